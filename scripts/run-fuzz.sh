@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Short fuzz run for CI: write the seed corpus, then fuzz for a bounded time.
+# usage: run-fuzz.sh FUZZER CORPUS_DIR [SEED_WRITER]
+set -euo pipefail
+fuzzer=$1 corpus=$2 seeds=${3:-}
+mkdir -p "$corpus"
+if [ -n "$seeds" ]; then "$seeds" "$corpus"; fi
+exec "$fuzzer" -max_total_time="${CMX2_FUZZ_SECONDS:-20}" -timeout=10 -rss_limit_mb=2048 \
+     -print_final_stats=1 "$corpus"
