@@ -1,5 +1,16 @@
-// Program entry of Cmx2: hands the process to the engine.
+/** @file cmx2_main.cpp Program entry of Cmx2: installs the railway program's hooks and hands the
+ *  process to the engine. */
+#include "engine/core/mk_main.h"
+#include "engine/core/mk_switches.h"
+#include "railway/world/app_hooks.h"
+
 int main(int argc, char **argv)
 {
-    return 0;
+    static const MKAppHooks hooks = {ReadSettings,     AppInit,     AppUpdate,          AppPreRender,
+                                     AppRenderView,    AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
+                                     AppSetMouseOutside};
+    MKSetAppHooks(&hooks);
+    char command_line[MK_COMMAND_LINE_SIZE];
+    MKJoinArguments(argc, argv, command_line, sizeof(command_line));
+    return MKWinMain(command_line);
 }

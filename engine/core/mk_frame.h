@@ -1,0 +1,98 @@
+/** @file mk_frame.h One frame of the main loop, its pacing to whole multiples of 1/30 s, the
+ *  performance counter and the scene token. */
+#pragma once
+
+#include <cstdint>
+
+/** Frames per second: the refresh value over its divisor. */
+constexpr int MK_FRAME_REFRESH = 60;
+constexpr int MK_FRAME_DIVISOR = 2;
+/** Entries in the ring of recent work durations. */
+constexpr int MK_WORK_RING_SIZE = 16;
+/** Frames per measurement of the mean frame length. */
+constexpr int MK_FRAME_MEAN_SPAN = 8;
+/** Pacing sleeps until this many microseconds before the frame's end, then spins. */
+constexpr uint64_t MK_PACING_SPIN_MICROSECONDS = 1000;
+
+/** Returns the performance counter: 64-bit microseconds, never 0. */
+uint64_t ReadPerformanceCounter();
+
+/** Returns the counter's ticks per second. */
+uint64_t MKCounterFrequency();
+
+/** The clock the frame reads and sleeps on; tests install their own. */
+struct MKClock {
+    uint64_t (*now)();                    ///< counter in ticks
+    void (*sleep)(uint64_t ticks);        ///< sleep for at least that many ticks
+    uint64_t frequency;                   ///< ticks per second
+};
+/** Installs a clock (copied); null restores the system's. */
+void MKSetClock(const MKClock *clock);
+
+/** Returns the frames per second (30). */
+int MKFrameRate();
+
+/** The device steps of a frame. Until the graphics device layer takes them over they clear and
+ *  swap the window through a GL context of the frame's own (see mk_frame_gl.cpp). */
+struct MKFrameDevice {
+    int (*init)(int width, int height, int windowed, int colour_depth); ///< 0 on success, negative on failure
+    int (*check)();                         ///< 1 to skip this frame (device lost or just reset)
+    int (*present)();                       ///< show the back buffer
+    int (*clear)(int target, uint32_t colour); ///< clear depth, stencil and (target 1) colour of the whole screen
+    int (*begin_scene)();                   ///< 1 when the scene began
+    int (*end_scene)();                     ///< 1 when the scene ended
+    void (*shutdown)();                     ///< release the device
+};
+/** Installs the device steps (copied); null restores the built-in ones. */
+void MKSetFrameDevice(const MKFrameDevice *device);
+/** Returns the installed device steps. */
+const MKFrameDevice *MKGetFrameDevice();
+
+/** The built-in device steps: a GL context on the window, cleared and swapped directly. */
+const MKFrameDevice *MKFrameClearAndPresent();
+
+/** Frame timing, read by the renderer's time-based effects and the statistics display. */
+struct MKFrameTiming {
+    double ticks_per_unit;                      ///< counter ticks in 1/30 s
+    float factor;                               ///< frame-time factor, 1.0 to 3.0
+    float running_time;                         ///< sum of all factors
+    float work_ratio;                           ///< the last frame's work over one frame unit
+    float mean_frame_length;                    ///< over the last 8 frames, in frame units
+    uint64_t work_ring[MK_WORK_RING_SIZE];      ///< recent work durations in ticks
+    int work_index;                             ///< next slot of the ring
+    uint32_t frame_number;                      ///< frames run
+    uint64_t mean_start;                        ///< counter at the last mean measurement
+    uint32_t tick_at_present;                   ///< the game tick at the last present
+};
+extern MKFrameTiming MKFrame;
+
+extern uint32_t MKClearColour;   ///< ARGB clear colour, set by the program's world draw
+extern int MKClearTarget;        ///< clear the colour target (1) or only depth and stencil
+extern int MKAutoAnimate;        ///< automatic animation of the scene nodes (the program turns it off)
+extern int MKNoPacing;           ///< run frames unpaced
+extern int MKOpenScenes;         ///< scenes begun and not ended
+
+/** Clears the frame timing to its start values (factor 1.0). */
+void MKFrameReset();
+
+/** Runs one frame: device test, update, present, pre-render, clear, the view inside its scene,
+ *  the overlay pass, then paces the frame to a whole multiple of 1/30 s and sets the factor.
+ *  Returns 0 to go on, 1 to end the loop. */
+int MKMainLoopFrame();
+
+/** The frame-time factor for a frame that took the given number of frame units: at least 1.0,
+ *  at most 3.0. */
+float MKFrameFactor(double units);
+
+/** The pacing target in ticks: the smallest whole number of frame units (at least one) that
+ *  covers the work time, for a counter of the given frequency. */
+uint64_t MKFramePacingTarget(uint64_t work_ticks, uint64_t frequency);
+
+/** Takes the scene token without waiting and begins a scene; inside a scene opened elsewhere puts
+ *  the token back and returns 0 (the caller draws inside that scene). */
+int MKBeginScene();
+/** Ends the scene MKBeginScene began; returns 0 when the pair drew inside a scene opened
+ *  elsewhere. */
+int MKEndScene();
+/** Puts the scene token back to its start (no scene open). */
+void MKSceneTokenReset();

@@ -1,0 +1,371 @@
+/** @file plat_registry.cpp The settings store: a .reg-layout text file read whole and written atomically.
+ *
+ * Values of types other than numbers and texts (a hand-edited file may hold hex: values) are kept
+ * as their raw text and written back unchanged, so saving never loses what another tool put there.
+ */
+#include "platform/registry/plat_registry.h"
+
+#include "platform/system/plat_system.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+static const char PLAT_REG_HEADER[] = "Windows Registry Editor Version 5.00";
+
+struct PlatRegValue {
+    std::string name;
+    int type = PLAT_REG_NONE;
+    uint32_t dword = 0;
+    std::string text; ///< the text of PLAT_REG_SZ; the raw right-hand side of PLAT_REG_OTHER
+};
+
+struct PlatRegKey {
+    std::string name;
+    std::vector<PlatRegValue> values;
+};
+
+struct PlatRegistry {
+    std::string path;
+    std::vector<PlatRegKey> keys;
+};
+
+static bool PlatRegSameName(const std::string &a, const char *b)
+{
+    return strcasecmp(a.c_str(), b) == 0;
+}
+
+static const PlatRegKey *PlatRegFindKey(const PlatRegistry *registry, const char *key)
+{
+    for (const PlatRegKey &k : registry->keys)
+        if (PlatRegSameName(k.name, key))
+            return &k;
+    return nullptr;
+}
+
+static const PlatRegValue *PlatRegFindValue(const PlatRegistry *registry, const char *key, const char *name)
+{
+    const PlatRegKey *k = PlatRegFindKey(registry, key);
+    if (!k)
+        return nullptr;
+    for (const PlatRegValue &v : k->values)
+        if (PlatRegSameName(v.name, name))
+            return &v;
+    return nullptr;
+}
+
+static bool PlatRegValidKeyName(const char *key)
+{
+    if (!key || !*key || key[0] == '\\' || key[0] == '-')
+        return false;
+    size_t length = strlen(key);
+    if (key[length - 1] == '\\')
+        return false;
+    return strpbrk(key, "[]\r\n") == nullptr && strstr(key, "\\\\") == nullptr;
+}
+
+static bool PlatRegValidValueName(const char *name)
+{
+    return name && strpbrk(name, "\r\n") == nullptr;
+}
+
+static PlatRegKey *PlatRegTouchKey(PlatRegistry *registry, const char *key)
+{
+    for (PlatRegKey &k : registry->keys)
+        if (PlatRegSameName(k.name, key))
+            return &k;
+    registry->keys.push_back(PlatRegKey{key, {}});
+    return &registry->keys.back();
+}
+
+static PlatRegValue *PlatRegTouchValue(PlatRegistry *registry, const char *key, const char *name)
+{
+    PlatRegKey *k = PlatRegTouchKey(registry, key);
+    for (PlatRegValue &v : k->values)
+        if (PlatRegSameName(v.name, name))
+            return &v;
+    k->values.push_back(PlatRegValue{name, PLAT_REG_NONE, 0, {}});
+    return &k->values.back();
+}
+
+int PlatRegistryDefaultPath(char *buffer, size_t size)
+{
+    const char *file = getenv("CMX2_REGISTRY_FILE");
+    if (file && *file) {
+        int written = snprintf(buffer, size, "%s", file);
+        return written > 0 && (size_t)written < size;
+    }
+    return PlatUserPath("XDG_CONFIG_HOME", ".config", "corvell-miniverse-2/registry.reg", buffer, size);
+}
+
+/** Reads a quoted text starting at *p (on the opening quote), undoing \\ and \" escapes.
+ *  Leaves *p after the closing quote. Returns false when the text is not closed. */
+static bool PlatRegParseQuoted(const char **p, std::string *out)
+{
+    const char *s = *p;
+    if (*s != '"')
+        return false;
+    out->clear();
+    for (++s; *s; ++s) {
+        if (*s == '\\' && (s[1] == '\\' || s[1] == '"')) {
+            out->push_back(s[1]);
+            ++s;
+        } else if (*s == '"') {
+            *p = s + 1;
+            return true;
+        } else {
+            out->push_back(*s);
+        }
+    }
+    return false;
+}
+
+static bool PlatRegParseValue(const std::string &line, PlatRegValue *value)
+{
+    const char *p = line.c_str();
+    if (*p == '@') {
+        value->name.clear();
+        ++p;
+    } else if (!PlatRegParseQuoted(&p, &value->name)) {
+        return false;
+    }
+    if (*p++ != '=')
+        return false;
+    if (strncasecmp(p, "dword:", 6) == 0) {
+        const char *digits = p + 6;
+        size_t count = strspn(digits, "0123456789abcdefABCDEF");
+        if (count == 0 || count > 8 || digits[count] != '\0')
+            return false;
+        value->type = PLAT_REG_DWORD;
+        value->dword = (uint32_t)strtoul(digits, nullptr, 16);
+        return true;
+    }
+    if (*p == '"') {
+        if (!PlatRegParseQuoted(&p, &value->text) || *p != '\0')
+            return false;
+        value->type = PLAT_REG_SZ;
+        return true;
+    }
+    if (*p == '\0')
+        return false;
+    value->type = PLAT_REG_OTHER;
+    value->text = p;
+    return true;
+}
+
+static void PlatRegStripLineEnd(std::string *line)
+{
+    while (!line->empty() && (line->back() == '\n' || line->back() == '\r'))
+        line->pop_back();
+}
+
+/** Reads one logical line: physical lines ending in a backslash continue on the next one. */
+static bool PlatRegReadLine(FILE *file, std::string *line)
+{
+    line->clear();
+    char chunk[512];
+    bool any = false;
+    while (fgets(chunk, sizeof(chunk), file)) {
+        any = true;
+        line->append(chunk);
+        if (line->back() != '\n')
+            continue;
+        PlatRegStripLineEnd(line);
+        if (!line->empty() && line->back() == '\\' && (*line)[0] != '[') {
+            line->pop_back();
+            continue;
+        }
+        return true;
+    }
+    PlatRegStripLineEnd(line);
+    return any;
+}
+
+static void PlatRegParseFile(PlatRegistry *registry, FILE *file)
+{
+    std::string line;
+    PlatRegKey *current = nullptr;
+    int number = 0;
+    while (PlatRegReadLine(file, &line)) {
+        ++number;
+        size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == ';' || line == PLAT_REG_HEADER)
+            continue;
+        line.erase(0, start);
+        if (line[0] == '[') {
+            size_t close = line.rfind(']');
+            std::string name = close == std::string::npos ? std::string() : line.substr(1, close - 1);
+            current = nullptr;
+            if (PlatRegValidKeyName(name.c_str()))
+                current = PlatRegTouchKey(registry, name.c_str());
+            else
+                fprintf(stderr, "%s:%d: key skipped\n", registry->path.c_str(), number);
+            continue;
+        }
+        PlatRegValue value;
+        if (!current || !PlatRegParseValue(line, &value)) {
+            fprintf(stderr, "%s:%d: line skipped\n", registry->path.c_str(), number);
+            continue;
+        }
+        *PlatRegTouchValue(registry, current->name.c_str(), value.name.c_str()) = value;
+    }
+}
+
+PlatRegistry *PlatRegistryOpen(const char *path)
+{
+    char default_path[4096];
+    if (!path) {
+        if (!PlatRegistryDefaultPath(default_path, sizeof(default_path)))
+            return nullptr;
+        path = default_path;
+    }
+    PlatRegistry *registry = new PlatRegistry;
+    registry->path = path;
+    FILE *file = fopen(path, "r");
+    if (!file) {
+        if (errno == ENOENT)
+            return registry;
+        fprintf(stderr, "Cannot read the settings store %s: %s\n", path, strerror(errno));
+        delete registry;
+        return nullptr;
+    }
+    PlatRegParseFile(registry, file);
+    fclose(file);
+    return registry;
+}
+
+void PlatRegistryClose(PlatRegistry *registry)
+{
+    delete registry;
+}
+
+int PlatRegistryKeyExists(const PlatRegistry *registry, const char *key)
+{
+    if (!key)
+        return 0;
+    size_t length = strlen(key);
+    for (const PlatRegKey &k : registry->keys) {
+        if (PlatRegSameName(k.name, key))
+            return 1;
+        if (k.name.size() > length && k.name[length] == '\\' && strncasecmp(k.name.c_str(), key, length) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+int PlatRegistryCreateKey(PlatRegistry *registry, const char *key)
+{
+    if (!PlatRegValidKeyName(key))
+        return 0;
+    PlatRegTouchKey(registry, key);
+    return 1;
+}
+
+int PlatRegistryValueType(const PlatRegistry *registry, const char *key, const char *name)
+{
+    const PlatRegValue *v = PlatRegFindValue(registry, key, name);
+    return v ? v->type : PLAT_REG_NONE;
+}
+
+int PlatRegistryReadDword(const PlatRegistry *registry, const char *key, const char *name, uint32_t *out)
+{
+    const PlatRegValue *v = PlatRegFindValue(registry, key, name);
+    if (!v || v->type != PLAT_REG_DWORD)
+        return 0;
+    *out = v->dword;
+    return 1;
+}
+
+int PlatRegistryReadString(const PlatRegistry *registry, const char *key, const char *name, char *buffer,
+                           size_t size)
+{
+    const PlatRegValue *v = PlatRegFindValue(registry, key, name);
+    if (!v || v->type != PLAT_REG_SZ || v->text.size() + 1 > size)
+        return 0;
+    memcpy(buffer, v->text.c_str(), v->text.size() + 1);
+    return 1;
+}
+
+int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *name, uint32_t value)
+{
+    if (!PlatRegValidKeyName(key) || !PlatRegValidValueName(name))
+        return 0;
+    PlatRegValue *v = PlatRegTouchValue(registry, key, name);
+    v->type = PLAT_REG_DWORD;
+    v->dword = value;
+    v->text.clear();
+    return 1;
+}
+
+int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char *name, const char *text)
+{
+    if (!PlatRegValidKeyName(key) || !PlatRegValidValueName(name) || !text || strpbrk(text, "\r\n"))
+        return 0;
+    PlatRegValue *v = PlatRegTouchValue(registry, key, name);
+    v->type = PLAT_REG_SZ;
+    v->dword = 0;
+    v->text = text;
+    return 1;
+}
+
+static void PlatRegWriteQuoted(FILE *file, const std::string &text)
+{
+    fputc('"', file);
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            fputc('\\', file);
+        fputc(c, file);
+    }
+    fputc('"', file);
+}
+
+static void PlatRegWriteValue(FILE *file, const PlatRegValue &value)
+{
+    if (value.name.empty())
+        fputc('@', file);
+    else
+        PlatRegWriteQuoted(file, value.name);
+    fputc('=', file);
+    if (value.type == PLAT_REG_DWORD)
+        fprintf(file, "dword:%08x", value.dword);
+    else if (value.type == PLAT_REG_SZ)
+        PlatRegWriteQuoted(file, value.text);
+    else
+        fputs(value.text.c_str(), file);
+    fputc('\n', file);
+}
+
+int PlatRegistrySave(const PlatRegistry *registry)
+{
+    std::filesystem::path path(registry->path);
+    std::error_code error;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), error);
+    std::string temporary = registry->path + ".tmp." + std::to_string((long)getpid());
+    FILE *file = fopen(temporary.c_str(), "w");
+    if (!file) {
+        fprintf(stderr, "Cannot write the settings store %s: %s\n", temporary.c_str(), strerror(errno));
+        return 0;
+    }
+    fprintf(file, "%s\n", PLAT_REG_HEADER);
+    for (const PlatRegKey &k : registry->keys) {
+        fprintf(file, "\n[%s]\n", k.name.c_str());
+        for (const PlatRegValue &v : k.values)
+            PlatRegWriteValue(file, v);
+    }
+    bool good = fflush(file) == 0 && fsync(fileno(file)) == 0;
+    good = (fclose(file) == 0) && good;
+    if (!good || rename(temporary.c_str(), registry->path.c_str()) != 0) {
+        fprintf(stderr, "Cannot write the settings store %s\n", registry->path.c_str());
+        remove(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}

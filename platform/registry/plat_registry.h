@@ -1,0 +1,68 @@
+/** @file plat_registry.h The settings store shared by Cmx2 and corvellconfig.
+ *
+ * Keys and named values kept in a text file in the layout of a .reg export:
+ *
+ *     [HKEY_LOCAL_MACHINE\SOFTWARE\Corvell Vazarev\Corvell Miniverse 2\1.00]
+ *     "dwGraphRes"=dword:00000001
+ *     "szSavePath"="C:\\saves"
+ *
+ * The whole file is read into memory by PlatRegistryOpen; changes stay in memory until
+ * PlatRegistrySave writes a temporary file beside the store and renames it over the old one, so
+ * a crash never leaves a half-written store. Key and value names compare without regard to case.
+ * A parent key exists when any key below it does.
+ */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/** Value types (the registry's numbering). */
+enum : int {
+    PLAT_REG_NONE = 0,  ///< no such value
+    PLAT_REG_SZ = 1,    ///< text
+    PLAT_REG_DWORD = 4, ///< 32-bit number
+    PLAT_REG_OTHER = -1 ///< another type, kept as it was written
+};
+
+struct PlatRegistry;
+
+/** Writes the store's path into buffer: $CMX2_REGISTRY_FILE when set, else
+ *  $XDG_CONFIG_HOME/corvell-miniverse-2/registry.reg, else ~/.config/corvell-miniverse-2/registry.reg.
+ *  Returns 1, or 0 when the path does not fit. */
+int PlatRegistryDefaultPath(char *buffer, size_t size);
+
+/** Reads the store at path (the default path when null). A missing file gives an empty store;
+ *  lines that cannot be read are skipped with a line on standard error. Returns the store, or
+ *  null when the file exists but cannot be read. */
+PlatRegistry *PlatRegistryOpen(const char *path);
+
+/** Frees the store without saving; null is ignored. */
+void PlatRegistryClose(PlatRegistry *registry);
+
+/** Returns 1 when the key, or a key below it, exists. */
+int PlatRegistryKeyExists(const PlatRegistry *registry, const char *key);
+
+/** Creates the key when missing. Returns 1, or 0 for an empty or malformed key name. */
+int PlatRegistryCreateKey(PlatRegistry *registry, const char *key);
+
+/** Returns the type of a value, PLAT_REG_NONE when the key or the value is missing. */
+int PlatRegistryValueType(const PlatRegistry *registry, const char *key, const char *name);
+
+/** Reads a 32-bit number. Returns 1 when the value exists as one, else 0 (out untouched). */
+int PlatRegistryReadDword(const PlatRegistry *registry, const char *key, const char *name, uint32_t *out);
+
+/** Reads a text into buffer, terminated. Returns 1 when the value exists as text and fits with its
+ *  terminator, else 0 (buffer untouched). */
+int PlatRegistryReadString(const PlatRegistry *registry, const char *key, const char *name, char *buffer,
+                           size_t size);
+
+/** Sets a 32-bit number, creating the key when missing. Returns 1, 0 for a malformed name. */
+int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *name, uint32_t value);
+
+/** Sets a text, creating the key when missing. Returns 1, or 0 for a malformed name or a text
+ *  holding a line break (the file layout cannot carry one). */
+int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char *name, const char *text);
+
+/** Writes the store to its file atomically, creating its folder when missing. Returns 1, or 0
+ *  when the file could not be written (the old file is then left as it was). */
+int PlatRegistrySave(const PlatRegistry *registry);

@@ -1,0 +1,134 @@
+/** @file plat_system.cpp Process services over the C++ library, POSIX and SDL2.
+ *
+ * The periodic timer is a plain thread sleeping until the next whole period: sleeping until an
+ * absolute time keeps the rate exact over long runs, where sleeping for a period would drift by
+ * the callback's own cost every time. A stop request wakes the thread at once through its
+ * condition variable.
+ *
+ * The single-instance lock is an advisory flock on a file. The kernel drops it when the process
+ * ends, however it ends, so a crashed run never leaves a stale lock behind.
+ */
+#include "platform/system/plat_system.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+uint64_t PlatCounterNow()
+{
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+}
+
+void PlatSleepMicroseconds(uint64_t microseconds)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+struct PlatTimer {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    unsigned period_ms = 10;
+    void (*fn)(void *) = nullptr;
+    void *arg = nullptr;
+};
+
+static void PlatTimerRun(PlatTimer *timer)
+{
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::milliseconds(timer->period_ms);
+    auto next = clock::now() + period;
+    std::unique_lock<std::mutex> hold(timer->lock);
+    for (;;) {
+        if (timer->wake.wait_until(hold, next, [timer] { return timer->stop; }))
+            return;
+        hold.unlock();
+        timer->fn(timer->arg);
+        hold.lock();
+        next += period;
+        // After a long stall (a suspended machine) start again from now instead of catching up.
+        if (clock::now() > next + 10 * period)
+            next = clock::now() + period;
+    }
+}
+
+PlatTimer *PlatTimerStart(unsigned period_ms, void (*fn)(void *arg), void *arg)
+{
+    if (!fn || period_ms == 0)
+        return nullptr;
+    PlatTimer *timer = new PlatTimer;
+    timer->period_ms = period_ms;
+    timer->fn = fn;
+    timer->arg = arg;
+    try {
+        timer->thread = std::thread(PlatTimerRun, timer);
+    } catch (...) {
+        delete timer;
+        return nullptr;
+    }
+    return timer;
+}
+
+void PlatTimerStop(PlatTimer *timer)
+{
+    if (!timer)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(timer->lock);
+        timer->stop = true;
+    }
+    timer->wake.notify_all();
+    timer->thread.join();
+    delete timer;
+}
+
+int PlatInstanceLock(const char *name)
+{
+    const char *folder = getenv("XDG_RUNTIME_DIR");
+    if (!folder || !*folder)
+        folder = getenv("TMPDIR");
+    if (!folder || !*folder)
+        folder = "/tmp";
+    char path[4096];
+    if (snprintf(path, sizeof(path), "%s/%s.lock", folder, name) >= (int)sizeof(path))
+        return 0;
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return 0;
+    }
+    return 1; // the descriptor stays open: closing it would drop the lock
+}
+
+void PlatMessageBox(const char *title, const char *text)
+{
+    fprintf(stderr, "%s: %s\n", title, text);
+    const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland))
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
+}
+
+int PlatUserPath(const char *variable, const char *home_fallback, const char *tail, char *buffer, size_t size)
+{
+    const char *base = getenv(variable);
+    int written;
+    if (base && *base) {
+        written = snprintf(buffer, size, "%s/%s", base, tail);
+    } else {
+        const char *home = getenv("HOME");
+        written = snprintf(buffer, size, "%s/%s/%s", home ? home : ".", home_fallback, tail);
+    }
+    return written > 0 && (size_t)written < size;
+}

@@ -1,0 +1,39 @@
+/** @file plat_system.h Process services: the monotonic counter, sleeping, the periodic timer thread,
+ *  the single-instance lock and message boxes. */
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/** Counter ticks per second of PlatCounterNow (microseconds). */
+constexpr uint64_t PLAT_COUNTER_FREQUENCY = 1000000;
+
+/** Returns the monotonic counter in microseconds; 64 bits, so it never wraps in practice. */
+uint64_t PlatCounterNow();
+
+/** Sleeps the calling thread for at least the given number of microseconds. */
+void PlatSleepMicroseconds(uint64_t microseconds);
+
+struct PlatTimer;
+
+/** Starts a thread that calls fn(arg) every period_ms milliseconds, on whole multiples of the
+ *  period from its start (a late call is not followed by a burst of catch-up calls).
+ *  Returns the timer, or null when the thread could not be started. */
+PlatTimer *PlatTimerStart(unsigned period_ms, void (*fn)(void *arg), void *arg);
+
+/** Stops the timer, waits for its thread to end and frees it; null is ignored. */
+void PlatTimerStop(PlatTimer *timer);
+
+/** Tries to take the process-wide lock of the given name (a file locked with flock in
+ *  $XDG_RUNTIME_DIR, else the temp folder). The lock stays held until the process ends.
+ *  Returns 1 when this call took it, 0 when another holder has it or it cannot be made. */
+int PlatInstanceLock(const char *name);
+
+/** Shows a modal message box with an OK button. The text also goes to standard error,
+ *  which is all that happens where there is no display. */
+void PlatMessageBox(const char *title, const char *text);
+
+/** Writes "$variable/tail" into buffer, or "$HOME/home_fallback/tail" when the variable is unset or
+ *  empty (the base-directory rule of the desktop: XDG_CONFIG_HOME falls back to ~/.config).
+ *  Returns 1, or 0 when the path does not fit. */
+int PlatUserPath(const char *variable, const char *home_fallback, const char *tail, char *buffer, size_t size);

@@ -1,0 +1,408 @@
+/** @file plat_window.cpp The program window over SDL2.
+ *
+ * SDL reports what happened to the window as events; the engine expects the messages a desktop
+ * window procedure receives. The pump below turns each event into those messages and queues
+ * them behind the ones the program posted itself, so the program sees one ordered stream:
+ *
+ * - focus gained or lost becomes WM_ACTIVATE (the high word marks a minimised window) with
+ *   WM_ACTIVATEAPP; minimising and restoring become WM_SIZE followed by WM_ACTIVATE;
+ * - a user resize is offered to the procedure as WM_SIZING on the client rectangle (the edge that
+ *   moved more is the one dragged), and the window is set to the rectangle the procedure returns;
+ * - mouse motion, buttons and wheel become the mouse messages with their key flags; leaving the
+ *   client area while the window holds the capture is a mouse move to the point outside;
+ * - a close request, SIGINT or SIGTERM (SDL turns both into SDL_QUIT) and Alt+F4 all become a
+ *   close, whose default handling destroys the window.
+ *
+ * The queue itself needs no display, so the program's message handling can be driven in tests.
+ */
+#include "platform/window/plat_window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+
+static SDL_Window *plat_window;
+static int plat_window_destroyed;
+static SDL_Cursor *plat_arrow_cursor; // freed by SDL when the video system shuts down
+static PlatWindowProc plat_proc;
+static std::deque<PlatMessage> plat_queue;
+static std::mutex plat_queue_lock;
+static int plat_capture;
+static int plat_focused;
+static int plat_minimised;
+static int plat_mouse_x, plat_mouse_y;
+static int plat_client_width, plat_client_height;
+
+void PlatSetWindowProc(PlatWindowProc proc)
+{
+    plat_proc = proc;
+}
+
+SDL_Window *PlatWindowHandle()
+{
+    return plat_window;
+}
+
+int PlatPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    std::lock_guard<std::mutex> hold(plat_queue_lock);
+    plat_queue.push_back(PlatMessage{message, wParam, lParam});
+    return 1;
+}
+
+void PlatPostQuitMessage(int code)
+{
+    PlatPostMessage(PLAT_WM_QUIT, (uintptr_t)code, 0);
+}
+
+intptr_t PlatSendMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (plat_proc)
+        return plat_proc(message, wParam, lParam);
+    return PlatDefWindowProc(message, wParam, lParam);
+}
+
+intptr_t PlatDispatchMessage(const PlatMessage *message)
+{
+    return PlatSendMessage(message->message, message->wParam, message->lParam);
+}
+
+intptr_t PlatDefWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    switch (message) {
+    case PLAT_WM_CLOSE:
+        PlatDestroyWindow();
+        return 0;
+    case PLAT_WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == PLAT_SC_CLOSE)
+            PlatSendMessage(PLAT_WM_CLOSE, 0, 0);
+        else if ((wParam & 0xFFF0) == PLAT_SC_MINIMIZE && plat_window)
+            SDL_MinimizeWindow(plat_window);
+        return 0;
+    case PLAT_WM_NCHITTEST:
+        return PLAT_HTCLIENT;
+    default:
+        return 0;
+    }
+}
+
+static intptr_t PlatPackPoint(int x, int y)
+{
+    return (intptr_t)(uint32_t)((uint32_t)(uint16_t)x | ((uint32_t)(uint16_t)y << 16));
+}
+
+static uintptr_t PlatMouseKeys()
+{
+    uint32_t buttons = SDL_GetMouseState(nullptr, nullptr);
+    uintptr_t keys = 0;
+    if (buttons & SDL_BUTTON_LMASK)
+        keys |= PLAT_MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK)
+        keys |= PLAT_MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK)
+        keys |= PLAT_MK_MBUTTON;
+    return keys;
+}
+
+static void PlatPostActivate(int active)
+{
+    uintptr_t word = (active ? PLAT_WA_ACTIVE : PLAT_WA_INACTIVE) | ((uintptr_t)(plat_minimised ? 1 : 0) << 16);
+    PlatPostMessage(PLAT_WM_ACTIVATE, word, 0);
+    PlatPostMessage(PLAT_WM_ACTIVATEAPP, active ? 1 : 0, 0);
+}
+
+/** Offers a user resize to the procedure and applies the rectangle it keeps. */
+static void PlatOfferResize(int width, int height)
+{
+    PlatRect rect{0, 0, width, height};
+    int dw = abs(width - plat_client_width), dh = abs(height - plat_client_height);
+    uintptr_t edge = dw >= dh ? PLAT_WMSZ_RIGHT : PLAT_WMSZ_BOTTOM;
+    PlatSendMessage(PLAT_WM_SIZING, edge, (intptr_t)&rect);
+    int kept_width = rect.right - rect.left, kept_height = rect.bottom - rect.top;
+    plat_client_width = width;
+    plat_client_height = height;
+    if (kept_width > 0 && kept_height > 0 && (kept_width != width || kept_height != height))
+        SDL_SetWindowSize(plat_window, kept_width, kept_height);
+    PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_RESTORED, PlatPackPoint(width, height));
+}
+
+static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
+{
+    switch (event.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        plat_focused = 1;
+        PlatPostActivate(1);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        plat_focused = 0;
+        PlatPostActivate(0);
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        plat_minimised = 1;
+        PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_MINIMIZED, 0);
+        PlatPostActivate(0);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (!plat_minimised)
+            break;
+        plat_minimised = 0;
+        PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_RESTORED, PlatPackPoint(plat_client_width, plat_client_height));
+        PlatPostActivate(plat_focused);
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!plat_minimised && (event.data1 != plat_client_width || event.data2 != plat_client_height))
+            PlatOfferResize(event.data1, event.data2);
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        PlatPostMessage(PLAT_WM_SETCURSOR, 0, PLAT_HTCLIENT);
+        break;
+    case SDL_WINDOWEVENT_LEAVE:
+        if (plat_capture) {
+            int gx = 0, gy = 0, wx = 0, wy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            SDL_GetWindowPosition(plat_window, &wx, &wy);
+            plat_mouse_x = gx - wx;
+            plat_mouse_y = gy - wy;
+            // Pointer already back on the client area edge: report it just outside.
+            if (plat_mouse_x >= 0 && plat_mouse_y >= 0 && plat_mouse_x < plat_client_width &&
+                plat_mouse_y < plat_client_height)
+                plat_mouse_x = -1;
+            PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
+        }
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
+{
+    uint32_t message;
+    switch (event.button) {
+    case SDL_BUTTON_LEFT: message = down ? PLAT_WM_LBUTTONDOWN : PLAT_WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = down ? PLAT_WM_RBUTTONDOWN : PLAT_WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = down ? PLAT_WM_MBUTTONDOWN : PLAT_WM_MBUTTONUP; break;
+    default: return;
+    }
+    plat_mouse_x = event.x;
+    plat_mouse_y = event.y;
+    PlatPostMessage(message, PlatMouseKeys(), PlatPackPoint(event.x, event.y));
+}
+
+static void PlatTranslateEvent(const SDL_Event &event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        if (plat_window && !plat_window_destroyed)
+            PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
+        else
+            PlatPostQuitMessage(0);
+        break;
+    case SDL_WINDOWEVENT:
+        PlatTranslateWindowEvent(event.window);
+        break;
+    case SDL_MOUSEMOTION:
+        plat_mouse_x = event.motion.x;
+        plat_mouse_y = event.motion.y;
+        PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(event.motion.x, event.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        PlatTranslateButton(event.button, 1);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        PlatTranslateButton(event.button, 0);
+        break;
+    case SDL_MOUSEWHEEL: {
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        uintptr_t word = PlatMouseKeys() | ((uintptr_t)(uint16_t)(int16_t)(event.wheel.y * 120) << 16);
+        PlatPostMessage(PLAT_WM_MOUSEWHEEL, word, PlatPackPoint(gx, gy));
+        break;
+    }
+    case SDL_KEYDOWN:
+        if (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT))
+            PlatPostMessage(PLAT_WM_SYSCOMMAND, PLAT_SC_CLOSE, 0);
+        break;
+    case SDL_DROPFILE: {
+        // Handed over at once: the path is SDL's and is freed straight after.
+        const char *paths[1] = {event.drop.file};
+        PlatDropFiles drop{paths, 1};
+        PlatSendMessage(PLAT_WM_DROPFILES, (uintptr_t)&drop, 0);
+        SDL_free(event.drop.file);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+/** Turns every waiting SDL event into messages. */
+static void PlatPumpEvents()
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        PlatTranslateEvent(event);
+}
+
+static int PlatTakeMessage(PlatMessage *out)
+{
+    std::lock_guard<std::mutex> hold(plat_queue_lock);
+    if (plat_queue.empty())
+        return 0;
+    *out = plat_queue.front();
+    plat_queue.pop_front();
+    return 1;
+}
+
+int PlatPeekMessage(PlatMessage *out)
+{
+    if (PlatTakeMessage(out))
+        return 1;
+    PlatPumpEvents();
+    return PlatTakeMessage(out);
+}
+
+int PlatGetMessage(PlatMessage *out)
+{
+    while (!PlatPeekMessage(out)) {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, 100))
+                PlatTranslateEvent(event);
+        } else {
+            SDL_Delay(10);
+        }
+    }
+    return out->message != PLAT_WM_QUIT;
+}
+
+int PlatCreateWindow(const char *title, int x, int y, int width, int height, int windowed)
+{
+    if (plat_window)
+        return 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+        return 0;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
+    plat_window = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
+    if (!plat_window) {
+        fprintf(stderr, "Cannot create the window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    plat_window_destroyed = 0;
+    plat_client_width = width;
+    plat_client_height = height;
+    PlatMinMaxInfo limits{};
+    PlatSendMessage(PLAT_WM_GETMINMAXINFO, 0, (intptr_t)&limits);
+    if (limits.min_track_width > 0 && limits.min_track_height > 0)
+        SDL_SetWindowMinimumSize(plat_window, limits.min_track_width, limits.min_track_height);
+    return 1;
+}
+
+void PlatShowWindow()
+{
+    if (!plat_window || plat_window_destroyed)
+        return;
+    SDL_ShowWindow(plat_window);
+    SDL_RaiseWindow(plat_window);
+    SDL_SetWindowInputFocus(plat_window);
+}
+
+void PlatSetWindowTitle(const char *title)
+{
+    if (plat_window)
+        SDL_SetWindowTitle(plat_window, title ? title : "");
+}
+
+void PlatDestroyWindow()
+{
+    if (plat_window_destroyed)
+        return;
+    plat_window_destroyed = 1;
+    if (plat_window)
+        SDL_HideWindow(plat_window);
+    PlatSendMessage(PLAT_WM_DESTROY, 0, 0);
+}
+
+void PlatCloseWindow()
+{
+    if (plat_window)
+        SDL_DestroyWindow(plat_window);
+    plat_window = nullptr;
+    plat_arrow_cursor = nullptr;
+    plat_window_destroyed = 0;
+    plat_capture = 0;
+    plat_focused = 0;
+    plat_minimised = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit(); // also closes the desktop-bus connection SDL opened for the video system
+    std::lock_guard<std::mutex> hold(plat_queue_lock);
+    plat_queue.clear();
+}
+
+void PlatSetCapture()
+{
+    plat_capture = 1;
+}
+
+void PlatReleaseCapture()
+{
+    plat_capture = 0;
+}
+
+int PlatHasCapture()
+{
+    return plat_capture;
+}
+
+void PlatSetArrowCursor()
+{
+    if (!plat_window)
+        return;
+    if (!plat_arrow_cursor)
+        plat_arrow_cursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (plat_arrow_cursor)
+        SDL_SetCursor(plat_arrow_cursor);
+}
+
+void PlatShowCursor(int show)
+{
+    if (plat_window)
+        SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void PlatWarpMouse(int x, int y)
+{
+    if (plat_window)
+        SDL_WarpMouseInWindow(plat_window, x, y);
+}
+
+void PlatWindowClientSize(int *width, int *height)
+{
+    *width = 0;
+    *height = 0;
+    if (plat_window)
+        SDL_GetWindowSize(plat_window, width, height);
+}

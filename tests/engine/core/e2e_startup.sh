@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Cmx2 under the test display: its window opens at 640 x 480 and runs frames, a second copy ends
+# at once, and the program ends with status 0 both when its window is closed and on SIGTERM.
+# usage: e2e_startup.sh PATH_TO_CMX2
+set -uo pipefail
+cmx2=$(realpath "$1")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkdir -p "$work/run" "$work/config" "$work/data" "$work/cwd"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export CMX2_REGISTRY_FILE="$work/registry.reg"
+cd "$work/cwd"
+
+# Starts Cmx2 in the background and waits for its window; sets pid and window.
+start() {
+    "$cmx2" &
+    pid=$!
+    pids+=("$pid")
+    window=""
+    for _ in $(seq 100); do
+        window=$(xdotool search --pid "$pid" --name MKGraphics 2>/dev/null | head -1)
+        [ -n "$window" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended before its window opened"
+        sleep 0.1
+    done
+    fail "no window within 10 s"
+}
+
+# Waits up to 10 s for the process to end and checks its exit status.
+expect_exit_zero() {
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "Cmx2 still runs after $1"
+    wait "$pid"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status after $1"
+}
+
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+start
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "window is ${WIDTH}x${HEIGHT}, not 640x480"
+
+# Frames run: the paced loop keeps using some processor time; an idle or stuck loop would not.
+before=$(cpu_ticks "$pid")
+sleep 2
+after=$(cpu_ticks "$pid")
+[ $((after - before)) -ge 2 ] || fail "no frames ran (cpu ticks $before -> $after)"
+
+# The window's picture is the frame's clear: one even colour over the whole client area.
+import -window root "$work/screen.png" || fail "cannot take a picture of the screen"
+spread=$(convert "$work/screen.png" -crop "640x480+$X+$Y" +repage -format '%[fx:standard_deviation]' info:)
+[ "$spread" = 0 ] || fail "window area is not one cleared colour (spread $spread)"
+
+# A second copy ends at once, without a window, while the first runs.
+start_time=$(date +%s%N)
+timeout 10 "$cmx2"
+second=$?
+elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
+[ "$second" -eq 0 ] || fail "second copy ended with status $second"
+[ "$elapsed_ms" -lt 3000 ] || fail "second copy took ${elapsed_ms} ms to end"
+[ "$(xdotool search --name MKGraphics 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
+
+# Closing the window ends the program normally.
+xdotool key --window "$window" alt+F4
+expect_exit_zero "closing the window"
+
+# So does SIGTERM.
+start
+sleep 0.5
+kill -TERM "$pid"
+expect_exit_zero "SIGTERM"
+echo "PASS"

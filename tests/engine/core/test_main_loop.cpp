@@ -1,0 +1,274 @@
+// The main loop with an injected clock, device and message source: the order of a frame's steps,
+// pacing and the frame-time factor, the tick, and what happens while the window is inactive.
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_main.h"
+#include "engine/core/mk_tick.h"
+#include "platform/window/plat_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A counter of 3 MHz makes one frame unit exactly 100000 ticks. Every read moves it on by one
+// tick, so a spinning wait always ends.
+constexpr uint64_t FREQUENCY = 3000000;
+constexpr uint64_t UNIT = FREQUENCY / 30;
+
+uint64_t fake_now;
+uint64_t fake_reads;
+uint64_t fake_slept;
+std::string steps;
+uint64_t update_work;      // ticks each AppUpdate takes
+int updates_left;          // AppUpdate returns 0 when this reaches 0
+int skip_frames;
+int begin_fails;
+
+uint64_t FakeNow()
+{
+    fake_reads++;
+    return ++fake_now;
+}
+void FakeSleep(uint64_t ticks)
+{
+    fake_slept += ticks;
+    fake_now += ticks;
+}
+
+int DevInit(int, int, int, int) { steps += "init;"; return 0; }
+int DevCheck() { steps += "check;"; return skip_frames > 0 ? (skip_frames--, 1) : 0; }
+int DevPresent() { steps += "present;"; return 1; }
+int DevClear(int target, uint32_t) { steps += target ? "clear;" : "clear-depth;"; return 1; }
+int DevBegin() { steps += "begin;"; return begin_fails > 0 ? (begin_fails--, 0) : 1; }
+int DevEnd() { steps += "end;"; return 1; }
+void DevShutdown() { steps += "release;"; }
+
+int HookUpdate(float)
+{
+    steps += "update;";
+    fake_now += update_work;
+    return --updates_left != 0;
+}
+int HookPreRender() { steps += "prerender;"; return 1; }
+int HookView(int view) { steps += "view" + std::to_string(view) + ";"; return 1; }
+int HookOverlay() { steps += "overlay;"; return 1; }
+int HookShutdown() { steps += "shutdown;"; return 1; }
+
+class MainLoop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fake_now = 1000;
+        fake_reads = fake_slept = 0;
+        steps.clear();
+        update_work = UNIT / 5;
+        updates_left = 1000;
+        skip_frames = begin_fails = 0;
+        static const MKClock clock = {FakeNow, FakeSleep, FREQUENCY};
+        static const MKFrameDevice device = {DevInit, DevCheck, DevPresent, DevClear, DevBegin, DevEnd, DevShutdown};
+        MKAppHooks hooks = {};
+        hooks.AppUpdate = HookUpdate;
+        hooks.AppPreRender = HookPreRender;
+        hooks.AppRenderView = HookView;
+        hooks.AppRenderOverlay = HookOverlay;
+        hooks.AppShutdown = HookShutdown;
+        MKSetClock(&clock);
+        MKSetFrameDevice(&device);
+        MKSetAppHooks(&hooks);
+        MKFrameReset();
+        MKSetInactive(0);
+        MKWindowed = 1;
+    }
+    void TearDown() override
+    {
+        MKSetClock(nullptr);
+        MKSetFrameDevice(nullptr);
+        MKSetAppHooks(nullptr);
+        MKSetMessageSource(nullptr);
+        MKSetInactive(0);
+        MKWindowed = 0;
+        PlatCloseWindow();
+    }
+};
+
+TEST_F(MainLoop, FrameRunsItsStepsInOrder)
+{
+    EXPECT_EQ(MKMainLoopFrame(), 0);
+    EXPECT_EQ(steps, "check;update;present;prerender;clear;begin;view0;end;begin;overlay;end;");
+    EXPECT_EQ(MKOpenScenes, 0);
+}
+
+TEST_F(MainLoop, LostDeviceSkipsTheWholeFrameWithoutPacing)
+{
+    skip_frames = 1;
+    uint64_t before = fake_now;
+    EXPECT_EQ(MKMainLoopFrame(), 0);
+    EXPECT_EQ(steps, "check;");
+    EXPECT_LT(fake_now - before, 10u);
+}
+
+TEST_F(MainLoop, FailedBeginSkipsThatPassOnly)
+{
+    begin_fails = 1;
+    MKMainLoopFrame();
+    EXPECT_EQ(steps, "check;update;present;prerender;clear;begin;begin;overlay;end;");
+    // The token went back: the next frame opens its scenes normally.
+    steps.clear();
+    MKMainLoopFrame();
+    EXPECT_EQ(steps, "check;update;present;prerender;clear;begin;view0;end;begin;overlay;end;");
+}
+
+TEST_F(MainLoop, UpdateReturningZeroEndsTheLoopBeforePresent)
+{
+    updates_left = 1;
+    EXPECT_EQ(MKMainLoopFrame(), 1);
+    EXPECT_EQ(steps, "check;update;");
+}
+
+struct PaceCase {
+    double work_units;    // how long the frame's own work takes
+    double length_units;  // where the paced frame ends
+    float factor;         // the factor the next frame gets
+};
+
+TEST_F(MainLoop, FramesArePacedToWholeUnitsAndTheFactorIsClamped)
+{
+    const PaceCase cases[] = {{0.2, 1.0, 1.0f}, {1.5, 2.0, 2.0f}, {5.0, 6.0, 3.0f}, {0.0, 1.0, 1.0f}};
+    for (const PaceCase &c : cases) {
+        update_work = (uint64_t)(c.work_units * UNIT);
+        uint64_t start = fake_now;
+        fake_slept = 0;
+        MKMainLoopFrame();
+        double length = (double)(fake_now - start) / UNIT;
+        EXPECT_NEAR(length, c.length_units, 0.001) << c.work_units;
+        EXPECT_NEAR(MKFrame.factor, c.factor, 0.001) << c.work_units;
+        // The wait sleeps for all but the last moment, rather than spinning a core.
+        double waited = c.length_units - c.work_units;
+        if (waited > 0.1) {
+            EXPECT_GT((double)fake_slept / UNIT, waited - 0.05) << c.work_units;
+        }
+    }
+    // The work ring and ratio keep the frame's own work time.
+    EXPECT_NEAR(MKFrame.work_ratio, 0.0, 0.001);
+    EXPECT_NEAR((double)MKFrame.work_ring[2] / UNIT, 5.0, 0.01);
+}
+
+TEST_F(MainLoop, CounterCrossingAPowerOfTwoGivesAnOrdinaryFrame)
+{
+    const uint64_t starts[] = {(1ull << 32) - UNIT / 10, 0 - UNIT / 10};
+    for (uint64_t start : starts) {
+        fake_now = start;
+        update_work = UNIT * 3 / 2;
+        MKMainLoopFrame();
+        EXPECT_NEAR(MKFrame.factor, 2.0, 0.001) << start;
+        EXPECT_NE(ReadPerformanceCounter(), 0u);
+    }
+}
+
+TEST_F(MainLoop, RunningTimeSumsTheFactors)
+{
+    update_work = UNIT * 3 / 2;
+    MKMainLoopFrame(); // runs with the initial factor 1.0
+    MKMainLoopFrame(); // with 2.0
+    EXPECT_NEAR(MKFrame.running_time, 3.0, 0.001);
+}
+
+// Messages for the loop: a list consumed in order; get and peek are recorded. After a few empty
+// peeks an activation arrives, as it does once the desktop gives the window the focus.
+std::vector<uint32_t> queue;
+std::string source_log;
+int empty_peeks;
+int activate_after_empty_peeks;
+
+int SourceTake(uint32_t *message, uintptr_t *wParam, intptr_t *lParam)
+{
+    *message = queue.front();
+    *wParam = 0;
+    *lParam = 0;
+    queue.erase(queue.begin());
+    return 1;
+}
+int SourceGet(uint32_t *message, uintptr_t *wParam, intptr_t *lParam)
+{
+    source_log += "get;";
+    SourceTake(message, wParam, lParam);
+    return *message != PLAT_WM_QUIT;
+}
+int SourcePeek(uint32_t *message, uintptr_t *wParam, intptr_t *lParam)
+{
+    source_log += "peek;";
+    if (queue.empty() && activate_after_empty_peeks && ++empty_peeks == activate_after_empty_peeks)
+        queue.push_back(PLAT_WM_ACTIVATE);
+    return queue.empty() ? 0 : SourceTake(message, wParam, lParam);
+}
+intptr_t SourceDispatch(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    source_log += "dispatch;";
+    if (message == PLAT_WM_ACTIVATE)
+        MKSetInactive(0);
+    return 0;
+}
+
+class MessageLoop : public MainLoop {
+protected:
+    void SetUp() override
+    {
+        MainLoop::SetUp();
+        static const MKMessageSource source = {SourceGet, SourcePeek, SourceDispatch};
+        MKSetMessageSource(&source);
+        source_log.clear();
+        empty_peeks = activate_after_empty_peeks = 0;
+    }
+};
+
+TEST_F(MessageLoop, InactiveWindowWaitsForMessagesAndRunsNoFrame)
+{
+    MKSetInactive(1);
+    queue = {PLAT_WM_MOUSEMOVE, PLAT_WM_QUIT};
+    MKMessageLoop();
+    EXPECT_EQ(source_log, "get;dispatch;get;");
+    EXPECT_EQ(steps, "");
+
+    // The tick timer keeps the raw tick but holds the game tick while inactive or paused.
+    MKTickReset();
+    MKTickTimerCallback();
+    MKSetInactive(0);
+    MKTickTimerCallback();
+    MKSetPaused(1);
+    MKTickTimerCallback();
+    MKSetPaused(0);
+    EXPECT_EQ(MKRawTick(), 3u);
+    EXPECT_EQ(MKGameTick(), 1u);
+}
+
+TEST_F(MessageLoop, ActiveWindowRunsFramesWhenNoMessageWaits)
+{
+    queue = {PLAT_WM_MOUSEMOVE};
+    updates_left = 2;
+    MKMessageLoop(); // one message, then frames until the update ends the loop
+    EXPECT_EQ(source_log, "peek;dispatch;peek;peek;");
+    EXPECT_EQ(steps, "check;update;present;prerender;clear;begin;view0;end;begin;overlay;end;check;update;");
+}
+
+TEST_F(MessageLoop, FullScreenRunsNoFrameBeforeTheFirstActivation)
+{
+    MKWindowed = 0;
+    MKClearActivation();
+    queue = {PLAT_WM_SIZE};
+    activate_after_empty_peeks = 3;
+    updates_left = 1;
+    MKMessageLoop();
+    EXPECT_EQ(source_log, "peek;dispatch;peek;peek;peek;dispatch;peek;");
+    EXPECT_EQ(steps, "check;update;");
+}
+
+TEST_F(MainLoop, ShutdownCallsTheProgramBeforeReleasingTheDevice)
+{
+    MKShutdown();
+    EXPECT_EQ(steps, "shutdown;release;");
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The window procedure: aspect-keeping resize, activation, swallowed system commands, suspend
+// refusal, the pointer entering and leaving a desktop window, and destruction ending the loop.
+#include "engine/core/mk_main.h"
+#include "platform/window/plat_window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string mouse_log;
+void LeftWindow() { mouse_log += "left;"; }
+void SetOutside(int outside) { mouse_log += "outside" + std::to_string(outside) + ";"; }
+
+class WindowProc : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MKScreenWidth = 640;
+        MKScreenHeight = 480;
+        MKWindowed = 1;
+        MKAppHooks hooks = {};
+        hooks.AppMouseLeftWindow = LeftWindow;
+        hooks.AppSetMouseOutside = SetOutside;
+        MKSetAppHooks(&hooks);
+        mouse_log.clear();
+        PlatMessage m;
+        while (PlatPeekMessage(&m)) {
+        }
+    }
+    void TearDown() override
+    {
+        MKSetAppHooks(nullptr);
+        MKWindowed = 0;
+        PlatReleaseCapture();
+        PlatCloseWindow();
+    }
+    static intptr_t Point(int x, int y) { return (intptr_t)(uint32_t)((uint16_t)x | ((uint32_t)(uint16_t)y << 16)); }
+};
+
+struct SizingCase {
+    uintptr_t edge;
+    PlatRect in, out;
+};
+
+TEST_F(WindowProc, SizingKeepsTheScreensAspect)
+{
+    const SizingCase cases[] = {
+        {PLAT_WMSZ_LEFT, {0, 0, 800, 100}, {0, -500, 800, 100}},     // top follows the width
+        {PLAT_WMSZ_RIGHT, {10, 20, 810, 30}, {10, 20, 810, 620}},    // bottom follows the width
+        {PLAT_WMSZ_BOTTOMRIGHT, {0, 0, 1001, 5}, {0, 0, 1001, 750}}, // 1001 x 3 / 4 truncated
+        {PLAT_WMSZ_TOP, {0, 0, 5, 600}, {-795, 0, 5, 600}},          // left follows the height
+        {PLAT_WMSZ_BOTTOM, {0, 0, 5, 600}, {0, 0, 800, 600}},        // right follows the height
+    };
+    for (const SizingCase &c : cases) {
+        PlatRect r = c.in;
+        MKWindowProc(PLAT_WM_SIZING, c.edge, (intptr_t)&r);
+        EXPECT_EQ(r.left, c.out.left) << c.edge;
+        EXPECT_EQ(r.top, c.out.top) << c.edge;
+        EXPECT_EQ(r.right, c.out.right) << c.edge;
+        EXPECT_EQ(r.bottom, c.out.bottom) << c.edge;
+    }
+    PlatMinMaxInfo limits = {};
+    MKWindowProc(PLAT_WM_GETMINMAXINFO, 0, (intptr_t)&limits);
+    EXPECT_EQ(limits.min_track_width, 640);
+    EXPECT_EQ(limits.min_track_height, 480);
+}
+
+TEST_F(WindowProc, ActivationFollowsDeactivationAndMinimising)
+{
+    MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_ACTIVE, 0);
+    EXPECT_EQ(MKIsInactive(), 0);
+    EXPECT_EQ(MKIsActive(), 1);
+    MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_ACTIVE | (1u << 16), 0); // active but minimised
+    EXPECT_EQ(MKIsInactive(), 1);
+    MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_ACTIVE, 0);
+    MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_INACTIVE, 0);
+    EXPECT_EQ(MKIsInactive(), 1);
+    EXPECT_EQ(MKIsActive(), 0);
+    MKSetInactive(0);
+}
+
+TEST_F(WindowProc, FullScreenSwallowsSizeMoveMaximiseAndMonitorPower)
+{
+    const uintptr_t swallowed[] = {PLAT_SC_SIZE, PLAT_SC_MOVE, PLAT_SC_MAXIMIZE, PLAT_SC_MONITORPOWER};
+    MKWindowed = 0;
+    for (uintptr_t command : swallowed) {
+        EXPECT_EQ(MKWindowProc(PLAT_WM_SYSCOMMAND, command, 0), 0);
+        EXPECT_EQ(MKWindowProc(PLAT_WM_SYSCOMMAND, command | 2, 0), 0); // compared whole: goes to the default
+    }
+    EXPECT_EQ(MKWindowProc(PLAT_WM_NCHITTEST, 0, 0), PLAT_HTCLIENT);
+    EXPECT_EQ((uint32_t)MKWindowProc(PLAT_WM_POWERBROADCAST, PLAT_PBT_APMQUERYSUSPEND, 0), PLAT_BROADCAST_QUERY_DENY);
+    EXPECT_EQ(MKWindowProc(PLAT_WM_POWERBROADCAST, PLAT_PBT_APMRESUMESUSPEND, 0), 0);
+    EXPECT_EQ(MKWindowProc(PLAT_WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(WindowProc, PointerLeavingADesktopWindowIsReported)
+{
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(640, 480)); // the edge still counts as inside
+    EXPECT_EQ(mouse_log, "outside0;");
+    EXPECT_TRUE(PlatHasCapture());
+    EXPECT_EQ(MKMouse.x, 640);
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(-3, 10));
+    EXPECT_EQ(mouse_log, "outside0;left;outside1;");
+    EXPECT_FALSE(PlatHasCapture());
+    EXPECT_EQ(MKMouse.x, -3); // signed halves of the packed point
+    // In full screen the program hears nothing of it.
+    MKWindowed = 0;
+    mouse_log.clear();
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(700, 10));
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(7, 10));
+    EXPECT_EQ(mouse_log, "");
+    // Buttons keep their bits.
+    MKMouse.buttons = 0;
+    MKWindowProc(PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, Point(1, 1));
+    MKWindowProc(PLAT_WM_MBUTTONDOWN, PLAT_MK_MBUTTON, Point(1, 1));
+    EXPECT_EQ(MKMouse.buttons, 5u);
+    MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(1, 1));
+    EXPECT_EQ(MKMouse.buttons, 4u);
+    MKMouse.buttons = 0;
+}
+
+TEST_F(WindowProc, DestructionPostsTheQuitMessage)
+{
+    PlatSetWindowProc(MKWindowProc);
+    PlatSendMessage(PLAT_WM_CLOSE, 0, 0);
+    PlatMessage m;
+    bool quit = false;
+    while (PlatPeekMessage(&m))
+        quit |= m.message == PLAT_WM_QUIT;
+    EXPECT_TRUE(quit);
+    PlatSetWindowProc(nullptr);
+}
+
+} // namespace

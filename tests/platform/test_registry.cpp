@@ -1,0 +1,187 @@
+// The settings store: the .reg text layout read and written, atomic saves, and what a bad file does.
+#include "platform/registry/plat_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const char *const KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvell Vazarev\\Corvell Miniverse 2\\1.00";
+
+class Registry : public ::testing::Test {
+protected:
+    std::filesystem::path folder;
+    std::string path;
+
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("cmx2_registry_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        path = (folder / "registry.reg").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+
+    void WriteFile(const std::string &text)
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string ReadFile()
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(Registry, ValuesSurviveSaveAndReopen)
+{
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    EXPECT_FALSE(PlatRegistryKeyExists(reg, KEY));
+    EXPECT_TRUE(PlatRegistryWriteDword(reg, KEY, "dwGraphRes", 7));
+    EXPECT_TRUE(PlatRegistryWriteDword(reg, KEY, "dwGamma", 0xFFFFFFFFu));
+    EXPECT_TRUE(PlatRegistryWriteString(reg, KEY, "szSavePath", "C:\\my \"saves\"\\"));
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+
+    std::string text = ReadFile();
+    EXPECT_NE(text.find("\"dwGraphRes\"=dword:00000007\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"szSavePath\"=\"C:\\\\my \\\"saves\\\"\\\\\"\n"), std::string::npos) << text;
+
+    reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    uint32_t value = 0;
+    EXPECT_TRUE(PlatRegistryReadDword(reg, KEY, "DWGRAPHRES", &value)); // names ignore case
+    EXPECT_EQ(value, 7u);
+    EXPECT_TRUE(PlatRegistryReadDword(reg, KEY, "dwGamma", &value));
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+    char text_value[64];
+    EXPECT_TRUE(PlatRegistryReadString(reg, KEY, "szSavePath", text_value, sizeof(text_value)));
+    EXPECT_STREQ(text_value, "C:\\my \"saves\"\\");
+    // Each level of the key path exists; a sibling does not.
+    EXPECT_TRUE(PlatRegistryKeyExists(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvell Vazarev"));
+    EXPECT_TRUE(PlatRegistryKeyExists(reg, "hkey_local_machine\\software"));
+    EXPECT_FALSE(PlatRegistryKeyExists(reg, "HKEY_LOCAL_MACHINE\\SOFT"));
+    PlatRegistryClose(reg);
+}
+
+TEST_F(Registry, ReadsRefuseTheWrongTypeAndShortBuffers)
+{
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    PlatRegistryWriteString(reg, KEY, "dwSteam", "2");
+    PlatRegistryWriteDword(reg, KEY, "szSavePath", 1);
+    PlatRegistryWriteString(reg, KEY, "szLong", "abcdef");
+    uint32_t value = 99;
+    char buffer[6] = "xxxxx";
+    EXPECT_EQ(PlatRegistryValueType(reg, KEY, "dwSteam"), PLAT_REG_SZ);
+    EXPECT_FALSE(PlatRegistryReadDword(reg, KEY, "dwSteam", &value));
+    EXPECT_FALSE(PlatRegistryReadString(reg, KEY, "szSavePath", buffer, sizeof(buffer)));
+    EXPECT_FALSE(PlatRegistryReadString(reg, KEY, "szLong", buffer, sizeof(buffer))); // 6 + terminator > 6
+    EXPECT_FALSE(PlatRegistryReadDword(reg, KEY, "missing", &value));
+    EXPECT_EQ(PlatRegistryValueType(reg, "HKEY_LOCAL_MACHINE\\nothing", "x"), PLAT_REG_NONE);
+    EXPECT_EQ(value, 99u);
+    EXPECT_STREQ(buffer, "xxxxx");
+    // A line break cannot be stored in the file layout; malformed names are refused.
+    EXPECT_FALSE(PlatRegistryWriteString(reg, KEY, "bad", "two\nlines"));
+    EXPECT_FALSE(PlatRegistryWriteDword(reg, "", "x", 1));
+    EXPECT_FALSE(PlatRegistryWriteDword(reg, "HKEY_LOCAL_MACHINE\\", "x", 1));
+    EXPECT_FALSE(PlatRegistryCreateKey(reg, "A\\\\B"));
+    PlatRegistryClose(reg);
+}
+
+TEST_F(Registry, MissingFileIsEmptyAndBadLinesAreSkipped)
+{
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    EXPECT_FALSE(PlatRegistryKeyExists(reg, "HKEY_LOCAL_MACHINE"));
+    PlatRegistryClose(reg);
+
+    WriteFile("Windows Registry Editor Version 5.00\r\n"
+              "\"orphan\"=dword:00000001\r\n"         // before any key
+              "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\r\n"
+              "\"good\"=dword:0000000a\r\n"
+              "\"toolong\"=dword:123456789\r\n"       // nine digits
+              "\"unclosed\"=\"text\r\n"
+              "\"blob\"=hex:01,02,\\\r\n  03\r\n"     // another type, continued on the next line
+              "garbage\r\n"
+              "\"text\"=\"ok\"\r\n");
+    reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    uint32_t value = 0;
+    char text[8];
+    EXPECT_TRUE(PlatRegistryReadDword(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE\\A", "good", &value));
+    EXPECT_EQ(value, 10u);
+    EXPECT_TRUE(PlatRegistryReadString(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE\\A", "text", text, sizeof(text)));
+    EXPECT_STREQ(text, "ok");
+    EXPECT_EQ(PlatRegistryValueType(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE\\A", "toolong"), PLAT_REG_NONE);
+    EXPECT_EQ(PlatRegistryValueType(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE\\A", "unclosed"), PLAT_REG_NONE);
+    EXPECT_EQ(PlatRegistryValueType(reg, "HKEY_LOCAL_MACHINE\\SOFTWARE\\A", "blob"), PLAT_REG_OTHER);
+    // Saving keeps the value of the other type as it was.
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    EXPECT_NE(ReadFile().find("\"blob\"=hex:01,02,  03\n"), std::string::npos) << ReadFile();
+}
+
+TEST_F(Registry, FailedSaveLeavesTheOldFileAndNoTemporary)
+{
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    PlatRegistryWriteDword(reg, KEY, "dwSoundOn", 1);
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    std::string before = ReadFile();
+
+    // The temporary file cannot be made (a folder stands in its place): the save fails and the old
+    // file is left as it was.
+    reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    PlatRegistryWriteDword(reg, KEY, "dwSoundOn", 0);
+    std::filesystem::path blocker = path + ".tmp." + std::to_string(getpid());
+    std::filesystem::create_directory(blocker);
+    EXPECT_FALSE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    std::filesystem::remove(blocker);
+    EXPECT_EQ(ReadFile(), before);
+    int entries = 0;
+    for (auto &entry : std::filesystem::directory_iterator(folder))
+        entries += entry.exists();
+    EXPECT_EQ(entries, 1);
+
+    // A store below a file cannot even be read.
+    EXPECT_EQ(PlatRegistryOpen((folder / "registry.reg" / "inner.reg").c_str()), nullptr);
+
+    // A store in a folder that does not exist yet creates it.
+    std::string nested = (folder / "a" / "b" / "registry.reg").string();
+    reg = PlatRegistryOpen(nested.c_str());
+    PlatRegistryWriteDword(reg, KEY, "dwSoundOn", 0);
+    EXPECT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    EXPECT_TRUE(std::filesystem::exists(nested));
+}
+
+TEST_F(Registry, DefaultPathFollowsTheEnvironment)
+{
+    char buffer[512];
+    setenv("CMX2_REGISTRY_FILE", path.c_str(), 1);
+    ASSERT_TRUE(PlatRegistryDefaultPath(buffer, sizeof(buffer)));
+    EXPECT_EQ(std::string(buffer), path);
+    unsetenv("CMX2_REGISTRY_FILE");
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    ASSERT_TRUE(PlatRegistryDefaultPath(buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "/cfg/corvell-miniverse-2/registry.reg");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", "/home/u", 1);
+    ASSERT_TRUE(PlatRegistryDefaultPath(buffer, sizeof(buffer)));
+    EXPECT_STREQ(buffer, "/home/u/.config/corvell-miniverse-2/registry.reg");
+    EXPECT_FALSE(PlatRegistryDefaultPath(buffer, 8));
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// Process services: the counter, the periodic timer and the single-instance lock.
+#include "platform/system/plat_system.h"
+#include "platform/window/plat_window.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
+{
+    std::atomic<int> calls{0};
+    PlatTimer *timer = PlatTimerStart(10, [](void *arg) { ++*(std::atomic<int> *)arg; }, &calls);
+    ASSERT_NE(timer, nullptr);
+    uint64_t start = PlatCounterNow();
+    PlatSleepMicroseconds(300000);
+    PlatTimerStop(timer);
+    uint64_t stopped = PlatCounterNow();
+    int seen = calls.load();
+    EXPECT_GE(seen, 20);
+    EXPECT_LE(seen, 31);
+    EXPECT_LT(stopped - start, 400000u); // stopping does not wait out a period
+    PlatSleepMicroseconds(30000);
+    EXPECT_EQ(calls.load(), seen);
+    EXPECT_EQ(PlatTimerStart(10, nullptr, nullptr), nullptr);
+}
+
+TEST(System, InstanceLockIsHeldAgainstOtherProcesses)
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cmx2_lock_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_EQ(PlatInstanceLock("TestInstance"), 1);
+    pid_t child = fork();
+    if (child == 0)
+        _exit(PlatInstanceLock("TestInstance") == 0 && PlatInstanceLock("OtherName") == 1 ? 0 : 1);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::filesystem::remove_all(folder);
+}
+
+// The message queue works without a display: posted messages come back in order, the quit message
+// ends GetMessage, and a close is turned into the window's destruction.
+std::string proc_log;
+
+intptr_t RecordingProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    proc_log += std::to_string(message) + ";";
+    return PlatDefWindowProc(message, wParam, lParam);
+}
+
+TEST(WindowQueue, MessagesKeepTheirOrderAndCloseDestroysOnce)
+{
+    PlatSetWindowProc(RecordingProc);
+    PlatPostMessage(PLAT_WM_USER + 4, 1, 2);
+    PlatPostQuitMessage(3);
+    PlatMessage m;
+    ASSERT_TRUE(PlatPeekMessage(&m));
+    EXPECT_EQ(m.message, PLAT_WM_USER + 4);
+    EXPECT_EQ(m.wParam, 1u);
+    EXPECT_EQ(m.lParam, 2);
+    EXPECT_EQ(PlatGetMessage(&m), 0);
+    EXPECT_EQ(m.message, PLAT_WM_QUIT);
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_FALSE(PlatPeekMessage(&m));
+
+    proc_log.clear();
+    PlatSendMessage(PLAT_WM_SYSCOMMAND, PLAT_SC_CLOSE, 0);
+    PlatSendMessage(PLAT_WM_CLOSE, 0, 0);
+    EXPECT_EQ(proc_log, "274;16;2;16;"); // SC_CLOSE -> WM_CLOSE -> WM_DESTROY; a second close destroys nothing
+    EXPECT_EQ(PlatDefWindowProc(PLAT_WM_NCHITTEST, 0, 0), PLAT_HTCLIENT);
+    PlatCloseWindow();
+    PlatSetWindowProc(nullptr);
+}
+
+} // namespace
