@@ -1,0 +1,361 @@
+/** @file flex_curve.cpp Evaluating and rebuilding the flexible track's curve.
+ *
+ * The curve runs through four control points P0..P3 with three cubic Bezier segments.
+ * Each segment's handles sit half a chord along the end tangents, so a curve laid
+ * straight stays straight and evenly parameterised. The direction of travel is not
+ * the derivative of the position: it is its own cubic blend of the two end tangents
+ * and two tangent controls, normalised, which keeps it exactly equal to the tangents
+ * at the control points (the ends of the piece join other track by those).
+ *
+ * Arc length is sampled once per rebuild (50 chords a segment) and fitted by a cubic
+ * through the sampled lengths at t = 0, 0.2, 0.8 and 1; turning a distance into a
+ * parameter is then five Newton steps on that cubic, cheap enough for every vehicle
+ * of every rake each frame.
+ *
+ * Heights follow the arc length: every height-carrying control value is placed at
+ * P0's height plus the piece's incline times its length value, stopped at the table
+ * top (z = 0) and at the height limit (z = -8). The sampling itself is done level.
+ *
+ * Coincident control points and vertical tangents would divide by zero in several
+ * places; every normalisation here falls back to a neighbouring direction and the
+ * length inversion refuses empty segments, so such curves stay finite.
+ */
+#include "railway/track/flex_curve.h"
+
+#include <cmath>
+
+#include "railway/track/track_maths.h"
+#include "railway/track/track_piece.h"
+#include "railway/track/track_services.h"
+
+FlexTree gFlexTrees[kTrackPieceRecords];
+
+static const Vector4 kFlexZero(0.0f, 0.0f, 0.0f, 0.0f);
+static const Vector4 kFlexAxisX(1.0f, 0.0f, 0.0f, 0.0f);
+static const Vector4 kFlexAxisY(0.0f, 1.0f, 0.0f, 0.0f);
+static const Vector4 kFlexAxisZ(0.0f, 0.0f, 1.0f, 0.0f);
+static constexpr float kFlexHeightLimit = -8.0f;
+static constexpr int kFlexChordsPerSegment = 50;
+static constexpr int kFlexNewtonSteps = 5;
+static constexpr int kFlexLeaves = 8;
+
+FlexCurve::FlexCurve()
+    : controlPoints{}, tangents{}, offsets{}, turns{}, positionHandles{}, tangentControls{}, attached(0),
+      attachIndex(0), ownerIndex(0), cumulativeLengths{}, lengthControls{}, selectedPoint(0), modified(0),
+      renderBuffers{}, rebuildFlags{1, 1, 1}
+{
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) {
+        controlPoints[i] = kFlexZero;
+        tangents[i] = kFlexZero;
+        offsets[i] = kFlexZero;
+        turns[i] = kFlexZero;
+    }
+    for (uint32_t j = 0; j < kFlexSegments; j++) {
+        positionHandles[j] = {kFlexZero, kFlexZero};
+        tangentControls[j] = {kFlexZero, kFlexZero};
+    }
+}
+
+FlexCurve::~FlexCurve() = default;
+
+void FlexCurve::ResetBuffers()
+{
+    bool any = false;
+    for (uint32_t i = 0; i < kFlexRenderBuffers; i++) any = any || renderBuffers[i] != 0;
+    if (any) GetTrackServices().releaseFlexBuffers(*this);
+    for (uint32_t i = 0; i < kFlexRenderBuffers; i++) renderBuffers[i] = 0;
+    for (uint32_t i = 0; i < kFlexRebuildPasses; i++) rebuildFlags[i] = 1;
+}
+
+void FlexCurve::Assign(const FlexCurve &source)
+{
+    ResetBuffers();
+    if (this == &source) return;
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) {
+        controlPoints[i].Assign(source.controlPoints[i]);
+        tangents[i].Assign(source.tangents[i]);
+        offsets[i].Assign(source.offsets[i]);
+        turns[i].Assign(source.turns[i]);
+        cumulativeLengths[i] = source.cumulativeLengths[i];
+    }
+    for (uint32_t j = 0; j < kFlexSegments; j++) {
+        positionHandles[j] = source.positionHandles[j];
+        tangentControls[j] = source.tangentControls[j];
+        lengthControls[j] = source.lengthControls[j];
+    }
+    attached = source.attached;
+    attachIndex = source.attachIndex;
+    ownerIndex = source.ownerIndex;
+    selectedPoint = source.selectedPoint;
+    modified = source.modified;
+}
+
+float FlexCurve::Length() const
+{
+    return cumulativeLengths[3];
+}
+
+Vector4 &FlexCurve::ControlPoint(Vector4 &out, int i) const
+{
+    if (i < 0) i = 0;
+    if (i > 3) i = 3;
+    out.Assign(controlPoints[i]);
+    return out;
+}
+
+void FlexCurve::SetSelectedPoint(int32_t i)
+{
+    selectedPoint = i;
+}
+
+int32_t FlexCurve::GetSelectedPoint() const
+{
+    return selectedPoint;
+}
+
+FlexTree *FlexCurve::SegmentTable() const
+{
+    return ownerIndex < kTrackPieceRecords ? &gFlexTrees[ownerIndex] : nullptr;
+}
+
+/** @return the Bezier blend of four values at t. */
+static Vector4 BezierBlend(const Vector4 &a, const Vector4 &b, const Vector4 &c, const Vector4 &d, float t)
+{
+    float u = 1.0f - t;
+    return a.Scale(u * u * u).Add(b.Scale(3.0f * u * u * t)).Add(c.Scale(3.0f * u * t * t)).Add(d.Scale(t * t * t));
+}
+
+/** @return the position on segment j at t (w = 0). */
+static Vector4 SegmentPoint(const FlexCurve &curve, int j, float t)
+{
+    return BezierBlend(curve.controlPoints[j], curve.positionHandles[j].first, curve.positionHandles[j].second,
+                       curve.controlPoints[j + 1], t);
+}
+
+void FlexCurve::PointAndTangent(float t, int segment, Vector4 &outPosition, Vector4 &outTangent) const
+{
+    int j = segment - 1;
+    if (j < 0) j = 0;
+    if (j > 2) j = 2;
+    outPosition = SegmentPoint(*this, j, t);
+    Vector4 blend = BezierBlend(tangents[j], tangentControls[j].first, tangentControls[j].second, tangents[j + 1], t);
+    Vector4 fallback = TrackNormalised(tangents[t < 0.5f ? j : j + 1], kFlexAxisX);
+    outTangent = TrackNormalised(blend, fallback);
+}
+
+float FlexCurve::ParameterAt(float distance) const
+{
+    const float *L = cumulativeLengths;
+    if (distance > L[3]) return 3.0f;
+    if (!(distance > 0.0f)) return 0.0f;
+    int k = 1;
+    while (k < 3 && !(distance <= L[k])) k++;
+    int j = k - 1;
+    float span = L[k] - L[k - 1];
+    if (!(span > kTrackTinyLength)) return static_cast<float>(j); // an empty segment has no inside
+    float a = lengthControls[j].a, b = lengthControls[j].b;
+    float t = (distance - L[k - 1]) / span;
+    for (int step = 0; step < kFlexNewtonSteps; step++) {
+        float u = 1.0f - t;
+        float f = u * u * u * L[k - 1] + 3.0f * u * u * t * a + 3.0f * u * t * t * b + t * t * t * L[k] - distance;
+        float df = 3.0f * u * u * (a - L[k - 1]) + 6.0f * u * t * (b - a) + 3.0f * t * t * (L[k] - b);
+        if (!(std::fabs(df) > kTrackTinyLength)) break;
+        t = t - f / df;
+    }
+    return t + static_cast<float>(j);
+}
+
+void FlexCurve::FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3]) const
+{
+    float s = ParameterAt(distance);
+    int n = static_cast<int>(s);
+    if (n > 2) n = 2;
+    if (n < 0) n = 0;
+    Vector4 forward;
+    PointAndTangent(s - static_cast<float>(n), n + 1, outPosition, forward);
+    Vector4 up = TrackNormalised(kFlexAxisZ.Subtract(forward.Scale(forward.z)), kFlexAxisX);
+    Vector4 side = TrackNormalised(up.Cross(forward), kFlexAxisY);
+    outFrame[0] = forward;
+    outFrame[1] = side;
+    outFrame[2] = up;
+}
+
+/** Sets the tangents that follow from the control points (T1, T2 and, unless attached, T3). */
+static void ComputeTangents(FlexCurve &c)
+{
+    const Vector4 *P = c.controlPoints;
+    Vector4 t0 = TrackNormalised(c.tangents[0], kFlexAxisX);
+    c.tangents[1] = TrackNormalised(P[2].Subtract(P[0]), t0);
+    c.tangents[2] = TrackNormalised(P[3].Subtract(P[1]), c.tangents[1]);
+    if (c.attached) return;
+    Vector4 chord = TrackNormalised(P[3].Subtract(P[2]), c.tangents[2]);
+    Vector4 mirrored = chord.Scale(2.0f * MKDot3(chord, c.tangents[2])).Subtract(c.tangents[2]);
+    c.tangents[3] = TrackNormalised(mirrored, c.tangents[2]);
+}
+
+/** Sets the position handles and tangent controls of every segment. */
+static void ComputeHandles(FlexCurve &c)
+{
+    for (uint32_t j = 0; j < kFlexSegments; j++) {
+        const Vector4 &from = c.controlPoints[j], &to = c.controlPoints[j + 1];
+        float halfChord = 0.5f * to.Subtract(from).Length();
+        Vector4 first = from.Add(c.tangents[j].Scale(halfChord));
+        Vector4 second = to.Subtract(c.tangents[j + 1].Scale(halfChord));
+        c.positionHandles[j] = {first, second};
+        c.tangentControls[j] = {TrackNormalised(second.Subtract(from), TrackNormalised(c.tangents[j], kFlexAxisX)),
+                                TrackNormalised(to.Subtract(first), TrackNormalised(c.tangents[j + 1], kFlexAxisX))};
+    }
+}
+
+/** Samples segment j's arc length and fits its length cubic. */
+static void FitSegmentLength(FlexCurve &c, uint32_t j)
+{
+    float start = c.cumulativeLengths[j];
+    float total = start, s20 = start, s80 = start;
+    Vector4 previous = c.controlPoints[j];
+    for (int i = 1; i <= kFlexChordsPerSegment; i++) {
+        Vector4 point = SegmentPoint(c, static_cast<int>(j), static_cast<float>(i) * 0.02f);
+        total += point.Subtract(previous).Length();
+        previous = point;
+        if (i == 10) s20 = total;
+        if (i == 40) s80 = total;
+    }
+    c.cumulativeLengths[j + 1] = total;
+    float span = total - start;
+    float x = s20 - start - 0.008f * span;
+    float y = s80 - start - 0.512f * span;
+    float b = (4.0f * y - x) * 0.6944444f;
+    float a = (x - 0.096f * b) * 2.6041667f;
+    c.lengthControls[j] = {start + a, start + b};
+}
+
+/** Places one height-carrying control value at the incline's height for its length, sloping its direction. */
+static void ApplyHeight(float z0, float incline, float lengthValue, float &height, Vector4 &direction)
+{
+    float z = z0 + incline * lengthValue;
+    if (z > 0.0f) {
+        height = 0.0f;
+        return;
+    }
+    if (z < kFlexHeightLimit) {
+        height = kFlexHeightLimit;
+        return;
+    }
+    height = z;
+    float flat = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    if (!(flat > kTrackTinyLength)) return; // a vertical direction has no heading to keep
+    float scale = std::sqrt(1.0f - incline * incline) / flat;
+    direction = Vector4(direction.x * scale, direction.y * scale, incline);
+}
+
+/** Gives the control points, handles and their directions the heights of the piece's incline. */
+static void ApplyHeights(FlexCurve &c)
+{
+    float z0 = c.controlPoints[0].z;
+    float incline = c.ownerIndex < kTrackPieceRecords ? gTrackLayout.pieces[c.ownerIndex].inclineValue : 0.0f;
+    for (uint32_t j = 0; j < kFlexSegments; j++) {
+        ApplyHeight(z0, incline, c.cumulativeLengths[j + 1], c.controlPoints[j + 1].z, c.tangents[j + 1]);
+        ApplyHeight(z0, incline, c.lengthControls[j].a, c.positionHandles[j].first.z, c.tangentControls[j].first);
+        ApplyHeight(z0, incline, c.lengthControls[j].b, c.positionHandles[j].second.z, c.tangentControls[j].second);
+    }
+}
+
+/** Records each control point's offset from P0 and its turn from T0. */
+static void UpdateRelativeData(FlexCurve &c)
+{
+    const Vector4 &t0 = c.tangents[0];
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) {
+        c.offsets[i] = c.controlPoints[i].Subtract(c.controlPoints[0]);
+        const Vector4 &ti = c.tangents[i];
+        c.turns[i] = Vector4(MKDot3(t0, ti), t0.x * ti.y - t0.y * ti.x, 0.0f, 0.0f);
+    }
+    c.turns[0] = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+static void StoreTriple(float out[3], const Vector4 &v)
+{
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+static Vector4 LoadTriple(const float in[3])
+{
+    return Vector4(in[0], in[1], in[2]);
+}
+
+/** Fills leaf node between two points along the curve. */
+static void BuildLeaf(FlexTreeNode &node, const Vector4 &from, const Vector4 &to)
+{
+    Vector4 a = to.Subtract(from).Scale(0.5f);
+    Vector4 b = TrackNormalised(Vector4(-a.y, a.x, 0.0f), kFlexAxisY);
+    Vector4 c = TrackNormalised(a, kFlexAxisX).Cross(b).Scale(0.05f);
+    StoreTriple(node.centre, from.Add(to).Scale(0.5f));
+    StoreTriple(node.axisA, a);
+    StoreTriple(node.axisB, b);
+    StoreTriple(node.axisC, c);
+    node.firstChild = 0;
+    node.secondChild = 0;
+    node.radius = a.Add(b).Add(c).Length();
+}
+
+/** @return a node's extent along x, y and z. */
+static Vector4 NodeExtent(const FlexTreeNode &node)
+{
+    if (node.firstChild == 0) {
+        return Vector4(std::fabs(node.axisA[0]) + std::fabs(node.axisB[0]) + std::fabs(node.axisC[0]),
+                       std::fabs(node.axisA[1]) + std::fabs(node.axisB[1]) + std::fabs(node.axisC[1]),
+                       std::fabs(node.axisA[2]) + std::fabs(node.axisB[2]) + std::fabs(node.axisC[2]));
+    }
+    return Vector4(node.axisA[0], node.axisB[1], node.axisC[2]);
+}
+
+/** Fills node n as the box enclosing its children 2n + 1 and 2n + 2. */
+static void BuildEnclosingNode(FlexTree &tree, uint32_t n)
+{
+    uint32_t children[2] = {2 * n + 1, 2 * n + 2};
+    Vector4 least(1e30f, 1e30f, 1e30f), greatest(-1e30f, -1e30f, -1e30f);
+    for (uint32_t child : children) {
+        Vector4 centre = LoadTriple(tree.nodes[child].centre);
+        Vector4 extent = NodeExtent(tree.nodes[child]);
+        Vector4 low = centre.Subtract(extent), high = centre.Add(extent);
+        least = Vector4(std::fmin(least.x, low.x), std::fmin(least.y, low.y), std::fmin(least.z, low.z));
+        greatest = Vector4(std::fmax(greatest.x, high.x), std::fmax(greatest.y, high.y), std::fmax(greatest.z, high.z));
+    }
+    Vector4 half = greatest.Subtract(least).Scale(0.5f);
+    FlexTreeNode &node = tree.nodes[n];
+    StoreTriple(node.centre, least.Add(greatest).Scale(0.5f));
+    StoreTriple(node.axisA, Vector4(half.x, 0.0f, 0.0f));
+    StoreTriple(node.axisB, Vector4(0.0f, half.y, 0.0f));
+    StoreTriple(node.axisC, Vector4(0.0f, 0.0f, half.z));
+    node.firstChild = children[0];
+    node.secondChild = children[1];
+    node.radius = half.Length();
+}
+
+/** Builds the curve's picking tree: eight leaves along the curve, boxes around pairs above them. */
+static void BuildPickTree(const FlexCurve &c)
+{
+    FlexTree *tree = c.SegmentTable();
+    if (tree == nullptr) return;
+    Vector4 points[kFlexLeaves + 1];
+    Vector4 frame[3];
+    float step = c.Length() * 0.125f, distance = 0.0f;
+    for (int k = 0; k <= kFlexLeaves; k++, distance += step) c.FrameAt(distance, points[k], frame);
+    for (int k = 0; k < kFlexLeaves; k++) BuildLeaf(tree->nodes[kFlexTreeFirstLeaf + k], points[k], points[k + 1]);
+    for (int n = static_cast<int>(kFlexTreeFirstLeaf) - 1; n >= 0; n--) BuildEnclosingNode(*tree, static_cast<uint32_t>(n));
+}
+
+void FlexCurve::Rebuild()
+{
+    float startHeight = controlPoints[0].z;
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) controlPoints[i].z = 0.0f;
+    ComputeTangents(*this);
+    ComputeHandles(*this);
+    cumulativeLengths[0] = 0.0f;
+    for (uint32_t j = 0; j < kFlexSegments; j++) FitSegmentLength(*this, j);
+    controlPoints[0].z = startHeight;
+    ApplyHeights(*this);
+    UpdateRelativeData(*this);
+    BuildPickTree(*this);
+}

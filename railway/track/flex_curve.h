@@ -1,0 +1,150 @@
+/** @file flex_curve.h The flexible track's curve: four control points, three cubic segments, arc length, picking tree. */
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/mk_maths.h"
+
+constexpr uint32_t kFlexControlPoints = 4;  ///< control points P0 to P3
+constexpr uint32_t kFlexSegments = 3;       ///< cubic segments between them
+constexpr uint32_t kFlexRenderBuffers = 8;  ///< device buffers a curve owns for drawing
+constexpr uint32_t kFlexRebuildPasses = 3;  ///< ballast, sleepers, rails
+constexpr uint32_t kFlexTreeNodes = 15;     ///< nodes of a curve's picking tree (8 leaves)
+constexpr uint32_t kFlexTreeFirstLeaf = 7;  ///< node number of the first leaf
+
+/** One box of a picking tree, in the node layout that model box trees use. */
+struct FlexTreeNode {
+    float centre[3];      ///< the box's centre
+    float axisA[3];       ///< first half-axis
+    float axisB[3];       ///< second half-axis
+    float axisC[3];       ///< third half-axis
+    uint32_t firstChild;  ///< node number of the first child; 0 = none (a leaf)
+    uint32_t secondChild; ///< node number of the second child; 0 = none
+    float radius;         ///< |A + B + C|
+};
+
+/** A curve's picking tree: 15 nodes in heap order. */
+struct FlexTree {
+    FlexTreeNode nodes[kFlexTreeNodes]; ///< node 0 is the root, nodes 7 to 14 the leaves
+};
+
+/** The two inner control values of one cubic segment. */
+struct FlexControlPair {
+    Vector4 first;  ///< leaves the segment's start point
+    Vector4 second; ///< arrives at the segment's end point
+};
+
+/** The two inner control values of one segment's arc-length cubic. */
+struct FlexLengthControl {
+    float a; ///< first inner value
+    float b; ///< second inner value
+};
+
+/**
+ * The curve of a flexible piece. Positions come from a cubic Bezier per segment;
+ * directions come from their own cubic blend of the end tangents (not from the
+ * derivative), which keeps them unit and smooth across control points. Distance
+ * along the track is turned into a curve parameter through a per-segment cubic
+ * fitted to sampled arc lengths, refined by a few Newton steps, so evaluating a
+ * frame never samples the curve.
+ */
+class FlexCurve {
+public:
+    Vector4 controlPoints[kFlexControlPoints];      ///< P0 (start, on the open end) to P3 (far end)
+    Vector4 tangents[kFlexControlPoints];           ///< T0 to T3, unit directions of travel
+    Vector4 offsets[kFlexControlPoints];            ///< Pi - P0, written by Rebuild
+    Vector4 turns[kFlexControlPoints];              ///< (cos, sin, 0, 0) of the horizontal turn from T0 to Ti
+    FlexControlPair positionHandles[kFlexSegments]; ///< inner Bezier points of each segment
+    FlexControlPair tangentControls[kFlexSegments]; ///< inner control values of each segment's tangent blend
+    uint32_t attached;                              ///< 1 while the far end is snapped to an open end
+    uint32_t attachIndex;                           ///< index passed with the last snap
+    uint32_t ownerIndex;                            ///< index of the piece record holding this curve
+    float cumulativeLengths[kFlexControlPoints];    ///< L0 = 0, L1, L2, L3 (the curve's length)
+    FlexLengthControl lengthControls[kFlexSegments]; ///< inner values of each segment's arc-length cubic
+    int32_t selectedPoint;                          ///< control point of the last pick, -1 = none
+    uint32_t modified;                              ///< 1 once the user has moved a control point
+    uint32_t renderBuffers[kFlexRenderBuffers];     ///< drawing's device buffer handles, 0 = none; never copied
+    uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass's buffers must be created again
+
+    /** Constructs a fresh curve: not modified, not attached, no buffers, every rebuild flag set. */
+    FlexCurve();
+    ~FlexCurve();
+    FlexCurve(const FlexCurve &) = delete;
+    FlexCurve &operator=(const FlexCurve &) = delete;
+
+    /**
+     * Copies every field of source except the render buffers and rebuild flags; this
+     * curve's own buffers are released first and it ends with none.
+     * @param source the curve to copy
+     */
+    void Assign(const FlexCurve &source);
+
+    /** Releases the curve's device buffers and marks every pass for rebuilding. */
+    void ResetBuffers();
+
+    /** @return the curve's length L3. */
+    float Length() const;
+
+    /**
+     * @param out receives control point i (all four floats)
+     * @param i control point 0 to 3
+     * @return out
+     */
+    Vector4 &ControlPoint(Vector4 &out, int i) const;
+
+    /** @param i control point chosen by a pick, -1 for none. */
+    void SetSelectedPoint(int32_t i);
+
+    /** @return the selected control point, -1 for none. */
+    int32_t GetSelectedPoint() const;
+
+    /** @return this curve's picking tree (the entry of its owner index). */
+    FlexTree *SegmentTable() const;
+
+    /**
+     * Evaluates one segment.
+     * @param t local parameter 0 to 1
+     * @param segment segment number 1 to 3
+     * @param outPosition receives the point (w = 0)
+     * @param outTangent receives the unit direction (w = 0)
+     */
+    void PointAndTangent(float t, int segment, Vector4 &outPosition, Vector4 &outTangent) const;
+
+    /**
+     * @param distance arc length from P0
+     * @return the curve parameter 0 to 3 at that distance (clamped to the ends)
+     */
+    float ParameterAt(float distance) const;
+
+    /**
+     * Position and frame at a distance along the curve.
+     * @param distance arc length from P0
+     * @param outPosition receives the point
+     * @param outFrame receives forward, side and up (w = 0)
+     */
+    void FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3]) const;
+
+    /** Recomputes tangents, handles, arc lengths, heights, relative data and the picking tree. */
+    void Rebuild();
+
+    /* Editing: implemented with the flexible-track editing (flex_edit.cpp). */
+
+    /**
+     * Lays the curve out from a start position and unit direction.
+     * @return 1
+     */
+    uint32_t SetEnds(const Vector4 *position, const Vector4 *direction);
+    /** Moves control point i (0 to 3) to the horizontal position of point. */
+    void MoveControlPoint(int i, Vector4 point);
+    /** Puts the far end onto an open end (direction of travel into it) and records its index. */
+    void SnapToOpenEnd(const Vector4 *position, const Vector4 *direction, uint32_t index);
+    /** Moves the whole curve by offset. */
+    void Translate(Vector4 offset);
+    /** Turns the curve by angle degrees about the vertical through pivot. */
+    void Rotate(float angle, Vector4 pivot);
+    /** @return the control point under the ray, -1 for none. */
+    int32_t PickControlPoint(Vector4 origin, Vector4 direction) const;
+};
+
+/** The picking trees, one per piece record, addressed by a curve's owner index. */
+extern FlexTree gFlexTrees[];

@@ -1,0 +1,106 @@
+/** @file track_edit.h Joining and layout editing: the piece being laid, commits, deletes, selection, moves. */
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/mk_maths.h"
+#include "railway/track/track_piece.h"
+
+/**
+ * Every laid piece carries an id that stays with it while indices shift (deletes, undo):
+ * ids grow in laying order, so the id table is always ascending by index.
+ */
+extern uint32_t gTrackPieceIds[kTrackPieceRecords];
+
+/** @return a fresh piece id. */
+uint32_t NewTrackPieceId();
+
+/** @return 1 when the ends meet within 2 units and face each other (dot 0.97). */
+bool EndsMatch(const OpenEnd &a, const OpenEnd &b);
+
+/** Recomputes boxes, joins, the open-end list, the selected end, piers and the terrain around the track. */
+void RebuildConnections();
+
+/**
+ * Rebuilds the piece being laid at the selected open end.
+ * @param type catalogue type
+ * @return 1 when built; 0 when no open end is selected or the type has no builder
+ */
+uint32_t CreatePreviewPiece(uint32_t type);
+
+/** Rebuilds the piece being laid with the current type. */
+void RefreshPreviewPiece();
+/** Steps hand and end variant together, then rebuilds. */
+void CycleVariant();
+/** Selects the next open end (wrapping), then rebuilds. */
+void SelectNextOpenEnd();
+/**
+ * @param index open end to select; an index past the list changes nothing
+ * @return 1
+ */
+uint32_t SelectOpenEnd(int32_t index);
+/** The keyboard incline toggle, then a rebuild. */
+void ToggleIncline();
+/** @param angle degrees; turns the start marker and open end 0 by minus the angle, then rebuilds. */
+void RotateStartMarker(float angle);
+
+/** @param piece a flexible piece: recomputes its ends and route lengths from its curve. */
+void UpdateFlexPieceEnds(TrackPiece &piece);
+
+/** @return 1 when the piece being laid became a laid piece; 0 when the layout is full or nothing is built. */
+uint32_t CommitPiece();
+
+/** @return a spot beside the start marker with no track within 5 units in plan, or the origin. */
+Vector4 FindStartMarkerSpot();
+
+/**
+ * @param index piece to delete
+ * @return 0 when deleted or nothing to delete; the occupancy mask when a rake stands on the piece
+ */
+uint32_t DeletePiece(uint32_t index);
+
+/** Deletes every selected piece (one undo step, one rebuild) and empties the selection. */
+void DeleteSelection();
+
+/**
+ * The click rules of the selection.
+ * @param index piece under the pointer, -1 for none
+ * @param modifier 1 while the modifier key is held
+ */
+void SelectPiece(int32_t index, uint32_t modifier);
+/** @param index appends the piece and everything connected to it, depth first. */
+void SelectConnected(uint32_t index);
+/** Clears every selection flag; the list stays. */
+void ClearSelectionFlags();
+
+/**
+ * Moves the selection.
+ * @param piece the dragged piece
+ * @param dx, dy, dz the move
+ * @param w passed on to the flexible curves
+ */
+void MoveSelection(int32_t piece, float dx, float dy, float dz, float w);
+
+/**
+ * Turns the selection about an end of a piece.
+ * @param piece the piece whose end is the pivot
+ * @param angle degrees
+ * @param end the pivot end
+ */
+void RotateSelection(int32_t piece, float angle, uint32_t end);
+
+/** Snaps the selection onto a nearby unjoined end of the other pieces. */
+void SnapSelection();
+
+/**
+ * @param outPosition receives the open end's position
+ * @param outDirection receives its reversed forward
+ * @return 1 when an open end other than the selected one lies within 1 unit of (x, y, z)
+ */
+uint32_t FindOpenEndNear(float x, float y, float z, float w, Vector4 &outPosition, Vector4 &outDirection);
+
+/** Empties the layout: one open end at the origin facing -x and a straight laid out there. */
+void ClearLayout();
+
+/** Message shown when a commit finds the layout full. */
+extern const char *const kLayoutFullMessage;

@@ -1,0 +1,284 @@
+/** @file track_pick.cpp Piece boxes, the near and over tests, picking, tints and pier placement.
+ *
+ * The point tests sample a route every quarter of the test radius (at most 100 samples)
+ * and compare squared distances; a piece is first rejected by its box, built from three
+ * samples of route 0 widened by two units each side. Only route 0 counts anywhere here:
+ * the diverging road of points and the second road of a crossing are never tested.
+ */
+#include "railway/track/track_pick.h"
+
+#include <cmath>
+
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_route.h"
+#include "railway/track/track_world_hooks.h"
+
+const float kPierHeights[kPierLevels] = {1.5f, 2.5f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f};
+TrackPierList gTrackPiers;
+
+static constexpr uint32_t kMaxRouteSamples = 100;
+static constexpr float kBoxHalfWidth = 2.0f;
+static constexpr float kBoxHeadroom = 0.5f;
+static constexpr float kPierMinimumHeight = 0.75f;
+static constexpr float kPierLevelSlack = 0.05f;
+static constexpr float kLevelPierMinimumLength = 10.0f;
+static constexpr float kLevelPierSpacing = 16.0f;
+static constexpr uint32_t kPierLevelCheckedForTrack = 3;
+static constexpr float kPierTrackClearance = 3.0f;
+static constexpr float kLongBridgeRaise = 12.0f;
+static constexpr float kGirderBridgeRaise = 8.0f;
+
+/** Stamps a record's index into its routes and, for flexible track, its curve, and rebuilds that curve. */
+static void StampPieceIndex(TrackPiece &piece, uint32_t index)
+{
+    for (uint32_t r = 0; r < kMaxPieceRoutes; r++) piece.routes[r].piece = index;
+    if (!piece.flexible) return;
+    piece.curve.ownerIndex = index;
+    piece.curve.Rebuild();
+}
+
+/** Grows a box by a point. */
+static void GrowBox(TrackBox &box, const Vector4 &p)
+{
+    box.min = Vector4(std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z));
+    box.max = Vector4(std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z));
+}
+
+void ComputePieceBounds()
+{
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        TrackPiece &piece = gTrackLayout.pieces[i];
+        StampPieceIndex(piece, i);
+        TrackBox &box = gTrackLayout.boxes[i];
+        box.min = Vector4(1e10f, 1e10f, 1e10f);
+        box.max = Vector4(-1e10f, -1e10f, -1e10f);
+        const TrackRoute &route = piece.routes[0];
+        const float distances[3] = {0.0f, route.length * 0.5f, route.length};
+        for (float distance : distances) {
+            Vector4 p, frame[3];
+            EvaluateRoute(route, distance, p, frame);
+            Vector4 reach = frame[1].Scale(kBoxHalfWidth);
+            GrowBox(box, p.Add(reach));
+            GrowBox(box, p.Subtract(reach));
+        }
+        box.min.z -= kBoxHeadroom;
+    }
+}
+
+/**
+ * Samples a route for the point tests.
+ * @param inPlan 1 compares x and y only
+ * @param outZ receives the z of the sample hit, when not null
+ */
+static uint32_t SampleRouteNear(const Vector4 &point, const TrackRoute &route, float r, uint32_t inPlan, float *outZ)
+{
+    float ratio = route.length / (0.25f * r);
+    if (!(ratio >= 1.0f)) return 0; // also a zero or non-finite radius
+    uint32_t n = ratio >= static_cast<float>(kMaxRouteSamples) ? kMaxRouteSamples : static_cast<uint32_t>(ratio);
+    float step = route.length / static_cast<float>(n);
+    float threshold = (2.0f * r) * (2.0f * r);
+    for (uint32_t i = 0; i < n; i++) {
+        Vector4 p, frame[3];
+        EvaluateRoute(route, static_cast<float>(i) * step, p, frame);
+        Vector4 d = p.Subtract(point);
+        float squared = d.x * d.x + d.y * d.y + (inPlan ? 0.0f : d.z * d.z);
+        if (squared < threshold) {
+            if (outZ != nullptr) *outZ = p.z;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+uint32_t PointNearRoute(const Vector4 &point, const TrackRoute &route, float r)
+{
+    return SampleRouteNear(point, route, r, 0, nullptr);
+}
+
+uint32_t PointOverRoute(const Vector4 &point, const TrackRoute &route, float r, float &outZ)
+{
+    return SampleRouteNear(point, route, r, 1, &outZ);
+}
+
+/** @return 1 when the point lies in the piece's box widened by r (x and y only when inPlan). */
+static uint32_t InsideWidenedBox(const TrackBox &box, const Vector4 &p, float r, uint32_t inPlan)
+{
+    if (p.x < box.min.x - r || p.x > box.max.x + r) return 0;
+    if (p.y < box.min.y - r || p.y > box.max.y + r) return 0;
+    if (!inPlan && (p.z < box.min.z - r || p.z > box.max.z + r)) return 0;
+    return 1;
+}
+
+/** The shared walk of PointHitsTrack and PointOverTrack. */
+static uint32_t PointOnAnyTrack(const Vector4 &point, float r, uint32_t inPlan, float *outZ)
+{
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        const TrackRoute &route = piece.routes[0];
+        if (piece.flexible) {
+            float coarse = 2.0f * route.length + r;
+            if (!SampleRouteNear(point, route, coarse, inPlan, nullptr)) continue;
+        } else if (!InsideWidenedBox(gTrackLayout.boxes[i], point, r, inPlan)) {
+            continue;
+        }
+        if (SampleRouteNear(point, route, r, inPlan, outZ)) return 1;
+    }
+    return 0;
+}
+
+uint32_t PointHitsTrack(const Vector4 &point, float r)
+{
+    return PointOnAnyTrack(point, r, 0, nullptr);
+}
+
+uint32_t PointOverTrack(const Vector4 &point, float r, float &outZ)
+{
+    return PointOnAnyTrack(point, r, 1, &outZ);
+}
+
+uint32_t PointNearTrack(const Vector4 &point, float &outZ)
+{
+    return PointOverTrack(point, 1.5f, outZ);
+}
+
+/** @return the ray distance to a piece with a model, placed as it is drawn. */
+static float RayToModelPiece(const TrackPiece &piece, const Vector4 &origin, const Vector4 &direction)
+{
+    TrackWorldHooks &hooks = GetTrackWorldHooks();
+    if (piece.bridge) {
+        // The bridge models stand raised above the track position, where they are drawn.
+        float raise = piece.type == TRACK_LONG_BRIDGE ? kLongBridgeRaise : kGirderBridgeRaise;
+        Vector4 at(piece.position.x, piece.position.y, piece.position.z - raise, piece.position.w);
+        return hooks.rayCastModel(piece.model, at, piece.side.Negated(), piece.forward, origin, direction);
+    }
+    const OpenEnd &end = piece.ends[0];
+    return hooks.rayCastModel(piece.model, end.position, end.forward.Negated(), end.side.Negated(), origin, direction);
+}
+
+int32_t PickTrackPiece(const Vector4 &origin, const Vector4 &direction)
+{
+    TrackWorldHooks &hooks = GetTrackWorldHooks();
+    float best = kTrackNoHit;
+    int32_t bestPiece = -1;
+    uint32_t count = gTrackLayout.pieceCount;
+    for (uint32_t i = 0; i <= count; i++) {
+        TrackPiece &piece = gTrackLayout.pieces[i];
+        float distance = kTrackNoHit;
+        if (piece.flexible) {
+            distance = hooks.rayCastTree(piece.curve.SegmentTable(), origin, direction);
+            if (i == count) {
+                int32_t point = piece.curve.PickControlPoint(origin, direction);
+                piece.curve.SetSelectedPoint(point);
+                if (point >= 0) return static_cast<int32_t>(i);
+            }
+        } else if (piece.model != 0 && (i < count || hooks.previewShown())) {
+            distance = RayToModelPiece(piece, origin, direction);
+        }
+        if (distance < best) {
+            best = distance;
+            bestPiece = static_cast<int32_t>(i);
+        }
+    }
+    return bestPiece;
+}
+
+uint32_t PieceTint(uint32_t piece, float &outR, float &outG, float &outB)
+{
+    TrackWorldHooks &hooks = GetTrackWorldHooks();
+    uint32_t mode = hooks.highlightMode();
+    if (mode == 0 || piece > gTrackLayout.pieceCount) return 0;
+    auto tint = [&](float r, float g, float b) {
+        outR = r;
+        outG = g;
+        outB = b;
+        return 1u;
+    };
+    if (piece == gTrackLayout.pieceCount) return tint(0.0f, 1.0f, 0.0f);
+    if (gTrackLayout.selection.flags[piece] && (mode & 1)) return tint(0.0f, 1.0f, 1.0f);
+    if (hooks.hoveredPiece() != static_cast<int32_t>(piece)) return 0;
+    if (mode & 4) return gTrackLayout.pieces[piece].endCount == 3 ? tint(0.0f, 1.0f, 1.0f) : 0;
+    if (mode & 2) return tint(0.0f, 0.5f, 0.5f);
+    return 0;
+}
+
+uint32_t IsPreviewVisible()
+{
+    TrackWorldHooks &hooks = GetTrackWorldHooks();
+    const TrackPiece &piece = PieceBeingLaid();
+    for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
+        if (hooks.sphereInFrustum(piece.ends[e].position, 0.0f)) return 1;
+    Vector4 far, frame[3];
+    EvaluateRoute(piece.routes[0], piece.routes[0].length, far, frame);
+    return hooks.sphereInFrustum(far, 0.0f);
+}
+
+/** Adds one pier where a route reaches a distance, unless a tall pier would stand on track below. */
+static void AddPier(const TrackRoute &route, float distance, uint32_t level, float footZ, uint32_t footIsOffset)
+{
+    if (gTrackPiers.count >= kMaxPiers) return;
+    Vector4 p, frame[3];
+    EvaluateRoute(route, distance, p, frame);
+    Vector4 foot(p.x, p.y, footIsOffset ? p.z + footZ : footZ);
+    if (level >= kPierLevelCheckedForTrack && PointHitsTrack(foot, kPierTrackClearance)) return;
+    Vector4 a = frame[1].Negated();
+    a = Vector4(a.x, a.y, 0.0f);
+    float flat = std::sqrt(a.x * a.x + a.y * a.y);
+    a = flat > 0.0f ? a.Scale(1.0f / flat) : Vector4(1.0f, 0.0f, 0.0f);
+    TrackPier &pier = gTrackPiers.piers[gTrackPiers.count++];
+    pier.foot = foot;
+    pier.axisA = a;
+    pier.axisB = Vector4(-a.y, a.x, 0.0f);
+    pier.level = level;
+}
+
+/** Piers under a level piece: evenly along route 0, all of the level that reaches the track. */
+static void PlaceLevelPiers(const TrackPiece &piece)
+{
+    const TrackRoute &route = piece.routes[0];
+    float length = route.length;
+    if (!(length >= kLevelPierMinimumLength)) return;
+    float ratio = length / kLevelPierSpacing;
+    uint32_t n = ratio >= static_cast<float>(kMaxPiers) ? kMaxPiers : static_cast<uint32_t>(ratio);
+    if (n == 0) return;
+    float h = -piece.ends[0].position.z;
+    uint32_t level = kPierLevels - 1;
+    for (uint32_t k = 0; k + 1 < kPierLevels; k++) {
+        if (kPierHeights[k] >= h - kPierLevelSlack) {
+            level = k;
+            break;
+        }
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        float distance = (static_cast<float>(i) + 0.5f) * length / static_cast<float>(n + 1);
+        AddPier(route, distance, level, kPierHeights[level] - h, 0);
+    }
+}
+
+/** Piers under a ramp: one of each level where the climbing route reaches that height. */
+static void PlaceRampPiers(const TrackPiece &piece)
+{
+    float h0 = -piece.ends[0].position.z, h1 = -piece.ends[1].position.z;
+    float lo = std::fmin(h0, h1), hi = std::fmax(h0, h1);
+    if (!(hi > lo)) return;
+    const TrackRoute &route = piece.routes[h1 < h0 ? 1 : 0];
+    for (uint32_t k = 0; k < kPierLevels; k++) {
+        float height = kPierHeights[k];
+        if (height < lo || height > hi) continue;
+        AddPier(route, (height - lo) / (hi - lo) * route.length, k, height, 1);
+    }
+}
+
+void PlacePiers()
+{
+    gTrackPiers.count = 0;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        if (piece.bridge) continue;
+        bool raised = piece.ends[0].position.z < -kPierMinimumHeight || piece.ends[1].position.z < -kPierMinimumHeight;
+        if (!raised) continue;
+        if (piece.gradient == 0)
+            PlaceLevelPiers(piece);
+        else
+            PlaceRampPiers(piece);
+    }
+}

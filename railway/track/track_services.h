@@ -1,0 +1,30 @@
+/** @file track_services.h Hooks through which the track code reaches subsystems built after it. */
+#pragma once
+
+#include <cstdint>
+
+class FlexCurve;
+
+/**
+ * The track model is pure geometry, but a few of its operations need answers from
+ * other subsystems: the engine handle of a piece's model, the terrain height under a
+ * point, a terrain rebuild after the layout changed, the rakes' renumbering when a
+ * piece is deleted and the release of a flexible curve's device buffers. Each is a
+ * plain function pointer here. Every pointer starts at a default that does nothing
+ * (handle 0, height 0), so the track code runs headless in tests; the subsystems that
+ * own the real work fill the pointers in at start-up.
+ */
+struct TrackServices {
+    uint32_t (*pieceModel)(uint32_t slot);           ///< engine model handle of a track-asset piece-model slot; 0 = none
+    uint32_t (*bridgeModel)(uint32_t index);         ///< engine model handle of bridge model 0 or 1; 0 = none
+    float (*terrainHeightAt)(float x, float y);      ///< smooth terrain height at a world point, positive up
+    void (*terrainRebuild)();                        ///< rebuild the terrain around the track after a layout change
+    void (*renumberRakeTrackIndices)(uint32_t piece); ///< piece indices above the deleted piece move down by one
+    void (*releaseFlexBuffers)(FlexCurve &curve);    ///< release a curve's device buffers (handles are zeroed by the caller)
+};
+
+/** @return the hooks the track code calls; never null, every pointer set. */
+TrackServices &GetTrackServices();
+
+/** Puts every hook back to its do-nothing default. */
+void ResetTrackServices();
