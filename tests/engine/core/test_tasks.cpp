@@ -1,0 +1,105 @@
+/** @file test_tasks.cpp The task worker and background loads. */
+#include "engine/core/mk_files.h"
+#include "engine/core/mk_tasks.h"
+#include "tests/engine/core/test_files_temp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<int> tasks_run;
+std::atomic<int> order_fault;
+
+void CountTask(void *argument)
+{
+    // Tasks run one at a time in queue order.
+    if ((intptr_t)argument != tasks_run.load())
+        order_fault++;
+    tasks_run++;
+}
+
+bool WaitFor(int count)
+{
+    for (int i = 0; i < 2000 && tasks_run.load() < count; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tasks_run.load() == count;
+}
+
+TEST(Tasks, SixtyThreeWaitThenTheQueueRefusesAndTheWorkerRunsThemInOrder)
+{
+    tasks_run = 0;
+    for (int i = 0; i < 63; i++)
+        ASSERT_EQ(MKTaskAdd(CountTask, (void *)(intptr_t)i), 1) << i;
+    EXPECT_EQ(MKTaskAdd(CountTask, 0), 0);
+    EXPECT_EQ(MKTaskPending(), 63);
+
+    ASSERT_EQ(MKTaskInit(), 1);
+    ASSERT_EQ(MKTaskInit(), 1);   // the start-up calls it twice
+    EXPECT_TRUE(WaitFor(63));
+    EXPECT_EQ(MKTaskPending(), 0);
+    ASSERT_EQ(MKTaskAdd(CountTask, (void *)(intptr_t)63), 1);
+    MKTaskShutdown();             // runs what is queued, then joins the worker
+    EXPECT_EQ(tasks_run.load(), 64);
+    EXPECT_EQ(order_fault.load(), 0);
+}
+
+struct LoadResult {
+    int calls = 0;
+    void *data = 0;
+    uint32_t size = 0;
+};
+
+void RecordLoad(void *argument, void *data, uint32_t size)
+{
+    LoadResult *r = (LoadResult *)argument;
+    r->calls++;
+    r->data = data;
+    r->size = size;
+}
+
+TEST(Tasks, BackgroundLoadCompletesOnTheNextService)
+{
+    TempWorkingFolder folder;
+    folder.WriteText("bg/data.bin", "background");
+    LoadResult result;
+    int number = MKBackgroundLoadRequest("BG\\Data.bin", 0, 0, RecordLoad, &result, 0, 0, 0);
+    EXPECT_GE(number, 1);
+    EXPECT_LE(number, MK_BACKGROUND_SLOTS);
+    EXPECT_EQ(result.calls, 0);
+    MKBackgroundLoadService();
+    ASSERT_EQ(result.calls, 1);
+    ASSERT_EQ(result.size, 10u);
+    EXPECT_EQ(std::string((char *)result.data, 10), "background");
+    XFree(result.data);
+
+    // The file was closed: a plain open works again.
+    EXPECT_EQ(MKSFileOpen("bg\\data.bin"), 10u);
+    MKSFileClose();
+}
+
+TEST(Tasks, BackgroundLoadFailuresReportNoData)
+{
+    TempWorkingFolder folder;
+    folder.WriteText("big.bin", "0123456789");
+    char small[4];
+    LoadResult missing, too_small;
+    testing::internal::CaptureStderr();
+    MKBackgroundLoadRequest("missing.bin", 0, 0, RecordLoad, &missing, 0, 0, 0);
+    MKBackgroundLoadRequest("big.bin", 0, 0, RecordLoad, &too_small, small, sizeof(small), 0);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Unable to open file for BG load missing.bin"), std::string::npos);
+    EXPECT_NE(log.find("Provided data area [4] too small for BG load big.bin 10"), std::string::npos);
+    EXPECT_EQ(missing.calls, 1);
+    EXPECT_EQ(missing.data, nullptr);
+    EXPECT_EQ(too_small.calls, 1);
+    EXPECT_EQ(too_small.size, 0u);
+    EXPECT_EQ(MKBackgroundLoadRequest(std::string(128, 'n').c_str(), 0, 0, RecordLoad, &missing, 0, 0, 0), 0);
+    MKBackgroundLoadService();
+}
+
+} // namespace
