@@ -1,4 +1,5 @@
-/** @file mk_maths.h The engine's maths types: Vector4 and MKMatrix, shared by engine and railway. */
+/** @file mk_maths.h The engine's maths types and functions: Vector4, MKMatrix, the engine quaternion,
+ *  transforms, inverse, angle helpers and the table-driven square root. */
 #pragma once
 
 #include <cstdint>
@@ -6,8 +7,10 @@
 float MKSSqrt(float x);
 float MKSRSqrt(float x);
 
+struct MKMatrix;
+
 /** Four floats: a point, a direction, or a sphere (centre and radius in w).
- *  The arithmetic writes w = 0; assignment copies all four floats. */
+ *  The arithmetic writes w = 0; assignment copies all four floats; lengths use x, y, z. */
 struct Vector4 {
     float x, y, z, w;
 
@@ -27,6 +30,11 @@ struct Vector4 {
     float Length() const { return MKSSqrt(LengthSquared()); }
     Vector4 Normalised() const { return Scale(1.0f / MKSSqrt(LengthSquared())); }
     void Assign(const Vector4 &b) { x = b.x; y = b.y; z = b.z; w = b.w; }
+
+    /** The point (x, y, z, 1) x m, keeping the computed w. */
+    Vector4 Transformed(MKMatrix m) const;
+    /** The same, written over this vector. */
+    void Transform(MKMatrix m);
 };
 
 /** Dot product of the x, y, z parts. */
@@ -39,3 +47,71 @@ struct MKMatrix {
 };
 
 extern MKMatrix MKIdentityMatrix;
+
+/** Engine quaternion, scalar part first. */
+struct MKQuat {
+    float w, x, y, z;
+};
+
+/** Ways of inverting a matrix; MK_INVERSE_AUTO classifies it from its fourth column. */
+enum {
+    MK_INVERSE_AUTO = 0,      ///< choose; a matrix that is none of the below is inverted in full
+    MK_INVERSE_RIGID = 1,     ///< rotation and translation only: transpose the 3 x 3
+    MK_INVERSE_AFFINE_3X3 = 2, ///< affine: invert the 3 x 3, translation follows
+    MK_INVERSE_AFFINE = 3,    ///< fourth column (0, 0, 0, 1)
+    MK_INVERSE_NO_XY_W = 4,   ///< fourth column begins 0, 0
+};
+
+// Point and normal transforms. Each computes all of its results before writing, so out may be p or v.
+void MKTransformPoint4(Vector4 *out, const MKMatrix *m, const Vector4 *p);
+void MKTransformCoord(Vector4 *out, const MKMatrix *m, const Vector4 *p);
+void MKTransformNormal(Vector4 *out, const MKMatrix *m, const Vector4 *v);
+
+/** out = a x b; out must be distinct from a and b. */
+void MKMatrixMultiply(MKMatrix *out, const MKMatrix *a, const MKMatrix *b);
+/** out = a x b through a temporary when out is a or b; returns out. */
+MKMatrix *MKMatrixMultiplyAliasSafe(MKMatrix *out, const MKMatrix *a, const MKMatrix *b);
+MKMatrix *MKMatrixRotationX(MKMatrix *out, float angle);
+MKMatrix *MKMatrixRotationY(MKMatrix *out, float angle);
+MKMatrix *MKMatrixRotationZ(MKMatrix *out, float angle);
+MKMatrix *MKMatrixTranslation(MKMatrix *out, float x, float y, float z);
+MKMatrix *MKMatrixTranspose(MKMatrix *out, const MKMatrix *in);
+/** Transposes the upper 3 x 3; row 3 and column 3 are copied unchanged. */
+MKMatrix *MKMatrixTranspose3x3(MKMatrix *out, const MKMatrix *in);
+/** Writes the inverse of src into dst (which may be src) and returns dst. No singular check. */
+MKMatrix *MKSMatrixInverse(const MKMatrix *src, MKMatrix *dst, int kind);
+
+/** v rotated about the unit axis by angle degrees; w = 0. */
+Vector4 RotateAroundAxis(Vector4 v, Vector4 axis, float angle);
+
+/** Rotation matrix of the unit quaternion (w, x, y, z); returns 1. */
+int MKSQuatToMatrix(MKMatrix *out, float w, float x, float y, float z);
+/** Quaternion of the rotation in the upper 3 x 3 of m; returns 1. */
+int MKSMatrixToQuat(MKQuat *out, const MKMatrix *m);
+/** Spherical interpolation from q1 (t = 0) to q2 (t = 1), the short way round; returns 1. */
+int MKSQuatSlerp(MKQuat *out, MKQuat q1, MKQuat q2, float t);
+void MKSSlerpTablesInit();
+
+// Angles: radians, or degrees with the single-precision pi.
+float MKSSin(float a);
+float MKSCos(float a);
+float MKSTan(float a);
+float MKSASin(float x);
+float MKSACos(float x);
+float MKSATan(float x);
+float MKSATan2(float y, float x);
+float MKSSinDeg(float a);
+float MKSCosDeg(float a);
+float MKSTanDeg(float a);
+float MKSASinDeg(float x);
+float MKSACosDeg(float x);
+float MKSATanDeg(float x);
+float MKSATan2Deg(float y, float x);
+
+/** 1 / square root by the bit-pattern estimate and three Newton steps (rougher than MKSRSqrt). */
+float MKSRSqrtFast(float x);
+/** Natural logarithm x 1.442695. */
+float MKSLog2(float x);
+float MKSFMod(float x, float y);
+/** 1 unless x is infinite or NaN. */
+int MKSIsFinite(float x);
