@@ -166,17 +166,23 @@ static void PlatRegStripLineEnd(std::string *line)
         line->pop_back();
 }
 
-/** Reads one logical line: physical lines ending in a backslash continue on the next one. */
-static bool PlatRegReadLine(FILE *file, std::string *line)
+/** Reads one logical line: physical lines ending in a backslash continue on the next one.
+ *  Sets *has_nul when the line holds a NUL byte: such a line is not text and is skipped, since
+ *  what follows the NUL could not be written back. */
+static bool PlatRegReadLine(FILE *file, std::string *line, bool *has_nul)
 {
     line->clear();
-    char chunk[512];
+    *has_nul = false;
     bool any = false;
-    while (fgets(chunk, sizeof(chunk), file)) {
+    int c;
+    while ((c = getc(file)) != EOF) {
         any = true;
-        line->append(chunk);
-        if (line->back() != '\n')
+        if (c == '\0')
+            *has_nul = true;
+        if (c != '\n') {
+            line->push_back((char)c);
             continue;
+        }
         PlatRegStripLineEnd(line);
         if (!line->empty() && line->back() == '\\' && (*line)[0] != '[') {
             line->pop_back();
@@ -184,7 +190,12 @@ static bool PlatRegReadLine(FILE *file, std::string *line)
         }
         return true;
     }
+    // A last line that ends in a backslash continues onto nothing; taking the backslash off
+    // here as well means no value read back ends in one, so saving it cannot glue it to the
+    // line that follows.
     PlatRegStripLineEnd(line);
+    while (!line->empty() && line->back() == '\\' && (*line)[0] != '[')
+        line->pop_back();
     return any;
 }
 
@@ -193,8 +204,13 @@ static void PlatRegParseFile(PlatRegistry *registry, FILE *file)
     std::string line;
     PlatRegKey *current = nullptr;
     int number = 0;
-    while (PlatRegReadLine(file, &line)) {
+    bool has_nul = false;
+    while (PlatRegReadLine(file, &line, &has_nul)) {
         ++number;
+        if (has_nul) {
+            fprintf(stderr, "%s:%d: line skipped\n", registry->path.c_str(), number);
+            continue;
+        }
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == ';' || line == PLAT_REG_HEADER)
             continue;

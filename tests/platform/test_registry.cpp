@@ -184,4 +184,29 @@ TEST_F(Registry, DefaultPathFollowsTheEnvironment)
     EXPECT_FALSE(PlatRegistryDefaultPath(buffer, 8));
 }
 
+// Whatever a store holds, what it saves must read back to the same store: a line with a NUL
+// byte is not text, and a value the file ends on with a backslash must not swallow the next line.
+TEST_F(Registry, SavingWhatWasReadIsStable)
+{
+    const std::string cases[] = {
+        std::string("[") + KEY + "]\n\"a\"=dword:00000001\n\"b\"=\"x\0y\"\n\"c\"=\"z\"\n",
+        std::string("[") + KEY + "]\n\"bin\"=hex:01,02\\\\",
+    };
+    for (const std::string &input : cases) {
+        WriteFile(input);
+        PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+        ASSERT_NE(reg, nullptr);
+        ASSERT_TRUE(PlatRegistrySave(reg));
+        PlatRegistryClose(reg);
+        const std::string first = ReadFile();
+
+        reg = PlatRegistryOpen(path.c_str());
+        ASSERT_NE(reg, nullptr);
+        ASSERT_TRUE(PlatRegistrySave(reg));
+        PlatRegistryClose(reg);
+        EXPECT_EQ(ReadFile(), first);
+        EXPECT_EQ(first.find('\0'), std::string::npos);
+    }
+}
+
 } // namespace
