@@ -1,0 +1,186 @@
+/** @file mk_device.h The engine's device layer: device start-up and health, render states, views,
+ *  render targets, the device lock and the loading bar. */
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gfx/gfx_device.h"
+
+struct SDL_Window;
+
+/** The engine's device; engine and railway code call it directly. */
+extern GfxDevice *g_pD3DDevice;
+
+/** Result of a failed `MKGraphicsInit`. */
+constexpr int MK_E_FAIL = (int)0x80004005;
+
+/** Device start-up state the engine and the texture module read. */
+struct MKDeviceState {
+    float screenWidth, screenHeight;  ///< back-buffer size
+    float aspectScale;                ///< 1.0, or wider for wide screens
+    float cameraAspect;               ///< written by MKSetView
+    int windowed;                     ///< desktop window rather than full screen
+    int live;                         ///< device resources exist
+    int stencil;                      ///< the depth buffer has stencil bits
+    int stencilOff;                   ///< stencil passes are to be skipped
+    int noBump;                       ///< no bump-environment mapping
+    int softwareVertexProcessing;     ///< asked for by a switch or the settings
+    uint32_t behaviour;               ///< creation behaviour word
+    uint32_t compressedFormat;        ///< 0 when none is usable
+    uint32_t opaque16, alpha4Format16, alpha1Format16; ///< 16-bit texture formats in 16-bit modes
+    int colourDepthIs16;              ///< MKTextureSetColourDepth(2) was asked for
+    int shaderCapabilityFlag;         ///< handed to the vertex-shader set-up
+    uint32_t presentCount;            ///< presents done
+    GfxCaps caps;                     ///< device capabilities
+    GfxPresentParams params;          ///< presentation parameters kept for resets
+};
+extern MKDeviceState g_mkDevice;
+
+/** Calls into modules that own device resources; any left unset is skipped. */
+struct MKDeviceHooks {
+    void (*fontCreateBuffers)();
+    void (*fontReleaseBuffers)();
+    void (*particleBuffersCreate)();
+    void (*particleBuffersRelease)();
+    void (*vertexShadersCreate)(int capabilityFlag);
+    void (*vertexShadersRelease)();
+    void (*vertexShaderForget)();
+    void (*shadowVolumesRelease)();
+    void (*inputInit)(SDL_Window *window);
+    void (*soundInit)();
+    void (*invalidateTransformCache)();
+    int (*textureRegister)(GfxTexture *texture);     ///< returns an engine texture handle
+    void (*textureSetFlags)(int handle, uint32_t flags);
+};
+extern MKDeviceHooks g_mkDeviceHooks;
+
+/** Shows start-up failures (title, text); a message box unless replaced (tests). */
+extern void (*g_mkDeviceMessageBox)(const char *title, const char *text);
+
+/** Replaces the system the next MKGraphicsInit creates the device with (tests); null = OpenGL. */
+void MKSetGraphicsSystem(GfxSystem *system);
+
+/** Creates the device on the window; returns 0, or MK_E_FAIL after a message box. */
+int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int antialias, int refresh,
+                   int colourDepth);
+/** Releases the device and everything made from it. */
+void MKGraphicsShutdown();
+/** Tests the device; returns 1 when the frame must be skipped (lost, or reset just tried). */
+int MKCheckDevice();
+/** Releases, resets and restores unconditionally. */
+void MKResetDevice();
+int MKSetDeviceCallbacks(int (*lost)(), int (*restored)(), int (*activation)());
+int MKSkinlDeviceLost();
+int MKSkinlDeviceRestored();
+int MKSkinlActivation();
+int MKHasStencil();
+void MKLockDevice();
+void MKUnlockDevice();
+
+/** The frame's device steps: clear (with the frame's flags), scene begin and end, present. */
+int MKDeviceClear(uint32_t colour);
+int MKDeviceBeginScene();
+int MKDeviceEndScene();
+int MKPresent();
+
+/** Render-state stack. */
+constexpr int MK_RENDER_STATE_LEVELS = 8;
+constexpr int MK_RENDER_STATE_SLOTS = 200;
+constexpr uint32_t MK_RENDER_STATE_UNSET = 0xF0E0D0C0u;
+int MKSetRenderState(uint32_t state, uint32_t value);
+int MKPushRenderStates();
+int MKPopRenderStates();
+int MKApplyRenderStates();
+int MKSendRenderStates();
+int MKClearRenderStateLevel(int level);
+uint32_t MKSetRenderOption(uint32_t word);
+/** Current level (0 to 7). */
+int MKRenderStateLevel();
+/** Recorded value of a slot on a level, or the unset mark. */
+uint32_t MKRenderStateSlot(int level, uint32_t state);
+
+/** Texture stages and shaders. */
+int MKSetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
+int MKSetVertexShader(uint32_t handle);
+int MKSetShaderMode(int flag);
+extern int g_mkShaderMode;
+
+/** Views. */
+constexpr int MK_MAX_VIEWS = 16;
+struct MKView {
+    uint32_t x, y, width, height;
+    float aspect;
+    uint32_t viewValue;
+    int32_t order;
+    uint32_t renderTarget;
+    int (*cull)(void *argument);
+    void *cullArgument;
+};
+struct MKViewList {
+    MKView views[MK_MAX_VIEWS];
+    int count;
+    int current;                 ///< -1 = the whole screen
+    float virtualRect[4];        ///< current view in the 640 x 480 screen
+};
+extern MKViewList g_mkViews;
+int MKClearViews();
+int MKAddView(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float aspect, uint32_t viewValue, int32_t order,
+              uint32_t renderTarget);
+int MKAddViewSimple(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float aspect, uint32_t viewValue);
+int MKAddViewWithCull(uint32_t x, uint32_t y, uint32_t width, uint32_t height, float aspect, uint32_t viewValue,
+                      int (*cull)(void *), void *argument, uint32_t renderTarget);
+int MKSetView(int index);
+int MKGetCurrentView();
+int MKViewCull(int index);
+
+/** Render targets. */
+constexpr int MK_MAX_RENDER_TARGETS = 32;
+int MKRenderTargetCreate(uint32_t width, uint32_t height, int depthWanted, int depthAsTexture);
+int MKRenderTargetCreateInSlot(int slot, uint32_t width, uint32_t height, int depthWanted, int depthAsTexture);
+int MKRenderTargetTexture(int slot);
+int MKRenderTargetDepthTexture(int slot);
+int MKRenderTargetBegin(int slot, uint32_t clearColour);
+int MKRenderTargetEnd(int slot);
+int MKRenderTargetRelease(int slot);
+/** Binds the colour surface of a slot (0 = the screen) with its depth surface; 0 for an unknown slot. */
+int MKRenderTargetSelect(uint32_t slot);
+/** Forgets all render targets (device shut-down). */
+void MKRenderTargetsShutdown();
+/** Fetches and releases the device's own colour and depth surfaces (start-up, reset, shut-down). */
+void MKKeptSurfacesFetch();
+void MKKeptSurfacesRelease();
+
+/** Loading bar. */
+int MKLoadingBarStart(float x, float y, float width, float height, uint32_t filled, uint32_t empty, float value);
+int MKLoadingBarSet(float value);
+int MKLoadingBarActive();
+int MKLoadingBarStep();
+int MKLoadingBarStop();
+int MKLoadingBarDraw(float x, float y, float width, float height, float value, uint32_t filled, uint32_t empty);
+/** Draws one sprite of the textured bar; set by the sprite module (the textured style draws nothing without it). */
+extern void (*g_mkLoadingBarSprite)(uint32_t texture, float x, float y, float width, float height, uint32_t colour,
+                                    float u1, float v1, float u2, float v2);
+
+/** Frame settings. */
+struct MKFrameSettings {
+    int autoAnimate;
+    int clearTarget;
+    uint32_t clearColour;
+    int statistics;
+    int screenGrab;
+    uint32_t refresh;
+};
+extern MKFrameSettings g_mkFrame;
+int MKSetAutoAnimate(int flag);
+int MKSetClearTarget(int flag);
+int MKSetClearColour(int r, int g, int b);
+int MKToggleStatistics();
+int MKScreenGrabOnce();
+int MKScreenGrabContinuous();
+int MKSetRefreshRate(uint32_t hz);
+int MKGetFrameRate();
+int MKIsRefresh60();
+
+/** Format choice from reported capabilities; fills g_mkDevice and params; returns 1 or 0 with a message. */
+int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int antialias, int refresh,
+                    int colourDepth, GfxPresentParams *params);

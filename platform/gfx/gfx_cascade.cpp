@@ -1,0 +1,204 @@
+// Writes the fragment programs of the texture-stage cascade. Each stage becomes a block that
+// samples its texture when an argument or the operation reads it, forms the colour and the alpha
+// result from the arguments, clamps them to 0..1 as the fixed-function registers do, and stores
+// them in `cur` or `tmp`. The texture factor is the uniform `tf`; fog, when on, is applied last
+// from the fog coordinate OpenGL's vertex stage computes.
+
+#include "platform/gfx/gfx_cascade.h"
+
+#include <cstring>
+
+enum {
+    SHIFT_COLOROP = 0, SHIFT_COLORARG1 = 5, SHIFT_COLORARG2 = 11, SHIFT_COLORARG0 = 17,
+    SHIFT_ALPHAOP = 23, SHIFT_ALPHAARG1 = 28, SHIFT_ALPHAARG2 = 34, SHIFT_ALPHAARG0 = 40,
+    SHIFT_RESULT_TEMP = 46, SHIFT_PROJECTED = 47,
+};
+
+bool GfxCascadeKey::operator==(const GfxCascadeKey &o) const
+{
+    return flags == o.flags && std::memcmp(stage, o.stage, sizeof(stage)) == 0;
+}
+
+size_t GfxCascadeKeyHash::operator()(const GfxCascadeKey &k) const
+{
+    uint64_t h = 1469598103934665603ull ^ k.flags;
+    for (uint64_t s : k.stage)
+        h = (h ^ s) * 1099511628211ull;
+    return (size_t)(h ^ (h >> 29));
+}
+
+static uint64_t Field(uint64_t value, int shift, int bits)
+{
+    return (value & ((1ull << bits) - 1)) << shift;
+}
+
+static uint32_t Get(uint64_t packed, int shift, int bits)
+{
+    return (uint32_t)((packed >> shift) & ((1ull << bits) - 1));
+}
+
+uint64_t GfxPackStage(const uint32_t *ts, int projected)
+{
+    return Field(ts[GFX_TSS_COLOROP], SHIFT_COLOROP, 5) | Field(ts[GFX_TSS_COLORARG1], SHIFT_COLORARG1, 6) |
+           Field(ts[GFX_TSS_COLORARG2], SHIFT_COLORARG2, 6) | Field(ts[GFX_TSS_COLORARG0], SHIFT_COLORARG0, 6) |
+           Field(ts[GFX_TSS_ALPHAOP], SHIFT_ALPHAOP, 5) | Field(ts[GFX_TSS_ALPHAARG1], SHIFT_ALPHAARG1, 6) |
+           Field(ts[GFX_TSS_ALPHAARG2], SHIFT_ALPHAARG2, 6) | Field(ts[GFX_TSS_ALPHAARG0], SHIFT_ALPHAARG0, 6) |
+           Field((ts[GFX_TSS_RESULTARG] & GFX_TA_SELECTMASK) == GFX_TA_TEMP, SHIFT_RESULT_TEMP, 1) |
+           Field(projected != 0, SHIFT_PROJECTED, 1);
+}
+
+int GfxCascadeStageCount(const GfxCascadeKey &key)
+{
+    int n = 0;
+    while (n < GFX_MAX_STAGES && key.stage[n] != 0)
+        n++;
+    return n;
+}
+
+// One argument as a vec4 expression.
+static std::string Argument(uint32_t arg, int stage)
+{
+    std::string s;
+    switch (arg & GFX_TA_SELECTMASK) {
+    case GFX_TA_DIFFUSE: s = "dif"; break;
+    case GFX_TA_TEXTURE: s = "t" + std::to_string(stage); break;
+    case GFX_TA_TFACTOR: s = "tf"; break;
+    case GFX_TA_SPECULAR: s = "spe"; break;
+    case GFX_TA_TEMP: s = "tmp"; break;
+    default: s = "cur"; break;
+    }
+    if (arg & GFX_TA_COMPLEMENT)
+        s = "(vec4(1.0) - " + s + ")";
+    if (arg & GFX_TA_ALPHAREPLICATE)
+        s = "vec4(" + s + ".a)";
+    return s;
+}
+
+static int ReadsTexture(uint32_t arg)
+{
+    return (arg & GFX_TA_SELECTMASK) == GFX_TA_TEXTURE;
+}
+
+// The result of one operation on one channel group; sw is ".rgb" or ".a".
+static std::string Operation(uint32_t op, const std::string &a0, const std::string &a1, const std::string &a2,
+                             int stage, const char *sw)
+{
+    std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
+    std::string tex = "t" + std::to_string(stage);
+    switch (op) {
+    case GFX_TOP_SELECTARG1: return x1;
+    case GFX_TOP_SELECTARG2: return x2;
+    case GFX_TOP_MODULATE: return x1 + " * " + x2;
+    case GFX_TOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
+    case GFX_TOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
+    case GFX_TOP_ADD: return x1 + " + " + x2;
+    case GFX_TOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
+    case GFX_TOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+    case GFX_TOP_SUBTRACT: return x1 + " - " + x2;
+    case GFX_TOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+    case GFX_TOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", dif.a)";
+    case GFX_TOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", " + tex + ".a)";
+    case GFX_TOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", tf.a)";
+    case GFX_TOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - " + tex + ".a)";
+    case GFX_TOP_BLENDCURRENTALPHA: return "mix(" + x2 + ", " + x1 + ", cur.a)";
+    case GFX_TOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
+    case GFX_TOP_LERP: return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
+    case GFX_TOP_DOTPRODUCT3: {
+        std::string d = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
+        return sw[1] == 'a' ? d : "vec3(" + d + ")";
+    }
+    default: break;
+    }
+    if (sw[1] == 'a')
+        return op == GFX_TOP_DISABLE ? "cur.a" : x1; // colour-only operations keep argument 1's alpha
+    switch (op) {
+    case GFX_TOP_MODULATEALPHA_ADDCOLOR: return x1 + " + " + a1 + ".a * " + x2;
+    case GFX_TOP_MODULATECOLOR_ADDALPHA: return x1 + " * " + x2 + " + " + a1 + ".a";
+    case GFX_TOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
+    case GFX_TOP_MODULATEINVCOLOR_ADDALPHA: return "(vec3(1.0) - " + x1 + ") * " + x2 + " + " + a1 + ".a";
+    default: return "cur.rgb"; // bump mapping and premodulation are not offered
+    }
+}
+
+static void WriteStage(std::string &src, uint64_t packed, int i)
+{
+    uint32_t colourOp = Get(packed, SHIFT_COLOROP, 5), alphaOp = Get(packed, SHIFT_ALPHAOP, 5);
+    uint32_t c1 = Get(packed, SHIFT_COLORARG1, 6), c2 = Get(packed, SHIFT_COLORARG2, 6),
+             c0 = Get(packed, SHIFT_COLORARG0, 6);
+    uint32_t al1 = Get(packed, SHIFT_ALPHAARG1, 6), al2 = Get(packed, SHIFT_ALPHAARG2, 6),
+             al0 = Get(packed, SHIFT_ALPHAARG0, 6);
+    int usesTexture = ReadsTexture(c1) || ReadsTexture(c2) || ReadsTexture(c0) ||
+                      colourOp == GFX_TOP_BLENDTEXTUREALPHA || colourOp == GFX_TOP_BLENDTEXTUREALPHAPM;
+    if (alphaOp != GFX_TOP_DISABLE)
+        usesTexture |= ReadsTexture(al1) || ReadsTexture(al2) || ReadsTexture(al0) ||
+                       alphaOp == GFX_TOP_BLENDTEXTUREALPHA || alphaOp == GFX_TOP_BLENDTEXTUREALPHAPM;
+    std::string n = std::to_string(i);
+    if (usesTexture) {
+        if (Get(packed, SHIFT_PROJECTED, 1))
+            src += "    vec4 t" + n + " = texture2DProj(s" + n + ", gl_TexCoord[" + n + "]);\n";
+        else
+            src += "    vec4 t" + n + " = texture2D(s" + n + ", gl_TexCoord[" + n + "].xy);\n";
+    }
+    std::string colour = Operation(colourOp, Argument(c0, i), Argument(c1, i), Argument(c2, i), i, ".rgb");
+    std::string alpha = colourOp == GFX_TOP_DOTPRODUCT3
+                            ? Operation(colourOp, "", Argument(c1, i), Argument(c2, i), i, ".a")
+                            : Operation(alphaOp, Argument(al0, i), Argument(al1, i), Argument(al2, i), i, ".a");
+    const char *dest = Get(packed, SHIFT_RESULT_TEMP, 1) ? "tmp" : "cur";
+    src += std::string("    ") + dest + " = clamp(vec4(" + colour + ", " + alpha + "), 0.0, 1.0);\n";
+}
+
+std::string GfxCascadeFragmentSource(const GfxCascadeKey &key)
+{
+    int stages = GfxCascadeStageCount(key);
+    std::string src = "#version 120\nuniform vec4 tf;\n";
+    for (int i = 0; i < stages; i++)
+        src += "uniform sampler2D s" + std::to_string(i) + ";\n";
+    src += "void main()\n{\n"
+           "    vec4 dif = gl_Color;\n"
+           "    vec4 spe = gl_SecondaryColor;\n"
+           "    vec4 cur = dif;\n"
+           "    vec4 tmp = vec4(0.0);\n";
+    for (int i = 0; i < stages; i++)
+        WriteStage(src, key.stage[i], i);
+    if (key.flags & GFX_CASCADE_SPECULAR)
+        src += "    cur.rgb = min(cur.rgb + spe.rgb, vec3(1.0));\n";
+    switch ((key.flags >> GFX_CASCADE_FOG_SHIFT) & 3) {
+    case GFX_FOG_LINEAR:
+        src += "    float fog = (gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale;\n";
+        break;
+    case GFX_FOG_EXP:
+        src += "    float fog = exp(-gl_Fog.density * gl_FogFragCoord);\n";
+        break;
+    case GFX_FOG_EXP2:
+        src += "    float fog = exp(-pow(gl_Fog.density * gl_FogFragCoord, 2.0));\n";
+        break;
+    default:
+        src += "    float fog = 1.0;\n";
+        break;
+    }
+    src += "    cur.rgb = mix(gl_Fog.color.rgb, cur.rgb, clamp(fog, 0.0, 1.0));\n"
+           "    gl_FragColor = cur;\n}\n";
+    return src;
+}
+
+// Pre-transformed positions are pixels of the render target with z in 0..1 and 1/w in the fourth
+// float. The pixel centre of the engine's convention lies on whole coordinates; OpenGL's lies on
+// halves, so positions move by half a pixel, less a 1/128 pixel nudge that settles the shared edges
+// of a quad on whole coordinates the way the engine expects: the left and top edges own their
+// pixels, the right and bottom edges do not.
+std::string GfxCascadeRhwVertexSource(int stageCount)
+{
+    std::string src = "#version 120\n"
+                      "uniform vec4 screen;\n"
+                      "void main()\n{\n"
+                      "    float w = gl_Vertex.w != 0.0 ? 1.0 / gl_Vertex.w : 1.0;\n"
+                      "    vec2 p = (gl_Vertex.xy + screen.z) * screen.xy - 1.0;\n"
+                      "    gl_Position = vec4(p * w, (gl_Vertex.z * 2.0 - 1.0) * w, w);\n"
+                      "    gl_FrontColor = gl_Color;\n"
+                      "    gl_FrontSecondaryColor = gl_SecondaryColor;\n"
+                      "    gl_FogFragCoord = 0.0;\n";
+    for (int i = 0; i < stageCount; i++)
+        src += "    gl_TexCoord[" + std::to_string(i) + "] = gl_MultiTexCoord" + std::to_string(i) + ";\n";
+    src += "}\n";
+    return src;
+}

@@ -1,0 +1,44 @@
+/** @file gfx_cascade.h The texture-stage cascade written as GLSL 1.20 fragment programs.
+ *
+ * The fixed-function device combines up to eight texture stages: each stage takes up to three
+ * arguments (diffuse, current, texture, texture factor, specular, temporary, each optionally
+ * complemented or with its alpha replicated), applies one colour and one alpha operation, clamps,
+ * and writes the current or the temporary register. OpenGL has no such unit, so the device packs
+ * the stage states that shape the arithmetic into a key and writes one fragment program per key;
+ * the programs are compiled once and cached by key. Vertex processing stays with OpenGL's
+ * compatibility pipeline (lights, material, texture-coordinate generation and texture matrices),
+ * except for pre-transformed vertices, which a small vertex program places in pixel space.
+ */
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gfx/gfx_types.h"
+
+/** Key of one cascade program. */
+struct GfxCascadeKey {
+    uint64_t stage[GFX_MAX_STAGES]; ///< packed stage states, zero after the first disabled stage
+    uint32_t flags;                 ///< GFX_CASCADE_* bits and the fog mode
+
+    bool operator==(const GfxCascadeKey &o) const;
+};
+
+enum : uint32_t {
+    GFX_CASCADE_SPECULAR = 1,   ///< add the specular colour after the stages
+    GFX_CASCADE_RHW = 2,        ///< vertices are pre-transformed
+    GFX_CASCADE_FOG_SHIFT = 4,  ///< fog mode (GFX_FOG_*) in bits 4 and 5
+};
+
+struct GfxCascadeKeyHash {
+    size_t operator()(const GfxCascadeKey &k) const;
+};
+
+/** Packs one stage's states (indexed by stage-state number); projected is 1 for projected lookups. */
+uint64_t GfxPackStage(const uint32_t *stageStates, int projected);
+/** Number of stages the key uses. */
+int GfxCascadeStageCount(const GfxCascadeKey &key);
+/** The fragment program of a key. */
+std::string GfxCascadeFragmentSource(const GfxCascadeKey &key);
+/** The vertex program for pre-transformed vertices passing stageCount coordinate sets. */
+std::string GfxCascadeRhwVertexSource(int stageCount);

@@ -1,0 +1,114 @@
+/** @file gfx_gl.h The OpenGL device (private to platform/gfx).
+ *
+ * Every surface keeps the engine's top-left origin in memory: row 0 of a render target, of the
+ * back buffer and of a texture is the top row the engine means. Projections therefore negate y
+ * (and map the engine's 0..w depth to OpenGL's -w..w), viewports and clears use the engine's
+ * rectangles unchanged, and Present flips the picture once while it scales the back buffer into
+ * the window. A texture drawn into is thereby read the right way up with no further work.
+ */
+#pragma once
+
+#include <epoxy/gl.h>
+#include <unordered_map>
+
+#include "platform/gfx/gfx_cascade.h"
+#include "platform/gfx/gfx_common.h"
+
+class GfxGLDevice : public GfxDeviceCommon {
+public:
+    /** Makes a device on a window with an OpenGL drawable; returns GFX_OK or an error. */
+    static GfxResult Create(SDL_Window *window, GfxPresentParams *params, GfxDevice **device);
+    ~GfxGLDevice() override;
+
+    GfxResult Reset(GfxPresentParams *params) override;
+    GfxResult Present() override;
+    GfxResult GetDeviceCaps(GfxCaps *caps) override;
+    GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                            uint32_t pool, GfxTexture **texture) override;
+    GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
+                                 GfxVertexBuffer **buffer) override;
+    GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                GfxIndexBuffer **buffer) override;
+    GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                        GfxSurface **surface) override;
+    GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) override;
+    GfxResult GetRenderTarget(GfxSurface **surface) override;
+    GfxResult GetDepthStencilSurface(GfxSurface **surface) override;
+    GfxResult SetRenderTarget(GfxSurface *colour, GfxSurface *depth) override;
+    GfxResult Clear(uint32_t count, const GfxRect *rects, uint32_t flags, uint32_t colour, float z,
+                    uint32_t stencil) override;
+    GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
+    GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                   uint32_t primitiveCount) override;
+    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
+                              uint32_t stride) override;
+    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
+                                     uint32_t primitiveCount, const void *indices, uint32_t indexFormat,
+                                     const void *vertices, uint32_t stride) override;
+    GfxResult ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t *argb) override;
+
+    void BufferUnlocked(GfxBuffer *buffer, uint32_t offset, uint32_t size, uint32_t flags) override;
+    void BufferFreed(GfxBuffer *buffer) override;
+    void TextureLevelUnlocked(GfxTexture *texture, uint32_t level) override;
+    void TextureFreed(GfxTexture *texture) override;
+    void SurfaceFreed(GfxSurface *surface) override;
+
+private:
+    struct Program {
+        GLuint name;
+        GLint tfLocation, screenLocation;
+        uint32_t tf;
+        float screen[3];
+    };
+
+    GfxGLDevice() = default;
+    int Init(SDL_Window *window, GfxPresentParams *params);
+    int MakeBackBuffer();
+    void FreeBackBuffer();
+    void BindTarget();
+    void SetTarget(GfxSurface *colour, GfxSurface *depth);
+    GLuint MakeRenderbuffer(uint32_t format, uint32_t width, uint32_t height);
+    void UploadLevel(GfxTexture *texture, uint32_t level);
+
+    int PrepareDraw(const GfxVertexLayout &layout);
+    void ApplyRenderState(uint32_t state);
+    void ApplyBlend();
+    void ApplyStencil();
+    void ApplyTransforms();
+    void ApplyLightsAndPlanes();
+    void ApplyTextureMatrices(const GfxVertexLayout &layout);
+    void ApplyTextures();
+    void ApplySampler(uint32_t stage, GfxTexture *texture);
+    void ApplyColourMaterial(const GfxVertexLayout &layout);
+    void ApplyViewport();
+    Program *ProgramFor(const GfxCascadeKey &key);
+    void UseProgram();
+    void SetArrays(GLuint buffer, const uint8_t *base, uint32_t stride, const GfxVertexLayout &layout);
+    void ActiveUnit(uint32_t unit);
+
+    SDL_Window *window_ = nullptr;
+    void *context_ = nullptr;
+    GfxPresentParams params_ = {};
+    GLuint backFbo_ = 0, targetFbo_ = 0, whiteTexture_ = 0;
+    GfxSurface *backColour_ = nullptr, *backDepth_ = nullptr, *target_ = nullptr, *depth_ = nullptr;
+    uint32_t targetWidth_ = 0, targetHeight_ = 0;
+
+    std::unordered_map<GfxCascadeKey, Program, GfxCascadeKeyHash> programs_;
+    Program *program_ = nullptr;
+    int keyDirty_ = 1;
+    int stageCount_ = 0;
+    int lastRhw_ = -1;
+    uint32_t lastLayoutFvf_ = 0xFFFFFFFFu;
+    int colourMaterialMode_ = -1;
+    GLuint boundTexture_[GFX_MAX_STAGES] = {};
+    uint32_t activeUnit_ = 0xFFFFFFFFu;
+    int lightingOn_ = 0;
+
+    GLuint arrayBuffer_ = 0;
+    const uint8_t *arrayBase_ = nullptr;
+    uint32_t arrayStride_ = 0, arrayFvf_ = 0;
+    uint64_t arrayMapping_ = 0;
+    int arraysValid_ = 0;
+    uint32_t texUnitsEnabled_ = 0;
+    int scissorOn_ = 0;
+};
