@@ -11,6 +11,7 @@
  */
 
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
 
 #include <SDL2/SDL.h>
 #include <cstdio>
@@ -22,7 +23,6 @@
 GfxDevice *g_pD3DDevice;
 MKDeviceState g_mkDevice = {640.0f, 480.0f, 1.0f, 1.3333334f, 0, 0, 0, 0, 1, 0, 0x84};
 MKDeviceHooks g_mkDeviceHooks;
-MKFrameSettings g_mkFrame = {1, 1, 0, 0, 0, 60};
 
 void (*g_mkDeviceMessageBox)(const char *, const char *) = PlatMessageBox;
 static GfxSystem *mk_system;
@@ -323,7 +323,7 @@ int MKDeviceClear(uint32_t colour)
     if (!g_pD3DDevice)
         return 0;
     uint32_t flags = GFX_CLEAR_ZBUFFER;
-    if (g_mkFrame.clearTarget)
+    if (MKClearTarget)
         flags |= GFX_CLEAR_TARGET;
     if (g_mkDevice.stencil)
         flags |= GFX_CLEAR_STENCIL;
@@ -351,52 +351,52 @@ int MKPresent()
 
 int MKSetAutoAnimate(int flag)
 {
-    g_mkFrame.autoAnimate = flag;
+    MKAutoAnimate = flag;
     return 1;
 }
 
 int MKSetClearTarget(int flag)
 {
-    g_mkFrame.clearTarget = flag;
+    MKClearTarget = flag;
     return 1;
 }
 
 int MKSetClearColour(int r, int g, int b)
 {
-    g_mkFrame.clearColour = ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
+    MKClearColour = ((uint32_t)r << 16) | ((uint32_t)g << 8) | (uint32_t)b;
     return 1;
 }
 
 int MKToggleStatistics()
 {
-    g_mkFrame.statistics = !g_mkFrame.statistics;
+    MKShowStatistics = !MKShowStatistics;
     return 1;
 }
 
 int MKScreenGrabOnce()
 {
-    g_mkFrame.screenGrab = 1;
+    MKScreenGrabMode = 1;
     return 1;
 }
 
 int MKScreenGrabContinuous()
 {
-    g_mkFrame.screenGrab = 2;
+    MKScreenGrabMode = 2;
     return 1;
 }
 
 int MKSetRefreshRate(uint32_t hz)
 {
-    g_mkFrame.refresh = hz;
+    MKFrameRefresh = hz;
     return 1;
 }
 
 int MKGetFrameRate()
 {
-    return (int)(g_mkFrame.refresh / 2);
+    return MKFrameRate();
 }
 
 int MKIsRefresh60()
 {
-    return g_mkFrame.refresh == 60;
+    return MKFrameRefresh == 60;
 }

@@ -161,16 +161,7 @@ int MKLoadingBarDraw(float x, float y, float width, float height, float value, u
 extern void (*g_mkLoadingBarSprite)(uint32_t texture, float x, float y, float width, float height, uint32_t colour,
                                     float u1, float v1, float u2, float v2);
 
-/** Frame settings. */
-struct MKFrameSettings {
-    int autoAnimate;
-    int clearTarget;
-    uint32_t clearColour;
-    int statistics;
-    int screenGrab;
-    uint32_t refresh;
-};
-extern MKFrameSettings g_mkFrame;
+/** Frame settings: they write the frame's own words (mk_frame.h). */
 int MKSetAutoAnimate(int flag);
 int MKSetClearTarget(int flag);
 int MKSetClearColour(int r, int g, int b);

@@ -31,13 +31,16 @@ MKFrameTiming MKFrame;
 uint32_t MKClearColour;
 int MKClearTarget = 1;
 int MKAutoAnimate = 1;
+uint32_t MKFrameRefresh = 60;
+int MKShowStatistics;
+int MKScreenGrabMode;
 int MKNoPacing;
 int MKOpenScenes;
 
 static const MKClock frame_system_clock = {PlatCounterNow, PlatSleepMicroseconds, PLAT_COUNTER_FREQUENCY};
 static MKClock frame_clock = frame_system_clock;
 
-static MKFrameDevice frame_device = *MKFrameClearAndPresent();
+static MKFrameDevice frame_device = *MKFrameDeviceSteps();
 
 void MKSetClock(const MKClock *clock)
 {
@@ -60,12 +63,12 @@ uint64_t MKCounterFrequency()
 
 int MKFrameRate()
 {
-    return MK_FRAME_REFRESH / MK_FRAME_DIVISOR;
+    return (int)MKFrameRefresh / MK_FRAME_DIVISOR;
 }
 
 void MKSetFrameDevice(const MKFrameDevice *device)
 {
-    frame_device = device ? *device : *MKFrameClearAndPresent();
+    frame_device = device ? *device : *MKFrameDeviceSteps();
 }
 
 const MKFrameDevice *MKGetFrameDevice()

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 /** Frames per second: the refresh value over its divisor. */
-constexpr int MK_FRAME_REFRESH = 60;
 constexpr int MK_FRAME_DIVISOR = 2;
 /** Entries in the ring of recent work durations. */
 constexpr int MK_WORK_RING_SIZE = 16;
@@ -32,8 +31,8 @@ void MKSetClock(const MKClock *clock);
 /** Returns the frames per second (30). */
 int MKFrameRate();
 
-/** The device steps of a frame. Until the graphics device layer takes them over they clear and
- *  swap the window through a GL context of the frame's own (see mk_frame_gl.cpp). */
+/** The device steps of a frame: the graphics device layer's (mk_frame_device.cpp) unless a
+ *  test installs its own. */
 struct MKFrameDevice {
     int (*init)(int width, int height, int windowed, int colour_depth); ///< 0 on success, negative on failure
     int (*check)();                         ///< 1 to skip this frame (device lost or just reset)
@@ -48,8 +47,8 @@ void MKSetFrameDevice(const MKFrameDevice *device);
 /** Returns the installed device steps. */
 const MKFrameDevice *MKGetFrameDevice();
 
-/** The built-in device steps: a GL context on the window, cleared and swapped directly. */
-const MKFrameDevice *MKFrameClearAndPresent();
+/** The built-in device steps: the graphics device on the program's window. */
+const MKFrameDevice *MKFrameDeviceSteps();
 
 /** Frame timing, read by the renderer's time-based effects and the statistics display. */
 struct MKFrameTiming {
@@ -69,6 +68,9 @@ extern MKFrameTiming MKFrame;
 extern uint32_t MKClearColour;   ///< ARGB clear colour, set by the program's world draw
 extern int MKClearTarget;        ///< clear the colour target (1) or only depth and stencil
 extern int MKAutoAnimate;        ///< automatic animation of the scene nodes (the program turns it off)
+extern uint32_t MKFrameRefresh;  ///< refresh value, 60 unless set; the frame rate is half of it
+extern int MKShowStatistics;     ///< the statistics line is shown
+extern int MKScreenGrabMode;     ///< 0 none, 1 grab the next frame, 2 grab every frame
 extern int MKNoPacing;           ///< run frames unpaced
 extern int MKOpenScenes;         ///< scenes begun and not ended
 
