@@ -162,6 +162,9 @@ float FlexCurve::ParameterAt(float distance) const
         if (!(std::fabs(df) > kTrackTinyLength)) break;
         t = t - f / df;
     }
+    // Newton can leave the segment (or the numbers) on curves too large for floats: stay inside it.
+    if (!(t >= 0.0f)) t = 0.0f;
+    if (t > 1.0f) t = 1.0f;
     return t + static_cast<float>(j);
 }
 

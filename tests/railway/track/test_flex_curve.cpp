@@ -56,6 +56,20 @@ TEST_F(FlexCurves, ParameterClampsToTheEnds)
     EXPECT_NEAR(position.y, -10.0f, 1e-4f);
 }
 
+// Newton's steps on a segment whose length cubic is not monotonic (a short, sharply bent segment,
+// or numbers too large for floats) can leave the segment; the parameter must stay inside it.
+TEST_F(FlexCurves, ParameterStaysInsideItsSegmentWhenNewtonOvershoots)
+{
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 5, 0), Vector4(30, 0, 0), Vector4(40, -10, 0)}, Vector4(1, 0, 0));
+    const struct { float a, b, at; } cases[] = {{0, -1, 0.1f}, {-1, 1, 0.1f}, {1, 100, 0.9f}, {1, 1e30f, 0.5f}};
+    for (const auto &k : cases) {
+        c.lengthControls[0].a = k.a;
+        c.lengthControls[0].b = k.b;
+        float s = c.ParameterAt(k.at * c.cumulativeLengths[1]);
+        EXPECT_TRUE(s >= 0.0f && s <= 1.0f) << k.a << ", " << k.b << " gave " << s;
+    }
+}
+
 /** @return the arc length of the curve's position from parameter 0 to s, by a fine chord sum. */
 double NumericArcLength(const FlexCurve &c, float s)
 {

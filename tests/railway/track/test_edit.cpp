@@ -1,0 +1,376 @@
+/** @file test_edit.cpp Joining, commits, deletes, selection, moves and snapping of the layout. */
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "tests/railway/track/test_edit_fixture.h"
+
+namespace {
+
+using TrackJoining = TrackEditTest;
+using TrackCommit = TrackEditTest;
+using TrackDelete = TrackEditTest;
+using TrackSelect = TrackEditTest;
+using TrackMove = TrackEditTest;
+
+const Vector4 kPlusX(1, 0, 0);
+
+struct JoinCase {
+    const char *name;
+    float gap;      ///< distance of the second piece's end 0 from the first's along x
+    float degrees;  ///< heading of the second piece
+    bool joined;
+};
+
+TEST_F(TrackJoining, DistanceAndFacingThresholds)
+{
+    const JoinCase cases[] = {
+        {"0.44 apart, facing", 0.44f, 0.0f, true},
+        {"0.45 apart, facing", 0.45f, 0.0f, false},
+        {"same point, 15 degrees off", 0.0f, 15.0f, false},
+        {"same point, 10 degrees off", 0.0f, 10.0f, true},
+    };
+    for (const JoinCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshLayout();
+        AddTrack(TRACK_STRAIGHT); // end 0 at the origin facing +x, end 1 at -16.75
+        float r = c.degrees * 3.1415927f / 180.0f;
+        AddTrackAt(TRACK_STRAIGHT, Vector4(c.gap, 0, 0), Vector4(std::cos(r), std::sin(r), 0));
+        const TrackPiece &a = gTrackLayout.pieces[0], &b = gTrackLayout.pieces[1];
+        EXPECT_EQ(a.ends[0].joined, c.joined ? 1u : 0u);
+        EXPECT_EQ(b.ends[0].joined, c.joined ? 1u : 0u);
+        EXPECT_EQ(a.connections[0].piece, c.joined ? 1 : -1);
+        EXPECT_EQ(b.connections[0].piece, c.joined ? 0 : -1);
+        EXPECT_EQ(gTrackLayout.openEndCount, c.joined ? 2u : 4u);
+    }
+}
+
+/** The joining rule written as plainly as it reads: every pair, the last match wins. */
+void BruteForceJoin(std::vector<TrackConnection> &connections, std::vector<uint32_t> &joined)
+{
+    uint32_t n = gTrackLayout.pieceCount;
+    connections.assign(n * kMaxPieceEnds, TrackConnection{-1, 0});
+    joined.assign(n * kMaxPieceEnds, 0);
+    for (uint32_t i = 0; i < n; i++)
+        for (uint32_t j = i + 1; j < n; j++)
+            for (uint32_t ea = 0; ea < gTrackLayout.pieces[i].endCount; ea++)
+                for (uint32_t eb = 0; eb < gTrackLayout.pieces[j].endCount; eb++) {
+                    const OpenEnd &a = gTrackLayout.pieces[i].ends[ea], &b = gTrackLayout.pieces[j].ends[eb];
+                    if (a.position.Subtract(b.position).LengthSquared() > 0.2f) continue;
+                    if (MKDot3(a.forward.Negated(), b.forward) < 0.97f) continue;
+                    joined[i * 4 + ea] = joined[j * 4 + eb] = 1;
+                    connections[i * 4 + ea] = {int32_t(j), int32_t(eb)};
+                    connections[j * 4 + eb] = {int32_t(i), int32_t(ea)};
+                }
+}
+
+TEST_F(TrackJoining, SpatialHashGivesThePairwiseResultIncludingWhichMatchWins)
+{
+    // Ends crowd onto a coarse grid in four headings, so many ends meet several others,
+    // some across cell borders and some exactly at the joining distance.
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    const Vector4 headings[4] = {Vector4(1, 0, 0), Vector4(-1, 0, 0), Vector4(0, 1, 0), Vector4(0, -1, 0)};
+    const uint32_t pieces = 400;
+    for (uint32_t i = 0; i < pieces; i++) {
+        TrackPiece &p = gTrackLayout.pieces[i];
+        p.endCount = 2 + next() % 3;
+        p.routeCount = 0;
+        for (uint32_t e = 0; e < p.endCount; e++) {
+            float x = float(next() % 12) * 0.25f - 0.22f * float(next() % 2);
+            float y = float(next() % 12) * 0.25f;
+            p.ends[e].position = Vector4(x, y, 0);
+            p.ends[e].forward = headings[next() % 4];
+            p.ends[e].side = Vector4(0, 0, 1).Cross(p.ends[e].forward);
+            p.ends[e].up = Vector4(0, 0, 1);
+        }
+    }
+    gTrackLayout.pieceCount = pieces;
+    std::vector<TrackConnection> expected;
+    std::vector<uint32_t> expectedJoined;
+    BruteForceJoin(expected, expectedJoined);
+    RebuildConnections();
+    uint32_t matches = 0;
+    for (uint32_t i = 0; i < pieces; i++)
+        for (uint32_t e = 0; e < gTrackLayout.pieces[i].endCount; e++) {
+            SCOPED_TRACE(::testing::Message() << "piece " << i << " end " << e);
+            EXPECT_EQ(gTrackLayout.pieces[i].ends[e].joined, expectedJoined[i * 4 + e]);
+            EXPECT_EQ(gTrackLayout.pieces[i].connections[e].piece, expected[i * 4 + e].piece);
+            if (expected[i * 4 + e].piece >= 0) {
+                EXPECT_EQ(gTrackLayout.pieces[i].connections[e].end, expected[i * 4 + e].end);
+            }
+            matches += expectedJoined[i * 4 + e];
+        }
+    EXPECT_GT(matches, 100u); // the fixture really does crowd the ends
+}
+
+TEST_F(TrackCommit, FirstCommitSelectsTheFarEnd)
+{
+    AddTrack(TRACK_STRAIGHT);
+    ASSERT_EQ(gTrackLayout.openEndCount, 2u);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, 0);
+    EXPECT_NEAR(gTrackLayout.openEnds[0].position.x, -16.75f, 1e-4f);
+    EXPECT_EQ(gTrackLayout.openEnds[0].owner, 0u);
+    EXPECT_EQ(gTrackEdit.freePlacement, 0u);
+    EXPECT_EQ(IsFreePlacement(), 0u);
+}
+
+TEST_F(TrackCommit, ClosingALoopMovesTheStartMarkerAsideInStepsOfThree)
+{
+    for (int k = 0; k < 16; k++) AddTrack(TRACK_CURVE_R1);
+    EXPECT_EQ(gTrackEdit.freePlacement, 1u);
+    ASSERT_EQ(gTrackLayout.openEndCount, 1u);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, 0);
+    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(gTrackLayout.pieces[i].ends[0].joined, 1u);
+    const Vector4 &marker = gTrackLayout.startMarker.position;
+    EXPECT_EQ(marker.x, 0.0f);
+    float steps = std::fabs(marker.y) / 3.0f;
+    EXPECT_GE(steps, 1.0f);
+    EXPECT_EQ(steps, std::round(steps));
+    float z;
+    EXPECT_EQ(PointOverTrack(marker, 2.5f, z), 0u);
+    Vector4 previous(0, marker.y - std::copysign(3.0f, marker.y), 0);
+    EXPECT_EQ(PointOverTrack(previous, 2.5f, z), 1u) << "an earlier step was already free";
+    EXPECT_EQ(gTrackLayout.openEnds[0].position.y, marker.y);
+}
+
+TEST_F(TrackCommit, StaleSelectedIndexSelectsWithoutExchange)
+{
+    AddTrack(TRACK_STRAIGHT);
+    AddTrackAt(TRACK_STRAIGHT, Vector4(0, 100, 0), kPlusX);
+    ASSERT_EQ(gTrackLayout.openEndCount, 4u);
+    // An index past the list, with a leftover entry there that must never come back.
+    gTrackLayout.selectedOpenEnd = 6;
+    OpenEnd &junk = gTrackLayout.openEnds[6];
+    junk.position = Vector4(999, 999, 0);
+    gTrackLayout.savedEnd.Assign(gTrackLayout.pieces[1].ends[1]);
+    RebuildConnections();
+    ASSERT_EQ(gTrackLayout.openEndCount, 4u);
+    for (uint32_t k = 0; k < 4; k++) EXPECT_NE(gTrackLayout.openEnds[k].position.x, 999.0f);
+    ASSERT_GE(gTrackLayout.selectedOpenEnd, 0);
+    EXPECT_EQ(gTrackLayout.openEnds[gTrackLayout.selectedOpenEnd].position.y, 100.0f);
+    EXPECT_EQ(gTrackLayout.openEnds[3].position.y, 100.0f); // found where it was listed
+}
+
+TEST_F(TrackCommit, TypesWithoutABuilderLeaveNothingToCommit)
+{
+    for (uint32_t type : {4u, 5u, 26u, 1000u}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(CreatePreviewPiece(type), 0u);
+        EXPECT_EQ(CommitPiece(), 0u);
+        EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+        EXPECT_EQ(UndoAvailable(), 0u);
+        EXPECT_EQ(gTrackEdit.currentType, uint32_t(TRACK_STRAIGHT));
+    }
+}
+
+TEST_F(TrackCommit, FullLayoutRefusesWithoutAnUndoStepAndSaysSo)
+{
+    static std::string shown;
+    shown.clear();
+    GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
+    gTrackLayout.pieceCount = kMaxLaidPieces;
+    ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+    EXPECT_EQ(CommitPiece(), 0u);
+    EXPECT_EQ(gTrackLayout.pieceCount, kMaxLaidPieces);
+    EXPECT_EQ(UndoCount(), 0u);
+    EXPECT_EQ(shown, kLayoutFullMessage);
+}
+
+TEST_F(TrackCommit, ClampedRampEndsTheIncline)
+{
+    OpenEnd high{};
+    high.position = Vector4(0, 0, -7.5f);
+    high.forward = Vector4(-1, 0, 0);
+    high.side = Vector4(0, -1, 0);
+    high.up = Vector4(0, 0, 1);
+    SetOpenEnd(high);
+    gTrackEdit.gradientSelection = -1;
+    AddTrack(TRACK_DOUBLE_STRAIGHT);
+    EXPECT_EQ(gTrackEdit.gradientSelection, 0);
+    EXPECT_EQ(gTrackLayout.pieces[0].ends[1].position.z, -8.0f);
+}
+
+TEST_F(TrackDelete, SelectionOfFiveTwoNineWithARakeOnTwo)
+{
+    for (int k = 0; k < 12; k++) AddTrack(TRACK_STRAIGHT);
+    static std::vector<uint32_t> renumbered;
+    static int terrainRebuilds;
+    renumbered.clear();
+    terrainRebuilds = 0;
+    GetTrackServices().renumberRakeTrackIndices = [](uint32_t p) { renumbered.push_back(p); };
+    GetTrackServices().terrainRebuild = [] { terrainRebuilds++; };
+    gTrackLayout.pieces[2].occupancyMask = 4;
+    SetSelection({5, 2, 9});
+    DeleteSelection();
+    ASSERT_EQ(gTrackLayout.pieceCount, 10u);
+    std::vector<float> starts;
+    for (uint32_t i = 0; i < 10; i++) starts.push_back(-gTrackLayout.pieces[i].ends[0].position.x / 16.75f);
+    const float expected[10] = {0, 1, 2, 3, 4, 6, 7, 8, 10, 11};
+    for (uint32_t i = 0; i < 10; i++) EXPECT_NEAR(starts[i], expected[i], 1e-3f) << i;
+    EXPECT_EQ(renumbered, (std::vector<uint32_t>{5, 8}));
+    EXPECT_EQ(terrainRebuilds, 1) << "one rebuild for the whole selection";
+    EXPECT_EQ(gTrackLayout.selection.count, 0u);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, -1);
+    EXPECT_EQ(UndoCount(), kUndoSlots);
+}
+
+TEST_F(TrackDelete, RefusalsAndIndexChecks)
+{
+    AddTrack(TRACK_STRAIGHT);
+    AddTrack(TRACK_STRAIGHT);
+    gTrackLayout.pieces[1].occupancyMask = 0x10;
+    EXPECT_EQ(DeletePiece(1), 0x10u);
+    EXPECT_EQ(DeletePiece(2), 0u); // the piece being laid
+    EXPECT_EQ(DeletePiece(0xFFFFFFFFu), 0u);
+    EXPECT_EQ(gTrackLayout.pieceCount, 2u);
+}
+
+TEST_F(TrackDelete, LastPieceLeavesOneFlatOpenEndWhereItWasLaid)
+{
+    OpenEnd raised{};
+    raised.position = Vector4(5, 6, -2);
+    raised.forward = Vector4(0, 1, 0);
+    raised.side = Vector4(-1, 0, 0);
+    raised.up = Vector4(0, 0, 1);
+    SetOpenEnd(raised);
+    AddTrack(TRACK_STRAIGHT);
+    ASSERT_GT(gTrackPiers.count, 0u);
+    CreatePreviewPiece(TRACK_STRAIGHT);
+    EXPECT_EQ(DeletePiece(0), 0u);
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    ASSERT_EQ(gTrackLayout.openEndCount, 1u);
+    const OpenEnd &end = gTrackLayout.openEnds[0];
+    EXPECT_NEAR(end.position.x, 5, 1e-4f);
+    EXPECT_NEAR(end.position.y, 6 + 16.75f, 1e-4f); // the end that sat on the selected open end
+    EXPECT_EQ(end.position.z, 0.0f);
+    EXPECT_NEAR(end.forward.y, -1.0f, 1e-5f);
+    EXPECT_EQ(end.up.z, 1.0f);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, 0);
+    EXPECT_EQ(gTrackEdit.freePlacement, 1u);
+    EXPECT_EQ(gTrackPiers.count, 0u) << "no piers left under track that is gone";
+}
+
+struct SelectCase {
+    const char *name;
+    std::vector<uint32_t> before;
+    int32_t index;
+    uint32_t modifier;
+    std::vector<uint32_t> after;
+};
+
+TEST_F(TrackSelect, ClickRules)
+{
+    AddTrack(TRACK_STRAIGHT);
+    AddTrack(TRACK_STRAIGHT);
+    AddTrack(TRACK_STRAIGHT); // 0 - 1 - 2 in a row
+    const SelectCase cases[] = {
+        {"click a new piece", {0, 2}, 1, 0, {1}},
+        {"second click takes the connected group", {1}, 1, 0, {1, 0, 2}},
+        {"click a piece among several", {0, 2}, 2, 0, {0, 2}},
+        {"click nothing", {0, 2}, -1, 0, {}},
+        {"click nothing with the modifier", {0, 2}, -1, 1, {0, 2}},
+        {"modifier adds", {0, 2}, 1, 1, {0, 2, 1}},
+        {"modifier removes one of several", {0, 1, 2}, 1, 1, {0, 2}},
+        {"modifier on the only one", {2}, 2, 1, {}},
+        {"piece being laid outside free placement", {0}, 3, 0, {0}},
+    };
+    for (const SelectCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        gTrackLayout.selection.count = 0;
+        ClearSelectionFlags();
+        for (uint32_t p : c.before) {
+            gTrackLayout.selection.list[gTrackLayout.selection.count++] = p;
+            gTrackLayout.selection.flags[p] = 1;
+        }
+        SelectPiece(c.index, c.modifier);
+        EXPECT_EQ(SelectionList(), c.after);
+        for (uint32_t i = 0; i <= 3; i++) {
+            bool listed = std::find(c.after.begin(), c.after.end(), i) != c.after.end();
+            EXPECT_EQ(gTrackLayout.selection.flags[i], listed ? 1u : 0u) << i;
+        }
+    }
+}
+
+TEST_F(TrackMove, SnapTurnsAndShiftsTheSelectionOntoANearEnd)
+{
+    static Vector4 anchor;
+    anchor = Vector4(50, 50, 0);
+    GetTrackWorldHooks().dragAnchor = [] { return &anchor; };
+    AddTrack(TRACK_STRAIGHT); // end 0 at the origin facing +x
+    float r = 10.0f * 3.1415927f / 180.0f;
+    AddTrackAt(TRACK_STRAIGHT, Vector4(10, 3, 0), Vector4(std::cos(r), std::sin(r), 0));
+    SetSelection({1});
+    MoveSelection(1, -8, -1, 0, 0);
+    const TrackPiece &b = gTrackLayout.pieces[1];
+    EXPECT_NEAR(b.ends[0].position.x, 0, 1e-3f);
+    EXPECT_NEAR(b.ends[0].position.y, 0, 1e-3f);
+    EXPECT_NEAR(b.ends[0].forward.x, -1, 1e-5f);
+    EXPECT_NEAR(b.ends[0].forward.y, 0, 1e-5f);
+    EXPECT_EQ(gTrackLayout.pieces[0].connections[0].piece, 1);
+    EXPECT_EQ(gTrackLayout.openEndCount, 2u);
+    // The anchor shifted by the snap offset, so a continuing drag stays under the pointer.
+    EXPECT_NEAR(anchor.x, 50 - 2.0f, 0.2f);
+    EXPECT_LT(anchor.y, 50.0f);
+}
+
+TEST_F(TrackMove, RotateTurnsAboutTheGivenEnd)
+{
+    AddTrack(TRACK_STRAIGHT);
+    SetSelection({0});
+    RotateSelection(0, 90.0f, 0);
+    const TrackPiece &p = gTrackLayout.pieces[0];
+    EXPECT_NEAR(p.ends[0].position.x, 0, 1e-4f);
+    EXPECT_NEAR(p.ends[1].position.x, 0, 1e-3f);
+    EXPECT_NEAR(p.ends[1].position.y, -16.75f, 1e-3f);
+    EXPECT_NEAR(p.ends[1].forward.y, -1, 1e-5f);
+    EXPECT_EQ(p.ends[1].up.z, 1.0f);
+}
+
+TEST_F(TrackMove, MovingThePieceBeingLaidInFreePlacementMovesTheStart)
+{
+    SetSelection({0}); // the piece being laid of the empty layout
+    MoveSelection(0, 4, 5, 0, 0);
+    EXPECT_EQ(gTrackLayout.startMarker.position.x, 4.0f);
+    EXPECT_EQ(gTrackLayout.openEnds[0].position.y, 5.0f);
+    EXPECT_NEAR(PieceBeingLaid().ends[1].position.x, 4 - 16.75f, 1e-4f);
+}
+
+TEST_F(TrackEditTest, OpenEndChoiceAndIncline)
+{
+    AddTrack(TRACK_STRAIGHT);
+    EXPECT_EQ(SelectOpenEnd(2), 1u);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, 0);
+    SelectNextOpenEnd();
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, 1);
+    SelectNextOpenEnd();
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, 0);
+    gTrackEdit.hand = 1;
+    gTrackEdit.endVariant = 2;
+    CycleVariant();
+    EXPECT_EQ(gTrackEdit.hand, 0u);
+    EXPECT_EQ(gTrackEdit.endVariant, 0u);
+    gTrackEdit.endHeight = 8.0f;
+    gTrackEdit.gradientSelection = 0;
+    ToggleIncline();
+    EXPECT_EQ(gTrackEdit.gradientSelection, 1);
+    gTrackEdit.endHeight = 8.0f;
+    ToggleIncline();
+    EXPECT_EQ(gTrackEdit.gradientSelection, 0);
+}
+
+TEST_F(TrackEditTest, ClearLayoutStartsAStraightAtTheOrigin)
+{
+    AddTrack(TRACK_CURVE_R2);
+    SetSelection({0});
+    ClearLayout();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    EXPECT_EQ(gTrackLayout.openEndCount, 1u);
+    EXPECT_EQ(UndoAvailable(), 0u);
+    EXPECT_EQ(Undo(), 0u);
+    EXPECT_EQ(gTrackLayout.selection.count, 0u);
+    EXPECT_EQ(PieceBeingLaid().type, uint32_t(TRACK_STRAIGHT));
+    EXPECT_NEAR(PieceBeingLaid().ends[1].position.x, -16.75f, 1e-4f);
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+/** @file test_trackfile.cpp The track section of the layout file: record bytes, round trips, refusals. */
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "railway/track/track_file.h"
+#include "tests/railway/track/test_edit_fixture.h"
+
+namespace {
+
+class TrackFile : public TrackEditTest {
+protected:
+    void SetUp() override
+    {
+        TrackEditTest::SetUp();
+        GetTrackServices().pieceModel = [](uint32_t slot) { return slot + 1; };
+        GetTrackServices().bridgeModel = [](uint32_t index) { return 100 + index; };
+        CreatePreviewPiece(TRACK_STRAIGHT);
+    }
+};
+
+std::vector<uint8_t> Save()
+{
+    LayoutBufferSink sink;
+    EXPECT_EQ(SaveTrackPieces(sink), 1u);
+    return sink.bytes;
+}
+
+uint32_t Load(const std::vector<uint8_t> &bytes)
+{
+    size_t consumed = 0;
+    uint32_t ok = LoadTrackPieces(bytes.data(), bytes.size(), consumed);
+    if (ok) {
+        EXPECT_EQ(consumed, bytes.size());
+    }
+    return ok;
+}
+
+uint32_t U32At(const std::vector<uint8_t> &b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+float F32At(const std::vector<uint8_t> &b, size_t at)
+{
+    uint32_t v = U32At(b, at);
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+void PutU32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+}
+
+void PutF32(std::vector<uint8_t> &b, size_t at, float f)
+{
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    PutU32(b, at, v);
+}
+
+size_t Record(uint32_t i)
+{
+    return 4 + size_t(i) * 1228;
+}
+
+TEST_F(TrackFile, RecordFieldsAtTheirOffsets)
+{
+    AddTrack(TRACK_STRAIGHT);
+    CreatePreviewPiece(TRACK_LEFT_STANDARD_POINT);
+    AddTrack(TRACK_LEFT_STANDARD_POINT);
+    CreatePreviewPiece(TRACK_FLEXIBLE);
+    PieceBeingLaid().curve.MoveControlPoint(3, Vector4(-80, 10, 0));
+    UpdateFlexPieceEnds(PieceBeingLaid());
+    PieceBeingLaid().curve.SetSelectedPoint(3);
+    uint32_t flex = AddTrack(TRACK_FLEXIBLE);
+    std::vector<uint8_t> b = Save();
+    ASSERT_EQ(b.size(), 4u + 3 * 1228);
+    EXPECT_EQ(U32At(b, 0), 3u);
+
+    size_t s = Record(0); // the straight
+    EXPECT_EQ(U32At(b, s + 64), uint32_t(TRACK_STRAIGHT));
+    EXPECT_EQ(U32At(b, s + 68), 1u); // model slot 0
+    EXPECT_EQ(U32At(b, s + 72), uint32_t(CATNO_STRAIGHT));
+    EXPECT_EQ(U32At(b, s + 76), 0xFFFFFFFFu);   // end 0 open...
+    EXPECT_EQ(U32At(b, s + 84), 1u);            // ...end 1 joined to piece 1
+    EXPECT_EQ(F32At(b, s + 108), 16.75f);       // route 0 length
+    EXPECT_EQ(U32At(b, s + 108 + 12), 1u);      // route 0 to end 1
+    EXPECT_EQ(F32At(b, s + 108 + 32), 16.75f);  // its one segment's length
+    EXPECT_EQ(U32At(b, s + 316), 2u);
+    EXPECT_NEAR(F32At(b, s + 324 + 72), -16.75f, 1e-4f); // end 1 position x
+    EXPECT_EQ(U32At(b, s + 324 + 72 + 64), 1u); // end 1 joined
+    EXPECT_EQ(U32At(b, s + 324 + 72 + 68), 0u); // end 1 owner
+    EXPECT_EQ(U32At(b, s + 612), 2u);
+    EXPECT_EQ(U32At(b, s + 616), 0u);
+    for (size_t k = 1022; k < 1088; k++) EXPECT_EQ(b[s + k], 0) << "reserved byte " << k;
+
+    size_t p = Record(1); // the points
+    EXPECT_EQ(U32At(b, p + 64), uint32_t(TRACK_LEFT_STANDARD_POINT));
+    EXPECT_EQ(U32At(b, p + 68), 13u);
+    EXPECT_EQ(U32At(b, p + 316), 4u);
+    EXPECT_EQ(U32At(b, p + 612), 3u);
+    EXPECT_EQ(U32At(b, p + 108 + 2 * 52 + 8), 0u);  // route 2 from end 0...
+    EXPECT_EQ(U32At(b, p + 108 + 2 * 52 + 12), 2u); // ...to end 2
+    EXPECT_EQ(U32At(b, p + 324 + 2 * 72 + 68), 1u); // end 2's owner
+
+    size_t f = Record(flex);
+    const FlexCurve &curve = gTrackLayout.pieces[flex].curve;
+    EXPECT_EQ(U32At(b, f + 64), uint32_t(TRACK_FLEXIBLE));
+    EXPECT_EQ(U32At(b, f + 68), 0u);
+    EXPECT_EQ(U32At(b, f + 616), 1u);
+    EXPECT_EQ(U32At(b, f + 108 + 16), uint32_t(ROUTE_FLEX_FORWARD));
+    EXPECT_EQ(F32At(b, f + 624 + 48), -80.0f); // P3.x
+    EXPECT_EQ(F32At(b, f + 624 + 52), 10.0f);  // P3.y
+    EXPECT_EQ(F32At(b, f + 688), curve.tangents[0].x);
+    EXPECT_EQ(F32At(b, f + 1100), curve.Length());
+    EXPECT_EQ(F32At(b, f + 1104 + 12), curve.Length());
+    EXPECT_EQ(U32At(b, f + 1096), flex);
+    EXPECT_EQ(U32At(b, f + 1208), 3u);
+    EXPECT_EQ(U32At(b, f + 1212), 1u);
+    EXPECT_EQ(F32At(b, f + 992), curve.tangentControls[0].first.x);
+    float boxCentreX = F32At(b, f + 1144), boxHalfX = F32At(b, f + 1144 + 12);
+    EXPECT_LE(boxCentreX - boxHalfX, -80.0f);
+    EXPECT_GE(boxCentreX + boxHalfX, curve.controlPoints[0].x);
+}
+
+TEST_F(TrackFile, RoundTripOfEveryPieceType)
+{
+    uint32_t k = 0;
+    for (uint32_t type = 0; type < kTrackTypeCount; type++) {
+        if (type == TRACK_ISOLATING_STRAIGHT || type == TRACK_UNCOUPLING_STRAIGHT) continue;
+        Vector4 at(-250.0f + 150.0f * float(k % 4), -250.0f + 80.0f * float(k / 4), -float(k % 3));
+        AddTrackAt(type, at, Vector4(0, 1, 0));
+        k++;
+    }
+    PieceBeingLaid().curve.SetSelectedPoint(-1);
+    // A shaped and snapped curve, to carry its attachment through the file.
+    SelectOpenEnd(0);
+    CreatePreviewPiece(TRACK_FLEXIBLE);
+    FlexCurve &curve = PieceBeingLaid().curve;
+    curve.MoveControlPoint(2, Vector4(curve.controlPoints[2].x + 5, curve.controlPoints[2].y, 0));
+    Vector4 target = curve.controlPoints[3], into(0, -1, 0);
+    curve.SnapToOpenEnd(&target, &into, 7);
+    UpdateFlexPieceEnds(PieceBeingLaid());
+    uint32_t snapped = AddTrack(TRACK_FLEXIBLE);
+    std::vector<uint8_t> saved = Save();
+    uint32_t count = gTrackLayout.pieceCount;
+
+    ClearLayout();
+    CreatePreviewPiece(TRACK_STRAIGHT);
+    gTrackEdit.gradientSelection = -1;
+    ASSERT_EQ(Load(saved), 1u);
+    EXPECT_EQ(gTrackLayout.pieceCount, count);
+    EXPECT_EQ(gTrackLayout.allPiecesKept, 1u);
+    EXPECT_EQ(gTrackEdit.gradientSelection, 0);
+    EXPECT_EQ(UndoAvailable(), 0u);
+    const FlexCurve &loaded = gTrackLayout.pieces[snapped].curve;
+    EXPECT_EQ(loaded.attached, 1u);
+    EXPECT_EQ(loaded.attachIndex, 7u);
+    EXPECT_EQ(loaded.modified, 1u);
+    EXPECT_EQ(loaded.tangents[3].y, -1.0f);
+    EXPECT_EQ(Save(), saved) << "everything derived again comes out the same";
+}
+
+TEST_F(TrackFile, EmptyLayoutIsFourBytes)
+{
+    std::vector<uint8_t> saved = Save();
+    EXPECT_EQ(saved, (std::vector<uint8_t>{0, 0, 0, 0}));
+    AddTrack(TRACK_STRAIGHT);
+    ClearLayout();
+    ASSERT_EQ(Load(saved), 1u);
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    EXPECT_EQ(gTrackLayout.openEndCount, 1u);
+    EXPECT_EQ(gTrackLayout.allPiecesKept, 1u);
+}
+
+TEST_F(TrackFile, PiecesOffTheTableAndWithoutAModelAreDropped)
+{
+    for (int k = 0; k < 5; k++) AddTrackAt(TRACK_STRAIGHT, Vector4(0, 20.0f * k, 0), Vector4(1, 0, 0));
+    std::vector<uint8_t> saved = Save();
+    PutF32(saved, Record(3) + 0, 650.0f);
+    PutU32(saved, Record(1) + 64, TRACK_ISOLATING_STRAIGHT);
+    ClearLayout();
+    ASSERT_EQ(Load(saved), 1u);
+    ASSERT_EQ(gTrackLayout.pieceCount, 3u);
+    EXPECT_EQ(gTrackLayout.allPiecesKept, 0u);
+    EXPECT_EQ(gTrackLayout.pieces[0].position.y, 0.0f);
+    EXPECT_EQ(gTrackLayout.pieces[1].position.y, 40.0f);
+    EXPECT_EQ(gTrackLayout.pieces[2].position.y, 80.0f);
+    EXPECT_EQ(gTrackLayout.pieces[2].model, 1u) << "the model comes from the type";
+}
+
+TEST_F(TrackFile, BadSectionsAreRefusedAndTheLayoutStays)
+{
+    AddTrack(TRACK_STRAIGHT);
+    CreatePreviewPiece(TRACK_FLEXIBLE);
+    AddTrack(TRACK_FLEXIBLE);
+    const std::vector<uint8_t> good = Save();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char *name;
+        size_t offset; ///< from the start of record 1 (the flexible piece)
+        uint32_t value;
+        uint32_t record = 1; ///< 0 is the straight
+    };
+    auto bits = [](float f) {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        return v;
+    };
+    const Case cases[] = {
+        {"type 26", 64, 26},
+        {"five ends", 612, 5},
+        {"five routes", 316, 5},
+        {"route from an end it does not have", 108 + 8, 2},
+        {"route kind 3", 108 + 16, 3},
+        {"segment route on flexible track", 108 + 16, 0},
+        {"flexible flag 2", 616, 2},
+        {"not a number in a position", 4, bits(nan)},
+        {"infinite control point", 624 + 20, bits(INFINITY)},
+        {"too steep", 1220, bits(0.5f)},
+        {"selected point 4", 1208, 4},
+        {"gradient 2", 1216, 2},
+        {"absurdly large number", 624 + 16, bits(1e30f)},
+        {"curve route on a straight", 108 + 16, 1, 0},
+        {"straight without routes", 316, 0, 0},
+    };
+    AddTrack(TRACK_CURVE_R1); // the layout that must survive every refusal
+    const std::vector<uint8_t> current = Save();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad = good;
+        PutU32(bad, Record(c.record) + c.offset, c.value);
+        EXPECT_EQ(Load(bad), 0u);
+        EXPECT_EQ(Save(), current);
+    }
+    std::vector<uint8_t> tooMany = good;
+    PutU32(tooMany, 0, kMaxLaidPieces + 1);
+    EXPECT_EQ(Load(tooMany), 0u);
+    std::vector<uint8_t> claimsThree = good;
+    PutU32(claimsThree, 0, 3);
+    EXPECT_EQ(Load(claimsThree), 0u);
+    for (size_t length : {size_t(0), size_t(3), good.size() - 1}) {
+        size_t consumed = 12345;
+        EXPECT_EQ(LoadTrackPieces(good.data(), length, consumed), 0u) << length;
+        EXPECT_EQ(consumed, 12345u);
+    }
+    EXPECT_EQ(Save(), current);
+    EXPECT_EQ(gTrackLayout.pieceCount, 3u);
+}
+
+TEST_F(TrackFile, AFailedWriteIsReported)
+{
+    struct FailingSink : LayoutSink {
+        size_t room;
+        uint32_t Write(const uint8_t *, size_t size) override
+        {
+            if (size > room) return 0;
+            room -= size;
+            return 1;
+        }
+    };
+    AddTrack(TRACK_STRAIGHT);
+    FailingSink none;
+    none.room = 0;
+    EXPECT_EQ(SaveTrackPieces(none), 0u);
+    FailingSink headerOnly;
+    headerOnly.room = 4;
+    EXPECT_EQ(SaveTrackPieces(headerOnly), 0u);
+}
+
+TEST_F(TrackFile, SectionLeavesWhatFollowsIt)
+{
+    AddTrack(TRACK_STRAIGHT);
+    std::vector<uint8_t> bytes = Save();
+    bytes.push_back(0xAB); // the next section
+    size_t consumed = 0;
+    ASSERT_EQ(LoadTrackPieces(bytes.data(), bytes.size(), consumed), 1u);
+    EXPECT_EQ(consumed, bytes.size() - 1);
+}
+
+} // namespace
