@@ -19,19 +19,20 @@ export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME=
 export CMX2_REGISTRY_FILE="$work/registry.reg"
 cd "$work/cwd"
 
-# Starts Cmx2 in the background and waits for its window; sets pid and window.
+# Starts Cmx2 in the background and waits (up to 30 s: a loaded two-core machine starts the
+# software renderer slowly) for its window; sets pid and window.
 start() {
     "$cmx2" &
     pid=$!
     pids+=("$pid")
     window=""
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         window=$(xdotool search --pid "$pid" --name MKGraphics 2>/dev/null | head -1)
         [ -n "$window" ] && return 0
         kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended before its window opened"
         sleep 0.1
     done
-    fail "no window within 10 s"
+    fail "no window within 30 s"
 }
 
 # Waits up to 10 s for the process to end and checks its exit status.
