@@ -201,8 +201,8 @@ void BuildCurvePiece(float radius, float angle, int hand)
     float turnSign = a < 0.0f ? -1.0f : 1.0f;
     Vector4 farForwardLevel = TrackTurnedZ(f, a);
     Vector4 farSide = TrackTurnedZ(s, a);
-    Vector4 farPosition = openEnd->position.Add(f.Scale(std::fabs(TrackSinDeg(a)) * radius))
-                              .Add(s.Scale((1.0f - TrackCosDeg(a)) * turnSign * radius));
+    Vector4 farPosition = openEnd->position.Add(f.Scale(std::fabs(MKSSinDeg(a)) * radius))
+                              .Add(s.Scale((1.0f - MKSCosDeg(a)) * turnSign * radius));
     farPosition.z = openEnd->position.z;
     float chord = farPosition.Subtract(openEnd->position).Length();
     float v = InclineValueFor(gTrackEdit.gradientSelection);

@@ -11,7 +11,7 @@ static constexpr float kCrossAngle = 22.5f;   ///< angle between the two tracks
 static TrackShape LeftCrossingShape()
 {
     float halfMain = kMainLength * 0.5f, halfCross = kCrossLength * 0.5f;
-    float along = halfCross * TrackCosDeg(kCrossAngle), across = halfCross * TrackSinDeg(kCrossAngle);
+    float along = halfCross * MKSCosDeg(kCrossAngle), across = halfCross * MKSSinDeg(kCrossAngle);
     TrackShape shape = {};
     shape.endCount = 4;
     shape.ends[0] = {0.0f, 0.0f, 180.0f};

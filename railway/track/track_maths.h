@@ -8,18 +8,6 @@
 /** Shortest vector length treated as a direction; anything shorter has no direction. */
 constexpr float kTrackTinyLength = 1e-12f;
 
-/** @return sine of an angle in degrees (pi taken as 3.1415927). */
-inline float TrackSinDeg(float degrees)
-{
-    return std::sin(degrees * (3.1415927f / 180.0f));
-}
-
-/** @return cosine of an angle in degrees (pi taken as 3.1415927). */
-inline float TrackCosDeg(float degrees)
-{
-    return std::cos(degrees * (3.1415927f / 180.0f));
-}
-
 /** @return v normalised (w = 0), or fallback when v has no length. */
 inline Vector4 TrackNormalised(const Vector4 &v, const Vector4 &fallback)
 {
@@ -37,13 +25,7 @@ inline Vector4 TrackLevelled(const Vector4 &v, const Vector4 &fallback)
 /** @return v turned by degrees about (0, 0, 1), x towards y (w = 0). */
 inline Vector4 TrackTurnedZ(const Vector4 &v, float degrees)
 {
-    float c = TrackCosDeg(degrees), s = TrackSinDeg(degrees);
+    float c = MKSCosDeg(degrees), s = MKSSinDeg(degrees);
     return Vector4(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
 }
 
-/** @return v turned by degrees about the unit axis k (w = 0). */
-inline Vector4 TrackTurned(const Vector4 &v, const Vector4 &k, float degrees)
-{
-    float c = TrackCosDeg(degrees), s = TrackSinDeg(degrees);
-    return v.Scale(c).Add(k.Cross(v).Scale(s)).Add(k.Scale(MKDot3(k, v) * (1.0f - c)));
-}

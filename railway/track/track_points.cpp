@@ -22,10 +22,10 @@ static TrackShapeEnd WalkShapeRoute(const TrackSegment *segments, uint32_t count
         float ahead = seg.length, aside = 0.0f;
         if (seg.angle != 0.0f) {
             float sign = seg.angle < 0.0f ? -1.0f : 1.0f;
-            ahead = std::fabs(TrackSinDeg(seg.angle)) * seg.radius;
-            aside = (1.0f - TrackCosDeg(seg.angle)) * sign * seg.radius;
+            ahead = std::fabs(MKSSinDeg(seg.angle)) * seg.radius;
+            aside = (1.0f - MKSCosDeg(seg.angle)) * sign * seg.radius;
         }
-        float c = TrackCosDeg(at.heading), s = TrackSinDeg(at.heading);
+        float c = MKSCosDeg(at.heading), s = MKSSinDeg(at.heading);
         at.x += ahead * c - aside * s;
         at.y += ahead * s + aside * c;
         at.heading += seg.angle;
@@ -79,12 +79,12 @@ void PlaceTrackShape(const TrackShape &shape, uint32_t attachEnd)
     if (attachEnd >= shape.endCount) attachEnd = 0;
     const TrackShapeEnd &attach = shape.ends[attachEnd];
     float phi = 180.0f - attach.heading;
-    float cosPhi = TrackCosDeg(phi), sinPhi = TrackSinDeg(phi);
+    float cosPhi = MKSCosDeg(phi), sinPhi = MKSSinDeg(phi);
     for (uint32_t e = 0; e < shape.endCount; e++) {
         const TrackShapeEnd &shapeEnd = shape.ends[e];
         float dx = shapeEnd.x - attach.x, dy = shapeEnd.y - attach.y;
         float along = dx * cosPhi - dy * sinPhi, across = dx * sinPhi + dy * cosPhi;
-        float c = TrackCosDeg(shapeEnd.heading + phi), sn = TrackSinDeg(shapeEnd.heading + phi);
+        float c = MKSCosDeg(shapeEnd.heading + phi), sn = MKSSinDeg(shapeEnd.heading + phi);
         OpenEnd &end = piece.ends[e];
         end.position = origin.Add(f.Scale(along)).Add(s.Scale(across));
         end.position.z = origin.z;

@@ -47,10 +47,10 @@ static void ArcStepLevel(const TrackSegment &seg, float theta, Vector4 &position
 {
     float sign = theta < 0.0f ? -1.0f : 1.0f;
     float r = seg.radius;
-    position = position.Add(f0.Scale(std::fabs(TrackSinDeg(theta)) * r))
-                   .Add(s0.Scale((1.0f - TrackCosDeg(theta)) * sign * r));
-    frame[0] = TrackTurned(frame[0], frame[2], theta);
-    frame[1] = TrackTurned(frame[1], frame[2], theta);
+    position = position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r))
+                   .Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
+    frame[0] = RotateAroundAxis(frame[0], frame[2], theta);
+    frame[1] = RotateAroundAxis(frame[1], frame[2], theta);
 }
 
 /** One arc step on a two-ended piece: walked in plan, then given the piece's incline. */
@@ -62,10 +62,10 @@ static void ArcStepInclined(const TrackPiece &piece, const TrackRoute &route, co
     f0 = TrackLevelled(f0, Vector4(1.0f, 0.0f, 0.0f));
     s0 = TrackLevelled(s0, Vector4(0.0f, 1.0f, 0.0f));
     Vector4 u0 = f0.Cross(s0);
-    position = position.Add(f0.Scale(std::fabs(TrackSinDeg(theta)) * r))
-                   .Add(s0.Scale((1.0f - TrackCosDeg(theta)) * sign * r));
-    f0 = TrackTurned(f0, u0, theta);
-    s0 = TrackTurned(s0, u0, theta);
+    position = position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r))
+                   .Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
+    f0 = RotateAroundAxis(f0, u0, theta);
+    s0 = RotateAroundAxis(s0, u0, theta);
     if (piece.gradient == 0) {
         frame[0] = f0;
         frame[1] = s0;
