@@ -18,10 +18,11 @@
 #include <mutex>
 
 #include "engine/core/mk_log.h"
+#include "engine/core/mk_main.h"
 #include "platform/system/plat_system.h"
 
 GfxDevice *g_pD3DDevice;
-MKDeviceState g_mkDevice = {640.0f, 480.0f, 1.0f, 1.3333334f, 0, 0, 0, 0, 1, 0, 0x84};
+MKDeviceState g_mkDevice = {640.0f, 480.0f, 1.0f, 1.3333334f, 0, 0, 0, 0, 1, 0x84};
 MKDeviceHooks g_mkDeviceHooks;
 
 void (*g_mkDeviceMessageBox)(const char *, const char *) = PlatMessageBox;
@@ -36,6 +37,15 @@ static int (*mk_activationCallback)();
 void MKSetGraphicsSystem(GfxSystem *system)
 {
     mk_injectedSystem = system;
+}
+
+GfxSystem *MKNewGraphicsSystem()
+{
+    if (mk_injectedSystem) {
+        mk_injectedSystem->AddRef();
+        return mk_injectedSystem;
+    }
+    return GfxCreateSystem();
 }
 
 static void MKCall(void (*hook)())
@@ -127,7 +137,9 @@ int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int 
                 return MKFail("Cannot find compatible 16-bit texture format");
             g_mkDevice.colourDepthIs16 = 1;
         }
-        pp->fullScreenRefreshRate = (uint32_t)refresh;
+        pp->fullScreenRefreshRate = refresh ? (uint32_t)refresh
+                                            : MKAdapterModeRefresh((uint32_t)width, (uint32_t)height,
+                                                                   pp->backBufferFormat, desktop.refreshRate);
     }
     if (antialias) {
         for (uint32_t type = 16; type >= 1; type--) {
@@ -201,7 +213,7 @@ int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int 
     if (g_mkDevice.caps.textureOpCaps & GFX_TEXOPCAPS_BUMPENVMAP)
         g_mkDevice.noBump = 0;
     uint32_t behaviour = 0x20;
-    if ((g_mkDevice.caps.devCaps & GFX_DEVCAPS_HWTRANSFORMANDLIGHT) && !g_mkDevice.softwareVertexProcessing)
+    if ((g_mkDevice.caps.devCaps & GFX_DEVCAPS_HWTRANSFORMANDLIGHT) && !MKDisplay.software_vertex_processing)
         behaviour = g_mkDevice.behaviour;
     g_mkDevice.behaviour = behaviour | GFX_CREATE_MULTITHREADED;
     GfxResult r = mk_system->CreateDevice(window, g_mkDevice.behaviour, &pp, &g_pD3DDevice);
@@ -238,18 +250,37 @@ int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int 
     return 0;
 }
 
+/** Releases what the modules made in the device, unless a lost device has done so already. */
+static void MKReleaseModuleResources()
+{
+    if (!g_mkDevice.live)
+        return;
+    MKCall(g_mkDeviceHooks.fontReleaseBuffers);
+    MKCall(g_mkDeviceHooks.particleBuffersRelease);
+    MKCall(g_mkDeviceHooks.vertexShadersRelease);
+    MKCall(g_mkDeviceHooks.shadowVolumesRelease);
+}
+
+static void MKReportReferences(const char *name, uint32_t left)
+{
+    if (!left)
+        return;
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s has non-zero reference count %u\n", name, left);
+    MKDebugOutput(text);
+}
+
 void MKGraphicsShutdown()
 {
+    MKReleaseModuleResources();
     MKRenderTargetsShutdown();
     MKKeptSurfacesRelease();
-    if (g_pD3DDevice) {
-        uint32_t left = g_pD3DDevice->Release();
-        if (left)
-            MKPrintf(3, "g_pD3DDevice has non-zero reference count %u\n", left);
-    }
+    if (g_pD3DDevice)
+        MKReportReferences("g_pD3DDevice", g_pD3DDevice->Release());
     g_pD3DDevice = nullptr;
+    // An injected system belongs to its owner: only the reference made here is given back.
     if (mk_system && mk_system != mk_injectedSystem)
-        mk_system->Release();
+        MKReportReferences("g_pD3D", mk_system->Release());
     mk_system = nullptr;
     g_mkDevice.live = 0;
 }
@@ -308,6 +339,48 @@ int MKHasStencil()
     return g_mkDevice.stencil;
 }
 
+int MKHasMultisample()
+{
+    return g_mkDevice.params.multiSampleType != 0;
+}
+
+int MKClearScreen()
+{
+    if (!g_pD3DDevice)
+        return 0;
+    uint32_t flags = GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | (g_mkDevice.stencil ? (uint32_t)GFX_CLEAR_STENCIL : 0u);
+    g_pD3DDevice->Clear(0, nullptr, flags, 0, 1.0f, 0);
+    return 1;
+}
+
+int MKCheckDepthFormat(uint32_t depthFormat, uint32_t adapterFormat, uint32_t targetFormat)
+{
+    if (depthFormat == 0xFFFFFFFFu)
+        return 1;
+    if (!mk_system)
+        return 0;
+    return mk_system->CheckDeviceFormat(adapterFormat, GFX_USAGE_DEPTHSTENCIL, GFX_RTYPE_SURFACE, depthFormat) == GFX_OK &&
+           mk_system->CheckDepthStencilMatch(adapterFormat, targetFormat, depthFormat) == GFX_OK;
+}
+
+void MKLogD3DResult(GfxResult result)
+{
+    if (result == GFX_E_OUTOFMEMORY)
+        MKDebugOutput("Out of memory\n");
+    else if (result == GFX_ERR_OUTOFVIDEOMEMORY)
+        MKDebugOutput("Out of video memory\n");
+    else if (result == GFX_ERR_INVALIDCALL)
+        MKDebugOutput("Invalid call\n");
+}
+
+uint32_t MKDeviceRefCount()
+{
+    if (!g_pD3DDevice)
+        return 0;
+    g_pD3DDevice->AddRef();
+    return g_pD3DDevice->Release();
+}
+
 void MKLockDevice()
 {
     mk_deviceLock.lock();
@@ -318,12 +391,12 @@ void MKUnlockDevice()
     mk_deviceLock.unlock();
 }
 
-int MKDeviceClear(uint32_t colour)
+int MKDeviceClear(int target, uint32_t colour)
 {
     if (!g_pD3DDevice)
         return 0;
     uint32_t flags = GFX_CLEAR_ZBUFFER;
-    if (MKClearTarget)
+    if (target)
         flags |= GFX_CLEAR_TARGET;
     if (g_mkDevice.stencil)
         flags |= GFX_CLEAR_STENCIL;

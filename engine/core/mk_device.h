@@ -24,7 +24,6 @@ struct MKDeviceState {
     int stencil;                      ///< the depth buffer has stencil bits
     int stencilOff;                   ///< stencil passes are to be skipped
     int noBump;                       ///< no bump-environment mapping
-    int softwareVertexProcessing;     ///< asked for by a switch or the settings
     uint32_t behaviour;               ///< creation behaviour word
     uint32_t compressedFormat;        ///< 0 when none is usable
     uint32_t opaque16, alpha4Format16, alpha1Format16; ///< 16-bit texture formats in 16-bit modes
@@ -33,6 +32,7 @@ struct MKDeviceState {
     uint32_t presentCount;            ///< presents done
     GfxCaps caps;                     ///< device capabilities
     GfxPresentParams params;          ///< presentation parameters kept for resets
+    uint32_t requestedRefresh;        ///< full-screen rate for the next start-up, 0 the driver's
 };
 extern MKDeviceState g_mkDevice;
 
@@ -73,12 +73,27 @@ int MKSetDeviceCallbacks(int (*lost)(), int (*restored)(), int (*activation)());
 int MKSkinlDeviceLost();
 int MKSkinlDeviceRestored();
 int MKSkinlActivation();
+/** 1 when the depth buffer has stencil bits. */
 int MKHasStencil();
+/** 1 when device creation found a multisample type. */
+int MKHasMultisample();
+/** Clears the whole target to black, depth to 1.0 and, when there is one, stencil to 0; returns 1,
+ *  or 0 without a device. */
+int MKClearScreen();
+/** 1 when depthFormat is 0xFFFFFFFF (none wanted), or when the default adapter's hardware device can
+ *  make a depth surface of it on adapterFormat that matches targetFormat; else 0. */
+int MKCheckDepthFormat(uint32_t depthFormat, uint32_t adapterFormat, uint32_t targetFormat);
+/** Writes "Out of memory", "Out of video memory" or "Invalid call" to the debugger output for those
+ *  three results, nothing for any other. */
+void MKLogD3DResult(GfxResult result);
+/** The device's reference count (0 without a device). */
+uint32_t MKDeviceRefCount();
 void MKLockDevice();
 void MKUnlockDevice();
 
-/** The frame's device steps: clear (with the frame's flags), scene begin and end, present. */
-int MKDeviceClear(uint32_t colour);
+/** The frame's device steps: clear the selected view (depth, stencil when there is one, and the
+ *  colour target when target is 1), scene begin and end, present. */
+int MKDeviceClear(int target, uint32_t colour);
 int MKDeviceBeginScene();
 int MKDeviceEndScene();
 int MKPresent();
@@ -171,6 +186,70 @@ int MKScreenGrabContinuous();
 int MKSetRefreshRate(uint32_t hz);
 int MKGetFrameRate();
 int MKIsRefresh60();
+
+/** The second start-up path: an adapter list built from what the graphics system reports. */
+constexpr int MK_MAX_ADAPTERS = 8;
+constexpr int MK_MAX_ADAPTER_MODES = 512;
+/** Adapter class bits: reference 16, software 32, hardware 64, hardware with transform and lighting 192. */
+constexpr uint32_t MK_ADAPTER_REFERENCE = 16, MK_ADAPTER_SOFTWARE = 32, MK_ADAPTER_HARDWARE = 64,
+                   MK_ADAPTER_HARDWARE_TL = 192;
+struct MKAdapterMode {
+    uint32_t width, height, format, bits, refresh, mode;
+};
+struct MKAdapter {
+    uint32_t adapter;           ///< the system's adapter number
+    uint32_t adapterClass;      ///< 0 reference, 1 software, 2 hardware, 3 hardware with transform and lighting
+    uint32_t classBit;          ///< 16, 32, 64 or 192
+    int canRenderWindowed;
+    uint32_t firstMode, modeCount; ///< its entries in the shared mode list
+    uint32_t checksum;
+    GfxAdapterIdentifier identifier;
+};
+struct MKAdapterList {
+    MKAdapter adapters[MK_MAX_ADAPTERS];
+    int count;
+    MKAdapterMode modes[MK_MAX_ADAPTER_MODES];
+    uint32_t modeCount;
+    int selected;               ///< the adapter MKFindAdapterWithMode chose
+    uint32_t allowedDepths;     ///< bit 0: 8, bit 1: 16, bit 2: 24, bit 3: 32 bits per pixel
+};
+extern MKAdapterList g_mkAdapters;
+/** A wanted screen mode for MKFindAdapterWithMode. */
+struct MKScreenModeRequest {
+    uint32_t width, height, bits;
+    int windowed;
+};
+/** Lists the adapters whose class bit is in classMask, with their modes; returns how many were kept. */
+int MKEnumAdapters(uint32_t classMask);
+/** Classifies an adapter by the kinds of device it offers among the wanted bits; returns its class bit, 0 for none. */
+uint32_t MKClassifyAdapter(GfxSystem *system, uint32_t adapter, uint32_t wanted, MKAdapter *record);
+/** Appends the adapter's usable modes to the shared list from modeCount on; returns the new count. */
+uint32_t MKEnumAdapterModes(GfxSystem *system, uint32_t modeCount, uint32_t classMask, MKAdapter *record);
+/** Bits per pixel of a colour format, 0 for formats the list does not know. */
+uint32_t MKFormatBits(uint32_t format);
+/** The adapter's identity checksum. */
+uint32_t MKAdapterChecksum(uint32_t adapter, const GfxAdapterIdentifier *identifier);
+/** 1 and the first listed adapter, from the highest class down, offering the mode; else 0 and adapter 0. */
+int MKFindAdapterWithMode(int *adapter, uint32_t highestClass, const MKScreenModeRequest *wanted);
+int MKGetAdapterMode(int adapter, int index, uint32_t *width, uint32_t *height, uint32_t *bits, uint32_t *refresh);
+uint32_t MKCurrentAdapterChecksum();
+/** The listed refresh rate of a mode of that size and format at the desktop's rate, else 0. */
+uint32_t MKAdapterModeRefresh(uint32_t width, uint32_t height, uint32_t format, uint32_t desktopRefresh);
+/** Store the screen mode for the next start-up. */
+void MKSetScreenMode(int width, int height, int refresh, int colourDepth, int windowed);
+void MKSetScreenSize(int width, int height);
+/** The settings block of the second start-up path, named "Marrik GL"; nothing reads it. */
+struct MKGLSettings {
+    char name[16];
+    uint32_t width, height, bits, refresh;
+    int windowed;
+    uint32_t classMask;
+};
+extern MKGLSettings g_mkGLSettings;
+void MKGLSetDefaults();
+/** The system the second start-up path queries: the injected one (tests) or a new OpenGL system;
+ *  the caller releases it. */
+GfxSystem *MKNewGraphicsSystem();
 
 /** Format choice from reported capabilities; fills g_mkDevice and params; returns 1 or 0 with a message. */
 int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int antialias, int refresh,

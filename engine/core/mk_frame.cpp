@@ -20,12 +20,18 @@
  */
 #include "engine/core/mk_frame.h"
 
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/system/plat_system.h"
 
 #include <cmath>
 #include <mutex>
+
+/** The view the frame adds when the program keeps none: 4:3, order key 5, on the screen. */
+static const float MK_FULL_SCREEN_ASPECT = 4.0f / 3.0f;
+static const int32_t MK_FULL_SCREEN_ORDER = 5;
 
 MKFrameTiming MKFrame;
 uint32_t MKClearColour;
@@ -177,19 +183,43 @@ static void MKFrameSceneClose()
     MKSceneTokenPutBack();
 }
 
-/** The single full-screen view: cleared, then drawn by the program inside its scene. */
+static void MKFrameSelectView(int index)
+{
+    if (frame_device.select_view)
+        frame_device.select_view(index);
+}
+
+/** The whole screen is cleared once and given the states every view starts from; then each view
+ *  is drawn by the program inside its scene. A program that keeps no views of its own gets the
+ *  single full-screen view. Views after the first clear their own rectangle, so that a view drawn
+ *  over another starts from the clear colour too. */
 static void MKFrameRenderViews(const MKAppHooks *hooks)
 {
+    if (g_mkViews.count == 0)
+        MKAddView(0, 0, (uint32_t)MKScreenWidth, (uint32_t)MKScreenHeight, MK_FULL_SCREEN_ASPECT, 0,
+                  MK_FULL_SCREEN_ORDER, 0);
+    MKFrameSelectView(-1);
     frame_device.clear(MKClearTarget, MKClearColour);
-    if (!MKFrameSceneOpen())
-        return;
-    if (hooks->AppRenderView)
-        hooks->AppRenderView(0);
-    MKFrameSceneClose();
+    if (frame_device.draw_states)
+        frame_device.draw_states();
+    for (int i = 0; i < g_mkViews.count; i++) {
+        if (!MKViewCull(i))
+            continue;
+        uint32_t view_value = g_mkViews.views[i].viewValue;
+        MKFrameSelectView(i);
+        if (i > 0)
+            frame_device.clear(1, MKClearColour);
+        if (!MKFrameSceneOpen())
+            continue;
+        if (hooks->AppRenderView)
+            hooks->AppRenderView((int)view_value);
+        MKFrameSceneClose();
+    }
 }
 
 static void MKFrameOverlayPass(const MKAppHooks *hooks)
 {
+    MKFrameSelectView(-1);
     if (!MKFrameSceneOpen())
         return;
     if (hooks->AppRenderOverlay)
@@ -227,6 +257,7 @@ int MKMainLoopFrame()
     const MKAppHooks *hooks = MKGetAppHooks();
     if (frame_device.check())
         return 0;
+    MKBackgroundLoadService();
     uint64_t t0 = ReadPerformanceCounter();
 
     MKFrame.ticks_per_unit = (double)MKCounterFrequency() / MKFrameRate();

@@ -37,10 +37,12 @@ struct MKFrameDevice {
     int (*init)(int width, int height, int windowed, int colour_depth); ///< 0 on success, negative on failure
     int (*check)();                         ///< 1 to skip this frame (device lost or just reset)
     int (*present)();                       ///< show the back buffer
-    int (*clear)(int target, uint32_t colour); ///< clear depth, stencil and (target 1) colour of the whole screen
+    int (*clear)(int target, uint32_t colour); ///< clear depth, stencil and (target 1) colour of the selected view
     int (*begin_scene)();                   ///< 1 when the scene began
     int (*end_scene)();                     ///< 1 when the scene ended
     void (*shutdown)();                     ///< release the device
+    int (*select_view)(int index);          ///< bind a view's target and viewport (-1 the whole screen); may be null
+    void (*draw_states)();                  ///< the states every view starts from, after the first clear; may be null
 };
 /** Installs the device steps (copied); null restores the built-in ones. */
 void MKSetFrameDevice(const MKFrameDevice *device);
@@ -77,8 +79,9 @@ extern int MKOpenScenes;         ///< scenes begun and not ended
 /** Clears the frame timing to its start values (factor 1.0). */
 void MKFrameReset();
 
-/** Runs one frame: device test, update, present, pre-render, clear, the view inside its scene,
- *  the overlay pass, then paces the frame to a whole multiple of 1/30 s and sets the factor.
+/** Runs one frame: device test, background loads, update, present, pre-render, clear, each view
+ *  of the view list inside its scene (the single full-screen view when the list is empty), the
+ *  overlay pass, then paces the frame to a whole multiple of 1/30 s and sets the factor.
  *  Returns 0 to go on, 1 to end the loop. */
 int MKMainLoopFrame();
 

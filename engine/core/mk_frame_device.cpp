@@ -11,18 +11,23 @@ static int MKFrameDeviceInit(int width, int height, int windowed, int colour_dep
     SDL_Window *window = PlatWindowHandle();
     if (!window)
         return -1;
-    return MKGraphicsInit(window, width, height, windowed, 0, (int)MKFrameRefresh, colour_depth) == 0 ? 0 : -1;
+    return MKGraphicsInit(window, width, height, windowed, 0, (int)g_mkDevice.requestedRefresh, colour_depth) == 0 ? 0 : -1;
 }
 
-static int MKFrameDeviceClear(int target, uint32_t colour)
+/** Every view draws alpha-tested (only texels with some alpha), writing colour but never the
+ *  back buffer's alpha. */
+static void MKFrameDeviceDrawStates()
 {
-    MKClearTarget = target;
-    return MKDeviceClear(colour);
+    MKSetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+    MKSetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
+    MKSetRenderState(GFX_RS_ALPHAREF, 0);
+    MKSetRenderState(GFX_RS_COLORWRITEENABLE, GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE);
 }
 
 static const MKFrameDevice frame_device_steps = {
-    MKFrameDeviceInit,  MKCheckDevice,      MKPresent,          MKFrameDeviceClear,
-    MKDeviceBeginScene, MKDeviceEndScene,   MKGraphicsShutdown,
+    MKFrameDeviceInit,  MKCheckDevice,    MKPresent,          MKDeviceClear,
+    MKDeviceBeginScene, MKDeviceEndScene, MKGraphicsShutdown, MKSetView,
+    MKFrameDeviceDrawStates,
 };
 
 const MKFrameDevice *MKFrameDeviceSteps()

@@ -140,16 +140,6 @@ void MKKeptSurfacesRelease()
     MKReleaseAs(&mk_targets[0].depthSurface);
 }
 
-static void MKLogResult(GfxResult r)
-{
-    if (r == GFX_E_OUTOFMEMORY)
-        MKPrintf(3, "Out of memory\n");
-    else if (r == GFX_ERR_OUTOFVIDEOMEMORY)
-        MKPrintf(3, "Out of video memory\n");
-    else if (r == GFX_ERR_INVALIDCALL)
-        MKPrintf(3, "Invalid call\n");
-}
-
 static int MKRegister(GfxTexture *texture)
 {
     return g_mkDeviceHooks.textureRegister ? g_mkDeviceHooks.textureRegister(texture) : 0;
@@ -163,7 +153,7 @@ static int MKMakeDepth(MKRenderTarget &t)
         GfxResult r = g_pD3DDevice->CreateTexture(t.width, t.height, 1, GFX_USAGE_DEPTHSTENCIL, GFX_FMT_D24S8,
                                                   GFX_POOL_DEFAULT, &t.depthTexture);
         if (r != GFX_OK) {
-            MKLogResult(r);
+            MKLogD3DResult(r);
             return 0;
         }
         t.depthHandle = MKRegister(t.depthTexture);
@@ -171,7 +161,7 @@ static int MKMakeDepth(MKRenderTarget &t)
         return 1;
     }
     GfxResult r = g_pD3DDevice->CreateDepthStencilSurface(t.width, t.height, GFX_FMT_D24S8, 0, &t.depthSurface);
-    MKLogResult(r);
+    MKLogD3DResult(r);
     return 1;
 }
 
@@ -180,7 +170,7 @@ static int MKMakeColour(MKRenderTarget &t, int mark)
     GfxResult r = g_pD3DDevice->CreateTexture(t.width, t.height, 1, GFX_USAGE_RENDERTARGET, GFX_FMT_A8R8G8B8,
                                               GFX_POOL_DEFAULT, &t.colourTexture);
     if (r != GFX_OK) {
-        MKLogResult(r);
+        MKLogD3DResult(r);
         return 0;
     }
     t.colourHandle = MKRegister(t.colourTexture);
@@ -263,7 +253,7 @@ int MKRenderTargetSelect(uint32_t slot)
         t.colourTexture->GetSurfaceLevel(0, &t.colourSurface);
     if (!t.colourSurface)
         return 0;
-    MKLogResult(g_pD3DDevice->SetRenderTarget(t.colourSurface, t.depthSurface));
+    MKLogD3DResult(g_pD3DDevice->SetRenderTarget(t.colourSurface, t.depthSurface));
     return 1;
 }
 

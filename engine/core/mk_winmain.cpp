@@ -2,18 +2,20 @@
  *
  * Start-up runs in a fixed order: the single-instance lock (a second copy ends at once, without
  * a window), the program's settings (before the window, since they choose its size), the window
- * at (100, 100) with the screen size as its client area, the device, the 10 ms tick timer and
- * the program's initialisation. Shut-down runs the program's hook first, then releases the
- * engine's modules and the device.
+ * at (100, 100) with the screen size as its client area, the device, the 10 ms tick timer, the
+ * task worker and the program's initialisation. Shut-down runs the program's hook first, then
+ * ends the task worker, releases the engine's modules and the device and closes the data files.
  *
  * The message loop sleeps in the message wait while the window is inactive or minimised, so an
  * idle program costs nothing; otherwise it runs a frame whenever no message is waiting.
  */
 #include "engine/core/mk_main.h"
 
+#include "engine/core/mk_files.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_switches.h"
+#include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
@@ -137,7 +139,10 @@ void MKShutdown()
 {
     if (main_hooks.AppShutdown)
         main_hooks.AppShutdown();
+    // The worker finishes what is queued before anything a task might use is released.
+    MKTaskShutdown();
     MKGetFrameDevice()->shutdown();
+    MKSFileCloseDataFile();
 }
 
 /** Reads the value switches: the capture and screenshot folders. */
@@ -206,8 +211,10 @@ int MKWinMain(const char *command_line)
         MKReadValueSwitches();
         MKTickTimerStart();
         PlatShowWindow();
+        MKTaskInit();
         if (main_hooks.AppInit)
             main_hooks.AppInit();
+        MKTaskInit();
         MKMessageLoop();
         MKTickTimerStop();
     }

@@ -198,9 +198,14 @@ public:
     GfxResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t targetFormat, uint32_t depthFormat) override;
     GfxResult CheckDeviceMultiSampleType(uint32_t format, int windowed, uint32_t type) override;
     GfxResult GetDeviceCaps(GfxCaps *caps) override;
+    uint32_t GetAdapterCount() override;
+    GfxResult GetAdapterIdentifier(uint32_t adapter, GfxAdapterIdentifier *identifier) override;
+    GfxResult GetAdapterDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps *caps) override;
     GfxResult CreateDevice(SDL_Window *window, uint32_t behaviour, GfxPresentParams *params,
                            GfxDevice **device) override;
 
+    std::vector<GfxAdapterIdentifier> adapters; ///< one adapter unless a test says otherwise; all share the modes
+    std::vector<uint32_t> deviceTypes;        ///< kinds of device every adapter offers (hardware)
     GfxDisplayMode desktop;                   ///< the desktop's mode
     std::vector<GfxDisplayMode> modes;        ///< full-screen modes offered
     std::vector<uint32_t> backBufferFormats;  ///< formats CheckDeviceType accepts

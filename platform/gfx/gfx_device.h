@@ -214,6 +214,10 @@ public:
                                              uint32_t depthFormat) = 0;
     virtual GfxResult CheckDeviceMultiSampleType(uint32_t format, int windowed, uint32_t type) = 0;
     virtual GfxResult GetDeviceCaps(GfxCaps *caps) = 0;
+    /** Adapters, their identities and the capabilities of each kind of device on them. */
+    virtual uint32_t GetAdapterCount() = 0;
+    virtual GfxResult GetAdapterIdentifier(uint32_t adapter, GfxAdapterIdentifier *identifier) = 0;
+    virtual GfxResult GetAdapterDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps *caps) = 0;
     virtual GfxResult CreateDevice(SDL_Window *window, uint32_t behaviour, GfxPresentParams *params,
                                    GfxDevice **device) = 0;
 };

@@ -572,6 +572,23 @@ public:
         GfxStandardCaps(caps);
         return GFX_OK;
     }
+    // One adapter, the OpenGL driver, offering only the hardware kind of device.
+    uint32_t GetAdapterCount() override { return 1; }
+    GfxResult GetAdapterIdentifier(uint32_t adapter, GfxAdapterIdentifier *identifier) override
+    {
+        if (!identifier || adapter != 0)
+            return GFX_ERR_INVALIDCALL;
+        *identifier = GfxAdapterIdentifier{};
+        std::snprintf(identifier->driver, sizeof(identifier->driver), "%s", "OpenGL");
+        std::snprintf(identifier->description, sizeof(identifier->description), "%s", "OpenGL display");
+        return GFX_OK;
+    }
+    GfxResult GetAdapterDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps *caps) override
+    {
+        if (adapter != 0 || deviceType != GFX_DEVTYPE_HAL)
+            return GFX_ERR_NOTAVAILABLE;
+        return GetDeviceCaps(caps);
+    }
     GfxResult CreateDevice(SDL_Window *window, uint32_t behaviour, GfxPresentParams *params,
                            GfxDevice **device) override
     {

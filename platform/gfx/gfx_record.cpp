@@ -254,6 +254,8 @@ GfxRecordingSystem::GfxRecordingSystem()
     textureFormats = {GFX_FMT_A8R8G8B8, GFX_FMT_X8R8G8B8, GFX_FMT_R5G6B5, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4};
     depthFormats = {GFX_FMT_D24S8, GFX_FMT_D16};
     GfxStandardCaps(&caps);
+    adapters.resize(1);
+    deviceTypes = {GFX_DEVTYPE_HAL};
 }
 
 static int GfxListed(const std::vector<uint32_t> &list, uint32_t value)
@@ -314,6 +316,26 @@ GfxResult GfxRecordingSystem::GetDeviceCaps(GfxCaps *out)
         return GFX_ERR_INVALIDCALL;
     *out = caps;
     return GFX_OK;
+}
+
+uint32_t GfxRecordingSystem::GetAdapterCount()
+{
+    return (uint32_t)adapters.size();
+}
+
+GfxResult GfxRecordingSystem::GetAdapterIdentifier(uint32_t adapter, GfxAdapterIdentifier *identifier)
+{
+    if (!identifier || adapter >= adapters.size())
+        return GFX_ERR_INVALIDCALL;
+    *identifier = adapters[adapter];
+    return GFX_OK;
+}
+
+GfxResult GfxRecordingSystem::GetAdapterDeviceCaps(uint32_t adapter, uint32_t deviceType, GfxCaps *out)
+{
+    if (adapter >= adapters.size() || !GfxListed(deviceTypes, deviceType))
+        return GFX_ERR_NOTAVAILABLE;
+    return GetDeviceCaps(out);
 }
 
 GfxResult GfxRecordingSystem::CreateDevice(SDL_Window *window, uint32_t behaviour, GfxPresentParams *params,

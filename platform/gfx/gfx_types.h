@@ -290,6 +290,21 @@ enum : uint32_t {
     GFX_CREATE_MIXED_VERTEXPROCESSING = 0x80,
 };
 
+/** Kinds of device a system may offer: hardware, reference rasteriser, software rasteriser. */
+enum : uint32_t {
+    GFX_DEVTYPE_HAL = 1,
+    GFX_DEVTYPE_REF = 2,
+    GFX_DEVTYPE_SW = 3,
+};
+
+/** Who an adapter is. */
+struct GfxAdapterIdentifier {
+    char driver[512];
+    char description[512];
+    uint32_t vendorId, deviceId;
+    uint8_t deviceIdentifier[16]; ///< the adapter's GUID bytes
+};
+
 /** Capability bits. */
 enum : uint32_t {
     GFX_DEVCAPS_HWTRANSFORMANDLIGHT = 0x10000,

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_main.h"
 #include "platform/gfx/gfx_common.h"
 
 namespace {
@@ -22,7 +24,7 @@ protected:
         g_message.clear();
         g_mkDeviceMessageBox = [](const char *, const char *text) { g_message = text; };
         g_mkDeviceHooks = MKDeviceHooks{};
-        g_mkDevice.softwareVertexProcessing = 0;
+        MKDisplay.software_vertex_processing = 0;
         g_mkDevice.behaviour = 0x84;
         g_mkDevice.colourDepthIs16 = 0;
         MKSetGraphicsSystem(&system_);
@@ -270,6 +272,205 @@ TEST_F(DeviceTest, RenderTargetSlotsAndFailures)
     MKRenderTargetsShutdown();
     // A colour texture that cannot be made gives 0.
     EXPECT_EQ(MKRenderTargetCreate(0, 0, 0, 0), 0);
+}
+
+TEST_F(DeviceTest, SoftwareProcessingAskedForByTheDisplaySettings)
+{
+    MKDisplay.software_vertex_processing = 1;
+    Start();
+    MKDisplay.software_vertex_processing = 0;
+    EXPECT_EQ(system_.lastBehaviour, 0x24u);
+}
+
+/** The calls of a frame from a mark on: "Clear(flags)", "SetViewport(x,width)", "Begin", "End". */
+static std::string FrameCalls(GfxRecordingDevice *dev, size_t from)
+{
+    std::string out;
+    for (size_t i = from; i < dev->calls.size(); i++) {
+        const GfxRecordedCall &c = dev->calls[i];
+        std::string name = c.name;
+        if (name == "Clear")
+            out += "Clear(" + std::to_string(c.a) + ");";
+        else if (name == "SetViewport")
+            out += "SetViewport(" + std::to_string(c.a) + "," + std::to_string(c.c) + ");";
+        else if (name == "BeginScene" || name == "EndScene" || name == "Present")
+            out += name + ";";
+    }
+    return out;
+}
+
+TEST_F(DeviceTest, FrameOnTheDeviceClearsEachViewAndDrawsAlphaTestedWithoutAlphaWrites)
+{
+    GfxRecordingDevice *dev = Start(800, 600);
+    MKSetAppHooks(nullptr);
+    MKSetFrameDevice(nullptr);
+    MKNoPacing = 1;
+    MKClearTarget = 0;
+    MKAddView(0, 0, 400, 600, 1.0f, 1, 5, 0);
+    MKAddView(400, 0, 400, 600, 1.0f, 2, 5, 0);
+    size_t mark = dev->calls.size();
+    EXPECT_EQ(MKMainLoopFrame(), 0);
+    MKNoPacing = 0;
+    MKClearTarget = 1;
+    const std::string zs = std::to_string(GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL);
+    const std::string all = std::to_string(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL);
+    EXPECT_EQ(FrameCalls(dev, mark), "Present;SetViewport(0,800);Clear(" + zs + ");SetViewport(0,400);BeginScene;"
+                                     "EndScene;SetViewport(400,400);Clear(" + all + ");BeginScene;EndScene;"
+                                     "SetViewport(0,800);BeginScene;EndScene;");
+    // The draw states are kept on level 0, so every pop puts them back.
+    EXPECT_EQ(MKRenderStateSlot(0, GFX_RS_ALPHATESTENABLE), 1u);
+    EXPECT_EQ(MKRenderStateSlot(0, GFX_RS_ALPHAFUNC), (uint32_t)GFX_CMP_GREATER);
+    EXPECT_EQ(MKRenderStateSlot(0, GFX_RS_ALPHAREF), 0u);
+    EXPECT_EQ(MKRenderStateSlot(0, GFX_RS_COLORWRITEENABLE), 7u);
+}
+
+TEST_F(DeviceTest, ClearScreenDepthCheckAndReferenceCount)
+{
+    GfxRecordingDevice *dev = Start();
+    size_t mark = dev->calls.size();
+    EXPECT_EQ(MKClearScreen(), 1);
+    ASSERT_EQ(dev->calls.size(), mark + 1);
+    EXPECT_EQ(dev->calls[mark].a, (uint32_t)(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL));
+    EXPECT_EQ(dev->calls[mark].b, 0u);
+    EXPECT_EQ(MKHasMultisample(), 0);
+
+    system_.depthFormats = {GFX_FMT_D16};
+    EXPECT_EQ(MKCheckDepthFormat(0xFFFFFFFFu, GFX_FMT_X8R8G8B8, GFX_FMT_X8R8G8B8), 1);
+    EXPECT_EQ(MKCheckDepthFormat(GFX_FMT_D16, GFX_FMT_X8R8G8B8, GFX_FMT_X8R8G8B8), 1);
+    EXPECT_EQ(MKCheckDepthFormat(GFX_FMT_D24S8, GFX_FMT_X8R8G8B8, GFX_FMT_X8R8G8B8), 0);
+
+    EXPECT_EQ(MKDeviceRefCount(), 1u);
+    dev->AddRef();
+    EXPECT_EQ(MKDeviceRefCount(), 2u);
+    dev->Release();
+}
+
+TEST_F(DeviceTest, ResultTextsOnlyForTheThreeKnownFailures)
+{
+    const struct {
+        GfxResult result;
+        const char *text;
+    } cases[] = {{GFX_E_OUTOFMEMORY, "Out of memory\n"},
+                 {GFX_ERR_OUTOFVIDEOMEMORY, "Out of video memory\n"},
+                 {GFX_ERR_INVALIDCALL, "Invalid call\n"},
+                 {GFX_ERR_NOTAVAILABLE, ""},
+                 {GFX_OK, ""}};
+    for (const auto &c : cases) {
+        testing::internal::CaptureStderr();
+        MKLogD3DResult(c.result);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
+    }
+}
+
+TEST_F(DeviceTest, ShutdownReleasesModuleBuffersOnceAndReportsHeldReferences)
+{
+    GfxRecordingDevice *dev = Start();
+    g_mkDeviceHooks.fontReleaseBuffers = [] { g_order.push_back("font"); };
+    g_mkDeviceHooks.particleBuffersRelease = [] { g_order.push_back("particle"); };
+    g_mkDeviceHooks.vertexShadersRelease = [] { g_order.push_back("shader"); };
+    g_mkDeviceHooks.shadowVolumesRelease = [] { g_order.push_back("shadow"); };
+    dev->AddRef(); // a reference someone forgot to give back
+    testing::internal::CaptureStderr();
+    MKGraphicsShutdown();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("g_pD3DDevice has non-zero reference count 1"), std::string::npos);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"font", "particle", "shader", "shadow"}));
+    dev->Release();
+
+    // A device lost at shut-down has released its buffers already.
+    dev = Start();
+    dev->SimulateLoss(2);
+    dev->FailNextResets(1);
+    MKCheckDevice();
+    g_order.clear();
+    MKGraphicsShutdown();
+    EXPECT_EQ(g_order, (std::vector<std::string>{}));
+}
+
+class AdapterTest : public DeviceTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        system_.adapters.resize(2);
+        system_.adapters[0].deviceIdentifier[0] = 1;
+        system_.adapters[1].deviceIdentifier[0] = 2;
+        system_.modes.push_back({1024, 768, 75, GFX_FMT_R8G8B8}); // 24 bits: not allowed
+        system_.modes.push_back({1024, 768, 75, GFX_FMT_D16});    // not a colour format
+    }
+    void TearDown() override
+    {
+        g_mkAdapters.count = 0;
+        g_mkAdapters.modeCount = 0;
+        DeviceTest::TearDown();
+    }
+};
+
+TEST_F(AdapterTest, ClassifiesByTheBestWantedKindOfDevice)
+{
+    const struct {
+        std::vector<uint32_t> types;
+        uint32_t devCaps, wanted, classBit;
+    } cases[] = {
+        {{GFX_DEVTYPE_HAL}, GFX_DEVCAPS_HWTRANSFORMANDLIGHT, 0xF0, MK_ADAPTER_HARDWARE_TL},
+        {{GFX_DEVTYPE_HAL}, 0, 0xF0, MK_ADAPTER_HARDWARE},
+        {{GFX_DEVTYPE_HAL, GFX_DEVTYPE_REF}, 0, MK_ADAPTER_REFERENCE, MK_ADAPTER_REFERENCE}, // hardware not asked
+        {{GFX_DEVTYPE_SW, GFX_DEVTYPE_REF}, 0, 0xF0, MK_ADAPTER_REFERENCE},                 // no hardware
+        {{GFX_DEVTYPE_SW}, 0, 0xF0, MK_ADAPTER_SOFTWARE},                                   // reference failed
+        {{GFX_DEVTYPE_HAL}, 0, MK_ADAPTER_SOFTWARE, 0},
+    };
+    for (const auto &c : cases) {
+        system_.deviceTypes = c.types;
+        system_.caps.devCaps = c.devCaps;
+        MKAdapter record = {};
+        EXPECT_EQ(MKClassifyAdapter(&system_, 1, c.wanted, &record), c.classBit) << c.wanted;
+        EXPECT_EQ(record.adapter, 1u);
+    }
+}
+
+TEST_F(AdapterTest, ListsAdaptersWithUsableModesAndFindsAMode)
+{
+    system_.caps.caps2 = 0; // cannot render in a window
+    ASSERT_EQ(MKEnumAdapters(MK_ADAPTER_HARDWARE_TL | MK_ADAPTER_HARDWARE), 2);
+    EXPECT_EQ(g_mkAdapters.adapters[0].modeCount, 4u); // the 24-bit and depth modes are left out
+    EXPECT_EQ(g_mkAdapters.adapters[1].firstMode, 4u);
+    EXPECT_NE(g_mkAdapters.adapters[0].checksum, g_mkAdapters.adapters[1].checksum);
+    EXPECT_EQ(g_mkAdapters.adapters[0].checksum, MKAdapterChecksum(0, &system_.adapters[0]));
+
+    uint32_t w, h, bits, refresh;
+    ASSERT_EQ(MKGetAdapterMode(1, 3, &w, &h, &bits, &refresh), 1);
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(bits, 16u);
+    EXPECT_EQ(MKGetAdapterMode(1, 4, &w, &h, &bits, &refresh), 0);
+    EXPECT_EQ(MKGetAdapterMode(2, 0, &w, &h, &bits, &refresh), 0);
+
+    int adapter = -1;
+    MKScreenModeRequest full = {800, 600, 16, 0}, windowed = {800, 600, 16, 1}, missing = {800, 600, 24, 0};
+    EXPECT_EQ(MKFindAdapterWithMode(&adapter, 3, &full), 1);
+    EXPECT_EQ(adapter, 0);
+    EXPECT_EQ(MKCurrentAdapterChecksum(), g_mkAdapters.adapters[0].checksum);
+    EXPECT_EQ(MKFindAdapterWithMode(&adapter, 3, &windowed), 0);
+    EXPECT_EQ(MKFindAdapterWithMode(&adapter, 3, &missing), 0);
+    EXPECT_EQ(adapter, 0);
+
+    // Software wanted besides hardware: each adapter is listed a second time for it.
+    system_.deviceTypes = {GFX_DEVTYPE_HAL, GFX_DEVTYPE_SW};
+    ASSERT_EQ(MKEnumAdapters(MK_ADAPTER_HARDWARE_TL | MK_ADAPTER_SOFTWARE), 4);
+    EXPECT_EQ(g_mkAdapters.adapters[2].classBit, MK_ADAPTER_SOFTWARE);
+    EXPECT_EQ(g_mkAdapters.modeCount, 16u);
+}
+
+TEST_F(AdapterTest, FullScreenTakesTheListedRateAtTheDesktopRate)
+{
+    GfxPresentParams pp;
+    system_.desktop.refreshRate = 60;
+    ASSERT_EQ(MKChooseFormats(&system_, 640, 480, 0, 0, 0, 32, &pp), 1);
+    EXPECT_EQ(pp.fullScreenRefreshRate, 0u); // empty list: the driver's rate
+    MKEnumAdapters(MK_ADAPTER_HARDWARE_TL);
+    ASSERT_EQ(MKChooseFormats(&system_, 640, 480, 0, 0, 0, 32, &pp), 1);
+    EXPECT_EQ(pp.fullScreenRefreshRate, 60u);
+    ASSERT_EQ(MKChooseFormats(&system_, 640, 480, 0, 0, 85, 32, &pp), 1);
+    EXPECT_EQ(pp.fullScreenRefreshRate, 85u);
 }
 
 } // namespace

@@ -1,14 +1,21 @@
 // The main loop with an injected clock, device and message source: the order of a frame's steps,
 // pacing and the frame-time factor, the tick, and what happens while the window is inactive.
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_memory.h"
+#include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/window/plat_window.h"
+#include "tests/engine/core/test_files_temp.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,6 +88,7 @@ protected:
         MKFrameReset();
         MKSetInactive(0);
         MKWindowed = 1;
+        MKClearViews();
     }
     void TearDown() override
     {
@@ -90,6 +98,7 @@ protected:
         MKSetMessageSource(nullptr);
         MKSetInactive(0);
         MKWindowed = 0;
+        MKClearViews();
         PlatCloseWindow();
     }
 };
@@ -269,6 +278,85 @@ TEST_F(MainLoop, ShutdownCallsTheProgramBeforeReleasingTheDevice)
 {
     MKShutdown();
     EXPECT_EQ(steps, "shutdown;release;");
+}
+
+int DevSelect(int index) { steps += "select" + std::to_string(index) + ";"; return 1; }
+void DevStates() { steps += "states;"; }
+int CullRefuses(void *) { return 0; }
+
+TEST_F(MainLoop, FrameWalksTheViewListSkippingCulledViews)
+{
+    static const MKFrameDevice device = {DevInit, DevCheck,    DevPresent, DevClear, DevBegin,
+                                         DevEnd,  DevShutdown, DevSelect,  DevStates};
+    MKSetFrameDevice(&device);
+    MKClearTarget = 0;
+    MKAddView(0, 0, 320, 480, 1.0f, 7, 5, 0);
+    MKAddViewWithCull(0, 0, 10, 10, 1.0f, 8, CullRefuses, nullptr, 0);
+    MKAddView(320, 0, 320, 480, 1.0f, 9, 6, 0);
+    MKMainLoopFrame();
+    // The whole screen is cleared (here without the colour target) and given the draw states
+    // first; a later view clears its own rectangle, colour included; the overlay covers the
+    // whole screen again.
+    EXPECT_EQ(steps, "check;update;present;prerender;select-1;clear-depth;states;select0;begin;view7;end;"
+                     "select2;clear;begin;view9;end;select-1;begin;overlay;end;");
+    EXPECT_EQ(MKClearTarget, 0); // a view's clear leaves the frame's setting alone
+    MKClearTarget = 1;
+}
+
+TEST_F(MainLoop, EmptyViewListGetsTheFullScreenViewOnce)
+{
+    MKScreenWidth = 800;
+    MKScreenHeight = 600;
+    MKMainLoopFrame();
+    MKMainLoopFrame();
+    MKScreenWidth = 640;
+    MKScreenHeight = 480;
+    ASSERT_EQ(g_mkViews.count, 1);
+    const MKView &view = g_mkViews.views[0];
+    EXPECT_EQ(view.width, 800u);
+    EXPECT_EQ(view.height, 600u);
+    EXPECT_FLOAT_EQ(view.aspect, 4.0f / 3.0f);
+    EXPECT_EQ(view.order, 5);
+    EXPECT_EQ(view.renderTarget, 0u);
+}
+
+void CountLoad(void *argument, void *data, uint32_t size)
+{
+    ++*(int *)argument;
+    XFree(data);
+}
+
+TEST_F(MainLoop, BackgroundLoadsAreServedByFramesThatRun)
+{
+    TempWorkingFolder folder;
+    folder.WriteText("bg.bin", "abc");
+    int calls = 0;
+    ASSERT_GE(MKBackgroundLoadRequest("bg.bin", 0, 0, CountLoad, &calls, 0, 0, 0), 1);
+    skip_frames = 1;
+    MKMainLoopFrame(); // device lost: nothing of the frame runs
+    EXPECT_EQ(calls, 0);
+    MKMainLoopFrame();
+    EXPECT_EQ(calls, 1);
+}
+
+std::atomic<int> slow_task_done;
+void SlowTask(void *)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    slow_task_done = 1;
+}
+void ReleaseAfterTask() { steps += slow_task_done ? "release-after-task;" : "release-before-task;"; }
+
+TEST_F(MainLoop, ShutdownLetsQueuedTasksFinishBeforeTheDeviceGoes)
+{
+    static const MKFrameDevice device = {DevInit, DevCheck, DevPresent, DevClear, DevBegin, DevEnd, ReleaseAfterTask};
+    MKSetFrameDevice(&device);
+    slow_task_done = 0;
+    ASSERT_EQ(MKTaskInit(), 1);
+    ASSERT_EQ(MKTaskAdd(SlowTask, nullptr), 1);
+    MKShutdown();
+    EXPECT_EQ(steps, "shutdown;release-after-task;");
+    EXPECT_EQ(MKTaskPending(), 0);
 }
 
 } // namespace
