@@ -1,9 +1,10 @@
 /** @file mk_dump.cpp Diagnostic dumps of matrices and device render states.
  *
  * The render-state list is the set the engine sets anywhere, under the device's own state
- * numbers. The values are read through a reader the device layer installs, so these dumps show
- * what the device really holds rather than what the engine's cache believes.
+ * numbers. The values are read from the engine's device (or through a reader a test installs),
+ * so these dumps show what the device really holds rather than what the engine's cache believes.
  */
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_maths.h"
 
@@ -50,9 +51,18 @@ void MKSetRenderStateReader(MKRenderStateReader reader)
     dump_reader = reader;
 }
 
+/** Reads a render state from the engine's device; 0 when there is none. */
+static uint32_t MKDumpDeviceState(uint32_t state)
+{
+    uint32_t value = 0;
+    if (g_pD3DDevice)
+        g_pD3DDevice->GetRenderState(state, &value);
+    return value;
+}
+
 void MKDumpRenderState(const char *name, uint32_t state)
 {
-    uint32_t value = dump_reader ? dump_reader(state) : 0;
+    uint32_t value = dump_reader ? dump_reader(state) : MKDumpDeviceState(state);
     char text[256];
     snprintf(text, sizeof(text), "%6i: %-32s  %8x %12u \n", (int)state, name, value, value);
     MKDebugOutput(text);

@@ -42,6 +42,7 @@ int MKShowStatistics;
 int MKScreenGrabMode;
 int MKNoPacing;
 int MKOpenScenes;
+int MKShadersRefused;
 
 static const MKClock frame_system_clock = {PlatCounterNow, PlatSleepMicroseconds, PLAT_COUNTER_FREQUENCY};
 static MKClock frame_clock = frame_system_clock;
@@ -259,9 +260,14 @@ int MKMainLoopFrame()
         return 0;
     MKBackgroundLoadService();
     uint64_t t0 = ReadPerformanceCounter();
+    if (frame_device.shader_checks)
+        frame_device.shader_checks();
 
     MKFrame.ticks_per_unit = (double)MKCounterFrequency() / MKFrameRate();
     MKFrame.running_time += MKFrame.factor;
+    // A screenshot shows one frame's step of the world, however long the grab takes.
+    if (MKScreenGrabMode)
+        MKFrame.factor = 1.0f;
 
     if (hooks->AppUpdate && !hooks->AppUpdate(MKFrame.factor))
         return 1;
@@ -269,6 +275,8 @@ int MKMainLoopFrame()
     MKFrame.tick_at_present = MKGameTick();
     frame_device.present();
     MKFrameMeasureMean();
+    if (frame_device.shader_stages)
+        frame_device.shader_stages();
 
     if (hooks->AppPreRender)
         hooks->AppPreRender();

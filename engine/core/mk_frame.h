@@ -43,6 +43,8 @@ struct MKFrameDevice {
     void (*shutdown)();                     ///< release the device
     int (*select_view)(int index);          ///< bind a view's target and viewport (-1 the whole screen); may be null
     void (*draw_states)();                  ///< the states every view starts from, after the first clear; may be null
+    void (*shader_checks)();                ///< drop the shader mode the device cannot run; may be null
+    void (*shader_stages)();                ///< stage and constant set-up of the shader mode; may be null
 };
 /** Installs the device steps (copied); null restores the built-in ones. */
 void MKSetFrameDevice(const MKFrameDevice *device);
@@ -75,6 +77,7 @@ extern int MKShowStatistics;     ///< the statistics line is shown
 extern int MKScreenGrabMode;     ///< 0 none, 1 grab the next frame, 2 grab every frame
 extern int MKNoPacing;           ///< run frames unpaced
 extern int MKOpenScenes;         ///< scenes begun and not ended
+extern int MKShadersRefused;     ///< the device's pixel shaders were too old for the shader mode
 
 /** Clears the frame timing to its start values (factor 1.0). */
 void MKFrameReset();

@@ -71,10 +71,10 @@ void MKLogMatrix(const char *title, const MKMatrix *matrix);
 /** Logs the title (when given), then the bit patterns of the four rows, at level 5. */
 void MKLogMatrixHex(const char *title, const MKMatrix *matrix);
 
-/** Reads the device's value of a render state; set by the device layer. */
+/** Reads a render state in place of the engine's device (tests). */
 typedef uint32_t (*MKRenderStateReader)(uint32_t state);
 
-/** Sets the function the render-state dumps read the device through (null: values read as 0). */
+/** Sets the function the render-state dumps read through (null: the engine's device, 0 without one). */
 void MKSetRenderStateReader(MKRenderStateReader reader);
 
 /** Writes one render state's number, name and value to the debugger output. */

@@ -10,6 +10,7 @@
  */
 #include "engine/core/mk_main.h"
 
+#include "engine/core/mk_device.h"
 #include "platform/window/plat_window.h"
 
 #include <cstdio>
@@ -142,6 +143,8 @@ intptr_t MKWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
         int inactive = (wParam & 0xFFFF) == PLAT_WA_INACTIVE || ((wParam >> 16) & 0xFFFF) != 0;
         PlatPostMessage(PLAT_WM_USER + 4, 0, inactive);
         MKSetInactive(inactive);
+        if (inactive)
+            MKSkinlActivation();
         break;
     }
     case PLAT_WM_ACTIVATEAPP:

@@ -1,7 +1,9 @@
 // The log threshold and file output, the error-text providers and the profiler report.
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_maths.h"
 #include "engine/core/mk_profile.h"
+#include "platform/gfx/gfx_common.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,21 @@ TEST(Log, DumpsWriteEveryRow)
     for (char c : states)
         lines += c == '\n';
     EXPECT_EQ(lines, 75);
+}
+
+TEST(Log, RenderStateDumpReadsTheDevice)
+{
+    GfxRecordingSystem system;
+    MKSetGraphicsSystem(&system);
+    g_mkDeviceMessageBox = [](const char *, const char *) {};
+    ASSERT_EQ(MKGraphicsInit(nullptr, 640, 480, 1, 0, 0, 32), 0);
+    g_pD3DDevice->SetRenderState(GFX_RS_ALPHAREF, 0x80);
+    testing::internal::CaptureStderr();
+    MKDumpRenderState("D3DRS_ALPHAREF", GFX_RS_ALPHAREF);
+    std::string line = testing::internal::GetCapturedStderr();
+    MKGraphicsShutdown();
+    MKSetGraphicsSystem(nullptr);
+    EXPECT_EQ(line, "    24: D3DRS_ALPHAREF                          80          128 \n");
 }
 
 TEST(Profile, UnusedCounterPrintsNoLineButItsChildrenDo)

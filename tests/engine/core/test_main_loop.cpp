@@ -6,6 +6,7 @@
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
+#include "platform/gfx/gfx_common.h"
 #include "platform/window/plat_window.h"
 #include "tests/engine/core/test_files_temp.h"
 
@@ -53,8 +54,11 @@ int DevBegin() { steps += "begin;"; return begin_fails > 0 ? (begin_fails--, 0) 
 int DevEnd() { steps += "end;"; return 1; }
 void DevShutdown() { steps += "release;"; }
 
-int HookUpdate(float)
+float update_factor;       // the factor the last AppUpdate was given
+
+int HookUpdate(float factor)
 {
+    update_factor = factor;
     steps += "update;";
     fake_now += update_work;
     return --updates_left != 0;
@@ -163,6 +167,19 @@ TEST_F(MainLoop, FramesArePacedToWholeUnitsAndTheFactorIsClamped)
     // The work ring and ratio keep the frame's own work time.
     EXPECT_NEAR(MKFrame.work_ratio, 0.0, 0.001);
     EXPECT_NEAR((double)MKFrame.work_ring[2] / UNIT, 5.0, 0.01);
+}
+
+TEST_F(MainLoop, ScreenshotRequestUpdatesWithAFactorOfOne)
+{
+    update_work = UNIT * 3 / 2;
+    MKMainLoopFrame();
+    MKMainLoopFrame();
+    EXPECT_NEAR(update_factor, 2.0, 0.001);
+    MKScreenGrabMode = 1;
+    MKMainLoopFrame();
+    MKScreenGrabMode = 0;
+    EXPECT_NEAR(update_factor, 1.0, 0.001);
+    EXPECT_NEAR(MKFrame.running_time, 5.0, 0.001); // the running time took the frame's own factor
 }
 
 TEST_F(MainLoop, CounterCrossingAPowerOfTwoGivesAnOrdinaryFrame)
@@ -301,6 +318,73 @@ TEST_F(MainLoop, FrameWalksTheViewListSkippingCulledViews)
                      "select2;clear;begin;view9;end;select-1;begin;overlay;end;");
     EXPECT_EQ(MKClearTarget, 0); // a view's clear leaves the frame's setting alone
     MKClearTarget = 1;
+}
+
+void DevShaderChecks() { steps += "shader-checks;"; }
+void DevShaderStages() { steps += "shader-stages;"; }
+
+TEST_F(MainLoop, ShaderChecksComeBeforeTheUpdateAndStageSetUpAfterThePresent)
+{
+    static const MKFrameDevice device = {DevInit, DevCheck,    DevPresent, DevClear,        DevBegin,       DevEnd,
+                                         DevShutdown, nullptr, nullptr,    DevShaderChecks, DevShaderStages};
+    MKSetFrameDevice(&device);
+    MKMainLoopFrame();
+    EXPECT_EQ(steps, "check;shader-checks;update;present;shader-stages;prerender;clear;begin;view0;end;begin;"
+                     "overlay;end;");
+}
+
+struct ShaderCheckCase {
+    uint32_t vertex, pixel; // the device's shader versions
+    int mode_after;         // shader mode after the check, starting on
+    int refused;            // the pixel-shader refusal was raised
+};
+
+TEST(FrameDeviceSteps, ShaderModeNeedsVertexShadersAndPixelShaders11)
+{
+    GfxRecordingSystem system;
+    MKSetGraphicsSystem(&system);
+    g_mkDeviceMessageBox = [](const char *, const char *) {};
+    ASSERT_EQ(MKGraphicsInit(nullptr, 640, 480, 1, 0, 0, 32), 0);
+    const MKFrameDevice *steps = MKFrameDeviceSteps();
+    const ShaderCheckCase cases[] = {
+        {GfxVertexShaderVersion(1, 1), GfxPixelShaderVersion(1, 1), 1, 0},
+        {GfxVertexShaderVersion(1, 0), GfxPixelShaderVersion(1, 4), 1, 0},
+        {0, GfxPixelShaderVersion(1, 1), 0, 0},
+        {GfxVertexShaderVersion(1, 1), GfxPixelShaderVersion(1, 0), 0, 1},
+        {GfxVertexShaderVersion(1, 1), 0, 0, 1},
+    };
+    for (const ShaderCheckCase &c : cases) {
+        g_mkDevice.caps.vertexShaderVersion = c.vertex;
+        g_mkDevice.caps.pixelShaderVersion = c.pixel;
+        MKShadersRefused = 0;
+        MKSetShaderMode(1);
+        steps->shader_checks();
+        EXPECT_EQ(g_mkShaderMode, c.mode_after) << std::hex << c.vertex << " " << c.pixel;
+        EXPECT_EQ(MKShadersRefused, c.refused) << std::hex << c.vertex << " " << c.pixel;
+    }
+
+    // In the shader mode every stage reads coordinate set 0 untransformed; outside it the stages
+    // are left alone.
+    GfxDevice *device = g_pD3DDevice;
+    for (int mode = 0; mode < 2; mode++) {
+        for (uint32_t stage = 0; stage < 4; stage++) {
+            device->SetTextureStageState(stage, GFX_TSS_TEXCOORDINDEX, stage + 1);
+            device->SetTextureStageState(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT2);
+        }
+        MKSetShaderMode(mode);
+        steps->shader_stages();
+        for (uint32_t stage = 0; stage < 4; stage++) {
+            uint32_t index = 99, flags = 99;
+            device->GetTextureStageState(stage, GFX_TSS_TEXCOORDINDEX, &index);
+            device->GetTextureStageState(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, &flags);
+            EXPECT_EQ(index, mode ? 0u : stage + 1) << mode << " " << stage;
+            EXPECT_EQ(flags, mode ? (uint32_t)GFX_TTFF_DISABLE : (uint32_t)GFX_TTFF_COUNT2) << mode << " " << stage;
+        }
+    }
+    MKSetShaderMode(0);
+    MKShadersRefused = 0;
+    MKGraphicsShutdown();
+    MKSetGraphicsSystem(nullptr);
 }
 
 TEST_F(MainLoop, EmptyViewListGetsTheFullScreenViewOnce)

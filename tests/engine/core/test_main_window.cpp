@@ -1,5 +1,6 @@
 // The window procedure: aspect-keeping resize, activation, swallowed system commands, suspend
 // refusal, the pointer entering and leaving a desktop window, and destruction ending the loop.
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "platform/window/plat_window.h"
 
@@ -10,6 +11,8 @@
 namespace {
 
 std::string mouse_log;
+int deactivations;
+int CountDeactivation() { return ++deactivations; }
 void LeftWindow() { mouse_log += "left;"; }
 void SetOutside(int outside) { mouse_log += "outside" + std::to_string(outside) + ";"; }
 
@@ -69,15 +72,22 @@ TEST_F(WindowProc, SizingKeepsTheScreensAspect)
 
 TEST_F(WindowProc, ActivationFollowsDeactivationAndMinimising)
 {
+    // The device layer's activation callback hears of every deactivation, and only of those.
+    deactivations = 0;
+    MKSetDeviceCallbacks(nullptr, nullptr, CountDeactivation);
     MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_ACTIVE, 0);
     EXPECT_EQ(MKIsInactive(), 0);
     EXPECT_EQ(MKIsActive(), 1);
+    EXPECT_EQ(deactivations, 0);
     MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_ACTIVE | (1u << 16), 0); // active but minimised
     EXPECT_EQ(MKIsInactive(), 1);
+    EXPECT_EQ(deactivations, 1);
     MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_ACTIVE, 0);
     MKWindowProc(PLAT_WM_ACTIVATE, PLAT_WA_INACTIVE, 0);
     EXPECT_EQ(MKIsInactive(), 1);
     EXPECT_EQ(MKIsActive(), 0);
+    EXPECT_EQ(deactivations, 2);
+    MKSetDeviceCallbacks(nullptr, nullptr, nullptr);
     MKSetInactive(0);
 }
 
