@@ -63,7 +63,8 @@ void SplitParameter(const MKSPath *path, float t, int *i, float *u)
     float n = float(path->count);
     if (std::isnan(t)) t = 0.0f;
     if (IsClosed(path)) {
-        t = std::fmod(t, n);
+        // An infinite parameter has no place on a loop; it starts at the first point like NaN does.
+        t = std::isfinite(t) ? std::fmod(t, n) : 0.0f;
         if (t < 0.0f) t += n;
     } else {
         t = t < 0.0f ? 0.0f : (t > n ? n : t);

@@ -26,6 +26,8 @@ void ExpectNear(const Vector4 &got, const Vector4 &want, float tolerance = 1e-5f
     EXPECT_NEAR(got.z, want.z, tolerance);
 }
 
+const float kInf = std::numeric_limits<float>::infinity();
+
 const std::vector<Vector4> kSquare = {Vector4(0, 0, 0), Vector4(2, 0, 0), Vector4(2, 2, 0), Vector4(0, 2, 0)};
 
 } // namespace
@@ -106,7 +108,7 @@ TEST(CurvesPath, ClosedPathWrapsParameterAndDistance)
     struct {
         float t;
         int point;
-    } params[] = {{0, 0}, {3, 3}, {4, 0}, {-1, 3}, {9, 1}};
+    } params[] = {{0, 0}, {3, 3}, {4, 0}, {-1, 3}, {9, 1}, {kInf, 0}, {-kInf, 0}};
     for (const auto &c : params) {
         MKSPathCatmullRom(path.get(), c.t, &position, nullptr);
         ExpectNear(position, kSquare[c.point]);

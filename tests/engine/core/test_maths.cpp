@@ -251,6 +251,12 @@ TEST(MathsQuat, SlerpEndsShortWayTableAndLinearBranch)
     MKSQuatSlerp(&out, identity, sixty, 0.5f);
     ExpectQuatNear(out, std::cos(3.1415927f / 6), std::sin(3.1415927f / 6), 0, 0);
 
+    // The angle comes from the dot rounded down to a multiple of 1/128: a dot of 0.3 reads acos(38/128).
+    const MKQuat between = {0.3f, std::sqrt(1 - 0.09f), 0, 0};
+    const double theta = std::acos(38.0 / 128.0), weight = std::sin(theta / 2) / std::sin(theta);
+    MKSQuatSlerp(&out, identity, between, 0.5f);
+    ExpectQuatNear(out, float(weight * (1 + between.w)), float(weight * between.x), 0, 0);
+
     // A negative dot goes the short way: t = 1 gives -q2.
     const MKQuat negated = {-sixty.w, -sixty.x, 0, 0};
     MKSQuatSlerp(&out, identity, negated, 1);
