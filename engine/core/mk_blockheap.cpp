@@ -217,13 +217,14 @@ static void *BlockTake(MKSHeapBlock *b, uint32_t need, int temp, int tag)
 }
 
 /* A normal request looks first just in front of the allocated blocks at the end of the heap,
- * then onwards, then from the head. */
+ * then onwards, then from the head. Temporary blocks at the front do not count: space freed
+ * among them is for temporary requests. */
 static MKSHeapBlock *HeapSearchStart(MKSHeap *heap, int temp)
 {
     if (temp)
         return heap->head;
     MKSHeapBlock *b = heap->head;
-    while (b && b->type == MKS_BLOCK_FREE)
+    while (b && b->type != MKS_BLOCK_ALLOC)
         b = BlockNext(b);
     if (!b)
         return HeapTail(heap);

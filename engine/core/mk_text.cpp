@@ -100,7 +100,6 @@ unsigned char *MKSwapRecord(void *record, size_t length, const int16_t *descript
     w.start = (unsigned char *)record;
     w.length = length;
     w.descriptor = descriptor;
-    w.next_variable = 1;
     if (!SwapGroup(w, 0, 0))
         return 0;
     return w.start + w.at;

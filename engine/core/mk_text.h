@@ -14,8 +14,8 @@ unsigned char *MKSwapBytes(void *bytes, size_t n);
 /** Converts the byte order of a record's fields in place, as a descriptor of (count, size) pairs
  *  says: (0, any) ends a repeat group or the descriptor; count fields of size bytes; size < 0
  *  repeats the pairs from pair index -size count times; count < 0 keeps the field's value in a
- *  variable (-1 the next free one, -2 to -255 that number) and a count below -255 repeats this
- *  pair as often as variable -(count + 256) says. Returns the address after the record, or 0
+ *  variable (-1 the next free one, from 0; -2 to -255 that number) and a count below -255
+ *  repeats this pair as often as variable -(count + 256) says. Returns the address after the record, or 0
  *  when the walk would pass length bytes or the descriptor is malformed. */
 unsigned char *MKSwapRecord(void *record, size_t length, const int16_t *descriptor);
 

@@ -50,9 +50,10 @@ TEST(TextUtilities, SwapBytesReturnsTheEnd)
 
 TEST(TextUtilities, SwapRecordFollowsItsDescriptor)
 {
-    // A big-endian record: u16 tag, a counted u8 (3), three u16 repeated by that count, then a
-    // group (pair index 6) of one u32 and two bytes, repeated twice.
-    const int16_t descriptor[] = {1, 2, -1, 1, -257, 2, 2, -6, 0, 0, 0, 0, 1, 4, 2, 1, 0, 0};
+    // A big-endian record: u16 tag, a counted u8 (3, in the first free variable, number 0),
+    // three u16 repeated by that count, then a group (pair index 6) of one u32 and two bytes,
+    // repeated twice.
+    const int16_t descriptor[] = {1, 2, -1, 1, -256, 2, 2, -6, 0, 0, 0, 0, 1, 4, 2, 1, 0, 0};
     unsigned char record[] = {0x12, 0x34, 3, 0, 1, 0, 2, 0, 3,
                               0xA, 0xB, 0xC, 0xD, 'x', 'y', 0x1, 0x2, 0x3, 0x4, 'z', 'w'};
     const unsigned char expected[] = {0x34, 0x12, 3, 1, 0, 2, 0, 3, 0,

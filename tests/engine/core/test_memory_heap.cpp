@@ -33,6 +33,20 @@ TEST_F(BlockHeap, NormalRequestsComeFromTheEndTemporaryOnesFromTheFront)
     EXPECT_EQ(MKSHeapCheck("test", &heap), 1);
 }
 
+TEST_F(BlockHeap, NormalRequestsStartInFrontOfTheFirstAllocatedBlock)
+{
+    // Free space at the front (a temporary block given back) and in front of the allocated
+    // blocks: a normal request is cut from the latter, so long-lived blocks stay together.
+    Init();
+    void *front = GLAllocTemp(512, &heap);
+    GLAllocTemp(64, &heap);   // stays between the two free areas
+    unsigned char *normal = (unsigned char *)GLAlloc(64, &heap);
+    GLFree(front);
+    ASSERT_EQ(MKSHeapCountFree(&heap), 2);
+    EXPECT_EQ(GLAlloc(32, &heap), normal - MKS_HEAP_HEADER_SIZE - 32);
+    EXPECT_EQ(GLAllocTemp(512, &heap), front);   // the front space is still whole
+}
+
 TEST_F(BlockHeap, FitRules)
 {
     // One free block of 64 bytes: an exact fit, a split (more than 16 over) and a block only
