@@ -286,8 +286,6 @@ void UpdateFlexPieceEnds(TrackPiece &piece)
     piece.endCount = 2;
     piece.routes[0].length = length;
     piece.routes[1].length = length;
-    // Laying continues from where the curve now ends, not where the builder first put it.
-    if (&piece == &PieceBeingLaid()) gTrackLayout.savedEnd.Assign(piece.ends[1]);
     GetTrackServices().terrainRebuild();
 }
 

@@ -117,11 +117,23 @@ TEST_F(FlexEditing, RotateAQuarterTurnAboutTheStart)
     ExpectPoint(Curve().controlPoints[3], 1, 47);
 }
 
-TEST_F(FlexEditing, CommittedCurveContinuesFromWhereItNowEnds)
+TEST_F(FlexEditing, SavedEndIsTheFarEndOnlyOnceTheShapedCurveIsRebuilt)
 {
+    // Dragging moves the far end but leaves the saved end where the last build put it:
+    // the committed piece then leaves no open end selected.
     Curve().MoveControlPoint(3, Vector4(-40, -20, 0));
     UpdateFlexPieceEnds(PieceBeingLaid());
+    ASSERT_EQ(CommitPiece(), 1u);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, -1);
+
+    // Rebuilding the shaped curve unchanged makes its far end the saved end.
+    ASSERT_EQ(SelectOpenEnd(0), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    Curve().MoveControlPoint(3, Curve().controlPoints[3].Add(Vector4(-30, -10, 0)));
+    UpdateFlexPieceEnds(PieceBeingLaid());
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
     Vector4 far = PieceBeingLaid().ends[1].position;
+    ExpectPoint(gTrackLayout.savedEnd.position, far.x, far.y, 0);
     ASSERT_EQ(CommitPiece(), 1u);
     ASSERT_GE(gTrackLayout.selectedOpenEnd, 0);
     ExpectPoint(gTrackLayout.openEnds[gTrackLayout.selectedOpenEnd].position, far.x, far.y, 0);

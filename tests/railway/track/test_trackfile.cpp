@@ -127,6 +127,130 @@ TEST_F(TrackFile, RecordFieldsAtTheirOffsets)
     EXPECT_GE(boxCentreX + boxHalfX, curve.controlPoints[0].x);
 }
 
+/** @return a vector whose four floats are the record offsets they are written at. */
+Vector4 AtOffset(uint32_t o)
+{
+    return Vector4(float(o), float(o + 4), float(o + 8), float(o + 12));
+}
+
+/** Gives every stored field of a piece the number of its own record offset. */
+void FillWithOffsets(TrackPiece &p)
+{
+    p.position = AtOffset(0);
+    p.forward = AtOffset(16);
+    p.side = AtOffset(32);
+    p.up = AtOffset(48);
+    p.type = 64;
+    p.model = 68;
+    p.catalogueNumber = 72;
+    for (uint32_t e = 0; e < 4; e++) {
+        p.connections[e] = {int32_t(76 + 8 * e), int32_t(80 + 8 * e)};
+        uint32_t at = 324 + 72 * e;
+        OpenEnd &end = p.ends[e];
+        end.position = AtOffset(at);
+        end.forward = AtOffset(at + 16);
+        end.side = AtOffset(at + 32);
+        end.up = AtOffset(at + 48);
+        end.joined = at + 64;
+        end.owner = at + 68;
+    }
+    for (uint32_t r = 0; r < 4; r++) {
+        uint32_t at = 108 + 52 * r;
+        TrackRoute &route = p.routes[r];
+        route = {float(at), at + 4, at + 8, at + 12, at + 16, at + 20, at + 24, {}};
+        for (uint32_t s = 0; s < 2; s++)
+            route.segments[s] = {float(at + 28 + 12 * s), float(at + 32 + 12 * s), float(at + 36 + 12 * s)};
+    }
+    p.routeCount = 316;
+    p.pointsState = 320;
+    p.endCount = 612;
+    p.flexible = 616;
+    p.bridge = 620;
+    FlexCurve &c = p.curve;
+    for (uint32_t i = 0; i < 4; i++) {
+        c.controlPoints[i] = AtOffset(624 + 16 * i);
+        c.tangents[i] = AtOffset(688 + 16 * i);
+        c.offsets[i] = AtOffset(752 + 16 * i);
+        c.turns[i] = AtOffset(816 + 16 * i);
+        c.cumulativeLengths[i] = float(1104 + 4 * i);
+    }
+    for (uint32_t j = 0; j < 3; j++) {
+        c.positionHandles[j] = {AtOffset(896 + 32 * j), AtOffset(912 + 32 * j)};
+        c.lengthControls[j] = {float(1120 + 8 * j), float(1124 + 8 * j)};
+    }
+    c.tangentControls[0] = {AtOffset(992), AtOffset(1008)};
+    c.attached = 1088;
+    c.attachIndex = 1092;
+    c.ownerIndex = 1096;
+    c.selectedPoint = 1208;
+    c.modified = 1212;
+    p.gradient = 1216;
+    p.inclineValue = 1220.0f;
+    p.occupancyMask = 1224;
+}
+
+TEST_F(TrackFile, EveryFieldOfARecordAtItsOffsetAndEncoding)
+{
+    FillWithOffsets(gTrackLayout.pieces[0]);
+    gTrackLayout.pieceCount = 1;
+    std::vector<uint8_t> b = Save();
+    ASSERT_EQ(b.size(), 4u + 1228);
+    EXPECT_EQ(U32At(b, 0), 1u);
+    enum Kind { FLOAT, WORD, ZERO, SKIP };
+    struct Range {
+        uint32_t from, to;
+        Kind kind;
+    };
+    std::vector<Range> ranges = {{0, 64, FLOAT}, {64, 108, WORD}};
+    for (uint32_t r = 0; r < 4; r++) {
+        uint32_t at = 108 + 52 * r;
+        ranges.insert(ranges.end(), {{at, at + 4, FLOAT}, {at + 4, at + 28, WORD}, {at + 28, at + 52, FLOAT}});
+    }
+    ranges.push_back({316, 324, WORD});
+    for (uint32_t e = 0; e < 4; e++) {
+        uint32_t at = 324 + 72 * e;
+        ranges.insert(ranges.end(), {{at, at + 64, FLOAT}, {at + 64, at + 72, WORD}});
+    }
+    ranges.insert(ranges.end(), {{612, 624, WORD},
+                                 {624, 880, FLOAT},
+                                 {880, 896, ZERO},
+                                 {896, 1020, FLOAT}, // handles, then 28 of the 30 tangent-control bytes
+                                 {1020, 1022, SKIP},
+                                 {1022, 1088, ZERO},
+                                 {1088, 1100, WORD},
+                                 {1100, 1104, SKIP}, // the length once more, below
+                                 {1104, 1144, FLOAT},
+                                 {1144, 1192, SKIP}, // the box's centre and axes, below
+                                 {1192, 1200, ZERO},
+                                 {1200, 1204, SKIP},
+                                 {1204, 1208, ZERO},
+                                 {1208, 1220, WORD},
+                                 {1220, 1224, FLOAT},
+                                 {1224, 1228, WORD}});
+    uint32_t next = 0;
+    for (const Range &range : ranges) {
+        ASSERT_EQ(range.from, next) << "the table covers the record";
+        next = range.to;
+        for (uint32_t o = range.from; o < range.to; o += range.kind == ZERO ? 1 : 4) {
+            size_t at = Record(0) + o;
+            switch (range.kind) {
+                case FLOAT: EXPECT_EQ(F32At(b, at), float(o)) << "offset " << o; break;
+                case WORD: EXPECT_EQ(U32At(b, at), o) << "offset " << o; break;
+                case ZERO: EXPECT_EQ(b[at], 0) << "offset " << o; break;
+                case SKIP: break;
+            }
+        }
+    }
+    EXPECT_EQ(next, 1228u);
+    uint8_t w[4];
+    float w1020 = 1020.0f;
+    std::memcpy(w, &w1020, 4);
+    EXPECT_EQ(b[Record(0) + 1020], w[0]);
+    EXPECT_EQ(b[Record(0) + 1021], w[1]);
+    EXPECT_EQ(F32At(b, Record(0) + 1100), 1116.0f) << "the last cumulative length";
+    EXPECT_GT(F32At(b, Record(0) + 1200), 0.0f) << "the box's radius";
+}
+
 TEST_F(TrackFile, RoundTripOfEveryPieceType)
 {
     uint32_t k = 0;
