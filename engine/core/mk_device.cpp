@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/mk_hash.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_main.h"
 #include "platform/system/plat_system.h"
@@ -240,6 +241,7 @@ int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int 
     const uint32_t compressed[6] = {GFX_FMT_P8, GFX_FMT_DXT3, GFX_FMT_DXT2, GFX_FMT_DXT4, GFX_FMT_DXT5, GFX_FMT_DXT1};
     g_mkDevice.compressedFormat = 0;
     MKFirstAccepted(mk_system, pp.backBufferFormat, compressed, 6, &g_mkDevice.compressedFormat);
+    MKSSetHashMode(6); // every model, bone and skeleton name key is made in this mode
     g_mkDevice.shaderCapabilityFlag = g_mkDevice.caps.vertexShaderVersion < GfxVertexShaderVersion(1, 0) ||
                                       g_mkDevice.caps.pixelShaderVersion < GfxPixelShaderVersion(1, 1);
     if (g_mkDeviceHooks.vertexShadersCreate)
@@ -306,7 +308,8 @@ void MKResetDevice()
 {
     if (!g_pD3DDevice)
         return;
-    MKReleaseDeviceResources(1);
+    if (g_mkDevice.live)
+        MKReleaseDeviceResources(1);
     if (g_pD3DDevice->Reset(&g_mkDevice.params) == GFX_OK)
         MKRestoreDeviceResources();
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
 
 void (*g_mkLoadingBarSprite)(uint32_t, float, float, float, float, uint32_t, float, float, float, float);
 
@@ -77,7 +78,7 @@ int MKLoadingBarDraw(float x, float y, float width, float height, float value, u
 {
     if (!g_pD3DDevice)
         return 0;
-    int began = g_pD3DDevice->BeginScene() == GFX_OK;
+    MKBeginScene();
     MKPushRenderStates();
     MKSetRenderState(GFX_RS_ZENABLE, 0);
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
@@ -90,8 +91,7 @@ int MKLoadingBarDraw(float x, float y, float width, float height, float value, u
         MKBarTextured(x, y, width, height, value, filled);
     }
     MKPopRenderStates();
-    if (began)
-        g_pD3DDevice->EndScene();
+    MKEndScene();
     return MKPresent();
 }
 

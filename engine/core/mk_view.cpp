@@ -10,6 +10,7 @@
  */
 
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
 #include "engine/core/mk_log.h"
 
 MKViewList g_mkViews = {{}, 0, -1, {0, 0, 640, 480}};
@@ -21,7 +22,6 @@ struct MKRenderTarget {
     GfxTexture *colourTexture, *depthTexture;
     GfxSurface *colourSurface, *depthSurface;
     GfxSurface *savedTarget, *savedDepth;
-    int beganScene;
 };
 
 static MKRenderTarget mk_targets[MK_MAX_RENDER_TARGETS + 1]; // slot 0 is the screen
@@ -99,10 +99,10 @@ int MKSetView(int index)
         return 0;
     g_mkViews.current = index;
     g_mkDevice.cameraAspect = g_mkDevice.aspectScale * aspect;
-    g_mkViews.virtualRect[0] = (float)(uint32_t)(x * 640 / g_mkDevice.screenWidth);
-    g_mkViews.virtualRect[1] = (float)(uint32_t)(y * 480 / g_mkDevice.screenHeight);
-    g_mkViews.virtualRect[2] = (float)(uint32_t)(w * 640 / g_mkDevice.screenWidth);
-    g_mkViews.virtualRect[3] = (float)(uint32_t)(h * 480 / g_mkDevice.screenHeight);
+    g_mkViews.virtualRect[0] = (float)x * 640.0f / g_mkDevice.screenWidth;
+    g_mkViews.virtualRect[1] = (float)y * 480.0f / g_mkDevice.screenHeight;
+    g_mkViews.virtualRect[2] = (float)w * 640.0f / g_mkDevice.screenWidth;
+    g_mkViews.virtualRect[3] = (float)h * 480.0f / g_mkDevice.screenHeight;
     MKRenderTargetSelect(slot);
     if (g_pD3DDevice) {
         GfxViewport vp = {x, y, w, h, 0.0f, 1.0f};
@@ -273,7 +273,7 @@ int MKRenderTargetBegin(int slot, uint32_t clearColour)
     g_pD3DDevice->SetRenderTarget(t.colourSurface, t.depthSurface);
     uint32_t flags = GFX_CLEAR_TARGET | (t.depthSurface ? (uint32_t)(GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL) : 0u);
     g_pD3DDevice->Clear(0, nullptr, flags, clearColour | 0xFF000000u, 1.0f, 0);
-    t.beganScene = g_pD3DDevice->BeginScene() == GFX_OK;
+    MKBeginScene();
     t.savedWidth = (uint32_t)g_mkDevice.screenWidth;
     t.savedHeight = (uint32_t)g_mkDevice.screenHeight;
     g_mkDevice.screenWidth = (float)t.width;
@@ -289,9 +289,7 @@ int MKRenderTargetEnd(int slot)
     MKRenderTarget &t = *record;
     if (!t.colourSurface)
         return 1;
-    if (t.beganScene)
-        g_pD3DDevice->EndScene();
-    t.beganScene = 0;
+    MKEndScene();
     MKReleaseAs(&t.colourSurface);
     if (t.savedTarget)
         g_pD3DDevice->SetRenderTarget(t.savedTarget, t.savedDepth);

@@ -202,3 +202,78 @@ std::string GfxCascadeRhwVertexSource(int stageCount)
     src += "}\n";
     return src;
 }
+
+// Lighting as OpenGL's fixed function does it (per vertex, separate specular, the light and
+// material state loaded through the usual calls), with two additions: a point or spot light gives
+// nothing to a vertex farther than its range (`range`), and each material colour (diffuse, ambient,
+// specular, emissive in `sources`) is the material's own (0), the vertex diffuse colour (1) or the
+// vertex specular colour (2). `lights` OpenGL lights are on, from light 0.
+std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
+{
+    int stages = GfxCascadeStageCount(key);
+    std::string src = "#version 120\n"
+                      "uniform int lights;\n"
+                      "uniform float range[8];\n"
+                      "uniform vec4 sources;\n"
+                      "vec4 Source(float s, vec4 material)\n{\n"
+                      "    return s == 1.0 ? gl_Color : s == 2.0 ? gl_SecondaryColor : material;\n}\n"
+                      "void main()\n{\n"
+                      "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
+                      "    gl_Position = gl_ProjectionMatrix * eye;\n"
+                      "    gl_ClipVertex = eye;\n"
+                      "    gl_FogFragCoord = abs(eye.z);\n"
+                      "    vec3 n = gl_NormalMatrix * gl_Normal;\n";
+    if (key.flags & GFX_CASCADE_NORMALIZE)
+        src += "    n = length(n) > 0.0 ? normalize(n) : n;\n";
+    src += (key.flags & GFX_CASCADE_LOCALVIEWER) ? "    vec3 v = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0);\n"
+                                                 : "    vec3 v = vec3(0.0, 0.0, 1.0);\n";
+    src += "    vec4 md = Source(sources.x, gl_FrontMaterial.diffuse);\n"
+           "    vec4 ma = Source(sources.y, gl_FrontMaterial.ambient);\n"
+           "    vec4 ms = Source(sources.z, gl_FrontMaterial.specular);\n"
+           "    vec4 me = Source(sources.w, gl_FrontMaterial.emission);\n"
+           "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n"
+           "    for (int i = 0; i < 8; i++) {\n"
+           "        if (i >= lights)\n"
+           "            break;\n"
+           "        vec4 p = gl_LightSource[i].position;\n"
+           "        vec3 l = normalize(p.xyz);\n"
+           "        float att = 1.0;\n"
+           "        if (p.w != 0.0) {\n"
+           "            vec3 d = p.xyz - eye.xyz;\n"
+           "            float dist = length(d);\n"
+           "            if (dist > range[i])\n"
+           "                continue;\n"
+           "            l = dist > 0.0 ? d / dist : vec3(0.0);\n"
+           "            att = 1.0 / (gl_LightSource[i].constantAttenuation + gl_LightSource[i].linearAttenuation * dist +\n"
+           "                         gl_LightSource[i].quadraticAttenuation * dist * dist);\n"
+           "            if (gl_LightSource[i].spotCutoff <= 90.0) {\n"
+           "                float c = dot(-l, normalize(gl_LightSource[i].spotDirection));\n"
+           "                att *= c >= gl_LightSource[i].spotCosCutoff ? pow(max(c, 0.0), gl_LightSource[i].spotExponent) : 0.0;\n"
+           "            }\n"
+           "        }\n"
+           "        amb += att * gl_LightSource[i].ambient.rgb;\n"
+           "        float nl = dot(n, l);\n"
+           "        if (nl > 0.0) {\n"
+           "            dif += att * nl * gl_LightSource[i].diffuse.rgb;\n"
+           "            vec3 h = l + v;\n"
+           "            float nh = length(h) > 0.0 ? max(dot(n, normalize(h)), 0.0) : 0.0;\n"
+           "            float power = gl_FrontMaterial.shininess;\n"
+           "            spe += att * (power > 0.0 ? pow(nh, power) : 1.0) * gl_LightSource[i].specular.rgb;\n"
+           "        }\n"
+           "    }\n"
+           "    gl_FrontColor = clamp(vec4(me.rgb + ma.rgb * (gl_LightModel.ambient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);\n"
+           "    gl_FrontSecondaryColor = clamp(vec4(ms.rgb * spe, 0.0), 0.0, 1.0);\n";
+    for (int i = 0; i < stages; i++) {
+        std::string n = std::to_string(i);
+        std::string coord;
+        switch ((key.flags >> (GFX_CASCADE_TEXGEN_SHIFT + 2 * i)) & 3) {
+        case 1: coord = "vec4(n, 1.0)"; break;
+        case 2: coord = "eye"; break;
+        case 3: coord = "vec4(reflect(length(eye.xyz) > 0.0 ? normalize(eye.xyz) : eye.xyz, n), 1.0)"; break;
+        default: coord = "gl_MultiTexCoord" + n; break;
+        }
+        src += "    gl_TexCoord[" + n + "] = gl_TextureMatrix[" + n + "] * " + coord + ";\n";
+    }
+    src += "}\n";
+    return src;
+}

@@ -7,7 +7,11 @@
  * the stage states that shape the arithmetic into a key and writes one fragment program per key;
  * the programs are compiled once and cached by key. Vertex processing stays with OpenGL's
  * compatibility pipeline (lights, material, texture-coordinate generation and texture matrices),
- * except for pre-transformed vertices, which a small vertex program places in pixel space.
+ * except for pre-transformed vertices, which a small vertex program places in pixel space, and for
+ * lit vertices that OpenGL's lighting cannot light as the engine means: point and spot lights end
+ * at their range, and a material colour may come from the vertex's specular colour (or from two
+ * vertex colours at once). Those go through a lighting vertex program that reads the same OpenGL
+ * light, material and texture state and adds the range and the colour sources.
  */
 #pragma once
 
@@ -25,9 +29,13 @@ struct GfxCascadeKey {
 };
 
 enum : uint32_t {
-    GFX_CASCADE_SPECULAR = 1,   ///< add the specular colour after the stages
-    GFX_CASCADE_RHW = 2,        ///< vertices are pre-transformed
-    GFX_CASCADE_FOG_SHIFT = 4,  ///< fog mode (GFX_FOG_*) in bits 4 and 5
+    GFX_CASCADE_SPECULAR = 1,     ///< add the specular colour after the stages
+    GFX_CASCADE_RHW = 2,          ///< vertices are pre-transformed
+    GFX_CASCADE_LIT = 8,          ///< lit vertices go through the lighting vertex program
+    GFX_CASCADE_FOG_SHIFT = 4,    ///< fog mode (GFX_FOG_*) in bits 4 and 5
+    GFX_CASCADE_NORMALIZE = 64,   ///< lighting program: normals are normalised
+    GFX_CASCADE_LOCALVIEWER = 128, ///< lighting program: highlights seen from the eye, not from infinity
+    GFX_CASCADE_TEXGEN_SHIFT = 8, ///< lighting program: coordinate generator of stage i in bits 8 + 2i
 };
 
 struct GfxCascadeKeyHash {
@@ -42,3 +50,5 @@ int GfxCascadeStageCount(const GfxCascadeKey &key);
 std::string GfxCascadeFragmentSource(const GfxCascadeKey &key);
 /** The vertex program for pre-transformed vertices passing stageCount coordinate sets. */
 std::string GfxCascadeRhwVertexSource(int stageCount);
+/** The lighting vertex program of a key that has GFX_CASCADE_LIT. */
+std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key);

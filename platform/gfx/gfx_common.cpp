@@ -32,7 +32,7 @@ int GfxDecodeVertexFormat(uint32_t fvf, GfxVertexLayout *l)
         l->rhw = 1;
         offset = 16;
     } else if (position >= GFX_FVF_XYZB1) {
-        l->blendWeights = (int)(position - GFX_FVF_XYZ) / 2;
+        l->blendWeights = (int)(position - GFX_FVF_XYZRHW) / 2; // XYZB1 has one weight, XYZB5 five
         offset += 4 * (uint32_t)l->blendWeights;
     }
     if (fvf & GFX_FVF_NORMAL) {

@@ -59,6 +59,8 @@ private:
         GLint tfLocation, screenLocation;
         uint32_t tf;
         float screen[3];
+        GLint lightsLocation, rangeLocation, sourcesLocation; ///< lighting program only
+        uint32_t litStamp;                                  ///< lighting uniforms last loaded
     };
 
     GfxGLDevice() = default;
@@ -79,7 +81,10 @@ private:
     void ApplyTextureMatrices(const GfxVertexLayout &layout);
     void ApplyTextures();
     void ApplySampler(uint32_t stage, GfxTexture *texture);
-    void ApplyColourMaterial(const GfxVertexLayout &layout);
+    void ApplyColourMaterial(int mode);
+    void CollectLights();
+    uint32_t LightingFlags(const GfxVertexLayout &layout, int *colourMaterialMode);
+    void LoadLightingUniforms();
     void ApplyViewport();
     Program *ProgramFor(const GfxCascadeKey &key);
     void UseProgram();
@@ -103,6 +108,15 @@ private:
     GLuint boundTexture_[GFX_MAX_STAGES] = {};
     uint32_t activeUnit_ = 0xFFFFFFFFu;
     int lightingOn_ = 0;
+
+    // The lighting program: its key bits for this draw, the lights OpenGL has on (in unit order)
+    // with their ranges, and where each material colour comes from.
+    uint32_t vertexFlags_ = 0;
+    int litCount_ = 0;
+    int localLights_ = 0;
+    float litRange_[GFX_MAX_LIGHTS] = {};
+    float litSources_[4] = {};
+    uint32_t litStamp_ = 1;
 
     GLuint arrayBuffer_ = 0;
     const uint8_t *arrayBase_ = nullptr;

@@ -395,25 +395,74 @@ void GfxGLDevice::ApplyTextures()
     dirty_ &= ~GFX_DIRTY_TEXTURES;
 }
 
-// Which material colours follow the vertex diffuse colour; OpenGL can track only one colour, so
-// the specular and emissive sources follow only when they are the only ones asked for.
-void GfxGLDevice::ApplyColourMaterial(const GfxVertexLayout &layout)
+// The lights OpenGL has on, in the order ApplyLightsAndPlanes gives them units, with their ranges.
+void GfxGLDevice::CollectLights()
 {
-    int mode = 0;
-    if (layout.diffuse >= 0 && renderStates_[GFX_RS_COLORVERTEX]) {
-        int diffuse = renderStates_[GFX_RS_DIFFUSEMATERIALSOURCE] == GFX_MCS_COLOR1;
-        int ambient = renderStates_[GFX_RS_AMBIENTMATERIALSOURCE] == GFX_MCS_COLOR1;
-        if (diffuse && ambient)
-            mode = GL_AMBIENT_AND_DIFFUSE;
-        else if (diffuse)
-            mode = GL_DIFFUSE;
-        else if (ambient)
-            mode = GL_AMBIENT;
-        else if (renderStates_[GFX_RS_EMISSIVEMATERIALSOURCE] == GFX_MCS_COLOR1)
-            mode = GL_EMISSION;
-        else if (renderStates_[GFX_RS_SPECULARMATERIALSOURCE] == GFX_MCS_COLOR1)
-            mode = GL_SPECULAR;
+    int unit = 0;
+    localLights_ = 0;
+    for (int i = 0; i < GFX_LIGHT_TABLE_SIZE && unit < GFX_MAX_LIGHTS; i++) {
+        if (!lightOn_[i])
+            continue;
+        int local = lights_[i].type != GFX_LIGHT_DIRECTIONAL;
+        litRange_[unit++] = local ? lights_[i].range : 0.0f;
+        localLights_ |= local;
     }
+    litCount_ = unit;
+    litStamp_++;
+}
+
+// Where each material colour comes from for a lit draw: the material (0), the vertex diffuse
+// colour (1) or the vertex specular colour (2); a vertex colour the format lacks falls back to the
+// material. OpenGL's colour material follows only the diffuse vertex colour, into one colour or
+// ambient and diffuse together; that is its mode, set in *mode. Anything else, and any point or
+// spot light (whose range OpenGL does not know), needs the lighting program: its key bits are
+// returned, 0 when OpenGL's own lighting will do.
+uint32_t GfxGLDevice::LightingFlags(const GfxVertexLayout &layout, int *mode)
+{
+    static const uint32_t states[4] = {GFX_RS_DIFFUSEMATERIALSOURCE, GFX_RS_AMBIENTMATERIALSOURCE,
+                                       GFX_RS_SPECULARMATERIALSOURCE, GFX_RS_EMISSIVEMATERIALSOURCE};
+    float sources[4];
+    uint32_t colour1 = 0, colour2 = 0;
+    for (int i = 0; i < 4; i++) {
+        uint32_t s = renderStates_[states[i]];
+        if (!renderStates_[GFX_RS_COLORVERTEX] || s > GFX_MCS_COLOR2 || (s == GFX_MCS_COLOR1 && layout.diffuse < 0) ||
+            (s == GFX_MCS_COLOR2 && layout.specular < 0))
+            s = GFX_MCS_MATERIAL;
+        sources[i] = (float)s;
+        colour1 |= (uint32_t)(s == GFX_MCS_COLOR1) << i;
+        colour2 |= (uint32_t)(s == GFX_MCS_COLOR2) << i;
+    }
+    static const int modes[16] = {0, GL_DIFFUSE, GL_AMBIENT, GL_AMBIENT_AND_DIFFUSE, GL_SPECULAR, -1, -1, -1,
+                                  GL_EMISSION, -1, -1, -1, -1, -1, -1, -1};
+    *mode = colour2 ? -1 : modes[colour1];
+    if (*mode >= 0 && !localLights_)
+        return 0;
+    *mode = 0;
+    if (std::memcmp(sources, litSources_, sizeof(sources)) != 0) {
+        std::memcpy(litSources_, sources, sizeof(sources));
+        litStamp_++;
+    }
+    uint32_t flags = GFX_CASCADE_LIT;
+    if (renderStates_[GFX_RS_NORMALIZENORMALS])
+        flags |= GFX_CASCADE_NORMALIZE;
+    if (renderStates_[GFX_RS_LOCALVIEWER])
+        flags |= GFX_CASCADE_LOCALVIEWER;
+    return flags;
+}
+
+void GfxGLDevice::LoadLightingUniforms()
+{
+    if (program_->litStamp == litStamp_)
+        return;
+    glUniform1i(program_->lightsLocation, litCount_);
+    glUniform1fv(program_->rangeLocation, GFX_MAX_LIGHTS, litRange_);
+    glUniform4fv(program_->sourcesLocation, 1, litSources_);
+    program_->litStamp = litStamp_;
+}
+
+// The material, and which of its colours OpenGL's colour material takes from the vertex (0: none).
+void GfxGLDevice::ApplyColourMaterial(int mode)
+{
     if (mode == colourMaterialMode_ && !(dirty_ & GFX_DIRTY_MATERIAL))
         return;
     glDisable(GL_COLOR_MATERIAL);
@@ -455,10 +504,12 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
     GLuint fragment = GfxCompileShader(GL_FRAGMENT_SHADER, GfxCascadeFragmentSource(key));
     glAttachShader(program, fragment);
     GLuint vertex = 0;
-    if (key.flags & GFX_CASCADE_RHW) {
+    if (key.flags & GFX_CASCADE_RHW)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeRhwVertexSource(GfxCascadeStageCount(key)));
+    else if (key.flags & GFX_CASCADE_LIT)
+        vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeLitVertexSource(key));
+    if (vertex)
         glAttachShader(program, vertex);
-    }
     glLinkProgram(program);
     glDeleteShader(fragment);
     if (vertex)
@@ -473,7 +524,8 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
         glUniform1i(glGetUniformLocation(program, name), i);
     }
     Program p = {program, glGetUniformLocation(program, "tf"), glGetUniformLocation(program, "screen"),
-                 0, {-1.0f, -1.0f, -1.0f}};
+                 0, {-1.0f, -1.0f, -1.0f}, glGetUniformLocation(program, "lights"),
+                 glGetUniformLocation(program, "range"), glGetUniformLocation(program, "sources"), 0};
     p.tf = ~renderStates_[GFX_RS_TEXTUREFACTOR];
     return &programs_.emplace(key, p).first->second;
 }
@@ -490,7 +542,11 @@ void GfxGLDevice::UseProgram()
         int projected = (ts[GFX_TSS_TEXTURETRANSFORMFLAGS] & GFX_TTFF_PROJECTED) && !lastRhw_;
         key.stage[stages] = GfxPackStage(ts, projected);
     }
-    key.flags = lastRhw_ ? (uint32_t)GFX_CASCADE_RHW : 0u;
+    key.flags = lastRhw_ ? (uint32_t)GFX_CASCADE_RHW : vertexFlags_;
+    if (key.flags & GFX_CASCADE_LIT) {
+        for (int i = 0; i < stages; i++)
+            key.flags |= ((stageStates_[i][GFX_TSS_TEXCOORDINDEX] >> 16) & 3) << (GFX_CASCADE_TEXGEN_SHIFT + 2 * i);
+    }
     if (renderStates_[GFX_RS_SPECULARENABLE])
         key.flags |= GFX_CASCADE_SPECULAR;
     if (renderStates_[GFX_RS_FOGENABLE] && !lastRhw_) {
@@ -588,6 +644,17 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
         keyDirty_ = 1;
         dirty_ |= GFX_DIRTY_VIEWPORT | GFX_DIRTY_TEXTURE_MATRICES;
     }
+    int colourMaterial = 0;
+    uint32_t vertexFlags = 0;
+    if (!layout.rhw && lightingOn_) {
+        if (dirty_ & GFX_DIRTY_LIGHTS)
+            CollectLights();
+        vertexFlags = LightingFlags(layout, &colourMaterial);
+    }
+    if (vertexFlags != vertexFlags_) {
+        vertexFlags_ = vertexFlags;
+        keyDirty_ = 1;
+    }
     if (keyDirty_ || (dirty_ & GFX_DIRTY_STAGES)) {
         UseProgram();
         dirty_ &= ~GFX_DIRTY_STAGES;
@@ -631,7 +698,9 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
         ApplyTransforms();
         GfxEnable(GL_LIGHTING, lightingOn_);
         if (lightingOn_)
-            ApplyColourMaterial(layout);
+            ApplyColourMaterial(colourMaterial);
+        if (vertexFlags_)
+            LoadLightingUniforms();
     }
     if ((dirty_ & GFX_DIRTY_TEXTURE_MATRICES) || layout.fvf != lastLayoutFvf_) {
         lastLayoutFvf_ = layout.fvf;

@@ -346,4 +346,180 @@ TEST_F(GfxGLTest, PresentScalesTheWholePictureIntoALargerWindow)
     dlclose(x11);
 }
 
+// Vertices of one of the formats the railway draws with, packed field by field: position, then
+// normal (0, 0, -1, towards the eye), diffuse colour and one texture pair when the format has them.
+std::vector<uint8_t> PackQuad(uint32_t fvf, uint32_t colour)
+{
+    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    std::vector<uint8_t> out;
+    auto put = [&](const void *p, size_t n) { out.insert(out.end(), (const uint8_t *)p, (const uint8_t *)p + n); };
+    for (const auto &c : corners) {
+        const float pos[3] = {c[0], c[1], 0.5f}, normal[3] = {0, 0, -1}, uv[2] = {0, 0};
+        put(pos, sizeof(pos));
+        if (fvf & GFX_FVF_NORMAL)
+            put(normal, sizeof(normal));
+        if (fvf & GFX_FVF_DIFFUSE)
+            put(&colour, 4);
+        if (fvf & GFX_FVF_TEX1)
+            put(uv, sizeof(uv));
+    }
+    return out;
+}
+
+TEST_F(GfxGLTest, RailwayVertexFormatsDrawFromDiscardedBuffersAndUserMemory)
+{
+    const uint32_t texel = 0xFF808080u;
+    GfxTexture *t = MakeTexture(1, 1, GFX_FMT_A8R8G8B8, &texel);
+    dev_->SetTexture(0, t);
+    GfxLight light = {};
+    light.type = GFX_LIGHT_DIRECTIONAL;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    dev_->SetLight(0, &light);
+    dev_->LightEnable(0, 1);
+    GfxMaterial white = {};
+    white.diffuse = {1, 1, 1, 1};
+    dev_->SetMaterial(&white);
+    const struct {
+        uint32_t fvf, stride, lighting, want;
+    } cases[] = {
+        {0x112, 32, 1, 0xFF808080u}, // lit white material x texel
+        {0x142, 24, 0, 0xFF000080u}, // blue vertex colour x texel
+        {0x152, 36, 1, 0xFF000080u}, // lit, the vertex colour is the diffuse material
+    };
+    GfxVertexBuffer *vb = nullptr;
+    GfxIndexBuffer *ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(4 * 36, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, 0, GFX_POOL_DEFAULT, &vb),
+              GFX_OK);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT,
+                                      &ib), GFX_OK);
+    const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
+    uint8_t *p = nullptr;
+    ASSERT_EQ(ib->Lock(0, 0, &p, GFX_LOCK_DISCARD), GFX_OK);
+    memcpy(p, idx, sizeof(idx));
+    ASSERT_EQ(ib->Unlock(), GFX_OK);
+    for (const auto &c : cases) {
+        std::vector<uint8_t> quad = PackQuad(c.fvf, 0xFF0000FFu);
+        ASSERT_EQ(quad.size(), 4u * c.stride);
+        dev_->SetRenderState(GFX_RS_LIGHTING, c.lighting);
+        dev_->SetVertexShader(c.fvf);
+        ASSERT_EQ(vb->Lock(0, (uint32_t)quad.size(), &p, GFX_LOCK_DISCARD), GFX_OK);
+        memcpy(p, quad.data(), quad.size());
+        ASSERT_EQ(vb->Unlock(), GFX_OK);
+        dev_->SetStreamSource(0, vb, c.stride);
+        dev_->SetIndices(ib, 0);
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, 4, 0, 2), GFX_OK);
+        EXPECT_TRUE(RgbNear(Pixel(32, 24), c.want)) << std::hex << c.fvf << " indexed";
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, quad.data(), c.stride), GFX_OK);
+        EXPECT_TRUE(RgbNear(Pixel(32, 24), c.want)) << std::hex << c.fvf << " from user memory";
+    }
+    dev_->SetStreamSource(0, nullptr, 0);
+    dev_->SetIndices(nullptr, 0);
+    dev_->SetTexture(0, nullptr);
+    vb->Release();
+    ib->Release();
+    t->Release();
+}
+
+struct LitVertex {
+    float x, y, z, nx, ny, nz;
+};
+
+// Two small quads facing the eye, one around (-0.5, 0) and one around (0.5, 0), in one draw.
+void DrawLitQuads(GfxDevice *dev)
+{
+    std::vector<LitVertex> v;
+    for (float cx : {-0.5f, 0.5f}) {
+        const LitVertex q[4] = {{cx - 0.1f, 0.1f, 0.5f, 0, 0, -1}, {cx + 0.1f, 0.1f, 0.5f, 0, 0, -1},
+                                {cx - 0.1f, -0.1f, 0.5f, 0, 0, -1}, {cx + 0.1f, -0.1f, 0.5f, 0, 0, -1}};
+        for (int i : {0, 1, 2, 2, 1, 3})
+            v.push_back(q[i]);
+    }
+    dev->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_NORMAL);
+    ASSERT_EQ(dev->DrawPrimitiveUP(GFX_PT_TRIANGLELIST, 4, v.data(), sizeof(LitVertex)), GFX_OK);
+}
+
+TEST_F(GfxGLTest, LightHasNoEffectBeyondItsRange)
+{
+    GfxMaterial white = {};
+    white.diffuse = {1, 1, 1, 1};
+    dev_->SetMaterial(&white);
+    dev_->SetRenderState(GFX_RS_LIGHTING, 1);
+    const struct {
+        const char *name;
+        uint32_t type;
+        float range;
+        uint32_t left, right;
+    } cases[] = {
+        // The light sits half a unit in front of the left quad: 0.52 from its corners, 1.03 to
+        // 1.21 from the right quad's.
+        {"point, range 0.8", GFX_LIGHT_POINT, 0.8f, 0xF5F5F5u, 0x000000u},
+        {"point, range 10", GFX_LIGHT_POINT, 10.0f, 0xF5F5F5u, 0x727272u},
+        {"directional ignores range", GFX_LIGHT_DIRECTIONAL, 0.0f, 0xFFFFFFu, 0xFFFFFFu},
+    };
+    for (const auto &c : cases) {
+        GfxLight light = {};
+        light.type = c.type;
+        light.diffuse = {1, 1, 1, 1};
+        light.position = {-0.5f, 0, 0};
+        light.direction = {0, 0, 1};
+        light.range = c.range;
+        light.attenuation0 = 1;
+        dev_->SetLight(0, &light);
+        dev_->LightEnable(0, 1);
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        DrawLitQuads(dev_);
+        EXPECT_TRUE(RgbNear(Pixel(16, 24), c.left, 4)) << c.name;
+        EXPECT_TRUE(RgbNear(Pixel(48, 24), c.right, 4)) << c.name;
+    }
+}
+
+struct TwoColourVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t diffuse, specular;
+};
+
+TEST_F(GfxGLTest, SpecularVertexColourFeedsTheMaterialColoursThatAskForIt)
+{
+    // Vertex diffuse red, vertex specular green; the material is black; one white light straight on.
+    GfxMaterial black = {};
+    dev_->SetMaterial(&black);
+    GfxLight light = {};
+    light.type = GFX_LIGHT_DIRECTIONAL;
+    light.diffuse = light.specular = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    dev_->SetLight(0, &light);
+    dev_->LightEnable(0, 1);
+    dev_->SetRenderState(GFX_RS_LIGHTING, 1);
+    const uint32_t M = GFX_MCS_MATERIAL, C1 = GFX_MCS_COLOR1, C2 = GFX_MCS_COLOR2;
+    const struct {
+        const char *name;
+        uint32_t diffuse, ambient, specular, emissive, ambientLight, specularOn;
+        uint32_t want;
+    } cases[] = {
+        {"diffuse from colour 1", C1, M, M, M, 0, 0, 0xFF0000u},
+        {"diffuse from colour 2", C2, M, M, M, 0, 0, 0x00FF00u},
+        {"ambient from colour 2 beside diffuse from colour 1", C1, C2, M, M, 0x404040u, 0, 0xFF4000u},
+        {"emissive from colour 2", M, M, M, C2, 0, 0, 0x00FF00u},
+        {"specular from colour 2", M, M, C2, M, 0, 1, 0x00FF00u},
+        {"the device's own sources", C1, M, C2, M, 0, 1, 0xFFFF00u},
+    };
+    for (const auto &c : cases) {
+        dev_->SetRenderState(GFX_RS_DIFFUSEMATERIALSOURCE, c.diffuse);
+        dev_->SetRenderState(GFX_RS_AMBIENTMATERIALSOURCE, c.ambient);
+        dev_->SetRenderState(GFX_RS_SPECULARMATERIALSOURCE, c.specular);
+        dev_->SetRenderState(GFX_RS_EMISSIVEMATERIALSOURCE, c.emissive);
+        dev_->SetRenderState(GFX_RS_AMBIENT, c.ambientLight);
+        dev_->SetRenderState(GFX_RS_SPECULARENABLE, c.specularOn);
+        TwoColourVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, kRed, kGreen}, {1, 1, 0.5f, 0, 0, -1, kRed, kGreen},
+                                {-1, -1, 0.5f, 0, 0, -1, kRed, kGreen}, {1, -1, 0.5f, 0, 0, -1, kRed, kGreen}};
+        dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_DIFFUSE | GFX_FVF_SPECULAR);
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(TwoColourVertex)), GFX_OK);
+        EXPECT_TRUE(RgbNear(Pixel(32, 24), c.want)) << c.name;
+    }
+}
+
 } // namespace

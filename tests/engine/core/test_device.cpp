@@ -8,6 +8,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
+#include "engine/core/mk_hash.h"
 #include "engine/core/mk_main.h"
 #include "platform/gfx/gfx_common.h"
 
@@ -39,6 +40,7 @@ protected:
         MKSetDeviceCallbacks(nullptr, nullptr, nullptr);
         MKGraphicsShutdown();
         MKSetGraphicsSystem(nullptr);
+        MKSSetHashMode(0);
     }
     GfxRecordingDevice *Start(int width = 640, int height = 480, int windowed = 1, int depth = 32)
     {
@@ -59,7 +61,9 @@ protected:
 
 TEST_F(DeviceTest, StartsWindowedWithStencilAndClearsTwice)
 {
+    MKSSetHashMode(0);
     GfxRecordingDevice *dev = Start();
+    EXPECT_EQ(MKSGetHashMode(), 6u); // the name keys of every model are made in mode 6
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(system_.lastParams.autoDepthStencilFormat, (uint32_t)GFX_FMT_D24S8);
     EXPECT_EQ(system_.lastBehaviour, 0x84u);
@@ -204,6 +208,14 @@ TEST_F(DeviceTest, WholeScreenViewAt800x600)
     EXPECT_EQ(MKSetView(0), 0);
     MKAddView(0, 0, 10, 10, 1, 0, 5, 7);
     EXPECT_EQ(MKSetView(0), 0);
+    // The virtual rectangle keeps fractions of a virtual pixel.
+    MKAddView(100, 50, 333, 300, 1.5f, 0, 1, 0);
+    ASSERT_EQ(MKSetView(0), 1);
+    EXPECT_FLOAT_EQ(g_mkViews.virtualRect[0], 80);
+    EXPECT_FLOAT_EQ(g_mkViews.virtualRect[1], 40);
+    EXPECT_FLOAT_EQ(g_mkViews.virtualRect[2], 266.4f);
+    EXPECT_FLOAT_EQ(g_mkViews.virtualRect[3], 240);
+    EXPECT_FLOAT_EQ(g_mkDevice.cameraAspect, 1.5f);
 }
 
 TEST_F(DeviceTest, VertexShaderSentOnceAndMinusOneForgets)
@@ -379,6 +391,14 @@ TEST_F(DeviceTest, ShutdownReleasesModuleBuffersOnceAndReportsHeldReferences)
 
     // A device lost at shut-down has released its buffers already.
     dev = Start();
+    dev->SimulateLoss(2);
+    dev->FailNextResets(1);
+    MKCheckDevice();
+    g_order.clear();
+    // A forced reset then only rebuilds what the failed one released.
+    g_mkDeviceHooks.fontCreateBuffers = [] { g_order.push_back("font create"); };
+    MKResetDevice();
+    EXPECT_EQ(g_order, (std::vector<std::string>{"font create"}));
     dev->SimulateLoss(2);
     dev->FailNextResets(1);
     MKCheckDevice();
