@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/gfx/gfx_device.h"
+#include "platform/window/plat_window.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ struct Context {
     {
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        PlatRequestGLDrawable();
         window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window)
             return false;

@@ -499,6 +499,35 @@ void GfxDeviceCommon::TextureFreed(GfxTexture *texture)
     textureSet_.erase(texture);
 }
 
+GfxResult GfxDeviceCommon::GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface)
+{
+    if (!surface || index != 0)
+        return GFX_ERR_INVALIDCALL;
+    backColour_->AddRef();
+    *surface = backColour_;
+    return GFX_OK;
+}
+
+GfxResult GfxDeviceCommon::GetRenderTarget(GfxSurface **surface)
+{
+    if (!surface)
+        return GFX_ERR_INVALIDCALL;
+    target_->AddRef();
+    *surface = target_;
+    return GFX_OK;
+}
+
+GfxResult GfxDeviceCommon::GetDepthStencilSurface(GfxSurface **surface)
+{
+    if (!surface)
+        return GFX_ERR_INVALIDCALL;
+    *surface = depth_;
+    if (!depth_)
+        return GFX_ERR_NOTAVAILABLE;
+    depth_->AddRef();
+    return GFX_OK;
+}
+
 void GfxDeviceCommon::SurfaceFreed(GfxSurface *surface)
 {
     surfaceSet_.erase(surface);

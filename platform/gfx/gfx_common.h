@@ -77,6 +77,9 @@ public:
     GfxResult SetVertexShaderConstant(uint32_t reg, const void *data, uint32_t count) override;
     GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer *buffer, uint32_t stride) override;
     GfxResult SetIndices(GfxIndexBuffer *buffer, uint32_t baseVertexIndex) override;
+    GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) override;
+    GfxResult GetRenderTarget(GfxSurface **surface) override;
+    GfxResult GetDepthStencilSurface(GfxSurface **surface) override;
     GfxResult ShowCursor(int show) override;
     GfxResult BeginScene() override;
     GfxResult EndScene() override;
@@ -126,6 +129,10 @@ protected:
     std::unordered_set<GfxBuffer *> buffers_;
     std::unordered_set<GfxTexture *> textureSet_;
     std::unordered_set<GfxSurface *> surfaceSet_;
+    GfxSurface *backColour_ = nullptr; ///< the back buffer's colour surface
+    GfxSurface *backDepth_ = nullptr;  ///< the back buffer's depth surface, null when none was asked for
+    GfxSurface *target_ = nullptr;     ///< the colour surface drawn into
+    GfxSurface *depth_ = nullptr;      ///< the depth surface drawn with, null when none
 };
 
 /** The recording device: keeps the state shadow and a list of calls, and draws nothing. */
@@ -150,9 +157,6 @@ public:
                                 GfxIndexBuffer **buffer) override;
     GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
                                         GfxSurface **surface) override;
-    GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) override;
-    GfxResult GetRenderTarget(GfxSurface **surface) override;
-    GfxResult GetDepthStencilSurface(GfxSurface **surface) override;
     GfxResult SetRenderTarget(GfxSurface *colour, GfxSurface *depth) override;
     GfxResult Clear(uint32_t count, const GfxRect *rects, uint32_t flags, uint32_t colour, float z,
                     uint32_t stencil) override;
@@ -180,7 +184,6 @@ public:
 
 private:
     void Record(const char *name, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0);
-    GfxSurface *backColour_, *backDepth_, *target_, *depth_;
     uint32_t width_, height_;
 };
 

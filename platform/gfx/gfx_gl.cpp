@@ -238,35 +238,6 @@ GfxResult GfxGLDevice::GetDeviceCaps(GfxCaps *caps)
     return GFX_OK;
 }
 
-GfxResult GfxGLDevice::GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface)
-{
-    if (!surface || index != 0)
-        return GFX_ERR_INVALIDCALL;
-    backColour_->AddRef();
-    *surface = backColour_;
-    return GFX_OK;
-}
-
-GfxResult GfxGLDevice::GetRenderTarget(GfxSurface **surface)
-{
-    if (!surface)
-        return GFX_ERR_INVALIDCALL;
-    target_->AddRef();
-    *surface = target_;
-    return GFX_OK;
-}
-
-GfxResult GfxGLDevice::GetDepthStencilSurface(GfxSurface **surface)
-{
-    if (!surface)
-        return GFX_ERR_INVALIDCALL;
-    *surface = depth_;
-    if (!depth_)
-        return GFX_ERR_NOTAVAILABLE;
-    depth_->AddRef();
-    return GFX_OK;
-}
-
 GfxResult GfxGLDevice::SetRenderTarget(GfxSurface *colour, GfxSurface *depth)
 {
     if (colour && colour->kind != GfxSurface::TEXTURE_LEVEL && colour->kind != GfxSurface::BACK_COLOUR)

@@ -31,9 +31,6 @@ public:
                                 GfxIndexBuffer **buffer) override;
     GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
                                         GfxSurface **surface) override;
-    GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) override;
-    GfxResult GetRenderTarget(GfxSurface **surface) override;
-    GfxResult GetDepthStencilSurface(GfxSurface **surface) override;
     GfxResult SetRenderTarget(GfxSurface *colour, GfxSurface *depth) override;
     GfxResult Clear(uint32_t count, const GfxRect *rects, uint32_t flags, uint32_t colour, float z,
                     uint32_t stencil) override;
@@ -95,7 +92,6 @@ private:
     void *context_ = nullptr;
     GfxPresentParams params_ = {};
     GLuint backFbo_ = 0, targetFbo_ = 0, whiteTexture_ = 0;
-    GfxSurface *backColour_ = nullptr, *backDepth_ = nullptr, *target_ = nullptr, *depth_ = nullptr;
     uint32_t targetWidth_ = 0, targetHeight_ = 0;
 
     std::unordered_map<GfxCascadeKey, Program, GfxCascadeKeyHash> programs_;

@@ -119,34 +119,6 @@ GfxResult GfxRecordingDevice::CreateDepthStencilSurface(uint32_t width, uint32_t
     return GFX_OK;
 }
 
-GfxResult GfxRecordingDevice::GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface)
-{
-    if (!surface || index != 0)
-        return GFX_ERR_INVALIDCALL;
-    backColour_->AddRef();
-    *surface = backColour_;
-    return GFX_OK;
-}
-
-GfxResult GfxRecordingDevice::GetRenderTarget(GfxSurface **surface)
-{
-    if (!surface)
-        return GFX_ERR_INVALIDCALL;
-    target_->AddRef();
-    *surface = target_;
-    return GFX_OK;
-}
-
-GfxResult GfxRecordingDevice::GetDepthStencilSurface(GfxSurface **surface)
-{
-    if (!surface)
-        return GFX_ERR_INVALIDCALL;
-    *surface = depth_;
-    if (depth_)
-        depth_->AddRef();
-    return depth_ ? GFX_OK : GFX_ERR_NOTAVAILABLE;
-}
-
 GfxResult GfxRecordingDevice::SetRenderTarget(GfxSurface *colour, GfxSurface *depth)
 {
     Record("SetRenderTarget");

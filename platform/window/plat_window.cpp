@@ -284,14 +284,8 @@ int PlatGetMessage(PlatMessage *out)
     return out->message != PLAT_WM_QUIT;
 }
 
-int PlatCreateWindow(const char *title, int x, int y, int width, int height, int windowed)
+void PlatRequestGLDrawable()
 {
-    if (plat_window)
-        return 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
-        return 0;
-    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
@@ -301,6 +295,17 @@ int PlatCreateWindow(const char *title, int x, int y, int width, int height, int
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+int PlatCreateWindow(const char *title, int x, int y, int width, int height, int windowed)
+{
+    if (plat_window)
+        return 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+        return 0;
+    }
+    PlatRequestGLDrawable();
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
     plat_window = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);

@@ -84,10 +84,15 @@ typedef intptr_t (*PlatWindowProc)(uint32_t message, uintptr_t wParam, intptr_t 
 /** Sets the procedure that PlatDispatchMessage and PlatSendMessage call. */
 void PlatSetWindowProc(PlatWindowProc proc);
 
+/** Asks SDL for the OpenGL drawable the graphics device works with: a 2.1 compatibility
+ *  profile, 8-bit colour channels, 24-bit depth, 8-bit stencil, double buffered. Applies to the
+ *  windows created after it. */
+void PlatRequestGLDrawable();
+
 /** Creates the window: title, the client area's position and size, and the style (windowed:
- *  a normal framed window; else a borderless one). The OpenGL attributes (2.1 compatibility
- *  profile, 24-bit depth, 8-bit stencil, double buffered) are set before creation. The window
- *  is hidden until PlatShowWindow. Returns 1 on success, 0 (logged to standard error) on failure. */
+ *  a normal framed window; else a borderless one), with the drawable of PlatRequestGLDrawable.
+ *  The window is hidden until PlatShowWindow. Returns 1 on success, 0 (logged to standard
+ *  error) on failure. */
 int PlatCreateWindow(const char *title, int x, int y, int width, int height, int windowed);
 
 /** Returns the SDL window, null when none exists; the graphics device makes its context on it. */
