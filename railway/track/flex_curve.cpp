@@ -24,6 +24,8 @@
 
 #include <cmath>
 
+#include "engine/core/mk_curves.h"
+
 #include "railway/track/track_maths.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_services.h"
@@ -31,9 +33,6 @@
 FlexTree gFlexTrees[kTrackPieceRecords];
 
 static const Vector4 kFlexZero(0.0f, 0.0f, 0.0f, 0.0f);
-static const Vector4 kFlexAxisX(1.0f, 0.0f, 0.0f, 0.0f);
-static const Vector4 kFlexAxisY(0.0f, 1.0f, 0.0f, 0.0f);
-static const Vector4 kFlexAxisZ(0.0f, 0.0f, 1.0f, 0.0f);
 static constexpr float kFlexHeightLimit = -8.0f;
 static constexpr int kFlexChordsPerSegment = 50;
 static constexpr int kFlexNewtonSteps = 5;
@@ -121,8 +120,9 @@ FlexTree *FlexCurve::SegmentTable() const
 /** @return the Bezier blend of four values at t. */
 static Vector4 BezierBlend(const Vector4 &a, const Vector4 &b, const Vector4 &c, const Vector4 &d, float t)
 {
-    float u = 1.0f - t;
-    return a.Scale(u * u * u).Add(b.Scale(3.0f * u * u * t)).Add(c.Scale(3.0f * u * t * t)).Add(d.Scale(t * t * t));
+    const Vector4 controls[4] = {a, b, c, d};
+    Vector4 point;
+    return *MKSBezierPoint(&point, t, controls);
 }
 
 /** @return the position on segment j at t (w = 0). */
@@ -139,7 +139,7 @@ void FlexCurve::PointAndTangent(float t, int segment, Vector4 &outPosition, Vect
     if (j > 2) j = 2;
     outPosition = SegmentPoint(*this, j, t);
     Vector4 blend = BezierBlend(tangents[j], tangentControls[j].first, tangentControls[j].second, tangents[j + 1], t);
-    Vector4 fallback = TrackNormalised(tangents[t < 0.5f ? j : j + 1], kFlexAxisX);
+    Vector4 fallback = TrackNormalised(tangents[t < 0.5f ? j : j + 1], kTrackUnitX);
     outTangent = TrackNormalised(blend, fallback);
 }
 
@@ -176,8 +176,8 @@ void FlexCurve::FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3
     if (n < 0) n = 0;
     Vector4 forward;
     PointAndTangent(s - static_cast<float>(n), n + 1, outPosition, forward);
-    Vector4 up = TrackNormalised(kFlexAxisZ.Subtract(forward.Scale(forward.z)), kFlexAxisX);
-    Vector4 side = TrackNormalised(up.Cross(forward), kFlexAxisY);
+    Vector4 up = TrackNormalised(kTrackUp.Subtract(forward.Scale(forward.z)), kTrackUnitX);
+    Vector4 side = TrackNormalised(up.Cross(forward), kTrackUnitY);
     outFrame[0] = forward;
     outFrame[1] = side;
     outFrame[2] = up;
@@ -187,7 +187,7 @@ void FlexCurve::FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3
 static void ComputeTangents(FlexCurve &c)
 {
     const Vector4 *P = c.controlPoints;
-    Vector4 t0 = TrackNormalised(c.tangents[0], kFlexAxisX);
+    Vector4 t0 = TrackNormalised(c.tangents[0], kTrackUnitX);
     c.tangents[1] = TrackNormalised(P[2].Subtract(P[0]), t0);
     c.tangents[2] = TrackNormalised(P[3].Subtract(P[1]), c.tangents[1]);
     if (c.attached) return;
@@ -205,8 +205,8 @@ static void ComputeHandles(FlexCurve &c)
         Vector4 first = from.Add(c.tangents[j].Scale(halfChord));
         Vector4 second = to.Subtract(c.tangents[j + 1].Scale(halfChord));
         c.positionHandles[j] = {first, second};
-        c.tangentControls[j] = {TrackNormalised(second.Subtract(from), TrackNormalised(c.tangents[j], kFlexAxisX)),
-                                TrackNormalised(to.Subtract(first), TrackNormalised(c.tangents[j + 1], kFlexAxisX))};
+        c.tangentControls[j] = {TrackNormalised(second.Subtract(from), TrackNormalised(c.tangents[j], kTrackUnitX)),
+                                TrackNormalised(to.Subtract(first), TrackNormalised(c.tangents[j + 1], kTrackUnitX))};
     }
 }
 
@@ -291,8 +291,8 @@ static Vector4 LoadTriple(const float in[3])
 static void BuildLeaf(FlexTreeNode &node, const Vector4 &from, const Vector4 &to)
 {
     Vector4 a = to.Subtract(from).Scale(0.5f);
-    Vector4 b = TrackNormalised(Vector4(-a.y, a.x, 0.0f), kFlexAxisY);
-    Vector4 c = TrackNormalised(a, kFlexAxisX).Cross(b).Scale(0.05f);
+    Vector4 b = TrackNormalised(Vector4(-a.y, a.x, 0.0f), kTrackUnitY);
+    Vector4 c = TrackNormalised(a, kTrackUnitX).Cross(b).Scale(0.05f);
     StoreTriple(node.centre, from.Add(to).Scale(0.5f));
     StoreTriple(node.axisA, a);
     StoreTriple(node.axisB, b);
@@ -322,8 +322,8 @@ static void BuildEnclosingNode(FlexTree &tree, uint32_t n)
         Vector4 centre = LoadTriple(tree.nodes[child].centre);
         Vector4 extent = NodeExtent(tree.nodes[child]);
         Vector4 low = centre.Subtract(extent), high = centre.Add(extent);
-        least = Vector4(std::fmin(least.x, low.x), std::fmin(least.y, low.y), std::fmin(least.z, low.z));
-        greatest = Vector4(std::fmax(greatest.x, high.x), std::fmax(greatest.y, high.y), std::fmax(greatest.z, high.z));
+        least = TrackLeast(least, low);
+        greatest = TrackGreatest(greatest, high);
     }
     Vector4 half = greatest.Subtract(least).Scale(0.5f);
     FlexTreeNode &node = tree.nodes[n];

@@ -9,13 +9,13 @@
 #include "railway/track/flex_edit.h"
 
 #include "railway/track/flex_curve.h"
+#include "railway/track/track_maths.h"
 #include "railway/track/track_piece.h"
 
 int32_t gFlexSnappedOpenEnd = -1;
 
 static constexpr float kSameStartSquared = 0.001f;
 static constexpr float kSameDirectionDot = 0.99999f;
-static const Vector4 kVertical(0.0f, 0.0f, 1.0f, 0.0f);
 
 /** @return v with w = 0. */
 static Vector4 Direction(const Vector4 &v)
@@ -94,9 +94,9 @@ void FlexCurve::Translate(Vector4 offset)
 void FlexCurve::Rotate(float angle, Vector4 pivot)
 {
     for (uint32_t i = 0; i < kFlexControlPoints; i++) {
-        Vector4 turned = RotateAroundAxis(controlPoints[i].Subtract(pivot), kVertical, angle);
+        Vector4 turned = RotateAroundAxis(controlPoints[i].Subtract(pivot), kTrackUp, angle);
         controlPoints[i] = Vector4(pivot.x + turned.x, pivot.y + turned.y, pivot.z + turned.z, 0.0f);
-        tangents[i] = RotateAroundAxis(tangents[i], kVertical, angle);
+        tangents[i] = RotateAroundAxis(tangents[i], kTrackUp, angle);
     }
     Rebuild();
 }

@@ -17,8 +17,6 @@
 #include "railway/track/track_maths.h"
 #include "railway/track/track_piece.h"
 
-static const Vector4 kUnitX(1.0f, 0.0f, 0.0f);
-static const Vector4 kUnitZ(0.0f, 0.0f, 1.0f);
 static constexpr float kDegreesToRadians = 0.017453292f;
 static constexpr float kGapFacingDot = 0.97f;
 static constexpr float kGapReachSquared = 4.0f;
@@ -93,14 +91,6 @@ static void ClampIncline(float z0, float run, float &v, float &outFarZ)
     }
 }
 
-/** @return a horizontal unit direction given the incline v as its z. */
-static Vector4 Inclined(const Vector4 &horizontal, float v)
-{
-    Vector4 d = horizontal.Scale(std::sqrt(1.0f - v * v));
-    d.z = v;
-    return d;
-}
-
 /** Sets a piece's placement frame. */
 static void SetPlacement(TrackPiece &piece, const Vector4 &position, const Vector4 &forward, const Vector4 &side)
 {
@@ -124,7 +114,7 @@ void OpenEndFrame(Vector4 outFrame[4])
     const OpenEnd *openEnd = SelectedOpenEnd();
     if (openEnd == nullptr) return;
     outFrame[0] = openEnd->position;
-    outFrame[1] = TrackLevelled(openEnd->forward, kUnitX);
+    outFrame[1] = TrackLevelled(openEnd->forward, kTrackUnitX);
     outFrame[2] = openEnd->side;
     outFrame[3] = outFrame[1].Cross(outFrame[2]);
 }
@@ -153,8 +143,7 @@ static uint32_t CloseGap(const OpenEnd &openEnd, Vector4 &farPosition, Vector4 &
     for (uint32_t j = 0; j < gTrackLayout.openEndCount && j < kMaxOpenEnds; j++) {
         if (static_cast<int32_t>(j) == selected) continue;
         const OpenEnd &other = gTrackLayout.openEnds[j];
-        bool reaches = farPosition.Subtract(other.position).LengthSquared() <= kGapReachSquared;
-        if (!reaches || MKDot3(forward.Negated(), other.forward) < kGapFacingDot) continue;
+        if (!TrackEndsFace(farPosition, forward, other.position, other.forward, kGapReachSquared, kGapFacingDot)) continue;
         Vector4 gap = other.position.Subtract(openEnd.position);
         float distance = gap.Length();
         if (!(distance < kShortStraightLength) || !(distance > 0.0f)) continue;
@@ -176,12 +165,12 @@ void BuildStraightPiece(float length)
     float v = InclineValueFor(gTrackEdit.gradientSelection);
     float farZ = 0.0f;
     ClampIncline(openEnd->position.z, length, v, farZ);
-    Vector4 forward = Inclined(TrackLevelled(openEnd->forward, kUnitX), v);
+    Vector4 forward = TrackInclined(TrackLevelled(openEnd->forward, kTrackUnitX), v);
     Vector4 side = openEnd->side;
     Vector4 farPosition = openEnd->position.Add(forward.Scale(length));
     farPosition.z = farZ;
     if (gTrackEdit.currentType == TRACK_SHORT_STRAIGHT && CloseGap(*openEnd, farPosition, forward, length)) {
-        side = TrackNormalised(kUnitZ.Cross(forward), openEnd->side);
+        side = TrackNormalised(kTrackUp.Cross(forward), openEnd->side);
         v = forward.z;
     }
     piece.gradient = gTrackEdit.gradientSelection;
@@ -195,8 +184,8 @@ void BuildCurvePiece(float radius, float angle, int hand)
     if (openEnd == nullptr) return;
     TrackPiece &piece = PieceBeingLaid();
     float arcLength = std::fabs(angle) * radius * kDegreesToRadians;
-    Vector4 f = TrackLevelled(openEnd->forward, kUnitX);
-    Vector4 s = TrackLevelled(openEnd->side, kUnitZ.Cross(f));
+    Vector4 f = TrackLevelled(openEnd->forward, kTrackUnitX);
+    Vector4 s = TrackLevelled(openEnd->side, kTrackUp.Cross(f));
     float a = hand == 0 ? angle : -angle;
     float turnSign = a < 0.0f ? -1.0f : 1.0f;
     Vector4 farForwardLevel = TrackTurnedZ(f, a);
@@ -212,7 +201,7 @@ void BuildCurvePiece(float radius, float angle, int hand)
     gTrackEdit.endHeight = -farZ;
 
     OpenEnd farEnd;
-    SetEnd(farEnd, farPosition, Inclined(farForwardLevel, v), farSide);
+    SetEnd(farEnd, farPosition, TrackInclined(farForwardLevel, v), farSide);
     OpenEnd attachEnd;
     SetReversedEnd(attachEnd, *openEnd);
     if (hand == 0) {
@@ -220,7 +209,7 @@ void BuildCurvePiece(float radius, float angle, int hand)
         piece.ends[1].Assign(farEnd);
         piece.gradient = gTrackEdit.gradientSelection;
         piece.inclineValue = v;
-        SetPlacement(piece, openEnd->position, Inclined(f, v), openEnd->side);
+        SetPlacement(piece, openEnd->position, TrackInclined(f, v), openEnd->side);
         gTrackLayout.savedEnd.Assign(piece.ends[1]);
     } else {
         piece.ends[0].Assign(farEnd);
@@ -247,7 +236,7 @@ void BuildFlexPiece()
     float v = InclineValueFor(gTrackEdit.gradientSelection);
     piece.inclineValue = v;
     piece.gradient = gTrackEdit.gradientSelection;
-    SetPlacement(piece, openEnd->position, Inclined(TrackLevelled(openEnd->forward, kUnitX), v), openEnd->side);
+    SetPlacement(piece, openEnd->position, TrackInclined(TrackLevelled(openEnd->forward, kTrackUnitX), v), openEnd->side);
     piece.curve.ownerIndex = gTrackLayout.pieceCount;
     if (!piece.curve.modified) piece.curve.attached = 0;
     piece.curve.SetEnds(&piece.position, &piece.forward);
@@ -273,7 +262,7 @@ static void BuildBridge(float length)
     const OpenEnd *openEnd = SelectedOpenEnd();
     if (openEnd == nullptr) return;
     TrackPiece &piece = PieceBeingLaid();
-    Vector4 forward = TrackLevelled(openEnd->forward, kUnitX);
+    Vector4 forward = TrackLevelled(openEnd->forward, kTrackUnitX);
     piece.gradient = 0;
     piece.inclineValue = 0.0f;
     LayStraight(piece, *openEnd, forward, openEnd->side, openEnd->position.Add(forward.Scale(length)), length);
@@ -287,4 +276,26 @@ void BuildLongBridge()
 void BuildGirderBridge()
 {
     BuildBridge(TrackCatalogue::entries[TRACK_GIRDER_BRIDGE].length);
+}
+
+void BuildPieceOfType(uint32_t type, int hand, int variant)
+{
+    switch (type) {
+        case TRACK_LEFT_STANDARD_POINT: BuildLeftStandardPoint(variant); return;
+        case TRACK_RIGHT_STANDARD_POINT: BuildRightStandardPoint(variant); return;
+        case TRACK_Y_POINT: BuildYPoint(variant); return;
+        case TRACK_LEFT_CURVED_POINT: BuildLeftCurvedPoint(variant); return;
+        case TRACK_RIGHT_CURVED_POINT: BuildRightCurvedPoint(variant); return;
+        case TRACK_LEFT_LONG_POINT: BuildLeftLongPoint(variant); return;
+        case TRACK_RIGHT_LONG_POINT: BuildRightLongPoint(variant); return;
+        case TRACK_LEFT_DIAMOND_CROSSING: BuildLeftDiamondCrossing(hand); return;
+        case TRACK_RIGHT_DIAMOND_CROSSING: BuildRightDiamondCrossing(hand); return;
+        case TRACK_LONG_BRIDGE: BuildLongBridge(); return;
+        case TRACK_GIRDER_BRIDGE: BuildGirderBridge(); return;
+        default: break;
+    }
+    const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(type);
+    if (entry == nullptr) return;
+    if (entry->builder == TRACK_BUILD_STRAIGHT) BuildStraightPiece(entry->length);
+    if (entry->builder == TRACK_BUILD_CURVE) BuildCurvePiece(entry->radius, entry->angle, hand);
 }

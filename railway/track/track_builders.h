@@ -1,6 +1,8 @@
 /** @file track_builders.h Builders that lay out the piece being laid at the selected open end. */
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/mk_maths.h"
 
 constexpr float kInclineSine = 0.0623f;    ///< sine of the track's one incline
@@ -43,6 +45,14 @@ void BuildRightDiamondCrossing(int hand);  ///< right diamond crossing
 
 void BuildLongBridge();   ///< long bridge, always level
 void BuildGirderBridge(); ///< girder bridge, always level
+
+/**
+ * Runs the builder of a catalogue type that has one, other than the flexible track, on the piece being laid.
+ * @param type catalogue type
+ * @param hand which way curves turn and which end of a crossing attaches
+ * @param variant which end of points attaches
+ */
+void BuildPieceOfType(uint32_t type, int hand, int variant);
 
 /**
  * @param gradient the gradient selection -1, 0 or +1

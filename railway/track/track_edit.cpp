@@ -14,6 +14,7 @@
 #include "railway/track/track_builders.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_end_hash.h"
+#include "railway/track/track_maths.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
@@ -32,7 +33,6 @@ static constexpr uint32_t kStartMarkerTries = 10;
 static constexpr float kStartMarkerClearance = 2.5f;
 static constexpr float kNearOpenEndSquared = 1.0f;
 static constexpr uint32_t kFullBannerColour = 0xFFFF4040;
-static const Vector4 kVertical(0.0f, 0.0f, 1.0f, 0.0f);
 
 uint32_t NewTrackPieceId()
 {
@@ -41,8 +41,7 @@ uint32_t NewTrackPieceId()
 
 bool EndsMatch(const OpenEnd &a, const OpenEnd &b)
 {
-    if (a.position.Subtract(b.position).LengthSquared() > kMatchDistanceSquared) return false;
-    return MKDot3(a.forward.Negated(), b.forward) >= kMatchFacingDot;
+    return TrackEndsFace(a.position, a.forward, b.position, b.forward, kMatchDistanceSquared, kMatchFacingDot);
 }
 
 /** @return 1 when two frames are exactly equal (w ignored). */
@@ -148,28 +147,6 @@ void RebuildConnections()
         gTrackEdit.freePlacement = 0;
 }
 
-/** Runs the builder of a built (not flexible) type on the piece being laid. */
-static void RunBuilder(uint32_t type, const TrackCatalogueEntry &entry)
-{
-    int hand = static_cast<int>(gTrackEdit.hand), variant = static_cast<int>(gTrackEdit.endVariant);
-    switch (type) {
-        case TRACK_LEFT_STANDARD_POINT: BuildLeftStandardPoint(variant); return;
-        case TRACK_RIGHT_STANDARD_POINT: BuildRightStandardPoint(variant); return;
-        case TRACK_Y_POINT: BuildYPoint(variant); return;
-        case TRACK_LEFT_CURVED_POINT: BuildLeftCurvedPoint(variant); return;
-        case TRACK_RIGHT_CURVED_POINT: BuildRightCurvedPoint(variant); return;
-        case TRACK_LEFT_LONG_POINT: BuildLeftLongPoint(variant); return;
-        case TRACK_RIGHT_LONG_POINT: BuildRightLongPoint(variant); return;
-        case TRACK_LEFT_DIAMOND_CROSSING: BuildLeftDiamondCrossing(hand); return;
-        case TRACK_RIGHT_DIAMOND_CROSSING: BuildRightDiamondCrossing(hand); return;
-        case TRACK_LONG_BRIDGE: BuildLongBridge(); return;
-        case TRACK_GIRDER_BRIDGE: BuildGirderBridge(); return;
-        default: break;
-    }
-    if (entry.builder == TRACK_BUILD_STRAIGHT) BuildStraightPiece(entry.length);
-    if (entry.builder == TRACK_BUILD_CURVE) BuildCurvePiece(entry.radius, entry.angle, hand);
-}
-
 uint32_t CreatePreviewPiece(uint32_t type)
 {
     gTrackEdit.inclineClamped = 0;
@@ -201,7 +178,7 @@ uint32_t CreatePreviewPiece(uint32_t type)
         UpdateFlexPieceEnds(piece);
     } else {
         piece.curve.modified = 0;
-        RunBuilder(type, *entry);
+        BuildPieceOfType(type, static_cast<int>(gTrackEdit.hand), static_cast<int>(gTrackEdit.endVariant));
         piece.model = TrackTypeModel(type);
         piece.catalogueNumber = entry->catalogueNumber;
         piece.type = type;
@@ -255,8 +232,8 @@ void ToggleIncline()
 void RotateStartMarker(float angle)
 {
     TrackStartMarker &marker = gTrackLayout.startMarker;
-    marker.forward = RotateAroundAxis(marker.forward, kVertical, -angle);
-    marker.side = RotateAroundAxis(marker.side, kVertical, -angle);
+    marker.forward = RotateAroundAxis(marker.forward, kTrackUp, -angle);
+    marker.side = RotateAroundAxis(marker.side, kTrackUp, -angle);
     gTrackLayout.openEnds[0].forward = marker.forward;
     gTrackLayout.openEnds[0].side = marker.side;
     RefreshPreviewPiece();
@@ -267,7 +244,7 @@ static void SetCurveEnd(OpenEnd &end, const Vector4 &position, const Vector4 &fo
 {
     end.position = Vector4(position.x, position.y, position.z, 0.0f);
     end.forward = Vector4(forward.x, forward.y, forward.z, 0.0f);
-    end.side = kVertical.Cross(end.forward);
+    end.side = kTrackUp.Cross(end.forward);
     end.up = end.forward.Cross(end.side);
 }
 
@@ -309,9 +286,6 @@ uint32_t CommitPiece()
         gTrackLayout.startMarker.position = FindStartMarkerSpot();
         RebuildConnections();
     }
-    int32_t &selected = gTrackLayout.selectedOpenEnd;
-    if (selected >= 0 && static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount)
-        selected = static_cast<int32_t>(gTrackLayout.openEndCount) - 1;
     ClearSelectionFlags();
     return 1;
 }
@@ -368,7 +342,7 @@ static void FinishDeletion()
         end.position.z = 0.0f;
         end.forward = Vector4(attach.forward.x, attach.forward.y, 0.0f).Normalised();
         end.side = Vector4(attach.side.x, attach.side.y, 0.0f).Normalised();
-        end.up = kVertical;
+        end.up = kTrackUp;
         end.joined = 0;
         end.owner = 0;
         gTrackEdit.endHeight = 0.0f;
@@ -431,25 +405,19 @@ static void ResetStartMarker()
     marker.position = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
     marker.forward = Vector4(-1.0f, 0.0f, 0.0f);
     marker.side = Vector4(0.0f, -1.0f, 0.0f);
-    marker.up = kVertical;
+    marker.up = kTrackUp;
 }
 
 void ClearLayout()
 {
     ClearUndo();
     gTrackLayout.pieceCount = 0;
-    gTrackLayout.openEndCount = 1;
-    gTrackLayout.selectedOpenEnd = 0;
     gTrackPiers.count = 0;
-    OpenEnd &end = gTrackLayout.openEnds[0];
-    end.position = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    end.forward = Vector4(-1.0f, 0.0f, 0.0f);
-    end.side = Vector4(0.0f, -1.0f, 0.0f);
-    end.up = kVertical;
-    gTrackLayout.savedEnd.Assign(end);
+    ResetStartMarker();
+    UseStartMarkerAsOpenEnd();
+    gTrackLayout.savedEnd.Assign(gTrackLayout.openEnds[0]);
     gTrackEdit.currentType = TRACK_STRAIGHT;
     CreatePreviewPiece(TRACK_STRAIGHT);
-    gTrackEdit.freePlacement = 1;
     gTrackEdit.endVariant = 0;
     gTrackEdit.hand = 0;
     for (uint32_t i = 0; i < kTrackPieceRecords; i++) {
@@ -459,5 +427,4 @@ void ClearLayout()
     }
     gTrackLayout.selection.count = 0; // indices of a layout that no longer exists
     gFlexSnappedOpenEnd = -1;
-    ResetStartMarker();
 }

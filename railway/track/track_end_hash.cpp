@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "railway/track/track_maths.h"
 #include "railway/track/track_piece.h"
 
 static constexpr uint32_t kHashBuckets = 16384; // a power of two, about twice the most ends
@@ -48,13 +49,6 @@ static uint32_t BucketOf(int32_t x, int32_t y)
 {
     uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
     return h & (kHashBuckets - 1);
-}
-
-/** @return 1 when two ends meet and face each other. */
-static uint32_t EndsJoin(const OpenEnd &a, const OpenEnd &b)
-{
-    if (a.position.Subtract(b.position).LengthSquared() > kJoinDistanceSquared) return 0;
-    return MKDot3(a.forward.Negated(), b.forward) >= kJoinFacingDot;
 }
 
 /** @return the number of ends hashed. */
@@ -94,7 +88,10 @@ static void JoinOneEnd(const HashedEnd &entry, TrackJoinFilter filter)
                 if (other.cellX != cx || other.cellY != cy || other.piece == entry.piece) continue;
                 if (filter == TRACK_JOIN_SAME_SELECTION && (flags[other.piece] != 0) != (flags[entry.piece] != 0))
                     continue;
-                if (!EndsJoin(end, gTrackLayout.pieces[other.piece].ends[other.end])) continue;
+                const OpenEnd &otherEnd = gTrackLayout.pieces[other.piece].ends[other.end];
+                if (!TrackEndsFace(end.position, end.forward, otherEnd.position, otherEnd.forward, kJoinDistanceSquared,
+                                   kJoinFacingDot))
+                    continue;
                 end.joined = 1;
                 int32_t q = static_cast<int32_t>(other.piece), f = static_cast<int32_t>(other.end);
                 if (connection.piece < q || (connection.piece == q && connection.end < f)) connection = {q, f};

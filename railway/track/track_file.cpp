@@ -16,6 +16,7 @@
 #include "engine/core/mk_log.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/track_maths.h"
 #include "railway/track/track_undo.h"
 
 // Record offsets.
@@ -102,8 +103,8 @@ static void WriteCurveBox(RecordWriter &out, const FlexCurve &curve)
 {
     Vector4 least = curve.controlPoints[0], greatest = curve.controlPoints[0];
     auto grow = [&](const Vector4 &p) {
-        least = Vector4(std::fmin(least.x, p.x), std::fmin(least.y, p.y), std::fmin(least.z, p.z));
-        greatest = Vector4(std::fmax(greatest.x, p.x), std::fmax(greatest.y, p.y), std::fmax(greatest.z, p.z));
+        least = TrackLeast(least, p);
+        greatest = TrackGreatest(greatest, p);
     };
     for (uint32_t i = 1; i < kFlexControlPoints; i++) grow(curve.controlPoints[i]);
     for (uint32_t j = 0; j < kFlexSegments; j++) {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "railway/track/track_catalogue.h"
+#include "railway/track/track_maths.h"
 #include "railway/track/track_route.h"
 #include "railway/track/track_world_hooks.h"
 
@@ -40,8 +41,8 @@ static void StampPieceIndex(TrackPiece &piece, uint32_t index)
 /** Grows a box by a point. */
 static void GrowBox(TrackBox &box, const Vector4 &p)
 {
-    box.min = Vector4(std::fmin(box.min.x, p.x), std::fmin(box.min.y, p.y), std::fmin(box.min.z, p.z));
-    box.max = Vector4(std::fmax(box.max.x, p.x), std::fmax(box.max.y, p.y), std::fmax(box.max.z, p.z));
+    box.min = TrackLeast(box.min, p);
+    box.max = TrackGreatest(box.max, p);
 }
 
 void ComputePieceBounds()
@@ -220,10 +221,7 @@ static void AddPier(const TrackRoute &route, float distance, uint32_t level, flo
     EvaluateRoute(route, distance, p, frame);
     Vector4 foot(p.x, p.y, footIsOffset ? p.z + footZ : footZ);
     if (level >= kPierLevelCheckedForTrack && PointHitsTrack(foot, kPierTrackClearance)) return;
-    Vector4 a = frame[1].Negated();
-    a = Vector4(a.x, a.y, 0.0f);
-    float flat = std::sqrt(a.x * a.x + a.y * a.y);
-    a = flat > 0.0f ? a.Scale(1.0f / flat) : Vector4(1.0f, 0.0f, 0.0f);
+    Vector4 a = TrackLevelled(frame[1].Negated(), kTrackUnitX);
     TrackPier &pier = gTrackPiers.piers[gTrackPiers.count++];
     pier.foot = foot;
     pier.axisA = a;

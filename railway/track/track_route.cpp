@@ -59,8 +59,8 @@ static void ArcStepInclined(const TrackPiece &piece, const TrackRoute &route, co
 {
     float sign = theta < 0.0f ? -1.0f : 1.0f;
     float r = seg.radius;
-    f0 = TrackLevelled(f0, Vector4(1.0f, 0.0f, 0.0f));
-    s0 = TrackLevelled(s0, Vector4(0.0f, 1.0f, 0.0f));
+    f0 = TrackLevelled(f0, kTrackUnitX);
+    s0 = TrackLevelled(s0, kTrackUnitY);
     Vector4 u0 = f0.Cross(s0);
     position = position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r))
                    .Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
@@ -73,8 +73,7 @@ static void ArcStepInclined(const TrackPiece &piece, const TrackRoute &route, co
         return;
     }
     float g = route.fromEnd == 1 ? -piece.inclineValue : piece.inclineValue;
-    Vector4 forward = Vector4(f0.x, f0.y, 0.0f).Scale(std::sqrt(1.0f - g * g));
-    forward.z = g;
+    Vector4 forward = TrackInclined(Vector4(f0.x, f0.y, 0.0f), g);
     float dx = position.x - start.x, dy = position.y - start.y;
     position.z += g * std::sqrt(dx * dx + dy * dy);
     frame[0] = forward;

@@ -11,6 +11,7 @@
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_end_hash.h"
+#include "railway/track/track_maths.h"
 #include "railway/track/track_world_hooks.h"
 
 static constexpr uint32_t kMaxSnapEnds = 256;
@@ -19,7 +20,6 @@ static constexpr float kSnapFacingDot = 0.5f;
 static constexpr float kPivotEndSquared = 0.01f;
 static constexpr float kFlexFollowSquared = 0.0001f;
 static constexpr float kCosineClamp = 0.9999999f;
-static const Vector4 kVertical(0.0f, 0.0f, 1.0f, 0.0f);
 
 static uint32_t sConnectedStack[kMaxPieceEnds * kTrackPieceRecords + 1];
 
@@ -193,14 +193,14 @@ void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
 /** Turns one piece about a pivot: frame, position, ends and curve; up axes stay. */
 static void TurnPiece(TrackPiece &piece, float angle, const Vector4 &pivot)
 {
-    piece.forward = RotateAroundAxis(piece.forward, kVertical, angle);
-    piece.side = RotateAroundAxis(piece.side, kVertical, angle);
-    piece.position = pivot.Add(RotateAroundAxis(piece.position.Subtract(pivot), kVertical, angle));
+    piece.forward = RotateAroundAxis(piece.forward, kTrackUp, angle);
+    piece.side = RotateAroundAxis(piece.side, kTrackUp, angle);
+    piece.position = pivot.Add(RotateAroundAxis(piece.position.Subtract(pivot), kTrackUp, angle));
     for (uint32_t e = 0; e < kMaxPieceEnds; e++) {
         OpenEnd &end = piece.ends[e];
-        end.position = pivot.Add(RotateAroundAxis(end.position.Subtract(pivot), kVertical, angle));
-        end.forward = RotateAroundAxis(end.forward, kVertical, angle);
-        end.side = RotateAroundAxis(end.side, kVertical, angle);
+        end.position = pivot.Add(RotateAroundAxis(end.position.Subtract(pivot), kTrackUp, angle));
+        end.forward = RotateAroundAxis(end.forward, kTrackUp, angle);
+        end.side = RotateAroundAxis(end.side, kTrackUp, angle);
     }
     if (piece.flexible) piece.curve.Rotate(angle, pivot);
 }
@@ -284,8 +284,7 @@ void SnapSelection()
         const OpenEnd &a = sSelectedEnds.ends[ia];
         for (uint32_t ib = 0; ib < sOtherEnds.count; ib++) {
             const OpenEnd &b = sOtherEnds.ends[ib];
-            if (a.position.Subtract(b.position).LengthSquared() > kSnapReachSquared) continue;
-            if (MKDot3(a.forward.Negated(), b.forward) < kSnapFacingDot) continue;
+            if (!TrackEndsFace(a.position, a.forward, b.position, b.forward, kSnapReachSquared, kSnapFacingDot)) continue;
             uint32_t owner = a.owner;
             uint32_t pivotEnd = EndAt(gTrackLayout.pieces[owner], a.position);
             RotateSelection(static_cast<int32_t>(owner), SnapTurn(a, b), pivotEnd);

@@ -135,7 +135,7 @@ void PushUndo()
         sUndoCount = kUndoSlots - 1;
     }
     SaveSnapshot(sUndoRing[sUndoCount]);
-    if (sUndoCount < kUndoSlots) sUndoCount++;
+    sUndoCount++;
 }
 
 uint32_t Undo()

@@ -46,23 +46,7 @@ inline void BuildTrackType(uint32_t type, int handOrVariant = 0)
     const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(type);
     gTrackEdit.currentType = type;
     gTrackEdit.inclineClamped = 0;
-    switch (type) {
-        case TRACK_LEFT_STANDARD_POINT: BuildLeftStandardPoint(handOrVariant); break;
-        case TRACK_RIGHT_STANDARD_POINT: BuildRightStandardPoint(handOrVariant); break;
-        case TRACK_Y_POINT: BuildYPoint(handOrVariant); break;
-        case TRACK_LEFT_DIAMOND_CROSSING: BuildLeftDiamondCrossing(handOrVariant); break;
-        case TRACK_RIGHT_DIAMOND_CROSSING: BuildRightDiamondCrossing(handOrVariant); break;
-        case TRACK_LEFT_CURVED_POINT: BuildLeftCurvedPoint(handOrVariant); break;
-        case TRACK_RIGHT_CURVED_POINT: BuildRightCurvedPoint(handOrVariant); break;
-        case TRACK_LEFT_LONG_POINT: BuildLeftLongPoint(handOrVariant); break;
-        case TRACK_RIGHT_LONG_POINT: BuildRightLongPoint(handOrVariant); break;
-        case TRACK_LONG_BRIDGE: BuildLongBridge(); break;
-        case TRACK_GIRDER_BRIDGE: BuildGirderBridge(); break;
-        default:
-            if (entry->builder == TRACK_BUILD_STRAIGHT) BuildStraightPiece(entry->length);
-            if (entry->builder == TRACK_BUILD_CURVE) BuildCurvePiece(entry->radius, entry->angle, handOrVariant);
-            break;
-    }
+    BuildPieceOfType(type, handOrVariant, handOrVariant);
     TrackPiece &piece = PieceBeingLaid();
     piece.type = type;
     piece.catalogueNumber = entry->catalogueNumber;
