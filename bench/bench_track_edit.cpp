@@ -5,8 +5,8 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
 
-/** Lays a full layout: 2048 straights in rows of 32, each row a joined line. */
-static void LayFullLayout()
+/** Lays a full layout of one piece type in rows of 32, each row a joined line. */
+static void LayFullLayout(uint32_t type)
 {
     ClearLayout();
     const uint32_t perRow = 32;
@@ -20,15 +20,18 @@ static void LayFullLayout()
             gTrackLayout.openEndCount = 1;
             gTrackLayout.selectedOpenEnd = 0;
         }
-        if (!CreatePreviewPiece(TRACK_STRAIGHT) || !CommitPiece()) break;
+        // A flexible piece continues from its far end only once its curve was built twice unchanged.
+        if (type == TRACK_FLEXIBLE && !CreatePreviewPiece(type)) break;
+        if (!CreatePreviewPiece(type) || !CommitPiece()) break;
     }
 }
 
 static void BM_RebuildConnectionsFullLayout(benchmark::State &state)
 {
-    LayFullLayout();
+    LayFullLayout(static_cast<uint32_t>(state.range(0)));
     for (auto _ : state) RebuildConnections();
     state.counters["pieces"] = gTrackLayout.pieceCount;
     state.counters["open ends"] = gTrackLayout.openEndCount;
 }
-BENCHMARK(BM_RebuildConnectionsFullLayout)->Unit(benchmark::kMicrosecond);
+// Straights, then flexible track, whose curves are rebuilt on every rejoin.
+BENCHMARK(BM_RebuildConnectionsFullLayout)->Arg(TRACK_STRAIGHT)->Arg(TRACK_FLEXIBLE)->Unit(benchmark::kMicrosecond);

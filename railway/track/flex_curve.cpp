@@ -23,6 +23,7 @@
 #include "railway/track/flex_curve.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/mk_curves.h"
 
@@ -41,7 +42,7 @@ static constexpr int kFlexLeaves = 8;
 FlexCurve::FlexCurve()
     : controlPoints{}, tangents{}, offsets{}, turns{}, positionHandles{}, tangentControls{}, attached(0),
       attachIndex(0), ownerIndex(0), cumulativeLengths{}, lengthControls{}, selectedPoint(0), modified(0),
-      renderBuffers{}, rebuildFlags{1, 1, 1}
+      renderBuffers{}, rebuildFlags{1, 1, 1}, buildStamp(0), builtFrom{}
 {
     for (uint32_t i = 0; i < kFlexControlPoints; i++) {
         controlPoints[i] = kFlexZero;
@@ -87,6 +88,8 @@ void FlexCurve::Assign(const FlexCurve &source)
     ownerIndex = source.ownerIndex;
     selectedPoint = source.selectedPoint;
     modified = source.modified;
+    buildStamp = source.buildStamp;
+    builtFrom = source.builtFrom;
 }
 
 float FlexCurve::Length() const
@@ -349,6 +352,39 @@ static void BuildPickTree(const FlexCurve &c)
     for (int n = static_cast<int>(kFlexTreeFirstLeaf) - 1; n >= 0; n--) BuildEnclosingNode(*tree, static_cast<uint32_t>(n));
 }
 
+/** The build behind each picking tree slot, so that a curve restored into a slot another curve
+ *  has since built into knows its tree is gone. */
+static uint32_t sFlexTreeStamps[kTrackPieceRecords];
+static uint32_t sFlexBuildCount;
+
+static FlexBuildInputs CurrentInputs(const FlexCurve &c)
+{
+    FlexBuildInputs in;
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) in.controlPoints[i] = c.controlPoints[i];
+    in.startTangent = c.tangents[0];
+    in.endTangent = c.tangents[3];
+    in.attached = c.attached;
+    in.ownerIndex = c.ownerIndex;
+    in.inclineValue = c.ownerIndex < kTrackPieceRecords ? gTrackLayout.pieces[c.ownerIndex].inclineValue : 0.0f;
+    return in;
+}
+
+/** @return whether two sets of inputs are equal to the bit (the endTangent only while attached). */
+static bool SameInputs(const FlexBuildInputs &a, const FlexBuildInputs &b)
+{
+    static_assert(sizeof(FlexBuildInputs) == 6 * sizeof(Vector4) + 3 * sizeof(uint32_t), "no padding to compare");
+    FlexBuildInputs x = a, y = b;
+    if (!x.attached) x.endTangent = y.endTangent = Vector4(0, 0, 0, 0);
+    return std::memcmp(&x, &y, sizeof(x)) == 0;
+}
+
+void FlexCurve::RebuildIfStale()
+{
+    bool treeIsOurs = ownerIndex < kTrackPieceRecords && sFlexTreeStamps[ownerIndex] == buildStamp;
+    if (buildStamp != 0 && treeIsOurs && SameInputs(CurrentInputs(*this), builtFrom)) return;
+    Rebuild();
+}
+
 void FlexCurve::Rebuild()
 {
     float startHeight = controlPoints[0].z;
@@ -361,4 +397,8 @@ void FlexCurve::Rebuild()
     ApplyHeights(*this);
     UpdateRelativeData(*this);
     BuildPickTree(*this);
+    if (++sFlexBuildCount == 0) sFlexBuildCount = 1;
+    buildStamp = sFlexBuildCount;
+    builtFrom = CurrentInputs(*this);
+    if (ownerIndex < kTrackPieceRecords) sFlexTreeStamps[ownerIndex] = buildStamp;
 }

@@ -40,6 +40,16 @@ struct FlexLengthControl {
     float b; ///< second inner value
 };
 
+/** What one build of a curve read: an unchanged curve need not be built again. */
+struct FlexBuildInputs {
+    Vector4 controlPoints[kFlexControlPoints]; ///< P0 to P3 as the build left them (heights applied)
+    Vector4 startTangent;                      ///< T0
+    Vector4 endTangent;                        ///< T3, read only while attached
+    uint32_t attached;                         ///< the attached flag
+    uint32_t ownerIndex;                       ///< the owner index, the picking tree's slot
+    float inclineValue;                        ///< the owning record's incline value
+};
+
 /**
  * The curve of a flexible piece. Positions come from a cubic Bezier per segment;
  * directions come from their own cubic blend of the end tangents (not from the
@@ -65,6 +75,8 @@ public:
     uint32_t modified;                              ///< 1 once the user has moved a control point
     uint32_t renderBuffers[kFlexRenderBuffers];     ///< drawing's device buffer handles, 0 = none; never copied
     uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass's buffers must be created again
+    uint32_t buildStamp;                            ///< number of the build behind the derived fields, 0 = none
+    FlexBuildInputs builtFrom;                      ///< what that build read
 
     /** Constructs a fresh curve: not modified, not attached, no buffers, every rebuild flag set. */
     FlexCurve();
@@ -126,6 +138,13 @@ public:
 
     /** Recomputes tangents, handles, arc lengths, heights, relative data and the picking tree. */
     void Rebuild();
+
+    /**
+     * Rebuilds unless nothing the last build read has changed and the picking tree in this
+     * curve's slot is still the one that build made. Rejoining the layout, which a drag does
+     * every frame, calls this for every flexible piece.
+     */
+    void RebuildIfStale();
 
     /* Editing: implemented with the flexible-track editing (flex_edit.cpp). */
 

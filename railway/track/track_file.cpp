@@ -218,6 +218,7 @@ uint32_t SaveTrackPieces(LayoutSink &sink)
 /** Reads the curve's stored fields; the derived ones are rebuilt once the layout is joined. */
 static void ReadCurve(RecordReader &in, FlexCurve &curve)
 {
+    curve.buildStamp = 0; // never built: the next join builds it from what was read
     for (uint32_t i = 0; i < kFlexControlPoints; i++) {
         curve.controlPoints[i] = in.Vec(kOffControlPoints + 16 * i);
         curve.tangents[i] = in.Vec(kOffTangents + 16 * i);

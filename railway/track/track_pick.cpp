@@ -29,13 +29,14 @@ static constexpr float kPierTrackClearance = 3.0f;
 static constexpr float kLongBridgeRaise = 12.0f;
 static constexpr float kGirderBridgeRaise = 8.0f;
 
-/** Stamps a record's index into its routes and, for flexible track, its curve, and rebuilds that curve. */
+/** Stamps a record's index into its routes and, for flexible track, its curve, and rebuilds that
+ *  curve when it has changed. */
 static void StampPieceIndex(TrackPiece &piece, uint32_t index)
 {
     for (uint32_t r = 0; r < kMaxPieceRoutes; r++) piece.routes[r].piece = index;
     if (!piece.flexible) return;
     piece.curve.ownerIndex = index;
-    piece.curve.Rebuild();
+    piece.curve.RebuildIfStale();
 }
 
 /** Grows a box by a point. */

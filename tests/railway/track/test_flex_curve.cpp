@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "railway/track/track_pick.h"
 #include "tests/railway/track/track_fixture.h"
 
 namespace {
@@ -190,6 +191,36 @@ TEST_F(FlexCurves, DegenerateCurvesStayFinite)
             for (const FlexTreeNode &node : c.SegmentTable()->nodes) EXPECT_TRUE(std::isfinite(node.radius));
         }
     }
+}
+
+// Rejoining the layout builds a flexible curve again only when something it reads has changed,
+// or when the picking tree in its slot was since built by another curve (a record put back by undo).
+TEST_F(FlexCurves, RejoiningRebuildsOnlyCurvesThatChanged)
+{
+    static TrackPiece saved;
+    TrackPiece &piece = gTrackLayout.pieces[0];
+    piece.flexible = 1;
+    gTrackLayout.pieceCount = 1;
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)}, Vector4(1, 0, 0));
+    ComputePieceBounds();
+    EXPECT_NEAR(c.Length(), 45.0f, 1e-3f);
+
+    c.controlPoints[3] = Vector4(60, 0, 0);
+    ComputePieceBounds();
+    EXPECT_NEAR(c.Length(), 60.0f, 1e-3f) << "a moved control point is built again";
+
+    piece.inclineValue = -0.0623f;
+    ComputePieceBounds();
+    EXPECT_LT(c.controlPoints[3].z, -1.0f) << "a new incline is built again";
+
+    saved.Assign(piece);
+    const float savedRootX = gFlexTrees[0].nodes[0].centre[0];
+    MakeCurve({Vector4(0, 0, 0), Vector4(0, -15, 0), Vector4(0, -30, 0), Vector4(0, -45, 0)}, Vector4(0, -1, 0));
+    ComputePieceBounds();
+    ASSERT_NE(gFlexTrees[0].nodes[0].centre[0], savedRootX);
+    piece.Assign(saved);
+    ComputePieceBounds();
+    EXPECT_FLOAT_EQ(gFlexTrees[0].nodes[0].centre[0], savedRootX) << "a restored curve rebuilds its tree";
 }
 
 int gReleased = 0;
