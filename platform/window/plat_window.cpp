@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -297,14 +298,46 @@ void PlatRequestGLDrawable()
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+/** Starts of the video system tried before the program gives up on the display. */
+static constexpr int PLAT_VIDEO_ATTEMPTS = 10;
+static constexpr int PLAT_VIDEO_RETRY_MS = 200;
+
+/** @return whether a video driver shows nothing on any screen. */
+static int PlatDriverIsHeadless(const char *name)
+{
+    return name && (strcmp(name, "offscreen") == 0 || strcmp(name, "dummy") == 0);
+}
+
+/** Starts SDL's video system on a display the user can see. When the display refuses the
+ *  connection SDL quietly falls back to a driver that draws nowhere, and the program would run
+ *  on with no window; a busy display server does refuse a connection now and then, so such a
+ *  start is undone and tried again a few times before the program gives up. A driver named in
+ *  SDL_VIDEODRIVER (the tests ask for "offscreen") is taken as it is. Returns 1 or 0. */
+static int PlatStartVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return 1;
+    const char *requested = SDL_getenv("SDL_VIDEODRIVER");
+    const bool takeAnyDriver = requested && *requested;
+    for (int attempt = 0; attempt < PLAT_VIDEO_ATTEMPTS; attempt++) {
+        if (attempt > 0)
+            SDL_Delay(PLAT_VIDEO_RETRY_MS);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            continue;
+        if (takeAnyDriver || !PlatDriverIsHeadless(SDL_GetCurrentVideoDriver()))
+            return 1;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    fprintf(stderr, "Cannot open a window: no display could be reached\n");
+    return 0;
+}
+
 int PlatCreateWindow(const char *title, int x, int y, int width, int height, int windowed)
 {
     if (plat_window)
         return 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "Cannot start the video system: %s\n", SDL_GetError());
+    if (!PlatStartVideo())
         return 0;
-    }
     PlatRequestGLDrawable();
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;

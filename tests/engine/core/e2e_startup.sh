@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cmx2 under the test display: its window opens at 640 x 480 and runs frames, a second copy ends
-# at once, and the program ends with status 0 both when its window is closed and on SIGTERM.
+# at once, the program ends with status 0 both when its window is closed and on SIGTERM, and with
+# no display to be had it gives up with a message instead of running on unseen.
 # usage: e2e_startup.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
@@ -32,6 +33,9 @@ start() {
         kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended before its window opened"
         sleep 0.1
     done
+    echo "windows named MKGraphics: $(xdotool search --name MKGraphics 2>/dev/null | tr '\n' ' ')"
+    grep -E '^(State|Threads)' "/proc/$pid/status"
+    command -v gdb >/dev/null && gdb -p "$pid" -batch -ex 'thread apply all bt 8' 2>/dev/null | grep -E '^(Thread|#)'
     fail "no window within 30 s"
 }
 
@@ -46,6 +50,12 @@ expect_exit_zero() {
     local status=$?
     [ "$status" -eq 0 ] || fail "exit status $status after $1"
 }
+
+# With no display to be had the program must not run on unseen: it gives up and says so.
+DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$cmx2" 2>"$work/nodisplay.err"
+status=$?
+[ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "exit status $status with no display"
+grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
