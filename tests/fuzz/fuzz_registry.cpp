@@ -9,17 +9,24 @@
 #include <string>
 #include <unistd.h>
 
+static char store_path[] = "/tmp/cmx2-fuzz-registry-XXXXXX";
+
+static void RemoveStore()
+{
+    unlink(store_path);
+}
+
 static std::string FuzzStorePath()
 {
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/cmx2-fuzz-registry-XXXXXX";
-        int fd = mkstemp(name);
+    static bool made;
+    if (!made) {
+        made = true;
+        int fd = mkstemp(store_path);
         if (fd >= 0)
             close(fd);
-        path = name;
+        atexit(RemoveStore);
     }
-    return path;
+    return store_path;
 }
 
 static std::string ReadAll(const std::string &path)
