@@ -1,0 +1,26 @@
+/** @file datagen_main.cpp cmx2_datagen FOLDER: writes the complete default data set below FOLDER.
+ *  Every step is deterministic, so two runs give byte-identical files. */
+#include "tools/datagen/datagen.h"
+
+#include <cstdio>
+
+/** The steps in the order they run; each kind of data adds its own. */
+static const DatagenStep kDatagenSteps[] = {
+    {nullptr, nullptr},
+};
+static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: cmx2_datagen FOLDER\n");
+        return 2;
+    }
+    for (int i = 0; i < kDatagenStepCount; i++) {
+        if (!kDatagenSteps[i].write(argv[1])) {
+            fprintf(stderr, "cmx2_datagen: step \"%s\" failed\n", kDatagenSteps[i].name);
+            return 1;
+        }
+    }
+    return 0;
+}
