@@ -1,0 +1,63 @@
+/** @file corvellconfig_main.cpp The settings program: repairs the stored settings, shows them in
+ * a dialog and writes them back on OK, for Cmx2 to read at its next start.
+ *
+ * Ends with status 0 after OK or Cancel, and with status 1 when the store cannot be read or
+ * written or there is no display to show the dialog on.
+ */
+#include "platform/registry/plat_registry.h"
+#include "settings/settings_dialog.h"
+#include "settings/settings_md5.h"
+#include "settings/settings_store.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+int main(int argc, char **argv)
+{
+    int hasDisplay = gtk_init_check(&argc, &argv) ? 1 : 0;
+    char path[4096];
+    char message[4200];
+    PlatRegistry *store = SettingsOpenStore(path, sizeof(path));
+    if (!store) {
+        snprintf(message, sizeof(message), "Cannot read the settings store %s.", path);
+        SettingsDialogMessage(hasDisplay, 1, message);
+        return 1;
+    }
+
+    std::error_code error;
+    std::string folder = std::filesystem::current_path(error).string();
+    SettingsValues settings;
+    if (!SettingsStart(store, folder.c_str(), settings)) {
+        snprintf(message, sizeof(message), "Cannot write the settings store %s.", path);
+        SettingsDialogMessage(hasDisplay, 1, message);
+        PlatRegistryClose(store);
+        return 1;
+    }
+    if (!hasDisplay) {
+        fprintf(stderr, "corvellconfig: no display to show the settings on\n");
+        PlatRegistryClose(store);
+        return 1;
+    }
+
+    uint8_t digest[kMd5DigestSize];
+    char checksum[kChecksumLineSize];
+    SettingsChecksumLine(ComputeFileMD5(digest) ? digest : nullptr, checksum);
+
+    int status = 0;
+    if (SettingsDialogRun(settings, checksum)) {
+        SavePathCheck check;
+        if (!SettingsApply(store, settings, &check)) {
+            snprintf(message, sizeof(message), "Cannot write the settings store %s.", path);
+            SettingsDialogMessage(hasDisplay, 1, message);
+            status = 1;
+        } else if (const char *refusal = SettingsSavePathMessage(check)) {
+            SettingsDialogMessage(hasDisplay, 0, refusal);
+        }
+    }
+    PlatRegistryClose(store);
+    return status;
+}
