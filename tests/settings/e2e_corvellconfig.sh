@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# corvellconfig under the test display, on a store of its own: without a display it repairs the
+# store and gives up with a message; a store it cannot read shows an error and ends with status 1;
+# driven by the keyboard it shows the choices (a picture of the dialog with "1280x800" chosen is
+# left as corvellconfig_dialog.png in the folder the test starts in), opens its About box, and OK
+# stores what was chosen; a run that opens the About box and ends with Escape writes nothing but
+# the repair.
+# usage: e2e_corvellconfig.sh PATH_TO_CMX2 (corvellconfig is built beside it)
+set -uo pipefail
+config="$(dirname "$(realpath "$1")")/corvellconfig"
+out=$PWD
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkdir -p "$work/cwd" "$work/layouts" "$work/config"
+export XDG_CONFIG_HOME="$work/config"
+export CMX2_REGISTRY_FILE="$work/registry.reg"
+cd "$work/cwd"
+
+# Waits up to 30 s for a visible window of the running program with the given name; sets window.
+wait_window() {
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -1)
+        [ -n "$window" ] && return 0
+        kill -0 "$pid" 2>/dev/null || fail "corvellconfig ended before \"$1\" showed"
+        sleep 0.1
+    done
+    fail "no \"$1\" window within 30 s"
+}
+
+# Gives the window the keyboard (there is no window manager under the test display).
+focus() {
+    xdotool windowfocus --sync "$1"
+    xdotool mousemove --window "$1" 5 5
+}
+
+keys() { xdotool key --delay 60 "$@"; }
+
+# Waits up to 10 s for the program to end and checks its exit status.
+expect_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "corvellconfig still runs after $2"
+    wait "$pid"
+    local status=$?
+    pid=""
+    [ "$status" -eq "$1" ] || fail "exit status $status after $2, not $1"
+}
+
+# Checks that the store holds each of the given lines.
+expect_store() {
+    for line in "$@"; do
+        grep -qxF -- "$line" "$CMX2_REGISTRY_FILE" || { cat "$CMX2_REGISTRY_FILE"; fail "store lacks $line"; }
+    done
+}
+
+# 1. No display: the store is repaired all the same, then the program gives up and says so.
+DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$config" 2>"$work/nodisplay.err"
+status=$?
+[ "$status" -eq 1 ] || fail "exit status $status with no display"
+grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
+expect_store '"dwGraphRes"=dword:00000001' '"dwGraphQuality"=dword:00000001' '"dwGamma"=dword:00000032' \
+    '"dwCompressedTextures"=dword:00000000' "\"szSavePath\"=\"$work/cwd/saves\""
+
+# 2. A store that cannot be read: an error box, then status 1.
+touch "$work/not-a-folder"
+CMX2_REGISTRY_FILE="$work/not-a-folder/registry.reg" "$config" 2>"$work/unreadable.err" &
+pid=$!
+wait_window "CMX2 Configuration"
+focus "$window"
+keys Return
+expect_exit 1 "the error box"
+grep -q "Cannot read the settings store" "$work/unreadable.err" || fail "no message for an unreadable store"
+
+# 3. The dialog driven by the keyboard. Focus starts on the chosen resolution (800x600).
+"$config" &
+pid=$!
+wait_window "CMX2 Configuration"
+focus "$window"
+keys Down Down Down Down   # 1280x800, under "Widescreen"
+keys Tab Down              # Desktop Window
+keys Tab Down              # High quality
+keys Tab Down              # Full Steam
+keys Tab space             # Reflections
+keys Tab End               # gamma at the end of the scale: 2.00
+keys Tab space             # 16-bit rendering
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window root "$work/screen.png" || fail "cannot take a picture of the screen"
+convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/corvellconfig_dialog.png"
+spread=$(convert "$out/corvellconfig_dialog.png" -format '%[fx:standard_deviation]' info:)
+[ "$spread" != 0 ] || fail "the dialog's picture is one colour"
+
+keys Tab Tab Tab Tab Tab Tab Tab ctrl+a # the save path, past the other check boxes
+xdotool type --delay 20 "$work/layouts"
+keys Return
+expect_exit 0 "OK"
+expect_store '"dwGraphRes"=dword:00000005' '"dwWindowed"=dword:00000001' '"dwGraphReflect"=dword:00000001' \
+    '"dwGraphQuality"=dword:00000002' '"dwGamma"=dword:00000064' '"dwSteam"=dword:00000002' \
+    '"dw16Bit"=dword:00000001' '"dwSoftwareTL"=dword:00000000' '"dwSoundOn"=dword:00000001' \
+    "\"szSavePath\"=\"$work/layouts\""
+
+# 4. A value turned into text is repaired at start; Escape then writes nothing more.
+sed 's/^"dwSteam"=.*/"dwSteam"="full"/' "$CMX2_REGISTRY_FILE" >"$work/broken.reg"
+cp "$work/broken.reg" "$CMX2_REGISTRY_FILE"
+sed 's/^"dwSteam"=.*/"dwSteam"=dword:00000001/' "$work/broken.reg" >"$work/repaired.reg"
+"$config" &
+pid=$!
+wait_window "CMX2 Configuration"
+focus "$window"
+keys Down Tab Down Tab Down # changes that Escape throws away
+keys alt+a                 # the About box, over the dialog
+wait_window "About CMX2 Config"
+focus "$window"
+keys Return
+for _ in $(seq 50); do
+    xdotool search --all --onlyvisible --pid "$pid" --name "^About CMX2 Config\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --all --onlyvisible --pid "$pid" --name "^About CMX2 Config\$" >/dev/null 2>&1 && fail "About box stays"
+focus "$(xdotool search --all --onlyvisible --pid "$pid" --name "^CMX2 Configuration\$" | head -1)"
+keys Escape
+expect_exit 0 "Escape"
+cmp -s "$CMX2_REGISTRY_FILE" "$work/repaired.reg" || { diff "$work/repaired.reg" "$CMX2_REGISTRY_FILE"; fail "Escape wrote more than the repair"; }
+echo "PASS"
