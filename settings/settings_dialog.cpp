@@ -148,6 +148,7 @@ static void ShowAbout(SettingsControls &controls)
     GtkWidget *about = gtk_dialog_new_with_buttons(kAboutTitle, GTK_WINDOW(controls.dialog), GTK_DIALOG_MODAL, "OK",
                                                    GTK_RESPONSE_OK, nullptr);
     gtk_window_set_resizable(GTK_WINDOW(about), FALSE);
+    gtk_window_set_position(GTK_WINDOW(about), GTK_WIN_POS_CENTER_ON_PARENT);
     GtkWidget *row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_container_set_border_width(GTK_CONTAINER(row), 12);
     gtk_box_pack_start(GTK_BOX(row), gtk_image_new_from_pixbuf(controls.icon), FALSE, FALSE, 0);
@@ -215,7 +216,6 @@ static void BuildDialog(SettingsControls &controls, const char *checksumLine)
     for (const char *line : {kSettingsVersionLine, checksumLine}) {
         GtkWidget *label = gtk_label_new(line);
         gtk_widget_set_halign(label, GTK_ALIGN_START);
-        gtk_label_set_selectable(GTK_LABEL(label), FALSE);
         gtk_widget_set_margin_top(label, 4);
         gtk_box_pack_start(GTK_BOX(content), label, FALSE, FALSE, 0);
     }
