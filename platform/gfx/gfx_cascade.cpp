@@ -16,12 +16,13 @@ enum {
 
 bool GfxCascadeKey::operator==(const GfxCascadeKey &o) const
 {
-    return flags == o.flags && std::memcmp(stage, o.stage, sizeof(stage)) == 0;
+    return flags == o.flags && vertexShader == o.vertexShader && pixelShader == o.pixelShader &&
+           std::memcmp(stage, o.stage, sizeof(stage)) == 0;
 }
 
 size_t GfxCascadeKeyHash::operator()(const GfxCascadeKey &k) const
 {
-    uint64_t h = 1469598103934665603ull ^ k.flags;
+    uint64_t h = 1469598103934665603ull ^ k.flags ^ ((uint64_t)k.vertexShader << 32) ^ ((uint64_t)k.pixelShader << 48);
     for (uint64_t s : k.stage)
         h = (h ^ s) * 1099511628211ull;
     return (size_t)(h ^ (h >> 29));

@@ -24,6 +24,8 @@
 struct GfxCascadeKey {
     uint64_t stage[GFX_MAX_STAGES]; ///< packed stage states, zero after the first disabled stage
     uint32_t flags;                 ///< GFX_CASCADE_* bits and the fog mode
+    uint32_t vertexShader;          ///< id of the vertex shader in place of the fixed vertex stage, 0 none
+    uint32_t pixelShader;           ///< id of the pixel shader in place of the stages, 0 none
 
     bool operator==(const GfxCascadeKey &o) const;
 };

@@ -115,7 +115,10 @@ void GfxDeviceCommon::ReleaseBindings()
         stream_->Release();
     if (indices_)
         indices_->Release();
+    if (stream1_)
+        stream1_->Release();
     stream_ = nullptr;
+    stream1_ = nullptr;
     indices_ = nullptr;
 }
 
@@ -197,7 +200,11 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
     fvf_ = 0;
     streamStride_ = 0;
     baseVertex_ = 0;
-    shaderConstants_.assign(96 * 4, 0.0f);
+    shaderConstants_.assign(GFX_VS_CONSTANTS * 4, 0.0f);
+    pixelConstants_.assign(GFX_PS_CONSTANTS * 4, 0.0f);
+    pixelShader_ = 0;
+    stream1Stride_ = 0;
+    constantsStamp_++;
     dirty_ = GFX_DIRTY_ALL;
     inScene_ = 0;
 }
@@ -398,7 +405,11 @@ GfxResult GfxDeviceCommon::GetTexture(uint32_t stage, GfxTexture **texture)
 
 GfxResult GfxDeviceCommon::SetVertexShader(uint32_t handle)
 {
+    if ((handle & 1) && !vertexShaders_.count(handle))
+        return GFX_ERR_INVALIDCALL;
     if (fvf_ != handle) {
+        if ((fvf_ | handle) & 1)
+            dirty_ |= GFX_DIRTY_STAGES; // the program changes with the shader
         fvf_ = handle;
         dirty_ |= GFX_DIRTY_STREAMS;
     }
@@ -415,16 +426,27 @@ GfxResult GfxDeviceCommon::GetVertexShader(uint32_t *handle)
 
 GfxResult GfxDeviceCommon::SetVertexShaderConstant(uint32_t reg, const void *data, uint32_t count)
 {
-    if (!data || reg + count > shaderConstants_.size() / 4)
+    if (!data || reg > shaderConstants_.size() / 4 || count > shaderConstants_.size() / 4 - reg)
         return GFX_ERR_INVALIDCALL;
     std::memcpy(&shaderConstants_[reg * 4], data, count * 16);
+    constantsStamp_++;
     return GFX_OK;
 }
 
 GfxResult GfxDeviceCommon::SetStreamSource(uint32_t stream, GfxVertexBuffer *buffer, uint32_t stride)
 {
-    if (stream != 0)
+    if (stream > 1)
         return GFX_ERR_INVALIDCALL;
+    if (stream == 1) {
+        if (buffer)
+            buffer->AddRef();
+        if (stream1_)
+            stream1_->Release();
+        stream1_ = buffer;
+        stream1Stride_ = stride;
+        dirty_ |= GFX_DIRTY_STREAMS;
+        return GFX_OK;
+    }
     if (buffer)
         buffer->AddRef();
     if (stream_)

@@ -11,7 +11,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include <map>
+#include <memory>
+
 #include "platform/gfx/gfx_device.h"
+#include "platform/gfx/gfx_shader.h"
 
 /** Vertex layout decoded from vertex-format bits; offsets in bytes, -1 when absent. */
 struct GfxVertexLayout {
@@ -76,6 +80,14 @@ public:
     GfxResult GetVertexShader(uint32_t *handle) override;
     GfxResult SetVertexShaderConstant(uint32_t reg, const void *data, uint32_t count) override;
     GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer *buffer, uint32_t stride) override;
+    GfxResult CreateVertexShader(const uint32_t *declaration, const uint32_t *function, uint32_t functionTokens,
+                                 uint32_t *handle, uint32_t usage) override;
+    GfxResult DeleteVertexShader(uint32_t handle) override;
+    GfxResult CreatePixelShader(const uint32_t *function, uint32_t functionTokens, uint32_t *handle) override;
+    GfxResult DeletePixelShader(uint32_t handle) override;
+    GfxResult SetPixelShader(uint32_t handle) override;
+    GfxResult GetPixelShader(uint32_t *handle) override;
+    GfxResult SetPixelShaderConstant(uint32_t reg, const void *data, uint32_t count) override;
     GfxResult SetIndices(GfxIndexBuffer *buffer, uint32_t baseVertexIndex) override;
     GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) override;
     GfxResult GetRenderTarget(GfxSurface **surface) override;
@@ -122,6 +134,22 @@ protected:
     GfxIndexBuffer *indices_;
     uint32_t baseVertex_;
     std::vector<float> shaderConstants_;
+    /** A created shader: its translation, and for vertex shaders the declaration. */
+    struct Shader {
+        uint32_t id; ///< small number naming the shader in program caches
+        GfxVertexDeclaration decl;
+        GfxTranslatedShader code;
+    };
+    /** The shader a vertex-shader handle names, or null for a format. */
+    const Shader *BoundVertexShader() const;
+    const Shader *BoundPixelShader() const;
+    std::map<uint32_t, std::unique_ptr<Shader>> vertexShaders_, pixelShaders_; ///< by handle
+    uint32_t nextShaderId_ = 1;
+    uint32_t pixelShader_ = 0;
+    GfxVertexBuffer *stream1_ = nullptr;
+    uint32_t stream1Stride_ = 0;
+    std::vector<float> pixelConstants_;
+    uint32_t constantsStamp_ = 1; ///< moves on with every constant write
     uint32_t dirty_;
     int inScene_;
     int lossState_;
@@ -163,6 +191,11 @@ public:
     GfxResult SetRenderState(uint32_t state, uint32_t value) override;
     GfxResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     GfxResult SetVertexShader(uint32_t handle) override;
+    GfxResult SetVertexShaderConstant(uint32_t reg, const void *data, uint32_t count) override;
+    GfxResult CreateVertexShader(const uint32_t *declaration, const uint32_t *function, uint32_t functionTokens,
+                                 uint32_t *handle, uint32_t usage) override;
+    GfxResult DeleteVertexShader(uint32_t handle) override;
+    GfxResult SetPixelShader(uint32_t handle) override;
     GfxResult SetViewport(const GfxViewport *viewport) override;
     GfxResult BeginScene() override;
     GfxResult EndScene() override;

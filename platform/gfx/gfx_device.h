@@ -177,11 +177,24 @@ public:
     virtual GfxResult SetTexture(uint32_t stage, GfxTexture *texture) = 0;
     virtual GfxResult GetTexture(uint32_t stage, GfxTexture **texture) = 0;
 
-    /** Sets the vertex format bits of the fixed-function pipeline. */
+    /** Sets a vertex shader made by CreateVertexShader, or (bit 0 clear) the vertex format bits of
+     *  the fixed-function pipeline. */
     virtual GfxResult SetVertexShader(uint32_t handle) = 0;
     virtual GfxResult GetVertexShader(uint32_t *handle) = 0;
     virtual GfxResult SetVertexShaderConstant(uint32_t reg, const void *data, uint32_t count) = 0;
+    /** Streams 0 and 1; stream 1 feeds the vertex shaders whose declaration names it. */
     virtual GfxResult SetStreamSource(uint32_t stream, GfxVertexBuffer *buffer, uint32_t stride) = 0;
+    /** Shaders from token streams (platform/gfx/gfx_shader_tokens.h) of functionTokens tokens and, for
+     *  a vertex shader, a declaration; vertex-shader handles have bit 0 set, which no format has. */
+    virtual GfxResult CreateVertexShader(const uint32_t *declaration, const uint32_t *function, uint32_t functionTokens,
+                                         uint32_t *handle, uint32_t usage) = 0;
+    virtual GfxResult DeleteVertexShader(uint32_t handle) = 0;
+    virtual GfxResult CreatePixelShader(const uint32_t *function, uint32_t functionTokens, uint32_t *handle) = 0;
+    virtual GfxResult DeletePixelShader(uint32_t handle) = 0;
+    /** 0 goes back to the texture-stage cascade. */
+    virtual GfxResult SetPixelShader(uint32_t handle) = 0;
+    virtual GfxResult GetPixelShader(uint32_t *handle) = 0;
+    virtual GfxResult SetPixelShaderConstant(uint32_t reg, const void *data, uint32_t count) = 0;
     virtual GfxResult SetIndices(GfxIndexBuffer *buffer, uint32_t baseVertexIndex) = 0;
 
     virtual GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;

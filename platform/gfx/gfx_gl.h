@@ -44,6 +44,9 @@ public:
                                      const void *vertices, uint32_t stride) override;
     GfxResult ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t *argb) override;
 
+    GfxResult DeleteVertexShader(uint32_t handle) override;
+    GfxResult DeletePixelShader(uint32_t handle) override;
+
     void BufferUnlocked(GfxBuffer *buffer, uint32_t offset, uint32_t size, uint32_t flags) override;
     void BufferFreed(GfxBuffer *buffer) override;
     void TextureLevelUnlocked(GfxTexture *texture, uint32_t level) override;
@@ -58,6 +61,8 @@ private:
         float screen[3];
         GLint lightsLocation, rangeLocation, sourcesLocation; ///< lighting program only
         uint32_t litStamp;                                  ///< lighting uniforms last loaded
+        GLint cLocation, pcLocation;                        ///< shader constant files, -1 when unused
+        uint32_t constantsStamp;                            ///< constants last loaded
     };
 
     GfxGLDevice() = default;
@@ -87,6 +92,15 @@ private:
     void UseProgram();
     void SetArrays(GLuint buffer, const uint8_t *base, uint32_t stride, const GfxVertexLayout &layout);
     void ActiveUnit(uint32_t unit);
+    // Vertex and pixel shaders (gfx_gl_shader.cpp).
+    GfxResult ShaderDraw(uint32_t type, uint32_t primitiveCount, int indexed, uint32_t start, uint32_t minIndex,
+                         uint32_t vertexCount, const void *userVertices, uint32_t userStride, const void *userIndices,
+                         uint32_t indexFormat);
+    void SetShaderArrays(const GfxVertexDeclaration &decl, GLuint buffer0, const uint8_t *base0, uint32_t stride0,
+                         uint32_t baseVertex);
+    void LoadShaderConstants();
+    void DropShaderPrograms(uint32_t id);
+    void FixedArraysBack();
 
     SDL_Window *window_ = nullptr;
     void *context_ = nullptr;
@@ -121,4 +135,6 @@ private:
     int arraysValid_ = 0;
     uint32_t texUnitsEnabled_ = 0;
     int scissorOn_ = 0;
+    uint32_t attribsEnabled_ = 0; ///< generic attribute arrays a vertex shader draw turned on
+    int fixedArraysOff_ = 0;      ///< a vertex shader draw turned the fixed-function arrays off
 };

@@ -501,10 +501,19 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
     if (found != programs_.end())
         return &found->second;
     GLuint program = glCreateProgram();
-    GLuint fragment = GfxCompileShader(GL_FRAGMENT_SHADER, GfxCascadeFragmentSource(key));
+    const Shader *vs = key.vertexShader ? BoundVertexShader() : nullptr;
+    const Shader *ps = key.pixelShader ? BoundPixelShader() : nullptr;
+    GLuint fragment = GfxCompileShader(GL_FRAGMENT_SHADER, ps ? ps->code.glsl : GfxCascadeFragmentSource(key));
     glAttachShader(program, fragment);
     GLuint vertex = 0;
-    if (key.flags & GFX_CASCADE_RHW)
+    if (vs) {
+        vertex = GfxCompileShader(GL_VERTEX_SHADER, vs->code.glsl);
+        for (int i = 0; i < vs->decl.count; i++) {
+            char name[16];
+            std::snprintf(name, sizeof(name), "i%d", i);
+            glBindAttribLocation(program, (GLuint)i, name);
+        }
+    } else if (key.flags & GFX_CASCADE_RHW)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeRhwVertexSource(GfxCascadeStageCount(key)));
     else if (key.flags & GFX_CASCADE_LIT)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeLitVertexSource(key));
@@ -519,13 +528,16 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
     if (!ok)
         std::fprintf(stderr, "gfx: cascade program does not link\n");
     glUseProgram(program);
-    for (int i = 0; i < GfxCascadeStageCount(key); i++) {
+    for (int i = 0; i < GFX_MAX_STAGES; i++) {
         char name[4] = {'s', (char)('0' + i), 0, 0};
-        glUniform1i(glGetUniformLocation(program, name), i);
+        GLint at = glGetUniformLocation(program, name);
+        if (at >= 0)
+            glUniform1i(at, i);
     }
     Program p = {program, glGetUniformLocation(program, "tf"), glGetUniformLocation(program, "screen"),
                  0, {-1.0f, -1.0f, -1.0f}, glGetUniformLocation(program, "lights"),
-                 glGetUniformLocation(program, "range"), glGetUniformLocation(program, "sources"), 0};
+                 glGetUniformLocation(program, "range"), glGetUniformLocation(program, "sources"), 0,
+                 glGetUniformLocation(program, "c"), glGetUniformLocation(program, "pc"), 0};
     p.tf = ~renderStates_[GFX_RS_TEXTUREFACTOR];
     return &programs_.emplace(key, p).first->second;
 }
@@ -542,18 +554,32 @@ void GfxGLDevice::UseProgram()
         int projected = (ts[GFX_TSS_TEXTURETRANSFORMFLAGS] & GFX_TTFF_PROJECTED) && !lastRhw_;
         key.stage[stages] = GfxPackStage(ts, projected);
     }
-    key.flags = lastRhw_ ? (uint32_t)GFX_CASCADE_RHW : vertexFlags_;
+    const Shader *vs = BoundVertexShader();
+    const Shader *ps = BoundPixelShader();
+    key.flags = lastRhw_ && !vs ? (uint32_t)GFX_CASCADE_RHW : vertexFlags_;
     if (key.flags & GFX_CASCADE_LIT) {
         for (int i = 0; i < stages; i++)
             key.flags |= ((stageStates_[i][GFX_TSS_TEXCOORDINDEX] >> 16) & 3) << (GFX_CASCADE_TEXGEN_SHIFT + 2 * i);
     }
     if (renderStates_[GFX_RS_SPECULARENABLE])
         key.flags |= GFX_CASCADE_SPECULAR;
-    if (renderStates_[GFX_RS_FOGENABLE] && !lastRhw_) {
+    if (renderStates_[GFX_RS_FOGENABLE] && !lastRhw_ && !vs) {
         uint32_t mode = renderStates_[GFX_RS_FOGTABLEMODE];
         if (mode == GFX_FOG_NONE)
             mode = renderStates_[GFX_RS_FOGVERTEXMODE];
         key.flags |= (mode & 3) << GFX_CASCADE_FOG_SHIFT;
+    }
+    // A vertex shader writes the stage coordinates itself and says nothing of fog distance; a pixel
+    // shader replaces the stages, and its stage count is that of the textures it samples.
+    if (vs)
+        key.vertexShader = vs->id;
+    if (ps) {
+        key.pixelShader = ps->id;
+        key.flags &= ~(GFX_CASCADE_SPECULAR | (3u << GFX_CASCADE_FOG_SHIFT));
+        std::memset(key.stage, 0, sizeof(key.stage));
+        stages = 0;
+        while (stages < 4 && (ps->code.stagesRead >> stages))
+            stages++;
     }
     Program *p = ProgramFor(key);
     if (p != program_ || stages != stageCount_) {
@@ -576,6 +602,8 @@ static const void *GfxAt(const uint8_t *base, int offset)
 
 void GfxGLDevice::SetArrays(GLuint buffer, const uint8_t *base, uint32_t stride, const GfxVertexLayout &l)
 {
+    if (attribsEnabled_ || fixedArraysOff_)
+        FixedArraysBack();
     uint64_t mapping = 0;
     for (int i = 0; i < stageCount_; i++)
         mapping |= (uint64_t)(stageStates_[i][GFX_TSS_TEXCOORDINDEX] & 0xFF) << (i * 8);
@@ -646,7 +674,7 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
     }
     int colourMaterial = 0;
     uint32_t vertexFlags = 0;
-    if (!layout.rhw && lightingOn_) {
+    if (!layout.rhw && lightingOn_ && !(fvf_ & 1)) {
         if (dirty_ & GFX_DIRTY_LIGHTS)
             CollectLights();
         vertexFlags = LightingFlags(layout, &colourMaterial);
@@ -660,6 +688,8 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
         dirty_ &= ~GFX_DIRTY_STAGES;
         dirty_ |= GFX_DIRTY_TEXTURES;
     }
+    if (program_->cLocation >= 0 || program_->pcLocation >= 0)
+        LoadShaderConstants();
     if (program_->tf != renderStates_[GFX_RS_TEXTUREFACTOR]) {
         float tf[4];
         GfxArgbToFloats(renderStates_[GFX_RS_TEXTUREFACTOR], tf);
@@ -711,6 +741,8 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
 
 GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
 {
+    if (fvf_ & 1)
+        return ShaderDraw(type, primitiveCount, 0, startVertex, 0, 0, nullptr, 0, nullptr, 0);
     GfxVertexLayout layout;
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
     if (!stream_ || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
@@ -727,6 +759,8 @@ GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
 GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                             uint32_t startIndex, uint32_t primitiveCount)
 {
+    if (fvf_ & 1)
+        return ShaderDraw(type, primitiveCount, 1, startIndex, minIndex, vertexCount, nullptr, 0, nullptr, 0);
     GfxVertexLayout layout;
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
     if (!stream_ || !indices_ || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
@@ -748,6 +782,8 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
 GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
                                        uint32_t stride)
 {
+    if (fvf_ & 1)
+        return ShaderDraw(type, primitiveCount, 0, 0, 0, 0, vertices, stride, nullptr, 0);
     GfxVertexLayout layout;
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
     if (!vertices || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
@@ -765,6 +801,8 @@ GfxResult GfxGLDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, 
                                               uint32_t primitiveCount, const void *indices, uint32_t indexFormat,
                                               const void *vertices, uint32_t stride)
 {
+    if (fvf_ & 1)
+        return ShaderDraw(type, primitiveCount, 1, 0, minIndex, vertexCount, vertices, stride, indices, indexFormat);
     GfxVertexLayout layout;
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
     if (!vertices || !indices || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)

@@ -161,6 +161,32 @@ GfxResult GfxRecordingDevice::SetVertexShader(uint32_t handle)
     return GfxDeviceCommon::SetVertexShader(handle);
 }
 
+GfxResult GfxRecordingDevice::SetVertexShaderConstant(uint32_t reg, const void *data, uint32_t count)
+{
+    Record("SetVertexShaderConstant", reg, count);
+    return GfxDeviceCommon::SetVertexShaderConstant(reg, data, count);
+}
+
+GfxResult GfxRecordingDevice::CreateVertexShader(const uint32_t *declaration, const uint32_t *function,
+                                                 uint32_t functionTokens, uint32_t *handle, uint32_t usage)
+{
+    GfxResult r = GfxDeviceCommon::CreateVertexShader(declaration, function, functionTokens, handle, usage);
+    Record("CreateVertexShader", r == GFX_OK ? *handle : 0, usage);
+    return r;
+}
+
+GfxResult GfxRecordingDevice::DeleteVertexShader(uint32_t handle)
+{
+    Record("DeleteVertexShader", handle);
+    return GfxDeviceCommon::DeleteVertexShader(handle);
+}
+
+GfxResult GfxRecordingDevice::SetPixelShader(uint32_t handle)
+{
+    Record("SetPixelShader", handle);
+    return GfxDeviceCommon::SetPixelShader(handle);
+}
+
 GfxResult GfxRecordingDevice::SetViewport(const GfxViewport *viewport)
 {
     if (viewport)
