@@ -63,6 +63,7 @@ private:
         uint32_t litStamp;                                  ///< lighting uniforms last loaded
         GLint cLocation, pcLocation;                        ///< shader constant files, -1 when unused
         uint32_t constantsStamp;                            ///< constants last loaded
+        int linked;                                         ///< 0 when OpenGL refused the program
     };
 
     GfxGLDevice() = default;

@@ -537,7 +537,7 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
     Program p = {program, glGetUniformLocation(program, "tf"), glGetUniformLocation(program, "screen"),
                  0, {-1.0f, -1.0f, -1.0f}, glGetUniformLocation(program, "lights"),
                  glGetUniformLocation(program, "range"), glGetUniformLocation(program, "sources"), 0,
-                 glGetUniformLocation(program, "c"), glGetUniformLocation(program, "pc"), 0};
+                 glGetUniformLocation(program, "c"), glGetUniformLocation(program, "pc"), 0, ok};
     p.tf = ~renderStates_[GFX_RS_TEXTUREFACTOR];
     return &programs_.emplace(key, p).first->second;
 }

@@ -174,6 +174,8 @@ GfxResult GfxGLDevice::ShaderDraw(uint32_t type, uint32_t primitiveCount, int in
     layout.positionFloats = 3;
     layout.normal = layout.psize = layout.diffuse = layout.specular = -1;
     PrepareDraw(layout);
+    if (!program_->linked)
+        return GFX_E_FAIL; // the translation did not compile here: draw nothing rather than garbage
     GLenum mode = type == GFX_PT_POINTLIST     ? GL_POINTS
                   : type == GFX_PT_LINELIST    ? GL_LINES
                   : type == GFX_PT_LINESTRIP   ? GL_LINE_STRIP
