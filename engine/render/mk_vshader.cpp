@@ -258,7 +258,7 @@ int MKVertexShaderPickSlot(const MKVertexShaderPick *p)
     if (p->slot4Handle && p->format == p->slot4Handle)
         return 4;
     if (p->format != MK_FORMAT_MODEL1 && p->format != MK_FORMAT_MODEL2)
-        return MK_VSHADER_PICK_NONE;
+        return MK_VSHADER_PICK_FORMAT;
     int kind = p->vertexKind < 0 ? 0 : p->vertexKind > 2 ? 2 : p->vertexKind;
     if (p->projected)
         return 7 + kind;

@@ -11,11 +11,9 @@ enum {
     MK_VSHADER_TEXT_MAX = 4096, ///< longest program text, with its terminator
 };
 
-/** Picks that are not a slot of the table. */
-enum {
-    MK_VSHADER_PICK_NONE = -1,   ///< set nothing
-    MK_VSHADER_PICK_FORMAT = -2, ///< set the vertex format code itself
-};
+/** The pick that is not a slot of the table: set the vertex format code itself, so that the draw
+ *  goes through fixed function (a format no program reads must not draw with the last program). */
+enum { MK_VSHADER_PICK_FORMAT = -2 };
 
 /** Writes the text of composed program 11 + code (code 0..95) into text (MK_VSHADER_TEXT_MAX
  *  bytes) and its declaration into *declaration; returns the text's length, 0 for a bad code. */
@@ -34,7 +32,7 @@ struct MKVertexShaderPick {
     int pointLights;      ///< point lights the last light application loaded
 };
 
-/** The slot for a draw (0..106), MK_VSHADER_PICK_FORMAT or MK_VSHADER_PICK_NONE. */
+/** The slot for a draw (0..106) or MK_VSHADER_PICK_FORMAT. */
 int MKVertexShaderPickSlot(const MKVertexShaderPick *pick);
 
 /** Builds and creates programs 0..106 on g_pD3DDevice (software: for software vertex processing);

@@ -286,6 +286,34 @@ TEST_F(GfxShaderTest, StageOneReadsOT1Untransformed)
     t->Release();
 }
 
+// A pixel shader also runs behind fixed-function vertex processing, pre-transformed or not, and
+// setting it back to 0 returns to the stage cascade.
+TEST_F(GfxShaderTest, PixelShaderBehindFixedFunctionVertices)
+{
+    const uint32_t texel = 0xFF804020u;
+    GfxTexture *t = MakeTexture(1, 1, GFX_FMT_A8R8G8B8, &texel);
+    dev_->SetTexture(0, t);
+    uint32_t ps = PixelShader("ps.1.1\ntex t0\nmul_x2 r0, t0, v0\n");
+    dev_->SetPixelShader(ps);
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    TexturedQuad(0, 0, kWidth, kHeight, 0xFF808080u);
+    EXPECT_TRUE(RgbNear(Pixel(kWidth / 2, kHeight / 2), 0xFF804020u, 3));
+    struct {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    } q[4] = {{-1, 1, 0.5f, 0xFF404040u, 0, 0}, {1, 1, 0.5f, 0xFF404040u, 1, 0}, {-1, -1, 0.5f, 0xFF404040u, 0, 1},
+              {1, -1, 0.5f, 0xFF404040u, 1, 1}};
+    dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE | GFX_FVF_TEX1);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, q, sizeof(q[0])), GFX_OK);
+    EXPECT_TRUE(RgbNear(Pixel(kWidth / 2, kHeight / 2), 0xFF402010u, 3));
+    dev_->SetPixelShader(0); // the default stage 0 modulates texture and diffuse
+    ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, q, sizeof(q[0])), GFX_OK);
+    EXPECT_TRUE(RgbNear(Pixel(kWidth / 2, kHeight / 2), 0xFF201008u, 3));
+    dev_->SetTexture(0, nullptr);
+    t->Release();
+}
+
 // Vertex inputs of every declaration type, from two streams, in buffers and indexed.
 TEST_F(GfxShaderTest, DeclarationTypesAndStreamOne)
 {

@@ -114,6 +114,7 @@ TEST(VertexShaderPrograms, CreateFillsTheTableAndReleaseEmptiesIt)
     g_pD3DDevice = saved;
 }
 
+// A format no program reads draws by fixed function rather than with whatever program came last.
 TEST(VertexShaderPick, FormatsAndSpecialPasses)
 {
     MKVertexShaderPick p = {};
@@ -122,7 +123,7 @@ TEST(VertexShaderPick, FormatsAndSpecialPasses)
         uint32_t format;
         int want;
     } formats[] = {{0x144, MK_VSHADER_PICK_FORMAT}, {0x002, 2}, {0x142, 1}, {0x1D2, 0}, {9, 4},
-                   {0x102, MK_VSHADER_PICK_NONE},   {0x252, MK_VSHADER_PICK_NONE}, {0x112, 11}, {0x212, 11}};
+                   {0x102, MK_VSHADER_PICK_FORMAT}, {0x252, MK_VSHADER_PICK_FORMAT}, {0x112, 11}, {0x212, 11}};
     for (const auto &f : formats) {
         p.format = f.format;
         EXPECT_EQ(MKVertexShaderPickSlot(&p), f.want) << std::hex << f.format;
