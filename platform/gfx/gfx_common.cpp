@@ -437,22 +437,13 @@ GfxResult GfxDeviceCommon::SetStreamSource(uint32_t stream, GfxVertexBuffer *buf
 {
     if (stream > 1)
         return GFX_ERR_INVALIDCALL;
-    if (stream == 1) {
-        if (buffer)
-            buffer->AddRef();
-        if (stream1_)
-            stream1_->Release();
-        stream1_ = buffer;
-        stream1Stride_ = stride;
-        dirty_ |= GFX_DIRTY_STREAMS;
-        return GFX_OK;
-    }
+    GfxVertexBuffer *&slot = stream == 1 ? stream1_ : stream_;
     if (buffer)
         buffer->AddRef();
-    if (stream_)
-        stream_->Release();
-    stream_ = buffer;
-    streamStride_ = stride;
+    if (slot)
+        slot->Release();
+    slot = buffer;
+    (stream == 1 ? stream1Stride_ : streamStride_) = stride;
     dirty_ |= GFX_DIRTY_STREAMS;
     return GFX_OK;
 }

@@ -14,6 +14,9 @@
 #include "platform/gfx/gfx_cascade.h"
 #include "platform/gfx/gfx_common.h"
 
+/** The OpenGL primitive of a primitive type. */
+GLenum GfxPrimitiveMode(uint32_t type);
+
 class GfxGLDevice : public GfxDeviceCommon {
 public:
     /** Makes a device on a window with an OpenGL drawable; returns GFX_OK or an error. */

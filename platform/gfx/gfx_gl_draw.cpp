@@ -58,7 +58,7 @@ static GLenum GfxStencilOp(uint32_t op)
     return op < 9 ? table[op] : GL_KEEP;
 }
 
-static GLenum GfxPrimitiveMode(uint32_t type)
+GLenum GfxPrimitiveMode(uint32_t type)
 {
     switch (type) {
     case GFX_PT_POINTLIST: return GL_POINTS;

@@ -176,12 +176,7 @@ GfxResult GfxGLDevice::ShaderDraw(uint32_t type, uint32_t primitiveCount, int in
     PrepareDraw(layout);
     if (!program_->linked)
         return GFX_E_FAIL; // the translation did not compile here: draw nothing rather than garbage
-    GLenum mode = type == GFX_PT_POINTLIST     ? GL_POINTS
-                  : type == GFX_PT_LINELIST    ? GL_LINES
-                  : type == GFX_PT_LINESTRIP   ? GL_LINE_STRIP
-                  : type == GFX_PT_TRIANGLESTRIP ? GL_TRIANGLE_STRIP
-                  : type == GFX_PT_TRIANGLEFAN ? GL_TRIANGLE_FAN
-                                               : GL_TRIANGLES;
+    GLenum mode = GfxPrimitiveMode(type);
     if (user) {
         SetShaderArrays(decl, 0, (const uint8_t *)userVertices, stride0, 0);
         if (indexed) {
