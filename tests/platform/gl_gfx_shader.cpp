@@ -188,6 +188,10 @@ const PsCase kPsCases[] = {
     {"texreg2ar", "tex t0\ntexreg2ar t1, t0\nmov r0, t1", {0, 1, 0, 1}},
     {"texreg2gb", "tex t0\ntexreg2gb t1, t0\nmov r0, t1", {1, 0, 0, 1}}, // (0.125, 0.75): texel (0, 1)
     {"texm3x2", "tex t0\ntexm3x2pad t1, t0\ntexm3x2tex t2, t0\nmov r0, t2", {0, 0, 1, 1}},
+    // Stage 3 has no texture and reads white; these show the three-row forms run at all.
+    {"texm3x3tex", "tex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0_bx2\ntexm3x3tex t3, t0\nmov r0, t3", {1, 1, 1, 1}},
+    {"texm3x3spec", "tex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3spec t3, t0, c1\nmov r0, t3", {1, 1, 1, 1}},
+    {"texm3x3vspec", "tex t0\ntexm3x3pad t1, t0\ntexm3x3pad t2, t0\ntexm3x3vspec t3, t0\nmov r0, t3", {1, 1, 1, 1}},
 };
 
 TEST_F(GfxShaderTest, PixelInstructionsAndModifiersMatchTheirFormulas)
