@@ -122,6 +122,10 @@ const VsCase kVsCases[] = {
     {"relative read, negative a0", "mov a0.x, c13.y\nmov r0, c[a0.x + 13]", kC12},
     {"relative read past c95 gives zeros", "mov r0, c10\nmov a0.x, c13.w\nmov r0, c[a0.x + 93]", {0, 0, 0, 0}},
     {"relative read before c0 gives zeros", "mov r0, c10\nmov a0.x, c13.y\nmov r0, c[a0.x + 0]", {0, 0, 0, 0}},
+    {"def stands in for the device's constant", "def c20, 0.125, 0.25, 0.375, 0.5\nmov r0, c20",
+     {0.125f, 0.25f, 0.375f, 0.5f}},
+    {"relative read of a def", "def c21, 0.5, 0.25, 0.125, 1\nmov a0.x, c13.z\nmov r0, c[a0.x + 20]",
+     {0.5f, 0.25f, 0.125f, 1}},
 };
 
 TEST_F(GfxShaderTest, VertexInstructionsMatchTheirFormulas)
@@ -129,6 +133,8 @@ TEST_F(GfxShaderTest, VertexInstructionsMatchTheirFormulas)
     const Vec4 constants[] = {kC10, kC11, kC12, kC13, kC14, kC15, kC16, kC17, kC18, kC19};
     for (uint32_t i = 0; i < 10; i++)
         Constant(10 + i, constants[i]);
+    Constant(20, {0.9f, 0.9f, 0.9f, 0.9f}); // what the defs of two cases replace
+    Constant(21, {0.9f, 0.9f, 0.9f, 0.9f});
     for (const VsCase &c : kVsCases) {
         std::string head = std::string("vs.1.1\nmov oPos, v0\n") + c.code + "\n";
         uint32_t colour = VertexShader(head + "mov oD0, r0\n");
@@ -178,6 +184,7 @@ const PsCase kPsCases[] = {
     {"_d2", "mul_d2 r0, v0, c0", Map(kD0, kD0, [](float a, float) { return a / 2; })},
     {"values stay within -1..1", "mul_x4 r1, v0, c0\nmul r0, r1, c1", {0.25f, 0.25f, 0.25f, 0.25f}},
     {"_sat", "add_sat r1, v0, v0\nmul r0, r1, c2", {0.5f, 0.5f, 0.25f, 0.4f}},
+    {"def", "def c3, 0.5, 0.25, 0.125, 1\nmov r0, c3", {0.5f, 0.25f, 0.125f, 1}},
     {"alpha replicate", "mov r0, v0.a", {0.6f, 0.6f, 0.6f, 0.6f}},
     {"blue replicate", "mov r0, v1.b", {1, 1, 1, 1}},
     {"co-issue", "mov r0.rgb, v0\n+mov r0.a, v1", {kD0.x, kD0.y, kD0.z, kD1.w}},
