@@ -52,6 +52,7 @@ inline void ResetTrains()
     ResetTrainsHooks();
     ClearAllRakes();
     ResetTrackTables();
+    InstallTrainsTrackHooks();
     SetFixtureCatalogue();
     for (uint32_t r = 0; r < kMaxRakes; r++) gRakes.ends[r] = RakeEnds{};
 }
@@ -115,6 +116,13 @@ inline void FaceNewTrainsUpLine(bool upLine)
 {
     GetTrainsHooks().cameraSideAxis = upLine ? +[] { return Vector4(-1.0f, 0.0f, 0.0f); }
                                              : +[] { return Vector4(0.0f, 0.0f, 0.0f); };
+}
+
+/** Sets a rake's throttle and direction switch. */
+inline void Drive(uint32_t rake, float throttle, uint32_t direction)
+{
+    gRakes.rakes[rake].throttle = throttle;
+    gRakes.rakes[rake].direction = direction;
 }
 
 /** Runs frames of motion. */
