@@ -280,6 +280,7 @@ static uint32_t CommitRake(const RakeStage &stage, const StagedRake &staged, uin
         StockKind *copy = kind != nullptr ? NewStockKindCopy(*kind) : nullptr;
         if (copy == nullptr) {
             std::printf("Couldn't load train stock %s\n", id);
+            std::fflush(stdout);
             MKPrintf(kLogLevel, "Couldn't load train stock %s\n", id);
             rake.vehicleCount = v;
             return 0;
