@@ -145,13 +145,13 @@ void FindRakeLoco(Rake &rake)
     rake.hasLoco = 0;
     rake.locoKind = nullptr;
     rake.locoSlot = 0;
+    rake.drivingWheel = 0; // a rake without a loco must not keep the last one's wheel
     for (uint32_t v = 0; v < rake.vehicleCount; v++) {
         const StockKind *kind = rake.vehicles[v].kind;
         if (kind == nullptr || !kind->canLead) continue;
         rake.hasLoco = 1;
         rake.locoKind = rake.vehicles[v].kind;
         rake.locoSlot = v;
-        rake.drivingWheel = 0;
         uint32_t k = 0;
         for (uint32_t g = 0; g < kind->Groups(); g++) {
             uint32_t wheels = kind->groups[g].wheelCount;

@@ -237,6 +237,14 @@ TEST_F(Rakes, DrivingWheelOfTheLastWheelCentredGroup)
         EXPECT_EQ(rake.locoSlot, 1u);
         EXPECT_EQ(rake.drivingWheel, c.drivingWheel) << c.firstWheels << " " << c.secondWheels;
     }
+    // A rake without a loco keeps no driving wheel from whatever stood in its slot before.
+    Rake rake{};
+    rake.vehicles[0].kind = &gStockCatalogue.kinds[FIXTURE_COACH];
+    rake.vehicleCount = 1;
+    rake.drivingWheel = 7;
+    FindRakeLoco(rake);
+    EXPECT_EQ(rake.hasLoco, 0u);
+    EXPECT_EQ(rake.drivingWheel, 0u);
 }
 
 TEST_F(Rakes, DeletingAPieceRenumbersTheRakes)
