@@ -55,6 +55,10 @@ void UpdateRakeEnds(uint32_t index)
         ends.rear = last.bogies[lastLast];
         MoveTrackPosition(ends.rear, -last.kind->rearOverhang);
     }
+    ends.frontReversed = ends.front;
+    ReverseTrackPosition(ends.frontReversed);
+    ends.rearReversed = ends.rear;
+    ReverseTrackPosition(ends.rearReversed);
     gTrackFollow.blockingMask = savedMask;
 }
 
@@ -87,9 +91,13 @@ void AnimateRakeWheels(uint32_t index, float distance)
                         event = 1;
                 }
                 vehicle.wheelEvents[w] = event;
-                after = std::fmod(after, kTwoPi);
-                if (after < 0.0f) after += kTwoPi;
-                if (!(after < kTwoPi) || !(after >= 0.0f)) after = 0.0f;
+                if (after >= kTwoPi) after -= kTwoPi;
+                else if (after < 0.0f) after += kTwoPi;
+                if (!(after >= 0.0f && after < kTwoPi)) { // more than a turn in one step
+                    after = std::fmod(after, kTwoPi);
+                    if (after < 0.0f) after += kTwoPi;
+                    if (!(after >= 0.0f && after < kTwoPi)) after = 0.0f;
+                }
                 vehicle.wheelAngles[w] = after;
             }
         }
@@ -247,13 +255,45 @@ void MarkAllRakeOccupancy()
     ClearRakeMotionState();
 }
 
+/** Pieces each rake held at the start of the frame, so that its bit is cleared there and not everywhere. */
+static constexpr uint32_t kMaxHeldPieces = 256;
+static uint16_t sHeldPieces[kMaxRakes][kMaxHeldPieces];
+static uint32_t sHeldCount[kMaxRakes]; ///< entries in sHeldPieces; above kMaxHeldPieces: clear everywhere
+
+/** Drops the bits of rakes not in use and notes which pieces each rake holds. */
+static void NoteHeldPieces(uint32_t inUse)
+{
+    for (uint32_t r = 0; r < kMaxRakes; r++) sHeldCount[r] = 0;
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) {
+        uint32_t mask = gTrackLayout.pieces[p].occupancyMask & inUse;
+        gTrackLayout.pieces[p].occupancyMask = mask;
+        for (; mask != 0; mask &= mask - 1) {
+            uint32_t r = static_cast<uint32_t>(__builtin_ctz(mask));
+            if (sHeldCount[r] < kMaxHeldPieces) sHeldPieces[r][sHeldCount[r]] = static_cast<uint16_t>(p);
+            sHeldCount[r]++;
+        }
+    }
+}
+
+/** Marks a rake's pieces again, clearing its bit only where it was at the start of the frame. */
+static void RemarkRake(uint32_t index)
+{
+    if (sHeldCount[index] > kMaxHeldPieces) {
+        MarkRakeOccupancy(index);
+        return;
+    }
+    uint32_t keep = ~(1u << index);
+    for (uint32_t k = 0; k < sHeldCount[index]; k++) gTrackLayout.pieces[sHeldPieces[index][k]].occupancyMask &= keep;
+    WalkRakeOccupancy(index);
+    ClearRakeMotionState();
+}
+
 void UpdateRakes()
 {
     for (uint32_t r = 0; r < kMaxRakes; r++) UpdateRakeEnds(r);
     uint32_t inUse = 0;
     for (uint32_t r = 0; r < kMaxRakes; r++) inUse |= gRakes.rakes[r].inUse ? 1u << r : 0u;
-    // One pass drops every bit that is about to be marked again; the walks then put back what each rake covers.
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) gTrackLayout.pieces[p].occupancyMask &= inUse;
+    NoteHeldPieces(inUse);
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         Rake &rake = gRakes.rakes[r];
         if (!rake.inUse) continue;
@@ -262,7 +302,8 @@ void UpdateRakes()
             MovePoweredRake(r);
             gTrackFollow.blockingMask = 0;
         }
-        if (rake.inUse) MarkRakeOccupancy(r);
+        // Until a rake is marked again its old bits stay, so the rakes moved before it still find it on crossings.
+        if (rake.inUse) RemarkRake(r);
     }
     ClearRakeMotionState();
 }

@@ -247,8 +247,11 @@ void ListRakeEndsAsStops(uint32_t except)
 {
     for (uint32_t j = 0; j < kMaxRakes; j++) {
         if (j == except || !gRakes.rakes[j].inUse) continue;
-        AddStopBothWays(gRakes.ends[j].front);
-        AddStopBothWays(gRakes.ends[j].rear);
+        const RakeEnds &ends = gRakes.ends[j];
+        AddTrackStop(ends.front);
+        AddTrackStop(ends.frontReversed);
+        AddTrackStop(ends.rear);
+        AddTrackStop(ends.rearReversed);
     }
 }
 
@@ -454,6 +457,8 @@ template <typename Fn> static void ForEachRakePosition(uint32_t index, Fn fn)
         for (uint32_t k = 0; k < kVehiclePositions; k++) fn(rake.vehicles[v].bogies[k]);
     fn(gRakes.ends[index].front);
     fn(gRakes.ends[index].rear);
+    fn(gRakes.ends[index].frontReversed);
+    fn(gRakes.ends[index].rearReversed);
 }
 
 void RenumberRakeTrackIndices(uint32_t piece)

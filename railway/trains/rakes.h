@@ -36,8 +36,10 @@ struct Rake {
 
 /** The front and rear of a rake, both facing the rake's forward direction (towards slot 0). */
 struct RakeEnds {
-    TrackPosition front; ///< front end
-    TrackPosition rear;  ///< rear end
+    TrackPosition front;         ///< front end
+    TrackPosition rear;          ///< rear end
+    TrackPosition frontReversed; ///< the front end facing the other way: other rakes list both as stops
+    TrackPosition rearReversed;  ///< the rear end facing the other way
 };
 
 /** Results of AddTrainAt. */
