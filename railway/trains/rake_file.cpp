@@ -10,6 +10,7 @@
  */
 #include "railway/trains/rake_file.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -279,9 +280,11 @@ static uint32_t CommitRake(const RakeStage &stage, const StagedRake &staged, uin
         const StockKind *kind = StockKindById(id);
         StockKind *copy = kind != nullptr ? NewStockKindCopy(*kind) : nullptr;
         if (copy == nullptr) {
-            std::printf("Couldn't load train stock %s\n", id);
+            char shown[kStockIdSize]; // the id as the file holds it, with no control characters for the terminal
+            for (uint32_t k = 0; k < kStockIdSize; k++) shown[k] = id[k] == 0 || std::isprint(static_cast<unsigned char>(id[k])) ? id[k] : '?';
+            std::printf("Couldn't load train stock %s\n", shown);
             std::fflush(stdout);
-            MKPrintf(kLogLevel, "Couldn't load train stock %s\n", id);
+            MKPrintf(kLogLevel, "Couldn't load train stock %s\n", shown);
             rake.vehicleCount = v;
             return 0;
         }
