@@ -3,21 +3,14 @@
 
 #include <cmath>
 
-#include "tests/railway/trains/trains_fixture.h"
+#include "tests/railway/trains/trains_test.h"
 
 namespace {
 
-constexpr float kPiece = 16.75f; ///< length of a straight
+constexpr float kPiece = kStraightLength;
 
-class RakeMotion : public ::testing::Test {
+class RakeMotion : public TrainsTest {
 protected:
-    void SetUp() override { ResetTrains(); }
-    void TearDown() override
-    {
-        ClearAllRakes();
-        EXPECT_EQ(LiveStockKindCopies(), 0u);
-        ResetTrainsHooks();
-    }
     /** Places a rake facing down the line (-x) or up it (+x). */
     static void Place(const std::vector<int> &kinds, uint32_t piece, bool upLine)
     {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "railway/trains/rake_file.h"
-#include "tests/railway/trains/trains_fixture.h"
+#include "tests/railway/trains/trains_test.h"
 
 namespace {
 
@@ -54,18 +54,12 @@ uint32_t Load(const std::vector<uint8_t> &bytes)
     return 1;
 }
 
-class RakeFile : public ::testing::Test {
+class RakeFile : public TrainsTest {
 protected:
     void SetUp() override
     {
-        ResetTrains();
+        TrainsTest::SetUp();
         LayStraightLine(12);
-    }
-    void TearDown() override
-    {
-        ClearAllRakes();
-        EXPECT_EQ(LiveStockKindCopies(), 0u);
-        ResetTrainsHooks();
     }
 };
 

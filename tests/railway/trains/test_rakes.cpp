@@ -5,22 +5,13 @@
 
 #include "railway/track/track_edit.h"
 #include "railway/track/track_world_hooks.h"
-#include "tests/railway/trains/trains_fixture.h"
+#include "tests/railway/trains/trains_test.h"
 
 namespace {
 
-constexpr float kPiece = 16.75f; ///< length of a straight
+constexpr float kPiece = kStraightLength;
 
-class Rakes : public ::testing::Test {
-protected:
-    void SetUp() override { ResetTrains(); }
-    void TearDown() override
-    {
-        ClearAllRakes();
-        EXPECT_EQ(LiveStockKindCopies(), 0u);
-        ResetTrainsHooks();
-    }
-};
+using Rakes = TrainsTest;
 
 TEST_F(Rakes, AddTrainAtResults)
 {
