@@ -148,11 +148,21 @@ uint32_t SaveRakes(LayoutSink &sink)
         std::memcpy(id, gStockCatalogue.kinds[k].id, kStockIdSize);
         if (!sink.Write(id, kStockIdSize)) return 0;
     }
-    out.Word(0, CountUsedRakes());
+    // A rake whose stock the catalogue no longer lists (it was rebuilt meanwhile) could not be read back: leave it out.
+    uint32_t writable[kMaxRakes], count = 0;
+    for (uint32_t r = 0; r < kMaxRakes; r++) {
+        const Rake &rake = gRakes.rakes[r];
+        if (!rake.inUse) continue;
+        uint32_t known = 1;
+        for (uint32_t v = 0; v < rake.vehicleCount && known; v++) known = CatalogueIndexOf(rake.vehicles[v].kind) >= 0;
+        if (known) writable[count++] = r;
+        else MKPrintf(kLogLevel, "Rake %u not saved: its stock is no longer in the catalogue\n", r + 1);
+    }
+    out.Word(0, count);
     if (!sink.Write(word, 4)) return 0;
     auto record = std::make_unique<uint8_t[]>(kRakeRecordSize);
-    for (uint32_t r = 0; r < kMaxRakes; r++) {
-        if (!gRakes.rakes[r].inUse) continue;
+    for (uint32_t k = 0; k < count; k++) {
+        uint32_t r = writable[k];
         WriteRakeRecord(record.get(), gRakes.rakes[r]);
         if (!sink.Write(record.get(), kRakeRecordSize)) return 0;
     }

@@ -429,6 +429,7 @@ uint32_t DecoupleRakeAt(uint32_t index, uint32_t vehicle)
         split.direction = rake.direction;
         rake.throttle = 0.0f;
         rake.direction = 0;
+        rake.pushSpeed = 0.0f; // it stands from now on: nothing rolls
         CloseController(index);
     } else {
         split.throttle = 0.0f;

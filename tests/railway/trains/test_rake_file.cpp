@@ -148,6 +148,19 @@ TEST_F(RakeFile, StockIsFoundByIdNotByPlace)
     EXPECT_EQ(LiveStockKindCopies(), 1u);
 }
 
+TEST_F(RakeFile, RakesWhoseStockLeftTheCatalogueAreNotSaved)
+{
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 4), ADD_TRAIN_PLACED);
+    ASSERT_EQ(PlaceRake({FIXTURE_COACH}, 8), ADD_TRAIN_PLACED);
+    StockKind coachOnly = FixtureStockKind("C2", 2, "COACH");
+    SetStockCatalogue(&coachOnly, 1); // rebuilt without the loco while the rakes stand
+    std::vector<uint8_t> bytes = Saved();
+    EXPECT_EQ(WordAt(bytes, 14), 1u);
+    ASSERT_EQ(Load(bytes), 1u);
+    EXPECT_EQ(CountUsedRakes(), 1u);
+    EXPECT_EQ(RakeMakeUp(gRakes.rakes[0]), (std::vector<int>{2}));
+}
+
 TEST_F(RakeFile, DamagedSectionsAreRefusedAndChangeNothing)
 {
     ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 4), ADD_TRAIN_PLACED);
