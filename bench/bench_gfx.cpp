@@ -1,11 +1,17 @@
 // Many small draws with state changes between them, through the graphics device and through
-// plain OpenGL calls doing the same work. Both report draws per second; the picture is small so
-// that the software rasteriser's fill does not hide the cost of the calls.
+// plain OpenGL calls doing the same work; the picture is small so that the software rasteriser's
+// fill does not hide the cost of the calls.
+//
+// The two are measured in one run, frame about frame, each in its own context and after the
+// same warm-up: run one after the other, whichever came second found the driver warmed by the
+// first, and the figures compared the driver's state rather than the layer. The benchmark
+// reports the draws per second of each and their ratio, which is what the layer costs.
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/gfx/gfx_device.h"
@@ -14,6 +20,7 @@
 namespace {
 
 constexpr int kDraws = 256;
+constexpr int kWarmUpFrames = 50; ///< frames of each path before any is timed
 
 struct Vertex {
     float x, y, z;
@@ -29,6 +36,7 @@ struct Context {
     SDL_Window *window = nullptr;
     GfxSystem *system = nullptr;
     GfxDevice *device = nullptr;
+    SDL_GLContext gl = nullptr; ///< the device's context, made current before each frame
 
     bool Open()
     {
@@ -44,10 +52,16 @@ struct Context {
         pp.windowed = 1;
         pp.enableAutoDepthStencil = 1;
         pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        return system->CreateDevice(window, 0x84, &pp, &device) == GFX_OK;
+        if (system->CreateDevice(window, 0x84, &pp, &device) != GFX_OK)
+            return false;
+        gl = SDL_GL_GetCurrentContext();
+        return gl != nullptr;
     }
+    void MakeCurrent() const { SDL_GL_MakeCurrent(window, gl); }
     ~Context()
     {
+        if (gl)
+            MakeCurrent(); // the device frees its objects in its own context
         if (device)
             device->Release();
         if (system)
@@ -65,27 +79,28 @@ void Translation(float x, float y, float *m)
     m[13] = y;
 }
 
-void BM_DrawsThroughDevice(benchmark::State &state)
-{
-    Context c;
-    if (!c.Open()) {
-        state.SkipWithError("no OpenGL window");
-        return;
-    }
-    GfxDevice *d = c.device;
+/** The draws through the graphics device. */
+struct DeviceDraws {
+    GfxDevice *d = nullptr;
     GfxVertexBuffer *vb = nullptr;
-    d->CreateVertexBuffer(sizeof(kQuad), GFX_USAGE_WRITEONLY, GFX_FVF_XYZ | GFX_FVF_DIFFUSE, GFX_POOL_MANAGED, &vb);
-    uint8_t *p = nullptr;
-    vb->Lock(0, 0, &p, 0);
-    std::memcpy(p, kQuad, sizeof(kQuad));
-    vb->Unlock();
-    d->SetRenderState(GFX_RS_LIGHTING, 0);
-    d->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE);
-    d->SetStreamSource(0, vb, sizeof(Vertex));
-    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
-    d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_DIFFUSE);
-    GfxMatrix world;
-    for (auto _ : state) {
+
+    void SetUp(GfxDevice *device)
+    {
+        d = device;
+        d->CreateVertexBuffer(sizeof(kQuad), GFX_USAGE_WRITEONLY, GFX_FVF_XYZ | GFX_FVF_DIFFUSE, GFX_POOL_MANAGED, &vb);
+        uint8_t *p = nullptr;
+        vb->Lock(0, 0, &p, 0);
+        std::memcpy(p, kQuad, sizeof(kQuad));
+        vb->Unlock();
+        d->SetRenderState(GFX_RS_LIGHTING, 0);
+        d->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE);
+        d->SetStreamSource(0, vb, sizeof(Vertex));
+        d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
+        d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_DIFFUSE);
+    }
+    void Frame()
+    {
+        GfxMatrix world;
         d->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0, 1.0f, 0);
         for (int i = 0; i < kDraws; i++) {
             d->SetRenderState(GFX_RS_ALPHABLENDENABLE, i & 1);
@@ -96,33 +111,35 @@ void BM_DrawsThroughDevice(benchmark::State &state)
         }
         glFinish();
     }
-    d->SetStreamSource(0, nullptr, 0);
-    vb->Release();
-    state.SetItemsProcessed(state.iterations() * kDraws);
-}
-
-void BM_DrawsThroughPlainOpenGL(benchmark::State &state)
-{
-    Context c;
-    if (!c.Open()) {
-        state.SkipWithError("no OpenGL window");
-        return;
+    void TearDown()
+    {
+        d->SetStreamSource(0, nullptr, 0);
+        vb->Release();
     }
-    // The device made the context and the back buffer; from here on only OpenGL is called.
+};
+
+/** The same draws as plain OpenGL calls, in a context (and back buffer) of their own that a
+ *  device made; from set-up on only OpenGL is called there. */
+struct PlainDraws {
     GLuint vbo = 0;
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(kQuad), kQuad, GL_STATIC_DRAW);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
-    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex), reinterpret_cast<const void *>(12));
-    glDisable(GL_LIGHTING);
-    glEnable(GL_DEPTH_TEST);
-    glViewport(0, 0, 64, 64);
-    glMatrixMode(GL_MODELVIEW);
-    float world[16];
-    for (auto _ : state) {
+
+    void SetUp()
+    {
+        glGenBuffers(1, &vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glBufferData(GL_ARRAY_BUFFER, sizeof(kQuad), kQuad, GL_STATIC_DRAW);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), nullptr);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, sizeof(Vertex), reinterpret_cast<const void *>(12));
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glViewport(0, 0, 64, 64);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    void Frame()
+    {
+        float world[16];
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (int i = 0; i < kDraws; i++) {
             if (i & 1)
@@ -136,11 +153,67 @@ void BM_DrawsThroughPlainOpenGL(benchmark::State &state)
         }
         glFinish();
     }
-    glDeleteBuffers(1, &vbo);
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    void TearDown() { glDeleteBuffers(1, &vbo); }
+};
+
+/** @return the seconds one call of fn takes. */
+template <typename Fn> double Seconds(Fn fn)
+{
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-BENCHMARK(BM_DrawsThroughDevice)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawsThroughPlainOpenGL)->Unit(benchmark::kMicrosecond);
+void BM_DeviceAgainstPlainOpenGL(benchmark::State &state)
+{
+    Context device_context, plain_context;
+    if (!device_context.Open() || !plain_context.Open()) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    DeviceDraws device;
+    PlainDraws plain;
+    device_context.MakeCurrent();
+    device.SetUp(device_context.device);
+    plain_context.MakeCurrent();
+    plain.SetUp();
+    auto device_frame = [&] {
+        device_context.MakeCurrent();
+        return Seconds([&] { device.Frame(); });
+    };
+    auto plain_frame = [&] {
+        plain_context.MakeCurrent();
+        return Seconds([&] { plain.Frame(); });
+    };
+    for (int k = 0; k < kWarmUpFrames; k++) {
+        device_frame();
+        plain_frame();
+    }
+    double device_seconds = 0.0, plain_seconds = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        // Each goes first in every other frame, so neither always follows the other.
+        if (frames++ & 1) {
+            plain_seconds += plain_frame();
+            device_seconds += device_frame();
+        } else {
+            device_seconds += device_frame();
+            plain_seconds += plain_frame();
+        }
+    }
+    device_context.MakeCurrent();
+    device.TearDown();
+    plain_context.MakeCurrent();
+    plain.TearDown();
+    double draws = double(frames) * kDraws;
+    double device_rate = device_seconds > 0 ? draws / device_seconds : 0.0;
+    double plain_rate = plain_seconds > 0 ? draws / plain_seconds : 0.0;
+    state.counters["device_draws_per_s"] = device_rate;
+    state.counters["plain_gl_draws_per_s"] = plain_rate;
+    state.counters["device_vs_plain_gl"] = plain_rate > 0 ? device_rate / plain_rate : 0.0;
+    state.SetItemsProcessed(int64_t(draws) * 2);
+}
+
+BENCHMARK(BM_DeviceAgainstPlainOpenGL)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

@@ -2,6 +2,9 @@
 # Builds and runs every test: the normal build (unit, GL and e2e tests under
 # Xvfb), then a clang build with AddressSanitizer and UndefinedBehaviorSanitizer
 # that runs the unit and GL tests again and gives every file reader a short fuzz run.
+# The fuzz runs replay every input kept in tests/fuzz/regressions/ and share one budget:
+# CMX2_FUZZ_BUDGET seconds (default 240) for all targets together, at least 5 s each, so
+# adding a reader does not lengthen CI by a fixed run of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,5 +18,6 @@ cmake --build build-asan
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+export CMX2_FUZZ_BUDGET=${CMX2_FUZZ_BUDGET:-240}
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" \
    --timeout 600 -L 'unit|gl|fuzz')

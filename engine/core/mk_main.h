@@ -2,6 +2,7 @@
  *  shut-down, with the process state other modules read. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /** The program's hooks, called by the engine at fixed points (see MKWinMain and MKMainLoopFrame).
@@ -87,8 +88,9 @@ void MKSetMessageSource(const MKMessageSource *source);
 /** The engine's shut-down: the program's hook first, then the engine's modules and the device. */
 void MKShutdown();
 
-/** Repeats the single-instance test: 1 when this process could take the lock, else 0. */
-int MKSingleInstanceCheck();
+/** Repeats the single-instance test: 1 when this process could take the lock, 0 when another
+ *  copy holds it, -1 when no lock could be made (reason, when given, receives why). */
+int MKSingleInstanceCheck(char *reason = nullptr, size_t reason_size = 0);
 
 /** Returns the installed DirectX level as 0x100 x major + minor; this layer always reports 0x801. */
 int MKDirectXVersion();

@@ -107,9 +107,9 @@ int MKDirectXVersion()
     return 0x801;
 }
 
-int MKSingleInstanceCheck()
+int MKSingleInstanceCheck(char *reason, size_t reason_size)
 {
-    return PlatInstanceLock(MK_INSTANCE_NAME);
+    return PlatInstanceLock(MK_INSTANCE_NAME, reason, reason_size);
 }
 
 void MKMessageLoop()
@@ -189,8 +189,15 @@ int MKWinMain(const char *command_line)
 {
     MKWindowed = 0;
     MKClearActivation();
-    if (!MKSingleInstanceCheck())
-        return 0;
+    char reason[1024];
+    int instance = MKSingleInstanceCheck(reason, sizeof(reason));
+    if (instance == 0)
+        return 0; // another copy runs: it keeps the window
+    if (instance < 0) {
+        // Without a lock a second copy could not be kept out: say so instead of running unguarded.
+        PlatMessageBox(MKWindowTitle ? MKWindowTitle : MK_WINDOW_CLASS, reason);
+        return 1;
+    }
     MKSetCommandLine(command_line);
     if (main_hooks.ReadSettings && !main_hooks.ReadSettings())
         return 0;

@@ -8,9 +8,11 @@
 #include "platform/system/plat_system.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <vector>
 
 static const char PLAT_REG_HEADER[] = "Windows Registry Editor Version 5.00";
+static const char PLAT_REG_BACKUP_SUFFIX[] = ".bak";
 
 struct PlatRegValue {
     std::string name;
@@ -35,7 +38,28 @@ struct PlatRegKey {
 struct PlatRegistry {
     std::string path;
     std::vector<PlatRegKey> keys;
+    /// Set while the file on disk held lines this store could not read: the first save keeps a
+    /// copy of that file beside it before replacing it, so nothing is lost without a trace.
+    mutable bool backup_pending = false;
 };
+
+static int plat_reg_quiet;
+
+void PlatRegistrySetQuiet(int quiet)
+{
+    plat_reg_quiet = quiet;
+}
+
+/** Writes one line to standard error unless the store was made quiet. */
+__attribute__((format(printf, 1, 2))) static void PlatRegLog(const char *format, ...)
+{
+    if (plat_reg_quiet)
+        return;
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+}
 
 static bool PlatRegSameName(const std::string &a, const char *b)
 {
@@ -192,23 +216,33 @@ static bool PlatRegReadLine(FILE *file, std::string *line, bool *has_nul)
     }
     // A last line that ends in a backslash continues onto nothing; taking the backslash off
     // here as well means no value read back ends in one, so saving it cannot glue it to the
-    // line that follows.
-    PlatRegStripLineEnd(line);
-    while (!line->empty() && line->back() == '\\' && (*line)[0] != '[')
+    // line that follows. Line ends and backslashes go together, until neither is left: a
+    // carriage return uncovered by a backslash would be taken off by the next read instead.
+    for (;;) {
+        PlatRegStripLineEnd(line);
+        if (line->empty() || line->back() != '\\' || (*line)[0] == '[')
+            break;
         line->pop_back();
+    }
     return any;
 }
 
-static void PlatRegParseFile(PlatRegistry *registry, FILE *file)
+/** Reads every line of the file into the store. Returns the number of lines skipped and sets
+ *  *first_skipped to the number of the first of them. */
+static int PlatRegParseFile(PlatRegistry *registry, FILE *file, int *first_skipped)
 {
     std::string line;
     PlatRegKey *current = nullptr;
-    int number = 0;
+    int number = 0, skipped = 0;
     bool has_nul = false;
+    auto skip = [&]() {
+        if (skipped++ == 0)
+            *first_skipped = number;
+    };
     while (PlatRegReadLine(file, &line, &has_nul)) {
         ++number;
         if (has_nul) {
-            fprintf(stderr, "%s:%d: line skipped\n", registry->path.c_str(), number);
+            skip();
             continue;
         }
         size_t start = line.find_first_not_of(" \t");
@@ -222,16 +256,17 @@ static void PlatRegParseFile(PlatRegistry *registry, FILE *file)
             if (PlatRegValidKeyName(name.c_str()))
                 current = PlatRegTouchKey(registry, name.c_str());
             else
-                fprintf(stderr, "%s:%d: key skipped\n", registry->path.c_str(), number);
+                skip();
             continue;
         }
         PlatRegValue value;
         if (!current || !PlatRegParseValue(line, &value)) {
-            fprintf(stderr, "%s:%d: line skipped\n", registry->path.c_str(), number);
+            skip();
             continue;
         }
         *PlatRegTouchValue(registry, current->name.c_str(), value.name.c_str()) = value;
     }
+    return skipped;
 }
 
 PlatRegistry *PlatRegistryOpen(const char *path)
@@ -248,12 +283,33 @@ PlatRegistry *PlatRegistryOpen(const char *path)
     if (!file) {
         if (errno == ENOENT)
             return registry;
-        fprintf(stderr, "Cannot read the settings store %s: %s\n", path, strerror(errno));
+        PlatRegLog("Cannot read the settings store %s: %s\n", path, strerror(errno));
         delete registry;
         return nullptr;
     }
-    PlatRegParseFile(registry, file);
+    // A folder opens for reading but reads as nothing: taking it for an empty store would let
+    // the program run on defaults and then fail every save.
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        PlatRegLog("Cannot read the settings store %s: not a file\n", path);
+        fclose(file);
+        delete registry;
+        return nullptr;
+    }
+    int first_skipped = 0;
+    int skipped = PlatRegParseFile(registry, file, &first_skipped);
+    bool failed = ferror(file) != 0;
     fclose(file);
+    if (failed) {
+        PlatRegLog("Cannot read the settings store %s\n", path);
+        delete registry;
+        return nullptr;
+    }
+    if (skipped > 0) {
+        registry->backup_pending = true;
+        PlatRegLog("%s: %d line%s could not be read (the first is line %d); the first save keeps the file as %s%s\n",
+                    path, skipped, skipped == 1 ? "" : "s", first_skipped, path, PLAT_REG_BACKUP_SUFFIX);
+    }
     return registry;
 }
 
@@ -364,10 +420,19 @@ int PlatRegistrySave(const PlatRegistry *registry)
     std::error_code error;
     if (path.has_parent_path())
         std::filesystem::create_directories(path.parent_path(), error);
+    if (registry->backup_pending) {
+        std::string backup = registry->path + PLAT_REG_BACKUP_SUFFIX;
+        if (!std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, error) &&
+            std::filesystem::exists(path)) {
+            PlatRegLog("Cannot keep the settings store as %s: %s\n", backup.c_str(), error.message().c_str());
+            return 0;
+        }
+        registry->backup_pending = false;
+    }
     std::string temporary = registry->path + ".tmp." + std::to_string((long)getpid());
     FILE *file = fopen(temporary.c_str(), "w");
     if (!file) {
-        fprintf(stderr, "Cannot write the settings store %s: %s\n", temporary.c_str(), strerror(errno));
+        PlatRegLog("Cannot write the settings store %s: %s\n", temporary.c_str(), strerror(errno));
         return 0;
     }
     fprintf(file, "%s\n", PLAT_REG_HEADER);
@@ -379,7 +444,7 @@ int PlatRegistrySave(const PlatRegistry *registry)
     bool good = fflush(file) == 0 && fsync(fileno(file)) == 0;
     good = (fclose(file) == 0) && good;
     if (!good || rename(temporary.c_str(), registry->path.c_str()) != 0) {
-        fprintf(stderr, "Cannot write the settings store %s\n", registry->path.c_str());
+        PlatRegLog("Cannot write the settings store %s\n", registry->path.c_str());
         remove(temporary.c_str());
         return 0;
     }

@@ -31,9 +31,11 @@ struct PlatRegistry;
  *  Returns 1, or 0 when the path does not fit. */
 int PlatRegistryDefaultPath(char *buffer, size_t size);
 
-/** Reads the store at path (the default path when null). A missing file gives an empty store;
- *  lines that cannot be read are skipped with a line on standard error. Returns the store, or
- *  null when the file exists but cannot be read. */
+/** Reads the store at path (the default path when null). A missing file gives an empty store.
+ *  Lines that cannot be read are skipped, with one line on standard error giving how many and
+ *  the first one's number; the store's first save then keeps the old file beside the new one as
+ *  path + ".bak". Returns the store, or null when something other than a file stands at path or
+ *  the file cannot be read. */
 PlatRegistry *PlatRegistryOpen(const char *path);
 
 /** Frees the store without saving; null is ignored. */
@@ -64,5 +66,10 @@ int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *
 int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char *name, const char *text);
 
 /** Writes the store to its file atomically, creating its folder when missing. Returns 1, or 0
- *  when the file could not be written (the old file is then left as it was). */
+ *  when the file could not be written, or a file that held unreadable lines could not be kept
+ *  as its ".bak" copy (the old file is then left as it was). */
 int PlatRegistrySave(const PlatRegistry *registry);
+
+/** Leaves out every line the store would write to standard error (1), or writes them again (0):
+ *  fuzzing reads millions of damaged stores. */
+void PlatRegistrySetQuiet(int quiet);

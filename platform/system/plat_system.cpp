@@ -6,7 +6,9 @@
  * condition variable.
  *
  * The single-instance lock is an advisory flock on a file. The kernel drops it when the process
- * ends, however it ends, so a crashed run never leaves a stale lock behind.
+ * ends, however it ends, so a crashed run never leaves a stale lock behind. Only a lock that
+ * another process holds means another copy runs: a lock file that cannot be made is a fault of
+ * the environment, which the caller must hear about rather than take for a running copy.
  */
 #include "platform/system/plat_system.h"
 
@@ -15,11 +17,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 uint64_t PlatCounterNow()
@@ -92,24 +97,45 @@ void PlatTimerStop(PlatTimer *timer)
     delete timer;
 }
 
-int PlatInstanceLock(const char *name)
+/** Tries the lock file name.lock in folder. Returns 1 when taken, 0 when another process holds
+ *  it, -1 when the file cannot be made or locked (errno tells why). */
+static int PlatTryInstanceLock(const char *folder, const char *name, char *path, size_t size)
 {
-    const char *folder = getenv("XDG_RUNTIME_DIR");
-    if (!folder || !*folder)
-        folder = getenv("TMPDIR");
-    if (!folder || !*folder)
-        folder = "/tmp";
-    char path[4096];
-    if (snprintf(path, sizeof(path), "%s/%s.lock", folder, name) >= (int)sizeof(path))
-        return 0;
+    if (snprintf(path, size, "%s/%s.lock", folder, name) >= (int)size) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return 0;
+        return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int error = errno;
         close(fd);
-        return 0;
+        errno = error;
+        return error == EWOULDBLOCK ? 0 : -1;
     }
     return 1; // the descriptor stays open: closing it would drop the lock
+}
+
+int PlatInstanceLock(const char *name, char *reason, size_t reason_size)
+{
+    const char *folders[2] = {getenv("XDG_RUNTIME_DIR"), getenv("TMPDIR")};
+    if (!folders[1] || !*folders[1])
+        folders[1] = "/tmp";
+    char path[4096];
+    std::string tried;
+    for (const char *folder : folders) {
+        if (!folder || !*folder)
+            continue;
+        int taken = PlatTryInstanceLock(folder, name, path, sizeof(path));
+        if (taken >= 0)
+            return taken;
+        tried += std::string(tried.empty() ? "" : "; ") + path + ": " + strerror(errno);
+    }
+    if (reason && reason_size)
+        snprintf(reason, reason_size, "Cannot make the lock file that keeps a second copy from starting (%s)",
+                 tried.c_str());
+    return -1;
 }
 
 void PlatMessageBox(const char *title, const char *text)

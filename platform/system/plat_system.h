@@ -24,10 +24,12 @@ PlatTimer *PlatTimerStart(unsigned period_ms, void (*fn)(void *arg), void *arg);
 /** Stops the timer, waits for its thread to end and frees it; null is ignored. */
 void PlatTimerStop(PlatTimer *timer);
 
-/** Tries to take the process-wide lock of the given name (a file locked with flock in
- *  $XDG_RUNTIME_DIR, else the temp folder). The lock stays held until the process ends.
- *  Returns 1 when this call took it, 0 when another holder has it or it cannot be made. */
-int PlatInstanceLock(const char *name);
+/** Tries to take the process-wide lock of the given name: a file locked with flock in
+ *  $XDG_RUNTIME_DIR, or in the temporary folder ($TMPDIR, else /tmp) when it cannot be made
+ *  there. The lock stays held until the process ends. Returns 1 when this call took it, 0 when
+ *  another process holds it, -1 when no lock file could be made; then reason (when given)
+ *  receives the files tried and why each failed. */
+int PlatInstanceLock(const char *name, char *reason = nullptr, size_t reason_size = 0);
 
 /** Shows a modal message box with an OK button. The text also goes to standard error,
  *  which is all that happens where there is no display. */

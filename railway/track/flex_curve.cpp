@@ -254,16 +254,23 @@ static void ApplyHeight(float z0, float incline, float lengthValue, float &heigh
     direction = Vector4(direction.x * scale, direction.y * scale, incline);
 }
 
-/** Gives the control points, handles and their directions the heights of the piece's incline. */
+/**
+ * Gives the control points, handles and their directions the heights of the piece's incline.
+ * An attached curve's far tangent is something the rebuild reads, not works out: sloping it
+ * here would change what the next rebuild reads, so a curve would never come out of a rebuild
+ * (or of a save and load) as it went in. It keeps the direction of the end it is snapped to.
+ */
 static void ApplyHeights(FlexCurve &c)
 {
     float z0 = c.controlPoints[0].z;
     float incline = c.ownerIndex < kTrackPieceRecords ? gTrackLayout.pieces[c.ownerIndex].inclineValue : 0.0f;
+    const Vector4 farTangent = c.tangents[3];
     for (uint32_t j = 0; j < kFlexSegments; j++) {
         ApplyHeight(z0, incline, c.cumulativeLengths[j + 1], c.controlPoints[j + 1].z, c.tangents[j + 1]);
         ApplyHeight(z0, incline, c.lengthControls[j].a, c.positionHandles[j].first.z, c.tangentControls[j].first);
         ApplyHeight(z0, incline, c.lengthControls[j].b, c.positionHandles[j].second.z, c.tangentControls[j].second);
     }
+    if (c.attached) c.tangents[3] = farTangent;
 }
 
 /** Records each control point's offset from P0 and its turn from T0. */

@@ -6,10 +6,16 @@
  * not trusted on reading; the model handle is worked out from the type, since handles
  * are numbers of one run. A section is read whole into fresh records and checked
  * before any of it replaces the layout, so a bad file leaves the layout untouched.
+ *
+ * Whatever loads must also save into a file that loads: the numbers a flexible piece's
+ * curve works out again when the layout is joined (lengths, handles) can grow far beyond
+ * the control points they come from, so the reader works them out on a copy and checks
+ * the record they would be saved in as it checks the record it read.
  */
 #include "railway/track/track_file.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -71,10 +77,13 @@ struct RecordWriter {
     }
 };
 
-/** Reads little-endian fields of one record, noting any non-finite float. */
+static constexpr uint32_t kNoOffset = 0xFFFFFFFF;
+
+/** Reads little-endian fields of one record, noting the first float that is not finite or absurdly large. */
 struct RecordReader {
-    const uint8_t *record; ///< the record's bytes
-    uint32_t nonFinite;    ///< 1 once a float that is not finite, or absurdly large, was read
+    const uint8_t *record;          ///< the record's bytes
+    uint32_t badOffset = kNoOffset; ///< offset of the first such float, kNoOffset while there is none
+    float badValue = 0.0f;          ///< its value
 
     uint32_t U32(uint32_t offset) const
     {
@@ -88,7 +97,10 @@ struct RecordReader {
         uint32_t v = U32(offset);
         float f;
         std::memcpy(&f, &v, 4);
-        if (!(std::fabs(f) <= kLargestNumber)) nonFinite = 1;
+        if (!(std::fabs(f) <= kLargestNumber) && badOffset == kNoOffset) {
+            badOffset = offset;
+            badValue = f;
+        }
         return f;
     }
     Vector4 Vec(uint32_t offset)
@@ -244,13 +256,28 @@ static void ReadCurve(RecordReader &in, FlexCurve &curve)
     curve.modified = in.U32(kOffModified);
 }
 
+/** What is wrong with a record: a text, and for a number out of range its offset and value. */
+struct RecordFault {
+    const char *what = nullptr;  ///< null while the record is good
+    uint32_t offset = kNoOffset; ///< the number's offset in the record, kNoOffset for other faults
+    float value = 0.0f;          ///< the number
+};
+
+/** @return a fault of the text given. */
+static RecordFault Fault(const char *what)
+{
+    RecordFault fault;
+    fault.what = what;
+    return fault;
+}
+
 /**
  * Reads and checks one record into a fresh piece.
- * @return null when the record is good, else what is wrong with it
+ * @return a fault whose text is null when the record is good
  */
-static const char *ReadRecord(const uint8_t *record, TrackPiece &piece)
+static RecordFault ReadRecord(const uint8_t *record, TrackPiece &piece)
 {
-    RecordReader in = {record, 0};
+    RecordReader in = {record};
     piece.position = in.Vec(kOffPosition);
     piece.forward = in.Vec(kOffForward);
     piece.side = in.Vec(kOffSide);
@@ -262,13 +289,13 @@ static const char *ReadRecord(const uint8_t *record, TrackPiece &piece)
     piece.endCount = in.U32(kOffEndCount);
     piece.flexible = in.U32(kOffFlexible);
     piece.bridge = in.U32(kOffBridge);
-    if (piece.type >= kTrackTypeCount) return "unknown piece type";
-    if (piece.endCount > kMaxPieceEnds || piece.routeCount > kMaxPieceRoutes) return "end or route count out of range";
-    if (piece.flexible > 1 || piece.bridge > 1) return "bad flexible or bridge flag";
-    if (piece.flexible && piece.type != TRACK_FLEXIBLE) return "flexible flag on a sectional piece";
+    if (piece.type >= kTrackTypeCount) return Fault("unknown piece type");
+    if (piece.endCount > kMaxPieceEnds || piece.routeCount > kMaxPieceRoutes) return Fault("end or route count out of range");
+    if (piece.flexible > 1 || piece.bridge > 1) return Fault("bad flexible or bridge flag");
+    if (piece.flexible && piece.type != TRACK_FLEXIBLE) return Fault("flexible flag on a sectional piece");
     // Route 0 is walked for boxes, piers and point tests, so every piece that is kept needs two ends and routes.
     bool built = GetTrackCatalogueEntry(piece.type)->builder != TRACK_BUILD_NONE;
-    if (built && (piece.endCount < 2 || piece.routeCount < 2)) return "too few ends or routes";
+    if (built && (piece.endCount < 2 || piece.routeCount < 2)) return Fault("too few ends or routes");
     piece.model = TrackTypeModel(piece.type);
     for (uint32_t e = 0; e < kMaxPieceEnds; e++) {
         piece.connections[e] = {in.I32(kOffConnections + 8 * e), in.I32(kOffConnections + 8 * e + 4)};
@@ -293,21 +320,26 @@ static const char *ReadRecord(const uint8_t *record, TrackPiece &piece)
         route.directionFlag = in.U32(at + 24);
         for (uint32_t s = 0; s < kMaxRouteSegments; s++)
             route.segments[s] = {in.F32(at + 28 + 12 * s), in.F32(at + 32 + 12 * s), in.F32(at + 36 + 12 * s)};
-        if (route.kind > ROUTE_FLEX_BACKWARD || route.segmentCount > kMaxRouteSegments) return "bad route kind";
-        if (route.kind != ROUTE_SEGMENTS && !piece.flexible) return "curve route on a sectional piece";
+        if (route.kind > ROUTE_FLEX_BACKWARD || route.segmentCount > kMaxRouteSegments) return Fault("bad route kind");
+        if (route.kind != ROUTE_SEGMENTS && !piece.flexible) return Fault("curve route on a sectional piece");
         if (r >= piece.routeCount) continue;
-        if (route.fromEnd >= piece.endCount || route.toEnd >= piece.endCount) return "route end index out of range";
-        if (piece.flexible && route.kind == ROUTE_SEGMENTS) return "segment route on flexible track";
+        if (route.fromEnd >= piece.endCount || route.toEnd >= piece.endCount) return Fault("route end index out of range");
+        if (piece.flexible && route.kind == ROUTE_SEGMENTS) return Fault("segment route on flexible track");
     }
     ReadCurve(in, piece.curve);
     piece.gradient = in.I32(kOffGradient);
     piece.inclineValue = in.F32(kOffIncline);
     piece.occupancyMask = in.U32(kOffOccupancy);
-    if (in.nonFinite) return "number not finite";
-    if (piece.gradient < -1 || piece.gradient > 1) return "bad gradient";
-    if (!(std::fabs(piece.inclineValue) <= kSteepestIncline)) return "incline too steep";
-    if (piece.curve.selectedPoint < -1 || piece.curve.selectedPoint > 3) return "bad selected control point";
-    return nullptr;
+    if (in.badOffset != kNoOffset) {
+        RecordFault fault = Fault(std::isfinite(in.badValue) ? "number too large" : "number not finite");
+        fault.offset = in.badOffset;
+        fault.value = in.badValue;
+        return fault;
+    }
+    if (piece.gradient < -1 || piece.gradient > 1) return Fault("bad gradient");
+    if (!(std::fabs(piece.inclineValue) <= kSteepestIncline)) return Fault("incline too steep");
+    if (piece.curve.selectedPoint < -1 || piece.curve.selectedPoint > 3) return Fault("bad selected control point");
+    return RecordFault{};
 }
 
 /** @return 1 when a loaded piece is kept: it has a model or is flexible, and lies on the table. */
@@ -318,13 +350,44 @@ static uint32_t KeepLoadedPiece(const TrackPiece &piece)
     return std::fabs(piece.position.x) <= kFarFromOrigin && std::fabs(piece.position.y) <= kFarFromOrigin;
 }
 
+/**
+ * Works out a flexible piece's curve as joining the layout will, on a copy that owns no
+ * picking tree (the curves of the current layout keep theirs), and checks the record it
+ * would then be saved in.
+ * @return a fault whose text is null when that record is good
+ */
+static RecordFault CheckRebuiltCurve(const TrackPiece &piece)
+{
+    auto rebuilt = std::make_unique<TrackPiece>(), again = std::make_unique<TrackPiece>();
+    rebuilt->Assign(piece);
+    rebuilt->curve.ownerIndex = kTrackPieceRecords;
+    rebuilt->curve.Rebuild();
+    rebuilt->curve.ownerIndex = piece.curve.ownerIndex;
+    uint8_t record[kTrackRecordSize];
+    WriteRecord(record, *rebuilt);
+    return ReadRecord(record, *again);
+}
+
+/** Logs why a section was refused at one of its pieces. */
+static void LogRefusedPiece(uint32_t index, const char *context, const RecordFault &fault)
+{
+    if (fault.offset == kNoOffset) {
+        MKPrintf(kLogLevel, "Track section refused: piece %u: %s%s\n", index, context, fault.what);
+        return;
+    }
+    char limit[32] = "";
+    if (std::isfinite(fault.value)) std::snprintf(limit, sizeof limit, "; at most %g", static_cast<double>(kLargestNumber));
+    MKPrintf(kLogLevel, "Track section refused: piece %u: %s%s at record offset %u (%g%s)\n", index, context, fault.what,
+             fault.offset, static_cast<double>(fault.value), limit);
+}
+
 uint32_t LoadTrackPieces(const uint8_t *data, size_t length, size_t &outConsumed)
 {
     if (data == nullptr || length < kTrackSectionHeader) {
         MKPrintf(kLogLevel, "Track section refused: no piece count\n");
         return 0;
     }
-    uint32_t count = RecordReader{data, 0}.U32(0);
+    uint32_t count = RecordReader{data}.U32(0);
     if (count > kMaxLaidPieces) {
         MKPrintf(kLogLevel, "Track section refused: %u pieces, at most %u fit\n", count, kMaxLaidPieces);
         return 0;
@@ -337,12 +400,19 @@ uint32_t LoadTrackPieces(const uint8_t *data, size_t length, size_t &outConsumed
     auto staged = std::make_unique<TrackPiece[]>(count > 0 ? count : 1);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; i++) {
-        const char *fault = ReadRecord(data + kTrackSectionHeader + static_cast<size_t>(i) * kTrackRecordSize, staged[kept]);
-        if (fault != nullptr) {
-            MKPrintf(kLogLevel, "Track section refused: piece %u: %s\n", i, fault);
+        const uint8_t *record = data + kTrackSectionHeader + static_cast<size_t>(i) * kTrackRecordSize;
+        RecordFault fault = ReadRecord(record, staged[kept]);
+        if (fault.what != nullptr) {
+            LogRefusedPiece(i, "", fault);
             return 0;
         }
-        if (KeepLoadedPiece(staged[kept])) kept++;
+        if (!KeepLoadedPiece(staged[kept])) continue;
+        if (staged[kept].flexible) fault = CheckRebuiltCurve(staged[kept]);
+        if (fault.what != nullptr) {
+            LogRefusedPiece(i, "its curve, worked out again, holds a ", fault);
+            return 0;
+        }
+        kept++;
     }
     for (uint32_t i = 0; i < kept; i++) {
         gTrackLayout.pieces[i].Assign(staged[i]);

@@ -9,21 +9,27 @@
 #include <string>
 #include <unistd.h>
 
-static char store_path[] = "/tmp/cmx2-fuzz-registry-XXXXXX";
+static std::string store_path;
 
 static void RemoveStore()
 {
-    unlink(store_path);
+    unlink(store_path.c_str());
+    unlink((store_path + ".bak").c_str());
 }
 
+/** Every input is saved twice, each save synced to disk: in memory, where the machine has a
+ *  memory file system, that costs nothing. */
 static std::string FuzzStorePath()
 {
-    static bool made;
-    if (!made) {
-        made = true;
-        int fd = mkstemp(store_path);
+    if (store_path.empty()) {
+        PlatRegistrySetQuiet(1); // a damaged store is the usual input here: its line would flood the log
+        char pattern[64];
+        snprintf(pattern, sizeof(pattern), "%s/cmx2-fuzz-registry-XXXXXX",
+                 access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+        int fd = mkstemp(pattern);
         if (fd >= 0)
             close(fd);
+        store_path = pattern;
         atexit(RemoveStore);
     }
     return store_path;

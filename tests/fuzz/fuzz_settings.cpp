@@ -11,11 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-static char store_path[] = "/tmp/cmx2-fuzz-settings-XXXXXX";
+static char store_path[64];
 
 static void RemoveStore()
 {
     unlink(store_path);
+    unlink((std::string(store_path) + ".bak").c_str()); // the copy a damaged store leaves on its first save
 }
 
 static const char *FuzzStorePath()
@@ -23,6 +24,10 @@ static const char *FuzzStorePath()
     static bool made;
     if (!made) {
         made = true;
+        PlatRegistrySetQuiet(1); // a damaged store is the usual input here: its line would flood the log
+        // Every input is saved, each save synced to disk: in memory where there is a memory file system.
+        snprintf(store_path, sizeof(store_path), "%s/cmx2-fuzz-settings-XXXXXX",
+                 access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
         int fd = mkstemp(store_path);
         if (fd >= 0) close(fd);
         atexit(RemoveStore);

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -185,14 +187,25 @@ TEST_F(Registry, DefaultPathFollowsTheEnvironment)
 }
 
 // Whatever a store holds, what it saves must read back to the same store: a line with a NUL
-// byte is not text, and a value the file ends on with a backslash must not swallow the next line.
+// byte is not text, a value the file ends on with a backslash must not swallow the next line,
+// and a carriage return left bare by that backslash must not be taken off only on the next read.
+// Every input that ever broke this under fuzzing is replayed as well.
 TEST_F(Registry, SavingWhatWasReadIsStable)
 {
-    const std::string cases[] = {
+    std::vector<std::string> cases = {
         std::string("[") + KEY + "]\n\"a\"=dword:00000001\n\"b\"=\"x\0y\"\n\"c\"=\"z\"\n",
         std::string("[") + KEY + "]\n\"bin\"=hex:01,02\\\\",
+        std::string("[K]\n\"a\"=x\\\r\\"),
     };
+    for (auto &entry : std::filesystem::directory_iterator(CMX2_TESTS_DIR "/fuzz/regressions/registry")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        cases.push_back(bytes.str());
+    }
+    ASSERT_GE(cases.size(), 5u);
     for (const std::string &input : cases) {
+        SCOPED_TRACE(::testing::PrintToString(input));
         WriteFile(input);
         PlatRegistry *reg = PlatRegistryOpen(path.c_str());
         ASSERT_NE(reg, nullptr);
@@ -207,6 +220,71 @@ TEST_F(Registry, SavingWhatWasReadIsStable)
         EXPECT_EQ(ReadFile(), first);
         EXPECT_EQ(first.find('\0'), std::string::npos);
     }
+}
+
+// A damaged store is not lost: one line says how many lines could not be read and where the
+// first is, and the first save keeps the old file beside the new one. Later saves leave that copy.
+TEST_F(Registry, DamagedStoreIsKeptBesideTheFirstSave)
+{
+    std::string garbage;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 200000; i++) {
+        seed = seed * 1103515245u + 12345u;
+        garbage.push_back((char)(seed >> 24));
+    }
+    const std::string damaged = std::string("[") + KEY + "]\n\"dwQuality\"=dword:00000002\nbroken\n" + garbage;
+    WriteFile(damaged);
+    ::testing::internal::CaptureStderr();
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("the first is line 3"), std::string::npos) << log;
+    EXPECT_NE(log.find(path + ".bak"), std::string::npos) << log;
+    uint32_t value = 0;
+    EXPECT_TRUE(PlatRegistryReadDword(reg, KEY, "dwQuality", &value));
+    EXPECT_EQ(value, 2u);
+
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    std::ifstream in(path + ".bak", std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), damaged);
+    PlatRegistryWriteDword(reg, KEY, "dwQuality", 1);
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    std::ifstream again(path + ".bak", std::ios::binary);
+    std::stringstream still;
+    still << again.rdbuf();
+    EXPECT_EQ(still.str(), damaged) << "a second save keeps the damaged file's copy";
+
+    // A clean store makes no copy.
+    std::filesystem::remove(path + ".bak");
+    reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+
+    // Without room for the copy the save fails and the damaged file stays.
+    WriteFile(damaged);
+    std::filesystem::create_directory(path + ".bak");
+    std::filesystem::create_directory(path + ".bak/x");
+    ::testing::internal::CaptureStderr();
+    reg = PlatRegistryOpen(path.c_str());
+    EXPECT_FALSE(PlatRegistrySave(reg));
+    ::testing::internal::GetCapturedStderr();
+    PlatRegistryClose(reg);
+    EXPECT_EQ(ReadFile(), damaged);
+}
+
+// Something other than a file where the store should be is no store, not an empty one.
+TEST_F(Registry, AFolderInPlaceOfTheStoreIsNoStore)
+{
+    std::filesystem::create_directory(path);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PlatRegistryOpen(path.c_str()), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(path), std::string::npos);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
@@ -43,6 +44,35 @@ TEST(System, InstanceLockIsHeldAgainstOtherProcesses)
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::filesystem::remove_all(folder);
+}
+
+// A lock file that cannot be made is no running copy: the lock falls back to the temporary
+// folder, and when that fails too the caller learns it, with the files tried and why.
+TEST(System, InstanceLockFallsBackAndSaysWhyItCannotBeMade)
+{
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cmx2_lock_fallback_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string missing = (folder / "missing").string();
+    const char *old_tmpdir = getenv("TMPDIR");
+    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
+    setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
+    setenv("TMPDIR", folder.c_str(), 1);
+    char reason[512] = "";
+    EXPECT_EQ(PlatInstanceLock("FallbackInstance", reason, sizeof(reason)), 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "FallbackInstance.lock"));
+
+    setenv("TMPDIR", (folder / "also-missing").c_str(), 1);
+    EXPECT_EQ(PlatInstanceLock("NowhereInstance", reason, sizeof(reason)), -1);
+    EXPECT_NE(strstr(reason, (missing + "/NowhereInstance.lock: No such file or directory").c_str()), nullptr) << reason;
+    EXPECT_NE(strstr(reason, "also-missing/NowhereInstance.lock"), nullptr) << reason;
+    EXPECT_EQ(PlatInstanceLock("NowhereInstance"), -1);
+
+    if (old_tmpdir)
+        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     std::filesystem::remove_all(folder);
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cmx2 under the test display: its window opens at 640 x 480 and runs frames, a second copy ends
-# at once, the program ends with status 0 both when its window is closed and on SIGTERM, and with
-# no display to be had it gives up with a message instead of running on unseen.
+# at once, the program ends with status 0 both when its window is closed and on SIGTERM, with
+# no display to be had it gives up with a message instead of running on unseen, and a lock file
+# that cannot be made falls back to the temporary folder or ends the program with its reason.
 # usage: e2e_startup.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
@@ -92,4 +93,16 @@ start
 sleep 0.5
 kill -TERM "$pid"
 expect_exit_zero "SIGTERM"
+
+# A lock file that cannot be made is not another copy: without the runtime folder the lock goes
+# to the temporary folder and the program runs; with neither it says why and ends with status 1.
+mkdir -p "$work/tmp"
+XDG_RUNTIME_DIR="$work/missing" TMPDIR="$work/tmp" start
+ls "$work/tmp"/*.lock >/dev/null 2>&1 || fail "no lock file in the temporary folder"
+kill -TERM "$pid"
+expect_exit_zero "SIGTERM with the lock in the temporary folder"
+XDG_RUNTIME_DIR="$work/missing" TMPDIR="$work/missing" DISPLAY= timeout 10 "$cmx2" 2>"$work/nolock.err"
+status=$?
+[ "$status" -eq 1 ] || fail "exit status $status when no lock file can be made"
+grep -q "lock file" "$work/nolock.err" || fail "no reason given when no lock file can be made"
 echo "PASS"

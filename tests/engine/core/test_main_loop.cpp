@@ -190,8 +190,12 @@ TEST_F(MainLoop, CounterCrossingAPowerOfTwoGivesAnOrdinaryFrame)
         update_work = UNIT * 3 / 2;
         MKMainLoopFrame();
         EXPECT_NEAR(MKFrame.factor, 2.0, 0.001) << start;
-        EXPECT_NE(ReadPerformanceCounter(), 0u);
     }
+    // The read that lands on 0 is not taken: the next one is.
+    fake_now = UINT64_MAX;
+    uint64_t reads = fake_reads;
+    EXPECT_EQ(ReadPerformanceCounter(), 1u);
+    EXPECT_EQ(fake_reads, reads + 2);
 }
 
 TEST_F(MainLoop, RunningTimeSumsTheFactors)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "railway/track/track_pick.h"
 #include "tests/railway/track/track_fixture.h"
@@ -144,6 +145,48 @@ TEST_F(FlexCurves, OnlyAnAttachedCurveKeepsItsEndTangent)
     c.Rebuild();
     EXPECT_GT(c.tangents[3].x, 0.0f);
     EXPECT_NEAR(c.tangents[3].Length(), 1.0f, 1e-5f);
+}
+
+/** @return every number of a curve's points, directions, handles and lengths. */
+std::vector<float> CurveNumbers(const FlexCurve &c)
+{
+    std::vector<float> n;
+    auto add = [&](const Vector4 &v) { n.insert(n.end(), {v.x, v.y, v.z, v.w}); };
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) {
+        add(c.controlPoints[i]);
+        add(c.tangents[i]);
+        add(c.offsets[i]);
+        add(c.turns[i]);
+        n.push_back(c.cumulativeLengths[i]);
+    }
+    for (uint32_t j = 0; j < kFlexSegments; j++) {
+        add(c.positionHandles[j].first);
+        add(c.positionHandles[j].second);
+        add(c.tangentControls[j].first);
+        add(c.tangentControls[j].second);
+        n.insert(n.end(), {c.lengthControls[j].a, c.lengthControls[j].b});
+    }
+    return n;
+}
+
+// What a rebuild reads it must not change: a curve rebuilt again (as loading a saved layout
+// does) comes out the same to the bit, on an incline too, where the far end keeps its snap.
+TEST_F(FlexCurves, RebuildingAgainChangesNothing)
+{
+    Vector4 points[4] = {Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(32, 40, 0)};
+    for (uint32_t attached : {0u, 1u}) {
+        SCOPED_TRACE(attached);
+        gTrackLayout.pieces[0].curve.attached = attached;
+        gTrackLayout.pieces[0].curve.tangents[3] = Vector4(0.29080963f, 0.95678091f, 0);
+        FlexCurve &c = MakeCurve(points, Vector4(1, 0, 0), -0.0623f);
+        if (attached) {
+            EXPECT_EQ(c.tangents[3].x, 0.29080963f) << "the snapped direction stays";
+        }
+        std::vector<float> first = CurveNumbers(c);
+        c.Rebuild();
+        EXPECT_EQ(CurveNumbers(c), first);
+    }
+    gTrackLayout.pieces[0].curve.attached = 0;
 }
 
 TEST_F(FlexCurves, PickingTreeEnclosesTheCurve)

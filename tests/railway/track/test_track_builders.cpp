@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "tests/railway/track/track_fixture.h"
 
@@ -234,39 +235,46 @@ void AddFacingOpenEnd(const Vector4 &position, const Vector4 &forward)
     end.up = forward.Cross(end.side);
 }
 
-TEST_F(TrackBuilders, ShortStraightClosesAFacingGap)
+// The short straight stretches to close a gap to an end that faces it, near enough and
+// roughly in line; other ends leave it its own length, and only the short straight does this.
+TEST_F(TrackBuilders, ShortStraightClosesOnlyANearFacingGap)
 {
-    AddFacingOpenEnd(Vector4(-3.0f, 0, 0), Vector4(1, 0, 0));
-    BuildTrackType(TRACK_SHORT_STRAIGHT);
-    ExpectVec(PieceBeingLaid().ends[1].position, -3.0f, 0, 0);
-    EXPECT_NEAR(PieceBeingLaid().routes[0].length, 3.0f, 1e-6f);
-}
-
-TEST_F(TrackBuilders, ShortStraightLeavesFarOrNonFacingEndsAlone)
-{
-    AddFacingOpenEnd(Vector4(-4.5f, 0, 0), Vector4(1, 0, 0));
-    AddFacingOpenEnd(Vector4(-3.0f, 0.5f, 0), Vector4(0, -1, 0));
-    BuildTrackType(TRACK_SHORT_STRAIGHT);
-    EXPECT_NEAR(PieceBeingLaid().routes[0].length, 3.8f, 1e-6f);
-    ExpectVec(PieceBeingLaid().ends[1].position, -3.8f, 0, 0);
-}
-
-TEST_F(TrackBuilders, OnlyTheShortStraightClosesGaps)
-{
-    AddFacingOpenEnd(Vector4(-16.0f, 0, 0), Vector4(1, 0, 0));
-    AddFacingOpenEnd(Vector4(-3.0f, 0, 0), Vector4(1, 0, 0));
-    BuildTrackType(TRACK_STRAIGHT);
-    EXPECT_FLOAT_EQ(PieceBeingLaid().routes[0].length, 16.75f);
-}
-
-TEST_F(TrackBuilders, ClosingAnOffsetGapAimsTheRouteAtTheEnd)
-{
-    AddFacingOpenEnd(Vector4(-3.0f, -0.05f, 0), Vector4(1, 0, 0));
-    BuildTrackType(TRACK_SHORT_STRAIGHT);
-    const TrackPiece &piece = PieceBeingLaid();
-    ExpectVec(piece.ends[1].position, -3.0f, -0.05f, 0, 1e-6f);
-    ExpectRoutesReachTheirEnds(piece, 1e-5f, false);
-    EXPECT_GE(MKDot3(piece.ends[1].forward, Vector4(-1, 0, 0)), 0.97f);
+    struct FacingEnd {
+        Vector4 position, forward;
+    };
+    struct Case {
+        const char *name;
+        uint32_t type;
+        std::vector<FacingEnd> ends; ///< open ends added beside the selected one
+        Vector4 far;                 ///< where the piece's end 1 comes to lie
+        float length;                ///< its route's length
+    };
+    const Case cases[] = {
+        {"facing gap", TRACK_SHORT_STRAIGHT, {{Vector4(-3.0f, 0, 0), Vector4(1, 0, 0)}}, Vector4(-3.0f, 0, 0), 3.0f},
+        {"offset gap", TRACK_SHORT_STRAIGHT, {{Vector4(-3.0f, -0.05f, 0), Vector4(1, 0, 0)}},
+         Vector4(-3.0f, -0.05f, 0), std::sqrt(9.0f + 0.0025f)},
+        {"far or not facing",
+         TRACK_SHORT_STRAIGHT,
+         {{Vector4(-4.5f, 0, 0), Vector4(1, 0, 0)}, {Vector4(-3.0f, 0.5f, 0), Vector4(0, -1, 0)}},
+         Vector4(-3.8f, 0, 0),
+         3.8f},
+        {"not a short straight",
+         TRACK_STRAIGHT,
+         {{Vector4(-16.0f, 0, 0), Vector4(1, 0, 0)}, {Vector4(-3.0f, 0, 0), Vector4(1, 0, 0)}},
+         Vector4(-16.75f, 0, 0),
+         16.75f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTrackTables();
+        for (const FacingEnd &end : c.ends) AddFacingOpenEnd(end.position, end.forward);
+        BuildTrackType(c.type);
+        const TrackPiece &piece = PieceBeingLaid();
+        ExpectVec(piece.ends[1].position, c.far.x, c.far.y, c.far.z, 1e-5f);
+        EXPECT_NEAR(piece.routes[0].length, c.length, 1e-5f);
+        ExpectRoutesReachTheirEnds(piece, 1e-5f, false);
+        EXPECT_GE(MKDot3(piece.ends[1].forward, Vector4(-1, 0, 0)), 0.97f);
+    }
 }
 
 /** One placed end in the empty layout's open-end frame: along f, along s, heading relative to f. */

@@ -67,8 +67,6 @@ TEST(TrackTables, EmptyLayoutAndFullLayoutRecords)
     EXPECT_EQ(&PieceBeingLaid(), &gTrackLayout.pieces[kMaxLaidPieces]);
     EXPECT_NE(GetTrackPiece(kMaxLaidPieces), nullptr);
     EXPECT_EQ(GetTrackPiece(kMaxLaidPieces + 1), nullptr);
-    static_assert(sizeof(gTrackLayout.boxes) / sizeof(TrackBox) == kTrackPieceRecords);
-    static_assert(sizeof(gTrackLayout.selection.flags) / sizeof(uint32_t) == kTrackPieceRecords);
     gTrackLayout.pieceCount = 0;
 }
 

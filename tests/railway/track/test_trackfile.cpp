@@ -1,7 +1,11 @@
 /** @file test_trackfile.cpp The track section of the layout file: record bytes, round trips, refusals. */
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "railway/track/track_file.h"
@@ -374,6 +378,79 @@ TEST_F(TrackFile, BadSectionsAreRefusedAndTheLayoutStays)
     }
     EXPECT_EQ(Save(), current);
     EXPECT_EQ(gTrackLayout.pieceCount, 3u);
+}
+
+/** @return the log lines a load writes, and whether it loaded. */
+std::string LoadLogged(const std::vector<uint8_t> &bytes, uint32_t &loaded)
+{
+    ::testing::internal::CaptureStderr();
+    loaded = Load(bytes);
+    return ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(TrackFile, NumbersOutOfRangeAreNamedInTheRefusal)
+{
+    AddTrack(TRACK_STRAIGHT);
+    const std::vector<uint8_t> good = Save();
+    struct Case {
+        float value;
+        const char *says;
+    };
+    const Case cases[] = {{1e30f, "piece 0: number too large at record offset 20 (1e+30; at most 1e+06)"},
+                          {INFINITY, "piece 0: number not finite at record offset 20"},
+                          {std::numeric_limits<float>::quiet_NaN(), "piece 0: number not finite at record offset 20"}};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bad = good;
+        PutF32(bad, Record(0) + 20, c.value);
+        uint32_t loaded = 1;
+        std::string log = LoadLogged(bad, loaded);
+        EXPECT_EQ(loaded, 0u);
+        EXPECT_NE(log.find(c.says), std::string::npos) << log;
+    }
+}
+
+// Whatever loads saves into a section that loads again and saves to the same bytes. A curve
+// whose control points pass the limit on numbers can still work out lengths beyond it when the
+// layout is joined: such a section is refused on the first load, not after its first save.
+TEST_F(TrackFile, WhatLoadsSavesIntoASectionThatLoads)
+{
+    AddTrack(TRACK_STRAIGHT);
+    CreatePreviewPiece(TRACK_FLEXIBLE);
+    AddTrack(TRACK_FLEXIBLE);
+    std::vector<uint8_t> wide = Save();
+    for (uint32_t i = 1; i < 4; i++) PutF32(wide, Record(1) + 624 + 16 * i, i % 2 ? 9e5f : -9e5f); // P1..P3 x
+    std::vector<std::vector<uint8_t>> inputs = {wide};
+    for (auto &entry : std::filesystem::directory_iterator(CMX2_TESTS_DIR "/fuzz/regressions/tracksection")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GE(inputs.size(), 2u);
+    uint32_t refused = 0;
+    for (const std::vector<uint8_t> &input : inputs) {
+        ClearLayout();
+        AddTrack(TRACK_CURVE_R1);
+        const std::vector<uint8_t> before = Save();
+        size_t consumed = 0;
+        ::testing::internal::CaptureStderr();
+        uint32_t loaded = LoadTrackPieces(input.data(), input.size(), consumed);
+        std::string log = ::testing::internal::GetCapturedStderr();
+        if (!loaded) {
+            refused++;
+            EXPECT_NE(log.find("worked out again, holds a number too large"), std::string::npos) << log;
+            EXPECT_EQ(Save(), before) << "a refused section leaves the layout";
+            continue;
+        }
+        const std::vector<uint8_t> first = Save();
+        ASSERT_EQ(Load(first), 1u);
+        const std::vector<uint8_t> second = Save();
+        ASSERT_EQ(second.size(), first.size());
+        for (size_t at = 0; at < first.size(); at++) {
+            if (first[at] == second[at]) continue;
+            ADD_FAILURE() << "the saves differ in piece " << (at - 4) / 1228 << " at record offset " << (at - 4) % 1228;
+            break;
+        }
+    }
+    EXPECT_GE(refused, 2u) << "the wide curve and the section from fuzzing";
 }
 
 TEST_F(TrackFile, AFailedWriteIsReported)
