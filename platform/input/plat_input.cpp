@@ -90,7 +90,7 @@ static int SDLCALL PlatKeyWatch(void *, SDL_Event *event)
 
 static int PlatSDLKeySource(uint8_t state[PLAT_KEY_COUNT])
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
         return 0;
     int count = 0;
     const uint8_t *down = SDL_GetKeyboardState(&count);
