@@ -348,6 +348,7 @@ void MKStreamWorkerStep()
     MKMusicProcessCommands();
     MusicRefill();
     MKMusicCheckHook();
+    PlatSoundPump();
 }
 
 int MKStreamWorkerStart()

@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,10 @@ static int plat_pool_limit = PLAT_POOL_CAPACITY;
 
 static LPALCRENDERSAMPLESSOFT plat_render;
 static int plat_loopback_rate = PLAT_SOUND_RATE;
+// With no output device at all, a loopback device that PlatSoundPump renders into nothing at the
+// pace of the clock stands in, so sounds still start, run and end.
+static int plat_silent_output;
+static std::chrono::steady_clock::time_point plat_silent_time;
 
 PlatAudioDevice *PlatSoundLoopbackOpen(int rate)
 {
@@ -82,8 +87,14 @@ int PlatSoundOpen()
         plat_owns_device = 0;
     } else {
         device = alcOpenDevice(nullptr);
-        if (!device) // no sound hardware or server: the silent output keeps the layer working
-            device = alcOpenDevice("No Output");
+        plat_silent_output = 0;
+        if (!device) { // no sound hardware or server: the silent output keeps the layer working
+            plat_loopback_rate = PLAT_SOUND_RATE;
+            device = (ALCdevice *)PlatSoundLoopbackOpen(PLAT_SOUND_RATE);
+            attributes = loopback_attributes;
+            plat_silent_output = device != nullptr;
+            plat_silent_time = std::chrono::steady_clock::now();
+        }
         if (!device)
             return 0;
         plat_owns_device = 1;
@@ -130,6 +141,32 @@ void PlatSoundClose()
 int PlatSoundIsOpen()
 {
     return plat_context != nullptr;
+}
+
+int PlatSoundIsSilent()
+{
+    return plat_context && plat_silent_output;
+}
+
+void PlatSoundPump()
+{
+    if (!plat_context || !plat_silent_output)
+        return;
+    static int16_t scratch[1024 * 2];
+    auto now = std::chrono::steady_clock::now();
+    double seconds = std::chrono::duration<double>(now - plat_silent_time).count();
+    int frames = (int)(seconds * plat_loopback_rate);
+    if (frames <= 0)
+        return;
+    plat_silent_time += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>((double)frames / plat_loopback_rate));
+    if (frames > plat_loopback_rate) // a long stall is not caught up
+        frames = plat_loopback_rate;
+    while (frames > 0) {
+        int n = frames < 1024 ? frames : 1024;
+        plat_render(plat_device, scratch, n);
+        frames -= n;
+    }
 }
 
 void PlatSoundSetSourceLimit(int limit)

@@ -47,6 +47,11 @@ int PlatSoundOpen();
 void PlatSoundClose();
 /** 1 while open. */
 int PlatSoundIsOpen();
+/** 1 when no output device could be opened and the silent stand-in runs instead. */
+int PlatSoundIsSilent();
+/** Lets the silent stand-in catch up with the clock (the owner's worker calls it every few
+ *  milliseconds); does nothing on a real or handed-in device. */
+void PlatSoundPump();
 /** Caps the effect-source pool below its capacity (tests); 0 restores the capacity. */
 void PlatSoundSetSourceLimit(int limit);
 /** Effect sources currently held by playing copies. */
