@@ -219,7 +219,8 @@ MKPad *MKPadRead(int index)
         return input_keyboard_pad_flag ? InputKeyboardPad() : nullptr;
     MKController &c = MKControllers[index];
     PlatJoyState s;
-    if (!c.enabled || !PlatJoystickRead(c.device, &s))
+    // Controllers belong to the active window only, like the keyboard.
+    if (!c.enabled || !MKIsActive() || !PlatJoystickRead(c.device, &s))
         return nullptr;
     MKPad *pad = &input_pads[index];
     pad->axis[1] = s.x / 1000.0f;

@@ -214,6 +214,9 @@ TEST_F(Input, VirtualGamepadReadsAxesHatAndMappedButtons)
     MKPadGetLegacy(5, &x, &y, &x2, &y2, &bits);
     EXPECT_EQ(x | y | x2 | y2 | (int32_t)bits, 0);
 
+    MKSetInactive(1);
+    EXPECT_EQ(MKPadRead(0), nullptr) << "nothing is read while the window is inactive";
+    MKSetInactive(0);
     SDL_JoystickSetVirtualHat(j, 0, SDL_HAT_CENTERED);
     p = MKPadRead(0);
     EXPECT_EQ(p->buttons[16] | p->buttons[17] | p->buttons[18] | p->buttons[19], 0);
