@@ -8,6 +8,16 @@
 #include <cstring>
 #include <vector>
 
+static PlatAudioDevice *fuzz_device;
+
+/** The worker thread must be joined before the process ends. */
+static void StopLayer()
+{
+    MKSoundShutdown();
+    PlatSoundSetDevice(nullptr);
+    PlatSoundLoopbackClose(fuzz_device);
+}
+
 static void StartLayer()
 {
     static bool started;
@@ -15,9 +25,11 @@ static void StartLayer()
         return;
     started = true;
     setenv("ALSOFT_DRIVERS", "null", 1);
-    PlatSoundSetDevice(PlatSoundLoopbackOpen(PLAT_SOUND_RATE));
+    fuzz_device = PlatSoundLoopbackOpen(PLAT_SOUND_RATE);
+    PlatSoundSetDevice(fuzz_device);
     if (!MKSoundInit() || !MKSound.active)
         abort();
+    atexit(StopLayer);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
