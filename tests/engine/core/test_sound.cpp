@@ -432,6 +432,16 @@ TEST_F(SoundHeard, PositionedCopyIsQuieterFarAway)
     double quiet = Rms(Render(2048));
     EXPECT_GT(loud, 1000.0);
     EXPECT_LT(quiet, loud / 10);
+    // The listener moved next to the far copy hears it as loud as the near one.
+    MKSoundListener *listener = nullptr;
+    MKSoundGetListener(&listener);
+    ASSERT_NE(listener, nullptr);
+    listener->position[2] = 99;
+    MKSoundListenerCommit(listener);
+    Render(4096);
+    EXPECT_NEAR(Rms(Render(2048)), loud, loud * 0.1);
+    listener->position[2] = 0;
+    MKSoundListenerCommit(listener);
 }
 
 } // namespace
