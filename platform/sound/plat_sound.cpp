@@ -6,6 +6,7 @@
 #include <AL/alext.h>
 #include <sndfile.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -396,8 +397,8 @@ struct PlatMusicStream {
     ALuint source;                       ///< the stream's own source
     ALuint buffers[PLAT_MUSIC_BUFFERS];  ///< the queue
     int ended;                           ///< the decoder has given its last sample
-    int started;                         ///< PlatMusicPlay has run
-    int paused;                          ///< paused by the owner
+    std::atomic<int> started;            ///< PlatMusicPlay has run (read by a watching thread)
+    std::atomic<int> paused;             ///< paused by the owner
     std::vector<int16_t> scratch;        ///< decoded frames before channels are dropped
 };
 
@@ -448,7 +449,9 @@ PlatMusicStream *PlatMusicOpen(const char *path)
     m->channels = info.channels >= 2 ? 2 : 1;
     m->rate = info.samplerate;
     m->source = source;
-    m->ended = m->started = m->paused = 0;
+    m->ended = 0;
+    m->started = 0;
+    m->paused = 0;
     m->scratch.resize((size_t)PLAT_MUSIC_FRAMES * info.channels);
     alGenBuffers(PLAT_MUSIC_BUFFERS, m->buffers);
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
