@@ -11,9 +11,12 @@
  */
 #include "engine/core/mk_main.h"
 
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_frame.h"
+#include "engine/core/mk_input.h"
 #include "engine/core/mk_log.h"
+#include "engine/core/mk_sound.h"
 #include "engine/core/mk_switches.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -141,14 +144,19 @@ void MKShutdown()
         main_hooks.AppShutdown();
     // The worker finishes what is queued before anything a task might use is released.
     MKTaskShutdown();
+    MKSoundShutdown(); // waits for the stream worker
+    MKInputShutdown();
+    MKInputReleaseMain();
     MKGetFrameDevice()->shutdown();
     MKSFileCloseDataFile();
 }
 
-/** Reads the value switches: the capture and screenshot folders. */
+/** Reads the value switches: the capture and screenshot folders and the controller button map. */
 static void MKReadValueSwitches()
 {
     char folder[MK_SWITCH_VALUE_SIZE];
+    if (MKGetSwitch("joy:", folder, sizeof(folder)))
+        MKInputSetButtonMap(0, folder);
     if (MKGetFolderSwitch("video:", folder, sizeof(folder)))
         snprintf(MKVideoFolderName, sizeof(MKVideoFolderName), "%s", folder);
     if (MKGetFolderSwitch("screengrab:", folder, sizeof(folder)))
@@ -210,6 +218,8 @@ int MKWinMain(const char *command_line)
     MKCheckDirectXVersion();
     MKReadDisplaySwitches();
     MKFrameReset();
+    g_mkDeviceHooks.inputInit = MKInputDeviceHook;
+    g_mkDeviceHooks.soundInit = MKSoundDeviceHook;
     int status = 0;
     if (MKGetFrameDevice()->init((int)MKScreenWidth, (int)MKScreenHeight, MKWindowed, MKDisplay.colour_depth) < 0) {
         MKPrintf(3, "Cannot start the graphics device\n");
