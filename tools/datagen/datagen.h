@@ -17,3 +17,6 @@ struct DatagenStep {
     const char *name;                     ///< shown in the generator's log
     int (*write)(const char *root);       ///< the step itself
 };
+
+/** The table presets (datagen_table.cpp). */
+int DatagenTablePresets(const char *root);

@@ -6,6 +6,7 @@
 
 /** The steps in the order they run; each kind of data adds its own. */
 static const DatagenStep kDatagenSteps[] = {
+    {"table presets", DatagenTablePresets},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;
