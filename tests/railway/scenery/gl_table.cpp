@@ -1,9 +1,11 @@
 /** @file gl_table.cpp The table's skirt drawn through the OpenGL device: lit by the ambient light alone,
  *  and the same picture again after the buffers were released and restored. */
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/mk_device.h"
+#include "railway/scenery/table_plan.h"
 #include "railway/scenery/table_render.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/railway/scenery/table_fixture.h"
@@ -18,6 +20,7 @@ protected:
         ResetTableOutlines();
         gTableRender = TableRenderState{};
         g_pD3DDevice = dev_;
+        MKClearRenderStateLevel(0); // nothing recorded below the plan's level: its pop sends nothing
     }
     void TearDown() override
     {
@@ -81,6 +84,37 @@ TEST_F(TableGL, SkirtShowsTheAmbientLightOnlyAndSurvivesARestore)
     for (uint32_t y = 34; y < kHeight; y++)
         for (uint32_t x = 0; x < kWidth; x++) lit += (legs[y * kWidth + x] & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 0);
+}
+
+TEST_F(TableGL, PlanDrawsPointsMidpointsAndEdgesWhereTheMappingPutsThem)
+{
+    SetTableScreenSize(kWidth, kHeight); // 28.8 table units to the pixel
+    TablePolygon &square = AddRectangle(-300, -200, 300, 200);
+    square.selected = 2;
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    DrawTablePolygons();
+    // Pixels dx, dy away from where a table point lands; the edges run through the point itself.
+    auto at = [&](float x, float y, int dx = 0, int dy = 0) {
+        Vector4 s = TableToScreen(Vector4(x, y, 0, 0));
+        return Pixel(static_cast<uint32_t>(std::lround(s.x) + dx), static_cast<uint32_t>(std::lround(s.y) + dy));
+    };
+    EXPECT_TRUE(RgbNear(at(-300, -200, -2, 2), TABLE_PLAN_BLACK)); // point 0's square, inside the corner
+    EXPECT_TRUE(RgbNear(at(300, 200, 2, -2), TABLE_PLAN_SELECTED));
+    EXPECT_TRUE(RgbNear(at(0, -200, 0, 2), TABLE_PLAN_MIDPOINT));   // the cross's upright
+    EXPECT_TRUE(RgbNear(at(-150, -200), TABLE_PLAN_SELECTED));     // an edge of an outline with a selected point
+    EXPECT_TRUE(RgbNear(at(0, 0), 0xFFFFFFFF));                    // inside, nothing drawn
+    Vector4 straightMid = square.EdgeMidpoint(1);
+    square.curved[1] = 1;
+    square.selected = -1;
+    square.hovered = 1;
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    DrawTablePolygons();
+    Vector4 curveMid = square.EdgeMidpoint(1);
+    EXPECT_GT(curveMid.x, straightMid.x + 40); // more than a pixel out
+    EXPECT_TRUE(RgbNear(at(curveMid.x, curveMid.y, 2, 0), TABLE_PLAN_MIDPOINT)); // the cross's bar
+    EXPECT_TRUE(RgbNear(at(curveMid.x, curveMid.y + 100), TABLE_PLAN_MIDPOINT)); // the hovered curve
+    EXPECT_TRUE(RgbNear(at(straightMid.x, straightMid.y + 100, 1, 0), 0xFFFFFFFF));
+    EXPECT_TRUE(RgbNear(at(-150, -200), TABLE_PLAN_BLACK));
 }
 
 } // namespace
