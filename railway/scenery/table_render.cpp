@@ -58,7 +58,7 @@ static void LogIndexBufferFailure(GfxResult result)
                         : result == GFX_E_OUTOFMEMORY        ? "2"
                         : result == GFX_ERR_OUTOFVIDEOMEMORY ? "3"
                                                              : "?";
-    MKPrintf(kLogLevel, "Table overlay index buffer not created: %s\n", digit);
+    MKPrintf(kLogLevel, "Table index buffer not created: %s\n", digit);
 }
 
 /** Releases a device object when there is one and forgets it. */
@@ -105,14 +105,37 @@ static void Upload(GfxVertexBuffer *buffer, const void *records, size_t bytes)
     buffer->Unlock();
 }
 
+/** Makes whichever of a vertex buffer and its index sequence is missing; a failed index buffer is logged
+ *  and tried again on the next call. */
+static void CreateBufferPair(GfxVertexBuffer *&vertices, GfxIndexBuffer *&indices, int32_t count, uint32_t stride,
+                             uint32_t fvf)
+{
+    if (vertices == nullptr) vertices = CreateVertices(count, stride, fvf);
+    if (indices != nullptr) return;
+    GfxResult result;
+    indices = CreateSequence(count, result);
+    if (indices == nullptr) LogIndexBufferFailure(result);
+}
+
+static void CreateOverlayBuffers()
+{
+    CreateBufferPair(gTableRender.overlayVertices, gTableRender.overlayIndices, kTableOverlayVertices,
+                     sizeof(TableOverlayVertex), kTableOverlayFvf);
+}
+
+static void CreateSideBuffers()
+{
+    CreateBufferPair(gTableRender.sideVertices, gTableRender.sideIndices, kTableSideVertices, sizeof(TableSideVertex),
+                     kTableSideFvf);
+}
+
 /** Builds the ring of four walls round the whole scene. */
 static void CreateBackdrop()
 {
     ReleaseObject(gTableRender.backdropVertices);
     ReleaseObject(gTableRender.backdropIndices);
-    gTableRender.backdropVertices = CreateVertices(kTableBackdropVertices, sizeof(TableBackdropVertex), kTableBackdropFvf);
-    GfxResult result;
-    gTableRender.backdropIndices = CreateSequence(kTableBackdropVertices, result);
+    CreateBufferPair(gTableRender.backdropVertices, gTableRender.backdropIndices, kTableBackdropVertices,
+                     sizeof(TableBackdropVertex), kTableBackdropFvf);
     const float corners[5][2] = {{kBackdropReach, -kBackdropReach},
                                  {kBackdropReach, kBackdropReach},
                                  {-kBackdropReach, kBackdropReach},
@@ -126,28 +149,6 @@ static void CreateBackdrop()
         ring[i] = {c[0], c[1], z, 0xFFFFFFFF, i < 4 ? uv[i][0] : 1.0f, i < 4 ? uv[i][1] : 0.0f};
     }
     Upload(gTableRender.backdropVertices, ring, sizeof ring);
-}
-
-/** Makes the overlay buffers that are missing; a failed index buffer is logged and tried again next time. */
-static void CreateOverlayBuffers()
-{
-    if (gTableRender.overlayVertices == nullptr)
-        gTableRender.overlayVertices = CreateVertices(kTableOverlayVertices, sizeof(TableOverlayVertex), kTableOverlayFvf);
-    if (gTableRender.overlayIndices == nullptr) {
-        GfxResult result;
-        gTableRender.overlayIndices = CreateSequence(kTableOverlayVertices, result);
-        if (gTableRender.overlayIndices == nullptr) LogIndexBufferFailure(result);
-    }
-}
-
-static void CreateSideBuffers()
-{
-    if (gTableRender.sideVertices == nullptr)
-        gTableRender.sideVertices = CreateVertices(kTableSideVertices, sizeof(TableSideVertex), kTableSideFvf);
-    if (gTableRender.sideIndices == nullptr) {
-        GfxResult result;
-        gTableRender.sideIndices = CreateSequence(kTableSideVertices, result);
-    }
 }
 
 /** Writes three overlay vertices per triangle of the current geometry. */
