@@ -174,11 +174,10 @@ void RenderTable()
         CreateBackdrop();
         gTableRender.overlayNeeded = 0;
     }
-    CreateOverlayBuffers();
-    if (gTableRender.changed) {
-        BuildTableGeometry();
-        FillOverlay();
-    }
+    int32_t fresh = gTableRender.overlayVertices == nullptr;
+    CreateOverlayBuffers(); // a buffer that failed before is tried again
+    if (gTableRender.changed) BuildTableGeometry();
+    if (gTableRender.changed || (fresh && gTableRender.overlayVertices != nullptr)) FillOverlay();
     RenderTableSides();
 }
 
@@ -237,7 +236,8 @@ void RenderTableSides()
     if (g_pD3DDevice == nullptr) return;
     TableRenderState &r = gTableRender;
     GetTableServices().applyDefaultRenderStates();
-    if (r.sidesNeeded) {
+    int32_t fresh = r.sideVertices == nullptr;
+    if (r.sidesNeeded || fresh || r.sideIndices == nullptr) {
         CreateSideBuffers();
         r.sidesNeeded = 0;
     }
@@ -250,6 +250,8 @@ void RenderTableSides()
         r.changed = 0;
         PlaceTableLegs();
         BuildTableSideVertices();
+        Upload(r.sideVertices, gTableSides.vertices, gTableSides.totalCount * sizeof(TableSideVertex));
+    } else if (fresh) {
         Upload(r.sideVertices, gTableSides.vertices, gTableSides.totalCount * sizeof(TableSideVertex));
     }
     int32_t n = r.legsVisible && !GetTableServices().legsHiddenByMode() ? gTableSides.totalCount : gTableSides.sideCount;

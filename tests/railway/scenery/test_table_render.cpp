@@ -138,4 +138,44 @@ TEST_F(TableRender, ReleaseOnceAndRestoreWithTheSameSizes)
     EXPECT_EQ(count, 3 * gTableMesh.triangleCount);
 }
 
+/** A recording device whose index buffers fail for a while, as when video memory runs out. */
+class IndexFailingDevice : public GfxRecordingDevice {
+public:
+    using GfxRecordingDevice::GfxRecordingDevice;
+    GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
+                                GfxIndexBuffer **buffer) override
+    {
+        if (failures > 0) {
+            failures--;
+            return GFX_ERR_OUTOFVIDEOMEMORY;
+        }
+        return GfxRecordingDevice::CreateIndexBuffer(length, usage, format, pool, buffer);
+    }
+    int failures = 0;
+};
+
+TEST(TableRenderFailure, MissingIndexBuffersAreTriedAgainAndTheFrameGoesOn)
+{
+    ResetTableOutlines();
+    gTableRender = TableRenderState{};
+    IndexFailingDevice *device = new IndexFailingDevice(640, 480);
+    device->failures = 100;
+    g_pD3DDevice = device;
+    AddRectangle(-300, -200, 300, 200);
+    RenderTable();
+    GfxVertexBuffer *vertices;
+    GfxIndexBuffer *indices;
+    int32_t count;
+    EXPECT_EQ(GetTableOverlay(vertices, indices, count), 0);
+    EXPECT_EQ(device->Count("DrawIndexedPrimitive"), 0);
+    device->failures = 0;
+    RenderTable(); // nothing changed since, yet the overlay and the sides now exist and are drawn
+    ASSERT_EQ(GetTableOverlay(vertices, indices, count), 1);
+    EXPECT_EQ(count, 3 * gTableMesh.triangleCount);
+    EXPECT_EQ(device->Count("DrawIndexedPrimitive"), 1);
+    ReleaseTableBuffers();
+    g_pD3DDevice = nullptr;
+    device->Release();
+}
+
 } // namespace
