@@ -59,8 +59,8 @@ struct TriangleBounds {
     float minX, minY, maxX, maxY;
 };
 static TriangleBounds sTriangleBounds[kTableMaxTriangles];
-/** Per tree level, the triangles reaching the square being built there. */
-static int32_t sTreeLists[kTreeDepth + 1][kTableMaxTriangles];
+/** Per tree level and quadrant, the triangles reaching the squares being built there. */
+static int32_t sTreeLists[kTreeDepth + 1][4][kTableMaxTriangles];
 
 /** Appends a gathered vertex; returns its index or -1 when the table is full. */
 static int32_t AppendVertex(float x, float y)
@@ -292,29 +292,29 @@ static void BuildTableAreaNode(int32_t node, const int32_t *list, int32_t n, int
     TableAreaTree &tree = gTableTree;
     const TableAreaNode parent = tree.nodes[node];
     int32_t half = parent.size / 2;
-    int32_t made[4], full[4], madeCount = 0;
-    int32_t *childList = sTreeLists[depth + 1];
+    int32_t made[4], full[4], reaching[4], madeCount = 0;
     for (int32_t q = 0; q < 4; q++) {
         int32_t x = parent.x + (q & 1) * half, y = parent.y + (q >> 1) * half;
-        int32_t m = TrianglesReaching(list, n, x, y, half, childList);
-        double c = CoveredFraction(childList, m, x, y, half);
+        int32_t m = TrianglesReaching(list, n, x, y, half, sTreeLists[depth + 1][q]);
+        double c = CoveredFraction(sTreeLists[depth + 1][q], m, x, y, half);
         if (c <= 0.0 || tree.nodeCount >= kTableMaxNodes) continue;
         int32_t child = tree.nodeCount++;
         tree.nodes[child] = TableAreaNode{{0, 0, 0, 0}, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
                                           static_cast<uint16_t>(half), 0, 0, node};
         tree.nodes[node].children[q] = child;
-        made[madeCount] = child;
+        made[madeCount] = q;
+        reaching[q] = m;
         full[madeCount++] = c > kFullFraction;
     }
     for (int32_t k = 0; k < madeCount; k++) {
-        TableAreaNode &child = tree.nodes[made[k]];
+        int32_t q = made[k], childNode = tree.nodes[node].children[q];
+        TableAreaNode &child = tree.nodes[childNode];
         if (half == 1 || full[k]) {
             child.leaf = 1;
             child.full = static_cast<uint8_t>(full[k]);
             continue;
         }
-        int32_t m = TrianglesReaching(list, n, child.x, child.y, half, childList);
-        BuildTableAreaNode(made[k], childList, m, depth + 1);
+        BuildTableAreaNode(childNode, sTreeLists[depth + 1][q], reaching[q], depth + 1);
     }
 }
 
@@ -325,7 +325,7 @@ static void BuildTableAreaTree()
     TableAreaTree &tree = gTableTree;
     tree.nodes[0] = TableAreaNode{{0, 0, 0, 0}, 0, 0, kTableGridSize, 0, 0, 0};
     tree.nodeCount = 1;
-    int32_t *all = sTreeLists[0];
+    int32_t *all = sTreeLists[0][0];
     for (int32_t k = 0; k < m.triangleCount; k++) {
         const int32_t *t = m.triangles[k];
         TriangleBounds &b = sTriangleBounds[k];
