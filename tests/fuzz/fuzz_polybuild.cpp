@@ -1,7 +1,8 @@
 /** @file fuzz_polybuild.cpp Fuzzes the reader of the table outlines' section ("POLY_BUILD").
  *  A section that loads is saved and read back: the second load must succeed and save the same
- *  bytes. The loaded table is also tessellated, so that whatever the reader lets through is
- *  something the geometry can build. */
+ *  bytes. A loaded table of up to four outlines is also tessellated, so that whatever the reader
+ *  lets through is something the geometry can build (larger tables build too slowly under the
+ *  sanitizers to fuzz well; the unit tests build the largest ones). */
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     LayoutBufferSink second;
     if (!SavePolyBuild(second)) abort();
     if (second.bytes != first.bytes) abort();
+    if (TablePolygonCount() > 4) return 0;
     BuildTableGeometry();
     for (int32_t t = 0; t < gTableMesh.triangleCount; t++)
         for (int32_t v : gTableMesh.triangles[t])

@@ -303,6 +303,26 @@ TEST_F(TableGeometry, TenFullOutlinesAreBuiltWhole)
     EXPECT_EQ(gTableSides.totalCount, gTableSides.sideCount + active * kTableLegVertices);
 }
 
+TEST_F(TableGeometry, CrossingOutlinesBeyondTheVertexCapacityStayInBounds)
+{
+    // Ten stars of 64 curved edges, each turned a little: every pair crosses over a hundred times.
+    for (int32_t k = 0; k < kMaxTablePolygons; k++) {
+        TablePolygon &star = AddRing(0, 0, 450, kTablePolygonPoints, 1);
+        for (int32_t i = 0; i < kTablePolygonPoints; i++) {
+            float a = 6.2831853f * (static_cast<float>(i) + 0.13f * static_cast<float>(k)) / kTablePolygonPoints;
+            float r = i % 2 == 0 ? 450.0f : 150.0f;
+            star.points[i] = Vector4(r * std::cos(a), r * std::sin(a), 0, 0);
+        }
+    }
+    BuildTableGeometry();
+    const TableOutlineMesh &m = gTableMesh;
+    EXPECT_EQ(m.vertexCount, kTableMaxVertices); // the tessellator asked for more than there is room for
+    EXPECT_GT(m.triangleCount, 0);
+    for (int32_t t = 0; t < m.triangleCount; t++)
+        for (int32_t v : m.triangles[t]) ASSERT_TRUE(v >= 0 && v < m.vertexCount) << t;
+    EXPECT_GE(TableAreaQuery(0, 0, 512), 0);
+}
+
 TEST_F(TableGeometry, SkirtRunsRoundEachContourAndJoinsThem)
 {
     AddRectangle(-100, -100, 100, 100);
