@@ -5,11 +5,14 @@
 
 #include "engine/core/mk_device.h"
 #include "railway/scenery/table_polygon.h"
+#include "railway/track/track_piece.h"
+#include "railway/track/track_route.h"
 
 static constexpr int32_t kCurveLines = 10;       ///< lines of a curved edge
 static constexpr float kPointSquare = 7.0f;      ///< pixels of a point's square
 static constexpr float kEndSquare = 9.0f;        ///< pixels of the end markers of an open outline
 static constexpr float kCrossLength = 7.0f;      ///< pixels of each bar of a midpoint cross
+static constexpr float kTrackLineLength = 10.0f; ///< route length per line of the track
 
 /** A vertex of the plan: pixels, z and rhw 0, colour. */
 struct TablePlanVertex {
@@ -74,14 +77,44 @@ void DrawOutline(const TablePolygon &outline)
     }
 }
 
-void DrawTablePolygons()
+/** Pushes a render-state level for drawing in pixels: no depth test, lighting or texture. */
+static void BeginPlan()
 {
-    if (g_pD3DDevice == nullptr) return;
     MKPushRenderStates();
     MKSetRenderState(GFX_RS_ZENABLE, 0);
     MKSetRenderState(GFX_RS_LIGHTING, 0);
     g_pD3DDevice->SetTexture(0, nullptr);
     g_pD3DDevice->SetVertexShader(kTablePlanFvf);
+}
+
+void DrawTablePolygons()
+{
+    if (g_pD3DDevice == nullptr) return;
+    BeginPlan();
     for (int32_t k = 0; k < gTablePolygons.count; k++) DrawOutline(gTablePolygons.outlines[k]);
+    MKPopRenderStates();
+}
+
+/** Draws one route as lines about 10 units long; a route shorter than that draws nothing. */
+static void DrawRouteOnTableScreen(const TrackRoute &route)
+{
+    int32_t n = static_cast<int32_t>(route.length / kTrackLineLength);
+    Vector4 frame[3], a, b;
+    for (int32_t k = 0; k < n; k++) {
+        EvaluateRoute(route, route.length * static_cast<float>(k) / static_cast<float>(n), a, frame);
+        EvaluateRoute(route, route.length * static_cast<float>(k + 1) / static_cast<float>(n), b, frame);
+        DrawLine(a, b, TABLE_PLAN_TRACK);
+    }
+}
+
+void DrawTrackOnTableScreen()
+{
+    if (g_pD3DDevice == nullptr) return;
+    BeginPlan();
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        DrawRouteOnTableScreen(piece.routes[0]);
+        if (piece.routeCount != 2) DrawRouteOnTableScreen(piece.routes[2]);
+    }
     MKPopRenderStates();
 }

@@ -14,9 +14,12 @@ enum TablePlanColour : uint32_t {
     TABLE_PLAN_LAST = 0xFFFF8080,      ///< the last point of an open outline
     TABLE_PLAN_MIDPOINT = 0xFF0000FF,  ///< edge midpoint crosses and the hovered edge
     TABLE_PLAN_CLOSING = 0xFFC0C0C0,   ///< where the closing edge of an open outline would run
+    TABLE_PLAN_TRACK = 0xFF7F7F7F,     ///< the laid track
 };
 
 /** Draws every outline's points, edges and midpoints (the length and angle labels belong to the screen). */
 void DrawTablePolygons();
 /** Draws one outline. */
 void DrawOutline(const TablePolygon &outline);
+/** Draws the laid track under the plan as grey lines, about one every 10 units along each route. */
+void DrawTrackOnTableScreen();

@@ -7,6 +7,10 @@
 #include "engine/core/mk_device.h"
 #include "railway/scenery/table_plan.h"
 #include "railway/scenery/table_render.h"
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_route.h"
+#include "railway/track/track_services.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/railway/scenery/table_fixture.h"
 
@@ -115,6 +119,28 @@ TEST_F(TableGL, PlanDrawsPointsMidpointsAndEdgesWhereTheMappingPutsThem)
     EXPECT_TRUE(RgbNear(at(curveMid.x, curveMid.y + 100), TABLE_PLAN_MIDPOINT)); // the hovered curve
     EXPECT_TRUE(RgbNear(at(straightMid.x, straightMid.y + 100, 1, 0), 0xFFFFFFFF));
     EXPECT_TRUE(RgbNear(at(-150, -200), TABLE_PLAN_BLACK));
+}
+
+TEST_F(TableGL, TrackShowsAsGreyLinesUnderThePlan)
+{
+    SetTableScreenSize(kWidth, kHeight);
+    gTableView.scale = 2.0f; // two table units to the pixel
+    GetTrackServices().pieceModel = [](uint32_t slot) { return slot + 1; };
+    ClearLayout();
+    ASSERT_TRUE(CreatePreviewPiece(TRACK_LONG_STRAIGHT) && CommitPiece());
+    const TrackRoute &route = gTrackLayout.pieces[0].routes[0];
+    ASSERT_GT(route.length, 20.0f);
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
+    DrawTrackOnTableScreen();
+    Vector4 frame[3], middle;
+    EvaluateRoute(route, route.length * 0.5f, middle, frame);
+    Vector4 s = TableToScreen(middle);
+    EXPECT_TRUE(RgbNear(Pixel(static_cast<uint32_t>(std::lround(s.x)), static_cast<uint32_t>(std::lround(s.y))),
+                        TABLE_PLAN_TRACK));
+    EXPECT_TRUE(RgbNear(Pixel(static_cast<uint32_t>(std::lround(s.x)), static_cast<uint32_t>(std::lround(s.y)) + 4),
+                        0xFFFFFFFF));
+    ClearLayout();
+    ResetTrackServices();
 }
 
 } // namespace
