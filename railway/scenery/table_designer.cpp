@@ -20,6 +20,8 @@ TableScreenState gTableScreen;
 static constexpr float kPickPixels = 10.0f;      ///< the pick radius on screen
 static constexpr float kInchesPerCm = 1.0f / 2.54f;
 static constexpr int32_t kLabelMinCharacters = 4; ///< short labels move off the edge as if this long
+static constexpr float kDegreesPerRadian = 57.295776f;
+static constexpr int kDegreeSign = 176; ///< the degree sign's character in the designer's font
 
 void TableOutlineEdit(const TablePointerState &pointer)
 {
@@ -114,6 +116,14 @@ void FormatDimension(float length, const Vector4 &start, const Vector4 &end, cha
     if (along < 0.0f) along *= 2.0f;
     x += across;
     y -= along * 8.0f;
+}
+
+int32_t FormatCornerAngle(float radians, char *text, size_t size)
+{
+    float degrees = radians * kDegreesPerRadian;
+    if (degrees < 0.0f) return 0;
+    std::snprintf(text, size, "%.0f%c", degrees, kDegreeSign);
+    return 1;
 }
 
 void TableOutlineBounds(float &minX, float &minY, float &maxX, float &maxY)

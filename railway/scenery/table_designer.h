@@ -59,5 +59,10 @@ void TableUnitsKey(int32_t spaceDown);
  */
 void FormatDimension(float length, const Vector4 &start, const Vector4 &end, char *text, size_t size, float &x,
                      float &y);
+/**
+ * The corner-angle label: whole degrees and the font's degree sign (character 176).
+ * @return 1 with the text, 0 for a negative angle (no label)
+ */
+int32_t FormatCornerAngle(float radians, char *text, size_t size);
 /** Widens [min, max] on each axis to every expanded outline point (table-grid units). */
 void TableOutlineBounds(float &minX, float &minY, float &maxX, float &maxY);

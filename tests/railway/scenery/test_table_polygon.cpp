@@ -384,6 +384,16 @@ TEST_F(TableOutlines, DimensionTextsInBothUnits)
     }
 }
 
+TEST_F(TableOutlines, CornerAnglesReadInWholeDegrees)
+{
+    char text[16];
+    ASSERT_EQ(FormatCornerAngle(1.5707964f, text, sizeof text), 1);
+    EXPECT_STREQ(text, "90\xB0");
+    ASSERT_EQ(FormatCornerAngle(2.0f, text, sizeof text), 1);
+    EXPECT_STREQ(text, "115\xB0");
+    EXPECT_EQ(FormatCornerAngle(-0.1f, text, sizeof text), 0);
+}
+
 TEST_F(TableOutlines, DimensionLabelsStandBesideTheEdge)
 {
     char text[32];
