@@ -17,3 +17,9 @@ struct DatagenStep {
     const char *name;                     ///< shown in the generator's log
     int (*write)(const char *root);       ///< the step itself
 };
+
+/** The table presets (datagen_table.cpp). */
+int DatagenTablePresets(const char *root);
+
+/** The sound banks "sounds\world.mhw" and "sounds\menu.mhw" (datagen_sounds.cpp). */
+int DatagenWriteSounds(const char *root);

@@ -4,11 +4,10 @@
 
 #include <cstdio>
 
-int DatagenWriteSounds(const char *root);
-
 /** The steps in the order they run; each kind of data adds its own. */
 static const DatagenStep kDatagenSteps[] = {
     {"sounds", DatagenWriteSounds},
+    {"table presets", DatagenTablePresets},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;
