@@ -101,8 +101,10 @@ XDG_RUNTIME_DIR="$work/missing" TMPDIR="$work/tmp" start
 ls "$work/tmp"/*.lock >/dev/null 2>&1 || fail "no lock file in the temporary folder"
 kill -TERM "$pid"
 expect_exit_zero "SIGTERM with the lock in the temporary folder"
-XDG_RUNTIME_DIR="$work/missing" TMPDIR="$work/missing" DISPLAY= timeout 10 "$cmx2" 2>"$work/nolock.err"
+# (a folder below a plain file: the run above may have had the missing runtime folder made by a library)
+touch "$work/plain"
+XDG_RUNTIME_DIR="$work/plain/run" TMPDIR="$work/plain/tmp" DISPLAY= timeout 10 "$cmx2" 2>"$work/nolock.err"
 status=$?
 [ "$status" -eq 1 ] || fail "exit status $status when no lock file can be made"
-grep -q "lock file" "$work/nolock.err" || fail "no reason given when no lock file can be made"
+grep -q "lock file" "$work/nolock.err" || { cat "$work/nolock.err"; fail "no reason given when no lock file can be made"; }
 echo "PASS"
