@@ -246,6 +246,7 @@ bool SkKeyedTrack::ReadKeys(SkReadStream &s, uint32_t count)
     int64_t left = s.Remaining();
     int32_t id = boneId;
     if ((left >= 0 && count > left / keySize) || !OwnKeys(count)) {
+        Release();
         SK_ERROR(SK_ERROR_READ_FILE, "key count");
         return false;
     }
