@@ -22,8 +22,9 @@ struct Parsed {
     Parsed(const std::vector<uint8_t> &bytes, int arena = 0)
     {
         size_t front = arena ? SK_ANIMATION_ARENA_SIZE : 0;
-        uint8_t *block = (uint8_t *)XAlloc(front + bytes.size());
-        memcpy(block + front, bytes.data(), bytes.size());
+        uint8_t *block = (uint8_t *)XAlloc(front + bytes.size() + 1);
+        if (!bytes.empty())
+            memcpy(block + front, bytes.data(), bytes.size());
         ok = animation.ParseImage(block, front + bytes.size(), arena);
     }
     SkCoreBaseTrack *Track(int n)
