@@ -220,7 +220,9 @@ bool SkKeyedTrack::TakeKeys(SkCursor &c, uint32_t count)
 {
     if (count > c.Left() / keySize)
         return false;
+    int32_t id = boneId;
     Release();
+    boneId = id;
     keys = c.Take((size_t)count * keySize);
     keyCount = count;
     inPlace = 1;
@@ -304,10 +306,7 @@ bool SkCoreTrack::PutKey(int n, const SkTrackKey &key)
 bool SkCoreTrack::LoadInPlace(SkCursor &c)
 {
     uint32_t count;
-    if (!LoadHeader(c) || !c.U32(count) || !TakeKeys(c, count))
-        return false;
-    boneId = (int32_t)boneKey;
-    return true;
+    return LoadHeader(c) && c.U32(count) && TakeKeys(c, count);
 }
 
 bool SkCoreTrack::LoadPlain(SkCursor &c)
@@ -383,10 +382,7 @@ bool SkCoreCompressedTrack::LoadInPlace(SkCursor &c)
     if (!LoadHeader(c) || !c.U32(count) || !c.F32(base.x) || !c.F32(base.y) || !c.F32(base.z) || !c.F32(range) ||
         !c.F32(timeScale))
         return false;
-    if (!TakeKeys(c, count))
-        return false;
-    boneId = (int32_t)boneKey;
-    return true;
+    return TakeKeys(c, count);
 }
 
 bool SkCoreCompressedTrack::Save(SkWriteStream &s) const
@@ -408,19 +404,26 @@ bool SkCoreCompressedTrack::Load(SkReadStream &s)
     return ReadKeys(s, count);
 }
 
-/* ---- Type 5 ---------------------------------------------------------------------------------- */
+/* ---- Types 5 and 6 -------------------------------------------------------------------------- */
 
-SkCoreRotationTrack::SkCoreRotationTrack() : SkKeyedTrack(SK_TRACK_ROTATION, SK_KEY_SIZE_ROTATION) {}
+bool SkConstantTranslationTrack::ConstantTranslation(SkVec3 &out) const
+{
+    out = translation;
+    return true;
+}
+
+bool SkConstantTranslationTrack::LoadInPlace(SkCursor &c)
+{
+    uint32_t count;
+    return LoadHeader(c) && c.F32(translation.x) && c.F32(translation.y) && c.F32(translation.z) && c.U32(count) &&
+           TakeKeys(c, count);
+}
+
+SkCoreRotationTrack::SkCoreRotationTrack() : SkConstantTranslationTrack(SK_TRACK_ROTATION, SK_KEY_SIZE_ROTATION) {}
 
 float SkCoreRotationTrack::KeyTime(int n) const
 {
     return SkGetF32(keys + (size_t)n * SK_KEY_SIZE_ROTATION);
-}
-
-bool SkCoreRotationTrack::ConstantTranslation(SkVec3 &out) const
-{
-    out = translation;
-    return true;
 }
 
 bool SkCoreRotationTrack::GetKey(int n, SkTrackKey &out) const
@@ -435,21 +438,8 @@ bool SkCoreRotationTrack::GetKey(int n, SkTrackKey &out) const
     return true;
 }
 
-bool SkCoreRotationTrack::LoadInPlace(SkCursor &c)
-{
-    uint32_t count;
-    if (!LoadHeader(c) || !c.F32(translation.x) || !c.F32(translation.y) || !c.F32(translation.z) || !c.U32(count))
-        return false;
-    if (!TakeKeys(c, count))
-        return false;
-    boneId = (int32_t)boneKey;
-    return true;
-}
-
-/* ---- Type 6 ---------------------------------------------------------------------------------- */
-
 SkCorePackedRotationTrack::SkCorePackedRotationTrack()
-    : SkKeyedTrack(SK_TRACK_PACKED_ROTATION, SK_KEY_SIZE_PACKED_ROTATION), searchHint(1), timeBase(0.0f)
+    : SkConstantTranslationTrack(SK_TRACK_PACKED_ROTATION, SK_KEY_SIZE_PACKED_ROTATION), searchHint(1), timeBase(0.0f)
 {
 }
 
@@ -476,12 +466,6 @@ int SkCorePackedRotationTrack::FindKey(float t)
     return k;
 }
 
-bool SkCorePackedRotationTrack::ConstantTranslation(SkVec3 &out) const
-{
-    out = translation;
-    return true;
-}
-
 bool SkCorePackedRotationTrack::GetKey(int n, SkTrackKey &out) const
 {
     if (n < 0 || (uint32_t)n >= keyCount)
@@ -498,14 +482,8 @@ bool SkCorePackedRotationTrack::GetKey(int n, SkTrackKey &out) const
 
 bool SkCorePackedRotationTrack::LoadInPlace(SkCursor &c)
 {
-    uint32_t count;
-    if (!LoadHeader(c) || !c.F32(translation.x) || !c.F32(translation.y) || !c.F32(translation.z) || !c.U32(count))
-        return false;
-    if (!TakeKeys(c, count))
-        return false;
-    boneId = (int32_t)boneKey;
     searchHint = 1;
-    return true;
+    return SkConstantTranslationTrack::LoadInPlace(c);
 }
 
 /* ---- Creation -------------------------------------------------------------------------------- */

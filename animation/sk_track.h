@@ -166,32 +166,38 @@ protected:
     float KeyTime(int n) const override;
 };
 
-/** Type 5: constant translation, rotation keys. */
-class SkCoreRotationTrack : public SkKeyedTrack {
+/** Types 5 and 6: one translation for every key, rotation keys, no hip normalisation. */
+class SkConstantTranslationTrack : public SkKeyedTrack {
 public:
-    SkCoreRotationTrack();
+    using SkKeyedTrack::SkKeyedTrack;
     void NormaliseKeys(SkRotQuat &heading, SkVec3 &offset) override {}
     void ApplyNormalisation(const SkRotQuat &heading, const SkVec3 &offset) override {}
-    bool GetKey(int n, SkTrackKey &out) const override;
+    /** Reads bone key, mode, the translation, the key count and the keys in place. */
     bool LoadInPlace(SkCursor &cursor) override;
 
     SkVec3 translation;   ///< the track's translation
 
 protected:
-    float KeyTime(int n) const override;
     bool ConstantTranslation(SkVec3 &out) const override;
 };
 
+/** Type 5: constant translation, rotation keys. */
+class SkCoreRotationTrack : public SkConstantTranslationTrack {
+public:
+    SkCoreRotationTrack();
+    bool GetKey(int n, SkTrackKey &out) const override;
+
+protected:
+    float KeyTime(int n) const override;
+};
+
 /** Type 6: constant translation, packed rotation keys on a time base. */
-class SkCorePackedRotationTrack : public SkKeyedTrack {
+class SkCorePackedRotationTrack : public SkConstantTranslationTrack {
 public:
     SkCorePackedRotationTrack();
-    void NormaliseKeys(SkRotQuat &heading, SkVec3 &offset) override {}
-    void ApplyNormalisation(const SkRotQuat &heading, const SkVec3 &offset) override {}
     bool GetKey(int n, SkTrackKey &out) const override;
     bool LoadInPlace(SkCursor &cursor) override;
 
-    SkVec3 translation;     ///< the track's translation
     uint32_t searchHint;    ///< key found by the last search
     float timeBase;         ///< the animation's duration
 
@@ -199,7 +205,6 @@ protected:
     float KeyTime(int n) const override;
     float SearchTime(float time) const override;
     int FindKey(float t) override;
-    bool ConstantTranslation(SkVec3 &out) const override;
 };
 
 /** Creates an empty track of a type (2, 4, 5 or 6) with the engine's object allocator; 0 for

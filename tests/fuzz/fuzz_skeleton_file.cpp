@@ -6,6 +6,7 @@
 #include "animation/sk_skeleton.h"
 #include "engine/core/mk_log.h"
 #include "tests/animation/sk_memory_stream.h"
+#include "tests/fuzz/sk_fuzz_check.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SkCoreSkeleton *skeleton = loader.ReadSkeleton(in);
     if (!skeleton)
         return 0;
-    SkMemoryWriteStream first;
-    if (!skeleton->Save(first))
-        abort();
     SkCoreSkeleton back;
-    SkMemoryReadStream again(first.data);
-    if (!back.ReadFromStream(again))
-        abort();
-    SkMemoryWriteStream second;
-    back.Save(second);
-    if (second.data != first.data)
-        abort();
+    SkCheckSavedSkeleton(*skeleton, back);
     SkSkeleton runtime;
     if (runtime.Create(skeleton)) {
         runtime.ClearWeights();

@@ -4,6 +4,7 @@
 #include "animation/sk_skeleton.h"
 #include "engine/core/mk_log.h"
 #include "tests/animation/sk_memory_stream.h"
+#include "tests/fuzz/sk_fuzz_check.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     if (end > image.data() + image.size())
         abort();
-    SkMemoryWriteStream first;
-    skeleton.Save(first);
     SkCoreSkeleton back;
-    SkMemoryReadStream again(first.data);
-    if (!back.ReadFromStream(again))
-        abort();
-    SkMemoryWriteStream second;
-    back.Save(second);
-    if (second.data != first.data)
-        abort();
+    SkCheckSavedSkeleton(skeleton, back);
     if (back.Merge(skeleton) != 1 || !back.Validate())
         abort();
     SkSkeleton runtime;

@@ -3,6 +3,7 @@
 #include "animation/sk_skeleton.h"
 #include "engine/core/mk_log.h"
 #include "tests/animation/sk_memory_stream.h"
+#include "tests/fuzz/sk_fuzz_check.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,16 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SkCoreSkeleton skeleton;
     if (!skeleton.ReadFromStream(in))
         return 0;
-    SkMemoryWriteStream first;
-    skeleton.Save(first);
     SkCoreSkeleton back;
-    SkMemoryReadStream again(first.data);
-    if (!back.ReadFromStream(again))
-        abort();
-    SkMemoryWriteStream second;
-    back.Save(second);
-    if (second.data != first.data)
-        abort();
+    SkCheckSavedSkeleton(skeleton, back);
     skeleton.ComputeRestPose();
     return 0;
 }

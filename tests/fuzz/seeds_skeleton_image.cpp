@@ -1,13 +1,3 @@
-/** @file seeds_skeleton_image.cpp Writes the seed corpus of the skeleton-image fuzzer into the folder given. */
-#include "tests/fuzz/sk_seeds.h"
-
-int main(int argc, char **argv)
-{
-    if (argc < 2)
-        return 1;
-    int n = 0;
-    for (const auto &file : SkSeedSkeletonFiles())
-        if (!SkWriteSeed(argv[1], ++n, file))
-            return 1;
-    return 0;
-}
+/** @file seeds_skeleton_image.cpp Writes the seed corpus of the skeleton-image fuzzer: an image holds
+ *  the same bytes as a skeleton file, so the file fuzzer's seeds serve. */
+#include "tests/fuzz/seeds_skeleton_file.cpp"
