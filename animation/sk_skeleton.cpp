@@ -300,69 +300,78 @@ void SkCoreSkeleton::Clear()
     FreeBoneArray();
 }
 
+/* The hierarchy is the union of two relations: parent ids and child lists. Posing walks the child
+ * lists and merging follows both, so neither alone may close a cycle, and nor may the two together
+ * (a bone listing its own parent as a child): the walk below treats both as edges from parent to
+ * child and refuses a skeleton whose walk meets a bone still on its path. */
 bool SkCoreSkeleton::Validate() const
 {
     int n = boneCount;
     for (int i = 0; i < n; i++) {
         const SkCoreBone *b = bones[i];
-        if (b->parentId < -1 || b->parentId >= n || memchr(b->name, 0, sizeof b->name) == 0)
-            goto bad;
+        if (b->parentId < -1 || b->parentId >= n || memchr(b->name, 0, sizeof b->name) == 0) {
+            SK_ERROR(SK_ERROR_FORMAT, "bone hierarchy");
+            return false;
+        }
         for (int k = 0; k < b->childCount; k++)
-            if (b->childIds[k] < 0 || b->childIds[k] >= n)
-                goto bad;
-    }
-    {
-        /* Parent chains: a chain longer than the bone count went round a cycle. */
-        for (int i = 0; i < n; i++) {
-            int id = bones[i]->parentId, steps = 0;
-            while (id != -1 && steps <= n) {
-                id = bones[id]->parentId;
-                steps++;
+            if (b->childIds[k] < 0 || b->childIds[k] >= n) {
+                SK_ERROR(SK_ERROR_FORMAT, "bone hierarchy");
+                return false;
             }
-            if (id != -1)
-                goto bad;
-        }
-        /* Child lists: a depth-first walk that meets a bone still on its path went round a cycle.
-         * State 0 unvisited, 1 on the path, 2 done; the stack holds (bone, next child). */
-        uint8_t *state = (uint8_t *)XAlloc((size_t)n);
-        int32_t *stack = (int32_t *)XAlloc(sizeof(int32_t) * 2 * (size_t)n);
-        bool ok = state && stack;
-        for (int start = 0; ok && start < n; start++) {
-            if (state[start])
+    }
+    /* Bones by parent: start[p] .. start[p + 1] in byParent. */
+    int32_t *start = (int32_t *)XAlloc(sizeof(int32_t) * (size_t)(n + 2));
+    int32_t *byParent = (int32_t *)XAlloc(sizeof(int32_t) * (size_t)(n + 1));
+    uint8_t *state = (uint8_t *)XAlloc((size_t)n + 1);
+    int32_t *stack = (int32_t *)XAlloc(sizeof(int32_t) * 2 * (size_t)(n + 1));
+    bool ok = start && byParent && state && stack;
+    if (ok) {
+        for (int i = 0; i < n; i++)
+            if (bones[i]->parentId >= 0)
+                start[bones[i]->parentId + 2]++;
+        for (int p = 0; p < n; p++)
+            start[p + 2] += start[p + 1];
+        for (int i = 0; i < n; i++)
+            if (bones[i]->parentId >= 0)
+                byParent[start[bones[i]->parentId + 1]++] = i;
+    }
+    /* State 0 unvisited, 1 on the path, 2 done; the stack holds (bone, next edge). */
+    for (int root = 0; ok && root < n; root++) {
+        if (state[root])
+            continue;
+        int depth = 0;
+        stack[0] = root;
+        stack[1] = 0;
+        state[root] = 1;
+        while (ok && depth >= 0) {
+            int v = stack[2 * depth];
+            const SkCoreBone *b = bones[v];
+            int e = stack[2 * depth + 1]++;
+            int listed = b->childCount, owned = start[v + 1] - start[v];
+            if (e >= listed + owned) {
+                state[v] = 2;
+                depth--;
                 continue;
-            int depth = 0;
-            stack[0] = start;
-            stack[1] = 0;
-            state[start] = 1;
-            while (ok && depth >= 0) {
-                const SkCoreBone *b = bones[stack[2 * depth]];
-                int k = stack[2 * depth + 1]++;
-                if (k >= b->childCount) {
-                    state[stack[2 * depth]] = 2;
-                    depth--;
-                    continue;
-                }
-                int child = b->childIds[k];
-                if (state[child] == 1)
-                    ok = false;
-                else if (state[child] == 0) {
-                    state[child] = 1;
-                    depth++;
-                    stack[2 * depth] = child;
-                    stack[2 * depth + 1] = 0;
-                }
+            }
+            int child = e < listed ? b->childIds[e] : byParent[start[v] + e - listed];
+            if (state[child] == 1) {
+                ok = false;
+            } else if (state[child] == 0) {
+                state[child] = 1;
+                depth++;
+                stack[2 * depth] = child;
+                stack[2 * depth + 1] = 0;
             }
         }
-        if (state)
-            XFree(state);
-        if (stack)
-            XFree(stack);
-        if (ok)
-            return true;
     }
-bad:
-    SK_ERROR(SK_ERROR_FORMAT, "bone hierarchy");
-    return false;
+    bool allocated = start && byParent && state && stack;
+    XFree(start);
+    XFree(byParent);
+    XFree(state);
+    XFree(stack);
+    if (!ok)
+        SK_ERROR(allocated ? SK_ERROR_FORMAT : SK_ERROR_MEMORY, "bone hierarchy");
+    return ok;
 }
 
 const uint8_t *SkCoreSkeleton::ParseImage(uint8_t *image, size_t length)

@@ -47,6 +47,7 @@ TEST(SkSkeletonFile, BadFilesAreRefused)
         {"parent cycle", SK_ERROR_FORMAT, [](auto &b, int32_t &) { b[0].parent = 2; }},
         {"own parent", SK_ERROR_FORMAT, [](auto &b, int32_t &) { b[1].parent = 1; }},
         {"child cycle", SK_ERROR_FORMAT, [](auto &b, int32_t &) { b[2].children.push_back(0); }},
+        {"child lists its parent", SK_ERROR_FORMAT, [](auto &b, int32_t &) { b[1].children.push_back(0); }},
         {"name of 47 characters", SK_ERROR_FORMAT, [](auto &b, int32_t &) { b[1].name = std::string(47, 'n'); }},
     };
     for (const Case &c : cases) {
@@ -202,6 +203,23 @@ TEST(SkSkeleton, MergeMapsIdsAroundTheMatchedBone)
     Free(body);
     Free(other);
     Free(stranger);
+}
+
+/* A bone that lists its own parent as a child: each relation alone has no cycle, but merging such a
+ * skeleton with itself would close one and posing would never end (a fuzzing find). */
+TEST(SkSkeleton, ChildListingItsParentIsRefused)
+{
+    std::vector<SkWriterBone> bones = SkChain(1);
+    SkWriterBone other;
+    other.name = "b5";
+    other.parent = 0;
+    other.children = {0, 0};
+    bones.push_back(other);
+    bones[0].children = {};
+    std::vector<uint8_t> file = BuildSkeletonFile(bones);
+    SkCoreSkeleton image;
+    EXPECT_EQ(image.ParseImage(file.data(), file.size()), nullptr);
+    EXPECT_EQ(SkErrorState::GetCode(), SK_ERROR_FORMAT);
 }
 
 TEST(SkSkeleton, GetBoneOutOfRangeIsAnInvalidHandle)
