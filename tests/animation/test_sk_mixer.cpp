@@ -244,6 +244,30 @@ TEST(SkMixer, SampledPosesAddToTheRestPose)
     EXPECT_EQ(m.nodeMask, 0u);
 }
 
+/* Cycles, actions and pose nodes come from the pools: playing and updating allocates nothing. */
+TEST(SkMixer, UpdatesDoNotAllocate)
+{
+    SkModelFixture f(SkChain(8));
+    std::vector<SkWriterTrack> tracks;
+    for (uint32_t bone = 0; bone < 8; bone++)
+        tracks.push_back(SkSpan(bone, 1, SkKey(0, 1, 0, 0), SkKey(0, 1, 1, 0, 1)));
+    int walk = f.Add(1.0f, tracks);
+    int wave = f.Add(0.5f, tracks);
+    SkMixer &m = f.Start();
+    long before = XAllocLiveCount();
+    for (int frame = 0; frame < 50; frame++) {
+        if (frame % 10 == 0) {
+            m.PlayCycle(walk, 1.0f, 0.2f);
+            m.PlayAction(wave, 0.1f, 0.1f);
+        }
+        if (frame % 10 == 5)
+            m.StopCycle(walk, 0.1f);
+        f.model.Update(0.05f, frame % 3 == 0);
+        f.Bone(7).GetSkinMatrix();
+    }
+    EXPECT_EQ(XAllocLiveCount(), before);
+}
+
 TEST(SkCoreModel, AnimationTable)
 {
     SkCoreModel core;
