@@ -45,7 +45,7 @@ int SkCoreAnimation::RegisteredCount()
 
 SkCoreAnimation::SkCoreAnimation()
     : duration(0.0f), inPlace(0), image(0), imageSize(0), imageArena(0), useCount(0), available(1), tracksHead(0),
-      tracksTail(0), needsBinding(0), hipFlags(0), registered(0), keptCount(-1), keptNeedsBinding(0)
+      tracksTail(0), needsBinding(0), plainImage(0), hipFlags(0), registered(0), keptCount(-1), keptNeedsBinding(0)
 {
     memset(name, 0, sizeof name);
     registered = RegistryAdd(this) ? 1 : 0;
@@ -135,7 +135,8 @@ int SkCoreAnimation::ParseImage(uint8_t *image_, size_t length, int arena)
     }
     SkCursor c = {image_ + start, image_ + length};
 
-    if (c.Left() >= 3 && memcmp(c.p, "CAF", 3) == 0) {
+    plainImage = c.Left() >= 3 && memcmp(c.p, "CAF", 3) == 0;
+    if (plainImage) {
         uint32_t count;
         if (!c.Take(8) || !c.F32(duration) || !c.U32(count) || count == 0 || count > c.Left() / 8) {
             SK_ERROR(SK_ERROR_FORMAT, "plain animation header");
@@ -244,6 +245,8 @@ void SkCoreAnimation::AlignHip(const SkRotQuat &heading, const SkVec3 &offset)
     if (t && !t->normalised) {
         t->normalised = 1;
         t->ApplyNormalisation(heading, offset);
+        hipHeading = heading;
+        hipOffset = offset;
     }
 }
 
@@ -289,6 +292,10 @@ void SkCoreAnimation::Reparse(uint8_t *new_image)
     ParseImage(new_image, imageSize, (int)imageArena);
     RestoreBindings();
     RestoreHipState(flags);
+    /* A plain image's keys are copies: the parse gave them back unturned, so turn them again. */
+    SkCoreBaseTrack *hip = FindHipTrack();
+    if (plainImage && hip && (flags & (SK_HIP_NORMALISED | SK_HIP_ALIGNED)))
+        hip->ApplyNormalisation(hipHeading, hipOffset);
 }
 
 int SkCoreAnimation::Relocate(uint8_t *old_image, uint8_t *new_image)

@@ -66,7 +66,7 @@ public:
     void BindTracks(const SkCoreSkeleton &skeleton);
     void MarkHipTrack();
     void NormaliseHip();
-    /** Applies another animation's hip normalisation. */
+    /** Applies another animation's hip normalisation (kept as this one's). */
     void AlignHip(const SkRotQuat &heading, const SkVec3 &offset);
     void RestoreHipState(uint32_t flags);
     /** Follows a move of the image from old_image to new_image; with new_image 0 (the block is
@@ -100,6 +100,7 @@ public:
     SkVec3 hipOffset;                        ///< offset removed from the hip track
     SkRotQuat hipHeading;                    ///< heading removed from the hip track
     uint8_t needsBinding;                    ///< tracks hold bone name keys
+    uint8_t plainImage;                      ///< the image is plain: its keys were copied out
     uint32_t hipFlags;                       ///< SK_HIP_*
     uint32_t registered;                     ///< held in the registry
 

@@ -108,6 +108,22 @@ TEST(SkRelocation, MovedImageSamplesTheSameKeys)
     XAllocClearOverload();
 }
 
+/* A plain image's keys are copied out of it, so a re-parse turns its hip keys again. */
+TEST(SkRelocation, PlainImageKeepsItsNormalisationWhenReparsed)
+{
+    std::vector<uint8_t> bytes = BuildPlainAnimation(1.0f, {SkTrackOf(2, 0, {SkKey(0, 5, 6, 7, 0.4f), SkKey(1, 5, 7, 7)}),
+                                                            SkTrackOf(2, 1, {SkKey(0, 1, 2, 3)})});
+    uint8_t *image = (uint8_t *)XAlloc(SK_ANIMATION_ARENA_SIZE + bytes.size());
+    memcpy(image + SK_ANIMATION_ARENA_SIZE, bytes.data(), bytes.size());
+    SkCoreAnimation animation;
+    ASSERT_TRUE(animation.ParseImage(image, SK_ANIMATION_ARENA_SIZE + bytes.size(), 1));
+    animation.MarkHipTrack();
+    animation.NormaliseHip();
+    std::vector<Sample> before = SampleAll(animation);
+    SkCoreAnimation::ReparseAll();
+    ExpectSame(before, SampleAll(animation));
+}
+
 /* An animation beyond the registry's capacity is not registered, so it cannot follow a move. */
 TEST(SkRelocation, RegistryHoldsTwoHundredFiftySix)
 {
