@@ -30,6 +30,17 @@ template <typename T> void SkDelete(T *object)
     MKOperatorDelete(object);
 }
 
+/** Appends item to a singly linked list kept as head and tail (items link through next). */
+template <typename T> void SkListAppend(T *&head, T *&tail, T *item)
+{
+    item->next = 0;
+    if (tail)
+        tail->next = item;
+    else
+        head = item;
+    tail = item;
+}
+
 inline uint32_t SkGetU32(const uint8_t *p)
 {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;

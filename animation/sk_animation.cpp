@@ -73,12 +73,7 @@ void SkCoreAnimation::SetName(const char *text)
 
 void SkCoreAnimation::AddTrack(SkCoreBaseTrack *track)
 {
-    track->next = 0;
-    if (tracksTail)
-        tracksTail->next = track;
-    else
-        tracksHead = track;
-    tracksTail = track;
+    SkListAppend(tracksHead, tracksTail, track);
 }
 
 SkCoreBaseTrack *SkCoreAnimation::FindTrack(int32_t key) const

@@ -102,11 +102,7 @@ bool SkPoseSampleInto(SkPoseNode &chain, SkCoreAnimation &animation, float time)
         }
         entry->boneId = t->boneId;
         t->SampleAt(time, entry->translation, entry->rotation);
-        if (chain.tail)
-            chain.tail->next = entry;
-        else
-            chain.head = entry;
-        chain.tail = entry;
+        SkListAppend(chain.head, chain.tail, entry);
     }
     return true;
 }
@@ -267,11 +263,7 @@ bool SkMixer::PlayCycle(int id, float weight, float delay)
     }
     cycle->Create(core);
     cycleById[id] = cycle;
-    if (cyclesTail)
-        cyclesTail->next = cycle;
-    else
-        cyclesHead = cycle;
-    cyclesTail = cycle;
+    SkListAppend(cyclesHead, cyclesTail, cycle);
     core->AddUse();
     cycle->SetTarget(weight, delay);
     return true;
@@ -321,11 +313,7 @@ bool SkMixer::PlayAction(int id, float fadeIn, float fadeOut)
         return false;
     }
     action->Create(core);
-    if (actionsTail)
-        actionsTail->next = action;
-    else
-        actionsHead = action;
-    actionsTail = action;
+    SkListAppend(actionsHead, actionsTail, action);
     /* Counted like a cycle, since removing it gives the use back. */
     core->AddUse();
     action->Start(fadeIn, fadeOut);
@@ -559,12 +547,7 @@ void SkMixer::ClearPoses()
 
 void SkMixer::AddPose(SkPoseNode *node)
 {
-    node->next = 0;
-    if (posesTail)
-        posesTail->next = node;
-    else
-        posesHead = node;
-    posesTail = node;
+    SkListAppend(posesHead, posesTail, node);
 }
 
 bool SkMixer::HasCycleOf(SkCoreAnimation *animation) const
