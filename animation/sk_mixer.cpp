@@ -156,43 +156,32 @@ void SkMixer::Destroy()
     model = 0;
 }
 
-/* The lowest free slot of a pool, or -1. */
-static int TakeSlot(uint32_t &mask)
+/* Takes the lowest free slot of a pool and gives it a fresh object; 0 when all are in use. */
+template <typename T> static T *TakeFromPool(T *pool, uint32_t &mask)
 {
     for (int i = 0; i < SK_MIXER_POOL; i++) {
         if (!(mask & (1u << i))) {
             mask |= 1u << i;
-            return i;
+            pool[i] = T();
+            return &pool[i];
         }
     }
-    return -1;
+    return 0;
 }
 
 SkAnimationCycle *SkMixer::TakeCycle()
 {
-    int i = TakeSlot(cycleMask);
-    if (i < 0)
-        return 0;
-    cyclePool[i] = SkAnimationCycle();
-    return &cyclePool[i];
+    return TakeFromPool(cyclePool, cycleMask);
 }
 
 SkAnimationAction *SkMixer::TakeAction()
 {
-    int i = TakeSlot(actionMask);
-    if (i < 0)
-        return 0;
-    actionPool[i] = SkAnimationAction();
-    return &actionPool[i];
+    return TakeFromPool(actionPool, actionMask);
 }
 
 SkPoseNode *SkMixer::TakePoseNode()
 {
-    int i = TakeSlot(nodeMask);
-    if (i < 0)
-        return 0;
-    nodePool[i] = SkPoseNode();
-    return &nodePool[i];
+    return TakeFromPool(nodePool, nodeMask);
 }
 
 void SkMixer::RemoveCycle(SkAnimationCycle *cycle, SkAnimationCycle *previous)

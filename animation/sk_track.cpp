@@ -281,9 +281,9 @@ float SkCoreTrack::KeyTime(int n) const
 
 bool SkCoreTrack::GetKey(int n, SkTrackKey &out) const
 {
-    if (n < 0 || (uint32_t)n >= keyCount)
+    const uint8_t *k = KeyAt(n);
+    if (!k)
         return false;
-    const uint8_t *k = keys + (size_t)n * SK_KEY_SIZE_PLAIN;
     out.time = SkGetF32(k);
     out.translation.Set(SkGetF32(k + 4), SkGetF32(k + 8), SkGetF32(k + 12));
     out.unused = SkGetF32(k + 16);
@@ -293,9 +293,9 @@ bool SkCoreTrack::GetKey(int n, SkTrackKey &out) const
 
 bool SkCoreTrack::PutKey(int n, const SkTrackKey &key)
 {
-    if (n < 0 || (uint32_t)n >= keyCount)
+    uint8_t *k = KeyAt(n);
+    if (!k)
         return false;
-    uint8_t *k = keys + (size_t)n * SK_KEY_SIZE_PLAIN;
     const float v[9] = {key.time,       key.translation.x, key.translation.y, key.translation.z, key.unused,
                         key.rotation.x, key.rotation.y,    key.rotation.z,    key.rotation.w};
     for (int i = 0; i < 9; i++)
@@ -355,9 +355,9 @@ float SkCoreCompressedTrack::KeyTime(int n) const
 
 bool SkCoreCompressedTrack::GetKey(int n, SkTrackKey &out) const
 {
-    if (n < 0 || (uint32_t)n >= keyCount)
+    const uint8_t *k = KeyAt(n);
+    if (!k)
         return false;
-    const uint8_t *k = keys + (size_t)n * SK_KEY_SIZE_COMPRESSED;
     float w[8];
     for (int i = 0; i < 8; i++)
         w[i] = SkDecodeFraction16(SkGetU16(k + 2 * i));
@@ -370,10 +370,10 @@ bool SkCoreCompressedTrack::GetKey(int n, SkTrackKey &out) const
 
 bool SkCoreCompressedTrack::PutKey(int n, const SkTrackKey &key)
 {
-    if (n < 0 || (uint32_t)n >= keyCount)
-        return false;
-    SkEncodeCompressedKey(keys + (size_t)n * SK_KEY_SIZE_COMPRESSED, key, base, range, timeScale);
-    return true;
+    uint8_t *k = KeyAt(n);
+    if (k)
+        SkEncodeCompressedKey(k, key, base, range, timeScale);
+    return k != 0;
 }
 
 bool SkCoreCompressedTrack::LoadInPlace(SkCursor &c)
@@ -428,9 +428,9 @@ float SkCoreRotationTrack::KeyTime(int n) const
 
 bool SkCoreRotationTrack::GetKey(int n, SkTrackKey &out) const
 {
-    if (n < 0 || (uint32_t)n >= keyCount)
+    const uint8_t *k = KeyAt(n);
+    if (!k)
         return false;
-    const uint8_t *k = keys + (size_t)n * SK_KEY_SIZE_ROTATION;
     out.time = SkGetF32(k);
     out.translation = translation;
     out.unused = 0.0f;
@@ -468,9 +468,9 @@ int SkCorePackedRotationTrack::FindKey(float t)
 
 bool SkCorePackedRotationTrack::GetKey(int n, SkTrackKey &out) const
 {
-    if (n < 0 || (uint32_t)n >= keyCount)
+    const uint8_t *k = KeyAt(n);
+    if (!k)
         return false;
-    const uint8_t *k = keys + (size_t)n * SK_KEY_SIZE_PACKED_ROTATION;
     uint32_t d0 = SkGetU32(k), d1 = SkGetU32(k + 4), d2 = SkGetU32(k + 8);
     out.time = (float)(d0 >> 16) / 65535.0f;
     out.translation = translation;

@@ -15,6 +15,7 @@
 
 #include "animation/sk_maths.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class SkReadStream;
@@ -123,6 +124,8 @@ public:
     uint32_t keySize;    ///< bytes per key
 
 protected:
+    /** The bytes of key n, or 0 when n is out of range. */
+    uint8_t *KeyAt(int n) const { return n >= 0 && (uint32_t)n < keyCount ? keys + (size_t)n * keySize : 0; }
     /** Takes count keys in place from the cursor; false when they are not all there. */
     bool TakeKeys(SkCursor &cursor, uint32_t count);
     /** Reads count keys from a stream into an owned array. */
