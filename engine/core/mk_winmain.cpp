@@ -14,6 +14,7 @@
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_log.h"
+#include "engine/core/mk_modules.h"
 #include "engine/core/mk_switches.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -141,6 +142,13 @@ void MKShutdown()
         main_hooks.AppShutdown();
     // The worker finishes what is queued before anything a task might use is released.
     MKTaskShutdown();
+    // With the base cleared, the texture reset and the free-to-base take everything loaded.
+    if (g_mkModuleHooks.clearPermanentBase)
+        g_mkModuleHooks.clearPermanentBase();
+    if (g_mkModuleHooks.texturesReset)
+        g_mkModuleHooks.texturesReset();
+    if (g_mkModuleHooks.freeToPermanentBase)
+        g_mkModuleHooks.freeToPermanentBase();
     MKGetFrameDevice()->shutdown();
     MKSFileCloseDataFile();
 }

@@ -1,0 +1,731 @@
+/** @file mk_material.cpp Mapping types as texture-stage programmes.
+ *
+ * Every part names a mapping type; before the part draws, MKSetMaterialStates sets the stages for
+ * it: which stage takes the base, environment and second textures, the colour and alpha
+ * operations, where texture coordinates come from, and the blend. States are sent on every call
+ * without comparing them to the device's; only texture bindings are filtered (by the texture
+ * module's stage cache). Programmes never use more than stages 0 to 3; stages above the highest
+ * one a programme used are unbound.
+ */
+#include "engine/render/mk_material.h"
+
+#include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_texture.h"
+
+#include <cmath>
+#include <cstring>
+
+MKStageAssignment g_mkStages = {0, -1, -1, -1, 0, -1, -1};
+
+static const int kDetailStart[2] = {0, -1};
+
+struct MKMaterialState {
+    int grey, alphaByte;
+    float flat[4];
+    float tint[3];
+    int defaultEnv;
+    const int *detail;
+    int detailAt;
+    int cullOverride;
+    float lastBias;
+    int biasSent;
+    uint32_t factorColour;
+    int chromeDisabled;
+    int projector;
+    MKMatrix projectorMatrix;
+    int projectorTexture;
+    int vertexColourOverride;
+    int envTexCoordSet1;
+};
+
+static MKMaterialState MKMaterialStart()
+{
+    MKMaterialState s{};
+    s.detail = kDetailStart;
+    s.projectorMatrix = MKIdentityMatrix;
+    return s;
+}
+
+static MKMaterialState mk_mat = MKMaterialStart();
+
+void MKMaterialReset()
+{
+    mk_mat = MKMaterialStart();
+    g_mkStages = {0, -1, -1, -1, 0, -1, -1};
+}
+
+static void TSS(int stage, uint32_t type, uint32_t value)
+{
+    MKSetTextureStageState((uint32_t)stage, type, value);
+}
+
+static void TSSFloat(int stage, uint32_t type, float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    TSS(stage, type, bits);
+}
+
+static void Colour(int stage, uint32_t op, uint32_t a1, uint32_t a2)
+{
+    TSS(stage, GFX_TSS_COLOROP, op);
+    TSS(stage, GFX_TSS_COLORARG1, a1);
+    TSS(stage, GFX_TSS_COLORARG2, a2);
+}
+
+static void Alpha(int stage, uint32_t op, uint32_t a1, uint32_t a2)
+{
+    TSS(stage, GFX_TSS_ALPHAOP, op);
+    TSS(stage, GFX_TSS_ALPHAARG1, a1);
+    TSS(stage, GFX_TSS_ALPHAARG2, a2);
+}
+
+static void Disable(int stage)
+{
+    TSS(stage, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+}
+
+static void Wrap(int stage)
+{
+    TSS(stage, GFX_TSS_ADDRESSU, GFX_TADDRESS_WRAP);
+    TSS(stage, GFX_TSS_ADDRESSV, GFX_TADDRESS_WRAP);
+    TSS(stage, GFX_TSS_ADDRESSW, GFX_TADDRESS_WRAP);
+}
+
+static void Blend(uint32_t src, uint32_t dst)
+{
+    MKSetRenderState(GFX_RS_SRCBLEND, src);
+    MKSetRenderState(GFX_RS_DESTBLEND, dst);
+}
+
+static void PlainCoordinates(int stage)
+{
+    if (g_mkShaderMode)
+        return;
+    TSS(stage, GFX_TSS_TEXCOORDINDEX, 0);
+    TSS(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_DISABLE);
+}
+
+static void SetStageMatrix(int stage, const MKMatrix *m)
+{
+    if (g_pD3DDevice)
+        g_pD3DDevice->SetTransform(GFX_TS_TEXTURE0 + (uint32_t)stage, reinterpret_cast<const GfxMatrix *>(m));
+}
+
+static void ReflectionCoordinates(int stage)
+{
+    if (!g_mkShaderMode)
+        TSS(stage, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEREFLECTIONVECTOR);
+    MKTexture *env = MKTextureGetRecord(mk_mat.defaultEnv);
+    if (env && (env->flags & MK_TEX_CUBE)) {
+        TSS(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT3);
+        SetStageMatrix(stage, &MKIdentityMatrix);
+    } else if (!g_mkShaderMode) {
+        TSS(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT2);
+        MKSetEnvMapTransform();
+    }
+}
+
+static void SendFactor()
+{
+    MKSetRenderState(GFX_RS_TEXTUREFACTOR, (uint32_t)mk_mat.alphaByte * 0x1000000u + (uint32_t)mk_mat.grey * 0x10101u);
+}
+
+int MKSetTextureFactorGrey(float level)
+{
+    int grey = (int)(level * 255.0f);
+    if (level != 0.0f && grey == 0)
+        grey = 1;
+    mk_mat.grey = grey & 255;
+    SendFactor();
+    return 1;
+}
+
+int MKSetTextureFactorAlpha(float alpha)
+{
+    mk_mat.alphaByte = (int)(alpha * 255.0f) & 255;
+    SendFactor();
+    return 1;
+}
+
+int MKSetFactorForMapping(int type)
+{
+    if (type == 2 || type == 3)
+        SendFactor();
+    else
+        MKSetRenderState(GFX_RS_TEXTUREFACTOR,
+                         (uint32_t)mk_mat.alphaByte << 24 | (mk_mat.factorColour & 0xFFFFFFu));
+    return 1;
+}
+
+void MKSetFactorColour(uint32_t colour) { mk_mat.factorColour = colour; }
+void MKSetChromeDisabled(int on) { mk_mat.chromeDisabled = on; }
+int MKGetChromeDisabled() { return mk_mat.chromeDisabled; }
+void MKSetVertexColourOverride(int on) { mk_mat.vertexColourOverride = on; }
+
+int MKSetLightMapParams(float r, float g, float b, float a)
+{
+    mk_mat.flat[0] = r;
+    mk_mat.flat[1] = g;
+    mk_mat.flat[2] = b;
+    mk_mat.flat[3] = a;
+    return 1;
+}
+
+int MKSetMaterialTint(float r, float g, float b)
+{
+    mk_mat.tint[0] = r;
+    mk_mat.tint[1] = g;
+    mk_mat.tint[2] = b;
+    g_mkRenderHooks.setMaterialAmbient();
+    return 1;
+}
+
+const float *MKGetMaterialTint()
+{
+    return mk_mat.tint;
+}
+
+int MKSetCullOverride(int mode)
+{
+    mk_mat.cullOverride = mode;
+    return 1;
+}
+
+int MKApplyCullMode(int doubleSided)
+{
+    int front = g_mkCameraSettings.planeOrientation;
+    if (mk_mat.cullOverride == 1)
+        front = !front;
+    if (g_mkCamera.mirror)
+        front = !front;
+    if (!doubleSided && mk_mat.cullOverride != 2)
+        return MKSetRenderState(GFX_RS_CULLMODE, front == 1 ? GFX_CULL_CCW : GFX_CULL_CW);
+    return MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+}
+
+static float MKEnvSlide(float v)
+{
+    return fmodf(v * 0.0005f, 2.0f) - 1.0f;
+}
+
+int MKSetEnvMapTransform()
+{
+    if (g_mkStages.env < 0)
+        return 1;
+    const Vector4 &e = g_mkCamera.eye;
+    if (g_mkShaderMode) {
+        const float c[4] = {MKEnvSlide(e.x), MKEnvSlide(e.y), 0.0f, 0.0f};
+        if (g_pD3DDevice)
+            g_pD3DDevice->SetVertexShaderConstant(8, c, 1);
+        return 1;
+    }
+    MKMatrix m;
+    MKCameraGetInverseView(&m);
+    m.m[12] = MKEnvSlide(e.x);
+    m.m[13] = MKEnvSlide(e.y);
+    m.m[14] = MKEnvSlide(e.z);
+    SetStageMatrix(g_mkStages.env, &m);
+    return 1;
+}
+
+int MKSetTextureTransform(int stage, float su, float sv, float ou, float ov)
+{
+    if (g_mkShaderMode) {
+        const float c[4] = {su, sv, ou, ov};
+        if (g_pD3DDevice)
+            g_pD3DDevice->SetVertexShaderConstant((uint32_t)(5 + stage), c, 1);
+        return 1;
+    }
+    if (stage < 0)
+        return 1;
+    if (su == 1.0f && sv == 1.0f && ou == 0.0f && ov == 0.0f) {
+        TSS(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_DISABLE);
+        return 1;
+    }
+    MKMatrix m = MKIdentityMatrix;
+    m.m[0] = su;
+    m.m[5] = sv;
+    m.m[8] = ou;
+    m.m[9] = ov;
+    SetStageMatrix(stage, &m);
+    TSS(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT2);
+    return 1;
+}
+
+int MKSetMipBias(float bias)
+{
+    if (mk_mat.biasSent && bias == mk_mat.lastBias)
+        return 1;
+    for (int stage = 0; stage < 4; stage++)
+        TSSFloat(stage, GFX_TSS_MIPMAPLODBIAS, bias);
+    mk_mat.lastBias = bias;
+    mk_mat.biasSent = 1;
+    return 1;
+}
+
+static void MKUnbindAbove(int highest)
+{
+    for (int stage = highest + 1; stage <= 3; stage++)
+        MKSetTexture(stage, 0);
+}
+
+/** Stage 0 as the plain and environment programmes start it. */
+static void MKBaseStage()
+{
+    Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
+    Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+    TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+    PlainCoordinates(0);
+    Wrap(0);
+}
+
+/** The environment stage of types 2 and 3. */
+static void MKEnvStage(int stage)
+{
+    Colour(stage, GFX_TOP_MULTIPLYADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+    TSS(stage, GFX_TSS_COLORARG0, GFX_TA_CURRENT);
+    Alpha(stage, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+    TSS(stage, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+    ReflectionCoordinates(stage);
+    Wrap(stage);
+}
+
+static void MKBumpStage(int stage, float scale)
+{
+    TSS(stage, GFX_TSS_COLOROP, GFX_TOP_BUMPENVMAP);
+    TSS(stage, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+    TSS(stage, GFX_TSS_COLORARG2, GFX_TA_CURRENT);
+    TSS(stage, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
+    TSSFloat(stage, GFX_TSS_BUMPENVMAT00, scale);
+    TSSFloat(stage, GFX_TSS_BUMPENVMAT00 + 1, 0.0f);
+    TSSFloat(stage, GFX_TSS_BUMPENVMAT00 + 2, 0.0f);
+    TSSFloat(stage, GFX_TSS_BUMPENVMAT11, scale);
+    TSSFloat(stage, GFX_TSS_BUMPENVLSCALE, 4.0f);
+    TSSFloat(stage, GFX_TSS_BUMPENVLOFFSET, 0.0f);
+    TSS(stage, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+    PlainCoordinates(stage);
+    Wrap(stage);
+}
+
+static void MKProjectorStages()
+{
+    g_mkStages = {0, -1, -1, -1, 0, -1, -1};
+    if (!g_mkShaderMode) {
+        TSS(0, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEPOSITION);
+        TSS(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT3);
+    }
+    SetStageMatrix(0, &mk_mat.projectorMatrix);
+    Colour(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+    Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+    TSS(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
+    TSS(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
+    TSS(0, GFX_TSS_ADDRESSU, GFX_TADDRESS_BORDER);
+    TSS(0, GFX_TSS_ADDRESSV, GFX_TADDRESS_BORDER);
+    TSS(0, GFX_TSS_ADDRESSW, GFX_TADDRESS_BORDER);
+    TSS(0, GFX_TSS_BORDERCOLOR, 0);
+    Disable(1);
+    if (g_pD3DDevice) {
+        g_pD3DDevice->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
+        g_pD3DDevice->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_EQUAL);
+    }
+    MKSetRenderState(GFX_RS_ALPHAREF, 0);
+    MKSetRenderState(GFX_RS_LIGHTING, 0);
+    Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
+    MKSetTexture(0, mk_mat.projectorTexture);
+    MKUnbindAbove(0);
+}
+
+int MKSetMaterialStates(int type, float parameter, int doubleSided)
+{
+    if (type == 2 && mk_mat.chromeDisabled)
+        type = 1;
+    if (type == 3 && g_mkDevice.noBump)
+        type = 2;
+    if ((type == 2 || type == 3) && parameter == 0.0f)
+        type = 1;
+    if (mk_mat.projector) {
+        MKProjectorStages();
+        return 1;
+    }
+    g_mkStages.third = -1;
+    if (mk_mat.vertexColourOverride) {
+        g_mkStages = {0, -1, -1, -1, type, -1, -1};
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        Colour(0, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE, GFX_TA_CURRENT);
+        TSS(0, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
+        Disable(1);
+        MKSetTexture(0, 0);
+        MKSetRenderState(GFX_RS_LIGHTING, 0);
+        return MKApplyCullMode(doubleSided), 1;
+    }
+    g_mkStages.currentType = type;
+    int highest = 0;
+    int row = (type < 0 || type > 17 || type == 8 || type == 10 || type == 15) ? 1 : type;
+    // The projected light map is never offered: these types mark it unavailable, the rest unused.
+    g_mkStages.lightMap = -1;
+    g_mkStages.lightMapCombine = -1;
+    switch (row) {
+    case 0:
+        return 1;
+    case 1:
+        g_mkStages.base = 0;
+        g_mkStages.env = g_mkStages.second = -1;
+        if (type == 15)
+            Blend(GFX_BLEND_ONE, GFX_BLEND_ONE);
+        else
+            Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        MKBaseStage();
+        Disable(1);
+        break;
+    case 2:
+        g_mkStages.base = 0;
+        g_mkStages.env = 1;
+        g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        MKBaseStage();
+        MKEnvStage(1);
+        Disable(2);
+        MKSetTextureFactorGrey(parameter);
+        highest = 1;
+        break;
+    case 3:
+        g_mkStages.base = 0;
+        g_mkStages.env = 2;
+        g_mkStages.second = 1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        MKBaseStage();
+        MKBumpStage(1, 0.5f);
+        MKEnvStage(2);
+        Disable(3);
+        MKSetTextureFactorGrey(parameter);
+        highest = 2;
+        break;
+    case 4: {
+        g_mkStages.base = 0;
+        g_mkStages.env = g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        GfxMaterial material = {};
+        material.diffuse = {mk_mat.flat[0], mk_mat.flat[1], mk_mat.flat[2], mk_mat.flat[3]};
+        material.ambient = material.diffuse;
+        if (g_pD3DDevice) {
+            g_pD3DDevice->SetMaterial(&material);
+            g_pD3DDevice->SetRenderState(GFX_RS_AMBIENTMATERIALSOURCE, GFX_MCS_MATERIAL);
+            g_pD3DDevice->SetRenderState(GFX_RS_DIFFUSEMATERIALSOURCE, GFX_MCS_MATERIAL);
+        }
+        Colour(0, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
+        Alpha(0, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        PlainCoordinates(0);
+        Disable(1);
+        break;
+    }
+    case 5:
+        g_mkStages.base = -1;
+        g_mkStages.env = 0;
+        g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
+        Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        ReflectionCoordinates(0);
+        Wrap(0);
+        Disable(1);
+        MKSetTextureFactorGrey(parameter);
+        break;
+    case 6:
+        g_mkStages.base = -1;
+        g_mkStages.env = 1;
+        g_mkStages.second = 0;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
+        MKBumpStage(0, 1.0f);
+        Colour(1, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        Alpha(1, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+        TSS(1, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        ReflectionCoordinates(1);
+        Wrap(1);
+        Disable(2);
+        MKSetTextureFactorGrey(parameter);
+        highest = 1;
+        break;
+    case 7:
+        g_mkStages.base = 0;
+        g_mkStages.env = g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
+        Colour(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+        Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        PlainCoordinates(0);
+        Wrap(0);
+        Disable(1);
+        break;
+    case 9:
+        g_mkStages.base = -1;
+        g_mkStages.env = 0;
+        g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        TSS(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+        TSS(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+        TSS(0, GFX_TSS_COLORARG0, GFX_TA_DIFFUSE);
+        Alpha(0, GFX_TOP_SELECTARG1, GFX_TA_TFACTOR, GFX_TA_CURRENT);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        ReflectionCoordinates(0);
+        Wrap(0);
+        Disable(1);
+        MKSetTextureFactorGrey(parameter);
+        break;
+    case 11:
+        g_mkStages.base = 1;
+        g_mkStages.env = 0;
+        g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        TSS(0, GFX_TSS_COLORARG0, GFX_TA_CURRENT);
+        Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        ReflectionCoordinates(0);
+        Wrap(0);
+        Colour(1, GFX_TOP_SELECTARG1, GFX_TA_CURRENT, GFX_TA_CURRENT);
+        Alpha(1, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        TSS(1, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        PlainCoordinates(1);
+        Wrap(1);
+        Disable(2);
+        MKSetTextureFactorGrey(parameter);
+        highest = 1;
+        break;
+    case 12:
+    case 13:
+        g_mkStages.base = 0;
+        g_mkStages.env = g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, row == 12 ? GFX_BLEND_INVSRCALPHA : GFX_BLEND_ONE);
+        Colour(0, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE, GFX_TA_CURRENT);
+        Alpha(0, GFX_TOP_SELECTARG1, GFX_TA_TFACTOR, GFX_TA_CURRENT);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        Disable(1);
+        break;
+    case 14:
+        g_mkStages.base = 0;
+        g_mkStages.env = g_mkStages.second = -1;
+        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+        Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
+        Alpha(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
+        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+        PlainCoordinates(0);
+        Wrap(0);
+        Disable(1);
+        MKSetTextureFactorGrey(parameter);
+        break;
+    case 16:
+        g_mkStages.base = 0;
+        g_mkStages.second = 1;
+        Wrap(0);
+        Wrap(1);
+        highest = 1;
+        break;
+    case 17:
+        g_mkStages.base = 0;
+        g_mkStages.second = 1;
+        g_mkStages.third = 2;
+        Wrap(0);
+        Wrap(1);
+        Wrap(2);
+        highest = 2;
+        break;
+    }
+    if (g_mkStages.base >= 0)
+        TSS(g_mkStages.base, GFX_TSS_MIPFILTER, GFX_TEXF_LINEAR);
+    if (g_mkStages.second >= 0)
+        TSS(g_mkStages.second, GFX_TSS_MIPFILTER, GFX_TEXF_LINEAR);
+    MKUnbindAbove(highest);
+    MKApplyCullMode(doubleSided);
+    return 1;
+}
+
+int MKSetProjectorMode(int texture, const MKMatrix *matrix)
+{
+    if (texture) {
+        mk_mat.projector = 1;
+        mk_mat.projectorTexture = texture;
+        mk_mat.projectorMatrix = matrix ? *matrix : MKIdentityMatrix;
+        return 1;
+    }
+    mk_mat.projector = 0;
+    if (g_pD3DDevice) {
+        g_pD3DDevice->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
+        g_pD3DDevice->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_LESSEQUAL);
+    }
+    MKSetRenderState(GFX_RS_ALPHAREF, 1);
+    MKSetRenderState(GFX_RS_LIGHTING, 1);
+    MKUnbindAbove(-1);
+    return 1;
+}
+
+/* ---- Part and model setters ------------------------------------------------------------------- */
+
+static MKModelPart *MKPartAt(int model, int part)
+{
+    MKModel *m = MKModelGetRecord(model);
+    if (!m || !m->parts || part < 0 || part >= m->partCount)
+        return nullptr;
+    return &m->parts[part];
+}
+
+/** Applies fn to one part or, for part -1, to every part. */
+template <typename Fn>
+static int MKForParts(int model, int part, Fn fn)
+{
+    MKModel *m = MKModelGetRecord(model);
+    if (!m || !m->parts)
+        return 0;
+    for (int i = 0; i < m->partCount; i++)
+        if (part == -1 || part == i)
+            fn(m->parts[i]);
+    return 1;
+}
+
+int MKModelPartSetMapping(int model, int part, int type, float parameter)
+{
+    return MKForParts(model, part, [&](MKModelPart &p) {
+        p.mappingType = (int8_t)type;
+        p.chromeParam = parameter;
+    });
+}
+
+int MKModelPartSetDoubleSided(int model, int part, int flag)
+{
+    return MKForParts(model, part, [&](MKModelPart &p) { p.flags = flag ? p.flags | 2u : p.flags & ~2u; });
+}
+
+int MKModelPartSetTexture(int model, int part, int texture)
+{
+    MKModelPart *p = model ? MKPartAt(model, part) : nullptr;
+    if (!p)
+        return 0;
+    p->texture = texture;
+    return 1;
+}
+
+int MKModelPartSetTextureChecked(int model, int texture, int part)
+{
+    return MKModelPartSetTexture(model, part, texture);
+}
+
+int MKModelPartSetEnvTexture(int model, int texture, int part)
+{
+    MKModelPart *p = MKPartAt(model, part);
+    if (!p)
+        return 0;
+    p->chromeTexture = texture;
+    return 1;
+}
+
+int MKModelPartSetSecondTexture(int model, int texture, int part)
+{
+    MKModelPart *p = MKPartAt(model, part);
+    if (!p)
+        return 0;
+    p->bumpTexture = texture;
+    return 1;
+}
+
+int MKModelPartLoadTexture(int model, const char *name, int part)
+{
+    MKModelPart *p = MKPartAt(model, part);
+    if (!p || !p->texture)
+        return 0;
+    return MKTextureLoadInto(p->texture, name, 0) ? 1 : 0;
+}
+
+int MKModelSetAlpha(int model, float alpha)
+{
+    MKModel *m = model ? MKModelGetRecord(model) : nullptr;
+    if (m)
+        m->alpha = alpha;
+    return 1;
+}
+
+int MKModelGetAlpha(int model, float *out)
+{
+    MKModel *m = model ? MKModelGetRecord(model) : nullptr;
+    if (m && out)
+        *out = m->alpha;
+    return 1;
+}
+
+int MKModelClearSkin(int model)
+{
+    MKModel *m = MKModelGetRecord(model);
+    if (!m)
+        return 0;
+    if (m->nodeNames)
+        memset(m->nodeNames, 0, m->nodeNameSize);
+    m->skinType = 0;
+    return 1;
+}
+
+/* ---- Stage setters ---------------------------------------------------------------------------- */
+
+int MKSetDefaultEnvTexture(int texture)
+{
+    mk_mat.defaultEnv = texture;
+    return 1;
+}
+
+int MKGetDefaultEnvTexture()
+{
+    return mk_mat.defaultEnv;
+}
+
+int MKSetDetailTexture(int texture)
+{
+    static int list[2];
+    list[0] = texture;
+    list[1] = -1;
+    return MKSetDetailTextureList(list);
+}
+
+int MKSetDetailTextureList(const int *list)
+{
+    mk_mat.detail = list ? list : kDetailStart;
+    mk_mat.detailAt = 0;
+    return 1;
+}
+
+int MKNextDetailTexture()
+{
+    for (int guard = 0; guard < 64; guard++) {
+        int entry = mk_mat.detail[mk_mat.detailAt];
+        if (entry >= 0) {
+            mk_mat.detailAt++;
+            return entry;
+        }
+        mk_mat.detailAt = mk_mat.detailAt + entry < 0 ? 0 : mk_mat.detailAt + entry;
+    }
+    return 0;
+}
+
+int MKSetEnvStageTexture(int texture)
+{
+    if (g_mkStages.env >= 0)
+        MKSetTexture(g_mkStages.env, texture == -1 ? mk_mat.defaultEnv : texture);
+    return 1;
+}
+
+int MKSetSecondStageTexture(int texture)
+{
+    if (g_mkStages.second >= 0)
+        MKSetTexture(g_mkStages.second, texture);
+    return 1;
+}
+
+int MKSetEnvTexCoordSource(int useSet1)
+{
+    mk_mat.envTexCoordSet1 = useSet1;
+    if (!g_mkShaderMode && g_mkStages.env >= 0)
+        TSS(g_mkStages.env, GFX_TSS_TEXCOORDINDEX, useSet1 ? 1u : (uint32_t)GFX_TCI_CAMERASPACEREFLECTIONVECTOR);
+    return 1;
+}
