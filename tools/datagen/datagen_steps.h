@@ -1,0 +1,10 @@
+/** @file datagen_steps.h The generator's steps, one per kind of data. */
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/** The arrow model and its texture. */
+int DatagenArrow(const char *root);
+/** The arrow model's bytes (tests compare them). */
+std::vector<uint8_t> DatagenArrowModel();
