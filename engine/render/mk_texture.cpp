@@ -903,7 +903,7 @@ static int MKTryCandidate(const std::string &path, int withMmp, int announce, co
 }
 
 /** Builds a texture from a .p32 file's bytes into a new record. */
-static int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *path, uint32_t key, uint32_t flags,
+int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *path, uint32_t key, uint32_t flags,
                                 int into)
 {
     if (size < MK_P32_HEADER_SIZE) {
@@ -938,6 +938,12 @@ static int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *pat
         t->texture = nullptr;
     MKTextureUploadPalettised(t, palette, pixels, (uint32_t)w, (uint32_t)h);
     return handle;
+}
+
+int MKTextureLoadP32Bytes(const void *data, size_t size, const char *path, const char *name, uint32_t flags)
+{
+    return MKTextureFromP32File(static_cast<const uint8_t *>(data), (uint32_t)size, path ? path : "",
+                                name ? MKSHash(name) : 0, flags, 0);
 }
 
 int MKTextureLoad(const char *name, uint32_t flags)

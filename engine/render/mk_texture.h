@@ -58,6 +58,9 @@ int MKTextureLoadMMPData(const void *data, size_t size, uint32_t flags, const ch
 int MKTextureLoadDataStub(const void *data, size_t size, int zero, const char *name);
 /** Loads the .mmp file that belongs to a .p32 path (its last three characters replaced). */
 int MKTextureLoadMMPFile(const char *path, const char *name, uint32_t flags);
+/** A .p32 file's bytes as the file loader reads them (path for messages, name for the key). */
+int MKTextureLoadP32Bytes(const void *data, size_t size, const char *path, const char *name, uint32_t flags);
+int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *path, uint32_t key, uint32_t flags, int into);
 /** Reloads a .p32 file into an existing record. */
 int MKTextureLoadInto(int handle, const char *name, uint32_t flags);
 int MKTextureRegister(GfxTexture *texture);
