@@ -207,7 +207,7 @@ GfxResult D3dxFilterTexture(GfxTexture *texture, const void *palette, uint32_t s
         return GFX_ERR_INVALIDCALL;
     uint32_t format = texture->format;
     uint8_t probe[4];
-    if (!D3dxEncodeTexel(format, 0, probe) || format == GFX_FMT_V8U8)
+    if (!D3dxEncodeTexel(format, 0, probe))
         return GFX_ERR_INVALIDCALL;
     for (uint32_t level = srcLevel + 1; level < texture->GetLevelCount(); level++) {
         uint32_t sw = texture->LevelWidth(level - 1), sh = texture->LevelHeight(level - 1);
