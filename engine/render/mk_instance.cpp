@@ -538,19 +538,25 @@ int MKModelSetMirrored(int h, int value)
     return 1;
 }
 
-int MKModelSetBoneOffset(int h, float x, float y, float z)
-{
-    const Vector4 v(x, y, z, 0.0f);
-    return MKModelSetBoneOffsetV(h, &v);
-}
-
-int MKModelSetBoneOffsetV(int h, const Vector4 *v)
+/** Copies four floats into a vector field of the model. */
+static int MKSetModelVector(int h, Vector4 MKModel::*field, const Vector4 *v)
 {
     MKModel *m = MKModelGetRecord(h);
     if (!m)
         return 0;
-    m->boneOffset.Assign(*v);
+    (m->*field).Assign(*v);
     return 1;
+}
+
+int MKModelSetBoneOffset(int h, float x, float y, float z)
+{
+    const Vector4 v(x, y, z, 0.0f);
+    return MKSetModelVector(h, &MKModel::boneOffset, &v);
+}
+
+int MKModelSetBoneOffsetV(int h, const Vector4 *v)
+{
+    return MKSetModelVector(h, &MKModel::boneOffset, v);
 }
 
 int MKModelGetBoneOffset(Vector4 *out, int h)
@@ -565,16 +571,12 @@ int MKModelGetBoneOffset(Vector4 *out, int h)
 int MKModelSetBoneScale(int h, float x, float y, float z)
 {
     const Vector4 v(x, y, z, 0.0f);
-    return MKModelSetBoneScaleV(h, &v);
+    return MKSetModelVector(h, &MKModel::boneScale, &v);
 }
 
 int MKModelSetBoneScaleV(int h, const Vector4 *v)
 {
-    MKModel *m = MKModelGetRecord(h);
-    if (!m)
-        return 0;
-    m->boneScale.Assign(*v);
-    return 1;
+    return MKSetModelVector(h, &MKModel::boneScale, v);
 }
 
 static MKModelPart *MKPartOf(int h, int part)

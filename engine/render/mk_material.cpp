@@ -273,42 +273,132 @@ static void MKUnbindAbove(int highest)
         MKSetTexture(stage, 0);
 }
 
-/** Stage 0 as the plain and environment programmes start it. */
-static void MKBaseStage()
+/* The programmes. Each row names the stages that carry the base, environment and second
+ * textures, the blend (0: left as it is), whether the parameter becomes the grey level of the
+ * texture factor, the highest stage used, the stage disabled after it, and up to three stage
+ * steps. A step sets a colour and an alpha operation with their arguments (kKeep leaves an
+ * argument as it is), where coordinates come from, and wrap addressing; a bump step also sets the
+ * bump matrix. */
+constexpr uint32_t kKeep = 0xFFFFFFFFu;
+enum : uint8_t { COORDS_NONE, COORDS_PLAIN, COORDS_REFLECT };
+constexpr int8_t kStageKept = -2;
+
+struct MKStageStep {
+    int8_t stage;
+    uint32_t colourOp, colourArg1, colourArg2, colourArg0;
+    uint32_t alphaOp, alphaArg1, alphaArg2;
+    uint8_t coords, wrap;
+    float bumpScale; ///< not 0: a bump-environment stage
+};
+
+struct MKProgramme {
+    int8_t base, env, second, third;
+    uint32_t srcBlend, destBlend;
+    uint8_t grey;
+    int8_t highest, disable;
+    uint8_t stepCount;
+    MKStageStep steps[3];
+};
+
+#define OPS(op, a1, a2, a0) op, a1, a2, a0
+static const MKStageStep kBase = {0, OPS(GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, kKeep), GFX_TOP_MODULATE,
+                                  GFX_TA_TEXTURE, GFX_TA_TFACTOR, COORDS_PLAIN, 1, 0.0f};
+static const MKStageStep kWrapOnly[3] = {{0, OPS(kKeep, kKeep, kKeep, kKeep), kKeep, kKeep, kKeep, COORDS_NONE, 1, 0},
+                                         {1, OPS(kKeep, kKeep, kKeep, kKeep), kKeep, kKeep, kKeep, COORDS_NONE, 1, 0},
+                                         {2, OPS(kKeep, kKeep, kKeep, kKeep), kKeep, kKeep, kKeep, COORDS_NONE, 1, 0}};
+
+static MKStageStep EnvStep(int8_t stage)
 {
-    Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
-    Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-    TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-    PlainCoordinates(0);
-    Wrap(0);
+    return {stage, OPS(GFX_TOP_MULTIPLYADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR, GFX_TA_CURRENT), GFX_TOP_MODULATE,
+            GFX_TA_TEXTURE, GFX_TA_CURRENT, COORDS_REFLECT, 1, 0.0f};
 }
 
-/** The environment stage of types 2 and 3. */
-static void MKEnvStage(int stage)
+static MKStageStep BumpStep(int8_t stage, float scale)
 {
-    Colour(stage, GFX_TOP_MULTIPLYADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-    TSS(stage, GFX_TSS_COLORARG0, GFX_TA_CURRENT);
-    Alpha(stage, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_CURRENT);
-    TSS(stage, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-    ReflectionCoordinates(stage);
-    Wrap(stage);
+    return {stage, OPS(GFX_TOP_BUMPENVMAP, GFX_TA_TEXTURE, GFX_TA_CURRENT, kKeep), GFX_TOP_DISABLE, kKeep, kKeep,
+            COORDS_PLAIN, 1, scale};
 }
 
-static void MKBumpStage(int stage, float scale)
+static MKStageStep Step(int8_t stage, uint32_t op, uint32_t a1, uint32_t a2, uint32_t aop, uint32_t aa1,
+                        uint32_t aa2, uint8_t coords, uint32_t a0 = kKeep)
 {
-    TSS(stage, GFX_TSS_COLOROP, GFX_TOP_BUMPENVMAP);
-    TSS(stage, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-    TSS(stage, GFX_TSS_COLORARG2, GFX_TA_CURRENT);
-    TSS(stage, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
-    TSSFloat(stage, GFX_TSS_BUMPENVMAT00, scale);
-    TSSFloat(stage, GFX_TSS_BUMPENVMAT00 + 1, 0.0f);
-    TSSFloat(stage, GFX_TSS_BUMPENVMAT00 + 2, 0.0f);
-    TSSFloat(stage, GFX_TSS_BUMPENVMAT11, scale);
-    TSSFloat(stage, GFX_TSS_BUMPENVLSCALE, 4.0f);
-    TSSFloat(stage, GFX_TSS_BUMPENVLOFFSET, 0.0f);
-    TSS(stage, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-    PlainCoordinates(stage);
-    Wrap(stage);
+    return {stage, OPS(op, a1, a2, a0), aop, aa1, aa2, coords, (uint8_t)(coords != COORDS_NONE), 0.0f};
+}
+#undef OPS
+
+/** The flat-colour row sets no addressing. */
+static MKStageStep NoWrap(MKStageStep s)
+{
+    s.wrap = 0;
+    return s;
+}
+
+static const uint32_t SA = GFX_BLEND_SRCALPHA, ISA = GFX_BLEND_INVSRCALPHA, ONE = GFX_BLEND_ONE;
+static const uint32_t TEX = GFX_TA_TEXTURE, DIF = GFX_TA_DIFFUSE, TF = GFX_TA_TFACTOR, CUR = GFX_TA_CURRENT;
+
+static const MKProgramme kProgrammes[18] = {
+    /* 0 */ {0, -1, -1, -1, 0, 0, 0, 0, -1, 0, {}},
+    /* 1 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1, {kBase}},
+    /* 2 */ {0, 1, -1, -1, SA, ISA, 1, 1, 2, 2, {kBase, EnvStep(1)}},
+    /* 3 */ {0, 2, 1, -1, SA, ISA, 1, 2, 3, 3, {kBase, BumpStep(1, 0.5f), EnvStep(2)}},
+    /* 4 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1,
+             {NoWrap(Step(0, GFX_TOP_SELECTARG2, TEX, DIF, GFX_TOP_SELECTARG2, TEX, DIF, COORDS_PLAIN))}},
+    /* 5 */ {-1, 0, -1, -1, SA, ONE, 1, 0, 1, 1,
+             {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_MODULATE, TEX, TF, COORDS_REFLECT)}},
+    /* 6 */ {-1, 1, 0, -1, SA, ONE, 1, 1, 2, 2,
+             {BumpStep(0, 1.0f), Step(1, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_SELECTARG1, TEX, kKeep, COORDS_REFLECT)}},
+    /* 7 */ {0, -1, -1, -1, SA, ONE, 0, 0, 1, 1,
+             {Step(0, GFX_TOP_SELECTARG1, TEX, kKeep, GFX_TOP_MODULATE, TEX, TF, COORDS_PLAIN)}},
+    /* 8 */ {},
+    /* 9 */ {-1, 0, -1, -1, SA, ISA, 1, 0, 1, 1,
+             {Step(0, GFX_TOP_MODULATE, TEX, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_REFLECT, DIF)}},
+    /* 10 */ {},
+    /* 11 */ {1, 0, -1, -1, SA, ISA, 1, 1, 2, 2,
+              {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_MODULATE, TEX, CUR, COORDS_REFLECT, CUR),
+               Step(1, GFX_TOP_SELECTARG1, CUR, kKeep, GFX_TOP_MODULATE, TEX, TF, COORDS_PLAIN)}},
+    /* 12 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1,
+              {Step(0, GFX_TOP_SELECTARG1, DIF, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_NONE)}},
+    /* 13 */ {0, -1, -1, -1, SA, ONE, 0, 0, 1, 1,
+              {Step(0, GFX_TOP_SELECTARG1, DIF, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_NONE)}},
+    /* 14 */ {0, -1, -1, -1, SA, ISA, 1, 0, 1, 1,
+              {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_SELECTARG1, TEX, kKeep, COORDS_PLAIN)}},
+    /* 15 */ {},
+    /* 16 */ {0, kStageKept, 1, -1, 0, 0, 0, 1, -1, 2, {kWrapOnly[0], kWrapOnly[1]}},
+    /* 17 */ {0, kStageKept, 1, 2, 0, 0, 0, 2, -1, 3, {kWrapOnly[0], kWrapOnly[1], kWrapOnly[2]}},
+};
+
+static void TSSUnlessKept(int stage, uint32_t type, uint32_t value)
+{
+    if (value != kKeep)
+        TSS(stage, type, value);
+}
+
+static void MKApplyStep(const MKStageStep &s)
+{
+    if (s.colourOp != kKeep) {
+        TSS(s.stage, GFX_TSS_COLOROP, s.colourOp);
+        TSSUnlessKept(s.stage, GFX_TSS_COLORARG1, s.colourArg1);
+        TSSUnlessKept(s.stage, GFX_TSS_COLORARG2, s.colourArg2);
+        TSSUnlessKept(s.stage, GFX_TSS_COLORARG0, s.colourArg0);
+        TSS(s.stage, GFX_TSS_ALPHAOP, s.alphaOp);
+        TSSUnlessKept(s.stage, GFX_TSS_ALPHAARG1, s.alphaArg1);
+        TSSUnlessKept(s.stage, GFX_TSS_ALPHAARG2, s.alphaArg2);
+        TSS(s.stage, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
+    }
+    if (s.bumpScale != 0.0f) {
+        TSSFloat(s.stage, GFX_TSS_BUMPENVMAT00, s.bumpScale);
+        TSSFloat(s.stage, GFX_TSS_BUMPENVMAT00 + 1, 0.0f);
+        TSSFloat(s.stage, GFX_TSS_BUMPENVMAT00 + 2, 0.0f);
+        TSSFloat(s.stage, GFX_TSS_BUMPENVMAT11, s.bumpScale);
+        TSSFloat(s.stage, GFX_TSS_BUMPENVLSCALE, 4.0f);
+        TSSFloat(s.stage, GFX_TSS_BUMPENVLOFFSET, 0.0f);
+    }
+    if (s.coords == COORDS_PLAIN)
+        PlainCoordinates(s.stage);
+    else if (s.coords == COORDS_REFLECT)
+        ReflectionCoordinates(s.stage);
+    if (s.wrap)
+        Wrap(s.stage);
 }
 
 static void MKProjectorStages()
@@ -360,54 +450,27 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
         Disable(1);
         MKSetTexture(0, 0);
         MKSetRenderState(GFX_RS_LIGHTING, 0);
-        return MKApplyCullMode(doubleSided), 1;
+        MKApplyCullMode(doubleSided);
+        return 1;
     }
     g_mkStages.currentType = type;
-    int highest = 0;
+    if (type == 0)
+        return 1;
     int row = (type < 0 || type > 17 || type == 8 || type == 10 || type == 15) ? 1 : type;
+    const MKProgramme &p = kProgrammes[row];
     // The projected light map is never offered: these types mark it unavailable, the rest unused.
     g_mkStages.lightMap = -1;
     g_mkStages.lightMapCombine = -1;
-    switch (row) {
-    case 0:
-        return 1;
-    case 1:
-        g_mkStages.base = 0;
-        g_mkStages.env = g_mkStages.second = -1;
-        if (type == 15)
-            Blend(GFX_BLEND_ONE, GFX_BLEND_ONE);
-        else
-            Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
-        MKBaseStage();
-        Disable(1);
-        break;
-    case 2:
-        g_mkStages.base = 0;
-        g_mkStages.env = 1;
-        g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
-        MKBaseStage();
-        MKEnvStage(1);
-        Disable(2);
-        MKSetTextureFactorGrey(parameter);
-        highest = 1;
-        break;
-    case 3:
-        g_mkStages.base = 0;
-        g_mkStages.env = 2;
-        g_mkStages.second = 1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
-        MKBaseStage();
-        MKBumpStage(1, 0.5f);
-        MKEnvStage(2);
-        Disable(3);
-        MKSetTextureFactorGrey(parameter);
-        highest = 2;
-        break;
-    case 4: {
-        g_mkStages.base = 0;
-        g_mkStages.env = g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
+    g_mkStages.base = p.base;
+    if (p.env != kStageKept)
+        g_mkStages.env = p.env;
+    g_mkStages.second = p.second;
+    g_mkStages.third = p.third;
+    if (type == 15)
+        Blend(GFX_BLEND_ONE, GFX_BLEND_ONE);
+    else if (p.srcBlend)
+        Blend(p.srcBlend, p.destBlend);
+    if (row == 4) {
         GfxMaterial material = {};
         material.diffuse = {mk_mat.flat[0], mk_mat.flat[1], mk_mat.flat[2], mk_mat.flat[3]};
         material.ambient = material.diffuse;
@@ -416,131 +479,18 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
             g_pD3DDevice->SetRenderState(GFX_RS_AMBIENTMATERIALSOURCE, GFX_MCS_MATERIAL);
             g_pD3DDevice->SetRenderState(GFX_RS_DIFFUSEMATERIALSOURCE, GFX_MCS_MATERIAL);
         }
-        Colour(0, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
-        Alpha(0, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE, GFX_TA_DIFFUSE);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        PlainCoordinates(0);
-        Disable(1);
-        break;
     }
-    case 5:
-        g_mkStages.base = -1;
-        g_mkStages.env = 0;
-        g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
-        Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        ReflectionCoordinates(0);
-        Wrap(0);
-        Disable(1);
+    for (int i = 0; i < p.stepCount; i++)
+        MKApplyStep(p.steps[i]);
+    if (p.disable >= 0)
+        Disable(p.disable);
+    if (p.grey)
         MKSetTextureFactorGrey(parameter);
-        break;
-    case 6:
-        g_mkStages.base = -1;
-        g_mkStages.env = 1;
-        g_mkStages.second = 0;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
-        MKBumpStage(0, 1.0f);
-        Colour(1, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        Alpha(1, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
-        TSS(1, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        ReflectionCoordinates(1);
-        Wrap(1);
-        Disable(2);
-        MKSetTextureFactorGrey(parameter);
-        highest = 1;
-        break;
-    case 7:
-        g_mkStages.base = 0;
-        g_mkStages.env = g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_ONE);
-        Colour(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
-        Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        PlainCoordinates(0);
-        Wrap(0);
-        Disable(1);
-        break;
-    case 9:
-        g_mkStages.base = -1;
-        g_mkStages.env = 0;
-        g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
-        TSS(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
-        TSS(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-        TSS(0, GFX_TSS_COLORARG0, GFX_TA_DIFFUSE);
-        Alpha(0, GFX_TOP_SELECTARG1, GFX_TA_TFACTOR, GFX_TA_CURRENT);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        ReflectionCoordinates(0);
-        Wrap(0);
-        Disable(1);
-        MKSetTextureFactorGrey(parameter);
-        break;
-    case 11:
-        g_mkStages.base = 1;
-        g_mkStages.env = 0;
-        g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
-        Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        TSS(0, GFX_TSS_COLORARG0, GFX_TA_CURRENT);
-        Alpha(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_CURRENT);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        ReflectionCoordinates(0);
-        Wrap(0);
-        Colour(1, GFX_TOP_SELECTARG1, GFX_TA_CURRENT, GFX_TA_CURRENT);
-        Alpha(1, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        TSS(1, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        PlainCoordinates(1);
-        Wrap(1);
-        Disable(2);
-        MKSetTextureFactorGrey(parameter);
-        highest = 1;
-        break;
-    case 12:
-    case 13:
-        g_mkStages.base = 0;
-        g_mkStages.env = g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, row == 12 ? GFX_BLEND_INVSRCALPHA : GFX_BLEND_ONE);
-        Colour(0, GFX_TOP_SELECTARG1, GFX_TA_DIFFUSE, GFX_TA_CURRENT);
-        Alpha(0, GFX_TOP_SELECTARG1, GFX_TA_TFACTOR, GFX_TA_CURRENT);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        Disable(1);
-        break;
-    case 14:
-        g_mkStages.base = 0;
-        g_mkStages.env = g_mkStages.second = -1;
-        Blend(GFX_BLEND_SRCALPHA, GFX_BLEND_INVSRCALPHA);
-        Colour(0, GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_TFACTOR);
-        Alpha(0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_CURRENT);
-        TSS(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        PlainCoordinates(0);
-        Wrap(0);
-        Disable(1);
-        MKSetTextureFactorGrey(parameter);
-        break;
-    case 16:
-        g_mkStages.base = 0;
-        g_mkStages.second = 1;
-        Wrap(0);
-        Wrap(1);
-        highest = 1;
-        break;
-    case 17:
-        g_mkStages.base = 0;
-        g_mkStages.second = 1;
-        g_mkStages.third = 2;
-        Wrap(0);
-        Wrap(1);
-        Wrap(2);
-        highest = 2;
-        break;
-    }
     if (g_mkStages.base >= 0)
         TSS(g_mkStages.base, GFX_TSS_MIPFILTER, GFX_TEXF_LINEAR);
     if (g_mkStages.second >= 0)
         TSS(g_mkStages.second, GFX_TSS_MIPFILTER, GFX_TEXF_LINEAR);
-    MKUnbindAbove(highest);
+    MKUnbindAbove(p.highest);
     MKApplyCullMode(doubleSided);
     return 1;
 }

@@ -11,7 +11,6 @@
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_bytes.h"
 #include "engine/render/mk_model.h"
-#include "engine/render/mk_render_util.h"
 
 #include <cfloat>
 #include <cstring>
@@ -197,7 +196,7 @@ int MKModelFromMeshData(const void *description, size_t size, const char *name)
 int MKLoadMeshFile(const char *fileName)
 {
     void *block = nullptr;
-    uint32_t size = fileName ? MKReadWholeFile(fileName, &block) : 0;
+    uint32_t size = fileName ? XAllocAndReadQuiet(fileName, &block) : 0;
     if (!size)
         return 0;
     int h = MKModelFromMeshData(block, size, fileName);

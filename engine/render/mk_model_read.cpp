@@ -19,7 +19,6 @@
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_bytes.h"
 #include "engine/render/mk_model_internal.h"
-#include "engine/render/mk_render_util.h"
 #include "engine/render/mk_texture.h"
 
 #include <cmath>
@@ -835,7 +834,7 @@ int MKLoadModel(const char *name, int *firstTexture, uint32_t flags)
     static const char *const kExtensions[3] = {".ngm", ".xbm", ".xbs"};
     for (const char *extension : kExtensions) {
         void *block = nullptr;
-        uint32_t size = MKReadWholeFile(MKModelFileName(name, flags, extension).c_str(), &block);
+        uint32_t size = XAllocAndReadQuiet(MKModelFileName(name, flags, extension).c_str(), &block);
         if (!size)
             continue;
         int h = MKModelParseSplit(block, size, firstTexture, name, 0, key, nullptr, 0, nullptr, 0);
@@ -843,9 +842,9 @@ int MKLoadModel(const char *name, int *firstTexture, uint32_t flags)
         return h;
     }
     void *vtx = nullptr, *xbx = nullptr, *hdr = nullptr;
-    uint32_t vBytes = MKReadWholeFile(MKModelFileName(name, flags, ".vtx").c_str(), &vtx);
-    uint32_t iBytes = vBytes ? MKReadWholeFile(MKModelFileName(name, flags, ".xbx").c_str(), &xbx) : 0;
-    uint32_t hBytes = iBytes ? MKReadWholeFile(MKModelFileName(name, flags, ".hdr").c_str(), &hdr) : 0;
+    uint32_t vBytes = XAllocAndReadQuiet(MKModelFileName(name, flags, ".vtx").c_str(), &vtx);
+    uint32_t iBytes = vBytes ? XAllocAndReadQuiet(MKModelFileName(name, flags, ".xbx").c_str(), &xbx) : 0;
+    uint32_t hBytes = iBytes ? XAllocAndReadQuiet(MKModelFileName(name, flags, ".hdr").c_str(), &hdr) : 0;
     int h = 0;
     if (hBytes)
         h = MKModelParseSplit(hdr, hBytes, firstTexture, name, 0, key, vtx, vBytes, xbx, iBytes);
@@ -858,7 +857,7 @@ int MKLoadModel(const char *name, int *firstTexture, uint32_t flags)
 int MKLoadModelImage(const char *fileName)
 {
     void *block = nullptr;
-    uint32_t size = fileName ? MKReadWholeFile(fileName, &block) : 0;
+    uint32_t size = fileName ? XAllocAndReadQuiet(fileName, &block) : 0;
     if (!size)
         return 0;
     int h = MKModelParseSplit(block, size, nullptr, fileName, 0, 0, nullptr, 0, nullptr, 0);

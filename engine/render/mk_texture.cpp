@@ -21,7 +21,6 @@
 #include "engine/render/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
-#include "engine/render/mk_render_util.h"
 #include "platform/d3dx/d3dx_texture.h"
 
 #include <cmath>
@@ -85,6 +84,16 @@ static void MKPaletteFromRgba(const uint8_t *bytes, uint32_t *argb)
 {
     for (int i = 0; i < 256; i++)
         argb[i] = MKArgb(bytes[i * 4 + 3], bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2]);
+}
+
+static void MKPaletteToRgba(const uint32_t *argb, uint8_t *rgba)
+{
+    for (int i = 0; i < 256; i++) {
+        rgba[i * 4] = (uint8_t)(argb[i] >> 16);
+        rgba[i * 4 + 1] = (uint8_t)(argb[i] >> 8);
+        rgba[i * 4 + 2] = (uint8_t)argb[i];
+        rgba[i * 4 + 3] = (uint8_t)(argb[i] >> 24);
+    }
 }
 
 static void MKPaletteGreyscale(uint32_t *argb)
@@ -580,12 +589,7 @@ static void MKTextureUploadPalettised(MKTexture *t, const uint8_t *palette, cons
     uint32_t format = tex->format;
     int bump = (t->flags & MK_TEX_BUMP) != 0;
     uint8_t rgba[1024];
-    for (int i = 0; i < 256; i++) {
-        rgba[i * 4] = (uint8_t)(argb[i] >> 16);
-        rgba[i * 4 + 1] = (uint8_t)(argb[i] >> 8);
-        rgba[i * 4 + 2] = (uint8_t)argb[i];
-        rgba[i * 4 + 3] = (uint8_t)(argb[i] >> 24);
-    }
+    MKPaletteToRgba(argb, rgba);
     if (mk_tex.depth == 1 && !bump)
         t->palette = (uint32_t)MKPaletteAllocNumber();
     for (uint32_t level = 0; level < tex->GetLevelCount(); level++) {
@@ -652,12 +656,7 @@ int MKTextureCreateFromLevels(MKTexture *record, int n, const uint32_t *widths, 
     if (mk_tex.depth == 1 && !v8u8 && !tiny)
         record->palette = (uint32_t)MKPaletteAllocNumber();
     uint8_t rgba[1024];
-    for (int i = 0; i < 256; i++) {
-        rgba[i * 4] = (uint8_t)(argb[i] >> 16);
-        rgba[i * 4 + 1] = (uint8_t)(argb[i] >> 8);
-        rgba[i * 4 + 2] = (uint8_t)argb[i];
-        rgba[i * 4 + 3] = (uint8_t)(argb[i] >> 24);
-    }
+    MKPaletteToRgba(argb, rgba);
     if (mk_tex.depth == 2 && !v8u8 && palette)
         format = MKFormatOfClass(MKPaletteAlphaClass((int)h, rgba, pixels[first], (int)w));
     if (!g_pD3DDevice)
@@ -862,7 +861,7 @@ int MKTextureLoadMMPFile(const char *path, const char *name, uint32_t flags)
     std::string mmp(path);
     mmp.replace(n - 3, 3, "mmp");
     void *block = nullptr;
-    uint32_t size = MKReadWholeFile(mmp.c_str(), &block);
+    uint32_t size = XAllocAndReadQuiet(mmp.c_str(), &block);
     if (!size)
         return 0;
     if (size >= 2) {
@@ -898,7 +897,7 @@ static int MKTryCandidate(const std::string &path, int withMmp, int announce, co
             return h;
         }
     }
-    *size = MKReadWholeFile(path.c_str(), block);
+    *size = XAllocAndReadQuiet(path.c_str(), block);
     return 0;
 }
 
@@ -1005,10 +1004,10 @@ int MKTextureLoadInto(int handle, const char *name, uint32_t flags)
         return 0;
     void *block = nullptr;
     std::string path = std::string(name) + ".p32";
-    uint32_t size = MKReadWholeFile(path.c_str(), &block);
+    uint32_t size = XAllocAndReadQuiet(path.c_str(), &block);
     if (!size) {
         path = std::string("textures\\") + name + ".p32";
-        size = MKReadWholeFile(path.c_str(), &block);
+        size = XAllocAndReadQuiet(path.c_str(), &block);
     }
     if (!size)
         return 0;

@@ -3,6 +3,15 @@
 
 #include "tools/writers/byte_writer.h"
 
+/** Position and normal as six floats, the normal at normalAt from the position. */
+static void PutPositionNormal(ByteWriter &w, size_t at, const float *position, const float *normal, size_t normalAt)
+{
+    for (int k = 0; k < 3; k++) {
+        w.F32(at + 4 * (size_t)k, position[k]);
+        w.F32(at + normalAt + 4 * (size_t)k, normal[k]);
+    }
+}
+
 NgmPart NgmPlainPart(uint32_t firstVertex, uint32_t vertexCount, uint32_t firstIndex, int32_t triangles,
                      const std::string &base)
 {
@@ -70,10 +79,7 @@ std::vector<uint8_t> BuildNgm(const NgmModel &m)
     for (size_t i = 0; i < m.vertices.size(); i++) {
         const NgmVertex &v = m.vertices[i];
         size_t at = vAt + 88 * i;
-        for (int k = 0; k < 3; k++) {
-            w.F32(at + 4 * (size_t)k, v.position[k]);
-            w.F32(at + 0x0C + 4 * (size_t)k, v.normal[k]);
-        }
+        PutPositionNormal(w, at, v.position, v.normal, 0x0C);
         w.F32(at + 0x20, v.uv1[0]);
         w.F32(at + 0x24, v.uv1[1]);
         w.F32(at + 0x28, v.uv2[0]);
@@ -91,10 +97,7 @@ std::vector<uint8_t> BuildNgm(const NgmModel &m)
 
 static void PutOldVertex(ByteWriter &w, size_t at, const OldVertex &v)
 {
-    for (int k = 0; k < 3; k++) {
-        w.F32(at + 4 * (size_t)k, v.position[k]);
-        w.F32(at + 12 + 4 * (size_t)k, v.normal[k]);
-    }
+    PutPositionNormal(w, at, v.position, v.normal, 12);
     w.U32(at + 24, 0xFFFFFFFFu);
     w.U32(at + 28, 0xFF000000u);
     w.F32(at + 32, v.uv[0]);
@@ -244,10 +247,7 @@ std::vector<uint8_t> BuildMeshDescription(const MeshDescription &m)
     for (size_t i = 0; i < m.vertices.size(); i++) {
         const MeshVertex &v = m.vertices[i];
         size_t at = vAt + 52 * i;
-        for (int k = 0; k < 3; k++) {
-            w.F32(at + 4 * (size_t)k, v.position[k]);
-            w.F32(at + 12 + 4 * (size_t)k, v.normal[k]);
-        }
+        PutPositionNormal(w, at, v.position, v.normal, 12);
         w.F32(at + 0x18, v.uv[0]);
         w.F32(at + 0x1C, v.uv[1]);
         for (int k = 0; k < 4; k++) {
