@@ -340,3 +340,21 @@ TEST_F(TextureTest, RegisteredTexturesAndSetters)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextureTest, DeviceLayerRegistersRenderTargetsThroughItsHooks)
+{
+    MKDeviceHooks saved = g_mkDeviceHooks;
+    MKRenderInstall();
+    GfxTexture *t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, GFX_USAGE_RENDERTARGET, GFX_FMT_A8R8G8B8, GFX_POOL_DEFAULT, &t), GFX_OK);
+    int h = g_mkDeviceHooks.textureRegister(t);
+    ASSERT_NE(h, 0);
+    g_mkDeviceHooks.textureSetFlags(h, MK_TEX_RENDER_TARGET);
+    EXPECT_EQ(MKTextureGetRecord(h)->flags, MK_TEX_PERMANENT | MK_TEX_RENDER_TARGET);
+    EXPECT_EQ(MKTextureGetInterface(h), t);
+    g_mkDeviceHooks = saved;
+}
+
+} // namespace
