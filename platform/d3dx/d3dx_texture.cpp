@@ -63,11 +63,59 @@ static uint32_t D3dxFileFormat(const uint8_t *p, uint32_t size)
     return D3DX_IFF_TGA;
 }
 
+/** The image decoder trusts the symbol counts of a JPEG's Huffman tables; a table claiming more
+ *  than 256 symbols writes past its arrays. Walks the segments (and past the entropy-coded data
+ *  of each scan) and refuses a file with such a table or a table that runs past the data. */
+static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
+{
+    uint32_t at = 2;
+    while (at + 4 <= size) {
+        if (p[at] != 0xFF) {
+            at++;
+            continue;
+        }
+        uint8_t marker = p[at + 1];
+        if (marker == 0xFF) {
+            at++;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            break;
+        uint32_t length = (uint32_t)p[at + 2] << 8 | p[at + 3];
+        uint32_t end = at + 2 + length;
+        if (marker == 0xC4) {
+            for (uint32_t q = at + 4; q < end && q < size;) {
+                if (q + 17 > size)
+                    return 0;
+                uint32_t symbols = 0;
+                for (int i = 1; i <= 16; i++)
+                    symbols += p[q + (uint32_t)i];
+                if (symbols > 256)
+                    return 0;
+                q += 17 + symbols;
+            }
+        }
+        at = end;
+        if (marker == 0xDA) {
+            while (at + 1 < size && !(p[at] == 0xFF && p[at + 1] != 0 && (p[at + 1] < 0xD0 || p[at + 1] > 0xD7)))
+                at++;
+        }
+    }
+    return 1;
+}
+
 GfxResult D3dxDecodeImage(const void *data, uint32_t size, uint32_t **argb, uint32_t *width, uint32_t *height,
                           D3dxImageInfo *info)
 {
     *argb = nullptr;
     if (!data || size == 0 || size > 0x7FFFFFFFu)
+        return GFX_ERR_INVALIDCALL;
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    if (D3dxFileFormat(bytes, size) == D3DX_IFF_JPG && !D3dxJpegTablesSound(bytes, size))
         return GFX_ERR_INVALIDCALL;
     int w = 0, h = 0, channels = 0;
     stbi_uc *rgba = stbi_load_from_memory(static_cast<const stbi_uc *>(data), (int)size, &w, &h, &channels, 4);
