@@ -2,6 +2,7 @@
  *  process to the engine. */
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
+#include "engine/render/mk_render_hooks.h"
 #include "railway/world/app_hooks.h"
 
 int main(int argc, char **argv)
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
                                      AppRenderView,    AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
                                      AppSetMouseOutside};
     MKSetAppHooks(&hooks);
+    MKRenderInstall();
     char command_line[MK_COMMAND_LINE_SIZE];
     MKJoinArguments(argc, argv, command_line, sizeof(command_line));
     return MKWinMain(command_line);

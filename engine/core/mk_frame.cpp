@@ -22,6 +22,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_modules.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/system/plat_system.h"
@@ -110,6 +111,8 @@ uint64_t MKFramePacingTarget(uint64_t work_ticks, uint64_t frequency)
         units = 1;
     return (units * frequency + rate - 1) / rate;
 }
+
+MKModuleHooks g_mkModuleHooks;
 
 // The scene token: 1 while no scene is open. A mutex keeps take and put-back whole when the
 // token is shared with another thread.
@@ -265,6 +268,8 @@ int MKMainLoopFrame()
 
     MKFrame.ticks_per_unit = (double)MKCounterFrequency() / MKFrameRate();
     MKFrame.running_time += MKFrame.factor;
+    if (g_mkModuleHooks.textureStageReset)
+        g_mkModuleHooks.textureStageReset();
     // A screenshot shows one frame's step of the world, however long the grab takes.
     if (MKScreenGrabMode)
         MKFrame.factor = 1.0f;

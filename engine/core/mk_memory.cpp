@@ -131,14 +131,9 @@ void *XAllocCopy(const void *source, size_t n)
     return block;
 }
 
-uint32_t XAllocAndRead(const char *name, void **out_block)
+/** Reads the file the file layer has open (size bytes) into a new block and closes it. */
+static uint32_t XAllocReadOpen(const char *name, uint32_t size, void **out_block)
 {
-    *out_block = 0;
-    uint32_t size = MKSFileOpen(name);
-    if (!size) {
-        MKPrintf(3, "Unable to open file %s\n", name);
-        return 0;
-    }
     void *block = XAlloc(size);
     if (!block) {
         MKPrintf(3, "Unable to allocate memory (%u bytes) for XAllocAndRead %s\n", size, name);
@@ -153,6 +148,24 @@ uint32_t XAllocAndRead(const char *name, void **out_block)
     }
     *out_block = block;
     return size;
+}
+
+uint32_t XAllocAndRead(const char *name, void **out_block)
+{
+    *out_block = 0;
+    uint32_t size = MKSFileOpen(name);
+    if (!size) {
+        MKPrintf(3, "Unable to open file %s\n", name);
+        return 0;
+    }
+    return XAllocReadOpen(name, size, out_block);
+}
+
+uint32_t XAllocAndReadQuiet(const char *name, void **out_block)
+{
+    *out_block = 0;
+    uint32_t size = MKSFileOpen(name);
+    return size ? XAllocReadOpen(name, size, out_block) : 0;
 }
 
 size_t XAllocHeaderSize()

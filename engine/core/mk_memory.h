@@ -30,6 +30,8 @@ void XFreeForward(void *block);
 void *XAllocCopy(const void *source, size_t n);
 /** Reads the named file whole into a new block; returns its size, or 0 with *out_block 0. */
 uint32_t XAllocAndRead(const char *name, void **out_block);
+/** The same without a message for a missing file (loaders that try several names). */
+uint32_t XAllocAndReadQuiet(const char *name, void **out_block);
 /** Returns the size of the header in front of every XAlloc block. */
 size_t XAllocHeaderSize();
 

@@ -17,6 +17,7 @@
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_sound.h"
+#include "engine/core/mk_modules.h"
 #include "engine/core/mk_switches.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -144,6 +145,13 @@ void MKShutdown()
         main_hooks.AppShutdown();
     // The worker finishes what is queued before anything a task might use is released.
     MKTaskShutdown();
+    // With the base cleared, the texture reset and the free-to-base take everything loaded.
+    if (g_mkModuleHooks.clearPermanentBase)
+        g_mkModuleHooks.clearPermanentBase();
+    if (g_mkModuleHooks.texturesReset)
+        g_mkModuleHooks.texturesReset();
+    if (g_mkModuleHooks.freeToPermanentBase)
+        g_mkModuleHooks.freeToPermanentBase();
     MKSoundShutdown(); // waits for the stream worker
     MKInputShutdown();
     MKInputReleaseMain();

@@ -193,6 +193,7 @@ uint32_t GfxFormatBytes(uint32_t format)
     case GFX_FMT_A4R4G4B4:
     case GFX_FMT_X4R4G4B4:
     case GFX_FMT_A8L8:
+    case GFX_FMT_V8U8:
     case GFX_FMT_D16:
     case GFX_FMT_D16_LOCKABLE:
     case GFX_FMT_D15S1:
@@ -240,6 +241,8 @@ static uint32_t GfxPixel16ToArgb(uint32_t format, uint32_t p)
     }
     case GFX_FMT_A8L8:
         return GfxPackArgb(p >> 8, p & 255, p & 255, p & 255);
+    case GFX_FMT_V8U8: // signed offsets shown around mid-grey
+        return GfxPackArgb(255, ((p & 255) + 128) & 255, ((p >> 8) + 128) & 255, 255);
     default:
         return 0;
     }

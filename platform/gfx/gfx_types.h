@@ -249,6 +249,7 @@ enum : uint32_t {
     GFX_FMT_P8 = 41,
     GFX_FMT_L8 = 50,
     GFX_FMT_A8L8 = 51,
+    GFX_FMT_V8U8 = 60, ///< signed (du, dv) pairs of a bump map
     GFX_FMT_D16_LOCKABLE = 70,
     GFX_FMT_D32 = 71,
     GFX_FMT_D15S1 = 73,

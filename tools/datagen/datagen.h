@@ -18,8 +18,3 @@ struct DatagenStep {
     int (*write)(const char *root);       ///< the step itself
 };
 
-/** The table presets (datagen_table.cpp). */
-int DatagenTablePresets(const char *root);
-
-/** The sound banks "sounds\world.mhw" and "sounds\menu.mhw" (datagen_sounds.cpp). */
-int DatagenWriteSounds(const char *root);

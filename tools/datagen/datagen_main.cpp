@@ -1,11 +1,13 @@
 /** @file datagen_main.cpp cmx2_datagen FOLDER: writes the complete default data set below FOLDER.
  *  Every step is deterministic, so two runs give byte-identical files. */
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/datagen_steps.h"
 
 #include <cstdio>
 
 /** The steps in the order they run; each kind of data adds its own. */
 static const DatagenStep kDatagenSteps[] = {
+    {"arrow model", DatagenArrow},
     {"sounds", DatagenWriteSounds},
     {"table presets", DatagenTablePresets},
     {nullptr, nullptr},

@@ -1,5 +1,6 @@
 /** @file datagen_sounds.cpp Generator step: the two sound banks. */
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/datagen_steps.h"
 #include "tools/writers/sound_writer.h"
 
 int DatagenWriteSounds(const char *root)

@@ -5,6 +5,7 @@
 #include "railway/scenery/table_file.h"
 #include "railway/track/track_file.h"
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/datagen_steps.h"
 #include "tools/datagen/table_presets.h"
 
 int DatagenTablePresets(const char *root)

@@ -3,6 +3,7 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_modules.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -299,6 +300,20 @@ TEST_F(MainLoop, ShutdownCallsTheProgramBeforeReleasingTheDevice)
 {
     MKShutdown();
     EXPECT_EQ(steps, "shutdown;release;");
+}
+
+TEST_F(MainLoop, RendererTablesGoInOrderAtShutdownAndStagesAreForgottenEachFrame)
+{
+    g_mkModuleHooks.textureStageReset = [] { steps += "stages;"; };
+    g_mkModuleHooks.clearPermanentBase = [] { steps += "clear-base;"; };
+    g_mkModuleHooks.texturesReset = [] { steps += "textures;"; };
+    g_mkModuleHooks.freeToPermanentBase = [] { steps += "free-to-base;"; };
+    MKMainLoopFrame();
+    EXPECT_EQ(steps.rfind("check;stages;update;", 0), 0u) << steps;
+    steps.clear();
+    MKShutdown();
+    EXPECT_EQ(steps, "shutdown;clear-base;textures;free-to-base;release;");
+    g_mkModuleHooks = MKModuleHooks{};
 }
 
 int DevSelect(int index) { steps += "select" + std::to_string(index) + ";"; return 1; }

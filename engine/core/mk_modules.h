@@ -1,0 +1,15 @@
+/** @file mk_modules.h Frame and shut-down steps of modules above the engine core.
+ *
+ * The main loop and the shut-down call the renderer's tables at fixed points, but the core is
+ * built before the renderer and never includes it. The renderer fills these entries when the
+ * program starts (MKRenderInstall); an entry left null is skipped.
+ */
+#pragma once
+
+struct MKModuleHooks {
+    void (*textureStageReset)();    ///< forget the textures bound to the stages (each frame)
+    void (*clearPermanentBase)();   ///< shut-down: everything counts as loaded after the base
+    void (*texturesReset)();        ///< shut-down: release the texture table
+    void (*freeToPermanentBase)();  ///< shut-down: free models, textures, scenes and the rest
+};
+extern MKModuleHooks g_mkModuleHooks;

@@ -1,0 +1,14 @@
+/** @file datagen_steps.h The generator's steps, one per kind of data. */
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+/** The arrow model and its texture. */
+int DatagenArrow(const char *root);
+/** The arrow model's bytes (tests compare them). */
+std::vector<uint8_t> DatagenArrowModel();
+/** The table presets presets\baseboard_1.bin to baseboard_6.bin. */
+int DatagenTablePresets(const char *root);
+/** The sound banks "sounds\world.mhw" and "sounds\menu.mhw". */
+int DatagenWriteSounds(const char *root);
