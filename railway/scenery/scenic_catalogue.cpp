@@ -136,11 +136,15 @@ int ReadSnapData(const uint8_t *data, uint32_t size)
             MKPrintf(kLogLevel, "SNAP_DATA point %d missing or not four numbers: no snap points\n", k + 1);
             return 1;
         }
-        float length = std::sqrt(dx * dx + dy * dy);
-        if (!(length > 0.0f) || !std::isfinite(length)) {
+        // Scaled by the larger component first, so tiny or huge directions neither underflow nor overflow.
+        float larger = std::fmax(std::fabs(dx), std::fabs(dy));
+        if (!(larger > 0.0f)) {
             MKPrintf(kLogLevel, "SNAP_DATA point %d has no direction: no snap points\n", k + 1);
             return 1;
         }
+        dx /= larger;
+        dy /= larger;
+        float length = std::sqrt(dx * dx + dy * dy);
         read.positions[k] = Vector4(x, y, 0);
         read.directions[k] = Vector4(dx / length, dy / length, 0);
     }
