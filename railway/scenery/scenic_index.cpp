@@ -27,6 +27,18 @@ static constexpr float kNoBox = 1e20f;                 ///< start of a minimum o
 
 static ScenicIndex sIndex;
 
+/** Per-axis minimum (entries are finite, so plain comparisons do; the library's fmin is a call). */
+static inline Vector4 Least(const Vector4 &a, const Vector4 &b)
+{
+    return Vector4(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+}
+
+/** Per-axis maximum. */
+static inline Vector4 Greatest(const Vector4 &a, const Vector4 &b)
+{
+    return Vector4(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+}
+
 const ScenicIndex &GetScenicIndex()
 {
     return sIndex;
@@ -77,9 +89,8 @@ void ScenicIndexSetEntry(uint32_t model, uint32_t id, const Vector4 &position, i
         Vector4 corner(local[c & 1].x, local[(c >> 1) & 1].y, local[(c >> 2) & 1].z);
         Vector4 arm = corner.Subtract(pivot);
         Vector4 world = xAxis.Scale(arm.x).Add(yAxis.Scale(arm.y)).Add(kScenicUp.Scale(arm.z)).Add(position);
-        least = Vector4(std::fmin(least.x, world.x), std::fmin(least.y, world.y), std::fmin(least.z, world.z));
-        greatest = Vector4(std::fmax(greatest.x, world.x), std::fmax(greatest.y, world.y),
-                           std::fmax(greatest.z, world.z));
+        least = Least(least, world);
+        greatest = Greatest(greatest, world);
     }
     entry.boxMin = least;
     entry.boxMax = greatest;
@@ -116,10 +127,8 @@ static uint32_t ScenicIndexBuildNode(uint32_t first, uint32_t end)
     Vector4 least(kNoBox, kNoBox, kNoBox), greatest(-kNoBox, -kNoBox, -kNoBox);
     for (uint32_t k = first; k < end; k++) {
         const ScenicIndexEntry &entry = sIndex.entries[sIndex.order[k]];
-        least = Vector4(std::fmin(least.x, entry.boxMin.x), std::fmin(least.y, entry.boxMin.y),
-                        std::fmin(least.z, entry.boxMin.z));
-        greatest = Vector4(std::fmax(greatest.x, entry.boxMax.x), std::fmax(greatest.y, entry.boxMax.y),
-                           std::fmax(greatest.z, entry.boxMax.z));
+        least = Least(least, entry.boxMin);
+        greatest = Greatest(greatest, entry.boxMax);
     }
     uint32_t index = sIndex.nodeCount++;
     ScenicIndexNode &node = sIndex.nodes[index];
