@@ -1,21 +1,16 @@
 /** @file seeds_scenicsection.cpp Writes the seed corpus of the scenics-section fuzzer into the folder given:
  *  sections written by the section's own writer from items placed on the test catalogue. */
-#include <cstdio>
 #include <string>
 
 #include "engine/core/mk_log.h"
 #include "railway/scenery/scenic_file.h"
+#include "tests/fuzz/seed_file.h"
 #include "tests/railway/scenery/test_scenic_fixture.h"
 
 static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
-    if (!SaveScenics(sink)) return 0;
-    std::string path = folder + "/seed" + std::to_string(number);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    size_t written = fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
-    return fclose(f) == 0 && written == sink.bytes.size();
+    return SaveScenics(sink) && WriteSeedFile(folder, number, sink.bytes.data(), sink.bytes.size());
 }
 
 int main(int argc, char **argv)

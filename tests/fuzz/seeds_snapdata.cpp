@@ -1,18 +1,14 @@
 /** @file seeds_snapdata.cpp Writes the seed corpus of the snap-point fuzzer into the folder given: blocks from the
  *  snap writer. */
-#include <cstdio>
 #include <string>
 
+#include "tests/fuzz/seed_file.h"
 #include "tools/writers/snap_writer.h"
 
 static int WriteSeed(const std::string &folder, int number, const SnapWriterSpec &spec)
 {
     std::string text = BuildSnapText(spec);
-    std::string path = folder + "/seed" + std::to_string(number);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    size_t written = fwrite(text.data(), 1, text.size(), f);
-    return fclose(f) == 0 && written == text.size();
+    return WriteSeedFile(folder, number, text.data(), text.size());
 }
 
 int main(int argc, char **argv)
