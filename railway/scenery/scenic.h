@@ -83,6 +83,7 @@ void InitScenics();
 
 /**
  * Starts a new catalogue with room for count kinds; the kinds are then added one by one.
+ * Placed items are removed, since they name their kinds by index.
  * @param count kinds that may be added
  */
 void BeginScenicCatalogue(uint32_t count);

@@ -51,6 +51,8 @@ void InitScenics()
 
 void BeginScenicCatalogue(uint32_t count)
 {
+    // Items name their kind by index: none may outlive the catalogue they were placed from.
+    ClearScenicInstances();
     sScenics.kinds = count > 0 ? std::make_unique<ScenicKind[]>(count) : nullptr;
     sScenics.kindCapacity = count;
     sScenics.kindCount = 0;

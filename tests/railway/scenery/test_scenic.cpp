@@ -137,9 +137,8 @@ TEST_F(Scenic, PlacementRefusals)
 
 TEST_F(Scenic, PlacementStopsAtTheTable)
 {
-    for (uint32_t k = 0; k < kMaxScenicInstances; k++)
-        ASSERT_EQ(PlaceFixtureItem(2, Vector4(static_cast<float>(k % 64) * 30, static_cast<float>(k / 64) * 30, 0)),
-                  static_cast<int32_t>(k));
+    FillFixtureItems(kMaxScenicInstances - 1, 2, 64, 30);
+    EXPECT_EQ(PlaceFixtureItem(2, Vector4(0, 0, 0)), static_cast<int32_t>(kMaxScenicInstances - 1));
     EXPECT_EQ(PlaceFixtureItem(2, Vector4(0, 0, 0)), -1);
     EXPECT_EQ(GetScenicInstanceCount(), kMaxScenicInstances);
     EXPECT_EQ(GetScenicIndex().entryCount, kMaxScenicInstances);
@@ -247,6 +246,23 @@ TEST_F(Scenic, ChainThroughALoopMovesEachItemOnce)
     RotateScenicInstance(0, 5); // 15 degrees: the whole ring turns with it
     ExpectJoinsMeet();
     EXPECT_NEAR(Degrees360(GetScenicInstance(4)->rotation), Degrees360(before[4].rotation + 15.0f), 1e-3f);
+}
+
+TEST_F(Scenic, AChainAsLongAsTheTableFollows)
+{
+    FillFixtureItems(kMaxScenicInstances, 0, kMaxScenicInstances, 10);
+    LinkScenicSnapPoints();
+    MoveScenicInstance(0, Vector4(0, 100, 0));
+    EXPECT_NEAR(GetScenicInstance(kMaxScenicInstances - 1)->position.y, 100.0f, 1e-3f);
+    EXPECT_NEAR(GetScenicInstance(kMaxScenicInstances - 1)->position.x, 10.0f * (kMaxScenicInstances - 1), 1e-2f);
+}
+
+TEST_F(Scenic, ANewCatalogueRemovesTheItems)
+{
+    PlaceFixtureItem(2, Vector4(0, 0, 0));
+    BeginScenicCatalogue(1);
+    EXPECT_EQ(GetScenicInstanceCount(), 0u);
+    EXPECT_EQ(GetScenicIndex().entryCount, 0u);
 }
 
 TEST_F(Scenic, DeleteRenumbersLinks)

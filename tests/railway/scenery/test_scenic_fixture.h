@@ -6,6 +6,7 @@
 #include <string>
 
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_file.h"
 #include "railway/scenery/scenic_index.h"
 #include "railway/scenery/scenic_services.h"
 
@@ -72,4 +73,19 @@ inline int32_t PlaceFixtureItem(uint32_t kind, const Vector4 &position, float ro
     int32_t i = PlaceScenicInstance(position);
     if (i >= 0 && rotation != 0.0f) RotateScenicInstance(static_cast<uint32_t>(i), rotation / 3.0f);
     return i;
+}
+
+/** Replaces the items with count items of a kind in rows of perRow, spacing apart, through one index rebuild. */
+inline void FillFixtureItems(uint32_t count, uint32_t kind, uint32_t perRow, float spacing)
+{
+    ScenicStage stage;
+    stage.count = count;
+    stage.items = std::make_unique<StagedScenic[]>(count);
+    for (uint32_t k = 0; k < count; k++) {
+        StagedScenic &item = stage.items[k];
+        item.position = Vector4(spacing * static_cast<float>(k % perRow), spacing * static_cast<float>(k / perRow), 0);
+        item.rotation = 0.0f;
+        std::snprintf(item.id, sizeof item.id, "%s", GetScenicKind(kind)->id);
+    }
+    CommitScenics(stage);
 }

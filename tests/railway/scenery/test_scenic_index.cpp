@@ -100,13 +100,19 @@ TEST_F(ScenicIndexTest, CullMatchesBruteForce)
     auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
     uint32_t comparisons = 0, partly = 0;
     for (uint32_t round = 0; round < 20; round++) {
-        ClearScenicInstances();
         uint32_t count = 1 + random() % 600;
-        for (uint32_t k = 0; k < count; k++)
-            ASSERT_EQ(PlaceFixtureItem(random() % 5,
-                                       Vector4(uniform(-4000, 4000), uniform(-4000, 4000), uniform(-50, 0)),
-                                       3.0f * static_cast<float>(static_cast<int>(random() % 240) - 120)),
-                      static_cast<int32_t>(k));
+        ScenicStage stage;
+        stage.count = count;
+        stage.items = std::make_unique<StagedScenic[]>(count);
+        GetScenicServices().terrainHeightAt = [](float x, float y) { return 0.01f * x - 0.005f * y; };
+        for (uint32_t k = 0; k < count; k++) {
+            StagedScenic &item = stage.items[k];
+            item.position = Vector4(uniform(-4000, 4000), uniform(-4000, 4000), 0);
+            item.rotation = 3.0f * static_cast<float>(static_cast<int>(random() % 240) - 120);
+            std::snprintf(item.id, sizeof item.id, "%s", GetScenicKind(random() % 5)->id);
+        }
+        CommitScenics(stage);
+        ASSERT_EQ(GetScenicInstanceCount(), count);
         for (uint32_t view = 0; view < 10; view++) {
             Vector4 forward(uniform(-1, 1), uniform(-1, 1), uniform(-0.5f, 0.5f));
             if (forward.LengthSquared() < 1e-3f) continue;
