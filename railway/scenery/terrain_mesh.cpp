@@ -342,9 +342,11 @@ int32_t TableIsOutlineEdge(int32_t a, int32_t b)
     for (int32_t c = 0; c < gTableMesh.contourCount; c++) {
         const TableContour &contour = gTableMesh.contours[c];
         if (a < contour.first || b > contour.last) continue;
+        // The contour runs first .. last as a cycle, last being the closing copy of first (moved a
+        // hair apart). The tessellator may keep the sliver between them or join either copy to the
+        // other's neighbour, so each of those pairs closes the outline.
         if (b == a + 1) return 1;
-        // The contour closes through its first point and its closing copy alike.
-        if (a == contour.first && b == contour.last - 1) return 1;
+        if (a == contour.first && (b == contour.last || b == contour.last - 1)) return 1;
         if (a == contour.first + 1 && b == contour.last) return 1;
     }
     return 0;
@@ -368,6 +370,8 @@ static ClipVertex Lerp(const ClipVertex &p, const ClipVertex &q, float t)
     r.v = p.v + (q.v - p.v) * t;
     return r;
 }
+
+static constexpr float kOnOutline = 1e-3f; ///< world units from an outline edge that count as on it
 
 static float TableWorld(float g) { return (g - 256.0f) * 2.0f; }
 
@@ -406,6 +410,16 @@ static void ClipToTableTriangle(const ClipVertex in[3], const float box[4], int3
         }
         std::swap(poly, next);
         count = n;
+    }
+    // A corner of the outline inside the terrain triangle comes out of a cut along an inner edge, its
+    // height blended from the ends; every point left on an outline edge is pinned to the table top.
+    for (int32_t e = 0; e < 3; e++) {
+        int32_t a = e, b = (e + 1) % 3;
+        if (!TableIsOutlineEdge(idx[a], idx[b])) continue;
+        float ex = tx[b] - tx[a], ey = ty[b] - ty[a], length = std::sqrt(ex * ex + ey * ey);
+        for (int32_t k = 0; k < count; k++)
+            if (std::fabs(ex * (poly[k].y - ty[a]) - ey * (poly[k].x - tx[a])) <= kOnOutline * length)
+                poly[k].z = kTerrainTableTopZ;
     }
     for (int32_t k = 1; k + 1 < count; k++) {
         out.push_back(poly[0]);
