@@ -268,6 +268,9 @@ static void RayQuad(PickState &s, int32_t i0, int32_t i1, int32_t j0, int32_t j1
 int32_t TerrainRayPick(const Vector4 &origin, const Vector4 &direction, Vector4 &hit)
 {
     PickState s{origin, direction, kTerrainPickMiss, Vector4(0, 0, 0, 0), 0};
+    const float numbers[6] = {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z};
+    for (float f : numbers)
+        if (!std::isfinite(f)) return 0;
     RayQuad(s, 0, 256, 0, 256);
     hit = s.point;
     hit.w = 0.0f;
