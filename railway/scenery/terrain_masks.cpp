@@ -157,16 +157,30 @@ void TerrainBuildMasks()
                         m.mouth[i * kTerrainCells + j] = 1;
         }
     GetTerrainServices().tunnelPlaceItems();
+    // A ramp source whose neighbours are all sources adds nothing: a neighbour one step nearer any
+    // cell it reaches reaches that cell too, no farther off. Skipping them leaves only the rims.
+    static uint8_t source[kTerrainMaskCells];
+    static int16_t kernelTable[2 * kRampReach][2 * kRampReach];
+    for (int32_t dx = -kRampReach; dx < kRampReach; dx++)
+        for (int32_t dy = -kRampReach; dy < kRampReach; dy++)
+            kernelTable[dx + kRampReach][dy + kRampReach] = static_cast<int16_t>(TerrainRampKernel(dx, dy));
+    for (int32_t k = 0; k < kTerrainMaskCells; k++) source[k] = m.cap[k] == 0 && gTerrainTableMasks.near[k];
     for (int32_t i = 0; i < kTerrainCells; i++)
         for (int32_t j = 0; j < kTerrainCells; j++) {
             int32_t k = i * kTerrainCells + j;
-            if (m.cap[k] != 0 || !gTerrainTableMasks.near[k]) continue;
-            for (int32_t dx = -kRampReach; dx < kRampReach; dx++)
-                for (int32_t dy = -kRampReach; dy < kRampReach; dy++) {
-                    if (!OnGrid(i + dx, j + dy)) continue;
-                    int16_t &cap = m.cap[(i + dx) * kTerrainCells + j + dy];
-                    cap = static_cast<int16_t>(std::min<int32_t>(cap, TerrainRampKernel(dx, dy)));
-                }
+            if (!source[k]) continue;
+            int32_t rim = 0;
+            for (int32_t di = -1; di <= 1 && !rim; di++)
+                for (int32_t dj = -1; dj <= 1 && !rim; dj++)
+                    if (OnGrid(i + di, j + dj) && !source[(i + di) * kTerrainCells + j + dj]) rim = 1;
+            if (!rim) continue;
+            int32_t dx0 = std::max(-kRampReach, -i), dx1 = std::min(kRampReach, kTerrainCells - i);
+            int32_t dy0 = std::max(-kRampReach, -j), dy1 = std::min(kRampReach, kTerrainCells - j);
+            for (int32_t dx = dx0; dx < dx1; dx++) {
+                int16_t *row = &m.cap[(i + dx) * kTerrainCells + j];
+                const int16_t *kernel = kernelTable[dx + kRampReach] + kRampReach;
+                for (int32_t dy = dy0; dy < dy1; dy++) row[dy] = std::min(row[dy], kernel[dy]);
+            }
         }
     for (int32_t k = 0; k < kTerrainMaskCells; k++) {
         if (m.tunnelCover[k] != 0 && m.groundTrack[k] == 0 && m.cap[k] < kTunnelHillCap) m.cap[k] = kTunnelHillCap;

@@ -183,12 +183,20 @@ int32_t TerrainBlockNeedsSplit(int32_t x, int32_t y, int32_t s, int32_t &tableCl
     return 0;
 }
 
+/** Split answers of the current build per level and block: 0 unknown, else 1 + the answer. */
+static uint8_t sSplitMemo[kTerrainLodLevels][128 * 128];
+
 /** @return 1 when the same-size neighbour at (x, y) exists and splits. */
 static int32_t NeighbourSplits(int32_t x, int32_t y, int32_t s)
 {
     if (x < 0 || y < 0 || x + s > 256 || y + s > 256) return 0;
+    int32_t level = LevelOfSize(s);
+    uint8_t *memo = level >= 0 ? &sSplitMemo[level][(x / s) * (256 / s) + y / s] : nullptr;
+    if (memo != nullptr && *memo != 0) return *memo - 1;
     int32_t q;
-    return TerrainBlockNeedsSplit(x, y, s, q);
+    int32_t split = TerrainBlockNeedsSplit(x, y, s, q);
+    if (memo != nullptr) *memo = static_cast<uint8_t>(1 + split);
+    return split;
 }
 
 static void AppendLeaf(int32_t x, int32_t y, int32_t s, uint32_t bits)
@@ -204,6 +212,8 @@ static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
     if (!root) {
         int32_t q;
         int32_t split = TerrainBlockNeedsSplit(x, y, s, q);
+        int32_t level = LevelOfSize(s);
+        if (level >= 0) sSplitMemo[level][(x / s) * (256 / s) + y / s] = static_cast<uint8_t>(1 + split);
         if (!split || s == 1) {
             if (q == 0) return;
             uint32_t bits = q == 2 ? kLeafEdge : 0;
@@ -226,6 +236,7 @@ static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
 
 void TerrainBuildQuadtree(int32_t x, int32_t y, int32_t s)
 {
+    std::memset(sSplitMemo, 0, sizeof sSplitMemo);
     QuadtreeBlock(x, y, s, x == 0 && y == 0 && s == 256);
 }
 
