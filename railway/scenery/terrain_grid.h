@@ -122,6 +122,7 @@ struct TerrainServices {
     void (*tunnelPlaceItems)();                  ///< portals and segments; writes the apron mask
     int32_t (*trackLayingGround)();              ///< 1 while the World is in Track Laying mode (mode and history 6)
     void (*setTrackLayingLight)();               ///< lighting for Track Laying ground
+    GfxTexture *(*reflectionTexture)();          ///< the table top's reflection while reflections are on, else null
 };
 
 /** @return the hooks; never null, every pointer set. */
@@ -156,6 +157,10 @@ void TerrainRender(uint8_t chunk);
 int32_t TerrainRenderWithTable();
 /** Clears the table flag and draws chunk 0. @return 1 */
 int32_t TerrainRenderWithoutTable();
+/** The terrain's own draw states for the table-top overlay. */
+void TerrainSetDrawStates();
+/** Draws the table-top overlay: environment map, reflection or plain colour. */
+void DrawTableOverlay();
 /** Sets the dirty bit of every tile. */
 void TerrainMarkAllDirty();
 /** Clears the tiles around a block and marks them dirty. */

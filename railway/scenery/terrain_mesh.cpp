@@ -43,6 +43,7 @@ static int32_t NoTunnelSet() { return -1; }
 static void Nothing() {}
 static uint8_t NoChunk(int32_t, int32_t) { return 0; }
 static int32_t NotTrackLaying() { return 0; }
+static GfxTexture *NoReflection() { return nullptr; }
 
 static TerrainServices sServices;
 
@@ -56,6 +57,7 @@ void ResetTerrainServices()
     sServices.tunnelPlaceItems = Nothing;
     sServices.trackLayingGround = NotTrackLaying;
     sServices.setTrackLayingLight = Nothing;
+    sServices.reflectionTexture = NoReflection;
 }
 
 TerrainServices &GetTerrainServices()
@@ -779,6 +781,99 @@ void TerrainRender(uint8_t chunk)
         DrawRange(pool, r.edge);
     }
     d->SetRenderState(GFX_RS_FILLMODE, GFX_FILL_SOLID);
+    if (!m.tableFlag) return;
+    TerrainSetDrawStates();
+    DrawTableOverlay();
+    d->SetRenderState(GFX_RS_LIGHTING, 1);
+    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+    for (uint32_t stage = 0; stage < 8; stage++) {
+        d->SetTextureStageState(stage, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_DISABLE);
+        d->SetTextureStageState(stage, GFX_TSS_TEXCOORDINDEX, 0);
+    }
+}
+
+void TerrainSetDrawStates()
+{
+    GfxDevice *d = g_pD3DDevice;
+    if (d == nullptr) return;
+    d->SetVertexShader(kTerrainVertexFvf);
+    d->SetRenderState(GFX_RS_LIGHTING, 0);
+    d->SetRenderState(GFX_RS_CLIPPING, 1);
+    d->SetRenderState(GFX_RS_ZENABLE, 1);
+    d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+    d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+    d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+    d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+    d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+    d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
+    d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
+    d->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_NONE);
+    d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+}
+
+/** The texture matrix that maps camera-space positions to the reflection texture: projection x bias. */
+static GfxMatrix ReflectionTextureMatrix(GfxDevice *d)
+{
+    static const float kBias[16] = {-0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 1};
+    GfxMatrix projection{}, out{};
+    d->GetTransform(GFX_TS_PROJECTION, &projection);
+    for (int32_t r = 0; r < 4; r++)
+        for (int32_t c = 0; c < 4; c++) {
+            float sum = 0.0f;
+            for (int32_t k = 0; k < 4; k++) sum += projection.m[r * 4 + k] * kBias[k * 4 + c];
+            out.m[r * 4 + c] = sum;
+        }
+    return out;
+}
+
+void DrawTableOverlay()
+{
+    GfxDevice *d = g_pD3DDevice;
+    GfxVertexBuffer *vertices = nullptr;
+    GfxIndexBuffer *indices = nullptr;
+    int32_t count = 0;
+    if (d == nullptr || !GetTableOverlay(vertices, indices, count) || count < 3) return;
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GFX_RS_LIGHTING, 0);
+    if (!GetTerrainServices().trackLayingGround()) {
+        GfxTexture *reflection = GetTerrainServices().reflectionTexture();
+        if (reflection == nullptr) {
+            d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
+            d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+            d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+            d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_DIFFUSE);
+            d->SetTexture(0, gTerrainMesh.textures[kTerrainEnvironmentTexture]);
+            GfxMatrix identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+            d->SetTransform(GFX_TS_TEXTURE0, &identity);
+            d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEREFLECTIONVECTOR);
+            d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT2);
+        } else {
+            GfxMatrix texture = ReflectionTextureMatrix(d);
+            d->SetTransform(GFX_TS_TEXTURE0, &texture);
+            d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEPOSITION);
+            d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT4 | GFX_TTFF_PROJECTED);
+            d->SetTexture(0, reflection);
+        }
+    }
+    for (uint32_t stage = 0; stage < 2; stage++) {
+        d->SetTextureStageState(stage, GFX_TSS_ADDRESSU, GFX_TADDRESS_CLAMP);
+        d->SetTextureStageState(stage, GFX_TSS_ADDRESSV, GFX_TADDRESS_CLAMP);
+    }
+    d->SetVertexShader(kTableOverlayFvf);
+    d->SetStreamSource(0, vertices, sizeof(TableOverlayVertex));
+    d->SetIndices(indices, 0);
+    d->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, static_cast<uint32_t>(count), 0, static_cast<uint32_t>(count / 3));
+    d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, 0);
+    d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_DISABLE);
 }
 
 int32_t TerrainRenderWithTable()

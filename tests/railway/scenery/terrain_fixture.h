@@ -9,6 +9,7 @@
 #include "platform/gfx/gfx_common.h"
 #include "railway/scenery/table_geometry.h"
 #include "railway/scenery/table_masks.h"
+#include "railway/scenery/table_render.h"
 #include "railway/scenery/terrain_edit.h"
 #include "railway/scenery/terrain_grid.h"
 #include "railway/scenery/terrain_masks.h"
@@ -35,6 +36,8 @@ inline GfxRecordingDevice *StartTerrain()
 inline void StopTerrain(GfxRecordingDevice *device)
 {
     TerrainReleaseBuffers();
+    ReleaseTableBuffers();
+    gTableRender = TableRenderState{};
     g_pD3DDevice = nullptr;
     device->Release();
 }

@@ -257,4 +257,43 @@ TEST_F(TerrainMeshTest, ReleasedPoolsEndTheFillUntilRecreated)
     EXPECT_GT(gTerrainMesh.emitted[0], 0);
 }
 
+TEST_F(TerrainMeshTest, TheTableDrawEndsWithTheOverlayThroughEitherTexturePath)
+{
+    AddRectangle(-300, -200, 300, 200);
+    TerrainRebuildWithTable();
+    struct Case {
+        const char *name;
+        int32_t reflections;
+        uint32_t texcoords;
+        uint32_t transform;
+    };
+    const Case cases[] = {
+        {"environment map", 0, GFX_TCI_CAMERASPACEREFLECTIONVECTOR, GFX_TTFF_COUNT2},
+        {"reflection", 1, GFX_TCI_CAMERASPACEPOSITION, GFX_TTFF_COUNT4 | GFX_TTFF_PROJECTED},
+    };
+    static GfxTexture *reflection = nullptr;
+    ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, GFX_FMT_A8R8G8B8, GFX_POOL_MANAGED, &reflection), GFX_OK);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reflections) GetTerrainServices().reflectionTexture = [] { return reflection; };
+        device_->calls.clear();
+        EXPECT_EQ(TerrainRenderWithTable(), 1);
+        std::vector<GfxRecordedCall> draws = Calls("DrawIndexedPrimitive");
+        ASSERT_GE(draws.size(), 2u); // the sides, then the overlay
+        EXPECT_EQ(draws.back().a, uint32_t(GFX_PT_TRIANGLELIST));
+        bool texcoords = false, transform = false;
+        for (const GfxRecordedCall &s : Calls("SetTextureStageState")) {
+            texcoords |= s.a == 0 && s.b == GFX_TSS_TEXCOORDINDEX && s.c == c.texcoords;
+            transform |= s.a == 0 && s.b == GFX_TSS_TEXTURETRANSFORMFLAGS && s.c == c.transform;
+        }
+        EXPECT_TRUE(texcoords);
+        EXPECT_TRUE(transform);
+        uint32_t index = 99;
+        device_->GetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, &index);
+        EXPECT_EQ(index, 0u); // put back after the draw
+    }
+    device_->SetTexture(0, nullptr);
+    reflection->Release();
+}
+
 } // namespace
