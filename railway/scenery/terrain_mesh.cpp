@@ -718,6 +718,26 @@ void TerrainRebuildWithTable()
     TerrainRebuild();
 }
 
+/** The vertex format, blending, culling and the texture x diffuse stage that the ground draws with. */
+static void SetGroundStates(GfxDevice *d, uint32_t mipFilter)
+{
+    d->SetVertexShader(kTerrainVertexFvf);
+    d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+    d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+    d->SetRenderState(GFX_RS_LIGHTING, 0);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+    d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+    d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+    d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
+    d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
+    d->SetTextureStageState(0, GFX_TSS_MIPFILTER, mipFilter);
+    d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+}
+
 /** Draws the whole triangles of a range, buffer by buffer. */
 static void DrawRange(const TerrainPool &pool, const TerrainRange &range)
 {
@@ -752,21 +772,7 @@ void TerrainRender(uint8_t chunk)
     }
     if (g_pD3DDevice == nullptr) return;
     GfxDevice *d = g_pD3DDevice;
-    d->SetVertexShader(kTerrainVertexFvf);
-    d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
-    d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
-    d->SetRenderState(GFX_RS_LIGHTING, 0);
-    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
-    d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-    d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
-    d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
-    d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
-    d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
-    d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
-    d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
-    d->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_LINEAR);
-    d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
-    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+    SetGroundStates(d, GFX_TEXF_LINEAR);
     int32_t trackLaying = GetTerrainServices().trackLayingGround();
     if (trackLaying) {
         d->SetRenderState(GFX_RS_LIGHTING, 1);
@@ -797,26 +803,12 @@ void TerrainSetDrawStates()
 {
     GfxDevice *d = g_pD3DDevice;
     if (d == nullptr) return;
-    d->SetVertexShader(kTerrainVertexFvf);
-    d->SetRenderState(GFX_RS_LIGHTING, 0);
     d->SetRenderState(GFX_RS_CLIPPING, 1);
     d->SetRenderState(GFX_RS_ZENABLE, 1);
     d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
-    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
     d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-    d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
-    d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
     d->SetTexture(0, nullptr);
-    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
-    d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-    d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
-    d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
-    d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
-    d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
-    d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
-    d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
-    d->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_NONE);
-    d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    SetGroundStates(d, GFX_TEXF_NONE);
 }
 
 /** The texture matrix that maps camera-space positions to the reflection texture: projection x bias. */
