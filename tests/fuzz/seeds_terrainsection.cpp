@@ -1,0 +1,43 @@
+/** @file seeds_terrainsection.cpp Writes the seed corpus of the terrain-section fuzzer into the folder
+ *  given: a flat grid, raised and lowered ground with painted materials, and the extreme heights. */
+#include <cstdio>
+#include <string>
+
+#include "railway/scenery/terrain_edit.h"
+#include "railway/scenery/terrain_file.h"
+#include "railway/scenery/terrain_grid.h"
+#include "railway/track/track_file.h"
+
+/** Writes the current grid's section as one seed file. */
+static int WriteSeed(const std::string &folder, int number)
+{
+    LayoutBufferSink sink;
+    if (!SaveTerrain(sink)) return 0;
+    std::string path = folder + "/seed" + std::to_string(number);
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return 0;
+    size_t written = fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
+    return fclose(f) == 0 && written == sink.bytes.size();
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) return 1;
+    std::string folder = argv[1];
+    int number = 0, ok = 1;
+    TerrainResetAll();
+    ok &= WriteSeed(folder, ++number); // flat
+    for (int k = 0; k < 20; k++) TerrainHeightBrush(100.0f, -50.0f, 60.0f, kTerrainBrushRaise);
+    for (int k = 0; k < 5; k++) TerrainHeightBrush(-200.0f, 120.0f, 30.0f, kTerrainBrushLower);
+    for (uint8_t m = 0; m < 15; m++) TerrainPaintBrush(-480.0f + 64.0f * m, 300.0f, 20.0f, m);
+    ok &= WriteSeed(folder, ++number); // a hill, a hollow and painted ground
+    for (int i = 0; i < kTerrainVertices; i++)
+        for (int j = 0; j < kTerrainVertices; j++) {
+            TerrainVertexWord &w = TerrainWord(i, j);
+            w.height = static_cast<int16_t>((i + j) % 2 ? 32767 : -32768);
+            w.material = static_cast<uint8_t>((i * 7 + j) % 16);
+            w.flags = static_cast<uint8_t>((i + 2 * j) % 4 << 6);
+        }
+    ok &= WriteSeed(folder, ++number); // extremes
+    return ok ? 0 : 1;
+}
