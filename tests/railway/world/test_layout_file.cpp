@@ -146,6 +146,20 @@ TEST_F(LayoutTest, DamagedFilesChangeNothing)
     }
 }
 
+TEST_F(LayoutTest, AFileWithoutTrainsLeavesNoPieceOccupied)
+{
+    BuildEveryKind();
+    std::vector<uint8_t> saved = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(saved);
+    ASSERT_NE(gTrackLayout.pieces[2].occupancyMask, 0u);
+    std::vector<uint8_t> headerless(saved.begin() + kLayoutHeaderSize, saved.begin() + starts[LAYOUT_TRAINS]);
+    ClearAllRakes(); // as the world's reset does
+    ASSERT_EQ(LayoutLoadBytes(headerless.data(), headerless.size()), 1u);
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u) << p;
+    ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
+    EXPECT_NE(gTrackLayout.pieces[2].occupancyMask, 0u) << "the loaded rake marks its pieces";
+}
+
 TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
 {
     BuildEveryKind();
