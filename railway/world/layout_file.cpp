@@ -142,19 +142,27 @@ static uint32_t WriteControllersSection(LayoutSink &sink)
     return WriteWord(sink, ControllerStateMask());
 }
 
-static uint32_t ParseControllersSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+/** Stages a section that is one word. */
+template <LayoutSectionId id>
+static uint32_t ParseWordSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
-    if (length < 4) return Refuse("controllers", "short");
+    if (length < 4) return Refuse(id == LAYOUT_ROOM ? "room" : "controllers", "short");
     auto staged = std::make_unique<LayoutStagedValue<uint32_t>>();
     staged->value = LayoutFields::Word(data);
-    stage.sections[LAYOUT_CONTROLLERS] = std::move(staged);
+    stage.sections[id] = std::move(staged);
     consumed = 4;
     return 1;
 }
 
+/** @return the word a one-word section staged */
+static uint32_t StagedWord(const LayoutStage &stage, LayoutSectionId id)
+{
+    return static_cast<const LayoutStagedValue<uint32_t> &>(*stage.sections[id]).value;
+}
+
 static void CommitControllersSection(const LayoutStage &stage)
 {
-    ControllerStateApply(static_cast<const LayoutStagedValue<uint32_t> &>(*stage.sections[LAYOUT_CONTROLLERS]).value);
+    ControllerStateApply(StagedWord(stage, LAYOUT_CONTROLLERS));
 }
 
 // ---- sections whose owners are not built: written empty, checked for framing and counts ----
@@ -215,19 +223,9 @@ static uint32_t WriteRoomSection(LayoutSink &sink)
     return WriteWord(sink, GetLayoutWorldHooks().currentRoom());
 }
 
-static uint32_t ParseRoomSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
-{
-    if (length < 4) return Refuse("room", "short");
-    auto staged = std::make_unique<LayoutStagedValue<uint32_t>>();
-    staged->value = LayoutFields::Word(data);
-    stage.sections[LAYOUT_ROOM] = std::move(staged);
-    consumed = 4;
-    return 1;
-}
-
 static void CommitRoomSection(const LayoutStage &stage)
 {
-    uint32_t room = static_cast<const LayoutStagedValue<uint32_t> &>(*stage.sections[LAYOUT_ROOM]).value;
+    uint32_t room = StagedWord(stage, LAYOUT_ROOM);
     LayoutWorldHooks &hooks = GetLayoutWorldHooks();
     // Any other number leaves the room as it was.
     if (room == kRoomNone || (room < kRoomCount && hooks.roomLoaded(room))) hooks.setRoom(room);
@@ -345,9 +343,9 @@ static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
     {"scenery", kLayoutVersionFirst, 1, WriteEmptyScenery, ParseEmptyScenery, CommitNothing},
     {"trains", kLayoutVersionFirst, 0, SaveRakes, ParseTrainsSection, CommitTrainsSection},
     {"table", kLayoutVersionFirst, 0, WriteEmptyTable, ParseEmptyTable, CommitNothing},
-    {"room", kLayoutVersionRoom, 0, WriteRoomSection, ParseRoomSection, CommitRoomSection},
+    {"room", kLayoutVersionRoom, 0, WriteRoomSection, ParseWordSection<LAYOUT_ROOM>, CommitRoomSection},
     {"cameras", kLayoutVersionRoom, 0, WriteCameraSection, ParseCameraSection, CommitCameraSection},
-    {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseControllersSection, CommitControllersSection},
+    {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseWordSection<LAYOUT_CONTROLLERS>, CommitControllersSection},
 };
 
 static LayoutSection gLayoutSections[kLayoutSectionCount] = {
