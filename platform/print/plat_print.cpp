@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/d3dx/d3dx_texture.h"
 #include "platform/files/files.h"
 
 static constexpr double kPointsPerUnit = 72.0 / kPrintDotsPerInch; ///< PDF points in one page unit
@@ -192,46 +193,16 @@ void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui
     cairo_restore(cr);
 }
 
-/** Little-endian reads within a checked buffer. */
-static uint32_t BmpWord(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-static uint32_t BmpHalf(const uint8_t *p) { return p[0] | p[1] << 8; }
-
 bool PrintDecodeBitmap(const uint8_t *data, size_t size, PrintPicture &out)
 {
-    static constexpr uint32_t kFileHeader = 14, kLargestSide = 16384;
-    if (data == nullptr || size < kFileHeader + 40 || data[0] != 'B' || data[1] != 'M') return false;
-    uint32_t pixelOffset = BmpWord(data + 10), infoSize = BmpWord(data + 14);
-    int32_t width = static_cast<int32_t>(BmpWord(data + 18)), height = static_cast<int32_t>(BmpWord(data + 22));
-    uint32_t bits = BmpHalf(data + 28), compression = BmpWord(data + 30), used = BmpWord(data + 46);
-    bool topDown = height < 0;
-    int64_t rows = topDown ? -static_cast<int64_t>(height) : height;
-    if (width <= 0 || rows <= 0 || width > static_cast<int32_t>(kLargestSide) || rows > kLargestSide) return false;
-    if (infoSize < 40 || infoSize > size - kFileHeader || compression != 0) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
-    uint32_t paletteSize = bits <= 8 ? (used != 0 && used <= (1u << bits) ? used : 1u << bits) : 0;
-    size_t paletteAt = kFileHeader + infoSize;
-    if (paletteAt + static_cast<size_t>(paletteSize) * 4 > size) return false;
-    size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
-    if (pixelOffset > size || (size - pixelOffset) / stride < static_cast<size_t>(rows)) return false;
-    out.width = width;
-    out.height = static_cast<int32_t>(rows);
-    out.pixels.assign(static_cast<size_t>(width) * rows, 0);
-    for (int64_t r = 0; r < rows; r++) {
-        const uint8_t *row = data + pixelOffset + stride * (topDown ? r : rows - 1 - r);
-        uint32_t *dest = &out.pixels[static_cast<size_t>(r) * width];
-        for (int32_t x = 0; x < width; x++) {
-            if (bits >= 24) {
-                const uint8_t *p = row + static_cast<size_t>(x) * (bits / 8);
-                dest[x] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-                continue;
-            }
-            size_t bit = static_cast<size_t>(x) * bits;
-            uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-            if (index >= paletteSize) index = 0;
-            const uint8_t *p = data + paletteAt + 4 * index;
-            dest[x] = 0xFF000000u | p[2] << 16 | p[1] << 8 | p[0];
-        }
-    }
+    if (data == nullptr || size < 2 || size > UINT32_MAX || data[0] != 'B' || data[1] != 'M') return false;
+    uint32_t *argb = nullptr, width = 0, height = 0;
+    D3dxImageInfo info;
+    if (D3dxDecodeImage(data, static_cast<uint32_t>(size), &argb, &width, &height, &info) != GFX_OK) return false;
+    out.width = static_cast<int32_t>(width);
+    out.height = static_cast<int32_t>(height);
+    out.pixels.assign(argb, argb + static_cast<size_t>(width) * height);
+    D3dxFreeImage(argb);
     return true;
 }
 

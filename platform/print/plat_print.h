@@ -115,7 +115,7 @@ struct PrintPicture {
 };
 
 /**
- * Reads an uncompressed BMP (1, 4, 8, 24 or 32 bits a pixel) from memory.
+ * Reads a BMP file held in memory through the texture layer's decoder.
  * @return true when the picture was read
  */
 bool PrintDecodeBitmap(const uint8_t *data, size_t size, PrintPicture &out);
