@@ -21,12 +21,13 @@
 
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
+#include "railway/scenery/table_file.h"
+#include "railway/scenery/table_render.h"
 #include "railway/trains/rake_file.h"
 
 namespace fs = std::filesystem;
 
 static constexpr int kLogLevel = 3;
-static constexpr const char kTableTag[kTableTagSize] = "POLY_BUILD";
 static constexpr uint32_t kMaxStockIds = kMaxRakes * kMaxRakeVehicles; ///< ids a file can need for full rakes
 
 /** Little-endian fields of a block. */
@@ -196,25 +197,26 @@ static uint32_t ParseEmptyScenery(const uint8_t *data, size_t length, size_t &co
     return 1;
 }
 
-static uint32_t WriteEmptyTable(LayoutSink &sink)
-{
-    return sink.Write(reinterpret_cast<const uint8_t *>(kTableTag), kTableTagSize) && WriteWord(sink, 0);
-}
+static void CommitNothing(const LayoutStage &) {}
 
-static uint32_t ParseEmptyTable(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+// ---- table outlines: their owner's parse and commit, staged ----
+
+/** The table section's stage. */
+using TableStaged = LayoutStagedValue<PolyBuildStage>;
+
+static uint32_t ParseTableSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
-    if (length < kTableTagSize + 4) return Refuse("table", "short");
-    if (std::memcmp(data, kTableTag, kTableTagSize) != 0) return Refuse("table", "no POLY_BUILD tag");
-    int32_t count = static_cast<int32_t>(LayoutFields::Word(data + kTableTagSize));
-    if (count < 0 || count > static_cast<int32_t>(kMaxTableOutlines)) return Refuse("table", "outline count out of range");
-    size_t size = kTableTagSize + 4 + static_cast<size_t>(count) * kTableOutlineSize;
-    if (length < size) return Refuse("table", "short");
-    consumed = size;
-    stage.sections[LAYOUT_TABLE] = std::make_unique<LayoutStagedNothing>();
+    auto staged = std::make_unique<TableStaged>();
+    if (!ParsePolyBuild(data, length, staged->value, consumed)) return 0;
+    stage.sections[LAYOUT_TABLE] = std::move(staged);
     return 1;
 }
 
-static void CommitNothing(const LayoutStage &) {}
+static void CommitTableSection(const LayoutStage &stage)
+{
+    CommitPolyBuild(static_cast<const TableStaged &>(*stage.sections[LAYOUT_TABLE]).value);
+    SetTableChanged(); // the table geometry is rebuilt from the loaded outlines
+}
 
 // ---- room and cameras ----
 
@@ -342,7 +344,7 @@ static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
     {"terrain", kLayoutVersionFirst, 1, WriteEmptyTerrain, ParseEmptyTerrain, CommitNothing},
     {"scenery", kLayoutVersionFirst, 1, WriteEmptyScenery, ParseEmptyScenery, CommitNothing},
     {"trains", kLayoutVersionFirst, 0, SaveRakes, ParseTrainsSection, CommitTrainsSection},
-    {"table", kLayoutVersionFirst, 0, WriteEmptyTable, ParseEmptyTable, CommitNothing},
+    {"table", kLayoutVersionFirst, 0, SavePolyBuild, ParseTableSection, CommitTableSection},
     {"room", kLayoutVersionRoom, 0, WriteRoomSection, ParseWordSection<LAYOUT_ROOM>, CommitRoomSection},
     {"cameras", kLayoutVersionRoom, 0, WriteCameraSection, ParseCameraSection, CommitCameraSection},
     {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseWordSection<LAYOUT_CONTROLLERS>, CommitControllersSection},
@@ -457,7 +459,7 @@ size_t LayoutLargestFile()
     return kLayoutHeaderSize + kTrackSectionHeader + static_cast<size_t>(kMaxLaidPieces) * kTrackRecordSize +
            kTerrainSectionSize + 4 + static_cast<size_t>(kMaxScenics) * kScenicRecordSize + 4 +
            static_cast<size_t>(kMaxStockIds) * kStockIdSize + 4 + static_cast<size_t>(kMaxRakes) * kRakeRecordSize +
-           kTableTagSize + 4 + kMaxTableOutlines * kTableOutlineSize + 4 + kCameraSectionSize + 4;
+           kPolyBuildHeader + kMaxTablePolygons * kPolyBuildRecordSize + 4 + kCameraSectionSize + 4;
 }
 
 // ---- file operations ----

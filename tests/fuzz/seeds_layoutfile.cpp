@@ -1,10 +1,11 @@
 /** @file seeds_layoutfile.cpp Writes the seed corpus of the layout-file fuzzer into the folder given:
- *  files saved by the layout writer (track of every type, a train, room and cameras) as each
+ *  files saved by the layout writer (track of every type, a train, a table outline) as each
  *  version holds them, and the same layout without header. */
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "railway/scenery/table_polygon.h"
 #include "railway/track/track_edit.h"
 #include "railway/world/layout_file.h"
 #include "tests/railway/trains/trains_fixture.h"
@@ -52,6 +53,13 @@ int main(int argc, char **argv)
     ok &= PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 2) == ADD_TRAIN_PLACED;
     for (uint32_t type = 0; type < kTrackTypeCount; type++)
         if (CreatePreviewPiece(type)) CommitPiece();
+    TablePolygon &outline = gTablePolygons.outlines[0];
+    const Vector4 corners[3] = {Vector4(-300, -200, 0), Vector4(300, -200, 0), Vector4(0, 250, 0)};
+    for (int32_t k = 0; k < 3; k++) outline.points[k] = corners[k];
+    outline.count = 3;
+    outline.closed = 1;
+    outline.curved[2] = 1;
+    gTablePolygons.count = 1;
     for (uint32_t version : {kLayoutHeaderless, kLayoutVersionFirst, kLayoutVersionRoom, kLayoutVersionControls}) {
         std::vector<uint8_t> bytes = FileOfVersion(version);
         ok &= !bytes.empty() && WriteSeed(folder, ++number, bytes);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "railway/scenery/table_polygon.h"
 #include "railway/track/track_edit.h"
 #include "railway/trains/rake_file.h"
 #include "railway/world/layout_file.h"
@@ -86,10 +87,12 @@ protected:
         std::filesystem::remove_all(folder);
         SetLayoutFolder(folder.c_str());
         SetLayoutName("");
+        gTablePolygons.count = 0;
     }
 
     void TearDown() override
     {
+        gTablePolygons.count = 0;
         std::filesystem::remove_all(folder);
         ResetLayoutWorldHooks();
         TrainsTest::TearDown();
@@ -103,6 +106,15 @@ protected:
 
         for (uint32_t type = 0; type < kTrackTypeCount; type++)
             if (CreatePreviewPiece(type)) CommitPiece();
+        // A square table outline with one curved edge.
+        TablePolygon &outline = gTablePolygons.outlines[0];
+        outline = TablePolygon{};
+        const Vector4 corners[4] = {Vector4(-400, -200, 0), Vector4(400, -200, 0), Vector4(400, 200, 0), Vector4(-400, 200, 0)};
+        for (int32_t k = 0; k < 4; k++) outline.points[k] = corners[k];
+        outline.count = 4;
+        outline.closed = 1;
+        outline.curved[1] = 1;
+        gTablePolygons.count = 1;
         gFakeWorld.room = 2;
         gFakeWorld.cameras.current = 4;
         for (uint32_t k = 0; k < kUserCameraCount; k++) gFakeWorld.cameras.cameras[k] = SampleCamera(0, -1, -1, 10.0f * k);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "railway/scenery/table_file.h"
 #include "tests/railway/world/layout_fixture.h"
 
 namespace {
@@ -41,11 +42,13 @@ TEST_F(LayoutTest, EveryPieceTypeRoomAndCamerasComeBackAsTheSameBytes)
     EXPECT_GE(pieces, 26u);
 
     ResetTrains();
+    gTablePolygons.count = 0;
     gFakeWorld.room = 0;
     gFakeWorld.cameras = {};
     ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
     EXPECT_EQ(gTrackLayout.pieceCount, pieces);
     EXPECT_EQ(gRakes.rakes[0].vehicleCount, 3u);
+    EXPECT_EQ(gTablePolygons.count, 1);
     EXPECT_EQ(gFakeWorld.room, 2u);
     EXPECT_EQ(gFakeWorld.cameras.cameras[3].mode, 2u) << "the followed vehicle exists";
     EXPECT_EQ(ControllerStateMask(), 0x5u);
@@ -131,7 +134,7 @@ TEST_F(LayoutTest, DamagedFilesChangeNothing)
     badTag[starts[LAYOUT_TABLE]] = 'X';
     files.push_back({"table without its tag", badTag});
     std::vector<uint8_t> manyOutlines = good;
-    PutWord(manyOutlines, starts[LAYOUT_TABLE] + kTableTagSize, kMaxTableOutlines + 1);
+    PutWord(manyOutlines, starts[LAYOUT_TABLE] + kPolyBuildTagSize, kMaxTablePolygons + 1);
     files.push_back({"11 table outlines", manyOutlines});
     std::vector<uint8_t> manyScenics = good;
     PutWord(manyScenics, starts[LAYOUT_SCENERY], kMaxScenics + 1);
