@@ -103,22 +103,31 @@ static uint32_t Refuse(const char *section, const char *fault)
     return 0;
 }
 
-// ---- track and trains: their owners' parse and commit, staged ----
+// ---- track, trains and table: their owners' parse and commit, staged ----
+
+/** Stages a section through its owner's parser, which fills a stage of its own type. */
+template <typename OwnerStage, LayoutSectionId id,
+          uint32_t (*parseOwner)(const uint8_t *, size_t, OwnerStage &, size_t &)>
+static uint32_t ParseOwnedSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    auto staged = std::make_unique<LayoutStagedValue<OwnerStage>>();
+    if (!parseOwner(data, length, staged->value, consumed)) return 0;
+    stage.sections[id] = std::move(staged);
+    return 1;
+}
+
+/** @return what an owner's parser staged */
+template <typename OwnerStage> static const OwnerStage &OwnedStage(const LayoutStage &stage, LayoutSectionId id)
+{
+    return static_cast<const LayoutStagedValue<OwnerStage> &>(*stage.sections[id]).value;
+}
 
 /** The track section's stage. */
 using TrackStaged = LayoutStagedValue<TrackStage>;
 
-static uint32_t ParseTrackSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
-{
-    auto staged = std::make_unique<TrackStaged>();
-    if (!ParseTrackPieces(data, length, staged->value, consumed)) return 0;
-    stage.sections[LAYOUT_TRACK] = std::move(staged);
-    return 1;
-}
-
 static void CommitTrackSection(const LayoutStage &stage)
 {
-    CommitTrackPieces(static_cast<const TrackStaged &>(*stage.sections[LAYOUT_TRACK]).value);
+    CommitTrackPieces(OwnedStage<TrackStage>(stage, LAYOUT_TRACK));
 }
 
 static uint32_t ParseTrainsSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
@@ -135,7 +144,7 @@ static uint32_t ParseTrainsSection(const uint8_t *data, size_t length, size_t &c
 
 static void CommitTrainsSection(const LayoutStage &stage)
 {
-    CommitRakes(static_cast<const LayoutStagedValue<RakeStage> &>(*stage.sections[LAYOUT_TRAINS]).value);
+    CommitRakes(OwnedStage<RakeStage>(stage, LAYOUT_TRAINS));
 }
 
 static uint32_t WriteControllersSection(LayoutSink &sink)
@@ -199,22 +208,9 @@ static uint32_t ParseEmptyScenery(const uint8_t *data, size_t length, size_t &co
 
 static void CommitNothing(const LayoutStage &) {}
 
-// ---- table outlines: their owner's parse and commit, staged ----
-
-/** The table section's stage. */
-using TableStaged = LayoutStagedValue<PolyBuildStage>;
-
-static uint32_t ParseTableSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
-{
-    auto staged = std::make_unique<TableStaged>();
-    if (!ParsePolyBuild(data, length, staged->value, consumed)) return 0;
-    stage.sections[LAYOUT_TABLE] = std::move(staged);
-    return 1;
-}
-
 static void CommitTableSection(const LayoutStage &stage)
 {
-    CommitPolyBuild(static_cast<const TableStaged &>(*stage.sections[LAYOUT_TABLE]).value);
+    CommitPolyBuild(OwnedStage<PolyBuildStage>(stage, LAYOUT_TABLE));
     SetTableChanged(); // the table geometry is rebuilt from the loaded outlines
 }
 
@@ -340,11 +336,13 @@ static void CommitCameraSection(const LayoutStage &stage)
 // ---- the table and the hooks ----
 
 static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
-    {"track", kLayoutVersionFirst, 1, SaveTrackPieces, ParseTrackSection, CommitTrackSection},
+    {"track", kLayoutVersionFirst, 1, SaveTrackPieces, ParseOwnedSection<TrackStage, LAYOUT_TRACK, ParseTrackPieces>,
+     CommitTrackSection},
     {"terrain", kLayoutVersionFirst, 1, WriteEmptyTerrain, ParseEmptyTerrain, CommitNothing},
     {"scenery", kLayoutVersionFirst, 1, WriteEmptyScenery, ParseEmptyScenery, CommitNothing},
     {"trains", kLayoutVersionFirst, 0, SaveRakes, ParseTrainsSection, CommitTrainsSection},
-    {"table", kLayoutVersionFirst, 0, SavePolyBuild, ParseTableSection, CommitTableSection},
+    {"table", kLayoutVersionFirst, 0, SavePolyBuild, ParseOwnedSection<PolyBuildStage, LAYOUT_TABLE, ParsePolyBuild>,
+     CommitTableSection},
     {"room", kLayoutVersionRoom, 0, WriteRoomSection, ParseWordSection<LAYOUT_ROOM>, CommitRoomSection},
     {"cameras", kLayoutVersionRoom, 0, WriteCameraSection, ParseCameraSection, CommitCameraSection},
     {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseWordSection<LAYOUT_CONTROLLERS>, CommitControllersSection},
