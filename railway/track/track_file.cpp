@@ -381,8 +381,9 @@ static void LogRefusedPiece(uint32_t index, const char *context, const RecordFau
              fault.offset, static_cast<double>(fault.value), limit);
 }
 
-uint32_t LoadTrackPieces(const uint8_t *data, size_t length, size_t &outConsumed)
+uint32_t ParseTrackPieces(const uint8_t *data, size_t length, TrackStage &stage, size_t &outConsumed)
 {
+    stage.count = stage.kept = 0;
     if (data == nullptr || length < kTrackSectionHeader) {
         MKPrintf(kLogLevel, "Track section refused: no piece count\n");
         return 0;
@@ -414,18 +415,37 @@ uint32_t LoadTrackPieces(const uint8_t *data, size_t length, size_t &outConsumed
         }
         kept++;
     }
-    for (uint32_t i = 0; i < kept; i++) {
-        gTrackLayout.pieces[i].Assign(staged[i]);
+    stage.pieces = std::move(staged);
+    stage.count = count;
+    stage.kept = kept;
+    outConsumed = needed;
+    return 1;
+}
+
+void CommitTrackPieces(const TrackStage &stage)
+{
+    for (uint32_t i = 0; i < stage.kept; i++) {
+        gTrackLayout.pieces[i].Assign(stage.pieces[i]);
+        // Which rakes stand on a piece is marked again by the rakes that are loaded, if any.
+        gTrackLayout.pieces[i].occupancyMask = 0;
         gTrackPieceIds[i] = NewTrackPieceId();
     }
-    gTrackLayout.pieceCount = kept;
-    gTrackLayout.allPiecesKept = kept == count;
+    gTrackLayout.pieceCount = stage.kept;
+    gTrackLayout.allPiecesKept = stage.kept == stage.count;
     gTrackEdit.gradientSelection = 0;
     gTrackLayout.selection.count = 0;
     ClearSelectionFlags();
     CreatePreviewPiece(gTrackEdit.currentType);
     RebuildConnections();
     ClearUndo();
-    outConsumed = needed;
+}
+
+uint32_t LoadTrackPieces(const uint8_t *data, size_t length, size_t &outConsumed)
+{
+    TrackStage stage;
+    size_t consumed = 0;
+    if (!ParseTrackPieces(data, length, stage, consumed)) return 0;
+    CommitTrackPieces(stage);
+    outConsumed = consumed;
     return 1;
 }

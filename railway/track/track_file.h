@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "railway/track/track_piece.h"
 
 constexpr uint32_t kTrackRecordSize = 1228; ///< bytes of one piece record
 constexpr uint32_t kTrackSectionHeader = 4; ///< the piece count before the records
@@ -34,6 +37,29 @@ public:
  * @return 1 when every write succeeded
  */
 uint32_t SaveTrackPieces(LayoutSink &sink);
+
+/** A checked track section, waiting to replace the layout. */
+struct TrackStage {
+    uint32_t count = 0;                  ///< pieces in the section
+    uint32_t kept = 0;                   ///< pieces that stay (model known, on the table): the first kept of pieces
+    std::unique_ptr<TrackPiece[]> pieces; ///< the kept pieces in file order
+};
+
+/**
+ * Reads and checks a track section into fresh records without touching the layout.
+ * @param data the section's bytes (and whatever follows it)
+ * @param length bytes available at data
+ * @param stage receives the pieces
+ * @param outConsumed receives the section's length
+ * @return 1 when the whole section is good; 0 (with a log line) when it is refused
+ */
+uint32_t ParseTrackPieces(const uint8_t *data, size_t length, TrackStage &stage, size_t &outConsumed);
+
+/**
+ * Makes a checked section the layout and re-derives the rest (connections, open ends, undo).
+ * @param stage a section ParseTrackPieces accepted
+ */
+void CommitTrackPieces(const TrackStage &stage);
 
 /**
  * Reads a track section and, when all of it is good, makes it the layout and re-derives

@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
+int DatagenDemoLayout(const char *root);
+
 /** The steps in the order they run; each kind of data adds its own. */
 static const DatagenStep kDatagenSteps[] = {
     {"arrow model", DatagenArrow},
     {"sounds", DatagenWriteSounds},
     {"table presets", DatagenTablePresets},
+    {"demo layout", DatagenDemoLayout},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -1,0 +1,254 @@
+/** @file plat_print.cpp Print jobs over cairo's PDF surface. */
+#include "platform/print/plat_print.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/d3dx/d3dx_texture.h"
+#include "platform/files/files.h"
+
+static constexpr double kPointsPerUnit = 72.0 / kPrintDotsPerInch; ///< PDF points in one page unit
+
+static std::string DefaultPrintPath(const char *documentName)
+{
+    return std::string(documentName) + ".pdf";
+}
+
+static PrintPathSource gPrintPathSource = DefaultPrintPath;
+
+void PrintSetPathSource(PrintPathSource source)
+{
+    gPrintPathSource = source != nullptr ? source : DefaultPrintPath;
+}
+
+/** Makes the job's font the context's font. */
+static void ApplyFont(PrintJob *job)
+{
+    cairo_select_font_face(job->context, kPrintFace,
+                           job->font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                           job->font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    // A point is 1/72 inch: the em is that many page dots.
+    cairo_set_font_size(job->context, std::round(job->font.pointSize * kPrintDotsPerInch / 72.0));
+}
+
+PrintJob *PrintOpenDefault(const char *documentName)
+{
+    if (documentName == nullptr) return nullptr;
+    auto *job = new PrintJob;
+    job->documentName = documentName;
+    job->path = gPrintPathSource(documentName);
+    job->temporaryPath = job->path + ".part";
+    job->surface = cairo_pdf_surface_create(job->temporaryPath.c_str(), kPrintPageWidth * kPointsPerUnit,
+                                            kPrintPageHeight * kPointsPerUnit);
+    if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(job->surface);
+        std::error_code error;
+        std::filesystem::remove(job->temporaryPath, error);
+        delete job;
+        return nullptr;
+    }
+    job->context = cairo_create(job->surface);
+    cairo_scale(job->context, kPointsPerUnit, kPointsPerUnit);
+    job->columnUnit = job->pageWidth / 14;
+    ApplyFont(job);
+    cairo_font_extents_t extents;
+    cairo_font_extents(job->context, &extents);
+    job->textHeight = static_cast<int32_t>(std::lround(extents.ascent + extents.descent));
+    job->externalLeading = static_cast<int32_t>(std::lround(extents.height)) - job->textHeight;
+    if (job->externalLeading < 0) job->externalLeading = 0;
+    return job;
+}
+
+/** @return 1 while cairo reports no error on the job */
+static int JobGood(PrintJob *job)
+{
+    return cairo_status(job->context) == CAIRO_STATUS_SUCCESS &&
+           cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
+}
+
+int PrintStartDoc(PrintJob *job)
+{
+    if (job == nullptr) return 0;
+    if (job->documentOpen) PrintEndDoc(job);
+    job->documentOpen = 1;
+    return JobGood(job);
+}
+
+int PrintEndPage(PrintJob *job)
+{
+    if (job == nullptr || !job->pageOpen) return 0;
+    cairo_show_page(job->context);
+    job->pageOpen = 0;
+    job->pagesShown++;
+    return JobGood(job);
+}
+
+int PrintEndDoc(PrintJob *job)
+{
+    if (job == nullptr) return 0;
+    if (job->pageOpen) PrintEndPage(job);
+    job->documentOpen = 0;
+    return JobGood(job);
+}
+
+int PrintStartPage(PrintJob *job)
+{
+    if (job == nullptr) return 0;
+    if (job->pageOpen) PrintEndPage(job);
+    job->pageOpen = 1;
+    return JobGood(job);
+}
+
+int PrintClose(PrintJob *job)
+{
+    if (job == nullptr) return 0;
+    if (job->documentOpen) PrintEndDoc(job);
+    int good = JobGood(job) && job->pagesShown > 0;
+    cairo_destroy(job->context);
+    cairo_surface_finish(job->surface);
+    good &= cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(job->surface);
+    std::error_code error;
+    if (good) std::filesystem::rename(job->temporaryPath, job->path, error);
+    if (!good || error) {
+        std::filesystem::remove(job->temporaryPath, error);
+        good = 0;
+    }
+    delete job;
+    return good;
+}
+
+PrintFont PrintSelectFont(PrintJob *job, const char *face, int32_t weight, int32_t pointSize, uint8_t italic,
+                          uint8_t underline, uint8_t strikeOut)
+{
+    if (job == nullptr) return PrintFont{};
+    PrintFont previous = job->font;
+    job->font.weight = weight;
+    job->font.pointSize = pointSize > 0 ? pointSize : 1;
+    job->font.italic = italic;
+    job->font.underline = underline;
+    job->font.strikeOut = strikeOut;
+    ApplyFont(job);
+    return previous;
+}
+
+int32_t PrintLineHeight(PrintJob *job)
+{
+    if (job == nullptr) return 0;
+    cairo_font_extents_t extents;
+    cairo_font_extents(job->context, &extents);
+    return static_cast<int32_t>(std::lround(std::fmax(extents.height, extents.ascent + extents.descent)));
+}
+
+int32_t PrintText(PrintJob *job, int32_t x, int32_t y, int32_t alignment, const char *text)
+{
+    if (job == nullptr || text == nullptr) return 0;
+    cairo_font_extents_t font;
+    cairo_font_extents(job->context, &font);
+    cairo_text_extents_t extents;
+    cairo_text_extents(job->context, text, &extents);
+    int32_t height = static_cast<int32_t>(std::lround(font.ascent + font.descent));
+    if (!job->enabled) return height;
+    int32_t width = static_cast<int32_t>(std::lround(extents.x_advance));
+    if (x == 0) {
+        x = job->pageWidth / 2;
+        alignment = 2; // the page's centre always centres the text
+    }
+    int32_t left = alignment == 0 ? x - width : alignment == 2 ? x - width / 2 : x;
+    cairo_t *cr = job->context;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_move_to(cr, left, y + font.ascent);
+    cairo_show_text(cr, text);
+    double rule = std::fmax(1.0, job->font.pointSize * kPrintDotsPerInch / 72.0 / 14.0);
+    if (job->font.underline || job->font.strikeOut) {
+        cairo_set_line_width(cr, rule);
+        if (job->font.underline) {
+            cairo_move_to(cr, left, y + font.ascent + 2 * rule);
+            cairo_line_to(cr, left + width, y + font.ascent + 2 * rule);
+        }
+        if (job->font.strikeOut) {
+            cairo_move_to(cr, left, y + font.ascent * 0.65);
+            cairo_line_to(cr, left + width, y + font.ascent * 0.65);
+        }
+        cairo_stroke(cr);
+    }
+    return height;
+}
+
+void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t width)
+{
+    if (job == nullptr) return;
+    cairo_t *cr = job->context;
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
+    cairo_set_line_width(cr, width > 0 ? width : 1);
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+bool PrintDecodeBitmap(const uint8_t *data, size_t size, PrintPicture &out)
+{
+    if (data == nullptr || size < 2 || size > UINT32_MAX || data[0] != 'B' || data[1] != 'M') return false;
+    uint32_t *argb = nullptr, width = 0, height = 0;
+    D3dxImageInfo info;
+    if (D3dxDecodeImage(data, static_cast<uint32_t>(size), &argb, &width, &height, &info) != GFX_OK) return false;
+    out.width = static_cast<int32_t>(width);
+    out.height = static_cast<int32_t>(height);
+    out.pixels.assign(argb, argb + static_cast<size_t>(width) * height);
+    D3dxFreeImage(argb);
+    return true;
+}
+
+bool PrintLoadBitmap(const char *file, PrintPicture &out)
+{
+    FILE *f = file != nullptr ? FilesOpen(file, "rb") : nullptr;
+    if (f == nullptr) return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (64u << 20)) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return PrintDecodeBitmap(bytes.data(), bytes.size(), out);
+}
+
+void PrintBitmap(PrintJob *job, const char *file, int32_t ignored, int32_t y)
+{
+    PrintPicture picture;
+    if (job == nullptr || !job->enabled || !PrintLoadBitmap(file, picture)) return;
+    cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return;
+    }
+    cairo_surface_flush(image);
+    uint8_t *dest = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
+    for (int32_t r = 0; r < picture.height; r++)
+        std::memcpy(dest + static_cast<size_t>(r) * stride, &picture.pixels[static_cast<size_t>(r) * picture.width],
+                    static_cast<size_t>(picture.width) * 4);
+    cairo_surface_mark_dirty(image);
+    // Sized as on a screen: the page has more dots to the inch.
+    double scale = static_cast<double>(kPrintDotsPerInch) / kPrintScreenDotsPerInch;
+    int32_t stretched = static_cast<int32_t>(scale * picture.width);
+    int32_t left = job->pageWidth / 2 - stretched / 2;
+    cairo_t *cr = job->context;
+    cairo_save(cr);
+    cairo_translate(cr, left, y);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+}
+
+void PrintSetEnabled(PrintJob *job, uint8_t enabled)
+{
+    if (job != nullptr) job->enabled = enabled;
+}

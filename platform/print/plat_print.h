@@ -1,0 +1,133 @@
+/** @file plat_print.h Print jobs drawn onto a PDF document.
+ *
+ * A job is one PDF file, A4 landscape, whose unit is a pixel of a 300 dots-per-inch
+ * printer: the page is 3508 x 2480 units. The file is written under a temporary name
+ * and takes its own name only when the whole document was written, so a failed print
+ * leaves no partial PDF behind. Text is set in Liberation Sans (found through
+ * fontconfig), which has the widths of the face the print layout was measured in.
+ */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+constexpr int32_t kPrintPageWidth = 3508;  ///< A4 landscape at 300 dots per inch
+constexpr int32_t kPrintPageHeight = 2480; ///< A4 landscape at 300 dots per inch
+constexpr int32_t kPrintDotsPerInch = 300; ///< the page's unit
+constexpr int32_t kPrintScreenDotsPerInch = 96; ///< the screen a bitmap is sized for
+constexpr const char *kPrintFace = "Liberation Sans"; ///< every print font
+
+/** The font a job draws with. */
+struct PrintFont {
+    int32_t weight = 400;     ///< 100 to 900; 600 and above is bold
+    int32_t pointSize = 10;   ///< size in points
+    uint8_t italic = 0;       ///< slanted
+    uint8_t underline = 0;    ///< a rule under the text
+    uint8_t strikeOut = 0;    ///< a rule through the text
+};
+
+/** One print run. */
+struct PrintJob {
+    cairo_surface_t *surface = nullptr; ///< the PDF document
+    cairo_t *context = nullptr;         ///< drawing onto it, scaled to page units
+    int32_t pageWidth = kPrintPageWidth;   ///< units across
+    int32_t pageHeight = kPrintPageHeight; ///< units down
+    int32_t textHeight = 0;             ///< ascent + descent of the font current at open
+    int32_t externalLeading = 0;        ///< extra space between lines of that font
+    int32_t documentOpen = 0;           ///< 1 between StartDoc and EndDoc
+    int32_t pageOpen = 0;               ///< 1 between StartPage and EndPage
+    int32_t columnUnit = 0;             ///< page width / 14
+    uint8_t enabled = 1;                ///< 0: text is measured only, bitmaps are skipped
+    int32_t pagesShown = 0;             ///< pages ended so far
+    PrintFont font;                     ///< the current font
+    std::string documentName;           ///< the document's name
+    std::string path;                   ///< the PDF's final name
+    std::string temporaryPath;          ///< where it is written until closed
+};
+
+/** Gives the full path of the PDF for a document name. */
+using PrintPathSource = std::string (*)(const char *documentName);
+
+/** Sets where PrintOpenDefault writes; by default "<document name>.pdf" in the working folder. */
+void PrintSetPathSource(PrintPathSource source);
+
+/**
+ * Opens a job writing the document's PDF.
+ * @param documentName the document's name
+ * @return the job, or null when the file cannot be made
+ */
+PrintJob *PrintOpenDefault(const char *documentName);
+
+/** Starts the document (ending an open one first). @return 1 */
+int PrintStartDoc(PrintJob *job);
+
+/** Ends the document, ending an open page first. @return 1 when the document is still good */
+int PrintEndDoc(PrintJob *job);
+
+/** Starts a page (ending an open one first). @return 1 */
+int PrintStartPage(PrintJob *job);
+
+/** Ends the page. @return 1 when the document is still good */
+int PrintEndPage(PrintJob *job);
+
+/**
+ * Ends an open page and document, finishes the PDF and frees the job. The PDF takes its
+ * name only when it was written whole; otherwise nothing is left behind.
+ * @param job a job, or null (ignored)
+ * @return 1 when the PDF was written
+ */
+int PrintClose(PrintJob *job);
+
+/**
+ * Selects the font for the following text.
+ * @param face the face asked for; every face is set in kPrintFace
+ * @return the font it replaced
+ */
+PrintFont PrintSelectFont(PrintJob *job, const char *face, int32_t weight, int32_t pointSize, uint8_t italic,
+                          uint8_t underline, uint8_t strikeOut);
+
+/**
+ * Prints one line of text with its top at y. An x of exactly 0 means the centre of the page.
+ * @param alignment 0 ends the text at x, 2 centres it on x, any other value starts it at x
+ * @return the text's height (ascent + descent of the font)
+ */
+int32_t PrintText(PrintJob *job, int32_t x, int32_t y, int32_t alignment, const char *text);
+
+/** @return the current font's line: its height and external leading */
+int32_t PrintLineHeight(PrintJob *job);
+
+/**
+ * Draws a solid line.
+ * @param colour 0x00BBGGRR
+ * @param width the pen width in units
+ */
+void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t width);
+
+/** A picture read from a BMP file, as 0xAARRGGBB rows from the top. */
+struct PrintPicture {
+    int32_t width = 0;              ///< pixels across
+    int32_t height = 0;             ///< pixels down
+    std::vector<uint32_t> pixels;   ///< width x height
+};
+
+/**
+ * Reads a BMP file held in memory through the texture layer's decoder.
+ * @return true when the picture was read
+ */
+bool PrintDecodeBitmap(const uint8_t *data, size_t size, PrintPicture &out);
+
+/** Reads a BMP file. @return true when it loaded */
+bool PrintLoadBitmap(const char *file, PrintPicture &out);
+
+/**
+ * Prints a BMP file centred across the page with its top at y, scaled from screen to page dots.
+ * @param ignored kept for the callers' sake
+ */
+void PrintBitmap(PrintJob *job, const char *file, int32_t ignored, int32_t y);
+
+/** Turns printing on or off; while off, text is measured only. */
+void PrintSetEnabled(PrintJob *job, uint8_t enabled);

@@ -1,0 +1,649 @@
+/** @file layout_file.cpp The layout file: frame, section table, room and camera sections, file operations.
+ *
+ * A file is a header (magic, version) and eight sections with no lengths between them,
+ * so each parser must consume exactly what its writer wrote. A load never reads from
+ * disk piecemeal: the whole file is read (bounded by the largest layout the tables hold),
+ * every section the version holds is parsed into a stage, and only when all of them are
+ * good is the layout reset and each section committed in file order. A damaged file thus
+ * changes nothing, and the after-load steps are skipped too. Saves go to a temporary file
+ * in the same folder that is flushed and renamed over the old one.
+ */
+#include "railway/world/layout_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/mk_log.h"
+#include "platform/print/plat_print.h"
+#include "railway/scenery/table_file.h"
+#include "railway/scenery/table_render.h"
+#include "railway/trains/rake_file.h"
+
+namespace fs = std::filesystem;
+
+static constexpr int kLogLevel = 3;
+static constexpr uint32_t kMaxStockIds = kMaxRakes * kMaxRakeVehicles; ///< ids a file can need for full rakes
+
+/** Little-endian fields of a block. */
+struct LayoutFields {
+    static uint32_t Word(const uint8_t *at)
+    {
+        return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
+               static_cast<uint32_t>(at[3]) << 24;
+    }
+    static float Float(const uint8_t *at)
+    {
+        uint32_t w = Word(at);
+        float f;
+        std::memcpy(&f, &w, 4);
+        return f;
+    }
+    static Vector4 Vector(const uint8_t *at)
+    {
+        return Vector4(Float(at), Float(at + 4), Float(at + 8), Float(at + 12));
+    }
+    static void PutWord(uint8_t *at, uint32_t v)
+    {
+        for (int b = 0; b < 4; b++) at[b] = static_cast<uint8_t>(v >> (8 * b));
+    }
+    static void PutFloat(uint8_t *at, float f)
+    {
+        uint32_t w;
+        std::memcpy(&w, &f, 4);
+        PutWord(at, w);
+    }
+    static void PutVector(uint8_t *at, const Vector4 &v)
+    {
+        PutFloat(at, v.x);
+        PutFloat(at + 4, v.y);
+        PutFloat(at + 8, v.z);
+        PutFloat(at + 12, v.w);
+    }
+};
+
+/** Writes one little-endian word. */
+static uint32_t WriteWord(LayoutSink &sink, uint32_t value)
+{
+    uint8_t bytes[4];
+    LayoutFields::PutWord(bytes, value);
+    return sink.Write(bytes, 4);
+}
+
+/** Writes count zero bytes. */
+static uint32_t WriteZeros(LayoutSink &sink, size_t count)
+{
+    static const uint8_t zeros[4096] = {};
+    while (count > 0) {
+        size_t n = std::min(count, sizeof zeros);
+        if (!sink.Write(zeros, n)) return 0;
+        count -= n;
+    }
+    return 1;
+}
+
+/** A staged section that holds one value. */
+template <typename T> class LayoutStagedValue : public LayoutStaged {
+public:
+    T value; ///< what the parser read
+};
+
+/** A section that carries nothing yet but was checked. */
+class LayoutStagedNothing : public LayoutStaged {};
+
+/** Refuses a section with a log line. */
+static uint32_t Refuse(const char *section, const char *fault)
+{
+    MKPrintf(kLogLevel, "Layout file refused: %s section: %s\n", section, fault);
+    return 0;
+}
+
+// ---- track, trains and table: their owners' parse and commit, staged ----
+
+/** Stages a section through its owner's parser, which fills a stage of its own type. */
+template <typename OwnerStage, LayoutSectionId id,
+          uint32_t (*parseOwner)(const uint8_t *, size_t, OwnerStage &, size_t &)>
+static uint32_t ParseOwnedSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    auto staged = std::make_unique<LayoutStagedValue<OwnerStage>>();
+    if (!parseOwner(data, length, staged->value, consumed)) return 0;
+    stage.sections[id] = std::move(staged);
+    return 1;
+}
+
+/** @return what an owner's parser staged */
+template <typename OwnerStage> static const OwnerStage &OwnedStage(const LayoutStage &stage, LayoutSectionId id)
+{
+    return static_cast<const LayoutStagedValue<OwnerStage> &>(*stage.sections[id]).value;
+}
+
+/** The track section's stage. */
+using TrackStaged = LayoutStagedValue<TrackStage>;
+
+static void CommitTrackSection(const LayoutStage &stage)
+{
+    CommitTrackPieces(OwnedStage<TrackStage>(stage, LAYOUT_TRACK));
+}
+
+static uint32_t ParseTrainsSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    // The rakes must stand on the track of this file, which is staged and not yet live.
+    const auto *track = static_cast<const TrackStaged *>(stage.sections[LAYOUT_TRACK].get());
+    auto staged = std::make_unique<LayoutStagedValue<RakeStage>>();
+    uint32_t ok = track != nullptr ? ParseRakes(data, length, staged->value, consumed, track->value.pieces.get(), track->value.kept)
+                                   : ParseRakes(data, length, staged->value, consumed);
+    if (!ok) return 0;
+    stage.sections[LAYOUT_TRAINS] = std::move(staged);
+    return 1;
+}
+
+static void CommitTrainsSection(const LayoutStage &stage)
+{
+    CommitRakes(OwnedStage<RakeStage>(stage, LAYOUT_TRAINS));
+}
+
+static uint32_t WriteControllersSection(LayoutSink &sink)
+{
+    return WriteWord(sink, ControllerStateMask());
+}
+
+/** Stages a section that is one word. */
+template <LayoutSectionId id>
+static uint32_t ParseWordSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    if (length < 4) return Refuse(id == LAYOUT_ROOM ? "room" : "controllers", "short");
+    auto staged = std::make_unique<LayoutStagedValue<uint32_t>>();
+    staged->value = LayoutFields::Word(data);
+    stage.sections[id] = std::move(staged);
+    consumed = 4;
+    return 1;
+}
+
+/** @return the word a one-word section staged */
+static uint32_t StagedWord(const LayoutStage &stage, LayoutSectionId id)
+{
+    return static_cast<const LayoutStagedValue<uint32_t> &>(*stage.sections[id]).value;
+}
+
+static void CommitControllersSection(const LayoutStage &stage)
+{
+    ControllerStateApply(StagedWord(stage, LAYOUT_CONTROLLERS));
+}
+
+// ---- sections whose owners are not built: written empty, checked for framing and counts ----
+
+static uint32_t WriteEmptyTerrain(LayoutSink &sink)
+{
+    return WriteZeros(sink, kTerrainSectionSize);
+}
+
+static uint32_t ParseEmptyTerrain(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    if (length < kTerrainSectionSize) return Refuse("terrain", "short");
+    consumed = kTerrainSectionSize;
+    stage.sections[LAYOUT_TERRAIN] = std::make_unique<LayoutStagedNothing>();
+    return 1;
+}
+
+static uint32_t WriteEmptyScenery(LayoutSink &sink)
+{
+    return WriteWord(sink, 0);
+}
+
+static uint32_t ParseEmptyScenery(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    if (length < 4) return Refuse("scenery", "no count");
+    uint32_t count = LayoutFields::Word(data);
+    if (count > kMaxScenics) return Refuse("scenery", "more items than the table holds");
+    if (length - 4 < static_cast<size_t>(count) * kScenicRecordSize) return Refuse("scenery", "short");
+    consumed = 4 + static_cast<size_t>(count) * kScenicRecordSize;
+    stage.sections[LAYOUT_SCENERY] = std::make_unique<LayoutStagedNothing>();
+    return 1;
+}
+
+static void CommitNothing(const LayoutStage &) {}
+
+static void CommitTableSection(const LayoutStage &stage)
+{
+    CommitPolyBuild(OwnedStage<PolyBuildStage>(stage, LAYOUT_TABLE));
+    SetTableChanged(); // the table geometry is rebuilt from the loaded outlines
+}
+
+// ---- room and cameras ----
+
+static uint32_t WriteRoomSection(LayoutSink &sink)
+{
+    return WriteWord(sink, GetLayoutWorldHooks().currentRoom());
+}
+
+static void CommitRoomSection(const LayoutStage &stage)
+{
+    uint32_t room = StagedWord(stage, LAYOUT_ROOM);
+    LayoutWorldHooks &hooks = GetLayoutWorldHooks();
+    // Any other number leaves the room as it was.
+    if (room == kRoomNone || (room < kRoomCount && hooks.roomLoaded(room))) hooks.setRoom(room);
+}
+
+// Camera record offsets.
+static constexpr uint32_t kCamMode = 0, kCamEye = 4, kCamRequested = 20, kCamFollowOffset = 36, kCamForward = 52;
+static constexpr uint32_t kCamRight = 68, kCamUp = 84, kCamFollowForward = 100, kCamFollowRight = 116;
+static constexpr uint32_t kCamFollowUp = 132, kCamOverhead = 148, kCamRake = 164, kCamVehicle = 168;
+
+/** The camera's vectors and their record offsets, in record order. */
+static Vector4 LayoutCamera::*const kCameraVectors[] = {
+    &LayoutCamera::eye,     &LayoutCamera::requested,     &LayoutCamera::followOffset, &LayoutCamera::forward,
+    &LayoutCamera::right,   &LayoutCamera::up,            &LayoutCamera::followForward, &LayoutCamera::followRight,
+    &LayoutCamera::followUp, &LayoutCamera::overhead,
+};
+static const uint32_t kCameraVectorOffsets[] = {kCamEye,     kCamRequested,     kCamFollowOffset, kCamForward,
+                                                kCamRight,   kCamUp,            kCamFollowForward, kCamFollowRight,
+                                                kCamFollowUp, kCamOverhead};
+static constexpr uint32_t kCameraVectorCount = 10;
+
+static uint32_t WriteCameraSection(LayoutSink &sink)
+{
+    LayoutCameras cameras = {};
+    GetLayoutWorldHooks().readCameras(cameras);
+    uint8_t bytes[kCameraSectionSize] = {};
+    LayoutFields::PutWord(bytes, cameras.current);
+    LayoutFields::PutWord(bytes + 4, cameras.followPick);
+    LayoutFields::PutWord(bytes + 8, cameras.watchPick);
+    for (uint32_t k = 0; k < kUserCameraCount; k++) {
+        uint8_t *record = bytes + 12 + k * kCameraRecordSize;
+        LayoutCamera &c = cameras.cameras[k];
+        LayoutFields::PutWord(record + kCamMode, c.mode);
+        for (uint32_t v = 0; v < kCameraVectorCount; v++)
+            LayoutFields::PutVector(record + kCameraVectorOffsets[v], c.*kCameraVectors[v]);
+        LayoutFields::PutWord(record + kCamRake, static_cast<uint32_t>(c.rake));
+        LayoutFields::PutWord(record + kCamVehicle, static_cast<uint32_t>(c.vehicle));
+    }
+    return sink.Write(bytes, sizeof bytes);
+}
+
+/** Makes an axis unit length; one that has none becomes the given fallback. */
+static void RenormaliseAxis(Vector4 &axis, const Vector4 &fallback)
+{
+    float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+    if (!(length > 1e-6f)) axis = fallback;
+    else if (std::fabs(length - 1.0f) > 1e-4f) axis = Vector4(axis.x / length, axis.y / length, axis.z / length, axis.w);
+}
+
+/**
+ * Makes one read camera safe to use: a mode outside 0 to 3 or a number that is not finite
+ * makes a mode-0 camera (non-finite numbers become 0), and the axes are unit length.
+ */
+static void SanitiseCamera(LayoutCamera &c)
+{
+    for (uint32_t v = 0; v < kCameraVectorCount; v++) {
+        Vector4 &vector = c.*kCameraVectors[v];
+        for (float *f : {&vector.x, &vector.y, &vector.z, &vector.w})
+            if (!(std::fabs(*f) <= 1e6f)) {
+                *f = 0.0f;
+                c.mode = 0;
+            }
+    }
+    if (c.mode > 3) c.mode = 0;
+    RenormaliseAxis(c.forward, Vector4(0, 1, 0));
+    RenormaliseAxis(c.right, Vector4(1, 0, 0));
+    RenormaliseAxis(c.up, Vector4(0, 0, 1));
+    RenormaliseAxis(c.followForward, Vector4(0, 1, 0));
+    RenormaliseAxis(c.followRight, Vector4(1, 0, 0));
+    RenormaliseAxis(c.followUp, Vector4(0, 0, 1));
+}
+
+static uint32_t ParseCameraSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+{
+    if (length < kCameraSectionSize) return Refuse("cameras", "short");
+    auto staged = std::make_unique<LayoutStagedValue<LayoutCameras>>();
+    LayoutCameras &cameras = staged->value;
+    cameras.current = LayoutFields::Word(data);
+    cameras.followPick = LayoutFields::Word(data + 4);
+    cameras.watchPick = LayoutFields::Word(data + 8);
+    for (uint32_t k = 0; k < kUserCameraCount; k++) {
+        const uint8_t *record = data + 12 + k * kCameraRecordSize;
+        LayoutCamera &c = cameras.cameras[k];
+        c.mode = LayoutFields::Word(record + kCamMode);
+        for (uint32_t v = 0; v < kCameraVectorCount; v++)
+            c.*kCameraVectors[v] = LayoutFields::Vector(record + kCameraVectorOffsets[v]);
+        c.rake = static_cast<int32_t>(LayoutFields::Word(record + kCamRake));
+        c.vehicle = static_cast<int32_t>(LayoutFields::Word(record + kCamVehicle));
+        SanitiseCamera(c);
+    }
+    stage.sections[LAYOUT_CAMERAS] = std::move(staged);
+    consumed = kCameraSectionSize;
+    return 1;
+}
+
+static void CommitCameraSection(const LayoutStage &stage)
+{
+    LayoutCameras cameras = static_cast<const LayoutStagedValue<LayoutCameras> &>(*stage.sections[LAYOUT_CAMERAS]).value;
+    if (cameras.current >= kUserCameraCount) cameras.current = 0;
+    cameras.followPick = cameras.watchPick = 0;
+    // The rakes are committed by now: a camera on a rake or vehicle that is not there is freed.
+    for (LayoutCamera &c : cameras.cameras) {
+        if (c.mode == 0) continue;
+        bool rakeOk = c.rake >= 0 && c.rake < static_cast<int32_t>(kMaxRakes) && gRakes.rakes[c.rake].inUse;
+        if (!rakeOk || c.vehicle < 0 || c.vehicle >= static_cast<int32_t>(gRakes.rakes[c.rake].vehicleCount)) c.mode = 0;
+    }
+    GetLayoutWorldHooks().applyCameras(cameras);
+}
+
+// ---- the table and the hooks ----
+
+static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
+    {"track", kLayoutVersionFirst, 1, SaveTrackPieces, ParseOwnedSection<TrackStage, LAYOUT_TRACK, ParseTrackPieces>,
+     CommitTrackSection},
+    {"terrain", kLayoutVersionFirst, 1, WriteEmptyTerrain, ParseEmptyTerrain, CommitNothing},
+    {"scenery", kLayoutVersionFirst, 1, WriteEmptyScenery, ParseEmptyScenery, CommitNothing},
+    {"trains", kLayoutVersionFirst, 0, SaveRakes, ParseTrainsSection, CommitTrainsSection},
+    {"table", kLayoutVersionFirst, 0, SavePolyBuild, ParseOwnedSection<PolyBuildStage, LAYOUT_TABLE, ParsePolyBuild>,
+     CommitTableSection},
+    {"room", kLayoutVersionRoom, 0, WriteRoomSection, ParseWordSection<LAYOUT_ROOM>, CommitRoomSection},
+    {"cameras", kLayoutVersionRoom, 0, WriteCameraSection, ParseCameraSection, CommitCameraSection},
+    {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseWordSection<LAYOUT_CONTROLLERS>, CommitControllersSection},
+};
+
+static LayoutSection gLayoutSections[kLayoutSectionCount] = {
+    kDefaultSections[0], kDefaultSections[1], kDefaultSections[2], kDefaultSections[3],
+    kDefaultSections[4], kDefaultSections[5], kDefaultSections[6], kDefaultSections[7],
+};
+
+LayoutSection *GetLayoutSections()
+{
+    return gLayoutSections;
+}
+
+void ResetLayoutSections()
+{
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++) gLayoutSections[i] = kDefaultSections[i];
+}
+
+static void NoReset() {}
+static void NoAfterLoad() {}
+static uint32_t NoRoom() { return 0; }
+static uint32_t NoRoomLoaded(uint32_t) { return 0; }
+static void NoSetRoom(uint32_t) {}
+static void NoReadCameras(LayoutCameras &) {}
+static void NoApplyCameras(const LayoutCameras &) {}
+static void NoMessage(const char *) {}
+
+static LayoutWorldHooks gLayoutWorldHooks = {NoReset, NoAfterLoad, NoRoom, NoRoomLoaded, NoSetRoom,
+                                             NoReadCameras, NoApplyCameras, NoMessage};
+
+LayoutWorldHooks &GetLayoutWorldHooks()
+{
+    return gLayoutWorldHooks;
+}
+
+void ResetLayoutWorldHooks()
+{
+    gLayoutWorldHooks = {NoReset, NoAfterLoad, NoRoom, NoRoomLoaded, NoSetRoom, NoReadCameras, NoApplyCameras, NoMessage};
+}
+
+// ---- frame ----
+
+/** @return 1 when a file of this version holds the section */
+static uint32_t VersionHolds(const LayoutSection &section, uint32_t version)
+{
+    return version == kLayoutHeaderless ? section.headerless : version >= section.firstVersion;
+}
+
+uint32_t LayoutWrite(LayoutSink &sink)
+{
+    if (!WriteWord(sink, kLayoutMagic) || !WriteWord(sink, kLayoutVersionControls)) return 0;
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++)
+        if (!gLayoutSections[i].write(sink)) return 0;
+    return 1;
+}
+
+uint32_t LayoutParse(const uint8_t *data, size_t length, LayoutStage &stage)
+{
+    for (auto &s : stage.sections) s.reset();
+    if (data == nullptr || length < 4) {
+        MKPrintf(kLogLevel, "Layout file refused: %zu bytes\n", length);
+        return 0;
+    }
+    size_t at = 0;
+    stage.version = kLayoutHeaderless;
+    if (LayoutFields::Word(data) == kLayoutMagic) {
+        if (length < kLayoutHeaderSize) {
+            MKPrintf(kLogLevel, "Layout file refused: no version\n");
+            return 0;
+        }
+        stage.version = LayoutFields::Word(data + 4);
+        if (stage.version < kLayoutVersionFirst) {
+            MKPrintf(kLogLevel, "Layout file refused: version 0x%x is older than 0x%x\n", stage.version, kLayoutVersionFirst);
+            return 0;
+        }
+        at = kLayoutHeaderSize;
+    }
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
+        const LayoutSection &section = gLayoutSections[i];
+        if (!VersionHolds(section, stage.version)) continue;
+        size_t consumed = 0;
+        if (!section.parse(data + at, length - at, consumed, stage)) {
+            MKPrintf(kLogLevel, "Layout file refused at its %s section (offset %zu)\n", section.name, at);
+            for (auto &s : stage.sections) s.reset();
+            return 0;
+        }
+        at += consumed;
+    }
+    return 1;
+}
+
+void LayoutCommit(const LayoutStage &stage)
+{
+    GetLayoutWorldHooks().resetLayout();
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++)
+        if (VersionHolds(gLayoutSections[i], stage.version)) gLayoutSections[i].commit(stage);
+    GetLayoutWorldHooks().afterLoad();
+}
+
+uint32_t LayoutLoadBytes(const uint8_t *data, size_t length)
+{
+    LayoutStage stage;
+    if (!LayoutParse(data, length, stage)) return 0;
+    LayoutCommit(stage);
+    return 1;
+}
+
+size_t LayoutLargestFile()
+{
+    return kLayoutHeaderSize + kTrackSectionHeader + static_cast<size_t>(kMaxLaidPieces) * kTrackRecordSize +
+           kTerrainSectionSize + 4 + static_cast<size_t>(kMaxScenics) * kScenicRecordSize + 4 +
+           static_cast<size_t>(kMaxStockIds) * kStockIdSize + 4 + static_cast<size_t>(kMaxRakes) * kRakeRecordSize +
+           kPolyBuildHeader + kMaxTablePolygons * kPolyBuildRecordSize + 4 + kCameraSectionSize + 4;
+}
+
+// ---- file operations ----
+
+/** The file state: folder and the name entry's text. */
+struct LayoutFileState {
+    std::string folder;        ///< the layout folder as set; empty until set
+    std::string name;          ///< the name entry's text
+    std::string fileName;      ///< the buffer CurrentLayoutFileName returns
+};
+
+static LayoutFileState gLayoutFiles;
+
+/** The PDF of a print run beside the layouts: "<layout name> - <document name>.pdf". */
+static std::string LayoutPrintPath(const char *document)
+{
+    std::string layout = gLayoutFiles.name.empty() ? "Untitled" : gLayoutFiles.name;
+    return (LayoutFolder() / (layout + " - " + document + ".pdf")).string();
+}
+
+void SetLayoutFolder(const char *path)
+{
+    gLayoutFiles.folder = path != nullptr ? path : "";
+    // One trailing separator is dropped, as a folder taken from the settings may carry one.
+    if (!gLayoutFiles.folder.empty() && (gLayoutFiles.folder.back() == '\\' || gLayoutFiles.folder.back() == '/'))
+        gLayoutFiles.folder.pop_back();
+    PrintSetPathSource(LayoutPrintPath);
+}
+
+fs::path LayoutFolder()
+{
+    std::error_code error;
+    fs::path folder = gLayoutFiles.folder.empty() ? fs::current_path(error) / "saves" : fs::path(gLayoutFiles.folder);
+    if (!fs::exists(folder, error)) fs::create_directories(folder, error);
+    return folder;
+}
+
+void SetLayoutName(const char *name)
+{
+    gLayoutFiles.name = name != nullptr ? name : "";
+}
+
+const char *LayoutName()
+{
+    return gLayoutFiles.name.c_str();
+}
+
+const char *CurrentLayoutFileName()
+{
+    gLayoutFiles.fileName = gLayoutFiles.name.empty() ? "Untitled" : gLayoutFiles.name + ".bin";
+    return gLayoutFiles.fileName.c_str();
+}
+
+/** @return the name entry's text, "Untitled" first when it is empty */
+static const std::string &NameOrUntitled()
+{
+    if (gLayoutFiles.name.empty()) gLayoutFiles.name = "Untitled";
+    return gLayoutFiles.name;
+}
+
+/** A sink into an open file that fails once a limit is reached. */
+class LayoutFileSink : public LayoutSink {
+public:
+    FILE *file = nullptr;       ///< the open file
+    size_t limit = SIZE_MAX;    ///< bytes it may take before writes fail
+    size_t written = 0;         ///< bytes written so far
+
+    uint32_t Write(const uint8_t *data, size_t size) override
+    {
+        if (size > limit - written) return 0;
+        if (std::fwrite(data, 1, size, file) != size) return 0;
+        written += size;
+        return 1;
+    }
+};
+
+/** Reports a failed file operation to the user and the log. */
+static uint32_t ReportFailure(const char *text, const fs::path &path)
+{
+    MKPrintf(kLogLevel, "%s: %s\n", text, path.string().c_str());
+    GetLayoutWorldHooks().message(text);
+    return 0;
+}
+
+uint32_t LayoutSaveLimited(size_t limit)
+{
+    fs::path path = LayoutFolder() / (NameOrUntitled() + ".bin");
+    fs::path temporary = path;
+    temporary += ".tmp";
+    LayoutFileSink sink;
+    sink.limit = limit;
+    sink.file = std::fopen(temporary.c_str(), "wb");
+    if (sink.file == nullptr) return ReportFailure("COULDN'T SAVE LAYOUT", path);
+    uint32_t ok = LayoutWrite(sink);
+    ok &= std::fflush(sink.file) == 0;
+    ok &= fsync(fileno(sink.file)) == 0;
+    ok &= std::fclose(sink.file) == 0;
+    std::error_code error;
+    if (ok) fs::rename(temporary, path, error);
+    if (!ok || error) {
+        fs::remove(temporary, error);
+        return ReportFailure("COULDN'T SAVE LAYOUT", path);
+    }
+    return 1;
+}
+
+uint32_t LayoutSave()
+{
+    return LayoutSaveLimited(SIZE_MAX);
+}
+
+uint32_t LayoutLoad(const char *fileName)
+{
+    fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
+    std::error_code error;
+    uintmax_t size = fs::file_size(path, error);
+    if (error || fileName == nullptr || fileName[0] == 0) return ReportFailure("COULDN'T LOAD LAYOUT", path);
+    if (size > LayoutLargestFile()) return ReportFailure("LAYOUT FILE TOO LARGE", path);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return ReportFailure("COULDN'T LOAD LAYOUT", path);
+    size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    if (read != bytes.size() || !LayoutLoadBytes(bytes.data(), bytes.size()))
+        return ReportFailure("LAYOUT FILE DAMAGED", path);
+    gLayoutFiles.name = LayoutRowToName(fileName);
+    return 1;
+}
+
+uint32_t LayoutDelete(const char *fileName)
+{
+    fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
+    std::error_code error;
+    if (fileName == nullptr || fileName[0] == 0 || !fs::remove(path, error) || error)
+        return ReportFailure("COULDN'T DELETE LAYOUT", path);
+    return 1;
+}
+
+uint32_t LayoutExists()
+{
+    fs::path path = LayoutFolder() / (NameOrUntitled() + ".bin");
+    FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return 0;
+    std::fclose(file);
+    return 1;
+}
+
+std::string LayoutRowToName(const std::string &fileName)
+{
+    if (fileName.size() > 3 && fileName.compare(fileName.size() - 4, 4, ".bin") == 0)
+        return fileName.substr(0, fileName.size() - 4);
+    return fileName;
+}
+
+/** @return 1 when a folder entry is a layout file: a regular file ending ".bin" in any letter case */
+static uint32_t IsLayoutFile(const fs::directory_entry &entry)
+{
+    std::error_code error;
+    if (!entry.is_regular_file(error)) return 0;
+    std::string name = entry.path().filename().string();
+    if (name.size() < 4) return 0;
+    std::string ext = name.substr(name.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".bin";
+}
+
+void LayoutListFiles(LayoutFileList &list)
+{
+    list.scroll = std::max(list.scroll, 0);
+    list.fileCount = list.rowCount = list.backgroundRows = 0;
+    for (uint32_t r = 0; r < kLayoutListRows; r++) {
+        list.files[r].clear();
+        std::snprintf(list.captions[r], sizeof list.captions[r], "unused");
+    }
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(LayoutFolder(), error), end; !error && it != end; it.increment(error))
+        if (IsLayoutFile(*it)) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    for (const std::string &name : names) {
+        list.fileCount++;
+        if (list.fileCount <= static_cast<uint32_t>(list.scroll) || list.rowCount >= kLayoutListRows) continue;
+        // The row keeps the whole name: a caption is cut to fit, and only the row's name is opened.
+        list.files[list.rowCount] = name;
+        std::snprintf(list.captions[list.rowCount], sizeof list.captions[0], "%s", LayoutRowToName(name).c_str());
+        list.rowCount++;
+    }
+    list.backgroundRows = list.fileCount > 0 ? std::min(list.fileCount - 1, kLayoutListRows - 1) : 0;
+}

@@ -1,0 +1,262 @@
+/** @file test_print.cpp PDF print jobs, checked with poppler's pdfinfo, pdftotext and pdftoppm. */
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/print/plat_print.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gPrintFolder;
+
+std::string PathInFolder(const char *document)
+{
+    return (gPrintFolder / (std::string("demo loop - ") + document + ".pdf")).string();
+}
+
+/** @return what a command printed */
+std::string RunCommand(const std::string &command)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+/** The box pdftotext -bbox gives a word, in PDF points; empty when the word is missing. */
+struct WordBox {
+    double xMin = -1, yMin = -1, xMax = -1, yMax = -1;
+};
+
+WordBox FindWord(const std::string &pdf, const std::string &word)
+{
+    std::string html = RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    size_t at = html.find(">" + word + "<");
+    WordBox box;
+    if (at == std::string::npos) return box;
+    size_t start = html.rfind("<word", at);
+    std::sscanf(html.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &box.xMin, &box.yMin,
+                &box.xMax, &box.yMax);
+    return box;
+}
+
+class Print : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gPrintFolder = fs::temp_directory_path() /
+                       ("cmx2_print_" + std::to_string(getpid()) + "_" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(gPrintFolder);
+        fs::create_directories(gPrintFolder);
+        PrintSetPathSource(PathInFolder);
+    }
+    void TearDown() override
+    {
+        PrintSetPathSource(nullptr);
+        fs::remove_all(gPrintFolder);
+    }
+
+    /** @return the files the folder holds */
+    std::vector<std::string> Files()
+    {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(gPrintFolder)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+constexpr double kPoint = 72.0 / 300.0; ///< PDF points in one page unit
+
+TEST_F(Print, TwoA4LandscapePagesUnderTheLayoutAndDocumentName)
+{
+    PrintJob *job = PrintOpenDefault("Corvell Document");
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->pageWidth, 3508);
+    EXPECT_EQ(job->pageHeight, 2480);
+    EXPECT_EQ(job->columnUnit, 250);
+    EXPECT_GT(job->textHeight, 0);
+    EXPECT_EQ(PrintStartDoc(job), 1);
+    EXPECT_EQ(PrintStartPage(job), 1);
+    PrintSelectFont(job, "Arial", 700, 18, 0, 1, 0);
+    int32_t height = PrintText(job, 0, 200, 1, "CMX2 Shopping List");
+    EXPECT_NEAR(height, 18 * 300 / 72, 20) << "an 18 point line at 300 dots per inch";
+    EXPECT_GE(PrintLineHeight(job), height);
+    EXPECT_EQ(PrintEndPage(job), 1);
+    EXPECT_EQ(PrintStartPage(job), 1);
+    PrintSelectFont(job, "Arial", 400, 8, 0, 0, 0);
+    PrintText(job, 500, 500, 1, "second");
+    PrintLine(job, 125, 600, 3450, 600, 0, 10);
+    EXPECT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf.part"}) << "no final name before close";
+    EXPECT_EQ(PrintClose(job), 1);
+    ASSERT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf"});
+    std::string pdf = PathInFolder("Corvell Document");
+    std::string info = RunCommand("pdfinfo '" + pdf + "'");
+    size_t pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + pages + 6), 2) << info;
+    EXPECT_NE(info.find("841.92 x 595.2 pts (A4)"), std::string::npos) << info;
+    std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("CMX2 Shopping List"), std::string::npos) << text;
+    EXPECT_NE(text.find("\f"), std::string::npos);
+    EXPECT_NE(RunCommand("pdffonts '" + pdf + "'").find("LiberationSans"), std::string::npos);
+}
+
+TEST_F(Print, TextAlignment)
+{
+    PrintJob *job = PrintOpenDefault("Alignment");
+    ASSERT_NE(job, nullptr);
+    PrintStartDoc(job);
+    PrintStartPage(job);
+    PrintText(job, 1000, 100, 1, "Starts");
+    PrintText(job, 1000, 400, 0, "Ends");
+    PrintText(job, 1000, 700, 2, "Centred");
+    PrintText(job, 0, 1000, 0, "Page");
+    PrintText(job, 3000, 1300, 7, "Other");
+    PrintSetEnabled(job, 0);
+    EXPECT_GT(PrintText(job, 1000, 1600, 1, "Hidden"), 0) << "measured while disabled";
+    PrintSetEnabled(job, 1);
+    ASSERT_EQ(PrintClose(job), 1);
+    std::string pdf = PathInFolder("Alignment");
+    const double x = 1000 * kPoint, slack = 2.0;
+    WordBox starts = FindWord(pdf, "Starts"), ends = FindWord(pdf, "Ends"), centred = FindWord(pdf, "Centred");
+    WordBox page = FindWord(pdf, "Page"), other = FindWord(pdf, "Other");
+    EXPECT_NEAR(starts.xMin, x, slack);
+    EXPECT_NEAR(ends.xMax, x, slack);
+    EXPECT_NEAR((centred.xMin + centred.xMax) / 2, x, slack);
+    EXPECT_NEAR((page.xMin + page.xMax) / 2, 3508 / 2 * kPoint, slack) << "x 0 centres on the page";
+    EXPECT_NEAR(other.xMin, 3000 * kPoint, slack);
+    EXPECT_NEAR(starts.yMin, 100 * kPoint, 4.0) << "y is the top of the text";
+    EXPECT_LT(FindWord(pdf, "Hidden").xMin, 0);
+}
+
+TEST_F(Print, FailuresLeaveNoPdf)
+{
+    // A folder that is a file: the document cannot be made.
+    std::ofstream(gPrintFolder / "plain") << "x";
+    PrintSetPathSource([](const char *document) { return (gPrintFolder / "plain" / document).string(); });
+    EXPECT_EQ(PrintOpenDefault("Corvell Document"), nullptr);
+    PrintSetPathSource(PathInFolder);
+    // A document without a page is not a print.
+    PrintJob *job = PrintOpenDefault("Empty");
+    ASSERT_NE(job, nullptr);
+    PrintStartDoc(job);
+    EXPECT_EQ(PrintClose(job), 0);
+    EXPECT_EQ(Files(), std::vector<std::string>{"plain"});
+    EXPECT_EQ(PrintClose(nullptr), 0);
+}
+
+/** A BMP file of a picture, 24 bits a pixel, bottom row first. */
+std::vector<uint8_t> Bmp24(int32_t width, int32_t height, uint32_t (*colour)(int32_t x, int32_t y))
+{
+    uint32_t stride = (width * 3 + 3) & ~3u, size = 54 + stride * height;
+    std::vector<uint8_t> b(size, 0);
+    auto word = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; k++) b[at + k] = static_cast<uint8_t>(v >> (8 * k)); };
+    b[0] = 'B';
+    b[1] = 'M';
+    word(2, size);
+    word(10, 54);
+    word(14, 40);
+    word(18, width);
+    word(22, height);
+    b[26] = 1;
+    b[28] = 24;
+    for (int32_t y = 0; y < height; y++)
+        for (int32_t x = 0; x < width; x++) {
+            uint32_t c = colour(x, height - 1 - y);
+            uint8_t *p = &b[54 + y * stride + x * 3];
+            p[0] = c & 0xFF;
+            p[1] = (c >> 8) & 0xFF;
+            p[2] = (c >> 16) & 0xFF;
+        }
+    return b;
+}
+
+TEST_F(Print, BitmapDecoding)
+{
+    std::vector<uint8_t> bmp = Bmp24(3, 2, [](int32_t x, int32_t y) -> uint32_t { return y == 0 ? 0xFF0000 : 0x0000FF * (x + 1) / 3; });
+    PrintPicture picture;
+    ASSERT_TRUE(PrintDecodeBitmap(bmp.data(), bmp.size(), picture));
+    EXPECT_EQ(picture.width, 3);
+    EXPECT_EQ(picture.height, 2);
+    EXPECT_EQ(picture.pixels[0], 0xFFFF0000u) << "the top row comes first";
+    EXPECT_EQ(picture.pixels[5], 0xFF0000FFu);
+    // 8 bits a pixel with a two-colour table, top-down.
+    std::vector<uint8_t> indexed(54 + 8 + 8, 0);
+    indexed[0] = 'B';
+    indexed[1] = 'M';
+    indexed[10] = 62;
+    indexed[14] = 40;
+    indexed[18] = 2;
+    for (int k = 22; k < 26; k++) indexed[k] = 0xFF; // height -1: top-down
+    indexed[26] = 1;
+    indexed[28] = 8;
+    indexed[46] = 2;
+    indexed[54 + 4 + 1] = 0xFF; // colour 1: green
+    indexed[62 + 1] = 1;
+    ASSERT_TRUE(PrintDecodeBitmap(indexed.data(), indexed.size(), picture));
+    EXPECT_EQ(picture.pixels[0], 0xFF000000u);
+    EXPECT_EQ(picture.pixels[1], 0xFF00FF00u);
+    std::vector<uint8_t> notBmp = bmp;
+    notBmp[0] = 'X';
+    EXPECT_FALSE(PrintDecodeBitmap(notBmp.data(), notBmp.size(), picture));
+    EXPECT_FALSE(PrintDecodeBitmap(bmp.data(), 20, picture)) << "header cut short";
+}
+
+TEST_F(Print, HeaderPictureCentredAtTheTop)
+{
+    std::string previous = FilesGetWorkingFolder();
+    FilesSetWorkingFolder(gPrintFolder.c_str());
+    fs::create_directories(gPrintFolder / "textures");
+    std::vector<uint8_t> bmp = Bmp24(100, 20, [](int32_t, int32_t) -> uint32_t { return 0xFF0000; });
+    std::ofstream(gPrintFolder / "textures" / "corvell.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char *>(bmp.data()), bmp.size());
+    PrintJob *job = PrintOpenDefault("Picture");
+    ASSERT_NE(job, nullptr);
+    PrintStartDoc(job);
+    PrintStartPage(job);
+    PrintBitmap(job, "textures\\corvell.bmp", 0, 0);
+    PrintBitmap(job, "textures\\missing.bmp", 0, 500);
+    ASSERT_EQ(PrintClose(job), 1);
+    FilesSetWorkingFolder(previous.c_str());
+    // At 30 dots per inch a page unit is a tenth of a pixel: the picture is 312 x 62 units.
+    std::string stem = (gPrintFolder / "page").string();
+    RunCommand("pdftoppm -r 30 -singlefile '" + PathInFolder("Picture") + "' '" + stem + "'");
+    std::ifstream in(stem + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(pixels.data()), pixels.size());
+    // Red or white, give or take the rasteriser's rounding.
+    auto at = [&](int x, int y) {
+        const uint8_t *p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+        return (p[0] > 0xE0 ? 0xFF0000 : 0) | (p[1] > 0xE0 ? 0xFF00 : 0) | (p[2] > 0xE0 ? 0xFF : 0);
+    };
+    EXPECT_EQ(width, 351);
+    EXPECT_EQ(at(162, 3), 0xFF0000);
+    EXPECT_EQ(at(188, 3), 0xFF0000);
+    EXPECT_EQ(at(175, 3), 0xFF0000);
+    EXPECT_EQ(at(155, 3), 0xFFFFFF) << "left of the picture";
+    EXPECT_EQ(at(195, 3), 0xFFFFFF) << "right of the picture";
+    EXPECT_EQ(at(175, 9), 0xFFFFFF) << "below the picture";
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+/** @file test_layout_file.cpp Layout files: round trips, version gates, damaged files and the file operations. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "railway/scenery/table_file.h"
+#include "tests/railway/world/layout_fixture.h"
+
+namespace {
+
+void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
+{
+    for (int b = 0; b < 4; b++) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
+}
+
+/** @return where each section of a good file starts, and its end as the last entry */
+std::vector<size_t> SectionStarts(const std::vector<uint8_t> &bytes)
+{
+    std::vector<size_t> starts;
+    LayoutStage stage;
+    size_t at = kLayoutHeaderSize;
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
+        starts.push_back(at);
+        size_t consumed = 0;
+        EXPECT_EQ(GetLayoutSections()[i].parse(bytes.data() + at, bytes.size() - at, consumed, stage), 1u);
+        at += consumed;
+    }
+    starts.push_back(at);
+    return starts;
+}
+
+TEST_F(LayoutTest, EveryPieceTypeRoomAndCamerasComeBackAsTheSameBytes)
+{
+    BuildEveryKind();
+    ControllerStateApply(0x5);
+    std::vector<uint8_t> saved = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(saved);
+    EXPECT_EQ(starts.back(), saved.size()) << "every byte belongs to a section";
+    uint32_t pieces = gTrackLayout.pieceCount;
+    EXPECT_GE(pieces, 26u);
+
+    ResetTrains();
+    gTablePolygons.count = 0;
+    gFakeWorld.room = 0;
+    gFakeWorld.cameras = {};
+    ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
+    EXPECT_EQ(gTrackLayout.pieceCount, pieces);
+    EXPECT_EQ(gRakes.rakes[0].vehicleCount, 3u);
+    EXPECT_EQ(gTablePolygons.count, 1);
+    EXPECT_EQ(gFakeWorld.room, 2u);
+    EXPECT_EQ(gFakeWorld.cameras.cameras[3].mode, 2u) << "the followed vehicle exists";
+    EXPECT_EQ(ControllerStateMask(), 0x5u);
+    EXPECT_EQ(gFakeWorld.resets, 1u);
+    EXPECT_EQ(gFakeWorld.afterLoads, 1u);
+    std::vector<uint8_t> again = SavedLayout();
+    ASSERT_EQ(again.size(), saved.size());
+    size_t first = std::mismatch(again.begin(), again.end(), saved.begin()).first - again.begin();
+    EXPECT_EQ(first, saved.size()) << "first difference; sections start at " << starts[1] << ", " << starts[3] << ", "
+                                   << starts[4];
+}
+
+TEST_F(LayoutTest, VersionGates)
+{
+    BuildEveryKind();
+    ControllerStateApply(0x0);
+    std::vector<uint8_t> saved = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(saved);
+    uint32_t pieces = gTrackLayout.pieceCount;
+    struct Case {
+        const char *name;
+        uint32_t version;      ///< kLayoutHeaderless: the sections without header
+        size_t end;            ///< the section the file ends after
+        uint32_t loads;
+        uint32_t rakesLoaded, roomLoaded, controllers;
+    } cases[] = {
+        // A rake with a loco opens its controller as it is loaded; the controller section then sets the mask.
+        {"headerless", kLayoutHeaderless, LAYOUT_SCENERY, 1, 0, 0, 0x80},
+        {"0x1000", 0x1000, LAYOUT_TABLE, 1, 1, 0, 0x1},
+        {"0x1001", 0x1001, LAYOUT_CAMERAS, 1, 1, 1, 0x1},
+        {"0x1002", 0x1002, LAYOUT_CONTROLLERS, 1, 1, 1, 0},
+        {"0x0FFF", 0x0FFF, LAYOUT_CONTROLLERS, 0, 0, 0, 0x80},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file;
+        if (c.version == kLayoutHeaderless) {
+            file.assign(saved.begin() + kLayoutHeaderSize, saved.begin() + starts[c.end + 1]);
+        } else {
+            file.assign(saved.begin(), saved.begin() + starts[c.end + 1]);
+            PutWord(file, 4, c.version);
+        }
+        // A different layout stands before each load.
+        ResetTrains();
+        LayStraightLine(1);
+        gFakeWorld.room = 4;
+        gFakeWorld.cameras.current = 1;
+        ControllerStateApply(0x80);
+        gFakeWorld.resets = gFakeWorld.afterLoads = 0;
+        EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), c.loads);
+        EXPECT_EQ(gTrackLayout.pieceCount, c.loads ? pieces : 1u);
+        EXPECT_EQ(gRakes.rakes[0].inUse, c.rakesLoaded);
+        EXPECT_EQ(gFakeWorld.room, c.roomLoaded ? 2u : 4u);
+        EXPECT_EQ(gFakeWorld.cameras.current, c.roomLoaded ? 4u : 1u);
+        EXPECT_EQ(ControllerStateMask(), c.controllers);
+        EXPECT_EQ(gFakeWorld.resets, c.loads);
+        EXPECT_EQ(gFakeWorld.afterLoads, c.loads);
+    }
+}
+
+TEST_F(LayoutTest, DamagedFilesChangeNothing)
+{
+    BuildEveryKind();
+    std::vector<uint8_t> good = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(good);
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    files.push_back({"empty", {}});
+    files.push_back({"magic only", std::vector<uint8_t>(good.begin(), good.begin() + 4)});
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
+        // Cut at the start of each section and one byte into it.
+        files.push_back({"cut before section " + std::to_string(i), std::vector<uint8_t>(good.begin(), good.begin() + starts[i])});
+        files.push_back({"cut inside section " + std::to_string(i), std::vector<uint8_t>(good.begin(), good.begin() + starts[i] + 1)});
+    }
+    files.push_back({"cut inside a piece record",
+                     std::vector<uint8_t>(good.begin(), good.begin() + kLayoutHeaderSize + 4 + kTrackRecordSize + 100)});
+    std::vector<uint8_t> tooMany = good;
+    PutWord(tooMany, kLayoutHeaderSize, kMaxLaidPieces + 1);
+    files.push_back({"2049 pieces", tooMany});
+    std::vector<uint8_t> badType = good;
+    PutWord(badType, kLayoutHeaderSize + 4 + kTrackRecordSize + 64, 99);
+    files.push_back({"unknown piece type", badType});
+    std::vector<uint8_t> badTag = good;
+    badTag[starts[LAYOUT_TABLE]] = 'X';
+    files.push_back({"table without its tag", badTag});
+    std::vector<uint8_t> manyOutlines = good;
+    PutWord(manyOutlines, starts[LAYOUT_TABLE] + kPolyBuildTagSize, kMaxTablePolygons + 1);
+    files.push_back({"11 table outlines", manyOutlines});
+    std::vector<uint8_t> manyScenics = good;
+    PutWord(manyScenics, starts[LAYOUT_SCENERY], kMaxScenics + 1);
+    files.push_back({"4097 scenic items", manyScenics});
+
+    for (const auto &[name, file] : files) {
+        SCOPED_TRACE(name);
+        gFakeWorld.resets = gFakeWorld.afterLoads = 0;
+        EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), 0u);
+        EXPECT_EQ(gFakeWorld.resets + gFakeWorld.afterLoads, 0u) << "no reset and no after-load steps";
+        EXPECT_EQ(SavedLayout(), good);
+    }
+}
+
+TEST_F(LayoutTest, AFileWithoutTrainsLeavesNoPieceOccupied)
+{
+    BuildEveryKind();
+    std::vector<uint8_t> saved = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(saved);
+    ASSERT_NE(gTrackLayout.pieces[2].occupancyMask, 0u);
+    std::vector<uint8_t> headerless(saved.begin() + kLayoutHeaderSize, saved.begin() + starts[LAYOUT_TRAINS]);
+    ClearAllRakes(); // as the world's reset does
+    ASSERT_EQ(LayoutLoadBytes(headerless.data(), headerless.size()), 1u);
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u) << p;
+    ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
+    EXPECT_NE(gTrackLayout.pieces[2].occupancyMask, 0u) << "the loaded rake marks its pieces";
+}
+
+TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
+{
+    BuildEveryKind();
+    gFakeWorld.cameras.current = 9;
+    gFakeWorld.cameras.followPick = gFakeWorld.cameras.watchPick = 1;
+    gFakeWorld.cameras.cameras[0] = SampleCamera(2, 0, 3, 1);  // vehicle 3 of a rake of 3
+    gFakeWorld.cameras.cameras[1] = SampleCamera(3, 7, 0, 1);  // a rake not in use
+    gFakeWorld.cameras.cameras[2] = SampleCamera(7, -1, -1, 1); // no such mode
+    gFakeWorld.cameras.cameras[4] = SampleCamera(1, 0, 1, 1);
+    gFakeWorld.cameras.cameras[4].forward = Vector4(0, 3, 0, 0);
+    gFakeWorld.cameras.cameras[5] = SampleCamera(2, 0, 1, 1);
+    gFakeWorld.cameras.cameras[5].eye.y = std::nanf("");
+    std::vector<uint8_t> file = SavedLayout();
+    ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+    const LayoutCameras &c = gFakeWorld.cameras;
+    EXPECT_EQ(c.current, 0u);
+    EXPECT_EQ(c.followPick + c.watchPick, 0u);
+    EXPECT_EQ(c.cameras[0].mode, 0u);
+    EXPECT_EQ(c.cameras[1].mode, 0u);
+    EXPECT_EQ(c.cameras[2].mode, 0u);
+    EXPECT_EQ(c.cameras[3].mode, 2u);
+    EXPECT_EQ(c.cameras[4].mode, 1u);
+    EXPECT_FLOAT_EQ(c.cameras[4].forward.y, 1.0f) << "axes are renormalised";
+    EXPECT_EQ(c.cameras[5].mode, 0u) << "a number that is not finite frees the camera";
+    EXPECT_EQ(c.cameras[5].eye.y, 0.0f);
+    // What was loaded saves and loads as itself.
+    std::vector<uint8_t> again = SavedLayout();
+    ASSERT_EQ(LayoutLoadBytes(again.data(), again.size()), 1u);
+    EXPECT_EQ(SavedLayout(), again);
+}
+
+TEST_F(LayoutTest, RoomChoice)
+{
+    gFakeWorld.loadedRooms = 0x3; // rooms 0 and 1 have scenes
+    for (auto [stored, expected] : {std::pair<uint32_t, uint32_t>{1, 1}, {3, 3}, {2, 4}, {4, 4}, {9, 4}}) {
+        gFakeWorld.room = stored;
+        std::vector<uint8_t> file = SavedLayout();
+        gFakeWorld.room = 4;
+        ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+        EXPECT_EQ(gFakeWorld.room, expected) << "stored " << stored;
+    }
+}
+
+TEST_F(LayoutTest, SaveLoadListAndDelete)
+{
+    BuildEveryKind();
+    ASSERT_EQ(LayoutSave(), 1u);
+    EXPECT_STREQ(LayoutName(), "Untitled");
+    EXPECT_EQ(ReadFile("Untitled.bin"), SavedLayout());
+    EXPECT_EQ(LayoutExists(), 1u);
+    EXPECT_STREQ(CurrentLayoutFileName(), "Untitled.bin");
+
+    WriteFile("NAME.BIN", SavedLayout());
+    std::string longName(80, 'x');
+    WriteFile(longName + ".bin", SavedLayout());
+    WriteFile("notes.txt", {1, 2, 3});
+    LayoutFileList list;
+    list.scroll = -3;
+    LayoutListFiles(list);
+    EXPECT_EQ(list.scroll, 0);
+    ASSERT_EQ(list.fileCount, 3u);
+    EXPECT_EQ(list.files[0], "NAME.BIN");
+    EXPECT_STREQ(list.captions[0], "NAME.BIN");
+    EXPECT_EQ(list.files[1], "Untitled.bin");
+    EXPECT_STREQ(list.captions[1], "Untitled");
+    EXPECT_EQ(list.files[2], longName + ".bin") << "the row keeps the whole name";
+    EXPECT_EQ(std::strlen(list.captions[2]), kMaxLayoutNameSize);
+    EXPECT_STREQ(list.captions[3], "unused");
+
+    ResetTrains();
+    EXPECT_EQ(LayoutLoad(list.files[0].c_str()), 1u);
+    EXPECT_STREQ(LayoutName(), "NAME.BIN") << "only a final .bin is dropped";
+    EXPECT_GE(gTrackLayout.pieceCount, 26u);
+    EXPECT_EQ(LayoutLoad(list.files[2].c_str()), 1u);
+    EXPECT_EQ(LayoutName(), longName);
+
+    EXPECT_EQ(LayoutDelete("NAME.BIN"), 1u);
+    EXPECT_EQ(LayoutDelete("NAME.BIN"), 0u);
+    EXPECT_EQ(LayoutLoad("missing.bin"), 0u);
+    ASSERT_EQ(gFakeWorld.messages.size(), 2u);
+    LayoutListFiles(list);
+    EXPECT_EQ(list.fileCount, 2u);
+}
+
+TEST_F(LayoutTest, RowsOfTheFileList)
+{
+    struct Case {
+        uint32_t files;
+        int32_t scroll;
+        uint32_t rows, background;
+    } cases[] = {{0, 0, 0, 0}, {10, 0, 10, 9}, {11, 0, 10, 9}, {11, 1, 10, 9}, {20, 15, 5, 9}, {1, 0, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.files);
+        std::filesystem::remove_all(folder);
+        for (uint32_t i = 0; i < c.files; i++) WriteFile("layout" + std::to_string(100 + i) + ".bin", {});
+        LayoutFileList list;
+        list.scroll = c.scroll;
+        LayoutListFiles(list);
+        EXPECT_EQ(list.fileCount, c.files);
+        EXPECT_EQ(list.rowCount, c.rows);
+        EXPECT_EQ(list.backgroundRows, c.background);
+        if (c.rows > 0) EXPECT_EQ(list.files[0], "layout" + std::to_string(100 + c.scroll) + ".bin");
+    }
+}
+
+TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
+{
+    BuildEveryKind();
+    SetLayoutName("kept");
+    ASSERT_EQ(LayoutSave(), 1u);
+    std::vector<uint8_t> old = ReadFile("kept.bin");
+    LayStraightLine(2); // the layout differs from the file now
+    for (size_t limit : {size_t(0), size_t(4), size_t(9), size_t(5000), old.size() - 300000, old.size() - 1}) {
+        SCOPED_TRACE(limit);
+        gFakeWorld.messages.clear();
+        EXPECT_EQ(LayoutSaveLimited(limit), 0u);
+        EXPECT_EQ(ReadFile("kept.bin"), old);
+        EXPECT_FALSE(std::filesystem::exists(folder / "kept.bin.tmp"));
+        EXPECT_EQ(gFakeWorld.messages.size(), 1u);
+    }
+    // A folder below a file cannot be made, whoever runs the test.
+    std::ofstream(folder / "plain") << "x";
+    SetLayoutFolder((folder / "plain" / "saves").c_str());
+    gFakeWorld.messages.clear();
+    EXPECT_EQ(LayoutSave(), 0u);
+    EXPECT_EQ(gFakeWorld.messages.size(), 1u);
+    EXPECT_EQ(LayoutExists(), 0u);
+}
+
+TEST_F(LayoutTest, FilesLargerThanAnyLayoutAreRefusedUnread)
+{
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "huge.bin").close();
+    std::filesystem::resize_file(folder / "huge.bin", LayoutLargestFile() + 1);
+    EXPECT_EQ(LayoutLoad("huge.bin"), 0u);
+    EXPECT_EQ(gFakeWorld.resets, 0u);
+    ASSERT_EQ(gFakeWorld.messages.size(), 1u);
+}
+
+TEST_F(LayoutTest, DefaultFolderIsSavesBelowTheWorkingFolder)
+{
+    std::filesystem::create_directories(folder);
+    std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    SetLayoutFolder("");
+    SetLayoutName("here");
+    EXPECT_EQ(LayoutSave(), 1u);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::exists(folder / "saves" / "here.bin"));
+    SetLayoutFolder((folder.string() + "/").c_str());
+    EXPECT_EQ(LayoutFolder(), folder) << "a trailing separator is dropped";
+}
+
+} // namespace
