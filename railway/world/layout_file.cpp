@@ -21,7 +21,9 @@
 
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
+#include "railway/scenery/scenic_file.h"
 #include "railway/scenery/table_file.h"
+#include "railway/scenery/terrain_file.h"
 #include "railway/scenery/table_render.h"
 #include "railway/trains/rake_file.h"
 
@@ -175,38 +177,15 @@ static void CommitControllersSection(const LayoutStage &stage)
     ControllerStateApply(StagedWord(stage, LAYOUT_CONTROLLERS));
 }
 
-// ---- sections whose owners are not built: written empty, checked for framing and counts ----
-
-static uint32_t WriteEmptyTerrain(LayoutSink &sink)
+static void CommitTerrainSection(const LayoutStage &stage)
 {
-    return WriteZeros(sink, kTerrainSectionSize);
+    CommitTerrain(OwnedStage<TerrainStage>(stage, LAYOUT_TERRAIN));
 }
 
-static uint32_t ParseEmptyTerrain(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
+static void CommitScenerySection(const LayoutStage &stage)
 {
-    if (length < kTerrainSectionSize) return Refuse("terrain", "short");
-    consumed = kTerrainSectionSize;
-    stage.sections[LAYOUT_TERRAIN] = std::make_unique<LayoutStagedNothing>();
-    return 1;
+    CommitScenics(OwnedStage<ScenicStage>(stage, LAYOUT_SCENERY));
 }
-
-static uint32_t WriteEmptyScenery(LayoutSink &sink)
-{
-    return WriteWord(sink, 0);
-}
-
-static uint32_t ParseEmptyScenery(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
-{
-    if (length < 4) return Refuse("scenery", "no count");
-    uint32_t count = LayoutFields::Word(data);
-    if (count > kMaxScenics) return Refuse("scenery", "more items than the table holds");
-    if (length - 4 < static_cast<size_t>(count) * kScenicRecordSize) return Refuse("scenery", "short");
-    consumed = 4 + static_cast<size_t>(count) * kScenicRecordSize;
-    stage.sections[LAYOUT_SCENERY] = std::make_unique<LayoutStagedNothing>();
-    return 1;
-}
-
-static void CommitNothing(const LayoutStage &) {}
 
 static void CommitTableSection(const LayoutStage &stage)
 {
@@ -338,8 +317,10 @@ static void CommitCameraSection(const LayoutStage &stage)
 static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
     {"track", kLayoutVersionFirst, 1, SaveTrackPieces, ParseOwnedSection<TrackStage, LAYOUT_TRACK, ParseTrackPieces>,
      CommitTrackSection},
-    {"terrain", kLayoutVersionFirst, 1, WriteEmptyTerrain, ParseEmptyTerrain, CommitNothing},
-    {"scenery", kLayoutVersionFirst, 1, WriteEmptyScenery, ParseEmptyScenery, CommitNothing},
+    {"terrain", kLayoutVersionFirst, 1, SaveTerrain, ParseOwnedSection<TerrainStage, LAYOUT_TERRAIN, ParseTerrain>,
+     CommitTerrainSection},
+    {"scenery", kLayoutVersionFirst, 1, SaveScenics, ParseOwnedSection<ScenicStage, LAYOUT_SCENERY, ParseScenics>,
+     CommitScenerySection},
     {"trains", kLayoutVersionFirst, 0, SaveRakes, ParseTrainsSection, CommitTrainsSection},
     {"table", kLayoutVersionFirst, 0, SavePolyBuild, ParseOwnedSection<PolyBuildStage, LAYOUT_TABLE, ParsePolyBuild>,
      CommitTableSection},

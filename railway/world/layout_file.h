@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "railway/scenery/scenic_file.h"
+#include "railway/scenery/terrain_file.h"
 #include "railway/track/track_file.h"
 #include "engine/core/mk_maths.h"
 
@@ -17,8 +19,6 @@ constexpr uint32_t kLayoutVersionControls = 0x1002; ///< first version holding t
 constexpr uint32_t kLayoutHeaderless = 0;          ///< the version a file without header is read as
 constexpr uint32_t kLayoutHeaderSize = 8;          ///< magic and version
 
-constexpr uint32_t kTerrainSectionSize = 264196;   ///< 257 x 257 vertices of 4 bytes
-constexpr uint32_t kScenicRecordSize = 30;         ///< position, rotation and kind id of one placed item
 constexpr uint32_t kMaxScenics = 4096;             ///< placed scenic items a layout holds
 constexpr uint32_t kRoomCount = 5;                 ///< rooms 0 to 4
 constexpr uint32_t kRoomNone = 3;                  ///< the room number meaning "no room"
