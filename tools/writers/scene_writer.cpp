@@ -1,0 +1,92 @@
+/** @file scene_writer.cpp Scene files and the block data the engine's handlers read. */
+#include "tools/writers/scene_writer.h"
+
+#include "engine/core/mk_hash.h"
+#include "engine/scene/mk_scene_format.h"
+#include "tools/writers/byte_writer.h"
+
+void SceneEncodeName(const std::string &name, uint8_t before, uint8_t *field)
+{
+    for (int i = 0; i < 32; i++)
+        field[i] = 0;
+    if (name.empty()) {
+        field[0] = MK_SCENE_NAME_KEY;
+        return;
+    }
+    size_t n = name.size() < 31 ? name.size() : 31;
+    // Bit 7 on every later byte keeps a repeated letter from storing 0, the loader's end mark.
+    field[0] = (uint8_t)(((uint8_t)name[0] ^ before) & 0x7F) ^ MK_SCENE_NAME_KEY;
+    for (size_t i = 1; i < n; i++)
+        field[i] = (uint8_t)((((uint8_t)name[i] ^ (uint8_t)name[i - 1]) & 0x7F) | 0x80);
+}
+
+std::vector<uint8_t> BuildScene(const std::vector<SceneBlock> &blocks, uint32_t sceneFlags, uint32_t extraHeader)
+{
+    ByteWriter w;
+    uint32_t header = MK_SCENE_FILE_HEADER + extraHeader;
+    w.Text(0, "MSF", 4);
+    w.U32(4, header);
+    w.U32(12, sceneFlags);
+    w.U32(16, header);
+    w.Reserve(header);
+    std::vector<SceneBlock> all = blocks;
+    if (all.empty() || all.back().tag != "END")
+        all.push_back(SceneBlock{"END", "", {}});
+    size_t at = header;
+    for (const SceneBlock &b : all) {
+        uint32_t total = MK_SCENE_BLOCK_HEADER + b.padding + (uint32_t)b.data.size();
+        w.Text(at, "BLK", 4);
+        w.Text(at + 4, b.tag, 3);
+        w.U32(at + 8, total);
+        w.U32(at + 12, (uint32_t)b.data.size());
+        w.U32(at + 16, b.word);
+        w.U16(at + 24, b.user);
+        w.U16(at + 26, b.folder);
+        w.U32(at + 28, b.flags & 0x7FFFFFFFu);
+        uint8_t field[32];
+        SceneEncodeName(b.name, w.bytes[at + 31], field);
+        w.Bytes(at + 32, field, 32);
+        w.U32(at + 64, b.id);
+        w.U32(at + 68, b.modelFlags);
+        w.Reserve(at + total);
+        w.Bytes(at + MK_SCENE_BLOCK_HEADER + b.padding, b.data.data(), b.data.size());
+        at += total;
+    }
+    return w.bytes;
+}
+
+std::vector<uint8_t> BuildStringTableRaw(const std::vector<int32_t> &offsets, const std::string &text)
+{
+    ByteWriter w;
+    uint32_t last = offsets.empty() ? 0 : (uint32_t)offsets.size() - 1;
+    w.U32(12, last);
+    for (size_t i = 0; i < offsets.size(); i++)
+        w.U32(20 + 4 * i, (uint32_t)offsets[i]);
+    w.Reserve(24 + 4 * last);
+    w.Bytes(24 + 4 * last, text.data(), text.size());
+    w.U8(24 + 4 * last + text.size(), 0);
+    return w.bytes;
+}
+
+std::vector<uint8_t> BuildStringTable(const std::vector<std::string> &strings)
+{
+    std::vector<int32_t> offsets;
+    std::string text;
+    for (const std::string &s : strings) {
+        offsets.push_back((int32_t)text.size());
+        text += s;
+        text += '\0';
+    }
+    return BuildStringTableRaw(offsets, text);
+}
+
+std::vector<uint8_t> BuildDataBlock(uint32_t kind, const std::vector<uint8_t> &payload)
+{
+    ByteWriter w;
+    w.U32(0, kind);
+    w.U32(4, 8 + (uint32_t)payload.size());
+    w.Bytes(8, payload.data(), payload.size());
+    return w.bytes;
+}
+
+uint32_t SceneNameKey(const std::string &name) { return MKSHashMode(name.c_str(), 6); }

@@ -1,0 +1,35 @@
+/** @file scene_writer.h Scene files and the block data the engine's handlers read. */
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/** One block of a scene file. */
+struct SceneBlock {
+    std::string tag;           ///< three characters
+    std::string name;          ///< at most 31 7-bit characters
+    std::vector<uint8_t> data;
+    uint32_t word = 0;         ///< 1-based model index or name key
+    uint16_t user = 0;         ///< texture user value
+    uint16_t folder = 0;
+    uint32_t flags = 0;        ///< tag flags; the top byte stays below 0x80
+    uint32_t id = 0;           ///< 0 gives models the hash of their name
+    uint32_t modelFlags = 0;
+    uint32_t padding = 0;      ///< bytes between the header and the data
+};
+
+/** Stores a name in a 32-byte field the way the loader restores it; before is header byte 31. */
+void SceneEncodeName(const std::string &name, uint8_t before, uint8_t *field);
+/** A scene file: header (extraHeader ignored bytes after the 20), the blocks and an END block
+ *  unless the last block given is one. */
+std::vector<uint8_t> BuildScene(const std::vector<SceneBlock> &blocks, uint32_t sceneFlags = 0,
+                                uint32_t extraHeader = 0);
+/** A string table; an entry equal to missing is stored as offset -1. Offsets are given
+ *  explicitly when offsets is not empty (then strings are stored back to back in text). */
+std::vector<uint8_t> BuildStringTable(const std::vector<std::string> &strings);
+std::vector<uint8_t> BuildStringTableRaw(const std::vector<int32_t> &offsets, const std::string &text);
+/** A data block: word 1 holds the size of the whole block. */
+std::vector<uint8_t> BuildDataBlock(uint32_t kind, const std::vector<uint8_t> &payload);
+/** The name key of a model block, as device start-up selects it. */
+uint32_t SceneNameKey(const std::string &name);
