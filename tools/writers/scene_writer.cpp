@@ -90,3 +90,20 @@ std::vector<uint8_t> BuildDataBlock(uint32_t kind, const std::vector<uint8_t> &p
 }
 
 uint32_t SceneNameKey(const std::string &name) { return MKSHashMode(name.c_str(), 6); }
+
+std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direction[4], float size, uint32_t colour,
+                                     uint32_t flags, uint32_t user, float depthBias, uint32_t textureKey)
+{
+    ByteWriter w;
+    for (int i = 0; i < 3; i++)
+        w.F32(4 + 4 * i, position[i]);
+    for (int i = 0; i < 4; i++)
+        w.F32(20 + 4 * i, direction[i]);
+    w.F32(52, size);
+    w.U32(56, colour);
+    w.U32(60, flags);
+    w.U32(64, user);
+    w.F32(68, depthBias);
+    w.U32(72, textureKey);
+    return w.bytes;
+}

@@ -33,3 +33,7 @@ std::vector<uint8_t> BuildStringTableRaw(const std::vector<int32_t> &offsets, co
 std::vector<uint8_t> BuildDataBlock(uint32_t kind, const std::vector<uint8_t> &payload);
 /** The name key of a model block, as device start-up selects it. */
 uint32_t SceneNameKey(const std::string &name);
+/** FLR block data: a flare at position (model space) with direction, size, colour, flags, user
+ *  word, depth bias and the name key of its texture. */
+std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direction[4], float size, uint32_t colour,
+                                     uint32_t flags, uint32_t user, float depthBias, uint32_t textureKey);
