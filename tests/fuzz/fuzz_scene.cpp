@@ -1,7 +1,9 @@
 // Fuzz target for the scene loader: the input is written as a scene file and loaded. Whatever it
 // holds, a load either succeeds with every list inside its capacity or is refused with its record
 // given back; every string a table answers ends inside its copy.
+#include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_sprite.h"
 #include "platform/files/files.h"
 #include "tests/fuzz/render_fuzz.h"
 
@@ -32,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fwrite(data, 1, size, f);
     fclose(f);
     RenderFuzzBegin();
+    MKFontInstall();
+    MKSpriteInstall();
+    MKFontSetCount(0);
+    MKFlareSetCount(0);
     MKScene *s = nullptr;
     int ok = MKSceneLoad("fuzz.msf", &s);
     if (ok) {
