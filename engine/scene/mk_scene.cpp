@@ -28,6 +28,9 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_font.h"
+#include "engine/scene/mk_sprite.h"
+#include "engine/scene/mk_text.h"
 
 static MKSceneBlockHandler mk_registry[MK_SCENE_TAGS_MAX + 1];  // entries 1..count
 static int mk_registryCount;
@@ -518,4 +521,12 @@ void MKSceneInstall()
 {
     g_mkRenderHooks.sceneCount = MKSceneCount;
     g_mkRenderHooks.sceneFreeLast = MKSceneFreeLastHook;
+}
+
+void MKSceneLayerInstall()
+{
+    MKSceneInstall();
+    MKFontInstall();
+    MKTextInstall();
+    MKSpriteInstall();
 }

@@ -129,3 +129,6 @@ uint32_t MKSceneBlockSound(const MKSceneBlockHeader *h, uint8_t *data, MKScene *
 uint32_t MKSceneBlockEnd(const MKSceneBlockHeader *h, uint8_t *data, MKScene *scene);
 uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *data, MKScene *scene);
 uint32_t MKSceneBlockLines(const MKSceneBlockHeader *h, uint8_t *data, MKScene *scene);
+
+/** Connects the whole scene layer: scene, font, text-buffer and sprite hooks. */
+void MKSceneLayerInstall();
