@@ -111,18 +111,17 @@ uint32_t MKSceneBlockXbs(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
     return 1;
 }
 
-/** Skeletons and animations arrive with the skinned characters. */
-uint32_t MKSceneBlockSkeleton(const MKSceneBlockHeader *h, uint8_t *, MKScene *)
+/** Skeletons, animations, particle systems, shadow proxies, occluders and two-point effects come
+ *  with their own modules; until then their blocks are logged and passed over. */
+static uint32_t MKSceneSkipBlock(const char *what, const MKSceneBlockHeader *h)
 {
-    MKPrintf(5, "Skeleton block %s skipped\n", h->name);
+    MKPrintf(5, "%s block %s skipped\n", what, h->name);
     return 1;
 }
 
-uint32_t MKSceneBlockAnimation(const MKSceneBlockHeader *h, uint8_t *, MKScene *)
-{
-    MKPrintf(5, "Animation block %s skipped\n", h->name);
-    return 1;
-}
+uint32_t MKSceneBlockSkeleton(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Skeleton", h); }
+
+uint32_t MKSceneBlockAnimation(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Animation", h); }
 
 uint32_t MKSceneBlockTexture(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
 {
@@ -140,30 +139,13 @@ uint32_t MKSceneBlockTexture(const MKSceneBlockHeader *h, uint8_t *data, MKScene
     return 1;
 }
 
-/** Particle systems, shadow proxies, occluders and two-point effects come with their modules. */
-uint32_t MKSceneBlockParticles(const MKSceneBlockHeader *h, uint8_t *, MKScene *)
-{
-    MKPrintf(5, "Particle block %s skipped\n", h->name);
-    return 1;
-}
+uint32_t MKSceneBlockParticles(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Particle", h); }
 
-uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *, MKScene *)
-{
-    MKPrintf(5, "Shadow proxy block %s skipped\n", h->name);
-    return 1;
-}
+uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Shadow proxy", h); }
 
-uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *, MKScene *)
-{
-    MKPrintf(5, "Occluder block %s skipped\n", h->name);
-    return 1;
-}
+uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Occluder", h); }
 
-uint32_t MKSceneBlockLines(const MKSceneBlockHeader *h, uint8_t *, MKScene *)
-{
-    MKPrintf(5, "Line effect block %s skipped\n", h->name);
-    return 1;
-}
+uint32_t MKSceneBlockLines(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Line effect", h); }
 
 /** Checks a string table: the offsets fit, every string ends inside the data. */
 static int MKSceneStringsValid(const uint8_t *d, uint32_t size)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/scene/mk_font.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +40,32 @@ TEST(Datagen, TwoRunsGiveIdenticalBytes)
     EXPECT_EQ(first, second);
     std::filesystem::remove_all(a);
     std::filesystem::remove_all(b);
+}
+
+TEST(Datagen, FontsParseWithKerningAndTheBadge)
+{
+    char root[] = "/tmp/cmx2-datagen-XXXXXX";
+    ASSERT_TRUE(mkdtemp(root));
+    ASSERT_EQ(std::system((std::string(CMX2_DATAGEN) + " " + root).c_str()), 0);
+    std::map<std::string, std::vector<char>> files = ReadTree(root);
+    MKFontSetCount(0);
+    for (const char *stem : {"yellow", "smallwhite", "gray"}) {
+        std::string base = std::string("textures/fonts/") + stem;
+        ASSERT_TRUE(files.count(base + "000.FMP")) << stem;
+        EXPECT_TRUE(files.count(base + "000.p32")) << stem;
+        const std::vector<char> &image = files[base + "000.FMP"];
+        int font = MKFontParse((const uint8_t *)image.data(), (uint32_t)image.size(), nullptr);
+        ASSERT_NE(font, 0) << stem;
+        const MKFont *f = MKFontGet(font);
+        EXPECT_EQ(f->version, 2u);
+        EXPECT_GT(f->glyphs['W' - 33].advance, f->glyphs['i' - 33].advance);
+        EXPECT_GT(f->glyphs[128 - 33].width, 0.0f);  // the badge disc
+        EXPECT_GT(f->glyphs[0xE9 - 33].advance, 0);    // Latin-1 letters
+        for (uint32_t p = 1; p < f->pageCount; p++)
+            EXPECT_TRUE(files.count(base + "00" + std::to_string(p) + ".p32")) << stem;
+    }
+    MKFontSetCount(0);
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

@@ -13,6 +13,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"sounds", DatagenWriteSounds},
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},
+    {"fonts", DatagenFonts},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

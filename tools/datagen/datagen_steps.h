@@ -12,3 +12,5 @@ std::vector<uint8_t> DatagenArrowModel();
 int DatagenTablePresets(const char *root);
 /** The sound banks "sounds\world.mhw" and "sounds\menu.mhw". */
 int DatagenWriteSounds(const char *root);
+/** The fonts "textures\\fonts\\yellow000.FMP", "smallwhite000.FMP" and "gray000.FMP" and their pages. */
+int DatagenFonts(const char *root);

@@ -5,6 +5,7 @@
 #include "tools/writers/model_samples.h"
 #include "tools/writers/scene_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -167,8 +168,7 @@ TEST_F(SceneTest, MalformedFilesAreRefusedWithNothingHalfBuilt)
     lodHigh.word = 2;
     std::vector<uint8_t> truncated(good.begin(), good.begin() + (long)block2 + 80);
     std::vector<uint8_t> noNul = good;
-    for (int i = 0; i < 32; i++)
-        noNul[20 + 32 + i] = 0x80 | 0x41;
+    std::fill(noNul.begin() + 20 + 32, noNul.begin() + 20 + 64, (uint8_t)0xC1);
     struct Case {
         const char *what;
         std::vector<uint8_t> bytes;
