@@ -3,6 +3,7 @@
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_scene.h"
 #include "railway/world/app_hooks.h"
 
 int main(int argc, char **argv)
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
                                      AppSetMouseOutside};
     MKSetAppHooks(&hooks);
     MKRenderInstall();
+    MKSceneLayerInstall();
     char command_line[MK_COMMAND_LINE_SIZE];
     MKJoinArguments(argc, argv, command_line, sizeof(command_line));
     return MKWinMain(command_line);
