@@ -314,8 +314,11 @@ int MKSetMaterialAmbient()
         g_pD3DDevice->SetVertexShaderConstant(14, colour, 1);
         return 1;
     }
+    // The ambient colour arrives once, as emissive light: a material ambient of 1 would add the
+    // device's ambient state on top and light fixed-function pictures twice as much as shaded ones.
     GfxMaterial m = {};
-    m.diffuse = m.ambient = {1, 1, 1, 1};
+    m.diffuse = {1, 1, 1, 1};
+    m.ambient = {0, 0, 0, 1};
     m.emissive = {colour[0], colour[1], colour[2], 1.0f};
     g_pD3DDevice->SetMaterial(&m);
     return 1;
