@@ -132,6 +132,26 @@ static MKModel *MKChooseLevel(int handle, MKModel *m)
     return chosen;
 }
 
+/** World matrix (with the skinned character's when asked), projector receivers, level of detail,
+ *  then either deferral (returns 1: nothing more to do) or the transforms for an immediate draw. */
+static int MKPlaceModel(int handle, MKModel *m, int skinned, MKMatrix *world, MKModel **chosen)
+{
+    MKModelComputeMatrix(m, world);
+    if (skinned && m->nodeNames) {
+        MKSkinCatchUp(handle);
+        MKSkinGetWorldMatrix(handle, world);
+    }
+    if (!MKGetProjectorMode(nullptr))
+        MKProjectorAddReceiver(handle, world);
+    *chosen = MKChooseLevel(handle, m);
+    if (m->alpha != 1.0f && !MKGetNoDefer()) {
+        MKDeferModel(*chosen, 0x7FFFFFFFu, MKEyeKey(m), world, 0);
+        return 1;
+    }
+    MKSetTransforms(world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    return 0;
+}
+
 int MKRenderModel(int handle)
 {
     MKModel *m = MKModelGetRecord(handle);
@@ -162,17 +182,9 @@ int MKRenderModel(int handle)
         m->position = Vector4(s[0], s[1], 0.045f, s[3]);
     }
     MKMatrix world;
-    MKModelComputeMatrix(m, &world);
-    if (m->nodeNames) {
-        MKSkinCatchUp(handle);
-        MKSkinGetWorldMatrix(handle, &world);
-    }
-    if (!MKGetProjectorMode(nullptr))
-        MKProjectorAddReceiver(handle, &world);
-    MKModel *chosen = MKChooseLevel(handle, m);
-    if (m->alpha != 1.0f && !MKGetNoDefer())
-        return MKDeferModel(chosen, 0x7FFFFFFFu, MKEyeKey(m), &world, 0);
-    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKModel *chosen = nullptr;
+    if (MKPlaceModel(handle, m, 1, &world, &chosen))
+        return 1;
     if (MKNodeNameCount(m) >= 1)
         MKSetEyeConstant(&world, 0.0f);
     MKSetVertexShader(chosen->vertexFormat);
@@ -194,13 +206,9 @@ int MKRenderModelSimple(int handle, uint32_t partMask)
     if (MKModelCulling && !MKModelInFrustum(handle, m))
         return 1;
     MKMatrix world;
-    MKModelComputeMatrix(m, &world);
-    if (!MKGetProjectorMode(nullptr))
-        MKProjectorAddReceiver(handle, &world);
-    MKModel *chosen = MKChooseLevel(handle, m);
-    if (m->alpha != 1.0f && !MKGetNoDefer())
-        return MKDeferModel(chosen, 0x7FFFFFFFu, MKEyeKey(m), &world, 0);
-    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKModel *chosen = nullptr;
+    if (MKPlaceModel(handle, m, 0, &world, &chosen))
+        return 1;
     MKSetVertexShader(kModelFormat);
     int result = MKModelDrawParts(chosen, 0, partMask);
     g_mkRenderHooks.flaresRender(handle);
