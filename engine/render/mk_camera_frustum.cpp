@@ -25,8 +25,6 @@ static const int kPlaneCorners[6][3] = {
 /** The planes the sphere tests look at: the far plane is left out. */
 static const int kSpherePlanes[5] = {MK_PLANE_NEAR, MK_PLANE_LEFT, MK_PLANE_RIGHT, MK_PLANE_TOP, MK_PLANE_BOTTOM};
 
-static float mk_depthMax = 1.0f;
-
 static float MKPlaneDistance(int plane, const Vector4 *p)
 {
     return MKDot3(g_mkCamera.planeNormals[plane], p->Subtract(g_mkCamera.planePoints[plane]));
@@ -104,7 +102,7 @@ int MKSetDepthRange(float a, float b)
             b = a + 1e-5f;
     }
     g_mkCamera.depthMin = a;
-    mk_depthMax = b;
+    g_mkCameraSettings.depthMax = b;
     g_mkCamera.projection.m[10] = (b - a) * g_mkCamera.depthTerm33 + a;
     g_mkCamera.projection.m[14] = (b - a) * g_mkCamera.depthTerm43;
     MKInvalidateTransformCache(0, 0, 1);
@@ -113,7 +111,7 @@ int MKSetDepthRange(float a, float b)
 
 float MKGetDepthMax()
 {
-    return mk_depthMax;
+    return g_mkCameraSettings.depthMax;
 }
 
 /** Everything after the view: camera matrix, projection, depth range, frustum, time stamp. */
