@@ -117,6 +117,8 @@ uint32_t MKRenderStateSlot(int level, uint32_t state);
 /** Texture stages and shaders. */
 int MKSetTextureStageState(uint32_t stage, uint32_t type, uint32_t value);
 int MKSetVertexShader(uint32_t handle);
+/** The handle or vertex format last given to MKSetVertexShader (0xFFFFFFFF: none). */
+uint32_t MKGetCurrentVertexShader();
 int MKSetShaderMode(int flag);
 extern int g_mkShaderMode;
 

@@ -217,6 +217,8 @@ static void MKFrameRenderViews(const MKAppHooks *hooks)
             continue;
         if (hooks->AppRenderView)
             hooks->AppRenderView((int)view_value);
+        if (g_mkModuleHooks.viewDrawn)
+            g_mkModuleHooks.viewDrawn();
         MKFrameSceneClose();
     }
 }
@@ -263,6 +265,8 @@ int MKMainLoopFrame()
         return 0;
     MKBackgroundLoadService();
     uint64_t t0 = ReadPerformanceCounter();
+    if (g_mkModuleHooks.clearRenderStatistics)
+        g_mkModuleHooks.clearRenderStatistics();
     if (frame_device.shader_checks)
         frame_device.shader_checks();
 
@@ -287,6 +291,8 @@ int MKMainLoopFrame()
         hooks->AppPreRender();
     MKFrameRenderViews(hooks);
     MKFrameOverlayPass(hooks);
+    if (g_mkModuleHooks.clearRenderStatistics)
+        g_mkModuleHooks.clearRenderStatistics();
 
     uint64_t work = ReadPerformanceCounter() - t0;
     MKFrame.work_ring[MKFrame.work_index] = work;

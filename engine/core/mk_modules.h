@@ -11,5 +11,7 @@ struct MKModuleHooks {
     void (*clearPermanentBase)();   ///< shut-down: everything counts as loaded after the base
     void (*texturesReset)();        ///< shut-down: release the texture table
     void (*freeToPermanentBase)();  ///< shut-down: free models, textures, scenes and the rest
+    void (*clearRenderStatistics)(); ///< the renderer's per-frame counters (frame start and end)
+    void (*viewDrawn)();            ///< after each view's own drawing (the frustum debug display)
 };
 extern MKModuleHooks g_mkModuleHooks;

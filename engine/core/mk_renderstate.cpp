@@ -130,6 +130,11 @@ int MKSetVertexShader(uint32_t handle)
     return g_pD3DDevice->SetVertexShader(handle);
 }
 
+uint32_t MKGetCurrentVertexShader()
+{
+    return mk_lastVertexShader;
+}
+
 int MKSetShaderMode(int flag)
 {
     int previous = g_mkShaderMode;

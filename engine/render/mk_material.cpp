@@ -495,6 +495,13 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
     return 1;
 }
 
+int MKGetProjectorMode(const MKMatrix **matrix)
+{
+    if (matrix)
+        *matrix = &mk_mat.projectorMatrix;
+    return mk_mat.projector;
+}
+
 int MKSetProjectorMode(int texture, const MKMatrix *matrix)
 {
     if (texture) {
@@ -643,6 +650,11 @@ int MKSetDetailTextureList(const int *list)
     mk_mat.detail = list ? list : kDetailStart;
     mk_mat.detailAt = 0;
     return 1;
+}
+
+void MKDetailCursorReset()
+{
+    mk_mat.detailAt = 0;
 }
 
 int MKNextDetailTexture()

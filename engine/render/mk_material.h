@@ -28,6 +28,8 @@ int MKSetCullOverride(int mode);
 int MKApplyCullMode(int doubleSided);
 int MKSetEnvMapTransform();
 int MKSetProjectorMode(int texture, const MKMatrix *matrix);
+/** 1 while projected-texture mode is on; matrix (when not null) receives the projector matrix. */
+int MKGetProjectorMode(const MKMatrix **matrix);
 /** The chrome-disabled switch (quality settings). */
 void MKSetChromeDisabled(int on);
 int MKGetChromeDisabled();
@@ -55,6 +57,8 @@ int MKSetDetailTexture(int texture);
 int MKSetDetailTextureList(const int *list);
 /** The next entry of the detail-texture list (a negative entry steps back). */
 int MKNextDetailTexture();
+/** Starts the detail-texture list over (each model draw walks it from the start). */
+void MKDetailCursorReset();
 int MKSetEnvStageTexture(int texture);
 int MKSetSecondStageTexture(int texture);
 int MKSetEnvTexCoordSource(int useSet1);

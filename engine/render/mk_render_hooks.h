@@ -27,6 +27,13 @@ struct MKRenderHooks {
     void (*setFlareCount)(int count);
     void (*drawSpriteSimple)(int texture, float x, float y, float width, float height, uint32_t colour);
     int (*sphereInFrustum)(float x, float y, float z, float radius);
+    int (*occluderTestModel)(int model, int flag);  ///< 1 when occluders hide the model
+    void (*flaresRender)(int model);             ///< the flares a drawn model carries
+    void (*drawBillboard)(const float *position, float width, float height, uint32_t word1, uint32_t word2,
+                          uint32_t word3, uint32_t word4, int flag);
+    void (*particleSystemRender)(int handle);
+    void (*envMapRenderModels)(int model);       ///< a deferred environment-mapped dummy
+    void (*shadowVolumesRender)();               ///< the soft shadow-volume pass of the scene pass
 };
 extern MKRenderHooks g_mkRenderHooks;
 

@@ -487,6 +487,7 @@ int MKTextureSetColourDepth(int depth)
 }
 
 void MKTextureSetGreyscale(int on) { mk_tex.greyscale = on; }
+int MKTextureGetGreyscale() { return mk_tex.greyscale; }
 void MKTextureSetMipmapsAllowed(int on) { mk_tex.mipmapsAllowed = on; }
 void MKTextureSetMaxSize(int width, int height) { mk_tex.maxTexels = (uint32_t)width * (uint32_t)height; }
 void MKTextureSetPathPrefix(const char *folder) { mk_tex.prefix = folder ? folder : ""; }

@@ -101,6 +101,7 @@ void MKTexturesReset();
 /* Settings. */
 int MKTextureSetColourDepth(int depth);
 void MKTextureSetGreyscale(int on);
+int MKTextureGetGreyscale();
 void MKTextureSetMipmapsAllowed(int on);
 void MKTextureSetMaxSize(int width, int height);
 void MKTextureSetPathPrefix(const char *folder);

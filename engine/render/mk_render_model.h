@@ -1,0 +1,39 @@
+/** @file mk_render_model.h Drawing models: culling, lights, level of detail, parts and their
+ *  materials, bone palettes, and the statistics the frame shows. */
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/mk_maths.h"
+#include "engine/render/mk_model.h"
+
+/** Per-frame counters, cleared by the frame loop. */
+struct MKRenderStats {
+    uint32_t submitted, culled, occluded, drawn;
+};
+extern MKRenderStats g_mkRenderStats;
+void MKRenderStatsClear();
+
+/** Frustum and occluder tests in MKRenderModel and MKRenderModelSimple (on at start). */
+extern int MKModelCulling;
+/** The level-of-detail switch (on at start). */
+extern int g_mkModelLevels;
+
+int MKRenderModel(int handle);
+/** The track's reduced form: frustum only, the parts in the mask; 1 when culled. */
+int MKRenderModelSimple(int handle, uint32_t partMask);
+/** Draws a model in view space centred on (x, y) of the 640 x 480 screen, about size across. */
+void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll);
+int MKModelDrawParts(MKModel *model, int materialSwitch, uint32_t partMask);
+int MKDrawPart(const MKModelPart *part);
+float MKModelGetStamp(int handle);
+float MKAnimatedValueAt(const MKAnimatedValue *record);
+/** The texture frame of an animated part at a game tick. */
+int MKPartAnimationFrame(const MKModelPart *part, uint32_t tick);
+/** A dummy model: sent to the deferred list for its environment map. */
+int MKModelDrawDummy(int handle);
+/** The wire-frame draw and the engine's own scene pass (nothing in the program calls them). */
+int MKRenderModelWire(int handle);
+int MKRenderScene();
+/** The highest bone index the constants c33 + 3i can hold. */
+enum { MK_BONES_MAX = 21 };

@@ -1,0 +1,187 @@
+// One lit, textured model drawn through the renderer with vertex shaders off and on: the two
+// pictures must agree. Both are written as PNG files beside the test results for a look.
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_hash.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_deferred.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "engine/render/mk_texture.h"
+#include "engine/render/mk_vshader.h"
+#include "tests/platform/gfx_gl_fixture.h"
+#include "tools/writers/model_samples.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+/** A PNG of stored (uncompressed) deflate blocks: enough for a test picture. */
+static void WritePng(const char *path, const std::vector<uint32_t> &argb, uint32_t w, uint32_t h)
+{
+    auto crc = [](const std::vector<uint8_t> &d, size_t from) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = from; i < d.size(); i++) {
+            c ^= d[i];
+            for (int k = 0; k < 8; k++)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+        }
+        return ~c;
+    };
+    auto be32 = [](std::vector<uint8_t> &d, uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            d.push_back((uint8_t)(v >> s));
+    };
+    auto chunk = [&](std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &body) {
+        be32(out, (uint32_t)body.size());
+        size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), body.begin(), body.end());
+        be32(out, crc(out, start));
+    };
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < h; y++) {
+        raw.push_back(0);
+        for (uint32_t x = 0; x < w; x++) {
+            uint32_t p = argb[y * w + x];
+            raw.push_back((uint8_t)(p >> 16));
+            raw.push_back((uint8_t)(p >> 8));
+            raw.push_back((uint8_t)p);
+        }
+    }
+    std::vector<uint8_t> z = {0x78, 0x01};
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        size_t n = std::min<size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back((uint8_t)n), z.push_back((uint8_t)(n >> 8));
+        z.push_back((uint8_t)~n), z.push_back((uint8_t)(~n >> 8));
+        z.insert(z.end(), raw.begin() + (long)at, raw.begin() + (long)(at + n));
+    }
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw)
+        a = (a + v) % 65521, b = (b + a) % 65521;
+    be32(z, b << 16 | a);
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, header;
+    be32(header, w), be32(header, h);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    if (FILE *f = std::fopen(path, "wb")) {
+        std::fwrite(out.data(), 1, out.size(), f);
+        std::fclose(f);
+    }
+}
+
+class DrawGLTest : public GfxGLTest {
+protected:
+    void SetUp() override
+    {
+        GfxGLTest::SetUp();
+        g_pD3DDevice = dev_;
+        MKSSetHashMode(6);
+        MKModelTableInit(16);
+        MKTexturesReset();
+        MKMaterialReset();
+        MKLightsReset();
+        MKSetShaderMode(0);
+        MKVertexShaderForget();
+        ASSERT_EQ(MKVertexShadersCreate(0), 1);
+    }
+    void TearDown() override
+    {
+        MKSetShaderMode(0);
+        MKVertexShadersRelease();
+        MKTextureStageReset();
+        MKModelTableShutdown();
+        MKTexturesReset();
+        MKLightsReset();
+        g_pD3DDevice = nullptr;
+        MKSSetHashMode(0);
+        GfxGLTest::TearDown();
+    }
+    std::vector<uint32_t> Picture()
+    {
+        std::vector<uint32_t> p(kWidth * kHeight);
+        dev_->ReadPixels(0, 0, kWidth, kHeight, p.data());
+        return p;
+    }
+};
+
+TEST_F(DrawGLTest, LitTexturedSceneMatchesWithAndWithoutShaders)
+{
+    TexturePalette palette = {};
+    for (int i = 0; i < 16; i++) {
+        palette.rgba[i * 4] = (uint8_t)(80 + i * 10);
+        palette.rgba[i * 4 + 1] = (uint8_t)(220 - i * 9);
+        palette.rgba[i * 4 + 2] = (uint8_t)(60 + i * 5);
+        palette.rgba[i * 4 + 3] = 255;
+    }
+    std::vector<uint8_t> pixels(16);
+    for (int i = 0; i < 16; i++)
+        pixels[(size_t)i] = (uint8_t)i;
+    std::vector<uint8_t> image = BuildP32(4, 4, palette, pixels);
+    int texture = MKTextureLoadP32Bytes(image.data(), image.size(), "scene.p32", "scene", 0);
+    ASSERT_NE(texture, 0);
+    std::vector<uint8_t> ngm = BuildNgm(SampleNgm());
+    int h = MKModelParseSplit(ngm.data(), ngm.size(), nullptr, "scene", 0, 0, nullptr, 0, nullptr, 0);
+    ASSERT_NE(h, 0);
+    MKModel *m = MKModelGetRecord(h);
+    for (int i = 0; i < m->partCount; i++) {
+        m->parts[i].texture = texture;
+        m->parts[i].paletteCount = 0;
+        MKModelSetPartColour(h, i, 0, 0, 0);
+    }
+    MKModelPartSetMapping(h, -1, 0, 0.0f);
+    MKModelSetPosition3(h, -5, -5, 0);
+
+    g_mkLightCount = 2;
+    const float directions[2][3] = {{0.3f, 0.2f, 0.93f}, {-0.5f, 0.1f, 0.86f}};
+    const float colours[2][3] = {{0.6f, 0.5f, 0.4f}, {0.2f, 0.3f, 0.4f}};
+    for (int i = 0; i < 2; i++) {
+        MKLight &l = g_mkLights[i];
+        l.type = MK_LIGHT_DIRECTIONAL;
+        for (int k = 0; k < 3; k++)
+            l.direction[k] = directions[i][k], l.colour[k] = colours[i][k];
+        l.colour[3] = 1.0f;
+    }
+    MKAmbientSetWord(0xFF202020u);
+    MKLightsUpdateAlways();
+
+    std::vector<uint32_t> pictures[2];
+    for (int mode = 0; mode < 2; mode++) {
+        MKSetShaderMode(mode);
+        const Vector4 eye(0, 0, -14), target(0, 0, 0), up(0, 1, 0);
+        MKSetCamera(&eye, &target, &up);
+        MKLightsSetupDevice();
+        MKSetLighting(1);
+        MKLightsForceUpdate();
+        MKModelUpdateLights(h, MK_LIGHTS_PER_MODEL);
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+        MKSetNoDefer(1);
+        ASSERT_EQ(MKRenderModelSimple(h, 1), 1);
+        MKSetNoDefer(0);
+        pictures[mode] = Picture();
+        std::string name = std::string("gl_draw_scene_") + (mode ? "shaders" : "fixed") + ".png";
+        WritePng(name.c_str(), pictures[mode], kWidth, kHeight);
+    }
+    int lit = 0, worst = 0;
+    for (size_t i = 0; i < pictures[0].size(); i++) {
+        uint32_t a = pictures[0][i], b = pictures[1][i];
+        if ((a & 0xFFFFFF) != 0)
+            lit++;
+        for (int s = 0; s < 24; s += 8) {
+            int d = std::abs((int)(a >> s & 0xFF) - (int)(b >> s & 0xFF));
+            worst = std::max(worst, d);
+        }
+    }
+    EXPECT_GT(lit, (int)(kWidth * kHeight / 4)) << "the model covers the middle of the picture";
+    EXPECT_LE(worst, 6) << "largest channel difference between the two pictures";
+}
+
+} // namespace

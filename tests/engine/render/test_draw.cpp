@@ -1,0 +1,307 @@
+// Transforms, the vertex-shader choice, lines, dynamic meshes, the deferred list, light choice
+// and model drawing on the recording device.
+
+#include "tests/engine/render/draw_fixture.h"
+#include "tools/writers/model_samples.h"
+
+namespace {
+
+class DrawUnitTest : public DrawTest {
+protected:
+    int LoadSample(const char *name = "m")
+    {
+        std::vector<uint8_t> image = BuildNgm(SampleNgm());
+        return MKModelParseSplit(image.data(), image.size(), nullptr, name, 0, 0, nullptr, 0, nullptr, 0);
+    }
+    static MKLight Light(uint16_t type, float x, float y, float z, float range = 100.0f)
+    {
+        MKLight l = {};
+        l.type = type;
+        l.range = range;
+        l.position[0] = x, l.position[1] = y, l.position[2] = z;
+        l.direction[2] = 1.0f;
+        l.colour[0] = l.colour[1] = l.colour[2] = l.colour[3] = 1.0f;
+        return l;
+    }
+};
+
+TEST_F(DrawUnitTest, TwoHundredLinesDrawAsFourBatches)
+{
+    std::vector<float> points(200 * 2 * 4, 1.0f);
+    EXPECT_EQ(MKDrawLines(200, points.data()), 1);
+    std::vector<GfxRecordedCall> draws = Of("DrawPrimitiveUP");
+    ASSERT_EQ(draws.size(), 4u);
+    const uint32_t expected[4] = {64, 64, 64, 8};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(draws[i].a, (uint32_t)GFX_PT_LINELIST);
+        EXPECT_EQ(draws[i].b, expected[i]);
+        EXPECT_EQ(draws[i].c, 24u);
+    }
+}
+
+TEST_F(DrawUnitTest, EmptyTransformsSendNothingFixedAndEverythingWithShaders)
+{
+    keep_->transforms.clear();
+    MKSetTransforms(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(keep_->transforms.empty());
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_KEEP);
+    ASSERT_EQ(keep_->transforms.size(), 2u);
+    EXPECT_EQ(keep_->transforms[1].m.m[0], g_mkCamera.view.m[0]);
+
+    MKSetShaderMode(1);
+    keep_->constants.clear();
+    MKSetTransforms(nullptr, nullptr, nullptr);
+    MKMatrix chain;
+    MKMatrixMultiply(&chain, &g_mkCamera.view, &g_mkCamera.projection);
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            EXPECT_FLOAT_EQ(keep_->C(1 + r, c), chain.m[c * 4 + r]) << r << "," << c;
+    EXPECT_EQ(keep_->C(9, 0), 1.0f);
+    EXPECT_EQ(keep_->C(11, 2), 1.0f);
+    EXPECT_EQ(keep_->C(13, 0), g_mkCamera.eye.x);
+    EXPECT_EQ(keep_->C(12, 0), -999.0f);
+}
+
+TEST_F(DrawUnitTest, ShaderChoiceFollowsFormatStagesAndPointLights)
+{
+    MKVertexShadersCreate(0);
+    MKSetShaderMode(1);
+    MKSetLighting(1);
+    g_mkLightCount = 4;
+    g_mkLights[0] = Light(MK_LIGHT_DIRECTIONAL, 0, 0, 0);
+    for (int i = 1; i < 4; i++)
+        g_mkLights[i] = Light(MK_LIGHT_POINT, (float)i, 0, 0, 50.0f);
+    EXPECT_EQ(MKLightsApplyMask(0xF), 4);
+    // Point light constants: position, -3 / range; colour with w 3.
+    EXPECT_FLOAT_EQ(keep_->C(19, 3), -3.0f / 50.0f);
+    EXPECT_EQ(keep_->C(20, 3), 3.0f);
+    EXPECT_EQ(keep_->C(15, 2), -1.0f);
+
+    struct Case {
+        uint32_t format;
+        int base, env, second, kind;
+        int slot; ///< -1: the format itself
+    } cases[] = {
+        {GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1, 0, -1, -1, 0, 11 + 3},
+        {GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1, 0, 1, -1, 2, 11 + 64 + 8 + 3},
+        {GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1, 0, 1, 2, 1, 11 + 32 + 16 + 3},
+        {GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1, -1, 0, -1, 0, 11 + 24 + 3},
+        {GFX_FVF_XYZ, 0, -1, -1, 0, 2},
+        {GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE | GFX_FVF_TEX1, 0, -1, -1, 0, -1},
+        {GFX_FVF_XYZ | GFX_FVF_DIFFUSE, 0, -1, -1, 0, -1},
+    };
+    for (const Case &c : cases) {
+        MKSetVertexShader(c.format);
+        g_mkStages.base = c.base, g_mkStages.env = c.env, g_mkStages.second = c.second;
+        g_mkStages.currentType = 0;
+        g_mkVertexKind = c.kind;
+        dev_->calls.clear();
+        MKSelectVertexShader();
+        std::vector<GfxRecordedCall> sets = Of("SetVertexShader");
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].a, c.slot < 0 ? c.format : MKVertexShaderHandle(c.slot)) << c.slot;
+        EXPECT_EQ(Of("SetPixelShader").size(), 1u);
+        // An unchanged choice is not sent again.
+        dev_->calls.clear();
+        MKSelectVertexShader();
+        EXPECT_EQ(Of("SetVertexShader").size(), 0u);
+    }
+}
+
+TEST_F(DrawUnitTest, LightChoiceAndFixedFunctionMask)
+{
+    int h = LoadSample();
+    MKModel *m = MKModelGetRecord(h);
+    m->lightGroups = 1;
+    MKModelSetPosition3(h, 0, 0, 0);
+    g_mkLightCount = 40; // more than a mask can name: clamped
+    EXPECT_EQ(MKLightsCount(), 32);
+    g_mkLightCount = 12;
+    for (int i = 0; i < 10; i++)
+        g_mkLights[i] = Light(MK_LIGHT_DIRECTIONAL, 0, 0, 0);
+    g_mkLights[3].flags = MK_LIGHT_OFF;
+    g_mkLights[10] = Light(MK_LIGHT_POINT, 5000, 0, 0, 10.0f); // out of reach
+    g_mkLights[11] = Light(MK_LIGHT_POINT, 0, 0, 0, 1000.0f);
+    EXPECT_EQ(MKLightInfluence(4, h), 0);
+    EXPECT_EQ(MKLightInfluence(11, h), 0);
+    EXPECT_GT(MKLightInfluence(12, h), 200);
+    uint32_t chosen = 0, rest = 0;
+    MKLightsChooseForModel(h, 0, &chosen, &rest);
+    // Nine directional lights at 255, higher numbers first: lights 10, 9, 8, 7, 6, 5, 3, 2 win.
+    EXPECT_EQ(chosen, 0x3F6u);
+    EXPECT_EQ(rest, 0x801u);
+    m->lightGroups = 0;
+    MKLightsChooseForModel(h, 0, &chosen, nullptr);
+    EXPECT_EQ(chosen, 0u);
+
+    MKSetLighting(1);
+    keep_->enables.clear();
+    EXPECT_EQ(MKLightsApplyMask(0x5), 8);
+    ASSERT_EQ(keep_->enables.size(), 12u);
+    // Offs first, then ons.
+    EXPECT_EQ(keep_->enables[0], std::make_pair(1u, 0));
+    EXPECT_EQ(keep_->enables[10], std::make_pair(0u, 1));
+    EXPECT_EQ(keep_->enables[11], std::make_pair(2u, 1));
+    MKSetLighting(0);
+    MKSetShaderMode(1);
+    keep_->constants.clear();
+    EXPECT_EQ(MKLightsApplyMask(0x5), 1);
+    EXPECT_EQ(keep_->constants.size(), 4u);
+    EXPECT_EQ(keep_->C(16, 0), 0.0f);
+}
+
+TEST_F(DrawUnitTest, DynamicMeshes)
+{
+    MKMesh mesh = {};
+    void *v = nullptr;
+    uint16_t *ix = nullptr;
+    EXPECT_EQ(MKLockMesh(&mesh, &v, &ix), 0); // no vertices
+    mesh.maxVertices = 30;
+    mesh.vertexSize = 12;
+    mesh.indexCount = 60;
+    mesh.type = GFX_PT_TRIANGLELIST;
+    mesh.format = GFX_FVF_XYZ;
+    mesh.bufferCount = 2;
+    ASSERT_EQ(MKLockMesh(&mesh, &v, &ix), 1);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(ix, nullptr);
+    EXPECT_EQ(MKUnlockMesh(&mesh), 1);
+    EXPECT_EQ(mesh.next, 1u);
+    ASSERT_EQ(MKLockMesh(&mesh, &v, &ix), 1);
+    MKUnlockMesh(&mesh);
+    EXPECT_EQ(mesh.next, 0u);
+    EXPECT_EQ(Of("CreateVertexBuffer").size(), 2u);
+    dev_->calls.clear();
+    EXPECT_EQ(MKRenderMesh(&mesh, 0, 7), 1);
+    std::vector<GfxRecordedCall> draws = Of("DrawIndexedPrimitive");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].c, 7u);
+    // With no count and no default count the draw is empty but succeeds.
+    EXPECT_EQ(MKRenderMesh(&mesh, 0, 0), 1);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), 1u);
+    MKMesh none = {};
+    EXPECT_EQ(MKRenderMesh(&none, 0, 1), 0);
+    MKReleaseMesh(&mesh);
+    EXPECT_EQ(mesh.vertexBuffers[0], nullptr);
+}
+
+TEST_F(DrawUnitTest, DeferredOrder)
+{
+    int h = LoadSample();
+    MKModel *m = MKModelGetRecord(h);
+    MKSetMaxDeferredItems(4096);
+    MKMatrix world = MKIdentityMatrix;
+    MKModel a = *m, b = *m, first = *m;
+    a.attachedCount = b.attachedCount = first.attachedCount = 0;
+    first.flags |= MK_MODEL_DEFERRED_FIRST;
+    MKDeferModel(&a, 1, 50.0f, &world, 0);
+    MKDeferModel(&b, 1, 50.0f, &world, 0);
+    MKDeferModel(&a, 1, 80.0f, &world, 0);
+    MKDeferModel(&first, 1, 10.0f, &world, 0);
+    MKDeferEnvMapModel(h, 20.0f);
+    const MKDeferredItem *it = MKDeferredHead();
+    ASSERT_NE(it, nullptr);
+    EXPECT_EQ(it->key, MK_DEFER_FIRST_KEY);
+    it = it->next;
+    EXPECT_EQ(it->key, 80.0f);
+    it = it->next;
+    EXPECT_EQ(it->model, &b); // equal keys: the newer first
+    EXPECT_EQ(it->next->model, &a);
+    EXPECT_EQ(it->next->next->type, (uint32_t)MK_DEFER_ENVMAP);
+    // Filling the table: the 4097th is lost.
+    for (int i = MKDeferredCount(); i < 4096; i++)
+        MKDeferEnvMapModel(h, 1.0f);
+    EXPECT_EQ(MKDeferredCount(), 4096);
+    MKDeferEnvMapModel(h, 1e9f);
+    EXPECT_EQ(MKDeferredCount(), 4096);
+    EXPECT_EQ(MKDeferredHead()->key, MK_DEFER_FIRST_KEY);
+    // A full table is kept; the next view starts empty.
+    EXPECT_EQ(MKSetMaxDeferredItems(16), 0);
+    MKRenderDeferredItems();
+    EXPECT_EQ(MKDeferredCount(), 0);
+    EXPECT_EQ(MKDeferredHead(), nullptr);
+    EXPECT_EQ(MKSetMaxDeferredItems(16), 1);
+    EXPECT_EQ(MKDeferredCapacity(), 16);
+}
+
+TEST_F(DrawUnitTest, RenderModelCountsCullsDefersAndDraws)
+{
+    int h = LoadSample();
+    MKModel *m = MKModelGetRecord(h);
+    MKModelSetPosition3(h, 0, 500, 0);
+    dev_->calls.clear();
+    EXPECT_EQ(MKRenderModel(h), 1);
+    EXPECT_EQ(g_mkRenderStats.drawn, 1u);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), 2u);
+    // Behind the camera: culled, counted, nothing drawn; the simple form answers 1 too.
+    MKModelSetPosition3(h, 0, -5000, 0);
+    dev_->calls.clear();
+    EXPECT_EQ(MKRenderModel(h), 1);
+    EXPECT_EQ(MKRenderModelSimple(h, 0xFFFFFFFFu), 1);
+    EXPECT_EQ(g_mkRenderStats.culled, 1u);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), 0u);
+    // A see-through model goes to the list, and is drawn from it with depth writes off.
+    MKModelSetPosition3(h, 0, 500, 0);
+    m->alpha = 0.5f;
+    EXPECT_EQ(MKRenderModel(h), 1);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), 0u);
+    EXPECT_EQ(MKDeferredCount(), 1);
+    MKRenderDeferredItems();
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), 2u);
+    // With the no-defer flag it is drawn at once.
+    MKSetNoDefer(1);
+    dev_->calls.clear();
+    MKRenderModel(h);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), 2u);
+    EXPECT_EQ(MKDeferredCount(), 0);
+    MKSetNoDefer(0);
+    // Linked models are their parent's to draw; dummies go to the list.
+    m->flags |= MK_MODEL_LINKED;
+    MKRenderStatsClear();
+    EXPECT_EQ(MKRenderModel(h), 1);
+    EXPECT_EQ(g_mkRenderStats.submitted, 0u);
+    m->flags &= ~MK_MODEL_LINKED;
+    int dummy = MKModelCreateDummy(1.0f, 0, 0, 0);
+    MKModelSetPosition3(dummy, 0, 100, 0);
+    MKRenderModel(dummy);
+    ASSERT_NE(MKDeferredHead(), nullptr);
+    EXPECT_EQ(MKDeferredHead()->type, (uint32_t)MK_DEFER_ENVMAP);
+    EXPECT_NEAR(MKDeferredHead()->key, 0.985f * 10000.0f, 1.0f);
+}
+
+TEST_F(DrawUnitTest, PartMaskSelectsPartsByBit)
+{
+    int h = LoadSample();
+    MKModel *m = MKModelGetRecord(h);
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    for (uint32_t mask : {1u, 2u, 3u, 0u}) {
+        dev_->calls.clear();
+        MKModelDrawParts(m, 0, mask);
+        EXPECT_EQ(Of("DrawIndexedPrimitive").size(), (size_t)__builtin_popcount(mask)) << mask;
+    }
+    dev_->calls.clear();
+    MKModelDrawParts(m, 0, 2u);
+    std::vector<GfxRecordedCall> draws = Of("DrawIndexedPrimitive");
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].a, (uint32_t)((m->parts[1].flags & 1) ? GFX_PT_TRIANGLESTRIP : GFX_PT_TRIANGLELIST));
+}
+
+TEST_F(DrawUnitTest, AnimationFrames)
+{
+    MKModelPart part = {};
+    part.frameCount = 4;
+    part.ticksPerFrame = 1;
+    const int loop[] = {0, 1, 2, 3, 0, 1}, once[] = {0, 1, 2, 3, 3, 3}, pingPong[] = {0, 1, 2, 3, 2, 1, 0, 1};
+    for (uint32_t t = 0; t < 6; t++)
+        EXPECT_EQ(MKPartAnimationFrame(&part, t), loop[t]);
+    part.flags = 0x80;
+    for (uint32_t t = 0; t < 6; t++)
+        EXPECT_EQ(MKPartAnimationFrame(&part, t), once[t]);
+    part.flags = 0x40;
+    for (uint32_t t = 0; t < 8; t++)
+        EXPECT_EQ(MKPartAnimationFrame(&part, t), pingPong[t]);
+    part.ticksPerFrame = 0; // taken as one tick
+    EXPECT_EQ(MKPartAnimationFrame(&part, 5), 1);
+}
+
+} // namespace
