@@ -68,7 +68,15 @@ static uint32_t D3dxFileFormat(const uint8_t *p, uint32_t size)
  *  of each scan) and refuses a file with such a table or a table that runs past the data. */
 static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
 {
-    uint32_t at = 2;
+    // The decoder takes any run of fill bytes before the start marker.
+    uint32_t at = 0;
+    if (size == 0 || p[0] != 0xFF)
+        return 1;
+    while (at < size && p[at] == 0xFF)
+        at++;
+    if (at >= size || p[at] != 0xD8)
+        return 1;
+    at++;
     while (at + 4 <= size) {
         if (p[at] != 0xFF) {
             at++;
@@ -115,7 +123,7 @@ GfxResult D3dxDecodeImage(const void *data, uint32_t size, uint32_t **argb, uint
     if (!data || size == 0 || size > 0x7FFFFFFFu)
         return GFX_ERR_INVALIDCALL;
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    if (D3dxFileFormat(bytes, size) == D3DX_IFF_JPG && !D3dxJpegTablesSound(bytes, size))
+    if (!D3dxJpegTablesSound(bytes, size))
         return GFX_ERR_INVALIDCALL;
     int w = 0, h = 0, channels = 0;
     stbi_uc *rgba = stbi_load_from_memory(static_cast<const stbi_uc *>(data), (int)size, &w, &h, &channels, 4);

@@ -156,15 +156,17 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
         EXPECT_EQ(Load(*bad), nullptr);
     }
     EXPECT_EQ(Load(png, GFX_FMT_P8), nullptr);
-    // A JPEG whose Huffman table claims more than 256 symbols.
-    std::string path = std::string(__FILE__);
-    path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/jpeg-huffman-counts";
-    FILE *f = fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> jpeg(4096);
-    jpeg.resize(fread(jpeg.data(), 1, jpeg.size(), f));
-    fclose(f);
-    EXPECT_EQ(Load(jpeg), nullptr);
+    // JPEGs whose Huffman tables claim more than 256 symbols, one behind fill bytes.
+    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start"}) {
+        std::string path = std::string(__FILE__);
+        path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/" + name;
+        FILE *f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        std::vector<uint8_t> jpeg(4096);
+        jpeg.resize(fread(jpeg.data(), 1, jpeg.size(), f));
+        fclose(f);
+        EXPECT_EQ(Load(jpeg), nullptr) << name;
+    }
     EXPECT_EQ(D3dxFilterTexture(nullptr, nullptr, 0, D3DX_FILTER_BOX), GFX_ERR_INVALIDCALL);
 }
 
