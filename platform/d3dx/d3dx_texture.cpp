@@ -15,7 +15,7 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
-#define STBI_MAX_DIMENSIONS 4096
+#define STBI_MAX_DIMENSIONS 2048 // the largest texture the engine makes; a few RLE bytes can claim far more
 #include <stb/stb_image.h>
 
 int D3dxEncodeTexel(uint32_t format, uint32_t c, uint8_t *dst)

@@ -156,8 +156,9 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
         EXPECT_EQ(Load(*bad), nullptr);
     }
     EXPECT_EQ(Load(png, GFX_FMT_P8), nullptr);
-    // JPEGs whose Huffman tables claim more than 256 symbols, one behind fill bytes.
-    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start"}) {
+    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), and a few
+    // run-length bytes that claim an image wider than any texture.
+    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "tga-rle-wider-than-2048"}) {
         std::string path = std::string(__FILE__);
         path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/" + name;
         FILE *f = fopen(path.c_str(), "rb");
