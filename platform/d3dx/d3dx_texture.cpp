@@ -15,7 +15,7 @@
 #define STBI_NO_STDIO
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
-#define STBI_MAX_DIMENSIONS 4096
+#define STBI_MAX_DIMENSIONS 2048 // the largest texture the engine makes; a few RLE bytes can claim far more
 #include <stb/stb_image.h>
 
 int D3dxEncodeTexel(uint32_t format, uint32_t c, uint8_t *dst)
@@ -68,7 +68,15 @@ static uint32_t D3dxFileFormat(const uint8_t *p, uint32_t size)
  *  of each scan) and refuses a file with such a table or a table that runs past the data. */
 static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
 {
-    uint32_t at = 2;
+    // The decoder takes any run of fill bytes before the start marker.
+    uint32_t at = 0;
+    if (size == 0 || p[0] != 0xFF)
+        return 1;
+    while (at < size && p[at] == 0xFF)
+        at++;
+    if (at >= size || p[at] != 0xD8)
+        return 1;
+    at++;
     while (at + 4 <= size) {
         if (p[at] != 0xFF) {
             at++;
@@ -108,14 +116,48 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
     return 1;
 }
 
+/** The image decoder copies an empty first data chunk of a PNG into a buffer it has not made
+ *  yet. Empty data chunks carry nothing, so a copy of the file without them decodes the same;
+ *  returns 1 and fills out when there were any. */
+static int D3dxPngWithoutEmptyData(const uint8_t *p, uint32_t size, std::vector<uint8_t> *out)
+{
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size < 8 || memcmp(p, kSignature, 8) != 0)
+        return 0;
+    int found = 0;
+    std::vector<uint8_t> copy(p, p + 8);
+    uint32_t at = 8;
+    while (at + 12 <= size) {
+        uint32_t length = (uint32_t)p[at] << 24 | (uint32_t)p[at + 1] << 16 | (uint32_t)p[at + 2] << 8 | p[at + 3];
+        uint64_t end = (uint64_t)at + 12 + length;
+        if (end > size)
+            break;
+        if (length == 0 && memcmp(p + at + 4, "IDAT", 4) == 0)
+            found = 1;
+        else
+            copy.insert(copy.end(), p + at, p + end);
+        at = (uint32_t)end;
+    }
+    if (!found)
+        return 0;
+    copy.insert(copy.end(), p + at, p + size);
+    *out = std::move(copy);
+    return 1;
+}
+
 GfxResult D3dxDecodeImage(const void *data, uint32_t size, uint32_t **argb, uint32_t *width, uint32_t *height,
                           D3dxImageInfo *info)
 {
+    std::vector<uint8_t> cleaned;
+    if (data && D3dxPngWithoutEmptyData(static_cast<const uint8_t *>(data), size, &cleaned)) {
+        data = cleaned.data();
+        size = (uint32_t)cleaned.size();
+    }
     *argb = nullptr;
     if (!data || size == 0 || size > 0x7FFFFFFFu)
         return GFX_ERR_INVALIDCALL;
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    if (D3dxFileFormat(bytes, size) == D3DX_IFF_JPG && !D3dxJpegTablesSound(bytes, size))
+    if (!D3dxJpegTablesSound(bytes, size))
         return GFX_ERR_INVALIDCALL;
     int w = 0, h = 0, channels = 0;
     stbi_uc *rgba = stbi_load_from_memory(static_cast<const stbi_uc *>(data), (int)size, &w, &h, &channels, 4);

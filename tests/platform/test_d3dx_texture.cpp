@@ -82,6 +82,29 @@ TEST_F(D3dxTextureTest, EachLosslessFileKindGivesTheSameTexels)
     }
 }
 
+TEST_F(D3dxTextureTest, EmptyDataChunksOfAPngAreSkipped)
+{
+    std::vector<uint8_t> png;
+    stbi_write_png_to_func(Append, &png, 8, 4, 4, rgba_, 32);
+    // An empty IDAT chunk (length, type, CRC) right after the header chunk.
+    const uint8_t empty[12] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    png.insert(png.begin() + 8 + 25, empty, empty + 12);
+    GfxTexture *t = Load(png);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Texel(t, 0, 9), 0xFF000000u | 32u << 16 | 64u << 8 | 200u);
+    t->Release();
+    std::string path = std::string(__FILE__);
+    path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/png-empty-first-data";
+    FILE *f = fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> found(4096);
+    found.resize(fread(found.data(), 1, found.size(), f));
+    fclose(f);
+    t = Load(found);
+    if (t)
+        t->Release();
+}
+
 TEST_F(D3dxTextureTest, JpegIsCloseAndLevelsAreBoxMeans)
 {
     uint8_t rgb[8 * 4 * 3];
@@ -156,15 +179,18 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
         EXPECT_EQ(Load(*bad), nullptr);
     }
     EXPECT_EQ(Load(png, GFX_FMT_P8), nullptr);
-    // A JPEG whose Huffman table claims more than 256 symbols.
-    std::string path = std::string(__FILE__);
-    path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/jpeg-huffman-counts";
-    FILE *f = fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<uint8_t> jpeg(4096);
-    jpeg.resize(fread(jpeg.data(), 1, jpeg.size(), f));
-    fclose(f);
-    EXPECT_EQ(Load(jpeg), nullptr);
+    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), and a few
+    // run-length bytes that claim an image wider than any texture.
+    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "tga-rle-wider-than-2048"}) {
+        std::string path = std::string(__FILE__);
+        path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/" + name;
+        FILE *f = fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        std::vector<uint8_t> jpeg(4096);
+        jpeg.resize(fread(jpeg.data(), 1, jpeg.size(), f));
+        fclose(f);
+        EXPECT_EQ(Load(jpeg), nullptr) << name;
+    }
     EXPECT_EQ(D3dxFilterTexture(nullptr, nullptr, 0, D3DX_FILTER_BOX), GFX_ERR_INVALIDCALL);
 }
 
