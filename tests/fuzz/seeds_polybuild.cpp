@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/fuzz/seed_file.h"
+
 #include "railway/scenery/table_file.h"
 #include "railway/track/track_file.h"
 #include "tools/datagen/table_presets.h"
@@ -13,11 +15,7 @@ static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
     if (!SavePolyBuild(sink)) return 0;
-    std::string path = folder + "/seed" + std::to_string(number);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    size_t written = fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
-    return fclose(f) == 0 && written == sink.bytes.size();
+    return WriteSeedFile(folder, number, sink.bytes.data(), sink.bytes.size());
 }
 
 int main(int argc, char **argv)

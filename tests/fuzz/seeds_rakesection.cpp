@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/fuzz/seed_file.h"
+
 #include "railway/trains/rake_file.h"
 #include "tests/railway/trains/trains_fixture.h"
 
@@ -11,11 +13,7 @@ static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
     if (!SaveRakes(sink)) return 0;
-    std::string path = folder + "/seed" + std::to_string(number);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    size_t written = fwrite(sink.bytes.data(), 1, sink.bytes.size(), f);
-    return fclose(f) == 0 && written == sink.bytes.size();
+    return WriteSeedFile(folder, number, sink.bytes.data(), sink.bytes.size());
 }
 
 int main(int argc, char **argv)
