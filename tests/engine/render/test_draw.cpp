@@ -2,6 +2,7 @@
 // and model drawing on the recording device.
 
 #include "tests/engine/render/draw_fixture.h"
+#include "engine/core/mk_tick.h"
 #include "tools/writers/model_samples.h"
 
 namespace {
@@ -302,6 +303,34 @@ TEST_F(DrawUnitTest, AnimationFrames)
         EXPECT_EQ(MKPartAnimationFrame(&part, t), pingPong[t]);
     part.ticksPerFrame = 0; // taken as one tick
     EXPECT_EQ(MKPartAnimationFrame(&part, 5), 1);
+}
+
+TEST_F(DrawUnitTest, AnimatedValues)
+{
+    // A triangle of period 50 rises from 0 to 1 over 50 ticks and falls back over the next 50.
+    MKAnimatedValue tri = {2, 50.0f, 0.02f, 1.0f, 0.0f};
+    struct Case {
+        uint32_t tick;
+        float value;
+    } triangle[] = {{0, 0.0f}, {25, 0.5f}, {49, 0.98f}, {50, 1.0f}, {75, 0.5f}, {99, 0.02f}, {100, 0.0f}, {125, 0.5f}};
+    for (const Case &c : triangle) {
+        MKSetGameTick(c.tick);
+        EXPECT_NEAR(MKAnimatedValueAt(&tri), c.value, 1e-4f) << "tick " << c.tick;
+    }
+    // Scale and offset apply to every type; no record and type 0 give 0, unscaled.
+    MKAnimatedValue saw = {1, 50.0f, 0.02f, 2.0f, 0.5f};
+    MKSetGameTick(75);
+    EXPECT_NEAR(MKAnimatedValueAt(&saw), 0.5f * 2.0f + 0.5f, 1e-4f);
+    MKAnimatedValue sine = {3, 40.0f, 0.025f, 1.0f, 0.0f};
+    MKSetGameTick(10); // a quarter turn
+    EXPECT_NEAR(MKAnimatedValueAt(&sine), 1.0f, 1e-4f);
+    MKAnimatedValue none = {0, 50.0f, 0.02f, 2.0f, 0.5f};
+    EXPECT_EQ(MKAnimatedValueAt(&none), 0.0f);
+    EXPECT_EQ(MKAnimatedValueAt(nullptr), 0.0f);
+    // A zero period stands still at the start instead of dividing by zero.
+    MKAnimatedValue still = {2, 0.0f, 0.0f, 1.0f, 0.25f};
+    EXPECT_EQ(MKAnimatedValueAt(&still), 0.25f);
+    MKSetGameTick(0);
 }
 
 } // namespace
