@@ -20,6 +20,7 @@
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
+#include "engine/render/mk_projector.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
@@ -213,6 +214,19 @@ int MKRenderModelSimple(int handle, uint32_t partMask)
     int result = MKModelDrawParts(chosen, 0, partMask);
     g_mkRenderHooks.flaresRender(handle);
     return result;
+}
+
+int MKRenderModelReflected(int handle)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m)
+        return 0;
+    MKModel *chosen = MKChooseLevel(handle, m);
+    const MKMatrix *world = MKGetCurrentWorld();
+    if (m->alpha != 1.0f && !MKGetNoDefer())
+        return MKDeferModel(chosen, 0x7FFFFFFFu, MKEyeKey(m), world, 0);
+    MKSetVertexShader(kModelFormat);
+    return MKModelDrawParts(chosen, 0, kAllParts);
 }
 
 void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll)

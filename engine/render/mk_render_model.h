@@ -24,6 +24,8 @@ int MKRenderModel(int handle);
 int MKRenderModelSimple(int handle, uint32_t partMask);
 /** Draws a model in view space centred on (x, y) of the 640 x 480 screen, about size across. */
 void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll);
+/** A projector's receiver: level of detail, then deferral or a draw under the world matrix already set. */
+int MKRenderModelReflected(int handle);
 int MKModelDrawParts(MKModel *model, int materialSwitch, uint32_t partMask);
 int MKDrawPart(const MKModelPart *part);
 float MKModelGetStamp(int handle);
