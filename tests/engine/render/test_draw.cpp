@@ -333,4 +333,30 @@ TEST_F(DrawUnitTest, AnimatedValues)
     MKSetGameTick(0);
 }
 
+TEST_F(DrawUnitTest, DebugCircleFacesTheCameraAndWireBoxHasTwelveEdges)
+{
+    const Vector4 centre(1, 50, 2);
+    EXPECT_EQ(MKDrawDebugCircle(&centre, 3.0f, 0xFF00FF00u), 1);
+    ASSERT_EQ(keep_->linePoints.size(), 64u);
+    for (const Vector4 &p : keep_->linePoints) {
+        Vector4 d = p.Subtract(centre);
+        EXPECT_NEAR(d.Length(), 3.0f, 1e-4f);
+        EXPECT_NEAR(MKDot3(d, g_mkCamera.forward), 0.0f, 1e-4f) << "in the plane facing the camera";
+    }
+    EXPECT_NEAR(keep_->linePoints[63].Subtract(keep_->linePoints[0]).Length(), 0.0f, 1e-4f) << "closed";
+
+    keep_->linePoints.clear();
+    const Vector4 low(-1, 10, -2), high(1, 12, 2);
+    EXPECT_EQ(MKDrawWireBox(&low, &high, 0xFFFFFFFFu), 1);
+    ASSERT_EQ(keep_->linePoints.size(), 24u);
+    for (size_t i = 0; i < 24; i += 2) {
+        Vector4 d = keep_->linePoints[i + 1].Subtract(keep_->linePoints[i]);
+        int axes = (d.x != 0) + (d.y != 0) + (d.z != 0);
+        EXPECT_EQ(axes, 1) << "each edge runs along one axis";
+        for (const Vector4 &p : {keep_->linePoints[i], keep_->linePoints[i + 1]})
+            EXPECT_TRUE((p.x == low.x || p.x == high.x) && (p.y == low.y || p.y == high.y) &&
+                        (p.z == low.z || p.z == high.z));
+    }
+}
+
 } // namespace
