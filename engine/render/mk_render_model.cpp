@@ -275,6 +275,29 @@ int MKRenderModelWire(int handle)
     return 1;
 }
 
+int MKRenderModelShells(int handle, float level)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    uint32_t shell = MKVertexShaderHandle(4);
+    if (!m || !g_mkShaderMode || !g_pD3DDevice || shell == 0xFFFFFFFFu || !shell)
+        return 0;
+    MKMatrix world;
+    MKModelComputeMatrix(m, &world);
+    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(shell);
+    // Each shell sits a little further out along the normals and shows a little fainter.
+    float weight = level * 0.032258064f;
+    for (int pass = 0; pass < MK_SHELL_PASSES; pass++) {
+        float scale = 1.02f + 0.02f * (float)pass;
+        const float push[4] = {scale, scale, scale, scale}, colour[4] = {weight, weight, weight, weight};
+        g_pD3DDevice->SetVertexShaderConstant(19, push, 1);
+        g_pD3DDevice->SetVertexShaderConstant(20, colour, 1);
+        MKModelDrawParts(m, -1, kAllParts);
+        weight *= 0.9f;
+    }
+    return 1;
+}
+
 int MKRenderScene()
 {
     const uint32_t kMask = 0xC810000u;

@@ -37,5 +37,9 @@ int MKModelDrawDummy(int handle);
 /** The wire-frame draw and the engine's own scene pass (nothing in the program calls them). */
 int MKRenderModelWire(int handle);
 int MKRenderScene();
+/** The shell pass (shader mode only): the model eight times with vertex-shader slot 4, each pass
+ *  pushed further out along the normals (c19) and fainter (c20) from the given level. */
+enum { MK_SHELL_PASSES = 8 };
+int MKRenderModelShells(int handle, float level);
 /** The highest bone index the constants c33 + 3i can hold. */
 enum { MK_BONES_MAX = 21 };

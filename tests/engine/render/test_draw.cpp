@@ -5,6 +5,8 @@
 #include "engine/core/mk_tick.h"
 #include "tools/writers/model_samples.h"
 
+#include <cmath>
+
 namespace {
 
 class DrawUnitTest : public DrawTest {
@@ -357,6 +359,30 @@ TEST_F(DrawUnitTest, DebugCircleFacesTheCameraAndWireBoxHasTwelveEdges)
             EXPECT_TRUE((p.x == low.x || p.x == high.x) && (p.y == low.y || p.y == high.y) &&
                         (p.z == low.z || p.z == high.z));
     }
+}
+
+TEST_F(DrawUnitTest, ShellPassDrawsEightFainterShellsWithShadersOnly)
+{
+    int h = LoadSample();
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(MKRenderModelShells(h, 31.0f), 0) << "no shells by fixed function";
+    MKSetShaderMode(1);
+    ASSERT_EQ(MKVertexShadersCreate(0), 1);
+    dev_->calls.clear();
+    keep_->constants.clear();
+    EXPECT_EQ(MKRenderModelShells(h, 31.0f), 1);
+    // The last pass leaves its constants behind: scale 1.16, weight 31 / 31 x 0.9^7.
+    EXPECT_NEAR(keep_->C(19, 0), 1.16f, 1e-5f);
+    EXPECT_NEAR(keep_->C(20, 0), std::pow(0.9f, 7.0f), 1e-4f);
+    const MKModel *m = MKModelGetRecord(h);
+    int drawable = 0;
+    for (int i = 0; i < m->partCount; i++)
+        drawable += m->parts[i].primitiveCount >= ((m->parts[i].flags & 1) ? 3 : 1);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), (size_t)(MK_SHELL_PASSES * drawable));
+    bool slot4 = false;
+    for (const GfxRecordedCall &c : Of("SetVertexShader"))
+        slot4 |= c.a == MKVertexShaderHandle(4);
+    EXPECT_TRUE(slot4);
 }
 
 } // namespace
