@@ -229,6 +229,22 @@ int MKRenderModelReflected(int handle)
     return MKModelDrawParts(chosen, 0, kAllParts);
 }
 
+/** A model placed in view space: deferred with the view-space flag when see-through, else drawn now
+ *  under the identity view. */
+static void MKDrawInViewSpace(MKModel *m, const MKMatrix *world)
+{
+    if (m->alpha != 1.0f && !MKGetNoDefer()) {
+        MKDeferModel(m, 0x7FFFFFFFu, MKEyeKey(m), world, 1);
+        return;
+    }
+    int culling = MKModelCulling;
+    MKModelCulling = 0;
+    MKSetTransforms(world, MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kModelFormat);
+    MKModelDrawParts(m, 0, kAllParts);
+    MKModelCulling = culling;
+}
+
 void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll)
 {
     MKModel *m = MKModelGetRecord(handle);
@@ -250,15 +266,31 @@ void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float p
     MKMatrixTranslation(&move, sx * d, sy * d, d);
     MKMatrixMultiply(&a, &toPivot, &rotation);
     MKMatrixMultiply(&world, &a, &move);
-    if (m->alpha != 1.0f && !MKGetNoDefer()) {
-        MKModelCulling = culling;
-        MKDeferModel(m, 0x7FFFFFFFu, MKEyeKey(m), &world, 1);
-        return;
-    }
-    MKSetTransforms(&world, MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT);
-    MKSetVertexShader(kModelFormat);
-    MKModelDrawParts(m, 0, kAllParts);
     MKModelCulling = culling;
+    MKDrawInViewSpace(m, &world);
+}
+
+int MKRenderModelViewSpace(int handle, const Vector4 *position, float yaw, float pitch, float roll, int mirror)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m || !position)
+        return 0;
+    const float deg = 0.017453292f;
+    D3dxMatrix yawPitchRoll;
+    D3dxMatrixRotationYawPitchRoll(&yawPitchRoll, yaw * deg, pitch * deg, roll * deg);
+    MKMatrix rotation, toPivot, move, a, world;
+    std::memcpy(rotation.m, yawPitchRoll.m, sizeof(rotation.m));
+    if (mirror)
+        for (int c = 0; c < 3; c++) {
+            rotation.m[4 + c] = -rotation.m[4 + c];
+            rotation.m[8 + c] = -rotation.m[8 + c];
+        }
+    MKMatrixTranslation(&toPivot, -m->pivot.x, -m->pivot.y, -m->pivot.z);
+    MKMatrixTranslation(&move, position->x, position->y, position->z);
+    MKMatrixMultiply(&a, &toPivot, &rotation);
+    MKMatrixMultiply(&world, &a, &move);
+    MKDrawInViewSpace(m, &world);
+    return 1;
 }
 
 int MKRenderModelWire(int handle)

@@ -26,6 +26,9 @@ int MKRenderModelSimple(int handle, uint32_t partMask);
 void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll);
 /** A projector's receiver: level of detail, then deferral or a draw under the world matrix already set. */
 int MKRenderModelReflected(int handle);
+/** Draws (or defers, when see-through) a model in view space at a position, turned by three angles in
+ *  degrees about its pivot; mirror also turns the y and z axes over. */
+int MKRenderModelViewSpace(int handle, const Vector4 *position, float yaw, float pitch, float roll, int mirror);
 int MKModelDrawParts(MKModel *model, int materialSwitch, uint32_t partMask);
 int MKDrawPart(const MKModelPart *part);
 float MKModelGetStamp(int handle);

@@ -385,4 +385,36 @@ TEST_F(DrawUnitTest, ShellPassDrawsEightFainterShellsWithShadersOnly)
     EXPECT_TRUE(slot4);
 }
 
+TEST_F(DrawUnitTest, ViewSpacePlacementsDrawUnderTheIdentityView)
+{
+    int h = LoadSample();
+    ASSERT_NE(h, 0);
+    MKModel *m = MKModelGetRecord(h);
+    m->pivot = Vector4(1, 2, 3);
+    const Vector4 at(5, 6, 70);
+    struct Case {
+        int mirror;
+        float x, y, z, m5;
+    } cases[] = {{0, 4, 4, 67, 1}, {1, 4, 8, 73, -1}};
+    for (const Case &c : cases) {
+        keep_->transforms.clear();
+        ASSERT_EQ(MKRenderModelViewSpace(h, &at, 0, 0, 0, c.mirror), 1);
+        const GfxMatrix *world = nullptr, *view = nullptr;
+        for (const KeepingDevice::Transform &t : keep_->transforms) {
+            if (t.type == GFX_TS_WORLD)
+                world = &t.m;
+            if (t.type == GFX_TS_VIEW)
+                view = &t.m;
+        }
+        ASSERT_TRUE(world && view);
+        EXPECT_FLOAT_EQ(world->m[12], c.x);
+        EXPECT_FLOAT_EQ(world->m[13], c.y);
+        EXPECT_FLOAT_EQ(world->m[14], c.z);
+        EXPECT_FLOAT_EQ(world->m[5], c.m5);
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(view->m[i], MKIdentityMatrix.m[i]);
+    }
+    EXPECT_GT(Of("DrawIndexedPrimitive").size(), 0u);
+}
+
 } // namespace
