@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
+#include "engine/render/mk_texture.h"
 
 MKProjector g_mkProjectors[MK_PROJECTORS_MAX];
 int g_mkProjectorCount;
@@ -186,5 +188,71 @@ int MKProjectorsRender()
         }
         p->receiverCount = 0;
     }
+    return 1;
+}
+
+/* ---- Projected-mask receive states ---- */
+
+static const uint32_t kMaskStates[] = {GFX_RS_ALPHABLENDENABLE, GFX_RS_BLENDOP,  GFX_RS_ALPHATESTENABLE,
+                                       GFX_RS_ALPHAFUNC,        GFX_RS_ALPHAREF, GFX_RS_STENCILENABLE,
+                                       GFX_RS_COLORWRITEENABLE};
+enum { MK_MASK_STATES = sizeof(kMaskStates) / sizeof(kMaskStates[0]) };
+
+static struct {
+    int saved;
+    uint32_t pixelShader;
+    uint32_t states[MK_MASK_STATES];
+    uint32_t coordinateIndex, transformFlags;
+    GfxMatrix transform;
+} mk_mask;
+
+int MKProjectedMaskSave()
+{
+    if (!g_pD3DDevice)
+        return 0;
+    g_pD3DDevice->GetPixelShader(&mk_mask.pixelShader);
+    for (int i = 0; i < MK_MASK_STATES; i++)
+        g_pD3DDevice->GetRenderState(kMaskStates[i], &mk_mask.states[i]);
+    g_pD3DDevice->GetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, &mk_mask.coordinateIndex);
+    g_pD3DDevice->GetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, &mk_mask.transformFlags);
+    g_pD3DDevice->GetTransform(GFX_TS_TEXTURE0, &mk_mask.transform);
+    mk_mask.saved = 1;
+    return 1;
+}
+
+int MKProjectedMaskSetUp(int texture, const MKMatrix *projection)
+{
+    if (!g_pD3DDevice || !projection)
+        return 0;
+    g_pD3DDevice->SetPixelShader(0);
+    g_pD3DDevice->SetRenderState(GFX_RS_COLORWRITEENABLE, 0);
+    g_pD3DDevice->SetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+    g_pD3DDevice->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+    g_pD3DDevice->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_EQUAL);
+    g_pD3DDevice->SetRenderState(GFX_RS_ALPHAREF, 0);
+    g_pD3DDevice->SetRenderState(GFX_RS_STENCILENABLE, 1);
+    g_pD3DDevice->SetRenderState(GFX_RS_STENCILPASS, GFX_STENCILOP_INCR);
+    MKSetTexture(0, texture);
+    g_pD3DDevice->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+    g_pD3DDevice->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    g_pD3DDevice->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEPOSITION);
+    g_pD3DDevice->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT4 | GFX_TTFF_PROJECTED);
+    GfxMatrix m;
+    std::memcpy(m.m, projection->m, sizeof(m.m));
+    g_pD3DDevice->SetTransform(GFX_TS_TEXTURE0, &m);
+    return 1;
+}
+
+int MKProjectedMaskRestore()
+{
+    if (!g_pD3DDevice || !mk_mask.saved)
+        return 0;
+    g_pD3DDevice->SetPixelShader(mk_mask.pixelShader);
+    for (int i = 0; i < MK_MASK_STATES; i++)
+        g_pD3DDevice->SetRenderState(kMaskStates[i], mk_mask.states[i]);
+    g_pD3DDevice->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, mk_mask.coordinateIndex);
+    g_pD3DDevice->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, mk_mask.transformFlags);
+    g_pD3DDevice->SetTransform(GFX_TS_TEXTURE0, &mk_mask.transform);
+    mk_mask.saved = 0;
     return 1;
 }

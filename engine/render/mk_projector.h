@@ -57,3 +57,10 @@ int MKProjectorAddReceiver(int model, const MKMatrix *matrix);
 int MKProjectorsRender();
 /** The projector's texture matrix: camera space to the projector's texture space. */
 int MKProjectorTextureMatrix(int projector, MKMatrix *out);
+
+/** Projected-mask receive states: Save keeps the states the set-up changes, SetUp writes no colour
+ *  and counts in the stencil the pixels where the projected texture's alpha is 0, Restore puts each
+ *  saved state back. */
+int MKProjectedMaskSave();
+int MKProjectedMaskSetUp(int texture, const MKMatrix *projection);
+int MKProjectedMaskRestore();

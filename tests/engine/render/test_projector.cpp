@@ -140,4 +140,48 @@ TEST_F(ProjectorTest, RenderDrawsEachReceiverAndEmptiesTheLists)
     EXPECT_EQ(MKGetProjectorMode(nullptr), 0) << "projected-texture mode is left off";
 }
 
+TEST_F(ProjectorTest, ProjectedMaskStatesComeBackAsTheyWere)
+{
+    dev_->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+    dev_->SetRenderState(GFX_RS_ALPHAREF, 0x40);
+    dev_->SetRenderState(GFX_RS_COLORWRITEENABLE, 0xF);
+    dev_->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, 1);
+    dev_->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT2);
+    GfxMatrix before = {};
+    before.m[0] = before.m[5] = 2.0f;
+    dev_->SetTransform(GFX_TS_TEXTURE0, &before);
+    EXPECT_EQ(MKProjectedMaskRestore(), 0) << "nothing saved yet";
+    ASSERT_EQ(MKProjectedMaskSave(), 1);
+    MKMatrix projection = MKIdentityMatrix;
+    projection.m[12] = 0.5f;
+    ASSERT_EQ(MKProjectedMaskSetUp(0, &projection), 1);
+    uint32_t v = 0;
+    dev_->GetRenderState(GFX_RS_COLORWRITEENABLE, &v);
+    EXPECT_EQ(v, 0u) << "no colour written";
+    dev_->GetRenderState(GFX_RS_ALPHAFUNC, &v);
+    EXPECT_EQ(v, (uint32_t)GFX_CMP_EQUAL);
+    dev_->GetRenderState(GFX_RS_STENCILPASS, &v);
+    EXPECT_EQ(v, (uint32_t)GFX_STENCILOP_INCR);
+    dev_->GetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, &v);
+    EXPECT_EQ(v, (uint32_t)(GFX_TTFF_COUNT4 | GFX_TTFF_PROJECTED));
+    GfxMatrix now;
+    dev_->GetTransform(GFX_TS_TEXTURE0, &now);
+    EXPECT_EQ(now.m[12], 0.5f);
+    ASSERT_EQ(MKProjectedMaskRestore(), 1);
+    struct Case {
+        uint32_t state, value;
+    } states[] = {{GFX_RS_ALPHABLENDENABLE, 1}, {GFX_RS_ALPHAREF, 0x40}, {GFX_RS_COLORWRITEENABLE, 0xF}};
+    for (const Case &c : states) {
+        dev_->GetRenderState(c.state, &v);
+        EXPECT_EQ(v, c.value) << c.state;
+    }
+    dev_->GetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, &v);
+    EXPECT_EQ(v, 1u);
+    dev_->GetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, &v);
+    EXPECT_EQ(v, (uint32_t)GFX_TTFF_COUNT2);
+    dev_->GetTransform(GFX_TS_TEXTURE0, &now);
+    EXPECT_EQ(now.m[0], 2.0f);
+    EXPECT_EQ(now.m[12], 0.0f);
+}
+
 } // namespace
