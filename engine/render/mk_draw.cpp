@@ -8,6 +8,7 @@
  */
 #include "engine/render/mk_draw.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/mk_device.h"
@@ -255,6 +256,50 @@ int MKDrawLines(int count, const float *points)
     }
     MKLineStatesEnd();
     return 1;
+}
+
+static float *MKPutLinePoint(float *out, float x, float y, float z, uint32_t colour)
+{
+    out[0] = x, out[1] = y, out[2] = z;
+    std::memcpy(&out[3], &colour, 4);
+    return out + 4;
+}
+
+int MKDrawDebugCircle(const Vector4 *centre, float radius, uint32_t colour)
+{
+    if (!centre)
+        return 0;
+    // The circle lies in the plane of the camera's right and up axes, so it always shows round.
+    const Vector4 &r = g_mkCamera.right, &u = g_mkCamera.up;
+    float points[MK_DEBUG_CIRCLE_SEGMENTS * 2 * 4], *at = points;
+    for (int i = 0; i < MK_DEBUG_CIRCLE_SEGMENTS; i++) {
+        for (int end = 0; end < 2; end++) {
+            float a = (float)(i + end) * (6.2831855f / MK_DEBUG_CIRCLE_SEGMENTS);
+            float c = std::cos(a) * radius, s = std::sin(a) * radius;
+            at = MKPutLinePoint(at, centre->x + r.x * c + u.x * s, centre->y + r.y * c + u.y * s,
+                                centre->z + r.z * c + u.z * s, colour);
+        }
+    }
+    return MKDrawLines(MK_DEBUG_CIRCLE_SEGMENTS, points);
+}
+
+int MKDrawWireBox(const Vector4 *minimum, const Vector4 *maximum, uint32_t colour)
+{
+    if (!minimum || !maximum)
+        return 0;
+    const float x[2] = {minimum->x, maximum->x}, y[2] = {minimum->y, maximum->y}, z[2] = {minimum->z, maximum->z};
+    float points[MK_DEBUG_BOX_EDGES * 2 * 4], *at = points;
+    // Corner k has x from bit 0, y from bit 1, z from bit 2; an edge joins corners one bit apart.
+    for (int k = 0; k < 8; k++) {
+        for (int bit = 1; bit < 8; bit <<= 1) {
+            if (k & bit)
+                continue;
+            int j = k | bit;
+            at = MKPutLinePoint(at, x[k & 1], y[k >> 1 & 1], z[k >> 2 & 1], colour);
+            at = MKPutLinePoint(at, x[j & 1], y[j >> 1 & 1], z[j >> 2 & 1], colour);
+        }
+    }
+    return MKDrawLines(MK_DEBUG_BOX_EDGES, points);
 }
 
 int MKDrawThickLines(int count, const float *points, float halfWidth)

@@ -33,6 +33,10 @@ int MKDrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCo
 int MKDrawLines(int count, const float *points);
 /** The same widened into camera-facing quads of the given half width. */
 int MKDrawThickLines(int count, const float *points, float halfWidth);
+/** Debug drawers: a 32-segment circle facing the camera, and a wire box between two corners. */
+enum { MK_DEBUG_CIRCLE_SEGMENTS = 32, MK_DEBUG_BOX_EDGES = 12 };
+int MKDrawDebugCircle(const Vector4 *centre, float radius, uint32_t colour);
+int MKDrawWireBox(const Vector4 *minimum, const Vector4 *maximum, uint32_t colour);
 void MKMatrixFromAxes(const Vector4 *position, const Vector4 *xAxis, const Vector4 *yAxis, const Vector4 *pivot,
                       MKMatrix *out);
 

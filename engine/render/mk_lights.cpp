@@ -53,8 +53,7 @@ static const MKLight *MKLightAt(int light)
     return light >= 1 && light <= MKLightsCount() ? &g_mkLights[light - 1] : nullptr;
 }
 
-/** Cone test of a sphere: apex v, unit axis d, half angle in degrees, length. */
-static int MKConeHolds(const Vector4 &centre, float r, const Vector4 &v, const Vector4 &d, float angle, float length)
+int MKSphereInCone(const Vector4 &centre, float r, const Vector4 &v, const Vector4 &d, float angle, float length)
 {
     float rad = angle * 0.017453292f, s = std::sin(rad), c = std::cos(rad);
     if (s <= 0.0f)
@@ -83,7 +82,7 @@ int MKLightInfluence(int light, int model)
     Vector4 position(l->position[0], l->position[1], l->position[2]);
     if (l->type == MK_LIGHT_SPOT) {
         Vector4 axis(l->direction[0], l->direction[1], l->direction[2]);
-        return MKConeHolds(sphere, sphere.w, position, axis, l->outer, l->range);
+        return MKSphereInCone(sphere, sphere.w, position, axis, l->outer, l->range);
     }
     MKMatrix world;
     MKModelComputeMatrix(m, &world);
@@ -419,9 +418,4 @@ void MKColourToGrey(float *out, const float *colour)
 int MKVector3Equal(const float *a, const float *b)
 {
     return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
-int MKProjectorAddReceiver(int, const MKMatrix *)
-{
-    return 0;
 }

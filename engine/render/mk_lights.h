@@ -70,5 +70,5 @@ int MKVector3Equal(const float *a, const float *b);
 /** Restores every lighting setting and empties the table (tests). */
 void MKLightsReset();
 
-/** Projected textures find receivers here; no projector exists in this program, so it returns at once. */
-int MKProjectorAddReceiver(int model, const MKMatrix *matrix);
+/** 1 when a sphere lies in the cone of apex v, unit axis d, half angle (degrees) and length. */
+int MKSphereInCone(const Vector4 &centre, float radius, const Vector4 &v, const Vector4 &d, float angle, float length);

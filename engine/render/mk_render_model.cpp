@@ -20,6 +20,7 @@
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
+#include "engine/render/mk_projector.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
@@ -215,6 +216,35 @@ int MKRenderModelSimple(int handle, uint32_t partMask)
     return result;
 }
 
+int MKRenderModelReflected(int handle)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m)
+        return 0;
+    MKModel *chosen = MKChooseLevel(handle, m);
+    const MKMatrix *world = MKGetCurrentWorld();
+    if (m->alpha != 1.0f && !MKGetNoDefer())
+        return MKDeferModel(chosen, 0x7FFFFFFFu, MKEyeKey(m), world, 0);
+    MKSetVertexShader(kModelFormat);
+    return MKModelDrawParts(chosen, 0, kAllParts);
+}
+
+/** A model placed in view space: deferred with the view-space flag when see-through, else drawn now
+ *  under the identity view. */
+static void MKDrawInViewSpace(MKModel *m, const MKMatrix *world)
+{
+    if (m->alpha != 1.0f && !MKGetNoDefer()) {
+        MKDeferModel(m, 0x7FFFFFFFu, MKEyeKey(m), world, 1);
+        return;
+    }
+    int culling = MKModelCulling;
+    MKModelCulling = 0;
+    MKSetTransforms(world, MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kModelFormat);
+    MKModelDrawParts(m, 0, kAllParts);
+    MKModelCulling = culling;
+}
+
 void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll)
 {
     MKModel *m = MKModelGetRecord(handle);
@@ -236,15 +266,31 @@ void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float p
     MKMatrixTranslation(&move, sx * d, sy * d, d);
     MKMatrixMultiply(&a, &toPivot, &rotation);
     MKMatrixMultiply(&world, &a, &move);
-    if (m->alpha != 1.0f && !MKGetNoDefer()) {
-        MKModelCulling = culling;
-        MKDeferModel(m, 0x7FFFFFFFu, MKEyeKey(m), &world, 1);
-        return;
-    }
-    MKSetTransforms(&world, MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT);
-    MKSetVertexShader(kModelFormat);
-    MKModelDrawParts(m, 0, kAllParts);
     MKModelCulling = culling;
+    MKDrawInViewSpace(m, &world);
+}
+
+int MKRenderModelViewSpace(int handle, const Vector4 *position, float yaw, float pitch, float roll, int mirror)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m || !position)
+        return 0;
+    const float deg = 0.017453292f;
+    D3dxMatrix yawPitchRoll;
+    D3dxMatrixRotationYawPitchRoll(&yawPitchRoll, yaw * deg, pitch * deg, roll * deg);
+    MKMatrix rotation, toPivot, move, a, world;
+    std::memcpy(rotation.m, yawPitchRoll.m, sizeof(rotation.m));
+    if (mirror)
+        for (int c = 0; c < 3; c++) {
+            rotation.m[4 + c] = -rotation.m[4 + c];
+            rotation.m[8 + c] = -rotation.m[8 + c];
+        }
+    MKMatrixTranslation(&toPivot, -m->pivot.x, -m->pivot.y, -m->pivot.z);
+    MKMatrixTranslation(&move, position->x, position->y, position->z);
+    MKMatrixMultiply(&a, &toPivot, &rotation);
+    MKMatrixMultiply(&world, &a, &move);
+    MKDrawInViewSpace(m, &world);
+    return 1;
 }
 
 int MKRenderModelWire(int handle)
@@ -258,6 +304,29 @@ int MKRenderModelWire(int handle)
     MKRenderModel(handle);
     MKModelCulling = culling;
     MKSetRenderState(GFX_RS_FILLMODE, GFX_FILL_SOLID);
+    return 1;
+}
+
+int MKRenderModelShells(int handle, float level)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    uint32_t shell = MKVertexShaderHandle(4);
+    if (!m || !g_mkShaderMode || !g_pD3DDevice || shell == 0xFFFFFFFFu || !shell)
+        return 0;
+    MKMatrix world;
+    MKModelComputeMatrix(m, &world);
+    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(shell);
+    // Each shell sits a little further out along the normals and shows a little fainter.
+    float weight = level * 0.032258064f;
+    for (int pass = 0; pass < MK_SHELL_PASSES; pass++) {
+        float scale = 1.02f + 0.02f * (float)pass;
+        const float push[4] = {scale, scale, scale, scale}, colour[4] = {weight, weight, weight, weight};
+        g_pD3DDevice->SetVertexShaderConstant(19, push, 1);
+        g_pD3DDevice->SetVertexShaderConstant(20, colour, 1);
+        MKModelDrawParts(m, -1, kAllParts);
+        weight *= 0.9f;
+    }
     return 1;
 }
 

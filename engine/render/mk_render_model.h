@@ -24,6 +24,11 @@ int MKRenderModel(int handle);
 int MKRenderModelSimple(int handle, uint32_t partMask);
 /** Draws a model in view space centred on (x, y) of the 640 x 480 screen, about size across. */
 void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float pitch, float roll);
+/** A projector's receiver: level of detail, then deferral or a draw under the world matrix already set. */
+int MKRenderModelReflected(int handle);
+/** Draws (or defers, when see-through) a model in view space at a position, turned by three angles in
+ *  degrees about its pivot; mirror also turns the y and z axes over. */
+int MKRenderModelViewSpace(int handle, const Vector4 *position, float yaw, float pitch, float roll, int mirror);
 int MKModelDrawParts(MKModel *model, int materialSwitch, uint32_t partMask);
 int MKDrawPart(const MKModelPart *part);
 float MKModelGetStamp(int handle);
@@ -35,5 +40,9 @@ int MKModelDrawDummy(int handle);
 /** The wire-frame draw and the engine's own scene pass (nothing in the program calls them). */
 int MKRenderModelWire(int handle);
 int MKRenderScene();
+/** The shell pass (shader mode only): the model eight times with vertex-shader slot 4, each pass
+ *  pushed further out along the normals (c19) and fainter (c20) from the given level. */
+enum { MK_SHELL_PASSES = 8 };
+int MKRenderModelShells(int handle, float level);
 /** The highest bone index the constants c33 + 3i can hold. */
 enum { MK_BONES_MAX = 21 };

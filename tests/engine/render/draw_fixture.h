@@ -33,6 +33,16 @@ public:
         enables.push_back({index, on});
         return GfxRecordingDevice::LightEnable(index, on);
     }
+    /** Keeps the positions of line-list vertices (three floats at the head of each vertex). */
+    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t count, const void *vertices, uint32_t stride) override
+    {
+        if (type == GFX_PT_LINELIST)
+            for (uint32_t i = 0; i < count * 2; i++) {
+                const float *v = (const float *)((const uint8_t *)vertices + (size_t)i * stride);
+                linePoints.push_back(Vector4(v[0], v[1], v[2]));
+            }
+        return GfxRecordingDevice::DrawPrimitiveUP(type, count, vertices, stride);
+    }
     float C(uint32_t reg, int i) const
     {
         auto it = constants.find(reg * 4 + i);
@@ -45,6 +55,7 @@ public:
     std::vector<Transform> transforms;
     std::map<uint32_t, float> constants;
     std::vector<std::pair<uint32_t, int>> enables;
+    std::vector<Vector4> linePoints;
 };
 
 class DrawTest : public RenderTest {

@@ -2,7 +2,10 @@
 // and model drawing on the recording device.
 
 #include "tests/engine/render/draw_fixture.h"
+#include "engine/core/mk_tick.h"
 #include "tools/writers/model_samples.h"
+
+#include <cmath>
 
 namespace {
 
@@ -302,6 +305,116 @@ TEST_F(DrawUnitTest, AnimationFrames)
         EXPECT_EQ(MKPartAnimationFrame(&part, t), pingPong[t]);
     part.ticksPerFrame = 0; // taken as one tick
     EXPECT_EQ(MKPartAnimationFrame(&part, 5), 1);
+}
+
+TEST_F(DrawUnitTest, AnimatedValues)
+{
+    // A triangle of period 50 rises from 0 to 1 over 50 ticks and falls back over the next 50.
+    MKAnimatedValue tri = {2, 50.0f, 0.02f, 1.0f, 0.0f};
+    struct Case {
+        uint32_t tick;
+        float value;
+    } triangle[] = {{0, 0.0f}, {25, 0.5f}, {49, 0.98f}, {50, 1.0f}, {75, 0.5f}, {99, 0.02f}, {100, 0.0f}, {125, 0.5f}};
+    for (const Case &c : triangle) {
+        MKSetGameTick(c.tick);
+        EXPECT_NEAR(MKAnimatedValueAt(&tri), c.value, 1e-4f) << "tick " << c.tick;
+    }
+    // Scale and offset apply to every type; no record and type 0 give 0, unscaled.
+    MKAnimatedValue saw = {1, 50.0f, 0.02f, 2.0f, 0.5f};
+    MKSetGameTick(75);
+    EXPECT_NEAR(MKAnimatedValueAt(&saw), 0.5f * 2.0f + 0.5f, 1e-4f);
+    MKAnimatedValue sine = {3, 40.0f, 0.025f, 1.0f, 0.0f};
+    MKSetGameTick(10); // a quarter turn
+    EXPECT_NEAR(MKAnimatedValueAt(&sine), 1.0f, 1e-4f);
+    MKAnimatedValue none = {0, 50.0f, 0.02f, 2.0f, 0.5f};
+    EXPECT_EQ(MKAnimatedValueAt(&none), 0.0f);
+    EXPECT_EQ(MKAnimatedValueAt(nullptr), 0.0f);
+    // A zero period stands still at the start instead of dividing by zero.
+    MKAnimatedValue still = {2, 0.0f, 0.0f, 1.0f, 0.25f};
+    EXPECT_EQ(MKAnimatedValueAt(&still), 0.25f);
+    MKSetGameTick(0);
+}
+
+TEST_F(DrawUnitTest, DebugCircleFacesTheCameraAndWireBoxHasTwelveEdges)
+{
+    const Vector4 centre(1, 50, 2);
+    EXPECT_EQ(MKDrawDebugCircle(&centre, 3.0f, 0xFF00FF00u), 1);
+    ASSERT_EQ(keep_->linePoints.size(), 64u);
+    for (const Vector4 &p : keep_->linePoints) {
+        Vector4 d = p.Subtract(centre);
+        EXPECT_NEAR(d.Length(), 3.0f, 1e-4f);
+        EXPECT_NEAR(MKDot3(d, g_mkCamera.forward), 0.0f, 1e-4f) << "in the plane facing the camera";
+    }
+    EXPECT_NEAR(keep_->linePoints[63].Subtract(keep_->linePoints[0]).Length(), 0.0f, 1e-4f) << "closed";
+
+    keep_->linePoints.clear();
+    const Vector4 low(-1, 10, -2), high(1, 12, 2);
+    EXPECT_EQ(MKDrawWireBox(&low, &high, 0xFFFFFFFFu), 1);
+    ASSERT_EQ(keep_->linePoints.size(), 24u);
+    for (size_t i = 0; i < 24; i += 2) {
+        Vector4 d = keep_->linePoints[i + 1].Subtract(keep_->linePoints[i]);
+        int axes = (d.x != 0) + (d.y != 0) + (d.z != 0);
+        EXPECT_EQ(axes, 1) << "each edge runs along one axis";
+        for (const Vector4 &p : {keep_->linePoints[i], keep_->linePoints[i + 1]})
+            EXPECT_TRUE((p.x == low.x || p.x == high.x) && (p.y == low.y || p.y == high.y) &&
+                        (p.z == low.z || p.z == high.z));
+    }
+}
+
+TEST_F(DrawUnitTest, ShellPassDrawsEightFainterShellsWithShadersOnly)
+{
+    int h = LoadSample();
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(MKRenderModelShells(h, 31.0f), 0) << "no shells by fixed function";
+    MKSetShaderMode(1);
+    ASSERT_EQ(MKVertexShadersCreate(0), 1);
+    dev_->calls.clear();
+    keep_->constants.clear();
+    EXPECT_EQ(MKRenderModelShells(h, 31.0f), 1);
+    // The last pass leaves its constants behind: scale 1.16, weight 31 / 31 x 0.9^7.
+    EXPECT_NEAR(keep_->C(19, 0), 1.16f, 1e-5f);
+    EXPECT_NEAR(keep_->C(20, 0), std::pow(0.9f, 7.0f), 1e-4f);
+    const MKModel *m = MKModelGetRecord(h);
+    int drawable = 0;
+    for (int i = 0; i < m->partCount; i++)
+        drawable += m->parts[i].primitiveCount >= ((m->parts[i].flags & 1) ? 3 : 1);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), (size_t)(MK_SHELL_PASSES * drawable));
+    bool slot4 = false;
+    for (const GfxRecordedCall &c : Of("SetVertexShader"))
+        slot4 |= c.a == MKVertexShaderHandle(4);
+    EXPECT_TRUE(slot4);
+}
+
+TEST_F(DrawUnitTest, ViewSpacePlacementsDrawUnderTheIdentityView)
+{
+    int h = LoadSample();
+    ASSERT_NE(h, 0);
+    MKModel *m = MKModelGetRecord(h);
+    m->pivot = Vector4(1, 2, 3);
+    const Vector4 at(5, 6, 70);
+    struct Case {
+        int mirror;
+        float x, y, z, m5;
+    } cases[] = {{0, 4, 4, 67, 1}, {1, 4, 8, 73, -1}};
+    for (const Case &c : cases) {
+        keep_->transforms.clear();
+        ASSERT_EQ(MKRenderModelViewSpace(h, &at, 0, 0, 0, c.mirror), 1);
+        const GfxMatrix *world = nullptr, *view = nullptr;
+        for (const KeepingDevice::Transform &t : keep_->transforms) {
+            if (t.type == GFX_TS_WORLD)
+                world = &t.m;
+            if (t.type == GFX_TS_VIEW)
+                view = &t.m;
+        }
+        ASSERT_TRUE(world && view);
+        EXPECT_FLOAT_EQ(world->m[12], c.x);
+        EXPECT_FLOAT_EQ(world->m[13], c.y);
+        EXPECT_FLOAT_EQ(world->m[14], c.z);
+        EXPECT_FLOAT_EQ(world->m[5], c.m5);
+        for (int i = 0; i < 16; i++)
+            EXPECT_EQ(view->m[i], MKIdentityMatrix.m[i]);
+    }
+    EXPECT_GT(Of("DrawIndexedPrimitive").size(), 0u);
 }
 
 } // namespace
