@@ -28,6 +28,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_billboard.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
@@ -529,4 +530,5 @@ void MKSceneLayerInstall()
     MKFontInstall();
     MKTextInstall();
     MKSpriteInstall();
+    MKBillboardInstall();
 }
