@@ -32,6 +32,7 @@
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
+#include "engine/scene/mk_text_debug.h"
 
 static MKSceneBlockHandler mk_registry[MK_SCENE_TAGS_MAX + 1];  // entries 1..count
 static int mk_registryCount;
@@ -531,4 +532,5 @@ void MKSceneLayerInstall()
     MKTextInstall();
     MKSpriteInstall();
     MKBillboardInstall();
+    MKTextDebugInstall();
 }

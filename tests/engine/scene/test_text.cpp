@@ -3,6 +3,10 @@
 #include "engine/render/mk_camera.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_text.h"
+#include "engine/scene/mk_text_debug.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_modules.h"
+#include "engine/render/mk_render_model.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/font_writer.h"
 
@@ -242,6 +246,38 @@ TEST_F(TextTest, TextAtAWorldPointShrinksWithDistance)
     EXPECT_NEAR((b[0].right - b[0].left) / (a[0].right - a[0].left), 0.75f, 1e-3f);
     EXPECT_EQ(MKTextDraw3D(behind, "A", 0xFFFFFFFFu, 1, 1.0f), 0);
     EXPECT_EQ(MKTextDraw3D(atEye, "A", 0xFFFFFFFFu, 1, 1.0f), 0);
+}
+
+TEST_F(TextTest, StatisticsLinesThroughTheFrameHook)
+{
+    g_mkRenderStats = {7, 3, 2, 2};
+    MKFrameReset();
+    char line[160];
+    MKTextFormatStatistics(line, (int)sizeof line);
+    EXPECT_EQ(std::strncmp(line, "1.0 (7/3/2 : 2) (", 17), 0) << line;
+    MKTextDebugInstall();
+    ASSERT_EQ(g_mkModuleHooks.overlayStatistics, &MKTextDrawStatistics);
+    int before = Calls("DrawIndexedPrimitive");
+    MKShowStatistics = 1;
+    g_mkModuleHooks.overlayStatistics();
+    MKShowStatistics = 0;
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"), before + 5);  // four black shadows, then white
+    MKShowFrameRate = 1;
+    g_mkModuleHooks.overlayStatistics();
+    MKShowFrameRate = 0;
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"), before + 6);
+    g_mkModuleHooks.overlayStatistics = nullptr;
+}
+
+TEST_F(TextTest, EffectNamesAreCutToEightCharacters)
+{
+    const char *names[MK_TEXT_EFFECT_NAMES] = {"Fade", nullptr, "Wobbling_long_name"};
+    MKTextSetEffectNames(names);
+    EXPECT_STREQ(MKTextGetEffectName(0), "Fade");
+    EXPECT_STREQ(MKTextGetEffectName(2), "Wobbling");
+    EXPECT_STREQ(MKTextGetEffectName(MK_TEXT_EFFECT_NAMES), "");
+    MKTextSetEffectNames(nullptr);
+    EXPECT_STREQ(MKTextGetEffectName(0), "Fade");
 }
 
 TEST_F(TextTest, ClippedGlyphIsCutWithItsTexture)
