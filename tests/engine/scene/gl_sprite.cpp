@@ -56,6 +56,16 @@ TEST_F(SpriteGLTest, AdditiveSpriteAddsToWhatIsThere)
     EXPECT_NEAR((int)(Pixel(50, 10) >> 16 & 0xFF), 0x80, 2);
 }
 
+TEST_F(SpriteGLTest, FanCoversItsSectorOnly)
+{
+    // From straight up, clockwise through 180 degrees: the right half of the disc.
+    MKDrawFan(320, 240, 0, 100, 0, 45, 4, 0, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(Rgb(Pixel(36, 24)), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(Pixel(33, 17)), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(Pixel(28, 24)), 0u);
+    EXPECT_EQ(Rgb(Pixel(44, 24)), 0u);
+}
+
 TEST_F(SpriteGLTest, BillboardDepthBiasMovesItAlongTheDepthRange)
 {
     Vector4 eye{0, 0, -10, 1}, target{0, 0, 0, 1};
