@@ -280,6 +280,12 @@ void MKFlareSetCount(int count)
     }
 }
 
+void MKFlaresSetBone(int model, uint32_t bone)
+{
+    for (int32_t flare = MKFlareFirst(model); flare; flare = mk_flares[flare].next)
+        mk_flares[flare].bone = bone;
+}
+
 void MKSetFlareAlpha(uint8_t alpha) { mk_flareAlpha = (uint32_t)alpha << 24; }
 
 /** The FLR block: position and size scale with the load scale; the texture is found by key. */

@@ -53,5 +53,7 @@ int MKFlareFirst(int model);
 int MKFlareCount();
 void MKFlareSetCount(int count);
 void MKSetFlareAlpha(uint8_t alpha);
+/** Sets the bone (1-based output matrix, 0 none) of every flare of a model. */
+void MKFlaresSetBone(int model, uint32_t bone);
 /** Fills the sprite, loading-bar, flare-count and FLR-block hooks. */
 void MKSpriteInstall();

@@ -95,6 +95,18 @@ TEST_F(BillboardTest, CallbackReplacesTextureAndScales)
     EXPECT_FLOAT_EQ(size, 4.0f * 3.0f * 4.0f);
 }
 
+TEST_F(BillboardTest, BoneBeyondTheModelsBoneListIsIgnored)
+{
+    AddFlare(0, 0, 1, 0);
+    MKFlaresSetBone(model_, 3);  // a dummy has no bone list
+    EXPECT_EQ(MKFlareGet(1)->bone, 3u);
+    MKFlaresRender(model_);
+    ASSERT_EQ(MKDeferredCount(), 1);
+    float position[4];
+    std::memcpy(position, MKDeferredHead()->payload, 16);
+    EXPECT_NEAR(position[2], 10.0f, 1e-4f);  // the model's centre, ten units in front of the eye
+}
+
 TEST_F(BillboardTest, DeferredFlareDrawsOneBillboard)
 {
     AddFlare(0, 0, 1, 0);
