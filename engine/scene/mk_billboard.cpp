@@ -32,6 +32,14 @@ struct MKBillboardVertex {
 
 static MKFlareCallback mk_flareCallback;
 
+/** The camera projection with its depth terms moved by the fraction bias towards the far plane. */
+static void MKBiasedProjection(float bias, MKMatrix *out)
+{
+    *out = g_mkCamera.projection;
+    out->m[10] = (1.0f - bias) * out->m[10] + bias;
+    out->m[14] = (1.0f - bias) * out->m[14];
+}
+
 int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t colour, float depthBias,
                     uint32_t flags, float angle)
 {
@@ -73,9 +81,8 @@ int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t 
                                                                 GFX_COLORWRITE_BLUE));
     MKSetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE | GFX_FVF_TEX1);
     if (depthBias != 0.0f) {
-        MKMatrix projection = g_mkCamera.projection;
-        projection.m[10] = (1.0f - depthBias) * projection.m[10] + depthBias;
-        projection.m[14] = (1.0f - depthBias) * projection.m[14];
+        MKMatrix projection;
+        MKBiasedProjection(depthBias, &projection);
         MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_IDENTITY, &projection);
     } else {
         MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT);
@@ -198,6 +205,155 @@ float MKVirtualX(float x) { return x * g_mkDevice.screenWidth * 0.0015625f; }
 float MKVirtualY(float y) { return y * g_mkDevice.screenHeight * 0.0020833334f; }
 float MKClampUnit(float value) { return value < 0 ? 0 : value > 1 ? 1 : value; }
 void MKSetCameraMirror(uint32_t value) { g_mkCamera.mirror = value; }
+
+/* ---- Ribbons: strips in world space, kept for effects that draw trails and rings ---- */
+
+struct MKRibbonVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+static struct {
+    MKRibbonVertex vertices[2 * MK_RIBBON_POINTS_MAX + 2];
+    int count;            ///< vertices of the immediate strip
+    int noDepthWrite;
+} mk_ribbon;
+
+int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDepthWrite, int additive, int doubled)
+{
+    GfxDevice *d = g_pD3DDevice;
+    if (!d)
+        return 1;
+    MKSetTexture(0, texture);
+    MKSetMaterialStates(1, 0.0f, 1);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    MKSetTextureFactorAlpha(1.0f);
+    if (additive)
+        d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_ONE);
+    if (doubled)
+        d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE2X);
+    mk_ribbon.noDepthWrite = noDepthWrite;
+    if (noDepthWrite)
+        d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
+    MKSetMaterialTint(1.0f, 1.0f, 1.0f);
+    MKSetVertexShader(GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1);
+    MKSetTextureTransform(0, 1.0f, 1.0f, 0.0f, 0.0f);
+    MKMatrix projection;
+    MKBiasedProjection(depthBias, &projection);
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, &projection);
+    if (factorColour != 0xFFFFFFFFu) {
+        d->SetRenderState(GFX_RS_TEXTUREFACTOR, factorColour);
+        d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+        d->SetTextureStageState(1, GFX_TSS_COLORARG1, GFX_TA_CURRENT);
+        d->SetTextureStageState(1, GFX_TSS_COLORARG2, GFX_TA_TFACTOR);
+        d->SetTextureStageState(1, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+        d->SetTextureStageState(1, GFX_TSS_ALPHAARG1, GFX_TA_CURRENT);
+    }
+    d->SetTextureStageState(2, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    d->SetTextureStageState(2, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
+    return 1;
+}
+
+int MKRibbonEnd()
+{
+    GfxDevice *d = g_pD3DDevice;
+    if (!d)
+        return 1;
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_TFACTOR);
+    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+    d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    d->SetTextureStageState(1, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
+    MKSetTransforms(MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP, MK_TRANSFORM_DEFAULT);
+    if (mk_ribbon.noDepthWrite)
+        d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+    mk_ribbon.noDepthWrite = 0;
+    return 1;
+}
+
+static Vector4 MKCross(const Vector4 &a, const Vector4 &b)
+{
+    return Vector4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0);
+}
+
+int MKDrawRibbon(int count, const Vector4 *points, const Vector4 *normal, float halfWidth, uint32_t factorColour,
+                 int texture, uint32_t flags)
+{
+    if (!g_pD3DDevice || !points || !normal || count < 2)
+        return 1;
+    if (count > MK_RIBBON_POINTS_MAX)
+        count = MK_RIBBON_POINTS_MAX;
+    // A ribbon narrower than a thousandth of the screen is widened, up to ten times.
+    Vector4 view;
+    MKTransformCoord(&view, &g_mkCamera.view, &points[0]);
+    const float scale = g_mkCamera.projection.m[0];
+    if (view.z > 1e-6f && scale > 0 && halfWidth * scale / view.z < 0.001f)
+        halfWidth = std::fmin(halfWidth * 10.0f, 0.001f * view.z / scale);
+    MKRibbonVertex *v = mk_ribbon.vertices;
+    for (int i = 0; i < count; i++) {
+        const Vector4 &next = points[i + 1 < count ? i + 1 : i], &previous = points[i > 0 ? i - 1 : i];
+        Vector4 tangent(next.x - previous.x, next.y - previous.y, next.z - previous.z, 0);
+        Vector4 side = MKCross(tangent, *normal);
+        const float length = std::sqrt(MKDot3(side, side));
+        if (length > 1e-12f)
+            side = Vector4(side.x / length, side.y / length, side.z / length, 0);
+        const Vector4 &p = points[i];
+        v[2 * i] = {p.x + side.x * halfWidth, p.y + side.y * halfWidth, p.z + side.z * halfWidth,
+                    normal->x, normal->y, normal->z, 0.5f, 0.0f};
+        v[2 * i + 1] = {p.x - side.x * halfWidth, p.y - side.y * halfWidth, p.z - side.z * halfWidth,
+                        normal->x, normal->y, normal->z, 0.5f, 1.0f};
+    }
+    int triangles = 2 * count - 2;
+    if (flags & 1u) {
+        v[2 * count] = v[0];
+        v[2 * count + 1] = v[1];
+        triangles += 2;
+    }
+    MKRibbonBegin(texture, factorColour, -0.001f, 0, 0, 0);
+    g_pD3DDevice->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, (uint32_t)triangles, v, sizeof(MKRibbonVertex));
+    MKRibbonEnd();
+    return 1;
+}
+
+int MKRibbonStart(int texture)
+{
+    mk_ribbon.count = 0;
+    return MKRibbonBegin(texture, 0xFFFFFFFFu, -0.01f, 0, 0, 0);
+}
+
+int MKRibbonAddPair(const Vector4 *point, const Vector4 *normal, float u, float v)
+{
+    if (!point || !normal || mk_ribbon.count + 2 > 2 * MK_RIBBON_POINTS_MAX)
+        return 0;
+    for (int k = 0; k < 2; k++)
+        mk_ribbon.vertices[mk_ribbon.count++] = {point[k].x, point[k].y, point[k].z, normal->x, normal->y,
+                                                 normal->z, u, (float)k * v};
+    return 1;
+}
+
+int MKRibbonFlush()
+{
+    if (g_pD3DDevice && mk_ribbon.count >= 4)
+        g_pD3DDevice->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, (uint32_t)mk_ribbon.count - 2, mk_ribbon.vertices,
+                                      sizeof(MKRibbonVertex));
+    mk_ribbon.count = 0;
+    return 1;
+}
+
+int MKRibbonClose()
+{
+    if (mk_ribbon.count >= 4) {
+        mk_ribbon.vertices[mk_ribbon.count] = mk_ribbon.vertices[0];
+        mk_ribbon.vertices[mk_ribbon.count + 1] = mk_ribbon.vertices[1];
+        mk_ribbon.count += 2;
+    }
+    return MKRibbonFlush();
+}
+
+int MKRibbonFinish()
+{
+    MKRibbonFlush();
+    return MKRibbonEnd();
+}
 
 static void MKFlaresHook(int model) { MKFlaresRender(model); }
 

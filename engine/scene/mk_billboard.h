@@ -37,5 +37,19 @@ float MKVirtualY(float y);
 float MKClampUnit(float value);
 void MKSetCameraMirror(uint32_t value);
 
+/* Ribbons: camera-view strips in world space; factor colour 0xFFFFFFFF = none. */
+constexpr int MK_RIBBON_POINTS_MAX = 256;
+int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDepthWrite, int additive, int doubled);
+int MKRibbonEnd();
+/** A strip along count points (at most MK_RIBBON_POINTS_MAX); flag bit 0 closes the loop. */
+int MKDrawRibbon(int count, const Vector4 *points, const Vector4 *normal, float halfWidth, uint32_t factorColour,
+                 int texture, uint32_t flags);
+/** The immediate strip: pairs of points (point[0] and point[1]) with v 0 and v. */
+int MKRibbonStart(int texture);
+int MKRibbonAddPair(const Vector4 *point, const Vector4 *normal, float u, float v);
+int MKRibbonFlush();
+int MKRibbonClose();
+int MKRibbonFinish();
+
 /** Points model drawing and the deferred list at the flares and billboards. */
 void MKBillboardInstall();

@@ -107,6 +107,25 @@ TEST_F(BillboardTest, BoneBeyondTheModelsBoneListIsIgnored)
     EXPECT_NEAR(position[2], 10.0f, 1e-4f);  // the model's centre, ten units in front of the eye
 }
 
+TEST_F(BillboardTest, RibbonStripsAndClosedLoops)
+{
+    const Vector4 points[3] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}}, up{0, 1, 0, 0};
+    int before = Calls("DrawPrimitiveUP");
+    MKDrawRibbon(1, points, &up, 0.1f, 0xFFFFFFFFu, 0, 0);  // one point is no strip
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before);
+    MKDrawRibbon(3, points, &up, 0.1f, 0xFFFFFFFFu, 0, 1);
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
+    MKRibbonStart(0);
+    const Vector4 pair[2] = {{0, 0, 0, 1}, {0, 1, 0, 1}};
+    EXPECT_EQ(MKRibbonAddPair(pair, &up, 0, 1), 1);
+    MKRibbonFlush();  // one pair draws nothing
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
+    MKRibbonAddPair(pair, &up, 0, 1);
+    MKRibbonAddPair(pair, &up, 1, 1);
+    MKRibbonFinish();
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 2);
+}
+
 TEST_F(BillboardTest, DeferredFlareDrawsOneBillboard)
 {
     AddFlare(0, 0, 1, 0);
