@@ -40,6 +40,7 @@ int MKClearTarget = 1;
 int MKAutoAnimate = 1;
 uint32_t MKFrameRefresh = 60;
 int MKShowStatistics;
+int MKShowFrameRate;
 int MKScreenGrabMode;
 int MKNoPacing;
 int MKOpenScenes;
@@ -230,6 +231,8 @@ static void MKFrameOverlayPass(const MKAppHooks *hooks)
         return;
     if (hooks->AppRenderOverlay)
         hooks->AppRenderOverlay();
+    if ((MKShowStatistics || MKShowFrameRate) && g_mkModuleHooks.overlayStatistics)
+        g_mkModuleHooks.overlayStatistics();
     MKFrameSceneClose();
 }
 

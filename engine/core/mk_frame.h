@@ -74,6 +74,7 @@ extern int MKClearTarget;        ///< clear the colour target (1) or only depth 
 extern int MKAutoAnimate;        ///< automatic animation of the scene nodes (the program turns it off)
 extern uint32_t MKFrameRefresh;  ///< refresh value, 60 unless set; the frame rate is half of it
 extern int MKShowStatistics;     ///< the statistics line is shown
+extern int MKShowFrameRate;      ///< the frame-rate line is shown
 extern int MKScreenGrabMode;     ///< 0 none, 1 grab the next frame, 2 grab every frame
 extern int MKNoPacing;           ///< run frames unpaced
 extern int MKOpenScenes;         ///< scenes begun and not ended

@@ -13,5 +13,6 @@ struct MKModuleHooks {
     void (*freeToPermanentBase)();  ///< shut-down: free models, textures, scenes and the rest
     void (*clearRenderStatistics)(); ///< the renderer's per-frame counters (frame start and end)
     void (*viewDrawn)();            ///< after each view's own drawing (the frustum debug display)
+    void (*overlayStatistics)();    ///< the statistics and frame-rate lines of the overlay pass
 };
 extern MKModuleHooks g_mkModuleHooks;

@@ -28,9 +28,11 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_billboard.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
+#include "engine/scene/mk_text_debug.h"
 
 static MKSceneBlockHandler mk_registry[MK_SCENE_TAGS_MAX + 1];  // entries 1..count
 static int mk_registryCount;
@@ -529,4 +531,6 @@ void MKSceneLayerInstall()
     MKFontInstall();
     MKTextInstall();
     MKSpriteInstall();
+    MKBillboardInstall();
+    MKTextDebugInstall();
 }

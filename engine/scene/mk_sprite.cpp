@@ -170,6 +170,54 @@ int MKDrawSpriteRotated(float x, float y, float width, float height, float z, in
     return 1;
 }
 
+int MKDrawFan(float x, float y, float z, float radius, float startAngle, float angleStep, int segments, int texture,
+              uint32_t colour, uint32_t flags)
+{
+    if (!g_pD3DDevice || segments <= 0)
+        return 1;
+    if (segments > MK_FAN_SEGMENTS_MAX)
+        segments = MK_FAN_SEGMENTS_MAX;
+    const float sx = g_mkDevice.screenWidth * 0.0015625f, sy = g_mkDevice.screenHeight * 0.0020833334f;
+    z = MKClampZ(z);
+    MKScreenVertex v[MK_FAN_SEGMENTS_MAX + 2];
+    v[0] = {x * sx, y * sy, z, 1, colour, 0.5f, 0.5f};
+    for (int i = 0; i <= segments; i++) {
+        const float a = (startAngle + (float)i * angleStep) * (float)M_PI / 180.0f, sn = std::sin(a),
+                    cs = std::cos(a);
+        v[i + 1] = {(x + sn * radius) * sx, (y - cs * radius) * sy, z, 1, colour, 0.5f + sn / 2, 0.5f - cs / 2};
+    }
+    MKSpriteStates(texture, flags);
+    MKSetVertexShader(GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE | GFX_FVF_TEX1);
+    g_pD3DDevice->DrawPrimitiveUP(GFX_PT_TRIANGLEFAN, (uint32_t)segments, v, sizeof(MKScreenVertex));
+    g_pD3DDevice->SetRenderState(GFX_RS_LIGHTING, 1);
+    return 1;
+}
+
+int MKDrawLine2D(float x0, float y0, float x1, float y1, float width, float z, int texture, uint32_t colour,
+                 uint32_t flags)
+{
+    const float dx = x1 - x0, dy = y1 - y0;
+    // Nearly vertical or horizontal lines are an upright sprite of the line's width.
+    if (std::fabs(dx) < width)
+        return MKDrawSpriteSimple(std::fmin(x0, x1) + dx / 2 - width / 2, std::fmin(y0, y1), width, std::fabs(dy),
+                                  z, texture, colour, flags);
+    if (std::fabs(dy) < width)
+        return MKDrawSpriteSimple(std::fmin(x0, x1), std::fmin(y0, y1) + dy / 2 - width / 2, std::fabs(dx), width,
+                                  z, texture, colour, flags);
+    if (!g_pD3DDevice)
+        return 1;
+    const float sx = g_mkDevice.screenWidth * 0.0015625f, sy = g_mkDevice.screenHeight * 0.0020833334f;
+    const float length = std::sqrt(dx * dx + dy * dy), nx = -dy / length * width / 2, ny = dx / length * width / 2;
+    z = MKClampZ(z);
+    const MKScreenVertex v[4] = {{(x0 - nx) * sx, (y0 - ny) * sy, z, 1, colour, 0, 1},
+                                 {(x0 + nx) * sx, (y0 + ny) * sy, z, 1, colour, 0, 0},
+                                 {(x1 - nx) * sx, (y1 - ny) * sy, z, 1, colour, 1, 1},
+                                 {(x1 + nx) * sx, (y1 + ny) * sy, z, 1, colour, 1, 0}};
+    MKSpriteStates(texture, flags);
+    MKDrawQuad(v);
+    return 1;
+}
+
 /* ---- Flares ---- */
 
 static MKFlare mk_flares[MK_FLARES_MAX + 1];   // 1-based
@@ -230,6 +278,12 @@ void MKFlareSetCount(int count)
             link = &mk_flares[*link].next;
         *link = 0;
     }
+}
+
+void MKFlaresSetBone(int model, uint32_t bone)
+{
+    for (int32_t flare = MKFlareFirst(model); flare; flare = mk_flares[flare].next)
+        mk_flares[flare].bone = bone;
 }
 
 void MKSetFlareAlpha(uint8_t alpha) { mk_flareAlpha = (uint32_t)alpha << 24; }

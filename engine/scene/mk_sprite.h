@@ -21,6 +21,15 @@ int MKDrawRect(float x, float y, float width, float height, float z, uint32_t co
 int MKDrawSpriteRotated(float x, float y, float width, float height, float z, int texture, float angle,
                         uint32_t colour, uint32_t flags);
 
+constexpr int MK_FAN_SEGMENTS_MAX = 128;
+/** A screen disc sector: the centre and segments + 1 rim points from startAngle in steps (degrees,
+ *  0 up, clockwise), with the sprite states. At most MK_FAN_SEGMENTS_MAX segments. */
+int MKDrawFan(float x, float y, float z, float radius, float startAngle, float angleStep, int segments, int texture,
+              uint32_t colour, uint32_t flags);
+/** A screen line of the given width; z is the depth the sprite states draw at. */
+int MKDrawLine2D(float x0, float y0, float x1, float y1, float width, float z, int texture, uint32_t colour,
+                 uint32_t flags);
+
 constexpr int MK_FLARES_MAX = 1024;
 
 struct MKFlare {
@@ -44,5 +53,7 @@ int MKFlareFirst(int model);
 int MKFlareCount();
 void MKFlareSetCount(int count);
 void MKSetFlareAlpha(uint8_t alpha);
+/** Sets the bone (1-based output matrix, 0 none) of every flare of a model. */
+void MKFlaresSetBone(int model, uint32_t bone);
 /** Fills the sprite, loading-bar, flare-count and FLR-block hooks. */
 void MKSpriteInstall();

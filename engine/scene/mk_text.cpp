@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_font.h"
 #include "platform/gfx/gfx_device.h"
@@ -497,9 +498,27 @@ int MKTextDraw(MKTextDesc *d)
     return reversed && !w.running ? 0 : 1;
 }
 
-int MKTextDraw3D(const float *, const char *, uint32_t, int, float)
+int MKTextDraw3D(const float *point, const char *string, uint32_t colour, int font, float size)
 {
-    return 0;
+    if (!point || !string)
+        return 0;
+    Vector4 p{point[0], point[1], point[2], 1.0f}, view, clip;
+    MKTransformPoint4(&view, &g_mkCamera.view, &p);
+    MKTransformPoint4(&clip, &g_mkCamera.projection, &view);
+    // Behind the eye, or so close to it that the division would blow up: nothing to draw.
+    if (clip.w <= 1e-6f)
+        return 0;
+    const float x = clip.x / clip.w, y = clip.y / clip.w, z = clip.z / clip.w;
+    MKTextDesc desc = {};
+    desc.string = string;
+    desc.font = font;
+    desc.x = (float)(int)std::lround((x + 1.0f) * (float)g_mkDevice.screenWidth / 2.0f);
+    desc.y = (float)(int)std::lround((1.0f - y) * (float)g_mkDevice.screenHeight / 2.0f);
+    desc.xSize = desc.ySize = 128 + (int32_t)std::lround(size * 1280.0f / clip.w);
+    desc.colour = colour;
+    desc.depth = z - 0.001f;
+    desc.flags = MK_TEXT_FONT | MK_TEXT_XSIZE | MK_TEXT_YSIZE | MK_TEXT_COLOUR | MK_TEXT_DEPTH | MK_TEXT_PIXELS;
+    return MKTextDraw(&desc);
 }
 
 void MKTextInstall()

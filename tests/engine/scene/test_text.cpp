@@ -1,7 +1,12 @@
 /** @file test_text.cpp Text on the recording device: quads read back from the text vertex buffer. */
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_text.h"
+#include "engine/scene/mk_text_debug.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_modules.h"
+#include "engine/render/mk_render_model.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/font_writer.h"
 
@@ -49,6 +54,11 @@ protected:
         int r = MKTextDraw(&d);
         if (result)
             *result = r;
+        return LastQuads();
+    }
+    /** The quads the last draw wrote, read back. */
+    std::vector<Quad> LastQuads()
+    {
         int n = 0;
         GfxVertexBuffer *vb = MKTextLastBuffer(&n);
         std::vector<Quad> quads;
@@ -208,6 +218,66 @@ TEST_F(TextTest, ReversedSizeEffectReportsItsEnd)
     EXPECT_EQ(result, 0);
     e.duration = 0;  // no division by zero
     Draw(d, &result);
+}
+
+TEST_F(TextTest, TextAtAWorldPointShrinksWithDistance)
+{
+    Vector4 eye{0, 0, -10, 1}, target{0, 0, 0, 1};
+    MKSetCameraLookAt(&eye, &target);
+    const float near[3] = {0, 0, 0}, far[3] = {0, 0, 10}, behind[3] = {0, 0, -20}, atEye[3] = {0, 0, -10};
+    ASSERT_EQ(MKTextDraw3D(near, "A", 0xFFFFFFFFu, 1, 1.0f), 1);
+    std::vector<Quad> a = LastQuads();
+    ASSERT_EQ(a.size(), 1u);
+    // The pen starts in the middle of the back buffer, at size 1.0 in pixels.
+    MKTextDesc pen = Desc("A", MK_TEXT_FONT | MK_TEXT_XSIZE | MK_TEXT_YSIZE | MK_TEXT_PIXELS);
+    pen.font = 1;
+    pen.x = 320;
+    pen.y = 240;
+    pen.xSize = pen.ySize = 256;
+    std::vector<Quad> expected = Draw(pen);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_FLOAT_EQ(a[0].left, expected[0].left);
+    EXPECT_FLOAT_EQ(a[0].top, expected[0].top);
+    EXPECT_FLOAT_EQ(a[0].right, expected[0].right);
+    ASSERT_EQ(MKTextDraw3D(far, "A", 0xFFFFFFFFu, 1, 1.0f), 1);
+    std::vector<Quad> b = LastQuads();
+    ASSERT_EQ(b.size(), 1u);
+    // Size 256 (1.0) at distance 10, 128 + 1280 / 20 = 192 at distance 20.
+    EXPECT_NEAR((b[0].right - b[0].left) / (a[0].right - a[0].left), 0.75f, 1e-3f);
+    EXPECT_EQ(MKTextDraw3D(behind, "A", 0xFFFFFFFFu, 1, 1.0f), 0);
+    EXPECT_EQ(MKTextDraw3D(atEye, "A", 0xFFFFFFFFu, 1, 1.0f), 0);
+}
+
+TEST_F(TextTest, StatisticsLinesThroughTheFrameHook)
+{
+    g_mkRenderStats = {7, 3, 2, 2};
+    MKFrameReset();
+    char line[160];
+    MKTextFormatStatistics(line, (int)sizeof line);
+    EXPECT_EQ(std::strncmp(line, "1.0 (7/3/2 : 2) (", 17), 0) << line;
+    MKTextDebugInstall();
+    ASSERT_EQ(g_mkModuleHooks.overlayStatistics, &MKTextDrawStatistics);
+    int before = Calls("DrawIndexedPrimitive");
+    MKShowStatistics = 1;
+    g_mkModuleHooks.overlayStatistics();
+    MKShowStatistics = 0;
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"), before + 5);  // four black shadows, then white
+    MKShowFrameRate = 1;
+    g_mkModuleHooks.overlayStatistics();
+    MKShowFrameRate = 0;
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"), before + 6);
+    g_mkModuleHooks.overlayStatistics = nullptr;
+}
+
+TEST_F(TextTest, EffectNamesAreCutToEightCharacters)
+{
+    const char *names[MK_TEXT_EFFECT_NAMES] = {"Fade", nullptr, "Wobbling_long_name"};
+    MKTextSetEffectNames(names);
+    EXPECT_STREQ(MKTextGetEffectName(0), "Fade");
+    EXPECT_STREQ(MKTextGetEffectName(2), "Wobbling");
+    EXPECT_STREQ(MKTextGetEffectName(MK_TEXT_EFFECT_NAMES), "");
+    MKTextSetEffectNames(nullptr);
+    EXPECT_STREQ(MKTextGetEffectName(0), "Fade");
 }
 
 TEST_F(TextTest, ClippedGlyphIsCutWithItsTexture)
