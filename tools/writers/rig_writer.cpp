@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-/** Adds one line in the spec's layout. */
+/** Adds one line, with the line ending and note lines the writer's settings ask for. */
 static void AddLine(std::string &text, const RigWriterSpec &spec, const std::string &line)
 {
     text += line;
