@@ -9,7 +9,7 @@
  */
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 
 #include <cfloat>

@@ -17,7 +17,7 @@
 #include "engine/core/mk_hash.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model_internal.h"
 #include "engine/render/mk_texture.h"
 

@@ -18,7 +18,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_memory.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "platform/d3dx/d3dx_texture.h"

@@ -13,7 +13,7 @@
 
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"

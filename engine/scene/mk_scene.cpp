@@ -24,7 +24,7 @@
 #include "engine/core/mk_profile.h"
 #include "engine/core/mk_sound.h"
 #include "engine/core/mk_tick.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_render_hooks.h"

@@ -6,7 +6,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_sound.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"

@@ -12,7 +12,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
-#include "engine/render/mk_bytes.h"
+#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"

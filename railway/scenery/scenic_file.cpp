@@ -12,54 +12,26 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "railway/scenery/scenic_internal.h"
 
 static constexpr int kLogLevel = 3;
 
-/** @return the little-endian word at bytes. */
-static uint32_t ReadWord(const uint8_t *bytes)
-{
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-/** @return the little-endian float at bytes. */
-static float ReadFloat(const uint8_t *bytes)
-{
-    uint32_t word = ReadWord(bytes);
-    float value;
-    std::memcpy(&value, &word, 4);
-    return value;
-}
-
-/** Writes a little-endian word at bytes. */
-static void WriteWord(uint8_t *bytes, uint32_t value)
-{
-    for (uint32_t b = 0; b < 4; b++) bytes[b] = static_cast<uint8_t>(value >> (8 * b));
-}
-
-/** Writes a little-endian float at bytes. */
-static void WriteFloat(uint8_t *bytes, float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    WriteWord(bytes, word);
-}
-
 uint32_t SaveScenics(LayoutSink &sink)
 {
     const ScenicState &state = GetScenicState();
     uint8_t record[kScenicRecordSize];
-    WriteWord(record, state.instanceCount);
+    MKPutU32(record, 0, state.instanceCount);
     if (!sink.Write(record, kScenicSectionHeader)) return 0;
     for (uint32_t k = 0; k < state.instanceCount; k++) {
         const ScenicInstance &item = state.instances[k];
         std::memset(record, 0, sizeof record);
-        WriteFloat(record, item.position.x);
-        WriteFloat(record + 4, item.position.y);
-        WriteFloat(record + 8, item.position.z);
-        WriteFloat(record + 12, item.position.w);
-        WriteFloat(record + 16, item.rotation);
+        MKPutF32(record, 0, item.position.x);
+        MKPutF32(record + 4, 0, item.position.y);
+        MKPutF32(record + 8, 0, item.position.z);
+        MKPutF32(record + 12, 0, item.position.w);
+        MKPutF32(record + 16, 0, item.rotation);
         std::snprintf(reinterpret_cast<char *>(record + 20), kScenicFileIdSize, "%s", state.kinds[item.kind].id);
         if (!sink.Write(record, kScenicRecordSize)) return 0;
     }
@@ -72,7 +44,7 @@ uint32_t ParseScenics(const uint8_t *data, size_t length, ScenicStage &stage, si
         MKPrintf(kLogLevel, "Scenics section refused: too short for its count\n");
         return 0;
     }
-    uint32_t count = ReadWord(data);
+    uint32_t count = MKGetU32(data, 0);
     if (count > kMaxScenicInstances) {
         MKPrintf(kLogLevel, "Scenics section refused: %u items, at most %u\n", count, kMaxScenicInstances);
         return 0;
@@ -88,7 +60,7 @@ uint32_t ParseScenics(const uint8_t *data, size_t length, ScenicStage &stage, si
         StagedScenic &item = items[k];
         float numbers[5];
         for (uint32_t f = 0; f < 5; f++) {
-            numbers[f] = ReadFloat(record + 4 * f);
+            numbers[f] = MKGetF32(record + 4 * f, 0);
             if (!std::isfinite(numbers[f])) {
                 MKPrintf(kLogLevel, "Scenics section refused: item %u holds a number that is not finite\n", k + 1);
                 return 0;

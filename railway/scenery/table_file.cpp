@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
 #include "railway/scenery/table_services.h"
@@ -27,56 +28,29 @@ static constexpr int32_t kTerrainBlocks = 8; ///< terrain blocks per side that a
 static constexpr float kLargestNumber = 1e6f;
 static constexpr int kLogLevel = 3;
 
-static void PutU32(uint8_t *at, uint32_t v)
-{
-    for (int b = 0; b < 4; b++) at[b] = static_cast<uint8_t>(v >> (8 * b));
-}
-
-static void PutF32(uint8_t *at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(at, v);
-}
-
-static uint32_t GetU32(const uint8_t *at)
-{
-    uint32_t v = 0;
-    for (int b = 0; b < 4; b++) v |= static_cast<uint32_t>(at[b]) << (8 * b);
-    return v;
-}
-
-static float GetF32(const uint8_t *at)
-{
-    uint32_t v = GetU32(at);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-
 /** Builds one outline's record; slots past the count are written as they stand. */
 static void WriteOutline(uint8_t *record, const TablePolygon &outline)
 {
     for (int32_t i = 0; i < kTablePolygonPoints; i++) {
         const Vector4 &p = outline.points[i];
-        PutF32(record + kOffPoints + 16 * i, p.x);
-        PutF32(record + kOffPoints + 16 * i + 4, p.y);
-        PutF32(record + kOffPoints + 16 * i + 8, p.z);
-        PutF32(record + kOffPoints + 16 * i + 12, p.w);
-        PutU32(record + kOffCurved + 4 * i, static_cast<uint32_t>(outline.curved[i]));
+        MKPutF32(record + kOffPoints + 16 * i, 0, p.x);
+        MKPutF32(record + kOffPoints + 16 * i + 4, 0, p.y);
+        MKPutF32(record + kOffPoints + 16 * i + 8, 0, p.z);
+        MKPutF32(record + kOffPoints + 16 * i + 12, 0, p.w);
+        MKPutU32(record + kOffCurved + 4 * i, 0, static_cast<uint32_t>(outline.curved[i]));
     }
-    PutU32(record + kOffCount, static_cast<uint32_t>(outline.count));
-    PutU32(record + kOffClosed, static_cast<uint32_t>(outline.closed));
-    PutU32(record + kOffSelected, static_cast<uint32_t>(outline.selected));
-    PutU32(record + kOffHovered, static_cast<uint32_t>(outline.hovered));
-    PutF32(record + kOffScale, outline.scale);
+    MKPutU32(record + kOffCount, 0, static_cast<uint32_t>(outline.count));
+    MKPutU32(record + kOffClosed, 0, static_cast<uint32_t>(outline.closed));
+    MKPutU32(record + kOffSelected, 0, static_cast<uint32_t>(outline.selected));
+    MKPutU32(record + kOffHovered, 0, static_cast<uint32_t>(outline.hovered));
+    MKPutF32(record + kOffScale, 0, outline.scale);
 }
 
 uint32_t SavePolyBuild(LayoutSink &sink)
 {
     uint8_t header[kPolyBuildHeader];
     std::memcpy(header, kPolyBuildTag, kPolyBuildTagSize);
-    PutU32(header + kPolyBuildTagSize, static_cast<uint32_t>(gTablePolygons.count));
+    MKPutU32(header + kPolyBuildTagSize, 0, static_cast<uint32_t>(gTablePolygons.count));
     if (!sink.Write(header, sizeof header)) return 0;
     uint8_t record[kPolyBuildRecordSize];
     for (int32_t k = 0; k < gTablePolygons.count; k++) {
@@ -99,22 +73,22 @@ static int Sane(float f)
 static const char *ReadOutline(const uint8_t *record, TablePolygon &outline)
 {
     outline = TablePolygon();
-    int32_t count = static_cast<int32_t>(GetU32(record + kOffCount));
+    int32_t count = static_cast<int32_t>(MKGetU32(record + kOffCount, 0));
     if (count < 0 || count > kTablePolygonPoints) return "point count out of range";
     outline.count = count;
-    outline.closed = static_cast<int32_t>(GetU32(record + kOffClosed));
-    outline.selected = static_cast<int32_t>(GetU32(record + kOffSelected));
-    outline.hovered = static_cast<int32_t>(GetU32(record + kOffHovered));
-    outline.scale = GetF32(record + kOffScale);
+    outline.closed = static_cast<int32_t>(MKGetU32(record + kOffClosed, 0));
+    outline.selected = static_cast<int32_t>(MKGetU32(record + kOffSelected, 0));
+    outline.hovered = static_cast<int32_t>(MKGetU32(record + kOffHovered, 0));
+    outline.scale = MKGetF32(record + kOffScale, 0);
     if (outline.selected < -1 || outline.selected >= count) return "selected point out of range";
     if (outline.hovered != -1 && !outline.HasEdge(outline.hovered)) return "hovered edge out of range";
     if (!Sane(outline.scale)) return "scale not finite";
     for (int32_t i = 0; i < count; i++) {
         const uint8_t *at = record + kOffPoints + 16 * i;
-        Vector4 p(GetF32(at), GetF32(at + 4), GetF32(at + 8), GetF32(at + 12));
+        Vector4 p(MKGetF32(at, 0), MKGetF32(at + 4, 0), MKGetF32(at + 8, 0), MKGetF32(at + 12, 0));
         if (!Sane(p.x) || !Sane(p.y) || !Sane(p.z) || !Sane(p.w)) return "point not finite";
         outline.points[i] = p;
-        outline.curved[i] = static_cast<int32_t>(GetU32(record + kOffCurved + 4 * i));
+        outline.curved[i] = static_cast<int32_t>(MKGetU32(record + kOffCurved + 4 * i, 0));
     }
     return nullptr;
 }
@@ -129,7 +103,7 @@ uint32_t ParsePolyBuild(const uint8_t *data, size_t length, PolyBuildStage &stag
         MKPrintf(kLogLevel, "Table section refused: no \"POLY_BUILD\" tag\n");
         return 0;
     }
-    int32_t count = static_cast<int32_t>(GetU32(data + kPolyBuildTagSize));
+    int32_t count = static_cast<int32_t>(MKGetU32(data + kPolyBuildTagSize, 0));
     if (count < 0 || count > kMaxTablePolygons) {
         MKPrintf(kLogLevel, "Table section refused: %d outlines, at most %d fit\n", count, kMaxTablePolygons);
         return 0;

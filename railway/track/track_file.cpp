@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
@@ -57,17 +58,9 @@ uint32_t LayoutBufferSink::Write(const uint8_t *data, size_t size)
 struct RecordWriter {
     uint8_t *record; ///< the record's bytes
 
-    void U32(uint32_t offset, uint32_t v)
-    {
-        for (int b = 0; b < 4; b++) record[offset + b] = static_cast<uint8_t>(v >> (8 * b));
-    }
+    void U32(uint32_t offset, uint32_t v) { MKPutU32(record, offset, v); }
     void I32(uint32_t offset, int32_t v) { U32(offset, static_cast<uint32_t>(v)); }
-    void F32(uint32_t offset, float f)
-    {
-        uint32_t v;
-        std::memcpy(&v, &f, 4);
-        U32(offset, v);
-    }
+    void F32(uint32_t offset, float f) { MKPutF32(record, offset, f); }
     void Vec(uint32_t offset, const Vector4 &v)
     {
         F32(offset, v.x);
@@ -85,18 +78,11 @@ struct RecordReader {
     uint32_t badOffset = kNoOffset; ///< offset of the first such float, kNoOffset while there is none
     float badValue = 0.0f;          ///< its value
 
-    uint32_t U32(uint32_t offset) const
-    {
-        uint32_t v = 0;
-        for (int b = 0; b < 4; b++) v |= static_cast<uint32_t>(record[offset + b]) << (8 * b);
-        return v;
-    }
+    uint32_t U32(uint32_t offset) const { return MKGetU32(record, offset); }
     int32_t I32(uint32_t offset) const { return static_cast<int32_t>(U32(offset)); }
     float F32(uint32_t offset)
     {
-        uint32_t v = U32(offset);
-        float f;
-        std::memcpy(&f, &v, 4);
+        float f = MKGetF32(record, offset);
         if (!(std::fabs(f) <= kLargestNumber) && badOffset == kNoOffset) {
             badOffset = offset;
             badValue = f;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/trains_hooks.h"
@@ -34,16 +35,8 @@ static constexpr float kDistanceSlack = 1e-3f;   ///< rounding a move may leave 
 struct FieldWriter {
     uint8_t *bytes; ///< the record
 
-    void Word(uint32_t at, uint32_t value)
-    {
-        for (uint32_t b = 0; b < 4; b++) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
-    }
-    void Float(uint32_t at, float value)
-    {
-        uint32_t word;
-        std::memcpy(&word, &value, 4);
-        Word(at, word);
-    }
+    void Word(uint32_t at, uint32_t value) { MKPutU32(bytes, at, value); }
+    void Float(uint32_t at, float value) { MKPutF32(bytes, at, value); }
     void Vector(uint32_t at, const Vector4 &v)
     {
         Float(at, v.x);
@@ -66,17 +59,10 @@ struct FieldReader {
     const uint8_t *bytes; ///< the record
     uint32_t badNumber;   ///< 1 once a float was not finite, or absurdly large
 
-    uint32_t Word(uint32_t at) const
-    {
-        uint32_t value = 0;
-        for (uint32_t b = 0; b < 4; b++) value |= static_cast<uint32_t>(bytes[at + b]) << (8 * b);
-        return value;
-    }
+    uint32_t Word(uint32_t at) const { return MKGetU32(bytes, at); }
     float Float(uint32_t at)
     {
-        uint32_t word = Word(at);
-        float value;
-        std::memcpy(&value, &word, 4);
+        float value = MKGetF32(bytes, at);
         if (!(std::fabs(value) <= kLargestNumber)) badNumber = 1;
         return value;
     }

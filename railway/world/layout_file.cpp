@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
 #include "railway/scenery/scenic_file.h"
@@ -34,32 +35,14 @@ static constexpr uint32_t kMaxStockIds = kMaxRakes * kMaxRakeVehicles; ///< ids 
 
 /** Little-endian fields of a block. */
 struct LayoutFields {
-    static uint32_t Word(const uint8_t *at)
-    {
-        return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-               static_cast<uint32_t>(at[3]) << 24;
-    }
-    static float Float(const uint8_t *at)
-    {
-        uint32_t w = Word(at);
-        float f;
-        std::memcpy(&f, &w, 4);
-        return f;
-    }
+    static uint32_t Word(const uint8_t *at) { return MKGetU32(at, 0); }
+    static float Float(const uint8_t *at) { return MKGetF32(at, 0); }
     static Vector4 Vector(const uint8_t *at)
     {
         return Vector4(Float(at), Float(at + 4), Float(at + 8), Float(at + 12));
     }
-    static void PutWord(uint8_t *at, uint32_t v)
-    {
-        for (int b = 0; b < 4; b++) at[b] = static_cast<uint8_t>(v >> (8 * b));
-    }
-    static void PutFloat(uint8_t *at, float f)
-    {
-        uint32_t w;
-        std::memcpy(&w, &f, 4);
-        PutWord(at, w);
-    }
+    static void PutWord(uint8_t *at, uint32_t v) { MKPutU32(at, 0, v); }
+    static void PutFloat(uint8_t *at, float f) { MKPutF32(at, 0, f); }
     static void PutVector(uint8_t *at, const Vector4 &v)
     {
         PutFloat(at, v.x);
@@ -77,26 +60,11 @@ static uint32_t WriteWord(LayoutSink &sink, uint32_t value)
     return sink.Write(bytes, 4);
 }
 
-/** Writes count zero bytes. */
-static uint32_t WriteZeros(LayoutSink &sink, size_t count)
-{
-    static const uint8_t zeros[4096] = {};
-    while (count > 0) {
-        size_t n = std::min(count, sizeof zeros);
-        if (!sink.Write(zeros, n)) return 0;
-        count -= n;
-    }
-    return 1;
-}
-
 /** A staged section that holds one value. */
 template <typename T> class LayoutStagedValue : public LayoutStaged {
 public:
     T value; ///< what the parser read
 };
-
-/** A section that carries nothing yet but was checked. */
-class LayoutStagedNothing : public LayoutStaged {};
 
 /** Refuses a section with a log line. */
 static uint32_t Refuse(const char *section, const char *fault)

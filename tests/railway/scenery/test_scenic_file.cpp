@@ -5,23 +5,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "railway/scenery/scenic_file.h"
 #include "tests/railway/scenery/test_scenic_fixture.h"
 
 namespace {
 
-void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
-{
-    for (int b = 0; b < 4; b++) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
-}
+void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value) { MKPutU32(bytes.data(), at, value); }
 
-void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    PutWord(bytes, at, word);
-}
+void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value) { MKPutF32(bytes.data(), at, value); }
 
 std::vector<uint8_t> Saved()
 {

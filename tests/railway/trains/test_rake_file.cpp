@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/mk_bytes.h"
 #include "railway/trains/rake_file.h"
 #include "tests/railway/trains/trains_test.h"
 
@@ -24,17 +25,9 @@ float FloatAt(const std::vector<uint8_t> &bytes, size_t at)
     return value;
 }
 
-void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
-{
-    for (int b = 0; b < 4; b++) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
-}
+void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value) { MKPutU32(bytes.data(), at, value); }
 
-void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value)
-{
-    uint32_t word;
-    std::memcpy(&word, &value, 4);
-    PutWord(bytes, at, word);
-}
+void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value) { MKPutF32(bytes.data(), at, value); }
 
 std::vector<uint8_t> Saved()
 {

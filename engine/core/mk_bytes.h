@@ -1,4 +1,4 @@
-/** @file mk_bytes.h Little-endian fields of the renderer's file formats, read at their offsets.
+/** @file mk_bytes.h Little-endian fields of the program's file formats, read and written at their offsets.
  *  Callers check the offsets against the data length first; these only assemble the bytes. */
 #pragma once
 
@@ -27,6 +27,22 @@ inline float MKGetF32(const uint8_t *p, size_t offset)
     float f;
     memcpy(&f, &bits, 4);
     return f;
+}
+
+inline void MKPutU32(uint8_t *p, size_t offset, uint32_t v)
+{
+    p += offset;
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+inline void MKPutF32(uint8_t *p, size_t offset, float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, 4);
+    MKPutU32(p, offset, bits);
 }
 
 /** 1 when count records of size bytes starting at offset lie inside length (no overflow). */
