@@ -93,8 +93,7 @@ TEST_F(D3dxTextureTest, EmptyDataChunksOfAPngAreSkipped)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(Texel(t, 0, 9), 0xFF000000u | 32u << 16 | 64u << 8 | 200u);
     t->Release();
-    std::string path = std::string(__FILE__);
-    path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/png-empty-first-data";
+    std::string path = CMX2_TESTS_DIR "/fuzz/regressions/d3dx/png-empty-first-data";
     FILE *f = fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::vector<uint8_t> found(4096);
@@ -182,8 +181,7 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
     // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), and a few
     // run-length bytes that claim an image wider than any texture.
     for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "tga-rle-wider-than-2048"}) {
-        std::string path = std::string(__FILE__);
-        path = path.substr(0, path.rfind('/')) + "/../fuzz/regressions/d3dx/" + name;
+        std::string path = std::string(CMX2_TESTS_DIR "/fuzz/regressions/d3dx/") + name;
         FILE *f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;
         std::vector<uint8_t> jpeg(4096);
