@@ -7,8 +7,6 @@
 # adding a reader does not lengthen CI by a fixed run of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# ccache keys on paths relative to the work tree, so a fresh clone in another folder reuses the cache.
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 
 bash scripts/build.sh
