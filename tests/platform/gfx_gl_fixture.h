@@ -31,23 +31,23 @@ class GfxGLTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64, kHeight = 48;
 
-    static SDL_Window *MakeWindow(uint32_t flags)
+    static SDL_Window *MakeWindow(uint32_t flags, uint32_t width = kWidth, uint32_t height = kHeight)
     {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             return nullptr;
         PlatRequestGLDrawable();
-        return SDL_CreateWindow("gfx test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | flags);
+        return SDL_CreateWindow("gfx test", 0, 0, (int)width, (int)height, SDL_WINDOW_OPENGL | flags);
     }
 
     void SetUp() override
     {
-        window_ = MakeWindow(SDL_WINDOW_HIDDEN);
+        window_ = MakeWindow(SDL_WINDOW_HIDDEN, width_, height_);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         system_ = GfxCreateSystem();
         GfxPresentParams pp = {};
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
+        pp.backBufferWidth = width_;
+        pp.backBufferHeight = height_;
         pp.backBufferFormat = GFX_FMT_X8R8G8B8;
         pp.windowed = 1;
         pp.enableAutoDepthStencil = 1;
@@ -108,6 +108,15 @@ protected:
         return t;
     }
 
+    /** The whole back buffer, row by row. */
+    std::vector<uint32_t> Picture()
+    {
+        std::vector<uint32_t> p((size_t)width_ * height_);
+        EXPECT_EQ(dev_->ReadPixels(0, 0, width_, height_, p.data()), GFX_OK);
+        return p;
+    }
+
+    uint32_t width_ = kWidth, height_ = kHeight;   ///< a test with a larger picture sets these first
     SDL_Window *window_ = nullptr;
     GfxSystem *system_ = nullptr;
     GfxDevice *dev_ = nullptr;
