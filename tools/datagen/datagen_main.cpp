@@ -14,6 +14,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
+    {"rolling stock", DatagenStock},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;
