@@ -97,7 +97,10 @@ struct StockBuilder {
     /** Adds a finished model and returns its id word. */
     uint32_t Model(const std::string &name, MeshBuilder &mesh, const float pivot[3])
     {
-        spec.models.push_back({spec.code + "_" + name, ++nextId, mesh.Image(pivot)});
+        StockModelSpec model{spec.code + "_" + name, ++nextId, mesh.Image(pivot), {}, {}};
+        for (int k = 0; k < 3; k++)
+            model.low[k] = mesh.low[k], model.high[k] = mesh.high[k];
+        spec.models.push_back(model);
         return nextId;
     }
     uint32_t Body(const std::string &name, MeshBuilder &mesh)

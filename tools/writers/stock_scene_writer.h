@@ -13,6 +13,7 @@ struct StockModelSpec {
     std::string name;
     uint32_t id;
     std::vector<uint8_t> image;
+    float low[3], high[3];   ///< the model's box in the engine frame, for tools that place vehicles without loading them
 };
 
 /** What a stock scene holds, in the order the file stores it. */

@@ -5,7 +5,9 @@
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
+#include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/world/layout_file.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "tests/engine/render/render_fixture.h"
@@ -20,6 +22,8 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        MKModelTableShutdown();
+        MKModelTableInit(1024);   // whole trains: every vehicle holds its own models
         ResetTrainsHooks();
         InstallStockSceneHooks();
         MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
@@ -93,6 +97,23 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
         FreeStockKindCopy(copy);
     }
     EXPECT_EQ(MKModelCount(), settled);
+}
+
+TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
+{
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    uint32_t inUse = 0, withLoco = 0, capacity = 0, vehicles = 0;
+    CountRakes(inUse, withLoco, capacity, vehicles);
+    EXPECT_EQ(inUse, 2u);
+    EXPECT_EQ(withLoco, 2u);
+    EXPECT_EQ(vehicles, 9u);
+    EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1001");
+    EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
+    EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
+    ClearAllRakes();
 }
 
 TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)
