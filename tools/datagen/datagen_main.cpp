@@ -15,6 +15,8 @@ static const DatagenStep kDatagenSteps[] = {
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
     {"rolling stock", DatagenStock},
+    {"splash picture", DatagenSplash},
+    {"room scenes", DatagenRooms},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -19,3 +19,11 @@ struct StockSceneSpec;
 std::vector<StockSceneSpec> DatagenStockKinds();
 /** The rolling-stock scenes "scenes\\trains\\<code>.msf", one per kind. */
 int DatagenStock(const char *root);
+/** The title picture "titlescreen\splash.bmp". */
+int DatagenSplash(const char *root);
+/** The title picture's bytes (tests look at them). */
+std::vector<uint8_t> DatagenSplashImage();
+/** The room scenes "scenes\loft.msf", "garage.msf", "bedroom.msf" and "gamesroom_test.msf". */
+int DatagenRooms(const char *root);
+/** Room scene n (0 loft, 1 garage, 2 bedroom, 3 games room) as written. */
+std::vector<uint8_t> DatagenRoomScene(int room);
