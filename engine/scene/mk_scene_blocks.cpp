@@ -143,8 +143,6 @@ uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *, MKScene
 
 uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Occluder", h); }
 
-uint32_t MKSceneBlockLines(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Line effect", h); }
-
 
 /** Checks a string table: the offsets fit, every string ends inside the data. */
 static int MKSceneStringsValid(const uint8_t *d, uint32_t size)
