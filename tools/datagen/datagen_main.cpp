@@ -15,6 +15,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
     {"rolling stock", DatagenStock},
+    {"steam", DatagenSteam},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -16,3 +16,5 @@ int DatagenWriteSounds(const char *root);
 int DatagenFonts(const char *root);
 /** The rolling-stock scenes "scenes\\trains\\<code>.msf", one per kind. */
 int DatagenStock(const char *root);
+/** The steam scene "scenes\\effects\\steam.msf": the texture "steam" and one steam template. */
+int DatagenSteam(const char *root);
