@@ -30,6 +30,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
+#include "engine/scene/mk_sprite.h"
 #include "platform/gfx/gfx_device.h"
 
 static struct {
@@ -589,23 +590,9 @@ static void MKParticleDrawBatch(const MKParticleSystem *s, int first, uint32_t v
         MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
         if (s->blendMode != 0)
             d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
-        d->SetTextureStageState(0, GFX_TSS_COLOROP,
-                                (s->flags & MK_PARTICLE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE);
-        d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-        d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
-        d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
-        d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
-        d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
-        d->SetTextureStageState(0, GFX_TSS_RESULTARG, GFX_TA_CURRENT);
-        d->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_NONE);
-        d->SetTextureStageState(0, GFX_TSS_ADDRESSU, GFX_TADDRESS_CLAMP);
-        d->SetTextureStageState(0, GFX_TSS_ADDRESSV, GFX_TADDRESS_CLAMP);
-        if (!g_mkShaderMode) {
-            d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, 0);
-            d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, 0);
-        }
-        d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
-        d->SetTextureStageState(1, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
+        // Outside vertex-shader mode the coordinates come from set 0 without a transform.
+        MKModulateStageStates((s->flags & MK_PARTICLE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE,
+                              !g_mkShaderMode);
         MKSetTexture(0, (int)s->texture);
     }
     MKSetStreamSource(mk_ptl.vertices[mk_ptl.current], MK_PARTICLE_VERTEX_SIZE);

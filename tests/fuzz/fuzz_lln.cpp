@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/render/mk_camera.h"
 #include "engine/scene/mk_effect.h"
 #include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene.h"
-#include "tests/fuzz/render_fuzz.h"
+#include "tests/fuzz/particle_fuzz.h"
 
 static int MKUsedEffects()
 {
@@ -22,14 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > (1u << 16))
         return 0;
-    RenderFuzzBegin();
-    static int ready = [] {
-        MKParticlesInit();
-        Vector4 eye(0, -20, 0), target(0, 0, 0), up(0, 0, -1);
-        MKSetCamera(&eye, &target, &up);
-        return 1;
-    }();
-    (void)ready;
+    ParticleFuzzBegin();
     std::vector<uint8_t> copy(data, data + size);
     MKScene scene = {};
     MKSceneBlockHeader h{};
