@@ -4,16 +4,15 @@
 // MKParticlesRenderAll, then a one-pixel read back so that queued work counts.
 // Reported: the frame as a fraction of the 33.3 ms budget and the time per particle drawn.
 
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_gl_window.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_particle.h"
-#include "platform/window/plat_window.h"
 #include "tools/writers/particle_writer.h"
 
 namespace {
@@ -21,28 +20,12 @@ namespace {
 constexpr int kSystems = 32;
 
 struct SteamScene {
-    SDL_Window *window = nullptr;
-    GfxSystem *system = nullptr;
+    BenchGLWindow gl;
 
     bool Open()
     {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        if (!gl.Open(1280, 800))
             return false;
-        PlatRequestGLDrawable();
-        window = SDL_CreateWindow("bench", 0, 0, 1280, 800, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window)
-            return false;
-        system = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = 1280;
-        pp.backBufferHeight = 800;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        if (system->CreateDevice(window, 0x84, &pp, &g_pD3DDevice) != GFX_OK)
-            return false;
-        g_mkDevice.screenWidth = 1280;
-        g_mkDevice.screenHeight = 800;
         MKSSetHashMode(6);
         MKTexturesReset();
         MKMaterialReset();
@@ -105,13 +88,6 @@ struct SteamScene {
     {
         MKParticlesShutdown();
         MKTexturesReset();
-        if (g_pD3DDevice)
-            g_pD3DDevice->Release();
-        g_pD3DDevice = nullptr;
-        if (system)
-            system->Release();
-        if (window)
-            SDL_DestroyWindow(window);
     }
 };
 

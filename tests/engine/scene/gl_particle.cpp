@@ -16,14 +16,12 @@
 #include "engine/scene/mk_scene.h"
 #include "tests/engine/core/test_files_temp.h"
 #include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
 #include "tools/writers/model_writer.h"
 #include "tools/writers/particle_writer.h"
 #include "tools/writers/scene_writer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -40,8 +38,8 @@ protected:
         MKSetVertexShader(0xFFFFFFFFu);
         MKInvalidateTransformCache(1, 1, 1);
         MKClearViews();
-        g_mkDevice.screenWidth = kWidth;
-        g_mkDevice.screenHeight = kHeight;
+        g_mkDevice.screenWidth = (float)width_;
+        g_mkDevice.screenHeight = (float)height_;
         MKSetClipRange(1.0f, 1000.0f);
         MKSetDepthRange(0.0f, 1.0f);
         MKParticlesInit();
@@ -203,30 +201,29 @@ std::vector<uint8_t> BoxModel()
     return BuildNgm(m);
 }
 
-/** Writes the picture as a binary PPM next to the test's working folder for a look. */
-void SavePicture(const std::vector<uint32_t> &pixels, uint32_t w, uint32_t h, const char *path)
-{
-    FILE *f = fopen(path, "wb");
-    if (!f)
-        return;
-    fprintf(f, "P6\n%u %u\n255\n", w, h);
-    for (uint32_t argb : pixels) {
-        const unsigned char rgb[3] = {(unsigned char)(argb >> 16), (unsigned char)(argb >> 8), (unsigned char)argb};
-        fwrite(rgb, 1, 3, f);
+/** A picture large enough to look at. */
+class LocomotiveGLTest : public ParticleGLTest {
+protected:
+    void SetUp() override
+    {
+        width_ = 320;
+        height_ = 240;
+        ParticleGLTest::SetUp();
     }
-    fclose(f);
-}
+};
 
-TEST_F(ParticleGLTest, LocomotiveSteamTrailsTheMovingModel)
+TEST_F(LocomotiveGLTest, SteamTrailsTheMovingModel)
 {
-    TempWorkingFolder folder;
-    const float chimney[3] = {1.4f, 0.0f, -1.0f};   // front top, from the model's centre
-    SceneBlock ptl{"PTL", "steam", BuildPtlBlock(SteamBlock("textures\\effects\\steam.p32", chimney))};
-    ptl.word = 1;
-    folder.Write("scenes/loco.MSF", BuildScene({SceneBlock{"TXT", "steam", SteamTexture(32)},
-                                                SceneBlock{"MDL", "loco", BoxModel()}, ptl}));
     MKScene *scene = nullptr;
-    ASSERT_TRUE(MKSceneLoad("scenes\\loco.msf", &scene));
+    {
+        TempWorkingFolder folder;
+        const float chimney[3] = {1.4f, 0.0f, -1.0f};   // front top, from the model's centre
+        SceneBlock ptl{"PTL", "steam", BuildPtlBlock(SteamBlock("textures\\effects\\steam.p32", chimney))};
+        ptl.word = 1;
+        folder.Write("scenes/loco.MSF", BuildScene({SceneBlock{"TXT", "steam", SteamTexture(32)},
+                                                    SceneBlock{"MDL", "loco", BoxModel()}, ptl}));
+        ASSERT_TRUE(MKSceneLoad("scenes\\loco.msf", &scene));
+    }
     const int loco = MKSceneGetModel(scene, 0, 0);
     const int system = (int)scene->firstParticles;
     ASSERT_NE(loco, 0);
@@ -248,20 +245,19 @@ TEST_F(ParticleGLTest, LocomotiveSteamTrailsTheMovingModel)
     MKSetNoDefer(0);
     MKParticlesRenderAll();
 
-    std::vector<uint32_t> picture(kWidth * kHeight);
-    ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, picture.data()), GFX_OK);
-    if (const char *out = getenv("CMX2_PICTURE_DIR"))
-        SavePicture(picture, kWidth, kHeight, (std::string(out) + "/loco_steam.ppm").c_str());
+    const std::vector<uint32_t> picture = Picture();
+    WritePng("particle_locomotive_steam.png", picture, width_, height_);
 
     // Where the chimney and the box's top are on the screen now.
     Vector4 centre;
     MKModelGetBoundingSphere(loco, &centre, 1);
-    auto screen = [](const Vector4 &p, float *sx, float *sy) {
+    const float w = (float)width_, h = (float)height_;
+    auto screen = [w, h](const Vector4 &p, float *sx, float *sy) {
         Vector4 view, clip;
         MKTransformPoint4(&view, &g_mkCamera.view, &p);
         MKTransformPoint4(&clip, &g_mkCamera.projection, &view);
-        *sx = (clip.x / clip.w + 1.0f) * kWidth / 2.0f;
-        *sy = (1.0f - clip.y / clip.w) * kHeight / 2.0f;
+        *sx = (clip.x / clip.w + 1.0f) * w / 2.0f;
+        *sy = (1.0f - clip.y / clip.w) * h / 2.0f;
     };
     float chimneyX, chimneyY, topX, topY;
     screen(Vector4(centre.x + 1.4f, centre.y, centre.z - 1.0f, 1.0f), &chimneyX, &chimneyY);
@@ -269,12 +265,12 @@ TEST_F(ParticleGLTest, LocomotiveSteamTrailsTheMovingModel)
     // Steam is whiter than the sky: count it above the box, either side of the chimney.
     int behind = 0, ahead = 0;
     for (uint32_t y = 0; (float)y < topY - 1.0f; y++)
-        for (uint32_t px = 0; px < kWidth; px++) {
-            const uint32_t c = picture[y * kWidth + px];
+        for (uint32_t px = 0; px < width_; px++) {
+            const uint32_t c = picture[y * width_ + px];
             if (Channel(c, 16) > 0x70 && Channel(c, 8) > 0x80 && Channel(c, 0) > 0x90)
                 ((float)px < chimneyX ? behind : ahead)++;
         }
-    EXPECT_GT(behind, 20);
+    EXPECT_GT(behind, 400);
     EXPECT_GT(behind, 3 * ahead);
     int systems = 0, particles = 0;
     MKParticlesGetCounters(&systems, &particles);
