@@ -1,6 +1,7 @@
 /** @file datagen_steam.cpp The steam scene: a soft puff texture and the steam template, for the
- *  rolling stock's scenes to carry (a stock scene sets the chimney offset and the model index). A PTL block names its texture by a path whose base name is a
- *  TXT block earlier in the same scene, so the texture comes first. */
+ *  rolling stock's scenes to carry (a stock scene sets the chimney offset and the model index).
+ *  A PTL block names its texture by a path whose base name is a TXT block earlier in the same
+ *  scene, so the texture comes first. */
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/writers/particle_writer.h"
