@@ -14,5 +14,6 @@ struct MKModuleHooks {
     void (*clearRenderStatistics)(); ///< the renderer's per-frame counters (frame start and end)
     void (*viewDrawn)();            ///< after each view's own drawing (the frustum debug display)
     void (*overlayStatistics)();    ///< the statistics and frame-rate lines of the overlay pass
+    void (*particlesShutdown)();    ///< shut-down: the particle table and its buffers
 };
 extern MKModuleHooks g_mkModuleHooks;

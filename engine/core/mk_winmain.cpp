@@ -152,6 +152,8 @@ void MKShutdown()
         g_mkModuleHooks.texturesReset();
     if (g_mkModuleHooks.freeToPermanentBase)
         g_mkModuleHooks.freeToPermanentBase();
+    if (g_mkModuleHooks.particlesShutdown)
+        g_mkModuleHooks.particlesShutdown();
     MKSoundShutdown(); // waits for the stream worker
     MKInputShutdown();
     MKInputReleaseMain();

@@ -29,6 +29,7 @@
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_billboard.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
@@ -533,4 +534,5 @@ void MKSceneLayerInstall()
     MKSpriteInstall();
     MKBillboardInstall();
     MKTextDebugInstall();
+    MKParticlesInstall();
 }

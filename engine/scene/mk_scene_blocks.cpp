@@ -139,13 +139,10 @@ uint32_t MKSceneBlockTexture(const MKSceneBlockHeader *h, uint8_t *data, MKScene
     return 1;
 }
 
-uint32_t MKSceneBlockParticles(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Particle", h); }
-
 uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Shadow proxy", h); }
 
 uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Occluder", h); }
 
-uint32_t MKSceneBlockLines(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Line effect", h); }
 
 /** Checks a string table: the offsets fit, every string ends inside the data. */
 static int MKSceneStringsValid(const uint8_t *d, uint32_t size)

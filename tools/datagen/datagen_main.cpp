@@ -17,6 +17,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"rolling stock", DatagenStock},
     {"splash picture", DatagenSplash},
     {"room scenes", DatagenRooms},
+    {"steam", DatagenSteam},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -27,3 +27,5 @@ std::vector<uint8_t> DatagenSplashImage();
 int DatagenRooms(const char *root);
 /** Room scene n (0 loft, 1 garage, 2 bedroom, 3 games room) as written. */
 std::vector<uint8_t> DatagenRoomScene(int room);
+/** The steam scene "scenes\\effects\\steam.msf": the texture "steam" and one steam template. */
+int DatagenSteam(const char *root);
