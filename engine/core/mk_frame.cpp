@@ -24,6 +24,7 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_modules.h"
+#include "engine/core/mk_savemedia.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/system/plat_system.h"
@@ -301,6 +302,7 @@ int MKMainLoopFrame()
         hooks->AppPreRender();
     MKFrameRenderViews(hooks);
     MKFrameOverlayPass(hooks);
+    MKSSaveMediaSystemUpdate();
     if (g_mkModuleHooks.clearRenderStatistics)
         g_mkModuleHooks.clearRenderStatistics();
 

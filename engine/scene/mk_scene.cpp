@@ -533,4 +533,5 @@ void MKSceneLayerInstall()
     MKSpriteInstall();
     MKBillboardInstall();
     MKTextDebugInstall();
+    MKSaveMediaScreensInstall();
 }

@@ -5,6 +5,7 @@
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_modules.h"
+#include "engine/core/mk_savemedia.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -361,6 +362,28 @@ TEST_F(MainLoop, CaptureStepsTheTickByTwoPerFrameAndShutdownClosesIt)
     MKScreenGrabReset();
     snprintf(MKVideoFolderName, sizeof(MKVideoFolderName), "c:");
     g_mkDevice.screenWidth = g_mkDevice.screenHeight = 0;
+}
+
+void SaveScreenSprite(int, float, float, float, float, uint32_t) { steps += "save-screen;"; }
+
+TEST_F(MainLoop, SaveMediaScreensDrawInASceneOfTheirOwnAfterTheOverlay)
+{
+    TempWorkingFolder folder;
+    g_mkSaveMediaServices.drawSprite = SaveScreenSprite;
+    ASSERT_EQ(MKSSaveMediaSystemInitialise(0, 0, 0, 0, "x", "", 640, 480, 0), 1);
+    uint8_t data[4] = {};
+    ASSERT_EQ(MKSSaveMediaListSave("loop", 1, data, 4, 0, "d"), 1);
+    MKSetGameTick(100);
+    for (int i = 0; i < 6 && MKSSaveMediaGetState() != 23; i++) {
+        MKMainLoopFrame();
+        MKSetGameTick(MKGameTick() + 11);
+    }
+    ASSERT_EQ(MKSSaveMediaGetState(), 23);
+    steps.clear();
+    MKMainLoopFrame();
+    EXPECT_NE(steps.find("overlay;end;begin;save-screen;end;"), std::string::npos) << steps;
+    MKSSaveMediaShutdown();
+    MKSaveMediaServicesReset();
 }
 
 int DevSelect(int index) { steps += "select" + std::to_string(index) + ";"; return 1; }
