@@ -20,6 +20,7 @@
  */
 #include "engine/core/mk_capture.h"
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_log.h"
@@ -85,8 +86,7 @@ void MKScreenGrabSetPixelSource(MKGrabPixelSource source)
 
 void MKStoreU32LE(uint8_t *bytes, uint32_t value)
 {
-    for (int i = 0; i < 4; i++)
-        bytes[i] = (uint8_t)(value >> (8 * i));
+    MKPutU32(bytes, 0, value);
 }
 
 void MKStoreU16LE(uint8_t *bytes, uint32_t value)
@@ -319,8 +319,7 @@ void MKAviSetFormat(MKAviWriter *writer, const uint8_t *format)
 
 static uint32_t MKFormatWord(const MKAviWriter *writer, int at)
 {
-    const uint8_t *p = writer->format + at;
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+    return MKGetU32(writer->format, (size_t)at);
 }
 
 uint32_t MKAviFrameWidth(const MKAviWriter *writer)
