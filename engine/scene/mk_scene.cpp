@@ -535,4 +535,5 @@ void MKSceneLayerInstall()
     MKBillboardInstall();
     MKTextDebugInstall();
     MKParticlesInstall();
+    MKSaveMediaScreensInstall();
 }
