@@ -122,6 +122,7 @@ public:
     std::vector<std::vector<uint8_t>> levelBytes; ///< empty for render targets and depth textures
     std::vector<GfxSurface *> surfaces;
     uint32_t glName = 0;
+    int compare = 0;             ///< a depth texture sampled with comparison against the third coordinate
     uint32_t samplerKey[8] = {}; ///< sampler settings last applied to this texture
     int samplerKnown = 0;
     GfxResourceHost *host;
