@@ -41,8 +41,6 @@ uint32_t MKEnvMapDiscVertexCount(int level);
 /** The disc mesh vertex count of a level without a device: 6 x 2^R - 3 with R = min(level, 6). */
 uint32_t MKEnvMapDiscVertices(int level);
 
-/** Six face names (+x, -x, +y, -y, +z, -z) of .p32 images; returns a texture handle or 0. */
-int MKTextureLoadCube(const char *const names[6]);
 
 /** Fills the renderer's environment-map entries. */
 void MKEnvMapInstall();
