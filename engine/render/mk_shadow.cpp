@@ -759,6 +759,55 @@ void MKShadowReset()
     mk_capping = mk_zFail = mk_volumeTest = 1;
 }
 
+/* ---- The scene pass's soft shadows ---- */
+
+int MKShadowSoftPass()
+{
+    int light = 0;
+    for (int i = 0; i < MKLightsCount() && !light; i++)
+        if (g_mkLights[i].flags & MK_LIGHT_SHADOW)
+            light = i + 1;
+    if (!light)
+        return 0;
+    MKLight saved = g_mkLights[light - 1];
+    static const float kJitter[5][2] = {{0, 0}, {0.01f, 0.01f}, {-0.01f, -0.01f}, {0.01f, -0.01f}, {-0.01f, 0.01f}};
+    const uint32_t ambient = MKAmbientGet();
+    int drawn = 0;
+    for (int proxy = 1; proxy <= MK_SHADOW_PROXIES_MAX; proxy++) {
+        MKShadowProxy *p = MKProxyGet(proxy);
+        MKModel *m = p ? MKModelGetRecord(MKGetI32(p->block, 0x08)) : nullptr;
+        if (!m || (m->flags & MK_MODEL_HIDDEN))
+            continue;
+        for (int pass = 0; pass < 5; pass++) {
+            MKLight &l = g_mkLights[light - 1];
+            l.position[0] = saved.position[0] + kJitter[pass][0];
+            l.position[1] = saved.position[1] + kJitter[pass][1];
+            l.position[2] = saved.position[2] - (kJitter[pass][0] + kJitter[pass][1]);
+            const Vector4 at(l.position[0], l.position[1], l.position[2], 1.0f);
+            MKShadowLightSet(&at, l.range);
+            if (pass == 0)
+                MKAmbientSetWord(ambient + 0x010101u);
+            const int volume = MKShadowVolumeBuild(proxy, light);
+            if (volume && MKShadowVolumeRender(volume)) {
+                drawn = 1;
+                if (pass == 0)
+                    MKShadowDarken(0);
+            }
+            if (pass == 0)
+                MKAmbientSetWord(ambient);
+        }
+    }
+    g_mkLights[light - 1] = saved;
+    if (drawn)
+        MKShadowDarken(0);
+    return drawn;
+}
+
+static void MKShadowSoftPassHook()
+{
+    MKShadowSoftPass();
+}
+
 /* ---- Hooks ---- */
 
 static void MKShadowProxyFreeHook(int handle)
@@ -787,5 +836,6 @@ void MKShadowInstall()
     g_mkRenderHooks.shadowProxyCount = MKShadowProxyCountHook;
     g_mkRenderHooks.setShadowProxyCount = MKShadowProxySetCount;
     g_mkRenderHooks.shadowMapSetTexture = MKShadowMapSetTextureHook;
+    g_mkRenderHooks.shadowVolumesRender = MKShadowSoftPassHook;
     g_mkDeviceHooks.shadowVolumesRelease = MKShadowVolumesReleaseHook;
 }

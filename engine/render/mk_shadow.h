@@ -77,6 +77,10 @@ int MKShadowDarken(int map);
 int MKShadowColourWritesOn();
 int MKShadowCapLoops(int edgeCount, uint8_t *edges, const uint8_t *points);
 uint32_t MKShadowVolumeGetUserKey(int volume);
+/** The soft shadow pass of the engine's scene pass: every visible caster's volume from five
+ *  jittered positions of the first shadow-casting light, darkened after each proxy's first
+ *  volume and once more at the end. Returns 1 when any volume was drawn. */
+int MKShadowSoftPass();
 /** The switches the scene pass reads: capping, z-fail counting and the volume visibility test. */
 void MKShadowSetSwitches(int capping, int zFail, int volumeTest);
 

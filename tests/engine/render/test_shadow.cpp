@@ -225,6 +225,32 @@ TEST_F(ShadowTest, ABoxLitFromAboveHasFourSilhouetteEdgesAndTwoCapFaces)
     EXPECT_EQ(MKShadowVolumeBuild(proxy, 2), 0);
 }
 
+TEST_F(ShadowTest, TheSoftPassCastsFromTheFirstShadowLightAndRestoresIt)
+{
+    g_mkDevice.stencil = 1;
+    MKLightsReset();
+    EXPECT_EQ(MKShadowSoftPass(), 0);  // no light casts
+    int model = MKModelCreateDummy(1.0f, 0, 0, 0);
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
+    ASSERT_EQ(AddBox(lo, hi, (uint32_t)model), 1);
+    MKShadowSetSwitches(1, 1, 0);
+    g_mkLightCount = 2;
+    g_mkLights[1] = MKLight{};
+    g_mkLights[1].flags = MK_LIGHT_SHADOW;
+    g_mkLights[1].range = 1000.0f;
+    g_mkLights[1].position[2] = 500.0f;
+    dev_->calls.clear();
+    EXPECT_EQ(MKShadowSoftPass(), 1);
+    EXPECT_FLOAT_EQ(g_mkLights[1].position[0], 0.0f);
+    EXPECT_FLOAT_EQ(g_mkLights[1].position[2], 500.0f);
+    // Five volumes of sides and caps twice each, and two darkenings.
+    EXPECT_EQ(Calls("DrawPrimitive"), 5 * 4);
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), 2);
+    MKModelGetRecord(model)->flags |= MK_MODEL_HIDDEN;
+    EXPECT_EQ(MKShadowSoftPass(), 0);
+    MKLightsReset();
+}
+
 TEST_F(ShadowTest, DarkeningTakesItsAlphaFromTheAmbientAndRestoresTheFactor)
 {
     dev_->SetRenderState(GFX_RS_TEXTUREFACTOR, 0x11223344);
