@@ -23,7 +23,6 @@
 #include "animation/mk_skin.h"
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_device.h"
-#include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
@@ -170,21 +169,9 @@ int MKShadowProxyAdd(uint8_t *block, uint32_t size)
 
 int MKShadowProxyLoad(const char *fileName)
 {
-    uint32_t size = MKSFileOpen(fileName);
-    if (!size)
-        return 0;
-    uint8_t *block = (uint8_t *)XAlloc(size);
-    if (!block) {
-        MKSFileClose();
-        return 0;
-    }
-    uint32_t got = MKSFileRead(block, size);
-    MKSFileClose();
-    if (got != size) {
-        XFree(block);
-        return 0;
-    }
-    return MKShadowProxyAdd(block, size);
+    void *block = nullptr;
+    uint32_t size = XAllocAndReadQuiet(fileName, &block);
+    return size ? MKShadowProxyAdd(static_cast<uint8_t *>(block), size) : 0;
 }
 
 int MKShadowProxyFree(int slot)
