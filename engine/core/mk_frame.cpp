@@ -291,6 +291,8 @@ int MKMainLoopFrame()
 
     if (hooks->AppUpdate && !hooks->AppUpdate(MKFrame.factor))
         return 1;
+    if (MKAutoAnimate && g_mkModuleHooks.animateAll)
+        g_mkModuleHooks.animateAll((int)MKFrame.factor);
 
     MKFrame.tick_at_present = MKGameTick();
     frame_device.present();

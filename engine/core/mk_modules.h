@@ -15,5 +15,6 @@ struct MKModuleHooks {
     void (*viewDrawn)();            ///< after each view's own drawing (the frustum debug display)
     void (*overlayStatistics)();    ///< the statistics and frame-rate lines of the overlay pass
     void (*particlesShutdown)();    ///< shut-down: the particle table and its buffers
+    void (*animateAll)(int timeStep); ///< node and character animation (while automatic animation is on)
 };
 extern MKModuleHooks g_mkModuleHooks;

@@ -27,6 +27,7 @@
 #include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
+#include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_billboard.h"
 #include "engine/scene/mk_particle.h"
@@ -536,4 +537,5 @@ void MKSceneLayerInstall()
     MKTextDebugInstall();
     MKParticlesInstall();
     MKSaveMediaScreensInstall();
+    g_mkOccluderRibbon = MKDrawRibbon;
 }

@@ -117,6 +117,29 @@ TEST_F(MainLoop, FrameRunsItsStepsInOrder)
     EXPECT_EQ(MKOpenScenes, 0);
 }
 
+int animate_step = -1;
+void HookAnimate(int timeStep)
+{
+    animate_step = timeStep;
+    steps += "animate;";
+}
+
+TEST_F(MainLoop, AnimationRunsAfterTheUpdateOnlyWhileAutomatic)
+{
+    MKModuleHooks saved = g_mkModuleHooks;
+    g_mkModuleHooks.animateAll = HookAnimate;
+    MKAutoAnimate = 1;
+    MKMainLoopFrame();
+    EXPECT_EQ(steps.substr(0, 37), "check;update;animate;present;prerende");
+    EXPECT_EQ(animate_step, 1);
+    steps.clear();
+    MKAutoAnimate = 0;
+    MKMainLoopFrame();
+    EXPECT_EQ(steps.find("animate"), std::string::npos);
+    MKAutoAnimate = 1;
+    g_mkModuleHooks = saved;
+}
+
 TEST_F(MainLoop, LostDeviceSkipsTheWholeFrameWithoutPacing)
 {
     skip_frames = 1;
