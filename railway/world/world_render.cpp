@@ -96,8 +96,8 @@ void DrawRoom(World *world)
     MKModelCulling = 1;
     MKSetTextureFactorAlpha(1.0f);
     MKSetLighting(0);
-    for (int32_t i = 0; i < scene->modelCount; i++) {
-        int handle = scene->models ? scene->models[i] : (int)(scene->firstModel + (uint32_t)i);
+    for (int32_t i = 1; i <= scene->modelCount; i++) {
+        int handle = MKSceneModelByIndex(scene, (uint32_t)i);
         if (handle <= 0)
             continue;
         MKModelSetPosition(handle, &kRoomDrawOffsets[room]);

@@ -1,4 +1,4 @@
-/** @file gl_world.cpp The program's hooks through the engine's main loop over the generated data: the splash
+/** @file gl_world_run.cpp The program's hooks through the engine's main loop over the generated data: the splash
  *  on the first frame, the loft in the front end, the table view's clear, and every World mode in turn. */
 #include <gtest/gtest.h>
 
@@ -98,6 +98,9 @@ protected:
     void TearDown() override
     {
         MKSetAppHooks(nullptr);
+        // The run leaves the engine as the program set it; the next test starts from the defaults.
+        MKSetShaderMode(0);
+        g_mkDevice.stencilOff = 0;
         unsetenv("CMX2_REGISTRY_FILE");
         std::filesystem::remove_all(folder);
     }
