@@ -330,14 +330,18 @@ void CycleTrackVariant()
 
 // ---- the track's hooks into the World -------------------------------------------------------------
 
+/** The piece being laid is shown while the draw highlights it. */
 static uint32_t PreviewShown()
 {
-    return gApp.previewShown;
+    return gApp.trackHighlight;
 }
 
+/** The offset a Track Laying move keeps between frames (the World's drag vector in the move sub-state). */
 static Vector4 *DragAnchor()
 {
-    return gApp.world ? &gApp.world->dragVector : nullptr;
+    if (gApp.trackSubState == 3 && gApp.world)
+        return &gApp.world->dragVector;
+    return &gApp.drag.moveOffset;
 }
 
 static void TrackMessage(const char *text, uint32_t argb)
