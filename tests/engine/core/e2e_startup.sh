@@ -30,12 +30,12 @@ start() {
     pids+=("$pid")
     window=""
     for _ in $(seq 300); do
-        window=$(xdotool search --pid "$pid" --name Corvell Vazarev 2>/dev/null | head -1)
+        window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
         [ -n "$window" ] && return 0
         kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended before its window opened"
         sleep 0.1
     done
-    echo "windows named Corvell Vazarev: $(xdotool search --name Corvell Vazarev 2>/dev/null | tr '\n' ' ')"
+    echo "windows named Corvell Vazarev: $(xdotool search --name "Corvell Vazarev" 2>/dev/null | tr '\n' ' ')"
     grep -E '^(State|Threads)' "/proc/$pid/status"
     command -v gdb >/dev/null && gdb -p "$pid" -batch -ex 'thread apply all bt 8' 2>/dev/null | grep -E '^(Thread|#)'
     fail "no window within 30 s"
@@ -83,7 +83,7 @@ second=$?
 elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
 [ "$second" -eq 0 ] || fail "second copy ended with status $second"
 [ "$elapsed_ms" -lt 3000 ] || fail "second copy took ${elapsed_ms} ms to end"
-[ "$(xdotool search --name Corvell Vazarev 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
+[ "$(xdotool search --name "Corvell Vazarev" 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
 
 # Closing the window ends the program normally.
 xdotool key --window "$window" alt+F4
