@@ -14,6 +14,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
+    {"rolling stock", DatagenStock},
     {"splash picture", DatagenSplash},
     {"room scenes", DatagenRooms},
     {nullptr, nullptr},

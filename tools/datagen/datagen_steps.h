@@ -14,6 +14,11 @@ int DatagenTablePresets(const char *root);
 int DatagenWriteSounds(const char *root);
 /** The fonts "textures\\fonts\\yellow000.FMP", "smallwhite000.FMP" and "gray000.FMP" and their pages. */
 int DatagenFonts(const char *root);
+struct StockSceneSpec;
+/** The kinds the rolling-stock step writes, in file-name order. */
+std::vector<StockSceneSpec> DatagenStockKinds();
+/** The rolling-stock scenes "scenes\\trains\\<code>.msf", one per kind. */
+int DatagenStock(const char *root);
 /** The title picture "titlescreen\splash.bmp". */
 int DatagenSplash(const char *root);
 /** The title picture's bytes (tests look at them). */

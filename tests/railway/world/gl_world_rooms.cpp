@@ -91,9 +91,7 @@ protected:
             EXPECT_EQ(MKRenderModel(h), 1);
         }
         MKSetNoDefer(0);
-        std::vector<uint32_t> picture((size_t)width_ * height_);
-        dev_->ReadPixels(0, 0, width_, height_, picture.data());
-        return picture;
+        return Picture();
     }
 };
 
