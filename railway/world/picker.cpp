@@ -309,11 +309,7 @@ static int32_t HoveredPiece()
 
 static Picker *CreatePicker()
 {
-    void *block = XAlloc(sizeof(Picker));
-    if (!block)
-        return nullptr;
-    memset(block, 0, sizeof(Picker));
-    return new (block) Picker();
+    return XNew<Picker>();
 }
 
 static void ReleasePicker(Picker *picker)
@@ -369,11 +365,7 @@ static uint32_t SeamDecouple(Picker *picker, int32_t &outRake, int32_t &outVehic
 
 static Pointer *CreatePointer()
 {
-    void *block = XAlloc(sizeof(Pointer));
-    if (!block)
-        return nullptr;
-    memset(block, 0, sizeof(Pointer));
-    return new (block) Pointer();
+    return XNew<Pointer>();
 }
 
 static void ReleasePointer(Pointer *pointer)

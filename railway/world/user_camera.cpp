@@ -314,11 +314,7 @@ void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up)
 
 static UserCamera *CreateCamera()
 {
-    void *block = XAlloc(sizeof(UserCamera));
-    if (!block)
-        return nullptr;
-    memset(block, 0, sizeof(UserCamera));
-    return new (block) UserCamera();
+    return XNew<UserCamera>();
 }
 
 static void ReleaseCamera(UserCamera *camera)
