@@ -17,7 +17,7 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/world/world_scene_blocks.h"
-#include "tests/gl_support/write_png.h"
+#include "tests/platform/test_png.h"
 #include "tests/platform/gfx_gl_fixture.h"
 
 namespace {
