@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
+#include "engine/render/mk_model.h"
+#include "railway/track/track_world_hooks.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/picker.h"
@@ -13,6 +16,7 @@
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
 
 namespace {
 
@@ -254,6 +258,35 @@ TEST(RayCastModel, FlexibleTreeUnderTheIdentity)
     EXPECT_EQ(RayCastModel(&tree, MKIdentityMatrix, Vector4(45, 5, -10), Vector4(0, 0, 1)), kRayNoHit);
     EXPECT_EQ(RayCastModel((const FlexTree *)nullptr, MKIdentityMatrix, Vector4(45, 0, -10), Vector4(0, 0, 1)),
               kRayNoHit);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RayCastModel, TrackHookPlacesTheModelAsItIsDrawn)
+{
+    MKModelTableInit(16);
+    WorldSceneReset();
+    InstallPointerAndPicker();
+    const int model = MKModelCreateDummy(10.0f, 0, 0, 0);
+    ASSERT_GT(model, 0);
+    CollisionNode *tree = static_cast<CollisionNode *>(XAlloc(sizeof(CollisionNode)));
+    *tree = Box(5, 0, 0, 1, 1, 1);
+    ASSERT_EQ(SetCollisionBlock(model, tree, 1), 1);
+    TrackWorldHooks &hooks = GetTrackWorldHooks();
+    // Axes turned a quarter: the model's x runs along world y, so its box stands at (100, 5, 0).
+    const Vector4 at(100, 0, 0), a(0, 1, 0), b(-1, 0, 0);
+    EXPECT_NEAR(hooks.rayCastModel((uint32_t)model, at, a, b, Vector4(100, -20, 0), Vector4(0, 1, 0)), 24.0f, 1e-3f);
+    EXPECT_EQ(hooks.rayCastModel((uint32_t)model, at, a, b, Vector4(105, -20, 0), Vector4(0, 1, 0)), kRayNoHit);
+    EXPECT_EQ(hooks.rayCastModel(0, at, a, b, Vector4(100, -20, 0), Vector4(0, 1, 0)), kRayNoHit);
+    EXPECT_EQ(hooks.rayCastModel(5000, at, a, b, Vector4(100, -20, 0), Vector4(0, 1, 0)), kRayNoHit);
+    // Nothing picked yet: nothing hovered.
+    EXPECT_EQ(hooks.hoveredPiece(), -1);
+    WorldSceneReset();
+    ResetTrackWorldHooks();
+    ResetWorldUiSeam();
+    MKModelTableShutdown();
 }
 
 } // namespace
