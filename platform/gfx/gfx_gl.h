@@ -86,6 +86,7 @@ private:
     void ApplyStencil();
     void ApplyTransforms();
     void ApplyLightsAndPlanes();
+    void ApplyShaderClipPlanes();
     void ApplyTextureMatrices(const GfxVertexLayout &layout);
     void ApplyTextures();
     void ApplySampler(uint32_t stage, GfxTexture *texture);
