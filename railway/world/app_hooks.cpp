@@ -8,6 +8,7 @@
  * starting does not end the process on the spot: the timer and task threads must be joined, so
  * the failure is noted, the next update ends the main loop and the engine shuts down normally.
  */
+#include "engine/scene/mk_particle.h"
 #include "railway/world/app_hooks.h"
 
 #include <SDL.h>
@@ -309,6 +310,7 @@ int AppInit()
     MKClearViews();
     MKSetModelLoadedHook(ClearModelInfo);
     MKSetModelFreedHook(ReleaseModelInfo);
+    MKParticlesInit();
     gApp.fonts[0] = MKFontLoad("fonts\\yellow000.fmp");
     gApp.fonts[1] = MKFontLoad("fonts\\smallwhite000.fmp");
     gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");

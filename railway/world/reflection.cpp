@@ -10,6 +10,7 @@
  * its own clip-space output, so in shader mode the plane is carried into the mirrored camera's
  * clip space first; both paths then keep exactly what lies above z = 0.
  */
+#include "engine/scene/mk_particle.h"
 #include "railway/world/reflection.h"
 
 #include "engine/core/mk_device.h"
@@ -91,6 +92,7 @@ void RenderReflectedScene()
     trains.drawAllRakes();
     scenery.renderScenics();
     MKRenderDeferredItems();
+    MKParticlesRenderAll();
     trains.markRakeModelsDrawn();
 
     g_mkCamera.view = view;

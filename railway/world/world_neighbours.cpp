@@ -10,6 +10,7 @@
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
@@ -58,6 +59,7 @@ void InstallWorldNeighbours()
 {
     WorldTrainsRecord &t = GetWorldTrainsRecord();
     t.loadStockCatalogue = LoadStockCatalogue;
+    t.stockRigBlock = ReadStockRigBlock;
     t.clearAllRakes = ClearRakes;
     t.updateRakes = UpdateRakes;
     t.decoupleRakeAt = DecoupleRakeAt;
@@ -100,5 +102,6 @@ void InstallWorldNeighbours()
     GetTableServices().applyDefaultRenderStates = ApplyDefaultStates;
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
+    InstallStockSceneHooks();
     InstallWorldTrackHooks();
 }

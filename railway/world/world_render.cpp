@@ -20,6 +20,7 @@
 #include "engine/scene/mk_text.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/window/plat_window.h"
+#include "engine/scene/mk_particle.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_pick.h"
@@ -165,6 +166,7 @@ int WorldRender(World *world)
     lap();
     MKRenderDeferredItems();
     trains.updateSteamEffects();
+    MKParticlesRenderAll();
     trains.markRakeModelsDrawn();
     lap();
 

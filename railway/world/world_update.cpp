@@ -7,6 +7,7 @@
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_main.h"
 #include "platform/input/plat_input.h"
+#include "engine/scene/mk_particle.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
@@ -427,6 +428,7 @@ void WorldUpdate(World *world)
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
     GetWorldTrainsRecord().updateRakes();
+    MKParticlesUpdateAll();
 
     in.hudHolds = ui.hudHoldsPointer(gApp.hud);
     if (ui.buttonPressed(in.pointer, UI_BUTTON_LEFT))
