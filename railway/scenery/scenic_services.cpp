@@ -20,9 +20,10 @@ static uint32_t NoRoom(float, float) { return 1; }
 static uint32_t NoCamera(Vector4 &, Vector4 *, Vector4 *) { return 0; }
 static void NoDraw(const uint32_t *, uint32_t) {}
 static void NoVisibilityTest(uint32_t) {}
+static uint32_t NotPlacing() { return 0; }
 
-static ScenicServices sDefaultServices = {FlatTerrain, EmptyBox, NoPivot, RayMisses,
-                                          NoRoom,      NoCamera, NoDraw,  NoVisibilityTest};
+static ScenicServices sDefaultServices = {FlatTerrain, EmptyBox, NoPivot,          RayMisses, NoRoom,
+                                          NoCamera,    NoDraw,   NoVisibilityTest, NotPlacing};
 static ScenicServices sScenicServices = sDefaultServices;
 
 ScenicServices &GetScenicServices()

@@ -26,6 +26,7 @@ struct ScenicServices {
     uint32_t (*cameraFrustum)(Vector4 &outEye, Vector4 outPoints[6], Vector4 outNormals[6]);
     void (*drawScenicList)(const uint32_t *ids, uint32_t count); ///< draws the culled items
     void (*modelVisibilityTest)(uint32_t on); ///< the engine's own per-model frustum test on or off
+    uint32_t (*placingFurniture)();           ///< 1 while the World places furniture: the selected item pulses
 };
 
 /** @return the hooks the scenery calls; never null, every pointer set. */

@@ -1,6 +1,11 @@
 /** @file world_neighbours.cpp Points the World's records at the trains, terrain, table and scenery code
  *  that exists, and the track's hooks at the World and the terrain. */
+#include <cmath>
+
+#include "engine/render/mk_model.h"
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_scene.h"
+#include "railway/scenery/scenic_services.h"
 #include "railway/scenery/table_masks.h"
 #include "railway/scenery/table_render.h"
 #include "railway/scenery/table_services.h"
@@ -12,7 +17,10 @@
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/world/picker.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_trains_record.h"
 
@@ -55,6 +63,41 @@ static void ApplyDefaultStates()
     SetDefaultRenderStates();
 }
 
+/** The scenic state emptied and the catalogue read from its scene files. */
+static void InitScenicsWithCatalogue()
+{
+    InitScenics();
+    LoadScenicCatalogue();
+}
+
+/** @return 1 when no room is chosen or the point lies on the chosen room's floor. */
+static uint32_t InsideRoomFloor(float x, float y)
+{
+    const World *world = gApp.world;
+    if (world == nullptr || world->room == kWorldRoomNone || world->room >= kWorldRoomCount)
+        return 1;
+    const FloorOutline &floor = GetWorldSceneData().floors[world->room];
+    return PointInPolygon(x, y, floor.points, floor.count) ? 1u : 0u;
+}
+
+/** A scenic model placed at a position turned about the vertical, against the pointer's ray. */
+static uint32_t ScenicRayCast(uint32_t model, const Vector4 &position, float rotation, const Vector4 &origin,
+                              const Vector4 &direction, float &outDistance)
+{
+    const float radians = rotation * 0.017453292f;
+    const Vector4 axisA(std::cos(radians), std::sin(radians), 0), axisB(-std::sin(radians), std::cos(radians), 0);
+    const float distance = RayCastPlacedModel(model, position, axisA, axisB, origin, direction);
+    if (!(distance < kRayNoHit))
+        return 0;
+    outDistance = distance;
+    return 1;
+}
+
+static uint32_t PlacingFurniture()
+{
+    return gApp.world != nullptr && gApp.world->mode == WORLD_PLACE_FURNITURE;
+}
+
 void InstallWorldNeighbours()
 {
     WorldTrainsRecord &t = GetWorldTrainsRecord();
@@ -70,7 +113,8 @@ void InstallWorldNeighbours()
     t.stockKindCount = StockKindCount;
 
     WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.initScenics = InitScenics;
+    s.initScenics = InitScenicsWithCatalogue;
+    s.renderScenics = RenderScenics;
     s.terrainInit = TerrainInit;
     s.terrainReleaseBuffers = TerrainReleaseBuffers;
     s.releaseTableBuffers = TableBuffersReleased;
@@ -103,5 +147,12 @@ void InstallWorldNeighbours()
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
     InstallStockSceneHooks();
+
+    InstallScenicEngineServices();
+    ScenicServices &scenic = GetScenicServices();
+    scenic.terrainHeightAt = TerrainHeightAt;
+    scenic.insideRoomFloor = InsideRoomFloor;
+    scenic.rayCastModel = ScenicRayCast;
+    scenic.placingFurniture = PlacingFurniture;
     InstallWorldTrackHooks();
 }

@@ -18,6 +18,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"splash picture", DatagenSplash},
     {"room scenes", DatagenRooms},
     {"steam", DatagenSteam},
+    {"scenics", DatagenScenics},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

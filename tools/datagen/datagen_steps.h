@@ -29,3 +29,5 @@ int DatagenRooms(const char *root);
 std::vector<uint8_t> DatagenRoomScene(int room);
 /** The steam scene "scenes\\effects\\steam.msf": the texture "steam" and one steam template. */
 int DatagenSteam(const char *root);
+/** The scenic catalogue "scenics\\<id>.msf", one scene per item. */
+int DatagenScenics(const char *root);

@@ -1,0 +1,237 @@
+/**
+ * @file scenic_scene.cpp The scenic catalogue read from its scene files, and the placed items' draw.
+ *
+ * Every kind is one scene under "scenics": string table 1 gives id, name, description and the
+ * two numbers, folder 1 the shared model and the browser's picture. While a kind loads, its
+ * "DAT" block goes to the snap reader instead of the rolling-stock rig reader, and whatever
+ * handled "DAT" before gets it back afterwards. Items are drawn with the kind's one model,
+ * moved to each item in turn: plain items first, then the alpha-tested trees, hedges and
+ * fences with transparent parts drawn at once, so their cut-outs sort against the plain ones.
+ */
+#include "railway/scenery/scenic_scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_log.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_deferred.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_scene_format.h"
+#include "platform/files/files.h"
+#include "platform/gfx/gfx_device.h"
+#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_index.h"
+#include "railway/scenery/scenic_internal.h"
+#include "railway/scenery/scenic_services.h"
+#include "railway/scenery/table_services.h"
+
+static constexpr float kScenicModelScale = 0.01f; ///< scenic scenes are authored in hundredths
+static constexpr uint32_t kAlphaReference = 250;  ///< cut-outs of the alpha-tested pass
+
+static uint32_t SnapBlock(const MKSceneBlockHeader *header, uint8_t *data, MKScene *)
+{
+    if (header != nullptr) ReadSnapData(data, header->dataSize);
+    return 1;
+}
+
+/** @return the handler "DAT" has now. */
+static MKSceneBlockFn CurrentDataHandler()
+{
+    for (int i = 1; const MKSceneBlockHandler *h = MKSceneGetHandler(i); i++)
+        if (h->tag == MKSceneTag("DAT")) return h->handler;
+    return nullptr;
+}
+
+/** A whole number from a scene string, 0 when the scene lacks it. */
+static int32_t SceneNumber(MKScene *scene, int index)
+{
+    const char *text = MKSceneGetString(scene, 1, index);
+    return text != nullptr ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0;
+}
+
+static void SceneText(MKScene *scene, int index, char *field, size_t size)
+{
+    const char *text = MKSceneGetString(scene, 1, index);
+    std::snprintf(field, size, "%s", text != nullptr ? text : "");
+}
+
+/** Reads one kind into the catalogue. @return 1 to go on with the next file */
+static int LoadScenicKind(const FileFindRecord *record, void *)
+{
+    char path[FILES_NAME_CAPACITY + 16];
+    std::snprintf(path, sizeof path, "scenics\\%s", record->name);
+    ClearScenicSnapScratch();
+    const MKSceneBlockFn previous = CurrentDataHandler();
+    MKSceneRegisterBlock(MKSceneTag("DAT"), SnapBlock, 1);
+    const float scale = MKGetModelLoadScale();
+    MKSetModelLoadScale(kScenicModelScale);
+    MKScene *scene = nullptr;
+    const int loaded = MKSceneLoad(path, &scene);
+    MKSetModelLoadScale(scale);
+    if (previous != nullptr) MKSceneRegisterBlock(MKSceneTag("DAT"), previous, 1);
+    if (!loaded || scene == nullptr) {
+        MKPrintf(3, "Scenic file %s not loaded\n", path);
+        return 1;
+    }
+    ScenicKind kind = {};
+    SceneText(scene, 1, kind.id, sizeof kind.id);
+    SceneText(scene, 2, kind.name, sizeof kind.name);
+    SceneText(scene, 3, kind.description, sizeof kind.description);
+    kind.printNumber = SceneNumber(scene, 4);
+    kind.secondNumber = SceneNumber(scene, 5);
+    kind.model = static_cast<uint32_t>(MKSceneGetModel(scene, 1, 0));
+    kind.picture = static_cast<uint32_t>(MKSceneGetTexture(scene, 1, 0));
+    AddScenicKind(kind);
+    MKSceneFreeLast(); // the model and the picture stay loaded for the program's life
+    return 1;
+}
+
+static int CountScenicFile(const FileFindRecord *, void *context)
+{
+    ++*static_cast<uint32_t *>(context);
+    return 1;
+}
+
+uint32_t LoadScenicCatalogue()
+{
+    uint32_t count = 0;
+    ForEachFile("scenics\\*.msf", CountScenicFile, &count);
+    BeginScenicCatalogue(count);
+    ForEachFile("scenics\\*.msf", LoadScenicKind, nullptr);
+    MKPrintf(5, "Scenic catalogue: %u kinds\n", GetScenicKindCount());
+    return GetScenicKindCount();
+}
+
+/** The engine lights and the World's default states again, with lighting on. */
+static void ApplyLightsAndDefaults()
+{
+    GetTableServices().applyDefaultRenderStates();
+    MKSetLighting(1);
+    MKLightsSetupDevice();
+}
+
+/** The selected item's red pulse while furniture is being placed. */
+static void DrawSelectedScenicPulse()
+{
+    ApplyLightsAndDefaults();
+    if (!GetScenicServices().placingFurniture()) return;
+    ScenicState &state = ScenicStateForUpdate();
+    const float level = 0.25f * std::sin(state.pulsePhase * 0.017453292f) + 0.75f;
+    const uint32_t red = 2u * static_cast<uint32_t>(std::trunc(128.0f * (1.0f - level)));
+    MKAmbientSetWord(0xFF000000u | ((red > 255 ? 255 : red) << 16));
+    state.pulsePhase += 10.0f;
+    if (state.pulsePhase > 360.0f) state.pulsePhase = 0.0f;
+}
+
+static void DrawScenicModel(const ScenicInstance &item)
+{
+    const int model = static_cast<int>(item.model);
+    MKModelSetPositionAbs(model, &item.position);
+    MKModelSetRotation3(model, 0.0f, 0.0f, item.rotation);
+    MKModelUpdateLights(model, 8);
+    MKRenderModel(model);
+}
+
+/** Puts an item back on the terrain when the ground under it moved. @return 1 when it was moved */
+static uint32_t ReseatScenic(uint32_t id)
+{
+    ScenicInstance &item = ScenicStateForUpdate().instances[id];
+    const float height = GetScenicServices().terrainHeightAt(item.position.x, item.position.y);
+    if (std::fabs(height + item.position.z) <= 1e-8f) return 0;
+    item.position.z = -height;
+    ScenicIndexSetEntry(item.model, id, item.position, ScenicWholeDegrees(item.rotation));
+    return 1;
+}
+
+/** One pass over the list: the items whose alpha-tested flag is alphaTested. */
+static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alphaTested)
+{
+    const ScenicState &state = GetScenicState();
+    uint32_t reseated = 0;
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t id = ids[k];
+        if (id >= state.instanceCount || state.instances[id].alphaTested != alphaTested) continue;
+        const bool selected = static_cast<int32_t>(id) == state.selected;
+        if (alphaTested) reseated |= ReseatScenic(id);
+        if (selected) DrawSelectedScenicPulse();
+        DrawScenicModel(state.instances[id]);
+        if (!alphaTested) reseated |= ReseatScenic(id);
+        if (selected) ApplyLightsAndDefaults();
+    }
+    return reseated;
+}
+
+void DrawScenicList(const uint32_t *ids, uint32_t count)
+{
+    GfxDevice *device = g_pD3DDevice;
+    ApplyLightsAndDefaults();
+    uint32_t reseated = DrawScenicPass(ids, count, 0);
+    if (device != nullptr) {
+        device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+        device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
+        device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
+    }
+    MKSetLighting(0);
+    MKSetNoDefer(1);
+    reseated |= DrawScenicPass(ids, count, 1);
+    if (device != nullptr) {
+        device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
+        device->SetRenderState(GFX_RS_ALPHAREF, 8);
+        device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+    }
+    MKSetNoDefer(0);
+    if (reseated) ScenicIndexRebuild();
+}
+
+void RenderScenics()
+{
+    CullAndDrawScenics();
+    ApplyLightsAndDefaults();
+}
+
+static void EngineModelBox(uint32_t model, Vector4 &outMin, Vector4 &outMax)
+{
+    outMin = outMax = Vector4(0, 0, 0);
+    MKModelGetBoundingBox(static_cast<int>(model), &outMin, &outMax);
+}
+
+static Vector4 EngineModelPivot(uint32_t model)
+{
+    Vector4 pivot(0, 0, 0);
+    MKModelGetPivot(static_cast<int>(model), &pivot, 0);
+    return pivot;
+}
+
+static uint32_t EngineCameraFrustum(Vector4 &outEye, Vector4 outPoints[6], Vector4 outNormals[6])
+{
+    float points[24], normals[24];
+    MKGetFrustumPlanes(points, normals);
+    outEye = g_mkCamera.eye;
+    for (int p = 0; p < 6; p++) {
+        outPoints[p] = Vector4(points[p * 4], points[p * 4 + 1], points[p * 4 + 2]);
+        outNormals[p] = Vector4(normals[p * 4], normals[p * 4 + 1], normals[p * 4 + 2]);
+    }
+    return 1;
+}
+
+static void EngineVisibilityTest(uint32_t on)
+{
+    MKModelCulling = static_cast<int>(on);
+}
+
+void InstallScenicEngineServices()
+{
+    ScenicServices &services = GetScenicServices();
+    services.modelBox = EngineModelBox;
+    services.modelPivot = EngineModelPivot;
+    services.cameraFrustum = EngineCameraFrustum;
+    services.drawScenicList = DrawScenicList;
+    services.modelVisibilityTest = EngineVisibilityTest;
+}
