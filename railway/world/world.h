@@ -1,0 +1,186 @@
+/** @file world.h The World, its modes, and the program's global record of railway objects and settings. */
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/core/mk_maths.h"
+
+class Hud;
+class Pointer;
+class Picker;
+class UserCamera;
+class TunnelSet;
+class TerraformTool;
+struct WorldSceneData;
+struct MKScene;
+struct GfxTexture;
+
+/** World modes: 0 to 13 are the named modes, 14 to 17 the control tab, the quit question, an immediate
+ *  return to the front end and the save question. */
+enum WorldMode : uint32_t {
+    WORLD_FRONTEND = 0,
+    WORLD_TERRAFORMING = 1,
+    WORLD_TRAIN_DRIVER = 2,
+    WORLD_CHOOSE_FURNITURE = 3,
+    WORLD_PLACE_FURNITURE = 4,
+    WORLD_TRAIN_MANAGER = 5,
+    WORLD_TRACK_LAYING = 6,
+    WORLD_TRACK_EDITOR = 7,
+    WORLD_TRACK_CHOOSER = 8,
+    WORLD_OVERHEAD_VIEW = 9,
+    WORLD_DESIGN_TABLE = 10,
+    WORLD_DYNACOR = 11,
+    WORLD_POINTS = 12,
+    WORLD_CHOOSE_LOCATION = 13,
+    WORLD_CONTROL_TAB = 14,
+    WORLD_QUIT_QUESTION = 15,
+    WORLD_RETURN = 16,
+    WORLD_SAVE_QUESTION = 17,
+    kWorldModeCount = 18,
+};
+
+constexpr uint32_t kWorldNamedModes = 14;     ///< modes with a name
+constexpr uint32_t kWorldModeNameSize = 100;  ///< characters of a mode name, terminator included
+constexpr uint32_t kWorldRoomCount = 5;       ///< room slots: 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
+constexpr uint32_t kWorldRoomGarage = 0;
+constexpr uint32_t kWorldRoomBedroom = 1;
+constexpr uint32_t kWorldRoomGamesRoom = 2;
+constexpr uint32_t kWorldRoomNone = 3;
+constexpr uint32_t kWorldRoomLoft = 4;
+constexpr uint32_t kWorldUserCameras = 6;     ///< user cameras chosen by the current-camera index
+constexpr uint32_t kWorldTextSize = 128;      ///< banner and timed-error text, terminator included
+constexpr uint32_t kWorldTipCount = 13;       ///< tip texts
+constexpr uint32_t kWorldErrorFrames = 30;    ///< frames a timed error shows
+constexpr uint32_t kSavePathSize = 260;       ///< the layout folder setting, terminator included
+
+/** Camera speeds stored by SetScrollSpeeds and consumed by the next update. */
+struct WorldScroll {
+    float speeds[5];   ///< s0 to s4
+    uint32_t flag;     ///< set by SetScrollSpeeds
+    uint32_t copy;     ///< the flag as the last update took it
+};
+
+/** The railway program's single world object. */
+struct World {
+    uint32_t mode;                       ///< current World mode; 1 after construction
+    uint32_t previousMode;               ///< 1 after construction
+    uint32_t viewWord;                   ///< the table camera is used while mode and this word are both Track Laying
+    uint64_t counterFrequency;           ///< performance-counter frequency, taken at construction
+    uint64_t lastScrollCounter;          ///< counter at the previous SetScrollSpeeds, 0 before the first
+    uint32_t modalPanel;                 ///< HUD panel opened by a toggle, 0 none; blocks the 3D input
+    MKScene *roomScenes[kWorldRoomCount]; ///< 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
+    uint32_t room;                       ///< chosen room 0 to 4; 3 means no room
+    uint32_t paintMaterial;              ///< terrain paint material
+    int32_t worldSoundBank;              ///< bank "sounds\world.mhw"
+    int32_t hoveredScenic;               ///< scenic under the pointer in Place Furniture, -1 none
+    Vector4 grabOffset;                  ///< scenic position minus the terrain point where it was grabbed
+    uint32_t placementFlag;              ///< 1 after construction
+    Vector4 dragVector;                  ///< scratch vector of the Track Laying move sub-state
+    MKMatrix matrix;                     ///< identity after construction
+    float scale[3];                      ///< (2, 2, 1) after construction
+    WorldScroll scroll;                  ///< camera speeds for the next update
+    WorldSceneData *scene;               ///< collision blocks, model info, floor outlines and scene origin
+    float constant;                      ///< 4.5
+    uint32_t labelWord;                  ///< the track drawing's label word
+};
+
+/** The on-screen message banner. */
+struct WorldBanner {
+    char text[kWorldTextSize]; ///< terminated
+    uint8_t setThisFrame;      ///< set by ShowMessageBanner, cleared by the fade
+    float alpha;               ///< 1.0 when shown, fades by 0.1 a frame
+    uint32_t colour;           ///< ARGB
+    int32_t boxTexture;        ///< banner box texture handle
+};
+
+/** The timed error message. */
+struct WorldTimedError {
+    char text[kWorldTextSize]; ///< terminated
+    uint32_t framesLeft;       ///< frames the text still goes to the banner
+};
+
+/** Settings read at start-up; several are read by the engine and the neighbours as well. */
+struct AppSettings {
+    uint32_t quality;                ///< dwGraphQuality: 0 low, 1 medium, 2 high
+    uint32_t gamma;                  ///< dwGamma, stored and never applied
+    uint32_t skipIntro;              ///< dwVideo
+    uint32_t fmFlag;                 ///< set by the "fm" switch; nothing reads it
+    uint32_t reflections;            ///< 1 when the planar reflection pass runs
+    uint32_t autoScroll;             ///< edge scrolling on
+    uint32_t smallControllers;       ///< small loco controllers (initial 1)
+    uint32_t steam;                  ///< 0 none, 1 dynamic, 2 full (initial 1)
+    uint32_t soundOn;                ///< sound on
+    uint32_t trackDetail;            ///< track detail flag (initial 1)
+    float trackDetailDistance;       ///< 100, 0 at quality 0
+    float vehicleDetailDistance;     ///< 50, 0 at quality 0
+    uint32_t lowDetail;              ///< the engine's low-detail flag
+    float wideScreenFactor;          ///< 1.0 unless the resolution is wide
+    char savePath[kSavePathSize];    ///< the layout folder, terminated; empty when not set
+};
+
+/** The flexible-track drag and the selection move of Track Laying. */
+struct WorldTrackDrag {
+    uint32_t dragging;     ///< a control point is being dragged
+    int32_t piece;         ///< the dragged piece
+    int32_t point;         ///< the dragged control point
+    Vector4 grabOffset;    ///< terrain point minus control point at the press
+    Vector4 dragStart;     ///< terrain point at the press
+    int32_t movingPiece;   ///< piece moved or turned with the selection, -1 none
+    Vector4 moveOffset;    ///< offset from the moving piece's position to the terrain point
+    uint32_t editing;      ///< 1 while a drag or a move is under way
+};
+
+/** The railway program's single global record: static and zero at start; every object in it is made
+ *  over the first frames and freed by AppShutdown. */
+struct AppGlobals {
+    UserCamera *cameras[kWorldUserCameras]; ///< the user cameras
+    TunnelSet *tunnels;                     ///< the tunnel set
+    GfxTexture *splashTexture;              ///< the splash picture as loaded
+    Hud *hud;                               ///< the HUD
+    World *world;                           ///< the World
+    uint64_t updateTime;                    ///< counter ticks spent in the last AppUpdate
+    uint32_t startupStep;                   ///< 0 or 1: splash or creation before the World, intro or normal after
+    Picker *picker;                         ///< what lies under the pointer
+    UserCamera *tableCamera;                ///< the camera looking down in the table views
+    float frameFactor;                      ///< the factor passed to AppUpdate
+    TerraformTool *terraformTool;           ///< the terraforming cursor
+    int32_t fonts[3];                       ///< big yellow, small white, small grey
+    uint32_t created;                       ///< 1 once the World and all railway objects exist
+    void *arrowCursor;                      ///< system arrow cursor, made once video has started
+    void *waitCursor;                       ///< system wait cursor, made once video has started
+    uint32_t currentCamera;                 ///< 0 to 5 into cameras
+    Pointer *pointer;                       ///< the 3D mouse pointer
+    int32_t splashHandle;                   ///< engine handle of the splash texture
+    uint32_t busyCount;                     ///< nesting count of the wait cursor
+    AppSettings settings;                   ///< settings read at start-up
+
+    WorldBanner banner;                     ///< the message banner
+    WorldTimedError error;                  ///< the timed error
+    uint32_t terraformMode;                 ///< 0 raise, 1 lower, 2 flatten, 3 paint
+    uint32_t trackSubState;                 ///< 0 to 4, set by the track-laying screen
+    uint32_t trainManagerSubState;          ///< 1 delete, 4 place, set by the train screen
+    uint32_t hudLeftPress;                  ///< the HUD held the pointer when the left button went down
+    uint32_t hudRightPress;                 ///< the same for the right button
+    uint32_t followPickRequest;             ///< the next click on a vehicle makes the camera follow it
+    uint32_t watchPickRequest;              ///< the next click on a vehicle makes the camera watch it
+    WorldTrackDrag drag;                    ///< flexible drag and selection move
+    uint32_t trackHighlight;                ///< highlight flag passed to the track draw
+    uint8_t schematicView;                  ///< schematic-view byte passed to the track draw
+    uint32_t previewShown;                  ///< the piece being laid is shown
+    Vector4 roomOffset;                     ///< added to the floor points while a room scene loads
+    FILE *trace;                            ///< timing trace; nothing opens it
+    uint32_t traceOn;                       ///< the trace is open
+    uint32_t traceLine;                     ///< trace line counter
+    uint32_t webPageRequest;                ///< set by the shopping screen: open the maker's page once
+    uint32_t exitStatus;                    ///< non-zero once a start-up failure ends the program
+};
+
+/** The program's global record. */
+extern AppGlobals gApp;
+
+/** The name of a named mode (0 to 13); "" for the others. */
+const char *WorldModeName(uint32_t mode);
+
+/** @return the tip text of index 0 to 12, "" outside. */
+const char *WorldTipText(uint32_t index);

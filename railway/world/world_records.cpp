@@ -1,0 +1,327 @@
+/** @file world_records.cpp Defaults of the World's records into the track, trains, scenery and user interface:
+ *  an empty, flat table with no rakes, no HUD and nothing under the pointer. */
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_track_record.h"
+#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
+
+#include "engine/render/mk_camera.h"
+
+static void Nothing() {}
+static int32_t One() { return 1; }
+static uint32_t Zero() { return 0; }
+static int32_t ZeroSigned() { return 0; }
+static void NoKind(uint32_t) {}
+static void NoIndex(int32_t) {}
+
+// ---- track ----------------------------------------------------------------------------------------
+
+static void NoTrackDraw(uint32_t, uint32_t, uint8_t) {}
+static void NoQuality(uint32_t, float) {}
+
+static WorldTrackRecord TrackDefaults()
+{
+    WorldTrackRecord r;
+    r.loadTrackAssets = Nothing;
+    r.releaseTrackMeshes = One;
+    r.releaseAllFlexBuffers = Nothing;
+    r.setTrackHighlight = NoKind;
+    r.drawTrackLayout = NoTrackDraw;
+    r.applyQuality = NoQuality;
+    r.screenBuild = Nothing;
+    r.screenUpdate = Nothing;
+    r.screenDraw = Nothing;
+    r.screenTooltips = Zero;
+    r.messageIsOpen = Zero;
+    return r;
+}
+
+static WorldTrackRecord sTrack = TrackDefaults();
+
+WorldTrackRecord &GetWorldTrackRecord()
+{
+    return sTrack;
+}
+
+void ResetWorldTrackRecord()
+{
+    sTrack = TrackDefaults();
+}
+
+// ---- trains ---------------------------------------------------------------------------------------
+
+static uint32_t NoCatalogue(uint32_t) { return 0; }
+static uint32_t IgnoreBlock(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
+static void NoTrainSettings(uint32_t, uint32_t, float) {}
+static uint32_t NoDecouple(uint32_t, uint32_t) { return 2; }
+static uint32_t NoCouple(uint32_t, uint32_t) { return 0; }
+static uint32_t NoRake(uint32_t) { return 0; }
+static uint32_t NothingToPlace(uint32_t) { return 2; }
+static void MissTrains(const Vector4 &, const Vector4 &, int32_t &rake, int32_t &vehicle)
+{
+    rake = -1;
+    vehicle = -1;
+}
+static uint32_t NoBody(uint32_t, uint32_t, Vector4 &, Vector4[3]) { return 0; }
+static void NoPreview(uint32_t, float) {}
+
+static WorldTrainsRecord TrainsDefaults()
+{
+    WorldTrainsRecord r;
+    r.loadStockCatalogue = NoCatalogue;
+    r.stockRigBlock = IgnoreBlock;
+    r.clearAllRakes = Nothing;
+    r.releaseTrainSounds = Nothing;
+    r.stopAllTrainSounds = Nothing;
+    r.applySettings = NoTrainSettings;
+    r.updateRakes = Nothing;
+    r.drawAllRakes = Nothing;
+    r.markRakeModelsDrawn = Nothing;
+    r.updateSteamEffects = Nothing;
+    r.decoupleRakeAt = NoDecouple;
+    r.canCoupleAt = NoCouple;
+    r.removeRake = NoRake;
+    r.freeRakeStock = NoKind;
+    r.trainManagerEditRake = NoKind;
+    r.addTrainAt = NothingToPlace;
+    r.trainManagerClearBuilder = Nothing;
+    r.trainScreenBuild = Nothing;
+    r.trainScreenUpdate = Nothing;
+    r.trainScreenDraw = Nothing;
+    r.trainScreenTooltips = Zero;
+    r.controlScreenBuild = Nothing;
+    r.controlScreenUpdate = Nothing;
+    r.controlScreenDraw = Nothing;
+    r.controlScreenTooltips = Zero;
+    r.controlCoupleDone = Nothing;
+    r.controlDecoupleDone = Nothing;
+    r.controlModeButtonsReset = Nothing;
+    r.controllerRefresh = NoKind;
+    r.controllerStateMask = Zero;
+    r.controllerStateApply = NoKind;
+    r.pickTrains = MissTrains;
+    r.pickRakeVehicleNear = MissTrains;
+    r.vehicleBodyFrame = NoBody;
+    r.drawStockPreview = NoPreview;
+    r.stockKindCount = Zero;
+    return r;
+}
+
+static WorldTrainsRecord sTrains = TrainsDefaults();
+
+WorldTrainsRecord &GetWorldTrainsRecord()
+{
+    return sTrains;
+}
+
+void ResetWorldTrainsRecord()
+{
+    sTrains = TrainsDefaults();
+}
+
+// ---- table, landscape and scenery -----------------------------------------------------------------
+
+static int32_t FlatTerrainInit(int32_t, int32_t, float) { return 1; }
+static TunnelSet *NoTunnels() { return nullptr; }
+static void NoTunnelRelease(TunnelSet *) {}
+static TerraformTool *NoTool() { return nullptr; }
+static void NoToolRelease(TerraformTool *) {}
+static TerraformCursor *NoCursor(TerraformTool *) { return nullptr; }
+static void NoHeightBrush(float, float, float, int32_t) {}
+static void NoPaintBrush(float, float, float, uint8_t) {}
+static void NoPosition(Vector4 &out, uint32_t) { out = Vector4{0.0f, 0.0f, 0.0f, 0.0f}; }
+static int32_t RefusePlace(const Vector4 &) { return -1; }
+static void NoMove(uint32_t, const Vector4 &) {}
+static void NoRotate(uint32_t, float) {}
+static uint32_t NotCovered(float, float) { return 0; }
+static void NoToolDraw(TerraformTool *) {}
+static int32_t MissTerrain(const Vector4 &, const Vector4 &, Vector4 &out)
+{
+    out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
+    return 0;
+}
+static uint32_t MissScenic(const Vector4 &, const Vector4 &, uint32_t &) { return 0; }
+static float FlatHeight(float, float) { return 0.0f; }
+
+static WorldSceneryRecord SceneryDefaults()
+{
+    WorldSceneryRecord r;
+    r.initScenics = Nothing;
+    r.terrainInit = FlatTerrainInit;
+    r.createTunnelSet = NoTunnels;
+    r.releaseTunnelSet = NoTunnelRelease;
+    r.createTerraformTool = NoTool;
+    r.releaseTerraformTool = NoToolRelease;
+    r.toolCursor = NoCursor;
+    r.terrainReleaseBuffers = Nothing;
+    r.releaseTableBuffers = One;
+    r.terrainCreateBuffers = Nothing;
+    r.createTableBuffers = One;
+    r.terrainRebuildWithTable = Nothing;
+    r.terrainRebuild = Nothing;
+    r.runRequestedRebuild = ZeroSigned;
+    r.terrainReset = Nothing;
+    r.clearScenicInstances = Nothing;
+    r.terrainHeightBrush = NoHeightBrush;
+    r.terrainPaintBrush = NoPaintBrush;
+    r.getScenicCategory = Zero;
+    r.selectScenicInstance = NoIndex;
+    r.getScenicInstancePosition = NoPosition;
+    r.placeScenicInstance = RefusePlace;
+    r.deleteScenicInstance = NoKind;
+    r.moveScenicInstance = NoMove;
+    r.rotateScenicInstance = NoRotate;
+    r.isCellCovered = NotCovered;
+    r.furnitureOverhead = Zero;
+    r.setRoomShown = NoKind;
+    r.tableScreenBuild = Nothing;
+    r.tableScreenUpdate = Nothing;
+    r.tableScreenDraw = Nothing;
+    r.tableScreenTooltips = Zero;
+    r.landscapeScreenBuild = Nothing;
+    r.landscapeScreenUpdate = Nothing;
+    r.landscapeScreenDraw = Nothing;
+    r.landscapeScreenTooltips = Zero;
+    r.furnitureScreenBuild = Nothing;
+    r.furnitureScreenUpdate = Nothing;
+    r.furnitureScreenDraw = Nothing;
+    r.furnitureScreenTooltips = Zero;
+    r.locationScreenUpdate = Nothing;
+    r.leaveTableScreen = Nothing;
+    r.terrainRenderWithTable = One;
+    r.terrainRenderWithoutTable = One;
+    r.renderScenics = Nothing;
+    r.drawNoRoomBackdrop = Nothing;
+    r.toolDraw = NoToolDraw;
+    r.tunnelDrawPieces = NoTunnelRelease;
+    r.tunnelDrawSorted = NoTunnelRelease;
+    r.terrainRayPick = MissTerrain;
+    r.pickScenicInstance = MissScenic;
+    r.terrainHeightAt = FlatHeight;
+    r.scenicKindCount = Zero;
+    r.scenicInstanceCount = Zero;
+    return r;
+}
+
+static WorldSceneryRecord sScenery = SceneryDefaults();
+
+WorldSceneryRecord &GetWorldSceneryRecord()
+{
+    return sScenery;
+}
+
+void ResetWorldSceneryRecord()
+{
+    sScenery = SceneryDefaults();
+}
+
+// ---- pointer, picker, HUD and cameras -------------------------------------------------------------
+
+static Pointer *NoPointer() { return nullptr; }
+static void PointerNothing(Pointer *) {}
+static void PointerFlag(Pointer *, uint32_t) {}
+static uint32_t NoButton(Pointer *, uint32_t) { return 0; }
+static uint32_t PointerZero(Pointer *) { return 0; }
+static int64_t PointerAt(Pointer *) { return 0; }
+static Picker *NoPicker() { return nullptr; }
+static void PickerNothing(Picker *) {}
+static void PickerMask(Picker *, uint32_t) {}
+static uint32_t NoTerrainPoint(Picker *, Vector4 &) { return 0; }
+static int32_t NothingPicked(Picker *) { return -1; }
+static uint32_t NoVehicle(Picker *, int32_t &rake, int32_t &vehicle)
+{
+    rake = -1;
+    vehicle = -1;
+    return 0;
+}
+static uint32_t NoViewPoint(Vector4 &) { return 0; }
+static Hud *NoHud() { return nullptr; }
+static void HudNothing(Hud *) {}
+static uint32_t HudZero(Hud *) { return 0; }
+static void NoPanelVisible(Hud *, uint32_t, uint32_t) {}
+static uint32_t PanelHidden(Hud *, uint32_t) { return 0; }
+static void NoShowPanel(Hud *, uint32_t) {}
+static void NoQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) {}
+static void NoSave(Hud *, const char *) {}
+static UserCamera *NoCamera() { return nullptr; }
+static void CameraNothing(UserCamera *) {}
+static void CameraMode(UserCamera *, uint32_t) {}
+static void EngineCamera(UserCamera *) { PlaceDefaultCamera(); }
+static void CameraMove(UserCamera *, const Vector4 &, const Vector4 &) {}
+static void CameraVehicle(UserCamera *, uint32_t, uint32_t) {}
+
+void PlaceDefaultCamera()
+{
+    // A new user camera stands at (0, 200, -130) looking along (0, -cos 25, sin 25) degrees.
+    const Vector4 eye = {0.0f, 200.0f, -130.0f, 1.0f};
+    const Vector4 target = {0.0f, 200.0f - 0.9063078f, -130.0f + 0.4226183f, 1.0f};
+    MKSetCameraLookAt(&eye, &target);
+}
+
+static WorldUiSeam UiDefaults()
+{
+    WorldUiSeam s;
+    s.createPointer = NoPointer;
+    s.releasePointer = PointerNothing;
+    s.pointerUpdate = PointerNothing;
+    s.pointerDraw = PointerNothing;
+    s.pointerSetVisible = PointerFlag;
+    s.pointerOnLeftWindow = PointerNothing;
+    s.pointerSetOutside = PointerFlag;
+    s.buttonHeld = NoButton;
+    s.buttonPressed = NoButton;
+    s.doubleClicked = PointerZero;
+    s.pointerX = PointerAt;
+    s.pointerY = PointerAt;
+    s.moveX = PointerAt;
+    s.moveY = PointerAt;
+    s.pointerMoved = PointerZero;
+    s.createPicker = NoPicker;
+    s.releasePicker = PickerNothing;
+    s.setPickMask = PickerMask;
+    s.pickUnderPointer = PickerNothing;
+    s.terrainPoint = NoTerrainPoint;
+    s.trackPiece = NothingPicked;
+    s.openEnd = NothingPicked;
+    s.scenic = NothingPicked;
+    s.rake = NoVehicle;
+    s.decouple = NoVehicle;
+    s.viewTerrainPoint = NoViewPoint;
+    s.createHud = NoHud;
+    s.releaseHud = HudNothing;
+    s.hudBuild = HudNothing;
+    s.hudHoldsPointer = HudZero;
+    s.hudMessagePanel = HudZero;
+    s.setPanelVisible = NoPanelVisible;
+    s.panelVisible = PanelHidden;
+    s.showPanel = NoShowPanel;
+    s.setQuestion = NoQuestion;
+    s.clearSaveField = HudNothing;
+    s.saveHook = NoSave;
+    s.hudDraw = HudNothing;
+    s.setTooltipsEnabled = NoKind;
+    s.helpIsOpen = Zero;
+    s.createCamera = NoCamera;
+    s.releaseCamera = CameraNothing;
+    s.cameraSetMode = CameraMode;
+    s.cameraApply = EngineCamera;
+    s.cameraUpdate = CameraMove;
+    s.cameraFollow = CameraVehicle;
+    s.cameraWatch = CameraVehicle;
+    s.createReflectionTargets = Nothing;
+    s.releaseReflectionTargets = Nothing;
+    s.renderReflection = Nothing;
+    return s;
+}
+
+static WorldUiSeam sUi = UiDefaults();
+
+WorldUiSeam &GetWorldUiSeam()
+{
+    return sUi;
+}
+
+void ResetWorldUiSeam()
+{
+    sUi = UiDefaults();
+}
