@@ -11,13 +11,12 @@
 #include "engine/scene/mk_text.h"
 #include "platform/system/plat_system.h"
 #include "railway/world/hud.h"
+#include "railway/world/world_trains_record.h"
 
 UiInput g_uiInput;
 bool g_uiTooltipsEnabled = true;
 UiOptionButton *g_uiSelectingOption = nullptr;
 
-static void UiNoStock(int, float) {}
-void (*g_uiDrawStockPreview)(int stock, float angle) = UiNoStock;
 
 /** The preview square, virtual units: the model stays inside it whatever its size. */
 static const float kPreviewSquare[4] = {64, 176, 256, 256};
@@ -81,7 +80,8 @@ static void UiEnginePreviewEnd()
 
 static void UiEngineStock(int stock, float angle)
 {
-    g_uiDrawStockPreview(stock, angle);
+    if (stock >= 0)
+        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
 }
 
 static void UiEngineWindowTransforms()

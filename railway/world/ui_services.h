@@ -63,7 +63,7 @@ struct UiServices {
     void (*setupLights)();
     /** Draws a model centred on (x, y) of the virtual screen, about size across. */
     void (*previewModel)(int model, int x, int y, int size, float yaw, float pitch, float roll);
-    /** Draws a stock item turned by angle degrees. */
+    /** Draws a stock item turned by angle degrees (through the World's trains record). */
     void (*previewStock)(int stock, float angle);
     /** Ends a preview: stencil test and lighting off. */
     void (*previewEnd)();
@@ -82,9 +82,6 @@ void ResetUiServices();
 
 /** Marks the stencil with 1 over a rectangle of the virtual screen; colour and depth stay untouched. */
 void UiMarkStencilRect(float x, float y, float w, float h);
-
-/** Draws a stock item in a preview; the trains code fills it, the default draws nothing. */
-extern void (*g_uiDrawStockPreview)(int stock, float angle);
 
 /** @return the screen width and height in pixels, from the device */
 float UiScreenWidth();

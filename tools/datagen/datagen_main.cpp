@@ -14,6 +14,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
+    {"frontend scene", DatagenFrontend},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

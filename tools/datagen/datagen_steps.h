@@ -14,3 +14,5 @@ int DatagenTablePresets(const char *root);
 int DatagenWriteSounds(const char *root);
 /** The fonts "textures\\fonts\\yellow000.FMP", "smallwhite000.FMP" and "gray000.FMP" and their pages. */
 int DatagenFonts(const char *root);
+/** The frontend scene "scenes\\frontend.msf": the controls' looks and string table 1. */
+int DatagenFrontend(const char *root);
