@@ -112,8 +112,9 @@ void UiTooltip::Draw(const char *string)
     if (boxTexture != -1)
         s.drawSprite(ToVirtual(left, screenW, 640), ToVirtual(top, screenH, 480), ToVirtual(boxW, screenW, 640),
                      ToVirtual(boxH, screenH, 480), 0, boxTexture, (uint32_t)(opacity * 255) << 24, 0, 0, 1, 1, 0);
+    // The text's y is its pen line, glyphs rise above it: one line down keeps the text inside the box.
     d.x = left + kTooltipMargin;
-    d.y = top;
+    d.y = top + (float)s.lineHeight(kUiDefaultFont);
     s.drawText(&d);
 }
 

@@ -253,6 +253,7 @@ const std::vector<std::string> &FrontendStrings()
     static const std::vector<std::string> strings = {
         "", "OK", "Cancel", "Back", "Next", "Help", "Options", "Name",
         "Click to go on", "Hold to repeat", "Type a name here", "Choose one", "Drag the window by its frame",
+        "Small", "Medium", "Large",
     };
     return strings;
 }

@@ -427,7 +427,7 @@ TEST_F(UiTest, TooltipNeverAboveOrLeftOfTheScreen)
     auto texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_FLOAT_EQ(texts[0].x, 5);
-    EXPECT_FLOAT_EQ(texts[0].y, 0);
+    EXPECT_FLOAT_EQ(texts[0].y, kUiTestLineHeight); // the pen line one line below the box top at 0
 }
 
 TEST_F(UiTest, NegativeWidthMirrorsTheTexture)
