@@ -321,16 +321,22 @@ void Hud::Load()
         build(g_frontendScene);
 }
 
+/** Places a new widget and gives it its colour. */
+static void Lay(HudWidget *widget, float x, float y, float w, float h, uint32_t colour)
+{
+    widget->SetPosition(x, y);
+    widget->width = w;
+    widget->height = h;
+    widget->normalColour = widget->hoverColour = colour;
+}
+
 HudPanel *AddPanel(Hud *hud, int panel, float x, float y, float w, float h, uint32_t colour)
 {
     if (!hud || panel < 0 || panel >= kHudPanels)
         return nullptr;
     delete hud->panels[panel];
     HudPanel *p = new HudPanel(hud);
-    p->SetPosition(x, y);
-    p->width = w;
-    p->height = h;
-    p->normalColour = p->hoverColour = colour;
+    Lay(p, x, y, w, h, colour);
     hud->panels[panel] = p;
     return p;
 }
@@ -342,10 +348,7 @@ HudLabel *AddLabel(Hud *hud, int panel, float x, float y, float w, float h, cons
         return nullptr;
     HudPanel *p = hud->panels[panel];
     HudLabel *l = new HudLabel(p);
-    l->SetPosition(x, y);
-    l->width = w;
-    l->height = h;
-    l->normalColour = l->hoverColour = colour;
+    Lay(l, x, y, w, h, colour);
     l->shown = shown;
     l->SetCaption(text);
     if (!p->AddChild(l)) {
@@ -365,10 +368,7 @@ HudButton *AddButton(Hud *hud, int panel, int child, float x, float y, float w, 
     if (!label)
         return nullptr;
     HudButton *b = new HudButton(label);
-    b->SetPosition(x, y);
-    b->width = w;
-    b->height = h;
-    b->normalColour = b->hoverColour = colour;
+    Lay(b, x, y, w, h, colour);
     b->onClick = click;
     b->clickArg = argument;
     b->clickKind = clickKind;
