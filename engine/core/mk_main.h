@@ -48,10 +48,15 @@ extern char MKVideoFolderName[MK_FOLDER_SIZE];      ///< default "c:"
 struct MKMouseState {
     int32_t x, y;      ///< client pixels
     uint32_t buttons;  ///< bit 0 left, bit 1 right, bit 2 middle
-    int32_t wheel;     ///< wheel accumulator (cursor lock only)
+    int32_t wheel;     ///< wheel total, moved by every wheel message
     int cursor_lock;   ///< hold the cursor at the window centre, keep only its movement
+    uint32_t pressed;  ///< buttons that went down since the reader last took them (MKMouseTakePresses)
 };
 extern MKMouseState MKMouse;
+
+/** Returns the press edges latched since the last call and clears them. A press and release
+ *  that both arrive between two frames still count as one press this way. */
+uint32_t MKMouseTakePresses();
 
 /** Inactive is 1 while the window is deactivated or minimised; active is its negation.
  *  Both are 0 before the first activation message. Shared with the tick timer's thread. */

@@ -68,6 +68,26 @@ static void MKWindowKeepAspect(uintptr_t edge, PlatRect *rect)
     }
 }
 
+uint32_t MKMouseTakePresses()
+{
+    const uint32_t pressed = MKMouse.pressed;
+    MKMouse.pressed = 0;
+    return pressed;
+}
+
+/** Whether a client point lies in the client area. The window's own size counts, not the back
+ *  buffer's: after a resize the two differ. Without a window the screen size stands in. */
+static bool MKWindowPointInside(int x, int y)
+{
+    int width = 0, height = 0;
+    PlatWindowClientSize(&width, &height);
+    if (width <= 0 || height <= 0) {
+        width = (int)MKScreenWidth;
+        height = (int)MKScreenHeight;
+    }
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
 static void MKWindowMouseMove(uintptr_t wParam, intptr_t lParam)
 {
     const int x = MKLowWord((uintptr_t)lParam), y = MKHighWord((uintptr_t)lParam);
@@ -75,7 +95,7 @@ static void MKWindowMouseMove(uintptr_t wParam, intptr_t lParam)
     if (!MKMouse.cursor_lock) {
         MKMouse.x = x;
         MKMouse.y = y;
-        bool inside = x >= 0 && x <= MKScreenWidth && y >= 0 && y <= MKScreenHeight;
+        bool inside = MKWindowPointInside(x, y);
         if (inside && MKWindowed) {
             if (hooks->AppSetMouseOutside)
                 hooks->AppSetMouseOutside(0);
@@ -99,9 +119,10 @@ static void MKWindowMouseMove(uintptr_t wParam, intptr_t lParam)
 
 static void MKWindowButton(uint32_t bit, int down, uintptr_t wParam, intptr_t lParam)
 {
-    if (down)
+    if (down) {
         MKMouse.buttons |= bit;
-    else
+        MKMouse.pressed |= bit;
+    } else
         MKMouse.buttons &= ~bit;
     if (!window_mouse_hook)
         return;
@@ -201,8 +222,7 @@ intptr_t MKWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
     case PLAT_WM_MBUTTONDOWN: MKWindowButton(4, 1, wParam, lParam); break;
     case PLAT_WM_MBUTTONUP: MKWindowButton(4, 0, wParam, lParam); break;
     case PLAT_WM_MOUSEWHEEL:
-        if (MKMouse.cursor_lock)
-            MKMouse.wheel += MKHighWord(wParam);
+        MKMouse.wheel += MKHighWord(wParam);
         if (window_mouse_hook)
             window_mouse_hook((uintptr_t)(uint16_t)MKLowWord(wParam), MKLowWord((uintptr_t)lParam),
                               MKHighWord((uintptr_t)lParam), MKHighWord(wParam));

@@ -437,6 +437,12 @@ void PlatWarpMouse(int x, int y)
         SDL_WarpMouseInWindow(plat_window, x, y);
 }
 
+void PlatSetRelativeMouse(int on)
+{
+    if (plat_window)
+        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
 void PlatWindowClientSize(int *width, int *height)
 {
     *width = 0;

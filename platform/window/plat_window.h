@@ -146,5 +146,7 @@ void PlatSetArrowCursor();
 void PlatShowCursor(int show);
 /** Moves the pointer to a client point. */
 void PlatWarpMouse(int x, int y);
+/** Relative mouse mode: the pointer is hidden and kept in the window, only its movement counts. */
+void PlatSetRelativeMouse(int on);
 /** Reports the window's client size in pixels; 0 x 0 when there is no window. */
 void PlatWindowClientSize(int *width, int *height);

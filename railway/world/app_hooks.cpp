@@ -1,29 +1,487 @@
-/** @file app_hooks.cpp The railway program's hooks; the world they drive is not built yet, so
- *  each does nothing and lets the engine go on. */
+/**
+ * @file app_hooks.cpp The railway program's hooks: settings, the start-up frames, the per-frame
+ * update and draw, device loss and shut-down.
+ *
+ * The world is built over the first frames so that the user sees something at once: the first
+ * frame loads and shows the splash picture, the second makes every railway object under the
+ * wait cursor, the third offers the intro, and from the fourth on the World runs. A failure while
+ * starting does not end the process on the spot: the timer and task threads must be joined, so
+ * the failure is noted, the next update ends the main loop and the engine shuts down normally.
+ */
 #include "railway/world/app_hooks.h"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_files.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_input.h"
+#include "engine/core/mk_main.h"
+#include "engine/core/mk_memory.h"
+#include "engine/core/mk_random.h"
+#include "engine/core/mk_sound.h"
+#include "engine/core/mk_switches.h"
+#include "engine/render/mk_deferred.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_texture.h"
+#include "engine/scene/mk_font.h"
+#include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_sprite.h"
+#include "platform/d3dx/d3dx_texture.h"
+#include "platform/input/plat_input.h"
+#include "platform/registry/plat_registry.h"
+#include "platform/system/plat_system.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_undo.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_track_record.h"
+#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
+#include "settings/settings_model.h"
+#include "settings/settings_store.h"
+
+/** The maker's web page, opened by the shopping screen's request. */
+static const char kMakerWebPage[] = "https://www.corvell.example/miniverse";
+
+static const char kSplashFile[] = "titlescreen\\splash.bmp";
+
+// ---- start-up failure -----------------------------------------------------------------------------
+
+int AppExitStatus()
+{
+    return (int)gApp.exitStatus;
+}
+
+void AppFail(const char *text)
+{
+    // The message box also writes the line to standard error.
+    PlatMessageBox("Error", text);
+    gApp.exitStatus = 1;
+}
+
+void AppResetGlobals()
+{
+    memset(&gApp, 0, sizeof(gApp));
+}
+
+// ---- settings -------------------------------------------------------------------------------------
+
+/** Reads one number of the settings key; 1 when it exists. */
+static int ReadNumber(const PlatRegistry *store, const char *name, uint32_t &out)
+{
+    return PlatRegistryReadDword(store, kSettingsKey, name, &out);
+}
 
 int ReadSettings()
 {
+    AppSettings &s = gApp.settings;
+    MKWindowTitle = "Corvell Vazarev";
+    if (MKGetSwitch("fm", nullptr, 0))
+        s.fmFlag = 1;
+    s.smallControllers = 1;
+    s.steam = 1;
+    s.soundOn = 1;
+    s.trackDetail = 1;
+    if (MKGetSwitch("lc", nullptr, 0))
+        s.smallControllers = 0;
+
+    s.reflections = 0;
+    MKWindowed = 0;
+    MKScreenWidth = 640.0f;
+    MKScreenHeight = 480.0f;
+    s.quality = 0;
+    s.gamma = 50;
+    s.autoScroll = 0;
+    s.wideScreenFactor = 1.0f;
+    s.savePath[0] = 0;
+
+    PlatRegistry *store = PlatRegistryOpen(nullptr);
+    if (store && PlatRegistryKeyExists(store, kSettingsKey)) {
+        uint32_t v;
+        if (ReadNumber(store, "dwGraphQuality", v))
+            s.quality = v;
+        if (ReadNumber(store, "dwGraphReflect", v) && v)
+            s.reflections = 1;
+        if (ReadNumber(store, "dwGraphRes", v)) {
+            const SettingsResolution &r = GetSettingsResolution(v < kResolutionCount ? v : 0);
+            MKScreenWidth = (float)r.width;
+            MKScreenHeight = (float)r.height;
+            // Wide shapes widen the camera's view; 1280 x 800 and 1920 x 1200 are 16:10.
+            s.wideScreenFactor = (v >= kWidescreenFirst && v < kResolutionCount) ? 1.2f : 1.0f;
+        }
+        if (ReadNumber(store, "dwWindowed", v) && v)
+            MKWindowed = 1;
+        if (ReadNumber(store, "dwGamma", v))
+            s.gamma = v;
+        if (ReadNumber(store, "dwVideo", v))
+            s.skipIntro = v;
+        if (ReadNumber(store, "dwAutoScroll", v))
+            s.autoScroll = v;
+        if (ReadNumber(store, "dwBigControllers", v))
+            s.smallControllers = v == 0;
+        if (ReadNumber(store, "dwSoundOn", v))
+            s.soundOn = v;
+        if (ReadNumber(store, "dwSteam", v))
+            s.steam = v;
+        if (ReadNumber(store, "dw16Bit", v) && v)
+            MKDisplay.colour_depth = 16;
+        if (ReadNumber(store, "dwSoftwareTL", v))
+            MKDisplay.software_vertex_processing = (int)v;
+        if (ReadNumber(store, "dwCompressedTextures", v))
+            MKDisplay.compressed_textures = (int)v;
+        // A path too long for the setting is not taken: the layout folder stays "saves".
+        if (!PlatRegistryReadString(store, kSettingsKey, kSavePathValueName, s.savePath, sizeof(s.savePath)))
+            s.savePath[0] = 0;
+    }
+    PlatRegistryClose(store);
+    s.savePath[sizeof(s.savePath) - 1] = 0;
+    SetLayoutFolder(s.savePath);
+
+    g_mkDevice.aspectScale = s.wideScreenFactor;
+    MKSound.soundOn = s.soundOn;
+    if (s.quality == 0) {
+        s.lowDetail = 1;
+        s.trackDetail = 0;
+        s.trackDetailDistance = 0.0f;
+        s.vehicleDetailDistance = 0.0f;
+    } else {
+        s.lowDetail = 0;
+        s.trackDetailDistance = 100.0f;
+        s.vehicleDetailDistance = 50.0f;
+    }
+    MKSetChromeDisabled((int)s.lowDetail);
+    GetWorldTrackRecord().applyQuality(s.trackDetail, s.trackDetailDistance);
+    GetWorldTrainsRecord().applySettings(s.steam, s.smallControllers, s.vehicleDetailDistance);
     return 1;
 }
 
+// ---- busy cursor ----------------------------------------------------------------------------------
+
+static void SystemCursor(uint32_t wait)
+{
+    // The cursors need SDL's video, which exists only once the window does.
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return;
+    if (!gApp.arrowCursor)
+        gApp.arrowCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    if (!gApp.waitCursor)
+        gApp.waitCursor = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
+    SDL_Cursor *cursor = (SDL_Cursor *)(wait ? gApp.waitCursor : gApp.arrowCursor);
+    if (cursor)
+        SDL_SetCursor(cursor);
+}
+
+static void (*sCursorSink)(uint32_t) = SystemCursor;
+
+void SetBusyCursorSink(void (*sink)(uint32_t wait))
+{
+    sCursorSink = sink ? sink : SystemCursor;
+}
+
+void PushBusyCursor()
+{
+    if (gApp.busyCount++ == 0)
+        sCursorSink(1);
+}
+
+void PopBusyCursor()
+{
+    if (gApp.busyCount == 0)
+        return;
+    if (--gApp.busyCount == 0)
+        sCursorSink(0);
+}
+
+static void FreeCursors()
+{
+    if (gApp.arrowCursor)
+        SDL_FreeCursor((SDL_Cursor *)gApp.arrowCursor);
+    if (gApp.waitCursor)
+        SDL_FreeCursor((SDL_Cursor *)gApp.waitCursor);
+    gApp.arrowCursor = nullptr;
+    gApp.waitCursor = nullptr;
+}
+
+// ---- textures and lights --------------------------------------------------------------------------
+
+int LoadTextureOrFail(const char *file, GfxTexture **out)
+{
+    uint32_t format = g_mkDevice.colourDepthIs16 ? GFX_FMT_R5G6B5 : GFX_FMT_A8R8G8B8;
+    *out = nullptr;
+    GfxResult r = D3dxCreateTextureFromFileEx(g_pD3DDevice, file, 0, 0, 1, 0, format, GFX_POOL_MANAGED,
+                                              D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, nullptr, nullptr, out);
+    if (r == GFX_OK && *out)
+        return 1;
+    *out = nullptr;
+    char text[300];
+    snprintf(text, sizeof(text), "Cannot create texture. %s", file);
+    AppFail(text);
+    return 0;
+}
+
+void SetupSceneLights()
+{
+    MKAmbientSetWord(0xFFC0C0C0);
+    const float r = 1.0f / std::sqrt(2.0f);
+    MKLight &a = g_mkLights[0];
+    memset(&a, 0, sizeof(a));
+    a.type = MK_LIGHT_DIRECTIONAL;
+    a.range = 1000.0f;
+    a.position[1] = 1000.0f;
+    a.position[2] = -1000.0f;
+    a.direction[1] = r;
+    a.direction[2] = r;
+    a.colour[0] = a.colour[1] = a.colour[2] = 0.5f;
+    g_mkLightCount = 1;
+    if (gApp.settings.quality != 0) {
+        MKLight &b = g_mkLights[1];
+        memset(&b, 0, sizeof(b));
+        b.type = MK_LIGHT_DIRECTIONAL;
+        b.range = 1000.0f;
+        b.position[0] = 1000.0f;
+        b.position[2] = -1000.0f;
+        b.direction[1] = -r;
+        b.direction[2] = r;
+        b.colour[0] = b.colour[1] = b.colour[2] = 0.2f;
+        g_mkLightCount = 2;
+    }
+    MKLightsUpdateAlways();
+}
+
+// ---- callbacks ------------------------------------------------------------------------------------
+
+int ReleaseDeviceResources()
+{
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldTrackRecord &track = GetWorldTrackRecord();
+    scenery.terrainReleaseBuffers();
+    track.releaseTrackMeshes();
+    MKDeviceLostStub();
+    scenery.releaseTableBuffers();
+    track.releaseAllFlexBuffers();
+    GetWorldUiSeam().releaseReflectionTargets();
+    return 1;
+}
+
+int RestoreDeviceResources()
+{
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    GetWorldUiSeam().createReflectionTargets();
+    BuildTrackTemplates();
+    MKDeviceRestoredStub();
+    scenery.createTableBuffers();
+    scenery.terrainCreateBuffers();
+    scenery.terrainRebuildWithTable();
+    scenery.terrainRebuild();
+    return 1;
+}
+
+static void ClearModelInfo(int handle, const char *)
+{
+    ClearModelInfoEntry(handle);
+}
+
+static void ReleaseModelInfo(int handle)
+{
+    ReleaseModelExtra(handle);
+}
+
+// ---- hooks ----------------------------------------------------------------------------------------
+
 int AppInit()
 {
+    MKModelTableInit(4096);
+    MKSetMaxDeferredItems(4096);
+    MKTextureSetSharing(0);
+    MKSetAutoAnimate(0);
+    MKTexturesReset();
+    MKClearViews();
+    MKSetModelLoadedHook(ClearModelInfo);
+    MKSetModelFreedHook(ReleaseModelInfo);
+    gApp.fonts[0] = MKFontLoad("fonts\\yellow000.fmp");
+    gApp.fonts[1] = MKFontLoad("fonts\\smallwhite000.fmp");
+    gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");
+    WorldSceneBlocksInstall();
+    MKSceneRegisterBlock(MKSceneTag("DAT"), GetWorldTrainsRecord().stockRigBlock, 1);
+    WorldUiSeam &ui = GetWorldUiSeam();
+    gApp.picker = ui.createPicker();
+    ui.createReflectionTargets();
+    gApp.created = 0;
+    gApp.startupStep = 0;
+    MKSetDeviceCallbacks(ReleaseDeviceResources, RestoreDeviceResources, nullptr);
+    // The terrain and table draws take their paths without stencil passes.
+    g_mkDevice.stencilOff = 1;
+    // The cursors are made here, once the window has started SDL's video.
+    SystemCursor(0);
     return 1;
+}
+
+uint32_t PickMaskForMode(uint32_t mode, uint32_t helpOpen)
+{
+    if (helpOpen)
+        return 0;
+    switch (mode) {
+    case WORLD_TERRAFORMING:
+        return PICK_TERRAIN;
+    case WORLD_PLACE_FURNITURE:
+        return PICK_TERRAIN | PICK_SCENICS;
+    case WORLD_TRAIN_MANAGER:
+    case WORLD_DYNACOR:
+        return PICK_RAKES | PICK_TRACK;
+    case WORLD_TRACK_LAYING:
+        return PICK_TRACK | PICK_TERRAIN;
+    default:
+        return 0;
+    }
+}
+
+uint32_t UsesTableCamera(uint32_t mode, uint32_t viewWord, uint32_t furnitureOverhead)
+{
+    return (mode == WORLD_TRACK_LAYING && viewWord == WORLD_TRACK_LAYING) ||
+           (mode == WORLD_PLACE_FURNITURE && furnitureOverhead);
 }
 
 int AppUpdate(float factor)
 {
+    if (gApp.exitStatus)
+        return 0;
+    uint64_t t0 = ReadPerformanceCounter();
+    gApp.frameFactor = factor;
+    WorldUiSeam &ui = GetWorldUiSeam();
+    if (!gApp.world) {
+        // The splash loads once; the creation frame draws nothing of it.
+        if (!gApp.splashTexture) {
+            if (!LoadTextureOrFail(kSplashFile, &gApp.splashTexture))
+                return 0;
+            gApp.splashHandle = MKTextureRegister(gApp.splashTexture);
+        }
+        gApp.updateTime = ReadPerformanceCounter() - t0;
+        return 1;
+    }
+    WorldUpdate(gApp.world);
+    UpdatePointerAndKeyboard();
+    World *w = gApp.world;
+    ui.setPickMask(gApp.picker, PickMaskForMode(w->mode, ui.helpIsOpen()));
+    ui.pickUnderPointer(gApp.picker);
+    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, GetWorldSceneryRecord().furnitureOverhead())
+                             ? gApp.tableCamera
+                             : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    ui.cameraApply(camera);
+    gApp.updateTime = ReadPerformanceCounter() - t0;
     return 1;
 }
 
 int AppPreRender()
 {
+    if (gApp.world && gApp.settings.reflections)
+        GetWorldUiSeam().renderReflection();
     return 1;
 }
 
-int AppRenderView(int view)
+/** Frame 2: every railway object, in the order the later ones rely on. */
+static void CreateRailway()
 {
+    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    PushBusyCursor();
+    gApp.terraformTool = scenery.createTerraformTool();
+    gApp.world = WorldCreate();
+    if (!gApp.world) {
+        AppFail("Cannot create the world.");
+        PopBusyCursor();
+        return;
+    }
+    GetWorldTrackRecord().loadTrackAssets();
+    ClearLayout();
+    scenery.initScenics();
+    trains.loadStockCatalogue(0);
+    trains.clearAllRakes();
+    scenery.terrainInit(32, 32, 17.65625f);
+    gApp.tunnels = scenery.createTunnelSet();
+    gApp.hud = ui.createHud();
+    gApp.pointer = ui.createPointer();
+    SetupSceneLights();
+    ui.pointerSetVisible(gApp.pointer, 1);
+    ui.hudBuild(gApp.hud);
+    LoadTableModel();
+    MKModelSetSharing(1);
+    LoadRoomScenes(gApp.world);
+    MKModelSetSharing(0);
+    WorldSetMode(gApp.world, WORLD_FRONTEND);
+    if (gApp.settings.reflections && !(g_mkDevice.caps.textureCaps & GFX_PTEXTURECAPS_PROJECTED))
+        gApp.settings.reflections = 0;
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        gApp.cameras[i] = ui.createCamera();
+    gApp.tableCamera = ui.createCamera();
+    ui.cameraSetMode(gApp.tableCamera, 1);
+    gApp.currentCamera = 0;
+    MKSRand(3);
+    MKSoundSetMasterVolume(32767);
+    gApp.created = 1;
+    trains.releaseTrainSounds();
+    trains.stopAllTrainSounds();
+    PopBusyCursor();
+}
+
+/** Opens the maker's web page in the desktop's browser; the address is fixed. */
+static void OpenWebPage()
+{
+    char program[] = "xdg-open";
+    char address[sizeof(kMakerWebPage)];
+    memcpy(address, kMakerWebPage, sizeof(address));
+    char *argv[] = {program, address, nullptr};
+    pid_t pid;
+    extern char **environ;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0)
+        waitpid(pid, nullptr, WNOHANG);
+}
+
+static int PollVideoSkip()
+{
+    MKKeyboardRead();
+    return MKKeyState[PLAT_KEY_RETURN];
+}
+
+int AppRenderView(int)
+{
+    if (!gApp.world) {
+        if (gApp.startupStep == 0) {
+            MKDrawSpriteSimple(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, gApp.splashHandle, 0xFFFFFFFF, 0);
+            gApp.startupStep = 1;
+        } else {
+            CreateRailway();
+        }
+    } else if (gApp.startupStep == 1) {
+        // The intro is offered from the data folder only; the engine's player returns at once.
+        if (!gApp.settings.skipIntro) {
+            uint32_t opened = MKSFileOpen("video\\intro.wmv");
+            if (opened) {
+                MKSFileClose();
+                MKPlayVideo("video\\intro.wmv", PollVideoSkip, 640, 480);
+            }
+        }
+        gApp.startupStep = 0;
+    } else {
+        SetDefaultRenderStates();
+        SetupEngineLights();
+        WorldRender(gApp.world);
+    }
+    if (gApp.webPageRequest) {
+        gApp.webPageRequest = 0;
+        OpenWebPage();
+    }
     return 1;
 }
 
@@ -34,13 +492,47 @@ int AppRenderOverlay()
 
 int AppShutdown()
 {
+    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    if (gApp.hud)
+        ui.releaseHud(gApp.hud);
+    gApp.hud = nullptr;
+    if (gApp.world)
+        WorldDestroy(gApp.world);
+    gApp.world = nullptr;
+    if (gApp.pointer)
+        ui.releasePointer(gApp.pointer);
+    gApp.pointer = nullptr;
+    if (gApp.picker)
+        ui.releasePicker(gApp.picker);
+    gApp.picker = nullptr;
+    for (uint32_t i = 0; i < kWorldUserCameras; i++) {
+        if (gApp.cameras[i])
+            ui.releaseCamera(gApp.cameras[i]);
+        gApp.cameras[i] = nullptr;
+    }
+    if (gApp.tableCamera)
+        ui.releaseCamera(gApp.tableCamera);
+    gApp.tableCamera = nullptr;
+    if (gApp.tunnels)
+        scenery.releaseTunnelSet(gApp.tunnels);
+    gApp.tunnels = nullptr;
+    if (gApp.terraformTool)
+        scenery.releaseTerraformTool(gApp.terraformTool);
+    gApp.terraformTool = nullptr;
+    ReleaseDeviceResources();
+    FreeCursors();
     return 1;
 }
 
 void AppMouseLeftWindow()
 {
+    if (gApp.pointer)
+        GetWorldUiSeam().pointerOnLeftWindow(gApp.pointer);
 }
 
 void AppSetMouseOutside(int outside)
 {
+    if (gApp.pointer)
+        GetWorldUiSeam().pointerSetOutside(gApp.pointer, (uint32_t)outside);
 }

@@ -52,7 +52,7 @@ constexpr uint32_t kWorldUserCameras = 6;     ///< user cameras chosen by the cu
 constexpr uint32_t kWorldTextSize = 128;      ///< banner and timed-error text, terminator included
 constexpr uint32_t kWorldTipCount = 13;       ///< tip texts
 constexpr uint32_t kWorldErrorFrames = 30;    ///< frames a timed error shows
-constexpr uint32_t kSavePathSize = 260;       ///< the layout folder setting, terminator included
+constexpr uint32_t kAppSavePathSize = 260;    ///< the layout folder setting, terminator included
 
 /** Camera speeds stored by SetScrollSpeeds and consumed by the next update. */
 struct WorldScroll {
@@ -116,7 +116,7 @@ struct AppSettings {
     float vehicleDetailDistance;     ///< 50, 0 at quality 0
     uint32_t lowDetail;              ///< the engine's low-detail flag
     float wideScreenFactor;          ///< 1.0 unless the resolution is wide
-    char savePath[kSavePathSize];    ///< the layout folder, terminated; empty when not set
+    char savePath[kAppSavePathSize];    ///< the layout folder, terminated; empty when not set
 };
 
 /** The flexible-track drag and the selection move of Track Laying. */
@@ -184,3 +184,86 @@ const char *WorldModeName(uint32_t mode);
 
 /** @return the tip text of index 0 to 12, "" outside. */
 const char *WorldTipText(uint32_t index);
+
+/** Makes the World (zeroed, mode 1, its sound bank) and points it at the scene tables.
+ *  @return the World, or null when it cannot be allocated. */
+World *WorldCreate();
+/** Frees the World; null is ignored. */
+void WorldDestroy(World *world);
+
+/** Changes the mode; a change clears the terraforming cursor and the modal panel. @return 1 */
+int WorldSetMode(World *world, uint32_t mode);
+/** Chooses a room: 3 always, another only when its scene loaded. */
+void SetRoom(World *world, uint32_t room);
+/** The location screen's room buttons. */
+void SetRoomFromButton(uint32_t room);
+/** Model folder and load scale of the table model. */
+void LoadTableModel();
+/** Loads the four room scenes with their floor outlines; the loft is chosen when it loaded, else no room. */
+void LoadRoomScenes(World *world);
+/** Draws the chosen room, or the backdrop without one. */
+void DrawRoom(World *world);
+/** After a layout load: empties the rakes unless the track load kept every piece. */
+void ClearRakesIfTrackChanged();
+/** Empties the layout: rakes, scenery, track, terrain; rebuilds the terrain with the table. */
+void ResetLayout();
+
+/** The per-frame update: rakes, input of the mode, edge scrolling and camera motion. */
+void WorldUpdate(World *world);
+/** Draws the world and the HUD in their fixed order. @return 1 */
+int WorldRender(World *world);
+/** The pointer's update, then the keyboard read. @return 1 */
+int UpdatePointerAndKeyboard();
+/** The default device states of the 3D view. @return 1 */
+int SetDefaultRenderStates();
+/** Loads the light table into the device. @return 1 */
+int SetupEngineLights();
+
+/** Stores camera speeds scaled by the time since the previous call and sets the scroll flag. */
+void SetScrollSpeeds(World *world, float a, float b, float c, float d, float e);
+/** Replaces the counter SetScrollSpeeds reads (tests); null restores the performance counter. */
+void SetScrollCounter(uint64_t (*counter)());
+
+/** Edge-scroll input of one frame. */
+struct EdgeScrollInput {
+    uint32_t windowed;     ///< desktop window
+    int64_t x, y;          ///< pointer position
+    int64_t moveX, moveY;  ///< pointer movement this frame
+    float width, height;   ///< screen size
+    uint32_t margin;       ///< 64 with a height brush in Terraforming, else 128
+    uint32_t dragging;     ///< a drag is under way
+    uint32_t hudHolds;     ///< the HUD holds the pointer
+};
+/** The edge-scroll decision: h -1 left, +1 right; v +1 towards the top, -1 towards the bottom. */
+void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v);
+
+/** Shows a message by the pointer at full alpha. */
+void ShowMessageBanner(const char *text, uint32_t colour);
+/** Fades the banner unless it was set this frame. */
+void FadeMessageBanner();
+/** The frame's message step: a timed error goes to the banner, then the banner fades. */
+void UpdateMessages();
+/** Draws the banner while it shows. */
+void DrawMessageBanner();
+/** Shows an error in red for a number of frames. */
+void ShowError(const char *text, uint32_t frames);
+
+/** Toggles a HUD panel; the World's modal panel is it while shown. @return the modal panel */
+uint32_t TogglePanel(uint32_t panel);
+/** Shows and hides a button's tip; buttons with tip -1 or 5 to 12 have none. */
+void ShowTip(int32_t tip, uint32_t panel);
+void HideTip(int32_t tip, uint32_t panel);
+
+/** Menu handlers. */
+void QuitApplication(uint32_t code);
+void QuitQuestionSecond(uint32_t code);
+void SaveQuestionSecond(uint32_t code);
+void SaveCompleteScene(uint32_t code);
+void ChooseTrackPiece(uint32_t type);
+void AddTrackAtOpenEnd();
+void CycleTrackVariant();
+
+/** Points the track's world hooks at the World (preview flag, drag anchor, messages, frustum). */
+void InstallWorldTrackHooks();
+/** Points the trains and scenery records at the trains and scenery code. */
+void InstallWorldNeighbours();

@@ -243,6 +243,7 @@ static uint32_t PanelHidden(Hud *, uint32_t) { return 0; }
 static void NoShowPanel(Hud *, uint32_t) {}
 static void NoQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) {}
 static void NoSave(Hud *, const char *) {}
+static void NoTip(Hud *, uint32_t, const char *) {}
 static UserCamera *NoCamera() { return nullptr; }
 static void CameraNothing(UserCamera *) {}
 static void CameraMode(UserCamera *, uint32_t) {}
@@ -296,6 +297,7 @@ static WorldUiSeam UiDefaults()
     s.panelVisible = PanelHidden;
     s.showPanel = NoShowPanel;
     s.setQuestion = NoQuestion;
+    s.showTip = NoTip;
     s.clearSaveField = HudNothing;
     s.saveHook = NoSave;
     s.hudDraw = HudNothing;

@@ -74,6 +74,8 @@ struct WorldUiSeam {
     /** Sets a question panel's message and its two button handlers (quit 30, save 29). */
     void (*setQuestion)(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
                         UiQuestionHandler second);
+    /** Shows the tip container of a panel with the caption; null hides it and clears the caption. */
+    void (*showTip)(Hud *hud, uint32_t panel, const char *caption);
     void (*clearSaveField)(Hud *hud);              ///< clears the save panel's text field
     void (*saveHook)(Hud *hud, const char *name);  ///< the HUD's save hook
     void (*hudDraw)(Hud *hud);                     ///< the screens take their input and draw here

@@ -31,23 +31,23 @@ class GfxGLTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64, kHeight = 48;
 
-    static SDL_Window *MakeWindow(uint32_t flags)
+    static SDL_Window *MakeWindow(uint32_t flags, uint32_t w = kWidth, uint32_t h = kHeight)
     {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             return nullptr;
         PlatRequestGLDrawable();
-        return SDL_CreateWindow("gfx test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | flags);
+        return SDL_CreateWindow("gfx test", 0, 0, (int)w, (int)h, SDL_WINDOW_OPENGL | flags);
     }
 
     void SetUp() override
     {
-        window_ = MakeWindow(SDL_WINDOW_HIDDEN);
+        window_ = MakeWindow(SDL_WINDOW_HIDDEN, width_, height_);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         system_ = GfxCreateSystem();
         GfxPresentParams pp = {};
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
+        pp.backBufferWidth = width_;
+        pp.backBufferHeight = height_;
         pp.backBufferFormat = GFX_FMT_X8R8G8B8;
         pp.windowed = 1;
         pp.enableAutoDepthStencil = 1;
@@ -108,6 +108,7 @@ protected:
         return t;
     }
 
+    uint32_t width_ = kWidth, height_ = kHeight; ///< a test that needs a bigger picture sets these first
     SDL_Window *window_ = nullptr;
     GfxSystem *system_ = nullptr;
     GfxDevice *dev_ = nullptr;

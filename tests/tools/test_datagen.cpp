@@ -38,6 +38,22 @@ TEST(Datagen, TwoRunsGiveIdenticalBytes)
     EXPECT_TRUE(first.count("models/arrow/arrow000.ngm"));
     EXPECT_TRUE(first.count("models/arrow/textures/arrow.p32"));
     EXPECT_EQ(first, second);
+    for (const char *room : {"loft", "garage", "bedroom", "gamesroom_test"})
+        EXPECT_TRUE(first.count(std::string("scenes/") + room + ".msf")) << room;
+    // The title picture: a 24-bit image (opaque once loaded) with power-of-two sides.
+    const std::vector<char> &splash = first["titlescreen/splash.bmp"];
+    ASSERT_GE(splash.size(), 54u);
+    auto u32 = [&](size_t at) {
+        return (uint32_t)(uint8_t)splash[at] | (uint32_t)(uint8_t)splash[at + 1] << 8 |
+               (uint32_t)(uint8_t)splash[at + 2] << 16 | (uint32_t)(uint8_t)splash[at + 3] << 24;
+    };
+    EXPECT_EQ(splash[0], 'B');
+    EXPECT_EQ(splash[1], 'M');
+    const uint32_t w = u32(18), h = u32(22);
+    EXPECT_TRUE(w >= 256 && (w & (w - 1)) == 0) << w;
+    EXPECT_TRUE(h >= 256 && (h & (h - 1)) == 0) << h;
+    EXPECT_EQ((uint8_t)splash[28], 24);
+    EXPECT_EQ(splash.size(), 54u + (size_t)w * h * 3);
     std::filesystem::remove_all(a);
     std::filesystem::remove_all(b);
 }

@@ -14,6 +14,8 @@ static const DatagenStep kDatagenSteps[] = {
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
+    {"splash picture", DatagenSplash},
+    {"room scenes", DatagenRooms},
     {"frontend scene", DatagenFrontend},
     {nullptr, nullptr},
 };

@@ -14,5 +14,13 @@ int DatagenTablePresets(const char *root);
 int DatagenWriteSounds(const char *root);
 /** The fonts "textures\\fonts\\yellow000.FMP", "smallwhite000.FMP" and "gray000.FMP" and their pages. */
 int DatagenFonts(const char *root);
+/** The title picture "titlescreen\splash.bmp". */
+int DatagenSplash(const char *root);
+/** The title picture's bytes (tests look at them). */
+std::vector<uint8_t> DatagenSplashImage();
+/** The room scenes "scenes\loft.msf", "garage.msf", "bedroom.msf" and "gamesroom_test.msf". */
+int DatagenRooms(const char *root);
+/** Room scene n (0 loft, 1 garage, 2 bedroom, 3 games room) as written. */
+std::vector<uint8_t> DatagenRoomScene(int room);
 /** The frontend scene "scenes\\frontend.msf": the controls' looks and string table 1. */
 int DatagenFrontend(const char *root);

@@ -5,6 +5,8 @@
 #include "engine/scene/mk_scene_format.h"
 #include "tools/writers/byte_writer.h"
 
+#include <cmath>
+
 void SceneEncodeName(const std::string &name, uint8_t before, uint8_t *field)
 {
     for (int i = 0; i < 32; i++)
@@ -105,5 +107,64 @@ std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direct
     w.U32(64, user);
     w.F32(68, depthBias);
     w.U32(72, textureKey);
+    return w.bytes;
+}
+
+std::vector<uint8_t> BuildCollisionBlock(const std::vector<CollisionBoxSpec> &nodes, int64_t count)
+{
+    ByteWriter w;
+    w.U32(0, count < 0 ? (uint32_t)nodes.size() : (uint32_t)count);
+    for (size_t i = 0; i < nodes.size(); i++) {
+        const CollisionBoxSpec &n = nodes[i];
+        size_t at = 4 + 64 * i;
+        for (int k = 0; k < 3; k++) {
+            w.F32(at + 4 * k, n.centre[k]);
+            for (int a = 0; a < 3; a++)
+                w.F32(at + 12 + 12 * a + 4 * k, n.axes[a][k]);
+        }
+        w.U32(at + 48, n.firstChild);
+        w.U32(at + 52, n.secondChild);
+        w.F32(at + 56, n.length);
+        w.U32(at + 60, n.spare);
+    }
+    return w.bytes;
+}
+
+CollisionBoxSpec CollisionBox(float cx, float cy, float cz, float hx, float hy, float hz)
+{
+    CollisionBoxSpec b = {};
+    b.centre[0] = cx, b.centre[1] = cy, b.centre[2] = cz;
+    b.axes[0][0] = hx, b.axes[1][1] = hy, b.axes[2][2] = hz;
+    b.length = std::sqrt(hx * hx + hy * hy + hz * hz);
+    return b;
+}
+
+std::vector<uint8_t> BuildSceneOriginBlock(const std::vector<std::array<float, 3>> &elements, uint32_t index,
+                                           uint32_t floats)
+{
+    ByteWriter w;
+    w.U32(4, 24);
+    w.U32(8, 12);
+    w.U32(12, floats);
+    w.U32(20, index);
+    w.Reserve(24);
+    for (size_t i = 0; i < elements.size(); i++)
+        for (int k = 0; k < 3; k++)
+            w.F32(24 + 12 * i + 4 * k, elements[i][k]);
+    return w.bytes;
+}
+
+std::vector<uint8_t> BuildFloorOutlineBlock(const std::vector<std::array<float, 3>> &points, uint32_t skipped,
+                                            int64_t count)
+{
+    ByteWriter w;
+    w.U32(4, skipped);
+    for (uint32_t i = 0; i < skipped; i++)
+        w.U32(8 + 4 * (size_t)i, 0xC0FFEE00u + i);
+    size_t at = 8 + 4 * (size_t)skipped;
+    w.U32(at, count < 0 ? (uint32_t)points.size() : (uint32_t)count);
+    for (size_t i = 0; i < points.size(); i++)
+        for (int k = 0; k < 3; k++)
+            w.F32(at + 4 + 12 * i + 4 * k, points[i][k]);
     return w.bytes;
 }

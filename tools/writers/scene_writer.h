@@ -1,6 +1,7 @@
 /** @file scene_writer.h Scene files and the block data the engine's handlers read. */
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,3 +38,26 @@ uint32_t SceneNameKey(const std::string &name);
  *  word, depth bias and the name key of its texture. */
 std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direction[4], float size, uint32_t colour,
                                      uint32_t flags, uint32_t user, float depthBias, uint32_t textureKey);
+
+/** One box of a "COL" collision tree as stored: 16 little-endian words. */
+struct CollisionBoxSpec {
+    float centre[3];
+    float axes[3][3];          ///< three half-axes
+    uint32_t firstChild = 0;   ///< 0 = a leaf
+    uint32_t secondChild = 0;  ///< 0 = none
+    float length = 0;
+    uint32_t spare = 0;
+};
+/** "COL" block data: the node count (count, or the number of nodes when negative), then the nodes. */
+std::vector<uint8_t> BuildCollisionBlock(const std::vector<CollisionBoxSpec> &nodes, int64_t count = -1);
+/** A leaf box of the given centre and half sizes along x, y and z. */
+CollisionBoxSpec CollisionBox(float cx, float cy, float cz, float hx, float hy, float hz);
+
+/** "SCO" block data: elements of three floats from byte 24 on, stride 12, element index and the
+ *  floats-per-element word as given. */
+std::vector<uint8_t> BuildSceneOriginBlock(const std::vector<std::array<float, 3>> &elements, uint32_t index,
+                                           uint32_t floats = 3);
+/** "PLS" block data: skipped words after the first two, then the point count (count, or the number of
+ *  points when negative) and the points. */
+std::vector<uint8_t> BuildFloorOutlineBlock(const std::vector<std::array<float, 3>> &points, uint32_t skipped = 0,
+                                            int64_t count = -1);

@@ -64,3 +64,31 @@ std::vector<uint32_t> MipMeans(const TexturePalette &palette, const std::vector<
         }
     return out;
 }
+
+std::vector<uint8_t> BuildBmp24(int width, int height, const std::vector<uint32_t> &rgb)
+{
+    const size_t row = ((size_t)width * 3 + 3) & ~(size_t)3;
+    ByteWriter w;
+    w.Text(0, "BM", 2);
+    w.U32(2, (uint32_t)(54 + row * (size_t)height));
+    w.U32(10, 54);
+    w.U32(14, 40);
+    w.U32(18, (uint32_t)width);
+    w.U32(22, (uint32_t)height);
+    w.U16(26, 1);
+    w.U16(28, 24);
+    w.U32(34, (uint32_t)(row * (size_t)height));
+    w.U32(38, 2835);
+    w.U32(42, 2835);
+    w.Reserve(54 + row * (size_t)height);
+    for (int y = 0; y < height; y++) {
+        const size_t at = 54 + row * (size_t)(height - 1 - y); // rows are stored bottom first
+        for (int x = 0; x < width; x++) {
+            const uint32_t c = rgb[(size_t)y * width + x];
+            w.U8(at + 3 * (size_t)x, c & 255);
+            w.U8(at + 3 * (size_t)x + 1, (c >> 8) & 255);
+            w.U8(at + 3 * (size_t)x + 2, (c >> 16) & 255);
+        }
+    }
+    return w.bytes;
+}

@@ -107,12 +107,16 @@ TEST_F(WindowProc, FullScreenSwallowsSizeMoveMaximiseAndMonitorPower)
 
 TEST_F(WindowProc, PointerLeavingADesktopWindowIsReported)
 {
-    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(640, 480)); // the edge still counts as inside
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(639, 479)); // the last client pixel
     EXPECT_EQ(mouse_log, "outside0;");
     EXPECT_TRUE(PlatHasCapture());
-    EXPECT_EQ(MKMouse.x, 640);
-    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(-3, 10));
+    EXPECT_EQ(MKMouse.x, 639);
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(640, 100)); // one past the client width is outside
     EXPECT_EQ(mouse_log, "outside0;left;outside1;");
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(10, 10));
+    mouse_log.clear();
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(-3, 10));
+    EXPECT_EQ(mouse_log, "left;outside1;");
     EXPECT_FALSE(PlatHasCapture());
     EXPECT_EQ(MKMouse.x, -3); // signed halves of the packed point
     // In full screen the program hears nothing of it.
@@ -129,6 +133,23 @@ TEST_F(WindowProc, PointerLeavingADesktopWindowIsReported)
     MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(1, 1));
     EXPECT_EQ(MKMouse.buttons, 4u);
     MKMouse.buttons = 0;
+}
+
+TEST_F(WindowProc, PressEdgesAreLatchedAndTheWheelAlwaysCounts)
+{
+    MKMouse = MKMouseState{};
+    // A click whose press and release both arrive between two frames is still one press.
+    MKWindowProc(PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, Point(1, 1));
+    MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(1, 1));
+    MKWindowProc(PLAT_WM_RBUTTONDOWN, PLAT_MK_RBUTTON, Point(1, 1));
+    EXPECT_EQ(MKMouse.buttons, 2u);
+    EXPECT_EQ(MKMouseTakePresses(), 3u);
+    EXPECT_EQ(MKMouseTakePresses(), 0u); // taken once
+    // Without the cursor lock the wheel total still moves.
+    MKWindowProc(PLAT_WM_MOUSEWHEEL, (uintptr_t)(uint16_t)120 << 16, Point(1, 1));
+    MKWindowProc(PLAT_WM_MOUSEWHEEL, (uintptr_t)(uint16_t)-240 << 16, Point(1, 1));
+    EXPECT_EQ(MKMouse.wheel, -120);
+    MKMouse = MKMouseState{};
 }
 
 TEST_F(WindowProc, DestructionPostsTheQuitMessage)

@@ -16,6 +16,7 @@
 #include "platform/window/plat_window.h"
 #include "railway/world/frontend_bank.h"
 #include "railway/world/hud.h"
+#include "railway/world/pointer.h"
 #include "railway/world/ui_window.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
@@ -30,33 +31,8 @@ UiTextEntry *probe_entry;
 UiDialButton *probe_dial;
 bool probe_tooltip_seen, probe_was_editing, probe_was_dragging;
 
-/** The pointer as the probe samples it: a press seen by the window procedure counts in the next frame even
- *  when the release came before it. */
-struct ProbePointer {
-    int latched = 0;      ///< a press arrived since the last frame
-    int pressed = 0;      ///< this frame's press edge
-    int64_t x = 0, y = 0, dx = 0, dy = 0; ///< back-buffer pixels
-} probe_pointer;
-
-void ProbeMouseHook(uintptr_t keys, int, int, int)
-{
-    if ((keys & 0x80000000u) && (MKMouse.buttons & 1))
-        probe_pointer.latched = 1;
-}
-
-void ProbeSamplePointer()
-{
-    int cw = 0, ch = 0;
-    PlatWindowClientSize(&cw, &ch);
-    int64_t x = cw > 0 ? (int64_t)MKMouse.x * (int64_t)MKScreenWidth / cw : MKMouse.x;
-    int64_t y = ch > 0 ? (int64_t)MKMouse.y * (int64_t)MKScreenHeight / ch : MKMouse.y;
-    probe_pointer.dx = x - probe_pointer.x;
-    probe_pointer.dy = y - probe_pointer.y;
-    probe_pointer.x = x;
-    probe_pointer.y = y;
-    probe_pointer.pressed = probe_pointer.latched;
-    probe_pointer.latched = 0;
-}
+/** The program's pointer: client position scaled to the back buffer, presses latched by the window. */
+Pointer *probe_pointer;
 
 void Event(const char *format, int a = 0, int b = 0)
 {
@@ -220,15 +196,15 @@ int ProbeInit()
     gApp.fonts[0] = MKFontLoad("fonts\\yellow000.fmp");
     gApp.fonts[1] = MKFontLoad("fonts\\smallwhite000.fmp");
     gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");
+    probe_pointer = new Pointer;
+    gApp.pointer = probe_pointer;
     WorldUiSeam &s = GetWorldUiSeam();
-    s.pointerX = [](Pointer *) { return probe_pointer.x; };
-    s.pointerY = [](Pointer *) { return probe_pointer.y; };
-    s.moveX = [](Pointer *) { return probe_pointer.dx; };
-    s.moveY = [](Pointer *) { return probe_pointer.dy; };
-    s.buttonHeld = [](Pointer *, uint32_t b) {
-        return b == UI_BUTTON_LEFT && ((MKMouse.buttons & 1) || probe_pointer.pressed) ? 1u : 0u;
-    };
-    s.buttonPressed = [](Pointer *, uint32_t b) { return b == UI_BUTTON_LEFT && probe_pointer.pressed ? 1u : 0u; };
+    s.pointerX = [](Pointer *p) { return p ? p->x : 0; };
+    s.pointerY = [](Pointer *p) { return p ? p->y : 0; };
+    s.moveX = [](Pointer *p) { return p ? p->GetMoveX() : 0; };
+    s.moveY = [](Pointer *p) { return p ? p->GetMoveY() : 0; };
+    s.buttonHeld = [](Pointer *p, uint32_t b) { return p ? p->IsButtonDown(b) : 0u; };
+    s.buttonPressed = [](Pointer *p, uint32_t b) { return p ? p->WasButtonPressed(b) : 0u; };
     HudScreenHooks &h = GetHudScreenHooks();
     h.build[HUD_SCREEN_MAIN_MENU] = BuildProbeScreen;
     h.screenModeUpdate = ProbeScreenUpdate;
@@ -237,7 +213,6 @@ int ProbeInit()
     probe_hud = s.createHud();
     gApp.hud = probe_hud;
     s.hudBuild(probe_hud);
-    MKSetMouseHook(ProbeMouseHook);
     probe_start = PlatCounterNow();
     Event("ready");
     return probe_window != nullptr;
@@ -246,7 +221,7 @@ int ProbeInit()
 int ProbeUpdate(float)
 {
     MKKeyboardRead();
-    ProbeSamplePointer();
+    probe_pointer->Update();
     return (double)(PlatCounterNow() - probe_start) / 1e6 < probe_seconds;
 }
 
@@ -260,6 +235,8 @@ int ProbeShutdown()
 {
     GetWorldUiSeam().releaseHud(probe_hud);
     gApp.hud = nullptr;
+    gApp.pointer = nullptr;
+    delete probe_pointer;
     return 1;
 }
 

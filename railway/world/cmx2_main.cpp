@@ -1,0 +1,24 @@
+/** @file cmx2_main.cpp Program entry of Cmx2: installs the railway program's hooks and the neighbours'
+ *  records, then hands the process to the engine. */
+#include "engine/core/mk_main.h"
+#include "engine/core/mk_switches.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_scene.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/world.h"
+
+int main(int argc, char **argv)
+{
+    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
+                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
+                                     AppSetMouseOutside};
+    MKSetAppHooks(&hooks);
+    MKRenderInstall();
+    MKSceneLayerInstall();
+    InstallWorldNeighbours();
+    char command_line[MK_COMMAND_LINE_SIZE];
+    MKJoinArguments(argc, argv, command_line, sizeof(command_line));
+    int status = MKWinMain(command_line);
+    // A start-up failure ends the main loop and the engine's shut-down; the status says so.
+    return status ? status : AppExitStatus();
+}

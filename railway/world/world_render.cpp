@@ -1,0 +1,360 @@
+/**
+ * @file world_render.cpp The World's draw in its fixed order, the room, the default render states,
+ * the message banner, the tips and the small handlers of the HUD's menus.
+ */
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_main.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_deferred.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_sprite.h"
+#include "engine/scene/mk_text.h"
+#include "platform/gfx/gfx_device.h"
+#include "platform/window/plat_window.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_piece.h"
+#include "railway/track/track_pick.h"
+#include "railway/track/track_world_hooks.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_track_record.h"
+#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
+
+/** HUD panel marked visible by each mode; 0 for none. */
+static const uint32_t kModePanels[kWorldModeCount] = {2, 6, 0, 8, 8, 9, 7, 7, 7, 0, 5, 7, 7, 4, 10, 30, 0, 29};
+
+/** Where each room's models are drawn. */
+static const Vector4 kRoomDrawOffsets[kWorldRoomCount] = {
+    {0.0f, 50.0f, -70.0f, 0.0f}, {0.0f, 0.0f, -30.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f},
+    {0.0f, 0.0f, 0.0f, 0.0f},    {0.0f, 0.0f, 150.0f, 0.0f},
+};
+
+constexpr uint32_t kPanelQuit = 30;
+constexpr uint32_t kPanelSave = 29;
+constexpr uint32_t kPanelFrontend = 2;
+constexpr uint32_t kPanelMessage = 28;
+constexpr uint32_t kPanelAlways = 3;
+
+int SetDefaultRenderStates()
+{
+    GfxDevice *d = g_pD3DDevice;
+    if (!d)
+        return 1;
+    d->SetRenderState(GFX_RS_ZENABLE, 1);
+    d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+    d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+    d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG2);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+    for (uint32_t stage = 0; stage < 3; stage++) {
+        d->SetTextureStageState(stage, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
+        d->SetTextureStageState(stage, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
+    }
+    d->SetTextureStageState(0, GFX_TSS_ADDRESSU, GFX_TADDRESS_WRAP);
+    d->SetTextureStageState(0, GFX_TSS_ADDRESSV, GFX_TADDRESS_WRAP);
+    d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+    d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_ONE);
+    d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_ZERO);
+    GfxMaterial m;
+    memset(&m, 0, sizeof(m));
+    m.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+    m.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    d->SetMaterial(&m);
+    return 1;
+}
+
+int SetupEngineLights()
+{
+    MKLightsSetupDevice();
+    return 1;
+}
+
+void DrawRoom(World *world)
+{
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    uint32_t room = world->room < kWorldRoomCount ? world->room : kWorldRoomNone;
+    MKScene *scene = world->roomScenes[room];
+    if (room == kWorldRoomNone || !scene) {
+        scenery.drawNoRoomBackdrop();
+        scenery.setRoomShown(0);
+        return;
+    }
+    scenery.setRoomShown(1);
+    MKModelCulling = 1;
+    MKSetTextureFactorAlpha(1.0f);
+    MKSetLighting(0);
+    for (int32_t i = 0; i < scene->modelCount; i++) {
+        int handle = scene->models ? scene->models[i] : (int)(scene->firstModel + (uint32_t)i);
+        if (handle <= 0)
+            continue;
+        MKModelSetPosition(handle, &kRoomDrawOffsets[room]);
+        MKRenderModel(handle);
+    }
+}
+
+/** The quit question's first button. */
+static void QuitFirst(uint32_t code)
+{
+    QuitApplication(code);
+}
+
+int WorldRender(World *world)
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    uint32_t mode = world->mode;
+    uint32_t hudHolds = ui.hudHoldsPointer(gApp.hud);
+    double passes[8];
+    uint32_t passCount = 0;
+    uint64_t mark = ReadPerformanceCounter();
+    auto lap = [&]() {
+        uint64_t now = ReadPerformanceCounter();
+        uint64_t frequency = MKCounterFrequency();
+        if (passCount < 8)
+            passes[passCount++] = frequency ? (double)(now - mark) / (double)frequency : 0.0;
+        mark = now;
+    };
+
+    // A drag asks for terrain rebuilds call by call; the terrain is rebuilt once, here.
+    scenery.runRequestedRebuild();
+
+    if (mode != WORLD_TRAIN_DRIVER) {
+        if (mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) {
+            MKClearColour = 0xFF80B080;
+        } else {
+            MKClearColour = 0xFF000000;
+            DrawRoom(world);
+        }
+    }
+    lap();
+
+    bool trackMode = mode == WORLD_TRACK_CHOOSER || mode == WORLD_TRACK_LAYING;
+    gApp.trackHighlight = trackMode ? 1 : 0;
+    if (!hudHolds && !PieceBeingLaid().flexible && !IsFreePlacement())
+        gApp.trackHighlight = 0;
+    if (gTrackLayout.selectedOpenEnd < 0)
+        gApp.trackHighlight = 0;
+
+    MKSetTransforms(&MKIdentityMatrix, nullptr, nullptr);
+    scenery.terrainRenderWithTable();
+    lap();
+    GetWorldTrackRecord().drawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
+    lap();
+    trains.drawAllRakes();
+    if (mode == WORLD_TERRAFORMING && gApp.terraformTool)
+        scenery.toolDraw(gApp.terraformTool);
+    scenery.renderScenics();
+    if (gApp.tunnels) {
+        scenery.tunnelDrawPieces(gApp.tunnels);
+        scenery.tunnelDrawSorted(gApp.tunnels);
+    }
+    lap();
+    MKRenderDeferredItems();
+    trains.updateSteamEffects();
+    trains.markRakeModelsDrawn();
+    lap();
+
+    if (mode == WORLD_QUIT_QUESTION) {
+        ui.setQuestion(gApp.hud, kPanelQuit, "Are you sure you want to quit? ", QuitFirst, QuitQuestionSecond);
+        ui.setPanelVisible(gApp.hud, kPanelQuit, 1);
+    } else if (mode == WORLD_RETURN) {
+        WorldSetMode(world, WORLD_FRONTEND);
+    } else if (mode == WORLD_SAVE_QUESTION) {
+        ui.clearSaveField(gApp.hud);
+        ui.setQuestion(gApp.hud, kPanelSave, "Save Complete Scene", SaveCompleteScene, SaveQuestionSecond);
+        ui.setPanelVisible(gApp.hud, kPanelSave, 1);
+    } else if (mode < kWorldModeCount && kModePanels[mode]) {
+        ui.setPanelVisible(gApp.hud, kModePanels[mode], 1);
+    }
+    if (mode != WORLD_FRONTEND) {
+        if (ui.hudMessagePanel(gApp.hud))
+            ui.setPanelVisible(gApp.hud, kPanelMessage, 1);
+        if (world->modalPanel)
+            ui.setPanelVisible(gApp.hud, world->modalPanel, 1);
+    }
+    ui.setPanelVisible(gApp.hud, kPanelAlways, 1);
+    ui.hudDraw(gApp.hud);
+    ui.pointerDraw(gApp.pointer);
+    lap();
+
+    UpdateMessages();
+    DrawMessageBanner();
+    lap();
+
+    if (gApp.traceOn && gApp.trace) {
+        fprintf(gApp.trace, "%3.3u ", gApp.traceLine++);
+        for (uint32_t i = 0; i < passCount; i++)
+            fprintf(gApp.trace, "%e ", passes[i]);
+        fprintf(gApp.trace, "\n");
+    }
+    return 1;
+}
+
+void UpdateMessages()
+{
+    if (gApp.error.framesLeft) {
+        ShowMessageBanner(gApp.error.text, 0xFFFF0000);
+        gApp.error.framesLeft--;
+    }
+    FadeMessageBanner();
+}
+
+void DrawMessageBanner()
+{
+    WorldBanner &b = gApp.banner;
+    if (b.alpha < 0.001f)
+        return;
+    WorldUiSeam &ui = GetWorldUiSeam();
+    MKTextDesc text;
+    memset(&text, 0, sizeof(text));
+    text.string = b.text;
+    text.font = gApp.fonts[1];
+    text.flags = 0x20101;
+    text.colour = 0xFFFFFFFF;
+    text.xSize = 12;
+    text.ySize = 12;
+    float width = (float)MKTextWidth(&text) + 10.0f;
+    float height = 2.0f * (float)text.ySize;
+    float x = (float)ui.pointerX(gApp.pointer) + 10.0f;
+    float y = (float)ui.pointerY(gApp.pointer) + 28.0f;
+    if (x + width > MKScreenWidth)
+        x = MKScreenWidth - width;
+    if (y + height > MKScreenHeight)
+        y = MKScreenHeight - height;
+    if (x < 0.0f)
+        x = 0.0f;
+    if (y < 0.0f)
+        y = 0.0f;
+    float sx = 640.0f / MKScreenWidth, sy = 480.0f / MKScreenHeight;
+    uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;
+    MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture, (alpha << 24) | (b.colour & 0xFFFFFF),
+                       0);
+    text.x = x + 5.0f;
+    text.y = y;
+    MKTextDraw(&text);
+}
+
+// ---- HUD operations and menus ---------------------------------------------------------------------
+
+uint32_t TogglePanel(uint32_t panel)
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    uint32_t visible = !ui.panelVisible(gApp.hud, panel);
+    ui.setPanelVisible(gApp.hud, panel, visible);
+    uint32_t modal = visible ? panel : 0;
+    if (gApp.world)
+        gApp.world->modalPanel = modal;
+    return modal;
+}
+
+/** Tips 5 to 12 and buttons without a tip show nothing. */
+static bool TipShown(int32_t tip)
+{
+    return tip >= 0 && tip < 5;
+}
+
+void ShowTip(int32_t tip, uint32_t panel)
+{
+    if (!TipShown(tip))
+        return;
+    printf("\nShowing Tip: %s", WorldTipText((uint32_t)tip));
+    GetWorldUiSeam().showTip(gApp.hud, panel, WorldTipText((uint32_t)tip));
+}
+
+void HideTip(int32_t tip, uint32_t panel)
+{
+    if (!TipShown(tip))
+        return;
+    GetWorldUiSeam().showTip(gApp.hud, panel, nullptr);
+}
+
+void QuitApplication(uint32_t code)
+{
+    PlatPostQuitMessage((int)code);
+}
+
+void QuitQuestionSecond(uint32_t)
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    ui.setPanelVisible(gApp.hud, kPanelFrontend, 1);
+    ui.showPanel(gApp.hud, kPanelFrontend);
+}
+
+void SaveQuestionSecond(uint32_t)
+{
+    GetWorldUiSeam().showPanel(gApp.hud, kPanelFrontend);
+}
+
+void SaveCompleteScene(uint32_t)
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    ui.saveHook(gApp.hud, "CORVELL.save");
+    ui.showPanel(gApp.hud, kPanelFrontend);
+}
+
+void ChooseTrackPiece(uint32_t type)
+{
+    CreatePreviewPiece(type);
+}
+
+void AddTrackAtOpenEnd()
+{
+    if (gTrackLayout.selectedOpenEnd < 0) {
+        ShowError("Cannot add track without first selecting an open end", kWorldErrorFrames);
+        return;
+    }
+    if (!IsPreviewVisible())
+        return;
+    CommitPiece();
+    CreatePreviewPiece(gTrackEdit.currentType);
+}
+
+void CycleTrackVariant()
+{
+    CycleVariant();
+}
+
+// ---- the track's hooks into the World -------------------------------------------------------------
+
+static uint32_t PreviewShown()
+{
+    return gApp.previewShown;
+}
+
+static Vector4 *DragAnchor()
+{
+    return gApp.world ? &gApp.world->dragVector : nullptr;
+}
+
+static void TrackMessage(const char *text, uint32_t argb)
+{
+    ShowMessageBanner(text, argb);
+}
+
+static uint32_t SphereInFrustum(const Vector4 &centre, float radius)
+{
+    return MKSphereInFrustum(&centre, radius) ? 1u : 0u;
+}
+
+void InstallWorldTrackHooks()
+{
+    TrackWorldHooks &hooks = GetTrackWorldHooks();
+    hooks.previewShown = PreviewShown;
+    hooks.dragAnchor = DragAnchor;
+    hooks.showMessage = TrackMessage;
+    hooks.sphereInFrustum = SphereInFrustum;
+}

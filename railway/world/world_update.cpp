@@ -1,0 +1,536 @@
+/**
+ * @file world_update.cpp The World's per-frame update: the rakes, the input of the current mode,
+ * edge scrolling and the camera motion it asks for.
+ */
+#include <cmath>
+
+#include "engine/core/mk_input.h"
+#include "engine/core/mk_main.h"
+#include "platform/input/plat_input.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_pick.h"
+#include "railway/track/track_piece.h"
+#include "railway/track/track_undo.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_track_record.h"
+#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
+
+/** Engine scan codes of the keys the World reads. */
+enum : uint8_t {
+    KEY_A = PLAT_KEY_A,
+    KEY_D = PLAT_KEY_D,
+    KEY_F = 0x21,
+    KEY_I = 0x17,
+    KEY_N = 0x31,
+    KEY_Z = 0x2C,
+    KEY_LCONTROL = PLAT_KEY_LCONTROL,
+    KEY_RCONTROL = PLAT_KEY_RCONTROL,
+    KEY_LSHIFT = PLAT_KEY_LSHIFT,
+    KEY_PAGE_UP = PLAT_KEY_PRIOR,
+    KEY_PAGE_DOWN = PLAT_KEY_NEXT,
+    KEY_DELETE = PLAT_KEY_DELETE,
+};
+
+static bool Held(uint8_t key)
+{
+    return MKKeyState[key] != 0;
+}
+
+static bool Pressed(uint8_t key)
+{
+    return MKKeyPressed[key] != 0;
+}
+
+/** The pointer as the input of one frame sees it. */
+struct FrameInput {
+    WorldUiSeam *ui;
+    Pointer *pointer;
+    Picker *picker;
+    uint32_t hudHolds;
+};
+
+static bool LeftPressed(const FrameInput &in)
+{
+    return in.ui->buttonPressed(in.pointer, UI_BUTTON_LEFT) != 0;
+}
+
+static bool LeftHeld(const FrameInput &in)
+{
+    return in.ui->buttonHeld(in.pointer, UI_BUTTON_LEFT) != 0;
+}
+
+static bool RightHeld(const FrameInput &in)
+{
+    return in.ui->buttonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
+}
+
+/** A pending follow- or watch-pick request resolved by a left click over a vehicle. @return 1 when one was */
+static uint32_t ResolvePickRequest(const FrameInput &in)
+{
+    if (!gApp.followPickRequest && !gApp.watchPickRequest)
+        return 0;
+    int32_t rake, vehicle;
+    if (!LeftPressed(in) || !in.ui->rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
+        return 1;
+    UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    if (gApp.followPickRequest) {
+        gApp.followPickRequest = 0;
+        in.ui->cameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
+        trains.controlCoupleDone();
+    } else {
+        gApp.watchPickRequest = 0;
+        in.ui->cameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
+        trains.controlDecoupleDone();
+    }
+    return 1;
+}
+
+static void DecoupleInput(const FrameInput &in)
+{
+    if (ResolvePickRequest(in))
+        return;
+    int32_t rake, vehicle;
+    if (!in.ui->decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
+        return;
+    uint32_t result = GetWorldTrainsRecord().decoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
+    if (result == 1)
+        ShowError("Cannot decouple here: train moving in wrong direction\n", kWorldErrorFrames);
+    else if (result == 2)
+        ShowError("Cannot decouple: rake limit would be exceeded\n", kWorldErrorFrames);
+}
+
+static void TerraformKeys(World *world, const FrameInput &in)
+{
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    TerraformCursor *tool = scenery.toolCursor(gApp.terraformTool);
+    if (!tool)
+        return;
+    if (Held(KEY_PAGE_UP)) {
+        if (tool->size < 100.0f)
+            tool->size += 1.0f;
+    } else if (Held(KEY_PAGE_DOWN)) {
+        if (tool->size > 2.0f)
+            tool->size -= 1.0f;
+    }
+    if (!LeftHeld(in) || in.ui->helpIsOpen())
+        return;
+    switch (gApp.terraformMode) {
+    case 0:
+        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, 1);
+        break;
+    case 1:
+        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, -1);
+        break;
+    case 2:
+        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, -2);
+        break;
+    case 3:
+        scenery.terrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
+        break;
+    default:
+        break;
+    }
+}
+
+static void ChooseFurnitureInput(World *world)
+{
+    if (Pressed(KEY_LCONTROL) || Pressed(KEY_RCONTROL))
+        WorldSetMode(world, WORLD_PLACE_FURNITURE);
+}
+
+static void PlaceFurnitureInput(World *world, const FrameInput &in)
+{
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    in.ui->pointerSetVisible(in.pointer, 1);
+    uint32_t tool = scenery.getScenicCategory();
+    Vector4 ground;
+    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    if (!LeftHeld(in) && !RightHeld(in)) {
+        world->hoveredScenic = in.ui->scenic(in.picker);
+        bool hit = world->hoveredScenic >= 0;
+        scenery.selectScenicInstance((tool >= 2 && tool <= 4) || (tool == 1 && hit) ? world->hoveredScenic : -1);
+        world->grabOffset = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+        if (hit) {
+            Vector4 at;
+            scenery.getScenicInstancePosition(at, (uint32_t)world->hoveredScenic);
+            world->grabOffset = Vector4(at.x - ground.x, at.y - ground.y, at.z - ground.z, 0.0f);
+        }
+    }
+    switch (tool) {
+    case 0:
+        if (LeftPressed(in) && onGround && !in.hudHolds) {
+            int32_t placed = scenery.placeScenicInstance(ground);
+            if (placed >= 0)
+                scenery.selectScenicInstance(placed);
+        }
+        break;
+    case 1:
+        if (LeftPressed(in) && world->hoveredScenic >= 0)
+            scenery.deleteScenicInstance((uint32_t)world->hoveredScenic);
+        break;
+    case 3:
+        if (LeftHeld(in) && world->hoveredScenic >= 0) {
+            Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
+                           ground.z + world->grabOffset.z, 0.0f);
+            if (scenery.isCellCovered(target.x, target.y))
+                scenery.moveScenicInstance((uint32_t)world->hoveredScenic, target);
+        }
+        break;
+    case 4:
+        if (LeftHeld(in) && world->hoveredScenic >= 0) {
+            in.ui->pointerSetVisible(in.pointer, 0);
+            scenery.rotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->moveX(in.pointer));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+static void TrainManagerInput(const FrameInput &in)
+{
+    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    int32_t rake, vehicle;
+    bool onRake = in.ui->rake(in.picker, rake, vehicle) && rake >= 0;
+    if (gApp.trainManagerSubState == 1) {
+        if (onRake && LeftPressed(in)) {
+            trains.removeRake((uint32_t)rake);
+            trains.freeRakeStock((uint32_t)rake);
+        } else if (onRake && in.ui->buttonPressed(in.pointer, UI_BUTTON_RIGHT)) {
+            trains.trainManagerEditRake((uint32_t)rake);
+        }
+    } else if (gApp.trainManagerSubState == 4) {
+        int32_t piece = in.ui->trackPiece(in.picker);
+        if (piece < 0 || !LeftPressed(in))
+            return;
+        switch (trains.addTrainAt((uint32_t)piece)) {
+        case 0:
+            trains.trainManagerClearBuilder();
+            break;
+        case 1:
+            ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
+            break;
+        case 3:
+            ShowError("Cannot add train: no room on track", kWorldErrorFrames);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+static void TogglePointsAt(const FrameInput &in)
+{
+    int32_t index = in.ui->trackPiece(in.picker);
+    if (index < 0 || !LeftPressed(in))
+        return;
+    TrackPiece *piece = GetTrackPiece((uint32_t)index);
+    // A point with a rake standing on it keeps its setting.
+    if (piece && (uint32_t)index < gTrackLayout.pieceCount && piece->endCount == 3 && piece->occupancyMask == 0)
+        piece->pointsState ^= 1;
+}
+
+/** The left-held move and right-held turn of a selection, shared by sub-states 0 and 3. */
+static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
+{
+    WorldTrackDrag &d = gApp.drag;
+    Vector4 ground;
+    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    if (LeftHeld(in)) {
+        if (d.movingPiece < 0) {
+            int32_t piece = in.ui->trackPiece(in.picker);
+            if (piece < 0 || !onGround)
+                return;
+            TrackPiece *p = GetTrackPiece((uint32_t)piece);
+            if (!p)
+                return;
+            d.movingPiece = piece;
+            d.moveOffset = Vector4(p->position.x - ground.x, p->position.y - ground.y, 0.0f, 0.0f);
+            if (useDragVector)
+                world->dragVector = d.moveOffset;
+            PushUndo();
+            return;
+        }
+        TrackPiece *p = GetTrackPiece((uint32_t)d.movingPiece);
+        if (!p || !onGround)
+            return;
+        const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
+        MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
+                      0.0f);
+    } else if (RightHeld(in)) {
+        if (d.movingPiece < 0) {
+            int32_t piece = in.ui->trackPiece(in.picker);
+            if (piece < 0)
+                return;
+            d.movingPiece = piece;
+            PushUndo();
+            return;
+        }
+        RotateSelection(d.movingPiece, 0.1f * (float)in.ui->moveX(in.pointer), 0);
+    } else {
+        d.movingPiece = -1;
+    }
+}
+
+static void TrackLayingInput(World *world, const FrameInput &in)
+{
+    WorldTrackDrag &d = gApp.drag;
+    if (Pressed(KEY_I))
+        ToggleIncline();
+    if (Held(KEY_LCONTROL) && Pressed(KEY_Z))
+        Undo();
+
+    TrackPiece &laid = PieceBeingLaid();
+    bool modifiedFlex = laid.flexible && laid.curve.modified;
+    int32_t end = in.ui->openEnd(in.picker);
+    if (end >= 0 && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
+        SelectOpenEnd(end);
+
+    Vector4 ground;
+    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    if (d.dragging) {
+        if (!LeftHeld(in)) {
+            d.dragging = 0;
+        } else if (onGround && (ground.x != d.dragStart.x || ground.y != d.dragStart.y)) {
+            TrackPiece *p = GetTrackPiece((uint32_t)d.piece);
+            if (!p)
+                p = &laid;
+            Vector4 target(ground.x - d.grabOffset.x, ground.y - d.grabOffset.y, ground.z - d.grabOffset.z, 0.0f);
+            p->curve.MoveControlPoint(d.point, target);
+            UpdateFlexPieceEnds(*p);
+            Vector4 at, frame[3];
+            p->curve.FrameAt(p->curve.Length(), at, frame);
+            Vector4 endAt, endDirection;
+            if (FindOpenEndNear(at.x, at.y, at.z, at.w, endAt, endDirection))
+                p->curve.SnapToOpenEnd(&endAt, &endDirection, (uint32_t)d.point);
+            if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+                cursor->x = target.x;
+                cursor->y = target.y;
+            }
+        }
+    }
+
+    switch (gApp.trackSubState) {
+    case 0:
+        if (in.ui->doubleClicked(in.pointer) && laid.flexible && in.ui->trackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount) {
+            AddTrackAtOpenEnd();
+            break;
+        }
+        if (LeftPressed(in)) {
+            if (laid.flexible && laid.curve.GetSelectedPoint() >= 0) {
+                if (onGround) {
+                    ClearSelectionFlags();
+                    d.dragging = 1;
+                    d.piece = (int32_t)gTrackLayout.pieceCount;
+                    d.point = laid.curve.GetSelectedPoint();
+                    Vector4 cp;
+                    laid.curve.ControlPoint(cp, d.point);
+                    d.grabOffset = Vector4(ground.x - cp.x, ground.y - cp.y, ground.z - cp.z, 0.0f);
+                    d.dragStart = ground;
+                }
+            } else {
+                SelectPiece(in.ui->trackPiece(in.picker), Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u);
+            }
+        }
+        if (!d.dragging)
+            MoveAndTurn(world, in, false);
+        if ((Pressed(KEY_DELETE) || ((Held(KEY_LCONTROL) || Held(KEY_RCONTROL)) && Pressed(KEY_D))) &&
+            gTrackLayout.selection.count)
+            DeleteSelection();
+        break;
+    case 1: {
+        int32_t piece = in.ui->trackPiece(in.picker);
+        if (LeftPressed(in) && piece >= 0 && (uint32_t)piece < gTrackLayout.pieceCount)
+            DeletePiece((uint32_t)piece);
+        break;
+    }
+    case 3:
+        MoveAndTurn(world, in, true);
+        break;
+    case 4:
+        if (LeftPressed(in))
+            CycleVariant();
+        break;
+    default:
+        break;
+    }
+    if (Pressed(KEY_N))
+        SelectNextOpenEnd();
+    d.editing = d.dragging || d.movingPiece >= 0;
+}
+
+void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v)
+{
+    h = 0;
+    v = 0;
+    const int64_t band = 64;
+    if (in.windowed) {
+        bool resting = std::fabs((double)in.moveX) < 0.1 && std::fabs((double)in.moveY) < 0.1;
+        if (!resting || in.dragging)
+            return;
+        if (in.x < band) {
+            if (!in.hudHolds)
+                h = -1;
+        } else if (in.x > (int64_t)in.width - band) {
+            if (!in.hudHolds)
+                h = 1;
+        } else if (in.y > (int64_t)in.height - band) {
+            if (!in.hudHolds)
+                v = -1;
+        } else if (in.y > (int64_t)in.margin && in.y < (int64_t)in.margin + band) {
+            v = 1;
+        }
+    } else {
+        if (in.x <= 1)
+            h = -1;
+        else if (in.x >= (int64_t)in.width - 2)
+            h = 1;
+        if (in.y <= 1)
+            v = 1;
+        else if (in.y >= (int64_t)in.height - 2)
+            v = -1;
+    }
+}
+
+static void MoveCamera(World *world, uint32_t tableCamera)
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    const float *s = world->scroll.speeds;
+    if (tableCamera) {
+        float x = s[0] != 0.0f ? 0.05f * s[0] : 0.05f * s[1];
+        float y = s[2] != 0.0f ? -0.05f * s[2] : -0.05f * s[3];
+        float length2 = x * x + y * y;
+        if (length2 >= 4.0f) {
+            float k = 2.0f / std::sqrt(length2);
+            x *= k;
+            y *= k;
+        }
+        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, -s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+        return;
+    }
+    Vector4 move(-0.025f * s[3], 0.025f * s[0], -0.05f * s[2], 0.0f);
+    float length2 = move.x * move.x + move.y * move.y + move.z * move.z;
+    if (length2 >= 2500.0f) {
+        float k = 50.0f / std::sqrt(length2);
+        move = Vector4(move.x * k, move.y * k, move.z * k, 0.0f);
+    }
+    ui.cameraUpdate(gApp.cameras[gApp.currentCamera % kWorldUserCameras], move,
+                    Vector4(0.0125f * s[1], -0.05f * s[4], 0.0f, 0.0f));
+}
+
+void WorldUpdate(World *world)
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
+    GetWorldTrainsRecord().updateRakes();
+
+    in.hudHolds = ui.hudHoldsPointer(gApp.hud);
+    if (ui.buttonPressed(in.pointer, UI_BUTTON_LEFT))
+        gApp.hudLeftPress = in.hudHolds;
+    if (ui.buttonPressed(in.pointer, UI_BUTTON_RIGHT))
+        gApp.hudRightPress = in.hudHolds;
+
+    uint32_t highlight = 0;
+    if (world->mode == WORLD_TRAIN_MANAGER)
+        highlight = 2;
+    else if (world->mode == WORLD_TRACK_LAYING)
+        highlight = 3;
+    else if (world->mode == WORLD_DYNACOR)
+        highlight = 4;
+    GetWorldTrackRecord().setTrackHighlight(highlight);
+
+    if (Pressed(KEY_A))
+        gApp.followPickRequest = 1;
+    if (Pressed(KEY_F))
+        gApp.watchPickRequest = 1;
+    if (world->mode == WORLD_TRAIN_MANAGER || world->mode == WORLD_DYNACOR)
+        DecoupleInput(in);
+    else
+        ResolvePickRequest(in);
+
+    ui.pointerSetVisible(in.pointer, 1);
+    TerraformCursor *tool = scenery.toolCursor(gApp.terraformTool);
+    if (tool)
+        tool->draw = 1;
+
+    if (world->modalPanel == 0) {
+        if (tool) {
+            if (tool->size < 1.0f)
+                tool->size = 1.0f;
+            if (!Held(KEY_LCONTROL) && !Held(KEY_LSHIFT)) {
+                Vector4 p;
+                uint32_t got = 0;
+                if (ui.pointerY(in.pointer) < 81)
+                    got = ui.viewTerrainPoint(p);
+                else if (ui.pointerMoved(in.pointer))
+                    got = ui.terrainPoint(in.picker, p);
+                if (got) {
+                    tool->x = p.x;
+                    tool->y = p.y;
+                }
+            }
+        }
+        if (!in.hudHolds) {
+            switch (world->mode) {
+            case WORLD_TERRAFORMING:
+                TerraformKeys(world, in);
+                break;
+            case WORLD_CHOOSE_FURNITURE:
+                ChooseFurnitureInput(world);
+                break;
+            case WORLD_PLACE_FURNITURE:
+                PlaceFurnitureInput(world, in);
+                break;
+            case WORLD_TRAIN_MANAGER:
+                TrainManagerInput(in);
+                break;
+            case WORLD_TRACK_LAYING:
+                TrackLayingInput(world, in);
+                break;
+            case WORLD_DYNACOR:
+                TogglePointsAt(in);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
+    uint32_t tableCamera = (world->mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) ||
+                           (world->mode == WORLD_PLACE_FURNITURE && scenery.furnitureOverhead());
+    if (gApp.settings.autoScroll && world->mode != WORLD_FRONTEND && world->mode != WORLD_DESIGN_TABLE &&
+        !tableCamera) {
+        EdgeScrollInput e;
+        e.windowed = (uint32_t)MKWindowed;
+        e.x = ui.pointerX(in.pointer);
+        e.y = ui.pointerY(in.pointer);
+        e.moveX = ui.moveX(in.pointer);
+        e.moveY = ui.moveY(in.pointer);
+        e.width = MKScreenWidth;
+        e.height = MKScreenHeight;
+        e.margin = (world->mode == WORLD_TERRAFORMING && gApp.terraformMode != 3) ? 64 : 128;
+        e.dragging = gApp.drag.dragging || gApp.drag.movingPiece >= 0;
+        e.hudHolds = in.hudHolds;
+        int32_t h, v;
+        EdgeScrollDecide(e, h, v);
+        if (h || v)
+            SetScrollSpeeds(world, 0.0f, 0.0f, 40.0f * (float)h, -40.0f * (float)v, 0.0f);
+    }
+
+    if (world->scroll.flag) {
+        world->scroll.copy = world->scroll.flag;
+        world->scroll.flag = 0;
+        MoveCamera(world, tableCamera);
+    }
+}
+
+int UpdatePointerAndKeyboard()
+{
+    GetWorldUiSeam().pointerUpdate(gApp.pointer);
+    MKKeyboardRead();
+    return 1;
+}

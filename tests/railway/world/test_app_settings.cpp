@@ -1,0 +1,186 @@
+/** @file test_app_settings.cpp Settings read at start-up: the store, the switches and the quality settings. */
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_main.h"
+#include "engine/core/mk_switches.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/world.h"
+#include "railway/world/world_track_record.h"
+#include "railway/world/world_trains_record.h"
+#include "tests/settings/settings_fixture.h"
+
+namespace {
+
+/** What the quality settings told the track and the trains. */
+struct Told {
+    uint32_t trackDetail = 99;
+    float trackDistance = -1.0f;
+    uint32_t steam = 99;
+    uint32_t smallControllers = 99;
+    float vehicleDistance = -1.0f;
+} gTold;
+
+class ReadSettingsTest : public SettingsStoreTest {
+protected:
+    void SetUp() override
+    {
+        SettingsStoreTest::SetUp();
+        AppResetGlobals();
+        gTold = Told();
+        MKSetCommandLine("");
+        MKDisplay = MKDisplaySettings{32, 0, 0};
+        GetWorldTrackRecord().applyQuality = [](uint32_t d, float dist) {
+            gTold.trackDetail = d;
+            gTold.trackDistance = dist;
+        };
+        GetWorldTrainsRecord().applySettings = [](uint32_t steam, uint32_t small, float dist) {
+            gTold.steam = steam;
+            gTold.smallControllers = small;
+            gTold.vehicleDistance = dist;
+        };
+    }
+    void TearDown() override
+    {
+        ResetWorldTrackRecord();
+        ResetWorldTrainsRecord();
+        MKSetCommandLine("");
+        SetLayoutFolder("");
+        SettingsStoreTest::TearDown();
+    }
+
+    /** Writes the store with the settings key holding the given lines. */
+    void WriteKey(const std::string &values)
+    {
+        WriteStore("[" + std::string(kSettingsKey) + "]\n" + values);
+    }
+};
+
+TEST_F(ReadSettingsTest, ResolutionByIndexWithWideScreenFactor)
+{
+    struct Case {
+        uint32_t index;
+        float width, height, factor;
+    };
+    const Case cases[] = {
+        {0, 640, 480, 1.0f},   {1, 800, 600, 1.0f},   {2, 1024, 768, 1.0f},  {3, 1280, 960, 1.0f},  {4, 1600, 1200, 1.0f},
+        {5, 1280, 800, 1.2f},  {6, 1680, 1050, 1.2f}, {7, 1920, 1200, 1.2f}, {8, 640, 480, 1.0f},
+    };
+    for (const Case &c : cases) {
+        char line[64];
+        snprintf(line, sizeof(line), "\"dwGraphRes\"=dword:%08x\n", c.index);
+        WriteKey(line);
+        EXPECT_EQ(ReadSettings(), 1);
+        EXPECT_EQ(MKScreenWidth, c.width) << "index " << c.index;
+        EXPECT_EQ(MKScreenHeight, c.height) << "index " << c.index;
+        EXPECT_FLOAT_EQ(gApp.settings.wideScreenFactor, c.factor) << "index " << c.index;
+        EXPECT_FLOAT_EQ(g_mkDevice.aspectScale, c.factor) << "index " << c.index;
+    }
+    g_mkDevice.aspectScale = 1.0f;
+}
+
+TEST_F(ReadSettingsTest, WithoutTheKeyTheDefaultsHold)
+{
+    WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Someone Else]\n\"dwGraphQuality\"=dword:00000002\n");
+    EXPECT_EQ(ReadSettings(), 1);
+    EXPECT_EQ(gApp.settings.quality, 0u);
+    EXPECT_EQ(gApp.settings.reflections, 0u);
+    EXPECT_EQ(gApp.settings.gamma, 50u);
+    EXPECT_EQ(MKScreenWidth, 640.0f);
+    EXPECT_EQ(MKWindowed, 0);
+    EXPECT_STREQ(gApp.settings.savePath, "");
+    // Without a path the layout folder is "saves" below the working folder.
+    EXPECT_EQ(LayoutFolder().filename().string(), "saves");
+    EXPECT_EQ(gTold.trackDetail, 0u);
+    EXPECT_EQ(gTold.trackDistance, 0.0f);
+    EXPECT_EQ(gTold.vehicleDistance, 0.0f);
+    EXPECT_EQ(gTold.steam, 1u);
+    EXPECT_EQ(gTold.smallControllers, 1u);
+}
+
+TEST_F(ReadSettingsTest, QualitySetsTheDetailSettings)
+{
+    WriteKey("\"dwGraphQuality\"=dword:00000000\n");
+    ReadSettings();
+    EXPECT_EQ(gApp.settings.lowDetail, 1u);
+    EXPECT_EQ(gTold.trackDetail, 0u);
+    EXPECT_EQ(gTold.trackDistance, 0.0f);
+    EXPECT_EQ(gTold.vehicleDistance, 0.0f);
+
+    WriteKey("\"dwGraphQuality\"=dword:00000002\n");
+    ReadSettings();
+    EXPECT_EQ(gApp.settings.quality, 2u);
+    EXPECT_EQ(gApp.settings.lowDetail, 0u);
+    EXPECT_EQ(gTold.trackDetail, 1u);
+    EXPECT_EQ(gTold.trackDistance, 100.0f);
+    EXPECT_EQ(gTold.vehicleDistance, 50.0f);
+}
+
+TEST_F(ReadSettingsTest, LargeControllersFromSwitchAndStore)
+{
+    struct Case {
+        const char *commandLine;
+        const char *value; // dwBigControllers line, or null
+        uint32_t small;
+    };
+    const Case cases[] = {
+        {"", nullptr, 1},
+        {"-lc", nullptr, 0},
+        {"", "\"dwBigControllers\"=dword:00000001\n", 0},
+        // The store is read after the switch and sets the flag again.
+        {"-lc", "\"dwBigControllers\"=dword:00000000\n", 1},
+    };
+    for (const Case &c : cases) {
+        MKSetCommandLine(c.commandLine);
+        WriteKey(c.value ? c.value : "\"dwGamma\"=dword:00000010\n");
+        ReadSettings();
+        EXPECT_EQ(gApp.settings.smallControllers, c.small) << c.commandLine << " " << (c.value ? c.value : "");
+        EXPECT_EQ(gTold.smallControllers, c.small);
+    }
+}
+
+TEST_F(ReadSettingsTest, ALongSavePathIsNotTaken)
+{
+    std::string longPath(300, 'a');
+    WriteKey("\"szSavePath\"=\"/" + longPath + "\"\n");
+    ReadSettings();
+    EXPECT_STREQ(gApp.settings.savePath, "");
+    EXPECT_EQ(LayoutFolder().filename().string(), "saves");
+}
+
+TEST_F(ReadSettingsTest, ReadsWhatTheSettingsProgramWrites)
+{
+    std::string saves = MakeFolder("layouts");
+    SettingsValues chosen = ChosenSettings(saves);
+    PlatRegistry *store = Open();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(SettingsApply(store, chosen, nullptr), 1);
+    PlatRegistryClose(store);
+
+    ASSERT_EQ(ReadSettings(), 1);
+    const SettingsResolution &r = GetSettingsResolution(chosen.values[SETTING_GRAPH_RES]);
+    EXPECT_EQ(MKScreenWidth, (float)r.width);
+    EXPECT_EQ(MKScreenHeight, (float)r.height);
+    EXPECT_FLOAT_EQ(gApp.settings.wideScreenFactor, 1.2f);
+    EXPECT_EQ(MKWindowed, 1);
+    EXPECT_EQ(gApp.settings.reflections, 1u);
+    EXPECT_EQ(gApp.settings.quality, 2u);
+    EXPECT_EQ(gApp.settings.gamma, 100u);
+    EXPECT_EQ(gApp.settings.skipIntro, 1u);
+    EXPECT_EQ(gApp.settings.autoScroll, 1u);
+    EXPECT_EQ(gApp.settings.smallControllers, 0u);
+    EXPECT_EQ(gApp.settings.soundOn, 0u);
+    EXPECT_EQ(gApp.settings.steam, 2u);
+    EXPECT_EQ(MKDisplay.colour_depth, 16);
+    EXPECT_EQ(MKDisplay.software_vertex_processing, 1);
+    EXPECT_EQ(MKDisplay.compressed_textures, 1);
+    EXPECT_EQ(std::string(gApp.settings.savePath), saves);
+    EXPECT_EQ(LayoutFolder().string(), saves);
+    g_mkDevice.aspectScale = 1.0f;
+    MKWindowed = 0;
+}
+
+} // namespace

@@ -1,0 +1,394 @@
+/** @file test_world_input.cpp The World's per-mode input over the real track code with a scripted pointer
+ *  and picker, edge scrolling, the scroll speeds and the message banner. */
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/mk_input.h"
+#include "engine/core/mk_main.h"
+#include "platform/input/plat_input.h"
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_undo.h"
+#include "tests/railway/track/track_fixture.h"
+#include "tests/railway/world/world_fakes.h"
+
+namespace {
+
+constexpr uint8_t kKeyZ = 0x2C;
+
+class WorldInputTest : public ::testing::Test {
+protected:
+    World *world = nullptr;
+
+    void SetUp() override
+    {
+        AppResetGlobals();
+        InstallFakes();
+        ResetTrackTables();
+        ResetTrackWorldHooks();
+        ClearLayout();
+        ClearUndo();
+        ClearKeys();
+        world = WorldCreate();
+        ASSERT_TRUE(world);
+        gApp.world = world;
+        gApp.pointer = FakePointer();
+        gApp.picker = FakePicker();
+        gApp.hud = FakeHud();
+        gApp.terraformTool = FakeTool();
+        for (UserCamera *&c : gApp.cameras) c = FakeCamera();
+        WorldSetMode(world, WORLD_TRACK_LAYING);
+    }
+    void TearDown() override
+    {
+        WorldDestroy(world);
+        ClearKeys();
+        ResetTrackWorldHooks();
+        RemoveFakes();
+        AppResetGlobals();
+        SetScrollCounter(nullptr);
+    }
+
+    static void ClearKeys()
+    {
+        memset(MKKeyState, 0, sizeof(MKKeyState));
+        memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+    }
+
+    /** One frame of the World's update with the script as it stands; presses last one frame. */
+    void Frame()
+    {
+        WorldUpdate(world);
+        Scripted().pressed[0] = Scripted().pressed[1] = 0;
+        Scripted().doubleClick = 0;
+        memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+    }
+
+    /** Lays a straight at the selected open end. @return its index */
+    uint32_t LayStraight()
+    {
+        EXPECT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+        uint32_t index = gTrackLayout.pieceCount;
+        EXPECT_EQ(CommitPiece(), 1u);
+        return index;
+    }
+};
+
+TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
+{
+    gTrackLayout.selectedOpenEnd = -1;
+    AddTrackAtOpenEnd();
+    EXPECT_STREQ(gApp.error.text, "Cannot add track without first selecting an open end");
+    EXPECT_EQ(gApp.error.framesLeft, kWorldErrorFrames);
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+
+    ASSERT_EQ(SelectOpenEnd(0), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+    GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 0u; };
+    AddTrackAtOpenEnd();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "out of view nothing happens";
+
+    GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 1u; };
+    AddTrackAtOpenEnd();
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    // A new piece of the same type waits at the new open end.
+    EXPECT_EQ(PieceBeingLaid().type, (uint32_t)TRACK_STRAIGHT);
+    EXPECT_GE(gTrackLayout.selectedOpenEnd, 0);
+}
+
+TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
+{
+    uint32_t piece = LayStraight();
+    uint32_t undoBefore = UndoCount();
+    Vector4 start = gTrackLayout.pieces[piece].position;
+    Script &s = Scripted();
+    s.piece = (int32_t)piece;
+    s.onGround = 1;
+    s.ground = start;
+    s.pressed[0] = 1;
+    s.held[0] = 1;
+    Frame(); // selects and takes the piece
+    EXPECT_EQ(gApp.drag.movingPiece, (int32_t)piece);
+    EXPECT_EQ(gApp.drag.editing, 1u);
+    for (int i = 1; i <= 5; i++) {
+        s.ground = Vector4(start.x + 2.0f * i, start.y + 1.0f * i, start.z, 0.0f);
+        Frame();
+    }
+    EXPECT_EQ(UndoCount(), undoBefore + 1);
+    EXPECT_NEAR(gTrackLayout.pieces[piece].position.x, start.x + 10.0f, 1e-3f);
+    EXPECT_NEAR(gTrackLayout.pieces[piece].position.y, start.y + 5.0f, 1e-3f);
+    s.held[0] = 0;
+    Frame();
+    EXPECT_EQ(gApp.drag.movingPiece, -1);
+    EXPECT_EQ(gApp.drag.editing, 0u);
+
+    // Control+Z takes the move back.
+    MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
+    MKKeyPressed[kKeyZ] = 0x80;
+    s.piece = -1;
+    Frame();
+    EXPECT_NEAR(gTrackLayout.pieces[piece].position.x, start.x, 1e-3f);
+    EXPECT_NEAR(gTrackLayout.pieces[piece].position.y, start.y, 1e-3f);
+}
+
+TEST_F(WorldInputTest, DeleteRemovesTheSelection)
+{
+    uint32_t piece = LayStraight();
+    LayStraight();
+    Script &s = Scripted();
+    s.piece = (int32_t)piece;
+    s.pressed[0] = 1;
+    Frame();
+    ASSERT_EQ(gTrackLayout.selection.count, 1u);
+    s.piece = -1;
+    MKKeyPressed[PLAT_KEY_DELETE] = 0x80;
+    Frame();
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    // Delete with nothing selected does nothing.
+    MKKeyPressed[PLAT_KEY_DELETE] = 0x80;
+    Frame();
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+}
+
+TEST_F(WorldInputTest, InputOverTheHudNeverReachesTheMode)
+{
+    uint32_t piece = LayStraight();
+    Script &s = Scripted();
+    s.piece = (int32_t)piece;
+    s.pressed[0] = 1;
+    s.hudHolds = 1;
+    Frame();
+    EXPECT_EQ(gTrackLayout.selection.count, 0u);
+    EXPECT_EQ(gApp.hudLeftPress, 1u);
+}
+
+TEST_F(WorldInputTest, OccupiedPointsDoNotSwitch)
+{
+    ClearLayout();
+    ASSERT_EQ(CreatePreviewPiece(TRACK_LEFT_STANDARD_POINT), 1u);
+    uint32_t piece = gTrackLayout.pieceCount;
+    ASSERT_EQ(CommitPiece(), 1u);
+    ASSERT_EQ(gTrackLayout.pieces[piece].endCount, 3u);
+    WorldSetMode(world, WORLD_DYNACOR);
+    Script &s = Scripted();
+    s.piece = (int32_t)piece;
+    gTrackLayout.pieces[piece].occupancyMask = 1;
+    s.pressed[0] = 1;
+    Frame();
+    EXPECT_EQ(gTrackLayout.pieces[piece].pointsState, 0u);
+    gTrackLayout.pieces[piece].occupancyMask = 0;
+    s.pressed[0] = 1;
+    Frame();
+    EXPECT_EQ(gTrackLayout.pieces[piece].pointsState, 1u);
+}
+
+TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
+{
+    WorldSetMode(world, WORLD_TRAIN_MANAGER);
+    Script &s = Scripted();
+    gApp.trainManagerSubState = 4;
+    s.piece = 0;
+    s.addTrainResult = 3;
+    s.pressed[0] = 1;
+    Frame();
+    EXPECT_STREQ(gApp.error.text, "Cannot add train: no room on track");
+    s.addTrainResult = 0;
+    s.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"AddTrainAt", "TrainManagerClearBuilder"}),
+              (std::vector<std::string>{"AddTrainAt 0", "TrainManagerClearBuilder"}));
+
+    gApp.trainManagerSubState = 1;
+    s.piece = -1;
+    s.rake = 3;
+    s.vehicle = 1;
+    s.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"RemoveRake", "FreeRakeStock", "DecoupleRakeAt"}),
+              (std::vector<std::string>{"RemoveRake 3", "FreeRakeStock 3"}));
+    s.pressed[1] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"TrainManagerEditRake"}), (std::vector<std::string>{"TrainManagerEditRake 3"}));
+}
+
+TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
+{
+    WorldSetMode(world, WORLD_DYNACOR);
+    Script &s = Scripted();
+    s.decoupleRake = 2;
+    s.decoupleVehicle = 4;
+    s.decoupleResult = 1;
+    s.pressed[0] = 1;
+    Frame();
+    EXPECT_STREQ(gApp.error.text, "Cannot decouple here: train moving in wrong direction\n");
+    s.decoupleResult = 2;
+    s.pressed[0] = 1;
+    Frame();
+    EXPECT_STREQ(gApp.error.text, "Cannot decouple: rake limit would be exceeded\n");
+
+    // A pending follow request takes the click instead of the decouple.
+    MKKeyPressed[PLAT_KEY_A] = 0x80;
+    Frame();
+    EXPECT_EQ(gApp.followPickRequest, 1u);
+    s.rake = 5;
+    s.vehicle = 0;
+    s.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(gApp.followPickRequest, 0u);
+    EXPECT_EQ(CallsAmong({"UserCamera::SetFollowMode", "ControlCoupleDone", "DecoupleRakeAt"}),
+              (std::vector<std::string>{"UserCamera::SetFollowMode 5 0", "ControlCoupleDone"}));
+}
+
+TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
+{
+    WorldSetMode(world, WORLD_TERRAFORMING);
+    Script &s = Scripted();
+    s.onGround = 1;
+    s.ground = Vector4(10.0f, 20.0f, 0.0f, 0.0f);
+    s.moveX = 1;
+    s.held[0] = 1;
+    const int32_t directions[] = {1, -1, -2};
+    for (uint32_t mode = 0; mode < 3; mode++) {
+        gApp.terraformMode = mode;
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(CallsAmong({"TerrainHeightBrush"}),
+                  (std::vector<std::string>{"TerrainHeightBrush 10 20 40 " + std::to_string(directions[mode])}));
+    }
+    gApp.terraformMode = 3;
+    world->paintMaterial = 5;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"TerrainPaintBrush"}), (std::vector<std::string>{"TerrainPaintBrush 5"}));
+    s.held[0] = 0;
+    MKKeyState[PLAT_KEY_PRIOR] = 0x80;
+    for (int i = 0; i < 100; i++) Frame();
+    EXPECT_EQ(FakeCursor().size, 100.0f);
+}
+
+TEST_F(WorldInputTest, ModeChangeClearsCursorAndPanelButTheSameModeKeepsThem)
+{
+    world->modalPanel = 12;
+    FakeCursor().x = 5.0f;
+    WorldSetMode(world, WORLD_TRACK_LAYING);
+    EXPECT_EQ(world->modalPanel, 12u);
+    EXPECT_EQ(FakeCursor().x, 5.0f);
+    WorldSetMode(world, WORLD_FRONTEND);
+    EXPECT_EQ(world->modalPanel, 0u);
+    EXPECT_EQ(FakeCursor().x, 0.0f);
+}
+
+TEST(ScrollSpeeds, TimeFactorFromTheCounter)
+{
+    static uint64_t now = 0;
+    SetScrollCounter([] { return now; });
+    World w;
+    memset(&w, 0, sizeof(w));
+    w.counterFrequency = 1000000;
+    struct Case {
+        uint64_t elapsed; // counter ticks since the previous call
+        float factor;
+    };
+    now = 5000000000ull; // beyond 32 bits
+    SetScrollSpeeds(&w, 1, 2, 3, 4, 5);
+    EXPECT_EQ(w.scroll.flag, 1u);
+    // The first call takes factor 1; the second and third arguments change places.
+    EXPECT_EQ(std::vector<float>(w.scroll.speeds, w.scroll.speeds + 5), (std::vector<float>{1, 3, 2, 4, 5}));
+    const Case cases[] = {{50000, 1.0f}, {100000, 2.0f}, {1000, 1.0f / 3.0f}, {10000000, 3.0f}};
+    for (const Case &c : cases) {
+        now += c.elapsed;
+        SetScrollSpeeds(&w, 1, 0, 0, 0, 0);
+        EXPECT_FLOAT_EQ(w.scroll.speeds[0], c.factor) << c.elapsed;
+    }
+    SetScrollCounter(nullptr);
+}
+
+TEST(EdgeScroll, DecisionTable)
+{
+    struct Case {
+        uint32_t windowed;
+        int64_t x, y, moveX;
+        uint32_t margin, dragging, hud;
+        int32_t h, v;
+    };
+    const float W = 800, H = 600;
+    const Case cases[] = {
+        // desktop window: only at rest, bands of 64
+        {1, 10, 300, 0, 128, 0, 0, -1, 0},
+        {1, 10, 300, 3, 128, 0, 0, 0, 0},   // moving
+        {1, 10, 300, 0, 128, 1, 0, 0, 0},   // a drag
+        {1, 10, 300, 0, 128, 0, 1, 0, 0},   // HUD holds the pointer
+        {1, 790, 300, 0, 128, 0, 0, 1, 0},
+        {1, 400, 590, 0, 128, 0, 0, 0, -1},
+        {1, 400, 150, 0, 128, 0, 0, 0, 1},  // the band below the top margin
+        {1, 400, 150, 0, 128, 0, 1, 0, 1},  // that band scrolls over the HUD too
+        {1, 400, 100, 0, 128, 0, 0, 0, 0},  // inside the margin
+        {1, 400, 100, 0, 64, 0, 0, 0, 1},   // the smaller margin of a height brush
+        {1, 400, 300, 0, 128, 0, 0, 0, 0},
+        // full screen: at the very edge, moving or not, both axes
+        {0, 0, 0, 5, 128, 0, 0, -1, 1},
+        {0, 798, 598, 5, 128, 0, 0, 1, -1},
+        {0, 2, 300, 0, 128, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        EdgeScrollInput in{c.windowed, c.x, c.y, c.moveX, 0, W, H, c.margin, c.dragging, c.hud};
+        int32_t h, v;
+        EdgeScrollDecide(in, h, v);
+        EXPECT_EQ(h, c.h) << c.windowed << " " << c.x << "," << c.y;
+        EXPECT_EQ(v, c.v) << c.windowed << " " << c.x << "," << c.y;
+    }
+}
+
+TEST_F(WorldInputTest, EdgeScrollMovesTheCameraOnlyWhenOnAndAllowed)
+{
+    MKWindowed = 0;
+    MKScreenWidth = 640;
+    MKScreenHeight = 480;
+    Scripted().x = 0;
+    Scripted().y = 240;
+    WorldSetMode(world, WORLD_TERRAFORMING);
+    Calls().clear();
+    Frame();
+    EXPECT_TRUE(CallsAmong({"UserCamera::Update"}).empty()) << "auto-scroll off";
+    gApp.settings.autoScroll = 1;
+    for (uint32_t mode : {(uint32_t)WORLD_FRONTEND, (uint32_t)WORLD_DESIGN_TABLE}) {
+        WorldSetMode(world, mode);
+        Calls().clear();
+        Frame();
+        EXPECT_TRUE(CallsAmong({"UserCamera::Update"}).empty()) << "mode " << mode;
+    }
+    WorldSetMode(world, WORLD_TERRAFORMING);
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"UserCamera::Update"}).size(), 1u);
+}
+
+TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
+{
+    AppResetGlobals();
+    ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
+    for (uint32_t i = 0; i < kWorldErrorFrames; i++) {
+        UpdateMessages();
+        EXPECT_FLOAT_EQ(gApp.banner.alpha, 1.0f) << i;
+        EXPECT_EQ(gApp.banner.colour, 0xFFFF0000u);
+    }
+    EXPECT_STREQ(gApp.banner.text, "Cannot add train: rake limit exceeded");
+    uint32_t frames = 0;
+    while (gApp.banner.alpha >= 0.001f && frames < 100) {
+        UpdateMessages();
+        frames++;
+    }
+    EXPECT_EQ(frames, 10u);
+    // A text longer than the banner is cut and terminated.
+    std::string longText(300, 'x');
+    ShowMessageBanner(longText.c_str(), 0xFFFFFFFF);
+    EXPECT_EQ(strlen(gApp.banner.text), kWorldTextSize - 1);
+    AppResetGlobals();
+}
+
+} // namespace
