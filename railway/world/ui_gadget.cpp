@@ -449,6 +449,8 @@ void UiDialButton::Render()
 
 /* ---- UiTextEntry ---- */
 
+static int ui_entries_editing;
+
 UiTextEntry::UiTextEntry(UiWindow *window) : UiGadget(window)
 {
     type = UI_TEXT_ENTRY;
@@ -457,10 +459,27 @@ UiTextEntry::UiTextEntry(UiWindow *window) : UiGadget(window)
         window->AddGadget(this);
 }
 
+UiTextEntry::~UiTextEntry()
+{
+    SetEditing(false);
+}
+
+int UiTextEntry::EditingCount()
+{
+    return ui_entries_editing;
+}
+
+void UiTextEntry::SetEditing(bool value)
+{
+    if (value != editing)
+        ui_entries_editing += value ? 1 : -1;
+    editing = value;
+}
+
 int UiTextEntry::ReadKey()
 {
     if (MKKeyPressed[PLAT_KEY_RETURN]) {
-        editing = false;
+        SetEditing(false);
         state = UI_STATE_NORMAL;
         return 0;
     }
@@ -479,7 +498,7 @@ void UiTextEntry::Update()
     if (HitTest()) {
         NotifyHover();
         if (g_uiInput.leftPressed) {
-            editing = true;
+            SetEditing(true);
             state = UI_STATE_HOVER;
         }
     }

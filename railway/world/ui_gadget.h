@@ -199,10 +199,16 @@ public:
     bool editing = false; ///< keys are read
 
     explicit UiTextEntry(UiWindow *window);
+    ~UiTextEntry() override;
     void Render() override;
     void Update() override;
     /** @return the character typed this frame, 0 for none or Return */
     int ReadKey();
+    /** @return how many text entries are editing; while any is, typed letters are not commands */
+    static int EditingCount();
+
+private:
+    void SetEditing(bool value);
 };
 
 class UiOptionButton;

@@ -131,6 +131,9 @@ UiWindow::UiWindow(float vx, float vy, float vw, float vh) : tooltip(new UiToolt
 
 UiWindow::~UiWindow()
 {
+    // The program keeps its windows to the end; a window that does go takes its controls with it.
+    for (int i = gadgetCount - 1; i >= 0; i--)
+        delete gadgets[i];
     delete tooltip;
 }
 

@@ -65,7 +65,6 @@ TEST_F(UiTest, ButtonHandlerFrames)
             EXPECT_EQ(b->GetState(), (uint32_t)UI_STATE_PRESSED);
         if (!c.expectedFrames.empty())
             EXPECT_EQ(g_uiRec.sounds.empty(), false);
-        delete b;
     }
 }
 
@@ -130,8 +129,7 @@ TEST_F(UiTest, HundredGadgetsAtMost)
         made.push_back(new UiButton(&w));
     EXPECT_EQ(w.GadgetCount(), kUiWindowGadgetsMax);
     EXPECT_EQ(w.GadgetAt(kUiWindowGadgetsMax), nullptr);
-    for (UiButton *b : made)
-        delete b;
+    delete made.back(); // refused: the window owns only the others
 }
 
 TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
@@ -146,6 +144,7 @@ TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
     Frame({&w});
     ASSERT_TRUE(e->editing);
     EXPECT_EQ(e->GetState(), 1u);
+    EXPECT_EQ(UiTextEntry::EditingCount(), 1); // the World's letter keys are not commands now
     Pointer(400, 400, false, false); // typing goes on with the pointer elsewhere
     Keys({kKeyA}, true);
     Frame({&w});
@@ -163,6 +162,7 @@ TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
     Keys({kKeyReturn});
     Frame({&w});
     EXPECT_FALSE(e->editing);
+    EXPECT_EQ(UiTextEntry::EditingCount(), 0);
     EXPECT_EQ(e->GetState(), 0u);
     Keys({kKeyA});
     Frame({&w});
@@ -175,7 +175,10 @@ TEST_F(UiTest, TextEntryStopsAtThirtyCharactersButStillClicks)
     UiWindow w(0, 0, 640, 480);
     UiTextEntry *e = new UiTextEntry(&w);
     e->SetCaption(std::string(kUiTextEntryMax, 'x').c_str());
-    e->editing = true;
+    e->SetHitRect(0, 0, 640, 480);
+    Pointer(10, 10, true, true);
+    Frame({&w}); // starts editing
+    Pointer(10, 10, false, false);
     Keys({kKeyA});
     Frame({&w});
     EXPECT_EQ(std::strlen(e->GetCaption()), (size_t)kUiTextEntryMax);
@@ -413,7 +416,6 @@ TEST_F(UiTest, TooltipDelayFadeAndEdges)
         g_uiTooltipsEnabled = false; // the message banner shows
         Frame({&w});
         EXPECT_TRUE(SpritesOf(3005).empty());
-        delete b;
     }
 }
 
@@ -470,7 +472,6 @@ TEST_F(UiTest, CaptionPlacedByAlignment)
         EXPECT_EQ(t[0].alignment, c.first == 4 ? 0 : c.first);
         EXPECT_EQ(t[0].colour, c.first == 3 ? kUiGreyColour : 0xFF102030u);
         EXPECT_EQ(t[0].flags, 0x20023u);
-        delete b;
     }
 }
 
