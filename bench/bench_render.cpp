@@ -20,7 +20,7 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
-#include "platform/window/plat_window.h"
+#include "bench/bench_gl_window.h"
 #include "tools/writers/model_samples.h"
 
 namespace {
@@ -28,27 +28,13 @@ namespace {
 constexpr int kGrid = 9; ///< vertices a side of each part: 64 quads, 128 triangles
 
 struct Scene {
-    SDL_Window *window = nullptr;
-    GfxSystem *system = nullptr;
+    BenchGLWindow gl;
     int model = 0;
     std::vector<int> instances;
 
     bool Open(int count)
     {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return false;
-        PlatRequestGLDrawable();
-        window = SDL_CreateWindow("bench", 0, 0, 1280, 800, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window)
-            return false;
-        system = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = 1280;
-        pp.backBufferHeight = 800;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        if (system->CreateDevice(window, 0x84, &pp, &g_pD3DDevice) != GFX_OK)
+        if (!gl.Open(1280, 800))
             return false;
         MKSSetHashMode(6);
         MKModelTableInit(count + 8);
@@ -144,13 +130,6 @@ struct Scene {
         MKModelTableShutdown();
         MKTexturesReset();
         MKDeferredShutdown();
-        if (g_pD3DDevice)
-            g_pD3DDevice->Release();
-        g_pD3DDevice = nullptr;
-        if (system)
-            system->Release();
-        if (window)
-            SDL_DestroyWindow(window);
     }
 };
 

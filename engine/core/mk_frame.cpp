@@ -20,9 +20,11 @@
  */
 #include "engine/core/mk_frame.h"
 
+#include "engine/core/mk_capture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_modules.h"
+#include "engine/core/mk_savemedia.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/system/plat_system.h"
@@ -277,12 +279,20 @@ int MKMainLoopFrame()
     MKFrame.running_time += MKFrame.factor;
     if (g_mkModuleHooks.textureStageReset)
         g_mkModuleHooks.textureStageReset();
-    // A screenshot shows one frame's step of the world, however long the grab takes.
+    // A screenshot shows one frame's step of the world, however long the grab takes; a captured
+    // video advances a fixed step per frame, however slowly its frames are written.
     if (MKScreenGrabMode)
         MKFrame.factor = 1.0f;
+    if (MKVideoCaptureRunning()) {
+        MKFrame.factor = 1.0f;
+        MKSetGameTick(MKFrame.tick_at_present + 2);
+    }
+    MKScreenGrab();
 
     if (hooks->AppUpdate && !hooks->AppUpdate(MKFrame.factor))
         return 1;
+    if (MKAutoAnimate && g_mkModuleHooks.animateAll)
+        g_mkModuleHooks.animateAll((int)MKFrame.factor);
 
     MKFrame.tick_at_present = MKGameTick();
     frame_device.present();
@@ -294,6 +304,7 @@ int MKMainLoopFrame()
         hooks->AppPreRender();
     MKFrameRenderViews(hooks);
     MKFrameOverlayPass(hooks);
+    MKSSaveMediaSystemUpdate();
     if (g_mkModuleHooks.clearRenderStatistics)
         g_mkModuleHooks.clearRenderStatistics();
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 /* ---- Engine allocator ---------------------------------------------------------------------- */
 
@@ -22,6 +23,12 @@ enum {
 void *XAlloc(size_t size);
 /** The same as XAlloc; the scene loader, tracked blocks and the file list come through here. */
 void *XAllocForward(size_t size);
+/** Constructs a T in a new XAlloc block (zero-filled before the constructor runs); null on failure. */
+template <typename T> T *XNew()
+{
+    void *block = XAlloc(sizeof(T));
+    return block ? new (block) T() : nullptr;
+}
 /** Returns a block to the system that allocated it; a null pointer does nothing and a block
  *  whose guard is damaged is logged and left alone. */
 void XFree(void *block);

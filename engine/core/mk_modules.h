@@ -14,5 +14,7 @@ struct MKModuleHooks {
     void (*clearRenderStatistics)(); ///< the renderer's per-frame counters (frame start and end)
     void (*viewDrawn)();            ///< after each view's own drawing (the frustum debug display)
     void (*overlayStatistics)();    ///< the statistics and frame-rate lines of the overlay pass
+    void (*particlesShutdown)();    ///< shut-down: the particle table and its buffers
+    void (*animateAll)(int timeStep); ///< node and character animation (while automatic animation is on)
 };
 extern MKModuleHooks g_mkModuleHooks;

@@ -11,6 +11,7 @@
  */
 #include "engine/core/mk_main.h"
 
+#include "engine/core/mk_capture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_frame.h"
@@ -143,6 +144,8 @@ void MKShutdown()
 {
     if (main_hooks.AppShutdown)
         main_hooks.AppShutdown();
+    // A running capture is closed first, so its file gets its index and sizes.
+    MKVideoCaptureStop();
     // The worker finishes what is queued before anything a task might use is released.
     MKTaskShutdown();
     // With the base cleared, the texture reset and the free-to-base take everything loaded.
@@ -152,6 +155,8 @@ void MKShutdown()
         g_mkModuleHooks.texturesReset();
     if (g_mkModuleHooks.freeToPermanentBase)
         g_mkModuleHooks.freeToPermanentBase();
+    if (g_mkModuleHooks.particlesShutdown)
+        g_mkModuleHooks.particlesShutdown();
     MKSoundShutdown(); // waits for the stream worker
     MKInputShutdown();
     MKInputReleaseMain();

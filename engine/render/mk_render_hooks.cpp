@@ -7,9 +7,13 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
 #include "engine/render/mk_draw.h"
+#include "engine/render/mk_envmap.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_nodeanim.h"
+#include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_model.h"
+#include "engine/render/mk_shadow.h"
 #include "engine/render/mk_vshader.h"
 #include "engine/render/mk_texture.h"
 
@@ -112,4 +116,8 @@ void MKRenderInstall()
     g_mkDeviceHooks.vertexShaderForget = MKVertexShaderForget;
     g_mkDeviceHooks.invalidateTransformCache = MKInvalidateAllTransforms;
     MKRenderHooksOwn();
+    MKShadowInstall();
+    MKEnvMapInstall();
+    MKOccluderInstall();
+    MKNodeAnimInstall();
 }

@@ -1140,3 +1140,80 @@ int MKCopyBitmap(const void *image, size_t size, int x, int y, int width, int he
     back->Release();
     return 1;
 }
+
+/* ---- Cube textures ---- */
+
+/** Gives a handle back after a failed cube load: its device texture released, the record free. */
+static int MKCubeFail(int handle, void *block)
+{
+    XFree(block);
+    MKTextureRelease(handle);
+    mk_tex.records[handle].flags |= MK_TEX_DESTROYED;
+    if (mk_tex.freeCount < MK_MAX_TEXTURES)
+        mk_tex.freeList[mk_tex.freeCount++] = (uint16_t)handle;
+    return 0;
+}
+
+int MKTextureLoadCube(const char *const names[6])
+{
+    if (!names)
+        return 0;
+    int handle = MKTextureAllocHandle();
+    if (!handle)
+        return 0;
+    MKTexture *t = MKTextureStart(handle, names[0] ? MKSHash(names[0]) : 0, MK_TEX_CUBE);
+    uint32_t edge = 0;
+    for (uint32_t face = 0; face < 6; face++) {
+        const char *name = names[face];
+        if (!name || !name[0]) {
+            MKPrintf(3, "Null texture specified\n");
+            return MKCubeFail(handle, nullptr);
+        }
+        void *block = nullptr;
+        std::string path = std::string("textures\\") + name + ".p32";
+        uint32_t size = XAllocAndReadQuiet(path.c_str(), &block);
+        if (!size) {
+            path = MKPaddedCandidate(name);
+            size = XAllocAndReadQuiet(path.c_str(), &block);
+        }
+        if (!size) {
+            MKPrintf(5, "%s - **** NOT FOUND ****\n", path.c_str());
+            return MKCubeFail(handle, block);
+        }
+        const uint8_t *p = static_cast<const uint8_t *>(block);
+        const int w = size >= MK_P32_HEADER_SIZE ? MKGetI16(p, 4) : 0, h = size >= MK_P32_HEADER_SIZE ? MKGetI16(p, 6) : 0;
+        if (w <= 0 || w != h || !MKIsPowerOfTwo(w) || (uint64_t)w * h > size - MK_P32_HEADER_SIZE) {
+            MKPrintf(3, "Cube face texture not square: %d %s %d x %d", (int)face, name, w, h);
+            return MKCubeFail(handle, block);
+        }
+        // Face 0 sizes the cube; every other face must match it.
+        if (face == 0) {
+            edge = (uint32_t)w;
+            if (!g_pD3DDevice || g_pD3DDevice->CreateCubeTexture(edge, 1, 0, GFX_FMT_A8R8G8B8, GFX_POOL_MANAGED,
+                                                                 &t->texture) != GFX_OK) {
+                t->texture = nullptr;
+                return MKCubeFail(handle, block);
+            }
+            t->width = t->height = (uint16_t)edge;
+        } else if ((uint32_t)w != edge) {
+            MKPrintf(3, "Cube face texture wrong size: %d %s %d (expecting %d)", (int)face, name, w, (int)edge);
+            return MKCubeFail(handle, block);
+        }
+        const uint8_t *palette = p + 18, *pixels = p + MK_P32_HEADER_SIZE;
+        GfxLockedRect locked;
+        MKLockDevice();
+        if (t->texture->LockFace(face, 0, &locked, nullptr, 0) == GFX_OK) {
+            for (uint32_t y = 0; y < edge; y++) {
+                uint8_t *row = static_cast<uint8_t *>(locked.bits) + (size_t)y * (uint32_t)locked.pitch;
+                for (uint32_t x = 0; x < edge; x++) {
+                    const uint8_t *e = palette + 4 * pixels[(size_t)y * edge + x];
+                    MKPutU32(row, 4 * (size_t)x, (uint32_t)e[3] << 24 | (uint32_t)e[0] << 16 | (uint32_t)e[1] << 8 | e[2]);
+                }
+            }
+            t->texture->UnlockFace(face, 0);
+        }
+        MKUnlockDevice();
+        XFree(block);
+    }
+    return handle;
+}

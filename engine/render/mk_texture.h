@@ -63,6 +63,9 @@ int MKTextureLoadP32Bytes(const void *data, size_t size, const char *path, const
 int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *path, uint32_t key, uint32_t flags, int into);
 /** Reloads a .p32 file into an existing record. */
 int MKTextureLoadInto(int handle, const char *name, uint32_t flags);
+/** A cube texture from six .p32 face images, named in the order +x, -x, +y, -y, +z, -z; the
+ *  first face sizes the cube. Returns a handle or 0. */
+int MKTextureLoadCube(const char *const names[6]);
 int MKTextureRegister(GfxTexture *texture);
 
 /* Binding and queries. */

@@ -17,6 +17,7 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
 #include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
@@ -218,7 +219,8 @@ static struct {
     int noDepthWrite;
 } mk_ribbon;
 
-int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDepthWrite, int additive, int doubled)
+int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDepthWrite, int additive, int doubled,
+                  const Vector4 *worldPoint)
 {
     GfxDevice *d = g_pD3DDevice;
     if (!d)
@@ -250,6 +252,8 @@ int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDep
     }
     d->SetTextureStageState(2, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
     d->SetTextureStageState(2, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
+    if (worldPoint)
+        MKLightsApplyMask(MKLightsMaskForPoint(worldPoint->x, worldPoint->y, worldPoint->z, 0.0f));
     return 1;
 }
 
@@ -312,6 +316,89 @@ int MKDrawRibbon(int count, const Vector4 *points, const Vector4 *normal, float 
     g_pD3DDevice->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, (uint32_t)triangles, v, sizeof(MKRibbonVertex));
     MKRibbonEnd();
     return 1;
+}
+
+int MKDrawRibbonFan(const Vector4 *centre, const Vector4 *points, int count, const Vector4 *normal, int texture,
+                    uint32_t factorColour, uint32_t flags)
+{
+    if (!g_pD3DDevice || !centre || !points || !normal || count < 2)
+        return 1;
+    if (count > MK_RIBBON_POINTS_MAX)
+        count = MK_RIBBON_POINTS_MAX;
+    MKRibbonVertex *v = mk_ribbon.vertices;
+    v[0] = {centre->x, centre->y, centre->z, normal->x, normal->y, normal->z, 0.5f, 0.0f};
+    for (int i = 0; i < count; i++)
+        v[i + 1] = {points[i].x, points[i].y, points[i].z, normal->x, normal->y, normal->z, 0.5f, 1.0f};
+    int triangles = count - 1;
+    if (flags & 1u) {
+        v[count + 1] = v[1];
+        triangles++;
+    }
+    MKRibbonBegin(texture, factorColour, -0.001f, 0, 0, 0);
+    g_pD3DDevice->DrawPrimitiveUP(GFX_PT_TRIANGLEFAN, (uint32_t)triangles, v, sizeof(MKRibbonVertex));
+    MKRibbonEnd();
+    return 1;
+}
+
+/** Ellipse points at start + i x sweep / segments (segments - 1 steps when open, so the last
+ *  point lands on the end angle); returns the count written. */
+static int MKEllipsePoints(const Vector4 *centre, float startAngle, float sweep, float radiusX, float radiusY,
+                           int segments, int closed, Vector4 *out)
+{
+    if (segments > MK_RIBBON_POINTS_MAX)
+        segments = MK_RIBBON_POINTS_MAX;
+    if (segments < 2)
+        return 0;
+    const float step = sweep / (float)(closed ? segments : segments - 1);
+    for (int i = 0; i < segments; i++) {
+        const float a = (startAngle + (float)i * step) * (float)(M_PI / 180.0);
+        out[i] = Vector4(centre->x + std::cos(a) * radiusX, centre->y + std::sin(a) * radiusY, centre->z, 1.0f);
+    }
+    return segments;
+}
+
+static int MKInsideClipBox(const MKRibbonClipBox *box, const Vector4 &p)
+{
+    return !box || (p.x >= box->minX && p.x <= box->maxX && p.y >= box->minY && p.y <= box->maxY &&
+                    p.z >= box->minZ && p.z <= box->maxZ);
+}
+
+int MKDrawRibbonArc(const Vector4 *centre, const Vector4 *normal, float startAngle, float sweep, float radiusX,
+                    float radiusY, float width, int segments, int texture, uint32_t factorColour, uint32_t flags,
+                    const MKRibbonClipBox *clip)
+{
+    if (!centre || !normal)
+        return 1;
+    static Vector4 points[MK_RIBBON_POINTS_MAX];
+    const int count = MKEllipsePoints(centre, startAngle, sweep, radiusX, radiusY, segments, flags & 1u, points);
+    // A whole ring with nothing clipped stays one closed loop; any clipped point breaks it into open runs.
+    int clipped = 0;
+    for (int i = 0; i < count; i++)
+        clipped |= !MKInsideClipBox(clip, points[i]);
+    if (!clipped)
+        return MKDrawRibbon(count, points, normal, width * 0.5f, factorColour, texture, flags & 1u);
+    int first = 0;
+    for (int i = 0; i <= count; i++) {
+        if (i < count && MKInsideClipBox(clip, points[i]))
+            continue;
+        if (i - first >= 2)
+            MKDrawRibbon(i - first, points + first, normal, width * 0.5f, factorColour, texture, 0);
+        first = i + 1;
+    }
+    return 1;
+}
+
+int MKDrawRibbonRing(const Vector4 *centre, const Vector4 *normal, float startAngle, float sweep, float radiusX,
+                     float radiusY, float width, int segments, int texture, uint32_t factorColour, uint32_t flags)
+{
+    if (width != 0.0f)
+        return MKDrawRibbonArc(centre, normal, startAngle, sweep, radiusX, radiusY, width, segments, texture,
+                               factorColour, flags | 1u, nullptr);
+    if (!centre || !normal)
+        return 1;
+    static Vector4 points[MK_RIBBON_POINTS_MAX];
+    const int count = MKEllipsePoints(centre, startAngle, sweep, radiusX, radiusY, segments, 1, points);
+    return MKDrawRibbonFan(centre, points, count, normal, texture, factorColour, 1u);
 }
 
 int MKRibbonStart(int texture)

@@ -39,11 +39,28 @@ void MKSetCameraMirror(uint32_t value);
 
 /* Ribbons: camera-view strips in world space; factor colour 0xFFFFFFFF = none. */
 constexpr int MK_RIBBON_POINTS_MAX = 256;
-int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDepthWrite, int additive, int doubled);
+/** Ribbon states; with a world point the lights that reach it are switched on. */
+int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDepthWrite, int additive, int doubled,
+                  const Vector4 *worldPoint = nullptr);
 int MKRibbonEnd();
 /** A strip along count points (at most MK_RIBBON_POINTS_MAX); flag bit 0 closes the loop. */
 int MKDrawRibbon(int count, const Vector4 *points, const Vector4 *normal, float halfWidth, uint32_t factorColour,
                  int texture, uint32_t flags);
+/** A flat disc: the centre and count rim points as a fan (at most MK_RIBBON_POINTS_MAX). */
+int MKDrawRibbonFan(const Vector4 *centre, const Vector4 *points, int count, const Vector4 *normal, int texture,
+                    uint32_t factorColour, uint32_t flags);
+/** An axis-aligned box; arc points outside it split the arc. */
+struct MKRibbonClipBox {
+    float minX, minY, minZ, maxX, maxY, maxZ;
+};
+/** Points on an ellipse in the plane z = centre z, angles in degrees; flag bit 0 closes it.
+ *  Each run of at least two points inside the clip box (none: no clipping) is one ribbon. */
+int MKDrawRibbonArc(const Vector4 *centre, const Vector4 *normal, float startAngle, float sweep, float radiusX,
+                    float radiusY, float width, int segments, int texture, uint32_t factorColour, uint32_t flags,
+                    const MKRibbonClipBox *clip);
+/** The whole ellipse: a closed ribbon, or a fan when the width is 0. */
+int MKDrawRibbonRing(const Vector4 *centre, const Vector4 *normal, float startAngle, float sweep, float radiusX,
+                     float radiusY, float width, int segments, int texture, uint32_t factorColour, uint32_t flags);
 /** The immediate strip: pairs of points (point[0] and point[1]) with v 0 and v. */
 int MKRibbonStart(int texture);
 int MKRibbonAddPair(const Vector4 *point, const Vector4 *normal, float u, float v);

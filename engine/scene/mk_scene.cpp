@@ -27,8 +27,10 @@
 #include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
+#include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_billboard.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
@@ -533,4 +535,7 @@ void MKSceneLayerInstall()
     MKSpriteInstall();
     MKBillboardInstall();
     MKTextDebugInstall();
+    MKParticlesInstall();
+    MKSaveMediaScreensInstall();
+    g_mkOccluderRibbon = MKDrawRibbon;
 }

@@ -8,6 +8,8 @@
 #include "engine/core/mk_sound.h"
 #include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_occluder.h"
+#include "engine/render/mk_shadow.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 
@@ -139,13 +141,65 @@ uint32_t MKSceneBlockTexture(const MKSceneBlockHeader *h, uint8_t *data, MKScene
     return 1;
 }
 
-uint32_t MKSceneBlockParticles(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Particle", h); }
+uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
+{
+    if (h->dataSize < MK_SHADOW_PROXY_HEADER) {
+        MKPrintf(3, "Shadow proxy %s refused: %u bytes\n", h->name, (unsigned)h->dataSize);
+        return 0;
+    }
+    uint8_t *copy = (uint8_t *)XAllocCopy(data, h->dataSize);
+    if (!copy)
+        return 0;
+    MKPutU32(copy, 0x30, h->id);
+    if (h->word) {
+        int owner = MKSceneModelByIndex(s, h->word);
+        if (!owner) {
+            MKPrintf(3, "Shadow proxy %s refused: model %u is not in the scene\n", h->name, (unsigned)h->word);
+            XFree(copy);
+            return 0;
+        }
+        MKPutU32(copy, 0x08, (uint32_t)owner);
+    }
+    int handle = MKShadowProxyAdd(copy, h->dataSize);  // frees the copy when it refuses
+    if (!handle)
+        return 0;
+    if (!s->firstShadowProxy)
+        s->firstShadowProxy = (uint32_t)handle;
+    s->shadowProxyCount++;
+    return 1;
+}
 
-uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Shadow proxy", h); }
+uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
+{
+    if (h->dataSize < MK_OCCLUDER_ENTRY_SIZE) {
+        MKPrintf(3, "Occluder %s refused: %u bytes\n", h->name, (unsigned)h->dataSize);
+        return 0;
+    }
+    // The entry's model and parent are numbers within this scene; the table wants handles.
+    uint32_t model = MKGetU32(data, 0x334), parent = MKGetU32(data, 0x330);
+    if (model) {
+        int handle = MKSceneModelByIndex(s, model);
+        if (!handle) {
+            MKPrintf(3, "Occluder %s refused: model %u is not in the scene\n", h->name, (unsigned)model);
+            return 0;
+        }
+        MKPutU32(data, 0x334, (uint32_t)handle);
+    }
+    if (parent) {
+        if (!s->firstOccluder || parent > 0x7FFFFFFFu - s->firstOccluder) {
+            MKPrintf(3, "Occluder %s refused: parent %u is not in the scene\n", h->name, (unsigned)parent);
+            return 0;
+        }
+        MKPutU32(data, 0x330, s->firstOccluder + parent - 1);
+    }
+    int number = MKOccluderAdd(data, h->dataSize);
+    if (!number)
+        return 0;
+    if (!s->firstOccluder)
+        s->firstOccluder = (uint32_t)number;
+    return 1;
+}
 
-uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Occluder", h); }
-
-uint32_t MKSceneBlockLines(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Line effect", h); }
 
 /** Checks a string table: the offsets fit, every string ends inside the data. */
 static int MKSceneStringsValid(const uint8_t *d, uint32_t size)

@@ -37,7 +37,13 @@ static void MKSpriteStates(int texture, uint32_t flags)
     d->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
     d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
     d->SetRenderState(GFX_RS_DESTBLEND, (flags & MK_SPRITE_ADDITIVE) ? GFX_BLEND_ONE : GFX_BLEND_INVSRCALPHA);
-    d->SetTextureStageState(0, GFX_TSS_COLOROP, (flags & MK_SPRITE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE);
+    MKModulateStageStates((flags & MK_SPRITE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE, 1);
+}
+
+void MKModulateStageStates(uint32_t colourOp, int coordinates)
+{
+    GfxDevice *d = g_pD3DDevice;
+    d->SetTextureStageState(0, GFX_TSS_COLOROP, colourOp);
     d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
     d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
     d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_MODULATE);
@@ -47,8 +53,10 @@ static void MKSpriteStates(int texture, uint32_t flags)
     d->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_NONE);
     d->SetTextureStageState(0, GFX_TSS_ADDRESSU, GFX_TADDRESS_CLAMP);
     d->SetTextureStageState(0, GFX_TSS_ADDRESSV, GFX_TADDRESS_CLAMP);
-    d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, 0);
-    d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, 0);
+    if (coordinates) {
+        d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, 0);
+        d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, 0);
+    }
     d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
     d->SetTextureStageState(1, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
 }

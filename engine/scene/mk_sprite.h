@@ -8,6 +8,10 @@
 /** Sprite flags. */
 enum : uint32_t { MK_SPRITE_ADDITIVE = 0x1, MK_SPRITE_DOUBLE = 0x2 };
 
+/** Texture stage 0 as texture x diffuse (colourOp MODULATE or MODULATE2X, alpha MODULATE),
+ *  clamped, no mip filter, stage 1 off; with coordinates, set 0 without a texture transform. */
+void MKModulateStageStates(uint32_t colourOp, int coordinates);
+
 int MKDrawSprite(float x, float y, float width, float height, float z, int texture, uint32_t colour, float u1,
                  float v1, float u2, float v2, uint32_t flags);
 int MKDrawSpriteSimple(float x, float y, float width, float height, float z, int texture, uint32_t colour,

@@ -64,3 +64,5 @@ void MKTextSetShadowOffset(int x, int y);
 void MKFontSetGlyphRise(int font, int character, int value);
 /** Points the device layer's text-buffer hooks at this module. */
 void MKTextInstall();
+/** Gives the save-media screens their text and background drawing (mk_savemedia_screens.cpp). */
+void MKSaveMediaScreensInstall();

@@ -17,6 +17,7 @@
 #include "engine/core/mk_modules.h"
 #include "engine/core/mk_tick.h"
 #include "engine/render/mk_render_model.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_text.h"
 #include "platform/gfx/gfx_device.h"
 
@@ -178,10 +179,11 @@ int MKTextFormatStatistics(char *out, int size)
         work += MKFrame.work_ring[i];
     const double unit = MKFrame.ticks_per_unit > 0 ? MKFrame.ticks_per_unit : 1.0;
     const double workPercent = (double)work / MK_WORK_RING_SIZE / unit * 100.0;
-    // The particle counters stay 0 until a particle module reports them.
+    int systems = 0, particles = 0;
+    MKParticlesGetCounters(&systems, &particles);
     return std::snprintf(out, (size_t)size, "%3.1f (%d/%d/%d : %d) (%d) (%d %d) (%3.3f : %3.3f) %3.1f",
                          (double)MKFrame.factor, (int)g_mkRenderStats.submitted, (int)g_mkRenderStats.culled,
-                         (int)g_mkRenderStats.occluded, (int)g_mkRenderStats.drawn, (int)MKGameTick(), 0, 0,
+                         (int)g_mkRenderStats.occluded, (int)g_mkRenderStats.drawn, (int)MKGameTick(), systems, particles,
                          (double)MKFrame.work_ratio, (double)MKFrame.mean_frame_length, workPercent);
 }
 

@@ -209,6 +209,44 @@ FILE *FilesOpen(const char *name, const char *mode)
     return fopen(path.c_str(), mode);
 }
 
+int FilesCreateFolder(const char *name)
+{
+    std::string path;
+    if (!FilesResolve(name, 1, path))
+        return 0;
+    std::error_code ec;
+    fs::create_directory(path, ec);
+    return fs::is_directory(path, ec) ? 1 : 0;
+}
+
+int FilesRemoveFolder(const char *name)
+{
+    std::string path;
+    std::error_code ec;
+    if (!FilesResolve(name, 0, path) || !fs::is_directory(path, ec))
+        return 0;
+    return fs::remove(path, ec) && !ec;
+}
+
+int FilesRemoveFile(const char *name)
+{
+    std::string path;
+    std::error_code ec;
+    if (!FilesResolve(name, 0, path) || !fs::is_regular_file(path, ec))
+        return 0;
+    return fs::remove(path, ec) && !ec;
+}
+
+int FilesRename(const char *from, const char *to)
+{
+    std::string source, target;
+    if (!FilesResolve(from, 0, source) || !FilesResolve(to, 1, target))
+        return 0;
+    std::error_code ec;
+    fs::rename(source, target, ec);
+    return !ec;
+}
+
 static bool NameOrder(const std::string &a, const std::string &b)
 {
     std::string fa = Folded(a), fb = Folded(b);

@@ -25,6 +25,15 @@ int FilesResolve(const char *name, int for_writing, std::string &out);
  *  Returns the file, or 0. */
 FILE *FilesOpen(const char *name, const char *mode);
 
+/** Makes a data folder (its parent must exist). Returns 1 when the folder exists afterwards. */
+int FilesCreateFolder(const char *name);
+/** Removes an empty data folder. Returns 1 when it was removed. */
+int FilesRemoveFolder(const char *name);
+/** Deletes a data file. Returns 1 when it was deleted. */
+int FilesRemoveFile(const char *name);
+/** Renames a data file over another of the same folder, replacing it whole. Returns 1 on success. */
+int FilesRename(const char *from, const char *to);
+
 /** Fills names with the regular files of a data folder ("" is the working folder), sorted by
  *  name; returns 1, or 0 when the folder does not resolve. */
 int FilesListFolder(const char *folder, std::vector<std::string> &names);

@@ -11,7 +11,7 @@
 enum {
     SHIFT_COLOROP = 0, SHIFT_COLORARG1 = 5, SHIFT_COLORARG2 = 11, SHIFT_COLORARG0 = 17,
     SHIFT_ALPHAOP = 23, SHIFT_ALPHAARG1 = 28, SHIFT_ALPHAARG2 = 34, SHIFT_ALPHAARG0 = 40,
-    SHIFT_RESULT_TEMP = 46, SHIFT_PROJECTED = 47,
+    SHIFT_RESULT_TEMP = 46, SHIFT_PROJECTED = 47, SHIFT_SAMPLER = 48,
 };
 
 bool GfxCascadeKey::operator==(const GfxCascadeKey &o) const
@@ -38,14 +38,14 @@ static uint32_t Get(uint64_t packed, int shift, int bits)
     return (uint32_t)((packed >> shift) & ((1ull << bits) - 1));
 }
 
-uint64_t GfxPackStage(const uint32_t *ts, int projected)
+uint64_t GfxPackStage(const uint32_t *ts, int projected, uint32_t sampler)
 {
     return Field(ts[GFX_TSS_COLOROP], SHIFT_COLOROP, 5) | Field(ts[GFX_TSS_COLORARG1], SHIFT_COLORARG1, 6) |
            Field(ts[GFX_TSS_COLORARG2], SHIFT_COLORARG2, 6) | Field(ts[GFX_TSS_COLORARG0], SHIFT_COLORARG0, 6) |
            Field(ts[GFX_TSS_ALPHAOP], SHIFT_ALPHAOP, 5) | Field(ts[GFX_TSS_ALPHAARG1], SHIFT_ALPHAARG1, 6) |
            Field(ts[GFX_TSS_ALPHAARG2], SHIFT_ALPHAARG2, 6) | Field(ts[GFX_TSS_ALPHAARG0], SHIFT_ALPHAARG0, 6) |
            Field((ts[GFX_TSS_RESULTARG] & GFX_TA_SELECTMASK) == GFX_TA_TEMP, SHIFT_RESULT_TEMP, 1) |
-           Field(projected != 0, SHIFT_PROJECTED, 1);
+           Field(projected != 0, SHIFT_PROJECTED, 1) | Field(sampler, SHIFT_SAMPLER, 2);
 }
 
 int GfxCascadeStageCount(const GfxCascadeKey &key)
@@ -135,10 +135,23 @@ static void WriteStage(std::string &src, uint64_t packed, int i)
                        alphaOp == GFX_TOP_BLENDTEXTUREALPHA || alphaOp == GFX_TOP_BLENDTEXTUREALPHAPM;
     std::string n = std::to_string(i);
     if (usesTexture) {
-        if (Get(packed, SHIFT_PROJECTED, 1))
-            src += "    vec4 t" + n + " = texture2DProj(s" + n + ", gl_TexCoord[" + n + "]);\n";
-        else
-            src += "    vec4 t" + n + " = texture2D(s" + n + ", gl_TexCoord[" + n + "].xy);\n";
+        const int projected = Get(packed, SHIFT_PROJECTED, 1);
+        const std::string coord = "gl_TexCoord[" + n + "]";
+        switch (Get(packed, SHIFT_SAMPLER, 2)) {
+        case GFX_SAMPLER_CUBE:
+            src += "    vec4 t" + n + " = textureCube(s" + n + ", " + coord + ".xyz);\n";
+            break;
+        case GFX_SAMPLER_SHADOW:
+            src += "    vec4 t" + n + " = " + (projected ? "shadow2DProj(s" + n + ", " + coord + ")"
+                                                         : "shadow2D(s" + n + ", " + coord + ".xyz)") + ";\n";
+            break;
+        default:
+            if (projected)
+                src += "    vec4 t" + n + " = texture2DProj(s" + n + ", " + coord + ");\n";
+            else
+                src += "    vec4 t" + n + " = texture2D(s" + n + ", " + coord + ".xy);\n";
+            break;
+        }
     }
     std::string colour = Operation(colourOp, Argument(c0, i), Argument(c1, i), Argument(c2, i), i, ".rgb");
     std::string alpha = colourOp == GFX_TOP_DOTPRODUCT3
@@ -152,8 +165,10 @@ std::string GfxCascadeFragmentSource(const GfxCascadeKey &key)
 {
     int stages = GfxCascadeStageCount(key);
     std::string src = "#version 120\nuniform vec4 tf;\n";
+    static const char *const kSamplers[4] = {"sampler2D", "samplerCube", "sampler2DShadow", "sampler2D"};
     for (int i = 0; i < stages; i++)
-        src += "uniform sampler2D s" + std::to_string(i) + ";\n";
+        src += std::string("uniform ") + kSamplers[Get(key.stage[i], SHIFT_SAMPLER, 2)] + " s" + std::to_string(i) +
+               ";\n";
     src += "void main()\n{\n"
            "    vec4 dif = gl_Color;\n"
            "    vec4 spe = gl_SecondaryColor;\n"

@@ -44,8 +44,15 @@ struct GfxCascadeKeyHash {
     size_t operator()(const GfxCascadeKey &k) const;
 };
 
-/** Packs one stage's states (indexed by stage-state number); projected is 1 for projected lookups. */
-uint64_t GfxPackStage(const uint32_t *stageStates, int projected);
+/** What a stage's texture is sampled as. */
+enum : uint32_t {
+    GFX_SAMPLER_2D = 0,
+    GFX_SAMPLER_CUBE = 1,     ///< a cube texture, looked up along the coordinate's x, y, z
+    GFX_SAMPLER_SHADOW = 2,   ///< a depth texture compared against the coordinate's third component
+};
+/** Packs one stage's states (indexed by stage-state number); projected is 1 for projected lookups,
+ *  sampler a GFX_SAMPLER_* kind. */
+uint64_t GfxPackStage(const uint32_t *stageStates, int projected, uint32_t sampler = GFX_SAMPLER_2D);
 /** Number of stages the key uses. */
 int GfxCascadeStageCount(const GfxCascadeKey &key);
 /** The fragment program of a key. */

@@ -82,7 +82,7 @@ void GfxStandardCaps(GfxCaps *caps)
     std::memset(caps, 0, sizeof(*caps));
     caps->devCaps = GFX_DEVCAPS_HWTRANSFORMANDLIGHT;
     caps->caps2 = GFX_CAPS2_CANRENDERWINDOWED;
-    caps->textureCaps = GFX_PTEXTURECAPS_PROJECTED;
+    caps->textureCaps = GFX_PTEXTURECAPS_PROJECTED | GFX_PTEXTURECAPS_CUBEMAP;
     // Every operation but the two bump-environment ones (bit n - 1 stands for operation n).
     caps->textureOpCaps = 0x03FFFFFFu & ~(GFX_TEXOPCAPS_BUMPENVMAP | (GFX_TEXOPCAPS_BUMPENVMAP << 1));
     caps->maxTextureWidth = caps->maxTextureHeight = 4096;

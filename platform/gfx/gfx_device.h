@@ -43,7 +43,7 @@ public:
     virtual ~GfxResourceHost() = default;
     virtual void BufferUnlocked(GfxBuffer *buffer, uint32_t offset, uint32_t size, uint32_t flags) = 0;
     virtual void BufferFreed(GfxBuffer *buffer) = 0;
-    virtual void TextureLevelUnlocked(GfxTexture *texture, uint32_t level) = 0;
+    virtual void TextureLevelUnlocked(GfxTexture *texture, uint32_t slot) = 0;
     virtual void TextureFreed(GfxTexture *texture) = 0;
     virtual void SurfaceFreed(GfxSurface *surface) = 0;
 };
@@ -95,15 +95,18 @@ public:
     uint32_t width, height, format;
     GfxTexture *texture = nullptr; ///< owner when kind is TEXTURE_LEVEL (its references count)
     uint32_t level = 0;
+    uint32_t face = 0;   ///< cube face (0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z) of a cube texture level
     uint32_t glName = 0; ///< renderbuffer for surfaces that are not texture levels
     GfxResourceHost *host;
 };
 
-/** A 2-D texture with its mip levels kept in memory in the texture's own format. */
+/** A 2-D texture, or a cube texture of six square faces, with its mip levels kept in memory in
+ *  the texture's own format. Level l of face f is slot f x levels + l of the level arrays, so a
+ *  2-D texture's slots are its levels. */
 class GfxTexture : public GfxObject {
 public:
     GfxTexture(GfxResourceHost *host, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-               uint32_t format, uint32_t pool);
+               uint32_t format, uint32_t pool, uint32_t faces = 1);
     ~GfxTexture() override;
 
     uint32_t GetLevelCount() const { return levels; }
@@ -113,21 +116,30 @@ public:
     GfxResult UnlockRect(uint32_t level);
     /** The surface of a level; it holds a reference on this texture. */
     GfxResult GetSurfaceLevel(uint32_t level, GfxSurface **surface);
+    /** The same for one face of a cube texture. */
+    GfxResult LockFace(uint32_t face, uint32_t level, GfxLockedRect *locked, const GfxRect *rect, uint32_t flags);
+    GfxResult UnlockFace(uint32_t face, uint32_t level);
+    GfxResult GetCubeMapSurface(uint32_t face, uint32_t level, GfxSurface **surface);
 
     uint32_t LevelWidth(uint32_t level) const { return width >> level ? width >> level : 1; }
     uint32_t LevelHeight(uint32_t level) const { return height >> level ? height >> level : 1; }
     uint32_t LevelPitch(uint32_t level) const;
+    uint32_t Slot(uint32_t face, uint32_t level) const { return face * levels + level; }
+    uint32_t SlotLevel(uint32_t slot) const { return slot % levels; }
+    uint32_t SlotFace(uint32_t slot) const { return slot / levels; }
 
     uint32_t width, height, levels, usage, format, pool;
-    std::vector<std::vector<uint8_t>> levelBytes; ///< empty for render targets and depth textures
-    std::vector<GfxSurface *> surfaces;
+    uint32_t faces;              ///< 6 for a cube texture, else 1
+    std::vector<std::vector<uint8_t>> levelBytes; ///< by slot; empty for render targets and depth textures
+    std::vector<GfxSurface *> surfaces;           ///< by slot
     uint32_t glName = 0;
-    uint32_t samplerKey[8] = {}; ///< sampler settings last applied to this texture
+    int compare = 0;             ///< a depth texture sampled with comparison against the third coordinate
+    uint32_t samplerKey[9] = {}; ///< sampler settings last applied to this texture
     int samplerKnown = 0;
     GfxResourceHost *host;
 
 private:
-    uint32_t lockedLevels_ = 0;
+    std::vector<uint8_t> locked_; ///< by slot
 };
 
 /** The device. Methods keep the classic names, arguments and result codes. */
@@ -141,6 +153,8 @@ public:
 
     virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                     uint32_t format, uint32_t pool, GfxTexture **texture) = 0;
+    virtual GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                        uint32_t pool, GfxTexture **texture) = 0;
     virtual GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                          GfxVertexBuffer **buffer) = 0;
     virtual GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,

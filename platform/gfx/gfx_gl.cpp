@@ -175,8 +175,8 @@ static void GfxAttach(GLenum attachment, GfxSurface *surface)
     if (!surface) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
     } else if (surface->kind == GfxSurface::TEXTURE_LEVEL) {
-        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, surface->texture->glName,
-                               (GLint)surface->level);
+        const GLenum target = surface->texture->faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->face : GL_TEXTURE_2D;
+        glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, surface->texture->glName, (GLint)surface->level);
     } else {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->glName);
     }
@@ -288,6 +288,37 @@ GfxResult GfxGLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
     return GFX_OK;
 }
 
+// A cube's faces are six 2-D images of one texture object; face f is the target +x, -x, +y, -y,
+// +z, -z in that order, which is the order both the engine and OpenGL number them in.
+GfxResult GfxGLDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                         uint32_t pool, GfxTexture **texture)
+{
+    if (!texture || edge == 0 || edge > 4096 || !GfxFormatBytes(format) || GfxFormatIsDepth(format) ||
+        (usage & GFX_USAGE_DEPTHSTENCIL))
+        return GFX_ERR_INVALIDCALL;
+    if ((usage & GFX_USAGE_RENDERTARGET) && pool != GFX_POOL_DEFAULT)
+        return GFX_ERR_INVALIDCALL;
+    GfxTexture *t = new GfxTexture(this, edge, edge, levels, usage, format, pool, 6);
+    Track(t);
+    glGenTextures(1, &t->glName);
+    ActiveUnit(0);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, t->glName);
+    boundTexture_[0] = t->glName;
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAX_LEVEL, (GLint)t->levels - 1);
+    for (uint32_t slot = 0; slot < 6 * t->levels; slot++) {
+        if (usage & GFX_USAGE_RENDERTARGET) {
+            const uint32_t level = t->SlotLevel(slot);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + t->SlotFace(slot), (GLint)level, GL_RGBA8,
+                         (GLsizei)t->LevelWidth(level), (GLsizei)t->LevelHeight(level), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        } else {
+            UploadLevel(t, slot);
+        }
+    }
+    *texture = t;
+    return GFX_OK;
+}
+
 // Formats without alpha live in RGB textures so that their alpha reads 1.
 static int GfxOpaque(uint32_t format)
 {
@@ -305,10 +336,11 @@ static int GfxOpaque(uint32_t format)
     }
 }
 
-void GfxGLDevice::UploadLevel(GfxTexture *t, uint32_t level)
+void GfxGLDevice::UploadLevel(GfxTexture *t, uint32_t slot)
 {
+    const uint32_t level = t->SlotLevel(slot);
     uint32_t w = t->LevelWidth(level), h = t->LevelHeight(level);
-    const uint8_t *src = t->levelBytes[level].data();
+    const uint8_t *src = t->levelBytes[slot].data();
     std::vector<uint32_t> converted;
     if (t->format != GFX_FMT_A8R8G8B8 && t->format != GFX_FMT_X8R8G8B8) {
         converted.resize((size_t)w * h);
@@ -317,16 +349,18 @@ void GfxGLDevice::UploadLevel(GfxTexture *t, uint32_t level)
         src = reinterpret_cast<const uint8_t *>(converted.data());
     }
     ActiveUnit(0);
-    glBindTexture(GL_TEXTURE_2D, t->glName);
+    const int cube = t->faces == 6;
+    glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, t->glName);
     boundTexture_[0] = t->glName;
-    glTexImage2D(GL_TEXTURE_2D, (GLint)level, GfxOpaque(t->format) ? GL_RGB8 : GL_RGBA8, (GLsizei)w, (GLsizei)h, 0,
-                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, src);
+    glTexImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + t->SlotFace(slot) : GL_TEXTURE_2D, (GLint)level,
+                 GfxOpaque(t->format) ? GL_RGB8 : GL_RGBA8, (GLsizei)w, (GLsizei)h, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, src);
 }
 
-void GfxGLDevice::TextureLevelUnlocked(GfxTexture *texture, uint32_t level)
+void GfxGLDevice::TextureLevelUnlocked(GfxTexture *texture, uint32_t slot)
 {
-    if (texture->glName && level < texture->levelBytes.size())
-        UploadLevel(texture, level);
+    if (texture->glName && slot < texture->levelBytes.size())
+        UploadLevel(texture, slot);
 }
 
 void GfxGLDevice::TextureFreed(GfxTexture *texture)

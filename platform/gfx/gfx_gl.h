@@ -28,6 +28,8 @@ public:
     GfxResult GetDeviceCaps(GfxCaps *caps) override;
     GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                             uint32_t pool, GfxTexture **texture) override;
+    GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                GfxTexture **texture) override;
     GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                  GfxVertexBuffer **buffer) override;
     GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
@@ -52,7 +54,7 @@ public:
 
     void BufferUnlocked(GfxBuffer *buffer, uint32_t offset, uint32_t size, uint32_t flags) override;
     void BufferFreed(GfxBuffer *buffer) override;
-    void TextureLevelUnlocked(GfxTexture *texture, uint32_t level) override;
+    void TextureLevelUnlocked(GfxTexture *texture, uint32_t slot) override;
     void TextureFreed(GfxTexture *texture) override;
     void SurfaceFreed(GfxSurface *surface) override;
 
@@ -76,7 +78,7 @@ private:
     void BindTarget();
     void SetTarget(GfxSurface *colour, GfxSurface *depth);
     GLuint MakeRenderbuffer(uint32_t format, uint32_t width, uint32_t height);
-    void UploadLevel(GfxTexture *texture, uint32_t level);
+    void UploadLevel(GfxTexture *texture, uint32_t slot);
 
     int PrepareDraw(const GfxVertexLayout &layout);
     void ApplyRenderState(uint32_t state);
@@ -84,6 +86,7 @@ private:
     void ApplyStencil();
     void ApplyTransforms();
     void ApplyLightsAndPlanes();
+    void ApplyShaderClipPlanes();
     void ApplyTextureMatrices(const GfxVertexLayout &layout);
     void ApplyTextures();
     void ApplySampler(uint32_t stage, GfxTexture *texture);
@@ -115,6 +118,7 @@ private:
     std::unordered_map<GfxCascadeKey, Program, GfxCascadeKeyHash> programs_;
     Program *program_ = nullptr;
     int keyDirty_ = 1;
+    uint32_t samplerKinds_ = 0; ///< GFX_SAMPLER_* of each stage's bound texture, two bits a stage
     int stageCount_ = 0;
     int lastRhw_ = -1;
     uint32_t lastLayoutFvf_ = 0xFFFFFFFFu;

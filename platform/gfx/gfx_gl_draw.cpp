@@ -341,9 +341,9 @@ void GfxGLDevice::ApplyTextureMatrices(const GfxVertexLayout &layout)
 void GfxGLDevice::ApplySampler(uint32_t stage, GfxTexture *t)
 {
     const uint32_t *ts = stageStates_[stage];
-    uint32_t key[8] = {ts[GFX_TSS_ADDRESSU], ts[GFX_TSS_ADDRESSV], ts[GFX_TSS_MAGFILTER], ts[GFX_TSS_MINFILTER],
+    uint32_t key[9] = {ts[GFX_TSS_ADDRESSU], ts[GFX_TSS_ADDRESSV], ts[GFX_TSS_MAGFILTER], ts[GFX_TSS_MINFILTER],
                        ts[GFX_TSS_MIPFILTER], ts[GFX_TSS_MIPMAPLODBIAS], ts[GFX_TSS_MAXMIPLEVEL],
-                       ts[GFX_TSS_BORDERCOLOR]};
+                       ts[GFX_TSS_BORDERCOLOR], (uint32_t)t->compare};
     if (t->samplerKnown && std::memcmp(key, t->samplerKey, sizeof(key)) == 0)
         return;
     std::memcpy(t->samplerKey, key, sizeof(key));
@@ -357,24 +357,34 @@ void GfxGLDevice::ApplySampler(uint32_t stage, GfxTexture *t)
         default: return GL_REPEAT;
         }
     };
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap(key[0]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap(key[1]));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, key[2] >= GFX_TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    const int cube = t->faces == 6;
+    const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    // A cube face's edge is no edge of the lookup: faces always meet without wrapping.
+    glTexParameteri(target, GL_TEXTURE_WRAP_S, cube ? GL_CLAMP_TO_EDGE : wrap(key[0]));
+    glTexParameteri(target, GL_TEXTURE_WRAP_T, cube ? GL_CLAMP_TO_EDGE : wrap(key[1]));
+    if (cube)
+        glTexParameteri(target, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    glTexParameteri(target, GL_TEXTURE_MAG_FILTER, key[2] >= GFX_TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     int linear = key[3] >= GFX_TEXF_LINEAR;
     GLint min = linear ? GL_LINEAR : GL_NEAREST;
     if (t->levels > 1 && key[4] == GFX_TEXF_POINT)
         min = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     else if (t->levels > 1 && key[4] >= GFX_TEXF_LINEAR)
         min = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, min);
     float bias;
     std::memcpy(&bias, &key[5], 4);
-    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, std::isfinite(bias) ? bias : 0.0f);
+    glTexParameterf(target, GL_TEXTURE_LOD_BIAS, std::isfinite(bias) ? bias : 0.0f);
     uint32_t base = key[6] < t->levels ? key[6] : t->levels - 1;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, (GLint)base);
+    glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, (GLint)base);
     float border[4];
     GfxArgbToFloats(key[7], border);
-    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameterfv(target, GL_TEXTURE_BORDER_COLOR, border);
+    if (GfxFormatIsDepth(t->format)) {
+        // The lookup is lit (1) where the coordinate's depth does not pass the stored depth.
+        glTexParameteri(target, GL_TEXTURE_COMPARE_MODE, t->compare ? GL_COMPARE_R_TO_TEXTURE : GL_NONE);
+        glTexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
 }
 
 void GfxGLDevice::ApplyTextures()
@@ -384,7 +394,7 @@ void GfxGLDevice::ApplyTextures()
         GLuint name = t && t->glName ? t->glName : whiteTexture_;
         if (boundTexture_[i] != name) {
             ActiveUnit((uint32_t)i);
-            glBindTexture(GL_TEXTURE_2D, name);
+            glBindTexture(t && t->glName && t->faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
             boundTexture_[i] = name;
         }
         if (t && t->glName) {
@@ -552,7 +562,7 @@ void GfxGLDevice::UseProgram()
         if (ts[GFX_TSS_COLOROP] == GFX_TOP_DISABLE || ts[GFX_TSS_COLOROP] == 0)
             break;
         int projected = (ts[GFX_TSS_TEXTURETRANSFORMFLAGS] & GFX_TTFF_PROJECTED) && !lastRhw_;
-        key.stage[stages] = GfxPackStage(ts, projected);
+        key.stage[stages] = GfxPackStage(ts, projected, (samplerKinds_ >> (2 * stages)) & 3);
     }
     const Shader *vs = BoundVertexShader();
     const Shader *ps = BoundPixelShader();
@@ -682,6 +692,22 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
     if (vertexFlags != vertexFlags_) {
         vertexFlags_ = vertexFlags;
         keyDirty_ = 1;
+    }
+    if (dirty_ & GFX_DIRTY_TEXTURES) {
+        // The programs declare each stage's sampler by the kind of texture bound there.
+        uint32_t kinds = 0;
+        for (int i = 0; i < GFX_MAX_STAGES; i++) {
+            const GfxTexture *t = textures_[i];
+            const uint32_t kind = !t || !t->glName ? GFX_SAMPLER_2D
+                                  : t->faces == 6  ? GFX_SAMPLER_CUBE
+                                  : t->compare && GfxFormatIsDepth(t->format) ? GFX_SAMPLER_SHADOW
+                                                                              : GFX_SAMPLER_2D;
+            kinds |= kind << (2 * i);
+        }
+        if (kinds != samplerKinds_) {
+            samplerKinds_ = kinds;
+            keyDirty_ = 1;
+        }
     }
     if (keyDirty_ || (dirty_ & GFX_DIRTY_STAGES)) {
         UseProgram();

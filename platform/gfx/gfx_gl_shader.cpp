@@ -128,6 +128,23 @@ void GfxGLDevice::SetShaderArrays(const GfxVertexDeclaration &decl, GLuint buffe
     attribsEnabled_ = enabled;
 }
 
+// As with the classic device, a shader draw takes its user clip planes in clip space: the
+// shader's own output position (oPos, before the flips of the OpenGL mapping) is what they cut.
+// They are loaded under an identity modelview for it; the next fixed-function draw loads them
+// again through the view, where they are world-space planes.
+void GfxGLDevice::ApplyShaderClipPlanes()
+{
+    if (!renderStates_[GFX_RS_CLIPPLANEENABLE])
+        return;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    for (int i = 0; i < GFX_MAX_CLIP_PLANES; i++) {
+        double plane[4] = {clipPlanes_[i][0], clipPlanes_[i][1], clipPlanes_[i][2], clipPlanes_[i][3]};
+        glClipPlane(GL_CLIP_PLANE0 + i, plane);
+    }
+    dirty_ |= GFX_DIRTY_CLIP_PLANES;
+}
+
 // One draw through the bound vertex shader: checks that every stream the declaration reads holds
 // the vertices the draw uses, then draws from buffers or from the caller's memory (stream 0 only).
 GfxResult GfxGLDevice::ShaderDraw(uint32_t type, uint32_t primitiveCount, int indexed, uint32_t start,
@@ -176,6 +193,7 @@ GfxResult GfxGLDevice::ShaderDraw(uint32_t type, uint32_t primitiveCount, int in
     PrepareDraw(layout);
     if (!program_->linked)
         return GFX_E_FAIL; // the translation did not compile here: draw nothing rather than garbage
+    ApplyShaderClipPlanes();
     GLenum mode = GfxPrimitiveMode(type);
     if (user) {
         SetShaderArrays(decl, 0, (const uint8_t *)userVertices, stride0, 0);

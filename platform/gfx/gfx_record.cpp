@@ -83,6 +83,18 @@ GfxResult GfxRecordingDevice::CreateTexture(uint32_t width, uint32_t height, uin
     return GFX_OK;
 }
 
+GfxResult GfxRecordingDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
+                                                uint32_t pool, GfxTexture **texture)
+{
+    Record("CreateCubeTexture", edge, levels, format);
+    if (!texture || edge == 0 || !GfxFormatBytes(format) || !(caps.textureCaps & GFX_PTEXTURECAPS_CUBEMAP))
+        return GFX_ERR_INVALIDCALL;
+    GfxTexture *t = new GfxTexture(this, edge, edge, levels, usage, format, pool, 6);
+    Track(t);
+    *texture = t;
+    return GFX_OK;
+}
+
 GfxResult GfxRecordingDevice::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                                  GfxVertexBuffer **buffer)
 {

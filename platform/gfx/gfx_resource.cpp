@@ -91,17 +91,18 @@ static uint32_t GfxFullChainLength(uint32_t width, uint32_t height)
 }
 
 GfxTexture::GfxTexture(GfxResourceHost *h, uint32_t w, uint32_t ht, uint32_t lv, uint32_t use, uint32_t fmt,
-                       uint32_t p)
-    : width(w), height(ht), levels(lv), usage(use), format(fmt), pool(p), host(h)
+                       uint32_t p, uint32_t faceCount)
+    : width(w), height(ht), levels(lv), usage(use), format(fmt), pool(p), faces(faceCount == 6 ? 6 : 1), host(h)
 {
     uint32_t full = GfxFullChainLength(w, ht);
     if (levels == 0 || levels > full)
         levels = full;
-    surfaces.assign(levels, nullptr);
+    surfaces.assign((size_t)faces * levels, nullptr);
+    locked_.assign((size_t)faces * levels, 0);
     if (!(usage & (GFX_USAGE_RENDERTARGET | GFX_USAGE_DEPTHSTENCIL))) {
-        levelBytes.resize(levels);
-        for (uint32_t i = 0; i < levels; i++)
-            levelBytes[i].assign((size_t)LevelPitch(i) * LevelHeight(i), 0);
+        levelBytes.resize((size_t)faces * levels);
+        for (uint32_t slot = 0; slot < faces * levels; slot++)
+            levelBytes[slot].assign((size_t)LevelPitch(SlotLevel(slot)) * LevelHeight(SlotLevel(slot)), 0);
     }
 }
 
@@ -131,9 +132,14 @@ GfxResult GfxTexture::GetLevelDesc(uint32_t level, GfxSurfaceDesc *desc) const
     return GFX_OK;
 }
 
-GfxResult GfxTexture::LockRect(uint32_t level, GfxLockedRect *locked, const GfxRect *rect, uint32_t flags)
+GfxResult GfxTexture::LockFace(uint32_t face, uint32_t level, GfxLockedRect *locked, const GfxRect *rect,
+                               uint32_t flags)
 {
-    if (!locked || level >= levels || level >= levelBytes.size() || (lockedLevels_ & (1u << level)))
+    (void)flags;
+    if (!locked || face >= faces || level >= levels)
+        return GFX_ERR_INVALIDCALL;
+    const uint32_t slot = Slot(face, level);
+    if (slot >= levelBytes.size() || locked_[slot])
         return GFX_ERR_INVALIDCALL;
     uint32_t bpp = GfxFormatBytes(format);
     uint32_t offset = 0;
@@ -143,36 +149,53 @@ GfxResult GfxTexture::LockRect(uint32_t level, GfxLockedRect *locked, const GfxR
             return GFX_ERR_INVALIDCALL;
         offset = (uint32_t)rect->y1 * LevelPitch(level) + (uint32_t)rect->x1 * bpp;
     }
-    lockedLevels_ |= 1u << level;
+    locked_[slot] = 1;
     locked->pitch = (int32_t)LevelPitch(level);
-    locked->bits = levelBytes[level].data() + offset;
+    locked->bits = levelBytes[slot].data() + offset;
     return GFX_OK;
 }
 
-GfxResult GfxTexture::UnlockRect(uint32_t level)
+GfxResult GfxTexture::UnlockFace(uint32_t face, uint32_t level)
 {
-    if (level >= levels || !(lockedLevels_ & (1u << level)))
+    if (face >= faces || level >= levels || !locked_[Slot(face, level)])
         return GFX_ERR_INVALIDCALL;
-    lockedLevels_ &= ~(1u << level);
+    locked_[Slot(face, level)] = 0;
     if (host)
-        host->TextureLevelUnlocked(this, level);
+        host->TextureLevelUnlocked(this, Slot(face, level));
     return GFX_OK;
 }
 
-GfxResult GfxTexture::GetSurfaceLevel(uint32_t level, GfxSurface **surface)
+GfxResult GfxTexture::GetCubeMapSurface(uint32_t face, uint32_t level, GfxSurface **surface)
 {
-    if (!surface || level >= levels)
+    if (!surface || face >= faces || level >= levels)
         return GFX_ERR_INVALIDCALL;
-    if (!surfaces[level]) {
+    const uint32_t slot = Slot(face, level);
+    if (!surfaces[slot]) {
         GfxSurface *s = new GfxSurface(host, GfxSurface::TEXTURE_LEVEL, LevelWidth(level), LevelHeight(level),
                                        format);
         s->texture = this;
         s->level = level;
-        surfaces[level] = s;
+        s->face = face;
+        surfaces[slot] = s;
     }
     AddRef();
-    *surface = surfaces[level];
+    *surface = surfaces[slot];
     return GFX_OK;
+}
+
+GfxResult GfxTexture::LockRect(uint32_t level, GfxLockedRect *locked, const GfxRect *rect, uint32_t flags)
+{
+    return LockFace(0, level, locked, rect, flags);
+}
+
+GfxResult GfxTexture::UnlockRect(uint32_t level)
+{
+    return UnlockFace(0, level);
+}
+
+GfxResult GfxTexture::GetSurfaceLevel(uint32_t level, GfxSurface **surface)
+{
+    return GetCubeMapSurface(0, level, surface);
 }
 
 uint32_t GfxFormatBytes(uint32_t format)

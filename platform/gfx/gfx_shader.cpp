@@ -468,7 +468,9 @@ int GfxTranslateVertexShader(const uint32_t *tokens, uint32_t count, const GfxVe
     src += body;
     // The engine's projections give y up and depth 0..w; the picture is stored top row first and
     // OpenGL clips depth to -w..w.
-    src += "    gl_Position = vec4(oPos.x, -oPos.y, 2.0 * oPos.z - oPos.w, oPos.w);\n"
+    // User clip planes reach a shader draw in the engine's clip space (see ShaderDraw).
+    src += "    gl_ClipVertex = oPos;\n"
+           "    gl_Position = vec4(oPos.x, -oPos.y, 2.0 * oPos.z - oPos.w, oPos.w);\n"
            "    gl_FrontColor = clamp(oD0, 0.0, 1.0);\n"
            "    gl_FrontSecondaryColor = clamp(oD1, 0.0, 1.0);\n"
            "    gl_FogFragCoord = 0.0;\n";

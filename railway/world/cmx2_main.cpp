@@ -5,6 +5,9 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/picker.h"
+#include "railway/world/reflection.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 
 int main(int argc, char **argv)
@@ -16,6 +19,9 @@ int main(int argc, char **argv)
     MKRenderInstall();
     MKSceneLayerInstall();
     InstallWorldNeighbours();
+    InstallPointerAndPicker();
+    InstallUserCameras();
+    InstallReflection();
     char command_line[MK_COMMAND_LINE_SIZE];
     MKJoinArguments(argc, argv, command_line, sizeof(command_line));
     int status = MKWinMain(command_line);

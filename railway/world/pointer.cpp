@@ -104,6 +104,13 @@ void Pointer::ApplyLock()
     lock = 0;
 }
 
+void Pointer::CountIdleFrame(uint32_t anyDown)
+{
+    idleFrames = anyDown ? 0 : idleFrames + 1;
+    if (hold && idleFrames > kPointerHoldIdleFrames)
+        hold = 0; // a screen that set it has let go of the drag without clearing it
+}
+
 void Pointer::UpdateFromWindow()
 {
     PointerWindowState state = {};
@@ -147,12 +154,7 @@ void Pointer::UpdateFromWindow()
         rawY = clientY;
     }
 
-    if (state.buttons | state.pressed)
-        idleFrames = 0;
-    else
-        idleFrames++;
-    if (hold && idleFrames > kPointerHoldIdleFrames)
-        hold = 0;
+    CountIdleFrame(state.buttons | state.pressed);
 }
 
 void Pointer::UpdateFromDevice()
@@ -195,12 +197,7 @@ void Pointer::UpdateFromDevice()
         rawX = hold_in(rawX, maxX);
         rawY = hold_in(rawY, maxY);
     }
-    if (buttons)
-        idleFrames = 0;
-    else
-        idleFrames++;
-    if (hold && idleFrames > kPointerHoldIdleFrames)
-        hold = 0;
+    CountIdleFrame(buttons);
 }
 
 void Pointer::Update()

@@ -115,4 +115,5 @@ private:
     void UpdateFromWindow();
     void UpdateFromDevice();
     void ApplyLock();
+    void CountIdleFrame(uint32_t anyDown);
 };

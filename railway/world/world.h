@@ -167,7 +167,6 @@ struct AppGlobals {
     WorldTrackDrag drag;                    ///< flexible drag and selection move
     uint32_t trackHighlight;                ///< highlight flag passed to the track draw
     uint8_t schematicView;                  ///< schematic-view byte passed to the track draw
-    uint32_t previewShown;                  ///< the piece being laid is shown
     Vector4 roomOffset;                     ///< added to the floor points while a room scene loads
     FILE *trace;                            ///< timing trace; nothing opens it
     uint32_t traceOn;                       ///< the trace is open

@@ -96,8 +96,8 @@ void DrawRoom(World *world)
     MKModelCulling = 1;
     MKSetTextureFactorAlpha(1.0f);
     MKSetLighting(0);
-    for (int32_t i = 0; i < scene->modelCount; i++) {
-        int handle = scene->models ? scene->models[i] : (int)(scene->firstModel + (uint32_t)i);
+    for (int32_t i = 1; i <= scene->modelCount; i++) {
+        int handle = MKSceneModelByIndex(scene, (uint32_t)i);
         if (handle <= 0)
             continue;
         MKModelSetPosition(handle, &kRoomDrawOffsets[room]);
@@ -330,14 +330,18 @@ void CycleTrackVariant()
 
 // ---- the track's hooks into the World -------------------------------------------------------------
 
+/** The piece being laid is shown while the draw highlights it. */
 static uint32_t PreviewShown()
 {
-    return gApp.previewShown;
+    return gApp.trackHighlight;
 }
 
+/** The offset a Track Laying move keeps between frames (the World's drag vector in the move sub-state). */
 static Vector4 *DragAnchor()
 {
-    return gApp.world ? &gApp.world->dragVector : nullptr;
+    if (gApp.trackSubState == 3 && gApp.world)
+        return &gApp.world->dragVector;
+    return &gApp.drag.moveOffset;
 }
 
 static void TrackMessage(const char *text, uint32_t argb)

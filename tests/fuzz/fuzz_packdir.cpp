@@ -5,6 +5,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "platform/files/files.h"
+#include "tests/fuzz/fuzz_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,20 +16,13 @@
 
 static std::string fuzz_folder;
 
-static void RemoveFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(fuzz_folder, ec);
-}
-
 static void SetUpOnce()
 {
     if (!fuzz_folder.empty())
         return;
-    char pattern[] = "/tmp/cmx2-fuzz-packdir-XXXXXX";
-    fuzz_folder = mkdtemp(pattern) ? pattern : "/tmp";
-    atexit(RemoveFolder);
-    FilesSetWorkingFolder(fuzz_folder.c_str());
+    fuzz_folder = FuzzWorkingFolder("packdir");
+    if (fuzz_folder.empty())
+        abort();
     MKSetLogLevel(0);
     if (!freopen("/dev/null", "w", stdout))
         return;

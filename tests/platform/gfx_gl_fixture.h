@@ -31,13 +31,13 @@ class GfxGLTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64, kHeight = 48;
 
-    static SDL_Window *MakeWindow(uint32_t flags, uint32_t w = kWidth, uint32_t h = kHeight)
+    static SDL_Window *MakeWindow(uint32_t flags, uint32_t width = kWidth, uint32_t height = kHeight)
     {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             return nullptr;
         PlatRequestGLDrawable();
-        return SDL_CreateWindow("gfx test", 0, 0, (int)w, (int)h, SDL_WINDOW_OPENGL | flags);
+        return SDL_CreateWindow("gfx test", 0, 0, (int)width, (int)height, SDL_WINDOW_OPENGL | flags);
     }
 
     void SetUp() override
@@ -108,7 +108,15 @@ protected:
         return t;
     }
 
-    uint32_t width_ = kWidth, height_ = kHeight; ///< a test that needs a bigger picture sets these first
+    /** The whole back buffer, row by row. */
+    std::vector<uint32_t> Picture()
+    {
+        std::vector<uint32_t> p((size_t)width_ * height_);
+        EXPECT_EQ(dev_->ReadPixels(0, 0, width_, height_, p.data()), GFX_OK);
+        return p;
+    }
+
+    uint32_t width_ = kWidth, height_ = kHeight;   ///< a test with a larger picture sets these first
     SDL_Window *window_ = nullptr;
     GfxSystem *system_ = nullptr;
     GfxDevice *dev_ = nullptr;

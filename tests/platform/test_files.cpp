@@ -142,4 +142,29 @@ TEST(PlatformFiles, ForEachFileWalksMatchesInNameOrderUntilToldToStop)
     EXPECT_EQ(ForEachFile("missing\\*.msf", Collect, &all), 0);
 }
 
+
+TEST(PlatformFiles, FoldersAreMadeAndRemovedAndFilesReplacedWhole)
+{
+    TempWorkingFolder folder;
+    EXPECT_EQ(FilesCreateFolder("Saves"), 1);
+    EXPECT_EQ(FilesCreateFolder("SAVES"), 1) << "an existing folder, in any letter case";
+    EXPECT_EQ(FilesCreateFolder("Saves\\game001"), 1);
+    EXPECT_EQ(FilesCreateFolder("missing\\game001"), 0) << "the parent must exist";
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path + "/Saves/game001"));
+
+    folder.WriteText("Saves/game001/game.dat", "old and long");
+    folder.WriteText("Saves/game001/game.tmp", "new");
+    EXPECT_EQ(FilesRemoveFolder("saves\\game001"), 0) << "a folder with files stays";
+    EXPECT_EQ(FilesRename("saves\\game001\\game.tmp", "saves\\game001\\GAME.DAT"), 1);
+    EXPECT_EQ(folder.Read("Saves/game001/game.dat"), "new");
+    EXPECT_EQ(FilesRename("saves\\game001\\game.tmp", "saves\\game001\\game.dat"), 0) << "source gone";
+
+    EXPECT_EQ(FilesRemoveFile("saves\\game001\\game.dat"), 1);
+    EXPECT_EQ(FilesRemoveFile("saves\\game001\\game.dat"), 0) << "already gone";
+    EXPECT_EQ(FilesRemoveFile("saves\\game001"), 0) << "a folder is not a file";
+    EXPECT_EQ(FilesRemoveFolder("saves\\game001"), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/Saves/game001"));
+    EXPECT_EQ(FilesRemoveFolder("saves\\game001"), 0);
+}
+
 } // namespace

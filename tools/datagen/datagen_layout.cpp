@@ -11,8 +11,13 @@
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/trains/stock_rig.h"
 #include "railway/world/layout_file.h"
 #include "tools/datagen/datagen.h"
+#include "tools/datagen/datagen_steps.h"
+#include "tools/writers/stock_scene_writer.h"
 
 /** One piece of the half loop: its type and which way it turns (0 left, 1 right). */
 struct DemoPiece {
@@ -63,6 +68,65 @@ static int LayDemoPiece(const DemoPiece &piece)
     return CommitPiece() != 0;
 }
 
+/** A stock scene's models as the rig reader sees them, without loading any: handle k + 1 is model k. */
+static uint32_t SpecModelFind(void *scene, uint32_t id)
+{
+    const StockSceneSpec &spec = *static_cast<const StockSceneSpec *>(scene);
+    for (uint32_t k = 0; k < spec.models.size(); k++)
+        if (spec.models[k].id == id) return k + 1;
+    return 0;
+}
+
+static void SpecModelBox(void *scene, uint32_t model, Vector4 &outMin, Vector4 &outMax)
+{
+    const StockModelSpec &m = static_cast<const StockSceneSpec *>(scene)->models[model - 1];
+    outMin = Vector4(m.low[0], m.low[1], m.low[2], 0);
+    outMax = Vector4(m.high[0], m.high[1], m.high[2], 0);
+}
+
+static Vector4 SpecModelCentre(void *scene, uint32_t model)
+{
+    Vector4 low, high;
+    SpecModelBox(scene, model, low, high);
+    return Vector4((low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2, 0);
+}
+
+/** The catalogue the layout's rakes are made of, read from the stock step's own kinds. */
+static int DemoStockCatalogue()
+{
+    std::vector<StockSceneSpec> specs = DatagenStockKinds();
+    std::vector<StockKind> kinds(specs.size());
+    for (size_t k = 0; k < specs.size(); k++) {
+        kinds[k].SetCatalogueId('Q', 0, nullptr, specs[k].code.c_str());
+        ParseStockType(&kinds[k], specs[k].type.c_str());
+        const std::string rig = BuildRigText(specs[k].rig);
+        const StockSceneModels view = {&specs[k], SpecModelFind, SpecModelBox, SpecModelCentre};
+        if (!ReadStockRig(reinterpret_cast<const uint8_t *>(rig.data()), static_cast<uint32_t>(rig.size()), kinds[k],
+                          view))
+            return 0;
+    }
+    SetStockCatalogue(kinds.data(), static_cast<uint32_t>(kinds.size()));
+    return 1;
+}
+
+/** Builds a rake of the given kinds and puts it on the track at a piece, running at a throttle. */
+static int PlaceDemoRake(const std::vector<const char *> &ids, uint32_t piece, float throttle)
+{
+    EditRakeClear();
+    for (const char *id : ids) {
+        StockKind *kind = StockKindById(id);
+        if (kind == nullptr) return 0;
+        EditRakeAddVehicle(NewStockKindCopy(*kind), 0);
+    }
+    const int32_t slot = gRakes.building;
+    if (AddTrainAt(piece) != ADD_TRAIN_PLACED) {
+        fprintf(stderr, "demo loop: the rake of %s found no room at piece %u\n", ids[0], piece);
+        return 0;
+    }
+    SetRakeThrottle(gRakes.rakes[slot], throttle);
+    return 1;
+}
+
 int DatagenDemoLayout(const char *root)
 {
     ClearLayout();
@@ -80,9 +144,15 @@ int DatagenDemoLayout(const char *root)
         fprintf(stderr, "demo loop: the loop did not close\n");
         return 0;
     }
+    // Two trains on opposite sides of the loop, both running.
+    if (!DemoStockCatalogue() || !PlaceDemoRake({"Q1001", "Q5001", "Q5001", "Q5002"}, 1, 1.2f) ||
+        !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, 0.8f))
+        return 0;
     SetLayoutName("demo loop");
     LayoutBufferSink sink;
     if (!LayoutWrite(sink)) return 0;
+    ClearAllRakes();
+    FreeStockCatalogue();
     ClearLayout();
     return DatagenWriteFile(root, "saves\\demo loop.bin", sink.bytes);
 }

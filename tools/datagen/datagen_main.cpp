@@ -14,8 +14,10 @@ static const DatagenStep kDatagenSteps[] = {
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
+    {"rolling stock", DatagenStock},
     {"splash picture", DatagenSplash},
     {"room scenes", DatagenRooms},
+    {"steam", DatagenSteam},
     {"frontend scene", DatagenFrontend},
     {nullptr, nullptr},
 };

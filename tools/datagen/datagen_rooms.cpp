@@ -389,7 +389,7 @@ void Loft(RoomBuilder &r)
         r.Box("oak", {w - 30, y - 12, knee - 8}, {w - 2, y + 12, f}, 200);
     }
     r.Box("oak", {-w, -8, ridge - 4}, {w, 8, ridge + 30}, 300);
-    Window(r, -d, -130, 130, -470, -170);
+    Window(r, -d, -160, 160, -200, 40);
     r.Floor({{-w, -d, f}, {w, -d, f}, {w, d, f}, {-w, d, f}});
 }
 

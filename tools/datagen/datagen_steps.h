@@ -14,6 +14,11 @@ int DatagenTablePresets(const char *root);
 int DatagenWriteSounds(const char *root);
 /** The fonts "textures\\fonts\\yellow000.FMP", "smallwhite000.FMP" and "gray000.FMP" and their pages. */
 int DatagenFonts(const char *root);
+struct StockSceneSpec;
+/** The kinds the rolling-stock step writes, in file-name order. */
+std::vector<StockSceneSpec> DatagenStockKinds();
+/** The rolling-stock scenes "scenes\\trains\\<code>.msf", one per kind. */
+int DatagenStock(const char *root);
 /** The title picture "titlescreen\splash.bmp". */
 int DatagenSplash(const char *root);
 /** The title picture's bytes (tests look at them). */
@@ -22,5 +27,7 @@ std::vector<uint8_t> DatagenSplashImage();
 int DatagenRooms(const char *root);
 /** Room scene n (0 loft, 1 garage, 2 bedroom, 3 games room) as written. */
 std::vector<uint8_t> DatagenRoomScene(int room);
+/** The steam scene "scenes\\effects\\steam.msf": the texture "steam" and one steam template. */
+int DatagenSteam(const char *root);
 /** The frontend scene "scenes\\frontend.msf": the controls' looks and string table 1. */
 int DatagenFrontend(const char *root);

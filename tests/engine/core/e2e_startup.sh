@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cmx2 under the test display: its window opens at 640 x 480 and runs frames, a second copy ends
+# Cmx2 under the test display, in a folder of the generated data: its window opens at 640 x 480 and runs frames, a second copy ends
 # at once, the program ends with status 0 both when its window is closed and on SIGTERM, with
 # no display to be had it gives up with a message instead of running on unseen, and a lock file
 # that cannot be made falls back to the temporary folder or ends the program with its reason.
@@ -20,6 +20,7 @@ chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 export CMX2_REGISTRY_FILE="$work/registry.reg"
 cd "$work/cwd"
+"$(dirname "$cmx2")/tools/cmx2_datagen" "$work/cwd" >/dev/null || fail "cannot write the data set"
 
 # Starts Cmx2 in the background and waits (up to 30 s: a loaded two-core machine starts the
 # software renderer slowly) for its window; sets pid and window.
@@ -29,12 +30,12 @@ start() {
     pids+=("$pid")
     window=""
     for _ in $(seq 300); do
-        window=$(xdotool search --pid "$pid" --name MKGraphics 2>/dev/null | head -1)
+        window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
         [ -n "$window" ] && return 0
         kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended before its window opened"
         sleep 0.1
     done
-    echo "windows named MKGraphics: $(xdotool search --name MKGraphics 2>/dev/null | tr '\n' ' ')"
+    echo "windows named Corvell Vazarev: $(xdotool search --name "Corvell Vazarev" 2>/dev/null | tr '\n' ' ')"
     grep -E '^(State|Threads)' "/proc/$pid/status"
     command -v gdb >/dev/null && gdb -p "$pid" -batch -ex 'thread apply all bt 8' 2>/dev/null | grep -E '^(Thread|#)'
     fail "no window within 30 s"
@@ -70,10 +71,10 @@ sleep 2
 after=$(cpu_ticks "$pid")
 [ $((after - before)) -ge 2 ] || fail "no frames ran (cpu ticks $before -> $after)"
 
-# The window's picture is the frame's clear: one even colour over the whole client area.
+# The window shows a picture (the splash, then the world), not an even clear.
 import -window root "$work/screen.png" || fail "cannot take a picture of the screen"
 spread=$(convert "$work/screen.png" -crop "640x480+$X+$Y" +repage -format '%[fx:standard_deviation]' info:)
-[ "$spread" = 0 ] || fail "window area is not one cleared colour (spread $spread)"
+[ "$spread" != 0 ] || fail "window area is one even colour"
 
 # A second copy ends at once, without a window, while the first runs.
 start_time=$(date +%s%N)
@@ -82,7 +83,7 @@ second=$?
 elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
 [ "$second" -eq 0 ] || fail "second copy ended with status $second"
 [ "$elapsed_ms" -lt 3000 ] || fail "second copy took ${elapsed_ms} ms to end"
-[ "$(xdotool search --name MKGraphics 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
+[ "$(xdotool search --name "Corvell Vazarev" 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
 
 # Closing the window ends the program normally.
 xdotool key --window "$window" alt+F4

@@ -1,9 +1,11 @@
 // The main loop with an injected clock, device and message source: the order of a frame's steps,
 // pacing and the frame-time factor, the tick, and what happens while the window is inactive.
+#include "engine/core/mk_capture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_modules.h"
+#include "engine/core/mk_savemedia.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -113,6 +115,29 @@ TEST_F(MainLoop, FrameRunsItsStepsInOrder)
     EXPECT_EQ(MKMainLoopFrame(), 0);
     EXPECT_EQ(steps, "check;update;present;prerender;clear;begin;view0;end;begin;overlay;end;");
     EXPECT_EQ(MKOpenScenes, 0);
+}
+
+int animate_step = -1;
+void HookAnimate(int timeStep)
+{
+    animate_step = timeStep;
+    steps += "animate;";
+}
+
+TEST_F(MainLoop, AnimationRunsAfterTheUpdateOnlyWhileAutomatic)
+{
+    MKModuleHooks saved = g_mkModuleHooks;
+    g_mkModuleHooks.animateAll = HookAnimate;
+    MKAutoAnimate = 1;
+    MKMainLoopFrame();
+    EXPECT_EQ(steps.substr(0, 37), "check;update;animate;present;prerende");
+    EXPECT_EQ(animate_step, 1);
+    steps.clear();
+    MKAutoAnimate = 0;
+    MKMainLoopFrame();
+    EXPECT_EQ(steps.find("animate"), std::string::npos);
+    MKAutoAnimate = 1;
+    g_mkModuleHooks = saved;
 }
 
 TEST_F(MainLoop, LostDeviceSkipsTheWholeFrameWithoutPacing)
@@ -314,6 +339,74 @@ TEST_F(MainLoop, RendererTablesGoInOrderAtShutdownAndStagesAreForgottenEachFrame
     MKShutdown();
     EXPECT_EQ(steps, "shutdown;clear-base;textures;free-to-base;release;");
     g_mkModuleHooks = MKModuleHooks{};
+}
+
+int WhitePixels(uint32_t width, uint32_t height, uint32_t *argb)
+{
+    for (size_t i = 0; i < (size_t)width * height; i++)
+        argb[i] = 0xFFFFFFFFu;
+    return 1;
+}
+uint32_t tick_at_update;
+int HookUpdateTick(float factor)
+{
+    tick_at_update = MKGameTick();
+    return HookUpdate(factor);
+}
+
+TEST_F(MainLoop, CaptureStepsTheTickByTwoPerFrameAndShutdownClosesIt)
+{
+    TempWorkingFolder folder;
+    MKAppHooks hooks = *MKGetAppHooks();
+    hooks.AppUpdate = HookUpdateTick;
+    MKSetAppHooks(&hooks);
+    snprintf(MKVideoFolderName, sizeof(MKVideoFolderName), ".");
+    g_mkDevice.screenWidth = 8;
+    g_mkDevice.screenHeight = 4;
+    MKScreenGrabSetPixelSource(WhitePixels);
+    update_work = UNIT * 5 / 2;
+    MKMainLoopFrame();
+    MKSetGameTick(1000);
+    MKMainLoopFrame();                       // the present remembers tick 1000
+    EXPECT_NEAR(update_factor, 3.0, 0.001);
+    MKVideoCaptureToggle();
+    ASSERT_EQ(MKVideoCaptureRunning(), 1);
+    MKSetGameTick(1234);
+    MKMainLoopFrame();
+    EXPECT_EQ(tick_at_update, 1002u) << "the tick at the last present plus two";
+    EXPECT_NEAR(update_factor, 1.0, 0.001);
+    MKMainLoopFrame();
+    EXPECT_EQ(tick_at_update, 1004u);
+    MKShutdown();
+    EXPECT_EQ(MKVideoCaptureRunning(), 0);
+    std::string b = folder.Read("vv000.avi");
+    ASSERT_GT(b.size(), 60u);
+    EXPECT_EQ((uint8_t)b[48], 2) << "two frames counted in the closed file";
+    MKScreenGrabReset();
+    snprintf(MKVideoFolderName, sizeof(MKVideoFolderName), "c:");
+    g_mkDevice.screenWidth = g_mkDevice.screenHeight = 0;
+}
+
+void SaveScreenSprite(int, float, float, float, float, uint32_t) { steps += "save-screen;"; }
+
+TEST_F(MainLoop, SaveMediaScreensDrawInASceneOfTheirOwnAfterTheOverlay)
+{
+    TempWorkingFolder folder;
+    g_mkSaveMediaServices.drawSprite = SaveScreenSprite;
+    ASSERT_EQ(MKSSaveMediaSystemInitialise(0, 0, 0, 0, "x", "", 640, 480, 0), 1);
+    uint8_t data[4] = {};
+    ASSERT_EQ(MKSSaveMediaListSave("loop", 1, data, 4, 0, "d"), 1);
+    MKSetGameTick(100);
+    for (int i = 0; i < 6 && MKSSaveMediaGetState() != 23; i++) {
+        MKMainLoopFrame();
+        MKSetGameTick(MKGameTick() + 11);
+    }
+    ASSERT_EQ(MKSSaveMediaGetState(), 23);
+    steps.clear();
+    MKMainLoopFrame();
+    EXPECT_NE(steps.find("overlay;end;begin;save-screen;end;"), std::string::npos) << steps;
+    MKSSaveMediaShutdown();
+    MKSaveMediaServicesReset();
 }
 
 int DevSelect(int index) { steps += "select" + std::to_string(index) + ";"; return 1; }

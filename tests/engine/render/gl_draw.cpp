@@ -12,8 +12,8 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
-#include "tests/gl_support/write_png.h"
 #include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
 #include "tools/writers/model_samples.h"
 
 #include <cstdio>
@@ -48,12 +48,6 @@ protected:
         g_pD3DDevice = nullptr;
         MKSSetHashMode(0);
         GfxGLTest::TearDown();
-    }
-    std::vector<uint32_t> Picture()
-    {
-        std::vector<uint32_t> p(kWidth * kHeight);
-        dev_->ReadPixels(0, 0, kWidth, kHeight, p.data());
-        return p;
     }
     /** A 4 x 4 texture of sixteen distinct colours. */
     static int SceneTexture()

@@ -2,6 +2,7 @@
  *  of directional flares, the callback, and the deferred list drawing them as billboards. */
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
@@ -124,6 +125,36 @@ TEST_F(BillboardTest, RibbonStripsAndClosedLoops)
     MKRibbonAddPair(pair, &up, 1, 1);
     MKRibbonFinish();
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 2);
+}
+
+/** The primitive count of the most recent recorded draw. */
+static uint32_t LastPrimitiveCount(const GfxRecordingDevice *dev)
+{
+    for (auto it = dev->calls.rbegin(); it != dev->calls.rend(); ++it)
+        if (it->name == std::string("DrawPrimitiveUP"))
+            return it->b;
+    return 0;
+}
+
+TEST_F(BillboardTest, ArcsSplitAtTheClipBoxAndRingsCloseOrFan)
+{
+    const Vector4 centre{0, 0, 0, 1}, up{0, 0, 1, 0};
+    // A half circle of 9 points from 0 to 180 degrees; the box cuts out the middle points (y > 0.9).
+    const MKRibbonClipBox box{-2, -2, -1, 2, 0.9f, 1};
+    int before = Calls("DrawPrimitiveUP");
+    MKDrawRibbonArc(&centre, &up, 0, 180, 1, 1, 0.1f, 9, 0, 0xFFFFFFFFu, 0, &box);
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 2);  // two runs either side of the top
+    before = Calls("DrawPrimitiveUP");
+    MKDrawRibbonArc(&centre, &up, 0, 180, 1, 1, 0.1f, 9, 0, 0xFFFFFFFFu, 0, nullptr);
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
+    EXPECT_EQ(LastPrimitiveCount(dev_), 16u);  // open strip of 9 points
+    MKDrawRibbonRing(&centre, &up, 0, 360, 1, 1, 0.1f, 8, 0, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(LastPrimitiveCount(dev_), 16u);  // 8 points closed: 14 + 2
+    MKDrawRibbonRing(&centre, &up, 0, 360, 1, 1, 0.0f, 8, 0, 0xFFFFFFFFu, 0);
+    EXPECT_EQ(LastPrimitiveCount(dev_), 8u);   // a flat disc: one triangle per segment
+    before = Calls("DrawPrimitiveUP");
+    MKDrawRibbonFan(&centre, &centre, 1, &up, 0, 0xFFFFFFFFu, 0);  // one rim point is no fan
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before);
 }
 
 TEST_F(BillboardTest, DeferredFlareDrawsOneBillboard)

@@ -17,7 +17,7 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/world/world_scene_blocks.h"
-#include "tests/gl_support/write_png.h"
+#include "tests/platform/test_png.h"
 #include "tests/platform/gfx_gl_fixture.h"
 
 namespace {
@@ -91,9 +91,7 @@ protected:
             EXPECT_EQ(MKRenderModel(h), 1);
         }
         MKSetNoDefer(0);
-        std::vector<uint32_t> picture((size_t)width_ * height_);
-        dev_->ReadPixels(0, 0, width_, height_, picture.data());
-        return picture;
+        return Picture();
     }
 };
 

@@ -1,4 +1,4 @@
-/** @file write_png.h Writing a test picture as a PNG file beside the test results, for a look. */
+// Test pictures: a PNG of stored (uncompressed) deflate blocks, written beside the test results.
 #pragma once
 
 #include <algorithm>

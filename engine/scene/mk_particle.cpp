@@ -1,0 +1,839 @@
+/** @file mk_particle.cpp Particle systems: the table, the update and the draw.
+ *
+ * A particle keeps only its position, velocity, age and generation. Its lifetime, size and birth
+ * values are drawn again whenever they are needed from a tiny generator seeded with the system's
+ * seed, the slot and the generation, so the update and the draw agree without storing them and
+ * a system of 2048 particles costs 32 bytes each. Slots opened together are staggered by their
+ * bit-reversed index, which spreads the first births evenly over one lifetime instead of making
+ * a puff every lifetime.
+ *
+ * Drawing streams quads through a ring of 64 dynamic buffer pairs of 64 quads each, locked whole
+ * with discard; the next pair is taken after every batch so the driver never waits for a buffer
+ * still in flight. Blend mode 0 (plain alpha) sorts the particles back to front by one 32-bit key
+ * each: the depth in the upper 21 bits and the slot below, so equal depths draw the highest slot
+ * first. The other modes are order-independent and draw in slot order.
+ */
+#include "engine/scene/mk_particle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_log.h"
+#include "engine/core/mk_memory.h"
+#include "engine/core/mk_modules.h"
+#include "engine/core/mk_random.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_texture.h"
+#include "engine/scene/mk_sprite.h"
+#include "platform/gfx/gfx_device.h"
+
+static struct {
+    MKParticleSystem *systems;
+    int initialised;
+    GfxVertexBuffer *vertices[MK_PARTICLE_BUFFER_PAIRS];
+    GfxIndexBuffer *indices[MK_PARTICLE_BUFFER_PAIRS];
+    int current;
+    uint32_t random;
+    float tint[3];
+    int systemsDrawn, particlesDrawn;
+    uint32_t sortHandles[MK_PARTICLE_SYSTEMS_MAX];
+    float sortKeys[MK_PARTICLE_SYSTEMS_MAX];
+    int firstFreeMark;
+    uint32_t particleKeys[MK_PARTICLES_PER_SYSTEM_MAX];
+} mk_ptl = {nullptr, 0, {}, {}, 0, 0, {1.0f, 1.0f, 1.0f}, 0, 0, {}, {}, 0, {}};
+
+/* ---- The generator ---- */
+
+uint32_t MKParticleRand()
+{
+    uint32_t x = mk_ptl.random * 7351u + 10437777u;
+    mk_ptl.random = (x >> 5) | (x << 27);
+    return mk_ptl.random;
+}
+
+uint32_t MKParticleRandRange(uint32_t n) { return ((MKParticleRand() & 0xFFFFu) * n) >> 16; }
+
+float MKParticleRandFloat(float x) { return (float)(MKParticleRand() & 0xFFFFFFu) * x * (1.0f / 16777216.0f); }
+
+void MKParticleRandSeed(uint32_t v)
+{
+    mk_ptl.random = v;
+    MKParticleRand();
+    MKParticleRand();
+}
+
+/** The stagger of slot i: its index within a group of 16 bit-reversed into the high bits. */
+static int32_t MKParticleStagger(int i)
+{
+    int low = i & 15;
+    int reversed = (low & 1) << 3 | (low & 2) << 1 | (low & 4) >> 1 | (low & 8) >> 3;
+    return (int32_t)((i >> 4) | (reversed << 8)) & 0xFFF;
+}
+
+static int32_t MKParticleLifetime(const MKParticleSystem *s, int i)
+{
+    MKParticleRandSeed(s->seed + (uint32_t)i);
+    return (int32_t)((uint32_t)s->lifeMin + MKParticleRandRange((uint32_t)s->lifeRange));
+}
+
+/* ---- The table ---- */
+
+MKParticleSystem *MKParticleSystemGet(int handle)
+{
+    if (!mk_ptl.systems || handle < 1 || handle > MK_PARTICLE_SYSTEMS_MAX)
+        return nullptr;
+    return &mk_ptl.systems[handle - 1];
+}
+
+/** A record in use, or null. */
+static MKParticleSystem *MKParticleLive(int handle)
+{
+    MKParticleSystem *s = MKParticleSystemGet(handle);
+    return s && s->live >= 0 ? s : nullptr;
+}
+
+static void MKParticleMarkFree(MKParticleSystem *s)
+{
+    XFree(s->particles);
+    s->particles = nullptr;
+    s->flags = 0;
+    s->target = -1;
+    s->live = -1;
+    s->model = 0;
+}
+
+void MKParticlesInit()
+{
+    if (mk_ptl.systems)
+        MKParticlesShutdown();
+    mk_ptl.systems = (MKParticleSystem *)XAlloc(sizeof(MKParticleSystem) * MK_PARTICLE_SYSTEMS_MAX);
+    if (!mk_ptl.systems)
+        return;
+    std::memset(mk_ptl.systems, 0, sizeof(MKParticleSystem) * MK_PARTICLE_SYSTEMS_MAX);
+    for (int i = 0; i < MK_PARTICLE_SYSTEMS_MAX; i++)
+        MKParticleMarkFree(&mk_ptl.systems[i]);
+    mk_ptl.tint[0] = mk_ptl.tint[1] = mk_ptl.tint[2] = 1.0f;
+    mk_ptl.firstFreeMark = 0;
+    MKParticleBuffersCreate();
+    mk_ptl.initialised = 1;
+}
+
+void MKParticlesShutdown()
+{
+    if (mk_ptl.systems) {
+        for (int i = 0; i < MK_PARTICLE_SYSTEMS_MAX; i++)
+            XFree(mk_ptl.systems[i].particles);
+        XFree(mk_ptl.systems);
+    }
+    mk_ptl.systems = nullptr;
+    mk_ptl.initialised = 0;
+    MKParticleBuffersRelease();
+}
+
+void MKParticleBuffersCreate()
+{
+    MKParticleBuffersRelease();
+    if (!g_pD3DDevice)
+        return;
+    const uint32_t usage = GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY;
+    for (int i = 0; i < MK_PARTICLE_BUFFER_PAIRS; i++) {
+        g_pD3DDevice->CreateVertexBuffer(MK_PARTICLE_BATCH_VERTICES * MK_PARTICLE_VERTEX_SIZE, usage, 0,
+                                         GFX_POOL_DEFAULT, &mk_ptl.vertices[i]);
+        g_pD3DDevice->CreateIndexBuffer(MK_PARTICLE_BATCH_INDICES * 2, usage, GFX_FMT_INDEX16, GFX_POOL_DEFAULT,
+                                        &mk_ptl.indices[i]);
+    }
+}
+
+void MKParticleBuffersRelease()
+{
+    for (int i = 0; i < MK_PARTICLE_BUFFER_PAIRS; i++) {
+        if (mk_ptl.vertices[i])
+            mk_ptl.vertices[i]->Release();
+        if (mk_ptl.indices[i])
+            mk_ptl.indices[i]->Release();
+        mk_ptl.vertices[i] = nullptr;
+        mk_ptl.indices[i] = nullptr;
+    }
+}
+
+GfxVertexBuffer *MKParticleVertexBuffer(int pair)
+{
+    return pair >= 0 && pair < MK_PARTICLE_BUFFER_PAIRS ? mk_ptl.vertices[pair] : nullptr;
+}
+
+GfxIndexBuffer *MKParticleIndexBuffer(int pair)
+{
+    return pair >= 0 && pair < MK_PARTICLE_BUFFER_PAIRS ? mk_ptl.indices[pair] : nullptr;
+}
+
+int MKParticleCurrentPair() { return mk_ptl.current; }
+
+/** Drawing needs every pair: a refused creation, or the time around a reset, draws nothing. */
+static int MKParticleBuffersReady()
+{
+    for (int i = 0; i < MK_PARTICLE_BUFFER_PAIRS; i++)
+        if (!mk_ptl.vertices[i] || !mk_ptl.indices[i])
+            return 0;
+    return 1;
+}
+
+static Vector4 MKVec3(const Vector4 &v) { return Vector4(v.x, v.y, v.z, 0.0f); }
+static void MKParticleFill(MKParticleSystem *s, const MKParticleTemplate *t);
+
+int MKParticleSystemCreate(MKParticleTemplate *t)
+{
+    if (!mk_ptl.initialised || !t)
+        return 0;
+    if (t->count <= 0 || t->columnsLog2 > MK_PARTICLE_FRAME_LOG2_MAX || t->rowsLog2 > MK_PARTICLE_FRAME_LOG2_MAX) {
+        MKPrintf(3, "Particle system refused: count %d, frame grid 2^%u x 2^%u\n", (int)t->count,
+                 (unsigned)t->columnsLog2, (unsigned)t->rowsLog2);
+        return 0;
+    }
+    int index = 0;
+    while (index < MK_PARTICLE_SYSTEMS_MAX && mk_ptl.systems[index].live >= 0)
+        index++;
+    if (index == MK_PARTICLE_SYSTEMS_MAX) {
+        MKPrintf(3, "Too many particle systems\n");
+        return 0;
+    }
+    const int views = g_mkViews.count < 1 ? 1 : g_mkViews.count;
+    if (t->count > MK_PARTICLES_PER_SYSTEM_MAX / views)
+        t->count = MK_PARTICLES_PER_SYSTEM_MAX / views;
+    auto *particles = (MKParticle *)XAlloc(sizeof(MKParticle) * (size_t)t->count);
+    if (!particles)
+        return 0;
+    std::memset(particles, 0, sizeof(MKParticle) * (size_t)t->count);
+    MKParticleSystem *s = &mk_ptl.systems[index];
+    std::memset(s, 0, sizeof *s);
+    s->live = 0;
+    s->maximum = s->target = t->count;
+    s->countStep = t->countStep ? t->countStep : 1;
+    if (s->countStep < 1)
+        s->countStep = 1;
+    s->seed = MKSRand(1000);
+    s->particles = particles;
+    MKParticleFill(s, t);
+    s->position = MKVec3(t->position);
+    s->next = index + 1;
+    return index + 1;
+}
+
+void MKParticleSystemApplyTemplate(int handle, const MKParticleTemplate *t)
+{
+    MKParticleSystem *s = MKParticleLive(handle);
+    if (!s || !t)
+        return;
+    const int views = g_mkViews.count < 1 ? 1 : g_mkViews.count;
+    s->target = std::max(0, std::min(t->count, s->maximum / views));
+    MKParticleFill(s, t);
+    s->acceleration = s->acceleration.Scale(t->scale);
+    const Vector4 old = s->position;
+    s->position = MKVec3(t->position);
+    s->displacement = s->position.Subtract(old);
+}
+
+/** Everything a template gives a system but its counts, seed, particles and position. */
+static void MKParticleFill(MKParticleSystem *s, const MKParticleTemplate *t)
+{
+    s->texture = t->texture;
+    s->blendMode = t->blendMode;
+    s->flags = t->flags;
+    s->lifeMin = t->lifeMin;
+    s->lifeRange = (int32_t)((uint32_t)t->lifeMax - (uint32_t)t->lifeMin);
+    const float k = t->scale;
+    auto pair = [k](float lo, float hi, float *min, float *range) {
+        *min = lo * k;
+        *range = hi * k - lo * k;
+    };
+    pair(t->sizeMin, t->sizeMax, &s->sizeMin, &s->sizeRange);
+    pair(t->speedMin, t->speedMax, &s->speedMin, &s->speedRange);
+    pair(t->spreadYMin, t->spreadYMax, &s->spreadYMin, &s->spreadYRange);
+    pair(t->spreadZMin, t->spreadZMax, &s->spreadZMin, &s->spreadZRange);
+    pair(t->offsetYMin, t->offsetYMax, &s->offsetYMin, &s->offsetYRange);
+    pair(t->offsetZMin, t->offsetZMax, &s->offsetZMin, &s->offsetZRange);
+    s->sizeFactorBirth = t->sizeFactorBirth;
+    s->sizeFactorChange = t->sizeFactorDeath - t->sizeFactorBirth;
+    for (int c = 0; c < 4; c++) {
+        // Red, green, blue, alpha from the ARGB words.
+        const int shift = c == 3 ? 24 : 16 - 8 * c;
+        s->colourStart[c] = (int32_t)(t->startColour >> shift & 0xFF);
+        s->colourChange[c] = (int32_t)(t->endColour >> shift & 0xFF) - s->colourStart[c];
+    }
+    s->axisX = MKVec3(t->axisX);
+    s->axisY = MKVec3(t->axisY);
+    s->axisZ = MKVec3(t->axisZ);
+    s->acceleration = MKVec3(t->acceleration);
+    s->columnsLog2 = std::min(t->columnsLog2, MK_PARTICLE_FRAME_LOG2_MAX);
+    s->rowsLog2 = std::min(t->rowsLog2, MK_PARTICLE_FRAME_LOG2_MAX);
+    s->bone = t->bone;
+    s->animSpeed = t->animSpeed;
+    s->animMode = t->animMode;
+    s->sortBias = t->sortDistance * std::fabs(t->sortDistance);
+    s->depthBias = t->depthBias;
+    s->alpha = 1.0f;
+    s->damping = t->damping;
+    s->extraVertical = t->extraVertical;
+}
+
+int MKParticleSystemFree(int handle)
+{
+    if (MKParticleSystem *s = MKParticleSystemGet(handle))
+        MKParticleMarkFree(s);
+    return 0;
+}
+
+static void MKCopy4(Vector4 *to, const float *from)
+{
+    if (from)
+        *to = Vector4(from[0], from[1], from[2], from[3]);
+}
+
+void MKParticleSystemAttach(int handle, int model, uint32_t attachFlags, const float *offset, const float *axisX,
+                            const float *axisY, const float *axisZ)
+{
+    MKParticleSystem *s = MKParticleLive(handle);
+    if (!s)
+        return;
+    s->model = model;
+    s->attachFlags = attachFlags;
+    MKCopy4(&s->attachOffset, offset);
+    MKCopy4(&s->attachAxisX, axisX);
+    MKCopy4(&s->attachAxisY, axisY);
+    MKCopy4(&s->attachAxisZ, axisZ);
+    s->flags |= MK_PARTICLE_DRIVEN;
+}
+
+void MKParticleSystemLink(int handle, int next)
+{
+    if (MKParticleSystem *s = MKParticleLive(handle))
+        s->next = next;
+}
+
+void MKParticleSystemSetId(int handle, uint32_t id)
+{
+    if (MKParticleSystem *s = MKParticleLive(handle))
+        s->id = id;
+}
+
+void MKParticleSystemSetRate(int handle, float factor, int step)
+{
+    MKParticleSystem *s = MKParticleLive(handle);
+    if (!s)
+        return;
+    const float wanted = (float)s->maximum * factor;
+    // Compared as floats first: a huge factor must not overflow the conversion.
+    s->target = !(wanted > 0.0f) ? 0 : wanted >= (float)s->maximum ? s->maximum : (int32_t)wanted;
+    if (step)
+        s->countStep = std::clamp(step, 1, 65535);
+}
+
+int MKParticleSystemFindByModel(int model, int start)
+{
+    if (!mk_ptl.systems || start >= MK_PARTICLE_SYSTEMS_MAX)
+        return 0;
+    for (int i = std::max(start, 0); i < MK_PARTICLE_SYSTEMS_MAX; i++)
+        if (mk_ptl.systems[i].target != -1 && mk_ptl.systems[i].model == model)
+            return i + 1;
+    return 0;
+}
+
+void MKParticlesGetCounters(int *systems, int *particles)
+{
+    if (systems)
+        *systems = mk_ptl.systemsDrawn;
+    if (particles)
+        *particles = mk_ptl.particlesDrawn;
+}
+
+int MKParticlesSetTint(float red, float green, float blue)
+{
+    mk_ptl.tint[0] = red;
+    mk_ptl.tint[1] = green;
+    mk_ptl.tint[2] = blue;
+    return 1;
+}
+
+MKParticleSystem *MKParticlesMarkFirstFree()
+{
+    int i = 0;
+    while (mk_ptl.systems && i < MK_PARTICLE_SYSTEMS_MAX && mk_ptl.systems[i].live >= 0)
+        i++;
+    mk_ptl.firstFreeMark = mk_ptl.systems ? i : MK_PARTICLE_SYSTEMS_MAX;
+    return i < MK_PARTICLE_SYSTEMS_MAX && mk_ptl.systems ? &mk_ptl.systems[i] : nullptr;
+}
+
+void MKParticlesFreeFromMark()
+{
+    for (int i = mk_ptl.firstFreeMark; mk_ptl.systems && i < MK_PARTICLE_SYSTEMS_MAX; i++)
+        MKParticleMarkFree(&mk_ptl.systems[i]);
+}
+
+void MKParticlesFreeAll()
+{
+    for (int i = 0; mk_ptl.systems && i < MK_PARTICLE_SYSTEMS_MAX; i++) {
+        MKParticleSystem *s = &mk_ptl.systems[i];
+        const uint32_t flags = s->flags;
+        MKParticleMarkFree(s);
+        s->flags = flags;
+    }
+    mk_ptl.firstFreeMark = 0;
+}
+
+/* ---- Update ---- */
+
+/** Moves the live count one step toward the target and opens the slots it rises over. */
+static void MKParticleStep(MKParticleSystem *s)
+{
+    const int32_t old = s->live < 0 ? 0 : s->live;
+    if (s->live < s->target)
+        s->live = (int32_t)std::min<int64_t>((int64_t)s->live + s->countStep, s->target);
+    else if (s->live > s->target)
+        s->live = (int32_t)std::max<int64_t>((int64_t)s->live - s->countStep, s->target);
+    const int64_t span = (s->flags & MK_PARTICLE_ONE_SHOT) ? 4 : (int64_t)s->lifeMin + s->lifeRange;
+    for (int32_t i = old; i < s->live; i++) {
+        MKParticle &p = s->particles[i];
+        p.generation = 0;
+        const int64_t wait = (int64_t)MKParticleStagger(i) * span / 4096;
+        p.age = (int32_t)std::clamp<int64_t>(-2 - wait, INT32_MIN, INT32_MAX);
+    }
+}
+
+void MKParticleSystemStepCount(int handle)
+{
+    MKParticleSystem *s = MKParticleLive(handle);
+    if (s && s->particles)
+        MKParticleStep(s);
+}
+
+/** Births slot i: a direction across the emitter axes, a place on the emitter, and a new generation. */
+static void MKParticleBirth(MKParticleSystem *s, int i)
+{
+    MKParticle &p = s->particles[i];
+    MKParticleRandSeed(p.generation * 73u + s->seed + (uint32_t)i + 11u);
+    const float speed = s->speedMin + MKParticleRandFloat(s->speedRange);
+    const float a = s->spreadYMin + MKParticleRandFloat(s->spreadYRange);
+    const float b = s->spreadZMin + MKParticleRandFloat(s->spreadZRange);
+    const float c = s->offsetYMin + MKParticleRandFloat(s->offsetYRange);
+    const float d = s->offsetZMin + MKParticleRandFloat(s->offsetZRange);
+    const Vector4 v = s->axisX.Add(s->axisY.Scale(a)).Add(s->axisZ.Scale(b)).Scale(speed);
+    const Vector4 at = s->position.Add(s->displacement.Scale((float)MKParticleStagger(i) / 4096.0f))
+                           .Add(s->axisY.Scale(c))
+                           .Add(s->axisZ.Scale(d));
+    p.velocity[0] = v.x;
+    p.velocity[1] = v.y;
+    p.velocity[2] = v.z;
+    p.position[0] = at.x;
+    p.position[1] = at.y;
+    p.position[2] = at.z;
+    p.generation++;
+    p.age = 0;
+}
+
+void MKParticleSystemUpdate(int handle, const Vector4 *position, const Vector4 *axisX, const Vector4 *axisY,
+                            const Vector4 *axisZ, const Vector4 *positionOverride)
+{
+    MKParticleSystem *s = MKParticleLive(handle);
+    if (!s || !s->particles)
+        return;
+    MKParticleStep(s);
+    if (s->live <= 0)
+        return;
+    const Vector4 before = s->position;
+    if (position)
+        s->position = MKVec3(*position);
+    if (axisX)
+        s->axisX = MKVec3(*axisX);
+    if (axisY)
+        s->axisY = MKVec3(*axisY);
+    if (axisZ)
+        s->axisZ = MKVec3(*axisZ);
+    if (positionOverride)
+        s->position = MKVec3(*positionOverride);
+    s->displacement = s->position.Subtract(before);
+    const int oneShot = (s->flags & MK_PARTICLE_ONE_SHOT) != 0;
+    int dead = 0;
+    for (int i = 0; i < s->live; i++) {
+        MKParticle &p = s->particles[i];
+        float v[3] = {p.velocity[0] + s->acceleration.x, p.velocity[1] + s->acceleration.y,
+                      p.velocity[2] + s->acceleration.z};
+        float q[3] = {p.position[0] + v[0], p.position[1] + v[1], p.position[2] + v[2]};
+        v[2] += s->extraVertical;
+        if (s->flags & MK_PARTICLE_DAMPED)
+            for (float &c : v)
+                c *= s->damping;
+        if (s->flags & MK_PARTICLE_CARRIED) {
+            q[0] += s->displacement.x;
+            q[1] += s->displacement.y;
+            q[2] += s->displacement.z;
+        }
+        for (int k = 0; s->planes && k < s->planeCount; k++) {
+            const float *pl = s->planes + 8 * k;
+            if (pl[0] * q[0] + pl[1] * q[1] + pl[2] * q[2] - pl[4] < 0.0f) {
+                const float along = (1.0f + pl[5]) * (v[0] * pl[0] + v[1] * pl[1] + v[2] * pl[2]);
+                for (int c = 0; c < 3; c++) {
+                    v[c] -= along * pl[c];
+                    q[c] = p.position[c] + v[c];
+                }
+            }
+        }
+        std::memcpy(p.position, q, sizeof q);
+        std::memcpy(p.velocity, v, sizeof v);
+        p.age = (int32_t)((uint32_t)p.age + 1u);
+        const int32_t life = MKParticleLifetime(s, i);
+        if (p.age > life) {
+            if (oneShot) {
+                p.age = MK_PARTICLE_DEAD;
+                dead++;
+            } else {
+                MKParticleBirth(s, i);
+            }
+        } else if (p.age == -1) {
+            MKParticleBirth(s, i);
+        }
+    }
+    if (oneShot && dead == s->live) {
+        s->live = 0;
+        s->target = 0;
+    }
+}
+
+/** The emitter of an attached system: the attach offset carried by the model (and a bone of it). */
+static void MKParticleEmitter(const MKParticleSystem *s, Vector4 *q, Vector4 axes[3])
+{
+    MKMatrix r;
+    MKModelGetRotationMatrix(s->model, &r);
+    *q = s->attachOffset;
+    q->w = 0.0f;
+    if (s->attachFlags & MK_PARTICLE_FOLLOW_POSITION) {
+        const MKModel *m = MKModelGetRecord(s->model);
+        if (m && m->bones && m->bones->outputs && s->bone && s->bone <= m->bones->nodeCount) {
+            Vector4 c;
+            MKModelGetBoundingSphere(s->model, &c, 0);
+            Vector4 at = q->Add(c).Transformed(m->bones->outputs[s->bone - 1]);
+            *q = at.Subtract(c);
+        }
+        Vector4 centre;
+        MKModelGetBoundingSphere(s->model, &centre, 1);
+        *q = q->Transformed(r).Add(centre);
+    }
+    const Vector4 *from[3] = {&s->attachAxisX, &s->attachAxisY, &s->attachAxisZ};
+    for (int k = 0; k < 3; k++) {
+        axes[k] = *from[k];
+        if (s->attachFlags & MK_PARTICLE_FOLLOW_ROTATION)
+            axes[k] = axes[k].Transformed(r);
+    }
+}
+
+void MKParticlesUpdateAll()
+{
+    if (!mk_ptl.initialised)
+        return;
+    uint8_t done[MK_PARTICLE_SYSTEMS_MAX] = {};
+    for (int i = 0; i < MK_PARTICLE_SYSTEMS_MAX; i++) {
+        if (!(mk_ptl.systems[i].flags & MK_PARTICLE_DRIVEN) || done[i])
+            continue;
+        Vector4 q, axes[3];
+        int have = 0;
+        for (int h = i + 1; h >= 1 && h <= MK_PARTICLE_SYSTEMS_MAX && !done[h - 1];) {
+            MKParticleSystem *s = &mk_ptl.systems[h - 1];
+            if (s->model) {
+                MKParticleEmitter(s, &q, axes);
+                have = 1;
+            }
+            if (have)
+                MKParticleSystemUpdate(h, &q, &axes[0], &axes[1], &axes[2], nullptr);
+            else
+                MKParticleSystemUpdate(h, nullptr, nullptr, nullptr, nullptr, nullptr);
+            done[h - 1] = 1;
+            h = s->next;
+        }
+    }
+}
+
+/* ---- Draw ---- */
+
+struct MKParticleVertex {
+    float x, y, z;
+    uint32_t colour;
+    float u, v;
+};
+
+/** The blend states of one mode: destination factor, operation; 0 leaves them as they are. */
+static void MKParticleBlendStates(uint32_t mode)
+{
+    static const uint32_t kBlend[5][2] = {{GFX_BLEND_INVSRCALPHA, GFX_BLENDOP_ADD},
+                                          {GFX_BLEND_ONE, GFX_BLENDOP_ADD},
+                                          {GFX_BLEND_ONE, GFX_BLENDOP_REVSUBTRACT},
+                                          {GFX_BLEND_ONE, GFX_BLENDOP_MIN},
+                                          {GFX_BLEND_ONE, GFX_BLENDOP_MAX}};
+    if (mode > 4)
+        return;
+    g_pD3DDevice->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+    g_pD3DDevice->SetRenderState(GFX_RS_DESTBLEND, kBlend[mode][0]);
+    g_pD3DDevice->SetRenderState(GFX_RS_BLENDOP, kBlend[mode][1]);
+}
+
+static void MKParticleDrawBatch(const MKParticleSystem *s, int first, uint32_t vertexCount, uint32_t indexCount)
+{
+    GfxDevice *d = g_pD3DDevice;
+    if (first) {
+        d->SetRenderState(GFX_RS_LIGHTING, 0);
+        d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+        MKParticleBlendStates(s->blendMode);
+        MKSetVertexShader(MK_PARTICLE_FVF);
+        MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+        if (s->blendMode != 0)
+            d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
+        // Outside vertex-shader mode the coordinates come from set 0 without a transform.
+        MKModulateStageStates((s->flags & MK_PARTICLE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE,
+                              !g_mkShaderMode);
+        MKSetTexture(0, (int)s->texture);
+    }
+    MKSetStreamSource(mk_ptl.vertices[mk_ptl.current], MK_PARTICLE_VERTEX_SIZE);
+    d->SetIndices(mk_ptl.indices[mk_ptl.current], 0);
+    MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, indexCount - 2);
+}
+
+/** The batch being filled: the locked pair and how much of it is written. */
+struct MKParticleBatch {
+    MKParticleVertex *vertices;
+    uint16_t *indices;
+    uint32_t vertexCount, indexCount;
+    int first;
+};
+
+static int MKParticleLock(MKParticleBatch *b)
+{
+    uint8_t *v = nullptr, *i = nullptr;
+    if (mk_ptl.vertices[mk_ptl.current]->Lock(0, 0, &v, GFX_LOCK_DISCARD) != GFX_OK)
+        return 0;
+    if (mk_ptl.indices[mk_ptl.current]->Lock(0, 0, &i, GFX_LOCK_DISCARD) != GFX_OK) {
+        mk_ptl.vertices[mk_ptl.current]->Unlock();
+        return 0;
+    }
+    b->vertices = (MKParticleVertex *)(void *)v;
+    b->indices = (uint16_t *)(void *)i;
+    b->vertexCount = b->indexCount = 0;
+    return 1;
+}
+
+/** Unlocks the pair, draws what it holds and moves on round the ring. */
+static void MKParticleFlush(const MKParticleSystem *s, MKParticleBatch *b)
+{
+    mk_ptl.vertices[mk_ptl.current]->Unlock();
+    mk_ptl.indices[mk_ptl.current]->Unlock();
+    if (!b->vertexCount)
+        return;
+    MKParticleDrawBatch(s, b->first, b->vertexCount, b->indexCount);
+    b->first = 0;
+    mk_ptl.current = (mk_ptl.current + 1) % MK_PARTICLE_BUFFER_PAIRS;
+}
+
+static float MKParticleDepth(const float *p)
+{
+    const Vector4 &e = g_mkCamera.eye, &f = g_mkCamera.forward;
+    return (p[0] - e.x) * f.x + (p[1] - e.y) * f.y + (p[2] - e.z) * f.z;
+}
+
+static int MKParticleAlive(const MKParticle &p) { return p.age >= 0 && p.age < MK_PARTICLE_DEAD; }
+
+/** Slots in drawing order for a sorted system: farthest first, slots out of view left out. */
+static int MKParticleSort(const MKParticleSystem *s)
+{
+    const float radius = s->sizeMin + (s->sizeRange > 0.0f ? s->sizeRange : 0.0f);
+    float depth[MK_PARTICLES_PER_SYSTEM_MAX];
+    int kept = 0;
+    float dmin = 0, dmax = 0;
+    for (int i = 0; i < s->live; i++) {
+        const MKParticle &p = s->particles[i];
+        if (!MKParticleAlive(p))
+            continue;
+        const float d = MKParticleDepth(p.position);
+        const Vector4 at(p.position[0], p.position[1], p.position[2], 0.0f);
+        if (!(d > 0.0f) || !std::isfinite(d) || !MKSphereInFrustum(&at, radius))
+            continue;
+        if (!kept || d < dmin)
+            dmin = d;
+        if (!kept || d > dmax)
+            dmax = d;
+        depth[kept] = d;
+        mk_ptl.particleKeys[kept++] = (uint32_t)i;
+    }
+    const double range = (double)dmax - (double)dmin;
+    for (int k = 0; k < kept; k++) {
+        uint32_t part = 0;
+        if (range > 0.0) {
+            const double scaled = ((double)depth[k] - dmin) * 4.0e9 / range;
+            part = (uint32_t)std::min(scaled, 4294967295.0) & 0xFFFFF800u;
+        }
+        mk_ptl.particleKeys[k] |= part;
+    }
+    std::sort(mk_ptl.particleKeys, mk_ptl.particleKeys + kept, std::greater<uint32_t>());
+    return kept;
+}
+
+/** The frame of a particle's animation for its age; base is its place in the drawing order. */
+static int64_t MKParticleFrame(const MKParticleSystem *s, int64_t base, int32_t age)
+{
+    const int64_t frames = (int64_t)1 << (s->columnsLog2 + s->rowsLog2);
+    // Age times speed in 64 bits: a long life at a fast rate must not wrap.
+    const int64_t a = base + (((int64_t)age * s->animSpeed) >> 8);
+    switch (s->animMode & 0xFFFF) {
+    case MK_PARTICLE_ANIM_LOOP: return a & (frames - 1);
+    case MK_PARTICLE_ANIM_PINGPONG: {
+        if (frames == 1)
+            return 0;
+        const int64_t period = 2 * (frames - 1), r = a % period;
+        return r <= frames - 1 ? r : period - r;
+    }
+    case MK_PARTICLE_ANIM_HOLD: return std::min(a, frames - 1);
+    default: return base;
+    }
+}
+
+/** x times 256, truncated, within +-2^16 (NaN gives 0). */
+static int32_t MKFixed256(float x)
+{
+    const double v = (double)x * 256.0;
+    return v >= 0.0 ? (int32_t)std::min(v, 65536.0) : v < 0.0 ? (int32_t)std::max(v, -65536.0) : 0;
+}
+
+static uint32_t MKParticleColour(const MKParticleSystem *s, float t)
+{
+    // A lifetime shorter than the age (or negative) gives t outside 0 to 1: the factors are kept
+    // within what the integer arithmetic can hold.
+    const int32_t t256 = MKFixed256(t);
+    const int32_t tint[3] = {MKFixed256(mk_ptl.tint[0]), MKFixed256(mk_ptl.tint[1]), MKFixed256(mk_ptl.tint[2])};
+    const int32_t alpha256 = MKFixed256(s->alpha);
+    int32_t c[4];
+    for (int k = 0; k < 4; k++) {
+        c[k] = s->colourStart[k] + (int32_t)(((int64_t)s->colourChange[k] * t256) >> 8);
+        c[k] = (int32_t)(((int64_t)c[k] * (k == 3 ? alpha256 : tint[k])) >> 8);
+        c[k] = std::clamp(c[k], 0, 255);
+    }
+    return (uint32_t)c[3] << 24 | (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | (uint32_t)c[2];
+}
+
+void MKParticleSystemRender(int handle)
+{
+    MKParticleSystem *s = MKParticleLive(handle);
+    if (!mk_ptl.initialised || !s || s->live <= 0 || !s->particles || (s->flags & MK_PARTICLE_HIDDEN) ||
+        !g_pD3DDevice || !MKParticleBuffersReady())
+        return;
+    MKParticleBatch batch = {};
+    batch.first = 1;
+    if (!MKParticleLock(&batch))
+        return;
+    mk_ptl.systemsDrawn++;
+    const int columns = 1 << s->columnsLog2, rows = 1 << s->rowsLog2;
+    const int sorted = s->blendMode == 0;
+    const int places = sorted ? MKParticleSort(s) : s->live;
+    MKMatrix &projection = g_mkCamera.projection;
+    const float saved33 = projection.m[10], saved43 = projection.m[14], b = s->depthBias;
+    projection.m[10] = (1.0f - b) * saved33 + b;
+    projection.m[14] = (1.0f - b) * saved43;
+    MKInvalidateTransformCache(0, 0, 1);
+    const Vector4 &eye = g_mkCamera.eye;
+    for (int k = 0; k < places; k++) {
+        const int i = sorted ? (int)(mk_ptl.particleKeys[k] & 0x7FF) : k;
+        const MKParticle &p = s->particles[i];
+        if (!MKParticleAlive(p))
+            continue;
+        const int32_t life = MKParticleLifetime(s, i);
+        const float size0 = s->sizeMin + MKParticleRandFloat(s->sizeRange);
+        const float t = life ? (float)p.age / (float)life : 0.0f;
+        const float size = size0 * (s->sizeFactorBirth + t * s->sizeFactorChange);
+        const Vector4 at(p.position[0], p.position[1], p.position[2], 0.0f);
+        if (!sorted && (!(MKParticleDepth(p.position) > 0.0f) || !MKSphereInFrustum(&at, size)))
+            continue;
+        Vector4 r, u;
+        if (s->flags & MK_PARTICLE_STREAKS) {
+            const Vector4 v(p.velocity[0], p.velocity[1], p.velocity[2], 0.0f);
+            const Vector4 across = v.Cross(eye.Subtract(at));
+            // With no velocity, or one pointing at the eye, a streak has no direction to show.
+            if (!(v.LengthSquared() > 0.0f) || !(across.LengthSquared() > 0.0f))
+                continue;
+            r = v.Normalised().Scale(size);
+            u = across.Normalised().Scale(0.1f * size);
+        } else {
+            r = g_mkCamera.right.Scale(size);
+            u = g_mkCamera.up.Scale(size);
+        }
+        const uint32_t colour = MKParticleColour(s, t);
+        const int64_t frame = MKParticleFrame(s, (s->animMode & MK_PARTICLE_ANIM_FROM_ZERO) ? 0 : k, p.age);
+        const float left = (float)(frame & (columns - 1)) / (float)columns, right = left + 1.0f / (float)columns;
+        const float top = (float)(frame >> s->columnsLog2) / (float)rows, bottom = top + 1.0f / (float)rows;
+        mk_ptl.particlesDrawn++;
+        const Vector4 corners[4] = {at.Subtract(r).Subtract(u), at.Subtract(r).Add(u), at.Add(r).Subtract(u),
+                                    at.Add(r).Add(u)};
+        const float uv[4][2] = {{left, bottom}, {left, top}, {right, bottom}, {right, top}};
+        const uint16_t j = (uint16_t)batch.vertexCount;
+        for (int c = 0; c < 4; c++)
+            batch.vertices[batch.vertexCount++] = {corners[c].x, corners[c].y, corners[c].z, colour, uv[c][0],
+                                                   uv[c][1]};
+        const uint16_t strip[6] = {j, j, (uint16_t)(j + 1), (uint16_t)(j + 2), (uint16_t)(j + 3), (uint16_t)(j + 3)};
+        std::memcpy(batch.indices + batch.indexCount, strip, sizeof strip);
+        batch.indexCount += 6;
+        if (batch.vertexCount == MK_PARTICLE_BATCH_VERTICES) {
+            MKParticleFlush(s, &batch);
+            if (!MKParticleLock(&batch)) {
+                batch.vertices = nullptr;
+                break;
+            }
+        }
+    }
+    // The last batch is drawn before the projection goes back, so that the bias holds for it too.
+    if (batch.vertices)
+        MKParticleFlush(s, &batch);
+    projection.m[10] = saved33;
+    projection.m[14] = saved43;
+    MKInvalidateTransformCache(0, 0, 1);
+    GfxDevice *d = g_pD3DDevice;
+    d->SetRenderState(GFX_RS_LIGHTING, 1);
+    d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    d->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
+    d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
+    d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+}
+
+void MKParticleSystemDraw(int handle) { MKParticleSystemRender(handle); }
+
+void MKParticlesRenderAll()
+{
+    mk_ptl.systemsDrawn = mk_ptl.particlesDrawn = 0;
+    if (!mk_ptl.initialised)
+        return;
+    int count = 0;
+    for (int i = 0; i < MK_PARTICLE_SYSTEMS_MAX; i++) {
+        const MKParticleSystem &s = mk_ptl.systems[i];
+        if (s.live <= 0)
+            continue;
+        if (s.model) {
+            const MKModel *m = MKModelGetRecord(s.model);
+            if (m && (m->flags & MK_MODEL_VISIBLE))
+                continue;
+        }
+        mk_ptl.sortHandles[count] = (uint32_t)(i + 1);
+        mk_ptl.sortKeys[count++] = s.position.Subtract(g_mkCamera.eye).LengthSquared() + s.sortBias;
+    }
+    int order[MK_PARTICLE_SYSTEMS_MAX];
+    for (int i = 0; i < count; i++)
+        order[i] = i;
+    std::sort(order, order + count, [](int a, int b) { return mk_ptl.sortKeys[a] > mk_ptl.sortKeys[b]; });
+    for (int i = 0; i < count; i++)
+        MKParticleSystemRender((int)mk_ptl.sortHandles[order[i]]);
+}
+
+void MKParticlesInstall()
+{
+    g_mkDeviceHooks.particleBuffersCreate = MKParticleBuffersCreate;
+    g_mkDeviceHooks.particleBuffersRelease = MKParticleBuffersRelease;
+    g_mkRenderHooks.particleSystemRender = MKParticleSystemRender;
+    g_mkModuleHooks.particlesShutdown = MKParticlesShutdown;
+}

@@ -1,0 +1,428 @@
+/** @file user_camera.cpp The user's cameras and how they move.
+ *
+ * The free camera moves a requested position over the room floor and puts the eye there, then
+ * lifts the eye clear of the terrain and the track; moving up starts from the eye so that a climb
+ * begins where the clearance left the camera. A move that would leave the floor is undone, and a
+ * camera found outside is put back to the room's middle. The follow camera moves its offset in the
+ * followed vehicle's frame the same way, without a floor; the watch camera only turns. Follow and
+ * watch act only while the Control screen shows: on any other screen such a camera behaves as a
+ * free one from where it stands.
+ *
+ * Every applied camera except the overhead one also leaves its mirror image in z = 0 for the
+ * reflection pass, and then sets the real camera again, so the engine camera ends every frame
+ * unmirrored.
+ */
+#include "railway/world/user_camera.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/core/mk_memory.h"
+#include "engine/render/mk_camera.h"
+#include "railway/track/track_pick.h"
+#include "railway/trains/rakes.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
+
+static CameraShared sCameraShared = {0, {}, {}};
+
+CameraShared &GetCameraShared()
+{
+    return sCameraShared;
+}
+
+void SetCameraControlScreen(uint32_t shown)
+{
+    sCameraShared.controlScreen = shown ? 1u : 0u;
+}
+
+bool PointInPolygon(float x, float y, const Vector4 *points, uint32_t count)
+{
+    if (!points || count < 3)
+        return false;
+    bool inside = false;
+    for (uint32_t i = 0, j = count - 1; i < count; j = i++) {
+        const float xi = points[i].x, yi = points[i].y, xj = points[j].x, yj = points[j].y;
+        if ((yi <= y && y < yj) || (yj <= y && y < yi)) {
+            // x < xi + (xj - xi) (y - yi) / (yj - yi), multiplied through by (yj - yi) with its sign.
+            const float lhs = (x - xi) * (yj - yi), rhs = (xj - xi) * (y - yi);
+            if (yj > yi ? lhs < rhs : lhs > rhs)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+/** @return v with z dropped and normalised; zero when it has no horizontal length */
+static Vector4 Horizontal(const Vector4 &v)
+{
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    return length > 0.0f ? Vector4(v.x / length, v.y / length, 0.0f, 0.0f) : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
+/** @return v normalised; v itself when it has no length */
+static Vector4 Unit(const Vector4 &v)
+{
+    const float length = std::sqrt(v.LengthSquared());
+    return length > 0.0f ? v.Scale(1.0f / length) : v;
+}
+
+/** The ground direction of a move: forward in plan, or, looking nearly straight up or down, the right axis. */
+static Vector4 MoveDirection(const Vector4 &forward, const Vector4 &right)
+{
+    if (std::fabs(forward.z) > 0.999f) {
+        Vector4 d = Horizontal(right);
+        return forward.z <= 0.0f ? d.Negated() : d;
+    }
+    return Horizontal(forward);
+}
+
+/** Adds one frame's move along the ground direction, sideways and up. */
+static Vector4 Moved(const Vector4 &from, const Vector4 &move, const Vector4 &forward, const Vector4 &right)
+{
+    const Vector4 d = MoveDirection(forward, right);
+    const Vector4 s(d.y, -d.x, 0.0f, 0.0f);
+    Vector4 out = from.Add(d.Scale(move.x)).Add(s.Scale(move.y));
+    out.z -= move.z;
+    out.w = from.w;
+    return out;
+}
+
+/** Turns a frame by yaw about its up axis and pitch about its right axis, keeping right level. */
+static void Turned(Vector4 &forward, Vector4 &right, Vector4 &up, const Vector4 &turn)
+{
+    forward = RotateAroundAxis(forward, up, turn.x);
+    right = up.Cross(forward);
+    forward = RotateAroundAxis(forward, right, turn.y);
+    up = RotateAroundAxis(up, right, turn.y);
+    right.z = 0.0f;
+    right = Unit(right);
+    right.w = 0.0f;
+    forward = Unit(forward.Subtract(right.Scale(MKDot3(forward, right))));
+    up = forward.Cross(right);
+}
+
+/** The floor test: within the room's outline, or within reach of the origin without a room. */
+static bool OverFloor(const Vector4 &p)
+{
+    const uint32_t room = gApp.world ? gApp.world->room : kWorldRoomNone;
+    if (room == kWorldRoomNone || room >= kWorldRooms)
+        return std::fabs(p.x) <= kCameraNoRoomReach && std::fabs(p.y) <= kCameraNoRoomReach;
+    const FloorOutline &floor = GetWorldSceneData().floors[room];
+    const uint32_t count = floor.count < kFloorPointsMax ? floor.count : kFloorPointsMax;
+    return PointInPolygon(p.x, p.y, floor.points, count);
+}
+
+static void SetEngineCamera(const Vector4 &eye, const Vector4 &forward, const Vector4 &up)
+{
+    const Vector4 target = eye.Add(forward);
+    MKSetCamera(&eye, &target, &up);
+}
+
+UserCamera::UserCamera()
+{
+    mode = CAMERA_FREE;
+    right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+    forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), right, 25.0f);
+    up = forward.Cross(right);
+    eye = Vector4(0.0f, 200.0f, -130.0f, 0.0f);
+    requested = eye;
+    followOffset = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    followForward = followRight = followUp = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    overhead = Vector4(0.0f, 0.0f, -600.0f, 0.0f);
+    rake = vehicle = 0;
+}
+
+void UserCamera::KeepAboveGround(Vector4 &position) const
+{
+    const float ground = GetWorldSceneryRecord().terrainHeightAt(position.x, position.y);
+    const float limit = std::fmin(-(ground + kCameraGroundClearance), -kCameraGroundClearance);
+    float trackZ = 0.0f;
+    if (!PointNearTrack(position, trackZ)) {
+        if (position.z >= limit)
+            position.z = limit;
+    } else if (position.z > trackZ) {
+        position.z = trackZ - kCameraGroundClearance;
+    } else if (limit < position.z && position.z < trackZ - kCameraTunnelHeight) {
+        position.z = trackZ - kCameraTunnelHeight;
+    }
+    if (position.z <= kCameraCeiling)
+        position.z = kCameraCeiling;
+}
+
+uint32_t UserCamera::EffectiveMode() const
+{
+    if ((mode == CAMERA_FOLLOW || mode == CAMERA_WATCH) && !sCameraShared.controlScreen)
+        return CAMERA_FREE;
+    return mode <= CAMERA_WATCH ? mode : CAMERA_FREE;
+}
+
+void UserCamera::UpdateFree(const Vector4 &move, const Vector4 &turn)
+{
+    if (!OverFloor(requested))
+        requested = Vector4(0.0f, 0.0f, -130.0f, requested.w);
+    const Vector4 fallback = requested;
+    if (move.z > 0.0f)
+        requested = eye;
+    requested = Moved(requested, move, forward, right);
+    if (!OverFloor(requested))
+        requested = fallback;
+    eye = requested;
+    KeepAboveGround(eye);
+    SetEngineCamera(eye, forward, up);
+    Turned(forward, right, up, turn);
+}
+
+void UserCamera::UpdateFollow(const Vector4 &move, const Vector4 &turn)
+{
+    followOffset = Moved(followOffset, move, followForward, followRight);
+    followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
+    KeepAboveGround(eye);
+    SetEngineCamera(eye, forward, up);
+    Turned(followForward, followRight, followUp, turn);
+}
+
+uint32_t UserCamera::Update(const Vector4 &move, const Vector4 &turn)
+{
+    switch (EffectiveMode()) {
+    case CAMERA_OVERHEAD:
+        overhead.x = std::fmin(std::fmax(overhead.x - move.x, -1000.0f), 1000.0f);
+        overhead.y = std::fmin(std::fmax(overhead.y - move.y, -1000.0f), 1000.0f);
+        overhead.z = std::fmin(std::fmax(overhead.z - move.z, -1000.0f), -10.0f);
+        break;
+    case CAMERA_FOLLOW:
+        UpdateFollow(move, turn);
+        break;
+    case CAMERA_WATCH:
+        break;
+    default:
+        UpdateFree(move, turn);
+        break;
+    }
+    return 1;
+}
+
+/** The followed vehicle's body position and frame rows; 0 when the rake or vehicle no longer exists. */
+static bool FollowedVehicle(int32_t rake, int32_t vehicle, Vector4 &position, Vector4 rows[3])
+{
+    if (rake < 0 || (uint32_t)rake >= kMaxRakes || vehicle < 0)
+        return false;
+    const Rake &r = gRakes.rakes[rake];
+    if (!r.inUse || (uint32_t)vehicle >= r.vehicleCount)
+        return false;
+    return GetWorldTrainsRecord().vehicleBodyFrame((uint32_t)rake, (uint32_t)vehicle, position, rows) != 0;
+}
+
+uint32_t UserCamera::Apply()
+{
+    Vector4 body(0.0f, 0.0f, 0.0f, 0.0f), rows[3];
+    if ((mode == CAMERA_FOLLOW || mode == CAMERA_WATCH) && !FollowedVehicle(rake, vehicle, body, rows))
+        mode = CAMERA_FREE; // the rake (or the vehicle in it) is gone: a free camera for good
+    const Vector4 aim(body.x, body.y, body.z - kCameraWatchAim, 0.0f);
+    switch (EffectiveMode()) {
+    case CAMERA_OVERHEAD: {
+        const Vector4 at(overhead.x, overhead.y, overhead.z, 0.0f);
+        SetEngineCamera(at, Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(0.0f, -1.0f, 0.0f, 0.0f));
+        break;
+    }
+    case CAMERA_FOLLOW: {
+        auto inFrame = [&rows](const Vector4 &v) {
+            return rows[0].Scale(v.x).Add(rows[1].Scale(v.y)).Add(rows[2].Scale(v.z));
+        };
+        eye = aim.Add(inFrame(followOffset));
+        forward = inFrame(followForward);
+        right = inFrame(followRight);
+        up = inFrame(followUp);
+        SetReflectionView(eye, eye.Add(forward), up);
+        KeepAboveGround(eye);
+        SetEngineCamera(eye, forward, up);
+        requested = eye;
+        break;
+    }
+    case CAMERA_WATCH: {
+        Vector4 towards = aim.Subtract(eye);
+        if (towards.x == 0.0f && towards.y == 0.0f && towards.z == 0.0f)
+            towards.z -= 0.01f;
+        forward = Unit(towards);
+        // Straight above or below the vehicle the view has no horizontal direction of its own:
+        // keep the level right axis it had.
+        const Vector4 level = Horizontal(Vector4(forward.y, -forward.x, 0.0f, 0.0f));
+        if (level.x != 0.0f || level.y != 0.0f)
+            right = level;
+        else if (Horizontal(right).LengthSquared() > 0.0f)
+            right = Horizontal(right);
+        else
+            right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+        up = forward.Cross(right);
+        SetReflectionView(eye, eye.Add(forward), up);
+        SetEngineCamera(eye, forward, up);
+        break;
+    }
+    default:
+        SetReflectionView(eye, eye.Add(forward), up);
+        SetEngineCamera(eye, forward, up);
+        break;
+    }
+    return 1;
+}
+
+uint32_t UserCamera::SetMode(uint32_t newMode)
+{
+    mode = newMode;
+    requested = eye;
+    return 1;
+}
+
+uint32_t UserCamera::SetFollowMode(int32_t followRake, int32_t followVehicle)
+{
+    mode = CAMERA_FOLLOW;
+    followOffset = Vector4(-6.36f, 5.96f, -0.88f, 0.0f);
+    followForward = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    followRight = Vector4(0.0f, -1.0f, 0.0f, 0.0f);
+    followUp = Vector4(0.0f, 0.0f, -1.0f, 0.0f);
+    rake = followRake;
+    vehicle = followVehicle;
+    requested = eye;
+    return 1;
+}
+
+uint32_t UserCamera::SetMode3(int32_t watchRake, int32_t watchVehicle)
+{
+    mode = CAMERA_WATCH;
+    rake = watchRake;
+    vehicle = watchVehicle;
+    requested = eye;
+    return 1;
+}
+
+void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up)
+{
+    eye.z = -eye.z;
+    target.z = -target.z;
+    up.z = -up.z;
+    MKSetCamera(&eye, &target, &up);
+    sCameraShared.mirroredView = g_mkCamera.view;
+    MKCameraGetInverseView(&sCameraShared.mirroredCamera);
+}
+
+// ---- the World's entries and the layout file's hooks ----------------------------------------------
+
+static UserCamera *CreateCamera()
+{
+    return XNew<UserCamera>();
+}
+
+static void ReleaseCamera(UserCamera *camera)
+{
+    XFree(camera);
+}
+
+static void SeamSetMode(UserCamera *camera, uint32_t mode)
+{
+    if (camera)
+        camera->SetMode(mode);
+}
+
+static void SeamApply(UserCamera *camera)
+{
+    if (camera)
+        camera->Apply();
+    else
+        PlaceDefaultCamera();
+}
+
+static void SeamUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &turn)
+{
+    if (camera)
+        camera->Update(move, turn);
+}
+
+static void SeamFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle)
+{
+    if (camera)
+        camera->SetFollowMode((int32_t)rake, (int32_t)vehicle);
+}
+
+static void SeamWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle)
+{
+    if (camera)
+        camera->SetMode3((int32_t)rake, (int32_t)vehicle);
+}
+
+static void CameraToRecord(const UserCamera &c, LayoutCamera &r)
+{
+    r.mode = c.mode;
+    r.eye = c.eye;
+    r.requested = c.requested;
+    r.followOffset = c.followOffset;
+    r.forward = c.forward;
+    r.right = c.right;
+    r.up = c.up;
+    r.followForward = c.followForward;
+    r.followRight = c.followRight;
+    r.followUp = c.followUp;
+    r.overhead = c.overhead;
+    r.rake = c.rake;
+    r.vehicle = c.vehicle;
+}
+
+static void RecordToCamera(const LayoutCamera &r, UserCamera &c)
+{
+    c.mode = r.mode <= CAMERA_WATCH ? r.mode : CAMERA_FREE;
+    c.eye = r.eye;
+    c.requested = r.requested;
+    c.followOffset = r.followOffset;
+    c.forward = r.forward;
+    c.right = r.right;
+    c.up = r.up;
+    c.followForward = r.followForward;
+    c.followRight = r.followRight;
+    c.followUp = r.followUp;
+    c.overhead = r.overhead;
+    c.rake = r.rake;
+    c.vehicle = r.vehicle;
+}
+
+static void ReadCameras(LayoutCameras &out)
+{
+    memset(&out, 0, sizeof(out));
+    out.current = gApp.currentCamera;
+    out.followPick = gApp.followPickRequest;
+    out.watchPick = gApp.watchPickRequest;
+    for (uint32_t i = 0; i < kUserCameraCount && i < kWorldUserCameras; i++) {
+        if (gApp.cameras[i])
+            CameraToRecord(*gApp.cameras[i], out.cameras[i]);
+    }
+}
+
+static void ApplyCameras(const LayoutCameras &in)
+{
+    for (uint32_t i = 0; i < kUserCameraCount && i < kWorldUserCameras; i++) {
+        if (gApp.cameras[i])
+            RecordToCamera(in.cameras[i], *gApp.cameras[i]);
+    }
+    gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;
+    gApp.followPickRequest = 0;
+    gApp.watchPickRequest = 0;
+}
+
+void InstallUserCameras()
+{
+    WorldUiSeam &ui = GetWorldUiSeam();
+    ui.createCamera = CreateCamera;
+    ui.releaseCamera = ReleaseCamera;
+    ui.cameraSetMode = SeamSetMode;
+    ui.cameraApply = SeamApply;
+    ui.cameraUpdate = SeamUpdate;
+    ui.cameraFollow = SeamFollow;
+    ui.cameraWatch = SeamWatch;
+
+    LayoutWorldHooks &layout = GetLayoutWorldHooks();
+    layout.readCameras = ReadCameras;
+    layout.applyCameras = ApplyCameras;
+}

@@ -1,0 +1,93 @@
+/** @file user_camera.h The user's cameras: free over the room floor, overhead, following or watching a vehicle. */
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/mk_maths.h"
+
+/** What a user camera does. */
+enum UserCameraMode : uint32_t {
+    CAMERA_FREE = 0,     ///< flies freely, kept over the room floor
+    CAMERA_OVERHEAD = 1, ///< looks straight down
+    CAMERA_FOLLOW = 2,   ///< rides at an offset in a vehicle's frame
+    CAMERA_WATCH = 3,    ///< stays put and turns to a vehicle
+};
+
+constexpr float kCameraNoRoomReach = 750.0f;     ///< without a room the free camera stays within this of the origin
+constexpr float kCameraGroundClearance = 2.0f;   ///< height kept above the terrain and the track
+constexpr float kCameraTunnelHeight = 6.66f;     ///< height kept above the track under the terrain
+constexpr float kCameraCeiling = -350.0f;        ///< the highest a camera goes (z is negative upwards)
+constexpr float kCameraWatchAim = 5.0f;          ///< follow and watch aim this far above the vehicle's body
+
+/** One user camera; its fields are the layout file's camera record. */
+class UserCamera {
+public:
+    uint32_t mode;          ///< UserCameraMode
+    Vector4 eye;            ///< eye position
+    Vector4 requested;      ///< where the free camera asks to be before the ground clearance
+    Vector4 followOffset;   ///< the eye's offset in the followed vehicle's frame
+    Vector4 forward;        ///< the camera's frame, w 0
+    Vector4 right;
+    Vector4 up;
+    Vector4 followForward;  ///< the camera's frame relative to the followed vehicle, w 0
+    Vector4 followRight;
+    Vector4 followUp;
+    Vector4 overhead;       ///< overhead x, y and height
+    int32_t rake;           ///< followed rake (0 to 31)
+    int32_t vehicle;        ///< followed vehicle within the rake
+
+    /** A free camera at (0, 200, -130) looking 25 degrees down along -y. */
+    UserCamera();
+
+    /**
+     * Moves and turns the camera by one frame of input.
+     * @param move forward, sideways and up speeds
+     * @param turn yaw and pitch in degrees
+     * @return 1
+     */
+    uint32_t Update(const Vector4 &move, const Vector4 &turn);
+    /** Places the engine camera from this camera. @return 1 */
+    uint32_t Apply();
+    /** Sets the mode; the requested position becomes the eye. @return 1 */
+    uint32_t SetMode(uint32_t newMode);
+    /** Follows a vehicle from the standard offset behind it. @return 1 */
+    uint32_t SetFollowMode(int32_t followRake, int32_t followVehicle);
+    /** Watches a vehicle from where the camera stands. @return 1 */
+    uint32_t SetMode3(int32_t watchRake, int32_t watchVehicle);
+    /** Keeps a position above the terrain and the track and below the ceiling. */
+    void KeepAboveGround(Vector4 &position) const;
+
+private:
+    uint32_t EffectiveMode() const;
+    void UpdateFree(const Vector4 &move, const Vector4 &turn);
+    void UpdateFollow(const Vector4 &move, const Vector4 &turn);
+};
+
+/** What all cameras share: the control-screen flag and the mirrored view of the latest applied camera. */
+struct CameraShared {
+    uint32_t controlScreen;  ///< follow and watch act only while the Control screen shows
+    MKMatrix mirroredView;   ///< view of the camera mirrored in z = 0
+    MKMatrix mirroredCamera; ///< its camera matrix (rows right, up, forward, eye)
+};
+
+/** @return the shared camera state; never null. */
+CameraShared &GetCameraShared();
+
+/** The Control screen shows (1) or not (0). */
+void SetCameraControlScreen(uint32_t shown);
+
+/**
+ * Even-odd point-in-polygon test on x and y.
+ * @param points 16-byte points, x and y used
+ * @param count points; fewer than three give false
+ */
+bool PointInPolygon(float x, float y, const Vector4 *points, uint32_t count);
+
+/**
+ * Places the engine camera at the mirror image in z = 0 of the given camera and keeps its view and
+ * camera matrix for the reflection pass. The caller sets the real camera again afterwards.
+ */
+void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up);
+
+/** Fills the World's camera entries and the layout file's camera hooks. */
+void InstallUserCameras();

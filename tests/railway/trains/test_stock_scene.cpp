@@ -1,0 +1,151 @@
+/** @file test_stock_scene.cpp Stock kinds through the scene loader: the generated catalogue, model loads, tags given back. */
+#include <cstring>
+
+#include "engine/render/mk_model.h"
+#include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_scene_format.h"
+#include "platform/files/files.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/world/layout_file.h"
+#include "railway/trains/stock_scene.h"
+#include "railway/trains/trains_hooks.h"
+#include "tests/engine/render/render_fixture.h"
+#include "tools/writers/mesh_builder.h"
+#include "tools/writers/model_samples.h"
+#include "tools/writers/stock_scene_writer.h"
+
+namespace {
+
+class StockSceneTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        MKModelTableShutdown();
+        MKModelTableInit(1024);   // whole trains: every vehicle holds its own models
+        ResetTrainsHooks();
+        InstallStockSceneHooks();
+        MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
+    }
+    void TearDown() override
+    {
+        FreeStockCatalogue();
+        ResetTrainsHooks();
+        MKScenesReset();
+        RenderTest::TearDown();
+    }
+    /** The handler a tag has now. */
+    static MKSceneBlockFn Handler(const char (&tag)[4])
+    {
+        for (int i = 1; const MKSceneBlockHandler *h = MKSceneGetHandler(i); i++)
+            if (h->tag == MKSceneTag(tag)) return h->handler;
+        return nullptr;
+    }
+    void ExpectStandardTags()
+    {
+        EXPECT_EQ(Handler("MDL"), MKSceneBlockModel);
+        EXPECT_EQ(Handler("LOD"), MKSceneBlockModel);
+        EXPECT_EQ(Handler("TXT"), MKSceneBlockTexture);
+        EXPECT_EQ(Handler("STR"), MKSceneBlockStrings);
+        EXPECT_EQ(Handler("DAT"), ReadStockRigBlock);
+    }
+};
+
+TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDemand)
+{
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    const int modelsBefore = MKModelCount();
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    EXPECT_EQ(MKModelCount(), modelsBefore) << "the descriptor pass makes no model";
+    ExpectStandardTags();
+    const char *ids[] = {"Q1001", "Q2001", "Q3001", "Q5001", "Q5002", "Q6001", "Q6002", "Q9012"};
+    for (uint32_t k = 0; k < 8; k++) {
+        EXPECT_STREQ(gStockCatalogue.kinds[k].id, ids[k]);
+        EXPECT_NE(gStockCatalogue.kinds[k].thumbnail, 0u) << ids[k];
+    }
+    EXPECT_EQ(gStockCatalogue.kinds[0].type, (uint32_t)STOCK_STEAM);
+    EXPECT_EQ(gStockCatalogue.kinds[7].canLead, 1u);
+    EXPECT_EQ(gStockCatalogue.kinds[7].unpowered, 1u);
+
+    StockKind *steam = StockKindById("Q1001");
+    ASSERT_NE(steam, nullptr);
+    ExpectStandardTags();
+    EXPECT_EQ(steam->bodyNodeCount, 3u);   // frames, boiler, cab: the six rods move with the valve gear
+    EXPECT_EQ(steam->couplingRodCount, 2u);
+    EXPECT_EQ(steam->connectingRodCount, 2u);
+    EXPECT_EQ(steam->rodFollowerCount, 2u);
+    ASSERT_EQ(steam->groupCount, 2u);
+    EXPECT_EQ(steam->groups[1].wheelCount, 6u);
+    EXPECT_EQ(steam->groups[1].wheelCentred, 1u);
+    EXPECT_NEAR(steam->groups[1].wheels[0].radius, 0.85f, 1e-3f);
+    EXPECT_NEAR(steam->bogieSpacing[1], 9.0f, 1e-3f);   // pony truck at -8, drivers centred on 1
+    EXPECT_NE(steam->groups[0].bogieModel, 0u);
+
+    StockKind *wagon = StockKindById("Q6002");
+    ASSERT_NE(wagon, nullptr);
+    EXPECT_EQ(wagon->countShifted, 1u);
+    EXPECT_EQ(wagon->groupCount, 2u);
+
+    // Every vehicle copy loads models of its own and gives them back: the table stays flat.
+    FreeStockKindCopy(NewStockKindCopy(*steam));
+    const int settled = MKModelCount();
+    for (int i = 0; i < 3; i++) {
+        StockKind *copy = NewStockKindCopy(*steam);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->bodyNodes[0], steam->bodyNodes[0]) << "a copy draws with its own models";
+        FreeStockKindCopy(copy);
+    }
+    EXPECT_EQ(MKModelCount(), settled);
+}
+
+TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
+{
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    uint32_t inUse = 0, withLoco = 0, capacity = 0, vehicles = 0;
+    CountRakes(inUse, withLoco, capacity, vehicles);
+    EXPECT_EQ(inUse, 2u);
+    EXPECT_EQ(withLoco, 2u);
+    EXPECT_EQ(vehicles, 9u);
+    EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1001");
+    EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
+    EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
+    ClearAllRakes();
+}
+
+TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)
+{
+    MeshBuilder mesh;
+    const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 0}, pivot[3] = {0, 0, 0};
+    mesh.Box(lo, hi);
+    mesh.EndPart("");
+    StockSceneSpec spec;
+    spec.code = "Q77";
+    spec.type = "DIESEL";
+    spec.name = "Too many wheels";
+    spec.thumbnail = BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4));
+    spec.models.push_back({"body", 0x100, mesh.Image(pivot)});
+    spec.rig.bodyIds = {0x100};
+    spec.rig.groups.push_back({0, std::vector<uint32_t>(11, 0x100), 1});   // 11 wheels in one group
+    folder_.Write("scenes/trains/Q77.msf", BuildStockScene(spec));
+    ASSERT_EQ(LoadStockCatalogue(0), 1u);
+    const int before = MKModelCount();
+    EXPECT_EQ(StockKindById("Q77"), nullptr);
+    ExpectStandardTags();
+    EXPECT_EQ(StockKindById("Q77"), nullptr);
+    EXPECT_EQ(MKModelCount(), before + 1) << "the refused load's model slot is reused, not added again";
+}
+
+TEST_F(StockSceneTest, MissingStockFileLoadsNothing)
+{
+    StockKind kind;
+    std::strcpy(kind.id, "Q404");
+    EXPECT_EQ(EnsureStockModel(&kind), 0u);
+    EXPECT_EQ(kind.modelsLoaded, 0u);
+    EXPECT_EQ(Handler("TXT"), nullptr) << "nothing was muted for a file that is not there";
+}
+
+} // namespace

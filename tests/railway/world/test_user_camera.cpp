@@ -1,0 +1,310 @@
+/** @file test_user_camera.cpp User cameras: ground clearance, floor containment, clamps, follow and watch. */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/render/mk_camera.h"
+#include "railway/trains/rakes.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_trains_record.h"
+#include "tests/railway/track/test_edit_fixture.h"
+
+namespace {
+
+float gGround;            // terrain height everywhere (positive upwards)
+Vector4 gBody;            // followed vehicle's body position
+bool IsFinite(const Vector4 &v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gGround = 0.0f;
+        gBody = Vector4(50, 60, -10);
+        ResetWorldSceneryRecord();
+        ResetWorldTrainsRecord();
+        GetWorldSceneryRecord().terrainHeightAt = [](float, float) { return gGround; };
+        GetWorldTrainsRecord().vehicleBodyFrame = [](uint32_t, uint32_t, Vector4 &position, Vector4 rows[3]) {
+            position = gBody;
+            rows[0] = Vector4(1, 0, 0);
+            rows[1] = Vector4(0, 1, 0);
+            rows[2] = Vector4(0, 0, 1);
+            return 1u;
+        };
+        ResetTrackTables(Vector4(0, 0, -20)); // no track laid yet; an open end 20 up
+        memset(&world, 0, sizeof(world));
+        world.room = kWorldRoomNone;
+        gApp.world = &world;
+        memset(&gRakes.rakes[0], 0, sizeof(Rake));
+        gRakes.rakes[0].inUse = 1;
+        gRakes.rakes[0].vehicleCount = 2;
+        SetCameraControlScreen(1);
+    }
+    void TearDown() override
+    {
+        gApp.world = nullptr;
+        gRakes.rakes[0].inUse = 0;
+        gRakes.rakes[0].vehicleCount = 0;
+        GetWorldSceneData().floors[0].count = 0;
+        SetCameraControlScreen(0);
+        FreshLayout();
+        ResetWorldSceneryRecord();
+        ResetWorldTrainsRecord();
+    }
+
+    /** A free camera looking along +x, level. */
+    static UserCamera LookingAlongX(const Vector4 &at)
+    {
+        UserCamera c;
+        c.forward = Vector4(1, 0, 0);
+        c.up = Vector4(0, 0, -1);
+        c.right = c.up.Cross(c.forward);
+        c.eye = c.requested = at;
+        return c;
+    }
+
+    World world;
+};
+
+TEST_F(CameraTest, ConstructedLookingDownTwentyFiveDegrees)
+{
+    UserCamera c;
+    EXPECT_EQ(c.mode, (uint32_t)CAMERA_FREE);
+    EXPECT_NEAR(c.forward.y, -0.9063078f, 1e-5f);
+    EXPECT_NEAR(c.forward.z, 0.4226183f, 1e-5f);
+    EXPECT_EQ(c.eye.y, 200.0f);
+    EXPECT_EQ(c.eye.z, -130.0f);
+    EXPECT_EQ(c.overhead.z, -600.0f);
+}
+
+TEST_F(CameraTest, KeepAboveGround)
+{
+    FreshLayout();
+    AddTrackAt(TRACK_STRAIGHT, Vector4(0, 0, -20), Vector4(-1, 0, 0)); // along -x, 20 units up
+    float trackZ = 0;
+    ASSERT_EQ(PointNearTrack(Vector4(-8, 0, 0), trackZ), 1u);
+    ASSERT_NEAR(trackZ, -20.0f, 1e-4f);
+    struct Case {
+        const char *name;
+        float ground;
+        Vector4 at;
+        float z;
+    } cases[] = {
+        {"flat: lifted to 2 above the table", 0, {500, 500, 0}, -2},
+        {"flat: high enough stays", 0, {500, 500, -50}, -50},
+        {"hill: 2 above the terrain", 30, {500, 500, -10}, -32},
+        {"ground below zero: still 2 above z = 0", -10, {500, 500, 5}, -2},
+        {"below the track: 2 above it", 0, {-8, 0, -10}, -22},
+        {"just above the track stays", 0, {-8, 0, -25}, -25},
+        {"tunnel: 6.66 above the track", 30, {-8, 0, -30}, -26.66f},
+        {"tunnel: under the terrain but low enough stays", 30, {-8, 0, -21}, -21},
+        {"above the terrain over the tunnel stays", 30, {-8, 0, -40}, -40},
+        {"never above -350", 0, {500, 500, -400}, -350},
+        {"-350 itself", 0, {500, 500, -350}, -350},
+    };
+    UserCamera c;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        gGround = k.ground;
+        Vector4 p = k.at;
+        c.KeepAboveGround(p);
+        EXPECT_NEAR(p.z, k.z, 1e-4f);
+        EXPECT_EQ(p.x, k.at.x);
+    }
+}
+
+TEST_F(CameraTest, FreeCameraStopsAtTheFloorEdge)
+{
+    // Without a room: 750 from the origin.
+    UserCamera c = LookingAlongX(Vector4(740, 0, -130));
+    c.Update(Vector4(20, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.x, 740.0f) << "the move out is undone";
+    c.Update(Vector4(10, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.x, 750.0f) << "the edge itself is inside";
+    c.Update(Vector4(0, -10, 0), Vector4(0, 0, 0)); // sideways: s = (d.y, -d.x) is -y for d = +x
+    EXPECT_EQ(c.eye.y, 10.0f);
+
+    // In a room: its outline.
+    world.room = 0;
+    FloorOutline &floor = GetWorldSceneData().floors[0];
+    const Vector4 square[4] = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
+    floor.count = 4;
+    for (int i = 0; i < 4; i++)
+        floor.points[i] = square[i];
+    c = LookingAlongX(Vector4(90, 0, -130));
+    c.Update(Vector4(20, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.x, 90.0f);
+    c.Update(Vector4(5, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.x, 95.0f);
+    // Found outside (a new room was chosen): back to the middle.
+    c = LookingAlongX(Vector4(500, 0, -130));
+    c.Update(Vector4(0, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.x, 0.0f);
+    EXPECT_EQ(c.eye.z, -130.0f);
+    // An outline of fewer than three points holds nothing: reset every frame.
+    floor.count = 2;
+    c = LookingAlongX(Vector4(10, 10, -130));
+    for (int i = 0; i < 3; i++) {
+        c.Update(Vector4(5, 0, 0), Vector4(0, 0, 0));
+        EXPECT_EQ(c.eye.x, 0.0f);
+        EXPECT_EQ(c.eye.y, 0.0f);
+    }
+}
+
+TEST_F(CameraTest, ClimbingStartsFromTheEye)
+{
+    UserCamera c = LookingAlongX(Vector4(500, 500, 0)); // requested on the floor, eye lifted to -2
+    c.Update(Vector4(0, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.z, -2.0f);
+    EXPECT_EQ(c.requested.z, 0.0f);
+    c.Update(Vector4(0, 0, 3), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.z, -5.0f);
+}
+
+TEST_F(CameraTest, TurningKeepsAnOrthonormalLevelFrame)
+{
+    UserCamera c;
+    c.Update(Vector4(0, 0, 0), Vector4(30, 10, 0));
+    EXPECT_NEAR(c.right.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(c.forward.Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(c.right.Length(), 1.0f, 1e-4f);
+    EXPECT_NEAR(MKDot3(c.forward, c.right), 0.0f, 1e-4f);
+    EXPECT_NEAR(MKDot3(c.forward, c.up), 0.0f, 1e-4f);
+}
+
+TEST_F(CameraTest, OverheadClamps)
+{
+    struct Case {
+        Vector4 move;
+        float x, y, h;
+    } cases[] = {
+        {{0, 0, 0}, 0, 0, -600},
+        {{-5000, 0, 0}, 1000, 0, -600},
+        {{5000, 5000, 0}, -1000, -1000, -600},
+        {{0, 0, 5000}, 0, 0, -1000},
+        {{0, 0, -5000}, 0, 0, -10},
+    };
+    for (const Case &k : cases) {
+        UserCamera c;
+        c.SetMode(CAMERA_OVERHEAD);
+        c.Update(k.move, Vector4(0, 0, 0));
+        EXPECT_EQ(c.overhead.x, k.x);
+        EXPECT_EQ(c.overhead.y, k.y);
+        EXPECT_EQ(c.overhead.z, k.h);
+    }
+}
+
+TEST_F(CameraTest, FollowOffsetHeightClamp)
+{
+    gBody.z = 100; // low enough that the highest follow point stays below the ceiling
+    UserCamera c;
+    c.SetFollowMode(0, 1);
+    c.Apply();
+    // The follow up axis is (0, 0, -1): moving up lowers z.
+    c.Update(Vector4(0, 0, 1000), Vector4(0, 0, 0));
+    EXPECT_EQ(c.followOffset.z, -400.0f);
+    c.Apply();
+    EXPECT_NEAR(c.eye.z, gBody.z - 5.0f - 400.0f, 1e-3f) << "at most 400 above the follow point";
+    c.Update(Vector4(0, 0, -1000), Vector4(0, 0, 0));
+    EXPECT_EQ(c.followOffset.z, 10.0f);
+    // Off the Control screen the follow camera is a free camera from its eye.
+    c.Apply();
+    const Vector4 eye = c.eye;
+    SetCameraControlScreen(0);
+    c.Update(Vector4(0, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.mode, (uint32_t)CAMERA_FOLLOW);
+    EXPECT_EQ(c.followOffset.z, 10.0f);
+    EXPECT_EQ(c.eye.x, eye.x);
+}
+
+TEST_F(CameraTest, WatchFromExactlyTheAimPointStillGivesAView)
+{
+    UserCamera c;
+    c.eye = Vector4(gBody.x, gBody.y, gBody.z - 5.0f);
+    c.SetMode3(0, 0);
+    c.Apply();
+    EXPECT_EQ(c.mode, (uint32_t)CAMERA_WATCH);
+    EXPECT_TRUE(IsFinite(c.forward) && IsFinite(c.right) && IsFinite(c.up));
+    EXPECT_NEAR(c.forward.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(c.right.Length(), 1.0f, 1e-5f);
+    EXPECT_TRUE(IsFinite(g_mkCamera.eye));
+    // From the side it turns to the vehicle.
+    c.eye = Vector4(gBody.x - 10, gBody.y, gBody.z - 5.0f);
+    c.Apply();
+    EXPECT_NEAR(c.forward.x, 1.0f, 1e-5f);
+}
+
+TEST_F(CameraTest, AGoneRakeOrVehicleMakesAFreeCamera)
+{
+    struct Case {
+        const char *name;
+        uint32_t inUse, vehicles;
+        int32_t rake, vehicle;
+        uint32_t mode;
+    } cases[] = {
+        {"still there", 1, 2, 0, 1, CAMERA_FOLLOW},
+        {"rake deleted", 0, 2, 0, 1, CAMERA_FREE},
+        {"vehicle past the rake's end", 1, 1, 0, 1, CAMERA_FREE},
+        {"rake out of range", 1, 2, 40, 0, CAMERA_FREE},
+        {"negative vehicle", 1, 2, 0, -1, CAMERA_FREE},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        gRakes.rakes[0].inUse = k.inUse;
+        gRakes.rakes[0].vehicleCount = k.vehicles;
+        UserCamera c;
+        c.SetFollowMode(k.rake, k.vehicle);
+        c.Apply();
+        EXPECT_EQ(c.mode, k.mode);
+        // For good: the rake coming back does not restore the follow.
+        gRakes.rakes[0].inUse = 1;
+        gRakes.rakes[0].vehicleCount = 2;
+        c.Apply();
+        EXPECT_EQ(c.mode, k.mode);
+    }
+}
+
+TEST_F(CameraTest, ApplyLeavesTheMirrorInTheStoreAndTheRealCameraSet)
+{
+    UserCamera c;
+    c.Apply();
+    EXPECT_NEAR(g_mkCamera.eye.z, c.eye.z, 1e-4f);
+    const MKMatrix &m = GetCameraShared().mirroredCamera;
+    EXPECT_NEAR(m.m[12], c.eye.x, 1e-4f);
+    EXPECT_NEAR(m.m[13], c.eye.y, 1e-4f);
+    EXPECT_NEAR(m.m[14], -c.eye.z, 1e-4f);
+    EXPECT_NEAR(m.m[10], -c.forward.z, 1e-4f) << "the mirrored forward axis";
+}
+
+TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
+{
+    const Vector4 square[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    struct Case {
+        float x, y;
+        bool inside;
+    } cases[] = {
+        {5, 5, true},    {-1, 5, false}, {11, 5, false}, {5, -1, false}, {5, 11, false},
+        {0, 5, true},    // left edge counts in
+        {10, 5, false},  // right edge out
+        {5, 0, true},    // bottom edge in
+        {5, 10, false},  // top edge out
+        {0, 0, true},    {10, 0, false}, {10, 10, false}, {0, 10, false},
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(PointInPolygon(k.x, k.y, square, 4), k.inside) << k.x << ", " << k.y;
+    // A concave outline: the notch is outside.
+    const Vector4 notch[6] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {5, 5, 0}, {0, 10, 0}, {0, 0, 0}};
+    EXPECT_TRUE(PointInPolygon(5, 2, notch, 5));
+    EXPECT_FALSE(PointInPolygon(5, 8, notch, 5));
+    EXPECT_FALSE(PointInPolygon(5, 5, square, 2));
+    EXPECT_FALSE(PointInPolygon(5, 5, nullptr, 4));
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+/** @file mesh_builder.h Simple solid models for generated scenes: boxes and prisms gathered into parts.
+ *
+ * Vertices stay in the engine frame and units they are given in (the scenes load at a scale that
+ * leaves them as written); the image's header box is turned y-up in hundredths, as the loader
+ * reads it. Every face is indexed both ways round, so the solids draw whatever the culling.
+ */
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "tools/writers/model_writer.h"
+
+struct MeshBuilder {
+    NgmModel model = {};
+    uint32_t partVertex = 0, partIndex = 0;
+    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+
+    void Vertex(float x, float y, float z, float nx, float ny, float nz, float u, float v)
+    {
+        NgmVertex out = {};
+        const float p[3] = {x, y, z}, n[3] = {nx, ny, nz};
+        for (int k = 0; k < 3; k++) {
+            out.position[k] = p[k];
+            out.normal[k] = n[k];
+            low[k] = std::fmin(low[k], p[k]);
+            high[k] = std::fmax(high[k], p[k]);
+        }
+        out.uv1[0] = u;
+        out.uv1[1] = v;
+        model.vertices.push_back(out);
+    }
+    /** The last four vertices as a quad, both windings. */
+    void Quad()
+    {
+        const uint16_t d = static_cast<uint16_t>(model.vertices.size() - 1 - partVertex);
+        const uint16_t a = d - 3, b = d - 2, c = d - 1;
+        model.indices.insert(model.indices.end(), {a, b, c, a, c, d, a, c, b, a, d, c});
+    }
+    /** One flat face of four corners with its normal. */
+    void Face(const float (&corners)[4][3], const float (&normal)[3])
+    {
+        for (int c = 0; c < 4; c++)
+            Vertex(corners[c][0], corners[c][1], corners[c][2], normal[0], normal[1], normal[2],
+                   c == 1 || c == 2 ? 1.0f : 0.0f, c >= 2 ? 1.0f : 0.0f);
+        Quad();
+    }
+    /** A box between two corners; bottom says whether the face at hi z is made too. */
+    void Box(const float lo[3], const float hi[3], bool bottom = true)
+    {
+        const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, -1});
+        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {0, -1, 0});
+        Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0});
+        Face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {-1, 0, 0});
+        Face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1, 0, 0});
+        if (bottom)
+            Face({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {0, 0, 1});
+    }
+    /**
+     * A closed prism of sides faces around an axis (0 = x, 1 = y) through the centre, of radius r,
+     * from a to b along the axis: wheels and axles along x, boilers along y.
+     */
+    void Prism(int axis, const float centre[3], float r, float a, float b, int sides)
+    {
+        const int u = axis == 0 ? 1 : 0; // the other horizontal axis; z is the second of the section
+        auto at = [&](int i, float along, float *p) {
+            const float t = 6.2831853f * (float)i / (float)sides;
+            p[axis] = along;
+            p[u] = centre[u] + r * std::cos(t);
+            p[2] = centre[2] + r * std::sin(t);
+        };
+        for (int i = 0; i < sides; i++) {
+            float c[4][3];
+            at(i, a, c[0]), at(i + 1, a, c[1]), at(i + 1, b, c[2]), at(i, b, c[3]);
+            const float t = 6.2831853f * ((float)i + 0.5f) / (float)sides;
+            float n[3] = {0, 0, std::sin(t)};
+            n[u] = std::cos(t);
+            Face(c, n);
+        }
+        for (float end : {a, b}) {
+            // The end caps as fans around the centre.
+            const uint16_t first = static_cast<uint16_t>(model.vertices.size() - partVertex);
+            float n[3] = {0, 0, 0};
+            n[axis] = end == a ? -1.0f : 1.0f;
+            float p[3] = {centre[0], centre[1], centre[2]};
+            p[axis] = end;
+            Vertex(p[0], p[1], p[2], n[0], n[1], n[2], 0.5f, 0.5f);
+            for (int i = 0; i < sides; i++) {
+                at(i, end, p);
+                Vertex(p[0], p[1], p[2], n[0], n[1], n[2], 0.5f, 0.5f);
+            }
+            for (int i = 0; i < sides; i++) {
+                const uint16_t b0 = static_cast<uint16_t>(first + 1 + i),
+                               b1 = static_cast<uint16_t>(first + 1 + (i + 1) % sides);
+                model.indices.insert(model.indices.end(), {first, b0, b1, first, b1, b0});
+            }
+        }
+    }
+    /** Closes the part begun after the previous one; second, when given, is the shine texture. */
+    void EndPart(const char *texture, const char *second = nullptr, float shine = 0.3f)
+    {
+        const uint32_t vertices = static_cast<uint32_t>(model.vertices.size()) - partVertex;
+        const uint32_t indices = static_cast<uint32_t>(model.indices.size()) - partIndex;
+        NgmPart part = NgmPlainPart(partVertex, vertices, partIndex, static_cast<int32_t>(indices / 3), texture);
+        if (second != nullptr) {
+            part.chrome = second;
+            part.chromeParam = shine;
+        }
+        model.parts.push_back(part);
+        partVertex = static_cast<uint32_t>(model.vertices.size());
+        partIndex = static_cast<uint32_t>(model.indices.size());
+    }
+    /** The finished image, its box turned y-up in hundredths. */
+    std::vector<uint8_t> Image(const float pivot[3])
+    {
+        model.lightGroups = 0xFFFFFFFFu;
+        const float box[6] = {low[0] / 100, -high[2] / 100, low[1] / 100, high[0] / 100, -low[2] / 100, high[1] / 100};
+        for (int i = 0; i < 6; i++)
+            model.box[i] = box[i];
+        for (int i = 0; i < 3; i++)
+            model.pivot[i] = pivot[i];
+        return BuildNgm(model);
+    }
+};
