@@ -5,6 +5,7 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     InstallPointerAndPicker();
     InstallUserCameras();
     InstallReflection();
+    InstallHudSeam();
     char command_line[MK_COMMAND_LINE_SIZE];
     MKJoinArguments(argc, argv, command_line, sizeof(command_line));
     int status = MKWinMain(command_line);

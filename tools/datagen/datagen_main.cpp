@@ -19,6 +19,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"room scenes", DatagenRooms},
     {"steam", DatagenSteam},
     {"scenics", DatagenScenics},
+    {"frontend scene", DatagenFrontend},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

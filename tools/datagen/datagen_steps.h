@@ -31,3 +31,5 @@ std::vector<uint8_t> DatagenRoomScene(int room);
 int DatagenSteam(const char *root);
 /** The scenic catalogue "scenics\\<id>.msf", one scene per item. */
 int DatagenScenics(const char *root);
+/** The frontend scene "scenes\\frontend.msf": the controls' looks and string table 1. */
+int DatagenFrontend(const char *root);

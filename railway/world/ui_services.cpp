@@ -1,0 +1,115 @@
+/** @file ui_services.cpp The controls' frame input and the engine calls they draw through. */
+#include "railway/world/ui_services.h"
+
+#include "engine/core/mk_device.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_render_model.h"
+#include "engine/render/mk_camera.h"
+#include "engine/scene/mk_font.h"
+#include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_sprite.h"
+#include "engine/scene/mk_text.h"
+#include "platform/system/plat_system.h"
+#include "railway/world/hud.h"
+#include "railway/world/world_trains_record.h"
+
+UiInput g_uiInput;
+bool g_uiTooltipsEnabled = true;
+UiOptionButton *g_uiSelectingOption = nullptr;
+
+
+/** The preview square, virtual units: the model stays inside it whatever its size. */
+static const float kPreviewSquare[4] = {64, 176, 256, 256};
+
+float UiScreenWidth()
+{
+    return g_mkDevice.screenWidth;
+}
+
+float UiScreenHeight()
+{
+    return g_mkDevice.screenHeight;
+}
+
+void UiMarkStencilRect(float x, float y, float w, float h)
+{
+    MKPushRenderStates();
+    MKSetRenderState(GFX_RS_CULLMODE, 1);
+    MKSetRenderState(GFX_RS_ZWRITEENABLE, 0);
+    MKSetRenderState(GFX_RS_STENCILENABLE, 1);
+    MKSetRenderState(GFX_RS_STENCILFUNC, GFX_CMP_ALWAYS);
+    MKSetRenderState(GFX_RS_STENCILPASS, GFX_STENCILOP_INCRSAT);
+    MKSetRenderState(GFX_RS_STENCILMASK, 0xFFFFFFFFu);
+    MKSetRenderState(GFX_RS_STENCILWRITEMASK, 0xFFFFFFFFu);
+    MKSetRenderState(GFX_RS_ALPHATESTENABLE, 0);
+    MKSetRenderState(GFX_RS_TEXTUREFACTOR, 0);
+    MKSetRenderState(GFX_RS_COLORWRITEENABLE, 0);
+    MKSetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
+    MKSetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TFACTOR);
+    MKSetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+    MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TFACTOR);
+    MKSetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    MKDrawSpriteSimple(x, y, w, h, 0, 1, 0xFFFFFFFFu, 0);
+    MKPopRenderStates();
+    MKSetRenderState(GFX_RS_COLORWRITEENABLE,
+                     GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE | GFX_COLORWRITE_ALPHA);
+    MKSetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    MKSetRenderState(GFX_RS_STENCILENABLE, 0);
+}
+
+static void UiEnginePreviewBegin()
+{
+    if (g_pD3DDevice)
+        g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
+    UiMarkStencilRect(kPreviewSquare[0], kPreviewSquare[1], kPreviewSquare[2], kPreviewSquare[3]);
+    GetUiServices().setupLights();
+    MKSetRenderState(GFX_RS_LIGHTING, 0);
+    MKSetRenderState(GFX_RS_ZENABLE, 1);
+    MKSetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    MKSetRenderState(GFX_RS_STENCILREF, 1);
+    MKSetRenderState(GFX_RS_STENCILFUNC, GFX_CMP_EQUAL);
+    MKSetRenderState(GFX_RS_STENCILPASS, GFX_STENCILOP_KEEP);
+    MKSetRenderState(GFX_RS_STENCILENABLE, 1);
+}
+
+static void UiEnginePreviewEnd()
+{
+    MKSetRenderState(GFX_RS_STENCILENABLE, 0);
+    MKSetRenderState(GFX_RS_LIGHTING, 0);
+}
+
+static void UiEngineStock(int stock, float angle)
+{
+    if (stock >= 0)
+        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
+}
+
+static void UiEngineWindowTransforms()
+{
+    MKSetTransforms(&g_mkCamera.identity, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+}
+
+static void UiNoLights() {}
+
+static uint64_t UiEngineMilliseconds()
+{
+    return PlatCounterNow() / 1000;
+}
+
+static const UiServices kEngineServices = {
+    MKDrawSprite, MKDrawSpriteRotated, MKTextDraw, MKTextWidth, MKFontGetHeight, MKSceneGetString,
+    MKSceneFindTexture, UiEnginePreviewBegin, UiNoLights, MKRenderModelVariant, UiEngineStock,
+    UiEnginePreviewEnd, UiEngineWindowTransforms, NullHook, UiEngineMilliseconds,
+};
+
+static UiServices ui_services = kEngineServices;
+
+UiServices &GetUiServices()
+{
+    return ui_services;
+}
+
+void ResetUiServices()
+{
+    ui_services = kEngineServices;
+}

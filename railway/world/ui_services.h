@@ -1,0 +1,88 @@
+/** @file ui_services.h What the screen controls read and call each frame: the frame's pointer and click
+ *  flags, the drawing calls and the sound hook. */
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+struct MKScene;
+struct MKTextDesc;
+
+/** The pointer as the controls see it in one frame; the HUD fills it before the screens update. */
+struct UiInput {
+    float x = 0, y = 0;            ///< pointer position, back-buffer pixels
+    float dx = 0, dy = 0;          ///< movement since the previous frame, pixels
+    uint8_t leftHeld = 0;          ///< left button held
+    uint8_t leftPressed = 0;       ///< left button went down this frame
+    uint8_t rightHeld = 0;         ///< right button held
+    uint8_t rightPressed = 0;      ///< right button went down this frame
+    int32_t overControl = 0;       ///< a control reported the pointer in this frame
+};
+
+/** The frame's input; a control that takes a click clears the flags it used, so later controls of the
+ *  same frame do not see it. */
+extern UiInput g_uiInput;
+/** Tooltips are drawn only while this is set (off while the message banner shows). */
+extern bool g_uiTooltipsEnabled;
+
+class UiOptionButton;
+/** The option being selected, for the group callbacks of UiOptionButton::Select. */
+extern UiOptionButton *g_uiSelectingOption;
+
+/** UI sound numbers handed to the sound hook. */
+enum UiSound : int32_t {
+    UI_SOUND_CLICK = 1,   ///< a button or option fired
+    UI_SOUND_OPEN = 2,    ///< an option group opened
+    UI_SOUND_TYPE = 3,    ///< a key typed into a text entry
+};
+
+/**
+ * The calls the controls draw and sound through. They start at the engine's sprite, text and scene
+ * functions; tests replace them with recorders.
+ */
+struct UiServices {
+    /** A sprite in the 640 x 480 virtual screen with a texture rectangle. */
+    int (*drawSprite)(float x, float y, float w, float h, float z, int texture, uint32_t colour, float u1, float v1,
+                      float u2, float v2, uint32_t flags);
+    /** A sprite in virtual units turned by angle degrees about its centre. */
+    int (*drawSpriteRotated)(float x, float y, float w, float h, float z, int texture, float angle, uint32_t colour,
+                             uint32_t flags);
+    /** Draws a text descriptor. */
+    int (*drawText)(MKTextDesc *desc);
+    /** The width in pixels of a text descriptor's string. */
+    int (*textWidth)(MKTextDesc *desc);
+    /** The line height of a font, pixels. */
+    int (*lineHeight)(int font);
+    /** A string of a scene's string table. */
+    const char *(*getString)(MKScene *scene, int table, int index);
+    /** The texture of a scene folder with a user value; 0 when there is none. */
+    int (*findTexture)(const MKScene *scene, int folder, uint32_t value);
+    /** Prepares a preview: clears depth and stencil and marks the preview square in the stencil. */
+    void (*previewBegin)();
+    /** Loads the world's lights into the device for a preview; the World fills it, the default does nothing. */
+    void (*setupLights)();
+    /** Draws a model centred on (x, y) of the virtual screen, about size across. */
+    void (*previewModel)(int model, int x, int y, int size, float yaw, float pitch, float roll);
+    /** Draws a stock item turned by angle degrees (through the World's trains record). */
+    void (*previewStock)(int stock, float angle);
+    /** Ends a preview: stencil test and lighting off. */
+    void (*previewEnd)();
+    /** Sets the window transforms before a window draws. */
+    void (*windowTransforms)();
+    /** The UI sound hook (NullHook); returns 1. */
+    int (*sound)(intptr_t number);
+    /** Milliseconds on a monotonic clock (the caret's phase). */
+    uint64_t (*milliseconds)();
+};
+
+/** @return the services; every pointer set */
+UiServices &GetUiServices();
+/** Puts every service back to the engine's own. */
+void ResetUiServices();
+
+/** Marks the stencil with 1 over a rectangle of the virtual screen; colour and depth stay untouched. */
+void UiMarkStencilRect(float x, float y, float w, float h);
+
+/** @return the screen width and height in pixels, from the device */
+float UiScreenWidth();
+float UiScreenHeight();

@@ -1,0 +1,541 @@
+/** @file test_ui_gadgets.cpp Screen controls: the click rule, text entry, options, lists, windows and tooltips. */
+#include <cmath>
+
+#include "tests/railway/world/ui_fixture.h"
+
+namespace {
+
+constexpr uint8_t kKeyA = 0x1E, kKeyB = 0x30, kKey1 = 0x02, kKeyBack = 0x0E, kKeyReturn = 0x1C;
+
+/** A 100 x 40 button centred at (100, 100) of a window at the origin, hit rectangle over all of it. */
+UiButton *MakeButton(UiWindow &w, int id, float cx = 100, float cy = 100)
+{
+    UiButton *b = new UiButton(&w);
+    b->SetId(id);
+    b->SetPosition(cx, cy, false);
+    b->SetSize(100, 40, false);
+    b->SetHitRect(0, 0, 100, 40);
+    for (int look = 0; look < 3; look++)
+        b->SetStateTexture(look, 10 + look);
+    return b;
+}
+
+struct ClickCase {
+    const char *name;
+    bool fireWhileHeld, autoRepeat;
+    float pressValue;
+    int framesHeld;                 ///< frames the left button stays down after the press frame
+    std::vector<int> expectedFrames; ///< frames the handler ran in
+};
+
+TEST_F(UiTest, ButtonHandlerFrames)
+{
+    const ClickCase cases[] = {
+        {"click fires once in the next frame", false, false, 0.01f, 0, {2}},
+        {"press value 0 never fires", false, false, 0.0f, 0, {}},
+        {"fire while held every second frame", true, false, 0.01f, 7, {2, 4, 6, 8}},
+        {"auto-repeat adds frames 11, 13, 15", false, true, 0.01f, 15, {2, 11, 13, 15}},
+    };
+    for (const ClickCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        UiWindow w(0, 0, 640, 480);
+        w.SetHandler(Record);
+        UiButton *b = MakeButton(w, 7);
+        b->SetFireOnPress(c.fireWhileHeld);
+        b->SetAutoRepeat(c.autoRepeat);
+        b->SetPressValue(c.pressValue);
+        Pointer(100, 100, true, true);
+        Frame({&w});
+        EXPECT_EQ(b->GetState(), (uint32_t)UI_STATE_PRESSED);
+        ASSERT_EQ(SpritesOf(12).size(), 1u); // the pressed look is drawn once
+        for (int i = 0; i < c.framesHeld; i++) {
+            Pointer(100, 100, true, false);
+            Frame({&w});
+        }
+        for (int i = 0; i < 4; i++) {
+            Pointer(100, 100, false, false);
+            Frame({&w});
+        }
+        std::vector<int> frames;
+        for (auto &f : fired)
+            frames.push_back(f.second);
+        EXPECT_EQ(frames, c.expectedFrames);
+        if (c.pressValue == 0)
+            EXPECT_EQ(b->GetState(), (uint32_t)UI_STATE_PRESSED);
+        if (!c.expectedFrames.empty())
+            EXPECT_EQ(g_uiRec.sounds.empty(), false);
+    }
+}
+
+TEST_F(UiTest, FirstInsertedButtonTakesTheClickAcrossWindows)
+{
+    UiWindow a(0, 0, 640, 480), b(0, 0, 640, 480);
+    a.SetHandler(Record);
+    b.SetHandler(Record);
+    UiButton *first = MakeButton(a, 1), *second = MakeButton(a, 2), *other = MakeButton(b, 3);
+    Pointer(100, 100, true, true);
+    Frame({&a, &b});
+    EXPECT_EQ(first->GetState(), (uint32_t)UI_STATE_PRESSED);
+    EXPECT_EQ(second->GetState(), (uint32_t)UI_STATE_HOVER);
+    EXPECT_EQ(other->GetState(), (uint32_t)UI_STATE_HOVER);
+    EXPECT_EQ(g_uiInput.leftPressed, 0);
+    EXPECT_EQ(g_uiInput.overControl, 1);
+    Pointer(100, 100, false, false);
+    Frame({&a, &b});
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, 1);
+}
+
+TEST_F(UiTest, RightClickOnlyWhenAllowed)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetHandler(Record);
+    UiButton *b = MakeButton(w, 4);
+    Pointer(100, 100, false, false, true, true);
+    Frame({&w});
+    Frame({&w});
+    EXPECT_TRUE(fired.empty());
+    b->SetRightClick(true);
+    Pointer(100, 100, false, false, true, true);
+    Frame({&w});
+    Pointer(100, 100, false, false);
+    Frame({&w});
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(b->firedByRight, 1u);
+}
+
+TEST_F(UiTest, GadgetWithoutHitRectangleIsInert)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetHandler(Record);
+    UiButton *b = new UiButton(&w);
+    b->SetPosition(100, 100, false);
+    b->SetSize(100, 40, false);
+    b->SetTooltipText("tip");
+    Pointer(100, 100, true, true);
+    Frame({&w});
+    Frame({&w});
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(w.GetHoveredGadget(), nullptr);
+    EXPECT_EQ(g_uiInput.overControl, 0);
+}
+
+TEST_F(UiTest, HundredGadgetsAtMost)
+{
+    UiWindow w(0, 0, 640, 480);
+    std::vector<UiButton *> made;
+    for (int i = 0; i < kUiWindowGadgetsMax + 1; i++)
+        made.push_back(new UiButton(&w));
+    EXPECT_EQ(w.GadgetCount(), kUiWindowGadgetsMax);
+    EXPECT_EQ(w.GadgetAt(kUiWindowGadgetsMax), nullptr);
+    delete made.back(); // refused: the window owns only the others
+}
+
+TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiTextEntry *e = new UiTextEntry(&w);
+    e->SetPosition(200, 200, false);
+    e->SetSize(200, 30, false);
+    e->SetHitRect(0, 0, 200, 30);
+    e->SetCaption("");
+    Pointer(200, 200, true, true);
+    Frame({&w});
+    ASSERT_TRUE(e->editing);
+    EXPECT_EQ(e->GetState(), 1u);
+    EXPECT_EQ(UiTextEntry::EditingCount(), 1); // the World's letter keys are not commands now
+    Pointer(400, 400, false, false); // typing goes on with the pointer elsewhere
+    Keys({kKeyA}, true);
+    Frame({&w});
+    MKKeyPressed[kKeyA] = 0; // still held: not pressed again
+    Frame({&w});
+    Frame({&w});
+    Keys({kKeyB});
+    Frame({&w});
+    Keys({kKey1});
+    Frame({&w});
+    EXPECT_STREQ(e->GetCaption(), "Ab1");
+    Keys({kKeyBack});
+    Frame({&w});
+    EXPECT_STREQ(e->GetCaption(), "Ab");
+    Keys({kKeyReturn});
+    Frame({&w});
+    EXPECT_FALSE(e->editing);
+    EXPECT_EQ(UiTextEntry::EditingCount(), 0);
+    EXPECT_EQ(e->GetState(), 0u);
+    Keys({kKeyA});
+    Frame({&w});
+    EXPECT_STREQ(e->GetCaption(), "Ab");
+    EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE}));
+}
+
+TEST_F(UiTest, TextEntryStopsAtThirtyCharactersButStillClicks)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiTextEntry *e = new UiTextEntry(&w);
+    e->SetCaption(std::string(kUiTextEntryMax, 'x').c_str());
+    e->SetHitRect(0, 0, 640, 480);
+    Pointer(10, 10, true, true);
+    Frame({&w}); // starts editing
+    Pointer(10, 10, false, false);
+    Keys({kKeyA});
+    Frame({&w});
+    EXPECT_EQ(std::strlen(e->GetCaption()), (size_t)kUiTextEntryMax);
+    EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_TYPE}));
+}
+
+TEST_F(UiTest, TextEntryCaretOnTheLastHundredthsOfEachSecond)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiTextEntry *e = new UiTextEntry(&w);
+    e->SetCaption("ab");
+    e->SetState(1);
+    const std::pair<uint64_t, const char *> cases[] = {{1500, "ab"}, {1509, "ab"}, {1510, "ab|"}, {1999, "ab|"},
+                                                       {2000, "ab"}};
+    for (auto &c : cases) {
+        g_uiRec.milliseconds = c.first;
+        g_uiRec.draws.clear();
+        w.Render(0xFFFFFFFFu);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].string, c.second) << c.first;
+    }
+    EXPECT_STREQ(e->GetCaption(), "ab");
+}
+
+/** Three options of group 5 and one toggle, 40 x 20 each, in a row at y = 300. */
+struct OptionRow {
+    UiWindow w{0, 0, 640, 480};
+    UiOptionButton *o[4];
+    OptionRow()
+    {
+        for (int i = 0; i < 4; i++) {
+            o[i] = new UiOptionButton(&w);
+            o[i]->SetId(20 + i);
+            o[i]->SetGroup(i < 3 ? 5 : -1);
+            o[i]->SetPosition(100 + 60.0f * i, 300, false);
+            o[i]->SetBaseSize(40, 20);
+            o[i]->SetHitRect(0, 0, 40, 20);
+        }
+    }
+};
+
+TEST_F(UiTest, OptionGroupSelectionAndToggle)
+{
+    OptionRow r;
+    r.w.SetHandler(Record);
+    auto click = [&](int i) {
+        Pointer(100 + 60.0f * i, 300, true, true);
+        Frame({&r.w});
+    };
+    EXPECT_EQ(r.o[0]->GetState(), 1u); // options start not selected
+    click(0);
+    EXPECT_EQ(r.o[0]->GetState(), 0u);
+    click(1);
+    EXPECT_EQ(r.o[0]->GetState(), 1u);
+    EXPECT_EQ(r.o[1]->GetState(), 0u);
+    size_t before = fired.size();
+    click(1); // selected, cannot be deselected: ignored
+    EXPECT_EQ(fired.size(), before);
+    EXPECT_EQ(r.o[1]->GetState(), 0u);
+    r.o[1]->SetCanDeselect(true);
+    click(1); // runs its handler and stays selected
+    EXPECT_EQ(fired.size(), before + 1);
+    EXPECT_EQ(r.o[1]->GetState(), 0u);
+    click(3);
+    EXPECT_EQ(r.o[3]->GetState(), 0u);
+    r.o[3]->SetCanDeselect(true);
+    click(3);
+    EXPECT_EQ(r.o[3]->GetState(), 1u); // group -1 toggles
+    EXPECT_EQ(r.o[1]->GetState(), 0u);
+    EXPECT_EQ(g_uiInput.leftPressed, 0);
+}
+
+TEST_F(UiTest, OptionGroupOpensChoosesAndRefusesAnEleventhMember)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetHandler(Record);
+    UiOptionGroup *g = new UiOptionGroup(&w);
+    g->SetPosition(100, 50, false);
+    g->SetSize(80, 20, false);
+    g->SetHitRect(0, 0, 80, 20);
+    std::vector<UiOptionButton *> members;
+    for (int i = 0; i < kUiGroupMembersMax + 1; i++) {
+        UiOptionButton *o = new UiOptionButton(&w);
+        o->SetGroup(9);
+        o->SetId(i);
+        o->SetPosition(100, 80 + 20.0f * i, false);
+        o->SetSize(80, 20, false);
+        o->SetHitRect(0, 0, 80, 20);
+        o->SetStateFont(0, 40 + i);
+        members.push_back(o);
+    }
+    g->SetGroupId(9);
+    EXPECT_EQ(g->memberCount, (uint32_t)kUiGroupMembersMax);
+    Pointer(300, 300, false, false);
+    Frame({&w});
+    EXPECT_FALSE(g->open);
+    EXPECT_FLOAT_EQ(members[2]->y, g->y); // closed: gathered on the group
+    EXPECT_FALSE(members[2]->clickable);
+    Pointer(100, 50, false, false);
+    Frame({&w});
+    EXPECT_TRUE(g->open);
+    EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_OPEN}));
+    EXPECT_FLOAT_EQ(members[2]->y, 120);
+    EXPECT_TRUE(members[2]->clickable);
+    Pointer(100, 120, true, true); // over member 2, keeps the group open
+    Frame({&w});
+    Pointer(100, 120, false, false);
+    Frame({&w}); // the group, updated first, takes the chosen look in the next frame
+    EXPECT_EQ(g->chosen, members[2]);
+    EXPECT_FALSE(members[2]->IsVisible());
+    EXPECT_EQ(g->GetStateLook(0)->textId, 42);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, 2);
+}
+
+TEST_F(UiTest, ListRowsKeepPixelSpacingAtTwoScreenSizes)
+{
+    for (float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        SetScreen(640 * scale, 480 * scale);
+        UiWindow w(0, 0, 640, 480);
+        UiListBox *list = new UiListBox(&w);
+        list->SetPosition(320, 240, false);
+        list->SetRowSize(200, 20, 8);
+        EXPECT_FLOAT_EQ(list->w, 200 * scale);
+        EXPECT_FLOAT_EQ(list->h, 8 * 24.0f);
+        list->CreateRows();
+        EXPECT_EQ(w.GadgetCount(), 1 + kUiListRows);
+        float top = 240 * scale - 4 * 24.0f;
+        for (int i = 0; i < kUiListRows; i++) {
+            UiOptionButton *row = list->GetRow(i);
+            EXPECT_FLOAT_EQ(row->y, top + 16 + 24.0f * i);
+            EXPECT_FLOAT_EQ(row->x, 320 * scale);
+            EXPECT_FLOAT_EQ(row->hitH, 18);
+            EXPECT_EQ(row->GetGroup(), kUiListRowGroup);
+            EXPECT_EQ(row->GetId(), kUiListRowId);
+        }
+        list->GetRow(3)->SetCaption("unused");
+        list->GetRow(3)->SetVisible(true);
+        list->HideUnused(false);
+        EXPECT_TRUE(list->GetRow(3)->IsVisible());
+        EXPECT_FALSE(list->GetRow(4)->IsVisible());
+        EXPECT_EQ(list->FirstUnselectedRow(), nullptr);
+        list->GetRow(5)->SetState(0);
+        EXPECT_EQ(list->FirstUnselectedRow(), list->GetRow(5));
+    }
+}
+
+TEST_F(UiTest, SlidingWindowUpdatesNoGadgetsUntilItArrives)
+{
+    UiWindow w(0, 0, 200, 200);
+    w.SetHandler(Record);
+    MakeButton(w, 1, 50, 50);
+    w.SetPosition(100, 0, false);
+    int frames = 0;
+    while (w.sliding && frames < 200) {
+        Pointer(w.x + 50, 50, true, true);
+        Frame({&w});
+        frames++;
+        if (w.sliding)
+            EXPECT_EQ(w.GetHoveredGadget(), nullptr);
+    }
+    EXPECT_LT(frames, 200);
+    EXPECT_FLOAT_EQ(w.x, 100);
+    EXPECT_GT(frames, 20); // a fifth of the rest a frame
+}
+
+TEST_F(UiTest, DragStaysWithinBoundsAndNotFromAButton)
+{
+    UiWindow w(100, 100, 200, 200);
+    w.draggable = true;
+    w.dragMinX = 50, w.dragMinY = 60, w.dragMaxX = 300, w.dragMaxY = 200;
+    MakeButton(w, 1, 50, 50);
+    Pointer(150, 150, true, true); // on the button
+    Frame({&w});
+    EXPECT_FALSE(w.dragging);
+    Pointer(250, 250, false, false);
+    Frame({&w});
+    Pointer(250, 250, true, true);
+    Frame({&w});
+    ASSERT_TRUE(w.dragging);
+    Pointer(600, 30, true, false);
+    Frame({&w});
+    EXPECT_FLOAT_EQ(w.x, 300);
+    EXPECT_FLOAT_EQ(w.y, 60);
+    Pointer(0, 0, true, false);
+    Frame({&w});
+    EXPECT_FLOAT_EQ(w.x, 50);
+    Pointer(10, 10, false, false);
+    Frame({&w});
+    EXPECT_FALSE(w.dragging);
+}
+
+struct TooltipCase {
+    const char *name;
+    float pointerX, pointerY;
+    float boxLeft, boxTop; ///< pixels
+};
+
+TEST_F(UiTest, TooltipDelayFadeAndEdges)
+{
+    // "S1.7" is 4 characters: the box is 42 x 32 pixels; the pointer stands 1 pixel below the centre.
+    const TooltipCase cases[] = {
+        {"beside the pointer", 100, 100, 110, 111},
+        {"right edge", 630, 100, 640 - 42, 111},
+        {"bottom edge", 100, 470, 110, 480 - 32},
+    };
+    for (const TooltipCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        UiWindow w(0, 0, 640, 480);
+        w.SetTextureBank(reinterpret_cast<MKScene *>(&w));
+        w.SetTooltipStyle(10, UI_TOOLTIP_FOLLOW, 10, 10); // 2 frames
+        w.SetTooltipBoxTexture(3, 4);
+        UiButton *b = MakeButton(w, 1, c.pointerX, c.pointerY);
+        b->SetTooltipId(7);
+        Pointer(c.pointerX, c.pointerY + 1, false, false);
+        Frame({&w}); // moved onto it: the count restarts
+        EXPECT_TRUE(SpritesOf(3005).empty());
+        Pointer(c.pointerX, c.pointerY + 1, false, false);
+        Frame({&w});
+        EXPECT_TRUE(SpritesOf(3005).empty());
+        Frame({&w});
+        auto box = SpritesOf(3005);
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_FLOAT_EQ(box[0].x, c.boxLeft);
+        EXPECT_FLOAT_EQ(box[0].y, c.boxTop);
+        EXPECT_EQ(box[0].colour >> 24, 25u); // opacity 0.1
+        auto texts = Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back().string, "S1.7");
+        EXPECT_FLOAT_EQ(texts.back().x, c.boxLeft + 5);
+        Frame({&w});
+        EXPECT_EQ(SpritesOf(3005)[0].colour >> 24, 51u);
+        g_uiTooltipsEnabled = false; // the message banner shows
+        Frame({&w});
+        EXPECT_TRUE(SpritesOf(3005).empty());
+    }
+}
+
+TEST_F(UiTest, TooltipNeverAboveOrLeftOfTheScreen)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetTooltipStyle(0, 2, -30, -30); // placed at the offset itself
+    w.SetTooltipText("a very long tooltip that is wider than anything");
+    SetScreen(200, 20);
+    ASSERT_TRUE(w.RenderTooltip());
+    auto texts = Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_FLOAT_EQ(texts[0].x, 5);
+    EXPECT_FLOAT_EQ(texts[0].y, kUiTestLineHeight); // the pen line one line below the box top at 0
+}
+
+TEST_F(UiTest, NegativeWidthMirrorsTheTexture)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiButton *b = MakeButton(w, 1);
+    b->SetSize(-50, 20, false);
+    EXPECT_TRUE(b->IsMirroredX());
+    w.Render(0xFFFFFFFFu);
+    auto q = SpritesOf(10);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_FLOAT_EQ(q[0].w, 50);
+    EXPECT_FLOAT_EQ(q[0].x, 75);
+    EXPECT_FLOAT_EQ(q[0].u1, 1);
+    EXPECT_FLOAT_EQ(q[0].u2, 0);
+    EXPECT_FLOAT_EQ(q[0].v1, 0);
+    b->SetSize(50, 20, false);
+    b->SetUvRect(0.25f, 0, 0.5f, 1);
+    g_uiRec.draws.clear();
+    w.Render(0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(SpritesOf(10)[0].u1, 0.25f);
+}
+
+TEST_F(UiTest, CaptionPlacedByAlignment)
+{
+    // A 100-pixel-wide gadget centred at 100: left edge 50; "abcd" is 32 pixels wide.
+    const std::pair<uint32_t, float> cases[] = {{1, 84}, {4, 50}, {0, 100}, {3, 100}, {2, 68}};
+    for (auto &c : cases) {
+        UiWindow w(0, 0, 640, 480);
+        UiButton *b = MakeButton(w, 1);
+        b->SetCaptionStyled("abcd", c.first, 0xFF102030u);
+        b->SetCaptionOffsetY(4);
+        b->SetGreyed(c.first == 3);
+        g_uiRec.draws.clear();
+        w.Render(0);
+        auto t = Texts();
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_FLOAT_EQ(t[0].x, c.second) << c.first;
+        EXPECT_FLOAT_EQ(t[0].y, 80 + 8 + 4);
+        EXPECT_EQ(t[0].alignment, c.first == 4 ? 0 : c.first);
+        EXPECT_EQ(t[0].colour, c.first == 3 ? kUiGreyColour : 0xFF102030u);
+        EXPECT_EQ(t[0].flags, 0x20023u);
+    }
+}
+
+TEST_F(UiTest, BankLookupsAndStrings)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiButton *b = MakeButton(w, 1);
+    b->LoadStateTexture(0, 2, 3);
+    EXPECT_EQ(b->GetStateTexture(0), -1); // no bank
+    w.SetTextureBank(reinterpret_cast<MKScene *>(&w));
+    b->LoadStateTexture(0, 2, 3);
+    EXPECT_EQ(b->GetStateTexture(0), 2004);
+    b->LoadStateTexture(0, 2, 100);
+    EXPECT_EQ(b->GetStateTexture(0), -1); // the bank lacks it
+    b->LoadStateTexture(0, -1, 3);
+    EXPECT_EQ(b->GetStateTexture(0), -1);
+    b->SetStateFont(0, 12);
+    g_uiRec.draws.clear();
+    w.Render(0);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].string, "S1.12");
+    EXPECT_EQ(w.FindById(1), b);
+    EXPECT_EQ(w.FindByName("button"), b);
+    EXPECT_EQ(w.FindById(99), nullptr);
+}
+
+TEST_F(UiTest, ModelPreviewCentreInVirtualUnits)
+{
+    SetScreen(1280, 960);
+    UiWindow w(0, 0, 640, 480);
+    UiButton *b = MakeButton(w, 1);
+    b->SetModelPreview(true);
+    b->SetPosition(64, 176, false);
+    b->SetSize(256, 256, false);
+    w.Render(0);
+    ASSERT_EQ(g_uiRec.models.size(), 1u);
+    EXPECT_EQ(g_uiRec.models[0], (std::pair<int, int>{192, 304}));
+    EXPECT_EQ(g_uiRec.previews, 1);
+}
+
+TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiDialButton *d = new UiDialButton(&w);
+    d->SetPosition(128, 128, false);
+    d->SetSize(128, 128, false);
+    d->SetStateTexture(0, 10);
+    d->markerA = 50;
+    d->markerB = 51;
+    d->SetAngle(90);
+    w.Render(0);
+    auto dial = SpritesOf(10), a = SpritesOf(50), bm = SpritesOf(51);
+    ASSERT_EQ(dial.size(), 1u);
+    EXPECT_FALSE(dial[0].rotated);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(bm.size(), 1u);
+    EXPECT_FLOAT_EQ(a[0].angle, 0);
+    EXPECT_FLOAT_EQ(bm[0].angle, 90);
+    EXPECT_FLOAT_EQ(a[0].w, 32);
+    // The markers sit opposite each other about (64 + 0.39 x 128, 64 + 0.37 x 128).
+    EXPECT_NEAR((a[0].x + bm[0].x) / 2, 64 + 0.39f * 128, 1e-3);
+    EXPECT_NEAR((a[0].y + bm[0].y) / 2, 64 + 0.37f * 128, 1e-3);
+    EXPECT_NEAR(UiDistance2D(a[0].x, a[0].y, bm[0].x, bm[0].y), 2 * 20 * std::sqrt(2.0f), 1e-3);
+    EXPECT_FLOAT_EQ(d->angle, 90);
+}
+
+} // namespace
