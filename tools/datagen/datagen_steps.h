@@ -29,3 +29,7 @@ int DatagenRooms(const char *root);
 std::vector<uint8_t> DatagenRoomScene(int room);
 /** The steam scene "scenes\\effects\\steam.msf": the texture "steam" and one steam template. */
 int DatagenSteam(const char *root);
+/** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
+int DatagenTrack(const char *root);
+/** The track scene's bytes. */
+std::vector<uint8_t> DatagenTrackScene();
