@@ -87,12 +87,12 @@ static uint32_t FindTrackModel(uint32_t key)
     return static_cast<uint32_t>(MKModelFindByFlags(key, 0, 0, 0xFFFFFFFFu, 0));
 }
 
-/** The texture handle of a part of a model, second texture when second is set; 0 without it. */
+/** The texture handle of a part of a model, its second (chrome) texture when second is set; 0 without it. */
 static int32_t PartTexture(uint32_t model, int32_t part, int second)
 {
     MKModel *record = MKModelGetRecord(static_cast<int>(model));
     if (record == nullptr || record->parts == nullptr || part >= record->partCount) return 0;
-    return second ? record->parts[part].bumpTexture : record->parts[part].texture;
+    return second ? record->parts[part].chromeTexture : record->parts[part].texture;
 }
 
 void LoadTrackAssets()
