@@ -31,5 +31,3 @@ std::vector<uint8_t> DatagenRoomScene(int room);
 int DatagenSteam(const char *root);
 /** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
 int DatagenTrack(const char *root);
-/** The track scene's bytes. */
-std::vector<uint8_t> DatagenTrackScene();
