@@ -80,10 +80,11 @@ struct ModelBuilder {
         out.uv1[1] = v;
         model.vertices.push_back(out);
     }
-    /** A quad of the last four vertices (a b c d in order round it), both faces. */
+    /** A quad of the last four vertices (a b c d in order round it), both faces; indices count from the
+     *  part's first vertex, which the draw passes as the base. */
     void Quad()
     {
-        uint16_t d = static_cast<uint16_t>(model.vertices.size() - 1);
+        uint16_t d = static_cast<uint16_t>(model.vertices.size() - 1 - partVertex);
         uint16_t a = d - 3, b = d - 2, c = d - 1;
         model.indices.insert(model.indices.end(), {a, b, c, a, c, d, a, c, b, a, d, c});
     }

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
@@ -74,6 +75,12 @@ protected:
         MKMaterialReset();
         MKRenderHooksReset();
         MKSceneInstall();
+        /* The engine's caches outlive a device: forget what they sent to the previous one. */
+        MKInvalidateTransformCache(1, 1, 1);
+        MKVertexShaderForget();
+        MKSetVertexShader(0xFFFFFFFFu);
+        MKTextureStageReset();
+        MKClearRenderStateLevel(0);
         FilesSetWorkingFolder(CMX2_DATA_DIR);
         ResetTrackTables();
         ResetTrackWorldHooks();
@@ -195,6 +202,19 @@ TEST_F(TrackGL, StraightShowsRailsAndBallastAndTakesTheTint)
     EXPECT_LT((t >> 16) & 0xFF, 40u);
     EXPECT_GT((t >> 8) & 0xFF, 60u);
     gTrackLayout.selection.flags[0] = 0;
+}
+
+TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    gTrackLayout.pieces[0].model = TrackTypeModel(TRACK_STRAIGHT);
+    gTrackLayout.pieces[1].model = TrackTypeModel(TRACK_LEFT_STANDARD_POINT);
+    Look(Vector4(-16.75f, 25.0f, -30.0f), Vector4(-20.0f, -2.0f, 0));
+    std::vector<uint32_t> near = Frame();
+    Save(near, "track_points.ppm");
+    int drawn = Count(near, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
+    EXPECT_GT(drawn, int(kWidth * kHeight / 20));
 }
 
 } // namespace
