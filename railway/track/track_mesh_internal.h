@@ -22,6 +22,11 @@ void TrackStripVertex(TrackStrip &strip, float x, float y, float z, float nx, fl
 void TrackStripIndex(TrackStrip &strip, uint32_t index);
 /** @return the strip's triangles: indices - 2. */
 uint32_t TrackStripTriangles(const TrackStrip &strip);
+/**
+ * The rail strips over rows 0 to n: the sides of both rails (8 vertices a row: at each of the
+ * four lateral offsets a bottom and a top) and the tops (4 vertices a row).
+ */
+void TrackRailStrips(TrackStrip &sides, TrackStrip &tops, uint32_t n);
 /** @return the whole part of a x b, the product taken in double precision. */
 uint32_t WholeProduct(float a, float b);
 

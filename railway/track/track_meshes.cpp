@@ -87,6 +87,35 @@ uint32_t WholeProduct(float a, float b)
     return static_cast<uint32_t>(std::floor(static_cast<double>(a) * static_cast<double>(b)));
 }
 
+void TrackRailStrips(TrackStrip &sides, TrackStrip &tops, uint32_t n)
+{
+    /* Each rail: its outer face forwards, the far end cap, its inner face backwards. */
+    for (uint32_t rail = 0; rail < 2; rail++) {
+        uint32_t b = 4 * rail;
+        TrackStripIndex(sides, b);
+        TrackStripIndex(sides, b);
+        TrackStripIndex(sides, b + 1);
+        for (uint32_t k = 1; k <= n; k++) {
+            TrackStripIndex(sides, 8 * k + b);
+            TrackStripIndex(sides, 8 * k + b + 1);
+        }
+        for (int32_t k = static_cast<int32_t>(n); k >= 0; k--) {
+            TrackStripIndex(sides, 8 * k + b + 2);
+            TrackStripIndex(sides, 8 * k + b + 3);
+        }
+        TrackStripIndex(sides, b + 3);
+    }
+    for (uint32_t rail = 0; rail < 2; rail++) {
+        uint32_t b = 2 * rail;
+        TrackStripIndex(tops, b);
+        for (uint32_t k = 0; k <= n; k++) {
+            TrackStripIndex(tops, 4 * k + b);
+            TrackStripIndex(tops, 4 * k + b + 1);
+        }
+        TrackStripIndex(tops, 4 * n + b + 1);
+    }
+}
+
 /**
  * One sleeper: an open box of five quads (two ends across the track, two sides, the top),
  * centred at (cx, cy) with its along-track axis (tx, ty) and its across axis (nx, ny).
@@ -235,30 +264,7 @@ void BuildCurveMeshData(float radius, float angleDegrees, TrackMeshData &out)
     std::memcpy(out.farBallast.indices, ballast.indices, ballast.indexCount * sizeof(uint16_t));
     out.farBallast.indexCount = ballast.indexCount;
 
-    for (uint32_t rail = 0; rail < 2; rail++) {
-        uint32_t b = 4 * rail;
-        TrackStripIndex(sides, b);
-        TrackStripIndex(sides, b);
-        TrackStripIndex(sides, b + 1);
-        for (uint32_t k = 1; k <= s; k++) {
-            TrackStripIndex(sides, 8 * k + b);
-            TrackStripIndex(sides, 8 * k + b + 1);
-        }
-        for (int32_t k = static_cast<int32_t>(s); k >= 0; k--) {
-            TrackStripIndex(sides, 8 * k + b + 2);
-            TrackStripIndex(sides, 8 * k + b + 3);
-        }
-        TrackStripIndex(sides, b + 3);
-    }
-    for (uint32_t rail = 0; rail < 2; rail++) {
-        uint32_t b = 2 * rail;
-        TrackStripIndex(tops, b);
-        for (uint32_t k = 0; k <= s; k++) {
-            TrackStripIndex(tops, 4 * k + b);
-            TrackStripIndex(tops, 4 * k + b + 1);
-        }
-        TrackStripIndex(tops, 4 * s + b + 1);
-    }
+    TrackRailStrips(sides, tops, s);
 
     TrackStrip &sleepers = out.passes[MESH_SLEEPERS];
     for (uint32_t j = 0;; j++) {
@@ -281,39 +287,38 @@ template <class T> static void ReleaseBuffer(T *&buffer)
     buffer = nullptr;
 }
 
-GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity)
+/** Creates a dynamic write-only buffer and fills it; null when the device refuses either step. */
+template <class Buffer>
+static Buffer *UploadBytes(const void *data, uint32_t bytes, uint32_t capacity,
+                           GfxResult (GfxDevice::*create)(uint32_t, uint32_t, uint32_t, uint32_t, Buffer **),
+                           uint32_t format)
 {
-    if (g_pD3DDevice == nullptr || strip.vertexCount == 0) return nullptr;
-    if (capacity < strip.vertexCount) capacity = strip.vertexCount;
-    GfxVertexBuffer *buffer = nullptr;
-    if (g_pD3DDevice->CreateVertexBuffer(capacity * sizeof(TrackVertex), GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, 0,
-                                         GFX_POOL_DEFAULT, &buffer) != GFX_OK)
+    if (g_pD3DDevice == nullptr || bytes == 0) return nullptr;
+    Buffer *buffer = nullptr;
+    if ((g_pD3DDevice->*create)(capacity, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
+                                &buffer) != GFX_OK)
         return nullptr;
-    uint8_t *bytes = nullptr;
-    if (buffer->Lock(0, 0, &bytes, GFX_LOCK_DISCARD) != GFX_OK) {
+    uint8_t *target = nullptr;
+    if (buffer->Lock(0, 0, &target, GFX_LOCK_DISCARD) != GFX_OK) {
         buffer->Release();
         return nullptr;
     }
-    std::memcpy(bytes, strip.vertices, strip.vertexCount * sizeof(TrackVertex));
+    std::memcpy(target, data, bytes);
     buffer->Unlock();
     return buffer;
 }
 
+GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity)
+{
+    if (capacity < strip.vertexCount) capacity = strip.vertexCount;
+    uint32_t bytes = strip.vertexCount * sizeof(TrackVertex);
+    return UploadBytes(strip.vertices, bytes, capacity * uint32_t(sizeof(TrackVertex)), &GfxDevice::CreateVertexBuffer,
+                       0u);
+}
+
 GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count)
 {
-    if (g_pD3DDevice == nullptr || count == 0) return nullptr;
-    GfxIndexBuffer *buffer = nullptr;
-    if (g_pD3DDevice->CreateIndexBuffer(count * 2, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16,
-                                        GFX_POOL_DEFAULT, &buffer) != GFX_OK)
-        return nullptr;
-    uint8_t *bytes = nullptr;
-    if (buffer->Lock(0, 0, &bytes, GFX_LOCK_DISCARD) != GFX_OK) {
-        buffer->Release();
-        return nullptr;
-    }
-    std::memcpy(bytes, indices, count * 2);
-    buffer->Unlock();
-    return buffer;
+    return UploadBytes(indices, count * 2, count * 2, &GfxDevice::CreateIndexBuffer, uint32_t(GFX_FMT_INDEX16));
 }
 
 /** Sends a built mesh to a slot's buffers. */

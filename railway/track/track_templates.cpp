@@ -69,30 +69,7 @@ static void BuildRoutePasses(const TrackRoute &route, float stripZ, TrackStrip *
         TrackStripVertex(strip, px - kTrackBallastEdge * sx, py - kTrackBallastEdge * sy, stripZ, 0, 0, -1,
                          static_cast<float>(k), 1);
     }
-    for (uint32_t rail = 0; rail < 2; rail++) {
-        uint32_t b = 4 * rail;
-        TrackStripIndex(sides, b);
-        TrackStripIndex(sides, b);
-        TrackStripIndex(sides, b + 1);
-        for (uint32_t k = 1; k <= n; k++) {
-            TrackStripIndex(sides, 8 * k + b);
-            TrackStripIndex(sides, 8 * k + b + 1);
-        }
-        for (int32_t k = static_cast<int32_t>(n); k >= 0; k--) {
-            TrackStripIndex(sides, 8 * k + b + 2);
-            TrackStripIndex(sides, 8 * k + b + 3);
-        }
-        TrackStripIndex(sides, b + 3);
-    }
-    for (uint32_t rail = 0; rail < 2; rail++) {
-        uint32_t b = 2 * rail;
-        TrackStripIndex(tops, b);
-        for (uint32_t k = 0; k <= n; k++) {
-            TrackStripIndex(tops, 4 * k + b);
-            TrackStripIndex(tops, 4 * k + b + 1);
-        }
-        TrackStripIndex(tops, 4 * n + b + 1);
-    }
+    TrackRailStrips(sides, tops, n);
     TrackStripIndex(strip, 0);
     for (uint32_t i = 0; i < 2 * (n + 1); i++) TrackStripIndex(strip, i);
     TrackStripIndex(strip, 2 * n + 1);
@@ -121,6 +98,9 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
     PointsTemplate &t = gPointsTemplates[templateIndex];
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
         const TrackStrip &strip = sTemplateData.passes[p];
+        /* A template built again without a release in between lets its old buffers go first. */
+        if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
+        if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
         t.vertexBuffers[p] = UploadTrackVertices(strip, strip.vertexCount);
         t.indexBuffers[p] = UploadTrackIndices(strip.indices, strip.indexCount);
         t.vertexCounts[p] = strip.vertexCount;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/print/plat_print.h"
+#include "tests/platform/pdf_check.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_schematic.h"
 #include "tests/railway/track/track_fixture.h"
@@ -23,28 +24,6 @@ std::string gMessage;
 std::string PdfPath(const char *document)
 {
     return (gFolder / (std::string("demo loop - ") + document + ".pdf")).string();
-}
-
-std::string RunCommand(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-/** The left edge of a word in the PDF, -1 when it is missing. */
-double WordLeft(const std::string &html, const std::string &word)
-{
-    size_t at = html.find(">" + word + "<");
-    if (at == std::string::npos) return -1;
-    double x = -1;
-    std::sscanf(html.c_str() + html.rfind("<word", at), "<word xMin=\"%lf\"", &x);
-    return x;
 }
 
 int Occurrences(const std::string &text, const std::string &word)
@@ -113,8 +92,7 @@ TEST_F(Schematic, PdfShowsTitleLabelsAndThePlanMirrored)
     EXPECT_EQ(Occurrences(text, "Q1001"), 1);
     EXPECT_EQ(Occurrences(text, "Q1002"), 1);
     EXPECT_EQ(Occurrences(text, "Q1201"), 1); // two strokes, one label
-    std::string html = RunCommand("pdftotext -bbox '" + Pdf() + "' - 2>/dev/null");
-    double east1001 = WordLeft(html, "Q1001"), west1002 = WordLeft(html, "Q1002");
+    double east1001 = FindWord(Pdf(), "Q1001").xMin, west1002 = FindWord(Pdf(), "Q1002").xMin;
     ASSERT_GE(east1001, 0);
     ASSERT_GE(west1002, 0);
     EXPECT_LT(east1001, west1002); // the piece at +x prints left of the one at -x
