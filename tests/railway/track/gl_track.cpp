@@ -123,6 +123,9 @@ protected:
     {
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
         dev_->BeginScene();
+        /* The layout draw ends with blending on for the labels; the world's frame draws the
+         * terrain with blending off before the track, as this frame does. */
+        MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
         DrawTrackLayout(preview, arrows, 0);
         dev_->EndScene();
         std::vector<uint32_t> picture(kWidth * kHeight);
@@ -215,6 +218,31 @@ TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
     Save(near, "track_points.ppm");
     int drawn = Count(near, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
     EXPECT_GT(drawn, int(kWidth * kHeight / 20));
+}
+
+uint32_t gTopView = 0;
+
+TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    gTrackLayout.openEnds[0].position = Vector4(-16.75f, 0, 0); // the straight's far end stays open
+    gTrackLayout.openEnds[0].forward = Vector4(-1, 0, 0);
+    gTrackLayout.openEnds[0].side = Vector4(0, -1, 0);
+    gTrackLayout.selectedOpenEnd = -1; // not selected: red
+    Look(Vector4(-8.375f, 20.0f, -25.0f), Vector4(-8.375f, 0, 0));
+    auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) > 90 && ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40; };
+    std::vector<uint32_t> reflection = Frame(0, 0); // the reflection pass: no preview, no arrows
+    EXPECT_EQ(Count(reflection, red), 0);
+    std::vector<uint32_t> arrows = Frame(1, 1);
+    Save(arrows, "track_arrows.ppm");
+    EXPECT_GT(Count(arrows, red), 20);
+    gTopView = 1;
+    GetTrackDrawHooks().topView = [] { return gTopView; };
+    std::vector<uint32_t> plan = Frame();
+    Save(plan, "track_plan.ppm");
+    gTopView = 0;
+    EXPECT_GT(Count(plan, [](uint32_t p) { return (p & 0xFFFFFF) == 0x808080; }), 200);
 }
 
 } // namespace
