@@ -6,7 +6,8 @@
  * scene loads at a scale of 0.01 and the model images keep their vertices as written. Every
  * piece model has five parts: 0 rail tops (second texture: the shine), 1 sleepers, 2 and 3 the
  * faces of the two rails, 4 ballast. Bridges and piers are authored for the axes they are
- * placed with: a bridge runs along +y with its top at z 0, a pier stands up from z 0.
+ * placed with: a bridge runs along +y with its top at z 0, a pier stands up from z 0. Each model
+ * is followed by a collision tree of one box round it, so that rays can pick it.
  */
 #include <cmath>
 #include <string>
@@ -57,6 +58,9 @@ std::vector<uint8_t> TwoColourTexture(const uint8_t a[4], const uint8_t b[4], in
         }
     return BuildP32(8, 8, palette, pixels);
 }
+
+/** The bounds of the model Image last wrote, for its collision box. */
+float gLastLow[3], gLastHigh[3];
 
 /** Builds models in memory, part by part. */
 struct ModelBuilder {
@@ -125,7 +129,11 @@ struct ModelBuilder {
         model.lightGroups = 0xFFFFFFFFu;
         const float box[6] = {low[0] / 100, -high[2] / 100, low[1] / 100, high[0] / 100, -low[2] / 100, high[1] / 100};
         for (int i = 0; i < 6; i++) model.box[i] = box[i];
-        for (int i = 0; i < 3; i++) model.pivot[i] = pivot[i];
+        for (int i = 0; i < 3; i++) {
+            model.pivot[i] = pivot[i];
+            gLastLow[i] = low[i];
+            gLastHigh[i] = high[i];
+        }
         return BuildNgm(model);
     }
 };
@@ -244,6 +252,21 @@ std::vector<uint8_t> BridgeModel(float length, float lift)
     return m.Image(pivot);
 }
 
+/** Appends a model and a "COL" block of one box round it, so that rays can pick it. */
+void AddModel(std::vector<SceneBlock> &blocks, const char *name, const std::vector<uint8_t> &image, uint32_t &number)
+{
+    blocks.push_back({"MDL", name, image});
+    number++;
+    float c[3], h[3];
+    for (int i = 0; i < 3; i++) {
+        c[i] = (gLastLow[i] + gLastHigh[i]) * 0.5f;
+        h[i] = (gLastHigh[i] - gLastLow[i]) * 0.5f + 0.05f;
+    }
+    SceneBlock collision{"COL", name, BuildCollisionBlock({CollisionBox(c[0], c[1], c[2], h[0], h[1], h[2])})};
+    collision.word = number;
+    blocks.push_back(collision);
+}
+
 SceneBlock TextureBlock(const std::string &name, const std::vector<uint8_t> &image, uint16_t folder)
 {
     SceneBlock b{"TXT", name, image};
@@ -263,14 +286,15 @@ std::vector<uint8_t> BuildTrackScene(uint32_t pieceSlots, uint32_t piers, uint32
     blocks.push_back(TextureBlock(kBallastTexture, TwoColourTexture(stone, dark, 0), 0));
     blocks.push_back(TextureBlock(kShineTexture, TwoColourTexture(shine, dull, 2), 0));
     blocks.push_back(TextureBlock(kFarBallastTexture, TwoColourTexture(stone, stone, 0), 1));
+    uint32_t number = 0;
     for (uint32_t slot = 0; slot < pieceSlots && slot < kTrackPieceModelSlots; slot++)
-        blocks.push_back({"MDL", kTrackModelNames[slot], PieceModel(kSlotTypes[slot])});
+        AddModel(blocks, kTrackModelNames[slot], PieceModel(kSlotTypes[slot]), number);
     for (uint32_t level = 0; level < piers && level < kTrackPierModelSlots; level++)
-        blocks.push_back({"MDL", kTrackModelNames[kTrackPieceModelSlots + level], PierModel(kPierHeights[level])});
+        AddModel(blocks, kTrackModelNames[kTrackPieceModelSlots + level], PierModel(kPierHeights[level]), number);
     const uint32_t first = kTrackPieceModelSlots + kTrackPierModelSlots;
     const float lengths[2] = {134.0f, 33.5f}, lifts[2] = {12.0f, 8.0f};
     for (uint32_t b = 0; b < bridges && b < kTrackBridgeModelSlots; b++)
-        blocks.push_back({"MDL", kTrackModelNames[first + b], BridgeModel(lengths[b], lifts[b])});
+        AddModel(blocks, kTrackModelNames[first + b], BridgeModel(lengths[b], lifts[b]), number);
     ClearLayout();
     return BuildScene(blocks, 0x10);
 }
