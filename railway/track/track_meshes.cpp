@@ -327,6 +327,9 @@ static void UploadSlot(uint32_t slot, const TrackMeshData &data)
     TrackMeshSlot &s = gTrackMeshSlots[slot];
     for (uint32_t p = 0; p < kTrackMeshPasses; p++) {
         const TrackStrip &strip = data.passes[p];
+        /* Buffers still held from an earlier build are let go before their handles are replaced. */
+        ReleaseBuffer(s.vertexBuffers[p]);
+        ReleaseBuffer(s.indexBuffers[p]);
         s.vertexBuffers[p] = UploadTrackVertices(strip, data.vertexCapacity[p]);
         s.indexBuffers[p] = UploadTrackIndices(strip.indices, strip.indexCount);
         s.vertexCounts[p] = strip.vertexCount;
@@ -361,15 +364,6 @@ static const uint32_t kTemplateModelSlots[kPointsTemplates] = {9, 10, 12, 13, 21
 void BuildTrackMeshes()
 {
     GetTrackDrawHooks().pushBusyCursor();
-    for (TrackMeshSlot &s : gTrackMeshSlots) {
-        /* Buffers still held from an earlier build are let go before their handles are dropped. */
-        for (uint32_t p = 0; p < kTrackMeshPasses; p++) {
-            ReleaseBuffer(s.vertexBuffers[p]);
-            ReleaseBuffer(s.indexBuffers[p]);
-            s.vertexCounts[p] = 0;
-            s.primitiveCounts[p] = 0;
-        }
-    }
     BuildStraightMesh(0, 16.8f);
     BuildStraightMesh(1, 33.5f);
     BuildStraightMesh(2, 67.0f);
