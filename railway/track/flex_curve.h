@@ -163,6 +163,29 @@ public:
     void Rotate(float angle, Vector4 pivot);
     /** @return the control point under the ray, -1 for none. */
     int32_t PickControlPoint(Vector4 origin, Vector4 direction) const;
+
+    /* Drawing: implemented with the flexible-track drawing (flex_draw.cpp). */
+
+    /**
+     * Samples the curve and draws its ballast, rails and sleepers, tinted as its piece.
+     * @param drawHandles non-zero: the drag handles too
+     * @return 1
+     */
+    uint32_t DrawPiece(uint32_t drawHandles);
+    /** Draws the ballast from the first count rail samples. */
+    void DrawBallast(uint32_t count);
+    /** Draws both rails' faces and tops from the first count rail samples. */
+    void DrawRails(uint32_t count);
+    /** Draws one sleeper at each of the first count sleeper samples. */
+    void DrawSleepers(uint32_t count);
+    /**
+     * Draws the arrow handles of control points 1 to 3.
+     * @param topView 1: the handles stand level in the plan view
+     * @return 1
+     */
+    uint32_t DrawHandles(uint32_t topView);
+    /** Releases every device buffer the curve holds and marks every pass for rebuilding. */
+    void ReleaseBuffers();
 };
 
 /** The picking trees, one per piece record, addressed by a curve's owner index. */

@@ -10,6 +10,7 @@ int DatagenDemoLayout(const char *root);
 /** The steps in the order they run; each kind of data adds its own. */
 static const DatagenStep kDatagenSteps[] = {
     {"arrow model", DatagenArrow},
+    {"track scene", DatagenTrack},
     {"sounds", DatagenWriteSounds},
     {"table presets", DatagenTablePresets},
     {"demo layout", DatagenDemoLayout},

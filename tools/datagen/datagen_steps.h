@@ -33,3 +33,5 @@ int DatagenSteam(const char *root);
 int DatagenScenics(const char *root);
 /** The frontend scene "scenes\\frontend.msf": the controls' looks and string table 1. */
 int DatagenFrontend(const char *root);
+/** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
+int DatagenTrack(const char *root);

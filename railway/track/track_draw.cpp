@@ -1,0 +1,284 @@
+/** @file track_draw.cpp Drawing the layout once per view.
+ *
+ * Each piece is drawn the way that suits it: plain straights and curves from the shared
+ * meshes, points and crossings from their models with template rails, bridges from two or
+ * three models, flexible track from its curve. In the plan view of the track-laying screen
+ * every piece is a flat ribbon instead, with its catalogue number as a screen label. The
+ * planar reflection draws the layout too, without the piece being laid, the arrows and the
+ * indicators.
+ */
+#include "railway/track/track_draw.h"
+
+#include <cstdio>
+
+#include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "railway/track/flex_edit.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_meshes.h"
+#include "railway/track/track_pick.h"
+#include "railway/track/track_world_hooks.h"
+
+static constexpr uint32_t kRibbonFvf = 0x142;    ///< position, diffuse colour, one texture coordinate set
+static constexpr float kRibbonHalfWidth = 1.5f;
+static constexpr float kRibbonStep = 3.0f;
+static constexpr float kLabelWidth = 24.0f, kLabelHeight = 14.0f;
+static constexpr float kLongBridgeLift = 12.0f, kGirderBridgeLift = 8.0f;
+static constexpr float kLongStraightLength = 67.0f;
+
+static RibbonVertex sRibbon[kRibbonVertices];
+
+void SetTrackHighlight(uint32_t mode)
+{
+    gTrackAssets.highlightMode = mode;
+}
+
+void CopyTrackPosition(TrackPosition &destination, const TrackPosition &source)
+{
+    destination = source;
+}
+
+void PrepareArrowModel()
+{
+    int arrow = static_cast<int>(gTrackAssets.arrowModel);
+    Vector4 pivot(0.0f, kArrowPivotY, 0.0f, 0.0f);
+    MKModelSetPivot(arrow, &pivot);
+    MKModel *record = MKModelGetRecord(arrow);
+    if (record == nullptr || record->parts == nullptr) return;
+    for (int32_t i = 0; i < 2 && i < record->partCount; i++) record->parts[i].mappingType = 4;
+}
+
+/** Places a model, lights it and draws it. */
+static void RenderPlaced(uint32_t model, const Vector4 &position, const Vector4 &first, const Vector4 &second)
+{
+    int h = static_cast<int>(model);
+    MKModelSetPositionAbs(h, &position);
+    MKModelSetAxes(h, &first, &second);
+    MKModelUpdateLights(h, 8);
+    MKRenderModel(h);
+}
+
+void DrawPiers()
+{
+    for (uint32_t i = 0; i < gTrackPiers.count && i < kMaxPiers; i++) {
+        const TrackPier &pier = gTrackPiers.piers[i];
+        uint32_t model = pier.level < kTrackPierModelSlots ? gTrackAssets.pierModels[pier.level] : 0;
+        if (model != 0) RenderPlaced(model, pier.foot, pier.axisA, pier.axisB);
+    }
+}
+
+void DrawPointsIndicators()
+{
+    if (gTrackAssets.arrowModel == 0) return;
+    PrepareArrowModel();
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        if (piece.endCount != 3) continue;
+        const TrackRoute &route = piece.routes[piece.pointsState == 0 ? 0 : 2];
+        Vector4 point, frame[3];
+        EvaluateRoute(route, route.length * 0.75f, point, frame);
+        MKSetLightMapParams(0.0f, 0.0f, 1.0f, 1.0f);
+        Vector4 first = frame[1].Negated();
+        RenderPlaced(gTrackAssets.arrowModel, point, first, frame[0]);
+    }
+}
+
+void DrawOpenEndArrows(uint32_t topView)
+{
+    if (gTrackAssets.arrowModel != 0) {
+        PrepareArrowModel();
+        bool flexLaying = PieceBeingLaid().flexible != 0;
+        for (uint32_t i = 0; i < gTrackLayout.openEndCount; i++) {
+            if (flexLaying && static_cast<int32_t>(i) == gFlexSnappedOpenEnd) continue;
+            const OpenEnd &end = gTrackLayout.openEnds[i];
+            if (static_cast<int32_t>(i) == gTrackLayout.selectedOpenEnd)
+                MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
+            else
+                MKSetLightMapParams(1.0f, 0.0f, 0.0f, 1.0f);
+            Vector4 position = end.position;
+            if (topView) position.z = kRibbonZ;
+            Vector4 first = end.side.Negated();
+            RenderPlaced(gTrackAssets.arrowModel, position, first, end.forward);
+        }
+    }
+    DrawArrowCursor();
+}
+
+/**
+ * A bridge: its track model (copies times, one straight length apart) and its superstructure
+ * lift units above the track, each tinted in turn when the piece is tinted.
+ */
+static void DrawBridge(uint32_t index, uint32_t trackSlot, uint32_t copies, uint32_t bridgeIndex, float lift)
+{
+    const TrackPiece &piece = gTrackLayout.pieces[index];
+    uint32_t track = gTrackAssets.pieceModels[trackSlot];
+    uint32_t bridge = gTrackAssets.bridgeModels[bridgeIndex];
+    float r, g, b;
+    uint32_t tinted = PieceTint(index, r, g, b);
+    if (track != 0) {
+        if (tinted) SetPieceTint(track, r, g, b);
+        for (uint32_t c = 0; c < copies; c++) {
+            Vector4 at = piece.position.Add(piece.forward.Scale(c * kLongStraightLength));
+            at.w = piece.position.w;
+            RenderPlaced(track, at, piece.forward, piece.side);
+        }
+        if (tinted) ClearPieceTint(track);
+    }
+    if (bridge == 0) return;
+    if (tinted) SetPieceTint(bridge, r, g, b);
+    Vector4 above(piece.position.x, piece.position.y, piece.position.z - lift, piece.position.w);
+    Vector4 first = piece.side.Negated();
+    RenderPlaced(bridge, above, first, piece.forward);
+    if (tinted) ClearPieceTint(bridge);
+}
+
+void DrawLongBridge(uint32_t piece)
+{
+    DrawBridge(piece, 2, 2, 0, kLongBridgeLift);
+}
+
+void DrawGirderBridge(uint32_t piece)
+{
+    DrawBridge(piece, 1, 1, 1, kGirderBridgeLift);
+}
+
+uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, RibbonVertex *out)
+{
+    const float length = route.length;
+    const float margin = length <= 5.0f ? 1.5f : 2.5f;
+    const float last = length - margin;
+    uint32_t count = 0;
+    for (float d = margin; count + 2 <= kRibbonVertices; d += kRibbonStep) {
+        bool final = d >= last;
+        if (final) d = last;
+        Vector4 point, frame[3];
+        EvaluateRoute(route, d, point, frame);
+        const Vector4 &s = frame[1];
+        out[count++] = RibbonVertex{point.x - kRibbonHalfWidth * s.x, point.y - kRibbonHalfWidth * s.y, kRibbonZ, colour,
+                                    0.0f, 0.0f};
+        out[count++] = RibbonVertex{point.x + kRibbonHalfWidth * s.x, point.y + kRibbonHalfWidth * s.y, kRibbonZ, colour,
+                                    0.0f, 0.0f};
+        if (final) break;
+    }
+    return count;
+}
+
+void DrawTrackPieceRibbon(uint32_t index, uint32_t colour)
+{
+    const TrackPiece &piece = gTrackLayout.pieces[index];
+    MKSetVertexShader(kRibbonFvf);
+    MKSetRenderState(GFX_RS_LIGHTING, 0);
+    MKSetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    const uint32_t routes = piece.routeCount == 2 ? 1 : 2;
+    for (uint32_t r = 0; r < routes; r++) {
+        uint32_t count = BuildRibbonVertices(piece.routes[2 * r], colour, sRibbon);
+        if (count > 2) MKDrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, count - 2, sRibbon, sizeof(RibbonVertex));
+    }
+}
+
+uint32_t TrackRibbonColour(uint32_t index)
+{
+    const TrackPiece &piece = gTrackLayout.pieces[index];
+    if (index == gTrackLayout.pieceCount) return kRibbonLaying;
+    uint32_t mode = gTrackAssets.highlightMode;
+    bool selected = gTrackLayout.selection.flags[index] != 0;
+    bool hovered = GetTrackWorldHooks().hoveredPiece() == static_cast<int32_t>(index);
+    if (piece.model != 0) {
+        if (selected) return kRibbonSelected;
+        if (hovered) return kRibbonHovered;
+        return kRibbonGrey;
+    }
+    if (mode != 0 && hovered) return kRibbonHovered;
+    if (mode != 0 && selected) return kRibbonSelected;
+    return kRibbonGrey;
+}
+
+/** Adds the catalogue-number label at the middle of route 0, unless the point is behind the camera. */
+static void AddPieceLabel(uint32_t index)
+{
+    TrackPosition middle;
+    if (!TrackPositionAt(middle, index, 0, 0.5f)) return;
+    Vector4 p(middle.position.x, middle.position.y, middle.position.z, 1.0f);
+    ProjectPoint(p, g_mkCamera.view, p);
+    ProjectPoint(p, g_mkCamera.projection, p);
+    if (!(p.w > 0.0f)) return;
+    float x = p.x / p.w, y = p.y / p.w;
+    float width, height;
+    GetTrackDrawHooks().screenSize(width, height);
+    float xs = static_cast<float>(static_cast<int32_t>((x + 1.0f) * (width * 0.5f)));
+    float ys = static_cast<float>(static_cast<int32_t>((1.0f - y) * (height * 0.5f)));
+    char text[16];
+    std::snprintf(text, sizeof text, "Q%u", gTrackLayout.pieces[index].catalogueNumber);
+    /* A full label placer refuses the label: past its capacity labels are dropped. */
+    GetTrackDrawHooks().addLabel(xs, ys, kLabelWidth, kLabelHeight, text);
+}
+
+/** A points or crossing piece from its model parts and template. */
+static void DrawModelPiece(uint32_t index)
+{
+    const TrackPiece &piece = gTrackLayout.pieces[index];
+    int model = static_cast<int>(piece.model);
+    MKModelSetPositionAbs(model, &piece.position);
+    MKModelSetAxes(model, &piece.forward, &piece.side);
+    float r, g, b;
+    uint32_t tinted = PieceTint(index, r, g, b);
+    uint32_t unlit = 0;
+    if (tinted) {
+        SetPieceTint(piece.model, r, g, b);
+        MKModelUpdateLights(model, 8);
+    } else if (gTrackDrawSettings.lighting)
+        MKModelUpdateLights(model, 8);
+    else {
+        MKSetRenderState(GFX_RS_LIGHTING, 0);
+        unlit = 1;
+    }
+    DrawTrackPiece(index);
+    if (tinted) ClearPieceTint(piece.model);
+    if (unlit) MKSetRenderState(GFX_RS_LIGHTING, 1);
+}
+
+void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showIndicators)
+{
+    TrackDrawHooks &hooks = GetTrackDrawHooks();
+    const uint32_t topView = hooks.topView();
+    const uint32_t labels = hooks.labelsOn();
+    hooks.clearLabels();
+    MKSetLightMapParams(0.0f, 0.0f, 0.0f, 1.0f);
+    hooks.setupEngineLights();
+    if (!topView) DrawPiers();
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    const uint32_t count = gTrackLayout.pieceCount;
+    for (uint32_t i = 0; i <= count; i++) {
+        if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0)) continue;
+        TrackPiece &piece = gTrackLayout.pieces[i];
+        if (piece.model != 0) {
+            if (topView) {
+                DrawTrackPieceRibbon(i, TrackRibbonColour(i));
+                if (labels) AddPieceLabel(i);
+            } else if (piece.bridge)
+                piece.catalogueNumber == CATNO_LONG_BRIDGE ? DrawLongBridge(i) : DrawGirderBridge(i);
+            else if (piece.routeCount == 2)
+                DrawProceduralTrackPiece(i, 0);
+            else
+                DrawModelPiece(i);
+        } else if (piece.flexible) {
+            if (topView) {
+                DrawTrackPieceRibbon(i, TrackRibbonColour(i));
+                if (i == count) piece.curve.DrawHandles(1);
+            } else
+                piece.curve.DrawPiece(i == count ? 1 : 0);
+        }
+    }
+    hooks.setupEngineLights();
+    if (showArrows) DrawOpenEndArrows(topView);
+    if (showIndicators) DrawPointsIndicators();
+    hooks.setupEngineLights();
+    MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+    if (labels) hooks.drawLabels();
+}

@@ -1,0 +1,53 @@
+/** @file track_draw.h Drawing the whole layout: piers, pieces, bridges, arrows, indicators, plan-view ribbons. */
+#pragma once
+
+#include <cstdint>
+
+#include "railway/track/track_route.h"
+
+constexpr uint32_t kRibbonVertices = 1024; ///< vertices of one ribbon route (512 samples)
+constexpr uint32_t kRibbonGrey = 0xFF808080u;     ///< ribbon of an ordinary piece
+constexpr uint32_t kRibbonLaying = 0xFF00FF00u;   ///< ribbon of the piece being laid
+constexpr uint32_t kRibbonSelected = 0xFF00FFFFu; ///< ribbon of a selected piece
+constexpr uint32_t kRibbonHovered = 0xFF007F7Fu;  ///< ribbon of the piece under the pointer
+constexpr float kRibbonZ = -1.0f;                 ///< plan-view ribbons and arrows lie this high
+
+/** One vertex of a plan-view ribbon (24 bytes). */
+struct RibbonVertex {
+    float x, y, z;   ///< position
+    uint32_t colour; ///< ARGB
+    float u, v;      ///< texture coordinates (0, 0)
+};
+
+/**
+ * Draws the layout for one view.
+ * @param showPreview draw the piece being laid (while an open end exists)
+ * @param showArrows draw the open-end arrows and the arrow cursor
+ * @param showIndicators draw the points indicators
+ */
+void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showIndicators);
+/** Stores the highlight mode (bits 1 selection, 2 piece under the pointer, 4 points under the pointer). */
+void SetTrackHighlight(uint32_t mode);
+/** Draws a pier under every raised place that has a pier model. */
+void DrawPiers();
+/** Draws a blue arrow along the set route of every laid set of points. */
+void DrawPointsIndicators();
+/** Draws the open-end arrows (level with the ribbons in the plan view), then the arrow cursor. */
+void DrawOpenEndArrows(uint32_t topView);
+/** Draws a long bridge: the long straight twice and bridge model 0 above. */
+void DrawLongBridge(uint32_t piece);
+/** Draws a girder bridge: the double straight and bridge model 1 above. */
+void DrawGirderBridge(uint32_t piece);
+/** Draws a piece as a flat ribbon of one colour along its routes. */
+void DrawTrackPieceRibbon(uint32_t piece, uint32_t colour);
+/**
+ * The ribbon vertices of one route (two per sample, at most kRibbonVertices).
+ * @return vertices written
+ */
+uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, RibbonVertex *out);
+/** @return the plan-view colour of a piece. */
+uint32_t TrackRibbonColour(uint32_t piece);
+/** Copies all of a track position. */
+void CopyTrackPosition(TrackPosition &destination, const TrackPosition &source);
+/** Gives the arrow model its pivot and switches its first two parts to the material colour. */
+void PrepareArrowModel();

@@ -1,0 +1,183 @@
+/** @file track_templates.cpp Rail templates of points and crossings, and the drawing of model-drawn pieces.
+ *
+ * Points and crossings are drawn from some parts of their catalogue models; the rails (and,
+ * far from the camera, flat ballast strips) come from a template built once per type along
+ * two of the routes that the type's own builder gives, so the rails follow the routes the
+ * trains run on. The builder runs in piece record 0 of the empty layout, at the open end at
+ * the origin facing -x with side -y; the template turns that frame back into the piece's own
+ * frame by negating x and y.
+ */
+#include <cmath>
+
+#include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "engine/render/mk_texture.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_builders.h"
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_mesh_internal.h"
+#include "railway/track/track_piece.h"
+#include "railway/track/track_route.h"
+#include "railway/track/track_services.h"
+
+PointsTemplate gPointsTemplates[kPointsTemplates];
+
+static PointsTemplateData sTemplateData;
+
+/* The type behind each template. */
+static const uint32_t kTemplateTypes[kPointsTemplates] = {
+    TRACK_LEFT_DIAMOND_CROSSING, TRACK_RIGHT_DIAMOND_CROSSING, TRACK_LEFT_STANDARD_POINT,
+    TRACK_RIGHT_STANDARD_POINT,  TRACK_LEFT_CURVED_POINT,      TRACK_RIGHT_CURVED_POINT,
+    TRACK_Y_POINT,               TRACK_LEFT_LONG_POINT,        TRACK_RIGHT_LONG_POINT,
+};
+static constexpr float kStripZ[2] = {-0.12f, -0.16f}; ///< ballast strip height of route 0 and route 2
+static constexpr float kRowsPerUnit = 0.4776119f;      ///< 32/67
+
+int32_t PointsTemplateFor(uint32_t catalogueNumber)
+{
+    for (uint32_t i = 0; i < kPointsTemplates; i++)
+        if (TrackTypeCatalogueNumber(kTemplateTypes[i]) == catalogueNumber) return static_cast<int32_t>(i);
+    return -1;
+}
+
+/** The three passes of one route: rail sides, rail tops and the flat ballast strip. */
+static void BuildRoutePasses(const TrackRoute &route, float stripZ, TrackStrip *passes)
+{
+    TrackStrip &sides = passes[0], &tops = passes[1], &strip = passes[2];
+    for (int i = 0; i < 3; i++) TrackStripClear(passes[i]);
+    const float length = route.length;
+    const uint32_t n = 1 + WholeProduct(length, kRowsPerUnit);
+    const float offsets[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
+    for (uint32_t k = 0; k <= n; k++) {
+        Vector4 point, frame[3];
+        EvaluateRoute(route, k * length / n, point, frame);
+        /* Built facing -x with side -y: the piece's own frame negates x and y. */
+        float px = -point.x, py = -point.y, sx = -frame[1].x, sy = -frame[1].y;
+        for (int r = 0; r < 4; r++) {
+            float x = px + offsets[r] * sx, y = py + offsets[r] * sy;
+            float sign = (r & 1) ? 1.0f : -1.0f;
+            TrackStripVertex(sides, x, y, kRailBottom, sign * sx, sign * sy, 0, 1, 0);
+            TrackStripVertex(sides, x, y, kRailTop, sign * sx, sign * sy, 0, 1, 0);
+            TrackStripVertex(tops, x, y, kRailTop, 0, 0, -1, 1, 0);
+        }
+        TrackStripVertex(strip, px + kTrackBallastEdge * sx, py + kTrackBallastEdge * sy, stripZ, 0, 0, -1,
+                         static_cast<float>(k), 0);
+        TrackStripVertex(strip, px - kTrackBallastEdge * sx, py - kTrackBallastEdge * sy, stripZ, 0, 0, -1,
+                         static_cast<float>(k), 1);
+    }
+    TrackRailStrips(sides, tops, n);
+    TrackStripIndex(strip, 0);
+    for (uint32_t i = 0; i < 2 * (n + 1); i++) TrackStripIndex(strip, i);
+    TrackStripIndex(strip, 2 * n + 1);
+}
+
+void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsTemplateData &out)
+{
+    if (templateIndex >= kPointsTemplates) return;
+    const uint32_t type = kTemplateTypes[templateIndex];
+    TrackPiece &piece = gTrackLayout.pieces[0];
+    piece.curve.modified = 0;
+    BuildPieceOfType(type, 0, 0);
+    piece.model = GetTrackServices().pieceModel(modelSlot);
+    piece.catalogueNumber = TrackTypeCatalogueNumber(type);
+    piece.type = type;
+    piece.flexible = 0;
+    piece.bridge = 0;
+    ComputeRouteLengths(piece);
+    for (uint32_t r = 0; r < 2; r++) BuildRoutePasses(piece.routes[2 * r], kStripZ[r], &out.passes[3 * r]);
+}
+
+void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
+{
+    if (templateIndex >= kPointsTemplates) return;
+    BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData);
+    PointsTemplate &t = gPointsTemplates[templateIndex];
+    for (uint32_t p = 0; p < kTemplatePasses; p++) {
+        const TrackStrip &strip = sTemplateData.passes[p];
+        /* A template built again without a release in between lets its old buffers go first. */
+        if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
+        if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
+        t.vertexBuffers[p] = UploadTrackVertices(strip, strip.vertexCount);
+        t.indexBuffers[p] = UploadTrackIndices(strip.indices, strip.indexCount);
+        t.vertexCounts[p] = strip.vertexCount;
+        t.primitiveCounts[p] = TrackStripTriangles(strip);
+        t.reserved[p] = 0;
+    }
+}
+
+void ReleaseTrackTemplateBuffers()
+{
+    for (PointsTemplate &t : gPointsTemplates)
+        for (uint32_t p = 0; p < kTemplatePasses; p++) {
+            if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
+            if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
+            /* The handles go too: a released buffer is never drawn or released again. */
+            t.vertexBuffers[p] = nullptr;
+            t.indexBuffers[p] = nullptr;
+        }
+}
+
+void DrawTrackPiece(uint32_t pieceIndex)
+{
+    const TrackPiece &piece = gTrackLayout.pieces[pieceIndex];
+    int model = static_cast<int>(piece.model);
+    /* The model draw reports a culled model as drawn, so an off-screen piece is skipped here. */
+    Vector4 sphere;
+    if (MKModelGetBoundingSphere(model, &sphere, 1)) {
+        Vector4 centre(sphere.x, sphere.y, sphere.z, 0.0f);
+        if (!MKSphereInFrustum(&centre, sphere.w)) return;
+    }
+    if (gTrackDrawSettings.quality == 2) {
+        MKRenderModel(model);
+        return;
+    }
+    Vector4 mean(0, 0, 0, 0);
+    float d2 = 0.0f;
+    for (uint32_t e = 0; e < piece.endCount; e++) {
+        float d = TrackCameraDistanceSquared(piece.ends[e].position);
+        if (e == 0 || d < d2) d2 = d;
+        mean = mean.Add(piece.ends[e].position);
+    }
+    if (piece.endCount > 0) {
+        float d = TrackCameraDistanceSquared(mean.Scale(1.0f / piece.endCount));
+        if (d < d2) d2 = d;
+    }
+    float D = gTrackDrawSettings.detailDistance;
+    bool far = d2 > D * D;
+    if (MKRenderModelSimple(model, far ? 16u : 18u) == 0) return;
+    int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
+    if (templateIndex < 0) return;
+    const PointsTemplate &t = gPointsTemplates[templateIndex];
+    MKMatrix world;
+    MKModelGetMatrix(model, &world);
+    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kTrackVertexFvf);
+    float r, g, b;
+    uint32_t tinted = TrackPieceLighting(pieceIndex, r, g, b);
+    const TrackAssets &a = gTrackAssets;
+    for (uint32_t pass = 0; pass < kTemplatePasses; pass++) {
+        uint32_t kind = pass % 3; // 0 rail sides, 1 rail tops, 2 ballast strip
+        if (tinted)
+            MKSetMaterialStates(4, 0.0f, 0);
+        else {
+            MKSetMaterialStates(1, 0.0f, 0);
+            if (kind == 2) {
+                MKSetTexture(0, a.lodTexture);
+                MKSetRenderState(GFX_RS_ZWRITEENABLE, 0);
+            } else if (kind == 1) {
+                MKSetMaterialStates(2, 0.3f, 0);
+                MKSetTexture(0, a.trackTexture);
+                MKSetTexture(1, a.shineTexture);
+            } else
+                MKSetTexture(0, a.trackTexture);
+        }
+        if (kind != 2 || far)
+            TrackDrawStrip(t.vertexBuffers[pass], t.indexBuffers[pass], t.vertexCounts[pass],
+                           t.primitiveCounts[pass]);
+        MKSetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    }
+}

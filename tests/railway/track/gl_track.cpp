@@ -1,0 +1,248 @@
+/** @file gl_track.cpp The generated track scene drawn through the OpenGL device: a loop of track seen
+ *  from above at an angle (saved as a picture), a straight's rails and ballast where its mesh puts them,
+ *  the tint, the far ballast and the plan-view ribbon's colour. */
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/core/mk_device.h"
+#include "platform/files/files.h"
+#include "engine/core/mk_hash.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_texture.h"
+#include "engine/scene/mk_scene.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_draw.h"
+#include "railway/track/track_meshes.h"
+#include "railway/track/track_pick.h"
+#include "railway/track/track_world_hooks.h"
+#include "tests/railway/track/track_fixture.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 512, kHeight = 384;
+GfxDevice *gDevice = nullptr;
+
+int32_t Lights()
+{
+    gDevice->SetRenderState(GFX_RS_AMBIENT, 0xFF606060);
+    GfxLight light = {};
+    light.type = GFX_LIGHT_DIRECTIONAL;
+    light.diffuse = {0.8f, 0.8f, 0.8f, 1};
+    light.direction = {0.3f, 0.2f, 1.0f};
+    gDevice->SetLight(0, &light);
+    gDevice->LightEnable(0, 1);
+    GfxMaterial white = {};
+    white.diffuse = {1, 1, 1, 1};
+    white.ambient = {1, 1, 1, 1};
+    gDevice->SetMaterial(&white);
+    return 1;
+}
+
+void AllLights()
+{
+    gDevice->LightEnable(0, 1);
+    gDevice->SetRenderState(GFX_RS_LIGHTING, 1);
+}
+
+class TrackGL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_ = SDL_CreateWindow("track test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        system_ = GfxCreateSystem();
+        GfxPresentParams pp = {};
+        pp.backBufferWidth = kWidth;
+        pp.backBufferHeight = kHeight;
+        pp.backBufferFormat = GFX_FMT_X8R8G8B8;
+        pp.windowed = 1;
+        pp.enableAutoDepthStencil = 1;
+        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
+        ASSERT_EQ(system_->CreateDevice(window_, 0x84, &pp, &dev_), GFX_OK);
+        g_pD3DDevice = dev_;
+        gDevice = dev_;
+        MKSSetHashMode(6);
+        MKModelTableInit(256);
+        MKTexturesReset();
+        MKMaterialReset();
+        MKRenderHooksReset();
+        MKSceneInstall();
+        /* The engine's caches outlive a device: forget what they sent to the previous one. */
+        MKInvalidateTransformCache(1, 1, 1);
+        MKVertexShaderForget();
+        MKSetVertexShader(0xFFFFFFFFu);
+        MKTextureStageReset();
+        MKClearRenderStateLevel(0);
+        FilesSetWorkingFolder(CMX2_DATA_DIR);
+        ResetTrackTables();
+        ResetTrackWorldHooks();
+        ResetTrackDrawHooks();
+        gTrackAssets = TrackAssets{};
+        SetTrackQuality(1);
+        GetTrackDrawHooks().setupEngineLights = Lights;
+        GetTrackDrawHooks().enableAllLights = AllLights;
+        InstallTrackAssetHooks();
+        LoadTrackAssets();
+        g_mkCameraSettings = MKCameraSettings{float(kWidth) / kHeight, 1.0f, 3000.0f, 1.0f, 0.9f, 1};
+        dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+    }
+    void TearDown() override
+    {
+        ReleaseTrackMeshes();
+        ReleaseAllFlexBuffers();
+        ResetTrackTables();
+        ResetTrackWorldHooks();
+        ResetTrackDrawHooks();
+        dev_->SetStreamSource(0, nullptr, 0);
+        dev_->SetIndices(nullptr, 0);
+        for (uint32_t s = 0; s < 8; s++) dev_->SetTexture(s, nullptr);
+        MKModelTableShutdown();
+        MKTexturesReset();
+        MKScenesReset();
+        g_pD3DDevice = nullptr;
+        MKSSetHashMode(0);
+        dev_->Release();
+        system_->Release();
+        SDL_DestroyWindow(window_);
+    }
+    void Look(const Vector4 &eye, const Vector4 &target)
+    {
+        Vector4 e = eye, t = target;
+        e.w = t.w = 1.0f;
+        MKSetCameraLookAt(&e, &t);
+    }
+    std::vector<uint32_t> Frame(uint32_t preview = 0, uint32_t arrows = 0)
+    {
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
+        dev_->BeginScene();
+        /* The layout draw ends with blending on for the labels; the world's frame draws the
+         * terrain with blending off before the track, as this frame does. */
+        MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+        DrawTrackLayout(preview, arrows, 0);
+        dev_->EndScene();
+        std::vector<uint32_t> picture(kWidth * kHeight);
+        EXPECT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, picture.data()), GFX_OK);
+        return picture;
+    }
+    /** Writes a picture as a PPM beside the test program, for a person to look at. */
+    static void Save(const std::vector<uint32_t> &picture, const char *name)
+    {
+        FILE *f = std::fopen(name, "wb");
+        if (f == nullptr) return;
+        std::fprintf(f, "P6\n%u %u\n255\n", kWidth, kHeight);
+        for (uint32_t argb : picture) {
+            const unsigned char rgb[3] = {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
+    static int Count(const std::vector<uint32_t> &picture, bool (*match)(uint32_t))
+    {
+        int n = 0;
+        for (uint32_t p : picture) n += match(p);
+        return n;
+    }
+
+    SDL_Window *window_ = nullptr;
+    GfxSystem *system_ = nullptr;
+    GfxDevice *dev_ = nullptr;
+};
+
+TEST_F(TrackGL, SceneFillsEverySlotAndTexture)
+{
+    for (uint32_t i = 0; i < kTrackPieceModelSlots; i++) EXPECT_NE(gTrackAssets.pieceModels[i], 0u) << i;
+    for (uint32_t i = 0; i < kTrackPierModelSlots; i++) EXPECT_NE(gTrackAssets.pierModels[i], 0u) << i;
+    for (uint32_t i = 0; i < kTrackBridgeModelSlots; i++) EXPECT_NE(gTrackAssets.bridgeModels[i], 0u) << i;
+    EXPECT_NE(gTrackAssets.arrowModel, 0u);
+    EXPECT_NE(gTrackAssets.trackTexture, 0);
+    EXPECT_NE(gTrackAssets.ballastTexture, 0);
+    EXPECT_NE(gTrackAssets.shineTexture, 0);
+    EXPECT_NE(gTrackAssets.farBallastTexture, 0);
+    EXPECT_NE(gTrackAssets.lodTexture, 0);
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    EXPECT_EQ(gTrackLayout.openEndCount, 1u);
+}
+
+TEST_F(TrackGL, LoopOfTrackIsDrawnWithRailsBallastAndPoints)
+{
+    for (int i = 0; i < 2; i++) LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R2);
+    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R2);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    Look(Vector4(-30, 40, -60), Vector4(-30, -44, 0));
+    std::vector<uint32_t> picture = Frame();
+    Save(picture, "track_loop.ppm");
+    // Something other than the clear colour covers a fair part of the picture.
+    int drawn = Count(picture, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
+    EXPECT_GT(drawn, int(kWidth * kHeight / 50));
+}
+
+TEST_F(TrackGL, StraightShowsRailsAndBallastAndTakesTheTint)
+{
+    LayTrackType(TRACK_STRAIGHT); // x from 0 to -16.75
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    Look(Vector4(-8.375f, 20.0f, -25.0f), Vector4(-8.375f, 0, 0)); // from the side and above
+    std::vector<uint32_t> plain = Frame();
+    Save(plain, "track_straight.ppm");
+    uint32_t middle = plain[(kHeight / 2) * kWidth + kWidth / 2];
+    EXPECT_NE(middle & 0xFFFFFF, 0x204020u);
+    gTrackAssets.highlightMode = 1;
+    gTrackLayout.selection.flags[0] = 1;
+    std::vector<uint32_t> tinted = Frame();
+    uint32_t t = tinted[(kHeight / 2) * kWidth + kWidth / 2];
+    // Selected pieces are tinted cyan: no red, green and blue alike.
+    EXPECT_LT((t >> 16) & 0xFF, 40u);
+    EXPECT_GT((t >> 8) & 0xFF, 60u);
+    gTrackLayout.selection.flags[0] = 0;
+}
+
+TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    gTrackLayout.pieces[0].model = TrackTypeModel(TRACK_STRAIGHT);
+    gTrackLayout.pieces[1].model = TrackTypeModel(TRACK_LEFT_STANDARD_POINT);
+    Look(Vector4(-16.75f, 25.0f, -30.0f), Vector4(-20.0f, -2.0f, 0));
+    std::vector<uint32_t> near = Frame();
+    Save(near, "track_points.ppm");
+    int drawn = Count(near, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
+    EXPECT_GT(drawn, int(kWidth * kHeight / 20));
+}
+
+uint32_t gTopView = 0;
+
+TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    gTrackLayout.openEnds[0].position = Vector4(-16.75f, 0, 0); // the straight's far end stays open
+    gTrackLayout.openEnds[0].forward = Vector4(-1, 0, 0);
+    gTrackLayout.openEnds[0].side = Vector4(0, -1, 0);
+    gTrackLayout.selectedOpenEnd = -1; // not selected: red
+    Look(Vector4(-8.375f, 20.0f, -25.0f), Vector4(-8.375f, 0, 0));
+    auto red = [](uint32_t p) { return ((p >> 16) & 0xFF) > 90 && ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40; };
+    std::vector<uint32_t> reflection = Frame(0, 0); // the reflection pass: no preview, no arrows
+    EXPECT_EQ(Count(reflection, red), 0);
+    std::vector<uint32_t> arrows = Frame(1, 1);
+    Save(arrows, "track_arrows.ppm");
+    EXPECT_GT(Count(arrows, red), 20);
+    gTopView = 1;
+    GetTrackDrawHooks().topView = [] { return gTopView; };
+    std::vector<uint32_t> plan = Frame();
+    Save(plan, "track_plan.ppm");
+    gTopView = 0;
+    EXPECT_GT(Count(plan, [](uint32_t p) { return (p & 0xFFFFFF) == 0x808080; }), 200);
+}
+
+} // namespace

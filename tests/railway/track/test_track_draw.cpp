@@ -1,0 +1,233 @@
+/** @file test_track_draw.cpp Track drawing on a recording device: culling, near and far pieces, the
+ *  flexible buffers across a lost device, refused buffers, tints and plan-view labels. */
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/render/mk_camera.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_draw.h"
+#include "railway/track/track_meshes.h"
+#include "railway/track/track_undo.h"
+#include "railway/track/track_world_hooks.h"
+#include "tests/engine/render/render_fixture.h"
+#include "tests/railway/track/track_fixture.h"
+
+namespace {
+
+class TrackDraw : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        ResetTrackTables();
+        ResetTrackWorldHooks();
+        ResetTrackDrawHooks();
+        gTrackAssets = TrackAssets{};
+        SetTrackQuality(1);
+        g_mkCameraSettings = MKCameraSettings{4.0f / 3.0f, 1.0f, 5000.0f, 1.0f, 1.0f, 1};
+        InstallTrackAssetHooks();
+        BuildTrackMeshes();
+    }
+    void TearDown() override
+    {
+        ReleaseTrackMeshes();
+        ReleaseAllFlexBuffers();
+        ResetTrackTables();
+        ResetTrackWorldHooks();
+        ResetTrackDrawHooks();
+        RenderTest::TearDown();
+    }
+    void Look(const Vector4 &eye, const Vector4 &target)
+    {
+        Vector4 e = eye, t = target;
+        e.w = t.w = 1.0f;
+        MKSetCameraLookAt(&e, &t);
+    }
+    /** Draw calls since the last Forget. */
+    std::vector<GfxRecordedCall> Draws() const
+    {
+        std::vector<GfxRecordedCall> out;
+        for (size_t i = mark_; i < dev_->calls.size(); i++)
+            if (std::string(dev_->calls[i].name) == "DrawIndexedPrimitive") out.push_back(dev_->calls[i]);
+        return out;
+    }
+    size_t CallsSince() const { return dev_->calls.size() - mark_; }
+    void Forget() { mark_ = dev_->calls.size(); }
+    size_t mark_ = 0;
+};
+
+TEST_F(TrackDraw, CulledProceduralPieceIssuesNothing)
+{
+    uint32_t piece = LayTrackType(TRACK_STRAIGHT); // from the origin along -x
+    Look(Vector4(100, 0, -10), Vector4(200, 0, -10)); // looking away
+    Forget();
+    DrawProceduralTrackPiece(piece, 0);
+    EXPECT_EQ(CallsSince(), 0u);
+}
+
+TEST_F(TrackDraw, PieceAtTheDetailDistanceIsNearAndWithoutDetailEveryPieceIsFar)
+{
+    uint32_t piece = LayTrackType(TRACK_STRAIGHT);
+    Look(Vector4(0, 0, -100), Vector4(-8, 0, 0)); // end 0 exactly 100 away: d^2 = D^2
+    Forget();
+    DrawProceduralTrackPiece(piece, 0);
+    std::vector<GfxRecordedCall> near = Draws();
+    ASSERT_EQ(near.size(), 4u);
+    EXPECT_EQ(near[1].c, 718u); // the sleepers
+    SetTrackQuality(0);       // D = 0
+    Look(Vector4(0, 0, -30), Vector4(-8, 0, 0));
+    Forget();
+    DrawProceduralTrackPiece(piece, 0);
+    std::vector<GfxRecordedCall> far = Draws();
+    ASSERT_EQ(far.size(), 3u); // no sleepers
+    EXPECT_EQ(far[0].c, 8u);
+    EXPECT_EQ(far[1].c, 20u);
+}
+
+TEST_F(TrackDraw, FlexibleBuffersAreRecreatedAfterALostDeviceAndReleasedOnce)
+{
+    TrackPiece &piece = gTrackLayout.pieces[0];
+    Vector4 start(0, 0, 0), direction(-1, 0, 0);
+    piece.flexible = 1;
+    piece.curve.ownerIndex = 0;
+    piece.curve.SetEnds(&start, &direction);
+    gTrackLayout.pieceCount = 1;
+    Look(Vector4(-20, 0, -40), Vector4(-20, 0, 0));
+    uint32_t before = FlexBuffersHeld();
+    piece.curve.DrawPiece(0);
+    EXPECT_EQ(FlexBuffersHeld(), before + kFlexRenderBuffers);
+    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 0u);
+    piece.curve.DrawPiece(0); // the buffers are reused
+    EXPECT_EQ(FlexBuffersHeld(), before + kFlexRenderBuffers);
+    // Device lost: every buffer goes, once.
+    ReleaseAllFlexBuffers();
+    EXPECT_EQ(FlexBuffersHeld(), 0u);
+    for (uint32_t h : piece.curve.renderBuffers) EXPECT_EQ(h, 0u);
+    ReleaseAllFlexBuffers();
+    EXPECT_EQ(FlexBuffersHeld(), 0u);
+    // Restored: the next draw makes exactly the drawn piece's buffers again.
+    Forget();
+    piece.curve.DrawPiece(0);
+    EXPECT_EQ(FlexBuffersHeld(), kFlexRenderBuffers);
+    std::vector<GfxRecordedCall> draws = Draws();
+    ASSERT_EQ(draws.size(), 1u + 3u + 69u); // ballast, three rail strips, a sleeper each
+    EXPECT_EQ(draws[0].c, 6u * 22u - 2u);
+    EXPECT_EQ(draws[1].c, 4u * 22u + 2u);
+}
+
+/** A device that refuses every vertex buffer. */
+class RefusingDevice : public GfxRecordingDevice {
+public:
+    RefusingDevice() : GfxRecordingDevice(640, 480) {}
+    GfxResult CreateVertexBuffer(uint32_t, uint32_t, uint32_t, uint32_t, GfxVertexBuffer **buffer) override
+    {
+        *buffer = nullptr;
+        return GFX_E_OUTOFMEMORY;
+    }
+};
+
+TEST_F(TrackDraw, RefusedBuffersDrawNothingAndStayMarkedForRebuilding)
+{
+    TrackPiece &piece = gTrackLayout.pieces[0];
+    Vector4 start(0, 0, 0), direction(-1, 0, 0);
+    piece.flexible = 1;
+    piece.curve.SetEnds(&start, &direction);
+    gTrackLayout.pieceCount = 1;
+    ReleaseTrackMeshes();
+    RefusingDevice *refusing = new RefusingDevice;
+    g_pD3DDevice = refusing;
+    piece.curve.DrawPiece(0);
+    EXPECT_EQ(refusing->Count("DrawIndexedPrimitive"), 0);
+    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 1u);
+    EXPECT_EQ(FlexBuffersHeld(), 0u); // the index buffers made before the refusal were let go
+    // Plain meshes without buffers: the piece is skipped, nothing is drawn.
+    BuildTrackMeshes();
+    uint32_t straight = LayTrackType(TRACK_STRAIGHT);
+    Look(Vector4(0, 0, -30), Vector4(-8, 0, 0));
+    DrawProceduralTrackPiece(straight, 0);
+    EXPECT_EQ(refusing->Count("DrawIndexedPrimitive"), 0);
+    ReleaseTrackMeshes();
+    g_pD3DDevice = dev_;
+    refusing->Release();
+}
+
+TEST_F(TrackDraw, RestoreRebuildsTheMeshesAndKeepsTheLayout)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_CURVE_R1);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    ReleaseTrackMeshes();
+    for (const TrackMeshSlot &s : gTrackMeshSlots) EXPECT_EQ(s.vertexBuffers[0], nullptr);
+    for (const PointsTemplate &t : gPointsTemplates) EXPECT_EQ(t.vertexBuffers[0], nullptr);
+    ReleaseTrackMeshes(); // a second release finds nothing
+    BuildTrackTemplates();
+    EXPECT_EQ(gTrackLayout.pieceCount, 3u);
+    EXPECT_EQ(gTrackLayout.pieces[1].type, uint32_t(TRACK_CURVE_R1));
+    EXPECT_EQ(gTrackLayout.pieces[2].type, uint32_t(TRACK_LEFT_STANDARD_POINT));
+    for (const TrackMeshSlot &s : gTrackMeshSlots) EXPECT_NE(s.vertexBuffers[0], nullptr);
+    for (const PointsTemplate &t : gPointsTemplates) EXPECT_NE(t.vertexBuffers[0], nullptr);
+    EXPECT_EQ(gPointsTemplates[2].vertexCounts[0], 72u);
+}
+
+TEST_F(TrackDraw, TintSavesAndRestoresEveryPartMappingUpToTheTable)
+{
+    int model = MKModelCreateDummy(1.0f, 0, 0, 0);
+    MKModel *record = MKModelGetRecord(model);
+    ASSERT_NE(record, nullptr);
+    std::vector<MKModelPart> parts(70);
+    for (size_t i = 0; i < parts.size(); i++) parts[i].mappingType = static_cast<int8_t>(int(i % 7) - 3);
+    parts[1].mappingType = -128;
+    MKModelPart *own = record->parts;
+    int32_t ownCount = record->partCount;
+    record->parts = parts.data();
+    record->partCount = 70;
+    SetPieceTint(model, 0.5f, 0.25f, 1.0f);
+    for (int i = 0; i < 64; i++) EXPECT_EQ(parts[i].mappingType, 4) << i;
+    EXPECT_EQ(parts[64].mappingType, int8_t(int(64 % 7) - 3)); // past the table: untouched
+    ClearPieceTint(model);
+    for (size_t i = 0; i < parts.size(); i++)
+        EXPECT_EQ(parts[i].mappingType, i == 1 ? -128 : int8_t(int(i % 7) - 3)) << i;
+    record->parts = own;
+    record->partCount = ownCount;
+}
+
+TEST_F(TrackDraw, ProjectPointMayWriteOverItsInput)
+{
+    MKMatrix m;
+    for (int i = 0; i < 16; i++) m.m[i] = float(i + 1);
+    Vector4 p(1, 2, 3, 1), separate;
+    ProjectPoint(separate, m, p);
+    ProjectPoint(p, m, p);
+    EXPECT_FLOAT_EQ(p.x, separate.x);
+    EXPECT_FLOAT_EQ(p.w, separate.w);
+    EXPECT_FLOAT_EQ(separate.x, 1 * 1 + 2 * 5 + 3 * 9 + 13);
+}
+
+std::vector<std::string> gLabels;
+
+TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
+{
+    TrackDrawHooks &hooks = GetTrackDrawHooks();
+    hooks.topView = [] { return 1u; };
+    hooks.labelsOn = [] { return 1u; };
+    hooks.clearLabels = [] { gLabels.clear(); };
+    hooks.addLabel = [](float, float, float, float, const char *text) {
+        gLabels.push_back(text);
+        return 0u;
+    };
+    GetTrackServices().pieceModel = [](uint32_t) { return 1u; }; // every piece has a model
+    LayTrackType(TRACK_STRAIGHT);                               // x from 0 to -16.75
+    LayTrackType(TRACK_STRAIGHT);                               // x from -16.75 to -33.5
+    for (uint32_t i = 0; i < 2; i++) gTrackLayout.pieces[i].model = 1;
+    Look(Vector4(-20, 0, -50), Vector4(-20, 0, 0));
+    DrawTrackLayout(0, 0, 0);
+    EXPECT_EQ(gLabels, (std::vector<std::string>{"Q1001", "Q1001"}));
+    EXPECT_EQ(dev_->Count("DrawPrimitiveUP"), 2);
+    // The camera between them looking towards +x: the second piece is behind it.
+    Look(Vector4(-17, 0, -1), Vector4(100, 0, -1));
+    DrawTrackLayout(0, 0, 0);
+    EXPECT_EQ(gLabels, (std::vector<std::string>{"Q1001"}));
+}
+
+} // namespace

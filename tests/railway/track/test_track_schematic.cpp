@@ -1,0 +1,112 @@
+/** @file test_track_schematic.cpp The printed track schematic: its mapping, and the PDF read back with
+ *  poppler's pdftotext (title, labels, the plan mirrored left to right, one label per points piece). */
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/print/plat_print.h"
+#include "tests/platform/pdf_check.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_schematic.h"
+#include "tests/railway/track/track_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path gFolder;
+std::string gMessage;
+
+std::string PdfPath(const char *document)
+{
+    return (gFolder / (std::string("demo loop - ") + document + ".pdf")).string();
+}
+
+int Occurrences(const std::string &text, const std::string &word)
+{
+    int n = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
+    return n;
+}
+
+class Schematic : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gFolder = fs::temp_directory_path() / ("cmx2_schematic_" + std::to_string(getpid()));
+        fs::remove_all(gFolder);
+        fs::create_directories(gFolder);
+        PrintSetPathSource(PdfPath);
+        ResetTrackTables();
+        ResetTrackDrawHooks();
+        gMessage.clear();
+        TrackDrawHooks &hooks = GetTrackDrawHooks();
+        hooks.showTrackMessage = [](const char *text) { gMessage = text; };
+        hooks.layoutName = [] { return "demo loop"; };
+    }
+    void TearDown() override
+    {
+        PrintSetPathSource(nullptr);
+        ResetTrackDrawHooks();
+        ResetTrackTables();
+        fs::remove_all(gFolder);
+    }
+    std::string Pdf() const { return PdfPath("Track Schematic"); }
+};
+
+TEST_F(Schematic, MappingCentresThePlanAndMirrorsIt)
+{
+    SetSchematicMapping(1000, 800, 100, 0, 0, 100, 50); // s = min(9, 12.6) = 9
+    float x, y;
+    SchematicToPage(50, 25, x, y);
+    EXPECT_FLOAT_EQ(x, 500.0f);
+    EXPECT_FLOAT_EQ(y, 100.0f + 350.0f);
+    SchematicToPage(0, 0, x, y);
+    EXPECT_FLOAT_EQ(x, 950.0f); // table x grows to the left
+    EXPECT_FLOAT_EQ(y, 450.0f - 9 * 25);
+    SetSchematicMapping(1000, 50, 100, 0, 0, 100, 100); // no room below the header: half the width
+    EXPECT_FLOAT_EQ(gSchematicMapping.scaleY, 0.9f * 500 / 100);
+}
+
+TEST_F(Schematic, PdfShowsTitleLabelsAndThePlanMirrored)
+{
+    LayTrackType(TRACK_DOUBLE_STRAIGHT); // from the origin along -x
+    OpenEnd east{};
+    east.position = Vector4(60, 0, 0);
+    east.forward = Vector4(1, 0, 0);
+    east.side = Vector4(0, 1, 0);
+    east.up = east.forward.Cross(east.side);
+    SetOpenEnd(east);
+    LayTrackType(TRACK_STRAIGHT); // from x 60 along +x
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    // No table outlines: the plan is fitted to the track.
+    EXPECT_EQ(TrackSchematicPrint(), 1u);
+    EXPECT_EQ(gMessage, "PRINTED OK");
+    ASSERT_TRUE(fs::exists(Pdf()));
+    std::string text = RunCommand("pdftotext '" + Pdf() + "' - 2>/dev/null");
+    EXPECT_NE(text.find("CMX2 Track Schematic for demo loop"), std::string::npos) << text;
+    EXPECT_EQ(Occurrences(text, "Q1001"), 1);
+    EXPECT_EQ(Occurrences(text, "Q1002"), 1);
+    EXPECT_EQ(Occurrences(text, "Q1201"), 1); // two strokes, one label
+    double east1001 = FindWord(Pdf(), "Q1001").xMin, west1002 = FindWord(Pdf(), "Q1002").xMin;
+    ASSERT_GE(east1001, 0);
+    ASSERT_GE(west1002, 0);
+    EXPECT_LT(east1001, west1002); // the piece at +x prints left of the one at -x
+}
+
+TEST_F(Schematic, EmptyLayoutPrintsTheHeaderAndAMissingPrinterIsSaid)
+{
+    EXPECT_EQ(TrackSchematicPrint(), 1u);
+    std::string text = RunCommand("pdftotext '" + Pdf() + "' - 2>/dev/null");
+    EXPECT_NE(text.find("CMX2 Track Schematic for demo loop"), std::string::npos);
+    EXPECT_EQ(text.find("Q1"), std::string::npos);
+    fs::remove_all(gFolder); // nowhere to write: no print job
+    EXPECT_EQ(TrackSchematicPrint(), 0u);
+    EXPECT_EQ(gMessage, "CAN'T FIND DEFAULT PRINTER");
+}
+
+} // namespace
