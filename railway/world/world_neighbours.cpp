@@ -2,6 +2,7 @@
  *  that exists, and the track's hooks at the World and the terrain. */
 #include <cmath>
 
+#include "engine/core/mk_device.h"
 #include "engine/render/mk_model.h"
 #include "railway/scenery/scenic.h"
 #include "railway/scenery/scenic_scene.h"
@@ -12,16 +13,22 @@
 #include "railway/scenery/terrain_edit.h"
 #include "railway/scenery/terrain_grid.h"
 #include "railway/scenery/terrain_hooks.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_draw.h"
+#include "railway/track/track_meshes.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
+#include "railway/world/world_track_record.h"
 #include "railway/world/world_trains_record.h"
 
 /** Frees what is left of a removed rake's vehicle copies, once: each is nulled and the count zeroed. */
@@ -93,6 +100,71 @@ static uint32_t ScenicRayCast(uint32_t model, const Vector4 &position, float rot
     return 1;
 }
 
+/** The World's draw words as the track drawing takes them: preview, arrows, points indicators. */
+static void DrawTrack(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView)
+{
+    DrawTrackLayout(highlight != 0, trackScreen, schematicView);
+}
+
+static int32_t TrackMeshesReleased()
+{
+    ReleaseTrackMeshes();
+    return 1;
+}
+
+static int32_t TrackLights()
+{
+    SetupSceneLights();
+    return 1;
+}
+
+static void TrackAllLights()
+{
+    EnableAllLights();
+}
+
+static uint32_t TrackTopView()
+{
+    return gApp.world != nullptr && gApp.world->mode == WORLD_TRACK_LAYING && gApp.world->viewWord == WORLD_TRACK_LAYING;
+}
+
+static uint32_t TrackLabelsOn()
+{
+    return gApp.world != nullptr ? gApp.world->labelWord : 0;
+}
+
+static void TrackScreenSize(float &width, float &height)
+{
+    width = static_cast<float>(g_mkDevice.screenWidth);
+    height = static_cast<float>(g_mkDevice.screenHeight);
+}
+
+static const char *TrackLayoutName()
+{
+    return LayoutName();
+}
+
+/** The track drawing's models and meshes, and what it asks of the World. */
+static void InstallTrackDrawing()
+{
+    InstallTrackAssetHooks();
+    WorldTrackRecord &r = GetWorldTrackRecord();
+    r.loadTrackAssets = LoadTrackAssets;
+    r.releaseTrackMeshes = TrackMeshesReleased;
+    r.releaseAllFlexBuffers = ReleaseAllFlexBuffers;
+    r.setTrackHighlight = SetTrackHighlight;
+    r.drawTrackLayout = DrawTrack;
+    TrackDrawHooks &hooks = GetTrackDrawHooks();
+    hooks.setupEngineLights = TrackLights;
+    hooks.enableAllLights = TrackAllLights;
+    hooks.pushBusyCursor = PushBusyCursor;
+    hooks.popBusyCursor = PopBusyCursor;
+    hooks.topView = TrackTopView;
+    hooks.labelsOn = TrackLabelsOn;
+    hooks.screenSize = TrackScreenSize;
+    hooks.layoutName = TrackLayoutName;
+}
+
 static uint32_t PlacingFurniture()
 {
     return gApp.world != nullptr && gApp.world->mode == WORLD_PLACE_FURNITURE;
@@ -147,6 +219,7 @@ void InstallWorldNeighbours()
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
     InstallStockSceneHooks();
+    InstallTrackDrawing();
 
     InstallScenicEngineServices();
     ScenicServices &scenic = GetScenicServices();
