@@ -13,6 +13,7 @@
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/writers/mesh_builder.h"
+#include "tools/writers/particle_writer.h"
 #include "tools/writers/stock_scene_writer.h"
 #include "tools/writers/texture_writer.h"
 
@@ -215,6 +216,13 @@ StockSceneSpec SteamLoco()
     b.spec.rig.groups.push_back(b.Bogie(-8.0f, 1.0f, 0.45f));
     b.spec.rig.groups.push_back(b.Axles({-2.0f, 1.0f, 4.0f}, 0.85f));
     b.spec.rig.motion = {{1, 3}, {1, 4}, {2, 5}, {2, 6}, {3, 7}, {3, 8}};
+    // Steam from the chimney: the template's texture is a TXT block earlier in the scene; the block's
+    // word names the boiler (model 2), and the offset runs from the boiler's centre to the chimney top.
+    b.Texture("steam", SteamTexture(32));
+    const float chimney[3] = {0.0f, -5.0f, -1.6f};
+    SceneBlock steam{"PTL", "steam", BuildPtlBlock(SteamBlock("textures\\effects\\steam.p32", chimney))};
+    steam.word = 2;
+    b.spec.extra.push_back(steam);
     b.spec.thumbnail = Thumbnail(kGreen, 5, true);
     return b.spec;
 }

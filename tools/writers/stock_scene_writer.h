@@ -26,8 +26,9 @@ struct StockSceneSpec {
     std::vector<SceneBlock> textures;     ///< textures the models name, before them
     std::vector<StockModelSpec> models;
     RigWriterSpec rig;
-    std::vector<SceneBlock> extra;        ///< further blocks after the rig (steam, collision boxes)
+    std::vector<SceneBlock> extra;        ///< further blocks after the rig (steam)
 };
 
-/** @return the scene file: folders switched on, strings, pictures, models, then the rig's "DAT" block. */
+/** @return the scene file: folders switched on, strings, pictures, each model with a "COL" box round it, then the
+ *  rig's "DAT" block and the extra blocks. */
 std::vector<uint8_t> BuildStockScene(const StockSceneSpec &spec);

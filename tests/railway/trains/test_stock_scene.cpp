@@ -3,6 +3,7 @@
 
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_scene.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
 #include "railway/trains/rakes.h"
@@ -27,10 +28,12 @@ protected:
         ResetTrainsHooks();
         InstallStockSceneHooks();
         MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
+        MKParticlesInit();
     }
     void TearDown() override
     {
         FreeStockCatalogue();
+        MKParticlesShutdown();
         ResetTrainsHooks();
         MKScenesReset();
         RenderTest::TearDown();
@@ -81,6 +84,7 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
     EXPECT_NEAR(steam->groups[1].wheels[0].radius, 0.85f, 1e-3f);
     EXPECT_NEAR(steam->bogieSpacing[1], 9.0f, 1e-3f);   // pony truck at -8, drivers centred on 1
     EXPECT_NE(steam->groups[0].bogieModel, 0u);
+    EXPECT_NE(MKParticleSystemFindByModel((int)steam->bodyNodes[1], 0), 0) << "steam rises from the boiler's chimney";
 
     StockKind *wagon = StockKindById("Q6002");
     ASSERT_NE(wagon, nullptr);
