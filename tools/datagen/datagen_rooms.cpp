@@ -234,7 +234,11 @@ public:
         if (Length(n) == 0)
             return;
         const V3 seen = (towards ? *towards : inside_) - corners[0];
-        if (n.x * seen.x + n.y * seen.y + n.z * seen.z < 0)
+        // The corners' own turn faces the other way: the triangles turn back, so that their front is
+        // the side seen. Rooms' parts draw with whatever culling the frame left (their mapping type
+        // applies none), so a back-facing surface would vanish under the usual culling.
+        const bool turned = n.x * seen.x + n.y * seen.y + n.z * seen.z < 0;
+        if (turned)
             n = n * -1.0f;
         const V3 uAxis = e1 * (1.0f / Length(e1)), vAxis = Cross(n, e1) * (1.0f / Length(Cross(n, e1)));
         const std::string texture = material + "_" + std::to_string(ShadeLevel(n));
@@ -252,8 +256,10 @@ public:
             v.uv[1] = (d.x * vAxis.x + d.y * vAxis.y + d.z * vAxis.z) / tile;
             vertices.push_back(v);
         }
-        for (size_t i = 1; i + 1 < corners.size(); i++)
-            indices.insert(indices.end(), {first, (uint16_t)(first + i), (uint16_t)(first + i + 1)});
+        for (size_t i = 1; i + 1 < corners.size(); i++) {
+            const uint16_t b = (uint16_t)(first + i), c = (uint16_t)(first + i + 1);
+            indices.insert(indices.end(), {first, turned ? c : b, turned ? b : c});
+        }
     }
 
     /** An axis-aligned box from lo to hi, its faces facing out; its bottom is left out when it stands on the floor. */

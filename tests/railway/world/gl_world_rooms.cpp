@@ -82,6 +82,9 @@ protected:
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
         dev_->SetRenderState(GFX_RS_ZENABLE, 1);
         dev_->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
+        // Back faces culled, as the HUD's text leaves the frame: the rooms' parts apply no culling of
+        // their own, so every surface seen from the camera must face it.
+        dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
         MKSetLighting(0);
         MKSetTextureFactorAlpha(1.0f);
         MKSetNoDefer(1);
