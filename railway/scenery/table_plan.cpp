@@ -4,6 +4,7 @@
 #include "railway/scenery/table_plan.h"
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_texture.h"
 #include "railway/scenery/table_polygon.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_route.h"
@@ -83,8 +84,8 @@ static void BeginPlan()
     MKPushRenderStates();
     MKSetRenderState(GFX_RS_ZENABLE, 0);
     MKSetRenderState(GFX_RS_LIGHTING, 0);
-    g_pD3DDevice->SetTexture(0, nullptr);
-    g_pD3DDevice->SetVertexShader(kTablePlanFvf);
+    MKSetTextureInterface(0, nullptr, 0);
+    MKSetVertexShader(kTablePlanFvf);
 }
 
 void DrawTablePolygons()

@@ -18,6 +18,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_texture.h"
 #include "railway/scenery/table_masks.h"
 #include "railway/scenery/table_services.h"
 
@@ -258,10 +259,10 @@ void RenderTableSides()
     if (r.sideVertices == nullptr || r.sideIndices == nullptr || n < 3) return;
     GfxMaterial material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
     g_pD3DDevice->SetMaterial(&material);
-    g_pD3DDevice->SetTexture(0, r.texture);
+    MKSetTextureInterface(0, r.texture, 0);
     g_pD3DDevice->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
     g_pD3DDevice->SetRenderState(GFX_RS_LIGHTING, 1);
-    g_pD3DDevice->SetVertexShader(kTableSideFvf);
+    MKSetVertexShader(kTableSideFvf);
     g_pD3DDevice->SetStreamSource(0, r.sideVertices, sizeof(TableSideVertex));
     g_pD3DDevice->SetIndices(r.sideIndices, 0);
     g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, n, 0, n - 2);

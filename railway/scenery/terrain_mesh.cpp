@@ -23,6 +23,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_texture.h"
 #include "platform/gfx/gfx_common.h"
 #include "railway/scenery/table_geometry.h"
 #include "railway/scenery/table_masks.h"
@@ -721,7 +722,7 @@ void TerrainRebuildWithTable()
 /** The vertex format, blending, culling and the texture x diffuse stage that the ground draws with. */
 static void SetGroundStates(GfxDevice *d, uint32_t mipFilter)
 {
-    d->SetVertexShader(kTerrainVertexFvf);
+    MKSetVertexShader(kTerrainVertexFvf);
     d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
     d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
     d->SetRenderState(GFX_RS_LIGHTING, 0);
@@ -782,7 +783,7 @@ void TerrainRender(uint8_t chunk)
     for (int32_t mat = 0; mat < kTerrainMaterials; mat++) {
         const TerrainDrawRange &r = m.ranges[chunk][mat];
         if (r.inside.end == r.inside.first && r.edge.end == r.edge.first) continue;
-        d->SetTexture(0, m.textures[trackLaying ? kTerrainTrackLayingTexture : mat]);
+        MKSetTextureInterface(0, m.textures[trackLaying ? kTerrainTrackLayingTexture : mat], 0);
         DrawRange(pool, r.inside);
         DrawRange(pool, r.edge);
     }
@@ -807,7 +808,7 @@ void TerrainSetDrawStates()
     d->SetRenderState(GFX_RS_ZENABLE, 1);
     d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
     d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-    d->SetTexture(0, nullptr);
+    MKSetTextureInterface(0, nullptr, 0);
     SetGroundStates(d, GFX_TEXF_NONE);
 }
 
@@ -843,7 +844,7 @@ void DrawTableOverlay()
             d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
             d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
             d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_DIFFUSE);
-            d->SetTexture(0, gTerrainMesh.textures[kTerrainEnvironmentTexture]);
+            MKSetTextureInterface(0, gTerrainMesh.textures[kTerrainEnvironmentTexture], 0);
             GfxMatrix identity{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
             d->SetTransform(GFX_TS_TEXTURE0, &identity);
             d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEREFLECTIONVECTOR);
@@ -853,14 +854,14 @@ void DrawTableOverlay()
             d->SetTransform(GFX_TS_TEXTURE0, &texture);
             d->SetTextureStageState(0, GFX_TSS_TEXCOORDINDEX, GFX_TCI_CAMERASPACEPOSITION);
             d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT4 | GFX_TTFF_PROJECTED);
-            d->SetTexture(0, reflection);
+            MKSetTextureInterface(0, reflection, 0);
         }
     }
     for (uint32_t stage = 0; stage < 2; stage++) {
         d->SetTextureStageState(stage, GFX_TSS_ADDRESSU, GFX_TADDRESS_CLAMP);
         d->SetTextureStageState(stage, GFX_TSS_ADDRESSV, GFX_TADDRESS_CLAMP);
     }
-    d->SetVertexShader(kTableOverlayFvf);
+    MKSetVertexShader(kTableOverlayFvf);
     d->SetStreamSource(0, vertices, sizeof(TableOverlayVertex));
     d->SetIndices(indices, 0);
     d->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, static_cast<uint32_t>(count), 0, static_cast<uint32_t>(count / 3));

@@ -207,8 +207,8 @@ void InstallWorldNeighbours()
     s.moveScenicInstance = MoveScenicInstance;
     s.rotateScenicInstance = RotateScenicInstance;
     s.isCellCovered = CellCovered;
-    // The terrain and table draw stay at their defaults for now: after it, the next frame's room
-    // models come out wrong (states it leaves at the device), so the room is shown without them.
+    s.terrainRenderWithTable = TerrainRenderWithTable;
+    s.terrainRenderWithoutTable = TerrainRenderWithoutTable;
     s.terrainRayPick = TerrainRayPick;
     s.pickScenicInstance = PickScenicInstance;
     s.terrainHeightAt = TerrainHeightAt;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_texture.h"
 #include "railway/scenery/table_plan.h"
 #include "railway/scenery/table_render.h"
 #include "railway/track/track_catalogue.h"
@@ -24,6 +25,9 @@ protected:
         ResetTableOutlines();
         gTableRender = TableRenderState{};
         g_pD3DDevice = dev_;
+        // A new device each test: the engine's vertex-format and stage-texture caches start empty.
+        MKSetVertexShader(0xFFFFFFFFu);
+        MKTextureStageReset();
         MKClearRenderStateLevel(0); // nothing recorded below the plan's level: its pop sends nothing
     }
     void TearDown() override

@@ -87,6 +87,7 @@ protected:
         setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
         FilesSetWorkingFolder(CMX2_DATA_DIR);
         gSeen.clear();
+        gModeScript.clear();
         gViews = 0;
         MKAppHooks hooks = {ReadSettings,  AppInit,          Update,      AppPreRender, View,
                             AppRenderOverlay, AppShutdown, AppMouseLeftWindow, AppSetMouseOutside};
@@ -166,6 +167,34 @@ TEST_F(WorldGL, SplashThenTheLoftThenEveryMode)
         }
     }
     EXPECT_EQ(gApp.world, nullptr) << "shut down";
+}
+
+/** @return whether two colours differ by no more than the tolerance in each channel. */
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+TEST_F(WorldGL, TheLoftFloorShowsInEveryFrameNotOnlyTheFirst)
+{
+    // Whatever one frame's terrain, table and HUD draws leave on the device, the next frame's room
+    // must come out the same: the floor straight below the view's centre keeps its boards' colour.
+    gModeScript = {WORLD_FRONTEND, WORLD_FRONTEND, WORLD_FRONTEND};
+    gLastView = 4 + (uint32_t)gModeScript.size();
+    ASSERT_EQ(MKWinMain("-marrik -win"), 0);
+    ASSERT_EQ(gSeen.size(), gLastView);
+    for (size_t i = 3; i < gSeen.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gSeen[i].mode, (uint32_t)WORLD_FRONTEND);
+        const uint32_t floor = gSeen[i].picture[(size_t)(kH - 8) * kW + kW / 2];
+        EXPECT_TRUE(Near(floor, 0x8A6038, 60)) << std::hex << floor;
+        EXPECT_EQ(gSeen[i].picture, gSeen[3].picture) << "the frames differ";
+    }
 }
 
 } // namespace
