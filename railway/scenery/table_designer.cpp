@@ -13,9 +13,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "railway/scenery/table_file.h"
 #include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table_render.h"
 
 TableScreenState gTableScreen;
+
+void TableScreenInit()
+{
+    ClearTablePolygons();
+    LoadTablePreset(1);
+    SetTableChanged();
+    gTableScreen.units = TABLE_UNITS_METRIC;
+}
 
 static constexpr float kPickPixels = 10.0f;      ///< the pick radius on screen
 static constexpr float kInchesPerCm = 1.0f / 2.54f;

@@ -46,6 +46,9 @@ extern TableScreenState gTableScreen;
 /** Virtual 640 x 480 units above this belong to the button band; no outline is edited there. */
 constexpr float kTableButtonBand = 100.0f;
 
+/** The designer's start when the HUD is created: no outlines, then preset 1 (the table the program
+ *  starts with), the table geometry marked for rebuilding and metric labels. */
+void TableScreenInit();
 /** One frame of editing the outlines with the pointer. */
 void TableOutlineEdit(const TablePointerState &pointer);
 /** Flips the length units once for each press of Space. */

@@ -33,6 +33,10 @@
 
 TerrainGrid gTerrainGrid;
 TerrainMesh gTerrainMesh;
+/** The mesh's flags start set, as after a reset: the range tables still to set up, the table drawn with
+ *  chunk 0, and its cover masks and the mesh built by the first draw with the table. */
+[[maybe_unused]] static const int32_t sMeshFlagsSet =
+    (gTerrainMesh.firstBuild = 1, gTerrainMesh.tableFlag = 1, gTerrainMesh.tableMasksPending = 1);
 
 static constexpr int kLogLevel = 3;
 

@@ -413,6 +413,7 @@ static void CreateRailway()
     scenery.terrainInit(32, 32, 17.65625f);
     gApp.tunnels = scenery.createTunnelSet();
     gApp.hud = ui.createHud();
+    scenery.tableScreenInit();
     gApp.pointer = ui.createPointer();
     SetupSceneLights();
     ui.pointerSetVisible(gApp.pointer, 1);

@@ -7,6 +7,7 @@
 #include "railway/scenery/scenic.h"
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
+#include "railway/scenery/table_designer.h"
 #include "railway/scenery/table_masks.h"
 #include "railway/scenery/table_render.h"
 #include "railway/scenery/table_services.h"
@@ -207,6 +208,7 @@ void InstallWorldNeighbours()
     s.moveScenicInstance = MoveScenicInstance;
     s.rotateScenicInstance = RotateScenicInstance;
     s.isCellCovered = CellCovered;
+    s.tableScreenInit = TableScreenInit;
     s.terrainRenderWithTable = TerrainRenderWithTable;
     s.terrainRenderWithoutTable = TerrainRenderWithoutTable;
     s.terrainRayPick = TerrainRayPick;

@@ -174,6 +174,7 @@ static WorldSceneryRecord SceneryDefaults()
     r.isCellCovered = NotCovered;
     r.furnitureOverhead = Zero;
     r.setRoomShown = NoKind;
+    r.tableScreenInit = Nothing;
     r.tableScreenBuild = Nothing;
     r.tableScreenUpdate = Nothing;
     r.tableScreenDraw = Nothing;

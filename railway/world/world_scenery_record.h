@@ -55,6 +55,7 @@ struct WorldSceneryRecord {
     uint32_t (*furnitureOverhead)();              ///< the furniture screen's overhead view
     void (*setRoomShown)(uint32_t shown);         ///< written by the room draw, read by the table draw
 
+    void (*tableScreenInit)();                    ///< at HUD creation: the starting table
     void (*tableScreenBuild)();
     void (*tableScreenUpdate)();
     void (*tableScreenDraw)();

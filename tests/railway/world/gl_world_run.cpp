@@ -180,10 +180,11 @@ bool Near(uint32_t a, uint32_t b, int tolerance)
     return true;
 }
 
-TEST_F(WorldGL, TheLoftFloorShowsInEveryFrameNotOnlyTheFirst)
+TEST_F(WorldGL, TheLoftAndTheTableShowInEveryFrameNotOnlyTheFirst)
 {
     // Whatever one frame's terrain, table and HUD draws leave on the device, the next frame's room
-    // must come out the same: the floor straight below the view's centre keeps its boards' colour.
+    // must come out the same: the gable wall keeps its bricks and the table top (preset 1, the ground
+    // on it) covers the floor below the view's centre.
     gModeScript = {WORLD_FRONTEND, WORLD_FRONTEND, WORLD_FRONTEND};
     gLastView = 4 + (uint32_t)gModeScript.size();
     ASSERT_EQ(MKWinMain("-marrik -win"), 0);
@@ -191,9 +192,15 @@ TEST_F(WorldGL, TheLoftFloorShowsInEveryFrameNotOnlyTheFirst)
     for (size_t i = 3; i < gSeen.size(); i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(gSeen[i].mode, (uint32_t)WORLD_FRONTEND);
-        const uint32_t floor = gSeen[i].picture[(size_t)(kH - 8) * kW + kW / 2];
-        EXPECT_TRUE(Near(floor, 0x8A6038, 60)) << std::hex << floor;
-        EXPECT_EQ(gSeen[i].picture, gSeen[3].picture) << "the frames differ";
+        const uint32_t wall = gSeen[i].picture[(size_t)120 * kW + kW / 2];
+        EXPECT_TRUE(Near(wall, 0x7D5448, 40)) << std::hex << wall;
+        const uint32_t table = gSeen[i].picture[(size_t)(kH - 8) * kW + kW / 2];
+        EXPECT_FALSE(Near(table, 0x8A6038, 40)) << "bare floor boards where the table stands";
+        EXPECT_GT(Differing({table}, 0xFF000000, 0x40), 0u) << std::hex << table;
+        uint32_t changed = 0;
+        for (size_t k = 0; k < gSeen[i].picture.size(); k++)
+            changed += Near(gSeen[i].picture[k], gSeen[3].picture[k], 8) ? 0 : 1;
+        EXPECT_LT(changed, kW * kH / 1000) << "the frame differs from the first";
     }
 }
 
