@@ -20,6 +20,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui_seam.h"
+#include "tests/platform/gfx_gl_fixture.h"
 
 namespace {
 
@@ -110,15 +111,8 @@ protected:
     static uint32_t Differing(const std::vector<uint32_t> &picture, uint32_t colour, int tolerance = 8)
     {
         uint32_t n = 0;
-        for (uint32_t p : picture) {
-            for (int shift = 0; shift < 24; shift += 8) {
-                int d = (int)((p >> shift) & 0xFF) - (int)((colour >> shift) & 0xFF);
-                if (d > tolerance || d < -tolerance) {
-                    n++;
-                    break;
-                }
-            }
-        }
+        for (uint32_t p : picture)
+            n += RgbNear(p, colour, tolerance) ? 0 : 1;
         return n;
     }
 };
@@ -169,17 +163,6 @@ TEST_F(WorldGL, SplashThenTheLoftThenEveryMode)
     EXPECT_EQ(gApp.world, nullptr) << "shut down";
 }
 
-/** @return whether two colours differ by no more than the tolerance in each channel. */
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
 TEST_F(WorldGL, TheLoftAndTheTableShowInEveryFrameNotOnlyTheFirst)
 {
     // Whatever one frame's terrain, table and HUD draws leave on the device, the next frame's room
@@ -193,13 +176,13 @@ TEST_F(WorldGL, TheLoftAndTheTableShowInEveryFrameNotOnlyTheFirst)
         SCOPED_TRACE(i);
         EXPECT_EQ(gSeen[i].mode, (uint32_t)WORLD_FRONTEND);
         const uint32_t wall = gSeen[i].picture[(size_t)120 * kW + kW / 2];
-        EXPECT_TRUE(Near(wall, 0x7D5448, 40)) << std::hex << wall;
+        EXPECT_TRUE(RgbNear(wall, 0x7D5448, 40)) << std::hex << wall;
         const uint32_t table = gSeen[i].picture[(size_t)(kH - 8) * kW + kW / 2];
-        EXPECT_FALSE(Near(table, 0x8A6038, 40)) << "bare floor boards where the table stands";
+        EXPECT_FALSE(RgbNear(table, 0x8A6038, 40)) << "bare floor boards where the table stands";
         EXPECT_GT(Differing({table}, 0xFF000000, 0x40), 0u) << std::hex << table;
         uint32_t changed = 0;
         for (size_t k = 0; k < gSeen[i].picture.size(); k++)
-            changed += Near(gSeen[i].picture[k], gSeen[3].picture[k], 8) ? 0 : 1;
+            changed += RgbNear(gSeen[i].picture[k], gSeen[3].picture[k], 8) ? 0 : 1;
         EXPECT_LT(changed, kW * kH / 1000) << "the frame differs from the first";
     }
 }
