@@ -5,7 +5,6 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/world/app_hooks.h"
-#include "railway/world/front_screens.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
@@ -25,7 +24,6 @@ int main(int argc, char **argv)
     InstallUserCameras();
     InstallReflection();
     InstallHudSeam();
-    InstallFrontScreens();
     char command_line[MK_COMMAND_LINE_SIZE];
     MKJoinArguments(argc, argv, command_line, sizeof(command_line));
     int status = MKWinMain(command_line);
