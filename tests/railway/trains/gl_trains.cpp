@@ -1,9 +1,7 @@
 /** @file gl_trains.cpp The generated stock and the demo loop's two rakes drawn through the OpenGL device,
  *  seen from above at an angle (saved as a picture), and a catalogue preview. */
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,27 +21,20 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/layout_file.h"
+#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
 
 namespace {
 
-constexpr uint32_t kWidth = 512, kHeight = 384;
 constexpr uint32_t kClear = 0x204020;
 
-class TrainsGL : public ::testing::Test {
+class TrainsGL : public GfxGLTest {
 protected:
     void SetUp() override
     {
-        window_ = SDL_CreateWindow("trains test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        system_ = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
-        pp.backBufferFormat = GFX_FMT_X8R8G8B8;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        ASSERT_EQ(system_->CreateDevice(window_, 0x84, &pp, &dev_), GFX_OK);
+        width_ = 512;
+        height_ = 384;
+        GfxGLTest::SetUp();
         g_pD3DDevice = dev_;
         MKSSetHashMode(6);
         MKModelTableInit(2048);
@@ -60,8 +51,9 @@ protected:
         InstallStockSceneHooks();
         MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
         FilesSetWorkingFolder(CMX2_DATA_DIR);
-        g_mkCameraSettings = MKCameraSettings{float(kWidth) / kHeight, 1.0f, 3000.0f, 1.0f, 0.9f, 1};
+        g_mkCameraSettings = MKCameraSettings{float(width_) / height_, 1.0f, 3000.0f, 1.0f, 0.9f, 1};
         dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+        dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
         dev_->SetRenderState(GFX_RS_AMBIENT, 0xFFA0A0A0);
     }
     void TearDown() override
@@ -77,9 +69,7 @@ protected:
         MKScenesReset();
         g_pD3DDevice = nullptr;
         MKSSetHashMode(0);
-        dev_->Release();
-        system_->Release();
-        SDL_DestroyWindow(window_);
+        GfxGLTest::TearDown();
     }
     template <typename Draw> std::vector<uint32_t> Frame(Draw draw)
     {
@@ -87,21 +77,7 @@ protected:
         dev_->BeginScene();
         draw();
         dev_->EndScene();
-        std::vector<uint32_t> picture(kWidth * kHeight);
-        EXPECT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, picture.data()), GFX_OK);
-        return picture;
-    }
-    /** Writes a picture as a PPM beside the test program, for a person to look at. */
-    static void Save(const std::vector<uint32_t> &picture, const char *name)
-    {
-        FILE *f = std::fopen(name, "wb");
-        if (f == nullptr) return;
-        std::fprintf(f, "P6\n%u %u\n255\n", kWidth, kHeight);
-        for (uint32_t argb : picture) {
-            const unsigned char rgb[3] = {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-        std::fclose(f);
+        return Picture();
     }
     static int Drawn(const std::vector<uint32_t> &picture)
     {
@@ -109,10 +85,6 @@ protected:
         for (uint32_t p : picture) n += (p & 0xFFFFFF) != kClear;
         return n;
     }
-
-    SDL_Window *window_ = nullptr;
-    GfxSystem *system_ = nullptr;
-    GfxDevice *dev_ = nullptr;
 };
 
 TEST_F(TrainsGL, DemoLoopRakesAreDrawn)
@@ -128,8 +100,8 @@ TEST_F(TrainsGL, DemoLoopRakesAreDrawn)
     target.w = eye.w = 1.0f;
     MKSetCameraLookAt(&eye, &target);
     std::vector<uint32_t> picture = Frame([] { DrawAllRakes(); });
-    Save(picture, "trains_demo_loop.ppm");
-    EXPECT_GT(Drawn(picture), int(kWidth * kHeight / 100)) << "the rakes cover part of the view";
+    WritePng("trains_demo_loop.png", picture, width_, height_);
+    EXPECT_GT(Drawn(picture), int(width_ * height_ / 100)) << "the rakes cover part of the view";
     // The body nodes are marked drawn until the world marks them again.
     const StockKind *kind = rake.vehicles[0].kind;
     ASSERT_GT(kind->bodyNodeCount, 0u);
@@ -149,8 +121,8 @@ TEST_F(TrainsGL, PreviewShowsTheKindAndGivesTheCameraBack)
     const Vector4 eye(0.0f, 0.0f, -100.0f, 1.0f), target(0.0f, 0.0f, 0.0f, 1.0f);
     MKSetCameraLookAt(&eye, &target);
     std::vector<uint32_t> picture = Frame([] { DrawStockPreview(0, 30.0f); });
-    Save(picture, "trains_preview.ppm");
-    EXPECT_GT(Drawn(picture), int(kWidth * kHeight / 100));
+    WritePng("trains_preview.png", picture, width_, height_);
+    EXPECT_GT(Drawn(picture), int(width_ * height_ / 100));
     EXPECT_NEAR(g_mkCamera.eye.z, -100.0f, 1e-3f) << "the camera is put back";
 }
 
