@@ -15,7 +15,7 @@ static Vector4 NoCamera() { return Vector4(0.0f, 0.0f, 0.0f, 0.0f); }
 
 static const TrainsHooks sDefaultHooks = {
     Nothing,    Nothing,    NoDescriptor, NoStockFile, NoModels,   NoVisibility, NoCamera, NothingFor, NothingFor,
-    NothingFor, Nothing,    NothingFor,   NothingFor,  NothingFor, NothingFor,   Nothing,
+    NothingFor, Nothing,    NothingFor,   NothingFor,  NothingFor, NothingFor,   Nothing, NothingFor,
 };
 static TrainsHooks sHooks = sDefaultHooks;
 

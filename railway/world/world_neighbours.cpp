@@ -17,6 +17,7 @@
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_meshes.h"
+#include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
@@ -49,6 +50,32 @@ static void FreeRakeStock(uint32_t index)
 static uint32_t StockKindCount()
 {
     return gStockCatalogue.count;
+}
+
+/** A vehicle model against the ray, through the World's collision data for its handle. */
+static float CastVehicleModel(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction)
+{
+    if (model == 0 || model > kWorldModelsMax)
+        return kRayNoHit;
+    const ModelInfo &info = GetWorldSceneData().modelInfo[model - 1];
+    if (!info.collision || info.collisionNodes == 0)
+        return kRayNoHit;
+    return RayCastModel(info.collision, info.collisionNodes, world, origin, direction);
+}
+
+static void PickTrainsForWorld(const Vector4 &origin, const Vector4 &direction, int32_t &outRake,
+                               int32_t &outVehicle)
+{
+    PickTrains(origin, direction, CastVehicleModel, outRake, outVehicle);
+}
+
+static void PickCouplingForWorld(const Vector4 &origin, const Vector4 &direction, int32_t &outRake,
+                                 int32_t &outVehicle)
+{
+    CouplingPick pick;
+    PickRakeVehicleNear(origin, direction, pick);
+    outRake = pick.rake;
+    outVehicle = pick.vehicle;
 }
 
 static void ClearRakes()
@@ -184,6 +211,12 @@ void InstallWorldNeighbours()
     t.freeRakeStock = FreeRakeStock;
     t.addTrainAt = AddTrainAt;
     t.stockKindCount = StockKindCount;
+    t.drawAllRakes = DrawAllRakes;
+    t.markRakeModelsDrawn = MarkRakeModelsDrawn;
+    t.drawStockPreview = DrawStockPreview;
+    t.pickTrains = PickTrainsForWorld;
+    t.pickRakeVehicleNear = PickCouplingForWorld;
+    t.vehicleBodyFrame = VehicleBodyFrame;
 
     WorldSceneryRecord &s = GetWorldSceneryRecord();
     s.initScenics = InitScenicsWithCatalogue;

@@ -1,0 +1,508 @@
+/** @file rake_draw.cpp Placing and drawing the vehicles of the rakes, the catalogue preview, and picking.
+ *
+ * Everything a vehicle shows is placed from its bogie positions on the track. A track
+ * frame's rows are forward F0, side F1 and up F2; a model gets F1 as its x axis (the
+ * axle) and -F0 as its y axis (its length), so an offset o in model space lies at
+ * o.x F1 - o.y F0 + o.z (F0 x F1) in the world. The placement is worked out first as a
+ * list of model frames (pure maths, no device) and only then handed to the engine, so
+ * that drawing, picking and the tests share one placement.
+ *
+ * The valve gear follows the driving wheel: coupling rods and rod followers keep their
+ * attitude and circle with the crank pin; a connecting rod keeps its length between the
+ * crank pin and a slide point on its own line, and turns by the angle between its rest
+ * line and its new one.
+ */
+#include "railway/trains/rake_draw.h"
+
+#include <cmath>
+
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "platform/d3dx/d3dx_maths.h"
+#include "railway/track/track_route.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/trains_hooks.h"
+
+static constexpr float kRadiansToDegrees = 57.29578f; ///< the wheel angles are kept in radians
+static constexpr float kNoHit = 1e20f;                ///< best pick distance before any hit
+static constexpr float kCouplingLift = 3.0f;          ///< coupling points sit this far above the track
+static constexpr float kCouplingReach2 = 16.0f;       ///< squared distance from the ray within which a coupling is picked
+
+static float sWheelDetailDistance = 50.0f; ///< wheel level-of-detail switch distance
+
+void SetWheelDetailDistance(float distance)
+{
+    sWheelDetailDistance = distance;
+}
+
+static Vector4 EngineSphereCentre(uint32_t model)
+{
+    Vector4 sphere(0.0f, 0.0f, 0.0f, 0.0f);
+    MKModelGetBoundingSphere((int)model, &sphere, 0);
+    return Vector4(sphere.x, sphere.y, sphere.z, 0.0f);
+}
+
+static void EngineLocalBox(uint32_t model, Vector4 &outMin, Vector4 &outMax)
+{
+    outMin = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    outMax = outMin;
+    MKModelGetBoundingBox((int)model, &outMin, &outMax);
+}
+
+const StockModelQuery &EngineModelQuery()
+{
+    static const StockModelQuery query = {EngineSphereCentre, EngineLocalBox};
+    return query;
+}
+
+static Vector4 Flat(Vector4 v)
+{
+    return Vector4(v.x, v.y, 0.0f, 0.0f);
+}
+
+/** An offset in a model's own space, in the world, for a frame with rows F0 and F1. */
+static Vector4 ModelToWorld(const Vector4 rows[3], const Vector4 &o)
+{
+    return rows[1].Scale(o.x).Subtract(rows[0].Scale(o.y)).Add(rows[0].Cross(rows[1]).Scale(o.z));
+}
+
+void BlendFrameRows(const Vector4 a[3], const Vector4 b[3], float t, Vector4 out[3])
+{
+    D3dxMatrix ma, mb;
+    D3dxMatrixIdentity(&ma);
+    D3dxMatrixIdentity(&mb);
+    for (int r = 0; r < 3; r++) {
+        const float *ra = &a[r].x, *rb = &b[r].x;
+        for (int c = 0; c < 3; c++) {
+            ma.m[4 * r + c] = ra[c];
+            mb.m[4 * r + c] = rb[c];
+        }
+    }
+    D3dxQuaternion qa, qb, q;
+    D3dxQuaternionRotationMatrix(&qa, &ma);
+    D3dxQuaternionRotationMatrix(&qb, &mb);
+    D3dxQuaternionSlerp(&q, &qa, &qb, t);
+    MKMatrix m;
+    MKSQuatToMatrix(&m, q.w, q.x, q.y, q.z);
+    for (int r = 0; r < 3; r++)
+        out[r] = Vector4(m.m[4 * r], m.m[4 * r + 1], m.m[4 * r + 2], 0.0f);
+}
+
+static void AddFrame(VehicleFrames &out, uint32_t model, uint32_t role, const Vector4 &pivot, const Vector4 rows[3],
+                     const Vector4 &position)
+{
+    if (model == 0 || out.count >= kMaxVehicleFrames)
+        return;
+    ModelFrame &f = out.frames[out.count++];
+    f.model = model;
+    f.role = role;
+    f.pivot = pivot;
+    f.axisX = rows[1];
+    f.axisY = rows[0].Negated();
+    f.position = position;
+}
+
+/** The wheel that drives the valve gear: decided by the first group whose wheel-centred flag is exactly 1. */
+static int32_t DrawingDrivingWheel(const StockKind &kind)
+{
+    uint32_t k = 0;
+    for (uint32_t g = 0; g < kind.Groups(); g++) {
+        uint32_t wheels = kind.groups[g].wheelCount;
+        k += wheels;
+        if (kind.groups[g].wheelCentred != 1 || wheels == 0)
+            continue;
+        uint32_t last = k - 1;
+        if (wheels == 4)
+            return (int32_t)last;
+        if (wheels == 6 || wheels == 10)
+            return (int32_t)last - 2;
+        if (wheels == 8)
+            return (int32_t)last - 4;
+        return 0;
+    }
+    return -1;
+}
+
+/** The model of the wheel at a running index over all groups; 0 when there is none. */
+static uint32_t WheelModelAt(const StockKind &kind, int32_t index)
+{
+    int32_t k = 0;
+    for (uint32_t g = 0; g < kind.Groups(); g++)
+        for (uint32_t w = 0; w < kind.groups[g].wheelCount && w < kMaxGroupWheels; w++, k++)
+            if (k == index)
+                return kind.groups[g].wheels[w].model;
+    return 0;
+}
+
+static void PlaceMotionParts(const StockKind &kind, const float *wheelAngles, const StockModelQuery &query,
+                             VehicleFrames &out)
+{
+    const Vector4 &B = out.bodyPoint, &p = out.bodyPivot;
+    const Vector4 *R = out.bodyRows;
+    uint32_t wheel = WheelModelAt(kind, out.drivingWheel);
+    if (kind.couplingRodCount == 0 || out.drivingWheel < 0 || wheel == 0)
+        return;
+    const Vector4 c = query.sphereCentre(wheel);
+    const float A = (wheelAngles ? wheelAngles[out.drivingWheel] : 0.0f) * kRadiansToDegrees;
+    const Vector4 xAxis(1.0f, 0.0f, 0.0f, 0.0f);
+    Vector4 D(0.0f, 0.0f, 0.0f, 0.0f);
+    float m = 0.0f;
+    for (uint32_t i = 0; i < kind.couplingRodCount && i < kMaxCouplingRods; i++) {
+        Vector4 lo, hi;
+        query.localBox(kind.couplingRods[i], lo, hi);
+        m = (lo.z + hi.z) * 0.5f;
+        Vector4 v(0.0f, hi.y - c.y, m - c.z, 0.0f);
+        D = ModelToWorld(R, RotateAroundAxis(v, xAxis, A).Subtract(v));
+        AddFrame(out, kind.couplingRods[i], FRAME_ROD, p, R, B.Add(D));
+    }
+    for (uint32_t i = 0; i < kind.rodFollowerCount && i < kMaxRodFollowers; i++)
+        AddFrame(out, kind.rodFollowers[i], FRAME_ROD, p, R, B.Add(D));
+    for (uint32_t i = 0; i < kind.connectingRodCount && i < kMaxConnectingRods; i++) {
+        Vector4 lo, hi;
+        query.localBox(kind.connectingRods[i], lo, hi);
+        float zn = fabsf(lo.z - m) < fabsf(hi.z - m) ? lo.z : hi.z;
+        float zf = zn == hi.z ? lo.z : hi.z;
+        float L2 = (zf - zn) * (zf - zn) + (lo.y - hi.y) * (lo.y - hi.y);
+        Vector4 v(0.0f, hi.y - c.y, zn - c.z, 0.0f);
+        Vector4 tv = RotateAroundAxis(v, xAxis, A);
+        Vector4 e(tv.x, c.y + tv.y, c.z + tv.z, 0.0f);
+        float h = e.y - lo.y;
+        float r2 = v.LengthSquared();
+        // A rod too short for the crank's reach would take the root of a negative number: it
+        // stays at the nearest place it can reach.
+        float under = 4.0f * h * h - 4.0f * (r2 - L2);
+        float u = 0.5f * sqrtf(under > 0.0f ? under : 0.0f) - h;
+        Vector4 s(0.0f, lo.y - u, zf, 0.0f);
+        Vector4 newLine = e.Subtract(s), restLine(0.0f, hi.y - s.y, zn - zf, 0.0f);
+        float t = 0.0f;
+        if (newLine.LengthSquared() > 0.0f && restLine.LengthSquared() > 0.0f) {
+            Vector4 k = newLine.Normalised().Cross(restLine.Normalised());
+            float sine = k.Length();
+            t = MKSASinDeg(sine > 1.0f ? 1.0f : sine);
+            if (k.x < 0.0f)
+                t = -t;
+        }
+        Vector4 q(0.0f, hi.y, zn, 0.0f);
+        Vector4 rows[3] = {RotateAroundAxis(R[0], R[1], -t), R[1], R[2]};
+        AddFrame(out, kind.connectingRods[i], FRAME_ROD, q, rows, B.Add(ModelToWorld(R, q.Subtract(p))).Add(D));
+    }
+}
+
+uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, const float *wheelAngles,
+                            const StockModelQuery &query, uint32_t bodyOnly, VehicleFrames &out)
+{
+    out.count = 0;
+    out.drivingWheel = -1;
+    uint32_t groups = kind.groupCount > kMaxBogieGroups ? kMaxBogieGroups : kind.groupCount;
+    int32_t centred = -1;
+    for (uint32_t g = 0; g < groups && centred < 0; g++)
+        if (kind.groups[g].wheelCentred)
+            centred = (int32_t)g;
+    if (centred >= 0) {
+        const GroupPlace &place = places[centred];
+        out.bodyPoint = place.point;
+        for (int r = 0; r < 3; r++)
+            out.bodyRows[r] = place.rows[r];
+        out.bodyPivot = kind.groups[centred].point;
+    } else {
+        uint32_t k = groups - (kind.countShifted && groups > 0 ? 1 : 0);
+        if (k == 0)
+            return 0;
+        if (k == 1 || k == 3 || k == 4) {
+            const GroupPlace &place = places[k == 1 ? 0 : 1];
+            out.bodyPoint = place.point;
+            for (int r = 0; r < 3; r++)
+                out.bodyRows[r] = place.rows[r];
+        } else {
+            out.bodyPoint = places[0].point.Add(places[1].point).Scale(0.5f);
+            BlendFrameRows(places[0].rows, places[1].rows, 0.5f, out.bodyRows);
+        }
+        out.bodyPivot = kind.bodyNodeCount > 0 ? query.sphereCentre(kind.bodyNodes[0]) : Vector4(0, 0, 0, 0);
+    }
+    out.bodyPivot = Flat(out.bodyPivot);
+    out.bodyPoint.w = 0.0f;
+    for (uint32_t i = 0; i < kind.bodyNodeCount && i < kMaxBodyNodes; i++)
+        AddFrame(out, kind.bodyNodes[i], FRAME_BODY, out.bodyPivot, out.bodyRows, out.bodyPoint);
+    if (bodyOnly)
+        return 1;
+    for (uint32_t g = 0; g < groups; g++) {
+        uint32_t bogie = kind.groups[g].bogieModel;
+        if (bogie != 0)
+            AddFrame(out, bogie, FRAME_BOGIE, Flat(query.sphereCentre(bogie)), places[g].rows, places[g].point);
+    }
+    uint32_t k = 0;
+    for (uint32_t g = 0; g < groups; g++) {
+        const BogieGroup &group = kind.groups[g];
+        uint32_t bogie = group.bogieModel;
+        const Vector4 *rows = bogie ? places[g].rows : out.bodyRows;
+        Vector4 groupPoint = bogie ? places[g].point : out.bodyPoint;
+        Vector4 groupPivot = bogie ? Flat(query.sphereCentre(bogie)) : out.bodyPivot;
+        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++, k++) {
+            const BogieWheel &wheel = group.wheels[w];
+            // A wheel of no size turns about nothing: it is left out rather than placed at nonsense.
+            if (wheel.model == 0 || !(wheel.radius > 0.0f))
+                continue;
+            Vector4 centre = query.sphereCentre(wheel.model);
+            centre.w = 0.0f;
+            float angle = wheelAngles && k < kMaxKindWheels ? wheelAngles[k] * kRadiansToDegrees : 0.0f;
+            Vector4 turned[3] = {RotateAroundAxis(rows[0], rows[1], angle), rows[1], rows[2]};
+            AddFrame(out, wheel.model, FRAME_WHEEL, centre, turned,
+                     groupPoint.Add(ModelToWorld(rows, centre.Subtract(groupPivot))));
+        }
+    }
+    out.drivingWheel = DrawingDrivingWheel(kind);
+    PlaceMotionParts(kind, wheelAngles, query, out);
+    return 1;
+}
+
+uint32_t PlacePreviewModels(const StockKind &kind, float angleDegrees, const StockModelQuery &query, ModelFrame *out)
+{
+    const Vector4 z(0.0f, 0.0f, 1.0f, 0.0f);
+    Vector4 axisX = RotateAroundAxis(Vector4(1.0f, 0.0f, 0.0f, 0.0f), z, angleDegrees);
+    Vector4 axisY = RotateAroundAxis(Vector4(0.0f, 1.0f, 0.0f, 0.0f), z, angleDegrees);
+    Vector4 pivot(0.0f, 0.0f, 0.0f, 0.0f);
+    if (kind.bodyNodeCount > 0 && kind.bodyNodes[0] != 0)
+        pivot = query.sphereCentre(kind.bodyNodes[0]);
+    pivot.w = 0.0f;
+    uint32_t models[kMaxVehicleFrames];
+    uint32_t n = 0;
+    auto add = [&](uint32_t model) {
+        if (model != 0 && n < kMaxVehicleFrames)
+            models[n++] = model;
+    };
+    for (uint32_t i = 0; i < kind.bodyNodeCount && i < kMaxBodyNodes; i++)
+        add(kind.bodyNodes[i]);
+    for (uint32_t g = 0; g < kind.Groups(); g++) {
+        add(kind.groups[g].bogieModel);
+        for (uint32_t w = 0; w < kind.groups[g].wheelCount && w < kMaxGroupWheels; w++)
+            add(kind.groups[g].wheels[w].model);
+    }
+    for (uint32_t i = 0; i < kind.couplingRodCount && i < kMaxCouplingRods; i++)
+        add(kind.couplingRods[i]);
+    for (uint32_t i = 0; i < kind.connectingRodCount && i < kMaxConnectingRods; i++)
+        add(kind.connectingRods[i]);
+    for (uint32_t i = 0; i < kind.rodFollowerCount && i < kMaxRodFollowers; i++)
+        add(kind.rodFollowers[i]);
+    for (uint32_t i = 0; i < n; i++) {
+        // Position 0 with the pivot: the pivot stays where it is and the kind turns about it.
+        out[i].model = models[i];
+        out[i].role = FRAME_BODY;
+        out[i].pivot = pivot;
+        out[i].axisX = axisX;
+        out[i].axisY = axisY;
+        out[i].position = pivot;
+    }
+    return n;
+}
+
+/** The world matrix of a placed model, as the engine builds it from pivot, axes and position. */
+static MKMatrix FrameMatrix(const ModelFrame &f)
+{
+    const Vector4 rows[3] = {f.axisX, f.axisY, f.axisX.Cross(f.axisY)};
+    MKMatrix w;
+    for (int r = 0; r < 3; r++) {
+        w.m[4 * r] = rows[r].x;
+        w.m[4 * r + 1] = rows[r].y;
+        w.m[4 * r + 2] = rows[r].z;
+        w.m[4 * r + 3] = 0.0f;
+    }
+    const Vector4 &p = f.pivot;
+    for (int k = 0; k < 3; k++) {
+        float turned = p.x * w.m[k] + p.y * w.m[4 + k] + p.z * w.m[8 + k];
+        w.m[12 + k] = (&f.position.x)[k] - turned;
+    }
+    w.m[15] = 1.0f;
+    return w;
+}
+
+static void ApplyFrame(const ModelFrame &f)
+{
+    int h = (int)f.model;
+    MKModelSetPivot(h, &f.pivot);
+    MKModelSetAxes(h, &f.axisX, &f.axisY);
+    MKModelSetPositionAbs(h, &f.position);
+}
+
+/** Brings a vehicle's bogie positions up to date and reads their places. */
+static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxBogieGroups])
+{
+    if (vehicle.kind == nullptr)
+        return 0;
+    for (uint32_t g = 0; g < kMaxBogieGroups && g < vehicle.kind->groupCount; g++) {
+        MoveTrackPosition(vehicle.bogies[g], 0.0f);
+        places[g].point = vehicle.bogies[g].position;
+        for (int r = 0; r < 3; r++)
+            places[g].rows[r] = vehicle.bogies[g].frame[r];
+    }
+    return 1;
+}
+
+void DrawRakeVehicle(RakeVehicle &vehicle)
+{
+    GroupPlace places[kMaxBogieGroups];
+    static VehicleFrames frames;
+    if (!VehicleGroupPlaces(vehicle, places))
+        return;
+    if (!PlaceVehicleModels(*vehicle.kind, places, vehicle.wheelAngles, EngineModelQuery(), 0, frames))
+        return;
+    for (uint32_t i = 0; i < frames.count; i++) {
+        const ModelFrame &f = frames.frames[i];
+        int h = (int)f.model;
+        ApplyFrame(f);
+        if (f.role == FRAME_WHEEL) {
+            MKModel *m = MKModelGetRecord(h);
+            if (m && m->nextLevel)
+                m->levelDistance = sWheelDetailDistance * sWheelDetailDistance;
+        }
+        MKModelUpdateLights(h, 8);
+        if (f.role == FRAME_BODY)
+            MKModelSetVisible(h, 0);
+        MKRenderModel(h);
+    }
+}
+
+void DrawAllRakes()
+{
+    for (uint32_t r = 0; r < kMaxRakes; r++) {
+        GetTrainsHooks().updateRakeSounds(r);
+        Rake &rake = gRakes.rakes[r];
+        if (!rake.inUse)
+            continue;
+        for (uint32_t v = 0; v < rake.vehicleCount && v < kMaxRakeVehicles; v++)
+            DrawRakeVehicle(rake.vehicles[v]);
+    }
+}
+
+void MarkRakeModelsDrawn()
+{
+    for (uint32_t r = 0; r < kMaxRakes; r++) {
+        const Rake &rake = gRakes.rakes[r];
+        if (!rake.inUse)
+            continue;
+        for (uint32_t v = 0; v < rake.vehicleCount && v < kMaxRakeVehicles; v++) {
+            const StockKind *kind = rake.vehicles[v].kind;
+            if (kind == nullptr)
+                continue;
+            for (uint32_t i = 0; i < kind->bodyNodeCount && i < kMaxBodyNodes; i++)
+                if (kind->bodyNodes[i] != 0)
+                    MKModelSetVisible((int)kind->bodyNodes[i], 1);
+        }
+    }
+}
+
+void DrawStockPreview(uint32_t index, float angleDegrees)
+{
+    if (index >= gStockCatalogue.count || gStockCatalogue.kinds == nullptr)
+        return;
+    // The preview borrows the one camera: it is put back afterwards so the frame's view goes on.
+    const Vector4 eye = g_mkCamera.eye, target = g_mkCamera.eye.Add(g_mkCamera.forward), up = g_mkCamera.up;
+    const Vector4 previewEye(50.0f, 0.0f, -20.0f, 0.0f), previewTarget(-10.0f, 15.0f, 0.0f, 0.0f);
+    MKSetCameraLookAt(&previewEye, &previewTarget);
+    static ModelFrame frames[kMaxVehicleFrames];
+    uint32_t n = PlacePreviewModels(gStockCatalogue.kinds[index], angleDegrees, EngineModelQuery(), frames);
+    for (uint32_t i = 0; i < n; i++) {
+        ApplyFrame(frames[i]);
+        MKRenderModel((int)frames[i].model);
+    }
+    MKSetCamera(&eye, &target, &up);
+}
+
+uint32_t PickRakeVehicle(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, RakeVehicle &vehicle,
+                         int32_t rake, int32_t index, TrainPick &pick)
+{
+    GroupPlace places[kMaxBogieGroups];
+    static VehicleFrames frames;
+    if (!VehicleGroupPlaces(vehicle, places))
+        return 0;
+    if (!PlaceVehicleModels(*vehicle.kind, places, nullptr, EngineModelQuery(), 1, frames) || frames.count == 0)
+        return 0;
+    const ModelFrame &f = frames.frames[0];
+    float d = cast(f.model, FrameMatrix(f), origin, direction);
+    if (!(d < pick.distance))
+        return 0;
+    pick.distance = d;
+    pick.rake = rake;
+    pick.vehicle = index;
+    return 1;
+}
+
+void PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,
+                int32_t &outVehicle)
+{
+    TrainPick pick = {-1, -1, kNoHit};
+    for (uint32_t r = 0; r < kMaxRakes; r++) {
+        Rake &rake = gRakes.rakes[r];
+        if (!rake.inUse)
+            continue;
+        for (uint32_t v = 0; v < rake.vehicleCount && v < kMaxRakeVehicles; v++)
+            PickRakeVehicle(origin, direction, cast, rake.vehicles[v], (int32_t)r, (int32_t)v, pick);
+    }
+    outRake = pick.rake;
+    outVehicle = pick.vehicle;
+}
+
+uint32_t VehicleCouplingPoint(const RakeVehicle &vehicle, Vector4 &out)
+{
+    const StockKind *kind = vehicle.kind;
+    if (kind == nullptr)
+        return 0;
+    TrackPosition end;
+    if (!vehicle.reversed) {
+        end = vehicle.bogies[kind->Groups() - 1];
+        MoveTrackPositionBack(end, kind->rearOverhang);
+    } else {
+        end = vehicle.bogies[0];
+        MoveTrackPosition(end, kind->frontOverhang);
+    }
+    out = end.position;
+    out.z -= kCouplingLift;
+    return 1;
+}
+
+uint32_t PickRakeVehicleNear(const Vector4 &origin, const Vector4 &direction, CouplingPick &out)
+{
+    out.rake = -1;
+    out.vehicle = -1;
+    float len2 = direction.LengthSquared();
+    if (!(len2 > 0.0f))
+        return 0;
+    float best = kNoHit;
+    for (uint32_t r = 0; r < kMaxRakes; r++) {
+        const Rake &rake = gRakes.rakes[r];
+        if (!rake.inUse || rake.vehicleCount < 2)
+            continue;
+        for (uint32_t v = 0; v + 1 < rake.vehicleCount && v < kMaxRakeVehicles; v++) {
+            Vector4 point;
+            if (!VehicleCouplingPoint(rake.vehicles[v], point))
+                continue;
+            float t = MKDot3(point.Subtract(origin), direction) / len2;
+            if (!(t > 0.0f) || t >= best)
+                continue;
+            if (point.Subtract(origin.Add(direction.Scale(t))).LengthSquared() >= kCouplingReach2)
+                continue;
+            best = t;
+            out.rake = (int32_t)r;
+            out.vehicle = (int32_t)v;
+            out.point = point;
+        }
+    }
+    return out.rake >= 0;
+}
+
+uint32_t VehicleBodyFrame(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3])
+{
+    if (rake >= kMaxRakes || !gRakes.rakes[rake].inUse || vehicle >= gRakes.rakes[rake].vehicleCount ||
+        vehicle >= kMaxRakeVehicles)
+        return 0;
+    GroupPlace places[kMaxBogieGroups];
+    static VehicleFrames frames;
+    RakeVehicle &v = gRakes.rakes[rake].vehicles[vehicle];
+    if (!VehicleGroupPlaces(v, places) || !PlaceVehicleModels(*v.kind, places, nullptr, EngineModelQuery(), 1, frames))
+        return 0;
+    outPosition = frames.bodyPoint;
+    for (int r = 0; r < 3; r++)
+        outRows[r] = frames.bodyRows[r];
+    return 1;
+}

@@ -1,0 +1,129 @@
+/** @file gl_trains.cpp The generated stock and the demo loop's two rakes drawn through the OpenGL device,
+ *  seen from above at an angle (saved as a picture), and a catalogue preview. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_hash.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_texture.h"
+#include "engine/scene/mk_scene.h"
+#include "platform/files/files.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/trains/stock_scene.h"
+#include "railway/trains/trains_hooks.h"
+#include "railway/world/layout_file.h"
+#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
+
+namespace {
+
+constexpr uint32_t kClear = 0x204020;
+
+class TrainsGL : public GfxGLTest {
+protected:
+    void SetUp() override
+    {
+        width_ = 512;
+        height_ = 384;
+        GfxGLTest::SetUp();
+        g_pD3DDevice = dev_;
+        MKSSetHashMode(6);
+        MKModelTableInit(2048);
+        MKTexturesReset();
+        MKMaterialReset();
+        MKRenderHooksReset();
+        MKSceneInstall();
+        MKInvalidateTransformCache(1, 1, 1);
+        MKVertexShaderForget();
+        MKSetVertexShader(0xFFFFFFFFu);
+        MKTextureStageReset();
+        MKClearRenderStateLevel(0);
+        ResetTrainsHooks();
+        InstallStockSceneHooks();
+        MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
+        FilesSetWorkingFolder(CMX2_DATA_DIR);
+        g_mkCameraSettings = MKCameraSettings{float(width_) / height_, 1.0f, 3000.0f, 1.0f, 0.9f, 1};
+        dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+        dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+        dev_->SetRenderState(GFX_RS_AMBIENT, 0xFFA0A0A0);
+    }
+    void TearDown() override
+    {
+        ClearAllRakes();
+        FreeStockCatalogue();
+        ResetTrainsHooks();
+        dev_->SetStreamSource(0, nullptr, 0);
+        dev_->SetIndices(nullptr, 0);
+        for (uint32_t s = 0; s < 8; s++) dev_->SetTexture(s, nullptr);
+        MKModelTableShutdown();
+        MKTexturesReset();
+        MKScenesReset();
+        g_pD3DDevice = nullptr;
+        MKSSetHashMode(0);
+        GfxGLTest::TearDown();
+    }
+    template <typename Draw> std::vector<uint32_t> Frame(Draw draw)
+    {
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u | kClear, 1.0f, 0);
+        dev_->BeginScene();
+        draw();
+        dev_->EndScene();
+        return Picture();
+    }
+    static int Drawn(const std::vector<uint32_t> &picture)
+    {
+        int n = 0;
+        for (uint32_t p : picture) n += (p & 0xFFFFFF) != kClear;
+        return n;
+    }
+};
+
+TEST_F(TrainsGL, DemoLoopRakesAreDrawn)
+{
+    ASSERT_GT(LoadStockCatalogue(0), 0u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(gRakes.rakes[0].inUse);
+    // Look down at the first rake's middle vehicle from the side and above.
+    const Rake &rake = gRakes.rakes[0];
+    Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
+    Vector4 eye = target.Add(Vector4(0.0f, 60.0f, -70.0f, 0.0f));
+    target.w = eye.w = 1.0f;
+    MKSetCameraLookAt(&eye, &target);
+    std::vector<uint32_t> picture = Frame([] { DrawAllRakes(); });
+    WritePng("trains_demo_loop.png", picture, width_, height_);
+    EXPECT_GT(Drawn(picture), int(width_ * height_ / 100)) << "the rakes cover part of the view";
+    // The body nodes are marked drawn until the world marks them again.
+    const StockKind *kind = rake.vehicles[0].kind;
+    ASSERT_GT(kind->bodyNodeCount, 0u);
+    EXPECT_FALSE(MKModelGetRecord((int)kind->bodyNodes[0])->flags & MK_MODEL_VISIBLE);
+    MarkRakeModelsDrawn();
+    EXPECT_TRUE(MKModelGetRecord((int)kind->bodyNodes[0])->flags & MK_MODEL_VISIBLE);
+    // From far away looking elsewhere nothing is drawn.
+    Vector4 away = eye.Add(Vector4(0.0f, 0.0f, 500.0f, 0.0f));
+    MKSetCameraLookAt(&eye, &away);
+    EXPECT_EQ(Drawn(Frame([] { DrawAllRakes(); })), 0);
+}
+
+TEST_F(TrainsGL, PreviewShowsTheKindAndGivesTheCameraBack)
+{
+    ASSERT_GT(LoadStockCatalogue(0), 0u);
+    ASSERT_NE(StockKindById(gStockCatalogue.kinds[0].id), nullptr);
+    const Vector4 eye(0.0f, 0.0f, -100.0f, 1.0f), target(0.0f, 0.0f, 0.0f, 1.0f);
+    MKSetCameraLookAt(&eye, &target);
+    std::vector<uint32_t> picture = Frame([] { DrawStockPreview(0, 30.0f); });
+    WritePng("trains_preview.png", picture, width_, height_);
+    EXPECT_GT(Drawn(picture), int(width_ * height_ / 100));
+    EXPECT_NEAR(g_mkCamera.eye.z, -100.0f, 1e-3f) << "the camera is put back";
+}
+
+} // namespace
