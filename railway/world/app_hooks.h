@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-struct GfxTexture;
+class GfxTexture;
 
 /**
  * Reads the program's settings before the window exists: switches, then the settings store.

@@ -14,7 +14,7 @@ class TunnelSet;
 class TerraformTool;
 struct WorldSceneData;
 struct MKScene;
-struct GfxTexture;
+class GfxTexture;
 
 /** World modes: 0 to 13 are the named modes, 14 to 17 the control tab, the quit question, an immediate
  *  return to the front end and the save question. */

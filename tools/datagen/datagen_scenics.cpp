@@ -45,7 +45,7 @@ std::vector<uint8_t> PatternTexture(const std::vector<Rgba> &colours, Texel texe
 /** A small hash for leaf and brick speckle that gives the same picture on every run. */
 int Speckle(int x, int y)
 {
-    unsigned h = (unsigned)(x * 73856093) ^ (unsigned)(y * 19349663);
+    unsigned h = ((unsigned)x * 73856093u) ^ ((unsigned)y * 19349663u);
     h ^= h >> 13;
     return (int)(h % 7u);
 }
