@@ -30,6 +30,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
+#include "railway/world/world_terrain_tools.h"
 #include "railway/world/world_track_record.h"
 #include "railway/world/world_trains_record.h"
 
@@ -249,6 +250,7 @@ void InstallWorldNeighbours()
     s.terrainHeightAt = TerrainHeightAt;
     s.scenicKindCount = GetScenicKindCount;
     s.scenicInstanceCount = GetScenicInstanceCount;
+    InstallWorldTerrainTools();
 
     GetTableServices().applyDefaultRenderStates = ApplyDefaultStates;
     TerrainInstallTrackHooks();
