@@ -144,13 +144,7 @@ static void MKSkinDestroySkeleton(SkCoreSkeleton *s)
 
 int MKSkinSystemReset()
 {
-    for (uint32_t i = 0; i < mk_skinAnimationCount; i++) {
-        if (mk_skinAnimations[i]) {
-            mk_skinAnimations[i]->ReleaseTracks();
-            delete mk_skinAnimations[i];
-            mk_skinAnimations[i] = nullptr;
-        }
-    }
+    // Mixers give their animations back as they go, so the characters go before the animations.
     for (uint32_t i = 0; i < mk_skinHighWater; i++) {
         MKSkinModelRecord &r = mk_skinRecords[i];
         if (r.state & MK_SKIN_FREED)
@@ -160,6 +154,13 @@ int MKSkinSystemReset()
         r.coreModel.DropSkeleton();
         r.skinModel.Destroy();
         r.created = 0;
+    }
+    for (uint32_t i = 0; i < mk_skinAnimationCount; i++) {
+        if (mk_skinAnimations[i]) {
+            mk_skinAnimations[i]->ReleaseTracks();
+            delete mk_skinAnimations[i];
+            mk_skinAnimations[i] = nullptr;
+        }
     }
     MKSkinPurgeCoreModels();
     for (uint32_t i = 0; i < mk_skinSlotHighWater; i++) {
