@@ -16,5 +16,6 @@ struct MKModuleHooks {
     void (*overlayStatistics)();    ///< the statistics and frame-rate lines of the overlay pass
     void (*particlesShutdown)();    ///< shut-down: the particle table and its buffers
     void (*animateAll)(int timeStep); ///< node and character animation (while automatic animation is on)
+    int (*skinInit)();              ///< start-up: the skinned-character tables and animation cache
 };
 extern MKModuleHooks g_mkModuleHooks;

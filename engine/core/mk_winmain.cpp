@@ -241,6 +241,8 @@ int MKWinMain(const char *command_line)
         MKReadValueSwitches();
         MKTickTimerStart();
         PlatShowWindow();
+        if (g_mkModuleHooks.skinInit)
+            g_mkModuleHooks.skinInit();
         MKTaskInit();
         if (main_hooks.AppInit)
             main_hooks.AppInit();

@@ -13,6 +13,8 @@
  * tables are cut back to the permanent base.
  */
 #include "engine/scene/mk_scene.h"
+#include "animation/mk_skin.h"
+#include "engine/core/mk_modules.h"
 
 #include <cstdio>
 #include <cstring>
@@ -538,4 +540,5 @@ void MKSceneLayerInstall()
     MKParticlesInstall();
     MKSaveMediaScreensInstall();
     g_mkOccluderRibbon = MKDrawRibbon;
+    g_mkModuleHooks.skinInit = MKSkinSystemInit;
 }

@@ -105,6 +105,8 @@ uint32_t MKSceneBlockXbs(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
             model->nodeNames[2] = (uint8_t)(slot >> 16);
             model->nodeNames[3] = (uint8_t)(slot >> 24);
             MKSkinSetOwnerHandle(slot, m);
+            // Binding done: the character gets its runtime skeleton, bone words and bounds.
+            MKSkinInitFromModel(m);
         } else {
             MKPrintf(3, "Core model %x for %s not found; the link is left out\n", (unsigned)h->word, h->name);
         }
@@ -113,17 +115,30 @@ uint32_t MKSceneBlockXbs(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
     return 1;
 }
 
-/** Skeletons, animations, particle systems, shadow proxies, occluders and two-point effects come
- *  with their own modules; until then their blocks are logged and passed over. */
-static uint32_t MKSceneSkipBlock(const char *what, const MKSceneBlockHeader *h)
+uint32_t MKSceneBlockSkeleton(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
 {
-    MKPrintf(5, "%s block %s skipped\n", what, h->name);
-    return 1;
+    // The bones are copied out of the image, so the block buffer may go after the call.
+    return (uint32_t)MKSkinCreateModel(data, h->dataSize, h->name, 1);
 }
 
-uint32_t MKSceneBlockSkeleton(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Skeleton", h); }
-
-uint32_t MKSceneBlockAnimation(const MKSceneBlockHeader *h, uint8_t *, MKScene *) { return MKSceneSkipBlock("Animation", h); }
+uint32_t MKSceneBlockAnimation(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
+{
+    // The animation is parsed in place and must outlive the block buffer: it gets its own copy.
+    uint8_t *copy = static_cast<uint8_t *>(XAllocCopy(data, h->dataSize ? h->dataSize : 1));
+    if (!copy)
+        return 0;
+    const int animation = MKSkinLoadCoreAnimation(copy, h->dataSize, 1);
+    if (!animation) {
+        MKPrintf(3, "Animation %s refused\n", h->name);
+        return 0;
+    }
+    const int slot = MKSkinFindCoreModel(h->word);
+    if (!slot) {
+        MKPrintf(3, "Core model %x for animation %s not found\n", (unsigned)h->word, h->name);
+        return 0;
+    }
+    return (uint32_t)MKSkinAddAnimation(slot, animation);
+}
 
 uint32_t MKSceneBlockTexture(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
 {

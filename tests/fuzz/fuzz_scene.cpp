@@ -1,6 +1,7 @@
 // Fuzz target for the scene loader: the input is written as a scene file and loaded. Whatever it
 // holds, a load either succeeds with every list inside its capacity or is refused with its record
 // given back; every string a table answers ends inside its copy.
+#include "animation/mk_skin.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_sprite.h"
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MKSpriteInstall();
     MKFontSetCount(0);
     MKFlareSetCount(0);
+    MKSkinSystemInit();
     MKScene *s = nullptr;
     int ok = MKSceneLoad("fuzz.msf", &s);
     if (ok) {
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     }
     MKScenesReset();
+    MKSkinSystemReset();
     RenderFuzzEnd();
     return 0;
 }

@@ -1,10 +1,11 @@
 /** @file seeds_scene.cpp Writes the seed corpus of the scene-loader fuzzer: scenes with models, a
- *  texture, string tables, a data block, padding and folders, and a small track scene. */
+ *  texture, string tables, a data block, padding and folders, a small track scene and a skinned arm. */
 #include "tests/fuzz/seeds_write.h"
 #include "engine/core/mk_hash.h"
 #include "tools/writers/font_writer.h"
 #include "tools/writers/model_samples.h"
 #include "tools/writers/scene_writer.h"
+#include "tools/writers/skin_scene_writer.h"
 #include "tools/writers/track_scene_writer.h"
 
 int main(int argc, char **argv)
@@ -31,5 +32,5 @@ int main(int argc, char **argv)
     return WriteSeeds(argv[1], {BuildScene({model, lod, texture, strings, raw, data}, 0x10, 12),
                                 BuildScene({strings, data}), BuildScene({}),
                                 BuildScene({model, texture, flare, page, font}),
-                                BuildTrackScene(1, 1, 1)});
+                                BuildTrackScene(1, 1, 1), BuildScene(SkinArmBlocks("arm", 1.0f, 2.0f))});
 }
