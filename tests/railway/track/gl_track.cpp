@@ -23,6 +23,7 @@
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/railway/track/track_fixture.h"
 
 namespace {
@@ -67,20 +68,8 @@ protected:
         pp.enableAutoDepthStencil = 1;
         pp.autoDepthStencilFormat = GFX_FMT_D24S8;
         ASSERT_EQ(system_->CreateDevice(window_, 0x84, &pp, &dev_), GFX_OK);
-        g_pD3DDevice = dev_;
+        ResetEngineForNewDevice(dev_, 256);
         gDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(256);
-        MKTexturesReset();
-        MKMaterialReset();
-        MKRenderHooksReset();
-        MKSceneInstall();
-        /* The engine's caches outlive a device: forget what they sent to the previous one. */
-        MKInvalidateTransformCache(1, 1, 1);
-        MKVertexShaderForget();
-        MKSetVertexShader(0xFFFFFFFFu);
-        MKTextureStageReset();
-        MKClearRenderStateLevel(0);
         FilesSetWorkingFolder(CMX2_DATA_DIR);
         ResetTrackTables();
         ResetTrackWorldHooks();

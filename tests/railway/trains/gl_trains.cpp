@@ -21,6 +21,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/layout_file.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 
@@ -35,18 +36,7 @@ protected:
         width_ = 512;
         height_ = 384;
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(2048);
-        MKTexturesReset();
-        MKMaterialReset();
-        MKRenderHooksReset();
-        MKSceneInstall();
-        MKInvalidateTransformCache(1, 1, 1);
-        MKVertexShaderForget();
-        MKSetVertexShader(0xFFFFFFFFu);
-        MKTextureStageReset();
-        MKClearRenderStateLevel(0);
+        ResetEngineForNewDevice(dev_, 2048);
         ResetTrainsHooks();
         InstallStockSceneHooks();
         MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
