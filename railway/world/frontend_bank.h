@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
-/** Texture folders of "scenes\frontend.msf". */
+/** Folders of "scenes\frontend.msf" holding the generic control looks; the screens' own pictures use the folders
+ *  below them. */
 enum FrontendFolder : int32_t {
-    FRONTEND_BUTTONS = 1,  ///< push buttons: normal, hover, pressed
-    FRONTEND_BOXES = 2,    ///< tooltip box, window panel, text field
-    FRONTEND_LISTS = 3,    ///< list rows: plain, selected
-    FRONTEND_OPTIONS = 4,  ///< option buttons: selected, not selected, hover
-    FRONTEND_DIALS = 5,    ///< dial face and its two markers
+    FRONTEND_BUTTONS = 27,  ///< push buttons: normal, hover, pressed
+    FRONTEND_BOXES = 28,    ///< tooltip box, window panel, text field
+    FRONTEND_LISTS = 29,    ///< list rows: plain, selected
+    FRONTEND_OPTIONS = 30,  ///< option buttons: selected, not selected, hover
+    FRONTEND_DIALS = 31,    ///< dial face and its two markers
 };
 
 /** User values within the folders. */
@@ -22,21 +23,21 @@ enum FrontendTexture : int32_t {
     FRONTEND_DIAL = 0, FRONTEND_MARKER_A = 1, FRONTEND_MARKER_B = 2,
 };
 
-/** Strings of table 1 the controls use; index 0 is the caption slot. */
+/** Strings of table 1 the generic controls use, after the screens' own strings. */
 enum FrontendString : int32_t {
-    FRONTEND_STR_OK = 1,
-    FRONTEND_STR_CANCEL = 2,
-    FRONTEND_STR_BACK = 3,
-    FRONTEND_STR_NEXT = 4,
-    FRONTEND_STR_HELP = 5,
-    FRONTEND_STR_OPTIONS = 6,
-    FRONTEND_STR_NAME = 7,
-    FRONTEND_STR_TIP_CLICK = 8,
-    FRONTEND_STR_TIP_HOLD = 9,
-    FRONTEND_STR_TIP_TYPE = 10,
-    FRONTEND_STR_TIP_CHOOSE = 11,
-    FRONTEND_STR_TIP_DRAG = 12,
-    FRONTEND_STR_SMALL = 13,
-    FRONTEND_STR_MEDIUM = 14,
-    FRONTEND_STR_LARGE = 15,
+    FRONTEND_STR_OK = 1000,
+    FRONTEND_STR_CANCEL = 1001,
+    FRONTEND_STR_BACK = 1002,
+    FRONTEND_STR_NEXT = 1003,
+    FRONTEND_STR_HELP = 1004,
+    FRONTEND_STR_OPTIONS = 1005,
+    FRONTEND_STR_NAME = 1006,
+    FRONTEND_STR_TIP_CLICK = 1007,
+    FRONTEND_STR_TIP_HOLD = 1008,
+    FRONTEND_STR_TIP_TYPE = 1009,
+    FRONTEND_STR_TIP_CHOOSE = 1010,
+    FRONTEND_STR_TIP_DRAG = 1011,
+    FRONTEND_STR_SMALL = 1012,
+    FRONTEND_STR_MEDIUM = 1013,
+    FRONTEND_STR_LARGE = 1014,
 };

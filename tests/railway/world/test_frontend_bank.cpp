@@ -18,6 +18,7 @@ protected:
 TEST_F(FrontendBankTest, IndexInFolderIsTheUserValueAndStringsAreTableOne)
 {
     const std::vector<uint8_t> bytes = BuildFrontendScene();
+    ASSERT_FALSE(bytes.empty()) << "two bank parts name one picture or one string";
     EXPECT_EQ(bytes, BuildFrontendScene());
     folder_.Write("scenes/frontend.msf", bytes);
     MKScene *s = nullptr;
