@@ -1,4 +1,4 @@
-/** @file frontend_bank_front.cpp The frontend bank's pictures and strings for mode select, main menu, location, help and shopping screens. */
+/** @file frontend_bank_front.cpp The frontend bank's pictures and strings for mode select, main menu, location and shopping screens. */
 #include "tools/writers/frontend_bank_parts.h"
 
 FrontendBankPart FrontendBankFront()

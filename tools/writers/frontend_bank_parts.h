@@ -34,7 +34,8 @@ struct FrontendBankPart {
 /* Each part lives in its own file, frontend_bank_<part>.cpp. */
 FrontendBankPart FrontendBankControls();   ///< generic control looks (folders 27 to 31, strings from 1000)
 FrontendBankPart FrontendBankShared();     ///< folders 2, 3 and 15 and the texts every screen shares
-FrontendBankPart FrontendBankFront();      ///< mode select, main menu, location, help and shopping screens
+FrontendBankPart FrontendBankFront();      ///< mode select, main menu, location and shopping screens
+FrontendBankPart FrontendBankHelp();       ///< the help pages and the info window
 FrontendBankPart FrontendBankTrack();      ///< the track-laying screen
 FrontendBankPart FrontendBankTable();      ///< the table designer screen
 FrontendBankPart FrontendBankLandscape();  ///< the landscape screen

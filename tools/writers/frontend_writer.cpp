@@ -20,7 +20,7 @@ namespace {
 typedef FrontendBankPart (*FrontendBankPartFn)();
 
 const FrontendBankPartFn kBankParts[] = {
-    FrontendBankControls, FrontendBankShared, FrontendBankFront, FrontendBankTrack,
+    FrontendBankControls, FrontendBankShared, FrontendBankFront, FrontendBankHelp, FrontendBankTrack,
     FrontendBankTable, FrontendBankLandscape, FrontendBankFurniture, FrontendBankTrains,
 };
 
