@@ -333,7 +333,7 @@ static void MKEnvRestore()
     MKTextureStageReset();
     MKInvalidateTransformCache(1, 1, 1);
     for (uint32_t s = 0; s < 4; s++)
-        g_pD3DDevice->SetTexture(s, nullptr);
+        MKSetTextureInterface(s, nullptr, 0);
 }
 
 /** The face's view from a position: its look-at matrix with the translation of the position. */
@@ -351,7 +351,7 @@ static void MKEnvDrawEnvironment(const MKMatrix &view)
     if (g_mkEnvMap.environmentCount == 0) {
         d->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0xFF7F0000u, 1.0f, 0);
     } else {
-        d->SetTexture(1, nullptr);
+        MKSetTextureInterface(1, nullptr, 0);
         d->SetRenderState(GFX_RS_LIGHTING, 0);
         d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
         d->SetVertexShader(0x112);
@@ -403,7 +403,7 @@ static void MKEnvDrawGlows(int face, int self, const Vector4 &eye, const MKMatri
     d->SetRenderState(GFX_RS_NORMALIZENORMALS, 0);
     d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
     d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
-    d->SetTexture(0, g_mkEnvMap.glow);
+    MKSetTextureInterface(0, g_mkEnvMap.glow, 0);
     d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
     d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
     d->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_TFACTOR);
@@ -431,7 +431,7 @@ static void MKEnvDrawGlows(int face, int self, const Vector4 &eye, const MKMatri
         place.m[13] = p.y;
         place.m[14] = p.z;
         GfxTexture *own = m->partWord ? MKTextureGetInterface(m->partWord) : nullptr;
-        d->SetTexture(1, own ? own : g_mkEnvMap.band);
+        MKSetTextureInterface(1, own ? own : g_mkEnvMap.band, 0);
         d->SetTextureStageState(1, GFX_TSS_COLOROP, own ? GFX_TOP_MODULATE : GFX_TOP_ADD);
         MKSetTextureTransform(1, 1.0f, 1.0f, own ? (m->axis1.x + 1) / 2 : 0.0f, own ? (m->axis1.y + 1) / 2 : 0.0f);
         MKSetTransforms(&rotation, &place, &g_mkEnvMap.projection);
@@ -528,7 +528,7 @@ int MKEnvMapRenderModels(int model)
     d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
     GfxTexture *map = rendered && g_mkEnvMap.objectMaps[index] ? g_mkEnvMap.objectMaps[index] : g_mkEnvMap.mainMap;
     const uint32_t reflect = GFX_TCI_CAMERASPACEREFLECTIONVECTOR;
-    d->SetTexture(0, map);
+    MKSetTextureInterface(0, map, 0);
     d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);
     d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
     d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MULTIPLYADD);

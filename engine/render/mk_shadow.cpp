@@ -16,6 +16,7 @@
  * is non-zero.
  */
 #include "engine/render/mk_shadow.h"
+#include "engine/render/mk_texture.h"
 
 #include <cmath>
 #include <cstring>
@@ -631,7 +632,7 @@ int MKShadowVolumeRender(int volume)
     d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
     d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
     for (uint32_t s = 0; s < 4; s++)
-        d->SetTexture(s, nullptr);
+        MKSetTextureInterface(s, nullptr, 0);
     const uint32_t counting = mk_zFail ? GFX_RS_STENCILZFAIL : GFX_RS_STENCILPASS;
     const uint32_t keeping = mk_zFail ? GFX_RS_STENCILPASS : GFX_RS_STENCILZFAIL;
     d->SetRenderState(keeping, GFX_STENCILOP_KEEP);
@@ -670,7 +671,7 @@ int MKShadowDarken(int map)
     d->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TFACTOR);
     d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
     for (uint32_t s = 0; s < 4; s++)
-        d->SetTexture(s, nullptr);
+        MKSetTextureInterface(s, nullptr, 0);
     d->SetRenderState(GFX_RS_TEXTUREFACTOR, (mk_shadowColour & 0x00FFFFFFu) | (MKAmbientGetEffective() & 0xFFu) << 24);
     MKSetTransforms((const MKMatrix *)2, (const MKMatrix *)2, (const MKMatrix *)2);
     d->SetRenderState(GFX_RS_STENCILENABLE, 1);

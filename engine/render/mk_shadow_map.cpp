@@ -186,7 +186,7 @@ int MKShadowMapBeginRender(int map)
     d->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_LINEAR);
     d->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_NONE);
     d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
-    d->SetTexture(0, nullptr);
+    MKSetTextureInterface(0, nullptr, 0);
     d->SetPixelShader(0);
     d->SetVertexShader(0x112);
     d->SetRenderState(GFX_RS_COLORWRITEENABLE, 0);

@@ -63,7 +63,7 @@ int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t 
     d->SetRenderState(GFX_RS_LIGHTING, 0);
     d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
     MKSetTexture(0, texture);
-    d->SetTexture(1, nullptr);
+    MKSetTextureInterface(1, nullptr, 0);
     MKSetMaterialStates(1, 0.0f, 1);
     const int seeThrough = (colour >> 24) < 255;
     if (seeThrough)

@@ -32,7 +32,7 @@ static void MKSpriteStates(int texture, uint32_t flags)
     GfxDevice *d = g_pD3DDevice;
     d->SetRenderState(GFX_RS_LIGHTING, 0);
     MKSetTexture(0, texture);
-    d->SetTexture(1, nullptr);
+    MKSetTextureInterface(1, nullptr, 0);
     d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
     d->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
     d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
@@ -139,7 +139,7 @@ int MKDrawRect(float x, float y, float width, float height, float z, uint32_t co
     GfxDevice *d = g_pD3DDevice;
     d->SetRenderState(GFX_RS_LIGHTING, 0);
     MKSetTexture(0, 0);
-    d->SetTexture(1, nullptr);
+    MKSetTextureInterface(1, nullptr, 0);
     d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
     d->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_DIFFUSE);
     d->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);

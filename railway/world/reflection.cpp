@@ -15,6 +15,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
+#include "engine/render/mk_texture.h"
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
@@ -126,7 +127,7 @@ void RenderReflectionTexture()
     if (sReflectionTexture->GetSurfaceLevel(0, &level) == GFX_OK && level) {
         g_pD3DDevice->SetRenderTarget(level, nullptr);
         MKBeginScene();
-        g_pD3DDevice->SetTexture(0, nullptr);
+        MKSetTextureInterface(0, nullptr, 0);
         MKEndScene();
         level->Release();
     }

@@ -79,3 +79,25 @@ TEST_F(SpriteTest, ClippedSpritesOutsideOrEmptyDrawNothing)
 }
 
 }  // namespace
+
+namespace {
+
+/** Sprites clear stage 1 through the texture cache, so a later bind of the texture stage 1 held is not skipped. */
+TEST_F(SpriteTest, SpriteDrawLeavesTheTextureCacheInStepWithTheDevice)
+{
+    folder_.Write("scenes/tex.MSF", BuildScene({{"TXT", "t", BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4))}}));
+    MKScene *s = nullptr;
+    ASSERT_EQ(MKSceneLoad("scenes\\tex.msf", &s), 1);
+    int texture = MKSceneGetTexture(s, 0, 0);
+    ASSERT_NE(texture, 0);
+    MKSetTexture(1, texture);
+    MKDrawSpriteClipped(30, 30, 20, 20, 0, 0, 0xFFFFFFFFu, 20, 20, 40, 40, 0);
+    GfxTexture *bound = nullptr;
+    g_pD3DDevice->GetTexture(1, &bound);
+    EXPECT_EQ(bound, nullptr);
+    MKSetTexture(1, texture);
+    g_pD3DDevice->GetTexture(1, &bound);
+    EXPECT_NE(bound, nullptr);
+}
+
+} // namespace
