@@ -427,8 +427,11 @@ int MKTextureRegister(GfxTexture *texture)
     if (!h)
         return 0;
     MKTexture *t = MKTextureStart(h, 0, 0);
+    // The table keeps a reference of its own: it releases its textures at a reset while the maker (the device
+    // layer for its render targets) releases its own when it lets go.
     t->texture = texture;
     if (texture) {
+        texture->AddRef();
         t->width = (uint16_t)texture->width;
         t->height = (uint16_t)texture->height;
     }

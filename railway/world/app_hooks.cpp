@@ -524,6 +524,9 @@ int AppShutdown()
         scenery.releaseTerraformTool(gApp.terraformTool);
     gApp.terraformTool = nullptr;
     ReleaseDeviceResources();
+    if (gApp.splashTexture)
+        gApp.splashTexture->Release();
+    gApp.splashTexture = nullptr;
     FreeCursors();
     return 1;
 }

@@ -40,10 +40,8 @@ protected:
         for (uint32_t s = 0; s < 4; s++)
             dev_->SetTexture(s, nullptr);
         MKTextureStageReset();
-        // The render targets own their textures; the table's entries for them only point there.
+        // The render targets and the table each let go of their own reference.
         MKRenderTargetsShutdown();
-        for (int h = 1; h <= MKTextureCount(); h++)
-            MKTextureGetRecord(h)->texture = nullptr;
         MKModelTableShutdown();
         MKTexturesReset();
         g_pD3DDevice = nullptr;

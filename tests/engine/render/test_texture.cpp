@@ -337,6 +337,7 @@ TEST_F(TextureTest, RegisteredTexturesAndSetters)
     MKTextureMarkDestroyed(h);
     EXPECT_EQ(MKTextureGetKey(h), 0u);
     EXPECT_EQ(MKTextureIsValid(h), 0);
+    t->Release();
 }
 
 } // namespace
@@ -355,6 +356,21 @@ TEST_F(TextureTest, DeviceLayerRegistersRenderTargetsThroughItsHooks)
     EXPECT_EQ(MKTextureGetRecord(h)->flags, MK_TEX_PERMANENT | MK_TEX_RENDER_TARGET);
     EXPECT_EQ(MKTextureGetInterface(h), t);
     g_mkDeviceHooks = saved;
+    t->Release();
+}
+
+} // namespace
+
+namespace {
+
+/** A registered texture is released once by the table and once by its maker, never twice by either. */
+TEST_F(TextureTest, RegisteredTextureKeepsItsMakersReference)
+{
+    GfxTexture *t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(4, 4, 1, GFX_USAGE_RENDERTARGET, GFX_FMT_A8R8G8B8, GFX_POOL_DEFAULT, &t), GFX_OK);
+    ASSERT_NE(MKTextureRegister(t), 0);
+    MKTexturesReset();
+    EXPECT_EQ(t->Release(), 0u);
 }
 
 } // namespace

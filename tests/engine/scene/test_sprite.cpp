@@ -98,6 +98,8 @@ TEST_F(SpriteTest, SpriteDrawLeavesTheTextureCacheInStepWithTheDevice)
     MKSetTexture(1, texture);
     g_pD3DDevice->GetTexture(1, &bound);
     EXPECT_NE(bound, nullptr);
+    if (bound)
+        bound->Release();
 }
 
 } // namespace
