@@ -644,7 +644,9 @@ void ShoppingListPrint()
     r.job = job;
     r.draw = true;
     r.u = job->columnUnit;
-    r.line = job->textHeight + job->externalLeading;
+    // Lines are spaced by the rows' own font, so that a full page of rows ends above the footer.
+    PrintSelectFont(job, "Arial", 400, 8, 0, 0, 0);
+    r.line = PrintLineHeight(job);
     r.pageCount = ShoppingPrintPageCount();
     std::string name = std::filesystem::path(job->path).filename().string();
     PrintStartDoc(job);

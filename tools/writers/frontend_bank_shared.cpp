@@ -28,16 +28,16 @@ Picture TooltipBox()
     return p;
 }
 
-/** A dark translucent panel for bars and question boxes. */
+/** A light panel for bars and question boxes: captions are drawn dark over it. */
 Picture Panel()
 {
     Picture p(128, 64);
-    RoundRect(p, 0.5f, 0.5f, 127.5f, 63.5f, 8, Hex(0x26344C, 0.88f), Hex(0x141C2C, 0.88f), Hex(0x8AA0C4), 1.5f);
-    Line(p, 8, 3, 120, 3, 1, Hex(0xFFFFFF, 0.25f));
+    RoundRect(p, 0.5f, 0.5f, 127.5f, 63.5f, 8, Hex(0xF4F7FC, 0.94f), Hex(0xD2DAE8, 0.94f), Hex(0x4A6490), 2);
+    Line(p, 8, 4, 120, 4, 1, Hex(0xFFFFFF, 0.8f));
     return p;
 }
 
-/** A push button: top and bottom fill, border, and a light line along its top. */
+/** A push button: top and bottom fill, border, and a light line along its top. Light, as captions are dark. */
 Picture Button(uint32_t top, uint32_t bottom, uint32_t border)
 {
     Picture p(128, 32);
@@ -133,10 +133,10 @@ Picture ScrollArrow(float angle)
 Picture Chooser(bool hover)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 6, Hex(hover ? 0x5878A8 : 0x3E5070), Hex(hover ? 0x34507C : 0x243248),
-              Hex(hover ? 0xD0E0F8 : 0x8FA4C4), 1.5f);
-    Line(p, 108, 6, 108, 26, 1, Hex(0xFFFFFF, 0.5f));
-    Triangle(p, 111, 11, 125, 11, 118, 22, Hex(0xFFFFFF));
+    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8), Hex(hover ? 0xF0C458 : 0xB4C0D4),
+              Hex(0x4A6490), 1.5f);
+    Line(p, 108, 6, 108, 26, 1, Hex(0x4A6490, 0.6f));
+    Triangle(p, 111, 11, 125, 11, 118, 22, Hex(0x24344C));
     return p;
 }
 
@@ -183,11 +183,11 @@ const FrontendLook kLooks[] = {
     {2, 0, "screen_background", Background},
     {3, 4, "tooltip_box", TooltipBox},
     {3, 5, "panel", Panel},
-    {3, 6, "button", [] { return Button(0x3E5070, 0x243248, 0x8FA4C4); }},
-    {3, 7, "button_lit", [] { return Button(0x6A90C8, 0x3A5C90, 0xE0ECFF); }},
+    {3, 6, "button", [] { return Button(0xEEF2F8, 0xB4C0D4, 0x4A6490); }},
+    {3, 7, "button_lit", [] { return Button(0xFFF4CC, 0xF0C458, 0x8A6418); }},
     {3, 8, "arrow_left", [] { return ArrowButton(kLeft); }},
     {3, 9, "arrow_right", [] { return ArrowButton(kRight); }},
-    {3, 10, "button_unchosen", [] { return Button(0x2A3344, 0x1A202C, 0x5A6880); }},
+    {3, 10, "button_unchosen", [] { return Button(0xC8CED8, 0x9AA4B4, 0x5A6880); }},
     {3, 11, "field_hover", [] { return TextField(true); }},
     {3, 12, "field", [] { return TextField(false); }},
     {3, 17, "frame_corner", [] { return Frame(1); }},
@@ -195,7 +195,7 @@ const FrontendLook kLooks[] = {
     {3, 19, "frame_corner_left", [] { return Frame(-1); }},
     {3, 20, "frame_left", [] { return Frame(0); }},
     {3, 25, "close", Close},
-    {3, 27, "button_active", [] { return Button(0xF0C050, 0xB88420, 0xFFF0C0); }},
+    {3, 27, "button_active", [] { return Button(0xF8D070, 0xD89A30, 0x6A4A10); }},
     {3, 28, "big_panel", BigPanel},
     {3, 29, "scroll_up", [] { return ScrollArrow(kUp); }},
     {3, 30, "scroll_down", [] { return ScrollArrow(kDown); }},
