@@ -189,17 +189,14 @@ void SetTitle(const char *text)
         title->SetCaptionStyled(text, UI_ALIGN_CENTRE, 0xFFFFFFFFu);
 }
 
-/** The name entry takes a row's name: the full name cut at its first '.'. */
+/** The name entry takes a row's name: the full file name less only a final ".bin", so that saving under it
+ *  writes that same file and no other. */
 void NameFromRow(const char *file)
 {
     UiGadget *entry = MenuGadget(MENU_NAME);
     if (!entry || !file)
         return;
-    char name[kMaxLayoutNameSize + 1];
-    snprintf(name, sizeof(name), "%s", file);
-    if (char *dot = strchr(name, '.'))
-        *dot = '\0';
-    entry->SetCaption(name);
+    entry->SetCaption(LayoutRowToName(file).c_str());
     menu_state.nameGiven = true;
 }
 
@@ -235,8 +232,13 @@ void AnswerQuit(bool yes)
 
 void AnswerLoad(bool yes)
 {
-    if (yes)
-        front_hooks.layoutLoad(menu_state.pending);
+    if (yes) {
+        // A loaded layout is saved again under its own name; a failed load leaves the entry as it was.
+        if (front_hooks.layoutLoad(menu_state.pending))
+            NameFromRow(menu_state.pending);
+        menu_state.nameGiven = true;
+        RefillFileList();
+    }
     menu_state.confirming = false;
 }
 
@@ -253,6 +255,7 @@ void AnswerOverwrite(bool yes)
 {
     if (yes) {
         front_hooks.layoutSave();
+        menu_state.nameGiven = true;
         RefillFileList();
     }
     menu_state.confirming = false;
@@ -683,6 +686,7 @@ void MainMenuHandler(UiGadget *gadget)
             }
         } else {
             front_hooks.layoutSave();
+            menu_state.nameGiven = true;
             RefillFileList();
         }
         NameEntryShow(false);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cmx2 on the generated data, driven with the mouse through the front screens: the MODE SELECT bar and the
-# main menu show at start; LOAD lists the sample layout and loads it; SAVE writes it again under the name
-# entry's "Untitled"; DELETE removes that file; LOCATION's arrow changes the room picture; the shopping cart
+# main menu show at start; LOAD lists the sample layouts and loads one; SAVE offers its name and, after the
+# overwrite question, writes it again; DELETE removes the other file; LOCATION's arrow changes the room picture; the shopping cart
 # prints the layout's list to a PDF beside the layouts; QUIT and yes end the program with status 0.
 # Set CMX2_E2E_SHOTS to a folder to keep the screenshots.
 # usage: e2e_front.sh PATH_TO_CMX2
@@ -26,6 +26,7 @@ export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_
 "$(dirname "$cmx2")/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
 saves="$work/data/saves"
 [ -f "$saves/demo loop.bin" ] || fail "the generator wrote no sample layout"
+cp "$saves/demo loop.bin" "$saves/spare.bin"
 cd "$work/data"
 
 "$cmx2" -marrik -win 2>"$work/run.err" &
@@ -76,19 +77,22 @@ click 480 132 3
 kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended while loading"
 shot loaded
 
-# SAVE under the name entry's default: the file has the loaded layout's size.
+# SAVE offers the loaded layout's name; OK asks before overwriting, and yes writes it again.
+size=$(stat -c %s "$saves/demo loop.bin")
+touch -d '2000-01-01' "$saves/demo loop.bin"
 click 192 84
-click 520 154 2
-[ -f "$saves/Untitled.bin" ] || fail "SAVE wrote no Untitled.bin"
-[ "$(stat -c %s "$saves/Untitled.bin")" = "$(stat -c %s "$saves/demo loop.bin")" ] ||
-    fail "the saved layout is not the loaded one"
+click 520 154
+shot overwrite
+click 480 132 2
+[ "$(find "$saves/demo loop.bin" -newermt '2001-01-01')" ] || fail "SAVE did not write demo loop.bin again"
+[ "$(stat -c %s "$saves/demo loop.bin")" = "$size" ] || fail "the saved layout is not the loaded one"
 
-# DELETE the first row (Untitled sorts before demo loop) and say yes.
+# DELETE the second row (spare sorts after demo loop) and say yes.
 click 448 84
-click 320 218
+click 320 242
 click 245 460
 click 480 132 2
-[ -f "$saves/Untitled.bin" ] && fail "DELETE left Untitled.bin"
+[ -f "$saves/spare.bin" ] && fail "DELETE left spare.bin"
 [ -f "$saves/demo loop.bin" ] || fail "DELETE removed the wrong file"
 
 # LOCATION and its arrow: the room picture changes.
@@ -99,17 +103,16 @@ shot location_next
 changed=$(compare -metric AE "$work/location.png[240x240+200+136]" "$work/location_next.png[240x240+200+136]" null: 2>&1)
 [ "${changed%% *}" -gt 1000 ] 2>/dev/null || fail "the room picture did not change ($changed)"
 
-# SHOPPING CART, PRINT: the PDF of the layout's list is written beside the layouts, named after the layout
-# (now "Untitled", the name it was last saved under).
+# SHOPPING CART, PRINT: the PDF of the layout's list is written beside the layouts, named after the layout.
 click 560 30 2
 shot cart
 click 576 84 4
 shot printed
-pdf="$saves/Untitled - Corvell Document.pdf"
+pdf="$saves/demo loop - Corvell Document.pdf"
 [ -f "$pdf" ] || fail "no shopping-list PDF"
 [ -n "${CMX2_E2E_SHOTS:-}" ] && cp "$pdf" "$CMX2_E2E_SHOTS/"
 text=$(pdftotext -layout "$pdf" - 2>/dev/null)
-grep -qF "CMX2 Shopping List for Untitled.bin" <<<"$text" || fail "the PDF has no title"
+grep -qF "CMX2 Shopping List for demo loop.bin" <<<"$text" || fail "the PDF has no title"
 grep -qF "TRACK" <<<"$text" || fail "the PDF lists no track"
 click 320 126
 
