@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_piece.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/screen_build.h"
@@ -15,6 +17,7 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
+#include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
 
 namespace {
@@ -864,6 +867,21 @@ uint32_t RoomLoaded(uint32_t room)
 {
     return gApp.world && room < kWorldRoomCount && gApp.world->roomScenes[room] ? 1 : 0;
 }
+int32_t PickedPiece() { return gApp.picker ? gApp.picker->GetTrackPiece() : -1; }
+int32_t PieceCatalogueNumber(int32_t piece)
+{
+    if (piece < 0 || (uint32_t)piece >= gTrackLayout.pieceCount)
+        return 0;
+    return (int32_t)TrackTypeCatalogueNumber(gTrackLayout.pieces[piece].type);
+}
+/** The picker's decouple vehicle may be split off: no camera pick is pending and the trains allow it. */
+uint32_t DecoupleAllowed()
+{
+    const Picker *p = gApp.picker;
+    if (!p || p->decoupleRake < 0 || p->decoupleVehicle < 0 || gApp.followPickRequest || gApp.watchPickRequest)
+        return 0;
+    return GetWorldTrainsRecord().canCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
+}
 void Screens() { ScreenModeUpdate(); }
 void ScreensDraw() { ScreenModeDraw(); }
 
@@ -884,6 +902,9 @@ void InstallFrontScreens()
     h.layoutExists = LayoutExists;
     h.layoutListFiles = LayoutListFiles;
     h.setLayoutName = SetLayoutName;
+    h.pickedTrackPiece = PickedPiece;
+    h.trackCatalogueNumber = PieceCatalogueNumber;
+    h.decoupleAllowed = DecoupleAllowed;
     LayoutWorldHooks &layout = GetLayoutWorldHooks();
     layout.resetLayout = ResetLayout;
     layout.afterLoad = AfterLoad;
