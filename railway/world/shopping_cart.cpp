@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "platform/print/plat_print.h"
 #include "railway/scenery/scenic.h"
@@ -140,6 +141,19 @@ void CountList(int32_t kind)
         ShoppingCountScenics();
 }
 
+/** Fills a list with "count x id: name" for every entry counted, in entry order. */
+template <class Names> void CountedRows(int32_t kind, const std::vector<uint32_t> &counts, Names names)
+{
+    std::vector<std::string> &rows = shopping.lists[kind].rows;
+    rows.clear();
+    for (uint32_t e = 0; e < counts.size(); e++)
+        if (counts[e]) {
+            std::pair<const char *, const char *> idName = names(e);
+            rows.push_back(Format("%u x %s: %s", counts[e], OrBlank(idName.first), OrBlank(idName.second)));
+        }
+    FinishList(kind);
+}
+
 /** Steps a list's page, wrapping past either end, and recounts it. */
 void StepPage(int32_t kind, int32_t step)
 {
@@ -224,14 +238,10 @@ void ShoppingCountStock()
                 counts[(size_t)entry]++;
         }
     }
-    std::vector<std::string> &rows = shopping.lists[SHOPPING_STOCK].rows;
-    rows.clear();
-    for (uint32_t e = 0; e < entries; e++)
-        if (counts[e]) {
-            ShoppingStockEntry entry = h.stockEntry(e);
-            rows.push_back(Format("%u x %s: %s", counts[e], OrBlank(entry.id), OrBlank(entry.name)));
-        }
-    FinishList(SHOPPING_STOCK);
+    CountedRows(SHOPPING_STOCK, counts, [](uint32_t e) {
+        ShoppingStockEntry entry = shopping_hooks.stockEntry(e);
+        return std::make_pair(entry.id, entry.name);
+    });
 }
 
 void ShoppingCountScenics()
@@ -246,14 +256,10 @@ void ShoppingCountScenics()
         if (kind >= 0 && (uint32_t)kind < kinds)
             counts[(size_t)kind]++;
     }
-    std::vector<std::string> &rows = shopping.lists[SHOPPING_SCENIC].rows;
-    rows.clear();
-    for (uint32_t k = 0; k < kinds; k++)
-        if (counts[k]) {
-            ShoppingScenicKind kind = h.scenicKind(k);
-            rows.push_back(Format("%u x %s: %s", counts[k], OrBlank(kind.id), OrBlank(kind.name)));
-        }
-    FinishList(SHOPPING_SCENIC);
+    CountedRows(SHOPPING_SCENIC, counts, [](uint32_t k) {
+        ShoppingScenicKind kind = shopping_hooks.scenicKind(k);
+        return std::make_pair(kind.id, kind.name);
+    });
 }
 
 void ShoppingCountAll()

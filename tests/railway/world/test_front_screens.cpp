@@ -93,19 +93,8 @@ protected:
         ScreenModeDraw();
     }
 
-    /** Presses and releases the left button over a gadget's centre. */
-    void Click(UiGadget *g)
-    {
-        ASSERT_NE(g, nullptr);
-        float x = g->GetParent()->x + g->x, y = g->GetParent()->y + g->y;
-        Pointer(x, y, false, false);
-        Run();
-        Pointer(x, y, true, true);
-        Run();
-        Pointer(x, y, false, false);
-        Run();
-        Run();
-    }
+    void RunFrame() override { Run(); }
+    void Click(UiGadget *g) { ClickAt(g); }
     UiGadget *Mode(int32_t id) { return ModeSelectWindow()->FindById(id); }
     UiGadget *Menu(int32_t id) { return MainMenuWindow()->FindById(id); }
     UiGadget *Confirm(int32_t id)

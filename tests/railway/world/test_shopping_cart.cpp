@@ -123,18 +123,8 @@ protected:
             ShoppingCartDraw();
         }
     }
-    void Click(UiGadget *g)
-    {
-        ASSERT_NE(g, nullptr);
-        float x = g->GetParent()->x + g->x, y = g->GetParent()->y + g->y;
-        Pointer(x, y, false, false);
-        Run();
-        Pointer(x, y, true, true);
-        Run();
-        Pointer(x, y, false, false);
-        Run();
-        Run();
-    }
+    void RunFrame() override { Run(); }
+    void Click(UiGadget *g) { ClickAt(g); }
     std::string Row(int i) { return ShoppingCartWindow()->FindById(100 + i)->GetCaption(); }
     std::string PageCaption() { return ShoppingCartWindow()->FindById(5)->GetCaption(); }
 };
