@@ -1,6 +1,8 @@
 /** @file track_catalogue.cpp The catalogue table of track-piece types. */
 #include "railway/track/track_catalogue.h"
 
+#include <cstdio>
+
 #include "railway/track/track_services.h"
 
 const TrackCatalogueEntry TrackCatalogue::entries[kTrackTypeCount] = {
@@ -52,4 +54,22 @@ uint32_t TrackTypeCatalogueNumber(uint32_t type)
 {
     const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(type);
     return entry != nullptr ? entry->catalogueNumber : 0;
+}
+
+const char *TrackCatalogueText(uint32_t type)
+{
+    static char texts[kTrackCatalogueTexts][64];
+    static bool made = false;
+    if (!made) {
+        for (uint32_t t = 0; t < kTrackCatalogueTexts; t++) {
+            const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(t);
+            const char *name = entry != nullptr ? entry->name : "spare";
+            if (entry != nullptr && entry->catalogueNumber != CATNO_NONE)
+                std::snprintf(texts[t], sizeof texts[t], "Q%u  %s", entry->catalogueNumber, name);
+            else
+                std::snprintf(texts[t], sizeof texts[t], "Q----  %s", name);
+        }
+        made = true;
+    }
+    return type < kTrackCatalogueTexts ? texts[type] : nullptr;
 }

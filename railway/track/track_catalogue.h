@@ -132,3 +132,13 @@ uint32_t TrackTypeModel(uint32_t type);
  * @return the type's catalogue number, 0 for none or an unknown type.
  */
 uint32_t TrackTypeCatalogueNumber(uint32_t type);
+
+constexpr uint32_t kTrackCatalogueTexts = 28; ///< types with a catalogue text; the last two are never laid
+
+/**
+ * The type's catalogue text as the shopping list shows and prints it: "Q" and the catalogue number
+ * (four dashes for a type without one), two blanks, the type's name.
+ * @param type catalogue type
+ * @return the text, or null when type is not below kTrackCatalogueTexts
+ */
+const char *TrackCatalogueText(uint32_t type);

@@ -5,9 +5,11 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/front_screens.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
+#include "railway/world/shopping_cart.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 
@@ -24,6 +26,8 @@ int main(int argc, char **argv)
     InstallUserCameras();
     InstallReflection();
     InstallHudSeam();
+    InstallFrontScreens();
+    InstallShoppingCart();
     char command_line[MK_COMMAND_LINE_SIZE];
     MKJoinArguments(argc, argv, command_line, sizeof(command_line));
     int status = MKWinMain(command_line);

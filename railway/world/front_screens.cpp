@@ -7,12 +7,17 @@
 #include <cstring>
 #include <strings.h>
 
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_piece.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
+#include "railway/world/screen_build.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
 
 namespace {
@@ -138,65 +143,6 @@ const Location kLocationTable[kLocations] = {
 };
 constexpr int32_t kLocationDescription = 42;
 
-/** A screen-pixel height or vertical position as the gadget layer's virtual value. */
-float Px(float value)
-{
-    float h = UiScreenHeight();
-    return h > 0 ? value * 480.0f / h : value;
-}
-
-/** The tooltip style every window of the screen layer shares. */
-void StyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
-{
-    window->SetName(name);
-    window->SetTextureBank(bank);
-    window->SetHandler(handler);
-    window->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
-    window->SetTooltipBoxTexture(3, 4);
-}
-
-/** A gadget made in a window (its constructor adds it); a full window refuses it and it is freed. */
-template <class T> T *Add(UiWindow *window, T *gadget)
-{
-    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
-        delete gadget;
-        return nullptr;
-    }
-    return gadget;
-}
-
-/** An option group used as a picture or a caption. */
-UiOptionGroup *AddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h)
-{
-    UiOptionGroup *g = Add(window, new UiOptionGroup(window));
-    if (!g)
-        return nullptr;
-    g->SetId(id);
-    g->SetPosition(x, y, false);
-    g->SetSize(w, h, false);
-    return g;
-}
-
-/** A main-menu or confirmation push button: 128 x 32 px, hit 128 x 20 px. */
-UiButton *AddMenuButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption)
-{
-    UiButton *b = Add(window, new UiButton(window));
-    if (!b)
-        return nullptr;
-    b->SetName(name);
-    b->SetId(id);
-    b->SetPosition(x, Px(y), false);
-    b->SetSize(128, Px(32), false);
-    b->SetHitRect(0, 0, 128, Px(20));
-    b->LoadStateTexture(0, 3, 6);
-    b->LoadStateTexture(1, 3, 7);
-    b->LoadStateTexture(2, 3, 6);
-    b->SetCaptionOffsetY(-3);
-    if (caption >= 0)
-        b->SetLookAll(caption, UI_ALIGN_CENTRE, 0, 2);
-    return b;
-}
-
 UiGadget *MenuGadget(int32_t id)
 {
     return menu_window ? menu_window->FindById(id) : nullptr;
@@ -246,17 +192,14 @@ void SetTitle(const char *text)
         title->SetCaptionStyled(text, UI_ALIGN_CENTRE, 0xFFFFFFFFu);
 }
 
-/** The name entry takes a row's name: the full name cut at its first '.'. */
+/** The name entry takes a row's name: the full file name less only a final ".bin", so that saving under it
+ *  writes that same file and no other. */
 void NameFromRow(const char *file)
 {
     UiGadget *entry = MenuGadget(MENU_NAME);
     if (!entry || !file)
         return;
-    char name[kMaxLayoutNameSize + 1];
-    snprintf(name, sizeof(name), "%s", file);
-    if (char *dot = strchr(name, '.'))
-        *dot = '\0';
-    entry->SetCaption(name);
+    entry->SetCaption(LayoutRowToName(file).c_str());
     menu_state.nameGiven = true;
 }
 
@@ -292,8 +235,13 @@ void AnswerQuit(bool yes)
 
 void AnswerLoad(bool yes)
 {
-    if (yes)
-        front_hooks.layoutLoad(menu_state.pending);
+    if (yes) {
+        // A loaded layout is saved again under its own name; a failed load leaves the entry as it was.
+        if (front_hooks.layoutLoad(menu_state.pending))
+            NameFromRow(menu_state.pending);
+        menu_state.nameGiven = true;
+        RefillFileList();
+    }
     menu_state.confirming = false;
 }
 
@@ -310,6 +258,7 @@ void AnswerOverwrite(bool yes)
 {
     if (yes) {
         front_hooks.layoutSave();
+        menu_state.nameGiven = true;
         RefillFileList();
     }
     menu_state.confirming = false;
@@ -326,11 +275,6 @@ void HudModeBarBuild(MKScene *bank) { ModeSelectBuild(bank); }
 void HudMainMenuBuild(MKScene *bank) { MainMenuBuild(bank); }
 void HudLocationBuild(MKScene *bank) { LocationScreenBuild(bank); }
 
-void Replace(UiWindow *&slot, UiWindow *window)
-{
-    delete slot;
-    slot = window;
-}
 
 } // namespace
 
@@ -357,10 +301,10 @@ UiWindow *LocationWindow() { return location_window; }
 
 void FrontScreensRelease()
 {
-    Replace(mode_window, nullptr);
-    Replace(menu_window, nullptr);
-    Replace(confirm_window, nullptr);
-    Replace(location_window, nullptr);
+    ScreenReplaceWindow(mode_window, nullptr);
+    ScreenReplaceWindow(menu_window, nullptr);
+    ScreenReplaceWindow(confirm_window, nullptr);
+    ScreenReplaceWindow(location_window, nullptr);
     screen_state = ScreenModeState();
     menu_state = MainMenuState();
     location_index = 4;
@@ -380,21 +324,21 @@ const ModeButton kModeButtons[kScreenModes] = {
 
 void ModeSelectBuild(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, 0, 640, Px(128));
-    StyleWindow(w, bank, "MODE SELECT", ModeSelectHandler);
-    Replace(mode_window, w);
-    if (UiOptionGroup *g = AddGroup(w, -1, 319, Px(34), 642, Px(72)))
+    UiWindow *w = new UiWindow(0, 0, 640, ScreenPx(128));
+    ScreenStyleWindow(w, bank, "MODE SELECT", ModeSelectHandler);
+    ScreenReplaceWindow(mode_window, w);
+    if (UiOptionGroup *g = ScreenAddGroup(w, -1, 319, ScreenPx(34), 642, ScreenPx(72)))
         g->LoadStateTexture(0, 1, 27);
     for (const ModeButton &m : kModeButtons) {
-        UiOptionButton *b = Add(w, new UiOptionButton(w));
+        UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
         if (!b)
             continue;
         b->SetName(screen_table[m.id].name);
         b->SetId(m.id);
         b->SetGroup(1);
-        b->SetPosition(m.x, Px(30), false);
-        b->SetBaseSize(32, Px(32));
-        b->SetHitRect(0, 0, 32, Px(32));
+        b->SetPosition(m.x, ScreenPx(30), false);
+        b->SetBaseSize(32, ScreenPx(32));
+        b->SetHitRect(0, 0, 32, ScreenPx(32));
         b->LoadStateTexture(0, 1, m.id + 9);
         b->LoadStateTexture(1, 1, m.id);
         b->LoadStateTexture(2, 1, m.id);
@@ -407,14 +351,14 @@ void ModeSelectBuild(MKScene *bank)
         }
         b->SetState(m.id == SCREEN_MAIN_MENU ? 0 : 1);
     }
-    if (UiOptionGroup *g = AddGroup(w, -1, 32, Px(18), 64, Px(32)))
+    if (UiOptionGroup *g = ScreenAddGroup(w, -1, 32, ScreenPx(18), 64, ScreenPx(32)))
         g->LoadStateTexture(0, 1, 28);
-    UiOptionButton *toggle = Add(w, new UiOptionButton(w));
+    UiOptionButton *toggle = ScreenAdd(w, new UiOptionButton(w));
     if (toggle) {
         toggle->SetId(kInterfaceToggleId);
-        toggle->SetPosition(628, Px(12), false);
-        toggle->SetBaseSize(16, Px(16));
-        toggle->SetHitRect(0, 0, 16, Px(16));
+        toggle->SetPosition(628, ScreenPx(12), false);
+        toggle->SetBaseSize(16, ScreenPx(16));
+        toggle->SetHitRect(0, 0, 16, ScreenPx(16));
         toggle->LoadStateTexture(0, 1, 29);
         toggle->LoadStateTexture(1, 1, 30);
         toggle->SetCanDeselect(true);
@@ -535,9 +479,9 @@ void ShowDecoupleTooltip()
 
 void MainMenuBuild(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, Px(90), 640, Px(200));
-    StyleWindow(w, bank, "MAINMENU", MainMenuHandler);
-    Replace(menu_window, w);
+    UiWindow *w = new UiWindow(0, ScreenPx(90), 640, ScreenPx(200));
+    ScreenStyleWindow(w, bank, "MAINMENU", MainMenuHandler);
+    ScreenReplaceWindow(menu_window, w);
     menu_state.nameGiven = false;
     const struct {
         const char *name;
@@ -550,19 +494,19 @@ void MainMenuBuild(MKScene *bank)
         {"MAINMENU QUIT", MENU_QUIT, 576, 18},
     };
     for (const auto &t : kTopButtons)
-        if (UiButton *b = AddMenuButton(w, t.name, t.id, t.x, -6, t.caption))
+        if (UiButton *b = ScreenAddButton(w, t.name, t.id, t.x, -6, t.caption))
             b->SetTooltipId(t.caption + 1);
 
-    if (UiOptionGroup *title = AddGroup(w, MENU_TITLE, 320, Px(105.5f), 300, Px(32))) {
+    if (UiOptionGroup *title = ScreenAddGroup(w, MENU_TITLE, 320, ScreenPx(105.5f), 300, ScreenPx(32))) {
         title->LoadStateTexture(0, 2, 0);
         title->SetStateTint(0, kListTint);
         title->SetCaptionStyled("Load File", UI_ALIGN_CENTRE, 0xFFFFFFFFu);
     }
-    UiListBox *list = Add(w, new UiListBox(w));
+    UiListBox *list = ScreenAdd(w, new UiListBox(w));
     if (list) {
         list->SetName("LISTBOX");
         list->SetId(MENU_LIST);
-        list->SetPosition(320, Px(232), false);
+        list->SetPosition(320, ScreenPx(232), false);
         list->SetRowSize(300, 32, kUiListRows);
         list->LoadStateTexture(0, 2, 0);
         list->SetStateTint(0, kListTint);
@@ -576,53 +520,53 @@ void MainMenuBuild(MKScene *bank)
         float y, hitH, v0, v1;
     } kScroll[] = {{MENU_SCROLL_DOWN, 347, 20, 0, 0.99f}, {MENU_SCROLL_UP, 117, 32, 0.99f, 0}};
     for (const auto &s : kScroll) {
-        UiButton *b = Add(w, new UiButton(w));
+        UiButton *b = ScreenAdd(w, new UiButton(w));
         if (!b)
             continue;
         b->SetId(s.id);
-        b->SetPosition(478, Px(s.y), false);
-        b->SetSize(16, Px(32), false);
-        b->SetHitRect(0, 0, 32, Px(s.hitH));
+        b->SetPosition(478, ScreenPx(s.y), false);
+        b->SetSize(16, ScreenPx(32), false);
+        b->SetHitRect(0, 0, 32, ScreenPx(s.hitH));
         for (int look = 0; look < 3; look++)
             b->LoadStateTexture(look, 3, 37);
         b->SetUvRect(0.85f, s.v0, 0.99f, s.v1);
         b->SetCaption("");
         b->SetFireOnPress(true);
     }
-    AddMenuButton(w, "", MENU_LIST_OK, 245, 370, 20);
-    AddMenuButton(w, "", MENU_LIST_CANCEL, 395, 370, 21);
+    ScreenAddButton(w, "", MENU_LIST_OK, 245, 370, 20);
+    ScreenAddButton(w, "", MENU_LIST_CANCEL, 395, 370, 21);
     RefillFileList();
     FileListShow(false);
 
-    if (UiOptionGroup *g = AddGroup(w, MENU_NAME_BACKDROP, 320, Px(64), 640, Px(130)))
+    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_BACKDROP, 320, ScreenPx(64), 640, ScreenPx(130)))
         g->LoadStateTexture(0, 3, 5);
-    if (UiOptionGroup *g = AddGroup(w, MENU_NAME_PROMPT, 320, Px(64), 128, Px(130)))
+    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_PROMPT, 320, ScreenPx(64), 128, ScreenPx(130)))
         g->SetCaption("ENTER LAYOUT NAME...");
-    if (UiTextEntry *e = Add(w, new UiTextEntry(w))) {
+    if (UiTextEntry *e = ScreenAdd(w, new UiTextEntry(w))) {
         e->SetId(MENU_NAME);
-        e->SetPosition(320, Px(64), false);
-        e->SetSize(200, Px(32), false);
-        e->SetHitRect(0, 0, 128, Px(28));
+        e->SetPosition(320, ScreenPx(64), false);
+        e->SetSize(200, ScreenPx(32), false);
+        e->SetHitRect(0, 0, 128, ScreenPx(28));
         e->LoadStateTexture(0, 3, 12);
         e->LoadStateTexture(1, 3, 11);
         e->SetAlignAll(UI_ALIGN_LEFT);
         e->SetCaption("");
     }
-    if (UiButton *b = AddMenuButton(w, "", MENU_NAME_OK, 520, 64, -1))
+    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, 64, -1))
         b->SetCaption("OK");
-    if (UiButton *b = AddMenuButton(w, "", MENU_NAME_CANCEL, 120, 64, -1))
+    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_CANCEL, 120, 64, -1))
         b->SetCaption("CANCEL");
     NameEntryShow(false);
 
-    UiWindow *c = new UiWindow(0, 0, 640, Px(480));
-    StyleWindow(c, bank, "AREYOUSURE", ConfirmHandler);
+    UiWindow *c = new UiWindow(0, 0, 640, ScreenPx(480));
+    ScreenStyleWindow(c, bank, "AREYOUSURE", ConfirmHandler);
     c->SetBackgroundTexture(2, 0);
-    Replace(confirm_window, c);
-    if (UiOptionGroup *g = AddGroup(c, 2, 320, Px(130), 640, Px(120)))
+    ScreenReplaceWindow(confirm_window, c);
+    if (UiOptionGroup *g = ScreenAddGroup(c, 2, 320, ScreenPx(130), 640, ScreenPx(120)))
         g->LoadStateTexture(0, 3, 5);
-    AddMenuButton(c, "YES", CONFIRM_YES, 480, 132, 22);
-    AddMenuButton(c, "NO", CONFIRM_NO, 160, 132, 23);
-    if (UiOptionGroup *q = AddGroup(c, CONFIRM_QUESTION, 320, Px(100), 128, Px(32)))
+    ScreenAddButton(c, "YES", CONFIRM_YES, 480, 132, 22);
+    ScreenAddButton(c, "NO", CONFIRM_NO, 160, 132, 23);
+    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), 128, ScreenPx(32)))
         q->SetCaption("text text");
     menu_state.confirming = false;
 }
@@ -745,6 +689,7 @@ void MainMenuHandler(UiGadget *gadget)
             }
         } else {
             front_hooks.layoutSave();
+            menu_state.nameGiven = true;
             RefillFileList();
         }
         NameEntryShow(false);
@@ -796,8 +741,8 @@ bool MainMenuTooltips()
 void LocationScreenBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, 86, 640, 400);
-    StyleWindow(w, bank, "LOCATION", LocationScreenHandler);
-    Replace(location_window, w);
+    ScreenStyleWindow(w, bank, "LOCATION", LocationScreenHandler);
+    ScreenReplaceWindow(location_window, w);
     const struct {
         float x, y, w, h;
         int32_t texture;
@@ -806,11 +751,11 @@ void LocationScreenBuild(MKScene *bank)
         {304, 314, 224, 32, 18}, {432, 314, 32, -32, 17},
     };
     for (const auto &f : kFrames)
-        if (UiOptionGroup *g = AddGroup(w, -1, f.x, f.y, f.w, f.h))
+        if (UiOptionGroup *g = ScreenAddGroup(w, -1, f.x, f.y, f.w, f.h))
             g->LoadStateTexture(0, 3, f.texture);
-    if (UiOptionGroup *title = AddGroup(w, LOCATION_TITLE, 320, 26, 0, 0))
+    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, 320, 26, 0, 0))
         title->SetLookAll(211, UI_ALIGN_CENTRE, 0xFFFFFFFFu, 2);
-    if (UiOptionGroup *picture = AddGroup(w, LOCATION_PICTURE, 320, 170, 240, 240))
+    if (UiOptionGroup *picture = ScreenAddGroup(w, LOCATION_PICTURE, 320, 170, 240, 240))
         picture->LoadStateTexture(0, 4, 19);
     const struct {
         const char *name;
@@ -819,7 +764,7 @@ void LocationScreenBuild(MKScene *bank)
         int32_t texture, tooltip;
     } kArrows[] = {{"NEXT", LOCATION_NEXT, 176, 8, 29}, {"PREV", LOCATION_PREV, 464, 9, 30}};
     for (const auto &a : kArrows) {
-        UiButton *b = Add(w, new UiButton(w));
+        UiButton *b = ScreenAdd(w, new UiButton(w));
         if (!b)
             continue;
         b->SetName(a.name);
@@ -911,6 +856,32 @@ void CamerasAgain()
         if (camera)
             seam.cameraUpdate(camera, zero, zero);
 }
+/** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
+void AfterLoad()
+{
+    ClearRakesIfTrackChanged();
+    GetWorldSceneryRecord().terrainRebuildWithTable();
+}
+uint32_t CurrentRoom() { return gApp.world ? gApp.world->room : 0; }
+uint32_t RoomLoaded(uint32_t room)
+{
+    return gApp.world && room < kWorldRoomCount && gApp.world->roomScenes[room] ? 1 : 0;
+}
+int32_t PickedPiece() { return gApp.picker ? gApp.picker->GetTrackPiece() : -1; }
+int32_t PieceCatalogueNumber(int32_t piece)
+{
+    if (piece < 0 || (uint32_t)piece >= gTrackLayout.pieceCount)
+        return 0;
+    return (int32_t)TrackTypeCatalogueNumber(gTrackLayout.pieces[piece].type);
+}
+/** The picker's decouple vehicle may be split off: no camera pick is pending and the trains allow it. */
+uint32_t DecoupleAllowed()
+{
+    const Picker *p = gApp.picker;
+    if (!p || p->decoupleRake < 0 || p->decoupleVehicle < 0 || gApp.followPickRequest || gApp.watchPickRequest)
+        return 0;
+    return GetWorldTrainsRecord().canCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
+}
 void Screens() { ScreenModeUpdate(); }
 void ScreensDraw() { ScreenModeDraw(); }
 
@@ -931,6 +902,15 @@ void InstallFrontScreens()
     h.layoutExists = LayoutExists;
     h.layoutListFiles = LayoutListFiles;
     h.setLayoutName = SetLayoutName;
+    h.pickedTrackPiece = PickedPiece;
+    h.trackCatalogueNumber = PieceCatalogueNumber;
+    h.decoupleAllowed = DecoupleAllowed;
+    LayoutWorldHooks &layout = GetLayoutWorldHooks();
+    layout.resetLayout = ResetLayout;
+    layout.afterLoad = AfterLoad;
+    layout.currentRoom = CurrentRoom;
+    layout.roomLoaded = RoomLoaded;
+    layout.setRoom = Room;
     HudScreenHooks &hud = GetHudScreenHooks();
     hud.build[HUD_SCREEN_MODE_BAR] = HudModeBarBuild;
     hud.build[HUD_SCREEN_MAIN_MENU] = HudMainMenuBuild;

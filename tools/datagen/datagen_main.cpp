@@ -21,6 +21,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"steam", DatagenSteam},
     {"scenics", DatagenScenics},
     {"frontend scene", DatagenFrontend},
+    {"print header", DatagenPrintHeader},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

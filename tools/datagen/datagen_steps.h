@@ -33,5 +33,9 @@ int DatagenSteam(const char *root);
 int DatagenScenics(const char *root);
 /** The frontend scene "scenes\\frontend.msf": the controls' looks and string table 1. */
 int DatagenFrontend(const char *root);
+/** The picture "textures\\corvell.bmp" printed at the top of every printed page. */
+int DatagenPrintHeader(const char *root);
+/** That picture's bytes. */
+std::vector<uint8_t> DatagenPrintHeaderImage();
 /** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
 int DatagenTrack(const char *root);

@@ -135,8 +135,9 @@ void Triangle(Picture &p, float x0, float y0, float x1, float y1, float x2, floa
     };
     float sign = edge(x0, y0, x1, y1, x2, y2) > 0 ? 1.0f : -1.0f;
     auto dist = [&](float x, float y) {
-        return -sign * std::fmin(std::fmin(sign * edge(x0, y0, x1, y1, x, y), sign * edge(x1, y1, x2, y2, x, y)),
-                                 sign * edge(x2, y2, x0, y0, x, y));
+        // Inside, every edge sees the point on the side of the opposite corner; negative distance inside.
+        return -std::fmin(std::fmin(sign * edge(x0, y0, x1, y1, x, y), sign * edge(x1, y1, x2, y2, x, y)),
+                          sign * edge(x2, y2, x0, y0, x, y));
     };
     PaintShape(p, dist, c, c, c, 0);
 }

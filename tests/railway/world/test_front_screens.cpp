@@ -93,19 +93,8 @@ protected:
         ScreenModeDraw();
     }
 
-    /** Presses and releases the left button over a gadget's centre. */
-    void Click(UiGadget *g)
-    {
-        ASSERT_NE(g, nullptr);
-        float x = g->GetParent()->x + g->x, y = g->GetParent()->y + g->y;
-        Pointer(x, y, false, false);
-        Run();
-        Pointer(x, y, true, true);
-        Run();
-        Pointer(x, y, false, false);
-        Run();
-        Run();
-    }
+    void RunFrame() override { Run(); }
+    void Click(UiGadget *g) { ClickAt(g); }
     UiGadget *Mode(int32_t id) { return ModeSelectWindow()->FindById(id); }
     UiGadget *Menu(int32_t id) { return MainMenuWindow()->FindById(id); }
     UiGadget *Confirm(int32_t id)
@@ -225,22 +214,46 @@ TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
     EXPECT_STREQ(Menu(11)->GetCaption(), "Untitled");
     EXPECT_FALSE(Menu(9)->IsVisible()); // the list's OK belongs to load and delete
     UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    // only the final ".bin" goes: saving under the entry writes the row's own file
     Click(box->GetRow(0));
-    EXPECT_STREQ(Menu(11)->GetCaption(), "Garden");
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Garden.v2");
     g_exists = 1;
     MainMenuHandler(Menu(14));
-    EXPECT_EQ(g_name, "Garden");
+    EXPECT_EQ(g_name, "Garden.v2");
     ASSERT_TRUE(ConfirmationShown());
-    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to overwrite \"Garden\"?");
+    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to overwrite \"Garden.v2\"?");
     ConfirmHandler(Confirm(1));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
     // a new name saves at once
     g_exists = 0;
     g_log.clear();
     MainMenuHandler(Menu(3));
     MainMenuHandler(Menu(14));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
     EXPECT_FALSE(ConfirmationShown());
+}
+
+TEST_F(FrontScreensTest, ALoadedLayoutIsSavedUnderItsOwnNameAndAFailedOneLeavesTheEntry)
+{
+    g_files = {"Garden.bin", "Yard.bin"};
+    static uint32_t loads;
+    loads = 1;
+    GetFrontScreenHooks().layoutLoad = [](const char *) { return loads; };
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    MainMenuHandler(Menu(4));
+    box->GetRow(1)->SetState(0);
+    MainMenuHandler(Menu(9));
+    ConfirmHandler(Confirm(1));
+    MainMenuHandler(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Yard");
+    MainMenuHandler(Menu(13));
+    loads = 0;
+    MainMenuHandler(Menu(4));
+    box->GetRow(0)->SetState(0);
+    MainMenuHandler(Menu(9));
+    ConfirmHandler(Confirm(1));
+    MainMenuHandler(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Yard");
 }
 
 TEST_F(FrontScreensTest, NewAndQuitActOnlyOnYes)

@@ -1,4 +1,6 @@
 /** @file test_frontend_bank.cpp The generated frontend scene as the screens' texture bank. */
+#include <cstring>
+
 #include "engine/scene/mk_scene.h"
 #include "railway/world/frontend_bank.h"
 #include "tests/engine/render/render_fixture.h"
@@ -35,6 +37,34 @@ TEST_F(FrontendBankTest, IndexInFolderIsTheUserValueAndStringsAreTableOne)
     }
     EXPECT_STREQ(MKSceneGetString(s, 1, FRONTEND_STR_OK), "OK");
     EXPECT_STREQ(MKSceneGetString(s, 1, FRONTEND_STR_TIP_DRAG), FrontendStrings()[FRONTEND_STR_TIP_DRAG].c_str());
+}
+
+/** Every picture and string the mode bar, the main menu, the location and shopping screens and the camera pads
+ *  name is in the bank, at its user value. */
+TEST_F(FrontendBankTest, TheScreensFindEveryPictureAndStringTheyName)
+{
+    folder_.Write("scenes/frontend.msf", BuildFrontendScene());
+    MKScene *s = nullptr;
+    ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &s), 1);
+    const struct {
+        int folder, first, last;
+    } kRanges[] = {{1, 0, 17}, {1, 27, 30}, {2, 0, 0}, {3, 4, 12}, {3, 17, 20}, {3, 25, 25}, {3, 27, 30},
+                   {3, 32, 33}, {3, 36, 37}, {4, 0, 4}, {4, 19, 19}, {15, 0, 20}};
+    for (const auto &r : kRanges)
+        for (int i = r.first; i <= r.last; i++) {
+            int t = MKSceneFindTexture(s, r.folder, (uint32_t)i);
+            EXPECT_NE(t, 0) << r.folder << " " << i;
+            EXPECT_EQ(MKSceneGetTexture(s, r.folder, i), t) << r.folder << " " << i;
+        }
+    const struct {
+        int first, last;
+    } kStrings[] = {{1, 30}, {42, 42}, {120, 131}, {211, 211}, {306, 308}};
+    for (const auto &r : kStrings)
+        for (int i = r.first; i <= r.last; i++) {
+            const char *text = MKSceneGetString(s, 1, i);
+            ASSERT_NE(text, nullptr) << i;
+            EXPECT_GT(strlen(text), 0u) << i;
+        }
 }
 
 } // namespace

@@ -124,6 +124,23 @@ protected:
     /** A click handler recording the gadget id and the frame. */
     static void Record(UiGadget *g) { fired.push_back({g->id, *frameOfTest}); }
 
+    /** One frame of what a fixture drives; ClickAt runs it. */
+    virtual void RunFrame() {}
+
+    /** Presses and releases the left button over a gadget's centre, a frame at a time. */
+    void ClickAt(UiGadget *g)
+    {
+        ASSERT_NE(g, nullptr);
+        float x = g->GetParent()->x + g->x, y = g->GetParent()->y + g->y;
+        Pointer(x, y, false, false);
+        RunFrame();
+        Pointer(x, y, true, true);
+        RunFrame();
+        Pointer(x, y, false, false);
+        RunFrame();
+        RunFrame();
+    }
+
     /** Sets the frame's pointer as the HUD does: position, movement and the four click flags. */
     void Pointer(float x, float y, bool leftHeld, bool leftPressed, bool rightHeld = false, bool rightPressed = false)
     {

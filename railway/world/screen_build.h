@@ -1,0 +1,38 @@
+/** @file screen_build.h What the screen layer's builders share: the screen-pixel conversion, the windows'
+ *  common style and the gadgets they add over and over. */
+#pragma once
+
+#include <cstdint>
+
+#include "railway/world/ui_gadget.h"
+#include "railway/world/ui_window.h"
+
+struct MKScene;
+
+/** A screen-pixel height or vertical position as the gadget layer's virtual value (x 480 / back-buffer height),
+ *  so it keeps its size when the window grows taller. */
+float ScreenPx(float value);
+
+/** Names a window, gives it its bank and handler, and the tooltip style every screen window shares. */
+void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *));
+
+/** A gadget made in a window (its constructor adds it); a full window refuses it and it is freed.
+ *  @return the gadget, or null when refused */
+template <class T> T *ScreenAdd(UiWindow *window, T *gadget)
+{
+    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
+        delete gadget;
+        return nullptr;
+    }
+    return gadget;
+}
+
+/** An option group used as a picture or a caption, at a centre and size in virtual units. */
+UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h);
+
+/** A push button of the menus: 128 x 32 px with a hit area of 128 x 20 px, the bank's button pictures,
+ *  caption offset -3 and, unless caption is -1, that text centred in every look. */
+UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption);
+
+/** Replaces the window in a slot, freeing the old one. */
+void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);
