@@ -331,7 +331,10 @@ void UiGadget::DrawCaption(int look)
     else if (l.alignment == UI_ALIGN_TO_CENTRE)
         start = anchor - width;
     d.x = start + (float)captionOffsetX;
-    d.y = top + (float)(s.lineHeight(kUiDefaultFont) / 2) + (float)captionOffsetY;
+    // The text's top sits half a line below the gadget's top edge; the text layer places text by its baseline,
+    // which lies a line height of font 2 below that top.
+    const int line = s.lineHeight(kUiDefaultFont);
+    d.y = top + (float)(line / 2) + (float)captionOffsetY + (float)line;
     d.colour = greyed ? kUiGreyColour : l.colour;
     d.spare = greyed ? kUiGreyColour : l.secondColour;
     d.alignment = (uint8_t)(l.alignment == UI_ALIGN_LEFT ? 0 : l.alignment);

@@ -468,7 +468,7 @@ TEST_F(UiTest, CaptionPlacedByAlignment)
         auto t = Texts();
         ASSERT_EQ(t.size(), 1u);
         EXPECT_FLOAT_EQ(t[0].x, c.second) << c.first;
-        EXPECT_FLOAT_EQ(t[0].y, 80 + 8 + 4);
+        EXPECT_FLOAT_EQ(t[0].y, 80 + 8 + 4 + 16); // top, half a line, offset, then the baseline a line below
         EXPECT_EQ(t[0].alignment, c.first == 4 ? 0 : c.first);
         EXPECT_EQ(t[0].colour, c.first == 3 ? kUiGreyColour : 0xFF102030u);
         EXPECT_EQ(t[0].flags, 0x20023u);
