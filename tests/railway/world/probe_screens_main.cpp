@@ -1,0 +1,34 @@
+/** @file probe_screens_main.cpp probe_screens [Cmx2's switches]: Cmx2 as the run command starts it, with the
+ *  screen layer (mode bar, main menu, location screen) installed beside the screens the program already has,
+ *  so that end-to-end scripts reach every installed screen through the mode bar. Run in the data folder. */
+#include "engine/core/mk_main.h"
+#include "engine/core/mk_switches.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_scene.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/front_screens.h"
+#include "railway/world/hud.h"
+#include "railway/world/picker.h"
+#include "railway/world/reflection.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
+
+int main(int argc, char **argv)
+{
+    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
+                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
+                                     AppSetMouseOutside};
+    MKSetAppHooks(&hooks);
+    MKRenderInstall();
+    MKSceneLayerInstall();
+    InstallWorldNeighbours();
+    InstallPointerAndPicker();
+    InstallUserCameras();
+    InstallReflection();
+    InstallHudSeam();
+    InstallFrontScreens();
+    char command_line[MK_COMMAND_LINE_SIZE];
+    MKJoinArguments(argc, argv, command_line, sizeof(command_line));
+    int status = MKWinMain(command_line);
+    return status ? status : AppExitStatus();
+}
