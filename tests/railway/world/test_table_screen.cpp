@@ -3,6 +3,10 @@
  *  corner and length labels, the status line, leaving for the 3-D table and the printed outlines. */
 #include "railway/world/table_screen.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +21,9 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
+#include "platform/print/plat_print.h"
 #include "tests/engine/core/test_files_temp.h"
+#include "tests/platform/pdf_check.h"
 #include "tests/railway/scenery/table_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
 #include "tools/datagen/table_presets.h"
@@ -278,6 +284,53 @@ TEST_F(TableScreenTest, PrintedOutlinesFollowTheSchematicsMapping)
         EXPECT_EQ(l.width, 2);
     }
     PrintTableOutlines(nullptr); // no job, nothing printed
+}
+
+std::string g_pdf_folder;
+
+std::string PdfInFolder(const char *document)
+{
+    return g_pdf_folder + "/" + document + ".pdf";
+}
+
+TEST_F(TableScreenTest, PrintedSchematicShowsTheTableOutline)
+{
+    TempWorkingFolder folder;
+    g_pdf_folder = folder.path;
+    PrintSetPathSource(PdfInFolder);
+    ResetTrackDrawHooks();
+    InstallTableScreen();
+    AddRectangle(-200, -100, 200, 100);
+    EXPECT_EQ(TrackSchematicPrint(), 1u);
+    PrintSetPathSource(nullptr);
+    ResetTrackDrawHooks();
+    ResetHudScreenHooks();
+    ResetFrontScreenHooks();
+    // At 30 dots per inch a page unit is a tenth of a pixel.
+    std::string stem = folder.path + "/page";
+    RunCommand("pdftoppm -r 30 -singlefile '" + PdfInFolder("Track Schematic") + "' '" + stem + "'");
+    std::ifstream in(stem + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    // The darkest pixel within one of a table point (grid units) mapped onto the page.
+    auto darkest = [&](float gx, float gy) {
+        float px = 0, py = 0;
+        SchematicToPage(gx, gy, px, py);
+        int x0 = static_cast<int>(px * 0.1f), y0 = static_cast<int>(py * 0.1f), least = 255;
+        for (int y = y0 - 1; y <= y0 + 1; y++)
+            for (int x = x0 - 1; x <= x0 + 1; x++)
+                if (x >= 0 && y >= 0 && x < width && y < height)
+                    least = std::min<int>(least, pixels[(static_cast<size_t>(y) * width + x) * 3]);
+        return least;
+    };
+    EXPECT_LT(darkest(255, 205), 0xC0); // the middle of the edge along y = -100 (grid 205)
+    EXPECT_LT(darkest(155, 255), 0xC0); // the middle of the edge along x = -200
+    EXPECT_GT(darkest(255, 255), 0xF0); // the inside stays blank
 }
 
 TEST_F(TableScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)
