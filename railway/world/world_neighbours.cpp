@@ -26,6 +26,7 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
 #include "railway/world/table_screen.h"
 #include "railway/world/user_camera.h"
@@ -277,6 +278,7 @@ void InstallWorldNeighbours()
     table.loadTexture = LoadTableTexture;
     table.releaseTexture = ReleaseTableTexture;
     InstallTableScreen();
+    InstallFurnitureScreen();
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
     InstallStockSceneHooks();
