@@ -3,10 +3,6 @@
  *  corner and length labels, the status line, leaving for the 3-D table and the printed outlines. */
 #include "railway/world/table_screen.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -307,16 +303,8 @@ TEST_F(TableScreenTest, PrintedSchematicShowsTheTableOutline)
     ResetHudScreenHooks();
     ResetFrontScreenHooks();
     // At 30 dots per inch a page unit is a tenth of a pixel.
-    std::string stem = folder.path + "/page";
-    RunCommand("pdftoppm -r 30 -singlefile '" + PdfInFolder("Track Schematic") + "' '" + stem + "'");
-    std::ifstream in(stem + ".ppm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, depth = 0;
-    in >> magic >> width >> height >> depth;
-    in.get();
-    ASSERT_EQ(magic, "P6");
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-    in.read(reinterpret_cast<char *>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    PdfPage page = RenderPdfPage(PdfInFolder("Track Schematic"), 30, folder.path + "/page");
+    ASSERT_GT(page.width, 0);
     // The darkest pixel within one of a table point (grid units) mapped onto the page.
     auto darkest = [&](float gx, float gy) {
         float px = 0, py = 0;
@@ -324,8 +312,8 @@ TEST_F(TableScreenTest, PrintedSchematicShowsTheTableOutline)
         int x0 = static_cast<int>(px * 0.1f), y0 = static_cast<int>(py * 0.1f), least = 255;
         for (int y = y0 - 1; y <= y0 + 1; y++)
             for (int x = x0 - 1; x <= x0 + 1; x++)
-                if (x >= 0 && y >= 0 && x < width && y < height)
-                    least = std::min<int>(least, pixels[(static_cast<size_t>(y) * width + x) * 3]);
+                if (x >= 0 && y >= 0 && x < page.width && y < page.height)
+                    least = std::min<int>(least, page.At(x, y)[0]);
         return least;
     };
     EXPECT_LT(darkest(255, 205), 0xC0); // the middle of the edge along y = -100 (grid 205)
