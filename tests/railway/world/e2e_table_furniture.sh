@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# The TABLE and FURNITURE screens reached through the mode bar of the program as the run command starts it
-# (the probe_screens build, which installs the mode bar beside them): the table screen with preset 1, another
-# preset chosen, the outlines cleared and a new one drawn with four points and closed, an edge made curved,
+# The TABLE and FURNITURE screens reached through the mode bar of the program as the run command starts it:
+# the table screen with preset 1, another preset chosen, the outlines cleared and a new one drawn with four
+# points and closed, an edge made curved,
 # the units switched with Space, the 3-D table after leaving; then the furniture screen, an item chosen, a
 # click in the 3-D view to place it, and the 2-D view. Each step but the placing click must change the picture
 # (where the item lands depends on the ground under the pointer). Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_table_furniture.sh PATH_TO_CMX2
 set -uo pipefail
-build="$(dirname "$(realpath "$1")")"
-probe="$build/tests/probe_screens"
-[ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
+cmx2=$(realpath "$1")
+build="$(dirname "$cmx2")"
 work=$(mktemp -d)
 shots="${CMX2_E2E_SHOTS:-$work/shots}"
 pid=""
@@ -27,7 +26,7 @@ export ALSOFT_DRIVERS=null
 "$build/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
 cd "$work/data"
 
-"$probe" -marrik -win 2>"$work/run.err" &
+"$cmx2" -marrik -win 2>"$work/run.err" &
 pid=$!
 window=""
 for _ in $(seq 300); do
