@@ -16,6 +16,8 @@
 #include "railway/scenery/table_file.h"
 #include "railway/scenery/table_polygon.h"
 #include "railway/scenery/table_render.h"
+#include "railway/track/track_schematic.h"
+#include "platform/print/plat_print.h"
 
 TableScreenState gTableScreen;
 
@@ -151,4 +153,35 @@ void TableOutlineBounds(float &minX, float &minY, float &maxX, float &maxY)
             else if (y > maxY)
                 maxY = y;
         }
+}
+
+void PrintTableOutlinesWith(void *target, TablePrintLine line)
+{
+    for (int32_t i = 0; i < TablePolygonCount(); i++) {
+        int32_t n = TablePolygonPointCount(i);
+        if (n <= 1) continue;
+        float px = 0.0f, py = 0.0f;
+        for (int32_t j = 0; j < n; j++) {
+            float tx = 0.0f, ty = 0.0f, x = 0.0f, y = 0.0f;
+            TablePolygonPoint(tx, ty, i, j);
+            SchematicToPage(tx, ty, x, y);
+            if (j > 0)
+                line(target, static_cast<int32_t>(px), static_cast<int32_t>(py), static_cast<int32_t>(x),
+                     static_cast<int32_t>(y), kTablePrintColour, kTablePrintWidth);
+            px = x;
+            py = y;
+        }
+    }
+}
+
+/** The print layer's line with the job behind the untyped target. */
+static void PrintJobLine(void *target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t width)
+{
+    PrintLine(static_cast<PrintJob *>(target), x1, y1, x2, y2, colour, width);
+}
+
+void PrintTableOutlines(void *job)
+{
+    if (job == nullptr) return;
+    PrintTableOutlinesWith(job, PrintJobLine);
 }

@@ -69,3 +69,13 @@ void FormatDimension(float length, const Vector4 &start, const Vector4 &end, cha
 int32_t FormatCornerAngle(float radians, char *text, size_t size);
 /** Widens [min, max] on each axis to every expanded outline point (table-grid units). */
 void TableOutlineBounds(float &minX, float &minY, float &maxX, float &maxY);
+
+/** Draws one printed line (the print layer's PrintLine, or a recorder in tests). */
+typedef void (*TablePrintLine)(void *target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+                               int32_t width);
+constexpr uint32_t kTablePrintColour = 0x3C3C3C; ///< the printed outlines' grey
+constexpr int32_t kTablePrintWidth = 2;          ///< their pen width
+/** Prints every outline of more than one expanded point as lines through the schematic's page mapping. */
+void PrintTableOutlinesWith(void *target, TablePrintLine line);
+/** The same onto a print job; nothing for a null job. */
+void PrintTableOutlines(void *job);

@@ -3,6 +3,8 @@
  *  through the designer's mapping, without depth test, lighting or texture. */
 #include "railway/scenery/table_plan.h"
 
+#include <cmath>
+
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_texture.h"
 #include "railway/scenery/table_polygon.h"
@@ -93,6 +95,31 @@ void DrawTablePolygons()
     if (g_pD3DDevice == nullptr) return;
     BeginPlan();
     for (int32_t k = 0; k < gTablePolygons.count; k++) DrawOutline(gTablePolygons.outlines[k]);
+    MKPopRenderStates();
+}
+
+/** Floor lines stand just in front of the plan's other lines and never reach the button band. */
+static constexpr float kFloorZ = 0.02f;
+static constexpr float kFloorTop = 90.0f; ///< pixels
+
+/** A screen point of the floor kept within the plan's part of the screen. */
+static TablePlanVertex FloorVertex(const Vector4 &p)
+{
+    Vector4 s = TableToScreen(p);
+    float right = gTableView.width / 640.0f * 639.0f, bottom = gTableView.height / 480.0f * 479.0f;
+    return TablePlanVertex{std::fmax(0.0f, std::fmin(s.x, right)), std::fmax(kFloorTop, std::fmin(s.y, bottom)),
+                           kFloorZ, 0.0f, TABLE_PLAN_FLOOR};
+}
+
+void DrawFloorOnPlan(const Vector4 *points, uint32_t count)
+{
+    if (g_pD3DDevice == nullptr || count == 0) return;
+    BeginPlan();
+    for (uint32_t i = 0; i < count; i++) {
+        sScratch[0] = FloorVertex(points[i]);
+        sScratch[1] = FloorVertex(points[(i + 1) % count]);
+        g_pD3DDevice->DrawPrimitiveUP(GFX_PT_LINELIST, 1, sScratch, sizeof(TablePlanVertex));
+    }
     MKPopRenderStates();
 }
 

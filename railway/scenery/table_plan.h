@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/mk_maths.h"
+
 struct TablePolygon;
 
 constexpr uint32_t kTablePlanFvf = 0x44; ///< pre-transformed position and diffuse colour
@@ -15,11 +17,15 @@ enum TablePlanColour : uint32_t {
     TABLE_PLAN_MIDPOINT = 0xFF0000FF,  ///< edge midpoint crosses and the hovered edge
     TABLE_PLAN_CLOSING = 0xFFC0C0C0,   ///< where the closing edge of an open outline would run
     TABLE_PLAN_TRACK = 0xFF7F7F7F,     ///< the laid track
+    TABLE_PLAN_FLOOR = 0xFF000000,     ///< the room's floor outline
 };
 
 /** Draws every outline's points, edges and midpoints (the length and angle labels belong to the screen). */
 void DrawTablePolygons();
 /** Draws one outline. */
 void DrawOutline(const TablePolygon &outline);
+/** Draws a room's floor outline (world units, which the table plane shares) as closed black lines, each end
+ *  kept on the screen below the button band. */
+void DrawFloorOnPlan(const Vector4 *points, uint32_t count);
 /** Draws the laid track under the plan as grey lines, about one every 10 units along each route. */
 void DrawTrackOnTableScreen();

@@ -4,6 +4,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_texture.h"
 #include "railway/scenery/scenic.h"
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
@@ -25,7 +26,9 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
+#include "railway/world/table_screen.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -92,6 +95,24 @@ static uint32_t CellCovered(float x, float y)
 static int32_t TableBuffersReleased()
 {
     return ReleaseTableBuffers();
+}
+
+/** The table's one texture, "terrain\\table1", as an engine texture handle; 0 while none is loaded. */
+static int sTableTexture = 0;
+
+static GfxTexture *LoadTableTexture(const char *name)
+{
+    if (sTableTexture == 0)
+        sTableTexture = MKTextureLoad(name, MK_TEX_MIPMAPS);
+    return sTableTexture != 0 ? MKTextureGetInterface(sTableTexture) : nullptr;
+}
+
+static void ReleaseTableTexture(GfxTexture *texture)
+{
+    if (sTableTexture == 0 || texture != MKTextureGetInterface(sTableTexture))
+        return;
+    MKTextureRelease(sTableTexture);
+    sTableTexture = 0;
 }
 
 static void ApplyDefaultStates()
@@ -252,7 +273,12 @@ void InstallWorldNeighbours()
     s.scenicInstanceCount = GetScenicInstanceCount;
     InstallWorldTerrainTools();
 
-    GetTableServices().applyDefaultRenderStates = ApplyDefaultStates;
+    TableServices &table = GetTableServices();
+    table.applyDefaultRenderStates = ApplyDefaultStates;
+    table.loadTexture = LoadTableTexture;
+    table.releaseTexture = ReleaseTableTexture;
+    InstallTableScreen();
+    InstallFurnitureScreen();
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
     InstallStockSceneHooks();

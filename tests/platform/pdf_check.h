@@ -1,8 +1,11 @@
 /** @file pdf_check.h Reading printed PDFs back in tests through poppler's command-line tools. */
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 /** @return what a command printed */
 inline std::string RunCommand(const std::string &command)
@@ -34,3 +37,29 @@ inline WordBox FindWord(const std::string &pdf, const std::string &word)
     return box;
 }
 
+
+/** The first page of a PDF as RGB pixels, rows from the top. */
+struct PdfPage {
+    int width = 0, height = 0;   ///< pixels; 0 when the page could not be read
+    std::vector<uint8_t> pixels; ///< R, G, B bytes
+    const uint8_t *At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+/** Rasterises the first page of a PDF at a resolution through pdftoppm, into a file beside the stem. */
+inline PdfPage RenderPdfPage(const std::string &pdf, int dotsPerInch, const std::string &stem)
+{
+    RunCommand("pdftoppm -r " + std::to_string(dotsPerInch) + " -singlefile '" + pdf + "' '" + stem + "'");
+    std::ifstream in(stem + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    PdfPage page;
+    if (magic != "P6" || width <= 0 || height <= 0) return page;
+    page.pixels.resize(static_cast<size_t>(width) * height * 3);
+    in.read(reinterpret_cast<char *>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()));
+    if (!in) return PdfPage{};
+    page.width = width;
+    page.height = height;
+    return page;
+}

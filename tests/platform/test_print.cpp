@@ -206,22 +206,13 @@ TEST_F(Print, HeaderPictureCentredAtTheTop)
     ASSERT_EQ(PrintClose(job), 1);
     FilesSetWorkingFolder(previous.c_str());
     // At 30 dots per inch a page unit is a tenth of a pixel: the picture is 312 x 62 units.
-    std::string stem = (gPrintFolder / "page").string();
-    RunCommand("pdftoppm -r 30 -singlefile '" + PathInFolder("Picture") + "' '" + stem + "'");
-    std::ifstream in(stem + ".ppm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, depth = 0;
-    in >> magic >> width >> height >> depth;
-    in.get();
-    ASSERT_EQ(magic, "P6");
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
-    in.read(reinterpret_cast<char *>(pixels.data()), pixels.size());
+    PdfPage page = RenderPdfPage(PathInFolder("Picture"), 30, (gPrintFolder / "page").string());
+    ASSERT_EQ(page.width, 351);
     // Red or white, give or take the rasteriser's rounding.
     auto at = [&](int x, int y) {
-        const uint8_t *p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+        const uint8_t *p = page.At(x, y);
         return (p[0] > 0xE0 ? 0xFF0000 : 0) | (p[1] > 0xE0 ? 0xFF00 : 0) | (p[2] > 0xE0 ? 0xFF : 0);
     };
-    EXPECT_EQ(width, 351);
     EXPECT_EQ(at(162, 3), 0xFF0000);
     EXPECT_EQ(at(188, 3), 0xFF0000);
     EXPECT_EQ(at(175, 3), 0xFF0000);

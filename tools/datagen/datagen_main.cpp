@@ -13,6 +13,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"track scene", DatagenTrack},
     {"sounds", DatagenWriteSounds},
     {"table presets", DatagenTablePresets},
+    {"table texture", DatagenTableTexture},
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
     {"rolling stock", DatagenStock},

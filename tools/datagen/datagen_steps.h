@@ -10,6 +10,7 @@ int DatagenArrow(const char *root);
 std::vector<uint8_t> DatagenArrowModel();
 /** The table presets presets\baseboard_1.bin to baseboard_6.bin. */
 int DatagenTablePresets(const char *root);
+int DatagenTableTexture(const char *root);
 /** The sound banks "sounds\world.mhw" and "sounds\menu.mhw". */
 int DatagenWriteSounds(const char *root);
 /** The fonts "textures\\fonts\\yellow000.FMP", "smallwhite000.FMP" and "gray000.FMP" and their pages. */

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The TABLE and FURNITURE screens reached through the mode bar of the program as the run command starts it:
+# the table screen with preset 1, another preset chosen, the outlines cleared and a new one drawn with four
+# points and closed, an edge made curved,
+# the units switched with Space, the 3-D table after leaving; then the furniture screen, an item chosen, a
+# click in the 3-D view to place it, and the 2-D view. Each step but the placing click must change the picture
+# (where the item lands depends on the ground under the pointer). Screenshots go to $CMX2_E2E_SHOTS when set.
+# usage: e2e_table_furniture.sh PATH_TO_CMX2
+set -uo pipefail
+cmx2=$(realpath "$1")
+build="$(dirname "$cmx2")"
+work=$(mktemp -d)
+shots="${CMX2_E2E_SHOTS:-$work/shots}"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
+
+mkdir -p "$work/run" "$work/config" "$work/data" "$shots"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
+export ALSOFT_DRIVERS=null
+"$build/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
+cd "$work/data"
+
+"$cmx2" -marrik -win 2>"$work/run.err" &
+pid=$!
+window=""
+for _ in $(seq 300); do
+    window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window opened"
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+sleep 5
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+# Takes a picture of the window's client area.
+shot() {
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
+    convert "$work/screen.png" -crop "640x480+$X+$Y" +repage "$shots/$1.png"
+}
+# Fails unless two pictures differ in more than a few pixels.
+differ() {
+    local n
+    n=$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1 | cut -d' ' -f1)
+    [ "${n%.*}" -gt 50 ] || fail "\"$2\" looks like \"$1\" ($n pixels differ)"
+}
+at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.3; }
+click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep 0.4; }
+
+shot 0-start
+click 200 30
+shot 1-table
+differ 0-start 1-table
+# The presets pop out of TYPE; the third is an oval.
+at 64 84
+click 64 84
+click 64 138
+shot 2-preset
+differ 1-table 2-preset
+click 192 84
+shot 3-cleared
+differ 2-preset 3-cleared
+click 200 200
+click 440 200
+click 440 380
+click 200 380
+click 200 200
+shot 4-closed
+differ 3-cleared 4-closed
+# The top edge's midpoint, right-clicked, becomes a curve.
+click 320 200 3
+shot 5-curved
+differ 4-closed 5-curved
+xdotool key space
+shot 6-units
+differ 5-curved 6-units
+# LANDSCAPE on the mode bar leaves the table screen for the 3-D table.
+click 320 30
+sleep 2
+shot 7-3d-table
+differ 6-units 7-3d-table
+
+click 380 30
+sleep 1
+shot 8-furniture
+click 78 106
+shot 9-chosen
+differ 8-furniture 9-chosen
+click 320 330
+sleep 1
+shot 10-placed
+click 576 72
+sleep 1
+shot 11-overhead
+differ 10-placed 11-overhead
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+echo "PASS"
