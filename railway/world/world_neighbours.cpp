@@ -26,6 +26,7 @@
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
+#include "railway/world/train_screens.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -255,6 +256,7 @@ void InstallWorldNeighbours()
     GetTableServices().applyDefaultRenderStates = ApplyDefaultStates;
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
+    InstallTrainScreens();
     InstallStockSceneHooks();
     InstallTrackDrawing();
 
