@@ -50,6 +50,9 @@ enum ListArrowId : int32_t { LIST_BACK_GROUP = 0, LIST_ON_GROUP = 1, LIST_BACK =
 constexpr uint32_t kFrameTint = 0xFFFFFFFFu;
 constexpr uint32_t kPickedTint = 0xFF00FFFFu;
 constexpr int32_t kTagMinimised = 1;
+/** The tag of a controller not shown since it was built or closed. The trains mark a new rake's controller open
+ *  before they ask for it to be shown, so the open flag alone cannot tell a controller that still waits. */
+constexpr int32_t kTagWaiting = 2;
 constexpr uint32_t kBlinkTicks = 25;
 constexpr int32_t kLookRest = 6, kLookChosen = 7;
 constexpr uint8_t kKeyN = 0x31, kKeyM = 0x32;
@@ -213,6 +216,7 @@ void BuildController(MKScene *bank, uint32_t rake)
     w->SetSize(144 * c, 190 * c);
     w->SetPosition(20 * c + 40.0f * (float)(index % 8), 200 * c + 40.0f * (float)(index / 8), true);
     w->draggable = true;
+    w->SetTag(kTagWaiting);
     SetDragBounds(w, 132, UiToPixelsY(46 * c));
 }
 
@@ -498,17 +502,22 @@ void SetRakeDirection(uint32_t rake, uint32_t direction)
 
 void ControlCloseController(uint32_t rake)
 {
-    if (rake < kMaxRakes)
-        gRakes.controllerOpen[rake] = 0;
+    if (rake >= kMaxRakes)
+        return;
+    gRakes.controllerOpen[rake] = 0;
+    if (UiWindow *w = Controller(rake))
+        w->SetTag(kTagWaiting);
 }
 
 void ControllerRefresh(uint32_t rake)
 {
-    Rake *found = rake < kMaxRakes ? &gRakes.rakes[rake] : nullptr;
-    UiGadget *loco = LocoGadget(rake);
-    if (!found || !found->hasLoco || !found->locoKind || !loco)
+    if (rake >= kMaxRakes)
         return;
-    Rake &r = *found;
+    rake &= kMaxRakes - 1; // the same number, in a form the compiler's bounds check follows into the split-off part
+    Rake &r = gRakes.rakes[rake];
+    UiGadget *loco = LocoGadget(rake);
+    if (!r.hasLoco || !r.locoKind || !loco)
+        return;
     WorldUiSeam &seam = GetWorldUiSeam();
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
@@ -519,7 +528,8 @@ void ControllerRefresh(uint32_t rake)
         seam.cameraWatch(CurrentCamera(), rake, r.locoSlot);
         ControlDecoupleDone();
     }
-    if (gRakes.controllerOpen[rake])
+    UiWindow *w = Controller(rake);
+    if (gRakes.controllerOpen[rake] && w && w->GetTag() != kTagWaiting)
         return;
     Maximise(rake);
     SetAllLooks(loco, LocoPicture(r));
@@ -652,7 +662,7 @@ void ControlScreenUpdate()
 {
     if (CtrlHeld() && MKKeyPressed[kKeyN])
         for (uint32_t r = 0; r < kMaxRakes; r++)
-            gRakes.controllerOpen[r] = 0;
+            ControlCloseController(r);
     if (CtrlHeld() && MKKeyPressed[kKeyM])
         for (uint32_t r = 0; r < kMaxRakes; r++)
             if (!gRakes.controllerOpen[r] && Controller(r)) {

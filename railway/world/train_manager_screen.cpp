@@ -17,7 +17,7 @@ using namespace train_screens;
 
 namespace {
 
-void ShowNoInfo(int32_t, const char *) {}
+void ShowNoInfo(int32_t, const char *, uint32_t) {}
 uint32_t InfoClosed() { return 0; }
 
 TrainScreenHooks DefaultHooks()
@@ -210,11 +210,6 @@ void BuildArrows(MKScene *bank)
         mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         mode->SetTooltipId(100);
     }
-    if (UiOptionGroup *g = AddGroup(w, TYPE_GROUP, 200, Px(-4), 128, Px(32), 3, 37)) {
-        g->SetName("TYPE");
-        g->SetGroupId(kTypeOptionGroup);
-        g->SetHitRect(0, 0, 128, Px(20));
-    }
     AddTypeButton(w, "DIESEL", TYPE_DIESEL, 14, 103, 104);
     AddTypeButton(w, "STOCK", TYPE_STOCK, 32, 105, 106);
     UiOptionButton *steam = AddTypeButton(w, "STEAM", TYPE_STEAM, 50, 101, 102);
@@ -223,7 +218,11 @@ void BuildArrows(MKScene *bank)
             option->SetState(1);
     if (steam)
         steam->SetState(0);
-    if (UiOptionGroup *g = static_cast<UiOptionGroup *>(w->FindById(TYPE_GROUP))) {
+    // After its options: a closed group stacks them in its own place, and its picture covers them.
+    if (UiOptionGroup *g = AddGroup(w, TYPE_GROUP, 200, Px(-4), 128, Px(32), 3, 37)) {
+        g->SetName("TYPE");
+        g->SetGroupId(kTypeOptionGroup);
+        g->SetHitRect(0, 0, 128, Px(20));
         g->CollectMembers();
         if (steam)
             g->Choose(steam);
@@ -522,7 +521,7 @@ void AddStockToRake(int32_t texture, uint32_t index, uint32_t reversed, uint32_t
     if (!fromRake && g_uiInput.rightPressed) {
         char help[kStockIdSize + 16];
         snprintf(help, sizeof help, "help/%s.txt", kind.id);
-        screen_hooks.infoShow(texture, help);
+        screen_hooks.infoShow((int32_t)index, help, 1);
         return;
     }
     if (builder.count >= kBuilderUsableSlots)

@@ -31,8 +31,8 @@ enum TrainStripType : uint32_t {
 
 /** What the train screens reach elsewhere; each starts at a default that does nothing. */
 struct TrainScreenHooks {
-    /** Opens the information window with a picture and a help page. */
-    void (*infoShow)(int32_t picture, const char *helpFile);
+    /** Opens the information window on a catalogue item (a stock index when isStock) and its help page. */
+    void (*infoShow)(int32_t item, const char *helpFile, uint32_t isStock);
     /** @return non-zero while the information window is shown */
     uint32_t (*infoIsOpen)();
 };

@@ -225,7 +225,7 @@ void DrawScreenText(const char *text, float x, float y)
 
 void DrawBox(float x, float y, float w, float h, uint32_t colour)
 {
-    GetUiServices().drawSprite(x, y, w, h, 0, -1, colour, 0, 0, 1, 1, 0);
+    GetUiServices().drawSprite(x, y, w, h, 0, 0, colour, 0, 0, 1, 1, 0); // texture 0: none, plain colour
 }
 
 } // namespace train_screens

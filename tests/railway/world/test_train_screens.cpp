@@ -24,7 +24,9 @@ protected:
         ResetWorldUiSeam();
         AppResetGlobals();
         g_log.clear();
-        GetTrainScreenHooks().infoShow = [](int32_t, const char *file) { g_log.push_back(std::string("info ") + file); };
+        GetTrainScreenHooks().infoShow = [](int32_t item, const char *file, uint32_t stock) {
+            g_log.push_back("info " + std::to_string(item) + " " + file + " " + std::to_string(stock));
+        };
         GetWorldUiSeam().cameraFollow = [](UserCamera *, uint32_t r, uint32_t v) {
             g_log.push_back("follow " + std::to_string(r) + " " + std::to_string(v));
         };
@@ -167,7 +169,7 @@ TEST_F(TrainScreensTest, RightClickOnTheStripOpensTheHelpPageInstead)
     g_uiInput.rightPressed = 1;
     AddKind(STRIP_DIESEL, 1);
     ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0], "info help/D1.txt");
+    EXPECT_EQ(g_log[0], "info 1 help/D1.txt 1");
     EXPECT_EQ(BuilderSlotCount(), 0u);
     EXPECT_EQ(RakeBeingBuilt()->vehicleCount, 0u);
 }
@@ -219,6 +221,26 @@ TEST_F(TrainScreensTest, AControllerClosesWhenItsLocoIsUncoupledAway)
     gRakes.rakes[0].hasLoco = 0;
     ControlScreenUpdate();
     EXPECT_EQ(gRakes.controllerOpen[0], 0u);
+}
+
+TEST_F(TrainScreensTest, ANewRakeMarkedOpenByTheTrainsIsStillShownInFront)
+{
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(0);
+    ControllerRefresh(0);
+    LocoRake(3);
+    gRakes.controllerOpen[3] = 1; // as placing a rake leaves it before it asks for the controller
+    ControllerRefresh(3);
+    EXPECT_EQ(FrontController(), 3u);
+    EXPECT_EQ(ControlWindow(kControllerWindowBase + 3)->GetTag(), 0);
+    // once shown, asking again changes nothing: a minimised controller stays minimised and behind
+    ControllerHandler(ControlWindow(kControllerWindowBase + 3)->FindById(3 | 0x2000));
+    ControllerRefresh(0);
+    ControllerRefresh(3);
+    EXPECT_EQ(ControlWindow(kControllerWindowBase + 3)->GetTag(), 1);
+    ControllerHandler(ControlWindow(kControllerWindowBase + 3)->FindById(3 | 0x1000));
+    EXPECT_EQ(gRakes.controllerOpen[3], 0u);
 }
 
 TEST_F(TrainScreensTest, TheLocoListScrollsOverTheLocosThatDoNotFit)
