@@ -239,18 +239,9 @@ void BuildList(MKScene *bank)
     StyleWindow(a, bank, "LOCO ARROWS", ControlArrowsHandler);
     delete windows[WINDOW_LIST_ARROWS];
     windows[WINDOW_LIST_ARROWS] = a;
-    AddGroup(a, LIST_BACK_GROUP, 16, Px(36), 32, Px(84), 3, 5);
-    AddGroup(a, LIST_ON_GROUP, 624, Px(36), 32, Px(84), 3, 5);
-    const struct {
-        int32_t id;
-        float x;
-        int32_t picture;
-    } kArrows[] = {{LIST_BACK, 16, 8}, {LIST_ON, 624, 9}};
-    for (const auto &arrow : kArrows)
-        if (UiButton *b = AddButton(a, "", arrow.id, arrow.x, Px(24), 32, Px(32), 3, arrow.picture)) {
-            b->SetStateTint(0, kGreyTint);
-            b->SetVisible(false);
-        }
+    AddArrowPair(a, {LIST_BACK_GROUP, LIST_ON_GROUP, LIST_BACK, LIST_ON, "", "", 16, Px(24), -1, -1});
+    SetVisible(a->FindById(LIST_BACK), false);
+    SetVisible(a->FindById(LIST_ON), false);
 }
 
 void BuildCameraBar(MKScene *bank)

@@ -186,22 +186,11 @@ void BuildArrows(MKScene *bank)
     UiWindow *w = new UiWindow(0, Px(76), 640, Px(400));
     StyleWindow(w, bank, "BUILDTRAIN ARROWS", TrainManagerArrowsHandler);
     Replace(windows[WINDOW_ARROWS], w);
-    AddGroup(w, ARROW_BACK_GROUP, 16, Px(36), 32, Px(84), 3, 5);
-    AddGroup(w, ARROW_ON_GROUP, 624, Px(36), 32, Px(84), 3, 5);
-    const struct {
-        const char *name;
-        int32_t id;
-        float x;
-        int32_t picture, tooltip;
-    } kArrows[] = {{"PAINTNEXT", ARROW_BACK, 15, 8, 59}, {"PAINTPREV", ARROW_ON, 624, 9, 60}};
-    for (const auto &a : kArrows) {
-        UiButton *b = AddButton(w, a.name, a.id, a.x, Px(36), 32, Px(32), 3, a.picture);
-        if (!b)
-            continue;
-        b->SetUvRect(0, -0.5f, 1, 1.5f);
-        b->SetStateTint(0, kGreyTint);
-        b->SetTooltipId(a.tooltip);
-    }
+    AddArrowPair(w, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 15, Px(36),
+                     59, 60});
+    for (int32_t id : {ARROW_BACK, ARROW_ON})
+        if (UiGadget *arrow = w->FindById(id))
+            arrow->SetUvRect(0, -0.5f, 1, 1.5f);
     if (UiButton *mode = AddButton(w, "MODE", MODE_BUTTON, 72, Px(-4), 128, Px(32), -1, 0)) {
         mode->LoadStateTexture(0, 3, 6);
         mode->LoadStateTexture(1, 3, 7);
@@ -449,8 +438,8 @@ void TrainManagerScreenDraw()
             strip->Render(kWindowColour);
         if (windows[WINDOW_ARROWS])
             windows[WINDOW_ARROWS]->Render(kWindowColour);
-        const Rake *rake = RakeBeingBuilt();
-        bool slots = !screen_hooks.infoIsOpen() && rake && rake->vehicleCount > 0;
+        // With all 32 rakes in use the slots still fill (placing then says why it cannot), so they count here.
+        bool slots = !screen_hooks.infoIsOpen() && builder.count > 0;
         // The built-train background belongs to the background window, drawn before the strips: it shows
         // from the next frame on.
         SetVisible(BackgroundGadget(BUILT_BACKGROUND), slots);
@@ -490,19 +479,8 @@ void BuiltTrainWindowBuild(MKScene *bank)
     UiWindow *a = new UiWindow(0, 480 - Px(113), 640, 90);
     StyleWindow(a, bank, "BUILTTRAIN ARROWS", BuiltTrainArrowsHandler);
     Replace(built_arrows, a);
-    AddGroup(a, ARROW_BACK_GROUP, 16, Px(36), 32, Px(84), 3, 5);
-    AddGroup(a, ARROW_ON_GROUP, 624, Px(36), 32, Px(84), 3, 5);
-    const struct {
-        const char *name;
-        int32_t id;
-        float x;
-        int32_t picture, tooltip;
-    } kArrows[] = {{"PAINTNEXT", ARROW_BACK, 16, 8, 59}, {"PAINTPREV", ARROW_ON, 624, 9, 60}};
-    for (const auto &arrow : kArrows)
-        if (UiButton *b = AddButton(a, arrow.name, arrow.id, arrow.x, Px(24), 32, Px(32), 3, arrow.picture)) {
-            b->SetStateTint(0, kGreyTint);
-            b->SetTooltipId(arrow.tooltip);
-        }
+    AddArrowPair(a, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 16, Px(24),
+                     59, 60});
     if (UiButton *clear = AddButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, Px(60), 64, Px(32), 3, 6)) {
         clear->SetStateTint(0, 0xFFA0A0A0u);
         clear->SetLookAll(38, UI_ALIGN_CENTRE, 0, kUiDefaultFont);

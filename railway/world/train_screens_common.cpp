@@ -98,6 +98,26 @@ void SetVisible(UiGadget *gadget, bool show)
         gadget->SetVisible(show);
 }
 
+void AddArrowPair(UiWindow *window, const ArrowPair &pair)
+{
+    AddGroup(window, pair.backGroup, 16, Px(36), 32, Px(84), 3, 5);
+    AddGroup(window, pair.onGroup, 624, Px(36), 32, Px(84), 3, 5);
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t picture, tooltip;
+    } kArrows[] = {{pair.backName, pair.back, pair.backX, 8, pair.backTooltip},
+                   {pair.onName, pair.on, 624, 9, pair.onTooltip}};
+    for (const auto &a : kArrows) {
+        UiButton *b = AddButton(window, a.name, a.id, a.x, pair.y, 32, Px(32), 3, a.picture);
+        if (!b)
+            continue;
+        b->SetStateTint(0, kGreyTint);
+        b->SetTooltipId(a.tooltip);
+    }
+}
+
 /** Resting looks of the pads in folder 15. */
 constexpr int32_t kMoveRest = 0, kPanRest = 17, kZoomRest = 5;
 

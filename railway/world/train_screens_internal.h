@@ -49,6 +49,18 @@ void SetAllLooks(UiGadget *gadget, int32_t texture);
 void LoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
 void SetVisible(UiGadget *gadget, bool show);
 
+/** A pair of scroll arrows at the window's two ends, each over a tall background group. */
+struct ArrowPair {
+    int32_t backGroup, onGroup;   ///< ids of the background groups
+    int32_t back, on;             ///< ids of the arrows
+    const char *backName, *onName;
+    float backX;                  ///< the back arrow's x; the other stands at 624
+    float y;                      ///< the arrows' centre, virtual
+    int32_t backTooltip, onTooltip; ///< -1 none
+};
+/** Adds the groups and the arrows (folder 3 pictures 8 and 9, grey at rest). */
+void AddArrowPair(UiWindow *window, const ArrowPair &pair);
+
 /** The camera pads' ids in a window. */
 struct PadIds {
     int32_t move, pan, zoom;

@@ -31,6 +31,7 @@
 #include "railway/world/world.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
+#include "tests/railway/world/world_run_fixture.h"
 
 namespace {
 
@@ -116,23 +117,14 @@ int View(int view)
 
 class TrainScreensGL : public ::testing::Test {
 protected:
-    std::filesystem::path folder;
+    WorldRun run;
 
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("cmx2_train_screens_gl_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
         gPictures.clear();
         gViews = 0;
-        MKAppHooks hooks = {ReadSettings,  AppInit,          Update,      AppPreRender, View,
-                            AppRenderOverlay, AppShutdown, AppMouseLeftWindow, AppSetMouseOutside};
-        MKSetAppHooks(&hooks);
-        MKRenderInstall();
-        MKSceneLayerInstall();
-        InstallWorldNeighbours();
+        run.Start("cmx2_train_screens_gl_", Update, View);
+        // As the program starts: the pointer, the cameras, the HUD and the screen layer.
         InstallPointerAndPicker();
         InstallUserCameras();
         InstallReflection();
@@ -141,14 +133,10 @@ protected:
     }
     void TearDown() override
     {
-        MKSetAppHooks(nullptr);
-        MKSetShaderMode(0);
-        g_mkDevice.stencilOff = 0;
         ResetFrontScreenHooks();
         ResetHudScreenHooks();
         ResetWorldUiSeam();
-        unsetenv("CMX2_REGISTRY_FILE");
-        std::filesystem::remove_all(folder);
+        run.Stop();
     }
 
     /** Pixels of a region that differ between two pictures. */

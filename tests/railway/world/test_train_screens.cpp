@@ -4,6 +4,7 @@
 
 #include "railway/trains/rake_file.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/pointer.h"
 #include "railway/world/train_screens.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
@@ -56,7 +57,10 @@ protected:
     }
 
     static UiGadget *Arrow(int32_t id) { return TrainManagerWindow(4)->FindById(id); }
-    static UiButton *Slot(uint32_t s) { return static_cast<UiButton *>(BuiltTrainWindow()->FindById(200 + (int32_t)s)); }
+    static UiButton *Slot(uint32_t s)
+    {
+        return static_cast<UiButton *>(BuiltTrainWindow()->FindById(kBuilderFirstSlotId + (int32_t)s));
+    }
 
     /** A left or right click on a slot, as the button hands it to its window. */
     static void ClickSlot(uint32_t s, bool right)
@@ -206,6 +210,31 @@ TEST(DialThrottle, TheDragAddsAtARateAndStopsAtTheEnds)
         EXPECT_FLOAT_EQ(DialThrottleStep(c.throttle, c.drag, 800), c.expected) << c.throttle << " " << c.drag;
     EXPECT_NEAR(1 * kDialDegreesPerThrottle, 94.67f, 0.01f);
     EXPECT_NEAR(3 * kDialDegreesPerThrottle, 284.0f, 0.001f);
+}
+
+TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
+{
+    SetScreen(800, 600);
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(1);
+    ControllerRefresh(1);
+    ::Pointer pointer; // the fixture's Pointer() sets the frame's input
+    gApp.pointer = &pointer;
+    GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t button) { return button == UI_BUTTON_LEFT ? 1u : 0u; };
+    UiGadget *dial = ControlWindow(kControllerWindowBase + 1)->FindById(1 | 0x200);
+    pointer.dragX = 800; // one screen width to the right of the press, held there
+    const float kThrottles[] = {1, 2, 3, 3};
+    for (float expected : kThrottles) {
+        ControllerDialDrag(dial);
+        EXPECT_FLOAT_EQ(gRakes.rakes[1].throttle, expected);
+    }
+    EXPECT_NEAR(dial->angle, 284.0f, 0.001f);
+    EXPECT_EQ(pointer.dragging, 1u);
+    GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t) { return 0u; };
+    ControllerDialDrag(dial);
+    EXPECT_EQ(pointer.dragging, 0u);
+    gApp.pointer = nullptr;
 }
 
 TEST_F(TrainScreensTest, AControllerClosesWhenItsLocoIsUncoupledAway)
