@@ -29,6 +29,7 @@
 #include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
 #include "railway/world/table_screen.h"
+#include "railway/world/train_screens.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -281,6 +282,7 @@ void InstallWorldNeighbours()
     InstallFurnitureScreen();
     TerrainInstallTrackHooks();
     InstallTrainsTrackHooks();
+    InstallTrainScreens();
     InstallStockSceneHooks();
     InstallTrackDrawing();
 

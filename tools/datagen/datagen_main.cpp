@@ -17,6 +17,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"demo layout", DatagenDemoLayout},
     {"fonts", DatagenFonts},
     {"rolling stock", DatagenStock},
+    {"stock help pages", DatagenStockHelp},
     {"splash picture", DatagenSplash},
     {"room scenes", DatagenRooms},
     {"steam", DatagenSteam},

@@ -20,6 +20,8 @@ struct StockSceneSpec;
 std::vector<StockSceneSpec> DatagenStockKinds();
 /** The rolling-stock scenes "scenes\\trains\\<code>.msf", one per kind. */
 int DatagenStock(const char *root);
+/** The information pages "help\\<code>.txt" of the rolling stock: name and description. */
+int DatagenStockHelp(const char *root);
 /** The title picture "titlescreen\splash.bmp". */
 int DatagenSplash(const char *root);
 /** The title picture's bytes (tests look at them). */

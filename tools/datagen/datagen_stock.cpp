@@ -284,3 +284,14 @@ int DatagenStock(const char *root)
     }
     return 1;
 }
+
+int DatagenStockHelp(const char *root)
+{
+    for (const StockSceneSpec &kind : DatagenStockKinds()) {
+        const std::string path = "help\\" + kind.code + ".txt";
+        const std::string text = kind.name + "\n\n" + kind.description + "\n";
+        if (!DatagenWriteFile(root, path.c_str(), text.data(), text.size()))
+            return 0;
+    }
+    return 1;
+}

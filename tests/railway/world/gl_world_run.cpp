@@ -21,6 +21,7 @@
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/platform/gfx_gl_fixture.h"
+#include "tests/railway/world/world_run_fixture.h"
 
 namespace {
 
@@ -78,34 +79,16 @@ int View(int view)
 
 class WorldGL : public ::testing::Test {
 protected:
-    std::filesystem::path folder;
+    WorldRun run;
 
     void SetUp() override
     {
-        folder = std::filesystem::temp_directory_path() / ("cmx2_world_gl_" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
         gSeen.clear();
         gModeScript.clear();
         gViews = 0;
-        MKAppHooks hooks = {ReadSettings,  AppInit,          Update,      AppPreRender, View,
-                            AppRenderOverlay, AppShutdown, AppMouseLeftWindow, AppSetMouseOutside};
-        MKSetAppHooks(&hooks);
-        MKRenderInstall();
-        MKSceneLayerInstall();
-        InstallWorldNeighbours();
+        run.Start("cmx2_world_gl_", Update, View);
     }
-    void TearDown() override
-    {
-        MKSetAppHooks(nullptr);
-        // The run leaves the engine as the program set it; the next test starts from the defaults.
-        MKSetShaderMode(0);
-        g_mkDevice.stencilOff = 0;
-        unsetenv("CMX2_REGISTRY_FILE");
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { run.Stop(); }
 
     /** @return how many pixels of a picture differ from a colour by more than the tolerance. */
     static uint32_t Differing(const std::vector<uint32_t> &picture, uint32_t colour, int tolerance = 8)

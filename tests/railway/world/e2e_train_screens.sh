@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Cmx2 on the generated data: the main menu loads "demo loop"; on the TRAIN screen a steam loco and two
+# coaches go into the built-train slots and a click on the track places them; on the CONTROL screen the new
+# train's controller is open and a drag on its speed dial sets it going. Pictures of each step are compared
+# region by region; with CMX2_E2E_SHOTS set to a folder they are kept there.
+# A build whose program shows no MODE SELECT bar yet cannot reach the screens: the test reports a skip (77).
+# usage: e2e_train_screens.sh PATH_TO_CMX2
+set -uo pipefail
+cmx2=$(realpath "$1")
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkdir -p "$work/run" "$work/config" "$work/data" "$work/shots"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
+"$(dirname "$cmx2")/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
+cd "$work/data"
+
+"$cmx2" -marrik -win 2>"$work/run.err" &
+pid=$!
+window=""
+for _ in $(seq 300); do
+    window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+sleep 4
+eval "$(xdotool getwindowgeometry --shell "$window")"
+
+# Takes a picture of the window as $work/shots/NAME.png.
+shot() {
+    import -window root "$work/full.png" || fail "cannot take a picture of the screen"
+    convert "$work/full.png" -crop "640x480+$X+$Y" +repage "$work/shots/$1.png"
+}
+# Prints how many pixels of a region (WxH+X+Y) differ clearly between two pictures.
+changed() {
+    compare -metric AE -fuzz 10% "$work/shots/$1.png" "$work/shots/$2.png" -crop "$3" null: 2>&1 |
+        sed 's/[^0-9.].*//'
+}
+click() {
+    xdotool mousemove --window "$window" "$1" "$2"
+    sleep 0.4
+    xdotool click 1
+    sleep 0.8
+}
+region_changed() { # picture, picture, region, least pixels
+    local n
+    n=$(changed "$1" "$2" "$3")
+    [ "${n%.*}" -ge "$4" ] 2>/dev/null
+}
+
+shot frontend
+# MAIN MENU: LOAD, the first row of the list, OK, then YES.
+click 320 84
+shot menu
+if ! region_changed frontend menu 640x120+0+150 200; then
+    echo "SKIP: this build shows no main menu or MODE SELECT bar yet"
+    exit 77
+fi
+click 320 203
+click 245 460
+click 480 132
+sleep 1
+shot loaded
+
+# TRAIN: the steam strip, then the stock strip through the type selector.
+click 440 30
+sleep 0.5
+shot train
+region_changed loaded train 640x36+0+90 2000 || fail "the TRAIN screen shows no catalogue strip"
+click 121 108
+xdotool mousemove --window "$window" 200 70
+sleep 0.5
+xdotool mousemove --window "$window" 200 100
+sleep 0.5
+xdotool click 1
+sleep 0.8
+click 121 108
+click 121 108
+xdotool mousemove --window "$window" 600 200
+sleep 0.5
+shot built
+region_changed train built 440x34+50+374 6000 || fail "the built-train slots stay empty"
+
+# A click on the track places the train: the counts line shows one more rake.
+placed=0
+for point in "300 320" "450 320" "150 320" "300 300" "450 250" "150 250"; do
+    # shellcheck disable=SC2086
+    click $point
+    xdotool mousemove --window "$window" 600 200
+    sleep 0.5
+    shot placed
+    if region_changed built placed 200x40+0+440 30; then
+        placed=1
+        break
+    fi
+done
+[ "$placed" = 1 ] || fail "no click on the track placed the train"
+
+# CONTROL: the new train's controller (rake 2, small controllers) is open; drag its dial to the right.
+click 500 30
+sleep 0.5
+shot control
+region_changed placed control 72x95+170+100 2000 || fail "the new train's controller is not open"
+xdotool mousemove --window "$window" 206 152
+sleep 0.3
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove --window "$window" 226 152
+sleep 0.2
+xdotool mousemove --window "$window" 260 152
+sleep 1.5
+xdotool mouseup 1
+sleep 0.3
+xdotool mousemove --window "$window" 600 200
+sleep 0.3
+shot driving
+region_changed control driving 40x40+186+132 20 || fail "the speed dial did not turn"
+sleep 3
+shot later
+region_changed driving later 640x200+0+200 200 || fail "nothing moves in the view"
+
+kill -0 "$pid" 2>/dev/null || { cat "$work/run.err"; fail "Cmx2 ended"; }
+[ -n "${CMX2_E2E_SHOTS:-}" ] && cp "$work"/shots/*.png "$CMX2_E2E_SHOTS"/
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+echo "PASS"

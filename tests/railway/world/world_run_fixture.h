@@ -1,0 +1,48 @@
+/** @file world_run_fixture.h The program's hooks through the engine's main loop over the generated data, with a
+ *  test's own update and view hooks around the program's. */
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_main.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_scene.h"
+#include "platform/files/files.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/world.h"
+
+/** A run's temporary folder (lock and settings store), the data set as the working folder, and the hooks. */
+struct WorldRun {
+    std::filesystem::path folder;
+
+    /** Sets the run up; the test's update and view call AppUpdate and AppRenderView themselves. */
+    void Start(const char *tag, int (*update)(float), int (*view)(int))
+    {
+        folder = std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
+        FilesSetWorkingFolder(CMX2_DATA_DIR);
+        MKAppHooks hooks = {ReadSettings,  AppInit,          update,      AppPreRender, view,
+                            AppRenderOverlay, AppShutdown, AppMouseLeftWindow, AppSetMouseOutside};
+        MKSetAppHooks(&hooks);
+        MKRenderInstall();
+        MKSceneLayerInstall();
+        InstallWorldNeighbours();
+    }
+
+    void Stop()
+    {
+        MKSetAppHooks(nullptr);
+        // The run leaves the engine as the program set it; the next test starts from the defaults.
+        MKSetShaderMode(0);
+        g_mkDevice.stencilOff = 0;
+        unsetenv("CMX2_REGISTRY_FILE");
+        std::filesystem::remove_all(folder);
+    }
+};
