@@ -243,8 +243,9 @@ static void RayQuad(PickState &s, int32_t i0, int32_t i1, int32_t j0, int32_t j1
             ScanBounds(i0, i1, j0, j1, lo, hi);
         }
         float z0 = lo / 64.0f - 0.01f, z1 = hi / 64.0f + 0.01f;
-        Vector4 centre(static_cast<float>(((i0 + i1) / 2 - 128) * 4), static_cast<float>(((j0 + j1) / 2 - 128) * 4),
-                       (z0 + z1) / 2.0f, 0.0f);
+        // The middle of the vertex range in world units; a single cell's lies half-way between two vertices.
+        Vector4 centre(static_cast<float>((i0 + i1) * 2 - 512), static_cast<float>((j0 + j1) * 2 - 512), (z0 + z1) / 2.0f,
+                       0.0f);
         Vector4 axes[3] = {Vector4(static_cast<float>(size * 2), 0, 0), Vector4(0, static_cast<float>((j1 - j0) * 2), 0),
                            Vector4(0, 0, (z1 - z0) / 2.0f)};
         if (RayBoxSlabTest(axes, centre, s.origin, s.direction) >= kTerrainPickMiss) return;
