@@ -26,6 +26,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/landscape_screen.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
@@ -290,6 +291,7 @@ void InstallWorldNeighbours()
     s.drawNoRoomBackdrop = DrawBackdrop;
     InstallWorldTerrainTools();
     InstallTerrainServices();
+    InstallLandscapeScreen();
 
     GetTableServices().applyDefaultRenderStates = ApplyDefaultStates;
     TerrainInstallTrackHooks();
