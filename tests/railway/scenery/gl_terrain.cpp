@@ -35,31 +35,17 @@ protected:
         ResetEngineForNewDevice(dev_, 256);
         MKSetLogLevel(3);
         FilesSetWorkingFolder(CMX2_DATA_DIR);
-        ResetTableOutlines();
-        BuildTableGeometry();
-        std::memset(&gTerrainTableMasks, 0, sizeof gTerrainTableMasks);
-        ResetTrackTables();
-        ResetTerrainServices();
-        TerrainResetAll();
-        gTerraform = TerraformSettings{};
+        ResetTerrainState();
         TerrainInstallEngineScene();
     }
     void TearDown() override
     {
         InstallTunnelSet(nullptr);
         tunnels_.reset();
-        TerrainReleaseBuffers();
-        ReleaseTableBuffers();
-        gTableRender = TableRenderState{};
+        ReleaseTerrainAndTableBuffers();
         ResetTerrainServices();
         dev_->SetStreamSource(0, nullptr, 0);
-        MKScenesReset();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        MKSetModelLoadScale(1.0f);
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        ReleaseEngineAfterTest();
         GfxGLTest::TearDown();
     }
 

@@ -2,11 +2,10 @@
 # The LANDSCAPE screen in the running program: opened from the MODE SELECT bar, the brush held down over
 # the table raises a hill there, and with PAINT chosen and the snow button clicked, the brush paints the
 # ground white. Screenshots of each step go to $CMX2_E2E_SHOTS when it is set.
-# usage: e2e_landscape.sh PATH_TO_CMX2 (the probe is built next to the tests, the data set beside it)
+# usage: e2e_landscape.sh PATH_TO_CMX2 (the data set is generated beside it)
 set -uo pipefail
-build="$(dirname "$(realpath "$1")")"
-probe="$build/tests/probe_landscape"
-[ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
+cmx2=$(realpath "$1")
+build="$(dirname "$cmx2")"
 [ -f "$build/data/scenes/terrain.msf" ] || { echo "FAIL: no generated data in $build/data"; exit 1; }
 work=$(mktemp -d)
 shots="${CMX2_E2E_SHOTS:-$work/shots}"
@@ -33,7 +32,7 @@ hold() { at "$1" "$2"; xdotool mousedown 1; sleep "$3"; xdotool mouseup 1; at "$
 # Mean colour channel (r, g or b, 0 to 1) of a square of a screenshot around a point.
 mean() { convert "$shots/$1.png" -crop "40x40+$(($3 - 20))+$(($4 - 20))" +repage -format "%[fx:mean.$2]" info:; }
 
-(cd "$work/data" && exec "$probe" -marrik -win) >"$work/out" 2>"$work/err" &
+(cd "$work/data" && exec "$cmx2" -marrik -win) >"$work/out" 2>"$work/err" &
 pid=$!
 window=""
 for _ in $(seq 300); do
