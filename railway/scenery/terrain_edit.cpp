@@ -135,14 +135,23 @@ static void ScanBounds(int32_t i0, int32_t i1, int32_t j0, int32_t j1, float &lo
 
 void TerrainBuildPickBounds()
 {
+    // The 4 x 4 blocks first; the quarters and the whole grid are their unions (blocks share their edge vertices).
     TerrainPickBounds &b = gTerrainPickBounds;
-    ScanBounds(0, 256, 0, 256, b.lo[0], b.hi[0]);
-    for (int32_t bi = 0; bi < 2; bi++)
-        for (int32_t bj = 0; bj < 2; bj++)
-            ScanBounds(bi * 128, bi * 128 + 128, bj * 128, bj * 128 + 128, b.lo[1 + bi * 2 + bj], b.hi[1 + bi * 2 + bj]);
     for (int32_t bi = 0; bi < 4; bi++)
         for (int32_t bj = 0; bj < 4; bj++)
             ScanBounds(bi * 64, bi * 64 + 64, bj * 64, bj * 64 + 64, b.lo[5 + bi * 4 + bj], b.hi[5 + bi * 4 + bj]);
+    b.lo[0] = 1e20f, b.hi[0] = 0.0f;
+    for (int32_t q = 0; q < 4; q++) {
+        float &lo = b.lo[1 + q], &hi = b.hi[1 + q];
+        lo = 1e20f, hi = 0.0f;
+        for (int32_t k = 0; k < 4; k++) {
+            int32_t block = 5 + ((q / 2) * 2 + k / 2) * 4 + (q % 2) * 2 + k % 2;
+            lo = std::min(lo, b.lo[block]);
+            hi = std::max(hi, b.hi[block]);
+        }
+        b.lo[0] = std::min(b.lo[0], lo);
+        b.hi[0] = std::max(b.hi[0], hi);
+    }
 }
 
 /** Clips [tmin, tmax] by the slab [lo, hi] along axis a. @return 0 when the ray misses the slab */
@@ -243,8 +252,9 @@ static void RayQuad(PickState &s, int32_t i0, int32_t i1, int32_t j0, int32_t j1
             ScanBounds(i0, i1, j0, j1, lo, hi);
         }
         float z0 = lo / 64.0f - 0.01f, z1 = hi / 64.0f + 0.01f;
-        Vector4 centre(static_cast<float>(((i0 + i1) / 2 - 128) * 4), static_cast<float>(((j0 + j1) / 2 - 128) * 4),
-                       (z0 + z1) / 2.0f, 0.0f);
+        // The middle of the vertex range in world units; a single cell's lies half-way between two vertices.
+        Vector4 centre(static_cast<float>((i0 + i1) * 2 - 512), static_cast<float>((j0 + j1) * 2 - 512), (z0 + z1) / 2.0f,
+                       0.0f);
         Vector4 axes[3] = {Vector4(static_cast<float>(size * 2), 0, 0), Vector4(0, static_cast<float>((j1 - j0) * 2), 0),
                            Vector4(0, 0, (z1 - z0) / 2.0f)};
         if (RayBoxSlabTest(axes, centre, s.origin, s.direction) >= kTerrainPickMiss) return;

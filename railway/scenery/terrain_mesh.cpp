@@ -162,9 +162,9 @@ void TerrainLodRanges()
 /** @return the level of block size s (256 -> 0, 2 -> 7), -1 for sizes without a table. */
 static int32_t LevelOfSize(int32_t s)
 {
-    for (int32_t level = 0; level < kTerrainLodLevels; level++)
-        if ((256 >> level) == s) return level;
-    return -1;
+    // Block sizes are the powers of two 256 (level 0) down to 2 (level 7); the split test asks this often.
+    if (s < 2 || s > 256 || (s & (s - 1)) != 0) return -1;
+    return 8 - __builtin_ctz(static_cast<uint32_t>(s));
 }
 
 /** @return a block's height (or material) range; 0 for a block that leaves the grid. */

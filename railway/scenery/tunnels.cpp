@@ -47,6 +47,10 @@ TunnelSet::TunnelSet() : mouthModel(0), portalModel(0), segmentModel(0), pieceCo
         MKPrintf(3, "Tunnel scene scenes\\tunnels2.msf not loaded\n");
         return;
     }
+    if (scene->modelCount < 12) { // the portal is the twelfth model; a shorter scene would lend other models
+        MKPrintf(3, "Tunnel scene scenes\\tunnels2.msf has %d models, 12 needed\n", static_cast<int>(scene->modelCount));
+        return;
+    }
     segmentModel = scene->firstModel;
     mouthModel = scene->firstModel + 1;
     portalModel = scene->firstModel + 11;
@@ -205,6 +209,7 @@ uint32_t TunnelSet::DrawPieces()
     for (uint32_t k = 0; k < pieceCount; k++) {
         const TunnelItem &item = pieces[k];
         int h = static_cast<int>(item.modelOrSide);
+        if (h == 0) continue; // the tunnel scene did not load: the item has no model to draw
         MKModelSetPivot(h, &pivot);
         MKModelSetPositionAbs(h, &item.position);
         MKModelSetAxes(h, &item.forward, &item.side);
@@ -253,6 +258,7 @@ uint32_t TunnelSet::DrawSorted()
         MKSetCullOverride(0);
         if (item.modelOrSide == 1) {
             int h = static_cast<int>(mouthModel);
+            if (h == 0) continue;
             Vector4 at = item.position.Add(item.forward.Scale(kMouthOffset));
             MKModelSetPositionAbs(h, &at);
             MKModelSetAxes(h, &item.forward, &item.side);

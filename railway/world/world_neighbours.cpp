@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "railway/scenery/scenic.h"
@@ -15,6 +16,7 @@
 #include "railway/scenery/terrain_edit.h"
 #include "railway/scenery/terrain_grid.h"
 #include "railway/scenery/terrain_hooks.h"
+#include "railway/scenery/terrain_scene.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_meshes.h"
@@ -25,11 +27,13 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/landscape_screen.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
 #include "railway/world/table_screen.h"
 #include "railway/world/train_screens.h"
+#include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -216,6 +220,40 @@ static void InstallTrackDrawing()
     hooks.layoutName = TrackLayoutName;
 }
 
+/** 1 while the World draws the Track Laying plan: mode 6 entered from mode 6. */
+static int32_t TrackLayingGround()
+{
+    const World *world = gApp.world;
+    return world != nullptr && world->mode == WORLD_TRACK_LAYING && world->previousMode == WORLD_TRACK_LAYING;
+}
+
+/** The Track Laying ground is lit: ambient light only, through the light-map colour. */
+static void TrackLayingLight()
+{
+    MKSetLightMapParams(0.0f, 0.2f, 0.0f, 0.5f);
+    MKSetMaterialStates(4, 0.0f, 0);
+}
+
+static GfxTexture *TableReflection()
+{
+    return gApp.settings.reflections ? GetReflectionTexture() : nullptr;
+}
+
+static void DrawBackdrop()
+{
+    DrawNoRoomBackdrop();
+}
+
+/** The terrain's scene, its Track Laying ground and the table top's reflection. */
+static void InstallTerrainServices()
+{
+    TerrainInstallEngineScene();
+    TerrainServices &services = GetTerrainServices();
+    services.trackLayingGround = TrackLayingGround;
+    services.setTrackLayingLight = TrackLayingLight;
+    services.reflectionTexture = TableReflection;
+}
+
 static uint32_t PlacingFurniture()
 {
     return gApp.world != nullptr && gApp.world->mode == WORLD_PLACE_FURNITURE;
@@ -272,7 +310,10 @@ void InstallWorldNeighbours()
     s.terrainHeightAt = TerrainHeightAt;
     s.scenicKindCount = GetScenicKindCount;
     s.scenicInstanceCount = GetScenicInstanceCount;
+    s.drawNoRoomBackdrop = DrawBackdrop;
     InstallWorldTerrainTools();
+    InstallTerrainServices();
+    InstallLandscapeScreen();
 
     TableServices &table = GetTableServices();
     table.applyDefaultRenderStates = ApplyDefaultStates;

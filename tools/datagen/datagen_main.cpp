@@ -11,6 +11,7 @@ int DatagenDemoLayout(const char *root);
 static const DatagenStep kDatagenSteps[] = {
     {"arrow model", DatagenArrow},
     {"track scene", DatagenTrack},
+    {"terrain scenes", DatagenTerrain},
     {"sounds", DatagenWriteSounds},
     {"table presets", DatagenTablePresets},
     {"table texture", DatagenTableTexture},

@@ -40,5 +40,7 @@ int DatagenFrontend(const char *root);
 int DatagenPrintHeader(const char *root);
 /** That picture's bytes. */
 std::vector<uint8_t> DatagenPrintHeaderImage();
+/** The terrain scene "scenes\\terrain.msf" (backdrop, ground textures) and the tunnel scene "scenes\\tunnels2.msf". */
+int DatagenTerrain(const char *root);
 /** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
 int DatagenTrack(const char *root);

@@ -27,3 +27,15 @@ inline void ResetEngineForNewDevice(GfxDevice *device, int models)
     MKTextureStageReset();
     MKClearRenderStateLevel(0);
 }
+
+/** Frees what a test loaded (scenes, models, textures) and puts the load scale and hash mode back. */
+inline void ReleaseEngineAfterTest()
+{
+    MKScenesReset();
+    MKTextureStageReset();
+    MKModelTableShutdown();
+    MKTexturesReset();
+    MKSetModelLoadScale(1.0f);
+    g_pD3DDevice = nullptr;
+    MKSSetHashMode(0);
+}

@@ -16,8 +16,8 @@
 #include "tests/railway/scenery/table_fixture.h"
 #include "tests/railway/track/track_fixture.h"
 
-/** Everything back to the program's start, with a recording device and the pools created. */
-inline GfxRecordingDevice *StartTerrain()
+/** The table, track, terrain and brush back to the program's start; no device is touched. */
+inline void ResetTerrainState()
 {
     ResetTableOutlines();
     BuildTableGeometry();
@@ -26,18 +26,30 @@ inline GfxRecordingDevice *StartTerrain()
     ResetTerrainServices();
     TerrainResetAll();
     gTerraform = TerraformSettings{};
+}
+
+/** Everything back to the program's start, with a recording device and the pools created. */
+inline GfxRecordingDevice *StartTerrain()
+{
+    ResetTerrainState();
     GfxRecordingDevice *device = new GfxRecordingDevice(640, 480);
     g_pD3DDevice = device;
     TerrainCreateBuffers();
     return device;
 }
 
-/** Releases the pools and the device. */
-inline void StopTerrain(GfxRecordingDevice *device)
+/** Releases the terrain's pools and the table's buffers. */
+inline void ReleaseTerrainAndTableBuffers()
 {
     TerrainReleaseBuffers();
     ReleaseTableBuffers();
     gTableRender = TableRenderState{};
+}
+
+/** Releases the pools and the device. */
+inline void StopTerrain(GfxRecordingDevice *device)
+{
+    ReleaseTerrainAndTableBuffers();
     g_pD3DDevice = nullptr;
     device->Release();
 }

@@ -153,6 +153,22 @@ TEST_F(TerrainEditTest, RayPickHitsTheNearestGroundAndMissesAbove)
     EXPECT_EQ(TerrainRayPick(Vector4(0, 0, -100), Vector4(nan, 0, 1), hit), 0);
 }
 
+TEST_F(TerrainEditTest, RaysOntoFlatGroundHitWhereTheyMeetItInEveryCell)
+{
+    AddRectangle(-400, -400, 400, 400);
+    TerrainRebuildWithTable();
+    // From a camera's place at an angle: the hit lies on the ray where it meets the ground, within the slab.
+    const Vector4 eye(0, 300, -130);
+    for (float x : {-101.0f, -37.0f, -2.0f, 3.0f, 37.0f, 101.0f, 161.0f})
+        for (float y : {-203.0f, 1.0f, 101.0f, 203.0f}) {
+            SCOPED_TRACE(::testing::Message() << x << ", " << y);
+            Vector4 hit;
+            ASSERT_EQ(TerrainRayPick(eye, Vector4(x - eye.x, y - eye.y, -eye.z), hit), 1);
+            EXPECT_NEAR(hit.x, x, 0.5f);
+            EXPECT_NEAR(hit.y, y, 0.5f);
+        }
+}
+
 TEST_F(TerrainEditTest, TrackHooksSampleTheTerrainAndRebuildOncePerFrame)
 {
     TerrainInstallTrackHooks();

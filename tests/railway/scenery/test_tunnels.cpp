@@ -166,6 +166,10 @@ TEST_F(TunnelsTest, DrawsCountItemsAndMouthModels)
     SetPortals(t, {100.0f, 20.0f, -40.0f});
     t.pieceCount = 5;
     EXPECT_EQ(t.DrawPieces(), 5u);
+    // Without the tunnel scene there is no mouth model: none is drawn (never model 0).
+    EXPECT_EQ(t.GetMouthModel(), 0u);
+    EXPECT_EQ(t.DrawSorted(), 0u);
+    t.mouthModel = 7; // a handle the engine holds no model for draws nothing, but counts as drawn
     EXPECT_EQ(t.DrawSorted(), 3u);
 }
 

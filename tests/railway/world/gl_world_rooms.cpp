@@ -17,6 +17,7 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/world/world_scene_blocks.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/test_png.h"
 #include "tests/platform/gfx_gl_fixture.h"
 
@@ -63,14 +64,8 @@ protected:
     void TearDown() override
     {
         WorldSceneReset();
-        MKScenesReset();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        MKSetModelLoadScale(1.0f);
         MKSetModelLoadOffset(0, 0, 0, 0);
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        ReleaseEngineAfterTest();
         GfxGLTest::TearDown();
     }
     /** Draws a room's models at its draw offset, unlit, from the new camera's place; returns the picture. */

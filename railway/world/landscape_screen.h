@@ -1,0 +1,49 @@
+/** @file landscape_screen.h The LANDSCAPE screen: height tools, the ground-paint strip and the camera pads. */
+#pragma once
+
+#include <cstdint>
+
+struct MKScene;
+class UiWindow;
+class UiGadget;
+
+constexpr int32_t kLandscapePaintButtons = 15;     ///< ground materials offered on the strip
+constexpr float kLandscapeStripSpacing = 38.666668f; ///< virtual units between strip buttons
+
+/** Gadget ids of the main window. */
+enum LandscapeGadget : int32_t {
+    LAND_MODE = 0, LAND_RAISE = 3, LAND_LOWER = 4, LAND_FLATTEN = 5, LAND_BRUSH_UP = 6, LAND_BRUSH_DOWN = 7,
+    LAND_PAINT_NEXT = 8, LAND_PAINT_PREV = 9, LAND_FRAME_LEFT = 10, LAND_FRAME_RIGHT = 11, LAND_STRIP_BACK = 12,
+    LAND_PAD_MOVE = 15, LAND_PAD_PAN = 16, LAND_PAD_ZOOM = 17, LAND_PAD_BAR = 18,
+};
+
+/** The screen's state (static; read by tests). */
+struct LandscapeScreenState {
+    int32_t paintMode;      ///< 0 height tools, 1 painting
+    int32_t lastHeightTool; ///< 0 raise, 1 lower, 2 flatten
+    int32_t scroll;         ///< first strip button shown
+};
+const LandscapeScreenState &GetLandscapeScreenState();
+
+/** Builds both windows over the bank (deleting earlier ones) and shows the height tools. */
+void LandscapeScreenBuild(MKScene *bank);
+/** Per frame while the screen is current: the wheel, both windows, the camera pads. */
+void LandscapeScreenUpdate();
+/** Renders the paint window, then the main window. */
+void LandscapeScreenDraw();
+/** Renders the main window's tooltip, else the paint window's. @return true when one was shown */
+bool LandscapeScreenTooltips();
+/** The main window's click handler. */
+void LandscapeScreenClick(UiGadget *gadget);
+/** The paint window's click handler: paint button k chooses ground material k. */
+void LandscapePaintClick(UiGadget *gadget);
+/** Steers the camera while a pad is dragged; restores the pads' pictures afterwards. */
+void LandscapeCameraPad(UiGadget *gadget);
+/** The windows, null before the build. */
+UiWindow *LandscapeMainWindow();
+UiWindow *LandscapePaintWindow();
+/** Destroys both windows. */
+void LandscapeScreenRelease();
+
+/** Fills the HUD's build slot, the screen row and the World's landscape entries. */
+void InstallLandscapeScreen();
