@@ -39,3 +39,5 @@ int DatagenPrintHeader(const char *root);
 std::vector<uint8_t> DatagenPrintHeaderImage();
 /** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
 int DatagenTrack(const char *root);
+/** The character scene "scenes\\figure.msf": the rigged figure and a crate. */
+int DatagenFigure(const char *root);

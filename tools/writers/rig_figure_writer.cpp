@@ -1,6 +1,7 @@
 /** @file rig_figure_writer.cpp A figure on the humanoid rig and a crate, as scene blocks.
  *
- * The mesh is boxes in engine units (skeleton units x 100, z turned over), each box following
+ * The mesh is boxes in mesh-description units (the loader makes them hundreds of engine units,
+ * as the bone matrices do skeleton units), z turned over as the skin turns it, each box following
  * one bone with full weight, so the pictures show the pose bone by bone.
  */
 #include "tools/writers/rig_figure_writer.h"
@@ -77,8 +78,7 @@ struct SkinnedBoxes {
     {
         float lo[3], hi[3];
         for (int k = 0; k < 3; k++) {
-            // Engine units, z turned over.
-            const float s = k == 2 ? -100.0f : 100.0f;
+            const float s = k == 2 ? -1.0f : 1.0f;
             lo[k] = std::fmin(a[k] * s, b[k] * s);
             hi[k] = std::fmax(a[k] * s, b[k] * s);
         }
@@ -97,14 +97,18 @@ struct SkinnedBoxes {
                     v.normal[k] = kNormals[f][k];
                 v.uv[0] = c == 1 || c == 2 ? 1.0f : 0.0f;
                 v.uv[1] = c >= 2 ? 1.0f : 0.0f;
-                v.bones[0] = (uint8_t)(9 + 3 * bone);   // constants counted from 9, three per bone
+                // Constants counted from 9, three per bone; the bone bytes lie in colour order, so
+                // the first weight's bone is the third byte.
+                v.bones[2] = (uint8_t)(9 + 3 * bone);
                 v.weights[0] = 1.0f;
                 mesh.vertices.push_back(v);
             }
-            // Both windings, so the boxes draw whatever the culling.
-            const uint16_t q[4] = {first, (uint16_t)(first + 1), (uint16_t)(first + 2), (uint16_t)(first + 3)};
-            mesh.indices.insert(mesh.indices.end(), {q[0], q[1], q[2], q[0], q[2], q[3], q[0], q[2], q[1],
-                                                     q[0], q[3], q[2]});
+            // One strip for the whole mesh (scene meshes are strips): each face a strip of four,
+            // joined to the last by two repeated indices, which keeps every face's winding alike.
+            if (!mesh.indices.empty())
+                mesh.indices.insert(mesh.indices.end(), {mesh.indices.back(), first});
+            mesh.indices.insert(mesh.indices.end(),
+                                {first, (uint16_t)(first + 1), (uint16_t)(first + 3), (uint16_t)(first + 2)});
         }
     }
     /** A box of half width w around the segment from a to b (padded by w along it). */
@@ -121,7 +125,7 @@ struct SkinnedBoxes {
     {
         mesh.materials = {{"base.tga", "", "", 0.0f}};
         MeshPart part = {};
-        part.primitiveCount = (int32_t)(mesh.indices.size() / 3);
+        part.primitiveCount = (int32_t)mesh.indices.size();   // a strip counts its indices
         part.vertexCount = (uint32_t)mesh.vertices.size();
         part.paletteCount = (uint32_t)names.size();
         for (uint32_t i = 0; i < part.paletteCount; i++)
