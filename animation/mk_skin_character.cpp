@@ -529,6 +529,21 @@ SkBone *MKSkinBoneFromHandle(int bone)
     return s && id < s->GetBoneCount() ? s->GetBone(id) : nullptr;
 }
 
+/** Turns a skeleton-space bone transform into engine space: the skeleton's z runs the other way,
+ *  and a mirrored model has its x turned over too. */
+static void MKSkinToEngineSpace(MKMatrix *out, int mirror)
+{
+    out->m[15] = 1.0f;
+    out->m[2] = -out->m[2];
+    out->m[6] = -out->m[6];
+    out->m[8] = -out->m[8];
+    out->m[9] = -out->m[9];
+    out->m[14] = -out->m[14];
+    if (mirror)
+        for (int row = 0; row < 4; row++)
+            out->m[row * 4] = -out->m[row * 4];
+}
+
 void MKSkinGetBoneMatrix(SkBone *bone, MKMatrix *out, int mirror)
 {
     if (!bone) {
@@ -545,16 +560,7 @@ void MKSkinGetBoneMatrix(SkBone *bone, MKMatrix *out, int mirror)
     out->m[12] = t.x * 100.0f;
     out->m[13] = t.y * 100.0f;
     out->m[14] = t.z * 100.0f;
-    out->m[15] = 1.0f;
-    // The skeleton's z runs the other way.
-    out->m[2] = -out->m[2];
-    out->m[6] = -out->m[6];
-    out->m[8] = -out->m[8];
-    out->m[9] = -out->m[9];
-    out->m[14] = -out->m[14];
-    if (mirror)
-        for (int row = 0; row < 4; row++)
-            out->m[row * 4] = -out->m[row * 4];
+    MKSkinToEngineSpace(out, mirror);
 }
 
 int MKSkinGetBoneMatrices(const MKModel *model, int count, const int *bones, MKMatrix *out)
@@ -788,15 +794,8 @@ int MKSkinGetEntryMatrix(int model, int entry, MKMatrix *out)
     }
     out->m[12] = t.x;
     out->m[13] = t.y;
-    out->m[14] = -t.z;
-    out->m[15] = 1.0f;
-    out->m[2] = -out->m[2];
-    out->m[6] = -out->m[6];
-    out->m[8] = -out->m[8];
-    out->m[9] = -out->m[9];
-    if (m->mirrored)
-        for (int row = 0; row < 4; row++)
-            out->m[row * 4] = -out->m[row * 4];
+    out->m[14] = t.z;
+    MKSkinToEngineSpace(out, m->mirrored != 0);
     return 1;
 }
 

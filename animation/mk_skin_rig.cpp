@@ -325,6 +325,23 @@ void MKSkinRigStep(int model, MKSkinModelRecord *r, int n)
 
 /* ---- Hip direction and root motion ------------------------------------------------------- */
 
+/** A translation sampled from a root track, x turned over for a mirrored model. */
+static void MKSkinPutRootTranslation(int model, const SkVec3 &t, float *out)
+{
+    out[0] = MKSkinMirrorOf(MKModelGetRecord(model)) ? -t.x : t.x;
+    out[1] = t.y;
+    out[2] = t.z;
+}
+
+/** An axis turned by a rotation, as three floats. */
+static void MKSkinPutTurnedAxis(SkVec3 axis, const SkRotQuat &q, float *out)
+{
+    axis.Rotate(q);
+    out[0] = axis.x;
+    out[1] = axis.y;
+    out[2] = axis.z;
+}
+
 int MKSkinGetHipBoneRotationAtTime(float *out, int model, int id, float time)
 {
     memset(out, 0, 4 * sizeof(float));
@@ -353,11 +370,7 @@ int MKSkinGetHipBoneRotationAtTime(float *out, int model, int id, float time)
     SkRotQuat q;
     if (!track || !track->SampleAt(time, t, q))
         return 0;
-    SkVec3 d(0.0f, 1.0f, 0.0f);
-    d.Rotate(q);
-    out[0] = d.x;
-    out[1] = d.y;
-    out[2] = d.z;
+    MKSkinPutTurnedAxis(SkVec3(0.0f, 1.0f, 0.0f), q, out);
     return 1;
 }
 
@@ -376,9 +389,7 @@ int MKSkinRootStateAt(int model, int id, float *translation, float *rotation, fl
     SkRotQuat q;
     if (!track || !track->SampleAt(time, t, q))
         return 0;
-    translation[0] = MKSkinMirrorOf(MKModelGetRecord(model)) ? -t.x : t.x;
-    translation[1] = t.y;
-    translation[2] = t.z;
+    MKSkinPutRootTranslation(model, t, translation);
     rotation[0] = q.w;
     rotation[1] = q.x;
     rotation[2] = q.y;
@@ -410,14 +421,8 @@ int MKSkinRootMotionBetween(int model, int id, float *translation, float *direct
         q0.Conjugate();
         SkRotQuat::Product(q, q1, q0);
     }
-    translation[0] = MKSkinMirrorOf(MKModelGetRecord(model)) ? -t.x : t.x;
-    translation[1] = t.y;
-    translation[2] = t.z;
-    SkVec3 d(1.0f, 0.0f, 0.0f);
-    d.Rotate(q);
-    direction[0] = d.x;
-    direction[1] = d.y;
-    direction[2] = d.z;
+    MKSkinPutRootTranslation(model, t, translation);
+    MKSkinPutTurnedAxis(SkVec3(1.0f, 0.0f, 0.0f), q, direction);
     return 1;
 }
 
