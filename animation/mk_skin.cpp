@@ -540,7 +540,7 @@ void MKSkinTakeSlot(int slot, int index, MKSkinModelRecord *r)
     r->coreModel.SetSkeleton(s.skeleton);
 }
 
-int MKSkinCreateInstance(int slot, int model)
+static int MKSkinMakeInstance(int slot, int model, int rooted)
 {
     MKSkinCoreSlot *s = MKSkinGetCoreSlot(slot);
     MKModel *m = MKSkinBoundModel(model);
@@ -554,10 +554,21 @@ int MKSkinCreateInstance(int slot, int model)
     r->owner = (uint32_t)model;
     r->coreModel.SetName("Body");
     MKSkinTakeSlot(slot, index, r);
-    memset(&r->correction, 0, sizeof(r->correction));
-    r->needsUpdate = 1;
+    MKSkinNewCharacter(r);
+    if (rooted)
+        MKSkinMakeRootOwnParent(r);
     MKSkinBindingSetIndex(m, (uint32_t)index);
     return index;
+}
+
+int MKSkinCreateInstance(int slot, int model)
+{
+    return MKSkinMakeInstance(slot, model, 0);
+}
+
+int MKSkinCreateInstanceRooted(int slot, int model)
+{
+    return MKSkinMakeInstance(slot, model, 1);
 }
 
 /* ---- Engine core-animation table --------------------------------------------------------- */
@@ -598,6 +609,18 @@ int MKSkinLoadCoreAnimation(uint8_t *image, uint32_t length, int normalise)
     return MKSkinAppendAnimation(a);
 }
 
+SkCoreAnimation *MKSkinNewAnimationFromFile(const char *fileName)
+{
+    // Made with new, as everything the table and the cache delete.
+    SkCoreAnimation *a = new SkCoreAnimation();
+    SkLoader loader;
+    if (!loader.LoadAnimationFile(*a, fileName)) {
+        delete a;
+        return nullptr;
+    }
+    return a;
+}
+
 /** The last n characters of a path. */
 static const char *MKSkinTail(const char *path, size_t n)
 {
@@ -609,8 +632,7 @@ static int MKSkinLoadAnimationFileAs(const char *fileName, int mark, int normali
 {
     if (mk_skinAnimationCount >= MK_SKIN_ANIMATIONS)
         return 0;
-    SkLoader loader;
-    SkCoreAnimation *a = loader.NewAnimationFromFile(fileName);
+    SkCoreAnimation *a = MKSkinNewAnimationFromFile(fileName);
     if (!a)
         return 0;
     a->SetName(MKSkinTail(fileName, 35));
@@ -815,12 +837,7 @@ SkCoreAnimation *MKSkinAnimCacheWrite(int slot, const char *fileName, int skipHi
     if (!c)
         return nullptr;
     if (c->age != MK_CACHE_FREE) {
-        if (!mk_cachePlaceholder) {
-            SkLoader loader;
-            mk_cachePlaceholder = loader.NewAnimationFromFile(fileName);
-            if (mk_cachePlaceholder)
-                mk_cachePlaceholder->SetName(MKSkinTail(fileName, 32));
-        }
+        MKSkinAnimCacheLoadPlaceholder(fileName);
         MKSkinAnimCacheEvict(slot);
     } else {
         mk_cacheWrites++;
@@ -963,4 +980,214 @@ int MKSkinPlayCachedAuto(int model, const char *fileName, int normalise, int ski
     const int ok = MKSkinSwapModeCached(model, (int)r->animCounter, fileName, normalise, &cached, skipHip);
     mk_cacheHipSuppress = 0;
     return ok ? (int)r->animCounter : 0;
+}
+
+/* ---- Slot flags, uses and merging -------------------------------------------------------- */
+
+void MKSkinSlotSetTaken(MKSkinCoreSlot *s, int on)
+{
+    s->flags = on ? s->flags | 1u : s->flags & ~1u;
+}
+
+int MKSkinSlotIsTaken(const MKSkinCoreSlot *s)
+{
+    return (s->flags & 1u) != 0;
+}
+
+void MKSkinSlotSetReleased(MKSkinCoreSlot *s, int on)
+{
+    s->flags = on ? s->flags | 2u : s->flags & ~2u;
+}
+
+int MKSkinSlotIsReleased(const MKSkinCoreSlot *s)
+{
+    return (s->flags & 2u) != 0;
+}
+
+int MKSkinCoreModelAddRef(int slot)
+{
+    MKSkinCoreSlot *s = MKSkinGetCoreSlot(slot);
+    if (!s || !s->skeleton)
+        return 0;
+    s->skeleton->useCount++;
+    return 1;
+}
+
+int MKSkinCoreModelRelease(int slot)
+{
+    MKSkinCoreSlot *s = MKSkinGetCoreSlot(slot);
+    if (!s || !s->skeleton)
+        return 0;
+    if (s->skeleton->useCount > 0)
+        s->skeleton->useCount--;
+    return 1;
+}
+
+/** A slot of the file's skeleton that no character has taken, loading the file when needed. */
+static int MKSkinFreeSlotOrLoad(const char *fileName)
+{
+    const int slot = MKSkinFindFreeSlot(MKSkinStripSkeletonName(fileName));
+    return slot ? slot : MKSkinLoadSkeletonSlot(fileName);
+}
+
+int MKSkinMergeSkeletons(const char *fileA, const char *fileB)
+{
+    const int a = MKSkinFreeSlotOrLoad(fileA);
+    if (!a)
+        return 0;
+    // B is marked taken first, so that a file named twice is not merged into itself.
+    MKSkinSlotSetTaken(&mk_skinSlots[a - 1], 1);
+    const int b = MKSkinFreeSlotOrLoad(fileB);
+    MKSkinSlotSetTaken(&mk_skinSlots[a - 1], 0);
+    if (!b)
+        return 0;
+    MKSkinSlotSetTaken(&mk_skinSlots[b - 1], 1);
+    const int merged = mk_skinSlots[a - 1].skeleton->Merge(*mk_skinSlots[b - 1].skeleton);
+    MKSkinReleaseCoreModel(b);
+    mk_skinSlotLive = (uint32_t)MKSkinCountCoreModels();
+    return merged ? a : 0;
+}
+
+/* ---- Aligning and replacing animations --------------------------------------------------- */
+
+int MKSkinAlignAnimation(int a, int b)
+{
+    SkCoreAnimation *from = MKSkinGetCoreAnimation(a), *by = MKSkinGetCoreAnimation(b);
+    if (!from || !by)
+        return 0;
+    from->AlignHip(by->hipHeading, by->hipOffset);
+    return 1;
+}
+
+/** The animation at a 1-based id of the model's character, or null. */
+static SkCoreAnimation *MKSkinAnimationOf(int model, int id)
+{
+    MKSkinModelRecord *r = model ? MKSkinRecordOf(model) : nullptr;
+    if (!r || id <= 0 || id > r->coreModel.GetAnimationCount())
+        return nullptr;
+    return r->coreModel.animations[id - 1];
+}
+
+int MKSkinAlignModelAnimations(int modelA, int idA, int modelB, int idB)
+{
+    SkCoreAnimation *a = MKSkinAnimationOf(modelA, idA), *b = MKSkinAnimationOf(modelB, idB);
+    if (!a || !b)
+        return 0;
+    a->AlignHip(b->hipHeading, b->hipOffset);
+    return 1;
+}
+
+int MKSkinSwapModeCachedDirect(int model, int id, SkCoreAnimation *animation, int normalise, int skipHip)
+{
+    MKSkinModelRecord *r = MKSkinRecordOf(model);
+    if (!r || !animation || id <= 0 || id > SK_MAX_MODEL_ANIMATIONS)
+        return 0;
+    if (!skipHip) {
+        animation->MarkHipTrack();
+        if (normalise)
+            animation->NormaliseHip();
+    }
+    r->coreModel.PutAnimation(id - 1, animation);
+    if (r->animCounter < (uint32_t)id)
+        r->animCounter = (uint32_t)id;
+    return 1;
+}
+
+int MKSkinReplaceAnimationFile(int model, int id, const char *fileName, int normalise)
+{
+    MKSkinModelRecord *r = MKSkinRecordOf(model);
+    if (!r || id <= 0 || id > SK_MAX_MODEL_ANIMATIONS)
+        return 0;
+    SkCoreAnimation *fresh = MKSkinNewAnimationFromFile(fileName);
+    if (!fresh)
+        return 0;
+    SkCoreAnimation *old = id <= r->coreModel.GetAnimationCount() ? r->coreModel.animations[id - 1] : nullptr;
+    if (r->created)
+        r->skinModel.GetMixer()->StopAll();
+    int owned = 0;
+    for (uint32_t i = 0; old && i < mk_skinAnimationCount; i++) {
+        if (mk_skinAnimations[i] == old) {
+            mk_skinAnimations[i] = fresh;
+            owned = 1;
+        }
+    }
+    if (owned) {
+        // Clones share the table's positions: none of them may keep the old animation.
+        for (uint32_t k = 0; k < mk_skinHighWater; k++) {
+            MKSkinModelRecord &other = mk_skinRecords[k];
+            for (int i = 0; i < other.coreModel.GetAnimationCount(); i++)
+                if (other.coreModel.animations[i] == old)
+                    other.coreModel.animations[i] = fresh;
+            if (other.created && !(other.state & MK_SKIN_FREED)) {
+                other.skinModel.GetMixer()->RemoveCyclesOf(old);
+                other.skinModel.GetMixer()->RemoveActionsOf(old);
+            }
+        }
+        old->ReleaseTracks();
+        delete old;
+    }
+    // An old animation the table does not own (the cache's, or a caller's) is left to its owner.
+    fresh->SetName(MKSkinTail(fileName, 32));
+    fresh->MarkHipTrack();
+    if (normalise)
+        fresh->NormaliseHip();
+    if (!owned && !MKSkinAppendAnimation(fresh)) {
+        fresh->ReleaseTracks();
+        delete fresh;
+        return 0;
+    }
+    r->coreModel.PutAnimation(id - 1, fresh);
+    return 1;
+}
+
+/* ---- Cache accessors --------------------------------------------------------------------- */
+
+int MKSkinAnimCacheLoadPlaceholder(const char *fileName)
+{
+    if (mk_cachePlaceholder)
+        return 1;
+    mk_cachePlaceholder = MKSkinNewAnimationFromFile(fileName);
+    if (!mk_cachePlaceholder)
+        return 0;
+    mk_cachePlaceholder->SetName(MKSkinTail(fileName, 32));
+    return 1;
+}
+
+uint32_t MKSkinAnimCacheStamp(int slot)
+{
+    MKSkinCacheSlot *c = MKSkinAnimCacheSlot(slot);
+    if (!c)
+        return 0;
+    c->stamp = mk_cacheFrame;
+    return c->stamp;
+}
+
+int MKSkinAnimCacheSetLock(int slot, uint32_t lock)
+{
+    MKSkinCacheSlot *c = MKSkinAnimCacheSlot(slot);
+    if (!c)
+        return 0;
+    c->lock = lock;
+    return 1;
+}
+
+int MKSkinAnimCacheUsedThisFrame(int slot)
+{
+    MKSkinCacheSlot *c = MKSkinAnimCacheSlot(slot);
+    return c && c->stamp == mk_cacheFrame;
+}
+
+int MKSkinAnimCacheIsCached(const char *name)
+{
+    return MKSkinAnimCacheFindByName(name) >= 0;
+}
+
+int MKSkinAnimCacheRefresh(const char *name, int makeNewest)
+{
+    const int slot = MKSkinAnimCacheFindByName(name);
+    if (slot < 0)
+        return 0;
+    if (makeNewest)
+        MKSkinAnimCacheTouch(slot);
+    return 1;
 }

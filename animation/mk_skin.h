@@ -16,6 +16,7 @@
 
 struct MKModel;
 class SkBone;
+class SkCoreAnimation;
 
 #define MK_SKIN_MODELS 48
 #define MK_SKIN_CORE_SLOTS 32
@@ -106,6 +107,8 @@ uint8_t *MKSkinGetAttachList(int model);
 int MKSkinFillBonePointers(int model);
 int MKSkinGetBoneNameByIndex(int index, int entry, char *out);
 int MKSkinCreateInstance(int slot, int model);
+/** The same, with bone 0 made its own parent. */
+int MKSkinCreateInstanceRooted(int slot, int model);
 MKSkinModelRecord *MKSkinGetRecord(int index);
 int MKSkinCountLiveRecords();
 
@@ -122,6 +125,15 @@ int MKSkinSlotFromImage(uint8_t *image, uint32_t length, uint32_t key);
 int MKSkinLoadSkeletonSlot(const char *fileName);
 int MKSkinLoadCoreModelFile(const char *fileName);
 int MKSkinReleaseCoreModel(int slot);
+void MKSkinSlotSetTaken(MKSkinCoreSlot *s, int on);
+int MKSkinSlotIsTaken(const MKSkinCoreSlot *s);
+void MKSkinSlotSetReleased(MKSkinCoreSlot *s, int on);
+int MKSkinSlotIsReleased(const MKSkinCoreSlot *s);
+/** One more or one less use of the slot's skeleton (never below 0). */
+int MKSkinCoreModelAddRef(int slot);
+int MKSkinCoreModelRelease(int slot);
+/** Merges B's skeleton into A's at their common bone and releases B; A's slot, 0 on failure. */
+int MKSkinMergeSkeletons(const char *fileA, const char *fileB);
 int MKSkinPurgeCoreModels();
 
 /* ---- Engine core-animation table ---- */
@@ -136,6 +148,10 @@ int MKSkinAddAnimationPtr(SkCoreAnimation *animation, int n);
 int MKSkinPutAnimationAt(SkCoreAnimation *animation, int model, int position);
 int MKSkinRenameAnimation(int index, const char *name);
 int MKSkinNormaliseAnimation(int index);
+/** Re-expresses A's hip track with B's stored normalisation (table indices). */
+int MKSkinAlignAnimation(int a, int b);
+/** The same for animation ids of two characters. */
+int MKSkinAlignModelAnimations(int modelA, int idA, int modelB, int idB);
 int MKSkinGetAnimationCount(int model);
 const char *MKSkinGetAnimationName(int model, int id);
 
@@ -158,6 +174,19 @@ int MKSkinAnimCacheHolds(const SkCoreAnimation *animation);
 int MKSkinAnimCacheIsManaged(const SkCoreAnimation *animation);
 int MKSkinSwapModeCached(int model, int id, const char *fileName, int normalise, int *cached, int skipHip);
 int MKSkinPlayCachedAuto(int model, const char *fileName, int normalise, int skipHip, int hipSuppress);
+/** Puts a given animation at the id (marking its hip unless skipped); animCounter reaches id. */
+int MKSkinSwapModeCachedDirect(int model, int id, SkCoreAnimation *animation, int normalise, int skipHip);
+/** Loads the file in place of the character's animation id; the table's old copy is destroyed
+ *  after every character has let go of it. */
+int MKSkinReplaceAnimationFile(int model, int id, const char *fileName, int normalise);
+int MKSkinAnimCacheLoadPlaceholder(const char *fileName);
+/** Stamps the slot with the current frame and gives the stamp. */
+uint32_t MKSkinAnimCacheStamp(int slot);
+int MKSkinAnimCacheSetLock(int slot, uint32_t lock);
+int MKSkinAnimCacheUsedThisFrame(int slot);
+int MKSkinAnimCacheIsCached(const char *name);
+/** Whether the name is cached; when asked, its slot becomes the newest. */
+int MKSkinAnimCacheRefresh(const char *name, int makeNewest);
 
 /* ---- Creation ---- */
 /** A character from a skeleton image of length bytes held by the caller when notOwned is set. */
@@ -179,6 +208,17 @@ int MKSkinSetTimeStep(int model, float seconds);
 int MKSkinSetCatchUp(int model, int on);
 int MKSkinSetMoveModel(int model, int on);
 int MKSkinSetFrozen(int index, int on);
+int MKSkinClearAnimations(int model);
+SkCoreAnimation *MKSkinGetAnimation(int model, int id);
+/** The animation's duration; 1.0 when the id names none, 0.0 without a character. */
+float MKSkinGetAnimDurationById(int model, int id);
+/** The last action's animation duration minus its time; 0.0 without actions. */
+float MKSkinActionTimeLeft(int model);
+int MKSkinGetTrackCount(int model, int id);
+int MKSkinResetAnimCounter(int model);
+int MKSkinGetAnimCounterNext(int model);
+/** The duration of an animation file, -1.0 when it cannot be loaded. */
+float MKSkinGetAnimationFileDuration(const char *fileName);
 
 /* ---- Per frame ---- */
 void MKSkinResetBoneCache();
@@ -194,8 +234,93 @@ int MKSkinGetBoneMatrices(const MKModel *model, int count, const int *bones, MKM
 int MKSkinTransformByBone(Vector4 *out, const Vector4 *point, int bone, int mode);
 int MKSkinGetWorldMatrix(int model, MKMatrix *matrix);
 int MKSkinGetCorrection(int model, float *out);
+/** The entry's bone as R (not transposed), unscaled, with the model's own mirror flag; identity
+ *  when the entry has no bone. */
+int MKSkinGetEntryMatrix(int model, int entry, MKMatrix *out);
+/** The model's position with its z replaced by minus bone 0's absolute z. */
+int MKSkinGetRootPosition(int model, float *out);
 int MKSkinGetBoundingSphere(int model, float *sphere);
 /** The skinned sphere and a box (centre x, centre y, half size x, half size y); without a
  *  character the model's world sphere and the box (centre x, centre y, radius, radius). */
 int MKSkinGetBounds(int model, float *sphere, float *box);
 void MKSkinComputeBounds(int model, int index, float *sphere, float *box);
+
+/* ---- The rig: look-at, carrying, root motion, bone positions ---- */
+int MKSkinSetLookEnabled(int model, int on);
+/** A world position (4 floats) the head turns towards. */
+int MKSkinSetLookTarget(int model, const float *target);
+int MKSkinLookInTransition(int model);
+/** Moves the look weight by frames and turns the head towards the target, at most 0.7 radians. */
+int MKSkinHeadLookAt(int model, int frames);
+/** 1 when the look target lies within 60 degrees of straight ahead of the shoulders, or look-at
+ *  is off. */
+int MKSkinShoulderTest(int model);
+int MKSkinGetHandSide(int model);
+/** Records the holder's hand bones (side 1 left, else right) for a carry of frames frames. */
+int MKSkinAttachHand(int carried, int holder, int frames, int side);
+/** Moves the carried character so that its bone 0 to bone 1 line passes through the grip. */
+int MKSkinCarryStep(int model, float weight, int side);
+/** World positions (4 floats) of bones; 1 with out untouched when the bone is missing. */
+int MKSkinGetNamedBoneWorld(int model, const char *name, float *out);
+int MKSkinGetBoneWorldById(int model, int id, float *out);
+int MKSkinGetBoneWorld(int model, SkBone *bone, float *out);
+/** The first child of the named bone; 0 when it has none. */
+int MKSkinGetFirstChildWorld(int model, const char *name, float *out);
+/** The first node-name entry whose bone has the name, -1 when none. */
+int MKSkinFindEntryByName(int model, const char *name);
+/** The hip's forward direction (0, 1, 0 turned by the hip track) at the time; zeros on failure. */
+int MKSkinGetHipBoneRotationAtTime(float *out, int model, int id, float time);
+/** The root track at the time: translation (x, y, z) and rotation (w, x, y, z). */
+int MKSkinRootStateAt(int model, int id, float *translation, float *rotation, float time);
+/** The root track's travel from time0 to time1 (held to the duration) and the x axis turned by
+ *  its turn; reversed, from time1 back to time0. */
+int MKSkinRootMotionBetween(int model, int id, float *translation, float *direction, float time0, float time1,
+                            int reverse);
+int MKSkinRootMotionPerCycle(int model, int id, float *translation, float *direction);
+int MKSkinRestRootDelta(int modelA, int modelB, float *out);
+/** Advances the mixer to the time and moves the model by bone 0's displacement. */
+int MKSkinAdvanceWithRootMotion(int model, float targetTime);
+/** Red segments from every bone to its parent (skeleton space, z flipped). */
+int MKSkinDrawSkeleton(int index);
+/** One line per bone: id, parent id, absolute x, y, z; the result of closing the file. */
+int MKSkinDumpSkeleton(int index, const char *fileName);
+
+/* ---- Loads on the task worker ---- */
+/** Reloads the animation from the file on the task worker; `available` is 0 until it is done. */
+int MKSkinRequestReload(SkCoreAnimation *animation, const char *fileName);
+/** The same at once. */
+int MKSkinReloadNow(SkCoreAnimation *animation, const char *fileName);
+/** Requests the worker has not run yet. */
+int MKSkinRequestsPending();
+
+/** A group of animations loaded from files, in order or on the task worker. */
+class MKSkinAnimSet {
+public:
+    explicit MKSkinAnimSet(int count);
+    ~MKSkinAnimSet();
+    MKSkinAnimSet(const MKSkinAnimSet &) = delete;
+    MKSkinAnimSet &operator=(const MKSkinAnimSet &) = delete;
+
+    /** 1 when no mixer uses an animation of the set. */
+    int IsIdle() const;
+    void Destroy();
+    /** Loads the next animation (hip marked); the new loaded count, 0 on failure. */
+    int LoadNext(const char *fileName);
+    int LoadNextKeepHip(const char *fileName);
+    int LoadAt(const char *fileName, int index);
+    /** Queues a load of animation index on the task worker; 0 when no request slot is free. */
+    int RequestLoad(const char *fileName, int index);
+    /** Adds animation index to the character; its id, -1 on failure. */
+    int AddTo(int index, int model);
+    int SwapInto(int index, int model, int id);
+    /** Plays animation index - 1 from position 0 with a 20-frame blend. */
+    int Play(int model, int index);
+
+    int32_t count;                 ///< animations
+    int32_t loaded;                ///< loaded in order so far
+    SkCoreAnimation **animations;  ///< count animations, created empty
+    uint8_t *keepHip;              ///< 1: loaded without marking its hip track
+
+private:
+    int LoadInto(int index, const char *fileName, int keep);
+};

@@ -24,22 +24,20 @@
 static int mk_boneCacheHandle;
 static MKMatrix mk_boneCacheMatrix;
 
-static int MKSkinIndexOf(const MKSkinModelRecord *r)
+int MKSkinIndexOf(const MKSkinModelRecord *r)
 {
     for (int i = 1;; i++)
         if (MKSkinGetRecord(i) == r)
             return i;
 }
 
-/** Bone 0's absolute translation, zero without bones. */
-static SkVec3 MKSkinRootTranslation(MKSkinModelRecord *r)
+SkVec3 MKSkinRootTranslation(MKSkinModelRecord *r)
 {
     SkSkeleton *s = r->skinModel.GetSkeleton();
     return s && s->GetBoneCount() ? s->GetBone(0)->GetTranslationAbsolute() : SkVec3();
 }
 
-/** The defaults every new character starts from. */
-static void MKSkinNewCharacter(MKSkinModelRecord *r)
+void MKSkinNewCharacter(MKSkinModelRecord *r)
 {
     r->cloned = r->catchUp = r->pendingFrames = 0;
     r->hiddenParent = 0;
@@ -48,6 +46,13 @@ static void MKSkinNewCharacter(MKSkinModelRecord *r)
     memset(&r->correction, 0, sizeof(r->correction));
     r->currentAnim = r->queuedAnim = -1;
     r->needsUpdate = 1;
+}
+
+void MKSkinMakeRootOwnParent(MKSkinModelRecord *r)
+{
+    SkCoreSkeleton *s = r->coreModel.GetSkeleton();
+    if (SkCoreBone *root = s && s->GetBoneCount() ? s->GetBone(0) : nullptr)
+        root->SetParentId(0);
 }
 
 static void MKSkinGiveBack(int index)
@@ -75,9 +80,7 @@ int MKSkinCreateModel(uint8_t *skeleton, uint32_t length, const char *name, int 
     MKSkinTakeSlot(slot, index, r);
     MKSkinGetCoreSlot(slot)->notOwned = (uint32_t)notOwned;
     MKSkinNewCharacter(r);
-    // Bone 0 names itself as parent: the drawer and the dump read it so; posing treats it as a root.
-    if (SkCoreBone *root = r->coreModel.GetSkeleton()->GetBone(0))
-        root->SetParentId(0);
+    MKSkinMakeRootOwnParent(r);
     return index;
 }
 
@@ -220,11 +223,8 @@ int MKSkinSwitchAnimation(int model, int id, float startTime, int frames, int al
         return 0;
     MKModel *m = MKModelGetRecord(model);
     SkMixer *mixer = r->skinModel.GetMixer();
-    if (handSide) {
-        r->handSide = handSide;
-        r->carryFrames = (uint32_t)frames;
-        r->carryProgress = 0;
-    }
+    if (handSide)
+        MKSkinAttachHand(model, m->reference, frames, handSide);
     const float delay = (float)frames * r->timeStep;
     if (r->currentAnim != -1)
         mixer->StopCycle(r->currentAnim - 1, delay);
@@ -350,8 +350,7 @@ int MKSkinSetFrozen(int index, int on)
 
 /* ---- Per frame --------------------------------------------------------------------------- */
 
-/** The model's own mirror flag, or that of its instance source when it takes it from there. */
-static int MKSkinMirrorOf(const MKModel *m)
+int MKSkinMirrorOf(const MKModel *m)
 {
     if (m->flags & MK_MODEL_LINKED) {
         const MKModel *source = MKModelGetRecord(m->link);
@@ -363,6 +362,18 @@ static int MKSkinMirrorOf(const MKModel *m)
 static Vector4 MKSkinAlongAxes(const Vector4 &a1, const Vector4 &a2, float x, float y)
 {
     return Vector4(a1.x * x + a2.x * y, a1.y * x + a2.y * y, a1.z * x + a2.z * y, 0.0f);
+}
+
+void MKSkinMoveAlongAxes(int model, float dx, float dy)
+{
+    Vector4 a1, a2, pos;
+    MKModelGetAxes(model, &a1, &a2);
+    MKModelGetPosition(model, &pos);
+    const Vector4 d = MKSkinAlongAxes(a1, a2, dx, dy);
+    pos.x += d.x;
+    pos.y += d.y;
+    pos.z += d.z;
+    MKModelSetPosition(model, &pos);
 }
 
 void MKSkinResetBoneCache()
@@ -447,17 +458,11 @@ int MKSkinUpdateModel(int model, int frames)
             t0.x = -t0.x;
             t1.x = -t1.x;
         }
-        Vector4 pos;
-        MKModelGetPosition(model, &pos);
-        const Vector4 d = MKSkinAlongAxes(a1, a2, t1.x - t0.x, t1.y - t0.y);
-        pos.x += d.x;
-        pos.y += d.y;
-        pos.z += d.z;
         r->correction = MKIdentityMatrix;
         r->correction.m[12] = -t1.x;
         r->correction.m[13] = -t1.y;
         if (!skip && r->moveModel)
-            MKModelSetPosition(model, &pos);
+            MKSkinMoveAlongAxes(model, t1.x - t0.x, t1.y - t0.y);
     } else {
         MKSkinFollowHolder(r, model, m, dt, a1, a2, mirror);
     }
@@ -477,6 +482,7 @@ int MKSkinUpdateModel(int model, int frames)
         r->worldSphere[2] = q.z;
         r->worldSphere[3] = q.w;
     }
+    MKSkinRigStep(model, r, n);
     return 1;
 }
 
@@ -523,6 +529,21 @@ SkBone *MKSkinBoneFromHandle(int bone)
     return s && id < s->GetBoneCount() ? s->GetBone(id) : nullptr;
 }
 
+/** Turns a skeleton-space bone transform into engine space: the skeleton's z runs the other way,
+ *  and a mirrored model has its x turned over too. */
+static void MKSkinToEngineSpace(MKMatrix *out, int mirror)
+{
+    out->m[15] = 1.0f;
+    out->m[2] = -out->m[2];
+    out->m[6] = -out->m[6];
+    out->m[8] = -out->m[8];
+    out->m[9] = -out->m[9];
+    out->m[14] = -out->m[14];
+    if (mirror)
+        for (int row = 0; row < 4; row++)
+            out->m[row * 4] = -out->m[row * 4];
+}
+
 void MKSkinGetBoneMatrix(SkBone *bone, MKMatrix *out, int mirror)
 {
     if (!bone) {
@@ -539,16 +560,7 @@ void MKSkinGetBoneMatrix(SkBone *bone, MKMatrix *out, int mirror)
     out->m[12] = t.x * 100.0f;
     out->m[13] = t.y * 100.0f;
     out->m[14] = t.z * 100.0f;
-    out->m[15] = 1.0f;
-    // The skeleton's z runs the other way.
-    out->m[2] = -out->m[2];
-    out->m[6] = -out->m[6];
-    out->m[8] = -out->m[8];
-    out->m[9] = -out->m[9];
-    out->m[14] = -out->m[14];
-    if (mirror)
-        for (int row = 0; row < 4; row++)
-            out->m[row * 4] = -out->m[row * 4];
+    MKSkinToEngineSpace(out, mirror);
 }
 
 int MKSkinGetBoneMatrices(const MKModel *model, int count, const int *bones, MKMatrix *out)
@@ -687,5 +699,116 @@ int MKSkinGetBounds(int model, float *sphere, float *box)
     box[1] = s.y;
     box[2] = s.w;
     box[3] = s.w;
+    return 1;
+}
+
+/* ---- Animation table queries ------------------------------------------------------------- */
+
+int MKSkinClearAnimations(int model)
+{
+    MKSkinModelRecord *r = MKSkinRecordOf(model);
+    if (!r)
+        return 0;
+    memset(r->coreModel.animations, 0, sizeof(r->coreModel.animations));
+    r->coreModel.animationCount = 0;
+    return 1;
+}
+
+SkCoreAnimation *MKSkinGetAnimation(int model, int id)
+{
+    MKSkinModelRecord *r = MKSkinRecordOf(model);
+    if (!r || id <= 0 || id > r->coreModel.GetAnimationCount())
+        return nullptr;
+    return r->coreModel.animations[id - 1];
+}
+
+float MKSkinGetAnimDurationById(int model, int id)
+{
+    if (!MKSkinRecordOf(model))
+        return 0.0f;
+    SkCoreAnimation *a = MKSkinGetAnimation(model, id);
+    return a ? a->GetDuration() : 1.0f;
+}
+
+float MKSkinActionTimeLeft(int model)
+{
+    MKSkinModelRecord *r = MKSkinLiveRecordOf(model);
+    SkAnimationAction *last = r ? r->skinModel.GetMixer()->actionsTail : nullptr;
+    if (!last || !last->coreAnimation)
+        return 0.0f;
+    return last->coreAnimation->GetDuration() - last->time;
+}
+
+int MKSkinGetTrackCount(int model, int id)
+{
+    SkCoreAnimation *a = MKSkinGetAnimation(model, id);
+    return a ? a->TrackCount() : 0;
+}
+
+int MKSkinResetAnimCounter(int model)
+{
+    MKSkinModelRecord *r = MKSkinRecordOf(model);
+    if (!r)
+        return 0;
+    r->animCounter = 0;
+    return 1;
+}
+
+int MKSkinGetAnimCounterNext(int model)
+{
+    MKSkinModelRecord *r = MKSkinRecordOf(model);
+    return r ? (int)r->animCounter + 1 : 0;
+}
+
+float MKSkinGetAnimationFileDuration(const char *fileName)
+{
+    SkCoreAnimation *a = MKSkinNewAnimationFromFile(fileName);
+    if (!a)
+        return -1.0f;
+    const float duration = a->GetDuration();
+    delete a;
+    return duration;
+}
+
+/* ---- Entry matrix and root position ------------------------------------------------------ */
+
+int MKSkinGetEntryMatrix(int model, int entry, MKMatrix *out)
+{
+    *out = MKIdentityMatrix;
+    MKModel *m = MKSkinBoundModel(model);
+    MKSkinModelRecord *r = MKSkinLiveRecordOf(model);
+    if (!m || !r || entry < 0 || (uint32_t)entry >= MKSkinBindingCount(m))
+        return 0;
+    uint32_t word;
+    memcpy(&word, m->nodeNames + 8 + (size_t)MK_SKIN_NODE_ENTRY * entry + MK_SKIN_NODE_NAME, 4);
+    SkSkeleton *s = r->skinModel.GetSkeleton();
+    SkBone *bone = s && word && (int)word <= s->GetBoneCount() ? s->GetBone((int)word - 1) : nullptr;
+    if (!bone)
+        return 1;
+    const SkRotMatrix &rot = bone->GetSkinMatrix();
+    const SkVec3 &t = bone->GetSkinTranslation();
+    for (int row = 0; row < 3; row++) {
+        for (int c = 0; c < 3; c++)
+            out->m[row * 4 + c] = rot.m[row][c];
+        out->m[row * 4 + 3] = 0.0f;
+    }
+    out->m[12] = t.x;
+    out->m[13] = t.y;
+    out->m[14] = t.z;
+    MKSkinToEngineSpace(out, m->mirrored != 0);
+    return 1;
+}
+
+int MKSkinGetRootPosition(int model, float *out)
+{
+    MKSkinModelRecord *r = MKSkinLiveRecordOf(model);
+    if (!r)
+        return 0;
+    Vector4 pos;
+    MKModelGetPosition(model, &pos);
+    out[0] = pos.x;
+    out[1] = pos.y;
+    out[2] = -MKSkinRootTranslation(r).z;
+    out[3] = pos.w;
     return 1;
 }

@@ -20,3 +20,19 @@ MKSkinModelRecord *MKSkinRecordOf(int model);
 MKSkinModelRecord *MKSkinLiveRecordOf(int model);
 int MKSkinFindFreeSlot(uint32_t key);
 void MKSkinTakeSlot(int slot, int index, MKSkinModelRecord *r);
+/** The defaults every new character starts from. */
+void MKSkinNewCharacter(MKSkinModelRecord *r);
+/** Bone 0 names itself as parent: the drawer and the dump read it so; posing treats it as a root. */
+void MKSkinMakeRootOwnParent(MKSkinModelRecord *r);
+/** The 1-based index of a record. */
+int MKSkinIndexOf(const MKSkinModelRecord *r);
+/** Bone 0's absolute translation, zero without bones. */
+SkVec3 MKSkinRootTranslation(MKSkinModelRecord *r);
+/** The model's own mirror flag, or that of its instance source when it takes it from there. */
+int MKSkinMirrorOf(const MKModel *m);
+/** Moves the model by a root displacement (x, y in skeleton space) along its horizontal axes. */
+void MKSkinMoveAlongAxes(int model, float dx, float dy);
+/** The carry-in-hand and look-at steps that end every update that advanced n frames. */
+void MKSkinRigStep(int model, MKSkinModelRecord *r, int n);
+/** A new animation loaded from a file (made with new, so the tables may delete it), or null. */
+SkCoreAnimation *MKSkinNewAnimationFromFile(const char *fileName);

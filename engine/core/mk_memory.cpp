@@ -241,8 +241,9 @@ void XAllocReportForward2()
 
 /* ---- Scratch arena and the allocation entries ----------------------------------------------- */
 
-static unsigned char *scratch_next;
-static unsigned char *scratch_end;
+/* Each thread has its own arena: a task-worker allocation never lands in the main thread's. */
+static thread_local unsigned char *scratch_next;
+static thread_local unsigned char *scratch_end;
 
 void *MKOperatorNew(size_t n)
 {

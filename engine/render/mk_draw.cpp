@@ -283,6 +283,30 @@ int MKDrawDebugCircle(const Vector4 *centre, float radius, uint32_t colour)
     return MKDrawLines(MK_DEBUG_CIRCLE_SEGMENTS, points);
 }
 
+int MKDrawDebugLine(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t colour)
+{
+    float points[8];
+    MKPutLinePoint(MKPutLinePoint(points, x0, y0, z0, colour), x1, y1, z1, colour);
+    return MKDrawLines(1, points);
+}
+
+int MKDrawDebugCrossSized(float x, float y, float z, float half, uint32_t colour)
+{
+    float points[3 * 2 * 4], *at = points;
+    for (int axis = 0; axis < 3; axis++) {
+        float d[3] = {0.0f, 0.0f, 0.0f};
+        d[axis] = half;
+        at = MKPutLinePoint(at, x - d[0], y - d[1], z - d[2], colour);
+        at = MKPutLinePoint(at, x + d[0], y + d[1], z + d[2], colour);
+    }
+    return MKDrawLines(3, points);
+}
+
+int MKDrawDebugCross(float x, float y, float z, float, uint32_t colour)
+{
+    return MKDrawDebugCrossSized(x, y, z, 2.0f, colour);
+}
+
 int MKDrawWireBox(const Vector4 *minimum, const Vector4 *maximum, uint32_t colour)
 {
     if (!minimum || !maximum)

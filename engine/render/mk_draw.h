@@ -37,6 +37,11 @@ int MKDrawThickLines(int count, const float *points, float halfWidth);
 enum { MK_DEBUG_CIRCLE_SEGMENTS = 32, MK_DEBUG_BOX_EDGES = 12 };
 int MKDrawDebugCircle(const Vector4 *centre, float radius, uint32_t colour);
 int MKDrawWireBox(const Vector4 *minimum, const Vector4 *maximum, uint32_t colour);
+/** One coloured segment; a cross of three segments of half size 2 (or the given half size) along
+ *  x, y and z through a point. */
+int MKDrawDebugLine(float x0, float y0, float z0, float x1, float y1, float z1, uint32_t colour);
+int MKDrawDebugCross(float x, float y, float z, float unused, uint32_t colour);
+int MKDrawDebugCrossSized(float x, float y, float z, float half, uint32_t colour);
 void MKMatrixFromAxes(const Vector4 *position, const Vector4 *xAxis, const Vector4 *yAxis, const Vector4 *pivot,
                       MKMatrix *out);
 

@@ -25,6 +25,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"scenics", DatagenScenics},
     {"frontend scene", DatagenFrontend},
     {"print header", DatagenPrintHeader},
+    {"character scene", DatagenFigure},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -44,3 +44,5 @@ std::vector<uint8_t> DatagenPrintHeaderImage();
 int DatagenTerrain(const char *root);
 /** The track scene "scenes\\track.msf" (piece, pier and bridge models, track textures) and "textures\\lodTex2.p32". */
 int DatagenTrack(const char *root);
+/** The character scene "scenes\\figure.msf": the rigged figure and a crate. */
+int DatagenFigure(const char *root);
