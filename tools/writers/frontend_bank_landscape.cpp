@@ -7,8 +7,6 @@ namespace {
 const FrontendText kTexts[] = {
     {45, "Show the next ground textures"},
     {46, "Show the previous ground textures"},
-    {59, "Previous ground textures"},
-    {60, "Next ground textures"},
     {75, "HEIGHT"},
     {76, "PAINT"},
     {77, "Switch between shaping the ground and painting it"},

@@ -77,8 +77,6 @@ const FrontendLook kLooks[] = {
 
 const FrontendText kTexts[] = {
     {38, "CLEAR"},
-    {59, "Scroll back"},
-    {60, "Scroll on"},
     {98, "PLACE TRAIN"},
     {99, "DELETE TRAIN"},
     {100, "Left click a track piece to place the train, or switch to deleting trains"},
