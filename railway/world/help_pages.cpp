@@ -75,6 +75,18 @@ float VirtualY(float pixels)
     return pixels * 480.0f / UiScreenHeight();
 }
 
+/** The info window destroyed and its state back to the start; the page keeps its fonts. */
+void ReleaseInfo()
+{
+    delete info_state.window;
+    info_state.window = nullptr;
+    info_state.picture = nullptr;
+    info_state.page.Clear();
+    info_state.open = false;
+    info_state.angle = 0;
+    info_state.pictureW = info_state.pictureH = 256;
+}
+
 /** Both help pages emptied, help closed. */
 void CloseHelp()
 {
@@ -286,13 +298,7 @@ void InfoAddLeftFrame(float x, float y, float w, float h)
 
 void InfoWindowBuild(MKScene *bank)
 {
-    delete info_state.window;
-    info_state.window = nullptr;
-    info_state.picture = nullptr;
-    info_state.page.Clear();
-    info_state.open = false;
-    info_state.angle = 0;
-    info_state.pictureW = info_state.pictureH = 256;
+    ReleaseInfo();
     UiWindow *w = new UiWindow(0, 0, 640, 480);
     info_state.window = w;
     w->SetName("info");
@@ -489,12 +495,7 @@ void HelpPagesRelease()
 {
     delete help_state.window;
     help_state = HelpState();
-    delete info_state.window;
-    info_state.window = nullptr;
-    info_state.picture = nullptr;
-    info_state.page.Clear();
-    info_state.open = false;
-    info_state.angle = 0;
+    ReleaseInfo();
 }
 
 namespace {

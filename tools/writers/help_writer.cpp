@@ -39,6 +39,56 @@ void Closing(HelpPageWriter &w)
     w.Link("help\\MainMenu.txt", "CONTENT").Text("Back to the main menu page").EndLink();
 }
 
+/** A screen's page of two paragraphs and an optional note. */
+struct ScreenPage {
+    const char *file;
+    int32_t picture;
+    const char *title, *first, *second, *note;
+};
+
+const ScreenPage kScreenPages[] = {
+    {"help\\Location.txt", HELP_PIC_LOCATION, "Location",
+     "Your railway stands in a room. Use PREV and NEXT to look at each room in turn; the text below the picture "
+     "says what the room offers.",
+     "The room you leave the screen on is the one your layout is built in. Changing the room keeps the layout "
+     "and puts the cameras back to their start.",
+     nullptr},
+    {"help\\Baseboard.txt", HELP_PIC_BASEBOARD, "Table",
+     "Choose a ready-made baseboard or draw your own: click to add a corner, drag a corner to move it and "
+     "right-click to take it away.",
+     "The table is the ground everything else stands on, so shape it before you lay track.", nullptr},
+    {"help\\Terrain.txt", HELP_PIC_TERRAIN, "Landscape",
+     "Raise and lower the ground with the brush: hold the left button to build hills and the right button to dig "
+     "valleys. Choose a brush size first.",
+     "Paint grass, earth, rock or ballast with the paint brushes. Track follows the ground it is laid on, so keep "
+     "slopes gentle where trains must run.",
+     nullptr},
+    {"help\\Track.txt", HELP_PIC_TRACK, "Track laying",
+     "Pick an open end of the track (it is marked by an arrow), then choose a piece: straights, curves, points "
+     "and crossings join on at that end.",
+     "Flexible track bends to reach the point you drag it to. Delete a piece by selecting it and pressing "
+     "DELETE; UNDO takes the last change back.",
+     "A piece that would cross another is refused."},
+    {"help\\Scenics.txt", HELP_PIC_SCENICS, "Scenery",
+     "Choose a group - buildings, trees, people, vehicles - and click an item to place it. Drag a placed item to "
+     "move it and turn it with the wheel.",
+     "The INFO button shows a turning picture of the item with a short description.", nullptr},
+    {"help\\Train.txt", HELP_PIC_TRAIN, "Train manager",
+     "Build a train from locomotives and wagons, then click on the track to put it there. A train needs track "
+     "under every vehicle.",
+     "Click between two vehicles to uncouple them; run a train into another slowly to couple.", nullptr},
+    {"help\\Control.txt", HELP_PIC_CONTROL, "Control",
+     "Open a train's controller to set its speed and direction and to sound the horn. Change points by clicking "
+     "them.",
+     "Six cameras watch the layout: free, overhead, following a train or watching one go by. Choose one with the "
+     "camera buttons.",
+     nullptr},
+    {"help\\Shopping.txt", HELP_PIC_SHOPPING, "Shopping list",
+     "The list counts every piece of track by type and length, every vehicle of your trains and every scenery "
+     "item you placed.",
+     "PRINT writes the list as a PDF file beside your saved layouts, ready to take to a shop.", nullptr},
+};
+
 std::string NavigationPage()
 {
     struct Entry {
@@ -161,65 +211,13 @@ std::vector<HelpFile> HelpFiles()
     Closing(menu);
     files.push_back({"help\\MainMenu.txt", menu.Page()});
 
-    HelpPageWriter location = Opening(HELP_PIC_LOCATION, "Location");
-    location.Text("Your railway stands in a room. Use PREV and NEXT to look at each room in turn; the text below "
-                  "the picture says what the room offers.").Break();
-    location.Text("The room you leave the screen on is the one your layout is built in. Changing the room keeps "
-                  "the layout and puts the cameras back to their start.");
-    Closing(location);
-    files.push_back({"help\\Location.txt", location.Page()});
-
-    HelpPageWriter table = Opening(HELP_PIC_BASEBOARD, "Table");
-    table.Text("Choose a ready-made baseboard or draw your own: click to add a corner, drag a corner to move it "
-               "and right-click to take it away.").Break();
-    table.Text("The table is the ground everything else stands on, so shape it before you lay track.");
-    Closing(table);
-    files.push_back({"help\\Baseboard.txt", table.Page()});
-
-    HelpPageWriter terrain = Opening(HELP_PIC_TERRAIN, "Landscape");
-    terrain.Text("Raise and lower the ground with the brush: hold the left button to build hills and the right "
-                 "button to dig valleys. Choose a brush size first.").Break();
-    terrain.Text("Paint grass, earth, rock or ballast with the paint brushes. Track follows the ground it is laid "
-                 "on, so keep slopes gentle where trains must run.");
-    Closing(terrain);
-    files.push_back({"help\\Terrain.txt", terrain.Page()});
-
-    HelpPageWriter track = Opening(HELP_PIC_TRACK, "Track laying");
-    track.Text("Pick an open end of the track (it is marked by an arrow), then choose a piece: straights, "
-               "curves, points and crossings join on at that end.").Break();
-    track.Text("Flexible track bends to reach the point you drag it to. Delete a piece by selecting it and "
-               "pressing DELETE; UNDO takes the last change back.").Break();
-    track.Font("Small Grey").Colour(kNoteColour).Text("A piece that would cross another is refused.");
-    Closing(track);
-    files.push_back({"help\\Track.txt", track.Page()});
-
-    HelpPageWriter scenics = Opening(HELP_PIC_SCENICS, "Scenery");
-    scenics.Text("Choose a group - buildings, trees, people, vehicles - and click an item to place it. Drag a "
-                 "placed item to move it and turn it with the wheel.").Break();
-    scenics.Text("The INFO button shows a turning picture of the item with a short description.");
-    Closing(scenics);
-    files.push_back({"help\\Scenics.txt", scenics.Page()});
-
-    HelpPageWriter train = Opening(HELP_PIC_TRAIN, "Train manager");
-    train.Text("Build a train from locomotives and wagons, then click on the track to put it there. "
-               "A train needs track under every vehicle.").Break();
-    train.Text("Click between two vehicles to uncouple them; run a train into another slowly to couple.");
-    Closing(train);
-    files.push_back({"help\\Train.txt", train.Page()});
-
-    HelpPageWriter control = Opening(HELP_PIC_CONTROL, "Control");
-    control.Text("Open a train's controller to set its speed and direction and to sound the horn. Change points "
-                 "by clicking them.").Break();
-    control.Text("Six cameras watch the layout: free, overhead, following a train or watching one go by. "
-                 "Choose one with the camera buttons.");
-    Closing(control);
-    files.push_back({"help\\Control.txt", control.Page()});
-
-    HelpPageWriter shopping = Opening(HELP_PIC_SHOPPING, "Shopping list");
-    shopping.Text("The list counts every piece of track by type and length, every vehicle of your trains and "
-                  "every scenery item you placed.").Break();
-    shopping.Text("PRINT writes the list as a PDF file beside your saved layouts, ready to take to a shop.");
-    Closing(shopping);
-    files.push_back({"help\\Shopping.txt", shopping.Page()});
+    for (const ScreenPage &page : kScreenPages) {
+        HelpPageWriter w = Opening(page.picture, page.title);
+        w.Text(page.first).Break().Text(page.second);
+        if (page.note)
+            w.Break().Font("Small Grey").Colour(kNoteColour).Text(page.note);
+        Closing(w);
+        files.push_back({page.file, w.Page()});
+    }
     return files;
 }

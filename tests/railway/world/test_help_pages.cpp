@@ -4,6 +4,7 @@
 #include "railway/world/hud.h"
 #include "platform/input/plat_input.h"
 #include "tests/railway/world/markup_fixture.h"
+#include "tools/writers/help_writer.h"
 
 namespace {
 
@@ -122,6 +123,32 @@ TEST_F(HelpPagesTest, TheHudRunsHelpInsteadOfTheScreensWhileItIsOpen)
     EXPECT_TRUE(menuText);
     ResetHudScreenHooks();
     ResetFrontScreenHooks();
+}
+
+TEST_F(HelpPagesTest, TheGeneratedPagesLinkOnlyToEachOtherAndShowTheirPictures)
+{
+    const std::vector<HelpFile> files = HelpFiles();
+    ASSERT_EQ(files.size(), 10u);
+    for (const HelpFile &f : files)
+        g_markup.files[f.name] = f.text;
+    for (int32_t mode = 0; mode < kScreenModes; mode++)
+        EXPECT_TRUE(g_markup.files.count(HelpFileOfScreen(mode))) << mode;
+    GetMarkupServices().textureByKey = [](uint32_t key) {
+        for (int32_t p = 0; p < kHelpPictures; p++)
+            if (HelpPictureKey(p) == key)
+                return 100 + p;
+        return 0;
+    };
+    for (const HelpFile &f : files) {
+        MarkupPage page;
+        page.Layout(74, 130, 220, 476, f.name, false);
+        EXPECT_GT(page.runs.size(), 0u) << f.name;
+        EXPECT_GE(page.runLinks.size(), 1u) << f.name;
+        for (const MarkupLink &l : page.runLinks)
+            EXPECT_TRUE(g_markup.files.count(l.file)) << f.name << " links to " << l.file;
+        if (std::string(f.name) != "help\\Nav.txt")
+            EXPECT_EQ(page.images.size(), 1u) << f.name;
+    }
 }
 
 /* ---- The info window ---- */
