@@ -27,7 +27,8 @@ constexpr int32_t kArrowUp = 29, kArrowDown = 30;
 constexpr int32_t kCloseTexture = 25;
 constexpr int32_t kViewTexture = 28;
 constexpr int32_t kZoomIn = 1, kZoomOut = 2, kZoomReset = 4;
-constexpr float kFrameEdge = 16;              ///< thickness of a frame's pieces, virtual units
+constexpr float kFrameEdge = 16;
+constexpr float kInfoPictureX = 192, kInfoPictureY = 304; ///< the picture's centre, the preview square's              ///< thickness of a frame's pieces, virtual units
 
 /** The fonts a page knows by name. */
 const struct {
@@ -85,6 +86,17 @@ void ReleaseInfo()
     info_state.open = false;
     info_state.angle = 0;
     info_state.pictureW = info_state.pictureH = 256;
+}
+
+/** Sizes the picture and keeps it centred on the preview square: a gadget in a preview mode takes its position
+ *  as its top-left corner, so the position moves with the size. */
+void PlacePicture()
+{
+    if (!info_state.picture)
+        return;
+    info_state.picture->SetPosition(kInfoPictureX - info_state.pictureW / 2, kInfoPictureY - info_state.pictureH / 2,
+                                    false);
+    info_state.picture->SetSize(info_state.pictureW, info_state.pictureH, false);
 }
 
 /** Both help pages emptied, help closed. */
@@ -312,9 +324,8 @@ void InfoWindowBuild(MKScene *bank)
     UiOptionGroup *picture = new UiOptionGroup(w);
     picture->SetId(kInfoPictureId);
     picture->stockPreview = true;
-    picture->SetPosition(192, 304, false);
-    picture->SetSize(info_state.pictureW, info_state.pictureH, false);
     info_state.picture = picture;
+    PlacePicture();
     InfoAddCloseButton(w, "CLOSE", 560, 190, 16, 14, kCloseTexture, kInfoCloseId, -1);
     UiServices &s = GetUiServices();
     info_state.page.SetScrollArrows(bank ? s.findTexture(bank, kPictureFolder, kArrowUp) : 0,
@@ -371,8 +382,7 @@ void InfoZoomPicture(float factor)
 {
     info_state.pictureW = std::clamp(info_state.pictureW * factor, kInfoPictureMin, kInfoPictureMax);
     info_state.pictureH = std::clamp(info_state.pictureH * factor, kInfoPictureMin, kInfoPictureMax);
-    if (info_state.picture)
-        info_state.picture->SetSize(info_state.pictureW, info_state.pictureH, false);
+    PlacePicture();
 }
 
 void InfoWindowHandler(UiGadget *gadget)

@@ -1,6 +1,7 @@
 /** @file gl_help.cpp The help screen drawn from the generated data set on the OpenGL device: F1 on the main menu
  *  shows the navigation bar and the main menu's page with its heading, body text, links in the link colour and
- *  the screen's picture (written as gl_help_page.png beside the test results). */
+ *  the screen's picture (written as gl_help_page.png beside the test results); the info window's preview fills
+ *  its stencil square (gl_help_info.png). */
 #include <algorithm>
 #include <cstring>
 
@@ -93,6 +94,7 @@ bool LinkBlue(uint32_t p) { return B(p) > 150 && B(p) > R(p) + 40 && G(p) > 80; 
 bool Yellow(uint32_t p) { return R(p) > 150 && G(p) > 100 && B(p) < 110; }
 bool White(uint32_t p) { return R(p) > 150 && G(p) > 150 && B(p) > 150; }
 bool Blue(uint32_t p) { return B(p) > R(p) + 30 && B(p) > 60; }
+bool Red(uint32_t p) { return R(p) > 200 && G(p) < 40 && B(p) < 40; }
 
 TEST_F(HelpGL, F1ShowsTheMainMenuPageWithTextLinksAndItsPicture)
 {
@@ -139,6 +141,34 @@ TEST_F(HelpGL, F1ShowsTheMainMenuPageWithTextLinksAndItsPicture)
     EXPECT_GT(Count(picture, nav.x, nav.y, nav.w, 16, LinkBlue), 200) << "the navigation bar's links";
     // Nothing is drawn below the content page.
     EXPECT_EQ(Count(picture, 0, content.y + content.h + 2, 640, 30, White), 0);
+}
+
+TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
+{
+    ASSERT_GT(MKFontLoad("fonts\\yellow000.fmp"), 0);
+    ASSERT_GT(MKFontLoad("fonts\\smallwhite000.fmp"), 0);
+    MKFontCreateBuffers();
+    MKScene *bank = nullptr;
+    ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &bank), 1);
+    // The model stands in for a catalogue item: a red square of the size asked for, centred where asked.
+    GetUiServices().previewModel = [](int, int x, int y, int size, float, float, float) {
+        MKDrawSprite((float)(x - size / 2), (float)(y - size / 2), (float)size, (float)size, 0, 0, 0xFFFF0000u, 0, 0,
+                     1, 1, 0);
+    };
+    InfoWindowBuild(bank);
+    InfoShow(1, "help\\Scenics.txt", false);
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+    InfoWindowDraw();
+    const std::vector<uint32_t> picture = Picture();
+    WritePng("gl_help_info.png", picture, width_, height_);
+    // The square is (64, 176) 256 x 256: filled to its corners, nothing red outside it.
+    EXPECT_EQ(Count(picture, 66, 178, 252, 252, Red), 252 * 252);
+    EXPECT_EQ(Count(picture, 0, 0, 640, 174, Red), 0);
+    EXPECT_EQ(Count(picture, 322, 0, 318, 480, Red), 0);
+    EXPECT_EQ(Count(picture, 0, 434, 640, 46, Red), 0);
+    // The description page is laid out beside the picture.
+    ASSERT_FALSE(InfoPage().runs.empty());
+    EXPECT_FLOAT_EQ(InfoPage().runs[0].desc.x, 336);
 }
 
 } // namespace

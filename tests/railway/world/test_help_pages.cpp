@@ -203,6 +203,11 @@ TEST_F(HelpPagesTest, ZoomIsHeldToItsLimitsAndCloseCloses)
     InfoWindowHandler(&reset);
     picture->GetSize(&w, &h);
     EXPECT_FLOAT_EQ(w, 400);
+    // A preview gadget's position is its top-left corner: the picture stays centred on the preview square.
+    float x, y;
+    picture->GetPosition(&x, &y);
+    EXPECT_FLOAT_EQ(x, 192 - 200);
+    EXPECT_FLOAT_EQ(y, 304 - 200);
     InfoWindowHandler(InfoWindow()->FindById(kInfoCloseId));
     EXPECT_FALSE(InfoIsOpen());
 }
