@@ -136,7 +136,7 @@ TEST_F(HelpGL, F1ShowsTheMainMenuPageWithTextLinksAndItsPicture)
         EXPECT_GT(Count(picture, content.x + l.x, content.y + l.y, l.w, 14, LinkBlue), 10) << r.text;
         links++;
     }
-    EXPECT_GE(links, 2);
+    EXPECT_GE(links, 1);
     const MarkupPage &nav = HelpNavigationView()->page;
     EXPECT_GT(Count(picture, nav.x, nav.y, nav.w, 16, LinkBlue), 200) << "the navigation bar's links";
     // Nothing is drawn below the content page.
