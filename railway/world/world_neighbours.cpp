@@ -28,6 +28,7 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/landscape_screen.h"
+#include "railway/world/help_pages.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
@@ -334,4 +335,5 @@ void InstallWorldNeighbours()
     scenic.rayCastModel = ScenicRayCast;
     scenic.placingFurniture = PlacingFurniture;
     InstallWorldTrackHooks();
+    InstallHelpPages();
 }

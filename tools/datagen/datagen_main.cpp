@@ -26,6 +26,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"frontend scene", DatagenFrontend},
     {"print header", DatagenPrintHeader},
     {"character scene", DatagenFigure},
+    {"help pages", DatagenHelp},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -46,3 +46,5 @@ int DatagenTerrain(const char *root);
 int DatagenTrack(const char *root);
 /** The character scene "scenes\\figure.msf": the rigged figure and a crate. */
 int DatagenFigure(const char *root);
+/** The help pages "help\\Nav.txt" and the nine screens' files. */
+int DatagenHelp(const char *root);
