@@ -33,6 +33,7 @@
 #include "railway/world/world_terrain_tools.h"
 #include "railway/world/world_track_record.h"
 #include "railway/world/world_trains_record.h"
+#include "railway/world/world_track_screen.h"
 
 /** Frees what is left of a removed rake's vehicle copies, once: each is nulled and the count zeroed. */
 static void FreeRakeStock(uint32_t index)
@@ -265,4 +266,5 @@ void InstallWorldNeighbours()
     scenic.rayCastModel = ScenicRayCast;
     scenic.placingFurniture = PlacingFurniture;
     InstallWorldTrackHooks();
+    InstallTrackScreen();
 }
