@@ -49,8 +49,9 @@ constexpr int32_t kPage = 3;                     ///< the interface's shared pic
 constexpr int32_t kPadPage = 15;                 ///< the camera pad's pictures
 constexpr int32_t kNoId = -1;                    ///< backdrops, which no handler looks for
 constexpr int32_t kChooserGroupId = 8;           ///< option group of the ADD MODE chooser
-constexpr int32_t kMessageBackdropId = 10000;
-constexpr uint32_t kTrackViewPlan = 6;         ///< the World's track view word for the plan view
+constexpr int32_t kMessageBackdropId = 10000;  ///< the message window's panel
+constexpr uint32_t kTrackViewPlan = 6;           ///< the World's track view word for the plan view
+constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
 
 /** Texts of table 1 the screen shows. */
 enum TrackScreenText : int32_t {
@@ -241,7 +242,8 @@ void BuildToolBar(MKScene *bank)
         int32_t id;
         float x;
         int32_t picture, tooltip;
-    } kArrows[] = {{"TRACK LEFT", TRACK_TOOL_LEFT, 15, 8, TEXT_LEFT_TIP}, {"TRACK RIGHT", TRACK_TOOL_RIGHT, 624, 9, TEXT_RIGHT_TIP}};
+    } kArrows[] = {{"TRACK LEFT", TRACK_TOOL_LEFT, 15, 8, TEXT_LEFT_TIP},
+                   {"TRACK RIGHT", TRACK_TOOL_RIGHT, 624, 9, TEXT_RIGHT_TIP}};
     for (const auto &a : kArrows)
         if (UiButton *b = PictureButton(w, a.name, a.id, a.x, PxY(23), PxX(32), PxY(63), kPage, a.picture, a.tooltip))
             b->SetFireOnPress(true);
@@ -530,7 +532,8 @@ void TrackScreenBuild(MKScene *bank)
     s.spacing = 580.0f / (float)s.visibleCount;
     if (bank) {
         NewWindow(TRACK_WINDOW_YELLOW_BAR, "YELLOW BAR", bank, 0, PxY(88), 640, PxY(120), nullptr);
-        if (UiOptionGroup *bar = Backdrop(Window(TRACK_WINDOW_YELLOW_BAR), kNoId, 320, PxY(24), 640, PxY(84), 9, 6))
+        if (UiOptionGroup *bar = Backdrop(Window(TRACK_WINDOW_YELLOW_BAR), kNoId, 320, PxY(24), 640, PxY(84),
+                                              kBackbarPage, kBackbarPicture))
             bar->SetName("BACKBAR");
         for (uint32_t menu = 0; menu < kTrackScreenMenus; menu++)
             BuildMenu(menu, bank);

@@ -63,6 +63,7 @@ void HoldPointer(uint32_t on)
         return;
     gApp.pointer->hold = on;
     gApp.pointer->padActive = on;
+    gApp.pointer->dragging = on;
 }
 
 void BuildWithFrontendBank()

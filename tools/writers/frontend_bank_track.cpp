@@ -3,8 +3,9 @@
  * Each menu button shows its piece from above, drawn from the piece's own routes: the builder lays the piece
  * at the empty layout's start, its routes are sampled, and ballast, sleepers and rails are painted along them.
  * Lengths within a menu keep their order: a double straight shows longer than a straight, though not twice as
- * long, so that the short pieces stay readable; a piece too long for the button (the long bridge) is fitted. Rails keep a gauge of a few pixels whatever the
- * scale, so even a long piece reads as track.
+ * long, so that the short pieces stay readable; a piece too long for the button (the long bridge) is fitted.
+ * Rails keep a gauge of a few pixels whatever the scale, so even a long piece reads as track. The plan is drawn
+ * as the plan view shows the table, so a left-hand point turns up the picture when it runs to the right.
  */
 #include <algorithm>
 #include <cmath>

@@ -50,7 +50,8 @@ struct PixelBox {
 /** @return the pixels a box of the picture touches, widened by a margin and kept inside the picture */
 PixelBox Touched(const Picture &p, float x0, float y0, float x1, float y1, float margin)
 {
-    return {std::max(0, (int)std::floor(std::fmin(x0, x1) - margin)), std::max(0, (int)std::floor(std::fmin(y0, y1) - margin)),
+    return {std::max(0, (int)std::floor(std::fmin(x0, x1) - margin)),
+            std::max(0, (int)std::floor(std::fmin(y0, y1) - margin)),
             std::min(p.w, (int)std::ceil(std::fmax(x0, x1) + margin) + 1),
             std::min(p.h, (int)std::ceil(std::fmax(y0, y1) + margin) + 1)};
 }

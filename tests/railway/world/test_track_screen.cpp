@@ -433,7 +433,8 @@ TEST_F(TrackScreenTest, PrintOpensTheMessageWindowWhichTakesTheFrameUntilOk)
     static std::filesystem::path folder;
     folder = std::filesystem::temp_directory_path() / ("track_screen_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    PrintSetPathSource([](const char *document) { return (folder / (std::string("Loop - ") + document + ".pdf")).string(); });
+    PrintSetPathSource(
+        [](const char *document) { return (folder / (std::string("Loop - ") + document + ".pdf")).string(); });
     LayTrackType(TRACK_STRAIGHT);
     Click(Tool(TRACK_TOOL_PRINT));
     PrintSetPathSource(nullptr);
