@@ -73,3 +73,20 @@ const char *TrackCatalogueText(uint32_t type)
     }
     return type < kTrackCatalogueTexts ? texts[type] : nullptr;
 }
+
+uint32_t TrackMenuType(TrackMenu menu, uint32_t button)
+{
+    if (menu == TRACK_MENU_NONE) return kTrackTypeCount;
+    for (uint32_t type = 0; type < kTrackTypeCount; type++) {
+        const TrackCatalogueEntry &e = TrackCatalogue::entries[type];
+        if (e.menu == menu && e.button == static_cast<int32_t>(button)) return type;
+    }
+    return kTrackTypeCount;
+}
+
+uint32_t TrackMenuButtonCount(TrackMenu menu)
+{
+    uint32_t count = 0;
+    while (count < kTrackMenuButtonsMax && TrackMenuType(menu, count) < kTrackTypeCount) count++;
+    return count;
+}

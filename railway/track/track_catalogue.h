@@ -142,3 +142,15 @@ constexpr uint32_t kTrackCatalogueTexts = 28; ///< types with a catalogue text; 
  * @return the text, or null when type is not below kTrackCatalogueTexts
  */
 const char *TrackCatalogueText(uint32_t type);
+
+constexpr uint32_t kTrackMenuButtonsMax = 9; ///< buttons of the largest menu
+
+/**
+ * @param menu a menu that offers pieces
+ * @param button button index within it
+ * @return the type the button offers, or kTrackTypeCount when the menu has no such button
+ */
+uint32_t TrackMenuType(TrackMenu menu, uint32_t button);
+
+/** @return the number of buttons of a menu: 6 straights, 9 curves, 9 points; 0 for TRACK_MENU_NONE */
+uint32_t TrackMenuButtonCount(TrackMenu menu);

@@ -42,6 +42,7 @@
 #include "railway/world/world_terrain_tools.h"
 #include "railway/world/world_track_record.h"
 #include "railway/world/world_trains_record.h"
+#include "railway/world/world_track_screen.h"
 
 /** Frees what is left of a removed rake's vehicle copies, once: each is nulled and the count zeroed. */
 static void FreeRakeStock(uint32_t index)
@@ -336,4 +337,5 @@ void InstallWorldNeighbours()
     scenic.placingFurniture = PlacingFurniture;
     InstallWorldTrackHooks();
     InstallHelpPages();
+    InstallTrackScreen();
 }

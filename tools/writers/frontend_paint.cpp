@@ -42,12 +42,27 @@ float RoundRectDistance(float x, float y, float x0, float y0, float x1, float y1
     return outside + std::fmin(std::fmax(qx, qy), 0.0f) - radius;
 }
 
-/** Paints a shape given by a distance function: fill (shaded by row) inside, a border ring of width bw. */
-template <typename Distance>
-void PaintShape(Picture &p, Distance dist, Colour top, Colour bottom, Colour border, float bw)
+/** A rectangle of pixels, last row and column excluded. */
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+/** @return the pixels a box of the picture touches, widened by a margin and kept inside the picture */
+PixelBox Touched(const Picture &p, float x0, float y0, float x1, float y1, float margin)
 {
-    for (int y = 0; y < p.h; y++)
-        for (int x = 0; x < p.w; x++) {
+    return {std::max(0, (int)std::floor(std::fmin(x0, x1) - margin)),
+            std::max(0, (int)std::floor(std::fmin(y0, y1) - margin)),
+            std::min(p.w, (int)std::ceil(std::fmax(x0, x1) + margin) + 1),
+            std::min(p.h, (int)std::ceil(std::fmax(y0, y1) + margin) + 1)};
+}
+
+/** Paints a shape given by a distance function: fill (shaded by row) inside, a border ring of width bw. Only the
+ *  pixels of the box are visited; the shape must lie inside it. */
+template <typename Distance>
+void PaintShape(Picture &p, Distance dist, Colour top, Colour bottom, Colour border, float bw, PixelBox box)
+{
+    for (int y = box.y0; y < box.y1; y++)
+        for (int x = box.x0; x < box.x1; x++) {
             int inside = 0, ring = 0;
             for (int sy = 0; sy < 4; sy++)
                 for (int sx = 0; sx < 4; sx++) {
@@ -71,12 +86,13 @@ void RoundRect(Picture &p, float x0, float y0, float x1, float y1, float radius,
                Colour border, float bw)
 {
     PaintShape(p, [&](float x, float y) { return RoundRectDistance(x, y, x0, y0, x1, y1, radius); }, top, bottom,
-               border, bw);
+               border, bw, PixelBox{0, 0, p.w, p.h});
 }
 
 void Disc(Picture &p, float cx, float cy, float radius, Colour top, Colour bottom, Colour border, float bw)
 {
-    PaintShape(p, [&](float x, float y) { return std::hypot(x - cx, y - cy) - radius; }, top, bottom, border, bw);
+    PaintShape(p, [&](float x, float y) { return std::hypot(x - cx, y - cy) - radius; }, top, bottom, border, bw,
+               PixelBox{0, 0, p.w, p.h});
 }
 
 void Line(Picture &p, float x0, float y0, float x1, float y1, float width, Colour c)
@@ -86,7 +102,7 @@ void Line(Picture &p, float x0, float y0, float x1, float y1, float width, Colou
         float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
         return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) - width / 2;
     };
-    PaintShape(p, dist, c, c, c, 0);
+    PaintShape(p, dist, c, c, c, 0, Touched(p, x0, y0, x1, y1, width / 2 + 1));
 }
 
 std::vector<uint8_t> Palettise(const Picture &p)
@@ -139,5 +155,5 @@ void Triangle(Picture &p, float x0, float y0, float x1, float y1, float x2, floa
         return -std::fmin(std::fmin(sign * edge(x0, y0, x1, y1, x, y), sign * edge(x1, y1, x2, y2, x, y)),
                           sign * edge(x2, y2, x0, y0, x, y));
     };
-    PaintShape(p, dist, c, c, c, 0);
+    PaintShape(p, dist, c, c, c, 0, PixelBox{0, 0, p.w, p.h});
 }

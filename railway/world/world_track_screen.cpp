@@ -1,0 +1,113 @@
+/** @file world_track_screen.cpp The track-laying screen's wiring: what it changes in the World and where the
+ *  HUD, the screen layer and the track code reach it. */
+#include "railway/world/world_track_screen.h"
+
+#include "railway/track/track_assets.h"
+#include "railway/track/track_world_hooks.h"
+#include "railway/world/front_screens.h"
+#include "railway/world/hud.h"
+#include "railway/world/pointer.h"
+#include "railway/world/track_screen.h"
+#include "railway/world/world.h"
+#include "railway/world/world_track_record.h"
+
+namespace {
+
+void SetTrackView(uint32_t view)
+{
+    if (gApp.world)
+        gApp.world->viewWord = view;
+}
+
+void SetLabels(uint32_t on)
+{
+    if (gApp.world)
+        gApp.world->labelWord = on;
+}
+
+uint32_t LabelsOn()
+{
+    return gApp.world ? gApp.world->labelWord : 0;
+}
+
+void ScrollSpeeds(float a, float b, float c, float d, float e)
+{
+    if (gApp.world)
+        SetScrollSpeeds(gApp.world, a, b, c, d, e);
+}
+
+uint32_t TrackDragActive()
+{
+    return gApp.drag.editing;
+}
+
+/** A held button counts for the pad only when its press landed on the interface. */
+uint32_t PadDrag(float &dx, float &dy)
+{
+    dx = dy = 0;
+    const Pointer *p = gApp.pointer;
+    if (!p)
+        return 0;
+    bool left = p->IsButtonDown(POINTER_LEFT) && gApp.hudLeftPress;
+    bool right = p->IsButtonDown(POINTER_RIGHT) && gApp.hudRightPress;
+    if (!left && !right)
+        return 0;
+    dx = (float)p->dragX;
+    dy = (float)p->dragY;
+    return 1;
+}
+
+void HoldPointer(uint32_t on)
+{
+    if (!gApp.pointer)
+        return;
+    gApp.pointer->hold = on;
+    gApp.pointer->padActive = on;
+    gApp.pointer->dragging = on;
+}
+
+void BuildWithFrontendBank()
+{
+    TrackScreenBuild(g_frontendScene);
+}
+
+uint32_t Tooltips()
+{
+    return TrackScreenTooltips() ? 1u : 0u;
+}
+
+} // namespace
+
+void InstallTrackScreen()
+{
+    TrackScreenHooks &h = GetTrackScreenHooks();
+    h.chooseTrackPiece = ChooseTrackPiece;
+    h.addTrackAtOpenEnd = AddTrackAtOpenEnd;
+    h.setTrackView = SetTrackView;
+    h.setLabels = SetLabels;
+    h.labelsOn = LabelsOn;
+    h.setScrollSpeeds = ScrollSpeeds;
+    h.trackDragActive = TrackDragActive;
+    h.padDrag = PadDrag;
+    h.holdPointer = HoldPointer;
+
+    GetTrackWorldHooks().inclineIndicator = TrackInclineIndicator;
+    GetTrackDrawHooks().showTrackMessage = TrackScreenShowMessage;
+
+    WorldTrackRecord &r = GetWorldTrackRecord();
+    r.screenBuild = BuildWithFrontendBank;
+    r.screenUpdate = TrackScreenUpdate;
+    r.screenDraw = TrackScreenDraw;
+    r.screenTooltips = Tooltips;
+    r.messageIsOpen = TrackMessageIsOpen;
+
+    GetHudScreenHooks().build[HUD_SCREEN_TRACK_LAYING] = TrackScreenBuild;
+    ScreenEntry &row = GetScreenTable()[SCREEN_TRACK_LAYING];
+    row.update = TrackScreenUpdate;
+    row.draw = TrackScreenDraw;
+    row.tooltips = TrackScreenTooltips;
+    FrontScreenHooks &front = GetFrontScreenHooks();
+    front.trackMessageOpen = TrackMessageIsOpen;
+    front.trackScreenUpdate = TrackScreenUpdate;
+    front.trackScreenDraw = TrackScreenDraw;
+}

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The track-laying screen in the running program: the probe starts as Cmx2 does and goes to the screen; the
+# pointer rests on the double straight until it is previewed, then clicks it, and the piece is laid; the
+# labels go on and the schematic is printed beside the layouts, where its page names the piece. A second run
+# loads the demo loop and prints it with its catalogue numbers. Screenshots of each step go to
+# $CMX2_E2E_SHOTS when it is set.
+# usage: e2e_track_screen.sh PATH_TO_CMX2 (the probe is built next to the tests)
+set -uo pipefail
+build="$(dirname "$(realpath "$1")")"
+probe="$build/tests/probe_tracklay"
+[ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
+work=$(mktemp -d)
+shots="${CMX2_E2E_SHOTS:-$work/shots}"
+mkdir -p "$shots" "$work/run" "$work/config" "$work/data"
+chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
+export ALSOFT_DRIVERS=null
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- probe output"; cat "$work/out" 2>/dev/null; cat "$work/err" 2>/dev/null; exit 1; }
+"$build/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
+
+# Waits up to 20 s for a line of the probe's output matching a pattern.
+expect() {
+    for _ in $(seq 200); do
+        grep -q -x -E -- "$1" "$work/out" && return 0
+        kill -0 "$pid" 2>/dev/null || fail "the probe ended"
+        sleep 0.1
+    done
+    fail "no \"$1\""
+}
+shot() { import -window "$window" "$shots/$1.png" 2>/dev/null; }
+at() { xdotool mousemove --window "$window" "$1" "$2"; }
+
+# Starts the probe with its arguments and waits for the screen.
+start() {
+    : >"$work/out"
+    (cd "$work/data" && exec "$probe" "$@") >"$work/out" 2>"$work/err" &
+    pid=$!
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
+        [ -n "$window" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window opened"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window"
+    expect "ready [0-9]+"
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    sleep 2
+}
+
+stop() {
+    kill -TERM "$pid"
+    wait "$pid"
+    pid=""
+}
+
+# At 640 x 480 the straights menu shows four buttons 145 pixels apart, 102 pixels down; the double straight
+# (button 1) is centred at x 254. The tool bar's top row is 72 pixels down: labels at 544, print at 608.
+start
+shot 1-screen
+at 250 100
+sleep 0.3
+at 254 102
+expect "previewed 1"
+sleep 1
+shot 2-preview
+xdotool click 1
+expect "laid 1 1"
+sleep 1
+shot 3-laid
+at 544 66
+sleep 0.5
+xdotool click 1
+expect "labels 1"
+sleep 1
+shot 4-labels
+at 608 66
+sleep 0.5
+xdotool click 1
+expect "message PRINTED OK"
+sleep 0.5
+shot 5-printed
+pdf="$work/data/saves/Untitled - Track Schematic.pdf"
+[ -f "$pdf" ] || fail "no schematic beside the layouts"
+pdftotext "$pdf" - | grep -q "Q1002" || fail "the schematic does not name the double straight"
+# OK closes the message; the screen takes clicks again.
+at 320 126
+sleep 0.5
+xdotool click 1
+sleep 1
+at 250 100
+sleep 0.3
+at 254 102
+sleep 1
+xdotool click 1
+expect "laid 2 1"
+# The chooser opens under the pointer: points, then curves; resting on a piece previews it.
+at 64 72
+sleep 0.5
+at 64 126
+sleep 0.5
+xdotool click 1
+sleep 1
+at 109 102
+expect "previewed 14"
+sleep 1
+shot 7-points
+at 64 72
+sleep 0.5
+at 64 108
+sleep 0.5
+xdotool click 1
+sleep 1
+at 109 92
+expect "previewed 6"
+sleep 1
+shot 8-curves
+stop
+
+# The demo loop, printed with its catalogue numbers.
+start "demo loop.bin"
+grep -q -x "ready 0" "$work/out" && fail "the demo loop did not load"
+at 544 66
+sleep 0.5
+xdotool click 1
+expect "labels 1"
+sleep 2
+shot 6-demo-labels
+at 608 66
+sleep 0.5
+xdotool click 1
+expect "message PRINTED OK"
+pdf="$work/data/saves/demo loop - Track Schematic.pdf"
+[ -f "$pdf" ] || pdf="$work/data/saves/Untitled - Track Schematic.pdf"
+pdftotext "$pdf" - | grep -q "Q1001" || fail "the demo loop's schematic has no Q1001"
+stop
+echo "PASS"

@@ -1,0 +1,102 @@
+/** @file probe_tracklay_main.cpp probe_tracklay [LAYOUT]: Cmx2 as its run command starts it, which goes to the
+ *  track-laying screen as soon as the World exists (after loading LAYOUT from the layout folder when given).
+ *  Run in the data folder. It prints one line per event for the end-to-end script, which drives it with xdotool:
+ *  "ready" once the screen shows, "laid COUNT TYPE" after each change of the piece count (TYPE of the last
+ *  piece), "previewed TYPE" when the piece being laid changes type, "message TEXT" when the message window
+ *  opens, "labels ON" when the labels change. */
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/mk_main.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_scene.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_piece.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/hud.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/picker.h"
+#include "railway/world/reflection.h"
+#include "railway/world/track_screen.h"
+#include "railway/world/ui_services.h"
+#include "railway/world/ui_window.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
+
+namespace {
+
+const char *probe_layout = nullptr;
+bool probe_entered = false;
+uint32_t probe_pieces = 0;
+uint32_t probe_type = ~0u;
+uint32_t probe_message = 0;
+uint32_t probe_labels = 0;
+
+void ProbeScreenUpdate()
+{
+    if (!gApp.world || !gApp.created)
+        return;
+    if (!probe_entered) {
+        probe_entered = true;
+        if (probe_layout && !LayoutLoad(probe_layout))
+            printf("cannot load %s\n", probe_layout);
+        WorldSetMode(gApp.world, WORLD_TRACK_LAYING);
+        probe_pieces = gTrackLayout.pieceCount;
+        printf("ready %u\n", probe_pieces);
+        fflush(stdout);
+    }
+    g_uiInput.overControl = TrackMessageIsOpen() ? 1 : 0;
+    TrackScreenUpdate();
+    if (gTrackLayout.pieceCount != probe_pieces) {
+        probe_pieces = gTrackLayout.pieceCount;
+        printf("laid %u %u\n", probe_pieces, probe_pieces ? gTrackLayout.pieces[probe_pieces - 1].type : 0u);
+    }
+    if (PieceBeingLaid().type != probe_type) {
+        probe_type = PieceBeingLaid().type;
+        printf("previewed %u\n", probe_type);
+    }
+    if (TrackMessageIsOpen() && !probe_message) {
+        UiWindow *w = gTrackScreen.windows[TRACK_WINDOW_MESSAGE];
+        UiGadget *text = w ? w->FindById(TRACK_MESSAGE_TEXT) : nullptr;
+        printf("message %s\n", text ? text->GetCaption() : "");
+    }
+    probe_message = TrackMessageIsOpen();
+    if (gApp.world->labelWord != probe_labels) {
+        probe_labels = gApp.world->labelWord;
+        printf("labels %u\n", probe_labels);
+    }
+    fflush(stdout);
+}
+
+void ProbeScreenDraw()
+{
+    if (!probe_entered)
+        return;
+    TrackScreenDraw();
+    if (!TrackMessageIsOpen())
+        TrackScreenTooltips();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    probe_layout = argc > 1 ? argv[1] : nullptr;
+    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
+                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
+                                     AppSetMouseOutside};
+    MKSetAppHooks(&hooks);
+    MKRenderInstall();
+    MKSceneLayerInstall();
+    InstallWorldNeighbours();
+    InstallPointerAndPicker();
+    InstallUserCameras();
+    InstallReflection();
+    InstallHudSeam();
+    HudScreenHooks &h = GetHudScreenHooks();
+    h.screenModeUpdate = ProbeScreenUpdate;
+    h.screenModeDraw = ProbeScreenDraw;
+    char command_line[] = "-marrik -win";
+    int status = MKWinMain(command_line);
+    return status ? status : AppExitStatus();
+}
