@@ -209,6 +209,39 @@ TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
     EXPECT_GT(drawn, int(kWidth * kHeight / 20));
 }
 
+TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
+{
+    /* A loop of straights and curves, its near end within the detail distance and its far end
+     * beyond it, with the meshes overlapping its neighbours' ends. */
+    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1);
+    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_SHORT_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R3);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    Look(Vector4(-16, 45, -35), Vector4(-16, -30, 0));
+    std::vector<uint32_t> together = Frame();
+    Save(together, "track_together.ppm");
+
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
+    dev_->BeginScene();
+    MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+    MKSetLightMapParams(0.0f, 0.0f, 0.0f, 1.0f);
+    Lights();
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) DrawProceduralTrackPiece(i, 0);
+    dev_->EndScene();
+    std::vector<uint32_t> oneByOne(kWidth * kHeight);
+    ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, oneByOne.data()), GFX_OK);
+
+    int drawn = Count(together, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
+    EXPECT_GT(drawn, int(kWidth * kHeight / 50)) << "the comparison covers track";
+    int differing = 0;
+    for (size_t i = 0; i < together.size(); i++) differing += (together[i] & 0xFFFFFF) != (oneByOne[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+}
+
 uint32_t gTopView = 0;
 
 TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)
