@@ -242,6 +242,25 @@ TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
     EXPECT_EQ(differing, 0);
 }
 
+TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    Look(Vector4(-8.375f, 6.0f, -9.0f), Vector4(-8.375f, 0, 0)); // close, so the sleepers show
+    std::vector<uint32_t> near = Frame();
+    gTrackDrawSettings.detailDistance = 0.0f; // the lowest quality: every piece is far
+    std::vector<uint32_t> far = Frame();
+    Save(far, "track_far.ppm");
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    int nearDrawn = Count(near, track), farDrawn = Count(far, track);
+    // The ballast covers the same ground either way; its texture and the sleepers on it differ.
+    EXPECT_GT(farDrawn, int(kWidth * kHeight / 10));
+    EXPECT_NEAR(farDrawn, nearDrawn, nearDrawn / 20);
+    int differing = 0;
+    for (size_t i = 0; i < near.size(); i++) differing += (near[i] & 0xFFFFFF) != (far[i] & 0xFFFFFF);
+    EXPECT_GT(differing, farDrawn / 4);
+}
+
 uint32_t gTopView = 0;
 
 TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)
