@@ -28,6 +28,7 @@ namespace {
 constexpr uint32_t kWidth = 1024, kHeight = 768;
 constexpr uint32_t kRows = 32, kPerRow = 64; ///< 2048 pieces
 constexpr double kBudgetMs = 33.3;
+constexpr int kWarmUpFrames = 3;
 
 struct TrackScene {
     SDL_Window *window = nullptr;
@@ -115,7 +116,7 @@ void LayFlexible()
         }
 }
 
-void Frame()
+inline void DrawFrame()
 {
     g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
     g_pD3DDevice->BeginScene();
@@ -126,6 +127,18 @@ void Frame()
     benchmark::DoNotOptimize(pixel);
 }
 
+/** One timed frame; kept out of line so that a profiler can count it alone. */
+[[gnu::noinline]] void Frame()
+{
+    DrawFrame();
+}
+
+/** An untimed frame, drawn the same way. */
+[[gnu::noinline]] void WarmUpFrame()
+{
+    DrawFrame();
+}
+
 void RunLayout(benchmark::State &state, void (*lay)())
 {
     if (!Scene().ok) {
@@ -133,6 +146,9 @@ void RunLayout(benchmark::State &state, void (*lay)())
         return;
     }
     lay();
+    // The first frames build the driver's shader variants for every state the layout uses: they
+    // are not what a frame costs, so a few are drawn before the timing starts.
+    for (int i = 0; i < kWarmUpFrames; i++) WarmUpFrame();
     for (auto _ : state) Frame();
     state.counters["frame_budget"] =
         benchmark::Counter(double(state.iterations()) * kBudgetMs / 1000.0,

@@ -5,6 +5,7 @@
 #include "platform/gfx/gfx_gl.h"
 
 #include <SDL2/SDL.h>
+#include <malloc.h>
 #include <cstdio>
 #include <cstring>
 
@@ -13,10 +14,26 @@ static void GfxGLLog(const char *text)
     std::fprintf(stderr, "gfx: %s\n", text);
 }
 
+// The software rasteriser takes and gives back large blocks of memory on every draw. With the C
+// library's default limits each block freed at the top of the heap is handed back to the system
+// and the next draw faults the same pages in again, cleared: with thousands of draws a frame
+// that costs more than the drawing. The heap keeps up to 64 MB of free memory instead, and
+// blocks below 32 MB come from the heap rather than from fresh mappings.
+static void GfxGLKeepDriverMemory()
+{
+    static int done = 0;
+    if (done)
+        return;
+    done = 1;
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
 GfxResult GfxGLDevice::Create(SDL_Window *window, GfxPresentParams *params, GfxDevice **device)
 {
     if (!window || !params || !device)
         return GFX_ERR_INVALIDCALL;
+    GfxGLKeepDriverMemory();
     GfxGLDevice *d = new GfxGLDevice();
     if (!d->Init(window, params)) {
         d->Release();

@@ -33,6 +33,7 @@ static constexpr float kLongBridgeLift = 12.0f, kGirderBridgeLift = 8.0f;
 static constexpr float kLongStraightLength = 67.0f;
 
 static RibbonVertex sRibbon[kRibbonVertices];
+static uint32_t sRun[kTrackPieceRecords]; ///< plain pieces waiting to be drawn together
 
 void SetTrackHighlight(uint32_t mode)
 {
@@ -254,9 +255,19 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     if (!topView) DrawPiers();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     const uint32_t count = gTrackLayout.pieceCount;
+    /* Untinted plain pieces in a row are drawn together, pass by pass; anything else drawn in
+     * between ends the run first, so every piece keeps its place in the drawing order. */
+    uint32_t run = 0;
     for (uint32_t i = 0; i <= count; i++) {
         if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0)) continue;
         TrackPiece &piece = gTrackLayout.pieces[i];
+        float r, g, b;
+        if (piece.model != 0 && !topView && !piece.bridge && piece.routeCount == 2 && !PieceTint(i, r, g, b)) {
+            sRun[run++] = i;
+            continue;
+        }
+        DrawProceduralTrackRun(sRun, run);
+        run = 0;
         if (piece.model != 0) {
             if (topView) {
                 DrawTrackPieceRibbon(i, TrackRibbonColour(i));
@@ -275,6 +286,7 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
                 piece.curve.DrawPiece(i == count ? 1 : 0);
         }
     }
+    DrawProceduralTrackRun(sRun, run);
     hooks.setupEngineLights();
     if (showArrows) DrawOpenEndArrows(topView);
     if (showIndicators) DrawPointsIndicators();

@@ -429,18 +429,31 @@ uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
     return 0;
 }
 
-void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
+/** Where a plain piece stands this frame: its slot, its placement and whether it is far. */
+struct PlacedTrackPiece {
+    const TrackMeshSlot *slot; ///< the shape's shared buffers
+    MKMatrix world;            ///< rows forward, side, forward x side, position
+    uint32_t far;              ///< beyond the detail distance: far ballast, no sleepers
+};
+
+/** Plain pieces of one run, placed; a run is at most every piece record. */
+static PlacedTrackPiece sPlaced[kTrackPieceRecords];
+
+/**
+ * Places a plain piece for drawing.
+ * @return 0 when its catalogue number has no slot or its sphere is outside the view
+ */
+static uint32_t PlaceProceduralPiece(uint32_t piece, PlacedTrackPiece &out)
 {
-    (void)flat;
     const TrackPiece &p = gTrackLayout.pieces[piece];
     int32_t slotIndex = TrackMeshSlotFor(p.catalogueNumber);
-    if (slotIndex < 0) return;
+    if (slotIndex < 0) return 0;
     TrackMeshSlot &slot = gTrackMeshSlots[slotIndex];
     Vector4 down = p.forward.Cross(p.side);
     Vector4 centre = p.position.Add(p.forward.Scale(slot.centre.x))
                          .Add(p.side.Scale(slot.centre.y))
                          .Add(down.Scale(slot.centre.z));
-    if (!MKSphereInFrustum(&centre, slot.radius)) return;
+    if (!MKSphereInFrustum(&centre, slot.radius)) return 0;
     if (slot.vertexBuffers[MESH_BALLAST] == nullptr && !slot.emptyLogged) {
         MKPrintf(3, "Track mesh slot %d is empty: its pieces are not drawn\n", slotIndex);
         slot.emptyLogged = 1;
@@ -451,14 +464,21 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
     d = TrackCameraDistanceSquared(centre);
     if (d < d2) d2 = d;
     float D = gTrackDrawSettings.detailDistance;
-    bool far = d2 > D * D;
+    out.slot = &slot;
+    out.far = d2 > D * D;
+    TrackPlacementMatrix(out.world, p.position, p.forward, p.side);
+    return 1;
+}
 
-    MKMatrix world;
-    TrackPlacementMatrix(world, p.position, p.forward, p.side);
-    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-    MKSetVertexShader(kTrackVertexFvf);
-    float r, g, b;
-    uint32_t tinted = TrackPieceLighting(piece, r, g, b);
+/**
+ * The four passes of placed pieces, pass by pass: every piece's ballast, then every piece's
+ * sleepers, and so on. Each pass sets its material and textures once for all the pieces, so the
+ * device changes state a few times a run rather than at every draw. The picture is the same as
+ * drawing the pieces one after the other: the passes of one piece never share a surface, and
+ * within a pass the pieces keep their order. One piece gets its transform from the caller.
+ */
+static void DrawProceduralPasses(const PlacedTrackPiece *pieces, uint32_t count, uint32_t tinted)
+{
     const TrackAssets &a = gTrackAssets;
     for (uint32_t pass = 0; pass < kTrackMeshPasses; pass++) {
         if (tinted)
@@ -469,24 +489,58 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
             MKSetTexture(1, a.shineTexture);
         } else {
             MKSetMaterialStates(1, 0.0f, 0);
-            MKSetTexture(0, pass == MESH_BALLAST ? (far ? a.farBallastTexture : a.ballastTexture) : a.trackTexture);
+            if (pass != MESH_BALLAST) MKSetTexture(0, a.trackTexture);
         }
-        if (far && pass == MESH_SLEEPERS) {
-            MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
-            continue;
+        for (uint32_t k = 0; k < count; k++) {
+            const PlacedTrackPiece &placed = pieces[k];
+            const TrackMeshSlot &slot = *placed.slot;
+            if (!tinted && pass == MESH_BALLAST) MKSetTexture(0, placed.far ? a.farBallastTexture : a.ballastTexture);
+            if (count > 1) MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+            if (placed.far && pass == MESH_SLEEPERS) {
+                MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+                continue;
+            }
+            if (placed.far && pass == MESH_BALLAST)
+                TrackDrawStrip(slot.farBallastVertices, slot.farBallastIndices, slot.vertexCounts[pass],
+                               slot.primitiveCounts[pass]);
+            else
+                TrackDrawStrip(slot.vertexBuffers[pass], slot.indexBuffers[pass], slot.vertexCounts[pass],
+                               slot.primitiveCounts[pass]);
         }
-        if (far && pass == MESH_BALLAST)
-            TrackDrawStrip(slot.farBallastVertices, slot.farBallastIndices, slot.vertexCounts[pass],
-                           slot.primitiveCounts[pass]);
-        else
-            TrackDrawStrip(slot.vertexBuffers[pass], slot.indexBuffers[pass], slot.vertexCounts[pass],
-                           slot.primitiveCounts[pass]);
     }
+}
+
+void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
+{
+    (void)flat;
+    PlacedTrackPiece &placed = sPlaced[0];
+    if (!PlaceProceduralPiece(piece, placed)) return;
+    MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kTrackVertexFvf);
+    float r, g, b;
+    uint32_t tinted = TrackPieceLighting(piece, r, g, b);
+    DrawProceduralPasses(&placed, 1, tinted);
     if (tinted) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
         MKSetMaterialStates(4, 0.0f, 0);
     } else if (!gTrackDrawSettings.lighting)
         MKSetRenderState(GFX_RS_LIGHTING, 1);
+}
+
+void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count)
+{
+    uint32_t placed = 0;
+    for (uint32_t k = 0; k < count && placed < kTrackPieceRecords; k++)
+        placed += PlaceProceduralPiece(pieces[k], sPlaced[placed]);
+    if (placed == 0) return;
+    if (placed == 1) MKSetTransforms(&sPlaced[0].world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kTrackVertexFvf);
+    if (gTrackDrawSettings.lighting)
+        GetTrackDrawHooks().enableAllLights();
+    else
+        MKSetRenderState(GFX_RS_LIGHTING, 0);
+    DrawProceduralPasses(sPlaced, placed, 0);
+    if (!gTrackDrawSettings.lighting) MKSetRenderState(GFX_RS_LIGHTING, 1);
 }
 
 void TrackPlacementMatrix(MKMatrix &out, const Vector4 &position, const Vector4 &forward, const Vector4 &side)

@@ -111,6 +111,13 @@ void ReleaseTrackTemplateBuffers();
 
 /** Draws a laid piece (or the piece being laid) from its slot; flat is always 0. */
 void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat);
+/**
+ * Draws untinted plain pieces as DrawProceduralTrackPiece would one after the other, with the
+ * same picture, but pass by pass over all of them.
+ * @param pieces piece indices, in drawing order
+ * @param count entries in pieces
+ */
+void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count);
 /** Draws a points or crossing piece: model parts and template rails; the model is placed and tinted. */
 void DrawTrackPiece(uint32_t piece);
 

@@ -365,8 +365,13 @@ void DrawRakeVehicle(RakeVehicle &vehicle)
 
 void DrawAllRakes()
 {
+    for (uint32_t r = 0; r < kMaxRakes; r++) GetTrainsHooks().updateRakeSounds(r);
+    DrawRakesWithoutSounds();
+}
+
+void DrawRakesWithoutSounds()
+{
     for (uint32_t r = 0; r < kMaxRakes; r++) {
-        GetTrainsHooks().updateRakeSounds(r);
         Rake &rake = gRakes.rakes[r];
         if (!rake.inUse)
             continue;

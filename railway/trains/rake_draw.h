@@ -109,6 +109,9 @@ void DrawRakeVehicle(RakeVehicle &vehicle);
 /** Sets each rake's sounds and draws every vehicle of every rake in use. */
 void DrawAllRakes();
 
+/** Draws every vehicle of every rake in use and sets no sound: the reflection's draw of the rakes. */
+void DrawRakesWithoutSounds();
+
 /** Makes every body node of every rake in use visible again after a frame's draw. */
 void MarkRakeModelsDrawn();
 

@@ -295,6 +295,8 @@ static uint32_t CommitRake(const RakeStage &stage, const StagedRake &staged, uin
     FindRakeLoco(rake);
     ComputeRakeLength(rake);
     UpdateRakeEnds(slot);
+    // A loaded rake sounds like a placed one.
+    GetTrainsHooks().startRakeSounds(slot);
     if (rake.hasLoco) {
         gRakes.controllerOpen[slot] = 1;
         GetTrainsHooks().controllerRefresh(slot);

@@ -437,6 +437,8 @@ uint32_t DecoupleRakeAt(uint32_t index, uint32_t vehicle)
     }
     split.pushSpeed = 0.0f;
     split.inUse = 1;
+    // The new rake sounds like any other from its first frame.
+    GetTrainsHooks().startRakeSounds(static_cast<uint32_t>(slot));
     ComputeRakeLength(rake);
     ComputeRakeLength(split);
     if (split.hasLoco) {

@@ -90,7 +90,7 @@ void RenderReflectedScene()
     WorldTrainsRecord &trains = GetWorldTrainsRecord();
     scenery.drawNoRoomBackdrop();
     scenery.terrainRenderWithoutTable();
-    trains.drawAllRakes();
+    trains.drawRakesWithoutSounds();
     scenery.renderScenics();
     MKRenderDeferredItems();
     MKParticlesRenderAll();

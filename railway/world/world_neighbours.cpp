@@ -22,6 +22,7 @@
 #include "railway/track/track_meshes.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
+#include "railway/trains/rake_sounds.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
@@ -222,6 +223,19 @@ static void InstallTrackDrawing()
     hooks.layoutName = TrackLayoutName;
 }
 
+/** The trains' share of the settings read at start-up. */
+static void ApplyTrainSettings(uint32_t steam, uint32_t smallControllers, float vehicleDetailDistance)
+{
+    (void)smallControllers;
+    SetTrainSteamSetting(steam);
+    SetWheelDetailDistance(vehicleDetailDistance);
+}
+
+static int32_t WorldSoundBank()
+{
+    return gApp.world != nullptr ? gApp.world->worldSoundBank : 0;
+}
+
 /** 1 while the World draws the Track Laying plan: mode 6 entered from mode 6. */
 static int32_t TrackLayingGround()
 {
@@ -275,6 +289,13 @@ void InstallWorldNeighbours()
     t.addTrainAt = AddTrainAt;
     t.stockKindCount = StockKindCount;
     t.drawAllRakes = DrawAllRakes;
+    t.drawRakesWithoutSounds = DrawRakesWithoutSounds;
+    t.updateSteamEffects = UpdateSteamEffects;
+    t.releaseTrainSounds = ReleaseTrainSounds;
+    t.stopAllTrainSounds = StopAllTrainSounds;
+    t.applySettings = ApplyTrainSettings;
+    InstallTrainSoundHooks();
+    GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
     t.drawStockPreview = DrawStockPreview;
     t.pickTrains = PickTrainsForWorld;

@@ -76,6 +76,7 @@ static WorldTrainsRecord TrainsDefaults()
     r.applySettings = NoTrainSettings;
     r.updateRakes = Nothing;
     r.drawAllRakes = Nothing;
+    r.drawRakesWithoutSounds = Nothing;
     r.markRakeModelsDrawn = Nothing;
     r.updateSteamEffects = Nothing;
     r.decoupleRakeAt = NoDecouple;

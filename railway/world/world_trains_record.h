@@ -22,6 +22,7 @@ struct WorldTrainsRecord {
 
     void (*updateRakes)();            ///< rake ends, occupancy and motion; before the input
     void (*drawAllRakes)();           ///< every vehicle with the current camera
+    void (*drawRakesWithoutSounds)(); ///< the same draw for the reflection: the sounds are set once a frame
     void (*markRakeModelsDrawn)();    ///< after a rake draw
     void (*updateSteamEffects)();     ///< steam emission from the setting and the throttle
     /** @return 0 decoupled, 1 train moving the wrong way, 2 no rake slot free */

@@ -209,6 +209,58 @@ TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
     EXPECT_GT(drawn, int(kWidth * kHeight / 20));
 }
 
+TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
+{
+    /* A loop of straights and curves, its near end within the detail distance and its far end
+     * beyond it, with the meshes overlapping its neighbours' ends. */
+    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1);
+    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_SHORT_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R3);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    Look(Vector4(-16, 45, -35), Vector4(-16, -30, 0));
+    std::vector<uint32_t> together = Frame();
+    Save(together, "track_together.ppm");
+
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
+    dev_->BeginScene();
+    MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+    MKSetLightMapParams(0.0f, 0.0f, 0.0f, 1.0f);
+    Lights();
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) DrawProceduralTrackPiece(i, 0);
+    dev_->EndScene();
+    std::vector<uint32_t> oneByOne(kWidth * kHeight);
+    ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, oneByOne.data()), GFX_OK);
+
+    int drawn = Count(together, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
+    EXPECT_GT(drawn, int(kWidth * kHeight / 50)) << "the comparison covers track";
+    int differing = 0;
+    for (size_t i = 0; i < together.size(); i++) differing += (together[i] & 0xFFFFFF) != (oneByOne[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    Look(Vector4(-8.375f, 6.0f, -9.0f), Vector4(-8.375f, 0, 0)); // close, so the sleepers show
+    std::vector<uint32_t> near = Frame();
+    gTrackDrawSettings.detailDistance = 0.0f; // the lowest quality: every piece is far
+    std::vector<uint32_t> far = Frame();
+    Save(far, "track_far.ppm");
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    int nearDrawn = Count(near, track), farDrawn = Count(far, track);
+    // The ballast covers the same ground either way; its texture and the sleepers on it differ.
+    EXPECT_GT(farDrawn, int(kWidth * kHeight / 10));
+    EXPECT_NEAR(farDrawn, nearDrawn, nearDrawn / 20);
+    int differing = 0;
+    for (size_t i = 0; i < near.size(); i++) differing += (near[i] & 0xFFFFFF) != (far[i] & 0xFFFFFF);
+    EXPECT_GT(differing, farDrawn / 4);
+}
+
 uint32_t gTopView = 0;
 
 TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)

@@ -84,6 +84,7 @@ inline void InstallFakes()
     t.stopAllTrainSounds = [] { Note("StopAllTrainSounds"); };
     t.updateRakes = [] { Note("UpdateRakes"); };
     t.drawAllRakes = [] { Note("DrawAllRakes"); };
+    t.drawRakesWithoutSounds = [] { Note("DrawRakesWithoutSounds"); };
     t.decoupleRakeAt = [](uint32_t r, uint32_t v) {
         Note("DecoupleRakeAt " + std::to_string(r) + " " + std::to_string(v));
         return Scripted().decoupleResult;
