@@ -227,8 +227,8 @@ const FrontendLook kLooks[] = {
 };
 
 const FrontendText kTexts[] = {
-    {59, "Scroll back"},
-    {60, "Scroll on"},
+    {59, "Scroll left"},
+    {60, "Scroll right"},
     {306, "Move the camera: hold and drag"},
     {307, "Turn the camera: hold and drag"},
     {308, "Zoom the camera: hold and drag up or down"},

@@ -260,8 +260,6 @@ const FrontendText kTexts[] = {
     {56, "Rising"},
     {57, "Falling"},
     {58, "The incline of the next piece: level, rising or falling"},
-    {59, "Show the pieces further left"},
-    {60, "Show the pieces further right"},
     {61, "Rotate"},
     {62, "Turn the piece round at the open end"},
     {63, "Undo"},
