@@ -49,7 +49,7 @@ constexpr int32_t kPage = 3;                     ///< the interface's shared pic
 constexpr int32_t kPadPage = 15;                 ///< the camera pad's pictures
 constexpr int32_t kNoId = -1;                    ///< backdrops, which no handler looks for
 constexpr int32_t kChooserGroupId = 8;           ///< option group of the ADD MODE chooser
-constexpr int32_t kCaptionDrop = 8;             ///< a caption starts this far down, so it sits mid-button
+constexpr int32_t kCaptionDrop = -3;            ///< captions sit as on the other screens' buttons
 constexpr int32_t kMessageBackdropId = 10000;  ///< the message window's panel
 constexpr uint32_t kTrackViewPlan = 6;           ///< the World's track view word for the plan view
 constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
