@@ -19,26 +19,15 @@ fail() {
     [ -f "$work/run.err" ] && tail -20 "$work/run.err"
     exit 1
 }
+source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 
-mkdir -p "$work/run" "$work/config" "$work/data"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
-"$(dirname "$cmx2")/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
+e2e_environment "$(dirname "$cmx2")"
 saves="$work/data/saves"
 [ -f "$saves/demo loop.bin" ] || fail "the generator wrote no sample layout"
 cp "$saves/demo loop.bin" "$saves/spare.bin"
 cd "$work/data"
 
-"$cmx2" -marrik -win 2>"$work/run.err" &
-pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended while starting"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
+e2e_start_cmx2
 sleep 5
 eval "$(xdotool getwindowgeometry --shell "$window")"
 

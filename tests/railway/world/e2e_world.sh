@@ -13,11 +13,9 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 
-mkdir -p "$work/run" "$work/config" "$work/data"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
-"$(dirname "$cmx2")/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
+e2e_environment "$(dirname "$cmx2")"
 cd "$work/data"
 
 # Waits up to 30 s for a window of the process with that name; sets window.
