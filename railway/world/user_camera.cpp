@@ -400,10 +400,23 @@ static void ReadCameras(LayoutCameras &out)
     }
 }
 
+/** @return true when a camera record has finite vectors and axes of some length; a zeroed record has none */
+static bool CameraRecordUsable(const LayoutCamera &r)
+{
+    for (const Vector4 *v : {&r.eye, &r.requested, &r.followOffset, &r.forward, &r.right, &r.up, &r.overhead})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return false;
+    for (const Vector4 *axis : {&r.forward, &r.right, &r.up})
+        if (axis->x * axis->x + axis->y * axis->y + axis->z * axis->z < 1e-6f)
+            return false;
+    return true;
+}
+
+/* A record without usable axes would leave the camera looking nowhere; that camera keeps its live view. */
 static void ApplyCameras(const LayoutCameras &in)
 {
     for (uint32_t i = 0; i < kUserCameraCount && i < kWorldUserCameras; i++) {
-        if (gApp.cameras[i])
+        if (gApp.cameras[i] && CameraRecordUsable(in.cameras[i]))
             RecordToCamera(in.cameras[i], *gApp.cameras[i]);
     }
     gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;

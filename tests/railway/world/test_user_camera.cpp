@@ -6,8 +6,10 @@
 
 #include "engine/render/mk_camera.h"
 #include "railway/trains/rakes.h"
+#include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui_seam.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_trains_record.h"
@@ -305,6 +307,40 @@ TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
     EXPECT_FALSE(PointInPolygon(5, 8, notch, 5));
     EXPECT_FALSE(PointInPolygon(5, 5, square, 2));
     EXPECT_FALSE(PointInPolygon(5, 5, nullptr, 4));
+}
+
+} // namespace
+
+namespace {
+
+/** A loaded camera record without axes (a zeroed section) leaves that camera's live view; good records apply. */
+TEST(UserCameraLayout, ZeroedRecordsKeepTheLiveCameraAndGoodOnesApply)
+{
+    InstallUserCameras();
+    WorldUiSeam &ui = GetWorldUiSeam();
+    UserCamera *saved[kWorldUserCameras];
+    memcpy(saved, gApp.cameras, sizeof(saved));
+    memset(gApp.cameras, 0, sizeof(gApp.cameras));
+    gApp.cameras[0] = ui.createCamera();
+    gApp.cameras[1] = ui.createCamera();
+    ASSERT_TRUE(gApp.cameras[0] && gApp.cameras[1]);
+    gApp.cameras[0]->eye = {1, 2, 3, 0};
+    LayoutCameras in = {};
+    LayoutCamera &good = in.cameras[1];
+    good.eye = {5, 6, 7, 0};
+    good.forward = {1, 0, 0, 0};
+    good.right = {0, 1, 0, 0};
+    good.up = {0, 0, -1, 0};
+    GetLayoutWorldHooks().applyCameras(in);
+    EXPECT_FLOAT_EQ(gApp.cameras[0]->eye.x, 1.0f);
+    EXPECT_FLOAT_EQ(gApp.cameras[0]->eye.z, 3.0f);
+    EXPECT_FLOAT_EQ(gApp.cameras[1]->eye.y, 6.0f);
+    EXPECT_FLOAT_EQ(gApp.cameras[1]->up.z, -1.0f);
+    ui.releaseCamera(gApp.cameras[0]);
+    ui.releaseCamera(gApp.cameras[1]);
+    memcpy(gApp.cameras, saved, sizeof(saved));
+    ResetLayoutWorldHooks();
+    ResetWorldUiSeam();
 }
 
 } // namespace
