@@ -32,6 +32,7 @@
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
@@ -41,6 +42,10 @@
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
 #include "railway/track/track_edit.h"
+#include "railway/world/hud.h"
+#include "railway/world/picker.h"
+#include "railway/world/reflection.h"
+#include "railway/world/user_camera.h"
 #include "railway/track/track_undo.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
@@ -541,4 +546,19 @@ void AppSetMouseOutside(int outside)
 {
     if (gApp.pointer)
         GetWorldUiSeam().pointerSetOutside(gApp.pointer, (uint32_t)outside);
+}
+
+void InstallRailwayProgram()
+{
+    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
+                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
+                                     AppSetMouseOutside};
+    MKSetAppHooks(&hooks);
+    MKRenderInstall();
+    MKSceneLayerInstall();
+    InstallWorldNeighbours();
+    InstallPointerAndPicker();
+    InstallUserCameras();
+    InstallReflection();
+    InstallHudSeam();
 }

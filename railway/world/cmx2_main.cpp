@@ -2,30 +2,13 @@
  *  records, then hands the process to the engine. */
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
-#include "engine/render/mk_render_hooks.h"
-#include "engine/scene/mk_scene.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/front_screens.h"
-#include "railway/world/hud.h"
-#include "railway/world/picker.h"
-#include "railway/world/reflection.h"
 #include "railway/world/shopping_cart.h"
-#include "railway/world/user_camera.h"
-#include "railway/world/world.h"
 
 int main(int argc, char **argv)
 {
-    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
-                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
-                                     AppSetMouseOutside};
-    MKSetAppHooks(&hooks);
-    MKRenderInstall();
-    MKSceneLayerInstall();
-    InstallWorldNeighbours();
-    InstallPointerAndPicker();
-    InstallUserCameras();
-    InstallReflection();
-    InstallHudSeam();
+    InstallRailwayProgram();
     InstallFrontScreens();
     InstallShoppingCart();
     char command_line[MK_COMMAND_LINE_SIZE];

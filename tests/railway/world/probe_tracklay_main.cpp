@@ -82,17 +82,7 @@ void ProbeScreenDraw()
 int main(int argc, char **argv)
 {
     probe_layout = argc > 1 ? argv[1] : nullptr;
-    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
-                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
-                                     AppSetMouseOutside};
-    MKSetAppHooks(&hooks);
-    MKRenderInstall();
-    MKSceneLayerInstall();
-    InstallWorldNeighbours();
-    InstallPointerAndPicker();
-    InstallUserCameras();
-    InstallReflection();
-    InstallHudSeam();
+    InstallRailwayProgram();
     HudScreenHooks &h = GetHudScreenHooks();
     h.screenModeUpdate = ProbeScreenUpdate;
     h.screenModeDraw = ProbeScreenDraw;
