@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
@@ -62,11 +64,11 @@ static void SceneText(MKScene *scene, int index, char *field, size_t size)
     std::snprintf(field, size, "%s", text != nullptr ? text : "");
 }
 
-/** Reads one kind into the catalogue. @return 1 to go on with the next file */
-static int LoadScenicKind(const FileFindRecord *record, void *)
+/** Reads the kind in one file of the scenics folder into the catalogue. */
+static void LoadScenicKind(const char *name)
 {
     char path[FILES_NAME_CAPACITY + 16];
-    std::snprintf(path, sizeof path, "scenics\\%s", record->name);
+    std::snprintf(path, sizeof path, "scenics\\%s", name);
     ClearScenicSnapScratch();
     const MKSceneBlockFn previous = CurrentDataHandler();
     MKSceneRegisterBlock(MKSceneTag("DAT"), SnapBlock, 1);
@@ -78,7 +80,7 @@ static int LoadScenicKind(const FileFindRecord *record, void *)
     if (previous != nullptr) MKSceneRegisterBlock(MKSceneTag("DAT"), previous, 1);
     if (!loaded || scene == nullptr) {
         MKPrintf(3, "Scenic file %s not loaded\n", path);
-        return 1;
+        return;
     }
     ScenicKind kind = {};
     SceneText(scene, 1, kind.id, sizeof kind.id);
@@ -90,21 +92,21 @@ static int LoadScenicKind(const FileFindRecord *record, void *)
     kind.picture = static_cast<uint32_t>(MKSceneGetTexture(scene, 1, 0));
     AddScenicKind(kind);
     MKSceneFreeLast(); // the model and the picture stay loaded for the program's life
-    return 1;
 }
 
-static int CountScenicFile(const FileFindRecord *, void *context)
+static int ListScenicFile(const FileFindRecord *record, void *context)
 {
-    ++*static_cast<uint32_t *>(context);
+    static_cast<std::vector<std::string> *>(context)->push_back(record->name);
     return 1;
 }
 
 uint32_t LoadScenicCatalogue()
 {
-    uint32_t count = 0;
-    ForEachFile("scenics\\*.msf", CountScenicFile, &count);
-    BeginScenicCatalogue(count);
-    ForEachFile("scenics\\*.msf", LoadScenicKind, nullptr);
+    // One listing sizes the catalogue and names the files, so a file added meanwhile cannot outrun it.
+    std::vector<std::string> names;
+    ForEachFile("scenics\\*.msf", ListScenicFile, &names);
+    BeginScenicCatalogue(static_cast<uint32_t>(names.size()));
+    for (const std::string &name : names) LoadScenicKind(name.c_str());
     MKPrintf(5, "Scenic catalogue: %u kinds\n", GetScenicKindCount());
     return GetScenicKindCount();
 }

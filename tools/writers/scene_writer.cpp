@@ -110,6 +110,18 @@ std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direct
     return w.bytes;
 }
 
+SceneBlock CollisionBlockAround(const std::string &name, const float low[3], const float high[3], uint32_t number)
+{
+    float c[3], h[3];
+    for (int i = 0; i < 3; i++) {
+        c[i] = (low[i] + high[i]) * 0.5f;
+        h[i] = (high[i] - low[i]) * 0.5f + 0.05f;
+    }
+    SceneBlock collision{"COL", name, BuildCollisionBlock({CollisionBox(c[0], c[1], c[2], h[0], h[1], h[2])})};
+    collision.word = number;
+    return collision;
+}
+
 std::vector<uint8_t> BuildCollisionBlock(const std::vector<CollisionBoxSpec> &nodes, int64_t count)
 {
     ByteWriter w;

@@ -52,6 +52,9 @@ struct CollisionBoxSpec {
 std::vector<uint8_t> BuildCollisionBlock(const std::vector<CollisionBoxSpec> &nodes, int64_t count = -1);
 /** A leaf box of the given centre and half sizes along x, y and z. */
 CollisionBoxSpec CollisionBox(float cx, float cy, float cz, float hx, float hy, float hz);
+/** A "COL" block of one leaf box a little larger than low..high, for the model numbered number (1-based) in its
+ *  scene: the box a pointer's ray picks the model by. */
+SceneBlock CollisionBlockAround(const std::string &name, const float low[3], const float high[3], uint32_t number);
 
 /** "SCO" block data: elements of three floats from byte 24 on, stride 12, element index and the
  *  floats-per-element word as given. */

@@ -21,14 +21,7 @@ std::vector<uint8_t> BuildStockScene(const StockSceneSpec &spec)
         b.id = model.id;
         blocks.push_back(b);
         // One box round each model, so that the pointer's ray can pick the vehicle.
-        float c[3], h[3];
-        for (int i = 0; i < 3; i++) {
-            c[i] = (model.low[i] + model.high[i]) * 0.5f;
-            h[i] = (model.high[i] - model.low[i]) * 0.5f + 0.05f;
-        }
-        SceneBlock collision{"COL", model.name, BuildCollisionBlock({CollisionBox(c[0], c[1], c[2], h[0], h[1], h[2])})};
-        collision.word = ++number;
-        blocks.push_back(collision);
+        blocks.push_back(CollisionBlockAround(model.name, model.low, model.high, ++number));
     }
     const std::string rig = BuildRigText(spec.rig);
     blocks.push_back({"DAT", "rig", std::vector<uint8_t>(rig.begin(), rig.end())});

@@ -256,15 +256,7 @@ std::vector<uint8_t> BridgeModel(float length, float lift)
 void AddModel(std::vector<SceneBlock> &blocks, const char *name, const std::vector<uint8_t> &image, uint32_t &number)
 {
     blocks.push_back({"MDL", name, image});
-    number++;
-    float c[3], h[3];
-    for (int i = 0; i < 3; i++) {
-        c[i] = (gLastLow[i] + gLastHigh[i]) * 0.5f;
-        h[i] = (gLastHigh[i] - gLastLow[i]) * 0.5f + 0.05f;
-    }
-    SceneBlock collision{"COL", name, BuildCollisionBlock({CollisionBox(c[0], c[1], c[2], h[0], h[1], h[2])})};
-    collision.word = number;
-    blocks.push_back(collision);
+    blocks.push_back(CollisionBlockAround(name, gLastLow, gLastHigh, ++number));
 }
 
 SceneBlock TextureBlock(const std::string &name, const std::vector<uint8_t> &image, uint16_t folder)

@@ -15,6 +15,13 @@ namespace {
 
 uint32_t MarkerHandler(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
 
+uint32_t sCollisionBlocks = 0;
+uint32_t CountCollision(const MKSceneBlockHeader *, uint8_t *, MKScene *)
+{
+    sCollisionBlocks++;
+    return 1;
+}
+
 class ScenicSceneTest : public RenderTest {
 protected:
     void SetUp() override
@@ -52,7 +59,7 @@ protected:
 
 TEST_F(ScenicSceneTest, GeneratedCatalogueReadsEveryKindAndGivesTheDataHandlerBack)
 {
-    ASSERT_EQ(LoadScenicCatalogue(), 8u);
+    ASSERT_EQ(LoadScenicCatalogue(), 24u);
     EXPECT_EQ(DataHandler(), MarkerHandler) << "the rig reader gets its tag back";
     const int32_t house = KindById("HOUSE01"), fence = KindById("FENCE01"), tree = KindById("TREE02");
     ASSERT_GE(house, 0);
@@ -68,9 +75,18 @@ TEST_F(ScenicSceneTest, GeneratedCatalogueReadsEveryKindAndGivesTheDataHandlerBa
     EXPECT_GT(GetScenicKind((uint32_t)house)->reach, 25.0f) << "reach grows with the model's size";
 }
 
+TEST_F(ScenicSceneTest, EveryGeneratedKindCarriesACollisionBoxForItsModel)
+{
+    // Without a collision box an item could never be picked, so never moved, turned or deleted.
+    MKSceneRegisterBlock(MKSceneTag("COL"), CountCollision, 1);
+    sCollisionBlocks = 0;
+    const uint32_t kinds = LoadScenicCatalogue();
+    EXPECT_EQ(sCollisionBlocks, kinds);
+}
+
 TEST_F(ScenicSceneTest, AlphaTestedItemsDrawInTheirOwnPassAndTheStatesComeBack)
 {
-    ASSERT_EQ(LoadScenicCatalogue(), 8u);
+    ASSERT_EQ(LoadScenicCatalogue(), 24u);
     SelectScenicKind((uint32_t)KindById("HOUSE01"));
     ASSERT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), 0);
     SelectScenicKind((uint32_t)KindById("TREE01"));
