@@ -1,4 +1,5 @@
-/** @file bench_scenic.cpp The scenic index on a crowded table: moving one item, and the frame's cull of 4096. */
+/** @file bench_scenic.cpp The scenery on a crowded table of 4096 items: moving one item, the frame's cull, and one
+ *  pick under the pointer through the items' collision boxes. */
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -6,10 +7,15 @@
 #include <cstdio>
 
 #include "engine/core/mk_log.h"
+#include "engine/core/mk_memory.h"
+#include "engine/render/mk_model.h"
 #include "railway/scenery/scenic.h"
 #include "railway/scenery/scenic_file.h"
 #include "railway/scenery/scenic_index.h"
+#include "railway/scenery/scenic_internal.h"
 #include "railway/scenery/scenic_services.h"
+#include "railway/world/picker.h"
+#include "railway/world/world_scene_blocks.h"
 
 static constexpr double kFrameBudgetMs = 33.3; ///< one frame at 30 per second
 
@@ -101,3 +107,43 @@ static void BM_ScenicCull(benchmark::State &state)
     ReportBudget(state, start);
 }
 BENCHMARK(BM_ScenicCull)->Unit(benchmark::kMicrosecond);
+
+/** Four engine models the size of the building box, each with one collision box round it, as the generated kinds
+ *  carry; the items are placed through the World's own ray test. */
+static void GiveKindsCollisionBoxes()
+{
+    MKModelTableInit(4096);
+    WorldSceneReset();
+    for (uint32_t k = 0; k < 4; k++) {
+        const int model = MKModelCreateDummy(12.0f, 0, 0, 0);
+        CollisionNode *box = static_cast<CollisionNode *>(XAlloc(sizeof(CollisionNode)));
+        *box = CollisionNode{};
+        box->centre[2] = -5.0f;
+        box->axisA[0] = 10.0f;
+        box->axisB[1] = 6.0f;
+        box->axisC[2] = 5.0f;
+        box->length = 13.0f;
+        SetCollisionBlock(model, box, 1);
+        ScenicStateForUpdate().kinds[k].model = static_cast<uint32_t>(model);
+    }
+    for (uint32_t i = 0; i < GetScenicInstanceCount(); i++)
+        ScenicStateForUpdate().instances[i].model = ScenicStateForUpdate().kinds[i % 4].model;
+    GetScenicServices().rayCastModel = RayCastScenicModel;
+}
+
+static void BM_ScenicPick(benchmark::State &state)
+{
+    CrowdTable();
+    GiveKindsCollisionBoxes();
+    // Nearly straight down on an item in the middle of the table.
+    const Vector4 origin(771, 748, -400), direction = Vector4(0.01f, 0.005f, 1.0f).Normalised();
+    uint32_t picked = 0, hit = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        hit = PickScenicInstance(origin, direction, picked);
+        benchmark::DoNotOptimize(picked);
+    }
+    state.counters["hit"] = hit;
+    ReportBudget(state, start);
+}
+BENCHMARK(BM_ScenicPick)->Unit(benchmark::kMicrosecond);

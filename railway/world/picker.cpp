@@ -289,6 +289,18 @@ float RayCastPlacedModel(uint32_t model, const Vector4 &position, const Vector4 
     return RayCastModel(info.collision, info.collisionNodes, world, origin, direction);
 }
 
+uint32_t RayCastScenicModel(uint32_t model, const Vector4 &position, float rotation, const Vector4 &origin,
+                            const Vector4 &direction, float &outDistance)
+{
+    const float radians = rotation * 0.017453292f;
+    const Vector4 axisA(std::cos(radians), std::sin(radians), 0), axisB(-std::sin(radians), std::cos(radians), 0);
+    const float distance = RayCastPlacedModel(model, position, axisA, axisB, origin, direction);
+    if (!(distance < kRayNoHit))
+        return 0;
+    outDistance = distance;
+    return 1;
+}
+
 uint32_t EnableAllLights()
 {
     MKLightsApplyMask(0xFFFFFFFFu);

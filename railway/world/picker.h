@@ -106,6 +106,14 @@ float RayHitBox(const Vector4 &centre, const Vector4 axes[3], const Vector4 &ori
 float RayCastPlacedModel(uint32_t model, const Vector4 &position, const Vector4 &axisA, const Vector4 &axisB,
                          const Vector4 &origin, const Vector4 &direction);
 
+/**
+ * The scenery's ray test: an engine model placed at a position and turned about the vertical by rotation
+ * degrees, as the scenery draws it.
+ * @return 1 with outDistance set on a hit, else 0
+ */
+uint32_t RayCastScenicModel(uint32_t model, const Vector4 &position, float rotation, const Vector4 &origin,
+                            const Vector4 &direction, float &outDistance);
+
 /** Switches every engine light on. @return 1 */
 uint32_t EnableAllLights();
 

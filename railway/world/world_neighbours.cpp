@@ -1,6 +1,5 @@
 /** @file world_neighbours.cpp Points the World's records at the trains, terrain, table and scenery code
  *  that exists, and the track's hooks at the World and the terrain. */
-#include <cmath>
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_material.h"
@@ -143,19 +142,6 @@ static uint32_t InsideRoomFloor(float x, float y)
         return 1;
     const FloorOutline &floor = GetWorldSceneData().floors[world->room];
     return PointInPolygon(x, y, floor.points, floor.count) ? 1u : 0u;
-}
-
-/** A scenic model placed at a position turned about the vertical, against the pointer's ray. */
-static uint32_t ScenicRayCast(uint32_t model, const Vector4 &position, float rotation, const Vector4 &origin,
-                              const Vector4 &direction, float &outDistance)
-{
-    const float radians = rotation * 0.017453292f;
-    const Vector4 axisA(std::cos(radians), std::sin(radians), 0), axisB(-std::sin(radians), std::cos(radians), 0);
-    const float distance = RayCastPlacedModel(model, position, axisA, axisB, origin, direction);
-    if (!(distance < kRayNoHit))
-        return 0;
-    outDistance = distance;
-    return 1;
 }
 
 /** The World's draw words as the track drawing takes them: preview, arrows, points indicators. */
@@ -354,7 +340,7 @@ void InstallWorldNeighbours()
     ScenicServices &scenic = GetScenicServices();
     scenic.terrainHeightAt = TerrainHeightAt;
     scenic.insideRoomFloor = InsideRoomFloor;
-    scenic.rayCastModel = ScenicRayCast;
+    scenic.rayCastModel = RayCastScenicModel;
     scenic.placingFurniture = PlacingFurniture;
     InstallWorldTrackHooks();
     InstallHelpPages();

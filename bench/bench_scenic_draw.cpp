@@ -1,0 +1,106 @@
+/** @file bench_scenic_draw.cpp The scenery's frame on whatever OpenGL the machine offers (the software rasteriser in
+ *  CI): 4096 items of the generated catalogue on a crowded table at 1024 x 768, seen across from one corner. A frame
+ *  is RenderScenics (the cull and both passes) and a one-pixel read back, reported as a fraction of the 33.3 ms
+ *  budget with the number of items drawn. */
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "bench/bench_gl_window.h"
+#include "engine/core/mk_log.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_texture.h"
+#include "engine/scene/mk_scene.h"
+#include "platform/files/files.h"
+#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_file.h"
+#include "railway/scenery/scenic_index.h"
+#include "railway/scenery/scenic_scene.h"
+#include "railway/scenery/scenic_services.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr double kBudgetMs = 33.3;
+constexpr int kWarmUpFrames = 3;
+
+/** The window, the engine tables and the generated catalogue, made once. */
+struct ScenicScene {
+    BenchGLWindow window;
+    bool ok = false;
+
+    ScenicScene()
+    {
+        if (!window.Open(kWidth, kHeight)) return;
+        MKSetLogLevel(0);
+        MKModelTableInit(4096);
+        MKTexturesReset();
+        MKMaterialReset();
+        MKLightsReset();
+        MKSceneInstall();
+        FilesSetWorkingFolder(CMX2_DATA_DIR);
+        ResetScenicServices();
+        InstallScenicEngineServices();
+        InitScenics();
+        ok = LoadScenicCatalogue() > 0;
+    }
+};
+
+ScenicScene &Scene()
+{
+    static ScenicScene scene;
+    return scene;
+}
+
+/** 4096 items, every kind in turn, on a 64 x 64 grid 25 units apart and turned variously. */
+void CrowdTable()
+{
+    ScenicStage stage;
+    stage.count = kMaxScenicInstances;
+    stage.items = std::make_unique<StagedScenic[]>(kMaxScenicInstances);
+    const uint32_t kinds = GetScenicKindCount();
+    for (uint32_t i = 0; i < kMaxScenicInstances; i++) {
+        StagedScenic &item = stage.items[i];
+        item.position = Vector4(25.0f * static_cast<float>(i % 64), 25.0f * static_cast<float>(i / 64), 0, 0);
+        item.rotation = static_cast<float>((i * 37) % 360);
+        std::snprintf(item.id, sizeof item.id, "%s", GetScenicKind(i % kinds)->id);
+    }
+    CommitScenics(stage);
+    LinkScenicSnapPoints();
+}
+
+void DrawFrame()
+{
+    g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF304050, 1.0f, 0);
+    g_pD3DDevice->BeginScene();
+    RenderScenics();
+    g_pD3DDevice->EndScene();
+    uint32_t pixel;
+    g_pD3DDevice->ReadPixels(0, 0, 1, 1, &pixel);
+    benchmark::DoNotOptimize(pixel);
+}
+
+void BM_RenderScenics(benchmark::State &state)
+{
+    if (!Scene().ok) {
+        state.SkipWithError("no OpenGL window or no scenic catalogue");
+        return;
+    }
+    CrowdTable();
+    g_mkCameraSettings = MKCameraSettings{float(kWidth) / kHeight, 1.0f, 4000.0f, 1.0f, 0.9f, 1};
+    Vector4 eye(-150, -150, -250, 1), target(500, 500, 0, 1); // over one corner, looking across the table
+    MKSetCameraLookAt(&eye, &target);
+    // The first frames build the driver's shader variants: not what a frame costs.
+    for (int i = 0; i < kWarmUpFrames; i++) DrawFrame();
+    for (auto _ : state) DrawFrame();
+    state.counters["drawn"] = GetScenicIndex().visibleCount;
+    state.counters["frame_budget"] = benchmark::Counter(double(state.iterations()) * kBudgetMs / 1000.0,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RenderScenics)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
