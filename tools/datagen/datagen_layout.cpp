@@ -6,8 +6,10 @@
  * the editor joins the last piece to the first as it would for a user closing a loop. Points,
  * crossings and the Y point leave their side roads open.
  */
+#include <cmath>
 #include <cstdio>
 
+#include "railway/scenery/scenic.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
@@ -127,6 +129,54 @@ static int PlaceDemoRake(const std::vector<const char *> &ids, uint32_t piece, f
     return 1;
 }
 
+/** One item of the demo scenery, placed against the loop's box: across at u of its width plus along units, out
+ *  v units from the first straight's side of the box (below 0: in the middle of the loop). */
+struct DemoScenic {
+    const char *id;
+    float u;         ///< 0 at the box's low x, 1 at its high x
+    float along;     ///< units added along x, so that pieces meet end to end
+    float v;         ///< units out from the first straight's side; below 0 inside the loop
+    float rotation;  ///< degrees
+};
+
+/** A station on its platforms and a signal box beside the first straight, houses, trees and a hedge outside, and
+ *  a barn with trees in the middle of the loop. The two platforms and the two hedges meet end to end, so their
+ *  snap points link. */
+static const DemoScenic kDemoScenery[] = {
+    {"PLAT01", 0.40f, 0, 14, 0},   {"PLAT01", 0.40f, 20, 14, 0},  {"STATN01", 0.40f, 10, 30, 0},
+    {"SIGBOX1", 0.70f, 0, 16, 90},  {"HOUSE01", 0.10f, 0, 40, 15},   {"HOUSE03", 0.85f, 0, 45, 350},
+    {"TREE01", 0.20f, 0, 28, 0},     {"TREE02", 0.28f, 0, 34, 0},     {"TREE05", 0.60f, 0, 36, 0},
+    {"HEDGE01", 0.15f, 0, 60, 0},    {"HEDGE01", 0.15f, 10, 60, 0},   {"BARN01", 0.50f, 0, -1, 90},
+    {"TREE03", 0.40f, 0, -1, 0},     {"TREE06", 0.60f, 0, -1, 0},
+};
+/** Places the demo scenery around the laid loop. @return 1 when every item found its kind */
+static int PlaceDemoScenery()
+{
+    if (DatagenScenicCatalogue() == 0) return 0;
+    float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const Vector4 &p = gTrackLayout.pieces[i].position;
+        low[0] = std::fmin(low[0], p.x), low[1] = std::fmin(low[1], p.y);
+        high[0] = std::fmax(high[0], p.x), high[1] = std::fmax(high[1], p.y);
+    }
+    // The first straight runs along x at the start's y, on one long side of the box: "out" leaves the loop there.
+    const float startY = gTrackLayout.pieces[0].position.y;
+    const bool highSide = high[1] - startY < startY - low[1];
+    const float side = highSide ? high[1] : low[1], out = highSide ? 1.0f : -1.0f, middle = (low[1] + high[1]) / 2;
+    const float width = high[0] - low[0];
+    for (const DemoScenic &item : kDemoScenery) {
+        const int32_t kind = FindScenicKindById(item.id);
+        if (kind < 0) {
+            fprintf(stderr, "demo loop: no scenic kind %s\n", item.id);
+            return 0;
+        }
+        const float x = low[0] + width * item.u + item.along, y = item.v < 0 ? middle : side + out * item.v;
+        if (AddLoadedScenicInstance(static_cast<uint32_t>(kind), Vector4(x, y, 0), item.rotation) < 0) return 0;
+    }
+    LinkScenicSnapPoints();
+    return 1;
+}
+
 int DatagenDemoLayout(const char *root)
 {
     ClearLayout();
@@ -146,13 +196,15 @@ int DatagenDemoLayout(const char *root)
     }
     // Two trains on opposite sides of the loop, both running.
     if (!DemoStockCatalogue() || !PlaceDemoRake({"Q1001", "Q5001", "Q5001", "Q5002"}, 1, 1.2f) ||
-        !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, 0.8f))
+        !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, 0.8f) ||
+        !PlaceDemoScenery())
         return 0;
     SetLayoutName("demo loop");
     LayoutBufferSink sink;
     if (!LayoutWrite(sink)) return 0;
     ClearAllRakes();
     FreeStockCatalogue();
+    InitScenics();
     ClearLayout();
     return DatagenWriteFile(root, "saves\\demo loop.bin", sink.bytes);
 }

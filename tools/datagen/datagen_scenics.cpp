@@ -7,7 +7,7 @@
  * textures (alpha 0 or 255) and use the ids the catalogue draws alpha-tested; hedges, fences and
  * platform sections list a snap point at each end, so pieces join into a run. Every model carries
  * one collision box round it, which the pointer's ray picks it by, and every item has a help page
- * "help\\<id>.txt".
+ * "help\\<id>.txt". Ids hold at most seven characters, as the catalogue keeps them.
  */
 #include <cmath>
 #include <cstdio>
@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "engine/scene/mk_scene_format.h"
+#include "railway/scenery/scenic.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/writers/mesh_builder.h"
-#include "tools/writers/scene_writer.h"
 #include "tools/writers/help_writer.h"
+#include "tools/writers/scene_writer.h"
 #include "tools/writers/texture_writer.h"
 
 namespace {
@@ -310,19 +311,19 @@ std::vector<ScenicItem> Catalogue()
                  {190, 180, 160, 255}, {150, 70, 50, 255}),
         Building("SHOP01", "Village shop", "A corner shop with a flat above.", 6104, 6.0f, 5.0f, 8.0f,
                  {225, 215, 185, 255}, {70, 75, 85, 255}),
-        Building("CHURCH01", "Chapel", "A small stone chapel.", 6105, 6.0f, 11.0f, 11.0f, {175, 170, 160, 255},
+        Building("CHAPEL1", "Chapel", "A small stone chapel.", 6105, 6.0f, 11.0f, 11.0f, {175, 170, 160, 255},
                  {70, 75, 85, 255}),
         Building("BARN01", "Barn", "A timber barn with a corrugated roof.", 6106, 10.0f, 6.0f, 7.0f,
                  {120, 60, 45, 255}, {120, 125, 130, 255}),
-        Building("STATION1", "Country station", "A small station building with a booking hall.", 6201, 12.0f, 4.5f,
+        Building("STATN01", "Country station", "A small station building with a booking hall.", 6201, 12.0f, 4.5f,
                  6.0f, {210, 190, 150, 255}, {110, 60, 50, 255}),
         Building("GOODS01", "Goods shed", "A brick goods shed for a single siding.", 6202, 10.0f, 6.5f, 7.0f,
                  {165, 85, 65, 255}, {90, 90, 95, 255}),
-        Building("SIGBOX01", "Signal box", "A timber signal box with a lever frame.", 6301, 3.5f, 3.0f, 7.5f,
+        Building("SIGBOX1", "Signal box", "A timber signal box with a lever frame.", 6301, 3.5f, 3.0f, 7.5f,
                  {200, 170, 110, 255}, {80, 80, 90, 255}),
-        Platform("PLATFM01", "Platform", "A platform section twenty units long; sections join end to end.", 6401,
+        Platform("PLAT01", "Platform", "A platform section twenty units long; sections join end to end.", 6401,
                  20.0f),
-        Platform("PLATFM02", "Short platform", "A platform section ten units long.", 6402, 10.0f),
+        Platform("PLAT02", "Short platform", "A platform section ten units long.", 6402, 10.0f),
         Tree("TREE01", "Oak", "A broad oak with a cut-out crown.", 7001, 16.0f, 6.0f),
         Tree("TREE02", "Beech", "A tall beech with a cut-out crown.", 7002, 13.0f, 5.0f),
         Tree("TREE03", "Young ash", "A young ash tree.", 7003, 9.0f, 3.5f),
@@ -352,4 +353,19 @@ int DatagenScenics(const char *root)
             return 0;
     }
     return 1;
+}
+
+uint32_t DatagenScenicCatalogue()
+{
+    const std::vector<ScenicItem> items = Catalogue();
+    BeginScenicCatalogue(static_cast<uint32_t>(items.size()));
+    for (const ScenicItem &item : items) {
+        ClearScenicSnapScratch();
+        if (!item.snapText.empty())
+            ReadSnapData(reinterpret_cast<const uint8_t *>(item.snapText.data()), static_cast<uint32_t>(item.snapText.size()));
+        ScenicKind kind = {};
+        std::snprintf(kind.id, sizeof kind.id, "%s", item.id.c_str());
+        AddScenicKind(kind);
+    }
+    return GetScenicKindCount();
 }

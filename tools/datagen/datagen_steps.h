@@ -18,6 +18,9 @@ int DatagenFonts(const char *root);
 struct StockSceneSpec;
 /** The kinds the rolling-stock step writes, in file-name order. */
 std::vector<StockSceneSpec> DatagenStockKinds();
+/** Fills the scenic catalogue with the generated kinds' ids and snap points, without loading their scenes, so that
+ *  layouts can place them. @return the number of kinds */
+uint32_t DatagenScenicCatalogue();
 /** The rolling-stock scenes "scenes\\trains\\<code>.msf", one per kind. */
 int DatagenStock(const char *root);
 /** The information pages "help\\<code>.txt" of the rolling stock: name and description. */

@@ -1,4 +1,5 @@
 /** @file test_scenic_scene.cpp The generated scenic catalogue through the scene loader, and the two-pass draw. */
+#include <cstdio>
 #include <string>
 
 #include "engine/render/mk_deferred.h"
@@ -73,6 +74,13 @@ TEST_F(ScenicSceneTest, GeneratedCatalogueReadsEveryKindAndGivesTheDataHandlerBa
     EXPECT_EQ(GetScenicKind((uint32_t)fence)->snapCount, 2u);
     EXPECT_EQ(GetScenicKind((uint32_t)house)->snapCount, 0u);
     EXPECT_GT(GetScenicKind((uint32_t)house)->reach, 25.0f) << "reach grows with the model's size";
+    // Every id is kept whole (a longer one would be cut, and its help page and saved items not found).
+    for (uint32_t k = 0; k < GetScenicKindCount(); k++) {
+        const std::string id = GetScenicKind(k)->id, help = "help/" + id + ".txt";
+        FILE *page = FilesOpen(help.c_str(), "rb");
+        EXPECT_NE(page, nullptr) << help;
+        if (page != nullptr) std::fclose(page);
+    }
 }
 
 TEST_F(ScenicSceneTest, EveryGeneratedKindCarriesACollisionBoxForItsModel)
