@@ -141,6 +141,7 @@ struct MKModelShared {
     MKModelPart *parts;
     int32_t partCount;
     MKBoneList *bones;         ///< the loaded bone block (areas shared by clones)
+    int32_t posedInPlace;      ///< the vertex buffer holds a software-skinned pose, not the copy
 };
 
 struct MKModel {

@@ -694,6 +694,7 @@ static int MKModelCommit(MKModelBuild &b, int *firstTexture, const char *name, u
     *m = MKModel{};
     m->nameKey = key;
     MKModelShared *shared = static_cast<MKModelShared *>(XAlloc(sizeof(MKModelShared)));
+    *shared = MKModelShared{};
     shared->refs = 1;
     shared->vertexBuffer = m->vertexBuffer = vb;
     shared->indexBuffer = m->indexBuffer = ib;

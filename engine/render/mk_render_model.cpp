@@ -501,12 +501,31 @@ static void MKSkinSoftware(MKModel *m)
         for (uint32_t v = 0; v < vertexCount; v++)
             MKSkinVertex(m, (int)v, blend, bones, (float *)(vertices + (size_t)v * 32));
     }
+    if (ok && m->shared)
+        m->shared->posedInPlace = 1;
     GfxBuffer *buffers[3] = {m->vertexBuffer, m->skinBuffer, m->indexBuffer};
     for (GfxBuffer *b : buffers) {
         MKLockDevice();
         b->Unlock();
         MKUnlockDevice();
     }
+}
+
+/** Vertex shaders skin the loaded vertices: a pose the software pass left in the drawn buffer (a
+ *  pass drawn without shaders, such as the cube maps') is replaced by the source copy first, or
+ *  the bones would be applied twice. */
+static void MKSkinRestoreSource(MKModel *m)
+{
+    if (!m->shared || !m->shared->posedInPlace || !m->vertexBuffer || !m->vertexCopy || m->vertexSize != 32)
+        return;
+    uint8_t *vertices = nullptr;
+    MKLockDevice();
+    if (m->vertexBuffer->Lock(0, 0, &vertices, 0) == GFX_OK) {
+        std::memcpy(vertices, m->vertexCopy, m->vertexBuffer->length);
+        m->vertexBuffer->Unlock();
+        m->shared->posedInPlace = 0;
+    }
+    MKUnlockDevice();
 }
 
 /* ---- Parts ---- */
@@ -603,6 +622,8 @@ int MKModelDrawParts(MKModel *m, int materialSwitch, uint32_t partMask)
     MKSetRenderState(GFX_RS_ZWRITEENABLE, (m->flags & MK_MODEL_NO_DEPTH_WRITE) ? 0u : 1u);
     if (!g_mkShaderMode && m->skinType != 0)
         MKSkinSoftware(m);
+    else if (m->skinType != 0)
+        MKSkinRestoreSource(m);
     MKDetailCursorReset();
     MKBoundStages bound;
     uint32_t deferred = 0;

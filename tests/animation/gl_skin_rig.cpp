@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ protected:
         height_ = 320;
         GfxGLTest::SetUp();
         ResetEngineForNewDevice(dev_, 64);
+        // The engine's own hooks: switching shader modes makes the drawer forget its last program.
+        MKRenderInstall();
         MKTextureSetColourDepth(4);
         MKModelSetSharing(0);
         MKSetModelPath("models\\room1");
@@ -138,11 +141,18 @@ protected:
             n += (p & 0xFFFFFF) != kClear;
         return n;
     }
-    static int Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+    /** Pixels whose colour channels differ by more than tolerance steps. */
+    static int Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, int tolerance = 0)
     {
         int n = 0;
-        for (size_t i = 0; i < a.size(); i++)
-            n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+        for (size_t i = 0; i < a.size(); i++) {
+            int worst = 0;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const int d = std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+                worst = d > worst ? d : worst;
+            }
+            n += worst > tolerance;
+        }
         return n;
     }
 
@@ -188,6 +198,26 @@ TEST_F(RigGL, FigurePosedLookingAndCarrying)
     MKSkinUpdateModel(crate, 1);
     const std::vector<uint32_t> carrying = Shot({man, crate}, "carrying");
     EXPECT_GT(Differing(looking, carrying), int(width_ * height_ / 200));
+}
+
+TEST_F(RigGL, VertexShadersSkinLikeTheSoftware)
+{
+    for (float raise : {0.0f, kPi / 2}) {
+        const int man = Figure(raise);
+        ASSERT_NE(man, 0);
+        // Shaders on the loaded vertices, in software, then shaders again after the software pass
+        // rewrote the drawn vertices: three pictures of one pose.
+        const std::vector<uint32_t> shaded = Draw({man}, 1);
+        const std::vector<uint32_t> software = Draw({man}, 0);
+        const std::vector<uint32_t> again = Draw({man}, 1);
+        EXPECT_GT(Drawn(software), int(width_ * height_ / 50)) << raise;
+        // The lighting is the device's in one picture and the shader's in the other: channels may
+        // round one or two steps apart.
+        EXPECT_EQ(Differing(software, shaded, 3), 0) << raise;
+        EXPECT_EQ(Differing(software, again, 3), 0) << raise;
+        MKScenesReset();
+        MKSkinSystemReset();
+    }
 }
 
 } // namespace
