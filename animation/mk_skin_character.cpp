@@ -5,7 +5,9 @@
  * engine's. The root bone's horizontal travel is taken out of the pose every frame and given to
  * the engine model as a move along its own axes, while `correction` shifts the mesh back so it
  * stays centred on the root; the model therefore walks through the world and its bounds, picks
- * and shadows follow it without knowing about bones.
+ * and shadows follow it without knowing about bones. The move, `correction` and the bounds are
+ * all in engine units, like the mesh the bone matrices pose: a travel of one skeleton unit moves
+ * the model by 100.
  */
 #include <cmath>
 #include <cstdio>
@@ -29,6 +31,12 @@ int MKSkinIndexOf(const MKSkinModelRecord *r)
     for (int i = 1;; i++)
         if (MKSkinGetRecord(i) == r)
             return i;
+}
+
+Vector4 MKSkinToModelSpace(const SkVec3 &p, int mirror)
+{
+    const float x = p.x * MK_SKIN_ENGINE_SCALE;
+    return Vector4(mirror ? -x : x, p.y * MK_SKIN_ENGINE_SCALE, -p.z * MK_SKIN_ENGINE_SCALE, 0.0f);
 }
 
 SkVec3 MKSkinRootTranslation(MKSkinModelRecord *r)
@@ -369,7 +377,7 @@ void MKSkinMoveAlongAxes(int model, float dx, float dy)
     Vector4 a1, a2, pos;
     MKModelGetAxes(model, &a1, &a2);
     MKModelGetPosition(model, &pos);
-    const Vector4 d = MKSkinAlongAxes(a1, a2, dx, dy);
+    const Vector4 d = MKSkinAlongAxes(a1, a2, dx * MK_SKIN_ENGINE_SCALE, dy * MK_SKIN_ENGINE_SCALE);
     pos.x += d.x;
     pos.y += d.y;
     pos.z += d.z;
@@ -394,9 +402,10 @@ static void MKSkinFollowHolder(MKSkinModelRecord *r, int model, MKModel *m, floa
     MKModelGetPosition(m->reference, &pos);
     if (r->carryState == -1) {
         SkVec3 a = MKSkinRootTranslation(holder), b = MKSkinRootTranslation(r);
-        Vector4 off(a.x - b.x - (holder->switchRoot.x - r->switchRoot.x),
-                    a.y - b.y - (holder->switchRoot.y - r->switchRoot.y),
-                    a.z - b.z - (holder->switchRoot.z - r->switchRoot.z), 0.0f);
+        const float k = MK_SKIN_ENGINE_SCALE;
+        Vector4 off(k * (a.x - b.x - (holder->switchRoot.x - r->switchRoot.x)),
+                    k * (a.y - b.y - (holder->switchRoot.y - r->switchRoot.y)),
+                    k * (a.z - b.z - (holder->switchRoot.z - r->switchRoot.z)), 0.0f);
         if (mirror)
             off.x = -off.x;
         r->carryOffset = off;
@@ -459,8 +468,8 @@ int MKSkinUpdateModel(int model, int frames)
             t1.x = -t1.x;
         }
         r->correction = MKIdentityMatrix;
-        r->correction.m[12] = -t1.x;
-        r->correction.m[13] = -t1.y;
+        r->correction.m[12] = -t1.x * MK_SKIN_ENGINE_SCALE;
+        r->correction.m[13] = -t1.y * MK_SKIN_ENGINE_SCALE;
         if (!skip && r->moveModel)
             MKSkinMoveAlongAxes(model, t1.x - t0.x, t1.y - t0.y);
     } else {
@@ -557,9 +566,9 @@ void MKSkinGetBoneMatrix(SkBone *bone, MKMatrix *out, int mirror)
             out->m[row * 4 + c] = r.m[c][row];
         out->m[row * 4 + 3] = 0.0f;
     }
-    out->m[12] = t.x * 100.0f;
-    out->m[13] = t.y * 100.0f;
-    out->m[14] = t.z * 100.0f;
+    out->m[12] = t.x * MK_SKIN_ENGINE_SCALE;
+    out->m[13] = t.y * MK_SKIN_ENGINE_SCALE;
+    out->m[14] = t.z * MK_SKIN_ENGINE_SCALE;
     MKSkinToEngineSpace(out, mirror);
 }
 
@@ -645,8 +654,8 @@ void MKSkinComputeBounds(int model, int index, float *sphere, float *box)
     const int mirror = MKSkinMirrorOf(m);
     float lo[3] = {1e20f, 1e20f, 1e20f}, hi[3] = {-1e20f, -1e20f, -1e20f};
     for (int b = 0; b < s->GetBoneCount(); b++) {
-        const SkVec3 &t = s->GetBone(b)->GetTranslationAbsolute();
-        const float p[3] = {mirror ? -t.x : t.x, t.y, -t.z};
+        const Vector4 v = MKSkinToModelSpace(s->GetBone(b)->GetTranslationAbsolute(), mirror);
+        const float p[3] = {v.x, v.y, v.z};
         for (int k = 0; k < 3; k++) {
             const float d = p[0] * world.m[k * 4] + p[1] * world.m[k * 4 + 1] + p[2] * world.m[k * 4 + 2];
             lo[k] = d < lo[k] ? d : lo[k];
@@ -808,7 +817,7 @@ int MKSkinGetRootPosition(int model, float *out)
     MKModelGetPosition(model, &pos);
     out[0] = pos.x;
     out[1] = pos.y;
-    out[2] = -MKSkinRootTranslation(r).z;
+    out[2] = MKSkinToModelSpace(MKSkinRootTranslation(r), 0).z;
     out[3] = pos.w;
     return 1;
 }

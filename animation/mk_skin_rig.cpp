@@ -2,8 +2,9 @@
  *  target, the shoulder test, carrying in the hands, root-motion queries, bone positions in the
  *  world, the skeleton's debug drawing and dump, and animation sets loaded on the task worker.
  *
- * Bone positions reach the world the way the skin does: skeleton z flipped, x flipped for a
- * mirrored model, then `correction` and the model's matrix. The head turn is worked out in
+ * Bone positions reach the world the way the skin does: scaled to engine units, skeleton z
+ * flipped, x flipped for a mirrored model, then `correction` and the model's matrix; the root
+ * motion a query gives is in engine units too, as far as the model moves for it. The head turn is worked out in
  * skeleton space instead, with the target brought back through the inverse of that chain: the
  * flip of z (and of x when mirrored) reverses the sense of every angle, and in skeleton space the
  * measured angle and the turn given to the head agree whatever the model's placement.
@@ -60,8 +61,7 @@ static MKMatrix MKSkinFullMatrix(int model, const MKSkinModelRecord *r)
 static Vector4 MKSkinPointToWorld(int model, const MKSkinModelRecord *r, const SkVec3 &p)
 {
     const MKMatrix full = MKSkinFullMatrix(model, r);
-    const int mirror = MKSkinMirrorOf(MKModelGetRecord(model));
-    const Vector4 v(mirror ? -p.x : p.x, p.y, -p.z, 0.0f);
+    const Vector4 v = MKSkinToModelSpace(p, MKSkinMirrorOf(MKModelGetRecord(model)));
     Vector4 w;
     MKTransformPoint4(&w, &full, &v);
     return w;
@@ -169,7 +169,8 @@ static SkVec3 MKSkinTargetInSkeleton(int model, const MKSkinModelRecord *r)
     Vector4 local;
     MKTransformPoint4(&local, &inverse, &target);
     const int mirror = MKSkinMirrorOf(MKModelGetRecord(model));
-    return SkVec3(mirror ? -local.x : local.x, local.y, -local.z);
+    const float k = 1.0f / MK_SKIN_ENGINE_SCALE;
+    return SkVec3((mirror ? -local.x : local.x) * k, local.y * k, -local.z * k);
 }
 
 int MKSkinHeadLookAt(int model, int frames)
@@ -325,12 +326,13 @@ void MKSkinRigStep(int model, MKSkinModelRecord *r, int n)
 
 /* ---- Hip direction and root motion ------------------------------------------------------- */
 
-/** A translation sampled from a root track, x turned over for a mirrored model. */
+/** A translation sampled from a root track in engine units, x turned over for a mirrored model. */
 static void MKSkinPutRootTranslation(int model, const SkVec3 &t, float *out)
 {
-    out[0] = MKSkinMirrorOf(MKModelGetRecord(model)) ? -t.x : t.x;
-    out[1] = t.y;
-    out[2] = t.z;
+    const float x = t.x * MK_SKIN_ENGINE_SCALE;
+    out[0] = MKSkinMirrorOf(MKModelGetRecord(model)) ? -x : x;
+    out[1] = t.y * MK_SKIN_ENGINE_SCALE;
+    out[2] = t.z * MK_SKIN_ENGINE_SCALE;
 }
 
 /** An axis turned by a rotation, as three floats. */
@@ -437,9 +439,9 @@ int MKSkinRestRootDelta(int modelA, int modelB, float *out)
     MKSkinModelRecord *a = MKSkinRecordOf(modelA), *b = MKSkinRecordOf(modelB);
     if (!a || !b)
         return 0;
-    out[0] = a->restRoot.x - b->restRoot.x;
-    out[1] = a->restRoot.y - b->restRoot.y;
-    out[2] = a->restRoot.z - b->restRoot.z;
+    out[0] = (a->restRoot.x - b->restRoot.x) * MK_SKIN_ENGINE_SCALE;
+    out[1] = (a->restRoot.y - b->restRoot.y) * MK_SKIN_ENGINE_SCALE;
+    out[2] = (a->restRoot.z - b->restRoot.z) * MK_SKIN_ENGINE_SCALE;
     return 1;
 }
 

@@ -116,12 +116,9 @@ protected:
         dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
         dev_->BeginScene();
         MKSetNoDefer(1);
-        // The characters' bounds are in skeleton units, far smaller than their meshes: no culling.
-        const int culling = MKModelCulling;
-        MKModelCulling = 0;
+        // Culling stays on: the characters' bounds are in the units of their meshes.
         for (int h : models)
             EXPECT_EQ(MKRenderModel(h), 1);
-        MKModelCulling = culling;
         MKSetNoDefer(0);
         dev_->EndScene();
         return Picture();
@@ -173,8 +170,8 @@ TEST_F(RigGL, FigurePosedLookingAndCarrying)
     float hand[4], shoulder[4];
     ASSERT_EQ(MKSkinGetNamedBoneWorld(man, "BodyGenerator01:RightHand", hand), 1);
     ASSERT_EQ(MKSkinGetNamedBoneWorld(man, "BodyGenerator01:RightShoulder", shoulder), 1);
-    EXPECT_NEAR(hand[0] - shoulder[0], 0.5f, 1e-3f) << "the arm points forward";
-    EXPECT_NEAR(hand[2], shoulder[2], 1e-3f) << "level with the shoulder";
+    EXPECT_NEAR(hand[0] - shoulder[0], 50.0f, 1e-2f) << "the arm points forward, 50 engine units";
+    EXPECT_NEAR(hand[2], shoulder[2], 1e-2f) << "level with the shoulder";
     const std::vector<uint32_t> raised = Shot({man}, "arms_raised");
     EXPECT_GT(Differing(standing, raised), int(width_ * height_ / 100));
 

@@ -227,12 +227,13 @@ TEST_F(SkinTest, BentArmGivesTheBoneMatricesWorkedByHand)
     MKSkinGetBoneMatrices(m, 2, bones, out);
     ExpectPoint(out[1], Vector4(200, 0, 0), -100, -100, 0);
     m->mirrored = 0;
-    // Bounds over the bones at (0, 0, 0), (1, 0, 0) and the world matrix (no root travel).
+    // Bounds over the bones at (0, 0, 0) and (100, 0, 0) in engine units, as the mesh is, and the
+    // world matrix (no root travel).
     float sphere[4], box[4];
     EXPECT_EQ(MKSkinGetBounds(model, sphere, box), 1);
-    EXPECT_NEAR(sphere[0], 0.5f, 1e-5f);
-    EXPECT_NEAR(sphere[3], 2.5f, 1e-5f);
-    EXPECT_NEAR(box[2], 2.5f, 1e-5f);
+    EXPECT_NEAR(sphere[0], 50.0f, 1e-4f);
+    EXPECT_NEAR(sphere[3], 52.0f, 1e-4f);
+    EXPECT_NEAR(box[2], 52.0f, 1e-4f);
     EXPECT_NEAR(box[3], 2.0f, 1e-5f);
     MKMatrix world = MKIdentityMatrix;
     world.m[12] = 7.0f;
@@ -284,11 +285,12 @@ TEST_F(SkinTest, RootTravelMovesTheModelAndCorrectsTheMesh)
     MKModelGetPosition(model, &after);
     Vector4 a1, a2;
     MKModelGetAxes(model, &a1, &a2);
-    EXPECT_NEAR(after.x - before.x, 10.0f * a1.x, 1e-3f);
-    EXPECT_NEAR(after.y - before.y, 10.0f * a1.y, 1e-3f);
+    // Ten skeleton units are a thousand engine units, the scale of the mesh and its bone matrices.
+    EXPECT_NEAR(after.x - before.x, 1000.0f * a1.x, 1e-2f);
+    EXPECT_NEAR(after.y - before.y, 1000.0f * a1.y, 1e-2f);
     float correction[16];
     ASSERT_EQ(MKSkinGetCorrection(model, correction), 1);
-    EXPECT_NEAR(correction[12], -10.0f, 1e-3f);
+    EXPECT_NEAR(correction[12], -1000.0f, 1e-2f);
     EXPECT_NEAR(correction[13], 0.0f, 1e-5f);
     // Idle at its end: nothing more to do, and the model stays.
     EXPECT_EQ(MKSkinUpdateModel(model, 1), 0);

@@ -188,32 +188,85 @@ TEST_F(RigTest, CarriedCrateLiesInTheGripUntilTheCarryEnds)
     EXPECT_EQ(MKSkinGetHandSide(0), 0);
 }
 
+TEST_F(RigTest, CarriedCrateIsDrawnInTheHand)
+{
+    // The figure stands at the origin with unturned axes, arms raised straight forward. In
+    // skeleton units the right shoulder is at (0, -0.25, 1.5), the hand 0.5 ahead of it and the
+    // two fingers 0.08 further with y +-0.03: the grip is their mean, (0.55333, -0.25, 1.5). In
+    // engine units (x 100, z turned over) that is (55.333, -25, -150).
+    const int holder = Figure("man", 0.0f, kPi / 2);
+    ASSERT_NE(holder, 0);
+    const int crate = Load("crate", RigCrateBlocks("crate"));
+    ASSERT_NE(crate, 0);
+    ASSERT_EQ(MKModelSetReference(crate, holder), 1);
+    // The crate's pose as written (the scene's copy has its root turned by the normalisation).
+    const int hold = Add(crate, BuildPackedAnimation("hold", false, 1.0f, RigCrateTracks()));
+    ASSERT_TRUE(MKSkinSwitchAnimation(crate, hold, 0.0f, 40, 0, 2));
+    MKSkinUpdateModel(holder, 1);
+    MKSkinUpdateModel(crate, 1);
+    float hand[4];
+    World(holder, "BodyGenerator01:RightHand", hand);
+    const float expectedHand[3] = {50.0f, -25.0f, -150.0f};
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(hand[k], expectedHand[k], 1e-2f) << k;
+    // The crate's line (its two bones, along x) is moved onto the grip: its near end from the
+    // origin to (0, -25, -150) and its far end, 50 along x, to (50, -25, -150). Where the drawn
+    // crate goes is what its skin makes of those mesh points: bone matrix, then the model's
+    // world matrix with the character's correction.
+    MKMatrix world;
+    MKModelGetMatrix(crate, &world);
+    ASSERT_EQ(MKSkinGetWorldMatrix(crate, &world), 1);
+    const int entries[2] = {0, 1};
+    MKMatrix bones[2];
+    ASSERT_EQ(MKSkinGetBoneMatrices(MKModelGetRecord(crate), 2, entries, bones), 1);
+    const struct {
+        Vector4 mesh;
+        float x, y, z;
+    } points[] = {{Vector4(0, 0, 0, 1), 0.0f, -25.0f, -150.0f}, {Vector4(50, 0, 0, 1), 50.0f, -25.0f, -150.0f}};
+    for (const auto &p : points) {
+        Vector4 posed, drawn;
+        MKTransformPoint4(&posed, &bones[0], &p.mesh);
+        MKTransformPoint4(&drawn, &world, &posed);
+        EXPECT_NEAR(drawn.x, p.x, 1e-2f) << p.mesh.x;
+        EXPECT_NEAR(drawn.y, p.y, 1e-2f) << p.mesh.x;
+        EXPECT_NEAR(drawn.z, p.z, 1e-2f) << p.mesh.x;
+    }
+    // The crate's own bone positions say the same.
+    float near[4], far[4];
+    ASSERT_EQ(MKSkinGetBoneWorldById(crate, 0, near), 1);
+    ASSERT_EQ(MKSkinGetBoneWorldById(crate, 1, far), 1);
+    EXPECT_NEAR(near[2], -150.0f, 1e-2f);
+    EXPECT_NEAR(far[0], 50.0f, 1e-2f);
+    EXPECT_NEAR(far[1], -25.0f, 1e-2f);
+}
+
 TEST_F(RigTest, RootMotionQueriesFollowTheRootTrack)
 {
     const int model = Figure("walker", 2.0f);
     ASSERT_NE(model, 0);
     const int id = MKSkinGetCurrentAnim(model);
     float t[3], dir[3], rot[4];
+    // Translations in engine units: the root's travel of 2 moves the model by 200.
     ASSERT_EQ(MKSkinRootMotionPerCycle(model, id, t, dir), 1);
-    EXPECT_NEAR(t[0], 2.0f, 1e-4f);
+    EXPECT_NEAR(t[0], 200.0f, 1e-2f);
     EXPECT_NEAR(dir[0], 1.0f, 1e-5f);
     const struct {
         float t0, t1;
         int reverse;
         float dx;
-    } cases[] = {{0.25f, 0.75f, 0, 1.0f}, {0.25f, 0.75f, 1, -1.0f}, {0.5f, 5.0f, 0, 1.0f}};
+    } cases[] = {{0.25f, 0.75f, 0, 100.0f}, {0.25f, 0.75f, 1, -100.0f}, {0.5f, 5.0f, 0, 100.0f}};
     for (const auto &c : cases) {
         ASSERT_EQ(MKSkinRootMotionBetween(model, id, t, dir, c.t0, c.t1, c.reverse), 1);
-        EXPECT_NEAR(t[0], c.dx, 1e-4f) << c.t0 << " " << c.t1 << " " << c.reverse;
+        EXPECT_NEAR(t[0], c.dx, 1e-2f) << c.t0 << " " << c.t1 << " " << c.reverse;
         EXPECT_NEAR(t[1], 0.0f, 1e-5f);
     }
     ASSERT_EQ(MKSkinRootStateAt(model, id, t, rot, 0.5f), 1);
-    EXPECT_NEAR(t[0], 1.0f, 1e-4f);
-    EXPECT_NEAR(t[2], 1.0f, 1e-4f);
+    EXPECT_NEAR(t[0], 100.0f, 1e-2f);
+    EXPECT_NEAR(t[2], 100.0f, 1e-2f);
     EXPECT_NEAR(rot[0], 1.0f, 1e-5f);   // w first
     MKModelGetRecord(model)->mirrored = 1;
     MKSkinRootStateAt(model, id, t, rot, 0.5f);
-    EXPECT_NEAR(t[0], -1.0f, 1e-4f);
+    EXPECT_NEAR(t[0], -100.0f, 1e-2f);
     MKModelGetRecord(model)->mirrored = 0;
     EXPECT_EQ(MKSkinRootStateAt(model, 9, t, rot, 0.5f), 0);
     // The hips face (0, 1, 0) unturned; bad handles give zeros.
@@ -227,18 +280,19 @@ TEST_F(RigTest, RootMotionQueriesFollowTheRootTrack)
         EXPECT_EQ(out[0], 0.0f);
         EXPECT_EQ(out[1], 0.0f);
     }
-    // Advancing to half time moves the model by half the travel along its first axis.
+    // Advancing to half time moves the model by half the travel along its first axis, as far as
+    // the query said.
     Vector4 before, after, a1, a2;
     MKModelGetPosition(model, &before);
     MKModelGetAxes(model, &a1, &a2);
     ASSERT_EQ(MKSkinAdvanceWithRootMotion(model, 0.5f), 1);
     MKModelGetPosition(model, &after);
-    EXPECT_NEAR(after.x - before.x, 1.0f * a1.x, 1e-3f);
-    EXPECT_NEAR(after.y - before.y, 1.0f * a1.y, 1e-3f);
-    // Root position: the model's place with minus the root's height.
+    EXPECT_NEAR(after.x - before.x, 100.0f * a1.x, 1e-2f);
+    EXPECT_NEAR(after.y - before.y, 100.0f * a1.y, 1e-2f);
+    // Root position: the model's place with minus the root's height, in engine units.
     float root[4];
     ASSERT_EQ(MKSkinGetRootPosition(model, root), 1);
-    EXPECT_NEAR(root[2], -1.0f, 1e-4f);
+    EXPECT_NEAR(root[2], -100.0f, 1e-2f);
     EXPECT_NEAR(root[0], after.x, 1e-5f);
 }
 
@@ -259,10 +313,10 @@ TEST_F(RigTest, BonesAreFoundByNameEntryAndChild)
     ASSERT_EQ(MKSkinGetFirstChildWorld(model, "BodyGenerator01:Head", child), 1);
     EXPECT_EQ(child[0], nose[0]);
     EXPECT_EQ(MKSkinGetFirstChildWorld(model, "BodyGenerator01:Nose", child), 0);
-    // The head stands 1.7 above the root's ground in skeleton units, z turned over.
+    // The head stands 0.7 skeleton units above the hips: 70 engine units, z turned over.
     float hips[4];
     World(model, "BodyGenerator01:Hips", hips);
-    EXPECT_NEAR(head[2] - hips[2], -0.7f, 1e-4f);
+    EXPECT_NEAR(head[2] - hips[2], -70.0f, 1e-3f);
 }
 
 TEST_F(RigTest, DumpWritesOneLinePerBone)

@@ -212,12 +212,14 @@ std::vector<SceneBlock> RigFigureBlocks(const std::string &name, float travel, f
     return {skeleton, model, pose};
 }
 
-std::vector<SceneBlock> RigCrateBlocks(const std::string &name)
+namespace {
+
+const FigureBone kCrate[2] = {{"crate", -1, 0.0f, 0.0f, 0.0f}, {"crate_end", 0, 0.5f, 0.0f, 0.0f}};
+
+} // namespace
+
+std::vector<SkWriterTrack> RigCrateTracks()
 {
-    static const FigureBone kCrate[2] = {{"crate", -1, 0.0f, 0.0f, 0.0f}, {"crate_end", 0, 0.5f, 0.0f, 0.0f}};
-    SkinnedBoxes boxes;
-    const float lo[3] = {0.0f, -0.15f, -0.15f}, hi[3] = {0.5f, 0.15f, 0.15f};
-    boxes.Box(lo, hi, 0);
     std::vector<SkWriterTrack> tracks;
     for (int i = 0; i < 2; i++) {
         SkWriterTrack t;
@@ -226,6 +228,15 @@ std::vector<SceneBlock> RigCrateBlocks(const std::string &name)
         t.keys = {KeyAt(0.0f, at, 0.0f, 2), KeyAt(1.0f, at, 0.0f, 2)};
         tracks.push_back(t);
     }
+    return tracks;
+}
+
+std::vector<SceneBlock> RigCrateBlocks(const std::string &name)
+{
+    SkinnedBoxes boxes;
+    const float lo[3] = {0.0f, -0.15f, -0.15f}, hi[3] = {0.5f, 0.15f, 0.15f};
+    boxes.Box(lo, hi, 0);
+    const std::vector<SkWriterTrack> tracks = RigCrateTracks();
     const uint32_t key = MKSHash(name.c_str());
     SceneBlock skeleton{"CSF", name, BuildSkeletonFile(BonesOf(kCrate, 2))};
     SceneBlock model{"XBS", name + "_mesh", boxes.Build({"crate", "crate_end"})};

@@ -30,5 +30,7 @@ std::vector<SkWriterBone> RigFigureBones();
 std::vector<SkWriterTrack> RigFigureTracks(float travel, float raise);
 /** The figure's scene blocks, linked by the name key of name. */
 std::vector<SceneBlock> RigFigureBlocks(const std::string &name, float travel = 0.0f, float raise = 0.0f);
+/** The crate's still pose: both bones at rest for one second. */
+std::vector<SkWriterTrack> RigCrateTracks();
 /** A crate: bone 0 at its near end, bone 1 at its far end 0.5 along x; blocks as above. */
 std::vector<SceneBlock> RigCrateBlocks(const std::string &name);
