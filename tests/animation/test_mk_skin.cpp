@@ -242,6 +242,87 @@ TEST_F(SkinTest, BentArmGivesTheBoneMatricesWorkedByHand)
     EXPECT_EQ(MKSkinGetWorldMatrix(0, &world), 0);
 }
 
+TEST_F(SkinTest, ArmSceneReadsBackAsAPaletteSkinnedStrip)
+{
+    const int model = LoadArm(kQuarter);
+    ASSERT_NE(model, 0);
+    const MKModel *m = MKModelGetRecord(model);
+    ASSERT_EQ(m->skinType, 3);
+    ASSERT_EQ(m->partCount, 1);
+    // One strip of four indices: two triangles.
+    EXPECT_EQ(m->parts[0].flags & 1, 1u);
+    EXPECT_EQ(m->parts[0].primitiveCount, 4);
+    ASSERT_EQ(m->parts[0].paletteCount, 2);
+    // The upper pair of vertices names the first palette entry (constant 33), the outer pair the
+    // second (36), in every register.
+    ASSERT_NE(m->skinBuffer, nullptr);
+    ASSERT_EQ(m->skinBuffer->bytes.size(), 4u * 24u);
+    for (int v = 0; v < 4; v++)
+        for (int k = 0; k < 4; k++) {
+            uint16_t reg;
+            memcpy(&reg, m->skinBuffer->bytes.data() + 24 * v + 2 * k, 2);
+            EXPECT_EQ(reg, v < 2 ? 33 : 36) << v << " " << k;
+        }
+}
+
+TEST_F(SkinTest, SceneCycleBendsTheDrawnArm)
+{
+    // The scene's own animation, played as a cycle. Its root track is hip-normalised: for the
+    // upper arm's unturned first key the facing found is -y, and the heading that undoes it is a
+    // quarter turn carrying x to +y. The forearm's own quarter carries x to -y, so the two cancel:
+    // the upper arm points along +y, the elbow stands at (0, 1, 0) and the forearm points along
+    // +x, bent 90 degrees. Engine units are 100 times skeleton units.
+    const int model = LoadArm(kQuarter);
+    ASSERT_NE(model, 0);
+    MKModel *m = MKModelGetRecord(model);
+    ASSERT_TRUE(MKSkinSwitchAnimation(model, 1, 0.0f, 0, 0, 0));
+    for (int i = 0; i < 10; i++)
+        EXPECT_EQ(MKSkinUpdateModel(model, 1), 1);
+    const int bones[2] = {0, 1};
+    MKMatrix out[2];
+    ASSERT_EQ(MKSkinGetBoneMatrices(m, 2, bones, out), 1);
+    const float upper[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float fore[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -100, 100, 0, 1};
+    for (int i = 0; i < 16; i++) {
+        EXPECT_NEAR(out[0].m[i], upper[i], 1e-3f) << i;
+        EXPECT_NEAR(out[1].m[i], fore[i], 1e-3f) << i;
+    }
+    // The loaded vertices, (0, -10) and (100, 10) on the upper arm, (100, -10) and (200, 10) on
+    // the forearm, posed as the renderer poses them: by the bone their register names through the
+    // part's palette.
+    const struct {
+        float x, y;
+    } posed[4] = {{10, 0}, {-10, 100}, {0, 90}, {100, 110}};
+    for (int v = 0; v < 4; v++) {
+        float p[3];
+        memcpy(p, m->vertexCopy + 32 * v, sizeof(p));
+        uint16_t reg;
+        memcpy(&reg, m->skinBuffer->bytes.data() + 24 * v, 2);
+        const int entry = m->parts[0].palette[(reg - 33) / 3];
+        Vector4 drawn;
+        const Vector4 at(p[0], p[1], p[2], 1.0f);
+        MKTransformPoint4(&drawn, &out[entry], &at);
+        EXPECT_NEAR(drawn.x, posed[v].x, 1e-2f) << v;
+        EXPECT_NEAR(drawn.y, posed[v].y, 1e-2f) << v;
+        EXPECT_NEAR(drawn.z, 0.0f, 1e-2f) << v;
+    }
+    // No root travel: the correction is the identity, the world matrix stays the model's.
+    MKMatrix world = MKIdentityMatrix;
+    world.m[13] = 5.0f;
+    ASSERT_EQ(MKSkinGetWorldMatrix(model, &world), 1);
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(world.m[i], i == 13 ? 5.0f : MKIdentityMatrix.m[i], 1e-4f) << i;
+    // Bounds over the bones at (0, 0, 0) and (0, 100, 0): centre halfway, radius half the extent
+    // plus 2.
+    float sphere[4], box[4];
+    ASSERT_EQ(MKSkinGetBounds(model, sphere, box), 1);
+    EXPECT_NEAR(sphere[0], 0.0f, 1e-3f);
+    EXPECT_NEAR(sphere[1], 50.0f, 1e-3f);
+    EXPECT_NEAR(sphere[3], 52.0f, 1e-3f);
+    EXPECT_NEAR(box[2], 2.0f, 1e-3f);
+    EXPECT_NEAR(box[3], 52.0f, 1e-3f);
+}
+
 TEST_F(SkinTest, OneBoneMatrixInEngineSpace)
 {
     std::vector<SkWriterBone> bones(1);

@@ -50,13 +50,15 @@ std::vector<SceneBlock> SkinArmBlocks(const std::string &name, float bend, float
         v.position[0] = along[i];
         v.position[1] = (i & 1) ? 0.1f : -0.1f;
         v.normal[2] = 1.0f;
-        v.bones[0] = (uint8_t)(9 + 3 * (i / 2));   // constants counted from 9, three per bone
+        // Constants counted from 9, three per bone. The first weight goes with the third bone byte:
+        // the loader reads the bytes in colour order (2, 1, 0, 3).
+        v.bones[2] = (uint8_t)(9 + 3 * (i / 2));
         v.weights[0] = 1.0f;
         mesh.vertices.push_back(v);
     }
     mesh.indices = {0, 1, 2, 3};
     MeshPart part = {};
-    part.primitiveCount = 2;
+    part.primitiveCount = (int32_t)mesh.indices.size();   // a strip counts its indices
     part.vertexCount = 4;
     part.paletteCount = 2;
     part.palette[0] = 0;
