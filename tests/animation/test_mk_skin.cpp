@@ -45,6 +45,19 @@ protected:
     {
         return static_cast<uint8_t *>(XAllocCopy(bytes.data(), bytes.size()));
     }
+    /** The skinned bounds: sphere centre x, y and radius, the box's two half sizes. */
+    static void ExpectBounds(int model, float x, float y, float radius, float halfX, float halfY)
+    {
+        float sphere[4], box[4];
+        ASSERT_EQ(MKSkinGetBounds(model, sphere, box), 1);
+        EXPECT_NEAR(sphere[0], x, 1e-3f);
+        EXPECT_NEAR(sphere[1], y, 1e-3f);
+        EXPECT_NEAR(sphere[3], radius, 1e-3f);
+        EXPECT_NEAR(box[0], x, 1e-3f);
+        EXPECT_NEAR(box[1], y, 1e-3f);
+        EXPECT_NEAR(box[2], halfX, 1e-3f);
+        EXPECT_NEAR(box[3], halfY, 1e-3f);
+    }
     static void ExpectPoint(const MKMatrix &m, const Vector4 &in, float x, float y, float z)
     {
         Vector4 out;
@@ -229,12 +242,7 @@ TEST_F(SkinTest, BentArmGivesTheBoneMatricesWorkedByHand)
     m->mirrored = 0;
     // Bounds over the bones at (0, 0, 0) and (100, 0, 0) in engine units, as the mesh is, and the
     // world matrix (no root travel).
-    float sphere[4], box[4];
-    EXPECT_EQ(MKSkinGetBounds(model, sphere, box), 1);
-    EXPECT_NEAR(sphere[0], 50.0f, 1e-4f);
-    EXPECT_NEAR(sphere[3], 52.0f, 1e-4f);
-    EXPECT_NEAR(box[2], 52.0f, 1e-4f);
-    EXPECT_NEAR(box[3], 2.0f, 1e-5f);
+    ExpectBounds(model, 50.0f, 0.0f, 52.0f, 52.0f, 2.0f);
     MKMatrix world = MKIdentityMatrix;
     world.m[12] = 7.0f;
     EXPECT_EQ(MKSkinGetWorldMatrix(model, &world), 1);
@@ -314,13 +322,7 @@ TEST_F(SkinTest, SceneCycleBendsTheDrawnArm)
         EXPECT_NEAR(world.m[i], i == 13 ? 5.0f : MKIdentityMatrix.m[i], 1e-4f) << i;
     // Bounds over the bones at (0, 0, 0) and (0, 100, 0): centre halfway, radius half the extent
     // plus 2.
-    float sphere[4], box[4];
-    ASSERT_EQ(MKSkinGetBounds(model, sphere, box), 1);
-    EXPECT_NEAR(sphere[0], 0.0f, 1e-3f);
-    EXPECT_NEAR(sphere[1], 50.0f, 1e-3f);
-    EXPECT_NEAR(sphere[3], 52.0f, 1e-3f);
-    EXPECT_NEAR(box[2], 2.0f, 1e-3f);
-    EXPECT_NEAR(box[3], 52.0f, 1e-3f);
+    ExpectBounds(model, 0.0f, 50.0f, 52.0f, 2.0f, 52.0f);
 }
 
 TEST_F(SkinTest, OneBoneMatrixInEngineSpace)

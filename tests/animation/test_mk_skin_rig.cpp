@@ -60,6 +60,12 @@ protected:
         return MKSkinAddAnimation(MKSkinGetModelIndex(model),
                                   MKSkinLoadCoreAnimation(image, (uint32_t)bytes.size(), 0));
     }
+    /** The crate loaded and carried by holder; 0 on failure. */
+    int CrateHeldBy(int holder)
+    {
+        const int crate = Load("crate", RigCrateBlocks("crate"));
+        return crate && MKModelSetReference(crate, holder) ? crate : 0;
+    }
     static MKSkinModelRecord *Record(int model) { return MKSkinGetRecord(MKSkinGetModelIndex(model)); }
     static SkBone *Bone(int model, int id) { return Record(model)->skinModel.GetSkeleton()->GetBone(id); }
     /** The heading of the head's x axis about the vertical, in skeleton space. */
@@ -147,9 +153,8 @@ TEST_F(RigTest, CarriedCrateLiesInTheGripUntilTheCarryEnds)
 {
     const int holder = Figure("man", 0.0f, kPi / 2);
     ASSERT_NE(holder, 0);
-    const int crate = Load("crate", RigCrateBlocks("crate"));
+    const int crate = CrateHeldBy(holder);
     ASSERT_NE(crate, 0);
-    ASSERT_EQ(MKModelSetReference(crate, holder), 1);
     EXPECT_EQ(MKSkinAttachHand(crate, 0, 40, 2), 0);
     // The switch records the holder's right hand for a carry of 40 frames.
     ASSERT_TRUE(MKSkinSwitchAnimation(crate, 1, 0.0f, 40, 0, 2));
@@ -196,9 +201,8 @@ TEST_F(RigTest, CarriedCrateIsDrawnInTheHand)
     // engine units (x 100, z turned over) that is (55.333, -25, -150).
     const int holder = Figure("man", 0.0f, kPi / 2);
     ASSERT_NE(holder, 0);
-    const int crate = Load("crate", RigCrateBlocks("crate"));
+    const int crate = CrateHeldBy(holder);
     ASSERT_NE(crate, 0);
-    ASSERT_EQ(MKModelSetReference(crate, holder), 1);
     // The crate's pose as written (the scene's copy has its root turned by the normalisation).
     const int hold = Add(crate, BuildPackedAnimation("hold", false, 1.0f, RigCrateTracks()));
     ASSERT_TRUE(MKSkinSwitchAnimation(crate, hold, 0.0f, 40, 0, 2));
