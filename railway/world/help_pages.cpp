@@ -14,7 +14,9 @@
 #include "engine/render/mk_deferred.h"
 #include "platform/input/plat_input.h"
 #include "railway/world/front_screens.h"
+#include "railway/world/furniture_screen.h"
 #include "railway/world/hud.h"
+#include "railway/world/train_screens.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
 
@@ -516,6 +518,13 @@ void HelpUpdateHook()
 }
 uint32_t HelpOpenHook() { return HelpIsOpen() ? 1u : 0u; }
 uint32_t InfoOpenHook() { return InfoIsOpen() ? 1u : 0u; }
+/** The furniture browser's right click: the item's model and help page. */
+void ShowScenicInfo(uint32_t model, const char *helpFile, int32_t isStock)
+{
+    InfoShow(static_cast<int32_t>(model), helpFile, isStock != 0);
+}
+/** The train screens' right click: a stock kind and its help page. */
+void ShowStockInfo(int32_t item, const char *helpFile, uint32_t isStock) { InfoShow(item, helpFile, isStock != 0); }
 
 } // namespace
 
@@ -532,4 +541,6 @@ void InstallHelpPages()
     front.infoWindowUpdate = InfoWindowUpdate;
     front.infoWindowDraw = InfoWindowDraw;
     front.drawWrappedText = DrawTextWrapped;
+    GetFurnitureScreenHooks().infoShow = ShowScenicInfo;
+    GetTrainScreenHooks().infoShow = ShowStockInfo;
 }

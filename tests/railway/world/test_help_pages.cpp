@@ -1,7 +1,9 @@
 // The F1 help screen, the info window and centred, wrapped text, over recorded drawing with fixed-advance metrics.
 #include "railway/world/front_screens.h"
+#include "railway/world/furniture_screen.h"
 #include "railway/world/help_pages.h"
 #include "railway/world/hud.h"
+#include "railway/world/train_screens.h"
 #include "platform/input/plat_input.h"
 #include "tests/railway/world/markup_fixture.h"
 #include "tools/writers/help_writer.h"
@@ -170,6 +172,26 @@ TEST_F(HelpPagesTest, InfoShowsAPreviewAndADescription)
     InfoShow(5, nullptr, false);
     EXPECT_TRUE(picture->modelPreview);
     EXPECT_TRUE(InfoPage().runs.empty());
+}
+
+TEST_F(HelpPagesTest, TheFurnitureAndTrainScreensOpenTheInfoWindowOnceInstalled)
+{
+    InstallHelpPages();
+    InfoWindowBuild(bank);
+    UiGadget *picture = InfoWindow()->FindById(kInfoPictureId);
+    ASSERT_NE(picture, nullptr);
+    GetFurnitureScreenHooks().infoShow(7, "desc.txt", 0);
+    ASSERT_TRUE(InfoIsOpen());
+    EXPECT_EQ(picture->GetStateTexture(0), 7);
+    EXPECT_TRUE(picture->modelPreview) << "a scenic item shows its model";
+    EXPECT_EQ(RunTexts(InfoPage()), "a small station");
+    GetTrainScreenHooks().infoShow(3, nullptr, 1);
+    EXPECT_EQ(picture->GetStateTexture(0), 3);
+    EXPECT_TRUE(picture->stockPreview) << "a stock kind shows its vehicle";
+    ResetFurnitureScreenHooks();
+    ResetTrainScreenHooks();
+    ResetHudScreenHooks();
+    ResetFrontScreenHooks();
 }
 
 TEST_F(HelpPagesTest, ThePictureTurnsAndWraps)
