@@ -57,10 +57,49 @@ void UiMarkStencilRect(float x, float y, float w, float h)
     MKSetRenderState(GFX_RS_STENCILENABLE, 0);
 }
 
+/*
+ * A preview draws a whole model (or vehicle) in the middle of the 2-D overlay: the stencil square,
+ * the depth test, the lights and whatever states the model's materials choose. The overlay drawn
+ * after it (the description page's text, above all) expects the states it had before, and the
+ * render-state stack gives back only what the code around recorded, so the device's render states
+ * and its first two texture stages are noted when a preview begins and put back when it ends.
+ */
+constexpr uint32_t kPreviewStages = 2;
+struct PreviewStates {
+    uint32_t render[GFX_RENDER_STATE_COUNT];
+    uint32_t stage[kPreviewStages][GFX_TSS_COUNT];
+};
+static PreviewStates preview_states;
+
+static void NotePreviewStates()
+{
+    for (uint32_t s = 0; s < (uint32_t)GFX_RENDER_STATE_COUNT; s++)
+        g_pD3DDevice->GetRenderState(s, &preview_states.render[s]);
+    for (uint32_t t = 0; t < kPreviewStages; t++)
+        for (uint32_t k = 0; k < (uint32_t)GFX_TSS_COUNT; k++)
+            g_pD3DDevice->GetTextureStageState(t, k, &preview_states.stage[t][k]);
+}
+
+/** Sends back every state that differs from the one noted. */
+static void RestorePreviewStates()
+{
+    uint32_t now = 0;
+    for (uint32_t s = 0; s < (uint32_t)GFX_RENDER_STATE_COUNT; s++)
+        if (g_pD3DDevice->GetRenderState(s, &now) == GFX_OK && now != preview_states.render[s])
+            g_pD3DDevice->SetRenderState(s, preview_states.render[s]);
+    for (uint32_t t = 0; t < kPreviewStages; t++)
+        for (uint32_t k = 0; k < (uint32_t)GFX_TSS_COUNT; k++)
+            if (g_pD3DDevice->GetTextureStageState(t, k, &now) == GFX_OK && now != preview_states.stage[t][k])
+                g_pD3DDevice->SetTextureStageState(t, k, preview_states.stage[t][k]);
+}
+
 static void UiEnginePreviewBegin()
 {
-    if (g_pD3DDevice)
+    if (g_pD3DDevice) {
+        NotePreviewStates();
         g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
+    }
+    MKPushRenderStates();
     UiMarkStencilRect(kPreviewSquare[0], kPreviewSquare[1], kPreviewSquare[2], kPreviewSquare[3]);
     GetUiServices().setupLights();
     MKSetRenderState(GFX_RS_LIGHTING, 0);
@@ -76,6 +115,9 @@ static void UiEnginePreviewEnd()
 {
     MKSetRenderState(GFX_RS_STENCILENABLE, 0);
     MKSetRenderState(GFX_RS_LIGHTING, 0);
+    MKPopRenderStates();
+    if (g_pD3DDevice)
+        RestorePreviewStates();
 }
 
 static void UiEngineStock(int stock, float angle)

@@ -1,8 +1,10 @@
 /** @file gl_help.cpp The help screen drawn from the generated data set on the OpenGL device: F1 on the main menu
  *  shows the navigation bar and the main menu's page with its heading, body text, links in the link colour and
  *  the screen's picture (written as gl_help_page.png beside the test results); the info window's preview fills
- *  its stencil square (gl_help_info.png). */
+ *  its stencil square (gl_help_info.png), and the description page beside it is drawn as it is alone: the preview
+ *  leaves the device's states as it found them. */
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/mk_device.h"
@@ -45,6 +47,9 @@ protected:
         MKMaterialReset();
         MKSetVertexShader(0xFFFFFFFFu);
         MKInvalidateTransformCache(1, 1, 1);
+        // Nothing recorded on the bottom level of the render-state stack, as after the device's start-up: a pop
+        // sends back only what the code around a drawing chose.
+        MKClearRenderStateLevel(0);
         MKFontSetCount(0);
         MKFontInstall();
         MKTextInstall();
@@ -75,6 +80,22 @@ protected:
         GfxGLTest::TearDown();
     }
 
+    struct DeviceStates {
+        uint32_t render[GFX_RENDER_STATE_COUNT];
+        uint32_t stage[2][GFX_TSS_COUNT];
+    };
+    /** The device's render states and its first two texture stages' states. */
+    DeviceStates States()
+    {
+        DeviceStates d = {};
+        for (uint32_t k = 0; k < (uint32_t)GFX_RENDER_STATE_COUNT; k++)
+            dev_->GetRenderState(k, &d.render[k]);
+        for (uint32_t t = 0; t < 2; t++)
+            for (uint32_t k = 0; k < (uint32_t)GFX_TSS_COUNT; k++)
+                dev_->GetTextureStageState(t, k, &d.stage[t][k]);
+        return d;
+    }
+
     /** Pixels of a virtual rectangle (the screen is 640 x 480) that pass a test. */
     int Count(const std::vector<uint32_t> &picture, float x, float y, float w, float h, bool (*test)(uint32_t))
     {
@@ -94,6 +115,10 @@ bool LinkBlue(uint32_t p) { return B(p) > 150 && B(p) > R(p) + 40 && G(p) > 80; 
 bool Yellow(uint32_t p) { return R(p) > 150 && G(p) > 100 && B(p) < 110; }
 bool White(uint32_t p) { return R(p) > 150 && G(p) > 150 && B(p) > 150; }
 bool Blue(uint32_t p) { return B(p) > R(p) + 30 && B(p) > 60; }
+bool Near(uint32_t a, uint32_t b)
+{
+    return std::abs(R(a) - R(b)) < 24 && std::abs(G(a) - G(b)) < 24 && std::abs(B(a) - B(b)) < 24;
+}
 bool Red(uint32_t p) { return R(p) > 200 && G(p) < 40 && B(p) < 40; }
 
 TEST_F(HelpGL, F1ShowsTheMainMenuPageWithTextLinksAndItsPicture)
@@ -157,8 +182,20 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
     };
     InfoWindowBuild(bank);
     InfoShow(1, "help\\Scenics.txt", false);
+    // The description page alone first, before any preview has been drawn.
     dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+    InfoPage().Draw();
+    const std::vector<uint32_t> alone = Picture();
+    WritePng("gl_help_info_page.png", alone, width_, height_);
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0xFF000000u, 1.0f, 0);
+    const DeviceStates before = States();
     InfoWindowDraw();
+    const DeviceStates after = States();
+    for (uint32_t k = 0; k < (uint32_t)GFX_RENDER_STATE_COUNT; k++)
+        EXPECT_EQ(after.render[k], before.render[k]) << "render state " << k << " left changed by the preview";
+    for (uint32_t t = 0; t < 2; t++)
+        for (uint32_t k = 0; k < (uint32_t)GFX_TSS_COUNT; k++)
+            EXPECT_EQ(after.stage[t][k], before.stage[t][k]) << "stage " << t << " state " << k << " left changed";
     const std::vector<uint32_t> picture = Picture();
     WritePng("gl_help_info.png", picture, width_, height_);
     // The square is (64, 176) 256 x 256: filled to its corners, nothing red outside it.
@@ -166,9 +203,20 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
     EXPECT_EQ(Count(picture, 0, 0, 640, 174, Red), 0);
     EXPECT_EQ(Count(picture, 322, 0, 318, 480, Red), 0);
     EXPECT_EQ(Count(picture, 0, 434, 640, 46, Red), 0);
-    // The description page is laid out beside the picture.
-    ASSERT_FALSE(InfoPage().runs.empty());
-    EXPECT_FLOAT_EQ(InfoPage().runs[0].desc.x, 336);
+    // The description page is laid out beside the picture, and its text, drawn right after the preview, comes
+    // out as it does alone: the preview leaves no state behind that changes the text's drawing.
+    const MarkupPage &page = InfoPage();
+    ASSERT_FALSE(page.runs.empty());
+    EXPECT_FLOAT_EQ(page.runs[0].desc.x, 336);
+    int text = 0, differ = 0;
+    for (int j = (int)page.y; j < (int)(page.y + page.h); j++)
+        for (int i = (int)page.x; i < (int)(page.x + page.w) - 40; i++) { // left of the picture and arrows
+            const size_t at = (size_t)j * width_ + (size_t)i;
+            text += White(alone[at]) || Yellow(alone[at]) ? 1 : 0;
+            differ += Near(alone[at], picture[at]) ? 0 : 1; // the window's tint lies under the page
+        }
+    EXPECT_GT(text, 200) << "the page shows its text";
+    EXPECT_LT(differ, text / 50) << "the text after the preview differs from the text alone";
 }
 
 } // namespace
