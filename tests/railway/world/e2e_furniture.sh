@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# The FURNITURE screen on the start-up table of the program as the run command starts it: the browser scrolls;
+# a barn and two fence panels are chosen and placed with clicks in the 3-D view; a right click on a browser item
+# opens its help in the info window; MOVE drags one panel against the other until their ends join; ROTATE turns
+# the pair as one; DELETE removes a panel; the SHOPPING CART prints what is left; NEW clears the table and LOAD
+# brings a saved layout's items back. Each step is checked by a picture that changes or by the saved layout's
+# item records (position and turn by catalogue id). Screenshots go to $CMX2_E2E_SHOTS when set.
+# usage: e2e_furniture.sh PATH_TO_CMX2
+set -uo pipefail
+cmx2=$(realpath "$1")
+build="$(dirname "$cmx2")"
+work=$(mktemp -d)
+shots="${CMX2_E2E_SHOTS:-$work/shots}"
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+
+export ALSOFT_DRIVERS=null
+e2e_environment "$build" "$shots"
+saves="$work/data/saves"
+cd "$work/data"
+
+e2e_start_cmx2
+sleep 5
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+
+# Takes a picture of the window's client area.
+shot() {
+    sleep 0.7
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
+    convert "$work/screen.png" -crop "640x480+$X+$Y" +repage "$shots/$1.png"
+}
+# Pixels that differ between two pictures.
+changed() { compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
+differ() {
+    local n
+    n=$(changed "$1" "$2")
+    [ "${n:-0}" -gt "${3:-50}" ] || fail "\"$2\" looks like \"$1\" ($n pixels differ)"
+}
+at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.25; }
+click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep 0.35; }
+# Holds the left button from the first point to the second in small steps.
+drag() {
+    at "$1" "$2"
+    sleep 0.3
+    xdotool mousedown 1
+    local steps=12 i
+    for i in $(seq $steps); do
+        xdotool mousemove --window "$window" $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
+        sleep 0.1
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep 0.5
+}
+# Waits up to five seconds for a file to appear.
+wait_for() {
+    local i
+    for i in $(seq 50); do
+        [ -f "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# Saves the layout under a new name from the main menu and comes back to the FURNITURE screen.
+save_as() {
+    click 80 30
+    click 192 82
+    sleep 1
+    click 320 154
+    xdotool key --delay 120 $(printf 'BackSpace %.0s' $(seq 12))
+    xdotool type --delay 200 "$1"
+    sleep 0.3
+    click 520 152
+    wait_for "$saves/$1.bin" || fail "SAVE wrote no \"$1.bin\""
+    click 380 30
+}
+# The item records of one catalogue id in a saved layout, one line each: x y z rotation.
+items() {
+    local file="$saves/$1.bin" offset
+    for offset in $(grep -obUaP "$2\x00" "$file" | cut -d: -f1); do
+        od -An -v -w20 -t f4 -j $((offset - 20)) -N 20 "$file" | awk '{ print $1, $2, $3, $5 }'
+    done
+}
+# Fails unless two panels' centres lie 10 units apart (their ends meet) and both are turned alike by about want.
+joined() {
+    items "$1" FENCE01 | awk -v want="$2" -v name="$1" '
+        { x[NR] = $1; y[NR] = $2; r[NR] = $4 }
+        END {
+            if (NR != 2) { print "two panels expected in " name ", found " NR; exit 1 }
+            d = sqrt((x[1] - x[2]) ^ 2 + (y[1] - y[2]) ^ 2)
+            turn = r[1] - r[2]; turn -= 360 * int(turn / 360)
+            if (d < 9.99 || d > 10.01) { print "panels in " name " are " d " apart, not joined"; exit 1 }
+            if (turn > 0.5 && turn < 359.5) { print "panels in " name " turned apart: " r[1] ", " r[2]; exit 1 }
+            if (want != "" && (r[1] < want / 2 || r[1] > want * 2)) { print "panels in " name " turned " r[1]; exit 1 }
+        }' || fail "$(items "$1" FENCE01 | tr '\n' ';')"
+}
+
+shot 0-start
+click 380 30
+shot 1-furniture
+differ 0-start 1-furniture
+# More items than the browser shows: the forward arrow slides it on and the back arrow back.
+click 624 100
+shot 2-scrolled
+differ 1-furniture 2-scrolled
+click 15 100
+
+# The barn (first item), then the fence panel (third), each placed with a click on the table.
+click 78 108
+click 320 380
+shot 4-barn
+differ 2-scrolled 4-barn
+click 223 108
+click 250 300
+click 330 300
+shot 5-fences
+differ 4-barn 5-fences 20
+
+# A right click on an item opens its help page beside its turning model; CLOSE shuts it.
+click 150 108 3
+shot 6-help
+differ 5-fences 6-help 5000
+click 560 190
+
+# MOVE: the right panel is dragged against the left one; their ends join.
+click 232 72
+drag 330 297 274 297
+shot 8-moved
+differ 6-help 8-moved 5000
+save_as furn1
+joined furn1 ""
+
+# ROTATE: dragging the left panel sideways turns it, and the joined panel goes round with it (the barn is saved
+# here too, and deleted after).
+click 168 72
+drag 250 297 350 297
+shot 9-turned
+differ 8-moved 9-turned 20
+save_as furn2
+joined furn2 30
+
+# DELETE: a click on the barn removes it.
+click 104 72
+at 320 372
+click 320 372
+shot 10-deleted
+differ 9-turned 10-deleted
+
+# The SHOPPING CART's printed list counts the panels and has no barn.
+click 560 30
+click 320 82
+click 576 84
+pdf="$saves/furn2 - Corvell Document.pdf"
+wait_for "$pdf" || fail "no shopping-list PDF"
+sleep 0.5
+[ -n "${CMX2_E2E_SHOTS:-}" ] && cp "$pdf" "$CMX2_E2E_SHOTS/"
+text=$(pdftotext -layout "$pdf" - 2>/dev/null)
+grep -qE "FENCE01 .*Fence panel +2\s*$" <<<"$text" ||
+    fail "the printed list does not count two panels: $(grep -i fence <<<"$text")"
+grep -q "BARN01" <<<"$text" && fail "the printed list still has the barn"
+click 320 126
+
+# NEW clears the table; LOAD brings the first saved layout's barn and panels back.
+click 80 30
+click 64 82
+click 480 130
+sleep 1
+click 380 30
+shot 11-new
+click 80 30
+click 320 82
+click 320 240
+click 244 457
+click 480 130
+sleep 2
+click 380 30
+shot 12-loaded
+differ 11-new 12-loaded
+differ 10-deleted 12-loaded
+
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+echo "PASS"
