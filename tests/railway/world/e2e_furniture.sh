@@ -29,23 +29,6 @@ e2e_start_cmx2
 sleep 5
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
-# Takes a picture of the window's client area.
-shot() {
-    sleep 0.7
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
-    convert "$work/screen.png" -crop "640x480+$X+$Y" +repage "$shots/$1.png"
-}
-# Pixels that differ between two pictures.
-changed() { compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1 | cut -d' ' -f1 | cut -d. -f1; }
-differ() {
-    local n
-    n=$(changed "$1" "$2")
-    [ "${n:-0}" -gt "${3:-50}" ] || fail "\"$2\" looks like \"$1\" ($n pixels differ)"
-}
-at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.25; }
-click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep 0.35; }
 # Holds the left button from the first point to the second in small steps.
 drag() {
     at "$1" "$2"
@@ -186,9 +169,4 @@ shot 12-loaded
 differ 11-new 12-loaded
 differ 10-deleted 12-loaded
 
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
-echo "PASS"
+e2e_stop_cmx2

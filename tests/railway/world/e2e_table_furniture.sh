@@ -28,23 +28,6 @@ e2e_start_cmx2
 sleep 5
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
-# Takes a picture of the window's client area.
-shot() {
-    sleep 1
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
-    convert "$work/screen.png" -crop "640x480+$X+$Y" +repage "$shots/$1.png"
-}
-# Fails unless two pictures differ in more than a few pixels.
-differ() {
-    local n
-    n=$(compare -metric AE "$shots/$1.png" "$shots/$2.png" null: 2>&1 | cut -d' ' -f1)
-    [ "${n%.*}" -gt 50 ] || fail "\"$2\" looks like \"$1\" ($n pixels differ)"
-}
-at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.3; }
-click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep 0.4; }
-
 shot 0-start
 click 200 30
 shot 1-table
@@ -91,9 +74,4 @@ click 576 72
 sleep 1
 shot 11-overhead
 differ 10-placed 11-overhead
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
-echo "PASS"
+e2e_stop_cmx2
