@@ -38,6 +38,11 @@ TEST(Datagen, TwoRunsGiveIdenticalBytes)
     EXPECT_TRUE(first.count("models/arrow/arrow000.ngm"));
     EXPECT_TRUE(first.count("models/arrow/textures/arrow.p32"));
     EXPECT_EQ(first, second);
+    // Mark-up drops line ends: every page of the help folder opens with a tag, so a catalogue item's name stands as
+    // a heading and does not run into its description.
+    for (const auto &[name, bytes] : first)
+        if (name.rfind("help/", 0) == 0)
+            EXPECT_TRUE(!bytes.empty() && bytes[0] == '<') << name;
     for (const char *room : {"loft", "garage", "bedroom", "gamesroom_test"})
         EXPECT_TRUE(first.count(std::string("scenes/") + room + ".msf")) << room;
     // The title picture: a 24-bit image (opaque once loaded) with power-of-two sides.

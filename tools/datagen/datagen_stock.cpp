@@ -12,6 +12,7 @@
 
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
+#include "tools/writers/help_writer.h"
 #include "tools/writers/mesh_builder.h"
 #include "tools/writers/particle_writer.h"
 #include "tools/writers/stock_scene_writer.h"
@@ -289,7 +290,10 @@ int DatagenStockHelp(const char *root)
 {
     for (const StockSceneSpec &kind : DatagenStockKinds()) {
         const std::string path = "help\\" + kind.code + ".txt";
-        const std::string text = kind.name + "\n\n" + kind.description + "\n";
+        // Mark-up drops line ends: the name is a heading so that it does not run into the description.
+        HelpPageWriter page;
+        page.Heading(kind.name).Text(kind.description);
+        const std::string &text = page.Page();
         if (!DatagenWriteFile(root, path.c_str(), text.data(), text.size()))
             return 0;
     }
