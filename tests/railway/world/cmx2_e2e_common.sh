@@ -12,6 +12,23 @@ e2e_environment() {
     "$build/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
 }
 
+# e2e_begin PATH_TO_CMX2: $cmx2, $build, a private $work folder removed on exit (with the program, when it still
+# runs), $shots ($CMX2_E2E_SHOTS when set), no sound device, and the environment above.
+e2e_begin() {
+    cmx2=$(realpath "$1")
+    build=$(dirname "$cmx2")
+    work=$(mktemp -d)
+    shots="${CMX2_E2E_SHOTS:-$work/shots}"
+    pid=""
+    trap e2e_cleanup EXIT
+    export ALSOFT_DRIVERS=null
+    e2e_environment "$build" "$shots"
+}
+e2e_cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    rm -rf "$work"
+}
+
 # e2e_start_cmx2: starts $cmx2 windowed in the current folder (stderr to $work/run.err), sets $pid and $window.
 e2e_start_cmx2() {
     "$cmx2" -marrik -win 2>"$work/run.err" &

@@ -2,26 +2,14 @@
 # The FURNITURE screen on the start-up table of the program as the run command starts it: the browser scrolls;
 # a barn and two fence panels are chosen and placed with clicks in the 3-D view; a right click on a browser item
 # opens its help in the info window; MOVE drags one panel against the other until their ends join; ROTATE turns
-# the pair as one; DELETE removes a panel; the SHOPPING CART prints what is left; NEW clears the table and LOAD
+# the pair as one; DELETE removes the barn; the SHOPPING CART prints what is left; NEW clears the table and LOAD
 # brings a saved layout's items back. Each step is checked by a picture that changes or by the saved layout's
 # item records (position and turn by catalogue id). Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_furniture.sh PATH_TO_CMX2
 set -uo pipefail
-cmx2=$(realpath "$1")
-build="$(dirname "$cmx2")"
-work=$(mktemp -d)
-shots="${CMX2_E2E_SHOTS:-$work/shots}"
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
-
-export ALSOFT_DRIVERS=null
-e2e_environment "$build" "$shots"
+e2e_begin "$1"
 saves="$work/data/saves"
 cd "$work/data"
 

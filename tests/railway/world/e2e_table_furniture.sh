@@ -7,21 +7,9 @@
 # (where the item lands depends on the ground under the pointer). Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_table_furniture.sh PATH_TO_CMX2
 set -uo pipefail
-cmx2=$(realpath "$1")
-build="$(dirname "$cmx2")"
-work=$(mktemp -d)
-shots="${CMX2_E2E_SHOTS:-$work/shots}"
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
-
-export ALSOFT_DRIVERS=null
-e2e_environment "$build" "$shots"
+e2e_begin "$1"
 cd "$work/data"
 
 e2e_start_cmx2
