@@ -7,6 +7,7 @@
  * gadget layer as value x s, s = 480 / back-buffer height, so they keep their size on tall screens.
  */
 #include "railway/world/furniture_screen.h"
+#include "railway/world/help_pages.h"
 
 #include <algorithm>
 #include <cctype>
@@ -306,17 +307,6 @@ uint8_t FurnitureItemsShown(float screenWidth)
     return static_cast<uint8_t>(std::clamp(n, 1.0f, 255.0f));
 }
 
-int32_t FurnitureHelpName(const char *id, char *out, size_t size)
-{
-    if (id == nullptr || id[0] == '\0' || out == nullptr || size == 0)
-        return 0;
-    for (const char *c = id; *c != '\0'; c++)
-        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '-')
-            return 0;
-    int n = std::snprintf(out, size, "help/%s.txt", id);
-    return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
-}
-
 void FurnitureScreenBuild(MKScene *bank)
 {
     FurnitureScreenRelease();
@@ -386,7 +376,7 @@ void FurnitureItemClick(UiGadget *gadget)
         return;
     char id[kScenicIdSize + 1] = {};
     std::memcpy(id, k->id, kScenicIdSize);
-    if (FurnitureHelpName(id, name, sizeof name))
+    if (CatalogueHelpName(id, name, sizeof name))
         furniture_hooks.infoShow(GetScenicKindModel(kind), name, 0);
 }
 

@@ -67,12 +67,6 @@ void ResetFurnitureScreenHooks();
  * never fewer than one (a narrow window would otherwise divide the spacing by zero).
  */
 uint8_t FurnitureItemsShown(float screenWidth);
-/**
- * The help page of a catalogue id, "help/<id>.txt".
- * @return 1 with the name; 0 for an empty id or one holding anything but letters, digits, '_' and '-',
- *         so that no catalogue file chooses a path, or when the name does not fit
- */
-int32_t FurnitureHelpName(const char *id, char *out, size_t size);
 
 /** Builds the browser, the backdrop and the arrows windows over the bank (earlier ones are destroyed). */
 void FurnitureScreenBuild(MKScene *bank);

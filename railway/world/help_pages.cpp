@@ -8,6 +8,8 @@
 #include "railway/world/help_pages.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/mk_input.h"
@@ -334,6 +336,17 @@ void InfoWindowBuild(MKScene *bank)
                                     bank ? s.findTexture(bank, kPictureFolder, kArrowDown) : 0);
     if (info_state.page.fontCount == 0)
         AddPageFonts(info_state.page);
+}
+
+int32_t CatalogueHelpName(const char *id, char *out, size_t size)
+{
+    if (id == nullptr || id[0] == '\0' || out == nullptr || size == 0)
+        return 0;
+    for (const char *c = id; *c != '\0'; c++)
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_' && *c != '-')
+            return 0;
+    int n = std::snprintf(out, size, "help/%s.txt", id);
+    return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
 }
 
 void InfoShow(int32_t handle, const char *file, bool isStock)

@@ -61,6 +61,12 @@ void InfoWindowBuild(MKScene *bank);
  * @param file description file laid out beside the picture, null for none
  */
 void InfoShow(int32_t handle, const char *file, bool isStock);
+/**
+ * The help page of a catalogue id, "help/<id>.txt".
+ * @return 1 with the name; 0 for an empty id or one holding anything but letters, digits, '_' and '-',
+ *         so that no catalogue file chooses a path, or when the name does not fit
+ */
+int32_t CatalogueHelpName(const char *id, char *out, size_t size);
 bool InfoIsOpen();
 void InfoWindowUpdate();
 void InfoWindowDraw();

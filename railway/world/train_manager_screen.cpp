@@ -3,11 +3,13 @@
  *  the rake being built. The slots are the screen's picture of that rake; the rake itself holds the vehicles,
  *  so each change goes to both. */
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/core/mk_log.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/world/help_pages.h"
 #include "railway/world/train_screens.h"
 #include "railway/world/train_screens_internal.h"
 #include "railway/world/ui_services.h"
@@ -497,9 +499,9 @@ void AddStockToRake(int32_t texture, uint32_t index, uint32_t reversed, uint32_t
     StockKind &kind = gStockCatalogue.kinds[index];
     EnsureStockModel(&kind);
     if (!fromRake && g_uiInput.rightPressed) {
-        char help[kStockIdSize + 16];
-        snprintf(help, sizeof help, "help/%s.txt", kind.id);
-        screen_hooks.infoShow((int32_t)index, help, 1);
+        char id[kStockIdSize + 1] = {}, help[kStockIdSize + 16];
+        std::memcpy(id, kind.id, kStockIdSize);
+        screen_hooks.infoShow((int32_t)index, CatalogueHelpName(id, help, sizeof help) ? help : nullptr, 1);
         return;
     }
     if (builder.count >= kBuilderUsableSlots)

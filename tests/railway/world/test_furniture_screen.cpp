@@ -2,6 +2,7 @@
  *  browser shows, scrolling and its arrows, the tools and the backdrop, the 2D/3D switch, help on a right
  *  click, the help page names and the camera pads. */
 #include "railway/world/furniture_screen.h"
+#include "railway/world/help_pages.h"
 
 #include <string>
 #include <vector>
@@ -215,13 +216,13 @@ TEST_F(FurnitureScreenTest, HelpNamesComeOnlyFromPlainIds)
     };
     for (const auto &c : cases) {
         char out[32] = "";
-        EXPECT_EQ(FurnitureHelpName(c.id, out, sizeof out), c.ok) << c.id;
+        EXPECT_EQ(CatalogueHelpName(c.id, out, sizeof out), c.ok) << c.id;
         if (c.ok)
             EXPECT_STREQ(out, c.name);
     }
     char tiny[12];
-    EXPECT_EQ(FurnitureHelpName("LONGID", tiny, sizeof tiny), 0); // "help/LONGID.txt" does not fit
-    EXPECT_EQ(FurnitureHelpName(nullptr, tiny, sizeof tiny), 0);
+    EXPECT_EQ(CatalogueHelpName("LONGID", tiny, sizeof tiny), 0); // "help/LONGID.txt" does not fit
+    EXPECT_EQ(CatalogueHelpName(nullptr, tiny, sizeof tiny), 0);
 }
 
 TEST_F(FurnitureScreenTest, CameraPadsSteerWhileDraggedAndRestAfterwards)
