@@ -154,7 +154,7 @@ static int MKPlaceModel(int handle, MKModel *m, int skinned, MKMatrix *world, MK
 }
 
 /** Counts a submitted model and runs the frustum and occluder tests; 1 when it is to be drawn. */
-static int MKModelPassesCull(int handle, MKModel *m)
+static inline int MKModelPassesCull(int handle, MKModel *m)
 {
     g_mkRenderStats.submitted++;
     if (MKModelCulling) {
