@@ -336,6 +336,7 @@ uint32_t MKAmbientSet(int red, int green, int blue)
 }
 
 void MKAmbientSetWord(uint32_t argb) { mk_lit.ambient = argb; }
+uint32_t MKAmbientGetWord() { return mk_lit.ambient; }
 void MKAmbientSetFixed(uint32_t colour) { mk_lit.fixedAmbient = colour; }
 
 void MKAmbientOverride(int on, uint32_t colour)

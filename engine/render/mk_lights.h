@@ -52,6 +52,8 @@ uint32_t MKAmbientGet();
 uint32_t MKAmbientSet(int red, int green, int blue);
 /** The whole ARGB ambient word (the program sets 0xFFC0C0C0). */
 void MKAmbientSetWord(uint32_t argb);
+/** The whole ARGB ambient word, to put back after a passing change. */
+uint32_t MKAmbientGetWord();
 void MKAmbientSetFixed(uint32_t colour);
 void MKAmbientOverride(int on, uint32_t colour);
 uint32_t MKAmbientGetEffective();

@@ -153,6 +153,26 @@ static int MKPlaceModel(int handle, MKModel *m, int skinned, MKMatrix *world, MK
     return 0;
 }
 
+/** Counts a submitted model and runs the frustum and occluder tests; 1 when it is to be drawn. */
+static inline int MKModelPassesCull(int handle, MKModel *m)
+{
+    g_mkRenderStats.submitted++;
+    if (MKModelCulling) {
+        if (!MKModelInFrustum(handle, m)) {
+            g_mkRenderStats.culled++;
+            return 0;
+        }
+        if (g_mkRenderHooks.occluderTestModel(handle, 0)) {
+            g_mkRenderStats.occluded++;
+            return 0;
+        }
+    }
+    g_mkRenderStats.drawn++;
+    if (!(m->flags & MK_MODEL_LIGHTS_FIXED))
+        MKModelUpdateLights(handle, MK_LIGHTS_PER_MODEL);
+    return 1;
+}
+
 int MKRenderModel(int handle)
 {
     MKModel *m = MKModelGetRecord(handle);
@@ -160,20 +180,8 @@ int MKRenderModel(int handle)
         return 0;
     if (m->flags & MK_MODEL_LINKED)
         return 1;
-    g_mkRenderStats.submitted++;
-    if (MKModelCulling) {
-        if (!MKModelInFrustum(handle, m)) {
-            g_mkRenderStats.culled++;
-            return 1;
-        }
-        if (g_mkRenderHooks.occluderTestModel(handle, 0)) {
-            g_mkRenderStats.occluded++;
-            return 1;
-        }
-    }
-    g_mkRenderStats.drawn++;
-    if (!(m->flags & MK_MODEL_LIGHTS_FIXED))
-        MKModelUpdateLights(handle, MK_LIGHTS_PER_MODEL);
+    if (!MKModelPassesCull(handle, m))
+        return 1;
     if (m->flags & MK_MODEL_DUMMY)
         return MKModelDrawDummy(handle);
     if (m->followed) {
@@ -197,6 +205,100 @@ int MKRenderModel(int handle)
     }
     g_mkRenderHooks.flaresRender(handle);
     return result;
+}
+
+/* ---- One model at many places ----
+ *
+ * Furniture, scenery and track put one model down hundreds of times a frame. Drawn whole at each
+ * place, a model of two parts switches texture and material on every draw, and a software
+ * rasteriser copies its whole fragment state (tens of kilobytes) for each switch: the state changes,
+ * not the triangles, then cost most of the frame. Drawn part by part over all the places, the
+ * state changes once per part. The first round over the places does what MKRenderModel does before
+ * the parts (counters, culling, lights, world matrix, projector receivers, flares) and keeps the
+ * matrix and light set of each place for the rounds of the other parts. Only a model for which the
+ * two orders draw the same thing goes part by part; any other is drawn whole at each place.
+ */
+
+/** What the first round learnt of one place. */
+struct MKPlacedDraw {
+    MKMatrix world;    ///< its world matrix
+    uint32_t lightSet; ///< the lights chosen for it
+    int drawn;         ///< 0 when culled
+};
+static MKPlacedDraw mk_placed[MK_PLACEMENTS_MAX];
+
+static int MKPartSeeThrough(const MKModel *m, const MKModelPart *part);
+
+/** 1 when the parts drawn one at a time over many places give what whole draws give: one level, no
+ *  skin, attachments, follower or dummy, and nothing the parts' draw would set aside for the
+ *  deferred list (which whole draws alone may do). */
+static int MKModelDrawsByPart(const MKModel *m)
+{
+    if (m->flags & (MK_MODEL_LINKED | MK_MODEL_DUMMY))
+        return 0;
+    if (m->followed || m->nodeNames || m->skinType != 0 || m->attachedCount > 0 || !m->parts || m->partCount < 1 ||
+        m->partCount > 32 || (g_mkModelLevels && m->nextLevel))
+        return 0;
+    if (MKGetNoDefer())
+        return 1;
+    if (m->alpha != 1.0f)
+        return 0;
+    for (int i = 0; i < m->partCount; i++)
+        if (MKPartSeeThrough(m, &m->parts[i]))
+            return 0;
+    return 1;
+}
+
+static void MKModelPlace(int handle, const MKModelPlacement *place)
+{
+    MKModelSetPositionAbs(handle, &place->position);
+    MKModelSetRotation3(handle, place->rotation[0], place->rotation[1], place->rotation[2]);
+}
+
+/** The first round over up to MK_PLACEMENTS_MAX places: everything MKRenderModel does before the parts. */
+static void MKPlaceRound(int handle, MKModel *m, const MKModelPlacement *places, int count)
+{
+    for (int i = 0; i < count; i++) {
+        MKPlacedDraw &d = mk_placed[i];
+        MKModelPlace(handle, &places[i]);
+        d.drawn = MKModelPassesCull(handle, m);
+        if (!d.drawn)
+            continue;
+        MKModelComputeMatrix(m, &d.world);
+        if (!MKGetProjectorMode(nullptr))
+            MKProjectorAddReceiver(handle, &d.world);
+        d.lightSet = m->lightSet;
+        g_mkRenderHooks.flaresRender(handle);
+    }
+}
+
+int MKRenderModelPlacements(int handle, const MKModelPlacement *places, int count)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m || count < 0 || (count > 0 && !places))
+        return 0;
+    if (!MKModelDrawsByPart(m)) {
+        for (int i = 0; i < count; i++) {
+            MKModelPlace(handle, &places[i]);
+            MKRenderModel(handle);
+        }
+        return 1;
+    }
+    for (int first = 0; first < count; first += MK_PLACEMENTS_MAX) {
+        const int n = count - first < MK_PLACEMENTS_MAX ? count - first : MK_PLACEMENTS_MAX;
+        MKPlaceRound(handle, m, places + first, n);
+        for (int part = 0; part < m->partCount; part++)
+            for (int i = 0; i < n; i++) {
+                const MKPlacedDraw &d = mk_placed[i];
+                if (!d.drawn)
+                    continue;
+                m->lightSet = d.lightSet;
+                MKSetTransforms(&d.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+                MKSetVertexShader(m->vertexFormat);
+                MKModelDrawParts(m, 0, 1u << part);
+            }
+    }
+    return 1;
 }
 
 int MKRenderModelSimple(int handle, uint32_t partMask)

@@ -20,6 +20,18 @@ extern int MKModelCulling;
 extern int g_mkModelLevels;
 
 int MKRenderModel(int handle);
+
+/** One place MKRenderModelPlacements draws a model at. */
+struct MKModelPlacement {
+    Vector4 position;  ///< as MKModelSetPositionAbs takes it
+    float rotation[3]; ///< as MKModelSetRotation3 takes them, in degrees
+};
+/** Places one draw of MKRenderModelPlacements takes at a time (more are taken in turn). */
+enum { MK_PLACEMENTS_MAX = 4096 };
+/** Draws one model at each place as MKRenderModel would, a plain model part by part over all the
+ *  places so that each part's textures and material are set once; the model is left at the last
+ *  place. @return 0 for a bad handle or list, else 1 */
+int MKRenderModelPlacements(int handle, const MKModelPlacement *places, int count);
 /** The track's reduced form: frustum only, the parts in the mask; 1 when culled. */
 int MKRenderModelSimple(int handle, uint32_t partMask);
 /** Draws a model in view space centred on (x, y) of the 640 x 480 screen, about size across. */

@@ -209,19 +209,30 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
     inScene_ = 0;
 }
 
+// Copies a record of plain numbers over the kept one when their bytes differ; 1 when it did.
+static int GfxCopyIfChanged(void *kept, const void *given, size_t size)
+{
+    if (std::memcmp(kept, given, size) == 0)
+        return 0;
+    std::memcpy(kept, given, size);
+    return 1;
+}
+
 GfxResult GfxDeviceCommon::SetTransform(uint32_t type, const GfxMatrix *matrix)
 {
     if (!matrix)
         return GFX_ERR_INVALIDCALL;
+    // The engine sends the camera's matrices again with every model; only a change costs the
+    // device work (the lights and clip planes are reloaded whenever the view changes).
     if (type == GFX_TS_WORLD) {
-        world_ = *matrix;
-        dirty_ |= GFX_DIRTY_WORLD;
+        if (GfxCopyIfChanged(&world_, matrix, sizeof(world_)))
+            dirty_ |= GFX_DIRTY_WORLD;
     } else if (type == GFX_TS_VIEW) {
-        view_ = *matrix;
-        dirty_ |= GFX_DIRTY_VIEW;
+        if (GfxCopyIfChanged(&view_, matrix, sizeof(view_)))
+            dirty_ |= GFX_DIRTY_VIEW;
     } else if (type == GFX_TS_PROJECTION) {
-        projection_ = *matrix;
-        dirty_ |= GFX_DIRTY_PROJECTION;
+        if (GfxCopyIfChanged(&projection_, matrix, sizeof(projection_)))
+            dirty_ |= GFX_DIRTY_PROJECTION;
     } else if (type >= GFX_TS_TEXTURE0 && type < GFX_TS_TEXTURE0 + GFX_MAX_STAGES) {
         textureMatrix_[type - GFX_TS_TEXTURE0] = *matrix;
         dirty_ |= GFX_DIRTY_TEXTURE_MATRICES;
@@ -271,8 +282,8 @@ GfxResult GfxDeviceCommon::SetMaterial(const GfxMaterial *material)
 {
     if (!material)
         return GFX_ERR_INVALIDCALL;
-    material_ = *material;
-    dirty_ |= GFX_DIRTY_MATERIAL;
+    if (GfxCopyIfChanged(&material_, material, sizeof(material_)))
+        dirty_ |= GFX_DIRTY_MATERIAL;
     return GFX_OK;
 }
 
@@ -288,9 +299,9 @@ GfxResult GfxDeviceCommon::SetLight(uint32_t index, const GfxLight *light)
 {
     if (!light || index >= GFX_LIGHT_TABLE_SIZE)
         return GFX_ERR_INVALIDCALL;
-    lights_[index] = *light;
+    if (GfxCopyIfChanged(&lights_[index], light, sizeof(GfxLight)) || !lightSet_[index])
+        dirty_ |= GFX_DIRTY_LIGHTS;
     lightSet_[index] = 1;
-    dirty_ |= GFX_DIRTY_LIGHTS;
     return GFX_OK;
 }
 
@@ -314,8 +325,10 @@ GfxResult GfxDeviceCommon::LightEnable(uint32_t index, int enable)
         lights_[index].direction = GfxVector3{0, 0, 1};
         lightSet_[index] = 1;
     }
+    // The engine switches every light again for each model; an unchanged switch changes nothing.
+    if (lightOn_[index] != (enable ? 1 : 0))
+        dirty_ |= GFX_DIRTY_LIGHTS;
     lightOn_[index] = enable ? 1 : 0;
-    dirty_ |= GFX_DIRTY_LIGHTS;
     return GFX_OK;
 }
 

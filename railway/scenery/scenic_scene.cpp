@@ -5,11 +5,13 @@
  * two numbers, folder 1 the shared model and the browser's picture. While a kind loads, its
  * "DAT" block goes to the snap reader instead of the rolling-stock rig reader, and whatever
  * handled "DAT" before gets it back afterwards. Items are drawn with the kind's one model,
- * moved to each item in turn: plain items first, then the alpha-tested trees, hedges and
- * fences with transparent parts drawn at once, so their cut-outs sort against the plain ones.
+ * put down at all the kind's items in one call: plain items first, then the alpha-tested
+ * trees, hedges and fences with transparent parts drawn at once, so their cut-outs sort
+ * against the plain ones.
  */
 #include "railway/scenery/scenic_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,26 +121,29 @@ static void ApplyLightsAndDefaults()
     MKLightsSetupDevice();
 }
 
-/** The selected item's red pulse while furniture is being placed. */
-static void DrawSelectedScenicPulse()
+/**
+ * The selected item's red pulse while furniture is being placed: the ambient light of its own
+ * draw, in the device and in its parts' materials. @return the ambient word to put back after it
+ */
+static uint32_t DrawSelectedScenicPulse()
 {
     ApplyLightsAndDefaults();
-    if (!GetScenicServices().placingFurniture()) return;
+    const uint32_t ambient = MKAmbientGetWord();
+    if (!GetScenicServices().placingFurniture()) return ambient;
     ScenicState &state = ScenicStateForUpdate();
     const float level = 0.25f * std::sin(state.pulsePhase * 0.017453292f) + 0.75f;
     const uint32_t red = 2u * static_cast<uint32_t>(std::trunc(128.0f * (1.0f - level)));
     MKAmbientSetWord(0xFF000000u | ((red > 255 ? 255 : red) << 16));
+    MKLightsSetupDevice();
     state.pulsePhase += 10.0f;
     if (state.pulsePhase > 360.0f) state.pulsePhase = 0.0f;
+    return ambient;
 }
 
-static void DrawScenicModel(const ScenicInstance &item)
+/** Where an item's model is drawn: its position, turned about the vertical. */
+static MKModelPlacement ScenicPlacement(const ScenicInstance &item)
 {
-    const int model = static_cast<int>(item.model);
-    MKModelSetPositionAbs(model, &item.position);
-    MKModelSetRotation3(model, 0.0f, 0.0f, item.rotation);
-    MKModelUpdateLights(model, 8);
-    MKRenderModel(model);
+    return MKModelPlacement{item.position, {0.0f, 0.0f, item.rotation}};
 }
 
 /** Puts an item back on the terrain when the ground under it moved. @return 1 when it was moved */
@@ -152,21 +157,50 @@ static uint32_t ReseatScenic(uint32_t id)
     return 1;
 }
 
-/** One pass over the list: the items whose alpha-tested flag is alphaTested. */
+static uint32_t sPassIds[kMaxScenicInstances];          ///< one pass's items, grouped by model
+static MKModelPlacement sPlaces[kMaxScenicInstances];   ///< the places of one model's items
+
+/**
+ * One pass over the list: the items whose alpha-tested flag is alphaTested. The items of one
+ * model are drawn together, so that the model's textures and materials are set once per pass
+ * rather than once per item; the order between items does not change what is drawn, since both
+ * passes test and write depth without blending. The selected item is drawn on its own, with its
+ * pulse. Alpha-tested items sit down on the terrain before they are drawn, plain ones after.
+ */
 static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alphaTested)
 {
     const ScenicState &state = GetScenicState();
-    uint32_t reseated = 0;
+    uint32_t reseated = 0, passCount = 0;
+    int32_t selected = -1;
     for (uint32_t k = 0; k < count; k++) {
         const uint32_t id = ids[k];
         if (id >= state.instanceCount || state.instances[id].alphaTested != alphaTested) continue;
-        const bool selected = static_cast<int32_t>(id) == state.selected;
         if (alphaTested) reseated |= ReseatScenic(id);
-        if (selected) DrawSelectedScenicPulse();
-        DrawScenicModel(state.instances[id]);
-        if (!alphaTested) reseated |= ReseatScenic(id);
-        if (selected) ApplyLightsAndDefaults();
+        if (static_cast<int32_t>(id) == state.selected) selected = state.selected;
+        else sPassIds[passCount++] = id;
     }
+    std::sort(sPassIds, sPassIds + passCount, [&state](uint32_t a, uint32_t b) {
+        const uint32_t ma = state.instances[a].model, mb = state.instances[b].model;
+        return ma != mb ? ma < mb : a < b;
+    });
+    for (uint32_t k = 0; k < passCount;) {
+        const uint32_t model = state.instances[sPassIds[k]].model;
+        uint32_t places = 0;
+        for (; k < passCount && state.instances[sPassIds[k]].model == model; k++)
+            sPlaces[places++] = ScenicPlacement(state.instances[sPassIds[k]]);
+        MKRenderModelPlacements(static_cast<int>(model), sPlaces, static_cast<int>(places));
+    }
+    if (selected >= 0) {
+        // The pulse is the selected item's alone: the ambient word comes back before anything else is drawn.
+        const uint32_t ambient = DrawSelectedScenicPulse();
+        const MKModelPlacement place = ScenicPlacement(state.instances[selected]);
+        MKRenderModelPlacements(static_cast<int>(state.instances[selected].model), &place, 1);
+        MKAmbientSetWord(ambient);
+        ApplyLightsAndDefaults();
+    }
+    if (!alphaTested)
+        for (uint32_t k = 0; k < count; k++)
+            if (ids[k] < state.instanceCount && state.instances[ids[k]].alphaTested == 0) reseated |= ReseatScenic(ids[k]);
     return reseated;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tests/platform/gfx_gl_fixture.h"
 
+#include <functional>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -473,6 +474,64 @@ TEST_F(GfxGLTest, LightHasNoEffectBeyondItsRange)
         DrawLitQuads(dev_);
         EXPECT_TRUE(RgbNear(Pixel(16, 24), c.left, 4)) << c.name;
         EXPECT_TRUE(RgbNear(Pixel(48, 24), c.right, 4)) << c.name;
+    }
+}
+
+TEST_F(GfxGLTest, StatesSentAgainUnchangedKeepTheirEffectAndEveryChangeTakesHold)
+{
+    // The engine sends the camera, the material and every light's switch again with each model;
+    // the device does work only for changes, so each step here changes or repeats one of them and
+    // the next draw must show exactly the state the device was last given.
+    GfxMaterial white = {};
+    white.diffuse = {1, 1, 1, 1};
+    GfxMaterial half = white;
+    half.diffuse = {0.5f, 0.5f, 0.5f, 1};
+    GfxLight light = {};
+    light.type = GFX_LIGHT_DIRECTIONAL;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    GfxLight red = light;
+    red.diffuse = {1, 0, 0, 1};
+    GfxMatrix identity = {}, shifted = {};
+    for (int i = 0; i < 4; i++)
+        identity.m[i * 5] = shifted.m[i * 5] = 1.0f;
+    shifted.m[12] = 0.5f; // the left quad moves to the middle
+    dev_->SetRenderState(GFX_RS_LIGHTING, 1);
+    dev_->SetMaterial(&white);
+    dev_->SetLight(0, &light);
+    const struct {
+        const char *name;
+        std::function<void()> step;
+        uint32_t left, middle;
+    } steps[] = {
+        {"light on", [&] { dev_->LightEnable(0, 1); }, 0xFFFFFFu, 0x000000u},
+        {"all sent again", [&] {
+             dev_->SetLight(0, &light);
+             dev_->LightEnable(0, 1);
+             dev_->SetMaterial(&white);
+             dev_->SetTransform(GFX_TS_VIEW, &identity);
+             dev_->SetTransform(GFX_TS_PROJECTION, &identity);
+             dev_->SetTransform(GFX_TS_WORLD, &identity);
+         }, 0xFFFFFFu, 0x000000u},
+        {"light off", [&] { dev_->LightEnable(0, 0); }, 0x000000u, 0x000000u},
+        {"off sent again", [&] { dev_->LightEnable(0, 0); }, 0x000000u, 0x000000u},
+        {"light on again", [&] { dev_->LightEnable(0, 1); }, 0xFFFFFFu, 0x000000u},
+        {"red light", [&] { dev_->SetLight(0, &red); }, 0xFF0000u, 0x000000u},
+        {"half material", [&] { dev_->SetMaterial(&half); }, 0x800000u, 0x000000u},
+        {"view moved", [&] { dev_->SetTransform(GFX_TS_VIEW, &shifted); }, 0x000000u, 0x800000u},
+        {"view sent again", [&] { dev_->SetTransform(GFX_TS_VIEW, &shifted); }, 0x000000u, 0x800000u},
+        {"view back, world moved", [&] {
+             dev_->SetTransform(GFX_TS_VIEW, &identity);
+             dev_->SetTransform(GFX_TS_WORLD, &shifted);
+         }, 0x000000u, 0x800000u},
+        {"world back", [&] { dev_->SetTransform(GFX_TS_WORLD, &identity); }, 0x800000u, 0x000000u},
+    };
+    for (const auto &s : steps) {
+        s.step();
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
+        DrawLitQuads(dev_);
+        EXPECT_TRUE(RgbNear(Pixel(16, 24), s.left, 4)) << s.name << std::hex << " left " << Pixel(16, 24);
+        EXPECT_TRUE(RgbNear(Pixel(32, 24), s.middle, 4)) << s.name << std::hex << " middle " << Pixel(32, 24);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "engine/core/mk_tick.h"
 #include "tools/writers/model_samples.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -415,6 +417,122 @@ TEST_F(DrawUnitTest, ViewSpacePlacementsDrawUnderTheIdentityView)
             EXPECT_EQ(view->m[i], MKIdentityMatrix.m[i]);
     }
     EXPECT_GT(Of("DrawIndexedPrimitive").size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+/** Notes, at each indexed draw, the part (its first index), the world translation and the lights on. */
+class SigningDevice : public KeepingDevice {
+public:
+    struct Draw {
+        uint32_t startIndex;
+        float x, y, z;
+        uint32_t lights;
+        bool operator<(const Draw &o) const
+        {
+            return std::tie(startIndex, x, y, z, lights) < std::tie(o.startIndex, o.x, o.y, o.z, o.lights);
+        }
+        bool operator==(const Draw &o) const { return !(*this < o) && !(o < *this); }
+    };
+    GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                   uint32_t primitiveCount) override
+    {
+        GfxMatrix world;
+        GetTransform(GFX_TS_WORLD, &world);
+        uint32_t lights = 0;
+        for (uint32_t i = 0; i < 8; i++) {
+            int on = 0;
+            if (GetLightEnable(i, &on) == GFX_OK && on)
+                lights |= 1u << i;
+        }
+        draws.push_back(Draw{startIndex, world.m[12], world.m[13], world.m[14], lights});
+        return KeepingDevice::DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+    }
+    std::vector<Draw> draws;
+};
+
+class PlacementsTest : public DrawUnitTest {
+protected:
+    void SetUp() override
+    {
+        DrawUnitTest::SetUp();
+        keep_->Release();
+        sign_ = new SigningDevice();
+        keep_ = sign_;
+        dev_ = sign_;
+        g_pD3DDevice = dev_;
+    }
+    /** The draws of one model put at each place by MKRenderModel, then by MKRenderModelPlacements. */
+    std::pair<std::vector<SigningDevice::Draw>, std::vector<SigningDevice::Draw>> BothWays(
+        int h, const MKModelPlacement *places, int count)
+    {
+        sign_->draws.clear();
+        for (int i = 0; i < count; i++) {
+            MKModelSetPositionAbs(h, &places[i].position);
+            MKModelSetRotation3(h, places[i].rotation[0], places[i].rotation[1], places[i].rotation[2]);
+            MKRenderModel(h);
+        }
+        std::vector<SigningDevice::Draw> whole = sign_->draws;
+        sign_->draws.clear();
+        EXPECT_EQ(MKRenderModelPlacements(h, places, count), 1);
+        return {whole, sign_->draws};
+    }
+    SigningDevice *sign_ = nullptr;
+};
+
+TEST_F(PlacementsTest, PlacementsDrawWhatWholeDrawsDrawPartByPart)
+{
+    int h = LoadSample();
+    MKModel *m = MKModelGetRecord(h);
+    ASSERT_EQ(m->partCount, 2);
+    // A point light that reaches the first place only, so each place has its own lights.
+    m->lightGroups = 1;
+    g_mkLightCount = 1;
+    g_mkLights[0] = Light(MK_LIGHT_POINT, -150, 800, 0, 20.0f);
+    MKSetLighting(1);
+    const MKModelPlacement places[4] = {{Vector4(-150, 800, 0), {0, 0, 30}},
+                                        {Vector4(0, 800, 0), {0, 0, 0}},
+                                        {Vector4(0, -5000, 0), {0, 0, 0}}, // behind the camera
+                                        {Vector4(150, 820, 0), {0, 0, 90}}};
+    MKRenderStatsClear();
+    auto [whole, parted] = BothWays(h, places, 4);
+    ASSERT_EQ(whole.size(), 6u);
+    EXPECT_EQ(g_mkRenderStats.submitted, 8u);
+    EXPECT_EQ(g_mkRenderStats.culled, 2u);
+    EXPECT_NE(whole[0].lights, whole[2].lights) << "the light reaches one place only";
+    // The same draws, part by part: each part over every place before the next part.
+    ASSERT_EQ(parted.size(), 6u);
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(parted[i].startIndex, parted[0].startIndex) << i;
+        EXPECT_EQ(parted[3 + i].startIndex, parted[3].startIndex) << i;
+    }
+    EXPECT_NE(parted[0].startIndex, parted[3].startIndex);
+    std::sort(whole.begin(), whole.end());
+    std::sort(parted.begin(), parted.end());
+    EXPECT_EQ(whole, parted);
+}
+
+TEST_F(PlacementsTest, ModelsTheDeferredListWouldSplitAreDrawnWholeAtEachPlace)
+{
+    int h = LoadSample();
+    MKModel *m = MKModelGetRecord(h);
+    const MKModelPlacement places[2] = {{Vector4(-40, 500, 0), {0, 0, 0}}, {Vector4(40, 500, 0), {0, 0, 0}}};
+    // See-through: each place goes to the deferred list whole, nothing is drawn now.
+    m->alpha = 0.5f;
+    auto [whole, parted] = BothWays(h, places, 2);
+    EXPECT_TRUE(whole.empty());
+    EXPECT_TRUE(parted.empty());
+    EXPECT_EQ(MKDeferredCount(), 4);
+    // With the no-defer flag the same model goes part by part like any other.
+    MKSetNoDefer(1);
+    std::tie(whole, parted) = BothWays(h, places, 2);
+    ASSERT_EQ(parted.size(), 4u);
+    EXPECT_EQ(parted[0].startIndex, parted[1].startIndex);
+    MKSetNoDefer(0);
+    EXPECT_EQ(MKRenderModelPlacements(h, nullptr, 2), 0);
+    EXPECT_EQ(MKRenderModelPlacements(0, places, 2), 0);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 /** @file test_scenic_scene.cpp The generated scenic catalogue through the scene loader, and the two-pass draw. */
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/render/mk_deferred.h"
+#include "engine/render/mk_lights.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_model_internal.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
@@ -123,4 +127,36 @@ TEST_F(ScenicSceneTest, AlphaTestedItemsDrawInTheirOwnPassAndTheStatesComeBack)
     EXPECT_EQ(MKGetNoDefer(), 0) << "the immediate-draw flag is cleared again";
 }
 
+TEST_F(ScenicSceneTest, ItemsOfOneKindDrawTogetherAndTheSelectedOneAloneWithItsPulse)
+{
+    ASSERT_EQ(LoadScenicCatalogue(), 24u);
+    const uint32_t house = (uint32_t)KindById("HOUSE01"), shop = (uint32_t)KindById("SHOP01");
+    for (int i = 0; i < 5; i++) {
+        SelectScenicKind(i % 2 ? shop : house);
+        ASSERT_EQ(PlaceScenicInstance(Vector4(40.0f * (float)i, 0, 0)), i);
+    }
+    SelectScenicInstance(2);
+    GetScenicServices().placingFurniture = [] { return 1u; };
+    const uint32_t ids[5] = {0, 1, 2, 3, 4};
+    const int parts = MKModelGetRecord((int)GetScenicKind(house)->model)->partCount;
+    ASSERT_EQ(parts, MKModelGetRecord((int)GetScenicKind(shop)->model)->partCount);
+    MKAmbientSetWord(0xFF404040u);
+    for (int frame = 0; frame < 2; frame++) {
+        dev_->calls.clear();
+        DrawScenicList(ids, 5);
+        // Every part of every item once; the red ambient is set before the selected item's parts and
+        // only for them: the rest, this frame and the next, keep the scene's own ambient.
+        std::vector<uint32_t> ambientAtDraw;
+        uint32_t ambient = 0;
+        for (const GfxRecordedCall &call : dev_->calls) {
+            if (std::string(call.name) == "SetRenderState" && call.a == GFX_RS_AMBIENT) ambient = call.b;
+            if (std::string(call.name) == "DrawIndexedPrimitive") ambientAtDraw.push_back(ambient);
+        }
+        ASSERT_EQ(ambientAtDraw.size(), (size_t)(5 * parts)) << frame;
+        const auto red = [](uint32_t a) { return (a & 0xFFFFu) == 0 && (a & 0xFF0000u) != 0; };
+        EXPECT_EQ(std::count_if(ambientAtDraw.begin(), ambientAtDraw.end(), red), parts) << frame;
+        EXPECT_EQ(std::count(ambientAtDraw.begin(), ambientAtDraw.end(), 0xFF404040u), 4 * parts) << frame;
+        EXPECT_EQ(MKAmbientGetWord(), 0xFF404040u) << frame;
+    }
+}
 } // namespace
