@@ -103,3 +103,25 @@ TEST_F(SpriteTest, SpriteDrawLeavesTheTextureCacheInStepWithTheDevice)
 }
 
 } // namespace
+
+namespace {
+
+/** The flat loading bar clears stage 0 through the texture cache, so the next bind of the texture that stage held is not skipped. */
+TEST_F(SpriteTest, FlatLoadingBarLeavesTheTextureCacheInStepWithTheDevice)
+{
+    folder_.Write("scenes/tex.MSF", BuildScene({{"TXT", "t", BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4))}}));
+    MKScene *s = nullptr;
+    ASSERT_EQ(MKSceneLoad("scenes\\tex.msf", &s), 1);
+    int texture = MKSceneGetTexture(s, 0, 0);
+    ASSERT_NE(texture, 0);
+    MKSetTexture(0, texture);
+    MKLoadingBarDraw(100, 200, 400, 20, 0.5f, 0xFF20A020u, 0xFF404040u);
+    GfxTexture *bound = nullptr;
+    g_pD3DDevice->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);
+    MKSetTexture(0, texture);
+    g_pD3DDevice->GetTexture(0, &bound);
+    EXPECT_NE(bound, nullptr);
+}
+
+} // namespace
