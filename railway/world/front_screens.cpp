@@ -849,14 +849,6 @@ void Room(uint32_t room)
         SetRoom(gApp.world, room);
 }
 void Quit() { QuitApplication(0); }
-void CamerasAgain()
-{
-    WorldUiSeam &seam = GetWorldUiSeam();
-    Vector4 zero = {};
-    for (UserCamera *camera : gApp.cameras)
-        if (camera)
-            seam.cameraUpdate(camera, zero, zero);
-}
 /** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
 void AfterLoad()
 {
@@ -896,7 +888,7 @@ void InstallFrontScreens()
     h.setRoom = Room;
     h.resetLayout = ResetLayout;
     h.quit = Quit;
-    h.resetCameras = CamerasAgain;
+    h.resetCameras = SetUpRoomCameras;
     h.layoutSave = LayoutSave;
     h.layoutLoad = LayoutLoad;
     h.layoutDelete = LayoutDelete;
