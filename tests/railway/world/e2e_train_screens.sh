@@ -79,9 +79,10 @@ sleep 0.5
 shot built
 region_changed train built 440x34+50+374 6000 || fail "the built-train slots stay empty"
 
-# A click on the track places the train: the counts line shows one more rake.
+# A click on the track places the train: the counts line shows one more rake. The layout's camera looks
+# across the table at the loop's far straight, which crosses the view at y 233 (the bridge in the middle).
 placed=0
-for point in "300 320" "450 320" "150 320" "300 300" "450 250" "150 250"; do
+for point in "300 233" "420 233" "560 233" "150 233" "360 233" "480 233"; do
     # shellcheck disable=SC2086
     click $point
     xdotool mousemove --window "$window" 600 200
