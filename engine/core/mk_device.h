@@ -177,6 +177,12 @@ int MKLoadingBarDraw(float x, float y, float width, float height, float value, u
 /** Draws one sprite of the textured bar; set by the sprite module (the textured style draws nothing without it). */
 extern void (*g_mkLoadingBarSprite)(uint32_t texture, float x, float y, float width, float height, uint32_t colour,
                                     float u1, float v1, float u2, float v2);
+/**
+ * Unbinds a texture stage for the flat bar; set by the sprite module so that the unbind goes through the
+ * texture cache (a bind behind the cache's back would make it skip the next bind of the same texture).
+ * Without it the bar unbinds on the device directly, as there is then no cache to keep in step.
+ */
+extern void (*g_mkLoadingBarUnbind)(uint32_t stage);
 
 /** Frame settings: they write the frame's own words (mk_frame.h). */
 int MKSetAutoAnimate(int flag);

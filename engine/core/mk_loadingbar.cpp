@@ -5,7 +5,8 @@
  * OpenGL draws from the thread that owns its context, so the bar is drawn on the main thread:
  * starting it, setting a new value and each step draw one frame under the device lock, and
  * stopping it steps until the drawn value has arrived. The flat style draws its rectangles here;
- * the textured style draws through the sprite function the sprite module provides.
+ * the textured style draws through the sprite function the sprite module provides, and the flat
+ * style's unbind of stage 0 goes through that module too, so the texture cache sees it.
  */
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "engine/core/mk_frame.h"
 
 void (*g_mkLoadingBarSprite)(uint32_t, float, float, float, float, uint32_t, float, float, float, float);
+void (*g_mkLoadingBarUnbind)(uint32_t);
 
 static struct {
     float x, y, width, height;
@@ -85,7 +87,10 @@ int MKLoadingBarDraw(float x, float y, float width, float height, float value, u
     MKSetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
     MKSetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
     if (empty) {
-        g_pD3DDevice->SetTexture(0, nullptr);
+        if (g_mkLoadingBarUnbind)
+            g_mkLoadingBarUnbind(0);
+        else
+            g_pD3DDevice->SetTexture(0, nullptr);
         MKBarFlat(x, y, width, height, value, filled, empty);
     } else {
         MKBarTextured(x, y, width, height, value, filled);

@@ -322,11 +322,17 @@ static void MKLoadingBarSprite(uint32_t texture, float x, float y, float width, 
     MKDrawSprite(x, y, width, height, 0, (int)texture, colour, u1, v1, u2, v2, 0);
 }
 
+static void MKLoadingBarUnbind(uint32_t stage)
+{
+    MKSetTextureInterface((int)stage, nullptr, 0);
+}
+
 void MKSpriteInstall()
 {
     g_mkRenderHooks.drawSpriteSimple = MKSpriteHook;
     g_mkRenderHooks.flareCount = MKFlareCount;
     g_mkRenderHooks.setFlareCount = MKFlareSetCount;
     g_mkLoadingBarSprite = MKLoadingBarSprite;
+    g_mkLoadingBarUnbind = MKLoadingBarUnbind;
     g_mkSceneFlareAdd = MKFlareFromBlock;
 }

@@ -95,7 +95,6 @@ struct ScreenModeState {
     uint32_t savedWorldMode = 0;
     bool hidden = false;
     bool tooltipShown = false;              ///< the current screen showed a tooltip in the last draw
-    bool control = false;                   ///< CONTROL is chosen
 };
 
 /** The main menu's state. */
@@ -290,7 +289,7 @@ void ResetFrontScreenHooks()
 }
 
 int32_t GetScreenMode() { return screen_state.mode; }
-bool ControlScreenChosen() { return screen_state.control; }
+bool ControlScreenChosen() { return GetCameraShared().controlScreen != 0; }
 bool ConfirmationShown() { return menu_state.confirming; }
 LayoutFileList &MainMenuFileList() { return menu_state.files; }
 int32_t GetLocationIndex() { return location_index; }
@@ -306,6 +305,7 @@ void FrontScreensRelease()
     ScreenReplaceWindow(confirm_window, nullptr);
     ScreenReplaceWindow(location_window, nullptr);
     screen_state = ScreenModeState();
+    SetCameraControlScreen(0);
     menu_state = MainMenuState();
     location_index = 4;
     location_description = -1;
@@ -390,7 +390,8 @@ void ModeSelectHandler(UiGadget *gadget)
         return;
     if (id == SCREEN_SHOPPING_CART)
         front_hooks.shoppingCountAll();
-    screen_state.control = id == SCREEN_CONTROL;
+    // Follow and watch cameras act only on CONTROL; the choice counts even while the interface is hidden.
+    SetCameraControlScreen(id == SCREEN_CONTROL);
     if (screen_state.mode == kScreenModeHidden) {
         screen_state.savedMode = id;
         screen_state.savedWorldMode = screen_table[id].worldMode;
@@ -848,14 +849,6 @@ void Room(uint32_t room)
         SetRoom(gApp.world, room);
 }
 void Quit() { QuitApplication(0); }
-void CamerasAgain()
-{
-    WorldUiSeam &seam = GetWorldUiSeam();
-    Vector4 zero = {};
-    for (UserCamera *camera : gApp.cameras)
-        if (camera)
-            seam.cameraUpdate(camera, zero, zero);
-}
 /** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
 void AfterLoad()
 {
@@ -895,7 +888,7 @@ void InstallFrontScreens()
     h.setRoom = Room;
     h.resetLayout = ResetLayout;
     h.quit = Quit;
-    h.resetCameras = CamerasAgain;
+    h.resetCameras = SetUpRoomCameras;
     h.layoutSave = LayoutSave;
     h.layoutLoad = LayoutLoad;
     h.layoutDelete = LayoutDelete;

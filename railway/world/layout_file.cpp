@@ -173,7 +173,13 @@ static void CommitRoomSection(const LayoutStage &stage)
     uint32_t room = StagedWord(stage, LAYOUT_ROOM);
     LayoutWorldHooks &hooks = GetLayoutWorldHooks();
     // Any other number leaves the room as it was.
-    if (room == kRoomNone || (room < kRoomCount && hooks.roomLoaded(room))) hooks.setRoom(room);
+    if (room != kRoomNone && (room >= kRoomCount || !hooks.roomLoaded(room))) return;
+    if (room == hooks.currentRoom()) return;
+    // A new room sets its cameras up as choosing it on the location screen does, before the
+    // camera section lays the stored records over them: a record that cannot be used then
+    // leaves a camera that suits this room, not the one left behind.
+    hooks.setRoom(room);
+    hooks.setUpRoomCameras();
 }
 
 // Camera record offsets.
@@ -317,12 +323,15 @@ static void NoAfterLoad() {}
 static uint32_t NoRoom() { return 0; }
 static uint32_t NoRoomLoaded(uint32_t) { return 0; }
 static void NoSetRoom(uint32_t) {}
+static void NoSetUpRoomCameras() {}
 static void NoReadCameras(LayoutCameras &) {}
 static void NoApplyCameras(const LayoutCameras &) {}
 static void NoMessage(const char *) {}
 
-static LayoutWorldHooks gLayoutWorldHooks = {NoReset, NoAfterLoad, NoRoom, NoRoomLoaded, NoSetRoom,
-                                             NoReadCameras, NoApplyCameras, NoMessage};
+static const LayoutWorldHooks kNoLayoutWorldHooks = {NoReset,           NoAfterLoad,   NoRoom,
+                                                     NoRoomLoaded,      NoSetRoom,     NoSetUpRoomCameras,
+                                                     NoReadCameras,     NoApplyCameras, NoMessage};
+static LayoutWorldHooks gLayoutWorldHooks = kNoLayoutWorldHooks;
 
 LayoutWorldHooks &GetLayoutWorldHooks()
 {
@@ -331,7 +340,7 @@ LayoutWorldHooks &GetLayoutWorldHooks()
 
 void ResetLayoutWorldHooks()
 {
-    gLayoutWorldHooks = {NoReset, NoAfterLoad, NoRoom, NoRoomLoaded, NoSetRoom, NoReadCameras, NoApplyCameras, NoMessage};
+    gLayoutWorldHooks = kNoLayoutWorldHooks;
 }
 
 // ---- frame ----

@@ -107,6 +107,7 @@ struct LayoutWorldHooks {
     uint32_t (*currentRoom)();                       ///< the World's room number
     uint32_t (*roomLoaded)(uint32_t room);           ///< 1 when the room's scene is loaded
     void (*setRoom)(uint32_t room);                  ///< chooses a room
+    void (*setUpRoomCameras)();                      ///< sets the cameras up for the room just chosen
     void (*readCameras)(LayoutCameras &out);         ///< the live user cameras
     void (*applyCameras)(const LayoutCameras &in);   ///< makes loaded cameras live (pick requests cleared)
     void (*message)(const char *text);               ///< tells the user that a file operation failed

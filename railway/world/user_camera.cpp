@@ -412,6 +412,15 @@ static bool CameraRecordUsable(const LayoutCamera &r)
     return true;
 }
 
+void SetUpRoomCameras()
+{
+    WorldUiSeam &seam = GetWorldUiSeam();
+    const Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
+    for (UserCamera *camera : gApp.cameras)
+        if (camera)
+            seam.cameraUpdate(camera, zero, zero);
+}
+
 /* A record without usable axes would leave the camera looking nowhere; that camera keeps its live view. */
 static void ApplyCameras(const LayoutCameras &in)
 {
@@ -436,6 +445,7 @@ void InstallUserCameras()
     ui.cameraWatch = SeamWatch;
 
     LayoutWorldHooks &layout = GetLayoutWorldHooks();
+    layout.setUpRoomCameras = SetUpRoomCameras;
     layout.readCameras = ReadCameras;
     layout.applyCameras = ApplyCameras;
 }

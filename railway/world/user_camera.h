@@ -89,5 +89,13 @@ bool PointInPolygon(float x, float y, const Vector4 *points, uint32_t count);
  */
 void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up);
 
+/**
+ * Sets the six user cameras up for the room just chosen: each is moved by nothing, so a free camera
+ * is tested against the new room's floor again and lifted clear of its ground. The location screen
+ * does this when the user chooses a room, and a loaded layout whose room differs before its stored
+ * cameras are laid over them.
+ */
+void SetUpRoomCameras();
+
 /** Fills the World's camera entries and the layout file's camera hooks. */
 void InstallUserCameras();

@@ -130,14 +130,24 @@ static uint32_t IgnoreBlock(const MKSceneBlockHeader *, uint8_t *, MKScene *)
     return 1;
 }
 
-void LoadRoomScenes(World *world)
+void PrepareRoomSceneLoad(uint32_t room)
 {
     MKSetModelLoadScale(0.02f);
+    // Each room's own "SCO" moves its models; no room inherits the last one's offset.
+    MKSetModelLoadOffset(0.0f, 0.0f, 0.0f, 0.0f);
+    for (const auto &load : kRoomLoads)
+        if (load.room == room) {
+            WorldSceneSetFloor((int32_t)load.room, Vector4{0.0f, load.offsetY, 0.0f, 0.0f});
+            return;
+        }
+    WorldSceneSetFloor(-1, Vector4{0.0f, 0.0f, 0.0f, 0.0f});
+}
+
+void LoadRoomScenes(World *world)
+{
     WorldSceneBlocksInstall();
     for (const auto &load : kRoomLoads) {
-        // Each room's own "SCO" moves its models; no room inherits the last one's offset.
-        MKSetModelLoadOffset(0.0f, 0.0f, 0.0f, 0.0f);
-        WorldSceneSetFloor((int32_t)load.room, Vector4{0.0f, load.offsetY, 0.0f, 0.0f});
+        PrepareRoomSceneLoad(load.room);
         MKScene *scene = nullptr;
         if (MKSceneLoad(load.file, &scene) && scene)
             world->roomScenes[load.room] = scene;

@@ -200,6 +200,12 @@ void SetRoomFromButton(uint32_t room);
 void LoadTableModel();
 /** Loads the four room scenes with their floor outlines; the loft is chosen when it loaded, else no room. */
 void LoadRoomScenes(World *world);
+/**
+ * Makes ready to load one room's scene: the room load scale, no load offset, and the room's floor
+ * outline the one the next "PLS" block fills, with the room's offset. A room without a scene leaves
+ * no outline current.
+ */
+void PrepareRoomSceneLoad(uint32_t room);
 /** Draws the chosen room, or the backdrop without one. */
 void DrawRoom(World *world);
 /** After a layout load: empties the rakes unless the track load kept every piece. */

@@ -5,10 +5,17 @@
  * half is the first turned half a circle about the loop's centre and ends where the first began:
  * the editor joins the last piece to the first as it would for a user closing a loop. Points,
  * crossings and the Y point leave their side roads open.
+ *
+ * The layout's room is the garage, and its six cameras are the ones the program would have there:
+ * cameras made as the World makes them, set up for the garage as choosing that room sets them up,
+ * against the garage's floor outline read from its scene's own blocks by the World's block readers.
  */
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "engine/render/mk_model.h"
+#include "engine/scene/mk_scene.h"
 #include "railway/scenery/scenic.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
@@ -17,9 +24,21 @@
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_rig.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_ui_seam.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
+#include "tools/datagen/table_presets.h"
+#include "tools/writers/scene_writer.h"
 #include "tools/writers/stock_scene_writer.h"
+
+/** The demo layout's room, and its scene among the generator's rooms. */
+static const uint32_t kDemoRoom = kWorldRoomGarage;
+static const int kDemoRoomScene = 1;
+/** The designer's ready-made table the loop stands on: the oval. */
+static const int32_t kDemoTablePreset = 3;
 
 /** One piece of the half loop: its type and which way it turns (0 left, 1 right). */
 struct DemoPiece {
@@ -177,6 +196,56 @@ static int PlaceDemoScenery()
     return 1;
 }
 
+/** Reads the demo room's floor outline from its scene's blocks as the World does while the room loads. */
+static int LoadDemoRoomFloor()
+{
+    const float scale = MKGetModelLoadScale();
+    const Vector4 offset = *MKGetModelLoadOffset();
+    PrepareRoomSceneLoad(kDemoRoom);
+    uint32_t read = 1;
+    for (SceneBlock &block : DatagenRoomFloorBlocks(kDemoRoomScene)) {
+        MKSceneBlockHeader header;
+        memset(&header, 0, sizeof header);
+        header.dataSize = static_cast<uint32_t>(block.data.size());
+        snprintf(header.name, sizeof header.name, "%s", block.name.c_str());
+        read &= block.tag == "SCO" ? SetSceneOrigin(&header, block.data.data(), nullptr)
+                                   : LoadFloorOutline(&header, block.data.data(), nullptr);
+    }
+    PrepareRoomSceneLoad(kWorldRoomNone);
+    MKSetModelLoadScale(scale);
+    MKSetModelLoadOffset(offset.x, offset.y, offset.z, offset.w);
+    if (!read || GetWorldSceneData().floors[kDemoRoom].count < 3) {
+        fprintf(stderr, "demo loop: the room's floor outline did not load\n");
+        return 0;
+    }
+    return 1;
+}
+
+static uint32_t DemoRoom() { return kDemoRoom; }
+
+/** Writes the layout with the demo room and its cameras, made and set up by the program's own camera code. */
+static int WriteDemoLayout(LayoutBufferSink &sink)
+{
+    if (!LoadDemoRoomFloor()) return 0;
+    World world;
+    memset(&world, 0, sizeof world);
+    world.room = kDemoRoom;
+    gApp.world = &world;
+    UserCamera cameras[kWorldUserCameras];
+    for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = &cameras[i];
+    gApp.currentCamera = 0;
+    InstallUserCameras();
+    GetLayoutWorldHooks().currentRoom = DemoRoom;
+    SetUpRoomCameras();
+    const uint32_t written = LayoutWrite(sink);
+    for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = nullptr;
+    gApp.world = nullptr;
+    ResetLayoutWorldHooks();
+    ResetWorldUiSeam();
+    WorldSceneReset();
+    return written != 0;
+}
+
 int DatagenDemoLayout(const char *root)
 {
     ClearLayout();
@@ -199,10 +268,13 @@ int DatagenDemoLayout(const char *root)
         !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, 0.8f) ||
         !PlaceDemoScenery())
         return 0;
+    // The loop stands on the designer's oval table, which holds it with its side roads.
+    BuildTablePreset(kDemoTablePreset);
     SetLayoutName("demo loop");
     LayoutBufferSink sink;
-    if (!LayoutWrite(sink)) return 0;
+    if (!WriteDemoLayout(sink)) return 0;
     ClearAllRakes();
+    ClearTablePolygons();
     FreeStockCatalogue();
     InitScenics();
     ClearLayout();

@@ -496,6 +496,27 @@ const RoomSpec kRooms[] = {
 
 } // namespace
 
+namespace {
+
+/** The room's origin and floor outline blocks, once its shell is built. */
+std::vector<SceneBlock> OriginAndFloor(const RoomBuilder &r)
+{
+    const V3 o = r.Origin();
+    return {{"SCO", "origin", BuildSceneOriginBlock({{o.x, o.y, o.z}}, 0)},
+            {"PLS", "floor", BuildFloorOutlineBlock(r.FloorPoints())}};
+}
+
+} // namespace
+
+std::vector<SceneBlock> DatagenRoomFloorBlocks(int room)
+{
+    const RoomSpec &spec = kRooms[room];
+    RoomBuilder r(spec.drawOffset, spec.origin);
+    r.SetInside({0, spec.drawOffset.y, 0});
+    spec.shell(r);
+    return OriginAndFloor(r);
+}
+
 std::vector<uint8_t> DatagenRoomScene(int room)
 {
     const RoomSpec &spec = kRooms[room];
@@ -505,9 +526,7 @@ std::vector<uint8_t> DatagenRoomScene(int room)
     std::vector<uint8_t> shell = r.TakeModel();
     spec.furniture(r);
     std::vector<uint8_t> furniture = r.TakeModel();
-    const V3 o = r.Origin();
-    std::vector<SceneBlock> blocks = {{"SCO", "origin", BuildSceneOriginBlock({{o.x, o.y, o.z}}, 0)},
-                                      {"PLS", "floor", BuildFloorOutlineBlock(r.FloorPoints())}};
+    std::vector<SceneBlock> blocks = OriginAndFloor(r);
     for (SceneBlock &b : r.Textures())
         blocks.push_back(b);
     blocks.push_back({"MDL", spec.name, shell});

@@ -33,6 +33,9 @@ std::vector<uint8_t> DatagenSplashImage();
 int DatagenRooms(const char *root);
 /** Room scene n (0 loft, 1 garage, 2 bedroom, 3 games room) as written. */
 std::vector<uint8_t> DatagenRoomScene(int room);
+struct SceneBlock;
+/** Room scene n's "SCO" origin and "PLS" floor outline blocks, as the scene holds them. */
+std::vector<SceneBlock> DatagenRoomFloorBlocks(int room);
 /** The steam scene "scenes\\effects\\steam.msf": the texture "steam" and one steam template. */
 int DatagenSteam(const char *root);
 /** The scenic catalogue "scenics\\<id>.msf", one scene per item. */

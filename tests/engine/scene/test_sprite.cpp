@@ -82,24 +82,38 @@ TEST_F(SpriteTest, ClippedSpritesOutsideOrEmptyDrawNothing)
 
 namespace {
 
-/** Sprites clear stage 1 through the texture cache, so a later bind of the texture stage 1 held is not skipped. */
-TEST_F(SpriteTest, SpriteDrawLeavesTheTextureCacheInStepWithTheDevice)
+/** Sprites and the flat loading bar clear their stage through the texture cache, so a later bind of the texture
+ *  that stage held is not skipped. */
+TEST_F(SpriteTest, UnbindsLeaveTheTextureCacheInStepWithTheDevice)
 {
     folder_.Write("scenes/tex.MSF", BuildScene({{"TXT", "t", BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4))}}));
     MKScene *s = nullptr;
     ASSERT_EQ(MKSceneLoad("scenes\\tex.msf", &s), 1);
     int texture = MKSceneGetTexture(s, 0, 0);
     ASSERT_NE(texture, 0);
-    MKSetTexture(1, texture);
-    MKDrawSpriteClipped(30, 30, 20, 20, 0, 0, 0xFFFFFFFFu, 20, 20, 40, 40, 0);
-    GfxTexture *bound = nullptr;
-    g_pD3DDevice->GetTexture(1, &bound);
-    EXPECT_EQ(bound, nullptr);
-    MKSetTexture(1, texture);
-    g_pD3DDevice->GetTexture(1, &bound);
-    EXPECT_NE(bound, nullptr);
-    if (bound)
-        bound->Release();
+    const struct {
+        const char *what;
+        int stage;
+        void (*draw)();
+    } kCases[] = {
+        {"sprite", 1, [] { MKDrawSpriteClipped(30, 30, 20, 20, 0, 0, 0xFFFFFFFFu, 20, 20, 40, 40, 0); }},
+        {"flat loading bar", 0, [] { MKLoadingBarDraw(100, 200, 400, 20, 0.5f, 0xFF20A020u, 0xFF404040u); }},
+    };
+    for (const auto &c : kCases) {
+        MKSetTexture(c.stage, texture);
+        c.draw();
+        GfxTexture *bound = nullptr;
+        g_pD3DDevice->GetTexture((uint32_t)c.stage, &bound);
+        EXPECT_EQ(bound, nullptr) << c.what;
+        if (bound)
+            bound->Release();
+        bound = nullptr;
+        MKSetTexture(c.stage, texture);
+        g_pD3DDevice->GetTexture((uint32_t)c.stage, &bound);
+        EXPECT_NE(bound, nullptr) << c.what;
+        if (bound)
+            bound->Release();
+    }
 }
 
 } // namespace

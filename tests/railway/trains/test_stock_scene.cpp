@@ -8,7 +8,10 @@
 #include "platform/files/files.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/scenery/table_polygon.h"
+#include "railway/track/track_piece.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/user_camera.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "tests/engine/render/render_fixture.h"
@@ -118,6 +121,57 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
     EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
     ClearAllRakes();
+}
+
+/** What the demo loop's room and camera sections did to a world that showed the loft. */
+struct DemoWorld {
+    uint32_t room = 4;
+    uint32_t setUps = 0;
+    LayoutCameras cameras = {};
+};
+DemoWorld gDemoWorld;
+
+TEST_F(StockSceneTest, GeneratedDemoLoopStandsOnItsTableInTheGarageUnderItsCameras)
+{
+    gDemoWorld = DemoWorld{};
+    LayoutWorldHooks &hooks = GetLayoutWorldHooks();
+    hooks.currentRoom = [] { return gDemoWorld.room; };
+    hooks.roomLoaded = [](uint32_t) { return 1u; };
+    hooks.setRoom = [](uint32_t r) { gDemoWorld.room = r; };
+    hooks.setUpRoomCameras = [] { gDemoWorld.setUps++; };
+    hooks.applyCameras = [](const LayoutCameras &in) { gDemoWorld.cameras = in; };
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    EXPECT_EQ(gDemoWorld.room, 0u) << "the garage";
+    EXPECT_EQ(gDemoWorld.setUps, 1u);
+
+    // The table holds every end of the loop, side roads too.
+    ASSERT_GE(gTablePolygons.count, 1);
+    const TablePolygon &table = gTablePolygons.outlines[0];
+    ASSERT_GT(gTrackLayout.pieceCount, 0u);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        for (uint32_t e = 0; e < gTrackLayout.pieces[i].endCount; e++) {
+            const Vector4 &at = gTrackLayout.pieces[i].ends[e].position;
+            EXPECT_TRUE(PointInPolygon(at.x, at.y, table.points, (uint32_t)table.count))
+                << "piece " << i << " end " << e << " at " << at.x << ", " << at.y;
+        }
+
+    // Every stored camera is a free one above the table top, looking down onto the table.
+    for (const LayoutCamera &c : gDemoWorld.cameras.cameras) {
+        EXPECT_EQ(c.mode, 0u);
+        EXPECT_LT(c.eye.z, 0.0f) << "above the table top (z is negative upwards)";
+        ASSERT_GT(c.forward.z, 0.0f) << "looking down";
+        const float t = -c.eye.z / c.forward.z;
+        const Vector4 seen = c.eye.Add(c.forward.Scale(t));
+        EXPECT_TRUE(PointInPolygon(seen.x, seen.y, table.points, (uint32_t)table.count))
+            << "the view's middle meets the table top at " << seen.x << ", " << seen.y;
+        EXPECT_NEAR(MKDot3(c.forward, c.forward), 1.0f, 1e-4f);
+    }
+    ClearAllRakes();
+    ClearTablePolygons();
+    ResetLayoutWorldHooks();
 }
 
 TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)

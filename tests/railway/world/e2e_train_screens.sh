@@ -79,15 +79,26 @@ sleep 0.5
 shot built
 region_changed train built 440x34+50+374 6000 || fail "the built-train slots stay empty"
 
-# A click on the track places the train: the counts line shows one more rake.
+# A click on the track places the train: the built-train slots empty. The layout's camera looks across the
+# table at the loop's far straight, which crosses the view at y 233; the loop's own trains run round it, so
+# the click waits (at most 40 s) until neither is on that straight, or a running train would soon couple
+# with the new one.
+dark_on_straight() {
+    convert "$work/shots/$1.png" -crop 600x12+20+227 +repage -colorspace gray -threshold 12% -negate \
+        -format "%[fx:round(mean*w*h)]" info:
+}
+for _ in $(seq 80); do
+    shot straight
+    [ "$(dark_on_straight straight)" = 0 ] && break
+    sleep 0.5
+done
 placed=0
-for point in "300 320" "450 320" "150 320" "300 300" "450 250" "150 250"; do
-    # shellcheck disable=SC2086
-    click $point
+for x in 320 420 220 520 120; do
+    click "$x" 233
     xdotool mousemove --window "$window" 600 200
     sleep 0.5
     shot placed
-    if region_changed built placed 200x40+0+440 30; then
+    if region_changed built placed 440x34+50+374 6000; then
         placed=1
         break
     fi

@@ -23,6 +23,7 @@ struct FakeWorld {
     uint32_t resets = 0;           ///< resetLayout calls
     uint32_t afterLoads = 0;       ///< afterLoad calls
     std::vector<std::string> messages; ///< messages shown
+    std::vector<std::string> cameraSteps; ///< camera set-ups (with the room they found) and applies, in order
 };
 
 inline FakeWorld gFakeWorld;
@@ -38,7 +39,11 @@ inline void InstallFakeWorld()
     hooks.roomLoaded = [](uint32_t r) -> uint32_t { return (gFakeWorld.loadedRooms >> r) & 1u; };
     hooks.setRoom = [](uint32_t r) { gFakeWorld.room = r; };
     hooks.readCameras = [](LayoutCameras &out) { out = gFakeWorld.cameras; };
-    hooks.applyCameras = [](const LayoutCameras &in) { gFakeWorld.cameras = in; };
+    hooks.setUpRoomCameras = [] { gFakeWorld.cameraSteps.push_back("set up " + std::to_string(gFakeWorld.room)); };
+    hooks.applyCameras = [](const LayoutCameras &in) {
+        gFakeWorld.cameras = in;
+        gFakeWorld.cameraSteps.push_back("apply");
+    };
     hooks.message = [](const char *text) { gFakeWorld.messages.push_back(text); };
 }
 

@@ -2,6 +2,7 @@
  *  SELECT and the hidden interface, the dispatch's precedence, the main menu's file list and questions, and
  *  the location screen's wrap. */
 #include "railway/world/front_screens.h"
+#include "railway/world/user_camera.h"
 #include "tests/railway/world/ui_fixture.h"
 
 namespace {
@@ -115,6 +116,7 @@ TEST_F(FrontScreensTest, ModeButtonsSetTheScreenAndTheWorldMode)
         EXPECT_EQ(GetScreenMode(), c.id);
         EXPECT_EQ(g_worldMode, c.worldMode) << c.id;
         EXPECT_EQ(ControlScreenChosen(), c.id == 7);
+        EXPECT_EQ(GetCameraShared().controlScreen, c.id == 7 ? 1u : 0u) << "the cameras see CONTROL";
     }
     // leaving TABLE runs its exit once; entering the cart counts first
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "leave table"), 1);
@@ -132,9 +134,12 @@ TEST_F(FrontScreensTest, HiddenInterfaceKeepsTheChoiceForLater)
     EXPECT_EQ(g_worldMode, 6u);
     // a mode chosen while hidden is only stored
     GetFrontScreenHooks().setWorldMode(1);
+    ModeSelectHandler(Mode(7));
+    EXPECT_EQ(GetCameraShared().controlScreen, 1u) << "CONTROL reaches the cameras while hidden";
     ModeSelectHandler(Mode(6));
     EXPECT_EQ(GetScreenMode(), kScreenModeHidden);
     EXPECT_EQ(g_worldMode, 1u);
+    EXPECT_EQ(GetCameraShared().controlScreen, 0u);
     Click(Mode(kInterfaceToggleId));
     EXPECT_EQ(GetScreenMode(), 6);
     EXPECT_EQ(g_worldMode, 5u);

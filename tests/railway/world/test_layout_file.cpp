@@ -196,13 +196,24 @@ TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
 
 TEST_F(LayoutTest, RoomChoice)
 {
-    gFakeWorld.loadedRooms = 0x3; // rooms 0 and 1 have scenes
-    for (auto [stored, expected] : {std::pair<uint32_t, uint32_t>{1, 1}, {3, 3}, {2, 4}, {4, 4}, {9, 4}}) {
-        gFakeWorld.room = stored;
+    gFakeWorld.loadedRooms = 0x13; // rooms 0, 1 and 4 have scenes
+    // A room that changes sets its cameras up before the stored records are laid over them;
+    // one refused or unchanged leaves the cameras to the records alone.
+    const std::vector<std::string> setUpThenApply1 = {"set up 1", "apply"}, setUpThenApply3 = {"set up 3", "apply"},
+                                    applyOnly = {"apply"};
+    const struct {
+        uint32_t stored, expected;
+        const std::vector<std::string> &steps;
+    } kCases[] = {{1, 1, setUpThenApply1}, {3, 3, setUpThenApply3}, {2, 4, applyOnly}, {4, 4, applyOnly},
+                  {9, 4, applyOnly}};
+    for (const auto &c : kCases) {
+        gFakeWorld.room = c.stored;
         std::vector<uint8_t> file = SavedLayout();
         gFakeWorld.room = 4;
+        gFakeWorld.cameraSteps.clear();
         ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
-        EXPECT_EQ(gFakeWorld.room, expected) << "stored " << stored;
+        EXPECT_EQ(gFakeWorld.room, c.expected) << "stored " << c.stored;
+        EXPECT_EQ(gFakeWorld.cameraSteps, c.steps) << "stored " << c.stored;
     }
 }
 

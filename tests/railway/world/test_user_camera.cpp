@@ -72,6 +72,18 @@ protected:
         return c;
     }
 
+    /** Chooses room 0 with a square floor 200 across about the origin. @return its outline */
+    FloorOutline &ChooseSquareRoom()
+    {
+        world.room = 0;
+        FloorOutline &floor = GetWorldSceneData().floors[0];
+        const Vector4 square[4] = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
+        floor.count = 4;
+        for (int i = 0; i < 4; i++)
+            floor.points[i] = square[i];
+        return floor;
+    }
+
     World world;
 };
 
@@ -134,12 +146,7 @@ TEST_F(CameraTest, FreeCameraStopsAtTheFloorEdge)
     EXPECT_EQ(c.eye.y, 10.0f);
 
     // In a room: its outline.
-    world.room = 0;
-    FloorOutline &floor = GetWorldSceneData().floors[0];
-    const Vector4 square[4] = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}};
-    floor.count = 4;
-    for (int i = 0; i < 4; i++)
-        floor.points[i] = square[i];
+    FloorOutline &floor = ChooseSquareRoom();
     c = LookingAlongX(Vector4(90, 0, -130));
     c.Update(Vector4(20, 0, 0), Vector4(0, 0, 0));
     EXPECT_EQ(c.eye.x, 90.0f);
@@ -158,6 +165,29 @@ TEST_F(CameraTest, FreeCameraStopsAtTheFloorEdge)
         EXPECT_EQ(c.eye.x, 0.0f);
         EXPECT_EQ(c.eye.y, 0.0f);
     }
+}
+
+/** Setting a new room's cameras up leaves a camera over its floor where it is and brings one outside back in. */
+TEST_F(CameraTest, SettingUpARoomBringsEachCameraOntoItsFloor)
+{
+    ChooseSquareRoom();
+    InstallUserCameras();
+    UserCamera *saved[kWorldUserCameras];
+    memcpy(saved, gApp.cameras, sizeof(saved));
+    memset(gApp.cameras, 0, sizeof(gApp.cameras));
+    UserCamera inside = LookingAlongX(Vector4(50, -20, -130)), outside = LookingAlongX(Vector4(500, 0, -40));
+    gApp.cameras[0] = &inside;
+    gApp.cameras[3] = &outside; // the empty slots are passed over
+    SetUpRoomCameras();
+    EXPECT_EQ(inside.eye.x, 50.0f);
+    EXPECT_EQ(inside.eye.y, -20.0f);
+    EXPECT_EQ(outside.eye.x, 0.0f);
+    EXPECT_EQ(outside.eye.y, 0.0f);
+    EXPECT_EQ(outside.eye.z, -130.0f);
+    EXPECT_EQ(outside.forward.x, 1.0f) << "the view keeps its direction";
+    memcpy(gApp.cameras, saved, sizeof(saved));
+    ResetLayoutWorldHooks();
+    ResetWorldUiSeam();
 }
 
 TEST_F(CameraTest, ClimbingStartsFromTheEye)
