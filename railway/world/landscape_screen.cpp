@@ -3,7 +3,7 @@
  * Two windows: the main one carries the mode button, the height tools, the brush size and the
  * camera pads; the paint window carries the strip of ground-material buttons, which show the
  * terrain's own ground textures. Positions are in the 640 x 480 virtual screen; heights written
- * as pixels go through Px so that they stay the same number of pixels at every resolution.
+ * as pixels go through ScreenPx so that they stay the same number of pixels at every resolution.
  */
 #include "railway/world/landscape_screen.h"
 
@@ -15,6 +15,7 @@
 #include "railway/world/front_screens.h"
 #include "railway/world/hud.h"
 #include "railway/world/pointer.h"
+#include "railway/world/screen_build.h"
 #include "railway/world/ui_gadget.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
@@ -36,53 +37,12 @@ LandscapeScreenState screen = {0, 0, 0};
 UiWindow *main_window = nullptr;
 UiWindow *paint_window = nullptr;
 
-/** A screen-pixel height or vertical position as a virtual value. */
-float Px(float value)
-{
-    float h = UiScreenHeight();
-    return h > 0 ? value * 480.0f / h : value;
-}
-
-void Style(UiWindow *w, MKScene *bank, void (*handler)(UiGadget *))
-{
-    w->SetTextureBank(bank);
-    w->SetHandler(handler);
-    w->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
-    w->SetTooltipBoxTexture(3, 4);
-}
-
-/** A gadget made in a window; a full window refuses it and it is freed. */
-template <class T> T *Add(UiWindow *window, T *gadget)
-{
-    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
-        delete gadget;
-        return nullptr;
-    }
-    return gadget;
-}
-
-void Group(UiWindow *w, int32_t id, float x, float y, float width, float height)
-{
-    UiOptionGroup *g = Add(w, new UiOptionGroup(w));
-    if (!g) return;
-    g->SetId(id);
-    g->SetPosition(x, y, false);
-    g->SetSize(width, height, false);
-    g->LoadStateTexture(0, 3, 5);
-}
-
 /** A button with the same picture in every look but the hover one, which is hover added to it. */
 UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, float width, float height,
                  int32_t page, int32_t index, int32_t hover)
 {
-    UiButton *b = Add(w, new UiButton(w));
+    UiButton *b = ScreenAddPictureButton(w, name, id, x, y, width, height, page, index);
     if (!b) return nullptr;
-    b->SetName(name);
-    b->SetId(id);
-    b->SetPosition(x, y, false);
-    b->SetSize(width, height, false);
-    b->SetHitRect(0, 0, width, height);
-    for (int look = 0; look < 3; look++) b->LoadStateTexture(look, page, index);
     if (hover != 0) b->LoadStateTexture(1, page, index + hover);
     b->SetCaptionOffsetY(-3);
     return b;
@@ -190,12 +150,11 @@ void LandscapeScreenRelease()
 void LandscapeScreenBuild(MKScene *bank)
 {
     LandscapeScreenRelease();
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(120));
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     main_window = w;
-    w->SetName("LAND MODIFICATION");
-    Style(w, bank, LandscapeScreenClick);
-    Group(w, LAND_FRAME_LEFT, 16, Px(36), 32, Px(84));
-    Group(w, LAND_FRAME_RIGHT, 624, Px(36), 32, Px(84));
+    ScreenStyleWindow(w, bank, "LAND MODIFICATION", LandscapeScreenClick);
+    ScreenAddGroup(w, LAND_FRAME_LEFT, 16, ScreenPx(36), 32, ScreenPx(84), 3, 5);
+    ScreenAddGroup(w, LAND_FRAME_RIGHT, 624, ScreenPx(36), 32, ScreenPx(84), 3, 5);
     const struct {
         const char *name;
         int32_t id;
@@ -203,7 +162,7 @@ void LandscapeScreenBuild(MKScene *bank)
         int32_t texture;
     } kArrows[] = {{"PAINTNEXT", LAND_PAINT_NEXT, 15, 8}, {"PAINTPREV", LAND_PAINT_PREV, 624, 9}};
     for (const auto &a : kArrows) {
-        UiButton *b = Button(w, a.name, a.id, a.x, Px(24), 32, Px(63), 3, a.texture, 0);
+        UiButton *b = Button(w, a.name, a.id, a.x, ScreenPx(24), 32, ScreenPx(63), 3, a.texture, 0);
         if (!b) continue;
         b->SetFireOnPress(true);
         b->SetStateTint(0, kDimTint);
@@ -225,7 +184,7 @@ void LandscapeScreenBuild(MKScene *bank)
         {"DOWNBRUSH", LAND_BRUSH_DOWN, 576, 64, 1, 87, 86, true},
     };
     for (const auto &t : kTools) {
-        UiButton *b = Button(w, t.name, t.id, t.x, Px(-4), t.width, Px(32), 3, 6, t.hover);
+        UiButton *b = Button(w, t.name, t.id, t.x, ScreenPx(-4), t.width, ScreenPx(32), 3, 6, t.hover);
         if (!b) continue;
         if (t.onPress) {
             b->SetFireOnPress(true);
@@ -235,36 +194,32 @@ void LandscapeScreenBuild(MKScene *bank)
         b->SetLookAll(t.look, UI_ALIGN_CENTRE, 0, 2);
     }
     if (UiGadget *raise = MainGadget(LAND_RAISE)) raise->LoadStateTexture(0, 3, 27);
-    Group(w, LAND_PAD_BAR, 320, 480 - Px(91.75f), Px(150), Px(63));
+    ScreenAddGroup(w, LAND_PAD_BAR, 320, 480 - ScreenPx(91.75f), ScreenPx(150), ScreenPx(63), 3, 5);
     if (UiGadget *bar = MainGadget(LAND_PAD_BAR)) bar->SetUvRect(0, 0.25f, 1, 0.8f);
     const struct {
         const char *name;
         int32_t id;
         float x;
         int32_t tooltip;
-    } kPads[] = {{"MOVE", LAND_PAD_MOVE, 320 - Px(49.5f), 306}, {"PAN", LAND_PAD_PAN, 320, 307},
-                 {"ZOOM", LAND_PAD_ZOOM, 320 + Px(49.5f), 308}};
+    } kPads[] = {{"MOVE", LAND_PAD_MOVE, 320 - ScreenPx(49.5f), 306}, {"PAN", LAND_PAD_PAN, 320, 307},
+                 {"ZOOM", LAND_PAD_ZOOM, 320 + ScreenPx(49.5f), 308}};
     for (int k = 0; k < 3; k++) {
         const auto &p = kPads[k];
-        UiButton *b = Button(w, p.name, p.id, p.x, 480 - Px(100), Px(48), Px(48), kPadPage, kPadRest[k], 0);
+        UiButton *b = Button(w, p.name, p.id, p.x, 480 - ScreenPx(100), ScreenPx(48), ScreenPx(48), kPadPage,
+                             kPadRest[k], 0);
         if (!b) continue;
         b->SetFireOnPress(true);
         b->SetPressValue(0.0001f);
         b->SetTooltipId(p.tooltip);
     }
 
-    UiWindow *pw = new UiWindow(0, Px(62), 16 * kLandscapeStripSpacing, Px(120));
+    UiWindow *pw = new UiWindow(0, ScreenPx(62), 16 * kLandscapeStripSpacing, ScreenPx(120));
     paint_window = pw;
-    Style(pw, bank, LandscapePaintClick);
-    if (UiOptionGroup *back = Add(pw, new UiOptionGroup(pw))) {
-        back->SetId(LAND_STRIP_BACK);
-        back->LoadStateTexture(0, 3, 5);
-        back->SetSize(1280, Px(84), false);
-        back->SetPosition(320, Px(50), false);
-    }
+    ScreenStyleWindow(pw, bank, nullptr, LandscapePaintClick);
+    ScreenAddGroup(pw, LAND_STRIP_BACK, 320, ScreenPx(50), 1280, ScreenPx(84), 3, 5);
     const float left = UiScreenWidth() * 0.0015625f * 8 + kLandscapeStripSpacing;
     for (int32_t k = 0; k < kLandscapePaintButtons; k++) {
-        UiOptionButton *b = Add(pw, new UiOptionButton(pw));
+        UiOptionButton *b = ScreenAdd(pw, new UiOptionButton(pw));
         if (!b) continue;
         char name[kUiNameSize];
         std::snprintf(name, sizeof name, "%s_%d", "PAINT", static_cast<int>(k));
@@ -276,7 +231,7 @@ void LandscapeScreenBuild(MKScene *bank)
             b->SetStateTint(look, 0xFFFFFFFFu);
         }
         b->SetUvRect(0, 0, 0.5f, 0.5f);
-        b->SetPosition(k * kLandscapeStripSpacing + left, Px(36), false);
+        b->SetPosition(k * kLandscapeStripSpacing + left, ScreenPx(36), false);
         b->SetBaseSize(22.5f, 22.5f);
         b->SetHitRect(0, 0, 22.5f, 22.5f);
         b->SetAnimation(1);

@@ -11,14 +11,16 @@ float ScreenPx(float value)
 
 void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
 {
-    window->SetName(name);
+    if (name)
+        window->SetName(name);
     window->SetTextureBank(bank);
     window->SetHandler(handler);
     window->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
     window->SetTooltipBoxTexture(3, 4);
 }
 
-UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h)
+UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder,
+                              int32_t value)
 {
     UiOptionGroup *g = ScreenAdd(window, new UiOptionGroup(window));
     if (!g)
@@ -26,7 +28,33 @@ UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, fl
     g->SetId(id);
     g->SetPosition(x, y, false);
     g->SetSize(w, h, false);
+    if (folder >= 0)
+        g->LoadStateTexture(0, folder, value);
     return g;
+}
+
+void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value)
+{
+    if (!gadget)
+        return;
+    for (int look = 0; look < 3; look++)
+        gadget->LoadStateTexture(look, folder, value);
+}
+
+UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
+                                 int32_t folder, int32_t value)
+{
+    UiButton *b = ScreenAdd(window, new UiButton(window));
+    if (!b)
+        return nullptr;
+    b->SetName(name);
+    b->SetId(id);
+    b->SetPosition(x, y, false);
+    b->SetSize(w, h, false);
+    b->SetHitRect(0, 0, w, h);
+    if (folder >= 0)
+        ScreenLoadAllLooks(b, folder, value);
+    return b;
 }
 
 UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption)

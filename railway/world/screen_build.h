@@ -13,7 +13,8 @@ struct MKScene;
  *  so it keeps its size when the window grows taller. */
 float ScreenPx(float value);
 
-/** Names a window, gives it its bank and handler, and the tooltip style every screen window shares. */
+/** Names a window (null keeps its name), gives it its bank and handler, and the tooltip style every screen
+ *  window shares. */
 void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *));
 
 /** A gadget made in a window (its constructor adds it); a full window refuses it and it is freed.
@@ -27,8 +28,18 @@ template <class T> T *ScreenAdd(UiWindow *window, T *gadget)
     return gadget;
 }
 
-/** An option group used as a picture or a caption, at a centre and size in virtual units. */
-UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h);
+/** An option group used as a picture or a caption, at a centre and size in virtual units; with a folder
+ *  (0 or more) its first look is that bank picture. */
+UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h,
+                              int32_t folder = -1, int32_t value = 0);
+
+/** Loads one bank picture into a gadget's three looks; a null gadget is passed over. */
+void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
+
+/** A push button whose hit area is its whole size and, with a folder (0 or more), with one bank picture in its
+ *  three looks. */
+UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
+                                 int32_t folder, int32_t value);
 
 /** A push button of the menus: 128 x 32 px with a hit area of 128 x 20 px, the bank's button pictures,
  *  caption offset -3 and, unless caption is -1, that text centred in every look. */

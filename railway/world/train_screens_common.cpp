@@ -31,65 +31,12 @@ float H()
     return w > 0 ? 640.0f / w : 1.0f;
 }
 
-float Px(float value)
-{
-    return value * V();
-}
-
-void StyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
-{
-    window->SetName(name);
-    window->SetTextureBank(bank);
-    window->SetBackgroundTexture(-1, -1);
-    window->SetHandler(handler);
-    window->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
-    window->SetTooltipBoxTexture(3, 4);
-}
-
-UiOptionGroup *AddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder,
-                        int32_t value)
-{
-    UiOptionGroup *g = Add(window, new UiOptionGroup(window));
-    if (!g)
-        return nullptr;
-    g->SetId(id);
-    g->SetPosition(x, y, false);
-    g->SetSize(w, h, false);
-    if (folder >= 0)
-        g->LoadStateTexture(0, folder, value);
-    return g;
-}
-
-UiButton *AddButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
-                    int32_t folder, int32_t value)
-{
-    UiButton *b = Add(window, new UiButton(window));
-    if (!b)
-        return nullptr;
-    b->SetName(name);
-    b->SetId(id);
-    b->SetPosition(x, y, false);
-    b->SetSize(w, h, false);
-    b->SetHitRect(0, 0, w, h);
-    if (folder >= 0)
-        LoadAllLooks(b, folder, value);
-    return b;
-}
-
 void SetAllLooks(UiGadget *gadget, int32_t texture)
 {
     if (!gadget)
         return;
     for (int look = 0; look < 3; look++)
         gadget->SetStateTexture(look, texture);
-}
-
-void LoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value)
-{
-    if (!gadget)
-        return;
-    for (int look = 0; look < 3; look++)
-        gadget->LoadStateTexture(look, folder, value);
 }
 
 void SetVisible(UiGadget *gadget, bool show)

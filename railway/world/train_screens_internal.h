@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "railway/world/screen_build.h"
 #include "railway/world/ui_gadget.h"
 #include "railway/world/ui_window.h"
 
@@ -22,31 +23,29 @@ float V();
 /** @return 640 / screen width */
 float H();
 /** @return a pixel-true height or vertical position as a virtual value */
-float Px(float value);
+inline float Px(float value) { return ScreenPx(value); }
 
-/** Names a window, gives it the bank, a handler and the screens' tooltip style. */
-void StyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *));
-
-/** A gadget made in a window (its constructor adds it); a full window refuses it and it is freed. */
-template <class T> T *Add(UiWindow *window, T *gadget)
+/* The screen layer's builders (screen_build.h) under the short names these screens use. */
+inline void StyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
 {
-    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
-        delete gadget;
-        return nullptr;
-    }
-    return gadget;
+    ScreenStyleWindow(window, bank, name, handler);
 }
-
-/** An option group used as a picture. */
-UiOptionGroup *AddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder,
-                        int32_t value);
-/** A push button with the same picture in its three looks. */
-UiButton *AddButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
-                    int32_t folder, int32_t value);
+template <class T> T *Add(UiWindow *window, T *gadget) { return ScreenAdd(window, gadget); }
+/** An option group used as a picture (folder -1: none). */
+inline UiOptionGroup *AddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder,
+                               int32_t value)
+{
+    return ScreenAddGroup(window, id, x, y, w, h, folder, value);
+}
+/** A push button with the same picture in its three looks (folder -1: none). */
+inline UiButton *AddButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
+                           int32_t folder, int32_t value)
+{
+    return ScreenAddPictureButton(window, name, id, x, y, w, h, folder, value);
+}
+inline void LoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value) { ScreenLoadAllLooks(gadget, folder, value); }
 /** Gives a gadget the same texture in its first three looks. */
 void SetAllLooks(UiGadget *gadget, int32_t texture);
-/** Loads one bank picture into the first three looks. */
-void LoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
 void SetVisible(UiGadget *gadget, bool show);
 
 /** A pair of scroll arrows at the window's two ends, each over a tall background group. */
