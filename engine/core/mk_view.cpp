@@ -140,9 +140,18 @@ void MKKeptSurfacesRelease()
     MKReleaseAs(&mk_targets[0].depthSurface);
 }
 
-static int MKRegister(GfxTexture *texture)
+/* A texture of the target's size, registered with the texture table so it can be drawn as a picture.
+ * A failure is logged and leaves handle alone. */
+static int MKMakeTargetTexture(const MKRenderTarget &t, uint32_t usage, uint32_t format, GfxTexture **texture,
+                               int *handle)
 {
-    return g_mkDeviceHooks.textureRegister ? g_mkDeviceHooks.textureRegister(texture) : 0;
+    GfxResult r = g_pD3DDevice->CreateTexture(t.width, t.height, 1, usage, format, GFX_POOL_DEFAULT, texture);
+    if (r != GFX_OK) {
+        MKLogD3DResult(r);
+        return 0;
+    }
+    *handle = g_mkDeviceHooks.textureRegister ? g_mkDeviceHooks.textureRegister(*texture) : 0;
+    return 1;
 }
 
 static int MKMakeDepth(MKRenderTarget &t)
@@ -150,13 +159,8 @@ static int MKMakeDepth(MKRenderTarget &t)
     if (!t.depthWanted)
         return 1;
     if (t.depthAsTexture) {
-        GfxResult r = g_pD3DDevice->CreateTexture(t.width, t.height, 1, GFX_USAGE_DEPTHSTENCIL, GFX_FMT_D24S8,
-                                                  GFX_POOL_DEFAULT, &t.depthTexture);
-        if (r != GFX_OK) {
-            MKLogD3DResult(r);
+        if (!MKMakeTargetTexture(t, GFX_USAGE_DEPTHSTENCIL, GFX_FMT_D24S8, &t.depthTexture, &t.depthHandle))
             return 0;
-        }
-        t.depthHandle = MKRegister(t.depthTexture);
         t.depthTexture->GetSurfaceLevel(0, &t.depthSurface);
         return 1;
     }
@@ -167,13 +171,8 @@ static int MKMakeDepth(MKRenderTarget &t)
 
 static int MKMakeColour(MKRenderTarget &t, int mark)
 {
-    GfxResult r = g_pD3DDevice->CreateTexture(t.width, t.height, 1, GFX_USAGE_RENDERTARGET, GFX_FMT_A8R8G8B8,
-                                              GFX_POOL_DEFAULT, &t.colourTexture);
-    if (r != GFX_OK) {
-        MKLogD3DResult(r);
+    if (!MKMakeTargetTexture(t, GFX_USAGE_RENDERTARGET, GFX_FMT_A8R8G8B8, &t.colourTexture, &t.colourHandle))
         return 0;
-    }
-    t.colourHandle = MKRegister(t.colourTexture);
     if (mark && g_mkDeviceHooks.textureSetFlags)
         g_mkDeviceHooks.textureSetFlags(t.colourHandle, 0x20);
     return 1;

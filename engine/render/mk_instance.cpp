@@ -28,12 +28,17 @@ static void MKPlacementChanged(MKModel *m)
 
 /* ---- Placement -------------------------------------------------------------------------------- */
 
+static int MKSameXyz(const Vector4 &a, const Vector4 &b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 int MKModelSetPosition(int h, const Vector4 *v)
 {
     MKModel *m = MKModelGetRecord(h);
     if (!m)
         return 0;
-    if (v->x == m->position.x && v->y == m->position.y && v->z == m->position.z)
+    if (MKSameXyz(*v, m->position))
         return 1;
     m->position.Assign(*v);
     MKPlacementChanged(m);
@@ -84,11 +89,6 @@ int MKModelSetPivot(int h, const Vector4 *pivot)
     m->pivot.Assign(*pivot);
     m->flags &= ~kCaches;
     return 1;
-}
-
-static int MKSameXyz(const Vector4 &a, const Vector4 &b)
-{
-    return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
 int MKModelSetAxes(int h, const Vector4 *first, const Vector4 *second)
