@@ -498,36 +498,27 @@ int AppRenderOverlay()
     return 1;
 }
 
+/** Frees an object of the program through its release function, if there is one, and empties its slot. */
+template <class T, class Release> static void ReleaseSlot(T *&slot, Release release)
+{
+    if (slot)
+        release(slot);
+    slot = nullptr;
+}
+
 int AppShutdown()
 {
     WorldUiSeam &ui = GetWorldUiSeam();
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    if (gApp.hud)
-        ui.releaseHud(gApp.hud);
-    gApp.hud = nullptr;
-    if (gApp.world)
-        WorldDestroy(gApp.world);
-    gApp.world = nullptr;
-    if (gApp.pointer)
-        ui.releasePointer(gApp.pointer);
-    gApp.pointer = nullptr;
-    if (gApp.picker)
-        ui.releasePicker(gApp.picker);
-    gApp.picker = nullptr;
-    for (uint32_t i = 0; i < kWorldUserCameras; i++) {
-        if (gApp.cameras[i])
-            ui.releaseCamera(gApp.cameras[i]);
-        gApp.cameras[i] = nullptr;
-    }
-    if (gApp.tableCamera)
-        ui.releaseCamera(gApp.tableCamera);
-    gApp.tableCamera = nullptr;
-    if (gApp.tunnels)
-        scenery.releaseTunnelSet(gApp.tunnels);
-    gApp.tunnels = nullptr;
-    if (gApp.terraformTool)
-        scenery.releaseTerraformTool(gApp.terraformTool);
-    gApp.terraformTool = nullptr;
+    ReleaseSlot(gApp.hud, ui.releaseHud);
+    ReleaseSlot(gApp.world, WorldDestroy);
+    ReleaseSlot(gApp.pointer, ui.releasePointer);
+    ReleaseSlot(gApp.picker, ui.releasePicker);
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        ReleaseSlot(gApp.cameras[i], ui.releaseCamera);
+    ReleaseSlot(gApp.tableCamera, ui.releaseCamera);
+    ReleaseSlot(gApp.tunnels, scenery.releaseTunnelSet);
+    ReleaseSlot(gApp.terraformTool, scenery.releaseTerraformTool);
     ReleaseDeviceResources();
     if (gApp.splashTexture)
         gApp.splashTexture->Release();

@@ -141,6 +141,13 @@ void CountList(int32_t kind)
         ShoppingCountScenics();
 }
 
+/** Counts one more of an entry; an entry outside the counts (a bad index from the data) is not counted. */
+void Tally(std::vector<uint32_t> &counts, int32_t entry)
+{
+    if (entry >= 0 && (uint32_t)entry < counts.size())
+        counts[(size_t)entry]++;
+}
+
 /** Fills a list with "count x id: name" for every entry counted, in entry order. */
 template <class Names> void CountedRows(int32_t kind, const std::vector<uint32_t> &counts, Names names)
 {
@@ -224,19 +231,15 @@ void ShoppingCountTrack()
 void ShoppingCountStock()
 {
     const ShoppingHooks &h = shopping_hooks;
-    uint32_t entries = h.stockEntryCount();
     std::vector<uint32_t> &counts = shopping.counts.stock;
-    counts.assign(entries, 0);
+    counts.assign(h.stockEntryCount(), 0);
     uint32_t slots = h.rakeSlots();
     for (uint32_t r = 0; r < slots; r++) {
         if (!h.rakeInUse(r))
             continue;
         uint32_t vehicles = h.rakeVehicleCount(r);
-        for (uint32_t v = 0; v < vehicles; v++) {
-            int32_t entry = h.rakeVehicleEntry(r, v);
-            if (entry >= 0 && (uint32_t)entry < entries)
-                counts[(size_t)entry]++;
-        }
+        for (uint32_t v = 0; v < vehicles; v++)
+            Tally(counts, h.rakeVehicleEntry(r, v));
     }
     CountedRows(SHOPPING_STOCK, counts, [](uint32_t e) {
         ShoppingStockEntry entry = shopping_hooks.stockEntry(e);
@@ -247,15 +250,11 @@ void ShoppingCountStock()
 void ShoppingCountScenics()
 {
     const ShoppingHooks &h = shopping_hooks;
-    uint32_t kinds = h.scenicKindCount();
     std::vector<uint32_t> &counts = shopping.counts.scenic;
-    counts.assign(kinds, 0);
+    counts.assign(h.scenicKindCount(), 0);
     uint32_t items = h.scenicItemCount();
-    for (uint32_t i = 0; i < items; i++) {
-        int32_t kind = h.scenicItemKind(i);
-        if (kind >= 0 && (uint32_t)kind < kinds)
-            counts[(size_t)kind]++;
-    }
+    for (uint32_t i = 0; i < items; i++)
+        Tally(counts, h.scenicItemKind(i));
     CountedRows(SHOPPING_SCENIC, counts, [](uint32_t k) {
         ShoppingScenicKind kind = shopping_hooks.scenicKind(k);
         return std::make_pair(kind.id, kind.name);
