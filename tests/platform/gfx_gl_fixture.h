@@ -27,47 +27,57 @@ struct GfxXyzVertex {
     uint32_t colour;
 };
 
+/** A hidden window and an OpenGL device on it with a back buffer of width x height (X8R8G8B8, depth-stencil
+ *  D24S8): what every picture test draws on. A failure fails the test and leaves what was made for the close. */
+inline void OpenGLTestScreen(const char *title, uint32_t width, uint32_t height, SDL_Window *&window,
+                             GfxSystem *&system, GfxDevice *&dev)
+{
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    PlatRequestGLDrawable();
+    window = SDL_CreateWindow(title, 0, 0, (int)width, (int)height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    system = GfxCreateSystem();
+    GfxPresentParams pp = {};
+    pp.backBufferWidth = width;
+    pp.backBufferHeight = height;
+    pp.backBufferFormat = GFX_FMT_X8R8G8B8;
+    pp.windowed = 1;
+    pp.enableAutoDepthStencil = 1;
+    pp.autoDepthStencilFormat = GFX_FMT_D24S8;
+    ASSERT_EQ(system->CreateDevice(window, 0x84, &pp, &dev), GFX_OK);
+}
+
+/** Releases what OpenGLTestScreen made; the device must go with its last reference. */
+inline void CloseGLTestScreen(SDL_Window *&window, GfxSystem *&system, GfxDevice *&dev)
+{
+    if (dev) {
+        EXPECT_EQ(dev->Release(), 0u);
+    }
+    if (system)
+        system->Release();
+    if (window)
+        SDL_DestroyWindow(window);
+    dev = nullptr;
+    system = nullptr;
+    window = nullptr;
+}
+
 class GfxGLTest : public ::testing::Test {
 protected:
     static constexpr uint32_t kWidth = 64, kHeight = 48;
 
-    static SDL_Window *MakeWindow(uint32_t flags, uint32_t width = kWidth, uint32_t height = kHeight)
-    {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return nullptr;
-        PlatRequestGLDrawable();
-        return SDL_CreateWindow("gfx test", 0, 0, (int)width, (int)height, SDL_WINDOW_OPENGL | flags);
-    }
-
     void SetUp() override
     {
-        window_ = MakeWindow(SDL_WINDOW_HIDDEN, width_, height_);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        system_ = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = width_;
-        pp.backBufferHeight = height_;
-        pp.backBufferFormat = GFX_FMT_X8R8G8B8;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        ASSERT_EQ(system_->CreateDevice(window_, 0x84, &pp, &dev_), GFX_OK);
+        OpenGLTestScreen("gfx test", width_, height_, window_, system_, dev_);
+        if (HasFatalFailure())
+            return;
         dev_->SetRenderState(GFX_RS_LIGHTING, 0);
         dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
     }
 
-    void TearDown() override
-    {
-        if (dev_) {
-            EXPECT_EQ(dev_->Release(), 0u);
-        }
-        if (system_)
-            system_->Release();
-        if (window_)
-            SDL_DestroyWindow(window_);
-    }
+    void TearDown() override { CloseGLTestScreen(window_, system_, dev_); }
 
     uint32_t Pixel(uint32_t x, uint32_t y)
     {

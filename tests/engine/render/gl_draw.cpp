@@ -12,6 +12,7 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tools/writers/model_samples.h"
@@ -27,10 +28,7 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
-        MKTexturesReset();
+        StartEngineTables(dev_, 16);
         MKMaterialReset();
         MKLightsReset();
         MKSetShaderMode(0);
@@ -41,12 +39,8 @@ protected:
     {
         MKSetShaderMode(0);
         MKVertexShadersRelease();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
         MKLightsReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        StopEngineTables();
         GfxGLTest::TearDown();
     }
     /** A 4 x 4 texture of sixteen distinct colours. */

@@ -10,13 +10,38 @@
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 
-/** Empty tables for models, textures and materials, and caches that forget the previous device. */
-inline void ResetEngineForNewDevice(GfxDevice *device, int models)
+/** The engine drawing on a test's device, with an empty table of models and of textures. */
+inline void StartEngineTables(GfxDevice *device, int models)
 {
     g_pD3DDevice = device;
     MKSSetHashMode(6);
     MKModelTableInit(models);
     MKTexturesReset();
+}
+
+/** Frees the models and textures a test loaded and lets go of its device. */
+inline void StopEngineTables()
+{
+    MKTextureStageReset();
+    MKModelTableShutdown();
+    MKTexturesReset();
+    g_pD3DDevice = nullptr;
+    MKSSetHashMode(0);
+}
+
+/** Unbinds the vertex and index streams and the eight texture stages, so the device holds nothing a test made. */
+inline void UnbindTestDevice(GfxDevice *device)
+{
+    device->SetStreamSource(0, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    for (uint32_t s = 0; s < 8; s++)
+        device->SetTexture(s, nullptr);
+}
+
+/** Empty tables for models, textures and materials, and caches that forget the previous device. */
+inline void ResetEngineForNewDevice(GfxDevice *device, int models)
+{
+    StartEngineTables(device, models);
     MKMaterialReset();
     MKRenderHooksReset();
     MKSceneInstall();
@@ -32,10 +57,6 @@ inline void ResetEngineForNewDevice(GfxDevice *device, int models)
 inline void ReleaseEngineAfterTest()
 {
     MKScenesReset();
-    MKTextureStageReset();
-    MKModelTableShutdown();
-    MKTexturesReset();
+    StopEngineTables();
     MKSetModelLoadScale(1.0f);
-    g_pD3DDevice = nullptr;
-    MKSSetHashMode(0);
 }

@@ -6,6 +6,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "platform/files/files.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tools/writers/model_samples.h"
 
@@ -18,10 +19,7 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
-        MKTexturesReset();
+        StartEngineTables(dev_, 16);
         dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
         dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
         dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
@@ -33,11 +31,7 @@ protected:
     void TearDown() override
     {
         dev_->SetTexture(0, nullptr);
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        StopEngineTables();
         GfxGLTest::TearDown();
     }
     /** A 4 x 4 palettised image of sixteen colours (one palette entry per texel). */

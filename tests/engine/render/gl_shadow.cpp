@@ -11,6 +11,7 @@
 #include "engine/render/mk_shadow.h"
 #include "engine/render/mk_texture.h"
 #include "engine/core/mk_memory.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tools/writers/shadow_writer.h"
 
@@ -21,10 +22,7 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
-        MKTexturesReset();
+        StartEngineTables(dev_, 16);
         MKRenderInstall();
         MKShadowReset();
         MKSetModelLoadScale(0.01f);

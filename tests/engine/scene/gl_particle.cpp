@@ -15,6 +15,7 @@
 #include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene.h"
 #include "tests/engine/core/test_files_temp.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tools/writers/model_writer.h"
@@ -30,10 +31,7 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
-        MKTexturesReset();
+        StartEngineTables(dev_, 16);
         MKMaterialReset();
         MKSetVertexShader(0xFFFFFFFFu);
         MKInvalidateTransformCache(1, 1, 1);
@@ -52,11 +50,7 @@ protected:
         MKSceneEffectClearAll();
         MKParticlesShutdown();
         MKScenesReset();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        StopEngineTables();
         GfxGLTest::TearDown();
     }
     static void Look(const Vector4 &eye, const Vector4 &target)

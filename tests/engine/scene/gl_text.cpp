@@ -16,6 +16,7 @@
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
 #include "tests/engine/core/test_files_temp.h"
+#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tools/writers/font_writer.h"
@@ -34,12 +35,9 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
+        StartEngineTables(dev_, 16);
         MKSetModelBaseScale(1.0f);
         MKSetModelLoadScale(1.0f);
-        MKTexturesReset();
         MKMaterialReset();
         MKSetVertexShader(0xFFFFFFFFu);   // each test has a new device: send the format again
         MKInvalidateTransformCache(1, 1, 1);
@@ -59,11 +57,7 @@ protected:
         MKFontReleaseBuffers();
         MKFontSetCount(0);
         MKScenesReset();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        StopEngineTables();
         GfxGLTest::TearDown();
     }
     static void MKSetScreen(uint32_t width, uint32_t height)

@@ -24,6 +24,7 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
 #include "tests/engine/render/gl_engine_reset.h"
+#include "tests/platform/gfx_gl_fixture.h"
 #include "tests/railway/track/track_fixture.h"
 
 namespace {
@@ -57,17 +58,9 @@ class TrackGL : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window_ = SDL_CreateWindow("track test", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        system_ = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
-        pp.backBufferFormat = GFX_FMT_X8R8G8B8;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        ASSERT_EQ(system_->CreateDevice(window_, 0x84, &pp, &dev_), GFX_OK);
+        OpenGLTestScreen("track test", kWidth, kHeight, window_, system_, dev_);
+        if (HasFatalFailure())
+            return;
         ResetEngineForNewDevice(dev_, 256);
         gDevice = dev_;
         FilesSetWorkingFolder(CMX2_DATA_DIR);
@@ -90,17 +83,9 @@ protected:
         ResetTrackTables();
         ResetTrackWorldHooks();
         ResetTrackDrawHooks();
-        dev_->SetStreamSource(0, nullptr, 0);
-        dev_->SetIndices(nullptr, 0);
-        for (uint32_t s = 0; s < 8; s++) dev_->SetTexture(s, nullptr);
-        MKModelTableShutdown();
-        MKTexturesReset();
-        MKScenesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
-        dev_->Release();
-        system_->Release();
-        SDL_DestroyWindow(window_);
+        UnbindTestDevice(dev_);
+        ReleaseEngineAfterTest();
+        CloseGLTestScreen(window_, system_, dev_);
     }
     void Look(const Vector4 &eye, const Vector4 &target)
     {

@@ -51,14 +51,8 @@ protected:
         ClearAllRakes();
         FreeStockCatalogue();
         ResetTrainsHooks();
-        dev_->SetStreamSource(0, nullptr, 0);
-        dev_->SetIndices(nullptr, 0);
-        for (uint32_t s = 0; s < 8; s++) dev_->SetTexture(s, nullptr);
-        MKModelTableShutdown();
-        MKTexturesReset();
-        MKScenesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        UnbindTestDevice(dev_);
+        ReleaseEngineAfterTest();
         GfxGLTest::TearDown();
     }
     template <typename Draw> std::vector<uint32_t> Frame(Draw draw)

@@ -9,9 +9,9 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_sprite.h"
-#include "platform/window/plat_window.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
+#include "tests/platform/gfx_gl_fixture.h"
 #include "tools/writers/texture_writer.h"
 
 namespace {
@@ -21,20 +21,9 @@ protected:
     /** A hidden window and a device with a back buffer of the given size, as the controls' screen. */
     void Open(uint32_t w, uint32_t h)
     {
-        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        PlatRequestGLDrawable();
-        window_ = SDL_CreateWindow("ui test", 0, 0, (int)w, (int)h, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        system_ = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = w;
-        pp.backBufferHeight = h;
-        pp.backBufferFormat = GFX_FMT_X8R8G8B8;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        ASSERT_EQ(system_->CreateDevice(window_, 0x84, &pp, &dev_), GFX_OK);
+        OpenGLTestScreen("ui test", w, h, window_, system_, dev_);
+        if (HasFatalFailure())
+            return;
         g_pD3DDevice = dev_;
         MKClearRenderStateLevel(0); // as device start-up does: a popped level sends only what was set
         g_mkDevice.screenWidth = (float)w;
@@ -59,12 +48,7 @@ protected:
         MKTextureStageReset();
         MKTexturesReset();
         g_pD3DDevice = nullptr;
-        if (dev_)
-            EXPECT_EQ(dev_->Release(), 0u);
-        if (system_)
-            system_->Release();
-        if (window_)
-            SDL_DestroyWindow(window_);
+        CloseGLTestScreen(window_, system_, dev_);
     }
 
     uint32_t Rgb(int x, int y)

@@ -50,11 +50,8 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
         MKSetLogLevel(3);
-        MKSSetHashMode(6);
-        MKModelTableInit(64);
-        MKTexturesReset();
+        StartEngineTables(dev_, 64);
         MKTextureSetColourDepth(4);
         MKMaterialReset();
         MKLightsReset();
