@@ -9,30 +9,18 @@
 set -uo pipefail
 config="$(dirname "$(realpath "$1")")/corvellconfig"
 out=$PWD
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e_common.sh"
+e2e_work_folder
 
 mkdir -p "$work/cwd" "$work/layouts" "$work/config"
 export XDG_CONFIG_HOME="$work/config"
 export CMX2_REGISTRY_FILE="$work/registry.reg"
 cd "$work/cwd"
 
-# Waits up to 30 s for a visible window of the running program with the given name; sets window.
+# Waits for a visible window of the running program with the given name; sets window.
 wait_window() {
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -1)
-        [ -n "$window" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "corvellconfig ended before \"$1\" showed"
-        sleep 0.1
-    done
-    fail "no \"$1\" window within 30 s"
+    e2e_wait_window "^$1\$" --all --onlyvisible || fail "corvellconfig $e2e_why (\"$1\")"
 }
 
 # Gives the window the keyboard (there is no window manager under the test display).
@@ -43,19 +31,6 @@ focus() {
 
 keys() { xdotool key --delay 60 "$@"; }
 
-# Waits up to 10 s for the program to end and checks its exit status.
-expect_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "corvellconfig still runs after $2"
-    wait "$pid"
-    local status=$?
-    pid=""
-    [ "$status" -eq "$1" ] || fail "exit status $status after $2, not $1"
-}
-
 # Checks that the store holds each of the given lines.
 expect_store() {
     for line in "$@"; do
@@ -64,10 +39,8 @@ expect_store() {
 }
 
 # 1. No display: the store is repaired all the same, then the program gives up and says so.
-DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$config" 2>"$work/nodisplay.err"
-status=$?
+e2e_without_display "$config"
 [ "$status" -eq 1 ] || fail "exit status $status with no display"
-grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
 expect_store '"dwGraphRes"=dword:00000001' '"dwGraphQuality"=dword:00000001' '"dwGamma"=dword:00000032' \
     '"dwCompressedTextures"=dword:00000000' "\"szSavePath\"=\"$work/cwd/saves\""
 
@@ -78,7 +51,7 @@ pid=$!
 wait_window "CMX2 Configuration"
 focus "$window"
 keys Return
-expect_exit 1 "the error box"
+e2e_expect_exit 1 "the error box"
 grep -q "Cannot read the settings store" "$work/unreadable.err" || fail "no message for an unreadable store"
 
 # 3. The dialog driven by the keyboard. Focus starts on the chosen resolution (800x600).
@@ -103,7 +76,7 @@ spread=$(convert "$out/corvellconfig_dialog.png" -format '%[fx:standard_deviatio
 keys Tab Tab Tab Tab Tab Tab Tab ctrl+a # the save path, past the other check boxes
 xdotool type --delay 20 "$work/layouts"
 keys Return
-expect_exit 0 "OK"
+e2e_expect_exit 0 "OK"
 expect_store '"dwGraphRes"=dword:00000005' '"dwWindowed"=dword:00000001' '"dwGraphReflect"=dword:00000001' \
     '"dwGraphQuality"=dword:00000002' '"dwGamma"=dword:00000064' '"dwSteam"=dword:00000002' \
     '"dw16Bit"=dword:00000001' '"dwSoftwareTL"=dword:00000000' '"dwSoundOn"=dword:00000001' \
@@ -129,6 +102,6 @@ done
 xdotool search --all --onlyvisible --pid "$pid" --name "^About CMX2 Config\$" >/dev/null 2>&1 && fail "About box stays"
 focus "$(xdotool search --all --onlyvisible --pid "$pid" --name "^CMX2 Configuration\$" | head -1)"
 keys Escape
-expect_exit 0 "Escape"
+e2e_expect_exit 0 "Escape"
 cmp -s "$CMX2_REGISTRY_FILE" "$work/repaired.reg" || { diff "$work/repaired.reg" "$CMX2_REGISTRY_FILE"; fail "Escape wrote more than the repair"; }
 echo "PASS"

@@ -6,25 +6,13 @@
 set -uo pipefail
 probe="$(dirname "$(realpath "$1")")/tests/probe_input"
 [ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- probe output"; cat "$work/out"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+e2e_work_folder
 
 "$probe" 20 >"$work/out" 2>"$work/err" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^InputProbe$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window opened"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no probe window"
+e2e_wait_window '^InputProbe$' || fail "the probe $e2e_why"
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 1
 xdotool key --delay 150 a q z Up Down Left Right KP_Enter Control_R

@@ -6,58 +6,31 @@
 # usage: e2e_startup.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+e2e_work_folder
 
-mkdir -p "$work/run" "$work/config" "$work/data" "$work/cwd"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
-export CMX2_REGISTRY_FILE="$work/registry.reg"
+e2e_private_store "$work/data" "$work/cwd"
+export XDG_DATA_HOME="$work/data"
 cd "$work/cwd"
 "$(dirname "$cmx2")/tools/cmx2_datagen" "$work/cwd" >/dev/null || fail "cannot write the data set"
 
-# Starts Cmx2 in the background and waits (up to 30 s: a loaded two-core machine starts the
-# software renderer slowly) for its window; sets pid and window.
+# Starts Cmx2 in the background and waits for its window; sets pid and window.
 start() {
     "$cmx2" &
     pid=$!
     pids+=("$pid")
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
-        [ -n "$window" ] && return 0
-        kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended before its window opened"
-        sleep 0.1
-    done
+    e2e_wait_window "Corvell Vazarev" && return 0
+    kill -0 "$pid" 2>/dev/null || fail "Cmx2 $e2e_why"
     echo "windows named Corvell Vazarev: $(xdotool search --name "Corvell Vazarev" 2>/dev/null | tr '\n' ' ')"
     grep -E '^(State|Threads)' "/proc/$pid/status"
     command -v gdb >/dev/null && gdb -p "$pid" -batch -ex 'thread apply all bt 8' 2>/dev/null | grep -E '^(Thread|#)'
     fail "no window within 30 s"
 }
 
-# Waits up to 10 s for the process to end and checks its exit status.
-expect_exit_zero() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$pid" 2>/dev/null && fail "Cmx2 still runs after $1"
-    wait "$pid"
-    local status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status after $1"
-}
-
 # With no display to be had the program must not run on unseen: it gives up and says so.
-DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$cmx2" 2>"$work/nodisplay.err"
-status=$?
+e2e_without_display "$cmx2"
 [ "$status" -ne 0 ] && [ "$status" -ne 124 ] || fail "exit status $status with no display"
-grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
@@ -87,13 +60,13 @@ elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
 
 # Closing the window ends the program normally.
 xdotool key --window "$window" alt+F4
-expect_exit_zero "closing the window"
+e2e_expect_exit 0 "closing the window"
 
 # So does SIGTERM.
 start
 sleep 0.5
 kill -TERM "$pid"
-expect_exit_zero "SIGTERM"
+e2e_expect_exit 0 "SIGTERM"
 
 # A lock file that cannot be made is not another copy: without the runtime folder the lock goes
 # to the temporary folder and the program runs; with neither it says why and ends with status 1.
@@ -101,7 +74,7 @@ mkdir -p "$work/tmp"
 XDG_RUNTIME_DIR="$work/missing" TMPDIR="$work/tmp" start
 ls "$work/tmp"/*.lock >/dev/null 2>&1 || fail "no lock file in the temporary folder"
 kill -TERM "$pid"
-expect_exit_zero "SIGTERM with the lock in the temporary folder"
+e2e_expect_exit 0 "SIGTERM with the lock in the temporary folder"
 # (a folder below a plain file: the run above may have had the missing runtime folder made by a library)
 touch "$work/plain"
 XDG_RUNTIME_DIR="$work/plain/run" TMPDIR="$work/plain/tmp" DISPLAY= timeout 10 "$cmx2" 2>"$work/nolock.err"

@@ -7,19 +7,13 @@
 # usage: e2e_front.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     [ -f "$work/run.err" ] && tail -20 "$work/run.err"
     exit 1
 }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+e2e_work_folder
 
 e2e_environment "$(dirname "$cmx2")"
 saves="$work/data/saves"
@@ -112,13 +106,5 @@ click 320 126
 click 80 30
 click 576 84
 click 480 132
-for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Cmx2 still runs after QUIT and yes"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after QUIT"
+e2e_expect_exit 0 "QUIT and yes"
 echo "PASS"

@@ -7,20 +7,13 @@ set -uo pipefail
 cmx2=$(realpath "$1")
 build="$(dirname "$cmx2")"
 [ -f "$build/data/scenes/terrain.msf" ] || { echo "FAIL: no generated data in $build/data"; exit 1; }
-work=$(mktemp -d)
+fail() { echo "FAIL: $*"; cat "$work/err"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+e2e_work_folder
 shots="${CMX2_E2E_SHOTS:-$work/shots}"
-mkdir -p "$shots" "$work/run" "$work/config"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
+e2e_private_store "$shots"
 export ALSOFT_DRIVERS=null
 cp -r "$build/data" "$work/data"
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; cat "$work/err"; exit 1; }
 shot() { import -window root "$work/screen.png" && convert "$work/screen.png" -crop "640x480+$X+$Y" +repage "$shots/$1.png"; }
 # Moves the pointer to a point of the window's client area, in small steps so that every frame sees it move.
 at() {
@@ -34,14 +27,7 @@ mean() { convert "$shots/$1.png" -crop "40x40+$(($3 - 20))+$(($4 - 20))" +repage
 
 (cd "$work/data" && exec "$cmx2" -marrik -win) >"$work/out" 2>"$work/err" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while starting"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
+e2e_wait_window "Corvell Vazarev" || fail "the program $e2e_why"
 sleep 5
 eval "$(xdotool getwindowgeometry --shell "$window")"
 shot start
@@ -64,8 +50,5 @@ white=$(mean painted b 130 400)
 grass=$(mean painted b 560 440)
 [ "$(echo "$grass < 0.35" | bc)" = 1 ] || fail "the ground far from the brush is not grass (blue mean $grass)"
 kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+e2e_expect_exit 0 "SIGTERM"
 echo "PASS"

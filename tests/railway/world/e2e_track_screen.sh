@@ -9,20 +9,12 @@ set -uo pipefail
 build="$(dirname "$(realpath "$1")")"
 probe="$build/tests/probe_tracklay"
 [ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
-work=$(mktemp -d)
-shots="${CMX2_E2E_SHOTS:-$work/shots}"
-mkdir -p "$shots" "$work/run" "$work/config" "$work/data"
-chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
-export ALSOFT_DRIVERS=null
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- probe output"; cat "$work/out" 2>/dev/null; cat "$work/err" 2>/dev/null; exit 1; }
-"$build/tools/cmx2_datagen" "$work/data" >/dev/null || fail "cannot write the data set"
+source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+e2e_work_folder
+shots="${CMX2_E2E_SHOTS:-$work/shots}"
+export ALSOFT_DRIVERS=null
+e2e_environment "$build" "$shots"
 
 # Waits up to 20 s for a line of the probe's output matching a pattern.
 expect() {
@@ -41,14 +33,7 @@ start() {
     : >"$work/out"
     (cd "$work/data" && exec "$probe" "$@") >"$work/out" 2>"$work/err" &
     pid=$!
-    window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null | head -1)
-        [ -n "$window" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window opened"
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no window"
+    e2e_wait_window "Corvell Vazarev" || fail "the probe $e2e_why"
     expect "ready [0-9]+"
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     sleep 2

@@ -7,15 +7,9 @@
 # usage: e2e_train_screens.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+e2e_work_folder
 
 e2e_environment "$(dirname "$cmx2")" "$work/shots"
 cd "$work/data"
@@ -131,8 +125,5 @@ region_changed driving later 640x200+0+200 200 || fail "nothing moves in the vie
 kill -0 "$pid" 2>/dev/null || { cat "$work/run.err"; fail "Cmx2 ended"; }
 [ -n "${CMX2_E2E_SHOTS:-}" ] && cp "$work"/shots/*.png "$CMX2_E2E_SHOTS"/
 kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+e2e_expect_exit 0 "SIGTERM"
 echo "PASS"

@@ -11,18 +11,12 @@ probe="$build/tests/probe_ui"
 data="$build/data"
 [ -x "$probe" ] || { echo "FAIL: no probe at $probe"; exit 1; }
 [ -f "$data/scenes/frontend.msf" ] || { echo "FAIL: no generated data in $data"; exit 1; }
-work=$(mktemp -d)
-shots="${CMX2_E2E_SHOTS:-$work/shots}"
-mkdir -p "$shots" "$work/run" "$work/config"
-export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
-export ALSOFT_DRIVERS=null
-pid=""
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- probe output"; cat "$work/out"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+e2e_work_folder
+shots="${CMX2_E2E_SHOTS:-$work/shots}"
+e2e_private_store "$shots"
+export ALSOFT_DRIVERS=null
 shot() { import -window "$window" "$shots/$1.png" 2>/dev/null; }
 # Waits up to 10 s for a line of the probe's output.
 expect() {
@@ -37,14 +31,7 @@ at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.3; }
 
 (cd "$data" && exec "$probe" 90) >"$work/out" 2>"$work/err" &
 pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --name '^UiProbe$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "the probe ended before its window opened"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no probe window"
+e2e_wait_window '^UiProbe$' || fail "the probe $e2e_why"
 expect ready
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 sleep 1

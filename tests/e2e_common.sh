@@ -1,0 +1,70 @@
+# Steps every end-to-end script shares; source it first. The script defines fail() (message, then exit 1).
+
+# e2e_work_folder: a fresh folder $work, removed at exit together with the process $pid (and those in $pids) if
+# they still run.
+e2e_work_folder() {
+    work=$(mktemp -d)
+    pid=""
+    pids=()
+    trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    rm -rf "$work"
+}
+
+# e2e_private_store [FOLDER...]: a runtime folder, a settings folder and a settings store of the test's own
+# under $work, and any further folders asked for.
+e2e_private_store() {
+    mkdir -p "$work/run" "$work/config" "$@"
+    chmod 700 "$work/run"
+    export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
+}
+
+# e2e_wait_window NAME [SEARCH OPTION...]: waits up to 30 s (a loaded machine starts the software renderer
+# slowly) for a window of the process $pid whose name matches NAME; sets window. Returns 1 when the process ends
+# first or no window shows in time, with the reason in $e2e_why.
+e2e_wait_window() {
+    local name="$1"
+    shift
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search "$@" --pid "$pid" --name "$name" 2>/dev/null | head -1)
+        [ -n "$window" ] && return 0
+        if ! kill -0 "$pid" 2>/dev/null; then
+            e2e_why="ended before its window opened"
+            return 1
+        fi
+        sleep 0.1
+    done
+    e2e_why="showed no window within 30 s"
+    return 1
+}
+
+# e2e_wait_exit WHAT: waits up to 10 s for the process $pid to end after WHAT; sets status.
+e2e_wait_exit() {
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the program still runs after $1"
+    wait "$pid"
+    status=$?
+    pid=""
+}
+
+# e2e_expect_exit STATUS WHAT: the same, and the exit status must be STATUS.
+e2e_expect_exit() {
+    e2e_wait_exit "$2"
+    [ "$status" -eq "$1" ] || fail "exit status $status after $2, not $1"
+}
+
+# e2e_without_display PROGRAM: runs PROGRAM with no display to be had (20 s at most), which must give up and
+# say so on standard error rather than run on unseen; sets status.
+e2e_without_display() {
+    DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$1" 2>"$work/nodisplay.err"
+    status=$?
+    grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
+}
