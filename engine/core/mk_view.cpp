@@ -186,6 +186,17 @@ static void MKForgetTarget(MKRenderTarget &t)
     MKReleaseAs(&t.depthTexture);
 }
 
+/* Lets go of what a slot held and gives it the size and depth buffer wanted, nothing made yet. */
+static void MKResetTarget(MKRenderTarget &t, uint32_t width, uint32_t height, int depthWanted, int depthAsTexture)
+{
+    MKForgetTarget(t);
+    t = MKRenderTarget{};
+    t.width = width;
+    t.height = height;
+    t.depthWanted = depthWanted;
+    t.depthAsTexture = depthAsTexture;
+}
+
 int MKRenderTargetCreate(uint32_t width, uint32_t height, int depthWanted, int depthAsTexture)
 {
     if (mk_targetCount >= MK_MAX_RENDER_TARGETS || !g_pD3DDevice) {
@@ -194,12 +205,7 @@ int MKRenderTargetCreate(uint32_t width, uint32_t height, int depthWanted, int d
     }
     int slot = ++mk_targetCount;
     MKRenderTarget &t = mk_targets[slot];
-    MKForgetTarget(t);
-    t = MKRenderTarget{};
-    t.width = width;
-    t.height = height;
-    t.depthWanted = depthWanted;
-    t.depthAsTexture = depthAsTexture;
+    MKResetTarget(t, width, height, depthWanted, depthAsTexture);
     if (!MKMakeDepth(t) || !MKMakeColour(t, 1)) {
         MKForgetTarget(t);
         return 0;
@@ -212,12 +218,7 @@ int MKRenderTargetCreateInSlot(int slot, uint32_t width, uint32_t height, int de
     if (slot < 1 || slot > MK_MAX_RENDER_TARGETS || !g_pD3DDevice)
         return 0;
     MKRenderTarget &t = mk_targets[slot];
-    MKForgetTarget(t);
-    t = MKRenderTarget{};
-    t.width = width;
-    t.height = height;
-    t.depthWanted = depthWanted;
-    t.depthAsTexture = depthAsTexture;
+    MKResetTarget(t, width, height, depthWanted, depthAsTexture);
     if (!MKMakeColour(t, 0) || !MKMakeDepth(t)) {
         MKForgetTarget(t);
         return 0;
