@@ -22,6 +22,7 @@
 #include "railway/track/track_assets.h"
 #include "railway/world/front_screens.h"
 #include "railway/world/hud.h"
+#include "railway/world/screen_build.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
 #include "railway/world/user_camera.h"
@@ -42,13 +43,6 @@ constexpr int32_t kPanelLook = 28;       ///< the plan's paper
 constexpr int32_t kAngleDrop = 16;       ///< pixels from a corner down to its angle label
 constexpr int kLabelTextSize = 64;       ///< bytes of a label
 
-/** A screen-pixel height or vertical position as the gadget layer's virtual value. */
-float Px(float value)
-{
-    float h = UiScreenHeight();
-    return h > 0 ? value * 480.0f / h : value;
-}
-
 /** The shared look of the screen's buttons: a caption and tooltip from the bank, the caption raised. */
 void Caption(UiGadget *g, int32_t text, int32_t tooltip)
 {
@@ -58,42 +52,18 @@ void Caption(UiGadget *g, int32_t text, int32_t tooltip)
     g->SetCaptionOffsetY(-3);
 }
 
-/** A gadget made in a window (its constructor appends it); a full window refuses it and it is freed. */
-template <class T> T *Add(UiWindow *window, T *gadget)
-{
-    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
-        delete gadget;
-        return nullptr;
-    }
-    return gadget;
-}
-
 UiWindow *MakeWindow(MKScene *bank, const char *name)
 {
-    UiWindow *w = new UiWindow(0, 0, 640, Px(480));
-    w->SetName(name);
-    w->SetTextureBank(bank);
-    w->SetHandler(TableScreenHandler);
-    w->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
-    w->SetTooltipBoxTexture(3, 4);
+    UiWindow *w = new UiWindow(0, 0, 640, ScreenPx(480));
+    ScreenStyleWindow(w, bank, name, TableScreenHandler);
     return w;
 }
 
 /** CLE and UPD: 128 x 32 pixels, the upper 20 clickable. */
 void AddPushButton(UiWindow *w, const char *name, int32_t id, float x, int32_t text, int32_t tooltip)
 {
-    UiButton *b = Add(w, new UiButton(w));
-    if (b == nullptr)
-        return;
-    b->SetName(name);
-    b->SetId(id);
-    b->SetPosition(x, Px(84), false);
-    b->SetSize(128, Px(32), false);
-    b->SetHitRect(0, 0, 128, Px(20));
-    b->LoadStateTexture(0, kLookPage, 6);
-    b->LoadStateTexture(1, kLookPage, 7);
-    b->LoadStateTexture(2, kLookPage, 6);
-    Caption(b, text, tooltip);
+    if (UiButton *b = ScreenAddButton(w, name, id, x, 84, -1))
+        Caption(b, text, tooltip);
 }
 
 void BuildBoardWindow(MKScene *bank)
@@ -101,15 +71,15 @@ void BuildBoardWindow(MKScene *bank)
     UiWindow *w = MakeWindow(bank, "BASE BOARD");
     board_window = w;
     for (int32_t k = 1; k <= 6; k++) {
-        UiOptionButton *b = Add(w, new UiOptionButton(w));
+        UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
         if (b == nullptr)
             continue;
         char name[16];
         std::snprintf(name, sizeof name, "PRESET%d", k);
         b->SetName(name);
-        b->SetPosition(64, Px(84.0f + 18.0f * static_cast<float>(k)), false);
-        b->SetBaseSize(128, Px(28));
-        b->SetHitRect(0, 0, 128, Px(20));
+        b->SetPosition(64, ScreenPx(84.0f + 18.0f * static_cast<float>(k)), false);
+        b->SetBaseSize(128, ScreenPx(28));
+        b->SetHitRect(0, 0, 128, ScreenPx(20));
         b->SetId(100 + k);
         b->LoadStateTexture(0, kLookPage, 10);
         b->LoadStateTexture(1, kLookPage, 6);
@@ -118,11 +88,11 @@ void BuildBoardWindow(MKScene *bank)
         b->SetGroup(8);
         b->SetCanDeselect(true);
     }
-    if (UiOptionGroup *g = Add(w, new UiOptionGroup(w))) {
+    if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
         g->SetName("TYPE");
-        g->SetPosition(64, Px(84), false);
-        g->SetSize(128, Px(32), false);
-        g->SetHitRect(0, 0, 128, Px(20));
+        g->SetPosition(64, ScreenPx(84), false);
+        g->SetSize(128, ScreenPx(32), false);
+        g->SetHitRect(0, 0, 128, ScreenPx(20));
         g->SetId(TABLE_ID_TYPE);
         g->LoadStateTexture(0, kLookPage, kTypeHovered);
         g->LoadStateTexture(1, kLookPage, kTypeIdle);
@@ -137,9 +107,9 @@ void BuildBackgroundWindow(MKScene *bank)
 {
     UiWindow *w = MakeWindow(bank, "BASE BOARD BACKGROUND");
     background_window = w;
-    if (UiOptionGroup *g = Add(w, new UiOptionGroup(w))) {
+    if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
         g->SetName("I");
-        g->SetPosition(320, 225 + 70 * Px(1), false);
+        g->SetPosition(320, 225 + 70 * ScreenPx(1), false);
         g->SetSize(640, 450, false);
         g->SetHitRect(0, 0, 640, 20);
         g->SetId(TABLE_ID_PANEL);

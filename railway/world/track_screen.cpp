@@ -22,6 +22,7 @@
 #include "railway/track/track_schematic.h"
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/world/screen_build.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
 
@@ -92,11 +93,7 @@ float PxX(float value)
     return w > 0 ? value * 640.0f / w : value;
 }
 
-float PxY(float value)
-{
-    float h = UiScreenHeight();
-    return h > 0 ? value * 480.0f / h : value;
-}
+float PxY(float value) { return ScreenPx(value); }
 
 UiWindow *Window(uint32_t which)
 {
@@ -133,10 +130,8 @@ UiWindow *MenuWindow(uint32_t menu)
 /** Places a gadget made in a window (a full window refused it: it is freed); the hit area is its whole size. */
 template <class T> T *Place(UiWindow *window, T *gadget, int32_t id, float x, float y, float w, float h)
 {
-    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
-        delete gadget;
+    if (!ScreenAdd(window, gadget))
         return nullptr;
-    }
     gadget->SetId(id);
     gadget->SetPosition(x, y, false);
     gadget->SetSize(w, h, false);
@@ -160,13 +155,9 @@ UiOptionGroup *Backdrop(UiWindow *window, int32_t id, float x, float y, float w,
 UiButton *PictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
                         int32_t page, int32_t picture, int32_t tooltip)
 {
-    UiButton *b = Place(window, new UiButton(window), id, x, y, w, h);
-    if (!b)
-        return nullptr;
-    b->SetName(name);
-    for (int look = 0; look < 3; look++)
-        b->LoadStateTexture(look, page, picture);
-    b->SetTooltipId(tooltip);
+    UiButton *b = ScreenAddPictureButton(window, name, id, x, y, w, h, page, picture);
+    if (b)
+        b->SetTooltipId(tooltip);
     return b;
 }
 
