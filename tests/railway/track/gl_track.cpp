@@ -25,7 +25,7 @@
 #include "railway/track/track_world_hooks.h"
 #include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
-#include "tests/railway/track/track_fixture.h"
+#include "tests/railway/track/track_draw_fixture.h"
 
 namespace {
 
@@ -64,11 +64,7 @@ protected:
         ResetEngineForNewDevice(dev_, 256);
         gDevice = dev_;
         FilesSetWorkingFolder(CMX2_DATA_DIR);
-        ResetTrackTables();
-        ResetTrackWorldHooks();
-        ResetTrackDrawHooks();
-        gTrackAssets = TrackAssets{};
-        SetTrackQuality(1);
+        StartTrackDrawing();
         GetTrackDrawHooks().setupEngineLights = Lights;
         GetTrackDrawHooks().enableAllLights = AllLights;
         InstallTrackAssetHooks();
@@ -78,11 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        ReleaseTrackMeshes();
-        ReleaseAllFlexBuffers();
-        ResetTrackTables();
-        ResetTrackWorldHooks();
-        ResetTrackDrawHooks();
+        StopTrackDrawing();
         UnbindTestDevice(dev_);
         ReleaseEngineAfterTest();
         CloseGLTestScreen(window_, system_, dev_);

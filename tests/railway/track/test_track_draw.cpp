@@ -11,7 +11,7 @@
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
 #include "tests/engine/render/render_fixture.h"
-#include "tests/railway/track/track_fixture.h"
+#include "tests/railway/track/track_draw_fixture.h"
 
 namespace {
 
@@ -20,22 +20,14 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        ResetTrackTables();
-        ResetTrackWorldHooks();
-        ResetTrackDrawHooks();
-        gTrackAssets = TrackAssets{};
-        SetTrackQuality(1);
+        StartTrackDrawing();
         g_mkCameraSettings = MKCameraSettings{4.0f / 3.0f, 1.0f, 5000.0f, 1.0f, 1.0f, 1};
         InstallTrackAssetHooks();
         BuildTrackMeshes();
     }
     void TearDown() override
     {
-        ReleaseTrackMeshes();
-        ReleaseAllFlexBuffers();
-        ResetTrackTables();
-        ResetTrackWorldHooks();
-        ResetTrackDrawHooks();
+        StopTrackDrawing();
         RenderTest::TearDown();
     }
     void Look(const Vector4 &eye, const Vector4 &target)
