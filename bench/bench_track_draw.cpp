@@ -5,9 +5,9 @@
 // mesh build that every device restore runs, in ms, and one flexible piece's draw with its buffer
 // refill, in microseconds.
 
-#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_gl_window.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
@@ -17,7 +17,6 @@
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
-#include "platform/window/plat_window.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_meshes.h"
@@ -31,24 +30,12 @@ constexpr double kBudgetMs = 33.3;
 constexpr int kWarmUpFrames = 3;
 
 struct TrackScene {
-    SDL_Window *window = nullptr;
-    GfxSystem *system = nullptr;
+    BenchGLWindow gl;
     bool ok = false;
 
     TrackScene()
     {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        PlatRequestGLDrawable();
-        window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window) return;
-        system = GfxCreateSystem();
-        GfxPresentParams pp = {};
-        pp.backBufferWidth = kWidth;
-        pp.backBufferHeight = kHeight;
-        pp.windowed = 1;
-        pp.enableAutoDepthStencil = 1;
-        pp.autoDepthStencilFormat = GFX_FMT_D24S8;
-        if (system->CreateDevice(window, 0x84, &pp, &g_pD3DDevice) != GFX_OK) return;
+        if (!gl.Open(kWidth, kHeight)) return;
         MKSSetHashMode(6);
         MKModelTableInit(256);
         MKTexturesReset();
@@ -68,10 +55,6 @@ struct TrackScene {
     {
         ReleaseTrackMeshes();
         ReleaseAllFlexBuffers();
-        if (g_pD3DDevice) g_pD3DDevice->Release();
-        g_pD3DDevice = nullptr;
-        if (system) system->Release();
-        if (window) SDL_DestroyWindow(window);
     }
 };
 
