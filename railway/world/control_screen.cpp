@@ -104,10 +104,7 @@ float C()
 /** Gives a gadget a folder-3 look in both states it shows. */
 void BarLook(UiGadget *gadget, int32_t value)
 {
-    if (!gadget)
-        return;
-    for (int look = 0; look < 3; look++)
-        gadget->LoadStateTexture(look, 3, value);
+    LoadAllLooks(gadget, 3, value);
 }
 
 /** Drag bounds for a window of its current size. */

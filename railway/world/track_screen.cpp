@@ -388,9 +388,7 @@ void MenuClick(uint32_t menu, UiGadget *gadget)
 void RestPad()
 {
     for (int32_t i = 0; i < 3; i++)
-        if (UiGadget *b = Tool(TRACK_TOOL_MOVE + i))
-            for (int look = 0; look < 3; look++)
-                b->LoadStateTexture(look, kPadPage, kPadRestPicture[i]);
+        ScreenLoadAllLooks(Tool(TRACK_TOOL_MOVE + i), kPadPage, kPadRestPicture[i]);
 }
 
 /** The camera pad: a drag that began on MOVE, PAN or ZOOM steers the camera for as long as it lasts. */
@@ -406,8 +404,7 @@ void CameraPad(UiGadget *hovered)
         CameraPadSpeeds(id, dx, dy, s);
         sHooks.setScrollSpeeds(s[0], s[1], s[2], s[3], s[4]);
         int32_t picture = CameraPadPicture(id, dx, dy);
-        for (int look = 0; look < 3; look++)
-            hovered->LoadStateTexture(look, kPadPage, picture);
+        ScreenLoadAllLooks(hovered, kPadPage, picture);
         if (!gTrackScreen.padActive)
             sHooks.holdPointer(1); // the pointer stays on the pad while the drag steers
         gTrackScreen.padActive = 1;
