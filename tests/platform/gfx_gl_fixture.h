@@ -86,6 +86,15 @@ protected:
         return argb;
     }
 
+    /** Stage 0 passes colour and alpha straight through from one argument (GFX_TA_TEXTURE or GFX_TA_DIFFUSE). */
+    void SelectFromStage0(uint32_t argument)
+    {
+        dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, argument);
+        dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+        dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG1, argument);
+    }
+
     /** A rectangle of pre-transformed vertices in pixels, drawn as a strip. */
     void Quad(float x1, float y1, float x2, float y2, uint32_t colour, float z = 0.5f)
     {

@@ -26,10 +26,7 @@ protected:
         const float corners[4][2] = {{0, 0}, {16, 0}, {0, 16}, {16, 16}};
         for (int i = 0; i < 4; i++)
             v[i] = {corners[i][0], corners[i][1], 0.5f, 1, 0xFFFFFFFFu, axis[0], axis[1], axis[2]};
-        dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
-        dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-        dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
-        dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+        SelectFromStage0(GFX_TA_TEXTURE);
         dev_->SetVertexShader(GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE | GFX_FVF_TEX1 | (1u << 16));
         ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(CubeVertex)), GFX_OK);
     }

@@ -20,10 +20,7 @@ protected:
     {
         GfxGLTest::SetUp();
         StartEngineTables(dev_, 16);
-        dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
-        dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-        dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
-        dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+        SelectFromStage0(GFX_TA_TEXTURE);
         dev_->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_POINT);
         dev_->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_POINT);
         dev_->SetTextureStageState(0, GFX_TSS_MIPFILTER, GFX_TEXF_POINT);

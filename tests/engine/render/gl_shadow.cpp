@@ -53,10 +53,7 @@ protected:
         GfxXyzVertex v[4] = {{-s, -s, z, 0xFFFFFFFFu}, {s, -s, z, 0xFFFFFFFFu}, {-s, s, z, 0xFFFFFFFFu},
                              {s, s, z, 0xFFFFFFFFu}};
         MKSetTransforms((const MKMatrix *)2, (const MKMatrix *)1, (const MKMatrix *)1);
-        dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
-        dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_DIFFUSE);
-        dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
-        dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_DIFFUSE);
+        SelectFromStage0(GFX_TA_DIFFUSE);
         dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE);
         MKDrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(GfxXyzVertex));
     }
@@ -124,10 +121,7 @@ TEST_F(ShadowGLTest, OneMapPassLeavesADepthTheComparedLookupReads)
     // The lookup: where the caster is, a receiver depth of 0.99 lies behind it and reads 0.
     ASSERT_EQ(MKShadowMapSetTexture(0, 0), 1);
     dev_->SetRenderState(GFX_RS_ZENABLE, 0);
-    dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
-    dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
-    dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
-    dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    SelectFromStage0(GFX_TA_TEXTURE);
     dev_->SetTextureStageState(0, GFX_TSS_MINFILTER, GFX_TEXF_POINT);
     dev_->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_POINT);
     struct Lookup {
