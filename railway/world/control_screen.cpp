@@ -104,7 +104,7 @@ float C()
 /** Gives a gadget a folder-3 look in both states it shows. */
 void BarLook(UiGadget *gadget, int32_t value)
 {
-    LoadAllLooks(gadget, 3, value);
+    ScreenLoadAllLooks(gadget, 3, value);
 }
 
 /** Drag bounds for a window of its current size. */
@@ -179,32 +179,32 @@ void BuildController(MKScene *bank, uint32_t rake)
 {
     uint32_t index = kControllerWindowBase + rake;
     float c = C();
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(w, bank, "CONTROLLER", ControllerHandler);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "CONTROLLER", ControllerHandler);
     delete windows[index];
     windows[index] = w;
     int32_t id = (int32_t)rake;
-    AddGroup(w, id | PART_FACE, 72 * c, 95 * c, 144 * c, 190 * c, 13, 4);
-    AddGroup(w, id | PART_FRAME, 72 * c, 23 * c, 144 * c, 46 * c, 13, 0);
-    if (UiDialButton *dial = Add(w, new UiDialButton(w))) {
+    ScreenAddGroup(w, id | PART_FACE, 72 * c, 95 * c, 144 * c, 190 * c, 13, 4);
+    ScreenAddGroup(w, id | PART_FRAME, 72 * c, 23 * c, 144 * c, 46 * c, 13, 0);
+    if (UiDialButton *dial = ScreenAdd(w, new UiDialButton(w))) {
         dial->SetId(id | PART_DIAL);
         dial->SetPosition(72 * c, 104 * c, false);
         dial->SetSize(96 * c, 96 * c, false);
         dial->SetHitRect(0, 0, 96 * c, 96 * c);
-        LoadAllLooks(dial, 13, 1);
+        ScreenLoadAllLooks(dial, 13, 1);
         UiServices &s = GetUiServices();
         dial->markerA = s.findTexture(bank, 13, 5);
         dial->markerB = s.findTexture(bank, 13, 6);
     }
-    if (UiButton *b = AddButton(w, "", id | PART_FORWARD, 72 * c, 170 * c, 86 * c, 24 * c, 13, 2))
+    if (UiButton *b = ScreenAddPictureButton(w, "", id | PART_FORWARD, 72 * c, 170 * c, 86 * c, 24 * c, 13, 2))
         b->SetVisible(gRakes.rakes[rake].direction == 1);
-    if (UiButton *b = AddButton(w, "", id | PART_BACKWARD, 72 * c, 170 * c, 86 * c, 24 * c, 13, 3))
+    if (UiButton *b = ScreenAddPictureButton(w, "", id | PART_BACKWARD, 72 * c, 170 * c, 86 * c, 24 * c, 13, 3))
         b->SetVisible(gRakes.rakes[rake].direction == 0);
-    AddButton(w, "", id | PART_CLOSE, 132 * c, 10 * c, 16 * c, 14 * c, 3, 25);
-    AddButton(w, "", id | PART_MINIMISE, 114 * c, 10 * c, 16 * c, 14 * c, 3, 33);
-    if (UiButton *b = AddButton(w, "", id | PART_MAXIMISE, 114 * c, 10 * c, 16 * c, 14 * c, 3, 32))
+    ScreenAddPictureButton(w, "", id | PART_CLOSE, 132 * c, 10 * c, 16 * c, 14 * c, 3, 25);
+    ScreenAddPictureButton(w, "", id | PART_MINIMISE, 114 * c, 10 * c, 16 * c, 14 * c, 3, 33);
+    if (UiButton *b = ScreenAddPictureButton(w, "", id | PART_MAXIMISE, 114 * c, 10 * c, 16 * c, 14 * c, 3, 32))
         b->SetVisible(false);
-    if (UiOptionGroup *loco = AddGroup(w, -1, 52 * c, 24 * c, 90 * c, 30 * c, -1, 0)) {
+    if (UiOptionGroup *loco = ScreenAddGroup(w, -1, 52 * c, 24 * c, 90 * c, 30 * c, -1, 0)) {
         loco->SetName("LOCO");
         loco->SetLookAll(0, UI_ALIGN_CENTRE, 0xFFFFFFFFu, kUiDefaultFont);
         loco->SetCaption("");
@@ -221,34 +221,34 @@ void BuildList(MKScene *bank)
 {
     float step;
     TrainListCapacity(UiScreenWidth(), step);
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(w, bank, "LOCO LIST", ControlListHandler);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "LOCO LIST", ControlListHandler);
     delete windows[WINDOW_LIST];
     windows[WINDOW_LIST] = w;
     float v = V();
     for (uint32_t k = 0; k < kMaxRakes; k++) {
-        UiButton *b = AddButton(w, "", (int32_t)k, (float)k * step + step - H() * 36.0f, 32 * v * v, 128 * H(),
-                                Px(32), -1, 0);
+        UiButton *b = ScreenAddPictureButton(w, "", (int32_t)k, (float)k * step + step - H() * 36.0f, 32 * v * v,
+                                             128 * H(), ScreenPx(32), -1, 0);
         if (b)
             b->SetVisible(false);
     }
-    UiWindow *a = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(a, bank, "LOCO ARROWS", ControlArrowsHandler);
+    UiWindow *a = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(a, bank, "LOCO ARROWS", ControlArrowsHandler);
     delete windows[WINDOW_LIST_ARROWS];
     windows[WINDOW_LIST_ARROWS] = a;
-    AddArrowPair(a, {LIST_BACK_GROUP, LIST_ON_GROUP, LIST_BACK, LIST_ON, "", "", 16, Px(24), -1, -1});
+    AddArrowPair(a, {LIST_BACK_GROUP, LIST_ON_GROUP, LIST_BACK, LIST_ON, "", "", 16, ScreenPx(24), -1, -1});
     SetVisible(a->FindById(LIST_BACK), false);
     SetVisible(a->FindById(LIST_ON), false);
 }
 
 void BuildCameraBar(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(w, bank, "CAMERA BAR", ControlCameraBarHandler);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "CAMERA BAR", ControlCameraBarHandler);
     delete windows[WINDOW_CAMERA_BAR];
     windows[WINDOW_CAMERA_BAR] = w;
-    float b = 480 - Px(76);
-    if (UiOptionGroup *bar = AddGroup(w, BAR_BACK, 320, b - 15.75f, 150, 63, 3, 5)) {
+    float b = 480 - ScreenPx(76);
+    if (UiOptionGroup *bar = ScreenAddGroup(w, BAR_BACK, 320, b - 15.75f, 150, 63, 3, 5)) {
         bar->SetName("CAMBACKBAR");
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
     }
@@ -257,7 +257,7 @@ void BuildCameraBar(MKScene *bank)
         char name[8], caption[4];
         snprintf(name, sizeof name, "NO%u", i + 1);
         snprintf(caption, sizeof caption, "%u", i + 1);
-        UiButton *cam = AddButton(w, name, (int32_t)i, 320 + kCameraX[i], b - 50.25f, 24.975f, 24, 3,
+        UiButton *cam = ScreenAddPictureButton(w, name, (int32_t)i, 320 + kCameraX[i], b - 50.25f, 24.975f, 24, 3,
                                   i == 0 ? kLookChosen : kLookRest);
         if (!cam)
             continue;
@@ -277,7 +277,7 @@ void BuildCameraBar(MKScene *bank)
                   {"FREE", BAR_FREE, b - 35.25f, 113, 114},
                   {"POINTS", BAR_POINTS, b - 50.25f, gApp.schematicView ? 110 : 111, 112}};
     for (const auto &m : kModes) {
-        UiButton *button = AddButton(w, m.name, m.id, 320 + 125, m.y, 100, 24, 3, kLookRest);
+        UiButton *button = ScreenAddPictureButton(w, m.name, m.id, 320 + 125, m.y, 100, 24, 3, kLookRest);
         if (!button)
             continue;
         button->SetHitRect(0, 0, 100, 15);
@@ -388,12 +388,12 @@ void ControlScreenBuild(MKScene *bank)
     BuildList(bank);
     for (uint32_t r = 0; r < kMaxRakes; r++)
         BuildController(bank, r);
-    windows[WINDOW_EMPTY] = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(windows[WINDOW_EMPTY], bank, "", nullptr);
-    UiWindow *background = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(background, bank, "CONTROL", nullptr);
+    windows[WINDOW_EMPTY] = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(windows[WINDOW_EMPTY], bank, "", nullptr);
+    UiWindow *background = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(background, bank, "CONTROL", nullptr);
     windows[WINDOW_BACKGROUND] = background;
-    if (UiOptionGroup *g = AddGroup(background, 0, 320, Px(36), 640, Px(84), 3, 5))
+    if (UiOptionGroup *g = ScreenAddGroup(background, 0, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5))
         g->SetName("CONTROL WINDOW");
     ControlSkyBoxBuild(bank);
     BuildCameraBar(bank);
@@ -416,8 +416,8 @@ void SkyBoxHandler(UiGadget *gadget)
 
 void ControlSkyBoxBuild(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(120));
-    StyleWindow(w, bank, "SKYBOX", SkyBoxHandler);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "SKYBOX", SkyBoxHandler);
     delete windows[WINDOW_SKY_BOX];
     windows[WINDOW_SKY_BOX] = w;
     const struct {
@@ -427,19 +427,19 @@ void ControlSkyBoxBuild(MKScene *bank)
         int32_t look, tooltip;
     } kOptions[] = {{"SKYBOX ON", 1, 14, 266, 281}, {"SKYBOX OFF", 0, 32, 267, 282}};
     for (const auto &o : kOptions) {
-        UiOptionButton *b = Add(w, new UiOptionButton(w));
+        UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
         if (!b)
             continue;
         b->SetName(o.name);
         b->SetId(o.id);
         b->SetGroup(17);
-        b->SetPosition(328, Px(o.y), false);
-        b->SetBaseSize(128, Px(32));
-        b->SetHitRect(0, 0, 128, Px(20));
+        b->SetPosition(328, ScreenPx(o.y), false);
+        b->SetBaseSize(128, ScreenPx(32));
+        b->SetHitRect(0, 0, 128, ScreenPx(20));
         b->SetLookAll(o.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         b->SetTooltipId(o.tooltip);
     }
-    if (UiOptionGroup *g = AddGroup(w, 3, 328, Px(-4), 128, Px(32), -1, 0)) {
+    if (UiOptionGroup *g = ScreenAddGroup(w, 3, 328, ScreenPx(-4), 128, ScreenPx(32), -1, 0)) {
         g->SetName("SKYBOX MODE");
         g->SetGroupId(17);
         g->CollectMembers();

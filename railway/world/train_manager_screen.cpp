@@ -131,8 +131,8 @@ int32_t StripOf(const StockKind &kind)
 void BuildStrips(MKScene *bank)
 {
     for (uint32_t t = 0; t < kStripTypes; t++) {
-        UiWindow *w = new UiWindow(0, Px(76), 640, Px(400));
-        StyleWindow(w, bank, "BUILD TRAIN", TrainManagerStripHandler);
+        UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
+        ScreenStyleWindow(w, bank, "BUILD TRAIN", TrainManagerStripHandler);
         Replace(windows[WINDOW_STRIPS + t], w);
         tm_state.count[t] = 0;
         tm_state.scroll[t] = 0;
@@ -149,13 +149,13 @@ void BuildStrips(MKScene *bank)
             MKPrintf(3, "Train Manager: strip %d is full; %s is not listed\n", t, kind.id);
             continue;
         }
-        UiButton *b = Add(w, new UiButton(w));
+        UiButton *b = ScreenAdd(w, new UiButton(w));
         if (!b)
             continue;
         b->SetId((int32_t)k);
-        b->SetPosition(EntryX(j), Px(32), false);
-        b->SetSize(H() * 128.0f, Px(32), false);
-        b->SetHitRect(0, 0, H() * 128.0f, Px(32));
+        b->SetPosition(EntryX(j), ScreenPx(32), false);
+        b->SetSize(H() * 128.0f, ScreenPx(32), false);
+        b->SetHitRect(0, 0, H() * 128.0f, ScreenPx(32));
         SetAllLooks(b, StockThumbnailOf(k));
         char tip[kStockIdSize + kStockNameSize + 4];
         snprintf(tip, sizeof tip, "%s: %s", kind.id, kind.name);
@@ -166,15 +166,15 @@ void BuildStrips(MKScene *bank)
 
 UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y, int32_t look, int32_t tooltip)
 {
-    UiOptionButton *b = Add(w, new UiOptionButton(w));
+    UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
     if (!b)
         return nullptr;
     b->SetName(name);
     b->SetId(id);
     b->SetGroup(kTypeOptionGroup);
-    b->SetPosition(200, Px(y), false);
-    b->SetBaseSize(128, Px(32));
-    b->SetHitRect(0, 0, 128, Px(20));
+    b->SetPosition(200, ScreenPx(y), false);
+    b->SetBaseSize(128, ScreenPx(32));
+    b->SetHitRect(0, 0, 128, ScreenPx(20));
     b->LoadStateTexture(0, 3, 10);
     b->LoadStateTexture(1, 3, 6);
     b->LoadStateTexture(2, 3, 7);
@@ -185,19 +185,19 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
 
 void BuildArrows(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(400));
-    StyleWindow(w, bank, "BUILDTRAIN ARROWS", TrainManagerArrowsHandler);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
+    ScreenStyleWindow(w, bank, "BUILDTRAIN ARROWS", TrainManagerArrowsHandler);
     Replace(windows[WINDOW_ARROWS], w);
-    AddArrowPair(w, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 15, Px(36),
+    AddArrowPair(w, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 15, ScreenPx(36),
                      59, 60});
     for (int32_t id : {ARROW_BACK, ARROW_ON})
         if (UiGadget *arrow = w->FindById(id))
             arrow->SetUvRect(0, -0.5f, 1, 1.5f);
-    if (UiButton *mode = AddButton(w, "MODE", MODE_BUTTON, 72, Px(-4), 128, Px(32), -1, 0)) {
+    if (UiButton *mode = ScreenAddPictureButton(w, "MODE", MODE_BUTTON, 72, ScreenPx(-4), 128, ScreenPx(32), -1, 0)) {
         mode->LoadStateTexture(0, 3, 6);
         mode->LoadStateTexture(1, 3, 7);
         mode->LoadStateTexture(2, 3, 6);
-        mode->SetHitRect(0, 0, 128, Px(20));
+        mode->SetHitRect(0, 0, 128, ScreenPx(20));
         mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         mode->SetTooltipId(100);
     }
@@ -210,15 +210,15 @@ void BuildArrows(MKScene *bank)
     if (steam)
         steam->SetState(0);
     // After its options: a closed group stacks them in its own place, and its picture covers them.
-    if (UiOptionGroup *g = AddGroup(w, TYPE_GROUP, 200, Px(-4), 128, Px(32), 3, 37)) {
+    if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, 200, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
         g->SetName("TYPE");
         g->SetGroupId(kTypeOptionGroup);
-        g->SetHitRect(0, 0, 128, Px(20));
+        g->SetHitRect(0, 0, 128, ScreenPx(20));
         g->CollectMembers();
         if (steam)
             g->Choose(steam);
     }
-    AddCameraPads(w, kPads, 480 - Px(76) - 24);
+    AddCameraPads(w, kPads, 480 - ScreenPx(76) - 24);
 }
 
 /** Sub-state 4 with the type buttons, the strip arrows' backgrounds and the placing look. */
@@ -278,7 +278,7 @@ void DressSlot(uint32_t slot, int32_t texture, bool reversed)
         return;
     SetAllLooks(b, texture);
     float step = Step();
-    b->SetSize(reversed ? -step : step, Px(32), false);
+    b->SetSize(reversed ? -step : step, ScreenPx(32), false);
 }
 
 void EmptySlots()
@@ -334,14 +334,15 @@ int32_t StockThumbnailOf(uint32_t index)
 
 void TrainManagerScreenBuild(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, Px(76), 640, Px(400));
-    StyleWindow(w, bank, "BUILD TRAIN", nullptr);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
+    ScreenStyleWindow(w, bank, "BUILD TRAIN", nullptr);
     Replace(windows[WINDOW_BACKGROUND], w);
-    AddGroup(w, BACKGROUND_GROUP, 320, Px(36), 640, Px(84), 3, 5);
+    ScreenAddGroup(w, BACKGROUND_GROUP, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5);
     // Behind the built-train slots: the slots' window stands 113 v above the bottom, its buttons 24 v into it.
-    if (UiOptionGroup *g = AddGroup(w, BUILT_BACKGROUND, 320, 480 - Px(113) - Px(76) + Px(24), 640, Px(84), 3, 5))
+    if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320,
+                                          480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24), 640, ScreenPx(84), 3, 5))
         g->SetVisible(false);
-    if (UiOptionGroup *bar = AddGroup(w, -1, 320, 480 - Px(76) - 15.75f, 150, 63, 3, 5)) {
+    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - 15.75f, 150, 63, 3, 5)) {
         bar->SetName("CAMBACKBAR");
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
     }
@@ -469,21 +470,23 @@ bool TrainManagerScreenTooltips()
 
 void BuiltTrainWindowBuild(MKScene *bank)
 {
-    UiWindow *w = new UiWindow(0, 480 - Px(113), 640, 90);
-    StyleWindow(w, bank, "BUILT TRAIN", BuiltTrainHandler);
+    UiWindow *w = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
+    ScreenStyleWindow(w, bank, "BUILT TRAIN", BuiltTrainHandler);
     Replace(built_window, w);
     float step = Step();
     for (uint32_t j = 0; j < kBuilderSlots; j++) {
-        UiButton *b = AddButton(w, "", kBuilderFirstSlotId + (int32_t)j, EntryX(j), Px(24), step, Px(32), -1, 0);
+        UiButton *b = ScreenAddPictureButton(w, "", kBuilderFirstSlotId + (int32_t)j, EntryX(j), ScreenPx(24), step,
+                                             ScreenPx(32), -1, 0);
         if (b)
             b->SetRightClick(true);
     }
-    UiWindow *a = new UiWindow(0, 480 - Px(113), 640, 90);
-    StyleWindow(a, bank, "BUILTTRAIN ARROWS", BuiltTrainArrowsHandler);
+    UiWindow *a = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
+    ScreenStyleWindow(a, bank, "BUILTTRAIN ARROWS", BuiltTrainArrowsHandler);
     Replace(built_arrows, a);
-    AddArrowPair(a, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 16, Px(24),
+    AddArrowPair(a, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 16, ScreenPx(24),
                      59, 60});
-    if (UiButton *clear = AddButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, Px(60), 64, Px(32), 3, 6)) {
+    if (UiButton *clear = ScreenAddPictureButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, ScreenPx(60), 64,
+                                                 ScreenPx(32), 3, 6)) {
         clear->SetStateTint(0, 0xFFA0A0A0u);
         clear->SetLookAll(38, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         clear->SetTooltipId(107);

@@ -47,8 +47,8 @@ void SetVisible(UiGadget *gadget, bool show)
 
 void AddArrowPair(UiWindow *window, const ArrowPair &pair)
 {
-    AddGroup(window, pair.backGroup, 16, Px(36), 32, Px(84), 3, 5);
-    AddGroup(window, pair.onGroup, 624, Px(36), 32, Px(84), 3, 5);
+    ScreenAddGroup(window, pair.backGroup, 16, ScreenPx(36), 32, ScreenPx(84), 3, 5);
+    ScreenAddGroup(window, pair.onGroup, 624, ScreenPx(36), 32, ScreenPx(84), 3, 5);
     const struct {
         const char *name;
         int32_t id;
@@ -57,7 +57,7 @@ void AddArrowPair(UiWindow *window, const ArrowPair &pair)
     } kArrows[] = {{pair.backName, pair.back, pair.backX, 8, pair.backTooltip},
                    {pair.onName, pair.on, 624, 9, pair.onTooltip}};
     for (const auto &a : kArrows) {
-        UiButton *b = AddButton(window, a.name, a.id, a.x, pair.y, 32, Px(32), 3, a.picture);
+        UiButton *b = ScreenAddPictureButton(window, a.name, a.id, a.x, pair.y, 32, ScreenPx(32), 3, a.picture);
         if (!b)
             continue;
         b->SetStateTint(0, kGreyTint);
@@ -79,7 +79,7 @@ void AddCameraPads(UiWindow *window, const PadIds &ids, float y)
                  {"PAN", ids.pan, 0, kPanRest, 307},
                  {"ZOOM", ids.zoom, 49.5f, kZoomRest, 308}};
     for (const auto &p : kPads) {
-        UiButton *b = AddButton(window, p.name, p.id, 320 + p.dx, y, 48, 48, 15, p.look);
+        UiButton *b = ScreenAddPictureButton(window, p.name, p.id, 320 + p.dx, y, 48, 48, 15, p.look);
         if (!b)
             continue;
         b->SetTooltipId(p.tooltip);

@@ -22,28 +22,6 @@ constexpr float kSlideSpeed = 0.4f;              ///< strips, slots and the loco
 float V();
 /** @return 640 / screen width */
 float H();
-/** @return a pixel-true height or vertical position as a virtual value */
-inline float Px(float value) { return ScreenPx(value); }
-
-/* The screen layer's builders (screen_build.h) under the short names these screens use. */
-inline void StyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
-{
-    ScreenStyleWindow(window, bank, name, handler);
-}
-template <class T> T *Add(UiWindow *window, T *gadget) { return ScreenAdd(window, gadget); }
-/** An option group used as a picture (folder -1: none). */
-inline UiOptionGroup *AddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder,
-                               int32_t value)
-{
-    return ScreenAddGroup(window, id, x, y, w, h, folder, value);
-}
-/** A push button with the same picture in its three looks (folder -1: none). */
-inline UiButton *AddButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
-                           int32_t folder, int32_t value)
-{
-    return ScreenAddPictureButton(window, name, id, x, y, w, h, folder, value);
-}
-inline void LoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value) { ScreenLoadAllLooks(gadget, folder, value); }
 /** Gives a gadget the same texture in its first three looks. */
 void SetAllLooks(UiGadget *gadget, int32_t texture);
 void SetVisible(UiGadget *gadget, bool show);
