@@ -210,6 +210,19 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
 }
 
 // Copies a record of plain numbers over the kept one when their bytes differ; 1 when it did.
+GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now)
+{
+    GfxCounters d;
+    d.draws = now.draws - earlier.draws;
+    d.programs = now.programs - earlier.programs;
+    d.textures = now.textures - earlier.textures;
+    d.uploads = now.uploads - earlier.uploads;
+    d.userDraws = now.userDraws - earlier.userDraws;
+    d.transforms = now.transforms - earlier.transforms;
+    d.states = now.states - earlier.states;
+    return d;
+}
+
 static int GfxCopyIfChanged(void *kept, const void *given, size_t size)
 {
     if (std::memcmp(kept, given, size) == 0)
@@ -225,16 +238,23 @@ GfxResult GfxDeviceCommon::SetTransform(uint32_t type, const GfxMatrix *matrix)
     // The engine sends the camera's matrices again with every model; only a change costs the
     // device work (the lights and clip planes are reloaded whenever the view changes).
     if (type == GFX_TS_WORLD) {
-        if (GfxCopyIfChanged(&world_, matrix, sizeof(world_)))
+        if (GfxCopyIfChanged(&world_, matrix, sizeof(world_))) {
             dirty_ |= GFX_DIRTY_WORLD;
+            counters.transforms++;
+        }
     } else if (type == GFX_TS_VIEW) {
-        if (GfxCopyIfChanged(&view_, matrix, sizeof(view_)))
+        if (GfxCopyIfChanged(&view_, matrix, sizeof(view_))) {
             dirty_ |= GFX_DIRTY_VIEW;
+            counters.transforms++;
+        }
     } else if (type == GFX_TS_PROJECTION) {
-        if (GfxCopyIfChanged(&projection_, matrix, sizeof(projection_)))
+        if (GfxCopyIfChanged(&projection_, matrix, sizeof(projection_))) {
             dirty_ |= GFX_DIRTY_PROJECTION;
+            counters.transforms++;
+        }
     } else if (type >= GFX_TS_TEXTURE0 && type < GFX_TS_TEXTURE0 + GFX_MAX_STAGES) {
         textureMatrix_[type - GFX_TS_TEXTURE0] = *matrix;
+        counters.transforms++;
         dirty_ |= GFX_DIRTY_TEXTURE_MATRICES;
     } else if (type > GFX_TS_WORLD && type < GFX_TS_WORLD + 256) {
         return GFX_OK; // the extra world matrices of vertex blending are kept by nobody
@@ -356,6 +376,7 @@ GfxResult GfxDeviceCommon::SetRenderState(uint32_t state, uint32_t value)
     if (renderStates_[state] != value) {
         renderStates_[state] = value;
         renderDirty_.set(state);
+        counters.states++;
     }
     return GFX_OK;
 }
@@ -375,6 +396,7 @@ GfxResult GfxDeviceCommon::SetTextureStageState(uint32_t stage, uint32_t type, u
     if (stageStates_[stage][type] != value) {
         stageStates_[stage][type] = value;
         dirty_ |= GFX_DIRTY_STAGES;
+        counters.states++;
         if (type == GFX_TSS_TEXCOORDINDEX)
             dirty_ |= GFX_DIRTY_STREAMS | GFX_DIRTY_TEXTURE_MATRICES;
         if (type == GFX_TSS_TEXTURETRANSFORMFLAGS)

@@ -142,9 +142,26 @@ private:
     std::vector<uint8_t> locked_; ///< by slot
 };
 
+/** Work a device has done since it was made, counted as the calls arrive. The figures do not
+ *  depend on the machine, so benchmarks and tests read them per frame (see GfxCountersSince) to
+ *  see how many draws and state changes a picture costs on a renderer that charges for each. */
+struct GfxCounters {
+    uint64_t draws;      ///< draw calls of every kind
+    uint64_t programs;   ///< switches to another OpenGL program (0 on the recording device)
+    uint64_t textures;   ///< texture objects bound to a unit for a draw (0 on the recording device)
+    uint64_t uploads;    ///< buffer ranges and texture levels handed to OpenGL (0 on the recording device)
+    uint64_t userDraws;  ///< draws whose vertices are copied from the caller's memory at the draw
+    uint64_t transforms; ///< world, view, projection and texture matrices set to a new value
+    uint64_t states;     ///< render and texture-stage states set to a new value
+};
+
+/** What the device did between two readings of its counters. */
+GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now);
+
 /** The device. Methods keep the classic names, arguments and result codes. */
 class GfxDevice : public GfxObject {
 public:
+    GfxCounters counters = {}; ///< cheap increments; read, never reset, by whoever measures
     virtual GfxResult TestCooperativeLevel() = 0;
     virtual GfxResult Reset(GfxPresentParams *params) = 0;
     virtual GfxResult Present() = 0;

@@ -372,6 +372,7 @@ void GfxGLDevice::UploadLevel(GfxTexture *t, uint32_t slot)
     glTexImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + t->SlotFace(slot) : GL_TEXTURE_2D, (GLint)level,
                  GfxOpaque(t->format) ? GL_RGB8 : GL_RGBA8, (GLsizei)w, (GLsizei)h, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, src);
+    counters.uploads++;
 }
 
 void GfxGLDevice::TextureLevelUnlocked(GfxTexture *texture, uint32_t slot)
@@ -458,6 +459,7 @@ void GfxGLDevice::BufferUnlocked(GfxBuffer *b, uint32_t offset, uint32_t size, u
         arrayBuffer_ = b->glName;
         arraysValid_ = 0;
     }
+    counters.uploads++;
     if (flags & GFX_LOCK_DISCARD) {
         // A discarded buffer gets fresh storage so that a draw still reading the old bytes is not held up.
         glBufferData(target, b->length, nullptr, (b->usage & GFX_USAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);

@@ -396,6 +396,7 @@ void GfxGLDevice::ApplyTextures()
             ActiveUnit((uint32_t)i);
             glBindTexture(t && t->glName && t->faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, name);
             boundTexture_[i] = name;
+            counters.textures++;
         }
         if (t && t->glName) {
             ActiveUnit((uint32_t)i);
@@ -595,6 +596,7 @@ void GfxGLDevice::UseProgram()
     if (p != program_ || stages != stageCount_) {
         glUseProgram(p->name);
         program_ = p;
+        counters.programs++;
         if (stages > stageCount_)
             dirty_ |= GFX_DIRTY_TEXTURES;
         stageCount_ = stages;
@@ -767,6 +769,7 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
 
 GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
 {
+    counters.draws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 0, startVertex, 0, 0, nullptr, 0, nullptr, 0);
     GfxVertexLayout layout;
@@ -785,6 +788,7 @@ GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
 GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                             uint32_t startIndex, uint32_t primitiveCount)
 {
+    counters.draws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, startIndex, minIndex, vertexCount, nullptr, 0, nullptr, 0);
     GfxVertexLayout layout;
@@ -808,6 +812,8 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
 GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
                                        uint32_t stride)
 {
+    counters.draws++;
+    counters.userDraws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 0, 0, 0, 0, vertices, stride, nullptr, 0);
     GfxVertexLayout layout;
@@ -827,6 +833,8 @@ GfxResult GfxGLDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, 
                                               uint32_t primitiveCount, const void *indices, uint32_t indexFormat,
                                               const void *vertices, uint32_t stride)
 {
+    counters.draws++;
+    counters.userDraws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, 0, minIndex, vertexCount, vertices, stride, indices, indexFormat);
     GfxVertexLayout layout;

@@ -220,6 +220,7 @@ GfxResult GfxRecordingDevice::EndScene()
 
 GfxResult GfxRecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
 {
+    counters.draws++;
     Record("DrawPrimitive", type, startVertex, primitiveCount);
     return stream_ ? GFX_OK : GFX_ERR_INVALIDCALL;
 }
@@ -227,6 +228,7 @@ GfxResult GfxRecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex,
 GfxResult GfxRecordingDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                                    uint32_t startIndex, uint32_t primitiveCount)
 {
+    counters.draws++;
     Record("DrawIndexedPrimitive", type, startIndex, primitiveCount);
     return stream_ && indices_ ? GFX_OK : GFX_ERR_INVALIDCALL;
 }
@@ -234,6 +236,8 @@ GfxResult GfxRecordingDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIn
 GfxResult GfxRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
                                               uint32_t stride)
 {
+    counters.draws++;
+    counters.userDraws++;
     Record("DrawPrimitiveUP", type, primitiveCount, stride);
     return vertices ? GFX_OK : GFX_ERR_INVALIDCALL;
 }
@@ -242,6 +246,8 @@ GfxResult GfxRecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t min
                                                      uint32_t primitiveCount, const void *indices,
                                                      uint32_t indexFormat, const void *vertices, uint32_t stride)
 {
+    counters.draws++;
+    counters.userDraws++;
     Record("DrawIndexedPrimitiveUP", type, primitiveCount, stride);
     return vertices && indices ? GFX_OK : GFX_ERR_INVALIDCALL;
 }

@@ -582,3 +582,49 @@ TEST_F(GfxGLTest, SpecularVertexColourFeedsTheMaterialColoursThatAskForIt)
 }
 
 } // namespace
+
+// The counters are what the drawing benchmarks report: a repeated draw that changes nothing must cost one draw and
+// nothing else, and each kind of change must show in its own counter.
+TEST_F(GfxGLTest, CountersChargeOnlyTheWorkADrawCauses)
+{
+    GfxVertexBuffer *vb = nullptr;
+    const uint32_t fvf = GFX_FVF_XYZ | GFX_FVF_DIFFUSE;
+    ASSERT_EQ(dev_->CreateVertexBuffer(3 * sizeof(GfxXyzVertex), GFX_USAGE_WRITEONLY, fvf, GFX_POOL_MANAGED, &vb),
+              GFX_OK);
+    uint8_t *p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), GFX_OK);
+    const GfxXyzVertex v[3] = {{-1, -1, 0.5f, kRed}, {1, -1, 0.5f, kRed}, {0, 1, 0.5f, kRed}};
+    memcpy(p, v, sizeof(v));
+    GfxCounters before = dev_->counters;
+    ASSERT_EQ(vb->Unlock(), GFX_OK);
+    EXPECT_EQ(GfxCountersSince(before, dev_->counters).uploads, 1u);
+
+    dev_->SetVertexShader(fvf);
+    dev_->SetStreamSource(0, vb, sizeof(GfxXyzVertex));
+    ASSERT_EQ(dev_->DrawPrimitive(GFX_PT_TRIANGLELIST, 0, 1), GFX_OK);
+    before = dev_->counters;
+    GfxMatrix identity = {};
+    identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+    dev_->SetTransform(GFX_TS_WORLD, &identity); // the value it already has
+    dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    ASSERT_EQ(dev_->DrawPrimitive(GFX_PT_TRIANGLELIST, 0, 1), GFX_OK);
+    GfxCounters again = GfxCountersSince(before, dev_->counters);
+    EXPECT_EQ(again.draws, 1u);
+    EXPECT_EQ(again.programs + again.textures + again.uploads + again.userDraws + again.transforms + again.states,
+              0u);
+
+    before = dev_->counters;
+    dev_->SetRenderState(GFX_RS_TEXTUREFACTOR, 0xFF00FF00u);
+    dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TFACTOR);
+    dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_SELECTARG1);
+    identity.m[12] = 0.25f;
+    dev_->SetTransform(GFX_TS_WORLD, &identity);
+    ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLELIST, 1, v, sizeof(GfxXyzVertex)), GFX_OK);
+    GfxCounters changed = GfxCountersSince(before, dev_->counters);
+    EXPECT_EQ(changed.draws, 1u);
+    EXPECT_EQ(changed.userDraws, 1u);
+    EXPECT_EQ(changed.states, 3u);
+    EXPECT_EQ(changed.transforms, 1u);
+    EXPECT_EQ(changed.programs, 1u); // a new stage cascade is a new program
+    vb->Release();
+}
