@@ -216,10 +216,12 @@ void DrawRakeCounts()
     DrawBox(0, 480 - h, 200, h, kDarkBar);
     char text[96];
     float top = (480 - h) * sh / 480.0f;
+    // Text stands on its pen line: each line a line height lower keeps the letters inside the box.
+    const float line = (float)GetUiServices().lineHeight(kUiDefaultFont);
     snprintf(text, sizeof text, "Rakes: %u/%u (%u powered)", inUse, capacity, powered);
-    DrawScreenText(text, 5, top);
+    DrawScreenText(text, 5, top + line);
     snprintf(text, sizeof text, "Items: %u", vehicles);
-    DrawScreenText(text, 5, top + 15);
+    DrawScreenText(text, 5, top + line + 15);
 
     bool dragging = gApp.pointer && gApp.pointer->dragging;
     if (!g_uiInput.leftHeld || dragging)
