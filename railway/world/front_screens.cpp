@@ -149,6 +149,8 @@ constexpr int32_t kLocationDescription = 42;
 /** The description's line sits in the bottom frame (the window's top 86 + the frame's centre 314), its
  *  letters centred on the frame's middle. */
 constexpr float kDescriptionBaseline = 86 + 314 + 4;
+/** The middle of the long pieces of the top and bottom frames (the square pieces stand right of them). */
+constexpr float kFrameMiddle = 304;
 
 /** The caption offset that centres a line of text in a gadget so many pixels high. */
 int32_t CaptionOffsetToCentre(float heightPixels)
@@ -786,7 +788,7 @@ void LocationScreenBuild(MKScene *bank)
         if (UiOptionGroup *g = ScreenAddGroup(w, -1, f.x, f.y, f.w, f.h))
             g->LoadStateTexture(0, 3, f.texture);
     // The title fills the top frame, its text in the frame's middle: captions sit by the gadget's top edge.
-    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, 320, 26, 224, 32)) {
+    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, kFrameMiddle, 26, 224, 32)) {
         title->SetLookAll(211, UI_ALIGN_CENTRE, 0xFFFFFFFFu, 2);
         title->SetCaptionOffsetY(CaptionOffsetToCentre(32 * UiScreenHeight() / 480));
     }
@@ -859,7 +861,7 @@ void LocationScreenDraw()
     const char *text = GetUiServices().getString(location_window->GetTextureBank(), kUiStringTable,
                                                  location_description);
     if (text)
-        front_hooks.drawWrappedText(text, 320, kDescriptionBaseline, 240);
+        front_hooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, 216);
 }
 
 bool LocationScreenTooltips()
