@@ -25,6 +25,7 @@
 #include "railway/world/help_pages.h"
 #include "railway/world/ui_services.h"
 #include "tests/platform/gfx_gl_fixture.h"
+#include "tests/railway/world/frontend_gl_fixture.h"
 #include "tests/platform/test_png.h"
 
 namespace {
@@ -39,44 +40,13 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSetLogLevel(3);
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
-        MKTexturesReset();
-        MKMaterialReset();
-        MKSetVertexShader(0xFFFFFFFFu);
-        MKInvalidateTransformCache(1, 1, 1);
-        // Nothing recorded on the bottom level of the render-state stack, as after the device's start-up: a pop
-        // sends back only what the code around a drawing chose.
-        MKClearRenderStateLevel(0);
-        MKFontSetCount(0);
-        MKFontInstall();
-        MKTextInstall();
-        MKSpriteInstall();
-        g_mkDevice.screenWidth = (float)width_;
-        g_mkDevice.screenHeight = (float)height_;
-        ResetUiServices();
-        ResetMarkupServices();
-        FrontScreensRelease();
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
-        dev_->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-        dev_->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
-        dev_->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
-        dev_->SetRenderState(GFX_RS_ZENABLE, 0);
+        StartFrontendEngine(dev_, width_, height_);
     }
     void TearDown() override
     {
         HelpPagesRelease();
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
-        MKFontReleaseBuffers();
-        MKFontSetCount(0);
-        MKScenesReset();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        StopFrontendEngine();
         GfxGLTest::TearDown();
     }
 
