@@ -34,7 +34,9 @@ constexpr int32_t kZoomIn = 1, kZoomOut = 2, kZoomReset = 4;
 constexpr float kFrameEdge = 16;                          ///< thickness of a frame's pieces, virtual units
 /** The picture's centre, that of the left frame, and its side, the frame's inside: the turning model stays
  *  within the frame. */
-constexpr float kInfoPictureX = 208, kInfoPictureY = 304, kInfoPictureSide = 256 - 2 * kFrameEdge;
+constexpr float kInfoPictureX = 208, kInfoPictureY = 292, kInfoPictureSide = 256 - 2 * kFrameEdge;
+/** The info window stands a little higher than the middle of the screen: below it are the screens' camera pads. */
+constexpr float kInfoLift = 304 - kInfoPictureY;
 /** The help pages and the info window lie on a dark panel, so that their light text reads over any scene. */
 constexpr uint32_t kPanelTint = 0xF0202C44u;
 
@@ -328,17 +330,17 @@ void InfoWindowBuild(MKScene *bank)
     w->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
     w->SetTooltipBoxTexture(3, 4);
     // The panel under both frames, as the help pages have.
-    if (UiOptionGroup *backdrop = InfoAddFramePiece(320, 304, 480 + kFrameEdge, 256 + kFrameEdge, kViewTexture,
+    if (UiOptionGroup *backdrop = InfoAddFramePiece(320, kInfoPictureY, 480 + kFrameEdge, 256 + kFrameEdge, kViewTexture,
                                                     false))
         backdrop->SetStateTint(0, kPanelTint);
-    InfoAddRightFrame(432, 304, 256, 256);
-    InfoAddLeftFrame(208, 304, 256, 256);
+    InfoAddRightFrame(432, kInfoPictureY, 256, 256);
+    InfoAddLeftFrame(kInfoPictureX, kInfoPictureY, 256, 256);
     UiOptionGroup *picture = new UiOptionGroup(w);
     picture->SetId(kInfoPictureId);
     picture->stockPreview = true;
     info_state.picture = picture;
     PlacePicture();
-    InfoAddCloseButton(w, "CLOSE", 560, 190, 16, 14, kCloseTexture, kInfoCloseId, -1);
+    InfoAddCloseButton(w, "CLOSE", 560, 190 - kInfoLift, 16, 14, kCloseTexture, kInfoCloseId, -1);
     UiServices &s = GetUiServices();
     info_state.page.SetScrollArrows(bank ? s.findTexture(bank, kPictureFolder, kArrowUp) : 0,
                                     bank ? s.findTexture(bank, kPictureFolder, kArrowDown) : 0);
@@ -366,7 +368,7 @@ void InfoShow(int32_t handle, const char *file, bool isStock)
     info_state.picture->stockPreview = isStock;
     info_state.picture->SetModelPreview(!isStock);
     if (file)
-        info_state.page.Layout(336, 200, 215, 230, file, true);
+        info_state.page.Layout(336, 200 - kInfoLift, 215, 230, file, true);
     else
         info_state.page.Clear();
 }

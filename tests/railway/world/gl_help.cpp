@@ -164,12 +164,12 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
             EXPECT_EQ(after.stage[t][k], before.stage[t][k]) << "stage " << t << " state " << k << " left changed";
     const std::vector<uint32_t> picture = Picture();
     WritePng("gl_help_info.png", picture, width_, height_);
-    // The square is (96, 192) 224 x 224, inside the left frame: filled to its corners, nothing red outside it.
-    EXPECT_EQ(Count(picture, 98, 194, 220, 220, Red), 220 * 220);
-    EXPECT_EQ(Count(picture, 0, 0, 640, 190, Red), 0);
+    // The square is (96, 180) 224 x 224, inside the left frame: filled to its corners, nothing red outside it.
+    EXPECT_EQ(Count(picture, 98, 182, 220, 220, Red), 220 * 220);
+    EXPECT_EQ(Count(picture, 0, 0, 640, 178, Red), 0);
     EXPECT_EQ(Count(picture, 0, 0, 94, 480, Red), 0);
     EXPECT_EQ(Count(picture, 322, 0, 318, 480, Red), 0);
-    EXPECT_EQ(Count(picture, 0, 418, 640, 62, Red), 0);
+    EXPECT_EQ(Count(picture, 0, 406, 640, 74, Red), 0);
     // The description page is laid out beside the picture, and its text, drawn right after the preview, comes
     // out as it does alone: the preview leaves no state behind that changes the text's drawing.
     const MarkupPage &page = InfoPage();

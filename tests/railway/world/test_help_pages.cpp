@@ -229,7 +229,7 @@ TEST_F(HelpPagesTest, ZoomIsHeldToItsLimitsAndCloseCloses)
     float x, y;
     picture->GetPosition(&x, &y);
     EXPECT_FLOAT_EQ(x, 208 - 200);
-    EXPECT_FLOAT_EQ(y, 304 - 200);
+    EXPECT_FLOAT_EQ(y, 292 - 200);
     InfoWindowHandler(InfoWindow()->FindById(kInfoCloseId));
     EXPECT_FALSE(InfoIsOpen());
 }
