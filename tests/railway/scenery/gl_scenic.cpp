@@ -84,15 +84,12 @@ protected:
         Write("TREE01", SquareScene("TREE01", HalvesTexture(250, 251)));
         Write("TREE02", SquareScene("TREE02", HalvesTexture(251, 250)));
         Write("HOUSE01", SquareScene("HOUSE01", HalvesTexture(255, 255)));
-        // The generated oak as the program ships it.
-        std::filesystem::copy_file(std::filesystem::path(CMX2_DATA_DIR) / "scenics" / "TREE03.msf",
-                                   folder_ / "scenics" / "TREE03.msf");
         FilesSetWorkingFolder(folder_.string().c_str());
         ResetScenicServices();
         InstallScenicEngineServices();
         GetScenicServices().placingFurniture = Placing;
         InitScenics();
-        ASSERT_EQ(LoadScenicCatalogue(), 4u);
+        ASSERT_EQ(LoadScenicCatalogue(), 3u);
         // Straight down on the ground's origin from 30 units up.
         const Vector4 eye(0, 0, -30), target(0, 0, 0), up(0, -1, 0);
         MKSetCamera(&eye, &target, &up);
@@ -183,6 +180,11 @@ TEST_F(ScenicGL, APlacedTreeShowsTheBackgroundThroughItsCutOut)
 {
     // From the side and a little above, over a blue background: the crown's gaps and the quads' corners show
     // the blue, and no texel round the foliage is black.
+    // The generated young ash as the program ships it, beside the test's own kinds.
+    std::filesystem::copy_file(std::filesystem::path(CMX2_DATA_DIR) / "scenics" / "TREE03.msf",
+                               folder_ / "scenics" / "TREE03.msf");
+    InitScenics();
+    ASSERT_EQ(LoadScenicCatalogue(), 4u);
     const Vector4 eye(0, -40, -8), target(0, 0, -4), up(0, 0, -1);
     MKSetCamera(&eye, &target, &up);
     ClearScenicInstances();
