@@ -15,6 +15,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
+#include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
@@ -209,7 +210,7 @@ int WorldRender(World *world)
 void UpdateMessages()
 {
     if (gApp.error.framesLeft) {
-        ShowMessageBanner(gApp.error.text, 0xFFFF0000);
+        ShowMessageBanner(gApp.error.text, gApp.error.colour);
         gApp.error.framesLeft--;
     }
     FadeMessageBanner();
@@ -245,8 +246,9 @@ void DrawMessageBanner()
     uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;
     MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture, (alpha << 24) | (b.colour & 0xFFFFFF),
                        0);
+    // Text stands on its pen line: a line down puts the letters inside the box.
     text.x = x + 5.0f;
-    text.y = y;
+    text.y = y + (float)MKFontGetHeight(text.font);
     MKTextDraw(&text);
 }
 

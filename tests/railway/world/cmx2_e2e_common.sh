@@ -1,6 +1,13 @@
-# Shared steps of the Cmx2 end-to-end scripts; define fail(), then source it. The picture and pointer helpers use
+# Shared steps of the Cmx2 end-to-end scripts; define fail() (or take the one below), then source it. The picture and pointer helpers use
 # $shots, $window and $pid; a script may define its own after sourcing this file.
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+
+# A script without a fail() of its own gets this one: the message, then the program's last words.
+declare -F fail >/dev/null || fail() {
+    echo "FAIL: $*"
+    [ -f "$work/run.err" ] && tail -20 "$work/run.err"
+    exit 1
+}
 
 # e2e_environment BUILD_DIR [FOLDER...]: a private runtime folder, settings store and registry under $work, the
 # generated data in $work/data, and any further folders asked for.

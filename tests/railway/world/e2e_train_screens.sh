@@ -62,7 +62,7 @@ region_changed loaded train 640x36+0+90 2000 || fail "the TRAIN screen shows no 
 click 121 108
 xdotool mousemove --window "$window" 200 70
 sleep 0.5
-xdotool mousemove --window "$window" 200 100
+xdotool mousemove --window "$window" 200 116
 sleep 0.5
 xdotool click 1
 sleep 0.8

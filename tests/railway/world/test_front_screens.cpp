@@ -291,14 +291,16 @@ TEST_F(FrontScreensTest, LocationArrowsWrapAndChooseTheRoom)
     EXPECT_EQ(g_log, (std::vector<std::string>{"room 4", "cameras"}));
 }
 
-TEST_F(FrontScreensTest, PixelHeightsKeepTheirSizeOnATallScreen)
+TEST_F(FrontScreensTest, ModeIconsKeepTheirPixelSizeAndShapeOnALargerScreen)
 {
-    SetScreen(1280, 960);
-    ModeSelectBuild(nullptr);
-    float w, h;
-    Mode(0)->GetSize(&w, &h);
-    EXPECT_FLOAT_EQ(h, 32);
-    EXPECT_FLOAT_EQ(w, 64);
+    for (float width : {1280.0f, 1680.0f}) {
+        SetScreen(width, 960);
+        ModeSelectBuild(nullptr);
+        float w, h;
+        Mode(0)->GetSize(&w, &h);
+        EXPECT_FLOAT_EQ(h, 32);
+        EXPECT_FLOAT_EQ(w, 32) << "square icons stay square on a screen " << width << " wide";
+    }
 }
 
 } // namespace

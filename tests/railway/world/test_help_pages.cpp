@@ -228,8 +228,8 @@ TEST_F(HelpPagesTest, ZoomIsHeldToItsLimitsAndCloseCloses)
     // A preview gadget's position is its top-left corner: the picture stays centred on the preview square.
     float x, y;
     picture->GetPosition(&x, &y);
-    EXPECT_FLOAT_EQ(x, 192 - 200);
-    EXPECT_FLOAT_EQ(y, 304 - 200);
+    EXPECT_FLOAT_EQ(x, 208 - 200);
+    EXPECT_FLOAT_EQ(y, 292 - 200);
     InfoWindowHandler(InfoWindow()->FindById(kInfoCloseId));
     EXPECT_FALSE(InfoIsOpen());
 }

@@ -374,24 +374,28 @@ TEST_F(UiTest, DragStaysWithinBoundsAndNotFromAButton)
 
 struct TooltipCase {
     const char *name;
+    int32_t mode;
     float pointerX, pointerY;
     float boxLeft, boxTop; ///< pixels
 };
 
 TEST_F(UiTest, TooltipDelayFadeAndEdges)
 {
-    // "S1.7" is 4 characters: the box is 42 x 32 pixels; the pointer stands 1 pixel below the centre.
+    // "S1.7" is 4 characters: the box is 42 x 32 pixels; the pointer stands 1 pixel below the centre of the
+    // button, 100 x 40.
     const TooltipCase cases[] = {
-        {"beside the pointer", 100, 100, 110, 111},
-        {"right edge", 630, 100, 640 - 42, 111},
-        {"bottom edge", 100, 470, 110, 480 - 32},
+        {"beside the pointer", UI_TOOLTIP_FOLLOW, 100, 100, 110, 111},
+        {"right edge", UI_TOOLTIP_FOLLOW, 630, 100, 640 - 42, 111},
+        {"bottom edge: above the button, not over it", UI_TOOLTIP_FOLLOW, 100, 470, 110, 450 - 32},
+        {"beside the button", UI_TOOLTIP_BESIDE, 100, 100, 150 + 5, 100 - 16},
+        {"beside, at the right edge: to its left", UI_TOOLTIP_BESIDE, 600, 100, 550 - 5 - 42, 100 - 16},
     };
     for (const TooltipCase &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         UiWindow w(0, 0, 640, 480);
         w.SetTextureBank(reinterpret_cast<MKScene *>(&w));
-        w.SetTooltipStyle(10, UI_TOOLTIP_FOLLOW, 10, 10); // 2 frames
+        w.SetTooltipStyle(10, c.mode, 10, 10); // 2 frames
         w.SetTooltipBoxTexture(3, 4);
         UiButton *b = MakeButton(w, 1, c.pointerX, c.pointerY);
         b->SetTooltipId(7);
