@@ -45,11 +45,11 @@ save_as() {
     click 80 30
     click 192 82
     sleep 1
-    click 320 154
+    click 320 144
     xdotool key --delay 120 $(printf 'BackSpace %.0s' $(seq 12))
     xdotool type --delay 200 "$1"
     sleep 0.3
-    click 520 152
+    click 520 144
     wait_for "$saves/$1.bin" || fail "SAVE wrote no \"$1.bin\""
     click 380 30
 }
@@ -99,7 +99,7 @@ differ 4-barn 5-fences 20
 click 150 108 3
 shot 6-help
 differ 5-fences 6-help 5000
-click 560 190
+click 560 178
 
 # MOVE: the right panel is dragged against the left one; their ends join.
 click 232 72
