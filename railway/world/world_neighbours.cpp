@@ -94,6 +94,11 @@ static void ClearRakes()
     ClearAllRakes();
 }
 
+static void CopyVehicleModelCollision(uint32_t source, uint32_t copy)
+{
+    CopyCollisionBlock(static_cast<int>(source), static_cast<int>(copy));
+}
+
 static uint32_t CellCovered(float x, float y)
 {
     return IsCellCovered(x, y) ? 1u : 0u;
@@ -334,6 +339,7 @@ void InstallWorldNeighbours()
     InstallTrainsTrackHooks();
     InstallTrainScreens();
     InstallStockSceneHooks();
+    GetTrainsHooks().copyModelCollision = CopyVehicleModelCollision;
     InstallTrackDrawing();
 
     InstallScenicEngineServices();

@@ -78,6 +78,12 @@ int SetCollisionBlock(int handle, CollisionNode *nodes, uint32_t count);
 /** @return the model's collision tree, or null when it has none or the handle is out of range. */
 const CollisionNode *GetCollisionBlock(int handle);
 
+/**
+ * Gives a model's copy a tree of its own equal to the source's (or none when the source has none).
+ * @return 1 when the target holds the source's tree now, 0 when a handle is out of range or memory ran out.
+ */
+int CopyCollisionBlock(int source, int target);
+
 /** Frees the model's collision tree and clears its entries in both tables (the model was freed). */
 void ReleaseModelExtra(int handle);
 

@@ -101,7 +101,10 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
         StockKind *copy = NewStockKindCopy(*steam);
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy->bodyNodes[0], steam->bodyNodes[0]) << "a copy draws with its own models";
+        const int boiler = (int)copy->bodyNodes[1];
+        EXPECT_NE(MKParticleSystemFindByModel(boiler, 0), 0) << "steam rises from the copy's own boiler";
         FreeStockKindCopy(copy);
+        EXPECT_EQ(MKParticleSystemFindByModel(boiler, 0), 0) << "and goes with it";
     }
     EXPECT_EQ(MKModelCount(), settled);
 }
@@ -172,6 +175,60 @@ TEST_F(StockSceneTest, GeneratedDemoLoopStandsOnItsTableInTheGarageUnderItsCamer
     ClearAllRakes();
     ClearTablePolygons();
     ResetLayoutWorldHooks();
+}
+
+/** A two-bogie kind whose scene numbers its models 0x5001 to 0x5003, as every scene of a set may. */
+StockSceneSpec NumberedKind(const char *code, float halfLength)
+{
+    StockSceneSpec spec;
+    spec.code = code;
+    spec.type = "COACH";
+    spec.name = code;
+    spec.thumbnail = BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4));
+    const float pivot[3] = {0, 0, 0};
+    auto box = [&](uint32_t id, float y0, float y1, float z0, float z1) {
+        MeshBuilder mesh;
+        const float lo[3] = {-1, y0, z0}, hi[3] = {1, y1, z1};
+        mesh.Box(lo, hi);
+        mesh.EndPart("");
+        spec.models.push_back({std::string(code) + "_" + std::to_string(id), id, mesh.Image(pivot), {}, {}});
+    };
+    box(0x5001, -halfLength, halfLength, -4, -1);
+    box(0x5002, -halfLength + 1, -halfLength + 3, -1, 0);
+    box(0x5003, halfLength - 3, halfLength - 1, -1, 0);
+    spec.rig.bodyIds = {0x5001};
+    spec.rig.groups = {{0x5002, {}, 0}, {0x5003, {}, 0}};
+    return spec;
+}
+
+float BodyLength(uint32_t model)
+{
+    Vector4 lo, hi;
+    MKModelGetBoundingBox((int)model, &lo, &hi);
+    return hi.y - lo.y;
+}
+
+TEST_F(StockSceneTest, KindsWhoseScenesNumberTheirModelsAlikeEachKeepTheirOwnModels)
+{
+    folder_.Write("scenes/trains/Q71.msf", BuildStockScene(NumberedKind("Q71", 5)));
+    folder_.Write("scenes/trains/Q72.msf", BuildStockScene(NumberedKind("Q72", 9)));
+    ASSERT_EQ(LoadStockCatalogue(0), 2u);
+    StockKind *shortKind = StockKindById("Q71"), *longKind = StockKindById("Q72");
+    ASSERT_NE(shortKind, nullptr);
+    ASSERT_NE(longKind, nullptr);
+    EXPECT_NEAR(BodyLength(shortKind->bodyNodes[0]), 10, 0.01f);
+    EXPECT_NEAR(BodyLength(longKind->bodyNodes[0]), 18, 0.01f) << "the second kind has its own body";
+    EXPECT_NEAR(longKind->bogieSpacing[1], 14, 0.01f);
+    StockKind *copies[4] = {NewStockKindCopy(*shortKind), NewStockKindCopy(*longKind), NewStockKindCopy(*longKind),
+                            NewStockKindCopy(*shortKind)};
+    const float lengths[4] = {10, 18, 18, 10};
+    for (int i = 0; i < 4; i++) {
+        ASSERT_NE(copies[i], nullptr);
+        EXPECT_NEAR(BodyLength(copies[i]->bodyNodes[0]), lengths[i], 0.01f) << "vehicle " << i;
+        EXPECT_NEAR(BodyLength(copies[i]->groups[1].bogieModel), 2, 0.01f) << "vehicle " << i;
+    }
+    EXPECT_NE(copies[1]->bodyNodes[0], copies[2]->bodyNodes[0]) << "each vehicle places models of its own";
+    for (StockKind *copy : copies) FreeStockKindCopy(copy);
 }
 
 TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)
