@@ -18,6 +18,7 @@
 
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
 #include "platform/d3dx/d3dx_maths.h"
@@ -369,8 +370,19 @@ void DrawAllRakes()
     DrawRakesWithoutSounds();
 }
 
+/**
+ * The stages a vehicle's plain parts draw with. Their parts name no stage programme of their own and draw
+ * with what the stages hold, so whatever was drawn before (a flat-coloured indicator, a cursor) must not
+ * decide: the plain textured programme is set once before the vehicles.
+ */
+static void UsePlainTextureStages()
+{
+    MKSetMaterialStates(1, 0.0f, 0);
+}
+
 void DrawRakesWithoutSounds()
 {
+    UsePlainTextureStages();
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         Rake &rake = gRakes.rakes[r];
         if (!rake.inUse)
@@ -407,6 +419,7 @@ void DrawStockPreview(uint32_t index, float angleDegrees)
     MKSetCameraLookAt(&previewEye, &previewTarget);
     static ModelFrame frames[kMaxVehicleFrames];
     uint32_t n = PlacePreviewModels(gStockCatalogue.kinds[index], angleDegrees, EngineModelQuery(), frames);
+    UsePlainTextureStages();
     for (uint32_t i = 0; i < n; i++) {
         ApplyFrame(frames[i]);
         MKRenderModel((int)frames[i].model);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +17,14 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/track/track_piece.h"
+#include "railway/trains/rakes.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/platform/gfx_gl_fixture.h"
@@ -39,11 +46,16 @@ uint32_t gViews;
 uint32_t gLastView;
 /** Modes drawn from frame 5 on, one a frame; frame 4 is the first normal frame (Frontend). */
 std::vector<uint32_t> gModeScript;
+/** A test's own step before each frame's update (null for none), and after it. */
+void (*gBeforeUpdate)() = nullptr;
+void (*gAfterUpdate)() = nullptr;
 
 int Update(float factor)
 {
     if (gViews >= gLastView)
         return 0;
+    if (gBeforeUpdate)
+        gBeforeUpdate();
     // From the fourth frame the script picks the mode this frame draws.
     if (gApp.world && gViews >= 4 && gViews - 4 < gModeScript.size()) {
         uint32_t mode = gModeScript[gViews - 4];
@@ -52,7 +64,10 @@ int Update(float factor)
         if (mode == WORLD_TRAIN_DRIVER)
             MKClearColour = 0xFF203040;
     }
-    return AppUpdate(factor);
+    const int result = AppUpdate(factor);
+    if (gAfterUpdate)
+        gAfterUpdate();
+    return result;
 }
 
 int View(int view)
@@ -80,13 +95,15 @@ int View(int view)
 class WorldGL : public ::testing::Test {
 protected:
     WorldRun run;
+    uint32_t wholeProgram = 0; ///< 1: the HUD, pointer, cameras and reflection as the program has them
 
     void SetUp() override
     {
         gSeen.clear();
         gModeScript.clear();
+        gBeforeUpdate = gAfterUpdate = nullptr;
         gViews = 0;
-        run.Start("cmx2_world_gl_", Update, View);
+        run.Start("cmx2_world_gl_", Update, View, wholeProgram);
     }
     void TearDown() override { run.Stop(); }
 
@@ -167,6 +184,101 @@ TEST_F(WorldGL, TheLoftAndTheTableShowInEveryFrameNotOnlyTheFirst)
         for (size_t k = 0; k < gSeen[i].picture.size(); k++)
             changed += RgbNear(gSeen[i].picture[k], gSeen[3].picture[k], 8) ? 0 : 1;
         EXPECT_LT(changed, kW * kH / 1000) << "the frame differs from the first";
+    }
+}
+
+/** What the trains test does to the points indicators and the terraforming cursor, frame by frame from frame 5. */
+struct TrainFrame {
+    uint32_t mode;
+    uint8_t points;
+};
+const TrainFrame kTrainFrames[] = {{WORLD_CONTROL_TAB, 0}, {WORLD_CONTROL_TAB, 1}, {WORLD_CONTROL_TAB, 1},
+                                   {WORLD_TERRAFORMING, 0}, {WORLD_TERRAFORMING, 0}, {WORLD_CONTROL_TAB, 1}};
+constexpr uint32_t kTrainFrameCount = sizeof kTrainFrames / sizeof kTrainFrames[0];
+
+/** The demo loop at frame 4, its trains standing and their controllers shut; then each frame's mode and points. */
+void TrainsBeforeUpdate()
+{
+    if (!gApp.world || gViews < 4)
+        return;
+    if (gViews == 4) {
+        SetLayoutFolder(CMX2_DATA_DIR "/saves");
+        ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+        for (uint32_t r = 0; r < kMaxRakes; r++) {
+            gRakes.rakes[r].throttle = 0.0f;
+            gRakes.controllerOpen[r] = 0;
+        }
+        return;
+    }
+    const TrainFrame &f = kTrainFrames[(gViews - 5) % kTrainFrameCount];
+    WorldSetMode(gApp.world, f.mode);
+    gApp.schematicView = f.points;
+}
+
+/** The free camera beside the goods train's blue diesel, looking down at it from the side and far enough back for the
+ *  nearest points indicator to be in view too (an indicator out of view draws nothing and sets no state). */
+void TrainsAfterUpdate()
+{
+    Vector4 body, rows[3];
+    UserCamera *camera = gApp.cameras[gApp.currentCamera];
+    if (gViews < 5 || !camera || !VehicleBodyFrame(1, 0, body, rows))
+        return;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        if (gTrackLayout.pieces[i].endCount == 3)
+            nearest = std::fmin(nearest, gTrackLayout.pieces[i].position.Subtract(body).Length());
+    const Vector4 target(body.x, body.y, body.z - 2.5f, 0.0f);
+    const float back = 30.0f + 1.2f * nearest;
+    const Vector4 eye = target.Add(rows[1].Scale(back)).Add(Vector4(0.0f, 0.0f, -0.7f * back, 0.0f));
+    camera->mode = CAMERA_FREE;
+    camera->eye = camera->requested = eye;
+    camera->forward = target.Subtract(eye).Normalised();
+    camera->right = Vector4(0.0f, 0.0f, -1.0f, 0.0f).Cross(camera->forward).Normalised();
+    camera->up = camera->forward.Cross(camera->right);
+    camera->Apply();
+    // The terraforming cursor round the diesel, where the input would have put it.
+    if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+        cursor->x = body.x;
+        cursor->y = body.y;
+        cursor->draw = 1;
+    }
+}
+
+/** Pixels of the picture's middle whose blue stands well above red and green: the diesel's paint. */
+uint32_t BluePaint(const std::vector<uint32_t> &picture)
+{
+    uint32_t n = 0;
+    for (uint32_t y = kH / 4; y < 3 * kH / 4; y++)
+        for (uint32_t x = kW / 4; x < 3 * kW / 4; x++) {
+            const uint32_t p = picture[(size_t)y * kW + x];
+            const int r = (int)(p >> 16 & 0xFF), g = (int)(p >> 8 & 0xFF), b = (int)(p & 0xFF);
+            n += b > r + 50 && b > g + 35 ? 1 : 0;
+        }
+    return n;
+}
+
+class ProgramGL : public WorldGL {
+protected:
+    void SetUp() override
+    {
+        wholeProgram = 1;
+        WorldGL::SetUp();
+    }
+};
+
+TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraformingCursor)
+{
+    gBeforeUpdate = TrainsBeforeUpdate;
+    gAfterUpdate = TrainsAfterUpdate;
+    gLastView = 5 + kTrainFrameCount;
+    ASSERT_EQ(MKWinMain("-marrik -win"), 0);
+    ASSERT_EQ(gSeen.size(), gLastView);
+    const uint32_t plain = BluePaint(gSeen[5].picture);
+    EXPECT_GT(plain, kW * kH / 400) << "the blue diesel stands in the view's middle";
+    for (uint32_t i = 1; i < kTrainFrameCount; i++) {
+        const TrainFrame &f = kTrainFrames[i];
+        EXPECT_GT(BluePaint(gSeen[5 + i].picture), plain * 3 / 4)
+            << "frame " << i << ": mode " << f.mode << ", points " << (int)f.points;
     }
 }
 
