@@ -20,6 +20,7 @@
 #include "railway/trains/rake_draw.h"
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
+#include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
@@ -236,6 +237,8 @@ void TrainsAfterUpdate()
     camera->right = Vector4(0.0f, 0.0f, -1.0f, 0.0f).Cross(camera->forward).Normalised();
     camera->up = camera->forward.Cross(camera->right);
     camera->Apply();
+    // A train placed now faces the same way across this view.
+    EXPECT_GT(MKDot3(GetTrainsHooks().cameraSideAxis(), camera->right), 0.999f);
     // The terraforming cursor round the diesel, where the input would have put it.
     if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
         cursor->x = body.x;
