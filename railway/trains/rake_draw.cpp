@@ -197,11 +197,20 @@ uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, con
     out.count = 0;
     out.drivingWheel = -1;
     uint32_t groups = kind.groupCount > kMaxBogieGroups ? kMaxBogieGroups : kind.groupCount;
-    int32_t centred = -1;
-    for (uint32_t g = 0; g < groups && centred < 0; g++)
-        if (kind.groups[g].wheelCentred)
-            centred = (int32_t)g;
-    if (centred >= 0) {
+    int32_t centred = -1, lastCentred = -1;
+    for (uint32_t g = 0; g < groups; g++)
+        if (kind.groups[g].wheelCentred) {
+            if (centred < 0)
+                centred = (int32_t)g;
+            lastCentred = (int32_t)g;
+        }
+    if (centred >= 0 && lastCentred != centred) {
+        // Axles fixed in the body at both ends are one rigid wheelbase: the body lies on the chord between
+        // them, so on a curve every fixed axle stays on its rails.
+        out.bodyPoint = places[centred].point.Add(places[lastCentred].point).Scale(0.5f);
+        BlendFrameRows(places[centred].rows, places[lastCentred].rows, 0.5f, out.bodyRows);
+        out.bodyPivot = kind.groups[centred].point.Add(kind.groups[lastCentred].point).Scale(0.5f);
+    } else if (centred >= 0) {
         const GroupPlace &place = places[centred];
         out.bodyPoint = place.point;
         for (int r = 0; r < 3; r++)

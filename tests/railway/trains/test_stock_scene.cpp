@@ -6,6 +6,7 @@
 #include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
+#include "railway/trains/rake_draw.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/scenery/table_polygon.h"
@@ -15,6 +16,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "tests/engine/render/render_fixture.h"
+#include "tests/railway/trains/trains_fixture.h"
 #include "tools/writers/mesh_builder.h"
 #include "tools/writers/model_samples.h"
 #include "tools/writers/stock_scene_writer.h"
@@ -229,6 +231,67 @@ TEST_F(StockSceneTest, KindsWhoseScenesNumberTheirModelsAlikeEachKeepTheirOwnMod
     }
     EXPECT_NE(copies[1]->bodyNodes[0], copies[2]->bodyNodes[0]) << "each vehicle places models of its own";
     for (StockKind *copy : copies) FreeStockKindCopy(copy);
+}
+
+/** Where a point of a model's own space lands in the world under a placed frame. */
+Vector4 FramePoint(const ModelFrame &f, const Vector4 &local)
+{
+    const Vector4 d = local.Subtract(f.pivot);
+    return f.position.Add(f.axisX.Scale(d.x)).Add(f.axisY.Scale(d.y)).Add(f.axisX.Cross(f.axisY).Scale(d.z));
+}
+
+/** Every generated kind, placed on a straight and in the middle of a curve of the tightest radius, stands on its
+ *  groups: its up axis is the track's, a group whose wheels turn in the body (no bogie frame) has its wheels
+ *  on the rails, and a bogie stays under the body. */
+TEST_F(StockSceneTest, EveryGeneratedBodyStandsOnItsBogiesOnStraightAndCurve)
+{
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ResetTrains();
+    InstallStockSceneHooks();
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    ResetTrackTables();
+    for (int i = 0; i < 6; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1, 0);
+    JoinMeetingEnds();
+    const struct {
+        const char *where;
+        uint32_t piece;
+        float onRails;
+    } kPlaces[] = {{"straight", 3, 0.01f}, {"curve", 10, 0.2f}};
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
+        StockKind *kind = StockKindById(gStockCatalogue.kinds[k].id);
+        ASSERT_NE(kind, nullptr);
+        for (const auto &at : kPlaces) {
+            SCOPED_TRACE(std::string(kind->id) + " on the " + at.where);
+            EditRakeClear();
+            EditRakeAddVehicle(NewStockKindCopy(*kind), 0);
+            const int32_t slot = gRakes.building;
+            ASSERT_EQ(AddTrainAt(at.piece), (uint32_t)ADD_TRAIN_PLACED);
+            const RakeVehicle &vehicle = gRakes.rakes[slot].vehicles[0];
+            GroupPlace places[kMaxBogieGroups];
+            for (uint32_t g = 0; g < kind->Groups(); g++) {
+                places[g].point = vehicle.bogies[g].position;
+                for (int r = 0; r < 3; r++) places[g].rows[r] = vehicle.bogies[g].frame[r];
+            }
+            VehicleFrames frames;
+            ASSERT_EQ(PlaceVehicleModels(*vehicle.kind, places, nullptr, EngineModelQuery(), 1, frames), 1u);
+            const ModelFrame &body = frames.frames[0];
+            const Vector4 up = body.axisX.Cross(body.axisY);
+            for (uint32_t g = 0; g < kind->Groups(); g++) {
+                EXPECT_GT(MKDot3(up, places[g].rows[2]), 0.999f) << "group " << g;
+                const Vector4 carried = FramePoint(body, kind->groups[g].point);
+                const float off = carried.Subtract(places[g].point).Length();
+                if (kind->groups[g].bogieModel == 0 || at.piece == kPlaces[0].piece)
+                    EXPECT_LT(off, at.onRails) << "group " << g << " stands off its place on the track";
+                else
+                    EXPECT_LT(off, 1.25f) << "group " << g << "'s bogie is out from under the body";
+            }
+            RemoveRake((uint32_t)slot);
+            for (uint32_t v = 0; v < gRakes.rakes[slot].vehicleCount; v++) FreeStockKindCopy(gRakes.rakes[slot].vehicles[v].kind);
+            gRakes.rakes[slot].vehicleCount = 0;
+        }
+    }
+    ClearAllRakes();
 }
 
 TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)
