@@ -7,6 +7,7 @@
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
 #include "railway/trains/rake_draw.h"
+#include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/scenery/table_polygon.h"
@@ -125,6 +126,13 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1001");
     EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
     EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
+    // The sample runs on by itself: ten minutes of frames later its two trains are still two, still moving.
+    InstallTrainsTrackHooks();
+    for (uint32_t frame = 0; frame < 18000; frame++) UpdateRakes();
+    CountRakes(inUse, withLoco, capacity, vehicles);
+    EXPECT_EQ(inUse, 2u) << "the trains ran into each other";
+    EXPECT_GT(gRakes.rakes[0].pushSpeed, 0.0f);
+    EXPECT_GT(gRakes.rakes[1].pushSpeed, 0.0f);
     ClearAllRakes();
 }
 
