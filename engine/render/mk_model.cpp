@@ -28,6 +28,7 @@ struct MKModelTable {
     uint16_t *freeList;
     uint16_t *chainHeads;                ///< per bucket: first indexed handle, 0 = none
     uint16_t *chainNext;                 ///< per record: next handle of its bucket's chain
+    uint16_t *chainPrev;                 ///< per record: previous handle of its chain, 0 for the first
     uint32_t *indexedKey;                ///< per record: the key it is indexed under
     uint8_t *indexed;                    ///< per record: 1 while it stands in a chain
     uint32_t bucketMask;
@@ -63,10 +64,11 @@ int MKModelTableInit(int capacity)
     mk_models.bucketMask = buckets - 1;
     mk_models.chainHeads = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * buckets));
     mk_models.chainNext = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * (size_t)capacity));
+    mk_models.chainPrev = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * (size_t)capacity));
     mk_models.indexedKey = static_cast<uint32_t *>(XAlloc(sizeof(uint32_t) * (size_t)capacity));
     mk_models.indexed = static_cast<uint8_t *>(XAlloc((size_t)capacity));
     if (!mk_models.records || !mk_models.freeList || !mk_models.chainHeads || !mk_models.chainNext ||
-        !mk_models.indexedKey || !mk_models.indexed) {
+        !mk_models.chainPrev || !mk_models.indexedKey || !mk_models.indexed) {
         MKModelTableShutdown();
         return 0;
     }
@@ -84,11 +86,12 @@ void MKModelTableShutdown()
     XFree(mk_models.freeList);
     XFree(mk_models.chainHeads);
     XFree(mk_models.chainNext);
+    XFree(mk_models.chainPrev);
     XFree(mk_models.indexedKey);
     XFree(mk_models.indexed);
     mk_models.records = nullptr;
     mk_models.freeList = nullptr;
-    mk_models.chainHeads = mk_models.chainNext = nullptr;
+    mk_models.chainHeads = mk_models.chainNext = mk_models.chainPrev = nullptr;
     mk_models.indexedKey = nullptr;
     mk_models.indexed = nullptr;
     mk_models.count = mk_models.capacity = mk_models.freeCount = 0;
@@ -105,16 +108,19 @@ static uint16_t &MKChainHead(uint32_t key)
     return mk_models.chainHeads[(key ^ key >> 16) & mk_models.bucketMask];
 }
 
-/** Takes a record out of the chain it stands in, if any. */
+/** Takes a record out of the chain it stands in, if any. Chains are linked both ways: every copy of a model
+ *  shares its key, so a chain can be as long as a layout has vehicles. */
 static void MKModelUnindex(int handle)
 {
     if (!mk_models.indexed || !mk_models.indexed[handle - 1])
         return;
-    uint16_t *link = &MKChainHead(mk_models.indexedKey[handle - 1]);
-    while (*link && *link != handle)
-        link = &mk_models.chainNext[*link - 1];
-    if (*link)
-        *link = mk_models.chainNext[handle - 1];
+    const uint16_t next = mk_models.chainNext[handle - 1], prev = mk_models.chainPrev[handle - 1];
+    if (prev)
+        mk_models.chainNext[prev - 1] = next;
+    else
+        MKChainHead(mk_models.indexedKey[handle - 1]) = next;
+    if (next)
+        mk_models.chainPrev[next - 1] = prev;
     mk_models.indexed[handle - 1] = 0;
 }
 
@@ -126,6 +132,9 @@ void MKModelIndexKey(int handle)
     const uint32_t key = mk_models.records[handle - 1].nameKey;
     uint16_t &head = MKChainHead(key);
     mk_models.chainNext[handle - 1] = head;
+    mk_models.chainPrev[handle - 1] = 0;
+    if (head)
+        mk_models.chainPrev[head - 1] = (uint16_t)handle;
     head = (uint16_t)handle;
     mk_models.indexedKey[handle - 1] = key;
     mk_models.indexed[handle - 1] = 1;

@@ -148,10 +148,10 @@ static int StockFileReadable(const char *path)
     return 1;
 }
 
-/** Frees a model and the steam and smoke that rise from it. */
-static void FreeStockModel(uint32_t model)
+/** Frees a model and the steam and smoke that rise from it (looked for only where the kind has any). */
+static void FreeStockModel(uint32_t model, uint32_t particles)
 {
-    for (int system = MKParticleSystemFindByModel((int)model, 0); system != 0;
+    for (int system = particles ? MKParticleSystemFindByModel((int)model, 0) : 0; system != 0;
          system = MKParticleSystemFindByModel((int)model, system))
         MKParticleSystemFreeChain(system);
     MKModelFree(static_cast<int>(model));
@@ -180,10 +180,11 @@ static int32_t LoadModels(const char *path, StockKind &kind)
     if (sRigRefused) {
         // Nothing of a refused kind stays: its models would otherwise fill the table load after load.
         for (int i = 0; scene != nullptr && scene->models != nullptr && i < scene->modelCount; i++)
-            FreeStockModel(static_cast<uint32_t>(scene->models[i]));
+            FreeStockModel(static_cast<uint32_t>(scene->models[i]), 1);
     } else {
         for (uint32_t n = 0; n < kind.bodyNodeCount && n < kMaxBodyNodes; n++)
             MKModelSetVisible(static_cast<int>(kind.bodyNodes[n]), 1);
+        kind.particleModels = scene != nullptr && scene->particleCount > 0;
     }
     MKSceneFreeLast(); // the models stay in the model table
     return sRigRefused ? -1 : 1;
@@ -213,29 +214,29 @@ static uint32_t KindModelSlots(StockKind &kind, uint32_t *slots[kMaxKindModels])
 }
 
 /** Frees each distinct model of a list of handles once. */
-static void FreeModelsOnce(uint32_t *const *slots, uint32_t count)
+static void FreeModelsOnce(uint32_t *const *slots, uint32_t count, uint32_t particles)
 {
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t model = *slots[i];
         bool seen = model == 0;
         for (uint32_t j = 0; j < i && !seen; j++) seen = *slots[j] == model;
-        if (!seen) FreeStockModel(model);
+        if (!seen) FreeStockModel(model, particles);
     }
 }
 
 static void ReleaseModels(StockKind &kind)
 {
     uint32_t *slots[kMaxKindModels];
-    FreeModelsOnce(slots, KindModelSlots(kind, slots));
+    FreeModelsOnce(slots, KindModelSlots(kind, slots), kind.particleModels);
     kind.modelsLoaded = 0;
 }
 
 /** A model instance of a vehicle: the source's buffers, a placement of its own, its steam and its collision tree. */
-static uint32_t InstanceModel(uint32_t source)
+static uint32_t InstanceModel(uint32_t source, uint32_t particles)
 {
     const int copy = MKModelCopy(static_cast<int>(source), 0);
     if (copy == 0) return 0;
-    for (int system = MKParticleSystemFindByModel((int)source, 0); system != 0;
+    for (int system = particles ? MKParticleSystemFindByModel((int)source, 0) : 0; system != 0;
          system = MKParticleSystemFindByModel((int)source, system))
         MKParticleSystemCopy(system, copy);
     GetTrainsHooks().copyModelCollision(source, static_cast<uint32_t>(copy));
@@ -254,11 +255,11 @@ static uint32_t InstanceModels(const StockKind &source, StockKind &copy)
         // A model named in two slots gets one instance.
         for (uint32_t j = 0; j < i && made[i] == 0; j++)
             if (from[j] == from[i]) made[i] = made[j];
-        if (from[i] != 0 && made[i] == 0) made[i] = InstanceModel(from[i]);
+        if (from[i] != 0 && made[i] == 0) made[i] = InstanceModel(from[i], copy.particleModels);
         if (from[i] != 0 && made[i] == 0) {
             uint32_t *madeSlots[kMaxKindModels];
             for (uint32_t k = 0; k < i; k++) madeSlots[k] = &made[k];
-            FreeModelsOnce(madeSlots, i);
+            FreeModelsOnce(madeSlots, i, copy.particleModels);
             return 0;
         }
     }
