@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -283,6 +284,39 @@ TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraforming
         EXPECT_GT(BluePaint(gSeen[5 + i].picture), plain * 3 / 4)
             << "frame " << i << ": mode " << f.mode << ", points " << (int)f.points;
     }
+}
+
+void ShowNoRoom()
+{
+    if (gApp.world && gViews >= 4)
+        ShowError("Cannot add train: no room on track", 10);
+}
+
+TEST_F(ProgramGL, BannerBoxSitsBehindItsText)
+{
+    gBeforeUpdate = ShowNoRoom;
+    gLastView = 6;
+    ASSERT_EQ(MKWinMain("-marrik -win"), 0);
+    ASSERT_EQ(gSeen.size(), gLastView);
+    const std::vector<uint32_t> &picture = gSeen[5].picture;
+    uint32_t top = kH, bottom = 0, left = kW, right = 0;
+    auto at = [&](uint32_t x, uint32_t y) { return picture[(size_t)y * kW + x]; };
+    for (uint32_t y = 0; y < kH; y++)
+        for (uint32_t x = 0; x < kW; x++)
+            if (RgbNear(at(x, y), 0xFF0000, 60)) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    ASSERT_LT(top, bottom) << "a red banner box is drawn";
+    auto white = [&](uint32_t y0, uint32_t y1) {
+        uint32_t n = 0;
+        for (uint32_t y = y0; y < y1 && y < kH; y++)
+            for (uint32_t x = left; x <= right; x++)
+                n += RgbNear(at(x, y), 0xFFFFFF, 60) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(white(top, bottom + 1), 40u) << "the text lies on the box";
+    EXPECT_LT(white(bottom + 1, bottom + 16), 10u) << "no text hangs below the box";
 }
 
 } // namespace
