@@ -538,4 +538,27 @@ TEST_F(UiTest, DialMarkersAroundTheUprightDial)
     EXPECT_FLOAT_EQ(d->angle, 90);
 }
 
+/** The markers are drawn in pixels (their flag says so) wherever the screen's size makes pixels and the 640 x 480
+ *  units differ: on a 1024 x 768 screen they stay on the dial. */
+TEST_F(UiTest, DialMarkersStayOnTheDialOnALargerScreen)
+{
+    SetScreen(1024, 768);
+    UiWindow w(0, 0, 640, 480);
+    UiDialButton *d = new UiDialButton(&w);
+    d->SetPosition(128, 128, false);
+    d->SetSize(128, 128, false);
+    d->SetStateTexture(0, 10);
+    d->markerA = 50;
+    d->markerB = 51;
+    w.Render(0);
+    auto a = SpritesOf(50), bm = SpritesOf(51);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(bm.size(), 1u);
+    EXPECT_EQ(a[0].flags, 1u) << "pixel coordinates";
+    const float scale = 1024.0f / 640.0f, left = 64 * scale, top = 64 * 768.0f / 480.0f;
+    EXPECT_NEAR((a[0].x + bm[0].x) / 2, left + 0.39f * 128 * scale, 1e-2);
+    EXPECT_NEAR((a[0].y + bm[0].y) / 2, top + 0.37f * 128 * 768.0f / 480.0f, 1e-2);
+    EXPECT_NEAR(a[0].w, 128 * scale / 4, 1e-3);
+}
+
 } // namespace
