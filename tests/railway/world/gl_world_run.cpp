@@ -15,6 +15,7 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
@@ -22,6 +23,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/world/picker.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
@@ -41,6 +43,7 @@ struct Seen {
     uint32_t mode;               ///< the World's mode while it was drawn, or ~0 before the World
     uint32_t clear;              ///< the clear colour the draw left
     std::vector<uint32_t> picture;
+    int32_t picked = -2;         ///< the rake a ray through the goods diesel's drawn place picks (trains test)
 };
 
 std::vector<Seen> gSeen;
@@ -51,6 +54,8 @@ std::vector<uint32_t> gModeScript;
 /** A test's own step before each frame's update (null for none), and after it. */
 void (*gBeforeUpdate)() = nullptr;
 void (*gAfterUpdate)() = nullptr;
+/** A test's look at a frame just drawn (null for none); its answer is kept with the frame. */
+int32_t (*gAfterView)() = nullptr;
 
 int Update(float factor)
 {
@@ -77,6 +82,8 @@ int View(int view)
     uint32_t mode = gApp.world ? gApp.world->mode : ~0u;
     int r = AppRenderView(view);
     Seen seen{mode, MKClearColour, std::vector<uint32_t>(kW * kH)};
+    if (gAfterView)
+        seen.picked = gAfterView();
     g_pD3DDevice->ReadPixels(0, 0, kW, kH, seen.picture.data());
     if (const char *dump = getenv("CMX2_GL_WORLD_DUMP")) {
         std::string name = std::string(dump) + "/frame" + std::to_string(gViews) + ".ppm";
@@ -104,6 +111,7 @@ protected:
         gSeen.clear();
         gModeScript.clear();
         gBeforeUpdate = gAfterUpdate = nullptr;
+        gAfterView = nullptr;
         gViews = 0;
         run.Start("cmx2_world_gl_", Update, View, wholeProgram);
     }
@@ -194,8 +202,8 @@ struct TrainFrame {
     uint32_t mode;
     uint8_t points;
 };
-const TrainFrame kTrainFrames[] = {{WORLD_CONTROL_TAB, 0}, {WORLD_CONTROL_TAB, 1}, {WORLD_CONTROL_TAB, 1},
-                                   {WORLD_TERRAFORMING, 0}, {WORLD_TERRAFORMING, 0}, {WORLD_CONTROL_TAB, 1}};
+const TrainFrame kTrainFrames[] = {{WORLD_DYNACOR, 0},      {WORLD_DYNACOR, 1},      {WORLD_DYNACOR, 1},
+                                   {WORLD_TERRAFORMING, 0}, {WORLD_TERRAFORMING, 0}, {WORLD_DYNACOR, 1}};
 constexpr uint32_t kTrainFrameCount = sizeof kTrainFrames / sizeof kTrainFrames[0];
 
 /** The demo loop at frame 4, its trains standing and their controllers shut; then each frame's mode and points. */
@@ -248,6 +256,28 @@ void TrainsAfterUpdate()
     }
 }
 
+/** The rake a click on the goods diesel's side would pick, through the picture just drawn; -1 for none. */
+int32_t PickDieselAsDrawn()
+{
+    Vector4 body, rows[3];
+    if (gViews < 5 || !VehicleBodyFrame(1, 0, body, rows))
+        return -2;
+    const Vector4 side(body.x, body.y, body.z - 2.5f, 1.0f);
+    float clip[4] = {};
+    MKMatrix viewProjection;
+    MKMatrixMultiply(&viewProjection, &g_mkCamera.view, &g_mkCamera.projection);
+    for (int c = 0; c < 4; c++)
+        clip[c] = side.x * viewProjection.m[c] + side.y * viewProjection.m[4 + c] + side.z * viewProjection.m[8 + c] +
+                  viewProjection.m[12 + c];
+    const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * kW, y = (1.0f - clip[1] / clip[3]) * 0.5f * kH;
+    Picker picker;
+    picker.SetPickMask(PICKER_RAKES);
+    Vector4 origin, direction;
+    ScreenRay(x, y, origin, direction);
+    PickAlongRay(picker, origin, direction);
+    return picker.rake;
+}
+
 /** Pixels of the picture's middle whose blue stands well above red and green: the diesel's paint. */
 uint32_t BluePaint(const std::vector<uint32_t> &picture)
 {
@@ -274,6 +304,7 @@ TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraforming
 {
     gBeforeUpdate = TrainsBeforeUpdate;
     gAfterUpdate = TrainsAfterUpdate;
+    gAfterView = PickDieselAsDrawn;
     gLastView = 5 + kTrainFrameCount;
     ASSERT_EQ(MKWinMain("-marrik -win"), 0);
     ASSERT_EQ(gSeen.size(), gLastView);
@@ -283,6 +314,7 @@ TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraforming
         const TrainFrame &f = kTrainFrames[i];
         EXPECT_GT(BluePaint(gSeen[5 + i].picture), plain * 3 / 4)
             << "frame " << i << ": mode " << f.mode << ", points " << (int)f.points;
+        EXPECT_EQ(gSeen[5 + i].picked, 1) << "frame " << i << ": a click on the diesel as drawn picks its train";
     }
 }
 
