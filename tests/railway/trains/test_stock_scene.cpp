@@ -105,7 +105,11 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy->bodyNodes[0], steam->bodyNodes[0]) << "a copy draws with its own models";
         const int boiler = (int)copy->bodyNodes[1];
-        EXPECT_NE(MKParticleSystemFindByModel(boiler, 0), 0) << "steam rises from the copy's own boiler";
+        const int steamSystem = MKParticleSystemFindByModel(boiler, 0);
+        EXPECT_NE(steamSystem, 0) << "steam rises from the copy's own boiler";
+        MKParticleSystemSetRate(steamSystem, 1.0f, 0);
+        for (int frame = 0; frame < 30; frame++) MKParticlesUpdateAll();
+        EXPECT_GT(MKParticleSystemGetCount(steamSystem), 0) << "and puffs";
         FreeStockKindCopy(copy);
         EXPECT_EQ(MKParticleSystemFindByModel(boiler, 0), 0) << "and goes with it";
     }
