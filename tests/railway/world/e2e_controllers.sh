@@ -5,11 +5,9 @@
 # where they once floated. With CMX2_E2E_SHOTS set to a folder the pictures are kept there.
 # usage: e2e_controllers.sh PATH_TO_CMX2
 set -uo pipefail
-cmx2=$(realpath "$1")
 fail() { echo "FAIL: $*"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
-e2e_work_folder
-e2e_environment "$(dirname "$cmx2")" "$work/shots"
+e2e_begin "$1"
 cd "$work/data"
 
 # settings RESOLUTION: the store with that screen size (0 640 x 480, 2 1024 x 768), windowed, big controllers.
@@ -49,16 +47,27 @@ tap() {
     sleep 0.8
 }
 
-# picture NAME: the window's client area as $work/shots/NAME.png.
+# picture NAME: the window's client area as $shots/NAME.png.
 picture() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root "$work/screen.png" || fail "cannot take a picture"
-    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$work/shots/$1.png"
+    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$shots/$1.png"
+}
+
+# pale X Y: waits up to 30 s until the window shows a pale button face at that pixel (the main menu is up).
+pale() {
+    for _ in $(seq 60); do
+        import -window "$window" "$work/ready.png" 2>/dev/null &&
+            [ "$(convert "$work/ready.png" -crop "1x1+$1+$2" -format "%[fx:r>0.7&&g>0.7&&b>0.7]" info:)" = 1 ] &&
+            return 0
+        sleep 0.5
+    done
+    fail "the main menu did not show"
 }
 
 # marks NAME WxH+X+Y: pixels of the region in the red of a dial's marker.
 marks() {
-    convert "$work/shots/$1.png" -crop "$2" +repage -fuzz 12% -fill black +opaque "rgb(196,72,80)" \
+    convert "$shots/$1.png" -crop "$2" +repage -fuzz 12% -fill black +opaque "rgb(196,72,80)" \
         -fill white -opaque "rgb(196,72,80)" -format "%[fx:round(mean*w*h)]" info:
 }
 
@@ -67,7 +76,7 @@ check_size() {
     local res=$1 width=$2 height=$3
     settings "$res"
     start "$width" "$height"
-    sleep 2.5
+    pale $(($4 - 50)) $5
     tap $4 $5; tap $6 $7; tap $8 $9; tap ${10} ${11}
     sleep 2
     tap ${12} ${13}
@@ -92,5 +101,4 @@ check_size() {
 
 check_size 0 640 480 320 84 320 203 245 460 480 132 500 30
 check_size 2 1024 768 512 81 512 216 392 459 768 131 800 30
-[ -n "${CMX2_E2E_SHOTS:-}" ] && cp "$work"/shots/*.png "$CMX2_E2E_SHOTS"/
 echo "PASS"

@@ -512,15 +512,22 @@ TEST_F(UiTest, ModelPreviewCentreInVirtualUnits)
     EXPECT_EQ(g_uiRec.previews, 1);
 }
 
-TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+/** A 128-unit dial centred at (128, 128) of the window, face texture 10, markers 50 and 51. */
+UiDialButton *MakeDial(UiWindow &w)
 {
-    UiWindow w(0, 0, 640, 480);
     UiDialButton *d = new UiDialButton(&w);
     d->SetPosition(128, 128, false);
     d->SetSize(128, 128, false);
     d->SetStateTexture(0, 10);
     d->markerA = 50;
     d->markerB = 51;
+    return d;
+}
+
+TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiDialButton *d = MakeDial(w);
     d->SetAngle(90);
     w.Render(0);
     auto dial = SpritesOf(10), a = SpritesOf(50), bm = SpritesOf(51);
@@ -544,12 +551,7 @@ TEST_F(UiTest, DialMarkersStayOnTheDialOnALargerScreen)
 {
     SetScreen(1024, 768);
     UiWindow w(0, 0, 640, 480);
-    UiDialButton *d = new UiDialButton(&w);
-    d->SetPosition(128, 128, false);
-    d->SetSize(128, 128, false);
-    d->SetStateTexture(0, 10);
-    d->markerA = 50;
-    d->markerB = 51;
+    MakeDial(w);
     w.Render(0);
     auto a = SpritesOf(50), bm = SpritesOf(51);
     ASSERT_EQ(a.size(), 1u);
