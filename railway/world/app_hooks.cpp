@@ -307,7 +307,7 @@ static void ReleaseModelInfo(int handle)
 
 int AppInit()
 {
-    MKModelTableInit(4096);
+    MKModelTableInit(kWorldModelsMax);
     MKSetMaxDeferredItems(4096);
     MKTextureSetSharing(0);
     MKSetAutoAnimate(0);

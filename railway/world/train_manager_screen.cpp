@@ -519,7 +519,9 @@ void AddStockToRake(int32_t texture, uint32_t index, uint32_t reversed, uint32_t
     if (index >= gStockCatalogue.count)
         return;
     StockKind &kind = gStockCatalogue.kinds[index];
-    EnsureStockModel(&kind);
+    // The kind's scene is read once; every vehicle then gets instances of the record's models.
+    if (!kind.modelsLoaded)
+        EnsureStockModel(&kind);
     if (!fromRake && g_uiInput.rightPressed) {
         char id[kStockIdSize + 1] = {}, help[kStockIdSize + 16];
         std::memcpy(id, kind.id, kStockIdSize);

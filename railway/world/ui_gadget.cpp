@@ -442,12 +442,11 @@ void UiDialButton::Render()
     Vector4 r = RotateAroundAxis(Vector4(20 * w / 128, -20 * h / 128, 0, 0), Vector4(0, 0, 1, 0), angle);
     float cx = left + 0.39f * w, cy = top + 0.37f * h;
     UiServices &s = GetUiServices();
+    // The additive flag also makes the sprite's coordinates pixels: the markers are placed in pixels.
     if (markerA)
-        s.drawSpriteRotated(ToVirtualX(cx + r.x), ToVirtualY(cy + r.y), ToVirtualX(w / 4), ToVirtualY(h / 4), 0,
-                            markerA, 0, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
+        s.drawSpriteRotated(cx + r.x, cy + r.y, w / 4, h / 4, 0, markerA, 0, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
     if (markerB)
-        s.drawSpriteRotated(ToVirtualX(cx - r.x), ToVirtualY(cy - r.y), ToVirtualX(w / 4), ToVirtualY(h / 4), 0,
-                            markerB, angle, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
+        s.drawSpriteRotated(cx - r.x, cy - r.y, w / 4, h / 4, 0, markerB, angle, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
 }
 
 /* ---- UiTextEntry ---- */

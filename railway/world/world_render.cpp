@@ -216,6 +216,9 @@ void UpdateMessages()
     FadeMessageBanner();
 }
 
+/** Where the banner's line stands in its box: the baseline two thirds of the way down a box of two lines. */
+static constexpr float kBannerBaseline = 0.68f;
+
 void DrawMessageBanner()
 {
     WorldBanner &b = gApp.banner;
@@ -228,10 +231,10 @@ void DrawMessageBanner()
     text.font = gApp.fonts[1];
     text.flags = 0x20101;
     text.colour = 0xFFFFFFFF;
-    text.xSize = 12;
-    text.ySize = 12;
+    // The box is two lines of the font high; a text's y is its baseline, so the line sits in the box's middle.
+    const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
-    float height = 2.0f * (float)text.ySize;
+    float height = 2.0f * line;
     float x = (float)ui.pointerX(gApp.pointer) + 10.0f;
     float y = (float)ui.pointerY(gApp.pointer) + 28.0f;
     if (x + width > MKScreenWidth)
@@ -246,9 +249,8 @@ void DrawMessageBanner()
     uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;
     MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture, (alpha << 24) | (b.colour & 0xFFFFFF),
                        0);
-    // Text stands on its pen line: a line down puts the letters inside the box.
     text.x = x + 5.0f;
-    text.y = y + (float)MKFontGetHeight(text.font);
+    text.y = y + kBannerBaseline * height;
     MKTextDraw(&text);
 }
 

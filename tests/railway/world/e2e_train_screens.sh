@@ -99,25 +99,26 @@ for x in 320 420 220 520 120; do
 done
 [ "$placed" = 1 ] || fail "no click on the track placed the train"
 
-# CONTROL: the new train's controller (rake 2, small controllers) is open; drag its dial to the right.
+# CONTROL: the new train's controller (rake 2, small controllers, opened below the loco list) is open; drag its
+# dial to the right.
 click 500 30
 sleep 0.5
 shot control
-region_changed placed control 72x95+170+100 2000 || fail "the new train's controller is not open"
-xdotool mousemove --window "$window" 206 152
+region_changed placed control 72x95+170+132 2000 || fail "the new train's controller is not open"
+xdotool mousemove --window "$window" 206 184
 sleep 0.3
 xdotool mousedown 1
 sleep 0.2
-xdotool mousemove --window "$window" 226 152
+xdotool mousemove --window "$window" 226 184
 sleep 0.2
-xdotool mousemove --window "$window" 260 152
+xdotool mousemove --window "$window" 260 184
 sleep 1.5
 xdotool mouseup 1
 sleep 0.3
 xdotool mousemove --window "$window" 600 200
 sleep 0.3
 shot driving
-region_changed control driving 40x40+186+132 20 || fail "the speed dial did not turn"
+region_changed control driving 40x40+186+164 20 || fail "the speed dial did not turn"
 sleep 3
 shot later
 region_changed driving later 640x200+0+200 200 || fail "nothing moves in the view"

@@ -516,15 +516,22 @@ TEST_F(UiTest, ModelPreviewCentreInVirtualUnits)
     EXPECT_EQ(g_uiRec.previews, 1);
 }
 
-TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+/** A 128-unit dial centred at (128, 128) of the window, face texture 10, markers 50 and 51. */
+UiDialButton *MakeDial(UiWindow &w)
 {
-    UiWindow w(0, 0, 640, 480);
     UiDialButton *d = new UiDialButton(&w);
     d->SetPosition(128, 128, false);
     d->SetSize(128, 128, false);
     d->SetStateTexture(0, 10);
     d->markerA = 50;
     d->markerB = 51;
+    return d;
+}
+
+TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiDialButton *d = MakeDial(w);
     d->SetAngle(90);
     w.Render(0);
     auto dial = SpritesOf(10), a = SpritesOf(50), bm = SpritesOf(51);
@@ -540,6 +547,24 @@ TEST_F(UiTest, DialMarkersAroundTheUprightDial)
     EXPECT_NEAR((a[0].y + bm[0].y) / 2, 64 + 0.37f * 128, 1e-3);
     EXPECT_NEAR(UiDistance2D(a[0].x, a[0].y, bm[0].x, bm[0].y), 2 * 20 * std::sqrt(2.0f), 1e-3);
     EXPECT_FLOAT_EQ(d->angle, 90);
+}
+
+/** The markers are drawn in pixels (their flag says so) wherever the screen's size makes pixels and the 640 x 480
+ *  units differ: on a 1024 x 768 screen they stay on the dial. */
+TEST_F(UiTest, DialMarkersStayOnTheDialOnALargerScreen)
+{
+    SetScreen(1024, 768);
+    UiWindow w(0, 0, 640, 480);
+    MakeDial(w);
+    w.Render(0);
+    auto a = SpritesOf(50), bm = SpritesOf(51);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(bm.size(), 1u);
+    EXPECT_EQ(a[0].flags, 1u) << "pixel coordinates";
+    const float scale = 1024.0f / 640.0f, left = 64 * scale, top = 64 * 768.0f / 480.0f;
+    EXPECT_NEAR((a[0].x + bm[0].x) / 2, left + 0.39f * 128 * scale, 1e-2);
+    EXPECT_NEAR((a[0].y + bm[0].y) / 2, top + 0.37f * 128 * 768.0f / 480.0f, 1e-2);
+    EXPECT_NEAR(a[0].w, 128 * scale / 4, 1e-3);
 }
 
 } // namespace

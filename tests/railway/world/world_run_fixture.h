@@ -13,15 +13,24 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
+#include "railway/track/track_world_hooks.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/hud.h"
+#include "railway/world/picker.h"
+#include "railway/world/reflection.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui_seam.h"
 
 /** A run's temporary folder (lock and settings store), the data set as the working folder, and the hooks. */
 struct WorldRun {
     std::filesystem::path folder;
 
-    /** Sets the run up; the test's update and view call AppUpdate and AppRenderView themselves. */
-    void Start(const char *tag, int (*update)(float), int (*view)(int))
+    /**
+     * Sets the run up; the test's update and view call AppUpdate and AppRenderView themselves.
+     * @param wholeProgram 1 for the HUD, pointer, cameras and reflection as the program has them; 0 leaves them out
+     */
+    void Start(const char *tag, int (*update)(float), int (*view)(int), uint32_t wholeProgram = 0)
     {
         folder = std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
@@ -34,6 +43,12 @@ struct WorldRun {
         MKRenderInstall();
         MKSceneLayerInstall();
         InstallWorldNeighbours();
+        if (wholeProgram) {
+            InstallPointerAndPicker();
+            InstallUserCameras();
+            InstallReflection();
+            InstallHudSeam();
+        }
     }
 
     void Stop()
@@ -42,6 +57,8 @@ struct WorldRun {
         // The run leaves the engine as the program set it; the next test starts from the defaults.
         MKSetShaderMode(0);
         g_mkDevice.stencilOff = 0;
+        ResetWorldUiSeam();
+        ResetTrackWorldHooks();
         unsetenv("CMX2_REGISTRY_FILE");
         std::filesystem::remove_all(folder);
     }
