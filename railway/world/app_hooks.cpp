@@ -445,6 +445,7 @@ static void CreateRailway()
 }
 
 static const char kWebSiteFailed[] = "COULDN'T OPEN THE WEB SITE: NO WEB BROWSER";
+static constexpr uint32_t kWebSiteFailedFrames = 3 * kWorldErrorFrames; ///< long enough to read after the click
 
 /** The desktop's opener of the maker's page while it runs; 0 when none does. */
 static int sWebPageOpener;
@@ -456,7 +457,7 @@ static void OpenWebPage()
     const char *const argv[] = {"xdg-open", address.c_str(), nullptr};
     if (!PlatSpawn(argv, &sWebPageOpener)) {
         sWebPageOpener = 0;
-        ShowError(kWebSiteFailed, kWorldErrorFrames);
+        ShowError(kWebSiteFailed, kWebSiteFailedFrames);
     }
 }
 
@@ -467,7 +468,7 @@ static void WatchWebPageOpener()
     if (sWebPageOpener && PlatSpawnEnded(sWebPageOpener, &status)) {
         sWebPageOpener = 0;
         if (status != 0)
-            ShowError(kWebSiteFailed, kWorldErrorFrames);
+            ShowError(kWebSiteFailed, kWebSiteFailedFrames);
     }
 }
 
