@@ -380,22 +380,6 @@ int AppPreRender()
     return 1;
 }
 
-/** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
- *  the starting table, so that a new user sees the whole table where the railway goes (the
- *  cameras' own start stands over the table and shows only its top). */
-static const Vector4 kStartEye(0.0f, 560.0f, -330.0f, 0.0f);
-static constexpr float kStartTiltDegrees = 32.0f;
-
-static void AimStartCamera(UserCamera *camera)
-{
-    if (!camera)
-        return;
-    camera->right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
-    camera->forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), camera->right, kStartTiltDegrees);
-    camera->up = camera->forward.Cross(camera->right);
-    camera->eye = camera->requested = kStartEye;
-}
-
 /** Frame 2: every railway object, in the order the later ones rely on. */
 static void CreateRailway()
 {
@@ -435,7 +419,7 @@ static void CreateRailway()
     gApp.tableCamera = ui.createCamera();
     ui.cameraSetMode(gApp.tableCamera, 1);
     gApp.currentCamera = 0;
-    AimStartCamera(gApp.cameras[0]);
+    ui.cameraAimAtStart(gApp.cameras[0]);
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;
