@@ -1,6 +1,16 @@
-# Shared steps of the Cmx2 end-to-end scripts; define fail(), then source it. The picture and pointer helpers use
-# $shots, $window and $pid; a script may define its own after sourcing this file.
+# Shared steps of the Cmx2 end-to-end scripts; source it first. The picture and pointer helpers use $shots,
+# $window and $pid; a script may define its own after sourcing this file.
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+
+# fail MESSAGE: the message, then the end of what Cmx2 wrote to standard error, and status 1. A script that
+# reports otherwise defines its own fail() before sourcing this file.
+if ! declare -F fail >/dev/null; then
+    fail() {
+        echo "FAIL: $*"
+        [ -f "$work/run.err" ] && tail -20 "$work/run.err"
+        exit 1
+    }
+fi
 
 # e2e_environment BUILD_DIR [FOLDER...]: a private runtime folder, settings store and registry under $work, the
 # generated data in $work/data, and any further folders asked for.

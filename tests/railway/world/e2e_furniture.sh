@@ -9,7 +9,6 @@
 # the table top found in its picture rather than to fixed pixels. Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_furniture.sh PATH_TO_CMX2
 set -uo pipefail
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 saves="$work/data/saves"
