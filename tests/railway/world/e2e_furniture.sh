@@ -120,7 +120,7 @@ differ 6-help 8-moved 5000
 save_as furn1
 joined furn1 ""
 
-# ROTATE: dragging the left panel sideways turns it, and the joined panel goes round with it (the barn is saved
+# ROTATE: dragging the moved panel sideways turns it, and the joined panel goes round with it (the barn is saved
 # here too, and deleted after).
 click 168 72
 drag "$left_x" $((fence_y - 3)) $((left_x + 100)) $((fence_y - 3))
