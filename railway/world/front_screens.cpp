@@ -236,8 +236,12 @@ void Ask(const char *literal, int32_t textId, void (*callback)(bool))
 
 void AnswerNew(bool yes)
 {
-    if (yes)
+    if (yes) {
+        // A new layout has no name yet: it must not save or print under the one before.
         front_hooks.resetLayout();
+        front_hooks.setLayoutName("");
+        menu_state.nameGiven = false;
+    }
     menu_state.confirming = false;
 }
 

@@ -195,9 +195,11 @@ static void TrackScreenSize(float &width, float &height)
     height = static_cast<float>(g_mkDevice.screenHeight);
 }
 
+/** The layout's name on a printed plan; a layout never saved is "Untitled", as its PDF is named. */
 static const char *TrackLayoutName()
 {
-    return LayoutName();
+    const char *name = LayoutName();
+    return *name ? name : "Untitled";
 }
 
 /** The track drawing's models and meshes, and what it asks of the World. */

@@ -7,11 +7,6 @@
 # usage: e2e_front.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/run.err" ] && tail -20 "$work/run.err"
-    exit 1
-}
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_work_folder
 

@@ -67,7 +67,7 @@ int Update(float factor)
     if (gApp.world && gViews >= 4 && gViews - 4 < gModeScript.size()) {
         uint32_t mode = gModeScript[gViews - 4];
         WorldSetMode(gApp.world, mode);
-        gApp.world->viewWord = mode == WORLD_TRACK_LAYING ? WORLD_TRACK_LAYING : 0;
+        gApp.world->viewWord = mode == WORLD_TRACK_LAYING ? (uint32_t)WORLD_TRACK_LAYING : 0u;
         if (mode == WORLD_TRAIN_DRIVER)
             MKClearColour = 0xFF203040;
     }
@@ -162,8 +162,9 @@ TEST_F(WorldGL, SplashThenTheLoftThenEveryMode)
         if (scripted == WORLD_TRACK_LAYING) {
             // The table view: its own clear colour and no room.
             EXPECT_EQ(s.clear, 0xFF80B080u);
-            if (gModeScript[i - 5] == WORLD_TRACK_LAYING)
+            if (gModeScript[i - 5] == WORLD_TRACK_LAYING) {
                 EXPECT_GT(s.picture.size() - Differing(s.picture, 0xFF80B080), kW * kH / 4);
+            }
         } else if (scripted == WORLD_TRAIN_DRIVER) {
             EXPECT_EQ(s.clear, 0xFF203040u) << "the driver's view keeps the clear colour";
         } else {

@@ -148,8 +148,9 @@ TEST_F(HelpPagesTest, TheGeneratedPagesLinkOnlyToEachOtherAndShowTheirPictures)
         EXPECT_GE(page.runLinks.size(), 1u) << f.name;
         for (const MarkupLink &l : page.runLinks)
             EXPECT_TRUE(g_markup.files.count(l.file)) << f.name << " links to " << l.file;
-        if (std::string(f.name) != "help\\Nav.txt")
+        if (std::string(f.name) != "help\\Nav.txt") {
             EXPECT_EQ(page.images.size(), 1u) << f.name;
+        }
     }
 }
 

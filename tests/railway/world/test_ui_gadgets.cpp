@@ -61,10 +61,12 @@ TEST_F(UiTest, ButtonHandlerFrames)
         for (auto &f : fired)
             frames.push_back(f.second);
         EXPECT_EQ(frames, c.expectedFrames);
-        if (c.pressValue == 0)
+        if (c.pressValue == 0) {
             EXPECT_EQ(b->GetState(), (uint32_t)UI_STATE_PRESSED);
-        if (!c.expectedFrames.empty())
+        }
+        if (!c.expectedFrames.empty()) {
             EXPECT_EQ(g_uiRec.sounds.empty(), false);
+        }
     }
 }
 
@@ -338,8 +340,9 @@ TEST_F(UiTest, SlidingWindowUpdatesNoGadgetsUntilItArrives)
         Pointer(w.x + 50, 50, true, true);
         Frame({&w});
         frames++;
-        if (w.sliding)
+        if (w.sliding) {
             EXPECT_EQ(w.GetHoveredGadget(), nullptr);
+        }
     }
     EXPECT_LT(frames, 200);
     EXPECT_FLOAT_EQ(w.x, 100);

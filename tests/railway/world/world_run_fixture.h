@@ -2,6 +2,7 @@
  *  test's own update and view hooks around the program's. */
 #pragma once
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/track/track_world_hooks.h"
+#include "platform/registry/plat_registry.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
@@ -21,6 +23,7 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
+#include "settings/keys/settings_keys.h"
 
 /** A run's temporary folder (lock and settings store), the data set as the working folder, and the hooks. */
 struct WorldRun {
@@ -36,6 +39,7 @@ struct WorldRun {
         std::filesystem::create_directories(folder);
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
+        AskForTheTestSize();
         FilesSetWorkingFolder(CMX2_DATA_DIR);
         MKAppHooks hooks = {ReadSettings,  AppInit,          update,      AppPreRender, view,
                             AppRenderOverlay, AppShutdown, AppMouseLeftWindow, AppSetMouseOutside};
@@ -49,6 +53,20 @@ struct WorldRun {
             InstallReflection();
             InstallHudSeam();
         }
+    }
+
+    /** The store asks for a 640 x 480 window at low quality, the size the tests read their pictures at: with
+     *  no store the program starts at 800 x 600. */
+    static void AskForTheTestSize()
+    {
+        PlatRegistry *store = PlatRegistryOpen(nullptr);
+        ASSERT_NE(store, nullptr);
+        PlatRegistryCreateKey(store, kSettingsKey);
+        PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(SETTING_GRAPH_RES).name, 0);
+        PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(SETTING_WINDOWED).name, 1);
+        PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(SETTING_GRAPH_QUALITY).name, 0);
+        EXPECT_TRUE(PlatRegistrySave(store));
+        PlatRegistryClose(store);
     }
 
     void Stop()
