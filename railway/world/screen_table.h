@@ -66,3 +66,7 @@ void ResetFrontScreenHooks();
 
 /** @return the screen mode, -1 while the interface is hidden */
 int32_t GetScreenMode();
+/** The help file of a screen mode, null for a mode without one. */
+const char *HelpFileOfScreen(int32_t screenMode);
+/** The help file of the screen showing now, null for none. */
+const char *CurrentScreenHelpFile();
