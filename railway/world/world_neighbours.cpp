@@ -36,6 +36,7 @@
 #include "railway/world/train_screens.h"
 #include "railway/world/reflection.h"
 #include "railway/world/screen_table.h"
+#include "railway/world/ui_services.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -271,6 +272,13 @@ static void InstallTerrainServices()
     services.reflectionTexture = TableReflection;
 }
 
+/** A list's stock picture: the toolkit knows stock items only by number. */
+static void PreviewStock(int stock, float angle)
+{
+    if (stock >= 0)
+        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
+}
+
 static uint32_t InfoOpen() { return InfoIsOpen() ? 1u : 0u; }
 /** The furniture browser's right click: the item's model and help page. */
 static void ShowScenicInfo(uint32_t model, const char *helpFile, int32_t isStock)
@@ -323,6 +331,7 @@ void InstallWorldNeighbours()
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
     t.drawStockPreview = DrawStockPreview;
+    GetUiServices().previewStock = PreviewStock;
     t.pickTrains = PickTrainsForWorld;
     t.pickRakeVehicleNear = PickCouplingForWorld;
     t.vehicleBodyFrame = VehicleBodyFrame;
