@@ -1,4 +1,5 @@
-/** @file mk_skin.h The skinned-character layer as the renderer and the scene loader call it.
+/** @file mk_skin.h The skinned-character layer: records, skeletons, animations and the rig, and the
+ *  install step through which the renderer and the scene loader reach it.
  *
  * A model has a skinned character when its node-name table is present and the table's first
  * word, the character's record number, is not 0. The table's entries are the bones the model's
@@ -88,6 +89,10 @@ struct MKSkinCacheSlot {
 };
 
 /* ---- System ---- */
+/** Connects the layer to the engine: the renderer's and scene loader's character hooks, and the
+ *  start-up step that clears the tables (MKSkinSystemInit). A program that shows characters calls
+ *  it once before MKWinMain; tests that load characters call it too. */
+void MKSkinInstall();
 int MKSkinSystemInit();
 int MKSkinSystemReset();
 void MKSkinRelocatorBegin();

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "animation/mk_skin.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
 #include "engine/render/mk_render_hooks.h"
@@ -68,6 +69,7 @@ void BM_WorldStartUp(benchmark::State &state)
         MKSetAppHooks(&hooks);
         MKRenderInstall();
         MKSceneLayerInstall();
+        MKSkinInstall();
         InstallWorldNeighbours();
         if (MKWinMain("-marrik -win") != 0 || gViews < 4 + kFrontendFrames) {
             state.SkipWithError("the program did not run its frames (no data or no OpenGL)");

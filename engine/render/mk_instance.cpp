@@ -8,11 +8,11 @@
  */
 #include "engine/render/mk_model.h"
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/render/mk_texture.h"
 
 #include <cmath>
@@ -266,7 +266,7 @@ int MKModelGetBoundingSphere(int h, Vector4 *out, int world)
     }
     if (!(m->flags & MK_MODEL_SPHERE_CACHED)) {
         float skinned[4];
-        if (m->nodeNames && MKSkinGetBoundingSphere(h, skinned)) {
+        if (m->nodeNames && g_mkSkinHooks.boundingSphere(h, skinned)) {
             m->worldSphere = Vector4(skinned[0], skinned[1], skinned[2], m->sphere.w);
         } else {
             Vector4 centre = m->position.Add(m->sphere);
@@ -444,7 +444,7 @@ int MKModelAttach(int child, int parent)
     c->flags |= MK_MODEL_LINKED;
     if (c->nodeNames && p->nodeNames)
         memcpy(c->nodeNames, p->nodeNames, 4);
-    MKSkinFillBonePointers(child);
+    g_mkSkinHooks.fillBonePointers(child);
     return 1;
 }
 

@@ -12,12 +12,12 @@
  */
 #include "engine/render/mk_model.h"
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_model_internal.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/render/mk_texture.h"
 
 #include <cstdio>
@@ -393,7 +393,7 @@ int MKModelCopy(int source, uint32_t flags)
     if (src->nodeNames) {
         m->nodeNames = static_cast<uint8_t *>(XAllocCopy(src->nodeNames, src->nodeNameSize));
         if (m->nodeNames && m->nodeNames[0] | m->nodeNames[1] | m->nodeNames[2] | m->nodeNames[3])
-            MKSkinCloneModel(source, h);
+            g_mkSkinHooks.clone(source, h);
     }
     MKModelIndexKey(h);
     MKModelAddToScenePass(h);

@@ -13,9 +13,9 @@
 
 #include <cmath>
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_modules.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_skin_hooks.h"
 
 static const int MK_ANIMATE_WAITING_MAX = 64;
 
@@ -232,7 +232,7 @@ int MKNodeAnimUpdate(int model, int timeStep)
 
 int MKAnimateAll(int timeStep)
 {
-    MKSkinResetBoneCache();
+    g_mkSkinHooks.resetBoneCache();
     int waiting[MK_ANIMATE_WAITING_MAX];
     int waitingCount = 0;
     for (int h = 1; h <= MKModelCount(); h++) {
@@ -245,11 +245,11 @@ int MKAnimateAll(int timeStep)
             if ((m->flags & MK_MODEL_REFERENCE) && m->reference > h && waitingCount < MK_ANIMATE_WAITING_MAX)
                 waiting[waitingCount++] = h;
             else
-                MKSkinUpdateModel(h, timeStep);
+                g_mkSkinHooks.update(h, timeStep);
         }
     }
     for (int i = 0; i < waitingCount; i++)
-        MKSkinUpdateModel(waiting[i], timeStep);
+        g_mkSkinHooks.update(waiting[i], timeStep);
     return 1;
 }
 

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_tick.h"
@@ -22,6 +21,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_projector.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
 #include "platform/d3dx/d3dx_maths.h"
@@ -96,9 +96,8 @@ int MKModelDrawDummy(int handle)
 
 static int MKModelInFrustum(int handle, MKModel *m)
 {
-    if (m->flags & MK_MODEL_SKINNED_BOUNDS) {
-        float sphere[4] = {}, box[4] = {};
-        MKSkinGetBounds(handle, sphere, box);
+    float sphere[4], box[4];
+    if ((m->flags & MK_MODEL_SKINNED_BOUNDS) && g_mkSkinHooks.bounds(handle, sphere, box)) {
         const Vector4 corners[2] = {Vector4(box[0] - box[2], box[1] - box[3], sphere[2] - sphere[3]),
                                     Vector4(box[0] + box[2], box[1] + box[3], sphere[2] + sphere[3])};
         return MKBoxInFrustum(corners);
@@ -139,8 +138,8 @@ static int MKPlaceModel(int handle, MKModel *m, int skinned, MKMatrix *world, MK
 {
     MKModelComputeMatrix(m, world);
     if (skinned && m->nodeNames) {
-        MKSkinCatchUp(handle);
-        MKSkinGetWorldMatrix(handle, world);
+        g_mkSkinHooks.catchUp(handle);
+        g_mkSkinHooks.worldMatrix(handle, world);
     }
     if (!MKGetProjectorMode(nullptr))
         MKProjectorAddReceiver(handle, world);
@@ -187,7 +186,7 @@ int MKRenderModel(int handle)
     if (m->followed) {
         m->flags &= ~MK_MODEL_MATRIX_CACHED;
         float s[4] = {};
-        MKSkinGetBoundingSphere(m->followed, s);
+        g_mkSkinHooks.boundingSphere(m->followed, s);
         m->position = Vector4(s[0], s[1], 0.045f, s[3]);
     }
     MKMatrix world;
@@ -511,7 +510,7 @@ static int MKPaletteBones(MKModel *m, const MKModelPart *part)
     }
     for (int i = 0; i < count; i++)
         mk_boneScratch[i] = MKIdentityMatrix;
-    MKSkinGetBoneMatrices(m, count, bones, mk_boneScratch);
+    g_mkSkinHooks.boneMatrices(m, count, bones, mk_boneScratch);
     const Vector4 &s = m->boneScale, &o = m->boneOffset;
     for (int i = 0; i < count; i++) {
         MKMatrix &b = mk_boneScratch[i];

@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
@@ -31,6 +30,7 @@
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/render/mk_render_model.h"
 #include "platform/gfx/gfx_device.h"
 
@@ -223,7 +223,7 @@ int MKShadowProxyBindBones(int handle, int model)
             char name[125];
             memcpy(name, p->block + l.bones + (size_t)i * MK_SHADOW_BONE_SIZE, 124);
             name[124] = 0;
-            p->bones[i] = MKSkinGetBoneByName(model, name);
+            p->bones[i] = g_mkSkinHooks.boneByName(model, name);
         }
     }
     m->flags |= MK_SHADOW_CASTER_FLAG;
@@ -407,7 +407,7 @@ static void MKVolumePoints(const MKShadowProxy *p, const MKProxyLayout &l, const
         Vector4 point(MKGetF32(p->block, at), MKGetF32(p->block, at + 4), MKGetF32(p->block, at + 8));
         if (l.boneCount && p->bones) {
             Vector4 moved;
-            MKSkinTransformByBone(&moved, &point, p->bones[p->pointBones[i]], 0);
+            g_mkSkinHooks.transformByBone(&moved, &point, p->bones[p->pointBones[i]], 0);
             const float sx = m->boneScale.x != 0.0f ? m->boneScale.x : 1.0f;
             const float sy = m->boneScale.y != 0.0f ? m->boneScale.y : 1.0f;
             const float sz = m->boneScale.z != 0.0f ? m->boneScale.z : 1.0f;
@@ -614,7 +614,7 @@ int MKShadowVolumeRender(int volume)
     if (!g_mkDevice.stencil || !v || !d)
         return 0;
     MKMatrix world;
-    if (!MKSkinGetWorldMatrix(v->model, &world))
+    if (!g_mkSkinHooks.worldMatrix(v->model, &world))
         MKModelGetMatrix(v->model, &world);
     MKSetTransforms(&world, (const MKMatrix *)1, (const MKMatrix *)1);
     d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);

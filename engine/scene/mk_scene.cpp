@@ -13,7 +13,6 @@
  * tables are cut back to the permanent base.
  */
 #include "engine/scene/mk_scene.h"
-#include "animation/mk_skin.h"
 #include "engine/core/mk_modules.h"
 
 #include <cstdio>
@@ -540,5 +539,4 @@ void MKSceneLayerInstall()
     MKParticlesInstall();
     MKSaveMediaScreensInstall();
     g_mkOccluderRibbon = MKDrawRibbon;
-    g_mkModuleHooks.skinInit = MKSkinSystemInit;
 }

@@ -2,7 +2,6 @@
  *  block data (dataSize bytes, which it may change in place) and the scene being loaded. */
 #include <cstring>
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_sound.h"
@@ -10,6 +9,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_occluder.h"
 #include "engine/render/mk_shadow.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 
@@ -95,49 +95,21 @@ uint32_t MKSceneBlockXbs(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
         m = MKModelFromMeshData(data, h->dataSize, h->name);
     if (!m)
         return 0;
-    if (h->word) {
-        int slot = MKSkinFindCoreModel(h->word);
-        MKModel *model = MKModelGetRecord(m);
-        if (slot && model->nodeNames && model->nodeNameSize >= 4) {
-            MKSkinSetCoreModelLocked(slot, 1);
-            model->nodeNames[0] = (uint8_t)slot;
-            model->nodeNames[1] = (uint8_t)(slot >> 8);
-            model->nodeNames[2] = (uint8_t)(slot >> 16);
-            model->nodeNames[3] = (uint8_t)(slot >> 24);
-            MKSkinSetOwnerHandle(slot, m);
-            // Binding done: the character gets its runtime skeleton, bone words and bounds.
-            MKSkinInitFromModel(m);
-        } else {
-            MKPrintf(3, "Core model %x for %s not found; the link is left out\n", (unsigned)h->word, h->name);
-        }
-    }
+    // The word names the skeleton of the model's character; without a character layer it is ignored.
+    if (h->word)
+        g_mkSkinHooks.bindModel(m, h->word, h->name);
     MKSceneAddObject(s, h, 0, m);
     return 1;
 }
 
 uint32_t MKSceneBlockSkeleton(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
 {
-    // The bones are copied out of the image, so the block buffer may go after the call.
-    return (uint32_t)MKSkinCreateModel(data, h->dataSize, h->name, 1);
+    return (uint32_t)g_mkSkinHooks.createFromBlock(data, h->dataSize, h->name);
 }
 
 uint32_t MKSceneBlockAnimation(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
 {
-    // The animation is parsed in place and must outlive the block buffer: it gets its own copy.
-    uint8_t *copy = static_cast<uint8_t *>(XAllocCopy(data, h->dataSize ? h->dataSize : 1));
-    if (!copy)
-        return 0;
-    const int animation = MKSkinLoadCoreAnimation(copy, h->dataSize, 1);
-    if (!animation) {
-        MKPrintf(3, "Animation %s refused\n", h->name);
-        return 0;
-    }
-    const int slot = MKSkinFindCoreModel(h->word);
-    if (!slot) {
-        MKPrintf(3, "Core model %x for animation %s not found\n", (unsigned)h->word, h->name);
-        return 0;
-    }
-    return (uint32_t)MKSkinAddAnimation(slot, animation);
+    return (uint32_t)g_mkSkinHooks.animationFromBlock(data, h->dataSize, h->word, h->name);
 }
 
 uint32_t MKSceneBlockTexture(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)

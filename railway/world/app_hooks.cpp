@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 
+#include "animation/mk_skin.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_frame.h"
@@ -548,6 +549,7 @@ void InstallRailwayProgram()
     MKSetAppHooks(&hooks);
     MKRenderInstall();
     MKSceneLayerInstall();
+    MKSkinInstall();
     InstallWorldNeighbours();
     InstallPointerAndPicker();
     InstallUserCameras();

@@ -321,6 +321,17 @@ void ResetFrontScreenHooks()
 }
 
 int32_t GetScreenMode() { return screen_state.mode; }
+
+const char *HelpFileOfScreen(int32_t screenMode)
+{
+    static const char *const kScreenHelp[kScreenModes] = {
+        "help\\MainMenu.txt", "help\\Location.txt", "help\\Baseboard.txt", "help\\Terrain.txt", "help\\Track.txt",
+        "help\\Scenics.txt",  "help\\Train.txt",    "help\\Control.txt",   "help\\Shopping.txt",
+    };
+    return screenMode >= 0 && screenMode < kScreenModes ? kScreenHelp[screenMode] : nullptr;
+}
+
+const char *CurrentScreenHelpFile() { return HelpFileOfScreen(GetScreenMode()); }
 bool ControlScreenChosen() { return GetCameraShared().controlScreen != 0; }
 bool ConfirmationShown() { return menu_state.confirming; }
 LayoutFileList &MainMenuFileList() { return menu_state.files; }

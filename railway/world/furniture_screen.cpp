@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "railway/scenery/scenic.h"
-#include "railway/world/front_screens.h"
+#include "railway/world/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/pointer.h"
 #include "railway/world/ui_services.h"

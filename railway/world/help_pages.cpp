@@ -3,7 +3,8 @@
  * The help screen is a full-screen window over a dimmed backdrop: a navigation bar page on top and a content page
  * below, both mark-up pages inside option groups. F1 lays out "help\Nav.txt" and the current screen's file; links
  * in either page load files into either page through the targets "NAV_BAR" and "CONTENT". The info window shows a
- * turning preview of a catalogue item beside a description page; the furniture and train screens open it.
+ * turning preview of a catalogue item beside a description page. Which file belongs to the screen showing, and
+ * which screens open the info window, the World connects (the toolkit knows no screen).
  */
 #include "railway/world/help_pages.h"
 
@@ -15,10 +16,7 @@
 #include "engine/core/mk_input.h"
 #include "engine/render/mk_deferred.h"
 #include "platform/input/plat_input.h"
-#include "railway/world/front_screens.h"
-#include "railway/world/furniture_screen.h"
 #include "railway/world/hud.h"
-#include "railway/world/train_screens.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
 
@@ -46,11 +44,9 @@ const struct {
     int32_t handle;
 } kPageFonts[] = {{"Big Yellow", 1}, {"Small White", 2}, {"Small Grey", 3}};
 
-/** The content file of each screen mode. */
-const char *const kScreenHelp[kScreenModes] = {
-    "help\\MainMenu.txt", "help\\Location.txt", "help\\Baseboard.txt", "help\\Terrain.txt", "help\\Track.txt",
-    "help\\Scenics.txt",  "help\\Train.txt",    "help\\Control.txt",   "help\\Shopping.txt",
-};
+const char *NoScreenFile() { return nullptr; }
+/** The content file of the screen showing now. */
+const char *(*help_screenFile)() = NoScreenFile;
 
 struct HelpState {
     UiWindow *window = nullptr;
@@ -186,9 +182,9 @@ void HelpTextView::SetArrows(int32_t folder, int32_t upIndex, int32_t downIndex)
 
 /* ---- The help screen ---- */
 
-const char *HelpFileOfScreen(int32_t screenMode)
+void HelpSetScreenFileSource(const char *(*currentFile)())
 {
-    return screenMode >= 0 && screenMode < kScreenModes ? kScreenHelp[screenMode] : nullptr;
+    help_screenFile = currentFile ? currentFile : NoScreenFile;
 }
 
 UiButton *HelpAddCloseButton(UiWindow *window, const char *name, float x, float y, float w, float h, int32_t texture,
@@ -240,7 +236,7 @@ bool HelpScreenUpdate()
     } else if (MKKeyPressed[PLAT_KEY_F1]) {
         help_state.open = true;
         help_state.navigation->LayoutFile("help\\Nav.txt");
-        if (const char *file = HelpFileOfScreen(GetScreenMode()))
+        if (const char *file = help_screenFile())
             help_state.content->LayoutFile(file);
         else
             help_state.content->page.Clear();
@@ -540,14 +536,6 @@ void HelpUpdateHook()
     HelpScreenUpdate();
 }
 uint32_t HelpOpenHook() { return HelpIsOpen() ? 1u : 0u; }
-uint32_t InfoOpenHook() { return InfoIsOpen() ? 1u : 0u; }
-/** The furniture browser's right click: the item's model and help page. */
-void ShowScenicInfo(uint32_t model, const char *helpFile, int32_t isStock)
-{
-    InfoShow(static_cast<int32_t>(model), helpFile, isStock != 0);
-}
-/** The train screens' right click: a stock kind and its help page. */
-void ShowStockInfo(int32_t item, const char *helpFile, uint32_t isStock) { InfoShow(item, helpFile, isStock != 0); }
 
 } // namespace
 
@@ -559,11 +547,4 @@ void InstallHelpPages()
     hud.helpUpdate = HelpUpdateHook;
     hud.helpIsOpen = HelpOpenHook;
     hud.helpDraw = HelpScreenDraw;
-    FrontScreenHooks &front = GetFrontScreenHooks();
-    front.infoWindowOpen = InfoOpenHook;
-    front.infoWindowUpdate = InfoWindowUpdate;
-    front.infoWindowDraw = InfoWindowDraw;
-    front.drawWrappedText = DrawTextWrapped;
-    GetFurnitureScreenHooks().infoShow = ShowScenicInfo;
-    GetTrainScreenHooks().infoShow = ShowStockInfo;
 }

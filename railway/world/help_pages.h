@@ -37,8 +37,8 @@ public:
     void SetArrows(int32_t folder, int32_t upIndex, int32_t downIndex);
 };
 
-/** The help file of a screen mode, null for a mode without one. */
-const char *HelpFileOfScreen(int32_t screenMode);
+/** Where F1 finds the content file of the screen showing (null: none, an empty page); null puts back none. */
+void HelpSetScreenFileSource(const char *(*currentFile)());
 
 void HelpScreenBuild(MKScene *bank);
 void HelpScreenHandler(UiGadget *gadget);
@@ -98,5 +98,5 @@ void DrawTextWrapped(const char *text, float x, float y, float width);
 
 /** Destroys the windows and puts the help and info state back to its start. */
 void HelpPagesRelease();
-/** Fills the HUD's help and info slots and the screens' info and wrapped-text hooks. */
+/** Fills the HUD's help and info slots. */
 void InstallHelpPages();

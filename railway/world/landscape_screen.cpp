@@ -12,7 +12,7 @@
 
 #include "railway/scenery/terrain_edit.h"
 #include "railway/scenery/terrain_scene.h"
-#include "railway/world/front_screens.h"
+#include "railway/world/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/pointer.h"
 #include "railway/world/screen_build.h"

@@ -18,7 +18,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
-#include "railway/world/front_screens.h"
+#include "railway/world/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/screen_build.h"

@@ -20,7 +20,7 @@
 #include "railway/scenery/table_polygon.h"
 #include "railway/scenery/table_render.h"
 #include "railway/track/track_assets.h"
-#include "railway/world/front_screens.h"
+#include "railway/world/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/screen_build.h"
 #include "railway/world/ui_services.h"

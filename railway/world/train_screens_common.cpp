@@ -7,7 +7,7 @@
 #include "railway/trains/rake_file.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
-#include "railway/world/front_screens.h"
+#include "railway/world/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/pointer.h"
 #include "railway/world/train_screens.h"

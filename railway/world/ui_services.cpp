@@ -11,7 +11,6 @@
 #include "engine/scene/mk_text.h"
 #include "platform/system/plat_system.h"
 #include "railway/world/hud.h"
-#include "railway/world/world_trains_record.h"
 
 UiInput g_uiInput;
 bool g_uiTooltipsEnabled = true;
@@ -120,11 +119,7 @@ static void UiEnginePreviewEnd()
         RestorePreviewStates();
 }
 
-static void UiEngineStock(int stock, float angle)
-{
-    if (stock >= 0)
-        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
-}
+static void UiNoStock(int, float) {}
 
 static void UiEngineWindowTransforms()
 {
@@ -140,7 +135,7 @@ static uint64_t UiEngineMilliseconds()
 
 static const UiServices kEngineServices = {
     MKDrawSprite, MKDrawSpriteRotated, MKTextDraw, MKTextWidth, MKFontGetHeight, MKSceneGetString,
-    MKSceneFindTexture, UiEnginePreviewBegin, UiNoLights, MKRenderModelVariant, UiEngineStock,
+    MKSceneFindTexture, UiEnginePreviewBegin, UiNoLights, MKRenderModelVariant, UiNoStock,
     UiEnginePreviewEnd, UiEngineWindowTransforms, NullHook, UiEngineMilliseconds,
 };
 

@@ -63,7 +63,7 @@ struct UiServices {
     void (*setupLights)();
     /** Draws a model centred on (x, y) of the virtual screen, about size across. */
     void (*previewModel)(int model, int x, int y, int size, float yaw, float pitch, float roll);
-    /** Draws a stock item turned by angle degrees (through the World's trains record). */
+    /** Draws a stock item turned by angle degrees (nothing until the World fills it with the trains' preview). */
     void (*previewStock)(int stock, float angle);
     /** Ends a preview: stencil test and lighting off. */
     void (*previewEnd)();

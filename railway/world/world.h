@@ -277,3 +277,6 @@ void CycleTrackVariant();
 void InstallWorldTrackHooks();
 /** Points the trains and scenery records at the trains and scenery code. */
 void InstallWorldNeighbours();
+/** The help pages' part in the screens: the info window and wrapped text in the screen hooks, the furniture and
+ *  train screens' right click, and each screen's help file for F1. */
+void ConnectHelpToScreens();

@@ -35,6 +35,8 @@
 #include "railway/world/table_screen.h"
 #include "railway/world/train_screens.h"
 #include "railway/world/reflection.h"
+#include "railway/world/screen_table.h"
+#include "railway/world/ui_services.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -270,6 +272,37 @@ static void InstallTerrainServices()
     services.reflectionTexture = TableReflection;
 }
 
+/** A list's stock picture: the toolkit knows stock items only by number. */
+static void PreviewStock(int stock, float angle)
+{
+    if (stock >= 0)
+        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
+}
+
+static uint32_t InfoOpen() { return InfoIsOpen() ? 1u : 0u; }
+/** The furniture browser's right click: the item's model and help page. */
+static void ShowScenicInfo(uint32_t model, const char *helpFile, int32_t isStock)
+{
+    InfoShow(static_cast<int32_t>(model), helpFile, isStock != 0);
+}
+/** The train screens' right click: a stock kind and its help page. */
+static void ShowStockInfo(int32_t item, const char *helpFile, uint32_t isStock)
+{
+    InfoShow(item, helpFile, isStock != 0);
+}
+
+void ConnectHelpToScreens()
+{
+    FrontScreenHooks &front = GetFrontScreenHooks();
+    front.infoWindowOpen = InfoOpen;
+    front.infoWindowUpdate = InfoWindowUpdate;
+    front.infoWindowDraw = InfoWindowDraw;
+    front.drawWrappedText = DrawTextWrapped;
+    GetFurnitureScreenHooks().infoShow = ShowScenicInfo;
+    GetTrainScreenHooks().infoShow = ShowStockInfo;
+    HelpSetScreenFileSource(CurrentScreenHelpFile);
+}
+
 static uint32_t PlacingFurniture()
 {
     return gApp.world != nullptr && gApp.world->mode == WORLD_PLACE_FURNITURE;
@@ -298,6 +331,7 @@ void InstallWorldNeighbours()
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
     t.drawStockPreview = DrawStockPreview;
+    GetUiServices().previewStock = PreviewStock;
     t.pickTrains = PickTrainsForWorld;
     t.pickRakeVehicleNear = PickCouplingForWorld;
     t.vehicleBodyFrame = VehicleBodyFrame;
@@ -360,5 +394,6 @@ void InstallWorldNeighbours()
     scenic.placingFurniture = PlacingFurniture;
     InstallWorldTrackHooks();
     InstallHelpPages();
+    ConnectHelpToScreens();
     InstallTrackScreen();
 }

@@ -47,6 +47,7 @@ protected:
         MKLightsReset();
         MKSetShaderMode(0);
         ASSERT_EQ(MKVertexShadersCreate(0), 1);
+        MKSkinInstall();
         MKSkinSetMaxModels(MK_SKIN_MODELS);
         MKSkinSystemInit();
         g_mkCameraSettings = MKCameraSettings{float(width_) / height_, 1.0f, 3000.0f, 1.0f, 0.9f, 1};

@@ -8,6 +8,7 @@
 #include "animation/sk_bone.h"
 #include "animation/sk_mixer.h"
 #include "animation/sk_skeleton.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/model_samples.h"
@@ -22,6 +23,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        MKSkinInstall();
         MKSkinSetMaxModels(MK_SKIN_MODELS);
         MKSkinSystemInit();
     }
@@ -209,6 +211,37 @@ TEST_F(SkinTest, ScenesWithoutTheirSkeletonLeaveTheLinkOut)
     ASSERT_EQ(scene->modelCount, 1);
     EXPECT_EQ(MKSkinGetModelIndex(scene->models[0]), 0);
     EXPECT_EQ(MKSkinUpdateModel(scene->models[0], 1), 0);
+}
+
+TEST_F(SkinTest, InstallAnswersEveryEngineHook)
+{
+    // Each entry the engine asks through must reach the layer, not the engine's no-character default.
+    MKSkinHooksReset();
+    const MKSkinHooks none = g_mkSkinHooks;
+    MKSkinInstall();
+    constexpr size_t entries = sizeof(MKSkinHooks) / sizeof(void (*)());
+    void (*before[entries])(), (*after[entries])();
+    memcpy(before, &none, sizeof none);
+    memcpy(after, &g_mkSkinHooks, sizeof g_mkSkinHooks);
+    for (size_t i = 0; i < entries; i++)
+        EXPECT_NE(before[i], after[i]) << "entry " << i;
+}
+
+TEST_F(SkinTest, WithoutACharacterTheBoundsAreTheWorldSphereAndTheBonesIdentity)
+{
+    std::vector<uint8_t> image = BuildNgm(SampleNgm());
+    const int h = MKModelParseNew(image.data(), image.size(), nullptr, "box", 0, 0);
+    ASSERT_NE(h, 0);
+    float sphere[4], box[4];
+    ASSERT_EQ(MKSkinGetBounds(h, sphere, box), 1);
+    EXPECT_EQ(box[2], sphere[3]);
+    EXPECT_EQ(box[3], sphere[3]);
+    EXPECT_EQ(box[0], sphere[0]);
+    EXPECT_EQ(MKSkinGetBounds(0, sphere, box), 0);
+    MKMatrix bones[2];
+    const int numbers[2] = {3, 4};
+    MKSkinGetBoneMatrices(MKModelGetRecord(h), 2, numbers, bones);
+    EXPECT_EQ(bones[1].m[5], 1.0f);
 }
 
 TEST_F(SkinTest, BentArmGivesTheBoneMatricesWorkedByHand)

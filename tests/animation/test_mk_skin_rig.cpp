@@ -25,6 +25,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
+        MKSkinInstall();
         MKSkinSetMaxModels(MK_SKIN_MODELS);
         MKSkinSystemInit();
     }

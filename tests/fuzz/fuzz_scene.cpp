@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MKSpriteInstall();
     MKFontSetCount(0);
     MKFlareSetCount(0);
+    MKSkinInstall();
     MKSkinSystemInit();
     MKScene *s = nullptr;
     int ok = MKSceneLoad("fuzz.msf", &s);

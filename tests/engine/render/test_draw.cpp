@@ -3,10 +3,12 @@
 
 #include "tests/engine/render/draw_fixture.h"
 #include "engine/core/mk_tick.h"
+#include "engine/render/mk_nodeanim.h"
 #include "tools/writers/model_samples.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace {
@@ -272,6 +274,36 @@ TEST_F(DrawUnitTest, RenderModelCountsCullsDefersAndDraws)
     ASSERT_NE(MKDeferredHead(), nullptr);
     EXPECT_EQ(MKDeferredHead()->type, (uint32_t)MK_DEFER_ENVMAP);
     EXPECT_NEAR(MKDeferredHead()->key, 0.985f * 10000.0f, 1.0f);
+}
+
+TEST_F(DrawUnitTest, WithoutACharacterLayerASkinnedModelIsDrawnAsModelled)
+{
+    // A model linked to a character that no installed layer holds: culled by its own sphere, placed by
+    // its own matrix, posed by identity bones, copied and animated without one.
+    NgmModel named = SampleNgm();
+    named.nodeNames = {"root", "arm"};
+    std::vector<uint8_t> image = BuildNgm(named);
+    int h = MKModelParseSplit(image.data(), image.size(), nullptr, "figure", 0, 0, nullptr, 0, nullptr, 0);
+    MKModel *m = MKModelGetRecord(h);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->skinType, 3);
+    m->nodeNames[0] = 1;
+    MKModelSetPosition3(h, 0, 500, 0);
+    Vector4 sphere;
+    MKModelGetBoundingSphere(h, &sphere, 1);
+    EXPECT_EQ(sphere.y, 500.0f + m->sphere.y);
+    dev_->calls.clear();
+    EXPECT_EQ(MKRenderModel(h), 1);
+    EXPECT_EQ(g_mkRenderStats.drawn, 1u);
+    EXPECT_EQ(Of("DrawIndexedPrimitive").size(), (size_t)m->partCount);
+    ASSERT_NE(m->vertexCopy, nullptr);
+    const std::vector<uint8_t> &drawn = m->vertexBuffer->bytes;
+    EXPECT_EQ(std::memcmp(drawn.data(), m->vertexCopy, drawn.size()), 0);
+    const int copy = MKModelCopy(h, 0);
+    EXPECT_NE(copy, 0);
+    EXPECT_EQ(MKAnimateAll(1), 1);
+    MKModelSetPosition3(copy, 0, 500, 0);
+    EXPECT_EQ(MKRenderModel(copy), 1);
 }
 
 TEST_F(DrawUnitTest, PartMaskSelectsPartsByBit)

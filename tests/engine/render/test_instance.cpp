@@ -1,7 +1,6 @@
 // Model instances: placement and its caches, the world matrix and sphere, attachments, levels,
 // dummies and the permanent base.
 
-#include "animation/mk_skin.h"
 #include "engine/core/mk_frame.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/model_samples.h"
@@ -116,18 +115,6 @@ TEST_F(InstanceTest, WorldSphere)
     EXPECT_NEAR(s.y, 50.0f, 1e-3f);
     MKModelGetBoundingSphere(h_, &s, 0);
     EXPECT_EQ(s.x, 50.0f);
-
-    // Without a skinned character the bounds are the world sphere and a box of its radius.
-    float sphere[4], box[4];
-    ASSERT_EQ(MKSkinGetBounds(h_, sphere, box), 1);
-    EXPECT_EQ(box[2], sphere[3]);
-    EXPECT_EQ(box[3], sphere[3]);
-    EXPECT_EQ(box[0], sphere[0]);
-    EXPECT_EQ(MKSkinGetBounds(0, sphere, box), 0);
-    MKMatrix bones[2];
-    const int numbers[2] = {3, 4};
-    MKSkinGetBoneMatrices(m_, 2, numbers, bones);
-    EXPECT_EQ(bones[1].m[5], 1.0f);
 }
 
 TEST_F(InstanceTest, AttachMergesSpheresAndUnlinkRemovesItsOwnEntry)

@@ -41,10 +41,12 @@ protected:
     {
         GfxGLTest::SetUp();
         StartFrontendEngine(dev_, width_, height_);
+        HelpSetScreenFileSource(CurrentScreenHelpFile);
     }
     void TearDown() override
     {
         HelpPagesRelease();
+        HelpSetScreenFileSource(nullptr);
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
         StopFrontendEngine();
         GfxGLTest::TearDown();

@@ -4,6 +4,7 @@
 #include "railway/world/help_pages.h"
 #include "railway/world/hud.h"
 #include "railway/world/train_screens.h"
+#include "railway/world/world.h"
 #include "platform/input/plat_input.h"
 #include "tests/railway/world/markup_fixture.h"
 #include "tools/writers/help_writer.h"
@@ -19,6 +20,7 @@ protected:
         MarkupTest::SetUp();
         FrontScreensRelease();
         HelpPagesRelease();
+        HelpSetScreenFileSource(CurrentScreenHelpFile);
         g_markup.files["help\\Nav.txt"] = "<A HREF=\"help\\Track.txt\" TARGET=\"CONTENT\">Track</A>";
         g_markup.files["help\\MainMenu.txt"] = "menu page";
         g_markup.files["help\\Track.txt"] = "track page";
@@ -29,6 +31,7 @@ protected:
     void TearDown() override
     {
         HelpPagesRelease();
+        HelpSetScreenFileSource(nullptr);
         FrontScreensRelease();
         MarkupTest::TearDown();
     }
@@ -175,9 +178,10 @@ TEST_F(HelpPagesTest, InfoShowsAPreviewAndADescription)
     EXPECT_TRUE(InfoPage().runs.empty());
 }
 
-TEST_F(HelpPagesTest, TheFurnitureAndTrainScreensOpenTheInfoWindowOnceInstalled)
+TEST_F(HelpPagesTest, TheFurnitureAndTrainScreensOpenTheInfoWindowOnceConnected)
 {
     InstallHelpPages();
+    ConnectHelpToScreens();
     InfoWindowBuild(bank);
     UiGadget *picture = InfoWindow()->FindById(kInfoPictureId);
     ASSERT_NE(picture, nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "animation/mk_skin.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "engine/render/mk_render_hooks.h"
@@ -46,6 +47,7 @@ struct WorldRun {
         MKSetAppHooks(&hooks);
         MKRenderInstall();
         MKSceneLayerInstall();
+        MKSkinInstall();
         InstallWorldNeighbours();
         if (wholeProgram) {
             InstallPointerAndPicker();
