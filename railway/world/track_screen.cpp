@@ -257,7 +257,7 @@ void BuildToolBar(MKScene *bank)
     for (int i = 0; i < 3; i++)
         if (UiButton *b = PictureButton(w, kPad[i].name, kPad[i].id, kPad[i].x, 480 - PxY(100), PxX(48), PxY(48),
                                         kPadPage, kPadRestPicture[i], kPad[i].tooltip))
-            b->SetFireOnPress(true);
+            ScreenMakeCameraPad(b);
 }
 
 void BuildMessageWindow(MKScene *bank)

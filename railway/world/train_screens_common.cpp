@@ -84,7 +84,7 @@ void AddCameraPads(UiWindow *window, const PadIds &ids, float y)
             continue;
         b->SetTooltipId(p.tooltip);
         b->SetPressValue(0.0001f);
-        b->SetFireOnPress(true);
+        ScreenMakeCameraPad(b);
     }
 }
 

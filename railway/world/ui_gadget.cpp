@@ -91,6 +91,11 @@ UiGadget::UiGadget(UiWindow *window) : parent(window)
     tooltipText[0] = 0;
 }
 
+UiGadget::~UiGadget()
+{
+    UiPressForget(this);
+}
+
 void UiGadget::SetName(const char *text)
 {
     CopyBounded(name, text, sizeof(name));
@@ -266,6 +271,10 @@ void UiGadget::ScreenRect(float *outX, float *outY, float px, float py, float pw
 
 bool UiGadget::HitTest() const
 {
+    if (!UiPressAdmits(this))
+        return false;
+    if (steersByDrag && UiPressOwnedBy(this))
+        return true;
     float left, top;
     ScreenRect(&left, &top, x, y, w, h);
     left += hitX;
@@ -427,7 +436,10 @@ void UiButton::Release()
 
 /* ---- UiDialButton ---- */
 
-UiDialButton::UiDialButton(UiWindow *window) : UiButton(window) {}
+UiDialButton::UiDialButton(UiWindow *window) : UiButton(window)
+{
+    steersByDrag = true;
+}
 
 void UiDialButton::Render()
 {
