@@ -9,6 +9,7 @@
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
 #include "railway/scenery/table_designer.h"
+#include "railway/scenery/table_geometry.h"
 #include "railway/scenery/table_masks.h"
 #include "railway/scenery/table_render.h"
 #include "railway/scenery/table_services.h"
@@ -18,6 +19,8 @@
 #include "railway/scenery/terrain_scene.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_services.h"
 #include "railway/track/track_meshes.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
@@ -246,6 +249,26 @@ static void DrawBackdrop()
     DrawNoRoomBackdrop();
 }
 
+/** The table and the terrain rebuilt after the table changed; an empty layout's start marker stays on it. */
+static void RebuildWithTable()
+{
+    TerrainRebuildWithTable();
+    KeepStartMarkerOnTable();
+}
+
+static uint32_t OverTable(float x, float y)
+{
+    return TableTopContains(x, y) ? 1u : 0u;
+}
+
+/** Points off the table go this far in from its edge, so that a marker put there stands clearly on it. */
+static constexpr float kTableInset = 8.0f;
+
+static uint32_t MoveOntoTable(float &x, float &y)
+{
+    return MoveOntoTableTop(x, y, kTableInset) ? 1u : 0u;
+}
+
 /** The terrain's scene, its Track Laying ground and the table top's reflection. */
 static void InstallTerrainServices()
 {
@@ -296,7 +319,7 @@ void InstallWorldNeighbours()
     s.releaseTableBuffers = TableBuffersReleased;
     s.terrainCreateBuffers = TerrainCreateBuffers;
     s.createTableBuffers = CreateTableBuffers;
-    s.terrainRebuildWithTable = TerrainRebuildWithTable;
+    s.terrainRebuildWithTable = RebuildWithTable;
     s.terrainRebuild = TerrainRebuild;
     s.runRequestedRebuild = TerrainRunRequestedRebuild;
     s.terrainReset = TerrainReset;
@@ -342,6 +365,9 @@ void InstallWorldNeighbours()
     scenic.insideRoomFloor = InsideRoomFloor;
     scenic.rayCastModel = RayCastScenicModel;
     scenic.placingFurniture = PlacingFurniture;
+    TrackServices &track = GetTrackServices();
+    track.onTable = OverTable;
+    track.moveOntoTable = MoveOntoTable;
     InstallWorldTrackHooks();
     InstallHelpPages();
     InstallTrackScreen();

@@ -313,14 +313,22 @@ void ChooseTrackPiece(uint32_t type)
     CreatePreviewPiece(type);
 }
 
+const char *const kOpenEndOutOfView = "Cannot add track: the open end is out of view";
+
 void AddTrackAtOpenEnd()
 {
     if (gTrackLayout.selectedOpenEnd < 0) {
         ShowError("Cannot add track without first selecting an open end", kWorldErrorFrames);
         return;
     }
-    if (!IsPreviewVisible())
+    if (!IsPreviewVisible()) {
+        ShowError(kOpenEndOutOfView, kWorldErrorFrames);
         return;
+    }
+    if (const char *why = CommitPieceRefusal()) {
+        ShowError(why, kWorldErrorFrames);
+        return;
+    }
     CommitPiece();
     CreatePreviewPiece(gTrackEdit.currentType);
 }

@@ -9,6 +9,7 @@
 #include "platform/input/plat_input.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/world_fakes.h"
@@ -87,7 +88,15 @@ TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
     ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
     GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 0u; };
     AddTrackAtOpenEnd();
-    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "out of view nothing happens";
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "out of view nothing is laid";
+    EXPECT_STREQ(gApp.error.text, kOpenEndOutOfView);
+
+    GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 1u; };
+    GetTrackServices().onTable = [](float, float) { return 0u; };
+    AddTrackAtOpenEnd();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "off the table nothing is laid";
+    EXPECT_STREQ(gApp.error.text, kOffTableMessage);
+    ResetTrackServices();
 
     GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 1u; };
     AddTrackAtOpenEnd();
