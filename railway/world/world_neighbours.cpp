@@ -36,6 +36,7 @@
 #include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
 #include "railway/world/table_screen.h"
+#include "railway/world/track_labels.h"
 #include "railway/world/train_screens.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
@@ -191,6 +192,15 @@ static const char *TrackLayoutName()
     return LayoutName();
 }
 
+/** The quality setting as the track drawing takes it: Low draws no sleepers and unlit track; the detail
+ *  distance and the High setting's whole points models follow the setting too. */
+static void ApplyTrackQuality(uint32_t detail, float detailDistance)
+{
+    const uint32_t quality = gApp.settings.quality < 2 ? gApp.settings.quality : 2;
+    SetTrackQuality(detail ? quality : 0);
+    gTrackDrawSettings.detailDistance = detailDistance;
+}
+
 /** The track drawing's models and meshes, and what it asks of the World. */
 static void InstallTrackDrawing()
 {
@@ -201,6 +211,8 @@ static void InstallTrackDrawing()
     r.releaseAllFlexBuffers = ReleaseAllFlexBuffers;
     r.setTrackHighlight = SetTrackHighlight;
     r.drawTrackLayout = DrawTrack;
+    r.applyQuality = ApplyTrackQuality;
+    InstallTrackLabels();
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     hooks.setupEngineLights = TrackLights;
     hooks.enableAllLights = TrackAllLights;

@@ -25,6 +25,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/world/track_labels.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_track_record.h"
@@ -168,6 +169,7 @@ int WorldRender(World *world)
     trains.updateSteamEffects();
     MKParticlesRenderAll();
     trains.markRakeModelsDrawn();
+    DrawTrackLabels();
     lap();
 
     if (mode == WORLD_QUIT_QUESTION) {
