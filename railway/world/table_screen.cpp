@@ -35,6 +35,12 @@ namespace {
 UiWindow *board_window = nullptr;      ///< "BASE BOARD"
 UiWindow *background_window = nullptr; ///< "BASE BOARD BACKGROUND"
 
+/** The user's time on the screen: open from its first update until it is left. */
+struct TableVisit {
+    bool open = false;
+    uint32_t outlines = 0; ///< the outlines' checksum when it opened
+} visit;
+
 constexpr uint8_t kKeySpace = 0x39;      ///< the engine's scan code of Space
 constexpr int32_t kLookPage = 3;         ///< the bank's folder of the screen's looks
 constexpr int32_t kTypeHovered = 36;     ///< the type selector's look under the pointer
@@ -207,6 +213,10 @@ void TableScreenBuild(MKScene *bank)
 void TableScreenUpdate()
 {
     g_uiInput.overControl = 1;
+    if (!visit.open) {
+        visit.open = true;
+        visit.outlines = TablePolygonsChecksum();
+    }
     if (board_window == nullptr)
         return;
     board_window->Update();
@@ -288,6 +298,13 @@ void LeaveTableScreen()
 {
     ApplyTableToTerrain();
     GetWorldSceneryRecord().terrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
+    // A table reshaped here is shown whole in the 3-D view the user goes to.
+    CameraFrame frame;
+    UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    if (visit.open && TablePolygonsChecksum() != visit.outlines && camera &&
+        TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
+        FrameFromAbove(*camera, frame);
+    visit.open = false;
 }
 
 UiWindow *TableScreenWindow() { return board_window; }

@@ -409,7 +409,8 @@ static void MoveCamera(World *world, uint32_t tableCamera)
             x *= k;
             y *= k;
         }
-        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, -s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+        // A negative zoom speed pitches the 3-D view down onto the table; the plan view comes down to it too.
+        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
         return;
     }
     Vector4 move(-0.025f * s[3], 0.025f * s[0], -0.05f * s[2], 0.0f);
@@ -523,6 +524,8 @@ void WorldUpdate(World *world)
             SetScrollSpeeds(world, 0.0f, 0.0f, 40.0f * (float)h, -40.0f * (float)v, 0.0f);
     }
 
+    if (tableCamera)
+        ui.cameraFrameNewTable(gApp.tableCamera);
     if (world->scroll.flag) {
         world->scroll.copy = world->scroll.flag;
         world->scroll.flag = 0;

@@ -11,6 +11,7 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
+#include "railway/world/user_camera.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/world_fakes.h"
 
@@ -375,6 +376,32 @@ TEST_F(WorldInputTest, EdgeScrollMovesTheCameraOnlyWhenOnAndAllowed)
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"UserCamera::Update"}).size(), 1u);
+}
+
+TEST_F(WorldInputTest, ZoomGoesTheSameWayInThePlanViewAndThe3DView)
+{
+    static Vector4 move, turn;
+    GetWorldUiSeam().cameraUpdate = [](UserCamera *, const Vector4 &m, const Vector4 &t) {
+        move = m;
+        turn = t;
+    };
+    // The ZOOM pads of every screen ask for a negative zoom speed when dragged up.
+    world->viewWord = WORLD_TRACK_LAYING;
+    SetScrollSpeeds(world, 0, 0, 0, 0, -10);
+    Frame();
+    UserCamera plan;
+    plan.SetMode(CAMERA_OVERHEAD);
+    const float height = plan.overhead.z;
+    plan.Update(move, turn);
+    EXPECT_GT(plan.overhead.z, height) << "the plan view comes down towards the table";
+
+    WorldSetMode(world, WORLD_TERRAFORMING);
+    SetScrollSpeeds(world, 0, 0, 0, 0, -10);
+    Frame();
+    UserCamera view;
+    const float down = view.forward.z;
+    view.Update(move, turn);
+    EXPECT_GT(view.forward.z, down) << "the 3-D view turns down onto the table";
 }
 
 TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
