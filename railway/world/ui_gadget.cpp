@@ -410,6 +410,8 @@ void UiButton::Track()
     state = UI_STATE_HOVER;
     bool left = fireWhileHeld ? g_uiInput.leftHeld : g_uiInput.leftPressed;
     bool right = fireWhileHeld ? g_uiInput.rightHeld : g_uiInput.rightPressed;
+    if (left || (rightClick && right))
+        UiPressTaken(this);
     if (left) {
         g_uiInput.leftHeld = g_uiInput.leftPressed = 0;
         firedByRight = 0;
@@ -744,6 +746,7 @@ void UiOptionButton::Track()
         return;
     if (state == 0 && !canDeselect)
         return;
+    UiPressTaken(this);
     Select();
     parent->CallHandler(this);
     g_uiInput.leftPressed = g_uiInput.leftHeld = 0;

@@ -23,6 +23,7 @@ void UiPressFrameBegin()
     UiInput &in = g_uiInput;
     in.pressedNow = (uint8_t)((in.leftPressed ? 1 : 0) | (in.rightPressed ? 2 : 0));
     in.hoverGadget = nullptr;
+    in.taker = nullptr;
     if (in.leftHeld || in.rightHeld)
         return;
     in.pressOwner = UI_PRESS_NONE;
@@ -35,8 +36,14 @@ void UiPressFrameEnd()
     // A second button pressed while one is held joins the press that is already owned.
     if (!in.pressedNow || in.pressOwner != UI_PRESS_NONE)
         return;
-    in.pressGadget = in.hoverGadget;
-    in.pressOwner = in.hoverGadget || in.overControl ? UI_PRESS_CONTROL : UI_PRESS_WORLD;
+    in.pressGadget = in.taker ? in.taker : in.hoverGadget;
+    in.pressOwner = in.pressGadget || in.overControl ? UI_PRESS_CONTROL : UI_PRESS_WORLD;
+}
+
+void UiPressTaken(const UiGadget *gadget)
+{
+    if (!g_uiInput.taker)
+        g_uiInput.taker = gadget;
 }
 
 uint32_t UiHudHoldsPointer()
@@ -67,6 +74,8 @@ void UiPressForget(const UiGadget *gadget)
         g_uiInput.pressGadget = nullptr;
     if (g_uiInput.hoverGadget == gadget)
         g_uiInput.hoverGadget = nullptr;
+    if (g_uiInput.taker == gadget)
+        g_uiInput.taker = nullptr;
 }
 
 /** The preview square, virtual units: the model stays inside it whatever its size. */

@@ -29,7 +29,8 @@ struct UiInput {
     uint8_t pressedNow = 0;        ///< a button went down this frame; the controls never clear it
     uint8_t pressOwner = UI_PRESS_NONE;    ///< a UiPressOwner
     const UiGadget *pressGadget = nullptr; ///< the control the held press began on; null for the HUD's own
-    const UiGadget *hoverGadget = nullptr; ///< the control that reported the pointer last this frame
+    const UiGadget *taker = nullptr;       ///< the first control that took this frame's click
+    const UiGadget *hoverGadget = nullptr; ///< the first control (a group only when no other) that reported the pointer
 };
 
 /** The frame's input; a control that takes a click clears the flags it used, so later controls of the
@@ -44,8 +45,11 @@ extern UiInput g_uiInput;
  */
 /** Ends a press whose buttons are all up and notes one that went down; after the click flags are set. */
 void UiPressFrameBegin();
-/** Gives a press that went down this frame to the control that reported the pointer, else to the World. */
+/** Gives a press that went down this frame to the control that took it, or else the one that reported the
+ *  pointer first, or else (off every control) to the World. */
 void UiPressFrameEnd();
+/** A control takes this frame's click (it clears the click flags); the first to do so owns the press. */
+void UiPressTaken(const UiGadget *gadget);
 /** @return 1 while the HUD keeps the pointer from the World: it owns the held press, or none is held and
  *  the pointer is over a control */
 uint32_t UiHudHoldsPointer();

@@ -263,9 +263,9 @@ void UiWindow::OnGadgetHover(UiGadget *gadget)
     if (!gadget)
         return;
     g_uiInput.overControl = 1;
-    // A backdrop group under a control does not take the press from it.
-    const UiGadget *last = g_uiInput.hoverGadget;
-    if (!last || last->type == UI_OPTION_GROUP || gadget->type != UI_OPTION_GROUP)
+    // Controls updated first get the click first; a backdrop group under a control does not keep it.
+    const UiGadget *first = g_uiInput.hoverGadget;
+    if (!first || (first->type == UI_OPTION_GROUP && gadget->type != UI_OPTION_GROUP))
         g_uiInput.hoverGadget = gadget;
     tooltip->SetSource(gadget->tooltipId);
     if (gadget->tooltipId == -2)
