@@ -237,11 +237,10 @@ static int32_t WorldSoundBank()
     return gApp.world != nullptr ? gApp.world->worldSoundBank : 0;
 }
 
-/** 1 while the World draws the Track Laying plan: mode 6 entered from mode 6. */
+/** 1 while the World draws the Track Laying plan: the mode and the view word are both Track Laying. */
 static int32_t TrackLayingGround()
 {
-    const World *world = gApp.world;
-    return world != nullptr && world->mode == WORLD_TRACK_LAYING && world->previousMode == WORLD_TRACK_LAYING;
+    return TrackTopView() ? 1 : 0;
 }
 
 /** The Track Laying ground is lit: ambient light only, through the light-map colour. */
@@ -259,6 +258,12 @@ static GfxTexture *TableReflection()
 static void DrawBackdrop()
 {
     DrawNoRoomBackdrop();
+}
+
+/** The table stands on its legs in a room; with no room it floats over the backdrop without them. */
+static void ShowLegsWithRoom(uint32_t shown)
+{
+    SetTableLegsVisible(shown ? 1 : 0);
 }
 
 /** The table and the terrain rebuilt after the table changed; an empty layout's start marker stays on it. */
@@ -355,11 +360,14 @@ void InstallWorldNeighbours()
     s.scenicKindCount = GetScenicKindCount;
     s.scenicInstanceCount = GetScenicInstanceCount;
     s.drawNoRoomBackdrop = DrawBackdrop;
+    s.setRoomShown = ShowLegsWithRoom;
     InstallWorldTerrainTools();
     InstallTerrainServices();
     InstallLandscapeScreen();
 
     TableServices &table = GetTableServices();
+    table.terrainClearTilesAroundCell = TerrainClearTilesAroundCell;
+    table.legsHiddenByMode = TrackLayingGround; // from above, over the plan's ribbons, they would only confuse
     table.applyDefaultRenderStates = ApplyDefaultStates;
     table.loadTexture = LoadTableTexture;
     table.releaseTexture = ReleaseTableTexture;
