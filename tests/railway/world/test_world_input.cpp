@@ -107,6 +107,35 @@ TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
     EXPECT_GE(gTrackLayout.selectedOpenEnd, 0);
 }
 
+TEST_F(WorldInputTest, ADoubleClickOnTheShapedFlexiblePieceLaysIt)
+{
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    TrackPiece &laid = PieceBeingLaid();
+    laid.curve.MoveControlPoint(3, Vector4(-40, 25, 0, 0));
+    UpdateFlexPieceEnds(laid);
+    Vector4 middle, frame[3];
+    laid.curve.FrameAt(laid.curve.Length() * 0.5f, middle, frame);
+    Script &s = Scripted();
+    s.onGround = 1;
+    s.piece = -1; // the picking boxes are narrower than the ribbon: the pick misses beside the curve
+    // Far from the piece a double click lays nothing.
+    s.ground = Vector4(middle.x + 20, middle.y + 20, 0, 0);
+    s.pressed[0] = s.held[0] = 1;
+    s.doubleClick = 1;
+    Frame();
+    s.held[0] = 0;
+    Frame();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    // On the ribbon, two units beside the curve's middle, it lays the piece as shaped.
+    s.ground = Vector4(middle.x + 2 * frame[1].x, middle.y + 2 * frame[1].y, 0, 0);
+    s.pressed[0] = s.held[0] = 1;
+    s.doubleClick = 1;
+    Frame();
+    ASSERT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_EQ(gTrackLayout.pieces[0].type, (uint32_t)TRACK_FLEXIBLE);
+    EXPECT_EQ(gApp.drag.dragging, 0u);
+}
+
 TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
 {
     uint32_t piece = LayStraight();
