@@ -438,7 +438,14 @@ void KeepStartMarkerOnTable()
 {
     if (gTrackLayout.pieceCount != 0) return;
     TrackStartMarker &marker = gTrackLayout.startMarker;
+    const Vector4 from = marker.position;
     if (!GetTrackServices().moveOntoTable(marker.position.x, marker.position.y)) return;
+    // It now stands just inside the table's edge: the first piece heads on across the table, not back off it.
+    const float dx = marker.position.x - from.x, dy = marker.position.y - from.y, length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0f) {
+        marker.forward = Vector4(dx / length, dy / length, 0.0f);
+        marker.side = marker.up.Cross(marker.forward);
+    }
     UseStartMarkerAsOpenEnd();
     gTrackLayout.savedEnd.Assign(gTrackLayout.openEnds[0]);
     CreatePreviewPiece(gTrackEdit.currentType);

@@ -56,7 +56,7 @@ const char *CommitPieceRefusal();
  */
 uint32_t CommitPiece();
 
-/** With no piece laid, a start marker off the table moves onto the nearest part of it. */
+/** With no piece laid, a start marker off the table moves onto the nearest part of it, facing across the table. */
 void KeepStartMarkerOnTable();
 
 /** @return a spot beside the start marker with no track within 5 units in plan, or the origin. */

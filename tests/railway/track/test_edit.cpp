@@ -214,7 +214,9 @@ TEST_F(TrackCommit, AnEmptyLayoutStartsOnTheTable)
     ClearLayout();
     EXPECT_EQ(gTrackLayout.startMarker.position.x, 58.0f);
     EXPECT_EQ(gTrackLayout.openEnds[0].position.x, 58.0f);
-    EXPECT_NEAR(PieceBeingLaid().ends[1].position.x, 58.0f - 16.75f, 1e-4f);
+    // It faces the way it moved, so the first straight runs on over the table.
+    EXPECT_NEAR(PieceBeingLaid().ends[1].position.x, 58.0f + 16.75f, 1e-4f);
+    EXPECT_NEAR(PieceBeingLaid().ends[1].position.y, 0.0f, 1e-4f);
     AddTrack(TRACK_STRAIGHT);
     // Once track is laid the marker stays where it is, wherever the table goes.
     services.moveOntoTable = [](float &x, float &) {
