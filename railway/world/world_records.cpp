@@ -313,6 +313,7 @@ static WorldUiSeam UiDefaults()
     s.cameraFollow = CameraVehicle;
     s.cameraWatch = CameraVehicle;
     s.cameraFrameNewTable = CameraNothing;
+    s.cameraAimAtStart = CameraNothing;
     s.createReflectionTargets = Nothing;
     s.releaseReflectionTargets = Nothing;
     s.renderReflection = Nothing;

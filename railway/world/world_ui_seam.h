@@ -91,6 +91,7 @@ struct WorldUiSeam {
     void (*cameraWatch)(UserCamera *camera, uint32_t rake, uint32_t vehicle);  ///< mode 3
     /** An overhead camera frames the table when its outlines changed since it last did. */
     void (*cameraFrameNewTable)(UserCamera *camera);
+    void (*cameraAimAtStart)(UserCamera *camera); ///< the first view: onto the starting table
 
     void (*createReflectionTargets)();
     void (*releaseReflectionTargets)();
