@@ -6,6 +6,8 @@
  * read; a dark shadow keeps the light text readable over light track. The labels are text in screen
  * pixels, and the rakes, scenery and effects drawn after the track would cover them, so the set is only
  * marked ready there and drawn by the World once the 3-D world is finished, before the HUD goes over it.
+ * Where pieces crowd closer than their labels, only the labels that stay apart are drawn; zooming in
+ * spreads the pieces and brings the others back.
  */
 #include "railway/world/track_labels.h"
 
@@ -97,6 +99,6 @@ void DrawTrackLabels()
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     MKSetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
     MKSetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
-    labels.DrawAll();
+    labels.DrawUncovered(g_mkDevice.screenWidth, g_mkDevice.screenHeight);
     MKPopRenderStates();
 }
