@@ -304,6 +304,15 @@ TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"TerrainPaintBrush"}), (std::vector<std::string>{"TerrainPaintBrush 5"}));
+    // A press the HUD keeps (one that began on a camera pad, wherever the pointer has gone since) never brushes.
+    s.hudHolds = 1;
+    for (uint32_t mode = 0; mode < 4; mode++) {
+        gApp.terraformMode = mode;
+        Calls().clear();
+        Frame();
+        EXPECT_TRUE(CallsAmong({"TerrainHeightBrush", "TerrainPaintBrush"}).empty()) << mode;
+    }
+    s.hudHolds = 0;
     s.held[0] = 0;
     MKKeyState[PLAT_KEY_PRIOR] = 0x80;
     for (int i = 0; i < 100; i++) Frame();
