@@ -8,7 +8,8 @@
  *
  * A label is at least 7 points high, so that it reads on a table of any size, and stands across
  * the middle of its stroke, clear of the stroke's width; neighbouring pieces put theirs on
- * opposite sides, so that short pieces in a row do not run their numbers together.
+ * opposite sides, so that short pieces in a row do not run their numbers together, and a label
+ * that would still meet one printed before moves across or further out.
  */
 #include "railway/track/track_schematic.h"
 
@@ -109,9 +110,29 @@ static int32_t PrintRouteStroke(PrintJob *job, const TrackRoute &route, float k)
     return width;
 }
 
+/** A printed label's box on the page, centre and half sizes. */
+struct PrintedLabel {
+    float x, y, halfWidth, halfHeight;
+};
+
+/** The labels printed so far on this page. */
+static PrintedLabel sPrinted[kTrackPieceRecords];
+static uint32_t sPrintedCount = 0;
+
+static bool CrossesPrinted(const PrintedLabel &box)
+{
+    for (uint32_t i = 0; i < sPrintedCount; i++) {
+        const PrintedLabel &o = sPrinted[i];
+        if (std::fabs(box.x - o.x) < box.halfWidth + o.halfWidth && std::fabs(box.y - o.y) < box.halfHeight + o.halfHeight)
+            return true;
+    }
+    return false;
+}
+
 /**
  * The label beside the middle of a route, across the stroke from it and clear of its width; side is +1 or -1,
- * so that the labels of neighbouring pieces can take opposite sides.
+ * so that the labels of neighbouring pieces can take opposite sides. Where a label printed before stands there,
+ * the other side is tried, then each side a line further out; when every place is taken the first is used.
  */
 static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int32_t strokeWidth, float side,
                             const char *label)
@@ -125,13 +146,22 @@ static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int
     WorldToTable(Vector4(across.x, across.y, 0.0f, 0.0f), ax, ay);
     float dx = gSchematicMapping.scaleX * (ax - 256.0f), dy = gSchematicMapping.scaleY * (ay - 256.0f);
     const float length = std::sqrt(dx * dx + dy * dy);
-    dx = length > 0 ? side * dx / length : 0.0f;
-    dy = length > 0 ? side * dy / length : -1.0f;
+    dx = length > 0 ? dx / length : 0.0f;
+    dy = length > 0 ? dy / length : -1.0f;
     const float height = static_cast<float>(PrintLineHeight(job));
     const float width = static_cast<float>(std::strlen(label)) * kLabelGlyphWidth * height;
     const float reach = strokeWidth * 0.5f + kLabelGap * height + std::fabs(dx) * width * 0.5f + std::fabs(dy) * height * 0.5f;
-    const float cx = x + dx * reach, cy = y + dy * reach;
-    PrintText(job, static_cast<int32_t>(cx), static_cast<int32_t>(cy - height * 0.5f), 2, label);
+    static constexpr int32_t kPlaces = 6; // each side at the stroke, then one and two lines further out
+    PrintedLabel first = {}, box = {};
+    for (int32_t place = 0; place < kPlaces; place++) {
+        const float towards = (place & 1) ? -side : side, out = reach + static_cast<float>(place / 2) * height;
+        box = {x + towards * dx * out, y + towards * dy * out, width * 0.5f, height * 0.5f};
+        if (place == 0) first = box;
+        if (!CrossesPrinted(box)) break;
+        if (place == kPlaces - 1) box = first;
+    }
+    if (sPrintedCount < kTrackPieceRecords) sPrinted[sPrintedCount++] = box;
+    PrintText(job, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y - box.halfHeight), 2, label);
 }
 
 uint32_t TrackSchematicPrint()
@@ -165,6 +195,7 @@ uint32_t TrackSchematicPrint()
     std::snprintf(title, sizeof title, "CMX2 Track Schematic for %s", hooks.layoutName());
     y += 2 * PrintText(job, 0, y, 2, title);
     SetSchematicMapping(pageWidth, pageHeight, top, minX, minY, maxX, maxY);
+    sPrintedCount = 0;
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
         char label[16];

@@ -139,6 +139,25 @@ TEST_F(Schematic, LabelsOfAWholeTableAreReadableAndBesideTheirStrokes)
     EXPECT_TRUE(above > 0 && below > 0) << "neighbours take opposite sides";
 }
 
+TEST_F(Schematic, CrowdedLabelsPrintApart)
+{
+    // The starting board: short straights in a row are shorter than their numbers, so alternate sides alone
+    // would still run every other label into its neighbour.
+    GetTrackDrawHooks().tableOutlineBounds = [](float &minX, float &minY, float &maxX, float &maxY) {
+        minX = 106, minY = 181, maxX = 406, maxY = 331;
+    };
+    for (int n = 0; n < 8; n++) LayTrackType(TRACK_SHORT_STRAIGHT);
+    ASSERT_EQ(TrackSchematicPrint(), 1u);
+    const std::vector<WordBox> labels = AllWords(Pdf(), "Q" + std::to_string(gTrackLayout.pieces[0].catalogueNumber));
+    ASSERT_EQ(labels.size(), 8u);
+    for (size_t i = 0; i < labels.size(); i++)
+        for (size_t j = i + 1; j < labels.size(); j++) {
+            const WordBox &a = labels[i], &b = labels[j];
+            EXPECT_TRUE(a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin)
+                << "label " << i << " at " << a.xMin << "," << a.yMin << " meets label " << j << " at " << b.xMin << "," << b.yMin;
+        }
+}
+
 TEST_F(Schematic, EmptyLayoutPrintsTheHeaderAndAMissingPrinterIsSaid)
 {
     EXPECT_EQ(TrackSchematicPrint(), 1u);
