@@ -77,7 +77,7 @@ joined() {
 
 shot 0-start
 click 500 30  # CONTROL, camera 2
-click 283 432
+click 283 421
 shot 0-camera2
 table_top 0-camera2
 click 380 30
