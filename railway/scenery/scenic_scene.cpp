@@ -31,6 +31,7 @@
 #include "platform/files/files.h"
 #include "platform/gfx/gfx_device.h"
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_batch.h"
 #include "railway/scenery/scenic_index.h"
 #include "railway/scenery/scenic_internal.h"
 #include "railway/scenery/scenic_services.h"
@@ -113,8 +114,7 @@ uint32_t LoadScenicCatalogue()
     return GetScenicKindCount();
 }
 
-/** The engine lights and the World's default states again, with lighting on. */
-static void ApplyLightsAndDefaults()
+void ApplyScenicLightsAndDefaults()
 {
     GetTableServices().applyDefaultRenderStates();
     MKSetLighting(1);
@@ -127,7 +127,7 @@ static void ApplyLightsAndDefaults()
  */
 static uint32_t DrawSelectedScenicPulse()
 {
-    ApplyLightsAndDefaults();
+    ApplyScenicLightsAndDefaults();
     const uint32_t ambient = MKAmbientGetWord();
     if (!GetScenicServices().placingFurniture()) return ambient;
     ScenicState &state = ScenicStateForUpdate();
@@ -196,7 +196,7 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
         const MKModelPlacement place = ScenicPlacement(state.instances[selected]);
         MKRenderModelPlacements(static_cast<int>(state.instances[selected].model), &place, 1);
         MKAmbientSetWord(ambient);
-        ApplyLightsAndDefaults();
+        ApplyScenicLightsAndDefaults();
     }
     if (!alphaTested)
         for (uint32_t k = 0; k < count; k++)
@@ -204,32 +204,47 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
     return reseated;
 }
 
-void DrawScenicList(const uint32_t *ids, uint32_t count)
+void BeginScenicCutOutPass()
 {
-    GfxDevice *device = g_pD3DDevice;
-    ApplyLightsAndDefaults();
-    uint32_t reseated = DrawScenicPass(ids, count, 0);
-    if (device != nullptr) {
+    if (GfxDevice *device = g_pD3DDevice) {
         device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
         device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
         device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
     }
     MKSetLighting(0);
     MKSetNoDefer(1);
-    reseated |= DrawScenicPass(ids, count, 1);
-    if (device != nullptr) {
+}
+
+void EndScenicCutOutPass()
+{
+    if (GfxDevice *device = g_pD3DDevice) {
         device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
         device->SetRenderState(GFX_RS_ALPHAREF, 8);
         device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
     }
     MKSetNoDefer(0);
+}
+
+void DrawScenicList(const uint32_t *ids, uint32_t count)
+{
+    ApplyScenicLightsAndDefaults();
+    uint32_t reseated = DrawScenicPass(ids, count, 0);
+    BeginScenicCutOutPass();
+    reseated |= DrawScenicPass(ids, count, 1);
+    EndScenicCutOutPass();
     if (reseated) ScenicIndexRebuild();
 }
 
 void RenderScenics()
 {
+    DrawScenicBatches();
+    ApplyScenicLightsAndDefaults();
+}
+
+void RenderScenicsOneByOne()
+{
     CullAndDrawScenics();
-    ApplyLightsAndDefaults();
+    ApplyScenicLightsAndDefaults();
 }
 
 static void EngineModelBox(uint32_t model, Vector4 &outMin, Vector4 &outMax)

@@ -272,6 +272,7 @@ int ReleaseDeviceResources()
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     WorldTrackRecord &track = GetWorldTrackRecord();
     scenery.terrainReleaseBuffers();
+    scenery.releaseScenicBatches();
     track.releaseTrackMeshes();
     MKDeviceLostStub();
     scenery.releaseTableBuffers();

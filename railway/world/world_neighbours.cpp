@@ -6,6 +6,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_batch.h"
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
 #include "railway/scenery/table_designer.h"
@@ -293,6 +294,7 @@ void InstallWorldNeighbours()
     s.renderScenics = RenderScenics;
     s.terrainInit = TerrainInit;
     s.terrainReleaseBuffers = TerrainReleaseBuffers;
+    s.releaseScenicBatches = ReleaseScenicBatches;
     s.releaseTableBuffers = TableBuffersReleased;
     s.terrainCreateBuffers = TerrainCreateBuffers;
     s.createTableBuffers = CreateTableBuffers;

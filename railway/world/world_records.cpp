@@ -155,6 +155,7 @@ static WorldSceneryRecord SceneryDefaults()
     r.releaseTerraformTool = NoToolRelease;
     r.toolCursor = NoCursor;
     r.terrainReleaseBuffers = Nothing;
+    r.releaseScenicBatches = Nothing;
     r.releaseTableBuffers = One;
     r.terrainCreateBuffers = Nothing;
     r.createTableBuffers = One;
