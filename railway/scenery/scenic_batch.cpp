@@ -308,9 +308,9 @@ void DrawScenicBatches()
     BuildViewFrustumPlanes(eye, points, normals);
     ApplyScenicLightsAndDefaults();
     DrawPass(0, eye);
-    BeginScenicCutOutPass();
+    const ScenicCutOutSaved saved = BeginScenicCutOutPass();
     DrawPass(1, eye);
-    EndScenicCutOutPass();
+    EndScenicCutOutPass(saved);
     if (!sBatches.single.empty()) {
         // The engine's own frustum test culls these, as the index's cull is not run for them.
         DrawScenicList(sBatches.single.data(), static_cast<uint32_t>(sBatches.single.size()));

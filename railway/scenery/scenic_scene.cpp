@@ -204,23 +204,36 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
     return reseated;
 }
 
-void BeginScenicCutOutPass()
+/**
+ * The cut-out pass keeps texels of alpha above the reference, and takes the alpha from the texture itself:
+ * plain parts set no stage states of their own, and the world's defaults take alpha from the vertex colour,
+ * which would let every texel through and draw the cut-outs black.
+ */
+ScenicCutOutSaved BeginScenicCutOutPass()
 {
+    ScenicCutOutSaved saved = {GFX_TOP_SELECTARG2, GFX_TA_TEXTURE};
     if (GfxDevice *device = g_pD3DDevice) {
+        device->GetTextureStageState(0, GFX_TSS_ALPHAOP, &saved.alphaOp);
+        device->GetTextureStageState(0, GFX_TSS_ALPHAARG1, &saved.alphaArg1);
         device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
         device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
         device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
     }
     MKSetLighting(0);
     MKSetNoDefer(1);
+    return saved;
 }
 
-void EndScenicCutOutPass()
+void EndScenicCutOutPass(const ScenicCutOutSaved &saved)
 {
     if (GfxDevice *device = g_pD3DDevice) {
         device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
         device->SetRenderState(GFX_RS_ALPHAREF, 8);
         device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAOP, saved.alphaOp);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, saved.alphaArg1);
     }
     MKSetNoDefer(0);
 }
@@ -229,9 +242,9 @@ void DrawScenicList(const uint32_t *ids, uint32_t count)
 {
     ApplyScenicLightsAndDefaults();
     uint32_t reseated = DrawScenicPass(ids, count, 0);
-    BeginScenicCutOutPass();
+    const ScenicCutOutSaved saved = BeginScenicCutOutPass();
     reseated |= DrawScenicPass(ids, count, 1);
-    EndScenicCutOutPass();
+    EndScenicCutOutPass(saved);
     if (reseated) ScenicIndexRebuild();
 }
 

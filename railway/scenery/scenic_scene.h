@@ -18,11 +18,17 @@ void DrawScenicList(const uint32_t *ids, uint32_t count);
 /** The engine lights and the World's default states again, with lighting on: where each scenic pass starts. */
 void ApplyScenicLightsAndDefaults();
 
-/** The cut-out pass's states: the alpha test against 250, lighting off, nothing deferred. */
-void BeginScenicCutOutPass();
+/** Stage 0's alpha as the drawing before the cut-out pass left it. */
+struct ScenicCutOutSaved {
+    uint32_t alphaOp, alphaArg1;
+};
 
-/** Puts the alpha test and the deferral back as the rest of the frame has them. */
-void EndScenicCutOutPass();
+/** The cut-out pass's states: the alpha test against 250 on the texture's own alpha, lighting off, nothing
+ *  deferred. @return what the end of the pass puts back */
+ScenicCutOutSaved BeginScenicCutOutPass();
+
+/** Puts the alpha test, stage 0's alpha and the deferral back as the rest of the frame has them. */
+void EndScenicCutOutPass(const ScenicCutOutSaved &saved);
 
 /** Points the scenery's model, camera and draw services at the engine. */
 void InstallScenicEngineServices();

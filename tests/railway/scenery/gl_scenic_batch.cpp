@@ -82,6 +82,9 @@ protected:
     std::vector<uint32_t> Draw(void (*render)())
     {
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
+        // The world's default states take stage 0's alpha from the vertex colour; the cut-out pass must not.
+        dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG2);
+        dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
         MKSetLighting(1);
         MKLightsSetupDevice();
         render();
