@@ -14,14 +14,18 @@
  *
  * Reported per frame, averaged over the measured frames: `budget`, the frame's work time (the engine's own
  * measure, without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track,
- * rakes, scenery, terrain, steam, update, present) and the draws of each drawing part; and the device's counters,
+ * rakes, scenery, terrain, steam, update, present), the drawing thread's processor time in each as a share of
+ * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
+ * draws of each drawing part; and the device's counters,
  * which do not depend on the machine: `draws`, `programs`, `textures`, `uploads` (buffer and texture uploads, and
  * draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the software
  * rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
- * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture.
+ * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its
+ * layout file, to be loaded in the program.
  */
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -77,6 +81,7 @@ const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", 
 /** Where a part began: the counter and the device's draws so far. */
 struct Lap {
     uint64_t ticks, draws;
+    double cpu; ///< the drawing thread's processor seconds
 };
 
 /** What a case asks for and what its frames measured. */
@@ -94,6 +99,8 @@ struct FrameRun {
     double frameParts[kParts];  ///< ticks of the frame under way
     double partDraws[kParts];   ///< the device's draws in each part over the measured frames
     double frameDraws[kParts];  ///< and in the frame under way
+    double partCpu[kParts];     ///< the drawing thread's processor seconds in each part over the measured frames
+    double frameCpu[kParts];    ///< and in the frame under way
     GfxCounters before;         ///< the device's counters at the frame's start
     GfxCounters total;          ///< counted over the measured frames
     Lap steam;                  ///< where the steam began
@@ -111,17 +118,25 @@ int32_t (*gTerrain)();
 void (*gSteamStart)();
 void (*gSteamEnd)();
 
-Lap StartLap()
+double ThreadSeconds()
 {
-    return {ReadPerformanceCounter(), g_pD3DDevice ? g_pD3DDevice->counters.draws : 0};
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
 }
 
-/** Adds the time and draws since a lap began to a part of the frame under way. */
+Lap StartLap()
+{
+    return {ReadPerformanceCounter(), g_pD3DDevice ? g_pD3DDevice->counters.draws : 0, ThreadSeconds()};
+}
+
+/** Adds the time, processor time and draws since a lap began to a part of the frame under way. */
 void EndLap(Part part, const Lap &lap)
 {
     const Lap now = StartLap();
     gRun.frameParts[part] += (double)(now.ticks - lap.ticks);
     gRun.frameDraws[part] += (double)(now.draws - lap.draws);
+    gRun.frameCpu[part] += now.cpu - lap.cpu;
 }
 
 template <typename Call> auto Timed(Part part, Call call)
@@ -365,12 +380,13 @@ void EndFrame()
         for (uint32_t p = 0; p < kParts; p++) {
             gRun.parts[p] += gRun.frameParts[p];
             gRun.partDraws[p] += gRun.frameDraws[p];
+            gRun.partCpu[p] += gRun.frameCpu[p];
         }
         gRun.work += MKFrame.work_ratio;
         gRun.measured++;
     }
     gRun.before = now;
-    for (uint32_t p = 0; p < kParts; p++) gRun.frameParts[p] = gRun.frameDraws[p] = 0.0;
+    for (uint32_t p = 0; p < kParts; p++) gRun.frameParts[p] = gRun.frameDraws[p] = gRun.frameCpu[p] = 0.0;
 }
 
 int Update(float factor)
@@ -465,6 +481,9 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     }
     MKSetAppHooks(nullptr);
     SetLayoutFolder("");
+    if (const char *keep = std::getenv("CMX2_BENCH_FRAME_PICTURE"))
+        std::filesystem::copy_file(folder / "saves" / "bench frame.bin", std::filesystem::path(keep) / (name + ".bin"),
+                                   std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(folder);
     if (gRun.measured == 0)
         return;
@@ -472,6 +491,7 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     state.counters["budget"] = gRun.work / frames;
     for (uint32_t p = 0; p < kParts; p++) {
         state.counters[kPartNames[p]] = gRun.parts[p] / frames / ticks;
+        state.counters[std::string(kPartNames[p]) + "_cpu"] = gRun.partCpu[p] / frames / kBudgetSeconds;
         if (p < PART_UPDATE)
             state.counters[std::string(kPartNames[p]) + "_draws"] = gRun.partDraws[p] / frames;
     }

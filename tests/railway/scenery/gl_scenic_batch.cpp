@@ -13,6 +13,8 @@
 #include "railway/scenery/scenic_batch.h"
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
+#include "railway/scenery/table_services.h"
+#include "railway/world/world.h"
 #include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
@@ -37,6 +39,8 @@ protected:
         FilesSetWorkingFolder(CMX2_DATA_DIR);
         ResetScenicServices();
         InstallScenicEngineServices();
+        // Each pass starts from the World's own default states, as in the program.
+        GetTableServices().applyDefaultRenderStates = [] { SetDefaultRenderStates(); };
         InitScenics();
         ASSERT_GT(LoadScenicCatalogue(), 20u);
         // Every kind in turn on a grid 14 units apart, turned variously, some across the grid's middle lines.
@@ -56,6 +60,7 @@ protected:
         ReleaseScenicBatches();
         InitScenics();
         ResetScenicServices();
+        ResetTableServices();
         UnbindTestDevice(dev_);
         ReleaseEngineAfterTest();
         GfxGLTest::TearDown();
