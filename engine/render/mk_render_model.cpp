@@ -173,6 +173,14 @@ static inline int MKModelPassesCull(int handle, MKModel *m)
     return 1;
 }
 
+int MKModelPassesDrawCull(int handle)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m || (m->flags & MK_MODEL_LINKED))
+        return 0;
+    return MKModelPassesCull(handle, m);
+}
+
 int MKRenderModel(int handle)
 {
     MKModel *m = MKModelGetRecord(handle);

@@ -20,6 +20,9 @@ extern int MKModelCulling;
 extern int g_mkModelLevels;
 
 int MKRenderModel(int handle);
+/** What MKRenderModel does before it places a model: counts it, runs the frustum and occluder tests (when
+ *  MKModelCulling is on) and chooses its lights. @return 1 when the model is to be drawn */
+int MKModelPassesDrawCull(int handle);
 
 /** One place MKRenderModelPlacements draws a model at. */
 struct MKModelPlacement {

@@ -273,6 +273,7 @@ int ReleaseDeviceResources()
     WorldTrackRecord &track = GetWorldTrackRecord();
     scenery.terrainReleaseBuffers();
     scenery.releaseScenicBatches();
+    GetWorldTrainsRecord().releaseRakeBatches();
     track.releaseTrackMeshes();
     MKDeviceLostStub();
     scenery.releaseTableBuffers();

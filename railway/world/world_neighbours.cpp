@@ -20,6 +20,7 @@
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_meshes.h"
+#include "railway/trains/rake_batch.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rake_sounds.h"
@@ -284,6 +285,7 @@ void InstallWorldNeighbours()
     InstallTrainSoundHooks();
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
+    t.releaseRakeBatches = ReleaseRakeBatches;
     t.drawStockPreview = DrawStockPreview;
     t.pickTrains = PickTrainsForWorld;
     t.pickRakeVehicleNear = PickCouplingForWorld;

@@ -78,6 +78,7 @@ static WorldTrainsRecord TrainsDefaults()
     r.drawAllRakes = Nothing;
     r.drawRakesWithoutSounds = Nothing;
     r.markRakeModelsDrawn = Nothing;
+    r.releaseRakeBatches = Nothing;
     r.updateSteamEffects = Nothing;
     r.decoupleRakeAt = NoDecouple;
     r.canCoupleAt = NoCouple;

@@ -104,15 +104,11 @@ protected:
         batchedDraws_ = GfxCountersSince(before, dev_->counters).draws;
         WritePng(("gl_scenic_batch_" + std::string(name) + "_single.png").c_str(), single, width_, height_);
         WritePng(("gl_scenic_batch_" + std::string(name) + ".png").c_str(), batched, width_, height_);
-        uint32_t drawn = 0, differing = 0;
-        for (size_t i = 0; i < single.size(); i++) {
-            drawn += (single[i] & 0xFFFFFFu) != 0x203040u;
-            differing += !RgbNear(single[i], batched[i], 24);
-        }
-        EXPECT_GT(drawn, width_ * height_ / 6) << name << ": the crowd fills much of the view";
+        const PictureComparison c = ComparePictures(single, batched, 0x203040u);
+        EXPECT_GT(c.covered, width_ * height_ / 6) << name << ": the crowd fills much of the view";
         // Vertices moved on the processor round a little differently from the device's matrix product: an edge
         // pixel here and there may fall the other way.
-        EXPECT_LT(differing, width_ * height_ / 500) << name;
+        EXPECT_LT(c.differing, width_ * height_ / 500) << name;
     }
 
     uint64_t batchedDraws_ = 0;
@@ -177,13 +173,7 @@ TEST_F(ScenicBatchGL, ADeviceResetBuildsTheBatchesAgain)
     // What the program does around a reset: the batches' buffers go with the device's other resources, and the
     // engine forgets what it last sent to the device.
     ReleaseScenicBatches();
-    dev_->SimulateLoss(2);
-    ASSERT_EQ(dev_->Reset(nullptr), GFX_OK);
-    MKInvalidateTransformCache(1, 1, 1);
-    MKVertexShaderForget();
-    MKSetVertexShader(0xFFFFFFFFu);
-    MKTextureStageReset();
-    MKClearRenderStateLevel(0);
+    ASSERT_EQ(LoseAndResetDevice(dev_), 1);
     ExpectBatchesMatch("after_reset");
     EXPECT_GT(GetScenicBatchStats().rebuiltCells, 0u);
 }
