@@ -24,6 +24,7 @@
 
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
 #include "railway/trains/rake_draw.h"
@@ -117,6 +118,21 @@ bool TooFarForDetail(const MKModel &m, uint32_t role, float detailDistance)
     return centre.Subtract(g_mkCamera.eye).LengthSquared() > detailDistance * detailDistance;
 }
 
+/**
+ * A part that names no stage programme draws with what the stages hold: the plain textured programme, as
+ * every vehicle finds it, whatever the batch drawn before it set.
+ * @return whether the stages hold the plain programme after the group draws
+ */
+int UsePlainStagesFor(const PartGroup &group, int plainStages)
+{
+    const MKModel *m = MKModelGetRecord(group.model);
+    const MKModelPart *part = m && group.part < m->partCount ? &m->parts[group.part] : nullptr;
+    const int type = part ? part->mappingType : 1;
+    if (type == 0 && !plainStages)
+        MKSetMaterialStates(1, 0.0f, 0);
+    return type == 0 || (part && type == 1 && !(part->flags & 2));
+}
+
 } // namespace
 
 void BeginRakeBatches()
@@ -166,6 +182,7 @@ void AddRakeModel(uint32_t model, uint32_t role, float detailDistance)
 
 void DrawRakeBatches()
 {
+    int plainStages = 0;
     for (PartGroup &group : sGroups) {
         if (group.places == 0) {
             if (++group.idle > kIdleFramesKept)
@@ -175,6 +192,7 @@ void DrawRakeBatches()
         group.idle = 0;
         Flush(group);
         sStats.groups++;
+        plainStages = UsePlainStagesFor(group, plainStages);
         for (uint32_t b = 0; b < group.used; b++) {
             group.batches[b].model = group.model;
             sStats.draws += MKBatchDraw(group.batches[b], group.lightSet) ? 1u : 0u;
