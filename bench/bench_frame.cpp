@@ -16,7 +16,7 @@
  * measure, without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track,
  * rakes, scenery, terrain, steam, update, present), the drawing thread's processor time in each as a share of
  * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
- * draws of each drawing part; and the device's counters,
+ * draws and program switches of each drawing part; and the device's counters,
  * which do not depend on the machine: `draws`, `programs`, `textures`, `uploads` (buffer and texture uploads, and
  * draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the software
  * rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
@@ -78,9 +78,9 @@ enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL };
 enum Part : uint32_t { PART_TRACK, PART_RAKES, PART_SCENERY, PART_TERRAIN, PART_STEAM, PART_UPDATE, PART_PRESENT, kParts };
 const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", "steam", "update", "present"};
 
-/** Where a part began: the counter and the device's draws so far. */
+/** Where a part began: the counter and the device's draws and program switches so far. */
 struct Lap {
-    uint64_t ticks, draws;
+    uint64_t ticks, draws, programs;
     double cpu; ///< the drawing thread's processor seconds
 };
 
@@ -99,6 +99,8 @@ struct FrameRun {
     double frameParts[kParts];  ///< ticks of the frame under way
     double partDraws[kParts];   ///< the device's draws in each part over the measured frames
     double frameDraws[kParts];  ///< and in the frame under way
+    double partPrograms[kParts];  ///< the device's program switches in each part over the measured frames
+    double framePrograms[kParts]; ///< and in the frame under way
     double partCpu[kParts];     ///< the drawing thread's processor seconds in each part over the measured frames
     double frameCpu[kParts];    ///< and in the frame under way
     GfxCounters before;         ///< the device's counters at the frame's start
@@ -127,7 +129,8 @@ double ThreadSeconds()
 
 Lap StartLap()
 {
-    return {ReadPerformanceCounter(), g_pD3DDevice ? g_pD3DDevice->counters.draws : 0, ThreadSeconds()};
+    const GfxCounters counters = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
+    return {ReadPerformanceCounter(), counters.draws, counters.programs, ThreadSeconds()};
 }
 
 /** Adds the time, processor time and draws since a lap began to a part of the frame under way. */
@@ -136,6 +139,7 @@ void EndLap(Part part, const Lap &lap)
     const Lap now = StartLap();
     gRun.frameParts[part] += (double)(now.ticks - lap.ticks);
     gRun.frameDraws[part] += (double)(now.draws - lap.draws);
+    gRun.framePrograms[part] += (double)(now.programs - lap.programs);
     gRun.frameCpu[part] += now.cpu - lap.cpu;
 }
 
@@ -380,13 +384,15 @@ void EndFrame()
         for (uint32_t p = 0; p < kParts; p++) {
             gRun.parts[p] += gRun.frameParts[p];
             gRun.partDraws[p] += gRun.frameDraws[p];
+            gRun.partPrograms[p] += gRun.framePrograms[p];
             gRun.partCpu[p] += gRun.frameCpu[p];
         }
         gRun.work += MKFrame.work_ratio;
         gRun.measured++;
     }
     gRun.before = now;
-    for (uint32_t p = 0; p < kParts; p++) gRun.frameParts[p] = gRun.frameDraws[p] = gRun.frameCpu[p] = 0.0;
+    for (uint32_t p = 0; p < kParts; p++)
+        gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.frameCpu[p] = 0.0;
 }
 
 int Update(float factor)
@@ -492,8 +498,10 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     for (uint32_t p = 0; p < kParts; p++) {
         state.counters[kPartNames[p]] = gRun.parts[p] / frames / ticks;
         state.counters[std::string(kPartNames[p]) + "_cpu"] = gRun.partCpu[p] / frames / kBudgetSeconds;
-        if (p < PART_UPDATE)
+        if (p < PART_UPDATE) {
             state.counters[std::string(kPartNames[p]) + "_draws"] = gRun.partDraws[p] / frames;
+            state.counters[std::string(kPartNames[p]) + "_programs"] = gRun.partPrograms[p] / frames;
+        }
     }
     const GfxCounters &t = gRun.total;
     state.counters["draws"] = (double)t.draws / frames;

@@ -8,6 +8,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_model.h"
 #include "platform/files/files.h"
 #include "railway/scenery/scenic.h"
 #include "railway/scenery/scenic_batch.h"
@@ -43,17 +44,34 @@ protected:
         GetTableServices().applyDefaultRenderStates = [] { SetDefaultRenderStates(); };
         InitScenics();
         ASSERT_GT(LoadScenicCatalogue(), 20u);
-        // Every kind in turn on a grid 14 units apart, turned variously, some across the grid's middle lines.
+        PlaceCrowd(GetScenicKindCount());
+        const Vector4 eye(-150, -170, -120), target(10, 10, 0);
+        MKSetCameraLookAt(&eye, &target);
+    }
+    /** The first kinds of the catalogue in turn on a grid 14 units apart, turned variously, some across the grid's
+     *  middle lines, replacing any items placed before. */
+    void PlaceCrowd(uint32_t kinds)
+    {
+        ClearScenicInstances();
         for (uint32_t i = 0; i < kSide * kSide; i++) {
-            SelectScenicKind(i % GetScenicKindCount());
+            SelectScenicKind(i % kinds);
             const int32_t at = PlaceScenicInstance(Vector4(14.0f * (float)(i % kSide) - 80.0f,
                                                            14.0f * (float)(i / kSide) - 80.0f, 0));
             ASSERT_EQ(at, (int32_t)i);
             RotateScenicInstance((uint32_t)at, (float)((i * 37) % 120));
         }
         SelectScenicInstance(-1);
-        const Vector4 eye(-150, -170, -120), target(10, 10, 0);
-        MKSetCameraLookAt(&eye, &target);
+    }
+    /** As many of the first kinds as have kScenicBatchDraws / 8 parts in all: few enough for a grid of cells. */
+    static uint32_t KindsOfFewParts()
+    {
+        uint32_t kinds = 0, parts = 0;
+        while (kinds < GetScenicKindCount()) {
+            parts += (uint32_t)MKModelGetPartCount((int)GetScenicKindModel(kinds));
+            if (parts > kScenicBatchDraws / 8) break;
+            kinds++;
+        }
+        return kinds;
     }
     void TearDown() override
     {
@@ -143,6 +161,10 @@ TEST_F(ScenicBatchGL, CutOutItemsTooFarToCoverTwoPixelsAreLeftOut)
 
 TEST_F(ScenicBatchGL, MovingDeletingAndSelectingRebuildOnlyTheCellsTheyTouch)
 {
+    // A catalogue's every kind has so many parts that one cell holds the whole table; a few kinds need several.
+    const uint32_t kinds = KindsOfFewParts();
+    ASSERT_GE(kinds, 2u);
+    PlaceCrowd(kinds);
     ExpectBatchesMatch("before");
     ASSERT_GT(GetScenicBatchStats().columns, 1u) << "the crowd lies across more than one cell";
     Draw(RenderScenics);
