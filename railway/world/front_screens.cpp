@@ -596,7 +596,8 @@ void MainMenuBuild(MKScene *bank)
         b->SetCaption("CANCEL");
     NameEntryShow(false);
 
-    UiWindow *c = new UiWindow(0, 0, 640, ScreenPx(480));
+    // The question darkens the whole screen, whatever its height.
+    UiWindow *c = new UiWindow(0, 0, 640, 480);
     ScreenStyleWindow(c, bank, "AREYOUSURE", ConfirmHandler);
     c->SetBackgroundTexture(2, 0);
     ScreenReplaceWindow(confirm_window, c);
@@ -770,8 +771,13 @@ void MainMenuDraw()
 
 bool MainMenuTooltips()
 {
-    UiWindow *w = menu_state.confirming ? confirm_window : menu_window;
-    return w && w->RenderTooltip();
+    if (menu_state.confirming)
+        return confirm_window && confirm_window->RenderTooltip();
+    // The buttons' tooltips drop below them, onto the name panel's prompt while a name is typed.
+    UiGadget *nameEntry = MenuGadget(MENU_NAME);
+    if (nameEntry && nameEntry->IsVisible())
+        return false;
+    return menu_window && menu_window->RenderTooltip();
 }
 
 /* ---- The location screen ---- */

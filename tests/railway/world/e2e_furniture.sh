@@ -114,7 +114,7 @@ click 560 178
 # MOVE: the right panel is dragged onto the left one's place; on the way their ends meet and join, and the
 # joined pair stays end to end however far the drag goes on.
 click 232 72
-drag "$right_x" $((fence_y - 3)) "$left_x" $((fence_y - 3))
+drag "$right_x" $((fence_y - 1)) "$left_x" $((fence_y - 1))
 shot 8-moved
 differ 6-help 8-moved 5000
 save_as furn1
@@ -123,7 +123,7 @@ joined furn1 ""
 # ROTATE: dragging the moved panel sideways turns it, and the joined panel goes round with it (the barn is saved
 # here too, and deleted after).
 click 168 72
-drag "$left_x" $((fence_y - 3)) $((left_x + 100)) $((fence_y - 3))
+drag "$left_x" $((fence_y - 1)) $((left_x + 100)) $((fence_y - 1))
 shot 9-turned
 differ 8-moved 9-turned 20
 save_as furn2

@@ -1,7 +1,7 @@
 /** @file gl_front_screens.cpp The front screens drawn from the generated data set on the OpenGL device: the
- *  location screen's title and description show inside their frames at two screen sizes, and the mode bar's
- *  square icons stay square on a wide back buffer. Pictures are written as gl_front_<name>.png beside the test
- *  results. */
+ *  location screen's title and description show inside their frames and a question darkens the whole screen at
+ *  two screen sizes, and the mode bar's square icons stay square on a wide back buffer. Pictures are written as
+ *  gl_front_<name>.png beside the test results. */
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -87,6 +87,22 @@ TEST_P(FrontGLSizes, LocationTextStaysInsideItsFrames)
     EXPECT_EQ(Count(picture, 0, py(330), w, h, White), 0) << "text below the bottom frame";
     EXPECT_EQ(Count(picture, 0, py(290), px(190), py(330), White), 0) << "text left of the bottom frame";
     EXPECT_EQ(Count(picture, px(418), py(290), w, py(330), White), 0) << "text right of the bottom frame";
+}
+
+TEST_P(FrontGLSizes, AQuestionDarkensTheWholeScreen)
+{
+    const int w = GetParam(), h = w * 3 / 4;
+    Open((uint32_t)w, (uint32_t)h);
+    ASSERT_FALSE(HasFatalFailure());
+    MainMenuBuild(bank_);
+    MainMenuHandler(MainMenuWindow()->FindById(1)); // QUIT asks first
+    ASSERT_TRUE(ConfirmationShown());
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    MainMenuDraw();
+    const std::vector<uint32_t> picture = Picture();
+    WritePng(("gl_front_question_" + std::to_string(w) + ".png").c_str(), picture, width_, height_);
+    // Below the question's panel nothing is drawn but the darkening: no white may be left, down to the last row.
+    EXPECT_EQ(Count(picture, 0, h / 2, w, h, White), 0) << "part of the screen is not darkened";
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoScreens, FrontGLSizes, ::testing::Values(640, 1024));
