@@ -46,10 +46,10 @@ protected:
         SetLayoutFolder("");
         TrainsGLTest::TearDown();
     }
-    /** Looks at the first rake's middle vehicle from the side and above, from a distance along the view. */
-    void LookAtRake(float distance)
+    /** Looks at a rake's middle vehicle from the side and above, from a distance along the view. */
+    void LookAtRake(float distance, uint32_t index = 0)
     {
-        const Rake &rake = gRakes.rakes[0];
+        const Rake &rake = gRakes.rakes[index];
         Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
         Vector4 eye = target.Add(Vector4(0.0f, 0.65f, -0.76f, 0.0f).Scale(distance));
         target.w = eye.w = 1.0f;
@@ -75,21 +75,38 @@ protected:
 
 TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
 {
-    // With every wheel within the detail distance nothing is left out: near and far, the pictures agree.
+    // With every wheel within the detail distance nothing is left out: near and far, at the steam train and at
+    // the diesel's goods train (each kind its own model and paint), the pictures agree.
     SetWheelDetailDistance(1e4f);
-    for (float distance : {40.0f, 160.0f}) {
-        LookAtRake(distance);
-        uint32_t covered = 0;
-        const std::string name = distance < 100.0f ? "near" : "far_detailed";
-        // Vertices moved on the processor round a little differently from the device's matrix product.
-        EXPECT_LT(Differing(name.c_str(), &covered), width_ * height_ / 500) << name;
-        EXPECT_GT(covered, width_ * height_ / 200) << name << ": the rake shows";
-        const RakeBatchStats &stats = GetRakeBatchStats();
-        EXPECT_EQ(stats.single, 0u) << "every generated model is batched";
-        EXPECT_EQ(stats.leftOut, 0u);
-        EXPECT_GT(stats.places, stats.groups) << "many places share a part's draw";
-        EXPECT_EQ(batchedDraws_, stats.draws) << "one draw a model part";
+    ASSERT_TRUE(gRakes.rakes[1].inUse);
+    for (uint32_t index : {0u, 1u}) {
+        for (float distance : {40.0f, 160.0f}) {
+            LookAtRake(distance, index);
+            uint32_t covered = 0;
+            const std::string name = (distance < 100.0f ? "near" : "far_detailed") + std::to_string(index);
+            // Vertices moved on the processor round a little differently from the device's matrix product.
+            EXPECT_LT(Differing(name.c_str(), &covered), width_ * height_ / 500) << name;
+            EXPECT_GT(covered, width_ * height_ / 200) << name << ": the rake shows";
+            const RakeBatchStats &stats = GetRakeBatchStats();
+            EXPECT_EQ(stats.single, 0u) << "every generated model is batched";
+            EXPECT_EQ(stats.leftOut, 0u);
+            EXPECT_GT(stats.places, stats.groups) << "many places share a part's draw";
+            EXPECT_EQ(batchedDraws_, stats.draws) << "one draw a model part";
+        }
     }
+}
+
+TEST_F(RakeBatchGL, AFlatColourDrawnBeforeLeavesTheBatchesTheirPaint)
+{
+    // The points indicators and the terraforming cursor draw with the flat-colour stage programme and may leave it.
+    SetWheelDetailDistance(1e4f);
+    LookAtRake(40.0f, 1);
+    const std::vector<uint32_t> single = Frame(DrawRakesOneByOne);
+    const std::vector<uint32_t> batched = Frame([] {
+        MKSetMaterialStates(4, 0.0f, 0);
+        DrawRakesWithoutSounds();
+    });
+    EXPECT_LT(ComparePictures(single, batched, kClear).differing, width_ * height_ / 500);
 }
 
 TEST_F(RakeBatchGL, BeyondTheDetailDistanceWheelsAndRodsAreLeftOut)
