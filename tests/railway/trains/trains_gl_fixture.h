@@ -9,6 +9,7 @@
 #include "engine/render/mk_camera.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
+#include "railway/trains/rake_batch.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
@@ -37,6 +38,8 @@ protected:
     }
     void TearDown() override
     {
+        // The rakes' streamed batches hold device buffers, which go before the device does.
+        ReleaseRakeBatches();
         ClearAllRakes();
         FreeStockCatalogue();
         ResetTrainsHooks();
