@@ -5,11 +5,15 @@
 // The two are measured in one run, frame about frame, each in its own context and after the
 // same warm-up: run one after the other, whichever came second found the driver warmed by the
 // first, and the figures compared the driver's state rather than the layer. The benchmark
-// reports the draws per second of each and their ratio, which is what the layer costs.
+// reports the draws per second of each and their ratio, which is what the layer costs, by the
+// clock and by the drawing thread's processor time: on a shared machine the second is the
+// steadier, since the picture is too small for the rasteriser's threads to matter.
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -156,12 +160,24 @@ struct PlainDraws {
     void TearDown() { glDeleteBuffers(1, &vbo); }
 };
 
-/** @return the seconds one call of fn takes. */
-template <typename Fn> double Seconds(Fn fn)
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
+}
+
+/** What one call of fn takes: seconds by the clock and of this thread's processor time. */
+struct Spent {
+    double wall, cpu;
+};
+
+template <typename Fn> Spent Seconds(Fn fn)
 {
     auto start = std::chrono::steady_clock::now();
+    const double cpu = ThreadSeconds();
     fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ThreadSeconds() - cpu};
 }
 
 void BM_DeviceAgainstPlainOpenGL(benchmark::State &state)
@@ -189,16 +205,20 @@ void BM_DeviceAgainstPlainOpenGL(benchmark::State &state)
         device_frame();
         plain_frame();
     }
-    double device_seconds = 0.0, plain_seconds = 0.0;
+    Spent device_spent = {0.0, 0.0}, plain_spent = {0.0, 0.0};
+    auto add = [](Spent &sum, Spent one) {
+        sum.wall += one.wall;
+        sum.cpu += one.cpu;
+    };
     int64_t frames = 0;
     for (auto _ : state) {
         // Each goes first in every other frame, so neither always follows the other.
         if (frames++ & 1) {
-            plain_seconds += plain_frame();
-            device_seconds += device_frame();
+            add(plain_spent, plain_frame());
+            add(device_spent, device_frame());
         } else {
-            device_seconds += device_frame();
-            plain_seconds += plain_frame();
+            add(device_spent, device_frame());
+            add(plain_spent, plain_frame());
         }
     }
     device_context.MakeCurrent();
@@ -206,11 +226,12 @@ void BM_DeviceAgainstPlainOpenGL(benchmark::State &state)
     plain_context.MakeCurrent();
     plain.TearDown();
     double draws = double(frames) * kDraws;
-    double device_rate = device_seconds > 0 ? draws / device_seconds : 0.0;
-    double plain_rate = plain_seconds > 0 ? draws / plain_seconds : 0.0;
+    double device_rate = device_spent.wall > 0 ? draws / device_spent.wall : 0.0;
+    double plain_rate = plain_spent.wall > 0 ? draws / plain_spent.wall : 0.0;
     state.counters["device_draws_per_s"] = device_rate;
     state.counters["plain_gl_draws_per_s"] = plain_rate;
     state.counters["device_vs_plain_gl"] = plain_rate > 0 ? device_rate / plain_rate : 0.0;
+    state.counters["device_vs_plain_gl_cpu"] = device_spent.cpu > 0 ? plain_spent.cpu / device_spent.cpu : 0.0;
     state.SetItemsProcessed(int64_t(draws) * 2);
 }
 

@@ -2,9 +2,13 @@
 // draw sorts), spread over a row of chimneys in view, at 1280 x 800 on whatever OpenGL the
 // machine offers (the software rasteriser in CI). A frame is one MKParticlesUpdateAll and one
 // MKParticlesRenderAll, then a one-pixel read back so that queued work counts.
-// Reported: the frame as a fraction of the 33.3 ms budget and the time per particle drawn.
+// Reported: the frame as a fraction of the 33.3 ms budget, the drawing thread's share of it (its processor
+// time: the update, the sort and the quads written), the time per particle drawn, and the device's draws and
+// uploads per frame.
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include "bench/bench_gl_window.h"
 #include "engine/core/mk_device.h"
@@ -91,6 +95,13 @@ struct SteamScene {
     }
 };
 
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
+}
+
 void BM_SteamSystems(benchmark::State &state)
 {
     SteamScene scene;
@@ -99,12 +110,19 @@ void BM_SteamSystems(benchmark::State &state)
         return;
     }
     int frames = 0;
-    double drawn = 0;
+    double drawn = 0, thread = 0;
+    const GfxCounters before = g_pD3DDevice->counters;
     for (auto _ : state) {
+        const double start = ThreadSeconds();
         drawn += scene.Frame();
+        thread += ThreadSeconds() - start;
         frames++;
     }
+    const GfxCounters spent = GfxCountersSince(before, g_pD3DDevice->counters);
     state.counters["particles_per_frame"] = frames ? drawn / frames : 0.0;
+    state.counters["draws"] = frames ? (double)spent.draws / frames : 0.0;
+    state.counters["uploads"] = frames ? (double)spent.uploads / frames : 0.0;
+    state.counters["main_thread_budget"] = frames ? thread / frames / 33.3e-3 : 0.0;
     state.counters["frame_of_budget"] =
         benchmark::Counter((double)frames * 33.3e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_particle"] =

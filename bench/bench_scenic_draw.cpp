@@ -1,7 +1,8 @@
 /** @file bench_scenic_draw.cpp The scenery's frame on whatever OpenGL the machine offers (the software rasteriser in
  *  CI): 4096 items of the generated catalogue on a crowded table at 1024 x 768, seen across from one corner. A frame
- *  is RenderScenics (the cull and both passes) and a one-pixel read back, reported as a fraction of the 33.3 ms
- *  budget with the number of items drawn. */
+ *  is RenderScenics (the static batches, built in the warm-up) or the same items drawn one by one (the cull and
+ *  both passes), and a one-pixel read back, reported as a fraction of the 33.3 ms budget with the device's draws
+ *  and state changes per frame. */
 #include <benchmark/benchmark.h>
 
 
@@ -16,6 +17,7 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_batch.h"
 #include "railway/scenery/scenic_file.h"
 #include "railway/scenery/scenic_index.h"
 #include "railway/scenery/scenic_scene.h"
@@ -62,18 +64,18 @@ void CrowdTable()
     LinkScenicSnapPoints();
 }
 
-void DrawFrame()
+void DrawFrame(void (*render)())
 {
     g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF304050, 1.0f, 0);
     g_pD3DDevice->BeginScene();
-    RenderScenics();
+    render();
     g_pD3DDevice->EndScene();
     uint32_t pixel;
     g_pD3DDevice->ReadPixels(0, 0, 1, 1, &pixel);
     benchmark::DoNotOptimize(pixel);
 }
 
-void BM_RenderScenics(benchmark::State &state)
+void RunScenery(benchmark::State &state, void (*render)())
 {
     if (!Scene().ok) {
         state.SkipWithError("no OpenGL window or no scenic catalogue");
@@ -83,13 +85,30 @@ void BM_RenderScenics(benchmark::State &state)
     g_mkCameraSettings = MKCameraSettings{float(kWidth) / kHeight, 1.0f, 4000.0f, 1.0f, 0.9f, 1};
     Vector4 eye(-150, -150, -250, 1), target(500, 500, 0, 1); // over one corner, looking across the table
     MKSetCameraLookAt(&eye, &target);
-    // The first frames build the driver's shader variants: not what a frame costs.
-    for (int i = 0; i < kWarmUpFrames; i++) DrawFrame();
-    for (auto _ : state) DrawFrame();
-    state.counters["drawn"] = GetScenicIndex().visibleCount;
-    state.counters["frame_budget"] = benchmark::Counter(double(state.iterations()) * kBudgetMs / 1000.0,
+    // The first frames build the driver's shader variants and the batches: not what a frame costs.
+    for (int i = 0; i < kWarmUpFrames; i++) DrawFrame(render);
+    const GfxCounters before = g_pD3DDevice->counters;
+    for (auto _ : state) DrawFrame(render);
+    const GfxCounters spent = GfxCountersSince(before, g_pD3DDevice->counters);
+    const double frames = double(state.iterations());
+    state.counters["draws"] = double(spent.draws) / frames;
+    state.counters["textures"] = double(spent.textures) / frames;
+    state.counters["states"] = double(spent.states) / frames;
+    state.counters["frame_budget"] = benchmark::Counter(frames * kBudgetMs / 1000.0,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReleaseScenicBatches();
+}
+
+void BM_RenderScenics(benchmark::State &state)
+{
+    RunScenery(state, RenderScenics);
 }
 BENCHMARK(BM_RenderScenics)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderScenicsOneByOne(benchmark::State &state)
+{
+    RunScenery(state, RenderScenicsOneByOne);
+}
+BENCHMARK(BM_RenderScenicsOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -172,6 +172,14 @@ static inline int MKModelPassesCull(int handle, MKModel *m)
     return 1;
 }
 
+int MKModelPassesDrawCull(int handle)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m || (m->flags & MK_MODEL_LINKED))
+        return 0;
+    return MKModelPassesCull(handle, m);
+}
+
 int MKRenderModel(int handle)
 {
     MKModel *m = MKModelGetRecord(handle);
@@ -228,17 +236,14 @@ static MKPlacedDraw mk_placed[MK_PLACEMENTS_MAX];
 
 static int MKPartSeeThrough(const MKModel *m, const MKModelPart *part);
 
-/** 1 when the parts drawn one at a time over many places give what whole draws give: one level, no
- *  skin, attachments, follower or dummy, and nothing the parts' draw would set aside for the
- *  deferred list (which whole draws alone may do). */
-static int MKModelDrawsByPart(const MKModel *m)
+int MKModelPartsDrawAlone(const MKModel *m, int immediate)
 {
     if (m->flags & (MK_MODEL_LINKED | MK_MODEL_DUMMY))
         return 0;
     if (m->followed || m->nodeNames || m->skinType != 0 || m->attachedCount > 0 || !m->parts || m->partCount < 1 ||
         m->partCount > 32 || (g_mkModelLevels && m->nextLevel))
         return 0;
-    if (MKGetNoDefer())
+    if (immediate)
         return 1;
     if (m->alpha != 1.0f)
         return 0;
@@ -246,6 +251,11 @@ static int MKModelDrawsByPart(const MKModel *m)
         if (MKPartSeeThrough(m, &m->parts[i]))
             return 0;
     return 1;
+}
+
+static int MKModelDrawsByPart(const MKModel *m)
+{
+    return MKModelPartsDrawAlone(m, MKGetNoDefer());
 }
 
 static void MKModelPlace(int handle, const MKModelPlacement *place)

@@ -20,12 +20,19 @@ extern int MKModelCulling;
 extern int g_mkModelLevels;
 
 int MKRenderModel(int handle);
+/** What MKRenderModel does before it places a model: counts it, runs the frustum and occluder tests (when
+ *  MKModelCulling is on) and chooses its lights. @return 1 when the model is to be drawn */
+int MKModelPassesDrawCull(int handle);
 
 /** One place MKRenderModelPlacements draws a model at. */
 struct MKModelPlacement {
     Vector4 position;  ///< as MKModelSetPositionAbs takes it
     float rotation[3]; ///< as MKModelSetRotation3 takes them, in degrees
 };
+/** 1 when a model's parts drawn one at a time, apart from the model, give what its whole draw gives: one
+ *  level, no skin, attachments, follower or dummy, and (unless the draw is immediate, with nothing deferred)
+ *  no part that the whole draw would set aside for the deferred list. */
+int MKModelPartsDrawAlone(const MKModel *m, int immediate);
 /** Places one draw of MKRenderModelPlacements takes at a time (more are taken in turn). */
 enum { MK_PLACEMENTS_MAX = 4096 };
 /** Draws one model at each place as MKRenderModel would, a plain model part by part over all the

@@ -7,11 +7,15 @@
  * bit-reversed index, which spreads the first births evenly over one lifetime instead of making
  * a puff every lifetime.
  *
- * Drawing streams quads through a ring of 64 dynamic buffer pairs of 64 quads each, locked whole
- * with discard; the next pair is taken after every batch so the driver never waits for a buffer
- * still in flight. Blend mode 0 (plain alpha) sorts the particles back to front by one 32-bit key
- * each: the depth in the upper 21 bits and the slot below, so equal depths draw the highest slot
- * first. The other modes are order-independent and draw in slot order.
+ * Drawing writes a whole system's quads into one dynamic vertex buffer, locked with discard, and
+ * draws them in one call: a software rasteriser charges for every draw and upload, not for the
+ * quads. The buffers are a small ring, each large enough for the largest system, and the next is
+ * taken after every system so the driver never waits for one still in flight. The quads' indices
+ * never change, so one static index buffer, filled when the buffers are made, serves every draw:
+ * each quad j, j, j+1, j+2, j+3, j+3, one triangle strip whose quads are joined by degenerate
+ * triangles. Blend mode 0 (plain alpha) sorts the particles back to front by one 32-bit key each:
+ * the depth in the upper 21 bits and the slot below, so equal depths draw the highest slot first.
+ * The other modes are order-independent and draw in slot order.
  */
 #include "engine/scene/mk_particle.h"
 
@@ -36,8 +40,8 @@
 static struct {
     MKParticleSystem *systems;
     int initialised;
-    GfxVertexBuffer *vertices[MK_PARTICLE_BUFFER_PAIRS];
-    GfxIndexBuffer *indices[MK_PARTICLE_BUFFER_PAIRS];
+    GfxVertexBuffer *vertices[MK_PARTICLE_VERTEX_BUFFERS];
+    GfxIndexBuffer *indices;
     int current;
     uint32_t random;
     float tint[3];
@@ -46,7 +50,7 @@ static struct {
     float sortKeys[MK_PARTICLE_SYSTEMS_MAX];
     int firstFreeMark;
     uint32_t particleKeys[MK_PARTICLES_PER_SYSTEM_MAX];
-} mk_ptl = {nullptr, 0, {}, {}, 0, 0, {1.0f, 1.0f, 1.0f}, 0, 0, {}, {}, 0, {}};
+} mk_ptl = {nullptr, 0, {}, nullptr, 0, 0, {1.0f, 1.0f, 1.0f}, 0, 0, {}, {}, 0, {}};
 
 /* ---- The generator ---- */
 
@@ -136,51 +140,63 @@ void MKParticlesShutdown()
     MKParticleBuffersRelease();
 }
 
+/** The strip of every quad the largest system may draw: j, j, j+1, j+2, j+3, j+3 for each quad's first vertex j. */
+static void MKParticleFillIndices(GfxIndexBuffer *buffer)
+{
+    uint8_t *bytes = nullptr;
+    if (buffer->Lock(0, 0, &bytes, 0) != GFX_OK)
+        return;
+    uint16_t *index = (uint16_t *)(void *)bytes;
+    for (int q = 0; q < MK_PARTICLE_QUADS_MAX; q++) {
+        const uint16_t j = (uint16_t)(4 * q);
+        const uint16_t strip[6] = {j, j, (uint16_t)(j + 1), (uint16_t)(j + 2), (uint16_t)(j + 3), (uint16_t)(j + 3)};
+        std::memcpy(index + 6 * q, strip, sizeof strip);
+    }
+    buffer->Unlock();
+}
+
 void MKParticleBuffersCreate()
 {
     MKParticleBuffersRelease();
     if (!g_pD3DDevice)
         return;
     const uint32_t usage = GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY;
-    for (int i = 0; i < MK_PARTICLE_BUFFER_PAIRS; i++) {
-        g_pD3DDevice->CreateVertexBuffer(MK_PARTICLE_BATCH_VERTICES * MK_PARTICLE_VERTEX_SIZE, usage, 0,
+    for (int i = 0; i < MK_PARTICLE_VERTEX_BUFFERS; i++)
+        g_pD3DDevice->CreateVertexBuffer(4 * MK_PARTICLE_QUADS_MAX * MK_PARTICLE_VERTEX_SIZE, usage, 0,
                                          GFX_POOL_DEFAULT, &mk_ptl.vertices[i]);
-        g_pD3DDevice->CreateIndexBuffer(MK_PARTICLE_BATCH_INDICES * 2, usage, GFX_FMT_INDEX16, GFX_POOL_DEFAULT,
-                                        &mk_ptl.indices[i]);
-    }
+    if (g_pD3DDevice->CreateIndexBuffer(6 * MK_PARTICLE_QUADS_MAX * 2, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16,
+                                        GFX_POOL_DEFAULT, &mk_ptl.indices) == GFX_OK)
+        MKParticleFillIndices(mk_ptl.indices);
 }
 
 void MKParticleBuffersRelease()
 {
-    for (int i = 0; i < MK_PARTICLE_BUFFER_PAIRS; i++) {
+    for (int i = 0; i < MK_PARTICLE_VERTEX_BUFFERS; i++) {
         if (mk_ptl.vertices[i])
             mk_ptl.vertices[i]->Release();
-        if (mk_ptl.indices[i])
-            mk_ptl.indices[i]->Release();
         mk_ptl.vertices[i] = nullptr;
-        mk_ptl.indices[i] = nullptr;
     }
+    if (mk_ptl.indices)
+        mk_ptl.indices->Release();
+    mk_ptl.indices = nullptr;
 }
 
-GfxVertexBuffer *MKParticleVertexBuffer(int pair)
+GfxVertexBuffer *MKParticleVertexBuffer(int slot)
 {
-    return pair >= 0 && pair < MK_PARTICLE_BUFFER_PAIRS ? mk_ptl.vertices[pair] : nullptr;
+    return slot >= 0 && slot < MK_PARTICLE_VERTEX_BUFFERS ? mk_ptl.vertices[slot] : nullptr;
 }
 
-GfxIndexBuffer *MKParticleIndexBuffer(int pair)
-{
-    return pair >= 0 && pair < MK_PARTICLE_BUFFER_PAIRS ? mk_ptl.indices[pair] : nullptr;
-}
+GfxIndexBuffer *MKParticleIndexBuffer() { return mk_ptl.indices; }
 
-int MKParticleCurrentPair() { return mk_ptl.current; }
+int MKParticleCurrentBuffer() { return mk_ptl.current; }
 
-/** Drawing needs every pair: a refused creation, or the time around a reset, draws nothing. */
+/** Drawing needs every buffer: a refused creation, or the time around a reset, draws nothing. */
 static int MKParticleBuffersReady()
 {
-    for (int i = 0; i < MK_PARTICLE_BUFFER_PAIRS; i++)
-        if (!mk_ptl.vertices[i] || !mk_ptl.indices[i])
+    for (int i = 0; i < MK_PARTICLE_VERTEX_BUFFERS; i++)
+        if (!mk_ptl.vertices[i])
             return 0;
-    return 1;
+    return mk_ptl.indices != nullptr;
 }
 
 static Vector4 MKVec3(const Vector4 &v) { return Vector4(v.x, v.y, v.z, 0.0f); }
@@ -648,60 +664,24 @@ static void MKParticleBlendStates(uint32_t mode)
     g_pD3DDevice->SetRenderState(GFX_RS_BLENDOP, kBlend[mode][1]);
 }
 
-static void MKParticleDrawBatch(const MKParticleSystem *s, int first, uint32_t vertexCount, uint32_t indexCount)
+/** Draws the quads written into the current buffer with the system's states, and moves on round the ring. */
+static void MKParticleDraw(const MKParticleSystem *s, uint32_t quads)
 {
     GfxDevice *d = g_pD3DDevice;
-    if (first) {
-        d->SetRenderState(GFX_RS_LIGHTING, 0);
-        d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
-        MKParticleBlendStates(s->blendMode);
-        MKSetVertexShader(MK_PARTICLE_FVF);
-        MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-        if (s->blendMode != 0)
-            d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
-        // Outside vertex-shader mode the coordinates come from set 0 without a transform.
-        MKModulateStageStates((s->flags & MK_PARTICLE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE,
-                              !g_mkShaderMode);
-        MKSetTexture(0, (int)s->texture);
-    }
+    d->SetRenderState(GFX_RS_LIGHTING, 0);
+    d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    MKParticleBlendStates(s->blendMode);
+    MKSetVertexShader(MK_PARTICLE_FVF);
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    if (s->blendMode != 0)
+        d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
+    // Outside vertex-shader mode the coordinates come from set 0 without a transform.
+    MKModulateStageStates((s->flags & MK_PARTICLE_DOUBLE) ? GFX_TOP_MODULATE2X : GFX_TOP_MODULATE, !g_mkShaderMode);
+    MKSetTexture(0, (int)s->texture);
     MKSetStreamSource(mk_ptl.vertices[mk_ptl.current], MK_PARTICLE_VERTEX_SIZE);
-    d->SetIndices(mk_ptl.indices[mk_ptl.current], 0);
-    MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, indexCount - 2);
-}
-
-/** The batch being filled: the locked pair and how much of it is written. */
-struct MKParticleBatch {
-    MKParticleVertex *vertices;
-    uint16_t *indices;
-    uint32_t vertexCount, indexCount;
-    int first;
-};
-
-static int MKParticleLock(MKParticleBatch *b)
-{
-    uint8_t *v = nullptr, *i = nullptr;
-    if (mk_ptl.vertices[mk_ptl.current]->Lock(0, 0, &v, GFX_LOCK_DISCARD) != GFX_OK)
-        return 0;
-    if (mk_ptl.indices[mk_ptl.current]->Lock(0, 0, &i, GFX_LOCK_DISCARD) != GFX_OK) {
-        mk_ptl.vertices[mk_ptl.current]->Unlock();
-        return 0;
-    }
-    b->vertices = (MKParticleVertex *)(void *)v;
-    b->indices = (uint16_t *)(void *)i;
-    b->vertexCount = b->indexCount = 0;
-    return 1;
-}
-
-/** Unlocks the pair, draws what it holds and moves on round the ring. */
-static void MKParticleFlush(const MKParticleSystem *s, MKParticleBatch *b)
-{
-    mk_ptl.vertices[mk_ptl.current]->Unlock();
-    mk_ptl.indices[mk_ptl.current]->Unlock();
-    if (!b->vertexCount)
-        return;
-    MKParticleDrawBatch(s, b->first, b->vertexCount, b->indexCount);
-    b->first = 0;
-    mk_ptl.current = (mk_ptl.current + 1) % MK_PARTICLE_BUFFER_PAIRS;
+    d->SetIndices(mk_ptl.indices, 0);
+    MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, 4 * quads, 0, 6 * quads - 2);
+    mk_ptl.current = (mk_ptl.current + 1) % MK_PARTICLE_VERTEX_BUFFERS;
 }
 
 static float MKParticleDepth(const float *p)
@@ -795,14 +775,18 @@ void MKParticleSystemRender(int handle)
     if (!mk_ptl.initialised || !s || s->live <= 0 || !s->particles || (s->flags & MK_PARTICLE_HIDDEN) ||
         !g_pD3DDevice || !MKParticleBuffersReady())
         return;
-    MKParticleBatch batch = {};
-    batch.first = 1;
-    if (!MKParticleLock(&batch))
+    const int sorted = s->blendMode == 0;
+    const int places = std::min(sorted ? MKParticleSort(s) : s->live, MK_PARTICLE_QUADS_MAX);
+    // Only the bytes the system can write are locked, and so handed to the device.
+    uint8_t *bytes = nullptr;
+    GfxVertexBuffer *buffer = mk_ptl.vertices[mk_ptl.current];
+    if (places <= 0 ||
+        buffer->Lock(0, (uint32_t)places * 4 * MK_PARTICLE_VERTEX_SIZE, &bytes, GFX_LOCK_DISCARD) != GFX_OK)
         return;
+    MKParticleVertex *vertices = (MKParticleVertex *)(void *)bytes;
+    uint32_t quads = 0;
     mk_ptl.systemsDrawn++;
     const int columns = 1 << s->columnsLog2, rows = 1 << s->rowsLog2;
-    const int sorted = s->blendMode == 0;
-    const int places = sorted ? MKParticleSort(s) : s->live;
     MKMatrix &projection = g_mkCamera.projection;
     const float saved33 = projection.m[10], saved43 = projection.m[14], b = s->depthBias;
     projection.m[10] = (1.0f - b) * saved33 + b;
@@ -842,24 +826,14 @@ void MKParticleSystemRender(int handle)
         const Vector4 corners[4] = {at.Subtract(r).Subtract(u), at.Subtract(r).Add(u), at.Add(r).Subtract(u),
                                     at.Add(r).Add(u)};
         const float uv[4][2] = {{left, bottom}, {left, top}, {right, bottom}, {right, top}};
-        const uint16_t j = (uint16_t)batch.vertexCount;
         for (int c = 0; c < 4; c++)
-            batch.vertices[batch.vertexCount++] = {corners[c].x, corners[c].y, corners[c].z, colour, uv[c][0],
-                                                   uv[c][1]};
-        const uint16_t strip[6] = {j, j, (uint16_t)(j + 1), (uint16_t)(j + 2), (uint16_t)(j + 3), (uint16_t)(j + 3)};
-        std::memcpy(batch.indices + batch.indexCount, strip, sizeof strip);
-        batch.indexCount += 6;
-        if (batch.vertexCount == MK_PARTICLE_BATCH_VERTICES) {
-            MKParticleFlush(s, &batch);
-            if (!MKParticleLock(&batch)) {
-                batch.vertices = nullptr;
-                break;
-            }
-        }
+            vertices[4 * quads + c] = {corners[c].x, corners[c].y, corners[c].z, colour, uv[c][0], uv[c][1]};
+        quads++;
     }
-    // The last batch is drawn before the projection goes back, so that the bias holds for it too.
-    if (batch.vertices)
-        MKParticleFlush(s, &batch);
+    buffer->Unlock();
+    // Drawn before the projection goes back, so that the bias holds for it.
+    if (quads)
+        MKParticleDraw(s, quads);
     projection.m[10] = saved33;
     projection.m[14] = saved43;
     MKInvalidateTransformCache(0, 0, 1);

@@ -10,11 +10,10 @@ struct MKScene;
 struct MKSceneBlockHeader;
 
 constexpr int MK_PARTICLE_SYSTEMS_MAX = 256;
-constexpr int MK_PARTICLE_BUFFER_PAIRS = 64;
+constexpr int MK_PARTICLE_VERTEX_BUFFERS = 4;                  ///< the ring a system's quads are written to
 constexpr int MK_PARTICLE_VERTEX_SIZE = 24;                    ///< x, y, z, colour, u, v
-constexpr int MK_PARTICLE_BATCH_VERTICES = 256;                ///< one batch is 64 quads
-constexpr int MK_PARTICLE_BATCH_INDICES = 384;
 constexpr int MK_PARTICLES_PER_SYSTEM_MAX = 2048;              ///< shared out among the views
+constexpr int MK_PARTICLE_QUADS_MAX = MK_PARTICLES_PER_SYSTEM_MAX; ///< quads one draw (one system) holds
 constexpr int32_t MK_PARTICLE_DEAD = 0x7FFFFFF0;               ///< age of a finished one-shot particle
 constexpr uint32_t MK_PARTICLE_FVF = 0x142;                    ///< position, diffuse, one texture pair
 constexpr uint16_t MK_PARTICLE_FRAME_LOG2_MAX = 15;
@@ -168,11 +167,12 @@ void MKParticleRandSeed(uint32_t v);
 MKParticleSystem *MKParticleSystemGet(int handle);
 /** Systems and particles drawn since the last MKParticlesRenderAll began (the statistics line). */
 void MKParticlesGetCounters(int *systems, int *particles);
-/** The ring's pair (tests read what a draw wrote), and the pair the next batch takes. */
+/** A vertex buffer of the ring (tests read what a draw wrote), the one the next system takes, and the static
+ *  index buffer every draw shares. */
 class GfxVertexBuffer;
 class GfxIndexBuffer;
-GfxVertexBuffer *MKParticleVertexBuffer(int pair);
-GfxIndexBuffer *MKParticleIndexBuffer(int pair);
-int MKParticleCurrentPair();
+GfxVertexBuffer *MKParticleVertexBuffer(int slot);
+int MKParticleCurrentBuffer();
+GfxIndexBuffer *MKParticleIndexBuffer();
 /** Decodes a template from its bytes (at least MK_PTL_ENTRY_READ_MAX - MK_PTL_PATH_SIZE of them). */
 void MKParticleTemplateRead(const uint8_t *bytes, MKParticleTemplate *t);

@@ -171,7 +171,10 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
     rs[GFX_RS_POINTSIZE_MAX] = GfxFloatBits(64.0f);
     rs[GFX_RS_COLORWRITEENABLE] = 0xF;
     rs[GFX_RS_BLENDOP] = GFX_BLENDOP_ADD;
-    renderDirty_.set();
+    renderDirty_.reset();
+    renderDirtyCount_ = 0;
+    for (uint32_t state = 0; state < GFX_RENDER_STATE_COUNT; state++)
+        MarkRenderState(state);
 
     std::memset(stageStates_, 0, sizeof(stageStates_));
     for (uint32_t s = 0; s < GFX_MAX_STAGES; s++) {
@@ -198,6 +201,7 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
     std::memset(lightOn_, 0, sizeof(lightOn_));
     std::memset(clipPlanes_, 0, sizeof(clipPlanes_));
     fvf_ = 0;
+    layout_ = nullptr;
     streamStride_ = 0;
     baseVertex_ = 0;
     shaderConstants_.assign(GFX_VS_CONSTANTS * 4, 0.0f);
@@ -209,7 +213,6 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
     inScene_ = 0;
 }
 
-// Copies a record of plain numbers over the kept one when their bytes differ; 1 when it did.
 GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now)
 {
     GfxCounters d;
@@ -223,6 +226,7 @@ GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now)
     return d;
 }
 
+// Copies a record of plain numbers over the kept one when their bytes differ; 1 when it did.
 static int GfxCopyIfChanged(void *kept, const void *given, size_t size)
 {
     if (std::memcmp(kept, given, size) == 0)
@@ -253,9 +257,10 @@ GfxResult GfxDeviceCommon::SetTransform(uint32_t type, const GfxMatrix *matrix)
             counters.transforms++;
         }
     } else if (type >= GFX_TS_TEXTURE0 && type < GFX_TS_TEXTURE0 + GFX_MAX_STAGES) {
-        textureMatrix_[type - GFX_TS_TEXTURE0] = *matrix;
-        counters.transforms++;
-        dirty_ |= GFX_DIRTY_TEXTURE_MATRICES;
+        if (GfxCopyIfChanged(&textureMatrix_[type - GFX_TS_TEXTURE0], matrix, sizeof(GfxMatrix))) {
+            counters.transforms++;
+            dirty_ |= GFX_DIRTY_TEXTURE_MATRICES;
+        }
     } else if (type > GFX_TS_WORLD && type < GFX_TS_WORLD + 256) {
         return GFX_OK; // the extra world matrices of vertex blending are kept by nobody
     } else {
@@ -375,7 +380,7 @@ GfxResult GfxDeviceCommon::SetRenderState(uint32_t state, uint32_t value)
         return GFX_ERR_INVALIDCALL;
     if (renderStates_[state] != value) {
         renderStates_[state] = value;
-        renderDirty_.set(state);
+        MarkRenderState(state);
         counters.states++;
     }
     return GFX_OK;
@@ -447,6 +452,18 @@ GfxResult GfxDeviceCommon::SetVertexShader(uint32_t handle)
             dirty_ |= GFX_DIRTY_STAGES; // the program changes with the shader
         fvf_ = handle;
         dirty_ |= GFX_DIRTY_STREAMS;
+        layout_ = nullptr;
+        if (!(handle & 1)) {
+            // Decoded once per format: a draw only reads it.
+            auto found = layouts_.find(handle);
+            if (found == layouts_.end()) {
+                GfxVertexLayout decoded;
+                if (!GfxDecodeVertexFormat(handle, &decoded))
+                    decoded.stride = 0;
+                found = layouts_.emplace(handle, decoded).first;
+            }
+            layout_ = found->second.stride ? &found->second : nullptr;
+        }
     }
     return GFX_OK;
 }

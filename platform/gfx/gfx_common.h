@@ -8,6 +8,7 @@
 #pragma once
 
 #include <bitset>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -114,11 +115,23 @@ protected:
     void Track(GfxSurface *surface) { surfaceSet_.insert(surface); }
     /** Lets go of the textures, vertex and index buffers the device holds. */
     void ReleaseBindings();
+    /** The layout of the current vertex format, decoded once per format; null when it has no position. */
+    const GfxVertexLayout *CurrentLayout() const { return layout_; }
+    /** Marks a render state for the next draw to apply. */
+    void MarkRenderState(uint32_t state)
+    {
+        if (!renderDirty_.test(state)) {
+            renderDirty_.set(state);
+            renderDirtyList_[renderDirtyCount_++] = (uint16_t)state;
+        }
+    }
     /** The reset hooks: returns GFX_OK, or the simulated failure. */
     GfxResult ResetCheck();
 
     uint32_t renderStates_[GFX_RENDER_STATE_COUNT];
     std::bitset<GFX_RENDER_STATE_COUNT> renderDirty_;
+    uint16_t renderDirtyList_[GFX_RENDER_STATE_COUNT]; ///< the marked states in the order they were set
+    uint32_t renderDirtyCount_ = 0;
     uint32_t stageStates_[GFX_MAX_STAGES][GFX_TSS_COUNT];
     GfxMatrix world_, view_, projection_, textureMatrix_[GFX_MAX_STAGES];
     GfxViewport viewport_;
@@ -129,6 +142,8 @@ protected:
     float clipPlanes_[GFX_MAX_CLIP_PLANES][4];
     GfxTexture *textures_[GFX_MAX_STAGES];
     uint32_t fvf_;
+    const GfxVertexLayout *layout_ = nullptr;                  ///< fvf_'s layout, null without a position
+    std::unordered_map<uint32_t, GfxVertexLayout> layouts_;   ///< every format decoded so far
     GfxVertexBuffer *stream_;
     uint32_t streamStride_;
     GfxIndexBuffer *indices_;

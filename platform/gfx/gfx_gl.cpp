@@ -228,6 +228,9 @@ GfxResult GfxGLDevice::Reset(GfxPresentParams *params)
     keyDirty_ = 1;
     arraysValid_ = 0;
     colourMaterialMode_ = -1;
+    glLighting_ = -1;
+    modelviewKnown_ = 0;
+    textureMatrixKnown_ = 0;
     return GFX_OK;
 }
 
@@ -527,9 +530,9 @@ GfxResult GfxGLDevice::Clear(uint32_t count, const GfxRect *rects, uint32_t flag
         glClear(mask);
     }
     glDisable(GL_SCISSOR_TEST);
-    renderDirty_.set(GFX_RS_COLORWRITEENABLE);
-    renderDirty_.set(GFX_RS_ZWRITEENABLE);
-    renderDirty_.set(GFX_RS_STENCILWRITEMASK);
+    MarkRenderState(GFX_RS_COLORWRITEENABLE);
+    MarkRenderState(GFX_RS_ZWRITEENABLE);
+    MarkRenderState(GFX_RS_STENCILWRITEMASK);
     return GFX_OK;
 }
 

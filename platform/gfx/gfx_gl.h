@@ -85,6 +85,8 @@ private:
     void ApplyBlend();
     void ApplyStencil();
     void ApplyTransforms();
+    void LoadModelview(const float *m);
+    void SetGLLighting(int on);
     void ApplyLightsAndPlanes();
     void ApplyShaderClipPlanes();
     void ApplyTextureMatrices(const GfxVertexLayout &layout);
@@ -126,6 +128,11 @@ private:
     GLuint boundTexture_[GFX_MAX_STAGES] = {};
     uint32_t activeUnit_ = 0xFFFFFFFFu;
     int lightingOn_ = 0;
+    int glLighting_ = -1;            ///< GL_LIGHTING as OpenGL has it, -1 when not known
+    float modelview_[16] = {};       ///< the modelview matrix OpenGL holds
+    int modelviewKnown_ = 0;
+    float textureLoaded_[GFX_MAX_STAGES][16] = {}; ///< each unit's texture matrix as OpenGL holds it
+    uint32_t textureMatrixKnown_ = 0;              ///< bit per unit whose matrix is known
 
     // The lighting program: its key bits for this draw, the lights OpenGL has on (in unit order)
     // with their ranges, and where each material colour comes from.

@@ -189,6 +189,14 @@ void GfxGLDevice::ApplyRenderState(uint32_t state)
     }
 }
 
+void GfxGLDevice::SetGLLighting(int on)
+{
+    if (glLighting_ == on)
+        return;
+    GfxEnable(GL_LIGHTING, on);
+    glLighting_ = on;
+}
+
 void GfxGLDevice::ApplyViewport()
 {
     glViewport((GLint)viewport_.x, (GLint)viewport_.y, (GLsizei)viewport_.width, (GLsizei)viewport_.height);
@@ -214,18 +222,28 @@ void GfxGLDevice::ApplyTransforms()
     if (dirty_ & (GFX_DIRTY_WORLD | GFX_DIRTY_VIEW | GFX_DIRTY_LIGHTS | GFX_DIRTY_CLIP_PLANES)) {
         float m[16];
         GfxMultiply(world_.m, view_.m, m);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixf(m);
+        LoadModelview(m);
     }
     dirty_ &= ~(GFX_DIRTY_PROJECTION | GFX_DIRTY_VIEW | GFX_DIRTY_WORLD | GFX_DIRTY_LIGHTS | GFX_DIRTY_CLIP_PLANES);
 }
 
 // Lights and clip planes are given in world space; OpenGL takes them through the modelview
 // matrix of the moment, so they are loaded while it holds the view matrix alone.
+// Only a modelview that differs from the one OpenGL holds is loaded: models drawn at many places
+// with the same world matrix, and world matrices set back to the one in place, cost nothing.
+void GfxGLDevice::LoadModelview(const float *m)
+{
+    if (modelviewKnown_ && std::memcmp(m, modelview_, sizeof(modelview_)) == 0)
+        return;
+    std::memcpy(modelview_, m, sizeof(modelview_));
+    modelviewKnown_ = 1;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(m);
+}
+
 void GfxGLDevice::ApplyLightsAndPlanes()
 {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(view_.m);
+    LoadModelview(view_.m);
     int unit = 0;
     for (int i = 0; i < GFX_LIGHT_TABLE_SIZE && unit < GFX_MAX_LIGHTS; i++) {
         if (!lightOn_[i])
@@ -267,6 +285,12 @@ void GfxGLDevice::ApplyLightsAndPlanes()
     }
 }
 
+static void GfxIdentityFloats(float *m)
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
 // The engine pads a texture coordinate of d components with a 1 after the last one and zeros,
 // OpenGL with zeros and a 1 in q; the engine's non-projected lookups use no divide, OpenGL divides by q;
 // a projected lookup divides by the last component the flags count. The matrix is rearranged so
@@ -297,13 +321,17 @@ void GfxGLDevice::ApplyTextureMatrices(const GfxVertexLayout &layout)
         if (i >= stageCount_ && !(texUnitsEnabled_ & (1u << i)))
             continue;
         ActiveUnit((uint32_t)i);
+        float m[16];
         if (flags == GFX_TTFF_DISABLE || layout.rhw) {
-            glLoadIdentity();
+            GfxIdentityFloats(m);
         } else {
             int inputs = gen ? 3 : (int)set < layout.texCount ? layout.texSize[set] : 2;
-            float m[16];
             GfxTextureMatrix(textureMatrix_[i].m, inputs, flags, m);
+        }
+        if (!(textureMatrixKnown_ & (1u << i)) || std::memcmp(m, textureLoaded_[i], sizeof(m)) != 0) {
             glLoadMatrixf(m);
+            std::memcpy(textureLoaded_[i], m, sizeof(m));
+            textureMatrixKnown_ |= 1u << i;
         }
         GLenum coords[4] = {GL_S, GL_T, GL_R, GL_Q};
         GLenum caps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
@@ -673,11 +701,11 @@ void GfxGLDevice::SetArrays(GLuint buffer, const uint8_t *base, uint32_t stride,
 
 int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
 {
-    if (renderDirty_.any()) {
-        for (uint32_t s = 0; s < GFX_RENDER_STATE_COUNT; s++)
-            if (renderDirty_.test(s))
-                ApplyRenderState(s);
+    for (uint32_t i = 0; i < renderDirtyCount_; i++)
+        ApplyRenderState(renderDirtyList_[i]);
+    if (renderDirtyCount_) {
         renderDirty_.reset();
+        renderDirtyCount_ = 0;
     }
     if (layout.rhw != lastRhw_) {
         lastRhw_ = layout.rhw;
@@ -743,7 +771,7 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
             glEnable(GL_SCISSOR_TEST);
             scissorOn_ = 1;
         }
-        glDisable(GL_LIGHTING);
+        SetGLLighting(0);
     } else {
         if (scissorOn_) {
             glDisable(GL_SCISSOR_TEST);
@@ -754,7 +782,7 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
             dirty_ &= ~GFX_DIRTY_VIEWPORT;
         }
         ApplyTransforms();
-        GfxEnable(GL_LIGHTING, lightingOn_);
+        SetGLLighting(lightingOn_);
         if (lightingOn_)
             ApplyColourMaterial(colourMaterial);
         if (vertexFlags_)
@@ -772,10 +800,11 @@ GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
     counters.draws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 0, startVertex, 0, 0, nullptr, 0, nullptr, 0);
-    GfxVertexLayout layout;
+    const GfxVertexLayout *decoded = CurrentLayout();
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
-    if (!stream_ || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
+    if (!stream_ || !decoded || count == 0)
         return GFX_ERR_INVALIDCALL;
+    const GfxVertexLayout &layout = *decoded;
     uint32_t stride = streamStride_ ? streamStride_ : layout.stride;
     if ((uint64_t)(startVertex + count - 1) * stride + layout.stride > stream_->length)
         return GFX_ERR_INVALIDCALL;
@@ -791,10 +820,11 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
     counters.draws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, startIndex, minIndex, vertexCount, nullptr, 0, nullptr, 0);
-    GfxVertexLayout layout;
+    const GfxVertexLayout *decoded = CurrentLayout();
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
-    if (!stream_ || !indices_ || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
+    if (!stream_ || !indices_ || !decoded || count == 0)
         return GFX_ERR_INVALIDCALL;
+    const GfxVertexLayout &layout = *decoded;
     uint32_t stride = streamStride_ ? streamStride_ : layout.stride;
     uint32_t indexSize = indices_->format == GFX_FMT_INDEX32 ? 4 : 2;
     if ((uint64_t)(startIndex + count) * indexSize > indices_->length ||
@@ -816,10 +846,11 @@ GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, c
     counters.userDraws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 0, 0, 0, 0, vertices, stride, nullptr, 0);
-    GfxVertexLayout layout;
+    const GfxVertexLayout *decoded = CurrentLayout();
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
-    if (!vertices || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
+    if (!vertices || !decoded || count == 0)
         return GFX_ERR_INVALIDCALL;
+    const GfxVertexLayout &layout = *decoded;
     PrepareDraw(layout);
     SetArrays(0, (const uint8_t *)vertices, stride ? stride : layout.stride, layout);
     glDrawArrays(GfxPrimitiveMode(type), 0, (GLsizei)count);
@@ -837,10 +868,11 @@ GfxResult GfxGLDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, 
     counters.userDraws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, 0, minIndex, vertexCount, vertices, stride, indices, indexFormat);
-    GfxVertexLayout layout;
+    const GfxVertexLayout *decoded = CurrentLayout();
     uint32_t count = GfxVerticesForPrimitives(type, primitiveCount);
-    if (!vertices || !indices || !GfxDecodeVertexFormat(fvf_, &layout) || count == 0)
+    if (!vertices || !indices || !decoded || count == 0)
         return GFX_ERR_INVALIDCALL;
+    const GfxVertexLayout &layout = *decoded;
     PrepareDraw(layout);
     SetArrays(0, (const uint8_t *)vertices, stride ? stride : layout.stride, layout);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

@@ -138,6 +138,7 @@ void GfxGLDevice::ApplyShaderClipPlanes()
         return;
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    modelviewKnown_ = 0;
     for (int i = 0; i < GFX_MAX_CLIP_PLANES; i++) {
         double plane[4] = {clipPlanes_[i][0], clipPlanes_[i][1], clipPlanes_[i][2], clipPlanes_[i][3]};
         glClipPlane(GL_CLIP_PLANE0 + i, plane);

@@ -31,6 +31,7 @@
 #include "platform/files/files.h"
 #include "platform/gfx/gfx_device.h"
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_batch.h"
 #include "railway/scenery/scenic_index.h"
 #include "railway/scenery/scenic_internal.h"
 #include "railway/scenery/scenic_services.h"
@@ -113,8 +114,7 @@ uint32_t LoadScenicCatalogue()
     return GetScenicKindCount();
 }
 
-/** The engine lights and the World's default states again, with lighting on. */
-static void ApplyLightsAndDefaults()
+void ApplyScenicLightsAndDefaults()
 {
     GetTableServices().applyDefaultRenderStates();
     MKSetLighting(1);
@@ -127,7 +127,7 @@ static void ApplyLightsAndDefaults()
  */
 static uint32_t DrawSelectedScenicPulse()
 {
-    ApplyLightsAndDefaults();
+    ApplyScenicLightsAndDefaults();
     const uint32_t ambient = MKAmbientGetWord();
     if (!GetScenicServices().placingFurniture()) return ambient;
     ScenicState &state = ScenicStateForUpdate();
@@ -196,7 +196,7 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
         const MKModelPlacement place = ScenicPlacement(state.instances[selected]);
         MKRenderModelPlacements(static_cast<int>(state.instances[selected].model), &place, 1);
         MKAmbientSetWord(ambient);
-        ApplyLightsAndDefaults();
+        ApplyScenicLightsAndDefaults();
     }
     if (!alphaTested)
         for (uint32_t k = 0; k < count; k++)
@@ -204,57 +204,60 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
     return reseated;
 }
 
-/** Stage 0's alpha as the drawing before the cut-out pass left it. */
-struct CutOutSaved {
-    uint32_t alphaOp, alphaArg1;
-};
-
 /**
  * The cut-out pass keeps texels of alpha above the reference, and takes the alpha from the texture itself:
  * plain parts set no stage states of their own, and the world's defaults take alpha from the vertex colour,
  * which would let every texel through and draw the cut-outs black.
  */
-static CutOutSaved BeginCutOut(GfxDevice *device)
+ScenicCutOutSaved BeginScenicCutOutPass()
 {
-    CutOutSaved saved = {GFX_TOP_SELECTARG2, GFX_TA_TEXTURE};
-    device->GetTextureStageState(0, GFX_TSS_ALPHAOP, &saved.alphaOp);
-    device->GetTextureStageState(0, GFX_TSS_ALPHAARG1, &saved.alphaArg1);
-    device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
-    device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
-    device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
-    MKSetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
-    MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    ScenicCutOutSaved saved = {GFX_TOP_SELECTARG2, GFX_TA_TEXTURE};
+    if (GfxDevice *device = g_pD3DDevice) {
+        device->GetTextureStageState(0, GFX_TSS_ALPHAOP, &saved.alphaOp);
+        device->GetTextureStageState(0, GFX_TSS_ALPHAARG1, &saved.alphaArg1);
+        device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+        device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
+        device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    }
+    MKSetLighting(0);
+    MKSetNoDefer(1);
     return saved;
 }
 
-static void EndCutOut(GfxDevice *device, const CutOutSaved &saved)
+void EndScenicCutOutPass(const ScenicCutOutSaved &saved)
 {
-    device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
-    device->SetRenderState(GFX_RS_ALPHAREF, 8);
-    device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
-    MKSetTextureStageState(0, GFX_TSS_ALPHAOP, saved.alphaOp);
-    MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, saved.alphaArg1);
+    if (GfxDevice *device = g_pD3DDevice) {
+        device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
+        device->SetRenderState(GFX_RS_ALPHAREF, 8);
+        device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAOP, saved.alphaOp);
+        MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, saved.alphaArg1);
+    }
+    MKSetNoDefer(0);
 }
 
 void DrawScenicList(const uint32_t *ids, uint32_t count)
 {
-    GfxDevice *device = g_pD3DDevice;
-    ApplyLightsAndDefaults();
+    ApplyScenicLightsAndDefaults();
     uint32_t reseated = DrawScenicPass(ids, count, 0);
-    CutOutSaved saved = {};
-    if (device != nullptr) saved = BeginCutOut(device);
-    MKSetLighting(0);
-    MKSetNoDefer(1);
+    const ScenicCutOutSaved saved = BeginScenicCutOutPass();
     reseated |= DrawScenicPass(ids, count, 1);
-    if (device != nullptr) EndCutOut(device, saved);
-    MKSetNoDefer(0);
+    EndScenicCutOutPass(saved);
     if (reseated) ScenicIndexRebuild();
 }
 
 void RenderScenics()
 {
+    DrawScenicBatches();
+    ApplyScenicLightsAndDefaults();
+}
+
+void RenderScenicsOneByOne()
+{
     CullAndDrawScenics();
-    ApplyLightsAndDefaults();
+    ApplyScenicLightsAndDefaults();
 }
 
 static void EngineModelBox(uint32_t model, Vector4 &outMin, Vector4 &outMax)

@@ -23,6 +23,7 @@
 #include "engine/render/mk_render_model.h"
 #include "platform/d3dx/d3dx_maths.h"
 #include "railway/track/track_route.h"
+#include "railway/trains/rake_batch.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
 
@@ -349,7 +350,8 @@ static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxB
     return 1;
 }
 
-void DrawRakeVehicle(RakeVehicle &vehicle)
+/** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */
+static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
 {
     GroupPlace places[kMaxBogieGroups];
     static VehicleFrames frames;
@@ -369,8 +371,16 @@ void DrawRakeVehicle(RakeVehicle &vehicle)
         MKModelUpdateLights(h, 8);
         if (f.role == FRAME_BODY)
             MKModelSetVisible(h, 0);
-        MKRenderModel(h);
+        if (batched)
+            AddRakeModel(f.model, f.role, sWheelDetailDistance);
+        else
+            MKRenderModel(h);
     }
+}
+
+void DrawRakeVehicle(RakeVehicle &vehicle)
+{
+    PlaceAndDrawVehicle(vehicle, 1);
 }
 
 void DrawAllRakes()
@@ -389,7 +399,8 @@ static void UsePlainTextureStages()
     MKSetMaterialStates(1, 0.0f, 0);
 }
 
-void DrawRakesWithoutSounds()
+/** Every vehicle of every rake in use, in rake and vehicle order. */
+static void ForEachVehicle(void (*draw)(RakeVehicle &vehicle))
 {
     UsePlainTextureStages();
     for (uint32_t r = 0; r < kMaxRakes; r++) {
@@ -397,8 +408,20 @@ void DrawRakesWithoutSounds()
         if (!rake.inUse)
             continue;
         for (uint32_t v = 0; v < rake.vehicleCount && v < kMaxRakeVehicles; v++)
-            DrawRakeVehicle(rake.vehicles[v]);
+            draw(rake.vehicles[v]);
     }
+}
+
+void DrawRakesWithoutSounds()
+{
+    BeginRakeBatches();
+    ForEachVehicle(DrawRakeVehicle);
+    DrawRakeBatches();
+}
+
+void DrawRakesOneByOne()
+{
+    ForEachVehicle([](RakeVehicle &vehicle) { PlaceAndDrawVehicle(vehicle, 0); });
 }
 
 void MarkRakeModelsDrawn()

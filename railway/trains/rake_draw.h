@@ -103,7 +103,8 @@ struct CouplingPick {
  */
 uint32_t PickRakeVehicleNear(const Vector4 &origin, const Vector4 &direction, CouplingPick &out);
 
-/** Places and renders one vehicle; its body nodes are left marked as drawn (not visible). */
+/** Places one vehicle and gives its models to the frame's batches (rake_batch.h), which draw them; its body
+ *  nodes are left marked as drawn (not visible). */
 void DrawRakeVehicle(RakeVehicle &vehicle);
 
 /** Sets each rake's sounds and draws every vehicle of every rake in use. */
@@ -111,6 +112,9 @@ void DrawAllRakes();
 
 /** Draws every vehicle of every rake in use and sets no sound: the reflection's draw of the rakes. */
 void DrawRakesWithoutSounds();
+
+/** The same draw model by model, every wheel at every distance: the picture the batches must give. */
+void DrawRakesOneByOne();
 
 /** Makes every body node of every rake in use visible again after a frame's draw. */
 void MarkRakeModelsDrawn();

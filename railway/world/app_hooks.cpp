@@ -257,6 +257,8 @@ int ReleaseDeviceResources()
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     WorldTrackRecord &track = GetWorldTrackRecord();
     scenery.terrainReleaseBuffers();
+    scenery.releaseScenicBatches();
+    GetWorldTrainsRecord().releaseRakeBatches();
     track.releaseTrackMeshes();
     MKDeviceLostStub();
     scenery.releaseTableBuffers();

@@ -6,6 +6,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_texture.h"
 #include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic_batch.h"
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
 #include "railway/scenery/table_designer.h"
@@ -22,6 +23,7 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_meshes.h"
+#include "railway/trains/rake_batch.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rake_sounds.h"
@@ -370,6 +372,7 @@ void InstallWorldNeighbours()
     InstallTrainSoundHooks();
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
+    t.releaseRakeBatches = ReleaseRakeBatches;
     t.drawStockPreview = DrawStockPreview;
     GetUiServices().previewStock = PreviewStock;
     t.pickTrains = PickTrainsForWorld;
@@ -381,6 +384,7 @@ void InstallWorldNeighbours()
     s.renderScenics = RenderScenics;
     s.terrainInit = TerrainInit;
     s.terrainReleaseBuffers = TerrainReleaseBuffers;
+    s.releaseScenicBatches = ReleaseScenicBatches;
     s.releaseTableBuffers = TableBuffersReleased;
     s.terrainCreateBuffers = TerrainCreateBuffers;
     s.createTableBuffers = CreateTableBuffers;

@@ -78,6 +78,7 @@ static WorldTrainsRecord TrainsDefaults()
     r.drawAllRakes = Nothing;
     r.drawRakesWithoutSounds = Nothing;
     r.markRakeModelsDrawn = Nothing;
+    r.releaseRakeBatches = Nothing;
     r.updateSteamEffects = Nothing;
     r.decoupleRakeAt = NoDecouple;
     r.canCoupleAt = NoCouple;
@@ -155,6 +156,7 @@ static WorldSceneryRecord SceneryDefaults()
     r.releaseTerraformTool = NoToolRelease;
     r.toolCursor = NoCursor;
     r.terrainReleaseBuffers = Nothing;
+    r.releaseScenicBatches = Nothing;
     r.releaseTableBuffers = One;
     r.terrainCreateBuffers = Nothing;
     r.createTableBuffers = One;

@@ -33,6 +33,7 @@ struct WorldSceneryRecord {
     TerraformCursor *(*toolCursor)(TerraformTool *tool); ///< the tool's cursor fields; null for no tool
 
     void (*terrainReleaseBuffers)();
+    void (*releaseScenicBatches)();               ///< the placed items' batches, built again at their next draw
     int32_t (*releaseTableBuffers)();
     void (*terrainCreateBuffers)();
     int32_t (*createTableBuffers)();

@@ -24,6 +24,7 @@ struct WorldTrainsRecord {
     void (*drawAllRakes)();           ///< every vehicle with the current camera
     void (*drawRakesWithoutSounds)(); ///< the same draw for the reflection: the sounds are set once a frame
     void (*markRakeModelsDrawn)();    ///< after a rake draw
+    void (*releaseRakeBatches)();     ///< the vehicles' streamed batches, made again at the next draw
     void (*updateSteamEffects)();     ///< steam emission from the setting and the throttle
     /** @return 0 decoupled, 1 train moving the wrong way, 2 no rake slot free */
     uint32_t (*decoupleRakeAt)(uint32_t rake, uint32_t vehicle);

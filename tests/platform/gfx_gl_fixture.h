@@ -157,3 +157,20 @@ inline ::testing::AssertionResult RgbNear(uint32_t got, uint32_t want, int toler
 {
     return ColourNear(got | 0xFF000000u, want | 0xFF000000u, tolerance);
 }
+
+/** Two pictures of one scene side by side: the pixels of the first that are not its background, and the pixels
+ *  whose colours differ by more than the tolerance. */
+struct PictureComparison {
+    uint32_t covered, differing;
+};
+
+inline PictureComparison ComparePictures(const std::vector<uint32_t> &first, const std::vector<uint32_t> &second,
+                                         uint32_t background, int tolerance = 24)
+{
+    PictureComparison c = {0, 0};
+    for (size_t i = 0; i < first.size() && i < second.size(); i++) {
+        c.covered += (first[i] & 0xFFFFFFu) != (background & 0xFFFFFFu);
+        c.differing += !RgbNear(first[i], second[i], tolerance);
+    }
+    return c;
+}

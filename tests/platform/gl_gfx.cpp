@@ -605,7 +605,8 @@ TEST_F(GfxGLTest, CountersChargeOnlyTheWorkADrawCauses)
     before = dev_->counters;
     GfxMatrix identity = {};
     identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
-    dev_->SetTransform(GFX_TS_WORLD, &identity); // the value it already has
+    dev_->SetTransform(GFX_TS_WORLD, &identity); // the values they already have
+    dev_->SetTransform(GFX_TS_TEXTURE0, &identity);
     dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
     ASSERT_EQ(dev_->DrawPrimitive(GFX_PT_TRIANGLELIST, 0, 1), GFX_OK);
     GfxCounters again = GfxCountersSince(before, dev_->counters);

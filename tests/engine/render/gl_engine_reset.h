@@ -38,6 +38,16 @@ inline void UnbindTestDevice(GfxDevice *device)
         device->SetTexture(s, nullptr);
 }
 
+/** The engine's caches outlive a device and its resets: forget what they sent to it. */
+inline void ForgetDeviceState()
+{
+    MKInvalidateTransformCache(1, 1, 1);
+    MKVertexShaderForget();
+    MKSetVertexShader(0xFFFFFFFFu);
+    MKTextureStageReset();
+    MKClearRenderStateLevel(0);
+}
+
 /** Empty tables for models, textures and materials, and caches that forget the previous device. */
 inline void ResetEngineForNewDevice(GfxDevice *device, int models)
 {
@@ -45,12 +55,18 @@ inline void ResetEngineForNewDevice(GfxDevice *device, int models)
     MKMaterialReset();
     MKRenderHooksReset();
     MKSceneInstall();
-    // The engine's caches outlive a device: forget what they sent to the previous one.
-    MKInvalidateTransformCache(1, 1, 1);
-    MKVertexShaderForget();
-    MKSetVertexShader(0xFFFFFFFFu);
-    MKTextureStageReset();
-    MKClearRenderStateLevel(0);
+    ForgetDeviceState();
+}
+
+/** A device lost and reset, as the program goes through it: every state back to a fresh device's, the engine's
+ *  caches forgotten. @return 1 when the reset went through */
+inline int LoseAndResetDevice(GfxDevice *device)
+{
+    device->SimulateLoss(2);
+    if (device->Reset(nullptr) != GFX_OK)
+        return 0;
+    ForgetDeviceState();
+    return 1;
 }
 
 /** Frees what a test loaded (scenes, models, textures) and puts the load scale and hash mode back. */

@@ -132,6 +132,55 @@ TEST_F(ParticleGLTest, ModeZeroDrawsTheFarParticleFirst)
     EXPECT_NEAR(Channel(got, 0), 0xFF * 0.25, 4);
 }
 
+TEST_F(ParticleGLTest, OneDrawOfAWholeCloudGivesThePictureOfItsQuadsDrawnSixtyFourAtATime)
+{
+    // A sorted, half-transparent cloud of 300 particles spread over the view, as a steam system's draw leaves it.
+    MKParticleTemplate t = {};
+    t.count = 300;
+    t.countStep = 300;
+    t.lifeMin = t.lifeMax = 1000;
+    t.sizeMin = 0.2f;
+    t.sizeMax = 0.6f;
+    t.sizeFactorBirth = t.sizeFactorDeath = 1.0f;
+    t.startColour = t.endColour = 0x60E0E0E0u;
+    t.scale = 1.0f;
+    const int h = MKParticleSystemCreate(&t);
+    MKParticleSystem *s = MKParticleSystemGet(h);
+    for (int i = 0; i < 5; i++)
+        MKParticleSystemUpdate(h, nullptr, nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 300; i++)
+        s->particles[i] = {{(float)(i % 20) * 0.3f - 3.0f, (float)(i % 7) * 0.5f, (float)(i / 20) * 0.3f - 2.0f},
+                           10, {0, 0, 0}, 1};
+    Clear(0xFF203040u);
+    const int slot = MKParticleCurrentBuffer();
+    MKParticleSystemRender(h);
+    const std::vector<uint32_t> whole = Picture();
+    // The same quads from the buffer the draw filled, 64 at a time under the same states, as separate draws.
+    std::vector<uint8_t> vertices = MKParticleVertexBuffer(slot)->bytes;
+    const uint16_t *strip = (const uint16_t *)(const void *)MKParticleIndexBuffer()->bytes.data();
+    Clear(0xFF203040u);
+    MKParticleSystemRender(h); // the states of the draw, but for the lighting its end puts back
+    dev_->SetRenderState(GFX_RS_LIGHTING, 0);
+    Clear(0xFF203040u);
+    int drawn = 0;
+    MKParticlesGetCounters(nullptr, &drawn);
+    ASSERT_GT(drawn, 200);
+    for (int first = 0; first < drawn; first += 64) {
+        const int quads = std::min(64, drawn - first);
+        dev_->DrawIndexedPrimitiveUP(GFX_PT_TRIANGLESTRIP, 0, 4 * (uint32_t)quads, 6 * (uint32_t)quads - 2, strip,
+                                     GFX_FMT_INDEX16, vertices.data() + (size_t)first * 4 * MK_PARTICLE_VERTEX_SIZE,
+                                     MK_PARTICLE_VERTEX_SIZE);
+    }
+    const std::vector<uint32_t> batches = Picture();
+    uint32_t covered = 0, differing = 0;
+    for (size_t i = 0; i < whole.size(); i++) {
+        covered += (whole[i] & 0xFFFFFFu) != 0x203040u;
+        differing += whole[i] != batches[i];
+    }
+    EXPECT_GT(covered, kWidth * kHeight / 4);
+    EXPECT_EQ(differing, 0u);
+}
+
 TEST_F(ParticleGLTest, SparksShowFarOffAndAreClippedNearTheEye)
 {
     // The spark template's depth bias of -10 keeps a spark only beyond about 11 near distances.

@@ -62,11 +62,11 @@ protected:
         for (int i = 0; i < times; i++)
             MKParticleSystemUpdate(h, nullptr, nullptr, nullptr, nullptr, nullptr);
     }
-    /** The vertices the last batch of a draw wrote. */
+    /** The vertices the last system drawn wrote. */
     static const Vertex *LastBatch()
     {
-        const int pair = (MKParticleCurrentPair() + MK_PARTICLE_BUFFER_PAIRS - 1) % MK_PARTICLE_BUFFER_PAIRS;
-        return (const Vertex *)(const void *)MKParticleVertexBuffer(pair)->bytes.data();
+        const int slot = (MKParticleCurrentBuffer() + MK_PARTICLE_VERTEX_BUFFERS - 1) % MK_PARTICLE_VERTEX_BUFFERS;
+        return (const Vertex *)(const void *)MKParticleVertexBuffer(slot)->bytes.data();
     }
     int Load(const std::vector<SceneBlock> &blocks, MKScene **out)
     {
@@ -238,31 +238,39 @@ TEST_F(ParticleTest, CopyMakesAChainOfItsOwnOnAnotherModelAndFreeingTakesTheWhol
     EXPECT_EQ(MKParticleSystemCopy(copy, 9), 0) << "a free system is not copied";
 }
 
-TEST_F(ParticleTest, SixtyFiveParticlesDrawInTwoBatches)
+TEST_F(ParticleTest, AWholeSystemDrawsInOneCall)
 {
-    MKParticleTemplate t = Plain(65);
+    MKParticleTemplate t = Plain(2048);
+    t.blendMode = 1;
+    const int big = MKParticleSystemCreate(&t);
+    t = Plain(65);
     t.blendMode = 1;
     const int h = MKParticleSystemCreate(&t);
+    Update(big, 20);
     Update(h, 20);
     dev_->calls.clear();
-    const int before = MKParticleCurrentPair();
+    const int before = MKParticleCurrentBuffer();
     MKParticleSystemRender(h);
+    MKParticleSystemRender(big);
     std::vector<GfxRecordedCall> draws;
     for (const GfxRecordedCall &c : dev_->calls)
         if (!strcmp(c.name, "DrawIndexedPrimitive"))
             draws.push_back(c);
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].c, 64u * 6 - 2);
-    EXPECT_EQ(draws[1].c, 6u - 2);
-    EXPECT_EQ(MKParticleCurrentPair(), (before + 2) % MK_PARTICLE_BUFFER_PAIRS);
-    // One strip: each quad j, j, j+1, j+2, j+3, j+3.
-    const uint8_t *ib = MKParticleIndexBuffer(before)->bytes.data();
+    ASSERT_EQ(draws.size(), 2u) << "one draw a system, however many particles it has";
+    EXPECT_EQ(draws[0].c, 65u * 6 - 2);
+    EXPECT_EQ(draws[1].c, 2048u * 6 - 2);
+    EXPECT_EQ(MKParticleCurrentBuffer(), (before + 2) % MK_PARTICLE_VERTEX_BUFFERS);
+    // One strip, made once for every draw: each quad j, j, j+1, j+2, j+3, j+3.
+    const uint16_t *ib = (const uint16_t *)(const void *)MKParticleIndexBuffer()->bytes.data();
     const uint16_t want[12] = {0, 0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 7};
     EXPECT_EQ(memcmp(ib, want, sizeof want), 0);
+    const uint16_t last[6] = {8188, 8188, 8189, 8190, 8191, 8191};
+    EXPECT_EQ(memcmp(ib + 6 * 2047, last, sizeof last), 0);
     int systems = 0, particles = 0;
     MKParticlesGetCounters(&systems, &particles);
-    EXPECT_EQ(systems, 1);
-    EXPECT_EQ(particles, 65);
+    EXPECT_EQ(systems, 2);
+    EXPECT_EQ(particles, 2048 + 65);
+    MKParticleSystemFree(big);
     char line[200];
     MKParticlesRenderAll();
     MKTextFormatStatistics(line, sizeof line);

@@ -24,52 +24,11 @@
 #include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
+#include "tests/railway/trains/trains_gl_fixture.h"
 
 namespace {
 
-constexpr uint32_t kClear = 0x204020;
-
-class TrainsGL : public GfxGLTest {
-protected:
-    void SetUp() override
-    {
-        width_ = 512;
-        height_ = 384;
-        GfxGLTest::SetUp();
-        ResetEngineForNewDevice(dev_, 2048);
-        ResetTrainsHooks();
-        InstallStockSceneHooks();
-        MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
-        g_mkCameraSettings = MKCameraSettings{float(width_) / height_, 1.0f, 3000.0f, 1.0f, 0.9f, 1};
-        dev_->SetRenderState(GFX_RS_ZENABLE, 1);
-        dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
-        dev_->SetRenderState(GFX_RS_AMBIENT, 0xFFA0A0A0);
-    }
-    void TearDown() override
-    {
-        ClearAllRakes();
-        FreeStockCatalogue();
-        ResetTrainsHooks();
-        UnbindTestDevice(dev_);
-        ReleaseEngineAfterTest();
-        GfxGLTest::TearDown();
-    }
-    template <typename Draw> std::vector<uint32_t> Frame(Draw draw)
-    {
-        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u | kClear, 1.0f, 0);
-        dev_->BeginScene();
-        draw();
-        dev_->EndScene();
-        return Picture();
-    }
-    static int Drawn(const std::vector<uint32_t> &picture)
-    {
-        int n = 0;
-        for (uint32_t p : picture) n += (p & 0xFFFFFF) != kClear;
-        return n;
-    }
-};
+class TrainsGL : public TrainsGLTest {};
 
 TEST_F(TrainsGL, DemoLoopRakesAreDrawn)
 {

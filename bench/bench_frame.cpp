@@ -1,0 +1,533 @@
+/** @file bench_frame.cpp The whole frame of a maximal layout, through the program's own main loop.
+ *
+ * Each case starts the real program over the generated data (its own hooks, the engine's main loop, pacing off,
+ * 1024 x 768, Medium quality, sound off) and, on its first World frame, builds a layout: ovals of 64 pieces, two
+ * sides of 16 pieces joined by half circles of 16 half curves, on a grid three ovals wide centred on the origin (a
+ * load keeps only pieces within 600 units of it). The sides are plain straights, straights with every fourth a
+ * point, or flexible pieces. Each oval carries a rake of 32 vehicles (every generated kind in turn, a steam loco
+ * first) running round it, and scenic items of every generated kind stand on a grid over the layout, two for each
+ * piece. The layout is saved to a layout file and loaded back, so that what is measured is what the program draws
+ * after a load. A case is a view, a side variant and a piece count: Train Driver mode draws no room, and its
+ * camera stands back until it sees the whole layout; the Control tab draws the loft, and its camera stands inside
+ * it under the ridge at one gable, which sees all but the rows below it. 256, 512, 1024 and 2048 pieces carry 4 to
+ * 32 rakes and 512 to 4096 items.
+ *
+ * Reported per frame, averaged over the measured frames: `budget`, the frame's work time (the engine's own
+ * measure, without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track,
+ * rakes, scenery, terrain, steam, update, present), the drawing thread's processor time in each as a share of
+ * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
+ * draws and program switches of each drawing part; and the device's counters,
+ * which do not depend on the machine: `draws`, `programs`, `textures`, `uploads` (buffer and texture uploads, and
+ * draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the software
+ * rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
+ * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its
+ * layout file, to be loaded in the program.
+ */
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_main.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_render_hooks.h"
+#include "engine/scene/mk_scene.h"
+#include "platform/files/files.h"
+#include "platform/gfx/gfx_device.h"
+#include "railway/scenery/scenic.h"
+#include "railway/track/track_edit.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+#include "railway/world/world_track_record.h"
+#include "railway/world/world_trains_record.h"
+#include "settings/settings_store.h"
+#include "tests/railway/track/track_fixture.h"
+
+namespace {
+
+constexpr double kBudgetSeconds = 1.0 / 30.0;
+constexpr uint32_t kWarmUpFrames = 4;   ///< after the build: the driver's shader variants, the rakes starting
+constexpr uint32_t kMeasuredFrames = 12;
+constexpr uint32_t kPiecesPerOval = 64;
+constexpr uint32_t kSidePieces = 16;     ///< straights on each side of an oval
+constexpr uint32_t kCurvesPerEnd = 16;   ///< 16 half curves of 11.25 degrees make a half circle
+constexpr uint32_t kItemsPerPiece = 2;
+constexpr uint32_t kVehiclesPerRake = 32;
+constexpr uint32_t kOvalColumns = 3;     ///< ovals side by side along x
+constexpr float kOvalPitchX = 380.0f;    ///< from one oval to the next along x
+constexpr float kOvalPitchY = 105.0f;    ///< and along y: 11 rows stay within the 600 units of the origin a load keeps
+
+enum Variant : uint32_t { VARIANT_MIXED, VARIANT_PLAIN, VARIANT_FLEXIBLE };
+enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL };
+
+enum Part : uint32_t { PART_TRACK, PART_RAKES, PART_SCENERY, PART_TERRAIN, PART_STEAM, PART_UPDATE, PART_PRESENT, kParts };
+const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", "steam", "update", "present"};
+
+/** Where a part began: the counter and the device's draws and program switches so far. */
+struct Lap {
+    uint64_t ticks, draws, programs;
+    double cpu; ///< the drawing thread's processor seconds
+};
+
+/** What a case asks for and what its frames measured. */
+struct FrameRun {
+    std::string name;           ///< the case's name as a file name
+    Variant variant;
+    View view;
+    uint32_t pieces;
+    uint32_t views;             ///< AppRenderView calls so far
+    uint32_t builtAt;           ///< the view count when the layout was built, 0 before
+    uint32_t measured;          ///< frames measured
+    int failed;                 ///< the layout could not be built
+    double work;                ///< the engine's work ratios of the measured frames, summed
+    double parts[kParts];       ///< counter ticks of each part in the measured frames
+    double frameParts[kParts];  ///< ticks of the frame under way
+    double partDraws[kParts];   ///< the device's draws in each part over the measured frames
+    double frameDraws[kParts];  ///< and in the frame under way
+    double partPrograms[kParts];  ///< the device's program switches in each part over the measured frames
+    double framePrograms[kParts]; ///< and in the frame under way
+    double partCpu[kParts];     ///< the drawing thread's processor seconds in each part over the measured frames
+    double frameCpu[kParts];    ///< and in the frame under way
+    GfxCounters before;         ///< the device's counters at the frame's start
+    GfxCounters total;          ///< counted over the measured frames
+    Lap steam;                  ///< where the steam began
+    Vector4 eye, target;        ///< the camera every frame takes after the program placed its own
+};
+
+FrameRun gRun;
+std::filesystem::path gFolder; ///< the saved layout's folder
+MKFrameDevice gDeviceSteps;
+int (*gPresent)();
+void (*gDrawTrack)(uint32_t, uint32_t, uint8_t);
+void (*gDrawRakes)();
+void (*gRenderScenics)();
+int32_t (*gTerrain)();
+void (*gSteamStart)();
+void (*gSteamEnd)();
+
+double ThreadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + 1e-9 * (double)now.tv_nsec;
+}
+
+Lap StartLap()
+{
+    const GfxCounters counters = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
+    return {ReadPerformanceCounter(), counters.draws, counters.programs, ThreadSeconds()};
+}
+
+/** Adds the time, processor time and draws since a lap began to a part of the frame under way. */
+void EndLap(Part part, const Lap &lap)
+{
+    const Lap now = StartLap();
+    gRun.frameParts[part] += (double)(now.ticks - lap.ticks);
+    gRun.frameDraws[part] += (double)(now.draws - lap.draws);
+    gRun.framePrograms[part] += (double)(now.programs - lap.programs);
+    gRun.frameCpu[part] += now.cpu - lap.cpu;
+}
+
+template <typename Call> auto Timed(Part part, Call call)
+{
+    struct Ending {
+        Part part;
+        Lap lap;
+        ~Ending() { EndLap(part, lap); }
+    } ending{part, StartLap()};
+    return call();
+}
+
+int TimedPresent() { return Timed(PART_PRESENT, gPresent); }
+void TimedTrack(uint32_t a, uint32_t b, uint8_t c) { Timed(PART_TRACK, [&] { gDrawTrack(a, b, c); }); }
+void TimedRakes() { Timed(PART_RAKES, gDrawRakes); }
+void TimedScenics() { Timed(PART_SCENERY, gRenderScenics); }
+int32_t TimedTerrain() { return Timed(PART_TERRAIN, gTerrain); }
+/** The steam: from its emission rates to the particles' draw, which ends where the rakes are marked drawn. */
+void SteamStart()
+{
+    gRun.steam = StartLap();
+    gSteamStart();
+}
+void SteamEnd()
+{
+    EndLap(PART_STEAM, gRun.steam);
+    gSteamEnd();
+}
+
+/** Keeps a hook's function in saved and puts the wrapper in its place. */
+template <typename Fn> void Wrap(Fn &hook, Fn &saved, Fn wrapper)
+{
+    saved = hook;
+    hook = wrapper;
+}
+
+/** Points the world's draws and the device's present at the timed wrappers. */
+void InstallTimers()
+{
+    gDeviceSteps = *MKFrameDeviceSteps();
+    Wrap(gDeviceSteps.present, gPresent, TimedPresent);
+    MKSetFrameDevice(&gDeviceSteps);
+    Wrap(GetWorldTrackRecord().drawTrackLayout, gDrawTrack, TimedTrack);
+    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    Wrap(trains.drawAllRakes, gDrawRakes, TimedRakes);
+    Wrap(trains.updateSteamEffects, gSteamStart, SteamStart);
+    Wrap(trains.markRakeModelsDrawn, gSteamEnd, SteamEnd);
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    Wrap(scenery.renderScenics, gRenderScenics, TimedScenics);
+    Wrap(scenery.terrainRenderWithTable, gTerrain, TimedTerrain);
+}
+
+/** An oval's start: its first side runs along -x from here. */
+OpenEnd OvalStart(uint32_t oval, uint32_t columns, uint32_t rows, const Vector4 &offset)
+{
+    const float column = (float)(oval % columns) - 0.5f * (float)(columns - 1);
+    const float row = (float)(oval / columns) - 0.5f * (float)(rows - 1);
+    const float halfSide = 0.5f * (float)kSidePieces * GetTrackCatalogueEntry(TRACK_STRAIGHT)->length;
+    OpenEnd start{};
+    start.position = Vector4(kOvalPitchX * column + halfSide, kOvalPitchY * row, 0).Add(offset);
+    start.forward = Vector4(-1, 0, 0);
+    start.side = Vector4(0, -1, 0);
+    start.up = start.forward.Cross(start.side);
+    return start;
+}
+
+/** A flexible piece one straight long at the selected open end, laid as the editor lays one, its control points
+ *  drawn in from the fresh curve's spacing. */
+void LayFlexibleStraight()
+{
+    const float length = GetTrackCatalogueEntry(TRACK_STRAIGHT)->length;
+    TrackPiece &piece = PieceBeingLaid();
+    gTrackEdit.currentType = TRACK_FLEXIBLE;
+    BuildFlexPiece();
+    piece.type = TRACK_FLEXIBLE;
+    piece.catalogueNumber = GetTrackCatalogueEntry(TRACK_FLEXIBLE)->catalogueNumber;
+    piece.flexible = 1;
+    piece.model = 0;
+    for (uint32_t i = 1; i < kFlexControlPoints; i++)
+        piece.curve.controlPoints[i] = piece.position.Add(piece.forward.Scale(length * (float)i / 3.0f));
+    piece.curve.modified = 1;
+    piece.curve.Rebuild();
+    UpdateFlexPieceEnds(piece);
+    const uint32_t index = gTrackLayout.pieceCount++;
+    for (uint32_t e = 0; e < kMaxPieceEnds; e++) {
+        piece.connections[e] = {-1, 0};
+        piece.ends[e].owner = index;
+        piece.ends[e].joined = 0;
+    }
+    SetOpenEnd(piece.ends[1]);
+}
+
+void LaySide(Variant variant)
+{
+    for (uint32_t k = 0; k < kSidePieces; k++) {
+        if (variant == VARIANT_FLEXIBLE)
+            LayFlexibleStraight();
+        else
+            LayTrackType(variant == VARIANT_MIXED && k % 4 == 1 ? TRACK_LEFT_STANDARD_POINT : TRACK_STRAIGHT);
+    }
+}
+
+/** Ovals of 64 pieces on a grid three ovals wide, moved by offset; every piece joined to its neighbours. */
+void LayOvals(Variant variant, uint32_t ovals, const Vector4 &offset)
+{
+    const uint32_t columns = ovals < kOvalColumns ? ovals : kOvalColumns, rows = (ovals + columns - 1) / columns;
+    for (uint32_t o = 0; o < ovals; o++) {
+        SetOpenEnd(OvalStart(o, columns, rows, offset));
+        for (int half = 0; half < 2; half++) {
+            LaySide(variant);
+            for (uint32_t i = 0; i < kCurvesPerEnd; i++) LayTrackType(TRACK_HALF_CURVE, 0);
+        }
+    }
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        if (!gTrackLayout.pieces[i].flexible)
+            gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    JoinMeetingEnds();
+}
+
+/** A steam loco leading every generated kind in turn. @return 1 when the rake stands on the oval */
+int PlaceRake(uint32_t oval)
+{
+    EditRakeClear();
+    for (uint32_t v = 0; v < kVehiclesPerRake; v++) {
+        const StockKind &kind = gStockCatalogue.kinds[v % gStockCatalogue.count];
+        EditRakeAddVehicle(NewStockKindCopy(kind), 0);
+    }
+    const int32_t slot = gRakes.building;
+    // The far side's first piece, clear of the points that a rake may not be placed over.
+    const uint32_t piece = oval * kPiecesPerOval + kSidePieces + kCurvesPerEnd + 2;
+    if (slot < 0 || AddTrainAt(piece) != ADD_TRAIN_PLACED)
+        return 0;
+    SetRakeThrottle(gRakes.rakes[slot], 1.0f);
+    return 1;
+}
+
+/** Items of every kind in turn on a square grid over the layout's box, turned variously. */
+void PlaceScenery(uint32_t count, const Vector4 &low, const Vector4 &high)
+{
+    const uint32_t side = (uint32_t)std::ceil(std::sqrt((double)count));
+    const uint32_t kinds = GetScenicKindCount();
+    for (uint32_t i = 0; i < count && kinds; i++) {
+        const float u = ((float)(i % side) + 0.5f) / (float)side, v = ((float)(i / side) + 0.5f) / (float)side;
+        const Vector4 at(low.x + u * (high.x - low.x), low.y + v * (high.y - low.y), 0, 0);
+        AddLoadedScenicInstance(i % kinds, at, (float)((i * 37) % 360));
+    }
+}
+
+/** A camera from the south at 50 degrees up, drawn back until every corner of the box (and 20 units above it)
+ *  lies in view: the user cameras keep below 350 units and over the room, too low to see a maximal layout. */
+void SeeWhole(const Vector4 &low, const Vector4 &high)
+{
+    const Vector4 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, 0, 0);
+    const Vector4 back(0.0f, -std::cos(0.87f), -std::sin(0.87f), 0.0f);
+    for (float distance = 200.0f; distance < 4000.0f; distance += 25.0f) {
+        gRun.eye = centre.Add(back.Scale(distance));
+        gRun.target = centre;
+        MKSetCameraLookAt(&gRun.eye, &gRun.target);
+        int seen = 1;
+        for (int corner = 0; corner < 8 && seen; corner++) {
+            const Vector4 at(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? -20.0f : 0.0f, 0);
+            seen = MKSphereInFrustum(&at, 0.0f);
+        }
+        if (seen)
+            return;
+    }
+}
+
+/** The box of the laid pieces' positions, at z = 0. */
+void PieceBox(Vector4 &low, Vector4 &high)
+{
+    low = Vector4(1e30f, 1e30f, 0, 0);
+    high = Vector4(-1e30f, -1e30f, 0, 0);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const Vector4 &p = gTrackLayout.pieces[i].position;
+        low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), 0, 0);
+        high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), 0, 0);
+    }
+}
+
+int Refuse(const char *why)
+{
+    std::fprintf(stderr, "bench_frame: %s\n", why);
+    return 0;
+}
+
+/** Builds the case's layout, saves it, loads it back and sets the view. @return 1 when all of it stands */
+int BuildLayout()
+{
+    const uint32_t ovals = gRun.pieces / kPiecesPerOval;
+    GetWorldTrainsRecord().clearAllRakes();
+    GetWorldSceneryRecord().clearScenicInstances();
+    ClearLayout();
+    // Laid once to find the grid's box, then again centred on the origin: a load keeps pieces within 600 units.
+    Vector4 low, high;
+    LayOvals(gRun.variant, ovals, Vector4(0, 0, 0, 0));
+    PieceBox(low, high);
+    ClearLayout();
+    LayOvals(gRun.variant, ovals, low.Add(high).Scale(-0.5f));
+    PieceBox(low, high);
+    for (uint32_t o = 0; o < ovals; o++)
+        if (!PlaceRake(o))
+            return Refuse("a rake found no room on its oval");
+    low = low.Subtract(Vector4(50, 50, 0, 0));
+    high = high.Add(Vector4(50, 50, 0, 0));
+    PlaceScenery(gRun.pieces * kItemsPerPiece, low, high);
+    SetLayoutFolder(gFolder.c_str());
+    SetLayoutName("bench frame");
+    if (!LayoutSave() || !LayoutLoad("bench frame.bin"))
+        return Refuse("the layout file was not saved and loaded back");
+    if (gTrackLayout.pieceCount != gRun.pieces || GetScenicInstanceCount() != gRun.pieces * kItemsPerPiece)
+        return Refuse("the loaded layout lacks pieces or items");
+    for (uint32_t r = 0; r < ovals; r++)
+        SetRakeThrottle(gRakes.rakes[r], 1.0f);
+    WorldSetMode(gApp.world, gRun.view == VIEW_DRIVER ? WORLD_TRAIN_DRIVER : WORLD_CONTROL_TAB);
+    SetRoom(gApp.world, gRun.view == VIEW_DRIVER ? kWorldRoomNone : kWorldRoomLoft);
+    if (gRun.view == VIEW_DRIVER) {
+        SeeWhole(low, high);
+    } else {
+        // Inside the loft, under the ridge at its south gable: all of the layout but the rows below the eye.
+        gRun.eye = Vector4(0.0f, -585.0f, -560.0f, 0.0f);
+        gRun.target = Vector4(0.0f, 120.0f, 0.0f, 0.0f);
+    }
+    return 1;
+}
+
+/** Takes the frame that just ended into the sums once the warm-up is over, and starts the next. */
+void EndFrame()
+{
+    const GfxCounters now = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
+    if (gRun.builtAt && gRun.views > gRun.builtAt + kWarmUpFrames) {
+        const GfxCounters d = GfxCountersSince(gRun.before, now);
+        GfxCounters &t = gRun.total;
+        t.draws += d.draws;
+        t.programs += d.programs;
+        t.textures += d.textures;
+        t.uploads += d.uploads;
+        t.userDraws += d.userDraws;
+        t.transforms += d.transforms;
+        t.states += d.states;
+        for (uint32_t p = 0; p < kParts; p++) {
+            gRun.parts[p] += gRun.frameParts[p];
+            gRun.partDraws[p] += gRun.frameDraws[p];
+            gRun.partPrograms[p] += gRun.framePrograms[p];
+            gRun.partCpu[p] += gRun.frameCpu[p];
+        }
+        gRun.work += MKFrame.work_ratio;
+        gRun.measured++;
+    }
+    gRun.before = now;
+    for (uint32_t p = 0; p < kParts; p++)
+        gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.frameCpu[p] = 0.0;
+}
+
+int Update(float factor)
+{
+    EndFrame();
+    if (gRun.failed || gRun.measured >= kMeasuredFrames)
+        return 0;
+    if (gApp.created && gApp.world && !gRun.builtAt && gRun.views >= 4) {
+        gRun.failed = !BuildLayout();
+        gRun.builtAt = gRun.views;
+    }
+    const int r = Timed(PART_UPDATE, [&] { return AppUpdate(factor); });
+    if (gRun.builtAt)
+        MKSetCameraLookAt(&gRun.eye, &gRun.target);
+    return r;
+}
+
+/** Writes the back buffer as a PPM picture. */
+void WritePicture(const char *path)
+{
+    const uint32_t w = (uint32_t)MKScreenWidth, h = (uint32_t)MKScreenHeight;
+    std::vector<uint32_t> argb((size_t)w * h);
+    if (g_pD3DDevice->ReadPixels(0, 0, w, h, argb.data()) != GFX_OK)
+        return;
+    if (FILE *f = std::fopen(path, "wb")) {
+        std::fprintf(f, "P6 %u %u 255\n", w, h);
+        for (uint32_t p : argb) {
+            const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
+}
+
+int RenderView(int view)
+{
+    gRun.views++;
+    const int r = AppRenderView(view);
+    const char *folder = std::getenv("CMX2_BENCH_FRAME_PICTURE");
+    if (folder && gRun.measured + 1 == kMeasuredFrames)
+        WritePicture((std::string(folder) + "/" + gRun.name + ".ppm").c_str());
+    return r;
+}
+
+/** The settings store: 1024 x 768 in a window, Medium quality, no intro, no sound, no reflections. */
+void WriteSettings(const std::filesystem::path &file)
+{
+    std::ofstream out(file);
+    out << "[" << kSettingsKey << "]\n"
+        << "\"dwGraphRes\"=dword:00000002\n\"dwWindowed\"=dword:00000001\n\"dwGraphQuality\"=dword:00000001\n"
+        << "\"dwVideo\"=dword:00000001\n\"dwSoundOn\"=dword:00000000\n\"dwGraphReflect\"=dword:00000000\n";
+}
+
+int RasteriserThreads()
+{
+    const char *set = std::getenv("LP_NUM_THREADS");
+    return set && *set ? std::atoi(set) : (int)std::thread::hardware_concurrency();
+}
+
+void BM_Frame(benchmark::State &state, const std::string &name, View view, Variant variant, uint32_t pieces)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cmx2_bench_frame_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "saves");
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    WriteSettings(folder / "registry.reg");
+    gFolder = folder / "saves";
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    for (auto _ : state) {
+        gRun = FrameRun{};
+        gRun.view = view;
+        gRun.variant = variant;
+        gRun.pieces = pieces;
+        gRun.name = name;
+        // The program as it installs itself, with this run's update and view around its own.
+        InstallRailwayProgram();
+        MKAppHooks hooks = *MKGetAppHooks();
+        hooks.AppUpdate = Update;
+        hooks.AppRenderView = RenderView;
+        MKSetAppHooks(&hooks);
+        InstallTimers();
+        MKNoPacing = 1;
+        const int status = MKWinMain("-marrik -win");
+        MKSetFrameDevice(nullptr);
+        MKNoPacing = 0;
+        if (status != 0 || gRun.failed || gRun.measured < kMeasuredFrames) {
+            state.SkipWithError(gRun.failed ? "the layout could not be built" : "the program did not run its frames");
+            break;
+        }
+    }
+    MKSetAppHooks(nullptr);
+    SetLayoutFolder("");
+    if (const char *keep = std::getenv("CMX2_BENCH_FRAME_PICTURE"))
+        std::filesystem::copy_file(folder / "saves" / "bench frame.bin", std::filesystem::path(keep) / (name + ".bin"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove_all(folder);
+    if (gRun.measured == 0)
+        return;
+    const double frames = gRun.measured, ticks = (double)MKCounterFrequency() * kBudgetSeconds;
+    state.counters["budget"] = gRun.work / frames;
+    for (uint32_t p = 0; p < kParts; p++) {
+        state.counters[kPartNames[p]] = gRun.parts[p] / frames / ticks;
+        state.counters[std::string(kPartNames[p]) + "_cpu"] = gRun.partCpu[p] / frames / kBudgetSeconds;
+        if (p < PART_UPDATE) {
+            state.counters[std::string(kPartNames[p]) + "_draws"] = gRun.partDraws[p] / frames;
+            state.counters[std::string(kPartNames[p]) + "_programs"] = gRun.partPrograms[p] / frames;
+        }
+    }
+    const GfxCounters &t = gRun.total;
+    state.counters["draws"] = (double)t.draws / frames;
+    state.counters["programs"] = (double)t.programs / frames;
+    state.counters["textures"] = (double)t.textures / frames;
+    state.counters["uploads"] = (double)(t.uploads + t.userDraws) / frames;
+    state.counters["transforms"] = (double)t.transforms / frames;
+    state.counters["states"] = (double)t.states / frames;
+    state.counters["threads"] = RasteriserThreads();
+}
+
+/** One case for every view, side variant and size, named as "Driver/Mixed/2048". */
+const int kRegistered = [] {
+    const char *const views[2] = {"Driver", "Control"};
+    const char *const variants[3] = {"Mixed", "Plain", "Flexible"};
+    for (uint32_t v = 0; v < 2; v++)
+        for (uint32_t k = 0; k < 3; k++)
+            for (uint32_t pieces : {256u, 512u, 1024u, 2048u}) {
+                const std::string tail = std::string(variants[k]) + "/" + std::to_string(pieces);
+                const std::string picture = std::string(views[v]) + "-" + variants[k] + "-" + std::to_string(pieces);
+                // One run of the program is one iteration: its start-up alone outlasts the minimum time.
+                benchmark::RegisterBenchmark((views[v] + ("/" + tail)).c_str(), BM_Frame, picture, (View)v, (Variant)k,
+                                             pieces)
+                    ->Unit(benchmark::kMillisecond);
+            }
+    return 0;
+}();
+
+} // namespace

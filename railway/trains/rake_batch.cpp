@@ -1,0 +1,213 @@
+/**
+ * @file rake_batch.cpp The rakes' vehicles drawn in batches streamed every frame.
+ *
+ * A maximal layout runs 32 rakes of 32 vehicles, and each vehicle places a dozen models (body nodes, bogies,
+ * wheels, rods): drawn one by one that is ten thousand draws and as many rounds of material and texture
+ * changes a frame, which a software rasteriser charges for far more than for the vertices. Vehicles move, so
+ * their models cannot stay in static buffers; instead every placed model of every vehicle is moved into world
+ * space on the processor as the vehicles are drawn and gathered per model part (mk_batch.h), and each part is
+ * drawn once a frame from a dynamic buffer refilled with discard: one draw per kind of vehicle and part, with
+ * the part's material, textures and lights set once.
+ *
+ * A part is known by what it draws: the vertex buffer and the part records that the models of one kind share
+ * (each vehicle's models are copies of its kind's, sharing their buffers), and the model's own alpha, mirroring
+ * and depth-write switch. Wheels and rods farther from the eye than the vehicle detail distance are left out:
+ * they cover a pixel or two under the body there, and streaming them would cost more than all the rest. Models
+ * out of view are left out as their own draw would leave them, and a model that cannot be batched (levels of
+ * detail, a skin, see-through parts to sort) is drawn on its own at once, as before.
+ */
+#include "railway/trains/rake_batch.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/mk_batch.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "railway/trains/rake_draw.h"
+
+namespace {
+
+constexpr uint32_t kIdleFramesKept = 60; ///< a part unseen this many frames gives its buffers back
+
+/** What a batched part draws: models agreeing in all of it draw the same triangles with the same states. */
+struct PartKey {
+    const void *vertices;       ///< the vertex buffer the kind's models share
+    const MKModelPart *part;    ///< the part record they share
+    uint32_t alphaBits;         ///< the model's alpha, as bits
+    uint32_t flags;             ///< the model flags its part draw reads
+    int32_t mirrored;           ///< the model's mirroring
+    bool operator==(const PartKey &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+};
+
+struct PartKeyHash {
+    size_t operator()(const PartKey &k) const
+    {
+        return std::hash<const void *>()(k.vertices) ^ (std::hash<const void *>()(k.part) << 1) ^ k.alphaBits;
+    }
+};
+
+/** One model part's batches: the frame's places and the buffers they are drawn from. */
+struct PartGroup {
+    int model;                      ///< a model of this frame's places: its material and lights draw them
+    int part;                       ///< the part's number in that model
+    uint32_t lightSet;              ///< the lights of the frame's first place
+    uint32_t places;                ///< places this frame
+    uint32_t idle;                  ///< frames without a place
+    uint32_t used;                  ///< batches filled this frame
+    MKBatchScratch scratch;         ///< the places still to be uploaded
+    std::vector<MKPartBatch> batches;
+};
+
+std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
+std::vector<PartGroup> sGroups;
+RakeBatchStats sStats;
+
+PartKey KeyOf(const MKModel &m, int part)
+{
+    PartKey key;
+    std::memset(&key, 0, sizeof key); // the key is compared as bytes
+    key.vertices = m.vertexBuffer;
+    key.part = &m.parts[part];
+    std::memcpy(&key.alphaBits, &m.alpha, sizeof key.alphaBits);
+    key.flags = m.flags & (MK_MODEL_NO_DEPTH_WRITE | MK_MODEL_WRITES_ALPHA | MK_MODEL_UNLIT);
+    key.mirrored = m.mirrored;
+    return key;
+}
+
+PartGroup &GroupOf(const MKModel &m, int part)
+{
+    const PartKey key = KeyOf(m, part);
+    auto found = sIndex.find(key);
+    if (found != sIndex.end())
+        return sGroups[found->second];
+    sIndex.emplace(key, static_cast<uint32_t>(sGroups.size()));
+    sGroups.push_back(PartGroup{});
+    PartGroup &group = sGroups.back();
+    MKBatchBegin(group.scratch);
+    return group;
+}
+
+/** Uploads what the scratch holds as the group's next batch. */
+void Flush(PartGroup &group)
+{
+    if (group.scratch.indices.empty())
+        return;
+    if (group.used == group.batches.size())
+        group.batches.push_back(MKPartBatch{});
+    if (MKBatchUpload(group.batches[group.used], group.scratch, group.model, group.part, 1))
+        group.used++;
+    MKBatchBegin(group.scratch);
+}
+
+void Release(PartGroup &group)
+{
+    for (MKPartBatch &b : group.batches) MKBatchRelease(b);
+    group.batches.clear();
+}
+
+/** A wheel or rod beyond the detail distance, measured to its middle as its level of detail would be. */
+bool TooFarForDetail(const MKModel &m, uint32_t role, float detailDistance)
+{
+    if (role != FRAME_WHEEL && role != FRAME_ROD)
+        return false;
+    const Vector4 centre = m.position.Add(m.sphere);
+    return centre.Subtract(g_mkCamera.eye).LengthSquared() > detailDistance * detailDistance;
+}
+
+/**
+ * A part that names no stage programme draws with what the stages hold: the plain textured programme, as
+ * every vehicle finds it, whatever the batch drawn before it set.
+ * @return whether the stages hold the plain programme after the group draws
+ */
+int UsePlainStagesFor(const PartGroup &group, int plainStages)
+{
+    const MKModel *m = MKModelGetRecord(group.model);
+    const MKModelPart *part = m && group.part < m->partCount ? &m->parts[group.part] : nullptr;
+    const int type = part ? part->mappingType : 1;
+    if (type == 0 && !plainStages)
+        MKSetMaterialStates(1, 0.0f, 0);
+    return type == 0 || (part && type == 1 && !(part->flags & 2));
+}
+
+} // namespace
+
+void BeginRakeBatches()
+{
+    sStats = RakeBatchStats{};
+    for (PartGroup &group : sGroups) {
+        MKBatchBegin(group.scratch);
+        group.places = group.used = 0;
+    }
+}
+
+void AddRakeModel(uint32_t model, uint32_t role, float detailDistance)
+{
+    const int handle = static_cast<int>(model);
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m)
+        return;
+    if (TooFarForDetail(*m, role, detailDistance)) {
+        sStats.leftOut++;
+        return;
+    }
+    if (!MKModelBatchable(handle, 0)) {
+        MKRenderModel(handle);
+        sStats.single++;
+        return;
+    }
+    if (!MKModelPassesDrawCull(handle))
+        return;
+    MKMatrix world = MKIdentityMatrix;
+    MKModelGetMatrix(handle, &world);
+    for (int part = 0; part < m->partCount; part++) {
+        PartGroup &group = GroupOf(*m, part);
+        if (group.places == 0) {
+            group.model = handle;
+            group.part = part;
+            group.lightSet = m->lightSet;
+        }
+        group.places++;
+        if (!MKBatchAddPlace(group.scratch, handle, part, world)) {
+            // A full batch goes to the device and the place starts the next.
+            Flush(group);
+            MKBatchAddPlace(group.scratch, handle, part, world);
+        }
+    }
+    sStats.places++;
+}
+
+void DrawRakeBatches()
+{
+    int plainStages = 0;
+    for (PartGroup &group : sGroups) {
+        if (group.places == 0) {
+            if (++group.idle > kIdleFramesKept)
+                Release(group);
+            continue;
+        }
+        group.idle = 0;
+        Flush(group);
+        sStats.groups++;
+        plainStages = UsePlainStagesFor(group, plainStages);
+        for (uint32_t b = 0; b < group.used; b++) {
+            group.batches[b].model = group.model;
+            sStats.draws += MKBatchDraw(group.batches[b], group.lightSet) ? 1u : 0u;
+        }
+    }
+}
+
+void ReleaseRakeBatches()
+{
+    for (PartGroup &group : sGroups) Release(group);
+    sGroups.clear();
+    sIndex.clear();
+}
+
+const RakeBatchStats &GetRakeBatchStats()
+{
+    return sStats;
+}

@@ -1,0 +1,32 @@
+/** @file rake_batch.h The rakes' vehicles drawn in batches streamed every frame, one draw per model part. */
+#pragma once
+
+#include <cstdint>
+
+/** What the last DrawRakeBatches drew. */
+struct RakeBatchStats {
+    uint32_t groups;  ///< model parts drawn, one draw each unless one holds more than a batch's vertices
+    uint32_t draws;   ///< draws of the batches
+    uint32_t places;  ///< placed models streamed into the batches
+    uint32_t leftOut; ///< wheels and rods left out beyond the detail distance
+    uint32_t single;  ///< models drawn on their own, as their kind cannot be batched
+};
+
+/** Starts a frame's batches: nothing gathered yet. */
+void BeginRakeBatches();
+
+/**
+ * Takes one placed model of a vehicle, its placement and lights already set: left out when it is a wheel or a
+ * rod (a ModelFrameRole) farther from the eye than detailDistance, or out of view; drawn at once when its
+ * model cannot be batched; otherwise moved into world space into its part's batches.
+ */
+void AddRakeModel(uint32_t model, uint32_t role, float detailDistance);
+
+/** Draws what the frame gathered: each model part's batch with its own material, once. */
+void DrawRakeBatches();
+
+/** Lets go of the batches' buffers (the device is being lost or reset); the next frame makes them again. */
+void ReleaseRakeBatches();
+
+/** @return what the last DrawRakeBatches drew */
+const RakeBatchStats &GetRakeBatchStats();

@@ -1,0 +1,145 @@
+/** @file gl_rake_batch.cpp The demo loop's rakes drawn from their streamed batches against the same vehicles drawn
+ *  model by model, through the OpenGL device with the generated stock: close by, where every wheel shows, from
+ *  far off, where wheels and rods are left out, after the trains move and after a device reset. Pictures are
+ *  written as gl_rake_batch_<name>.png beside the test results. */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/scene/mk_scene.h"
+#include "platform/files/files.h"
+#include "railway/trains/rake_batch.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/trains/rake_motion.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/trains/stock_scene.h"
+#include "railway/trains/trains_hooks.h"
+#include "railway/world/layout_file.h"
+#include "tests/engine/render/gl_engine_reset.h"
+#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
+#include "tests/railway/trains/trains_gl_fixture.h"
+
+namespace {
+
+class RakeBatchGL : public TrainsGLTest {
+protected:
+    void SetUp() override
+    {
+        TrainsGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_GT(LoadStockCatalogue(0), 0u);
+        SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+        ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+        ASSERT_TRUE(gRakes.rakes[0].inUse);
+        SetWheelDetailDistance(50.0f);
+    }
+    void TearDown() override
+    {
+        SetLayoutFolder("");
+        TrainsGLTest::TearDown();
+    }
+    /** Looks at a rake's middle vehicle from the side and above, from a distance along the view. */
+    void LookAtRake(float distance, uint32_t index = 0)
+    {
+        const Rake &rake = gRakes.rakes[index];
+        Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
+        Vector4 eye = target.Add(Vector4(0.0f, 0.65f, -0.76f, 0.0f).Scale(distance));
+        target.w = eye.w = 1.0f;
+        MKSetCameraLookAt(&eye, &target);
+    }
+    /** Draws the rakes model by model and from their batches; both pictures are written and compared. */
+    uint32_t Differing(const char *name, uint32_t *drawn = nullptr)
+    {
+        const std::vector<uint32_t> single = Frame(DrawRakesOneByOne);
+        const GfxCounters before = dev_->counters;
+        const std::vector<uint32_t> batched = Frame(DrawRakesWithoutSounds);
+        batchedDraws_ = GfxCountersSince(before, dev_->counters).draws;
+        WritePng(("gl_rake_batch_" + std::string(name) + "_single.png").c_str(), single, width_, height_);
+        WritePng(("gl_rake_batch_" + std::string(name) + ".png").c_str(), batched, width_, height_);
+        const PictureComparison c = ComparePictures(single, batched, kClear);
+        if (drawn)
+            *drawn = c.covered;
+        return c.differing;
+    }
+
+    uint64_t batchedDraws_ = 0;
+};
+
+TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
+{
+    // With every wheel within the detail distance nothing is left out: near and far, at the steam train and at
+    // the diesel's goods train (each kind its own model and paint), the pictures agree.
+    SetWheelDetailDistance(1e4f);
+    ASSERT_TRUE(gRakes.rakes[1].inUse);
+    for (uint32_t index : {0u, 1u}) {
+        for (float distance : {40.0f, 160.0f}) {
+            LookAtRake(distance, index);
+            uint32_t covered = 0;
+            const std::string name = (distance < 100.0f ? "near" : "far_detailed") + std::to_string(index);
+            // Vertices moved on the processor round a little differently from the device's matrix product.
+            EXPECT_LT(Differing(name.c_str(), &covered), width_ * height_ / 500) << name;
+            EXPECT_GT(covered, width_ * height_ / 200) << name << ": the rake shows";
+            const RakeBatchStats &stats = GetRakeBatchStats();
+            EXPECT_EQ(stats.single, 0u) << "every generated model is batched";
+            EXPECT_EQ(stats.leftOut, 0u);
+            EXPECT_GT(stats.places, stats.groups) << "many places share a part's draw";
+            EXPECT_EQ(batchedDraws_, stats.draws) << "one draw a model part";
+        }
+    }
+}
+
+TEST_F(RakeBatchGL, AFlatColourDrawnBeforeLeavesTheBatchesTheirPaint)
+{
+    // The points indicators and the terraforming cursor draw with the flat-colour stage programme and may leave it.
+    SetWheelDetailDistance(1e4f);
+    LookAtRake(40.0f, 1);
+    const std::vector<uint32_t> single = Frame(DrawRakesOneByOne);
+    const std::vector<uint32_t> batched = Frame([] {
+        MKSetMaterialStates(4, 0.0f, 0);
+        DrawRakesWithoutSounds();
+    });
+    EXPECT_LT(ComparePictures(single, batched, kClear).differing, width_ * height_ / 500);
+}
+
+TEST_F(RakeBatchGL, BeyondTheDetailDistanceWheelsAndRodsAreLeftOut)
+{
+    LookAtRake(160.0f);
+    const std::vector<uint32_t> single = Frame(DrawRakesOneByOne), batched = Frame(DrawRakesWithoutSounds);
+    WritePng("gl_rake_batch_far.png", batched, width_, height_);
+    EXPECT_GT(GetRakeBatchStats().leftOut, 0u);
+    EXPECT_GT(GetRakeBatchStats().places, 0u) << "bodies and bogies are still drawn";
+    // Leaving models out takes pixels away and never adds any.
+    uint32_t added = 0;
+    for (size_t i = 0; i < single.size(); i++)
+        added += (single[i] & 0xFFFFFF) == kClear && (batched[i] & 0xFFFFFF) != kClear;
+    EXPECT_EQ(added, 0u);
+}
+
+TEST_F(RakeBatchGL, MovingTrainsAndADeviceResetKeepThePicture)
+{
+    SetWheelDetailDistance(1e4f);
+    LookAtRake(40.0f);
+    Differing("before");
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse)
+            SetRakeThrottle(gRakes.rakes[r], 2.0f);
+    for (int frame = 0; frame < 20; frame++) UpdateRakes();
+    EXPECT_LT(Differing("moved"), width_ * height_ / 500) << "the batches are streamed again each frame";
+    // What the program does around a reset: the batches' buffers go, and the engine forgets what it last sent.
+    ReleaseRakeBatches();
+    ASSERT_EQ(LoseAndResetDevice(dev_), 1);
+    dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+    dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+    dev_->SetRenderState(GFX_RS_AMBIENT, 0xFFA0A0A0);
+    EXPECT_LT(Differing("reset"), width_ * height_ / 500);
+    EXPECT_GT(GetRakeBatchStats().draws, 0u);
+}
+
+} // namespace
