@@ -47,3 +47,50 @@ void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t
 uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b);
 /** Rows forward, side, forward x side, position (w 1). */
 void TrackPlacementMatrix(MKMatrix &out, const Vector4 &position, const Vector4 &forward, const Vector4 &side);
+
+class FlexCurve;
+
+constexpr uint32_t kFlexRailSamples = 65;      ///< most samples along a curve for its ballast and rails
+constexpr uint32_t kFlexSleeperSamples = 1024; ///< most sleepers of one flexible piece
+constexpr uint32_t kFlexStripVertices = 4 * kFlexRailSamples; ///< four rows of samples
+constexpr uint32_t kFlexBallastIndices = 6 * kFlexRailSamples;
+constexpr uint32_t kFlexRailIndices = 4 * kFlexRailSamples + 4;
+constexpr uint32_t kSleeperBoxVertices = 20;   ///< five faces of four vertices
+constexpr uint32_t kSleeperBoxIndices = 30;    ///< ten triangles, as a list
+constexpr float kFlexShortest = 1e-3f;         ///< a curve shorter than this draws nothing
+
+/**
+ * A flexible piece's drawing, tessellated once in world space: the ballast twice (near and far
+ * texture coordinates, one index strip), the faces of each rail and both tops (one index strip),
+ * and every sleeper's box as a triangle list.
+ */
+struct FlexGeometry {
+    TrackVertex ballast[2][kFlexStripVertices];      ///< near, then far texture coordinates
+    uint16_t ballastIndices[kFlexBallastIndices];    ///< the strip out along A-B, back along B-C, out along C-D
+    TrackVertex rails[3][kFlexStripVertices];        ///< the +side rail's faces, the -side rail's, both tops
+    uint16_t railIndices[kFlexRailIndices];          ///< two strips joined by degenerate triangles
+    TrackVertex sleepers[kSleeperBoxVertices * kFlexSleeperSamples];
+    uint16_t sleeperIndices[kSleeperBoxIndices * kFlexSleeperSamples];
+    uint32_t samples;                                ///< rail samples n: each strip has 4n vertices
+    uint32_t sleeperCount;                           ///< sleepers m: 20m vertices, 30m indices
+};
+
+/** Tessellates a curve of at least kFlexShortest in length. @return 0 when it is shorter (nothing to draw) */
+uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out);
+/** The sphere round a curve's control points and handles, widened by the ballast: the curve lies inside it. */
+void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius);
+/** @return the squared distance from the camera to the nearest of a curve's ends and its sphere's centre. */
+float FlexCameraDistanceSquared(const FlexCurve &curve);
+
+/**
+ * Appends the triangles of an indexed strip as a list, each in the vertex order the strip gives it,
+ * degenerate ones left out.
+ * @param base added to every index
+ * @return indices written
+ */
+uint32_t StripToList(const uint16_t *strip, uint32_t count, uint32_t base, uint32_t *out);
+/** @return the most indices StripToList writes for a strip of count indices. */
+inline uint32_t StripListCapacity(uint32_t count)
+{
+    return count >= 3 ? 3 * (count - 2) : 0;
+}
