@@ -39,6 +39,10 @@ GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count);
 float TrackCameraDistanceSquared(const Vector4 &point);
 /** Culling off, then one indexed strip draw when there is something to draw. */
 void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t vertexCount, uint32_t triangles);
+/** Every light, or (lighting switched off) no lighting: how untinted pieces are lit. */
+void TrackUntintedLighting();
+/** Lighting back on after TrackUntintedLighting switched it off. */
+void TrackLightingRestore();
 /**
  * The piece's tint and lighting: tinted, the material colour and every light; untinted,
  * every light or (lighting switched off) no lighting.

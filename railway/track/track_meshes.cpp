@@ -414,6 +414,19 @@ void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t
     MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, triangles);
 }
 
+void TrackUntintedLighting()
+{
+    if (gTrackDrawSettings.lighting)
+        GetTrackDrawHooks().enableAllLights();
+    else
+        MKSetRenderState(GFX_RS_LIGHTING, 0);
+}
+
+void TrackLightingRestore()
+{
+    if (!gTrackDrawSettings.lighting) MKSetRenderState(GFX_RS_LIGHTING, 1);
+}
+
 uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
 {
     uint32_t tinted = PieceTint(piece, r, g, b);
@@ -422,10 +435,7 @@ uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
         GetTrackDrawHooks().enableAllLights();
         return 1;
     }
-    if (gTrackDrawSettings.lighting)
-        GetTrackDrawHooks().enableAllLights();
-    else
-        MKSetRenderState(GFX_RS_LIGHTING, 0);
+    TrackUntintedLighting();
     return 0;
 }
 
@@ -523,8 +533,8 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
     if (tinted) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
         MKSetMaterialStates(4, 0.0f, 0);
-    } else if (!gTrackDrawSettings.lighting)
-        MKSetRenderState(GFX_RS_LIGHTING, 1);
+    } else
+        TrackLightingRestore();
 }
 
 void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count)
@@ -535,12 +545,9 @@ void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count)
     if (placed == 0) return;
     if (placed == 1) MKSetTransforms(&sPlaced[0].world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
-    if (gTrackDrawSettings.lighting)
-        GetTrackDrawHooks().enableAllLights();
-    else
-        MKSetRenderState(GFX_RS_LIGHTING, 0);
+    TrackUntintedLighting();
     DrawProceduralPasses(sPlaced, placed, 0);
-    if (!gTrackDrawSettings.lighting) MKSetRenderState(GFX_RS_LIGHTING, 1);
+    TrackLightingRestore();
 }
 
 void TrackPlacementMatrix(MKMatrix &out, const Vector4 &position, const Vector4 &forward, const Vector4 &side)

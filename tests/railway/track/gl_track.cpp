@@ -13,6 +13,7 @@
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
@@ -32,26 +33,25 @@ namespace {
 constexpr uint32_t kWidth = 512, kHeight = 384;
 GfxDevice *gDevice = nullptr;
 
+/** The world's kind of light: one directional light and a grey ambient, set up by the engine. */
 int32_t Lights()
 {
-    gDevice->SetRenderState(GFX_RS_AMBIENT, 0xFF606060);
-    GfxLight light = {};
-    light.type = GFX_LIGHT_DIRECTIONAL;
-    light.diffuse = {0.8f, 0.8f, 0.8f, 1};
-    light.direction = {0.3f, 0.2f, 1.0f};
-    gDevice->SetLight(0, &light);
-    gDevice->LightEnable(0, 1);
-    GfxMaterial white = {};
-    white.diffuse = {1, 1, 1, 1};
-    white.ambient = {1, 1, 1, 1};
-    gDevice->SetMaterial(&white);
+    MKAmbientSetWord(0xFF606060);
+    MKLight &light = g_mkLights[0];
+    light = MKLight{};
+    light.type = MK_LIGHT_DIRECTIONAL;
+    light.direction[0] = 0.3f;
+    light.direction[1] = 0.2f;
+    light.direction[2] = 1.0f;
+    light.colour[0] = light.colour[1] = light.colour[2] = 0.8f;
+    g_mkLightCount = 1;
+    MKLightsSetupDevice();
     return 1;
 }
 
 void AllLights()
 {
-    gDevice->LightEnable(0, 1);
-    gDevice->SetRenderState(GFX_RS_LIGHTING, 1);
+    MKLightsApplyMask(0xFFFFFFFFu);
 }
 
 class TrackGL : public ::testing::Test {
@@ -186,14 +186,16 @@ TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
     EXPECT_GT(drawn, int(kWidth * kHeight / 20));
 }
 
-TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
+TEST_F(TrackGL, PiecesDrawnTogetherGiveThePictureOfOneByOne)
 {
-    /* A loop of straights and curves, its near end within the detail distance and its far end
-     * beyond it, with the meshes overlapping its neighbours' ends. */
+    /* A loop of straights, curves and points, its near end within the detail distance and its far
+     * end beyond it, with the meshes overlapping their neighbours' ends. */
     for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
     for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1);
     for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
     LayTrackType(TRACK_SHORT_STRAIGHT);
+    LayTrackType(TRACK_RIGHT_LONG_POINT);
     for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R3);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
@@ -207,7 +209,19 @@ TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
     MKSetLightMapParams(0.0f, 0.0f, 0.0f, 1.0f);
     Lights();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) DrawProceduralTrackPiece(i, 0);
+    /* The plain pieces first, then the points, as the layout draw orders them: a far point's ballast
+     * strips write no depth, so a piece drawn after them may cover their edge at a joint. */
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        if (gTrackLayout.pieces[i].routeCount == 2) DrawProceduralTrackPiece(i, 0);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        if (piece.routeCount == 2) continue;
+        int model = static_cast<int>(piece.model);
+        MKModelSetPositionAbs(model, &piece.position);
+        MKModelSetAxes(model, &piece.forward, &piece.side);
+        MKModelUpdateLights(model, 8);
+        DrawTrackPiece(i);
+    }
     dev_->EndScene();
     std::vector<uint32_t> oneByOne(kWidth * kHeight);
     ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, oneByOne.data()), GFX_OK);
