@@ -224,7 +224,7 @@ static void TessellateBallast(uint32_t n, FlexGeometry &out)
         for (uint32_t form = 0; form < 2; form++) {
             const float *v = form ? kFarV : kNearV;
             float u = form ? kFarU * s : 0.5373f * s;
-            TrackVertex *row = out.ballast[form];
+            TrackVertex *row = out.ballast + 4 * n * form;
             row[i] = FlexVertex(p, sg, -2.10175f, 0.08496f, -0.3f * sg.x, -0.3f * sg.y, -0.7f, u, v[0]);
             row[n + i] = FlexVertex(p, sg, -1.82946f, 0.001386f, 0, 0, -1, u, v[1]);
             row[2 * n + i] = FlexVertex(p, sg, 1.82946f, 0.001386f, 0, 0, -1, u, v[2]);
@@ -264,7 +264,7 @@ static void TessellateRails(uint32_t n, FlexGeometry &out)
                 const Vector4 &p = sRailSamples[i].position;
                 Vector4 sg = SideOf(sRailSamples[i].tangent);
                 float sign = kNormalSign[b][row];
-                out.rails[b][row * n + i] = FlexVertex(p, sg, kRows[b][row], kHeights[b][row], sign * sg.x,
+                out.rails[4 * n * b + row * n + i] = FlexVertex(p, sg, kRows[b][row], kHeights[b][row], sign * sg.x,
                                                        sign * sg.y, b == 2 ? -1.0f : 0.0f, 0.0f, 0.0f);
             }
 }

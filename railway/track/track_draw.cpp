@@ -1,8 +1,9 @@
 /** @file track_draw.cpp Drawing the layout once per view.
  *
- * Each piece is drawn the way that suits it: plain straights and curves from the shared
- * meshes, points and crossings from their models with template rails, bridges from two or
- * three models, flexible track from its curve. In the plan view of the track-laying screen
+ * In the 3-D views the laid pieces are drawn from the static batches of their cells
+ * (track_batch.cpp). The rest are drawn one by one, each the way that suits it: plain straights
+ * and curves from the shared meshes, points and crossings from their models with template rails,
+ * bridges from two or three models, flexible track from its curve. In the plan view of the track-laying screen
  * every piece is a flat ribbon instead, with its catalogue number as a screen label. The
  * planar reflection draws the layout too, without the piece being laid, the arrows and the
  * indicators.
@@ -20,6 +21,7 @@
 #include "engine/render/mk_render_model.h"
 #include "railway/track/flex_edit.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_batch.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_pick.h"
@@ -279,11 +281,13 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     if (!topView) DrawPiers();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     const uint32_t count = gTrackLayout.pieceCount;
-    /* Untinted plain pieces and untinted points are drawn together, pass by pass, after the rest:
-     * opaque pieces tested against depth need no order among themselves. */
+    const uint32_t batched = !topView && DrawTrackBatches();
+    /* Pieces the cells did not draw: untinted plain pieces and untinted points together, pass by
+     * pass, after the rest; opaque pieces tested against depth need no order among themselves. */
     uint32_t plain = 0, points = 0;
     for (uint32_t i = 0; i <= count; i++) {
         if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0)) continue;
+        if (batched && TrackPieceBatched(i)) continue;
         TrackPiece &piece = gTrackLayout.pieces[i];
         float r, g, b;
         bool inRun = piece.model != 0 && !topView && !piece.bridge && !PieceTint(i, r, g, b);

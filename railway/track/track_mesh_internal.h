@@ -30,6 +30,11 @@ void TrackRailStrips(TrackStrip &sides, TrackStrip &tops, uint32_t n);
 /** @return the whole part of a x b, the product taken in double precision. */
 uint32_t WholeProduct(float a, float b);
 
+/** A plain shape's mesh as last built, in memory; null while the slot has no buffers. */
+const TrackMeshData *TrackSlotMeshData(uint32_t slot);
+/** A points template as last built, in memory; null while it has no buffers. */
+const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex);
+
 /** A dynamic write-only vertex buffer for capacity vertices holding the strip's; null when refused. */
 GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity);
 /** A dynamic write-only 16-bit index buffer holding count indices; null when refused. */
@@ -69,9 +74,9 @@ constexpr float kFlexShortest = 1e-3f;         ///< a curve shorter than this dr
  * and every sleeper's box as a triangle list.
  */
 struct FlexGeometry {
-    TrackVertex ballast[2][kFlexStripVertices];      ///< near, then far texture coordinates
+    TrackVertex ballast[2 * kFlexStripVertices];     ///< 4n with the near texture coordinates, then 4n with the far
     uint16_t ballastIndices[kFlexBallastIndices];    ///< the strip out along A-B, back along B-C, out along C-D
-    TrackVertex rails[3][kFlexStripVertices];        ///< the +side rail's faces, the -side rail's, both tops
+    TrackVertex rails[3 * kFlexStripVertices];       ///< 4n each: the +side rail's faces, the -side rail's, both tops
     uint16_t railIndices[kFlexRailIndices];          ///< two strips joined by degenerate triangles
     TrackVertex sleepers[kSleeperBoxVertices * kFlexSleeperSamples];
     uint16_t sleeperIndices[kSleeperBoxIndices * kFlexSleeperSamples];

@@ -23,6 +23,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_texture.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_batch.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_mesh_internal.h"
 #include "railway/track/track_pick.h"
@@ -30,7 +31,7 @@
 
 TrackMeshSlot gTrackMeshSlots[kTrackMeshSlots];
 
-static TrackMeshData sMeshData;
+static TrackMeshData sSlotData[kTrackMeshSlots]; ///< each shape as last built, kept for the batches
 
 /* Cross-section of the ballast: (y, z) of the four profile points and their v, near and far. */
 static const float kBallastY[4] = {2.10175f, 1.82946f, -1.82946f, -2.10175f};
@@ -347,15 +348,15 @@ static void UploadSlot(uint32_t slot, const TrackMeshData &data)
 void BuildStraightMesh(uint32_t slot, float length)
 {
     if (slot >= kTrackMeshSlots) return;
-    BuildStraightMeshData(length, sMeshData);
-    UploadSlot(slot, sMeshData);
+    BuildStraightMeshData(length, sSlotData[slot]);
+    UploadSlot(slot, sSlotData[slot]);
 }
 
 void BuildCurveMesh(uint32_t slot, float radius, float angleDegrees)
 {
     if (slot >= kTrackMeshSlots) return;
-    BuildCurveMeshData(radius, angleDegrees, sMeshData);
-    UploadSlot(slot, sMeshData);
+    BuildCurveMeshData(radius, angleDegrees, sSlotData[slot]);
+    UploadSlot(slot, sSlotData[slot]);
 }
 
 /* Template of each points or crossing type and its model slot, in build order. */
@@ -377,7 +378,14 @@ void BuildTrackMeshes()
     BuildCurveMesh(10, 85.2f, 11.25f);
     BuildCurveMesh(11, 43.8f, 11.25f);
     for (uint32_t t = 0; t < kPointsTemplates; t++) BuildPointMeshes(t, kTemplateModelSlots[t]);
+    ReleaseTrackBatches(); // made from the meshes just replaced
     GetTrackDrawHooks().popBusyCursor();
+}
+
+const TrackMeshData *TrackSlotMeshData(uint32_t slot)
+{
+    return slot < kTrackMeshSlots && gTrackMeshSlots[slot].vertexBuffers[MESH_BALLAST] != nullptr ? &sSlotData[slot]
+                                                                                                 : nullptr;
 }
 
 void ReleaseTrackMeshes()
@@ -393,6 +401,7 @@ void ReleaseTrackMeshes()
         ReleaseBuffer(s.farBallastIndices);
     }
     ReleaseTrackTemplateBuffers();
+    ReleaseTrackBatches();
 }
 
 /* ---- Drawing ---- */

@@ -31,7 +31,7 @@
 
 PointsTemplate gPointsTemplates[kPointsTemplates];
 
-static PointsTemplateData sTemplateData;
+static PointsTemplateData sTemplateData[kPointsTemplates]; ///< each template as last built, kept for the batches
 
 /* The type behind each template. */
 static const uint32_t kTemplateTypes[kPointsTemplates] = {
@@ -99,10 +99,10 @@ void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsT
 void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 {
     if (templateIndex >= kPointsTemplates) return;
-    BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData);
+    BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData[templateIndex]);
     PointsTemplate &t = gPointsTemplates[templateIndex];
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
-        const TrackStrip &strip = sTemplateData.passes[p];
+        const TrackStrip &strip = sTemplateData[templateIndex].passes[p];
         /* A template built again without a release in between lets its old buffers go first. */
         if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
         if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
@@ -112,6 +112,13 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
         t.primitiveCounts[p] = TrackStripTriangles(strip);
         t.reserved[p] = 0;
     }
+}
+
+const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex)
+{
+    return templateIndex < kPointsTemplates && gPointsTemplates[templateIndex].vertexBuffers[0] != nullptr
+               ? &sTemplateData[templateIndex]
+               : nullptr;
 }
 
 void ReleaseTrackTemplateBuffers()
