@@ -26,7 +26,6 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/track/track_assets.h"
-#include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_meshes.h"
 #include "tests/railway/track/track_fixture.h"
@@ -173,8 +172,6 @@ void RunLayout(benchmark::State &state, BenchView view, void (*lay)(uint32_t pie
     for (auto _ : state) Frame();
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     ReportFrames(state, seconds.count(), before);
-    state.counters["tris"] = GetTrackBatchStats().triangles;
-    state.counters["builds"] = GetTrackBatchStats().builds;
     ReleaseAllFlexBuffers();
     ResetTrackTables();
 }
