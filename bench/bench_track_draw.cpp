@@ -8,8 +8,9 @@
 // Each case reports the frame as a fraction of the 33.3 ms budget (`budget`) and, per frame, the
 // device's draws, program switches and buffer uploads (`uploads` counts draws from user memory too,
 // since each copies its vertices at the draw). The counters do not depend on the machine.
-// Also reported: the mesh build that every device restore runs, one flexible piece drawn on its own,
-// and the rebuild of the drawing after one piece of a full layout moves.
+// Also reported: a drag (one piece of the full plain layout moved every frame, nothing in view: the
+// cost of finding the change and rebuilding the cells it touched), the mesh build that every device
+// restore runs, and one flexible piece drawn on its own.
 
 #include <benchmark/benchmark.h>
 
@@ -37,8 +38,8 @@ constexpr uint32_t kPerRow = 64;
 constexpr double kBudgetMs = 33.3;
 constexpr int kWarmUpFrames = 3;
 
-/** Where the camera stands: the whole layout from above, or close by its first pieces. */
-enum BenchView { VIEW_WHOLE, VIEW_NEAR };
+/** Where the camera stands: the whole layout from above, close by its first pieces, or looking away. */
+enum BenchView { VIEW_WHOLE, VIEW_NEAR, VIEW_AWAY };
 
 struct TrackScene {
     BenchGLWindow gl;
@@ -77,6 +78,11 @@ void Look(BenchView view)
 {
     if (view == VIEW_WHOLE) {
         Vector4 eye(-540, 800, -700, 1), target(-540, 90, 0, 1);
+        MKSetCameraLookAt(&eye, &target);
+        return;
+    }
+    if (view == VIEW_AWAY) {
+        Vector4 eye(-540, 90, -100, 1), target(-540, 90, -500, 1); // straight up: nothing in view
         MKSetCameraLookAt(&eye, &target);
         return;
     }
@@ -215,6 +221,36 @@ BENCHMARK(BM_Plain)->Name("Plain")->Apply(LayoutSizes);
 BENCHMARK(BM_Points)->Name("Points")->Apply(LayoutSizes);
 BENCHMARK(BM_Flexible)->Name("Flexible")->Apply(LayoutSizes);
 BENCHMARK(BM_PlainNear)->Name("PlainNear")->Apply(LayoutSizes);
+
+/**
+ * A drag: one piece of the plain rows moved a little each frame, with nothing in view, so the frame is
+ * what the drawing spends finding the change and building the cells it touched again.
+ */
+void BM_DragRebuild(benchmark::State &state)
+{
+    if (!Scene().ok) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    LayPlain(static_cast<uint32_t>(state.range(0)));
+    Look(VIEW_AWAY);
+    WarmUpFrame();
+    TrackPiece &piece = gTrackLayout.pieces[gTrackLayout.pieceCount / 2];
+    float step = 2.0f;
+    GfxCounters before = g_pD3DDevice->counters;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        Vector4 d(0, step, 0, 0);
+        piece.position = piece.position.Add(d);
+        for (OpenEnd &end : piece.ends) end.position = end.position.Add(d);
+        step = -step;
+        Frame();
+    }
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    ReportFrames(state, seconds.count(), before);
+    ResetTrackTables();
+}
+BENCHMARK(BM_DragRebuild)->Name("DragRebuild")->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuildTrackMeshes(benchmark::State &state)
 {

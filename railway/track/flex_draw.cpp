@@ -197,34 +197,41 @@ static TrackVertex FlexVertex(const Vector4 &p, const Vector4 &sigma, float k, f
     return TrackVertex{p.x + k * sigma.x, p.y + k * sigma.y, p.z + dz, nx, ny, nz, u, v};
 }
 
+/** Samples to tessellate: their positions and tangents and their distances along the curve. */
+struct FlexRows {
+    const FlexSample *samples;
+    const float *along;
+    uint32_t n;
+};
+
 /** The ballast's four rows, near and far, and its strip. */
-static void TessellateBallast(uint32_t n, FlexGeometry &out)
+static void TessellateBallast(const FlexRows &rows, TrackVertex *ballast, uint16_t *indices)
 {
+    const uint32_t n = rows.n;
     static const float kNearV[4] = {0.0f, 0.2352f, 3.2648f, 3.5f};
     static const float kFarV[4] = {0.0f, 0.0672f, 0.9328f, 1.0f};
     static constexpr float kFarU = 0.4776119f; ///< the plain pieces' far ballast: 32/67 per unit
     uint32_t k = 0;
     for (uint32_t i = 0; i < n; i++) {
-        out.ballastIndices[k++] = static_cast<uint16_t>(i);
-        out.ballastIndices[k++] = static_cast<uint16_t>(n + i);
+        indices[k++] = static_cast<uint16_t>(i);
+        indices[k++] = static_cast<uint16_t>(n + i);
     }
     for (int32_t i = static_cast<int32_t>(n) - 1; i >= 0; i--) {
-        out.ballastIndices[k++] = static_cast<uint16_t>(n + i);
-        out.ballastIndices[k++] = static_cast<uint16_t>(2 * n + i);
+        indices[k++] = static_cast<uint16_t>(n + i);
+        indices[k++] = static_cast<uint16_t>(2 * n + i);
     }
     for (uint32_t i = 0; i < n; i++) {
-        out.ballastIndices[k++] = static_cast<uint16_t>(2 * n + i);
-        out.ballastIndices[k++] = static_cast<uint16_t>(3 * n + i);
+        indices[k++] = static_cast<uint16_t>(2 * n + i);
+        indices[k++] = static_cast<uint16_t>(3 * n + i);
     }
-    float s = 0.0f;
     for (uint32_t i = 0; i < n; i++) {
-        const Vector4 &p = sRailSamples[i].position;
-        if (i > 0) s += p.Subtract(sRailSamples[i - 1].position).Length();
-        Vector4 sg = SideOf(sRailSamples[i].tangent);
+        const Vector4 &p = rows.samples[i].position;
+        const float s = rows.along[i];
+        Vector4 sg = SideOf(rows.samples[i].tangent);
         for (uint32_t form = 0; form < 2; form++) {
             const float *v = form ? kFarV : kNearV;
             float u = form ? kFarU * s : 0.5373f * s;
-            TrackVertex *row = out.ballast + 4 * n * form;
+            TrackVertex *row = ballast + 4 * n * form;
             row[i] = FlexVertex(p, sg, -2.10175f, 0.08496f, -0.3f * sg.x, -0.3f * sg.y, -0.7f, u, v[0]);
             row[n + i] = FlexVertex(p, sg, -1.82946f, 0.001386f, 0, 0, -1, u, v[1]);
             row[2 * n + i] = FlexVertex(p, sg, 1.82946f, 0.001386f, 0, 0, -1, u, v[2]);
@@ -234,21 +241,22 @@ static void TessellateBallast(uint32_t n, FlexGeometry &out)
 }
 
 /** Both rails' faces and tops, and the strip each third of the rail buffer is drawn with. */
-static void TessellateRails(uint32_t n, FlexGeometry &out)
+static void TessellateRails(const FlexRows &rows, TrackVertex *rails, uint16_t *indices)
 {
+    const uint32_t n = rows.n;
     uint32_t k = 0;
-    out.railIndices[k++] = 0;
+    indices[k++] = 0;
     for (uint32_t i = 0; i < n; i++) {
-        out.railIndices[k++] = static_cast<uint16_t>(i);
-        out.railIndices[k++] = static_cast<uint16_t>(n + i);
+        indices[k++] = static_cast<uint16_t>(i);
+        indices[k++] = static_cast<uint16_t>(n + i);
     }
-    out.railIndices[k++] = static_cast<uint16_t>(2 * n - 1);
-    out.railIndices[k++] = static_cast<uint16_t>(2 * n);
+    indices[k++] = static_cast<uint16_t>(2 * n - 1);
+    indices[k++] = static_cast<uint16_t>(2 * n);
     for (uint32_t i = 0; i < n; i++) {
-        out.railIndices[k++] = static_cast<uint16_t>(2 * n + i);
-        out.railIndices[k++] = static_cast<uint16_t>(3 * n + i);
+        indices[k++] = static_cast<uint16_t>(2 * n + i);
+        indices[k++] = static_cast<uint16_t>(3 * n + i);
     }
-    out.railIndices[k++] = static_cast<uint16_t>(4 * n - 1);
+    indices[k++] = static_cast<uint16_t>(4 * n - 1);
     /* Lateral offsets of the four rows of each third: the faces of the +side rail, the faces
      * of the -side rail, the tops of both. */
     static const float kRows[3][4] = {{kRailInner, kRailInner, kRailOuter, kRailOuter},
@@ -261,11 +269,11 @@ static void TessellateRails(uint32_t n, FlexGeometry &out)
     for (uint32_t b = 0; b < 3; b++)
         for (uint32_t row = 0; row < 4; row++)
             for (uint32_t i = 0; i < n; i++) {
-                const Vector4 &p = sRailSamples[i].position;
-                Vector4 sg = SideOf(sRailSamples[i].tangent);
+                const Vector4 &p = rows.samples[i].position;
+                Vector4 sg = SideOf(rows.samples[i].tangent);
                 float sign = kNormalSign[b][row];
-                out.rails[4 * n * b + row * n + i] = FlexVertex(p, sg, kRows[b][row], kHeights[b][row], sign * sg.x,
-                                                       sign * sg.y, b == 2 ? -1.0f : 0.0f, 0.0f, 0.0f);
+                rails[4 * n * b + row * n + i] = FlexVertex(p, sg, kRows[b][row], kHeights[b][row], sign * sg.x,
+                                                            sign * sg.y, b == 2 ? -1.0f : 0.0f, 0.0f, 0.0f);
             }
 }
 
@@ -306,16 +314,60 @@ static void TessellateSleepers(uint32_t m, FlexGeometry &out)
     }
 }
 
+/** @return 1 when sample i lies within the far form's tolerance of the straight run from sample a to b. */
+static uint32_t OnChord(const FlexRows &rows, uint32_t a, uint32_t b, uint32_t i)
+{
+    static const float kOffsets[3] = {-2.10175f, 0.0f, 2.10175f}; // the ballast's edges and the centre line
+    const float span = rows.along[b] - rows.along[a];
+    const float t = span > 0.0f ? (rows.along[i] - rows.along[a]) / span : 0.0f;
+    const FlexSample &A = rows.samples[a], &B = rows.samples[b], &I = rows.samples[i];
+    const Vector4 sa = SideOf(A.tangent), sb = SideOf(B.tangent), si = SideOf(I.tangent);
+    for (float k : kOffsets) {
+        Vector4 pa = A.position.Add(sa.Scale(k)), pb = B.position.Add(sb.Scale(k)), pi = I.position.Add(si.Scale(k));
+        Vector4 expected = pa.Add(pb.Subtract(pa).Scale(t));
+        if (!(pi.Subtract(expected).LengthSquared() <= kFlexFarTolerance * kFlexFarTolerance)) return 0;
+    }
+    return 1;
+}
+
+/** The far form: the fewest of the rows whose straight runs keep every row left out within tolerance. */
+static void TessellateFar(const FlexRows &fine, FlexGeometry &out)
+{
+    static FlexSample kept[kFlexRailSamples];
+    static float keptAlong[kFlexRailSamples];
+    uint32_t m = 0, a = 0;
+    kept[m] = fine.samples[0], keptAlong[m++] = fine.along[0];
+    for (uint32_t b = 2; b < fine.n; b++) {
+        uint32_t straight = 1;
+        for (uint32_t i = a + 1; i < b && straight; i++) straight = OnChord(fine, a, b, i);
+        if (straight) continue;
+        a = b - 1;
+        kept[m] = fine.samples[a], keptAlong[m++] = fine.along[a];
+    }
+    if (fine.n > 1) kept[m] = fine.samples[fine.n - 1], keptAlong[m++] = fine.along[fine.n - 1];
+    const FlexRows rows{kept, keptAlong, m};
+    out.farSamples = m;
+    TessellateBallast(rows, out.farBallast, out.farBallastIndices);
+    TessellateRails(rows, out.farRails, out.farRailIndices);
+}
+
 uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out)
 {
     out.samples = 0;
+    out.farSamples = 0;
     out.sleeperCount = 0;
     if (!(curve.Length() > kFlexShortest)) return 0;
     out.samples = FlexSampleRails(curve);
     out.sleeperCount = FlexSampleSleepers(curve);
-    TessellateBallast(out.samples, out);
-    TessellateRails(out.samples, out);
+    static float along[kFlexRailSamples];
+    along[0] = 0.0f;
+    for (uint32_t i = 1; i < out.samples; i++)
+        along[i] = along[i - 1] + sRailSamples[i].position.Subtract(sRailSamples[i - 1].position).Length();
+    const FlexRows rows{sRailSamples, along, out.samples};
+    TessellateBallast(rows, out.ballast, out.ballastIndices);
+    TessellateRails(rows, out.rails, out.railIndices);
     TessellateSleepers(out.sleeperCount, out);
+    TessellateFar(rows, out);
     return 1;
 }
 

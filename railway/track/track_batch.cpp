@@ -12,7 +12,8 @@
  * models' parts; the flexible pieces' near and far ballast, sleepers, rail sides and tops (the curve's
  * own drawing lights them in every light, whatever the lighting switch); and last the far points'
  * ballast strips, which write no depth and so must follow every ballast. The passes are drawn in that
- * order, each over all the cells, so every material and texture is set once a frame.
+ * order, each over all the cells, so every material and texture is set once a frame. Flexible track
+ * has a far form of its own: its samples thinned where the curve runs straight (FlexGeometry).
  *
  * Near and far. A piece drawn alone takes its near or far form by its own distance (the nearest of its
  * ends and its middle against the track detail distance). A cell takes the near form when the box
@@ -36,8 +37,11 @@
 #include "railway/track/track_batch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/mk_device.h"
@@ -81,6 +85,8 @@ enum BatchPass : uint32_t {
     PASS_FLEX_SLEEPERS,
     PASS_FLEX_SIDES,
     PASS_FLEX_TOPS,
+    PASS_FLEX_FAR_SIDES,
+    PASS_FLEX_FAR_TOPS,
     PASS_STRIPS,
     kBatchPasses
 };
@@ -108,8 +114,10 @@ const BatchLook kLooks[] = {
     {PASS_FLEX_BALLAST_NEAR, FORM_NEAR, 1, 1, 0.0f, TEXTURE_BALLAST, 0},
     {PASS_FLEX_BALLAST_FAR, FORM_FAR, 1, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
     {PASS_FLEX_SLEEPERS, FORM_NEAR, 1, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_FLEX_SIDES, FORM_BOTH, 1, 2, 0.3f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_TOPS, FORM_BOTH, 1, 2, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SIDES, FORM_NEAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_TOPS, FORM_NEAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_SIDES, FORM_FAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_TOPS, FORM_FAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
     {PASS_STRIPS, FORM_FAR, 0, 1, 0.0f, TEXTURE_LOD, 0},
 };
 constexpr uint32_t kLookCount = sizeof kLooks / sizeof kLooks[0];
@@ -119,6 +127,13 @@ struct PartPass {
     int32_t model; ///< 0 = the pass is free
     int32_t part;
     uint8_t form;
+    uint8_t twinned; ///< its triangles came in pairs facing both ways: one of each is drawn, culling off
+};
+
+/** A model part's triangles as a list, relative to its first vertex, as the cells copy them. */
+struct PartTriangles {
+    uint32_t twinned;            ///< every triangle had its twin facing the other way: only the first is kept
+    std::vector<uint16_t> list;  ///< three indices a triangle
 };
 
 /** One pass of one cell. */
@@ -152,6 +167,7 @@ struct BatchScratch {
 };
 
 TrackCell sCells[kTrackCells];
+std::map<std::pair<int32_t, int32_t>, PartTriangles> sPartTriangles; ///< by model and part
 BatchScratch sScratch[kBatchPasses];
 PartPass sPartPasses[kPartPasses];
 TrackPieceKeys sKeys;
@@ -266,18 +282,64 @@ uint32_t SameMaterial(const MKModel &ma, const MKModelPart &a, const MKModel &mb
            a.frames == b.frames;
 }
 
+/**
+ * A part's triangles as a list. A model whose faces are given twice, once each way, draws one of each
+ * pair with its back faces culled; drawn from a cell without culling, one of each pair gives the same
+ * picture for half the triangles, so a part whose every triangle has its twin keeps the first of each.
+ */
+const PartTriangles &TrianglesOf(const MKModel &m, int32_t model, int32_t part)
+{
+    auto found = sPartTriangles.find({model, part});
+    if (found != sPartTriangles.end()) return found->second;
+    PartTriangles &out = sPartTriangles[{model, part}];
+    const MKModelPart &p = m.parts[part];
+    const uint16_t *indices = reinterpret_cast<const uint16_t *>(m.indexBuffer->bytes.data()) + MKPartFirstIndex(&p);
+    std::vector<uint32_t> all;
+    if (p.flags & 1) {
+        all.resize(StripListCapacity(static_cast<uint32_t>(p.primitiveCount)));
+        all.resize(StripToList(indices, static_cast<uint32_t>(p.primitiveCount), 0, all.data()));
+    } else
+        all.assign(indices, indices + 3 * p.primitiveCount);
+    /* Each triangle by its corners in order and by which way round it runs. */
+    std::map<std::array<uint32_t, 3>, int32_t> turns;
+    auto key = [](uint32_t a, uint32_t b, uint32_t c, int32_t &way) {
+        std::array<uint32_t, 3> k = {a, b, c};
+        way = 1;
+        for (int i = 0; i < 2; i++)
+            for (int j = 0; j < 2 - i; j++)
+                if (k[j] > k[j + 1]) std::swap(k[j], k[j + 1]), way = -way;
+        return k;
+    };
+    for (size_t t = 0; t + 2 < all.size(); t += 3) {
+        int32_t way;
+        auto k = key(all[t], all[t + 1], all[t + 2], way);
+        turns[k] += way;
+    }
+    out.twinned = !all.empty();
+    for (const auto &entry : turns) out.twinned &= entry.second == 0;
+    std::map<std::array<uint32_t, 3>, int32_t> kept;
+    for (size_t t = 0; t + 2 < all.size(); t += 3) {
+        int32_t way;
+        auto k = key(all[t], all[t + 1], all[t + 2], way);
+        if (out.twinned && ++kept[k] % 2 == 0) continue; // the twin of one kept
+        for (int c = 0; c < 3; c++) out.list.push_back(static_cast<uint16_t>(all[t + c]));
+    }
+    return out;
+}
+
 /** @return the pass of a model part's material and form, taking a free one; -1 when none is left. */
 int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
 {
     const MKModel *m = MKModelGetRecord(model);
+    const uint8_t twinned = static_cast<uint8_t>(TrianglesOf(*m, model, part).twinned);
     for (uint32_t k = 0; k < kPartPasses; k++) {
         PartPass &p = sPartPasses[k];
         if (p.model == 0) {
-            p = PartPass{model, part, form};
+            p = PartPass{model, part, form, twinned};
             return static_cast<int32_t>(PASS_PARTS + k);
         }
         const MKModel *other = MKModelGetRecord(p.model);
-        if (p.form == form && other != nullptr &&
+        if (p.form == form && p.twinned == twinned && other != nullptr &&
             SameMaterial(*m, m->parts[part], *other, other->parts[p.part]))
             return static_cast<int32_t>(PASS_PARTS + k);
     }
@@ -408,20 +470,15 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
     MKModelGetMatrix(model, &world);
     const MKModel &m = *MKModelGetRecord(model);
     const TrackVertex *vertices = reinterpret_cast<const TrackVertex *>(m.vertexBuffer->bytes.data());
-    const uint16_t *indices = reinterpret_cast<const uint16_t *>(m.indexBuffer->bytes.data());
     for (int32_t i = 0; i < m.partCount && i < 32; i++) {
         const MKModelPart &part = m.parts[i];
         uint8_t partForm = PartForm(static_cast<uint32_t>(i));
         bool wanted = form == FORM_NEAR ? partForm == FORM_NEAR : (partForm & FORM_FAR) != 0;
         if (!wanted || part.primitiveCount < 1) continue;
         uint32_t pass = static_cast<uint32_t>(PartPassFor(model, i, partForm));
-        const TrackVertex *v = vertices + MKPartFirstVertex(&part);
-        const uint16_t *start = indices + MKPartFirstIndex(&part);
-        uint32_t count = static_cast<uint32_t>(MKPartVertexCount(&part));
-        if (part.flags & 1)
-            AppendStrip(pass, v, count, start, static_cast<uint32_t>(part.primitiveCount), &world);
-        else
-            AppendList(pass, v, count, start, 3 * static_cast<uint32_t>(part.primitiveCount), &world);
+        const PartTriangles &triangles = TrianglesOf(m, model, i);
+        AppendList(pass, vertices + MKPartFirstVertex(&part), static_cast<uint32_t>(MKPartVertexCount(&part)),
+                   triangles.list.data(), static_cast<uint32_t>(triangles.list.size()), &world);
     }
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     const PointsTemplateData *rails = templateIndex >= 0 ? PointsTemplateMeshData(uint32_t(templateIndex)) : nullptr;
@@ -437,17 +494,21 @@ void AppendFlexible(const TrackPiece &piece, uint8_t form)
 {
     FlexGeometry &g = sFlexGeometry;
     if (!BuildFlexGeometry(piece.curve, g)) return;
-    const uint32_t n = g.samples;
     if (form == FORM_NEAR) {
+        const uint32_t n = g.samples;
         AppendStrip(PASS_FLEX_BALLAST_NEAR, g.ballast, 4 * n, g.ballastIndices, 6 * n, nullptr);
         AppendList(PASS_FLEX_SLEEPERS, g.sleepers, kSleeperBoxVertices * g.sleeperCount, g.sleeperIndices,
                    kSleeperBoxIndices * g.sleeperCount, nullptr);
+        for (uint32_t b = 0; b < 2; b++)
+            AppendStrip(PASS_FLEX_SIDES, g.rails + 4 * n * b, 4 * n, g.railIndices, 4 * n + 4, nullptr);
+        AppendStrip(PASS_FLEX_TOPS, g.rails + 8 * n, 4 * n, g.railIndices, 4 * n + 4, nullptr);
         return;
     }
-    AppendStrip(PASS_FLEX_BALLAST_FAR, g.ballast + 4 * n, 4 * n, g.ballastIndices, 6 * n, nullptr);
+    const uint32_t m = g.farSamples;
+    AppendStrip(PASS_FLEX_BALLAST_FAR, g.farBallast + 4 * m, 4 * m, g.farBallastIndices, 6 * m, nullptr);
     for (uint32_t b = 0; b < 2; b++)
-        AppendStrip(PASS_FLEX_SIDES, g.rails + 4 * n * b, 4 * n, g.railIndices, 4 * n + 4, nullptr);
-    AppendStrip(PASS_FLEX_TOPS, g.rails + 8 * n, 4 * n, g.railIndices, 4 * n + 4, nullptr);
+        AppendStrip(PASS_FLEX_FAR_SIDES, g.farRails + 4 * m * b, 4 * m, g.farRailIndices, 4 * m + 4, nullptr);
+    AppendStrip(PASS_FLEX_FAR_TOPS, g.farRails + 8 * m, 4 * m, g.farRailIndices, 4 * m + 4, nullptr);
 }
 
 void AppendMember(const TrackPiece &piece, uint8_t form)
@@ -578,7 +639,8 @@ void ForgetAll()
     }
     ForgetTrackPieceKeys(sKeys);
     for (int16_t &c : sPieceCell) c = -1;
-    for (PartPass &p : sPartPasses) p = PartPass{0, 0, 0};
+    for (PartPass &p : sPartPasses) p = PartPass{0, 0, 0, 0};
+    sPartTriangles.clear();
     sKnownCount = 0;
     sBuiltWith = gTrackDrawSettings;
     sAllReleased = 0;
@@ -777,6 +839,7 @@ void SetPartLook(uint32_t pass)
     TrackUntintedLighting();
     MKSetVertexShader(kTrackVertexFvf);
     MKModelPreparePart(p.model, p.part);
+    if (p.twinned) MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
 
 } // namespace

@@ -67,11 +67,14 @@ constexpr uint32_t kFlexRailIndices = 4 * kFlexRailSamples + 4;
 constexpr uint32_t kSleeperBoxVertices = 20;   ///< five faces of four vertices
 constexpr uint32_t kSleeperBoxIndices = 30;    ///< ten triangles, as a list
 constexpr float kFlexShortest = 1e-3f;         ///< a curve shorter than this draws nothing
+constexpr float kFlexFarTolerance = 0.02f;     ///< how far the far form's edges may leave the curve's (a fifth of a pixel at the detail distance)
 
 /**
  * A flexible piece's drawing, tessellated once in world space: the ballast twice (near and far
  * texture coordinates, one index strip), the faces of each rail and both tops (one index strip),
- * and every sleeper's box as a triangle list.
+ * and every sleeper's box as a triangle list. The far form, which the batches draw beyond the
+ * detail distance, keeps only the samples where the curve bends: along a straight run its ballast
+ * and rails are one quad long.
  */
 struct FlexGeometry {
     TrackVertex ballast[2 * kFlexStripVertices];     ///< 4n with the near texture coordinates, then 4n with the far
@@ -82,6 +85,11 @@ struct FlexGeometry {
     uint16_t sleeperIndices[kSleeperBoxIndices * kFlexSleeperSamples];
     uint32_t samples;                                ///< rail samples n: each strip has 4n vertices
     uint32_t sleeperCount;                           ///< sleepers m: 20m vertices, 30m indices
+    TrackVertex farBallast[2 * kFlexStripVertices];  ///< the far form's ballast, as the ballast
+    uint16_t farBallastIndices[kFlexBallastIndices];
+    TrackVertex farRails[3 * kFlexStripVertices];    ///< the far form's rails, as the rails
+    uint16_t farRailIndices[kFlexRailIndices];
+    uint32_t farSamples;                             ///< the far form's samples
 };
 
 /** Tessellates a curve of at least kFlexShortest in length. @return 0 when it is shorter (nothing to draw) */
