@@ -1,37 +1,21 @@
 /** @file test_track_batch.cpp The track's cells on a recording device: a few draws for a whole layout,
  *  cells built once and again only where a piece moved, the same pieces under new numbers kept, tinted
  *  pieces left out of their cell's draws and drawn alone, and everything built again for new settings. */
-#include <string>
-#include <vector>
-
-#include "engine/render/mk_camera.h"
-#include "railway/track/track_assets.h"
 #include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
-#include "railway/track/track_meshes.h"
 #include "railway/track/track_world_hooks.h"
-#include "tests/engine/render/render_fixture.h"
-#include "tests/railway/track/track_draw_fixture.h"
+#include "tests/railway/track/track_record_fixture.h"
 
 namespace {
 
-class TrackBatch : public RenderTest {
+class TrackBatch : public TrackRecordTest {
 protected:
     void SetUp() override
     {
-        RenderTest::SetUp();
-        StartTrackDrawing();
-        g_mkCameraSettings = MKCameraSettings{4.0f / 3.0f, 1.0f, 5000.0f, 1.0f, 1.0f, 1};
-        InstallTrackAssetHooks();
-        BuildTrackMeshes();
+        TrackRecordTest::SetUp();
         LayRows();
         Look(Vector4(-300, 100, -900), Vector4(-300, 60, 0)); // the whole layout, far above
-    }
-    void TearDown() override
-    {
-        StopTrackDrawing();
-        RenderTest::TearDown();
     }
     /** Four rows of 32 straights, 40 apart: over 500 units long, so several cells each way. */
     void LayRows()
@@ -46,21 +30,12 @@ protected:
             for (uint32_t k = 0; k < 32; k++) gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
         }
     }
-    void Look(const Vector4 &eye, const Vector4 &target)
-    {
-        Vector4 e = eye, t = target;
-        e.w = t.w = 1.0f;
-        MKSetCameraLookAt(&e, &t);
-    }
     /** Draws the layout. @return the indexed draws the frame issued */
     std::vector<GfxRecordedCall> Frame()
     {
-        size_t mark = dev_->calls.size();
+        Forget();
         DrawTrackLayout(0, 0, 0);
-        std::vector<GfxRecordedCall> out;
-        for (size_t i = mark; i < dev_->calls.size(); i++)
-            if (std::string(dev_->calls[i].name) == "DrawIndexedPrimitive") out.push_back(dev_->calls[i]);
-        return out;
+        return Draws();
     }
     uint32_t Builds() const { return GetTrackBatchStats().builds; }
     void Shift(uint32_t piece, float dy)
