@@ -7,12 +7,13 @@
  * and each cell holds one vertex and index buffer per pass with its members' triangles placed in
  * world space. A frame draws each pass once per cell in view, after one box test per cell.
  *
- * Passes. A pass is one material: the plain pieces' near ballast, far ballast, sleepers, rail sides
- * and rail tops (the points templates' rails join the last two); one pass per material of the points
- * models' parts; the flexible pieces' near and far ballast, sleepers, rail sides and tops (the curve's
+ * Passes. A pass is one material: the plain pieces' rail tops, rail sides, sleepers, near ballast and
+ * far ballast (the points templates' rails join the first two); one pass per material of the points
+ * models' parts; the flexible pieces' rail tops, sides, sleepers and near and far ballast (the curve's
  * own drawing lights them in every light, whatever the lighting switch); and last the far points'
  * ballast strips, which write no depth and so must follow every ballast. The passes are drawn in that
- * order, each over all the cells, so every material and texture is set once a frame. Flexible track
+ * order, each over all the cells in view, nearest first, so every material and texture is set once a
+ * frame and the depth test spares the rasteriser what nearer track hides. Flexible track
  * has a far form of its own: its samples thinned where the curve runs straight (FlexGeometry).
  *
  * Near and far. A piece drawn alone takes its near or far form by its own distance (the nearest of its
@@ -105,19 +106,22 @@ struct BatchLook {
     uint8_t shine;     ///< stage 1 takes the shine texture
 };
 
+/* In drawing order: what stands highest first, so that the depth test spares the rasteriser the
+ * ballast under the sleepers and rails (opaque surfaces tested against depth need no other order);
+ * the points models' parts go in before the flexible track, and the strips, which write no depth, last. */
 const BatchLook kLooks[] = {
+    {PASS_TOPS, FORM_BOTH, 0, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_SIDES, FORM_BOTH, 0, 1, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_SLEEPERS, FORM_NEAR, 0, 1, 0.0f, TEXTURE_TRACK, 0},
     {PASS_BALLAST_NEAR, FORM_NEAR, 0, 1, 0.0f, TEXTURE_BALLAST, 0},
     {PASS_BALLAST_FAR, FORM_FAR, 0, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
-    {PASS_SLEEPERS, FORM_NEAR, 0, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_SIDES, FORM_BOTH, 0, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_TOPS, FORM_BOTH, 0, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_TOPS, FORM_NEAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_TOPS, FORM_FAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SIDES, FORM_NEAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_SIDES, FORM_FAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SLEEPERS, FORM_NEAR, 1, 1, 0.0f, TEXTURE_TRACK, 0},
     {PASS_FLEX_BALLAST_NEAR, FORM_NEAR, 1, 1, 0.0f, TEXTURE_BALLAST, 0},
     {PASS_FLEX_BALLAST_FAR, FORM_FAR, 1, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
-    {PASS_FLEX_SLEEPERS, FORM_NEAR, 1, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_FLEX_SIDES, FORM_NEAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_TOPS, FORM_NEAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_FAR_SIDES, FORM_FAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_FAR_TOPS, FORM_FAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
     {PASS_STRIPS, FORM_FAR, 0, 1, 0.0f, TEXTURE_LOD, 0},
 };
 constexpr uint32_t kLookCount = sizeof kLooks / sizeof kLooks[0];
@@ -728,8 +732,8 @@ void LeaveOutTintedPieces()
 
 /* ---- Drawing ---- */
 
-/** @return 1 when the camera lies within the detail distance of a box. */
-uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
+/** @return the squared distance from the camera to the nearest point of a box. */
+float DistanceToBox(const Vector4 &low, const Vector4 &high)
 {
     float eye[4] = {0, 0, 0, 0};
     MKGetCameraPosition(eye);
@@ -739,13 +743,20 @@ uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
         float d = eye[k] < lo[k] ? lo[k] - eye[k] : eye[k] > hi[k] ? eye[k] - hi[k] : 0.0f;
         d2 += d * d;
     }
-    return d2 <= distance * distance;
+    return d2;
 }
 
-/** A cell in view this frame and the form it is drawn in. */
+/** @return 1 when the camera lies within the detail distance of a box. */
+uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
+{
+    return DistanceToBox(low, high) <= distance * distance;
+}
+
+/** A cell in view this frame, the form it is drawn in and its squared distance from the camera. */
 struct VisibleCell {
     TrackCell *cell;
     uint8_t form;
+    float distance;
 };
 VisibleCell sVisible[kTrackCells];
 
@@ -773,9 +784,11 @@ uint32_t ChooseVisibleCells()
             cell.lastNear = sFrame;
         else if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
             ReleaseForm(cell, FORM_NEAR);
-        sVisible[count++] = VisibleCell{&cell, form};
+        sVisible[count++] = VisibleCell{&cell, form, DistanceToBox(cell.low, cell.high)};
         sStats.nearCells += form == FORM_NEAR;
     }
+    /* Nearest first: the depth test then spares the rasteriser what nearer cells hide. */
+    std::sort(sVisible, sVisible + count, [](const VisibleCell &a, const VisibleCell &b) { return a.distance < b.distance; });
     sStats.cellsDrawn = count;
     return count;
 }
@@ -854,7 +867,7 @@ uint32_t DrawTrackBatches()
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
     for (const BatchLook &look : kLooks) {
-        if (look.pass == PASS_FLEX_BALLAST_NEAR)
+        if (look.pass == PASS_FLEX_TOPS)
             for (uint32_t k = 0; k < kPartPasses; k++)
                 if (sPartPasses[k].model != 0)
                     DrawPassOverCells(PASS_PARTS + k, sPartPasses[k].form, count, SetPartLook);
