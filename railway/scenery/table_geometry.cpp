@@ -428,3 +428,70 @@ void PlaceTableLegs()
         }
     }
 }
+
+/** A table triangle's corners in world units. */
+static void TriangleCorners(int32_t t, float cx[3], float cy[3])
+{
+    for (int32_t k = 0; k < 3; k++) {
+        const int32_t v = gTableMesh.triangles[t][k];
+        cx[k] = GridToTable(gTableMesh.x[v]);
+        cy[k] = GridToTable(gTableMesh.y[v]);
+    }
+}
+
+/** @return the z of (b - a) x (p - a) */
+static float Turn(float ax, float ay, float bx, float by, float px, float py)
+{
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+int32_t TableTopContains(float x, float y)
+{
+    for (int32_t t = 0; t < gTableMesh.triangleCount; t++) {
+        float cx[3], cy[3];
+        TriangleCorners(t, cx, cy);
+        // Either winding: strip triangles keep the first one's.
+        const float a = Turn(cx[0], cy[0], cx[1], cy[1], x, y), b = Turn(cx[1], cy[1], cx[2], cy[2], x, y),
+                    c = Turn(cx[2], cy[2], cx[0], cy[0], x, y);
+        if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0)) return 1;
+    }
+    return 0;
+}
+
+/** The nearest point to (x, y) on the segment from a to b, and its squared distance. */
+static float NearestOnSegment(float x, float y, float ax, float ay, float bx, float by, float &outX, float &outY)
+{
+    const float dx = bx - ax, dy = by - ay, length2 = dx * dx + dy * dy;
+    float t = length2 > 0 ? ((x - ax) * dx + (y - ay) * dy) / length2 : 0.0f;
+    t = std::clamp(t, 0.0f, 1.0f);
+    outX = ax + t * dx;
+    outY = ay + t * dy;
+    return (outX - x) * (outX - x) + (outY - y) * (outY - y);
+}
+
+int32_t MoveOntoTableTop(float &x, float &y, float margin)
+{
+    if (gTableMesh.triangleCount == 0 || TableTopContains(x, y)) return 0;
+    float best = INFINITY, nx = x, ny = y;
+    for (int32_t t = 0; t < gTableMesh.triangleCount; t++) {
+        float cx[3], cy[3];
+        TriangleCorners(t, cx, cy);
+        for (int32_t k = 0; k < 3; k++) {
+            float px, py;
+            const float d2 = NearestOnSegment(x, y, cx[k], cy[k], cx[(k + 1) % 3], cy[(k + 1) % 3], px, py);
+            if (d2 < best) best = d2, nx = px, ny = py;
+        }
+    }
+    const float length = std::sqrt(best);
+    const float ux = length > 0 ? (nx - x) / length : 0.0f, uy = length > 0 ? (ny - y) / length : 0.0f;
+    x = nx;
+    y = ny;
+    // Inset, halving the step until the point lies on the table, so that it is not left on the very edge.
+    for (float inset = margin; inset >= 0.25f; inset *= 0.5f)
+        if (TableTopContains(nx + ux * inset, ny + uy * inset)) {
+            x = nx + ux * inset;
+            y = ny + uy * inset;
+            break;
+        }
+    return 1;
+}

@@ -80,3 +80,12 @@ double TableTriangleClippedArea(const float tx[3], const float ty[3], float x, f
 int32_t TableAreaQuery(int32_t x, int32_t y, int32_t size);
 /** Places the legs at the corners (and sides) of the table, walking inwards until they stand on it. */
 void PlaceTableLegs();
+
+/** @return 1 when a world point (x, y) lies on the table top as it is drawn; 0 off it or with no table */
+int32_t TableTopContains(float x, float y);
+/**
+ * Moves a world point that lies off the table top onto it: to the nearest point of its edge, then inset by up
+ * to margin units along the way it came, as far as the inset point is still on the table.
+ * @return 1 when the point was moved; 0 when it was on the table already or there is no table
+ */
+int32_t MoveOntoTableTop(float &x, float &y, float margin);

@@ -426,6 +426,45 @@ int32_t TablePolygonClosed(int32_t i)
     return outline != nullptr ? outline->closed : 0;
 }
 
+int32_t TablePolygonsBounds(float &minX, float &minY, float &maxX, float &maxY)
+{
+    minX = minY = 1e10f;
+    maxX = maxY = -1e10f;
+    for (int32_t k = 0; k < gTablePolygons.count; k++) {
+        const TablePolygon &outline = gTablePolygons.outlines[k];
+        for (int32_t j = 0; j < outline.ExpandedPointCount(); j++) {
+            Vector4 p;
+            outline.ExpandedPoint(j, p);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+    }
+    return minX <= maxX ? 1 : 0;
+}
+
+uint32_t TablePolygonsChecksum()
+{
+    uint32_t hash = 2166136261u; // FNV-1a over the words that shape the table
+    auto mix = [&hash](const void *data, size_t size) {
+        const unsigned char *bytes = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; i++) hash = (hash ^ bytes[i]) * 16777619u;
+    };
+    mix(&gTablePolygons.count, sizeof gTablePolygons.count);
+    for (int32_t k = 0; k < gTablePolygons.count; k++) {
+        const TablePolygon &outline = gTablePolygons.outlines[k];
+        mix(&outline.count, sizeof outline.count);
+        mix(&outline.closed, sizeof outline.closed);
+        for (int32_t i = 0; i < outline.count && i < kTablePolygonPoints; i++) {
+            mix(&outline.points[i].x, sizeof(float));
+            mix(&outline.points[i].y, sizeof(float));
+            mix(&outline.curved[i], sizeof(int32_t));
+        }
+    }
+    return hash;
+}
+
 void TablePolygonsCentre(float &x, float &y)
 {
     x = 0.0f;

@@ -124,3 +124,7 @@ void TablePolygonPoint(float &x, float &y, int32_t i, int32_t j);
 int32_t TablePolygonClosed(int32_t i);
 /** The centre of the bounding rectangle of every outline's points; (0, 0) without outlines. */
 void TablePolygonsCentre(float &x, float &y);
+/** The rectangle round every outline, curved edges included (table units). @return 0 without outlines */
+int32_t TablePolygonsBounds(float &minX, float &minY, float &maxX, float &maxY);
+/** @return a number that changes whenever an outline's points, edges or closing change */
+uint32_t TablePolygonsChecksum();

@@ -8,7 +8,7 @@ class GfxTexture;
 /**
  * The table's model and geometry run headless; what they need of the terrain, the texture bank and
  * the World comes through these pointers. Each starts at a default that does nothing (no texture,
- * legs shown), and the owners fill them in at start-up.
+ * legs shown), and the World fills every one in at start-up (InstallWorldNeighbours).
  */
 struct TableServices {
     void (*terrainClearTilesAroundCell)(int32_t column, int32_t row); ///< mark one 8 x 8 terrain block for rebuilding

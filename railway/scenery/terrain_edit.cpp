@@ -108,9 +108,9 @@ void TerrainReset()
 float TerrainHeightAt(float x, float y)
 {
     float fx = x * 0.25f + 128.0f, fy = y * 0.25f + 128.0f;
-    if (!(fx > -1.0f && fx < 256.0f && fy > -1.0f && fy < 256.0f)) return 0.0f;
+    // Truncation would take a point up to a cell left of or below the grid into cell 0 and extrapolate.
+    if (!(fx >= 0.0f && fx < 256.0f && fy >= 0.0f && fy < 256.0f)) return 0.0f;
     int32_t i = static_cast<int32_t>(fx), j = static_cast<int32_t>(fy);
-    if (i < 0 || j < 0 || i > 255 || j > 255) return 0.0f;
     float h00 = TerrainDrawnHeight(i, j) / 64.0f, h10 = TerrainDrawnHeight(i + 1, j) / 64.0f;
     float h01 = TerrainDrawnHeight(i, j + 1) / 64.0f, h11 = TerrainDrawnHeight(i + 1, j + 1) / 64.0f;
     float u = fx - static_cast<float>(i), v = fy - static_cast<float>(j);

@@ -1042,6 +1042,9 @@ void TerrainRender(uint8_t chunk)
     if (trackLaying) {
         d->SetRenderState(GFX_RS_LIGHTING, 1);
         GetTerrainServices().setTrackLayingLight();
+        // The plan ground is one half-clear colour whatever the materials: a triangle that carries two is
+        // drawn once, not darkened by a second pass into a ring round every hill and patch.
+        d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_LESS);
     }
     const TerrainPool &pool = m.pools[chunk];
     for (int32_t mat = 0; mat < kTerrainMaterials; mat++) {
@@ -1052,6 +1055,7 @@ void TerrainRender(uint8_t chunk)
         DrawRange(pool, r.edge);
     }
     d->SetRenderState(GFX_RS_FILLMODE, GFX_FILL_SOLID);
+    if (trackLaying) d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_LESSEQUAL);
     if (!m.tableFlag) return;
     TerrainSetDrawStates();
     DrawTableOverlay();

@@ -16,12 +16,14 @@
 #include "railway/track/track_end_hash.h"
 #include "railway/track/track_maths.h"
 #include "railway/track/track_pick.h"
+#include "railway/track/track_route.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
 
 uint32_t gTrackPieceIds[kTrackPieceRecords];
 const char *const kLayoutFullMessage = "The layout is full: no more track can be laid";
+const char *const kOffTableMessage = "Cannot add track off the table";
 
 static uint32_t sNextPieceId = 0;
 static uint32_t sPreviewBuilt = 0; // 1 while the piece being laid holds a built piece
@@ -33,6 +35,7 @@ static constexpr uint32_t kStartMarkerTries = 10;
 static constexpr float kStartMarkerClearance = 2.5f;
 static constexpr float kNearOpenEndSquared = 1.0f;
 static constexpr uint32_t kFullBannerColour = 0xFFFF4040;
+static constexpr float kTableSampleStep = 2.0f; ///< route points tested against the table
 
 uint32_t NewTrackPieceId()
 {
@@ -266,11 +269,34 @@ void UpdateFlexPieceEnds(TrackPiece &piece)
     GetTrackServices().terrainRebuild();
 }
 
+/** @return 1 when some point of the piece's routes, every 2 units and at both ends, lies over the table. */
+static uint32_t PieceTouchesTable(const TrackPiece &piece)
+{
+    TrackServices &services = GetTrackServices();
+    for (uint32_t r = 0; r < piece.routeCount && r < kMaxPieceRoutes; r++) {
+        const TrackRoute &route = piece.routes[r];
+        for (float d = 0.0f;; d += kTableSampleStep) {
+            Vector4 at, frame[3];
+            EvaluateRoute(route, d < route.length ? d : route.length, at, frame);
+            if (services.onTable(at.x, at.y)) return 1;
+            if (!(d < route.length)) break;
+        }
+    }
+    return 0;
+}
+
+const char *CommitPieceRefusal()
+{
+    if (gTrackLayout.pieceCount >= kMaxLaidPieces) return kLayoutFullMessage;
+    if (!PieceTouchesTable(PieceBeingLaid())) return kOffTableMessage;
+    return nullptr;
+}
+
 uint32_t CommitPiece()
 {
     if (!sPreviewBuilt) return 0;
-    if (gTrackLayout.pieceCount >= kMaxLaidPieces) {
-        GetTrackWorldHooks().showMessage(kLayoutFullMessage, kFullBannerColour);
+    if (const char *why = CommitPieceRefusal()) {
+        GetTrackWorldHooks().showMessage(why, kFullBannerColour);
         return 0;
     }
     PushUndo();
@@ -408,6 +434,16 @@ static void ResetStartMarker()
     marker.up = kTrackUp;
 }
 
+void KeepStartMarkerOnTable()
+{
+    if (gTrackLayout.pieceCount != 0) return;
+    TrackStartMarker &marker = gTrackLayout.startMarker;
+    if (!GetTrackServices().moveOntoTable(marker.position.x, marker.position.y)) return;
+    UseStartMarkerAsOpenEnd();
+    gTrackLayout.savedEnd.Assign(gTrackLayout.openEnds[0]);
+    CreatePreviewPiece(gTrackEdit.currentType);
+}
+
 void ClearLayout()
 {
     ClearUndo();
@@ -427,4 +463,5 @@ void ClearLayout()
     }
     gTrackLayout.selection.count = 0; // indices of a layout that no longer exists
     gFlexSnappedOpenEnd = -1;
+    KeepStartMarkerOnTable();
 }

@@ -47,8 +47,17 @@ void RotateStartMarker(float angle);
 /** @param piece a flexible piece: recomputes its ends and route lengths from its curve. */
 void UpdateFlexPieceEnds(TrackPiece &piece);
 
-/** @return 1 when the piece being laid became a laid piece; 0 when the layout is full or nothing is built. */
+/** @return why the piece being laid cannot be laid (a full layout, track wholly off the table); null when it can */
+const char *CommitPieceRefusal();
+
+/**
+ * Lays the piece being laid; a refusal shows its message in the banner.
+ * @return 1 when the piece being laid became a laid piece; 0 when nothing is built or CommitPieceRefusal refuses
+ */
 uint32_t CommitPiece();
+
+/** With no piece laid, a start marker off the table moves onto the nearest part of it. */
+void KeepStartMarkerOnTable();
 
 /** @return a spot beside the start marker with no track within 5 units in plan, or the origin. */
 Vector4 FindStartMarkerSpot();
@@ -104,3 +113,5 @@ void ClearLayout();
 
 /** Message shown when a commit finds the layout full. */
 extern const char *const kLayoutFullMessage;
+/** The refusal of a piece whose routes lie wholly off the table. */
+extern const char *const kOffTableMessage;

@@ -5,12 +5,17 @@
  * prints through SchematicToPage. The first and last tenth of each route stay blank, so the
  * pieces show as separate strokes. When the table outlines give no usable bounds the plan is
  * fitted to the track itself, and without track to the whole table grid.
+ *
+ * A label is at least 7 points high, so that it reads on a table of any size, and stands across
+ * the middle of its stroke, clear of the stroke's width; neighbouring pieces put theirs on
+ * opposite sides, so that short pieces in a row do not run their numbers together.
  */
 #include "railway/track/track_schematic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/print/plat_print.h"
 #include "railway/track/track_assets.h"
@@ -22,6 +27,9 @@ SchematicMapping gSchematicMapping = {1.0f, 1.0f, 0.0f, 0.0f};
 static constexpr uint32_t kStrokeColour = 0x3C3C3C;
 static constexpr float kTableGrid = 512.0f; ///< the table grid's size in table units
 static constexpr int32_t kStrokeSteps = 8;  ///< lines between the tenths 0.1 to 0.9
+static constexpr int32_t kLabelLeastPoints = 7; ///< labels stay readable on any table
+static constexpr float kLabelGlyphWidth = 0.55f; ///< a label character's width, in line heights (bold digits)
+static constexpr float kLabelGap = 0.2f;         ///< between a stroke and its label, in line heights
 
 /** A world point in table-outline units. */
 static void WorldToTable(const Vector4 &p, float &x, float &y)
@@ -72,34 +80,58 @@ static bool BoundsUsable(float minX, float minY, float maxX, float maxY)
     return maxX - minX > 1e-3f && maxY - minY > 1e-3f;
 }
 
-/** One route as eight lines from 0.1 to 0.9 of its length, with the label above its middle. */
-static void PrintRoute(PrintJob *job, const TrackRoute &route, float k, const char *label)
+/** A route's point at a distance, on the page. */
+static void RouteOnPage(const TrackRoute &route, float distance, float &x, float &y, Vector4 *side)
+{
+    Vector4 p, frame[3];
+    EvaluateRoute(route, distance, p, frame);
+    float tx, ty;
+    WorldToTable(p, tx, ty);
+    SchematicToPage(tx, ty, x, y);
+    if (side) *side = frame[1];
+}
+
+/** One route as eight lines from 0.1 to 0.9 of its length. @return the lines' width */
+static int32_t PrintRouteStroke(PrintJob *job, const TrackRoute &route, float k)
 {
     int32_t width = static_cast<int32_t>(10.0f * k / 7.5f);
     float step = 0.1f * route.length;
     float px = 0, py = 0;
     for (int32_t i = 0; i <= kStrokeSteps; i++) {
-        Vector4 p, frame[3];
-        EvaluateRoute(route, step * (i + 1), p, frame);
-        float tx, ty, x, y;
-        WorldToTable(p, tx, ty);
-        SchematicToPage(tx, ty, x, y);
+        float x, y;
+        RouteOnPage(route, step * (i + 1), x, y, nullptr);
         if (i > 0)
             PrintLine(job, static_cast<int32_t>(px), static_cast<int32_t>(py), static_cast<int32_t>(x),
                       static_cast<int32_t>(y), kStrokeColour, width);
         px = x;
         py = y;
     }
-    if (label == nullptr) return;
-    Vector4 p, frame[3];
-    EvaluateRoute(route, route.length * 0.5f, p, frame);
-    float tx, ty, x, y;
-    WorldToTable(p, tx, ty);
-    SchematicToPage(tx, ty, x, y);
-    /* Below a scale of 1 the square root would give no size at all. */
-    int32_t size = std::max(1, static_cast<int32_t>(std::sqrt(std::max(k, 0.0f))));
-    PrintSelectFont(job, "Arial", 700, size, 0, 0, 0);
-    PrintText(job, static_cast<int32_t>(x), static_cast<int32_t>(y) - 20, 2, label);
+    return width;
+}
+
+/**
+ * The label beside the middle of a route, across the stroke from it and clear of its width; side is +1 or -1,
+ * so that the labels of neighbouring pieces can take opposite sides.
+ */
+static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int32_t strokeWidth, float side,
+                            const char *label)
+{
+    const int32_t points = std::max(kLabelLeastPoints, static_cast<int32_t>(std::sqrt(std::max(k, 0.0f))));
+    PrintSelectFont(job, "Arial", 700, points, 0, 0, 0);
+    float x, y, ax, ay;
+    Vector4 across;
+    RouteOnPage(route, route.length * 0.5f, x, y, &across);
+    // The route's side axis as a direction on the page (the plan is mirrored there).
+    WorldToTable(Vector4(across.x, across.y, 0.0f, 0.0f), ax, ay);
+    float dx = gSchematicMapping.scaleX * (ax - 256.0f), dy = gSchematicMapping.scaleY * (ay - 256.0f);
+    const float length = std::sqrt(dx * dx + dy * dy);
+    dx = length > 0 ? side * dx / length : 0.0f;
+    dy = length > 0 ? side * dy / length : -1.0f;
+    const float height = static_cast<float>(PrintLineHeight(job));
+    const float width = static_cast<float>(std::strlen(label)) * kLabelGlyphWidth * height;
+    const float reach = strokeWidth * 0.5f + kLabelGap * height + std::fabs(dx) * width * 0.5f + std::fabs(dy) * height * 0.5f;
+    const float cx = x + dx * reach, cy = y + dy * reach;
+    PrintText(job, static_cast<int32_t>(cx), static_cast<int32_t>(cy - height * 0.5f), 2, label);
 }
 
 uint32_t TrackSchematicPrint()
@@ -137,8 +169,9 @@ uint32_t TrackSchematicPrint()
         const TrackPiece &piece = gTrackLayout.pieces[i];
         char label[16];
         std::snprintf(label, sizeof label, "Q%u", piece.catalogueNumber);
-        if (piece.routeCount > 2) PrintRoute(job, piece.routes[2], k, nullptr);
-        PrintRoute(job, piece.routes[0], k, label);
+        if (piece.routeCount > 2) PrintRouteStroke(job, piece.routes[2], k);
+        const int32_t width = PrintRouteStroke(job, piece.routes[0], k);
+        PrintRouteLabel(job, piece.routes[0], k, width, (i & 1) ? -1.0f : 1.0f, label);
     }
     hooks.printTableOutlines(job);
     int ok = PrintEndPage(job);

@@ -6,8 +6,11 @@ static float FlatTerrain(float, float) { return 0.0f; }
 static void NoRebuild() {}
 static void NoRenumber(uint32_t) {}
 static void NoRelease(FlexCurve &) {}
+static uint32_t EverywhereTable(float, float) { return 1; }
+static uint32_t NeverMoved(float &, float &) { return 0; }
 
-static TrackServices sDefaultServices = {NoModel, NoModel, FlatTerrain, NoRebuild, NoRenumber, NoRelease};
+static TrackServices sDefaultServices = {NoModel,    NoModel,   FlatTerrain,     NoRebuild,
+                                         NoRenumber, NoRelease, EverywhereTable, NeverMoved};
 static TrackServices sTrackServices = sDefaultServices;
 
 TrackServices &GetTrackServices()

@@ -21,6 +21,9 @@ struct TrackServices {
     void (*terrainRebuild)();                        ///< rebuild the terrain around the track after a layout change
     void (*renumberRakeTrackIndices)(uint32_t piece); ///< piece indices above the deleted piece move down by one
     void (*releaseFlexBuffers)(FlexCurve &curve);    ///< release a curve's device buffers (handles are zeroed by the caller)
+    uint32_t (*onTable)(float x, float y);           ///< 1 when a world point lies over the table top; default 1
+    /** Moves a point off the table onto it, a little in from the edge; 1 when moved. Default: never moved. */
+    uint32_t (*moveOntoTable)(float &x, float &y);
 };
 
 /** @return the hooks the track code calls; never null, every pointer set. */

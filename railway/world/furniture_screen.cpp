@@ -18,6 +18,7 @@
 #include "railway/world/front_screens.h"
 #include "railway/world/hud.h"
 #include "railway/world/pointer.h"
+#include "railway/world/screen_build.h"
 #include "railway/world/ui_services.h"
 #include "railway/world/ui_window.h"
 #include "railway/world/world.h"
@@ -145,7 +146,7 @@ void BuildArrows(MKScene *bank)
                                 kPadPage, kPadRest[i], 0, pads[i].tooltip);
         if (b == nullptr)
             continue;
-        b->SetFireOnPress(true);
+        ScreenMakeCameraPad(b);
         b->SetPressValue(0.0001f);
     }
     const struct {

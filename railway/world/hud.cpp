@@ -520,6 +520,7 @@ int HudDraw(Hud *hud)
     g_uiInput.leftPressed = (uint8_t)(seam.buttonPressed(pointer, UI_BUTTON_LEFT) != 0);
     g_uiInput.rightHeld = (uint8_t)(seam.buttonHeld(pointer, UI_BUTTON_RIGHT) != 0);
     g_uiInput.rightPressed = (uint8_t)(seam.buttonPressed(pointer, UI_BUTTON_RIGHT) != 0);
+    UiPressFrameBegin();
 
     hud_hooks.helpUpdate();
     if (!hud_hooks.helpIsOpen()) {
@@ -528,6 +529,7 @@ int HudDraw(Hud *hud)
     } else {
         hud_hooks.helpDraw();
     }
+    UiPressFrameEnd();
     if (hud)
         memset(hud->visible, 0, sizeof(hud->visible));
     return 1;
@@ -557,7 +559,7 @@ void SeamBuild(Hud *hud)
 
 uint32_t SeamHolds(Hud *)
 {
-    return g_uiInput.overControl ? 1u : 0u;
+    return UiHudHoldsPointer();
 }
 
 void SeamSetVisible(Hud *hud, uint32_t panel, uint32_t visible)

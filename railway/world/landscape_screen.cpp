@@ -208,7 +208,7 @@ void LandscapeScreenBuild(MKScene *bank)
         UiButton *b = Button(w, p.name, p.id, p.x, 480 - ScreenPx(100), ScreenPx(48), ScreenPx(48), kPadPage,
                              kPadRest[k], 0);
         if (!b) continue;
-        b->SetFireOnPress(true);
+        ScreenMakeCameraPad(b);
         b->SetPressValue(0.0001f);
         b->SetTooltipId(p.tooltip);
     }

@@ -87,3 +87,11 @@ void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window)
     delete slot;
     slot = window;
 }
+
+void ScreenMakeCameraPad(UiButton *pad)
+{
+    if (!pad)
+        return;
+    pad->SetFireOnPress(true);
+    pad->SetSteersByDrag(true);
+}

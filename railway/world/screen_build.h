@@ -48,5 +48,10 @@ UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id,
  *  caption offset -3 and, unless caption is -1, that text centred in every look. */
 UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption);
 
+/** Makes a button a camera pad: it fires while held and keeps its press wherever the pointer goes, so a drag
+ *  that leaves its square goes on steering the camera until the button is released. A null button is passed
+ *  over. */
+void ScreenMakeCameraPad(UiButton *pad);
+
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);

@@ -9,6 +9,7 @@
  */
 #include "railway/world/table_screen.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/mk_input.h"
@@ -35,12 +36,19 @@ namespace {
 UiWindow *board_window = nullptr;      ///< "BASE BOARD"
 UiWindow *background_window = nullptr; ///< "BASE BOARD BACKGROUND"
 
+/** The user's time on the screen: open from its first update until it is left. */
+struct TableVisit {
+    bool open = false;
+    uint32_t outlines = 0; ///< the outlines' checksum when it opened
+} visit;
+
 constexpr uint8_t kKeySpace = 0x39;      ///< the engine's scan code of Space
 constexpr int32_t kLookPage = 3;         ///< the bank's folder of the screen's looks
 constexpr int32_t kTypeHovered = 36;     ///< the type selector's look under the pointer
 constexpr int32_t kTypeIdle = 37;        ///< its look while no gadget is hovered
 constexpr int32_t kPanelLook = 28;       ///< the plan's paper
-constexpr int32_t kAngleDrop = 16;       ///< pixels from a corner down to its angle label
+constexpr float kLabelClearance = 7.0f;  ///< pixels between a label and the corner or edge it names
+constexpr float kBaselineBelowMiddle = 0.3f; ///< a line's baseline below its middle, in line heights
 constexpr int kLabelTextSize = 64;       ///< bytes of a label
 
 /** The shared look of the screen's buttons: a caption and tooltip from the bank, the caption raised. */
@@ -158,19 +166,76 @@ Vector4 LabelPoint(const Vector4 &p)
                                  static_cast<float>(static_cast<int32_t>(p.y)), 0.0f, 0.0f));
 }
 
+/** A label's size in pixels: its text's width and the line height of the label font. */
+void LabelSize(const char *text, float &width, float &height)
+{
+    UiServices &s = GetUiServices();
+    MKTextDesc d = {};
+    d.string = text;
+    d.font = kTableTextFont;
+    d.flags = kTableTextFlags;
+    width = static_cast<float>(s.textWidth(&d));
+    height = static_cast<float>(s.lineHeight(kTableTextFont));
+}
+
+/**
+ * Draws a label beside a point, pushed from it along a unit direction until the whole text box lies at least
+ * kLabelClearance beyond the line through the point across that direction: a corner's square and the edges
+ * that leave it, or an edge's line, then never run through the text.
+ */
+void DrawLabelBeside(const char *text, const Vector4 &at, float dx, float dy, uint32_t colour)
+{
+    float width, height;
+    LabelSize(text, width, height);
+    const float reach = std::fabs(dx) * width * 0.5f + std::fabs(dy) * height * 0.5f + kLabelClearance;
+    DrawCentredLabel(text, at.x + dx * reach, at.y + dy * reach, colour);
+}
+
+/** @return v scaled to length 1; (0, -1) when it has none */
+Vector4 UnitOr(float x, float y)
+{
+    const float length = std::sqrt(x * x + y * y);
+    return length > 1e-6f ? Vector4(x / length, y / length, 0.0f, 0.0f) : Vector4(0.0f, -1.0f, 0.0f, 0.0f);
+}
+
+/** @return whether a screen point lies inside the outline's points (even-odd), for a closed outline */
+bool InsideOutline(const TablePolygon &outline, float x, float y)
+{
+    bool inside = false;
+    for (int32_t i = 0, j = outline.count - 1; i < outline.count; j = i++) {
+        const Vector4 a = LabelPoint(outline.points[i]), b = LabelPoint(outline.points[j]);
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x))
+            inside = !inside;
+    }
+    return outline.closed && inside;
+}
+
 void DrawDimensionsOf(const TablePolygon &outline)
 {
     char text[kLabelTextSize];
     for (int32_t i = 0; i < outline.count; i++) {
         float radians = 0.0f, length = 0.0f;
         Vector4 at = LabelPoint(outline.points[i]);
-        if (outline.CornerAngle(i, radians) && FormatCornerAngle(radians, text, sizeof text))
-            DrawCentredLabel(text, at.x, at.y + kAngleDrop, kTableAngleColour);
+        if (outline.CornerAngle(i, radians) && FormatCornerAngle(radians, text, sizeof text)) {
+            // Away from both edges that meet at the corner.
+            const Vector4 back = LabelPoint(outline.points[(i + outline.count - 1) % outline.count]);
+            const Vector4 on = LabelPoint(outline.points[(i + 1) % outline.count]);
+            const Vector4 e1 = UnitOr(back.x - at.x, back.y - at.y), e2 = UnitOr(on.x - at.x, on.y - at.y);
+            Vector4 away = UnitOr(-(e1.x + e2.x), -(e1.y + e2.y));
+            if (std::fabs(e1.x + e2.x) + std::fabs(e1.y + e2.y) < 1e-3f)
+                away = Vector4(-e1.y, e1.x, 0.0f, 0.0f); // a straight corner: off to one side
+            DrawLabelBeside(text, at, away.x, away.y, kTableAngleColour);
+        }
         if (outline.HasEdge(i) && outline.EdgeLength(i, length)) {
             Vector4 end = LabelPoint(outline.points[(i + 1) % outline.count]);
             float x = 0.0f, y = 0.0f;
             FormatDimension(length, at, end, text, sizeof text, x, y);
-            DrawCentredLabel(text, x, y, kTableLengthColour);
+            // Across the edge from its middle, on the outside of a closed outline.
+            const Vector4 middle((at.x + end.x) * 0.5f, (at.y + end.y) * 0.5f, 0.0f, 0.0f);
+            Vector4 across = UnitOr(end.y - at.y, at.x - end.x);
+            if (InsideOutline(outline, middle.x + across.x * 2.0f, middle.y + across.y * 2.0f))
+                across = Vector4(-across.x, -across.y, 0.0f, 0.0f);
+            DrawLabelBeside(text, middle, across.x, across.y, kTableLengthColour);
         }
     }
 }
@@ -207,6 +272,10 @@ void TableScreenBuild(MKScene *bank)
 void TableScreenUpdate()
 {
     g_uiInput.overControl = 1;
+    if (!visit.open) {
+        visit.open = true;
+        visit.outlines = TablePolygonsChecksum();
+    }
     if (board_window == nullptr)
         return;
     board_window->Update();
@@ -268,7 +337,8 @@ void DrawCentredLabel(const char *text, float x, float y, uint32_t colour)
     d.flags = kTableTextFlags;
     d.colour = colour;
     d.x = x - static_cast<float>(s.textWidth(&d)) / 2.0f;
-    d.y = y - static_cast<float>(s.lineHeight(kTableTextFont));
+    // The text stands on its baseline at d.y: capitals and figures rise about 0.8 of a line above it.
+    d.y = y + kBaselineBelowMiddle * static_cast<float>(s.lineHeight(kTableTextFont));
     s.drawText(&d);
 }
 
@@ -288,6 +358,13 @@ void LeaveTableScreen()
 {
     ApplyTableToTerrain();
     GetWorldSceneryRecord().terrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
+    // A table reshaped here is shown whole in the 3-D view the user goes to.
+    CameraFrame frame;
+    UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    if (visit.open && TablePolygonsChecksum() != visit.outlines && camera &&
+        TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
+        FrameFromAbove(*camera, frame);
+    visit.open = false;
 }
 
 UiWindow *TableScreenWindow() { return board_window; }

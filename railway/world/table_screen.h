@@ -37,7 +37,7 @@ bool TableScreenTooltips();
 void TableScreenHandler(UiGadget *gadget);
 /** Draws the corner-angle and edge-length labels of every outline. */
 void DrawOutlineDimensions();
-/** Draws a text centred on x with its foot at y, in the plan's font. */
+/** Draws a text centred on the point (x, y), in the plan's font. */
 void DrawCentredLabel(const char *text, float x, float y, uint32_t colour);
 /** Marks the table changed, rebuilds the terrain with it and pans the table camera over the outlines. */
 void ApplyTableToTerrain();

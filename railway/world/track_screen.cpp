@@ -257,7 +257,7 @@ void BuildToolBar(MKScene *bank)
     for (int i = 0; i < 3; i++)
         if (UiButton *b = PictureButton(w, kPad[i].name, kPad[i].id, kPad[i].x, 480 - PxY(100), PxX(48), PxY(48),
                                         kPadPage, kPadRestPicture[i], kPad[i].tooltip))
-            b->SetFireOnPress(true);
+            ScreenMakeCameraPad(b);
 }
 
 void BuildMessageWindow(MKScene *bank)
@@ -468,7 +468,7 @@ void CameraPadSpeeds(int32_t tool, float dx, float dy, float out[5])
         out[3] = dy < -225 ? -225 : (dy > 0 ? dy * 3 : dy);
         break;
     case TRACK_TOOL_ZOOM:
-        out[4] = -dy * 0.1f; // dragging up zooms in
+        out[4] = dy * 0.1f; // dragging up zooms in, as on every screen's pad
         break;
     default:
         break;
@@ -478,7 +478,7 @@ void CameraPadSpeeds(int32_t tool, float dx, float dy, float out[5])
 int32_t CameraPadPicture(int32_t tool, float dx, float dy)
 {
     if (tool == TRACK_TOOL_ZOOM)
-        return -dy * 0.1f < 0 ? 7 : 6;
+        return dy < 0 ? 7 : 6; // 7 while zooming in
     if (tool != TRACK_TOOL_MOVE && tool != TRACK_TOOL_PAN)
         return tool == TRACK_TOOL_PAN ? 17 : 0;
     // Per direction: the MOVE picture, then the PAN picture.

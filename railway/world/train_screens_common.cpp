@@ -84,7 +84,7 @@ void AddCameraPads(UiWindow *window, const PadIds &ids, float y)
             continue;
         b->SetTooltipId(p.tooltip);
         b->SetPressValue(0.0001f);
-        b->SetFireOnPress(true);
+        ScreenMakeCameraPad(b);
     }
 }
 
@@ -153,15 +153,11 @@ void CameraPadDrag(UiWindow *window, const PadIds &ids)
     pointer->dragging = 1;
     int64_t dx = pointer->dragX, dy = pointer->dragY;
     if (id == ids.zoom) {
-        int32_t look = 6;
-        if (dy <= -200)
-            dy = -200;
-        else if (dy > 0) {
-            dy *= 2;
-            look = 7;
-        }
+        // Dragging up zooms in, as on every screen's pad.
+        const int32_t look = dy < 0 ? 7 : 6;
+        dy = dy <= -200 ? -200 : dy > 0 ? dy * 2 : dy;
         SetPadLook(hovered, look);
-        Speeds(0, 0, 0, 0, (float)-dy);
+        Speeds(0, 0, 0, 0, (float)dy);
         return;
     }
     dx = std::clamp<int64_t>(dx, -200, 200);

@@ -90,6 +90,11 @@ UiGadget::UiGadget(UiWindow *window) : parent(window)
     tooltipText[0] = 0;
 }
 
+UiGadget::~UiGadget()
+{
+    UiPressForget(this);
+}
+
 void UiGadget::SetName(const char *text)
 {
     CopyBounded(name, text, sizeof(name));
@@ -265,6 +270,10 @@ void UiGadget::ScreenRect(float *outX, float *outY, float px, float py, float pw
 
 bool UiGadget::HitTest() const
 {
+    if (!UiPressAdmits(this))
+        return false;
+    if (steersByDrag && UiPressOwnedBy(this))
+        return true;
     float left, top;
     ScreenRect(&left, &top, x, y, w, h);
     left += hitX;
@@ -400,6 +409,8 @@ void UiButton::Track()
     state = UI_STATE_HOVER;
     bool left = fireWhileHeld ? g_uiInput.leftHeld : g_uiInput.leftPressed;
     bool right = fireWhileHeld ? g_uiInput.rightHeld : g_uiInput.rightPressed;
+    if (left || (rightClick && right))
+        UiPressTaken(this);
     if (left) {
         g_uiInput.leftHeld = g_uiInput.leftPressed = 0;
         firedByRight = 0;
@@ -426,7 +437,10 @@ void UiButton::Release()
 
 /* ---- UiDialButton ---- */
 
-UiDialButton::UiDialButton(UiWindow *window) : UiButton(window) {}
+UiDialButton::UiDialButton(UiWindow *window) : UiButton(window)
+{
+    steersByDrag = true;
+}
 
 void UiDialButton::Render()
 {
@@ -730,6 +744,7 @@ void UiOptionButton::Track()
         return;
     if (state == 0 && !canDeselect)
         return;
+    UiPressTaken(this);
     Select();
     parent->CallHandler(this);
     g_uiInput.leftPressed = g_uiInput.leftHeld = 0;

@@ -84,10 +84,11 @@ public:
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;         ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;      ///< frames held inside
+    bool steersByDrag = false;       ///< a press on it keeps the pointer over it until released (pads, dials)
 
     /** A gadget of the window; the base appends nothing. */
     explicit UiGadget(UiWindow *window);
-    virtual ~UiGadget() = default;
+    virtual ~UiGadget();
     /** Draws the gadget. */
     virtual void Render() {}
     /** One frame of pointer input. */
@@ -147,9 +148,13 @@ public:
     void SetUvRect(float u0, float v0, float u1, float v1);
     void SetGreyed(bool value) { greyed = value; }
     void SetAutoRepeat(bool value) { autoRepeat = value; }
+    /** A control steered by dragging: while a press that began on it is held, the pointer counts as over it
+     *  wherever it goes. */
+    void SetSteersByDrag(bool value) { steersByDrag = value; }
     /** The top-left corner on the screen, pixels, for a position and size. */
     void ScreenRect(float *outX, float *outY, float px, float py, float pw, float ph) const;
-    /** @return true when the pointer lies strictly inside the hit rectangle */
+    /** @return true when the pointer lies strictly inside the hit rectangle and the held press, if any, is this
+     *  control's; always while it steers a press of its own */
     bool HitTest() const;
     /** Draws a look's quad (or the preview) at a pixel rectangle. */
     void DrawQuad(float left, float top, float width, float height, int look);
@@ -184,7 +189,7 @@ public:
     void SetPressValue(float value) { pressValue = value; }
 };
 
-/** A button drawn as a dial with two markers. */
+/** A button drawn as a dial with two markers; it is turned by dragging, so it keeps its press. */
 class UiDialButton : public UiButton {
 public:
     int32_t markerA = 0, markerB = 0; ///< marker textures, 0 none

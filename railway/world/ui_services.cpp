@@ -18,6 +18,66 @@ bool g_uiTooltipsEnabled = true;
 UiOptionButton *g_uiSelectingOption = nullptr;
 
 
+void UiPressFrameBegin()
+{
+    UiInput &in = g_uiInput;
+    in.pressedNow = (uint8_t)((in.leftPressed ? 1 : 0) | (in.rightPressed ? 2 : 0));
+    in.hoverGadget = nullptr;
+    in.taker = nullptr;
+    if (in.leftHeld || in.rightHeld)
+        return;
+    in.pressOwner = UI_PRESS_NONE;
+    in.pressGadget = nullptr;
+}
+
+void UiPressFrameEnd()
+{
+    UiInput &in = g_uiInput;
+    // A second button pressed while one is held joins the press that is already owned.
+    if (!in.pressedNow || in.pressOwner != UI_PRESS_NONE)
+        return;
+    in.pressGadget = in.taker ? in.taker : in.hoverGadget;
+    in.pressOwner = in.pressGadget || in.overControl ? UI_PRESS_CONTROL : UI_PRESS_WORLD;
+}
+
+void UiPressTaken(const UiGadget *gadget)
+{
+    if (!g_uiInput.taker)
+        g_uiInput.taker = gadget;
+}
+
+uint32_t UiHudHoldsPointer()
+{
+    switch (g_uiInput.pressOwner) {
+    case UI_PRESS_CONTROL:
+        return 1;
+    case UI_PRESS_WORLD:
+        return 0;
+    default:
+        return g_uiInput.overControl ? 1u : 0u;
+    }
+}
+
+bool UiPressAdmits(const UiGadget *gadget)
+{
+    return g_uiInput.pressOwner == UI_PRESS_NONE || UiPressOwnedBy(gadget);
+}
+
+bool UiPressOwnedBy(const UiGadget *gadget)
+{
+    return gadget && g_uiInput.pressOwner == UI_PRESS_CONTROL && g_uiInput.pressGadget == gadget;
+}
+
+void UiPressForget(const UiGadget *gadget)
+{
+    if (g_uiInput.pressGadget == gadget)
+        g_uiInput.pressGadget = nullptr;
+    if (g_uiInput.hoverGadget == gadget)
+        g_uiInput.hoverGadget = nullptr;
+    if (g_uiInput.taker == gadget)
+        g_uiInput.taker = nullptr;
+}
+
 /** The preview square, virtual units: the model stays inside it whatever its size. */
 static const float kPreviewSquare[4] = {96, 180, 224, 224}; ///< the info window's picture, inside its frame
 

@@ -8,6 +8,15 @@
 struct MKScene;
 struct MKTextDesc;
 
+class UiGadget;
+
+/** Where the held press began; it stays there until every button is released. */
+enum UiPressOwner : uint8_t {
+    UI_PRESS_NONE = 0,    ///< no press held, or it began before the controls saw it
+    UI_PRESS_WORLD = 1,   ///< began off every control: the World's input has it, no control sees it
+    UI_PRESS_CONTROL = 2, ///< began on a control: only that control sees it, the World's input does not
+};
+
 /** The pointer as the controls see it in one frame; the HUD fills it before the screens update. */
 struct UiInput {
     float x = 0, y = 0;            ///< pointer position, back-buffer pixels
@@ -17,11 +26,40 @@ struct UiInput {
     uint8_t rightHeld = 0;         ///< right button held
     uint8_t rightPressed = 0;      ///< right button went down this frame
     int32_t overControl = 0;       ///< a control reported the pointer in this frame
+    uint8_t pressedNow = 0;        ///< a button went down this frame; the controls never clear it
+    uint8_t pressOwner = UI_PRESS_NONE;    ///< a UiPressOwner
+    const UiGadget *pressGadget = nullptr; ///< the control the held press began on; null for the HUD's own
+    const UiGadget *taker = nullptr;       ///< the first control that took this frame's click
+    const UiGadget *hoverGadget = nullptr; ///< the first control (a group only when no other) that reported the pointer
 };
 
 /** The frame's input; a control that takes a click clears the flags it used, so later controls of the
  *  same frame do not see it. */
 extern UiInput g_uiInput;
+/*
+ * A press belongs to what it began on until every button is released. A press that began on a
+ * control is that control's: no other control sees the pointer and the World's 3-D input does not
+ * act for it, and a control that steers by dragging (a camera pad, a dial) keeps the pointer as if
+ * it stayed over it. A press that began off the controls is the World's: no control takes it. The
+ * HUD calls the two frame steps around the screens' updates.
+ */
+/** Ends a press whose buttons are all up and notes one that went down; after the click flags are set. */
+void UiPressFrameBegin();
+/** Gives a press that went down this frame to the control that took it, or else the one that reported the
+ *  pointer first, or else (off every control) to the World. */
+void UiPressFrameEnd();
+/** A control takes this frame's click (it clears the click flags); the first to do so owns the press. */
+void UiPressTaken(const UiGadget *gadget);
+/** @return 1 while the HUD keeps the pointer from the World: it owns the held press, or none is held and
+ *  the pointer is over a control */
+uint32_t UiHudHoldsPointer();
+/** @return true when the control may see the pointer: no press is owned, or it owns the held one */
+bool UiPressAdmits(const UiGadget *gadget);
+/** @return true when the held press began on this control */
+bool UiPressOwnedBy(const UiGadget *gadget);
+/** A control that goes away no longer owns the press (the HUD keeps it until the release). */
+void UiPressForget(const UiGadget *gadget);
+
 /** Tooltips are drawn only while this is set (off while the message banner shows). */
 extern bool g_uiTooltipsEnabled;
 

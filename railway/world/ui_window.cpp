@@ -295,6 +295,10 @@ void UiWindow::OnGadgetHover(UiGadget *gadget)
     if (!gadget)
         return;
     g_uiInput.overControl = 1;
+    // Controls updated first get the click first; a backdrop group under a control does not keep it.
+    const UiGadget *first = g_uiInput.hoverGadget;
+    if (!first || (first->type == UI_OPTION_GROUP && gadget->type != UI_OPTION_GROUP))
+        g_uiInput.hoverGadget = gadget;
     tooltip->SetSource(gadget->tooltipId);
     if (gadget->tooltipId == -2)
         tooltip->SetText(gadget->tooltipText);

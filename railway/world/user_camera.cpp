@@ -19,7 +19,9 @@
 #include <new>
 
 #include "engine/core/mk_memory.h"
+#include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
+#include "railway/scenery/table_polygon.h"
 #include "railway/track/track_pick.h"
 #include "railway/trains/rakes.h"
 #include "railway/world/layout_file.h"
@@ -193,7 +195,7 @@ uint32_t UserCamera::Update(const Vector4 &move, const Vector4 &turn)
     case CAMERA_OVERHEAD:
         overhead.x = std::fmin(std::fmax(overhead.x - move.x, -1000.0f), 1000.0f);
         overhead.y = std::fmin(std::fmax(overhead.y - move.y, -1000.0f), 1000.0f);
-        overhead.z = std::fmin(std::fmax(overhead.z - move.z, -1000.0f), -10.0f);
+        overhead.z = std::fmin(std::fmax(overhead.z - move.z, -kOverheadHighest), -10.0f);
         break;
     case CAMERA_FOLLOW:
         UpdateFollow(move, turn);
@@ -412,6 +414,111 @@ static bool CameraRecordUsable(const LayoutCamera &r)
     return true;
 }
 
+/** The tangent of half the engine camera's vertical field of view, and its width over height. */
+static void ViewAngles(float &tangent, float &aspect)
+{
+    tangent = std::tan(g_mkCameraSettings.fov * 0.5f);
+    aspect = g_mkCameraSettings.aspect;
+}
+
+static constexpr float kFrameFill = 0.92f;    ///< of the free view a framed table takes at most
+static constexpr float kFrameTilt = 32.0f;    ///< degrees below level the 3-D view looks onto a framed table
+static constexpr float kFrameCeiling = -340.0f; ///< a framing eye stays just under the ceiling
+
+void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth, float viewHeight, float freeTop,
+                   float freeBottom)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const float freeRows = freeBottom - freeTop;
+    if (!(viewWidth > 0 && viewHeight > 0 && freeRows > 0 && tangent > 0))
+        return;
+    // At height h a unit covers (viewHeight / 2) / (tangent h) pixels down and (viewWidth / 2) / (tangent aspect h) across.
+    const float across = (frame.maxX - frame.minX) * 0.5f / (tangent * aspect * kFrameFill);
+    const float down = (frame.maxY - frame.minY) * viewHeight * 0.5f / (tangent * kFrameFill * freeRows);
+    const float height = std::fmin(std::fmax(std::fmax(across, down), 10.0f), kOverheadHighest);
+    const float pixelsPerUnit = viewHeight * 0.5f / (tangent * height);
+    // The view's top is -y: the middle of the free rows lies (middle - viewHeight / 2) / pixelsPerUnit towards +y.
+    const float shift = ((freeTop + freeBottom) * 0.5f - viewHeight * 0.5f) / pixelsPerUnit;
+    camera.overhead.x = (frame.minX + frame.maxX) * 0.5f;
+    camera.overhead.y = (frame.minY + frame.maxY) * 0.5f - shift;
+    camera.overhead.z = -height;
+}
+
+/** @return true when the table's four corners lie inside the view of a camera at eye looking along forward. */
+static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
+                        const Vector4 &up)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const float xs[2] = {frame.minX, frame.maxX}, ys[2] = {frame.minY, frame.maxY};
+    for (float x : xs)
+        for (float y : ys) {
+            const Vector4 d = Vector4(x, y, 0.0f, 0.0f).Subtract(eye);
+            const float depth = MKDot3(d, forward);
+            if (!(depth > 0) || std::fabs(MKDot3(d, right)) > depth * tangent * aspect * kFrameFill ||
+                std::fabs(MKDot3(d, up)) > depth * tangent * kFrameFill)
+                return false;
+        }
+    return true;
+}
+
+/** The level right axis and the frame of a camera at eye looking at target. */
+static void LookAt(const Vector4 &eye, const Vector4 &target, Vector4 &forward, Vector4 &right, Vector4 &up)
+{
+    forward = Unit(target.Subtract(eye));
+    right = Horizontal(Vector4(forward.y, -forward.x, 0.0f, 0.0f));
+    up = forward.Cross(right);
+}
+
+/** One way of looking onto a table: the eye, its frame, and how far back it stands. */
+struct FramingView {
+    Vector4 eye, forward, right, up;
+    float back = -1.0f; ///< horizontal distance from the table's middle; -1 none found
+    bool whole = false; ///< every corner is in view
+};
+
+/**
+ * Backs off from the table's middle along a horizontal direction, looking down onto it: steeply while the
+ * camera may still rise, then under the ceiling, until the corners are in view or the floor's edge is reached.
+ */
+static FramingView BackOff(const CameraFrame &frame, const Vector4 &target, float dx, float dy)
+{
+    const float slope = std::tan(kFrameTilt * 0.017453292f);
+    FramingView view;
+    for (float back = 50.0f; back < 3000.0f && !view.whole; back += 10.0f) {
+        const Vector4 eye(target.x + dx * back, target.y + dy * back, std::fmax(-back * slope, kFrameCeiling), 0.0f);
+        if (!OverFloor(eye))
+            break;
+        view.eye = eye;
+        view.back = back;
+        LookAt(eye, target, view.forward, view.right, view.up);
+        view.whole = SeesCorners(frame, eye, view.forward, view.right, view.up);
+    }
+    return view;
+}
+
+void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
+{
+    const Vector4 target((frame.minX + frame.maxX) * 0.5f, (frame.minY + frame.maxY) * 0.5f, 0.0f, 0.0f);
+    // From the table's +y side first, as the room is entered; then round it, for a room that leaves more
+    // space elsewhere. The first view that takes in the whole table wins, else the one standing back furthest.
+    FramingView best;
+    for (int32_t k = 0; k < 8 && !best.whole; k++) {
+        const float a = 1.5707964f + 0.7853982f * static_cast<float>(k);
+        const FramingView view = BackOff(frame, target, std::cos(a), std::sin(a));
+        if (view.whole || view.back > best.back)
+            best = view;
+    }
+    if (best.back < 0)
+        return;
+    camera.forward = best.forward;
+    camera.right = best.right;
+    camera.up = best.up;
+    camera.eye = camera.requested = best.eye;
+    camera.KeepAboveGround(camera.eye);
+}
+
 void SetUpRoomCameras()
 {
     WorldUiSeam &seam = GetWorldUiSeam();
@@ -449,9 +556,26 @@ static void AimStartCamera(UserCamera *camera)
     camera->eye = camera->requested = kStartEye;
 }
 
+/* The free rows of the plan views: under the screens' top bars, over the camera pads. */
+static constexpr float kPlanFreeTop = 156.0f;
+static constexpr float kPlanFreeBottom = 52.0f; ///< pixels above the view's bottom
+
+static void FrameNewTable(UserCamera *camera)
+{
+    static uint32_t framed = 0; // the outlines last framed
+    const uint32_t table = TablePolygonsChecksum();
+    CameraFrame frame;
+    if (!camera || table == framed || !TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
+        return;
+    framed = table;
+    const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
+    FrameOverhead(*camera, frame, width, height, kPlanFreeTop, height - kPlanFreeBottom);
+}
+
 void InstallUserCameras()
 {
     WorldUiSeam &ui = GetWorldUiSeam();
+    ui.cameraFrameNewTable = FrameNewTable;
     ui.createCamera = CreateCamera;
     ui.releaseCamera = ReleaseCamera;
     ui.cameraSetMode = SeamSetMode;

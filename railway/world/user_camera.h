@@ -18,6 +18,8 @@ constexpr float kCameraGroundClearance = 2.0f;   ///< height kept above the terr
 constexpr float kCameraTunnelHeight = 6.66f;     ///< height kept above the track under the terrain
 constexpr float kCameraCeiling = -350.0f;        ///< the highest a camera goes (z is negative upwards)
 constexpr float kCameraWatchAim = 5.0f;          ///< follow and watch aim this far above the vehicle's body
+/** The overhead camera climbs this high: a table as large as the designer allows fits in the smallest plan view. */
+constexpr float kOverheadHighest = 2500.0f;
 
 /** One user camera; its fields are the layout file's camera record. */
 class UserCamera {
@@ -96,6 +98,26 @@ void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up);
  * cameras are laid over them.
  */
 void SetUpRoomCameras();
+
+/** A rectangle of the table plane, world units. */
+struct CameraFrame {
+    float minX, minY, maxX, maxY;
+};
+
+/**
+ * Puts an overhead camera over a rectangle, high enough that it fits, with a margin, between two pixel rows of
+ * the view (the rows the screen's bars leave free), and centred between them.
+ * @param viewWidth, viewHeight the view in pixels
+ * @param freeTop, freeBottom the free rows, pixels from the top
+ */
+void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth, float viewHeight, float freeTop,
+                   float freeBottom);
+
+/**
+ * Turns a free camera to look down onto a rectangle from its +y side, as far back as it takes to see it whole,
+ * but under the ceiling and over the room's floor (where it then sees as much as it can).
+ */
+void FrameFromAbove(UserCamera &camera, const CameraFrame &frame);
 
 /** Fills the World's camera entries and the layout file's camera hooks. */
 void InstallUserCameras();

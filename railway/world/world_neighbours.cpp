@@ -9,6 +9,7 @@
 #include "railway/scenery/scenic_scene.h"
 #include "railway/scenery/scenic_services.h"
 #include "railway/scenery/table_designer.h"
+#include "railway/scenery/table_geometry.h"
 #include "railway/scenery/table_masks.h"
 #include "railway/scenery/table_render.h"
 #include "railway/scenery/table_services.h"
@@ -18,6 +19,8 @@
 #include "railway/scenery/terrain_scene.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_services.h"
 #include "railway/track/track_meshes.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
@@ -33,6 +36,7 @@
 #include "railway/world/furniture_screen.h"
 #include "railway/world/picker.h"
 #include "railway/world/table_screen.h"
+#include "railway/world/track_labels.h"
 #include "railway/world/train_screens.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
@@ -202,6 +206,15 @@ static const char *TrackLayoutName()
     return *name ? name : "Untitled";
 }
 
+/** The quality setting as the track drawing takes it: Low draws no sleepers and unlit track; the detail
+ *  distance and the High setting's whole points models follow the setting too. */
+static void ApplyTrackQuality(uint32_t detail, float detailDistance)
+{
+    const uint32_t quality = gApp.settings.quality < 2 ? gApp.settings.quality : 2;
+    SetTrackQuality(detail ? quality : 0);
+    gTrackDrawSettings.detailDistance = detailDistance;
+}
+
 /** The track drawing's models and meshes, and what it asks of the World. */
 static void InstallTrackDrawing()
 {
@@ -212,6 +225,8 @@ static void InstallTrackDrawing()
     r.releaseAllFlexBuffers = ReleaseAllFlexBuffers;
     r.setTrackHighlight = SetTrackHighlight;
     r.drawTrackLayout = DrawTrack;
+    r.applyQuality = ApplyTrackQuality;
+    InstallTrackLabels();
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     hooks.setupEngineLights = TrackLights;
     hooks.enableAllLights = TrackAllLights;
@@ -236,11 +251,10 @@ static int32_t WorldSoundBank()
     return gApp.world != nullptr ? gApp.world->worldSoundBank : 0;
 }
 
-/** 1 while the World draws the Track Laying plan: mode 6 entered from mode 6. */
+/** 1 while the World draws the Track Laying plan: the mode and the view word are both Track Laying. */
 static int32_t TrackLayingGround()
 {
-    const World *world = gApp.world;
-    return world != nullptr && world->mode == WORLD_TRACK_LAYING && world->previousMode == WORLD_TRACK_LAYING;
+    return TrackTopView() ? 1 : 0;
 }
 
 /** The Track Laying ground is lit: ambient light only, through the light-map colour. */
@@ -258,6 +272,32 @@ static GfxTexture *TableReflection()
 static void DrawBackdrop()
 {
     DrawNoRoomBackdrop();
+}
+
+/** The table stands on its legs in a room; with no room it floats over the backdrop without them. */
+static void ShowLegsWithRoom(uint32_t shown)
+{
+    SetTableLegsVisible(shown ? 1 : 0);
+}
+
+/** The table and the terrain rebuilt after the table changed; an empty layout's start marker stays on it. */
+static void RebuildWithTable()
+{
+    TerrainRebuildWithTable();
+    KeepStartMarkerOnTable();
+}
+
+static uint32_t OverTable(float x, float y)
+{
+    return TableTopContains(x, y) ? 1u : 0u;
+}
+
+/** Points off the table go this far in from its edge, so that a marker put there stands clearly on it. */
+static constexpr float kTableInset = 8.0f;
+
+static uint32_t MoveOntoTable(float &x, float &y)
+{
+    return MoveOntoTableTop(x, y, kTableInset) ? 1u : 0u;
 }
 
 /** The terrain's scene, its Track Laying ground and the table top's reflection. */
@@ -310,7 +350,7 @@ void InstallWorldNeighbours()
     s.releaseTableBuffers = TableBuffersReleased;
     s.terrainCreateBuffers = TerrainCreateBuffers;
     s.createTableBuffers = CreateTableBuffers;
-    s.terrainRebuildWithTable = TerrainRebuildWithTable;
+    s.terrainRebuildWithTable = RebuildWithTable;
     s.terrainRebuild = TerrainRebuild;
     s.runRequestedRebuild = TerrainRunRequestedRebuild;
     s.terrainReset = TerrainReset;
@@ -334,11 +374,14 @@ void InstallWorldNeighbours()
     s.scenicKindCount = GetScenicKindCount;
     s.scenicInstanceCount = GetScenicInstanceCount;
     s.drawNoRoomBackdrop = DrawBackdrop;
+    s.setRoomShown = ShowLegsWithRoom;
     InstallWorldTerrainTools();
     InstallTerrainServices();
     InstallLandscapeScreen();
 
     TableServices &table = GetTableServices();
+    table.terrainClearTilesAroundCell = TerrainClearTilesAroundCell;
+    table.legsHiddenByMode = TrackLayingGround; // from above, over the plan's ribbons, they would only confuse
     table.applyDefaultRenderStates = ApplyDefaultStates;
     table.loadTexture = LoadTableTexture;
     table.releaseTexture = ReleaseTableTexture;
@@ -358,6 +401,9 @@ void InstallWorldNeighbours()
     scenic.insideRoomFloor = InsideRoomFloor;
     scenic.rayCastModel = RayCastScenicModel;
     scenic.placingFurniture = PlacingFurniture;
+    TrackServices &track = GetTrackServices();
+    track.onTable = OverTable;
+    track.moveOntoTable = MoveOntoTable;
     InstallWorldTrackHooks();
     InstallHelpPages();
     InstallTrackScreen();

@@ -313,6 +313,7 @@ static WorldUiSeam UiDefaults()
     s.cameraFollow = CameraVehicle;
     s.cameraWatch = CameraVehicle;
     s.cameraAimAtStart = CameraNothing;
+    s.cameraFrameNewTable = CameraNothing;
     s.createReflectionTargets = Nothing;
     s.releaseReflectionTargets = Nothing;
     s.renderReflection = Nothing;

@@ -26,6 +26,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/world/track_labels.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_track_record.h"
@@ -169,6 +170,7 @@ int WorldRender(World *world)
     trains.updateSteamEffects();
     MKParticlesRenderAll();
     trains.markRakeModelsDrawn();
+    DrawTrackLabels();
     lap();
 
     if (mode == WORLD_QUIT_QUESTION) {
@@ -317,14 +319,22 @@ void ChooseTrackPiece(uint32_t type)
     CreatePreviewPiece(type);
 }
 
+const char *const kOpenEndOutOfView = "Cannot add track: the open end is out of view";
+
 void AddTrackAtOpenEnd()
 {
     if (gTrackLayout.selectedOpenEnd < 0) {
         ShowError("Cannot add track without first selecting an open end", kWorldErrorFrames);
         return;
     }
-    if (!IsPreviewVisible())
+    if (!IsPreviewVisible()) {
+        ShowError(kOpenEndOutOfView, kWorldErrorFrames);
         return;
+    }
+    if (const char *why = CommitPieceRefusal()) {
+        ShowError(why, kWorldErrorFrames);
+        return;
+    }
     CommitPiece();
     CreatePreviewPiece(gTrackEdit.currentType);
 }

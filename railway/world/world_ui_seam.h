@@ -90,6 +90,8 @@ struct WorldUiSeam {
     void (*cameraFollow)(UserCamera *camera, uint32_t rake, uint32_t vehicle); ///< mode 2
     void (*cameraWatch)(UserCamera *camera, uint32_t rake, uint32_t vehicle);  ///< mode 3
     void (*cameraAimAtStart)(UserCamera *camera); ///< the first view: onto the starting table
+    /** An overhead camera frames the table when its outlines changed since it last did. */
+    void (*cameraFrameNewTable)(UserCamera *camera);
 
     void (*createReflectionTargets)();
     void (*releaseReflectionTargets)();

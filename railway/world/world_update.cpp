@@ -276,6 +276,31 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     }
 }
 
+/**
+ * @return 1 when the pointer is on the flexible piece being laid: its picked piece, or its ground point within
+ * reach of the curve. The piece's picking boxes are narrower than the ribbon the plan view draws, and a double
+ * click on what the user sees should lay it.
+ */
+static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &laid)
+{
+    constexpr int32_t kSamples = 48;
+    constexpr float kReach = 3.0f; // the ribbon's half-width and as much again for the pointer's aim
+    if (in.ui->trackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount)
+        return 1;
+    Vector4 ground;
+    if (!in.ui->terrainPoint(in.picker, ground))
+        return 0;
+    const float length = laid.curve.Length();
+    for (int32_t k = 0; k <= kSamples; k++) {
+        Vector4 at, frame[3];
+        laid.curve.FrameAt(length * (float)k / (float)kSamples, at, frame);
+        const float dx = at.x - ground.x, dy = at.y - ground.y;
+        if (dx * dx + dy * dy <= kReach * kReach)
+            return 1;
+    }
+    return 0;
+}
+
 static void TrackLayingInput(World *world, const FrameInput &in)
 {
     WorldTrackDrag &d = gApp.drag;
@@ -316,7 +341,8 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     switch (gApp.trackSubState) {
     case 0:
-        if (in.ui->doubleClicked(in.pointer) && laid.flexible && in.ui->trackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount) {
+        if (in.ui->doubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
+            d.dragging = 0; // the first click may have taken a control point: the piece is laid as it stands
             AddTrackAtOpenEnd();
             break;
         }
@@ -409,7 +435,8 @@ static void MoveCamera(World *world, uint32_t tableCamera)
             x *= k;
             y *= k;
         }
-        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, -s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+        // A negative zoom speed pitches the 3-D view down onto the table; the plan view comes down to it too.
+        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
         return;
     }
     Vector4 move(-0.025f * s[3], 0.025f * s[0], -0.05f * s[2], 0.0f);
@@ -523,6 +550,8 @@ void WorldUpdate(World *world)
             SetScrollSpeeds(world, 0.0f, 0.0f, 40.0f * (float)h, -40.0f * (float)v, 0.0f);
     }
 
+    if (tableCamera)
+        ui.cameraFrameNewTable(gApp.tableCamera);
     if (world->scroll.flag) {
         world->scroll.copy = world->scroll.flag;
         world->scroll.flag = 0;

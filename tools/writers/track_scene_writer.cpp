@@ -270,8 +270,11 @@ SceneBlock TextureBlock(const std::string &name, const std::vector<uint8_t> &ima
 
 std::vector<uint8_t> BuildTrackScene(uint32_t pieceSlots, uint32_t piers, uint32_t bridges)
 {
-    const uint8_t rail[4] = {150, 140, 130, 255}, sleeper[4] = {90, 60, 40, 255};
-    const uint8_t stone[4] = {130, 125, 115, 255}, dark[4] = {95, 90, 85, 255};
+    // Stones of little contrast and sleepers of a dark brown-grey: seen from afar, where a sectional piece
+    // draws its plain far ballast, a flexible piece (ballast and sleepers at any distance) blends to the
+    // same stone tone instead of a pink speckle.
+    const uint8_t rail[4] = {150, 140, 130, 255}, sleeper[4] = {86, 70, 56, 255};
+    const uint8_t stone[4] = {130, 125, 115, 255}, dark[4] = {112, 107, 99, 255};
     const uint8_t shine[4] = {230, 230, 235, 255}, dull[4] = {180, 180, 185, 255};
     std::vector<SceneBlock> blocks;
     blocks.push_back(TextureBlock(kRailTexture, TwoColourTexture(rail, sleeper, 1), 0));

@@ -1,6 +1,7 @@
 /** @file gl_terrain.cpp The terrain drawn through the OpenGL device with the generated terrain and tunnel scenes:
- *  the ground shows its texture, a brush stroke raises a hill that stands above the table top, and track under
- *  a hill gets portals that draw. Pictures are written as gl_terrain_<name>.png beside the test results. */
+ *  the ground shows its texture, a brush stroke raises a hill that stands above the table top, track under a hill
+ *  gets portals that draw, and the plan view's ground stays one colour over hills and paint. Pictures are written
+ *  as gl_terrain_<name>.png beside the test results. */
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
+#include "engine/render/mk_material.h"
 #include "platform/files/files.h"
 #include "railway/scenery/terrain_scene.h"
 #include "railway/scenery/tunnels.h"
@@ -190,6 +192,41 @@ TEST_F(TerrainGL, TrackUnderAHillGetsPortalsThatDraw)
     int changed = 0;
     for (size_t k = 0; k < pieces.size(); k++) changed += !RgbNear(pieces[k], ground[k], 8);
     EXPECT_GT(changed, 20);
+}
+
+} // namespace
+
+namespace {
+
+/** The plan view's ground at 1 unit a pixel from above: the world's Track Laying ground and light. */
+class TerrainPlanGL : public TerrainGL {
+protected:
+    void SetUp() override
+    {
+        TerrainGL::SetUp();
+        TerrainServices &services = GetTerrainServices();
+        services.trackLayingGround = [] { return 1; };
+        services.setTrackLayingLight = [] {
+            MKSetLightMapParams(0.0f, 0.2f, 0.0f, 0.5f);
+            MKSetMaterialStates(4, 0.0f, 0);
+        };
+    }
+};
+
+TEST_F(TerrainPlanGL, HillsAndPaintLeaveThePlanGroundOneColour)
+{
+    Start(70);
+    for (int k = 0; k < 12; k++) TerrainHeightBrush(-30, 0, 30, kTerrainBrushRaise); // steep flanks: rock all round
+    TerrainPaintBrush(40, 20, 20, 5);
+    FromAbove();
+    std::vector<uint32_t> p = Ground(0xFF80B080u);
+    Save("plan", p);
+    // Every pixel of the table's middle, hill, flanks and patch included, is the flat ground's colour.
+    const uint32_t flat = At(p, 145, 5); // a corner of the table, far from both
+    uint32_t off = 0;
+    for (uint32_t y = 20; y < 100; y++)
+        for (uint32_t x = 20; x < 140; x++) off += RgbNear(At(p, x, y), flat, 3) ? 0 : 1;
+    EXPECT_EQ(off, 0u);
 }
 
 } // namespace

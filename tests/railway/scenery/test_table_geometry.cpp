@@ -286,6 +286,35 @@ TEST_F(TableGeometry, LegsWalkInwardsOntoAnLShapedTable)
     EXPECT_EQ(gTableLegs.legs[0].active, 1);
 }
 
+TEST_F(TableGeometry, PointsOffAnLShapedTopMoveOntoItsNearestPart)
+{
+    // The notch is the square (0..200, 0..200) of a table from -200 to 200; the drawn top stands 2 units off.
+    AddOutline({{-200, -200}, {200, -200}, {200, 0}, {0, 0}, {0, 200}, {-200, 200}});
+    BuildTableGeometry();
+    EXPECT_TRUE(TableTopContains(-100, -100));
+    EXPECT_TRUE(TableTopContains(100, -100));
+    EXPECT_FALSE(TableTopContains(100, 100)); // in the notch
+    EXPECT_FALSE(TableTopContains(-300, 0));  // beyond the table
+    const struct {
+        float x, y;      ///< off the table
+        float nearX, nearY; ///< the nearest point of its edge
+    } kCases[] = {{150, 50, 150, -2}, {50, 150, -2, 150}, {-300, 0, -202, 0}, {0, 300, 0, 198}};
+    for (const auto &c : kCases) {
+        float x = c.x, y = c.y;
+        ASSERT_EQ(MoveOntoTableTop(x, y, 8.0f), 1) << c.x << ", " << c.y;
+        EXPECT_TRUE(TableTopContains(x, y)) << c.x << ", " << c.y;
+        EXPECT_NEAR(std::hypot(x - c.nearX, y - c.nearY), 8.0f, 0.5f) << c.x << ", " << c.y;
+    }
+    float x = -50, y = -50;
+    EXPECT_EQ(MoveOntoTableTop(x, y, 8.0f), 0); // on the table: left where it is
+    EXPECT_EQ(x, -50);
+    ClearTablePolygons();
+    BuildTableGeometry();
+    x = 100;
+    EXPECT_EQ(MoveOntoTableTop(x, y, 8.0f), 0); // no table at all
+    EXPECT_FALSE(TableTopContains(0, 0));
+}
+
 TEST_F(TableGeometry, TenFullOutlinesAreBuiltWhole)
 {
     AddTenFullOutlines();

@@ -134,6 +134,22 @@ TEST_F(TerrainEditTest, SmoothHeightIsContinuousAndFlatAtVertices)
     EXPECT_EQ(TerrainHeightAt(-1e30f, 0), 0.0f);
 }
 
+TEST_F(TerrainEditTest, HeightIsZeroJustOutsideTheGrid)
+{
+    AddRectangle(-600, -600, 600, 600);
+    TerrainRebuildWithTable();
+    SetHeights(-512, -512, -500, 500, 640); // the grid's first columns and rows: 10 units
+    SetHeights(-512, -512, 500, -500, 640);
+    TerrainRebuild();
+    ASSERT_GT(TerrainHeightAt(-512, 0), 5.0f);
+    ASSERT_GT(TerrainHeightAt(0, -512), 5.0f);
+    // Within one cell left of or below the grid: no height carried on from the first cell.
+    for (float out : {-512.01f, -513.0f, -515.9f}) {
+        EXPECT_EQ(TerrainHeightAt(out, 0), 0.0f) << out;
+        EXPECT_EQ(TerrainHeightAt(0, out), 0.0f) << out;
+    }
+}
+
 TEST_F(TerrainEditTest, RayPickHitsTheNearestGroundAndMissesAbove)
 {
     AddRectangle(-400, -400, 400, 400);

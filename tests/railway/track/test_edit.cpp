@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "railway/track/track_services.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -175,6 +176,53 @@ TEST_F(TrackCommit, FullLayoutRefusesWithoutAnUndoStepAndSaysSo)
     EXPECT_EQ(gTrackLayout.pieceCount, kMaxLaidPieces);
     EXPECT_EQ(UndoCount(), 0u);
     EXPECT_EQ(shown, kLayoutFullMessage);
+}
+
+/** The table of the two tests below: everything right of x = 50. */
+uint32_t RightOfFifty(float x, float) { return x > 50 ? 1u : 0u; }
+
+TEST_F(TrackCommit, TrackWhollyOffTheTableIsRefusedAndSaysSo)
+{
+    static std::string shown;
+    shown.clear();
+    GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
+    GetTrackServices().onTable = RightOfFifty;
+    // A straight from x = 60 towards -x ends at 43.25: partly over the table, so it is laid.
+    AddTrackAt(TRACK_STRAIGHT, Vector4(60, 0, 0), Vector4(-1, 0, 0));
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    const uint32_t undoSteps = UndoCount();
+    ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u); // 43.25 to 26.5: wholly off it
+    EXPECT_STREQ(CommitPieceRefusal(), kOffTableMessage);
+    EXPECT_EQ(CommitPiece(), 0u);
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_EQ(UndoCount(), undoSteps);
+    EXPECT_EQ(shown, kOffTableMessage);
+    SetOpenEnd(gTrackLayout.pieces[0].ends[0]); // back at x = 60, heading over the table
+    ASSERT_EQ(CreatePreviewPiece(TRACK_CURVE_R2), 1u);
+    EXPECT_EQ(CommitPieceRefusal(), nullptr);
+}
+
+TEST_F(TrackCommit, AnEmptyLayoutStartsOnTheTable)
+{
+    TrackServices &services = GetTrackServices();
+    services.onTable = RightOfFifty;
+    services.moveOntoTable = [](float &x, float &) {
+        if (x > 50) return 0u;
+        x = 58;
+        return 1u;
+    };
+    ClearLayout();
+    EXPECT_EQ(gTrackLayout.startMarker.position.x, 58.0f);
+    EXPECT_EQ(gTrackLayout.openEnds[0].position.x, 58.0f);
+    EXPECT_NEAR(PieceBeingLaid().ends[1].position.x, 58.0f - 16.75f, 1e-4f);
+    AddTrack(TRACK_STRAIGHT);
+    // Once track is laid the marker stays where it is, wherever the table goes.
+    services.moveOntoTable = [](float &x, float &) {
+        x = 500;
+        return 1u;
+    };
+    KeepStartMarkerOnTable();
+    EXPECT_EQ(gTrackLayout.startMarker.position.x, 58.0f);
 }
 
 TEST_F(TrackCommit, ClampedRampEndsTheIncline)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/print/plat_print.h"
 #include "tests/platform/pdf_check.h"
@@ -96,6 +97,46 @@ TEST_F(Schematic, PdfShowsTitleLabelsAndThePlanMirrored)
     ASSERT_GE(east1001, 0);
     ASSERT_GE(west1002, 0);
     EXPECT_LT(east1001, west1002); // the piece at +x prints left of the one at -x
+}
+
+/** Every box pdftotext -bbox gives a word, in PDF points. */
+std::vector<WordBox> AllWords(const std::string &pdf, const std::string &word)
+{
+    std::string html = RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    std::vector<WordBox> boxes;
+    for (size_t at = html.find(">" + word + "<"); at != std::string::npos; at = html.find(">" + word + "<", at + 1)) {
+        WordBox box;
+        std::sscanf(html.c_str() + html.rfind("<word", at), "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                    &box.xMin, &box.yMin, &box.xMax, &box.yMax);
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+TEST_F(Schematic, LabelsOfAWholeTableAreReadableAndBesideTheirStrokes)
+{
+    // The starting board, 6 m by 3 m, in table units; three straights along it through the middle.
+    GetTrackDrawHooks().tableOutlineBounds = [](float &minX, float &minY, float &maxX, float &maxY) {
+        minX = 106, minY = 181, maxX = 406, maxY = 331;
+    };
+    for (int n = 0; n < 3; n++) LayTrackType(TRACK_STRAIGHT);
+    ASSERT_EQ(TrackSchematicPrint(), 1u);
+    const std::vector<WordBox> labels = AllWords(Pdf(), "Q1001");
+    ASSERT_EQ(labels.size(), 3u);
+    // The strokes' band on the page, in points: the straights run along y = 0.
+    float x, y;
+    SchematicToPage(256, 256, x, y);
+    const double toPoints = 72.0 / kPrintDotsPerInch;
+    const double k = 1.05 * std::min(kPrintPageWidth / 300.0, (kPrintPageHeight - 2.0 * 60) / 150.0);
+    const double stroke = y * toPoints, half = 10.0 * k / 7.5 * 0.5 * toPoints;
+    int above = 0, below = 0;
+    for (const WordBox &box : labels) {
+        EXPECT_GE(box.yMax - box.yMin, 7.0) << "at least 7 points high";
+        EXPECT_TRUE(box.yMax < stroke - half || box.yMin > stroke + half)
+            << "label " << box.yMin << " to " << box.yMax << ", stroke " << stroke - half << " to " << stroke + half;
+        (box.yMax < stroke ? above : below)++;
+    }
+    EXPECT_TRUE(above > 0 && below > 0) << "neighbours take opposite sides";
 }
 
 TEST_F(Schematic, EmptyLayoutPrintsTheHeaderAndAMissingPrinterIsSaid)

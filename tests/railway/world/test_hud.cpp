@@ -1,6 +1,7 @@
 /** @file test_hud.cpp The HUD's frame: click flags across windows, help or screen dispatch, the hover
  *  flag the World reads, and the panel tree's limits. */
 #include "railway/world/hud.h"
+#include "railway/world/screen_build.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/railway/world/ui_fixture.h"
@@ -104,6 +105,82 @@ TEST_F(HudTest, HoverHoldsThePointerUntilTheNextDraw)
     g_pointer = {400, 400, 0, 0};
     HudDraw(&hud);
     EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+}
+
+/** A button of the window at a centre, 60 x 30 virtual units, hit everywhere on it. */
+UiButton *PressTestButton(UiWindow *w, int32_t id, float x, float y)
+{
+    UiButton *b = new UiButton(w);
+    b->SetId(id);
+    b->SetPosition(x, y, false);
+    b->SetSize(60, 30, false);
+    b->SetHitRect(0, 0, 60, 30);
+    return b;
+}
+
+/** One HUD frame with the left button at a point: held, and pressed on the first frame of a hold. */
+void PressFrame(Hud &hud, int64_t x, int64_t y, uint32_t held)
+{
+    const uint32_t pressed = held && !g_pointer.held;
+    g_pointer = {x, y, held, pressed};
+    HudDraw(&hud);
+}
+
+TEST_F(HudTest, APadKeepsItsPressWhereverThePointerGoes)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetHandler(Record);
+    g_windows[0] = &w;
+    UiButton *pad = PressTestButton(&w, 1, 100, 400);
+    ScreenMakeCameraPad(pad);
+    UiButton *crossed = PressTestButton(&w, 2, 300, 400);
+    crossed->SetFireOnPress(true);
+    Hud hud;
+    WorldUiSeam &s = GetWorldUiSeam();
+    PressFrame(hud, 100, 400, 1);
+    for (int64_t x : {200, 300, 500, 600}) {
+        PressFrame(hud, x, 100, 1);
+        EXPECT_EQ(w.GetHoveredGadget(), pad) << x; // the pad goes on steering
+        EXPECT_EQ(s.hudHoldsPointer(&hud), 1u) << x; // and no brush acts
+    }
+    PressFrame(hud, 300, 400, 1); // over another button that fires while held
+    EXPECT_EQ(w.GetHoveredGadget(), pad);
+    EXPECT_NE(crossed->GetState(), (uint32_t)UI_STATE_PRESSED);
+    for (const auto &f : fired)
+        EXPECT_EQ(f.first, 1);
+    PressFrame(hud, 300, 100, 0); // released away from every control
+    EXPECT_EQ(w.GetHoveredGadget(), nullptr);
+    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+}
+
+TEST_F(HudTest, APressKeepsToWhereItBegan)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetHandler(Record);
+    g_windows[0] = &w;
+    UiButton *plain = PressTestButton(&w, 1, 100, 100);
+    UiButton *repeat = PressTestButton(&w, 2, 300, 100);
+    repeat->SetFireOnPress(true);
+    Hud hud;
+    WorldUiSeam &s = GetWorldUiSeam();
+    // A press on a plain button, dragged off it: the button lets go of the pointer, the HUD keeps the press.
+    PressFrame(hud, 100, 100, 1);
+    PressFrame(hud, 100, 300, 1);
+    EXPECT_EQ(w.GetHoveredGadget(), nullptr);
+    EXPECT_EQ(s.hudHoldsPointer(&hud), 1u);
+    PressFrame(hud, 100, 300, 0);
+    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+    // A press that began in the world, dragged over the controls: no control takes it, the World keeps it.
+    fired.clear();
+    PressFrame(hud, 300, 300, 1);
+    PressFrame(hud, 300, 100, 1);
+    PressFrame(hud, 100, 100, 1);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(repeat->GetState(), (uint32_t)UI_STATE_NORMAL);
+    EXPECT_EQ(plain->GetState(), (uint32_t)UI_STATE_NORMAL);
+    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+    PressFrame(hud, 100, 100, 0);
+    EXPECT_EQ(s.hudHoldsPointer(&hud), 1u); // at rest over a control, the HUD has the pointer again
 }
 
 TEST_F(HudTest, BuiltPanelsAndTheFiftyFirstChild)

@@ -199,20 +199,48 @@ TEST_F(TableScreenTest, LabelsShowCornersAndStraightEdgesOnly)
     const std::string degrees = std::string("90") + static_cast<char>(176);
     EXPECT_EQ(angles, std::vector<std::string>(4, degrees));
     EXPECT_EQ(lengths, std::vector<std::string>(4, "2.00m"));
-    // The angle label is centred on the corner, 16 pixels below it (the text's foot).
-    Vector4 corner = TableToScreen(Vector4(-100, -100, 0, 0));
-    bool found = false;
-    for (const UiDrawCall &c : Texts())
-        if (c.colour == kTableAngleColour && c.x == corner.x - 1.5f * kUiTestAdvance &&
-            c.y == corner.y + 16 - kUiTestLineHeight)
-            found = true;
-    EXPECT_TRUE(found);
     // A curved edge loses its length and the angles at both of its ends.
     square.curved[1] = 1;
     gTableScreen.units = TABLE_UNITS_IMPERIAL;
     ScreenFrame();
     EXPECT_EQ(TextsOf(kTableAngleColour).size(), 2u);
     EXPECT_EQ(TextsOf(kTableLengthColour), std::vector<std::string>(3, "6' 6\""));
+}
+
+/** @return whether the segment from a to b passes through the rectangle (left, top, right, bottom) */
+bool SegmentMeetsBox(const Vector4 &a, const Vector4 &b, float left, float top, float right, float bottom)
+{
+    for (int k = 0; k <= 64; k++) {
+        const float t = k / 64.0f, x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(TableScreenTest, LabelsStandBesideTheirCornersAndEdges)
+{
+    // An L: five convex corners and one reflex one, edges of several lengths.
+    AddOutline({{-200, -150}, {200, -150}, {200, 0}, {0, 0}, {0, 150}, {-200, 150}});
+    Pointer(10, 10, false, false);
+    ScreenFrame();
+    const TablePolygon &l = gTablePolygons.outlines[0];
+    int labels = 0;
+    for (const UiDrawCall &c : Texts()) {
+        if (c.colour != kTableAngleColour && c.colour != kTableLengthColour)
+            continue;
+        labels++;
+        // The text stands on its baseline at c.y and rises 0.8 of a line above it.
+        const float left = c.x, right = c.x + kUiTestAdvance * c.string.size();
+        const float top = c.y - 0.8f * kUiTestLineHeight, bottom = c.y + 0.2f * kUiTestLineHeight;
+        for (int32_t i = 0; i < l.count; i++) {
+            const Vector4 a = TableToScreen(l.points[i]), b = TableToScreen(l.points[(i + 1) % l.count]);
+            EXPECT_FALSE(SegmentMeetsBox(a, b, left, top, right, bottom)) << c.string << " on edge " << i;
+            EXPECT_FALSE(a.x + 4 >= left && a.x - 4 <= right && a.y + 4 >= top && a.y - 4 <= bottom)
+                << c.string << " over corner " << i;
+        }
+    }
+    EXPECT_EQ(labels, 12);
 }
 
 TEST_F(TableScreenTest, StatusLineReadsTheBankAtTheFootOfTheScreen)

@@ -379,8 +379,8 @@ TEST_F(TrackScreenTest, CameraPadTables)
         {TRACK_TOOL_PAN, -250, 30, {0, 0, -200, 90, 0}, 19},
         {TRACK_TOOL_PAN, 40, -300, {0, 0, 40, -225, 0}, 15},
         {TRACK_TOOL_PAN, 5, 20, {0, 0, 5, 60, 0}, 20},
-        {TRACK_TOOL_ZOOM, 99, -30, {0, 0, 0, 0, 3}, 6},
-        {TRACK_TOOL_ZOOM, 0, 50, {0, 0, 0, 0, -5}, 7},
+        {TRACK_TOOL_ZOOM, 99, -30, {0, 0, 0, 0, -3}, 7}, // dragged up: zooms in
+        {TRACK_TOOL_ZOOM, 0, 50, {0, 0, 0, 0, 5}, 6},
     };
     for (const auto &c : kCases) {
         float s[5];

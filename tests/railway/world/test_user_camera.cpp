@@ -220,7 +220,7 @@ TEST_F(CameraTest, OverheadClamps)
         {{0, 0, 0}, 0, 0, -600},
         {{-5000, 0, 0}, 1000, 0, -600},
         {{5000, 5000, 0}, -1000, -1000, -600},
-        {{0, 0, 5000}, 0, 0, -1000},
+        {{0, 0, 5000}, 0, 0, -kOverheadHighest},
         {{0, 0, -5000}, 0, 0, -10},
     };
     for (const Case &k : cases) {
@@ -231,6 +231,66 @@ TEST_F(CameraTest, OverheadClamps)
         EXPECT_EQ(c.overhead.y, k.y);
         EXPECT_EQ(c.overhead.z, k.h);
     }
+}
+
+/** The pixel position of a point of the table plane through the engine camera as the camera last placed it. */
+Vector4 OnScreen(float x, float y, float width, float height)
+{
+    Vector4 p(x, y, 0.0f, 1.0f), view, clip;
+    MKTransformPoint4(&view, &g_mkCamera.view, &p);
+    MKTransformPoint4(&clip, &g_mkCamera.projection, &view);
+    return Vector4((clip.x / clip.w + 1.0f) * width * 0.5f, (1.0f - clip.y / clip.w) * height * 0.5f, clip.w, 0.0f);
+}
+
+TEST_F(CameraTest, OverheadFramingFitsTheTableBetweenTheBars)
+{
+    const CameraFrame kTables[] = {
+        {-300, -150, 300, 150},   // the starting board
+        {-403, -314, 403, 320},   // a large L drawn in the designer
+        {-500, -500, 500, 500},   // as large as the designer allows
+        {120, 40, 200, 90},       // a small board off the middle
+    };
+    const float kViews[][2] = {{640, 480}, {1024, 768}};
+    for (const auto &view : kViews)
+        for (const CameraFrame &t : kTables) {
+            const float top = 156, bottom = view[1] - 52;
+            UserCamera c;
+            c.SetMode(CAMERA_OVERHEAD);
+            FrameOverhead(c, t, view[0], view[1], top, bottom);
+            c.Apply();
+            const Vector4 a = OnScreen(t.minX, t.minY, view[0], view[1]);
+            const Vector4 b = OnScreen(t.maxX, t.maxY, view[0], view[1]);
+            const float left = std::fmin(a.x, b.x), right = std::fmax(a.x, b.x);
+            const float high = std::fmin(a.y, b.y), low = std::fmax(a.y, b.y);
+            EXPECT_GE(left, 0) << t.maxX << " at " << view[0];
+            EXPECT_LE(right, view[0]) << t.maxX << " at " << view[0];
+            EXPECT_GE(high, top - 0.5f) << t.maxX << " at " << view[0];
+            EXPECT_LE(low, bottom + 0.5f) << t.maxX << " at " << view[0];
+            // It fills the free view in one direction at least.
+            EXPECT_GT(std::fmax((right - left) / view[0], (low - high) / (bottom - top)), 0.85f) << t.maxX;
+        }
+}
+
+TEST_F(CameraTest, FramingFromAboveSeesTheWholeTableOrStopsAtTheFloor)
+{
+    UserCamera c;
+    const CameraFrame board = {-300, -150, 300, 150};
+    FrameFromAbove(c, board);
+    c.Apply();
+    EXPECT_GT(c.eye.z, kCameraCeiling);
+    for (float x : {board.minX, board.maxX})
+        for (float y : {board.minY, board.maxY}) {
+            const Vector4 p = OnScreen(x, y, 640, 480);
+            EXPECT_GT(p.z, 0) << x << ", " << y;
+            EXPECT_TRUE(p.x >= 0 && p.x <= 640 && p.y >= 0 && p.y <= 480) << x << ", " << y;
+        }
+    // Far larger than the floor lets it see: it stops over the floor's edge, looking down at the table's middle.
+    FrameFromAbove(c, {-1900, -2100, 2100, 1900});
+    EXPECT_LE(std::fabs(c.eye.x), kCameraNoRoomReach);
+    EXPECT_LE(std::fabs(c.eye.y), kCameraNoRoomReach);
+    EXPECT_GT(std::fabs(c.eye.x) + std::fabs(c.eye.y), 500.0f);
+    const Vector4 towards(100.0f - c.eye.x, -100.0f - c.eye.y, -c.eye.z, 0.0f);
+    EXPECT_NEAR(MKDot3(c.forward, towards), std::sqrt(towards.LengthSquared()), 1e-2f);
 }
 
 TEST_F(CameraTest, FollowOffsetHeightClamp)

@@ -9,7 +9,9 @@
 #include "platform/input/plat_input.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
+#include "railway/world/user_camera.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/world_fakes.h"
 
@@ -87,7 +89,15 @@ TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
     ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
     GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 0u; };
     AddTrackAtOpenEnd();
-    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "out of view nothing happens";
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "out of view nothing is laid";
+    EXPECT_STREQ(gApp.error.text, kOpenEndOutOfView);
+
+    GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 1u; };
+    GetTrackServices().onTable = [](float, float) { return 0u; };
+    AddTrackAtOpenEnd();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "off the table nothing is laid";
+    EXPECT_STREQ(gApp.error.text, kOffTableMessage);
+    ResetTrackServices();
 
     GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 1u; };
     AddTrackAtOpenEnd();
@@ -95,6 +105,35 @@ TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
     // A new piece of the same type waits at the new open end.
     EXPECT_EQ(PieceBeingLaid().type, (uint32_t)TRACK_STRAIGHT);
     EXPECT_GE(gTrackLayout.selectedOpenEnd, 0);
+}
+
+TEST_F(WorldInputTest, ADoubleClickOnTheShapedFlexiblePieceLaysIt)
+{
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    TrackPiece &laid = PieceBeingLaid();
+    laid.curve.MoveControlPoint(3, Vector4(-40, 25, 0, 0));
+    UpdateFlexPieceEnds(laid);
+    Vector4 middle, frame[3];
+    laid.curve.FrameAt(laid.curve.Length() * 0.5f, middle, frame);
+    Script &s = Scripted();
+    s.onGround = 1;
+    s.piece = -1; // the picking boxes are narrower than the ribbon: the pick misses beside the curve
+    // Far from the piece a double click lays nothing.
+    s.ground = Vector4(middle.x + 20, middle.y + 20, 0, 0);
+    s.pressed[0] = s.held[0] = 1;
+    s.doubleClick = 1;
+    Frame();
+    s.held[0] = 0;
+    Frame();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    // On the ribbon, two units beside the curve's middle, it lays the piece as shaped.
+    s.ground = Vector4(middle.x + 2 * frame[1].x, middle.y + 2 * frame[1].y, 0, 0);
+    s.pressed[0] = s.held[0] = 1;
+    s.doubleClick = 1;
+    Frame();
+    ASSERT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_EQ(gTrackLayout.pieces[0].type, (uint32_t)TRACK_FLEXIBLE);
+    EXPECT_EQ(gApp.drag.dragging, 0u);
 }
 
 TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
@@ -366,6 +405,32 @@ TEST_F(WorldInputTest, EdgeScrollMovesTheCameraOnlyWhenOnAndAllowed)
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"UserCamera::Update"}).size(), 1u);
+}
+
+TEST_F(WorldInputTest, ZoomGoesTheSameWayInThePlanViewAndThe3DView)
+{
+    static Vector4 move, turn;
+    GetWorldUiSeam().cameraUpdate = [](UserCamera *, const Vector4 &m, const Vector4 &t) {
+        move = m;
+        turn = t;
+    };
+    // The ZOOM pads of every screen ask for a negative zoom speed when dragged up.
+    world->viewWord = WORLD_TRACK_LAYING;
+    SetScrollSpeeds(world, 0, 0, 0, 0, -10);
+    Frame();
+    UserCamera plan;
+    plan.SetMode(CAMERA_OVERHEAD);
+    const float height = plan.overhead.z;
+    plan.Update(move, turn);
+    EXPECT_GT(plan.overhead.z, height) << "the plan view comes down towards the table";
+
+    WorldSetMode(world, WORLD_TERRAFORMING);
+    SetScrollSpeeds(world, 0, 0, 0, 0, -10);
+    Frame();
+    UserCamera view;
+    const float down = view.forward.z;
+    view.Update(move, turn);
+    EXPECT_GT(view.forward.z, down) << "the 3-D view turns down onto the table";
 }
 
 TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
