@@ -746,10 +746,11 @@ float DistanceToBox(const Vector4 &low, const Vector4 &high)
     return d2;
 }
 
-/** @return 1 when the camera lies within the detail distance of a box. */
+/** @return 1 when the camera lies within the detail distance of a box. No distance (the lowest
+ *  quality) draws nothing near, even with the camera inside the box, as no piece alone would. */
 uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
 {
-    return DistanceToBox(low, high) <= distance * distance;
+    return distance > 0.0f && DistanceToBox(low, high) <= distance * distance;
 }
 
 /** A cell in view this frame, the form it is drawn in and its squared distance from the camera. */

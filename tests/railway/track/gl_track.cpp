@@ -273,11 +273,24 @@ int Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
     return n;
 }
 
+/** @return the 2 x 2 squares whose four pixels all differ between two pictures: a surface missing or
+ *  drawn otherwise, where a position rounded the other way changes only a pixel here and there. */
+int DifferingSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    auto differs = [&](uint32_t x, uint32_t y) { return ((a[y * kWidth + x] ^ b[y * kWidth + x]) & 0xFFFFFF) != 0; };
+    int n = 0;
+    for (uint32_t y = 0; y + 1 < kHeight; y++)
+        for (uint32_t x = 0; x + 1 < kWidth; x++)
+            n += differs(x, y) && differs(x + 1, y) && differs(x, y + 1) && differs(x + 1, y + 1);
+    return n;
+}
+
 /**
  * The batched layout against the same layout drawn piece by piece. Every vertex of a cell is placed
  * in world space on the processor rather than through the piece's matrix, so the last bit of a
- * position may round the other way: an edge pixel may then change sides, and nothing else.
- * Tolerance: at most 1 pixel in 5,000 of the picture differs at all.
+ * position may round the other way: an edge pixel may then change sides, or a far pixel take the
+ * texel beside its own, and nothing else. Tolerance: at most 1 pixel in 5,000 of the picture differs
+ * at all, and no 2 x 2 square of pixels differs whole.
  */
 class TrackBatchGL : public TrackGL {
 protected:
@@ -298,6 +311,7 @@ protected:
         const int pixels = int(kWidth * kHeight);
         EXPECT_GT(Count(batched, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; }), pixels / 20) << what;
         EXPECT_LE(Differing(batched, alone), pixels / 5000) << what;
+        EXPECT_EQ(DifferingSquares(batched, alone), 0) << what;
         Save(batched, (std::string("track_batched_") + what + ".ppm").c_str());
     }
 };

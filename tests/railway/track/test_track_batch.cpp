@@ -1,6 +1,7 @@
 /** @file test_track_batch.cpp The track's cells on a recording device: a few draws for a whole layout,
  *  cells built once and again only where a piece moved, the same pieces under new numbers kept, tinted
- *  pieces left out of their cell's draws and drawn alone, and everything built again for new settings. */
+ *  pieces left out of their cell's draws and drawn alone, everything built again for new settings, and no
+ *  sleepers at the lowest quality wherever the camera stands. */
 #include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
@@ -95,6 +96,16 @@ TEST_F(TrackBatch, PiecesMovedDownARecordKeepTheirCellsAndANewSettingBuildsThemA
     SetTrackQuality(0);
     Frame();
     EXPECT_EQ(Builds() - before, GetTrackBatchStats().cells);
+}
+
+TEST_F(TrackBatch, TheLowestQualityDrawsNoSleepersEvenWithTheCameraAmongThePieces)
+{
+    SetTrackQuality(0);
+    Look(Vector4(-9.3f, 0, 0), Vector4(-60, 0, 0)); // along the first row, within its cell's box
+    const size_t draws = Frame().size();
+    EXPECT_GE(GetTrackBatchStats().cellsDrawn, 1u);
+    EXPECT_EQ(GetTrackBatchStats().nearCells, 0u);
+    EXPECT_EQ(draws, 3u * GetTrackBatchStats().cellsDrawn) << "far ballast, rail sides and rail tops only";
 }
 
 TEST_F(TrackBatch, TintedPiecesAreLeftOutOfTheirCellsDrawsAndDrawnAlone)
