@@ -868,7 +868,7 @@ uint32_t DrawTrackBatches()
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
     for (const BatchLook &look : kLooks) {
-        if (look.pass == PASS_FLEX_TOPS)
+        if (look.pass == PASS_STRIPS)
             for (uint32_t k = 0; k < kPartPasses; k++)
                 if (sPartPasses[k].model != 0)
                     DrawPassOverCells(PASS_PARTS + k, sPartPasses[k].form, count, SetPartLook);
