@@ -8,9 +8,10 @@
  * world space. A frame draws each pass once per cell in view, after one box test per cell.
  *
  * Passes. A pass is one material: the plain pieces' rail tops, rail sides, sleepers, near ballast and
- * far ballast (the points templates' rails join the first two); one pass per material of the points
- * models' parts; the flexible pieces' rail tops, sides, sleepers and near and far ballast (the curve's
- * own drawing lights them in every light, whatever the lighting switch); and last the far points'
+ * far ballast (the points templates' rails join the first two); the flexible pieces' rail tops, sides,
+ * sleepers and near and far ballast (the curve's own drawing lights them in every light, whatever the
+ * lighting switch); one pass per material of the points models' parts, after those, as drawing piece by
+ * piece draws them after the flexible track (a part leaves its own ambient tint set); and last the far points'
  * ballast strips, which write no depth and so must follow every ballast. The passes are drawn in that
  * order, each over all the cells in view, nearest first, so every material and texture is set once a
  * frame and the depth test spares the rasteriser what nearer track hides. Flexible track
@@ -108,7 +109,7 @@ struct BatchLook {
 
 /* In drawing order: what stands highest first, so that the depth test spares the rasteriser the
  * ballast under the sleepers and rails (opaque surfaces tested against depth need no other order);
- * the points models' parts go in before the flexible track, and the strips, which write no depth, last. */
+ * the points models' parts go in after the flexible track, and the strips, which write no depth, last. */
 const BatchLook kLooks[] = {
     {PASS_TOPS, FORM_BOTH, 0, 2, 0.3f, TEXTURE_TRACK, 1},
     {PASS_SIDES, FORM_BOTH, 0, 1, 0.0f, TEXTURE_TRACK, 0},
