@@ -1,11 +1,20 @@
 // Track drawing at 1024 x 768 on whatever OpenGL the machine offers (the software rasteriser in CI),
-// with the generated track scene. A frame is DrawTrackLayout of a maximal layout seen whole (2048
-// plain pieces; the same with every fourth piece a set of points; 2048 flexible pieces of 45 units)
-// and a one-pixel read back, reported as a fraction of the 33.3 ms budget. Also reported: the
-// mesh build that every device restore runs, in ms, and one flexible piece's draw with its buffer
-// refill, in microseconds.
+// with the generated track scene. A frame is DrawTrackLayout and a one-pixel read back. Layouts are
+// rows of 64 pieces 6 units apart, 256 to 2048 pieces: plain straights (Plain), the same with every
+// fourth piece a set of points (Points), flexible pieces of 45 units laid 17 apart (Flexible), all seen
+// whole from above at a slant; and the plain rows seen from close by at a low angle, so that the pieces
+// nearest the camera are drawn with their sleepers (PlainNear).
+//
+// Each case reports the frame as a fraction of the 33.3 ms budget (`budget`) and, per frame, the
+// device's draws, program switches and buffer uploads (`uploads` counts draws from user memory too,
+// since each copies its vertices at the draw). The counters do not depend on the machine.
+// Also reported: a drag (one piece of the full plain layout moved every frame, nothing in view: the
+// cost of finding the change and rebuilding the cells it touched), the mesh build that every device
+// restore runs, and one flexible piece drawn on its own.
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "bench/bench_gl_window.h"
 #include "engine/core/mk_device.h"
@@ -25,9 +34,12 @@
 namespace {
 
 constexpr uint32_t kWidth = 1024, kHeight = 768;
-constexpr uint32_t kRows = 32, kPerRow = 64; ///< 2048 pieces
+constexpr uint32_t kPerRow = 64;
 constexpr double kBudgetMs = 33.3;
 constexpr int kWarmUpFrames = 3;
+
+/** Where the camera stands: the whole layout from above, close by its first pieces, or looking away. */
+enum BenchView { VIEW_WHOLE, VIEW_NEAR, VIEW_AWAY };
 
 struct TrackScene {
     BenchGLWindow gl;
@@ -47,8 +59,6 @@ struct TrackScene {
         InstallTrackAssetHooks();
         LoadTrackAssets();
         g_mkCameraSettings = MKCameraSettings{float(kWidth) / kHeight, 1.0f, 4000.0f, 1.0f, 0.9f, 1};
-        Vector4 eye(-540, 800, -700, 1), target(-540, 90, 0, 1); // the whole layout, from above at a slant
-        MKSetCameraLookAt(&eye, &target);
         ok = true;
     }
     ~TrackScene()
@@ -64,13 +74,30 @@ TrackScene &Scene()
     return scene;
 }
 
-/** Rows of pieces 6 apart, each row laid along -x; every pointsEvery-th piece a left standard point. */
-void LayRows(uint32_t pointsEvery)
+void Look(BenchView view)
+{
+    if (view == VIEW_WHOLE) {
+        Vector4 eye(-540, 800, -700, 1), target(-540, 90, 0, 1);
+        MKSetCameraLookAt(&eye, &target);
+        return;
+    }
+    if (view == VIEW_AWAY) {
+        Vector4 eye(-540, 90, -100, 1), target(-540, 90, -500, 1); // straight up: nothing in view
+        MKSetCameraLookAt(&eye, &target);
+        return;
+    }
+    // Low over the start of the middle rows, looking along them: the first pieces lie within the
+    // detail distance, the rest of each row runs off into the distance.
+    Vector4 eye(30, 60, -25, 1), target(-120, 40, 0, 1);
+    MKSetCameraLookAt(&eye, &target);
+}
+
+/** Rows of plain pieces 6 apart, each laid along -x; every pointsEvery-th piece a left standard point. */
+void LayRows(uint32_t pieces, uint32_t pointsEvery)
 {
     ResetTrackTables();
     InstallTrackAssetHooks(); // the reset puts the model hook back to "none"
-
-    for (uint32_t r = 0; r < kRows; r++) {
+    for (uint32_t r = 0; r * kPerRow < pieces; r++) {
         OpenEnd start{};
         start.position = Vector4(0, r * 6.0f, 0);
         start.forward = Vector4(-1, 0, 0);
@@ -85,21 +112,23 @@ void LayRows(uint32_t pointsEvery)
     }
 }
 
-void LayFlexible()
+/** Rows of flexible pieces of the default 45 units, starting 17 apart along -x. */
+void LayFlexible(uint32_t pieces)
 {
     ResetTrackTables();
-    for (uint32_t r = 0; r < kRows; r++)
-        for (uint32_t k = 0; k < kPerRow; k++) {
-            TrackPiece &piece = gTrackLayout.pieces[gTrackLayout.pieceCount];
-            piece.flexible = 1;
-            piece.curve.ownerIndex = gTrackLayout.pieceCount;
-            Vector4 start(-k * 17.0f, r * 6.0f, 0), direction(-1, 0, 0);
-            piece.curve.SetEnds(&start, &direction);
-            gTrackLayout.pieceCount++;
-        }
+    InstallTrackAssetHooks();
+    for (uint32_t n = 0; n < pieces; n++) {
+        uint32_t r = n / kPerRow, k = n % kPerRow;
+        TrackPiece &piece = gTrackLayout.pieces[gTrackLayout.pieceCount];
+        piece.flexible = 1;
+        piece.curve.ownerIndex = gTrackLayout.pieceCount;
+        Vector4 start(-static_cast<float>(k) * 17.0f, static_cast<float>(r) * 6.0f, 0), direction(-1, 0, 0);
+        piece.curve.SetEnds(&start, &direction);
+        gTrackLayout.pieceCount++;
+    }
 }
 
-inline void DrawFrame()
+void DrawFrame()
 {
     g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
     g_pD3DDevice->BeginScene();
@@ -122,41 +151,106 @@ inline void DrawFrame()
     DrawFrame();
 }
 
-void RunLayout(benchmark::State &state, void (*lay)())
+/** The budget ratio and the device's work per frame, as counters averaged over the iterations. */
+void ReportFrames(benchmark::State &state, double seconds, const GfxCounters &before)
+{
+    GfxCounters used = GfxCountersSince(before, g_pD3DDevice->counters);
+    auto perFrame = [](double n) { return benchmark::Counter(n, benchmark::Counter::kAvgIterations); };
+    state.counters["budget"] = perFrame(seconds * 1000.0 / kBudgetMs);
+    state.counters["draws"] = perFrame(double(used.draws));
+    state.counters["programs"] = perFrame(double(used.programs));
+    state.counters["uploads"] = perFrame(double(used.uploads + used.userDraws));
+}
+
+void RunLayout(benchmark::State &state, BenchView view, void (*lay)(uint32_t pieces))
 {
     if (!Scene().ok) {
         state.SkipWithError("no OpenGL window");
         return;
     }
-    lay();
+    lay(static_cast<uint32_t>(state.range(0)));
+    Look(view);
     // The first frames build the driver's shader variants for every state the layout uses: they
     // are not what a frame costs, so a few are drawn before the timing starts.
     for (int i = 0; i < kWarmUpFrames; i++) WarmUpFrame();
+    GfxCounters before = g_pD3DDevice->counters;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) Frame();
-    state.counters["frame_budget"] =
-        benchmark::Counter(double(state.iterations()) * kBudgetMs / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    ReportFrames(state, seconds.count(), before);
     ReleaseAllFlexBuffers();
     ResetTrackTables();
 }
 
-void BM_DrawPlainLayout(benchmark::State &state)
+void LayPlain(uint32_t pieces)
 {
-    RunLayout(state, [] { LayRows(0); });
+    LayRows(pieces, 0);
 }
-BENCHMARK(BM_DrawPlainLayout)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DrawLayoutWithPoints(benchmark::State &state)
+void LayPoints(uint32_t pieces)
 {
-    RunLayout(state, [] { LayRows(4); });
+    LayRows(pieces, 4);
 }
-BENCHMARK(BM_DrawLayoutWithPoints)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_DrawFlexibleLayout(benchmark::State &state)
+void BM_Plain(benchmark::State &state)
 {
-    RunLayout(state, LayFlexible);
+    RunLayout(state, VIEW_WHOLE, LayPlain);
 }
-BENCHMARK(BM_DrawFlexibleLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Points(benchmark::State &state)
+{
+    RunLayout(state, VIEW_WHOLE, LayPoints);
+}
+
+void BM_Flexible(benchmark::State &state)
+{
+    RunLayout(state, VIEW_WHOLE, LayFlexible);
+}
+
+void BM_PlainNear(benchmark::State &state)
+{
+    RunLayout(state, VIEW_NEAR, LayPlain);
+}
+
+void LayoutSizes(benchmark::internal::Benchmark *b)
+{
+    b->RangeMultiplier(2)->Range(256, 2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_Plain)->Name("Plain")->Apply(LayoutSizes);
+BENCHMARK(BM_Points)->Name("Points")->Apply(LayoutSizes);
+BENCHMARK(BM_Flexible)->Name("Flexible")->Apply(LayoutSizes);
+BENCHMARK(BM_PlainNear)->Name("PlainNear")->Apply(LayoutSizes);
+
+/**
+ * A drag: one piece of the plain rows moved a little each frame, with nothing in view, so the frame is
+ * what the drawing spends finding the change and building the cells it touched again.
+ */
+void BM_DragRebuild(benchmark::State &state)
+{
+    if (!Scene().ok) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    LayPlain(static_cast<uint32_t>(state.range(0)));
+    Look(VIEW_AWAY);
+    WarmUpFrame();
+    TrackPiece &piece = gTrackLayout.pieces[gTrackLayout.pieceCount / 2];
+    float step = 2.0f;
+    GfxCounters before = g_pD3DDevice->counters;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        Vector4 d(0, step, 0, 0);
+        piece.position = piece.position.Add(d);
+        for (OpenEnd &end : piece.ends) end.position = end.position.Add(d);
+        step = -step;
+        Frame();
+    }
+    std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    ReportFrames(state, seconds.count(), before);
+    ResetTrackTables();
+}
+BENCHMARK(BM_DragRebuild)->Name("DragRebuild")->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BuildTrackMeshes(benchmark::State &state)
 {
@@ -169,13 +263,14 @@ void BM_BuildTrackMeshes(benchmark::State &state)
 }
 BENCHMARK(BM_BuildTrackMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_FlexiblePieceRefill(benchmark::State &state)
+void BM_FlexiblePieceAlone(benchmark::State &state)
 {
     if (!Scene().ok) {
         state.SkipWithError("no OpenGL window");
         return;
     }
     ResetTrackTables();
+    Look(VIEW_WHOLE);
     TrackPiece &piece = gTrackLayout.pieces[0];
     piece.flexible = 1;
     Vector4 start(-540, 90, 0), direction(-1, 0, 0);
@@ -187,6 +282,6 @@ void BM_FlexiblePieceRefill(benchmark::State &state)
     ReleaseAllFlexBuffers();
     ResetTrackTables();
 }
-BENCHMARK(BM_FlexiblePieceRefill)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FlexiblePieceAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace

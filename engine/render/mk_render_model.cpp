@@ -786,3 +786,35 @@ int MKModelDrawParts(MKModel *m, int materialSwitch, uint32_t partMask)
         MKSetCullOverride(0);
     return 1;
 }
+
+/* ---- A part drawn from copies of its triangles ----
+ *
+ * The track keeps the parts of its points models in its own buffers, placed in world space and
+ * merged over many pieces. Such a draw wants the part's material and states exactly as the
+ * model's own draw sets them, and nothing else of that draw. */
+
+int MKModelDrawsPartByPart(int handle)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    return m && MKModelDrawsByPart(m) ? 1 : 0;
+}
+
+int MKModelPreparePart(int handle, int part)
+{
+    MKModel *m = MKModelGetRecord(handle);
+    if (!m || !MKModelDrawsByPart(m) || part < 0 || part >= m->partCount)
+        return 0;
+    const MKModelPart *p = &m->parts[part];
+    MKSetTextureFactorAlpha(m->alpha);
+    MKSetRenderState(GFX_RS_ZWRITEENABLE, (m->flags & MK_MODEL_NO_DEPTH_WRITE) ? 0u : 1u);
+    MKDetailCursorReset();
+    MKBoundStages bound;
+    if (g_pD3DDevice)
+        g_pD3DDevice->SetRenderState(GFX_RS_SPECULARENABLE, p->paletteCount != 0);
+    MKPartMaterial(p, &bound);
+    MKSetFactorForMapping(p->mappingType);
+    MKApplyRenderStates();
+    if (g_pD3DDevice)
+        g_pD3DDevice->SetRenderState(GFX_RS_COLORWRITEENABLE, (m->flags & MK_MODEL_WRITES_ALPHA) ? 0xFu : 0x7u);
+    return 1;
+}

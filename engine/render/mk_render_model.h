@@ -39,6 +39,12 @@ enum { MK_PLACEMENTS_MAX = 4096 };
  *  places so that each part's textures and material are set once; the model is left at the last
  *  place. @return 0 for a bad handle or list, else 1 */
 int MKRenderModelPlacements(int handle, const MKModelPlacement *places, int count);
+/** @return 1 when a model may be drawn one part at a time: one level, no skin, nothing see-through. */
+int MKModelDrawsPartByPart(int handle);
+/** Sets the device up for one part of such a model as its own draw does just before the part's
+ *  triangles (material, textures, the part's states); lights, transforms and the vertices are the
+ *  caller's. @return 0 for a model that does not draw part by part, or a part it does not have */
+int MKModelPreparePart(int handle, int part);
 /** The track's reduced form: frustum only, the parts in the mask; 1 when culled. */
 int MKRenderModelSimple(int handle, uint32_t partMask);
 /** Draws a model in view space centred on (x, y) of the 640 x 480 screen, about size across. */

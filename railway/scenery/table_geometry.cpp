@@ -319,10 +319,13 @@ static void BuildTableAreaNode(int32_t node, const int32_t *list, int32_t n, int
 }
 
 /** Builds the tree from the root over the current triangles. */
+uint32_t gTableTreeBuilds;
+
 static void BuildTableAreaTree()
 {
     const TableOutlineMesh &m = gTableMesh;
     TableAreaTree &tree = gTableTree;
+    gTableTreeBuilds++;
     tree.nodes[0] = TableAreaNode{{0, 0, 0, 0}, 0, 0, kTableGridSize, 0, 0, 0};
     tree.nodeCount = 1;
     int32_t *all = sTreeLists[0][0];

@@ -51,6 +51,8 @@ struct TableAreaTree {
     int32_t nodeCount;                   ///< nodes in use
 };
 extern TableAreaTree gTableTree;
+/** Builds of the area tree so far: what was learnt from the tree holds while this stays the same. */
+extern uint32_t gTableTreeBuilds;
 
 /** One leg of the table. */
 struct TableLeg {

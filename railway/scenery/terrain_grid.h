@@ -106,6 +106,7 @@ struct TerrainMesh {
     int32_t tableFlag;                                    ///< drawing chunk 0 also draws the table
     int32_t tableMasksPending;                            ///< the first table draw builds the masks and mesh
     int32_t rebuildCount;                                 ///< mesh builds so far (for tests and the benchmark)
+    int32_t partialCount;                                 ///< of those, builds that kept what no change reached
     TerrainTile *tiles;                                   ///< the tile table; never allocated
     int32_t tileRows, tileColumns;                        ///< both 0
 };

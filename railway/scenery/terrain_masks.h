@@ -22,10 +22,25 @@ struct TerrainMasks {
 };
 extern TerrainMasks gTerrainMasks;
 
+/** Cells [i0, i1) x [j0, j1) of the mask grid; empty when i0 >= i1. */
+struct TerrainCellRect {
+    int32_t i0, j0, i1, j1;
+};
+
 /** @return the ramp kernel K(dx, dy), dx, dy in [-8, 7]. */
 int32_t TerrainRampKernel(int32_t dx, int32_t dy);
 /** Rebuilds every mask but the table's, and the cap grid. */
 void TerrainBuildMasks();
+/**
+ * Brings the masks up to date after the track alone changed, where the changed pieces' footprints
+ * reach: the track band, the ceilings and the caps those can alter. Only while the last whole build
+ * found no hill high enough for a tunnel and the table is the one it was made over.
+ * @param region receives the cells whose caps may have changed (empty when no piece changed)
+ * @return 0 when the masks must be built whole instead
+ */
+int32_t TerrainUpdateMasksForTrack(TerrainCellRect &region);
+/** The masks were cleared: the next update must build them whole. */
+void TerrainForgetMasks();
 /** Marks the track band and the ceiling under raised track. */
 void MarkTrackFootprint();
 /** Counts tunnel cover over track through high hills. */

@@ -39,6 +39,7 @@ TerrainMesh gTerrainMesh;
     (gTerrainMesh.firstBuild = 1, gTerrainMesh.tableFlag = 1, gTerrainMesh.tableMasksPending = 1);
 
 static constexpr int kLogLevel = 3;
+static int32_t sMeshCurrent; ///< the mesh and what is kept of its build match the grid (see RebuildMeshAfterCaps)
 
 // ---------------------------------------------------------------------------------------------
 // Services
@@ -89,6 +90,8 @@ void TerrainResetAll()
     std::memset(&gTerrainMesh, 0, sizeof gTerrainMesh);
     std::memset(&gTerrainMasks, 0, sizeof gTerrainMasks);
     for (int16_t &c : gTerrainMasks.ceiling) c = kTerrainNoCeiling;
+    TerrainForgetMasks();
+    sMeshCurrent = 0;
     gTerrainMesh.firstBuild = 1;
     gTerrainMesh.tableFlag = 1;
     gTerrainMesh.tableMasksPending = 1;
@@ -108,55 +111,102 @@ void TerrainLodReset()
     d[2] = 256;
 }
 
+/* The lowest and highest drawn height and material of every block, by level, and the drawn heights
+ * they were taken from; kept from build to build so that a build after the caps changed in one place
+ * recomputes the blocks over that place alone. */
+static int16_t sLo[kTerrainLodLevels][128 * 128], sHi[kTerrainLodLevels][128 * 128];
+static uint8_t sMlo[kTerrainLodLevels][128 * 128], sMhi[kTerrainLodLevels][128 * 128];
+static int16_t sDrawn[kTerrainGridWords];
+static uint8_t sRangeChanged[kTerrainLodLevels][128 * 128]; ///< 1 where the last update changed a block's ranges
+
+/** A block of the finest level: its 3 x 3 vertices. */
+static void LeafBlockRanges(int32_t bi, int32_t bj)
+{
+    const int32_t last = kTerrainLodLevels - 1, k = bi * 128 + bj;
+    int16_t l = 32767, h = -32768;
+    uint8_t ml = 255, mh = 0;
+    for (int32_t i = 2 * bi; i <= 2 * bi + 2; i++)
+        for (int32_t j = 2 * bj; j <= 2 * bj + 2; j++) {
+            int16_t v = sDrawn[i * kTerrainVertices + j];
+            uint8_t mat = gTerrainGrid.v[i * kTerrainVertices + j].material;
+            l = std::min(l, v), h = std::max(h, v);
+            ml = std::min(ml, mat), mh = std::max(mh, mat);
+        }
+    sLo[last][k] = l, sHi[last][k] = h, sMlo[last][k] = ml, sMhi[last][k] = mh;
+}
+
+/** A larger block from its four quarters. */
+static void ParentBlockRanges(int32_t level, int32_t bi, int32_t bj)
+{
+    const int32_t n = LevelBlocks(level), below = 2 * n, k = bi * n + bj;
+    sLo[level][k] = 32767, sHi[level][k] = -32768, sMlo[level][k] = 255, sMhi[level][k] = 0;
+    for (int32_t q = 0; q < 4; q++) {
+        int32_t c = (2 * bi + (q >> 1)) * below + 2 * bj + (q & 1);
+        sLo[level][k] = std::min(sLo[level][k], sLo[level + 1][c]);
+        sHi[level][k] = std::max(sHi[level][k], sHi[level + 1][c]);
+        sMlo[level][k] = std::min(sMlo[level][k], sMlo[level + 1][c]);
+        sMhi[level][k] = std::max(sMhi[level][k], sMhi[level + 1][c]);
+    }
+}
+
+/** Stores a block's ranges in the mesh. @return 1 when they changed */
+static int32_t StoreBlockRanges(int32_t level, int32_t k)
+{
+    uint16_t height = static_cast<uint16_t>(std::max<int32_t>(0, sHi[level][k]) - sLo[level][k]);
+    uint16_t material = static_cast<uint16_t>(sMhi[level][k] - sMlo[level][k]);
+    uint16_t &heightRange = gTerrainMesh.heightRange[level][k], &materialRange = gTerrainMesh.materialRange[level][k];
+    int32_t changed = heightRange != height || materialRange != material;
+    heightRange = height;
+    materialRange = material;
+    return changed;
+}
+
 void TerrainLodRanges()
 {
     if (gTerrainMesh.firstBuild) TerrainLodReset();
-    static int16_t lo[kTerrainLodLevels][128 * 128], hi[kTerrainLodLevels][128 * 128];
-    static uint8_t mlo[kTerrainLodLevels][128 * 128], mhi[kTerrainLodLevels][128 * 128];
-    static int16_t drawn[kTerrainGridWords];
     for (int32_t i = 0; i < kTerrainVertices; i++)
-        for (int32_t j = 0; j < kTerrainVertices; j++) drawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
+        for (int32_t j = 0; j < kTerrainVertices; j++) sDrawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
     // Blocks of two cells straight from the vertices, each larger block from its four quarters.
     const int32_t last = kTerrainLodLevels - 1;
     for (int32_t bi = 0; bi < 128; bi++)
-        for (int32_t bj = 0; bj < 128; bj++) {
-            int16_t l = 32767, h = -32768;
-            uint8_t ml = 255, mh = 0;
-            for (int32_t i = 2 * bi; i <= 2 * bi + 2; i++)
-                for (int32_t j = 2 * bj; j <= 2 * bj + 2; j++) {
-                    int16_t v = drawn[i * kTerrainVertices + j];
-                    uint8_t m = gTerrainGrid.v[i * kTerrainVertices + j].material;
-                    l = std::min(l, v), h = std::max(h, v);
-                    ml = std::min(ml, m), mh = std::max(mh, m);
-                }
-            int32_t k = bi * 128 + bj;
-            lo[last][k] = l, hi[last][k] = h, mlo[last][k] = ml, mhi[last][k] = mh;
-        }
-    for (int32_t level = last - 1; level >= 0; level--) {
-        int32_t n = LevelBlocks(level), below = 2 * n;
-        for (int32_t bi = 0; bi < n; bi++)
-            for (int32_t bj = 0; bj < n; bj++) {
-                int32_t k = bi * n + bj;
-                lo[level][k] = 32767, hi[level][k] = -32768, mlo[level][k] = 255, mhi[level][k] = 0;
-                for (int32_t q = 0; q < 4; q++) {
-                    int32_t c = (2 * bi + (q >> 1)) * below + 2 * bj + (q & 1);
-                    lo[level][k] = std::min(lo[level][k], lo[level + 1][c]);
-                    hi[level][k] = std::max(hi[level][k], hi[level + 1][c]);
-                    mlo[level][k] = std::min(mlo[level][k], mlo[level + 1][c]);
-                    mhi[level][k] = std::max(mhi[level][k], mhi[level + 1][c]);
-                }
-            }
-    }
+        for (int32_t bj = 0; bj < 128; bj++) LeafBlockRanges(bi, bj);
+    for (int32_t level = last - 1; level >= 0; level--)
+        for (int32_t bi = 0; bi < LevelBlocks(level); bi++)
+            for (int32_t bj = 0; bj < LevelBlocks(level); bj++) ParentBlockRanges(level, bi, bj);
     for (int32_t level = 0; level <= last; level++) {
         int32_t n = LevelBlocks(level);
-        for (int32_t k = 0; k < n * n; k++) {
-            gTerrainMesh.heightRange[level][k] =
-                static_cast<uint16_t>(std::max<int32_t>(0, hi[level][k]) - lo[level][k]);
-            gTerrainMesh.materialRange[level][k] = static_cast<uint16_t>(mhi[level][k] - mlo[level][k]);
-        }
+        for (int32_t k = 0; k < n * n; k++) StoreBlockRanges(level, k);
     }
     TerrainLodReset();
     gTerrainMesh.dirty[2] = 0; // everything is current now
+}
+
+/**
+ * The ranges again over the vertices [i0, i1) x [j0, j1), whose drawn heights or materials may have
+ * changed, and over every block above them; the blocks whose ranges changed are marked.
+ */
+static void LodRangesIn(const TerrainCellRect &vertices)
+{
+    std::memset(sRangeChanged, 0, sizeof sRangeChanged);
+    if (vertices.i0 >= vertices.i1 || vertices.j0 >= vertices.j1) return;
+    for (int32_t i = vertices.i0; i < vertices.i1; i++)
+        for (int32_t j = vertices.j0; j < vertices.j1; j++) sDrawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
+    /* Blocks of the finest level hold vertices 2b to 2b + 2: those meeting the rectangle. */
+    int32_t b0 = std::max(0, (vertices.i0 - 1) / 2), b1 = std::min(128, (vertices.i1 + 1) / 2 + 1);
+    int32_t c0 = std::max(0, (vertices.j0 - 1) / 2), c1 = std::min(128, (vertices.j1 + 1) / 2 + 1);
+    const int32_t last = kTerrainLodLevels - 1;
+    for (int32_t level = last; level >= 0; level--) {
+        int32_t n = LevelBlocks(level);
+        for (int32_t bi = b0; bi < b1; bi++)
+            for (int32_t bj = c0; bj < c1; bj++) {
+                if (level == last)
+                    LeafBlockRanges(bi, bj);
+                else
+                    ParentBlockRanges(level, bi, bj);
+                sRangeChanged[level][bi * n + bj] = static_cast<uint8_t>(StoreBlockRanges(level, bi * n + bj));
+            }
+        b0 /= 2, c0 /= 2, b1 = (b1 + 1) / 2, c1 = (c1 + 1) / 2;
+    }
 }
 
 /** @return the level of block size s (256 -> 0, 2 -> 7), -1 for sizes without a table. */
@@ -176,9 +226,32 @@ static int32_t RangeAt(int32_t x, int32_t y, int32_t s, int32_t material)
     return material ? gTerrainMesh.materialRange[level][k] : gTerrainMesh.heightRange[level][k];
 }
 
+/* The table's class of every block asked for (0 off the table, 1 inside, 2 across its edge, 3 not yet
+ * asked), kept while the table's area tree stays the one it was learnt from: the quadtree asks the
+ * same blocks on every build, and each answer walks the tree. */
+static constexpr int32_t kClassLevels = 9; ///< block sizes 256 down to 1
+static uint8_t sTableClass[(1 << (2 * kClassLevels)) / 3 + 1];
+static uint32_t sTableClassBuild = 0; ///< 1 + the tree build the classes were learnt from, 0 none
+
+/** @return the table's class of block (x, y, s), s a power of two up to 256, the block inside the grid. */
+static int32_t TableClassOf(int32_t x, int32_t y, int32_t s)
+{
+    if (s < 1 || s > 256 || (s & (s - 1)) != 0 || x < 0 || y < 0 || x + s > 256 || y + s > 256 || x % s || y % s)
+        return TableAreaQuery(2 * x, 2 * y, 2 * s);
+    if (sTableClassBuild != gTableTreeBuilds + 1) {
+        std::memset(sTableClass, 3, sizeof sTableClass);
+        sTableClassBuild = gTableTreeBuilds + 1;
+    }
+    const int32_t level = 8 - __builtin_ctz(static_cast<uint32_t>(s)), across = 256 / s;
+    const int32_t first = ((1 << (2 * level)) - 1) / 3; // blocks of the levels above
+    uint8_t &known = sTableClass[first + (x / s) * across + y / s];
+    if (known == 3) known = static_cast<uint8_t>(TableAreaQuery(2 * x, 2 * y, 2 * s));
+    return known;
+}
+
 int32_t TerrainBlockNeedsSplit(int32_t x, int32_t y, int32_t s, int32_t &tableClass)
 {
-    tableClass = TableAreaQuery(2 * x, 2 * y, 2 * s);
+    tableClass = TableClassOf(x, y, s);
     if (tableClass == 0 || s == 1) return 0;
     for (int32_t dx = -s; dx <= s; dx += s)
         for (int32_t dy = -s; dy <= s; dy += s)
@@ -217,10 +290,16 @@ static void AppendLeaf(int32_t x, int32_t y, int32_t s, uint32_t bits)
 static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
 {
     if (!root) {
-        int32_t q;
-        int32_t split = TerrainBlockNeedsSplit(x, y, s, q);
+        int32_t q, split;
         int32_t level = LevelOfSize(s);
-        if (level >= 0) sSplitMemo[level][(x / s) * (256 / s) + y / s] = static_cast<uint8_t>(1 + split);
+        uint8_t *memo = level >= 0 ? &sSplitMemo[level][(x / s) * (256 / s) + y / s] : nullptr;
+        if (memo != nullptr && *memo != 0) {
+            split = *memo - 1;
+            q = TableClassOf(x, y, s);
+        } else {
+            split = TerrainBlockNeedsSplit(x, y, s, q);
+            if (memo != nullptr) *memo = static_cast<uint8_t>(1 + split);
+        }
         if (!split || s == 1) {
             if (q == 0) return;
             uint32_t bits = q == 2 ? kLeafEdge : 0;
@@ -245,6 +324,32 @@ void TerrainBuildQuadtree(int32_t x, int32_t y, int32_t s)
 {
     std::memset(sSplitMemo, 0, sizeof sSplitMemo);
     QuadtreeBlock(x, y, s, x == 0 && y == 0 && s == 256);
+}
+
+/**
+ * Forgets the split answers that read a block whose ranges changed: its own and its eight neighbours'.
+ * @return round the cells whose leaves may change: a leaf changes with its own answer, an ancestor's,
+ *         or (its stitching) a neighbour's, so within two blocks of a changed one at its level
+ */
+static TerrainCellRect ForgetSplitsOfChangedBlocks()
+{
+    TerrainCellRect leaves = {kTerrainCells, kTerrainCells, 0, 0};
+    for (int32_t level = 0; level < kTerrainLodLevels; level++) {
+        const int32_t n = LevelBlocks(level), size = 256 / n;
+        for (int32_t bi = 0; bi < n; bi++)
+            for (int32_t bj = 0; bj < n; bj++) {
+                if (!sRangeChanged[level][bi * n + bj]) continue;
+                for (int32_t di = -1; di <= 1; di++)
+                    for (int32_t dj = -1; dj <= 1; dj++)
+                        if (bi + di >= 0 && bi + di < n && bj + dj >= 0 && bj + dj < n)
+                            sSplitMemo[level][(bi + di) * n + bj + dj] = 0;
+                leaves.i0 = std::min(leaves.i0, std::max(0, (bi - 2) * size));
+                leaves.j0 = std::min(leaves.j0, std::max(0, (bj - 2) * size));
+                leaves.i1 = std::max(leaves.i1, std::min(256, (bi + 3) * size));
+                leaves.j1 = std::max(leaves.j1, std::min(256, (bj + 3) * size));
+            }
+    }
+    return leaves;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,34 +414,102 @@ static Vector4 PickPoint(int32_t i, int32_t j)
                    -static_cast<float>(TerrainDrawnHeight(i, j)) / 64.0f, 0.0f);
 }
 
+/* Vertices whose normals and greys the last normal pass computed, by stamp. */
+static uint32_t sNormalStamp[kTerrainGridWords];
+static uint32_t sNormalPass = 1;
+static uint8_t sGrey[kTerrainGridWords]; ///< shading of each vertex, kept between builds
+
+/** The face normal of a triangle, unit and pointing up; 0 for a triangle of no area. */
+static int32_t FaceNormal(const TerrainTriangle &t, Vector4 &face)
+{
+    Vector4 p0 = PickPoint(t.x[0], t.y[0]), p1 = PickPoint(t.x[1], t.y[1]), p2 = PickPoint(t.x[2], t.y[2]);
+    face = p1.Subtract(p0).Cross(p2.Subtract(p0));
+    float length = face.Length();
+    if (!(length > 0.0f)) return 0;
+    face = face.Scale(1.0f / length);
+    if (face.z > 0.0f) face = face.Negated();
+    return 1;
+}
+
+static void NormaliseVertex(Vector4 &normal)
+{
+    normal.w = 0.0f;
+    if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) return; // no triangle touches it
+    float length = normal.Length();
+    if (length > 0.0f) normal = normal.Scale(1.0f / length);
+    normal.w = 0.0f;
+}
+
+static int32_t InCells(const TerrainCellRect &r, int32_t i, int32_t j)
+{
+    return i >= r.i0 && i <= r.i1 && j >= r.j0 && j <= r.j1; // the rectangle's vertices, its far edges included
+}
+
+/**
+ * Normals again for the vertices of every triangle with a corner in the rectangle (whose leaves or
+ * heights changed), from all the triangles at those vertices in triangle order, as the whole pass
+ * sums them; the other vertices keep theirs. The stamp marks the vertices done, for their greys.
+ */
+static void NormalsAround(const TerrainCellRect &r)
+{
+    TerrainMesh &m = gTerrainMesh;
+    if (++sNormalPass == 0) {
+        std::memset(sNormalStamp, 0, sizeof sNormalStamp);
+        sNormalPass = 1;
+    }
+    auto mark = [](uint16_t i, uint16_t j) { sNormalStamp[i * kTerrainVertices + j] = sNormalPass; };
+    auto marked = [](uint16_t i, uint16_t j) { return sNormalStamp[i * kTerrainVertices + j] == sNormalPass; };
+    for (int32_t n = 0; n < m.triangleCount; n++) {
+        const TerrainTriangle &t = m.triangles[n];
+        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2])) continue;
+        for (int32_t k = 0; k < 3; k++) mark(t.x[k], t.y[k]);
+    }
+    for (int32_t i = r.i0; i <= r.i1 && i < kTerrainVertices; i++)
+        for (int32_t j = r.j0; j <= r.j1 && j < kTerrainVertices; j++) mark(static_cast<uint16_t>(i), static_cast<uint16_t>(j));
+    for (int32_t k = 0; k < kTerrainGridWords; k++)
+        if (sNormalStamp[k] == sNormalPass) m.normals[k] = Vector4(0, 0, 0, 0);
+    for (int32_t n = 0; n < m.triangleCount; n++) {
+        const TerrainTriangle &t = m.triangles[n];
+        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2])) continue;
+        Vector4 face;
+        if (!FaceNormal(t, face)) continue;
+        for (int32_t k = 0; k < 3; k++)
+            if (marked(t.x[k], t.y[k])) {
+                Vector4 &normal = m.normals[t.x[k] * kTerrainVertices + t.y[k]];
+                normal = normal.Add(face);
+            }
+    }
+    for (int32_t k = 0; k < kTerrainGridWords; k++)
+        if (sNormalStamp[k] == sNormalPass) NormaliseVertex(m.normals[k]);
+}
+
 void TerrainComputeNormals()
 {
     TerrainMesh &m = gTerrainMesh;
     std::memset(m.normals, 0, sizeof m.normals);
     for (int32_t n = 0; n < m.triangleCount; n++) {
         const TerrainTriangle &t = m.triangles[n];
-        Vector4 p0 = PickPoint(t.x[0], t.y[0]), p1 = PickPoint(t.x[1], t.y[1]), p2 = PickPoint(t.x[2], t.y[2]);
-        Vector4 face = p1.Subtract(p0).Cross(p2.Subtract(p0));
-        float length = face.Length();
-        if (!(length > 0.0f)) continue;
-        face = face.Scale(1.0f / length);
-        if (face.z > 0.0f) face = face.Negated();
+        Vector4 face;
+        if (!FaceNormal(t, face)) continue;
         for (int32_t k = 0; k < 3; k++) {
             Vector4 &normal = m.normals[t.x[k] * kTerrainVertices + t.y[k]];
             normal = normal.Add(face);
         }
     }
-    for (Vector4 &normal : m.normals) {
-        float length = normal.Length();
-        if (length > 0.0f) normal = normal.Scale(1.0f / length);
-        normal.w = 0.0f;
-    }
+    for (Vector4 &normal : m.normals) NormaliseVertex(normal);
+    std::memset(sNormalStamp, 0, sizeof sNormalStamp); // every vertex: greys made whole
+    sNormalPass = 0;
 }
 
-void TerrainAutoMaterials()
+/** Vertices whose material the last automatic pass changed: the next build's ranges read them. */
+static TerrainCellRect sAutoChanged = {0, 0, kTerrainVertices, kTerrainVertices};
+
+/** Rock and snow on the unpainted covered vertices of cells [i0, i1) x [j0, j1). */
+static void AutoMaterialsIn(const TerrainCellRect &cells)
 {
-    for (int32_t i = 0; i < kTerrainCells; i++)
-        for (int32_t j = 0; j < kTerrainCells; j++) {
+    sAutoChanged = TerrainCellRect{kTerrainVertices, kTerrainVertices, 0, 0};
+    for (int32_t i = cells.i0; i < cells.i1; i++)
+        for (int32_t j = cells.j0; j < cells.j1; j++) {
             TerrainVertexWord &w = TerrainWord(i, j);
             if ((w.flags & kTerrainFlagPainted) || gTerrainTableMasks.cover[i * kTerrainCells + j] == 0) continue;
             int32_t d = TerrainDrawnHeight(i, j);
@@ -345,10 +518,19 @@ void TerrainAutoMaterials()
                 gx = TerrainDrawnHeight(i + 1, j) - TerrainDrawnHeight(i - 1, j);
                 gy = TerrainDrawnHeight(i, j + 1) - TerrainDrawnHeight(i, j - 1);
             }
-            w.material = 0;
-            if (std::abs(gx) > 512 || std::abs(gy) > 512 || d < -64) w.material = 1;
-            if (d > 3000) w.material = 2;
+            uint8_t material = 0;
+            if (std::abs(gx) > 512 || std::abs(gy) > 512 || d < -64) material = 1;
+            if (d > 3000) material = 2;
+            if (material == w.material) continue;
+            w.material = material;
+            sAutoChanged.i0 = std::min(sAutoChanged.i0, i), sAutoChanged.i1 = std::max(sAutoChanged.i1, i + 1);
+            sAutoChanged.j0 = std::min(sAutoChanged.j0, j), sAutoChanged.j1 = std::max(sAutoChanged.j1, j + 1);
         }
+}
+
+void TerrainAutoMaterials()
+{
+    AutoMaterialsIn(TerrainCellRect{0, 0, kTerrainCells, kTerrainCells});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,8 +692,12 @@ static void EmitTriangle(PoolWriter &w, const TerrainVertex tri[3])
         }
     }
     w.pool->current = b;
-    if (static_cast<int32_t>(w.vertices->size()) < w.next + 3) w.vertices->resize(w.next + 3);
-    for (int32_t k = 0; k < 3; k++) (*w.vertices)[w.next + k] = tri[k];
+    std::vector<TerrainVertex> &out = *w.vertices;
+    if (static_cast<int32_t>(out.size()) < w.next) out.resize(w.next); // the slots skipped at a buffer's end
+    if (static_cast<int32_t>(out.size()) == w.next)
+        out.insert(out.end(), tri, tri + 3);
+    else
+        for (int32_t k = 0; k < 3; k++) out[w.next + k] = tri[k];
     w.next += 3;
 }
 
@@ -531,10 +717,12 @@ static void UploadPool(const TerrainPool &pool, const std::vector<TerrainVertex>
 }
 
 /** Shading grey of every vertex, from its normal and drawn height. */
+/** Shading grey of every vertex whose normal the last normal pass made (every vertex after a whole pass). */
 static void ComputeGreys(uint8_t *grey)
 {
     for (int32_t i = 0; i < kTerrainVertices; i++)
         for (int32_t j = 0; j < kTerrainVertices; j++) {
+            if (sNormalStamp[i * kTerrainVertices + j] != sNormalPass) continue;
             const Vector4 &n = gTerrainMesh.normals[i * kTerrainVertices + j];
             float s = (n.y - n.z) * 0.707f;
             if (s < 0.0f) s *= 0.1f;
@@ -587,7 +775,7 @@ void TerrainFillBuffers()
     n = std::clamp(n, 0, kTerrainChunks - 1); // no tunnel set: the main terrain alone
     std::memset(m.ranges, 0, sizeof m.ranges);
     std::memset(m.emitted, 0, sizeof m.emitted);
-    for (std::vector<TerrainVertex> &f : sFilled) f.clear();
+    for (std::vector<TerrainVertex> &f : sFilled) f.clear(); // their room is kept for the next fill
 
     // Bucket the triangles once by (chunk, material, edge), in triangle order.
     const int32_t keys = kTerrainChunks * kTerrainMaterials * 2;
@@ -609,7 +797,7 @@ void TerrainFillBuffers()
     std::vector<int32_t> fill(start.begin(), start.end() - 1);
     for (int32_t t = 0; t < m.triangleCount; t++) forEachKey(t, [&](int32_t key) { list[fill[key]++] = t; });
 
-    static uint8_t grey[kTerrainGridWords];
+    uint8_t *grey = sGrey;
     ComputeGreys(grey);
     std::vector<ClipVertex> clipped;
     for (int32_t c = 0; c <= n; c++) {
@@ -679,6 +867,30 @@ void TerrainReleaseBuffers()
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
+/* What the last mesh build was made from, beyond the caps: a build after the track alone moved may
+ * then redo only the blocks over the caps it changed. */
+static uint64_t sMeshGridHash;         ///< heights, materials and painted flags after the build
+static uint32_t sMeshTableBuild;       ///< the table's area-tree build it was made over
+
+/** @return a hash of what the mesh reads of the grid: every height, material and painted flag. */
+static uint64_t GridHash()
+{
+    uint64_t h = 14695981039346656037ull;
+    for (const TerrainVertexWord &w : gTerrainGrid.v) {
+        uint32_t word = static_cast<uint16_t>(w.height) | uint32_t(w.material) << 16 | uint32_t(w.flags & kTerrainFlagPainted) << 24;
+        h = (h ^ word) * 1099511628211ull;
+    }
+    return h;
+}
+
+/** Notes what the build just made was made from. */
+static void NoteMeshBuilt()
+{
+    sMeshCurrent = 1;
+    sMeshGridHash = GridHash();
+    sMeshTableBuild = gTableTreeBuilds;
+}
+
 void TerrainRebuildMesh()
 {
     TerrainMesh &m = gTerrainMesh;
@@ -692,6 +904,46 @@ void TerrainRebuildMesh()
     TerrainAutoMaterials();
     TerrainFillBuffers();
     m.rebuildCount++;
+    NoteMeshBuilt();
+}
+
+/**
+ * The mesh again after the caps of some cells changed and nothing else the mesh reads: the ranges of
+ * the blocks over them (and over the materials the last build changed) and the split answers that
+ * read those ranges are made again, the rest kept; rock and snow are redone where the caps changed.
+ * @return 0 when the mesh must be built whole instead
+ */
+static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
+{
+    TerrainMesh &m = gTerrainMesh;
+    if (!sMeshCurrent || m.firstBuild || sMeshTableBuild != gTableTreeBuilds || GridHash() != sMeshGridHash) return 0;
+    m.triangleCount = 0;
+    m.leafCount = 0;
+    TerrainCellRect ranges = sAutoChanged;
+    if (caps.i0 < caps.i1) {
+        ranges.i0 = std::min(ranges.i0, caps.i0), ranges.j0 = std::min(ranges.j0, caps.j0);
+        ranges.i1 = std::max(ranges.i1, caps.i1), ranges.j1 = std::max(ranges.j1, caps.j1);
+    }
+    LodRangesIn(ranges);
+    TerrainLodReset();
+    m.dirty[2] = 0;
+    TerrainCellRect changed = ForgetSplitsOfChangedBlocks();
+    QuadtreeBlock(0, 0, 256, 1);
+    TerrainTriangulateLeaves();
+    /* Normals change with the leaves and with the heights of the vertices whose caps changed. */
+    if (caps.i0 < caps.i1) {
+        changed.i0 = std::min(changed.i0, caps.i0), changed.j0 = std::min(changed.j0, caps.j0);
+        changed.i1 = std::max(changed.i1, caps.i1), changed.j1 = std::max(changed.j1, caps.j1);
+    }
+    NormalsAround(changed);
+    /* A vertex's material reads the drawn heights of its four neighbours. */
+    AutoMaterialsIn(TerrainCellRect{std::max(0, caps.i0 - 1), std::max(0, caps.j0 - 1),
+                                    std::min(kTerrainCells, caps.i1 + 1), std::min(kTerrainCells, caps.j1 + 1)});
+    TerrainFillBuffers();
+    m.rebuildCount++;
+    m.partialCount++;
+    NoteMeshBuilt();
+    return 1;
 }
 
 void TerrainBuildAll()
@@ -711,9 +963,17 @@ int32_t TerrainInit(int32_t, int32_t, float)
 
 void TerrainRebuild()
 {
-    TerrainBuildMasks();
+    /* After a change of the track alone (a drag, a commit, an undo) only the caps within reach of the
+     * changed pieces move, and only the blocks over them need building again. */
+    TerrainCellRect caps;
+    if (!TerrainUpdateMasksForTrack(caps)) {
+        TerrainBuildMasks();
+        TerrainBuildPickBounds();
+        TerrainRebuildMesh();
+        return;
+    }
     TerrainBuildPickBounds();
-    TerrainRebuildMesh();
+    if (!RebuildMeshAfterCaps(caps)) TerrainRebuildMesh();
 }
 
 void TerrainRebuildWithTable()

@@ -408,4 +408,5 @@ void FlexCurve::Rebuild()
     buildStamp = sFlexBuildCount;
     builtFrom = CurrentInputs(*this);
     if (ownerIndex < kTrackPieceRecords) sFlexTreeStamps[ownerIndex] = buildStamp;
+    for (uint32_t &flag : rebuildFlags) flag = 1; // the drawing's tessellation is stale
 }

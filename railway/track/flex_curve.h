@@ -7,7 +7,7 @@
 
 constexpr uint32_t kFlexControlPoints = 4;  ///< control points P0 to P3
 constexpr uint32_t kFlexSegments = 3;       ///< cubic segments between them
-constexpr uint32_t kFlexRenderBuffers = 8;  ///< device buffers a curve owns for drawing
+constexpr uint32_t kFlexRenderBuffers = 6;  ///< device buffers a curve owns for drawing
 constexpr uint32_t kFlexRebuildPasses = 3;  ///< ballast, sleepers, rails
 constexpr uint32_t kFlexTreeNodes = 15;     ///< nodes of a curve's picking tree (8 leaves)
 constexpr uint32_t kFlexTreeFirstLeaf = 7;  ///< node number of the first leaf
@@ -74,7 +74,7 @@ public:
     int32_t selectedPoint;                          ///< control point of the last pick, -1 = none
     uint32_t modified;                              ///< 1 once the user has moved a control point
     uint32_t renderBuffers[kFlexRenderBuffers];     ///< drawing's device buffer handles, 0 = none; never copied
-    uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass's buffers must be created again
+    uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass must be tessellated and its buffers made again
     uint32_t buildStamp;                            ///< number of the build behind the derived fields, 0 = none
     FlexBuildInputs builtFrom;                      ///< what that build read
 
@@ -136,7 +136,8 @@ public:
      */
     void FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3]) const;
 
-    /** Recomputes tangents, handles, arc lengths, heights, relative data and the picking tree. */
+    /** Recomputes tangents, handles, arc lengths, heights, relative data and the picking tree, and marks
+     *  every drawing pass stale. */
     void Rebuild();
 
     /**
@@ -167,16 +168,17 @@ public:
     /* Drawing: implemented with the flexible-track drawing (flex_draw.cpp). */
 
     /**
-     * Samples the curve and draws its ballast, rails and sleepers, tinted as its piece.
+     * Draws the piece's ballast, rails and sleepers, tinted as its piece, from buffers tessellated
+     * when a pass was stale; far pieces draw the far ballast and no sleepers, pieces out of view nothing.
      * @param drawHandles non-zero: the drag handles too
      * @return 1
      */
     uint32_t DrawPiece(uint32_t drawHandles);
-    /** Draws the ballast from the first count rail samples. */
+    /** Draws the held ballast of count rail samples (nothing when the buffers hold another count). */
     void DrawBallast(uint32_t count);
-    /** Draws both rails' faces and tops from the first count rail samples. */
+    /** Draws both rails' faces and tops, held for count rail samples. */
     void DrawRails(uint32_t count);
-    /** Draws one sleeper at each of the first count sleeper samples. */
+    /** Draws the held boxes of count sleepers. */
     void DrawSleepers(uint32_t count);
     /**
      * Draws the arrow handles of control points 1 to 3.

@@ -1,16 +1,22 @@
 /** @file flex_draw.cpp Drawing a flexible piece from its curve, and the curves' device buffers.
  *
- * A flexible piece has no model: each draw samples its curve and refills the ballast and rail
- * strips in buffers that belong to the curve. The sleepers are one small box drawn once per
- * sleeper with its own placement. A curve names its buffers by small handles into a table
- * that this file owns; a copied curve starts with none, so every device buffer has exactly
- * one owner and is released once. A buffer the device refuses leaves its pass's rebuild flag
- * set and the pass undrawn for that frame; the next draw tries again.
+ * A flexible piece has no model: its curve is tessellated in world space into ballast, rail
+ * and sleeper buffers that belong to the curve, and they are kept until the curve changes
+ * (every rebuild of the curve marks its passes stale). The ballast is stored twice, with the
+ * near and the far texture coordinates; beyond the track detail distance a piece draws the far
+ * ballast and no sleepers, like the plain pieces, and a piece outside the view draws nothing.
+ *
+ * A curve names its buffers by small handles into a table that this file owns; free entries
+ * are kept on a stack, so taking one costs the same however full the table is. A copied curve
+ * starts with none, so every device buffer has exactly one owner and is released once. A buffer
+ * the device refuses leaves its pass's rebuild flag set and the pass undrawn for that frame;
+ * the next draw tries again.
  */
 #include <cmath>
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
@@ -26,24 +32,18 @@
 
 /* Buffers of a curve, by position in its handle list. */
 enum FlexBufferSlot : uint32_t {
-    FLEX_RAIL0 = 0,
-    FLEX_RAIL1 = 1,
-    FLEX_RAIL_TOPS = 2,
-    FLEX_RAIL_INDICES = 3,
-    FLEX_BALLAST = 4,
-    FLEX_BALLAST_INDICES = 5,
-    FLEX_SLEEPER = 6,
-    FLEX_SLEEPER_INDICES = 7,
+    FLEX_BALLAST = 0,         ///< 8n vertices: the near ballast, then the far
+    FLEX_BALLAST_INDICES = 1, ///< 6n indices
+    FLEX_RAILS = 2,           ///< 12n vertices: the +side rail's faces, the -side rail's, the tops
+    FLEX_RAIL_INDICES = 3,    ///< 4n + 4 indices, drawn over each third of the rails
+    FLEX_SLEEPERS = 4,        ///< 20m vertices
+    FLEX_SLEEPER_INDICES = 5, ///< 30m indices
 };
 /* Rebuild flags, by pass. */
 enum FlexPassFlag : uint32_t { FLEX_FLAG_BALLAST = 0, FLEX_FLAG_SLEEPERS = 1, FLEX_FLAG_RAILS = 2 };
 
-constexpr uint32_t kFlexRailSamples = 65;      ///< most samples along the curve for ballast and rails
-constexpr uint32_t kFlexSleeperSamples = 1024; ///< most sleepers of one piece
-constexpr uint32_t kFlexStripVertices = 4 * kFlexRailSamples; ///< 260
-constexpr uint32_t kFlexStripIndices = 6 * kFlexRailSamples;  ///< 390
 constexpr uint32_t kFlexBufferTable = kTrackPieceRecords * kFlexRenderBuffers;
-constexpr float kFlexShortest = 1e-3f;         ///< a curve shorter than this draws nothing
+constexpr float kFlexReach = 2.2f; ///< the ballast's half width, and a little: how far the track leaves its curve
 
 /** One sample of the curve: position and unit tangent. */
 struct FlexSample {
@@ -54,31 +54,41 @@ struct FlexSample {
 static FlexSample sRailSamples[kFlexRailSamples];
 static FlexSample sSleeperSamples[kFlexSleeperSamples];
 static uint32_t sTintFlag;
-static TrackVertex sVertices[kFlexStripVertices];
-static uint16_t sIndices[kFlexStripIndices];
+static uint32_t sFarFlag; ///< 1 while the piece being drawn lies beyond the track detail distance
+static FlexGeometry sGeometry;
 
 static GfxBuffer *sBuffers[kFlexBufferTable]; ///< device buffers of every curve, handle = index + 1
-static uint32_t sNextFree;                    ///< where the search for a free entry starts
-static uint32_t sHeld;                        ///< entries in use
+static uint32_t sFree[kFlexBufferTable];      ///< free entries, the next to take on top
+static uint32_t sFreeCount;
+static uint32_t sFreeReady; ///< the stack has been filled once
+static uint32_t sHeld;      ///< entries in use
 
 uint32_t FlexBuffersHeld()
 {
     return sHeld;
 }
 
+/** Puts every entry on the free stack, lowest on top, once. */
+static void PrepareFreeStack()
+{
+    if (sFreeReady) return;
+    for (uint32_t i = 0; i < kFlexBufferTable; i++) sFree[i] = kFlexBufferTable - 1 - i;
+    sFreeCount = kFlexBufferTable;
+    sFreeReady = 1;
+}
+
 /** Puts a buffer in the table. @return its handle, 0 when the table is full (the buffer is released) */
 static uint32_t AddBuffer(GfxBuffer *buffer)
 {
-    for (uint32_t n = 0; n < kFlexBufferTable; n++) {
-        uint32_t i = (sNextFree + n) % kFlexBufferTable;
-        if (sBuffers[i] != nullptr) continue;
-        sBuffers[i] = buffer;
-        sNextFree = i + 1;
-        sHeld++;
-        return i + 1;
+    PrepareFreeStack();
+    if (sFreeCount == 0) {
+        buffer->Release();
+        return 0;
     }
-    buffer->Release();
-    return 0;
+    uint32_t i = sFree[--sFreeCount];
+    sBuffers[i] = buffer;
+    sHeld++;
+    return i + 1;
 }
 
 static GfxBuffer *BufferOf(uint32_t handle)
@@ -91,6 +101,7 @@ static void DropHandle(uint32_t &handle)
     if (handle != 0 && handle <= kFlexBufferTable && sBuffers[handle - 1] != nullptr) {
         sBuffers[handle - 1]->Release();
         sBuffers[handle - 1] = nullptr;
+        sFree[sFreeCount++] = handle - 1;
         sHeld--;
     }
     handle = 0;
@@ -111,68 +122,68 @@ void ReleaseAllFlexBuffers()
     for (TrackPiece &piece : gTrackLayout.pieces) piece.curve.ReleaseBuffers();
 }
 
-/** A vertex buffer of count vertices, or an index buffer of count indices, in the handle table. */
-static uint32_t CreateFlexBuffer(uint32_t count, int indices)
+/** A write-only buffer in the handle table holding bytes; 0 when the device refuses it or its lock. */
+static uint32_t CreateFlexBuffer(const void *data, uint32_t bytes, int indices)
 {
-    if (g_pD3DDevice == nullptr) return 0;
+    if (g_pD3DDevice == nullptr || bytes == 0) return 0;
     GfxResult result;
     GfxBuffer *buffer = nullptr;
     if (indices) {
         GfxIndexBuffer *ib = nullptr;
-        result = g_pD3DDevice->CreateIndexBuffer(count * 2, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT, &ib);
+        result = g_pD3DDevice->CreateIndexBuffer(bytes, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT, &ib);
         buffer = ib;
     } else {
         GfxVertexBuffer *vb = nullptr;
-        result = g_pD3DDevice->CreateVertexBuffer(count * sizeof(TrackVertex), GFX_USAGE_WRITEONLY, kTrackVertexFvf,
-                                                  GFX_POOL_DEFAULT, &vb);
+        result = g_pD3DDevice->CreateVertexBuffer(bytes, GFX_USAGE_WRITEONLY, kTrackVertexFvf, GFX_POOL_DEFAULT, &vb);
         buffer = vb;
     }
     if (result != GFX_OK || buffer == nullptr) return 0;
+    uint8_t *target = nullptr;
+    if (buffer->Lock(0, bytes, &target, 0) != GFX_OK) {
+        buffer->Release();
+        return 0;
+    }
+    std::memcpy(target, data, bytes);
+    buffer->Unlock();
     return AddBuffer(buffer);
 }
 
 /**
- * Creates a pass's buffers when its rebuild flag is set.
- * @return 1 when the pass has every buffer; 0 (buffers let go, flag left set) when the device refused one
+ * Makes a stale pass's vertex and index buffers again from the tessellation.
+ * @return 1 when the pass has its buffers; 0 (none held, flag left set) when the device refused one
  */
-static uint32_t EnsurePassBuffers(FlexCurve &curve, uint32_t flag, const uint32_t *slots, const uint32_t *counts,
-                                  const int *isIndex, uint32_t n)
+static uint32_t MakePass(FlexCurve &curve, uint32_t flag, uint32_t vertexSlot, const void *vertices,
+                         uint32_t vertexBytes, const uint16_t *indices, uint32_t indexCount)
 {
-    if (curve.rebuildFlags[flag] == 0) return 1;
-    for (uint32_t i = 0; i < n; i++) {
-        DropHandle(curve.renderBuffers[slots[i]]);
-        curve.renderBuffers[slots[i]] = CreateFlexBuffer(counts[i], isIndex[i]);
-        if (curve.renderBuffers[slots[i]] == 0) {
-            for (uint32_t j = 0; j <= i; j++) DropHandle(curve.renderBuffers[slots[j]]);
-            return 0;
-        }
+    uint32_t &vb = curve.renderBuffers[vertexSlot], &ib = curve.renderBuffers[vertexSlot + 1];
+    if (curve.rebuildFlags[flag] == 0) return vb != 0 && ib != 0;
+    DropHandle(vb);
+    DropHandle(ib);
+    vb = CreateFlexBuffer(vertices, vertexBytes, 0);
+    ib = vb != 0 ? CreateFlexBuffer(indices, indexCount * 2, 1) : 0;
+    if (vb == 0 || ib == 0) {
+        DropHandle(vb);
+        DropHandle(ib);
+        return 0;
     }
     curve.rebuildFlags[flag] = 0;
     return 1;
 }
 
-/** Copies bytes into a buffer of the table. @return 0 when the lock was refused */
-static uint32_t Fill(uint32_t handle, const void *data, uint32_t bytes)
+/** One indexed strip or list from two buffers of the table, from base vertex onwards. */
+static void DrawFlexBuffers(uint32_t vertexHandle, uint32_t indexHandle, uint32_t base, uint32_t vertexCount,
+                            uint32_t type, uint32_t triangles)
 {
-    GfxBuffer *buffer = BufferOf(handle);
-    uint8_t *target = nullptr;
-    if (buffer == nullptr || buffer->Lock(0, bytes, &target, 0) != GFX_OK) return 0;
-    std::memcpy(target, data, bytes);
-    buffer->Unlock();
-    return 1;
+    auto *vertices = static_cast<GfxVertexBuffer *>(BufferOf(vertexHandle));
+    auto *indices = static_cast<GfxIndexBuffer *>(BufferOf(indexHandle));
+    MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    if (triangles == 0 || vertices == nullptr || indices == nullptr || g_pD3DDevice == nullptr) return;
+    MKSetStreamSource(vertices, sizeof(TrackVertex));
+    g_pD3DDevice->SetIndices(indices, base);
+    MKDrawIndexedPrimitive(type, 0, vertexCount, 0, triangles);
 }
 
-/** A lock refused: the pass is made again next frame. */
-static void FailPass(FlexCurve &curve, uint32_t flag)
-{
-    curve.rebuildFlags[flag] = 1;
-}
-
-static void DrawFlexStrip(uint32_t vertexHandle, uint32_t indexHandle, uint32_t vertexCount, uint32_t triangles)
-{
-    TrackDrawStrip(static_cast<GfxVertexBuffer *>(BufferOf(vertexHandle)),
-                   static_cast<GfxIndexBuffer *>(BufferOf(indexHandle)), vertexCount, triangles);
-}
+/* ---- Tessellation ---- */
 
 /** Side vector of a sample: the tangent turned a quarter towards -y. */
 static Vector4 SideOf(const Vector4 &t)
@@ -186,75 +197,67 @@ static TrackVertex FlexVertex(const Vector4 &p, const Vector4 &sigma, float k, f
     return TrackVertex{p.x + k * sigma.x, p.y + k * sigma.y, p.z + dz, nx, ny, nz, u, v};
 }
 
-void FlexCurve::DrawBallast(uint32_t n)
+/** Samples to tessellate: their positions and tangents and their distances along the curve. */
+struct FlexRows {
+    const FlexSample *samples;
+    const float *along;
+    uint32_t n;
+};
+
+/** The ballast's four rows, near and far, and its strip. */
+static void TessellateBallast(const FlexRows &rows, TrackVertex *ballast, uint16_t *indices)
 {
-    static const uint32_t slots[2] = {FLEX_BALLAST, FLEX_BALLAST_INDICES};
-    static const uint32_t counts[2] = {kFlexStripVertices, kFlexStripIndices};
-    static const int isIndex[2] = {0, 1};
-    if (n == 0 || n > kFlexRailSamples) return;
-    if (!EnsurePassBuffers(*this, FLEX_FLAG_BALLAST, slots, counts, isIndex, 2)) return;
+    const uint32_t n = rows.n;
+    static const float kNearV[4] = {0.0f, 0.2352f, 3.2648f, 3.5f};
+    static const float kFarV[4] = {0.0f, 0.0672f, 0.9328f, 1.0f};
+    static constexpr float kFarU = 0.4776119f; ///< the plain pieces' far ballast: 32/67 per unit
     uint32_t k = 0;
     for (uint32_t i = 0; i < n; i++) {
-        sIndices[k++] = static_cast<uint16_t>(i);
-        sIndices[k++] = static_cast<uint16_t>(n + i);
+        indices[k++] = static_cast<uint16_t>(i);
+        indices[k++] = static_cast<uint16_t>(n + i);
     }
     for (int32_t i = static_cast<int32_t>(n) - 1; i >= 0; i--) {
-        sIndices[k++] = static_cast<uint16_t>(n + i);
-        sIndices[k++] = static_cast<uint16_t>(2 * n + i);
+        indices[k++] = static_cast<uint16_t>(n + i);
+        indices[k++] = static_cast<uint16_t>(2 * n + i);
     }
     for (uint32_t i = 0; i < n; i++) {
-        sIndices[k++] = static_cast<uint16_t>(2 * n + i);
-        sIndices[k++] = static_cast<uint16_t>(3 * n + i);
+        indices[k++] = static_cast<uint16_t>(2 * n + i);
+        indices[k++] = static_cast<uint16_t>(3 * n + i);
     }
-    float s = 0.0f;
     for (uint32_t i = 0; i < n; i++) {
-        const Vector4 &p = sRailSamples[i].position;
-        if (i > 0) s += p.Subtract(sRailSamples[i - 1].position).Length();
-        float u = 0.5373f * s;
-        Vector4 sg = SideOf(sRailSamples[i].tangent);
-        sVertices[i] = FlexVertex(p, sg, -2.10175f, 0.08496f, -0.3f * sg.x, -0.3f * sg.y, -0.7f, u, 0.0f);
-        sVertices[n + i] = FlexVertex(p, sg, -1.82946f, 0.001386f, 0, 0, -1, u, 0.2352f);
-        sVertices[2 * n + i] = FlexVertex(p, sg, 1.82946f, 0.001386f, 0, 0, -1, u, 3.2648f);
-        sVertices[3 * n + i] = FlexVertex(p, sg, 2.10175f, 0.08469f, 0.3f * sg.x, 0.3f * sg.y, -0.7f, u, 3.5f);
+        const Vector4 &p = rows.samples[i].position;
+        const float s = rows.along[i];
+        Vector4 sg = SideOf(rows.samples[i].tangent);
+        for (uint32_t form = 0; form < 2; form++) {
+            const float *v = form ? kFarV : kNearV;
+            float u = form ? kFarU * s : 0.5373f * s;
+            TrackVertex *row = ballast + 4 * n * form;
+            row[i] = FlexVertex(p, sg, -2.10175f, 0.08496f, -0.3f * sg.x, -0.3f * sg.y, -0.7f, u, v[0]);
+            row[n + i] = FlexVertex(p, sg, -1.82946f, 0.001386f, 0, 0, -1, u, v[1]);
+            row[2 * n + i] = FlexVertex(p, sg, 1.82946f, 0.001386f, 0, 0, -1, u, v[2]);
+            row[3 * n + i] = FlexVertex(p, sg, 2.10175f, 0.08469f, 0.3f * sg.x, 0.3f * sg.y, -0.7f, u, v[3]);
+        }
     }
-    if (!Fill(renderBuffers[FLEX_BALLAST_INDICES], sIndices, k * 2) ||
-        !Fill(renderBuffers[FLEX_BALLAST], sVertices, 4 * n * sizeof(TrackVertex))) {
-        FailPass(*this, FLEX_FLAG_BALLAST);
-        return;
-    }
-    MKSetMaterialStates(sTintFlag ? 4 : 1, 0.0f, 0);
-    MKSetTexture(0, gTrackAssets.ballastTexture);
-    DrawFlexStrip(renderBuffers[FLEX_BALLAST], renderBuffers[FLEX_BALLAST_INDICES], 4 * n, 6 * n - 2);
 }
 
-void FlexCurve::DrawRails(uint32_t n)
+/** Both rails' faces and tops, and the strip each third of the rail buffer is drawn with. */
+static void TessellateRails(const FlexRows &rows, TrackVertex *rails, uint16_t *indices)
 {
-    static const uint32_t slots[4] = {FLEX_RAIL0, FLEX_RAIL1, FLEX_RAIL_TOPS, FLEX_RAIL_INDICES};
-    static const uint32_t counts[4] = {kFlexStripVertices, kFlexStripVertices, kFlexStripVertices, kFlexStripIndices};
-    static const int isIndex[4] = {0, 0, 0, 1};
-    if (n == 0 || n > kFlexRailSamples) return;
-    if (!EnsurePassBuffers(*this, FLEX_FLAG_RAILS, slots, counts, isIndex, 4)) return;
+    const uint32_t n = rows.n;
     uint32_t k = 0;
-    sIndices[k++] = 0;
+    indices[k++] = 0;
     for (uint32_t i = 0; i < n; i++) {
-        sIndices[k++] = static_cast<uint16_t>(i);
-        sIndices[k++] = static_cast<uint16_t>(n + i);
+        indices[k++] = static_cast<uint16_t>(i);
+        indices[k++] = static_cast<uint16_t>(n + i);
     }
-    sIndices[k++] = static_cast<uint16_t>(2 * n - 1);
-    sIndices[k++] = static_cast<uint16_t>(2 * n);
+    indices[k++] = static_cast<uint16_t>(2 * n - 1);
+    indices[k++] = static_cast<uint16_t>(2 * n);
     for (uint32_t i = 0; i < n; i++) {
-        sIndices[k++] = static_cast<uint16_t>(2 * n + i);
-        sIndices[k++] = static_cast<uint16_t>(3 * n + i);
+        indices[k++] = static_cast<uint16_t>(2 * n + i);
+        indices[k++] = static_cast<uint16_t>(3 * n + i);
     }
-    sIndices[k++] = static_cast<uint16_t>(4 * n - 1);
-    if (!Fill(renderBuffers[FLEX_RAIL_INDICES], sIndices, k * 2)) {
-        FailPass(*this, FLEX_FLAG_RAILS);
-        return;
-    }
-    MKSetMaterialStates(2, 0.3f, 0);
-    MKSetTexture(0, gTrackAssets.trackTexture);
-    MKSetTexture(1, gTrackAssets.shineTexture);
-    /* Lateral offsets of the four rows of each buffer: the faces of the +side rail, the faces
+    indices[k++] = static_cast<uint16_t>(4 * n - 1);
+    /* Lateral offsets of the four rows of each third: the faces of the +side rail, the faces
      * of the -side rail, the tops of both. */
     static const float kRows[3][4] = {{kRailInner, kRailInner, kRailOuter, kRailOuter},
                                       {-kRailInner, -kRailInner, -kRailOuter, -kRailOuter},
@@ -263,69 +266,198 @@ void FlexCurve::DrawRails(uint32_t n)
                                          {kRailBottom, kRailTop, kRailBottom, kRailTop},
                                          {kRailTop, kRailTop, kRailTop, kRailTop}};
     static const float kNormalSign[3][4] = {{-1, -1, 1, 1}, {1, 1, -1, -1}, {0, 0, 0, 0}};
-    for (uint32_t b = 0; b < 3; b++) {
+    for (uint32_t b = 0; b < 3; b++)
         for (uint32_t row = 0; row < 4; row++)
             for (uint32_t i = 0; i < n; i++) {
-                const Vector4 &p = sRailSamples[i].position;
-                Vector4 sg = SideOf(sRailSamples[i].tangent);
+                const Vector4 &p = rows.samples[i].position;
+                Vector4 sg = SideOf(rows.samples[i].tangent);
                 float sign = kNormalSign[b][row];
-                sVertices[row * n + i] = FlexVertex(p, sg, kRows[b][row], kHeights[b][row], sign * sg.x, sign * sg.y,
-                                                    b == 2 ? -1.0f : 0.0f, 0.0f, 0.0f);
+                rails[4 * n * b + row * n + i] = FlexVertex(p, sg, kRows[b][row], kHeights[b][row], sign * sg.x,
+                                                            sign * sg.y, b == 2 ? -1.0f : 0.0f, 0.0f, 0.0f);
             }
-        if (!Fill(renderBuffers[b], sVertices, 4 * n * sizeof(TrackVertex))) {
-            FailPass(*this, FLEX_FLAG_RAILS);
-            return;
+}
+
+/**
+ * Every sleeper's box placed at its sample. In sleeper space x runs across the track, y along
+ * it and z down; a sample's placement has rows (-t.y, t.x, 0), (t.x, t.y, 0), (0, 0, 1) and the
+ * position, so the sleeper lies across the track with its top level with the rails' foot.
+ */
+static void TessellateSleepers(uint32_t m, FlexGeometry &out)
+{
+    const float x0 = -1.5f, x1 = 1.5f, y0 = -0.1375f, y1 = 0.1375f, zb = 0.0017f, zt = kRailBottom;
+    static const float faces[5][4][3] = {
+        {{x0, y0, zb}, {x0, y1, zb}, {x0, y0, zt}, {x0, y1, zt}}, {{x1, y0, zb}, {x1, y1, zb}, {x1, y0, zt}, {x1, y1, zt}},
+        {{x0, y0, zb}, {x0, y0, zt}, {x1, y0, zb}, {x1, y0, zt}}, {{x0, y1, zb}, {x0, y1, zt}, {x1, y1, zb}, {x1, y1, zt}},
+        {{x0, y0, zt}, {x0, y1, zt}, {x1, y0, zt}, {x1, y1, zt}}};
+    static const float normals[5][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}};
+    static const float us[4] = {0, 0, 1, 1}, vs[4] = {0, 1, 1, 0};
+    for (uint32_t i = 0; i < m; i++) {
+        const Vector4 &p = sSleeperSamples[i].position, &t = sSleeperSamples[i].tangent;
+        const float ax = -t.y, ay = t.x, bx = t.x, by = t.y; // the placement's first two rows
+        TrackVertex *box = &out.sleepers[kSleeperBoxVertices * i];
+        for (uint32_t f = 0; f < 5; f++)
+            for (uint32_t c = 0; c < 4; c++) {
+                const float *q = faces[f][c], *nn = normals[f];
+                box[4 * f + c] = TrackVertex{q[0] * ax + q[1] * bx + p.x,  q[0] * ay + q[1] * by + p.y,
+                                             q[2] + p.z,                   nn[0] * ax + nn[1] * bx,
+                                             nn[0] * ay + nn[1] * by,      nn[2],
+                                             us[c],                        vs[c]};
+            }
+        /* Each face was a strip (4f, 4f, 4f + 1, 4f + 2, 4f + 3, 4f + 3): its two triangles, as the strip gave them. */
+        uint16_t *list = &out.sleeperIndices[kSleeperBoxIndices * i];
+        const uint32_t base = kSleeperBoxVertices * i;
+        for (uint32_t f = 0; f < 5; f++) {
+            const uint32_t v = base + 4 * f;
+            const uint32_t tris[6] = {v + 1, v, v + 2, v + 1, v + 2, v + 3};
+            for (uint32_t k = 0; k < 6; k++) list[6 * f + k] = static_cast<uint16_t>(tris[k]);
         }
+    }
+}
+
+/** @return 1 when sample i lies within the far form's tolerance of the straight run from sample a to b. */
+static uint32_t OnChord(const FlexRows &rows, uint32_t a, uint32_t b, uint32_t i)
+{
+    static const float kOffsets[3] = {-2.10175f, 0.0f, 2.10175f}; // the ballast's edges and the centre line
+    const float span = rows.along[b] - rows.along[a];
+    const float t = span > 0.0f ? (rows.along[i] - rows.along[a]) / span : 0.0f;
+    const FlexSample &A = rows.samples[a], &B = rows.samples[b], &I = rows.samples[i];
+    const Vector4 sa = SideOf(A.tangent), sb = SideOf(B.tangent), si = SideOf(I.tangent);
+    for (float k : kOffsets) {
+        Vector4 pa = A.position.Add(sa.Scale(k)), pb = B.position.Add(sb.Scale(k)), pi = I.position.Add(si.Scale(k));
+        Vector4 expected = pa.Add(pb.Subtract(pa).Scale(t));
+        if (!(pi.Subtract(expected).LengthSquared() <= kFlexFarTolerance * kFlexFarTolerance)) return 0;
+    }
+    return 1;
+}
+
+/** The far form: the fewest of the rows whose straight runs keep every row left out within tolerance. */
+static void TessellateFar(const FlexRows &fine, FlexGeometry &out)
+{
+    static FlexSample kept[kFlexRailSamples];
+    static float keptAlong[kFlexRailSamples];
+    uint32_t m = 0, a = 0;
+    kept[m] = fine.samples[0], keptAlong[m++] = fine.along[0];
+    for (uint32_t b = 2; b < fine.n; b++) {
+        uint32_t straight = 1;
+        for (uint32_t i = a + 1; i < b && straight; i++) straight = OnChord(fine, a, b, i);
+        if (straight) continue;
+        a = b - 1;
+        kept[m] = fine.samples[a], keptAlong[m++] = fine.along[a];
+    }
+    if (fine.n > 1) kept[m] = fine.samples[fine.n - 1], keptAlong[m++] = fine.along[fine.n - 1];
+    const FlexRows rows{kept, keptAlong, m};
+    out.farSamples = m;
+    TessellateBallast(rows, out.farBallast, out.farBallastIndices);
+    TessellateRails(rows, out.farRails, out.farRailIndices);
+}
+
+uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out)
+{
+    out.samples = 0;
+    out.farSamples = 0;
+    out.sleeperCount = 0;
+    if (!(curve.Length() > kFlexShortest)) return 0;
+    out.samples = FlexSampleRails(curve);
+    out.sleeperCount = FlexSampleSleepers(curve);
+    static float along[kFlexRailSamples];
+    along[0] = 0.0f;
+    for (uint32_t i = 1; i < out.samples; i++)
+        along[i] = along[i - 1] + sRailSamples[i].position.Subtract(sRailSamples[i - 1].position).Length();
+    const FlexRows rows{sRailSamples, along, out.samples};
+    TessellateBallast(rows, out.ballast, out.ballastIndices);
+    TessellateRails(rows, out.rails, out.railIndices);
+    TessellateSleepers(out.sleeperCount, out);
+    TessellateFar(rows, out);
+    return 1;
+}
+
+void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius)
+{
+    Vector4 low = curve.controlPoints[0], high = curve.controlPoints[0];
+    auto grow = [&](const Vector4 &p) {
+        low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
+        high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
+    };
+    for (const Vector4 &p : curve.controlPoints) grow(p);
+    for (const FlexControlPair &pair : curve.positionHandles) {
+        grow(pair.first);
+        grow(pair.second);
+    }
+    centre = low.Add(high).Scale(0.5f);
+    centre.w = 0.0f;
+    radius = high.Subtract(centre).Length() + kFlexReach;
+}
+
+float FlexCameraDistanceSquared(const FlexCurve &curve)
+{
+    Vector4 centre;
+    float radius;
+    FlexBoundingSphere(curve, centre, radius);
+    float d2 = TrackCameraDistanceSquared(curve.controlPoints[0]);
+    d2 = std::fmin(d2, TrackCameraDistanceSquared(curve.controlPoints[3]));
+    return std::fmin(d2, TrackCameraDistanceSquared(centre));
+}
+
+uint32_t StripToList(const uint16_t *strip, uint32_t count, uint32_t base, uint32_t *out)
+{
+    uint32_t written = 0;
+    for (uint32_t i = 0; i + 2 < count; i++) {
+        uint32_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
+        if (a == b || b == c || a == c) continue;
+        if (i & 1) {
+            out[written++] = base + b;
+            out[written++] = base + a;
+        } else {
+            out[written++] = base + a;
+            out[written++] = base + b;
+        }
+        out[written++] = base + c;
+    }
+    return written;
+}
+
+/* ---- Drawing one piece ---- */
+
+/** @return the vertices of a held buffer, in units of per vertices; 0 without it. */
+static uint32_t HeldCount(uint32_t handle, uint32_t per)
+{
+    GfxBuffer *buffer = BufferOf(handle);
+    return buffer != nullptr ? buffer->length / (per * uint32_t(sizeof(TrackVertex))) : 0;
+}
+
+void FlexCurve::DrawBallast(uint32_t n)
+{
+    if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_BALLAST], 8)) return;
+    MKSetMaterialStates(sTintFlag ? 4 : 1, 0.0f, 0);
+    MKSetTexture(0, sFarFlag ? gTrackAssets.farBallastTexture : gTrackAssets.ballastTexture);
+    DrawFlexBuffers(renderBuffers[FLEX_BALLAST], renderBuffers[FLEX_BALLAST_INDICES], sFarFlag ? 4 * n : 0, 4 * n,
+                    GFX_PT_TRIANGLESTRIP, 6 * n - 2);
+}
+
+void FlexCurve::DrawRails(uint32_t n)
+{
+    if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_RAILS], 12)) return;
+    MKSetMaterialStates(2, 0.3f, 0);
+    MKSetTexture(0, gTrackAssets.trackTexture);
+    MKSetTexture(1, gTrackAssets.shineTexture);
+    for (uint32_t b = 0; b < 3; b++) {
         if (b == 2) {
             MKSetMaterialStates(sTintFlag ? 4 : 2, sTintFlag ? 0.0f : 0.8f, 0);
             MKSetTexture(0, gTrackAssets.trackTexture);
             MKSetTexture(1, gTrackAssets.shineTexture);
         }
-        DrawFlexStrip(renderBuffers[b], renderBuffers[FLEX_RAIL_INDICES], 4 * n, 4 * n + 2);
+        DrawFlexBuffers(renderBuffers[FLEX_RAILS], renderBuffers[FLEX_RAIL_INDICES], 4 * n * b, 4 * n,
+                        GFX_PT_TRIANGLESTRIP, 4 * n + 2);
     }
 }
 
 void FlexCurve::DrawSleepers(uint32_t m)
 {
-    static const uint32_t slots[2] = {FLEX_SLEEPER, FLEX_SLEEPER_INDICES};
-    static const uint32_t counts[2] = {20, 30};
-    static const int isIndex[2] = {0, 1};
-    if (m == 0) return;
-    bool fresh = rebuildFlags[FLEX_FLAG_SLEEPERS] != 0;
-    if (!EnsurePassBuffers(*this, FLEX_FLAG_SLEEPERS, slots, counts, isIndex, 2)) return;
-    if (fresh) {
-        /* Sleeper space: x across the track, y along it, z down. Corners of each face, its normal. */
-        const float x0 = -1.5f, x1 = 1.5f, y0 = -0.1375f, y1 = 0.1375f, zb = 0.0017f, zt = kRailBottom;
-        const float faces[5][4][3] = {
-            {{x0, y0, zb}, {x0, y1, zb}, {x0, y0, zt}, {x0, y1, zt}}, {{x1, y0, zb}, {x1, y1, zb}, {x1, y0, zt}, {x1, y1, zt}},
-            {{x0, y0, zb}, {x0, y0, zt}, {x1, y0, zb}, {x1, y0, zt}}, {{x0, y1, zb}, {x0, y1, zt}, {x1, y1, zb}, {x1, y1, zt}},
-            {{x0, y0, zt}, {x0, y1, zt}, {x1, y0, zt}, {x1, y1, zt}}};
-        const float normals[5][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}};
-        const float us[4] = {0, 0, 1, 1}, vs[4] = {0, 1, 1, 0};
-        TrackVertex box[20];
-        uint16_t indices[30];
-        for (uint32_t f = 0; f < 5; f++) {
-            for (uint32_t c = 0; c < 4; c++)
-                box[4 * f + c] = TrackVertex{faces[f][c][0], faces[f][c][1], faces[f][c][2], normals[f][0],
-                                             normals[f][1], normals[f][2], us[c], vs[c]};
-            const uint16_t q[6] = {uint16_t(4 * f), uint16_t(4 * f), uint16_t(4 * f + 1), uint16_t(4 * f + 2),
-                                   uint16_t(4 * f + 3), uint16_t(4 * f + 3)};
-            std::memcpy(&indices[6 * f], q, sizeof q);
-        }
-        if (!Fill(renderBuffers[FLEX_SLEEPER], box, sizeof box) ||
-            !Fill(renderBuffers[FLEX_SLEEPER_INDICES], indices, sizeof indices)) {
-            FailPass(*this, FLEX_FLAG_SLEEPERS);
-            return;
-        }
-    }
+    if (m == 0 || m > kFlexSleeperSamples || m != HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices)) return;
     MKSetMaterialStates(sTintFlag ? 4 : 1, 0.0f, 0);
     MKSetTexture(0, gTrackAssets.trackTexture);
-    for (uint32_t i = 0; i < m && i < kFlexSleeperSamples; i++) {
-        const Vector4 &p = sSleeperSamples[i].position, &t = sSleeperSamples[i].tangent;
-        MKMatrix world = {{-t.y, t.x, 0, 0, t.x, t.y, 0, 0, 0, 0, 1, 0, p.x, p.y, p.z, 1}};
-        MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-        DrawFlexStrip(renderBuffers[FLEX_SLEEPER], renderBuffers[FLEX_SLEEPER_INDICES], 20, 28);
-    }
+    DrawFlexBuffers(renderBuffers[FLEX_SLEEPERS], renderBuffers[FLEX_SLEEPER_INDICES], 0, kSleeperBoxVertices * m,
+                    GFX_PT_TRIANGLELIST, 10 * m);
 }
 
 uint32_t FlexSampleRails(const FlexCurve &curve)
@@ -368,16 +500,39 @@ uint32_t FlexSampleSleepers(const FlexCurve &curve)
     return count;
 }
 
+/** Tessellates the curve again and makes every stale pass's buffers from it. */
+static void MakeStalePasses(FlexCurve &curve)
+{
+    uint32_t stale = 0;
+    for (uint32_t f : curve.rebuildFlags) stale |= f;
+    if (!stale) return;
+    FlexGeometry &g = sGeometry;
+    BuildFlexGeometry(curve, g);
+    const uint32_t n = g.samples, m = g.sleeperCount;
+    MakePass(curve, FLEX_FLAG_BALLAST, FLEX_BALLAST, g.ballast, 8 * n * sizeof(TrackVertex), g.ballastIndices, 6 * n);
+    MakePass(curve, FLEX_FLAG_RAILS, FLEX_RAILS, g.rails, 12 * n * sizeof(TrackVertex), g.railIndices, 4 * n + 4);
+    if (m > 0)
+        MakePass(curve, FLEX_FLAG_SLEEPERS, FLEX_SLEEPERS, g.sleepers, kSleeperBoxVertices * m * sizeof(TrackVertex),
+                 g.sleeperIndices, kSleeperBoxIndices * m);
+    else if (curve.rebuildFlags[FLEX_FLAG_SLEEPERS]) {
+        DropHandle(curve.renderBuffers[FLEX_SLEEPERS]);
+        DropHandle(curve.renderBuffers[FLEX_SLEEPER_INDICES]);
+        curve.rebuildFlags[FLEX_FLAG_SLEEPERS] = 0; // nothing to hold
+    }
+}
+
 uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
 {
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
-    if (!(Length() > kFlexShortest)) {
+    Vector4 centre;
+    float radius;
+    FlexBoundingSphere(*this, centre, radius);
+    if (!(Length() > kFlexShortest) || !MKSphereInFrustum(&centre, radius)) {
         if (drawHandles) DrawHandles(0);
         return 1;
     }
-    uint32_t railCount = FlexSampleRails(*this);
-    uint32_t sleeperCount = FlexSampleSleepers(*this);
+    MakeStalePasses(*this);
     float r = 0, g = 0, b = 0;
     uint32_t colour = 0;
     if (PieceTint(ownerIndex, r, g, b))
@@ -385,12 +540,15 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
                  static_cast<uint32_t>(b * 255.0f);
     GetTrackDrawHooks().enableAllLights();
     sTintFlag = colour != 0;
+    float D = gTrackDrawSettings.detailDistance;
+    sFarFlag = FlexCameraDistanceSquared(*this) > D * D;
     if (sTintFlag)
         MKSetLightMapParams(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
                             1.0f);
-    DrawBallast(railCount);
-    DrawRails(railCount);
-    DrawSleepers(sleeperCount);
+    const uint32_t n = HeldCount(renderBuffers[FLEX_BALLAST], 8);
+    DrawBallast(n);
+    DrawRails(n);
+    if (!sFarFlag) DrawSleepers(HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices));
     if (sTintFlag) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
         MKSetMaterialStates(4, 0.0f, 0);

@@ -1,8 +1,9 @@
 /** @file track_draw.cpp Drawing the layout once per view.
  *
- * Each piece is drawn the way that suits it: plain straights and curves from the shared
- * meshes, points and crossings from their models with template rails, bridges from two or
- * three models, flexible track from its curve. In the plan view of the track-laying screen
+ * In the 3-D views the laid pieces are drawn from the static batches of their cells
+ * (track_batch.cpp). The rest are drawn one by one, each the way that suits it: plain straights
+ * and curves from the shared meshes, points and crossings from their models with template rails,
+ * bridges from two or three models, flexible track from its curve. In the plan view of the track-laying screen
  * every piece is a flat ribbon instead, with its catalogue number as a screen label. The
  * planar reflection draws the layout too, without the piece being laid, the arrows and the
  * indicators.
@@ -20,6 +21,7 @@
 #include "engine/render/mk_render_model.h"
 #include "railway/track/flex_edit.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_batch.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_pick.h"
@@ -33,7 +35,8 @@ static constexpr float kLongBridgeLift = 12.0f, kGirderBridgeLift = 8.0f;
 static constexpr float kLongStraightLength = 67.0f;
 
 static RibbonVertex sRibbon[kRibbonVertices];
-static uint32_t sRun[kTrackPieceRecords]; ///< plain pieces waiting to be drawn together
+static uint32_t sRun[kTrackPieceRecords];       ///< plain pieces waiting to be drawn together
+static uint32_t sPointsRun[kTrackPieceRecords]; ///< points and crossings waiting to be drawn together
 
 void SetTrackHighlight(uint32_t mode)
 {
@@ -244,6 +247,29 @@ static void DrawModelPiece(uint32_t index)
     if (unlit) MKSetRenderState(GFX_RS_LIGHTING, 1);
 }
 
+/** Draws one piece on its own: a ribbon in the plan view, else as its kind is drawn. */
+static void DrawLaidPiece(uint32_t i, uint32_t topView, uint32_t labels, uint32_t beingLaid)
+{
+    TrackPiece &piece = gTrackLayout.pieces[i];
+    if (piece.model != 0) {
+        if (topView) {
+            DrawTrackPieceRibbon(i, TrackRibbonColour(i));
+            if (labels) AddPieceLabel(i);
+        } else if (piece.bridge)
+            piece.catalogueNumber == CATNO_LONG_BRIDGE ? DrawLongBridge(i) : DrawGirderBridge(i);
+        else if (piece.routeCount == 2)
+            DrawProceduralTrackPiece(i, 0);
+        else
+            DrawModelPiece(i);
+    } else if (piece.flexible) {
+        if (topView) {
+            DrawTrackPieceRibbon(i, TrackRibbonColour(i));
+            if (beingLaid) piece.curve.DrawHandles(1);
+        } else
+            piece.curve.DrawPiece(beingLaid);
+    }
+}
+
 void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showIndicators)
 {
     TrackDrawHooks &hooks = GetTrackDrawHooks();
@@ -255,38 +281,28 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     if (!topView) DrawPiers();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     const uint32_t count = gTrackLayout.pieceCount;
-    /* Untinted plain pieces in a row are drawn together, pass by pass; anything else drawn in
-     * between ends the run first, so every piece keeps its place in the drawing order. */
-    uint32_t run = 0;
+    const uint32_t batched = !topView && DrawTrackBatches();
+    /* Pieces the cells did not draw: untinted plain pieces and untinted points together, pass by
+     * pass, after the rest; opaque pieces tested against depth need no order among themselves. */
+    uint32_t plain = 0, points = 0;
     for (uint32_t i = 0; i <= count; i++) {
         if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0)) continue;
+        if (batched && TrackPieceBatched(i)) continue;
         TrackPiece &piece = gTrackLayout.pieces[i];
         float r, g, b;
-        if (piece.model != 0 && !topView && !piece.bridge && piece.routeCount == 2 && !PieceTint(i, r, g, b)) {
-            sRun[run++] = i;
+        bool inRun = piece.model != 0 && !topView && !piece.bridge && !PieceTint(i, r, g, b);
+        if (inRun && piece.routeCount == 2) {
+            sRun[plain++] = i;
             continue;
         }
-        DrawProceduralTrackRun(sRun, run);
-        run = 0;
-        if (piece.model != 0) {
-            if (topView) {
-                DrawTrackPieceRibbon(i, TrackRibbonColour(i));
-                if (labels) AddPieceLabel(i);
-            } else if (piece.bridge)
-                piece.catalogueNumber == CATNO_LONG_BRIDGE ? DrawLongBridge(i) : DrawGirderBridge(i);
-            else if (piece.routeCount == 2)
-                DrawProceduralTrackPiece(i, 0);
-            else
-                DrawModelPiece(i);
-        } else if (piece.flexible) {
-            if (topView) {
-                DrawTrackPieceRibbon(i, TrackRibbonColour(i));
-                if (i == count) piece.curve.DrawHandles(1);
-            } else
-                piece.curve.DrawPiece(i == count ? 1 : 0);
+        if (inRun) {
+            sPointsRun[points++] = i;
+            continue;
         }
+        DrawLaidPiece(i, topView, labels, i == count);
     }
-    DrawProceduralTrackRun(sRun, run);
+    DrawProceduralTrackRun(sRun, plain);
+    DrawPointsRun(sPointsRun, points);
     hooks.setupEngineLights();
     if (showArrows) DrawOpenEndArrows(topView);
     if (showIndicators) DrawPointsIndicators();

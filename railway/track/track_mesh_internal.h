@@ -30,6 +30,11 @@ void TrackRailStrips(TrackStrip &sides, TrackStrip &tops, uint32_t n);
 /** @return the whole part of a x b, the product taken in double precision. */
 uint32_t WholeProduct(float a, float b);
 
+/** A plain shape's mesh as last built, in memory; null while the slot has no buffers. */
+const TrackMeshData *TrackSlotMeshData(uint32_t slot);
+/** A points template as last built, in memory; null while it has no buffers. */
+const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex);
+
 /** A dynamic write-only vertex buffer for capacity vertices holding the strip's; null when refused. */
 GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity);
 /** A dynamic write-only 16-bit index buffer holding count indices; null when refused. */
@@ -39,6 +44,10 @@ GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count);
 float TrackCameraDistanceSquared(const Vector4 &point);
 /** Culling off, then one indexed strip draw when there is something to draw. */
 void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t vertexCount, uint32_t triangles);
+/** Every light, or (lighting switched off) no lighting: how untinted pieces are lit. */
+void TrackUntintedLighting();
+/** Lighting back on after TrackUntintedLighting switched it off. */
+void TrackLightingRestore();
 /**
  * The piece's tint and lighting: tinted, the material colour and every light; untinted,
  * every light or (lighting switched off) no lighting.
@@ -47,3 +56,58 @@ void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t
 uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b);
 /** Rows forward, side, forward x side, position (w 1). */
 void TrackPlacementMatrix(MKMatrix &out, const Vector4 &position, const Vector4 &forward, const Vector4 &side);
+
+class FlexCurve;
+
+constexpr uint32_t kFlexRailSamples = 65;      ///< most samples along a curve for its ballast and rails
+constexpr uint32_t kFlexSleeperSamples = 1024; ///< most sleepers of one flexible piece
+constexpr uint32_t kFlexStripVertices = 4 * kFlexRailSamples; ///< four rows of samples
+constexpr uint32_t kFlexBallastIndices = 6 * kFlexRailSamples;
+constexpr uint32_t kFlexRailIndices = 4 * kFlexRailSamples + 4;
+constexpr uint32_t kSleeperBoxVertices = 20;   ///< five faces of four vertices
+constexpr uint32_t kSleeperBoxIndices = 30;    ///< ten triangles, as a list
+constexpr float kFlexShortest = 1e-3f;         ///< a curve shorter than this draws nothing
+constexpr float kFlexFarTolerance = 0.02f;     ///< how far the far form's edges may leave the curve's (a fifth of a pixel at the detail distance)
+
+/**
+ * A flexible piece's drawing, tessellated once in world space: the ballast twice (near and far
+ * texture coordinates, one index strip), the faces of each rail and both tops (one index strip),
+ * and every sleeper's box as a triangle list. The far form, which the batches draw beyond the
+ * detail distance, keeps only the samples where the curve bends: along a straight run its ballast
+ * and rails are one quad long.
+ */
+struct FlexGeometry {
+    TrackVertex ballast[2 * kFlexStripVertices];     ///< 4n with the near texture coordinates, then 4n with the far
+    uint16_t ballastIndices[kFlexBallastIndices];    ///< the strip out along A-B, back along B-C, out along C-D
+    TrackVertex rails[3 * kFlexStripVertices];       ///< 4n each: the +side rail's faces, the -side rail's, both tops
+    uint16_t railIndices[kFlexRailIndices];          ///< two strips joined by degenerate triangles
+    TrackVertex sleepers[kSleeperBoxVertices * kFlexSleeperSamples];
+    uint16_t sleeperIndices[kSleeperBoxIndices * kFlexSleeperSamples];
+    uint32_t samples;                                ///< rail samples n: each strip has 4n vertices
+    uint32_t sleeperCount;                           ///< sleepers m: 20m vertices, 30m indices
+    TrackVertex farBallast[2 * kFlexStripVertices];  ///< the far form's ballast, as the ballast
+    uint16_t farBallastIndices[kFlexBallastIndices];
+    TrackVertex farRails[3 * kFlexStripVertices];    ///< the far form's rails, as the rails
+    uint16_t farRailIndices[kFlexRailIndices];
+    uint32_t farSamples;                             ///< the far form's samples
+};
+
+/** Tessellates a curve of at least kFlexShortest in length. @return 0 when it is shorter (nothing to draw) */
+uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out);
+/** The sphere round a curve's control points and handles, widened by the ballast: the curve lies inside it. */
+void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius);
+/** @return the squared distance from the camera to the nearest of a curve's ends and its sphere's centre. */
+float FlexCameraDistanceSquared(const FlexCurve &curve);
+
+/**
+ * Appends the triangles of an indexed strip as a list, each in the vertex order the strip gives it,
+ * degenerate ones left out.
+ * @param base added to every index
+ * @return indices written
+ */
+uint32_t StripToList(const uint16_t *strip, uint32_t count, uint32_t base, uint32_t *out);
+/** @return the most indices StripToList writes for a strip of count indices. */
+inline uint32_t StripListCapacity(uint32_t count)
+{
+    return count >= 3 ? 3 * (count - 2) : 0;
+}

@@ -23,6 +23,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_texture.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_batch.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_mesh_internal.h"
 #include "railway/track/track_pick.h"
@@ -30,7 +31,7 @@
 
 TrackMeshSlot gTrackMeshSlots[kTrackMeshSlots];
 
-static TrackMeshData sMeshData;
+static TrackMeshData sSlotData[kTrackMeshSlots]; ///< each shape as last built, kept for the batches
 
 /* Cross-section of the ballast: (y, z) of the four profile points and their v, near and far. */
 static const float kBallastY[4] = {2.10175f, 1.82946f, -1.82946f, -2.10175f};
@@ -347,15 +348,15 @@ static void UploadSlot(uint32_t slot, const TrackMeshData &data)
 void BuildStraightMesh(uint32_t slot, float length)
 {
     if (slot >= kTrackMeshSlots) return;
-    BuildStraightMeshData(length, sMeshData);
-    UploadSlot(slot, sMeshData);
+    BuildStraightMeshData(length, sSlotData[slot]);
+    UploadSlot(slot, sSlotData[slot]);
 }
 
 void BuildCurveMesh(uint32_t slot, float radius, float angleDegrees)
 {
     if (slot >= kTrackMeshSlots) return;
-    BuildCurveMeshData(radius, angleDegrees, sMeshData);
-    UploadSlot(slot, sMeshData);
+    BuildCurveMeshData(radius, angleDegrees, sSlotData[slot]);
+    UploadSlot(slot, sSlotData[slot]);
 }
 
 /* Template of each points or crossing type and its model slot, in build order. */
@@ -377,7 +378,14 @@ void BuildTrackMeshes()
     BuildCurveMesh(10, 85.2f, 11.25f);
     BuildCurveMesh(11, 43.8f, 11.25f);
     for (uint32_t t = 0; t < kPointsTemplates; t++) BuildPointMeshes(t, kTemplateModelSlots[t]);
+    ReleaseTrackBatches(); // made from the meshes just replaced
     GetTrackDrawHooks().popBusyCursor();
+}
+
+const TrackMeshData *TrackSlotMeshData(uint32_t slot)
+{
+    return slot < kTrackMeshSlots && gTrackMeshSlots[slot].vertexBuffers[MESH_BALLAST] != nullptr ? &sSlotData[slot]
+                                                                                                 : nullptr;
 }
 
 void ReleaseTrackMeshes()
@@ -393,6 +401,7 @@ void ReleaseTrackMeshes()
         ReleaseBuffer(s.farBallastIndices);
     }
     ReleaseTrackTemplateBuffers();
+    ReleaseTrackBatches();
 }
 
 /* ---- Drawing ---- */
@@ -414,6 +423,19 @@ void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t
     MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, triangles);
 }
 
+void TrackUntintedLighting()
+{
+    if (gTrackDrawSettings.lighting)
+        GetTrackDrawHooks().enableAllLights();
+    else
+        MKSetRenderState(GFX_RS_LIGHTING, 0);
+}
+
+void TrackLightingRestore()
+{
+    if (!gTrackDrawSettings.lighting) MKSetRenderState(GFX_RS_LIGHTING, 1);
+}
+
 uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
 {
     uint32_t tinted = PieceTint(piece, r, g, b);
@@ -422,10 +444,7 @@ uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
         GetTrackDrawHooks().enableAllLights();
         return 1;
     }
-    if (gTrackDrawSettings.lighting)
-        GetTrackDrawHooks().enableAllLights();
-    else
-        MKSetRenderState(GFX_RS_LIGHTING, 0);
+    TrackUntintedLighting();
     return 0;
 }
 
@@ -523,8 +542,8 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
     if (tinted) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
         MKSetMaterialStates(4, 0.0f, 0);
-    } else if (!gTrackDrawSettings.lighting)
-        MKSetRenderState(GFX_RS_LIGHTING, 1);
+    } else
+        TrackLightingRestore();
 }
 
 void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count)
@@ -535,12 +554,9 @@ void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count)
     if (placed == 0) return;
     if (placed == 1) MKSetTransforms(&sPlaced[0].world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
-    if (gTrackDrawSettings.lighting)
-        GetTrackDrawHooks().enableAllLights();
-    else
-        MKSetRenderState(GFX_RS_LIGHTING, 0);
+    TrackUntintedLighting();
     DrawProceduralPasses(sPlaced, placed, 0);
-    if (!gTrackDrawSettings.lighting) MKSetRenderState(GFX_RS_LIGHTING, 1);
+    TrackLightingRestore();
 }
 
 void TrackPlacementMatrix(MKMatrix &out, const Vector4 &position, const Vector4 &forward, const Vector4 &side)

@@ -8,6 +8,7 @@
 class GfxVertexBuffer;
 class GfxIndexBuffer;
 class FlexCurve;
+struct TrackPiece;
 
 constexpr uint32_t kTrackVertexFvf = 0x112;  ///< position, normal, one texture coordinate set
 constexpr uint32_t kTrackMeshSlots = 12;     ///< plain straight and curve shapes
@@ -120,6 +121,13 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat);
 void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count);
 /** Draws a points or crossing piece: model parts and template rails; the model is placed and tinted. */
 void DrawTrackPiece(uint32_t piece);
+/**
+ * Draws untinted points and crossings as DrawTrackPiece would one after the other (each placed
+ * and lit here), but the template rails pass by pass over all of them.
+ */
+void DrawPointsRun(const uint32_t *pieces, uint32_t count);
+/** @return 1 when points lie beyond the detail distance: every end and their mean are farther. */
+uint32_t PointsPieceIsFar(const TrackPiece &piece);
 
 /** Releases a flexible curve's device buffers (the services' hook). */
 void ReleaseFlexCurveBuffers(FlexCurve &curve);

@@ -11,6 +11,7 @@
 
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_maths.h"
+#include "railway/track/track_piece_key.h"
 #include "railway/track/track_route.h"
 #include "railway/track/track_world_hooks.h"
 
@@ -39,31 +40,40 @@ static void StampPieceIndex(TrackPiece &piece, uint32_t index)
     piece.curve.RebuildIfStale();
 }
 
-/** Grows a box by a point. */
-static void GrowBox(TrackBox &box, const Vector4 &p)
+/** The box of a piece: three samples of route 0 widened by the half width, lowered by the headroom. */
+static void MeasurePieceBox(const TrackPiece &piece, TrackBox &box)
 {
-    box.min = TrackLeast(box.min, p);
-    box.max = TrackGreatest(box.max, p);
+    float lo[3] = {1e10f, 1e10f, 1e10f}, hi[3] = {-1e10f, -1e10f, -1e10f};
+    const TrackRoute &route = piece.routes[0];
+    const float distances[3] = {0.0f, route.length * 0.5f, route.length};
+    for (float distance : distances) {
+        Vector4 p, frame[3];
+        EvaluateRoute(route, distance, p, frame);
+        Vector4 reach = frame[1].Scale(kBoxHalfWidth);
+        const Vector4 corners[2] = {p.Add(reach), p.Subtract(reach)};
+        for (const Vector4 &c : corners) {
+            const float v[3] = {c.x, c.y, c.z};
+            for (int k = 0; k < 3; k++) {
+                lo[k] = v[k] < lo[k] ? v[k] : lo[k];
+                hi[k] = v[k] > hi[k] ? v[k] : hi[k];
+            }
+        }
+    }
+    box.min = Vector4(lo[0], lo[1], lo[2] - kBoxHeadroom);
+    box.max = Vector4(hi[0], hi[1], hi[2]);
 }
+
+/* Each record's key and box as last measured: a box is measured again only when its piece changed. */
+static TrackPieceKeys sBoxKeys;
+static TrackBox sKeptBoxes[kTrackPieceRecords];
 
 void ComputePieceBounds()
 {
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         TrackPiece &piece = gTrackLayout.pieces[i];
         StampPieceIndex(piece, i);
-        TrackBox &box = gTrackLayout.boxes[i];
-        box.min = Vector4(1e10f, 1e10f, 1e10f);
-        box.max = Vector4(-1e10f, -1e10f, -1e10f);
-        const TrackRoute &route = piece.routes[0];
-        const float distances[3] = {0.0f, route.length * 0.5f, route.length};
-        for (float distance : distances) {
-            Vector4 p, frame[3];
-            EvaluateRoute(route, distance, p, frame);
-            Vector4 reach = frame[1].Scale(kBoxHalfWidth);
-            GrowBox(box, p.Add(reach));
-            GrowBox(box, p.Subtract(reach));
-        }
-        box.min.z -= kBoxHeadroom;
+        if (TrackPieceKeyChanged(sBoxKeys, i)) MeasurePieceBox(piece, sKeptBoxes[i]);
+        gTrackLayout.boxes[i] = sKeptBoxes[i];
     }
 }
 

@@ -6,12 +6,17 @@
  * trains run on. The builder runs in piece record 0 of the empty layout, at the open end at
  * the origin facing -x with side -y; the template turns that frame back into the piece's own
  * frame by negating x and y.
+ *
+ * Several sets of points are drawn pass by pass: each piece's model parts, then every piece's
+ * template rail sides, rail tops and ballast strips, so that the template's material and textures
+ * are set once per pass rather than once per piece.
  */
 #include <cmath>
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
@@ -26,7 +31,7 @@
 
 PointsTemplate gPointsTemplates[kPointsTemplates];
 
-static PointsTemplateData sTemplateData;
+static PointsTemplateData sTemplateData[kPointsTemplates]; ///< each template as last built, kept for the batches
 
 /* The type behind each template. */
 static const uint32_t kTemplateTypes[kPointsTemplates] = {
@@ -94,10 +99,10 @@ void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsT
 void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 {
     if (templateIndex >= kPointsTemplates) return;
-    BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData);
+    BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData[templateIndex]);
     PointsTemplate &t = gPointsTemplates[templateIndex];
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
-        const TrackStrip &strip = sTemplateData.passes[p];
+        const TrackStrip &strip = sTemplateData[templateIndex].passes[p];
         /* A template built again without a release in between lets its old buffers go first. */
         if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
         if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
@@ -107,6 +112,13 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
         t.primitiveCounts[p] = TrackStripTriangles(strip);
         t.reserved[p] = 0;
     }
+}
+
+const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex)
+{
+    return templateIndex < kPointsTemplates && gPointsTemplates[templateIndex].vertexBuffers[0] != nullptr
+               ? &sTemplateData[templateIndex]
+               : nullptr;
 }
 
 void ReleaseTrackTemplateBuffers()
@@ -121,7 +133,22 @@ void ReleaseTrackTemplateBuffers()
         }
 }
 
-void DrawTrackPiece(uint32_t pieceIndex)
+/** Where a set of points stands this frame: its template, its model's placement and whether it is far. */
+struct PlacedPoints {
+    const PointsTemplate *rails; ///< the template, null when the whole model was drawn
+    MKMatrix world;              ///< the model's placement
+    uint32_t far;                ///< beyond the detail distance: flat ballast strips, no sleepers
+};
+
+/** Points of one run, placed; a run is at most every piece record. */
+static PlacedPoints sPlacedPoints[kTrackPieceRecords];
+
+/**
+ * Draws a points or crossing piece's model parts (the model placed and lit by the caller) and
+ * places its template rails.
+ * @return 0 when nothing more is to be drawn: out of view, the whole model drawn, or no template
+ */
+static uint32_t DrawPointsModel(uint32_t pieceIndex, PlacedPoints &out)
 {
     const TrackPiece &piece = gTrackLayout.pieces[pieceIndex];
     int model = static_cast<int>(piece.model);
@@ -129,12 +156,23 @@ void DrawTrackPiece(uint32_t pieceIndex)
     Vector4 sphere;
     if (MKModelGetBoundingSphere(model, &sphere, 1)) {
         Vector4 centre(sphere.x, sphere.y, sphere.z, 0.0f);
-        if (!MKSphereInFrustum(&centre, sphere.w)) return;
+        if (!MKSphereInFrustum(&centre, sphere.w)) return 0;
     }
     if (gTrackDrawSettings.quality == 2) {
         MKRenderModel(model);
-        return;
+        return 0;
     }
+    out.far = PointsPieceIsFar(piece);
+    if (MKRenderModelSimple(model, out.far ? 16u : 18u) == 0) return 0;
+    int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
+    if (templateIndex < 0) return 0;
+    out.rails = &gPointsTemplates[templateIndex];
+    MKModelGetMatrix(model, &out.world);
+    return 1;
+}
+
+uint32_t PointsPieceIsFar(const TrackPiece &piece)
+{
     Vector4 mean(0, 0, 0, 0);
     float d2 = 0.0f;
     for (uint32_t e = 0; e < piece.endCount; e++) {
@@ -147,37 +185,74 @@ void DrawTrackPiece(uint32_t pieceIndex)
         if (d < d2) d2 = d;
     }
     float D = gTrackDrawSettings.detailDistance;
-    bool far = d2 > D * D;
-    if (MKRenderModelSimple(model, far ? 16u : 18u) == 0) return;
-    int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
-    if (templateIndex < 0) return;
-    const PointsTemplate &t = gPointsTemplates[templateIndex];
-    MKMatrix world;
-    MKModelGetMatrix(model, &world);
-    MKSetTransforms(&world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-    MKSetVertexShader(kTrackVertexFvf);
-    float r, g, b;
-    uint32_t tinted = TrackPieceLighting(pieceIndex, r, g, b);
+    return d2 > D * D;
+}
+
+/**
+ * The template passes of placed points, pass by pass: every piece's rail sides, then every
+ * piece's rail tops, then the far pieces' ballast strips, which write no depth and so follow
+ * the ballast of the model parts. One piece gets its transform here too.
+ */
+static void DrawTemplatePasses(const PlacedPoints *pieces, uint32_t count, uint32_t tinted)
+{
     const TrackAssets &a = gTrackAssets;
-    for (uint32_t pass = 0; pass < kTemplatePasses; pass++) {
-        uint32_t kind = pass % 3; // 0 rail sides, 1 rail tops, 2 ballast strip
+    MKSetVertexShader(kTrackVertexFvf);
+    for (uint32_t kind = 0; kind < 3; kind++) { // 0 rail sides, 1 rail tops, 2 ballast strips
         if (tinted)
             MKSetMaterialStates(4, 0.0f, 0);
-        else {
+        else if (kind == 2) {
             MKSetMaterialStates(1, 0.0f, 0);
-            if (kind == 2) {
-                MKSetTexture(0, a.lodTexture);
-                MKSetRenderState(GFX_RS_ZWRITEENABLE, 0);
-            } else if (kind == 1) {
-                MKSetMaterialStates(2, 0.3f, 0);
-                MKSetTexture(0, a.trackTexture);
-                MKSetTexture(1, a.shineTexture);
-            } else
-                MKSetTexture(0, a.trackTexture);
+            MKSetTexture(0, a.lodTexture);
+            MKSetRenderState(GFX_RS_ZWRITEENABLE, 0);
+        } else if (kind == 1) {
+            MKSetMaterialStates(2, 0.3f, 0);
+            MKSetTexture(0, a.trackTexture);
+            MKSetTexture(1, a.shineTexture);
+        } else {
+            MKSetMaterialStates(1, 0.0f, 0);
+            MKSetTexture(0, a.trackTexture);
         }
-        if (kind != 2 || far)
-            TrackDrawStrip(t.vertexBuffers[pass], t.indexBuffers[pass], t.vertexCounts[pass],
-                           t.primitiveCounts[pass]);
+        for (uint32_t k = 0; k < count; k++) {
+            const PlacedPoints &placed = pieces[k];
+            if (kind == 2 && !placed.far) continue;
+            MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+            for (uint32_t route = 0; route < 2; route++) {
+                uint32_t pass = 3 * route + kind;
+                const PointsTemplate &t = *placed.rails;
+                TrackDrawStrip(t.vertexBuffers[pass], t.indexBuffers[pass], t.vertexCounts[pass],
+                               t.primitiveCounts[pass]);
+            }
+        }
         MKSetRenderState(GFX_RS_ZWRITEENABLE, 1);
     }
+}
+
+void DrawTrackPiece(uint32_t pieceIndex)
+{
+    PlacedPoints &placed = sPlacedPoints[0];
+    if (!DrawPointsModel(pieceIndex, placed)) return;
+    float r, g, b;
+    uint32_t tinted = TrackPieceLighting(pieceIndex, r, g, b);
+    DrawTemplatePasses(&placed, 1, tinted);
+}
+
+void DrawPointsRun(const uint32_t *pieces, uint32_t count)
+{
+    uint32_t placed = 0;
+    for (uint32_t k = 0; k < count && placed < kTrackPieceRecords; k++) {
+        const TrackPiece &piece = gTrackLayout.pieces[pieces[k]];
+        int model = static_cast<int>(piece.model);
+        MKModelSetPositionAbs(model, &piece.position);
+        MKModelSetAxes(model, &piece.forward, &piece.side);
+        if (gTrackDrawSettings.lighting)
+            MKModelUpdateLights(model, 8);
+        else
+            MKSetRenderState(GFX_RS_LIGHTING, 0);
+        placed += DrawPointsModel(pieces[k], sPlacedPoints[placed]);
+    }
+    if (placed > 0) {
+        TrackUntintedLighting();
+        DrawTemplatePasses(sPlacedPoints, placed, 0);
+    }
+    TrackLightingRestore();
 }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "railway/track/track_edit.h"
 #include "tests/railway/scenery/terrain_fixture.h"
 
 namespace {
@@ -294,6 +297,122 @@ TEST_F(TerrainMeshTest, TheTableDrawEndsWithTheOverlayThroughEitherTexturePath)
     }
     device_->SetTexture(0, nullptr);
     reflection->Release();
+}
+
+} // namespace
+
+namespace {
+
+/** Everything a terrain rebuild leaves for later builds, picking and the drawing to read. */
+struct TerrainBuildResult {
+    std::vector<uint8_t> masks, ranges, leaves, triangles, normals, materials, drawRanges;
+    std::vector<TerrainVertex> filled;
+
+    static TerrainBuildResult Take()
+    {
+        auto bytes = [](const void *p, size_t n) {
+            const uint8_t *b = static_cast<const uint8_t *>(p);
+            return std::vector<uint8_t>(b, b + n);
+        };
+        const TerrainMesh &m = gTerrainMesh;
+        TerrainBuildResult r;
+        r.masks = bytes(&gTerrainMasks, sizeof gTerrainMasks);
+        r.ranges = bytes(m.heightRange, sizeof m.heightRange);
+        std::vector<uint8_t> materialRanges = bytes(m.materialRange, sizeof m.materialRange);
+        r.ranges.insert(r.ranges.end(), materialRanges.begin(), materialRanges.end());
+        r.leaves = bytes(m.leaves, sizeof(TerrainLeaf) * m.leafCount);
+        r.triangles = bytes(m.triangles, sizeof(TerrainTriangle) * m.triangleCount);
+        r.normals = bytes(m.normals, sizeof m.normals);
+        for (const TerrainVertexWord &w : gTerrainGrid.v) r.materials.push_back(w.material);
+        r.drawRanges = bytes(m.ranges, sizeof m.ranges);
+        int32_t count = 0;
+        const TerrainVertex *v = TerrainFilledVertices(0, count);
+        r.filled.assign(v, v + count);
+        return r;
+    }
+    bool operator==(const TerrainBuildResult &o) const
+    {
+        return masks == o.masks && ranges == o.ranges && leaves == o.leaves && triangles == o.triangles &&
+               normals == o.normals && materials == o.materials && drawRanges == o.drawRanges &&
+               filled.size() == o.filled.size() &&
+               std::memcmp(filled.data(), o.filled.data(), filled.size() * sizeof(TerrainVertex)) == 0;
+    }
+};
+
+/** Moves a laid piece sideways, as a drag does. */
+void Shift(uint32_t piece, float dy)
+{
+    TrackPiece &p = gTrackLayout.pieces[piece];
+    Vector4 d(0, dy, 0, 0);
+    p.position = p.position.Add(d);
+    for (OpenEnd &end : p.ends) end.position = end.position.Add(d);
+}
+
+/**
+ * A table with a hill the first row of track tunnels through, raised and painted ground the second row
+ * runs over, rows of track and a raised row, then a run of edits, each followed by TerrainRebuild (partial where it can be) or by the
+ * whole build; the result of each step is kept.
+ */
+std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
+{
+    ResetTerrainState();
+    TerrainCreateBuffers();
+    AddRectangle(-400, -400, 400, 400);
+    SetHeights(-80, -80, 80, 80, 2000);
+    SetHeights(0, 100, 400, 220, 300);  // raised ground the second row's band ramps down into
+    SetHeights(0, 172, 400, 210, 3500); // and a snowy ridge beside it, the ramps reaching its foot
+    TerrainRebuildWithTable();
+    TerrainPaintBrush(200, 150, 40, 3);
+    ResetTrackTables(Vector4(150, 2, 0), Vector4(-1, 0, 0), Vector4(0, -1, 0));
+    const float rows[4][3] = {{150, 2, 0}, {300, 150, 0}, {300, -200, 0}, {0, 300, -6}};
+    for (const auto &row : rows) {
+        OpenEnd start{};
+        start.position = Vector4(row[0], row[1], row[2]);
+        start.forward = Vector4(-1, 0, 0);
+        start.side = Vector4(0, -1, 0);
+        start.up = start.forward.Cross(start.side);
+        SetOpenEnd(start);
+        for (int32_t k = 0; k < 18; k++) LayTrackType(TRACK_STRAIGHT);
+    }
+    auto rebuild = [partial] {
+        if (partial) {
+            TerrainRebuild();
+            return;
+        }
+        TerrainBuildMasks();
+        TerrainBuildPickBounds();
+        TerrainRebuildMesh();
+    };
+    std::vector<TerrainBuildResult> results;
+    rebuild();
+    const std::function<void()> edits[] = {
+        [] { Shift(25, 1.0f); },                         // a piece on open ground
+        [] { Shift(25, 7.5f); },                         // further, onto new cells
+        [] {},                                           // nothing changed
+        [] { Shift(3, 1.0f); },                          // under the hill: the tunnel moves
+        [] { Shift(60, 2.0f); },                         // raised track
+        [] { DeletePiece(40); },                         // every later piece moves down a record
+        [] { LayTrackType(TRACK_CURVE_R2); },            // one more piece
+        [] { SetHeights(200, 200, 240, 240, 900); },     // the ground itself
+    };
+    for (const auto &edit : edits) {
+        edit();
+        rebuild();
+        results.push_back(TerrainBuildResult::Take());
+    }
+    return results;
+}
+
+TEST(TerrainRebuildTest, PartialRebuildsAfterTrackEditsEqualWholeOnes)
+{
+    GfxRecordingDevice *device = new GfxRecordingDevice(640, 480);
+    g_pD3DDevice = device;
+    std::vector<TerrainBuildResult> whole = EditAndRebuild(0);
+    std::vector<TerrainBuildResult> partial = EditAndRebuild(1);
+    EXPECT_GE(gTerrainMesh.partialCount, 4) << "the edits on open ground were rebuilt in part";
+    ASSERT_EQ(whole.size(), partial.size());
+    for (size_t k = 0; k < whole.size(); k++) EXPECT_TRUE(whole[k] == partial[k]) << "edit " << k;
+    StopTerrain(device);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 /** @file gl_track.cpp The generated track scene drawn through the OpenGL device: a loop of track seen
  *  from above at an angle (saved as a picture), a straight's rails and ballast where its mesh puts them,
- *  the tint, the far ballast and the plan-view ribbon's colour. */
+ *  the tint, the far ballast, the plan-view ribbon's colour, pieces drawn pass by pass against one by
+ *  one, and the batched layout against piece by piece (near and far, every quality, tinted pieces,
+ *  after an edit, a deletion, an undo and a restored device). */
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,15 +17,19 @@
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
+#include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
+#include "railway/track/track_edit.h"
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_pick.h"
+#include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
 #include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
@@ -32,26 +40,25 @@ namespace {
 constexpr uint32_t kWidth = 512, kHeight = 384;
 GfxDevice *gDevice = nullptr;
 
+/** The world's kind of light: one directional light and a grey ambient, set up by the engine. */
 int32_t Lights()
 {
-    gDevice->SetRenderState(GFX_RS_AMBIENT, 0xFF606060);
-    GfxLight light = {};
-    light.type = GFX_LIGHT_DIRECTIONAL;
-    light.diffuse = {0.8f, 0.8f, 0.8f, 1};
-    light.direction = {0.3f, 0.2f, 1.0f};
-    gDevice->SetLight(0, &light);
-    gDevice->LightEnable(0, 1);
-    GfxMaterial white = {};
-    white.diffuse = {1, 1, 1, 1};
-    white.ambient = {1, 1, 1, 1};
-    gDevice->SetMaterial(&white);
+    MKAmbientSetWord(0xFF606060);
+    MKLight &light = g_mkLights[0];
+    light = MKLight{};
+    light.type = MK_LIGHT_DIRECTIONAL;
+    light.direction[0] = 0.3f;
+    light.direction[1] = 0.2f;
+    light.direction[2] = 1.0f;
+    light.colour[0] = light.colour[1] = light.colour[2] = 0.8f;
+    g_mkLightCount = 1;
+    MKLightsSetupDevice();
     return 1;
 }
 
 void AllLights()
 {
-    gDevice->LightEnable(0, 1);
-    gDevice->SetRenderState(GFX_RS_LIGHTING, 1);
+    MKLightsApplyMask(0xFFFFFFFFu);
 }
 
 class TrackGL : public ::testing::Test {
@@ -186,19 +193,23 @@ TEST_F(TrackGL, PointsShowTheirModelPartsAndTemplateRails)
     EXPECT_GT(drawn, int(kWidth * kHeight / 20));
 }
 
-TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
+TEST_F(TrackGL, PiecesDrawnTogetherGiveThePictureOfOneByOne)
 {
-    /* A loop of straights and curves, its near end within the detail distance and its far end
-     * beyond it, with the meshes overlapping its neighbours' ends. */
+    /* A loop of straights, curves and points, its near end within the detail distance and its far
+     * end beyond it, with the meshes overlapping their neighbours' ends. */
     for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
     for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1);
     for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
     LayTrackType(TRACK_SHORT_STRAIGHT);
+    LayTrackType(TRACK_RIGHT_LONG_POINT);
     for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R3);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
     Look(Vector4(-16, 45, -35), Vector4(-16, -30, 0));
+    SetTrackBatching(0);
     std::vector<uint32_t> together = Frame();
+    SetTrackBatching(1);
     Save(together, "track_together.ppm");
 
     dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
@@ -207,7 +218,19 @@ TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
     MKSetLightMapParams(0.0f, 0.0f, 0.0f, 1.0f);
     Lights();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) DrawProceduralTrackPiece(i, 0);
+    /* The plain pieces first, then the points, as the layout draw orders them: a far point's ballast
+     * strips write no depth, so a piece drawn after them may cover their edge at a joint. */
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        if (gTrackLayout.pieces[i].routeCount == 2) DrawProceduralTrackPiece(i, 0);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        if (piece.routeCount == 2) continue;
+        int model = static_cast<int>(piece.model);
+        MKModelSetPositionAbs(model, &piece.position);
+        MKModelSetAxes(model, &piece.forward, &piece.side);
+        MKModelUpdateLights(model, 8);
+        DrawTrackPiece(i);
+    }
     dev_->EndScene();
     std::vector<uint32_t> oneByOne(kWidth * kHeight);
     ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, oneByOne.data()), GFX_OK);
@@ -217,6 +240,152 @@ TEST_F(TrackGL, PlainPiecesDrawnTogetherGiveThePictureOfOneByOne)
     int differing = 0;
     for (size_t i = 0; i < together.size(); i++) differing += (together[i] & 0xFFFFFF) != (oneByOne[i] & 0xFFFFFF);
     EXPECT_EQ(differing, 0);
+}
+
+/** Straights, curves, points, a crossing and flexible track in a loop near the origin, every piece with its model. */
+void LayMixedLayout()
+{
+    const uint32_t types[] = {TRACK_STRAIGHT,          TRACK_LEFT_STANDARD_POINT, TRACK_CURVE_R2,  TRACK_CURVE_R2,
+                              TRACK_CURVE_R2,          TRACK_DOUBLE_STRAIGHT,     TRACK_CURVE_R2,  TRACK_CURVE_R2,
+                              TRACK_RIGHT_LONG_POINT,  TRACK_CURVE_R2,            TRACK_CURVE_R2,  TRACK_LEFT_DIAMOND_CROSSING,
+                              TRACK_SHORT_STRAIGHT,    TRACK_LARGE_RADIUS_CURVE,  TRACK_Y_POINT,   TRACK_STRAIGHT};
+    for (uint32_t type : types) LayTrackType(type);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    const float starts[2][2] = {{-10.0f, 30.0f}, {20.0f, -20.0f}};
+    for (const auto &at : starts) {
+        TrackPiece &piece = gTrackLayout.pieces[gTrackLayout.pieceCount];
+        piece.flexible = 1;
+        piece.curve.ownerIndex = gTrackLayout.pieceCount;
+        Vector4 start(at[0], at[1], 0), direction(-1, 0, 0);
+        piece.curve.SetEnds(&start, &direction);
+        Vector4 bend(at[0] - 25.0f, at[1] + 12.0f, 0);
+        piece.curve.MoveControlPoint(2, bend);
+        gTrackLayout.pieceCount++;
+    }
+}
+
+/** @return the pixels where two pictures differ in colour. */
+int Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i++) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+
+/** @return the 2 x 2 squares whose four pixels all differ between two pictures: a surface missing or
+ *  drawn otherwise, where a position rounded the other way changes only a pixel here and there. */
+int DifferingSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    auto differs = [&](uint32_t x, uint32_t y) { return ((a[y * kWidth + x] ^ b[y * kWidth + x]) & 0xFFFFFF) != 0; };
+    int n = 0;
+    for (uint32_t y = 0; y + 1 < kHeight; y++)
+        for (uint32_t x = 0; x + 1 < kWidth; x++)
+            n += differs(x, y) && differs(x + 1, y) && differs(x, y + 1) && differs(x + 1, y + 1);
+    return n;
+}
+
+/**
+ * The batched layout against the same layout drawn piece by piece. Every vertex of a cell is placed
+ * in world space on the processor rather than through the piece's matrix, so the last bit of a
+ * position may round the other way: an edge pixel may then change sides, or a far pixel take the
+ * texel beside its own, and nothing else. Tolerance: at most 1 pixel in 5,000 of the picture differs
+ * at all, and no 2 x 2 square of pixels differs whole.
+ */
+class TrackBatchGL : public TrackGL {
+protected:
+    void SetUp() override
+    {
+        TrackGL::SetUp();
+        if (HasFatalFailure()) return;
+        LayMixedLayout();
+        Look(Vector4(-16, 45, -45), Vector4(-16, -20, 0));
+    }
+    /** Draws batched and piece by piece; checks the pictures agree and that the layout is in them. */
+    void ExpectSamePicture(const char *what)
+    {
+        std::vector<uint32_t> batched = Frame();
+        SetTrackBatching(0);
+        std::vector<uint32_t> alone = Frame();
+        SetTrackBatching(1);
+        const int pixels = int(kWidth * kHeight);
+        EXPECT_GT(Count(batched, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; }), pixels / 20) << what;
+        EXPECT_LE(Differing(batched, alone), pixels / 5000) << what;
+        EXPECT_EQ(DifferingSquares(batched, alone), 0) << what;
+        Save(batched, (std::string("track_batched_") + what + ".ppm").c_str());
+    }
+};
+
+TEST_F(TrackBatchGL, NearFarAndEveryQualityGiveThePictureOfPieceByPiece)
+{
+    /* Pieces near and far in one view: a far piece that shares its cell with a near one is drawn
+     * near, with its sleepers and fine ballast. Only such pieces differ, by at most 1 pixel in 100. */
+    std::vector<uint32_t> batched = Frame();
+    SetTrackBatching(0);
+    std::vector<uint32_t> alone = Frame();
+    SetTrackBatching(1);
+    EXPECT_LE(Differing(batched, alone), int(kWidth * kHeight) / 100);
+
+    gTrackDrawSettings.detailDistance = 1000.0f; // every piece near
+    ExpectSamePicture("near");
+    SetTrackQuality(0); // every piece far, unlit
+    ExpectSamePicture("low");
+    SetTrackQuality(2); // points drawn from their whole models
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    ExpectSamePicture("high");
+}
+
+TEST_F(TrackBatchGL, HighlightedAndSelectedPiecesAreDrawnTintedOnTop)
+{
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    static int32_t hovered = 2;
+    GetTrackWorldHooks().hoveredPiece = [] { return hovered; };
+    GetTrackWorldHooks().highlightMode = [] { return 3u; };
+    gTrackLayout.selection.flags[1] = 1;  // points
+    gTrackLayout.selection.flags[16] = 1; // flexible
+    gTrackLayout.selection.flags[17] = 1;
+    ExpectSamePicture("tinted");
+    std::vector<uint32_t> tinted = Frame();
+    auto cyan = [](uint32_t p) { return ((p >> 16) & 0xFF) < 40 && ((p >> 8) & 0xFF) > 150 && (p & 0xFF) > 150; };
+    EXPECT_GT(Count(tinted, cyan), 3000) << "the selected points and flexible piece";
+    hovered = 11; // the crossing
+    gTrackLayout.selection.flags[1] = 0;
+    ExpectSamePicture("tinted_again");
+    gTrackLayout.selection.flags[16] = 0;
+    gTrackLayout.selection.flags[17] = 0;
+}
+
+TEST_F(TrackBatchGL, EditsUndoAndARestoredDeviceKeepThePicture)
+{
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    ExpectSamePicture("before");
+    PushUndo();
+    // A piece moved: its cell is built again.
+    TrackPiece &moved = gTrackLayout.pieces[5];
+    Vector4 shift(0, 9, 0, 0);
+    moved.position = moved.position.Add(shift);
+    for (OpenEnd &end : moved.ends) end.position = end.position.Add(shift);
+    uint32_t builds = GetTrackBatchStats().builds;
+    ExpectSamePicture("moved");
+    EXPECT_GT(GetTrackBatchStats().builds, builds);
+    // A piece deleted: the later pieces move down a record.
+    EXPECT_EQ(DeletePiece(3), 0u);
+    ExpectSamePicture("deleted");
+    Undo();
+    ExpectSamePicture("undone");
+    // The device lost and reset, as the world's callbacks see it.
+    dev_->SimulateLoss(2);
+    ReleaseTrackMeshes();
+    ReleaseAllFlexBuffers();
+    ASSERT_EQ(dev_->Reset(nullptr), GFX_OK);
+    MKInvalidateTransformCache(1, 1, 1); // the reset device holds none of the states the engine sent
+    MKVertexShaderForget();
+    MKSetVertexShader(0xFFFFFFFFu);
+    MKTextureStageReset();
+    MKClearRenderStateLevel(0);
+    dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+    BuildTrackTemplates();
+    ExpectSamePicture("restored");
 }
 
 TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)

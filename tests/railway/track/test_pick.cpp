@@ -88,6 +88,27 @@ TEST_F(TrackPointTests, NearTrackBesideTheStartOfAStraight)
     EXPECT_EQ(PointNearRoute(Vector4(0, 0, 0), gTrackLayout.pieces[0].routes[0], 0.0f), 0u);
 }
 
+TEST_F(TrackPointTests, BoxesFollowPiecesThatMoveShiftDownOrAreReplaced)
+{
+    for (int i = 0; i < 3; i++) AddTrack(TRACK_STRAIGHT); // x from 0 to -50.25 along y = 0
+    auto spans = [](uint32_t i, float x0, float x1) {
+        const TrackBox &box = gTrackLayout.boxes[i];
+        EXPECT_NEAR(box.min.x, x0, 1e-3f) << i;
+        EXPECT_NEAR(box.max.x, x1, 1e-3f) << i;
+    };
+    spans(2, -50.25f, -33.5f);
+    SetSelection({2});
+    MoveSelection(2, 0, 30, 0, 0); // out of snapping reach
+    EXPECT_NEAR(gTrackLayout.boxes[2].min.y, 28.0f, 1e-3f);
+    EXPECT_EQ(DeletePiece(0), 0u); // the others shift down a record
+    spans(0, -33.5f, -16.75f);
+    EXPECT_NEAR(gTrackLayout.boxes[1].min.y, 28.0f, 1e-3f);
+    // A record taken over by a piece of another shape gets that piece's box.
+    gTrackLayout.pieces[1].Assign(gTrackLayout.pieces[0]);
+    ComputePieceBounds();
+    spans(1, -33.5f, -16.75f);
+}
+
 /** Models: slot + 1 for pieces, 100 + index for bridges. */
 void GiveEveryTypeAModel()
 {

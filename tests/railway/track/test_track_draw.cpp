@@ -11,43 +11,11 @@
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
 #include "tests/engine/render/render_fixture.h"
-#include "tests/railway/track/track_draw_fixture.h"
+#include "tests/railway/track/track_record_fixture.h"
 
 namespace {
 
-class TrackDraw : public RenderTest {
-protected:
-    void SetUp() override
-    {
-        RenderTest::SetUp();
-        StartTrackDrawing();
-        g_mkCameraSettings = MKCameraSettings{4.0f / 3.0f, 1.0f, 5000.0f, 1.0f, 1.0f, 1};
-        InstallTrackAssetHooks();
-        BuildTrackMeshes();
-    }
-    void TearDown() override
-    {
-        StopTrackDrawing();
-        RenderTest::TearDown();
-    }
-    void Look(const Vector4 &eye, const Vector4 &target)
-    {
-        Vector4 e = eye, t = target;
-        e.w = t.w = 1.0f;
-        MKSetCameraLookAt(&e, &t);
-    }
-    /** Draw calls since the last Forget. */
-    std::vector<GfxRecordedCall> Draws() const
-    {
-        std::vector<GfxRecordedCall> out;
-        for (size_t i = mark_; i < dev_->calls.size(); i++)
-            if (std::string(dev_->calls[i].name) == "DrawIndexedPrimitive") out.push_back(dev_->calls[i]);
-        return out;
-    }
-    size_t CallsSince() const { return dev_->calls.size() - mark_; }
-    void Forget() { mark_ = dev_->calls.size(); }
-    size_t mark_ = 0;
-};
+using TrackDraw = TrackRecordTest;
 
 TEST_F(TrackDraw, CulledProceduralPieceIssuesNothing)
 {
@@ -77,7 +45,8 @@ TEST_F(TrackDraw, PieceAtTheDetailDistanceIsNearAndWithoutDetailEveryPieceIsFar)
     EXPECT_EQ(far[1].c, 20u);
 }
 
-TEST_F(TrackDraw, FlexibleBuffersAreRecreatedAfterALostDeviceAndReleasedOnce)
+/** A 45-unit flexible piece along -x from the origin: 22 rail samples, 69 sleepers. */
+TrackPiece &LayFlexiblePiece()
 {
     TrackPiece &piece = gTrackLayout.pieces[0];
     Vector4 start(0, 0, 0), direction(-1, 0, 0);
@@ -85,27 +54,61 @@ TEST_F(TrackDraw, FlexibleBuffersAreRecreatedAfterALostDeviceAndReleasedOnce)
     piece.curve.ownerIndex = 0;
     piece.curve.SetEnds(&start, &direction);
     gTrackLayout.pieceCount = 1;
+    return piece;
+}
+
+TEST_F(TrackDraw, FlexibleTessellationIsKeptUntilTheCurveChangesAndRemadeAfterALostDevice)
+{
+    TrackPiece &piece = LayFlexiblePiece();
     Look(Vector4(-20, 0, -40), Vector4(-20, 0, 0));
     uint32_t before = FlexBuffersHeld();
+    Forget();
     piece.curve.DrawPiece(0);
     EXPECT_EQ(FlexBuffersHeld(), before + kFlexRenderBuffers);
     for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 0u);
-    piece.curve.DrawPiece(0); // the buffers are reused
+    std::vector<GfxRecordedCall> draws = Draws();
+    ASSERT_EQ(draws.size(), 1u + 3u + 1u); // ballast, three rail strips, every sleeper at once
+    EXPECT_EQ(draws[0].c, 6u * 22u - 2u);
+    EXPECT_EQ(draws[1].c, 4u * 22u + 2u);
+    EXPECT_EQ(draws[4].c, 10u * 69u);
+    // Drawn again unchanged: the buffers are drawn as they are, nothing is made or filled.
+    Forget();
+    piece.curve.DrawPiece(0);
+    EXPECT_EQ(Draws().size(), 5u);
+    for (size_t i = mark_; i < dev_->calls.size(); i++) {
+        std::string name = dev_->calls[i].name;
+        EXPECT_TRUE(name != "CreateVertexBuffer" && name != "CreateIndexBuffer") << name;
+    }
+    // A changed curve is tessellated again.
+    Vector4 moved(-30, 5, 0);
+    piece.curve.MoveControlPoint(2, moved);
+    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 1u);
+    piece.curve.DrawPiece(0);
+    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 0u);
     EXPECT_EQ(FlexBuffersHeld(), before + kFlexRenderBuffers);
-    // Device lost: every buffer goes, once.
+    // Device lost: every buffer goes, once; the next draw makes exactly the drawn piece's again.
     ReleaseAllFlexBuffers();
     EXPECT_EQ(FlexBuffersHeld(), 0u);
     for (uint32_t h : piece.curve.renderBuffers) EXPECT_EQ(h, 0u);
     ReleaseAllFlexBuffers();
     EXPECT_EQ(FlexBuffersHeld(), 0u);
-    // Restored: the next draw makes exactly the drawn piece's buffers again.
-    Forget();
     piece.curve.DrawPiece(0);
     EXPECT_EQ(FlexBuffersHeld(), kFlexRenderBuffers);
-    std::vector<GfxRecordedCall> draws = Draws();
-    ASSERT_EQ(draws.size(), 1u + 3u + 69u); // ballast, three rail strips, a sleeper each
-    EXPECT_EQ(draws[0].c, 6u * 22u - 2u);
-    EXPECT_EQ(draws[1].c, 4u * 22u + 2u);
+}
+
+TEST_F(TrackDraw, FlexiblePieceBeyondTheDetailDistanceDropsItsSleepersAndOutOfViewDrawsNothing)
+{
+    TrackPiece &piece = LayFlexiblePiece();
+    Look(Vector4(-20, 0, -300), Vector4(-20, 0, 0)); // every point of it farther than 100
+    Forget();
+    piece.curve.DrawPiece(0);
+    std::vector<GfxRecordedCall> far = Draws();
+    ASSERT_EQ(far.size(), 4u); // ballast and the three rail strips
+    EXPECT_EQ(far[0].c, 6u * 22u - 2u);
+    Look(Vector4(100, 0, -10), Vector4(200, 0, -10)); // looking away
+    Forget();
+    piece.curve.DrawPiece(0);
+    EXPECT_EQ(Draws().size(), 0u);
 }
 
 /** A device that refuses every vertex buffer. */
@@ -121,18 +124,15 @@ public:
 
 TEST_F(TrackDraw, RefusedBuffersDrawNothingAndStayMarkedForRebuilding)
 {
-    TrackPiece &piece = gTrackLayout.pieces[0];
-    Vector4 start(0, 0, 0), direction(-1, 0, 0);
-    piece.flexible = 1;
-    piece.curve.SetEnds(&start, &direction);
-    gTrackLayout.pieceCount = 1;
+    TrackPiece &piece = LayFlexiblePiece();
+    Look(Vector4(-20, 0, -40), Vector4(-20, 0, 0));
     ReleaseTrackMeshes();
     RefusingDevice *refusing = new RefusingDevice;
     g_pD3DDevice = refusing;
     piece.curve.DrawPiece(0);
     EXPECT_EQ(refusing->Count("DrawIndexedPrimitive"), 0);
     for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 1u);
-    EXPECT_EQ(FlexBuffersHeld(), 0u); // the index buffers made before the refusal were let go
+    EXPECT_EQ(FlexBuffersHeld(), 0u); // nothing made before the refusal is kept
     // Plain meshes without buffers: the piece is skipped, nothing is drawn.
     BuildTrackMeshes();
     uint32_t straight = LayTrackType(TRACK_STRAIGHT);

@@ -1,0 +1,903 @@
+/** @file track_batch.cpp The laid track drawn from static world-space batches, cell by cell of the table.
+ *
+ * On a software rasteriser every draw and every change of state costs several microseconds while
+ * triangles cost little, so a large layout drawn piece by piece spends its frame on the calls. The
+ * laid track hardly ever changes, so it is kept in a few large static buffers instead. The table is
+ * divided into square cells, 128 units a side; a piece belongs to the cell of the middle of its ends,
+ * and each cell holds one vertex and index buffer per pass with its members' triangles placed in
+ * world space. A frame draws each pass once per cell in view, after one box test per cell.
+ *
+ * Passes. A pass is one material: the plain pieces' rail tops, rail sides, sleepers, near ballast and
+ * far ballast (the points templates' rails join the first two); the flexible pieces' rail tops, sides,
+ * sleepers and near and far ballast (the curve's own drawing lights them in every light, whatever the
+ * lighting switch); one pass per material of the points models' parts, after those, as drawing piece by
+ * piece draws them after the flexible track (a part leaves its own ambient tint set); and last the far points'
+ * ballast strips, which write no depth and so must follow every ballast. The passes are drawn in that
+ * order, each over all the cells in view, nearest first, so every material and texture is set once a
+ * frame and the depth test spares the rasteriser what nearer track hides. Flexible track
+ * has a far form of its own: its samples thinned where the curve runs straight (FlexGeometry).
+ *
+ * Near and far. A piece drawn alone takes its near or far form by its own distance (the nearest of its
+ * ends and its middle against the track detail distance). A cell takes the near form when the box
+ * round those points of all its members comes within the distance, so a piece that is near alone is
+ * always drawn near. A far piece sharing a cell with a near one is drawn near too, with the sleepers
+ * and fine ballast it would not show alone: that is the only difference from drawing piece by piece,
+ * and it lies beyond the detail distance. A cell's near passes are made the first time it is drawn
+ * near and let go once it has been far for a while, so a layout seen from afar holds no sleepers.
+ *
+ * Changes. Every frame each record's key (what it is made of, track_piece_key.h) is compared with the
+ * one kept for it; a cell whose members came, went or changed is built again, unless they are the
+ * same pieces in the same order under new numbers (a deletion moves every later piece down a record).
+ * A drag rebuilds the cells of the dragged pieces and no others. A change of the draw settings, a
+ * rebuild of the meshes and a lost device let every cell go; they are made again at the next draw.
+ *
+ * Drawn alone. The piece being laid, bridges and points whose model cannot be copied never join a
+ * cell. Tinted pieces (selected, under the pointer) stay in their cell but are left out of its draws
+ * for the frame, the draws split round their triangles, and the layout draw draws them tinted on top
+ * as it always has.
+ */
+#include "railway/track/track_batch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_log.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_draw.h"
+#include "engine/render/mk_material.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "engine/render/mk_texture.h"
+#include "railway/track/track_assets.h"
+#include "railway/track/track_mesh_internal.h"
+#include "railway/track/track_pick.h"
+#include "railway/track/track_piece.h"
+#include "railway/track/track_piece_key.h"
+#include "railway/track/track_world_hooks.h"
+
+namespace {
+
+constexpr float kCellSize = 128.0f;
+constexpr int32_t kCellsAcross = 16; ///< cells -8 to 7 from the origin each way; track beyond joins the border cells
+constexpr uint32_t kTrackCells = kCellsAcross * kCellsAcross;
+constexpr uint32_t kPartPasses = 8;            ///< materials of points model parts the cells can hold
+constexpr uint32_t kNearFormIdleFrames = 600;  ///< a near form not drawn for this many frames is let go
+constexpr float kBoxMargin = 1.0f;             ///< added round a cell's box
+constexpr uint32_t kNearPartMask = 18, kFarPartMask = 16; ///< points model parts drawn near and far
+
+/** Which distances draw a pass. */
+enum BatchForm : uint8_t { FORM_NEAR = 1, FORM_FAR = 2, FORM_BOTH = 3 };
+
+/** Passes in drawing order. */
+enum BatchPass : uint32_t {
+    PASS_BALLAST_NEAR,
+    PASS_BALLAST_FAR,
+    PASS_SLEEPERS,
+    PASS_SIDES,
+    PASS_TOPS,
+    PASS_PARTS,
+    PASS_FLEX_BALLAST_NEAR = PASS_PARTS + kPartPasses,
+    PASS_FLEX_BALLAST_FAR,
+    PASS_FLEX_SLEEPERS,
+    PASS_FLEX_SIDES,
+    PASS_FLEX_TOPS,
+    PASS_FLEX_FAR_SIDES,
+    PASS_FLEX_FAR_TOPS,
+    PASS_STRIPS,
+    kBatchPasses
+};
+
+/** The track texture a pass draws with. */
+enum BatchTexture : uint8_t { TEXTURE_BALLAST, TEXTURE_FAR_BALLAST, TEXTURE_TRACK, TEXTURE_LOD };
+
+/** How a fixed pass looks. */
+struct BatchLook {
+    uint32_t pass;
+    uint8_t form;
+    uint8_t alwaysLit; ///< lit in every light whatever the lighting switch (flexible track)
+    int8_t mapping;    ///< MKSetMaterialStates type
+    float parameter;   ///< its parameter
+    uint8_t texture;   ///< stage 0
+    uint8_t shine;     ///< stage 1 takes the shine texture
+};
+
+/* In drawing order: what stands highest first, so that the depth test spares the rasteriser the
+ * ballast under the sleepers and rails (opaque surfaces tested against depth need no other order);
+ * the points models' parts go in after the flexible track, and the strips, which write no depth, last. */
+const BatchLook kLooks[] = {
+    {PASS_TOPS, FORM_BOTH, 0, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_SIDES, FORM_BOTH, 0, 1, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_SLEEPERS, FORM_NEAR, 0, 1, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_BALLAST_NEAR, FORM_NEAR, 0, 1, 0.0f, TEXTURE_BALLAST, 0},
+    {PASS_BALLAST_FAR, FORM_FAR, 0, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
+    {PASS_FLEX_TOPS, FORM_NEAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_TOPS, FORM_FAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SIDES, FORM_NEAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_SIDES, FORM_FAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SLEEPERS, FORM_NEAR, 1, 1, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_FLEX_BALLAST_NEAR, FORM_NEAR, 1, 1, 0.0f, TEXTURE_BALLAST, 0},
+    {PASS_FLEX_BALLAST_FAR, FORM_FAR, 1, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
+    {PASS_STRIPS, FORM_FAR, 0, 1, 0.0f, TEXTURE_LOD, 0},
+};
+constexpr uint32_t kLookCount = sizeof kLooks / sizeof kLooks[0];
+
+/** A material of points model parts that has a pass: the model and part it is set up from. */
+struct PartPass {
+    int32_t model; ///< 0 = the pass is free
+    int32_t part;
+    uint8_t form;
+    uint8_t twinned; ///< its triangles came in pairs facing both ways: one of each is drawn, culling off
+};
+
+/** A model part's triangles as a list, relative to its first vertex, as the cells copy them. */
+struct PartTriangles {
+    uint32_t twinned;            ///< every triangle had its twin facing the other way: only the first is kept
+    std::vector<uint16_t> list;  ///< three indices a triangle
+};
+
+/** One pass of one cell. */
+struct BatchBuffers {
+    GfxVertexBuffer *vertices = nullptr;
+    GfxIndexBuffer *indices = nullptr;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    std::vector<uint32_t> starts; ///< first index of each member's triangles, then the end
+};
+
+/** One cell of the table. */
+struct TrackCell {
+    std::vector<uint32_t> members; ///< records, in the order their triangles lie
+    uint64_t content = 0;          ///< the members' keys, hashed in order, as last built
+    uint32_t dirty = 0;            ///< a member came, went or changed since the build
+    uint32_t built = 0;            ///< the passes of the far form and of both forms are made
+    uint32_t nearBuilt = 0;        ///< the near form's passes are made
+    uint32_t failed = 0;           ///< the device refused a buffer: the members are drawn alone
+    uint32_t lastNear = 0;         ///< frame the cell was last drawn near
+    Vector4 low, high;             ///< round everything the cell draws
+    Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
+    std::vector<uint32_t> left;    ///< member slots left out of this frame's draws, in order
+    BatchBuffers passes[kBatchPasses];
+};
+
+/** Vertices and list indices of one pass while a cell is being built. */
+struct BatchScratch {
+    std::vector<TrackVertex> vertices;
+    std::vector<uint32_t> indices;
+};
+
+TrackCell sCells[kTrackCells];
+std::map<std::pair<int32_t, int32_t>, PartTriangles> sPartTriangles; ///< by model and part
+BatchScratch sScratch[kBatchPasses];
+PartPass sPartPasses[kPartPasses];
+TrackPieceKeys sKeys;
+int16_t sPieceCell[kTrackPieceRecords];  ///< the cell of each record, -1 when drawn alone
+uint16_t sPieceSlot[kTrackPieceRecords]; ///< its place among the cell's members
+uint64_t sPieceHash[kTrackPieceRecords]; ///< the hash of its key
+uint32_t sLeftOut[kTrackPieceRecords];   ///< the frame the record was left out of its cell's draws
+uint32_t sKnownCount;                    ///< records the keys describe
+uint32_t sFrame = 1;
+uint32_t sBatching = 1;
+uint32_t sAllReleased = 1;     ///< every cell must be made again
+TrackDrawSettings sBuiltWith;  ///< the settings the cells were made with
+TrackBatchStats sStats;
+FlexGeometry sFlexGeometry;
+uint32_t sListScratch[3 * (kFlexRailIndices + kTrackMeshMaxIndices)];
+
+/* ---- Placing triangles ---- */
+
+/** Appends vertices placed by world (rows x, y, z, position), normals turned by its first three rows. */
+uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count, const MKMatrix *world)
+{
+    uint32_t base = static_cast<uint32_t>(out.vertices.size());
+    if (world == nullptr) {
+        out.vertices.insert(out.vertices.end(), v, v + count);
+        return base;
+    }
+    const float *m = world->m;
+    for (uint32_t i = 0; i < count; i++) {
+        const TrackVertex &s = v[i];
+        out.vertices.push_back(TrackVertex{s.x * m[0] + s.y * m[4] + s.z * m[8] + m[12],
+                                           s.x * m[1] + s.y * m[5] + s.z * m[9] + m[13],
+                                           s.x * m[2] + s.y * m[6] + s.z * m[10] + m[14],
+                                           s.nx * m[0] + s.ny * m[4] + s.nz * m[8],
+                                           s.nx * m[1] + s.ny * m[5] + s.nz * m[9],
+                                           s.nx * m[2] + s.ny * m[6] + s.nz * m[10],
+                                           s.u,
+                                           s.v});
+    }
+    return base;
+}
+
+/** Appends an indexed strip's vertices and its triangles as a list. */
+void AppendStrip(uint32_t pass, const TrackVertex *v, uint32_t vertexCount, const uint16_t *strip, uint32_t indexCount,
+                 const MKMatrix *world)
+{
+    if (indexCount < 3 || vertexCount == 0) return;
+    BatchScratch &out = sScratch[pass];
+    uint32_t base = AppendVertices(out, v, vertexCount, world);
+    uint32_t written = StripToList(strip, std::min<uint32_t>(indexCount, kFlexRailIndices + kTrackMeshMaxIndices),
+                                   base, sListScratch);
+    out.indices.insert(out.indices.end(), sListScratch, sListScratch + written);
+}
+
+void AppendTrackStrip(uint32_t pass, const TrackStrip &strip, const MKMatrix *world)
+{
+    AppendStrip(pass, strip.vertices, strip.vertexCount, strip.indices, strip.indexCount, world);
+}
+
+/** Appends a triangle list. */
+void AppendList(uint32_t pass, const TrackVertex *v, uint32_t vertexCount, const uint16_t *list, uint32_t indexCount,
+                const MKMatrix *world)
+{
+    BatchScratch &out = sScratch[pass];
+    uint32_t base = AppendVertices(out, v, vertexCount, world);
+    for (uint32_t i = 0; i + 2 < indexCount; i += 3)
+        for (uint32_t k = 0; k < 3; k++) out.indices.push_back(base + list[i + k]);
+}
+
+/* ---- What a piece is ---- */
+
+enum PieceKind { KIND_ALONE, KIND_PLAIN, KIND_POINTS, KIND_FLEXIBLE };
+
+/** @return the model record of a points piece whose parts the cells can copy, else null. */
+const MKModel *CopyableModel(const TrackPiece &piece)
+{
+    MKModel *m = MKModelGetRecord(static_cast<int>(piece.model));
+    if (m == nullptr || !MKModelDrawsPartByPart(static_cast<int>(piece.model))) return nullptr;
+    if (m->vertexSize != sizeof(TrackVertex) || m->vertexBuffer == nullptr || m->indexBuffer == nullptr ||
+        m->indexBuffer->format != GFX_FMT_INDEX16)
+        return nullptr;
+    return m;
+}
+
+/** The parts a points piece draws from its model, by quality. */
+uint32_t PartMask(uint32_t form)
+{
+    if (gTrackDrawSettings.quality == 2) return 0xFFFFFFFFu;
+    return form == FORM_NEAR ? kNearPartMask : kFarPartMask;
+}
+
+/** @return the form of part i: near when the near mask draws it, far when the far mask does. */
+uint8_t PartForm(uint32_t part)
+{
+    uint32_t bit = 1u << part;
+    return static_cast<uint8_t>((PartMask(FORM_NEAR) & bit ? FORM_NEAR : 0) | (PartMask(FORM_FAR) & bit ? FORM_FAR : 0));
+}
+
+/** @return 1 when two parts are drawn with the same material and states. */
+uint32_t SameMaterial(const MKModel &ma, const MKModelPart &a, const MKModel &mb, const MKModelPart &b)
+{
+    const uint32_t modelFlags = MK_MODEL_NO_DEPTH_WRITE | MK_MODEL_WRITES_ALPHA;
+    return ma.alpha == mb.alpha && (ma.flags & modelFlags) == (mb.flags & modelFlags) && a.texture == b.texture &&
+           a.chromeTexture == b.chromeTexture && a.bumpTexture == b.bumpTexture &&
+           a.lightMapTexture == b.lightMapTexture && a.chromeParam == b.chromeParam &&
+           a.mappingType == b.mappingType && (a.flags & 2) == (b.flags & 2) &&
+           ((a.firstVertexRed ^ b.firstVertexRed) & 0xFF000000) == 0 &&
+           ((a.vertexCountGreen ^ b.vertexCountGreen) & 0xFF000000) == 0 &&
+           ((a.firstIndexBlue ^ b.firstIndexBlue) & 0xFF000000) == 0 &&
+           std::memcmp(a.transform1, b.transform1, sizeof a.transform1) == 0 &&
+           std::memcmp(a.transform2, b.transform2, sizeof a.transform2) == 0 && a.uAnim == b.uAnim &&
+           a.vAnim == b.vAnim && (a.paletteCount != 0) == (b.paletteCount != 0) && a.frameCount == b.frameCount &&
+           a.frames == b.frames;
+}
+
+/**
+ * A part's triangles as a list. A model whose faces are given twice, once each way, draws one of each
+ * pair with its back faces culled; drawn from a cell without culling, one of each pair gives the same
+ * picture for half the triangles, so a part whose every triangle has its twin keeps the first of each.
+ */
+const PartTriangles &TrianglesOf(const MKModel &m, int32_t model, int32_t part)
+{
+    auto found = sPartTriangles.find({model, part});
+    if (found != sPartTriangles.end()) return found->second;
+    PartTriangles &out = sPartTriangles[{model, part}];
+    const MKModelPart &p = m.parts[part];
+    const uint16_t *indices = reinterpret_cast<const uint16_t *>(m.indexBuffer->bytes.data()) + MKPartFirstIndex(&p);
+    std::vector<uint32_t> all;
+    if (p.flags & 1) {
+        all.resize(StripListCapacity(static_cast<uint32_t>(p.primitiveCount)));
+        all.resize(StripToList(indices, static_cast<uint32_t>(p.primitiveCount), 0, all.data()));
+    } else
+        all.assign(indices, indices + 3 * p.primitiveCount);
+    /* Each triangle by its corners in order and by which way round it runs. */
+    std::map<std::array<uint32_t, 3>, int32_t> turns;
+    auto key = [](uint32_t a, uint32_t b, uint32_t c, int32_t &way) {
+        std::array<uint32_t, 3> k = {a, b, c};
+        way = 1;
+        for (int i = 0; i < 2; i++)
+            for (int j = 0; j < 2 - i; j++)
+                if (k[j] > k[j + 1]) std::swap(k[j], k[j + 1]), way = -way;
+        return k;
+    };
+    for (size_t t = 0; t + 2 < all.size(); t += 3) {
+        int32_t way;
+        auto k = key(all[t], all[t + 1], all[t + 2], way);
+        turns[k] += way;
+    }
+    out.twinned = !all.empty();
+    for (const auto &entry : turns) out.twinned &= entry.second == 0;
+    std::map<std::array<uint32_t, 3>, int32_t> kept;
+    for (size_t t = 0; t + 2 < all.size(); t += 3) {
+        int32_t way;
+        auto k = key(all[t], all[t + 1], all[t + 2], way);
+        if (out.twinned && ++kept[k] % 2 == 0) continue; // the twin of one kept
+        for (int c = 0; c < 3; c++) out.list.push_back(static_cast<uint16_t>(all[t + c]));
+    }
+    return out;
+}
+
+/** @return the pass of a model part's material and form, taking a free one; -1 when none is left. */
+int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
+{
+    const MKModel *m = MKModelGetRecord(model);
+    const uint8_t twinned = static_cast<uint8_t>(TrianglesOf(*m, model, part).twinned);
+    for (uint32_t k = 0; k < kPartPasses; k++) {
+        PartPass &p = sPartPasses[k];
+        if (p.model == 0) {
+            p = PartPass{model, part, form, twinned};
+            return static_cast<int32_t>(PASS_PARTS + k);
+        }
+        const MKModel *other = MKModelGetRecord(p.model);
+        if (p.form == form && p.twinned == twinned && other != nullptr &&
+            SameMaterial(*m, m->parts[part], *other, other->parts[p.part]))
+            return static_cast<int32_t>(PASS_PARTS + k);
+    }
+    return -1;
+}
+
+/** @return 1 when every part a points piece draws has its triangles in range and a pass. */
+uint32_t PartsFit(const TrackPiece &piece, const MKModel &m)
+{
+    const uint32_t vertexTotal = m.vertexBuffer->length / sizeof(TrackVertex);
+    const uint32_t indexTotal = m.indexBuffer->length / 2;
+    for (int32_t i = 0; i < m.partCount && i < 32; i++) {
+        const MKModelPart &part = m.parts[i];
+        uint8_t form = PartForm(static_cast<uint32_t>(i));
+        if (form == 0 || part.primitiveCount < 1) continue;
+        int32_t first = MKPartFirstVertex(&part), count = MKPartVertexCount(&part), start = MKPartFirstIndex(&part);
+        int32_t indices = (part.flags & 1) ? part.primitiveCount : 3 * part.primitiveCount;
+        if (part.mappingType == 10 || first < 0 || count <= 0 || start < 0 ||
+            static_cast<uint32_t>(first + count) > vertexTotal || static_cast<uint32_t>(start + indices) > indexTotal ||
+            indices > static_cast<int32_t>(kTrackMeshMaxIndices))
+            return 0;
+        if (PartPassFor(static_cast<int32_t>(piece.model), i, form) < 0) return 0;
+    }
+    return 1;
+}
+
+/** @return how a piece is drawn: in a cell as one of three kinds, or alone. */
+PieceKind KindOf(const TrackPiece &piece)
+{
+    if (piece.flexible) return piece.model == 0 && piece.curve.Length() > kFlexShortest ? KIND_FLEXIBLE : KIND_ALONE;
+    if (piece.model == 0 || piece.bridge) return KIND_ALONE;
+    if (piece.routeCount == 2) {
+        int32_t slot = TrackMeshSlotFor(piece.catalogueNumber);
+        return slot >= 0 && TrackSlotMeshData(static_cast<uint32_t>(slot)) != nullptr ? KIND_PLAIN : KIND_ALONE;
+    }
+    const MKModel *m = CopyableModel(piece);
+    if (m == nullptr || !PartsFit(piece, *m)) return KIND_ALONE;
+    return KIND_POINTS;
+}
+
+/** The points whose distance from the camera makes a piece near, as the piece-by-piece drawing takes them. */
+uint32_t NearPoints(const TrackPiece &piece, Vector4 points[kMaxPieceEnds + 1])
+{
+    if (piece.flexible) {
+        float radius;
+        points[0] = piece.curve.controlPoints[0];
+        points[1] = piece.curve.controlPoints[3];
+        FlexBoundingSphere(piece.curve, points[2], radius);
+        return 3;
+    }
+    uint32_t n = piece.endCount < kMaxPieceEnds ? piece.endCount : kMaxPieceEnds;
+    Vector4 mean(0, 0, 0, 0);
+    for (uint32_t e = 0; e < n; e++) {
+        points[e] = piece.ends[e].position;
+        mean = mean.Add(points[e]);
+    }
+    if (n == 0) return 0;
+    if (piece.routeCount == 2) {
+        /* The plain shapes' sphere centre lies on the route's middle, up to the sphere's offset. */
+        int32_t slot = TrackMeshSlotFor(piece.catalogueNumber);
+        const TrackMeshSlot &s = gTrackMeshSlots[slot < 0 ? 0 : slot];
+        Vector4 down = piece.forward.Cross(piece.side);
+        points[n] = piece.position.Add(piece.forward.Scale(s.centre.x))
+                        .Add(piece.side.Scale(s.centre.y))
+                        .Add(down.Scale(s.centre.z));
+    } else
+        points[n] = mean.Scale(1.0f / static_cast<float>(n));
+    return n + 1;
+}
+
+/** @return the cell a piece belongs to: that of the middle of its near points. */
+int16_t CellOf(const TrackPiece &piece)
+{
+    Vector4 points[kMaxPieceEnds + 1];
+    uint32_t n = NearPoints(piece, points);
+    float x = 0.0f, y = 0.0f;
+    for (uint32_t i = 0; i < n; i++) {
+        x += points[i].x;
+        y += points[i].y;
+    }
+    if (n > 0) {
+        x /= static_cast<float>(n);
+        y /= static_cast<float>(n);
+    }
+    auto index = [](float v) {
+        float c = std::floor(v / kCellSize) + kCellsAcross / 2;
+        if (!(c >= 0.0f)) return 0;
+        return c >= kCellsAcross - 1 ? kCellsAcross - 1 : static_cast<int32_t>(c);
+    };
+    return static_cast<int16_t>(index(y) * kCellsAcross + index(x));
+}
+
+/* ---- Tessellating a member ---- */
+
+/** The passes of a form being built: both the form's own and, with the far form, those of both. */
+uint32_t Builds(uint32_t pass, uint8_t form)
+{
+    uint8_t passForm = FORM_BOTH;
+    if (pass >= PASS_PARTS && pass < PASS_PARTS + kPartPasses)
+        passForm = sPartPasses[pass - PASS_PARTS].form;
+    else
+        for (const BatchLook &look : kLooks)
+            if (look.pass == pass) passForm = look.form;
+    return form == FORM_NEAR ? passForm == FORM_NEAR : (passForm & FORM_FAR) != 0;
+}
+
+void AppendPlain(const TrackPiece &piece, uint8_t form)
+{
+    const TrackMeshData &data = *TrackSlotMeshData(static_cast<uint32_t>(TrackMeshSlotFor(piece.catalogueNumber)));
+    MKMatrix world;
+    TrackPlacementMatrix(world, piece.position, piece.forward, piece.side);
+    if (form == FORM_NEAR) {
+        AppendTrackStrip(PASS_BALLAST_NEAR, data.passes[MESH_BALLAST], &world);
+        AppendTrackStrip(PASS_SLEEPERS, data.passes[MESH_SLEEPERS], &world);
+        return;
+    }
+    AppendTrackStrip(PASS_BALLAST_FAR, data.farBallast, &world);
+    AppendTrackStrip(PASS_SIDES, data.passes[MESH_RAIL_SIDES], &world);
+    AppendTrackStrip(PASS_TOPS, data.passes[MESH_RAIL_TOPS], &world);
+}
+
+void AppendPoints(const TrackPiece &piece, uint8_t form)
+{
+    int model = static_cast<int>(piece.model);
+    MKModelSetPositionAbs(model, &piece.position);
+    MKModelSetAxes(model, &piece.forward, &piece.side);
+    MKMatrix world;
+    MKModelGetMatrix(model, &world);
+    const MKModel &m = *MKModelGetRecord(model);
+    const TrackVertex *vertices = reinterpret_cast<const TrackVertex *>(m.vertexBuffer->bytes.data());
+    for (int32_t i = 0; i < m.partCount && i < 32; i++) {
+        const MKModelPart &part = m.parts[i];
+        uint8_t partForm = PartForm(static_cast<uint32_t>(i));
+        bool wanted = form == FORM_NEAR ? partForm == FORM_NEAR : (partForm & FORM_FAR) != 0;
+        if (!wanted || part.primitiveCount < 1) continue;
+        uint32_t pass = static_cast<uint32_t>(PartPassFor(model, i, partForm));
+        const PartTriangles &triangles = TrianglesOf(m, model, i);
+        AppendList(pass, vertices + MKPartFirstVertex(&part), static_cast<uint32_t>(MKPartVertexCount(&part)),
+                   triangles.list.data(), static_cast<uint32_t>(triangles.list.size()), &world);
+    }
+    int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
+    const PointsTemplateData *rails = templateIndex >= 0 ? PointsTemplateMeshData(uint32_t(templateIndex)) : nullptr;
+    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == 2) return;
+    for (uint32_t route = 0; route < 2; route++) {
+        AppendTrackStrip(PASS_SIDES, rails->passes[3 * route], &world);
+        AppendTrackStrip(PASS_TOPS, rails->passes[3 * route + 1], &world);
+        AppendTrackStrip(PASS_STRIPS, rails->passes[3 * route + 2], &world);
+    }
+}
+
+void AppendFlexible(const TrackPiece &piece, uint8_t form)
+{
+    FlexGeometry &g = sFlexGeometry;
+    if (!BuildFlexGeometry(piece.curve, g)) return;
+    if (form == FORM_NEAR) {
+        const uint32_t n = g.samples;
+        AppendStrip(PASS_FLEX_BALLAST_NEAR, g.ballast, 4 * n, g.ballastIndices, 6 * n, nullptr);
+        AppendList(PASS_FLEX_SLEEPERS, g.sleepers, kSleeperBoxVertices * g.sleeperCount, g.sleeperIndices,
+                   kSleeperBoxIndices * g.sleeperCount, nullptr);
+        for (uint32_t b = 0; b < 2; b++)
+            AppendStrip(PASS_FLEX_SIDES, g.rails + 4 * n * b, 4 * n, g.railIndices, 4 * n + 4, nullptr);
+        AppendStrip(PASS_FLEX_TOPS, g.rails + 8 * n, 4 * n, g.railIndices, 4 * n + 4, nullptr);
+        return;
+    }
+    const uint32_t m = g.farSamples;
+    AppendStrip(PASS_FLEX_BALLAST_FAR, g.farBallast + 4 * m, 4 * m, g.farBallastIndices, 6 * m, nullptr);
+    for (uint32_t b = 0; b < 2; b++)
+        AppendStrip(PASS_FLEX_FAR_SIDES, g.farRails + 4 * m * b, 4 * m, g.farRailIndices, 4 * m + 4, nullptr);
+    AppendStrip(PASS_FLEX_FAR_TOPS, g.farRails + 8 * m, 4 * m, g.farRailIndices, 4 * m + 4, nullptr);
+}
+
+void AppendMember(const TrackPiece &piece, uint8_t form)
+{
+    if (piece.flexible)
+        AppendFlexible(piece, form);
+    else if (piece.routeCount == 2)
+        AppendPlain(piece, form);
+    else
+        AppendPoints(piece, form);
+}
+
+/* ---- Cells ---- */
+
+template <class T> void ReleaseBuffer(T *&buffer)
+{
+    if (buffer != nullptr) buffer->Release();
+    buffer = nullptr;
+}
+
+void ReleasePass(BatchBuffers &b)
+{
+    ReleaseBuffer(b.vertices);
+    ReleaseBuffer(b.indices);
+    b.vertexCount = b.indexCount = 0;
+    b.starts.clear();
+}
+
+void ReleaseForm(TrackCell &cell, uint8_t form)
+{
+    for (uint32_t p = 0; p < kBatchPasses; p++)
+        if (Builds(p, form)) ReleasePass(cell.passes[p]);
+    if (form == FORM_NEAR) cell.nearBuilt = 0;
+}
+
+void ReleaseCell(TrackCell &cell)
+{
+    for (BatchBuffers &b : cell.passes) ReleasePass(b);
+    cell.built = cell.nearBuilt = cell.failed = 0;
+}
+
+/** A static write-only buffer holding bytes; null when the device refuses it or its lock. */
+template <class Buffer>
+Buffer *StaticBuffer(const void *data, uint32_t bytes,
+                     GfxResult (GfxDevice::*create)(uint32_t, uint32_t, uint32_t, uint32_t, Buffer **), uint32_t format)
+{
+    Buffer *buffer = nullptr;
+    if (g_pD3DDevice == nullptr || (g_pD3DDevice->*create)(bytes, GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
+                                                           &buffer) != GFX_OK)
+        return nullptr;
+    uint8_t *target = nullptr;
+    if (buffer->Lock(0, bytes, &target, 0) != GFX_OK) {
+        buffer->Release();
+        return nullptr;
+    }
+    std::memcpy(target, data, bytes);
+    buffer->Unlock();
+    return buffer;
+}
+
+/** Sends a pass's scratch to its buffers. @return 0 when the device refused them */
+uint32_t UploadPass(BatchBuffers &b, const BatchScratch &scratch)
+{
+    b.vertexCount = static_cast<uint32_t>(scratch.vertices.size());
+    b.indexCount = static_cast<uint32_t>(scratch.indices.size());
+    if (b.indexCount == 0) return 1;
+    b.vertices = StaticBuffer(scratch.vertices.data(), b.vertexCount * uint32_t(sizeof(TrackVertex)),
+                              &GfxDevice::CreateVertexBuffer, kTrackVertexFvf);
+    b.indices = StaticBuffer(scratch.indices.data(), b.indexCount * 4u, &GfxDevice::CreateIndexBuffer,
+                             uint32_t(GFX_FMT_INDEX32));
+    return b.vertices != nullptr && b.indices != nullptr;
+}
+
+void Grow(Vector4 &low, Vector4 &high, const Vector4 &p)
+{
+    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
+    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
+}
+
+/** Builds one form of a cell from its members: the far form also the passes of both forms and the boxes. */
+void BuildForm(TrackCell &cell, uint8_t form)
+{
+    for (uint32_t p = 0; p < kBatchPasses; p++)
+        if (Builds(p, form)) {
+            sScratch[p].vertices.clear();
+            sScratch[p].indices.clear();
+            cell.passes[p].starts.clear();
+        }
+    const Vector4 none(1e30f, 1e30f, 1e30f, 0.0f), all(-1e30f, -1e30f, -1e30f, 0.0f);
+    if (form == FORM_FAR) cell.low = cell.nearLow = none, cell.high = cell.nearHigh = all;
+    for (uint32_t member : cell.members) {
+        for (uint32_t p = 0; p < kBatchPasses; p++)
+            if (Builds(p, form)) cell.passes[p].starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
+        const TrackPiece &piece = gTrackLayout.pieces[member];
+        AppendMember(piece, form);
+        if (form != FORM_FAR) continue;
+        Vector4 points[kMaxPieceEnds + 1];
+        uint32_t n = NearPoints(piece, points);
+        for (uint32_t i = 0; i < n; i++) Grow(cell.nearLow, cell.nearHigh, points[i]);
+    }
+    uint32_t ok = 1;
+    for (uint32_t p = 0; p < kBatchPasses; p++) {
+        if (!Builds(p, form)) continue;
+        BatchBuffers &b = cell.passes[p];
+        b.starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
+        if (form == FORM_FAR)
+            for (const TrackVertex &v : sScratch[p].vertices) Grow(cell.low, cell.high, Vector4(v.x, v.y, v.z, 0.0f));
+        ok &= UploadPass(b, sScratch[p]);
+    }
+    const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
+    if (form == FORM_FAR) cell.low = cell.low.Subtract(margin), cell.high = cell.high.Add(margin);
+    sStats.builds++;
+    if (ok) return;
+    MKPrintf(3, "Track cell buffers refused: its %u pieces are drawn one by one\n",
+             static_cast<uint32_t>(cell.members.size()));
+    ReleaseCell(cell);
+    cell.failed = 1;
+}
+
+/** Forgets every cell, key and part pass: everything is made again at the next draw. */
+void ForgetAll()
+{
+    for (TrackCell &cell : sCells) {
+        ReleaseCell(cell);
+        cell.members.clear();
+        cell.content = 0;
+        cell.dirty = 0;
+    }
+    ForgetTrackPieceKeys(sKeys);
+    for (int16_t &c : sPieceCell) c = -1;
+    for (PartPass &p : sPartPasses) p = PartPass{0, 0, 0, 0};
+    sPartTriangles.clear();
+    sKnownCount = 0;
+    sBuiltWith = gTrackDrawSettings;
+    sAllReleased = 0;
+}
+
+/** Notes the records whose keys changed and marks the cells they left and joined. @return 1 when any did */
+uint32_t NoteChangedPieces()
+{
+    uint32_t any = 0;
+    auto markOld = [&](uint32_t i) {
+        if (sPieceCell[i] >= 0) sCells[sPieceCell[i]].dirty = 1, any = 1;
+        sPieceCell[i] = -1;
+    };
+    const uint32_t count = gTrackLayout.pieceCount;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!TrackPieceKeyChanged(sKeys, i)) continue;
+        markOld(i);
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        if (KindOf(piece) == KIND_ALONE) continue;
+        sPieceCell[i] = CellOf(piece);
+        sPieceHash[i] = HashTrackPieceKey(sKeys.keys[i]);
+        sCells[sPieceCell[i]].dirty = 1;
+        any = 1;
+    }
+    for (uint32_t i = count; i < sKnownCount; i++) {
+        markOld(i);
+        ForgetTrackPieceKey(sKeys, i);
+    }
+    sKnownCount = count;
+    return any;
+}
+
+/** Gives dirty cells their members again and builds those whose members' shapes changed. */
+void RebuildDirtyCells()
+{
+    for (TrackCell &cell : sCells)
+        if (cell.dirty) cell.members.clear();
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        int16_t c = sPieceCell[i];
+        if (c < 0 || !sCells[c].dirty) continue;
+        sPieceSlot[i] = static_cast<uint16_t>(sCells[c].members.size());
+        sCells[c].members.push_back(i);
+    }
+    for (TrackCell &cell : sCells) {
+        if (!cell.dirty) continue;
+        cell.dirty = 0;
+        uint64_t content = 1469598103934665603ull;
+        for (uint32_t member : cell.members) content = (content ^ sPieceHash[member]) * 1099511628211ull;
+        if (cell.built && content == cell.content) continue; // the same pieces under new numbers
+        ReleaseCell(cell);
+        cell.content = content;
+        if (cell.members.empty()) continue;
+        BuildForm(cell, FORM_FAR);
+        cell.built = !cell.failed;
+    }
+}
+
+/** Brings the cells up to date with the layout and the settings. */
+void UpdateCells()
+{
+    if (sAllReleased || std::memcmp(&sBuiltWith, &gTrackDrawSettings, sizeof sBuiltWith) != 0) ForgetAll();
+    if (NoteChangedPieces()) RebuildDirtyCells();
+}
+
+/** Leaves the tinted pieces out of their cells' draws this frame: the layout draw draws them alone. */
+void LeaveOutTintedPieces()
+{
+    for (TrackCell &cell : sCells) cell.left.clear();
+    if (GetTrackWorldHooks().highlightMode() == 0) return;
+    auto leaveOut = [](uint32_t i) {
+        float r, g, b;
+        if (i >= gTrackLayout.pieceCount || sPieceCell[i] < 0 || sLeftOut[i] == sFrame || !PieceTint(i, r, g, b))
+            return;
+        sLeftOut[i] = sFrame;
+        sCells[sPieceCell[i]].left.push_back(sPieceSlot[i]);
+    };
+    /* The flags, not the list, say what is tinted. */
+    const uint32_t *selected = gTrackLayout.selection.flags;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        if (selected[i]) leaveOut(i);
+    int32_t hovered = GetTrackWorldHooks().hoveredPiece();
+    if (hovered >= 0) leaveOut(static_cast<uint32_t>(hovered));
+    for (TrackCell &cell : sCells) std::sort(cell.left.begin(), cell.left.end());
+}
+
+/* ---- Drawing ---- */
+
+/** @return the squared distance from the camera to the nearest point of a box. */
+float DistanceToBox(const Vector4 &low, const Vector4 &high)
+{
+    float eye[4] = {0, 0, 0, 0};
+    MKGetCameraPosition(eye);
+    float d2 = 0.0f;
+    const float lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
+    for (int k = 0; k < 3; k++) {
+        float d = eye[k] < lo[k] ? lo[k] - eye[k] : eye[k] > hi[k] ? eye[k] - hi[k] : 0.0f;
+        d2 += d * d;
+    }
+    return d2;
+}
+
+/** @return 1 when the camera lies within the detail distance of a box. No distance (the lowest
+ *  quality) draws nothing near, even with the camera inside the box, as no piece alone would. */
+uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
+{
+    return distance > 0.0f && DistanceToBox(low, high) <= distance * distance;
+}
+
+/** A cell in view this frame, the form it is drawn in and its squared distance from the camera. */
+struct VisibleCell {
+    TrackCell *cell;
+    uint8_t form;
+    float distance;
+};
+VisibleCell sVisible[kTrackCells];
+
+/** The cells in view, with their forms; near forms made where first needed, idle ones let go. */
+uint32_t ChooseVisibleCells()
+{
+    uint32_t count = 0;
+    sStats = TrackBatchStats{0, 0, sStats.builds, 0, 0, 0};
+    for (TrackCell &cell : sCells) {
+        if (!cell.built) continue;
+        sStats.cells++;
+        sStats.batchedPieces += static_cast<uint32_t>(cell.members.size());
+        const Vector4 box[2] = {cell.low, cell.high};
+        if (!MKBoxInFrustum(box)) {
+            if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames) ReleaseForm(cell, FORM_NEAR);
+            continue;
+        }
+        uint8_t form = BoxWithin(cell.nearLow, cell.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
+        if (form == FORM_NEAR && !cell.nearBuilt) {
+            BuildForm(cell, FORM_NEAR);
+            if (cell.failed) continue;
+            cell.nearBuilt = 1;
+        }
+        if (form == FORM_NEAR)
+            cell.lastNear = sFrame;
+        else if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
+            ReleaseForm(cell, FORM_NEAR);
+        sVisible[count++] = VisibleCell{&cell, form, DistanceToBox(cell.low, cell.high)};
+        sStats.nearCells += form == FORM_NEAR;
+    }
+    /* Nearest first: the depth test then spares the rasteriser what nearer cells hide. */
+    std::sort(sVisible, sVisible + count, [](const VisibleCell &a, const VisibleCell &b) { return a.distance < b.distance; });
+    sStats.cellsDrawn = count;
+    return count;
+}
+
+/** Draws one pass of one cell, split round the members left out. */
+void DrawCellPass(const TrackCell &cell, const BatchBuffers &b)
+{
+    if (b.indexCount == 0 || b.vertices == nullptr || b.indices == nullptr) return;
+    MKSetStreamSource(b.vertices, sizeof(TrackVertex));
+    g_pD3DDevice->SetIndices(b.indices, 0);
+    auto draw = [&](uint32_t from, uint32_t to) {
+        if (to > from) sStats.triangles += (to - from) / 3;
+        if (to > from) MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, from, (to - from) / 3);
+    };
+    uint32_t from = 0;
+    for (uint32_t slot : cell.left) {
+        draw(from, b.starts[slot]);
+        from = b.starts[slot + 1];
+    }
+    draw(from, b.indexCount);
+}
+
+/** The device set up for a fixed pass: lighting, material and textures. */
+void SetLook(const BatchLook &look)
+{
+    const TrackAssets &a = gTrackAssets;
+    if (look.alwaysLit) {
+        MKSetRenderState(GFX_RS_LIGHTING, 1);
+        GetTrackDrawHooks().enableAllLights();
+    } else
+        TrackUntintedLighting();
+    MKSetMaterialStates(look.mapping, look.parameter, 0);
+    const int32_t textures[4] = {a.ballastTexture, a.farBallastTexture, a.trackTexture, a.lodTexture};
+    MKSetTexture(0, textures[look.texture]);
+    if (look.shine) MKSetTexture(1, a.shineTexture);
+    MKSetRenderState(GFX_RS_ZWRITEENABLE, look.pass == PASS_STRIPS ? 0u : 1u);
+    MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+}
+
+/** Draws one pass over the visible cells that draw it in their form. */
+void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*setUp)(uint32_t pass))
+{
+    uint32_t ready = 0;
+    for (uint32_t k = 0; k < count; k++) {
+        const VisibleCell &v = sVisible[k];
+        if (!(passForm & v.form) || v.cell->passes[pass].indexCount == 0) continue;
+        if (!ready) setUp(pass), ready = 1;
+        DrawCellPass(*v.cell, v.cell->passes[pass]);
+    }
+}
+
+void SetFixedLook(uint32_t pass)
+{
+    for (const BatchLook &look : kLooks)
+        if (look.pass == pass) SetLook(look);
+}
+
+void SetPartLook(uint32_t pass)
+{
+    const PartPass &p = sPartPasses[pass - PASS_PARTS];
+    TrackUntintedLighting();
+    MKSetVertexShader(kTrackVertexFvf);
+    MKModelPreparePart(p.model, p.part);
+    if (p.twinned) MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+}
+
+} // namespace
+
+uint32_t DrawTrackBatches()
+{
+    if (!sBatching || g_pD3DDevice == nullptr) return 0;
+    sFrame++;
+    UpdateCells();
+    LeaveOutTintedPieces();
+    const uint32_t count = ChooseVisibleCells();
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kTrackVertexFvf);
+    for (const BatchLook &look : kLooks) {
+        if (look.pass == PASS_STRIPS)
+            for (uint32_t k = 0; k < kPartPasses; k++)
+                if (sPartPasses[k].model != 0)
+                    DrawPassOverCells(PASS_PARTS + k, sPartPasses[k].form, count, SetPartLook);
+        DrawPassOverCells(look.pass, look.form, count, SetFixedLook);
+    }
+    MKSetRenderState(GFX_RS_ZWRITEENABLE, 1);
+    MKSetRenderState(GFX_RS_LIGHTING, 1);
+    return 1;
+}
+
+uint32_t TrackPieceBatched(uint32_t piece)
+{
+    if (!sBatching || piece >= gTrackLayout.pieceCount || piece >= sKnownCount || sPieceCell[piece] < 0) return 0;
+    return sCells[sPieceCell[piece]].built && sLeftOut[piece] != sFrame;
+}
+
+void ReleaseTrackBatches()
+{
+    for (TrackCell &cell : sCells) ReleaseCell(cell);
+    sAllReleased = 1;
+}
+
+void SetTrackBatching(uint32_t on)
+{
+    sBatching = on != 0;
+}
+
+const TrackBatchStats &GetTrackBatchStats()
+{
+    return sStats;
+}
