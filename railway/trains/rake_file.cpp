@@ -155,9 +155,10 @@ uint32_t SaveRakes(LayoutSink &sink)
     return 1;
 }
 
-/** @return 1 when a position lies on a route of the track. */
+/** @return 1 when a position lies on a route of the track; any position does when there is no track to check against. */
 static uint32_t PositionOnTrack(const TrackPosition &p, const TrackPiece *pieces, uint32_t pieceCount)
 {
+    if (pieces == nullptr) return 1;
     if (p.piece >= pieceCount) return 0;
     const TrackPiece &piece = pieces[p.piece];
     if (p.route >= piece.routeCount || p.route >= kMaxPieceRoutes) return 0;

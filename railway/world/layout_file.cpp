@@ -102,12 +102,21 @@ static void CommitTrackSection(const LayoutStage &stage)
 
 static uint32_t ParseTrainsSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
-    // The rakes must stand on the track of this file, which is staged and not yet live.
+    // The rakes must stand on the track of this file, which is staged and not yet live. When the track reader
+    // dropped pieces, the pieces after them moved down and the rakes' piece numbers no longer name the pieces they
+    // stood on: such rakes are checked for all but their positions and then left out.
     const auto *track = static_cast<const TrackStaged *>(stage.sections[LAYOUT_TRACK].get());
+    const bool dropped = track != nullptr && track->value.kept != track->value.count;
     auto staged = std::make_unique<LayoutStagedValue<RakeStage>>();
-    uint32_t ok = track != nullptr ? ParseRakes(data, length, staged->value, consumed, track->value.pieces.get(), track->value.kept)
+    uint32_t ok = track != nullptr ? ParseRakes(data, length, staged->value, consumed,
+                                                dropped ? nullptr : track->value.pieces.get(), track->value.kept)
                                    : ParseRakes(data, length, staged->value, consumed);
     if (!ok) return 0;
+    if (dropped) {
+        stage.rakesLeftOut = staged->value.rakeCount;
+        stage.piecesDropped = track->value.count - track->value.kept;
+        staged->value.rakeCount = 0;
+    }
     stage.sections[LAYOUT_TRAINS] = std::move(staged);
     return 1;
 }
@@ -362,6 +371,7 @@ uint32_t LayoutWrite(LayoutSink &sink)
 uint32_t LayoutParse(const uint8_t *data, size_t length, LayoutStage &stage)
 {
     for (auto &s : stage.sections) s.reset();
+    stage.piecesDropped = stage.rakesLeftOut = 0;
     if (data == nullptr || length < 4) {
         MKPrintf(kLogLevel, "Layout file refused: %zu bytes\n", length);
         return 0;
@@ -400,6 +410,13 @@ void LayoutCommit(const LayoutStage &stage)
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
         if (VersionHolds(gLayoutSections[i], stage.version)) gLayoutSections[i].commit(stage);
     GetLayoutWorldHooks().afterLoad();
+    if (stage.rakesLeftOut == 0) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "TRAINS REMOVED: %u TRACK PIECE%s DROPPED", stage.piecesDropped,
+                  stage.piecesDropped == 1 ? " WAS" : "S WERE");
+    MKPrintf(kLogLevel, "Layout loaded without its %u trains: %u track pieces were dropped\n", stage.rakesLeftOut,
+             stage.piecesDropped);
+    GetLayoutWorldHooks().message(text);
 }
 
 uint32_t LayoutLoadBytes(const uint8_t *data, size_t length)

@@ -50,6 +50,8 @@ public:
 struct LayoutStage {
     uint32_t version = 0;                                            ///< the file's version, kLayoutHeaderless without header
     std::unique_ptr<LayoutStaged> sections[kLayoutSectionCount];     ///< the staged sections
+    uint32_t piecesDropped = 0;                                      ///< track pieces the track reader dropped, when rakes were left out
+    uint32_t rakesLeftOut = 0;                                       ///< rakes of the file left out because track was dropped
 };
 
 /**
@@ -110,7 +112,7 @@ struct LayoutWorldHooks {
     void (*setUpRoomCameras)();                      ///< sets the cameras up for the room just chosen
     void (*readCameras)(LayoutCameras &out);         ///< the live user cameras
     void (*applyCameras)(const LayoutCameras &in);   ///< makes loaded cameras live (pick requests cleared)
-    void (*message)(const char *text);               ///< tells the user that a file operation failed
+    void (*message)(const char *text);               ///< tells the user what a file operation could not do
 };
 
 /** @return the hooks; never null, every pointer set. */

@@ -163,6 +163,52 @@ TEST_F(LayoutTest, AFileWithoutTrainsLeavesNoPieceOccupied)
     EXPECT_NE(gTrackLayout.pieces[2].occupancyMask, 0u) << "the loaded rake marks its pieces";
 }
 
+TEST_F(LayoutTest, AFileWhoseTrackLostPiecesLoadsWithoutItsTrains)
+{
+    struct Case {
+        const char *name;
+        uint32_t piece, offset, value; ///< the record word changed
+        std::vector<uint32_t> rakePieces;
+    };
+    float farOut = 650.0f;
+    uint32_t farOutBits;
+    std::memcpy(&farOutBits, &farOut, 4);
+    const Case cases[] = {
+        {"a piece 650 units out", 3, 0, farOutBits, {6, 25}},
+        {"a piece of a type without a model", 0, 64, TRACK_ISOLATING_STRAIGHT, {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTrains();
+        LayLoop(4);
+        for (uint32_t piece : c.rakePieces) ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, piece), ADD_TRAIN_PLACED);
+        const uint32_t pieces = gTrackLayout.pieceCount;
+        std::vector<uint8_t> file = SavedLayout();
+        PutWord(file, kLayoutHeaderSize + kTrackSectionHeader + c.piece * kTrackRecordSize + c.offset, c.value);
+        gFakeWorld.messages.clear();
+        ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+        EXPECT_EQ(gTrackLayout.pieceCount, pieces - 1);
+        for (uint32_t r = 0; r < kMaxRakes; r++) EXPECT_EQ(gRakes.rakes[r].inUse, 0u) << r;
+        EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"TRAINS REMOVED: 1 TRACK PIECE WAS DROPPED"});
+    }
+}
+
+TEST_F(LayoutTest, DroppedTrackDoesNotLetADamagedRakeThrough)
+{
+    LayLoop(4);
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 6), ADD_TRAIN_PLACED);
+    std::vector<uint8_t> file = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(file);
+    PutWord(file, kLayoutHeaderSize + kTrackSectionHeader + 64, TRACK_ISOLATING_STRAIGHT);
+    // The vehicle count of the first rake record, after the stock-id table and the rake count.
+    const size_t rakeRecord = starts[LAYOUT_TRAINS] + 4 + gStockCatalogue.count * kStockIdSize + 4;
+    PutWord(file, rakeRecord + 23040, 40);
+    uint32_t resets = gFakeWorld.resets;
+    EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), 0u);
+    EXPECT_EQ(gFakeWorld.resets, resets);
+    EXPECT_EQ(gRakes.rakes[0].inUse, 1u);
+}
+
 TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
 {
     BuildEveryKind();
