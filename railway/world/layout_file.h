@@ -168,7 +168,8 @@ const char *CurrentLayoutFileName();
 
 /**
  * Saves the layout as NAME.bin in the layout folder (an empty name becomes "Untitled") through a
- * temporary file renamed over the old one; a failure is reported and leaves the old file whole.
+ * temporary file renamed over the old one; a failure is reported with the system's reason and
+ * leaves the old file whole.
  * @return 1 when saved
  */
 uint32_t LayoutSave();
@@ -204,7 +205,8 @@ struct LayoutFileList {
     char captions[kLayoutListRows][kMaxLayoutNameSize + 1]; ///< what each row shows: ".bin" removed
 };
 
-/** Refills a file list from the layout folder, names in order, starting after list.scroll files. */
+/** Refills a file list from the layout folder, names in order, starting after list.scroll files;
+ *  temporary files of saves that were cut short are removed on the way. */
 void LayoutListFiles(LayoutFileList &list);
 
 /**

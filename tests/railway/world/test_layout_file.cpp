@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "railway/scenery/table_file.h"
 #include "tests/railway/world/layout_fixture.h"
 
@@ -338,15 +340,44 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
         EXPECT_EQ(LayoutSaveLimited(limit), 0u);
         EXPECT_EQ(ReadFile("kept.bin"), old);
         EXPECT_FALSE(std::filesystem::exists(folder / "kept.bin.tmp"));
-        EXPECT_EQ(gFakeWorld.messages.size(), 1u);
+        EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
+    }
+    // A real device that is full: the temporary file's name leads to /dev/full, which takes no bytes.
+    std::filesystem::create_symlink("/dev/full", folder / "kept.bin.tmp");
+    gFakeWorld.messages.clear();
+    EXPECT_EQ(LayoutSave(), 0u);
+    EXPECT_EQ(ReadFile("kept.bin"), old);
+    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
+    // A folder that cannot be written, when the test is not run by the superuser (who may write anywhere).
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        gFakeWorld.messages.clear();
+        EXPECT_EQ(LayoutSave(), 0u);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Permission denied"});
     }
     // A folder below a file cannot be made, whoever runs the test.
     std::ofstream(folder / "plain") << "x";
     SetLayoutFolder((folder / "plain" / "saves").c_str());
     gFakeWorld.messages.clear();
     EXPECT_EQ(LayoutSave(), 0u);
-    EXPECT_EQ(gFakeWorld.messages.size(), 1u);
+    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Not a directory"});
     EXPECT_EQ(LayoutExists(), 0u);
+}
+
+TEST_F(LayoutTest, ListingRemovesWhatSavesCutShortLeftBehind)
+{
+    WriteFile("kept.bin", {});
+    WriteFile("cut.bin.tmp", {1, 2});
+    WriteFile("notes.tmp", {3});
+    std::filesystem::create_directories(folder / "dir.bin.tmp");
+    LayoutFileList list;
+    LayoutListFiles(list);
+    ASSERT_EQ(list.fileCount, 1u);
+    EXPECT_EQ(list.files[0], "kept.bin");
+    EXPECT_FALSE(std::filesystem::exists(folder / "cut.bin.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.tmp")) << "only our own temporary files go";
+    EXPECT_TRUE(std::filesystem::exists(folder / "dir.bin.tmp"));
 }
 
 TEST_F(LayoutTest, FilesLargerThanAnyLayoutAreRefusedUnread)
