@@ -418,8 +418,8 @@ void LayoutCommit(const LayoutStage &stage)
     char text[96];
     std::snprintf(text, sizeof text, "TRAINS REMOVED: %u TRACK PIECE%s DROPPED", stage.piecesDropped,
                   stage.piecesDropped == 1 ? " WAS" : "S WERE");
-    MKPrintf(kLogLevel, "Layout loaded without its %u trains: %u track pieces were dropped\n", stage.rakesLeftOut,
-             stage.piecesDropped);
+    MKPrintf(kLogLevel, "Layout loaded without its trains: %u left out, as %u track pieces were dropped\n",
+             stage.rakesLeftOut, stage.piecesDropped);
     GetLayoutWorldHooks().message(text);
 }
 
