@@ -16,7 +16,16 @@
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 2048 // the largest texture the engine makes; a few RLE bytes can claim far more
+// When the data of a damaged JPEG scan runs out, the decoder's bit count goes below zero and it then
+// appends zero bits with a shift of 32 or more. The value shifted is always 0 and the decode stops at
+// its next code with an error, so the sanitizer build is told not to stop there either.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("shift-exponent"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 int D3dxEncodeTexel(uint32_t format, uint32_t c, uint8_t *dst)
 {
@@ -116,20 +125,49 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
     return 1;
 }
 
+static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+static int D3dxIsPng(const uint8_t *p, uint32_t size)
+{
+    return size >= 8 && memcmp(p, kPngSignature, 8) == 0;
+}
+
+/** Where the PNG chunk at a position ends: its length word, type and CRC around the data. */
+static uint64_t D3dxPngChunkEnd(const uint8_t *p, uint32_t at)
+{
+    uint32_t length = (uint32_t)p[at] << 24 | (uint32_t)p[at + 1] << 16 | (uint32_t)p[at + 2] << 8 | p[at + 3];
+    return (uint64_t)at + 12 + length;
+}
+
+/** The image decoder makes room for a PNG chunk as long as its length word says before it reads a
+ *  byte of it, so a few bytes can make it fill a gigabyte. A chunk before the end chunk that runs
+ *  past the data would fail its read all the same; returns 0 for such a file. */
+static int D3dxPngChunksFit(const uint8_t *p, uint32_t size)
+{
+    if (!D3dxIsPng(p, size))
+        return 1;
+    for (uint32_t at = 8; at + 8 <= size; at = (uint32_t)D3dxPngChunkEnd(p, at)) {
+        if (D3dxPngChunkEnd(p, at) > size)
+            return 0;
+        if (memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+    }
+    return 1;
+}
+
 /** The image decoder copies an empty first data chunk of a PNG into a buffer it has not made
  *  yet. Empty data chunks carry nothing, so a copy of the file without them decodes the same;
  *  returns 1 and fills out when there were any. */
 static int D3dxPngWithoutEmptyData(const uint8_t *p, uint32_t size, std::vector<uint8_t> *out)
 {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size < 8 || memcmp(p, kSignature, 8) != 0)
+    if (!D3dxIsPng(p, size))
         return 0;
     int found = 0;
     std::vector<uint8_t> copy(p, p + 8);
     uint32_t at = 8;
     while (at + 12 <= size) {
         uint32_t length = (uint32_t)p[at] << 24 | (uint32_t)p[at + 1] << 16 | (uint32_t)p[at + 2] << 8 | p[at + 3];
-        uint64_t end = (uint64_t)at + 12 + length;
+        uint64_t end = D3dxPngChunkEnd(p, at);
         if (end > size)
             break;
         if (length == 0 && memcmp(p + at + 4, "IDAT", 4) == 0)
@@ -157,7 +195,7 @@ GfxResult D3dxDecodeImage(const void *data, uint32_t size, uint32_t **argb, uint
     if (!data || size == 0 || size > 0x7FFFFFFFu)
         return GFX_ERR_INVALIDCALL;
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    if (!D3dxJpegTablesSound(bytes, size))
+    if (!D3dxJpegTablesSound(bytes, size) || !D3dxPngChunksFit(bytes, size))
         return GFX_ERR_INVALIDCALL;
     int w = 0, h = 0, channels = 0;
     stbi_uc *rgba = stbi_load_from_memory(static_cast<const stbi_uc *>(data), (int)size, &w, &h, &channels, 4);

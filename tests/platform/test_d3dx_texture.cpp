@@ -178,9 +178,11 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
         EXPECT_EQ(Load(*bad), nullptr);
     }
     EXPECT_EQ(Load(png, GFX_FMT_P8), nullptr);
-    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), and a few
-    // run-length bytes that claim an image wider than any texture.
-    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "tga-rle-wider-than-2048"}) {
+    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), a JPEG whose scan
+    // runs out of data, a few run-length bytes that claim an image wider than any texture, and PNGs whose
+    // data chunk claims a gigabyte it does not hold.
+    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "jpeg-scan-runs-out",
+                             "tga-rle-wider-than-2048", "png-chunk-past-the-end", "png-chunk-past-the-end-2"}) {
         std::string path = std::string(CMX2_TESTS_DIR "/fuzz/regressions/d3dx/") + name;
         FILE *f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;
