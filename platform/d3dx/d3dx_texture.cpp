@@ -16,11 +16,12 @@
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 2048 // the largest texture the engine makes; a few RLE bytes can claim far more
-// When the data of a damaged JPEG scan runs out, the decoder's bit count goes below zero and it then
-// appends zero bits with a shift of 32 or more. The value shifted is always 0 and the decode stops at
-// its next code with an error, so the sanitizer build is told not to stop there either.
+// The decoder's arithmetic on damaged JPEG data can leave the range of int: a scan that runs out of data
+// drives its bit count below zero (it then shifts zero bits by 32 or more), and DC values summed over many
+// blocks times a 16-bit quantiser overflow. Either gives garbage texels or a refusal, never a memory access
+// out of place (the address checks stay on), so the sanitizer build is told not to stop at that arithmetic.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((no_sanitize("shift-exponent"))), apply_to = function)
+#pragma clang attribute push(__attribute__((no_sanitize("shift", "signed-integer-overflow"))), apply_to = function)
 #endif
 #include <stb/stb_image.h>
 #if defined(__clang__)

@@ -178,10 +178,10 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
         EXPECT_EQ(Load(*bad), nullptr);
     }
     EXPECT_EQ(Load(png, GFX_FMT_P8), nullptr);
-    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), a JPEG whose scan
-    // runs out of data, a few run-length bytes that claim an image wider than any texture, and PNGs whose
-    // data chunk claims a gigabyte it does not hold.
-    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "jpeg-scan-runs-out",
+    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), JPEGs whose scan runs
+    // out of data or whose DC values leave the range of int, a few run-length bytes that claim an image wider
+    // than any texture, and PNGs whose data chunk claims a gigabyte it does not hold.
+    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "jpeg-scan-runs-out", "jpeg-dc-overflow",
                              "tga-rle-wider-than-2048", "png-chunk-past-the-end", "png-chunk-past-the-end-2"}) {
         std::string path = std::string(CMX2_TESTS_DIR "/fuzz/regressions/d3dx/") + name;
         FILE *f = fopen(path.c_str(), "rb");
