@@ -4,10 +4,9 @@
  *  budget with the number of items drawn. */
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
 
 #include "bench/bench_gl_window.h"
+#include "bench/bench_scenic_grid.h"
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
@@ -59,17 +58,7 @@ ScenicScene &Scene()
 /** 4096 items, every kind in turn, on a 64 x 64 grid 25 units apart and turned variously. */
 void CrowdTable()
 {
-    ScenicStage stage;
-    stage.count = kMaxScenicInstances;
-    stage.items = std::make_unique<StagedScenic[]>(kMaxScenicInstances);
-    const uint32_t kinds = GetScenicKindCount();
-    for (uint32_t i = 0; i < kMaxScenicInstances; i++) {
-        StagedScenic &item = stage.items[i];
-        item.position = Vector4(25.0f * static_cast<float>(i % 64), 25.0f * static_cast<float>(i / 64), 0, 0);
-        item.rotation = static_cast<float>((i * 37) % 360);
-        std::snprintf(item.id, sizeof item.id, "%s", GetScenicKind(i % kinds)->id);
-    }
-    CommitScenics(stage);
+    CommitScenicGrid(0.0f, 0.0f, 25.0f);
     LinkScenicSnapPoints();
 }
 

@@ -71,17 +71,16 @@ static GtkWidget *AddFrame(GtkWidget *parent, const char *title)
 static void AddRadioGroup(SettingsControls &controls, GtkWidget *box, uint32_t index, uint32_t labelAt = 0,
                           const char *label = nullptr)
 {
-    const SettingInfo &info = GetSettingInfo(index);
     GtkWidget *previous = nullptr;
-    for (uint32_t i = 0; i < info.choiceCount; i++) {
+    for (uint32_t i = 0; i < GetSettingKey(index).choiceCount; i++) {
         if (label && i == labelAt) {
             GtkWidget *caption = gtk_label_new(label);
             gtk_widget_set_halign(caption, GTK_ALIGN_START);
             gtk_widget_set_margin_top(caption, 6);
             gtk_box_pack_start(GTK_BOX(box), caption, FALSE, FALSE, 0);
         }
-        GtkWidget *button = previous ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(previous), info.choices[i])
-                                     : gtk_radio_button_new_with_label(nullptr, info.choices[i]);
+        GtkWidget *button = previous ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(previous), SettingChoiceText(index, i))
+                                     : gtk_radio_button_new_with_label(nullptr, SettingChoiceText(index, i));
         gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
         controls.buttons[index][i] = button;
         previous = button;
@@ -233,7 +232,7 @@ static void ShowSettings(SettingsControls &controls, const SettingsValues &setti
 {
     for (uint32_t i = 0; i < kSettingCount; i++) {
         uint32_t value = SettingsShownValue(i, settings.values[i]);
-        switch (GetSettingInfo(i).kind) {
+        switch (GetSettingKey(i).kind) {
         case SETTING_RADIO:
             gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(controls.buttons[i][value]), TRUE);
             break;
@@ -253,10 +252,10 @@ static void ShowSettings(SettingsControls &controls, const SettingsValues &setti
 static void TakeSettings(const SettingsControls &controls, SettingsValues &settings)
 {
     for (uint32_t i = 0; i < kSettingCount; i++) {
-        const SettingInfo &info = GetSettingInfo(i);
-        switch (info.kind) {
+        const SettingKey &key = GetSettingKey(i);
+        switch (key.kind) {
         case SETTING_RADIO:
-            for (uint32_t c = 0; c < info.choiceCount; c++)
+            for (uint32_t c = 0; c < key.choiceCount; c++)
                 if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(controls.buttons[i][c]))) settings.values[i] = c;
             break;
         case SETTING_CHECK:

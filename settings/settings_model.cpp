@@ -7,31 +7,23 @@
 #include <system_error>
 #include <filesystem>
 
-const char kSavePathValueName[] = "szSavePath";
 const char kSettingsVersionLine[] = "CMX2 Config App V1.4";
 const char kSettingsDialogTitle[] = "CMX2 Configuration";
 
-static constexpr SettingsResolution kResolutions[kResolutionCount] = {
-    {640, 480, "640x480"},   {800, 600, "800x600"},   {1024, 768, "1024x768"},  {1280, 960, "1280x960"},
-    {1600, 1200, "1600x1200"}, {1280, 800, "1280x800"}, {1680, 1050, "1680x1050"}, {1920, 1200, "1920x1200"},
-};
-
 static const SettingInfo kSettings[kSettingCount] = {
-    {"dwGraphRes", 1, SETTING_RADIO, nullptr, kResolutionCount,
-     {kResolutions[0].label, kResolutions[1].label, kResolutions[2].label, kResolutions[3].label,
-      kResolutions[4].label, kResolutions[5].label, kResolutions[6].label, kResolutions[7].label}},
-    {"dwWindowed", 0, SETTING_RADIO, nullptr, 2, {"Full Screen", "Desktop Window"}},
-    {"dwGraphReflect", 0, SETTING_CHECK, "Reflections", 0, {}},
-    {"dwGraphQuality", 1, SETTING_RADIO, nullptr, 3, {"Low", "Medium", "High"}},
-    {"dwGamma", 50, SETTING_SLIDER, nullptr, 0, {}},
-    {"dwVideo", 0, SETTING_CHECK, "Skip Intro", 0, {}},
-    {"dwAutoScroll", 0, SETTING_CHECK, "Auto-scroll", 0, {}},
-    {"dwBigControllers", 0, SETTING_CHECK, "Big Controllers", 0, {}},
-    {"dwSoundOn", 1, SETTING_CHECK, "Sound On", 0, {}},
-    {"dwSteam", 1, SETTING_RADIO, nullptr, 3, {"No Steam", "Dynamic Steam", "Full Steam"}},
-    {"dw16Bit", 0, SETTING_CHECK, "16-bit rendering", 0, {}},
-    {"dwSoftwareTL", 0, SETTING_CHECK, "Software T+L", 0, {}},
-    {"dwCompressedTextures", 0, SETTING_CHECK, "Compressed Textures", 0, {}},
+    {nullptr, {}}, // the resolutions' own labels
+    {nullptr, {"Full Screen", "Desktop Window"}},
+    {"Reflections", {}},
+    {nullptr, {"Low", "Medium", "High"}},
+    {nullptr, {}},
+    {"Skip Intro", {}},
+    {"Auto-scroll", {}},
+    {"Big Controllers", {}},
+    {"Sound On", {}},
+    {nullptr, {"No Steam", "Dynamic Steam", "Full Steam"}},
+    {"16-bit rendering", {}},
+    {"Software T+L", {}},
+    {"Compressed Textures", {}},
 };
 
 const SettingInfo &GetSettingInfo(uint32_t index)
@@ -40,27 +32,16 @@ const SettingInfo &GetSettingInfo(uint32_t index)
     return kSettings[index];
 }
 
-const SettingsResolution &GetSettingsResolution(uint32_t index)
+const char *SettingChoiceText(uint32_t index, uint32_t choice)
 {
-    assert(index < kResolutionCount);
-    return kResolutions[index];
+    assert(choice < GetSettingKey(index).choiceCount);
+    return index == SETTING_GRAPH_RES ? GetSettingsResolution(choice).label : GetSettingInfo(index).choices[choice];
 }
 
 void SettingsSetDefaults(SettingsValues &settings)
 {
-    for (uint32_t i = 0; i < kSettingCount; i++) settings.values[i] = kSettings[i].defaultValue;
+    for (uint32_t i = 0; i < kSettingCount; i++) settings.values[i] = GetSettingKey(i).defaultValue;
     settings.savePath.clear();
-}
-
-uint32_t SettingsShownValue(uint32_t index, uint32_t stored)
-{
-    const SettingInfo &info = GetSettingInfo(index);
-    switch (info.kind) {
-    case SETTING_RADIO: return stored < info.choiceCount ? stored : info.defaultValue;
-    case SETTING_CHECK: return stored != 0 ? 1 : 0;
-    case SETTING_SLIDER: return stored < kGammaMaximum ? stored : kGammaMaximum;
-    }
-    return info.defaultValue;
 }
 
 void SettingsClampToShown(SettingsValues &settings)

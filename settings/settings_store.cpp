@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-const char kSettingsKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvell Vazarev\\Corvell Miniverse 2\\1.00";
-
 PlatRegistry *SettingsOpenStore(char *path, size_t size)
 {
     if (!PlatRegistryDefaultPath(path, size)) {
@@ -21,7 +19,7 @@ uint32_t SettingsRead(const PlatRegistry *store, SettingsValues &settings)
     SettingsSetDefaults(settings);
     uint32_t missing = 0;
     for (uint32_t i = 0; i < kSettingCount; i++) {
-        const char *name = GetSettingInfo(i).name;
+        const char *name = GetSettingKey(i).name;
         if (PlatRegistryValueType(store, kSettingsKey, name) != PLAT_REG_DWORD ||
             !PlatRegistryReadDword(store, kSettingsKey, name, &settings.values[i]))
             missing |= 1u << i;
@@ -39,7 +37,7 @@ int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &setti
     uint32_t missing = SettingsRead(store, settings);
     PlatRegistryCreateKey(store, kSettingsKey);
     for (uint32_t i = 0; i < kSettingCount; i++)
-        if (missing & (1u << i)) PlatRegistryWriteDword(store, kSettingsKey, GetSettingInfo(i).name, settings.values[i]);
+        if (missing & (1u << i)) PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(i).name, settings.values[i]);
     if (missing & (1u << kSettingCount)) {
         /* A folder too long for the path is left unstored rather than cut: a cut path would
          * name some other folder. The dialog then shows an empty path. */
@@ -53,7 +51,7 @@ int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &setti
 int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathCheck *pathCheck)
 {
     for (uint32_t i = 0; i < kSettingCount; i++)
-        PlatRegistryWriteDword(store, kSettingsKey, GetSettingInfo(i).name, SettingsShownValue(i, settings.values[i]));
+        PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(i).name, SettingsShownValue(i, settings.values[i]));
     SavePathCheck check = SettingsCheckSavePath(settings.savePath.c_str());
     if (check == SAVE_PATH_OK)
         PlatRegistryWriteString(store, kSettingsKey, kSavePathValueName, settings.savePath.c_str());

@@ -14,8 +14,6 @@
 
 struct PlatRegistry;
 
-extern const char kSettingsKey[]; ///< the key holding every value
-
 /**
  * Opens the store at its usual place (CMX2_REGISTRY_FILE when set).
  * @param path Receives the store's path, for messages.

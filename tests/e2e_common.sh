@@ -16,12 +16,24 @@ e2e_cleanup() {
 }
 
 # e2e_private_store [FOLDER...]: a runtime folder, a settings folder and a settings store of the test's own
-# under $work, and any further folders asked for.
+# under $work, and any further folders asked for. The store asks for a 640 x 480 window at low quality, which the
+# scripts' pointer positions and pictures are made for (without a store Cmx2 starts full screen at 800 x 600).
 e2e_private_store() {
     mkdir -p "$work/run" "$work/config" "$@"
     chmod 700 "$work/run"
     export XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" CMX2_REGISTRY_FILE="$work/registry.reg"
+    e2e_settings 0 1 0
 }
+
+# e2e_settings RESOLUTION WINDOWED QUALITY: writes the private store with these three settings (the others keep
+# their defaults): RESOLUTION is the settings program's number (0 640 x 480, 1 800 x 600, ... 7 1920 x 1200).
+e2e_settings() {
+    printf 'Windows Registry Editor Version 5.00\n\n[%s]\n"dwGraphRes"=dword:%08x\n"dwWindowed"=dword:%08x\n"dwGraphQuality"=dword:%08x\n' \
+        'HKEY_LOCAL_MACHINE\SOFTWARE\Corvell Vazarev\Corvell Miniverse 2\1.00' "$1" "$2" "$3" >"$CMX2_REGISTRY_FILE"
+}
+
+# e2e_no_settings: removes the private store, so that the program starts with its defaults.
+e2e_no_settings() { rm -f "$CMX2_REGISTRY_FILE"; }
 
 # e2e_wait_window NAME [SEARCH OPTION...]: waits up to 30 s (a loaded machine starts the software renderer
 # slowly) for a window of the process $pid whose name matches NAME; sets window. Returns 1 when the process ends

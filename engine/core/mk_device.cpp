@@ -99,6 +99,15 @@ int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int 
     if (windowed) {
         pp->backBufferFormat = desktop.format;
     } else {
+        // Full screen covers the desktop and the back buffer is scaled into it, so a size the display
+        // does not list still shows: the desktop's own mode is taken for it.
+        if (!MKHasMode(system, width, height, GFX_FMT_X8R8G8B8) && !MKHasMode(system, width, height, GFX_FMT_R5G6B5) &&
+            !MKHasMode(system, width, height, GFX_FMT_X1R5G5B5)) {
+            MKPrintf(3, "The display has no %d x %d mode: the picture is scaled into the desktop's %u x %u\n", width,
+                     height, desktop.width, desktop.height);
+            width = (int)desktop.width;
+            height = (int)desktop.height;
+        }
         int accepted = 0;
         if (colourDepth != 16 && MKHasMode(system, width, height, GFX_FMT_X8R8G8B8)) {
             const uint32_t formats[3] = {GFX_FMT_X8R8G8B8, GFX_FMT_A8R8G8B8, GFX_FMT_R8G8B8};

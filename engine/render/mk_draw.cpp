@@ -274,7 +274,7 @@ int MKDrawDebugCircle(const Vector4 *centre, float radius, uint32_t colour)
     float points[MK_DEBUG_CIRCLE_SEGMENTS * 2 * 4], *at = points;
     for (int i = 0; i < MK_DEBUG_CIRCLE_SEGMENTS; i++) {
         for (int end = 0; end < 2; end++) {
-            float a = (float)(i + end) * (6.2831855f / MK_DEBUG_CIRCLE_SEGMENTS);
+            float a = (float)(i + end) * (6.2831855f / (float)MK_DEBUG_CIRCLE_SEGMENTS);
             float c = std::cos(a) * radius, s = std::sin(a) * radius;
             at = MKPutLinePoint(at, centre->x + r.x * c + u.x * s, centre->y + r.y * c + u.y * s,
                                 centre->z + r.z * c + u.z * s, colour);

@@ -541,7 +541,9 @@ int MKEnvMapRenderModels(int model)
     d->SetTextureStageState(0, GFX_TSS_TEXTURETRANSFORMFLAGS, GFX_TTFF_COUNT3);
     d->SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
     d->SetTextureStageState(1, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
-    const GfxMatrix identity = *reinterpret_cast<const GfxMatrix *>(&MKIdentityMatrix);
+    GfxMatrix identity;
+    static_assert(sizeof(identity) == sizeof(MKIdentityMatrix), "one matrix layout");
+    memcpy(&identity, &MKIdentityMatrix, sizeof(identity));
     d->SetTransform(GFX_TS_TEXTURE0, &identity);
     // Level and scale by the object's distance: a far object gets the finer outer ring.
     int level = 6;

@@ -4,6 +4,11 @@
  * Loading a name that is already loaded gives a clone: a record of its own that shares the
  * source's buffers and part table. What clones share sits in one reference-counted record, so
  * the source may go before its clones and the last one out releases the buffers.
+ *
+ * Lookup by name key goes through a hash of chains beside the table, so a load does not walk
+ * every record. A record joins the chain of its key when a reader or a copy gives it the key and
+ * leaves it when it is freed or handed out again; a lookup still checks each record it meets, so
+ * a chain never answers with a record that has changed since it was indexed.
  */
 #include "engine/render/mk_model.h"
 
@@ -21,6 +26,12 @@
 struct MKModelTable {
     MKModel *records;
     uint16_t *freeList;
+    uint16_t *chainHeads;                ///< per bucket: first indexed handle, 0 = none
+    uint16_t *chainNext;                 ///< per record: next handle of its bucket's chain
+    uint16_t *chainPrev;                 ///< per record: previous handle of its chain, 0 for the first
+    uint32_t *indexedKey;                ///< per record: the key it is indexed under
+    uint8_t *indexed;                    ///< per record: 1 while it stands in a chain
+    uint32_t bucketMask;
     int count, capacity, freeCount;
     int sharingOff;                      ///< set: lookup by key always fails
     int (*filter)(int handle);
@@ -47,10 +58,22 @@ int MKModelTableInit(int capacity)
     MKModelTableShutdown();
     mk_models.records = static_cast<MKModel *>(XAlloc(sizeof(MKModel) * (size_t)capacity));
     mk_models.freeList = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * (size_t)capacity));
-    if (!mk_models.records || !mk_models.freeList) {
+    uint32_t buckets = 1;
+    while (buckets < 2u * (uint32_t)capacity)
+        buckets <<= 1;
+    mk_models.bucketMask = buckets - 1;
+    mk_models.chainHeads = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * buckets));
+    mk_models.chainNext = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * (size_t)capacity));
+    mk_models.chainPrev = static_cast<uint16_t *>(XAlloc(sizeof(uint16_t) * (size_t)capacity));
+    mk_models.indexedKey = static_cast<uint32_t *>(XAlloc(sizeof(uint32_t) * (size_t)capacity));
+    mk_models.indexed = static_cast<uint8_t *>(XAlloc((size_t)capacity));
+    if (!mk_models.records || !mk_models.freeList || !mk_models.chainHeads || !mk_models.chainNext ||
+        !mk_models.chainPrev || !mk_models.indexedKey || !mk_models.indexed) {
         MKModelTableShutdown();
         return 0;
     }
+    memset(mk_models.chainHeads, 0, sizeof(uint16_t) * buckets);
+    memset(mk_models.indexed, 0, (size_t)capacity);
     mk_models.capacity = capacity;
     return 1;
 }
@@ -61,14 +84,60 @@ void MKModelTableShutdown()
         MKModelFree(h);
     XFree(mk_models.records);
     XFree(mk_models.freeList);
+    XFree(mk_models.chainHeads);
+    XFree(mk_models.chainNext);
+    XFree(mk_models.chainPrev);
+    XFree(mk_models.indexedKey);
+    XFree(mk_models.indexed);
     mk_models.records = nullptr;
     mk_models.freeList = nullptr;
+    mk_models.chainHeads = mk_models.chainNext = mk_models.chainPrev = nullptr;
+    mk_models.indexedKey = nullptr;
+    mk_models.indexed = nullptr;
     mk_models.count = mk_models.capacity = mk_models.freeCount = 0;
 }
 
 int MKModelTableReady()
 {
     return mk_models.records != nullptr;
+}
+
+static uint16_t &MKChainHead(uint32_t key)
+{
+    // Keys are string hashes: folding the high half in spreads keys that differ only there.
+    return mk_models.chainHeads[(key ^ key >> 16) & mk_models.bucketMask];
+}
+
+/** Takes a record out of the chain it stands in, if any. Chains are linked both ways: every copy of a model
+ *  shares its key, so a chain can be as long as a layout has vehicles. */
+static void MKModelUnindex(int handle)
+{
+    if (!mk_models.indexed || !mk_models.indexed[handle - 1])
+        return;
+    const uint16_t next = mk_models.chainNext[handle - 1], prev = mk_models.chainPrev[handle - 1];
+    if (prev)
+        mk_models.chainNext[prev - 1] = next;
+    else
+        MKChainHead(mk_models.indexedKey[handle - 1]) = next;
+    if (next)
+        mk_models.chainPrev[next - 1] = prev;
+    mk_models.indexed[handle - 1] = 0;
+}
+
+void MKModelIndexKey(int handle)
+{
+    if (handle < 1 || handle > mk_models.count || !mk_models.indexed)
+        return;
+    MKModelUnindex(handle);
+    const uint32_t key = mk_models.records[handle - 1].nameKey;
+    uint16_t &head = MKChainHead(key);
+    mk_models.chainNext[handle - 1] = head;
+    mk_models.chainPrev[handle - 1] = 0;
+    if (head)
+        mk_models.chainPrev[head - 1] = (uint16_t)handle;
+    head = (uint16_t)handle;
+    mk_models.indexedKey[handle - 1] = key;
+    mk_models.indexed[handle - 1] = 1;
 }
 
 int MKModelAlloc()
@@ -84,20 +153,24 @@ int MKModelAlloc()
         MKPrintf(3, "too many models! %d\n", mk_models.count);
         return 0;
     }
+    MKModelUnindex(h);
     mk_models.records[h - 1].flags = 0;
     return h;
 }
 
 int MKModelFind(uint32_t key)
 {
-    if (mk_models.sharingOff)
+    if (mk_models.sharingOff || !mk_models.chainHeads)
         return 0;
-    for (int h = 1; h <= mk_models.count; h++) {
+    // The lowest handle wins, as a walk of the table from the start would find it.
+    int found = 0;
+    for (int h = MKChainHead(key); h; h = mk_models.chainNext[h - 1]) {
         const MKModel &m = mk_models.records[h - 1];
-        if (!(m.flags & MK_MODEL_FREE) && m.nameKey == key)
-            return h;
+        if (h <= mk_models.count && mk_models.indexedKey[h - 1] == key && !(m.flags & MK_MODEL_FREE) &&
+            m.nameKey == key && (!found || h < found))
+            found = h;
     }
-    return 0;
+    return found;
 }
 
 MKModel *MKModelGetRecord(int handle)
@@ -121,8 +194,10 @@ void MKModelTableTruncate(int base)
 {
     if (base < 0 || base > mk_models.count)
         return;
-    for (int h = base + 1; h <= mk_models.count; h++)
+    for (int h = base + 1; h <= mk_models.count; h++) {
+        MKModelUnindex(h);
         mk_models.records[h - 1] = MKModel{};
+    }
     int kept = 0;
     for (int i = 0; i < mk_models.freeCount; i++)
         if (mk_models.freeList[i] <= base)
@@ -140,6 +215,11 @@ int MKModelGetPartCount(int handle)
 void MKModelSetSharing(int off)
 {
     mk_models.sharingOff = off;
+}
+
+int MKModelGetSharing()
+{
+    return mk_models.sharingOff;
 }
 
 void MKSetModelLoadedHook(void (*hook)(int, const char *))
@@ -233,6 +313,7 @@ int MKModelFree(int handle)
     MKModelReleaseBuffers(handle);
     if (m->flags & MK_MODEL_DUMMY)
         g_mkRenderHooks.envMapRemoveModel(handle);
+    MKModelUnindex(handle);
     m->flags = MK_MODEL_FREE;
     if (mk_models.freeCount < mk_models.capacity)
         mk_models.freeList[mk_models.freeCount++] = (uint16_t)handle;
@@ -314,6 +395,7 @@ int MKModelCopy(int source, uint32_t flags)
         if (m->nodeNames && m->nodeNames[0] | m->nodeNames[1] | m->nodeNames[2] | m->nodeNames[3])
             MKSkinCloneModel(source, h);
     }
+    MKModelIndexKey(h);
     MKModelAddToScenePass(h);
     return h;
 }

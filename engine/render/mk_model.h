@@ -203,6 +203,8 @@ int MKModelTableInit(int capacity);
 void MKModelTableShutdown();
 int MKModelAlloc();
 int MKModelFind(uint32_t key);
+/** Files a record under the name key it now holds, so that MKModelFind finds it (readers and copies call it). */
+void MKModelIndexKey(int handle);
 MKModel *MKModelGetRecord(int handle);
 int MKModelIsValid(int handle);
 int MKModelGetPartCount(int handle);
@@ -216,6 +218,8 @@ void MKSetScenePassFilter(int (*filter)(int handle));
 void MKClearScenePassFilter();
 int MKModelReplaceTexture(int handle, uint32_t textureKey, int newTexture, int release);
 void MKModelSetSharing(int off);
+/** @return the sharing switch: 1 while every load builds a model of its own. */
+int MKModelGetSharing();
 void MKSetModelLoadedHook(void (*hook)(int handle, const char *name));
 void MKSetModelFreedHook(void (*hook)(int handle));
 

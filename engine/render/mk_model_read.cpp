@@ -702,6 +702,7 @@ static int MKModelCommit(MKModelBuild &b, int *firstTexture, const char *name, u
     MKModel *m = MKModelGetRecord(h);
     *m = MKModel{};
     m->nameKey = key;
+    MKModelIndexKey(h);
     MKModelShared *shared = static_cast<MKModelShared *>(XAlloc(sizeof(MKModelShared)));
     *shared = MKModelShared{};
     shared->refs = 1;

@@ -362,11 +362,13 @@ void MKRenderModelVariant(int handle, int x, int y, int size, float yaw, float p
     const float deg = 0.017453292f;
     D3dxMatrix yawPitchRoll;
     D3dxMatrixRotationYawPitchRoll(&yawPitchRoll, yaw * deg, pitch * deg - std::atan(sy), roll * deg);
-    MKMatrix rotation, toPivot, move, a, world;
+    MKMatrix rotation, toCentre, move, a, world;
     std::memcpy(rotation.m, yawPitchRoll.m, sizeof(rotation.m));
-    MKMatrixTranslation(&toPivot, -m->pivot.x, -m->pivot.y, -m->pivot.z);
+    // Turned about the middle of its bounding sphere, not its pivot (a building's stands on the ground), so that
+    // the whole model shows within the size asked for.
+    MKMatrixTranslation(&toCentre, -m->sphere.x, -m->sphere.y, -m->sphere.z);
     MKMatrixTranslation(&move, sx * d, sy * d, d);
-    MKMatrixMultiply(&a, &toPivot, &rotation);
+    MKMatrixMultiply(&a, &toCentre, &rotation);
     MKMatrixMultiply(&world, &a, &move);
     MKModelCulling = culling;
     MKDrawInViewSpace(m, &world);

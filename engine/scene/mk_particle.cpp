@@ -186,6 +186,23 @@ static int MKParticleBuffersReady()
 static Vector4 MKVec3(const Vector4 &v) { return Vector4(v.x, v.y, v.z, 0.0f); }
 static void MKParticleFill(MKParticleSystem *s, const MKParticleTemplate *t);
 
+/** A free record and room for its particles, zeroed; -1 (with a log line when the table is full) when there is none. */
+static int MKParticleTakeRecord(int count, MKParticle **particles)
+{
+    int index = 0;
+    while (index < MK_PARTICLE_SYSTEMS_MAX && mk_ptl.systems[index].live >= 0)
+        index++;
+    if (index == MK_PARTICLE_SYSTEMS_MAX) {
+        MKPrintf(3, "Too many particle systems\n");
+        return -1;
+    }
+    *particles = (MKParticle *)XAlloc(sizeof(MKParticle) * (size_t)count);
+    if (!*particles)
+        return -1;
+    std::memset(*particles, 0, sizeof(MKParticle) * (size_t)count);
+    return index;
+}
+
 int MKParticleSystemCreate(MKParticleTemplate *t)
 {
     if (!mk_ptl.initialised || !t)
@@ -195,20 +212,13 @@ int MKParticleSystemCreate(MKParticleTemplate *t)
                  (unsigned)t->columnsLog2, (unsigned)t->rowsLog2);
         return 0;
     }
-    int index = 0;
-    while (index < MK_PARTICLE_SYSTEMS_MAX && mk_ptl.systems[index].live >= 0)
-        index++;
-    if (index == MK_PARTICLE_SYSTEMS_MAX) {
-        MKPrintf(3, "Too many particle systems\n");
-        return 0;
-    }
     const int views = g_mkViews.count < 1 ? 1 : g_mkViews.count;
     if (t->count > MK_PARTICLES_PER_SYSTEM_MAX / views)
         t->count = MK_PARTICLES_PER_SYSTEM_MAX / views;
-    auto *particles = (MKParticle *)XAlloc(sizeof(MKParticle) * (size_t)t->count);
-    if (!particles)
+    MKParticle *particles = nullptr;
+    const int index = MKParticleTakeRecord(t->count, &particles);
+    if (index < 0)
         return 0;
-    std::memset(particles, 0, sizeof(MKParticle) * (size_t)t->count);
     MKParticleSystem *s = &mk_ptl.systems[index];
     std::memset(s, 0, sizeof *s);
     s->live = 0;
@@ -222,6 +232,65 @@ int MKParticleSystemCreate(MKParticleTemplate *t)
     s->position = MKVec3(t->position);
     s->next = index + 1;
     return index + 1;
+}
+
+/** A record of its own with a system's settings and no particles yet; 0 when none is free. */
+static int MKParticleSystemCloneOne(const MKParticleSystem *source)
+{
+    MKParticle *particles = nullptr;
+    const int index = MKParticleTakeRecord(source->maximum > 0 ? source->maximum : 1, &particles);
+    if (index < 0)
+        return 0;
+    MKParticleSystem *s = &mk_ptl.systems[index];
+    *s = *source;
+    s->live = 0;
+    s->seed = MKSRand(1000);
+    s->particles = particles;
+    s->displacement = Vector4(0, 0, 0, 0);
+    s->next = index + 1;
+    s->model = 0;
+    return index + 1;
+}
+
+int MKParticleSystemCopy(int handle, int model)
+{
+    int first = 0, previous = 0;
+    // A chain ends at a system that names itself, or one not in use; the guard stops a ring.
+    for (int h = handle, guard = 0; guard < MK_PARTICLE_SYSTEMS_MAX; guard++) {
+        const MKParticleSystem *s = MKParticleLive(h);
+        if (!s)
+            break;
+        const int copy = MKParticleSystemCloneOne(s);
+        if (!copy) {
+            MKParticleSystemFreeChain(first);
+            return 0;
+        }
+        if (previous)
+            MKParticleSystemLink(previous, copy);
+        else
+            first = copy;
+        previous = copy;
+        if (s->next == h)
+            break;
+        h = s->next;
+    }
+    if (first && model)
+        mk_ptl.systems[first - 1].model = model;
+    return first;
+}
+
+void MKParticleSystemFreeChain(int handle)
+{
+    for (int h = handle, guard = 0; guard < MK_PARTICLE_SYSTEMS_MAX; guard++) {
+        MKParticleSystem *s = MKParticleLive(h);
+        if (!s)
+            return;
+        const int next = s->next;
+        MKParticleMarkFree(s);
+        if (next == h)
+            return;
+        h = next;
+    }
 }
 
 void MKParticleSystemApplyTemplate(int handle, const MKParticleTemplate *t)

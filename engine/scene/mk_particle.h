@@ -117,6 +117,14 @@ void MKParticlesInstall();
 
 int MKParticleSystemCreate(MKParticleTemplate *t);
 int MKParticleSystemFree(int handle);
+/**
+ * Copies a system and the systems chained after it, with their settings and no particles yet; the copy's head
+ * is attached to model (0 leaves it unattached) with the source's attachment.
+ * @return the copy's head, 0 when the source is not in use or no record is free (nothing is left made)
+ */
+int MKParticleSystemCopy(int handle, int model);
+/** Frees a system and every system chained after it. */
+void MKParticleSystemFreeChain(int handle);
 void MKParticleSystemAttach(int handle, int model, uint32_t attachFlags, const float *offset, const float *axisX,
                             const float *axisY, const float *axisZ);
 void MKParticleSystemLink(int handle, int next);

@@ -258,6 +258,17 @@ static void MKTextQuad(MKTextWalk &w, float left, float top, float right, float 
 
 static int MKIsDigit(int c) { return c >= '0' && c <= '9'; }
 
+/** A space is as wide as the font's own no-break space (code 160), a blank glyph with an advance, so that
+ *  words of a small font are not set wide apart; a font without one spaces by 8. */
+static int MKSpaceAdvance(const MKFont *f, int glyphs)
+{
+    constexpr int kNoBreakSpace = 160 - 33;
+    if (kNoBreakSpace >= glyphs)
+        return 8;
+    const MKFontGlyph &g = f->glyphs[kNoBreakSpace];
+    return g.advance > 0 && g.width == 0 && g.height == 0 ? g.advance : 8;
+}
+
 /** Walks the string: with out set, writes the quads of w.page; returns the pen's travel. */
 static float MKTextRun(MKTextWalk &w)
 {
@@ -288,7 +299,7 @@ static float MKTextRun(MKTextWalk &w)
         MKTextEffects(d, f, i, length, &l, !measuring);
         w.running |= l.running;
         if (c == ' ') {
-            pen += 8 * l.xSize / 256;
+            pen += (float)MKSpaceAdvance(f, glyphs) * l.xSize / 256;
             previous = 0;
             continue;
         }

@@ -3,6 +3,7 @@
 // that runs before each draw is in gfx_gl_draw.cpp.
 
 #include "platform/gfx/gfx_gl.h"
+#include "platform/window/plat_window.h"
 
 #include <SDL2/SDL.h>
 #include <malloc.h>
@@ -236,12 +237,22 @@ GfxResult GfxGLDevice::Present()
         return GFX_ERR_DEVICELOST;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
+    // The picture keeps its shape: where the window's differs, black bars fill the rest.
+    PlatRect picture;
+    PlatPictureRect(w, h, (int)params_.backBufferWidth, (int)params_.backBufferHeight, &picture);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     scissorOn_ = 0;
-    glBlitFramebuffer(0, 0, (GLint)params_.backBufferWidth, (GLint)params_.backBufferHeight, 0, h, w, 0,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (picture.right - picture.left != w || picture.bottom - picture.top != h) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderDirty_.set(GFX_RS_COLORWRITEENABLE);
+    }
+    // GL counts rows from the bottom: the picture's top row goes to the window's top.
+    glBlitFramebuffer(0, 0, (GLint)params_.backBufferWidth, (GLint)params_.backBufferHeight, picture.left,
+                      h - picture.top, picture.right, h - picture.bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     BindTarget();
     return GFX_OK;
@@ -540,7 +551,8 @@ void GfxGLDevice::ActiveUnit(uint32_t unit)
 }
 
 // The OpenGL system: what any window with an OpenGL drawable offers. Full-screen modes are the
-// usual sizes in both colour depths, since the back buffer is scaled into whatever the window is.
+// display's own sizes in both colour depths; a full-screen window covers the desktop and the back
+// buffer is scaled into it, so the engine takes the desktop's mode for a size not listed.
 class GfxGLSystem : public GfxSystem {
 public:
     GfxResult GetAdapterDisplayMode(GfxDisplayMode *mode) override
@@ -553,13 +565,18 @@ public:
         *mode = GfxDisplayMode{(uint32_t)dm.w, (uint32_t)dm.h, (uint32_t)dm.refresh_rate, GFX_FMT_X8R8G8B8};
         return GFX_OK;
     }
-    uint32_t GetAdapterModeCount() override { return kSizeCount * 2; }
+    uint32_t GetAdapterModeCount() override { return DisplaySizeCount() * 2; }
     GfxResult EnumAdapterModes(uint32_t index, GfxDisplayMode *mode) override
     {
-        if (!mode || index >= kSizeCount * 2)
+        const uint32_t sizes = DisplaySizeCount();
+        if (!mode || index >= sizes * 2)
             return GFX_ERR_INVALIDCALL;
-        *mode = GfxDisplayMode{kSizes[index % kSizeCount][0], kSizes[index % kSizeCount][1], 60,
-                               index < kSizeCount ? (uint32_t)GFX_FMT_X8R8G8B8 : (uint32_t)GFX_FMT_R5G6B5};
+        SDL_DisplayMode dm;
+        if (SDL_GetNumDisplayModes(0) <= 0 || SDL_GetDisplayMode(0, (int)(index % sizes), &dm) != 0)
+            GetAdapterDisplayMode(mode);
+        else
+            *mode = GfxDisplayMode{(uint32_t)dm.w, (uint32_t)dm.h, (uint32_t)dm.refresh_rate, 0};
+        mode->format = index < sizes ? (uint32_t)GFX_FMT_X8R8G8B8 : (uint32_t)GFX_FMT_R5G6B5;
         return GFX_OK;
     }
     GfxResult CheckDeviceType(uint32_t displayFormat, uint32_t backBufferFormat, int windowed) override
@@ -629,9 +646,12 @@ private:
             return GFX_ERR_NOTAVAILABLE;
         }
     }
-    static constexpr uint32_t kSizeCount = 6;
-    static constexpr uint32_t kSizes[kSizeCount][2] = {{640, 480},  {800, 600},   {1024, 768},
-                                                        {1280, 720}, {1280, 1024}, {1920, 1080}};
+    /** The sizes the display lists; without a list, its desktop size alone. */
+    static uint32_t DisplaySizeCount()
+    {
+        int count = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetNumDisplayModes(0) : 0;
+        return count > 0 ? (uint32_t)count : 1;
+    }
 };
 
 GfxSystem *GfxCreateSystem()

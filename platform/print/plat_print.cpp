@@ -11,6 +11,7 @@
 
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/files/files.h"
+#include "platform/system/plat_system.h"
 
 static constexpr double kPointsPerUnit = 72.0 / kPrintDotsPerInch; ///< PDF points in one page unit
 
@@ -24,6 +25,51 @@ static PrintPathSource gPrintPathSource = DefaultPrintPath;
 void PrintSetPathSource(PrintPathSource source)
 {
     gPrintPathSource = source != nullptr ? source : DefaultPrintPath;
+}
+
+/** Longest answer of lpstat -d that is read. */
+static constexpr size_t kLpstatOutputSize = 1024;
+
+std::string PrintDefaultPrinterFrom(const char *lpstatOutput)
+{
+    // "system default destination: NAME" (NAME may be "queue/instance"); anything else names none.
+    static const char kPrefix[] = "system default destination: ";
+    const char *at = std::strstr(lpstatOutput, kPrefix);
+    if (at == nullptr) return std::string();
+    at += sizeof(kPrefix) - 1;
+    size_t length = std::strcspn(at, "\r\n \t");
+    return std::string(at, length);
+}
+
+/** @return the default printer, or an empty string when none is set up or lpstat is missing */
+static std::string DefaultPrinter()
+{
+    char output[kLpstatOutputSize];
+    const char *const lpstat[] = {"lpstat", "-d", nullptr};
+    if (PlatRunProgram(lpstat, output, sizeof output) != 0) return std::string();
+    return PrintDefaultPrinterFrom(output);
+}
+
+PrintResult PrintFinish(PrintJob *job)
+{
+    PrintResult result;
+    if (job == nullptr) return result;
+    const std::string path = job->path;
+    result.file = std::filesystem::path(path).filename().string();
+    result.written = PrintClose(job);
+    if (!result.written) return result;
+    result.printer = DefaultPrinter();
+    if (result.printer.empty()) return result;
+    // The path goes to lp as one argument after "--", so no name can be taken for an option.
+    const char *const lp[] = {"lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--", path.c_str(), nullptr};
+    result.sent = PlatRunProgram(lp) == 0;
+    return result;
+}
+
+std::string PrintResultText(const PrintResult &result, const std::string &pdfText)
+{
+    if (result.printer.empty()) return pdfText;
+    return (result.sent ? "PRINTED OK: " : "PRINT FAILED: the printer refused it: ") + result.printer;
 }
 
 /** Makes the job's font the context's font. */

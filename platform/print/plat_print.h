@@ -5,6 +5,9 @@
  * and takes its own name only when the whole document was written, so a failed print
  * leaves no partial PDF behind. Text is set in Liberation Sans (found through
  * fontconfig), which has the widths of the face the print layout was measured in.
+ *
+ * Where a printer is set up (the print system names a default destination), the finished
+ * PDF also goes to that printer; without one the PDF beside the layouts is the print.
  */
 #pragma once
 
@@ -81,6 +84,34 @@ int PrintEndPage(PrintJob *job);
  * @return 1 when the PDF was written
  */
 int PrintClose(PrintJob *job);
+
+/** How a print run ended. */
+struct PrintResult {
+    int written = 0;        ///< the PDF was written whole
+    std::string file;       ///< the PDF's file name, without its folder
+    std::string printer;    ///< the default printer it was sent to; empty when none is set up
+    int sent = 0;           ///< the printer took it
+};
+
+/**
+ * Closes the job as PrintClose does; when the PDF was written and the print system names a
+ * default printer (lpstat -d), sends the PDF to it (lp).
+ * @param job a job, or null (nothing is written)
+ */
+PrintResult PrintFinish(PrintJob *job);
+
+/**
+ * The text that tells the user how a written PDF went on: "PRINTED OK: <printer>" when a printer
+ * took it, a failure naming the printer when it did not, else pdfText (the program's own words
+ * for a PDF without a printer).
+ */
+std::string PrintResultText(const PrintResult &result, const std::string &pdfText);
+
+/**
+ * @return the default printer the print system names in lpstat -d's answer, or an empty
+ *         string when it names none.
+ */
+std::string PrintDefaultPrinterFrom(const char *lpstatOutput);
 
 /**
  * Selects the font for the following text.

@@ -14,9 +14,12 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -26,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 uint64_t PlatCounterNow()
 {
@@ -157,4 +161,92 @@ int PlatUserPath(const char *variable, const char *home_fallback, const char *ta
         written = snprintf(buffer, size, "%s/%s/%s", home ? home : ".", home_fallback, tail);
     }
     return written > 0 && (size_t)written < size;
+}
+
+extern char **environ;
+
+/** @return a wait status as an exit status, -1 for a signal */
+static int PlatExitStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/** Starts argv with standard input from the null device and, when out_fd is not negative,
+ *  standard output into it; envp is the environment. */
+static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_fd, int *pid)
+{
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return 0;
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (out_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    pid_t child = 0;
+    int started = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char *const *>(argv), envp) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (started)
+        *pid = (int)child;
+    return started;
+}
+
+int PlatSpawn(const char *const argv[], int *pid)
+{
+    return PlatSpawnWith(argv, environ, -1, pid);
+}
+
+int PlatSpawnEnded(int pid, int *status)
+{
+    int raw = 0;
+    pid_t r = waitpid((pid_t)pid, &raw, WNOHANG);
+    if (r == 0)
+        return 0;
+    *status = r == (pid_t)pid ? PlatExitStatus(raw) : -1;
+    return 1;
+}
+
+/** The environment with the C locale for messages and formats put first. */
+static std::vector<char *> PlatCLocaleEnvironment()
+{
+    static char lcAll[] = "LC_ALL=C";
+    std::vector<char *> env{lcAll};
+    for (char **e = environ; *e; e++)
+        if (strncmp(*e, "LC_ALL=", 7) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    return env;
+}
+
+int PlatRunProgram(const char *const argv[], char *output, size_t max_output)
+{
+    int pipe_fds[2] = {-1, -1};
+    if (output && pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return -1;
+    std::vector<char *> env = PlatCLocaleEnvironment();
+    int pid = 0;
+    int started = PlatSpawnWith(argv, env.data(), output ? pipe_fds[1] : -1, &pid);
+    size_t used = 0;
+    if (output) {
+        close(pipe_fds[1]);
+        char chunk[512];
+        ssize_t n;
+        while (started && (n = read(pipe_fds[0], chunk, sizeof(chunk))) != 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            size_t keep = max_output > used + 1 ? std::min((size_t)n, max_output - used - 1) : 0;
+            memcpy(output + used, chunk, keep);
+            used += keep;
+        }
+        close(pipe_fds[0]);
+        if (max_output)
+            output[used] = 0;
+    }
+    if (!started)
+        return -1;
+    int raw = 0;
+    while (waitpid((pid_t)pid, &raw, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+    return PlatExitStatus(raw);
 }

@@ -1,5 +1,5 @@
 /** @file plat_system.h Process services: the monotonic counter, sleeping, the periodic timer thread,
- *  the single-instance lock and message boxes. */
+ *  the single-instance lock, message boxes and starting other programs. */
 #pragma once
 
 #include <cstddef>
@@ -39,3 +39,18 @@ void PlatMessageBox(const char *title, const char *text);
  *  empty (the base-directory rule of the desktop: XDG_CONFIG_HOME falls back to ~/.config).
  *  Returns 1, or 0 when the path does not fit. */
 int PlatUserPath(const char *variable, const char *home_fallback, const char *tail, char *buffer, size_t size);
+
+/** Starts a program found on PATH with the given arguments (argv[0] is its name; the list ends in
+ *  null). The arguments go to the program as they are, never through a shell. Standard input is
+ *  the null device. Returns 1 and the process id in *pid, or 0 when it could not be started. */
+int PlatSpawn(const char *const argv[], int *pid);
+
+/** Looks whether a started program has ended, without waiting. Returns 1 when it has (its exit
+ *  status, or -1 when a signal ended it, in *status), 0 while it runs. */
+int PlatSpawnEnded(int pid, int *status);
+
+/** Runs a program found on PATH to its end, as PlatSpawn starts it, in the C locale (so its
+ *  output reads the same in every language). Its standard output (at most max_output bytes) goes
+ *  into output when that is given. Returns the exit status, or -1 when it could not be run or a
+ *  signal ended it. */
+int PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0);

@@ -10,6 +10,9 @@
  *   moved more is the one dragged), and the window is set to the rectangle the procedure returns;
  * - mouse motion, buttons and wheel become the mouse messages with their key flags; leaving the
  *   client area while the window holds the capture is a mouse move to the point outside;
+ * - the picture keeps its shape in the window (bars where the shapes differ, as in full screen
+ *   over a desktop of another shape), and mouse positions are moved off the bars so that the
+ *   picture reads as filling the client area;
  * - a close request, SIGINT or SIGTERM (SDL turns both into SDL_QUIT) and Alt+F4 all become a
  *   close, whose default handling destroys the window.
  *
@@ -36,6 +39,8 @@ static int plat_focused;
 static int plat_minimised;
 static int plat_mouse_x, plat_mouse_y;
 static int plat_client_width, plat_client_height;
+static int plat_picture_width, plat_picture_height; // the picture the window shows
+static int plat_fullscreen;
 
 void PlatSetWindowProc(PlatWindowProc proc)
 {
@@ -108,6 +113,57 @@ static uintptr_t PlatMouseKeys()
     return keys;
 }
 
+void PlatPictureRect(int width, int height, int pictureWidth, int pictureHeight, PlatRect *rect)
+{
+    *rect = PlatRect{0, 0, width, height};
+    if (width <= 0 || height <= 0 || pictureWidth <= 0 || pictureHeight <= 0)
+        return;
+    // Compare width / height with pictureWidth / pictureHeight without rounding.
+    const int64_t across = (int64_t)width * pictureHeight, down = (int64_t)height * pictureWidth;
+    if (across > down) {
+        int shown = (int)(down / pictureHeight);
+        rect->left = (width - shown) / 2;
+        rect->right = rect->left + shown;
+    } else if (down > across) {
+        int shown = (int)(across / pictureWidth);
+        rect->top = (height - shown) / 2;
+        rect->bottom = rect->top + shown;
+    }
+}
+
+int PlatFitWindow(int width, int height, int boundsWidth, int boundsHeight, int *outWidth, int *outHeight)
+{
+    *outWidth = width;
+    *outHeight = height;
+    if (width <= 0 || height <= 0 || boundsWidth <= 0 || boundsHeight <= 0 ||
+        (width <= boundsWidth && height <= boundsHeight))
+        return 0;
+    PlatRect fit;
+    PlatPictureRect(boundsWidth, boundsHeight, width, height, &fit);
+    *outWidth = fit.right - fit.left;
+    *outHeight = fit.bottom - fit.top;
+    return 1;
+}
+
+/** Moves a window point off the bars: the picture is taken as stretched over the client area. */
+static void PlatPointToClient(int x, int y, int *cx, int *cy)
+{
+    PlatRect picture;
+    PlatPictureRect(plat_client_width, plat_client_height, plat_picture_width, plat_picture_height, &picture);
+    const int w = picture.right - picture.left, h = picture.bottom - picture.top;
+    *cx = w > 0 ? (int)((int64_t)(x - picture.left) * plat_client_width / w) : x;
+    *cy = h > 0 ? (int)((int64_t)(y - picture.top) * plat_client_height / h) : y;
+}
+
+/** The inverse of PlatPointToClient. */
+static void PlatClientToPoint(int cx, int cy, int *x, int *y)
+{
+    PlatRect picture;
+    PlatPictureRect(plat_client_width, plat_client_height, plat_picture_width, plat_picture_height, &picture);
+    *x = plat_client_width > 0 ? picture.left + (int)((int64_t)cx * (picture.right - picture.left) / plat_client_width) : cx;
+    *y = plat_client_height > 0 ? picture.top + (int)((int64_t)cy * (picture.bottom - picture.top) / plat_client_height) : cy;
+}
+
 static void PlatPostActivate(int active)
 {
     uintptr_t word = (active ? PLAT_WA_ACTIVE : PLAT_WA_INACTIVE) | ((uintptr_t)(plat_minimised ? 1 : 0) << 16);
@@ -154,8 +210,13 @@ static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
         PlatPostActivate(plat_focused);
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (!plat_minimised && (event.data1 != plat_client_width || event.data2 != plat_client_height))
+        if (plat_fullscreen) {
+            // The desktop's size, not the user's: nothing to offer, the picture is scaled into it.
+            plat_client_width = event.data1;
+            plat_client_height = event.data2;
+        } else if (!plat_minimised && (event.data1 != plat_client_width || event.data2 != plat_client_height)) {
             PlatOfferResize(event.data1, event.data2);
+        }
         break;
     case SDL_WINDOWEVENT_ENTER:
         PlatPostMessage(PLAT_WM_SETCURSOR, 0, PLAT_HTCLIENT);
@@ -165,8 +226,7 @@ static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
             int gx = 0, gy = 0, wx = 0, wy = 0;
             SDL_GetGlobalMouseState(&gx, &gy);
             SDL_GetWindowPosition(plat_window, &wx, &wy);
-            plat_mouse_x = gx - wx;
-            plat_mouse_y = gy - wy;
+            PlatPointToClient(gx - wx, gy - wy, &plat_mouse_x, &plat_mouse_y);
             // Pointer already back on the client area edge: report it just outside.
             if (plat_mouse_x >= 0 && plat_mouse_y >= 0 && plat_mouse_x < plat_client_width &&
                 plat_mouse_y < plat_client_height)
@@ -191,9 +251,8 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
     case SDL_BUTTON_MIDDLE: message = down ? PLAT_WM_MBUTTONDOWN : PLAT_WM_MBUTTONUP; break;
     default: return;
     }
-    plat_mouse_x = event.x;
-    plat_mouse_y = event.y;
-    PlatPostMessage(message, PlatMouseKeys(), PlatPackPoint(event.x, event.y));
+    PlatPointToClient(event.x, event.y, &plat_mouse_x, &plat_mouse_y);
+    PlatPostMessage(message, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
 }
 
 static void PlatTranslateEvent(const SDL_Event &event)
@@ -209,9 +268,8 @@ static void PlatTranslateEvent(const SDL_Event &event)
         PlatTranslateWindowEvent(event.window);
         break;
     case SDL_MOUSEMOTION:
-        plat_mouse_x = event.motion.x;
-        plat_mouse_y = event.motion.y;
-        PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(event.motion.x, event.motion.y));
+        PlatPointToClient(event.motion.x, event.motion.y, &plat_mouse_x, &plat_mouse_y);
+        PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
         break;
     case SDL_MOUSEBUTTONDOWN:
         PlatTranslateButton(event.button, 1);
@@ -340,16 +398,36 @@ int PlatCreateWindow(const char *title, int x, int y, int width, int height, int
         return 0;
     PlatRequestGLDrawable();
     uint32_t flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_BORDERLESS;
-    plat_window = SDL_CreateWindow(title ? title : "", x, y, width, height, flags);
+    flags |= windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+    int clientWidth = width, clientHeight = height;
+    SDL_Rect usable, desktop;
+    if (!windowed && SDL_GetDisplayBounds(0, &desktop) == 0) {
+        // Placed over the whole display as well, for a desktop whose window manager (or none) does
+        // not take the full-screen request.
+        x = desktop.x;
+        y = desktop.y;
+        clientWidth = desktop.w;
+        clientHeight = desktop.h;
+    }
+    if (windowed && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+        PlatFitWindow(width, height, usable.w, usable.h, &clientWidth, &clientHeight)) {
+        fprintf(stderr, "A %d x %d window does not fit the %d x %d desktop: it opens at %d x %d, the picture scaled\n",
+                width, height, usable.w, usable.h, clientWidth, clientHeight);
+        x = usable.x + (usable.w - clientWidth) / 2;
+        y = usable.y + (usable.h - clientHeight) / 2;
+    }
+    plat_window = SDL_CreateWindow(title ? title : "", x, y, clientWidth, clientHeight, flags);
     if (!plat_window) {
         fprintf(stderr, "Cannot create the window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return 0;
     }
     plat_window_destroyed = 0;
-    plat_client_width = width;
-    plat_client_height = height;
+    plat_fullscreen = !windowed;
+    plat_picture_width = width;
+    plat_picture_height = height;
+    // Full screen takes the desktop's size, which the window reports at once.
+    SDL_GetWindowSize(plat_window, &plat_client_width, &plat_client_height);
     PlatMinMaxInfo limits{};
     PlatSendMessage(PLAT_WM_GETMINMAXINFO, 0, (intptr_t)&limits);
     if (limits.min_track_width > 0 && limits.min_track_height > 0)
@@ -392,6 +470,8 @@ void PlatCloseWindow()
     plat_capture = 0;
     plat_focused = 0;
     plat_minimised = 0;
+    plat_fullscreen = 0;
+    plat_picture_width = plat_picture_height = 0;
     if (SDL_WasInit(SDL_INIT_VIDEO))
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
@@ -433,8 +513,11 @@ void PlatShowCursor(int show)
 
 void PlatWarpMouse(int x, int y)
 {
-    if (plat_window)
-        SDL_WarpMouseInWindow(plat_window, x, y);
+    if (!plat_window)
+        return;
+    int wx = x, wy = y;
+    PlatClientToPoint(x, y, &wx, &wy);
+    SDL_WarpMouseInWindow(plat_window, wx, wy);
 }
 
 void PlatSetRelativeMouse(int on)

@@ -89,11 +89,24 @@ void PlatSetWindowProc(PlatWindowProc proc);
  *  windows created after it. */
 void PlatRequestGLDrawable();
 
-/** Creates the window: title, the client area's position and size, and the style (windowed:
- *  a normal framed window; else a borderless one), with the drawable of PlatRequestGLDrawable.
- *  The window is hidden until PlatShowWindow. Returns 1 on success, 0 (logged to standard
- *  error) on failure. */
+/** Creates the window for a picture of width x height pixels, with the drawable of
+ *  PlatRequestGLDrawable. Windowed, it is a normal framed window whose client area at (x, y) is
+ *  the picture's size, or the largest of the picture's shape that fits the desktop when the
+ *  picture does not (logged). Full screen, it covers the whole desktop (the desktop's mode is
+ *  kept) and the picture is scaled into it. Mouse positions are reported in client coordinates
+ *  of the picture stretched over the client area (see PlatPictureRect), so scaling them by
+ *  picture size / client size gives picture pixels in either case. The window is hidden until
+ *  PlatShowWindow. Returns 1 on success, 0 (logged to standard error) on failure. */
 int PlatCreateWindow(const char *title, int x, int y, int width, int height, int windowed);
+
+/** The rectangle of an area width x height in which a picture of pictureWidth x pictureHeight is
+ *  shown at its own shape: as large as fits, centred, with bars on two sides where the shapes
+ *  differ. */
+void PlatPictureRect(int width, int height, int pictureWidth, int pictureHeight, PlatRect *rect);
+
+/** The largest client size of a picture's shape that fits bounds (the picture's own size when it
+ *  fits). Returns 1 when the size had to shrink. */
+int PlatFitWindow(int width, int height, int boundsWidth, int boundsHeight, int *outWidth, int *outHeight);
 
 /** Returns the SDL window, null when none exists; the graphics device makes its context on it. */
 SDL_Window *PlatWindowHandle();

@@ -204,24 +204,49 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
     return reseated;
 }
 
+/** Stage 0's alpha as the drawing before the cut-out pass left it. */
+struct CutOutSaved {
+    uint32_t alphaOp, alphaArg1;
+};
+
+/**
+ * The cut-out pass keeps texels of alpha above the reference, and takes the alpha from the texture itself:
+ * plain parts set no stage states of their own, and the world's defaults take alpha from the vertex colour,
+ * which would let every texel through and draw the cut-outs black.
+ */
+static CutOutSaved BeginCutOut(GfxDevice *device)
+{
+    CutOutSaved saved = {GFX_TOP_SELECTARG2, GFX_TA_TEXTURE};
+    device->GetTextureStageState(0, GFX_TSS_ALPHAOP, &saved.alphaOp);
+    device->GetTextureStageState(0, GFX_TSS_ALPHAARG1, &saved.alphaArg1);
+    device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
+    device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
+    device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
+    MKSetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+    MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    return saved;
+}
+
+static void EndCutOut(GfxDevice *device, const CutOutSaved &saved)
+{
+    device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
+    device->SetRenderState(GFX_RS_ALPHAREF, 8);
+    device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
+    MKSetTextureStageState(0, GFX_TSS_ALPHAOP, saved.alphaOp);
+    MKSetTextureStageState(0, GFX_TSS_ALPHAARG1, saved.alphaArg1);
+}
+
 void DrawScenicList(const uint32_t *ids, uint32_t count)
 {
     GfxDevice *device = g_pD3DDevice;
     ApplyLightsAndDefaults();
     uint32_t reseated = DrawScenicPass(ids, count, 0);
-    if (device != nullptr) {
-        device->SetRenderState(GFX_RS_ALPHATESTENABLE, 1);
-        device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATER);
-        device->SetRenderState(GFX_RS_ALPHAREF, kAlphaReference);
-    }
+    CutOutSaved saved = {};
+    if (device != nullptr) saved = BeginCutOut(device);
     MKSetLighting(0);
     MKSetNoDefer(1);
     reseated |= DrawScenicPass(ids, count, 1);
-    if (device != nullptr) {
-        device->SetRenderState(GFX_RS_ALPHATESTENABLE, 0);
-        device->SetRenderState(GFX_RS_ALPHAREF, 8);
-        device->SetRenderState(GFX_RS_ALPHAFUNC, GFX_CMP_GREATEREQUAL);
-    }
+    if (device != nullptr) EndCutOut(device, saved);
     MKSetNoDefer(0);
     if (reseated) ScenicIndexRebuild();
 }

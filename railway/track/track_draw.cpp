@@ -290,6 +290,8 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     hooks.setupEngineLights();
     if (showArrows) DrawOpenEndArrows(topView);
     if (showIndicators) DrawPointsIndicators();
+    // The arrows and indicators draw in a flat colour: what is drawn next finds the plain textured stages again.
+    if (showArrows || showIndicators) MKSetMaterialStates(1, 0.0f, 0);
     hooks.setupEngineLights();
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     if (labels) hooks.drawLabels();

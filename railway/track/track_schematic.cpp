@@ -143,7 +143,8 @@ uint32_t TrackSchematicPrint()
     hooks.printTableOutlines(job);
     int ok = PrintEndPage(job);
     ok = PrintEndDoc(job) && ok;
-    ok = PrintClose(job) && ok;
-    hooks.showTrackMessage(ok ? "PRINTED OK" : "PRINT FAILED");
-    return ok ? 1 : 0;
+    PrintResult result = PrintFinish(job);
+    ok = result.written && ok;
+    hooks.showTrackMessage(ok ? PrintResultText(result, "PRINTED OK").c_str() : "PRINT FAILED");
+    return ok && (result.printer.empty() || result.sent) ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
 #include "platform/d3dx/d3dx_maths.h"
@@ -196,11 +197,20 @@ uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, con
     out.count = 0;
     out.drivingWheel = -1;
     uint32_t groups = kind.groupCount > kMaxBogieGroups ? kMaxBogieGroups : kind.groupCount;
-    int32_t centred = -1;
-    for (uint32_t g = 0; g < groups && centred < 0; g++)
-        if (kind.groups[g].wheelCentred)
-            centred = (int32_t)g;
-    if (centred >= 0) {
+    int32_t centred = -1, lastCentred = -1;
+    for (uint32_t g = 0; g < groups; g++)
+        if (kind.groups[g].wheelCentred) {
+            if (centred < 0)
+                centred = (int32_t)g;
+            lastCentred = (int32_t)g;
+        }
+    if (centred >= 0 && lastCentred != centred) {
+        // Axles fixed in the body at both ends are one rigid wheelbase: the body lies on the chord between
+        // them, so on a curve every fixed axle stays on its rails.
+        out.bodyPoint = places[centred].point.Add(places[lastCentred].point).Scale(0.5f);
+        BlendFrameRows(places[centred].rows, places[lastCentred].rows, 0.5f, out.bodyRows);
+        out.bodyPivot = kind.groups[centred].point.Add(kind.groups[lastCentred].point).Scale(0.5f);
+    } else if (centred >= 0) {
         const GroupPlace &place = places[centred];
         out.bodyPoint = place.point;
         for (int r = 0; r < 3; r++)
@@ -369,8 +379,19 @@ void DrawAllRakes()
     DrawRakesWithoutSounds();
 }
 
+/**
+ * The stages a vehicle's plain parts draw with. Their parts name no stage programme of their own and draw
+ * with what the stages hold, so whatever was drawn before (a flat-coloured indicator, a cursor) must not
+ * decide: the plain textured programme is set once before the vehicles.
+ */
+static void UsePlainTextureStages()
+{
+    MKSetMaterialStates(1, 0.0f, 0);
+}
+
 void DrawRakesWithoutSounds()
 {
+    UsePlainTextureStages();
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         Rake &rake = gRakes.rakes[r];
         if (!rake.inUse)
@@ -407,6 +428,7 @@ void DrawStockPreview(uint32_t index, float angleDegrees)
     MKSetCameraLookAt(&previewEye, &previewTarget);
     static ModelFrame frames[kMaxVehicleFrames];
     uint32_t n = PlacePreviewModels(gStockCatalogue.kinds[index], angleDegrees, EngineModelQuery(), frames);
+    UsePlainTextureStages();
     for (uint32_t i = 0; i < n; i++) {
         ApplyFrame(frames[i]);
         MKRenderModel((int)frames[i].model);

@@ -2,8 +2,9 @@
  *
  * The catalogue is built once from the texts and pictures of the stock files, without
  * a model; a record's models and rig are loaded the first time it is used. Every
- * vehicle then holds a copy of the record with model instances of its own, so each
- * vehicle draws and animates its own parts. Copies have exactly one owner: whoever
+ * vehicle then holds a copy of the record with model instances of its own, made from
+ * the record's models without reading the file again, so each vehicle draws and
+ * animates its own parts. Copies have exactly one owner: whoever
  * drops a vehicle frees its copy, and the copy's models go with it, so the engine's
  * model table stays flat however often rakes are built and taken apart.
  */
@@ -254,7 +255,13 @@ StockKind *NewStockKindCopy(const StockKind &source)
 {
     auto copy = std::make_unique<StockKind>(source);
     copy->modelsLoaded = 0; // the source's instances stay the source's
-    if (LoadKindModels(copy.get()) < 0) return nullptr;
+    if (source.modelsLoaded) {
+        // The kind's scene was read once: the vehicle's instances are made from the source's models.
+        if (!GetTrainsHooks().instanceStockModels(source, *copy)) return nullptr;
+        copy->modelsLoaded = 1;
+    } else if (LoadKindModels(copy.get()) < 0) {
+        return nullptr;
+    }
     sLiveCopies++;
     return copy.release();
 }

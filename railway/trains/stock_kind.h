@@ -76,6 +76,7 @@ struct StockKind {
     uint32_t groupCount;                      ///< groups in use, 1 to 4
     uint8_t countShifted;                     ///< 1 when the rig's group-count line was missing
     uint8_t modelsLoaded;                     ///< 1 once this record holds its own model instances
+    uint8_t particleModels;                   ///< 1 when its scene hung particle systems (steam) on its models
 
     /** Constructs a record with the catalogue's initial values. */
     StockKind();

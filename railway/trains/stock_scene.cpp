@@ -15,6 +15,7 @@
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_model.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene_format.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_rig.h"
@@ -147,6 +148,15 @@ static int StockFileReadable(const char *path)
     return 1;
 }
 
+/** Frees a model and the steam and smoke that rise from it (looked for only where the kind has any). */
+static void FreeStockModel(uint32_t model, uint32_t particles)
+{
+    for (int system = particles ? MKParticleSystemFindByModel((int)model, 0) : 0; system != 0;
+         system = MKParticleSystemFindByModel((int)model, system))
+        MKParticleSystemFreeChain(system);
+    MKModelFree(static_cast<int>(model));
+}
+
 static int32_t LoadModels(const char *path, StockKind &kind)
 {
     if (!StockFileReadable(path)) return 0;
@@ -155,55 +165,108 @@ static int32_t LoadModels(const char *path, StockKind &kind)
     MuteTags(muted, tags, sizeof tags / sizeof tags[0]);
     const float scale = MKGetModelLoadScale();
     MKSetModelLoadScale(kStockModelScale);
+    // A kind's models are its own: a model of another kind that happens to share a key must not stand in.
+    const int sharing = MKModelGetSharing();
+    MKModelSetSharing(1);
     sLoadingKind = &kind;
     sRigRefused = 0;
     MKScene *scene = nullptr;
     const int loaded = MKSceneLoad(path, &scene);
     sLoadingKind = nullptr;
+    MKModelSetSharing(sharing);
     MKSetModelLoadScale(scale);
     RestoreTags(muted);
     if (!loaded) return 0;
     if (sRigRefused) {
         // Nothing of a refused kind stays: its models would otherwise fill the table load after load.
         for (int i = 0; scene != nullptr && scene->models != nullptr && i < scene->modelCount; i++)
-            MKModelFree(scene->models[i]);
+            FreeStockModel(static_cast<uint32_t>(scene->models[i]), 1);
     } else {
         for (uint32_t n = 0; n < kind.bodyNodeCount && n < kMaxBodyNodes; n++)
             MKModelSetVisible(static_cast<int>(kind.bodyNodes[n]), 1);
+        kind.particleModels = scene != nullptr && scene->particleCount > 0;
     }
     MKSceneFreeLast(); // the models stay in the model table
     return sRigRefused ? -1 : 1;
 }
 
-/** Frees one model handle unless it was freed already in this release. */
-static void FreeOnce(uint32_t model, uint32_t *freed, uint32_t &count)
+/** Room for every model slot of a record: body, rods, bogies and wheels. */
+constexpr uint32_t kMaxKindModels = kMaxBodyNodes + kMaxCouplingRods + kMaxConnectingRods + kMaxRodFollowers +
+                                    kMaxBogieGroups * (kMaxGroupWheels + 1);
+
+/** Every model slot a record fills, in one list, so that release and instancing treat them alike. */
+static uint32_t KindModelSlots(StockKind &kind, uint32_t *slots[kMaxKindModels])
 {
-    if (model == 0) return;
-    for (uint32_t i = 0; i < count; i++)
-        if (freed[i] == model) return;
-    freed[count++] = model;
-    MKModelFree(static_cast<int>(model));
+    uint32_t n = 0;
+    auto add = [&](uint32_t *list, uint32_t count, uint32_t capacity) {
+        for (uint32_t i = 0; i < count && i < capacity; i++) slots[n++] = &list[i];
+    };
+    add(kind.bodyNodes, kind.bodyNodeCount, kMaxBodyNodes);
+    add(kind.couplingRods, kind.couplingRodCount, kMaxCouplingRods);
+    add(kind.connectingRods, kind.connectingRodCount, kMaxConnectingRods);
+    add(kind.rodFollowers, kind.rodFollowerCount, kMaxRodFollowers);
+    for (uint32_t g = 0; g < kind.Groups(); g++) {
+        BogieGroup &group = kind.groups[g];
+        add(&group.bogieModel, 1, 1);
+        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++) add(&group.wheels[w].model, 1, 1);
+    }
+    return n;
+}
+
+/** Frees each distinct model of a list of handles once. */
+static void FreeModelsOnce(uint32_t *const *slots, uint32_t count, uint32_t particles)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t model = *slots[i];
+        bool seen = model == 0;
+        for (uint32_t j = 0; j < i && !seen; j++) seen = *slots[j] == model;
+        if (!seen) FreeStockModel(model, particles);
+    }
 }
 
 static void ReleaseModels(StockKind &kind)
 {
-    uint32_t freed[kMaxBodyNodes + kMaxCouplingRods + kMaxConnectingRods + kMaxRodFollowers +
-                   kMaxBogieGroups * (kMaxGroupWheels + 1)];
-    uint32_t count = 0;
-    for (uint32_t n = 0; n < kind.bodyNodeCount && n < kMaxBodyNodes; n++) FreeOnce(kind.bodyNodes[n], freed, count);
-    for (uint32_t n = 0; n < kind.couplingRodCount && n < kMaxCouplingRods; n++)
-        FreeOnce(kind.couplingRods[n], freed, count);
-    for (uint32_t n = 0; n < kind.connectingRodCount && n < kMaxConnectingRods; n++)
-        FreeOnce(kind.connectingRods[n], freed, count);
-    for (uint32_t n = 0; n < kind.rodFollowerCount && n < kMaxRodFollowers; n++)
-        FreeOnce(kind.rodFollowers[n], freed, count);
-    for (uint32_t g = 0; g < kind.Groups(); g++) {
-        BogieGroup &group = kind.groups[g];
-        FreeOnce(group.bogieModel, freed, count);
-        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++)
-            FreeOnce(group.wheels[w].model, freed, count);
-    }
+    uint32_t *slots[kMaxKindModels];
+    FreeModelsOnce(slots, KindModelSlots(kind, slots), kind.particleModels);
     kind.modelsLoaded = 0;
+}
+
+/** A model instance of a vehicle: the source's buffers, a placement of its own, its steam and its collision tree. */
+static uint32_t InstanceModel(uint32_t source, uint32_t particles)
+{
+    const int copy = MKModelCopy(static_cast<int>(source), 0);
+    if (copy == 0) return 0;
+    for (int system = particles ? MKParticleSystemFindByModel((int)source, 0) : 0; system != 0;
+         system = MKParticleSystemFindByModel((int)source, system))
+        MKParticleSystemCopy(system, copy);
+    GetTrainsHooks().copyModelCollision(source, static_cast<uint32_t>(copy));
+    return static_cast<uint32_t>(copy);
+}
+
+static uint32_t InstanceModels(const StockKind &source, StockKind &copy)
+{
+    (void)source; // the copy still holds the source's handles, in the same slots
+    uint32_t *slots[kMaxKindModels];
+    const uint32_t n = KindModelSlots(copy, slots);
+    uint32_t from[kMaxKindModels], made[kMaxKindModels];
+    for (uint32_t i = 0; i < n; i++) {
+        from[i] = *slots[i];
+        made[i] = 0;
+        // A model named in two slots gets one instance.
+        for (uint32_t j = 0; j < i && made[i] == 0; j++)
+            if (from[j] == from[i]) made[i] = made[j];
+        if (from[i] != 0 && made[i] == 0) made[i] = InstanceModel(from[i], copy.particleModels);
+        if (from[i] != 0 && made[i] == 0) {
+            uint32_t *madeSlots[kMaxKindModels];
+            for (uint32_t k = 0; k < i; k++) madeSlots[k] = &made[k];
+            FreeModelsOnce(madeSlots, i, copy.particleModels);
+            return 0;
+        }
+    }
+    for (uint32_t i = 0; i < n; i++) *slots[i] = made[i];
+    for (uint32_t b = 0; b < copy.bodyNodeCount && b < kMaxBodyNodes; b++)
+        MKModelSetVisible(static_cast<int>(copy.bodyNodes[b]), 1);
+    return 1;
 }
 
 static void SetVisible(uint32_t model, uint32_t visible)
@@ -219,5 +282,6 @@ void InstallStockSceneHooks()
     hooks.loadStockDescriptor = LoadDescriptor;
     hooks.loadStockModel = LoadModels;
     hooks.releaseStockModels = ReleaseModels;
+    hooks.instanceStockModels = InstanceModels;
     hooks.setModelVisible = SetVisible;
 }

@@ -31,6 +31,13 @@ struct TrainsHooks {
     int32_t (*loadStockModel)(const char *path, StockKind &kind);
     /** Frees the model instances a record holds (body, rods, bogies, wheels). */
     void (*releaseStockModels)(StockKind &kind);
+    /**
+     * Gives a vehicle's copy model instances of its own, made from the loaded record it was copied from.
+     * @return 1 made; 0 when they could not all be made (none is left made, the copy keeps the source's handles)
+     */
+    uint32_t (*instanceStockModels)(const StockKind &source, StockKind &copy);
+    /** Gives a model's copy the collision tree of its source, so that a vehicle's own models can be picked. */
+    void (*copyModelCollision)(uint32_t source, uint32_t copy);
     /** Sets the engine's visible flag of a model. */
     void (*setModelVisible)(uint32_t model, uint32_t visible);
     /** The current user camera's side axis: new trains face the same way across the view. */

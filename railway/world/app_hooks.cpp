@@ -12,12 +12,11 @@
 #include "railway/world/app_hooks.h"
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_files.h"
@@ -45,6 +44,7 @@
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
+#include "railway/world/shopping_cart.h"
 #include "railway/world/user_camera.h"
 #include "railway/track/track_undo.h"
 #include "railway/world/layout_file.h"
@@ -54,11 +54,7 @@
 #include "railway/world/world_track_record.h"
 #include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
-#include "settings/settings_model.h"
-#include "settings/settings_store.h"
-
-/** The maker's web page, opened by the shopping screen's request. */
-static const char kMakerWebPage[] = "https://www.corvell.example/miniverse";
+#include "settings/keys/settings_keys.h"
 
 static const char kSplashFile[] = "titlescreen\\splash.bmp";
 
@@ -83,10 +79,21 @@ void AppResetGlobals()
 
 // ---- settings -------------------------------------------------------------------------------------
 
-/** Reads one number of the settings key; 1 when it exists. */
-static int ReadNumber(const PlatRegistry *store, const char *name, uint32_t &out)
+/**
+ * Reads every value of the settings key into values, each brought into its range as the
+ * settings program shows it; a value the store does not hold keeps the table's default.
+ * @return a bit (1 << SettingIndex) for each value the store holds
+ */
+static uint32_t ReadStoredValues(const PlatRegistry *store, uint32_t (&values)[kSettingCount])
 {
-    return PlatRegistryReadDword(store, kSettingsKey, name, &out);
+    uint32_t present = 0;
+    for (uint32_t i = 0; i < kSettingCount; i++) {
+        uint32_t v = GetSettingKey(i).defaultValue;
+        if (store && PlatRegistryReadDword(store, kSettingsKey, GetSettingKey(i).name, &v))
+            present |= 1u << i;
+        values[i] = SettingsShownValue(i, v);
+    }
+    return present;
 }
 
 int ReadSettings()
@@ -96,60 +103,37 @@ int ReadSettings()
     if (MKGetSwitch("fm", nullptr, 0))
         s.fmFlag = 1;
     s.smallControllers = 1;
-    s.steam = 1;
-    s.soundOn = 1;
     s.trackDetail = 1;
     if (MKGetSwitch("lc", nullptr, 0))
         s.smallControllers = 0;
 
-    s.reflections = 0;
-    MKWindowed = 0;
-    MKScreenWidth = 640.0f;
-    MKScreenHeight = 480.0f;
-    s.quality = 0;
-    s.gamma = 50;
-    s.autoScroll = 0;
-    s.wideScreenFactor = 1.0f;
-    s.savePath[0] = 0;
-
+    // The defaults are the settings program's own, so that its untouched OK changes nothing here.
     PlatRegistry *store = PlatRegistryOpen(nullptr);
-    if (store && PlatRegistryKeyExists(store, kSettingsKey)) {
-        uint32_t v;
-        if (ReadNumber(store, "dwGraphQuality", v))
-            s.quality = v;
-        if (ReadNumber(store, "dwGraphReflect", v) && v)
-            s.reflections = 1;
-        if (ReadNumber(store, "dwGraphRes", v)) {
-            const SettingsResolution &r = GetSettingsResolution(v < kResolutionCount ? v : 0);
-            MKScreenWidth = (float)r.width;
-            MKScreenHeight = (float)r.height;
-            // Wide shapes widen the camera's view; 1280 x 800 and 1920 x 1200 are 16:10.
-            s.wideScreenFactor = (v >= kWidescreenFirst && v < kResolutionCount) ? 1.2f : 1.0f;
-        }
-        if (ReadNumber(store, "dwWindowed", v) && v)
-            MKWindowed = 1;
-        if (ReadNumber(store, "dwGamma", v))
-            s.gamma = v;
-        if (ReadNumber(store, "dwVideo", v))
-            s.skipIntro = v;
-        if (ReadNumber(store, "dwAutoScroll", v))
-            s.autoScroll = v;
-        if (ReadNumber(store, "dwBigControllers", v))
-            s.smallControllers = v == 0;
-        if (ReadNumber(store, "dwSoundOn", v))
-            s.soundOn = v;
-        if (ReadNumber(store, "dwSteam", v))
-            s.steam = v;
-        if (ReadNumber(store, "dw16Bit", v) && v)
-            MKDisplay.colour_depth = 16;
-        if (ReadNumber(store, "dwSoftwareTL", v))
-            MKDisplay.software_vertex_processing = (int)v;
-        if (ReadNumber(store, "dwCompressedTextures", v))
-            MKDisplay.compressed_textures = (int)v;
-        // A path too long for the setting is not taken: the layout folder stays "saves".
-        if (!PlatRegistryReadString(store, kSettingsKey, kSavePathValueName, s.savePath, sizeof(s.savePath)))
-            s.savePath[0] = 0;
-    }
+    const PlatRegistry *key = store && PlatRegistryKeyExists(store, kSettingsKey) ? store : nullptr;
+    uint32_t v[kSettingCount];
+    const uint32_t present = ReadStoredValues(key, v);
+    const SettingsResolution &r = GetSettingsResolution(v[SETTING_GRAPH_RES]);
+    MKScreenWidth = (float)r.width;
+    MKScreenHeight = (float)r.height;
+    s.wideScreenFactor = r.wideScreenFactor;
+    MKWindowed = (int)v[SETTING_WINDOWED];
+    s.reflections = v[SETTING_GRAPH_REFLECT];
+    s.quality = v[SETTING_GRAPH_QUALITY];
+    s.gamma = v[SETTING_GAMMA];
+    s.skipIntro = v[SETTING_VIDEO];
+    s.autoScroll = v[SETTING_AUTO_SCROLL];
+    // The "lc" switch stands unless the store says otherwise.
+    if (present & (1u << SETTING_BIG_CONTROLLERS))
+        s.smallControllers = v[SETTING_BIG_CONTROLLERS] == 0;
+    s.soundOn = v[SETTING_SOUND_ON];
+    s.steam = v[SETTING_STEAM];
+    if (v[SETTING_16_BIT])
+        MKDisplay.colour_depth = 16;
+    MKDisplay.software_vertex_processing = (int)v[SETTING_SOFTWARE_TL];
+    MKDisplay.compressed_textures = (int)v[SETTING_COMPRESSED_TEXTURES];
+    // A path too long for the setting is not taken: the layout folder stays "saves".
+    if (!key || !PlatRegistryReadString(key, kSettingsKey, kSavePathValueName, s.savePath, sizeof(s.savePath)))
+        s.savePath[0] = 0;
     PlatRegistryClose(store);
     s.savePath[sizeof(s.savePath) - 1] = 0;
     SetLayoutFolder(s.savePath);
@@ -307,7 +291,7 @@ static void ReleaseModelInfo(int handle)
 
 int AppInit()
 {
-    MKModelTableInit(4096);
+    MKModelTableInit(kWorldModelsMax);
     MKSetMaxDeferredItems(4096);
     MKTextureSetSharing(0);
     MKSetAutoAnimate(0);
@@ -435,6 +419,7 @@ static void CreateRailway()
     gApp.tableCamera = ui.createCamera();
     ui.cameraSetMode(gApp.tableCamera, 1);
     gApp.currentCamera = 0;
+    ui.cameraAimAtStart(gApp.cameras[0]);
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;
@@ -443,17 +428,32 @@ static void CreateRailway()
     PopBusyCursor();
 }
 
-/** Opens the maker's web page in the desktop's browser; the address is fixed. */
+static const char kWebSiteFailed[] = "COULDN'T OPEN THE WEB SITE: NO WEB BROWSER";
+static constexpr uint32_t kWebSiteFailedFrames = 3 * kWorldErrorFrames; ///< long enough to read after the click
+
+/** The desktop's opener of the maker's page while it runs; 0 when none does. */
+static int sWebPageOpener;
+
+/** Opens the maker's web page in the desktop's browser through xdg-open; the address is fixed. */
 static void OpenWebPage()
 {
-    char program[] = "xdg-open";
-    char address[sizeof(kMakerWebPage)];
-    memcpy(address, kMakerWebPage, sizeof(address));
-    char *argv[] = {program, address, nullptr};
-    pid_t pid;
-    extern char **environ;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) == 0)
-        waitpid(pid, nullptr, WNOHANG);
+    const std::string address = std::string("https://") + kMakerWebAddress;
+    const char *const argv[] = {"xdg-open", address.c_str(), nullptr};
+    if (!PlatSpawn(argv, &sWebPageOpener)) {
+        sWebPageOpener = 0;
+        ShowError(kWebSiteFailed, kWebSiteFailedFrames);
+    }
+}
+
+/** Says so when the opener has ended without opening the page (it finds no browser, say). */
+static void WatchWebPageOpener()
+{
+    int status = 0;
+    if (sWebPageOpener && PlatSpawnEnded(sWebPageOpener, &status)) {
+        sWebPageOpener = 0;
+        if (status != 0)
+            ShowError(kWebSiteFailed, kWebSiteFailedFrames);
+    }
 }
 
 static int PollVideoSkip()
@@ -490,6 +490,7 @@ int AppRenderView(int)
         gApp.webPageRequest = 0;
         OpenWebPage();
     }
+    WatchWebPageOpener();
     return 1;
 }
 

@@ -37,6 +37,15 @@ enum ControllerPart : int32_t {
     PART_CLOSE = 0x1000, PART_MINIMISE = 0x2000, PART_MAXIMISE = 0x4000, kPartMask = 0xFF00,
 };
 
+/**
+ * The camera bar stands on the screen's bottom edge (b, in the bar window's units): the drag pads on it, the
+ * camera numbers in a row just above the pads, and the four camera-mode plates stacked a row apart at the right,
+ * the lowest ending on the edge. Each is placed by its middle.
+ */
+constexpr float kCameraRowAbove = 61;   ///< middle of the camera numbers (24 high) above b: clear of the 48 pads
+constexpr float kModeRowsAbove = 12.5f; ///< middle of ATTACH, the lowest mode plate (24 high), above b
+constexpr float kModeRow = 15;          ///< between the mode plates
+
 /** Camera-bar gadget ids. */
 enum CameraBarId : int32_t {
     BAR_ATTACH = 6, BAR_FOLLOW = 7, BAR_FREE = 8, BAR_MOVE = 9, BAR_PAN = 10, BAR_ZOOM = 11, BAR_BACK = 12,
@@ -48,12 +57,22 @@ const PadIds kPads = {BAR_MOVE, BAR_PAN, BAR_ZOOM};
 enum ListArrowId : int32_t { LIST_BACK_GROUP = 0, LIST_ON_GROUP = 1, LIST_BACK = 2, LIST_ON = 3 };
 
 constexpr uint32_t kFrameTint = 0xFFFFFFFFu;
+/** The "+N" vehicle counts: dark on the pale list panel; white on the controller's dark frame, right of the
+ *  loco picture (the middle of the strip between the picture and the edge, from the picture's middle). */
+constexpr uint32_t kListCountColour = 0xFF202020u;
+constexpr uint32_t kControllerCountColour = 0xFFFFFFFFu;
+constexpr float kLocoCountX = 68;
 constexpr uint32_t kPickedTint = 0xFF00FFFFu;
 constexpr int32_t kTagMinimised = 1;
 /** The tag of a controller not shown since it was built or closed. The trains mark a new rake's controller open
  *  before they ask for it to be shown, so the open flag alone cannot tell a controller that still waits. */
 constexpr int32_t kTagWaiting = 2;
 constexpr uint32_t kBlinkTicks = 25;
+/** Controllers open and are dragged below this many pixels: the loco list stands above it at every size. */
+constexpr float kControllerTop = 132;
+constexpr float kCascadeStep = 40;      ///< between controllers opening one after another
+constexpr float kBigCascadeStep = 124;  ///< big ones: the width of the dial and the direction switch, and a margin
+constexpr uint32_t kCascadeColumns = 8;
 constexpr int32_t kLookRest = 6, kLookChosen = 7;
 constexpr uint8_t kKeyN = 0x31, kKeyM = 0x32;
 
@@ -128,7 +147,7 @@ void Minimise(uint32_t rake)
     SetVisible(w->FindByName("LOCO"), true);
     w->SetSize(144, 46);
     w->SetTag(kTagMinimised);
-    SetDragBounds(w, 132, w->h);
+    SetDragBounds(w, kControllerTop, w->h);
 }
 
 void Maximise(uint32_t rake)
@@ -145,7 +164,7 @@ void Maximise(uint32_t rake)
     w->SetSize(144 * C(), 190 * C());
     w->SetTag(0);
     SetRakeDirection(rake, gRakes.rakes[rake].direction);
-    SetDragBounds(w, 132, UiToPixelsY(46 * C()));
+    SetDragBounds(w, kControllerTop, UiToPixelsY(46 * C()));
 }
 
 void BringToFront(uint32_t rake)
@@ -173,6 +192,22 @@ UiGadget *LocoGadget(uint32_t rake)
 int32_t LocoPicture(const Rake &rake)
 {
     return rake.locoKind ? StockThumbnailOf(rake.locoKind->listIndex) : -1;
+}
+
+/**
+ * Where a controller first opens: the cascade, 8 across 40 apart and a row down after each 8. Big controllers
+ * step wide enough for each one's dial and buttons to show beside the next, in as many columns as the screen
+ * holds. None opens over the loco list (the drag bounds keep it below too) or past the screen's edges.
+ */
+void PlaceController(UiWindow *w, uint32_t index)
+{
+    const float c = C(), width = 144 * c;
+    const float step = c < 1.0f ? kCascadeStep : kBigCascadeStep;
+    const uint32_t fit = (uint32_t)((640.0f - 20 * c - width) / step) + 1;
+    const uint32_t columns = std::min<uint32_t>(kCascadeColumns, std::max<uint32_t>(fit, 1));
+    w->SetPosition(20 * c + step * (float)(index % columns), 200 * c + kCascadeStep * (float)(index / columns), true);
+    w->x = std::max(0.0f, std::min(w->x, UiScreenWidth() - w->w));
+    w->y = std::max(kControllerTop, std::min(w->y, UiScreenHeight() - w->h));
 }
 
 void BuildController(MKScene *bank, uint32_t rake)
@@ -206,15 +241,15 @@ void BuildController(MKScene *bank, uint32_t rake)
         b->SetVisible(false);
     if (UiOptionGroup *loco = ScreenAddGroup(w, -1, 52 * c, 24 * c, 90 * c, 30 * c, -1, 0)) {
         loco->SetName("LOCO");
-        loco->SetLookAll(0, UI_ALIGN_CENTRE, 0xFFFFFFFFu, kUiDefaultFont);
+        loco->SetLookAll(0, UI_ALIGN_CENTRE, kControllerCountColour, kUiDefaultFont);
         loco->SetCaption("");
-        loco->SetCaptionOffsetX(36);
+        loco->SetCaptionOffsetX((int32_t)(kLocoCountX * c));
     }
     w->SetSize(144 * c, 190 * c);
-    w->SetPosition(20 * c + 40.0f * (float)(index % 8), 200 * c + 40.0f * (float)(index / 8), true);
+    PlaceController(w, index);
     w->draggable = true;
     w->SetTag(kTagWaiting);
-    SetDragBounds(w, 132, UiToPixelsY(46 * c));
+    SetDragBounds(w, kControllerTop, UiToPixelsY(46 * c));
 }
 
 void BuildList(MKScene *bank)
@@ -257,8 +292,8 @@ void BuildCameraBar(MKScene *bank)
         char name[8], caption[4];
         snprintf(name, sizeof name, "NO%u", i + 1);
         snprintf(caption, sizeof caption, "%u", i + 1);
-        UiButton *cam = ScreenAddPictureButton(w, name, (int32_t)i, 320 + kCameraX[i], b - 50.25f, 24.975f, 24, 3,
-                                  i == 0 ? kLookChosen : kLookRest);
+        UiButton *cam = ScreenAddPictureButton(w, name, (int32_t)i, 320 + kCameraX[i], b - kCameraRowAbove, 24.975f,
+                                               24, 3, i == 0 ? kLookChosen : kLookRest);
         if (!cam)
             continue;
         cam->SetLookAll(0, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
@@ -272,15 +307,17 @@ void BuildCameraBar(MKScene *bank)
         int32_t id;
         float y;
         int32_t look, tooltip;
-    } kModes[] = {{"ATTACH", BAR_ATTACH, b - 5.25f, 117, 118},
-                  {"FOLLOW", BAR_FOLLOW, b - 20.25f, 115, 116},
-                  {"FREE", BAR_FREE, b - 35.25f, 113, 114},
-                  {"POINTS", BAR_POINTS, b - 50.25f, gApp.schematicView ? 110 : 111, 112}};
+    } kModes[] = {{"ATTACH", BAR_ATTACH, b - kModeRowsAbove, 117, 118},
+                  {"FOLLOW", BAR_FOLLOW, b - kModeRowsAbove - kModeRow, 115, 116},
+                  {"FREE", BAR_FREE, b - kModeRowsAbove - 2 * kModeRow, 113, 114},
+                  {"POINTS", BAR_POINTS, b - kModeRowsAbove - 3 * kModeRow, gApp.schematicView ? 110 : 111, 112}};
     for (const auto &m : kModes) {
         UiButton *button = ScreenAddPictureButton(w, m.name, m.id, 320 + 125, m.y, 100, 24, 3, kLookRest);
         if (!button)
             continue;
-        button->SetHitRect(0, 0, 100, 15);
+        // Each plate is drawn over the lower part of the one after it: a button answers where it shows, the
+        // bottom rows of its plate, which hold its label.
+        button->SetHitRect(0, 24 - kModeRow, 100, kModeRow);
         button->LoadStateTexture(1, 3, kLookChosen);
         button->SetLookAll(m.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         button->SetTooltipId(m.tooltip);
@@ -289,8 +326,8 @@ void BuildCameraBar(MKScene *bank)
     BarLook(BarGadget(BAR_FREE), kLookChosen);
 }
 
-/** Shows a controller's loco picture and its caption of vehicles behind the loco. */
-void ShowLoco(UiGadget *gadget, const Rake &rake, int32_t offsetX, int32_t offsetY)
+/** Shows a loco picture and, in the given colour, its caption of vehicles behind the loco. */
+void ShowLoco(UiGadget *gadget, const Rake &rake, int32_t offsetX, int32_t offsetY, uint32_t colour)
 {
     if (!gadget)
         return;
@@ -298,7 +335,7 @@ void ShowLoco(UiGadget *gadget, const Rake &rake, int32_t offsetX, int32_t offse
     char caption[16] = "";
     if (rake.vehicleCount > 1)
         snprintf(caption, sizeof caption, "+%u", rake.vehicleCount - 1);
-    gadget->SetLookAll(0, UI_ALIGN_CENTRE, 0xFFFFFFFFu, kUiDefaultFont);
+    gadget->SetLookAll(0, UI_ALIGN_CENTRE, colour, kUiDefaultFont);
     gadget->SetCaption(caption);
     gadget->SetCaptionOffsetX(offsetX);
     gadget->SetCaptionOffsetY(offsetY);
@@ -322,10 +359,10 @@ void RefreshList()
         state.listed[state.listedCount++] = r;
         if (button) {
             button->SetVisible(true);
-            ShowLoco(button, rake, narrow ? 32 : 24, narrow ? -20 : 22);
+            ShowLoco(button, rake, narrow ? 32 : 24, narrow ? -20 : 22, kListCountColour);
         }
         if (UiGadget *loco = LocoGadget(r))
-            ShowLoco(loco, rake, 36, 0);
+            ShowLoco(loco, rake, (int32_t)(kLocoCountX * C()), 0, kControllerCountColour);
     }
     float step;
     int32_t n = (int32_t)TrainListCapacity(UiScreenWidth(), step);

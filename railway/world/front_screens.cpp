@@ -34,6 +34,7 @@ uint32_t Fails() { return 0; }
 uint32_t FailsNamed(const char *) { return 0; }
 void NoList(LayoutFileList &list) { list.fileCount = list.rowCount = 0; }
 void NoName(const char *) {}
+void NoNotice(const char *) {}
 
 FrontScreenHooks DefaultHooks()
 {
@@ -65,6 +66,7 @@ FrontScreenHooks DefaultHooks()
     h.layoutExists = Fails;
     h.layoutListFiles = NoList;
     h.setLayoutName = NoName;
+    h.showNotice = NoNotice;
     return h;
 }
 
@@ -130,6 +132,9 @@ enum LocationId : int32_t { LOCATION_TITLE = 101, LOCATION_PICTURE = 102, LOCATI
 constexpr uint32_t kWindowColour = 0x0A000000u;  ///< how the windows are rendered
 constexpr uint32_t kConfirmColour = 0xA0000000u; ///< the confirmation window's darkening
 constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its title's panel
+/** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
+ *  (from 89). */
+constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
 
 /** One row of the location table. */
 struct Location {
@@ -141,6 +146,17 @@ const Location kLocationTable[kLocations] = {
     {3, 28, 2}, {0, 24, 0}, {2, 26, 3}, {1, 25, 4}, {4, 27, 1},
 };
 constexpr int32_t kLocationDescription = 42;
+/** The description's line sits in the bottom frame (the window's top 86 + the frame's centre 314), its
+ *  letters centred on the frame's middle. */
+constexpr float kDescriptionBaseline = 86 + 314 + 4;
+/** The middle of the long pieces of the top and bottom frames (the square pieces stand right of them). */
+constexpr float kFrameMiddle = 304;
+
+/** The caption offset that centres a line of text in a gadget so many pixels high. */
+int32_t CaptionOffsetToCentre(float heightPixels)
+{
+    return (int32_t)(heightPixels / 2) - GetUiServices().lineHeight(kUiDefaultFont);
+}
 
 UiGadget *MenuGadget(int32_t id)
 {
@@ -220,8 +236,12 @@ void Ask(const char *literal, int32_t textId, void (*callback)(bool))
 
 void AnswerNew(bool yes)
 {
-    if (yes)
+    if (yes) {
+        // A new layout has no name yet: it must not save or print under the one before.
         front_hooks.resetLayout();
+        front_hooks.setLayoutName("");
+        menu_state.nameGiven = false;
+    }
     menu_state.confirming = false;
 }
 
@@ -253,10 +273,22 @@ void AnswerDelete(bool yes)
     menu_state.confirming = false;
 }
 
+/** Saves the layout under the entry's name and says so in the message line; the layout files report a save
+ *  that fails. */
+void SaveLayout()
+{
+    if (!front_hooks.layoutSave())
+        return;
+    UiGadget *entry = MenuGadget(MENU_NAME);
+    char text[kMaxLayoutNameSize + 16];
+    snprintf(text, sizeof(text), "Saved \"%s\"", entry ? entry->GetCaption() : "");
+    front_hooks.showNotice(text);
+}
+
 void AnswerOverwrite(bool yes)
 {
     if (yes) {
-        front_hooks.layoutSave();
+        SaveLayout();
         menu_state.nameGiven = true;
         RefillFileList();
     }
@@ -326,6 +358,8 @@ void ModeSelectBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, 0, 640, ScreenPx(128));
     ScreenStyleWindow(w, bank, "MODE SELECT", ModeSelectHandler);
+    // Below the bar lie the screens' own buttons: an icon's tooltip goes beside it, within the bar.
+    w->SetTooltipStyle(5.0f, UI_TOOLTIP_BESIDE, 10.0f, 28.0f);
     ScreenReplaceWindow(mode_window, w);
     if (UiOptionGroup *g = ScreenAddGroup(w, -1, 319, ScreenPx(34), 642, ScreenPx(72)))
         g->LoadStateTexture(0, 1, 27);
@@ -336,9 +370,10 @@ void ModeSelectBuild(MKScene *bank)
         b->SetName(screen_table[m.id].name);
         b->SetId(m.id);
         b->SetGroup(1);
+        // Icons keep their square shape whatever the screen's: widths in pixels as well as heights.
         b->SetPosition(m.x, ScreenPx(30), false);
-        b->SetBaseSize(32, ScreenPx(32));
-        b->SetHitRect(0, 0, 32, ScreenPx(32));
+        b->SetBaseSize(ScreenPxWide(32), ScreenPx(32));
+        b->SetHitRect(0, 0, ScreenPxWide(32), ScreenPx(32));
         b->LoadStateTexture(0, 1, m.id + 9);
         b->LoadStateTexture(1, 1, m.id);
         b->LoadStateTexture(2, 1, m.id);
@@ -351,14 +386,14 @@ void ModeSelectBuild(MKScene *bank)
         }
         b->SetState(m.id == SCREEN_MAIN_MENU ? 0 : 1);
     }
-    if (UiOptionGroup *g = ScreenAddGroup(w, -1, 32, ScreenPx(18), 64, ScreenPx(32)))
+    if (UiOptionGroup *g = ScreenAddGroup(w, -1, ScreenPxWide(32), ScreenPx(18), ScreenPxWide(64), ScreenPx(32)))
         g->LoadStateTexture(0, 1, 28);
     UiOptionButton *toggle = ScreenAdd(w, new UiOptionButton(w));
     if (toggle) {
         toggle->SetId(kInterfaceToggleId);
         toggle->SetPosition(628, ScreenPx(12), false);
-        toggle->SetBaseSize(16, ScreenPx(16));
-        toggle->SetHitRect(0, 0, 16, ScreenPx(16));
+        toggle->SetBaseSize(ScreenPxWide(16), ScreenPx(16));
+        toggle->SetHitRect(0, 0, ScreenPxWide(16), ScreenPx(16));
         toggle->LoadStateTexture(0, 1, 29);
         toggle->LoadStateTexture(1, 1, 30);
         toggle->SetCanDeselect(true);
@@ -539,13 +574,15 @@ void MainMenuBuild(MKScene *bank)
     RefillFileList();
     FileListShow(false);
 
-    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_BACKDROP, 320, ScreenPx(64), 640, ScreenPx(130)))
+    // The name panel fills the gap between the buttons and the file list's title, so the list stays whole
+    // while a name is typed: the prompt on top, CANCEL, the name and OK in one row below it.
+    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_BACKDROP, 320, ScreenPx(kNamePanelY), 640, ScreenPx(78)))
         g->LoadStateTexture(0, 3, 5);
-    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_PROMPT, 320, ScreenPx(64), 128, ScreenPx(130)))
+    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_PROMPT, 320, ScreenPx(kNamePromptY), 128, ScreenPx(16)))
         g->SetCaption("ENTER LAYOUT NAME...");
     if (UiTextEntry *e = ScreenAdd(w, new UiTextEntry(w))) {
         e->SetId(MENU_NAME);
-        e->SetPosition(320, ScreenPx(64), false);
+        e->SetPosition(320, ScreenPx(kNameRowY), false);
         e->SetSize(200, ScreenPx(32), false);
         e->SetHitRect(0, 0, 128, ScreenPx(28));
         e->LoadStateTexture(0, 3, 12);
@@ -553,9 +590,9 @@ void MainMenuBuild(MKScene *bank)
         e->SetAlignAll(UI_ALIGN_LEFT);
         e->SetCaption("");
     }
-    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, 64, -1))
+    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, kNameRowY, -1))
         b->SetCaption("OK");
-    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_CANCEL, 120, 64, -1))
+    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_CANCEL, 120, kNameRowY, -1))
         b->SetCaption("CANCEL");
     NameEntryShow(false);
 
@@ -689,7 +726,7 @@ void MainMenuHandler(UiGadget *gadget)
                 Ask(question, -1, AnswerOverwrite);
             }
         } else {
-            front_hooks.layoutSave();
+            SaveLayout();
             menu_state.nameGiven = true;
             RefillFileList();
         }
@@ -754,8 +791,11 @@ void LocationScreenBuild(MKScene *bank)
     for (const auto &f : kFrames)
         if (UiOptionGroup *g = ScreenAddGroup(w, -1, f.x, f.y, f.w, f.h))
             g->LoadStateTexture(0, 3, f.texture);
-    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, 320, 26, 0, 0))
+    // The title fills the top frame, its text in the frame's middle: captions sit by the gadget's top edge.
+    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, kFrameMiddle, 26, 224, 32)) {
         title->SetLookAll(211, UI_ALIGN_CENTRE, 0xFFFFFFFFu, 2);
+        title->SetCaptionOffsetY(CaptionOffsetToCentre(32 * UiScreenHeight() / 480));
+    }
     if (UiOptionGroup *picture = ScreenAddGroup(w, LOCATION_PICTURE, 320, 170, 240, 240))
         picture->LoadStateTexture(0, 4, 19);
     const struct {
@@ -825,7 +865,7 @@ void LocationScreenDraw()
     const char *text = GetUiServices().getString(location_window->GetTextureBank(), kUiStringTable,
                                                  location_description);
     if (text)
-        front_hooks.drawWrappedText(text, 320, 362, 240);
+        front_hooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, 216);
 }
 
 bool LocationScreenTooltips()
@@ -849,6 +889,8 @@ void Room(uint32_t room)
         SetRoom(gApp.world, room);
 }
 void Quit() { QuitApplication(0); }
+/** A notice stays up about two seconds. */
+void Notice(const char *text) { ShowNotice(text, 60); }
 /** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
 void AfterLoad()
 {
@@ -895,6 +937,7 @@ void InstallFrontScreens()
     h.layoutExists = LayoutExists;
     h.layoutListFiles = LayoutListFiles;
     h.setLayoutName = SetLayoutName;
+    h.showNotice = Notice;
     h.pickedTrackPiece = PickedPiece;
     h.trackCatalogueNumber = PieceCatalogueNumber;
     h.decoupleAllowed = DecoupleAllowed;

@@ -62,6 +62,7 @@ struct FrontScreenHooks {
     uint32_t (*layoutExists)();
     void (*layoutListFiles)(LayoutFileList &list);
     void (*setLayoutName)(const char *name);
+    void (*showNotice)(const char *text);     ///< the message line's report of work done
 };
 
 FrontScreenHooks &GetFrontScreenHooks();

@@ -31,8 +31,14 @@ constexpr int32_t kArrowUp = 29, kArrowDown = 30;
 constexpr int32_t kCloseTexture = 25;
 constexpr int32_t kViewTexture = 28;
 constexpr int32_t kZoomIn = 1, kZoomOut = 2, kZoomReset = 4;
-constexpr float kFrameEdge = 16;
-constexpr float kInfoPictureX = 192, kInfoPictureY = 304; ///< the picture's centre, the preview square's              ///< thickness of a frame's pieces, virtual units
+constexpr float kFrameEdge = 16;                          ///< thickness of a frame's pieces, virtual units
+/** The picture's centre, that of the left frame, and its side, the frame's inside: the turning model stays
+ *  within the frame. */
+constexpr float kInfoPictureX = 208, kInfoPictureY = 292, kInfoPictureSide = 256 - 2 * kFrameEdge;
+/** The info window stands a little higher than the middle of the screen: below it are the screens' camera pads. */
+constexpr float kInfoLift = 304 - kInfoPictureY;
+/** The help pages and the info window lie on a dark panel, so that their light text reads over any scene. */
+constexpr uint32_t kPanelTint = 0xF0202C44u;
 
 /** The fonts a page knows by name. */
 const struct {
@@ -58,7 +64,7 @@ struct InfoState {
     MarkupPage page;
     bool open = false;
     float angle = 0;                     ///< degrees
-    float pictureW = 256, pictureH = 256; ///< virtual units
+    float pictureW = kInfoPictureSide, pictureH = kInfoPictureSide; ///< virtual units
 };
 
 HelpState help_state;
@@ -89,7 +95,7 @@ void ReleaseInfo()
     info_state.page.Clear();
     info_state.open = false;
     info_state.angle = 0;
-    info_state.pictureW = info_state.pictureH = 256;
+    info_state.pictureW = info_state.pictureH = kInfoPictureSide;
 }
 
 /** Sizes the picture and keeps it centred on the preview square: a gadget in a preview mode takes its position
@@ -121,7 +127,7 @@ HelpTextView *AddView(UiWindow *w, int32_t id, float cx, float cy, float vw, flo
     v->SetSize(vw, vh, false);
     v->SetHitRect(0, 0, vw, vh);
     v->LoadStateTexture(0, kPictureFolder, kViewTexture);
-    v->SetStateTint(0, 0x80808080u);
+    v->SetStateTint(0, kPanelTint);
     return v;
 }
 
@@ -323,14 +329,18 @@ void InfoWindowBuild(MKScene *bank)
     w->SetHandler(InfoWindowHandler);
     w->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
     w->SetTooltipBoxTexture(3, 4);
-    InfoAddRightFrame(432, 304, 256, 256);
-    InfoAddLeftFrame(208, 304, 256, 256);
+    // The panel under both frames, as the help pages have.
+    if (UiOptionGroup *backdrop = InfoAddFramePiece(320, kInfoPictureY, 480 + kFrameEdge, 256 + kFrameEdge, kViewTexture,
+                                                    false))
+        backdrop->SetStateTint(0, kPanelTint);
+    InfoAddRightFrame(432, kInfoPictureY, 256, 256);
+    InfoAddLeftFrame(kInfoPictureX, kInfoPictureY, 256, 256);
     UiOptionGroup *picture = new UiOptionGroup(w);
     picture->SetId(kInfoPictureId);
     picture->stockPreview = true;
     info_state.picture = picture;
     PlacePicture();
-    InfoAddCloseButton(w, "CLOSE", 560, 190, 16, 14, kCloseTexture, kInfoCloseId, -1);
+    InfoAddCloseButton(w, "CLOSE", 560, 190 - kInfoLift, 16, 14, kCloseTexture, kInfoCloseId, -1);
     UiServices &s = GetUiServices();
     info_state.page.SetScrollArrows(bank ? s.findTexture(bank, kPictureFolder, kArrowUp) : 0,
                                     bank ? s.findTexture(bank, kPictureFolder, kArrowDown) : 0);
@@ -358,7 +368,7 @@ void InfoShow(int32_t handle, const char *file, bool isStock)
     info_state.picture->stockPreview = isStock;
     info_state.picture->SetModelPreview(!isStock);
     if (file)
-        info_state.page.Layout(336, 200, 215, 230, file, true);
+        info_state.page.Layout(336, 200 - kInfoLift, 215, 230, file, true);
     else
         info_state.page.Clear();
 }

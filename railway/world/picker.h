@@ -101,7 +101,7 @@ float RayHitBox(const Vector4 &centre, const Vector4 axes[3], const Vector4 &ori
 /**
  * Distance along the ray to an engine model's collision boxes, the model placed at a position
  * with two axes as it is drawn.
- * @param model engine model handle (1 to 4096)
+ * @param model engine model handle (1 to kWorldModelsMax)
  */
 float RayCastPlacedModel(uint32_t model, const Vector4 &position, const Vector4 &axisA, const Vector4 &axisB,
                          const Vector4 &origin, const Vector4 &direction);

@@ -9,6 +9,12 @@ float ScreenPx(float value)
     return h > 0 ? value * 480.0f / h : value;
 }
 
+float ScreenPxWide(float value)
+{
+    float w = UiScreenWidth();
+    return w > 0 ? value * 640.0f / w : value;
+}
+
 void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
 {
     if (name)

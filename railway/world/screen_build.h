@@ -12,6 +12,9 @@ struct MKScene;
 /** A screen-pixel height or vertical position as the gadget layer's virtual value (x 480 / back-buffer height),
  *  so it keeps its size when the window grows taller. */
 float ScreenPx(float value);
+/** A screen-pixel width as the gadget layer's virtual value (x 640 / back-buffer width): a picture given a
+ *  pixel width and height keeps its shape on any screen. */
+float ScreenPxWide(float value);
 
 /** Names a window (null keeps its name), gives it its bank and handler, and the tooltip style every screen
  *  window shares. */

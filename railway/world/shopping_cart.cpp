@@ -85,8 +85,13 @@ enum ShoppingId : int32_t {
 constexpr uint32_t kCartColour = 0x0A000000u;     ///< how the cart window is rendered
 constexpr uint32_t kMessageColour = 0xA0000000u;  ///< the message window darkens the screen
 constexpr uint32_t kBackgroundTint = 0x80000000u; ///< the cart's background panel
-constexpr const char *kMakerWebAddress = "www.corvell.example.com";
 constexpr const char *kMakerPostalAddress = "Corvell Models, 1 Example Street, Exampleton EX1 2AB";
+
+} // namespace
+
+const char kMakerWebAddress[] = "www.corvell.example.com";
+
+namespace {
 
 std::string Format(const char *format, ...)
 {
@@ -653,12 +658,12 @@ void ShoppingListPrint()
     PrintSelectFont(job, "Arial", 400, 8, 0, 0, 0);
     r.line = PrintLineHeight(job);
     r.pageCount = ShoppingPrintPageCount();
-    std::string name = std::filesystem::path(job->path).filename().string();
     PrintStartDoc(job);
     PrintList(r);
     PrintEndDoc(job);
-    if (PrintClose(job))
-        MessageWindowShow(Format("PRINTED OK: %s", name.c_str()).c_str());
+    PrintResult result = PrintFinish(job);
+    if (result.written)
+        MessageWindowShow(PrintResultText(result, Format("PRINTED OK: %s", result.file.c_str())).c_str());
     else
         MessageWindowShow("PRINT FAILED: the PDF was not written");
 }

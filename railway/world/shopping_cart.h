@@ -18,6 +18,8 @@ constexpr int32_t kShoppingFlexibleType = 23;  ///< the type counted by its leng
 constexpr int32_t kShoppingPrintLines = 39;    ///< lines on a printed page before it is ended
 constexpr const char *kShoppingDocument = "Corvell Document"; ///< the print's document name
 constexpr const char *kShoppingHeaderPicture = "textures\\corvell.bmp"; ///< printed at the top of every page
+/** The maker's web site: printed in the list's footer and opened by the WEB SITE button. */
+extern const char kMakerWebAddress[];
 
 /** The three lists, also the tab ids. */
 enum ShoppingListKind : int32_t { SHOPPING_TRACK = 0, SHOPPING_STOCK = 1, SHOPPING_SCENIC = 2 };

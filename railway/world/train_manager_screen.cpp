@@ -39,6 +39,7 @@ enum ArrowId : int32_t {
     PAD_MOVE = 18, PAD_PAN = 19, PAD_ZOOM = 20, BACKGROUND_GROUP = 100, BUILT_BACKGROUND = 101,
 };
 constexpr int32_t kTypeOptionGroup = 8;
+constexpr float kTypeRowStep = 24;   ///< pixels from one row of the open type list to the next
 constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;
 const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
 
@@ -164,6 +165,22 @@ void BuildStrips(MKScene *bank)
     }
 }
 
+/**
+ * The open type list's rows stand one under another right below the group, the chosen type left out: the list
+ * closes as soon as the pointer is over neither the group nor a row, so a gap would put the lower rows out of
+ * reach. Rows are as far apart as they are tall to the pointer.
+ */
+void StackTypeRows(UiOptionGroup *group)
+{
+    float below = 0;
+    for (uint32_t i = 0; group && i < group->memberCount; i++) {
+        if (group->members[i] == group->chosen)
+            continue;
+        below += kTypeRowStep; // gadget positions are pixels, and so is the step
+        group->memberY[i] = group->y + below;
+    }
+}
+
 UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y, int32_t look, int32_t tooltip)
 {
     UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
@@ -174,7 +191,7 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     b->SetGroup(kTypeOptionGroup);
     b->SetPosition(200, ScreenPx(y), false);
     b->SetBaseSize(128, ScreenPx(32));
-    b->SetHitRect(0, 0, 128, ScreenPx(20));
+    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
     b->LoadStateTexture(0, 3, 10);
     b->LoadStateTexture(1, 3, 6);
     b->LoadStateTexture(2, 3, 7);
@@ -213,10 +230,11 @@ void BuildArrows(MKScene *bank)
     if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, 200, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
         g->SetName("TYPE");
         g->SetGroupId(kTypeOptionGroup);
-        g->SetHitRect(0, 0, 128, ScreenPx(20));
+        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
         g->CollectMembers();
         if (steam)
             g->Choose(steam);
+        StackTypeRows(g);
     }
     AddCameraPads(w, kPads, 480 - ScreenPx(76) - 24);
 }
@@ -377,6 +395,7 @@ void TrainManagerArrowsHandler(UiGadget *gadget)
     case TYPE_STOCK:
     case TYPE_STEAM:
         tm_state.type = (uint32_t)(id - TYPE_DIESEL);
+        StackTypeRows(static_cast<UiOptionGroup *>(ArrowGadget(TYPE_GROUP)));
         break;
     default:
         break;
@@ -500,7 +519,9 @@ void AddStockToRake(int32_t texture, uint32_t index, uint32_t reversed, uint32_t
     if (index >= gStockCatalogue.count)
         return;
     StockKind &kind = gStockCatalogue.kinds[index];
-    EnsureStockModel(&kind);
+    // The kind's scene is read once; every vehicle then gets instances of the record's models.
+    if (!kind.modelsLoaded)
+        EnsureStockModel(&kind);
     if (!fromRake && g_uiInput.rightPressed) {
         char id[kStockIdSize + 1] = {}, help[kStockIdSize + 16];
         std::memcpy(id, kind.id, kStockIdSize);

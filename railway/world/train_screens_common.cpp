@@ -216,10 +216,13 @@ void DrawRakeCounts()
     DrawBox(0, 480 - h, 200, h, kDarkBar);
     char text[96];
     float top = (480 - h) * sh / 480.0f;
+    // Text stands on its pen line: the lines are set up from the box's bottom edge, so that both stay inside the
+    // box however low it is.
+    const float last = sh - 3;
     snprintf(text, sizeof text, "Rakes: %u/%u (%u powered)", inUse, capacity, powered);
-    DrawScreenText(text, 5, top);
+    DrawScreenText(text, 5, last - 15);
     snprintf(text, sizeof text, "Items: %u", vehicles);
-    DrawScreenText(text, 5, top + 15);
+    DrawScreenText(text, 5, last);
 
     bool dragging = gApp.pointer && gApp.pointer->dragging;
     if (!g_uiInput.leftHeld || dragging)

@@ -38,7 +38,6 @@ const uint8_t kTypedKeys[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x
                               0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
                               0x39, 0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
 const char kTypedChars[] = "abcdefghijklmnopqrstuvwxyz 0123456789";
-constexpr uint8_t kKeySpace = 0x39;
 
 float ToVirtualX(float pixels)
 {
@@ -442,12 +441,11 @@ void UiDialButton::Render()
     Vector4 r = RotateAroundAxis(Vector4(20 * w / 128, -20 * h / 128, 0, 0), Vector4(0, 0, 1, 0), angle);
     float cx = left + 0.39f * w, cy = top + 0.37f * h;
     UiServices &s = GetUiServices();
+    // The additive flag also makes the sprite's coordinates pixels: the markers are placed in pixels.
     if (markerA)
-        s.drawSpriteRotated(ToVirtualX(cx + r.x), ToVirtualY(cy + r.y), ToVirtualX(w / 4), ToVirtualY(h / 4), 0,
-                            markerA, 0, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
+        s.drawSpriteRotated(cx + r.x, cy + r.y, w / 4, h / 4, 0, markerA, 0, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
     if (markerB)
-        s.drawSpriteRotated(ToVirtualX(cx - r.x), ToVirtualY(cy - r.y), ToVirtualX(w / 4), ToVirtualY(h / 4), 0,
-                            markerB, angle, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
+        s.drawSpriteRotated(cx - r.x, cy - r.y, w / 4, h / 4, 0, markerB, angle, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
 }
 
 /* ---- UiTextEntry ---- */

@@ -19,7 +19,7 @@ UiOptionButton *g_uiSelectingOption = nullptr;
 
 
 /** The preview square, virtual units: the model stays inside it whatever its size. */
-static const float kPreviewSquare[4] = {64, 176, 256, 256};
+static const float kPreviewSquare[4] = {96, 180, 224, 224}; ///< the info window's picture, inside its frame
 
 float UiScreenWidth()
 {

@@ -84,11 +84,41 @@ bool UiTooltip::Render()
     return true;
 }
 
+/**
+ * Keeps the box off the hovered control and the captions of its bar: beside the control in the beside mode
+ * (to its right, or to its left at the screen's right edge); otherwise, where the box below the pointer
+ * would pass the screen's bottom, above the control instead of pushed up over it.
+ */
+void UiTooltip::PlaceOffTheControl(float &left, float &top, float boxW, float boxH, float screenW,
+                                   float screenH) const
+{
+    if (!anchored)
+        return;
+    if (mode == UI_TOOLTIP_BESIDE) {
+        top = (anchorTop + anchorBottom - boxH) / 2;
+        left = anchorRight + kTooltipMargin;
+        if (left + boxW > screenW)
+            left = anchorLeft - kTooltipMargin - boxW;
+    } else if (top + boxH > screenH) {
+        top = anchorTop - boxH;
+    }
+}
+
+void UiTooltip::SetAnchor(const UiGadget *gadget)
+{
+    anchored = gadget != nullptr;
+    if (!gadget)
+        return;
+    gadget->ScreenRect(&anchorLeft, &anchorTop, gadget->x, gadget->y, gadget->w, gadget->h);
+    anchorRight = anchorLeft + std::fabs(gadget->w);
+    anchorBottom = anchorTop + std::fabs(gadget->h);
+}
+
 void UiTooltip::Draw(const char *string)
 {
     UiServices &s = GetUiServices();
     float px = offsetX, py = offsetY;
-    if (mode == UI_TOOLTIP_FOLLOW) {
+    if (mode == UI_TOOLTIP_FOLLOW || (mode == UI_TOOLTIP_BESIDE && !anchored)) {
         px += g_uiInput.x;
         py += g_uiInput.y;
     }
@@ -101,6 +131,7 @@ void UiTooltip::Draw(const char *string)
     float boxH = 2.0f * (float)s.lineHeight(kUiDefaultFont);
     float left = boxTexture != -1 ? px : px - kTooltipMargin, top = py;
     float screenW = UiScreenWidth(), screenH = UiScreenHeight();
+    PlaceOffTheControl(left, top, boxW, boxH, screenW, screenH);
     if (left + boxW > screenW)
         left = screenW - boxW;
     if (left < 0)
@@ -260,6 +291,7 @@ void UiWindow::CallHandler(UiGadget *gadget)
 void UiWindow::OnGadgetHover(UiGadget *gadget)
 {
     hovered = gadget;
+    tooltip->SetAnchor(gadget);
     if (!gadget)
         return;
     g_uiInput.overControl = 1;

@@ -15,6 +15,7 @@ constexpr int32_t kUiStringTable = 1;    ///< the bank's string table of caption
 enum UiTooltipMode : int32_t {
     UI_TOOLTIP_OFF = 0,
     UI_TOOLTIP_FOLLOW = 1, ///< at the pointer plus the offset; other values: at the offset
+    UI_TOOLTIP_BESIDE = 3, ///< beside the hovered control; at the pointer plus the offset when none
 };
 
 /** The tooltip a window owns. */
@@ -31,6 +32,8 @@ public:
     int32_t boxTexture = -1;      ///< -1 no box
     float opacity = 0;            ///< 0 to 1, fading in
     char text[kUiTooltipTextSize] = {}; ///< literal text
+    bool anchored = false;        ///< a control is hovered: the box keeps off it
+    float anchorLeft = 0, anchorTop = 0, anchorRight = 0, anchorBottom = 0; ///< the control, pixels
 
     void SetStyle(float frames, int32_t tooltipMode, float ox, float oy);
     /** Sets the remaining delay; the opacity becomes 1. */
@@ -43,6 +46,10 @@ public:
     void Update();
     /** @return true when a tooltip was drawn */
     bool Render();
+    /** Moves a box at (left, top) off the hovered control, as the mode asks. */
+    void PlaceOffTheControl(float &left, float &top, float boxW, float boxH, float screenW, float screenH) const;
+    /** The hovered control's rectangle in pixels; null clears it. */
+    void SetAnchor(const UiGadget *gadget);
     /** Draws the box and a text at the tooltip's place, kept on the screen. */
     void Draw(const char *string);
 };

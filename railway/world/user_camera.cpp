@@ -433,6 +433,22 @@ static void ApplyCameras(const LayoutCameras &in)
     gApp.watchPickRequest = 0;
 }
 
+/** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
+ *  the starting table, so that a new user sees the whole table where the railway goes (the
+ *  cameras' own start stands over the table and shows only its top). */
+static const Vector4 kStartEye(0.0f, 560.0f, -330.0f, 0.0f);
+static constexpr float kStartTiltDegrees = 32.0f;
+
+static void AimStartCamera(UserCamera *camera)
+{
+    if (!camera)
+        return;
+    camera->right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+    camera->forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), camera->right, kStartTiltDegrees);
+    camera->up = camera->forward.Cross(camera->right);
+    camera->eye = camera->requested = kStartEye;
+}
+
 void InstallUserCameras()
 {
     WorldUiSeam &ui = GetWorldUiSeam();
@@ -443,6 +459,7 @@ void InstallUserCameras()
     ui.cameraUpdate = SeamUpdate;
     ui.cameraFollow = SeamFollow;
     ui.cameraWatch = SeamWatch;
+    ui.cameraAimAtStart = AimStartCamera;
 
     LayoutWorldHooks &layout = GetLayoutWorldHooks();
     layout.setUpRoomCameras = SetUpRoomCameras;

@@ -228,6 +228,14 @@ void ShowError(const char *text, uint32_t frames)
 {
     CopyBounded(gApp.error.text, text);
     gApp.error.framesLeft = frames;
+    gApp.error.colour = kErrorColour;
+}
+
+void ShowNotice(const char *text, uint32_t frames)
+{
+    CopyBounded(gApp.error.text, text);
+    gApp.error.framesLeft = frames;
+    gApp.error.colour = kNoticeColour;
 }
 
 void FadeMessageBanner()

@@ -50,6 +50,8 @@ constexpr uint32_t kWorldRoomNone = 3;
 constexpr uint32_t kWorldRoomLoft = 4;
 constexpr uint32_t kWorldUserCameras = 6;     ///< user cameras chosen by the current-camera index
 constexpr uint32_t kWorldTextSize = 128;      ///< banner and timed-error text, terminator included
+constexpr uint32_t kErrorColour = 0xFFFF0000u;  ///< the banner of an error
+constexpr uint32_t kNoticeColour = 0xFF208020u; ///< the banner of work done
 constexpr uint32_t kWorldTipCount = 13;       ///< tip texts
 constexpr uint32_t kWorldErrorFrames = 30;    ///< frames a timed error shows
 constexpr uint32_t kAppSavePathSize = 260;    ///< the layout folder setting, terminator included
@@ -98,6 +100,7 @@ struct WorldBanner {
 struct WorldTimedError {
     char text[kWorldTextSize]; ///< terminated
     uint32_t framesLeft;       ///< frames the text still goes to the banner
+    uint32_t colour;           ///< ARGB of the banner box: red for an error
 };
 
 /** Settings read at start-up; several are read by the engine and the neighbours as well. */
@@ -252,6 +255,8 @@ void UpdateMessages();
 void DrawMessageBanner();
 /** Shows an error in red for a number of frames. */
 void ShowError(const char *text, uint32_t frames);
+/** Shows a report of work done (a layout saved) in green for a number of frames. */
+void ShowNotice(const char *text, uint32_t frames);
 
 /** Toggles a HUD panel; the World's modal panel is it while shown. @return the modal panel */
 uint32_t TogglePanel(uint32_t panel);

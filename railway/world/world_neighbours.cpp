@@ -94,6 +94,18 @@ static void ClearRakes()
     ClearAllRakes();
 }
 
+static void CopyVehicleModelCollision(uint32_t source, uint32_t copy)
+{
+    CopyCollisionBlock(static_cast<int>(source), static_cast<int>(copy));
+}
+
+/** The current user camera's side axis: a new train faces the same way across the view. */
+static Vector4 CurrentCameraSide()
+{
+    const UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    return camera != nullptr ? camera->right : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 static uint32_t CellCovered(float x, float y)
 {
     return IsCellCovered(x, y) ? 1u : 0u;
@@ -183,9 +195,11 @@ static void TrackScreenSize(float &width, float &height)
     height = static_cast<float>(g_mkDevice.screenHeight);
 }
 
+/** The layout's name on a printed plan; a layout never saved is "Untitled", as its PDF is named. */
 static const char *TrackLayoutName()
 {
-    return LayoutName();
+    const char *name = LayoutName();
+    return *name ? name : "Untitled";
 }
 
 /** The track drawing's models and meshes, and what it asks of the World. */
@@ -334,6 +348,8 @@ void InstallWorldNeighbours()
     InstallTrainsTrackHooks();
     InstallTrainScreens();
     InstallStockSceneHooks();
+    GetTrainsHooks().copyModelCollision = CopyVehicleModelCollision;
+    GetTrainsHooks().cameraSideAxis = CurrentCameraSide;
     InstallTrackDrawing();
 
     InstallScenicEngineServices();

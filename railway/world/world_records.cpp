@@ -312,6 +312,7 @@ static WorldUiSeam UiDefaults()
     s.cameraUpdate = CameraMove;
     s.cameraFollow = CameraVehicle;
     s.cameraWatch = CameraVehicle;
+    s.cameraAimAtStart = CameraNothing;
     s.createReflectionTargets = Nothing;
     s.releaseReflectionTargets = Nothing;
     s.renderReflection = Nothing;

@@ -15,6 +15,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
+#include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
@@ -209,11 +210,14 @@ int WorldRender(World *world)
 void UpdateMessages()
 {
     if (gApp.error.framesLeft) {
-        ShowMessageBanner(gApp.error.text, 0xFFFF0000);
+        ShowMessageBanner(gApp.error.text, gApp.error.colour);
         gApp.error.framesLeft--;
     }
     FadeMessageBanner();
 }
+
+/** Where the banner's line stands in its box: the baseline two thirds of the way down a box of two lines. */
+static constexpr float kBannerBaseline = 0.68f;
 
 void DrawMessageBanner()
 {
@@ -227,10 +231,10 @@ void DrawMessageBanner()
     text.font = gApp.fonts[1];
     text.flags = 0x20101;
     text.colour = 0xFFFFFFFF;
-    text.xSize = 12;
-    text.ySize = 12;
+    // The box is two lines of the font high; a text's y is its baseline, so the line sits in the box's middle.
+    const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
-    float height = 2.0f * (float)text.ySize;
+    float height = 2.0f * line;
     float x = (float)ui.pointerX(gApp.pointer) + 10.0f;
     float y = (float)ui.pointerY(gApp.pointer) + 28.0f;
     if (x + width > MKScreenWidth)
@@ -246,7 +250,7 @@ void DrawMessageBanner()
     MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture, (alpha << 24) | (b.colour & 0xFFFFFF),
                        0);
     text.x = x + 5.0f;
-    text.y = y;
+    text.y = y + kBannerBaseline * height;
     MKTextDraw(&text);
 }
 

@@ -128,6 +128,22 @@ const CollisionNode *GetCollisionBlock(int handle)
     return HandleInRange(handle) ? gWorldScene.collisionBlocks[handle] : nullptr;
 }
 
+int CopyCollisionBlock(int source, int target)
+{
+    if (!HandleInRange(source) || !HandleInRange(target) || source == target)
+        return 0;
+    const ModelInfo &from = gWorldScene.modelInfo[source - 1];
+    if (!from.collision) {
+        DropCollisionBlock(target);
+        return 1;
+    }
+    // Each handle owns its tree: freeing one model never pulls the tree from under another.
+    auto *nodes = static_cast<CollisionNode *>(XAllocCopy(from.collision, sizeof(CollisionNode) * from.collisionNodes));
+    if (!nodes)
+        return 0;
+    return SetCollisionBlock(target, nodes, from.collisionNodes);
+}
+
 void ReleaseModelExtra(int handle)
 {
     // Every tree is this table's own copy, never shared between handles, so a copied model's
@@ -156,12 +172,10 @@ uint32_t LoadCollisionChunk(const MKSceneBlockHeader *h, uint8_t *data, MKScene 
                  static_cast<unsigned>(h->dataSize));
         return 0;
     }
-    // The header word is the model's 1-based number within this scene.
-    int handle = 0;
-    if (scene && h->word >= 1 && h->word <= static_cast<uint32_t>(scene->modelCount)) {
-        const uint64_t candidate = static_cast<uint64_t>(scene->firstModel) + h->word - 1;
-        handle = candidate <= kWorldModelsMax ? static_cast<int>(candidate) : 0;
-    }
+    // The header word is the model's 1-based number within this scene. Its handle is read from the scene's own
+    // list: handles given back by freed models are handed out again, so a scene's models need not be numbered
+    // on from its first one.
+    const int handle = MKSceneModelByIndex(scene, h->word);
     if (!HandleInRange(handle) || !MKModelIsValid(handle)) {
         MKPrintf(3, "Collision block of %s refused: model %u is not in the scene\n", h->name,
                  static_cast<unsigned>(h->word));

@@ -7,7 +7,9 @@
 #include "engine/core/mk_maths.h"
 #include "engine/scene/mk_scene.h"
 
-constexpr uint32_t kWorldModelsMax = 4096;      ///< model handles 1 to 4096
+/** Model handles 1 to this: room for a full layout, 32 rakes of 32 vehicles of up to 20 models each, besides the
+ *  rooms, track, scenery and catalogue. */
+constexpr uint32_t kWorldModelsMax = 24576;
 constexpr uint32_t kWorldRooms = 5;             ///< 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
 constexpr uint32_t kFloorPointsMax = 64;        ///< points one floor outline holds
 constexpr uint32_t kCollisionNodeBytes = 64;    ///< bytes of one stored box-tree node
@@ -68,7 +70,7 @@ void WorldSceneSetFloor(int32_t room, const Vector4 &offset);
 
 /**
  * Gives a model its collision tree, freeing a tree it held before.
- * @param handle The engine model handle, 1 to 4096.
+ * @param handle The engine model handle, 1 to kWorldModelsMax.
  * @param nodes The tree, allocated with XAlloc; the table owns it from now on (freed when refused).
  * @param count Its node count.
  * @return 1 when stored, 0 when the handle is out of range.
@@ -77,6 +79,12 @@ int SetCollisionBlock(int handle, CollisionNode *nodes, uint32_t count);
 
 /** @return the model's collision tree, or null when it has none or the handle is out of range. */
 const CollisionNode *GetCollisionBlock(int handle);
+
+/**
+ * Gives a model's copy a tree of its own equal to the source's (or none when the source has none).
+ * @return 1 when the target holds the source's tree now, 0 when a handle is out of range or memory ran out.
+ */
+int CopyCollisionBlock(int source, int target);
 
 /** Frees the model's collision tree and clears its entries in both tables (the model was freed). */
 void ReleaseModelExtra(int handle);

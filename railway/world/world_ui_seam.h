@@ -89,6 +89,7 @@ struct WorldUiSeam {
     void (*cameraUpdate)(UserCamera *camera, const Vector4 &move, const Vector4 &rotation);
     void (*cameraFollow)(UserCamera *camera, uint32_t rake, uint32_t vehicle); ///< mode 2
     void (*cameraWatch)(UserCamera *camera, uint32_t rake, uint32_t vehicle);  ///< mode 3
+    void (*cameraAimAtStart)(UserCamera *camera); ///< the first view: onto the starting table
 
     void (*createReflectionTargets)();
     void (*releaseReflectionTargets)();

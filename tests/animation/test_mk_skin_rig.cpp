@@ -340,8 +340,9 @@ TEST_F(RigTest, DumpWritesOneLinePerBone)
         // Bone 0 was made its own parent when the scene built the character.
         const int expected[FIGURE_BONES] = {0, 0, 1, 0, 3, 4, 4, 0, 7, 8, 8};
         EXPECT_EQ(parent, expected[lines]);
-        if (lines == FIGURE_HEAD)
+        if (lines == FIGURE_HEAD) {
             EXPECT_NEAR(z, 1.7f, 1e-5f);
+        }
         lines++;
     }
     EXPECT_EQ(lines, FIGURE_BONES);

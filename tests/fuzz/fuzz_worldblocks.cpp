@@ -13,14 +13,16 @@
 static MKScene *Scene()
 {
     static MKScene scene;
+    static int32_t models[3];
     static bool ready = false;
     if (!ready) {
         MKSetLogLevel(-2);
         MKModelTableInit(8);
         std::memset(&scene, 0, sizeof scene);
-        scene.firstModel = static_cast<uint32_t>(MKModelAlloc());
-        MKModelAlloc();
-        MKModelAlloc();
+        for (int32_t &m : models)
+            m = MKModelAlloc();
+        scene.firstModel = static_cast<uint32_t>(models[0]);
+        scene.models = models;
         scene.modelCount = 3;
         ready = true;
     }

@@ -10,11 +10,11 @@ namespace {
 
 TEST(SettingsModel, ResolutionTableMatchesItsRadioGroup)
 {
-    const SettingInfo &info = GetSettingInfo(SETTING_GRAPH_RES);
-    ASSERT_EQ(info.choiceCount, kResolutionCount);
+    ASSERT_EQ(GetSettingKey(SETTING_GRAPH_RES).choiceCount, kResolutionCount);
     for (uint32_t i = 0; i < kResolutionCount; i++) {
         const SettingsResolution &r = GetSettingsResolution(i);
-        EXPECT_EQ(std::string(info.choices[i]), std::to_string(r.width) + "x" + std::to_string(r.height));
+        EXPECT_EQ(std::string(SettingChoiceText(SETTING_GRAPH_RES, i)),
+                  std::to_string(r.width) + "x" + std::to_string(r.height));
     }
     EXPECT_STREQ(GetSettingsResolution(5).label, "1280x800");
     EXPECT_EQ(GetSettingsResolution(5).width, 1280u);
@@ -25,10 +25,11 @@ TEST(SettingsModel, ResolutionTableMatchesItsRadioGroup)
 TEST(SettingsModel, EveryDefaultIsShownAsItIs)
 {
     for (uint32_t i = 0; i < kSettingCount; i++) {
-        const SettingInfo &info = GetSettingInfo(i);
-        EXPECT_EQ(SettingsShownValue(i, info.defaultValue), info.defaultValue) << info.name;
-        EXPECT_EQ(info.kind == SETTING_CHECK, info.label != nullptr) << info.name;
-        EXPECT_EQ(info.kind == SETTING_RADIO, info.choiceCount > 0) << info.name;
+        const SettingKey &key = GetSettingKey(i);
+        EXPECT_EQ(SettingsShownValue(i, key.defaultValue), key.defaultValue) << key.name;
+        EXPECT_EQ(key.kind == SETTING_CHECK, GetSettingInfo(i).label != nullptr) << key.name;
+        EXPECT_EQ(key.kind == SETTING_RADIO, key.choiceCount > 0) << key.name;
+        for (uint32_t c = 0; c < key.choiceCount; c++) EXPECT_NE(SettingChoiceText(i, c), nullptr) << key.name;
     }
 }
 

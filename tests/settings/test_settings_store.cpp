@@ -20,7 +20,7 @@ TEST_F(SettingsStoreTest, FirstRunWritesEveryDefaultAndThePathBeforeTheDialog)
     SettingsValues stored;
     EXPECT_EQ(ReadBack(stored), 0u);
     for (uint32_t i = 0; i < kSettingCount; i++) {
-        EXPECT_EQ(stored.values[i], GetSettingInfo(i).defaultValue) << GetSettingInfo(i).name;
+        EXPECT_EQ(stored.values[i], GetSettingKey(i).defaultValue) << GetSettingKey(i).name;
         EXPECT_EQ(settings.values[i], stored.values[i]);
     }
     EXPECT_EQ(stored.savePath, cwd + "/saves");
@@ -31,8 +31,8 @@ TEST_F(SettingsStoreTest, FirstRunWritesEveryDefaultAndThePathBeforeTheDialog)
     size_t at = text.find(kHeader);
     ASSERT_NE(at, std::string::npos) << text;
     for (uint32_t i = 0; i < kSettingCount; i++) {
-        size_t next = text.find(std::string("\"") + GetSettingInfo(i).name + "\"=dword:", at);
-        ASSERT_NE(next, std::string::npos) << GetSettingInfo(i).name;
+        size_t next = text.find(std::string("\"") + GetSettingKey(i).name + "\"=dword:", at);
+        ASSERT_NE(next, std::string::npos) << GetSettingKey(i).name;
         at = next;
     }
     EXPECT_NE(text.find("\"szSavePath\"=", at), std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(SettingsStoreTest, OkWritesEveryValueAndAnExistingFolder)
 
     SettingsValues stored;
     EXPECT_EQ(ReadBack(stored), 0u);
-    for (uint32_t i = 0; i < kSettingCount; i++) EXPECT_EQ(stored.values[i], chosen.values[i]) << GetSettingInfo(i).name;
+    for (uint32_t i = 0; i < kSettingCount; i++) EXPECT_EQ(stored.values[i], chosen.values[i]) << GetSettingKey(i).name;
     EXPECT_EQ(stored.savePath, layouts);
 }
 

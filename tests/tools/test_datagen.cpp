@@ -1,8 +1,11 @@
-// The data generator: two runs give identical bytes, and its arrow model loads.
+// The data generator: two runs give identical bytes, its arrow model loads, and it never writes over the user's work.
 
 #include <gtest/gtest.h>
 
 #include "engine/scene/mk_font.h"
+#include "tools/datagen/datagen.h"
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,9 +43,11 @@ TEST(Datagen, TwoRunsGiveIdenticalBytes)
     EXPECT_EQ(first, second);
     // Mark-up drops line ends: every page of the help folder opens with a tag, so a catalogue item's name stands as
     // a heading and does not run into its description.
-    for (const auto &[name, bytes] : first)
-        if (name.rfind("help/", 0) == 0)
+    for (const auto &[name, bytes] : first) {
+        if (name.rfind("help/", 0) == 0) {
             EXPECT_TRUE(!bytes.empty() && bytes[0] == '<') << name;
+        }
+    }
     for (const char *room : {"loft", "garage", "bedroom", "gamesroom_test"})
         EXPECT_TRUE(first.count(std::string("scenes/") + room + ".msf")) << room;
     // The title picture: a 24-bit image (opaque once loaded) with power-of-two sides.
@@ -87,6 +92,115 @@ TEST(Datagen, FontsParseWithKerningAndTheBadge)
     }
     MKFontSetCount(0);
     std::filesystem::remove_all(root);
+}
+
+/** A fresh folder below /tmp, removed with what it holds when the test ends. */
+struct TempFolder {
+    std::string path;
+    TempFolder()
+    {
+        char pattern[] = "/tmp/cmx2-datagen-XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "";
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+
+std::string ReadText(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::filesystem::path &path, const std::string &text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(DatagenFiles, WritesOnlyWhatChangedAndNeverOverTheUsersSample)
+{
+    const std::string sample = "saves\\demo.bin", data = "scenes\\room.msf";
+    const std::string earlier = "sample version 1", current = "sample version 2";
+    const std::string earlierSum = DatagenChecksum(earlier.data(), earlier.size());
+    const DatagenSampleVersion versions[] = {{"saves\\demo.bin", earlierSum.c_str()}};
+    struct Case {
+        const char *what;
+        std::string name;          // the data name written
+        const char *before;        // the file as it stands, or null for none
+        std::string after;         // the file as it must stand
+        bool rewritten;            // a new file took its place
+    } cases[] = {
+        {"a missing sample is written", sample, nullptr, current, true},
+        {"an untouched earlier sample is brought up to date", sample, earlier.c_str(), current, true},
+        {"the user's own sample stays", sample, "the user's layout", "the user's layout", false},
+        {"a sample as it is now is left alone", sample, current.c_str(), current, false},
+        {"a missing data file is written", data, nullptr, current, true},
+        {"a changed data file is replaced", data, "old bytes", current, true},
+        {"an unchanged data file is not written again", data, current.c_str(), current, false},
+    };
+    for (const Case &c : cases) {
+        TempFolder root;
+        std::string relative = c.name;
+        for (char &ch : relative)
+            if (ch == '\\')
+                ch = '/';
+        const std::filesystem::path path = std::filesystem::path(root.path) / relative;
+        if (c.before)
+            WriteText(path, c.before);
+        struct stat before = {};
+        stat(path.c_str(), &before);
+        ASSERT_EQ(DatagenWriteFileAgainst(root.path.c_str(), c.name.c_str(), current.data(), current.size(), versions,
+                                          1),
+                  1)
+            << c.what;
+        struct stat after = {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0) << c.what;
+        EXPECT_EQ(ReadText(path), c.after) << c.what;
+        EXPECT_EQ(!c.before || after.st_ino != before.st_ino, c.rewritten) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp")) << c.what;
+    }
+}
+
+TEST(Datagen, ARunOverAFolderKeepsTheUsersDemoLoop)
+{
+    TempFolder root;
+    const std::string run = std::string(CMX2_DATAGEN) + " " + root.path + " >/dev/null";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    const std::filesystem::path demo = std::filesystem::path(root.path) / "saves/demo loop.bin";
+    const std::filesystem::path scene = std::filesystem::path(root.path) / "scenes/loft.msf";
+    std::string users = ReadText(demo);
+    ASSERT_FALSE(users.empty());
+    users[users.size() / 2] ^= 0x5A; // saved over with a changed layout
+    WriteText(demo, users);
+    struct stat sceneBefore = {};
+    ASSERT_EQ(stat(scene.c_str(), &sceneBefore), 0);
+
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(ReadText(demo), users);
+    struct stat sceneAfter = {};
+    ASSERT_EQ(stat(scene.c_str(), &sceneAfter), 0);
+    EXPECT_EQ(sceneAfter.st_ino, sceneBefore.st_ino); // same bytes: not written again
+    EXPECT_EQ(sceneAfter.st_mtim.tv_nsec, sceneBefore.st_mtim.tv_nsec);
+}
+
+TEST(Datagen, EverySampleItWritesIsAKnownVersion)
+{
+    TempFolder root;
+    ASSERT_EQ(std::system((std::string(CMX2_DATAGEN) + " " + root.path + " >/dev/null").c_str()), 0);
+    size_t count = 0;
+    const DatagenSampleVersion *known = DatagenKnownSamples(&count);
+    for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(root.path) / "saves")) {
+        const std::string name = "saves\\" + entry.path().filename().string();
+        const std::string bytes = ReadText(entry.path());
+        const std::string sum = DatagenChecksum(bytes.data(), bytes.size());
+        bool listed = false;
+        for (size_t i = 0; i < count; i++)
+            listed = listed || (name == known[i].dataName && sum == known[i].sha256);
+        EXPECT_TRUE(listed) << "The generator writes a new version of " << name
+                            << ": add this line to kSampleVersions in tools/datagen/datagen_files.cpp, so that "
+                               "folders holding an earlier untouched version get it:\n    {\""
+                            << "saves\\\\" << entry.path().filename().string() << "\", \"" << sum << "\"},";
+    }
 }
 
 } // namespace

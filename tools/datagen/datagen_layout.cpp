@@ -37,6 +37,8 @@
 /** The demo layout's room, and its scene among the generator's rooms. */
 static const uint32_t kDemoRoom = kWorldRoomGarage;
 static const int kDemoRoomScene = 1;
+/** The demo trains' throttle: both the same. */
+static const float kDemoThrottle = 1.0f;
 /** The designer's ready-made table the loop stands on: the oval. */
 static const int32_t kDemoTablePreset = 3;
 
@@ -263,9 +265,10 @@ int DatagenDemoLayout(const char *root)
         fprintf(stderr, "demo loop: the loop did not close\n");
         return 0;
     }
-    // Two trains on opposite sides of the loop, both running.
-    if (!DemoStockCatalogue() || !PlaceDemoRake({"Q1001", "Q5001", "Q5001", "Q5002"}, 1, 1.2f) ||
-        !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, 0.8f) ||
+    // Two trains on opposite sides of the loop, running the same way at the same speed: half a loop apart
+    // for as long as the sample runs, never catching each other up.
+    if (!DemoStockCatalogue() || !PlaceDemoRake({"Q1001", "Q5001", "Q5001", "Q5002"}, 1, kDemoThrottle) ||
+        !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, kDemoThrottle) ||
         !PlaceDemoScenery())
         return 0;
     // The loop stands on the designer's oval table, which holds it with its side roads.

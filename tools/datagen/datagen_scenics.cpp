@@ -30,10 +30,10 @@ struct Rgba {
     uint8_t r, g, b, a;
 };
 
-/** A square texture (32 texels a side unless given) from a function giving each texel's palette entry, over a
- *  palette of up to 8 colours. */
+/** A texture of width x height texels from a function giving each texel's palette entry, over a palette of up to
+ *  8 colours. */
 template <typename Texel>
-std::vector<uint8_t> PatternTexture(const std::vector<Rgba> &colours, Texel texel, int side = 32)
+std::vector<uint8_t> PatternImage(const std::vector<Rgba> &colours, Texel texel, int width, int height)
 {
     TexturePalette palette = {};
     for (size_t i = 0; i < colours.size(); i++) {
@@ -42,11 +42,18 @@ std::vector<uint8_t> PatternTexture(const std::vector<Rgba> &colours, Texel texe
         palette.rgba[i * 4 + 2] = colours[i].b;
         palette.rgba[i * 4 + 3] = colours[i].a;
     }
-    std::vector<uint8_t> pixels((size_t)(side * side));
-    for (int y = 0; y < side; y++)
-        for (int x = 0; x < side; x++)
-            pixels[(size_t)(y * side + x)] = (uint8_t)texel(x, y);
-    return BuildP32(side, side, palette, pixels);
+    std::vector<uint8_t> pixels((size_t)(width * height));
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            pixels[(size_t)(y * width + x)] = (uint8_t)texel(x, y);
+    return BuildP32(width, height, palette, pixels);
+}
+
+/** A square texture, 32 texels a side unless given. */
+template <typename Texel>
+std::vector<uint8_t> PatternTexture(const std::vector<Rgba> &colours, Texel texel, int side = 32)
+{
+    return PatternImage(colours, texel, side, side);
 }
 
 /** A small hash for leaf and brick speckle that gives the same picture on every run. */
@@ -74,13 +81,26 @@ std::vector<uint8_t> PlainTexture(Rgba base, Rgba line, int every)
 }
 
 /** What an item's browser picture shows. */
-enum PictureShape { PICTURE_HOUSE, PICTURE_TREE, PICTURE_PINE, PICTURE_HEDGE, PICTURE_FENCE, PICTURE_PLATFORM };
+enum PictureShape {
+    PICTURE_HOUSE, PICTURE_TREE, PICTURE_PINE, PICTURE_HEDGE, PICTURE_FENCE, PICTURE_PLATFORM, PICTURE_CHAPEL,
+    PICTURE_STATION,
+};
 
 /** The silhouette's palette entry at (x, y) of a 64-texel tile: 0 sky, 1 main colour, 3 second colour. */
 int Silhouette(PictureShape shape, int x, int y)
 {
     const int dx = x - 32;
     switch (shape) {
+    case PICTURE_CHAPEL:
+        if (x >= 12 && x < 17 && y >= 10 && y < 22) return 1;                                     // bell-cote
+        if (y >= 30 && x >= 10 && x < 54)
+            return (y >= 36 && y < 48 && x % 10 == 4 && y >= 36 + std::abs(x % 10 - 4)) ? 2 : 1; // lancets
+        return y >= 14 && y < 30 && std::abs(dx) <= 22 - (30 - y) * 18 / 16 + 4 ? 3 : 0;          // steep roof
+    case PICTURE_STATION:
+        if (y >= 28 && y < 31 && x >= 2 && x < 62) return 3;                                      // canopy
+        if (y >= 31 && y < 54 && (x == 6 || x == 32 || x == 57)) return 3;                        // posts
+        if (y >= 22 && x >= 16 && x < 48) return (y >= 36 && y < 44 && x % 8 < 3) ? 2 : 1;       // building
+        return y >= 14 && y < 22 && std::abs(dx) <= 18 - (22 - y) ? 3 : 0;                      // roof
     case PICTURE_HOUSE:
         if (y >= 32 && x >= 14 && x < 50)
             return (y >= 40 && y < 47 && (x % 12 == 2 || x % 12 == 3 || x % 12 == 4)) ? 2 : 1; // windows
@@ -173,24 +193,338 @@ std::vector<uint8_t> BuildScenicScene(const ScenicItem &item)
     return BuildScene(blocks, MK_SCENE_FOLDERS);
 }
 
-ScenicItem Building(const char *id, const char *name, const char *description, int number, float halfX, float halfY,
-                    float height, Rgba wall, Rgba roof)
+/** What a wall is built of. */
+enum Masonry { MASONRY_BRICK, MASONRY_STONE, MASONRY_BOARDS, MASONRY_RENDER };
+/** The window each bay of a wall shows. */
+enum WindowShape { WINDOW_NONE, WINDOW_SASH, WINDOW_LANCET, WINDOW_WIDE, WINDOW_DOOR, WINDOW_BARN_DOOR };
+
+/** Units one wall texture tile spans: a bay across and a storey up. */
+constexpr float kBay = 4.0f, kStorey = 4.5f;
+
+/** Darker or lighter by a factor, alpha kept. */
+Rgba Shade(Rgba c, float f)
 {
-    ScenicItem item{id, name, description, number, 0, wall, {}, {}, {}, {}, ""};
-    item.second = roof;
-    const std::string wallTexture = std::string(id) + "_wall", roofTexture = std::string(id) + "_roof";
-    item.textures.push_back({"TXT", wallTexture, PlainTexture(wall, {(uint8_t)(wall.r * 3 / 4), (uint8_t)(wall.g * 3 / 4), (uint8_t)(wall.b * 3 / 4), 255}, 4)});
-    item.textures.push_back({"TXT", roofTexture, PlainTexture(roof, {(uint8_t)(roof.r / 2), (uint8_t)(roof.g / 2), (uint8_t)(roof.b / 2), 255}, 3)});
+    auto ch = [f](uint8_t v) { return (uint8_t)std::fmin(255.0f, (float)v * f); };
+    return {ch(c.r), ch(c.g), ch(c.b), c.a};
+}
+
+/** Mortar or board joints of a masonry at a texel of a 32 x 32 tile: 0 joint, 1 face, 2 a darker face. */
+int MasonryTexel(Masonry masonry, int x, int y)
+{
+    switch (masonry) {
+    case MASONRY_BRICK: {
+        const int course = y / 4, offset = (course % 2) * 4;
+        if (y % 4 == 3 || (x + offset) % 8 == 7) return 0;
+        return Speckle((x + offset) / 8, course) == 0 ? 2 : 1;
+    }
+    case MASONRY_STONE: {
+        const int course = y / 6, offset = (course * 7) % 11;
+        if (y % 6 == 5 || (x + offset) % 11 == 10) return 0;
+        return Speckle((x + offset) / 11, course) < 2 ? 2 : 1;
+    }
+    case MASONRY_BOARDS:
+        return x % 6 == 5 ? 0 : (Speckle(x / 6, 0) == 0 ? 2 : 1);
+    case MASONRY_RENDER:
+        return Speckle(x, y) == 0 ? 2 : 1;
+    }
+    return 1;
+}
+
+/** Whether a texel of a tile lies in the window (or door) of a bay: 3 frame, 4 glass or door, -1 outside. */
+int WindowTexel(WindowShape shape, int x, int y)
+{
+    auto box = [x, y](int x0, int y0, int x1, int y1, int bars) {
+        if (x < x0 || x > x1 || y < y0 || y > y1) return -1;
+        if (x == x0 || x == x1 || y == y0 || y == y1) return 3;
+        return bars && (x == (x0 + x1) / 2 || y == (y0 + y1) / 2) ? 3 : 4;
+    };
+    switch (shape) {
+    case WINDOW_SASH: return box(10, 8, 21, 22, 1);
+    case WINDOW_WIDE: return box(2, 6, 29, 21, 1);
+    case WINDOW_DOOR: return box(11, 9, 20, 31, 0);
+    case WINDOW_BARN_DOOR: return box(3, 4, 28, 31, 0);
+    case WINDOW_LANCET: {
+        // A tall window with a pointed head.
+        if (y < 4 || y > 25 || x < 12 || x > 19) return -1;
+        const int head = y < 10 ? (10 - y) * 2 / 3 : 0;
+        if (x < 12 + head || x > 19 - head) return -1;
+        return x == 12 + head || x == 19 - head || y == 25 ? 3 : 4;
+    }
+    case WINDOW_NONE: break;
+    }
+    return -1;
+}
+
+/** Texels a unit of wall or roof: a bay is 32 texels across, a storey 36 up. */
+constexpr float kTexelsPerUnit = 8.0f;
+constexpr int kTileW = 32, kTileH = 36;
+
+/** What one wall is made of and what its bays show. */
+struct WallLook {
+    Masonry masonry;
+    Rgba wall;
+    WindowShape window;
+    Rgba frame, glass;
+};
+
+/**
+ * A whole wall's texture, so that no texture needs to repeat across a face: so many bays across and storeys up,
+ * a window in the middle of each bay of every whole storey from the ground, plain masonry in the part storey
+ * under the eaves. Brick joints are only a little lighter than the bricks, so that walls read as brick from afar.
+ */
+std::vector<uint8_t> WallTexture(const WallLook &look, int bays, float storeys)
+{
+    const int width = kTileW * std::max(1, bays), height = std::max(8, (int)std::lround(kTileH * storeys));
+    const int whole = (int)(storeys + 0.01f);
+    const Rgba joint = look.masonry == MASONRY_BRICK ? Shade(look.wall, 1.25f) : Shade(look.wall, 0.72f);
+    return PatternImage({joint, look.wall, Shade(look.wall, 0.9f), look.frame, look.glass},
+                        [&look, height, whole](int x, int y) {
+                            const int fromGround = height - 1 - y, storey = fromGround / kTileH;
+                            const int row = kTileH - 1 - fromGround % kTileH - (kTileH - 32);
+                            if (storey < whole && row >= 0) {
+                                const int w = WindowTexel(look.window, x % kTileW, row);
+                                if (w >= 0) return w;
+                            }
+                            return MasonryTexel(look.masonry, x, y);
+                        },
+                        width, height);
+}
+
+/** One bay of wall with a door (or a window) filling its ground storey. */
+std::vector<uint8_t> BayTexture(const WallLook &look)
+{
+    return WallTexture(look, 1, 1.0f);
+}
+
+/** Roofing for a slope so many units long and down: slates or tiles in courses, or corrugated sheet. */
+std::vector<uint8_t> RoofTexture(Rgba roof, bool corrugated, float length, float slope)
+{
+    const int width = std::min(256, (int)(length * kTexelsPerUnit)), height = std::min(128, (int)(slope * kTexelsPerUnit));
+    return PatternImage({Shade(roof, 0.6f), roof, Shade(roof, 0.85f)}, [corrugated](int x, int y) {
+        if (corrugated) return x % 4 == 0 ? 0 : (x % 4 == 2 ? 2 : 1);
+        const int course = y / 4, offset = (course % 2) * 3;
+        if (y % 4 == 3 || (x + offset) % 6 == 5) return 0;
+        return Speckle((x + offset) / 6, course) == 0 ? 2 : 1;
+    }, std::max(8, width), std::max(8, height));
+}
+
+/** The two long walls (along x, one texture) and the two end walls (another) of a block from the ground up to the
+ *  eaves, each face showing its whole texture. */
+void LongWalls(MeshBuilder &mesh, float x0, float y0, float x1, float y1, float z0, float z1)
+{
+    mesh.Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {0, -1, 0});
+    mesh.Face({{x1, y1, z0}, {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}}, {0, 1, 0});
+}
+
+void EndWalls(MeshBuilder &mesh, float x0, float y0, float x1, float y1, float z0, float z1)
+{
+    mesh.Face({{x0, y1, z0}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}}, {-1, 0, 0});
+    mesh.Face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1, 0, 0});
+}
+
+/** A pitched roof along x over a block: two slopes from the eaves (z, negative up) to a ridge rise above, with
+ *  an overhang all round. */
+void PitchedRoof(MeshBuilder &mesh, float halfX, float halfY, float eaves, float rise, float overhang)
+{
+    const float x0 = -halfX - overhang, x1 = halfX + overhang, ridge = eaves - rise;
+    const float lip = eaves + overhang * rise / halfY; // the slope carried on past the wall
+    const float slope = std::hypot(halfY + overhang, rise + overhang * rise / halfY);
+    const float ny = rise / slope, nz = -halfY / slope;
+    mesh.Face({{x0, 0, ridge}, {x1, 0, ridge}, {x1, -halfY - overhang, lip}, {x0, -halfY - overhang, lip}},
+              {0, -ny, nz});
+    mesh.Face({{x1, 0, ridge}, {x0, 0, ridge}, {x0, halfY + overhang, lip}, {x1, halfY + overhang, lip}},
+              {0, ny, nz});
+}
+
+/** The slope's length from ridge to lip, for its texture. */
+float RoofSlope(float halfY, float rise, float overhang)
+{
+    return std::hypot(halfY + overhang, rise + overhang * rise / halfY);
+}
+
+/** The gable ends of a pitched roof: triangles filling the walls' ends up to the ridge. */
+void Gables(MeshBuilder &mesh, float halfX, float halfY, float eaves, float rise)
+{
+    const float ridge = eaves - rise;
+    for (float x : {-halfX, halfX}) {
+        const float n = x < 0 ? -1.0f : 1.0f;
+        mesh.Face({{x, 0, ridge}, {x, 0, ridge}, {x, halfY, eaves}, {x, -halfY, eaves}}, {n, 0, 0});
+    }
+}
+
+/** How a generated building looks. */
+struct BuildingLook {
+    Masonry masonry;
+    Rgba wall, roof;
+    WindowShape window;
+    float storeys;          ///< eaves height in storeys
+    float pitch;            ///< ridge rise over the half depth
+    bool corrugated = false;
+    int chimneys = 1;       ///< on the ridge, spread along it
+    WindowShape frontDoor = WINDOW_DOOR;
+    int doors = 1;          ///< along the front (the -y side)
+    Rgba frame = {236, 232, 220, 255};
+    Rgba glass = {52, 66, 84, 255};
+};
+
+/** Adds a texture block to the item and returns its name. */
+std::string AddTexture(ScenicItem &item, const char *suffix, std::vector<uint8_t> image)
+{
+    const std::string name = item.id + suffix;
+    item.textures.push_back({"TXT", name, std::move(image)});
+    return name;
+}
+
+/** A block of walls under a pitched roof, with chimneys and doors on its front; returns the eaves height. */
+float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, const BuildingLook &look)
+{
+    const WallLook walls{look.masonry, look.wall, look.window, look.frame, look.glass};
+    const WallLook plain{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
+    const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
+    const int along = std::max(1, (int)std::lround(2 * halfX / kBay)), across = std::max(1, (int)std::lround(2 * halfY / kBay));
+    LongWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
+    mesh.EndPart(AddTexture(item, "_side", WallTexture(walls, along, look.storeys)).c_str());
+    EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
+    mesh.EndPart(AddTexture(item, "_end", WallTexture(walls, across, look.storeys)).c_str());
+    Gables(mesh, halfX, halfY, eaves, rise);
+    mesh.EndPart(AddTexture(item, "_gable", WallTexture(plain, across, rise / kStorey)).c_str());
+    for (int c = 0; c < look.chimneys; c++) {
+        const float at = -halfX + 2 * halfX * (float)(c + 1) / (float)(look.chimneys + 1);
+        const float lo[3] = {at - 0.7f, -0.7f, eaves - rise - 1.6f}, hi[3] = {at + 0.7f, 0.7f, eaves - rise + 0.8f};
+        mesh.Box(lo, hi);
+    }
+    if (look.chimneys > 0)
+        mesh.EndPart(AddTexture(item, "_stack", WallTexture(plain, 1, 0.5f)).c_str());
+    PitchedRoof(mesh, halfX, halfY, eaves, rise, overhang);
+    mesh.EndPart(AddTexture(item, "_roof", RoofTexture(look.roof, look.corrugated, 2 * (halfX + overhang),
+                                                       RoofSlope(halfY, rise, overhang)))
+                     .c_str());
+    // Doors stand a hair proud of the front wall, each a bay wide on the ground storey.
+    for (int d = 0; d < look.doors; d++) {
+        const float at = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors);
+        mesh.Face({{at - kBay / 2, -halfY - 0.05f, -kStorey}, {at + kBay / 2, -halfY - 0.05f, -kStorey},
+                   {at + kBay / 2, -halfY - 0.05f, 0}, {at - kBay / 2, -halfY - 0.05f, 0}},
+                  {0, -1, 0});
+    }
+    if (look.doors > 0)
+        mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, look.frontDoor,
+                                                           Shade(look.frame, 0.9f), {70, 50, 40, 255}}))
+                         .c_str());
+    return eaves;
+}
+
+/** A building's catalogue entry: its walls' and roof's colours make its browser picture. */
+ScenicItem BuildingItem(const char *id, const char *name, const char *description, int number,
+                        const BuildingLook &look, PictureShape shape = PICTURE_HOUSE)
+{
+    ScenicItem item{id, name, description, number, 0, look.wall, {}, {}, {}, {}, ""};
+    item.second = look.roof;
+    item.shape = shape;
+    return item;
+}
+
+ScenicItem Building(const char *id, const char *name, const char *description, int number, float halfX, float halfY,
+                    const BuildingLook &look)
+{
+    ScenicItem item = BuildingItem(id, name, description, number, look);
     MeshBuilder mesh;
-    const float lo[3] = {-halfX, -halfY, -height}, hi[3] = {halfX, halfY, 0};
-    mesh.Box(lo, hi, false);
-    mesh.EndPart(wallTexture.c_str());
-    // A shallow hipped roof: a box with a smaller box on top.
-    const float roofLo[3] = {-halfX - 0.6f, -halfY - 0.6f, -height - 1.2f}, roofHi[3] = {halfX + 0.6f, halfY + 0.6f, -height};
-    mesh.Box(roofLo, roofHi);
-    const float ridgeLo[3] = {-halfX * 0.6f, -halfY * 0.8f, -height - 3.0f}, ridgeHi[3] = {halfX * 0.6f, halfY * 0.8f, -height - 1.2f};
-    mesh.Box(ridgeLo, ridgeHi);
-    mesh.EndPart(roofTexture.c_str());
+    BuildBlock(item, mesh, halfX, halfY, look);
+    SetModel(item, mesh);
+    return item;
+}
+
+/** A stone chapel: tall lancet windows under a steep slate roof, a bell-cote on its west gable and the door below. */
+ScenicItem Chapel()
+{
+    const BuildingLook look{MASONRY_STONE, {168, 166, 158, 255}, {74, 78, 88, 255}, WINDOW_LANCET, 1.6f, 1.1f,
+                            false, 0, WINDOW_DOOR, 0};
+    ScenicItem item = BuildingItem("CHAPEL1", "Chapel", "A small stone chapel with a slate roof and a bell-cote.",
+                                   6105, look, PICTURE_CHAPEL);
+    MeshBuilder mesh;
+    const float halfX = 9.0f, halfY = 4.5f;
+    const float eaves = BuildBlock(item, mesh, halfX, halfY, look), ridge = eaves - halfY * look.pitch;
+    const WallLook stone{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
+    const float pierLo[3] = {-halfX - 0.2f, -1.0f, ridge - 3.2f}, pierHi[3] = {-halfX + 1.2f, 1.0f, ridge + 1.0f};
+    mesh.Box(pierLo, pierHi);
+    mesh.EndPart(AddTexture(item, "_pier", WallTexture(stone, 1, 1.0f)).c_str());
+    const float capLo[3] = {-halfX - 0.5f, -1.4f, ridge - 3.8f}, capHi[3] = {-halfX + 1.5f, 1.4f, ridge - 3.2f};
+    mesh.Box(capLo, capHi);
+    mesh.EndPart(AddTexture(item, "_cap", RoofTexture(look.roof, false, 2, 2)).c_str());
+    mesh.Face({{-halfX - 0.05f, 2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, 0},
+               {-halfX - 0.05f, 2.0f, 0}},
+              {-1, 0, 0});
+    mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, WINDOW_DOOR, {96, 74, 52, 255},
+                                                       {74, 52, 40, 255}}))
+                     .c_str());
+    SetModel(item, mesh);
+    return item;
+}
+
+/** A country station: the booking hall's building on its platform, with a canopy on posts over the platform's
+ *  edge along the front. */
+ScenicItem Station()
+{
+    const BuildingLook look{MASONRY_BRICK, {196, 170, 128, 255}, {104, 60, 50, 255}, WINDOW_SASH, 1.0f, 0.6f,
+                            false, 2, WINDOW_DOOR, 2};
+    ScenicItem item = BuildingItem("STATN01", "Country station",
+                                   "A small station building with a booking hall, on its own platform under a canopy.",
+                                   6201, look, PICTURE_STATION);
+    item.second = {64, 96, 72, 255};
+    MeshBuilder mesh;
+    const float halfX = 10.0f, halfY = 3.5f, platform = 1.1f, reach = 5.5f;
+    // The building stands on the platform: it is lifted by the platform's height.
+    BuildBlock(item, mesh, halfX, halfY, look);
+    for (NgmVertex &v : mesh.model.vertices)
+        v.position[2] -= platform;
+    mesh.low[2] -= platform;
+    mesh.high[2] -= platform;
+    const float padLo[3] = {-halfX - 4.0f, -halfY - reach - 2.0f, -platform}, padHi[3] = {halfX + 4.0f, halfY + 1.0f, 0};
+    mesh.Box(padLo, padHi, false);
+    mesh.EndPart(AddTexture(item, "_paving", PatternTexture({{172, 166, 152, 255}, {236, 234, 224, 255}},
+                                                            [](int x, int y) { return y < 2 || x % 8 == 0 ? 1 : 0; }))
+                     .c_str());
+    // The canopy: a shallow roof from the wall out over the platform, on a row of posts, with a valance board.
+    const float eaves = -look.storeys * kStorey - platform, wallY = -halfY, edgeY = -halfY - reach;
+    const float high = eaves + 0.3f, low = eaves + 1.2f;
+    mesh.Face({{-halfX - 2.0f, wallY, high}, {halfX + 2.0f, wallY, high}, {halfX + 2.0f, edgeY, low},
+               {-halfX - 2.0f, edgeY, low}},
+              {0, -0.2f, -0.98f});
+    mesh.EndPart(AddTexture(item, "_canopy", RoofTexture({150, 154, 160, 255}, true, 24, 6)).c_str());
+    const float valLo[3] = {-halfX - 2.0f, edgeY - 0.1f, low}, valHi[3] = {halfX + 2.0f, edgeY + 0.1f, low + 0.8f};
+    mesh.Box(valLo, valHi);
+    for (float x = -halfX; x <= halfX + 0.1f; x += halfX / 2) {
+        const float postLo[3] = {x - 0.15f, edgeY + 0.4f, low}, postHi[3] = {x + 0.15f, edgeY + 0.7f, -platform};
+        mesh.Box(postLo, postHi);
+    }
+    mesh.EndPart(AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
+                                                           [](int x, int) { return x % 8 < 6 ? 0 : 1; }))
+                     .c_str());
+    SetModel(item, mesh);
+    return item;
+}
+
+/** A signal box: a brick base and a glazed timber cabin above it, under a slate roof. */
+ScenicItem SignalBox()
+{
+    const Rgba brick = {164, 84, 62, 255}, timber = {206, 176, 116, 255}, slate = {80, 80, 90, 255};
+    ScenicItem item{"SIGBOX1", "Signal box", "A signal box: a brick base and a glazed timber cabin with the levers.",
+                    6301, 0, timber, {}, {}, {}, {}, ""};
+    item.second = slate;
+    const float halfX = 3.5f, halfY = 3.0f, cabinX = halfX + 0.3f, cabinY = halfY + 0.3f, rise = cabinY * 0.45f;
+    const WallLook base{MASONRY_BRICK, brick, WINDOW_NONE, {236, 232, 220, 255}, {52, 66, 84, 255}};
+    const WallLook cabin{MASONRY_BOARDS, timber, WINDOW_WIDE, {240, 236, 224, 255}, {52, 66, 84, 255}};
+    MeshBuilder mesh;
+    LongWalls(mesh, -halfX, -halfY, halfX, halfY, -kStorey, 0);
+    EndWalls(mesh, -halfX, -halfY, halfX, halfY, -kStorey, 0);
+    mesh.EndPart(AddTexture(item, "_base", WallTexture(base, 2, 1.0f)).c_str());
+    LongWalls(mesh, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
+    EndWalls(mesh, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
+    mesh.EndPart(AddTexture(item, "_cabin", WallTexture(cabin, 2, 1.0f)).c_str());
+    Gables(mesh, cabinX, cabinY, -2 * kStorey, rise);
+    mesh.EndPart(AddTexture(item, "_gable", WallTexture({MASONRY_BOARDS, timber, WINDOW_NONE, {}, {}}, 2, 0.4f)).c_str());
+    PitchedRoof(mesh, cabinX, cabinY, -2 * kStorey, rise, 0.6f);
+    mesh.EndPart(AddTexture(item, "_roof", RoofTexture(slate, false, 2 * cabinX + 1.2f, RoofSlope(cabinY, rise, 0.6f)))
+                     .c_str());
     SetModel(item, mesh);
     return item;
 }
@@ -303,24 +637,25 @@ std::string HelpPage(const ScenicItem &item)
 std::vector<ScenicItem> Catalogue()
 {
     return {
-        Building("HOUSE01", "Cottage", "A two-storey brick cottage with a slate roof.", 6101, 7.0f, 5.0f, 9.0f,
-                 {170, 90, 70, 255}, {70, 75, 85, 255}),
-        Building("HOUSE02", "Terrace", "A row of four terraced houses in red brick.", 6102, 16.0f, 4.5f, 8.5f,
-                 {160, 70, 55, 255}, {60, 62, 70, 255}),
-        Building("HOUSE03", "Farmhouse", "A stone farmhouse with a tiled roof.", 6103, 9.0f, 6.0f, 8.0f,
-                 {190, 180, 160, 255}, {150, 70, 50, 255}),
-        Building("SHOP01", "Village shop", "A corner shop with a flat above.", 6104, 6.0f, 5.0f, 8.0f,
-                 {225, 215, 185, 255}, {70, 75, 85, 255}),
-        Building("CHAPEL1", "Chapel", "A small stone chapel.", 6105, 6.0f, 11.0f, 11.0f, {175, 170, 160, 255},
-                 {70, 75, 85, 255}),
-        Building("BARN01", "Barn", "A timber barn with a corrugated roof.", 6106, 10.0f, 6.0f, 7.0f,
-                 {120, 60, 45, 255}, {120, 125, 130, 255}),
-        Building("STATN01", "Country station", "A small station building with a booking hall.", 6201, 12.0f, 4.5f,
-                 6.0f, {210, 190, 150, 255}, {110, 60, 50, 255}),
-        Building("GOODS01", "Goods shed", "A brick goods shed for a single siding.", 6202, 10.0f, 6.5f, 7.0f,
-                 {165, 85, 65, 255}, {90, 90, 95, 255}),
-        Building("SIGBOX1", "Signal box", "A timber signal box with a lever frame.", 6301, 3.5f, 3.0f, 7.5f,
-                 {200, 170, 110, 255}, {80, 80, 90, 255}),
+        Building("HOUSE01", "Cottage", "A two-storey brick cottage with a slate roof.", 6101, 5.0f, 3.5f,
+                 {MASONRY_BRICK, {170, 90, 70, 255}, {70, 75, 85, 255}, WINDOW_SASH, 2.0f, 0.9f}),
+        Building("HOUSE02", "Terrace", "A row of four terraced houses in red brick.", 6102, 16.0f, 4.0f,
+                 {MASONRY_BRICK, {160, 70, 55, 255}, {60, 62, 70, 255}, WINDOW_SASH, 2.0f, 0.8f, false, 4,
+                  WINDOW_DOOR, 4}),
+        Building("HOUSE03", "Farmhouse", "A stone farmhouse with a tiled roof.", 6103, 8.0f, 4.5f,
+                 {MASONRY_STONE, {190, 180, 160, 255}, {150, 70, 50, 255}, WINDOW_SASH, 2.0f, 0.9f, false, 2}),
+        Building("SHOP01", "Village shop", "A corner shop with a flat above.", 6104, 5.0f, 4.0f,
+                 {MASONRY_RENDER, {225, 215, 185, 255}, {70, 75, 85, 255}, WINDOW_WIDE, 2.0f, 0.8f, false, 1,
+                  WINDOW_DOOR, 1, {40, 80, 60, 255}}),
+        Chapel(),
+        Building("BARN01", "Barn", "A timber barn with a corrugated roof.", 6106, 9.0f, 5.0f,
+                 {MASONRY_BOARDS, {130, 58, 44, 255}, {120, 125, 130, 255}, WINDOW_NONE, 1.5f, 0.7f, true, 0,
+                  WINDOW_BARN_DOOR, 1}),
+        Station(),
+        Building("GOODS01", "Goods shed", "A brick goods shed for a single siding.", 6202, 10.0f, 5.5f,
+                 {MASONRY_BRICK, {165, 85, 65, 255}, {90, 90, 95, 255}, WINDOW_SASH, 1.6f, 0.5f, false, 0,
+                  WINDOW_BARN_DOOR, 2}),
+        SignalBox(),
         Platform("PLAT01", "Platform", "A platform section twenty units long; sections join end to end.", 6401,
                  20.0f),
         Platform("PLAT02", "Short platform", "A platform section ten units long.", 6402, 10.0f),

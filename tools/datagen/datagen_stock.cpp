@@ -85,7 +85,6 @@ std::vector<uint8_t> Thumbnail(Rgb colour, int wheels, bool chimney)
 /** Builds one stock kind's models and rig as it goes: bodies, bogies, wheels, rods. */
 struct StockBuilder {
     StockSceneSpec spec;
-    uint32_t nextId = 0;
 
     StockBuilder(const char *code, const char *type, const char *name, const char *description)
     {
@@ -93,17 +92,18 @@ struct StockBuilder {
         spec.type = type;
         spec.name = name;
         spec.description = description;
-        nextId = 0x5000;
     }
     void Texture(const std::string &name, const std::vector<uint8_t> &image) { spec.textures.push_back({"TXT", name, image}); }
-    /** Adds a finished model and returns its id word. */
+    /** Adds a finished model and returns its id word: the key of its name, which the kind's code makes unique
+     *  among all the kinds, as the engine keys every loaded model. */
     uint32_t Model(const std::string &name, MeshBuilder &mesh, const float pivot[3])
     {
-        StockModelSpec model{spec.code + "_" + name, ++nextId, mesh.Image(pivot), {}, {}};
+        const std::string full = spec.code + "_" + name;
+        StockModelSpec model{full, SceneNameKey(full), mesh.Image(pivot), {}, {}};
         for (int k = 0; k < 3; k++)
             model.low[k] = mesh.low[k], model.high[k] = mesh.high[k];
         spec.models.push_back(model);
-        return nextId;
+        return model.id;
     }
     uint32_t Body(const std::string &name, MeshBuilder &mesh)
     {

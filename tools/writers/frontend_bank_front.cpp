@@ -324,7 +324,7 @@ const FrontendText kTexts[] = {
     {28, "No Room"},
     {29, "Next room"},
     {30, "Previous room"},
-    {42, "Choose the room the table stands in. The room changes only what you see around the layout."},
+    {42, "Choose the room for the table."},
     {120, "TRACK"},
     {121, "List the track pieces"},
     {122, "TRAINS"},

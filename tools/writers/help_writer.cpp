@@ -39,54 +39,84 @@ void Closing(HelpPageWriter &w)
     w.Link("help\\MainMenu.txt", "CONTENT").Text("Back to the main menu page").EndLink();
 }
 
-/** A screen's page of two paragraphs and an optional note. */
+/** A screen's page: paragraphs saying what the screen shows and how to work it, and an optional note. */
 struct ScreenPage {
     const char *file;
     int32_t picture;
-    const char *title, *first, *second, *note;
+    const char *title;
+    const char *paragraphs[4];
+    const char *note;
 };
 
 const ScreenPage kScreenPages[] = {
     {"help\\Location.txt", HELP_PIC_LOCATION, "Location",
-     "Your railway stands in a room. Use PREV and NEXT to look at each room in turn; the text below the picture "
-     "says what the room offers.",
-     "The room you leave the screen on is the one your layout is built in. Changing the room keeps the layout "
-     "and puts the cameras back to their start.",
+     {"The picture shows the room your table stands in, with the room's name above it. The arrow left of the "
+      "name steps on to the next room, the arrow right of it back to the previous one; the view behind the "
+      "picture changes with them.",
+      "The room changes only what you see around the layout: the table, track, trains and scenery stay as they "
+      "are, and the cameras go back to their start. No Room shows the table alone."},
      nullptr},
     {"help\\Baseboard.txt", HELP_PIC_BASEBOARD, "Table",
-     "Choose a ready-made baseboard or draw your own: click to add a corner, drag a corner to move it and "
-     "right-click to take it away.",
-     "The table is the ground everything else stands on, so shape it before you lay track.", nullptr},
+     {"The plan shows the table's outline from above, with each edge's length and each corner's angle. TABLES "
+      "offers ready-made boards: BOARD, L-SHAPE, OVAL, TWIN, ROUNDED and FRAME.",
+      "To draw your own, click CLEAR, then click to add corners and click the first corner again to close the "
+      "outline. Drag a corner to move it (hold Shift to move the whole outline); right-click a corner to take it "
+      "away, or an edge to make it curved or straight again.",
+      "UNITS (or Space) shows lengths in metres or in feet and inches. The line at the bottom says what a click "
+      "will do where the pointer is."},
+     "The table is what everything else stands on: shape it before you lay track."},
     {"help\\Terrain.txt", HELP_PIC_TERRAIN, "Landscape",
-     "Raise and lower the ground with the brush: hold the left button to build hills and the right button to dig "
-     "valleys. Choose a brush size first.",
-     "Paint grass, earth, rock or ballast with the paint brushes. Track follows the ground it is laid on, so keep "
-     "slopes gentle where trains must run.",
-     nullptr},
+     {"HEIGHT shapes the ground, PAINT colours it; the first button switches between them. The circles on the "
+      "ground are the brush.",
+      "With RAISE or LOWER chosen, hold the left button over the landscape to build a hill or dig a hollow; "
+      "FLATTEN brings the ground back towards the table top. BIGGER and SMALLER (or the mouse wheel) change the "
+      "brush's size.",
+      "In PAINT, pick a ground texture from the strip (the arrows show more) and hold the left button to paint "
+      "it."},
+     "Track follows the ground it is laid on: keep slopes gentle where trains must run."},
     {"help\\Track.txt", HELP_PIC_TRACK, "Track laying",
-     "Pick an open end of the track (it is marked by an arrow), then choose a piece: straights, curves, points "
-     "and crossings join on at that end.",
-     "Flexible track bends to reach the point you drag it to. Delete a piece by selecting it and pressing "
-     "DELETE; UNDO takes the last change back.",
-     "A piece that would cross another is refused."},
+     {"The strip shows the pieces of the group chosen on the left: Straights, Curves or Points. Open ends of the "
+      "track are marked with white dashes; the chosen one is where the next piece joins on.",
+      "Rest the pointer on a piece in the strip to see it at the open end, click to lay it and right-click to "
+      "turn it round. Level, Rising and Falling (or the I key) set the incline of the next piece; N chooses the "
+      "next open end.",
+      "Click a laid piece to select it (Ctrl adds to the selection), then press Delete to remove it. Undo (or "
+      "Ctrl+Z) takes back the last change.",
+      "Normal and Plan switch between the 3-D view and the plan from above; Labels shows each piece's catalogue "
+      "number; Print writes the track plan to a PDF file beside your layouts."},
+     "A piece that would cross another is refused, and the message line says why."},
     {"help\\Scenics.txt", HELP_PIC_SCENICS, "Scenery",
-     "Choose a group - buildings, trees, people, vehicles - and click an item to place it. Drag a placed item to "
-     "move it and turn it with the wheel.",
-     "The INFO button shows a turning picture of the item with a short description.", nullptr},
+     {"The strip shows the buildings, trees, hedges, fences and platforms you can place; the arrows at its ends "
+      "show more. Right-click an item in the strip to see a turning picture of it with its description.",
+      "ADD: choose an item, then click on the table or the floor to place it. DELETE: click a placed item to "
+      "remove it. ROTATE: hold the button on an item and drag sideways to turn it. MOVE: drag an item to a new "
+      "place.",
+      "Hedges, fences and platform sections join end to end when one is brought close to another."},
+     nullptr},
     {"help\\Train.txt", HELP_PIC_TRAIN, "Train manager",
-     "Build a train from locomotives and wagons, then click on the track to put it there. A train needs track "
-     "under every vehicle.",
-     "Click between two vehicles to uncouple them; run a train into another slowly to couple.", nullptr},
+     {"The strip at the top lists the stock of the type chosen beside PLACE TRAIN: STEAM, DIESEL or STOCK "
+      "(coaches and wagons). Click a vehicle to add it to the train being built, shown in the panel at the "
+      "bottom; CLEAR empties that train.",
+      "Then click a piece of track to put the train there; the train needs track under every vehicle. PLACE "
+      "TRAIN switches to DELETE TRAIN, where a click on a train takes it off.",
+      "Right-click a vehicle in the strip to see it turning with its description. Point between two vehicles of "
+      "a standing train and click where it says \"Click to decouple train here\" to split it; run one train "
+      "slowly into another to couple them."},
+     "Hold the left button on the counts box at the bottom left to list every train."},
     {"help\\Control.txt", HELP_PIC_CONTROL, "Control",
-     "Open a train's controller to set its speed and direction and to sound the horn. Change points by clicking "
-     "them.",
-     "Six cameras watch the layout: free, overhead, following a train or watching one go by. Choose one with the "
-     "camera buttons.",
+     {"Each train on the layout has a controller: turn its dial to set the speed, and use its arrow to change "
+      "direction.",
+      "The camera buttons 1 to 6 choose a camera. FREE moves the camera as you like; FOLLOW: click a vehicle and "
+      "the camera stays put and watches it; ATTACH: click a vehicle and the camera rides with it.",
+      "POINTS ON shows which way each set of points is set. The pads at the bottom move, turn and zoom the "
+      "camera: hold the button on a pad and drag."},
      nullptr},
     {"help\\Shopping.txt", HELP_PIC_SHOPPING, "Shopping list",
-     "The list counts every piece of track by type and length, every vehicle of your trains and every scenery "
-     "item you placed.",
-     "PRINT writes the list as a PDF file beside your saved layouts, ready to take to a shop.", nullptr},
+     {"TRACK, TRAINS and SCENERY each list what the layout is made of: how many of each piece of track, each "
+      "vehicle of your trains and each scenery item, with the number to order it by.",
+      "The arrows under the page number turn the pages of a long list. PRINT writes the list as a PDF file "
+      "beside your saved layouts, ready to take to a shop."},
+     nullptr},
 };
 
 std::string NavigationPage()
@@ -200,20 +230,31 @@ std::vector<HelpFile> HelpFiles()
     files.push_back({"help\\Nav.txt", NavigationPage()});
 
     HelpPageWriter menu = Opening(HELP_PIC_MENU, "Main menu");
-    menu.Text("Start a NEW layout, LOAD one you saved, SAVE the layout under its name or DELETE an old one. "
-              "A saved layout keeps its track, trains, scenery, table and cameras. ");
-    menu.Text("Type a name of up to 30 letters when you save; QUIT asks before the program closes.").Break();
     menu.Text("Pick a screen from the MODE SELECT bar at the top: ");
     menu.Link("help\\Location.txt", "CONTENT").Text("choose a room").EndLink().Text(", ");
     menu.Link("help\\Baseboard.txt").Text("shape the table").EndLink().Text(", ");
     menu.Link("help\\Track.txt").Text("lay track").EndLink().Text(" and ");
-    menu.Link("help\\Control.txt").Text("drive trains").EndLink().Text(".");
+    menu.Link("help\\Control.txt").Text("drive trains").EndLink().Text(".").Break();
+    menu.Text("NEW clears the layout after asking. LOAD lists your saved layouts: click one, then OK and YES. "
+              "DELETE works the same way. QUIT asks before the program closes.").Break();
+    menu.Text("SAVE shows the list with a box for the name above it: type a name of up to 30 letters and digits "
+              "(Backspace takes one back), or click a listed name to save over it, then OK. The message line "
+              "says when the layout is saved. A saved layout keeps its track, trains, scenery, table, room and "
+              "cameras.");
     Closing(menu);
     files.push_back({"help\\MainMenu.txt", menu.Page()});
 
     for (const ScreenPage &page : kScreenPages) {
         HelpPageWriter w = Opening(page.picture, page.title);
-        w.Text(page.first).Break().Text(page.second);
+        bool first = true;
+        for (const char *paragraph : page.paragraphs) {
+            if (!paragraph)
+                continue;
+            if (!first)
+                w.Break();
+            w.Text(paragraph);
+            first = false;
+        }
         if (page.note)
             w.Break().Font("Small Grey").Colour(kNoteColour).Text(page.note);
         Closing(w);

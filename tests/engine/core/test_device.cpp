@@ -11,6 +11,8 @@
 #include "engine/core/mk_hash.h"
 #include "engine/core/mk_main.h"
 #include "platform/gfx/gfx_common.h"
+#include "platform/window/plat_window.h"
+#include "settings/keys/settings_keys.h"
 
 namespace {
 
@@ -116,6 +118,41 @@ TEST_F(DeviceTest, FormatChoiceFromReportedCapabilities)
         EXPECT_EQ(g_mkDevice.alpha1Format16, c.alpha1) << c.name;
         EXPECT_EQ(pp.autoDepthStencilFormat, c.depthFormat) << c.name;
         EXPECT_EQ(g_mkDevice.stencil, c.depthFormat == GFX_FMT_D24S8) << c.name;
+    }
+}
+
+TEST_F(DeviceTest, EveryOfferedResolutionStartsInBothModesOnADisplayThatListsOnlyItsDesktop)
+{
+    // A 1280 x 1024 display listing its one size, as Xvfb does.
+    system_.desktop = GfxDisplayMode{1280, 1024, 60, GFX_FMT_X8R8G8B8};
+    system_.modes = {{1280, 1024, 60, GFX_FMT_X8R8G8B8}, {1280, 1024, 60, GFX_FMT_R5G6B5}};
+    for (uint32_t r = 0; r < kResolutionCount; r++) {
+        const SettingsResolution &size = GetSettingsResolution(r);
+        for (int windowed = 0; windowed < 2; windowed++) {
+            for (int depth : {32, 16}) {
+                const std::string what = std::string(size.label) + (windowed ? " windowed " : " full screen ") +
+                                         std::to_string(depth) + "-bit";
+                GfxPresentParams pp;
+                g_message.clear();
+                testing::internal::CaptureStderr();
+                ASSERT_EQ(MKChooseFormats(&system_, (int)size.width, (int)size.height, windowed, 0, 0, depth, &pp), 1)
+                    << what << ": " << g_message;
+                const std::string log = testing::internal::GetCapturedStderr();
+                // The back buffer keeps the chosen size; the window shows it scaled.
+                EXPECT_EQ(pp.backBufferWidth, size.width) << what;
+                EXPECT_EQ(pp.backBufferHeight, size.height) << what;
+                const bool listed = size.width == 1280 && size.height == 1024;
+                const std::string line = "The display has no " + std::to_string(size.width) + " x " +
+                                         std::to_string(size.height) + " mode";
+                EXPECT_EQ(log.find(line) != std::string::npos, !windowed && !listed) << what << ": " << log;
+            }
+            // A window larger than the desktop opens at the largest size of its shape that fits.
+            int w = 0, h = 0;
+            const int shrunk = PlatFitWindow((int)size.width, (int)size.height, 1280, 1024, &w, &h);
+            EXPECT_EQ(shrunk, size.width > 1280 || size.height > 1024) << size.label;
+            EXPECT_TRUE(w <= 1280 && h <= 1024 && w > 0 && h > 0) << size.label;
+            EXPECT_NEAR((double)w / h, (double)size.width / size.height, 0.01) << size.label;
+        }
     }
 }
 

@@ -42,6 +42,28 @@ protected:
     static intptr_t Point(int x, int y) { return (intptr_t)(uint32_t)((uint16_t)x | ((uint32_t)(uint16_t)y << 16)); }
 };
 
+TEST(PictureRect, KeepsThePicturesShapeWithBarsWhereTheAreaDiffers)
+{
+    struct Case {
+        int width, height, pictureWidth, pictureHeight;
+        PlatRect expected;
+    } cases[] = {
+        {1280, 1024, 800, 600, {0, 32, 1280, 992}},     // 4:3 on 5:4: bars above and below
+        {1280, 1024, 1280, 800, {0, 112, 1280, 912}},   // 16:10 on 5:4
+        {1920, 1080, 640, 480, {240, 0, 1680, 1080}},   // 4:3 on 16:9: bars at the sides
+        {1024, 768, 640, 480, {0, 0, 1024, 768}},       // the same shape fills the area
+        {800, 600, 0, 0, {0, 0, 800, 600}},             // no picture yet: the whole area
+    };
+    for (const Case &c : cases) {
+        PlatRect r;
+        PlatPictureRect(c.width, c.height, c.pictureWidth, c.pictureHeight, &r);
+        EXPECT_EQ(r.left, c.expected.left) << c.pictureWidth << " on " << c.width;
+        EXPECT_EQ(r.top, c.expected.top) << c.pictureWidth << " on " << c.width;
+        EXPECT_EQ(r.right, c.expected.right) << c.pictureWidth << " on " << c.width;
+        EXPECT_EQ(r.bottom, c.expected.bottom) << c.pictureWidth << " on " << c.width;
+    }
+}
+
 struct SizingCase {
     uintptr_t edge;
     PlatRect in, out;

@@ -365,6 +365,37 @@ TEST_F(ModelTest, MeshDescriptionsConvertToPaletteSkinnedModels)
     EXPECT_NE(MKModelFromMeshData(mesh.data(), mesh.size(), "narrow"), 0);
 }
 
+/** Lookup by key answers as a walk of the table from handle 1 would: the lowest record in use with that key. */
+TEST_F(ModelTest, FindByKeyTakesTheLowestRecordInUse)
+{
+    MKModelTableInit(64);
+    auto keyed = [](uint32_t key) {
+        int h = MKModelAlloc();
+        MKModelGetRecord(h)->nameKey = key;
+        MKModelIndexKey(h);
+        return h;
+    };
+    // Keys 128 apart share one of the 128 buckets: a chain holds more than one key.
+    int a = keyed(5), b = keyed(5 + 128), c = keyed(5), d = keyed(7);
+    EXPECT_EQ(MKModelFind(5), a);
+    EXPECT_EQ(MKModelFind(5 + 128), b);
+    EXPECT_EQ(MKModelFind(7), d);
+    EXPECT_EQ(MKModelFind(9), 0);
+    MKModelFree(a);
+    EXPECT_EQ(MKModelFind(5), c) << "a freed record is not found";
+    int reused = keyed(7);
+    EXPECT_EQ(reused, a) << "the free list hands the record out again";
+    EXPECT_EQ(MKModelFind(7), a) << "now under its new key, and lower than the older one";
+    EXPECT_EQ(MKModelFind(5), c) << "and no longer under its old key";
+    MKModelGetRecord(c)->nameKey = 6;
+    EXPECT_EQ(MKModelFind(5), 0) << "a record whose key changed since it was filed does not answer";
+    MKModelTableTruncate(1);
+    EXPECT_EQ(MKModelFind(5 + 128), 0);
+    EXPECT_EQ(MKModelFind(7), a);
+    EXPECT_EQ(keyed(5 + 128), 2);
+    EXPECT_EQ(MKModelFind(5 + 128), 2);
+}
+
 TEST_F(ModelTest, TableOfOne)
 {
     MKModelTableInit(1);

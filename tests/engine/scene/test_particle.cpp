@@ -210,6 +210,34 @@ TEST_F(ParticleTest, FindByModelSkipsFreeRecords)
     EXPECT_EQ(MKParticleSystemFindByModel(7, 0), b);
 }
 
+TEST_F(ParticleTest, CopyMakesAChainOfItsOwnOnAnotherModelAndFreeingTakesTheWholeChain)
+{
+    MKParticleTemplate t = Plain(3);
+    const int head = MKParticleSystemCreate(&t), tail = MKParticleSystemCreate(&t);
+    MKParticleSystemLink(head, tail);
+    const float offset[4] = {0, 0, -2, 0};
+    MKParticleSystemAttach(head, 7, 3, offset, nullptr, nullptr, nullptr);
+    MKParticleSystemSetRate(head, 0.5f, 0);
+    const int copy = MKParticleSystemCopy(head, 9);
+    ASSERT_NE(copy, 0);
+    EXPECT_EQ(MKParticleSystemFindByModel(9, 0), copy);
+    EXPECT_EQ(MKParticleSystemFindByModel(7, 0), head) << "the source stays on its own model";
+    const MKParticleSystem *c = MKParticleSystemGet(copy);
+    EXPECT_EQ(c->attachFlags, 3u);
+    EXPECT_FLOAT_EQ(c->attachOffset.z, -2.0f);
+    EXPECT_EQ(c->target, MKParticleSystemGet(head)->target) << "with the source's rate";
+    EXPECT_NE(c->particles, MKParticleSystemGet(head)->particles) << "and particles of its own";
+    const int copiedTail = c->next;
+    ASSERT_NE(copiedTail, copy);
+    EXPECT_NE(copiedTail, tail);
+    EXPECT_EQ(MKParticleSystemGet(copiedTail)->next, copiedTail) << "the copied chain ends where the source's does";
+    MKParticleSystemFreeChain(copy);
+    EXPECT_EQ(MKParticleSystemFindByModel(9, 0), 0);
+    EXPECT_EQ(MKParticleSystemGet(copiedTail)->live, -1);
+    EXPECT_GE(MKParticleSystemGet(tail)->live, 0) << "the source's chain is untouched";
+    EXPECT_EQ(MKParticleSystemCopy(copy, 9), 0) << "a free system is not copied";
+}
+
 TEST_F(ParticleTest, SixtyFiveParticlesDrawInTwoBatches)
 {
     MKParticleTemplate t = Plain(65);

@@ -116,9 +116,9 @@ protected:
         SelectScenicInstance(selected ? 0 : -1);
         return Draw();
     }
-    std::vector<uint32_t> Draw()
+    std::vector<uint32_t> Draw(uint32_t background = 0xFF000000u)
     {
-        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, background, 1.0f, 0);
         dev_->SetRenderState(GFX_RS_ZENABLE, 1);
         dev_->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
         const uint32_t ids[1] = {0};
@@ -174,6 +174,40 @@ TEST_F(ScenicGL, TheSelectedItemPulsesInRed)
     EXPECT_NE(R(first[centre]), R(second[centre]));
     EXPECT_NE(R(second[centre]), R(third[centre]));
     EXPECT_NE(R(first[centre]), R(plain[centre]));
+}
+
+TEST_F(ScenicGL, APlacedTreeShowsTheBackgroundThroughItsCutOut)
+{
+    // From the side and a little above, over a blue background: the crown's gaps and the quads' corners show
+    // the blue, and no texel round the foliage is black.
+    // The generated young ash as the program ships it, beside the test's own kinds.
+    std::filesystem::copy_file(std::filesystem::path(CMX2_DATA_DIR) / "scenics" / "TREE03.msf",
+                               folder_ / "scenics" / "TREE03.msf");
+    InitScenics();
+    ASSERT_EQ(LoadScenicCatalogue(), 4u);
+    const Vector4 eye(0, -40, -8), target(0, 0, -4), up(0, 0, -1);
+    MKSetCamera(&eye, &target, &up);
+    ClearScenicInstances();
+    SelectScenicKind((uint32_t)FindScenicKindById("TREE03"));
+    ASSERT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), 0);
+    SelectScenicInstance(-1);
+    const uint32_t blue = 0xFF2040C0u;
+    // The world's default states take stage 0's alpha from the vertex colour.
+    dev_->SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG2);
+    dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_TEXTURE);
+    dev_->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
+    const std::vector<uint32_t> picture = Draw(blue);
+    WritePng("gl_scenic_tree.png", picture, width_, height_);
+    int leaves = 0, black = 0, background = 0;
+    for (uint32_t p : picture) {
+        const int r = R(p), g = (int)(p >> 8 & 255), b = (int)(p & 255);
+        if ((p & 0xFFFFFFu) == (blue & 0xFFFFFFu)) background++;
+        else if (g > r && g > b) leaves++;
+        else if (r + g + b < 40) black++;
+    }
+    EXPECT_GT(leaves, 100) << "the crown shows";
+    EXPECT_GT(background, (int)(width_ * height_) / 2) << "the background shows round the tree";
+    EXPECT_EQ(black, 0) << "black texels round the foliage";
 }
 
 } // namespace

@@ -42,7 +42,7 @@ inline void AddFixtureKind(const char *id, uint32_t model, int32_t printNumber, 
     ClearScenicSnapScratch();
     if (snapText != nullptr) ReadSnapData(reinterpret_cast<const uint8_t *>(snapText), std::strlen(snapText));
     ScenicKind kind = {};
-    std::strncpy(kind.id, id, kScenicIdSize - 1);
+    std::snprintf(kind.id, sizeof kind.id, "%s", id);
     std::snprintf(kind.name, sizeof kind.name, "Kind %s", id);
     kind.printNumber = printNumber;
     kind.model = model;

@@ -84,7 +84,9 @@ TEST_F(TerrainEditTest, PaintMarksTheCircleAndFlattenClearsIt)
             // The visited square stops short of ci + n, as for the height brush.
             bool inside = d2 <= 100 && i < kCentre + 10 && j < kCentre + 10;
             EXPECT_EQ((w.flags & kTerrainFlagPainted) != 0, inside) << i << "," << j;
-            if (inside) EXPECT_EQ(w.material, 9);
+            if (inside) {
+                EXPECT_EQ(w.material, 9);
+            }
             painted += inside;
         }
     EXPECT_EQ(painted, 315);

@@ -110,4 +110,71 @@ TEST_F(TrainsGL, PreviewShowsTheKindAndGivesTheCameraBack)
     EXPECT_NEAR(g_mkCamera.eye.z, -100.0f, 1e-3f) << "the camera is put back";
 }
 
+/** Where a world point lands in the picture, through the engine camera's view and projection. */
+bool OnScreen(const Vector4 &point, int width, int height, int &x, int &y)
+{
+    const float in[4] = {point.x, point.y, point.z, 1.0f};
+    float view[4] = {}, clip[4] = {};
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) view[c] += in[r] * g_mkCamera.view.m[4 * r + c];
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) clip[c] += view[r] * g_mkCamera.projection.m[4 * r + c];
+    if (!(clip[3] > 0.0f))
+        return false;
+    x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(width));
+    y = int((1.0f - clip[1] / clip[3]) * 0.5f * float(height));
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+/** The mean colour of a small square of the picture, as red, green and blue. */
+void MeanColour(const std::vector<uint32_t> &picture, int width, int x, int y, int rgb[3])
+{
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    for (int dy = -2; dy <= 2; dy++)
+        for (int dx = -2; dx <= 2; dx++) {
+            const uint32_t p = picture[size_t(y + dy) * size_t(width) + size_t(x + dx)];
+            for (int c = 0; c < 3; c++) rgb[c] += int(p >> (16 - 8 * c) & 0xFF);
+        }
+    for (int c = 0; c < 3; c++) rgb[c] /= 25;
+}
+
+TEST_F(TrainsGL, ARakeOfTwoKindsShowsEachKindInItsOwnColour)
+{
+    ASSERT_GT(LoadStockCatalogue(0), 0u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ClearAllRakes();
+    // A blue diesel with a maroon coach behind it, on the loop's first straight.
+    EditRakeClear();
+    for (const char *id : {"Q2001", "Q5001"}) {
+        StockKind *kind = StockKindById(id);
+        ASSERT_NE(kind, nullptr) << id;
+        EditRakeAddVehicle(NewStockKindCopy(*kind), 0);
+    }
+    const int32_t slot = gRakes.building;
+    ASSERT_EQ(AddTrainAt(0), (uint32_t)ADD_TRAIN_PLACED);
+    Vector4 bodies[2], rows[3];
+    for (uint32_t v = 0; v < 2; v++) ASSERT_TRUE(VehicleBodyFrame((uint32_t)slot, v, bodies[v], rows));
+    const Vector4 middle = bodies[0].Add(bodies[1]).Scale(0.5f);
+    Vector4 eye = middle.Add(rows[1].Scale(45.0f)).Add(Vector4(0.0f, 0.0f, -25.0f, 0.0f)), target = middle;
+    eye.w = target.w = 1.0f;
+    MKSetCameraLookAt(&eye, &target);
+    std::vector<uint32_t> picture = Frame([] { DrawAllRakes(); });
+    WritePng("trains_two_kinds.png", picture, width_, height_);
+    // Each body's side, a little above its pivot on the rails, is painted in its kind's colour.
+    const struct {
+        const char *what;
+        bool (*painted)(const int rgb[3]);
+    } kPaint[2] = {{"blue diesel", [](const int c[3]) { return c[2] > c[0] + 40 && c[2] > c[1] + 25; }},
+                   {"maroon coach", [](const int c[3]) { return c[0] > c[1] + 30 && c[0] > c[2] + 25; }}};
+    for (uint32_t v = 0; v < 2; v++) {
+        int x = 0, y = 0, rgb[3];
+        const Vector4 side = bodies[v].Add(rows[1].Scale(1.2f)).Add(Vector4(0.0f, 0.0f, -2.6f, 0.0f));
+        ASSERT_TRUE(OnScreen(side, int(width_), int(height_), x, y)) << kPaint[v].what;
+        MeanColour(picture, int(width_), x, y, rgb);
+        EXPECT_TRUE(kPaint[v].painted(rgb)) << kPaint[v].what << " at " << x << ", " << y << ": " << rgb[0] << " "
+                                            << rgb[1] << " " << rgb[2];
+    }
+}
+
 } // namespace

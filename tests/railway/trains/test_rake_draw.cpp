@@ -70,6 +70,7 @@ TEST(VehiclePlacement, BodyPlacements)
         uint32_t draws;
         Vector4 point;
         float heading;
+        int32_t secondCentred = -1; // a later wheel-centred group: one rigid wheelbase with the first
     };
     const Case cases[] = {
         {"two bogies: midpoint, half-way rotation", 2, 0, -1, 1, Vector4(5, 0, 0), 20},
@@ -81,6 +82,7 @@ TEST(VehiclePlacement, BodyPlacements)
         {"two groups shifted count one: group 0", 2, 1, -1, 1, Vector4(0, 0, 0), 0},
         {"one group shifted draws nothing", 1, 1, -1, 0, Vector4(0, 0, 0), 0},
         {"no groups draws nothing", 0, 0, -1, 0, Vector4(0, 0, 0), 0},
+        {"fixed axles in groups 0 and 1: the chord between them", 2, 0, 0, 1, Vector4(5, 0, 0), 20, 1},
     };
     for (const Case &c : cases) {
         StockKind kind = BareKind(c.groups);
@@ -89,6 +91,10 @@ TEST(VehiclePlacement, BodyPlacements)
             kind.groups[c.centredGroup].wheelCentred = 1;
             kind.groups[c.centredGroup].point = Vector4(0.0f, 7.0f, 0.0f, 0.0f);
         }
+        if (c.secondCentred >= 0) {
+            kind.groups[c.secondCentred].wheelCentred = 1;
+            kind.groups[c.secondCentred].point = Vector4(0.0f, -3.0f, 0.0f, 0.0f);
+        }
         VehicleFrames out;
         ASSERT_EQ(PlaceVehicleModels(kind, places, nullptr, kFake, 0, out), c.draws) << c.what;
         if (!c.draws) continue;
@@ -96,7 +102,8 @@ TEST(VehiclePlacement, BodyPlacements)
         GroupPlace heading = Place(0, 0, c.heading);
         ExpectVec(out.bodyRows[0], heading.rows[0], c.what);
         ExpectVec(out.bodyRows[1], heading.rows[1], c.what);
-        Vector4 pivot = c.centredGroup >= 0 ? Vector4(0, 7, 0) : Vector4(0.5f, 1.5f, 0.0f);
+        Vector4 pivot = c.secondCentred >= 0 ? Vector4(0, 2, 0)
+                        : c.centredGroup >= 0 ? Vector4(0, 7, 0) : Vector4(0.5f, 1.5f, 0.0f);
         ExpectVec(out.bodyPivot, pivot, c.what);
         ASSERT_EQ(out.count, 1u) << c.what;
         ExpectVec(out.frames[0].axisX, heading.rows[1], c.what);

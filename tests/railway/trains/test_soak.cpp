@@ -21,6 +21,12 @@ struct CountingModels {
         live += 3;
         return 1;
     }
+    static uint32_t Instance(const StockKind &, StockKind &copy)
+    {
+        for (uint32_t n = 0; n < 3; n++) copy.bodyNodes[n] = next++;
+        live += 3;
+        return 1;
+    }
     static void Release(StockKind &kind)
     {
         live -= kind.bodyNodeCount;
@@ -61,6 +67,7 @@ TEST(RakeSoak, TenThousandFramesKeepTheHeapAndModelTableFlat)
     ResetTrains();
     GetTrainsHooks().loadStockModel = CountingModels::Load;
     GetTrainsHooks().releaseStockModels = CountingModels::Release;
+    GetTrainsHooks().instanceStockModels = CountingModels::Instance;
     LayLoop(40, 1);
     std::mt19937 random(20);
     auto chance = [&](uint32_t percent) { return random() % 100 < percent; };

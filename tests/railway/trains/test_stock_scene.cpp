@@ -6,6 +6,8 @@
 #include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/scenery/table_polygon.h"
@@ -15,6 +17,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "tests/engine/render/render_fixture.h"
+#include "tests/railway/trains/trains_fixture.h"
 #include "tools/writers/mesh_builder.h"
 #include "tools/writers/model_samples.h"
 #include "tools/writers/stock_scene_writer.h"
@@ -101,7 +104,14 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
         StockKind *copy = NewStockKindCopy(*steam);
         ASSERT_NE(copy, nullptr);
         EXPECT_NE(copy->bodyNodes[0], steam->bodyNodes[0]) << "a copy draws with its own models";
+        const int boiler = (int)copy->bodyNodes[1];
+        const int steamSystem = MKParticleSystemFindByModel(boiler, 0);
+        EXPECT_NE(steamSystem, 0) << "steam rises from the copy's own boiler";
+        MKParticleSystemSetRate(steamSystem, 1.0f, 0);
+        for (int frame = 0; frame < 30; frame++) MKParticlesUpdateAll();
+        EXPECT_GT(MKParticleSystemGetCount(steamSystem), 0) << "and puffs";
         FreeStockKindCopy(copy);
+        EXPECT_EQ(MKParticleSystemFindByModel(boiler, 0), 0) << "and goes with it";
     }
     EXPECT_EQ(MKModelCount(), settled);
 }
@@ -120,6 +130,13 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1001");
     EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
     EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
+    // The sample runs on by itself: ten minutes of frames later its two trains are still two, still moving.
+    InstallTrainsTrackHooks();
+    for (uint32_t frame = 0; frame < 18000; frame++) UpdateRakes();
+    CountRakes(inUse, withLoco, capacity, vehicles);
+    EXPECT_EQ(inUse, 2u) << "the trains ran into each other";
+    EXPECT_GT(gRakes.rakes[0].pushSpeed, 0.0f);
+    EXPECT_GT(gRakes.rakes[1].pushSpeed, 0.0f);
     ClearAllRakes();
 }
 
@@ -172,6 +189,121 @@ TEST_F(StockSceneTest, GeneratedDemoLoopStandsOnItsTableInTheGarageUnderItsCamer
     ClearAllRakes();
     ClearTablePolygons();
     ResetLayoutWorldHooks();
+}
+
+/** A two-bogie kind whose scene numbers its models 0x5001 to 0x5003, as every scene of a set may. */
+StockSceneSpec NumberedKind(const char *code, float halfLength)
+{
+    StockSceneSpec spec;
+    spec.code = code;
+    spec.type = "COACH";
+    spec.name = code;
+    spec.thumbnail = BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4));
+    const float pivot[3] = {0, 0, 0};
+    auto box = [&](uint32_t id, float y0, float y1, float z0, float z1) {
+        MeshBuilder mesh;
+        const float lo[3] = {-1, y0, z0}, hi[3] = {1, y1, z1};
+        mesh.Box(lo, hi);
+        mesh.EndPart("");
+        spec.models.push_back({std::string(code) + "_" + std::to_string(id), id, mesh.Image(pivot), {}, {}});
+    };
+    box(0x5001, -halfLength, halfLength, -4, -1);
+    box(0x5002, -halfLength + 1, -halfLength + 3, -1, 0);
+    box(0x5003, halfLength - 3, halfLength - 1, -1, 0);
+    spec.rig.bodyIds = {0x5001};
+    spec.rig.groups = {{0x5002, {}, 0}, {0x5003, {}, 0}};
+    return spec;
+}
+
+float BodyLength(uint32_t model)
+{
+    Vector4 lo, hi;
+    MKModelGetBoundingBox((int)model, &lo, &hi);
+    return hi.y - lo.y;
+}
+
+TEST_F(StockSceneTest, KindsWhoseScenesNumberTheirModelsAlikeEachKeepTheirOwnModels)
+{
+    folder_.Write("scenes/trains/Q71.msf", BuildStockScene(NumberedKind("Q71", 5)));
+    folder_.Write("scenes/trains/Q72.msf", BuildStockScene(NumberedKind("Q72", 9)));
+    ASSERT_EQ(LoadStockCatalogue(0), 2u);
+    StockKind *shortKind = StockKindById("Q71"), *longKind = StockKindById("Q72");
+    ASSERT_NE(shortKind, nullptr);
+    ASSERT_NE(longKind, nullptr);
+    EXPECT_NEAR(BodyLength(shortKind->bodyNodes[0]), 10, 0.01f);
+    EXPECT_NEAR(BodyLength(longKind->bodyNodes[0]), 18, 0.01f) << "the second kind has its own body";
+    EXPECT_NEAR(longKind->bogieSpacing[1], 14, 0.01f);
+    StockKind *copies[4] = {NewStockKindCopy(*shortKind), NewStockKindCopy(*longKind), NewStockKindCopy(*longKind),
+                            NewStockKindCopy(*shortKind)};
+    const float lengths[4] = {10, 18, 18, 10};
+    for (int i = 0; i < 4; i++) {
+        ASSERT_NE(copies[i], nullptr);
+        EXPECT_NEAR(BodyLength(copies[i]->bodyNodes[0]), lengths[i], 0.01f) << "vehicle " << i;
+        EXPECT_NEAR(BodyLength(copies[i]->groups[1].bogieModel), 2, 0.01f) << "vehicle " << i;
+    }
+    EXPECT_NE(copies[1]->bodyNodes[0], copies[2]->bodyNodes[0]) << "each vehicle places models of its own";
+    for (StockKind *copy : copies) FreeStockKindCopy(copy);
+}
+
+/** Where a point of a model's own space lands in the world under a placed frame. */
+Vector4 FramePoint(const ModelFrame &f, const Vector4 &local)
+{
+    const Vector4 d = local.Subtract(f.pivot);
+    return f.position.Add(f.axisX.Scale(d.x)).Add(f.axisY.Scale(d.y)).Add(f.axisX.Cross(f.axisY).Scale(d.z));
+}
+
+/** Every generated kind, placed on a straight and in the middle of a curve of the tightest radius, stands on its
+ *  groups: its up axis is the track's, a group whose wheels turn in the body (no bogie frame) has its wheels
+ *  on the rails, and a bogie stays under the body. */
+TEST_F(StockSceneTest, EveryGeneratedBodyStandsOnItsBogiesOnStraightAndCurve)
+{
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ResetTrains();
+    InstallStockSceneHooks();
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    ResetTrackTables();
+    for (int i = 0; i < 6; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1, 0);
+    JoinMeetingEnds();
+    const struct {
+        const char *where;
+        uint32_t piece;
+        float onRails;
+    } kPlaces[] = {{"straight", 3, 0.01f}, {"curve", 10, 0.2f}};
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
+        StockKind *kind = StockKindById(gStockCatalogue.kinds[k].id);
+        ASSERT_NE(kind, nullptr);
+        for (const auto &at : kPlaces) {
+            SCOPED_TRACE(std::string(kind->id) + " on the " + at.where);
+            EditRakeClear();
+            EditRakeAddVehicle(NewStockKindCopy(*kind), 0);
+            const int32_t slot = gRakes.building;
+            ASSERT_EQ(AddTrainAt(at.piece), (uint32_t)ADD_TRAIN_PLACED);
+            const RakeVehicle &vehicle = gRakes.rakes[slot].vehicles[0];
+            GroupPlace places[kMaxBogieGroups];
+            for (uint32_t g = 0; g < kind->Groups(); g++) {
+                places[g].point = vehicle.bogies[g].position;
+                for (int r = 0; r < 3; r++) places[g].rows[r] = vehicle.bogies[g].frame[r];
+            }
+            VehicleFrames frames;
+            ASSERT_EQ(PlaceVehicleModels(*vehicle.kind, places, nullptr, EngineModelQuery(), 1, frames), 1u);
+            const ModelFrame &body = frames.frames[0];
+            const Vector4 up = body.axisX.Cross(body.axisY);
+            for (uint32_t g = 0; g < kind->Groups(); g++) {
+                EXPECT_GT(MKDot3(up, places[g].rows[2]), 0.999f) << "group " << g;
+                const Vector4 carried = FramePoint(body, kind->groups[g].point);
+                const float off = carried.Subtract(places[g].point).Length();
+                if (kind->groups[g].bogieModel == 0 || at.piece == kPlaces[0].piece)
+                    EXPECT_LT(off, at.onRails) << "group " << g << " stands off its place on the track";
+                else
+                    EXPECT_LT(off, 1.25f) << "group " << g << "'s bogie is out from under the body";
+            }
+            RemoveRake((uint32_t)slot);
+            for (uint32_t v = 0; v < gRakes.rakes[slot].vehicleCount; v++) FreeStockKindCopy(gRakes.rakes[slot].vehicles[v].kind);
+            gRakes.rakes[slot].vehicleCount = 0;
+        }
+    }
+    ClearAllRakes();
 }
 
 TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)

@@ -1,6 +1,16 @@
-# Shared steps of the Cmx2 end-to-end scripts; define fail(), then source it. The picture and pointer helpers use
-# $shots, $window and $pid; a script may define its own after sourcing this file.
+# Shared steps of the Cmx2 end-to-end scripts; source it first. The picture and pointer helpers use $shots,
+# $window and $pid; a script may define its own after sourcing this file.
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
+
+# fail MESSAGE: the message, then the end of what Cmx2 wrote to standard error, and status 1. A script that
+# reports otherwise defines its own fail() before sourcing this file.
+if ! declare -F fail >/dev/null; then
+    fail() {
+        echo "FAIL: $*"
+        [ -f "$work/run.err" ] && tail -20 "$work/run.err"
+        exit 1
+    }
+fi
 
 # e2e_environment BUILD_DIR [FOLDER...]: a private runtime folder, settings store and registry under $work, the
 # generated data in $work/data, and any further folders asked for.
@@ -48,6 +58,26 @@ differ() {
 # at X Y: the pointer to a point of the window; click X Y [BUTTON]: and a click there.
 at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.3; }
 click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep 0.35; }
+
+# table_top NAME: finds the table's green top in picture $shots/NAME.png, between the bars and the pads below,
+# and sets table_x, table_y, table_w and table_h to the box round it. Points on the table then follow the view
+# the picture shows, rather than fixed pixels that a camera aimed elsewhere moves.
+table_top() {
+    local box
+    box=$(convert "$shots/$1.png" -crop 640x350+0+81 +repage -fx "min(g-r,g-b)" -threshold 6% \
+        -bordercolor black -border 1 -format "%@" info:)
+    [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no table top in \"$1\" ($box)"
+    table_w=${BASH_REMATCH[1]} table_h=${BASH_REMATCH[2]}
+    table_x=$((BASH_REMATCH[3] - 1)) table_y=$((BASH_REMATCH[4] - 1 + 81))
+    [ "$table_w" -ge 300 ] && [ "$table_h" -ge 100 ] || fail "the table top in \"$1\" is too small to use ($box)"
+}
+
+# on_table U V: sets tx and ty to the point U across (0 left, 1 right) and V down (0 far edge, 1 near edge) the
+# box table_top found; U and V are in hundredths.
+on_table() {
+    tx=$((table_x + table_w * $1 / 100))
+    ty=$((table_y + table_h * $2 / 100))
+}
 
 # e2e_stop_cmx2: SIGTERM must end the program with status 0; then PASS.
 e2e_stop_cmx2() {

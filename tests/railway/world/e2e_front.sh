@@ -7,11 +7,6 @@
 # usage: e2e_front.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/run.err" ] && tail -20 "$work/run.err"
-    exit 1
-}
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_work_folder
 
@@ -67,7 +62,7 @@ above "$(mean loaded 600x150+20+300 g)" "$(mean loaded 600x150+20+300 b)" || fai
 size=$(stat -c %s "$saves/demo loop.bin")
 touch -d '2000-01-01' "$saves/demo loop.bin"
 click 192 84
-click 520 154
+click 520 144
 shot overwrite
 click 480 132 2
 [ "$(find "$saves/demo loop.bin" -newermt '2001-01-01')" ] || fail "SAVE did not write demo loop.bin again"

@@ -4,10 +4,11 @@
 # opens its help in the info window; MOVE drags one panel against the other until their ends join; ROTATE turns
 # the pair as one; DELETE removes the barn; the SHOPPING CART prints what is left; NEW clears the table and LOAD
 # brings a saved layout's items back. Each step is checked by a picture that changes or by the saved layout's
-# item records (position and turn by catalogue id). Screenshots go to $CMX2_E2E_SHOTS when set.
+# item records (position and turn by catalogue id). The work is done through camera 2, which stands close over
+# the table (the first view shows the whole table, its items too small to pick surely), and items go to points of
+# the table top found in its picture rather than to fixed pixels. Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_furniture.sh PATH_TO_CMX2
 set -uo pipefail
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 saves="$work/data/saves"
@@ -45,11 +46,11 @@ save_as() {
     click 80 30
     click 192 82
     sleep 1
-    click 320 154
+    click 320 144
     xdotool key --delay 120 $(printf 'BackSpace %.0s' $(seq 12))
     xdotool type --delay 200 "$1"
     sleep 0.3
-    click 520 152
+    click 520 144
     wait_for "$saves/$1.bin" || fail "SAVE wrote no \"$1.bin\""
     click 380 30
 }
@@ -75,6 +76,10 @@ joined() {
 }
 
 shot 0-start
+click 500 30  # CONTROL, camera 2
+click 283 432
+shot 0-camera2
+table_top 0-camera2
 click 380 30
 shot 1-furniture
 differ 0-start 1-furniture
@@ -84,14 +89,19 @@ shot 2-scrolled
 differ 1-furniture 2-scrolled
 click 15 100
 
-# The barn (first item), then the fence panel (third), each placed with a click on the table.
+# The barn (first item), then the fence panel (third), each placed with a click on the table: the barn near
+# the front, the panels side by side behind it.
 click 78 108
-click 320 380
+on_table 50 80
+barn_x=$tx barn_y=$ty
+click "$barn_x" "$barn_y"
 shot 4-barn
 differ 2-scrolled 4-barn
 click 223 108
-click 250 300
-click 330 300
+on_table 50 40
+left_x=$((tx - 40)) right_x=$((tx + 40)) fence_y=$ty
+click "$left_x" "$fence_y"
+click "$right_x" "$fence_y"
 shot 5-fences
 differ 4-barn 5-fences 20
 
@@ -99,20 +109,21 @@ differ 4-barn 5-fences 20
 click 150 108 3
 shot 6-help
 differ 5-fences 6-help 5000
-click 560 190
+click 560 178
 
-# MOVE: the right panel is dragged against the left one; their ends join.
+# MOVE: the right panel is dragged onto the left one's place; on the way their ends meet and join, and the
+# joined pair stays end to end however far the drag goes on.
 click 232 72
-drag 330 297 274 297
+drag "$right_x" $((fence_y - 3)) "$left_x" $((fence_y - 3))
 shot 8-moved
 differ 6-help 8-moved 5000
 save_as furn1
 joined furn1 ""
 
-# ROTATE: dragging the left panel sideways turns it, and the joined panel goes round with it (the barn is saved
+# ROTATE: dragging the moved panel sideways turns it, and the joined panel goes round with it (the barn is saved
 # here too, and deleted after).
 click 168 72
-drag 250 297 350 297
+drag "$left_x" $((fence_y - 3)) $((left_x + 100)) $((fence_y - 3))
 shot 9-turned
 differ 8-moved 9-turned 20
 save_as furn2
@@ -120,8 +131,8 @@ joined furn2 30
 
 # DELETE: a click on the barn removes it.
 click 104 72
-at 320 372
-click 320 372
+at "$barn_x" $((barn_y - 4))
+click "$barn_x" $((barn_y - 4))
 shot 10-deleted
 differ 9-turned 10-deleted
 

@@ -7,7 +7,6 @@
 # (where the item lands depends on the ground under the pointer). Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_table_furniture.sh PATH_TO_CMX2
 set -uo pipefail
-fail() { echo "FAIL: $*"; [ -f "$work/run.err" ] && tail -20 "$work/run.err"; exit 1; }
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 cd "$work/data"

@@ -7,7 +7,11 @@
 # usage: e2e_train_screens.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+    echo "FAIL: $*"
+    [ -n "${CMX2_E2E_SHOTS:-}" ] && cp "$work"/shots/*.png "$CMX2_E2E_SHOTS"/ 2>/dev/null
+    exit 1
+}
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_work_folder
 
@@ -62,7 +66,7 @@ region_changed loaded train 640x36+0+90 2000 || fail "the TRAIN screen shows no 
 click 121 108
 xdotool mousemove --window "$window" 200 70
 sleep 0.5
-xdotool mousemove --window "$window" 200 100
+xdotool mousemove --window "$window" 200 116
 sleep 0.5
 xdotool click 1
 sleep 0.8
@@ -74,17 +78,23 @@ shot built
 region_changed train built 440x34+50+374 6000 || fail "the built-train slots stay empty"
 
 # A click on the track places the train: the built-train slots empty. The layout's camera looks across the
-# table at the loop's far straight, which crosses the view at y 233; the loop's own trains run round it, so
-# the click waits (at most 40 s) until neither is on that straight, or a running train would soon couple
-# with the new one.
+# table at the loop's far straight, which crosses the view at y 233, and the loop's own trains run along it.
+# A click on a straight that is merely empty may come just as the next train enters it, which then runs into
+# the new one within seconds and takes its controller with it; so the click waits (at most about two minutes)
+# for a train to leave the straight, when the next is furthest off.
 dark_on_straight() {
     convert "$work/shots/$1.png" -crop 600x12+20+227 +repage -colorspace gray -threshold 12% -negate \
         -format "%[fx:round(mean*w*h)]" info:
 }
-for _ in $(seq 80); do
+occupied=0
+for _ in $(seq 120); do
     shot straight
-    [ "$(dark_on_straight straight)" = 0 ] && break
-    sleep 0.5
+    if [ "$(dark_on_straight straight)" != 0 ]; then
+        occupied=1
+    elif [ "$occupied" = 1 ]; then
+        break
+    fi
+    sleep 0.2
 done
 placed=0
 for x in 320 420 220 520 120; do
@@ -99,25 +109,29 @@ for x in 320 420 220 520 120; do
 done
 [ "$placed" = 1 ] || fail "no click on the track placed the train"
 
-# CONTROL: the new train's controller (rake 2, small controllers) is open; drag its dial to the right.
+# CONTROL: the new train's controller (rake 2, small controllers, opened below the loco list) is open; drag its
+# dial to the right. The dial (centre 206, 184, 21 pixels round) is a rate control that turns in every frame the
+# held pointer stays on it off to one side, so the pointer is held on its right part rather than passing over it;
+# the press is held a second first so that a slow frame sees where the drag began.
 click 500 30
 sleep 0.5
 shot control
-region_changed placed control 72x95+170+100 2000 || fail "the new train's controller is not open"
-xdotool mousemove --window "$window" 206 152
+region_changed placed control 72x95+170+132 2000 || fail "the new train's controller is not open"
+xdotool mousemove --window "$window" 206 184
 sleep 0.3
 xdotool mousedown 1
-sleep 0.2
-xdotool mousemove --window "$window" 226 152
-sleep 0.2
-xdotool mousemove --window "$window" 260 152
+sleep 1
+for x in 210 214 218 220; do
+    xdotool mousemove --window "$window" "$x" 184
+    sleep 0.1
+done
 sleep 1.5
 xdotool mouseup 1
 sleep 0.3
 xdotool mousemove --window "$window" 600 200
 sleep 0.3
 shot driving
-region_changed control driving 40x40+186+132 20 || fail "the speed dial did not turn"
+region_changed control driving 40x40+186+164 20 || fail "the speed dial did not turn"
 sleep 3
 shot later
 region_changed driving later 640x200+0+200 200 || fail "nothing moves in the view"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cmx2 as the run command starts it, in a folder of the generated data: the window shows the loft
-# after the splash. Without the splash picture the program shows the "Error" box, writes the line
+# after the splash, looking onto the starting table. Without the splash picture the program shows the "Error" box, writes the line
 # to standard error and ends with a non-zero status.
 # usage: e2e_world.sh PATH_TO_CMX2
 set -uo pipefail
@@ -24,6 +24,9 @@ spread=$(convert "$work/loft.png" -crop 640x200+0+0 +repage -format '%[fx:standa
 red=$(convert "$work/loft.png" -crop 640x200+0+0 +repage -format '%[fx:mean.r > mean.b]' info:)
 [ "$spread" != 0 ] || fail "the window shows one even colour"
 [ "$red" = 1 ] || fail "the loft's wall is not in view"
+# The first view shows the starting table: its green top across the middle.
+green=$(convert "$work/loft.png" -crop 400x80+120+200 +repage -format '%[fx:mean.g > mean.r && mean.g > mean.b]' info:)
+[ "$green" = 1 ] || fail "the first view shows no table"
 kill -TERM "$pid"
 e2e_expect_exit 0 "SIGTERM"
 

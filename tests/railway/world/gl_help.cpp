@@ -25,6 +25,7 @@
 #include "railway/world/help_pages.h"
 #include "railway/world/ui_services.h"
 #include "tests/platform/gfx_gl_fixture.h"
+#include "tests/railway/world/frontend_gl_fixture.h"
 #include "tests/platform/test_png.h"
 
 namespace {
@@ -39,44 +40,13 @@ protected:
     void SetUp() override
     {
         GfxGLTest::SetUp();
-        g_pD3DDevice = dev_;
-        MKSetLogLevel(3);
-        MKSSetHashMode(6);
-        MKModelTableInit(16);
-        MKTexturesReset();
-        MKMaterialReset();
-        MKSetVertexShader(0xFFFFFFFFu);
-        MKInvalidateTransformCache(1, 1, 1);
-        // Nothing recorded on the bottom level of the render-state stack, as after the device's start-up: a pop
-        // sends back only what the code around a drawing chose.
-        MKClearRenderStateLevel(0);
-        MKFontSetCount(0);
-        MKFontInstall();
-        MKTextInstall();
-        MKSpriteInstall();
-        g_mkDevice.screenWidth = (float)width_;
-        g_mkDevice.screenHeight = (float)height_;
-        ResetUiServices();
-        ResetMarkupServices();
-        FrontScreensRelease();
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
-        dev_->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-        dev_->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
-        dev_->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
-        dev_->SetRenderState(GFX_RS_ZENABLE, 0);
+        StartFrontendEngine(dev_, width_, height_);
     }
     void TearDown() override
     {
         HelpPagesRelease();
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
-        MKFontReleaseBuffers();
-        MKFontSetCount(0);
-        MKScenesReset();
-        MKTextureStageReset();
-        MKModelTableShutdown();
-        MKTexturesReset();
-        g_pD3DDevice = nullptr;
-        MKSSetHashMode(0);
+        StopFrontendEngine();
         GfxGLTest::TearDown();
     }
 
@@ -115,10 +85,6 @@ bool LinkBlue(uint32_t p) { return B(p) > 150 && B(p) > R(p) + 40 && G(p) > 80; 
 bool Yellow(uint32_t p) { return R(p) > 150 && G(p) > 100 && B(p) < 110; }
 bool White(uint32_t p) { return R(p) > 150 && G(p) > 150 && B(p) > 150; }
 bool Blue(uint32_t p) { return B(p) > R(p) + 30 && B(p) > 60; }
-bool Near(uint32_t a, uint32_t b)
-{
-    return std::abs(R(a) - R(b)) < 24 && std::abs(G(a) - G(b)) < 24 && std::abs(B(a) - B(b)) < 24;
-}
 bool Red(uint32_t p) { return R(p) > 200 && G(p) < 40 && B(p) < 40; }
 
 TEST_F(HelpGL, F1ShowsTheMainMenuPageWithTextLinksAndItsPicture)
@@ -198,11 +164,12 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
             EXPECT_EQ(after.stage[t][k], before.stage[t][k]) << "stage " << t << " state " << k << " left changed";
     const std::vector<uint32_t> picture = Picture();
     WritePng("gl_help_info.png", picture, width_, height_);
-    // The square is (64, 176) 256 x 256: filled to its corners, nothing red outside it.
-    EXPECT_EQ(Count(picture, 66, 178, 252, 252, Red), 252 * 252);
-    EXPECT_EQ(Count(picture, 0, 0, 640, 174, Red), 0);
+    // The square is (96, 180) 224 x 224, inside the left frame: filled to its corners, nothing red outside it.
+    EXPECT_EQ(Count(picture, 98, 182, 220, 220, Red), 220 * 220);
+    EXPECT_EQ(Count(picture, 0, 0, 640, 178, Red), 0);
+    EXPECT_EQ(Count(picture, 0, 0, 94, 480, Red), 0);
     EXPECT_EQ(Count(picture, 322, 0, 318, 480, Red), 0);
-    EXPECT_EQ(Count(picture, 0, 434, 640, 46, Red), 0);
+    EXPECT_EQ(Count(picture, 0, 406, 640, 74, Red), 0);
     // The description page is laid out beside the picture, and its text, drawn right after the preview, comes
     // out as it does alone: the preview leaves no state behind that changes the text's drawing.
     const MarkupPage &page = InfoPage();
@@ -212,8 +179,9 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
     for (int j = (int)page.y; j < (int)(page.y + page.h); j++)
         for (int i = (int)page.x; i < (int)(page.x + page.w) - 40; i++) { // left of the picture and arrows
             const size_t at = (size_t)j * width_ + (size_t)i;
-            text += White(alone[at]) || Yellow(alone[at]) ? 1 : 0;
-            differ += Near(alone[at], picture[at]) ? 0 : 1; // the window's tint lies under the page
+            const bool letter = White(alone[at]) || Yellow(alone[at]);
+            text += letter ? 1 : 0;
+            differ += letter == (White(picture[at]) || Yellow(picture[at])) ? 0 : 1; // the panel lies under the page
         }
     EXPECT_GT(text, 200) << "the page shows its text";
     EXPECT_LT(differ, text / 50) << "the text after the preview differs from the text alone";

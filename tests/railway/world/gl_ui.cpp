@@ -108,17 +108,17 @@ INSTANTIATE_TEST_SUITE_P(TwoScreens, UiGLSizes, ::testing::Values(160, 320));
 
 TEST_F(UiGLTest, PreviewStaysInItsStencilSquare)
 {
-    Open(160, 120);  // the square (64, 176) 256 x 256 virtual is pixels 16..80 x 44..108
+    Open(160, 120);  // the square (96, 180) 224 x 224 virtual is pixels 24..80 x 45..101
     UiServices &s = GetUiServices();
     s.previewBegin();
     MKDrawSprite(0, 0, 640, 480, 0, 0, 0xFF00FF00u, 0, 0, 1, 1, 0);
     s.previewEnd();
-    EXPECT_EQ(Rgb(17, 45), 0x00FF00u);
-    EXPECT_EQ(Rgb(78, 106), 0x00FF00u);
-    EXPECT_EQ(Rgb(14, 60), 0u);
+    EXPECT_EQ(Rgb(25, 46), 0x00FF00u);
+    EXPECT_EQ(Rgb(78, 99), 0x00FF00u);
+    EXPECT_EQ(Rgb(22, 60), 0u);
     EXPECT_EQ(Rgb(82, 60), 0u);
-    EXPECT_EQ(Rgb(40, 42), 0u);
-    EXPECT_EQ(Rgb(40, 110), 0u);
+    EXPECT_EQ(Rgb(40, 43), 0u);
+    EXPECT_EQ(Rgb(40, 103), 0u);
     // The stencil test is off again afterwards: a later sprite covers the whole screen.
     MKDrawSprite(0, 0, 640, 480, 0, 0, 0xFF0000FFu, 0, 0, 1, 1, 0);
     EXPECT_EQ(Rgb(5, 5), 0x0000FFu);

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,11 +15,20 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/track/track_piece.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/trains_hooks.h"
+#include "railway/world/picker.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/platform/gfx_gl_fixture.h"
@@ -32,6 +43,7 @@ struct Seen {
     uint32_t mode;               ///< the World's mode while it was drawn, or ~0 before the World
     uint32_t clear;              ///< the clear colour the draw left
     std::vector<uint32_t> picture;
+    int32_t picked = -2;         ///< the rake a ray through the goods diesel's drawn place picks (trains test)
 };
 
 std::vector<Seen> gSeen;
@@ -39,20 +51,30 @@ uint32_t gViews;
 uint32_t gLastView;
 /** Modes drawn from frame 5 on, one a frame; frame 4 is the first normal frame (Frontend). */
 std::vector<uint32_t> gModeScript;
+/** A test's own step before each frame's update (null for none), and after it. */
+void (*gBeforeUpdate)() = nullptr;
+void (*gAfterUpdate)() = nullptr;
+/** A test's look at a frame just drawn (null for none); its answer is kept with the frame. */
+int32_t (*gAfterView)() = nullptr;
 
 int Update(float factor)
 {
     if (gViews >= gLastView)
         return 0;
+    if (gBeforeUpdate)
+        gBeforeUpdate();
     // From the fourth frame the script picks the mode this frame draws.
     if (gApp.world && gViews >= 4 && gViews - 4 < gModeScript.size()) {
         uint32_t mode = gModeScript[gViews - 4];
         WorldSetMode(gApp.world, mode);
-        gApp.world->viewWord = mode == WORLD_TRACK_LAYING ? WORLD_TRACK_LAYING : 0;
+        gApp.world->viewWord = mode == WORLD_TRACK_LAYING ? (uint32_t)WORLD_TRACK_LAYING : 0u;
         if (mode == WORLD_TRAIN_DRIVER)
             MKClearColour = 0xFF203040;
     }
-    return AppUpdate(factor);
+    const int result = AppUpdate(factor);
+    if (gAfterUpdate)
+        gAfterUpdate();
+    return result;
 }
 
 int View(int view)
@@ -60,6 +82,8 @@ int View(int view)
     uint32_t mode = gApp.world ? gApp.world->mode : ~0u;
     int r = AppRenderView(view);
     Seen seen{mode, MKClearColour, std::vector<uint32_t>(kW * kH)};
+    if (gAfterView)
+        seen.picked = gAfterView();
     g_pD3DDevice->ReadPixels(0, 0, kW, kH, seen.picture.data());
     if (const char *dump = getenv("CMX2_GL_WORLD_DUMP")) {
         std::string name = std::string(dump) + "/frame" + std::to_string(gViews) + ".ppm";
@@ -80,13 +104,16 @@ int View(int view)
 class WorldGL : public ::testing::Test {
 protected:
     WorldRun run;
+    uint32_t wholeProgram = 0; ///< 1: the HUD, pointer, cameras and reflection as the program has them
 
     void SetUp() override
     {
         gSeen.clear();
         gModeScript.clear();
+        gBeforeUpdate = gAfterUpdate = nullptr;
+        gAfterView = nullptr;
         gViews = 0;
-        run.Start("cmx2_world_gl_", Update, View);
+        run.Start("cmx2_world_gl_", Update, View, wholeProgram);
     }
     void TearDown() override { run.Stop(); }
 
@@ -135,8 +162,9 @@ TEST_F(WorldGL, SplashThenTheLoftThenEveryMode)
         if (scripted == WORLD_TRACK_LAYING) {
             // The table view: its own clear colour and no room.
             EXPECT_EQ(s.clear, 0xFF80B080u);
-            if (gModeScript[i - 5] == WORLD_TRACK_LAYING)
+            if (gModeScript[i - 5] == WORLD_TRACK_LAYING) {
                 EXPECT_GT(s.picture.size() - Differing(s.picture, 0xFF80B080), kW * kH / 4);
+            }
         } else if (scripted == WORLD_TRAIN_DRIVER) {
             EXPECT_EQ(s.clear, 0xFF203040u) << "the driver's view keeps the clear colour";
         } else {
@@ -168,6 +196,160 @@ TEST_F(WorldGL, TheLoftAndTheTableShowInEveryFrameNotOnlyTheFirst)
             changed += RgbNear(gSeen[i].picture[k], gSeen[3].picture[k], 8) ? 0 : 1;
         EXPECT_LT(changed, kW * kH / 1000) << "the frame differs from the first";
     }
+}
+
+/** What the trains test does to the points indicators and the terraforming cursor, frame by frame from frame 5. */
+struct TrainFrame {
+    uint32_t mode;
+    uint8_t points;
+};
+const TrainFrame kTrainFrames[] = {{WORLD_DYNACOR, 0},      {WORLD_DYNACOR, 1},      {WORLD_DYNACOR, 1},
+                                   {WORLD_TERRAFORMING, 0}, {WORLD_TERRAFORMING, 0}, {WORLD_DYNACOR, 1}};
+constexpr uint32_t kTrainFrameCount = sizeof kTrainFrames / sizeof kTrainFrames[0];
+
+/** The demo loop at frame 4, its trains standing and their controllers shut; then each frame's mode and points. */
+void TrainsBeforeUpdate()
+{
+    if (!gApp.world || gViews < 4)
+        return;
+    if (gViews == 4) {
+        SetLayoutFolder(CMX2_DATA_DIR "/saves");
+        ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+        for (uint32_t r = 0; r < kMaxRakes; r++) {
+            gRakes.rakes[r].throttle = 0.0f;
+            gRakes.controllerOpen[r] = 0;
+        }
+        return;
+    }
+    const TrainFrame &f = kTrainFrames[(gViews - 5) % kTrainFrameCount];
+    WorldSetMode(gApp.world, f.mode);
+    gApp.schematicView = f.points;
+}
+
+/** The free camera beside the goods train's blue diesel, looking down at it from the side and far enough back for the
+ *  nearest points indicator to be in view too (an indicator out of view draws nothing and sets no state). */
+void TrainsAfterUpdate()
+{
+    Vector4 body, rows[3];
+    UserCamera *camera = gApp.cameras[gApp.currentCamera];
+    if (gViews < 5 || !camera || !VehicleBodyFrame(1, 0, body, rows))
+        return;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        if (gTrackLayout.pieces[i].endCount == 3)
+            nearest = std::fmin(nearest, gTrackLayout.pieces[i].position.Subtract(body).Length());
+    const Vector4 target(body.x, body.y, body.z - 2.5f, 0.0f);
+    const float back = 30.0f + 1.2f * nearest;
+    const Vector4 eye = target.Add(rows[1].Scale(back)).Add(Vector4(0.0f, 0.0f, -0.7f * back, 0.0f));
+    camera->mode = CAMERA_FREE;
+    camera->eye = camera->requested = eye;
+    camera->forward = target.Subtract(eye).Normalised();
+    camera->right = Vector4(0.0f, 0.0f, -1.0f, 0.0f).Cross(camera->forward).Normalised();
+    camera->up = camera->forward.Cross(camera->right);
+    camera->Apply();
+    // A train placed now faces the same way across this view.
+    EXPECT_GT(MKDot3(GetTrainsHooks().cameraSideAxis(), camera->right), 0.999f);
+    // The terraforming cursor round the diesel, where the input would have put it.
+    if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+        cursor->x = body.x;
+        cursor->y = body.y;
+        cursor->draw = 1;
+    }
+}
+
+/** The rake a click on the goods diesel's side would pick, through the picture just drawn; -1 for none. */
+int32_t PickDieselAsDrawn()
+{
+    Vector4 body, rows[3];
+    if (gViews < 5 || !VehicleBodyFrame(1, 0, body, rows))
+        return -2;
+    const Vector4 side(body.x, body.y, body.z - 2.5f, 1.0f);
+    float clip[4] = {};
+    MKMatrix viewProjection;
+    MKMatrixMultiply(&viewProjection, &g_mkCamera.view, &g_mkCamera.projection);
+    for (int c = 0; c < 4; c++)
+        clip[c] = side.x * viewProjection.m[c] + side.y * viewProjection.m[4 + c] + side.z * viewProjection.m[8 + c] +
+                  viewProjection.m[12 + c];
+    const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * kW, y = (1.0f - clip[1] / clip[3]) * 0.5f * kH;
+    Picker picker;
+    picker.SetPickMask(PICKER_RAKES);
+    Vector4 origin, direction;
+    ScreenRay(x, y, origin, direction);
+    PickAlongRay(picker, origin, direction);
+    return picker.rake;
+}
+
+/** Pixels of the picture's middle whose blue stands well above red and green: the diesel's paint. */
+uint32_t BluePaint(const std::vector<uint32_t> &picture)
+{
+    uint32_t n = 0;
+    for (uint32_t y = kH / 4; y < 3 * kH / 4; y++)
+        for (uint32_t x = kW / 4; x < 3 * kW / 4; x++) {
+            const uint32_t p = picture[(size_t)y * kW + x];
+            const int r = (int)(p >> 16 & 0xFF), g = (int)(p >> 8 & 0xFF), b = (int)(p & 0xFF);
+            n += b > r + 50 && b > g + 35 ? 1 : 0;
+        }
+    return n;
+}
+
+class ProgramGL : public WorldGL {
+protected:
+    void SetUp() override
+    {
+        wholeProgram = 1;
+        WorldGL::SetUp();
+    }
+};
+
+TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraformingCursor)
+{
+    gBeforeUpdate = TrainsBeforeUpdate;
+    gAfterUpdate = TrainsAfterUpdate;
+    gAfterView = PickDieselAsDrawn;
+    gLastView = 5 + kTrainFrameCount;
+    ASSERT_EQ(MKWinMain("-marrik -win"), 0);
+    ASSERT_EQ(gSeen.size(), gLastView);
+    const uint32_t plain = BluePaint(gSeen[5].picture);
+    EXPECT_GT(plain, kW * kH / 400) << "the blue diesel stands in the view's middle";
+    for (uint32_t i = 1; i < kTrainFrameCount; i++) {
+        const TrainFrame &f = kTrainFrames[i];
+        EXPECT_GT(BluePaint(gSeen[5 + i].picture), plain * 3 / 4)
+            << "frame " << i << ": mode " << f.mode << ", points " << (int)f.points;
+        EXPECT_EQ(gSeen[5 + i].picked, 1) << "frame " << i << ": a click on the diesel as drawn picks its train";
+    }
+}
+
+void ShowNoRoom()
+{
+    if (gApp.world && gViews >= 4)
+        ShowError("Cannot add train: no room on track", 10);
+}
+
+TEST_F(ProgramGL, BannerBoxSitsBehindItsText)
+{
+    gBeforeUpdate = ShowNoRoom;
+    gLastView = 6;
+    ASSERT_EQ(MKWinMain("-marrik -win"), 0);
+    ASSERT_EQ(gSeen.size(), gLastView);
+    const std::vector<uint32_t> &picture = gSeen[5].picture;
+    uint32_t top = kH, bottom = 0, left = kW, right = 0;
+    auto at = [&](uint32_t x, uint32_t y) { return picture[(size_t)y * kW + x]; };
+    for (uint32_t y = 0; y < kH; y++)
+        for (uint32_t x = 0; x < kW; x++)
+            if (RgbNear(at(x, y), 0xFF0000, 60)) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    ASSERT_LT(top, bottom) << "a red banner box is drawn";
+    auto white = [&](uint32_t y0, uint32_t y1) {
+        uint32_t n = 0;
+        for (uint32_t y = y0; y < y1 && y < kH; y++)
+            for (uint32_t x = left; x <= right; x++)
+                n += RgbNear(at(x, y), 0xFFFFFF, 60) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(white(top, bottom + 1), 40u) << "the text lies on the box";
+    EXPECT_LT(white(bottom + 1, bottom + 16), 10u) << "no text hangs below the box";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 /** @file test_app_settings.cpp Settings read at start-up: the store, the switches and the quality settings. */
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/core/mk_device.h"
@@ -67,7 +68,7 @@ TEST_F(ReadSettingsTest, ResolutionByIndexWithWideScreenFactor)
     };
     const Case cases[] = {
         {0, 640, 480, 1.0f},   {1, 800, 600, 1.0f},   {2, 1024, 768, 1.0f},  {3, 1280, 960, 1.0f},  {4, 1600, 1200, 1.0f},
-        {5, 1280, 800, 1.2f},  {6, 1680, 1050, 1.2f}, {7, 1920, 1200, 1.2f}, {8, 640, 480, 1.0f},
+        {5, 1280, 800, 1.2f},  {6, 1680, 1050, 1.2f}, {7, 1920, 1200, 1.2f}, {8, 800, 600, 1.0f}, // out of range: the settings program's default
     };
     for (const Case &c : cases) {
         char line[64];
@@ -82,23 +83,75 @@ TEST_F(ReadSettingsTest, ResolutionByIndexWithWideScreenFactor)
     g_mkDevice.aspectScale = 1.0f;
 }
 
-TEST_F(ReadSettingsTest, WithoutTheKeyTheDefaultsHold)
+TEST_F(ReadSettingsTest, WithoutTheKeyTheSettingsProgramsDefaultsHold)
 {
     WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Someone Else]\n\"dwGraphQuality\"=dword:00000002\n");
     EXPECT_EQ(ReadSettings(), 1);
-    EXPECT_EQ(gApp.settings.quality, 0u);
+    // 800 x 600, full screen, medium quality.
+    EXPECT_EQ(MKScreenWidth, 800.0f);
+    EXPECT_EQ(MKScreenHeight, 600.0f);
+    EXPECT_EQ(MKWindowed, 0);
+    EXPECT_EQ(gApp.settings.quality, 1u);
     EXPECT_EQ(gApp.settings.reflections, 0u);
     EXPECT_EQ(gApp.settings.gamma, 50u);
-    EXPECT_EQ(MKScreenWidth, 640.0f);
-    EXPECT_EQ(MKWindowed, 0);
     EXPECT_STREQ(gApp.settings.savePath, "");
     // Without a path the layout folder is "saves" below the working folder.
     EXPECT_EQ(LayoutFolder().filename().string(), "saves");
-    EXPECT_EQ(gTold.trackDetail, 0u);
-    EXPECT_EQ(gTold.trackDistance, 0.0f);
-    EXPECT_EQ(gTold.vehicleDistance, 0.0f);
+    EXPECT_EQ(gTold.trackDetail, 1u);
+    EXPECT_EQ(gTold.trackDistance, 100.0f);
+    EXPECT_EQ(gTold.vehicleDistance, 50.0f);
     EXPECT_EQ(gTold.steam, 1u);
     EXPECT_EQ(gTold.smallControllers, 1u);
+}
+
+/** Everything ReadSettings sets that the running program uses. */
+struct ReadResult {
+    float width, height, factor;
+    int windowed, depth, softwareTL, compressed;
+    AppSettings settings;
+    std::string layoutFolder;
+};
+
+static ReadResult ReadNow()
+{
+    MKDisplay = MKDisplaySettings{32, 0, 0};
+    AppResetGlobals();
+    ReadSettings();
+    return {MKScreenWidth, MKScreenHeight, g_mkDevice.aspectScale, MKWindowed, MKDisplay.colour_depth,
+            MKDisplay.software_vertex_processing, MKDisplay.compressed_textures, gApp.settings,
+            LayoutFolder().string()};
+}
+
+TEST_F(ReadSettingsTest, TheSettingsProgramsUntouchedOkChangesNothing)
+{
+    // Started in the working folder, as scripts/settings.sh does, so its save path is the same "saves".
+    const std::string working = std::filesystem::current_path().string();
+    const ReadResult before = ReadNow();
+    PlatRegistry *store = Open();
+    ASSERT_TRUE(store);
+    SettingsValues shown;
+    ASSERT_EQ(SettingsStart(store, working.c_str(), shown), 1);
+    ASSERT_EQ(SettingsApply(store, shown, nullptr), 1);
+    PlatRegistryClose(store);
+    const ReadResult after = ReadNow();
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.factor, before.factor);
+    EXPECT_EQ(after.windowed, before.windowed);
+    EXPECT_EQ(after.depth, before.depth);
+    EXPECT_EQ(after.softwareTL, before.softwareTL);
+    EXPECT_EQ(after.compressed, before.compressed);
+    EXPECT_EQ(after.layoutFolder, before.layoutFolder);
+    const AppSettings &a = after.settings, &b = before.settings;
+    const uint32_t pairs[][2] = {{a.quality, b.quality},           {a.reflections, b.reflections},
+                                 {a.gamma, b.gamma},               {a.skipIntro, b.skipIntro},
+                                 {a.autoScroll, b.autoScroll},     {a.smallControllers, b.smallControllers},
+                                 {a.soundOn, b.soundOn},           {a.steam, b.steam},
+                                 {a.lowDetail, b.lowDetail},       {a.trackDetail, b.trackDetail}};
+    for (size_t i = 0; i < sizeof(pairs) / sizeof(pairs[0]); i++) EXPECT_EQ(pairs[i][0], pairs[i][1]) << "pair " << i;
+    EXPECT_EQ(a.trackDetailDistance, b.trackDetailDistance);
+    EXPECT_EQ(a.vehicleDetailDistance, b.vehicleDetailDistance);
+    g_mkDevice.aspectScale = 1.0f;
 }
 
 TEST_F(ReadSettingsTest, QualitySetsTheDetailSettings)

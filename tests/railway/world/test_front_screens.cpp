@@ -276,6 +276,26 @@ TEST_F(FrontScreensTest, NewAndQuitActOnlyOnYes)
     EXPECT_EQ(g_log, (std::vector<std::string>{"reset", "quit"}));
 }
 
+TEST_F(FrontScreensTest, NewForgetsTheLayoutsNameSoItSavesAndPrintsAsUntitled)
+{
+    g_files = {"my layout.bin"};
+    GetFrontScreenHooks().layoutLoad = [](const char *) { return 1u; };
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    MainMenuHandler(Menu(4));
+    box->GetRow(0)->SetState(0);
+    MainMenuHandler(Menu(9));
+    ConfirmHandler(Confirm(1));
+    g_name = "my layout"; // as the layout files keep it after the load
+    MainMenuHandler(Menu(0));
+    ConfirmHandler(Confirm(2)); // No: the layout and its name stay
+    EXPECT_EQ(g_name, "my layout");
+    MainMenuHandler(Menu(0));
+    ConfirmHandler(Confirm(1));
+    EXPECT_EQ(g_name, "");
+    MainMenuHandler(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Untitled");
+}
+
 TEST_F(FrontScreensTest, LocationArrowsWrapAndChooseTheRoom)
 {
     EXPECT_EQ(GetLocationIndex(), 4);
@@ -291,14 +311,16 @@ TEST_F(FrontScreensTest, LocationArrowsWrapAndChooseTheRoom)
     EXPECT_EQ(g_log, (std::vector<std::string>{"room 4", "cameras"}));
 }
 
-TEST_F(FrontScreensTest, PixelHeightsKeepTheirSizeOnATallScreen)
+TEST_F(FrontScreensTest, ModeIconsKeepTheirPixelSizeAndShapeOnALargerScreen)
 {
-    SetScreen(1280, 960);
-    ModeSelectBuild(nullptr);
-    float w, h;
-    Mode(0)->GetSize(&w, &h);
-    EXPECT_FLOAT_EQ(h, 32);
-    EXPECT_FLOAT_EQ(w, 64);
+    for (float width : {1280.0f, 1680.0f}) {
+        SetScreen(width, 960);
+        ModeSelectBuild(nullptr);
+        float w, h;
+        Mode(0)->GetSize(&w, &h);
+        EXPECT_FLOAT_EQ(h, 32);
+        EXPECT_FLOAT_EQ(w, 32) << "square icons stay square on a screen " << width << " wide";
+    }
 }
 
 } // namespace

@@ -217,8 +217,9 @@ TEST_F(FurnitureScreenTest, HelpNamesComeOnlyFromPlainIds)
     for (const auto &c : cases) {
         char out[32] = "";
         EXPECT_EQ(CatalogueHelpName(c.id, out, sizeof out), c.ok) << c.id;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_STREQ(out, c.name);
+        }
     }
     char tiny[12];
     EXPECT_EQ(CatalogueHelpName("LONGID", tiny, sizeof tiny), 0); // "help/LONGID.txt" does not fit

@@ -148,8 +148,9 @@ TEST_F(HelpPagesTest, TheGeneratedPagesLinkOnlyToEachOtherAndShowTheirPictures)
         EXPECT_GE(page.runLinks.size(), 1u) << f.name;
         for (const MarkupLink &l : page.runLinks)
             EXPECT_TRUE(g_markup.files.count(l.file)) << f.name << " links to " << l.file;
-        if (std::string(f.name) != "help\\Nav.txt")
+        if (std::string(f.name) != "help\\Nav.txt") {
             EXPECT_EQ(page.images.size(), 1u) << f.name;
+        }
     }
 }
 
@@ -228,8 +229,8 @@ TEST_F(HelpPagesTest, ZoomIsHeldToItsLimitsAndCloseCloses)
     // A preview gadget's position is its top-left corner: the picture stays centred on the preview square.
     float x, y;
     picture->GetPosition(&x, &y);
-    EXPECT_FLOAT_EQ(x, 192 - 200);
-    EXPECT_FLOAT_EQ(y, 304 - 200);
+    EXPECT_FLOAT_EQ(x, 208 - 200);
+    EXPECT_FLOAT_EQ(y, 292 - 200);
     InfoWindowHandler(InfoWindow()->FindById(kInfoCloseId));
     EXPECT_FALSE(InfoIsOpen());
 }

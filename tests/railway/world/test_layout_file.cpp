@@ -323,7 +323,9 @@ TEST_F(LayoutTest, RowsOfTheFileList)
         EXPECT_EQ(list.fileCount, c.files);
         EXPECT_EQ(list.rowCount, c.rows);
         EXPECT_EQ(list.backgroundRows, c.background);
-        if (c.rows > 0) EXPECT_EQ(list.files[0], "layout" + std::to_string(100 + c.scroll) + ".bin");
+        if (c.rows > 0) {
+            EXPECT_EQ(list.files[0], "layout" + std::to_string(100 + c.scroll) + ".bin");
+        }
     }
 }
 

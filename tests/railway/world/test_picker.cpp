@@ -45,7 +45,7 @@ protected:
         ResetWorldTrainsRecord();
         gTrackLayout.pieceCount = 0;
         gTrackLayout.openEndCount = 0;
-        memset(&picker, 0, sizeof(picker));
+        memset(static_cast<void *>(&picker), 0, sizeof(picker)); // no member left to what was there before
         new (&picker) Picker();
     }
     void TearDown() override

@@ -1,5 +1,6 @@
 /** @file test_train_screens.cpp The Train Manager's strips, MODE switch and built-train slots, and the Control
  *  screen's dial, loco list and controllers, driven through their handlers on the recording backend. */
+#include <algorithm>
 #include <string>
 
 #include "railway/trains/rake_file.h"
@@ -324,6 +325,76 @@ TEST_F(TrainScreensTest, AttachWaitsForALocoAndTheCameraRidesWithIt)
     EXPECT_EQ(g_log[0], "follow 5 1");
     ControlCameraBarHandler(ControlWindow(37)->FindById(13));
     EXPECT_EQ(gApp.schematicView, 1u);
+}
+
+/** A gadget's rectangle on the screen, in pixels. */
+struct Box {
+    float left, top, right, bottom;
+    bool Overlaps(const Box &o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+Box GadgetBox(const UiGadget *g)
+{
+    float x, y, w, h;
+    g->GetPosition(&x, &y);
+    g->GetSize(&w, &h);
+    const UiWindow *p = g->GetParent();
+    return {p->x + x - w / 2, p->y + y - h / 2, p->x + x + w / 2, p->y + y + h / 2};
+}
+
+/** At 640 x 480 and 1024 x 768, small and big: the controllers open below the loco list and inside the screen, and
+ *  a big controller opened after another leaves the other's dial and direction switch in view. */
+TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthersDials)
+{
+    const struct {
+        float w, h;
+        uint8_t small;
+    } kScreens[] = {{640, 480, 1}, {640, 480, 0}, {1024, 768, 1}, {1024, 768, 0}};
+    for (const auto &screen : kScreens) {
+        SCOPED_TRACE(std::to_string((int)screen.w) + (screen.small ? " small" : " big"));
+        SetScreen(screen.w, screen.h);
+        gApp.settings.smallControllers = screen.small;
+        ControlScreenBuild(nullptr);
+        float listBottom = 0;
+        for (int32_t k = 0; k < (int32_t)kMaxRakes; k++)
+            listBottom = std::max(listBottom, GadgetBox(ControlWindow(0)->FindById(k)).bottom);
+        for (uint32_t r = 0; r < kMaxRakes; r++) {
+            const UiWindow *w = ControlWindow(kControllerWindowBase + r);
+            EXPECT_GE(w->y, listBottom) << "rake " << r;
+            EXPECT_LE(w->x + w->w, screen.w + 0.5f) << "rake " << r;
+            EXPECT_LE(w->y + w->h, screen.h + 0.5f) << "rake " << r;
+        }
+        for (uint32_t r = 0; !screen.small && r + 1 < 4; r++) {
+            const UiWindow *next = ControlWindow(kControllerWindowBase + r + 1);
+            const Box over = {next->x, next->y, next->x + next->w, next->y + next->h};
+            for (int32_t part : {0x200, 0x400})
+                EXPECT_FALSE(GadgetBox(ControlWindow(kControllerWindowBase + r)->FindById((int32_t)r | part)).Overlaps(over))
+                    << "rake " << r << "'s part " << part << " is hidden by the next controller";
+        }
+    }
+}
+
+/** The camera bar stands on the screen's bottom edge: the camera numbers clear of the drag pads, everything inside
+ *  the screen, and each camera-mode plate answers over its own label and nowhere another's does. */
+TEST_F(TrainScreensTest, CameraBarFitsTheScreenAndItsModeButtonsAnswerOnTheirLabels)
+{
+    for (float height : {480.0f, 768.0f}) {
+        SCOPED_TRACE(height);
+        SetScreen(height * 4 / 3, height);
+        ControlScreenBuild(nullptr);
+        UiWindow *bar = ControlWindow(37);
+        for (int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}) {
+            const Box box = GadgetBox(bar->FindById(id));
+            EXPECT_LE(box.bottom, height + 0.5f) << "gadget " << id << " runs off the screen";
+            for (int32_t pad : {9, 10, 11})
+                EXPECT_FALSE(id < 6 && box.Overlaps(GadgetBox(bar->FindById(pad)))) << "camera " << id << " under pad " << pad;
+        }
+        for (int32_t mode : {6, 7, 8, 13}) {
+            const Box label = GadgetBox(bar->FindById(mode));
+            Pointer((label.left + label.right) / 2, (label.top + label.bottom) / 2, false, false);
+            for (int32_t other : {6, 7, 8, 13})
+                EXPECT_EQ(bar->FindById(other)->HitTest(), other == mode) << "a click on " << mode << "'s label";
+        }
+    }
 }
 
 TEST_F(TrainScreensTest, TheCountsLineShowsRakesPoweredRakesAndItems)

@@ -61,10 +61,12 @@ TEST_F(UiTest, ButtonHandlerFrames)
         for (auto &f : fired)
             frames.push_back(f.second);
         EXPECT_EQ(frames, c.expectedFrames);
-        if (c.pressValue == 0)
+        if (c.pressValue == 0) {
             EXPECT_EQ(b->GetState(), (uint32_t)UI_STATE_PRESSED);
-        if (!c.expectedFrames.empty())
+        }
+        if (!c.expectedFrames.empty()) {
             EXPECT_EQ(g_uiRec.sounds.empty(), false);
+        }
     }
 }
 
@@ -338,8 +340,9 @@ TEST_F(UiTest, SlidingWindowUpdatesNoGadgetsUntilItArrives)
         Pointer(w.x + 50, 50, true, true);
         Frame({&w});
         frames++;
-        if (w.sliding)
+        if (w.sliding) {
             EXPECT_EQ(w.GetHoveredGadget(), nullptr);
+        }
     }
     EXPECT_LT(frames, 200);
     EXPECT_FLOAT_EQ(w.x, 100);
@@ -374,24 +377,28 @@ TEST_F(UiTest, DragStaysWithinBoundsAndNotFromAButton)
 
 struct TooltipCase {
     const char *name;
+    int32_t mode;
     float pointerX, pointerY;
     float boxLeft, boxTop; ///< pixels
 };
 
 TEST_F(UiTest, TooltipDelayFadeAndEdges)
 {
-    // "S1.7" is 4 characters: the box is 42 x 32 pixels; the pointer stands 1 pixel below the centre.
+    // "S1.7" is 4 characters: the box is 42 x 32 pixels; the pointer stands 1 pixel below the centre of the
+    // button, 100 x 40.
     const TooltipCase cases[] = {
-        {"beside the pointer", 100, 100, 110, 111},
-        {"right edge", 630, 100, 640 - 42, 111},
-        {"bottom edge", 100, 470, 110, 480 - 32},
+        {"beside the pointer", UI_TOOLTIP_FOLLOW, 100, 100, 110, 111},
+        {"right edge", UI_TOOLTIP_FOLLOW, 630, 100, 640 - 42, 111},
+        {"bottom edge: above the button, not over it", UI_TOOLTIP_FOLLOW, 100, 470, 110, 450 - 32},
+        {"beside the button", UI_TOOLTIP_BESIDE, 100, 100, 150 + 5, 100 - 16},
+        {"beside, at the right edge: to its left", UI_TOOLTIP_BESIDE, 600, 100, 550 - 5 - 42, 100 - 16},
     };
     for (const TooltipCase &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         UiWindow w(0, 0, 640, 480);
         w.SetTextureBank(reinterpret_cast<MKScene *>(&w));
-        w.SetTooltipStyle(10, UI_TOOLTIP_FOLLOW, 10, 10); // 2 frames
+        w.SetTooltipStyle(10, c.mode, 10, 10); // 2 frames
         w.SetTooltipBoxTexture(3, 4);
         UiButton *b = MakeButton(w, 1, c.pointerX, c.pointerY);
         b->SetTooltipId(7);
@@ -512,15 +519,22 @@ TEST_F(UiTest, ModelPreviewCentreInVirtualUnits)
     EXPECT_EQ(g_uiRec.previews, 1);
 }
 
-TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+/** A 128-unit dial centred at (128, 128) of the window, face texture 10, markers 50 and 51. */
+UiDialButton *MakeDial(UiWindow &w)
 {
-    UiWindow w(0, 0, 640, 480);
     UiDialButton *d = new UiDialButton(&w);
     d->SetPosition(128, 128, false);
     d->SetSize(128, 128, false);
     d->SetStateTexture(0, 10);
     d->markerA = 50;
     d->markerB = 51;
+    return d;
+}
+
+TEST_F(UiTest, DialMarkersAroundTheUprightDial)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiDialButton *d = MakeDial(w);
     d->SetAngle(90);
     w.Render(0);
     auto dial = SpritesOf(10), a = SpritesOf(50), bm = SpritesOf(51);
@@ -536,6 +550,24 @@ TEST_F(UiTest, DialMarkersAroundTheUprightDial)
     EXPECT_NEAR((a[0].y + bm[0].y) / 2, 64 + 0.37f * 128, 1e-3);
     EXPECT_NEAR(UiDistance2D(a[0].x, a[0].y, bm[0].x, bm[0].y), 2 * 20 * std::sqrt(2.0f), 1e-3);
     EXPECT_FLOAT_EQ(d->angle, 90);
+}
+
+/** The markers are drawn in pixels (their flag says so) wherever the screen's size makes pixels and the 640 x 480
+ *  units differ: on a 1024 x 768 screen they stay on the dial. */
+TEST_F(UiTest, DialMarkersStayOnTheDialOnALargerScreen)
+{
+    SetScreen(1024, 768);
+    UiWindow w(0, 0, 640, 480);
+    MakeDial(w);
+    w.Render(0);
+    auto a = SpritesOf(50), bm = SpritesOf(51);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(bm.size(), 1u);
+    EXPECT_EQ(a[0].flags, 1u) << "pixel coordinates";
+    const float scale = 1024.0f / 640.0f, left = 64 * scale, top = 64 * 768.0f / 480.0f;
+    EXPECT_NEAR((a[0].x + bm[0].x) / 2, left + 0.39f * 128 * scale, 1e-2);
+    EXPECT_NEAR((a[0].y + bm[0].y) / 2, top + 0.37f * 128 * 768.0f / 480.0f, 1e-2);
+    EXPECT_NEAR(a[0].w, 128 * scale / 4, 1e-3);
 }
 
 } // namespace

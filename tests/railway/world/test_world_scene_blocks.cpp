@@ -102,6 +102,27 @@ TEST_F(WorldSceneBlocks, CollisionTreeIsScaledMovedAndKeptPerModel)
     EXPECT_EQ(GetCollisionBlock(Model(1)), nullptr);
 }
 
+TEST_F(WorldSceneBlocks, CollisionTreeGoesToTheSceneModelItNumbersWhereverItsHandleCameFrom)
+{
+    // A freed handle is handed out again first: the next scene's models are not numbered on from its first one.
+    MKModelFree(Model(1));
+    const std::vector<uint8_t> ngm = BuildNgm(SampleNgm());
+    folder_.Write("scenes/later.msf", BuildScene({{"MDL", "three", ngm}, {"MDL", "four", ngm}}));
+    MKScene *first = scene_;
+    ASSERT_EQ(MKSceneLoad("scenes\\later.msf", &scene_), 1);
+    ASSERT_NE(Model(2), Model(1) + 1) << "the fixture gives the later scene a gap";
+    ASSERT_EQ(Run(LoadCollisionChunk, BuildCollisionBlock(ThreeBoxes()), 2), 1u);
+    EXPECT_NE(GetCollisionBlock(Model(2)), nullptr);
+    EXPECT_EQ(GetCollisionBlock(MKSceneModelByIndex(first, 2)), nullptr) << "the earlier scene's model keeps none";
+    // A copy of a model gets a tree of its own, equal to its source's.
+    const int copy = MKModelCopy(Model(2), 0);
+    ASSERT_EQ(CopyCollisionBlock(Model(2), copy), 1);
+    ASSERT_NE(GetCollisionBlock(copy), nullptr);
+    EXPECT_NE(GetCollisionBlock(copy), GetCollisionBlock(Model(2)));
+    EXPECT_EQ(std::memcmp(GetCollisionBlock(copy), GetCollisionBlock(Model(2)), 3 * sizeof(CollisionNode)), 0);
+    EXPECT_EQ(CopyCollisionBlock(Model(1), copy), 1);
+    EXPECT_EQ(GetCollisionBlock(copy), nullptr) << "copying a model without a tree leaves none";
+}
 TEST_F(WorldSceneBlocks, TreeOfANodeAnimatedModelIsPassedOver)
 {
     MKModelGetRecord(Model(1))->flags |= MK_MODEL_NODE_ANIMATING;
