@@ -5,11 +5,6 @@
 # the other ways a piece is dropped.) Set CMX2_E2E_SHOTS to a folder to keep the pictures.
 # usage: e2e_layout_files.sh PATH_TO_CMX2
 set -uo pipefail
-fail() {
-    echo "FAIL: $*"
-    [ -f "$work/run.err" ] && tail -20 "$work/run.err"
-    exit 1
-}
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 saves="$work/data/saves"
@@ -47,7 +42,7 @@ shot far_piece_closed
 # SAVE onto a full device: the temporary file leads to /dev/full. The old file stays and the message says why.
 ln -s /dev/full "$saves/far piece.bin.tmp"
 click 192 84
-click 520 154
+click 520 144
 click 480 132
 sleep 2
 shot save_failed
