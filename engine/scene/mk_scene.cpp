@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
@@ -349,14 +350,18 @@ struct MKSceneLoadMark {
     int occluders;
     int skins;
     uint32_t effects;       ///< bit i: effect i was in use
+    std::vector<int> freeModels;  ///< model handles free then, which the load may hand out again
 };
 
 static MKSceneLoadMark MKSceneMarkTables()
 {
-    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), MKSkinCountLiveRecords(), 0};
+    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), MKSkinCountLiveRecords(), 0, {}};
     for (int i = 0; i < MK_SCENE_EFFECTS_MAX; i++)
         if (MKSceneEffectGet(i)->flags & MK_EFFECT_USED)
             mark.effects |= 1u << i;
+    for (int h = 1; h <= mark.tables.models; h++)
+        if (MKModelGetRecord(h)->flags & MK_MODEL_FREE)
+            mark.freeModels.push_back(h);
     return mark;
 }
 
@@ -371,6 +376,10 @@ static void MKSceneFreeToMark(const MKScene *s, const MKSceneLoadMark &mark)
     for (int index = MKSkinCountLiveRecords(); index > mark.skins; index--)
         MKSkinFreeModel(index);
     MKOccludersTruncate(mark.occluders);
+    // Models freed by earlier scenes leave holes that this load may have filled below the counts.
+    for (int h : mark.freeModels)
+        if (!(MKModelGetRecord(h)->flags & MK_MODEL_FREE))
+            MKModelFree(h);
     MKFreeToCounts(mark.tables);
 }
 

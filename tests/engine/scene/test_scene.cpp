@@ -249,8 +249,11 @@ TEST_F(SceneTest, ARefusedSceneGivesBackWhatItMade)
     MKFontInstall();
     MKFontSetCount(0);
     MKScene *first = nullptr;
-    ASSERT_EQ(Load("first", BuildScene({Texture("shared000", 1), Model("kept")}), &first), 1);
+    ASSERT_EQ(Load("first", BuildScene({Texture("shared000", 1), Model("kept"), Model("freed")}), &first), 1);
     const int shared = MKSceneGetTexture(first, 0, 0), kept = MKSceneGetModel(first, 0, 0);
+    // A model freed since leaves a hole that the next load fills first.
+    const int hole = MKSceneGetModel(first, 0, 1);
+    ASSERT_EQ(MKModelFree(hole), 1);
     const int models = MKModelCount(), textures = MKTextureCount(), fonts = MKFontCount();
     // Its own textures, one shared with the first scene, a model and fonts on both, then a broken END block.
     std::vector<uint8_t> bad = BuildScene({Texture("shared000", 3), Texture("page000", 4), Model("lost"),
@@ -261,6 +264,7 @@ TEST_F(SceneTest, ARefusedSceneGivesBackWhatItMade)
     EXPECT_EQ(MKTextureCount(), textures);
     EXPECT_EQ(MKFontCount(), fonts);
     EXPECT_EQ(MKSceneCount(), 1);
+    EXPECT_TRUE(MKModelGetRecord(hole)->flags & MK_MODEL_FREE) << "the hole the refused scene filled is free again";
     // What the first scene made is whole.
     EXPECT_NE(MKTextureGetInterface(shared), nullptr);
     EXPECT_EQ(MKModelGetRecord(kept)->nameKey, MKSHash("kept"));
