@@ -73,9 +73,31 @@ static uint32_t D3dxFileFormat(const uint8_t *p, uint32_t size)
     return D3DX_IFF_TGA;
 }
 
-/** The image decoder trusts the symbol counts of a JPEG's Huffman tables; a table claiming more
- *  than 256 symbols writes past its arrays. Walks the segments (and past the entropy-coded data
- *  of each scan) and refuses a file with such a table or a table that runs past the data. */
+/** The Huffman tables a JPEG scan decodes with, as bits: 1 << id for a DC table, 16 << id for an AC
+ *  table. A progressive scan uses DC tables only on its first DC pass and AC tables on every AC pass. */
+static uint32_t D3dxJpegScanTables(const uint8_t *p, uint32_t at, uint32_t end, int progressive)
+{
+    uint32_t n = p[at + 4];
+    if ((uint64_t)at + 8 + 2 * n > end)
+        return 0; // a short scan header the decoder refuses itself
+    uint32_t spectralStart = p[at + 5 + 2 * n], approximationHigh = p[at + 7 + 2 * n] >> 4;
+    int dc = !progressive || (spectralStart == 0 && approximationHigh == 0), ac = !progressive || spectralStart != 0;
+    uint32_t used = 0;
+    for (uint32_t c = 0; c < n; c++) {
+        uint8_t selectors = p[at + 6 + 2 * c];
+        if (dc)
+            used |= 1u << (selectors >> 4 & 3);
+        if (ac)
+            used |= 16u << (selectors & 3);
+    }
+    return used;
+}
+
+/** The image decoder trusts the symbol counts of a JPEG's Huffman tables, so a table claiming more
+ *  than 256 symbols writes past its arrays, and it decodes a scan with a table no DHT segment defined
+ *  from memory it never set, reading its symbols from anywhere. Walks the segments (and past the
+ *  entropy-coded data of each scan) and refuses a file with such a table or scan, or a table that
+ *  runs past the data. */
 static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
 {
     // The decoder takes any run of fill bytes before the start marker.
@@ -87,6 +109,8 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
     if (at >= size || p[at] != 0xD8)
         return 1;
     at++;
+    uint32_t defined = 0; // the tables DHT segments have defined so far, as D3dxJpegScanTables counts them
+    int progressive = 0;
     while (at + 4 <= size) {
         if (p[at] != 0xFF) {
             at++;
@@ -114,9 +138,15 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
                     symbols += p[q + (uint32_t)i];
                 if (symbols > 256)
                     return 0;
+                if (p[q] >> 4 <= 1 && (p[q] & 15) <= 3)
+                    defined |= (p[q] >> 4 ? 16u : 1u) << (p[q] & 3);
                 q += 17 + symbols;
             }
         }
+        if (marker >= 0xC0 && marker <= 0xC2)
+            progressive = marker == 0xC2;
+        if (marker == 0xDA && (D3dxJpegScanTables(p, at, end < size ? end : size, progressive) & ~defined))
+            return 0;
         at = end;
         if (marker == 0xDA) {
             while (at + 1 < size && !(p[at] == 0xFF && p[at + 1] != 0 && (p[at + 1] < 0xD0 || p[at + 1] > 0xD7)))
