@@ -77,6 +77,8 @@ static uint32_t D3dxFileFormat(const uint8_t *p, uint32_t size)
  *  table. A progressive scan uses DC tables only on its first DC pass and AC tables on every AC pass. */
 static uint32_t D3dxJpegScanTables(const uint8_t *p, uint32_t at, uint32_t end, int progressive)
 {
+    if ((uint64_t)at + 5 > end)
+        return 0;
     uint32_t n = p[at + 4];
     if ((uint64_t)at + 8 + 2 * n > end)
         return 0; // a short scan header the decoder refuses itself
