@@ -201,6 +201,11 @@ int MKSoundBankParse(uint8_t *image, uint32_t length, int positional)
         }
         b.dataOffset[s] = start;
         b.size[s] = size & ~3u;
+        // Checked here, not by the buffer step, so that a bank is refused with sound off as with sound on.
+        if (b.size[s] == 0) {
+            MKPrintf(5, "Sound bank refused: sound %u has no whole samples\n", s);
+            return -1;
+        }
     }
     if (!newLayout) // unsigned samples become signed: flip the top bit of every whole word
         for (uint32_t at = directory; at + 1 < length; at += 2)

@@ -751,15 +751,20 @@ void MKSetScenePassHook(void (*fn)()) { mk_scenePassHook = fn; }
 void MKSetScenePassHook2(void (*fn)()) { mk_scenePassHook2 = fn; }
 void (*MKGetScenePassHook())() { return mk_scenePassHook; }
 
+MKPermanentBase MKTableCounts()
+{
+    return {MKModelCount(),
+            MKTextureCount(),
+            MKPaletteCount(),
+            g_mkRenderHooks.sceneCount(),
+            g_mkRenderHooks.shadowProxyCount(),
+            g_mkRenderHooks.fontCount(),
+            g_mkRenderHooks.flareCount()};
+}
+
 int MKSetPermanentBase()
 {
-    g_mkPermanentBase = {MKModelCount(),
-                         MKTextureCount(),
-                         MKPaletteCount(),
-                         g_mkRenderHooks.sceneCount(),
-                         g_mkRenderHooks.shadowProxyCount(),
-                         g_mkRenderHooks.fontCount(),
-                         g_mkRenderHooks.flareCount()};
+    g_mkPermanentBase = MKTableCounts();
     return 1;
 }
 
@@ -769,24 +774,32 @@ int MKClearPermanentBase()
     return 1;
 }
 
+int MKFreeToCounts(const MKPermanentBase &counts)
+{
+    for (int h = counts.models + 1; h <= MKModelCount(); h++) {
+        MKModel *m = MKModelGetRecord(h);
+        if (m->flags & MK_MODEL_FREE)
+            continue;
+        if (m->flags & MK_MODEL_DUMMY)
+            g_mkRenderHooks.envMapRemoveModel(h);
+        MKModelReleaseBuffers(h);
+    }
+    MKModelTableTruncate(counts.models);
+    MKTexturesTruncate(counts.textures, counts.palettes);
+    g_mkRenderHooks.setFontCount(counts.fonts);
+    g_mkRenderHooks.setFlareCount(counts.flares);
+    for (int i = g_mkRenderHooks.shadowProxyCount(); i > counts.shadowProxies; i--)
+        g_mkRenderHooks.shadowProxyFree(i);
+    g_mkRenderHooks.setShadowProxyCount(counts.shadowProxies);
+    return 1;
+}
+
 int MKFreeToPermanentBase()
 {
     const MKPermanentBase &base = g_mkPermanentBase;
-    for (int h = base.models + 1; h <= MKModelCount(); h++) {
-        MKModel *m = MKModelGetRecord(h);
-        if (!(m->flags & MK_MODEL_FREE))
-            MKModelReleaseBuffers(h);
-    }
-    MKTexturesReleaseRange(base.textures, MKTextureCount());
     for (int guard = 0; g_mkRenderHooks.sceneCount() > base.scenes && guard < 65536; guard++)
         g_mkRenderHooks.sceneFreeLast();
-    MKModelTableTruncate(base.models);
-    MKTexturesReset();
-    g_mkRenderHooks.setFontCount(base.fonts);
-    g_mkRenderHooks.setFlareCount(base.flares);
-    for (int i = g_mkRenderHooks.shadowProxyCount(); i > base.shadowProxies; i--)
-        g_mkRenderHooks.shadowProxyFree(i);
-    g_mkRenderHooks.setShadowProxyCount(base.shadowProxies);
+    MKFreeToCounts(base);
     g_mkRenderHooks.envMapReset();
     return 1;
 }

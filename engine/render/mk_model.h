@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
+#include "engine/render/mk_render_hooks.h"
 #include "platform/gfx/gfx_device.h"
 
 /** Model flags. */
@@ -301,8 +302,12 @@ int MKModelAttach(int child, int parent);
 int MKModelUnlink(int h);
 int MKModelDetachAll(int h);
 int MKModelCreateDummy(float radius, int a, int b, int c);
+/** The counts of the tables that loads grow: models, textures, palettes, scenes, shadow proxies, fonts, flares. */
+MKPermanentBase MKTableCounts();
 int MKSetPermanentBase();
 int MKClearPermanentBase();
+/** Gives back every model, texture, font, flare and shadow proxy above the counts given (scenes stay). */
+int MKFreeToCounts(const MKPermanentBase &counts);
 int MKFreeToPermanentBase();
 int MKDeviceLostStub();
 int MKDeviceRestoredStub();

@@ -54,6 +54,7 @@ struct MKModelBuild {
     uint32_t lightGroups;
     int triangleStat;
     uint32_t modelFlags;
+    uint32_t key;                    ///< the name key, for messages
 };
 
 static std::string MKFixedName(const uint8_t *p, size_t size)
@@ -282,8 +283,8 @@ static int MKStripStatistic(const MKModelBuild &b)
 }
 
 /** Builds the bone block: header, nodes, identity outputs, tracks, steps, keys. */
-static int MKOldBones(MKModelBuild *b, const uint8_t *p, size_t at, uint32_t n, uint32_t t, uint32_t k, uint32_t m,
-                      float s)
+static int MKOldBones(MKModelBuild *b, const char *name, const uint8_t *p, size_t at, uint32_t n, uint32_t t,
+                      uint32_t k, uint32_t m, float s)
 {
     const Vector4 &o = *MKGetModelLoadOffset();
     size_t bytes = sizeof(MKBoneList) + n * (sizeof(MKBoneNode) + sizeof(MKMatrix)) + t * sizeof(MKBoneTrack) +
@@ -334,9 +335,17 @@ static int MKOldBones(MKModelBuild *b, const uint8_t *p, size_t at, uint32_t n, 
         outputs[i] = MKIdentityMatrix;
     }
     for (uint32_t i = 0; i < t; i++, at += 12) {
-        tracks[i] = {MKGetU32(p, at), MKGetU32(p, at + 4), MKGetU32(p, at + 8)};
-        if ((uint64_t)tracks[i].stepCount + tracks[i].firstStep > k)
-            return 0;
+        MKBoneTrack &track = tracks[i];
+        track = {MKGetU32(p, at), MKGetU32(p, at + 4), MKGetU32(p, at + 8)};
+        uint64_t end = (uint64_t)track.stepCount + track.firstStep;
+        if (end <= k)
+            continue;
+        // A track past the step table is cut to the steps there are; the model keeps its other animation.
+        MKPrintf(5, "Bone error in model %s (%x) mode %d ad: %d/%d\n", name ? name : "", (unsigned)b->key, (int)i,
+                 (int)(end > 0x7FFFFFFF ? 0x7FFFFFFF : end), (int)k);
+        if (track.firstStep > k)
+            track.firstStep = k;
+        track.stepCount = k - track.firstStep;
     }
     for (uint32_t i = 0; i < k; i++, at += 8)
         steps[i] = {MKGetU32(p, at), p[at + 4], p[at + 5]};
@@ -455,7 +464,7 @@ static int MKReadOld(const uint8_t *p, size_t size, const char *name, MKModelBui
             !MKRangeFits(after, 1, (uint64_t)n * kNodeRecord + (uint64_t)t * 12 + (uint64_t)k * 8 + (uint64_t)m * 32,
                          size))
             return MKCorrupt(name);
-        if (!MKOldBones(b, p, after, n, t, k, m, loadScale * 100.0f))
+        if (!MKOldBones(b, name, p, after, n, t, k, m, loadScale * 100.0f))
             return MKCorrupt(name);
         b->skin.assign(p + sAt, p + sAt + (size_t)V * kSkinRecord);
         b->skinType = 1;
@@ -800,6 +809,7 @@ int MKModelParseOld(const void *image, size_t size, int *firstTexture, const cha
     if (clone)
         return clone > 0 ? clone : 0;
     MKModelBuild b{};
+    b.key = key;
     const uint8_t *p = static_cast<const uint8_t *>(image);
     int ok = !p ? MKCorrupt(name)
              : vertexData

@@ -93,6 +93,19 @@ int MKOccludersClear()
     return 1;
 }
 
+int MKOccludersTruncate(int count)
+{
+    if (count < 0 || count > mk_occ.count)
+        return 0;
+    mk_occ.count = count;
+    mk_occ.zoneCounter = 0;
+    for (int i = 0; i < count; i++)
+        if (mk_occ.records[i].type == MK_OCCLUDER_ZONE && mk_occ.records[i].zone > mk_occ.zoneCounter)
+            mk_occ.zoneCounter = mk_occ.records[i].zone;
+    mk_occ.rebuild = 1;
+    return 1;
+}
+
 int MKOccludersSetView(int index)
 {
     if (index < 0 || index >= MK_OCCLUDER_VIEWS)

@@ -27,6 +27,8 @@ int MKOccludersAlloc(int capacity);
 void MKOccludersFree();
 int MKOccluderAdd(const uint8_t *entry, uint32_t size);
 int MKOccludersClear();
+/** Gives back every occluder after the first count. */
+int MKOccludersTruncate(int count);
 int MKOccludersSetView(int index);
 int MKOccludersGetView();
 int MKOccluderCount();

@@ -406,19 +406,29 @@ int MKTextureFree(int handle)
     return 1;
 }
 
-void MKTexturesReset()
+void MKTexturesTruncate(int count, int palettes)
 {
-    int base = g_mkPermanentBase.textures;
-    for (int h = base + 1; h <= mk_tex.count; h++) {
+    if (count < 0 || count > MK_MAX_TEXTURES)
+        return;
+    for (int h = count + 1; h <= mk_tex.count; h++) {
         MKTexture &t = mk_tex.records[h];
         if (t.texture)
             t.texture->Release();
         t = MKTexture{};
     }
-    mk_tex.count = base;
-    mk_tex.freeCount = 0;
-    mk_tex.paletteCounter = g_mkPermanentBase.palettes;
+    mk_tex.count = count;
+    int kept = 0;
+    for (int i = 0; i < mk_tex.freeCount; i++)
+        if (mk_tex.freeList[i] <= count)
+            mk_tex.freeList[kept++] = mk_tex.freeList[i];
+    mk_tex.freeCount = kept;
+    mk_tex.paletteCounter = palettes;
     MKTextureStageReset();
+}
+
+void MKTexturesReset()
+{
+    MKTexturesTruncate(g_mkPermanentBase.textures, g_mkPermanentBase.palettes);
 }
 
 int MKTextureRegister(GfxTexture *texture)

@@ -99,6 +99,9 @@ int MKTextureCount();
 int MKTextureRelease(int handle);
 int MKTexturesReleaseRange(int base, int last);
 int MKTextureFree(int handle);
+/** Gives back every texture above count; palette numbers start again after palettes. */
+void MKTexturesTruncate(int count, int palettes);
+/** Truncates to the permanent base. */
 void MKTexturesReset();
 
 /* Settings. */

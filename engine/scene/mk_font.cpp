@@ -3,7 +3,8 @@
  * The three versions differ only in their head and in the length of a glyph record: version 2
  * adds kerning pairs after each of its 223 records, so records are walked one by one and every
  * count is checked against the bytes left before it is used. A font is built in a scratch
- * record and copied into the table only once the whole image has been read.
+ * record and copied into the table only once the whole image has been read, and its pages are
+ * loaded only then.
  */
 #include "engine/scene/mk_font.h"
 
@@ -46,9 +47,11 @@ static uint8_t MKFontWidest(const MKFont &f, int count, int from, int to, int sk
     return (uint8_t)best;
 }
 
-int MKFontParse(const uint8_t *data, uint32_t size, const uint32_t *pages)
+static MKFont mk_fontBuild;  // the font being read, copied into the table once it is good
+
+/** Reads and checks a whole font image into the scratch record; nothing else changes. */
+static int MKFontRead(const uint8_t *data, uint32_t size)
 {
-    static MKFont build;
     if (mk_fontCount >= MK_FONTS_MAX) {
         MKPrintf(3, "Font table full\n");
         return 0;
@@ -58,6 +61,7 @@ int MKFontParse(const uint8_t *data, uint32_t size, const uint32_t *pages)
         MKPrintf(3, "Font refused: %d pages\n", pageCount);
         return 0;
     }
+    MKFont &build = mk_fontBuild;
     memset(&build, 0, sizeof build);
     uint16_t first = MKGetU16(data, 0);
     build.version = first == 0xFFFF ? 2 : first == 0 ? 1 : 0;
@@ -102,10 +106,17 @@ int MKFontParse(const uint8_t *data, uint32_t size, const uint32_t *pages)
     }
     build.widestGlyph = MKFontWidest(build, count, 0, count, 15, 25);
     build.widestDigit = MKFontWidest(build, count, 15, 25, 0, 0);
-    for (int p = 0; p < pageCount && pages; p++)
-        build.pages[p] = pages[p];
+    return 1;
+}
+
+/** Copies the font just read into the next record with its page handles. */
+static int MKFontCommit(const uint32_t *pages)
+{
+    const MKFont &build = mk_fontBuild;
     MKFont &f = mk_fonts[mk_fontCount];
     f = build;
+    for (uint32_t p = 0; p < build.pageCount; p++)
+        f.pages[p] = pages ? pages[p] : 0;
     // The pair pointers point into the record's own table.
     for (int i = 0; i < MK_FONT_GLYPHS; i++)
         if (f.glyphs[i].pairs)
@@ -113,20 +124,27 @@ int MKFontParse(const uint8_t *data, uint32_t size, const uint32_t *pages)
     return ++mk_fontCount;
 }
 
+int MKFontParse(const uint8_t *data, uint32_t size, const uint32_t *pages)
+{
+    return MKFontRead(data, size) ? MKFontCommit(pages) : 0;
+}
+
 int MKFontCreate(const uint8_t *data, uint32_t size, const char *pageName)
 {
-    int pageCount = MKFontPageCount(data, size);
-    if (pageCount < 0 || pageCount > MK_FONT_PAGES_MAX || !pageName || !*pageName) {
-        MKPrintf(3, "Font refused: %d pages\n", pageCount);
+    if (!pageName || !*pageName) {
+        MKPrintf(3, "Font refused: no page name\n");
         return 0;
     }
+    // The image is checked before any page loads, so a refused font leaves no texture behind.
+    if (!MKFontRead(data, size))
+        return 0;
     uint32_t pages[MK_FONT_PAGES_MAX] = {};
     std::string name = pageName;
-    for (int p = 0; p < pageCount; p++) {
+    for (uint32_t p = 0; p < mk_fontBuild.pageCount; p++) {
         pages[p] = (uint32_t)MKTextureLoad(name.c_str(), 0);
         name.back()++;
     }
-    return MKFontParse(data, size, pages);
+    return MKFontCommit(pages);
 }
 
 int MKFontLoad(const char *name)

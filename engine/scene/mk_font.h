@@ -30,7 +30,8 @@ struct MKFont {
 
 /** Loads "textures\name" with the extension FMP; returns the font handle or 0. */
 int MKFontLoad(const char *name);
-/** Loads the pages named by pageName (its last character rising per page), then parses. */
+/** Checks the image, then loads the pages named by pageName (its last character rising per page);
+ *  a refused image loads no page. */
 int MKFontCreate(const uint8_t *data, uint32_t size, const char *pageName);
 /** Fills the next font record from checked data; 0 when the data is refused or the table is full. */
 int MKFontParse(const uint8_t *data, uint32_t size, const uint32_t *pages);

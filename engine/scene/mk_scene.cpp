@@ -8,9 +8,11 @@
  * model and texture lists in block order (LOD levels hang off their base model instead).
  *
  * Every length in the file is checked against what is left of it before anything is
- * allocated or read; a bad file is refused and its record given back. Objects made by blocks
- * before the fault stay in their tables, as everything a scene creates does, until the
- * tables are cut back to the permanent base.
+ * allocated or read. A bad file is refused and gives back its record and everything its blocks
+ * made (the tables are cut back to their counts at the start of the load), so a refused scene
+ * leaves nothing that no scene owns; what it shared with earlier scenes stays. Bytes after the
+ * END block that do not make a whole block end the read there, as a file with trailing padding
+ * is still a good scene.
  */
 #include "engine/scene/mk_scene.h"
 #include "engine/core/mk_modules.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
@@ -31,6 +34,7 @@
 #include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_billboard.h"
+#include "engine/scene/mk_effect.h"
 #include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_sprite.h"
@@ -339,12 +343,52 @@ static void MKSceneLoadEnd()
     mk_progressScene = nullptr;
 }
 
-/** Gives back a record whose load failed: its copies, banks and work lists. */
-static int MKSceneLoadFailed(MKScene *s, int fileOpen)
+/** What the engine's tables held when a load began, so that a refused load can give back what it made. */
+struct MKSceneLoadMark {
+    MKPermanentBase tables;
+    int occluders;
+    int skins;
+    uint32_t effects;       ///< bit i: effect i was in use
+    std::vector<int> freeModels;  ///< model handles free then, which the load may hand out again
+};
+
+static MKSceneLoadMark MKSceneMarkTables()
+{
+    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), MKSkinCountLiveRecords(), 0, {}};
+    for (int i = 0; i < MK_SCENE_EFFECTS_MAX; i++)
+        if (MKSceneEffectGet(i)->flags & MK_EFFECT_USED)
+            mark.effects |= 1u << i;
+    for (int h = 1; h <= mark.tables.models; h++)
+        if (MKModelGetRecord(h)->flags & MK_MODEL_FREE)
+            mark.freeModels.push_back(h);
+    return mark;
+}
+
+/** Cuts every table a scene's blocks add to back to the mark. */
+static void MKSceneFreeToMark(const MKScene *s, const MKSceneLoadMark &mark)
+{
+    for (int i = 0; i < MK_SCENE_EFFECTS_MAX; i++)
+        if ((MKSceneEffectGet(i)->flags & MK_EFFECT_USED) && !(mark.effects & (1u << i)))
+            MKSceneEffectRelease(MKSceneEffectGet(i));
+    for (int i = 0; i < s->particleCount; i++)
+        MKParticleSystemFree((int)s->firstParticles + i);
+    for (int index = MKSkinCountLiveRecords(); index > mark.skins; index--)
+        MKSkinFreeModel(index);
+    MKOccludersTruncate(mark.occluders);
+    // Models freed by earlier scenes leave holes that this load may have filled below the counts.
+    for (int h : mark.freeModels)
+        if (!(MKModelGetRecord(h)->flags & MK_MODEL_FREE))
+            MKModelFree(h);
+    MKFreeToCounts(mark.tables);
+}
+
+/** Gives back a record whose load failed: what its blocks made, its copies, banks and work lists. */
+static int MKSceneLoadFailed(MKScene *s, int fileOpen, const MKSceneLoadMark &mark)
 {
     if (fileOpen)
         MKSFileClose();
     MKSceneLoadEnd();
+    MKSceneFreeToMark(s, mark);
     s->models = nullptr;
     s->textures = nullptr;
     XFree(mk_workModels);
@@ -369,6 +413,20 @@ static int MKSceneSkip(uint32_t count)
     return 1;
 }
 
+/** 1 when the bytes at a block position start a whole block of the left bytes; else says why in why. */
+static int MKSceneBlockWhole(const uint8_t *header, const MKSceneBlockHeader &h, uint32_t left, char *why, size_t size)
+{
+    if (memcmp(header, "BLK", 4) != 0) {
+        snprintf(why, size, "Block marker not found");
+        return 0;
+    }
+    if (h.dataSize > left || h.total < h.dataSize + MK_SCENE_BLOCK_HEADER || h.total > left) {
+        snprintf(why, size, "Block sizes refused (%u, %u)", (unsigned)h.total, (unsigned)h.dataSize);
+        return 0;
+    }
+    return 1;
+}
+
 int MKSceneLoad(const char *name, MKScene **out)
 {
     size_t length = name ? strlen(name) : 0;
@@ -384,10 +442,11 @@ int MKSceneLoad(const char *name, MKScene **out)
     s->loadNumber = ++mk_loadNumber;
     if (out)
         *out = s;
+    const MKSceneLoadMark mark = MKSceneMarkTables();
     mk_workModels = (int32_t *)XAlloc(sizeof(int32_t) * MK_SCENE_LIST_MAX);
     mk_workTextures = (int32_t *)XAlloc(sizeof(int32_t) * MK_SCENE_LIST_MAX);
     if (!mk_workModels || !mk_workTextures)
-        return MKSceneLoadFailed(s, 0);
+        return MKSceneLoadFailed(s, 0, mark);
     s->models = mk_workModels;
     s->textures = mk_workTextures;
     char path[256];
@@ -406,7 +465,7 @@ int MKSceneLoad(const char *name, MKScene **out)
     uint32_t fileSize = MKSFileOpen(path);
     if (!fileSize) {
         MKPrintf(3, "Scene file not found: %s\n", path);
-        return MKSceneLoadFailed(s, 0);
+        return MKSceneLoadFailed(s, 0, mark);
     }
     s->fileSize = fileSize;
     if (mk_progressHook) {
@@ -417,14 +476,14 @@ int MKSceneLoad(const char *name, MKScene **out)
     uint8_t fileHeader[MK_SCENE_FILE_HEADER];
     if (MKSFileRead(fileHeader, sizeof fileHeader) != sizeof fileHeader || memcmp(fileHeader, "MSF", 4) != 0) {
         MKPrintf(3, "Header marker not found @%lx\n", 0ul);
-        return MKSceneLoadFailed(s, 1);
+        return MKSceneLoadFailed(s, 1, mark);
     }
     uint32_t headerSize = MKGetU32(fileHeader, 4);
     uint32_t first = MKGetU32(fileHeader, 16);
     if (headerSize < MK_SCENE_FILE_HEADER || headerSize > MK_SCENE_FILE_HEADER_MAX || first != headerSize ||
         headerSize > fileSize) {
         MKPrintf(3, "Scene header size %u refused in %s\n", (unsigned)headerSize, path);
-        return MKSceneLoadFailed(s, 1);
+        return MKSceneLoadFailed(s, 1, mark);
     }
     uint8_t current[MK_SCENE_BLOCK_HEADER];
     memset(current, 0, sizeof current);
@@ -440,29 +499,30 @@ int MKSceneLoad(const char *name, MKScene **out)
     s->sceneFlags = MKGetU32(fileHeader, 12);
 
     uint32_t position = first;
+    int ended = 0;  // an END block was read: what follows must be whole blocks or is ignored
     while (position < fileSize) {
         MKSceneBlockHeader h;
         MKSceneDecodeHeader(current, &h);
-        if (memcmp(current, "BLK", 4) != 0) {
-            MKPrintf(3, "Block marker not found @%lx \n", (unsigned long)position);
-            return MKSceneLoadFailed(s, 1);
-        }
-        uint32_t left = fileSize - position;
-        if (h.dataSize > left || h.total < h.dataSize + MK_SCENE_BLOCK_HEADER || h.total > left) {
-            MKPrintf(3, "Block sizes refused @%lx (%u, %u)\n", (unsigned long)position, (unsigned)h.total,
-                     (unsigned)h.dataSize);
-            return MKSceneLoadFailed(s, 1);
+        char why[64];
+        if (!MKSceneBlockWhole(current, h, fileSize - position, why, sizeof why)) {
+            if (ended) {
+                MKPrintf(3, "Scene %s: the %u bytes after END @%lx are not a block (%s); the read ends there\n", path,
+                         (unsigned)(fileSize - position), (unsigned long)position, why);
+                break;
+            }
+            MKPrintf(3, "%s @%lx \n", why, (unsigned long)position);
+            return MKSceneLoadFailed(s, 1, mark);
         }
         if (!MKSceneSkip(h.total - h.dataSize - MK_SCENE_BLOCK_HEADER)) {
             MKPrintf(3, "Block padding runs past the end @%lx\n", (unsigned long)position);
-            return MKSceneLoadFailed(s, 1);
+            return MKSceneLoadFailed(s, 1, mark);
         }
         uint32_t bytes = h.dataSize + MK_SCENE_BLOCK_HEADER;
         uint8_t *block = (uint8_t *)XAlloc(bytes);
         if (!block) {
             MKPrintf(3, "Unable to allocate %d bytes for scene %s [%d] [%d / %d]\n", (int)bytes, path,
                      (int)MKSGetErrorWord(), (int)position, (int)fileSize);
-            return MKSceneLoadFailed(s, 1);
+            return MKSceneLoadFailed(s, 1, mark);
         }
         memset(block, 0, bytes);
         // The last block's read runs past the end; the missing next header stays zero.
@@ -470,9 +530,10 @@ int MKSceneLoad(const char *name, MKScene **out)
         if (got < h.dataSize) {
             XFree(block);
             MKPrintf(3, "Block data runs past the end @%lx\n", (unsigned long)position);
-            return MKSceneLoadFailed(s, 1);
+            return MKSceneLoadFailed(s, 1, mark);
         }
         s->blocksSeen++;
+        ended |= h.tag == MKSceneTag("END");
         const MKSceneBlockHandler *entry = nullptr;
         for (int i = 1; i <= mk_registryCount && !entry; i++)
             if (mk_registry[i].tag == h.tag)
@@ -514,6 +575,7 @@ int MKSceneLoad(const char *name, MKScene **out)
     mk_workModels = mk_workTextures = nullptr;
     MKSceneLoadEnd();
     if (!s->models || !s->textures) {
+        MKSceneFreeToMark(s, mark);
         MKSceneFree(s);
         return 0;
     }

@@ -16,7 +16,17 @@
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS 2048 // the largest texture the engine makes; a few RLE bytes can claim far more
+// The decoder's arithmetic on damaged JPEG data can leave the range of int: a scan that runs out of data
+// drives its bit count below zero (it then shifts zero bits by 32 or more), and DC values summed over many
+// blocks times a 16-bit quantiser overflow. Either gives garbage texels or a refusal, never a memory access
+// out of place (the address checks stay on), so the sanitizer build is told not to stop at that arithmetic.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("shift", "signed-integer-overflow"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 int D3dxEncodeTexel(uint32_t format, uint32_t c, uint8_t *dst)
 {
@@ -63,9 +73,33 @@ static uint32_t D3dxFileFormat(const uint8_t *p, uint32_t size)
     return D3DX_IFF_TGA;
 }
 
-/** The image decoder trusts the symbol counts of a JPEG's Huffman tables; a table claiming more
- *  than 256 symbols writes past its arrays. Walks the segments (and past the entropy-coded data
- *  of each scan) and refuses a file with such a table or a table that runs past the data. */
+/** The Huffman tables a JPEG scan decodes with, as bits: 1 << id for a DC table, 16 << id for an AC
+ *  table. A progressive scan uses DC tables only on its first DC pass and AC tables on every AC pass. */
+static uint32_t D3dxJpegScanTables(const uint8_t *p, uint32_t at, uint32_t end, int progressive)
+{
+    if ((uint64_t)at + 5 > end)
+        return 0;
+    uint32_t n = p[at + 4];
+    if ((uint64_t)at + 8 + 2 * n > end)
+        return 0; // a short scan header the decoder refuses itself
+    uint32_t spectralStart = p[at + 5 + 2 * n], approximationHigh = p[at + 7 + 2 * n] >> 4;
+    int dc = !progressive || (spectralStart == 0 && approximationHigh == 0), ac = !progressive || spectralStart != 0;
+    uint32_t used = 0;
+    for (uint32_t c = 0; c < n; c++) {
+        uint8_t selectors = p[at + 6 + 2 * c];
+        if (dc)
+            used |= 1u << (selectors >> 4 & 3);
+        if (ac)
+            used |= 16u << (selectors & 3);
+    }
+    return used;
+}
+
+/** The image decoder trusts the symbol counts of a JPEG's Huffman tables, so a table claiming more
+ *  than 256 symbols writes past its arrays, and it decodes a scan with a table no DHT segment defined
+ *  from memory it never set, reading its symbols from anywhere. Walks the segments (and past the
+ *  entropy-coded data of each scan) and refuses a file with such a table or scan, or a table that
+ *  runs past the data. */
 static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
 {
     // The decoder takes any run of fill bytes before the start marker.
@@ -77,6 +111,8 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
     if (at >= size || p[at] != 0xD8)
         return 1;
     at++;
+    uint32_t defined = 0; // the tables DHT segments have defined so far, as D3dxJpegScanTables counts them
+    int progressive = 0;
     while (at + 4 <= size) {
         if (p[at] != 0xFF) {
             at++;
@@ -104,9 +140,15 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
                     symbols += p[q + (uint32_t)i];
                 if (symbols > 256)
                     return 0;
+                if (p[q] >> 4 <= 1 && (p[q] & 15) <= 3)
+                    defined |= (p[q] >> 4 ? 16u : 1u) << (p[q] & 3);
                 q += 17 + symbols;
             }
         }
+        if (marker >= 0xC0 && marker <= 0xC2)
+            progressive = marker == 0xC2;
+        if (marker == 0xDA && (D3dxJpegScanTables(p, at, end < size ? end : size, progressive) & ~defined))
+            return 0;
         at = end;
         if (marker == 0xDA) {
             while (at + 1 < size && !(p[at] == 0xFF && p[at + 1] != 0 && (p[at + 1] < 0xD0 || p[at + 1] > 0xD7)))
@@ -116,20 +158,49 @@ static int D3dxJpegTablesSound(const uint8_t *p, uint32_t size)
     return 1;
 }
 
+static const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+static int D3dxIsPng(const uint8_t *p, uint32_t size)
+{
+    return size >= 8 && memcmp(p, kPngSignature, 8) == 0;
+}
+
+/** Where the PNG chunk at a position ends: its length word, type and CRC around the data. */
+static uint64_t D3dxPngChunkEnd(const uint8_t *p, uint32_t at)
+{
+    uint32_t length = (uint32_t)p[at] << 24 | (uint32_t)p[at + 1] << 16 | (uint32_t)p[at + 2] << 8 | p[at + 3];
+    return (uint64_t)at + 12 + length;
+}
+
+/** The image decoder makes room for a PNG chunk as long as its length word says before it reads a
+ *  byte of it, so a few bytes can make it fill a gigabyte. A chunk before the end chunk that runs
+ *  past the data would fail its read all the same; returns 0 for such a file. */
+static int D3dxPngChunksFit(const uint8_t *p, uint32_t size)
+{
+    if (!D3dxIsPng(p, size))
+        return 1;
+    for (uint32_t at = 8; at + 8 <= size; at = (uint32_t)D3dxPngChunkEnd(p, at)) {
+        if (D3dxPngChunkEnd(p, at) > size)
+            return 0;
+        if (memcmp(p + at + 4, "IEND", 4) == 0)
+            break;
+    }
+    return 1;
+}
+
 /** The image decoder copies an empty first data chunk of a PNG into a buffer it has not made
  *  yet. Empty data chunks carry nothing, so a copy of the file without them decodes the same;
  *  returns 1 and fills out when there were any. */
 static int D3dxPngWithoutEmptyData(const uint8_t *p, uint32_t size, std::vector<uint8_t> *out)
 {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (size < 8 || memcmp(p, kSignature, 8) != 0)
+    if (!D3dxIsPng(p, size))
         return 0;
     int found = 0;
     std::vector<uint8_t> copy(p, p + 8);
     uint32_t at = 8;
     while (at + 12 <= size) {
         uint32_t length = (uint32_t)p[at] << 24 | (uint32_t)p[at + 1] << 16 | (uint32_t)p[at + 2] << 8 | p[at + 3];
-        uint64_t end = (uint64_t)at + 12 + length;
+        uint64_t end = D3dxPngChunkEnd(p, at);
         if (end > size)
             break;
         if (length == 0 && memcmp(p + at + 4, "IDAT", 4) == 0)
@@ -157,7 +228,7 @@ GfxResult D3dxDecodeImage(const void *data, uint32_t size, uint32_t **argb, uint
     if (!data || size == 0 || size > 0x7FFFFFFFu)
         return GFX_ERR_INVALIDCALL;
     const uint8_t *bytes = static_cast<const uint8_t *>(data);
-    if (!D3dxJpegTablesSound(bytes, size))
+    if (!D3dxJpegTablesSound(bytes, size) || !D3dxPngChunksFit(bytes, size))
         return GFX_ERR_INVALIDCALL;
     int w = 0, h = 0, channels = 0;
     stbi_uc *rgba = stbi_load_from_memory(static_cast<const stbi_uc *>(data), (int)size, &w, &h, &channels, 4);

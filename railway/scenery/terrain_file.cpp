@@ -19,13 +19,14 @@ static constexpr uint8_t kKeptFlags = kTerrainFlagUsed | kTerrainFlagPainted;
 uint32_t SaveTerrain(LayoutSink &sink)
 {
     std::vector<uint8_t> bytes(kTerrainSectionSize);
-    for (int32_t k = 0; k < kTerrainGridWords; k++) {
-        const TerrainVertexWord &w = gTerrainGrid.v[k];
+    uint8_t *out = bytes.data();
+    for (const TerrainVertexWord &w : gTerrainGrid.v) {
         uint16_t h = static_cast<uint16_t>(w.height);
-        bytes[4 * k] = static_cast<uint8_t>(h);
-        bytes[4 * k + 1] = static_cast<uint8_t>(h >> 8);
-        bytes[4 * k + 2] = w.material;
-        bytes[4 * k + 3] = w.flags;
+        out[0] = static_cast<uint8_t>(h);
+        out[1] = static_cast<uint8_t>(h >> 8);
+        out[2] = w.material;
+        out[3] = w.flags;
+        out += kTerrainRecordSize;
     }
     return sink.Write(bytes.data(), bytes.size());
 }

@@ -155,9 +155,10 @@ uint32_t SaveRakes(LayoutSink &sink)
     return 1;
 }
 
-/** @return 1 when a position lies on a route of the track. */
+/** @return 1 when a position lies on a route of the track; any position does when there is no track to check against. */
 static uint32_t PositionOnTrack(const TrackPosition &p, const TrackPiece *pieces, uint32_t pieceCount)
 {
+    if (pieces == nullptr) return 1;
     if (p.piece >= pieceCount) return 0;
     const TrackPiece &piece = pieces[p.piece];
     if (p.route >= piece.routeCount || p.route >= kMaxPieceRoutes) return 0;
@@ -263,6 +264,34 @@ uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t
     return ParseRakes(data, length, stage, outConsumed, gTrackLayout.pieces, gTrackLayout.pieceCount);
 }
 
+/** Tells the terminal and the log that a stock id of a file is not in the catalogue. */
+static void ReportUnknownStock(const char *id)
+{
+    char shown[kStockIdSize]; // the id as the file holds it, with no control characters for the terminal
+    for (uint32_t k = 0; k < kStockIdSize; k++) shown[k] = id[k] == 0 || std::isprint(static_cast<unsigned char>(id[k])) ? id[k] : '?';
+    std::printf("Couldn't load train stock %s\n", shown);
+    std::fflush(stdout);
+    MKPrintf(kLogLevel, "Couldn't load train stock %s\n", shown);
+}
+
+/**
+ * Reports every vehicle of a staged rake whose stock the catalogue lacks, each on its own line.
+ * @return 1 when the catalogue holds the stock of every vehicle
+ */
+static uint32_t RakeStockKnown(const RakeStage &stage, const StagedRake &staged)
+{
+    uint32_t known = 1;
+    for (uint32_t v = 0; v < staged.rake.vehicleCount; v++) {
+        const char *id = stage.ids[staged.stockIndex[v]];
+        uint32_t found = 0;
+        for (uint32_t k = 0; k < gStockCatalogue.count && !found; k++)
+            found = std::strncmp(gStockCatalogue.kinds[k].id, id, kStockIdSize) == 0;
+        if (!found) ReportUnknownStock(id);
+        known &= found;
+    }
+    return known;
+}
+
 /**
  * Puts one staged rake into a slot with copies of its kinds.
  * @return 1 when every kind was found
@@ -271,16 +300,13 @@ static uint32_t CommitRake(const RakeStage &stage, const StagedRake &staged, uin
 {
     Rake &rake = gRakes.rakes[slot];
     const Rake &source = staged.rake;
+    if (!RakeStockKnown(stage, staged)) return 0;
     for (uint32_t v = 0; v < source.vehicleCount; v++) {
         const char *id = stage.ids[staged.stockIndex[v]];
         const StockKind *kind = StockKindById(id);
         StockKind *copy = kind != nullptr ? NewStockKindCopy(*kind) : nullptr;
         if (copy == nullptr) {
-            char shown[kStockIdSize]; // the id as the file holds it, with no control characters for the terminal
-            for (uint32_t k = 0; k < kStockIdSize; k++) shown[k] = id[k] == 0 || std::isprint(static_cast<unsigned char>(id[k])) ? id[k] : '?';
-            std::printf("Couldn't load train stock %s\n", shown);
-            std::fflush(stdout);
-            MKPrintf(kLogLevel, "Couldn't load train stock %s\n", shown);
+            ReportUnknownStock(id);
             rake.vehicleCount = v;
             return 0;
         }

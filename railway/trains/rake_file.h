@@ -40,7 +40,7 @@ uint32_t SaveRakes(LayoutSink &sink);
  * @param length bytes available at data
  * @param stage receives the section
  * @param outConsumed receives the section's length
- * @param pieces the track the rakes will stand on
+ * @param pieces the track the rakes will stand on; null when that track is gone and positions go unchecked
  * @param pieceCount laid pieces in it
  * @return 1 when the whole section is good; 0 (with a log line) when it is refused
  */

@@ -6,13 +6,16 @@
  * every section the version holds is parsed into a stage, and only when all of them are
  * good is the layout reset and each section committed in file order. A damaged file thus
  * changes nothing, and the after-load steps are skipped too. Saves go to a temporary file
- * in the same folder that is flushed and renamed over the old one.
+ * in the same folder that is flushed and renamed over the old one, then the folder is synced;
+ * a failed save tells the user the system's reason and leaves the old file whole.
  */
 #include "railway/world/layout_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,7 @@
 namespace fs = std::filesystem;
 
 static constexpr int kLogLevel = 3;
+static constexpr char kLayoutTemporarySuffix[] = ".tmp"; ///< a save writes NAME.bin.tmp, then renames it
 static constexpr uint32_t kMaxStockIds = kMaxRakes * kMaxRakeVehicles; ///< ids a file can need for full rakes
 
 /** Little-endian fields of a block. */
@@ -102,12 +106,21 @@ static void CommitTrackSection(const LayoutStage &stage)
 
 static uint32_t ParseTrainsSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
-    // The rakes must stand on the track of this file, which is staged and not yet live.
+    // The rakes must stand on the track of this file, which is staged and not yet live. When the track reader
+    // dropped pieces, the pieces after them moved down and the rakes' piece numbers no longer name the pieces they
+    // stood on: such rakes are checked for all but their positions and then left out.
     const auto *track = static_cast<const TrackStaged *>(stage.sections[LAYOUT_TRACK].get());
+    const bool dropped = track != nullptr && track->value.kept != track->value.count;
     auto staged = std::make_unique<LayoutStagedValue<RakeStage>>();
-    uint32_t ok = track != nullptr ? ParseRakes(data, length, staged->value, consumed, track->value.pieces.get(), track->value.kept)
+    uint32_t ok = track != nullptr ? ParseRakes(data, length, staged->value, consumed,
+                                                dropped ? nullptr : track->value.pieces.get(), track->value.kept)
                                    : ParseRakes(data, length, staged->value, consumed);
     if (!ok) return 0;
+    if (dropped) {
+        stage.rakesLeftOut = staged->value.rakeCount;
+        stage.piecesDropped = track->value.count - track->value.kept;
+        staged->value.rakeCount = 0;
+    }
     stage.sections[LAYOUT_TRAINS] = std::move(staged);
     return 1;
 }
@@ -362,6 +375,7 @@ uint32_t LayoutWrite(LayoutSink &sink)
 uint32_t LayoutParse(const uint8_t *data, size_t length, LayoutStage &stage)
 {
     for (auto &s : stage.sections) s.reset();
+    stage.piecesDropped = stage.rakesLeftOut = 0;
     if (data == nullptr || length < 4) {
         MKPrintf(kLogLevel, "Layout file refused: %zu bytes\n", length);
         return 0;
@@ -400,6 +414,13 @@ void LayoutCommit(const LayoutStage &stage)
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
         if (VersionHolds(gLayoutSections[i], stage.version)) gLayoutSections[i].commit(stage);
     GetLayoutWorldHooks().afterLoad();
+    if (stage.rakesLeftOut == 0) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "TRAINS REMOVED: %u TRACK PIECE%s DROPPED", stage.piecesDropped,
+                  stage.piecesDropped == 1 ? " WAS" : "S WERE");
+    MKPrintf(kLogLevel, "Layout loaded without its trains: %u left out, as %u track pieces were dropped\n",
+             stage.rakesLeftOut, stage.piecesDropped);
+    GetLayoutWorldHooks().message(text);
 }
 
 uint32_t LayoutLoadBytes(const uint8_t *data, size_t length)
@@ -476,49 +497,84 @@ static const std::string &NameOrUntitled()
     return gLayoutFiles.name;
 }
 
-/** A sink into an open file that fails once a limit is reached. */
+/** A sink into an open file that fails once a limit is reached, keeping the reason of a failed write. */
 class LayoutFileSink : public LayoutSink {
 public:
     FILE *file = nullptr;       ///< the open file
     size_t limit = SIZE_MAX;    ///< bytes it may take before writes fail
     size_t written = 0;         ///< bytes written so far
+    int error = 0;              ///< errno of the first failed write
 
     uint32_t Write(const uint8_t *data, size_t size) override
     {
-        if (size > limit - written) return 0;
-        if (std::fwrite(data, 1, size, file) != size) return 0;
+        if (size > limit - written) return Fail(ENOSPC);
+        if (std::fwrite(data, 1, size, file) != size) return Fail(errno);
         written += size;
         return 1;
     }
+
+private:
+    uint32_t Fail(int reason)
+    {
+        if (error == 0) error = reason != 0 ? reason : EIO;
+        return 0;
+    }
 };
 
-/** Reports a failed file operation to the user and the log. */
-static uint32_t ReportFailure(const char *text, const fs::path &path)
+/** Reports a failed file operation to the user and the log, with the system's reason when there is one. */
+static uint32_t ReportFailure(const char *text, const fs::path &path, int reason = 0)
 {
-    MKPrintf(kLogLevel, "%s: %s\n", text, path.string().c_str());
-    GetLayoutWorldHooks().message(text);
+    std::string shown = reason != 0 ? std::string(text) + ": " + std::strerror(reason) : std::string(text);
+    MKPrintf(kLogLevel, "%s: %s\n", shown.c_str(), path.string().c_str());
+    GetLayoutWorldHooks().message(shown.c_str());
     return 0;
+}
+
+/** @return errno of a step that failed, or 0 when it succeeded */
+static int StepError(bool ok)
+{
+    return ok ? 0 : errno != 0 ? errno : EIO;
+}
+
+/** Syncs a folder, so that a name just renamed into it survives a power cut; a failure is only logged. */
+static void SyncFolder(const fs::path &folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int reason = StepError(fd >= 0 && fsync(fd) == 0);
+    if (fd >= 0) close(fd);
+    if (reason != 0) MKPrintf(kLogLevel, "Layout folder not synced: %s: %s\n", std::strerror(reason), folder.string().c_str());
+}
+
+/** Writes the whole layout to an open file and makes it durable. @return 0, or errno of the step that failed */
+static int WriteLayoutFile(LayoutFileSink &sink)
+{
+    int reason = LayoutWrite(sink) ? 0 : sink.error != 0 ? sink.error : EIO;
+    if (reason == 0) reason = StepError(std::fflush(sink.file) == 0);
+    if (reason == 0) reason = StepError(fsync(fileno(sink.file)) == 0);
+    int closed = StepError(std::fclose(sink.file) == 0);
+    sink.file = nullptr;
+    return reason != 0 ? reason : closed;
 }
 
 uint32_t LayoutSaveLimited(size_t limit)
 {
-    fs::path path = LayoutFolder() / (NameOrUntitled() + ".bin");
+    fs::path folder = LayoutFolder();
+    fs::path path = folder / (NameOrUntitled() + ".bin");
     fs::path temporary = path;
-    temporary += ".tmp";
+    temporary += kLayoutTemporarySuffix;
     LayoutFileSink sink;
     sink.limit = limit;
+    errno = 0;
     sink.file = std::fopen(temporary.c_str(), "wb");
-    if (sink.file == nullptr) return ReportFailure("COULDN'T SAVE LAYOUT", path);
-    uint32_t ok = LayoutWrite(sink);
-    ok &= std::fflush(sink.file) == 0;
-    ok &= fsync(fileno(sink.file)) == 0;
-    ok &= std::fclose(sink.file) == 0;
-    std::error_code error;
-    if (ok) fs::rename(temporary, path, error);
-    if (!ok || error) {
+    if (sink.file == nullptr) return ReportFailure("COULDN'T SAVE LAYOUT", path, StepError(false));
+    int reason = WriteLayoutFile(sink);
+    if (reason == 0) reason = StepError(std::rename(temporary.c_str(), path.c_str()) == 0);
+    if (reason != 0) {
+        std::error_code error;
         fs::remove(temporary, error);
-        return ReportFailure("COULDN'T SAVE LAYOUT", path);
+        return ReportFailure("COULDN'T SAVE LAYOUT", path, reason);
     }
+    SyncFolder(folder);
     return 1;
 }
 
@@ -532,11 +588,13 @@ uint32_t LayoutLoad(const char *fileName)
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
     std::error_code error;
     uintmax_t size = fs::file_size(path, error);
-    if (error || fileName == nullptr || fileName[0] == 0) return ReportFailure("COULDN'T LOAD LAYOUT", path);
+    if (fileName == nullptr || fileName[0] == 0) return ReportFailure("COULDN'T LOAD LAYOUT", path);
+    if (error) return ReportFailure("COULDN'T LOAD LAYOUT", path, error.value());
     if (size > LayoutLargestFile()) return ReportFailure("LAYOUT FILE TOO LARGE", path);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    errno = 0;
     FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return ReportFailure("COULDN'T LOAD LAYOUT", path);
+    if (file == nullptr) return ReportFailure("COULDN'T LOAD LAYOUT", path, StepError(false));
     size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     if (read != bytes.size() || !LayoutLoadBytes(bytes.data(), bytes.size()))
@@ -550,7 +608,7 @@ uint32_t LayoutDelete(const char *fileName)
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
     std::error_code error;
     if (fileName == nullptr || fileName[0] == 0 || !fs::remove(path, error) || error)
-        return ReportFailure("COULDN'T DELETE LAYOUT", path);
+        return ReportFailure("COULDN'T DELETE LAYOUT", path, error.value());
     return 1;
 }
 
@@ -568,6 +626,16 @@ std::string LayoutRowToName(const std::string &fileName)
     if (fileName.size() > 3 && fileName.compare(fileName.size() - 4, 4, ".bin") == 0)
         return fileName.substr(0, fileName.size() - 4);
     return fileName;
+}
+
+/** @return 1 when a folder entry is what a save left behind when it was cut short: a regular file "NAME.bin.tmp" */
+static uint32_t IsStaleTemporary(const fs::directory_entry &entry)
+{
+    static const std::string suffix = std::string(".bin") + kLayoutTemporarySuffix;
+    std::error_code error;
+    std::string name = entry.path().filename().string();
+    return entry.is_regular_file(error) && name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 /** @return 1 when a folder entry is a layout file: a regular file ending ".bin" in any letter case */
@@ -592,8 +660,17 @@ void LayoutListFiles(LayoutFileList &list)
     }
     std::vector<std::string> names;
     std::error_code error;
-    for (fs::directory_iterator it(LayoutFolder(), error), end; !error && it != end; it.increment(error))
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(LayoutFolder(), error), end; !error && it != end; it.increment(error)) {
         if (IsLayoutFile(*it)) names.push_back(it->path().filename().string());
+        else if (IsStaleTemporary(*it)) stale.push_back(it->path());
+    }
+    // Saves finish before the folder is listed again, so a temporary file still there is from one that was cut short.
+    for (const fs::path &path : stale) {
+        std::error_code removeError;
+        fs::remove(path, removeError);
+        MKPrintf(kLogLevel, "Removed a save cut short: %s%s\n", path.string().c_str(), removeError ? " (failed)" : "");
+    }
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
         list.fileCount++;

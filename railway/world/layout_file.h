@@ -50,6 +50,8 @@ public:
 struct LayoutStage {
     uint32_t version = 0;                                            ///< the file's version, kLayoutHeaderless without header
     std::unique_ptr<LayoutStaged> sections[kLayoutSectionCount];     ///< the staged sections
+    uint32_t piecesDropped = 0;                                      ///< track pieces the track reader dropped, when rakes were left out
+    uint32_t rakesLeftOut = 0;                                       ///< rakes of the file left out because track was dropped
 };
 
 /**
@@ -110,7 +112,7 @@ struct LayoutWorldHooks {
     void (*setUpRoomCameras)();                      ///< sets the cameras up for the room just chosen
     void (*readCameras)(LayoutCameras &out);         ///< the live user cameras
     void (*applyCameras)(const LayoutCameras &in);   ///< makes loaded cameras live (pick requests cleared)
-    void (*message)(const char *text);               ///< tells the user that a file operation failed
+    void (*message)(const char *text);               ///< tells the user what a file operation could not do
 };
 
 /** @return the hooks; never null, every pointer set. */
@@ -166,7 +168,8 @@ const char *CurrentLayoutFileName();
 
 /**
  * Saves the layout as NAME.bin in the layout folder (an empty name becomes "Untitled") through a
- * temporary file renamed over the old one; a failure is reported and leaves the old file whole.
+ * temporary file renamed over the old one; a failure is reported with the system's reason and
+ * leaves the old file whole.
  * @return 1 when saved
  */
 uint32_t LayoutSave();
@@ -202,7 +205,8 @@ struct LayoutFileList {
     char captions[kLayoutListRows][kMaxLayoutNameSize + 1]; ///< what each row shows: ".bin" removed
 };
 
-/** Refills a file list from the layout folder, names in order, starting after list.scroll files. */
+/** Refills a file list from the layout folder, names in order, starting after list.scroll files;
+ *  temporary files of saves that were cut short are removed on the way. */
 void LayoutListFiles(LayoutFileList &list);
 
 /**

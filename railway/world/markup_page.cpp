@@ -5,7 +5,7 @@
  * line ends away and runs of blanks to one, so a segment is one stream of words. A tag is searched for every
  * keyword it might hold (FONT, the three colours, BR, A HREF with TARGET, JUSTIFY, IMAGE), so their order does not
  * matter. A segment is cut into runs at the right edge: as many whole words as end strictly left of the edge make
- * one run, then the cursor drops a line and half. A word wider than the page is placed alone on its line rather
+ * one run (the segment's last word may end exactly on it), then the cursor drops a line and half. A word wider than the page is placed alone on its line rather
  * than retried for ever. Each new line justifies the runs of the line it leaves.
  *
  * Positions are virtual units (640 x 480); text widths and line heights come through the controls' services, so
@@ -373,12 +373,13 @@ void MarkupPage::LayoutSegment(const char *segment)
     std::string rest = segment;
     const float right = x + w;
     while (rest.find(' ') != std::string::npos) {
-        // The longest front of whole words that ends strictly left of the edge.
+        // The longest front of whole words that ends strictly left of the edge; the segment's last word may end on it.
         size_t fit = std::string::npos;
         for (size_t end = 0;; end++) {
             if (end < rest.size() && rest[end] != ' ')
                 continue;
-            if (cursorX + Width(rest.substr(0, end)) < right)
+            float reach = cursorX + Width(rest.substr(0, end));
+            if (reach < right || (end == rest.size() && reach <= right))
                 fit = end;
             else
                 break;

@@ -1,10 +1,12 @@
 /** @file fuzz_layoutfile.cpp Fuzzes the layout-file reader.
- *  Input: a whole file. A file that loads is saved, loaded and saved again: both saves must be
- *  the same bytes. Room and cameras go to a stand-in world so that they are read back too. */
+ *  Input: a whole file without its terrain section (layout_fuzz.h). A file that loads is saved, loaded
+ *  and saved again: both saves must be the same bytes. Room and cameras go to a stand-in world so that
+ *  they are read back too. */
 #include <cstdlib>
 
 #include "engine/core/mk_log.h"
 #include "railway/world/layout_file.h"
+#include "tests/fuzz/layout_fuzz.h"
 #include "tests/railway/trains/trains_fixture.h"
 
 static uint32_t gRoom;
@@ -26,6 +28,7 @@ static int Ready()
     hooks.setRoom = [](uint32_t room) { gRoom = room; };
     hooks.readCameras = [](LayoutCameras &out) { out = gCameras; };
     hooks.applyCameras = [](const LayoutCameras &in) { gCameras = in; };
+    LayoutLeaveOutTerrain();
     return 1;
 }
 
@@ -33,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int ready = Ready();
     (void)ready;
-    if (size > LayoutLargestFile() || !LayoutLoadBytes(data, size)) return 0;
+    if (size > LayoutLargestFile()) return 0;
+    if (!LayoutLoadBytes(data, size)) return 0;
     LayoutBufferSink first, second;
     if (!LayoutWrite(first)) abort();
     if (!LayoutLoadBytes(first.bytes.data(), first.bytes.size())) abort();

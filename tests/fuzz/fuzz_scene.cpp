@@ -1,6 +1,6 @@
 // Fuzz target for the scene loader: the input is written as a scene file and loaded. Whatever it
 // holds, a load either succeeds with every list inside its capacity or is refused with its record
-// given back; every string a table answers ends inside its copy.
+// and everything its blocks made given back; every string a table answers ends inside its copy.
 #include "animation/mk_skin.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MKFlareSetCount(0);
     MKSkinInstall();
     MKSkinSystemInit();
+    const int models = MKModelCount(), textures = MKTextureCount(), fonts = MKFontCount(), flares = MKFlareCount();
     MKScene *s = nullptr;
     int ok = MKSceneLoad("fuzz.msf", &s);
     if (ok) {
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     abort();
         for (int folder = 0; folder < MK_SCENE_FOLDERS_MAX; folder++)
             MKSceneGetModel(s, folder, 0), MKSceneGetTexture(s, folder, 0);
-    } else if (MKSceneCount() != 0) {
+    } else if (MKSceneCount() != 0 || MKModelCount() != models || MKTextureCount() != textures ||
+               MKFontCount() != fonts || MKFlareCount() != flares) {
         abort();
     }
     MKScenesReset();

@@ -1,6 +1,7 @@
 /** @file seeds_layoutfile.cpp Writes the seed corpus of the layout-file fuzzer into the folder given:
  *  files saved by the layout writer (track of every type, a train, a table outline) as each
- *  version holds them, and the same layout without header. */
+ *  version holds them, and the same layout without header; each without its terrain section
+ *  (layout_fuzz.h). */
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "railway/scenery/table_polygon.h"
 #include "railway/track/track_edit.h"
 #include "railway/world/layout_file.h"
+#include "tests/fuzz/layout_fuzz.h"
 #include "tests/railway/trains/trains_fixture.h"
 
 /** Writes bytes as one seed file. */
@@ -47,6 +49,7 @@ int main(int argc, char **argv)
     if (argc < 2) return 1;
     std::string folder = argv[1];
     int number = 0, ok = 1;
+    LayoutLeaveOutTerrain();
     ResetTrains();
     ok &= WriteSeed(folder, ++number, FileOfVersion(kLayoutVersionControls)); // empty layout
     LayStraightLine(6);

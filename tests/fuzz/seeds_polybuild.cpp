@@ -1,5 +1,6 @@
 /** @file seeds_polybuild.cpp Writes the seed corpus of the table-section fuzzer into the folder given:
- *  the six presets and sections saved by the program's own writer, from empty to ten full outlines. */
+ *  the six presets, each also shrunk to a tenth (small enough for the fuzzer to build its geometry),
+ *  and sections saved by the program's own writer, from empty to ten full outlines. */
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,9 @@ int main(int argc, char **argv)
     ok &= WriteSeed(folder, ++number); // no outlines
     for (int32_t n = 1; n <= kTablePresetCount; n++) {
         BuildTablePreset(n);
+        ok &= WriteSeed(folder, ++number);
+        for (int32_t k = 0; k < gTablePolygons.count; k++)
+            for (Vector4 &p : gTablePolygons.outlines[k].points) p = Vector4(p.x * 0.1f, p.y * 0.1f, p.z, p.w);
         ok &= WriteSeed(folder, ++number);
     }
     // An open outline being drawn, with a selected point and a hovered edge.

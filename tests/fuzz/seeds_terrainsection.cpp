@@ -1,6 +1,8 @@
 /** @file seeds_terrainsection.cpp Writes the seed corpus of the terrain-section fuzzer into the folder
- *  given: a flat grid, raised and lowered ground with painted materials, and the extreme heights. */
+ *  given: one grid row each of flat ground, raised and lowered ground with painted materials, and
+ *  the extreme heights; the fuzzer lays a row end to end into a whole section. */
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tests/fuzz/seed_file.h"
@@ -10,12 +12,20 @@
 #include "railway/scenery/terrain_grid.h"
 #include "railway/track/track_file.h"
 
-/** Writes the current grid's section as one seed file. */
+/** Writes one row of the current grid's section as one seed file: the row with the most records that are not zero. */
 static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
     if (!SaveTerrain(sink)) return 0;
-    return WriteSeedFile(folder, number, sink.bytes.data(), sink.bytes.size());
+    const size_t rowBytes = static_cast<size_t>(kTerrainVertices) * kTerrainRecordSize;
+    size_t best = 0, bestCount = 0;
+    for (size_t row = 0; row < static_cast<size_t>(kTerrainVertices); row++) {
+        size_t count = 0;
+        for (size_t k = 0; k < rowBytes; k += kTerrainRecordSize)
+            count += std::memcmp(sink.bytes.data() + row * rowBytes + k, "\0\0\0\0", kTerrainRecordSize) != 0;
+        if (count > bestCount) best = row, bestCount = count;
+    }
+    return WriteSeedFile(folder, number, sink.bytes.data() + best * rowBytes, rowBytes);
 }
 
 int main(int argc, char **argv)

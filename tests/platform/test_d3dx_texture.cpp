@@ -178,9 +178,32 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
         EXPECT_EQ(Load(*bad), nullptr);
     }
     EXPECT_EQ(Load(png, GFX_FMT_P8), nullptr);
-    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), and a few
-    // run-length bytes that claim an image wider than any texture.
-    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "tga-rle-wider-than-2048"}) {
+    // A JPEG whose second AC table is written as a second first one: its colour scans decode with a table no
+    // segment defined.
+    uint8_t rgb[8 * 4 * 3] = {};
+    std::vector<uint8_t> jpg;
+    stbi_write_jpg_to_func(Append, &jpg, 8, 4, 3, rgb, 90);
+    GfxTexture *good = Load(jpg);
+    ASSERT_NE(good, nullptr);
+    good->Release();
+    size_t table = 0;
+    for (size_t at = 0; at + 1 < jpg.size() && !table; at++)
+        if (jpg[at] == 0xFF && jpg[at + 1] == 0xC4)
+            table = at + 4;
+    for (int t = 0; t < 3 && table; t++) { // past DC 0, AC 0 and DC 1 to AC 1
+        size_t symbols = 0;
+        for (int i = 1; i <= 16; i++)
+            symbols += jpg[table + i];
+        table += 17 + symbols;
+    }
+    ASSERT_EQ(jpg.at(table), 0x11);
+    jpg[table] = 0x10;
+    EXPECT_EQ(Load(jpg), nullptr);
+    // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), JPEGs whose scan runs
+    // out of data or whose DC values leave the range of int, a few run-length bytes that claim an image wider
+    // than any texture, and PNGs whose data chunk claims a gigabyte it does not hold.
+    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "jpeg-scan-runs-out", "jpeg-dc-overflow",
+                             "jpeg-undefined-ac-table", "tga-rle-wider-than-2048", "png-chunk-past-the-end", "png-chunk-past-the-end-2"}) {
         std::string path = std::string(CMX2_TESTS_DIR "/fuzz/regressions/d3dx/") + name;
         FILE *f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;

@@ -125,6 +125,16 @@ TEST_F(SoundBanks, MalformedImagesAreRefusedWithNothingKept)
     std::vector<uint8_t> huge = NewImage(1);
     Put32(huge, 4, 0xFFFFFFF0u);
     cases.push_back({"offset far past the end", huge});
+    // Sounds with no whole sample are refused here, with the layer off, as the buffer step refuses them with it on.
+    auto oneSound = [](uint32_t offset, uint32_t size) {
+        std::vector<uint8_t> b = NewImage(1);
+        Put32(b, 4, offset);
+        Put32(b, 8, size);
+        return b;
+    };
+    cases.push_back({"a sound of 0 bytes", oneSound(24, 0)});
+    cases.push_back({"a sound of 3 bytes", oneSound(24, 3)});
+    cases.push_back({"a sound left empty by its alignment", oneSound(25, 4)});
     SoundWriterSound s;
     s.samples = {1, 2, 3, 4};
     std::vector<uint8_t> oldPastEnd = BuildSoundBank({s, s}, 1);

@@ -224,6 +224,31 @@ TEST_F(ModelTest, OldStyleSkinForms)
     EXPECT_EQ(MKModelGetRecord(clone)->bones->keys, m->bones->keys);
 }
 
+TEST_F(ModelTest, ANodeTrackPastItsStepsIsCutAndTheModelKept)
+{
+    // Two nodes, one track, two steps, two keys: the track record lies before the steps and keys.
+    const std::vector<uint8_t> nodes = BuildOldModel(SampleOldModel(2));
+    const size_t track = nodes.size() - 2 * 32 - 2 * 8 - 12;
+    struct Case {
+        uint32_t count, first, keptCount, keptFirst;
+    } cases[] = {{5, 0, 2, 0}, {1, 7, 0, 2}, {3, 1, 1, 1}, {2, 0, 2, 0}};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> image = nodes;
+        for (int k = 0; k < 4; k++) {
+            image[track + k] = (uint8_t)(c.count >> (8 * k));
+            image[track + 4 + k] = (uint8_t)(c.first >> (8 * k));
+        }
+        std::string name = "track" + std::to_string(c.count) + "_" + std::to_string(c.first);
+        int h = Load(image, name.c_str());
+        ASSERT_NE(h, 0) << name;
+        const MKBoneList *bones = MKModelGetRecord(h)->bones;
+        ASSERT_NE(bones, nullptr);
+        EXPECT_EQ(bones->tracks[0].stepCount, c.keptCount) << name;
+        EXPECT_EQ(bones->tracks[0].firstStep, c.keptFirst) << name;
+        EXPECT_EQ(bones->nodeCount, 2) << name;
+    }
+}
+
 TEST_F(ModelTest, SplitFormAndMissingFiles)
 {
     SplitFiles f = SampleSplit(0);
@@ -421,7 +446,6 @@ TEST_F(ModelTest, DamagedImagesAreRefused)
         {"palette count 17", poke(pal, pal.size() - (8 + 264) - 4 - 36, 17)},
         {"node names 300", poke(pal, pal.size() - (8 + 264) + 4, 300)},
         {"node form cut", std::vector<uint8_t>(nodes.begin(), nodes.end() - 1)},
-        {"node track past steps", poke(nodes, nodes.size() - 64 - 16 - 12, 5)},
         {"node parent", poke(nodes, nodes.size() - 64 - 16 - 12 - 128 + 0x18, 7)},
         {"tiny", {1, 2, 3}},
     };

@@ -70,6 +70,30 @@ TEST_F(FontTest, BadImagesAreRefused)
     EXPECT_EQ(MKFontCount(), 0);
 }
 
+TEST_F(FontTest, RefusedFontFilesLoadNoPage)
+{
+    folder_.Write("textures/fonts/bad000.p32", BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4)));
+    std::vector<FontWriterGlyph> glyphs(223);
+    for (int i = 0; i < 14; i++)
+        glyphs[i].kerning.assign(200, {'A', 1});
+    std::vector<uint8_t> pairsPastEnd = SampleFmp(2), shortOld = SampleFmp(0);
+    pairsPastEnd.resize(pairsPastEnd.size() - 1);
+    shortOld.resize(shortOld.size() / 2);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> image;
+    } cases[] = {{"kerning pairs past the end", pairsPastEnd},
+                 {"too many kerning pairs", BuildFmp(2, 1, 20, glyphs)},
+                 {"a version-0 font cut short", shortOld}};
+    for (const Case &c : cases) {
+        folder_.Write("textures/fonts/bad000.FMP", c.image);
+        const int textures = MKTextureCount();
+        EXPECT_EQ(MKFontLoad("fonts\\bad000.fmp"), 0) << c.what;
+        EXPECT_EQ(MKTextureCount(), textures) << c.what;
+        EXPECT_EQ(MKFontCount(), 0) << c.what;
+    }
+}
+
 TEST_F(FontTest, FontFilesAndSceneBlocksFindTheirPages)
 {
     std::vector<uint8_t> page = BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4));

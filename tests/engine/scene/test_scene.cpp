@@ -1,7 +1,10 @@
 /** @file test_scene.cpp Scene files written by the scene writer, loaded on the recording device. */
 #include "engine/core/mk_files.h"
+#include "engine/core/mk_hash.h"
+#include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
 #include "tests/engine/render/render_fixture.h"
+#include "tools/writers/font_writer.h"
 #include "tools/writers/model_samples.h"
 #include "tools/writers/scene_writer.h"
 
@@ -178,11 +181,11 @@ TEST_F(SceneTest, MalformedFilesAreRefusedWithNothingHalfBuilt)
         {"header size 10", with(4, 10), 0, 0},
         {"header size 5000", with(16, 5000), 0, 0},
         {"header size and first block differ", with(16, 24), 0, 0},
-        {"total below data + 72", with(block2 + 8, 72), 0, 1},
-        {"total past the end", with(block2 + 8, 100000), 0, 1},
-        {"data past the end", truncated, 0, 1},
+        {"total below data + 72", with(block2 + 8, 72), 0, 0},
+        {"total past the end", with(block2 + 8, 100000), 0, 0},
+        {"data past the end", truncated, 0, 0},
         {"bad magic", with(0, 0x46534E), 0, 0},
-        {"bad block marker", with(block2, 0x4B4C43), 0, 1},
+        {"bad block marker", with(block2, 0x4B4C43), 0, 0},
         {"name without NUL", noNul, 1, 1},
         {"LOD index 0", BuildScene({Model("a"), lod0}), 1, 1},
         {"LOD index too high", BuildScene({Model("a"), lodHigh}), 1, 1},
@@ -203,6 +206,73 @@ TEST_F(SceneTest, MalformedFilesAreRefusedWithNothingHalfBuilt)
     ASSERT_EQ(Load("good", good, &s), 1);
     EXPECT_EQ(s->handle, 1);
     EXPECT_STREQ(MKSceneGetString(s, 1, 0), "x");
+}
+
+TEST_F(SceneTest, BytesAfterEndThatAreNoBlockEndTheRead)
+{
+    MKFontInstall();
+    MKFontSetCount(0);
+    const std::vector<uint8_t> good =
+        BuildScene({Texture("hud000", 1), Texture("bricks", 2), Model("a"), {"FNT", "hud000", SampleFmp(2)}});
+    std::vector<uint8_t> cutHeader(72, 0);  // a block header whose block is not there
+    std::memcpy(cutHeader.data(), "BLK\0MDL\0", 8);
+    cutHeader[10] = 1;
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> after;
+    } cases[] = {{"16 stray bytes", std::vector<uint8_t>(16, 0xAB)},
+                 {"72 stray bytes", std::vector<uint8_t>(72, 0xAB)},
+                 {"120 stray bytes", std::vector<uint8_t>(120, 0xAB)},
+                 {"a block header without its block", cutHeader}};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = good;
+        bytes.insert(bytes.end(), c.after.begin(), c.after.end());
+        const int models = MKModelCount(), textures = MKTextureCount(), fonts = MKFontCount();
+        MKScene *s = nullptr;
+        ASSERT_EQ(Load("junk", bytes, &s), 1) << c.what;
+        EXPECT_EQ(s->blocksSeen, 5) << c.what;
+        EXPECT_EQ(MKModelCount() - models, 1) << c.what;
+        EXPECT_EQ(MKTextureCount() - textures, 2) << c.what;
+        EXPECT_EQ(MKFontCount() - fonts, 1) << c.what;
+        EXPECT_EQ(MKSceneGetFont(s, 0), MKFontCount()) << c.what;
+        MKSceneFreeLast();
+    }
+    // A whole block after END still loads.
+    MKScene *s = nullptr;
+    ASSERT_EQ(Load("late", BuildScene({Model("a"), {"END", "", {}}, Model("late")}), &s), 1);
+    EXPECT_EQ(s->modelCount, 2);
+    MKFontSetCount(0);
+}
+
+TEST_F(SceneTest, ARefusedSceneGivesBackWhatItMade)
+{
+    MKFontInstall();
+    MKFontSetCount(0);
+    MKScene *first = nullptr;
+    ASSERT_EQ(Load("first", BuildScene({Texture("shared000", 1), Model("kept"), Model("freed")}), &first), 1);
+    const int shared = MKSceneGetTexture(first, 0, 0), kept = MKSceneGetModel(first, 0, 0);
+    // A model freed since leaves a hole that the next load fills first.
+    const int hole = MKSceneGetModel(first, 0, 1);
+    ASSERT_EQ(MKModelFree(hole), 1);
+    const int models = MKModelCount(), textures = MKTextureCount(), fonts = MKFontCount();
+    // Its own textures, one shared with the first scene, a model and fonts on both, then a broken END block.
+    std::vector<uint8_t> bad = BuildScene({Texture("shared000", 3), Texture("page000", 4), Model("lost"),
+                                           {"FNT", "page000", SampleFmp(2)}, {"FNT", "shared000", SampleFmp(0)}});
+    bad[bad.size() - 72] = 'X';
+    EXPECT_EQ(Load("bad", bad), 0);
+    EXPECT_EQ(MKModelCount(), models);
+    EXPECT_EQ(MKTextureCount(), textures);
+    EXPECT_EQ(MKFontCount(), fonts);
+    EXPECT_EQ(MKSceneCount(), 1);
+    EXPECT_TRUE(MKModelGetRecord(hole)->flags & MK_MODEL_FREE) << "the hole the refused scene filled is free again";
+    // What the first scene made is whole.
+    EXPECT_NE(MKTextureGetInterface(shared), nullptr);
+    EXPECT_EQ(MKModelGetRecord(kept)->nameKey, MKSHash("kept"));
+    MKScene *again = nullptr;
+    ASSERT_EQ(Load("good", BuildScene({Texture("page000", 4), {"FNT", "page000", SampleFmp(2)}}), &again), 1);
+    EXPECT_EQ(MKSceneGetTexture(again, 0, 0), textures + 1) << "the handles given back are handed out again";
+    EXPECT_EQ(MKFontGet(MKSceneGetFont(again, 0))->pages[0], (uint32_t)textures + 1);
+    MKFontSetCount(0);
 }
 
 TEST_F(SceneTest, NamesAndExtensions)

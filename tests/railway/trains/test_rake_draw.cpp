@@ -25,7 +25,7 @@ void FakeBox(uint32_t model, Vector4 &lo, Vector4 &hi)
 }
 const StockModelQuery kFake = {FakeCentre, FakeBox};
 
-constexpr uint32_t kBody = 1, kBogie0 = 2, kBogie1 = 3, kWheel = 10, kCoupling = 20, kFollower = 21,
+constexpr uint32_t kBody = 1, kBogie0 = 2, kWheel = 10, kCoupling = 20, kFollower = 21,
                    kConnecting = 22;
 
 void ExpectVec(const Vector4 &a, const Vector4 &b, const char *what, float tolerance = 1e-4f)

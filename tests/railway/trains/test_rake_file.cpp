@@ -141,6 +141,20 @@ TEST_F(RakeFile, StockIsFoundByIdNotByPlace)
     EXPECT_EQ(LiveStockKindCopies(), 1u);
 }
 
+TEST_F(RakeFile, EveryVehicleOfUnknownStockIsReported)
+{
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_LOCO}, 4), ADD_TRAIN_PLACED);
+    std::vector<uint8_t> bytes = Saved();
+    ClearAllRakes();
+    StockKind coachOnly = FixtureStockKind("C2", 2, "COACH");
+    SetStockCatalogue(&coachOnly, 1);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Load(bytes), 1u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't load train stock L1\nCouldn't load train stock L1\n");
+    EXPECT_EQ(gRakes.rakes[0].inUse, 0u);
+    EXPECT_EQ(LiveStockKindCopies(), 0u) << "the rake left out keeps no copies of its kinds";
+}
+
 TEST_F(RakeFile, RakesWhoseStockLeftTheCatalogueAreNotSaved)
 {
     ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 4), ADD_TRAIN_PLACED);

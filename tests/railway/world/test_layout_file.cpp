@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "railway/scenery/table_file.h"
 #include "tests/railway/world/layout_fixture.h"
 
@@ -163,6 +165,52 @@ TEST_F(LayoutTest, AFileWithoutTrainsLeavesNoPieceOccupied)
     EXPECT_NE(gTrackLayout.pieces[2].occupancyMask, 0u) << "the loaded rake marks its pieces";
 }
 
+TEST_F(LayoutTest, AFileWhoseTrackLostPiecesLoadsWithoutItsTrains)
+{
+    struct Case {
+        const char *name;
+        uint32_t piece, offset, value; ///< the record word changed
+        std::vector<uint32_t> rakePieces;
+    };
+    float farOut = 650.0f;
+    uint32_t farOutBits;
+    std::memcpy(&farOutBits, &farOut, 4);
+    const Case cases[] = {
+        {"a piece 650 units out", 3, 0, farOutBits, {6, 25}},
+        {"a piece of a type without a model", 0, 64, TRACK_ISOLATING_STRAIGHT, {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetTrains();
+        LayLoop(4);
+        for (uint32_t piece : c.rakePieces) ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, piece), ADD_TRAIN_PLACED);
+        const uint32_t pieces = gTrackLayout.pieceCount;
+        std::vector<uint8_t> file = SavedLayout();
+        PutWord(file, kLayoutHeaderSize + kTrackSectionHeader + c.piece * kTrackRecordSize + c.offset, c.value);
+        gFakeWorld.messages.clear();
+        ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+        EXPECT_EQ(gTrackLayout.pieceCount, pieces - 1);
+        for (uint32_t r = 0; r < kMaxRakes; r++) EXPECT_EQ(gRakes.rakes[r].inUse, 0u) << r;
+        EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"TRAINS REMOVED: 1 TRACK PIECE WAS DROPPED"});
+    }
+}
+
+TEST_F(LayoutTest, DroppedTrackDoesNotLetADamagedRakeThrough)
+{
+    LayLoop(4);
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 6), ADD_TRAIN_PLACED);
+    std::vector<uint8_t> file = SavedLayout();
+    std::vector<size_t> starts = SectionStarts(file);
+    PutWord(file, kLayoutHeaderSize + kTrackSectionHeader + 64, TRACK_ISOLATING_STRAIGHT);
+    // The vehicle count of the first rake record, after the stock-id table and the rake count.
+    const size_t rakeRecord = starts[LAYOUT_TRAINS] + 4 + gStockCatalogue.count * kStockIdSize + 4;
+    PutWord(file, rakeRecord + 23040, 40);
+    uint32_t resets = gFakeWorld.resets;
+    EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), 0u);
+    EXPECT_EQ(gFakeWorld.resets, resets);
+    EXPECT_EQ(gRakes.rakes[0].inUse, 1u);
+}
+
 TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
 {
     BuildEveryKind();
@@ -294,15 +342,44 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
         EXPECT_EQ(LayoutSaveLimited(limit), 0u);
         EXPECT_EQ(ReadFile("kept.bin"), old);
         EXPECT_FALSE(std::filesystem::exists(folder / "kept.bin.tmp"));
-        EXPECT_EQ(gFakeWorld.messages.size(), 1u);
+        EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
+    }
+    // A real device that is full: the temporary file's name leads to /dev/full, which takes no bytes.
+    std::filesystem::create_symlink("/dev/full", folder / "kept.bin.tmp");
+    gFakeWorld.messages.clear();
+    EXPECT_EQ(LayoutSave(), 0u);
+    EXPECT_EQ(ReadFile("kept.bin"), old);
+    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
+    // A folder that cannot be written, when the test is not run by the superuser (who may write anywhere).
+    if (::geteuid() != 0) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        gFakeWorld.messages.clear();
+        EXPECT_EQ(LayoutSave(), 0u);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Permission denied"});
     }
     // A folder below a file cannot be made, whoever runs the test.
     std::ofstream(folder / "plain") << "x";
     SetLayoutFolder((folder / "plain" / "saves").c_str());
     gFakeWorld.messages.clear();
     EXPECT_EQ(LayoutSave(), 0u);
-    EXPECT_EQ(gFakeWorld.messages.size(), 1u);
+    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Not a directory"});
     EXPECT_EQ(LayoutExists(), 0u);
+}
+
+TEST_F(LayoutTest, ListingRemovesWhatSavesCutShortLeftBehind)
+{
+    WriteFile("kept.bin", {});
+    WriteFile("cut.bin.tmp", {1, 2});
+    WriteFile("notes.tmp", {3});
+    std::filesystem::create_directories(folder / "dir.bin.tmp");
+    LayoutFileList list;
+    LayoutListFiles(list);
+    ASSERT_EQ(list.fileCount, 1u);
+    EXPECT_EQ(list.files[0], "kept.bin");
+    EXPECT_FALSE(std::filesystem::exists(folder / "cut.bin.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "notes.tmp")) << "only our own temporary files go";
+    EXPECT_TRUE(std::filesystem::exists(folder / "dir.bin.tmp"));
 }
 
 TEST_F(LayoutTest, FilesLargerThanAnyLayoutAreRefusedUnread)

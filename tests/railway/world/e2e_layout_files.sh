@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Cmx2 on the generated data, with layout files a user may meet: listing the layouts removes what a save cut
+# short left behind; "demo loop" with a piece moved 650 units out loads without its trains and says why in the
+# message line; a save onto a full device keeps the old file and says the disk is full. (The unit tests cover
+# the other ways a piece is dropped.) Set CMX2_E2E_SHOTS to a folder to keep the pictures.
+# usage: e2e_layout_files.sh PATH_TO_CMX2
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+e2e_begin "$1"
+saves="$work/data/saves"
+demo="$saves/demo loop.bin"
+[ -f "$demo" ] || fail "the generator wrote no sample layout"
+
+# Piece records start after the 8-byte header and the piece count; each is 1228 bytes. Piece 3 goes to x = 650.
+cp "$demo" "$saves/far piece.bin"
+printf '\x00\x80\x22\x44' | dd of="$saves/far piece.bin" bs=1 seek=$((12 + 3 * 1228)) conv=notrunc status=none
+cp "$saves/far piece.bin" "$work/far piece.bin"
+head -c 100 "$demo" >"$saves/cut.bin.tmp"
+cd "$work/data"
+
+e2e_start_cmx2
+sleep 4
+
+# How many pixels of the message line's place differ clearly between two pictures.
+message_change() { compare -metric AE -fuzz 10% "$shots/$1.png" "$shots/$2.png" -crop 512x120+64+64 null: 2>&1 | cut -d' ' -f1; }
+
+# LOAD lists both layouts and removes the temporary file of the save that was cut short.
+click 320 84
+shot list
+[ -e "$saves/cut.bin.tmp" ] && fail "listing the layouts left cut.bin.tmp"
+# The second row, OK and yes: the layout loads without its two trains, and the message line says why.
+click 320 242
+click 245 460
+click 480 132
+sleep 2
+shot far_piece
+grep -q "Layout loaded without its trains: 2 left out" "$work/run.err" || fail "the log does not say the trains were removed"
+click 320 126
+shot far_piece_closed
+[ "$(message_change far_piece far_piece_closed)" -gt 2000 ] 2>/dev/null || fail "no message after loading the layout"
+
+# SAVE onto a full device: the temporary file leads to /dev/full. The old file stays and the message says why.
+ln -s /dev/full "$saves/far piece.bin.tmp"
+click 192 84
+click 520 144
+click 480 132
+sleep 2
+shot save_failed
+cmp -s "$saves/far piece.bin" "$work/far piece.bin" || fail "a failed save changed the old file"
+grep -q "COULDN'T SAVE LAYOUT: No space left on device" "$work/run.err" || fail "the log does not say the disk is full"
+[ "$(message_change far_piece_closed save_failed)" -gt 2000 ] 2>/dev/null || fail "no message after a failed save"
+click 320 126
+e2e_stop_cmx2
