@@ -74,5 +74,7 @@ void MKSkinInstall()
     g_mkSkinHooks.transformByBone = MKSkinTransformByBone;
     g_mkSkinHooks.resetBoneCache = MKSkinResetBoneCache;
     g_mkSkinHooks.update = MKSkinUpdateModel;
+    g_mkSkinHooks.recordCount = MKSkinCountLiveRecords;
+    g_mkSkinHooks.freeRecord = MKSkinFreeModel;
     g_mkModuleHooks.skinInit = MKSkinSystemInit;
 }

@@ -13,6 +13,7 @@ static int MKNoCorrection(int, MKMatrix *) { return 0; }
 static int MKNoBoneByName(int, const char *) { return 0; }
 static void MKNoBoneCache() {}
 static int MKNoUpdate(int, int) { return 0; }
+static int MKNoRecords() { return 0; }
 
 static int MKIdentityBones(const MKModel *, int count, const int *, MKMatrix *out)
 {
@@ -30,7 +31,8 @@ static int MKPointUnmoved(Vector4 *out, const Vector4 *point, int, int)
 static const MKSkinHooks mk_defaultSkinHooks = {
     MKNoCharacterFromBlock, MKNoAnimationFromBlock, MKNoBinding,     MKNoClone,      MKNoCharacter,
     MKNoSphere,             MKNoBounds,             MKNoCharacter,   MKNoCorrection, MKIdentityBones,
-    MKNoBoneByName,         MKPointUnmoved,         MKNoBoneCache,   MKNoUpdate,
+    MKNoBoneByName,         MKPointUnmoved,         MKNoBoneCache,   MKNoUpdate,     MKNoRecords,
+    MKNoCharacter,
 };
 
 MKSkinHooks g_mkSkinHooks = mk_defaultSkinHooks;

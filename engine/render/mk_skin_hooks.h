@@ -48,6 +48,11 @@ struct MKSkinHooks {
     void (*resetBoneCache)();
     /** Advances the model's character by frames frames (default: nothing, 0). */
     int (*update)(int model, int frames);
+    /** The character records handed out so far, freed ones included: a refused scene frees back to the
+     *  count it saw when it began (default: 0). */
+    int (*recordCount)();
+    /** Frees a character record by its index; 1 when the index named one (default: 0). */
+    int (*freeRecord)(int index);
 };
 extern MKSkinHooks g_mkSkinHooks;
 

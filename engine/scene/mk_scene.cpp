@@ -33,6 +33,7 @@
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "engine/scene/mk_billboard.h"
 #include "engine/scene/mk_effect.h"
 #include "engine/scene/mk_particle.h"
@@ -354,7 +355,7 @@ struct MKSceneLoadMark {
 
 static MKSceneLoadMark MKSceneMarkTables()
 {
-    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), MKSkinCountLiveRecords(), 0, {}};
+    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), g_mkSkinHooks.recordCount(), 0, {}};
     for (int i = 0; i < MK_SCENE_EFFECTS_MAX; i++)
         if (MKSceneEffectGet(i)->flags & MK_EFFECT_USED)
             mark.effects |= 1u << i;
@@ -372,8 +373,8 @@ static void MKSceneFreeToMark(const MKScene *s, const MKSceneLoadMark &mark)
             MKSceneEffectRelease(MKSceneEffectGet(i));
     for (int i = 0; i < s->particleCount; i++)
         MKParticleSystemFree((int)s->firstParticles + i);
-    for (int index = MKSkinCountLiveRecords(); index > mark.skins; index--)
-        MKSkinFreeModel(index);
+    for (int index = g_mkSkinHooks.recordCount(); index > mark.skins; index--)
+        g_mkSkinHooks.freeRecord(index);
     MKOccludersTruncate(mark.occluders);
     // Models freed by earlier scenes leave holes that this load may have filled below the counts.
     for (int h : mark.freeModels)
