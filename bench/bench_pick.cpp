@@ -11,7 +11,7 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/picker.h"
-#include "railway/world/pointer.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/world_scene_blocks.h"
 
 /** A straight piece's collision tree: the whole piece, its halves and its quarters (7 boxes). */

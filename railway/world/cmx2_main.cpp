@@ -3,8 +3,8 @@
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
 #include "railway/world/app_hooks.h"
-#include "railway/world/front_screens.h"
-#include "railway/world/shopping_cart.h"
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/screens/shopping_cart.h"
 
 int main(int argc, char **argv)
 {

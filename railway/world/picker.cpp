@@ -27,7 +27,7 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_world_hooks.h"
-#include "railway/world/pointer.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"

@@ -15,7 +15,7 @@
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_text.h"
 #include "railway/track/track_assets.h"
-#include "railway/world/screen_labels.h"
+#include "railway/world/ui/screen_labels.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "railway/track/track_assets.h"
 #include "railway/track/track_world_hooks.h"
-#include "railway/world/front_screens.h"
-#include "railway/world/hud.h"
-#include "railway/world/pointer.h"
-#include "railway/world/track_screen.h"
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/screens/track_screen.h"
 #include "railway/world/world.h"
 #include "railway/world/world_track_record.h"
 

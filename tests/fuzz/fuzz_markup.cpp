@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/mk_device.h"
-#include "railway/world/markup_page.h"
-#include "railway/world/ui_services.h"
+#include "railway/world/ui/markup_page.h"
+#include "railway/world/ui/ui_services.h"
 
 namespace {
 

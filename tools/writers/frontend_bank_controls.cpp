@@ -3,7 +3,7 @@
  *  screens' own pictures. */
 #include <cmath>
 
-#include "railway/world/frontend_bank.h"
+#include "railway/world/ui/frontend_bank.h"
 #include "tools/writers/frontend_bank_parts.h"
 
 namespace {

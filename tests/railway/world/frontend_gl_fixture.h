@@ -17,9 +17,9 @@
 #include "engine/scene/mk_text.h"
 #include "platform/files/files.h"
 #include "platform/gfx/gfx_device.h"
-#include "railway/world/front_screens.h"
-#include "railway/world/markup_page.h"
-#include "railway/world/ui_services.h"
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/markup_page.h"
+#include "railway/world/ui/ui_services.h"
 
 inline void StartFrontendEngine(GfxDevice *dev, uint32_t width, uint32_t height)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "railway/world/markup_page.h"
+#include "railway/world/ui/markup_page.h"
 #include "tests/railway/world/ui_fixture.h"
 
 /** One recorded sprite of a page. */

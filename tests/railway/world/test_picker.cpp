@@ -12,7 +12,7 @@
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/picker.h"
-#include "railway/world/pointer.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_trains_record.h"

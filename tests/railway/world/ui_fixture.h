@@ -11,8 +11,8 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_input.h"
 #include "engine/scene/mk_text.h"
-#include "railway/world/ui_services.h"
-#include "railway/world/ui_window.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/ui/ui_window.h"
 
 /** One recorded draw. */
 struct UiDrawCall {

@@ -1,0 +1,772 @@
+/** @file control_screen.cpp The Control screen: a loco controller for each rake with a loco (speed dial, direction,
+ *  close, minimise and maximise), the scrolling list of locos that opens them, and the camera bar with the six
+ *  cameras, the follow and watch requests, the points indicators and the camera pads.
+ *
+ *  The speed dial is a rate control: every frame the pointer's drag offset, counted from the press, is added to
+ *  the throttle as a fraction of the screen width, so holding the dial off to one side keeps it turning. */
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+
+#include "engine/core/mk_input.h"
+#include "engine/core/mk_tick.h"
+#include "platform/input/plat_input.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/world/picker.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/screens/train_screens.h"
+#include "railway/world/screens/train_screens_internal.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/world.h"
+#include "railway/world/world_ui_seam.h"
+
+using namespace train_screens;
+
+namespace {
+
+/** Windows of the screen. */
+enum ControlWindowIndex : uint32_t {
+    WINDOW_LIST = 0, WINDOW_LIST_ARROWS = 1, WINDOW_EMPTY = 34, WINDOW_BACKGROUND = 35, WINDOW_SKY_BOX = 36,
+    WINDOW_CAMERA_BAR = 37,
+};
+
+/** Controller gadget ids: the rake number or one of these. */
+enum ControllerPart : int32_t {
+    PART_FRAME = 0, PART_FACE = 0x100, PART_DIAL = 0x200, PART_FORWARD = 0x400, PART_BACKWARD = 0x800,
+    PART_CLOSE = 0x1000, PART_MINIMISE = 0x2000, PART_MAXIMISE = 0x4000, kPartMask = 0xFF00,
+};
+
+/**
+ * The camera bar stands on the screen's bottom edge (b, in the bar window's units): the drag pads on it, the
+ * camera numbers in a row just above the pads, and the four camera-mode plates stacked a row apart at the right,
+ * the lowest ending on the edge. Each is placed by its middle.
+ */
+constexpr float kCameraRowAbove = 61;   ///< middle of the camera numbers (24 high) above b: clear of the 48 pads
+constexpr float kModeRowsAbove = 12.5f; ///< middle of ATTACH, the lowest mode plate (24 high), above b
+constexpr float kModeRow = 15;          ///< between the mode plates
+
+/** Camera-bar gadget ids. */
+enum CameraBarId : int32_t {
+    BAR_ATTACH = 6, BAR_FOLLOW = 7, BAR_FREE = 8, BAR_MOVE = 9, BAR_PAN = 10, BAR_ZOOM = 11, BAR_BACK = 12,
+    BAR_POINTS = 13,
+};
+const PadIds kPads = {BAR_MOVE, BAR_PAN, BAR_ZOOM};
+
+/** Loco-list arrows. */
+enum ListArrowId : int32_t { LIST_BACK_GROUP = 0, LIST_ON_GROUP = 1, LIST_BACK = 2, LIST_ON = 3 };
+
+constexpr uint32_t kFrameTint = 0xFFFFFFFFu;
+/** The "+N" vehicle counts: dark on the pale list panel; white on the controller's dark frame, right of the
+ *  loco picture (the middle of the strip between the picture and the edge, from the picture's middle). */
+constexpr uint32_t kListCountColour = 0xFF202020u;
+constexpr uint32_t kControllerCountColour = 0xFFFFFFFFu;
+constexpr float kLocoCountX = 68;
+constexpr uint32_t kPickedTint = 0xFF00FFFFu;
+constexpr int32_t kTagMinimised = 1;
+/** The tag of a controller not shown since it was built or closed. The trains mark a new rake's controller open
+ *  before they ask for it to be shown, so the open flag alone cannot tell a controller that still waits. */
+constexpr int32_t kTagWaiting = 2;
+constexpr uint32_t kBlinkTicks = 25;
+/** Controllers open and are dragged below this many pixels: the loco list stands above it at every size. */
+constexpr float kControllerTop = 132;
+constexpr float kCascadeStep = 40;      ///< between controllers opening one after another
+constexpr float kBigCascadeStep = 124;  ///< big ones: the width of the dial and the direction switch, and a margin
+constexpr uint32_t kCascadeColumns = 8;
+constexpr int32_t kLookRest = 6, kLookChosen = 7;
+constexpr uint8_t kKeyN = 0x31, kKeyM = 0x32;
+
+/** The screen's state. */
+struct ControlState {
+    uint32_t order[kMaxRakes] = {};  ///< controller windows front to back, by rake
+    int32_t scroll = 0;
+    int32_t scrollMax = 0;
+    uint32_t listed[kMaxRakes] = {}; ///< rake shown by each list button
+    uint32_t listedCount = 0;
+    uint32_t frontChosen = 0;        ///< a click chose the front controller once
+    uint32_t blinkTick = 0;
+    uint32_t blinkPhase = 0;
+    uint32_t skyBox = 0;
+};
+
+ControlState state;
+UiWindow *windows[kControlWindows] = {};
+
+void ResetOrder()
+{
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        state.order[r] = r;
+}
+
+UiWindow *Controller(uint32_t rake)
+{
+    return rake < kMaxRakes ? windows[kControllerWindowBase + rake] : nullptr;
+}
+
+UiGadget *Part(uint32_t rake, int32_t part)
+{
+    UiWindow *w = Controller(rake);
+    return w ? w->FindById((int32_t)rake | part) : nullptr;
+}
+
+UiGadget *BarGadget(int32_t id)
+{
+    return windows[WINDOW_CAMERA_BAR] ? windows[WINDOW_CAMERA_BAR]->FindById(id) : nullptr;
+}
+
+/** The controller scale: half size with the small controllers. */
+float C()
+{
+    return gApp.settings.smallControllers ? 0.5f : 1.0f;
+}
+
+/** Gives a gadget a folder-3 look in both states it shows. */
+void BarLook(UiGadget *gadget, int32_t value)
+{
+    ScreenLoadAllLooks(gadget, 3, value);
+}
+
+/** Drag bounds for a window of its current size. */
+void SetDragBounds(UiWindow *w, float minY, float bottomMargin)
+{
+    w->dragMinX = 0;
+    w->dragMinY = minY;
+    w->dragMaxX = UiScreenWidth() - w->w;
+    w->dragMaxY = UiScreenHeight() - bottomMargin;
+}
+
+void Minimise(uint32_t rake)
+{
+    UiWindow *w = Controller(rake);
+    if (!w)
+        return;
+    SetVisible(Part(rake, PART_FRAME), true);
+    for (int32_t part : {PART_FACE, PART_DIAL, PART_FORWARD, PART_BACKWARD, PART_MINIMISE})
+        SetVisible(Part(rake, part), false);
+    SetVisible(Part(rake, PART_MAXIMISE), true);
+    SetVisible(w->FindByName("LOCO"), true);
+    w->SetSize(144, 46);
+    w->SetTag(kTagMinimised);
+    SetDragBounds(w, kControllerTop, w->h);
+}
+
+void Maximise(uint32_t rake)
+{
+    UiWindow *w = Controller(rake);
+    if (!w || rake >= kMaxRakes)
+        return;
+    for (int32_t part : {PART_FRAME, PART_FACE, PART_DIAL, PART_MINIMISE})
+        SetVisible(Part(rake, part), true);
+    SetVisible(Part(rake, PART_MAXIMISE), false);
+    SetVisible(w->FindByName("LOCO"), true);
+    if (UiGadget *dial = Part(rake, PART_DIAL))
+        dial->SetAngle(gRakes.rakes[rake].throttle * kDialDegreesPerThrottle);
+    w->SetSize(144 * C(), 190 * C());
+    w->SetTag(0);
+    SetRakeDirection(rake, gRakes.rakes[rake].direction);
+    SetDragBounds(w, kControllerTop, UiToPixelsY(46 * C()));
+}
+
+void BringToFront(uint32_t rake)
+{
+    uint32_t at = 0;
+    while (at < kMaxRakes && state.order[at] != rake)
+        at++;
+    if (at >= kMaxRakes)
+        return;
+    for (; at > 0; at--)
+        state.order[at] = state.order[at - 1];
+    state.order[0] = rake;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        if (UiWindow *w = Controller(r))
+            w->draggable = r == rake;
+    state.frontChosen = 1;
+}
+
+UiGadget *LocoGadget(uint32_t rake)
+{
+    UiWindow *w = Controller(rake);
+    return w ? w->FindByName("LOCO") : nullptr;
+}
+
+int32_t LocoPicture(const Rake &rake)
+{
+    return rake.locoKind ? StockThumbnailOf(rake.locoKind->listIndex) : -1;
+}
+
+/**
+ * Where a controller first opens: the cascade, 8 across 40 apart and a row down after each 8. Big controllers
+ * step wide enough for each one's dial and buttons to show beside the next, in as many columns as the screen
+ * holds. None opens over the loco list (the drag bounds keep it below too) or past the screen's edges.
+ */
+void PlaceController(UiWindow *w, uint32_t index)
+{
+    const float c = C(), width = 144 * c;
+    const float step = c < 1.0f ? kCascadeStep : kBigCascadeStep;
+    const uint32_t fit = (uint32_t)((640.0f - 20 * c - width) / step) + 1;
+    const uint32_t columns = std::min<uint32_t>(kCascadeColumns, std::max<uint32_t>(fit, 1));
+    w->SetPosition(20 * c + step * (float)(index % columns), 200 * c + kCascadeStep * (float)(index / columns), true);
+    w->x = std::max(0.0f, std::min(w->x, UiScreenWidth() - w->w));
+    w->y = std::max(kControllerTop, std::min(w->y, UiScreenHeight() - w->h));
+}
+
+void BuildController(MKScene *bank, uint32_t rake)
+{
+    uint32_t index = kControllerWindowBase + rake;
+    float c = C();
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "CONTROLLER", ControllerHandler);
+    delete windows[index];
+    windows[index] = w;
+    int32_t id = (int32_t)rake;
+    ScreenAddGroup(w, id | PART_FACE, 72 * c, 95 * c, 144 * c, 190 * c, 13, 4);
+    ScreenAddGroup(w, id | PART_FRAME, 72 * c, 23 * c, 144 * c, 46 * c, 13, 0);
+    if (UiDialButton *dial = ScreenAdd(w, new UiDialButton(w))) {
+        dial->SetId(id | PART_DIAL);
+        dial->SetPosition(72 * c, 104 * c, false);
+        dial->SetSize(96 * c, 96 * c, false);
+        dial->SetHitRect(0, 0, 96 * c, 96 * c);
+        ScreenLoadAllLooks(dial, 13, 1);
+        UiServices &s = GetUiServices();
+        dial->markerA = s.findTexture(bank, 13, 5);
+        dial->markerB = s.findTexture(bank, 13, 6);
+    }
+    if (UiButton *b = ScreenAddPictureButton(w, "", id | PART_FORWARD, 72 * c, 170 * c, 86 * c, 24 * c, 13, 2))
+        b->SetVisible(gRakes.rakes[rake].direction == 1);
+    if (UiButton *b = ScreenAddPictureButton(w, "", id | PART_BACKWARD, 72 * c, 170 * c, 86 * c, 24 * c, 13, 3))
+        b->SetVisible(gRakes.rakes[rake].direction == 0);
+    ScreenAddPictureButton(w, "", id | PART_CLOSE, 132 * c, 10 * c, 16 * c, 14 * c, 3, 25);
+    ScreenAddPictureButton(w, "", id | PART_MINIMISE, 114 * c, 10 * c, 16 * c, 14 * c, 3, 33);
+    if (UiButton *b = ScreenAddPictureButton(w, "", id | PART_MAXIMISE, 114 * c, 10 * c, 16 * c, 14 * c, 3, 32))
+        b->SetVisible(false);
+    if (UiOptionGroup *loco = ScreenAddGroup(w, -1, 52 * c, 24 * c, 90 * c, 30 * c, -1, 0)) {
+        loco->SetName("LOCO");
+        loco->SetLookAll(0, UI_ALIGN_CENTRE, kControllerCountColour, kUiDefaultFont);
+        loco->SetCaption("");
+        loco->SetCaptionOffsetX((int32_t)(kLocoCountX * c));
+    }
+    w->SetSize(144 * c, 190 * c);
+    PlaceController(w, index);
+    w->draggable = true;
+    w->SetTag(kTagWaiting);
+    SetDragBounds(w, kControllerTop, UiToPixelsY(46 * c));
+}
+
+void BuildList(MKScene *bank)
+{
+    float step;
+    TrainListCapacity(UiScreenWidth(), step);
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "LOCO LIST", ControlListHandler);
+    delete windows[WINDOW_LIST];
+    windows[WINDOW_LIST] = w;
+    float v = V();
+    for (uint32_t k = 0; k < kMaxRakes; k++) {
+        UiButton *b = ScreenAddPictureButton(w, "", (int32_t)k, (float)k * step + step - H() * 36.0f, 32 * v * v,
+                                             128 * H(), ScreenPx(32), -1, 0);
+        if (b)
+            b->SetVisible(false);
+    }
+    UiWindow *a = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(a, bank, "LOCO ARROWS", ControlArrowsHandler);
+    delete windows[WINDOW_LIST_ARROWS];
+    windows[WINDOW_LIST_ARROWS] = a;
+    AddArrowPair(a, {LIST_BACK_GROUP, LIST_ON_GROUP, LIST_BACK, LIST_ON, "", "", 16, ScreenPx(24), -1, -1});
+    SetVisible(a->FindById(LIST_BACK), false);
+    SetVisible(a->FindById(LIST_ON), false);
+}
+
+void BuildCameraBar(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "CAMERA BAR", ControlCameraBarHandler);
+    delete windows[WINDOW_CAMERA_BAR];
+    windows[WINDOW_CAMERA_BAR] = w;
+    float b = 480 - ScreenPx(76);
+    if (UiOptionGroup *bar = ScreenAddGroup(w, BAR_BACK, 320, b - 15.75f, 150, 63, 3, 5)) {
+        bar->SetName("CAMBACKBAR");
+        bar->SetUvRect(0, 0.25f, 1, 0.8f);
+    }
+    static const float kCameraX[kWorldUserCameras] = {-62.4375f, -37.4625f, -12.4875f, 12.4875f, 37.4625f, 62.4375f};
+    for (uint32_t i = 0; i < kWorldUserCameras; i++) {
+        char name[8], caption[4];
+        snprintf(name, sizeof name, "NO%u", i + 1);
+        snprintf(caption, sizeof caption, "%u", i + 1);
+        UiButton *cam = ScreenAddPictureButton(w, name, (int32_t)i, 320 + kCameraX[i], b - kCameraRowAbove, 24.975f,
+                                               24, 3, i == 0 ? kLookChosen : kLookRest);
+        if (!cam)
+            continue;
+        cam->SetLookAll(0, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        cam->SetCaption(caption);
+        cam->SetTooltipId(109);
+        cam->SetPressValue(0.0001f);
+    }
+    AddCameraPads(w, kPads, b - 24);
+    const struct {
+        const char *name;
+        int32_t id;
+        float y;
+        int32_t look, tooltip;
+    } kModes[] = {{"ATTACH", BAR_ATTACH, b - kModeRowsAbove, 117, 118},
+                  {"FOLLOW", BAR_FOLLOW, b - kModeRowsAbove - kModeRow, 115, 116},
+                  {"FREE", BAR_FREE, b - kModeRowsAbove - 2 * kModeRow, 113, 114},
+                  {"POINTS", BAR_POINTS, b - kModeRowsAbove - 3 * kModeRow, gApp.schematicView ? 110 : 111, 112}};
+    for (const auto &m : kModes) {
+        UiButton *button = ScreenAddPictureButton(w, m.name, m.id, 320 + 125, m.y, 100, 24, 3, kLookRest);
+        if (!button)
+            continue;
+        // Each plate is drawn over the lower part of the one after it: a button answers where it shows, the
+        // bottom rows of its plate, which hold its label.
+        button->SetHitRect(0, 24 - kModeRow, 100, kModeRow);
+        button->LoadStateTexture(1, 3, kLookChosen);
+        button->SetLookAll(m.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        button->SetTooltipId(m.tooltip);
+        button->SetPressValue(0.0001f);
+    }
+    BarLook(BarGadget(BAR_FREE), kLookChosen);
+}
+
+/** Shows a loco picture and, in the given colour, its caption of vehicles behind the loco. */
+void ShowLoco(UiGadget *gadget, const Rake &rake, int32_t offsetX, int32_t offsetY, uint32_t colour)
+{
+    if (!gadget)
+        return;
+    SetAllLooks(gadget, LocoPicture(rake));
+    char caption[16] = "";
+    if (rake.vehicleCount > 1)
+        snprintf(caption, sizeof caption, "+%u", rake.vehicleCount - 1);
+    gadget->SetLookAll(0, UI_ALIGN_CENTRE, colour, kUiDefaultFont);
+    gadget->SetCaption(caption);
+    gadget->SetCaptionOffsetX(offsetX);
+    gadget->SetCaptionOffsetY(offsetY);
+}
+
+void RefreshList()
+{
+    UiWindow *list = windows[WINDOW_LIST];
+    if (!list)
+        return;
+    for (uint32_t k = 0; k < kMaxRakes; k++)
+        SetVisible(list->FindById((int32_t)k), false);
+    bool narrow = UiScreenWidth() == 640;
+    state.listedCount = 0;
+    for (uint32_t r = 0; r < kMaxRakes; r++) {
+        ControllerLabelUpdate(r);
+        const Rake &rake = gRakes.rakes[r];
+        if (!rake.inUse || !rake.hasLoco)
+            continue;
+        UiGadget *button = list->FindById((int32_t)state.listedCount);
+        state.listed[state.listedCount++] = r;
+        if (button) {
+            button->SetVisible(true);
+            ShowLoco(button, rake, narrow ? 32 : 24, narrow ? -20 : 22, kListCountColour);
+        }
+        if (UiGadget *loco = LocoGadget(r))
+            ShowLoco(loco, rake, (int32_t)(kLocoCountX * C()), 0, kControllerCountColour);
+    }
+    float step;
+    int32_t n = (int32_t)TrainListCapacity(UiScreenWidth(), step);
+    state.scrollMax = std::max<int32_t>((int32_t)state.listedCount - n, 0);
+    state.scroll = std::min(state.scroll, state.scrollMax);
+    if (UiWindow *a = windows[WINDOW_LIST_ARROWS]) {
+        SetVisible(a->FindById(LIST_BACK), state.scroll >= 1);
+        SetVisible(a->FindById(LIST_BACK_GROUP), state.scroll >= 1);
+        SetVisible(a->FindById(LIST_ON), state.scroll < state.scrollMax);
+        SetVisible(a->FindById(LIST_ON_GROUP), state.scroll < state.scrollMax);
+    }
+}
+
+/** A left click inside an open controller makes the frontmost such one the front controller. */
+void ChooseFrontController()
+{
+    if (!g_uiInput.leftPressed)
+        return;
+    for (uint32_t k = 0; k < kMaxRakes; k++) {
+        uint32_t r = state.order[k];
+        UiWindow *w = Controller(r);
+        if (!w || r >= kMaxRakes || !gRakes.controllerOpen[r] || !w->IsMouseInside())
+            continue;
+        if (k != 0 || !state.frontChosen)
+            BringToFront(r);
+        return;
+    }
+}
+
+bool CtrlHeld()
+{
+    return MKKeyState[PLAT_KEY_LCONTROL] || MKKeyState[PLAT_KEY_RCONTROL];
+}
+
+UserCamera *CurrentCamera()
+{
+    return gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+}
+
+} // namespace
+
+float DialThrottleStep(float throttle, int64_t dragX, float screenWidth)
+{
+    if (screenWidth <= 0)
+        return throttle;
+    float t = throttle + (float)dragX / screenWidth;
+    if (!(t > 0))
+        return 0;
+    return t > kMaxThrottle ? kMaxThrottle : t;
+}
+
+UiWindow *ControlWindow(uint32_t index) { return index < kControlWindows ? windows[index] : nullptr; }
+uint32_t FrontController() { return state.order[0]; }
+int32_t ControlListScrollMax() { return state.scrollMax; }
+uint32_t SkyBoxFlag() { return state.skyBox; }
+
+void ControlScreenBuild(MKScene *bank)
+{
+    train_screens::ControlScreenRelease();
+    BuildList(bank);
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        BuildController(bank, r);
+    windows[WINDOW_EMPTY] = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(windows[WINDOW_EMPTY], bank, "", nullptr);
+    UiWindow *background = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(background, bank, "CONTROL", nullptr);
+    windows[WINDOW_BACKGROUND] = background;
+    if (UiOptionGroup *g = ScreenAddGroup(background, 0, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5))
+        g->SetName("CONTROL WINDOW");
+    ControlSkyBoxBuild(bank);
+    BuildCameraBar(bank);
+    ResetOrder();
+    state.blinkTick = MKGameTick();
+}
+
+namespace {
+
+void SkyBoxHandler(UiGadget *gadget)
+{
+    int32_t id = gadget ? gadget->GetId() : -1;
+    if (id == 0)
+        state.skyBox = 1;
+    else if (id == 1)
+        state.skyBox = 0;
+}
+
+} // namespace
+
+void ControlSkyBoxBuild(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(w, bank, "SKYBOX", SkyBoxHandler);
+    delete windows[WINDOW_SKY_BOX];
+    windows[WINDOW_SKY_BOX] = w;
+    const struct {
+        const char *name;
+        int32_t id;
+        float y;
+        int32_t look, tooltip;
+    } kOptions[] = {{"SKYBOX ON", 1, 14, 266, 281}, {"SKYBOX OFF", 0, 32, 267, 282}};
+    for (const auto &o : kOptions) {
+        UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
+        if (!b)
+            continue;
+        b->SetName(o.name);
+        b->SetId(o.id);
+        b->SetGroup(17);
+        b->SetPosition(328, ScreenPx(o.y), false);
+        b->SetBaseSize(128, ScreenPx(32));
+        b->SetHitRect(0, 0, 128, ScreenPx(20));
+        b->SetLookAll(o.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        b->SetTooltipId(o.tooltip);
+    }
+    if (UiOptionGroup *g = ScreenAddGroup(w, 3, 328, ScreenPx(-4), 128, ScreenPx(32), -1, 0)) {
+        g->SetName("SKYBOX MODE");
+        g->SetGroupId(17);
+        g->CollectMembers();
+    }
+}
+
+void ControllerHandler(UiGadget *gadget)
+{
+    if (!gadget)
+        return;
+    int32_t id = gadget->GetId();
+    uint32_t rake = (uint32_t)(id & 0xFF);
+    if (rake >= kMaxRakes)
+        return;
+    switch (id & kPartMask) {
+    case PART_MINIMISE:
+        Minimise(rake);
+        break;
+    case PART_MAXIMISE:
+        Maximise(rake);
+        break;
+    case PART_CLOSE:
+        ControlCloseController(rake);
+        break;
+    case PART_FORWARD:
+        SetRakeDirection(rake, 0);
+        break;
+    case PART_BACKWARD:
+        SetRakeDirection(rake, 1);
+        break;
+    default:
+        break;
+    }
+}
+
+void SetRakeDirection(uint32_t rake, uint32_t direction)
+{
+    if (rake >= kMaxRakes)
+        return;
+    gRakes.rakes[rake].direction = direction;
+    UiWindow *w = Controller(rake);
+    if (!w)
+        return;
+    bool shown = w->GetTag() != kTagMinimised;
+    SetVisible(Part(rake, PART_FORWARD), shown && direction == 1);
+    SetVisible(Part(rake, PART_BACKWARD), shown && direction == 0);
+}
+
+void ControlCloseController(uint32_t rake)
+{
+    if (rake >= kMaxRakes)
+        return;
+    gRakes.controllerOpen[rake] = 0;
+    if (UiWindow *w = Controller(rake))
+        w->SetTag(kTagWaiting);
+}
+
+void ControllerRefresh(uint32_t rake)
+{
+    if (rake >= kMaxRakes)
+        return;
+    rake &= kMaxRakes - 1; // the same number, in a form the compiler's bounds check follows into the split-off part
+    Rake &r = gRakes.rakes[rake];
+    UiGadget *loco = LocoGadget(rake);
+    if (!r.hasLoco || !r.locoKind || !loco)
+        return;
+    WorldUiSeam &seam = GetWorldUiSeam();
+    if (gApp.followPickRequest) {
+        gApp.followPickRequest = 0;
+        seam.cameraFollow(CurrentCamera(), rake, r.locoSlot);
+        ControlCoupleDone();
+    } else if (gApp.watchPickRequest) {
+        gApp.watchPickRequest = 0;
+        seam.cameraWatch(CurrentCamera(), rake, r.locoSlot);
+        ControlDecoupleDone();
+    }
+    UiWindow *w = Controller(rake);
+    if (gRakes.controllerOpen[rake] && w && w->GetTag() != kTagWaiting)
+        return;
+    Maximise(rake);
+    SetAllLooks(loco, LocoPicture(r));
+    gRakes.controllerOpen[rake] = 1;
+    BringToFront(rake);
+}
+
+void ControllerLabelUpdate(uint32_t rake)
+{
+    UiWindow *w = Controller(rake);
+    if (!w)
+        return;
+    const Rake &r = gRakes.rakes[rake];
+    if (UiGadget *dial = Part(rake, PART_DIAL))
+        dial->SetAngle(r.throttle * kDialDegreesPerThrottle);
+    SetRakeDirection(rake, r.direction);
+    if (r.inUse && r.hasLoco)
+        SetAllLooks(LocoGadget(rake), LocoPicture(r));
+    else
+        ControlCloseController(rake);
+}
+
+void ControlModeButtonsReset()
+{
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        BarLook(BarGadget((int32_t)i), i == gApp.currentCamera ? kLookChosen : kLookRest);
+}
+
+void ControlCoupleBlink()
+{
+    uint32_t now = MKGameTick();
+    if (now - state.blinkTick <= kBlinkTicks)
+        return;
+    state.blinkTick = now;
+    state.blinkPhase ^= 1;
+    int32_t look = state.blinkPhase ? kLookChosen : kLookRest;
+    if (gApp.watchPickRequest)
+        BarLook(BarGadget(BAR_FOLLOW), look);
+    else if (gApp.followPickRequest)
+        BarLook(BarGadget(BAR_ATTACH), look);
+}
+
+void ControlCoupleDone()
+{
+    BarLook(BarGadget(BAR_ATTACH), kLookChosen);
+}
+
+void ControlDecoupleDone()
+{
+    BarLook(BarGadget(BAR_FOLLOW), kLookChosen);
+}
+
+void ControllerDialDrag(UiGadget *hovered)
+{
+    if (!hovered || (hovered->GetId() & kPartMask) != PART_DIAL)
+        return;
+    UiWindow *w = hovered->GetParent();
+    Pointer *pointer = gApp.pointer;
+    if ((w && w->dragging) || !pointer)
+        return;
+    WorldUiSeam &seam = GetWorldUiSeam();
+    if (!seam.buttonHeld(pointer, UI_BUTTON_LEFT) && !seam.buttonHeld(pointer, UI_BUTTON_RIGHT)) {
+        pointer->dragging = 0;
+        return;
+    }
+    uint32_t rake = (uint32_t)(hovered->GetId() & 0xFF);
+    if (rake >= kMaxRakes)
+        return;
+    pointer->dragging = 1;
+    Rake &r = gRakes.rakes[rake];
+    SetRakeThrottle(r, DialThrottleStep(r.throttle, pointer->dragX, UiScreenWidth()));
+    hovered->SetAngle(r.throttle * kDialDegreesPerThrottle);
+}
+
+void ControlListHandler(UiGadget *gadget)
+{
+    int32_t k = gadget ? gadget->GetId() : -1;
+    if (k >= 0 && (uint32_t)k < state.listedCount)
+        ControllerRefresh(state.listed[k]);
+}
+
+void ControlArrowsHandler(UiGadget *gadget)
+{
+    int32_t id = gadget ? gadget->GetId() : -1;
+    if (id == LIST_BACK && state.scroll > 0)
+        state.scroll--;
+    else if (id == LIST_ON && state.scroll < state.scrollMax)
+        state.scroll++;
+    else
+        return;
+    float step;
+    TrainListCapacity(UiScreenWidth(), step);
+    if (UiWindow *list = windows[WINDOW_LIST]) {
+        float x, y;
+        list->GetPosition(&x, &y);
+        list->SlideTo(-(UiScreenWidth() / 640.0f) * step * (float)state.scroll, y, kSlideSpeed);
+    }
+}
+
+void ControlCameraBarHandler(UiGadget *gadget)
+{
+    int32_t id = gadget ? gadget->GetId() : -1;
+    WorldUiSeam &seam = GetWorldUiSeam();
+    if (id >= 0 && id < (int32_t)kWorldUserCameras) {
+        BarLook(BarGadget((int32_t)gApp.currentCamera), kLookRest);
+        gApp.currentCamera = (uint32_t)id;
+        BarLook(gadget, kLookChosen);
+        return;
+    }
+    switch (id) {
+    case BAR_ATTACH:
+    case BAR_FOLLOW:
+    case BAR_FREE:
+        seam.cameraSetMode(CurrentCamera(), 0);
+        gApp.followPickRequest = id == BAR_ATTACH;
+        gApp.watchPickRequest = id == BAR_FOLLOW;
+        for (int32_t mode : {BAR_ATTACH, BAR_FOLLOW, BAR_FREE})
+            BarLook(BarGadget(mode), mode == id ? kLookChosen : kLookRest);
+        break;
+    case BAR_POINTS:
+        gApp.schematicView = gApp.schematicView ? 0 : 1;
+        gadget->SetLookAll(gApp.schematicView ? 110 : 111, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        break;
+    default:
+        break;
+    }
+}
+
+void ControlScreenUpdate()
+{
+    if (CtrlHeld() && MKKeyPressed[kKeyN])
+        for (uint32_t r = 0; r < kMaxRakes; r++)
+            ControlCloseController(r);
+    if (CtrlHeld() && MKKeyPressed[kKeyM])
+        for (uint32_t r = 0; r < kMaxRakes; r++)
+            if (!gRakes.controllerOpen[r] && Controller(r)) {
+                Maximise(r);
+                gRakes.controllerOpen[r] = 1;
+            }
+    if (windows[WINDOW_BACKGROUND])
+        windows[WINDOW_BACKGROUND]->Update();
+    RefreshList();
+    if (state.scrollMax != 0 && windows[WINDOW_LIST_ARROWS])
+        windows[WINDOW_LIST_ARROWS]->Update();
+    if (windows[WINDOW_LIST])
+        windows[WINDOW_LIST]->Update();
+    if (windows[WINDOW_CAMERA_BAR]) {
+        windows[WINDOW_CAMERA_BAR]->Update();
+        CameraPadDrag(windows[WINDOW_CAMERA_BAR], kPads);
+    }
+    ChooseFrontController();
+    for (uint32_t k = 0; k < kMaxRakes; k++) {
+        uint32_t r = state.order[k];
+        UiWindow *w = Controller(r);
+        if (!w || !gRakes.controllerOpen[r])
+            continue;
+        if (UiGadget *frame = Part(r, PART_FRAME))
+            frame->SetStateTint(0, kFrameTint);
+        w->Update();
+        if (k == 0)
+            ControllerDialDrag(w->GetHoveredGadget());
+    }
+    ControlCoupleBlink();
+
+    int32_t rake, vehicle;
+    if (!GetWorldUiSeam().rake(gApp.picker, rake, vehicle) || rake < 0 || rake >= (int32_t)kMaxRakes)
+        return;
+    if (UiGadget *frame = Part((uint32_t)rake, PART_FRAME))
+        frame->SetStateTint(0, kPickedTint);
+    const Rake &picked = gRakes.rakes[rake];
+    bool powered = vehicle >= 0 && (uint32_t)vehicle < picked.vehicleCount && picked.vehicles[vehicle].kind &&
+                   !picked.vehicles[vehicle].kind->unpowered;
+    if (!powered)
+        return;
+    if (windows[WINDOW_LIST])
+        windows[WINDOW_LIST]->SetTooltipText("Click to maximise controller");
+    if (g_uiInput.leftPressed && !gRakes.controllerOpen[rake])
+        ControllerRefresh((uint32_t)rake);
+}
+
+void ControlScreenDraw()
+{
+    for (uint32_t index : {WINDOW_BACKGROUND, WINDOW_LIST, WINDOW_LIST_ARROWS, WINDOW_CAMERA_BAR}) {
+        if (index == WINDOW_LIST_ARROWS && state.scrollMax == 0)
+            continue;
+        if (windows[index])
+            windows[index]->Render(kWindowColour);
+    }
+    for (uint32_t k = kMaxRakes; k-- > 0;) {
+        uint32_t r = state.order[k];
+        if (gRakes.controllerOpen[r] && Controller(r))
+            Controller(r)->Render(kWindowColour);
+    }
+    DrawRakeCounts();
+}
+
+bool ControlScreenTooltips()
+{
+    for (uint32_t index : {WINDOW_CAMERA_BAR, WINDOW_BACKGROUND, WINDOW_LIST})
+        if (windows[index] && windows[index]->RenderTooltip())
+            return true;
+    return false;
+}
+
+void train_screens::ControlScreenRelease()
+{
+    for (UiWindow *&w : windows) {
+        delete w;
+        w = nullptr;
+    }
+    uint32_t skyBox = state.skyBox;
+    state = ControlState();
+    state.skyBox = skyBox;
+    ResetOrder();
+}

@@ -1,0 +1,479 @@
+/** @file furniture_screen.cpp The FURNITURE screen.
+ *
+ * Three windows: the browser, a row of the catalogue's pictures that slides sideways as it scrolls;
+ * its backdrop, shown only with the add tool; and the arrows window with the scroll arrows, the tool
+ * buttons, the 2D/3D switch and the camera pads along the bottom. The browser's item count is taken
+ * when the screen is built, after the catalogue has loaded. Sizes given in pixels are handed to the
+ * gadget layer as value x s, s = 480 / back-buffer height, so they keep their size on tall screens.
+ */
+#include "railway/world/screens/furniture_screen.h"
+#include "railway/world/ui/help_pages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "railway/scenery/scenic.h"
+#include "railway/world/screens/screen_table.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/ui/screen_build.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/ui/ui_window.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+
+FurnitureScreenState gFurnitureScreen;
+
+namespace {
+
+UiWindow *browser_window = nullptr;
+UiWindow *backdrop_window = nullptr;
+UiWindow *arrows_window = nullptr;
+
+constexpr int32_t kPage = 3;          ///< the bank's folder of the screen's looks
+constexpr int32_t kPadPage = 15;      ///< the camera pads' pictures
+constexpr int32_t kToolLook = 6;      ///< a tool button; its hover look is the next picture
+constexpr int32_t kChosenToolLook = 27;
+constexpr int32_t kPanelLook = 5;
+constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN and ZOOM while no pad is dragged
+constexpr float kSlideSpeed = 0.4f;
+
+/** The frame's buttons as the pointer gave them, before a control took the click. */
+struct FrameButtons {
+    bool held = false;    ///< the left or right button is down
+    bool pressed = false; ///< either went down this frame
+    bool rightPressed = false;
+};
+FrameButtons frame_buttons;
+
+void NoInfo(uint32_t, const char *, int32_t) {}
+void NoSpeeds(float, float, float, float, float) {}
+
+FurnitureScreenHooks DefaultHooks() { return {NoInfo, NoSpeeds}; }
+FurnitureScreenHooks furniture_hooks = DefaultHooks();
+
+float S() { return UiScreenHeight() > 0 ? 480.0f / UiScreenHeight() : 1.0f; }
+
+template <class T> T *Add(UiWindow *window, T *gadget)
+{
+    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
+        delete gadget;
+        return nullptr;
+    }
+    return gadget;
+}
+
+UiWindow *MakeWindow(MKScene *bank, const char *name, float y, float h, void (*handler)(UiGadget *))
+{
+    UiWindow *w = new UiWindow(0, y, 640, h);
+    w->SetName(name);
+    w->SetTextureBank(bank);
+    if (handler != nullptr) {
+        w->SetHandler(handler);
+        w->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
+        w->SetTooltipBoxTexture(3, 4);
+    }
+    return w;
+}
+
+/** Sets a new gadget's id, centre and size, the whole of it clickable, its caption raised. */
+template <class T> T *Place(T *g, int32_t id, float x, float y, float width, float height)
+{
+    if (g == nullptr)
+        return nullptr;
+    g->SetId(id);
+    g->SetPosition(x, y, false);
+    g->SetSize(width, height, false);
+    g->SetHitRect(0, 0, width, height);
+    g->SetCaptionOffsetY(-3);
+    return g;
+}
+
+UiOptionGroup *AddPanel(UiWindow *w, int32_t id, float x, float y, float width, float height)
+{
+    UiOptionGroup *g = Place(Add(w, new UiOptionGroup(w)), id, x, y, width, height);
+    if (g != nullptr)
+        g->LoadStateTexture(0, kPage, kPanelLook);
+    return g;
+}
+
+UiButton *AddButton(UiWindow *w, const char *name, int32_t id, float x, float y, float width, float height,
+                    int32_t page, int32_t look, int32_t hover, int32_t tooltip)
+{
+    UiButton *b = Place(Add(w, new UiButton(w)), id, x, y, width, height);
+    if (b == nullptr)
+        return nullptr;
+    b->SetName(name);
+    b->LoadStateTexture(0, page, look);
+    b->LoadStateTexture(1, page, look + hover);
+    b->LoadStateTexture(2, page, look);
+    b->SetTooltipId(tooltip);
+    return b;
+}
+
+void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t tooltip, int32_t text)
+{
+    float s = S();
+    UiButton *b = AddButton(w, name, id, x, -4 * s, 64, 32 * s, kPage, kToolLook, 1, tooltip);
+    if (b != nullptr && text >= 0)
+        b->SetLookAll(text, UI_ALIGN_CENTRE, 0, 2);
+}
+
+void BuildArrows(MKScene *bank)
+{
+    float s = S();
+    UiWindow *w = MakeWindow(bank, "LAY FURNITURE ARROWS", 76 * s, 400 * s, FurnitureArrowsClick);
+    arrows_window = w;
+    AddPanel(w, FURNITURE_ID_LEFT_END, 16, 36 * s, 32, 84 * s);
+    AddPanel(w, FURNITURE_ID_RIGHT_END, 624, 36 * s, 32, 84 * s);
+    if (UiOptionGroup *bar = AddPanel(w, FURNITURE_ID_PAD_BAR, 320, 480 - 91.75f * s, 150 * s, 63 * s)) {
+        bar->SetName("CAMBACKBAR");
+        bar->SetGroupId(4);
+        bar->SetUvRect(0, 0.25f, 1, 0.8f);
+    }
+    const struct {
+        const char *name;
+        int32_t id;
+        float dx;
+        int32_t tooltip;
+    } pads[] = {{"MOVE", FURNITURE_ID_PAD_MOVE, -49.5f, 306},
+                {"PAN", FURNITURE_ID_PAD_PAN, 0, 307},
+                {"ZOOM", FURNITURE_ID_PAD_ZOOM, 49.5f, 308}};
+    for (int i = 0; i < 3; i++) {
+        UiButton *b = AddButton(w, pads[i].name, pads[i].id, 320 + pads[i].dx * s, 480 - 100 * s, 48 * s, 48 * s,
+                                kPadPage, kPadRest[i], 0, pads[i].tooltip);
+        if (b == nullptr)
+            continue;
+        ScreenMakeCameraPad(b);
+        b->SetPressValue(0.0001f);
+    }
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t look, tooltip;
+    } arrows[] = {{"PAINTNEXT", FURNITURE_ID_SCROLL_BACK, 15, 8, 59}, {"PAINTPREV", FURNITURE_ID_SCROLL_FORWARD, 624, 9, 60}};
+    for (const auto &a : arrows) {
+        UiButton *b = AddButton(w, a.name, a.id, a.x, 24 * s, 32, 63 * s, kPage, a.look, 0, a.tooltip);
+        if (b == nullptr)
+            continue;
+        b->SetFireOnPress(true);
+        b->SetStateTint(0, 0xFF808080u);
+        b->SetUvRect(0, -0.5f, 1, 1.5f);
+    }
+    AddToolButton(w, "ADD", FURNITURE_ID_ADD, 40, 90, 89);
+    AddToolButton(w, "DELETE", FURNITURE_ID_DELETE, 104, 92, 91);
+    AddToolButton(w, "ROTATE", FURNITURE_ID_ROTATE, 168, 94, 93);
+    AddToolButton(w, "MOVE", FURNITURE_ID_MOVE, 232, 96, 95);
+    AddToolButton(w, "2D", FURNITURE_ID_VIEW, 576, 96, -1);
+    if (UiGadget *view = w->FindById(FURNITURE_ID_VIEW))
+        view->SetCaption("3D");
+    if (UiGadget *add = w->FindById(FURNITURE_ID_ADD))
+        add->LoadStateTexture(0, kPage, kChosenToolLook);
+}
+
+void BuildBrowser(MKScene *bank)
+{
+    float s = S(), width = UiScreenWidth() > 0 ? UiScreenWidth() : 640.0f;
+    UiWindow *w = MakeWindow(bank, "LAY FURNITURE", 88 * s, 120 * s, FurnitureItemClick);
+    browser_window = w;
+    float size = 80.0f * 640.0f / width;
+    for (int32_t k = 0; k < gFurnitureScreen.itemCount; k++) {
+        UiOptionButton *b = Add(w, new UiOptionButton(w));
+        if (b == nullptr)
+            break;
+        b->SetId(k);
+        b->SetGroup(kFurnitureItemGroup);
+        for (int look = 0; look < 3; look++)
+            b->SetStateTexture(look, static_cast<int32_t>(GetScenicKindPicture(static_cast<uint32_t>(k))));
+        b->SetPosition(6.0f * width / 640.0f + gFurnitureScreen.spacing * static_cast<float>(k + 1), 18 * s, false);
+        b->SetSize(size, 80 * s, false);
+        b->SetBaseSize(size, 80 * s);
+        b->SetHitRect(0, 0, size * 0.8f, 80 * s * 0.8f);
+        b->SetAnimation(1);
+        b->SetScaleRange(0.6f, 0.8f);
+        b->SetTooltipText(GetScenicKindName(static_cast<uint32_t>(k)));
+    }
+}
+
+void BuildBackdrop(MKScene *bank)
+{
+    float s = S();
+    backdrop_window = MakeWindow(bank, "LAY FURNITURE", 88 * s, 400 * s, nullptr);
+    AddPanel(backdrop_window, FURNITURE_ID_BACKDROP, 320, 24 * s, 640, 84 * s);
+}
+
+void SetGadgetVisible(UiWindow *w, int32_t id, bool visible)
+{
+    if (w == nullptr)
+        return;
+    if (UiGadget *g = w->FindById(id))
+        g->SetVisible(visible);
+}
+
+/** Shows or hides the browser's items and arrow backings; the camera pads always show. */
+void ShowBrowser(bool visible)
+{
+    if (browser_window != nullptr)
+        for (int i = 0; i < browser_window->GadgetCount(); i++)
+            browser_window->GadgetAt(i)->SetVisible(visible);
+    SetGadgetVisible(arrows_window, FURNITURE_ID_LEFT_END, visible);
+    SetGadgetVisible(arrows_window, FURNITURE_ID_RIGHT_END, visible);
+    for (int32_t id = FURNITURE_ID_PAD_MOVE; id <= FURNITURE_ID_PAD_BAR; id++)
+        SetGadgetVisible(arrows_window, id, true);
+}
+
+/** Chooses a tool: its button shows as chosen and the other three as plain. */
+void ChooseTool(int32_t tool, uint32_t category, int32_t chosenId)
+{
+    SetScenicCategory(category);
+    gFurnitureScreen.tool = tool;
+    ShowBrowser(tool == FURNITURE_TOOL_ADD);
+    for (int32_t id : {FURNITURE_ID_ADD, FURNITURE_ID_DELETE, FURNITURE_ID_MOVE, FURNITURE_ID_ROTATE})
+        if (UiGadget *g = arrows_window != nullptr ? arrows_window->FindById(id) : nullptr)
+            g->LoadStateTexture(0, kPage, id == chosenId ? kChosenToolLook : kToolLook);
+}
+
+int32_t ScrollLimit() { return gFurnitureScreen.itemCount - static_cast<int32_t>(gFurnitureScreen.shown); }
+
+void Scroll(int32_t by)
+{
+    gFurnitureScreen.scroll += by;
+    if (browser_window == nullptr)
+        return;
+    float x = -(UiScreenWidth() * 0.0015625f * gFurnitureScreen.spacing * static_cast<float>(gFurnitureScreen.scroll));
+    float ignored = 0.0f, y = 0.0f;
+    browser_window->GetPosition(&ignored, &y);
+    browser_window->SlideTo(x, y, kSlideSpeed);
+}
+
+/** The pad's picture for a drag of (a, b): the four diagonals first, then the stronger axis. */
+int32_t PadPicture(float a, float b, const int32_t pictures[8])
+{
+    if (a > 25 && b > 25)
+        return pictures[0];
+    if (a > 25 && b < -50)
+        return pictures[1];
+    if (a < -25 && b > 25)
+        return pictures[2];
+    if (a < -25 && b < -50)
+        return pictures[3];
+    float fa = a < 0 ? -a : a, fb = b < 0 ? -b : b;
+    if (a > 0 && fb < fa)
+        return pictures[4];
+    if (a < 0 && fb < fa)
+        return pictures[5];
+    if (b > 0 && fa < fb)
+        return pictures[6];
+    return pictures[7];
+}
+
+void SetPadPicture(UiGadget *pad, int32_t picture)
+{
+    pad->LoadStateTexture(0, kPadPage, picture);
+    pad->LoadStateTexture(2, kPadPage, picture);
+}
+
+void RestPads()
+{
+    for (int i = 0; i < 3; i++)
+        if (UiGadget *pad = arrows_window->FindById(FURNITURE_ID_PAD_MOVE + i))
+            SetPadPicture(pad, kPadRest[i]);
+}
+
+void Destroy(UiWindow *&w)
+{
+    delete w;
+    w = nullptr;
+}
+
+void HudFurnitureBuild(MKScene *bank) { FurnitureScreenBuild(bank); }
+uint32_t TooltipShown() { return FurnitureScreenTooltips() ? 1u : 0u; }
+void WorldScrollSpeeds(float a, float b, float c, float d, float e)
+{
+    if (gApp.world != nullptr)
+        SetScrollSpeeds(gApp.world, a, b, c, d, e);
+}
+
+} // namespace
+
+FurnitureScreenHooks &GetFurnitureScreenHooks() { return furniture_hooks; }
+void ResetFurnitureScreenHooks() { furniture_hooks = DefaultHooks(); }
+
+uint8_t FurnitureItemsShown(float screenWidth)
+{
+    float n = (screenWidth - 60.0f) * 0.013888889f;
+    return static_cast<uint8_t>(std::clamp(n, 1.0f, 255.0f));
+}
+
+void FurnitureScreenBuild(MKScene *bank)
+{
+    FurnitureScreenRelease();
+    FurnitureScreenState &f = gFurnitureScreen;
+    f.shown = FurnitureItemsShown(UiScreenWidth());
+    f.spacing = 580.0f / static_cast<float>(f.shown);
+    f.itemCount = static_cast<int32_t>(std::min<uint32_t>(GetScenicKindCount(), kUiWindowGadgetsMax));
+    f.scroll = 0;
+    f.tool = FURNITURE_TOOL_ADD;
+    BuildBrowser(bank);
+    BuildBackdrop(bank);
+    BuildArrows(bank);
+}
+
+void FurnitureScreenUpdate()
+{
+    if (arrows_window == nullptr || browser_window == nullptr)
+        return;
+    FurnitureScreenState &f = gFurnitureScreen;
+    // A control that takes a click clears the frame's button flags: read them first.
+    frame_buttons.held = g_uiInput.leftHeld || g_uiInput.rightHeld;
+    frame_buttons.pressed = g_uiInput.leftPressed || g_uiInput.rightPressed;
+    frame_buttons.rightPressed = g_uiInput.rightPressed;
+    arrows_window->Update();
+    SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_BACK, f.scroll > 0 && f.tool == FURNITURE_TOOL_ADD);
+    SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_FORWARD, f.scroll < ScrollLimit() && f.tool == FURNITURE_TOOL_ADD);
+    UiGadget *hovered = arrows_window->GetHoveredGadget();
+    if (frame_buttons.pressed)
+        f.padPress = hovered != nullptr;
+    if (hovered != nullptr)
+        FurnitureCameraPad(hovered);
+    browser_window->Update();
+    UiGadget *item = browser_window->GetHoveredGadget();
+    if (frame_buttons.rightPressed && item != nullptr)
+        FurnitureItemClick(item);
+}
+
+void FurnitureScreenDraw()
+{
+    if (arrows_window == nullptr || browser_window == nullptr)
+        return;
+    if (gFurnitureScreen.tool == FURNITURE_TOOL_ADD && backdrop_window != nullptr)
+        backdrop_window->Render(kFurnitureWindowColour);
+    browser_window->Render(kFurnitureWindowColour);
+    arrows_window->Render(kFurnitureWindowColour);
+}
+
+bool FurnitureScreenTooltips()
+{
+    if (arrows_window != nullptr && arrows_window->RenderTooltip())
+        return true;
+    return browser_window != nullptr && browser_window->RenderTooltip();
+}
+
+void FurnitureItemClick(UiGadget *gadget)
+{
+    if (gadget == nullptr || gadget->GetId() < 0)
+        return;
+    uint32_t kind = static_cast<uint32_t>(gadget->GetId());
+    if (!g_uiInput.rightPressed) {
+        SelectScenicKind(kind);
+        return;
+    }
+    const ScenicKind *k = GetScenicKind(kind);
+    char name[64];
+    if (k == nullptr)
+        return;
+    char id[kScenicIdSize + 1] = {};
+    std::memcpy(id, k->id, kScenicIdSize);
+    if (CatalogueHelpName(id, name, sizeof name))
+        furniture_hooks.infoShow(GetScenicKindModel(kind), name, 0);
+}
+
+void FurnitureArrowsClick(UiGadget *gadget)
+{
+    FurnitureScreenState &f = gFurnitureScreen;
+    switch (gadget != nullptr ? gadget->GetId() : -1) {
+    case FURNITURE_ID_SCROLL_BACK:
+        if (f.scroll > 0)
+            Scroll(-1);
+        break;
+    case FURNITURE_ID_SCROLL_FORWARD:
+        if (f.scroll < ScrollLimit())
+            Scroll(1);
+        break;
+    case FURNITURE_ID_ADD:
+        ChooseTool(FURNITURE_TOOL_ADD, SCENIC_TOOL_PLACE, FURNITURE_ID_ADD);
+        break;
+    case FURNITURE_ID_DELETE:
+        ChooseTool(FURNITURE_TOOL_DELETE, SCENIC_TOOL_DELETE, FURNITURE_ID_DELETE);
+        break;
+    case FURNITURE_ID_MOVE:
+        ChooseTool(FURNITURE_TOOL_MOVE, SCENIC_TOOL_MOVE, FURNITURE_ID_MOVE);
+        break;
+    case FURNITURE_ID_ROTATE:
+        ChooseTool(FURNITURE_TOOL_ROTATE, SCENIC_TOOL_ROTATE, FURNITURE_ID_ROTATE);
+        break;
+    case FURNITURE_ID_SELECT:
+        SetScenicCategory(SCENIC_TOOL_SELECT);
+        break;
+    case FURNITURE_ID_VIEW:
+        f.overhead = f.overhead ? 0u : 1u;
+        gadget->SetCaption(f.overhead ? "2D" : "3D");
+        break;
+    default:
+        break;
+    }
+}
+
+void FurnitureCameraPad(UiGadget *gadget)
+{
+    Pointer *pointer = gApp.pointer;
+    int32_t id = gadget != nullptr ? gadget->GetId() : -1;
+    bool pad = id >= FURNITURE_ID_PAD_MOVE && id <= FURNITURE_ID_PAD_ZOOM;
+    bool held = frame_buttons.held && gFurnitureScreen.padPress;
+    if (!(pad && held)) {
+        if (pointer != nullptr && pointer->dragging) {
+            RestPads();
+            pointer->dragging = 0;
+        }
+        return;
+    }
+    if (pointer != nullptr)
+        pointer->dragging = 1;
+    float dx = -g_uiInput.dx, dy = -g_uiInput.dy; // previous minus current
+    float a = std::clamp(dx, -200.0f, 200.0f);
+    if (id == FURNITURE_ID_PAD_MOVE) {
+        static const int32_t kMovePictures[8] = {11, 10, 12, 9, 2, 1, 4, 3};
+        float b = dy <= -100 ? -100 : dy > 0 ? 2 * dy : dy;
+        SetPadPicture(gadget, PadPicture(a, b, kMovePictures));
+        furniture_hooks.setScrollSpeeds(a, b, 0, 0, 0);
+    } else if (id == FURNITURE_ID_PAD_PAN) {
+        static const int32_t kPanPictures[8] = {8, 15, 19, 13, 18, 16, 20, 14};
+        float b = dy <= -225 ? -225 : dy > 0 ? 3 * dy : dy;
+        SetPadPicture(gadget, PadPicture(a, b, kPanPictures));
+        furniture_hooks.setScrollSpeeds(0, 0, a, b, 0);
+    } else {
+        float z = g_uiInput.dy * 0.1f; // current minus previous
+        SetPadPicture(gadget, z < 0 ? 7 : 6);
+        furniture_hooks.setScrollSpeeds(0, 0, 0, 0, z);
+    }
+}
+
+uint32_t FurnitureOverhead() { return gFurnitureScreen.overhead; }
+UiWindow *FurnitureBrowserWindow() { return browser_window; }
+UiWindow *FurnitureBackdropWindow() { return backdrop_window; }
+UiWindow *FurnitureArrowsWindow() { return arrows_window; }
+
+void FurnitureScreenRelease()
+{
+    Destroy(browser_window);
+    Destroy(backdrop_window);
+    Destroy(arrows_window);
+}
+
+void InstallFurnitureScreen()
+{
+    GetHudScreenHooks().build[HUD_SCREEN_FURNITURE] = HudFurnitureBuild;
+    ScreenEntry &row = GetScreenTable()[SCREEN_FURNITURE];
+    row.update = FurnitureScreenUpdate;
+    row.draw = FurnitureScreenDraw;
+    row.tooltips = FurnitureScreenTooltips;
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    scenery.furnitureOverhead = FurnitureOverhead;
+    scenery.furnitureScreenUpdate = FurnitureScreenUpdate;
+    scenery.furnitureScreenDraw = FurnitureScreenDraw;
+    scenery.furnitureScreenTooltips = TooltipShown;
+    furniture_hooks.setScrollSpeeds = WorldScrollSpeeds;
+}

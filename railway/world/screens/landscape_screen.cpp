@@ -1,0 +1,383 @@
+/** @file landscape_screen.cpp The LANDSCAPE screen.
+ *
+ * Two windows: the main one carries the mode button, the height tools, the brush size and the
+ * camera pads; the paint window carries the strip of ground-material buttons, which show the
+ * terrain's own ground textures. Positions are in the 640 x 480 virtual screen; heights written
+ * as pixels go through ScreenPx so that they stay the same number of pixels at every resolution.
+ */
+#include "railway/world/screens/landscape_screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "railway/scenery/terrain_edit.h"
+#include "railway/scenery/terrain_scene.h"
+#include "railway/world/screens/screen_table.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/ui/screen_build.h"
+#include "railway/world/ui/ui_gadget.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/ui/ui_window.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+
+namespace {
+
+constexpr uint32_t kWindowColour = 0x0A000000u;
+constexpr uint32_t kDimTint = 0xFF808080u;
+constexpr int32_t kShownButtons = 15;      ///< strip buttons shown at once
+constexpr int32_t kMaxScroll = 4;
+constexpr int32_t kPaintGroup = 6;
+constexpr int32_t kPadPage = 15;
+constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN, ZOOM pictures at rest
+constexpr float kMaxRadius = 100.0f, kMinRadius = 2.0f;
+
+LandscapeScreenState screen = {0, 0, 0};
+UiWindow *main_window = nullptr;
+UiWindow *paint_window = nullptr;
+
+/** A button with the same picture in every look but the hover one, which is hover added to it. */
+UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, float width, float height,
+                 int32_t page, int32_t index, int32_t hover)
+{
+    UiButton *b = ScreenAddPictureButton(w, name, id, x, y, width, height, page, index);
+    if (!b) return nullptr;
+    if (hover != 0) b->LoadStateTexture(1, page, index + hover);
+    b->SetCaptionOffsetY(-3);
+    return b;
+}
+
+UiGadget *MainGadget(int32_t id) { return main_window ? main_window->FindById(id) : nullptr; }
+
+void Show(int32_t id, bool show)
+{
+    if (UiGadget *g = MainGadget(id)) g->SetVisible(show);
+}
+
+void HeightToolSet()
+{
+    if (main_window) main_window->ShowAllGadgets(false);
+    for (int32_t id : {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP, LAND_BRUSH_DOWN, LAND_PAD_MOVE,
+                       LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR})
+        Show(id, true);
+    if (paint_window) paint_window->ShowAllGadgets(false);
+}
+
+void PaintingSet()
+{
+    if (main_window) main_window->ShowAllGadgets(false);
+    for (int32_t id : {LAND_MODE, LAND_PAINT_NEXT, LAND_PAINT_PREV, LAND_FRAME_LEFT, LAND_FRAME_RIGHT, LAND_BRUSH_UP,
+                       LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR})
+        Show(id, true);
+    if (paint_window) paint_window->ShowAllGadgets(true);
+}
+
+/** The World's tool word and the brush's, together. */
+void ChooseTool(uint8_t tool)
+{
+    SetTerraformTool(tool);
+    gApp.terraformMode = tool;
+}
+
+/** Grows (step 1) or shrinks (step -1) the brush radius by one within [2, 100]. */
+void StepBrush(int32_t step)
+{
+    TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool);
+    float size = cursor ? cursor->size : gTerraform.size;
+    if (step > 0 && size < kMaxRadius) size += 1.0f;
+    if (step < 0 && size > kMinRadius) size -= 1.0f;
+    if (cursor) cursor->size = size;
+    gTerraform.size = size;
+}
+
+void SetModeLook(int32_t textId)
+{
+    if (UiGadget *g = MainGadget(LAND_MODE)) g->SetLookAll(textId, UI_ALIGN_CENTRE, 0, 2);
+}
+
+void SlideStrip()
+{
+    if (!paint_window) return;
+    float x, y;
+    paint_window->GetPosition(&x, &y);
+    paint_window->SlideTo(-(UiScreenWidth() * 0.0015625f * kLandscapeStripSpacing * screen.scroll), y, 0.4f);
+}
+
+void SetPadPicture(UiGadget *pad, int32_t picture)
+{
+    pad->LoadStateTexture(0, kPadPage, picture);
+    pad->LoadStateTexture(2, kPadPage, picture);
+}
+
+/** The picture of a MOVE or PAN drag: the eight directions by the same tests, in the pad's own numbers. */
+int32_t DirectionPicture(float a, float b, const int32_t (&pictures)[8])
+{
+    if (a > 25 && b > 25) return pictures[0];
+    if (a > 25 && b < -50) return pictures[1];
+    if (a < -25 && b > 25) return pictures[2];
+    if (a < -25 && b < -50) return pictures[3];
+    if (a > 0 && std::fabs(b) < std::fabs(a)) return pictures[4];
+    if (a < 0 && std::fabs(b) < std::fabs(a)) return pictures[5];
+    if (b > 0 && std::fabs(a) < std::fabs(b)) return pictures[6];
+    return pictures[7];
+}
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void Scroll(float a, float b, float c, float d, float e)
+{
+    if (gApp.world) SetScrollSpeeds(gApp.world, a, b, c, d, e);
+}
+
+void HudBuild(MKScene *bank) { LandscapeScreenBuild(bank); }
+void RecordBuild() { LandscapeScreenBuild(g_frontendScene); }
+uint32_t RecordTooltips() { return LandscapeScreenTooltips() ? 1u : 0u; }
+
+} // namespace
+
+const LandscapeScreenState &GetLandscapeScreenState() { return screen; }
+UiWindow *LandscapeMainWindow() { return main_window; }
+UiWindow *LandscapePaintWindow() { return paint_window; }
+
+void LandscapeScreenRelease()
+{
+    delete main_window;
+    delete paint_window;
+    main_window = paint_window = nullptr;
+}
+
+void LandscapeScreenBuild(MKScene *bank)
+{
+    LandscapeScreenRelease();
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    main_window = w;
+    ScreenStyleWindow(w, bank, "LAND MODIFICATION", LandscapeScreenClick);
+    ScreenAddGroup(w, LAND_FRAME_LEFT, 16, ScreenPx(36), 32, ScreenPx(84), 3, 5);
+    ScreenAddGroup(w, LAND_FRAME_RIGHT, 624, ScreenPx(36), 32, ScreenPx(84), 3, 5);
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t texture;
+    } kArrows[] = {{"PAINTNEXT", LAND_PAINT_NEXT, 15, 8}, {"PAINTPREV", LAND_PAINT_PREV, 624, 9}};
+    for (const auto &a : kArrows) {
+        UiButton *b = Button(w, a.name, a.id, a.x, ScreenPx(24), 32, ScreenPx(63), 3, a.texture, 0);
+        if (!b) continue;
+        b->SetFireOnPress(true);
+        b->SetStateTint(0, kDimTint);
+        b->SetUvRect(0, -0.5f, 1, 1.5f);
+        b->SetTooltipId(a.id + 37); // the arrows' tooltips follow their ids (45 and 46)
+    }
+    const struct {
+        const char *name;
+        int32_t id;
+        float x, width;
+        int32_t hover, tooltip, look;
+        bool onPress;
+    } kTools[] = {
+        {"CURRENT LANDMOD MODE", LAND_MODE, 72, 128, 0, 77, 75, false},
+        {"RAISE", LAND_RAISE, 200, 64, 1, 79, 78, false},
+        {"LOWER", LAND_LOWER, 264, 64, 1, 81, 80, false},
+        {"FLATTEN", LAND_FLATTEN, 328, 64, 1, 83, 82, false},
+        {"UPBRUSH", LAND_BRUSH_UP, 512, 64, 1, 85, 84, true},
+        {"DOWNBRUSH", LAND_BRUSH_DOWN, 576, 64, 1, 87, 86, true},
+    };
+    for (const auto &t : kTools) {
+        UiButton *b = Button(w, t.name, t.id, t.x, ScreenPx(-4), t.width, ScreenPx(32), 3, 6, t.hover);
+        if (!b) continue;
+        if (t.onPress) {
+            b->SetFireOnPress(true);
+            b->LoadStateTexture(2, 3, 7);
+        }
+        b->SetTooltipId(t.tooltip);
+        b->SetLookAll(t.look, UI_ALIGN_CENTRE, 0, 2);
+    }
+    if (UiGadget *raise = MainGadget(LAND_RAISE)) raise->LoadStateTexture(0, 3, 27);
+    ScreenAddGroup(w, LAND_PAD_BAR, 320, 480 - ScreenPx(91.75f), ScreenPx(150), ScreenPx(63), 3, 5);
+    if (UiGadget *bar = MainGadget(LAND_PAD_BAR)) bar->SetUvRect(0, 0.25f, 1, 0.8f);
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t tooltip;
+    } kPads[] = {{"MOVE", LAND_PAD_MOVE, 320 - ScreenPx(49.5f), 306}, {"PAN", LAND_PAD_PAN, 320, 307},
+                 {"ZOOM", LAND_PAD_ZOOM, 320 + ScreenPx(49.5f), 308}};
+    for (int k = 0; k < 3; k++) {
+        const auto &p = kPads[k];
+        UiButton *b = Button(w, p.name, p.id, p.x, 480 - ScreenPx(100), ScreenPx(48), ScreenPx(48), kPadPage,
+                             kPadRest[k], 0);
+        if (!b) continue;
+        ScreenMakeCameraPad(b);
+        b->SetPressValue(0.0001f);
+        b->SetTooltipId(p.tooltip);
+    }
+
+    UiWindow *pw = new UiWindow(0, ScreenPx(62), 16 * kLandscapeStripSpacing, ScreenPx(120));
+    paint_window = pw;
+    ScreenStyleWindow(pw, bank, nullptr, LandscapePaintClick);
+    ScreenAddGroup(pw, LAND_STRIP_BACK, 320, ScreenPx(50), 1280, ScreenPx(84), 3, 5);
+    const float left = UiScreenWidth() * 0.0015625f * 8 + kLandscapeStripSpacing;
+    for (int32_t k = 0; k < kLandscapePaintButtons; k++) {
+        UiOptionButton *b = ScreenAdd(pw, new UiOptionButton(pw));
+        if (!b) continue;
+        char name[kUiNameSize];
+        std::snprintf(name, sizeof name, "%s_%d", "PAINT", static_cast<int>(k));
+        b->SetName(name);
+        b->SetId(k);
+        b->SetGroup(kPaintGroup);
+        for (int look = 0; look < 3; look++) {
+            b->SetStateTexture(look, TerrainTextureHandle(k));
+            b->SetStateTint(look, 0xFFFFFFFFu);
+        }
+        b->SetUvRect(0, 0, 0.5f, 0.5f);
+        b->SetPosition(k * kLandscapeStripSpacing + left, ScreenPx(36), false);
+        b->SetBaseSize(22.5f, 22.5f);
+        b->SetHitRect(0, 0, 22.5f, 22.5f);
+        b->SetAnimation(1);
+        b->SetScaleRange(0.9f, 1.3f);
+        b->SetState(k == 0 ? 0 : 1);
+    }
+    HeightToolSet();
+    Show(LAND_PAINT_PREV, false);
+    screen = {0, 0, 0};
+}
+
+void LandscapeScreenClick(UiGadget *gadget)
+{
+    switch (gadget ? gadget->GetId() : -1) {
+    case LAND_MODE:
+        if (screen.paintMode) {
+            screen.paintMode = 0;
+            ChooseTool(static_cast<uint8_t>(screen.lastHeightTool));
+            HeightToolSet();
+            if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
+                back->SetVisible(false);
+            SetModeLook(75);
+        } else {
+            screen.paintMode = 1;
+            ChooseTool(3);
+            PaintingSet();
+            if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
+                back->SetVisible(true);
+            SetModeLook(76);
+        }
+        break;
+    case LAND_RAISE:
+    case LAND_LOWER:
+    case LAND_FLATTEN: {
+        const int32_t tool = gadget->GetId() - LAND_RAISE;
+        ChooseTool(static_cast<uint8_t>(tool));
+        screen.lastHeightTool = tool;
+        for (int32_t id = LAND_RAISE; id <= LAND_FLATTEN; id++)
+            if (UiGadget *b = MainGadget(id)) b->LoadStateTexture(0, 3, id == gadget->GetId() ? 27 : 6);
+        break;
+    }
+    case LAND_BRUSH_UP:
+        StepBrush(1);
+        break;
+    case LAND_BRUSH_DOWN:
+        StepBrush(-1);
+        break;
+    case LAND_PAINT_NEXT:
+        if (screen.scroll > 0) {
+            screen.scroll--;
+            SlideStrip();
+        }
+        break;
+    case LAND_PAINT_PREV:
+        if (screen.scroll < kMaxScroll) {
+            screen.scroll++;
+            SlideStrip();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void LandscapePaintClick(UiGadget *gadget)
+{
+    const int32_t id = gadget ? gadget->GetId() : -1;
+    if (id < 0 || id >= kLandscapePaintButtons) return;
+    SetPaintMaterial(static_cast<uint32_t>(id + 1));
+    if (gApp.world) gApp.world->paintMaterial = static_cast<uint32_t>(id);
+}
+
+void LandscapeCameraPad(UiGadget *gadget)
+{
+    Pointer *pointer = gApp.pointer;
+    if (!pointer || !main_window) return;
+    const int32_t id = gadget ? gadget->GetId() : -1;
+    const bool pad = id == LAND_PAD_MOVE || id == LAND_PAD_PAN || id == LAND_PAD_ZOOM;
+    const bool held = (pointer->IsButtonDown(0) && gApp.hudLeftPress) || (pointer->IsButtonDown(1) && gApp.hudRightPress);
+    if (pad && held) {
+        const float dx = static_cast<float>(pointer->previousX - pointer->x);
+        const float dy = static_cast<float>(pointer->previousY - pointer->y);
+        const float a = Clamp(dx, -200, 200);
+        if (id == LAND_PAD_MOVE) {
+            static const int32_t kMove[8] = {11, 10, 12, 9, 2, 1, 4, 3};
+            const float b = dy <= -100 ? -100 : dy > 0 ? 2 * dy : dy;
+            SetPadPicture(gadget, DirectionPicture(a, b, kMove));
+            Scroll(a, b, 0, 0, 0);
+        } else if (id == LAND_PAD_PAN) {
+            static const int32_t kPan[8] = {8, 15, 19, 13, 18, 16, 20, 14};
+            const float b = dy <= -225 ? -225 : dy > 0 ? 3 * dy : dy;
+            SetPadPicture(gadget, DirectionPicture(a, b, kPan));
+            Scroll(0, 0, a, b, 0);
+        } else {
+            float z = dy;
+            int32_t picture = 6;
+            if (z <= -200) z = -200;
+            else if (z > 0) z = 2 * z, picture = 7;
+            SetPadPicture(gadget, picture);
+            Scroll(0, 0, 0, 0, -z);
+        }
+        pointer->dragging = 1;
+        return;
+    }
+    if (!pointer->dragging) return;
+    for (int k = 0; k < 3; k++)
+        if (UiGadget *p = MainGadget(LAND_PAD_MOVE + k)) SetPadPicture(p, kPadRest[k]);
+    pointer->dragging = 0;
+}
+
+void LandscapeScreenUpdate()
+{
+    if (!main_window || !paint_window) return;
+    const int32_t wheel = gApp.pointer ? gApp.pointer->GetWheelDelta() : 0;
+    if (wheel != 0)
+        for (int k = 0; k < 2; k++) StepBrush(wheel > 0 ? 1 : -1);
+    main_window->Update();
+    Show(LAND_PAINT_NEXT, screen.paintMode && screen.scroll > 0);
+    Show(LAND_PAINT_PREV, screen.paintMode && screen.scroll < kLandscapePaintButtons - kShownButtons);
+    // A pointer that leaves the pads mid-drag also puts their pictures back.
+    LandscapeCameraPad(main_window->GetHoveredGadget());
+    paint_window->Update();
+}
+
+void LandscapeScreenDraw()
+{
+    if (paint_window) paint_window->Render(kWindowColour);
+    if (main_window) main_window->Render(kWindowColour);
+}
+
+bool LandscapeScreenTooltips()
+{
+    if (main_window && main_window->RenderTooltip()) return true;
+    return paint_window && paint_window->RenderTooltip();
+}
+
+void InstallLandscapeScreen()
+{
+    GetHudScreenHooks().build[HUD_SCREEN_LANDSCAPE] = HudBuild;
+    ScreenEntry &row = GetScreenTable()[SCREEN_LANDSCAPE];
+    row.update = LandscapeScreenUpdate;
+    row.draw = LandscapeScreenDraw;
+    row.tooltips = LandscapeScreenTooltips;
+    WorldSceneryRecord &s = GetWorldSceneryRecord();
+    s.landscapeScreenBuild = RecordBuild;
+    s.landscapeScreenUpdate = LandscapeScreenUpdate;
+    s.landscapeScreenDraw = LandscapeScreenDraw;
+    s.landscapeScreenTooltips = RecordTooltips;
+}

@@ -1,0 +1,395 @@
+/** @file table_screen.cpp The TABLE screen.
+ *
+ * Two windows cover the screen: a background whose panel is the plan's paper, and "BASE BOARD" with
+ * the buttons along the top (the presets pop out of "TYPE"). Below the buttons the pointer edits the
+ * outlines; the plan shows them over the room's floor and the laid track, with the corner angles and
+ * the straight edges' lengths. Nothing reaches the 3-D table until the user leaves through the mode
+ * bar, which applies the table to the terrain. Vertical positions and heights in pixels are handed to
+ * the gadget layer as value x 480 / back-buffer height, so the buttons keep their size on tall screens.
+ */
+#include "railway/world/screens/table_screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/mk_input.h"
+#include "engine/scene/mk_text.h"
+#include "platform/input/plat_input.h"
+#include "railway/scenery/table_designer.h"
+#include "railway/scenery/table_file.h"
+#include "railway/scenery/table_plan.h"
+#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table_render.h"
+#include "railway/track/track_assets.h"
+#include "railway/world/screens/screen_table.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/ui/screen_build.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/ui/ui_window.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_scenery_record.h"
+
+namespace {
+
+UiWindow *board_window = nullptr;      ///< "BASE BOARD"
+UiWindow *background_window = nullptr; ///< "BASE BOARD BACKGROUND"
+
+/** The user's time on the screen: open from its first update until it is left. */
+struct TableVisit {
+    bool open = false;
+    uint32_t outlines = 0; ///< the outlines' checksum when it opened
+} visit;
+
+constexpr uint8_t kKeySpace = 0x39;      ///< the engine's scan code of Space
+constexpr int32_t kLookPage = 3;         ///< the bank's folder of the screen's looks
+constexpr int32_t kTypeHovered = 36;     ///< the type selector's look under the pointer
+constexpr int32_t kTypeIdle = 37;        ///< its look while no gadget is hovered
+constexpr int32_t kPanelLook = 28;       ///< the plan's paper
+constexpr float kLabelClearance = 7.0f;  ///< pixels between a label and the corner or edge it names
+constexpr float kBaselineBelowMiddle = 0.3f; ///< a line's baseline below its middle, in line heights
+constexpr int kLabelTextSize = 64;       ///< bytes of a label
+
+/** The shared look of the screen's buttons: a caption and tooltip from the bank, the caption raised. */
+void Caption(UiGadget *g, int32_t text, int32_t tooltip)
+{
+    g->SetLookAll(text, UI_ALIGN_CENTRE, 0, 2);
+    if (tooltip >= 0)
+        g->SetTooltipId(tooltip);
+    g->SetCaptionOffsetY(-3);
+}
+
+UiWindow *MakeWindow(MKScene *bank, const char *name)
+{
+    UiWindow *w = new UiWindow(0, 0, 640, ScreenPx(480));
+    ScreenStyleWindow(w, bank, name, TableScreenHandler);
+    return w;
+}
+
+/** CLE and UPD: 128 x 32 pixels, the upper 20 clickable. */
+void AddPushButton(UiWindow *w, const char *name, int32_t id, float x, int32_t text, int32_t tooltip)
+{
+    if (UiButton *b = ScreenAddButton(w, name, id, x, 84, -1))
+        Caption(b, text, tooltip);
+}
+
+void BuildBoardWindow(MKScene *bank)
+{
+    UiWindow *w = MakeWindow(bank, "BASE BOARD");
+    board_window = w;
+    for (int32_t k = 1; k <= 6; k++) {
+        UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
+        if (b == nullptr)
+            continue;
+        char name[16];
+        std::snprintf(name, sizeof name, "PRESET%d", k);
+        b->SetName(name);
+        b->SetPosition(64, ScreenPx(84.0f + 18.0f * static_cast<float>(k)), false);
+        b->SetBaseSize(128, ScreenPx(28));
+        b->SetHitRect(0, 0, 128, ScreenPx(20));
+        b->SetId(100 + k);
+        b->LoadStateTexture(0, kLookPage, 10);
+        b->LoadStateTexture(1, kLookPage, 6);
+        b->LoadStateTexture(2, kLookPage, 7);
+        Caption(b, 31 + k, 31 + k);
+        b->SetGroup(8);
+        b->SetCanDeselect(true);
+    }
+    if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
+        g->SetName("TYPE");
+        g->SetPosition(64, ScreenPx(84), false);
+        g->SetSize(128, ScreenPx(32), false);
+        g->SetHitRect(0, 0, 128, ScreenPx(20));
+        g->SetId(TABLE_ID_TYPE);
+        g->LoadStateTexture(0, kLookPage, kTypeHovered);
+        g->LoadStateTexture(1, kLookPage, kTypeIdle);
+        g->SetGroupId(8);
+        Caption(g, 31, -1);
+    }
+    AddPushButton(w, "CLE", TABLE_ID_CLEAR, 192, 38, 39);
+    AddPushButton(w, "UPD", TABLE_ID_UNITS, 320, 40, 41);
+}
+
+void BuildBackgroundWindow(MKScene *bank)
+{
+    UiWindow *w = MakeWindow(bank, "BASE BOARD BACKGROUND");
+    background_window = w;
+    if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
+        g->SetName("I");
+        g->SetPosition(320, 225 + 70 * ScreenPx(1), false);
+        g->SetSize(640, 450, false);
+        g->SetHitRect(0, 0, 640, 20);
+        g->SetId(TABLE_ID_PANEL);
+        g->LoadStateTexture(0, kLookPage, kPanelLook);
+        g->SetStateColours(0, 0);
+        g->SetCaptionOffsetY(-3);
+    }
+}
+
+/** The screen's half of the World's pointer: its buttons this frame and either Shift key. */
+TablePointerState PointerNow()
+{
+    TablePointerState p{};
+    p.x = g_uiInput.x;
+    p.y = g_uiInput.y;
+    p.leftHeld = g_uiInput.leftHeld;
+    p.rightHeld = g_uiInput.rightHeld;
+    p.leftPressed = g_uiInput.leftPressed;
+    p.rightPressed = g_uiInput.rightPressed;
+    p.shift = (MKKeyState[PLAT_KEY_LSHIFT] | MKKeyState[PLAT_KEY_RSHIFT]) != 0;
+    return p;
+}
+
+void DrawStatusText()
+{
+    if (gTableScreen.statusText == TABLE_STATUS_NONE || board_window == nullptr)
+        return;
+    UiServices &s = GetUiServices();
+    const char *text = s.getString(board_window->GetTextureBank(), kUiStringTable, gTableScreen.statusText);
+    if (text == nullptr)
+        return;
+    MKTextDesc d = {};
+    d.string = text;
+    d.font = kTableTextFont;
+    d.flags = kTableTextFlags;
+    d.colour = kTableStatusColour;
+    d.x = 16;
+    d.y = UiScreenHeight() - 32;
+    s.drawText(&d);
+}
+
+/** The screen position of an outline point, its table coordinates first cut to whole numbers. */
+Vector4 LabelPoint(const Vector4 &p)
+{
+    return TableToScreen(Vector4(static_cast<float>(static_cast<int32_t>(p.x)),
+                                 static_cast<float>(static_cast<int32_t>(p.y)), 0.0f, 0.0f));
+}
+
+/** A label's size in pixels: its text's width and the line height of the label font. */
+void LabelSize(const char *text, float &width, float &height)
+{
+    UiServices &s = GetUiServices();
+    MKTextDesc d = {};
+    d.string = text;
+    d.font = kTableTextFont;
+    d.flags = kTableTextFlags;
+    width = static_cast<float>(s.textWidth(&d));
+    height = static_cast<float>(s.lineHeight(kTableTextFont));
+}
+
+/**
+ * Draws a label beside a point, pushed from it along a unit direction until the whole text box lies at least
+ * kLabelClearance beyond the line through the point across that direction: a corner's square and the edges
+ * that leave it, or an edge's line, then never run through the text.
+ */
+void DrawLabelBeside(const char *text, const Vector4 &at, float dx, float dy, uint32_t colour)
+{
+    float width, height;
+    LabelSize(text, width, height);
+    const float reach = std::fabs(dx) * width * 0.5f + std::fabs(dy) * height * 0.5f + kLabelClearance;
+    DrawCentredLabel(text, at.x + dx * reach, at.y + dy * reach, colour);
+}
+
+/** @return v scaled to length 1; (0, -1) when it has none */
+Vector4 UnitOr(float x, float y)
+{
+    const float length = std::sqrt(x * x + y * y);
+    return length > 1e-6f ? Vector4(x / length, y / length, 0.0f, 0.0f) : Vector4(0.0f, -1.0f, 0.0f, 0.0f);
+}
+
+/** @return whether a screen point lies inside the outline's points (even-odd), for a closed outline */
+bool InsideOutline(const TablePolygon &outline, float x, float y)
+{
+    bool inside = false;
+    for (int32_t i = 0, j = outline.count - 1; i < outline.count; j = i++) {
+        const Vector4 a = LabelPoint(outline.points[i]), b = LabelPoint(outline.points[j]);
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x))
+            inside = !inside;
+    }
+    return outline.closed && inside;
+}
+
+void DrawDimensionsOf(const TablePolygon &outline)
+{
+    char text[kLabelTextSize];
+    for (int32_t i = 0; i < outline.count; i++) {
+        float radians = 0.0f, length = 0.0f;
+        Vector4 at = LabelPoint(outline.points[i]);
+        if (outline.CornerAngle(i, radians) && FormatCornerAngle(radians, text, sizeof text)) {
+            // Away from both edges that meet at the corner.
+            const Vector4 back = LabelPoint(outline.points[(i + outline.count - 1) % outline.count]);
+            const Vector4 on = LabelPoint(outline.points[(i + 1) % outline.count]);
+            const Vector4 e1 = UnitOr(back.x - at.x, back.y - at.y), e2 = UnitOr(on.x - at.x, on.y - at.y);
+            Vector4 away = UnitOr(-(e1.x + e2.x), -(e1.y + e2.y));
+            if (std::fabs(e1.x + e2.x) + std::fabs(e1.y + e2.y) < 1e-3f)
+                away = Vector4(-e1.y, e1.x, 0.0f, 0.0f); // a straight corner: off to one side
+            DrawLabelBeside(text, at, away.x, away.y, kTableAngleColour);
+        }
+        if (outline.HasEdge(i) && outline.EdgeLength(i, length)) {
+            Vector4 end = LabelPoint(outline.points[(i + 1) % outline.count]);
+            float x = 0.0f, y = 0.0f;
+            FormatDimension(length, at, end, text, sizeof text, x, y);
+            // Across the edge from its middle, on the outside of a closed outline.
+            const Vector4 middle((at.x + end.x) * 0.5f, (at.y + end.y) * 0.5f, 0.0f, 0.0f);
+            Vector4 across = UnitOr(end.y - at.y, at.x - end.x);
+            if (InsideOutline(outline, middle.x + across.x * 2.0f, middle.y + across.y * 2.0f))
+                across = Vector4(-across.x, -across.y, 0.0f, 0.0f);
+            DrawLabelBeside(text, middle, across.x, across.y, kTableLengthColour);
+        }
+    }
+}
+
+void DrawRoomFloor()
+{
+    const World *world = gApp.world;
+    if (world == nullptr || world->room == kWorldRoomNone || world->room >= kWorldRoomCount)
+        return;
+    const FloorOutline &floor = GetWorldSceneData().floors[world->room];
+    DrawFloorOnPlan(floor.points, floor.count);
+}
+
+void Destroy(UiWindow *&w)
+{
+    delete w;
+    w = nullptr;
+}
+
+void HudTableBuild(MKScene *bank) { TableScreenBuild(bank); }
+uint32_t TooltipShown() { return TableScreenTooltips() ? 1u : 0u; }
+void Leave() { LeaveTableScreen(); }
+
+} // namespace
+
+void TableScreenBuild(MKScene *bank)
+{
+    TableScreenRelease();
+    SetTableScreenSize(UiScreenWidth(), UiScreenHeight());
+    BuildBoardWindow(bank);
+    BuildBackgroundWindow(bank);
+}
+
+void TableScreenUpdate()
+{
+    g_uiInput.overControl = 1;
+    if (!visit.open) {
+        visit.open = true;
+        visit.outlines = TablePolygonsChecksum();
+    }
+    if (board_window == nullptr)
+        return;
+    board_window->Update();
+    UiGadget *hovered = board_window->GetHoveredGadget();
+    if (UiGadget *type = board_window->FindById(TABLE_ID_TYPE)) {
+        if (hovered == type)
+            type->LoadStateTexture(0, kLookPage, kTypeHovered);
+        else if (hovered == nullptr)
+            type->LoadStateTexture(0, kLookPage, kTypeIdle);
+    }
+    TableUnitsKey(MKKeyState[kKeySpace] != 0);
+    if (hovered != nullptr)
+        return;
+    TableOutlineEdit(PointerNow());
+}
+
+void TableScreenDraw()
+{
+    if (board_window == nullptr)
+        return;
+    if (background_window != nullptr)
+        background_window->Render(kTableScreenColour);
+    DrawRoomFloor();
+    board_window->Render(kTableScreenColour);
+    DrawTablePolygons();
+    DrawOutlineDimensions();
+    DrawTrackOnTableScreen();
+    DrawStatusText();
+}
+
+bool TableScreenTooltips()
+{
+    return board_window != nullptr && board_window->RenderTooltip();
+}
+
+void TableScreenHandler(UiGadget *gadget)
+{
+    int32_t id = gadget != nullptr ? gadget->GetId() : -1;
+    if (id == TABLE_ID_CLEAR)
+        ClearTablePolygons();
+    else if (id == TABLE_ID_UNITS)
+        gTableScreen.units = gTableScreen.units == TABLE_UNITS_METRIC ? TABLE_UNITS_IMPERIAL : TABLE_UNITS_METRIC;
+    else if (id >= TABLE_ID_PRESET_FIRST && id <= TABLE_ID_PRESET_LAST)
+        LoadTablePreset(id - 100);
+}
+
+void DrawOutlineDimensions()
+{
+    for (int32_t k = 0; k < gTablePolygons.count; k++)
+        DrawDimensionsOf(gTablePolygons.outlines[k]);
+}
+
+void DrawCentredLabel(const char *text, float x, float y, uint32_t colour)
+{
+    UiServices &s = GetUiServices();
+    MKTextDesc d = {};
+    d.string = text;
+    d.font = kTableTextFont;
+    d.flags = kTableTextFlags;
+    d.colour = colour;
+    d.x = x - static_cast<float>(s.textWidth(&d)) / 2.0f;
+    // The text stands on its baseline at d.y: capitals and figures rise about 0.8 of a line above it.
+    d.y = y + kBaselineBelowMiddle * static_cast<float>(s.lineHeight(kTableTextFont));
+    s.drawText(&d);
+}
+
+void ApplyTableToTerrain()
+{
+    SetTableChanged();
+    GetWorldSceneryRecord().terrainRebuildWithTable();
+    if (gApp.tableCamera == nullptr)
+        return;
+    float x = 0.0f, y = 0.0f;
+    TablePolygonsCentre(x, y);
+    gApp.tableCamera->overhead.x = x;
+    gApp.tableCamera->overhead.y = y;
+}
+
+void LeaveTableScreen()
+{
+    ApplyTableToTerrain();
+    GetWorldSceneryRecord().terrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
+    // A table reshaped here is shown whole in the 3-D view the user goes to.
+    CameraFrame frame;
+    UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    if (visit.open && TablePolygonsChecksum() != visit.outlines && camera &&
+        TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
+        FrameFromAbove(*camera, frame);
+    visit.open = false;
+}
+
+UiWindow *TableScreenWindow() { return board_window; }
+UiWindow *TableScreenBackground() { return background_window; }
+
+void TableScreenRelease()
+{
+    Destroy(board_window);
+    Destroy(background_window);
+}
+
+void InstallTableScreen()
+{
+    GetHudScreenHooks().build[HUD_SCREEN_TABLE] = HudTableBuild;
+    ScreenEntry &row = GetScreenTable()[SCREEN_TABLE];
+    row.update = TableScreenUpdate;
+    row.draw = TableScreenDraw;
+    row.tooltips = TableScreenTooltips;
+    GetFrontScreenHooks().leaveTableScreen = Leave;
+    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    scenery.tableScreenUpdate = TableScreenUpdate;
+    scenery.tableScreenDraw = TableScreenDraw;
+    scenery.tableScreenTooltips = TooltipShown;
+    scenery.leaveTableScreen = Leave;
+    TrackDrawHooks &track = GetTrackDrawHooks();
+    track.tableOutlineBounds = TableOutlineBounds;
+    track.printTableOutlines = PrintTableOutlines;
+}

@@ -1,0 +1,621 @@
+/** @file train_manager_screen.cpp The Train Manager screen: the catalogue in three scrolling strips, the MODE
+ *  switch between placing and deleting, the type selector, the camera pads, and the BUILT TRAIN slots that show
+ *  the rake being built. The slots are the screen's picture of that rake; the rake itself holds the vehicles,
+ *  so each change goes to both. */
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "engine/core/mk_log.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
+#include "railway/world/ui/help_pages.h"
+#include "railway/world/screens/train_screens.h"
+#include "railway/world/screens/train_screens_internal.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/world.h"
+
+using namespace train_screens;
+
+namespace {
+
+void ShowNoInfo(int32_t, const char *, uint32_t) {}
+uint32_t InfoClosed() { return 0; }
+
+TrainScreenHooks DefaultHooks()
+{
+    TrainScreenHooks h;
+    h.infoShow = ShowNoInfo;
+    h.infoIsOpen = InfoClosed;
+    return h;
+}
+
+TrainScreenHooks screen_hooks = DefaultHooks();
+
+/** Gadget ids of the arrows window and the background. */
+enum ArrowId : int32_t {
+    ARROW_BACK = 1, ARROW_ON = 2, ARROW_BACK_GROUP = 3, ARROW_ON_GROUP = 4, MODE_BUTTON = 10,
+    TYPE_DIESEL = 11, TYPE_STOCK = 12, TYPE_STEAM = 13, TYPE_GROUP = 14, CLEAR_POTENTIAL = 17,
+    PAD_MOVE = 18, PAD_PAN = 19, PAD_ZOOM = 20, BACKGROUND_GROUP = 100, BUILT_BACKGROUND = 101,
+};
+constexpr int32_t kTypeOptionGroup = 8;
+constexpr float kTypeRowStep = 24;   ///< pixels from one row of the open type list to the next
+constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;
+const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
+
+/** Window slots. */
+enum TrainWindow : uint32_t { WINDOW_BACKGROUND = 0, WINDOW_STRIPS = 1, WINDOW_ARROWS = 4, kTrainWindows = 5 };
+
+/** The screen's state. */
+struct TrainManagerState {
+    uint32_t type = STRIP_STEAM;
+    uint32_t count[kStripTypes] = {};
+    int32_t scroll[kStripTypes] = {};
+};
+
+/** The built-train slots. */
+struct BuilderState {
+    uint32_t count = 0;
+    uint32_t kinds[kBuilderSlots] = {};
+    int32_t scroll = 0;
+};
+
+TrainManagerState tm_state;
+BuilderState builder;
+UiWindow *windows[kTrainWindows] = {};
+UiWindow *built_window = nullptr;
+UiWindow *built_arrows = nullptr;
+
+void Replace(UiWindow *&slot, UiWindow *window)
+{
+    delete slot;
+    slot = window;
+}
+
+UiWindow *Strip(uint32_t type)
+{
+    return type < kStripTypes ? windows[WINDOW_STRIPS + type] : nullptr;
+}
+
+UiGadget *ArrowGadget(int32_t id)
+{
+    return windows[WINDOW_ARROWS] ? windows[WINDOW_ARROWS]->FindById(id) : nullptr;
+}
+
+UiGadget *BackgroundGadget(int32_t id)
+{
+    return windows[WINDOW_BACKGROUND] ? windows[WINDOW_BACKGROUND]->FindById(id) : nullptr;
+}
+
+float Step()
+{
+    float step;
+    TrainListCapacity(UiScreenWidth(), step);
+    return step;
+}
+
+int32_t Visible()
+{
+    float step;
+    return (int32_t)TrainListCapacity(UiScreenWidth(), step);
+}
+
+/** The x of the j-th entry of a strip or of the slots. */
+float EntryX(uint32_t j)
+{
+    float step = Step();
+    return step - H() * 24.0f + (float)j * step;
+}
+
+/** Slides a window along x to show entries from a scroll position on. */
+void SlideToScroll(UiWindow *window, int32_t position)
+{
+    if (!window)
+        return;
+    float x, y;
+    window->GetPosition(&x, &y);
+    window->SlideTo(-(Step() * UiScreenWidth() / 640.0f * (float)position), y, kSlideSpeed);
+}
+
+/** Which strip lists a kind; -1 none (electric kinds are in no strip). */
+int32_t StripOf(const StockKind &kind)
+{
+    if (kind.type == STOCK_DIESEL)
+        return STRIP_DIESEL;
+    if (kind.unpowered)
+        return STRIP_STOCK;
+    if (kind.type == STOCK_STEAM)
+        return STRIP_STEAM;
+    return -1;
+}
+
+void BuildStrips(MKScene *bank)
+{
+    for (uint32_t t = 0; t < kStripTypes; t++) {
+        UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
+        ScreenStyleWindow(w, bank, "BUILD TRAIN", TrainManagerStripHandler);
+        Replace(windows[WINDOW_STRIPS + t], w);
+        tm_state.count[t] = 0;
+        tm_state.scroll[t] = 0;
+    }
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
+        StockKind &kind = gStockCatalogue.kinds[k];
+        kind.listIndex = k;
+        int32_t t = StripOf(kind);
+        if (t < 0)
+            continue;
+        UiWindow *w = Strip((uint32_t)t);
+        uint32_t j = tm_state.count[t];
+        if (j >= (uint32_t)kUiWindowGadgetsMax) {
+            MKPrintf(3, "Train Manager: strip %d is full; %s is not listed\n", t, kind.id);
+            continue;
+        }
+        UiButton *b = ScreenAdd(w, new UiButton(w));
+        if (!b)
+            continue;
+        b->SetId((int32_t)k);
+        b->SetPosition(EntryX(j), ScreenPx(32), false);
+        b->SetSize(H() * 128.0f, ScreenPx(32), false);
+        b->SetHitRect(0, 0, H() * 128.0f, ScreenPx(32));
+        SetAllLooks(b, StockThumbnailOf(k));
+        char tip[kStockIdSize + kStockNameSize + 4];
+        snprintf(tip, sizeof tip, "%s: %s", kind.id, kind.name);
+        b->SetTooltipText(tip);
+        tm_state.count[t]++;
+    }
+}
+
+/**
+ * The open type list's rows stand one under another right below the group, the chosen type left out: the list
+ * closes as soon as the pointer is over neither the group nor a row, so a gap would put the lower rows out of
+ * reach. Rows are as far apart as they are tall to the pointer.
+ */
+void StackTypeRows(UiOptionGroup *group)
+{
+    float below = 0;
+    for (uint32_t i = 0; group && i < group->memberCount; i++) {
+        if (group->members[i] == group->chosen)
+            continue;
+        below += kTypeRowStep; // gadget positions are pixels, and so is the step
+        group->memberY[i] = group->y + below;
+    }
+}
+
+UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y, int32_t look, int32_t tooltip)
+{
+    UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
+    if (!b)
+        return nullptr;
+    b->SetName(name);
+    b->SetId(id);
+    b->SetGroup(kTypeOptionGroup);
+    b->SetPosition(200, ScreenPx(y), false);
+    b->SetBaseSize(128, ScreenPx(32));
+    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
+    b->LoadStateTexture(0, 3, 10);
+    b->LoadStateTexture(1, 3, 6);
+    b->LoadStateTexture(2, 3, 7);
+    b->SetLookAll(look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+    b->SetTooltipId(tooltip);
+    return b;
+}
+
+void BuildArrows(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
+    ScreenStyleWindow(w, bank, "BUILDTRAIN ARROWS", TrainManagerArrowsHandler);
+    Replace(windows[WINDOW_ARROWS], w);
+    AddArrowPair(w, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 15, ScreenPx(36),
+                     59, 60});
+    for (int32_t id : {ARROW_BACK, ARROW_ON})
+        if (UiGadget *arrow = w->FindById(id))
+            arrow->SetUvRect(0, -0.5f, 1, 1.5f);
+    if (UiButton *mode = ScreenAddPictureButton(w, "MODE", MODE_BUTTON, 72, ScreenPx(-4), 128, ScreenPx(32), -1, 0)) {
+        mode->LoadStateTexture(0, 3, 6);
+        mode->LoadStateTexture(1, 3, 7);
+        mode->LoadStateTexture(2, 3, 6);
+        mode->SetHitRect(0, 0, 128, ScreenPx(20));
+        mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        mode->SetTooltipId(100);
+    }
+    AddTypeButton(w, "DIESEL", TYPE_DIESEL, 14, 103, 104);
+    AddTypeButton(w, "STOCK", TYPE_STOCK, 32, 105, 106);
+    UiOptionButton *steam = AddTypeButton(w, "STEAM", TYPE_STEAM, 50, 101, 102);
+    for (int32_t id : {TYPE_DIESEL, TYPE_STOCK})
+        if (UiGadget *option = w->FindById(id))
+            option->SetState(1);
+    if (steam)
+        steam->SetState(0);
+    // After its options: a closed group stacks them in its own place, and its picture covers them.
+    if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, 200, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
+        g->SetName("TYPE");
+        g->SetGroupId(kTypeOptionGroup);
+        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
+        g->CollectMembers();
+        if (steam)
+            g->Choose(steam);
+        StackTypeRows(g);
+    }
+    AddCameraPads(w, kPads, 480 - ScreenPx(76) - 24);
+}
+
+/** Sub-state 4 with the type buttons, the strip arrows' backgrounds and the placing look. */
+void EnterPlacing()
+{
+    gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
+    for (int32_t id : {TYPE_GROUP, ARROW_BACK_GROUP, ARROW_ON_GROUP})
+        SetVisible(ArrowGadget(id), true);
+    // The group draws its chosen option in its own place; the others stand in their rows.
+    const UiOptionGroup *group = static_cast<const UiOptionGroup *>(ArrowGadget(TYPE_GROUP));
+    for (int32_t id : {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM}) {
+        UiGadget *option = ArrowGadget(id);
+        SetVisible(option, option && (!group || group->chosen != option));
+    }
+    SetVisible(BackgroundGadget(BACKGROUND_GROUP), true);
+    if (UiGadget *mode = ArrowGadget(MODE_BUTTON))
+        mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+}
+
+void EnterDeleting()
+{
+    gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
+    for (int32_t id : {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM, TYPE_GROUP, ARROW_BACK, ARROW_ON, ARROW_BACK_GROUP,
+                       ARROW_ON_GROUP})
+        SetVisible(ArrowGadget(id), false);
+    SetVisible(BackgroundGadget(BACKGROUND_GROUP), false);
+    if (UiGadget *mode = ArrowGadget(MODE_BUTTON))
+        mode->SetLookAll(kModeLookDeleting, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+}
+
+void ShowStripArrows()
+{
+    int32_t position = tm_state.scroll[tm_state.type], count = (int32_t)tm_state.count[tm_state.type];
+    SetVisible(ArrowGadget(ARROW_BACK), position >= 1);
+    SetVisible(ArrowGadget(ARROW_ON), position < count - Visible());
+}
+
+void ShowBuilderArrows()
+{
+    if (!built_arrows)
+        return;
+    int32_t visible = Visible(), count = (int32_t)builder.count;
+    SetVisible(built_arrows->FindById(ARROW_BACK), builder.scroll > 0);
+    SetVisible(built_arrows->FindById(ARROW_ON), builder.scroll < count - visible && count > visible);
+}
+
+UiGadget *SlotButton(uint32_t slot)
+{
+    return built_window ? built_window->FindById(kBuilderFirstSlotId + (int32_t)slot) : nullptr;
+}
+
+/** Gives a slot its kind's picture, mirrored when the vehicle is reversed, or empties it. */
+void DressSlot(uint32_t slot, int32_t texture, bool reversed)
+{
+    UiGadget *b = SlotButton(slot);
+    if (!b)
+        return;
+    SetAllLooks(b, texture);
+    float step = Step();
+    b->SetSize(reversed ? -step : step, ScreenPx(32), false);
+}
+
+void EmptySlots()
+{
+    for (uint32_t s = 0; s < kBuilderSlots; s++)
+        DressSlot(s, -1, false);
+    builder.count = 0;
+}
+
+/** The slots again from the rake being built. */
+void RebuildSlotsFromRake()
+{
+    EmptySlots();
+    const Rake *rake = RakeBeingBuilt();
+    for (uint32_t v = 0; rake && v < rake->vehicleCount; v++) {
+        const StockKind *kind = rake->vehicles[v].kind;
+        if (kind)
+            AddStockToRake(StockThumbnailOf(kind->listIndex), kind->listIndex, rake->vehicles[v].reversed, 1, 0);
+    }
+    ShowBuilderArrows();
+}
+
+void SetScroll(int32_t &position, int32_t value, UiWindow *window)
+{
+    if (value == position)
+        return;
+    position = value;
+    SlideToScroll(window, position);
+}
+
+} // namespace
+
+TrainScreenHooks &GetTrainScreenHooks() { return screen_hooks; }
+void ResetTrainScreenHooks() { screen_hooks = DefaultHooks(); }
+
+uint32_t TrainManagerType() { return tm_state.type; }
+int32_t TrainManagerScroll() { return tm_state.scroll[tm_state.type]; }
+uint32_t TrainManagerStripCount(uint32_t type) { return type < kStripTypes ? tm_state.count[type] : 0; }
+uint32_t BuilderSlotCount() { return builder.count; }
+uint32_t BuilderSlotKind(uint32_t slot) { return slot < kBuilderSlots ? builder.kinds[slot] : 0; }
+int32_t BuilderScroll() { return builder.scroll; }
+UiWindow *TrainManagerWindow(uint32_t which) { return which < kTrainWindows ? windows[which] : nullptr; }
+UiWindow *BuiltTrainWindow() { return built_window; }
+UiWindow *BuiltTrainArrowsWindow() { return built_arrows; }
+
+int32_t StockThumbnailOf(uint32_t index)
+{
+    if (index >= gStockCatalogue.count)
+        return -1;
+    uint32_t thumbnail = gStockCatalogue.kinds[index].thumbnail;
+    return thumbnail ? (int32_t)thumbnail : -1;
+}
+
+void TrainManagerScreenBuild(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
+    ScreenStyleWindow(w, bank, "BUILD TRAIN", nullptr);
+    Replace(windows[WINDOW_BACKGROUND], w);
+    ScreenAddGroup(w, BACKGROUND_GROUP, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5);
+    // Behind the built-train slots: the slots' window stands 113 v above the bottom, its buttons 24 v into it.
+    if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320,
+                                          480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24), 640, ScreenPx(84), 3, 5))
+        g->SetVisible(false);
+    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - 15.75f, 150, 63, 3, 5)) {
+        bar->SetName("CAMBACKBAR");
+        bar->SetUvRect(0, 0.25f, 1, 0.8f);
+    }
+    BuildStrips(bank);
+    BuildArrows(bank);
+    BuiltTrainWindowBuild(bank);
+    tm_state.type = STRIP_STEAM;
+    EnterPlacing();
+}
+
+void TrainManagerArrowsHandler(UiGadget *gadget)
+{
+    int32_t id = gadget ? gadget->GetId() : -1;
+    uint32_t t = tm_state.type < kStripTypes ? tm_state.type : STRIP_STEAM;
+    int32_t &position = tm_state.scroll[t];
+    switch (id) {
+    case ARROW_BACK:
+        if (position > 0)
+            SetScroll(position, position - 1, Strip(t));
+        break;
+    case ARROW_ON:
+        if (position < (int32_t)tm_state.count[t] - Visible())
+            SetScroll(position, position + 1, Strip(t));
+        break;
+    case MODE_BUTTON:
+        if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING)
+            EnterPlacing();
+        else
+            EnterDeleting();
+        break;
+    case TYPE_DIESEL:
+    case TYPE_STOCK:
+    case TYPE_STEAM:
+        tm_state.type = (uint32_t)(id - TYPE_DIESEL);
+        StackTypeRows(static_cast<UiOptionGroup *>(ArrowGadget(TYPE_GROUP)));
+        break;
+    default:
+        break;
+    }
+}
+
+void TrainManagerStripHandler(UiGadget *gadget)
+{
+    if (!gadget)
+        return;
+    int32_t index = gadget->GetId();
+    if (index < 0)
+        return;
+    AddStockToRake(StockThumbnailOf((uint32_t)index), (uint32_t)index, 0, 0, 1);
+    if (!g_uiInput.rightPressed)
+        gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
+}
+
+void CameraBarHandler(UiGadget *) {}
+
+void TrainManagerScreenUpdate()
+{
+    UiWindow *arrows = windows[WINDOW_ARROWS];
+    if (!arrows)
+        return;
+    bool right = g_uiInput.rightPressed != 0;
+    if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
+        ShowStripArrows();
+        arrows->Update();
+        if (UiWindow *strip = Strip(tm_state.type)) {
+            strip->Update();
+            UiGadget *hovered = strip->GetHoveredGadget();
+            if (right && hovered && g_uiInput.rightPressed)
+                TrainManagerStripHandler(hovered);
+        }
+        ShowBuilderArrows();
+        if (built_arrows)
+            built_arrows->Update();
+        if (built_window)
+            built_window->Update();
+    } else {
+        SetVisible(ArrowGadget(ARROW_BACK), false);
+        SetVisible(ArrowGadget(ARROW_ON), false);
+        arrows->Update();
+    }
+    if (UiGadget *type = ArrowGadget(TYPE_GROUP)) {
+        UiGadget *hovered = arrows->GetHoveredGadget();
+        if (hovered == type)
+            type->LoadStateTexture(0, 3, 36);
+        else if (!hovered)
+            type->LoadStateTexture(0, 3, 37);
+    }
+    CameraPadDrag(arrows, kPads);
+}
+
+void TrainManagerScreenDraw()
+{
+    if (windows[WINDOW_BACKGROUND])
+        windows[WINDOW_BACKGROUND]->Render(kWindowColour);
+    if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
+        if (UiWindow *strip = Strip(tm_state.type))
+            strip->Render(kWindowColour);
+        if (windows[WINDOW_ARROWS])
+            windows[WINDOW_ARROWS]->Render(kWindowColour);
+        // With all 32 rakes in use the slots still fill (placing then says why it cannot), so they count here.
+        bool slots = !screen_hooks.infoIsOpen() && builder.count > 0;
+        // The built-train background belongs to the background window, drawn before the strips: it shows
+        // from the next frame on.
+        SetVisible(BackgroundGadget(BUILT_BACKGROUND), slots);
+        if (slots) {
+            if (built_window)
+                built_window->Render(kWindowColour);
+            if (built_arrows)
+                built_arrows->Render(kWindowColour);
+        }
+    } else if (windows[WINDOW_ARROWS]) {
+        windows[WINDOW_ARROWS]->Render(kWindowColour);
+    }
+    DrawRakeCounts();
+}
+
+bool TrainManagerScreenTooltips()
+{
+    for (UiWindow *w : {windows[WINDOW_ARROWS], Strip(tm_state.type), built_arrows, built_window})
+        if (w && w->RenderTooltip())
+            return true;
+    return false;
+}
+
+/* ---- The built-train slots ---- */
+
+void BuiltTrainWindowBuild(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
+    ScreenStyleWindow(w, bank, "BUILT TRAIN", BuiltTrainHandler);
+    Replace(built_window, w);
+    float step = Step();
+    for (uint32_t j = 0; j < kBuilderSlots; j++) {
+        UiButton *b = ScreenAddPictureButton(w, "", kBuilderFirstSlotId + (int32_t)j, EntryX(j), ScreenPx(24), step,
+                                             ScreenPx(32), -1, 0);
+        if (b)
+            b->SetRightClick(true);
+    }
+    UiWindow *a = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
+    ScreenStyleWindow(a, bank, "BUILTTRAIN ARROWS", BuiltTrainArrowsHandler);
+    Replace(built_arrows, a);
+    AddArrowPair(a, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 16, ScreenPx(24),
+                     59, 60});
+    if (UiButton *clear = ScreenAddPictureButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, ScreenPx(60), 64,
+                                                 ScreenPx(32), 3, 6)) {
+        clear->SetStateTint(0, 0xFFA0A0A0u);
+        clear->SetLookAll(38, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        clear->SetTooltipId(107);
+    }
+    builder = BuilderState();
+    ShowBuilderArrows();
+}
+
+void AddStockToRake(int32_t texture, uint32_t index, uint32_t reversed, uint32_t fromRake, uint32_t add)
+{
+    if (index >= gStockCatalogue.count)
+        return;
+    StockKind &kind = gStockCatalogue.kinds[index];
+    // The kind's scene is read once; every vehicle then gets instances of the record's models.
+    if (!kind.modelsLoaded)
+        EnsureStockModel(&kind);
+    if (!fromRake && g_uiInput.rightPressed) {
+        char id[kStockIdSize + 1] = {}, help[kStockIdSize + 16];
+        std::memcpy(id, kind.id, kStockIdSize);
+        screen_hooks.infoShow((int32_t)index, CatalogueHelpName(id, help, sizeof help) ? help : nullptr, 1);
+        return;
+    }
+    if (builder.count >= kBuilderUsableSlots)
+        return;
+    uint32_t slot = builder.count++;
+    builder.kinds[slot] = index;
+    DressSlot(slot, texture, reversed != 0);
+    int32_t position = (int32_t)builder.count - Visible();
+    builder.scroll = position > 0 ? position : 0;
+    SlideToScroll(built_window, builder.scroll);
+    if (add)
+        if (StockKind *copy = NewStockKindCopy(kind))
+            EditRakeAddVehicle(copy, 0);
+}
+
+void BuiltTrainHandler(UiGadget *gadget)
+{
+    if (!gadget)
+        return;
+    int32_t slot = gadget->GetId() - kBuilderFirstSlotId;
+    if (slot < 0 || (uint32_t)slot >= builder.count)
+        return;
+    Rake *rake = RakeBeingBuilt();
+    if (static_cast<UiButton *>(gadget)->firedByRight) {
+        EditRakeRemoveVehicle((uint32_t)slot);
+        RebuildSlotsFromRake();
+        return;
+    }
+    if (!rake || (uint32_t)slot >= rake->vehicleCount)
+        return;
+    RakeVehicle &vehicle = rake->vehicles[slot];
+    vehicle.reversed = vehicle.reversed ? 0 : 1;
+    DressSlot((uint32_t)slot, gadget->GetStateTexture(0), vehicle.reversed != 0);
+}
+
+void BuiltTrainArrowsHandler(UiGadget *gadget)
+{
+    switch (gadget ? gadget->GetId() : -1) {
+    case ARROW_BACK:
+        if (builder.scroll > 0)
+            SetScroll(builder.scroll, builder.scroll - 1, built_window);
+        break;
+    case ARROW_ON:
+        if (builder.scroll < (int32_t)builder.count - Visible())
+            SetScroll(builder.scroll, builder.scroll + 1, built_window);
+        break;
+    case CLEAR_POTENTIAL:
+        TrainManagerClearBuilder();
+        break;
+    default:
+        break;
+    }
+    ShowBuilderArrows();
+}
+
+void TrainManagerClearBuilder()
+{
+    EmptySlots();
+    EditRakeClear();
+    SetScroll(builder.scroll, 0, built_window);
+    ShowBuilderArrows();
+}
+
+void TrainManagerEditRake(uint32_t rake)
+{
+    EditRakeFromRake(rake);
+    RebuildSlotsFromRake();
+    EnterPlacing();
+}
+
+void TrainManagerRefillBuilder()
+{
+    if (!RakeBeingBuilt() || builder.count == 0)
+        return;
+    for (uint32_t s = 0; s < builder.count; s++) {
+        uint32_t index = builder.kinds[s];
+        if (index >= gStockCatalogue.count)
+            continue;
+        UiGadget *b = SlotButton(s);
+        if (StockKind *copy = NewStockKindCopy(gStockCatalogue.kinds[index]))
+            EditRakeAddVehicle(copy, b && b->IsMirroredX() ? 1 : 0);
+    }
+}
+
+void train_screens::TrainManagerScreenRelease()
+{
+    for (UiWindow *&w : windows)
+        Replace(w, nullptr);
+    Replace(built_window, nullptr);
+    Replace(built_arrows, nullptr);
+    tm_state = TrainManagerState();
+    builder = BuilderState();
+}

@@ -1,0 +1,295 @@
+/** @file train_screens_common.cpp Window and gadget makers, the camera pads and the counts box that the Train
+ *  Manager and Control screens share. */
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/scene/mk_text.h"
+#include "railway/trains/rake_file.h"
+#include "railway/trains/rakes.h"
+#include "railway/trains/trains_hooks.h"
+#include "railway/world/screens/screen_table.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/screens/train_screens.h"
+#include "railway/world/screens/train_screens_internal.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/world.h"
+#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
+
+namespace train_screens {
+
+float V()
+{
+    float h = UiScreenHeight();
+    return h > 0 ? 480.0f / h : 1.0f;
+}
+
+float H()
+{
+    float w = UiScreenWidth();
+    return w > 0 ? 640.0f / w : 1.0f;
+}
+
+void SetAllLooks(UiGadget *gadget, int32_t texture)
+{
+    if (!gadget)
+        return;
+    for (int look = 0; look < 3; look++)
+        gadget->SetStateTexture(look, texture);
+}
+
+void SetVisible(UiGadget *gadget, bool show)
+{
+    if (gadget)
+        gadget->SetVisible(show);
+}
+
+void AddArrowPair(UiWindow *window, const ArrowPair &pair)
+{
+    ScreenAddGroup(window, pair.backGroup, 16, ScreenPx(36), 32, ScreenPx(84), 3, 5);
+    ScreenAddGroup(window, pair.onGroup, 624, ScreenPx(36), 32, ScreenPx(84), 3, 5);
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t picture, tooltip;
+    } kArrows[] = {{pair.backName, pair.back, pair.backX, 8, pair.backTooltip},
+                   {pair.onName, pair.on, 624, 9, pair.onTooltip}};
+    for (const auto &a : kArrows) {
+        UiButton *b = ScreenAddPictureButton(window, a.name, a.id, a.x, pair.y, 32, ScreenPx(32), 3, a.picture);
+        if (!b)
+            continue;
+        b->SetStateTint(0, kGreyTint);
+        b->SetTooltipId(a.tooltip);
+    }
+}
+
+/** Resting looks of the pads in folder 15. */
+constexpr int32_t kMoveRest = 0, kPanRest = 17, kZoomRest = 5;
+
+void AddCameraPads(UiWindow *window, const PadIds &ids, float y)
+{
+    const struct {
+        const char *name;
+        int32_t id;
+        float dx;
+        int32_t look, tooltip;
+    } kPads[] = {{"MOVE", ids.move, -49.5f, kMoveRest, 306},
+                 {"PAN", ids.pan, 0, kPanRest, 307},
+                 {"ZOOM", ids.zoom, 49.5f, kZoomRest, 308}};
+    for (const auto &p : kPads) {
+        UiButton *b = ScreenAddPictureButton(window, p.name, p.id, 320 + p.dx, y, 48, 48, 15, p.look);
+        if (!b)
+            continue;
+        b->SetTooltipId(p.tooltip);
+        b->SetPressValue(0.0001f);
+        ScreenMakeCameraPad(b);
+    }
+}
+
+namespace {
+
+/** The eight-way look of a move or pan drag; looks lists the four corners, then right, left, down, up. */
+int32_t PadLook(int64_t dx, int64_t dy, const int32_t looks[8])
+{
+    int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    if (dx > 25 && dy > 25)
+        return looks[0];
+    if (dx > 25 && dy < -50)
+        return looks[1];
+    if (dx < -25 && dy > 25)
+        return looks[2];
+    if (dx < -25 && dy < -50)
+        return looks[3];
+    if (dx > 0 && ay < ax)
+        return looks[4];
+    if (dx < 0 && ay < ax)
+        return looks[5];
+    if (dy > 0 && ax < ay)
+        return looks[6];
+    return looks[7];
+}
+
+void SetPadLook(UiGadget *pad, int32_t look)
+{
+    if (!pad)
+        return;
+    pad->LoadStateTexture(0, 15, look);
+    pad->LoadStateTexture(2, 15, look);
+}
+
+bool PadHeld()
+{
+    WorldUiSeam &seam = GetWorldUiSeam();
+    return seam.buttonHeld(gApp.pointer, UI_BUTTON_LEFT) || seam.buttonHeld(gApp.pointer, UI_BUTTON_RIGHT);
+}
+
+void Speeds(float a, float b, float c, float d, float e)
+{
+    if (gApp.world)
+        SetScrollSpeeds(gApp.world, a, b, c, d, e);
+}
+
+} // namespace
+
+void CameraPadDrag(UiWindow *window, const PadIds &ids)
+{
+    if (!window)
+        return;
+    Pointer *pointer = gApp.pointer;
+    UiGadget *hovered = window->GetHoveredGadget();
+    int32_t id = hovered ? hovered->GetId() : -1;
+    bool pad = id == ids.move || id == ids.pan || id == ids.zoom;
+    if (!pad || !PadHeld() || !pointer) {
+        if (pointer && pointer->dragging) {
+            SetPadLook(window->FindById(ids.move), kMoveRest);
+            SetPadLook(window->FindById(ids.pan), kPanRest);
+            SetPadLook(window->FindById(ids.zoom), kZoomRest);
+            pointer->dragging = 0;
+        }
+        return;
+    }
+    pointer->dragging = 1;
+    int64_t dx = pointer->dragX, dy = pointer->dragY;
+    if (id == ids.zoom) {
+        // Dragging up zooms in, as on every screen's pad.
+        const int32_t look = dy < 0 ? 7 : 6;
+        dy = dy <= -200 ? -200 : dy > 0 ? dy * 2 : dy;
+        SetPadLook(hovered, look);
+        Speeds(0, 0, 0, 0, (float)dy);
+        return;
+    }
+    dx = std::clamp<int64_t>(dx, -200, 200);
+    if (id == ids.move) {
+        static const int32_t kLooks[8] = {11, 10, 12, 9, 2, 1, 4, 3};
+        dy = dy <= -100 ? -100 : dy > 0 ? dy * 2 : dy;
+        SetPadLook(hovered, PadLook(dx, dy, kLooks));
+        Speeds((float)dx, (float)dy, 0, 0, 0);
+    } else {
+        static const int32_t kLooks[8] = {8, 15, 19, 13, 18, 16, 20, 14};
+        dy = dy <= -225 ? -225 : dy > 0 ? dy * 3 : dy;
+        SetPadLook(hovered, PadLook(dx, dy, kLooks));
+        Speeds(0, 0, (float)dx, (float)dy, 0);
+    }
+}
+
+void DrawScreenText(const char *text, float x, float y)
+{
+    MKTextDesc d = {};
+    d.string = text;
+    d.font = kUiDefaultFont;
+    d.flags = MK_TEXT_PIXELS | MK_TEXT_COLOUR | MK_TEXT_ALIGN | MK_TEXT_FONT;
+    d.x = x;
+    d.y = y;
+    d.colour = d.spare = 0xFFFFFFFFu;
+    GetUiServices().drawText(&d);
+}
+
+void DrawBox(float x, float y, float w, float h, uint32_t colour)
+{
+    GetUiServices().drawSprite(x, y, w, h, 0, 0, colour, 0, 0, 1, 1, 0); // texture 0: none, plain colour
+}
+
+} // namespace train_screens
+
+using namespace train_screens;
+
+uint32_t TrainListCapacity(float screenWidth, float &outStep)
+{
+    int32_t n = (int32_t)((screenWidth - 60.0f) / 144.0f);
+    n = std::clamp<int32_t>(n, 1, (int32_t)kMaxRakes);
+    outStep = 580.0f / (float)n;
+    return (uint32_t)n;
+}
+
+void DrawRakeCounts()
+{
+    uint32_t inUse, powered, capacity, vehicles;
+    CountRakes(inUse, powered, capacity, vehicles);
+    float sw = UiScreenWidth(), sh = UiScreenHeight();
+    float h = sw >= 800 ? 25.0f : 40.0f;
+    DrawBox(0, 480 - h, 200, h, kDarkBar);
+    char text[96];
+    float top = (480 - h) * sh / 480.0f;
+    // Text stands on its pen line: the lines are set up from the box's bottom edge, so that both stay inside the
+    // box however low it is.
+    const float last = sh - 3;
+    snprintf(text, sizeof text, "Rakes: %u/%u (%u powered)", inUse, capacity, powered);
+    DrawScreenText(text, 5, last - 15);
+    snprintf(text, sizeof text, "Items: %u", vehicles);
+    DrawScreenText(text, 5, last);
+
+    bool dragging = gApp.pointer && gApp.pointer->dragging;
+    if (!g_uiInput.leftHeld || dragging)
+        return;
+    if (g_uiInput.x < 5 || g_uiInput.x > sw * 0.3125f + 5 || g_uiInput.y < top || g_uiInput.y > top + h)
+        return;
+    for (uint32_t r = 0; r < 16; r++) {
+        float y = 420.0f - 18.0f * (float)(16 - r);
+        DrawBox(0, y, 640, 18, kDarkBar);
+        float py = y * sh / 480.0f;
+        FormatRakeListEntry(r, text, sizeof text);
+        DrawScreenText(text, 0, py);
+        FormatRakeListEntry(r + 16, text, sizeof text);
+        DrawScreenText(text, sw / 2, py);
+    }
+}
+
+void TrainScreensRelease()
+{
+    TrainManagerScreenRelease();
+    ControlScreenRelease();
+}
+
+namespace {
+
+void HudTrainManagerBuild(MKScene *bank) { TrainManagerScreenBuild(bank); }
+void HudControlBuild(MKScene *bank) { ControlScreenBuild(bank); }
+void RecordTrainBuild() { TrainManagerScreenBuild(g_frontendScene); }
+void RecordControlBuild() { ControlScreenBuild(g_frontendScene); }
+uint32_t RecordTrainTooltips() { return TrainManagerScreenTooltips() ? 1u : 0u; }
+uint32_t RecordControlTooltips() { return ControlScreenTooltips() ? 1u : 0u; }
+uint32_t InfoOpen() { return GetFrontScreenHooks().infoWindowOpen(); }
+
+} // namespace
+
+void InstallTrainScreens()
+{
+    HudScreenHooks &hud = GetHudScreenHooks();
+    hud.build[HUD_SCREEN_TRAIN_MANAGER] = HudTrainManagerBuild;
+    hud.build[HUD_SCREEN_CONTROL] = HudControlBuild;
+    ScreenEntry *screens = GetScreenTable();
+    screens[SCREEN_TRAIN_MANAGER].update = TrainManagerScreenUpdate;
+    screens[SCREEN_TRAIN_MANAGER].draw = TrainManagerScreenDraw;
+    screens[SCREEN_TRAIN_MANAGER].tooltips = TrainManagerScreenTooltips;
+    screens[SCREEN_CONTROL].update = ControlScreenUpdate;
+    screens[SCREEN_CONTROL].draw = ControlScreenDraw;
+    screens[SCREEN_CONTROL].tooltips = ControlScreenTooltips;
+
+    WorldTrainsRecord &t = GetWorldTrainsRecord();
+    t.trainManagerEditRake = TrainManagerEditRake;
+    t.trainManagerClearBuilder = TrainManagerClearBuilder;
+    t.trainScreenBuild = RecordTrainBuild;
+    t.trainScreenUpdate = TrainManagerScreenUpdate;
+    t.trainScreenDraw = TrainManagerScreenDraw;
+    t.trainScreenTooltips = RecordTrainTooltips;
+    t.controlScreenBuild = RecordControlBuild;
+    t.controlScreenUpdate = ControlScreenUpdate;
+    t.controlScreenDraw = ControlScreenDraw;
+    t.controlScreenTooltips = RecordControlTooltips;
+    t.controlCoupleDone = ControlCoupleDone;
+    t.controlDecoupleDone = ControlDecoupleDone;
+    t.controlModeButtonsReset = ControlModeButtonsReset;
+    t.controllerRefresh = ControllerRefresh;
+    t.controllerStateMask = ControllerStateMask;
+    t.controllerStateApply = ControllerStateApply;
+
+    TrainsHooks &hooks = GetTrainsHooks();
+    hooks.controllerRefresh = ControllerRefresh;
+    hooks.controllerClose = ControlCloseController;
+    hooks.controllerLabelUpdate = ControllerLabelUpdate;
+    hooks.refillBuilder = TrainManagerRefillBuilder;
+
+    GetTrainScreenHooks().infoIsOpen = InfoOpen;
+}

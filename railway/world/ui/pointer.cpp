@@ -1,0 +1,296 @@
+/** @file pointer.cpp The program's mouse, read once a frame from the window procedure.
+ *
+ * The window procedure keeps the last client position, the buttons that are down, a wheel
+ * total and the presses that arrived since the pointer last looked. Latching the presses
+ * matters: a click whose press and release both land between two frames (xdotool sends them
+ * so, and so does a quick finger) would otherwise never be seen down. A latched press reads
+ * as down for the one frame in which it is taken, then the real state takes over.
+ *
+ * The client position is scaled to the back buffer, because the window may have been
+ * resized while the picture keeps its size. The double click is timed on the monotonic
+ * counter; the C clock counts processor time, which a mostly idle program barely spends.
+ *
+ * A second source reads relative movement from the mouse device (SDL's relative mode)
+ * and draws its own pointer texture. It is selected by gPointerDeviceSource, which this
+ * program never sets.
+ */
+#include "railway/world/ui/pointer.h"
+
+#include "engine/core/mk_input.h"
+#include "engine/core/mk_main.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_texture.h"
+#include "engine/scene/mk_sprite.h"
+#include "platform/d3dx/d3dx_maths.h"
+#include "platform/system/plat_system.h"
+#include "platform/window/plat_window.h"
+
+int gPointerDeviceSource = 0;
+
+void PointerReadWindow(PointerWindowState &out)
+{
+    out.x = MKMouse.x;
+    out.y = MKMouse.y;
+    out.buttons = MKMouse.buttons;
+    out.pressed = MKMouseTakePresses();
+    out.wheel = MKMouse.wheel;
+    int width = 0, height = 0;
+    PlatWindowClientSize(&width, &height);
+    out.clientWidth = width;
+    out.clientHeight = height;
+}
+
+double PointerClockSeconds()
+{
+    return (double)PlatCounterNow() / (double)PLAT_COUNTER_FREQUENCY;
+}
+
+void PointerReadDevice(PointerDeviceState &out)
+{
+    MKMouseGetState(&out.dx, &out.dy, &out.wheel, &out.buttons);
+}
+
+Pointer::Pointer()
+{
+    x = rawX = (int64_t)MKScreenWidth;
+    y = rawY = (int64_t)MKScreenHeight;
+    previousX = x;
+    previousY = y;
+    visible = 1;
+    clamp = hold = lock = freeze = 0;
+    lockPoint[0] = lockPoint[1] = lockPoint[2] = lockPoint[3] = 0.0f;
+    buttons = buttonsCopy = previousButtons = pressedButtons = 0;
+    clientX = clientY = previousClientX = previousClientY = 0;
+    wheelTotal = previousWheelTotal = 0;
+    lastLeftDownTime = 0.0;
+    doubleClick = 0;
+    idleFrames = 0;
+    outside = 0;
+    pressX = pressY = 0;
+    dragging = 0;
+    dragX = dragY = 0;
+    padActive = 0;
+    texture = -1;
+    deviceDX = 0;
+    readWindow = PointerReadWindow;
+    readDevice = PointerReadDevice;
+    clock = PointerClockSeconds;
+    if (gPointerDeviceSource) {
+        LoadTexture();
+        PointerDeviceState discard;
+        readDevice(discard); // the movement before the pointer existed does not count
+        PlatShowCursor(0);
+    }
+}
+
+/** Projects the lock point to back-buffer pixels through the engine camera. */
+static void PointerProjectLock(const float point[4], float &outX, float &outY)
+{
+    const D3dxViewport viewport = {0.0f, 0.0f, MKScreenWidth, MKScreenHeight, 0.0f, 1.0f};
+    const D3dxVector3 in = {point[0], point[1], point[2]};
+    D3dxVector3 out = {0.0f, 0.0f, 0.0f};
+    D3dxVec3Project(&out, &in, &viewport, (const D3dxMatrix *)&g_mkCamera.projection,
+                    (const D3dxMatrix *)&g_mkCamera.view, nullptr);
+    outX = out.x;
+    outY = out.y;
+}
+
+void Pointer::ApplyLock()
+{
+    float px, py;
+    PointerProjectLock(lockPoint, px, py);
+    PlatWarpMouse((int)px, (int)py);
+    lock = 0;
+}
+
+void Pointer::CountIdleFrame(uint32_t anyDown)
+{
+    idleFrames = anyDown ? 0 : idleFrames + 1;
+    if (hold && idleFrames > kPointerHoldIdleFrames)
+        hold = 0; // a screen that set it has let go of the drag without clearing it
+}
+
+void Pointer::UpdateFromWindow()
+{
+    PointerWindowState state = {};
+    readWindow(state);
+
+    previousClientX = clientX;
+    previousClientY = clientY;
+    previousWheelTotal = wheelTotal;
+    previousButtons = buttons;
+
+    int32_t width = state.clientWidth, height = state.clientHeight;
+    if (width <= 0 || height <= 0) {
+        width = (int32_t)MKScreenWidth;
+        height = (int32_t)MKScreenHeight;
+    }
+    clientX = (int64_t)(MKScreenWidth / (float)width * (float)state.x);
+    clientY = (int64_t)(MKScreenHeight / (float)height * (float)state.y);
+    wheelTotal = state.wheel;
+    buttons = (state.buttons | state.pressed) & 7;
+    buttonsCopy = buttons;
+    pressedButtons = (state.pressed | (buttons & ~previousButtons)) & 7;
+
+    const double now = clock();
+    if (pressedButtons & 1)
+        doubleClick = now - lastLeftDownTime < kPointerDoubleClickSeconds;
+    else
+        doubleClick = 0;
+    if (buttons & 1)
+        lastLeftDownTime = now;
+
+    previousX = x;
+    previousY = y;
+    if (lock)
+        ApplyLock();
+    if (!freeze) {
+        if (!hold) {
+            x = clientX;
+            y = clientY;
+        }
+        rawX = clientX;
+        rawY = clientY;
+    }
+
+    CountIdleFrame(state.buttons | state.pressed);
+}
+
+void Pointer::UpdateFromDevice()
+{
+    PointerDeviceState state = {};
+    readDevice(state);
+    previousWheelTotal = wheelTotal;
+    wheelTotal += state.wheel;
+    previousButtons = buttons;
+    buttons = ((state.buttons & 0x10) ? 1u : 0u) | ((state.buttons & 0x20) ? 2u : 0u) |
+              ((state.buttons & 0x40) ? 4u : 0u);
+    buttonsCopy = buttons;
+    pressedButtons = buttons & ~previousButtons;
+    doubleClick = 0;
+    deviceDX = state.dx;
+
+    previousX = x;
+    previousY = y;
+    if (lock) {
+        float px, py;
+        PointerProjectLock(lockPoint, px, py);
+        x = (int64_t)px;
+        y = (int64_t)py;
+        if (state.dx > 10 || state.dx < -10 || state.dy > 10 || state.dy < -10)
+            lock = 0;
+    }
+    if (!hold) {
+        x = rawX + state.dx;
+        y = rawY + state.dy;
+    }
+    if (!freeze) {
+        rawX += state.dx;
+        rawY += state.dy;
+    }
+    if (clamp) {
+        const int64_t maxX = (int64_t)MKScreenWidth - 2, maxY = (int64_t)MKScreenHeight - 2;
+        auto hold_in = [](int64_t v, int64_t hi) { return v < 0 ? 0 : (v > hi ? hi : v); };
+        x = hold_in(x, maxX);
+        y = hold_in(y, maxY);
+        rawX = hold_in(rawX, maxX);
+        rawY = hold_in(rawY, maxY);
+    }
+    CountIdleFrame(buttons);
+}
+
+void Pointer::Update()
+{
+    if (gPointerDeviceSource)
+        UpdateFromDevice();
+    else
+        UpdateFromWindow();
+
+    // The words the screens read while a button drags: where it began and how far it went.
+    if (pressedButtons & 3) {
+        pressX = rawX;
+        pressY = rawY;
+    }
+    if (buttons & 3) {
+        dragX = rawX - pressX;
+        dragY = rawY - pressY;
+    } else {
+        dragX = dragY = 0;
+    }
+}
+
+uint32_t Pointer::IsButtonDown(uint32_t n) const
+{
+    return n < kPointerButtons ? (buttons >> n) & 1 : 0;
+}
+
+uint32_t Pointer::WasButtonPressed(uint32_t n) const
+{
+    return n < kPointerButtons ? (pressedButtons >> n) & 1 : 0;
+}
+
+int32_t Pointer::GetWheelDelta() const
+{
+    return wheelTotal - previousWheelTotal;
+}
+
+int64_t Pointer::GetDeltaX() const
+{
+    return gPointerDeviceSource ? deviceDX : x - previousX;
+}
+
+int64_t Pointer::GetMoveX() const
+{
+    return x - previousX;
+}
+
+int64_t Pointer::GetMoveY() const
+{
+    return y - previousY;
+}
+
+uint32_t Pointer::SetVisible(uint32_t flag)
+{
+    if (!gPointerDeviceSource)
+        return 1;
+    flag = flag ? 1 : 0;
+    if (visible == flag)
+        return 0;
+    visible = flag;
+    clamp = flag;
+    return 1;
+}
+
+uint32_t Pointer::Draw() const
+{
+    if (gPointerDeviceSource && visible && texture >= 0)
+        MKDrawSpriteSimple((float)x, (float)y, 32.0f, 32.0f, 0.0f, texture, 0xFFFFFFFFu, 0);
+    return 1;
+}
+
+uint32_t Pointer::OnLeftWindow()
+{
+    buttons = buttonsCopy = previousButtons = pressedButtons = 0;
+    MKMouse.buttons = 0;
+    MKMouseTakePresses();
+    return 0;
+}
+
+void Pointer::SetOutside(uint32_t flag)
+{
+    outside = flag;
+}
+
+void Pointer::ReleaseDevice()
+{
+    if (gPointerDeviceSource)
+        PlatSetRelativeMouse(0);
+}
+
+void Pointer::LoadTexture()
+{
+    MKSetModelPath("");
+    texture = MKTextureLoad("mouse\\mouse001", 0);
+    PlatSetRelativeMouse(1);
+}

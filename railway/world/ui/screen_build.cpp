@@ -1,0 +1,97 @@
+/** @file screen_build.cpp What the screen layer's builders share. */
+#include "railway/world/ui/screen_build.h"
+
+#include "railway/world/ui/ui_services.h"
+
+float ScreenPx(float value)
+{
+    float h = UiScreenHeight();
+    return h > 0 ? value * 480.0f / h : value;
+}
+
+float ScreenPxWide(float value)
+{
+    float w = UiScreenWidth();
+    return w > 0 ? value * 640.0f / w : value;
+}
+
+void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *))
+{
+    if (name)
+        window->SetName(name);
+    window->SetTextureBank(bank);
+    window->SetHandler(handler);
+    window->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
+    window->SetTooltipBoxTexture(3, 4);
+}
+
+UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder,
+                              int32_t value)
+{
+    UiOptionGroup *g = ScreenAdd(window, new UiOptionGroup(window));
+    if (!g)
+        return nullptr;
+    g->SetId(id);
+    g->SetPosition(x, y, false);
+    g->SetSize(w, h, false);
+    if (folder >= 0)
+        g->LoadStateTexture(0, folder, value);
+    return g;
+}
+
+void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value)
+{
+    if (!gadget)
+        return;
+    for (int look = 0; look < 3; look++)
+        gadget->LoadStateTexture(look, folder, value);
+}
+
+UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
+                                 int32_t folder, int32_t value)
+{
+    UiButton *b = ScreenAdd(window, new UiButton(window));
+    if (!b)
+        return nullptr;
+    b->SetName(name);
+    b->SetId(id);
+    b->SetPosition(x, y, false);
+    b->SetSize(w, h, false);
+    b->SetHitRect(0, 0, w, h);
+    if (folder >= 0)
+        ScreenLoadAllLooks(b, folder, value);
+    return b;
+}
+
+UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption)
+{
+    UiButton *b = ScreenAdd(window, new UiButton(window));
+    if (!b)
+        return nullptr;
+    b->SetName(name);
+    b->SetId(id);
+    b->SetPosition(x, ScreenPx(y), false);
+    b->SetSize(128, ScreenPx(32), false);
+    b->SetHitRect(0, 0, 128, ScreenPx(20));
+    b->LoadStateTexture(0, 3, 6);
+    b->LoadStateTexture(1, 3, 7);
+    b->LoadStateTexture(2, 3, 6);
+    b->SetCaptionOffsetY(-3);
+    if (caption >= 0)
+        b->SetLookAll(caption, UI_ALIGN_CENTRE, 0, 2);
+    return b;
+}
+
+void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window)
+{
+    delete slot;
+    slot = window;
+}
+
+void ScreenMakeCameraPad(UiButton *pad)
+{
+    if (!pad)
+        return;
+    pad->SetFireOnPress(true);
+    pad->SetSteersByDrag(true);
+}

@@ -1,0 +1,57 @@
+/** @file screen_build.h What the screen layer's builders share: the screen-pixel conversion, the windows'
+ *  common style and the gadgets they add over and over. */
+#pragma once
+
+#include <cstdint>
+
+#include "railway/world/ui/ui_gadget.h"
+#include "railway/world/ui/ui_window.h"
+
+struct MKScene;
+
+/** A screen-pixel height or vertical position as the gadget layer's virtual value (x 480 / back-buffer height),
+ *  so it keeps its size when the window grows taller. */
+float ScreenPx(float value);
+/** A screen-pixel width as the gadget layer's virtual value (x 640 / back-buffer width): a picture given a
+ *  pixel width and height keeps its shape on any screen. */
+float ScreenPxWide(float value);
+
+/** Names a window (null keeps its name), gives it its bank and handler, and the tooltip style every screen
+ *  window shares. */
+void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (*handler)(UiGadget *));
+
+/** A gadget made in a window (its constructor adds it); a full window refuses it and it is freed.
+ *  @return the gadget, or null when refused */
+template <class T> T *ScreenAdd(UiWindow *window, T *gadget)
+{
+    if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
+        delete gadget;
+        return nullptr;
+    }
+    return gadget;
+}
+
+/** An option group used as a picture or a caption, at a centre and size in virtual units; with a folder
+ *  (0 or more) its first look is that bank picture. */
+UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h,
+                              int32_t folder = -1, int32_t value = 0);
+
+/** Loads one bank picture into a gadget's three looks; a null gadget is passed over. */
+void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
+
+/** A push button whose hit area is its whole size and, with a folder (0 or more), with one bank picture in its
+ *  three looks. */
+UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
+                                 int32_t folder, int32_t value);
+
+/** A push button of the menus: 128 x 32 px with a hit area of 128 x 20 px, the bank's button pictures,
+ *  caption offset -3 and, unless caption is -1, that text centred in every look. */
+UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption);
+
+/** Makes a button a camera pad: it fires while held and keeps its press wherever the pointer goes, so a drag
+ *  that leaves its square goes on steering the camera until the button is released. A null button is passed
+ *  over. */
+void ScreenMakeCameraPad(UiButton *pad);
+
+/** Replaces the window in a slot, freeing the old one. */
+void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);

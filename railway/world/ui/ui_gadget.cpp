@@ -1,0 +1,822 @@
+/** @file ui_gadget.cpp Screen controls: their setters, drawing and the click rule.
+ *
+ * Every control reads the frame's click flags (g_uiInput) that the HUD sets once a frame. A control
+ * that takes a click clears the flags it used, so a control updated later in the same frame, in this
+ * window or another, does not see the same click: the order of the updates decides. Positions given in
+ * the 640 x 480 virtual screen are turned into pixels when they are set; the sprite calls take virtual
+ * units again, the text calls pixels.
+ */
+#include "railway/world/ui/ui_gadget.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/core/mk_input.h"
+#include "engine/core/mk_log.h"
+#include "engine/core/mk_maths.h"
+#include "engine/scene/mk_sprite.h"
+#include "engine/scene/mk_text.h"
+#include "platform/input/plat_input.h"
+#include "railway/world/ui/ui_services.h"
+#include "railway/world/ui/ui_window.h"
+
+namespace {
+
+constexpr float kVirtualWidth = 640, kVirtualHeight = 480;
+constexpr float kListRowPitch = 24;     ///< pixels between list rows
+constexpr float kListFirstRow = 16;     ///< first row centre below the box top, pixels
+constexpr float kListRowHitHeight = 18; ///< clickable height of a row, pixels
+constexpr float kPressStep = 0.1f;      ///< added to the press counter each frame the pointer is inside
+constexpr float kScaleStep = 0.04f;     ///< option grow and shrink per frame
+constexpr float kGroupSnap = 0.2f;      ///< an option this close to its place is clickable
+constexpr uint32_t kTextFlags = MK_TEXT_PIXELS | MK_TEXT_COLOUR | MK_TEXT_ALIGN | MK_TEXT_FONT;
+
+/** Scan codes of a to z, Space and 0 to 9: the order the typed key is chosen in (the last wins). */
+const uint8_t kTypedKeys[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                              0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+                              0x39, 0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
+const char kTypedChars[] = "abcdefghijklmnopqrstuvwxyz 0123456789";
+
+float ToVirtualX(float pixels)
+{
+    return pixels * kVirtualWidth / UiScreenWidth();
+}
+
+float ToVirtualY(float pixels)
+{
+    return pixels * kVirtualHeight / UiScreenHeight();
+}
+
+void CopyBounded(char *to, const char *from, size_t size)
+{
+    snprintf(to, size, "%s", from ? from : "");
+}
+
+bool LookIndexOk(int look)
+{
+    return look >= 0 && look < kUiLooks;
+}
+
+} // namespace
+
+float UiToPixelsX(float value)
+{
+    return value * UiScreenWidth() / kVirtualWidth;
+}
+
+float UiToPixelsY(float value)
+{
+    return value * UiScreenHeight() / kVirtualHeight;
+}
+
+float UiLerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
+
+float UiDistance2D(float x0, float y0, float x1, float y1)
+{
+    return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0));
+}
+
+/* ---- UiGadget ---- */
+
+UiGadget::UiGadget(UiWindow *window) : parent(window)
+{
+    CopyBounded(name, "BUTTON", sizeof(name));
+    caption[0] = 0;
+    tooltipText[0] = 0;
+}
+
+UiGadget::~UiGadget()
+{
+    UiPressForget(this);
+}
+
+void UiGadget::SetName(const char *text)
+{
+    CopyBounded(name, text, sizeof(name));
+}
+
+void UiGadget::SetPosition(float px, float py, bool absolute)
+{
+    x = absolute ? px : UiToPixelsX(px);
+    y = absolute ? py : UiToPixelsY(py);
+}
+
+void UiGadget::GetPosition(float *outX, float *outY) const
+{
+    if (outX)
+        *outX = x;
+    if (outY)
+        *outY = y;
+}
+
+void UiGadget::SetSize(float pw, float ph, bool absolute)
+{
+    mirrorX = pw < 0;
+    mirrorY = ph < 0;
+    pw = std::fabs(pw);
+    ph = std::fabs(ph);
+    w = absolute ? pw : UiToPixelsX(pw);
+    h = absolute ? ph : UiToPixelsY(ph);
+}
+
+void UiGadget::GetSize(float *outW, float *outH) const
+{
+    if (outW)
+        *outW = w;
+    if (outH)
+        *outH = h;
+}
+
+void UiGadget::SetHitRect(float hx, float hy, float hw, float hh)
+{
+    hitX = UiToPixelsX(hx);
+    hitY = UiToPixelsY(hy);
+    hitW = UiToPixelsX(hw);
+    hitH = UiToPixelsY(hh);
+}
+
+void UiGadget::SetTooltipText(const char *text)
+{
+    CopyBounded(tooltipText, text, sizeof(tooltipText));
+    tooltipId = -2;
+}
+
+void UiGadget::NotifyHover()
+{
+    if (parent)
+        parent->OnGadgetHover(this);
+}
+
+void UiGadget::SetStateTexture(int look, int32_t texture)
+{
+    if (LookIndexOk(look))
+        looks[look].texture = texture;
+}
+
+int32_t UiGadget::GetStateTexture(int look) const
+{
+    return LookIndexOk(look) ? looks[look].texture : -1;
+}
+
+int32_t UiGadget::FindBankTexture(int32_t folder, int32_t value) const
+{
+    MKScene *bank = parent ? parent->bank : nullptr;
+    if (folder == -1 || value == -1 || !bank)
+        return -1;
+    int texture = GetUiServices().findTexture(bank, folder, (uint32_t)value);
+    // The lookup answers 0 for a missing texture, which would draw a white quad.
+    return texture ? texture : -1;
+}
+
+void UiGadget::LoadStateTexture(int look, int32_t folder, int32_t value)
+{
+    SetStateTexture(look, FindBankTexture(folder, value));
+}
+
+void UiGadget::SetStateFont(int look, int32_t textId)
+{
+    if (LookIndexOk(look))
+        looks[look].textId = textId;
+}
+
+UiLook *UiGadget::GetStateLook(int look)
+{
+    return LookIndexOk(look) ? &looks[look] : nullptr;
+}
+
+void UiGadget::SetStateAlign(int look, uint32_t alignment)
+{
+    if (LookIndexOk(look))
+        looks[look].alignment = alignment;
+}
+
+void UiGadget::SetAlignAll(uint32_t alignment)
+{
+    for (UiLook &l : looks)
+        l.alignment = alignment;
+}
+
+void UiGadget::SetStateColours(int look, uint32_t colour)
+{
+    if (LookIndexOk(look))
+        looks[look].colour = looks[look].secondColour = colour;
+}
+
+void UiGadget::SetLookAll(int32_t textId, uint32_t alignment, uint32_t colour, int32_t font)
+{
+    for (UiLook &l : looks) {
+        l.textId = textId;
+        l.alignment = alignment;
+        l.colour = l.secondColour = colour;
+        l.font = font;
+    }
+}
+
+void UiGadget::SetStateTint(int look, uint32_t tint)
+{
+    if (LookIndexOk(look))
+        looks[look].tint = tint;
+}
+
+void UiGadget::SetCaption(const char *text)
+{
+    for (UiLook &l : looks)
+        l.textId = 0;
+    CopyBounded(caption, text, sizeof(caption));
+    hasCaption = true;
+}
+
+void UiGadget::SetCaptionStyled(const char *text, uint32_t alignment, uint32_t colour)
+{
+    SetCaption(text);
+    for (UiLook &l : looks) {
+        l.alignment = alignment;
+        l.colour = l.secondColour = colour;
+    }
+}
+
+void UiGadget::SetCaptionOffsetY(int32_t value)
+{
+    captionOffsetY = (int32_t)UiToPixelsY((float)value);
+}
+
+void UiGadget::SetCaptionOffsetX(int32_t value)
+{
+    captionOffsetX = (int32_t)UiToPixelsX((float)value);
+}
+
+void UiGadget::SetUvRect(float u0, float v0, float u1, float v1)
+{
+    uLeft = u0;
+    vTop = v0;
+    uRight = u1;
+    vBottom = v1;
+}
+
+void UiGadget::ScreenRect(float *outX, float *outY, float px, float py, float pw, float ph) const
+{
+    float wx = parent ? parent->x : 0, wy = parent ? parent->y : 0;
+    bool preview = modelPreview || stockPreview;
+    if (outX)
+        *outX = wx + px - (preview ? 0 : pw / 2);
+    if (outY)
+        *outY = wy + py - (preview ? 0 : ph / 2);
+}
+
+bool UiGadget::HitTest() const
+{
+    if (!UiPressAdmits(this))
+        return false;
+    if (steersByDrag && UiPressOwnedBy(this))
+        return true;
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    left += hitX;
+    top += hitY;
+    return g_uiInput.x > left && g_uiInput.x < left + hitW && g_uiInput.y > top && g_uiInput.y < top + hitH;
+}
+
+void UiGadget::DrawQuad(float left, float top, float width, float height, int look)
+{
+    if (!LookIndexOk(look))
+        return;
+    const UiLook &l = looks[look];
+    UiServices &s = GetUiServices();
+    if (modelPreview || stockPreview) {
+        s.previewBegin();
+        if (modelPreview) {
+            // The model call centres on its point and takes virtual units.
+            float yaw = 0, pitch = angle == 0 ? 90.0f : 70.0f, roll = angle;
+            s.previewModel(l.texture, (int)ToVirtualX(left + width / 2), (int)ToVirtualY(top + height / 2),
+                           (int)ToVirtualX(width), yaw, pitch, roll);
+        } else {
+            s.previewStock(l.texture, angle);
+        }
+        s.previewEnd();
+        return;
+    }
+    if (l.texture < 0)
+        return;
+    float vx = ToVirtualX(left), vy = ToVirtualY(top), vw = ToVirtualX(width), vh = ToVirtualY(height);
+    if (angle != 0) {
+        s.drawSpriteRotated(vx, vy, vw, vh, 0, l.texture, angle, 0xFFFFFFFFu, 0);
+        return;
+    }
+    float u1 = uLeft, v1 = vTop, u2 = uRight, v2 = vBottom;
+    if (mirrorX || mirrorY) {
+        u1 = mirrorX ? 1.0f : 0.0f;
+        u2 = 1.0f - u1;
+        v1 = mirrorY ? 1.0f : 0.0f;
+        v2 = 1.0f - v1;
+    }
+    s.drawSprite(vx, vy, vw, vh, 0, l.texture, l.tint, u1, v1, u2, v2, 0);
+}
+
+void UiGadget::DrawCaption(int look)
+{
+    if (!LookIndexOk(look) || looks[look].textId == -1)
+        return;
+    const UiLook &l = looks[look];
+    UiServices &s = GetUiServices();
+    MKTextDesc d = {};
+    d.string = hasCaption ? caption : s.getString(parent ? parent->bank : nullptr, kUiStringTable, l.textId);
+    if (!d.string)
+        return;
+    d.font = l.font;
+    d.flags = kTextFlags;
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    float anchor = l.alignment == UI_ALIGN_LEFT ? left : left + w / 2;
+    float width = (float)s.textWidth(&d);
+    float start = anchor;
+    if (l.alignment == UI_ALIGN_CENTRE)
+        start = anchor - width / 2;
+    else if (l.alignment == UI_ALIGN_TO_CENTRE)
+        start = anchor - width;
+    d.x = start + (float)captionOffsetX;
+    // The text's top sits half a line below the gadget's top edge; the text layer places text by its baseline,
+    // which lies a line height of font 2 below that top.
+    const int line = s.lineHeight(kUiDefaultFont);
+    d.y = top + (float)(line / 2) + (float)captionOffsetY + (float)line;
+    d.colour = greyed ? kUiGreyColour : l.colour;
+    d.spare = greyed ? kUiGreyColour : l.secondColour;
+    d.alignment = (uint8_t)(l.alignment == UI_ALIGN_LEFT ? 0 : l.alignment);
+    s.drawText(&d);
+}
+
+void UiGadget::RenderPlain()
+{
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    DrawQuad(left, top, w, h, 0);
+    DrawCaption(0);
+}
+
+/* ---- UiButton ---- */
+
+UiButton::UiButton(UiWindow *window) : UiGadget(window)
+{
+    type = UI_BUTTON;
+    SetLookAll(-1, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+    if (window)
+        window->AddGadget(this);
+}
+
+void UiButton::Render()
+{
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    int look = state < (uint32_t)kUiLooks ? (int)state : 0;
+    DrawQuad(left, top, w, h, look);
+    DrawCaption(look);
+}
+
+void UiButton::Update()
+{
+    if (autoRepeat) {
+        if (!HitTest() || !g_uiInput.leftHeld) {
+            repeatCounter = 0;
+        } else {
+            repeatCounter++;
+            if (repeatCounter > 10 && (repeatCounter & 1))
+                parent->CallHandler(this);
+        }
+    }
+    if (state == UI_STATE_NORMAL || state == UI_STATE_HOVER) {
+        Track();
+    } else if (state == UI_STATE_PRESSED) {
+        Release();
+        if (HitTest()) {
+            g_uiInput.leftHeld = g_uiInput.leftPressed = 0;
+            NotifyHover();
+        }
+    }
+}
+
+void UiButton::Track()
+{
+    if (!HitTest()) {
+        state = UI_STATE_NORMAL;
+        return;
+    }
+    NotifyHover();
+    pressCounter += kPressStep;
+    state = UI_STATE_HOVER;
+    bool left = fireWhileHeld ? g_uiInput.leftHeld : g_uiInput.leftPressed;
+    bool right = fireWhileHeld ? g_uiInput.rightHeld : g_uiInput.rightPressed;
+    if (left || (rightClick && right))
+        UiPressTaken(this);
+    if (left) {
+        g_uiInput.leftHeld = g_uiInput.leftPressed = 0;
+        firedByRight = 0;
+        pressCounter = pressValue;
+        state = UI_STATE_PRESSED;
+    }
+    if (rightClick && right) {
+        g_uiInput.rightHeld = g_uiInput.rightPressed = 0;
+        pressCounter = pressValue;
+        firedByRight = 1;
+        state = UI_STATE_PRESSED;
+    }
+}
+
+void UiButton::Release()
+{
+    if (pressCounter <= 0)
+        return;
+    pressCounter = 0;
+    state = UI_STATE_NORMAL;
+    parent->CallHandler(this);
+    GetUiServices().sound(UI_SOUND_CLICK);
+}
+
+/* ---- UiDialButton ---- */
+
+UiDialButton::UiDialButton(UiWindow *window) : UiButton(window)
+{
+    steersByDrag = true;
+}
+
+void UiDialButton::Render()
+{
+    float saved = angle;
+    angle = 0;
+    UiButton::Render();
+    angle = saved;
+    if (!markerA && !markerB)
+        return;
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    Vector4 r = RotateAroundAxis(Vector4(20 * w / 128, -20 * h / 128, 0, 0), Vector4(0, 0, 1, 0), angle);
+    float cx = left + 0.39f * w, cy = top + 0.37f * h;
+    UiServices &s = GetUiServices();
+    // The additive flag also makes the sprite's coordinates pixels: the markers are placed in pixels.
+    if (markerA)
+        s.drawSpriteRotated(cx + r.x, cy + r.y, w / 4, h / 4, 0, markerA, 0, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
+    if (markerB)
+        s.drawSpriteRotated(cx - r.x, cy - r.y, w / 4, h / 4, 0, markerB, angle, 0xFFFFFFFFu, MK_SPRITE_ADDITIVE);
+}
+
+/* ---- UiTextEntry ---- */
+
+static int ui_entries_editing;
+
+UiTextEntry::UiTextEntry(UiWindow *window) : UiGadget(window)
+{
+    type = UI_TEXT_ENTRY;
+    SetAlignAll(UI_ALIGN_FROM_CENTRE);
+    if (window)
+        window->AddGadget(this);
+}
+
+UiTextEntry::~UiTextEntry()
+{
+    SetEditing(false);
+}
+
+int UiTextEntry::EditingCount()
+{
+    return ui_entries_editing;
+}
+
+void UiTextEntry::SetEditing(bool value)
+{
+    if (value != editing)
+        ui_entries_editing += value ? 1 : -1;
+    editing = value;
+}
+
+int UiTextEntry::ReadKey()
+{
+    if (MKKeyPressed[PLAT_KEY_RETURN]) {
+        SetEditing(false);
+        state = UI_STATE_NORMAL;
+        return 0;
+    }
+    int typed = 0;
+    for (size_t i = 0; i < sizeof(kTypedKeys); i++)
+        if (MKKeyPressed[kTypedKeys[i]])
+            typed = (unsigned char)kTypedChars[i];
+    bool shift = (MKKeyState[PLAT_KEY_LSHIFT] | MKKeyState[PLAT_KEY_RSHIFT]) & PLAT_KEY_DOWN;
+    if (typed >= 'a' && typed <= 'z' && shift)
+        typed -= 'a' - 'A';
+    return typed;
+}
+
+void UiTextEntry::Update()
+{
+    if (HitTest()) {
+        NotifyHover();
+        if (g_uiInput.leftPressed) {
+            SetEditing(true);
+            state = UI_STATE_HOVER;
+        }
+    }
+    if (!editing)
+        return;
+    int typed = ReadKey();
+    size_t length = strlen(caption);
+    if (typed) {
+        if (length < (size_t)kUiTextEntryMax) {
+            caption[length] = (char)typed;
+            caption[length + 1] = 0;
+        }
+        GetUiServices().sound(UI_SOUND_TYPE);
+    }
+    length = strlen(caption);
+    if (editing && MKKeyPressed[PLAT_KEY_BACK] && length > 0) {
+        caption[length - 1] = 0;
+        GetUiServices().sound(UI_SOUND_TYPE);
+    }
+}
+
+void UiTextEntry::Render()
+{
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    int look = state < (uint32_t)kUiLooks ? (int)state : 0;
+    DrawQuad(left, top, w, h, look);
+    uint64_t hundredths = GetUiServices().milliseconds() * 100 / 1000;
+    bool caret = state == UI_STATE_HOVER && hundredths % 100 >= 51;
+    if (!caret) {
+        DrawCaption(look);
+        return;
+    }
+    char saved[kUiCaptionSize];
+    memcpy(saved, caption, sizeof(saved));
+    size_t length = strlen(caption);
+    if (length + 1 < sizeof(caption)) {
+        caption[length] = '|';
+        caption[length + 1] = 0;
+    }
+    DrawCaption(look);
+    memcpy(caption, saved, sizeof(saved));
+}
+
+/* ---- UiListBox ---- */
+
+UiListBox::UiListBox(UiWindow *window) : UiGadget(window)
+{
+    type = UI_LIST_BOX;
+    if (window)
+        window->AddGadget(this);
+}
+
+void UiListBox::Update()
+{
+    if (HitTest())
+        NotifyHover();
+}
+
+void UiListBox::SetRowSize(float width, float height, uint32_t count)
+{
+    w = UiToPixelsX(width);
+    h = (float)count * kListRowPitch;
+    rowCount = count;
+    rowHeight = height;
+}
+
+void UiListBox::SetRowTexture(int look, int32_t folder, int32_t value)
+{
+    for (UiOptionButton *row : rows)
+        if (row)
+            row->LoadStateTexture(look, folder, value);
+}
+
+void UiListBox::CreateRows()
+{
+    // Rows are laid out in pixels: at larger screens the list keeps its pixel spacing.
+    float firstY = y - h / 2 + kListFirstRow;
+    for (int i = 0; i < kUiListRows; i++) {
+        UiOptionButton *row = new UiOptionButton(parent);
+        row->SetPosition(x, firstY + kListRowPitch * (float)i, true);
+        row->SetSize(w, rowHeight, true);
+        row->hitX = row->hitY = 0;
+        row->hitW = w;
+        row->hitH = kListRowHitHeight;
+        row->groupId = kUiListRowGroup;
+        row->id = kUiListRowId;
+        row->captionOffsetY = -3;
+        rows[i] = row;
+    }
+}
+
+void UiListBox::HideUnused(bool show)
+{
+    for (UiOptionButton *row : rows)
+        if (row && strcasecmp(row->caption, "UNUSED") != 0)
+            row->visible = show;
+}
+
+UiOptionButton *UiListBox::GetRow(int index) const
+{
+    return index >= 0 && index < kUiListRows ? rows[index] : nullptr;
+}
+
+UiOptionButton *UiListBox::FirstUnselectedRow() const
+{
+    for (UiOptionButton *row : rows)
+        if (row && row->state == 0)
+            return row;
+    return nullptr;
+}
+
+/* ---- UiOptionGroup ---- */
+
+UiOptionGroup::UiOptionGroup(UiWindow *window) : UiGadget(window)
+{
+    type = UI_OPTION_GROUP;
+    if (window)
+        window->AddGadget(this);
+}
+
+void UiOptionGroup::SetGroupId(int32_t value)
+{
+    groupId = value;
+    if (value != -1)
+        CollectMembers();
+}
+
+void UiOptionGroup::CollectMembers()
+{
+    memberCount = 0;
+    if (!parent)
+        return;
+    for (int i = 0; i < parent->gadgetCount; i++) {
+        UiOptionButton *option = dynamic_cast<UiOptionButton *>(parent->gadgets[i]);
+        if (!option || option->type != UI_OPTION_BUTTON || option->groupId != groupId)
+            continue;
+        if (memberCount >= (uint32_t)kUiGroupMembersMax) {
+            MKPrintf(3, "option group %d: more than %d members, \"%s\" left out\n", groupId, kUiGroupMembersMax,
+                     option->name);
+            continue;
+        }
+        members[memberCount] = option;
+        memberX[memberCount] = option->x;
+        memberY[memberCount] = option->y;
+        memberCount++;
+    }
+}
+
+void UiOptionGroup::Choose(UiOptionButton *option)
+{
+    if (!option)
+        return;
+    if (chosen) {
+        chosen->x = option->x;
+        chosen->y = option->y;
+        chosen->visible = true;
+    }
+    option->x = x;
+    option->y = y;
+    option->visible = false;
+    chosen = option;
+}
+
+void UiOptionGroup::UpdateOpen()
+{
+    bool over = HitTest();
+    for (uint32_t i = 0; i < memberCount && !over; i++)
+        over = members[i]->visible && members[i]->HitTest();
+    if (over != open) {
+        open = over;
+        if (open)
+            GetUiServices().sound(UI_SOUND_OPEN);
+    }
+    for (uint32_t i = 0; i < memberCount; i++) {
+        UiOptionButton *m = members[i];
+        if (m == chosen)
+            continue;
+        m->x = open ? memberX[i] : x;
+        m->y = open ? memberY[i] : y;
+        m->clickable = UiDistance2D(memberX[i], memberY[i], m->x, m->y) <= kGroupSnap;
+    }
+}
+
+void UiOptionGroup::Update()
+{
+    if (HitTest())
+        NotifyHover();
+    if (groupId == -1)
+        return;
+    UpdateOpen();
+    if (chosen)
+        SetLookAll(chosen->looks[0].textId, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+}
+
+/* ---- UiOptionButton ---- */
+
+UiOptionButton::UiOptionButton(UiWindow *window) : UiGadget(window)
+{
+    type = UI_OPTION_BUTTON;
+    state = 1;
+    if (window)
+        window->AddGadget(this);
+}
+
+void UiOptionButton::SetBaseSize(float bw, float bh)
+{
+    baseW = bw;
+    baseH = bh;
+    SetSize(bw, bh, false);
+}
+
+void UiOptionButton::SetScaleRange(float minimum, float maximum)
+{
+    minScale = minimum;
+    maxScale = maximum;
+}
+
+void UiOptionButton::Track()
+{
+    hovered = false;
+    if (HitTest()) {
+        if (clickable)
+            NotifyHover();
+        hovered = true;
+    }
+    if (!hovered || !g_uiInput.leftPressed || !clickable)
+        return;
+    if (state == 0 && !canDeselect)
+        return;
+    UiPressTaken(this);
+    Select();
+    parent->CallHandler(this);
+    g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
+    GetUiServices().sound(UI_SOUND_CLICK);
+}
+
+void UiOptionButton::DeselectSibling(UiGadget *gadget)
+{
+    UiOptionButton *option = dynamic_cast<UiOptionButton *>(gadget);
+    UiOptionButton *selecting = g_uiSelectingOption;
+    if (option && selecting && selecting->groupId != -1 && option->groupId == selecting->groupId &&
+        option->state == 0)
+        option->state = 1;
+}
+
+void UiOptionButton::SelectInGroup(UiGadget *gadget)
+{
+    UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
+    if (group && g_uiSelectingOption && group->groupId == g_uiSelectingOption->groupId)
+        group->Choose(g_uiSelectingOption);
+}
+
+void UiOptionButton::Select()
+{
+    g_uiSelectingOption = this;
+    if (parent) {
+        parent->ForEachOfType(UI_OPTION_BUTTON, DeselectSibling);
+        parent->ForEachOfType(UI_OPTION_GROUP, SelectInGroup);
+    }
+    state = state == 0 ? 1 : 0;
+}
+
+void UiOptionButton::Update()
+{
+    Track();
+    bool selected = state == 0;
+    switch (animation) {
+    case 1:
+        scale = selected ? std::fmin(maxScale, scale + kScaleStep) : std::fmax(minScale, scale - kScaleStep);
+        break;
+    case 2:
+        if (!selected) {
+            angle = 0;
+        } else {
+            angle += 2;
+            if (angle > 359)
+                angle -= 360;
+        }
+        break;
+    case 3:
+        if (!selected) {
+            scale = std::fmax(minScale, scale - kScaleStep);
+        } else {
+            scale += pulseStep;
+            if (scale < minScale || scale > maxScale)
+                pulseStep = -pulseStep;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void UiOptionButton::Render()
+{
+    if (animation == 1 || animation == 3)
+        SetSize(baseW * scale, baseH * scale, false);
+    int look = state == 0 ? 0 : 1;
+    if (hovered && (state != 0 || canDeselect) && looks[2].texture != -1)
+        look = 2;
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    DrawQuad(left, top, w, h, look);
+    DrawCaption(look);
+}

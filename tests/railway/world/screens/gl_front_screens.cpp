@@ -1,0 +1,133 @@
+/** @file gl_front_screens.cpp The front screens drawn from the generated data set on the OpenGL device: the
+ *  location screen's title and description show inside their frames and a question darkens the whole screen at
+ *  two screen sizes, and the mode bar's square icons stay square on a wide back buffer. Pictures are written as
+ *  gl_front_<name>.png beside the test results. */
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "railway/world/ui/help_pages.h"
+#include "railway/world/ui/ui_window.h"
+#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
+#include "tests/railway/world/frontend_gl_fixture.h"
+
+namespace {
+
+int R(uint32_t p) { return (int)(p >> 16 & 255); }
+int G(uint32_t p) { return (int)(p >> 8 & 255); }
+int B(uint32_t p) { return (int)(p & 255); }
+bool White(uint32_t p) { return R(p) > 200 && G(p) > 200 && B(p) > 200; }
+/** The chosen mode icon's gold. */
+bool Gold(uint32_t p) { return R(p) > 180 && G(p) > 120 && B(p) < 120 && R(p) > B(p) + 80; }
+
+/** The screen layer's windows from the generated frontend scene on a back buffer of a given size. */
+class FrontGL : public GfxGLTest {
+protected:
+    void Open(uint32_t w, uint32_t h)
+    {
+        width_ = w;
+        height_ = h;
+        GfxGLTest::SetUp();
+        StartFrontendEngine(dev_, w, h);
+        ResetFrontScreenHooks();
+        ASSERT_GT(MKFontLoad("fonts\\yellow000.fmp"), 0);
+        ASSERT_GT(MKFontLoad("fonts\\smallwhite000.fmp"), 0);
+        MKFontCreateBuffers();
+        ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &bank_), 1);
+        // The description goes through the wrapped-text drawer, as in the program.
+        GetFrontScreenHooks().drawWrappedText = DrawTextWrapped;
+    }
+    void SetUp() override {}
+    void TearDown() override
+    {
+        if (!dev_)
+            return;
+        FrontScreensRelease();
+        ResetFrontScreenHooks();
+        StopFrontendEngine();
+        GfxGLTest::TearDown();
+    }
+    /** Pixels of a pixel rectangle that pass a test. */
+    int Count(const std::vector<uint32_t> &picture, int x0, int y0, int x1, int y1, bool (*test)(uint32_t))
+    {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min((int)height_, y1); y++)
+            for (int x = std::max(0, x0); x < std::min((int)width_, x1); x++)
+                n += test(picture[(size_t)y * width_ + (size_t)x]) ? 1 : 0;
+        return n;
+    }
+
+    MKScene *bank_ = nullptr;
+};
+
+class FrontGLSizes : public FrontGL, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrontGLSizes, LocationTextStaysInsideItsFrames)
+{
+    const int w = GetParam(), h = w * 3 / 4;
+    Open((uint32_t)w, (uint32_t)h);
+    ASSERT_FALSE(HasFatalFailure());
+    LocationScreenBuild(bank_);
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    LocationScreenDraw();
+    const std::vector<uint32_t> picture = Picture();
+    WritePng(("gl_front_location_" + std::to_string(w) + ".png").c_str(), picture, width_, height_);
+    // The window stands at 86 of 480 and scales with the screen; the long frames span 192 to 416 across, the top
+    // one 10 to 42 down the window and the bottom one 298 to 330. The text's white must lie inside them.
+    const float sx = (float)w / 640, sy = (float)h / 480;
+    auto px = [sx](float v) { return (int)(v * sx); };
+    auto py = [sy](float v) { return (int)((86 + v) * sy); };
+    const int title = Count(picture, px(192), py(10), px(416), py(42), White);
+    const int description = Count(picture, px(192), py(298), px(416), py(330), White);
+    EXPECT_GT(title, 10) << "the room's name shows in the top frame";
+    EXPECT_GT(description, 200) << "the description shows in the bottom frame";
+    // Nothing white between the frames' text bands and the picture's edges, nor below the bottom frame.
+    EXPECT_EQ(Count(picture, 0, py(42), w, py(48), White), 0) << "text below the top frame";
+    EXPECT_EQ(Count(picture, 0, py(330), w, h, White), 0) << "text below the bottom frame";
+    EXPECT_EQ(Count(picture, 0, py(290), px(190), py(330), White), 0) << "text left of the bottom frame";
+    EXPECT_EQ(Count(picture, px(418), py(290), w, py(330), White), 0) << "text right of the bottom frame";
+}
+
+TEST_P(FrontGLSizes, AQuestionDarkensTheWholeScreen)
+{
+    const int w = GetParam(), h = w * 3 / 4;
+    Open((uint32_t)w, (uint32_t)h);
+    ASSERT_FALSE(HasFatalFailure());
+    MainMenuBuild(bank_);
+    MainMenuHandler(MainMenuWindow()->FindById(1)); // QUIT asks first
+    ASSERT_TRUE(ConfirmationShown());
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    MainMenuDraw();
+    const std::vector<uint32_t> picture = Picture();
+    WritePng(("gl_front_question_" + std::to_string(w) + ".png").c_str(), picture, width_, height_);
+    // Below the question's panel nothing is drawn but the darkening: no white may be left, down to the last row.
+    EXPECT_EQ(Count(picture, 0, h / 2, w, h, White), 0) << "part of the screen is not darkened";
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoScreens, FrontGLSizes, ::testing::Values(640, 1024));
+
+TEST_F(FrontGL, ModeIconsKeepTheirShapeOnAWideBackBuffer)
+{
+    Open(1280, 480); // twice as wide as it is laid out for
+    ASSERT_FALSE(HasFatalFailure());
+    ModeSelectBuild(bank_);
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    ModeSelectWindow()->Render(0xFFFFFFFFu);
+    const std::vector<uint32_t> picture = Picture();
+    WritePng("gl_front_wide_icons.png", picture, width_, height_);
+    // The chosen MAINMENU icon, gold, centred at 80 of 640 across and 30 down: as wide as it is high.
+    int left = (int)width_, right = -1, top = (int)height_, bottom = -1;
+    for (int y = 0; y < 64; y++)
+        for (int x = 100; x < 220; x++)
+            if (Gold(picture[(size_t)y * width_ + (size_t)x])) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(right, 0) << "no gold icon at 160 across";
+    const int iconW = right - left + 1, iconH = bottom - top + 1;
+    EXPECT_GT(iconH, 20);
+    EXPECT_NEAR(iconW, iconH, 3) << "the icon is " << iconW << " x " << iconH;
+}
+
+} // namespace

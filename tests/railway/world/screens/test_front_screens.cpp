@@ -1,0 +1,326 @@
+/** @file test_front_screens.cpp The screen layer driven by clicks through the recording backend: MODE
+ *  SELECT and the hidden interface, the dispatch's precedence, the main menu's file list and questions, and
+ *  the location screen's wrap. */
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/user_camera.h"
+#include "tests/railway/world/ui_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+uint32_t g_worldMode;
+LayoutFileList g_folder;        ///< what the fake folder lists, all rows
+std::vector<std::string> g_files;
+uint32_t g_exists, g_infoOpen, g_messageOpen;
+std::string g_name;
+
+void Log(const std::string &s) { g_log.push_back(s); }
+
+void FakeList(LayoutFileList &list)
+{
+    list.fileCount = (uint32_t)g_files.size();
+    list.rowCount = 0;
+    for (size_t i = (size_t)list.scroll; i < g_files.size() && list.rowCount < kLayoutListRows; i++) {
+        list.files[list.rowCount] = g_files[i];
+        snprintf(list.captions[list.rowCount], sizeof(list.captions[0]), "%s",
+                 LayoutRowToName(g_files[i]).c_str());
+        list.rowCount++;
+    }
+}
+
+class FrontScreensTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        FrontScreensRelease();
+        ResetFrontScreenHooks();
+        g_log.clear();
+        g_files.clear();
+        g_worldMode = 0;
+        g_exists = g_infoOpen = g_messageOpen = 0;
+        g_name.clear();
+        FrontScreenHooks &h = GetFrontScreenHooks();
+        h.setWorldMode = [](uint32_t m) {
+            g_worldMode = m;
+            Log("mode " + std::to_string(m));
+        };
+        h.worldMode = [] { return g_worldMode; };
+        h.setRoom = [](uint32_t r) { Log("room " + std::to_string(r)); };
+        h.resetLayout = [] { Log("reset"); };
+        h.quit = [] { Log("quit"); };
+        h.resetCameras = [] { Log("cameras"); };
+        h.leaveTableScreen = [] { Log("leave table"); };
+        h.shoppingCountAll = [] { Log("count"); };
+        h.infoWindowOpen = [] { return g_infoOpen; };
+        h.infoWindowUpdate = [] { Log("info update"); };
+        h.infoWindowDraw = [] { Log("info draw"); };
+        h.messageWindowOpen = [] { return g_messageOpen; };
+        h.messageWindowUpdate = [] { Log("message update"); };
+        h.messageWindowDraw = [] { Log("message draw"); };
+        h.layoutListFiles = FakeList;
+        h.layoutExists = [] { return g_exists; };
+        h.layoutSave = [] {
+            Log("save " + g_name);
+            return 1u;
+        };
+        h.layoutLoad = [](const char *f) {
+            Log(std::string("load ") + f);
+            return 1u;
+        };
+        h.layoutDelete = [](const char *f) {
+            Log(std::string("delete ") + f);
+            return 1u;
+        };
+        h.setLayoutName = [](const char *n) { g_name = n; };
+        ModeSelectBuild(nullptr);
+        MainMenuBuild(nullptr);
+        LocationScreenBuild(nullptr);
+        g_log.clear();
+    }
+    void TearDown() override
+    {
+        FrontScreensRelease();
+        ResetFrontScreenHooks();
+        UiTest::TearDown();
+    }
+
+    /** Runs a frame of the screen layer as the HUD does. */
+    void Run()
+    {
+        frame++;
+        g_uiRec.draws.clear();
+        ScreenModeUpdate();
+        ScreenModeDraw();
+    }
+
+    void RunFrame() override { Run(); }
+    void Click(UiGadget *g) { ClickAt(g); }
+    UiGadget *Mode(int32_t id) { return ModeSelectWindow()->FindById(id); }
+    UiGadget *Menu(int32_t id) { return MainMenuWindow()->FindById(id); }
+    UiGadget *Confirm(int32_t id)
+    {
+        // the panel behind the buttons shares the no button's id 2
+        return id == 2 ? ConfirmWindow()->FindByName("NO") : ConfirmWindow()->FindById(id);
+    }
+};
+
+TEST_F(FrontScreensTest, ModeButtonsSetTheScreenAndTheWorldMode)
+{
+    const struct {
+        int32_t id;
+        uint32_t worldMode;
+    } kCases[] = {{2, 10}, {3, 1}, {4, 6}, {5, 4}, {6, 5}, {7, 11}, {8, 0}, {1, 0}, {0, 0}};
+    for (const auto &c : kCases) {
+        Click(Mode(c.id));
+        EXPECT_EQ(GetScreenMode(), c.id);
+        EXPECT_EQ(g_worldMode, c.worldMode) << c.id;
+        EXPECT_EQ(ControlScreenChosen(), c.id == 7);
+        EXPECT_EQ(GetCameraShared().controlScreen, c.id == 7 ? 1u : 0u) << "the cameras see CONTROL";
+    }
+    // leaving TABLE runs its exit once; entering the cart counts first
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "leave table"), 1);
+    auto count = std::find(g_log.begin(), g_log.end(), "count");
+    ASSERT_NE(count, g_log.end());
+    EXPECT_EQ(*(count + 1), "mode 0");
+}
+
+TEST_F(FrontScreensTest, HiddenInterfaceKeepsTheChoiceForLater)
+{
+    Click(Mode(4));
+    EXPECT_EQ(g_worldMode, 6u);
+    Click(Mode(kInterfaceToggleId));
+    EXPECT_EQ(GetScreenMode(), kScreenModeHidden);
+    EXPECT_EQ(g_worldMode, 6u);
+    // a mode chosen while hidden is only stored
+    GetFrontScreenHooks().setWorldMode(1);
+    ModeSelectHandler(Mode(7));
+    EXPECT_EQ(GetCameraShared().controlScreen, 1u) << "CONTROL reaches the cameras while hidden";
+    ModeSelectHandler(Mode(6));
+    EXPECT_EQ(GetScreenMode(), kScreenModeHidden);
+    EXPECT_EQ(g_worldMode, 1u);
+    EXPECT_EQ(GetCameraShared().controlScreen, 0u);
+    Click(Mode(kInterfaceToggleId));
+    EXPECT_EQ(GetScreenMode(), 6);
+    EXPECT_EQ(g_worldMode, 5u);
+}
+
+TEST_F(FrontScreensTest, OpenWindowsTakeTheFrameInOrder)
+{
+    g_infoOpen = g_messageOpen = 1;
+    Run();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"info update", "info draw", "message draw"}));
+    EXPECT_EQ(g_uiInput.overControl, 1);
+    g_log.clear();
+    g_infoOpen = 0;
+    Run();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"message update", "message draw"}));
+    g_messageOpen = 0;
+    Run();
+    EXPECT_FALSE(g_uiRec.draws.empty()); // MODE SELECT and the main menu draw again
+}
+
+TEST_F(FrontScreensTest, LoadAsksAboutTheRowsFullNameAndLoadsOnYes)
+{
+    for (int i = 0; i < 11; i++)
+        g_files.push_back("layout" + std::to_string(i) + ".bin");
+    g_files[0] = "NAME.BIN";
+    Click(Menu(4));
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    ASSERT_TRUE(box->IsVisible());
+    EXPECT_STREQ(box->GetRow(0)->GetCaption(), "NAME.BIN");
+    EXPECT_FALSE(Menu(6)->IsVisible()); // at the top
+    EXPECT_TRUE(Menu(7)->IsVisible());  // eleven files
+    EXPECT_FALSE(Menu(11)->IsVisible());
+    Click(box->GetRow(0));
+    Click(Menu(9));
+    ASSERT_TRUE(ConfirmationShown());
+    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to load \"NAME.BIN\"?");
+    EXPECT_TRUE(g_log.empty());
+    Click(Confirm(1));
+    EXPECT_FALSE(ConfirmationShown());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"load NAME.BIN"}));
+    EXPECT_FALSE(box->IsVisible());
+}
+
+TEST_F(FrontScreensTest, ScrollStopsAtBothEnds)
+{
+    for (int i = 0; i < 12; i++)
+        g_files.push_back("f" + std::to_string(i) + ".bin");
+    MainMenuHandler(Menu(4));
+    for (int i = 0; i < 4; i++)
+        MainMenuHandler(Menu(7));
+    EXPECT_EQ(MainMenuFileList().scroll, 2);
+    EXPECT_FALSE(Menu(7)->IsVisible());
+    EXPECT_TRUE(Menu(6)->IsVisible());
+    for (int i = 0; i < 4; i++)
+        MainMenuHandler(Menu(6));
+    EXPECT_EQ(MainMenuFileList().scroll, 0);
+}
+
+TEST_F(FrontScreensTest, DeleteOnNoChangesNothing)
+{
+    g_files = {"a.bin"};
+    MainMenuHandler(Menu(8));
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    EXPECT_FALSE(box->GetRow(1)->IsVisible()); // UNUSED rows stay hidden
+    box->GetRow(0)->SetState(0);
+    MainMenuHandler(Menu(9));
+    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to delete \"a.bin\"?");
+    Click(Confirm(2));
+    EXPECT_FALSE(ConfirmationShown());
+    EXPECT_TRUE(g_log.empty());
+}
+
+TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
+{
+    g_files = {"Garden.v2.bin"};
+    Click(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Untitled");
+    EXPECT_FALSE(Menu(9)->IsVisible()); // the list's OK belongs to load and delete
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    // only the final ".bin" goes: saving under the entry writes the row's own file
+    Click(box->GetRow(0));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Garden.v2");
+    g_exists = 1;
+    MainMenuHandler(Menu(14));
+    EXPECT_EQ(g_name, "Garden.v2");
+    ASSERT_TRUE(ConfirmationShown());
+    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to overwrite \"Garden.v2\"?");
+    ConfirmHandler(Confirm(1));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
+    // a new name saves at once
+    g_exists = 0;
+    g_log.clear();
+    MainMenuHandler(Menu(3));
+    MainMenuHandler(Menu(14));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
+    EXPECT_FALSE(ConfirmationShown());
+}
+
+TEST_F(FrontScreensTest, ALoadedLayoutIsSavedUnderItsOwnNameAndAFailedOneLeavesTheEntry)
+{
+    g_files = {"Garden.bin", "Yard.bin"};
+    static uint32_t loads;
+    loads = 1;
+    GetFrontScreenHooks().layoutLoad = [](const char *) { return loads; };
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    MainMenuHandler(Menu(4));
+    box->GetRow(1)->SetState(0);
+    MainMenuHandler(Menu(9));
+    ConfirmHandler(Confirm(1));
+    MainMenuHandler(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Yard");
+    MainMenuHandler(Menu(13));
+    loads = 0;
+    MainMenuHandler(Menu(4));
+    box->GetRow(0)->SetState(0);
+    MainMenuHandler(Menu(9));
+    ConfirmHandler(Confirm(1));
+    MainMenuHandler(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Yard");
+}
+
+TEST_F(FrontScreensTest, NewAndQuitActOnlyOnYes)
+{
+    MainMenuHandler(Menu(0));
+    ConfirmHandler(Confirm(2));
+    MainMenuHandler(Menu(1));
+    ConfirmHandler(Confirm(2));
+    EXPECT_TRUE(g_log.empty());
+    MainMenuHandler(Menu(0));
+    EXPECT_EQ(Confirm(999)->GetStateLook(0)->textId, 11);
+    ConfirmHandler(Confirm(1));
+    MainMenuHandler(Menu(1));
+    ConfirmHandler(Confirm(1));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"reset", "quit"}));
+}
+
+TEST_F(FrontScreensTest, NewForgetsTheLayoutsNameSoItSavesAndPrintsAsUntitled)
+{
+    g_files = {"my layout.bin"};
+    GetFrontScreenHooks().layoutLoad = [](const char *) { return 1u; };
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    MainMenuHandler(Menu(4));
+    box->GetRow(0)->SetState(0);
+    MainMenuHandler(Menu(9));
+    ConfirmHandler(Confirm(1));
+    g_name = "my layout"; // as the layout files keep it after the load
+    MainMenuHandler(Menu(0));
+    ConfirmHandler(Confirm(2)); // No: the layout and its name stay
+    EXPECT_EQ(g_name, "my layout");
+    MainMenuHandler(Menu(0));
+    ConfirmHandler(Confirm(1));
+    EXPECT_EQ(g_name, "");
+    MainMenuHandler(Menu(3));
+    EXPECT_STREQ(Menu(11)->GetCaption(), "Untitled");
+}
+
+TEST_F(FrontScreensTest, LocationArrowsWrapAndChooseTheRoom)
+{
+    EXPECT_EQ(GetLocationIndex(), 4);
+    Click(Mode(1));
+    g_log.clear();
+    Click(LocationWindow()->FindByName("NEXT"));
+    EXPECT_EQ(GetLocationIndex(), 0);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"room 3", "cameras"}));
+    EXPECT_EQ(LocationWindow()->FindById(101)->GetStateLook(0)->textId, 28);
+    g_log.clear();
+    Click(LocationWindow()->FindByName("PREV"));
+    EXPECT_EQ(GetLocationIndex(), 4);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"room 4", "cameras"}));
+}
+
+TEST_F(FrontScreensTest, ModeIconsKeepTheirPixelSizeAndShapeOnALargerScreen)
+{
+    for (float width : {1280.0f, 1680.0f}) {
+        SetScreen(width, 960);
+        ModeSelectBuild(nullptr);
+        float w, h;
+        Mode(0)->GetSize(&w, &h);
+        EXPECT_FLOAT_EQ(h, 32);
+        EXPECT_FLOAT_EQ(w, 32) << "square icons stay square on a screen " << width << " wide";
+    }
+}
+
+} // namespace

@@ -1,0 +1,288 @@
+/** @file test_furniture_screen.cpp The FURNITURE screen through the recording backend: how many items the
+ *  browser shows, scrolling and its arrows, the tools and the backdrop, the 2D/3D switch, help on a right
+ *  click, the help page names and the camera pads. */
+#include "railway/world/screens/furniture_screen.h"
+#include "railway/world/ui/help_pages.h"
+
+#include <string>
+#include <vector>
+
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+#include "tests/railway/scenery/test_scenic_fixture.h"
+#include "tests/railway/world/ui_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+/** A bank the recording backend never reads: any pointer but null makes the gadgets look up their pictures. */
+char g_bank_stand_in;
+MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
+float g_speeds[5];
+
+class FurnitureScreenTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        gFurnitureScreen = FurnitureScreenState{};
+        ResetFurnitureScreenHooks();
+        g_log.clear();
+        for (float &s : g_speeds)
+            s = -1;
+        FurnitureScreenHooks &h = GetFurnitureScreenHooks();
+        h.infoShow = [](uint32_t model, const char *file, int32_t flag) {
+            g_log.push_back("info " + std::to_string(model) + " " + file + " " + std::to_string(flag));
+        };
+        h.setScrollSpeeds = [](float a, float b, float c, float d, float e) {
+            float v[5] = {a, b, c, d, e};
+            for (int i = 0; i < 5; i++)
+                g_speeds[i] = v[i];
+        };
+        Catalogue(12);
+    }
+    void TearDown() override
+    {
+        FurnitureScreenRelease();
+        ResetFurnitureScreenHooks();
+        InitScenics();
+        ResetScenicServices();
+        gApp.pointer = nullptr;
+        UiTest::TearDown();
+    }
+    /** A catalogue of n kinds "K00", "K01", ... (kind k has model k + 1), and the screen built over it. */
+    void Catalogue(uint32_t n)
+    {
+        ResetScenicServices();
+        InitScenics();
+        BeginScenicCatalogue(n);
+        for (uint32_t k = 0; k < n; k++) {
+            char id[8];
+            std::snprintf(id, sizeof id, "K%02u", k);
+            AddFixtureKind(id, k + 1, 0, nullptr);
+        }
+        FurnitureScreenBuild(g_bank);
+    }
+    void ScreenFrame()
+    {
+        frame++;
+        g_uiRec.draws.clear();
+        FurnitureScreenUpdate();
+        FurnitureScreenDraw();
+    }
+    static void Click(int32_t id)
+    {
+        UiGadget *g = FurnitureArrowsWindow()->FindById(id);
+        ASSERT_NE(g, nullptr) << id;
+        FurnitureArrowsClick(g);
+    }
+    static bool Shown(int32_t id) { return FurnitureArrowsWindow()->FindById(id)->IsVisible(); }
+    static UiGadget *Item(int k) { return FurnitureBrowserWindow()->GadgetAt(k); }
+};
+
+TEST_F(FurnitureScreenTest, ItemsShownFollowTheScreenWidth)
+{
+    const struct {
+        float width;
+        int shown;
+        float spacing;
+    } cases[] = {{640, 8, 72.5f}, {800, 10, 58.0f}, {1280, 16, 36.25f}, {131, 1, 580.0f}, {60, 1, 580.0f}};
+    for (const auto &c : cases) {
+        SetScreen(c.width, 480);
+        FurnitureScreenBuild(g_bank);
+        EXPECT_EQ(gFurnitureScreen.shown, c.shown) << c.width;
+        EXPECT_FLOAT_EQ(gFurnitureScreen.spacing, c.spacing) << c.width;
+    }
+}
+
+TEST_F(FurnitureScreenTest, BrowserHoldsEveryKindWithItsPictureAndName)
+{
+    UiWindow *w = FurnitureBrowserWindow();
+    ASSERT_EQ(w->GadgetCount(), 12);
+    for (int k : {0, 11}) {
+        UiGadget *g = Item(k);
+        EXPECT_EQ(g->GetId(), k);
+        EXPECT_EQ(static_cast<UiOptionButton *>(g)->GetGroup(), kFurnitureItemGroup);
+        EXPECT_EQ(g->GetStateTexture(0), static_cast<int32_t>(GetScenicKindPicture(k)));
+        EXPECT_STREQ(g->GetTooltipText(), GetScenicKindName(k));
+        EXPECT_FLOAT_EQ(g->x, 6 + 72.5f * static_cast<float>(k + 1));
+    }
+    // The two gadgets named MOVE are told apart by their ids.
+    UiWindow *arrows = FurnitureArrowsWindow();
+    EXPECT_STREQ(arrows->FindById(FURNITURE_ID_MOVE)->GetName(), "MOVE");
+    EXPECT_STREQ(arrows->FindById(FURNITURE_ID_PAD_MOVE)->GetName(), "MOVE");
+    EXPECT_STREQ(arrows->FindById(FURNITURE_ID_VIEW)->GetCaption(), "3D");
+}
+
+TEST_F(FurnitureScreenTest, ScrollingStopsAtBothEndsAndSlidesTheBrowser)
+{
+    ScreenFrame();
+    EXPECT_FALSE(Shown(FURNITURE_ID_SCROLL_BACK));
+    EXPECT_TRUE(Shown(FURNITURE_ID_SCROLL_FORWARD));
+    for (int i = 0; i < 6; i++)
+        Click(FURNITURE_ID_SCROLL_FORWARD);
+    EXPECT_EQ(gFurnitureScreen.scroll, 4); // 12 items, 8 shown
+    EXPECT_FLOAT_EQ(FurnitureBrowserWindow()->targetX, -(640 * 0.0015625f * 72.5f * 4));
+    ScreenFrame();
+    EXPECT_TRUE(Shown(FURNITURE_ID_SCROLL_BACK));
+    EXPECT_FALSE(Shown(FURNITURE_ID_SCROLL_FORWARD));
+    for (int i = 0; i < 6; i++)
+        Click(FURNITURE_ID_SCROLL_BACK);
+    EXPECT_EQ(gFurnitureScreen.scroll, 0);
+    // With no more items than fit, the forward arrow never shows.
+    Catalogue(8);
+    ScreenFrame();
+    EXPECT_FALSE(Shown(FURNITURE_ID_SCROLL_FORWARD));
+    Click(FURNITURE_ID_SCROLL_FORWARD);
+    EXPECT_EQ(gFurnitureScreen.scroll, 0);
+    Catalogue(0);
+    ScreenFrame();
+    EXPECT_FALSE(Shown(FURNITURE_ID_SCROLL_FORWARD));
+}
+
+TEST_F(FurnitureScreenTest, ToolsSetTheCategoryAndTheBackdropFollowsAdd)
+{
+    const struct {
+        int32_t id;
+        uint32_t category;
+        int32_t tool;
+    } cases[] = {
+        {FURNITURE_ID_DELETE, 1, FURNITURE_TOOL_DELETE}, {FURNITURE_ID_MOVE, 3, FURNITURE_TOOL_MOVE},
+        {FURNITURE_ID_ROTATE, 4, FURNITURE_TOOL_ROTATE}, {FURNITURE_ID_ADD, 0, FURNITURE_TOOL_ADD},
+    };
+    const int32_t chosen = 3 * 1000 + 27 + 1, plain = 3 * 1000 + 6 + 1; // the fixture's texture numbering
+    for (const auto &c : cases) {
+        Click(c.id);
+        EXPECT_EQ(GetScenicCategory(), c.category) << c.id;
+        EXPECT_EQ(gFurnitureScreen.tool, c.tool) << c.id;
+        bool add = c.tool == FURNITURE_TOOL_ADD;
+        EXPECT_EQ(Item(0)->IsVisible(), add) << c.id;
+        EXPECT_EQ(Shown(FURNITURE_ID_LEFT_END), add) << c.id;
+        EXPECT_TRUE(Shown(FURNITURE_ID_PAD_ZOOM)) << c.id;
+        for (int32_t id : {FURNITURE_ID_ADD, FURNITURE_ID_DELETE, FURNITURE_ID_MOVE, FURNITURE_ID_ROTATE})
+            EXPECT_EQ(FurnitureArrowsWindow()->FindById(id)->GetStateTexture(0), id == c.id ? chosen : plain);
+        ScreenFrame();
+        EXPECT_EQ(SpritesOf(3 * 1000 + 5 + 1).size(), add ? 4u : 1u) << c.id; // backdrop, arrow backings, pad bar
+        EXPECT_FALSE(Shown(FURNITURE_ID_SCROLL_BACK));
+        EXPECT_EQ(Shown(FURNITURE_ID_SCROLL_FORWARD), add) << c.id;
+    }
+    UiGadget select(nullptr);
+    select.SetId(FURNITURE_ID_SELECT);
+    FurnitureArrowsClick(&select);
+    EXPECT_EQ(GetScenicCategory(), 2u);
+}
+
+TEST_F(FurnitureScreenTest, ViewSwitchReads3DThen2D)
+{
+    EXPECT_EQ(FurnitureOverhead(), 0u);
+    Click(FURNITURE_ID_VIEW);
+    EXPECT_EQ(FurnitureOverhead(), 1u);
+    EXPECT_STREQ(FurnitureArrowsWindow()->FindById(FURNITURE_ID_VIEW)->GetCaption(), "2D");
+    Click(FURNITURE_ID_VIEW);
+    EXPECT_STREQ(FurnitureArrowsWindow()->FindById(FURNITURE_ID_VIEW)->GetCaption(), "3D");
+}
+
+TEST_F(FurnitureScreenTest, RightClickOpensHelpAndKeepsTheChosenItem)
+{
+    UiGadget *item = Item(3);
+    float x = item->x, y = FurnitureBrowserWindow()->y + item->y;
+    Pointer(x, y, true, true);
+    ScreenFrame();
+    Pointer(x, y, false, false);
+    ScreenFrame();
+    EXPECT_EQ(GetScenicState().chosenKind, 3u);
+    Item(5)->SetState(1);
+    Pointer(Item(5)->x, y, false, false);
+    ScreenFrame();
+    Pointer(Item(5)->x, y, false, false, true, true);
+    ScreenFrame();
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "info 6 help/K05.txt 0");
+    EXPECT_EQ(GetScenicState().chosenKind, 3u);
+}
+
+TEST_F(FurnitureScreenTest, HelpNamesComeOnlyFromPlainIds)
+{
+    const struct {
+        const char *id;
+        int32_t ok;
+        const char *name;
+    } cases[] = {
+        {"FENCE01", 1, "help/FENCE01.txt"}, {"b-1_X", 1, "help/b-1_X.txt"}, {"", 0, ""},
+        {"../x", 0, ""}, {"a/b", 0, ""}, {"a\\b", 0, ""}, {"a.b", 0, ""}, {"a b", 0, ""},
+    };
+    for (const auto &c : cases) {
+        char out[32] = "";
+        EXPECT_EQ(CatalogueHelpName(c.id, out, sizeof out), c.ok) << c.id;
+        if (c.ok) {
+            EXPECT_STREQ(out, c.name);
+        }
+    }
+    char tiny[12];
+    EXPECT_EQ(CatalogueHelpName("LONGID", tiny, sizeof tiny), 0); // "help/LONGID.txt" does not fit
+    EXPECT_EQ(CatalogueHelpName(nullptr, tiny, sizeof tiny), 0);
+}
+
+TEST_F(FurnitureScreenTest, CameraPadsSteerWhileDraggedAndRestAfterwards)
+{
+    ::Pointer pointer;
+    gApp.pointer = &pointer;
+    UiGadget *zoom = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_ZOOM);
+    UiGadget *move = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_MOVE);
+    float zx = zoom->x, zy = FurnitureArrowsWindow()->y + zoom->y;
+    Pointer(zx, zy, false, false);
+    ScreenFrame();
+    Pointer(zx, zy, true, true);
+    ScreenFrame();
+    Pointer(zx, zy + 10, true, false); // dragged 10 pixels down: zoom speed 1
+    ScreenFrame();
+    EXPECT_FLOAT_EQ(g_speeds[4], 1.0f);
+    EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 6 + 1);
+    Pointer(zx, zy, true, false); // back up: negative, the other picture
+    ScreenFrame();
+    EXPECT_FLOAT_EQ(g_speeds[4], -1.0f);
+    EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 7 + 1);
+    EXPECT_EQ(pointer.dragging, 1u);
+    // Over MOVE, still held: a drag left and up gives previous minus current, the upward part doubled.
+    float mx = move->x, my = zy;
+    Pointer(mx, my, true, false);
+    ScreenFrame();
+    Pointer(mx - 10, my - 15, true, false);
+    ScreenFrame();
+    EXPECT_FLOAT_EQ(g_speeds[0], 10);
+    EXPECT_FLOAT_EQ(g_speeds[1], 30);
+    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 4 + 1); // mostly vertical, downwards
+    Pointer(mx + 10, my - 15, true, false);
+    ScreenFrame();
+    EXPECT_FLOAT_EQ(g_speeds[0], -20);
+    EXPECT_FLOAT_EQ(g_speeds[1], 0);
+    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 1 + 1);
+    // Released over a tool button: the pads rest.
+    UiGadget *add = FurnitureArrowsWindow()->FindById(FURNITURE_ID_ADD);
+    Pointer(add->x, FurnitureArrowsWindow()->y + add->y, false, false);
+    ScreenFrame();
+    EXPECT_EQ(pointer.dragging, 0u);
+    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 0 + 1);
+    EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 5 + 1);
+}
+
+TEST_F(FurnitureScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)
+{
+    ResetHudScreenHooks();
+    ResetFrontScreenHooks();
+    ResetWorldSceneryRecord();
+    InstallFurnitureScreen();
+    EXPECT_EQ(GetScreenTable()[SCREEN_FURNITURE].update, FurnitureScreenUpdate);
+    EXPECT_EQ(GetWorldSceneryRecord().furnitureOverhead, FurnitureOverhead);
+    FurnitureScreenRelease();
+    GetHudScreenHooks().build[HUD_SCREEN_FURNITURE](g_bank);
+    EXPECT_NE(FurnitureArrowsWindow(), nullptr);
+    ResetHudScreenHooks();
+    ResetFrontScreenHooks();
+    ResetWorldSceneryRecord();
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+/** @file test_landscape_screen.cpp The LANDSCAPE screen through its handlers on the recording backend: the two
+ *  gadget sets, the tools the World is given, the brush size from the buttons and the wheel, the paint strip
+ *  and the camera pads. */
+#include <algorithm>
+
+#include "engine/scene/mk_scene.h"
+#include "railway/scenery/terrain_edit.h"
+#include "railway/world/screens/landscape_screen.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scenery_record.h"
+#include "tests/railway/world/ui_fixture.h"
+
+namespace {
+
+TerraformCursor g_cursor;
+
+class LandscapeScreenTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        saved_ = gApp;
+        world_ = World{};
+        gApp.world = &world_;
+        gApp.pointer = &pointer_;
+        gApp.terraformMode = 0;
+        gApp.hudLeftPress = 1;
+        gTerraform = TerraformSettings{};
+        g_cursor = TerraformCursor{0, 0, 40, 1};
+        GetWorldSceneryRecord().toolCursor = [](TerraformTool *) { return &g_cursor; };
+        LandscapeScreenBuild(&bank_); // the backend's lookup never reads it
+    }
+    void TearDown() override
+    {
+        LandscapeScreenRelease();
+        ResetWorldSceneryRecord();
+        gApp = saved_;
+        UiTest::TearDown();
+    }
+    static UiGadget *Main(int32_t id) { return LandscapeMainWindow()->FindById(id); }
+    static void Click(int32_t id) { LandscapeScreenClick(Main(id)); }
+    static bool Shown(int32_t id) { return Main(id)->IsVisible(); }
+    /** Ids of the visible gadgets of the main window. */
+    static std::vector<int32_t> ShownIds()
+    {
+        std::vector<int32_t> out;
+        UiWindow *w = LandscapeMainWindow();
+        for (int k = 0; k < w->GadgetCount(); k++)
+            if (w->GadgetAt(k)->IsVisible()) out.push_back(w->GadgetAt(k)->GetId());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static int PaintShown()
+    {
+        int n = 0;
+        UiWindow *w = LandscapePaintWindow();
+        for (int k = 0; k < w->GadgetCount(); k++) n += w->GadgetAt(k)->IsVisible();
+        return n;
+    }
+    /** One frame of the pointer as the World's pointer holds it: moved by (dx, dy) with the left button held. */
+    void Drag(int64_t dx, int64_t dy)
+    {
+        pointer_.previousX = 300, pointer_.previousY = 300;
+        pointer_.x = 300 + dx, pointer_.y = 300 + dy;
+        pointer_.buttons = 1;
+        world_.lastScrollCounter = 0; // every call scales by one frame
+    }
+    MKScene bank_{};
+    AppGlobals saved_;
+    World world_;
+    ::Pointer pointer_;
+};
+
+/** The fake bank's handle of a picture. */
+int32_t Bank(int32_t folder, int32_t user) { return folder * 1000 + user + 1; }
+
+TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLastTool)
+{
+    const std::vector<int32_t> heightSet = {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP,
+                                            LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR};
+    EXPECT_EQ(ShownIds(), heightSet);
+    EXPECT_EQ(PaintShown(), 0);
+    EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(0), Bank(3, 27)); // raise starts chosen
+    EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(1), Bank(3, 7));
+    EXPECT_EQ(Main(LAND_MODE)->GetStateLook(0)->textId, 75);
+    EXPECT_EQ(Main(LAND_PAINT_NEXT)->GetTooltipId(), 45);
+    EXPECT_EQ(Main(LAND_PAINT_PREV)->GetTooltipId(), 46);
+
+    // Switching to painting and back gives raise again after start.
+    Click(LAND_MODE);
+    EXPECT_EQ(GetLandscapeScreenState().paintMode, 1);
+    EXPECT_EQ(gApp.terraformMode, 3u);
+    EXPECT_EQ(gTerraform.tool, 3);
+    EXPECT_EQ(PaintShown(), 1 + kLandscapePaintButtons);
+    EXPECT_EQ(Main(LAND_MODE)->GetStateLook(0)->textId, 76);
+    EXPECT_TRUE(Shown(LAND_FRAME_LEFT) && Shown(LAND_FRAME_RIGHT));
+    EXPECT_FALSE(Shown(LAND_RAISE));
+    Click(LAND_MODE);
+    EXPECT_EQ(gApp.terraformMode, 0u);
+    EXPECT_EQ(ShownIds(), heightSet);
+
+    // A chosen tool survives a visit to painting, and only its button shows chosen.
+    Click(LAND_FLATTEN);
+    EXPECT_EQ(gApp.terraformMode, 2u);
+    EXPECT_EQ(Main(LAND_FLATTEN)->GetStateTexture(0), Bank(3, 27));
+    EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(0), Bank(3, 6));
+    EXPECT_EQ(Main(LAND_LOWER)->GetStateTexture(0), Bank(3, 6));
+    Click(LAND_MODE);
+    Click(LAND_MODE);
+    EXPECT_EQ(gApp.terraformMode, 2u);
+    EXPECT_EQ(gTerraform.tool, 2);
+    EXPECT_EQ(PaintShown(), 0);
+}
+
+TEST_F(LandscapeScreenTest, WithTheFullStripTheArrowsNeverShowAndDoNotScroll)
+{
+    Click(LAND_MODE);
+    LandscapeScreenUpdate();
+    EXPECT_FALSE(Shown(LAND_PAINT_NEXT));
+    EXPECT_FALSE(Shown(LAND_PAINT_PREV));
+    Click(LAND_PAINT_NEXT);
+    EXPECT_EQ(GetLandscapeScreenState().scroll, 0);
+}
+
+TEST_F(LandscapeScreenTest, PaintButtonKChoosesGroundMaterialK)
+{
+    for (int32_t k : {0, 7, 14}) {
+        LandscapePaintClick(LandscapePaintWindow()->FindById(k));
+        EXPECT_EQ(gTerraform.paintMaterial, static_cast<uint32_t>(k));
+        EXPECT_EQ(world_.paintMaterial, static_cast<uint32_t>(k));
+    }
+    EXPECT_EQ(LandscapePaintWindow()->FindByName("PAINT_14")->GetId(), 14);
+    EXPECT_EQ(LandscapePaintWindow()->FindById(0)->GetState(), 0u); // the first starts chosen
+    EXPECT_EQ(LandscapePaintWindow()->FindById(1)->GetState(), 1u);
+}
+
+TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
+{
+    struct Case {
+        float start;
+        int32_t wheel;   ///< 0: the buttons (up and down once each way)
+        float after;
+    } cases[] = {{99, 1, 100}, {100, 1, 100}, {40, 3, 42}, {3, -1, 2}, {2, -1, 2}, {40, -120, 38}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        g_cursor.size = c.start;
+        pointer_.previousWheelTotal = 0;
+        pointer_.wheelTotal = c.wheel;
+        LandscapeScreenUpdate();
+        EXPECT_EQ(g_cursor.size, c.after);
+        EXPECT_EQ(gTerraform.size, c.after);
+    }
+    pointer_.wheelTotal = pointer_.previousWheelTotal = 0;
+    g_cursor.size = 100;
+    Click(LAND_BRUSH_UP);
+    EXPECT_EQ(g_cursor.size, 100);
+    Click(LAND_BRUSH_DOWN);
+    EXPECT_EQ(g_cursor.size, 99);
+    g_cursor.size = 2;
+    Click(LAND_BRUSH_DOWN);
+    EXPECT_EQ(g_cursor.size, 2);
+}
+
+TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldAndPutTheirPicturesBack)
+{
+    // Up by 10 pixels on ZOOM: zoom speed -20; down by 300: clamped at -200 before the sign turns.
+    Drag(0, -10);
+    LandscapeCameraPad(Main(LAND_PAD_ZOOM));
+    EXPECT_FLOAT_EQ(world_.scroll.speeds[4], -20);
+    EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(0), Bank(15, 7));
+    Drag(0, 300);
+    LandscapeCameraPad(Main(LAND_PAD_ZOOM));
+    EXPECT_FLOAT_EQ(world_.scroll.speeds[4], 200);
+    EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(2), Bank(15, 6));
+    EXPECT_EQ(pointer_.dragging, 1u);
+
+    // MOVE: x clamped to 200, y doubled upwards; PAN tripled; the direction pictures.
+    struct Case {
+        int32_t pad;
+        int64_t dx, dy;
+        float a, b;     ///< speeds given to the World: MOVE (s0, s2), PAN (s1, s3)
+        int32_t picture;
+    } cases[] = {
+        {LAND_PAD_MOVE, -300, -30, 200, 60, 11}, {LAND_PAD_MOVE, -40, 200, 40, -100, 10},
+        {LAND_PAD_MOVE, 10, 0, -10, 0, 1},       {LAND_PAD_MOVE, 0, -5, 0, 10, 4},
+        {LAND_PAD_MOVE, 0, 5, 0, -5, 3},         {LAND_PAD_PAN, 30, -10, -30, 30, 19},
+        {LAND_PAD_PAN, 0, 400, 0, -225, 14},     {LAND_PAD_PAN, -50, 0, 50, 0, 18},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.picture);
+        Drag(c.dx, c.dy);
+        LandscapeCameraPad(Main(c.pad));
+        const int first = c.pad == LAND_PAD_MOVE ? 0 : 1;
+        EXPECT_FLOAT_EQ(world_.scroll.speeds[first], c.a);
+        EXPECT_FLOAT_EQ(world_.scroll.speeds[first + 2], c.b);
+        EXPECT_EQ(Main(c.pad)->GetStateTexture(0), Bank(15, c.picture));
+    }
+
+    // Off the pads the pictures return and the flag clears; a press that began over the world steers nothing.
+    LandscapeCameraPad(Main(LAND_RAISE));
+    EXPECT_EQ(pointer_.dragging, 0u);
+    EXPECT_EQ(Main(LAND_PAD_MOVE)->GetStateTexture(0), Bank(15, 0));
+    EXPECT_EQ(Main(LAND_PAD_PAN)->GetStateTexture(0), Bank(15, 17));
+    EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(0), Bank(15, 5));
+    gApp.hudLeftPress = 0;
+    world_.scroll = WorldScroll{};
+    Drag(0, -10);
+    LandscapeCameraPad(Main(LAND_PAD_ZOOM));
+    EXPECT_EQ(world_.scroll.flag, 0u);
+}
+
+} // namespace

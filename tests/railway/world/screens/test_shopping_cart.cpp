@@ -1,0 +1,285 @@
+/** @file test_shopping_cart.cpp The shopping lists counted from a fake layout (pages, rows, the total row, rake
+ *  slots), the tabs and page buttons by clicks, the message window, and the printed list read back from its PDF. */
+#include "railway/world/screens/shopping_cart.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/print/plat_print.h"
+#include "railway/world/screens/front_screens.h"
+#include "tests/platform/pdf_check.h"
+#include "tests/railway/world/ui_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/** The fake layout the hooks read. */
+struct FakeLayout {
+    std::vector<uint32_t> pieceTypes;
+    std::vector<uint32_t> pieceRoutes;
+    std::vector<float> pieceLengths;
+    uint32_t stockEntries = 0;
+    std::vector<std::vector<int32_t>> rakes;   ///< slot -> vehicle entries; empty slot not in use
+    uint32_t scenicKinds = 0;
+    std::vector<int32_t> scenicItems;
+} g_layout;
+
+fs::path g_folder;
+const char *const kTypeTexts[] = {"Q1001  straight", "Q1002  double straight", "Q1003  long straight"};
+
+void FakeHooks()
+{
+    ShoppingHooks &h = GetShoppingHooks();
+    h.trackPieceCount = [] { return (uint32_t)g_layout.pieceTypes.size(); };
+    h.trackPieceType = [](uint32_t p) { return g_layout.pieceTypes[p]; };
+    h.trackPieceLength = [](uint32_t p) { return g_layout.pieceLengths[p]; };
+    h.trackPieceRoutes = [](uint32_t p) { return g_layout.pieceRoutes[p]; };
+    h.trackTypeText = [](uint32_t type) { return type < 3 ? kTypeTexts[type] : "Q2000  other piece"; };
+    h.stockEntryCount = [] { return g_layout.stockEntries; };
+    h.stockEntry = [](uint32_t e) {
+        static char ids[64][16], names[64][32];
+        snprintf(ids[e % 64], sizeof ids[0], "R%u", e);
+        snprintf(names[e % 64], sizeof names[0], "Vehicle %u", e);
+        ShoppingStockEntry s;
+        s.id = ids[e % 64];
+        s.name = names[e % 64];
+        s.type = e % 5;
+        s.unpowered = e % 5 >= 3;
+        return s;
+    };
+    h.rakeSlots = [] { return (uint32_t)g_layout.rakes.size(); };
+    h.rakeInUse = [](uint32_t r) { return g_layout.rakes[r].empty() ? 0u : 1u; };
+    h.rakeVehicleCount = [](uint32_t r) { return (uint32_t)g_layout.rakes[r].size(); };
+    h.rakeVehicleEntry = [](uint32_t r, uint32_t v) { return g_layout.rakes[r][v]; };
+    h.scenicKindCount = [] { return g_layout.scenicKinds; };
+    h.scenicKind = [](uint32_t k) {
+        static char ids[64][16];
+        snprintf(ids[k % 64], sizeof ids[0], "S%u", k);
+        ShoppingScenicKind s;
+        s.id = ids[k % 64];
+        s.name = "Signal box";
+        s.printNumber = 40 + (int32_t)k;
+        return s;
+    };
+    h.scenicItemCount = [] { return (uint32_t)g_layout.scenicItems.size(); };
+    h.scenicItemKind = [](uint32_t i) { return g_layout.scenicItems[i]; };
+    h.layoutFileName = [] { return "demo loop.bin"; };
+}
+
+std::string PdfPath(const char *document)
+{
+    return (g_folder / (std::string("demo loop - ") + document + ".pdf")).string();
+}
+
+void AddPieces(uint32_t type, uint32_t count, uint32_t routes, float length)
+{
+    for (uint32_t i = 0; i < count; i++) {
+        g_layout.pieceTypes.push_back(type);
+        g_layout.pieceRoutes.push_back(routes);
+        g_layout.pieceLengths.push_back(length);
+    }
+}
+
+class ShoppingCartTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        Fresh();
+        g_folder = fs::temp_directory_path() / ("cmx2_shopping_" + std::to_string(getpid()));
+        fs::remove_all(g_folder);
+        fs::create_directories(g_folder);
+        PrintSetPathSource(PdfPath);
+    }
+    void TearDown() override
+    {
+        PrintSetPathSource(nullptr);
+        fs::remove_all(g_folder);
+        ShoppingCartRelease();
+        ResetShoppingHooks();
+        UiTest::TearDown();
+    }
+
+    /** An empty layout and a new cart. */
+    void Fresh()
+    {
+        g_layout = FakeLayout();
+        ShoppingCartRelease();
+        ResetShoppingHooks();
+        FakeHooks();
+        ShoppingCartBuild(nullptr);
+    }
+    /** Runs a frame of the cart (or its message window) as the screen layer does. */
+    void Run()
+    {
+        frame++;
+        if (MessageWindowIsOpen()) {
+            MessageWindowUpdate();
+            MessageWindowDraw();
+        } else {
+            ShoppingCartUpdate();
+            ShoppingCartDraw();
+        }
+    }
+    void RunFrame() override { Run(); }
+    void Click(UiGadget *g) { ClickAt(g); }
+    std::string Row(int i) { return ShoppingCartWindow()->FindById(100 + i)->GetCaption(); }
+    std::string PageCaption() { return ShoppingCartWindow()->FindById(5)->GetCaption(); }
+};
+
+TEST_F(ShoppingCartTest, ListsPageByTenAndAnEmptyListReadsOneOfOne)
+{
+    const struct {
+        const char *what;
+        int32_t list;
+        void (*fill)();
+        size_t rows;
+        int32_t lastPage;
+        const char *lastRow;
+    } kCases[] = {
+        {"empty track", SHOPPING_TRACK, [] {}, 0, 0, nullptr},
+        {"empty stock", SHOPPING_STOCK, [] {}, 0, 0, nullptr},
+        {"empty scenery", SHOPPING_SCENIC, [] {}, 0, 0, nullptr},
+        {"11 scenic kinds", SHOPPING_SCENIC,
+         [] {
+             g_layout.scenicKinds = 12;
+             for (int32_t k = 0; k < 11; k++)
+                 g_layout.scenicItems.push_back(k);
+             g_layout.scenicItems.push_back(3);
+             g_layout.scenicItems.push_back(-1); // no kind: not counted
+         },
+         11, 1, "1 x S10: Signal box"},
+        {"10 track types: the total row alone on page 2", SHOPPING_TRACK,
+         [] {
+             for (uint32_t t = 0; t < 10; t++)
+                 AddPieces(t, 1, t == 9 ? 4 : 2, 10);
+             AddPieces(kShoppingTrackTypes, 1, 2, 500); // a type the counters do not hold
+         },
+         11, 1, "Total Track Length excluding Points and Crossings 90.00cm"},
+        {"flexible track by its length", SHOPPING_TRACK,
+         [] {
+             AddPieces(kShoppingFlexibleType, 2, 2, 12.5f);
+             AddPieces(0, 3, 2, 16.75f);
+         },
+         3, 0, "Total Track Length excluding Points and Crossings 75.25cm"},
+        {"rakes in slots 0 and 5", SHOPPING_STOCK,
+         [] {
+             g_layout.stockEntries = 4;
+             g_layout.rakes.resize(6);
+             g_layout.rakes[0] = {1, 2, 2};
+             g_layout.rakes[5] = {2, 9}; // entry 9 is past the catalogue
+         },
+         2, 0, "3 x R2: Vehicle 2"},
+    };
+    for (const auto &c : kCases) {
+        Fresh();
+        c.fill();
+        ShoppingCartHandler(ShoppingCartWindow()->FindById(c.list));
+        const ShoppingList &list = GetShoppingList(c.list);
+        EXPECT_EQ(list.rows.size(), c.rows) << c.what;
+        EXPECT_EQ(list.lastPage, c.lastPage) << c.what;
+        if (c.lastRow) {
+            EXPECT_EQ(list.rows.back(), c.lastRow) << c.what;
+        }
+        EXPECT_EQ(PageCaption(), "Page 1 / " + std::to_string(c.lastPage + 1)) << c.what;
+    }
+}
+
+TEST_F(ShoppingCartTest, TrackRowsNameTheTypeAndFlexibleTrackItsLength)
+{
+    AddPieces(1, 2, 2, 33.5f);
+    AddPieces(kShoppingFlexibleType, 1, 2, 20);
+    ShoppingCountAll();
+    const ShoppingList &list = GetShoppingList(SHOPPING_TRACK);
+    ASSERT_EQ(list.rows.size(), 3u);
+    EXPECT_EQ(list.rows[0], "2 x Q1002  double straight");
+    EXPECT_EQ(list.rows[1], "20.00cm Q2000  other piece");
+    EXPECT_EQ(Row(0), "2 x Q1002  double straight");
+}
+
+TEST_F(ShoppingCartTest, TabsAndPageButtonsShowTheirListAndWrap)
+{
+    g_layout.scenicKinds = 25;
+    for (int32_t k = 0; k < 25; k++)
+        g_layout.scenicItems.push_back(k);
+    AddPieces(0, 1, 2, 10);
+    ShoppingCountAll();
+    EXPECT_EQ(Row(0), "1 x Q1001  straight");
+    Click(ShoppingCartWindow()->FindById(SHOPPING_SCENIC));
+    EXPECT_EQ(ShoppingVisibleList(), SHOPPING_SCENIC);
+    EXPECT_EQ(Row(0), "1 x S0: Signal box");
+    EXPECT_EQ(PageCaption(), "Page 1 / 3");
+    Click(ShoppingCartWindow()->FindByName("<"));
+    EXPECT_EQ(PageCaption(), "Page 3 / 3");
+    EXPECT_EQ(Row(0), "1 x S20: Signal box");
+    EXPECT_EQ(Row(5), "");
+    Click(ShoppingCartWindow()->FindByName(">"));
+    EXPECT_EQ(PageCaption(), "Page 1 / 3");
+    // the other lists keep their own page
+    EXPECT_EQ(GetShoppingList(SHOPPING_TRACK).page, 0);
+}
+
+TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
+{
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    MessageWindowShow("COULDN'T SAVE LAYOUT");
+    EXPECT_EQ(MessageWindowIsOpen(), 1u);
+    EXPECT_STREQ(MessageWindow()->FindById(9)->GetCaption(), "COULDN'T SAVE LAYOUT");
+    Click(MessageWindow()->FindById(8));
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    // a long text is cut to the caption, never past it
+    MessageWindowShow(std::string(300, 'x').c_str());
+    EXPECT_EQ(strlen(MessageWindowText()), (size_t)kUiCaptionSize - 1);
+}
+
+TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
+{
+    // 45 steam locomotive entries: the section runs over onto a second page
+    g_layout.stockEntries = 45 * 5;
+    g_layout.rakes.resize(1);
+    for (uint32_t e = 0; e < 45; e++)
+        g_layout.rakes[0].push_back((int32_t)(e * 5));
+    g_layout.rakes[0].push_back(3); // one coach
+    AddPieces(0, 4, 2, 16.75f);
+    ShoppingCountAll();
+    EXPECT_EQ(ShoppingPrintPageCount(), 2);
+    ShoppingListPrint();
+    std::string pdf = PdfPath(kShoppingDocument);
+    ASSERT_TRUE(fs::exists(pdf)) << MessageWindowText();
+    EXPECT_EQ(std::string(MessageWindowText()), "PRINTED OK: demo loop - Corvell Document.pdf");
+    std::string info = RunCommand("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("841.92 x 595.2 pts (A4)"), std::string::npos) << info;
+    std::string text = RunCommand("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("CMX2 Shopping List for demo loop.bin, page 1 of 2"), std::string::npos);
+    EXPECT_NE(text.find("CMX2 Shopping List for demo loop.bin, page 2 of 2"), std::string::npos);
+    EXPECT_NE(text.find("STEAM LOCOMOTIVES CONTINUED"), std::string::npos);
+    EXPECT_NE(text.find("ROLLING STOCK"), std::string::npos);
+    EXPECT_NE(text.find("Q1001"), std::string::npos);
+    EXPECT_NE(text.find("and Crossings 67.00cm"), std::string::npos);
+    EXPECT_EQ(text.find("DIESEL LOCOMOTIVES"), std::string::npos);
+    EXPECT_NE(text.find("All dimensions quoted in the catalogue are approximate."), std::string::npos);
+}
+
+TEST_F(ShoppingCartTest, EmptyListPrintsOnePageAndAFailedPrintSaysSo)
+{
+    ShoppingCountAll();
+    EXPECT_EQ(ShoppingPrintPageCount(), 1);
+    ShoppingListPrint();
+    std::string text = RunCommand("pdftotext -layout '" + PdfPath(kShoppingDocument) + "' -");
+    EXPECT_NE(text.find("CMX2 Shopping List for demo loop.bin"), std::string::npos);
+    EXPECT_EQ(text.find(", page"), std::string::npos);
+    EXPECT_NE(text.find("Quantity"), std::string::npos);
+    EXPECT_EQ(text.find("TRACK"), std::string::npos);
+    // a folder that is a file: nothing is written and the message says the print failed
+    PrintSetPathSource([](const char *) { return (g_folder / "file" / "x.pdf").string(); });
+    FILE *f = fopen((g_folder / "file").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ShoppingListPrint();
+    EXPECT_EQ(std::string(MessageWindowText()).rfind("PRINT FAILED", 0), 0u) << MessageWindowText();
+}
+
+} // namespace

@@ -1,0 +1,460 @@
+/** @file test_track_screen.cpp The track-laying screen through the recording backend over the real track code:
+ *  the menus' width and scrolling, resting and laying, the incline rule, the gradient's hidden buttons, the
+ *  views, the camera pad and the message window with a real print. */
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "railway/track/track_assets.h"
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_edit.h"
+#include "railway/track/track_undo.h"
+#include "railway/track/track_world_hooks.h"
+#include "railway/world/screens/track_screen.h"
+#include "tests/railway/track/track_fixture.h"
+#include "tests/railway/world/ui_fixture.h"
+#include "platform/print/plat_print.h"
+
+namespace {
+
+/** What the screen asked of the World. */
+struct ScreenWorld {
+    std::vector<std::string> calls;
+    uint32_t view = 0, labels = 0, dragActive = 0, padHeld = 0;
+    float dx = 0, dy = 0;
+    float speeds[5] = {};
+    uint32_t hold = 0;
+    std::string banner;
+    uint32_t bannerColour = 0;
+};
+ScreenWorld g_world;
+
+MKScene *FakeBank() { return reinterpret_cast<MKScene *>(0x100); }
+
+/** The texture the fixture's backend gives a page's picture. */
+int Texture(int page, int picture) { return page * 1000 + picture + 1; }
+
+class TrackScreenTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ResetTrackTables();
+        ResetTrackWorldHooks();
+        ClearUndo();
+        g_world = ScreenWorld();
+        TrackScreenHooks &h = GetTrackScreenHooks();
+        h.chooseTrackPiece = [](uint32_t type) {
+            g_world.calls.push_back("choose " + std::to_string(type));
+            CreatePreviewPiece(type);
+        };
+        h.addTrackAtOpenEnd = [] {
+            g_world.calls.push_back("add");
+            if (CommitPiece())
+                CreatePreviewPiece(gTrackEdit.currentType);
+        };
+        h.setTrackView = [](uint32_t v) { g_world.view = v; };
+        h.setLabels = [](uint32_t on) { g_world.labels = on; };
+        h.labelsOn = [] { return g_world.labels; };
+        h.setScrollSpeeds = [](float a, float b, float c, float d, float e) {
+            float s[5] = {a, b, c, d, e};
+            std::copy(s, s + 5, g_world.speeds);
+        };
+        h.trackDragActive = [] { return g_world.dragActive; };
+        h.padDrag = [](float &dx, float &dy) {
+            dx = g_world.dx;
+            dy = g_world.dy;
+            return g_world.padHeld;
+        };
+        h.holdPointer = [](uint32_t on) { g_world.hold = on; };
+        GetTrackWorldHooks().showMessage = [](const char *text, uint32_t colour) {
+            g_world.banner = text;
+            g_world.bannerColour = colour;
+        };
+        GetTrackWorldHooks().inclineIndicator = TrackInclineIndicator;
+        GetTrackDrawHooks().showTrackMessage = TrackScreenShowMessage;
+        TrackScreenBuild(FakeBank());
+        g_world.calls.clear();
+    }
+    void TearDown() override
+    {
+        TrackScreenRelease();
+        ResetTrackScreenHooks();
+        ResetTrackWorldHooks();
+        ResetTrackDrawHooks();
+        ClearLayout();
+        ClearUndo();
+        UiTest::TearDown();
+    }
+
+    /** One frame as the screen layer runs it. */
+    void Run()
+    {
+        frame++;
+        g_uiRec.draws.clear();
+        g_world.banner.clear();
+        TrackScreenUpdate();
+        TrackScreenDraw();
+        TrackScreenTooltips();
+    }
+
+    static UiGadget *In(uint32_t window, int32_t id)
+    {
+        UiWindow *w = gTrackScreen.windows[window];
+        return w ? w->FindById(id) : nullptr;
+    }
+    static UiGadget *Tool(int32_t id) { return In(TRACK_WINDOW_TOOL_BAR, id); }
+
+    /** The gadget's centre on the screen, pixels. */
+    static void Centre(UiGadget *g, float &x, float &y)
+    {
+        x = g->GetParent()->x + g->x;
+        y = g->GetParent()->y + g->y;
+    }
+
+    /** Moves the pointer onto a gadget and keeps it still for some frames. */
+    void Rest(UiGadget *g, int frames)
+    {
+        float x, y;
+        Centre(g, x, y);
+        Pointer(x, y, false, false);
+        Run();
+        for (int i = 0; i < frames; i++) {
+            Pointer(x, y, false, false);
+            Run();
+        }
+    }
+
+    /** Presses and releases the left button over a gadget. */
+    void Click(UiGadget *g)
+    {
+        ASSERT_NE(g, nullptr);
+        float x, y;
+        Centre(g, x, y);
+        Pointer(x, y, false, false);
+        Run();
+        Pointer(x, y, true, true);
+        Run();
+        Pointer(x, y, false, false);
+        Run();
+        Run();
+    }
+
+    static int32_t TextOf(UiGadget *g) { return g->GetStateLook(0)->textId; }
+};
+
+TEST_F(TrackScreenTest, MenusSpreadOverTheScreenWidth)
+{
+    const struct {
+        float width;
+        uint8_t visible;
+    } kCases[] = {{640, 4}, {1024, 6}, {1600, 6}, {203, 1}, {100, 1}, {348, 2}};
+    for (const auto &c : kCases) {
+        SetScreen(c.width, 480);
+        TrackScreenBuild(FakeBank());
+        EXPECT_EQ(gTrackScreen.visibleCount, c.visible) << c.width;
+        float spacing = 580.0f / (float)c.visible;
+        EXPECT_FLOAT_EQ(gTrackScreen.spacing, spacing) << c.width;
+        // Button k's centre: spacing (k + 1) across the screen, less 36 pixels.
+        UiGadget *b = In(TRACK_WINDOW_CURVES, 2);
+        ASSERT_NE(b, nullptr);
+        EXPECT_NEAR(b->x, spacing * 3 * c.width / 640 - 36, 0.01) << c.width;
+        float w, h;
+        b->GetSize(&w, &h);
+        EXPECT_NEAR(w, 108, 0.01);
+    }
+}
+
+TEST_F(TrackScreenTest, TrackRightStopsAtTheLastWholePage)
+{
+    const struct {
+        float width;
+        int32_t menu, lastFirst;
+    } kCases[] = {{640, TRACK_CHOOSE_CURVES, 5}, {640, TRACK_CHOOSE_STRAIGHT, 2}, {1024, TRACK_CHOOSE_POINTS, 3},
+                  {1024, TRACK_CHOOSE_STRAIGHT, 0}};
+    for (const auto &c : kCases) {
+        SetScreen(c.width, 480);
+        TrackScreenBuild(FakeBank());
+        AddModeClick(In(TRACK_WINDOW_ADD_MODE, c.menu));
+        Run();
+        EXPECT_FALSE(Tool(TRACK_TOOL_LEFT)->IsVisible());
+        EXPECT_EQ(Tool(TRACK_TOOL_RIGHT)->IsVisible(), c.lastFirst > 0);
+        for (int i = 0; i < 12; i++)
+            ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+        Run();
+        EXPECT_EQ(gTrackScreen.firstVisible[c.menu], c.lastFirst) << c.width << " " << c.menu;
+        EXPECT_FALSE(Tool(TRACK_TOOL_RIGHT)->IsVisible());
+        EXPECT_EQ(Tool(TRACK_TOOL_LEFT)->IsVisible(), c.lastFirst > 0);
+        // The menu slides left by whole spacings.
+        UiWindow *w = gTrackScreen.windows[TRACK_WINDOW_STRAIGHTS + c.menu];
+        EXPECT_NEAR(w->targetX, -c.lastFirst * gTrackScreen.spacing * c.width / 640, 0.01);
+        for (int i = 0; i < 12; i++)
+            ToolBarClick(Tool(TRACK_TOOL_LEFT));
+        EXPECT_EQ(gTrackScreen.firstVisible[c.menu], 0);
+    }
+}
+
+TEST_F(TrackScreenTest, ThePieceShowsAfterSixStillFramesAndOnlyWhenVisible)
+{
+    Rest(In(TRACK_WINDOW_STRAIGHTS, 1), 5);
+    EXPECT_TRUE(g_world.calls.empty());
+    Pointer(g_uiInput.x, g_uiInput.y, false, false);
+    Run();
+    ASSERT_FALSE(g_world.calls.empty());
+    EXPECT_EQ(g_world.calls.back(), "choose " + std::to_string(TRACK_DOUBLE_STRAIGHT));
+    EXPECT_EQ(PieceBeingLaid().type, (uint32_t)TRACK_DOUBLE_STRAIGHT);
+
+    // A move, even of a pixel, starts the count again.
+    g_world.calls.clear();
+    Pointer(g_uiInput.x + 1, g_uiInput.y, false, false);
+    Run();
+    EXPECT_TRUE(g_world.calls.empty());
+
+    // Scrolled out of the visible range (buttons 0 to 3 at 640), button 4 previews nothing; a right press turns.
+    Rest(In(TRACK_WINDOW_STRAIGHTS, 4), 6);
+    EXPECT_TRUE(g_world.calls.empty());
+    uint32_t hand = gTrackEdit.hand;
+    float x = g_uiInput.x, y = g_uiInput.y;
+    Pointer(x, y, false, false, true, true);
+    Run();
+    EXPECT_NE(gTrackEdit.hand, hand);
+}
+
+TEST_F(TrackScreenTest, AClickLaysTheClickedTypeNotThePreviewedOne)
+{
+    Rest(In(TRACK_WINDOW_STRAIGHTS, 2), 6); // the long straight is previewed
+    ASSERT_EQ(PieceBeingLaid().type, (uint32_t)TRACK_LONG_STRAIGHT);
+    Click(In(TRACK_WINDOW_STRAIGHTS, 3));
+    ASSERT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_EQ(gTrackLayout.pieces[0].type, (uint32_t)TRACK_SHORT_STRAIGHT);
+
+    // In the curves menu the flexible track sits at button 6: scroll to it, then click.
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_CURVES));
+    for (int i = 0; i < 4; i++)
+        ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+    for (int i = 0; i < 40; i++)
+        Run(); // the menu slides into place; it takes no input while it slides
+    g_world.calls.clear();
+    Click(In(TRACK_WINDOW_CURVES, 7));
+    ASSERT_EQ(gTrackLayout.pieceCount, 2u);
+    EXPECT_EQ(gTrackLayout.pieces[1].type, (uint32_t)TRACK_LARGE_RADIUS_CURVE);
+    EXPECT_EQ(g_world.calls.back(), "add");
+}
+
+TEST_F(TrackScreenTest, InclineStepsByTheHeightOfTheOpenEnd)
+{
+    const struct {
+        float z;
+        int32_t steps[3];
+        int32_t looks[3];
+    } kCases[] = {
+        {0, {-1, 0, -1}, {56, 55, 56}},
+        {-3, {-1, 1, 0}, {56, 57, 55}},
+        {-8, {1, 0, 1}, {57, 55, 57}},
+    };
+    for (const auto &c : kCases) {
+        ResetTrackTables(Vector4(0, 0, c.z));
+        CreatePreviewPiece(TRACK_STRAIGHT);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_EQ(NextInclineGradient(c.z, gTrackEdit.gradientSelection), c.steps[i]);
+            ToolBarClick(Tool(TRACK_TOOL_INCLINE));
+            EXPECT_EQ(gTrackEdit.gradientSelection, c.steps[i]) << "z " << c.z << " click " << i;
+            EXPECT_EQ(TextOf(Tool(TRACK_TOOL_INCLINE)), c.looks[i]);
+        }
+    }
+    // The piece being laid follows the incline at once.
+    ResetTrackTables(Vector4(0, 0, -3));
+    CreatePreviewPiece(TRACK_STRAIGHT);
+    ToolBarClick(Tool(TRACK_TOOL_INCLINE));
+    EXPECT_EQ(PieceBeingLaid().gradient, -1);
+
+    // Nothing changes in the points menu, nor without an open end.
+    gTrackEdit.gradientSelection = 0;
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_POINTS));
+    ToolBarClick(Tool(TRACK_TOOL_INCLINE));
+    EXPECT_EQ(gTrackEdit.gradientSelection, 0);
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_STRAIGHT));
+    gTrackLayout.selectedOpenEnd = -1;
+    ToolBarClick(Tool(TRACK_TOOL_INCLINE));
+    EXPECT_EQ(gTrackEdit.gradientSelection, 0);
+}
+
+TEST_F(TrackScreenTest, AGradientHidesBridgesAndPoints)
+{
+    gTrackEdit.gradientSelection = -1;
+    Run();
+    for (int32_t k = 0; k < 6; k++)
+        EXPECT_EQ(In(TRACK_WINDOW_STRAIGHTS, k)->IsVisible(), k < 4) << k;
+    EXPECT_EQ(gTrackScreen.bridgesShown, 0);
+    EXPECT_TRUE(g_world.banner.empty());
+    gTrackEdit.gradientSelection = 0;
+    Run();
+    EXPECT_TRUE(In(TRACK_WINDOW_STRAIGHTS, 5)->IsVisible());
+
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_POINTS));
+    gTrackEdit.gradientSelection = 1;
+    for (int i = 0; i < 8; i++) {
+        Run();
+        EXPECT_EQ(g_world.banner, "Points/Crossings cannot be used on slopes") << "every frame";
+        EXPECT_EQ(g_world.bannerColour, 0xFFFF0000u);
+    }
+    for (int32_t k = 0; k < 9; k++)
+        EXPECT_FALSE(In(TRACK_WINDOW_POINTS, k)->IsVisible());
+    g_world.calls.clear();
+    gTrackEdit.gradientSelection = 0;
+    Rest(In(TRACK_WINDOW_POINTS, 0), 3);
+    gTrackEdit.gradientSelection = 1;
+    Rest(In(TRACK_WINDOW_POINTS, 0), 8);
+    EXPECT_TRUE(g_world.calls.empty()) << "no preview of points on a slope";
+    // Pointing at INCLINE in the points menu says why it does nothing.
+    Rest(Tool(TRACK_TOOL_INCLINE), 0);
+    EXPECT_EQ(g_world.banner, "Cannot change incline on points/crossings");
+}
+
+TEST_F(TrackScreenTest, BuildResetsAndTheViewsToggle)
+{
+    EXPECT_EQ(g_world.view, 6u);
+    EXPECT_EQ(gTrackScreen.planView, 1u);
+    EXPECT_EQ(TextOf(Tool(TRACK_TOOL_VIEW)), 65);
+    EXPECT_TRUE(Tool(TRACK_TOOL_LABELS)->IsVisible());
+    Click(Tool(TRACK_TOOL_LABELS));
+    EXPECT_EQ(g_world.labels, 1u);
+    EXPECT_EQ(TextOf(Tool(TRACK_TOOL_LABELS)), 68);
+    Click(Tool(TRACK_TOOL_VIEW));
+    EXPECT_EQ(g_world.view, 0u);
+    EXPECT_EQ(TextOf(Tool(TRACK_TOOL_VIEW)), 66);
+    EXPECT_FALSE(Tool(TRACK_TOOL_LABELS)->IsVisible());
+    Click(Tool(TRACK_TOOL_VIEW));
+    EXPECT_EQ(g_world.view, 6u);
+    EXPECT_TRUE(Tool(TRACK_TOOL_LABELS)->IsVisible());
+
+    ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_CURVES));
+    TrackScreenBuild(nullptr); // a reset keeps the windows
+    EXPECT_EQ(gTrackScreen.currentMenu, (uint32_t)TRACK_SCREEN_STRAIGHTS);
+    EXPECT_EQ(gTrackScreen.firstVisible[TRACK_SCREEN_STRAIGHTS], 0);
+    EXPECT_EQ(g_world.labels, 0u);
+    EXPECT_EQ(g_world.calls, (std::vector<std::string>{"choose 0"}));
+    EXPECT_EQ(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_STRAIGHT)->GetState(), 0u);
+    EXPECT_EQ(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_CURVES)->GetState(), 1u);
+    // The rotate button belongs to curves and points.
+    Run();
+    EXPECT_FALSE(Tool(TRACK_TOOL_ROTATE)->IsVisible());
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_CURVES));
+    Run();
+    EXPECT_TRUE(Tool(TRACK_TOOL_ROTATE)->IsVisible());
+    EXPECT_EQ(TextOf(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP)), 51);
+}
+
+TEST_F(TrackScreenTest, UndoIsGreyedUntilThereIsOneAndShowsTheOldIncline)
+{
+    Run();
+    EXPECT_TRUE(Tool(TRACK_TOOL_UNDO)->greyed);
+    Click(In(TRACK_WINDOW_STRAIGHTS, 0));
+    ASSERT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_FALSE(Tool(TRACK_TOOL_UNDO)->greyed);
+    gTrackEdit.gradientSelection = -1;
+    TrackInclineIndicator();
+    EXPECT_EQ(TextOf(Tool(TRACK_TOOL_INCLINE)), 56);
+    Click(Tool(TRACK_TOOL_UNDO));
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+    EXPECT_EQ(TextOf(Tool(TRACK_TOOL_INCLINE)), 55) << "undo shows the gradient it restored";
+}
+
+TEST_F(TrackScreenTest, CameraPadTables)
+{
+    const struct {
+        int32_t tool;
+        float dx, dy;
+        float speeds[5];
+        int32_t picture;
+    } kCases[] = {
+        {TRACK_TOOL_MOVE, 300, 40, {200, 80, 0, 0, 0}, 11},
+        {TRACK_TOOL_MOVE, -30, -150, {-30, -100, 0, 0, 0}, 9},
+        {TRACK_TOOL_MOVE, 10, -5, {10, -5, 0, 0, 0}, 2},
+        {TRACK_TOOL_MOVE, 0, 0, {0, 0, 0, 0, 0}, 3},
+        {TRACK_TOOL_PAN, -250, 30, {0, 0, -200, 90, 0}, 19},
+        {TRACK_TOOL_PAN, 40, -300, {0, 0, 40, -225, 0}, 15},
+        {TRACK_TOOL_PAN, 5, 20, {0, 0, 5, 60, 0}, 20},
+        {TRACK_TOOL_ZOOM, 99, -30, {0, 0, 0, 0, -3}, 7}, // dragged up: zooms in
+        {TRACK_TOOL_ZOOM, 0, 50, {0, 0, 0, 0, 5}, 6},
+    };
+    for (const auto &c : kCases) {
+        float s[5];
+        CameraPadSpeeds(c.tool, c.dx, c.dy, s);
+        for (int i = 0; i < 5; i++)
+            EXPECT_FLOAT_EQ(s[i], c.speeds[i]) << c.tool << " " << c.dx << " " << c.dy << " speed " << i;
+        EXPECT_EQ(CameraPadPicture(c.tool, c.dx, c.dy), c.picture) << c.tool << " " << c.dx << " " << c.dy;
+    }
+}
+
+TEST_F(TrackScreenTest, CameraPadSteersWhileHeldAndRestsAfter)
+{
+    UiGadget *move = Tool(TRACK_TOOL_MOVE), *zoom = Tool(TRACK_TOOL_ZOOM);
+    float x, y;
+    Centre(move, x, y);
+    g_world.padHeld = 1;
+    g_world.dx = 60;
+    g_world.dy = 40;
+    Pointer(x, y, true, true);
+    Run();
+    EXPECT_EQ(g_world.speeds[0], 60);
+    EXPECT_EQ(g_world.speeds[1], 80);
+    EXPECT_EQ(g_world.hold, 1u);
+    EXPECT_EQ(move->GetStateTexture(0), Texture(15, 11));
+    EXPECT_EQ(zoom->GetStateTexture(0), Texture(15, 5));
+
+    // A flexible drag in the World keeps the pad still.
+    g_world.dragActive = 1;
+    g_world.speeds[0] = 0;
+    Pointer(x, y, true, false);
+    Run();
+    EXPECT_EQ(g_world.speeds[0], 0);
+    EXPECT_EQ(g_world.hold, 0u);
+    EXPECT_EQ(move->GetStateTexture(0), Texture(15, 0));
+
+    g_world.dragActive = 0;
+    Pointer(x, y, true, false);
+    Run();
+    EXPECT_EQ(gTrackScreen.padActive, 1);
+    g_world.padHeld = 0;
+    Pointer(x, y, false, false);
+    Run();
+    EXPECT_EQ(gTrackScreen.padActive, 0);
+    EXPECT_EQ(g_world.hold, 0u);
+    EXPECT_EQ(move->GetStateTexture(0), Texture(15, 0));
+}
+
+TEST_F(TrackScreenTest, PrintOpensTheMessageWindowWhichTakesTheFrameUntilOk)
+{
+    static std::filesystem::path folder;
+    folder = std::filesystem::temp_directory_path() / ("track_screen_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    PrintSetPathSource(
+        [](const char *document) { return (folder / (std::string("Loop - ") + document + ".pdf")).string(); });
+    LayTrackType(TRACK_STRAIGHT);
+    Click(Tool(TRACK_TOOL_PRINT));
+    PrintSetPathSource(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Loop - Track Schematic.pdf"));
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(TrackMessageIsOpen(), 1u);
+    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT)->GetCaption(), "PRINTED OK");
+
+    // While it is open only the message window is drawn and takes the pointer.
+    Run();
+    UiGadget *ok = In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_OK);
+    for (const UiDrawCall &c : g_uiRec.draws)
+        EXPECT_TRUE(c.text || c.texture == Texture(3, 5) || c.texture == Texture(3, 6) || c.texture == Texture(3, 7))
+            << c.texture;
+    Rest(In(TRACK_WINDOW_STRAIGHTS, 0), 8);
+    EXPECT_TRUE(g_world.calls.empty());
+    Click(ok);
+    EXPECT_EQ(TrackMessageIsOpen(), 0u);
+    Run();
+    EXPECT_FALSE(SpritesOf(Texture(9, 0)).empty()) << "the menus are back";
+}
+
+} // namespace

@@ -1,0 +1,421 @@
+/** @file test_train_screens.cpp The Train Manager's strips, MODE switch and built-train slots, and the Control
+ *  screen's dial, loco list and controllers, driven through their handlers on the recording backend. */
+#include <algorithm>
+#include <string>
+
+#include "railway/trains/rake_file.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/screens/train_screens.h"
+#include "railway/world/world.h"
+#include "railway/world/world_ui_seam.h"
+#include "tests/railway/trains/trains_fixture.h"
+#include "tests/railway/world/ui_fixture.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class TrainScreensTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ResetTrains();
+        ResetTrainScreenHooks();
+        ResetWorldUiSeam();
+        AppResetGlobals();
+        g_log.clear();
+        GetTrainScreenHooks().infoShow = [](int32_t item, const char *file, uint32_t stock) {
+            g_log.push_back("info " + std::to_string(item) + " " + file + " " + std::to_string(stock));
+        };
+        GetWorldUiSeam().cameraFollow = [](UserCamera *, uint32_t r, uint32_t v) {
+            g_log.push_back("follow " + std::to_string(r) + " " + std::to_string(v));
+        };
+    }
+    void TearDown() override
+    {
+        TrainScreensRelease();
+        ClearAllRakes();
+        ResetWorldUiSeam();
+        ResetTrainScreenHooks();
+        AppResetGlobals();
+        UiTest::TearDown();
+    }
+
+    /** A catalogue of steam locos, then one diesel, one coach and one electric loco; kind k has thumbnail 50 + k. */
+    static void Catalogue(uint32_t steam)
+    {
+        std::vector<StockKind> kinds;
+        for (uint32_t i = 0; i < steam; i++)
+            kinds.push_back(FixtureStockKind(("S" + std::to_string(i)).c_str(), 100 + i, "STEAM"));
+        kinds.push_back(FixtureStockKind("D1", 200, "DIESEL"));
+        kinds.push_back(FixtureStockKind("C1", 300, "COACH"));
+        kinds.push_back(FixtureStockKind("E1", 400, "ELECTRIC"));
+        for (uint32_t k = 0; k < kinds.size(); k++)
+            kinds[k].thumbnail = 50 + k;
+        SetStockCatalogue(kinds.data(), (uint32_t)kinds.size());
+    }
+
+    static UiGadget *Arrow(int32_t id) { return TrainManagerWindow(4)->FindById(id); }
+    static UiButton *Slot(uint32_t s)
+    {
+        return static_cast<UiButton *>(BuiltTrainWindow()->FindById(kBuilderFirstSlotId + (int32_t)s));
+    }
+
+    /** A left or right click on a slot, as the button hands it to its window. */
+    static void ClickSlot(uint32_t s, bool right)
+    {
+        UiButton *b = Slot(s);
+        b->firedByRight = right ? 1 : 0;
+        BuiltTrainHandler(b);
+    }
+
+    /** A left click on a strip button of kind k. */
+    static void AddKind(uint32_t strip, uint32_t k)
+    {
+        UiGadget *b = TrainManagerWindow(1 + strip)->FindById((int32_t)k);
+        ASSERT_NE(b, nullptr);
+        TrainManagerStripHandler(b);
+    }
+
+    /** Puts a rake in use with a loco (kind 0) and vehicles behind it. */
+    static void LocoRake(uint32_t r, uint32_t vehicles = 1)
+    {
+        Rake &rake = gRakes.rakes[r];
+        rake.inUse = 1;
+        rake.hasLoco = 1;
+        rake.locoKind = &gStockCatalogue.kinds[0];
+        rake.locoSlot = 0;
+        rake.vehicleCount = vehicles;
+        for (uint32_t v = 0; v < vehicles; v++)
+            rake.vehicles[v].kind = nullptr; // no copies: the teardown frees nothing
+    }
+};
+
+TEST_F(TrainScreensTest, StripsSortTheCatalogueAndScrollWithinTheirCount)
+{
+    SetScreen(800, 600);
+    Catalogue(10);
+    TrainManagerScreenBuild(nullptr);
+    EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_STEAM);
+    EXPECT_EQ(TrainManagerStripCount(STRIP_STEAM), 10u);
+    EXPECT_EQ(TrainManagerStripCount(STRIP_DIESEL), 1u);
+    EXPECT_EQ(TrainManagerStripCount(STRIP_STOCK), 1u); // the electric loco is in no strip
+    EXPECT_STREQ(TrainManagerWindow(3)->FindById(0)->GetTooltipText(), "S0: S0");
+    for (int i = 0; i < 8; i++)
+        TrainManagerArrowsHandler(Arrow(2));
+    EXPECT_EQ(TrainManagerScroll(), 5); // n = 5 at 800 wide: positions 0 to 5
+    for (int i = 0; i < 8; i++)
+        TrainManagerArrowsHandler(Arrow(1));
+    EXPECT_EQ(TrainManagerScroll(), 0);
+}
+
+TEST_F(TrainScreensTest, ModeTwiceReturnsToPlacingWithTheSameType)
+{
+    Catalogue(2);
+    TrainManagerScreenBuild(nullptr);
+    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+    TrainManagerArrowsHandler(Arrow(11));
+    EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
+    TrainManagerArrowsHandler(Arrow(10));
+    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_DELETING);
+    EXPECT_FALSE(Arrow(14)->IsVisible());
+    TrainManagerArrowsHandler(Arrow(10));
+    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+    EXPECT_TRUE(Arrow(14)->IsVisible());
+    EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
+}
+
+TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
+{
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    for (int i = 0; i < 20; i++)
+        AddKind(STRIP_STOCK, 2);
+    EXPECT_EQ(BuilderSlotCount(), 19u);
+    ASSERT_NE(RakeBeingBuilt(), nullptr);
+    EXPECT_EQ(RakeBeingBuilt()->vehicleCount, 19u);
+    EXPECT_EQ(Slot(18)->GetStateTexture(0), 52);
+    EXPECT_EQ(Slot(19)->GetStateTexture(0), -1);
+    EXPECT_EQ(BuilderScroll(), 19 - 4); // four slots show at 640 wide
+}
+
+TEST_F(TrainScreensTest, RemovingASlotKeepsTheReversedLookOfTheVehicleThatMovesUp)
+{
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    AddKind(STRIP_STEAM, 0);
+    AddKind(STRIP_DIESEL, 1);
+    AddKind(STRIP_STOCK, 2);
+    ClickSlot(1, false);
+    EXPECT_TRUE(Slot(1)->IsMirroredX());
+    EXPECT_EQ(RakeBeingBuilt()->vehicles[1].reversed, 1u);
+    ClickSlot(0, true);
+    EXPECT_EQ(BuilderSlotCount(), 2u);
+    EXPECT_EQ(RakeBeingBuilt()->vehicleCount, 2u);
+    EXPECT_EQ(BuilderSlotKind(0), 1u);
+    EXPECT_TRUE(Slot(0)->IsMirroredX());
+    EXPECT_EQ(Slot(0)->GetStateTexture(0), 51);
+    EXPECT_FALSE(Slot(1)->IsMirroredX());
+    EXPECT_EQ(Slot(2)->GetStateTexture(0), -1);
+    // the slots go back into a fresh rake after a layout load, reversed where mirrored
+    EditRakeClear();
+    TrainManagerRefillBuilder();
+    ASSERT_EQ(RakeBeingBuilt()->vehicleCount, 2u);
+    EXPECT_EQ(RakeBeingBuilt()->vehicles[0].reversed, 1u);
+    EXPECT_EQ(RakeBeingBuilt()->vehicles[1].reversed, 0u);
+}
+
+TEST_F(TrainScreensTest, RightClickOnTheStripOpensTheHelpPageInstead)
+{
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    g_uiInput.rightPressed = 1;
+    AddKind(STRIP_DIESEL, 1);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "info 1 help/D1.txt 1");
+    EXPECT_EQ(BuilderSlotCount(), 0u);
+    EXPECT_EQ(RakeBeingBuilt()->vehicleCount, 0u);
+}
+
+TEST_F(TrainScreensTest, PlacingEmptiesTheSlotsAndTheNextRakeIsBuilt)
+{
+    LayStraightLine(6);
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    AddKind(STRIP_STEAM, 0);
+    AddKind(STRIP_STOCK, 2);
+    ASSERT_EQ(AddTrainAt(2), (uint32_t)ADD_TRAIN_PLACED);
+    TrainManagerClearBuilder();
+    EXPECT_EQ(BuilderSlotCount(), 0u);
+    EXPECT_EQ(Slot(0)->GetStateTexture(0), -1);
+    ASSERT_NE(RakeBeingBuilt(), nullptr);
+    EXPECT_NE(RakeBeingBuilt(), &gRakes.rakes[0]);
+    EXPECT_EQ(RakeBeingBuilt()->vehicleCount, 0u);
+    EXPECT_EQ(gRakes.rakes[0].vehicleCount, 2u);
+    // editing the placed rake fills the slots from it
+    TrainManagerEditRake(0);
+    EXPECT_EQ(BuilderSlotCount(), 2u);
+    EXPECT_EQ(BuilderSlotKind(1), 2u);
+}
+
+TEST(DialThrottle, TheDragAddsAtARateAndStopsAtTheEnds)
+{
+    const struct {
+        float throttle;
+        int64_t drag;
+        float expected;
+    } kCases[] = {{0, 800, 1}, {1, 800, 2}, {2, 800, 3}, {3, 800, 3}, {0.5f, -800, 0}, {1, 0, 1}};
+    for (const auto &c : kCases)
+        EXPECT_FLOAT_EQ(DialThrottleStep(c.throttle, c.drag, 800), c.expected) << c.throttle << " " << c.drag;
+    EXPECT_NEAR(1 * kDialDegreesPerThrottle, 94.67f, 0.01f);
+    EXPECT_NEAR(3 * kDialDegreesPerThrottle, 284.0f, 0.001f);
+}
+
+TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
+{
+    SetScreen(800, 600);
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(1);
+    ControllerRefresh(1);
+    ::Pointer pointer; // the fixture's Pointer() sets the frame's input
+    gApp.pointer = &pointer;
+    GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t button) { return button == UI_BUTTON_LEFT ? 1u : 0u; };
+    UiGadget *dial = ControlWindow(kControllerWindowBase + 1)->FindById(1 | 0x200);
+    pointer.dragX = 800; // one screen width to the right of the press, held there
+    const float kThrottles[] = {1, 2, 3, 3};
+    for (float expected : kThrottles) {
+        ControllerDialDrag(dial);
+        EXPECT_FLOAT_EQ(gRakes.rakes[1].throttle, expected);
+    }
+    EXPECT_NEAR(dial->angle, 284.0f, 0.001f);
+    EXPECT_EQ(pointer.dragging, 1u);
+    GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t) { return 0u; };
+    ControllerDialDrag(dial);
+    EXPECT_EQ(pointer.dragging, 0u);
+    gApp.pointer = nullptr;
+}
+
+TEST_F(TrainScreensTest, AControllerClosesWhenItsLocoIsUncoupledAway)
+{
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(0, 3);
+    ControllerRefresh(0);
+    EXPECT_EQ(gRakes.controllerOpen[0], 1u);
+    EXPECT_EQ(FrontController(), 0u);
+    ControlScreenUpdate();
+    EXPECT_EQ(gRakes.controllerOpen[0], 1u);
+    gRakes.rakes[0].hasLoco = 0;
+    ControlScreenUpdate();
+    EXPECT_EQ(gRakes.controllerOpen[0], 0u);
+}
+
+TEST_F(TrainScreensTest, ANewRakeMarkedOpenByTheTrainsIsStillShownInFront)
+{
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(0);
+    ControllerRefresh(0);
+    LocoRake(3);
+    gRakes.controllerOpen[3] = 1; // as placing a rake leaves it before it asks for the controller
+    ControllerRefresh(3);
+    EXPECT_EQ(FrontController(), 3u);
+    EXPECT_EQ(ControlWindow(kControllerWindowBase + 3)->GetTag(), 0);
+    // once shown, asking again changes nothing: a minimised controller stays minimised and behind
+    ControllerHandler(ControlWindow(kControllerWindowBase + 3)->FindById(3 | 0x2000));
+    ControllerRefresh(0);
+    ControllerRefresh(3);
+    EXPECT_EQ(ControlWindow(kControllerWindowBase + 3)->GetTag(), 1);
+    ControllerHandler(ControlWindow(kControllerWindowBase + 3)->FindById(3 | 0x1000));
+    EXPECT_EQ(gRakes.controllerOpen[3], 0u);
+}
+
+TEST_F(TrainScreensTest, TheLocoListScrollsOverTheLocosThatDoNotFit)
+{
+    SetScreen(800, 600);
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    for (uint32_t r = 0; r < 7; r++)
+        LocoRake(r * 2, r + 1);
+    LocoRake(1, 2);
+    gRakes.rakes[1].hasLoco = 0; // an unpowered rake is not listed
+    ControlScreenUpdate();
+    EXPECT_EQ(ControlListScrollMax(), 2);
+    UiGadget *third = ControlWindow(0)->FindById(2);
+    EXPECT_TRUE(third->IsVisible());
+    EXPECT_STREQ(third->GetCaption(), "+2");
+    EXPECT_FALSE(ControlWindow(0)->FindById(7)->IsVisible());
+    ControlListHandler(third);
+    EXPECT_EQ(gRakes.controllerOpen[4], 1u);
+    EXPECT_EQ(FrontController(), 4u);
+}
+
+TEST_F(TrainScreensTest, CtrlMWithNoRakesLeavesEveryControllerClosed)
+{
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(3);
+    Keys({0x32, 0x1D});
+    ControlScreenUpdate();
+    EXPECT_EQ(ControllerStateMask(), 1u << 3);
+    Keys({0x31, 0x1D});
+    ControlScreenUpdate();
+    EXPECT_EQ(ControllerStateMask(), 0u);
+    gRakes.rakes[3].inUse = 0;
+    Keys({0x32, 0x1D});
+    ControlScreenUpdate();
+    EXPECT_EQ(ControllerStateMask(), 0u);
+}
+
+TEST_F(TrainScreensTest, AttachWaitsForALocoAndTheCameraRidesWithIt)
+{
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    ControlCameraBarHandler(ControlWindow(37)->FindById(6));
+    EXPECT_EQ(gApp.followPickRequest, 1u);
+    EXPECT_EQ(gApp.watchPickRequest, 0u);
+    LocoRake(5, 2);
+    gRakes.rakes[5].locoSlot = 1;
+    ControllerRefresh(5);
+    EXPECT_EQ(gApp.followPickRequest, 0u);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_EQ(g_log[0], "follow 5 1");
+    ControlCameraBarHandler(ControlWindow(37)->FindById(13));
+    EXPECT_EQ(gApp.schematicView, 1u);
+}
+
+/** A gadget's rectangle on the screen, in pixels. */
+struct Box {
+    float left, top, right, bottom;
+    bool Overlaps(const Box &o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+Box GadgetBox(const UiGadget *g)
+{
+    float x, y, w, h;
+    g->GetPosition(&x, &y);
+    g->GetSize(&w, &h);
+    const UiWindow *p = g->GetParent();
+    return {p->x + x - w / 2, p->y + y - h / 2, p->x + x + w / 2, p->y + y + h / 2};
+}
+
+/** At 640 x 480 and 1024 x 768, small and big: the controllers open below the loco list and inside the screen, and
+ *  a big controller opened after another leaves the other's dial and direction switch in view. */
+TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthersDials)
+{
+    const struct {
+        float w, h;
+        uint8_t small;
+    } kScreens[] = {{640, 480, 1}, {640, 480, 0}, {1024, 768, 1}, {1024, 768, 0}};
+    for (const auto &screen : kScreens) {
+        SCOPED_TRACE(std::to_string((int)screen.w) + (screen.small ? " small" : " big"));
+        SetScreen(screen.w, screen.h);
+        gApp.settings.smallControllers = screen.small;
+        ControlScreenBuild(nullptr);
+        float listBottom = 0;
+        for (int32_t k = 0; k < (int32_t)kMaxRakes; k++)
+            listBottom = std::max(listBottom, GadgetBox(ControlWindow(0)->FindById(k)).bottom);
+        for (uint32_t r = 0; r < kMaxRakes; r++) {
+            const UiWindow *w = ControlWindow(kControllerWindowBase + r);
+            EXPECT_GE(w->y, listBottom) << "rake " << r;
+            EXPECT_LE(w->x + w->w, screen.w + 0.5f) << "rake " << r;
+            EXPECT_LE(w->y + w->h, screen.h + 0.5f) << "rake " << r;
+        }
+        for (uint32_t r = 0; !screen.small && r + 1 < 4; r++) {
+            const UiWindow *next = ControlWindow(kControllerWindowBase + r + 1);
+            const Box over = {next->x, next->y, next->x + next->w, next->y + next->h};
+            for (int32_t part : {0x200, 0x400})
+                EXPECT_FALSE(GadgetBox(ControlWindow(kControllerWindowBase + r)->FindById((int32_t)r | part)).Overlaps(over))
+                    << "rake " << r << "'s part " << part << " is hidden by the next controller";
+        }
+    }
+}
+
+/** The camera bar stands on the screen's bottom edge: the camera numbers clear of the drag pads, everything inside
+ *  the screen, and each camera-mode plate answers over its own label and nowhere another's does. */
+TEST_F(TrainScreensTest, CameraBarFitsTheScreenAndItsModeButtonsAnswerOnTheirLabels)
+{
+    for (float height : {480.0f, 768.0f}) {
+        SCOPED_TRACE(height);
+        SetScreen(height * 4 / 3, height);
+        ControlScreenBuild(nullptr);
+        UiWindow *bar = ControlWindow(37);
+        for (int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}) {
+            const Box box = GadgetBox(bar->FindById(id));
+            EXPECT_LE(box.bottom, height + 0.5f) << "gadget " << id << " runs off the screen";
+            for (int32_t pad : {9, 10, 11})
+                EXPECT_FALSE(id < 6 && box.Overlaps(GadgetBox(bar->FindById(pad)))) << "camera " << id << " under pad " << pad;
+        }
+        for (int32_t mode : {6, 7, 8, 13}) {
+            const Box label = GadgetBox(bar->FindById(mode));
+            Pointer((label.left + label.right) / 2, (label.top + label.bottom) / 2, false, false);
+            for (int32_t other : {6, 7, 8, 13})
+                EXPECT_EQ(bar->FindById(other)->HitTest(), other == mode) << "a click on " << mode << "'s label";
+        }
+    }
+}
+
+TEST_F(TrainScreensTest, TheCountsLineShowsRakesPoweredRakesAndItems)
+{
+    Catalogue(1);
+    LocoRake(0, 3);
+    LocoRake(4, 2);
+    gRakes.rakes[4].hasLoco = 0;
+    DrawRakeCounts();
+    std::vector<UiDrawCall> texts = Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].string, "Rakes: 2/32 (1 powered)");
+    EXPECT_EQ(texts[1].string, "Items: 5");
+    // holding over the counts opens the 32-slot list
+    g_uiRec.draws.clear();
+    Pointer(20, 448, true, false);
+    DrawRakeCounts();
+    texts = Texts();
+    ASSERT_EQ(texts.size(), 2u + 32u);
+    EXPECT_EQ(texts[2].string, "1. Loco Q100 + 2 items");
+    EXPECT_EQ(texts[3].string, "17. Free");
+}
+
+} // namespace

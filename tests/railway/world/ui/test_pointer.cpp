@@ -1,0 +1,204 @@
+/** @file test_pointer.cpp The pointer read from a scripted window state and clock. */
+#include <gtest/gtest.h>
+
+#include "engine/core/mk_main.h"
+#include "railway/world/ui/pointer.h"
+
+namespace {
+
+PointerWindowState gWindow;
+double gNow;
+
+void ScriptedWindow(PointerWindowState &out)
+{
+    out = gWindow;
+    gWindow.pressed = 0; // taken by the read, as the window procedure's latch is
+}
+
+double ScriptedClock()
+{
+    return gNow;
+}
+
+class PointerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MKScreenWidth = 640;
+        MKScreenHeight = 480;
+        gWindow = PointerWindowState{};
+        gWindow.clientWidth = 640;
+        gWindow.clientHeight = 480;
+        gNow = 100.0;
+        pointer.readWindow = ScriptedWindow;
+        pointer.clock = ScriptedClock;
+    }
+
+    /** One frame: the window reports buttons down (and those pressed since the last frame). */
+    void Frame(uint32_t down, uint32_t pressed = 0, double dt = 0.033)
+    {
+        gWindow.buttons = down;
+        gWindow.pressed |= pressed;
+        gNow += dt;
+        pointer.Update();
+    }
+
+    Pointer pointer;
+};
+
+TEST_F(PointerTest, StartsAtTheBottomRightAndTakesTheMouseInTheFirstUpdate)
+{
+    EXPECT_EQ(pointer.x, 640);
+    EXPECT_EQ(pointer.y, 480);
+    gWindow.x = 20;
+    gWindow.y = 30;
+    Frame(0);
+    EXPECT_EQ(pointer.x, 20);
+    EXPECT_EQ(pointer.previousX, 640);
+    EXPECT_EQ(pointer.GetDeltaX(), 20 - 640);
+}
+
+TEST_F(PointerTest, ClientPositionIsScaledToTheBackBuffer)
+{
+    struct Case {
+        int32_t clientW, clientH, mx, my;
+        int64_t x, y;
+    } cases[] = {
+        {640, 480, 639, 479, 639, 479},
+        {1280, 960, 639, 479, 319, 239}, // window doubled: half the pixels, truncated
+        {1280, 960, 1279, 959, 639, 479},
+        {320, 240, 100, 100, 200, 200},
+        {0, 0, 50, 60, 50, 60}, // no window: the back buffer stands in for the client
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clientW);
+        gWindow.clientWidth = c.clientW;
+        gWindow.clientHeight = c.clientH;
+        gWindow.x = c.mx;
+        gWindow.y = c.my;
+        Frame(0);
+        EXPECT_EQ(pointer.x, c.x);
+        EXPECT_EQ(pointer.y, c.y);
+    }
+}
+
+TEST_F(PointerTest, PressEdgesIncludingAClickInsideOneFrame)
+{
+    Frame(0);
+    Frame(1, 1);
+    EXPECT_TRUE(pointer.WasButtonPressed(POINTER_LEFT));
+    EXPECT_TRUE(pointer.IsButtonDown(POINTER_LEFT));
+    Frame(1);
+    EXPECT_FALSE(pointer.WasButtonPressed(POINTER_LEFT));
+    EXPECT_TRUE(pointer.IsButtonDown(POINTER_LEFT));
+    Frame(0);
+    EXPECT_FALSE(pointer.IsButtonDown(POINTER_LEFT));
+    // Press and release of the right button both between two frames: seen down for one frame.
+    Frame(0, 2);
+    EXPECT_TRUE(pointer.WasButtonPressed(POINTER_RIGHT));
+    EXPECT_TRUE(pointer.IsButtonDown(POINTER_RIGHT));
+    Frame(0);
+    EXPECT_FALSE(pointer.IsButtonDown(POINTER_RIGHT));
+    EXPECT_FALSE(pointer.WasButtonPressed(POINTER_RIGHT));
+    EXPECT_FALSE(pointer.IsButtonDown(7)); // past the last button
+}
+
+TEST_F(PointerTest, WheelDeltaIsTheChangeOfTheTotal)
+{
+    Frame(0);
+    gWindow.wheel = 240;
+    Frame(0);
+    EXPECT_EQ(pointer.GetWheelDelta(), 240);
+    Frame(0);
+    EXPECT_EQ(pointer.GetWheelDelta(), 0);
+    gWindow.wheel = 120;
+    Frame(0);
+    EXPECT_EQ(pointer.GetWheelDelta(), -120);
+}
+
+TEST_F(PointerTest, DoubleClickOnTheInjectedClock)
+{
+    struct Step {
+        uint32_t down, pressed;
+        double dt;
+        uint32_t doubleClick;
+    } steps[] = {
+        {0, 0, 0.0, 0},
+        {1, 1, 0.1, 0},  // first press
+        {0, 0, 0.1, 0},
+        {1, 1, 0.2, 1},  // second press 0.3 s after the first: double
+        {0, 0, 0.1, 0},
+        {1, 1, 0.6, 0},  // too late
+        {1, 0, 2.0, 0},  // a long hold keeps refreshing the time
+        {0, 0, 0.3, 0},
+        {1, 1, 0.15, 1}, // within 0.5 s of the last frame it was down
+        {0, 0, 0.1, 0},
+        {0, 1, 0.35, 1}, // a whole click inside one frame counts too
+        {0, 0, 0.25, 0},
+        {0, 1, 0.25, 0}, // exactly 0.5 s is not less
+    };
+    int i = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(i++);
+        Frame(s.down, s.pressed, s.dt);
+        EXPECT_EQ(pointer.doubleClick, s.doubleClick);
+    }
+}
+
+TEST_F(PointerTest, HoldKeepsThePositionUntilMoreThanFiveIdleFrames)
+{
+    gWindow.x = 10;
+    gWindow.y = 10;
+    Frame(1, 1);
+    pointer.hold = 1;
+    gWindow.x = 50;
+    Frame(1);
+    EXPECT_EQ(pointer.x, 10);
+    EXPECT_EQ(pointer.rawX, 50);
+    for (int i = 1; i <= 5; i++) {
+        gWindow.x = 50 + i;
+        Frame(0);
+        EXPECT_EQ(pointer.hold, 1u) << i;
+        EXPECT_EQ(pointer.x, 10);
+    }
+    gWindow.x = 70;
+    Frame(0); // the sixth idle frame clears the flag after the position was kept
+    EXPECT_EQ(pointer.hold, 0u);
+    EXPECT_EQ(pointer.x, 10);
+    Frame(0);
+    EXPECT_EQ(pointer.x, 70); // and the position jumps to the mouse
+}
+
+TEST_F(PointerTest, DragOffsetFromThePressPosition)
+{
+    gWindow.x = 100;
+    gWindow.y = 100;
+    Frame(0);
+    Frame(2, 2);
+    gWindow.x = 130;
+    gWindow.y = 90;
+    Frame(2);
+    EXPECT_EQ(pointer.pressX, 100);
+    EXPECT_EQ(pointer.dragX, 30);
+    EXPECT_EQ(pointer.dragY, -10);
+    Frame(0);
+    EXPECT_EQ(pointer.dragX, 0);
+    EXPECT_EQ(pointer.dragY, 0);
+}
+
+TEST_F(PointerTest, LeavingTheWindowClearsEveryButton)
+{
+    MKMouse.buttons = 3;
+    MKMouse.pressed = 1;
+    Frame(3, 3);
+    EXPECT_EQ(pointer.OnLeftWindow(), 0u);
+    EXPECT_FALSE(pointer.IsButtonDown(POINTER_LEFT));
+    EXPECT_FALSE(pointer.IsButtonDown(POINTER_RIGHT));
+    EXPECT_FALSE(pointer.WasButtonPressed(POINTER_LEFT));
+    EXPECT_EQ(MKMouse.buttons, 0u);
+    EXPECT_EQ(MKMouseTakePresses(), 0u); // nothing latched survives either
+    pointer.SetOutside(1);
+    EXPECT_EQ(pointer.outside, 1u);
+}
+
+} // namespace
