@@ -41,6 +41,9 @@ static const MKModelPart *MKBatchablePart(int handle, int part, const MKModel **
     return p;
 }
 
+/** @return the vertices one place of a part adds to a batch, 0 for a part that cannot be batched */
+static uint32_t MKBatchPartVertices(int handle, int part);
+
 int MKModelBatchable(int handle, int immediate)
 {
     const MKModel *m = MKModelGetRecord(handle);
@@ -55,7 +58,7 @@ int MKModelBatchable(int handle, int immediate)
     return 1;
 }
 
-uint32_t MKBatchPartVertices(int handle, int part)
+static uint32_t MKBatchPartVertices(int handle, int part)
 {
     const MKModel *m = nullptr;
     const MKModelPart *p = MKBatchablePart(handle, part, &m);

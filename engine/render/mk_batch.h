@@ -38,9 +38,6 @@ struct MKBatchScratch {
  */
 int MKModelBatchable(int handle, int immediate);
 
-/** @return the vertices one place of a part adds to a batch, 0 for a part that cannot be batched */
-uint32_t MKBatchPartVertices(int handle, int part);
-
 /** Empties a scratch. */
 void MKBatchBegin(MKBatchScratch &scratch);
 

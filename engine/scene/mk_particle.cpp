@@ -102,6 +102,11 @@ static MKParticleSystem *MKParticleLive(int handle)
     return s && s->live >= 0 ? s : nullptr;
 }
 
+int MKParticleSystemLive(int handle)
+{
+    return MKParticleLive(handle) ? 1 : 0;
+}
+
 static void MKParticleMarkFree(MKParticleSystem *s)
 {
     XFree(s->particles);

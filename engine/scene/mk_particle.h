@@ -165,6 +165,8 @@ void MKParticleRandSeed(uint32_t v);
 
 /** The record of a handle, null for 0, out of range or before MKParticlesInit (tests and effects). */
 MKParticleSystem *MKParticleSystemGet(int handle);
+/** 1 when the handle names a system in use. */
+int MKParticleSystemLive(int handle);
 /** Systems and particles drawn since the last MKParticlesRenderAll began (the statistics line). */
 void MKParticlesGetCounters(int *systems, int *particles);
 /** A vertex buffer of the ring (tests read what a draw wrote), the one the next system takes, and the static

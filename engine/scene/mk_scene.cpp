@@ -17,6 +17,7 @@
 #include "engine/scene/mk_scene.h"
 #include "engine/core/mk_modules.h"
 
+#include <bitset>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -350,15 +351,18 @@ struct MKSceneLoadMark {
     int occluders;
     int skins;
     uint32_t effects;       ///< bit i: effect i was in use
+    std::bitset<MK_PARTICLE_SYSTEMS_MAX> particles; ///< bit i: particle system i + 1 was in use
     std::vector<int> freeModels;  ///< model handles free then, which the load may hand out again
 };
 
 static MKSceneLoadMark MKSceneMarkTables()
 {
-    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), g_mkSkinHooks.recordCount(), 0, {}};
+    MKSceneLoadMark mark = {MKTableCounts(), MKOccluderCount(), g_mkSkinHooks.recordCount(), 0, {}, {}};
     for (int i = 0; i < MK_SCENE_EFFECTS_MAX; i++)
         if (MKSceneEffectGet(i)->flags & MK_EFFECT_USED)
             mark.effects |= 1u << i;
+    for (int h = 1; h <= MK_PARTICLE_SYSTEMS_MAX; h++)
+        mark.particles[(size_t)h - 1] = MKParticleSystemLive(h) != 0;
     for (int h = 1; h <= mark.tables.models; h++)
         if (MKModelGetRecord(h)->flags & MK_MODEL_FREE)
             mark.freeModels.push_back(h);
@@ -366,13 +370,16 @@ static MKSceneLoadMark MKSceneMarkTables()
 }
 
 /** Cuts every table a scene's blocks add to back to the mark. */
-static void MKSceneFreeToMark(const MKScene *s, const MKSceneLoadMark &mark)
+static void MKSceneFreeToMark(const MKSceneLoadMark &mark)
 {
     for (int i = 0; i < MK_SCENE_EFFECTS_MAX; i++)
         if ((MKSceneEffectGet(i)->flags & MK_EFFECT_USED) && !(mark.effects & (1u << i)))
             MKSceneEffectRelease(MKSceneEffectGet(i));
-    for (int i = 0; i < s->particleCount; i++)
-        MKParticleSystemFree((int)s->firstParticles + i);
+    // A load's systems fill the first free records, wherever earlier frees left them, so they are told by
+    // the mark rather than by the scene's first handle and its count.
+    for (int h = 1; h <= MK_PARTICLE_SYSTEMS_MAX; h++)
+        if (!mark.particles[(size_t)h - 1] && MKParticleSystemLive(h))
+            MKParticleSystemFree(h);
     for (int index = g_mkSkinHooks.recordCount(); index > mark.skins; index--)
         g_mkSkinHooks.freeRecord(index);
     MKOccludersTruncate(mark.occluders);
@@ -389,7 +396,7 @@ static int MKSceneLoadFailed(MKScene *s, int fileOpen, const MKSceneLoadMark &ma
     if (fileOpen)
         MKSFileClose();
     MKSceneLoadEnd();
-    MKSceneFreeToMark(s, mark);
+    MKSceneFreeToMark(mark);
     s->models = nullptr;
     s->textures = nullptr;
     XFree(mk_workModels);
@@ -576,7 +583,7 @@ int MKSceneLoad(const char *name, MKScene **out)
     mk_workModels = mk_workTextures = nullptr;
     MKSceneLoadEnd();
     if (!s->models || !s->textures) {
-        MKSceneFreeToMark(s, mark);
+        MKSceneFreeToMark(mark);
         MKSceneFree(s);
         return 0;
     }

@@ -47,7 +47,6 @@ constexpr uint32_t kMaxCells = kScenicBatchColumnsMax * kScenicBatchColumnsMax;
 
 /** One kind's part over the items of one cell. */
 struct ScenicBatch {
-    uint32_t kind;      ///< catalogue index
     uint8_t cutOut;     ///< drawn in the alpha-tested pass
     float radius;       ///< the kind's bounding radius, for the leave-out distance
     MKPartBatch batch;  ///< the geometry
@@ -65,6 +64,7 @@ struct ScenicBatches {
     ScenicCell cells[kMaxCells];
     uint32_t columns = 0;
     std::vector<uint8_t> batchable;    ///< by kind: 1 when its items are batched
+    std::vector<uint8_t> used;         ///< by kind: 1 when an item of it is placed (kept to spare an allocation)
     std::vector<uint32_t> single;      ///< this frame's items drawn one by one
     std::vector<MKMatrix> worlds;      ///< a cell's items' world matrices while it is built
     MKBatchScratch scratch;
@@ -116,7 +116,8 @@ void ReleaseCell(ScenicCell &cell)
 /** Which kinds are batched, and the grid's size for the parts of the kinds in use. */
 uint32_t ChooseGrid(const ScenicState &state)
 {
-    std::vector<uint8_t> used(state.kindCount, 0);
+    std::vector<uint8_t> &used = sBatches.used;
+    used.assign(state.kindCount, 0);
     for (uint32_t i = 0; i < state.instanceCount; i++)
         if (state.instances[i].kind < state.kindCount) used[state.instances[i].kind] = 1;
     sBatches.batchable.assign(state.kindCount, 0);
@@ -170,7 +171,6 @@ void Flush(ScenicCell &cell, uint32_t &next, uint32_t kind, int part, uint8_t cu
     if (sBatches.scratch.indices.empty()) return;
     if (next == cell.batches.size()) cell.batches.push_back(ScenicBatch{});
     ScenicBatch &b = cell.batches[next];
-    b.kind = kind;
     b.cutOut = cutOut;
     b.radius = radius;
     const int model = static_cast<int>(GetScenicKindModel(kind));

@@ -193,10 +193,8 @@ void DrawRakeBatches()
         Flush(group);
         sStats.groups++;
         plainStages = UsePlainStagesFor(group, plainStages);
-        for (uint32_t b = 0; b < group.used; b++) {
-            group.batches[b].model = group.model;
+        for (uint32_t b = 0; b < group.used; b++)
             sStats.draws += MKBatchDraw(group.batches[b], group.lightSet) ? 1u : 0u;
-        }
     }
 }
 

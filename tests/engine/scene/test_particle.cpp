@@ -516,6 +516,27 @@ TEST_F(ParticleTest, RefusedEntriesStillCountAndBreakTheChain)
     EXPECT_EQ(MKParticleSystemGet(3)->live, -1);
 }
 
+TEST_F(ParticleTest, ARefusedSceneFreesOnlyTheSystemsItMade)
+{
+    // Systems of other owners in records 1 and 2, the first freed since: the refused scene's systems take
+    // record 1 and record 3, and record 2 must outlive the refusal.
+    MKParticleTemplate t = Plain(1);
+    ASSERT_EQ(MKParticleSystemCreate(&t), 1);
+    ASSERT_EQ(MKParticleSystemCreate(&t), 2);
+    MKParticleSystemFree(1);
+    PtlBlock b;
+    b.entries = {Entry("a", 2), Entry("b", 2)};
+    std::vector<uint8_t> bad = BuildScene({SceneBlock{"PTL", "steam", BuildPtlBlock(b)}});
+    bad[bad.size() - 72] = 'X'; // a broken END block
+    folder_.Write("scenes/bad.MSF", bad);
+    MKSetLogLevel(-2);
+    EXPECT_EQ(MKSceneLoad("scenes\\bad.msf", nullptr), 0);
+    MKSetLogLevel(3);
+    EXPECT_EQ(MKParticleSystemLive(1), 0);
+    EXPECT_EQ(MKParticleSystemLive(2), 1) << "another owner's system was freed";
+    EXPECT_EQ(MKParticleSystemLive(3), 0);
+}
+
 TEST_F(ParticleTest, EmptyBlockLeavesTheSceneAsItWas)
 {
     PtlBlock b;
