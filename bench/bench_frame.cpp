@@ -17,7 +17,8 @@
  * rakes, scenery, terrain, steam, update, present), the drawing thread's processor time in each as a share of
  * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
  * draws and program switches of each drawing part; and the device's counters,
- * which do not depend on the machine: `draws`, `programs`, `textures`, `uploads` (buffer and texture uploads, and
+ * which do not depend on the machine: `draws`, `primitives` (the triangles and lines the draws asked for: the
+ * rasteriser's vertex work, which runs on the drawing thread), `programs`, `textures`, `uploads` (buffer and texture uploads, and
  * draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the software
  * rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
  * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its
@@ -80,7 +81,7 @@ const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", 
 
 /** Where a part began: the counter and the device's draws and program switches so far. */
 struct Lap {
-    uint64_t ticks, draws, programs;
+    uint64_t ticks, draws, programs, primitives;
     double cpu; ///< the drawing thread's processor seconds
 };
 
@@ -101,6 +102,8 @@ struct FrameRun {
     double frameDraws[kParts];  ///< and in the frame under way
     double partPrograms[kParts];  ///< the device's program switches in each part over the measured frames
     double framePrograms[kParts]; ///< and in the frame under way
+    double partPrimitives[kParts];  ///< the triangles and lines those draws asked for over the measured frames
+    double framePrimitives[kParts]; ///< and in the frame under way
     double partCpu[kParts];     ///< the drawing thread's processor seconds in each part over the measured frames
     double frameCpu[kParts];    ///< and in the frame under way
     GfxCounters before;         ///< the device's counters at the frame's start
@@ -130,7 +133,7 @@ double ThreadSeconds()
 Lap StartLap()
 {
     const GfxCounters counters = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
-    return {ReadPerformanceCounter(), counters.draws, counters.programs, ThreadSeconds()};
+    return {ReadPerformanceCounter(), counters.draws, counters.programs, counters.primitives, ThreadSeconds()};
 }
 
 /** Adds the time, processor time and draws since a lap began to a part of the frame under way. */
@@ -140,6 +143,7 @@ void EndLap(Part part, const Lap &lap)
     gRun.frameParts[part] += (double)(now.ticks - lap.ticks);
     gRun.frameDraws[part] += (double)(now.draws - lap.draws);
     gRun.framePrograms[part] += (double)(now.programs - lap.programs);
+    gRun.framePrimitives[part] += (double)(now.primitives - lap.primitives);
     gRun.frameCpu[part] += now.cpu - lap.cpu;
 }
 
@@ -375,6 +379,7 @@ void EndFrame()
         const GfxCounters d = GfxCountersSince(gRun.before, now);
         GfxCounters &t = gRun.total;
         t.draws += d.draws;
+        t.primitives += d.primitives;
         t.programs += d.programs;
         t.textures += d.textures;
         t.uploads += d.uploads;
@@ -385,6 +390,7 @@ void EndFrame()
             gRun.parts[p] += gRun.frameParts[p];
             gRun.partDraws[p] += gRun.frameDraws[p];
             gRun.partPrograms[p] += gRun.framePrograms[p];
+            gRun.partPrimitives[p] += gRun.framePrimitives[p];
             gRun.partCpu[p] += gRun.frameCpu[p];
         }
         gRun.work += MKFrame.work_ratio;
@@ -392,7 +398,7 @@ void EndFrame()
     }
     gRun.before = now;
     for (uint32_t p = 0; p < kParts; p++)
-        gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.frameCpu[p] = 0.0;
+        gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.framePrimitives[p] = gRun.frameCpu[p] = 0.0;
 }
 
 int Update(float factor)
@@ -501,11 +507,13 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
         if (p < PART_UPDATE) {
             state.counters[std::string(kPartNames[p]) + "_draws"] = gRun.partDraws[p] / frames;
             state.counters[std::string(kPartNames[p]) + "_programs"] = gRun.partPrograms[p] / frames;
+            state.counters[std::string(kPartNames[p]) + "_primitives"] = gRun.partPrimitives[p] / frames;
         }
     }
     const GfxCounters &t = gRun.total;
     state.counters["draws"] = (double)t.draws / frames;
     state.counters["programs"] = (double)t.programs / frames;
+    state.counters["primitives"] = (double)t.primitives / frames;
     state.counters["textures"] = (double)t.textures / frames;
     state.counters["uploads"] = (double)(t.uploads + t.userDraws) / frames;
     state.counters["transforms"] = (double)t.transforms / frames;

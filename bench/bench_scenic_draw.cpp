@@ -92,6 +92,7 @@ void RunScenery(benchmark::State &state, void (*render)())
     const GfxCounters spent = GfxCountersSince(before, g_pD3DDevice->counters);
     const double frames = double(state.iterations());
     state.counters["draws"] = double(spent.draws) / frames;
+    state.counters["primitives"] = double(spent.primitives) / frames;
     state.counters["textures"] = double(spent.textures) / frames;
     state.counters["states"] = double(spent.states) / frames;
     state.counters["frame_budget"] = benchmark::Counter(frames * kBudgetMs / 1000.0,

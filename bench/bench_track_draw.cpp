@@ -159,6 +159,7 @@ void ReportFrames(benchmark::State &state, double seconds, const GfxCounters &be
     state.counters["budget"] = perFrame(seconds * 1000.0 / kBudgetMs);
     state.counters["draws"] = perFrame(double(used.draws));
     state.counters["programs"] = perFrame(double(used.programs));
+    state.counters["primitives"] = perFrame(double(used.primitives));
     state.counters["uploads"] = perFrame(double(used.uploads + used.userDraws));
 }
 

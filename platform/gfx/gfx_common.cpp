@@ -217,6 +217,7 @@ GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now)
 {
     GfxCounters d;
     d.draws = now.draws - earlier.draws;
+    d.primitives = now.primitives - earlier.primitives;
     d.programs = now.programs - earlier.programs;
     d.textures = now.textures - earlier.textures;
     d.uploads = now.uploads - earlier.uploads;

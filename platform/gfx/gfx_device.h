@@ -147,6 +147,7 @@ private:
  *  see how many draws and state changes a picture costs on a renderer that charges for each. */
 struct GfxCounters {
     uint64_t draws;      ///< draw calls of every kind
+    uint64_t primitives; ///< triangles, lines or points those draws asked for: the rasteriser's vertex work
     uint64_t programs;   ///< switches to another OpenGL program (0 on the recording device)
     uint64_t textures;   ///< texture objects bound to a unit for a draw (0 on the recording device)
     uint64_t uploads;    ///< buffer ranges and texture levels handed to OpenGL (0 on the recording device)

@@ -798,6 +798,7 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
 GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 0, startVertex, 0, 0, nullptr, 0, nullptr, 0);
     const GfxVertexLayout *decoded = CurrentLayout();
@@ -818,6 +819,7 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
                                             uint32_t startIndex, uint32_t primitiveCount)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, startIndex, minIndex, vertexCount, nullptr, 0, nullptr, 0);
     const GfxVertexLayout *decoded = CurrentLayout();
@@ -843,6 +845,7 @@ GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, c
                                        uint32_t stride)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     counters.userDraws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 0, 0, 0, 0, vertices, stride, nullptr, 0);
@@ -865,6 +868,7 @@ GfxResult GfxGLDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, 
                                               const void *vertices, uint32_t stride)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     counters.userDraws++;
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, 0, minIndex, vertexCount, vertices, stride, indices, indexFormat);

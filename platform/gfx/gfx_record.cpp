@@ -221,6 +221,7 @@ GfxResult GfxRecordingDevice::EndScene()
 GfxResult GfxRecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     Record("DrawPrimitive", type, startVertex, primitiveCount);
     return stream_ ? GFX_OK : GFX_ERR_INVALIDCALL;
 }
@@ -229,6 +230,7 @@ GfxResult GfxRecordingDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIn
                                                    uint32_t startIndex, uint32_t primitiveCount)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     Record("DrawIndexedPrimitive", type, startIndex, primitiveCount);
     return stream_ && indices_ ? GFX_OK : GFX_ERR_INVALIDCALL;
 }
@@ -237,6 +239,7 @@ GfxResult GfxRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveC
                                               uint32_t stride)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     counters.userDraws++;
     Record("DrawPrimitiveUP", type, primitiveCount, stride);
     return vertices ? GFX_OK : GFX_ERR_INVALIDCALL;
@@ -247,6 +250,7 @@ GfxResult GfxRecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t min
                                                      uint32_t indexFormat, const void *vertices, uint32_t stride)
 {
     counters.draws++;
+    counters.primitives += primitiveCount;
     counters.userDraws++;
     Record("DrawIndexedPrimitiveUP", type, primitiveCount, stride);
     return vertices && indices ? GFX_OK : GFX_ERR_INVALIDCALL;
