@@ -51,6 +51,7 @@ struct MKMouseState {
     int32_t wheel;     ///< wheel total, moved by every wheel message
     int cursor_lock;   ///< hold the cursor at the window centre, keep only its movement
     uint32_t pressed;  ///< buttons that went down since the reader last took them (MKMouseTakePresses)
+    int32_t pressX, pressY; ///< client pixels where the first of those presses went down
 };
 extern MKMouseState MKMouse;
 

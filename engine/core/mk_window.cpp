@@ -119,14 +119,20 @@ static void MKWindowMouseMove(uintptr_t wParam, intptr_t lParam)
 
 static void MKWindowButton(uint32_t bit, int down, uintptr_t wParam, intptr_t lParam)
 {
+    const int x = MKLowWord((uintptr_t)lParam), y = MKHighWord((uintptr_t)lParam);
     if (down) {
+        // A press belongs to where it went down, which on a slow frame can be far from where the
+        // pointer is when the frame reads it: keep the first press's own position.
+        if (!MKMouse.pressed) {
+            MKMouse.pressX = MKMouse.cursor_lock ? MKMouse.x : x;
+            MKMouse.pressY = MKMouse.cursor_lock ? MKMouse.y : y;
+        }
         MKMouse.buttons |= bit;
         MKMouse.pressed |= bit;
     } else
         MKMouse.buttons &= ~bit;
     if (!window_mouse_hook)
         return;
-    const int x = MKLowWord((uintptr_t)lParam), y = MKHighWord((uintptr_t)lParam);
     if (down && MKMouse.buttons == bit)
         window_mouse_hook(wParam | 0x80000000u, x, y, 0);
     else if (!down && MKMouse.buttons == 0)

@@ -33,6 +33,8 @@ void PointerReadWindow(PointerWindowState &out)
     out.x = MKMouse.x;
     out.y = MKMouse.y;
     out.buttons = MKMouse.buttons;
+    out.pressX = MKMouse.pressX;
+    out.pressY = MKMouse.pressY;
     out.pressed = MKMouseTakePresses();
     out.wheel = MKMouse.wheel;
     int width = 0, height = 0;
@@ -126,8 +128,12 @@ void Pointer::UpdateFromWindow()
         width = (int32_t)MKScreenWidth;
         height = (int32_t)MKScreenHeight;
     }
-    clientX = (int64_t)(MKScreenWidth / (float)width * (float)state.x);
-    clientY = (int64_t)(MKScreenHeight / (float)height * (float)state.y);
+    // In the frame of a press the pointer stands where the button went down, so that what lies there
+    // takes the press; the movement since then arrives with the next frame.
+    const int32_t windowX = state.pressed ? state.pressX : state.x;
+    const int32_t windowY = state.pressed ? state.pressY : state.y;
+    clientX = (int64_t)(MKScreenWidth / (float)width * (float)windowX);
+    clientY = (int64_t)(MKScreenHeight / (float)height * (float)windowY);
     wheelTotal = state.wheel;
     buttons = (state.buttons | state.pressed) & 7;
     buttonsCopy = buttons;

@@ -19,6 +19,7 @@ struct PointerWindowState {
     int32_t x, y;           ///< client pixels
     uint32_t buttons;       ///< buttons down (bit 0 left, 1 right, 2 middle)
     uint32_t pressed;       ///< buttons that went down since the last read
+    int32_t pressX, pressY; ///< client pixels where the first of those presses went down
     int32_t wheel;          ///< wheel total
     int32_t clientWidth;    ///< client size; 0 when there is no window
     int32_t clientHeight;

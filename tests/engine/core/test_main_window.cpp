@@ -161,10 +161,15 @@ TEST_F(WindowProc, PressEdgesAreLatchedAndTheWheelAlwaysCounts)
 {
     MKMouse = MKMouseState{};
     // A click whose press and release both arrive between two frames is still one press.
-    MKWindowProc(PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, Point(1, 1));
-    MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(1, 1));
-    MKWindowProc(PLAT_WM_RBUTTONDOWN, PLAT_MK_RBUTTON, Point(1, 1));
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(40, 50));
+    MKWindowProc(PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, Point(41, 52));
+    MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(60, 70));
+    MKWindowProc(PLAT_WM_RBUTTONDOWN, PLAT_MK_RBUTTON, Point(90, 95));
+    MKWindowProc(PLAT_WM_MOUSEMOVE, PLAT_MK_RBUTTON, Point(300, 20));
     EXPECT_EQ(MKMouse.buttons, 2u);
+    // The first press keeps its own position, wherever the pointer went after it.
+    EXPECT_EQ(MKMouse.pressX, 41);
+    EXPECT_EQ(MKMouse.pressY, 52);
     EXPECT_EQ(MKMouseTakePresses(), 3u);
     EXPECT_EQ(MKMouseTakePresses(), 0u); // taken once
     // Without the cursor lock the wheel total still moves.

@@ -17,9 +17,6 @@ cd "$work/data"
 drag() {
     at "$1" "$2"
     xdotool mousedown 1
-    # The program takes a press where the pointer is when its next frame reads the buttons: held a moment, the
-    # press is read on the pad even when a busy machine draws a frame in a tenth of a second or more.
-    sleep 0.5
     for k in 1 2 3 4 5 6 7 8 9 10; do
         xdotool mousemove --window "$window" $(($1 + $3 * k / 10)) $(($2 + $4 * k / 10))
         sleep 0.08

@@ -38,6 +38,10 @@ protected:
     void Frame(uint32_t down, uint32_t pressed = 0, double dt = 0.033)
     {
         gWindow.buttons = down;
+        if (pressed && !gWindow.pressed) { // pressed where the pointer is, as a press event carries it
+            gWindow.pressX = gWindow.x;
+            gWindow.pressY = gWindow.y;
+        }
         gWindow.pressed |= pressed;
         gNow += dt;
         pointer.Update();
@@ -101,6 +105,31 @@ TEST_F(PointerTest, PressEdgesIncludingAClickInsideOneFrame)
     EXPECT_FALSE(pointer.IsButtonDown(POINTER_RIGHT));
     EXPECT_FALSE(pointer.WasButtonPressed(POINTER_RIGHT));
     EXPECT_FALSE(pointer.IsButtonDown(7)); // past the last button
+}
+
+// A slow frame: the button went down on one spot and the pointer moved on before the frame read it. The
+// press frame sees the pointer where the button went down; the movement comes with the next frame.
+TEST_F(PointerTest, APressIsSeenWhereItWentDownThoughThePointerMovedOnBeforeTheFrame)
+{
+    gWindow.x = 100;
+    gWindow.y = 200;
+    Frame(0);
+    gWindow.pressX = 110;
+    gWindow.pressY = 210;
+    gWindow.pressed = 1;
+    gWindow.x = 300;
+    gWindow.y = 50;
+    Frame(1);
+    EXPECT_TRUE(pointer.WasButtonPressed(POINTER_LEFT));
+    EXPECT_EQ(pointer.x, 110);
+    EXPECT_EQ(pointer.y, 210);
+    EXPECT_EQ(pointer.pressX, 110);
+    Frame(1);
+    EXPECT_EQ(pointer.x, 300);
+    EXPECT_EQ(pointer.y, 50);
+    EXPECT_EQ(pointer.GetMoveX(), 190);
+    EXPECT_EQ(pointer.dragX, 190);
+    EXPECT_EQ(pointer.dragY, -160);
 }
 
 TEST_F(PointerTest, WheelDeltaIsTheChangeOfTheTotal)
