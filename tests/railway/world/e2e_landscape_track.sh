@@ -25,6 +25,17 @@ drag() {
     xdotool mouseup 1
     sleep 0.3
 }
+# flick X Y DX DY: the button down and the pointer far away at once, both read in the same frame, then on.
+flick() {
+    at "$1" "$2"
+    xdotool mousedown 1 mousemove --window "$window" $(($1 + $3)) $(($2 + $4))
+    for k in 1 2 3 4 5; do
+        xdotool mousemove --window "$window" $(($1 + $3 + 8 * k)) $(($2 + $4))
+        sleep 0.08
+    done
+    xdotool mouseup 1
+    sleep 0.3
+}
 # count NAME REGION FX: the pixels of a region (WxH+X+Y) of a picture for which an fx expression holds.
 count() {
     convert "$shots/$1.png" -crop "$2" +repage -fx "$3" -format "%[fx:int(mean*w*h+0.5)]" info:
@@ -76,7 +87,8 @@ e2e_settings 0 1 1 # 640 x 480 in a window, Medium quality
 e2e_start_cmx2
 sleep 5
 
-# A MOVE pad dragged far out of its square and round over the ground steers the camera, and no brush acts.
+# A MOVE pad dragged far out of its square and round over the ground steers the camera, and no brush acts, even
+# when the pointer has left the pad before the frame that reads the press.
 save
 [ -f "$saves/Untitled.bin" ] || fail "SAVE wrote no layout"
 cp "$saves/Untitled.bin" "$work/before.bin"
@@ -84,6 +96,7 @@ click 320 30
 shot pad-before
 drag 270 456 0 -250
 drag 270 456 -200 -200
+flick 270 456 -150 -220
 at 600 300
 shot pad-after
 differ pad-before pad-after 2000
