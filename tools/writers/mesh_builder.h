@@ -44,8 +44,8 @@ struct MeshBuilder {
         model.indices.insert(model.indices.end(), {a, b, c, a, c, d, a, c, b, a, d, c});
     }
     /**
-     * The last four vertices as a quad indexed one way round only: the way whose triangles turn clockwise seen
-     * from the side the normal points to, which the renderer's culling keeps. A triangle with two corners in
+     * The last four vertices as a quad indexed one way round only: the way whose triangles turn anticlockwise
+     * about the normal (by the right hand), which the renderer's culling keeps facing the camera. A triangle with two corners in
      * one place (a gable's apex) covers nothing and is left out.
      */
     void OutwardQuad(const float (&corners)[4][3], const float (&normal)[3])
@@ -64,11 +64,11 @@ struct MeshBuilder {
             return corners[i][0] == corners[j][0] && corners[i][1] == corners[j][1] && corners[i][2] == corners[j][2];
         };
         if (!same(0, 1) && !same(1, 2) && !same(0, 2))
-            model.indices.insert(model.indices.end(), turn > 0 ? std::initializer_list<uint16_t>{a, c, b}
-                                                               : std::initializer_list<uint16_t>{a, b, c});
+            model.indices.insert(model.indices.end(), turn > 0 ? std::initializer_list<uint16_t>{a, b, c}
+                                                               : std::initializer_list<uint16_t>{a, c, b});
         if (!same(0, 2) && !same(2, 3) && !same(0, 3))
-            model.indices.insert(model.indices.end(), turn > 0 ? std::initializer_list<uint16_t>{a, d, c}
-                                                               : std::initializer_list<uint16_t>{a, c, d});
+            model.indices.insert(model.indices.end(), turn > 0 ? std::initializer_list<uint16_t>{a, c, d}
+                                                               : std::initializer_list<uint16_t>{a, d, c});
     }
     /** One flat face of four corners with its normal. */
     void Face(const float (&corners)[4][3], const float (&normal)[3])

@@ -9,6 +9,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "platform/files/files.h"
 #include "railway/scenery/scenic.h"
@@ -147,6 +148,28 @@ TEST_F(ScenicBatchGL, BatchesDrawWhatTheItemsDrawOneByOne)
     EXPECT_GT(stats.drawn, 0u);
     EXPECT_LE(batchedDraws_, stats.batches) << "one draw a batch";
     EXPECT_LT(batchedDraws_, kSide * kSide) << "fewer draws than items";
+}
+
+TEST_F(ScenicBatchGL, EveryKindLooksTheSameCulledAsUnculled)
+{
+    // The generated solids carry only their outer side, the sheets both: drawn culled, as the program draws them,
+    // they must show what they show with nothing culled, seen from above and from near the ground.
+    const Vector4 eyes[2] = {Vector4(-150, -170, -120), Vector4(-120, -110, -4)}, target(10, 10, -2);
+    for (int view = 0; view < 2; view++) {
+        MKSetCameraLookAt(&eyes[view], &target);
+        const std::vector<uint32_t> culled = Draw(RenderScenicsOneByOne);
+        MKSetCullOverride(2);
+        const std::vector<uint32_t> unculled = Draw(RenderScenicsOneByOne);
+        MKSetCullOverride(0);
+        const std::string name = "gl_scenic_batch_culled_" + std::to_string(view);
+        WritePng((name + ".png").c_str(), culled, width_, height_);
+        WritePng((name + "_unculled.png").c_str(), unculled, width_, height_);
+        const PictureComparison c = ComparePictures(unculled, culled, 0x203040u);
+        EXPECT_GT(c.covered, width_ * height_ / 6) << view;
+        // Where two walls meet, the inner side of the one seen edge-on may fill a pixel of the corner's outline
+        // that the other leaves: single pixels; a face turned the wrong way would lose whole walls.
+        EXPECT_LT(c.differing, width_ * height_ / 1000) << view;
+    }
 }
 
 TEST_F(ScenicBatchGL, APartOfTheTableInViewDrawsOnlyItsCells)
