@@ -259,8 +259,10 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
     const int model = static_cast<int>(state.kinds[kindIndex].model);
     std::vector<uint32_t> &items = kind.items;
     const std::vector<uint16_t> &cells = sBatches.itemCells;
-    std::sort(items.begin(), items.end(),
-              [&cells](uint32_t a, uint32_t b) { return cells[a] != cells[b] ? cells[a] < cells[b] : a < b; });
+    std::sort(items.begin(), items.end(), [](uint32_t a, uint32_t b) {
+        const std::vector<uint16_t> &cell = sBatches.itemCells;
+        return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
+    });
     sBatches.worlds.resize(items.size());
     for (size_t k = 0; k < items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
     kind.cutOut = state.instances[items[0]].alphaTested;
