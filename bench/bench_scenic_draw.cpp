@@ -2,7 +2,9 @@
  *  CI): 4096 items of the generated catalogue on a crowded table at 1024 x 768, seen across from one corner. A frame
  *  is RenderScenics (the static batches, built in the warm-up) or the same items drawn one by one (the cull and
  *  both passes), and a one-pixel read back, reported as a fraction of the 33.3 ms budget with the device's draws
- *  and state changes per frame. */
+ *  and state changes per frame. The edit cases time one change to one unselected item of the crowd (a move, a
+ *  turn, or a deletion and a placing) and the batches brought up to date after it, as the next frame would, and
+ *  beside them every batch built again, as after a layout load. */
 #include <benchmark/benchmark.h>
 
 
@@ -111,5 +113,64 @@ void BM_RenderScenicsOneByOne(benchmark::State &state)
     RunScenery(state, RenderScenicsOneByOne);
 }
 BENCHMARK(BM_RenderScenicsOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/** One edit of an unselected item in the middle of the crowd, by the case's argument. */
+enum ScenicEdit { EDIT_MOVE, EDIT_TURN, EDIT_DELETE_AND_PLACE, EDIT_REBUILD_ALL };
+
+/** @return the items put into batches again */
+uint32_t Edit(ScenicEdit edit, uint32_t step)
+{
+    uint32_t rebuilt = 0;
+    const uint32_t item = 64 * 32 + 32;
+    Vector4 at;
+    GetScenicInstancePosition(at, item);
+    switch (edit) {
+    case EDIT_MOVE:
+        MoveScenicInstance(item, at.Add(Vector4(step % 2 ? 1.0f : -1.0f, 0, 0)));
+        break;
+    case EDIT_TURN:
+        RotateScenicInstance(item, 1.0f);
+        break;
+    case EDIT_DELETE_AND_PLACE: {
+        // The last item goes and comes back, so the crowd stays as it was.
+        const uint32_t last = GetScenicInstanceCount() - 1;
+        GetScenicInstancePosition(at, last);
+        SelectScenicKind(GetScenicInstance(last)->kind);
+        DeleteScenicInstance(last);
+        SyncScenicBatches();
+        rebuilt = GetScenicBatchStats().rebuiltItems;
+        PlaceScenicInstance(at);
+        SelectScenicInstance(-1);
+        break;
+    }
+    case EDIT_REBUILD_ALL:
+        ReleaseScenicBatches();
+        break;
+    }
+    SyncScenicBatches();
+    return rebuilt + GetScenicBatchStats().rebuiltItems;
+}
+
+void BM_ScenicEdit(benchmark::State &state)
+{
+    if (!Scene().ok) {
+        state.SkipWithError("no OpenGL window or no scenic catalogue");
+        return;
+    }
+    CrowdTable();
+    SelectScenicInstance(-1);
+    SyncScenicBatches();
+    const ScenicEdit edit = static_cast<ScenicEdit>(state.range(0));
+    uint32_t step = 0, rebuilt = 0;
+    for (auto _ : state) {
+        rebuilt += Edit(edit, step++);
+    }
+    const double edits = double(state.iterations()) * (edit == EDIT_DELETE_AND_PLACE ? 2.0 : 1.0);
+    state.counters["rebuilt_items"] = double(rebuilt) / double(state.iterations());
+    state.counters["edit_budget"] = benchmark::Counter(edits * kBudgetMs / 1000.0,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    ReleaseScenicBatches();
+}
+BENCHMARK(BM_ScenicEdit)->ArgName("move_turn_deleteplace_all")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -229,15 +229,21 @@ static int32_t MKWithColour(int32_t word, uint32_t value)
 
 int MKBatchDraw(const MKPartBatch &batch, uint32_t lightSet)
 {
+    return MKBatchDrawRange(batch, lightSet, 0, batch.triangles);
+}
+
+int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t firstTriangle, uint32_t triangles)
+{
     const MKModel *m = MKModelGetRecord(batch.model);
-    if (!m || batch.part < 0 || batch.part >= m->partCount || !batch.vertices || !batch.indices || !batch.triangles)
+    if (!m || batch.part < 0 || batch.part >= m->partCount || !batch.vertices || !batch.indices || !triangles ||
+        firstTriangle > batch.triangles || triangles > batch.triangles - firstTriangle)
         return 0;
     // The model as it would draw, but over the batch's buffers and holding the one part, laid out as a list.
     MKModelPart part = m->parts[batch.part];
     part.firstVertexRed = MKWithColour(part.firstVertexRed, 0);
     part.vertexCountGreen = MKWithColour(part.vertexCountGreen, batch.vertexCount);
-    part.firstIndexBlue = MKWithColour(part.firstIndexBlue, 0);
-    part.primitiveCount = (int32_t)batch.triangles;
+    part.firstIndexBlue = MKWithColour(part.firstIndexBlue, firstTriangle * 3);
+    part.primitiveCount = (int32_t)triangles;
     part.flags &= ~1u;
     MKModel copy = *m;
     copy.vertexBuffer = batch.vertices;

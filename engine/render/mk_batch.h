@@ -66,3 +66,9 @@ uint32_t MKBatchLightsAt(int handle, const Vector4 &point);
  * @return 1 when drawn
  */
 int MKBatchDraw(const MKPartBatch &batch, uint32_t lightSet);
+
+/**
+ * Draws a run of a batch's triangles as MKBatchDraw draws them all: the places whose triangles lie in the run.
+ * @return 1 when drawn; 0 for an empty run or one past the batch's end
+ */
+int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t firstTriangle, uint32_t triangles);

@@ -4,24 +4,27 @@
  * A table can hold 4096 items of two dozen kinds, and each item drawn on its own costs a draw and a round of
  * state changes per part: thousands a frame, which a software rasteriser charges for far more than for the
  * triangles. Scenery almost never moves, so the items are kept as batches (mk_batch.h): every part of every kind
- * gathered, already in world space, into buffers per cell of a square grid over the table, and drawn in one call
- * per kind, part and cell with the part's own material. The grid is sized so that a view of everything draws
- * about kScenicBatchDraws batches: a catalogue of few parts gets small cells, culled finely, and the full
- * catalogue large ones. Items outside the grid belong to its border cells.
+ * gathered, already in world space, into buffers, and drawn with the part's own material.
+ *
+ * Within a kind's batch the items lie in the order of the cells of a square grid over the table, numbered along a
+ * Z-shaped curve so that cells near each other on the table lie near each other in the batch; each batch knows
+ * which run of its triangles each cell holds. A frame draws, of each batch, the runs of cells in view whose items
+ * cover at least kScenicLeaveOutPixels on screen (the view's far limit applies per cell too). Runs separated by
+ * only a few hidden triangles are drawn as one, since a draw costs more than those triangles: a view of the whole
+ * table draws each batch in one call, a near view only the cells around the eye. Items outside the grid belong to
+ * its border cells.
  *
  * Each frame the items are first put back on the terrain where it moved, as their draw always did. Then every
- * cell's items are summed into a signature, blind to their order (so a deletion, which renumbers the items after
- * it, changes only the cell the item left): a cell whose signature differs from the one it was built from is
- * built again, which covers placing, moving, turning, re-seating and deleting items, a layout load and a new
- * catalogue. The selected item is kept out of the batches and drawn on its own with its pulse, so a selection
- * rebuilds the two cells it leaves and joins, and an item being moved or turned, which is the selected one,
- * rebuilds nothing; so are items of a kind whose model cannot be batched (one with levels of detail, a skin, or
- * see-through parts that its plain draw would defer and sort).
+ * kind's items are summed into a signature, blind to their order (so a deletion, which renumbers the items after
+ * it, changes only the deleted item's kind): a kind whose signature differs from the one its batches were built
+ * from is built again, which covers placing, moving, turning, re-seating and deleting items, a layout load and a
+ * new catalogue, and leaves the other kinds' batches alone. The selected item is kept out of the batches and drawn
+ * on its own with its pulse, so a selection rebuilds the kinds it leaves and joins, and an item being moved or
+ * turned, which is the selected one, rebuilds nothing; so are items of a kind whose model cannot be batched (one
+ * with levels of detail, a skin, or see-through parts that its plain draw would defer and sort).
  *
- * Batches in view are drawn plain ones first, nearest first so that the rasteriser's depth test rejects what
- * lies behind them, then the cut-out ones with the alpha-tested pass's states (the pass as DrawScenicList has
- * it). A cut-out batch (trees, hedges, fences) whose nearest point lies so far away that its items would cover
- * less than kScenicLeaveOutPixels is left out. The view's far limit applies per batch rather than per item.
+ * Runs in view are drawn plain ones first, nearest first so that the rasteriser's depth test rejects what lies
+ * behind them, then the cut-out ones with the alpha-tested pass's states (the pass as DrawScenicList has it).
  */
 #include "railway/scenery/scenic_batch.h"
 
@@ -43,30 +46,58 @@
 
 namespace {
 
-constexpr uint32_t kMaxCells = kScenicBatchColumnsMax * kScenicBatchColumnsMax;
+constexpr uint32_t kCells = kScenicBatchColumns * kScenicBatchColumns;
 
-/** One kind's part over the items of one cell. */
-struct ScenicBatch {
-    uint8_t cutOut;     ///< drawn in the alpha-tested pass
-    float radius;       ///< the kind's bounding radius, for the leave-out distance
-    MKPartBatch batch;  ///< the geometry
+/** The triangles one cell's items hold in a batch. */
+struct ScenicCellRun {
+    uint32_t cell;           ///< the cell's number along the curve
+    uint32_t firstTriangle;
+    uint32_t triangles;
+    uint32_t items;
 };
 
-struct ScenicCell {
-    std::vector<uint32_t> items;       ///< this frame's batched items
+/** One part of one kind over a run of its items, in cell order. */
+struct ScenicBatch {
+    MKPartBatch batch;                ///< the geometry
+    std::vector<ScenicCellRun> cells; ///< by cell, in the batch's order
+};
+
+struct ScenicKindBatches {
+    std::vector<uint32_t> items;       ///< this frame's batched items of the kind
     uint64_t signature;                ///< of those items
     uint64_t builtSignature;           ///< of the items the batches hold
     uint32_t built;                    ///< 1 while the batches hold builtSignature's items
-    std::vector<ScenicBatch> batches;  ///< the cell's batches, by kind and part
+    uint8_t cutOut;                    ///< drawn in the alpha-tested pass
+    float radius;                      ///< the model's bounding radius, for the leave-out distance
+    std::vector<ScenicBatch> batches;  ///< by part, then by run of items
+};
+
+/** What a frame knows of a cell: its items' world box, whether it is in view, how far it lies and how many
+ *  pixels a unit spans there. */
+struct ScenicCell {
+    Vector4 boxMin, boxMax;
+    uint32_t inView;
+    float distance;
+    float pixelsPerUnit;
+};
+
+/** A stretch of one batch to draw, and how near it comes to the eye. */
+struct ScenicDraw {
+    const ScenicBatch *batch;
+    uint32_t firstTriangle, triangles;
+    float distance;
+    Vector4 boxMin, boxMax;
 };
 
 struct ScenicBatches {
-    ScenicCell cells[kMaxCells];
-    uint32_t columns = 0;
-    std::vector<uint8_t> batchable;    ///< by kind: 1 when its items are batched
-    std::vector<uint8_t> used;         ///< by kind: 1 when an item of it is placed (kept to spare an allocation)
-    std::vector<uint32_t> single;      ///< this frame's items drawn one by one
-    std::vector<MKMatrix> worlds;      ///< a cell's items' world matrices while it is built
+    std::vector<ScenicKindBatches> kinds;  ///< by kind
+    ScenicCell cells[kCells];
+    std::vector<uint8_t> batchable;        ///< by kind: 1 when its items are batched
+    std::vector<uint16_t> itemCells;       ///< by item: its cell this frame
+    std::vector<uint32_t> single;          ///< this frame's items drawn one by one
+    std::vector<MKMatrix> worlds;          ///< a kind's items' world matrices while it is built
+    std::vector<ScenicCellRun> runs;       ///< the cells of the batch being gathered
+    std::vector<ScenicDraw> draws;         ///< a pass's stretches
     MKBatchScratch scratch;
     ScenicBatchStats stats;
 };
@@ -98,60 +129,87 @@ uint64_t ItemHash(const ScenicInstance &item)
 }
 
 /** The grid column of a coordinate; outside the grid, its border column. */
-uint32_t Column(float v, uint32_t columns)
+uint32_t Column(float v)
 {
-    const float f = (v + kScenicBatchReach) / (2.0f * kScenicBatchReach) * (float)columns;
+    const float f = (v + kScenicBatchReach) / (2.0f * kScenicBatchReach) * (float)kScenicBatchColumns;
     if (!(f >= 1.0f))
         return 0;
-    return f >= (float)columns ? columns - 1 : (uint32_t)f;
+    return f >= (float)kScenicBatchColumns ? kScenicBatchColumns - 1 : (uint32_t)f;
 }
 
-void ReleaseCell(ScenicCell &cell)
+/** A cell's number along the Z-shaped curve: the bits of its column and row interleaved. */
+uint32_t CellNumber(uint32_t column, uint32_t row)
 {
-    for (ScenicBatch &b : cell.batches) MKBatchRelease(b.batch);
-    cell.batches.clear();
-    cell.built = 0;
+    uint32_t number = 0;
+    for (uint32_t bit = 0; (1u << bit) < kScenicBatchColumns; bit++)
+        number |= (((column >> bit) & 1u) << (2 * bit)) | (((row >> bit) & 1u) << (2 * bit + 1));
+    return number;
 }
 
-/** Which kinds are batched, and the grid's size for the parts of the kinds in use. */
-uint32_t ChooseGrid(const ScenicState &state)
+void ReleaseKind(ScenicKindBatches &kind)
 {
-    std::vector<uint8_t> &used = sBatches.used;
-    used.assign(state.kindCount, 0);
+    for (ScenicBatch &b : kind.batches) MKBatchRelease(b.batch);
+    kind.batches.clear();
+    kind.built = 0;
+}
+
+/** Whether each kind is batched: used, and of a model that can be. */
+void ChooseKinds(const ScenicState &state, std::vector<uint8_t> &batchable)
+{
+    batchable.assign(state.kindCount, 0);
     for (uint32_t i = 0; i < state.instanceCount; i++)
-        if (state.instances[i].kind < state.kindCount) used[state.instances[i].kind] = 1;
-    sBatches.batchable.assign(state.kindCount, 0);
-    uint32_t parts = 0;
-    for (uint32_t k = 0; k < state.kindCount; k++) {
-        const int model = static_cast<int>(state.kinds[k].model);
-        if (!used[k] || !MKModelBatchable(model, IsAlphaTestedScenicId(state.kinds[k].id))) continue;
-        sBatches.batchable[k] = 1;
-        parts += static_cast<uint32_t>(MKModelGetPartCount(model));
-    }
-    const uint32_t columns = parts ? static_cast<uint32_t>(std::sqrt((double)kScenicBatchDraws / parts)) : 1;
-    return std::clamp<uint32_t>(columns, 1, kScenicBatchColumnsMax);
+        if (state.instances[i].kind < state.kindCount) batchable[state.instances[i].kind] = 1;
+    for (uint32_t k = 0; k < state.kindCount; k++)
+        if (batchable[k])
+            batchable[k] = (uint8_t)MKModelBatchable(static_cast<int>(state.kinds[k].model),
+                                                     IsAlphaTestedScenicId(state.kinds[k].id));
 }
 
-/** Puts this frame's items into the cells and the single list, and signs each cell. */
+/** Grows a box to hold another. */
+void Enclose(Vector4 &lo, Vector4 &hi, const Vector4 &otherLo, const Vector4 &otherHi)
+{
+    lo = Vector4(std::min(lo.x, otherLo.x), std::min(lo.y, otherLo.y), std::min(lo.z, otherLo.z), 0.0f);
+    hi = Vector4(std::max(hi.x, otherHi.x), std::max(hi.y, otherHi.y), std::max(hi.z, otherHi.z), 0.0f);
+}
+
+/** Puts this frame's items into their kinds and the single list, signs each kind and boxes each cell. */
 void SortItems(const ScenicState &state)
 {
-    const uint32_t columns = sBatches.columns;
+    std::vector<uint8_t> &batchable = sBatches.batchable;
+    ChooseKinds(state, batchable);
+    if (sBatches.kinds.size() > state.kindCount) {
+        for (size_t k = state.kindCount; k < sBatches.kinds.size(); k++) ReleaseKind(sBatches.kinds[k]);
+    }
+    sBatches.kinds.resize(state.kindCount);
+    for (ScenicKindBatches &kind : sBatches.kinds) {
+        kind.items.clear();
+        kind.signature = 0;
+    }
     for (ScenicCell &cell : sBatches.cells) {
-        cell.items.clear();
-        cell.signature = 0;
+        cell.boxMin = Vector4(1e30f, 1e30f, 1e30f, 0.0f);
+        cell.boxMax = Vector4(-1e30f, -1e30f, -1e30f, 0.0f);
     }
     sBatches.single.clear();
+    sBatches.itemCells.resize(state.instanceCount);
+    const ScenicIndex &index = GetScenicIndex();
     for (uint32_t i = 0; i < state.instanceCount; i++) {
         const ScenicInstance &item = state.instances[i];
-        if (static_cast<int32_t>(i) == state.selected || item.kind >= state.kindCount || !sBatches.batchable[item.kind]) {
+        if (static_cast<int32_t>(i) == state.selected || item.kind >= state.kindCount || !batchable[item.kind]) {
             sBatches.single.push_back(i);
             continue;
         }
-        ScenicCell &cell = sBatches.cells[Column(item.position.y, columns) * columns + Column(item.position.x, columns)];
-        cell.items.push_back(i);
-        cell.signature += ItemHash(item);
+        const uint32_t cell = CellNumber(Column(item.position.x), Column(item.position.y));
+        sBatches.itemCells[i] = static_cast<uint16_t>(cell);
+        ScenicKindBatches &kind = sBatches.kinds[item.kind];
+        kind.items.push_back(i);
+        kind.signature += ItemHash(item);
+        if (i < index.entryCount)
+            Enclose(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, index.entries[i].boxMin,
+                    index.entries[i].boxMax);
+        else
+            Enclose(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, item.position, item.position);
     }
-    for (ScenicCell &cell : sBatches.cells) cell.signature = Mix(cell.signature ^ cell.items.size());
+    for (ScenicKindBatches &kind : sBatches.kinds) kind.signature = Mix(kind.signature ^ kind.items.size());
 }
 
 /** The world matrix an item is drawn with: its kind's model put where the item stands, as its own draw puts it. */
@@ -165,60 +223,68 @@ MKMatrix ItemWorld(const ScenicInstance &item)
     return world;
 }
 
-/** Uploads the scratch as the cell's next batch, reusing the buffers a batch there had. */
-void Flush(ScenicCell &cell, uint32_t &next, uint32_t kind, int part, uint8_t cutOut, float radius)
+/** Uploads the scratch as the kind's next batch, with the cells gathered into it, reusing the buffers a batch
+ *  there had. */
+void Flush(ScenicKindBatches &kind, uint32_t &next, int model, int part)
 {
-    if (sBatches.scratch.indices.empty()) return;
-    if (next == cell.batches.size()) cell.batches.push_back(ScenicBatch{});
-    ScenicBatch &b = cell.batches[next];
-    b.cutOut = cutOut;
-    b.radius = radius;
-    const int model = static_cast<int>(GetScenicKindModel(kind));
-    if (MKBatchUpload(b.batch, sBatches.scratch, model, part, 0)) next++;
+    if (!sBatches.scratch.indices.empty()) {
+        if (next == kind.batches.size()) kind.batches.push_back(ScenicBatch{});
+        ScenicBatch &b = kind.batches[next];
+        if (MKBatchUpload(b.batch, sBatches.scratch, model, part, 0)) {
+            b.cells = sBatches.runs;
+            next++;
+        }
+    }
     MKBatchBegin(sBatches.scratch);
+    sBatches.runs.clear();
 }
 
-/** Builds one kind's batches over a run of the cell's items, part by part. */
-void BuildKind(ScenicCell &cell, uint32_t &next, const uint32_t *items, const MKMatrix *worlds, uint32_t count)
+/** Adds one item's place of a part to the scratch, noting the triangles its cell holds. @return 1 when added */
+int AddPlace(int model, int part, const MKMatrix &world, uint32_t cell)
+{
+    const uint32_t before = static_cast<uint32_t>(sBatches.scratch.indices.size() / 3);
+    if (!MKBatchAddPlace(sBatches.scratch, model, part, world)) return 0;
+    const uint32_t added = static_cast<uint32_t>(sBatches.scratch.indices.size() / 3) - before;
+    std::vector<ScenicCellRun> &runs = sBatches.runs;
+    if (runs.empty() || runs.back().cell != cell) runs.push_back(ScenicCellRun{cell, before, 0, 0});
+    runs.back().triangles += added;
+    runs.back().items++;
+    return 1;
+}
+
+/** Builds one kind's batches over its items in cell order, part by part. */
+void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
 {
     const ScenicState &state = GetScenicState();
-    const uint32_t kind = state.instances[items[0]].kind;
-    const int model = static_cast<int>(state.kinds[kind].model);
-    const uint8_t cutOut = state.instances[items[0]].alphaTested;
+    const int model = static_cast<int>(state.kinds[kindIndex].model);
+    std::vector<uint32_t> &items = kind.items;
+    const std::vector<uint16_t> &cells = sBatches.itemCells;
+    std::sort(items.begin(), items.end(), [](uint32_t a, uint32_t b) {
+        const std::vector<uint16_t> &cell = sBatches.itemCells;
+        return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
+    });
+    sBatches.worlds.resize(items.size());
+    for (size_t k = 0; k < items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
+    kind.cutOut = state.instances[items[0]].alphaTested;
     Vector4 sphere(0, 0, 0, 0);
     MKModelGetBoundingSphere(model, &sphere, 0);
+    kind.radius = sphere.w;
+    uint32_t next = 0;
     for (int part = 0; part < MKModelGetPartCount(model); part++) {
         MKBatchBegin(sBatches.scratch);
-        for (uint32_t k = 0; k < count; k++) {
-            if (MKBatchAddPlace(sBatches.scratch, model, part, worlds[k])) continue;
+        sBatches.runs.clear();
+        for (size_t k = 0; k < items.size(); k++) {
+            if (AddPlace(model, part, sBatches.worlds[k], cells[items[k]])) continue;
             // A full batch is closed and the item starts the next.
-            Flush(cell, next, kind, part, cutOut, sphere.w);
-            MKBatchAddPlace(sBatches.scratch, model, part, worlds[k]);
+            Flush(kind, next, model, part);
+            AddPlace(model, part, sBatches.worlds[k], cells[items[k]]);
         }
-        Flush(cell, next, kind, part, cutOut, sphere.w);
+        Flush(kind, next, model, part);
     }
-}
-
-void BuildCell(ScenicCell &cell)
-{
-    const ScenicState &state = GetScenicState();
-    std::sort(cell.items.begin(), cell.items.end(), [&state](uint32_t a, uint32_t b) {
-        return state.instances[a].kind != state.instances[b].kind ? state.instances[a].kind < state.instances[b].kind
-                                                                  : a < b;
-    });
-    sBatches.worlds.resize(cell.items.size());
-    for (size_t k = 0; k < cell.items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[cell.items[k]]);
-    uint32_t next = 0;
-    for (size_t k = 0; k < cell.items.size();) {
-        size_t end = k;
-        while (end < cell.items.size() && state.instances[cell.items[end]].kind == state.instances[cell.items[k]].kind)
-            end++;
-        BuildKind(cell, next, &cell.items[k], &sBatches.worlds[k], static_cast<uint32_t>(end - k));
-        k = end;
-    }
-    for (size_t b = next; b < cell.batches.size(); b++) MKBatchRelease(cell.batches[b].batch);
-    cell.batches.resize(next);
-    sBatches.stats.rebuiltCells++;
+    for (size_t b = next; b < kind.batches.size(); b++) MKBatchRelease(kind.batches[b].batch);
+    kind.batches.resize(next);
+    sBatches.stats.rebuiltKinds++;
+    sBatches.stats.rebuiltItems += static_cast<uint32_t>(items.size());
 }
 
 /** Re-seats every item whose ground moved; the index is rebuilt when any did. */
@@ -229,31 +295,6 @@ void ReseatItems()
     if (moved) ScenicIndexRebuild();
 }
 
-/** Brings the grid and the cells up to date with the items. */
-void SyncBatches()
-{
-    const ScenicState &state = GetScenicState();
-    const uint32_t columns = ChooseGrid(state);
-    if (columns != sBatches.columns) {
-        for (ScenicCell &cell : sBatches.cells) ReleaseCell(cell);
-        sBatches.columns = columns;
-    }
-    SortItems(state);
-    for (uint32_t c = 0; c < columns * columns; c++) {
-        ScenicCell &cell = sBatches.cells[c];
-        if (cell.built && cell.builtSignature == cell.signature) continue;
-        if (cell.items.empty()) ReleaseCell(cell);
-        else BuildCell(cell);
-        cell.builtSignature = cell.signature;
-        cell.built = 1;
-    }
-}
-
-Vector4 Centre(const MKPartBatch &b)
-{
-    return b.boxMin.Add(b.boxMax).Scale(0.5f);
-}
-
 /** Distance from a point to the nearest point of a box. */
 float DistanceToBox(const Vector4 &p, const Vector4 &lo, const Vector4 &hi)
 {
@@ -262,54 +303,103 @@ float DistanceToBox(const Vector4 &p, const Vector4 &lo, const Vector4 &hi)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-/** The batches in view of one pass, nearest first. */
-void VisibleBatches(uint8_t cutOut, const Vector4 &eye, std::vector<const ScenicBatch *> &out)
+/** Which cells are in view this frame, and how far each lies. */
+void SeeCells(const Vector4 &eye)
 {
-    out.clear();
     // An item of radius r at distance d spans about 2r x cot(fov/2) x height / (2d) pixels.
-    const float pixelsPerUnit = g_mkCamera.projection.m[5] * MKScreenHeight * 0.5f;
-    for (uint32_t c = 0; c < sBatches.columns * sBatches.columns; c++)
-        for (const ScenicBatch &b : sBatches.cells[c].batches) {
-            if (b.cutOut != cutOut || BoxInViewFrustum(b.batch.boxMin, b.batch.boxMax) == SCENIC_OUTSIDE) continue;
-            const float d = DistanceToBox(eye, b.batch.boxMin, b.batch.boxMax);
-            if (cutOut && d > 0.0f && 2.0f * b.radius * pixelsPerUnit / d < kScenicLeaveOutPixels) {
-                sBatches.stats.leftOut++;
-                continue;
-            }
-            out.push_back(&b);
-        }
-    std::sort(out.begin(), out.end(), [&eye](const ScenicBatch *a, const ScenicBatch *b) {
-        return Centre(a->batch).Subtract(eye).LengthSquared() < Centre(b->batch).Subtract(eye).LengthSquared();
-    });
+    const float pixelsPerUnit = g_mkCamera.projection.m[5] * (float)MKScreenHeight * 0.5f;
+    for (ScenicCell &cell : sBatches.cells) {
+        cell.inView = 0;
+        if (cell.boxMin.x > cell.boxMax.x) continue;
+        cell.distance = DistanceToBox(eye, cell.boxMin, cell.boxMax);
+        cell.pixelsPerUnit = cell.distance > 0.0f ? pixelsPerUnit / cell.distance : 1e30f;
+        cell.inView = cell.distance <= kScenicFarDistance && BoxInViewFrustum(cell.boxMin, cell.boxMax) != SCENIC_OUTSIDE;
+    }
 }
 
-void DrawPass(uint8_t cutOut, const Vector4 &eye)
+/** Whether a cell's items of a kind are drawn: in view, and not too small there to cover a pixel or two. */
+uint32_t CellWanted(const ScenicBatch &b, const ScenicCellRun &run, float radius)
 {
-    static std::vector<const ScenicBatch *> visible;
-    VisibleBatches(cutOut, eye, visible);
-    for (const ScenicBatch *b : visible) {
-        const uint32_t lights = MKBatchLightsAt(b->batch.model, Centre(b->batch));
-        sBatches.stats.drawn += MKBatchDraw(b->batch, lights) ? 1u : 0u;
+    const ScenicCell &cell = sBatches.cells[run.cell];
+    if (!cell.inView) return 0;
+    if (2.0f * radius * cell.pixelsPerUnit >= kScenicLeaveOutPixels) return 1;
+    if (b.batch.part == 0) sBatches.stats.leftOut += run.items;
+    return 0;
+}
+
+/** Adds the stretches of one batch to draw: its wanted cells, joined across short hidden gaps. */
+void AddDraws(const ScenicBatch &b, float radius)
+{
+    const size_t first = sBatches.draws.size();
+    uint32_t gap = 0;
+    for (const ScenicCellRun &run : b.cells) {
+        if (!CellWanted(b, run, radius)) {
+            gap += run.triangles;
+            continue;
+        }
+        const ScenicCell &cell = sBatches.cells[run.cell];
+        if (sBatches.draws.size() > first && gap < kScenicBatchGapTriangles) {
+            ScenicDraw &d = sBatches.draws.back();
+            d.triangles = run.firstTriangle + run.triangles - d.firstTriangle;
+            d.distance = std::min(d.distance, cell.distance);
+            Enclose(d.boxMin, d.boxMax, cell.boxMin, cell.boxMax);
+        } else {
+            sBatches.draws.push_back(
+                ScenicDraw{&b, run.firstTriangle, run.triangles, cell.distance, cell.boxMin, cell.boxMax});
+        }
+        gap = 0;
+    }
+}
+
+/** Draws one pass's stretches, nearest first. */
+void DrawPass(uint8_t cutOut)
+{
+    std::vector<ScenicDraw> &draws = sBatches.draws;
+    draws.clear();
+    for (const ScenicKindBatches &kind : sBatches.kinds)
+        if (kind.cutOut == cutOut)
+            for (const ScenicBatch &b : kind.batches) AddDraws(b, kind.radius);
+    std::sort(draws.begin(), draws.end(), [](const ScenicDraw &a, const ScenicDraw &b) { return a.distance < b.distance; });
+    for (const ScenicDraw &d : draws) {
+        const MKPartBatch &batch = d.batch->batch;
+        const uint32_t lights = MKBatchLightsAt(batch.model, d.boxMin.Add(d.boxMax).Scale(0.5f));
+        sBatches.stats.drawn += MKBatchDrawRange(batch, lights, d.firstTriangle, d.triangles) ? 1u : 0u;
     }
 }
 
 } // namespace
 
-void DrawScenicBatches()
+void SyncScenicBatches()
 {
     sBatches.stats = ScenicBatchStats{};
+    sBatches.stats.columns = kScenicBatchColumns;
     ReseatItems();
-    SyncBatches();
-    sBatches.stats.columns = sBatches.columns;
-    for (const ScenicCell &cell : sBatches.cells) sBatches.stats.batches += static_cast<uint32_t>(cell.batches.size());
+    const ScenicState &state = GetScenicState();
+    SortItems(state);
+    for (uint32_t k = 0; k < sBatches.kinds.size(); k++) {
+        ScenicKindBatches &kind = sBatches.kinds[k];
+        if (kind.built && kind.builtSignature == kind.signature) continue;
+        if (kind.items.empty()) ReleaseKind(kind);
+        else BuildKind(k, kind);
+        kind.builtSignature = kind.signature;
+        kind.built = 1;
+    }
+    for (const ScenicKindBatches &kind : sBatches.kinds)
+        sBatches.stats.batches += static_cast<uint32_t>(kind.batches.size());
+}
+
+void DrawScenicBatches()
+{
+    SyncScenicBatches();
     const ScenicServices &services = GetScenicServices();
     Vector4 eye, points[6], normals[6];
     if (!services.cameraFrustum(eye, points, normals)) return;
     BuildViewFrustumPlanes(eye, points, normals);
+    SeeCells(eye);
     ApplyScenicLightsAndDefaults();
-    DrawPass(0, eye);
+    DrawPass(0);
     const ScenicCutOutSaved saved = BeginScenicCutOutPass();
-    DrawPass(1, eye);
+    DrawPass(1);
     EndScenicCutOutPass(saved);
     if (!sBatches.single.empty()) {
         // The engine's own frustum test culls these, as the index's cull is not run for them.
@@ -320,7 +410,7 @@ void DrawScenicBatches()
 
 void ReleaseScenicBatches()
 {
-    for (ScenicCell &cell : sBatches.cells) ReleaseCell(cell);
+    for (ScenicKindBatches &kind : sBatches.kinds) ReleaseKind(kind);
 }
 
 const ScenicBatchStats &GetScenicBatchStats()

@@ -1,28 +1,36 @@
-/** @file scenic_batch.h The placed items drawn from static world-space batches, one per kind, part and cell. */
+/** @file scenic_batch.h The placed items drawn from static world-space batches, one per kind and part. */
 #pragma once
 
 #include <cstdint>
 
-constexpr uint32_t kScenicBatchColumnsMax = 8;      ///< cells along each side of the grid at the most
-constexpr uint32_t kScenicBatchDraws = 256;         ///< the grid is sized so a view of everything draws about this many
+constexpr uint32_t kScenicBatchColumns = 16;        ///< cells along each side of the grid the batches are ordered by
 constexpr float kScenicBatchReach = 800.0f;         ///< the grid covers this far from the origin each way
-constexpr float kScenicLeaveOutPixels = 2.0f;       ///< a cut-out item narrower on screen than this is left out
+constexpr float kScenicLeaveOutPixels = 2.0f;       ///< an item narrower on screen than this is left out
+constexpr uint32_t kScenicBatchGapTriangles = 256;  ///< fewer hidden triangles than this between two runs are drawn
+                                                    ///< with them, which costs less than a draw
 
-/** What the last DrawScenicBatches did. */
+/** What the last DrawScenicBatches (or SyncScenicBatches) did. */
 struct ScenicBatchStats {
-    uint32_t columns;      ///< cells along each side of the grid
-    uint32_t batches;      ///< batches built
-    uint32_t drawn;        ///< batches drawn
-    uint32_t leftOut;      ///< cut-out batches left out for their distance
-    uint32_t rebuiltCells; ///< cells built again
-    uint32_t single;       ///< items drawn one by one: the selected item and kinds that cannot be batched
+    uint32_t columns;       ///< cells along each side of the grid
+    uint32_t batches;       ///< batches built
+    uint32_t drawn;         ///< runs of batches drawn: one draw each
+    uint32_t leftOut;       ///< items left out for their distance
+    uint32_t rebuiltKinds;  ///< kinds whose batches were built again
+    uint32_t rebuiltItems;  ///< items put into batches again
+    uint32_t single;        ///< items drawn one by one: the selected item and kinds that cannot be batched
 };
 
 /**
- * Draws the placed items: first puts back on the terrain any item whose ground moved, builds again the cells
- * whose items were placed, moved, turned, re-seated or deleted (or the selection changed), then draws the
- * batches in view, plain ones nearest first and cut-out ones after them, and last the selected item and the
- * items of kinds that cannot be batched, one by one as DrawScenicList draws them.
+ * Brings the batches up to date with the items: first puts back on the terrain any item whose ground moved, then
+ * builds again the batches of the kinds whose items were placed, moved, turned, re-seated or deleted (or the
+ * selection changed).
+ */
+void SyncScenicBatches();
+
+/**
+ * Draws the placed items: SyncScenicBatches, then the runs of batches in view, plain ones nearest first and
+ * cut-out ones after them, and last the selected item and the items of kinds that cannot be batched, one by one
+ * as DrawScenicList draws them.
  */
 void DrawScenicBatches();
 

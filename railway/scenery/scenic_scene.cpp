@@ -24,6 +24,7 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
 #include "engine/scene/mk_scene.h"
@@ -117,6 +118,9 @@ uint32_t LoadScenicCatalogue()
 void ApplyScenicLightsAndDefaults()
 {
     GetTableServices().applyDefaultRenderStates();
+    // The items' solids are made with their outer side only: culled as the camera's front says, whatever was
+    // drawn before them, since most parts leave the cull mode as they find it.
+    MKApplyCullMode(0);
     MKSetLighting(1);
     MKLightsSetupDevice();
 }

@@ -8,6 +8,12 @@
  * platform sections list a snap point at each end, so pieces join into a run. Every model carries
  * one collision box round it, which the pointer's ray picks it by, and every item has a help page
  * "help\\<id>.txt". Ids hold at most seven characters, as the catalogue keeps them.
+ *
+ * A table may hold thousands of items, and the software rasteriser pays for every triangle sent, so the
+ * closed solids (walls under their roof, boxes, trunks, hedges) are made with their outer side only and
+ * without the faces that rest on the ground or lie inside another solid; only sheets seen from both sides
+ * (roofs with their eaves, canopies, crowns, fence panels, the signal box's cabin over its open ring) keep
+ * both sides.
  */
 #include <cmath>
 #include <cstdio>
@@ -382,6 +388,8 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     const WallLook plain{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
     const int along = std::max(1, (int)std::lround(2 * halfX / kBay)), across = std::max(1, (int)std::lround(2 * halfY / kBay));
+    // Walls, gables and chimneys close under the roof: their inner side never shows.
+    mesh.outwardOnly = true;
     LongWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
     mesh.EndPart(AddTexture(item, "_side", WallTexture(walls, along, look.storeys)).c_str());
     EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
@@ -390,15 +398,19 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     mesh.EndPart(AddTexture(item, "_gable", WallTexture(plain, across, rise / kStorey)).c_str());
     for (int c = 0; c < look.chimneys; c++) {
         const float at = -halfX + 2 * halfX * (float)(c + 1) / (float)(look.chimneys + 1);
+        // The stack's foot lies in the roof space, under the slopes.
         const float lo[3] = {at - 0.7f, -0.7f, eaves - rise - 1.6f}, hi[3] = {at + 0.7f, 0.7f, eaves - rise + 0.8f};
-        mesh.Box(lo, hi);
+        mesh.Box(lo, hi, false);
     }
     if (look.chimneys > 0)
         mesh.EndPart(AddTexture(item, "_stack", WallTexture(plain, 1, 0.5f)).c_str());
+    // The eaves' underside shows from below.
+    mesh.outwardOnly = false;
     PitchedRoof(mesh, halfX, halfY, eaves, rise, overhang);
     mesh.EndPart(AddTexture(item, "_roof", RoofTexture(look.roof, look.corrugated, 2 * (halfX + overhang),
                                                        RoofSlope(halfY, rise, overhang)))
                      .c_str());
+    mesh.outwardOnly = true;
     // Doors stand a hair proud of the front wall, each a bay wide on the ground storey.
     for (int d = 0; d < look.doors; d++) {
         const float at = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors);
@@ -410,6 +422,7 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
         mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, look.frontDoor,
                                                            Shade(look.frame, 0.9f), {70, 50, 40, 255}}))
                          .c_str());
+    mesh.outwardOnly = false;
     return eaves;
 }
 
@@ -444,6 +457,7 @@ ScenicItem Chapel()
     const float halfX = 9.0f, halfY = 4.5f;
     const float eaves = BuildBlock(item, mesh, halfX, halfY, look), ridge = eaves - halfY * look.pitch;
     const WallLook stone{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
+    mesh.outwardOnly = true;
     const float pierLo[3] = {-halfX - 0.2f, -1.0f, ridge - 3.2f}, pierHi[3] = {-halfX + 1.2f, 1.0f, ridge + 1.0f};
     mesh.Box(pierLo, pierHi);
     mesh.EndPart(AddTexture(item, "_pier", WallTexture(stone, 1, 1.0f)).c_str());
@@ -456,6 +470,7 @@ ScenicItem Chapel()
     mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, WINDOW_DOOR, {96, 74, 52, 255},
                                                        {74, 52, 40, 255}}))
                      .c_str());
+    mesh.outwardOnly = false;
     SetModel(item, mesh);
     return item;
 }
@@ -479,7 +494,9 @@ ScenicItem Station()
     mesh.low[2] -= platform;
     mesh.high[2] -= platform;
     const float padLo[3] = {-halfX - 4.0f, -halfY - reach - 2.0f, -platform}, padHi[3] = {halfX + 4.0f, halfY + 1.0f, 0};
+    mesh.outwardOnly = true;
     mesh.Box(padLo, padHi, false);
+    mesh.outwardOnly = false;
     mesh.EndPart(AddTexture(item, "_paving", PatternTexture({{172, 166, 152, 255}, {236, 234, 224, 255}},
                                                             [](int x, int y) { return y < 2 || x % 8 == 0 ? 1 : 0; }))
                      .c_str());
@@ -491,11 +508,14 @@ ScenicItem Station()
               {0, -0.2f, -0.98f});
     mesh.EndPart(AddTexture(item, "_canopy", RoofTexture({150, 154, 160, 255}, true, 24, 6)).c_str());
     const float valLo[3] = {-halfX - 2.0f, edgeY - 0.1f, low}, valHi[3] = {halfX + 2.0f, edgeY + 0.1f, low + 0.8f};
+    mesh.outwardOnly = true;
     mesh.Box(valLo, valHi);
     for (float x = -halfX; x <= halfX + 0.1f; x += halfX / 2) {
+        // A post's foot stands on the platform.
         const float postLo[3] = {x - 0.15f, edgeY + 0.4f, low}, postHi[3] = {x + 0.15f, edgeY + 0.7f, -platform};
-        mesh.Box(postLo, postHi);
+        mesh.Box(postLo, postHi, false);
     }
+    mesh.outwardOnly = false;
     mesh.EndPart(AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
                                                            [](int x, int) { return x % 8 < 6 ? 0 : 1; }))
                      .c_str());
@@ -514,9 +534,13 @@ ScenicItem SignalBox()
     const WallLook base{MASONRY_BRICK, brick, WINDOW_NONE, {236, 232, 220, 255}, {52, 66, 84, 255}};
     const WallLook cabin{MASONRY_BOARDS, timber, WINDOW_WIDE, {240, 236, 224, 255}, {52, 66, 84, 255}};
     MeshBuilder mesh;
+    // The base is closed by the cabin above it; the cabin, wider than the base, shows its inside through the
+    // ring under it.
+    mesh.outwardOnly = true;
     LongWalls(mesh, -halfX, -halfY, halfX, halfY, -kStorey, 0);
     EndWalls(mesh, -halfX, -halfY, halfX, halfY, -kStorey, 0);
     mesh.EndPart(AddTexture(item, "_base", WallTexture(base, 2, 1.0f)).c_str());
+    mesh.outwardOnly = false;
     LongWalls(mesh, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
     EndWalls(mesh, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
     mesh.EndPart(AddTexture(item, "_cabin", WallTexture(cabin, 2, 1.0f)).c_str());
@@ -540,8 +564,10 @@ ScenicItem Tree(const char *id, const char *name, const char *description, int n
     item.textures.push_back({"TXT", leaves, LeafTexture(true)});
     MeshBuilder mesh;
     const float trunkLo[3] = {-0.5f, -0.5f, -height * 0.45f}, trunkHi[3] = {0.5f, 0.5f, 0};
+    mesh.outwardOnly = true;
     mesh.Box(trunkLo, trunkHi, false);
     mesh.EndPart(bark.c_str());
+    mesh.outwardOnly = false;
     CrossedQuads(mesh, spread, -height * 0.25f, -height);
     mesh.EndPart(leaves.c_str());
     SetModel(item, mesh);
@@ -556,6 +582,7 @@ ScenicItem Hedge(const char *id, const char *name, const char *description, int 
     item.textures.push_back({"TXT", leaves, LeafTexture(false)});
     MeshBuilder mesh;
     const float lo[3] = {-length / 2, -0.9f, -height}, hi[3] = {length / 2, 0.9f, 0};
+    mesh.outwardOnly = true;
     mesh.Box(lo, hi, false);
     mesh.EndPart(leaves.c_str());
     SetModel(item, mesh);
@@ -614,9 +641,11 @@ ScenicItem Platform(const char *id, const char *name, const char *description, i
     item.textures.push_back({"TXT", face, PlainTexture({150, 80, 60, 255}, {110, 105, 100, 255}, 4)});
     MeshBuilder mesh;
     const float lo[3] = {-length / 2, -4.0f, -1.1f}, hi[3] = {length / 2, 4.0f, 0};
+    mesh.outwardOnly = true;
     mesh.Face({{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]}, {lo[0], hi[1], lo[2]}}, {0, 0, -1});
     mesh.EndPart(top.c_str());
-    mesh.Box(lo, hi, false);
+    // The sides only: the paved top is the part above.
+    mesh.Box(lo, hi, false, false);
     mesh.EndPart(face.c_str());
     SetModel(item, mesh);
     item.snapText = EndSnaps(length / 2);

@@ -2,12 +2,15 @@
  *
  * Vertices stay in the engine frame and units they are given in (the scenes load at a scale that
  * leaves them as written); the image's header box is turned y-up in hundredths, as the loader
- * reads it. Every face is indexed both ways round, so the solids draw whatever the culling.
+ * reads it. Every face is indexed both ways round, so the solids draw whatever the culling, unless
+ * outwardOnly is set: then a face is indexed only the way round that the renderer shows from the side
+ * its normal points to, which is all the outside of a closed solid needs.
  */
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "tools/writers/model_writer.h"
@@ -16,6 +19,8 @@ struct MeshBuilder {
     NgmModel model = {};
     uint32_t partVertex = 0, partIndex = 0;
     float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    /** Faces made while set are seen only from the side their normal points to (see the file's comment). */
+    bool outwardOnly = false;
 
     void Vertex(float x, float y, float z, float nx, float ny, float nz, float u, float v)
     {
@@ -38,19 +43,50 @@ struct MeshBuilder {
         const uint16_t a = d - 3, b = d - 2, c = d - 1;
         model.indices.insert(model.indices.end(), {a, b, c, a, c, d, a, c, b, a, d, c});
     }
+    /**
+     * The last four vertices as a quad indexed one way round only: the way whose triangles turn anticlockwise
+     * about the normal (by the right hand), which the renderer's culling keeps facing the camera. A triangle with two corners in
+     * one place (a gable's apex) covers nothing and is left out.
+     */
+    void OutwardQuad(const float (&corners)[4][3], const float (&normal)[3])
+    {
+        // The diagonals' cross product points along the side the corners turn anticlockwise round.
+        float d1[3], d2[3];
+        for (int k = 0; k < 3; k++) {
+            d1[k] = corners[2][k] - corners[0][k];
+            d2[k] = corners[3][k] - corners[1][k];
+        }
+        const float turn = (d1[1] * d2[2] - d1[2] * d2[1]) * normal[0] + (d1[2] * d2[0] - d1[0] * d2[2]) * normal[1] +
+                           (d1[0] * d2[1] - d1[1] * d2[0]) * normal[2];
+        const uint16_t d = static_cast<uint16_t>(model.vertices.size() - 1 - partVertex);
+        const uint16_t a = d - 3, b = d - 2, c = d - 1;
+        auto same = [&corners](int i, int j) {
+            return corners[i][0] == corners[j][0] && corners[i][1] == corners[j][1] && corners[i][2] == corners[j][2];
+        };
+        if (!same(0, 1) && !same(1, 2) && !same(0, 2))
+            model.indices.insert(model.indices.end(), turn > 0 ? std::initializer_list<uint16_t>{a, b, c}
+                                                               : std::initializer_list<uint16_t>{a, c, b});
+        if (!same(0, 2) && !same(2, 3) && !same(0, 3))
+            model.indices.insert(model.indices.end(), turn > 0 ? std::initializer_list<uint16_t>{a, c, d}
+                                                               : std::initializer_list<uint16_t>{a, d, c});
+    }
     /** One flat face of four corners with its normal. */
     void Face(const float (&corners)[4][3], const float (&normal)[3])
     {
         for (int c = 0; c < 4; c++)
             Vertex(corners[c][0], corners[c][1], corners[c][2], normal[0], normal[1], normal[2],
                    c == 1 || c == 2 ? 1.0f : 0.0f, c >= 2 ? 1.0f : 0.0f);
-        Quad();
+        if (outwardOnly)
+            OutwardQuad(corners, normal);
+        else
+            Quad();
     }
-    /** A box between two corners; bottom says whether the face at hi z is made too. */
-    void Box(const float lo[3], const float hi[3], bool bottom = true)
+    /** A box between two corners; bottom and top say whether the faces at hi z and at lo z are made too. */
+    void Box(const float lo[3], const float hi[3], bool bottom = true, bool top = true)
     {
         const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
-        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, -1});
+        if (top)
+            Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, -1});
         Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {0, -1, 0});
         Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0});
         Face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {-1, 0, 0});

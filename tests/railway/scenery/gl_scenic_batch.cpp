@@ -1,13 +1,15 @@
 /** @file gl_scenic_batch.cpp The placed items drawn from their static batches against the same items drawn one by
  *  one, through the OpenGL device with the generated catalogue: a crowded table of every kind, the cut-out ones
- *  among them, then after a move, a deletion, a new selection and a device reset. Pictures are written as
- *  gl_scenic_batch_<name>.png beside the test results. */
+ *  among them, seen whole, in part and from afar, then after a move, a deletion, a new selection and a device
+ *  reset. Pictures are written as gl_scenic_batch_<name>.png beside the test results. */
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "platform/files/files.h"
 #include "railway/scenery/scenic.h"
@@ -48,30 +50,27 @@ protected:
         const Vector4 eye(-150, -170, -120), target(10, 10, 0);
         MKSetCameraLookAt(&eye, &target);
     }
-    /** The first kinds of the catalogue in turn on a grid 14 units apart, turned variously, some across the grid's
-     *  middle lines, replacing any items placed before. */
-    void PlaceCrowd(uint32_t kinds)
+    /** The first kinds of the catalogue in turn on a grid so many units apart, turned variously, some across the
+     *  grid's middle lines, replacing any items placed before. */
+    void PlaceCrowd(uint32_t kinds, float spacing = 14.0f)
     {
         ClearScenicInstances();
         for (uint32_t i = 0; i < kSide * kSide; i++) {
             SelectScenicKind(i % kinds);
-            const int32_t at = PlaceScenicInstance(Vector4(14.0f * (float)(i % kSide) - 80.0f,
-                                                           14.0f * (float)(i / kSide) - 80.0f, 0));
+            const int32_t at = PlaceScenicInstance(Vector4(spacing * (float)(i % kSide) - 80.0f,
+                                                           spacing * (float)(i / kSide) - 80.0f, 0));
             ASSERT_EQ(at, (int32_t)i);
             RotateScenicInstance((uint32_t)at, (float)((i * 37) % 120));
         }
         SelectScenicInstance(-1);
     }
-    /** As many of the first kinds as have kScenicBatchDraws / 8 parts in all: few enough for a grid of cells. */
-    static uint32_t KindsOfFewParts()
+    /** The items of one kind. */
+    static uint32_t ItemsOfKind(uint32_t kind)
     {
-        uint32_t kinds = 0, parts = 0;
-        while (kinds < GetScenicKindCount()) {
-            parts += (uint32_t)MKModelGetPartCount((int)GetScenicKindModel(kinds));
-            if (parts > kScenicBatchDraws / 8) break;
-            kinds++;
-        }
-        return kinds;
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < GetScenicInstanceCount(); i++)
+            count += GetScenicInstance(i)->kind == kind;
+        return count;
     }
     void TearDown() override
     {
@@ -113,23 +112,32 @@ protected:
         render();
         return Picture();
     }
-    /** Draws the items one by one and from their batches, writes both pictures and compares them. */
-    void ExpectBatchesMatch(const char *name)
+    /**
+     * Draws the items one by one and from their batches, writes both pictures and compares them; besides the
+     * rounding, the pictures may differ by the pixels of the items left out for their distance, each under
+     * kScenicLeaveOutPixels across and so within a square of that side rounded up.
+     */
+    void ExpectBatchesMatch(const char *name, uint32_t covered = 0)
     {
+        const GfxCounters first = dev_->counters;
         const std::vector<uint32_t> single = Draw(RenderScenicsOneByOne);
+        singleTriangles_ = GfxCountersSince(first, dev_->counters).primitives;
         const GfxCounters before = dev_->counters;
         const std::vector<uint32_t> batched = Draw(RenderScenics);
-        batchedDraws_ = GfxCountersSince(before, dev_->counters).draws;
+        const GfxCounters spent = GfxCountersSince(before, dev_->counters);
+        batchedDraws_ = spent.draws;
+        batchedTriangles_ = spent.primitives;
         WritePng(("gl_scenic_batch_" + std::string(name) + "_single.png").c_str(), single, width_, height_);
         WritePng(("gl_scenic_batch_" + std::string(name) + ".png").c_str(), batched, width_, height_);
         const PictureComparison c = ComparePictures(single, batched, 0x203040u);
-        EXPECT_GT(c.covered, width_ * height_ / 6) << name << ": the crowd fills much of the view";
+        EXPECT_GT(c.covered, covered ? covered : width_ * height_ / 6) << name << ": the crowd fills much of the view";
         // Vertices moved on the processor round a little differently from the device's matrix product: an edge
         // pixel here and there may fall the other way.
-        EXPECT_LT(c.differing, width_ * height_ / 500) << name;
+        const uint32_t side = (uint32_t)std::ceil(kScenicLeaveOutPixels);
+        EXPECT_LT(c.differing, width_ * height_ / 500 + GetScenicBatchStats().leftOut * side * side) << name;
     }
 
-    uint64_t batchedDraws_ = 0;
+    uint64_t batchedDraws_ = 0, batchedTriangles_ = 0, singleTriangles_ = 0;
 };
 
 TEST_F(ScenicBatchGL, BatchesDrawWhatTheItemsDrawOneByOne)
@@ -142,51 +150,75 @@ TEST_F(ScenicBatchGL, BatchesDrawWhatTheItemsDrawOneByOne)
     EXPECT_LT(batchedDraws_, kSide * kSide) << "fewer draws than items";
 }
 
-TEST_F(ScenicBatchGL, CutOutItemsTooFarToCoverTwoPixelsAreLeftOut)
+TEST_F(ScenicBatchGL, EveryKindLooksTheSameCulledAsUnculled)
 {
-    Draw(RenderScenics);
-    EXPECT_EQ(GetScenicBatchStats().leftOut, 0u) << "near, every batch draws";
-    const uint32_t near = GetScenicBatchStats().drawn;
-    // From 2000 units the trees, hedges and fences of a 240-line view cover under two pixels; houses still show.
-    const Vector4 eye(-1400, -1400, -300), target(0, 0, 0);
-    MKSetCameraLookAt(&eye, &target);
-    const std::vector<uint32_t> far = Draw(RenderScenics);
-    EXPECT_GT(GetScenicBatchStats().leftOut, 0u);
-    EXPECT_EQ(GetScenicBatchStats().drawn + GetScenicBatchStats().leftOut, near);
-    uint32_t drawn = 0;
-    for (uint32_t p : far)
-        drawn += (p & 0xFFFFFFu) != 0x203040u;
-    EXPECT_GT(drawn, 0u) << "the houses are still drawn";
+    // The generated solids carry only their outer side, the sheets both: drawn culled, as the program draws them,
+    // they must show what they show with nothing culled, seen from above and from near the ground.
+    const Vector4 eyes[2] = {Vector4(-150, -170, -120), Vector4(-120, -110, -4)}, target(10, 10, -2);
+    for (int view = 0; view < 2; view++) {
+        MKSetCameraLookAt(&eyes[view], &target);
+        const std::vector<uint32_t> culled = Draw(RenderScenicsOneByOne);
+        MKSetCullOverride(2);
+        const std::vector<uint32_t> unculled = Draw(RenderScenicsOneByOne);
+        MKSetCullOverride(0);
+        const std::string name = "gl_scenic_batch_culled_" + std::to_string(view);
+        WritePng((name + ".png").c_str(), culled, width_, height_);
+        WritePng((name + "_unculled.png").c_str(), unculled, width_, height_);
+        const PictureComparison c = ComparePictures(unculled, culled, 0x203040u);
+        EXPECT_GT(c.covered, width_ * height_ / 6) << view;
+        // Where two walls meet, the inner side of the one seen edge-on may fill a pixel of the corner's outline
+        // that the other leaves: single pixels; a face turned the wrong way would lose whole walls.
+        EXPECT_LT(c.differing, width_ * height_ / 1000) << view;
+    }
 }
 
-TEST_F(ScenicBatchGL, MovingDeletingAndSelectingRebuildOnlyTheCellsTheyTouch)
+TEST_F(ScenicBatchGL, APartOfTheTableInViewDrawsOnlyItsCells)
 {
-    // A catalogue's every kind has so many parts that one cell holds the whole table; a few kinds need several.
-    const uint32_t kinds = KindsOfFewParts();
-    ASSERT_GE(kinds, 2u);
-    PlaceCrowd(kinds);
-    ExpectBatchesMatch("before");
-    ASSERT_GT(GetScenicBatchStats().columns, 1u) << "the crowd lies across more than one cell";
-    Draw(RenderScenics);
-    EXPECT_EQ(GetScenicBatchStats().rebuiltCells, 0u) << "nothing changed";
+    // The crowd spread over several cells each way, seen from close above one corner: a few items in view.
+    PlaceCrowd(GetScenicKindCount(), 60.0f);
+    const Vector4 eye(-110, -120, -110), corner(-60, -60, 0);
+    MKSetCameraLookAt(&eye, &corner);
+    ExpectBatchesMatch("spread_corner", width_ * height_ / 20);
+    EXPECT_LT(batchedTriangles_, 3 * singleTriangles_) << "the cells out of view are not drawn";
+}
 
-    MoveScenicInstance(5, Vector4(-40, -70, 0));
+TEST_F(ScenicBatchGL, ItemsTooFarToCoverTwoPixelsAreLeftOut)
+{
+    Draw(RenderScenics);
+    EXPECT_EQ(GetScenicBatchStats().leftOut, 0u) << "near, every item draws";
+    // From 2000 units the bushes, hedges and fences of a 240-line view cover under two pixels; houses still show,
+    // and the picture differs from the one drawn item by item only by the pixels of the items left out.
+    const Vector4 eye(-1400, -1400, -300), target(0, 0, 0);
+    MKSetCameraLookAt(&eye, &target);
+    ExpectBatchesMatch("far", 50);
+    EXPECT_GT(GetScenicBatchStats().leftOut, 0u);
+    EXPECT_LT(GetScenicBatchStats().leftOut, kSide * kSide) << "the houses are still drawn";
+}
+
+TEST_F(ScenicBatchGL, MovingDeletingAndSelectingRebuildOnlyTheKindsTheyTouch)
+{
+    ExpectBatchesMatch("before");
+    Draw(RenderScenics);
+    EXPECT_EQ(GetScenicBatchStats().rebuiltKinds, 0u) << "nothing changed";
+
+    const uint32_t moved = 5, kind = GetScenicInstance(moved)->kind;
+    MoveScenicInstance(moved, Vector4(-40, -70, 0));
     ExpectBatchesMatch("moved");
-    EXPECT_GE(GetScenicBatchStats().rebuiltCells, 1u);
-    EXPECT_LE(GetScenicBatchStats().rebuiltCells, 2u) << "the cells the item left and joined";
+    EXPECT_EQ(GetScenicBatchStats().rebuiltKinds, 1u);
+    EXPECT_EQ(GetScenicBatchStats().rebuiltItems, ItemsOfKind(kind)) << "only the moved item's kind";
 
     DeleteScenicInstance(0);
     ExpectBatchesMatch("deleted");
-    EXPECT_EQ(GetScenicBatchStats().rebuiltCells, 1u) << "only the deleted item's cell, though the items renumber";
+    EXPECT_EQ(GetScenicBatchStats().rebuiltKinds, 1u) << "only the deleted item's kind, though the items renumber";
 
     SelectScenicInstance(kSide * kSide / 2);
     ExpectBatchesMatch("selected");
     EXPECT_EQ(GetScenicBatchStats().single, 1u) << "the selected item draws on its own";
-    EXPECT_EQ(GetScenicBatchStats().rebuiltCells, 1u);
+    EXPECT_EQ(GetScenicBatchStats().rebuiltKinds, 1u);
     // Moving the selected item, as the furniture tools do, leaves the batches alone.
     MoveScenicInstance(kSide * kSide / 2, Vector4(30, 40, 0));
     ExpectBatchesMatch("selected_moved");
-    EXPECT_EQ(GetScenicBatchStats().rebuiltCells, 0u);
+    EXPECT_EQ(GetScenicBatchStats().rebuiltKinds, 0u);
 }
 
 TEST_F(ScenicBatchGL, ADeviceResetBuildsTheBatchesAgain)
@@ -197,7 +229,7 @@ TEST_F(ScenicBatchGL, ADeviceResetBuildsTheBatchesAgain)
     ReleaseScenicBatches();
     ASSERT_EQ(LoseAndResetDevice(dev_), 1);
     ExpectBatchesMatch("after_reset");
-    EXPECT_GT(GetScenicBatchStats().rebuiltCells, 0u);
+    EXPECT_GT(GetScenicBatchStats().rebuiltKinds, 0u);
 }
 
 } // namespace
