@@ -289,8 +289,36 @@ static void AppendLeaf(int32_t x, int32_t y, int32_t s, uint32_t bits)
                               static_cast<uint32_t>(s) << 18 | bits;
 }
 
-static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
+/** @return the low 8 bits of v spread to the even bits of the result. */
+static uint32_t SpreadBits(uint32_t v)
 {
+    v &= 0xFF;
+    v = (v | v << 4) & 0x0F0F;
+    v = (v | v << 2) & 0x3333;
+    return (v | v << 1) & 0x5555;
+}
+
+/**
+ * @return a leaf's place in quadtree order. The children go (x, y), (x + h, y), (x + h, y + h),
+ * (x, y + h), so a level's quadrant is y's bit above (x xor y)'s; the origin's quadrants at every
+ * level, largest first, order disjoint leaves as the walk meets them.
+ */
+static uint32_t LeafOrder(uint32_t leaf)
+{
+    const uint32_t x = leaf & 511, y = (leaf >> 9) & 511;
+    return SpreadBits(y) << 1 | SpreadBits(x ^ y);
+}
+
+/** @return 1 when block (x, y, s) meets cells [i0, i1) x [j0, j1). */
+static int32_t BlockMeets(int32_t x, int32_t y, int32_t s, const TerrainCellRect &r)
+{
+    return x < r.i1 && x + s > r.i0 && y < r.j1 && y + s > r.j0;
+}
+
+/** Records the leaves under block (x, y, s); with within, only those meeting it (the others are not walked). */
+static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root, const TerrainCellRect *within = nullptr)
+{
+    if (within != nullptr && !BlockMeets(x, y, s, *within)) return;
     if (!root) {
         int32_t q, split;
         int32_t level = LevelOfSize(s);
@@ -316,10 +344,10 @@ static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
         }
     }
     int32_t h = s / 2;
-    QuadtreeBlock(x, y, h, 0);
-    QuadtreeBlock(x + h, y, h, 0);
-    QuadtreeBlock(x + h, y + h, h, 0);
-    QuadtreeBlock(x, y + h, h, 0);
+    QuadtreeBlock(x, y, h, 0, within);
+    QuadtreeBlock(x + h, y, h, 0, within);
+    QuadtreeBlock(x + h, y + h, h, 0, within);
+    QuadtreeBlock(x, y + h, h, 0, within);
 }
 
 void TerrainBuildQuadtree(int32_t x, int32_t y, int32_t s)
@@ -359,6 +387,7 @@ static TerrainCellRect ForgetSplitsOfChangedBlocks()
 
 /** The leaf each triangle was made from, by triangle: the fill keeps its work per leaf. */
 static int32_t sTriangleLeaf[kTerrainMaxTriangles];
+static int32_t sLeafFirst[kTerrainMaxLeaves + 1]; ///< each leaf's first triangle; [leafCount] the triangle count
 static int32_t sTriangulatingLeaf; ///< the leaf whose triangles are being added
 
 static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, uint8_t edge,
@@ -376,43 +405,113 @@ static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t 
     for (int32_t k = 0; k < 3; k++) TerrainWord(t.x[k], t.y[k]).flags |= kTerrainFlagUsed;
 }
 
+/** @return the chunk a leaf's triangles go to: a portal's near it, else the main terrain. */
+static uint8_t LeafChunk(const TerrainServices &services, uint32_t leaf)
+{
+    uint8_t c = services.tunnelChunkAt(static_cast<int32_t>(leaf & 511), static_cast<int32_t>((leaf >> 9) & 511));
+    return c < kTerrainChunks ? c : 0;
+}
+
+/** Adds the triangles of leaf n, stitching split neighbours. */
+static void TriangulateLeaf(int32_t n, uint8_t c)
+{
+    uint32_t leaf = gTerrainMesh.leaves[n];
+    sTriangulatingLeaf = n;
+    sLeafFirst[n] = gTerrainMesh.triangleCount;
+    int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+    uint8_t e = (leaf & kLeafEdge) ? 1 : 0;
+    uint32_t stitch = leaf & (kLeafStitchLowX | kLeafStitchHighY | kLeafStitchHighX | kLeafStitchLowY);
+    if (s == 1 || stitch == 0) {
+        AddTriangle(x, y, x, y + s, x + s, y + s, e, c);
+        AddTriangle(x, y, x + s, y + s, x + s, y, e, c);
+        return;
+    }
+    int32_t h = s / 2, mx = x + h, my = y + h;
+    struct Side {
+        uint32_t bit;
+        int32_t ax, ay, bx, by, midx, midy;
+    };
+    const Side sides[4] = {
+        {kLeafStitchLowX, x, y, x, y + s, x, y + h},
+        {kLeafStitchHighY, x, y + s, x + s, y + s, x + h, y + s},
+        {kLeafStitchHighX, x + s, y + s, x + s, y, x + s, y + h},
+        {kLeafStitchLowY, x + s, y, x, y, x + h, y},
+    };
+    for (const Side &side : sides) {
+        if (leaf & side.bit) {
+            AddTriangle(side.ax, side.ay, side.midx, side.midy, mx, my, e, c);
+            AddTriangle(side.midx, side.midy, side.bx, side.by, mx, my, e, c);
+        } else {
+            AddTriangle(side.ax, side.ay, side.bx, side.by, mx, my, e, c);
+        }
+    }
+}
+
 void TerrainTriangulateLeaves()
 {
     TerrainServices &services = GetTerrainServices();
     services.tunnelNumberChunks();
-    for (int32_t n = 0; n < gTerrainMesh.leafCount; n++) {
-        uint32_t leaf = gTerrainMesh.leaves[n];
-        sTriangulatingLeaf = n;
-        int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
-        uint8_t e = (leaf & kLeafEdge) ? 1 : 0;
-        uint8_t c = services.tunnelChunkAt(x, y);
-        if (c >= kTerrainChunks) c = 0;
-        uint32_t stitch = leaf & (kLeafStitchLowX | kLeafStitchHighY | kLeafStitchHighX | kLeafStitchLowY);
-        if (s == 1 || stitch == 0) {
-            AddTriangle(x, y, x, y + s, x + s, y + s, e, c);
-            AddTriangle(x, y, x + s, y + s, x + s, y, e, c);
-            continue;
-        }
-        int32_t h = s / 2, mx = x + h, my = y + h;
-        struct Side {
-            uint32_t bit;
-            int32_t ax, ay, bx, by, midx, midy;
-        };
-        const Side sides[4] = {
-            {kLeafStitchLowX, x, y, x, y + s, x, y + h},
-            {kLeafStitchHighY, x, y + s, x + s, y + s, x + h, y + s},
-            {kLeafStitchHighX, x + s, y + s, x + s, y, x + s, y + h},
-            {kLeafStitchLowY, x + s, y, x, y, x + h, y},
-        };
-        for (const Side &side : sides) {
-            if (leaf & side.bit) {
-                AddTriangle(side.ax, side.ay, side.midx, side.midy, mx, my, e, c);
-                AddTriangle(side.midx, side.midy, side.bx, side.by, mx, my, e, c);
-            } else {
-                AddTriangle(side.ax, side.ay, side.bx, side.by, mx, my, e, c);
+    for (int32_t n = 0; n < gTerrainMesh.leafCount; n++) TriangulateLeaf(n, LeafChunk(services, gTerrainMesh.leaves[n]));
+    sLeafFirst[gTerrainMesh.leafCount] = gTerrainMesh.triangleCount;
+}
+
+/**
+ * The leaves and triangles again where leaves may have changed (cells `within`): the quadtree is
+ * walked only there, and every other leaf keeps its triangles, spliced in quadtree order.
+ * @return 0 when the mesh must be made whole: the last build's leaves or triangles ran out of room,
+ *         or a kept leaf's triangles belong to another chunk now
+ */
+static int32_t RetriangulateWithin(const TerrainCellRect &within)
+{
+    TerrainMesh &m = gTerrainMesh;
+    if (m.leafCount >= kTerrainMaxLeaves || m.triangleCount >= kTerrainMaxTriangles) return 0;
+    static std::vector<TerrainLeaf> keptLeaves;
+    static std::vector<TerrainTriangle> keptTriangles;
+    static std::vector<int32_t> keptFirst; ///< first triangle of each kept leaf, and one past the last
+    keptLeaves.assign(m.leaves, m.leaves + m.leafCount);
+    keptTriangles.assign(m.triangles, m.triangles + m.triangleCount);
+    keptFirst.assign(sLeafFirst, sLeafFirst + m.leafCount + 1);
+    /* The new leaves that meet the rectangle, in quadtree order. */
+    m.leafCount = 0;
+    QuadtreeBlock(0, 0, 256, 1, &within);
+    static std::vector<TerrainLeaf> fresh;
+    fresh.assign(m.leaves, m.leaves + m.leafCount);
+    m.leafCount = 0;
+    m.triangleCount = 0;
+    TerrainServices &services = GetTerrainServices();
+    services.tunnelNumberChunks();
+    auto addFresh = [&](TerrainLeaf leaf) {
+        if (m.leafCount >= kTerrainMaxLeaves) return;
+        m.leaves[m.leafCount] = leaf;
+        TriangulateLeaf(m.leafCount++, LeafChunk(services, leaf));
+    };
+    size_t f = 0;
+    const uint32_t noneLeft = ~0u;
+    uint32_t nextFresh = fresh.empty() ? noneLeft : LeafOrder(fresh[0]);
+    for (int32_t k = 0; k < static_cast<int32_t>(keptLeaves.size()); k++) {
+        const TerrainLeaf leaf = keptLeaves[k];
+        const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+        if (BlockMeets(x, y, s, within)) continue;
+        if (nextFresh != noneLeft) {
+            for (const uint32_t order = LeafOrder(leaf); nextFresh < order;) {
+                addFresh(fresh[f++]);
+                nextFresh = f < fresh.size() ? LeafOrder(fresh[f]) : noneLeft;
             }
         }
+        const int32_t first = keptFirst[k], end = keptFirst[k + 1];
+        const uint8_t chunk = LeafChunk(services, leaf);
+        if (m.leafCount >= kTerrainMaxLeaves) break;
+        if (end > first && keptTriangles[first].chunk != chunk) return 0; // a portal came near or went
+        if (m.triangleCount + (end - first) > kTerrainMaxTriangles) return 0;
+        sLeafFirst[m.leafCount] = m.triangleCount;
+        std::copy(keptTriangles.begin() + first, keptTriangles.begin() + end, m.triangles + m.triangleCount);
+        std::fill(sTriangleLeaf + m.triangleCount, sTriangleLeaf + m.triangleCount + (end - first), m.leafCount);
+        m.triangleCount += end - first;
+        m.leaves[m.leafCount++] = leaf;
     }
+    for (; f < fresh.size(); f++) addFresh(fresh[f]);
+    sLeafFirst[m.leafCount] = m.triangleCount;
+    return 1;
 }
 
 /** @return the pick-space position of a vertex (z = -drawn / 64). */
@@ -457,6 +556,18 @@ template <class Visit> static void ForEachStamped(Visit visit)
             if (sNormalStamp[i * kTerrainVertices + j] == sNormalPass) visit(i * kTerrainVertices + j);
 }
 
+/** Calls visit with every triangle, in triangle order, of the leaves that meet vertices [i0, i1] x [j0, j1]. */
+template <class Visit> static void ForEachTriangleNear(const TerrainCellRect &r, Visit visit)
+{
+    const TerrainMesh &m = gTerrainMesh;
+    for (int32_t n = 0; n < m.leafCount; n++) {
+        const uint32_t leaf = m.leaves[n];
+        const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+        if (x > r.i1 || x + s < r.i0 || y > r.j1 || y + s < r.j0) continue;
+        for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) visit(m.triangles[t]);
+    }
+}
+
 static int32_t InCells(const TerrainCellRect &r, int32_t i, int32_t j)
 {
     return i >= r.i0 && i <= r.i1 && j >= r.j0 && j <= r.j1; // the rectangle's vertices, its far edges included
@@ -482,25 +593,23 @@ static void NormalsAround(const TerrainCellRect &r)
         box.i1 = std::max(box.i1, i), box.j1 = std::max(box.j1, j);
     };
     auto marked = [](uint16_t i, uint16_t j) { return sNormalStamp[i * kTerrainVertices + j] == sNormalPass; };
-    for (int32_t n = 0; n < m.triangleCount; n++) {
-        const TerrainTriangle &t = m.triangles[n];
-        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2])) continue;
+    ForEachTriangleNear(r, [&](const TerrainTriangle &t) {
+        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2])) return;
         for (int32_t k = 0; k < 3; k++) mark(t.x[k], t.y[k]);
-    }
+    });
     for (int32_t i = r.i0; i <= r.i1 && i < kTerrainVertices; i++)
         for (int32_t j = r.j0; j <= r.j1 && j < kTerrainVertices; j++) mark(i, j);
     ForEachStamped([&m](int32_t k) { m.normals[k] = Vector4(0, 0, 0, 0); });
-    for (int32_t n = 0; n < m.triangleCount; n++) {
-        const TerrainTriangle &t = m.triangles[n];
-        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2])) continue;
+    ForEachTriangleNear(box, [&](const TerrainTriangle &t) {
+        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2])) return;
         Vector4 face;
-        if (!FaceNormal(t, face)) continue;
+        if (!FaceNormal(t, face)) return;
         for (int32_t k = 0; k < 3; k++)
             if (marked(t.x[k], t.y[k])) {
                 Vector4 &normal = m.normals[t.x[k] * kTerrainVertices + t.y[k]];
                 normal = normal.Add(face);
             }
-    }
+    });
     ForEachStamped([&m](int32_t k) { NormaliseVertex(m.normals[k]); });
 }
 
@@ -902,26 +1011,6 @@ void TerrainFillBuffers()
     LayOutPools(FilledChunks());
 }
 
-/** @return the low 8 bits of v spread to the even bits of the result. */
-static uint32_t SpreadBits(uint32_t v)
-{
-    v &= 0xFF;
-    v = (v | v << 4) & 0x0F0F;
-    v = (v | v << 2) & 0x3333;
-    return (v | v << 1) & 0x5555;
-}
-
-/**
- * @return a leaf's place in quadtree order. The children go (x, y), (x + h, y), (x + h, y + h),
- * (x, y + h), so a level's quadrant is y's bit above (x xor y)'s; the origin's quadrants at every
- * level, largest first, order disjoint leaves as the walk meets them.
- */
-static uint32_t LeafOrder(uint32_t leaf)
-{
-    const uint32_t x = leaf & 511, y = (leaf >> 9) & 511;
-    return SpreadBits(y) << 1 | SpreadBits(x ^ y);
-}
-
 /**
  * Whether a leaf's triangles must be written again: it meets the cells whose leaves may have changed,
  * or one of the vertices its triangles can use (corners, sides' midpoints, centre) changed its height,
@@ -964,12 +1053,11 @@ static void SpliceBucket(const FillBucket &kept, const FillBucket &fresh, const 
         if (leaf != lastLeaf) {
             lastLeaf = leaf;
             lastDirty = test.Dirty(leaf);
-            const uint32_t order = LeafOrder(leaf);
-            if (!lastDirty && f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < order) {
+            if (!lastDirty && f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < LeafOrder(leaf)) {
                 out.AppendRun(kept, run, k);
                 run = k;
                 const int32_t f0 = f;
-                while (f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < order) f++;
+                for (const uint32_t order = LeafOrder(leaf); f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < order;) f++;
                 out.AppendRun(fresh, f0, f);
             }
         }
@@ -1112,8 +1200,6 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
 {
     TerrainMesh &m = gTerrainMesh;
     if (!sMeshCurrent || m.firstBuild || sMeshTableBuild != gTableTreeBuilds || GridHash() != sMeshGridHash) return 0;
-    m.triangleCount = 0;
-    m.leafCount = 0;
     TerrainCellRect ranges = sAutoChanged;
     if (caps.i0 < caps.i1) {
         ranges.i0 = std::min(ranges.i0, caps.i0), ranges.j0 = std::min(ranges.j0, caps.j0);
@@ -1123,8 +1209,7 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
     TerrainLodReset();
     m.dirty[2] = 0;
     const TerrainCellRect leaves = ForgetSplitsOfChangedBlocks();
-    QuadtreeBlock(0, 0, 256, 1);
-    TerrainTriangulateLeaves();
+    if (!RetriangulateWithin(leaves)) return 0;
     /* Normals change with the leaves and with the heights of the vertices whose caps changed. */
     TerrainCellRect changed = leaves;
     if (caps.i0 < caps.i1) {
@@ -1174,7 +1259,7 @@ void TerrainRebuild()
         TerrainRebuildMesh();
         return;
     }
-    TerrainBuildPickBounds();
+    TerrainUpdatePickBounds(caps);
     if (!RebuildMeshAfterCaps(caps)) TerrainRebuildMesh();
 }
 
