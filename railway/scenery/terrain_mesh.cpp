@@ -847,7 +847,8 @@ static void UploadPool(const TerrainPool &pool, const std::vector<TerrainVertex>
         if (buffer == nullptr) break;
         int32_t n = std::min(pool.capacity, total - b * pool.capacity);
         uint8_t *data = nullptr;
-        if (buffer->Lock(0, 0, &data, GFX_LOCK_DISCARD) != GFX_OK) continue;
+        // Only the vertices written: the rest of a buffer is never drawn and need not cross to the device.
+        if (buffer->Lock(0, static_cast<uint32_t>(n) * sizeof(TerrainVertex), &data, GFX_LOCK_DISCARD) != GFX_OK) continue;
         std::memcpy(data, vertices.data() + b * pool.capacity, static_cast<size_t>(n) * sizeof(TerrainVertex));
         buffer->Unlock();
     }
