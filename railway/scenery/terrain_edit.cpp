@@ -133,13 +133,15 @@ static void ScanBounds(int32_t i0, int32_t i1, int32_t j0, int32_t j1, float &lo
         }
 }
 
-void TerrainBuildPickBounds()
+/** Rescans the 4 x 4 blocks whose vertices meet cells [i0, i1) x [j0, j1); the quarters and the whole grid are their unions. */
+static void ScanPickBlocks(int32_t i0, int32_t j0, int32_t i1, int32_t j1)
 {
-    // The 4 x 4 blocks first; the quarters and the whole grid are their unions (blocks share their edge vertices).
+    // Blocks share their edge vertices: block b holds vertices 64b to 64b + 64.
     TerrainPickBounds &b = gTerrainPickBounds;
     for (int32_t bi = 0; bi < 4; bi++)
         for (int32_t bj = 0; bj < 4; bj++)
-            ScanBounds(bi * 64, bi * 64 + 64, bj * 64, bj * 64 + 64, b.lo[5 + bi * 4 + bj], b.hi[5 + bi * 4 + bj]);
+            if (bi * 64 < i1 && bi * 64 + 64 >= i0 && bj * 64 < j1 && bj * 64 + 64 >= j0)
+                ScanBounds(bi * 64, bi * 64 + 64, bj * 64, bj * 64 + 64, b.lo[5 + bi * 4 + bj], b.hi[5 + bi * 4 + bj]);
     b.lo[0] = 1e20f, b.hi[0] = 0.0f;
     for (int32_t q = 0; q < 4; q++) {
         float &lo = b.lo[1 + q], &hi = b.hi[1 + q];
@@ -152,6 +154,13 @@ void TerrainBuildPickBounds()
         b.lo[0] = std::min(b.lo[0], lo);
         b.hi[0] = std::max(b.hi[0], hi);
     }
+}
+
+void TerrainBuildPickBounds() { ScanPickBlocks(0, 0, kTerrainVertices, kTerrainVertices); }
+
+void TerrainUpdatePickBounds(const TerrainCellRect &cells)
+{
+    if (cells.i0 < cells.i1 && cells.j0 < cells.j1) ScanPickBlocks(cells.i0, cells.j0, cells.i1, cells.j1);
 }
 
 /** Clips [tmin, tmax] by the slab [lo, hi] along axis a. @return 0 when the ray misses the slab */

@@ -24,6 +24,8 @@ struct TerraformSettings {
 };
 extern TerraformSettings gTerraform;
 
+struct TerrainCellRect;
+
 /** Picking bounds (pick z = -drawn / 64) of the grid, its 2 x 2 blocks and its 4 x 4 blocks. */
 struct TerrainPickBounds {
     float lo[1 + 4 + 16]; ///< lowest pick z: whole grid, then 2 x 2, then 4 x 4, each row by row
@@ -49,6 +51,8 @@ float TerrainSampleHeight(float x, float y);
 int32_t TerrainRayPick(const Vector4 &origin, const Vector4 &direction, Vector4 &hit);
 /** Recomputes the picking bounds. */
 void TerrainBuildPickBounds();
+/** Recomputes the picking bounds after the drawn heights changed in the given cells alone. */
+void TerrainUpdatePickBounds(const TerrainCellRect &cells);
 /** @return the ray parameter where the ray meets a cell's triangles, kTerrainPickMiss when it does not. */
 float TerrainCellRayTest(int32_t i, int32_t j, const Vector4 &origin, const Vector4 &direction);
 /** @return the entry parameter of a ray into the slabs of a triangle, or kTerrainPickMiss. */

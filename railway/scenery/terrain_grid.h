@@ -136,6 +136,9 @@ int16_t TerrainDrawnHeight(int32_t i, int32_t j);
 /** @return the grid word of vertex (i, j). */
 inline TerrainVertexWord &TerrainWord(int32_t i, int32_t j) { return gTerrainGrid.v[i * kTerrainVertices + j]; }
 
+/** @return a hash of the bits of every grid word that mask keeps (height in bits 0-15, material 16-23, flags 24-31). */
+uint64_t TerrainGridHash(uint32_t mask);
+
 /** Zeroes the grid, the mesh and the flags (the program's start). */
 void TerrainResetAll();
 /** The first full build. @return 1 */

@@ -248,12 +248,7 @@ static int32_t SampleCovered(const TunnelSample &sample, int32_t cells[49][2])
 }
 
 /** @return a hash of the grid's heights. */
-static uint64_t HeightHash()
-{
-    uint64_t h = 14695981039346656037ull;
-    for (const TerrainVertexWord &w : gTerrainGrid.v) h = (h ^ static_cast<uint16_t>(w.height)) * 1099511628211ull;
-    return h;
-}
+static uint64_t HeightHash() { return TerrainGridHash(0xFFFFu); }
 
 void MarkTunnelCover()
 {

@@ -40,6 +40,7 @@ TerrainMesh gTerrainMesh;
 
 static constexpr int kLogLevel = 3;
 static int32_t sMeshCurrent; ///< the mesh and what is kept of its build match the grid (see RebuildMeshAfterCaps)
+static int32_t sBucketsKept; ///< the fill's buckets hold the last fill's triangles (see RefillBuffers)
 
 // ---------------------------------------------------------------------------------------------
 // Services
@@ -92,6 +93,7 @@ void TerrainResetAll()
     for (int16_t &c : gTerrainMasks.ceiling) c = kTerrainNoCeiling;
     TerrainForgetMasks();
     sMeshCurrent = 0;
+    sBucketsKept = 0;
     gTerrainMesh.firstBuild = 1;
     gTerrainMesh.tableFlag = 1;
     gTerrainMesh.tableMasksPending = 1;
@@ -287,8 +289,36 @@ static void AppendLeaf(int32_t x, int32_t y, int32_t s, uint32_t bits)
                               static_cast<uint32_t>(s) << 18 | bits;
 }
 
-static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
+/** @return the low 8 bits of v spread to the even bits of the result. */
+static uint32_t SpreadBits(uint32_t v)
 {
+    v &= 0xFF;
+    v = (v | v << 4) & 0x0F0F;
+    v = (v | v << 2) & 0x3333;
+    return (v | v << 1) & 0x5555;
+}
+
+/**
+ * @return a leaf's place in quadtree order. The children go (x, y), (x + h, y), (x + h, y + h),
+ * (x, y + h), so a level's quadrant is y's bit above (x xor y)'s; the origin's quadrants at every
+ * level, largest first, order disjoint leaves as the walk meets them.
+ */
+static uint32_t LeafOrder(uint32_t leaf)
+{
+    const uint32_t x = leaf & 511, y = (leaf >> 9) & 511;
+    return SpreadBits(y) << 1 | SpreadBits(x ^ y);
+}
+
+/** @return 1 when block (x, y, s) meets cells [i0, i1) x [j0, j1). */
+static int32_t BlockMeets(int32_t x, int32_t y, int32_t s, const TerrainCellRect &r)
+{
+    return x < r.i1 && x + s > r.i0 && y < r.j1 && y + s > r.j0;
+}
+
+/** Records the leaves under block (x, y, s); with within, only those meeting it (the others are not walked). */
+static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root, const TerrainCellRect *within = nullptr)
+{
+    if (within != nullptr && !BlockMeets(x, y, s, *within)) return;
     if (!root) {
         int32_t q, split;
         int32_t level = LevelOfSize(s);
@@ -314,10 +344,10 @@ static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root)
         }
     }
     int32_t h = s / 2;
-    QuadtreeBlock(x, y, h, 0);
-    QuadtreeBlock(x + h, y, h, 0);
-    QuadtreeBlock(x + h, y + h, h, 0);
-    QuadtreeBlock(x, y + h, h, 0);
+    QuadtreeBlock(x, y, h, 0, within);
+    QuadtreeBlock(x + h, y, h, 0, within);
+    QuadtreeBlock(x + h, y + h, h, 0, within);
+    QuadtreeBlock(x, y + h, h, 0, within);
 }
 
 void TerrainBuildQuadtree(int32_t x, int32_t y, int32_t s)
@@ -355,11 +385,17 @@ static TerrainCellRect ForgetSplitsOfChangedBlocks()
 // ---------------------------------------------------------------------------------------------
 // Triangles and normals
 
+/** The leaf each triangle was made from, by triangle: the fill keeps its work per leaf. */
+static int32_t sTriangleLeaf[kTerrainMaxTriangles];
+static int32_t sLeafFirst[kTerrainMaxLeaves + 1]; ///< each leaf's first triangle; [leafCount] the triangle count
+static int32_t sTriangulatingLeaf; ///< the leaf whose triangles are being added
+
 static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, uint8_t edge,
                         uint8_t chunk)
 {
     TerrainMesh &m = gTerrainMesh;
     if (m.triangleCount >= kTerrainMaxTriangles) return;
+    sTriangleLeaf[m.triangleCount] = sTriangulatingLeaf;
     TerrainTriangle &t = m.triangles[m.triangleCount++];
     t.x[0] = static_cast<uint16_t>(ax), t.y[0] = static_cast<uint16_t>(ay);
     t.x[1] = static_cast<uint16_t>(bx), t.y[1] = static_cast<uint16_t>(by);
@@ -369,42 +405,113 @@ static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t 
     for (int32_t k = 0; k < 3; k++) TerrainWord(t.x[k], t.y[k]).flags |= kTerrainFlagUsed;
 }
 
+/** @return the chunk a leaf's triangles go to: a portal's near it, else the main terrain. */
+static uint8_t LeafChunk(const TerrainServices &services, uint32_t leaf)
+{
+    uint8_t c = services.tunnelChunkAt(static_cast<int32_t>(leaf & 511), static_cast<int32_t>((leaf >> 9) & 511));
+    return c < kTerrainChunks ? c : 0;
+}
+
+/** Adds the triangles of leaf n, stitching split neighbours. */
+static void TriangulateLeaf(int32_t n, uint8_t c)
+{
+    uint32_t leaf = gTerrainMesh.leaves[n];
+    sTriangulatingLeaf = n;
+    sLeafFirst[n] = gTerrainMesh.triangleCount;
+    int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+    uint8_t e = (leaf & kLeafEdge) ? 1 : 0;
+    uint32_t stitch = leaf & (kLeafStitchLowX | kLeafStitchHighY | kLeafStitchHighX | kLeafStitchLowY);
+    if (s == 1 || stitch == 0) {
+        AddTriangle(x, y, x, y + s, x + s, y + s, e, c);
+        AddTriangle(x, y, x + s, y + s, x + s, y, e, c);
+        return;
+    }
+    int32_t h = s / 2, mx = x + h, my = y + h;
+    struct Side {
+        uint32_t bit;
+        int32_t ax, ay, bx, by, midx, midy;
+    };
+    const Side sides[4] = {
+        {kLeafStitchLowX, x, y, x, y + s, x, y + h},
+        {kLeafStitchHighY, x, y + s, x + s, y + s, x + h, y + s},
+        {kLeafStitchHighX, x + s, y + s, x + s, y, x + s, y + h},
+        {kLeafStitchLowY, x + s, y, x, y, x + h, y},
+    };
+    for (const Side &side : sides) {
+        if (leaf & side.bit) {
+            AddTriangle(side.ax, side.ay, side.midx, side.midy, mx, my, e, c);
+            AddTriangle(side.midx, side.midy, side.bx, side.by, mx, my, e, c);
+        } else {
+            AddTriangle(side.ax, side.ay, side.bx, side.by, mx, my, e, c);
+        }
+    }
+}
+
 void TerrainTriangulateLeaves()
 {
     TerrainServices &services = GetTerrainServices();
     services.tunnelNumberChunks();
-    for (int32_t n = 0; n < gTerrainMesh.leafCount; n++) {
-        uint32_t leaf = gTerrainMesh.leaves[n];
-        int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
-        uint8_t e = (leaf & kLeafEdge) ? 1 : 0;
-        uint8_t c = services.tunnelChunkAt(x, y);
-        if (c >= kTerrainChunks) c = 0;
-        uint32_t stitch = leaf & (kLeafStitchLowX | kLeafStitchHighY | kLeafStitchHighX | kLeafStitchLowY);
-        if (s == 1 || stitch == 0) {
-            AddTriangle(x, y, x, y + s, x + s, y + s, e, c);
-            AddTriangle(x, y, x + s, y + s, x + s, y, e, c);
-            continue;
-        }
-        int32_t h = s / 2, mx = x + h, my = y + h;
-        struct Side {
-            uint32_t bit;
-            int32_t ax, ay, bx, by, midx, midy;
-        };
-        const Side sides[4] = {
-            {kLeafStitchLowX, x, y, x, y + s, x, y + h},
-            {kLeafStitchHighY, x, y + s, x + s, y + s, x + h, y + s},
-            {kLeafStitchHighX, x + s, y + s, x + s, y, x + s, y + h},
-            {kLeafStitchLowY, x + s, y, x, y, x + h, y},
-        };
-        for (const Side &side : sides) {
-            if (leaf & side.bit) {
-                AddTriangle(side.ax, side.ay, side.midx, side.midy, mx, my, e, c);
-                AddTriangle(side.midx, side.midy, side.bx, side.by, mx, my, e, c);
-            } else {
-                AddTriangle(side.ax, side.ay, side.bx, side.by, mx, my, e, c);
+    for (int32_t n = 0; n < gTerrainMesh.leafCount; n++) TriangulateLeaf(n, LeafChunk(services, gTerrainMesh.leaves[n]));
+    sLeafFirst[gTerrainMesh.leafCount] = gTerrainMesh.triangleCount;
+}
+
+/**
+ * The leaves and triangles again where leaves may have changed (cells `within`): the quadtree is
+ * walked only there, and every other leaf keeps its triangles, spliced in quadtree order.
+ * @return 0 when the mesh must be made whole: the last build's leaves or triangles ran out of room,
+ *         or a kept leaf's triangles belong to another chunk now
+ */
+static int32_t RetriangulateWithin(const TerrainCellRect &within)
+{
+    TerrainMesh &m = gTerrainMesh;
+    if (m.leafCount >= kTerrainMaxLeaves || m.triangleCount >= kTerrainMaxTriangles) return 0;
+    static std::vector<TerrainLeaf> keptLeaves;
+    static std::vector<TerrainTriangle> keptTriangles;
+    static std::vector<int32_t> keptFirst; ///< first triangle of each kept leaf, and one past the last
+    keptLeaves.assign(m.leaves, m.leaves + m.leafCount);
+    keptTriangles.assign(m.triangles, m.triangles + m.triangleCount);
+    keptFirst.assign(sLeafFirst, sLeafFirst + m.leafCount + 1);
+    /* The new leaves that meet the rectangle, in quadtree order. */
+    m.leafCount = 0;
+    QuadtreeBlock(0, 0, 256, 1, &within);
+    static std::vector<TerrainLeaf> fresh;
+    fresh.assign(m.leaves, m.leaves + m.leafCount);
+    m.leafCount = 0;
+    m.triangleCount = 0;
+    TerrainServices &services = GetTerrainServices();
+    services.tunnelNumberChunks();
+    auto addFresh = [&](TerrainLeaf leaf) {
+        if (m.leafCount >= kTerrainMaxLeaves) return;
+        m.leaves[m.leafCount] = leaf;
+        TriangulateLeaf(m.leafCount++, LeafChunk(services, leaf));
+    };
+    size_t f = 0;
+    const uint32_t noneLeft = ~0u;
+    uint32_t nextFresh = fresh.empty() ? noneLeft : LeafOrder(fresh[0]);
+    for (int32_t k = 0; k < static_cast<int32_t>(keptLeaves.size()); k++) {
+        const TerrainLeaf leaf = keptLeaves[k];
+        const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+        if (BlockMeets(x, y, s, within)) continue;
+        if (nextFresh != noneLeft) {
+            for (const uint32_t order = LeafOrder(leaf); nextFresh < order;) {
+                addFresh(fresh[f++]);
+                nextFresh = f < fresh.size() ? LeafOrder(fresh[f]) : noneLeft;
             }
         }
+        const int32_t first = keptFirst[k], end = keptFirst[k + 1];
+        const uint8_t chunk = LeafChunk(services, leaf);
+        if (m.leafCount >= kTerrainMaxLeaves) break;
+        if (end > first && keptTriangles[first].chunk != chunk) return 0; // a portal came near or went
+        if (m.triangleCount + (end - first) > kTerrainMaxTriangles) return 0;
+        sLeafFirst[m.leafCount] = m.triangleCount;
+        std::copy(keptTriangles.begin() + first, keptTriangles.begin() + end, m.triangles + m.triangleCount);
+        std::fill(sTriangleLeaf + m.triangleCount, sTriangleLeaf + m.triangleCount + (end - first), m.leafCount);
+        m.triangleCount += end - first;
+        m.leaves[m.leafCount++] = leaf;
     }
+    for (; f < fresh.size(); f++) addFresh(fresh[f]);
+    sLeafFirst[m.leafCount] = m.triangleCount;
+    return 1;
 }
 
 /** @return the pick-space position of a vertex (z = -drawn / 64). */
@@ -417,6 +524,7 @@ static Vector4 PickPoint(int32_t i, int32_t j)
 /* Vertices whose normals and greys the last normal pass computed, by stamp. */
 static uint32_t sNormalStamp[kTerrainGridWords];
 static uint32_t sNormalPass = 1;
+static TerrainCellRect sStampBox = {0, 0, kTerrainVertices - 1, kTerrainVertices - 1}; ///< round the stamped vertices, far edges included
 static uint8_t sGrey[kTerrainGridWords]; ///< shading of each vertex, kept between builds
 
 /** The face normal of a triangle, unit and pointing up; 0 for a triangle of no area. */
@@ -440,6 +548,26 @@ static void NormaliseVertex(Vector4 &normal)
     normal.w = 0.0f;
 }
 
+/** Calls visit with the index of every vertex the last normal pass stamped. */
+template <class Visit> static void ForEachStamped(Visit visit)
+{
+    for (int32_t i = sStampBox.i0; i <= sStampBox.i1; i++)
+        for (int32_t j = sStampBox.j0; j <= sStampBox.j1; j++)
+            if (sNormalStamp[i * kTerrainVertices + j] == sNormalPass) visit(i * kTerrainVertices + j);
+}
+
+/** Calls visit with every triangle, in triangle order, of the leaves that meet vertices [i0, i1] x [j0, j1]. */
+template <class Visit> static void ForEachTriangleNear(const TerrainCellRect &r, Visit visit)
+{
+    const TerrainMesh &m = gTerrainMesh;
+    for (int32_t n = 0; n < m.leafCount; n++) {
+        const uint32_t leaf = m.leaves[n];
+        const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+        if (x > r.i1 || x + s < r.i0 || y > r.j1 || y + s < r.j0) continue;
+        for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) visit(m.triangles[t]);
+    }
+}
+
 static int32_t InCells(const TerrainCellRect &r, int32_t i, int32_t j)
 {
     return i >= r.i0 && i <= r.i1 && j >= r.j0 && j <= r.j1; // the rectangle's vertices, its far edges included
@@ -457,30 +585,32 @@ static void NormalsAround(const TerrainCellRect &r)
         std::memset(sNormalStamp, 0, sizeof sNormalStamp);
         sNormalPass = 1;
     }
-    auto mark = [](uint16_t i, uint16_t j) { sNormalStamp[i * kTerrainVertices + j] = sNormalPass; };
+    TerrainCellRect &box = sStampBox;
+    box = TerrainCellRect{kTerrainVertices, kTerrainVertices, -1, -1};
+    auto mark = [&box](int32_t i, int32_t j) {
+        sNormalStamp[i * kTerrainVertices + j] = sNormalPass;
+        box.i0 = std::min(box.i0, i), box.j0 = std::min(box.j0, j);
+        box.i1 = std::max(box.i1, i), box.j1 = std::max(box.j1, j);
+    };
     auto marked = [](uint16_t i, uint16_t j) { return sNormalStamp[i * kTerrainVertices + j] == sNormalPass; };
-    for (int32_t n = 0; n < m.triangleCount; n++) {
-        const TerrainTriangle &t = m.triangles[n];
-        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2])) continue;
+    ForEachTriangleNear(r, [&](const TerrainTriangle &t) {
+        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2])) return;
         for (int32_t k = 0; k < 3; k++) mark(t.x[k], t.y[k]);
-    }
+    });
     for (int32_t i = r.i0; i <= r.i1 && i < kTerrainVertices; i++)
-        for (int32_t j = r.j0; j <= r.j1 && j < kTerrainVertices; j++) mark(static_cast<uint16_t>(i), static_cast<uint16_t>(j));
-    for (int32_t k = 0; k < kTerrainGridWords; k++)
-        if (sNormalStamp[k] == sNormalPass) m.normals[k] = Vector4(0, 0, 0, 0);
-    for (int32_t n = 0; n < m.triangleCount; n++) {
-        const TerrainTriangle &t = m.triangles[n];
-        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2])) continue;
+        for (int32_t j = r.j0; j <= r.j1 && j < kTerrainVertices; j++) mark(i, j);
+    ForEachStamped([&m](int32_t k) { m.normals[k] = Vector4(0, 0, 0, 0); });
+    ForEachTriangleNear(box, [&](const TerrainTriangle &t) {
+        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2])) return;
         Vector4 face;
-        if (!FaceNormal(t, face)) continue;
+        if (!FaceNormal(t, face)) return;
         for (int32_t k = 0; k < 3; k++)
             if (marked(t.x[k], t.y[k])) {
                 Vector4 &normal = m.normals[t.x[k] * kTerrainVertices + t.y[k]];
                 normal = normal.Add(face);
             }
-    }
-    for (int32_t k = 0; k < kTerrainGridWords; k++)
-        if (sNormalStamp[k] == sNormalPass) NormaliseVertex(m.normals[k]);
+    });
+    ForEachStamped([&m](int32_t k) { NormaliseVertex(m.normals[k]); });
 }
 
 void TerrainComputeNormals()
@@ -499,6 +629,7 @@ void TerrainComputeNormals()
     for (Vector4 &normal : m.normals) NormaliseVertex(normal);
     std::memset(sNormalStamp, 0, sizeof sNormalStamp); // every vertex: greys made whole
     sNormalPass = 0;
+    sStampBox = TerrainCellRect{0, 0, kTerrainVertices - 1, kTerrainVertices - 1};
 }
 
 /** Vertices whose material the last automatic pass changed: the next build's ranges read them. */
@@ -671,34 +802,40 @@ static GfxVertexBuffer *CreatePoolBuffer(int32_t capacity)
     return buffer;
 }
 
-/** Writes one whole triangle; a triangle never straddles two buffers. */
-static void EmitTriangle(PoolWriter &w, const TerrainVertex tri[3])
+/** Writes count whole triangles; a triangle never straddles two buffers. */
+static void EmitTriangles(PoolWriter &w, const TerrainVertex *tri, int32_t count)
 {
-    if (w.stopped) return;
-    int32_t cap = w.pool->capacity;
-    int32_t slot = w.next % cap;
-    if (cap - slot < 3) w.next += cap - slot;
-    int32_t b = w.next / cap;
-    if (b >= kTerrainPoolBuffers) {
-        w.stopped = 1;
-        return;
-    }
-    if (w.pool->buffers[b] == nullptr) {
-        w.pool->buffers[b] = CreatePoolBuffer(cap);
-        if (w.pool->buffers[b] == nullptr) {
-            MKPrintf(kLogLevel, "Terrain buffer %d of a pool not created\n", b);
+    const int32_t cap = w.pool->capacity;
+    while (count > 0 && !w.stopped) {
+        int32_t slot = w.next % cap;
+        if (cap - slot < 3) w.next += cap - slot, slot = 0;
+        int32_t b = w.next / cap;
+        if (b >= kTerrainPoolBuffers) {
             w.stopped = 1;
             return;
         }
+        if (w.pool->buffers[b] == nullptr) {
+            w.pool->buffers[b] = CreatePoolBuffer(cap);
+            if (w.pool->buffers[b] == nullptr) {
+                MKPrintf(kLogLevel, "Terrain buffer %d of a pool not created\n", b);
+                w.stopped = 1;
+                return;
+            }
+        }
+        w.pool->current = b;
+        const int32_t fit = std::min(count, (cap - slot) / 3);
+        std::vector<TerrainVertex> &out = *w.vertices;
+        if (static_cast<int32_t>(out.size()) < w.next) out.resize(w.next); // the slots skipped at a buffer's end
+        if (static_cast<int32_t>(out.size()) == w.next) {
+            out.insert(out.end(), tri, tri + 3 * fit);
+        } else {
+            out.resize(std::max(out.size(), static_cast<size_t>(w.next + 3 * fit)));
+            std::copy(tri, tri + 3 * fit, out.begin() + w.next);
+        }
+        w.next += 3 * fit;
+        tri += 3 * fit;
+        count -= fit;
     }
-    w.pool->current = b;
-    std::vector<TerrainVertex> &out = *w.vertices;
-    if (static_cast<int32_t>(out.size()) < w.next) out.resize(w.next); // the slots skipped at a buffer's end
-    if (static_cast<int32_t>(out.size()) == w.next)
-        out.insert(out.end(), tri, tri + 3);
-    else
-        for (int32_t k = 0; k < 3; k++) out[w.next + k] = tri[k];
-    w.next += 3;
 }
 
 /** Uploads the CPU copy of a chunk to its buffers. */
@@ -710,27 +847,25 @@ static void UploadPool(const TerrainPool &pool, const std::vector<TerrainVertex>
         if (buffer == nullptr) break;
         int32_t n = std::min(pool.capacity, total - b * pool.capacity);
         uint8_t *data = nullptr;
-        if (buffer->Lock(0, 0, &data, GFX_LOCK_DISCARD) != GFX_OK) continue;
+        // Only the vertices written: the rest of a buffer is never drawn and need not cross to the device.
+        if (buffer->Lock(0, static_cast<uint32_t>(n) * sizeof(TerrainVertex), &data, GFX_LOCK_DISCARD) != GFX_OK) continue;
         std::memcpy(data, vertices.data() + b * pool.capacity, static_cast<size_t>(n) * sizeof(TerrainVertex));
         buffer->Unlock();
     }
 }
 
-/** Shading grey of every vertex, from its normal and drawn height. */
 /** Shading grey of every vertex whose normal the last normal pass made (every vertex after a whole pass). */
 static void ComputeGreys(uint8_t *grey)
 {
-    for (int32_t i = 0; i < kTerrainVertices; i++)
-        for (int32_t j = 0; j < kTerrainVertices; j++) {
-            if (sNormalStamp[i * kTerrainVertices + j] != sNormalPass) continue;
-            const Vector4 &n = gTerrainMesh.normals[i * kTerrainVertices + j];
-            float s = (n.y - n.z) * 0.707f;
-            if (s < 0.0f) s *= 0.1f;
-            int32_t g = static_cast<int32_t>((s * 0.7f + 0.3f) * 255.0f);
-            int32_t d = TerrainDrawnHeight(i, j);
-            if (d < 0) g = static_cast<int32_t>(static_cast<float>(g) * std::max(1.0f + static_cast<float>(d) / 128.0f, 0.1f));
-            grey[i * kTerrainVertices + j] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-        }
+    ForEachStamped([grey](int32_t k) {
+        const Vector4 &n = gTerrainMesh.normals[k];
+        float s = (n.y - n.z) * 0.707f;
+        if (s < 0.0f) s *= 0.1f;
+        int32_t g = static_cast<int32_t>((s * 0.7f + 0.3f) * 255.0f);
+        int32_t d = TerrainDrawnHeight(k / kTerrainVertices, k % kTerrainVertices);
+        if (d < 0) g = static_cast<int32_t>(static_cast<float>(g) * std::max(1.0f + static_cast<float>(d) / 128.0f, 0.1f));
+        grey[k] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+    });
 }
 
 static TerrainVertex MakeVertex(int32_t i, int32_t j, const uint8_t *grey, uint32_t alpha)
@@ -768,76 +903,210 @@ static TerrainVertex FromClip(const ClipVertex &c)
     return v;
 }
 
-void TerrainFillBuffers()
+/*
+ * The fill runs in two steps. The first writes each triangle's vertices into its (chunk, material,
+ * edge) buckets, in triangle order, with the leaf each came from; the second lays the buckets out in
+ * the pools. The buckets are kept: after a change in one place only the leaves there are written
+ * again, spliced in among the kept ones in quadtree order, which is the order a whole fill writes.
+ */
+static constexpr int32_t kFillKeys = kTerrainChunks * kTerrainMaterials * 2;
+
+/** The triangles of one bucket: three vertices each and the leaf each was made from. */
+struct FillBucket {
+    std::vector<TerrainVertex> vertices;
+    std::vector<uint32_t> leaves;
+
+    void Clear()
+    {
+        vertices.clear();
+        leaves.clear();
+    }
+    int32_t Triangles() const { return static_cast<int32_t>(leaves.size()); }
+    void Append(const TerrainVertex *tri, uint32_t leaf)
+    {
+        vertices.insert(vertices.end(), tri, tri + 3);
+        leaves.push_back(leaf);
+    }
+    /** Appends triangles [first, end) of another bucket. */
+    void AppendRun(const FillBucket &from, int32_t first, int32_t end)
+    {
+        if (first >= end) return;
+        vertices.insert(vertices.end(), from.vertices.begin() + 3 * first, from.vertices.begin() + 3 * end);
+        leaves.insert(leaves.end(), from.leaves.begin() + first, from.leaves.begin() + end);
+    }
+};
+static FillBucket sBuckets[kFillKeys];
+
+static int32_t FillKey(int32_t chunk, int32_t material, int32_t edge) { return (chunk * kTerrainMaterials + material) * 2 + edge; }
+
+/** Writes a triangle's vertices into the bucket of each material at its corners (clipped to the table on its edge). */
+static void BucketTriangle(int32_t t, const uint8_t *grey, FillBucket *buckets, std::vector<ClipVertex> &clipped)
+{
+    const TerrainTriangle &tri = gTerrainMesh.triangles[t];
+    const uint32_t leaf = gTerrainMesh.leaves[sTriangleLeaf[t]];
+    uint32_t corner[3], seen = 0;
+    uint32_t lowest = 15;
+    for (int32_t k = 0; k < 3; k++) {
+        corner[k] = TerrainWord(tri.x[k], tri.y[k]).material & 15;
+        lowest = std::min(lowest, corner[k]);
+    }
+    for (int32_t first = 0; first < 3; first++) {
+        const uint32_t mat = corner[first];
+        if (seen & (1u << mat)) continue;
+        seen |= 1u << mat;
+        FillBucket &bucket = buckets[FillKey(tri.chunk, static_cast<int32_t>(mat), tri.edge ? 1 : 0)];
+        TerrainVertex v[3];
+        for (int32_t k = 0; k < 3; k++) v[k] = MakeVertex(tri.x[k], tri.y[k], grey, corner[k] == mat || lowest == mat ? 255 : 0);
+        if (!tri.edge) {
+            bucket.Append(v, leaf);
+            continue;
+        }
+        ClipVertex in[3] = {ToClip(v[0]), ToClip(v[1]), ToClip(v[2])};
+        ClipTriangleToTable(in, clipped);
+        for (size_t k = 0; k + 2 < clipped.size(); k += 3) {
+            TerrainVertex out[3] = {FromClip(clipped[k]), FromClip(clipped[k + 1]), FromClip(clipped[k + 2])};
+            bucket.Append(out, leaf);
+        }
+    }
+}
+
+/** Lays the buckets out in the pools of chunks 0 to n, sets the draw ranges and uploads. */
+static void LayOutPools(int32_t n)
 {
     TerrainMesh &m = gTerrainMesh;
-    int32_t n = GetTerrainServices().tunnelListCount();
-    n = std::clamp(n, 0, kTerrainChunks - 1); // no tunnel set: the main terrain alone
     std::memset(m.ranges, 0, sizeof m.ranges);
     std::memset(m.emitted, 0, sizeof m.emitted);
     for (std::vector<TerrainVertex> &f : sFilled) f.clear(); // their room is kept for the next fill
-
-    // Bucket the triangles once by (chunk, material, edge), in triangle order.
-    const int32_t keys = kTerrainChunks * kTerrainMaterials * 2;
-    static std::vector<int32_t> start, list;
-    start.assign(keys + 1, 0);
-    auto forEachKey = [&](int32_t t, auto &&visit) {
-        const TerrainTriangle &tri = m.triangles[t];
-        uint32_t seen = 0;
-        for (int32_t k = 0; k < 3; k++) {
-            uint32_t mat = TerrainWord(tri.x[k], tri.y[k]).material & 15;
-            if (seen & (1u << mat)) continue;
-            seen |= 1u << mat;
-            visit((tri.chunk * kTerrainMaterials + static_cast<int32_t>(mat)) * 2 + (tri.edge ? 1 : 0));
-        }
-    };
-    for (int32_t t = 0; t < m.triangleCount; t++) forEachKey(t, [&](int32_t key) { start[key + 1]++; });
-    for (int32_t k = 0; k < keys; k++) start[k + 1] += start[k];
-    list.resize(start[keys]);
-    std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    for (int32_t t = 0; t < m.triangleCount; t++) forEachKey(t, [&](int32_t key) { list[fill[key]++] = t; });
-
-    uint8_t *grey = sGrey;
-    ComputeGreys(grey);
-    std::vector<ClipVertex> clipped;
     for (int32_t c = 0; c <= n; c++) {
         TerrainPool &pool = m.pools[c];
         if (pool.buffers[0] == nullptr) break;
         PoolWriter w{&pool, &sFilled[c], 0, 0};
         pool.current = 0;
-        for (int32_t mat = 0; mat < kTerrainMaterials; mat++) {
+        for (int32_t mat = 0; mat < kTerrainMaterials; mat++)
             for (int32_t edge = 0; edge < 2; edge++) {
                 TerrainRange &range = edge ? m.ranges[c][mat].edge : m.ranges[c][mat].inside;
                 range.first = w.next;
-                int32_t key = (c * kTerrainMaterials + mat) * 2 + edge;
-                for (int32_t e = start[key]; e < start[key + 1] && !w.stopped; e++) {
-                    const TerrainTriangle &tri = m.triangles[list[e]];
-                    uint8_t mm = 15;
-                    for (int32_t k = 0; k < 3; k++) mm = std::min<uint8_t>(mm, TerrainWord(tri.x[k], tri.y[k]).material & 15);
-                    TerrainVertex v[3];
-                    for (int32_t k = 0; k < 3; k++) {
-                        uint32_t vm = TerrainWord(tri.x[k], tri.y[k]).material & 15;
-                        uint32_t alpha = vm == static_cast<uint32_t>(mat) || mm == mat ? 255 : 0;
-                        v[k] = MakeVertex(tri.x[k], tri.y[k], grey, alpha);
-                    }
-                    if (!edge) {
-                        EmitTriangle(w, v);
-                        continue;
-                    }
-                    ClipVertex in[3] = {ToClip(v[0]), ToClip(v[1]), ToClip(v[2])};
-                    ClipTriangleToTable(in, clipped);
-                    for (size_t k = 0; k + 2 < clipped.size(); k += 3) {
-                        TerrainVertex out[3] = {FromClip(clipped[k]), FromClip(clipped[k + 1]), FromClip(clipped[k + 2])};
-                        EmitTriangle(w, out);
-                    }
-                }
+                const FillBucket &bucket = sBuckets[FillKey(c, mat, edge)];
+                EmitTriangles(w, bucket.vertices.data(), bucket.Triangles());
                 range.end = std::max(range.first, static_cast<int32_t>(sFilled[c].size()));
                 if (range.end == range.first) range.first = range.end = w.next;
             }
-        }
         m.emitted[c] = static_cast<int32_t>(sFilled[c].size());
         UploadPool(pool, sFilled[c]);
     }
+}
+
+/** @return the chunk count the fill lays out: the main terrain and the tunnel set's portals. */
+static int32_t FilledChunks()
+{
+    return std::clamp(GetTerrainServices().tunnelListCount(), 0, kTerrainChunks - 1); // no tunnel set: the main terrain alone
+}
+
+void TerrainFillBuffers()
+{
+    ComputeGreys(sGrey);
+    for (FillBucket &bucket : sBuckets) bucket.Clear();
+    std::vector<ClipVertex> clipped;
+    for (int32_t t = 0; t < gTerrainMesh.triangleCount; t++) BucketTriangle(t, sGrey, sBuckets, clipped);
+    sBucketsKept = 1;
+    LayOutPools(FilledChunks());
+}
+
+/**
+ * Whether a leaf's triangles must be written again: it meets the cells whose leaves may have changed,
+ * or one of the vertices its triangles can use (corners, sides' midpoints, centre) changed its height,
+ * shading or material.
+ */
+struct RefillTest {
+    TerrainCellRect leaves;    ///< cells whose leaves may have changed
+    TerrainCellRect vertices;  ///< round every changed vertex, far edges included
+    TerrainCellRect materials; ///< vertices [i0, i1) x [j0, j1) whose material may have changed
+
+    /** @return 1 when a vertex's shading (its normal pass) or material changed. */
+    int32_t Changed(int32_t i, int32_t j) const
+    {
+        return sNormalStamp[i * kTerrainVertices + j] == sNormalPass ||
+               (i >= materials.i0 && i < materials.i1 && j >= materials.j0 && j < materials.j1);
+    }
+
+    int32_t Dirty(uint32_t leaf) const
+    {
+        const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
+        if (x < leaves.i1 && x + s > leaves.i0 && y < leaves.j1 && y + s > leaves.j0) return 1;
+        if (x > vertices.i1 || x + s < vertices.i0 || y > vertices.j1 || y + s < vertices.j0) return 0;
+        const int32_t h = std::max(1, s / 2);
+        for (int32_t i = x; i <= x + s; i += h)
+            for (int32_t j = y; j <= y + s; j += h)
+                if (Changed(i, j)) return 1;
+        return 0;
+    }
+};
+
+/** Keeps a bucket's clean triangles and splices in the fresh ones, both in quadtree order. */
+static void SpliceBucket(const FillBucket &kept, const FillBucket &fresh, const RefillTest &test, FillBucket &out)
+{
+    out.Clear();
+    uint32_t lastLeaf = ~0u;
+    int32_t lastDirty = 0;
+    int32_t f = 0, run = 0; // next fresh triangle; first kept triangle neither copied nor dropped
+    for (int32_t k = 0; k < kept.Triangles(); k++) {
+        const uint32_t leaf = kept.leaves[k];
+        if (leaf != lastLeaf) {
+            lastLeaf = leaf;
+            lastDirty = test.Dirty(leaf);
+            if (!lastDirty && f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < LeafOrder(leaf)) {
+                out.AppendRun(kept, run, k);
+                run = k;
+                const int32_t f0 = f;
+                for (const uint32_t order = LeafOrder(leaf); f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < order;) f++;
+                out.AppendRun(fresh, f0, f);
+            }
+        }
+        if (lastDirty) {
+            out.AppendRun(kept, run, k);
+            run = k + 1;
+        }
+    }
+    out.AppendRun(kept, run, kept.Triangles());
+    out.AppendRun(fresh, f, fresh.Triangles());
+}
+
+/** @return 1 when some triangle of a bucket comes from a leaf that must be written again. */
+static int32_t BucketHasDirty(const FillBucket &bucket, const RefillTest &test)
+{
+    uint32_t lastLeaf = ~0u;
+    for (uint32_t leaf : bucket.leaves)
+        if (leaf != lastLeaf && (lastLeaf = leaf, test.Dirty(leaf))) return 1;
+    return 0;
+}
+
+/**
+ * The fill after a change in one place: only the triangles of the leaves the test finds dirty are
+ * written again; the others' vertices come from the kept buckets.
+ */
+static void RefillBuffers(const RefillTest &test)
+{
+    if (!sBucketsKept) {
+        TerrainFillBuffers();
+        return;
+    }
+    ComputeGreys(sGrey);
+    static FillBucket fresh[kFillKeys];
+    static FillBucket spliced;
+    static std::vector<uint8_t> leafDirty;
+    static std::vector<ClipVertex> clipped;
+    for (FillBucket &bucket : fresh) bucket.Clear();
+    const TerrainMesh &m = gTerrainMesh;
+    leafDirty.assign(static_cast<size_t>(m.leafCount), 0);
+    for (int32_t n = 0; n < m.leafCount; n++) leafDirty[n] = static_cast<uint8_t>(test.Dirty(m.leaves[n]));
+    for (int32_t t = 0; t < m.triangleCount; t++)
+        if (leafDirty[sTriangleLeaf[t]]) BucketTriangle(t, sGrey, fresh, clipped);
+    for (int32_t key = 0; key < kFillKeys; key++) {
+        if (fresh[key].Triangles() == 0 && !BucketHasDirty(sBuckets[key], test)) continue;
+        SpliceBucket(sBuckets[key], fresh[key], test, spliced);
+        std::swap(sBuckets[key], spliced);
+    }
+    LayOutPools(FilledChunks());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -872,16 +1141,31 @@ void TerrainReleaseBuffers()
 static uint64_t sMeshGridHash;         ///< heights, materials and painted flags after the build
 static uint32_t sMeshTableBuild;       ///< the table's area-tree build it was made over
 
-/** @return a hash of what the mesh reads of the grid: every height, material and painted flag. */
-static uint64_t GridHash()
+uint64_t TerrainGridHash(uint32_t mask)
 {
-    uint64_t h = 14695981039346656037ull;
-    for (const TerrainVertexWord &w : gTerrainGrid.v) {
-        uint32_t word = static_cast<uint16_t>(w.height) | uint32_t(w.material) << 16 | uint32_t(w.flags & kTerrainFlagPainted) << 24;
-        h = (h ^ word) * 1099511628211ull;
+    /* Four independent lanes of two words each: a single chain would wait on every multiply. */
+    static_assert(sizeof(TerrainVertexWord) == 4, "grid words pack into 64-bit pairs");
+    const uint64_t pairMask = static_cast<uint64_t>(mask) << 32 | mask;
+    uint64_t lane[4] = {14695981039346656037ull, 1, 2, 3};
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(gTerrainGrid.v);
+    const int32_t pairs = kTerrainGridWords / 2, rounds = pairs / 4;
+    for (int32_t r = 0; r < rounds; r++)
+        for (int32_t l = 0; l < 4; l++) {
+            uint64_t pair;
+            std::memcpy(&pair, bytes + (4 * r + l) * 8, 8);
+            lane[l] = (lane[l] ^ (pair & pairMask)) * 1099511628211ull;
+        }
+    uint64_t h = lane[0] ^ lane[1] * 3 ^ lane[2] * 5 ^ lane[3] * 7;
+    for (int32_t k = 8 * rounds; k < kTerrainGridWords; k++) {
+        uint32_t word;
+        std::memcpy(&word, &gTerrainGrid.v[k], 4);
+        h = (h ^ (word & mask)) * 1099511628211ull;
     }
     return h;
 }
+
+/** @return a hash of what the mesh reads of the grid: every height, material and painted flag. */
+static uint64_t GridHash() { return TerrainGridHash(0xFFFFFFu | uint32_t(kTerrainFlagPainted) << 24); }
 
 /** Notes what the build just made was made from. */
 static void NoteMeshBuilt()
@@ -917,8 +1201,6 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
 {
     TerrainMesh &m = gTerrainMesh;
     if (!sMeshCurrent || m.firstBuild || sMeshTableBuild != gTableTreeBuilds || GridHash() != sMeshGridHash) return 0;
-    m.triangleCount = 0;
-    m.leafCount = 0;
     TerrainCellRect ranges = sAutoChanged;
     if (caps.i0 < caps.i1) {
         ranges.i0 = std::min(ranges.i0, caps.i0), ranges.j0 = std::min(ranges.j0, caps.j0);
@@ -927,10 +1209,10 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
     LodRangesIn(ranges);
     TerrainLodReset();
     m.dirty[2] = 0;
-    TerrainCellRect changed = ForgetSplitsOfChangedBlocks();
-    QuadtreeBlock(0, 0, 256, 1);
-    TerrainTriangulateLeaves();
+    const TerrainCellRect leaves = ForgetSplitsOfChangedBlocks();
+    if (!RetriangulateWithin(leaves)) return 0;
     /* Normals change with the leaves and with the heights of the vertices whose caps changed. */
+    TerrainCellRect changed = leaves;
     if (caps.i0 < caps.i1) {
         changed.i0 = std::min(changed.i0, caps.i0), changed.j0 = std::min(changed.j0, caps.j0);
         changed.i1 = std::max(changed.i1, caps.i1), changed.j1 = std::max(changed.j1, caps.j1);
@@ -939,7 +1221,13 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
     /* A vertex's material reads the drawn heights of its four neighbours. */
     AutoMaterialsIn(TerrainCellRect{std::max(0, caps.i0 - 1), std::max(0, caps.j0 - 1),
                                     std::min(kTerrainCells, caps.i1 + 1), std::min(kTerrainCells, caps.j1 + 1)});
-    TerrainFillBuffers();
+    /* The fill writes again the leaves that changed and those using a vertex whose shading or material did. */
+    RefillTest refill{leaves, sStampBox, sAutoChanged};
+    if (sAutoChanged.i0 < sAutoChanged.i1) {
+        refill.vertices.i0 = std::min(refill.vertices.i0, sAutoChanged.i0), refill.vertices.j0 = std::min(refill.vertices.j0, sAutoChanged.j0);
+        refill.vertices.i1 = std::max(refill.vertices.i1, sAutoChanged.i1 - 1), refill.vertices.j1 = std::max(refill.vertices.j1, sAutoChanged.j1 - 1);
+    }
+    RefillBuffers(refill);
     m.rebuildCount++;
     m.partialCount++;
     NoteMeshBuilt();
@@ -972,7 +1260,7 @@ void TerrainRebuild()
         TerrainRebuildMesh();
         return;
     }
-    TerrainBuildPickBounds();
+    TerrainUpdatePickBounds(caps);
     if (!RebuildMeshAfterCaps(caps)) TerrainRebuildMesh();
 }
 

@@ -317,6 +317,8 @@ struct TerrainBuildResult {
         const TerrainMesh &m = gTerrainMesh;
         TerrainBuildResult r;
         r.masks = bytes(&gTerrainMasks, sizeof gTerrainMasks);
+        std::vector<uint8_t> pickBounds = bytes(&gTerrainPickBounds, sizeof gTerrainPickBounds);
+        r.masks.insert(r.masks.end(), pickBounds.begin(), pickBounds.end());
         r.ranges = bytes(m.heightRange, sizeof m.heightRange);
         std::vector<uint8_t> materialRanges = bytes(m.materialRange, sizeof m.materialRange);
         r.ranges.insert(r.ranges.end(), materialRanges.begin(), materialRanges.end());
@@ -350,7 +352,8 @@ void Shift(uint32_t piece, float dy)
 
 /**
  * A table with a hill the first row of track tunnels through, raised and painted ground the second row
- * runs over, rows of track and a raised row, then a run of edits, each followed by TerrainRebuild (partial where it can be) or by the
+ * runs over, a round hill the third row cuts through, rows of track, a raised row and a row along the
+ * table's edge, then a run of edits, each followed by TerrainRebuild (partial where it can be) or by the
  * whole build; the result of each step is kept.
  */
 std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
@@ -362,9 +365,10 @@ std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
     SetHeights(0, 100, 400, 220, 300);  // raised ground the second row's band ramps down into
     SetHeights(0, 172, 400, 210, 3500); // and a snowy ridge beside it, the ramps reaching its foot
     TerrainRebuildWithTable();
+    for (int32_t n = 0; n < 4; n++) TerrainHeightBrush(220, -200, 70, kTerrainBrushRaise); // a round hill the third row cuts
     TerrainPaintBrush(200, 150, 40, 3);
     ResetTrackTables(Vector4(150, 2, 0), Vector4(-1, 0, 0), Vector4(0, -1, 0));
-    const float rows[4][3] = {{150, 2, 0}, {300, 150, 0}, {300, -200, 0}, {0, 300, -6}};
+    const float rows[5][3] = {{150, 2, 0}, {300, 150, 0}, {300, -200, 0}, {0, 300, -6}, {200, 372, 0}};
     for (const auto &row : rows) {
         OpenEnd start{};
         start.position = Vector4(row[0], row[1], row[2]);
@@ -391,6 +395,9 @@ std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
         [] {},                                           // nothing changed
         [] { Shift(3, 1.0f); },                          // under the hill: the tunnel moves
         [] { Shift(60, 2.0f); },                         // raised track
+        [] { Shift(80, -3.0f); },                        // beside the table's edge, whose triangles are cut
+        [] { Shift(39, 1.0f); },                         // across a slope: the cutting's shading reaches big leaves
+        [] { Shift(41, -2.5f); },
         [] { DeletePiece(40); },                         // every later piece moves down a record
         [] { LayTrackType(TRACK_CURVE_R2); },            // one more piece
         [] { SetHeights(200, 200, 240, 240, 900); },     // the ground itself
@@ -409,7 +416,7 @@ TEST(TerrainRebuildTest, PartialRebuildsAfterTrackEditsEqualWholeOnes)
     g_pD3DDevice = device;
     std::vector<TerrainBuildResult> whole = EditAndRebuild(0);
     std::vector<TerrainBuildResult> partial = EditAndRebuild(1);
-    EXPECT_GE(gTerrainMesh.partialCount, 4) << "the edits on open ground were rebuilt in part";
+    EXPECT_GE(gTerrainMesh.partialCount, 5) << "the edits on open ground were rebuilt in part";
     ASSERT_EQ(whole.size(), partial.size());
     for (size_t k = 0; k < whole.size(); k++) EXPECT_TRUE(whole[k] == partial[k]) << "edit " << k;
     StopTerrain(device);
