@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_render_model.h"
@@ -283,22 +284,29 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
     const size_t at = scratch.vertices.size();
     scratch.vertices.insert(scratch.vertices.end(), from, from + (size_t)count * size);
     uint8_t *to = scratch.vertices.data() + at;
-    Vector4 low = scratch.boxMin, high = scratch.boxMax;
     for (uint32_t v = 0; v < count; v++, from += size, to += size) {
-        float position[3], normal[3], moved[3], turned[3];
-        std::memcpy(position, from, sizeof(position));
-        std::memcpy(normal, from + 12, sizeof(normal));
-        MKBatchTransform(position, world, 1, moved);
-        MKBatchTransform(normal, world, 0, turned);
-        std::memcpy(to, moved, sizeof(moved));
-        std::memcpy(to + 12, turned, sizeof(turned));
-        low.x = std::min(low.x, moved[0]), low.y = std::min(low.y, moved[1]), low.z = std::min(low.z, moved[2]);
-        high.x = std::max(high.x, moved[0]), high.y = std::max(high.y, moved[1]), high.z = std::max(high.z, moved[2]);
+        float in[6], out[6];
+        std::memcpy(in, from, sizeof(in));
+        MKBatchTransform(in, world, 1, out);
+        MKBatchTransform(in + 3, world, 0, out + 3);
+        std::memcpy(to, out, sizeof(out));
+    }
+    scratch.vertexCount += count;
+    return 1;
+}
+
+/** Widens a scratch's box by the positions of its vertices from the first'th on. */
+static void MKBatchWidenBox(MKBatchScratch &scratch, uint32_t first, uint32_t size)
+{
+    Vector4 low = scratch.boxMin, high = scratch.boxMax;
+    for (size_t at = (size_t)first * size; at < scratch.vertices.size(); at += size) {
+        float p[3];
+        std::memcpy(p, scratch.vertices.data() + at, sizeof(p));
+        low = Vector4(std::min(low.x, p[0]), std::min(low.y, p[1]), std::min(low.z, p[2]), 0.0f);
+        high = Vector4(std::max(high.x, p[0]), std::max(high.y, p[1]), std::max(high.z, p[2]), 0.0f);
     }
     scratch.boxMin = low;
     scratch.boxMax = high;
-    scratch.vertexCount += count;
-    return 1;
 }
 
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
@@ -309,6 +317,7 @@ int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatri
     const uint32_t base = scratch.vertexCount;
     if (!MKBatchAddShapePlace(scratch, shape, handle, world))
         return 0;
+    MKBatchWidenBox(scratch, base, MKModelGetRecord(handle)->vertexSize);
     for (uint16_t i : shape.triangles) scratch.indices.push_back((uint16_t)(i + base));
     return 1;
 }
@@ -436,6 +445,16 @@ void MKBatchRelease(MKPartBatch &batch)
     batch.indices = nullptr;
     batch.vertexBytes = batch.indexBytes = 0;
     batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
+}
+
+float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world)
+{
+    const Vector4 &c = m.sphere;
+    const Vector4 centre(c.x * world.m[0] + c.y * world.m[4] + c.z * world.m[8] + world.m[12],
+                         c.x * world.m[1] + c.y * world.m[5] + c.z * world.m[9] + world.m[13],
+                         c.x * world.m[2] + c.y * world.m[6] + c.z * world.m[10] + world.m[14], 0.0f);
+    const Vector4 eye(g_mkCamera.eye.x, g_mkCamera.eye.y, g_mkCamera.eye.z, 0.0f);
+    return centre.Subtract(eye).LengthSquared();
 }
 
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point)

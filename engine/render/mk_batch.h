@@ -21,7 +21,7 @@ struct MKPartBatch {
     uint32_t vertexCount;       ///< vertices in use
     uint32_t triangles;         ///< triangles in use
     uint32_t indexPlaces;       ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
-    Vector4 boxMin, boxMax;     ///< the world box of the vertices
+    Vector4 boxMin, boxMax;     ///< the world box of the vertices, when uploaded by MKBatchUpload
 };
 
 /** A batch's vertices and indices as they are gathered, before they go to the device. */
@@ -29,7 +29,7 @@ struct MKBatchScratch {
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
     uint32_t vertexCount;
-    Vector4 boxMin, boxMax;
+    Vector4 boxMin, boxMax; ///< the world box of the places MKBatchAddPlace added
 };
 
 /**
@@ -78,8 +78,8 @@ int MKPartShapeRead(MKPartShape &shape, int handle, int part);
 int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part);
 
 /**
- * Adds one place of a read shape's vertices, moved by the world matrix (normals turned), and no indices: the
- * batch is uploaded with MKBatchUploadRepeated.
+ * Adds one place of a read shape's vertices, moved by the world matrix (normals turned), and no indices nor box:
+ * the batch is uploaded with MKBatchUploadRepeated.
  * @return 1 when added; 0 when the scratch would pass MK_BATCH_VERTICES_MAX
  */
 int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world);
@@ -102,6 +102,9 @@ int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle,
 
 /** Lets go of a batch's buffers; it draws nothing until uploaded again. */
 void MKBatchRelease(MKPartBatch &batch);
+
+/** @return the squared distance from the eye to the middle of a model's bounding sphere, placed by a world matrix */
+float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world);
 
 /** @return the lights a model placed with its pivot on a point is drawn with, chosen as its own draw there would */
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point);

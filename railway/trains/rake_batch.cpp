@@ -17,8 +17,9 @@
  *
  * A part is known by what it draws: the vertex buffer and the part records that the models of one kind share
  * (each vehicle's models are copies of its kind's, sharing their buffers), and the model's own alpha, mirroring
- * and depth-write switch. Wheels and rods farther from the eye than the vehicle detail distance are left out:
- * they cover a pixel or two under the body there, and streaming them would cost more than all the rest. Models
+ * and depth-write switch. Wheels and rods farther from the eye than the vehicle detail distance are left out by
+ * the vehicle before it places them (rake_draw.h): they cover a pixel or two under the body there, and placing,
+ * lighting and streaming them would cost more than all the rest. Models
  * out of view are left out as their own draw would leave them, and a model that cannot be batched (levels of
  * detail, a skin, see-through parts to sort) is drawn on its own at once, as before.
  */
@@ -141,28 +142,14 @@ void Release(PartGroup &group)
     group.batches.clear();
 }
 
-/** A wheel or rod beyond the detail distance, measured to its middle as its level of detail would be. */
-bool TooFarForDetail(const MKModel &m, uint32_t role, float detailDistance)
-{
-    if (role != FRAME_WHEEL && role != FRAME_ROD)
-        return false;
-    const Vector4 centre = m.position.Add(m.sphere);
-    return centre.Subtract(g_mkCamera.eye).LengthSquared() > detailDistance * detailDistance;
-}
-
 /**
  * Whether a model's solids may hold the eye, or come so near that the near plane cuts into them: then their
  * inward faces can show, and every face is drawn.
  */
 uint32_t MayHoldTheEye(const MKModel &m, const MKMatrix &world)
 {
-    const Vector4 &c = m.sphere;
-    const Vector4 centre(c.x * world.m[0] + c.y * world.m[4] + c.z * world.m[8] + world.m[12],
-                         c.x * world.m[1] + c.y * world.m[5] + c.z * world.m[9] + world.m[13],
-                         c.x * world.m[2] + c.y * world.m[6] + c.z * world.m[10] + world.m[14], 0.0f);
-    const Vector4 eye(g_mkCamera.eye.x, g_mkCamera.eye.y, g_mkCamera.eye.z, 0.0f);
-    const float reach = c.w + 2.0f * g_mkCameraSettings.nearDistance;
-    return centre.Subtract(eye).LengthSquared() <= reach * reach;
+    const float reach = m.sphere.w + 2.0f * g_mkCameraSettings.nearDistance;
+    return MKBatchEyeDistance2(m, world) <= reach * reach;
 }
 
 /**
@@ -191,16 +178,17 @@ void BeginRakeBatches()
     }
 }
 
-void AddRakeModel(uint32_t model, uint32_t role, float detailDistance)
+void CountRakeModelLeftOut()
+{
+    sStats.leftOut++;
+}
+
+void AddRakeModel(uint32_t model)
 {
     const int handle = static_cast<int>(model);
     MKModel *m = MKModelGetRecord(handle);
     if (!m)
         return;
-    if (TooFarForDetail(*m, role, detailDistance)) {
-        sStats.leftOut++;
-        return;
-    }
     if (!MKModelBatchable(handle, 0)) {
         MKRenderModel(handle);
         sStats.single++;
