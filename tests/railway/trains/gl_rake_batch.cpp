@@ -45,11 +45,11 @@ protected:
         SetLayoutFolder("");
         TrainsGLTest::TearDown();
     }
-    /** Looks at a rake's middle vehicle from the side and above, from a distance along the view. */
-    void LookAtRake(float distance, uint32_t index = 0)
+    /** Looks at a rake's vehicle (its middle one unless told) from the side and above, from a distance. */
+    void LookAtRake(float distance, uint32_t index = 0, int32_t vehicle = -1)
     {
         const Rake &rake = gRakes.rakes[index];
-        Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
+        Vector4 target = rake.vehicles[vehicle < 0 ? rake.vehicleCount / 2 : (uint32_t)vehicle].bogies[0].position;
         Vector4 eye = target.Add(Vector4(0.0f, 0.65f, -0.76f, 0.0f).Scale(distance));
         target.w = eye.w = 1.0f;
         MKSetCameraLookAt(&eye, &target);
@@ -131,6 +131,17 @@ TEST_F(RakeBatchGL, AFlatColourDrawnBeforeLeavesTheBatchesTheirPaint)
         DrawRakesWithoutSounds();
     });
     EXPECT_LT(ComparePictures(single, batched, kClear).differing, width_ * height_ / 500);
+}
+
+TEST_F(RakeBatchGL, WithinTheDetailDistanceNothingIsLeftOut)
+{
+    // Close by the steam engine, at the detail distance the program sets: its wheels, rods and crossheads all
+    // draw, and the picture is the models' own.
+    for (float distance : {15.0f, 30.0f}) {
+        LookAtRake(distance, 0, 0);
+        const std::string name = "within" + std::to_string((int)distance);
+        EXPECT_LT(Differing(name.c_str()), width_ * height_ / 500) << name;
+    }
 }
 
 TEST_F(RakeBatchGL, BeyondTheDetailDistanceWheelsAndRodsAreLeftOut)
