@@ -17,9 +17,14 @@
 #include "engine/render/mk_batch.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <unordered_set>
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_render_model.h"
@@ -82,7 +87,7 @@ static void MKBatchTransform(const float *in, const MKMatrix &w, int moved, floa
 }
 
 /** The part's triangles as a list of vertex numbers within the part; strips unrolled, degenerate ones left out. */
-static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, uint32_t base, std::vector<uint16_t> &out)
+static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, std::vector<uint16_t> &out)
 {
     const uint16_t *all = reinterpret_cast<const uint16_t *>(m->indexBuffer->bytes.data());
     const size_t available = m->indexBuffer->bytes.size() / 2, first = (size_t)MKPartFirstIndex(p);
@@ -96,54 +101,224 @@ static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, uint32_t bas
         if (in[i] >= vertices)
             return 0;
     if (!strip) {
-        for (size_t i = 0; i < count; i++)
-            out.push_back((uint16_t)(in[i] + base));
+        out.assign(in, in + count);
         return 1;
     }
+    out.clear();
     for (size_t k = 0; k + 2 < count; k++) {
         // Every other triangle of a strip runs the other way round: swapping its first two keeps it facing.
         const uint16_t a = in[k + (k & 1)], b = in[k + 1 - (k & 1)], c = in[k + 2];
         if (a == b || b == c || a == c)
             continue;
-        for (uint16_t v : {a, b, c})
-            out.push_back((uint16_t)(v + base));
+        out.insert(out.end(), {a, b, c});
     }
     return 1;
 }
 
-int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
+/* ---- The outward faces of closed solids ----
+ *
+ * Model makers index the faces of a solid both ways round so that it draws whatever the culling. Seen from
+ * outside the solid only the outward way can show: the inward copy is culled, or drawn under the outward one at
+ * the same depth in the same colour. Leaving the inward copies out halves the triangles, which a software
+ * rasteriser sets up one by one. It is only done when it cannot change the picture: every triangle has its
+ * reverse, the vertex normals tell which way is out, and the outward faces close up (every edge met once each
+ * way) around a volume on their outward side.
+ */
+
+/** Position and normal of a vertex of the part. */
+static void MKShapeVertex(const MKModel *m, const MKPartShape &shape, uint16_t vertex, float position[3],
+                          float normal[3])
 {
+    const uint8_t *at = m->vertexBuffer->bytes.data() + (size_t)(shape.firstVertex + vertex) * m->vertexSize;
+    std::memcpy(position, at, 12);
+    std::memcpy(normal, at + 12, 12);
+}
+
+/** A triangle's key whatever corner it starts from. */
+static uint64_t MKTurnFreeKey(uint16_t a, uint16_t b, uint16_t c)
+{
+    while (a > b || a > c) {
+        const uint16_t t = a;
+        a = b, b = c, c = t;
+    }
+    return ((uint64_t)a << 32) | ((uint64_t)b << 16) | c;
+}
+
+/** (b - a) x (c - a): it points out of a triangle the culling keeps, as its normals do when it faces out. */
+static void MKFaceNormal(const float a[3], const float b[3], const float c[3], float out[3])
+{
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    out[0] = u[1] * v[2] - u[2] * v[1];
+    out[1] = u[2] * v[0] - u[0] * v[2];
+    out[2] = u[0] * v[1] - u[1] * v[0];
+}
+
+/** Takes from each two-way pair the triangle whose turn agrees with its vertex normals. @return 0 when one does not */
+static int MKOutwardOfPairs(const MKModel *m, const MKPartShape &shape, std::vector<uint16_t> &out)
+{
+    const std::vector<uint16_t> &t = shape.triangles;
+    std::unordered_set<uint64_t> keys;
+    for (size_t i = 0; i + 2 < t.size(); i += 3) keys.insert(MKTurnFreeKey(t[i], t[i + 1], t[i + 2]));
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        if (!keys.count(MKTurnFreeKey(t[i], t[i + 2], t[i + 1])))
+            return 0;
+        float p[3][3], n[3][3], face[3];
+        for (int k = 0; k < 3; k++) MKShapeVertex(m, shape, t[i + k], p[k], n[k]);
+        MKFaceNormal(p[0], p[1], p[2], face);
+        float along = 0.0f;
+        for (int k = 0; k < 3; k++) along += face[0] * n[k][0] + face[1] * n[k][1] + face[2] * n[k][2];
+        if (along == 0.0f)
+            return 0;
+        if (along > 0.0f)
+            out.insert(out.end(), {t[i], t[i + 1], t[i + 2]});
+    }
+    return 1;
+}
+
+/** Whether triangles close up, each of their pieces around a volume on their outward side. */
+static int MKClosedOutward(const MKModel *m, const MKPartShape &shape, const std::vector<uint16_t> &t)
+{
+    // Corners are told apart by position, to a ten-thousandth of the part's size: a solid's faces have vertices
+    // of their own, one normal each, and a ring worked out twice may differ in its last bits.
+    std::vector<std::array<float, 3>> at(t.size());
+    float size = 1.0f;
+    for (size_t i = 0; i < t.size(); i++) {
+        float normal[3];
+        MKShapeVertex(m, shape, t[i], at[i].data(), normal);
+        for (float x : at[i]) size = std::max(size, std::fabs(x));
+    }
+    const float step = size * 1e-4f;
+    std::map<std::array<int64_t, 3>, uint32_t> corners;
+    std::vector<uint32_t> corner(t.size()), piece;
+    for (size_t i = 0; i < t.size(); i++) {
+        const std::array<int64_t, 3> cell = {std::llround(at[i][0] / step), std::llround(at[i][1] / step),
+                                             std::llround(at[i][2] / step)};
+        corner[i] = corners.emplace(cell, (uint32_t)corners.size()).first->second;
+    }
+    piece.resize(corners.size());
+    for (uint32_t i = 0; i < piece.size(); i++) piece[i] = i;
+    auto root = [&](uint32_t i) {
+        while (piece[i] != i) i = piece[i] = piece[piece[i]];
+        return i;
+    };
+    std::map<uint64_t, int> edges; // each edge counted +1 one way and -1 the other
+    for (size_t i = 0; i < t.size(); i += 3)
+        for (int k = 0; k < 3; k++) {
+            const uint32_t p = corner[i + k], q = corner[i + (k + 1) % 3];
+            edges[p < q ? ((uint64_t)p << 32 | q) : ((uint64_t)q << 32 | p)] += p < q ? 1 : -1;
+            piece[root(p)] = root(q);
+        }
+    for (const auto &e : edges)
+        if (e.second != 0)
+            return 0;
+    std::map<uint32_t, double> volume; // six times each piece's volume, by the triple products of its faces
+    for (size_t i = 0; i < t.size(); i += 3) {
+        const float *a = at[i].data(), *b = at[i + 1].data(), *c = at[i + 2].data();
+        float bc[3];
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        MKFaceNormal(origin, b, c, bc);
+        volume[root(corner[i])] += (double)a[0] * bc[0] + (double)a[1] * bc[1] + (double)a[2] * bc[2];
+    }
+    for (const auto &v : volume)
+        if (!(v.second > 0.0))
+            return 0;
+    return 1;
+}
+
+/** The shape's outward triangles, when it is a closed solid indexed both ways round. */
+static void MKShapeOutward(const MKModel *m, MKPartShape &shape)
+{
+    shape.outward.clear();
+    if (shape.triangles.empty() || !MKOutwardOfPairs(m, shape, shape.outward) ||
+        shape.outward.size() * 2 != shape.triangles.size() || !MKClosedOutward(m, shape, shape.outward))
+        shape.outward.clear();
+}
+
+/** Reads a part's shape, with its outward triangles when outward is 1. */
+static int MKReadShape(MKPartShape &shape, int handle, int part, int outward)
+{
+    shape.part = nullptr;
+    shape.triangles.clear();
+    shape.outward.clear();
     const MKModel *m = nullptr;
     const MKModelPart *p = MKBatchablePart(handle, part, &m);
-    if (!p)
+    if (!p || !MKBatchTriangles(m, p, shape.triangles))
         return 0;
-    const uint32_t count = (uint32_t)MKPartVertexCount(p), size = m->vertexSize;
-    if (scratch.vertexCount + count > MK_BATCH_VERTICES_MAX)
+    shape.part = p;
+    shape.source = m->indexBuffer;
+    shape.firstIndex = p->firstIndexBlue;
+    shape.primitives = p->primitiveCount;
+    shape.flags = p->flags;
+    shape.firstVertex = (uint32_t)MKPartFirstVertex(p);
+    shape.vertexCount = (uint32_t)MKPartVertexCount(p);
+    if (outward)
+        MKShapeOutward(m, shape);
+    return 1;
+}
+
+int MKPartShapeRead(MKPartShape &shape, int handle, int part)
+{
+    return MKReadShape(shape, handle, part, 1);
+}
+
+int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part)
+{
+    const MKModel *m = MKModelGetRecord(handle);
+    if (!shape.part || !m || part < 0 || part >= m->partCount || &m->parts[part] != shape.part)
         return 0;
-    const size_t indicesBefore = scratch.indices.size();
-    if (!MKBatchTriangles(m, p, scratch.vertexCount, scratch.indices)) {
-        scratch.indices.resize(indicesBefore);
+    const MKModelPart *p = shape.part;
+    return m->indexBuffer == shape.source && p->firstIndexBlue == shape.firstIndex &&
+           p->primitiveCount == shape.primitives && p->flags == shape.flags &&
+           (uint32_t)MKPartFirstVertex(p) == shape.firstVertex && (uint32_t)MKPartVertexCount(p) == shape.vertexCount;
+}
+
+int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
+{
+    const MKModel *m = MKModelGetRecord(handle);
+    const uint32_t count = shape.vertexCount, size = m ? m->vertexSize : 0;
+    if (!m || !m->vertexBuffer || size < 24 || scratch.vertexCount + count > MK_BATCH_VERTICES_MAX ||
+        (uint64_t)(shape.firstVertex + count) * size > m->vertexBuffer->bytes.size())
         return 0;
-    }
-    const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)MKPartFirstVertex(p) * size;
+    // The whole run is copied (texture coordinates and all), then position and normal are written over it.
+    const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
     const size_t at = scratch.vertices.size();
     scratch.vertices.insert(scratch.vertices.end(), from, from + (size_t)count * size);
-    for (uint32_t v = 0; v < count; v++) {
-        uint8_t *vertex = scratch.vertices.data() + at + (size_t)v * size;
-        float position[3], normal[3], moved[3], turned[3];
-        std::memcpy(position, vertex, sizeof(position));
-        std::memcpy(normal, vertex + 12, sizeof(normal));
-        MKBatchTransform(position, world, 1, moved);
-        MKBatchTransform(normal, world, 0, turned);
-        std::memcpy(vertex, moved, sizeof(moved));
-        std::memcpy(vertex + 12, turned, sizeof(turned));
-        const Vector4 point(moved[0], moved[1], moved[2], 0.0f);
-        scratch.boxMin = Vector4(std::min(scratch.boxMin.x, point.x), std::min(scratch.boxMin.y, point.y),
-                                 std::min(scratch.boxMin.z, point.z), 0.0f);
-        scratch.boxMax = Vector4(std::max(scratch.boxMax.x, point.x), std::max(scratch.boxMax.y, point.y),
-                                 std::max(scratch.boxMax.z, point.z), 0.0f);
+    uint8_t *to = scratch.vertices.data() + at;
+    for (uint32_t v = 0; v < count; v++, from += size, to += size) {
+        float in[6], out[6];
+        std::memcpy(in, from, sizeof(in));
+        MKBatchTransform(in, world, 1, out);
+        MKBatchTransform(in + 3, world, 0, out + 3);
+        std::memcpy(to, out, sizeof(out));
     }
     scratch.vertexCount += count;
+    return 1;
+}
+
+/** Widens a scratch's box by the positions of its vertices from the first'th on. */
+static void MKBatchWidenBox(MKBatchScratch &scratch, uint32_t first, uint32_t size)
+{
+    Vector4 low = scratch.boxMin, high = scratch.boxMax;
+    for (size_t at = (size_t)first * size; at < scratch.vertices.size(); at += size) {
+        float p[3];
+        std::memcpy(p, scratch.vertices.data() + at, sizeof(p));
+        low = Vector4(std::min(low.x, p[0]), std::min(low.y, p[1]), std::min(low.z, p[2]), 0.0f);
+        high = Vector4(std::max(high.x, p[0]), std::max(high.y, p[1]), std::max(high.z, p[2]), 0.0f);
+    }
+    scratch.boxMin = low;
+    scratch.boxMax = high;
+}
+
+int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
+{
+    static MKPartShape shape; // read again for every place: its list's storage is what is kept
+    if (!MKReadShape(shape, handle, part, 0))
+        return 0;
+    const uint32_t base = scratch.vertexCount;
+    if (!MKBatchAddShapePlace(scratch, shape, handle, world))
+        return 0;
+    MKBatchWidenBox(scratch, base, MKModelGetRecord(handle)->vertexSize);
+    for (uint16_t i : shape.triangles) scratch.indices.push_back((uint16_t)(i + base));
     return 1;
 }
 
@@ -157,43 +332,106 @@ static int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, in
     return buffer->Unlock() == GFX_OK;
 }
 
+/**
+ * Makes a buffer hold at least length bytes, made again by make (length, usage, pool, out) when it is too small:
+ * buffers grow to what they must hold and are kept.
+ */
+template <typename Buffer, typename Make>
+static int MKBatchRoom(Buffer *&buffer, uint32_t &bytes, uint32_t length, int streamed, Make make)
+{
+    if (buffer && bytes >= length)
+        return 1;
+    if (buffer)
+        buffer->Release();
+    buffer = nullptr;
+    bytes = 0;
+    const uint32_t usage = streamed ? GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY : GFX_USAGE_WRITEONLY;
+    const uint32_t pool = streamed ? GFX_POOL_DEFAULT : GFX_POOL_MANAGED;
+    if (make(length, usage, pool, &buffer) != GFX_OK)
+        return 0;
+    bytes = length;
+    return 1;
+}
+
+static int MKBatchVertexRoom(MKPartBatch &batch, const MKModel *m, uint32_t length, int streamed)
+{
+    return MKBatchRoom(batch.vertices, batch.vertexBytes, length, streamed,
+                       [m](uint32_t n, uint32_t usage, uint32_t pool, GfxVertexBuffer **out) {
+                           return g_pD3DDevice->CreateVertexBuffer(n, usage, m->vertexFormat, pool, out);
+                       });
+}
+
+static int MKBatchIndexRoom(MKPartBatch &batch, uint32_t length, int streamed)
+{
+    return MKBatchRoom(batch.indices, batch.indexBytes, length, streamed,
+                       [](uint32_t n, uint32_t usage, uint32_t pool, GfxIndexBuffer **out) {
+                           return g_pD3DDevice->CreateIndexBuffer(n, usage, GFX_FMT_INDEX16, pool, out);
+                       });
+}
+
+/** Takes the scratch's vertex count and box into the batch once its buffers hold them. */
+static void MKBatchTake(MKPartBatch &batch, const MKBatchScratch &scratch, uint32_t triangles)
+{
+    batch.vertexCount = scratch.vertexCount;
+    batch.triangles = triangles;
+    batch.boxMin = scratch.boxMin;
+    batch.boxMax = scratch.boxMax;
+}
+
 int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed)
 {
     const MKModel *m = MKModelGetRecord(handle);
     batch.model = handle;
     batch.part = part;
-    batch.vertexCount = batch.triangles = 0;
+    batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
     if (!m || !g_pD3DDevice || scratch.indices.empty())
         return 0;
     const uint32_t vertexBytes = (uint32_t)scratch.vertices.size(), indexBytes = (uint32_t)scratch.indices.size() * 2;
-    const uint32_t usage = streamed ? GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY : GFX_USAGE_WRITEONLY;
-    const uint32_t pool = streamed ? GFX_POOL_DEFAULT : GFX_POOL_MANAGED;
-    // Buffers grow to what they must hold and are kept: a streamed batch is refilled every frame.
-    if (!batch.vertices || batch.vertexBytes < vertexBytes) {
-        if (batch.vertices)
-            batch.vertices->Release();
-        batch.vertices = nullptr;
-        batch.vertexBytes = 0;
-        if (g_pD3DDevice->CreateVertexBuffer(vertexBytes, usage, m->vertexFormat, pool, &batch.vertices) != GFX_OK)
-            return 0;
-        batch.vertexBytes = vertexBytes;
-    }
-    if (!batch.indices || batch.indexBytes < indexBytes) {
-        if (batch.indices)
-            batch.indices->Release();
-        batch.indices = nullptr;
-        batch.indexBytes = 0;
-        if (g_pD3DDevice->CreateIndexBuffer(indexBytes, usage, GFX_FMT_INDEX16, pool, &batch.indices) != GFX_OK)
-            return 0;
-        batch.indexBytes = indexBytes;
-    }
-    if (!MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, streamed) ||
+    if (!MKBatchVertexRoom(batch, m, vertexBytes, streamed) || !MKBatchIndexRoom(batch, indexBytes, streamed) ||
+        !MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, streamed) ||
         !MKBatchFill(batch.indices, scratch.indices.data(), indexBytes, streamed))
         return 0;
-    batch.vertexCount = scratch.vertexCount;
-    batch.triangles = (uint32_t)scratch.indices.size() / 3;
-    batch.boxMin = scratch.boxMin;
-    batch.boxMax = scratch.boxMax;
+    MKBatchTake(batch, scratch, (uint32_t)scratch.indices.size() / 3);
+    return 1;
+}
+
+/** Fills a batch's index buffer with a triangle list repeated for places places, each over its own vertices. */
+static int MKBatchRepeat(MKPartBatch &batch, const std::vector<uint16_t> &triangles, uint32_t vertexCount,
+                         uint32_t places)
+{
+    std::vector<uint16_t> indices;
+    indices.reserve((size_t)places * triangles.size());
+    for (uint32_t k = 0; k < places; k++)
+        for (uint16_t i : triangles) indices.push_back((uint16_t)(i + k * vertexCount));
+    const uint32_t bytes = (uint32_t)indices.size() * 2;
+    batch.indexPlaces = 0;
+    if (!MKBatchIndexRoom(batch, bytes, 0) || !MKBatchFill(batch.indices, indices.data(), bytes, 0))
+        return 0;
+    batch.indexPlaces = places;
+    return 1;
+}
+
+int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, const MKPartShape &shape, int outward,
+                          int handle, int part)
+{
+    const MKModel *m = MKModelGetRecord(handle);
+    const std::vector<uint16_t> &triangles = outward ? shape.outward : shape.triangles;
+    batch.model = handle;
+    batch.part = part;
+    batch.vertexCount = batch.triangles = 0;
+    if (!m || !g_pD3DDevice || !shape.vertexCount || triangles.empty() || !scratch.vertexCount)
+        return 0;
+    const uint32_t places = scratch.vertexCount / shape.vertexCount;
+    // The indices grow by doubling, up to all a batch can hold, so a growing rake rarely fills them again.
+    const uint32_t most = MK_BATCH_VERTICES_MAX / shape.vertexCount;
+    if (batch.indexPlaces < places &&
+        !MKBatchRepeat(batch, triangles, shape.vertexCount, std::min(most, std::max(places, 2 * batch.indexPlaces))))
+        return 0;
+    const uint32_t vertexBytes = (uint32_t)scratch.vertices.size();
+    if (!MKBatchVertexRoom(batch, m, vertexBytes, 1) ||
+        !MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, 1))
+        return 0;
+    MKBatchTake(batch, scratch, places * (uint32_t)(triangles.size() / 3));
     return 1;
 }
 
@@ -206,7 +444,17 @@ void MKBatchRelease(MKPartBatch &batch)
     batch.vertices = nullptr;
     batch.indices = nullptr;
     batch.vertexBytes = batch.indexBytes = 0;
-    batch.vertexCount = batch.triangles = 0;
+    batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
+}
+
+float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world)
+{
+    const Vector4 &c = m.sphere;
+    const Vector4 centre(c.x * world.m[0] + c.y * world.m[4] + c.z * world.m[8] + world.m[12],
+                         c.x * world.m[1] + c.y * world.m[5] + c.z * world.m[9] + world.m[13],
+                         c.x * world.m[2] + c.y * world.m[6] + c.z * world.m[10] + world.m[14], 0.0f);
+    const Vector4 eye(g_mkCamera.eye.x, g_mkCamera.eye.y, g_mkCamera.eye.z, 0.0f);
+    return centre.Subtract(eye).LengthSquared();
 }
 
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point)

@@ -20,7 +20,8 @@ struct MKPartBatch {
     uint32_t indexBytes;        ///< what the index buffer holds at most
     uint32_t vertexCount;       ///< vertices in use
     uint32_t triangles;         ///< triangles in use
-    Vector4 boxMin, boxMax;     ///< the world box of the vertices
+    uint32_t indexPlaces;       ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
+    Vector4 boxMin, boxMax;     ///< the world box of the vertices, when uploaded by MKBatchUpload
 };
 
 /** A batch's vertices and indices as they are gathered, before they go to the device. */
@@ -28,7 +29,26 @@ struct MKBatchScratch {
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
     uint32_t vertexCount;
-    Vector4 boxMin, boxMax;
+    Vector4 boxMin, boxMax; ///< the world box of the places MKBatchAddPlace added
+};
+
+/**
+ * One place's triangles of a part, checked and laid out as a list once: a part placed again and again (rolling
+ * stock, every frame) is neither checked nor unrolled again, and its batches can keep one index buffer.
+ */
+struct MKPartShape {
+    const MKModelPart *part;     ///< the part record it was read from
+    const GfxIndexBuffer *source; ///< and its index buffer
+    int32_t firstIndex;          ///< what the record said when it was read: a changed record is read again
+    int32_t primitives;
+    uint32_t flags;
+    uint32_t firstVertex;        ///< the part's vertices in its model's vertex buffer
+    uint32_t vertexCount;
+    std::vector<uint16_t> triangles; ///< a list of vertex numbers within the part
+    /** The same with each face of a closed solid that is indexed both ways round (to draw whatever the culling)
+     *  taken only its outward way: the same picture for an eye outside the solid, in half the triangles. Empty
+     *  when the part is not such a solid. */
+    std::vector<uint16_t> outward;
 };
 
 /**
@@ -48,6 +68,32 @@ void MKBatchBegin(MKBatchScratch &scratch);
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world);
 
 /**
+ * Reads a part's shape: its triangles as a list, strips unrolled and degenerate triangles left out, and its
+ * outward triangles when it is a closed solid indexed both ways round.
+ * @return 1 when the part can be batched
+ */
+int MKPartShapeRead(MKPartShape &shape, int handle, int part);
+
+/** @return 1 when a shape was read from the part as the model now holds it */
+int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part);
+
+/**
+ * Adds one place of a read shape's vertices, moved by the world matrix (normals turned), and no indices nor box:
+ * the batch is uploaded with MKBatchUploadRepeated.
+ * @return 1 when added; 0 when the scratch would pass MK_BATCH_VERTICES_MAX
+ */
+int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world);
+
+/**
+ * Puts a scratch of shape places (MKBatchAddShapePlace) into a streamed batch: the vertices are refilled with
+ * discard, while the index buffer repeats the shape's triangles (its outward ones when outward is 1) for each
+ * place and is filled only when it must grow.
+ * @return 1 when the batch holds the scratch
+ */
+int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, const MKPartShape &shape, int outward,
+                          int handle, int part);
+
+/**
  * Puts a scratch into a batch's buffers, made or grown as needed: static buffers for geometry that stays, or
  * dynamic ones refilled with discard for geometry streamed every frame.
  * @return 1 when the batch holds the scratch
@@ -56,6 +102,9 @@ int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle,
 
 /** Lets go of a batch's buffers; it draws nothing until uploaded again. */
 void MKBatchRelease(MKPartBatch &batch);
+
+/** @return the squared distance from the eye to the middle of a model's bounding sphere, placed by a world matrix */
+float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world);
 
 /** @return the lights a model placed with its pivot on a point is drawn with, chosen as its own draw there would */
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point);

@@ -475,9 +475,10 @@ void GfxGLDevice::BufferUnlocked(GfxBuffer *b, uint32_t offset, uint32_t size, u
     }
     counters.uploads++;
     if (flags & GFX_LOCK_DISCARD) {
-        // A discarded buffer gets fresh storage so that a draw still reading the old bytes is not held up.
-        glBufferData(target, b->length, nullptr, (b->usage & GFX_USAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-        glBufferSubData(target, offset, size, b->bytes.data() + offset);
+        // A discarded buffer gets fresh storage so that a draw still reading the old bytes is not held up, made
+        // from the shadow bytes at once: fresh storage made empty is cleared first, a second pass over it.
+        const GLenum use = (b->usage & GFX_USAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+        glBufferData(target, b->length, b->bytes.data(), use);
     } else {
         glBufferSubData(target, offset, size, b->bytes.data() + offset);
     }

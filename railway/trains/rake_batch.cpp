@@ -7,12 +7,19 @@
  * their models cannot stay in static buffers; instead every placed model of every vehicle is moved into world
  * space on the processor as the vehicles are drawn and gathered per model part (mk_batch.h), and each part is
  * drawn once a frame from a dynamic buffer refilled with discard: one draw per kind of vehicle and part, with
- * the part's material, textures and lights set once.
+ * the part's material, textures and lights set once. Only the vertices are streamed: a part's triangles are read
+ * once into its group's shape, and its batches keep an index buffer that repeats them place after place.
+ *
+ * The rasteriser sets up every triangle it is sent, so a place draws its solids' outward faces alone when the
+ * model's faces are indexed both ways round and its bounding sphere is well clear of the eye (mk_batch.h): the
+ * picture is the same in half the triangles. A place whose sphere may hold the eye, or come within reach of the
+ * near plane, draws every face, in a group of its own.
  *
  * A part is known by what it draws: the vertex buffer and the part records that the models of one kind share
  * (each vehicle's models are copies of its kind's, sharing their buffers), and the model's own alpha, mirroring
- * and depth-write switch. Wheels and rods farther from the eye than the vehicle detail distance are left out:
- * they cover a pixel or two under the body there, and streaming them would cost more than all the rest. Models
+ * and depth-write switch. Wheels and rods farther from the eye than the vehicle detail distance are left out by
+ * the vehicle before it places them (rake_draw.h): they cover a pixel or two under the body there, and placing,
+ * lighting and streaming them would cost more than all the rest. Models
  * out of view are left out as their own draw would leave them, and a model that cannot be batched (levels of
  * detail, a skin, see-through parts to sort) is drawn on its own at once, as before.
  */
@@ -40,6 +47,7 @@ struct PartKey {
     uint32_t alphaBits;         ///< the model's alpha, as bits
     uint32_t flags;             ///< the model flags its part draw reads
     int32_t mirrored;           ///< the model's mirroring
+    uint32_t whole;             ///< 1 for the places whose solids may hold the eye: drawn with every face
     bool operator==(const PartKey &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
 
@@ -58,7 +66,9 @@ struct PartGroup {
     uint32_t places;                ///< places this frame
     uint32_t idle;                  ///< frames without a place
     uint32_t used;                  ///< batches filled this frame
-    MKBatchScratch scratch;         ///< the places still to be uploaded
+    uint32_t whole;                 ///< 1 when its places draw every face, else the outward ones where known
+    MKPartShape shape;              ///< the part's triangles, read once
+    MKBatchScratch scratch;         ///< the vertices of the places still to be uploaded
     std::vector<MKPartBatch> batches;
 };
 
@@ -66,7 +76,7 @@ std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
 std::vector<PartGroup> sGroups;
 RakeBatchStats sStats;
 
-PartKey KeyOf(const MKModel &m, int part)
+PartKey KeyOf(const MKModel &m, int part, uint32_t whole)
 {
     PartKey key;
     std::memset(&key, 0, sizeof key); // the key is compared as bytes
@@ -75,12 +85,13 @@ PartKey KeyOf(const MKModel &m, int part)
     std::memcpy(&key.alphaBits, &m.alpha, sizeof key.alphaBits);
     key.flags = m.flags & (MK_MODEL_NO_DEPTH_WRITE | MK_MODEL_WRITES_ALPHA | MK_MODEL_UNLIT);
     key.mirrored = m.mirrored;
+    key.whole = whole;
     return key;
 }
 
-PartGroup &GroupOf(const MKModel &m, int part)
+PartGroup &GroupOf(const MKModel &m, int part, uint32_t whole)
 {
-    const PartKey key = KeyOf(m, part);
+    const PartKey key = KeyOf(m, part, whole);
     auto found = sIndex.find(key);
     if (found != sIndex.end())
         return sGroups[found->second];
@@ -88,19 +99,41 @@ PartGroup &GroupOf(const MKModel &m, int part)
     sGroups.push_back(PartGroup{});
     PartGroup &group = sGroups.back();
     MKBatchBegin(group.scratch);
+    group.whole = whole;
     return group;
+}
+
+/** @return 1 when the group's places draw their solids' outward faces alone */
+int Outward(const PartGroup &group)
+{
+    return !group.whole && !group.shape.outward.empty();
 }
 
 /** Uploads what the scratch holds as the group's next batch. */
 void Flush(PartGroup &group)
 {
-    if (group.scratch.indices.empty())
+    if (group.scratch.vertexCount == 0)
         return;
     if (group.used == group.batches.size())
         group.batches.push_back(MKPartBatch{});
-    if (MKBatchUpload(group.batches[group.used], group.scratch, group.model, group.part, 1))
+    if (MKBatchUploadRepeated(group.batches[group.used], group.scratch, group.shape, Outward(group), group.model,
+                              group.part))
         group.used++;
     MKBatchBegin(group.scratch);
+}
+
+/**
+ * Makes sure the group's shape is the part's as its model now holds it: a record freed and made again at the same
+ * place (a catalogue read again) is read again, and the batches' indices, which repeat the old shape, go.
+ * @return 0 when the part cannot be batched
+ */
+int KeepShapeCurrent(PartGroup &group, int handle, int part)
+{
+    if (MKPartShapeCurrent(group.shape, handle, part))
+        return 1;
+    Flush(group);
+    for (MKPartBatch &b : group.batches) b.indexPlaces = 0;
+    return MKPartShapeRead(group.shape, handle, part);
 }
 
 void Release(PartGroup &group)
@@ -109,13 +142,14 @@ void Release(PartGroup &group)
     group.batches.clear();
 }
 
-/** A wheel or rod beyond the detail distance, measured to its middle as its level of detail would be. */
-bool TooFarForDetail(const MKModel &m, uint32_t role, float detailDistance)
+/**
+ * Whether a model's solids may hold the eye, or come so near that the near plane cuts into them: then their
+ * inward faces can show, and every face is drawn.
+ */
+uint32_t MayHoldTheEye(const MKModel &m, const MKMatrix &world)
 {
-    if (role != FRAME_WHEEL && role != FRAME_ROD)
-        return false;
-    const Vector4 centre = m.position.Add(m.sphere);
-    return centre.Subtract(g_mkCamera.eye).LengthSquared() > detailDistance * detailDistance;
+    const float reach = m.sphere.w + 2.0f * g_mkCameraSettings.nearDistance;
+    return MKBatchEyeDistance2(m, world) <= reach * reach;
 }
 
 /**
@@ -144,16 +178,17 @@ void BeginRakeBatches()
     }
 }
 
-void AddRakeModel(uint32_t model, uint32_t role, float detailDistance)
+void CountRakeModelLeftOut()
+{
+    sStats.leftOut++;
+}
+
+void AddRakeModel(uint32_t model)
 {
     const int handle = static_cast<int>(model);
     MKModel *m = MKModelGetRecord(handle);
     if (!m)
         return;
-    if (TooFarForDetail(*m, role, detailDistance)) {
-        sStats.leftOut++;
-        return;
-    }
     if (!MKModelBatchable(handle, 0)) {
         MKRenderModel(handle);
         sStats.single++;
@@ -163,18 +198,21 @@ void AddRakeModel(uint32_t model, uint32_t role, float detailDistance)
         return;
     MKMatrix world = MKIdentityMatrix;
     MKModelGetMatrix(handle, &world);
+    const uint32_t whole = MayHoldTheEye(*m, world);
     for (int part = 0; part < m->partCount; part++) {
-        PartGroup &group = GroupOf(*m, part);
+        PartGroup &group = GroupOf(*m, part, whole);
+        if (!KeepShapeCurrent(group, handle, part))
+            continue;
         if (group.places == 0) {
             group.model = handle;
             group.part = part;
             group.lightSet = m->lightSet;
         }
         group.places++;
-        if (!MKBatchAddPlace(group.scratch, handle, part, world)) {
+        if (!MKBatchAddShapePlace(group.scratch, group.shape, handle, world)) {
             // A full batch goes to the device and the place starts the next.
             Flush(group);
-            MKBatchAddPlace(group.scratch, handle, part, world);
+            MKBatchAddShapePlace(group.scratch, group.shape, handle, world);
         }
     }
     sStats.places++;

@@ -16,11 +16,13 @@ struct RakeBatchStats {
 void BeginRakeBatches();
 
 /**
- * Takes one placed model of a vehicle, its placement and lights already set: left out when it is a wheel or a
- * rod (a ModelFrameRole) farther from the eye than detailDistance, or out of view; drawn at once when its
- * model cannot be batched; otherwise moved into world space into its part's batches.
+ * Takes one placed model of a vehicle, its placement and lights already set: left out when out of view; drawn at
+ * once when its model cannot be batched; otherwise moved into world space into its part's batches.
  */
-void AddRakeModel(uint32_t model, uint32_t role, float detailDistance);
+void AddRakeModel(uint32_t model);
+
+/** Counts a wheel or rod that its vehicle left out beyond the detail distance, before placing it. */
+void CountRakeModelLeftOut();
 
 /** Draws what the frame gathered: each model part's batch with its own material, once. */
 void DrawRakeBatches();

@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
@@ -350,6 +351,21 @@ static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxB
     return 1;
 }
 
+/**
+ * A wheel or rod farther from the eye than the detail distance, measured to its middle: there it covers a pixel
+ * or two under the body, and the batches leave it out before it is placed or lit.
+ */
+static int BeyondDetail(const ModelFrame &f)
+{
+    if (f.role != FRAME_WHEEL && f.role != FRAME_ROD)
+        return 0;
+    const MKModel *m = MKModelGetRecord((int)f.model);
+    if (!m)
+        return 0;
+    const float distance = sWheelDetailDistance;
+    return MKBatchEyeDistance2(*m, FrameMatrix(f)) > distance * distance;
+}
+
 /** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */
 static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
 {
@@ -362,6 +378,10 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
     for (uint32_t i = 0; i < frames.count; i++) {
         const ModelFrame &f = frames.frames[i];
         int h = (int)f.model;
+        if (batched && BeyondDetail(f)) {
+            CountRakeModelLeftOut();
+            continue;
+        }
         ApplyFrame(f);
         if (f.role == FRAME_WHEEL) {
             MKModel *m = MKModelGetRecord(h);
@@ -372,7 +392,7 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
         if (f.role == FRAME_BODY)
             MKModelSetVisible(h, 0);
         if (batched)
-            AddRakeModel(f.model, f.role, sWheelDetailDistance);
+            AddRakeModel(f.model);
         else
             MKRenderModel(h);
     }

@@ -45,11 +45,11 @@ protected:
         SetLayoutFolder("");
         TrainsGLTest::TearDown();
     }
-    /** Looks at a rake's middle vehicle from the side and above, from a distance along the view. */
-    void LookAtRake(float distance, uint32_t index = 0)
+    /** Looks at a rake's vehicle (its middle one unless told) from the side and above, from a distance. */
+    void LookAtRake(float distance, uint32_t index = 0, int32_t vehicle = -1)
     {
         const Rake &rake = gRakes.rakes[index];
-        Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
+        Vector4 target = rake.vehicles[vehicle < 0 ? rake.vehicleCount / 2 : (uint32_t)vehicle].bogies[0].position;
         Vector4 eye = target.Add(Vector4(0.0f, 0.65f, -0.76f, 0.0f).Scale(distance));
         target.w = eye.w = 1.0f;
         MKSetCameraLookAt(&eye, &target);
@@ -57,10 +57,14 @@ protected:
     /** Draws the rakes model by model and from their batches; both pictures are written and compared. */
     uint32_t Differing(const char *name, uint32_t *drawn = nullptr)
     {
+        const GfxCounters start = dev_->counters;
         const std::vector<uint32_t> single = Frame(DrawRakesOneByOne);
         const GfxCounters before = dev_->counters;
         const std::vector<uint32_t> batched = Frame(DrawRakesWithoutSounds);
-        batchedDraws_ = GfxCountersSince(before, dev_->counters).draws;
+        const GfxCounters after = GfxCountersSince(before, dev_->counters);
+        batchedDraws_ = after.draws;
+        batchedPrimitives_ = after.primitives;
+        singlePrimitives_ = GfxCountersSince(start, before).primitives;
         WritePng(("gl_rake_batch_" + std::string(name) + "_single.png").c_str(), single, width_, height_);
         WritePng(("gl_rake_batch_" + std::string(name) + ".png").c_str(), batched, width_, height_);
         const PictureComparison c = ComparePictures(single, batched, kClear);
@@ -70,6 +74,7 @@ protected:
     }
 
     uint64_t batchedDraws_ = 0;
+    uint64_t batchedPrimitives_ = 0, singlePrimitives_ = 0; ///< triangles the two draws asked for
 };
 
 TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
@@ -91,8 +96,28 @@ TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
             EXPECT_EQ(stats.leftOut, 0u);
             EXPECT_GT(stats.places, stats.groups) << "many places share a part's draw";
             EXPECT_EQ(batchedDraws_, stats.draws) << "one draw a model part";
+            // The generated solids are indexed both ways round; seen from outside only their outward faces draw.
+            // All but the left wheels, whose end caps' normals point into the wheel: they keep every face.
+            EXPECT_LT(4 * batchedPrimitives_, 3 * singlePrimitives_) << name;
         }
     }
+}
+
+TEST_F(RakeBatchGL, FromInsideAVehicleItsInwardFacesStillShow)
+{
+    // In a coach's body, looking down its length: what the eye sees is the inside of the body's box, which the
+    // batches must draw as the model does rather than only the faces that look out.
+    SetWheelDetailDistance(1e4f);
+    const Rake &rake = gRakes.rakes[0];
+    const RakeVehicle &vehicle = rake.vehicles[rake.vehicleCount / 2];
+    Vector4 eye = vehicle.bogies[0].position.Add(Vector4(0.0f, 0.0f, -2.5f, 0.0f));
+    Vector4 target = vehicle.bogies[1].position.Add(Vector4(0.0f, 0.0f, -2.5f, 0.0f));
+    eye.w = target.w = 1.0f;
+    MKSetCameraLookAt(&eye, &target);
+    // Where the roof's box meets the body's in one plane, which of the two shows depends on the drawing order.
+    uint32_t covered = 0;
+    Differing("inside", &covered);
+    EXPECT_GT(covered, width_ * height_ * 99 / 100) << "the body's inside fills the view";
 }
 
 TEST_F(RakeBatchGL, AFlatColourDrawnBeforeLeavesTheBatchesTheirPaint)
@@ -106,6 +131,17 @@ TEST_F(RakeBatchGL, AFlatColourDrawnBeforeLeavesTheBatchesTheirPaint)
         DrawRakesWithoutSounds();
     });
     EXPECT_LT(ComparePictures(single, batched, kClear).differing, width_ * height_ / 500);
+}
+
+TEST_F(RakeBatchGL, WithinTheDetailDistanceNothingIsLeftOut)
+{
+    // Close by the steam engine, at the detail distance the program sets: its wheels, rods and crossheads all
+    // draw, and the picture is the models' own.
+    for (float distance : {15.0f, 30.0f}) {
+        LookAtRake(distance, 0, 0);
+        const std::string name = "within" + std::to_string((int)distance);
+        EXPECT_LT(Differing(name.c_str()), width_ * height_ / 500) << name;
+    }
 }
 
 TEST_F(RakeBatchGL, BeyondTheDetailDistanceWheelsAndRodsAreLeftOut)
