@@ -32,7 +32,8 @@ uint32_t WholeProduct(float a, float b);
 
 /** A plain shape's mesh as last built, in memory; null while the slot has no buffers. */
 const TrackMeshData *TrackSlotMeshData(uint32_t slot);
-/** A points template as last built, in memory; null while it has no buffers. */
+/** A points template as last built, in memory, its straight runs merged into one row span each (the
+ *  same surfaces in fewer triangles); null while it has no buffers. */
 const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex);
 
 /** A dynamic write-only vertex buffer for capacity vertices holding the strip's; null when refused. */
