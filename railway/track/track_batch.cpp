@@ -69,7 +69,6 @@ constexpr uint32_t kTrackCells = kCellsAcross * kCellsAcross;
 constexpr uint32_t kPartPasses = 8;            ///< materials of points model parts the cells can hold
 constexpr uint32_t kNearFormIdleFrames = 600;  ///< a near form not drawn for this many frames is let go
 constexpr float kBoxMargin = 1.0f;             ///< added round a cell's box
-constexpr uint32_t kNearPartMask = 18, kFarPartMask = 16; ///< points model parts drawn near and far
 
 /** Which distances draw a pass. */
 enum BatchForm : uint8_t { FORM_NEAR = 1, FORM_FAR = 2, FORM_BOTH = 3 };
@@ -260,7 +259,7 @@ const MKModel *CopyableModel(const TrackPiece &piece)
 uint32_t PartMask(uint32_t form)
 {
     if (gTrackDrawSettings.quality == 2) return 0xFFFFFFFFu;
-    return form == FORM_NEAR ? kNearPartMask : kFarPartMask;
+    return form == FORM_NEAR ? kPointsNearParts : kPointsFarParts;
 }
 
 /** @return the form of part i: near when the near mask draws it, far when the far mask does. */

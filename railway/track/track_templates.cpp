@@ -209,7 +209,7 @@ static uint32_t DrawPointsModel(uint32_t pieceIndex, PlacedPoints &out)
         return 0;
     }
     out.far = PointsPieceIsFar(piece);
-    if (MKRenderModelSimple(model, out.far ? 16u : 18u) == 0) return 0;
+    if (MKRenderModelSimple(model, out.far ? kPointsFarParts : kPointsNearParts) == 0) return 0;
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     if (templateIndex < 0) return 0;
     out.rails = &gPointsTemplates[templateIndex];

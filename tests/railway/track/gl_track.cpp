@@ -21,6 +21,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/track/track_assets.h"
@@ -405,6 +406,52 @@ TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
     int differing = 0;
     for (size_t i = 0; i < near.size(); i++) differing += (near[i] & 0xFFFFFF) != (far[i] & 0xFFFFFF);
     EXPECT_GT(differing, farDrawn / 4);
+}
+
+/**
+ * Far points and crossings draw their rails and flat ballast strips and no model part: the strips cover
+ * the ballast part from above, so the far picture is the one the ballast part would give under them but
+ * for the slopes beside the strips, under a pixel wide at this distance. Tolerance: no 2 x 2 square of
+ * pixels differs whole, and the track covers the ground the near form covers within 5 %.
+ */
+TEST_F(TrackGL, FarPointsAreTheirRailsAndStripsOverTheGroundOfTheNearOnes)
+{
+    const uint32_t types[] = {TRACK_LEFT_STANDARD_POINT, TRACK_LEFT_DIAMOND_CROSSING, TRACK_Y_POINT, TRACK_RIGHT_LONG_POINT};
+    for (uint32_t type : types) LayTrackType(type);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    Look(Vector4(-35, 45, -60), Vector4(-35, 0, 0));
+    gTrackDrawSettings.detailDistance = 40.0f; // every piece beyond it
+    std::vector<uint32_t> far = Frame();
+    const uint32_t farTriangles = GetTrackBatchStats().triangles;
+    Save(far, "track_far_points.ppm");
+    /* The ballast part drawn under the same frame, as far points were once drawn. */
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
+    dev_->BeginScene();
+    MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+    Lights();
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        int model = static_cast<int>(piece.model);
+        MKModelSetPositionAbs(model, &piece.position);
+        MKModelSetAxes(model, &piece.forward, &piece.side);
+        MKModelUpdateLights(model, 8);
+        MKRenderModelSimple(model, 16u);
+    }
+    DrawTrackLayout(0, 0, 0);
+    dev_->EndScene();
+    std::vector<uint32_t> withBallast(kWidth * kHeight);
+    ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, withBallast.data()), GFX_OK);
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    std::vector<uint32_t> near = Frame();
+    const uint32_t nearTriangles = GetTrackBatchStats().triangles;
+
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    const int farDrawn = Count(far, track), nearDrawn = Count(near, track);
+    EXPECT_GT(farDrawn, int(kWidth * kHeight / 50));
+    EXPECT_NEAR(farDrawn, nearDrawn, nearDrawn / 20);
+    EXPECT_EQ(DifferingSquares(far, withBallast), 0);
+    EXPECT_LT(farTriangles * 2, nearTriangles) << "the far form is the cheaper one";
 }
 
 uint32_t gTopView = 0;
