@@ -18,12 +18,15 @@
  * has a far form of its own: its samples thinned where the curve runs straight (FlexGeometry).
  *
  * Near and far. A piece drawn alone takes its near or far form by its own distance (the nearest of its
- * ends and its middle against the track detail distance). A cell takes the near form when the box
- * round those points of all its members comes within the distance, so a piece that is near alone is
- * always drawn near. A far piece sharing a cell with a near one is drawn near too, with the sleepers
- * and fine ballast it would not show alone: that is the only difference from drawing piece by piece,
- * and it lies beyond the detail distance. A cell's near passes are made the first time it is drawn
- * near and let go once it has been far for a while, so a layout seen from afar holds no sleepers.
+ * ends and its middle against the track detail distance). A cell keeps its members quarter by quarter
+ * (squares of a quarter of its side), and a quarter takes the near form when the box round those points
+ * of its members comes within the distance, so a piece that is near alone is always drawn near. A cell
+ * with near and far quarters draws its near passes over the runs of near quarters in view and its far
+ * passes over the rest, a draw a run. A far piece sharing a quarter with a near one is drawn near too,
+ * with the sleepers and fine ballast it would not show alone: that is the only difference from drawing
+ * piece by piece, and it lies beyond the detail distance. A cell's near passes are made the first time
+ * one of its quarters is drawn near and let go once it has been far for a while, so a layout seen from
+ * afar holds no sleepers.
  *
  * Changes. Every frame each record's key (what it is made of, track_piece_key.h) is compared with the
  * one kept for it; a cell whose members came, went or changed is built again, unless they are the
@@ -66,6 +69,8 @@ namespace {
 constexpr float kCellSize = 128.0f;
 constexpr int32_t kCellsAcross = 16; ///< cells -8 to 7 from the origin each way; track beyond joins the border cells
 constexpr uint32_t kTrackCells = kCellsAcross * kCellsAcross;
+constexpr int32_t kQuartersAcross = 4; ///< a cell's quarters each way: a near cell draws its near form quarter by quarter
+constexpr uint32_t kQuarters = kQuartersAcross * kQuartersAcross;
 constexpr uint32_t kPartPasses = 8;            ///< materials of points model parts the cells can hold
 constexpr uint32_t kNearFormIdleFrames = 600;  ///< a near form not drawn for this many frames is let go
 constexpr float kBoxMargin = 1.0f;             ///< added round a cell's box
@@ -149,9 +154,16 @@ struct BatchBuffers {
     std::vector<uint32_t> starts; ///< first index of each member's triangles, then the end
 };
 
+/** A square of a cell, kQuartersAcross to its side: its members lie together in the cell's passes. */
+struct CellQuarter {
+    uint32_t first = 0, end = 0;   ///< its member slots
+    Vector4 low, high;             ///< round everything it draws
+    Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
+};
+
 /** One cell of the table. */
 struct TrackCell {
-    std::vector<uint32_t> members; ///< records, in the order their triangles lie
+    std::vector<uint32_t> members; ///< records, in the order their triangles lie: quarter by quarter
     uint64_t content = 0;          ///< the members' keys, hashed in order, as last built
     uint32_t dirty = 0;            ///< a member came, went or changed since the build
     uint32_t built = 0;            ///< the passes of the far form and of both forms are made
@@ -162,6 +174,7 @@ struct TrackCell {
     Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
     std::vector<uint32_t> left;    ///< member slots left out of this frame's draws, in order
     BatchBuffers passes[kBatchPasses];
+    CellQuarter quarters[kQuarters];
 };
 
 /** Vertices and list indices of one pass while a cell is being built. */
@@ -176,6 +189,7 @@ BatchScratch sScratch[kBatchPasses];
 PartPass sPartPasses[kPartPasses];
 TrackPieceKeys sKeys;
 int16_t sPieceCell[kTrackPieceRecords];  ///< the cell of each record, -1 when drawn alone
+uint8_t sPieceQuarter[kTrackPieceRecords]; ///< its quarter of the cell
 uint16_t sPieceSlot[kTrackPieceRecords]; ///< its place among the cell's members
 uint64_t sPieceHash[kTrackPieceRecords]; ///< the hash of its key
 uint32_t sLeftOut[kTrackPieceRecords];   ///< the frame the record was left out of its cell's draws
@@ -414,8 +428,8 @@ uint32_t NearPoints(const TrackPiece &piece, Vector4 points[kMaxPieceEnds + 1])
     return n + 1;
 }
 
-/** @return the cell a piece belongs to: that of the middle of its near points. */
-int16_t CellOf(const TrackPiece &piece)
+/** @return the cell a piece belongs to, that of the middle of its near points; quarter: which of its quarters. */
+int16_t CellOf(const TrackPiece &piece, uint8_t &quarter)
 {
     Vector4 points[kMaxPieceEnds + 1];
     uint32_t n = NearPoints(piece, points);
@@ -428,12 +442,16 @@ int16_t CellOf(const TrackPiece &piece)
         x /= static_cast<float>(n);
         y /= static_cast<float>(n);
     }
+    /* In quarters of cells from the grid's corner: track beyond the grid joins its border quarters. */
     auto index = [](float v) {
-        float c = std::floor(v / kCellSize) + kCellsAcross / 2;
+        const int32_t across = kCellsAcross * kQuartersAcross;
+        float c = std::floor(v * kQuartersAcross / kCellSize) + across / 2;
         if (!(c >= 0.0f)) return 0;
-        return c >= kCellsAcross - 1 ? kCellsAcross - 1 : static_cast<int32_t>(c);
+        return c >= across - 1 ? across - 1 : static_cast<int32_t>(c);
     };
-    return static_cast<int16_t>(index(y) * kCellsAcross + index(x));
+    const int32_t qx = index(x), qy = index(y);
+    quarter = static_cast<uint8_t>((qy % kQuartersAcross) * kQuartersAcross + qx % kQuartersAcross);
+    return static_cast<int16_t>((qy / kQuartersAcross) * kCellsAcross + qx / kQuartersAcross);
 }
 
 /* ---- Tessellating a member ---- */
@@ -602,28 +620,44 @@ void BuildForm(TrackCell &cell, uint8_t form)
             cell.passes[p].starts.clear();
         }
     const Vector4 none(1e30f, 1e30f, 1e30f, 0.0f), all(-1e30f, -1e30f, -1e30f, 0.0f);
-    if (form == FORM_FAR) cell.low = cell.nearLow = none, cell.high = cell.nearHigh = all;
-    for (uint32_t member : cell.members) {
-        for (uint32_t p = 0; p < kBatchPasses; p++)
+    if (form == FORM_FAR)
+        for (CellQuarter &q : cell.quarters) q.low = q.nearLow = none, q.high = q.nearHigh = all;
+    for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
+        size_t before[kBatchPasses];
+        for (uint32_t p = 0; p < kBatchPasses; p++) {
+            before[p] = sScratch[p].vertices.size();
             if (Builds(p, form)) cell.passes[p].starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
-        const TrackPiece &piece = gTrackLayout.pieces[member];
+        }
+        const TrackPiece &piece = gTrackLayout.pieces[cell.members[slot]];
         AppendMember(piece, form);
         if (form != FORM_FAR) continue;
+        CellQuarter &q = cell.quarters[sPieceQuarter[cell.members[slot]]];
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
-        for (uint32_t i = 0; i < n; i++) Grow(cell.nearLow, cell.nearHigh, points[i]);
+        for (uint32_t i = 0; i < n; i++) Grow(q.nearLow, q.nearHigh, points[i]);
+        for (uint32_t p = 0; p < kBatchPasses; p++)
+            for (size_t v = before[p]; v < sScratch[p].vertices.size(); v++) {
+                const TrackVertex &t = sScratch[p].vertices[v];
+                Grow(q.low, q.high, Vector4(t.x, t.y, t.z, 0.0f));
+            }
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
         if (!Builds(p, form)) continue;
         BatchBuffers &b = cell.passes[p];
         b.starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
-        if (form == FORM_FAR)
-            for (const TrackVertex &v : sScratch[p].vertices) Grow(cell.low, cell.high, Vector4(v.x, v.y, v.z, 0.0f));
         ok &= UploadPass(b, sScratch[p]);
     }
-    const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
-    if (form == FORM_FAR) cell.low = cell.low.Subtract(margin), cell.high = cell.high.Add(margin);
+    if (form == FORM_FAR) {
+        const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
+        cell.low = cell.nearLow = none, cell.high = cell.nearHigh = all;
+        for (CellQuarter &q : cell.quarters) {
+            if (q.first == q.end) continue;
+            q.low = q.low.Subtract(margin), q.high = q.high.Add(margin);
+            Grow(cell.low, cell.high, q.low), Grow(cell.low, cell.high, q.high);
+            Grow(cell.nearLow, cell.nearHigh, q.nearLow), Grow(cell.nearLow, cell.nearHigh, q.nearHigh);
+        }
+    }
     sStats.builds++;
     if (ok) return;
     MKPrintf(3, "Track cell buffers refused: its %u pieces are drawn one by one\n",
@@ -664,7 +698,7 @@ uint32_t NoteChangedPieces()
         markOld(i);
         const TrackPiece &piece = gTrackLayout.pieces[i];
         if (KindOf(piece) == KIND_ALONE) continue;
-        sPieceCell[i] = CellOf(piece);
+        sPieceCell[i] = CellOf(piece, sPieceQuarter[i]);
         sPieceHash[i] = HashTrackPieceKey(sKeys.keys[i]);
         sCells[sPieceCell[i]].dirty = 1;
         any = 1;
@@ -684,13 +718,22 @@ void RebuildDirtyCells()
         if (cell.dirty) cell.members.clear();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         int16_t c = sPieceCell[i];
-        if (c < 0 || !sCells[c].dirty) continue;
-        sPieceSlot[i] = static_cast<uint16_t>(sCells[c].members.size());
-        sCells[c].members.push_back(i);
+        if (c >= 0 && sCells[c].dirty) sCells[c].members.push_back(i);
     }
     for (TrackCell &cell : sCells) {
         if (!cell.dirty) continue;
         cell.dirty = 0;
+        /* Quarter by quarter, in record order within each, so a renumbering keeps the order. */
+        std::stable_sort(cell.members.begin(), cell.members.end(),
+                         [](uint32_t a, uint32_t b) { return sPieceQuarter[a] < sPieceQuarter[b]; });
+        for (CellQuarter &q : cell.quarters) q.first = q.end = 0;
+        for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
+            const uint32_t member = cell.members[slot];
+            sPieceSlot[member] = static_cast<uint16_t>(slot);
+            CellQuarter &q = cell.quarters[sPieceQuarter[member]];
+            if (q.first == q.end) q.first = slot;
+            q.end = slot + 1;
+        }
         uint64_t content = 1469598103934665603ull;
         for (uint32_t member : cell.members) content = (content ^ sPieceHash[member]) * 1099511628211ull;
         if (cell.built && content == cell.content) continue; // the same pieces under new numbers
@@ -753,13 +796,30 @@ uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
     return distance > 0.0f && DistanceToBox(low, high) <= distance * distance;
 }
 
-/** A cell in view this frame, the form it is drawn in and its squared distance from the camera. */
+/** A cell in view this frame, the form it is drawn in and its squared distance from the camera. A near
+ *  cell whose quarters are not all near is mixed: each quarter in view takes its own form. */
 struct VisibleCell {
     TrackCell *cell;
-    uint8_t form;
+    uint8_t form;  ///< FORM_NEAR, FORM_FAR, or FORM_BOTH when mixed
     float distance;
+    uint8_t quarterForms[kQuarters]; ///< when mixed: each quarter's form, 0 for out of view
 };
 VisibleCell sVisible[kTrackCells];
+
+/** @return the form a near cell takes: near or far when all its quarters in view agree, else mixed. */
+uint8_t ChooseQuarterForms(const TrackCell &cell, uint8_t *forms)
+{
+    uint8_t seen = 0;
+    for (uint32_t k = 0; k < kQuarters; k++) {
+        const CellQuarter &q = cell.quarters[k];
+        const Vector4 box[2] = {q.low, q.high};
+        forms[k] = 0;
+        if (q.first == q.end || !MKBoxInFrustum(box)) continue;
+        forms[k] = BoxWithin(q.nearLow, q.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
+        seen |= forms[k];
+    }
+    return seen == 0 ? static_cast<uint8_t>(FORM_FAR) : seen;
+}
 
 /** The cells in view, with their forms; near forms made where first needed, idle ones let go. */
 uint32_t ChooseVisibleCells()
@@ -775,18 +835,23 @@ uint32_t ChooseVisibleCells()
             if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames) ReleaseForm(cell, FORM_NEAR);
             continue;
         }
-        uint8_t form = BoxWithin(cell.nearLow, cell.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
-        if (form == FORM_NEAR && !cell.nearBuilt) {
+        VisibleCell &v = sVisible[count];
+        v.form = FORM_FAR;
+        if (BoxWithin(cell.nearLow, cell.nearHigh, gTrackDrawSettings.detailDistance))
+            v.form = ChooseQuarterForms(cell, v.quarterForms);
+        if (v.form != FORM_FAR && !cell.nearBuilt) {
             BuildForm(cell, FORM_NEAR);
             if (cell.failed) continue;
             cell.nearBuilt = 1;
         }
-        if (form == FORM_NEAR)
+        if (v.form != FORM_FAR)
             cell.lastNear = sFrame;
         else if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
             ReleaseForm(cell, FORM_NEAR);
-        sVisible[count++] = VisibleCell{&cell, form, DistanceToBox(cell.low, cell.high)};
-        sStats.nearCells += form == FORM_NEAR;
+        v.cell = &cell;
+        v.distance = DistanceToBox(cell.low, cell.high);
+        sStats.nearCells += v.form != FORM_FAR;
+        count++;
     }
     /* Nearest first: the depth test then spares the rasteriser what nearer cells hide. */
     std::sort(sVisible, sVisible + count, [](const VisibleCell &a, const VisibleCell &b) { return a.distance < b.distance; });
@@ -794,22 +859,49 @@ uint32_t ChooseVisibleCells()
     return count;
 }
 
-/** Draws one pass of one cell, split round the members left out. */
-void DrawCellPass(const TrackCell &cell, const BatchBuffers &b)
+/** Draws the members from slot first to slot end of one pass of a cell, split round the members left out. */
+void DrawCellSlots(const TrackCell &cell, const BatchBuffers &b, uint32_t first, uint32_t end)
+{
+    auto draw = [&](uint32_t from, uint32_t to) {
+        if (to <= from) return;
+        sStats.triangles += (to - from) / 3;
+        MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, from, (to - from) / 3);
+    };
+    uint32_t from = b.starts[first];
+    for (uint32_t slot : cell.left) {
+        if (slot < first || slot >= end) continue;
+        draw(from, b.starts[slot]);
+        from = b.starts[slot + 1];
+    }
+    draw(from, b.starts[end]);
+}
+
+/**
+ * Draws one pass of a visible cell: whole, or in a mixed cell the runs of quarters whose form draws the
+ * pass. Quarters out of view join the far passes' runs, which cost little, but not the near ones'.
+ */
+void DrawCellPass(const VisibleCell &v, const BatchBuffers &b, uint8_t passForm)
 {
     if (b.indexCount == 0 || b.vertices == nullptr || b.indices == nullptr) return;
     MKSetStreamSource(b.vertices, sizeof(TrackVertex));
     g_pD3DDevice->SetIndices(b.indices, 0);
-    auto draw = [&](uint32_t from, uint32_t to) {
-        if (to > from) sStats.triangles += (to - from) / 3;
-        if (to > from) MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, from, (to - from) / 3);
-    };
-    uint32_t from = 0;
-    for (uint32_t slot : cell.left) {
-        draw(from, b.starts[slot]);
-        from = b.starts[slot + 1];
+    const TrackCell &cell = *v.cell;
+    const uint32_t members = static_cast<uint32_t>(cell.members.size());
+    if (v.form != FORM_BOTH || passForm == FORM_BOTH) {
+        DrawCellSlots(cell, b, 0, members);
+        return;
     }
-    draw(from, b.indexCount);
+    uint32_t runFirst = 0, inRun = 0;
+    for (uint32_t k = 0; k < kQuarters; k++) {
+        const CellQuarter &q = cell.quarters[k];
+        if (q.first == q.end) continue;
+        const uint8_t form = v.quarterForms[k] != 0 ? v.quarterForms[k] : static_cast<uint8_t>(FORM_FAR);
+        const uint32_t drawn = (form & passForm) != 0;
+        if (drawn && !inRun) runFirst = q.first;
+        if (!drawn && inRun) DrawCellSlots(cell, b, runFirst, q.first);
+        inRun = drawn;
+    }
+    if (inRun) DrawCellSlots(cell, b, runFirst, members);
 }
 
 /** The device set up for a fixed pass: lighting, material and textures. */
@@ -837,7 +929,7 @@ void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*s
         const VisibleCell &v = sVisible[k];
         if (!(passForm & v.form) || v.cell->passes[pass].indexCount == 0) continue;
         if (!ready) setUp(pass), ready = 1;
-        DrawCellPass(*v.cell, v.cell->passes[pass]);
+        DrawCellPass(v, v.cell->passes[pass], passForm);
     }
 }
 

@@ -336,6 +336,28 @@ TEST_F(TrackBatchGL, NearFarAndEveryQualityGiveThePictureOfPieceByPiece)
     ExpectSamePicture("high");
 }
 
+TEST_F(TrackGL, ACellsQuartersBeyondTheDetailDistanceAreDrawnFar)
+{
+    /* A row of straights inside one cell, seen from beside its first pieces: those are near, the rest far.
+     * Only the pieces that share a quarter of the cell with a near one may be drawn near with it. */
+    for (int i = 0; i < 7; i++) LayTrackType(TRACK_STRAIGHT);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) gTrackLayout.pieces[i].model = gTrackAssets.pieceModels[0];
+    Look(Vector4(-4, 14, -12), Vector4(-60, 0, 0));
+    gTrackDrawSettings.detailDistance = 30.0f;
+    std::vector<uint32_t> batched = Frame();
+    SetTrackBatching(0);
+    std::vector<uint32_t> alone = Frame();
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    std::vector<uint32_t> allNear = Frame();
+    SetTrackBatching(1);
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    EXPECT_GT(Count(alone, track), int(kWidth * kHeight / 20));
+    EXPECT_NEAR(Count(batched, track), Count(alone, track), Count(alone, track) / 100);
+    const int farPiecesDrawnNear = Differing(allNear, alone);
+    EXPECT_GT(farPiecesDrawnNear, 1000);
+    EXPECT_LT(Differing(batched, alone), farPiecesDrawnNear / 2);
+}
+
 TEST_F(TrackBatchGL, HighlightedAndSelectedPiecesAreDrawnTintedOnTop)
 {
     gTrackDrawSettings.detailDistance = 1000.0f;
