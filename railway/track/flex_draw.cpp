@@ -538,7 +538,7 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
     if (PieceTint(ownerIndex, r, g, b))
         colour = 0xFF000000u + static_cast<uint32_t>(r * 255.0f) * 65536u + static_cast<uint32_t>(g * 255.0f) * 256u +
                  static_cast<uint32_t>(b * 255.0f);
-    GetTrackDrawHooks().enableAllLights();
+    TrackAllLights();
     sTintFlag = colour != 0;
     float D = gTrackDrawSettings.detailDistance;
     sFarFlag = FlexCameraDistanceSquared(*this) > D * D;

@@ -910,7 +910,7 @@ void SetLook(const BatchLook &look)
     const TrackAssets &a = gTrackAssets;
     if (look.alwaysLit) {
         MKSetRenderState(GFX_RS_LIGHTING, 1);
-        GetTrackDrawHooks().enableAllLights();
+        TrackAllLights();
     } else
         TrackUntintedLighting();
     MKSetMaterialStates(look.mapping, look.parameter, 0);

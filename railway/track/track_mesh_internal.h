@@ -49,6 +49,9 @@ GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count);
 float TrackCameraDistanceSquared(const Vector4 &point);
 /** Culling off, then one indexed strip draw when there is something to draw. */
 void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t vertexCount, uint32_t triangles);
+/** Every light, and the material an untinted model part sets itself (no tint: the ambient as emissive
+ *  light), so that the track's light does not depend on what was drawn before it. */
+void TrackAllLights();
 /** Every light, or (lighting switched off) no lighting: how untinted pieces are lit. */
 void TrackUntintedLighting();
 /** Lighting back on after TrackUntintedLighting switched it off. */

@@ -423,10 +423,16 @@ void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t
     MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, triangles);
 }
 
+void TrackAllLights()
+{
+    GetTrackDrawHooks().enableAllLights();
+    MKSetMaterialTint(0.0f, 0.0f, 0.0f);
+}
+
 void TrackUntintedLighting()
 {
     if (gTrackDrawSettings.lighting)
-        GetTrackDrawHooks().enableAllLights();
+        TrackAllLights();
     else
         MKSetRenderState(GFX_RS_LIGHTING, 0);
 }
@@ -441,7 +447,7 @@ uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
     uint32_t tinted = PieceTint(piece, r, g, b);
     if (tinted) {
         MKSetLightMapParams(r, g, b, 1.0f);
-        GetTrackDrawHooks().enableAllLights();
+        TrackAllLights();
         return 1;
     }
     TrackUntintedLighting();

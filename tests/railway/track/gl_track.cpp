@@ -378,6 +378,27 @@ TEST_F(TrackBatchGL, HighlightedAndSelectedPiecesAreDrawnTintedOnTop)
     gTrackLayout.selection.flags[17] = 0;
 }
 
+TEST_F(TrackBatchGL, TheTrackIsLitTheSameWhateverWasDrawnBeforeIt)
+{
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    std::vector<uint32_t> clean = Frame();
+    /* The world sets its lights up without touching the device's material, so a model drawn before the
+     * track leaves its own: here a reddish tint, lighting what the track does not set itself. */
+    GetTrackDrawHooks().setupEngineLights = [] { return int32_t(1); };
+    auto afterATintedModel = [&](uint32_t batching) {
+        SetTrackBatching(batching);
+        MKSetMaterialTint(0.6f, 0.3f, 0.3f);
+        std::vector<uint32_t> picture = Frame();
+        SetTrackBatching(1);
+        return picture;
+    };
+    std::vector<uint32_t> batched = afterATintedModel(1), alone = afterATintedModel(0);
+    EXPECT_LE(Differing(batched, alone), int(kWidth * kHeight) / 5000);
+    EXPECT_EQ(DifferingSquares(batched, alone), 0);
+    EXPECT_EQ(DifferingSquares(batched, clean), 0);
+    EXPECT_EQ(DifferingSquares(alone, clean), 0);
+}
+
 TEST_F(TrackBatchGL, EditsUndoAndARestoredDeviceKeepThePicture)
 {
     gTrackDrawSettings.detailDistance = 1000.0f;
