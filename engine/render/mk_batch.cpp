@@ -100,15 +100,25 @@ static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, uint32_t bas
             out.push_back((uint16_t)(in[i] + base));
         return 1;
     }
-    for (size_t k = 0; k + 2 < count; k++) {
-        // Every other triangle of a strip runs the other way round: swapping its first two keeps it facing.
-        const uint16_t a = in[k + (k & 1)], b = in[k + 1 - (k & 1)], c = in[k + 2];
-        if (a == b || b == c || a == c)
-            continue;
+    MKStripTriangles(in, count, [&](uint16_t a, uint16_t b, uint16_t c) {
         for (uint16_t v : {a, b, c})
             out.push_back((uint16_t)(v + base));
-    }
+    });
     return 1;
+}
+
+void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, const MKMatrix &world)
+{
+    for (uint32_t v = 0; v < count; v++) {
+        uint8_t *vertex = vertices + (size_t)v * stride;
+        float position[3], normal[3], moved[3], turned[3];
+        std::memcpy(position, vertex, sizeof(position));
+        std::memcpy(normal, vertex + 12, sizeof(normal));
+        MKBatchTransform(position, world, 1, moved);
+        MKBatchTransform(normal, world, 0, turned);
+        std::memcpy(vertex, moved, sizeof(moved));
+        std::memcpy(vertex + 12, turned, sizeof(turned));
+    }
 }
 
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
@@ -128,27 +138,20 @@ int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatri
     const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)MKPartFirstVertex(p) * size;
     const size_t at = scratch.vertices.size();
     scratch.vertices.insert(scratch.vertices.end(), from, from + (size_t)count * size);
-    for (uint32_t v = 0; v < count; v++) {
-        uint8_t *vertex = scratch.vertices.data() + at + (size_t)v * size;
-        float position[3], normal[3], moved[3], turned[3];
-        std::memcpy(position, vertex, sizeof(position));
-        std::memcpy(normal, vertex + 12, sizeof(normal));
-        MKBatchTransform(position, world, 1, moved);
-        MKBatchTransform(normal, world, 0, turned);
-        std::memcpy(vertex, moved, sizeof(moved));
-        std::memcpy(vertex + 12, turned, sizeof(turned));
-        const Vector4 point(moved[0], moved[1], moved[2], 0.0f);
-        scratch.boxMin = Vector4(std::min(scratch.boxMin.x, point.x), std::min(scratch.boxMin.y, point.y),
-                                 std::min(scratch.boxMin.z, point.z), 0.0f);
-        scratch.boxMax = Vector4(std::max(scratch.boxMax.x, point.x), std::max(scratch.boxMax.y, point.y),
-                                 std::max(scratch.boxMax.z, point.z), 0.0f);
+    MKBatchPlaceVertices(scratch.vertices.data() + at, count, size, world);
+    for (size_t v = at; v < scratch.vertices.size(); v += size) {
+        float p[3];
+        std::memcpy(p, scratch.vertices.data() + v, sizeof(p));
+        scratch.boxMin = Vector4(std::min(scratch.boxMin.x, p[0]), std::min(scratch.boxMin.y, p[1]),
+                                 std::min(scratch.boxMin.z, p[2]), 0.0f);
+        scratch.boxMax = Vector4(std::max(scratch.boxMax.x, p[0]), std::max(scratch.boxMax.y, p[1]),
+                                 std::max(scratch.boxMax.z, p[2]), 0.0f);
     }
     scratch.vertexCount += count;
     return 1;
 }
 
-/** Copies bytes into a buffer through a lock of their length. */
-static int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed)
+int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed)
 {
     uint8_t *to = nullptr;
     if (buffer->Lock(0, length, &to, streamed ? (uint32_t)GFX_LOCK_DISCARD : 0u) != GFX_OK)
