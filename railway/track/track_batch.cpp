@@ -51,6 +51,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_material.h"
@@ -200,30 +201,25 @@ uint32_t sAllReleased = 1;     ///< every cell must be made again
 TrackDrawSettings sBuiltWith;  ///< the settings the cells were made with
 TrackBatchStats sStats;
 FlexGeometry sFlexGeometry;
-uint32_t sListScratch[3 * (kFlexRailIndices + kTrackMeshMaxIndices)];
+Vector4 sMemberLow, sMemberHigh;         ///< round the vertices of the member being appended
 
 /* ---- Placing triangles ---- */
 
-/** Appends vertices placed by world (rows x, y, z, position), normals turned by its first three rows. */
+void Grow(Vector4 &low, Vector4 &high, const Vector4 &p)
+{
+    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
+    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
+}
+
+/** Appends vertices placed by world (rows x, y, z, position), normals turned by its first three rows, or
+ *  as they are without it; the member's box grows round them. */
 uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count, const MKMatrix *world)
 {
-    uint32_t base = static_cast<uint32_t>(out.vertices.size());
-    if (world == nullptr) {
-        out.vertices.insert(out.vertices.end(), v, v + count);
-        return base;
-    }
-    const float *m = world->m;
-    for (uint32_t i = 0; i < count; i++) {
-        const TrackVertex &s = v[i];
-        out.vertices.push_back(TrackVertex{s.x * m[0] + s.y * m[4] + s.z * m[8] + m[12],
-                                           s.x * m[1] + s.y * m[5] + s.z * m[9] + m[13],
-                                           s.x * m[2] + s.y * m[6] + s.z * m[10] + m[14],
-                                           s.nx * m[0] + s.ny * m[4] + s.nz * m[8],
-                                           s.nx * m[1] + s.ny * m[5] + s.nz * m[9],
-                                           s.nx * m[2] + s.ny * m[6] + s.nz * m[10],
-                                           s.u,
-                                           s.v});
-    }
+    const uint32_t base = static_cast<uint32_t>(out.vertices.size());
+    out.vertices.insert(out.vertices.end(), v, v + count);
+    TrackVertex *placed = out.vertices.data() + base;
+    if (world != nullptr) MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
+    for (uint32_t i = 0; i < count; i++) Grow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
     return base;
 }
 
@@ -233,10 +229,10 @@ void AppendStrip(uint32_t pass, const TrackVertex *v, uint32_t vertexCount, cons
 {
     if (indexCount < 3 || vertexCount == 0) return;
     BatchScratch &out = sScratch[pass];
-    uint32_t base = AppendVertices(out, v, vertexCount, world);
-    uint32_t written = StripToList(strip, std::min<uint32_t>(indexCount, kFlexRailIndices + kTrackMeshMaxIndices),
-                                   base, sListScratch);
-    out.indices.insert(out.indices.end(), sListScratch, sListScratch + written);
+    const uint32_t base = AppendVertices(out, v, vertexCount, world);
+    MKStripTriangles(strip, indexCount, [&](uint16_t a, uint16_t b, uint16_t c) {
+        out.indices.insert(out.indices.end(), {base + a, base + b, base + c});
+    });
 }
 
 void AppendTrackStrip(uint32_t pass, const TrackStrip &strip, const MKMatrix *world)
@@ -313,10 +309,10 @@ const PartTriangles &TrianglesOf(const MKModel &m, int32_t model, int32_t part)
     const MKModelPart &p = m.parts[part];
     const uint16_t *indices = reinterpret_cast<const uint16_t *>(m.indexBuffer->bytes.data()) + MKPartFirstIndex(&p);
     std::vector<uint32_t> all;
-    if (p.flags & 1) {
-        all.resize(StripListCapacity(static_cast<uint32_t>(p.primitiveCount)));
-        all.resize(StripToList(indices, static_cast<uint32_t>(p.primitiveCount), 0, all.data()));
-    } else
+    if (p.flags & 1)
+        MKStripTriangles(indices, static_cast<size_t>(p.primitiveCount),
+                         [&](uint16_t a, uint16_t b, uint16_t c) { all.insert(all.end(), {a, b, c}); });
+    else
         all.assign(indices, indices + 3 * p.primitiveCount);
     /* Each triangle by its corners in order and by which way round it runs. */
     std::map<std::array<uint32_t, 3>, int32_t> turns;
@@ -581,13 +577,10 @@ Buffer *StaticBuffer(const void *data, uint32_t bytes,
     if (g_pD3DDevice == nullptr || (g_pD3DDevice->*create)(bytes, GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
                                                            &buffer) != GFX_OK)
         return nullptr;
-    uint8_t *target = nullptr;
-    if (buffer->Lock(0, bytes, &target, 0) != GFX_OK) {
+    if (!MKBatchFill(buffer, data, bytes, 0)) {
         buffer->Release();
         return nullptr;
     }
-    std::memcpy(target, data, bytes);
-    buffer->Unlock();
     return buffer;
 }
 
@@ -604,12 +597,6 @@ uint32_t UploadPass(BatchBuffers &b, const BatchScratch &scratch)
     return b.vertices != nullptr && b.indices != nullptr;
 }
 
-void Grow(Vector4 &low, Vector4 &high, const Vector4 &p)
-{
-    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
-    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
-}
-
 /** Builds one form of a cell from its members: the far form also the passes of both forms and the boxes. */
 void BuildForm(TrackCell &cell, uint8_t form)
 {
@@ -623,23 +610,17 @@ void BuildForm(TrackCell &cell, uint8_t form)
     if (form == FORM_FAR)
         for (CellQuarter &q : cell.quarters) q.low = q.nearLow = none, q.high = q.nearHigh = all;
     for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
-        size_t before[kBatchPasses];
-        for (uint32_t p = 0; p < kBatchPasses; p++) {
-            before[p] = sScratch[p].vertices.size();
+        for (uint32_t p = 0; p < kBatchPasses; p++)
             if (Builds(p, form)) cell.passes[p].starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
-        }
         const TrackPiece &piece = gTrackLayout.pieces[cell.members[slot]];
+        sMemberLow = none, sMemberHigh = all;
         AppendMember(piece, form);
         if (form != FORM_FAR) continue;
         CellQuarter &q = cell.quarters[sPieceQuarter[cell.members[slot]]];
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
         for (uint32_t i = 0; i < n; i++) Grow(q.nearLow, q.nearHigh, points[i]);
-        for (uint32_t p = 0; p < kBatchPasses; p++)
-            for (size_t v = before[p]; v < sScratch[p].vertices.size(); v++) {
-                const TrackVertex &t = sScratch[p].vertices[v];
-                Grow(q.low, q.high, Vector4(t.x, t.y, t.z, 0.0f));
-            }
+        Grow(q.low, q.high, sMemberLow), Grow(q.low, q.high, sMemberHigh);
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {

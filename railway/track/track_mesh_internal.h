@@ -106,16 +106,3 @@ uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out);
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius);
 /** @return the squared distance from the camera to the nearest of a curve's ends and its sphere's centre. */
 float FlexCameraDistanceSquared(const FlexCurve &curve);
-
-/**
- * Appends the triangles of an indexed strip as a list, each in the vertex order the strip gives it,
- * degenerate ones left out.
- * @param base added to every index
- * @return indices written
- */
-uint32_t StripToList(const uint16_t *strip, uint32_t count, uint32_t base, uint32_t *out);
-/** @return the most indices StripToList writes for a strip of count indices. */
-inline uint32_t StripListCapacity(uint32_t count)
-{
-    return count >= 3 ? 3 * (count - 2) : 0;
-}
