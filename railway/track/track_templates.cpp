@@ -1,11 +1,13 @@
 /** @file track_templates.cpp Rail templates of points and crossings, and the drawing of model-drawn pieces.
  *
- * Points and crossings are drawn from some parts of their catalogue models; the rails (and,
- * far from the camera, flat ballast strips) come from a template built once per type along
+ * Points and crossings are drawn near the camera from their models' sleeper and ballast parts, and
+ * beyond the detail distance from no model part, their flat ballast strips standing for the ballast;
+ * the rails (and, far from the camera, the strips) come from a template built once per type along
  * two of the routes that the type's own builder gives, so the rails follow the routes the
  * trains run on. The builder runs in piece record 0 of the empty layout, at the open end at
  * the origin facing -x with side -y; the template turns that frame back into the piece's own
- * frame by negating x and y.
+ * frame by negating x and y. The batches copy the template with each straight run of rows merged
+ * into one span, which draws the same surfaces.
  *
  * Several sets of points are drawn pass by pass: each piece's model parts, then every piece's
  * template rail sides, rail tops and ballast strips, so that the template's material and textures
@@ -59,8 +61,8 @@ struct RouteRow {
 };
 
 /** @return 1 when rows a to b run straight: every row between lies on the line from a to b, at the
- *  ballast's edges too, within kStraightTolerance. */
-static bool RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b)
+ *  ballast's edges too, within kStraightTolerance; else 0. */
+static uint32_t RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b)
 {
     for (uint32_t k = a + 1; k < b; k++) {
         const float t = static_cast<float>(k - a) / static_cast<float>(b - a);
@@ -69,10 +71,10 @@ static bool RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b)
             float xa, ya, xb, yb, xk, yk;
             at(rows[a], xa, ya), at(rows[b], xb, yb), at(rows[k], xk, yk);
             float dx = xa + t * (xb - xa) - xk, dy = ya + t * (yb - ya) - yk;
-            if (dx * dx + dy * dy > kStraightTolerance * kStraightTolerance) return false;
+            if (dx * dx + dy * dy > kStraightTolerance * kStraightTolerance) return 0;
         }
     }
-    return true;
+    return 1;
 }
 
 /**
