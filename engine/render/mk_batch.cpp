@@ -105,14 +105,22 @@ static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, std::vector<
         return 1;
     }
     out.clear();
-    for (size_t k = 0; k + 2 < count; k++) {
-        // Every other triangle of a strip runs the other way round: swapping its first two keeps it facing.
-        const uint16_t a = in[k + (k & 1)], b = in[k + 1 - (k & 1)], c = in[k + 2];
-        if (a == b || b == c || a == c)
-            continue;
-        out.insert(out.end(), {a, b, c});
-    }
+    MKStripTriangles(in, count, [&](uint16_t a, uint16_t b, uint16_t c) { out.insert(out.end(), {a, b, c}); });
     return 1;
+}
+
+void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, const MKMatrix &world)
+{
+    for (uint32_t v = 0; v < count; v++) {
+        uint8_t *vertex = vertices + (size_t)v * stride;
+        float position[3], normal[3], moved[3], turned[3];
+        std::memcpy(position, vertex, sizeof(position));
+        std::memcpy(normal, vertex + 12, sizeof(normal));
+        MKBatchTransform(position, world, 1, moved);
+        MKBatchTransform(normal, world, 0, turned);
+        std::memcpy(vertex, moved, sizeof(moved));
+        std::memcpy(vertex + 12, turned, sizeof(turned));
+    }
 }
 
 /* ---- The outward faces of closed solids ----
@@ -283,14 +291,7 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
     const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
     const size_t at = scratch.vertices.size();
     scratch.vertices.insert(scratch.vertices.end(), from, from + (size_t)count * size);
-    uint8_t *to = scratch.vertices.data() + at;
-    for (uint32_t v = 0; v < count; v++, from += size, to += size) {
-        float in[6], out[6];
-        std::memcpy(in, from, sizeof(in));
-        MKBatchTransform(in, world, 1, out);
-        MKBatchTransform(in + 3, world, 0, out + 3);
-        std::memcpy(to, out, sizeof(out));
-    }
+    MKBatchPlaceVertices(scratch.vertices.data() + at, count, size, world);
     scratch.vertexCount += count;
     return 1;
 }
@@ -322,8 +323,7 @@ int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatri
     return 1;
 }
 
-/** Copies bytes into a buffer through a lock of their length. */
-static int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed)
+int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed)
 {
     uint8_t *to = nullptr;
     if (buffer->Lock(0, length, &to, streamed ? (uint32_t)GFX_LOCK_DISCARD : 0u) != GFX_OK)

@@ -58,6 +58,28 @@ struct MKPartShape {
  */
 int MKModelBatchable(int handle, int immediate);
 
+/**
+ * Hands a strip's triangles on as a list, each as emit(a, b, c): every other triangle of a strip runs the other
+ * way round, so its first two corners are swapped to keep it facing; degenerate triangles are left out.
+ */
+template <class Emit> void MKStripTriangles(const uint16_t *strip, size_t count, Emit &&emit)
+{
+    for (size_t k = 0; k + 2 < count; k++) {
+        const uint16_t a = strip[k + (k & 1)], b = strip[k + 1 - (k & 1)], c = strip[k + 2];
+        if (a != b && b != c && a != c)
+            emit(a, b, c);
+    }
+}
+
+/**
+ * Moves vertices into world space in place: positions by the whole world matrix, normals by its turn alone
+ * (right for the unscaled matrices of placed models); each vertex starts with its position and normal.
+ */
+void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, const MKMatrix &world);
+
+/** Copies bytes into a buffer through a lock of their length, with discard when streamed. @return 1 when copied */
+int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed);
+
 /** Empties a scratch. */
 void MKBatchBegin(MKBatchScratch &scratch);
 

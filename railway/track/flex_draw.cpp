@@ -398,24 +398,6 @@ float FlexCameraDistanceSquared(const FlexCurve &curve)
     return std::fmin(d2, TrackCameraDistanceSquared(centre));
 }
 
-uint32_t StripToList(const uint16_t *strip, uint32_t count, uint32_t base, uint32_t *out)
-{
-    uint32_t written = 0;
-    for (uint32_t i = 0; i + 2 < count; i++) {
-        uint32_t a = strip[i], b = strip[i + 1], c = strip[i + 2];
-        if (a == b || b == c || a == c) continue;
-        if (i & 1) {
-            out[written++] = base + b;
-            out[written++] = base + a;
-        } else {
-            out[written++] = base + a;
-            out[written++] = base + b;
-        }
-        out[written++] = base + c;
-    }
-    return written;
-}
-
 /* ---- Drawing one piece ---- */
 
 /** @return the vertices of a held buffer, in units of per vertices; 0 without it. */
@@ -538,7 +520,7 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
     if (PieceTint(ownerIndex, r, g, b))
         colour = 0xFF000000u + static_cast<uint32_t>(r * 255.0f) * 65536u + static_cast<uint32_t>(g * 255.0f) * 256u +
                  static_cast<uint32_t>(b * 255.0f);
-    GetTrackDrawHooks().enableAllLights();
+    TrackAllLights();
     sTintFlag = colour != 0;
     float D = gTrackDrawSettings.detailDistance;
     sFarFlag = FlexCameraDistanceSquared(*this) > D * D;

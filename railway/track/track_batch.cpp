@@ -18,12 +18,15 @@
  * has a far form of its own: its samples thinned where the curve runs straight (FlexGeometry).
  *
  * Near and far. A piece drawn alone takes its near or far form by its own distance (the nearest of its
- * ends and its middle against the track detail distance). A cell takes the near form when the box
- * round those points of all its members comes within the distance, so a piece that is near alone is
- * always drawn near. A far piece sharing a cell with a near one is drawn near too, with the sleepers
- * and fine ballast it would not show alone: that is the only difference from drawing piece by piece,
- * and it lies beyond the detail distance. A cell's near passes are made the first time it is drawn
- * near and let go once it has been far for a while, so a layout seen from afar holds no sleepers.
+ * ends and its middle against the track detail distance). A cell keeps its members quarter by quarter
+ * (squares of a quarter of its side), and a quarter takes the near form when the box round those points
+ * of its members comes within the distance, so a piece that is near alone is always drawn near. A cell
+ * with near and far quarters draws its near passes over the runs of near quarters in view and its far
+ * passes over the rest, a draw a run. A far piece sharing a quarter with a near one is drawn near too,
+ * with the sleepers and fine ballast it would not show alone: that is the only difference from drawing
+ * piece by piece, and it lies beyond the detail distance. A cell's near passes are made the first time
+ * one of its quarters is drawn near and let go once it has been far for a while, so a layout seen from
+ * afar holds no sleepers.
  *
  * Changes. Every frame each record's key (what it is made of, track_piece_key.h) is compared with the
  * one kept for it; a cell whose members came, went or changed is built again, unless they are the
@@ -48,6 +51,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_material.h"
@@ -66,10 +70,11 @@ namespace {
 constexpr float kCellSize = 128.0f;
 constexpr int32_t kCellsAcross = 16; ///< cells -8 to 7 from the origin each way; track beyond joins the border cells
 constexpr uint32_t kTrackCells = kCellsAcross * kCellsAcross;
+constexpr int32_t kQuartersAcross = 4; ///< a cell's quarters each way: a near cell draws its near form quarter by quarter
+constexpr uint32_t kQuarters = kQuartersAcross * kQuartersAcross;
 constexpr uint32_t kPartPasses = 8;            ///< materials of points model parts the cells can hold
 constexpr uint32_t kNearFormIdleFrames = 600;  ///< a near form not drawn for this many frames is let go
 constexpr float kBoxMargin = 1.0f;             ///< added round a cell's box
-constexpr uint32_t kNearPartMask = 18, kFarPartMask = 16; ///< points model parts drawn near and far
 
 /** Which distances draw a pass. */
 enum BatchForm : uint8_t { FORM_NEAR = 1, FORM_FAR = 2, FORM_BOTH = 3 };
@@ -150,9 +155,16 @@ struct BatchBuffers {
     std::vector<uint32_t> starts; ///< first index of each member's triangles, then the end
 };
 
+/** A square of a cell, kQuartersAcross to its side: its members lie together in the cell's passes. */
+struct CellQuarter {
+    uint32_t first = 0, end = 0;   ///< its member slots
+    Vector4 low, high;             ///< round everything it draws
+    Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
+};
+
 /** One cell of the table. */
 struct TrackCell {
-    std::vector<uint32_t> members; ///< records, in the order their triangles lie
+    std::vector<uint32_t> members; ///< records, in the order their triangles lie: quarter by quarter
     uint64_t content = 0;          ///< the members' keys, hashed in order, as last built
     uint32_t dirty = 0;            ///< a member came, went or changed since the build
     uint32_t built = 0;            ///< the passes of the far form and of both forms are made
@@ -163,6 +175,7 @@ struct TrackCell {
     Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
     std::vector<uint32_t> left;    ///< member slots left out of this frame's draws, in order
     BatchBuffers passes[kBatchPasses];
+    CellQuarter quarters[kQuarters];
 };
 
 /** Vertices and list indices of one pass while a cell is being built. */
@@ -177,6 +190,7 @@ BatchScratch sScratch[kBatchPasses];
 PartPass sPartPasses[kPartPasses];
 TrackPieceKeys sKeys;
 int16_t sPieceCell[kTrackPieceRecords];  ///< the cell of each record, -1 when drawn alone
+uint8_t sPieceQuarter[kTrackPieceRecords]; ///< its quarter of the cell
 uint16_t sPieceSlot[kTrackPieceRecords]; ///< its place among the cell's members
 uint64_t sPieceHash[kTrackPieceRecords]; ///< the hash of its key
 uint32_t sLeftOut[kTrackPieceRecords];   ///< the frame the record was left out of its cell's draws
@@ -187,30 +201,25 @@ uint32_t sAllReleased = 1;     ///< every cell must be made again
 TrackDrawSettings sBuiltWith;  ///< the settings the cells were made with
 TrackBatchStats sStats;
 FlexGeometry sFlexGeometry;
-uint32_t sListScratch[3 * (kFlexRailIndices + kTrackMeshMaxIndices)];
+Vector4 sMemberLow, sMemberHigh;         ///< round the vertices of the member being appended
 
 /* ---- Placing triangles ---- */
 
-/** Appends vertices placed by world (rows x, y, z, position), normals turned by its first three rows. */
+void Grow(Vector4 &low, Vector4 &high, const Vector4 &p)
+{
+    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
+    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
+}
+
+/** Appends vertices placed by world (rows x, y, z, position), normals turned by its first three rows, or
+ *  as they are without it; the member's box grows round them. */
 uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count, const MKMatrix *world)
 {
-    uint32_t base = static_cast<uint32_t>(out.vertices.size());
-    if (world == nullptr) {
-        out.vertices.insert(out.vertices.end(), v, v + count);
-        return base;
-    }
-    const float *m = world->m;
-    for (uint32_t i = 0; i < count; i++) {
-        const TrackVertex &s = v[i];
-        out.vertices.push_back(TrackVertex{s.x * m[0] + s.y * m[4] + s.z * m[8] + m[12],
-                                           s.x * m[1] + s.y * m[5] + s.z * m[9] + m[13],
-                                           s.x * m[2] + s.y * m[6] + s.z * m[10] + m[14],
-                                           s.nx * m[0] + s.ny * m[4] + s.nz * m[8],
-                                           s.nx * m[1] + s.ny * m[5] + s.nz * m[9],
-                                           s.nx * m[2] + s.ny * m[6] + s.nz * m[10],
-                                           s.u,
-                                           s.v});
-    }
+    const uint32_t base = static_cast<uint32_t>(out.vertices.size());
+    out.vertices.insert(out.vertices.end(), v, v + count);
+    TrackVertex *placed = out.vertices.data() + base;
+    if (world != nullptr) MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
+    for (uint32_t i = 0; i < count; i++) Grow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
     return base;
 }
 
@@ -220,10 +229,10 @@ void AppendStrip(uint32_t pass, const TrackVertex *v, uint32_t vertexCount, cons
 {
     if (indexCount < 3 || vertexCount == 0) return;
     BatchScratch &out = sScratch[pass];
-    uint32_t base = AppendVertices(out, v, vertexCount, world);
-    uint32_t written = StripToList(strip, std::min<uint32_t>(indexCount, kFlexRailIndices + kTrackMeshMaxIndices),
-                                   base, sListScratch);
-    out.indices.insert(out.indices.end(), sListScratch, sListScratch + written);
+    const uint32_t base = AppendVertices(out, v, vertexCount, world);
+    MKStripTriangles(strip, indexCount, [&](uint16_t a, uint16_t b, uint16_t c) {
+        out.indices.insert(out.indices.end(), {base + a, base + b, base + c});
+    });
 }
 
 void AppendTrackStrip(uint32_t pass, const TrackStrip &strip, const MKMatrix *world)
@@ -260,7 +269,7 @@ const MKModel *CopyableModel(const TrackPiece &piece)
 uint32_t PartMask(uint32_t form)
 {
     if (gTrackDrawSettings.quality == 2) return 0xFFFFFFFFu;
-    return form == FORM_NEAR ? kNearPartMask : kFarPartMask;
+    return form == FORM_NEAR ? kPointsNearParts : kPointsFarParts;
 }
 
 /** @return the form of part i: near when the near mask draws it, far when the far mask does. */
@@ -300,10 +309,10 @@ const PartTriangles &TrianglesOf(const MKModel &m, int32_t model, int32_t part)
     const MKModelPart &p = m.parts[part];
     const uint16_t *indices = reinterpret_cast<const uint16_t *>(m.indexBuffer->bytes.data()) + MKPartFirstIndex(&p);
     std::vector<uint32_t> all;
-    if (p.flags & 1) {
-        all.resize(StripListCapacity(static_cast<uint32_t>(p.primitiveCount)));
-        all.resize(StripToList(indices, static_cast<uint32_t>(p.primitiveCount), 0, all.data()));
-    } else
+    if (p.flags & 1)
+        MKStripTriangles(indices, static_cast<size_t>(p.primitiveCount),
+                         [&](uint16_t a, uint16_t b, uint16_t c) { all.insert(all.end(), {a, b, c}); });
+    else
         all.assign(indices, indices + 3 * p.primitiveCount);
     /* Each triangle by its corners in order and by which way round it runs. */
     std::map<std::array<uint32_t, 3>, int32_t> turns;
@@ -415,8 +424,8 @@ uint32_t NearPoints(const TrackPiece &piece, Vector4 points[kMaxPieceEnds + 1])
     return n + 1;
 }
 
-/** @return the cell a piece belongs to: that of the middle of its near points. */
-int16_t CellOf(const TrackPiece &piece)
+/** @return the cell a piece belongs to, that of the middle of its near points; quarter: which of its quarters. */
+int16_t CellOf(const TrackPiece &piece, uint8_t &quarter)
 {
     Vector4 points[kMaxPieceEnds + 1];
     uint32_t n = NearPoints(piece, points);
@@ -429,12 +438,16 @@ int16_t CellOf(const TrackPiece &piece)
         x /= static_cast<float>(n);
         y /= static_cast<float>(n);
     }
+    /* In quarters of cells from the grid's corner: track beyond the grid joins its border quarters. */
     auto index = [](float v) {
-        float c = std::floor(v / kCellSize) + kCellsAcross / 2;
+        const int32_t across = kCellsAcross * kQuartersAcross;
+        float c = std::floor(v * kQuartersAcross / kCellSize) + across / 2;
         if (!(c >= 0.0f)) return 0;
-        return c >= kCellsAcross - 1 ? kCellsAcross - 1 : static_cast<int32_t>(c);
+        return c >= across - 1 ? across - 1 : static_cast<int32_t>(c);
     };
-    return static_cast<int16_t>(index(y) * kCellsAcross + index(x));
+    const int32_t qx = index(x), qy = index(y);
+    quarter = static_cast<uint8_t>((qy % kQuartersAcross) * kQuartersAcross + qx % kQuartersAcross);
+    return static_cast<int16_t>((qy / kQuartersAcross) * kCellsAcross + qx / kQuartersAcross);
 }
 
 /* ---- Tessellating a member ---- */
@@ -564,13 +577,10 @@ Buffer *StaticBuffer(const void *data, uint32_t bytes,
     if (g_pD3DDevice == nullptr || (g_pD3DDevice->*create)(bytes, GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
                                                            &buffer) != GFX_OK)
         return nullptr;
-    uint8_t *target = nullptr;
-    if (buffer->Lock(0, bytes, &target, 0) != GFX_OK) {
+    if (!MKBatchFill(buffer, data, bytes, 0)) {
         buffer->Release();
         return nullptr;
     }
-    std::memcpy(target, data, bytes);
-    buffer->Unlock();
     return buffer;
 }
 
@@ -587,12 +597,6 @@ uint32_t UploadPass(BatchBuffers &b, const BatchScratch &scratch)
     return b.vertices != nullptr && b.indices != nullptr;
 }
 
-void Grow(Vector4 &low, Vector4 &high, const Vector4 &p)
-{
-    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
-    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
-}
-
 /** Builds one form of a cell from its members: the far form also the passes of both forms and the boxes. */
 void BuildForm(TrackCell &cell, uint8_t form)
 {
@@ -603,28 +607,38 @@ void BuildForm(TrackCell &cell, uint8_t form)
             cell.passes[p].starts.clear();
         }
     const Vector4 none(1e30f, 1e30f, 1e30f, 0.0f), all(-1e30f, -1e30f, -1e30f, 0.0f);
-    if (form == FORM_FAR) cell.low = cell.nearLow = none, cell.high = cell.nearHigh = all;
-    for (uint32_t member : cell.members) {
+    if (form == FORM_FAR)
+        for (CellQuarter &q : cell.quarters) q.low = q.nearLow = none, q.high = q.nearHigh = all;
+    for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
         for (uint32_t p = 0; p < kBatchPasses; p++)
             if (Builds(p, form)) cell.passes[p].starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
-        const TrackPiece &piece = gTrackLayout.pieces[member];
+        const TrackPiece &piece = gTrackLayout.pieces[cell.members[slot]];
+        sMemberLow = none, sMemberHigh = all;
         AppendMember(piece, form);
         if (form != FORM_FAR) continue;
+        CellQuarter &q = cell.quarters[sPieceQuarter[cell.members[slot]]];
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
-        for (uint32_t i = 0; i < n; i++) Grow(cell.nearLow, cell.nearHigh, points[i]);
+        for (uint32_t i = 0; i < n; i++) Grow(q.nearLow, q.nearHigh, points[i]);
+        Grow(q.low, q.high, sMemberLow), Grow(q.low, q.high, sMemberHigh);
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
         if (!Builds(p, form)) continue;
         BatchBuffers &b = cell.passes[p];
         b.starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
-        if (form == FORM_FAR)
-            for (const TrackVertex &v : sScratch[p].vertices) Grow(cell.low, cell.high, Vector4(v.x, v.y, v.z, 0.0f));
         ok &= UploadPass(b, sScratch[p]);
     }
-    const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
-    if (form == FORM_FAR) cell.low = cell.low.Subtract(margin), cell.high = cell.high.Add(margin);
+    if (form == FORM_FAR) {
+        const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
+        cell.low = cell.nearLow = none, cell.high = cell.nearHigh = all;
+        for (CellQuarter &q : cell.quarters) {
+            if (q.first == q.end) continue;
+            q.low = q.low.Subtract(margin), q.high = q.high.Add(margin);
+            Grow(cell.low, cell.high, q.low), Grow(cell.low, cell.high, q.high);
+            Grow(cell.nearLow, cell.nearHigh, q.nearLow), Grow(cell.nearLow, cell.nearHigh, q.nearHigh);
+        }
+    }
     sStats.builds++;
     if (ok) return;
     MKPrintf(3, "Track cell buffers refused: its %u pieces are drawn one by one\n",
@@ -665,7 +679,7 @@ uint32_t NoteChangedPieces()
         markOld(i);
         const TrackPiece &piece = gTrackLayout.pieces[i];
         if (KindOf(piece) == KIND_ALONE) continue;
-        sPieceCell[i] = CellOf(piece);
+        sPieceCell[i] = CellOf(piece, sPieceQuarter[i]);
         sPieceHash[i] = HashTrackPieceKey(sKeys.keys[i]);
         sCells[sPieceCell[i]].dirty = 1;
         any = 1;
@@ -685,13 +699,22 @@ void RebuildDirtyCells()
         if (cell.dirty) cell.members.clear();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         int16_t c = sPieceCell[i];
-        if (c < 0 || !sCells[c].dirty) continue;
-        sPieceSlot[i] = static_cast<uint16_t>(sCells[c].members.size());
-        sCells[c].members.push_back(i);
+        if (c >= 0 && sCells[c].dirty) sCells[c].members.push_back(i);
     }
     for (TrackCell &cell : sCells) {
         if (!cell.dirty) continue;
         cell.dirty = 0;
+        /* Quarter by quarter, in record order within each, so a renumbering keeps the order. */
+        std::stable_sort(cell.members.begin(), cell.members.end(),
+                         [](uint32_t a, uint32_t b) { return sPieceQuarter[a] < sPieceQuarter[b]; });
+        for (CellQuarter &q : cell.quarters) q.first = q.end = 0;
+        for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
+            const uint32_t member = cell.members[slot];
+            sPieceSlot[member] = static_cast<uint16_t>(slot);
+            CellQuarter &q = cell.quarters[sPieceQuarter[member]];
+            if (q.first == q.end) q.first = slot;
+            q.end = slot + 1;
+        }
         uint64_t content = 1469598103934665603ull;
         for (uint32_t member : cell.members) content = (content ^ sPieceHash[member]) * 1099511628211ull;
         if (cell.built && content == cell.content) continue; // the same pieces under new numbers
@@ -754,13 +777,30 @@ uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
     return distance > 0.0f && DistanceToBox(low, high) <= distance * distance;
 }
 
-/** A cell in view this frame, the form it is drawn in and its squared distance from the camera. */
+/** A cell in view this frame, the form it is drawn in and its squared distance from the camera. A near
+ *  cell whose quarters are not all near is mixed: each quarter in view takes its own form. */
 struct VisibleCell {
     TrackCell *cell;
-    uint8_t form;
+    uint8_t form;  ///< FORM_NEAR, FORM_FAR, or FORM_BOTH when mixed
     float distance;
+    uint8_t quarterForms[kQuarters]; ///< when mixed: each quarter's form, 0 for out of view
 };
 VisibleCell sVisible[kTrackCells];
+
+/** @return the form a near cell takes: near or far when all its quarters in view agree, else mixed. */
+uint8_t ChooseQuarterForms(const TrackCell &cell, uint8_t *forms)
+{
+    uint8_t seen = 0;
+    for (uint32_t k = 0; k < kQuarters; k++) {
+        const CellQuarter &q = cell.quarters[k];
+        const Vector4 box[2] = {q.low, q.high};
+        forms[k] = 0;
+        if (q.first == q.end || !MKBoxInFrustum(box)) continue;
+        forms[k] = BoxWithin(q.nearLow, q.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
+        seen |= forms[k];
+    }
+    return seen == 0 ? static_cast<uint8_t>(FORM_FAR) : seen;
+}
 
 /** The cells in view, with their forms; near forms made where first needed, idle ones let go. */
 uint32_t ChooseVisibleCells()
@@ -776,18 +816,23 @@ uint32_t ChooseVisibleCells()
             if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames) ReleaseForm(cell, FORM_NEAR);
             continue;
         }
-        uint8_t form = BoxWithin(cell.nearLow, cell.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
-        if (form == FORM_NEAR && !cell.nearBuilt) {
+        VisibleCell &v = sVisible[count];
+        v.form = FORM_FAR;
+        if (BoxWithin(cell.nearLow, cell.nearHigh, gTrackDrawSettings.detailDistance))
+            v.form = ChooseQuarterForms(cell, v.quarterForms);
+        if (v.form != FORM_FAR && !cell.nearBuilt) {
             BuildForm(cell, FORM_NEAR);
             if (cell.failed) continue;
             cell.nearBuilt = 1;
         }
-        if (form == FORM_NEAR)
+        if (v.form != FORM_FAR)
             cell.lastNear = sFrame;
         else if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
             ReleaseForm(cell, FORM_NEAR);
-        sVisible[count++] = VisibleCell{&cell, form, DistanceToBox(cell.low, cell.high)};
-        sStats.nearCells += form == FORM_NEAR;
+        v.cell = &cell;
+        v.distance = DistanceToBox(cell.low, cell.high);
+        sStats.nearCells += v.form != FORM_FAR;
+        count++;
     }
     /* Nearest first: the depth test then spares the rasteriser what nearer cells hide. */
     std::sort(sVisible, sVisible + count, [](const VisibleCell &a, const VisibleCell &b) { return a.distance < b.distance; });
@@ -795,22 +840,49 @@ uint32_t ChooseVisibleCells()
     return count;
 }
 
-/** Draws one pass of one cell, split round the members left out. */
-void DrawCellPass(const TrackCell &cell, const BatchBuffers &b)
+/** Draws the members from slot first to slot end of one pass of a cell, split round the members left out. */
+void DrawCellSlots(const TrackCell &cell, const BatchBuffers &b, uint32_t first, uint32_t end)
+{
+    auto draw = [&](uint32_t from, uint32_t to) {
+        if (to <= from) return;
+        sStats.triangles += (to - from) / 3;
+        MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, from, (to - from) / 3);
+    };
+    uint32_t from = b.starts[first];
+    for (uint32_t slot : cell.left) {
+        if (slot < first || slot >= end) continue;
+        draw(from, b.starts[slot]);
+        from = b.starts[slot + 1];
+    }
+    draw(from, b.starts[end]);
+}
+
+/**
+ * Draws one pass of a visible cell: whole, or in a mixed cell the runs of quarters whose form draws the
+ * pass. Quarters out of view join the far passes' runs, which cost little, but not the near ones'.
+ */
+void DrawCellPass(const VisibleCell &v, const BatchBuffers &b, uint8_t passForm)
 {
     if (b.indexCount == 0 || b.vertices == nullptr || b.indices == nullptr) return;
     MKSetStreamSource(b.vertices, sizeof(TrackVertex));
     g_pD3DDevice->SetIndices(b.indices, 0);
-    auto draw = [&](uint32_t from, uint32_t to) {
-        if (to > from) sStats.triangles += (to - from) / 3;
-        if (to > from) MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, from, (to - from) / 3);
-    };
-    uint32_t from = 0;
-    for (uint32_t slot : cell.left) {
-        draw(from, b.starts[slot]);
-        from = b.starts[slot + 1];
+    const TrackCell &cell = *v.cell;
+    const uint32_t members = static_cast<uint32_t>(cell.members.size());
+    if (v.form != FORM_BOTH || passForm == FORM_BOTH) {
+        DrawCellSlots(cell, b, 0, members);
+        return;
     }
-    draw(from, b.indexCount);
+    uint32_t runFirst = 0, inRun = 0;
+    for (uint32_t k = 0; k < kQuarters; k++) {
+        const CellQuarter &q = cell.quarters[k];
+        if (q.first == q.end) continue;
+        const uint8_t form = v.quarterForms[k] != 0 ? v.quarterForms[k] : static_cast<uint8_t>(FORM_FAR);
+        const uint32_t drawn = (form & passForm) != 0;
+        if (drawn && !inRun) runFirst = q.first;
+        if (!drawn && inRun) DrawCellSlots(cell, b, runFirst, q.first);
+        inRun = drawn;
+    }
+    if (inRun) DrawCellSlots(cell, b, runFirst, members);
 }
 
 /** The device set up for a fixed pass: lighting, material and textures. */
@@ -819,7 +891,7 @@ void SetLook(const BatchLook &look)
     const TrackAssets &a = gTrackAssets;
     if (look.alwaysLit) {
         MKSetRenderState(GFX_RS_LIGHTING, 1);
-        GetTrackDrawHooks().enableAllLights();
+        TrackAllLights();
     } else
         TrackUntintedLighting();
     MKSetMaterialStates(look.mapping, look.parameter, 0);
@@ -838,7 +910,7 @@ void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*s
         const VisibleCell &v = sVisible[k];
         if (!(passForm & v.form) || v.cell->passes[pass].indexCount == 0) continue;
         if (!ready) setUp(pass), ready = 1;
-        DrawCellPass(*v.cell, v.cell->passes[pass]);
+        DrawCellPass(v, v.cell->passes[pass], passForm);
     }
 }
 

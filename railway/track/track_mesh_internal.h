@@ -13,6 +13,10 @@ constexpr float kRailTop = -0.401108f;   ///< rail top
 constexpr float kTrackSleeperPitch = 0.6979167f; ///< 16.75 / 24
 constexpr float kTrackSleeperFirst = 0.3489583f; ///< half a pitch
 constexpr float kTrackBallastEdge = 2.10175f;    ///< half the ballast's width
+constexpr uint32_t kPointsNearParts = 18; ///< model parts near points draw: sleepers and ballast
+/** Far points draw no model part: their flat ballast strips cover the ballast part from above, and what
+ *  shows of its slopes beside them is under a pixel wide beyond the detail distance. */
+constexpr uint32_t kPointsFarParts = 0;
 
 /** Empties a strip. */
 void TrackStripClear(TrackStrip &strip);
@@ -32,7 +36,8 @@ uint32_t WholeProduct(float a, float b);
 
 /** A plain shape's mesh as last built, in memory; null while the slot has no buffers. */
 const TrackMeshData *TrackSlotMeshData(uint32_t slot);
-/** A points template as last built, in memory; null while it has no buffers. */
+/** A points template as last built, in memory, its straight runs merged into one row span each (the
+ *  same surfaces in fewer triangles); null while it has no buffers. */
 const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex);
 
 /** A dynamic write-only vertex buffer for capacity vertices holding the strip's; null when refused. */
@@ -44,6 +49,9 @@ GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count);
 float TrackCameraDistanceSquared(const Vector4 &point);
 /** Culling off, then one indexed strip draw when there is something to draw. */
 void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t vertexCount, uint32_t triangles);
+/** Every light, and the material an untinted model part sets itself (no tint: the ambient as emissive
+ *  light), so that the track's light does not depend on what was drawn before it. */
+void TrackAllLights();
 /** Every light, or (lighting switched off) no lighting: how untinted pieces are lit. */
 void TrackUntintedLighting();
 /** Lighting back on after TrackUntintedLighting switched it off. */
@@ -98,16 +106,3 @@ uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out);
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius);
 /** @return the squared distance from the camera to the nearest of a curve's ends and its sphere's centre. */
 float FlexCameraDistanceSquared(const FlexCurve &curve);
-
-/**
- * Appends the triangles of an indexed strip as a list, each in the vertex order the strip gives it,
- * degenerate ones left out.
- * @param base added to every index
- * @return indices written
- */
-uint32_t StripToList(const uint16_t *strip, uint32_t count, uint32_t base, uint32_t *out);
-/** @return the most indices StripToList writes for a strip of count indices. */
-inline uint32_t StripListCapacity(uint32_t count)
-{
-    return count >= 3 ? 3 * (count - 2) : 0;
-}

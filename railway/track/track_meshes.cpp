@@ -18,6 +18,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_material.h"
@@ -299,13 +300,10 @@ static Buffer *UploadBytes(const void *data, uint32_t bytes, uint32_t capacity,
     if ((g_pD3DDevice->*create)(capacity, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
                                 &buffer) != GFX_OK)
         return nullptr;
-    uint8_t *target = nullptr;
-    if (buffer->Lock(0, 0, &target, GFX_LOCK_DISCARD) != GFX_OK) {
+    if (!MKBatchFill(buffer, data, bytes, 1)) {
         buffer->Release();
         return nullptr;
     }
-    std::memcpy(target, data, bytes);
-    buffer->Unlock();
     return buffer;
 }
 
@@ -423,10 +421,16 @@ void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t
     MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, triangles);
 }
 
+void TrackAllLights()
+{
+    GetTrackDrawHooks().enableAllLights();
+    MKSetMaterialTint(0.0f, 0.0f, 0.0f);
+}
+
 void TrackUntintedLighting()
 {
     if (gTrackDrawSettings.lighting)
-        GetTrackDrawHooks().enableAllLights();
+        TrackAllLights();
     else
         MKSetRenderState(GFX_RS_LIGHTING, 0);
 }
@@ -441,7 +445,7 @@ uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
     uint32_t tinted = PieceTint(piece, r, g, b);
     if (tinted) {
         MKSetLightMapParams(r, g, b, 1.0f);
-        GetTrackDrawHooks().enableAllLights();
+        TrackAllLights();
         return 1;
     }
     TrackUntintedLighting();

@@ -1,16 +1,19 @@
 /** @file track_templates.cpp Rail templates of points and crossings, and the drawing of model-drawn pieces.
  *
- * Points and crossings are drawn from some parts of their catalogue models; the rails (and,
- * far from the camera, flat ballast strips) come from a template built once per type along
+ * Points and crossings are drawn near the camera from their models' sleeper and ballast parts, and
+ * beyond the detail distance from no model part, their flat ballast strips standing for the ballast;
+ * the rails (and, far from the camera, the strips) come from a template built once per type along
  * two of the routes that the type's own builder gives, so the rails follow the routes the
  * trains run on. The builder runs in piece record 0 of the empty layout, at the open end at
  * the origin facing -x with side -y; the template turns that frame back into the piece's own
- * frame by negating x and y.
+ * frame by negating x and y. The batches copy the template with each straight run of rows merged
+ * into one span, which draws the same surfaces.
  *
  * Several sets of points are drawn pass by pass: each piece's model parts, then every piece's
  * template rail sides, rail tops and ballast strips, so that the template's material and textures
  * are set once per pass rather than once per piece.
  */
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/mk_device.h"
@@ -31,7 +34,8 @@
 
 PointsTemplate gPointsTemplates[kPointsTemplates];
 
-static PointsTemplateData sTemplateData[kPointsTemplates]; ///< each template as last built, kept for the batches
+static PointsTemplateData sTemplateData[kPointsTemplates]; ///< each template as last built
+static PointsTemplateData sMergedData[kPointsTemplates];   ///< the same with straight runs merged, for the batches
 
 /* The type behind each template. */
 static const uint32_t kTemplateTypes[kPointsTemplates] = {
@@ -41,6 +45,8 @@ static const uint32_t kTemplateTypes[kPointsTemplates] = {
 };
 static constexpr float kStripZ[2] = {-0.12f, -0.16f}; ///< ballast strip height of route 0 and route 2
 static constexpr float kRowsPerUnit = 0.4776119f;      ///< 32/67
+static constexpr uint32_t kMaxRouteRows = kTrackMeshMaxVertices / 8; ///< rows the rail sides' strip can hold
+static constexpr float kStraightTolerance = 1e-3f;     ///< how far a merged row may lie from the line it is merged into
 
 int32_t PointsTemplateFor(uint32_t catalogueNumber)
 {
@@ -49,35 +55,74 @@ int32_t PointsTemplateFor(uint32_t catalogueNumber)
     return -1;
 }
 
-/** The three passes of one route: rail sides, rail tops and the flat ballast strip. */
-static void BuildRoutePasses(const TrackRoute &route, float stripZ, TrackStrip *passes)
+/** A row of a route's passes: where the route runs and its side vector, in the piece's own frame. */
+struct RouteRow {
+    float px, py, sx, sy;
+};
+
+/** @return 1 when rows a to b run straight: every row between lies on the line from a to b, at the
+ *  ballast's edges too, within kStraightTolerance; else 0. */
+static uint32_t RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b)
+{
+    for (uint32_t k = a + 1; k < b; k++) {
+        const float t = static_cast<float>(k - a) / static_cast<float>(b - a);
+        for (float o : {-kTrackBallastEdge, kTrackBallastEdge}) {
+            auto at = [&](const RouteRow &r, float &x, float &y) { x = r.px + o * r.sx, y = r.py + o * r.sy; };
+            float xa, ya, xb, yb, xk, yk;
+            at(rows[a], xa, ya), at(rows[b], xb, yb), at(rows[k], xk, yk);
+            float dx = xa + t * (xb - xa) - xk, dy = ya + t * (yb - ya) - yk;
+            if (dx * dx + dy * dy > kStraightTolerance * kStraightTolerance) return 0;
+        }
+    }
+    return 1;
+}
+
+/**
+ * The three passes of one route: rail sides, rail tops and the flat ballast strip. Merged, a straight
+ * run of rows becomes its first and last row: the same surfaces with the same texture coordinates,
+ * in fewer triangles.
+ */
+static void BuildRoutePasses(const TrackRoute &route, float stripZ, uint32_t merged, TrackStrip *passes)
 {
     TrackStrip &sides = passes[0], &tops = passes[1], &strip = passes[2];
     for (int i = 0; i < 3; i++) TrackStripClear(passes[i]);
     const float length = route.length;
-    const uint32_t n = 1 + WholeProduct(length, kRowsPerUnit);
-    const float offsets[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
+    const uint32_t n = std::min<uint32_t>(1 + WholeProduct(length, kRowsPerUnit), kMaxRouteRows - 1);
+    RouteRow rows[kMaxRouteRows];
     for (uint32_t k = 0; k <= n; k++) {
         Vector4 point, frame[3];
         EvaluateRoute(route, k * length / n, point, frame);
         /* Built facing -x with side -y: the piece's own frame negates x and y. */
-        float px = -point.x, py = -point.y, sx = -frame[1].x, sy = -frame[1].y;
+        rows[k] = RouteRow{-point.x, -point.y, -frame[1].x, -frame[1].y};
+    }
+    uint32_t keep[kMaxRouteRows], m = 0;
+    keep[m++] = 0;
+    for (uint32_t k = 1, from = 0; k <= n; k++) {
+        if (!merged || k == n)
+            keep[m++] = k;
+        else if (!RunsStraight(rows, from, k + 1))
+            keep[m++] = from = k;
+    }
+    const float offsets[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
+    for (uint32_t i = 0; i < m; i++) {
+        const RouteRow &row = rows[keep[i]];
         for (int r = 0; r < 4; r++) {
-            float x = px + offsets[r] * sx, y = py + offsets[r] * sy;
+            float x = row.px + offsets[r] * row.sx, y = row.py + offsets[r] * row.sy;
             float sign = (r & 1) ? 1.0f : -1.0f;
-            TrackStripVertex(sides, x, y, kRailBottom, sign * sx, sign * sy, 0, 1, 0);
-            TrackStripVertex(sides, x, y, kRailTop, sign * sx, sign * sy, 0, 1, 0);
+            TrackStripVertex(sides, x, y, kRailBottom, sign * row.sx, sign * row.sy, 0, 1, 0);
+            TrackStripVertex(sides, x, y, kRailTop, sign * row.sx, sign * row.sy, 0, 1, 0);
             TrackStripVertex(tops, x, y, kRailTop, 0, 0, -1, 1, 0);
         }
-        TrackStripVertex(strip, px + kTrackBallastEdge * sx, py + kTrackBallastEdge * sy, stripZ, 0, 0, -1,
-                         static_cast<float>(k), 0);
-        TrackStripVertex(strip, px - kTrackBallastEdge * sx, py - kTrackBallastEdge * sy, stripZ, 0, 0, -1,
-                         static_cast<float>(k), 1);
+        const float u = static_cast<float>(keep[i]);
+        TrackStripVertex(strip, row.px + kTrackBallastEdge * row.sx, row.py + kTrackBallastEdge * row.sy, stripZ, 0, 0,
+                         -1, u, 0);
+        TrackStripVertex(strip, row.px - kTrackBallastEdge * row.sx, row.py - kTrackBallastEdge * row.sy, stripZ, 0, 0,
+                         -1, u, 1);
     }
-    TrackRailStrips(sides, tops, n);
+    TrackRailStrips(sides, tops, m - 1);
     TrackStripIndex(strip, 0);
-    for (uint32_t i = 0; i < 2 * (n + 1); i++) TrackStripIndex(strip, i);
-    TrackStripIndex(strip, 2 * n + 1);
+    for (uint32_t i = 0; i < 2 * m; i++) TrackStripIndex(strip, i);
+    TrackStripIndex(strip, 2 * m - 1);
 }
 
 void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsTemplateData &out)
@@ -93,13 +138,16 @@ void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsT
     piece.flexible = 0;
     piece.bridge = 0;
     ComputeRouteLengths(piece);
-    for (uint32_t r = 0; r < 2; r++) BuildRoutePasses(piece.routes[2 * r], kStripZ[r], &out.passes[3 * r]);
+    for (uint32_t r = 0; r < 2; r++) BuildRoutePasses(piece.routes[2 * r], kStripZ[r], 0, &out.passes[3 * r]);
 }
 
 void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 {
     if (templateIndex >= kPointsTemplates) return;
     BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData[templateIndex]);
+    const TrackPiece &piece = gTrackLayout.pieces[0]; // still the template's piece
+    for (uint32_t r = 0; r < 2; r++)
+        BuildRoutePasses(piece.routes[2 * r], kStripZ[r], 1, &sMergedData[templateIndex].passes[3 * r]);
     PointsTemplate &t = gPointsTemplates[templateIndex];
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
         const TrackStrip &strip = sTemplateData[templateIndex].passes[p];
@@ -117,7 +165,7 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex)
 {
     return templateIndex < kPointsTemplates && gPointsTemplates[templateIndex].vertexBuffers[0] != nullptr
-               ? &sTemplateData[templateIndex]
+               ? &sMergedData[templateIndex]
                : nullptr;
 }
 
@@ -163,7 +211,7 @@ static uint32_t DrawPointsModel(uint32_t pieceIndex, PlacedPoints &out)
         return 0;
     }
     out.far = PointsPieceIsFar(piece);
-    if (MKRenderModelSimple(model, out.far ? 16u : 18u) == 0) return 0;
+    if (MKRenderModelSimple(model, out.far ? kPointsFarParts : kPointsNearParts) == 0) return 0;
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     if (templateIndex < 0) return 0;
     out.rails = &gPointsTemplates[templateIndex];

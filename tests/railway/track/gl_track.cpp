@@ -21,6 +21,7 @@
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/track/track_assets.h"
@@ -335,6 +336,28 @@ TEST_F(TrackBatchGL, NearFarAndEveryQualityGiveThePictureOfPieceByPiece)
     ExpectSamePicture("high");
 }
 
+TEST_F(TrackGL, ACellsQuartersBeyondTheDetailDistanceAreDrawnFar)
+{
+    /* A row of straights inside one cell, seen from beside its first pieces: those are near, the rest far.
+     * Only the pieces that share a quarter of the cell with a near one may be drawn near with it. */
+    for (int i = 0; i < 7; i++) LayTrackType(TRACK_STRAIGHT);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) gTrackLayout.pieces[i].model = gTrackAssets.pieceModels[0];
+    Look(Vector4(-4, 14, -12), Vector4(-60, 0, 0));
+    gTrackDrawSettings.detailDistance = 30.0f;
+    std::vector<uint32_t> batched = Frame();
+    SetTrackBatching(0);
+    std::vector<uint32_t> alone = Frame();
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    std::vector<uint32_t> allNear = Frame();
+    SetTrackBatching(1);
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    EXPECT_GT(Count(alone, track), int(kWidth * kHeight / 20));
+    EXPECT_NEAR(Count(batched, track), Count(alone, track), Count(alone, track) / 100);
+    const int farPiecesDrawnNear = Differing(allNear, alone);
+    EXPECT_GT(farPiecesDrawnNear, 1000);
+    EXPECT_LT(Differing(batched, alone), farPiecesDrawnNear / 2);
+}
+
 TEST_F(TrackBatchGL, HighlightedAndSelectedPiecesAreDrawnTintedOnTop)
 {
     gTrackDrawSettings.detailDistance = 1000.0f;
@@ -353,6 +376,27 @@ TEST_F(TrackBatchGL, HighlightedAndSelectedPiecesAreDrawnTintedOnTop)
     ExpectSamePicture("tinted_again");
     gTrackLayout.selection.flags[16] = 0;
     gTrackLayout.selection.flags[17] = 0;
+}
+
+TEST_F(TrackBatchGL, TheTrackIsLitTheSameWhateverWasDrawnBeforeIt)
+{
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    std::vector<uint32_t> clean = Frame();
+    /* The world sets its lights up without touching the device's material, so a model drawn before the
+     * track leaves its own: here a reddish tint, lighting what the track does not set itself. */
+    GetTrackDrawHooks().setupEngineLights = [] { return int32_t(1); };
+    auto afterATintedModel = [&](uint32_t batching) {
+        SetTrackBatching(batching);
+        MKSetMaterialTint(0.6f, 0.3f, 0.3f);
+        std::vector<uint32_t> picture = Frame();
+        SetTrackBatching(1);
+        return picture;
+    };
+    std::vector<uint32_t> batched = afterATintedModel(1), alone = afterATintedModel(0);
+    EXPECT_LE(Differing(batched, alone), int(kWidth * kHeight) / 5000);
+    EXPECT_EQ(DifferingSquares(batched, alone), 0);
+    EXPECT_EQ(DifferingSquares(batched, clean), 0);
+    EXPECT_EQ(DifferingSquares(alone, clean), 0);
 }
 
 TEST_F(TrackBatchGL, EditsUndoAndARestoredDeviceKeepThePicture)
@@ -405,6 +449,52 @@ TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
     int differing = 0;
     for (size_t i = 0; i < near.size(); i++) differing += (near[i] & 0xFFFFFF) != (far[i] & 0xFFFFFF);
     EXPECT_GT(differing, farDrawn / 4);
+}
+
+/**
+ * Far points and crossings draw their rails and flat ballast strips and no model part: the strips cover
+ * the ballast part from above, so the far picture is the one the ballast part would give under them but
+ * for the slopes beside the strips, under a pixel wide at this distance. Tolerance: no 2 x 2 square of
+ * pixels differs whole, and the track covers the ground the near form covers within 5 %.
+ */
+TEST_F(TrackGL, FarPointsAreTheirRailsAndStripsOverTheGroundOfTheNearOnes)
+{
+    const uint32_t types[] = {TRACK_LEFT_STANDARD_POINT, TRACK_LEFT_DIAMOND_CROSSING, TRACK_Y_POINT, TRACK_RIGHT_LONG_POINT};
+    for (uint32_t type : types) LayTrackType(type);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    Look(Vector4(-35, 45, -60), Vector4(-35, 0, 0));
+    gTrackDrawSettings.detailDistance = 40.0f; // every piece beyond it
+    std::vector<uint32_t> far = Frame();
+    const uint32_t farTriangles = GetTrackBatchStats().triangles;
+    Save(far, "track_far_points.ppm");
+    /* The ballast part drawn under the same frame, as far points were once drawn. */
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
+    dev_->BeginScene();
+    MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
+    Lights();
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        int model = static_cast<int>(piece.model);
+        MKModelSetPositionAbs(model, &piece.position);
+        MKModelSetAxes(model, &piece.forward, &piece.side);
+        MKModelUpdateLights(model, 8);
+        MKRenderModelSimple(model, 16u);
+    }
+    DrawTrackLayout(0, 0, 0);
+    dev_->EndScene();
+    std::vector<uint32_t> withBallast(kWidth * kHeight);
+    ASSERT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, withBallast.data()), GFX_OK);
+    gTrackDrawSettings.detailDistance = 1000.0f;
+    std::vector<uint32_t> near = Frame();
+    const uint32_t nearTriangles = GetTrackBatchStats().triangles;
+
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    const int farDrawn = Count(far, track), nearDrawn = Count(near, track);
+    EXPECT_GT(farDrawn, int(kWidth * kHeight / 50));
+    EXPECT_NEAR(farDrawn, nearDrawn, nearDrawn / 20);
+    EXPECT_EQ(DifferingSquares(far, withBallast), 0);
+    EXPECT_LT(farTriangles * 2, nearTriangles) << "the far form is the cheaper one";
 }
 
 uint32_t gTopView = 0;
