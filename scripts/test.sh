@@ -20,10 +20,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export CMX2_FUZZ_BUDGET=${CMX2_FUZZ_BUDGET:-240}
-# LeakSanitizer's tracer now and then crashes while it stops the GL driver's threads at a program's end, after
-# every check has passed ("Tracer caught signal 11"), so a unit or GL test that fails is run once more. A fuzz
+# LeakSanitizer's tracer crashes while it stops the GL driver's threads at a program's end, after every check
+# has passed ("Tracer caught signal 11"), in some GL programs more often than not; so the GL tests run under
+# the address and behaviour checks without the leak check, and a unit test that fails is run once more. A fuzz
 # run is not: what it found may not come again.
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" \
-   --timeout 600 --repeat until-pass:2 -L 'unit|gl')
+   --timeout 600 --repeat until-pass:2 -L unit)
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+   ctest --output-on-failure -j"$jobs" --timeout 600 --repeat until-pass:2 -L gl)
 (cd build-asan && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" \
    --timeout 600 -L fuzz)
