@@ -7,7 +7,9 @@
 //
 // Each case reports the frame as a fraction of the 33.3 ms budget (`budget`) and, per frame, the
 // device's draws, program switches and buffer uploads (`uploads` counts draws from user memory too,
-// since each copies its vertices at the draw). The counters do not depend on the machine.
+// since each copies its vertices at the draw). The counters do not depend on the machine. `covered`
+// is the share of the last frame's pixels the track drew, so a case that draws nothing a user would
+// see shows it; CMX2_BENCH_TRACK_PICTURE names a folder that receives each case's last frame as a PPM.
 // Also reported: a drag (one piece of the full plain layout moved every frame, nothing in view: the
 // cost of finding the change and rebuilding the cells it touched), the mesh build that every device
 // restore runs, and one flexible piece drawn on its own.
@@ -15,6 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "bench/bench_gl_window.h"
 #include "engine/core/mk_device.h"
@@ -128,10 +134,15 @@ void LayFlexible(uint32_t pieces)
     }
 }
 
+constexpr uint32_t kClearColour = 0xFF204020;
+
 void DrawFrame()
 {
-    g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
+    g_pD3DDevice->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kClearColour, 1.0f, 0);
     g_pD3DDevice->BeginScene();
+    /* The layout draw ends with blending on for its labels; the world's frame draws the terrain with
+     * blending off before the track, so the track finds it off, as it must to be seen. */
+    MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
     DrawTrackLayout(0, 0, 0);
     g_pD3DDevice->EndScene();
     uint32_t pixel;
@@ -163,7 +174,29 @@ void ReportFrames(benchmark::State &state, double seconds, const GfxCounters &be
     state.counters["uploads"] = perFrame(double(used.uploads + used.userDraws));
 }
 
-void RunLayout(benchmark::State &state, BenchView view, void (*lay)(uint32_t pieces))
+/** Reads the last frame back: reports the share of pixels the track drew, and writes the picture
+ *  when a folder is named for it. */
+void ReportPicture(benchmark::State &state, const char *name)
+{
+    std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
+    if (g_pD3DDevice->ReadPixels(0, 0, kWidth, kHeight, argb.data()) != GFX_OK) return;
+    size_t drawn = 0;
+    for (uint32_t p : argb) drawn += (p | 0xFF000000u) != kClearColour;
+    state.counters["covered"] = double(drawn) / double(argb.size());
+    const char *folder = std::getenv("CMX2_BENCH_TRACK_PICTURE");
+    if (folder == nullptr) return;
+    const std::string path = std::string(folder) + "/" + name + "_" + std::to_string(state.range(0)) + ".ppm";
+    if (FILE *f = std::fopen(path.c_str(), "wb")) {
+        std::fprintf(f, "P6 %u %u 255\n", kWidth, kHeight);
+        for (uint32_t p : argb) {
+            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+        std::fclose(f);
+    }
+}
+
+void RunLayout(benchmark::State &state, const char *name, BenchView view, void (*lay)(uint32_t pieces))
 {
     if (!Scene().ok) {
         state.SkipWithError("no OpenGL window");
@@ -179,6 +212,7 @@ void RunLayout(benchmark::State &state, BenchView view, void (*lay)(uint32_t pie
     for (auto _ : state) Frame();
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     ReportFrames(state, seconds.count(), before);
+    ReportPicture(state, name);
     ReleaseAllFlexBuffers();
     ResetTrackTables();
 }
@@ -195,22 +229,22 @@ void LayPoints(uint32_t pieces)
 
 void BM_Plain(benchmark::State &state)
 {
-    RunLayout(state, VIEW_WHOLE, LayPlain);
+    RunLayout(state, "Plain", VIEW_WHOLE, LayPlain);
 }
 
 void BM_Points(benchmark::State &state)
 {
-    RunLayout(state, VIEW_WHOLE, LayPoints);
+    RunLayout(state, "Points", VIEW_WHOLE, LayPoints);
 }
 
 void BM_Flexible(benchmark::State &state)
 {
-    RunLayout(state, VIEW_WHOLE, LayFlexible);
+    RunLayout(state, "Flexible", VIEW_WHOLE, LayFlexible);
 }
 
 void BM_PlainNear(benchmark::State &state)
 {
-    RunLayout(state, VIEW_NEAR, LayPlain);
+    RunLayout(state, "PlainNear", VIEW_NEAR, LayPlain);
 }
 
 void LayoutSizes(benchmark::internal::Benchmark *b)
