@@ -118,8 +118,9 @@ struct MeshBuilder {
         for (float end : {a, b}) {
             // The end caps as fans around the centre.
             const uint16_t first = static_cast<uint16_t>(model.vertices.size() - partVertex);
+            // Each cap faces away from the other end, whichever way round a and b are given.
             float n[3] = {0, 0, 0};
-            n[axis] = end == a ? -1.0f : 1.0f;
+            n[axis] = end - (end == a ? b : a) > 0.0f ? 1.0f : -1.0f;
             float p[3] = {centre[0], centre[1], centre[2]};
             p[axis] = end;
             Vertex(p[0], p[1], p[2], n[0], n[1], n[2], 0.5f, 0.5f);

@@ -37,6 +37,8 @@ TEST_F(BatchShapeTest, ClosedSolidsKeepTheirOutwardFacesAndOpenOnesEveryFace)
         {"box", [](MeshBuilder &m) { m.Box(kLow, kHigh); }, true},
         // A wheel: its ring is worked out again for the last side and the caps, differing in the last bits.
         {"wheel", [](MeshBuilder &m) { m.Prism(0, kCentre, 0.45f, 0.7f, 0.84f, 12); }, true},
+        // A left-hand wheel runs from its inner face outwards, towards -x: its caps still face out.
+        {"left wheel", [](MeshBuilder &m) { m.Prism(0, kCentre, 0.45f, -0.7f, -0.84f, 12); }, true},
         {"two boxes apart", [](MeshBuilder &m) { m.Box(kLow, kHigh), m.Box(kFarLow, kFarHigh); }, true},
         {"box without a bottom", [](MeshBuilder &m) { m.Box(kLow, kHigh, false); }, false},
         {"one face", [](MeshBuilder &m) { m.Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1}); }, false},
