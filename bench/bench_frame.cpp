@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_picture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
@@ -421,16 +422,8 @@ void WritePicture(const char *path)
 {
     const uint32_t w = (uint32_t)MKScreenWidth, h = (uint32_t)MKScreenHeight;
     std::vector<uint32_t> argb((size_t)w * h);
-    if (g_pD3DDevice->ReadPixels(0, 0, w, h, argb.data()) != GFX_OK)
-        return;
-    if (FILE *f = std::fopen(path, "wb")) {
-        std::fprintf(f, "P6 %u %u 255\n", w, h);
-        for (uint32_t p : argb) {
-            const unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
-            std::fwrite(rgb, 1, 3, f);
-        }
-        std::fclose(f);
-    }
+    if (g_pD3DDevice->ReadPixels(0, 0, w, h, argb.data()) == GFX_OK)
+        BenchWritePicture(path, argb.data(), w, h);
 }
 
 int RenderView(int view)

@@ -17,12 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/bench_gl_window.h"
+#include "bench/bench_picture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
@@ -186,14 +186,7 @@ void ReportPicture(benchmark::State &state, const char *name)
     const char *folder = std::getenv("CMX2_BENCH_TRACK_PICTURE");
     if (folder == nullptr) return;
     const std::string path = std::string(folder) + "/" + name + "_" + std::to_string(state.range(0)) + ".ppm";
-    if (FILE *f = std::fopen(path.c_str(), "wb")) {
-        std::fprintf(f, "P6 %u %u 255\n", kWidth, kHeight);
-        for (uint32_t p : argb) {
-            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-        std::fclose(f);
-    }
+    BenchWritePicture(path.c_str(), argb.data(), kWidth, kHeight);
 }
 
 void RunLayout(benchmark::State &state, const char *name, BenchView view, void (*lay)(uint32_t pieces))

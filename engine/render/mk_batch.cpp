@@ -75,8 +75,6 @@ void MKBatchBegin(MKBatchScratch &scratch)
     scratch.vertices.clear();
     scratch.indices.clear();
     scratch.vertexCount = 0;
-    scratch.boxMin = Vector4(1e30f, 1e30f, 1e30f, 0.0f);
-    scratch.boxMax = Vector4(-1e30f, -1e30f, -1e30f, 0.0f);
 }
 
 /** x' = x W for a row vector: the first three columns, with the fourth row's translation when moved is 1. */
@@ -296,20 +294,6 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
     return 1;
 }
 
-/** Widens a scratch's box by the positions of its vertices from the first'th on. */
-static void MKBatchWidenBox(MKBatchScratch &scratch, uint32_t first, uint32_t size)
-{
-    Vector4 low = scratch.boxMin, high = scratch.boxMax;
-    for (size_t at = (size_t)first * size; at < scratch.vertices.size(); at += size) {
-        float p[3];
-        std::memcpy(p, scratch.vertices.data() + at, sizeof(p));
-        low = Vector4(std::min(low.x, p[0]), std::min(low.y, p[1]), std::min(low.z, p[2]), 0.0f);
-        high = Vector4(std::max(high.x, p[0]), std::max(high.y, p[1]), std::max(high.z, p[2]), 0.0f);
-    }
-    scratch.boxMin = low;
-    scratch.boxMax = high;
-}
-
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
 {
     static MKPartShape shape; // read again for every place: its list's storage is what is kept
@@ -318,7 +302,6 @@ int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatri
     const uint32_t base = scratch.vertexCount;
     if (!MKBatchAddShapePlace(scratch, shape, handle, world))
         return 0;
-    MKBatchWidenBox(scratch, base, MKModelGetRecord(handle)->vertexSize);
     for (uint16_t i : shape.triangles) scratch.indices.push_back((uint16_t)(i + base));
     return 1;
 }
@@ -369,15 +352,6 @@ static int MKBatchIndexRoom(MKPartBatch &batch, uint32_t length, int streamed)
                        });
 }
 
-/** Takes the scratch's vertex count and box into the batch once its buffers hold them. */
-static void MKBatchTake(MKPartBatch &batch, const MKBatchScratch &scratch, uint32_t triangles)
-{
-    batch.vertexCount = scratch.vertexCount;
-    batch.triangles = triangles;
-    batch.boxMin = scratch.boxMin;
-    batch.boxMax = scratch.boxMax;
-}
-
 int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed)
 {
     const MKModel *m = MKModelGetRecord(handle);
@@ -391,7 +365,8 @@ int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle,
         !MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, streamed) ||
         !MKBatchFill(batch.indices, scratch.indices.data(), indexBytes, streamed))
         return 0;
-    MKBatchTake(batch, scratch, (uint32_t)scratch.indices.size() / 3);
+    batch.vertexCount = scratch.vertexCount;
+    batch.triangles = (uint32_t)scratch.indices.size() / 3;
     return 1;
 }
 
@@ -431,7 +406,8 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
     if (!MKBatchVertexRoom(batch, m, vertexBytes, 1) ||
         !MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, 1))
         return 0;
-    MKBatchTake(batch, scratch, places * (uint32_t)(triangles.size() / 3));
+    batch.vertexCount = scratch.vertexCount;
+    batch.triangles = places * (uint32_t)(triangles.size() / 3);
     return 1;
 }
 
@@ -449,12 +425,9 @@ void MKBatchRelease(MKPartBatch &batch)
 
 float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world)
 {
-    const Vector4 &c = m.sphere;
-    const Vector4 centre(c.x * world.m[0] + c.y * world.m[4] + c.z * world.m[8] + world.m[12],
-                         c.x * world.m[1] + c.y * world.m[5] + c.z * world.m[9] + world.m[13],
-                         c.x * world.m[2] + c.y * world.m[6] + c.z * world.m[10] + world.m[14], 0.0f);
-    const Vector4 eye(g_mkCamera.eye.x, g_mkCamera.eye.y, g_mkCamera.eye.z, 0.0f);
-    return centre.Subtract(eye).LengthSquared();
+    Vector4 centre = m.sphere;
+    MKTransformCoord(&centre, &world, &centre);
+    return centre.Subtract(g_mkCamera.eye).LengthSquared();
 }
 
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point)

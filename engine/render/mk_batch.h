@@ -21,7 +21,6 @@ struct MKPartBatch {
     uint32_t vertexCount;       ///< vertices in use
     uint32_t triangles;         ///< triangles in use
     uint32_t indexPlaces;       ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
-    Vector4 boxMin, boxMax;     ///< the world box of the vertices, when uploaded by MKBatchUpload
 };
 
 /** A batch's vertices and indices as they are gathered, before they go to the device. */
@@ -29,7 +28,6 @@ struct MKBatchScratch {
     std::vector<uint8_t> vertices;
     std::vector<uint16_t> indices;
     uint32_t vertexCount;
-    Vector4 boxMin, boxMax; ///< the world box of the places MKBatchAddPlace added
 };
 
 /**

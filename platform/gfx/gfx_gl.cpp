@@ -475,10 +475,16 @@ void GfxGLDevice::BufferUnlocked(GfxBuffer *b, uint32_t offset, uint32_t size, u
     }
     counters.uploads++;
     if (flags & GFX_LOCK_DISCARD) {
-        // A discarded buffer gets fresh storage so that a draw still reading the old bytes is not held up, made
-        // from the shadow bytes at once: fresh storage made empty is cleared first, a second pass over it.
+        // A discarded buffer gets fresh storage so that a draw still reading the old bytes is not held up. A
+        // lock of the whole buffer makes it from the shadow bytes in one pass; a lock of part of it sends only
+        // that part, since what lies beyond it is no longer defined.
         const GLenum use = (b->usage & GFX_USAGE_DYNAMIC) ? GL_STREAM_DRAW : GL_STATIC_DRAW;
-        glBufferData(target, b->length, b->bytes.data(), use);
+        if (offset == 0 && size == b->length) {
+            glBufferData(target, b->length, b->bytes.data(), use);
+        } else {
+            glBufferData(target, b->length, nullptr, use);
+            glBufferSubData(target, offset, size, b->bytes.data() + offset);
+        }
     } else {
         glBufferSubData(target, offset, size, b->bytes.data() + offset);
     }

@@ -153,16 +153,13 @@ void ReleaseKind(ScenicKindBatches &kind)
     kind.built = 0;
 }
 
-/** Whether each kind is batched: used, and of a model that can be. */
+/** Whether each kind's items are batched: whether its model can be. */
 void ChooseKinds(const ScenicState &state, std::vector<uint8_t> &batchable)
 {
-    batchable.assign(state.kindCount, 0);
-    for (uint32_t i = 0; i < state.instanceCount; i++)
-        if (state.instances[i].kind < state.kindCount) batchable[state.instances[i].kind] = 1;
+    batchable.resize(state.kindCount);
     for (uint32_t k = 0; k < state.kindCount; k++)
-        if (batchable[k])
-            batchable[k] = (uint8_t)MKModelBatchable(static_cast<int>(state.kinds[k].model),
-                                                     IsAlphaTestedScenicId(state.kinds[k].id));
+        batchable[k] = (uint8_t)MKModelBatchable(static_cast<int>(state.kinds[k].model),
+                                                 IsAlphaTestedScenicId(state.kinds[k].id));
 }
 
 /** Grows a box to hold another. */
@@ -177,9 +174,7 @@ void SortItems(const ScenicState &state)
 {
     std::vector<uint8_t> &batchable = sBatches.batchable;
     ChooseKinds(state, batchable);
-    if (sBatches.kinds.size() > state.kindCount) {
-        for (size_t k = state.kindCount; k < sBatches.kinds.size(); k++) ReleaseKind(sBatches.kinds[k]);
-    }
+    for (size_t k = state.kindCount; k < sBatches.kinds.size(); k++) ReleaseKind(sBatches.kinds[k]);
     sBatches.kinds.resize(state.kindCount);
     for (ScenicKindBatches &kind : sBatches.kinds) {
         kind.items.clear();
@@ -317,24 +312,32 @@ void SeeCells(const Vector4 &eye)
     }
 }
 
-/** Whether a cell's items of a kind are drawn: in view, and not too small there to cover a pixel or two. */
-uint32_t CellWanted(const ScenicBatch &b, const ScenicCellRun &run, float radius)
+/** What a cell's items of a kind are this frame: drawn, out of view, or in view but too small to cover a pixel or two. */
+enum CellLook { CELL_DRAWN, CELL_OUT_OF_VIEW, CELL_TOO_SMALL };
+
+CellLook LookOfCell(const ScenicCellRun &run, float radius)
 {
     const ScenicCell &cell = sBatches.cells[run.cell];
-    if (!cell.inView) return 0;
-    if (2.0f * radius * cell.pixelsPerUnit >= kScenicLeaveOutPixels) return 1;
-    if (b.batch.part == 0) sBatches.stats.leftOut += run.items;
-    return 0;
+    if (!cell.inView) return CELL_OUT_OF_VIEW;
+    return 2.0f * radius * cell.pixelsPerUnit >= kScenicLeaveOutPixels ? CELL_DRAWN : CELL_TOO_SMALL;
+}
+
+/** Counts the items of too-small cells that no draw spans (once a kind: by its first part's batches). */
+void CountLeftOut(const ScenicBatch &b, uint32_t items)
+{
+    if (b.batch.part == 0) sBatches.stats.leftOut += items;
 }
 
 /** Adds the stretches of one batch to draw: its wanted cells, joined across short hidden gaps. */
 void AddDraws(const ScenicBatch &b, float radius)
 {
     const size_t first = sBatches.draws.size();
-    uint32_t gap = 0;
+    uint32_t gap = 0, gapItems = 0; // triangles, and items of too-small cells, since the last drawn cell
     for (const ScenicCellRun &run : b.cells) {
-        if (!CellWanted(b, run, radius)) {
+        const CellLook look = LookOfCell(run, radius);
+        if (look != CELL_DRAWN) {
             gap += run.triangles;
+            gapItems += look == CELL_TOO_SMALL ? run.items : 0;
             continue;
         }
         const ScenicCell &cell = sBatches.cells[run.cell];
@@ -344,11 +347,13 @@ void AddDraws(const ScenicBatch &b, float radius)
             d.distance = std::min(d.distance, cell.distance);
             Enclose(d.boxMin, d.boxMax, cell.boxMin, cell.boxMax);
         } else {
+            CountLeftOut(b, gapItems);
             sBatches.draws.push_back(
                 ScenicDraw{&b, run.firstTriangle, run.triangles, cell.distance, cell.boxMin, cell.boxMax});
         }
-        gap = 0;
+        gap = gapItems = 0;
     }
+    CountLeftOut(b, gapItems);
 }
 
 /** Draws one pass's stretches, nearest first. */
@@ -372,7 +377,6 @@ void DrawPass(uint8_t cutOut)
 void SyncScenicBatches()
 {
     sBatches.stats = ScenicBatchStats{};
-    sBatches.stats.columns = kScenicBatchColumns;
     ReseatItems();
     const ScenicState &state = GetScenicState();
     SortItems(state);

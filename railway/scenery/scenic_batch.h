@@ -11,7 +11,6 @@ constexpr uint32_t kScenicBatchGapTriangles = 256;  ///< fewer hidden triangles 
 
 /** What the last DrawScenicBatches (or SyncScenicBatches) did. */
 struct ScenicBatchStats {
-    uint32_t columns;       ///< cells along each side of the grid
     uint32_t batches;       ///< batches built
     uint32_t drawn;         ///< runs of batches drawn: one draw each
     uint32_t leftOut;       ///< items left out for their distance

@@ -39,8 +39,8 @@ TerrainMesh gTerrainMesh;
     (gTerrainMesh.firstBuild = 1, gTerrainMesh.tableFlag = 1, gTerrainMesh.tableMasksPending = 1);
 
 static constexpr int kLogLevel = 3;
-static int32_t sMeshCurrent; ///< the mesh and what is kept of its build match the grid (see RebuildMeshAfterCaps)
-static int32_t sBucketsKept; ///< the fill's buckets hold the last fill's triangles (see RefillBuffers)
+/// the mesh, what is kept of its build and the fill's buckets match the grid (see RebuildMeshAfterCaps)
+static int32_t sMeshCurrent;
 
 // ---------------------------------------------------------------------------------------------
 // Services
@@ -93,7 +93,6 @@ void TerrainResetAll()
     for (int16_t &c : gTerrainMasks.ceiling) c = kTerrainNoCeiling;
     TerrainForgetMasks();
     sMeshCurrent = 0;
-    sBucketsKept = 0;
     gTerrainMesh.firstBuild = 1;
     gTerrainMesh.tableFlag = 1;
     gTerrainMesh.tableMasksPending = 1;
@@ -385,17 +384,15 @@ static TerrainCellRect ForgetSplitsOfChangedBlocks()
 // ---------------------------------------------------------------------------------------------
 // Triangles and normals
 
-/** The leaf each triangle was made from, by triangle: the fill keeps its work per leaf. */
-static int32_t sTriangleLeaf[kTerrainMaxTriangles];
-static int32_t sLeafFirst[kTerrainMaxLeaves + 1]; ///< each leaf's first triangle; [leafCount] the triangle count
-static int32_t sTriangulatingLeaf; ///< the leaf whose triangles are being added
+/** Each leaf's first triangle, [leafCount] the triangle count: a leaf's triangles lie together, and the
+ *  fill keeps its work leaf by leaf. */
+static int32_t sLeafFirst[kTerrainMaxLeaves + 1];
 
 static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, uint8_t edge,
                         uint8_t chunk)
 {
     TerrainMesh &m = gTerrainMesh;
     if (m.triangleCount >= kTerrainMaxTriangles) return;
-    sTriangleLeaf[m.triangleCount] = sTriangulatingLeaf;
     TerrainTriangle &t = m.triangles[m.triangleCount++];
     t.x[0] = static_cast<uint16_t>(ax), t.y[0] = static_cast<uint16_t>(ay);
     t.x[1] = static_cast<uint16_t>(bx), t.y[1] = static_cast<uint16_t>(by);
@@ -416,7 +413,6 @@ static uint8_t LeafChunk(const TerrainServices &services, uint32_t leaf)
 static void TriangulateLeaf(int32_t n, uint8_t c)
 {
     uint32_t leaf = gTerrainMesh.leaves[n];
-    sTriangulatingLeaf = n;
     sLeafFirst[n] = gTerrainMesh.triangleCount;
     int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
     uint8_t e = (leaf & kLeafEdge) ? 1 : 0;
@@ -505,7 +501,6 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
         if (m.triangleCount + (end - first) > kTerrainMaxTriangles) return 0;
         sLeafFirst[m.leafCount] = m.triangleCount;
         std::copy(keptTriangles.begin() + first, keptTriangles.begin() + end, m.triangles + m.triangleCount);
-        std::fill(sTriangleLeaf + m.triangleCount, sTriangleLeaf + m.triangleCount + (end - first), m.leafCount);
         m.triangleCount += end - first;
         m.leaves[m.leafCount++] = leaf;
     }
@@ -825,13 +820,8 @@ static void EmitTriangles(PoolWriter &w, const TerrainVertex *tri, int32_t count
         w.pool->current = b;
         const int32_t fit = std::min(count, (cap - slot) / 3);
         std::vector<TerrainVertex> &out = *w.vertices;
-        if (static_cast<int32_t>(out.size()) < w.next) out.resize(w.next); // the slots skipped at a buffer's end
-        if (static_cast<int32_t>(out.size()) == w.next) {
-            out.insert(out.end(), tri, tri + 3 * fit);
-        } else {
-            out.resize(std::max(out.size(), static_cast<size_t>(w.next + 3 * fit)));
-            std::copy(tri, tri + 3 * fit, out.begin() + w.next);
-        }
+        out.resize(static_cast<size_t>(w.next)); // the slots skipped at a buffer's end; the writer alone fills out
+        out.insert(out.end(), tri, tri + 3 * fit);
         w.next += 3 * fit;
         tri += 3 * fit;
         count -= fit;
@@ -940,10 +930,10 @@ static FillBucket sBuckets[kFillKeys];
 static int32_t FillKey(int32_t chunk, int32_t material, int32_t edge) { return (chunk * kTerrainMaterials + material) * 2 + edge; }
 
 /** Writes a triangle's vertices into the bucket of each material at its corners (clipped to the table on its edge). */
-static void BucketTriangle(int32_t t, const uint8_t *grey, FillBucket *buckets, std::vector<ClipVertex> &clipped)
+static void BucketTriangle(int32_t t, uint32_t leaf, const uint8_t *grey, FillBucket *buckets,
+                           std::vector<ClipVertex> &clipped)
 {
     const TerrainTriangle &tri = gTerrainMesh.triangles[t];
-    const uint32_t leaf = gTerrainMesh.leaves[sTriangleLeaf[t]];
     uint32_t corner[3], seen = 0;
     uint32_t lowest = 15;
     for (int32_t k = 0; k < 3; k++) {
@@ -1007,8 +997,9 @@ void TerrainFillBuffers()
     ComputeGreys(sGrey);
     for (FillBucket &bucket : sBuckets) bucket.Clear();
     std::vector<ClipVertex> clipped;
-    for (int32_t t = 0; t < gTerrainMesh.triangleCount; t++) BucketTriangle(t, sGrey, sBuckets, clipped);
-    sBucketsKept = 1;
+    const TerrainMesh &m = gTerrainMesh;
+    for (int32_t n = 0; n < m.leafCount; n++)
+        for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) BucketTriangle(t, m.leaves[n], sGrey, sBuckets, clipped);
     LayOutPools(FilledChunks());
 }
 
@@ -1086,21 +1077,15 @@ static int32_t BucketHasDirty(const FillBucket &bucket, const RefillTest &test)
  */
 static void RefillBuffers(const RefillTest &test)
 {
-    if (!sBucketsKept) {
-        TerrainFillBuffers();
-        return;
-    }
     ComputeGreys(sGrey);
     static FillBucket fresh[kFillKeys];
     static FillBucket spliced;
-    static std::vector<uint8_t> leafDirty;
     static std::vector<ClipVertex> clipped;
     for (FillBucket &bucket : fresh) bucket.Clear();
     const TerrainMesh &m = gTerrainMesh;
-    leafDirty.assign(static_cast<size_t>(m.leafCount), 0);
-    for (int32_t n = 0; n < m.leafCount; n++) leafDirty[n] = static_cast<uint8_t>(test.Dirty(m.leaves[n]));
-    for (int32_t t = 0; t < m.triangleCount; t++)
-        if (leafDirty[sTriangleLeaf[t]]) BucketTriangle(t, sGrey, fresh, clipped);
+    for (int32_t n = 0; n < m.leafCount; n++)
+        if (test.Dirty(m.leaves[n]))
+            for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) BucketTriangle(t, m.leaves[n], sGrey, fresh, clipped);
     for (int32_t key = 0; key < kFillKeys; key++) {
         if (fresh[key].Triangles() == 0 && !BucketHasDirty(sBuckets[key], test)) continue;
         SpliceBucket(sBuckets[key], fresh[key], test, spliced);

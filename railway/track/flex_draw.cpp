@@ -374,10 +374,7 @@ uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out)
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius)
 {
     Vector4 low = curve.controlPoints[0], high = curve.controlPoints[0];
-    auto grow = [&](const Vector4 &p) {
-        low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
-        high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
-    };
+    auto grow = [&](const Vector4 &p) { TrackBoxGrow(low, high, p); };
     for (const Vector4 &p : curve.controlPoints) grow(p);
     for (const FlexControlPair &pair : curve.positionHandles) {
         grow(pair.first);

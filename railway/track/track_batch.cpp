@@ -205,12 +205,6 @@ Vector4 sMemberLow, sMemberHigh;         ///< round the vertices of the member b
 
 /* ---- Placing triangles ---- */
 
-void Grow(Vector4 &low, Vector4 &high, const Vector4 &p)
-{
-    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
-    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
-}
-
 /** Appends vertices placed by world (rows x, y, z, position), normals turned by its first three rows, or
  *  as they are without it; the member's box grows round them. */
 uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count, const MKMatrix *world)
@@ -219,7 +213,8 @@ uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count,
     out.vertices.insert(out.vertices.end(), v, v + count);
     TrackVertex *placed = out.vertices.data() + base;
     if (world != nullptr) MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
-    for (uint32_t i = 0; i < count; i++) Grow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
+    for (uint32_t i = 0; i < count; i++)
+        TrackBoxGrow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
     return base;
 }
 
@@ -619,8 +614,8 @@ void BuildForm(TrackCell &cell, uint8_t form)
         CellQuarter &q = cell.quarters[sPieceQuarter[cell.members[slot]]];
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
-        for (uint32_t i = 0; i < n; i++) Grow(q.nearLow, q.nearHigh, points[i]);
-        Grow(q.low, q.high, sMemberLow), Grow(q.low, q.high, sMemberHigh);
+        for (uint32_t i = 0; i < n; i++) TrackBoxGrow(q.nearLow, q.nearHigh, points[i]);
+        TrackBoxGrow(q.low, q.high, sMemberLow), TrackBoxGrow(q.low, q.high, sMemberHigh);
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
@@ -635,8 +630,9 @@ void BuildForm(TrackCell &cell, uint8_t form)
         for (CellQuarter &q : cell.quarters) {
             if (q.first == q.end) continue;
             q.low = q.low.Subtract(margin), q.high = q.high.Add(margin);
-            Grow(cell.low, cell.high, q.low), Grow(cell.low, cell.high, q.high);
-            Grow(cell.nearLow, cell.nearHigh, q.nearLow), Grow(cell.nearLow, cell.nearHigh, q.nearHigh);
+            TrackBoxGrow(cell.low, cell.high, q.low), TrackBoxGrow(cell.low, cell.high, q.high);
+            TrackBoxGrow(cell.nearLow, cell.nearHigh, q.nearLow);
+            TrackBoxGrow(cell.nearLow, cell.nearHigh, q.nearHigh);
         }
     }
     sStats.builds++;

@@ -1,6 +1,7 @@
 /** @file track_mesh_internal.h Cross-section constants and strip helpers shared by the track's mesh files. */
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
@@ -17,6 +18,13 @@ constexpr uint32_t kPointsNearParts = 18; ///< model parts near points draw: sle
 /** Far points draw no model part: their flat ballast strips cover the ballast part from above, and what
  *  shows of its slopes beside them is under a pixel wide beyond the detail distance. */
 constexpr uint32_t kPointsFarParts = 0;
+
+/** Widens the box from low to high to hold p (their w stays 0). */
+inline void TrackBoxGrow(Vector4 &low, Vector4 &high, const Vector4 &p)
+{
+    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
+    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
+}
 
 /** Empties a strip. */
 void TrackStripClear(TrackStrip &strip);

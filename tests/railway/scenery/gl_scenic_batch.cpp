@@ -10,7 +10,6 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
-#include "engine/render/mk_model.h"
 #include "platform/files/files.h"
 #include "railway/scenery/scenic.h"
 #include "railway/scenery/scenic_batch.h"

@@ -67,7 +67,7 @@ protected:
         singlePrimitives_ = GfxCountersSince(start, before).primitives;
         WritePng(("gl_rake_batch_" + std::string(name) + "_single.png").c_str(), single, width_, height_);
         WritePng(("gl_rake_batch_" + std::string(name) + ".png").c_str(), batched, width_, height_);
-        const PictureComparison c = ComparePictures(single, batched, kClear);
+        const PictureComparison c = ComparePictures(batched, single, kClear); // covered: what the batches drew
         if (drawn)
             *drawn = c.covered;
         return c.differing;
@@ -97,7 +97,6 @@ TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
             EXPECT_GT(stats.places, stats.groups) << "many places share a part's draw";
             EXPECT_EQ(batchedDraws_, stats.draws) << "one draw a model part";
             // The generated solids are indexed both ways round; seen from outside only their outward faces draw.
-            // All but the left wheels, whose end caps' normals point into the wheel: they keep every face.
             EXPECT_LT(4 * batchedPrimitives_, 3 * singlePrimitives_) << name;
         }
     }
