@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "engine/core/mk_main.h"
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
@@ -351,19 +352,26 @@ static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxB
     return 1;
 }
 
+/** A wheel or rod narrower on screen than this many pixels is left out of the batches. */
+static constexpr float kRakeLeaveOutPixels = 2.0f;
+
 /**
- * A wheel or rod farther from the eye than the detail distance, measured to its middle: there it covers a pixel
- * or two under the body, and the batches leave it out before it is placed or lit.
+ * A wheel or rod beyond the detail distance and so far from the eye that its sphere would cover under
+ * kRakeLeaveOutPixels across at the current resolution and field of view: the batches leave it out before
+ * it is placed or lit. Nearer, it draws as the models drawn one by one do: a wheel that is left out while
+ * it still shows leaves its body standing on nothing.
  */
-static int BeyondDetail(const ModelFrame &f)
+static int TooSmallToSee(const ModelFrame &f)
 {
     if (f.role != FRAME_WHEEL && f.role != FRAME_ROD)
         return 0;
     const MKModel *m = MKModelGetRecord((int)f.model);
     if (!m)
         return 0;
-    const float distance = sWheelDetailDistance;
-    return MKBatchEyeDistance2(*m, FrameMatrix(f)) > distance * distance;
+    const float distance2 = MKBatchEyeDistance2(*m, FrameMatrix(f));
+    const float acrossAtOne = 2.0f * m->sphere.w * g_mkCamera.projection.m[5] * MKScreenHeight * 0.5f;
+    return distance2 > sWheelDetailDistance * sWheelDetailDistance &&
+           acrossAtOne * acrossAtOne < kRakeLeaveOutPixels * kRakeLeaveOutPixels * distance2;
 }
 
 /** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */
@@ -378,7 +386,7 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
     for (uint32_t i = 0; i < frames.count; i++) {
         const ModelFrame &f = frames.frames[i];
         int h = (int)f.model;
-        if (batched && BeyondDetail(f)) {
+        if (batched && TooSmallToSee(f)) {
             CountRakeModelLeftOut();
             continue;
         }

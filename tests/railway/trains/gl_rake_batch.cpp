@@ -143,9 +143,24 @@ TEST_F(RakeBatchGL, WithinTheDetailDistanceNothingIsLeftOut)
     }
 }
 
-TEST_F(RakeBatchGL, BeyondTheDetailDistanceWheelsAndRodsAreLeftOut)
+TEST_F(RakeBatchGL, BeyondTheDetailDistanceTheWheelsStillCarryTheBodies)
 {
-    LookAtRake(160.0f);
+    // Past the wheel detail distance but near enough to see: a four-wheeler without its wheels would stand on
+    // nothing, so every wheel and rod draws as it does model by model. The other rakes, across the layout, are
+    // put away: theirs may be far enough to be left out.
+    for (uint32_t r = 1; r < kMaxRakes; r++) gRakes.rakes[r].inUse = 0;
+    for (float distance : {80.0f, 120.0f}) {
+        LookAtRake(distance);
+        const std::string name = "beyond" + std::to_string((int)distance);
+        EXPECT_LT(Differing(name.c_str()), width_ * height_ / 500) << name;
+        EXPECT_EQ(GetRakeBatchStats().leftOut, 0u) << name << ": a wheel that shows is drawn";
+        EXPECT_GT(GetRakeBatchStats().places, 0u) << name;
+    }
+}
+
+TEST_F(RakeBatchGL, WheelsAndRodsTooSmallToSeeAreLeftOut)
+{
+    LookAtRake(600.0f);
     const std::vector<uint32_t> single = Frame(DrawRakesOneByOne), batched = Frame(DrawRakesWithoutSounds);
     WritePng("gl_rake_batch_far.png", batched, width_, height_);
     EXPECT_GT(GetRakeBatchStats().leftOut, 0u);
