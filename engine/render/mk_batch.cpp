@@ -13,62 +13,25 @@
  * points at the batch's buffers and holds the one part, so material, textures, texture animation, chrome and
  * lights are exactly the model's. Geometry that stays (scenery) goes into static buffers filled once; geometry
  * that moves (rolling stock) into dynamic buffers refilled with discard every frame.
+ *
+ * The track, the scenery and the rolling stock each keep batches of their own shape, and share what is common
+ * here: buffers that are made, grown and let go in one way; the part shapes (mk_batch_shape.cpp); a series of
+ * batches filled one after another, the next begun when one is full; the boxes their members are seen in and how
+ * far they lie from the eye; the one rule for what is too small on screen to draw; and the drawing of runs of
+ * members nearest first, round the members left out of a frame.
  */
 #include "engine/render/mk_batch.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <map>
-#include <unordered_set>
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_main.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_render_model.h"
-
-/** The model and part of a handle when the part can be batched, else null. */
-static const MKModelPart *MKBatchablePart(int handle, int part, const MKModel **model)
-{
-    const MKModel *m = MKModelGetRecord(handle);
-    if (!m || part < 0 || part >= m->partCount || !m->parts || !m->vertexBuffer || !m->indexBuffer)
-        return nullptr;
-    const MKModelPart *p = &m->parts[part];
-    const uint32_t size = m->vertexSize;
-    const int32_t first = MKPartFirstVertex(p), count = MKPartVertexCount(p);
-    if (first < 0 || count <= 0 || (uint64_t)(first + count) * size > m->vertexBuffer->bytes.size())
-        return nullptr;
-    if (MKPartFirstIndex(p) < 0 || p->primitiveCount < ((p->flags & 1) ? 3 : 1))
-        return nullptr;
-    *model = m;
-    return p;
-}
-
-/** @return the vertices one place of a part adds to a batch, 0 for a part that cannot be batched */
-static uint32_t MKBatchPartVertices(int handle, int part);
-
-int MKModelBatchable(int handle, int immediate)
-{
-    const MKModel *m = MKModelGetRecord(handle);
-    if (!m || !MKModelPartsDrawAlone(m, immediate))
-        return 0;
-    if ((m->vertexFormat & GFX_FVF_POSITION_MASK) != GFX_FVF_XYZ || !(m->vertexFormat & GFX_FVF_NORMAL) ||
-        m->vertexSize < 24 || !m->indexBuffer || m->indexBuffer->format != GFX_FMT_INDEX16)
-        return 0;
-    for (int i = 0; i < m->partCount; i++)
-        if (!MKBatchPartVertices(handle, i))
-            return 0;
-    return 1;
-}
-
-static uint32_t MKBatchPartVertices(int handle, int part)
-{
-    const MKModel *m = nullptr;
-    const MKModelPart *p = MKBatchablePart(handle, part, &m);
-    return p ? (uint32_t)MKPartVertexCount(p) : 0;
-}
 
 void MKBatchBegin(MKBatchScratch &scratch)
 {
@@ -84,29 +47,6 @@ static void MKBatchTransform(const float *in, const MKMatrix &w, int moved, floa
         out[c] = in[0] * w.m[c] + in[1] * w.m[4 + c] + in[2] * w.m[8 + c] + (moved ? w.m[12 + c] : 0.0f);
 }
 
-/** The part's triangles as a list of vertex numbers within the part; strips unrolled, degenerate ones left out. */
-static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, std::vector<uint16_t> &out)
-{
-    const uint16_t *all = reinterpret_cast<const uint16_t *>(m->indexBuffer->bytes.data());
-    const size_t available = m->indexBuffer->bytes.size() / 2, first = (size_t)MKPartFirstIndex(p);
-    const int strip = p->flags & 1;
-    const size_t count = strip ? (size_t)p->primitiveCount : (size_t)p->primitiveCount * 3;
-    const uint32_t vertices = (uint32_t)MKPartVertexCount(p);
-    if (first + count > available)
-        return 0;
-    const uint16_t *in = all + first;
-    for (size_t i = 0; i < count; i++)
-        if (in[i] >= vertices)
-            return 0;
-    if (!strip) {
-        out.assign(in, in + count);
-        return 1;
-    }
-    out.clear();
-    MKStripTriangles(in, count, [&](uint16_t a, uint16_t b, uint16_t c) { out.insert(out.end(), {a, b, c}); });
-    return 1;
-}
-
 void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, const MKMatrix &world)
 {
     for (uint32_t v = 0; v < count; v++) {
@@ -119,163 +59,6 @@ void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, co
         std::memcpy(vertex, moved, sizeof(moved));
         std::memcpy(vertex + 12, turned, sizeof(turned));
     }
-}
-
-/* ---- The outward faces of closed solids ----
- *
- * Model makers index the faces of a solid both ways round so that it draws whatever the culling. Seen from
- * outside the solid only the outward way can show: the inward copy is culled, or drawn under the outward one at
- * the same depth in the same colour. Leaving the inward copies out halves the triangles, which a software
- * rasteriser sets up one by one. It is only done when it cannot change the picture: every triangle has its
- * reverse, the vertex normals tell which way is out, and the outward faces close up (every edge met once each
- * way) around a volume on their outward side.
- */
-
-/** Position and normal of a vertex of the part. */
-static void MKShapeVertex(const MKModel *m, const MKPartShape &shape, uint16_t vertex, float position[3],
-                          float normal[3])
-{
-    const uint8_t *at = m->vertexBuffer->bytes.data() + (size_t)(shape.firstVertex + vertex) * m->vertexSize;
-    std::memcpy(position, at, 12);
-    std::memcpy(normal, at + 12, 12);
-}
-
-/** A triangle's key whatever corner it starts from. */
-static uint64_t MKTurnFreeKey(uint16_t a, uint16_t b, uint16_t c)
-{
-    while (a > b || a > c) {
-        const uint16_t t = a;
-        a = b, b = c, c = t;
-    }
-    return ((uint64_t)a << 32) | ((uint64_t)b << 16) | c;
-}
-
-/** (b - a) x (c - a): it points out of a triangle the culling keeps, as its normals do when it faces out. */
-static void MKFaceNormal(const float a[3], const float b[3], const float c[3], float out[3])
-{
-    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    out[0] = u[1] * v[2] - u[2] * v[1];
-    out[1] = u[2] * v[0] - u[0] * v[2];
-    out[2] = u[0] * v[1] - u[1] * v[0];
-}
-
-/** Takes from each two-way pair the triangle whose turn agrees with its vertex normals. @return 0 when one does not */
-static int MKOutwardOfPairs(const MKModel *m, const MKPartShape &shape, std::vector<uint16_t> &out)
-{
-    const std::vector<uint16_t> &t = shape.triangles;
-    std::unordered_set<uint64_t> keys;
-    for (size_t i = 0; i + 2 < t.size(); i += 3) keys.insert(MKTurnFreeKey(t[i], t[i + 1], t[i + 2]));
-    for (size_t i = 0; i + 2 < t.size(); i += 3) {
-        if (!keys.count(MKTurnFreeKey(t[i], t[i + 2], t[i + 1])))
-            return 0;
-        float p[3][3], n[3][3], face[3];
-        for (int k = 0; k < 3; k++) MKShapeVertex(m, shape, t[i + k], p[k], n[k]);
-        MKFaceNormal(p[0], p[1], p[2], face);
-        float along = 0.0f;
-        for (int k = 0; k < 3; k++) along += face[0] * n[k][0] + face[1] * n[k][1] + face[2] * n[k][2];
-        if (along == 0.0f)
-            return 0;
-        if (along > 0.0f)
-            out.insert(out.end(), {t[i], t[i + 1], t[i + 2]});
-    }
-    return 1;
-}
-
-/** Whether triangles close up, each of their pieces around a volume on their outward side. */
-static int MKClosedOutward(const MKModel *m, const MKPartShape &shape, const std::vector<uint16_t> &t)
-{
-    // Corners are told apart by position, to a ten-thousandth of the part's size: a solid's faces have vertices
-    // of their own, one normal each, and a ring worked out twice may differ in its last bits.
-    std::vector<std::array<float, 3>> at(t.size());
-    float size = 1.0f;
-    for (size_t i = 0; i < t.size(); i++) {
-        float normal[3];
-        MKShapeVertex(m, shape, t[i], at[i].data(), normal);
-        for (float x : at[i]) size = std::max(size, std::fabs(x));
-    }
-    const float step = size * 1e-4f;
-    std::map<std::array<int64_t, 3>, uint32_t> corners;
-    std::vector<uint32_t> corner(t.size()), piece;
-    for (size_t i = 0; i < t.size(); i++) {
-        const std::array<int64_t, 3> cell = {std::llround(at[i][0] / step), std::llround(at[i][1] / step),
-                                             std::llround(at[i][2] / step)};
-        corner[i] = corners.emplace(cell, (uint32_t)corners.size()).first->second;
-    }
-    piece.resize(corners.size());
-    for (uint32_t i = 0; i < piece.size(); i++) piece[i] = i;
-    auto root = [&](uint32_t i) {
-        while (piece[i] != i) i = piece[i] = piece[piece[i]];
-        return i;
-    };
-    std::map<uint64_t, int> edges; // each edge counted +1 one way and -1 the other
-    for (size_t i = 0; i < t.size(); i += 3)
-        for (int k = 0; k < 3; k++) {
-            const uint32_t p = corner[i + k], q = corner[i + (k + 1) % 3];
-            edges[p < q ? ((uint64_t)p << 32 | q) : ((uint64_t)q << 32 | p)] += p < q ? 1 : -1;
-            piece[root(p)] = root(q);
-        }
-    for (const auto &e : edges)
-        if (e.second != 0)
-            return 0;
-    std::map<uint32_t, double> volume; // six times each piece's volume, by the triple products of its faces
-    for (size_t i = 0; i < t.size(); i += 3) {
-        const float *a = at[i].data(), *b = at[i + 1].data(), *c = at[i + 2].data();
-        float bc[3];
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
-        MKFaceNormal(origin, b, c, bc);
-        volume[root(corner[i])] += (double)a[0] * bc[0] + (double)a[1] * bc[1] + (double)a[2] * bc[2];
-    }
-    for (const auto &v : volume)
-        if (!(v.second > 0.0))
-            return 0;
-    return 1;
-}
-
-/** The shape's outward triangles, when it is a closed solid indexed both ways round. */
-static void MKShapeOutward(const MKModel *m, MKPartShape &shape)
-{
-    shape.outward.clear();
-    if (shape.triangles.empty() || !MKOutwardOfPairs(m, shape, shape.outward) ||
-        shape.outward.size() * 2 != shape.triangles.size() || !MKClosedOutward(m, shape, shape.outward))
-        shape.outward.clear();
-}
-
-/** Reads a part's shape, with its outward triangles when outward is 1. */
-static int MKReadShape(MKPartShape &shape, int handle, int part, int outward)
-{
-    shape.part = nullptr;
-    shape.triangles.clear();
-    shape.outward.clear();
-    const MKModel *m = nullptr;
-    const MKModelPart *p = MKBatchablePart(handle, part, &m);
-    if (!p || !MKBatchTriangles(m, p, shape.triangles))
-        return 0;
-    shape.part = p;
-    shape.source = m->indexBuffer;
-    shape.firstIndex = p->firstIndexBlue;
-    shape.primitives = p->primitiveCount;
-    shape.flags = p->flags;
-    shape.firstVertex = (uint32_t)MKPartFirstVertex(p);
-    shape.vertexCount = (uint32_t)MKPartVertexCount(p);
-    if (outward)
-        MKShapeOutward(m, shape);
-    return 1;
-}
-
-int MKPartShapeRead(MKPartShape &shape, int handle, int part)
-{
-    return MKReadShape(shape, handle, part, 1);
-}
-
-int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part)
-{
-    const MKModel *m = MKModelGetRecord(handle);
-    if (!shape.part || !m || part < 0 || part >= m->partCount || &m->parts[part] != shape.part)
-        return 0;
-    const MKModelPart *p = shape.part;
-    return m->indexBuffer == shape.source && p->firstIndexBlue == shape.firstIndex &&
-           p->primitiveCount == shape.primitives && p->flags == shape.flags &&
-           (uint32_t)MKPartFirstVertex(p) == shape.firstVertex && (uint32_t)MKPartVertexCount(p) == shape.vertexCount;
 }
 
 int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
@@ -297,7 +80,7 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
 {
     static MKPartShape shape; // read again for every place: its list's storage is what is kept
-    if (!MKReadShape(shape, handle, part, 0))
+    if (!MKPartShapeRead(shape, handle, part, 0))
         return 0;
     const uint32_t base = scratch.vertexCount;
     if (!MKBatchAddShapePlace(scratch, shape, handle, world))
@@ -306,51 +89,58 @@ int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatri
     return 1;
 }
 
-int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed)
-{
-    uint8_t *to = nullptr;
-    if (buffer->Lock(0, length, &to, streamed ? (uint32_t)GFX_LOCK_DISCARD : 0u) != GFX_OK)
-        return 0;
-    std::memcpy(to, bytes, length);
-    return buffer->Unlock() == GFX_OK;
-}
+/* ---- Device buffers ---- */
 
 /**
- * Makes a buffer hold at least length bytes, made again by make (length, usage, pool, out) when it is too small:
- * buffers grow to what they must hold and are kept.
+ * Makes a buffer hold length bytes and copies them in, made again by make(size, usage, pool, out) when there is
+ * none or it is too small: buffers grow to what they must hold and are kept.
  */
 template <typename Buffer, typename Make>
-static int MKBatchRoom(Buffer *&buffer, uint32_t &bytes, uint32_t length, int streamed, Make make)
+static int MKBatchFillBuffer(Buffer *&buffer, const void *bytes, uint32_t length, int streamed, uint32_t room,
+                             Make make)
 {
-    if (buffer && bytes >= length)
-        return 1;
-    if (buffer)
-        buffer->Release();
-    buffer = nullptr;
-    bytes = 0;
-    const uint32_t usage = streamed ? GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY : GFX_USAGE_WRITEONLY;
-    const uint32_t pool = streamed ? GFX_POOL_DEFAULT : GFX_POOL_MANAGED;
-    if (make(length, usage, pool, &buffer) != GFX_OK)
+    if (buffer && buffer->length < length)
+        MKBatchReleaseBuffer(buffer);
+    if (!buffer) {
+        const uint32_t usage = streamed ? GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY : GFX_USAGE_WRITEONLY;
+        const uint32_t pool = streamed ? GFX_POOL_DEFAULT : GFX_POOL_MANAGED;
+        if (!g_pD3DDevice || make(std::max(length, room), usage, pool, &buffer) != GFX_OK) {
+            buffer = nullptr;
+            return 0;
+        }
+    }
+    uint8_t *to = nullptr;
+    if (buffer->Lock(0, length, &to, streamed ? (uint32_t)GFX_LOCK_DISCARD : 0u) != GFX_OK) {
+        MKBatchReleaseBuffer(buffer);
         return 0;
-    bytes = length;
+    }
+    std::memcpy(to, bytes, length);
+    if (buffer->Unlock() != GFX_OK) {
+        MKBatchReleaseBuffer(buffer);
+        return 0;
+    }
     return 1;
 }
 
-static int MKBatchVertexRoom(MKPartBatch &batch, const MKModel *m, uint32_t length, int streamed)
+int MKBatchFillVertices(GfxVertexBuffer *&buffer, uint32_t fvf, const void *bytes, uint32_t length, int streamed,
+                        uint32_t room)
 {
-    return MKBatchRoom(batch.vertices, batch.vertexBytes, length, streamed,
-                       [m](uint32_t n, uint32_t usage, uint32_t pool, GfxVertexBuffer **out) {
-                           return g_pD3DDevice->CreateVertexBuffer(n, usage, m->vertexFormat, pool, out);
-                       });
+    return MKBatchFillBuffer(buffer, bytes, length, streamed, room,
+                             [fvf](uint32_t n, uint32_t usage, uint32_t pool, GfxVertexBuffer **out) {
+                                 return g_pD3DDevice->CreateVertexBuffer(n, usage, fvf, pool, out);
+                             });
 }
 
-static int MKBatchIndexRoom(MKPartBatch &batch, uint32_t length, int streamed)
+int MKBatchFillIndices(GfxIndexBuffer *&buffer, uint32_t format, const void *bytes, uint32_t length, int streamed,
+                       uint32_t room)
 {
-    return MKBatchRoom(batch.indices, batch.indexBytes, length, streamed,
-                       [](uint32_t n, uint32_t usage, uint32_t pool, GfxIndexBuffer **out) {
-                           return g_pD3DDevice->CreateIndexBuffer(n, usage, GFX_FMT_INDEX16, pool, out);
-                       });
+    return MKBatchFillBuffer(buffer, bytes, length, streamed, room,
+                             [format](uint32_t n, uint32_t usage, uint32_t pool, GfxIndexBuffer **out) {
+                                 return g_pD3DDevice->CreateIndexBuffer(n, usage, format, pool, out);
+                             });
 }
+
+/* ---- Batches ---- */
 
 int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed)
 {
@@ -358,12 +148,12 @@ int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle,
     batch.model = handle;
     batch.part = part;
     batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
-    if (!m || !g_pD3DDevice || scratch.indices.empty())
+    if (!m || scratch.indices.empty())
         return 0;
-    const uint32_t vertexBytes = (uint32_t)scratch.vertices.size(), indexBytes = (uint32_t)scratch.indices.size() * 2;
-    if (!MKBatchVertexRoom(batch, m, vertexBytes, streamed) || !MKBatchIndexRoom(batch, indexBytes, streamed) ||
-        !MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, streamed) ||
-        !MKBatchFill(batch.indices, scratch.indices.data(), indexBytes, streamed))
+    if (!MKBatchFillVertices(batch.vertices, m->vertexFormat, scratch.vertices.data(),
+                             (uint32_t)scratch.vertices.size(), streamed) ||
+        !MKBatchFillIndices(batch.indices, GFX_FMT_INDEX16, scratch.indices.data(),
+                            (uint32_t)scratch.indices.size() * 2, streamed))
         return 0;
     batch.vertexCount = scratch.vertexCount;
     batch.triangles = (uint32_t)scratch.indices.size() / 3;
@@ -378,9 +168,8 @@ static int MKBatchRepeat(MKPartBatch &batch, const std::vector<uint16_t> &triang
     indices.reserve((size_t)places * triangles.size());
     for (uint32_t k = 0; k < places; k++)
         for (uint16_t i : triangles) indices.push_back((uint16_t)(i + k * vertexCount));
-    const uint32_t bytes = (uint32_t)indices.size() * 2;
     batch.indexPlaces = 0;
-    if (!MKBatchIndexRoom(batch, bytes, 0) || !MKBatchFill(batch.indices, indices.data(), bytes, 0))
+    if (!MKBatchFillIndices(batch.indices, GFX_FMT_INDEX16, indices.data(), (uint32_t)indices.size() * 2, 0))
         return 0;
     batch.indexPlaces = places;
     return 1;
@@ -390,11 +179,11 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
                           int handle, int part)
 {
     const MKModel *m = MKModelGetRecord(handle);
-    const std::vector<uint16_t> &triangles = outward ? shape.outward : shape.triangles;
+    const std::vector<uint16_t> &triangles = outward && shape.closed ? shape.oneWay : shape.triangles;
     batch.model = handle;
     batch.part = part;
     batch.vertexCount = batch.triangles = 0;
-    if (!m || !g_pD3DDevice || !shape.vertexCount || triangles.empty() || !scratch.vertexCount)
+    if (!m || !shape.vertexCount || triangles.empty() || !scratch.vertexCount)
         return 0;
     const uint32_t places = scratch.vertexCount / shape.vertexCount;
     // The indices grow by doubling, up to all a batch can hold, so a growing rake rarely fills them again.
@@ -402,9 +191,8 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
     if (batch.indexPlaces < places &&
         !MKBatchRepeat(batch, triangles, shape.vertexCount, std::min(most, std::max(places, 2 * batch.indexPlaces))))
         return 0;
-    const uint32_t vertexBytes = (uint32_t)scratch.vertices.size();
-    if (!MKBatchVertexRoom(batch, m, vertexBytes, 1) ||
-        !MKBatchFill(batch.vertices, scratch.vertices.data(), vertexBytes, 1))
+    if (!MKBatchFillVertices(batch.vertices, m->vertexFormat, scratch.vertices.data(),
+                             (uint32_t)scratch.vertices.size(), 1))
         return 0;
     batch.vertexCount = scratch.vertexCount;
     batch.triangles = places * (uint32_t)(triangles.size() / 3);
@@ -413,14 +201,61 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
 
 void MKBatchRelease(MKPartBatch &batch)
 {
-    if (batch.vertices)
-        batch.vertices->Release();
-    if (batch.indices)
-        batch.indices->Release();
-    batch.vertices = nullptr;
-    batch.indices = nullptr;
-    batch.vertexBytes = batch.indexBytes = 0;
+    MKBatchReleaseBuffer(batch.vertices);
+    MKBatchReleaseBuffer(batch.indices);
     batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
+}
+
+void MKBatchSeriesBegin(MKBatchSeries &series)
+{
+    MKBatchBegin(series.scratch);
+    series.used = 0;
+}
+
+void MKBatchSeriesTrim(MKBatchSeries &series)
+{
+    for (size_t b = series.used; b < series.batches.size(); b++) MKBatchRelease(series.batches[b]);
+    series.batches.resize(series.used);
+}
+
+void MKBatchSeriesRelease(MKBatchSeries &series)
+{
+    for (MKPartBatch &b : series.batches) MKBatchRelease(b);
+    series.batches.clear();
+    series.used = 0;
+}
+
+/* ---- Where batches are seen from ---- */
+
+void MKBoxEmpty(Vector4 &low, Vector4 &high)
+{
+    low = Vector4(1e30f, 1e30f, 1e30f, 0.0f);
+    high = Vector4(-1e30f, -1e30f, -1e30f, 0.0f);
+}
+
+int MKBoxIsEmpty(const Vector4 &low, const Vector4 &high)
+{
+    return low.x > high.x;
+}
+
+void MKBoxGrow(Vector4 &low, Vector4 &high, const Vector4 &point)
+{
+    MKBoxGrowBox(low, high, point, point);
+}
+
+void MKBoxGrowBox(Vector4 &low, Vector4 &high, const Vector4 &otherLow, const Vector4 &otherHigh)
+{
+    low = Vector4(std::fmin(low.x, otherLow.x), std::fmin(low.y, otherLow.y), std::fmin(low.z, otherLow.z), 0.0f);
+    high = Vector4(std::fmax(high.x, otherHigh.x), std::fmax(high.y, otherHigh.y), std::fmax(high.z, otherHigh.z),
+                   0.0f);
+}
+
+float MKBoxDistance2(const Vector4 &low, const Vector4 &high, const Vector4 &point)
+{
+    const float dx = std::max({low.x - point.x, 0.0f, point.x - high.x}),
+                dy = std::max({low.y - point.y, 0.0f, point.y - high.y}),
+                dz = std::max({low.z - point.z, 0.0f, point.z - high.z});
+    return dx * dx + dy * dy + dz * dz;
 }
 
 float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world)
@@ -428,6 +263,19 @@ float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world)
     Vector4 centre = m.sphere;
     MKTransformCoord(&centre, &world, &centre);
     return centre.Subtract(g_mkCamera.eye).LengthSquared();
+}
+
+float MKPixelsAcross(float length, float distance)
+{
+    // The projection's vertical scale is cot(fov / 2): a unit at distance d spans scale x height / (2d) pixels.
+    if (!(distance > 0.0f))
+        return 1e30f;
+    return length * g_mkCamera.projection.m[5] * MKScreenHeight * 0.5f / distance;
+}
+
+int MKTooSmallToSee(float diameter, float distance)
+{
+    return MKPixelsAcross(diameter, distance) < MK_LEAVE_OUT_PIXELS;
 }
 
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point)

@@ -1,6 +1,8 @@
-/** @file mk_batch.h Batches of model parts: many places of one part put into world space and drawn in one call. */
+/** @file mk_batch.h Batches: many places of a part put into world space and drawn in one call, and what the
+ *  track, scenery and rolling stock batches share (buffers, part shapes, series, boxes, leaving out, runs). */
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,8 +18,6 @@ struct MKPartBatch {
     int part;                   ///< the part
     GfxVertexBuffer *vertices;  ///< the places' vertices in world space, in the model's own layout
     GfxIndexBuffer *indices;    ///< a 16-bit triangle list
-    uint32_t vertexBytes;       ///< what the vertex buffer holds at most
-    uint32_t indexBytes;        ///< what the index buffer holds at most
     uint32_t vertexCount;       ///< vertices in use
     uint32_t triangles;         ///< triangles in use
     uint32_t indexPlaces;       ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
@@ -32,7 +32,8 @@ struct MKBatchScratch {
 
 /**
  * One place's triangles of a part, checked and laid out as a list once: a part placed again and again (rolling
- * stock, every frame) is neither checked nor unrolled again, and its batches can keep one index buffer.
+ * stock, every frame; track points, cell after cell) is neither checked nor unrolled again, and its batches can
+ * keep one index buffer.
  */
 struct MKPartShape {
     const MKModelPart *part;     ///< the part record it was read from
@@ -43,10 +44,13 @@ struct MKPartShape {
     uint32_t firstVertex;        ///< the part's vertices in its model's vertex buffer
     uint32_t vertexCount;
     std::vector<uint16_t> triangles; ///< a list of vertex numbers within the part
-    /** The same with each face of a closed solid that is indexed both ways round (to draw whatever the culling)
-     *  taken only its outward way: the same picture for an eye outside the solid, in half the triangles. Empty
-     *  when the part is not such a solid. */
-    std::vector<uint16_t> outward;
+    /** When every triangle comes with its reverse over the same corners (faces indexed both ways round, to draw
+     *  whatever the culling): one of each pair, the one turning the way its normals point where they tell. Drawn
+     *  without culling, the same picture as the part culled, in half the triangles. Empty otherwise. */
+    std::vector<uint16_t> oneWay;
+    /** 1 when the one-way faces all turn the way their normals point and close up round a volume: for an eye
+     *  outside the solid they are the outward faces, and give the same picture culled or not. */
+    uint32_t closed;
 };
 
 /**
@@ -75,8 +79,42 @@ template <class Emit> void MKStripTriangles(const uint16_t *strip, size_t count,
  */
 void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, const MKMatrix &world);
 
-/** Copies bytes into a buffer through a lock of their length, with discard when streamed. @return 1 when copied */
-int MKBatchFill(GfxBuffer *buffer, const void *bytes, uint32_t length, int streamed);
+/* ---- Device buffers ---- */
+
+/**
+ * Makes a vertex buffer hold length bytes of format fvf and copies them in. A buffer large enough is kept and
+ * refilled; one too small, or none, is let go and made again with room for at least room bytes. Streamed
+ * buffers are dynamic and refilled with discard, others static.
+ * @return 1 when filled; 0 when the device refused the buffer or its lock, and then no buffer is held
+ */
+int MKBatchFillVertices(GfxVertexBuffer *&buffer, uint32_t fvf, const void *bytes, uint32_t length, int streamed,
+                        uint32_t room = 0);
+/** The same for an index buffer of format GFX_FMT_INDEX16 or GFX_FMT_INDEX32. */
+int MKBatchFillIndices(GfxIndexBuffer *&buffer, uint32_t format, const void *bytes, uint32_t length, int streamed,
+                       uint32_t room = 0);
+
+/** Lets a buffer go, if one is held, and forgets it. */
+template <class Buffer> void MKBatchReleaseBuffer(Buffer *&buffer)
+{
+    if (buffer)
+        buffer->Release();
+    buffer = nullptr;
+}
+
+/* ---- Part shapes ---- */
+
+/**
+ * Reads a part's shape: its triangles as a list, strips unrolled, every vertex number checked against the part's
+ * vertices and degenerate strip triangles left out, and (oneWay 1) its one-way faces when they are indexed both
+ * ways round; a shape read for one place only may skip them.
+ * @return 1 when the part can be batched
+ */
+int MKPartShapeRead(MKPartShape &shape, int handle, int part, int oneWay = 1);
+
+/** @return 1 when a shape was read from the part as the model now holds it */
+int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part);
+
+/* ---- Gathering and drawing places ---- */
 
 /** Empties a scratch. */
 void MKBatchBegin(MKBatchScratch &scratch);
@@ -88,16 +126,6 @@ void MKBatchBegin(MKBatchScratch &scratch);
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world);
 
 /**
- * Reads a part's shape: its triangles as a list, strips unrolled and degenerate triangles left out, and its
- * outward triangles when it is a closed solid indexed both ways round.
- * @return 1 when the part can be batched
- */
-int MKPartShapeRead(MKPartShape &shape, int handle, int part);
-
-/** @return 1 when a shape was read from the part as the model now holds it */
-int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part);
-
-/**
  * Adds one place of a read shape's vertices, moved by the world matrix (normals turned), and no indices nor box:
  * the batch is uploaded with MKBatchUploadRepeated.
  * @return 1 when added; 0 when the scratch would pass MK_BATCH_VERTICES_MAX
@@ -106,8 +134,8 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
 
 /**
  * Puts a scratch of shape places (MKBatchAddShapePlace) into a streamed batch: the vertices are refilled with
- * discard, while the index buffer repeats the shape's triangles (its outward ones when outward is 1) for each
- * place and is filled only when it must grow.
+ * discard, while the index buffer repeats the shape's triangles (its closed solid's outward ones when outward is
+ * 1) for each place and is filled only when it must grow.
  * @return 1 when the batch holds the scratch
  */
 int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, const MKPartShape &shape, int outward,
@@ -123,8 +151,86 @@ int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle,
 /** Lets go of a batch's buffers; it draws nothing until uploaded again. */
 void MKBatchRelease(MKPartBatch &batch);
 
+/**
+ * A part's batches filled one after another: places go into the scratch until it is full, then it goes to the
+ * series' next batch. Batches past those filled keep their buffers for the next round until trimmed.
+ */
+struct MKBatchSeries {
+    std::vector<MKPartBatch> batches;
+    uint32_t used = 0;        ///< batches filled since the series began
+    MKBatchScratch scratch{}; ///< the places not yet in a batch
+};
+
+/** Starts filling a series again from its first batch. */
+void MKBatchSeriesBegin(MKBatchSeries &series);
+
+/**
+ * Puts what the scratch holds into the series' next batch by upload(batch, scratch), which returns 1 when the
+ * batch holds it, and empties the scratch.
+ */
+template <class Upload> void MKBatchSeriesFlush(MKBatchSeries &series, Upload &&upload)
+{
+    if (series.scratch.vertexCount) {
+        if (series.used == series.batches.size())
+            series.batches.push_back(MKPartBatch{});
+        if (upload(series.batches[series.used], series.scratch))
+            series.used++;
+    }
+    MKBatchBegin(series.scratch);
+}
+
+/**
+ * Adds a place by add(scratch), which returns 0 when the place does not fit: the scratch then goes to the next
+ * batch (MKBatchSeriesFlush) and the place starts a new one.
+ * @return 1 when added
+ */
+template <class Add, class Upload> int MKBatchSeriesAdd(MKBatchSeries &series, Add &&add, Upload &&upload)
+{
+    if (add(series.scratch))
+        return 1;
+    MKBatchSeriesFlush(series, upload);
+    return add(series.scratch);
+}
+
+/** Lets go of the batches past those filled since the series began. */
+void MKBatchSeriesTrim(MKBatchSeries &series);
+
+/** Lets go of every batch of a series. */
+void MKBatchSeriesRelease(MKBatchSeries &series);
+
+/* ---- Where batches are seen from ---- */
+
+/** Makes a box empty: growing it by anything gives that thing's box. */
+void MKBoxEmpty(Vector4 &low, Vector4 &high);
+
+/** @return 1 when nothing was put into a box since it was made empty */
+int MKBoxIsEmpty(const Vector4 &low, const Vector4 &high);
+
+/** Widens the box from low to high to hold a point (their w stays 0). */
+void MKBoxGrow(Vector4 &low, Vector4 &high, const Vector4 &point);
+
+/** Widens the box from low to high to hold another box; an empty one adds nothing. */
+void MKBoxGrowBox(Vector4 &low, Vector4 &high, const Vector4 &otherLow, const Vector4 &otherHigh);
+
+/** @return the squared distance from a point to the nearest point of a box, 0 inside it */
+float MKBoxDistance2(const Vector4 &low, const Vector4 &high, const Vector4 &point);
+
 /** @return the squared distance from the eye to the middle of a model's bounding sphere, placed by a world matrix */
 float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world);
+
+/** Something narrower on screen than this many pixels is left out of the batches it belongs to. */
+constexpr float MK_LEAVE_OUT_PIXELS = 2.0f;
+
+/**
+ * @return the pixels a length across the line of sight spans at a distance from the eye, at the current
+ * resolution and field of view; a huge number at no distance
+ */
+float MKPixelsAcross(float length, float distance);
+
+/** @return 1 when something of a diameter, at a distance from the eye, spans under MK_LEAVE_OUT_PIXELS */
+int MKTooSmallToSee(float diameter, float distance);
+
+/* ---- Drawing ---- */
 
 /** @return the lights a model placed with its pivot on a point is drawn with, chosen as its own draw there would */
 uint32_t MKBatchLightsAt(int handle, const Vector4 &point);
@@ -141,3 +247,44 @@ int MKBatchDraw(const MKPartBatch &batch, uint32_t lightSet);
  * @return 1 when drawn; 0 for an empty run or one past the batch's end
  */
 int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t firstTriangle, uint32_t triangles);
+
+/** A run of a batch's members to draw: the members' triangles lie one after another in the batch. */
+struct MKMemberRun {
+    uint32_t owner;          ///< the caller's number for the batch it draws from and what its draw needs
+    const uint32_t *starts;  ///< the first triangle of each member of the batch, then the end of the last
+    const uint32_t *leftOut; ///< members not drawn this time, in order; null when none
+    uint32_t leftOutCount;
+    uint32_t first, end;     ///< the members of the run
+    float distance;          ///< from the eye to the run's nearest point
+};
+
+/**
+ * Draws runs nearest first, so that the depth test spares the rasteriser what nearer runs hide (runs as near
+ * as each other keep their order): each run as one stretch of triangles, split round its left-out members, by
+ * draw(run, firstTriangle, triangles) for every stretch that holds triangles.
+ * @return the triangles drawn
+ */
+template <class Draw> uint32_t MKDrawMemberRuns(std::vector<MKMemberRun> &runs, Draw &&draw)
+{
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const MKMemberRun &a, const MKMemberRun &b) { return a.distance < b.distance; });
+    uint32_t drawn = 0;
+    for (const MKMemberRun &run : runs) {
+        auto stretch = [&](uint32_t from, uint32_t to) {
+            if (to <= from)
+                return;
+            draw(run, from, to - from);
+            drawn += to - from;
+        };
+        uint32_t from = run.starts[run.first];
+        for (uint32_t k = 0; k < run.leftOutCount; k++) {
+            const uint32_t member = run.leftOut[k];
+            if (member < run.first || member >= run.end)
+                continue;
+            stretch(from, run.starts[member]);
+            from = run.starts[member + 1];
+        }
+        stretch(from, run.starts[run.end]);
+    }
+    return drawn;
+}

@@ -9,7 +9,7 @@
  * Within a kind's batch the items lie in the order of the cells of a square grid over the table, numbered along a
  * Z-shaped curve so that cells near each other on the table lie near each other in the batch; each batch knows
  * which run of its triangles each cell holds. A frame draws, of each batch, the runs of cells in view whose items
- * cover at least kScenicLeaveOutPixels on screen (the view's far limit applies per cell too). Runs separated by
+ * cover at least MK_LEAVE_OUT_PIXELS on screen (the view's far limit applies per cell too). Runs separated by
  * only a few hidden triangles are drawn as one, since a draw costs more than those triangles: a view of the whole
  * table draws each batch in one call, a near view only the cells around the eye. Items outside the grid belong to
  * its border cells.
@@ -48,18 +48,16 @@ namespace {
 
 constexpr uint32_t kCells = kScenicBatchColumns * kScenicBatchColumns;
 
-/** The triangles one cell's items hold in a batch. */
+/** One cell's items in a batch: the batch's members are its cells. */
 struct ScenicCellRun {
     uint32_t cell;           ///< the cell's number along the curve
-    uint32_t firstTriangle;
-    uint32_t triangles;
     uint32_t items;
 };
 
-/** One part of one kind over a run of its items, in cell order. */
-struct ScenicBatch {
-    MKPartBatch batch;                ///< the geometry
-    std::vector<ScenicCellRun> cells; ///< by cell, in the batch's order
+/** The cells of one batch of a kind, in the batch's order. */
+struct ScenicBatchCells {
+    std::vector<ScenicCellRun> cells;
+    std::vector<uint32_t> starts; ///< each cell's first triangle in the batch, then the end of the last
 };
 
 struct ScenicKindBatches {
@@ -69,23 +67,20 @@ struct ScenicKindBatches {
     uint32_t built;                    ///< 1 while the batches hold builtSignature's items
     uint8_t cutOut;                    ///< drawn in the alpha-tested pass
     float radius;                      ///< the model's bounding radius, for the leave-out distance
-    std::vector<ScenicBatch> batches;  ///< by part, then by run of items
+    MKBatchSeries series;              ///< by part, then by run of items
+    std::vector<ScenicBatchCells> cells; ///< by batch of the series
 };
 
-/** What a frame knows of a cell: its items' world box, whether it is in view, how far it lies and how many
- *  pixels a unit spans there. */
+/** What a frame knows of a cell: its items' world box, whether it is in view and how far it lies. */
 struct ScenicCell {
     Vector4 boxMin, boxMax;
     uint32_t inView;
     float distance;
-    float pixelsPerUnit;
 };
 
-/** A stretch of one batch to draw, and how near it comes to the eye. */
+/** What a run of one batch's cells is drawn with: the batch, and the box round the cells for its lights. */
 struct ScenicDraw {
-    const ScenicBatch *batch;
-    uint32_t firstTriangle, triangles;
-    float distance;
+    const MKPartBatch *batch;
     Vector4 boxMin, boxMax;
 };
 
@@ -96,9 +91,10 @@ struct ScenicBatches {
     std::vector<uint16_t> itemCells;       ///< by item: its cell this frame
     std::vector<uint32_t> single;          ///< this frame's items drawn one by one
     std::vector<MKMatrix> worlds;          ///< a kind's items' world matrices while it is built
-    std::vector<ScenicCellRun> runs;       ///< the cells of the batch being gathered
-    std::vector<ScenicDraw> draws;         ///< a pass's stretches
-    MKBatchScratch scratch;
+    ScenicBatchCells gathered;             ///< the cells of the batch being gathered
+    std::vector<MKMemberRun> runs;         ///< a pass's runs of cells
+    std::vector<ScenicDraw> draws;         ///< what each run is drawn with, by its owner number
+    MKBatchScratch scratch;                ///< the kinds' series share one scratch's storage
     ScenicBatchStats stats;
 };
 
@@ -148,8 +144,8 @@ uint32_t CellNumber(uint32_t column, uint32_t row)
 
 void ReleaseKind(ScenicKindBatches &kind)
 {
-    for (ScenicBatch &b : kind.batches) MKBatchRelease(b.batch);
-    kind.batches.clear();
+    MKBatchSeriesRelease(kind.series);
+    kind.cells.clear();
     kind.built = 0;
 }
 
@@ -160,13 +156,6 @@ void ChooseKinds(const ScenicState &state, std::vector<uint8_t> &batchable)
     for (uint32_t k = 0; k < state.kindCount; k++)
         batchable[k] = (uint8_t)MKModelBatchable(static_cast<int>(state.kinds[k].model),
                                                  IsAlphaTestedScenicId(state.kinds[k].id));
-}
-
-/** Grows a box to hold another. */
-void Enclose(Vector4 &lo, Vector4 &hi, const Vector4 &otherLo, const Vector4 &otherHi)
-{
-    lo = Vector4(std::min(lo.x, otherLo.x), std::min(lo.y, otherLo.y), std::min(lo.z, otherLo.z), 0.0f);
-    hi = Vector4(std::max(hi.x, otherHi.x), std::max(hi.y, otherHi.y), std::max(hi.z, otherHi.z), 0.0f);
 }
 
 /** Puts this frame's items into their kinds and the single list, signs each kind and boxes each cell. */
@@ -180,10 +169,7 @@ void SortItems(const ScenicState &state)
         kind.items.clear();
         kind.signature = 0;
     }
-    for (ScenicCell &cell : sBatches.cells) {
-        cell.boxMin = Vector4(1e30f, 1e30f, 1e30f, 0.0f);
-        cell.boxMax = Vector4(-1e30f, -1e30f, -1e30f, 0.0f);
-    }
+    for (ScenicCell &cell : sBatches.cells) MKBoxEmpty(cell.boxMin, cell.boxMax);
     sBatches.single.clear();
     sBatches.itemCells.resize(state.instanceCount);
     const ScenicIndex &index = GetScenicIndex();
@@ -199,10 +185,10 @@ void SortItems(const ScenicState &state)
         kind.items.push_back(i);
         kind.signature += ItemHash(item);
         if (i < index.entryCount)
-            Enclose(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, index.entries[i].boxMin,
-                    index.entries[i].boxMax);
+            MKBoxGrowBox(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, index.entries[i].boxMin,
+                         index.entries[i].boxMax);
         else
-            Enclose(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, item.position, item.position);
+            MKBoxGrow(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, item.position);
     }
     for (ScenicKindBatches &kind : sBatches.kinds) kind.signature = Mix(kind.signature ^ kind.items.size());
 }
@@ -218,32 +204,17 @@ MKMatrix ItemWorld(const ScenicInstance &item)
     return world;
 }
 
-/** Uploads the scratch as the kind's next batch, with the cells gathered into it, reusing the buffers a batch
- *  there had. */
-void Flush(ScenicKindBatches &kind, uint32_t &next, int model, int part)
-{
-    if (!sBatches.scratch.indices.empty()) {
-        if (next == kind.batches.size()) kind.batches.push_back(ScenicBatch{});
-        ScenicBatch &b = kind.batches[next];
-        if (MKBatchUpload(b.batch, sBatches.scratch, model, part, 0)) {
-            b.cells = sBatches.runs;
-            next++;
-        }
-    }
-    MKBatchBegin(sBatches.scratch);
-    sBatches.runs.clear();
-}
-
 /** Adds one item's place of a part to the scratch, noting the triangles its cell holds. @return 1 when added */
-int AddPlace(int model, int part, const MKMatrix &world, uint32_t cell)
+int AddPlace(MKBatchScratch &scratch, int model, int part, const MKMatrix &world, uint32_t cell)
 {
-    const uint32_t before = static_cast<uint32_t>(sBatches.scratch.indices.size() / 3);
-    if (!MKBatchAddPlace(sBatches.scratch, model, part, world)) return 0;
-    const uint32_t added = static_cast<uint32_t>(sBatches.scratch.indices.size() / 3) - before;
-    std::vector<ScenicCellRun> &runs = sBatches.runs;
-    if (runs.empty() || runs.back().cell != cell) runs.push_back(ScenicCellRun{cell, before, 0, 0});
-    runs.back().triangles += added;
-    runs.back().items++;
+    const uint32_t before = static_cast<uint32_t>(scratch.indices.size() / 3);
+    if (!MKBatchAddPlace(scratch, model, part, world)) return 0;
+    ScenicBatchCells &gathered = sBatches.gathered;
+    if (gathered.cells.empty() || gathered.cells.back().cell != cell) {
+        gathered.cells.push_back(ScenicCellRun{cell, 0});
+        gathered.starts.push_back(before);
+    }
+    gathered.cells.back().items++;
     return 1;
 }
 
@@ -264,20 +235,33 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
     Vector4 sphere(0, 0, 0, 0);
     MKModelGetBoundingSphere(model, &sphere, 0);
     kind.radius = sphere.w;
-    uint32_t next = 0;
+    MKBatchSeries &series = kind.series;
+    std::swap(series.scratch, sBatches.scratch);
+    MKBatchSeriesBegin(series);
+    ScenicBatchCells &gathered = sBatches.gathered;
     for (int part = 0; part < MKModelGetPartCount(model); part++) {
-        MKBatchBegin(sBatches.scratch);
-        sBatches.runs.clear();
-        for (size_t k = 0; k < items.size(); k++) {
-            if (AddPlace(model, part, sBatches.worlds[k], cells[items[k]])) continue;
-            // A full batch is closed and the item starts the next.
-            Flush(kind, next, model, part);
-            AddPlace(model, part, sBatches.worlds[k], cells[items[k]]);
-        }
-        Flush(kind, next, model, part);
+        // A batch takes the cells gathered into it, with the end of the last.
+        auto upload = [&](MKPartBatch &batch, const MKBatchScratch &scratch) {
+            const int uploaded = MKBatchUpload(batch, scratch, model, part, 0);
+            if (uploaded) {
+                gathered.starts.push_back(batch.triangles);
+                if (kind.cells.size() <= series.used) kind.cells.resize(series.used + 1);
+                std::swap(kind.cells[series.used], gathered);
+            }
+            gathered.cells.clear();
+            gathered.starts.clear();
+            return uploaded;
+        };
+        for (size_t k = 0; k < items.size(); k++)
+            MKBatchSeriesAdd(
+                series,
+                [&](MKBatchScratch &scratch) { return AddPlace(scratch, model, part, sBatches.worlds[k], cells[items[k]]); },
+                upload);
+        MKBatchSeriesFlush(series, upload);
     }
-    for (size_t b = next; b < kind.batches.size(); b++) MKBatchRelease(kind.batches[b].batch);
-    kind.batches.resize(next);
+    MKBatchSeriesTrim(series);
+    kind.cells.resize(series.used);
+    std::swap(series.scratch, sBatches.scratch);
     sBatches.stats.rebuiltKinds++;
     sBatches.stats.rebuiltItems += static_cast<uint32_t>(items.size());
 }
@@ -290,24 +274,13 @@ void ReseatItems()
     if (moved) ScenicIndexRebuild();
 }
 
-/** Distance from a point to the nearest point of a box. */
-float DistanceToBox(const Vector4 &p, const Vector4 &lo, const Vector4 &hi)
-{
-    const float dx = std::max({lo.x - p.x, 0.0f, p.x - hi.x}), dy = std::max({lo.y - p.y, 0.0f, p.y - hi.y}),
-                dz = std::max({lo.z - p.z, 0.0f, p.z - hi.z});
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 /** Which cells are in view this frame, and how far each lies. */
 void SeeCells(const Vector4 &eye)
 {
-    // An item of radius r at distance d spans about 2r x cot(fov/2) x height / (2d) pixels.
-    const float pixelsPerUnit = g_mkCamera.projection.m[5] * (float)MKScreenHeight * 0.5f;
     for (ScenicCell &cell : sBatches.cells) {
         cell.inView = 0;
-        if (cell.boxMin.x > cell.boxMax.x) continue;
-        cell.distance = DistanceToBox(eye, cell.boxMin, cell.boxMax);
-        cell.pixelsPerUnit = cell.distance > 0.0f ? pixelsPerUnit / cell.distance : 1e30f;
+        if (MKBoxIsEmpty(cell.boxMin, cell.boxMax)) continue;
+        cell.distance = std::sqrt(MKBoxDistance2(cell.boxMin, cell.boxMax, eye));
         cell.inView = cell.distance <= kScenicFarDistance && BoxInViewFrustum(cell.boxMin, cell.boxMax) != SCENIC_OUTSIDE;
     }
 }
@@ -319,57 +292,59 @@ CellLook LookOfCell(const ScenicCellRun &run, float radius)
 {
     const ScenicCell &cell = sBatches.cells[run.cell];
     if (!cell.inView) return CELL_OUT_OF_VIEW;
-    return 2.0f * radius * cell.pixelsPerUnit >= kScenicLeaveOutPixels ? CELL_DRAWN : CELL_TOO_SMALL;
+    return MKTooSmallToSee(2.0f * radius, cell.distance) ? CELL_TOO_SMALL : CELL_DRAWN;
 }
 
 /** Counts the items of too-small cells that no draw spans (once a kind: by its first part's batches). */
-void CountLeftOut(const ScenicBatch &b, uint32_t items)
+void CountLeftOut(const MKPartBatch &batch, uint32_t items)
 {
-    if (b.batch.part == 0) sBatches.stats.leftOut += items;
+    if (batch.part == 0) sBatches.stats.leftOut += items;
 }
 
-/** Adds the stretches of one batch to draw: its wanted cells, joined across short hidden gaps. */
-void AddDraws(const ScenicBatch &b, float radius)
+/** Adds the runs of one batch to draw: its wanted cells, joined across short hidden gaps. */
+void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, float radius)
 {
-    const size_t first = sBatches.draws.size();
-    uint32_t gap = 0, gapItems = 0; // triangles, and items of too-small cells, since the last drawn cell
-    for (const ScenicCellRun &run : b.cells) {
+    const size_t first = sBatches.runs.size();
+    uint32_t gapItems = 0; // items of too-small cells since the last drawn cell
+    for (uint32_t k = 0; k < in.cells.size(); k++) {
+        const ScenicCellRun &run = in.cells[k];
         const CellLook look = LookOfCell(run, radius);
         if (look != CELL_DRAWN) {
-            gap += run.triangles;
             gapItems += look == CELL_TOO_SMALL ? run.items : 0;
             continue;
         }
         const ScenicCell &cell = sBatches.cells[run.cell];
-        if (sBatches.draws.size() > first && gap < kScenicBatchGapTriangles) {
-            ScenicDraw &d = sBatches.draws.back();
-            d.triangles = run.firstTriangle + run.triangles - d.firstTriangle;
-            d.distance = std::min(d.distance, cell.distance);
-            Enclose(d.boxMin, d.boxMax, cell.boxMin, cell.boxMax);
+        MKMemberRun *last = sBatches.runs.size() > first ? &sBatches.runs.back() : nullptr;
+        if (last && in.starts[k] - in.starts[last->end] < kScenicBatchGapTriangles) {
+            ScenicDraw &d = sBatches.draws[last->owner];
+            last->end = k + 1;
+            last->distance = std::min(last->distance, cell.distance);
+            MKBoxGrowBox(d.boxMin, d.boxMax, cell.boxMin, cell.boxMax);
         } else {
-            CountLeftOut(b, gapItems);
-            sBatches.draws.push_back(
-                ScenicDraw{&b, run.firstTriangle, run.triangles, cell.distance, cell.boxMin, cell.boxMax});
+            CountLeftOut(batch, gapItems);
+            sBatches.runs.push_back(MKMemberRun{static_cast<uint32_t>(sBatches.draws.size()), in.starts.data(), nullptr,
+                                                0, k, k + 1, cell.distance});
+            sBatches.draws.push_back(ScenicDraw{&batch, cell.boxMin, cell.boxMax});
         }
-        gap = gapItems = 0;
+        gapItems = 0;
     }
-    CountLeftOut(b, gapItems);
+    CountLeftOut(batch, gapItems);
 }
 
-/** Draws one pass's stretches, nearest first. */
+/** Draws one pass's runs, nearest first. */
 void DrawPass(uint8_t cutOut)
 {
-    std::vector<ScenicDraw> &draws = sBatches.draws;
-    draws.clear();
+    sBatches.runs.clear();
+    sBatches.draws.clear();
     for (const ScenicKindBatches &kind : sBatches.kinds)
         if (kind.cutOut == cutOut)
-            for (const ScenicBatch &b : kind.batches) AddDraws(b, kind.radius);
-    std::sort(draws.begin(), draws.end(), [](const ScenicDraw &a, const ScenicDraw &b) { return a.distance < b.distance; });
-    for (const ScenicDraw &d : draws) {
-        const MKPartBatch &batch = d.batch->batch;
-        const uint32_t lights = MKBatchLightsAt(batch.model, d.boxMin.Add(d.boxMax).Scale(0.5f));
-        sBatches.stats.drawn += MKBatchDrawRange(batch, lights, d.firstTriangle, d.triangles) ? 1u : 0u;
-    }
+            for (size_t b = 0; b < kind.series.batches.size(); b++)
+                AddRuns(kind.series.batches[b], kind.cells[b], kind.radius);
+    MKDrawMemberRuns(sBatches.runs, [](const MKMemberRun &run, uint32_t firstTriangle, uint32_t triangles) {
+        const ScenicDraw &d = sBatches.draws[run.owner];
+        const uint32_t lights = MKBatchLightsAt(d.batch->model, d.boxMin.Add(d.boxMax).Scale(0.5f));
+        sBatches.stats.drawn += MKBatchDrawRange(*d.batch, lights, firstTriangle, triangles) ? 1u : 0u;
+    });
 }
 
 } // namespace
@@ -389,7 +364,7 @@ void SyncScenicBatches()
         kind.built = 1;
     }
     for (const ScenicKindBatches &kind : sBatches.kinds)
-        sBatches.stats.batches += static_cast<uint32_t>(kind.batches.size());
+        sBatches.stats.batches += static_cast<uint32_t>(kind.series.batches.size());
 }
 
 void DrawScenicBatches()

@@ -5,7 +5,6 @@
 
 constexpr uint32_t kScenicBatchColumns = 16;        ///< cells along each side of the grid the batches are ordered by
 constexpr float kScenicBatchReach = 800.0f;         ///< the grid covers this far from the origin each way
-constexpr float kScenicLeaveOutPixels = 2.0f;       ///< an item narrower on screen than this is left out
 constexpr uint32_t kScenicBatchGapTriangles = 256;  ///< fewer hidden triangles than this between two runs are drawn
                                                     ///< with them, which costs less than a draw
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
@@ -125,27 +126,13 @@ void ReleaseAllFlexBuffers()
 /** A write-only buffer in the handle table holding bytes; 0 when the device refuses it or its lock. */
 static uint32_t CreateFlexBuffer(const void *data, uint32_t bytes, int indices)
 {
-    if (g_pD3DDevice == nullptr || bytes == 0) return 0;
-    GfxResult result;
-    GfxBuffer *buffer = nullptr;
+    if (bytes == 0) return 0;
     if (indices) {
         GfxIndexBuffer *ib = nullptr;
-        result = g_pD3DDevice->CreateIndexBuffer(bytes, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT, &ib);
-        buffer = ib;
-    } else {
-        GfxVertexBuffer *vb = nullptr;
-        result = g_pD3DDevice->CreateVertexBuffer(bytes, GFX_USAGE_WRITEONLY, kTrackVertexFvf, GFX_POOL_DEFAULT, &vb);
-        buffer = vb;
+        return MKBatchFillIndices(ib, GFX_FMT_INDEX16, data, bytes, 0) ? AddBuffer(ib) : 0;
     }
-    if (result != GFX_OK || buffer == nullptr) return 0;
-    uint8_t *target = nullptr;
-    if (buffer->Lock(0, bytes, &target, 0) != GFX_OK) {
-        buffer->Release();
-        return 0;
-    }
-    std::memcpy(target, data, bytes);
-    buffer->Unlock();
-    return AddBuffer(buffer);
+    GfxVertexBuffer *vb = nullptr;
+    return MKBatchFillVertices(vb, kTrackVertexFvf, data, bytes, 0) ? AddBuffer(vb) : 0;
 }
 
 /**
@@ -374,7 +361,7 @@ uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out)
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius)
 {
     Vector4 low = curve.controlPoints[0], high = curve.controlPoints[0];
-    auto grow = [&](const Vector4 &p) { TrackBoxGrow(low, high, p); };
+    auto grow = [&](const Vector4 &p) { MKBoxGrow(low, high, p); };
     for (const Vector4 &p : curve.controlPoints) grow(p);
     for (const FlexControlPair &pair : curve.positionHandles) {
         grow(pair.first);

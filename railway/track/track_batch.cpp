@@ -42,7 +42,6 @@
 #include "railway/track/track_batch.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -137,13 +136,7 @@ struct PartPass {
     int32_t model; ///< 0 = the pass is free
     int32_t part;
     uint8_t form;
-    uint8_t twinned; ///< its triangles came in pairs facing both ways: one of each is drawn, culling off
-};
-
-/** A model part's triangles as a list, relative to its first vertex, as the cells copy them. */
-struct PartTriangles {
-    uint32_t twinned;            ///< every triangle had its twin facing the other way: only the first is kept
-    std::vector<uint16_t> list;  ///< three indices a triangle
+    uint8_t twinned; ///< its faces came both ways round: one of each is drawn, culling off
 };
 
 /** One pass of one cell. */
@@ -152,7 +145,7 @@ struct BatchBuffers {
     GfxIndexBuffer *indices = nullptr;
     uint32_t vertexCount = 0;
     uint32_t indexCount = 0;
-    std::vector<uint32_t> starts; ///< first index of each member's triangles, then the end
+    std::vector<uint32_t> starts; ///< first triangle of each member, then the end
 };
 
 /** A square of a cell, kQuartersAcross to its side: its members lie together in the cell's passes. */
@@ -185,7 +178,7 @@ struct BatchScratch {
 };
 
 TrackCell sCells[kTrackCells];
-std::map<std::pair<int32_t, int32_t>, PartTriangles> sPartTriangles; ///< by model and part
+std::map<std::pair<int32_t, int32_t>, MKPartShape> sPartShapes; ///< by model and part
 BatchScratch sScratch[kBatchPasses];
 PartPass sPartPasses[kPartPasses];
 TrackPieceKeys sKeys;
@@ -214,7 +207,7 @@ uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count,
     TrackVertex *placed = out.vertices.data() + base;
     if (world != nullptr) MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
     for (uint32_t i = 0; i < count; i++)
-        TrackBoxGrow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
+        MKBoxGrow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
     return base;
 }
 
@@ -292,55 +285,32 @@ uint32_t SameMaterial(const MKModel &ma, const MKModelPart &a, const MKModel &mb
 }
 
 /**
- * A part's triangles as a list. A model whose faces are given twice, once each way, draws one of each
- * pair with its back faces culled; drawn from a cell without culling, one of each pair gives the same
- * picture for half the triangles, so a part whose every triangle has its twin keeps the first of each.
+ * A part's shape as the cells copy it, read once: null when its triangles cannot be read. A part whose faces
+ * are given both ways round, drawn culled piece by piece, is drawn from a cell one way round without culling.
  */
-const PartTriangles &TrianglesOf(const MKModel &m, int32_t model, int32_t part)
+const MKPartShape *ShapeOf(int32_t model, int32_t part)
 {
-    auto found = sPartTriangles.find({model, part});
-    if (found != sPartTriangles.end()) return found->second;
-    PartTriangles &out = sPartTriangles[{model, part}];
-    const MKModelPart &p = m.parts[part];
-    const uint16_t *indices = reinterpret_cast<const uint16_t *>(m.indexBuffer->bytes.data()) + MKPartFirstIndex(&p);
-    std::vector<uint32_t> all;
-    if (p.flags & 1)
-        MKStripTriangles(indices, static_cast<size_t>(p.primitiveCount),
-                         [&](uint16_t a, uint16_t b, uint16_t c) { all.insert(all.end(), {a, b, c}); });
-    else
-        all.assign(indices, indices + 3 * p.primitiveCount);
-    /* Each triangle by its corners in order and by which way round it runs. */
-    std::map<std::array<uint32_t, 3>, int32_t> turns;
-    auto key = [](uint32_t a, uint32_t b, uint32_t c, int32_t &way) {
-        std::array<uint32_t, 3> k = {a, b, c};
-        way = 1;
-        for (int i = 0; i < 2; i++)
-            for (int j = 0; j < 2 - i; j++)
-                if (k[j] > k[j + 1]) std::swap(k[j], k[j + 1]), way = -way;
-        return k;
-    };
-    for (size_t t = 0; t + 2 < all.size(); t += 3) {
-        int32_t way;
-        auto k = key(all[t], all[t + 1], all[t + 2], way);
-        turns[k] += way;
+    auto found = sPartShapes.find({model, part});
+    if (found == sPartShapes.end()) {
+        found = sPartShapes.emplace(std::make_pair(model, part), MKPartShape{}).first;
+        MKPartShapeRead(found->second, model, part);
     }
-    out.twinned = !all.empty();
-    for (const auto &entry : turns) out.twinned &= entry.second == 0;
-    std::map<std::array<uint32_t, 3>, int32_t> kept;
-    for (size_t t = 0; t + 2 < all.size(); t += 3) {
-        int32_t way;
-        auto k = key(all[t], all[t + 1], all[t + 2], way);
-        if (out.twinned && ++kept[k] % 2 == 0) continue; // the twin of one kept
-        for (int c = 0; c < 3; c++) out.list.push_back(static_cast<uint16_t>(all[t + c]));
-    }
-    return out;
+    return found->second.part != nullptr ? &found->second : nullptr;
+}
+
+/** @return the triangles of a shape a cell draws: one of each pair when its faces are given both ways round */
+const std::vector<uint16_t> &CellTriangles(const MKPartShape &shape)
+{
+    return shape.oneWay.empty() ? shape.triangles : shape.oneWay;
 }
 
 /** @return the pass of a model part's material and form, taking a free one; -1 when none is left. */
 int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
 {
     const MKModel *m = MKModelGetRecord(model);
-    const uint8_t twinned = static_cast<uint8_t>(TrianglesOf(*m, model, part).twinned);
+    const MKPartShape *shape = ShapeOf(model, part);
+    if (shape == nullptr) return -1;
+    const uint8_t twinned = static_cast<uint8_t>(!shape->oneWay.empty());
     for (uint32_t k = 0; k < kPartPasses; k++) {
         PartPass &p = sPartPasses[k];
         if (p.model == 0) {
@@ -355,21 +325,21 @@ int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
     return -1;
 }
 
-/** @return 1 when every part a points piece draws has its triangles in range and a pass. */
+/** @return 1 when a part draws nothing: no triangles to read. */
+uint32_t EmptyPart(const MKModelPart &part)
+{
+    return part.primitiveCount < ((part.flags & 1) ? 3 : 1);
+}
+
+/** @return 1 when every part a points piece draws has triangles that read whole and a pass. */
 uint32_t PartsFit(const TrackPiece &piece, const MKModel &m)
 {
-    const uint32_t vertexTotal = m.vertexBuffer->length / sizeof(TrackVertex);
-    const uint32_t indexTotal = m.indexBuffer->length / 2;
     for (int32_t i = 0; i < m.partCount && i < 32; i++) {
         const MKModelPart &part = m.parts[i];
         uint8_t form = PartForm(static_cast<uint32_t>(i));
-        if (form == 0 || part.primitiveCount < 1) continue;
-        int32_t first = MKPartFirstVertex(&part), count = MKPartVertexCount(&part), start = MKPartFirstIndex(&part);
+        if (form == 0 || EmptyPart(part)) continue;
         int32_t indices = (part.flags & 1) ? part.primitiveCount : 3 * part.primitiveCount;
-        if (part.mappingType == 10 || first < 0 || count <= 0 || start < 0 ||
-            static_cast<uint32_t>(first + count) > vertexTotal || static_cast<uint32_t>(start + indices) > indexTotal ||
-            indices > static_cast<int32_t>(kTrackMeshMaxIndices))
-            return 0;
+        if (part.mappingType == 10 || indices > static_cast<int32_t>(kTrackMeshMaxIndices)) return 0;
         if (PartPassFor(static_cast<int32_t>(piece.model), i, form) < 0) return 0;
     }
     return 1;
@@ -487,11 +457,12 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
         const MKModelPart &part = m.parts[i];
         uint8_t partForm = PartForm(static_cast<uint32_t>(i));
         bool wanted = form == FORM_NEAR ? partForm == FORM_NEAR : (partForm & FORM_FAR) != 0;
-        if (!wanted || part.primitiveCount < 1) continue;
+        if (!wanted || EmptyPart(part)) continue;
         uint32_t pass = static_cast<uint32_t>(PartPassFor(model, i, partForm));
-        const PartTriangles &triangles = TrianglesOf(m, model, i);
-        AppendList(pass, vertices + MKPartFirstVertex(&part), static_cast<uint32_t>(MKPartVertexCount(&part)),
-                   triangles.list.data(), static_cast<uint32_t>(triangles.list.size()), &world);
+        const MKPartShape &shape = *ShapeOf(model, i);
+        const std::vector<uint16_t> &triangles = CellTriangles(shape);
+        AppendList(pass, vertices + shape.firstVertex, shape.vertexCount, triangles.data(),
+                   static_cast<uint32_t>(triangles.size()), &world);
     }
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     const PointsTemplateData *rails = templateIndex >= 0 ? PointsTemplateMeshData(uint32_t(templateIndex)) : nullptr;
@@ -536,16 +507,10 @@ void AppendMember(const TrackPiece &piece, uint8_t form)
 
 /* ---- Cells ---- */
 
-template <class T> void ReleaseBuffer(T *&buffer)
-{
-    if (buffer != nullptr) buffer->Release();
-    buffer = nullptr;
-}
-
 void ReleasePass(BatchBuffers &b)
 {
-    ReleaseBuffer(b.vertices);
-    ReleaseBuffer(b.indices);
+    MKBatchReleaseBuffer(b.vertices);
+    MKBatchReleaseBuffer(b.indices);
     b.vertexCount = b.indexCount = 0;
     b.starts.clear();
 }
@@ -563,33 +528,21 @@ void ReleaseCell(TrackCell &cell)
     cell.built = cell.nearBuilt = cell.failed = 0;
 }
 
-/** A static write-only buffer holding bytes; null when the device refuses it or its lock. */
-template <class Buffer>
-Buffer *StaticBuffer(const void *data, uint32_t bytes,
-                     GfxResult (GfxDevice::*create)(uint32_t, uint32_t, uint32_t, uint32_t, Buffer **), uint32_t format)
+/** @return the triangles a pass's scratch holds */
+uint32_t TrianglesIn(const BatchScratch &scratch)
 {
-    Buffer *buffer = nullptr;
-    if (g_pD3DDevice == nullptr || (g_pD3DDevice->*create)(bytes, GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
-                                                           &buffer) != GFX_OK)
-        return nullptr;
-    if (!MKBatchFill(buffer, data, bytes, 0)) {
-        buffer->Release();
-        return nullptr;
-    }
-    return buffer;
+    return static_cast<uint32_t>(scratch.indices.size() / 3);
 }
 
-/** Sends a pass's scratch to its buffers. @return 0 when the device refused them */
+/** Sends a pass's scratch to its static buffers. @return 0 when the device refused them */
 uint32_t UploadPass(BatchBuffers &b, const BatchScratch &scratch)
 {
     b.vertexCount = static_cast<uint32_t>(scratch.vertices.size());
     b.indexCount = static_cast<uint32_t>(scratch.indices.size());
     if (b.indexCount == 0) return 1;
-    b.vertices = StaticBuffer(scratch.vertices.data(), b.vertexCount * uint32_t(sizeof(TrackVertex)),
-                              &GfxDevice::CreateVertexBuffer, kTrackVertexFvf);
-    b.indices = StaticBuffer(scratch.indices.data(), b.indexCount * 4u, &GfxDevice::CreateIndexBuffer,
-                             uint32_t(GFX_FMT_INDEX32));
-    return b.vertices != nullptr && b.indices != nullptr;
+    return MKBatchFillVertices(b.vertices, kTrackVertexFvf, scratch.vertices.data(),
+                               b.vertexCount * uint32_t(sizeof(TrackVertex)), 0) &&
+           MKBatchFillIndices(b.indices, GFX_FMT_INDEX32, scratch.indices.data(), b.indexCount * 4u, 0);
 }
 
 /** Builds one form of a cell from its members: the far form also the passes of both forms and the boxes. */
@@ -601,38 +554,36 @@ void BuildForm(TrackCell &cell, uint8_t form)
             sScratch[p].indices.clear();
             cell.passes[p].starts.clear();
         }
-    const Vector4 none(1e30f, 1e30f, 1e30f, 0.0f), all(-1e30f, -1e30f, -1e30f, 0.0f);
     if (form == FORM_FAR)
-        for (CellQuarter &q : cell.quarters) q.low = q.nearLow = none, q.high = q.nearHigh = all;
+        for (CellQuarter &q : cell.quarters) MKBoxEmpty(q.low, q.high), MKBoxEmpty(q.nearLow, q.nearHigh);
     for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
         for (uint32_t p = 0; p < kBatchPasses; p++)
-            if (Builds(p, form)) cell.passes[p].starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
+            if (Builds(p, form)) cell.passes[p].starts.push_back(TrianglesIn(sScratch[p]));
         const TrackPiece &piece = gTrackLayout.pieces[cell.members[slot]];
-        sMemberLow = none, sMemberHigh = all;
+        MKBoxEmpty(sMemberLow, sMemberHigh);
         AppendMember(piece, form);
         if (form != FORM_FAR) continue;
         CellQuarter &q = cell.quarters[sPieceQuarter[cell.members[slot]]];
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
-        for (uint32_t i = 0; i < n; i++) TrackBoxGrow(q.nearLow, q.nearHigh, points[i]);
-        TrackBoxGrow(q.low, q.high, sMemberLow), TrackBoxGrow(q.low, q.high, sMemberHigh);
+        for (uint32_t i = 0; i < n; i++) MKBoxGrow(q.nearLow, q.nearHigh, points[i]);
+        MKBoxGrowBox(q.low, q.high, sMemberLow, sMemberHigh);
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
         if (!Builds(p, form)) continue;
         BatchBuffers &b = cell.passes[p];
-        b.starts.push_back(static_cast<uint32_t>(sScratch[p].indices.size()));
+        b.starts.push_back(TrianglesIn(sScratch[p]));
         ok &= UploadPass(b, sScratch[p]);
     }
     if (form == FORM_FAR) {
         const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
-        cell.low = cell.nearLow = none, cell.high = cell.nearHigh = all;
+        MKBoxEmpty(cell.low, cell.high), MKBoxEmpty(cell.nearLow, cell.nearHigh);
         for (CellQuarter &q : cell.quarters) {
             if (q.first == q.end) continue;
             q.low = q.low.Subtract(margin), q.high = q.high.Add(margin);
-            TrackBoxGrow(cell.low, cell.high, q.low), TrackBoxGrow(cell.low, cell.high, q.high);
-            TrackBoxGrow(cell.nearLow, cell.nearHigh, q.nearLow);
-            TrackBoxGrow(cell.nearLow, cell.nearHigh, q.nearHigh);
+            MKBoxGrowBox(cell.low, cell.high, q.low, q.high);
+            MKBoxGrowBox(cell.nearLow, cell.nearHigh, q.nearLow, q.nearHigh);
         }
     }
     sStats.builds++;
@@ -655,7 +606,7 @@ void ForgetAll()
     ForgetTrackPieceKeys(sKeys);
     for (int16_t &c : sPieceCell) c = -1;
     for (PartPass &p : sPartPasses) p = PartPass{0, 0, 0, 0};
-    sPartTriangles.clear();
+    sPartShapes.clear();
     sKnownCount = 0;
     sBuiltWith = gTrackDrawSettings;
     sAllReleased = 0;
@@ -755,15 +706,7 @@ void LeaveOutTintedPieces()
 /** @return the squared distance from the camera to the nearest point of a box. */
 float DistanceToBox(const Vector4 &low, const Vector4 &high)
 {
-    float eye[4] = {0, 0, 0, 0};
-    MKGetCameraPosition(eye);
-    float d2 = 0.0f;
-    const float lo[3] = {low.x, low.y, low.z}, hi[3] = {high.x, high.y, high.z};
-    for (int k = 0; k < 3; k++) {
-        float d = eye[k] < lo[k] ? lo[k] - eye[k] : eye[k] > hi[k] ? eye[k] - hi[k] : 0.0f;
-        d2 += d * d;
-    }
-    return d2;
+    return MKBoxDistance2(low, high, g_mkCamera.eye);
 }
 
 /** @return 1 when the camera lies within the detail distance of a box. No distance (the lowest
@@ -836,36 +779,28 @@ uint32_t ChooseVisibleCells()
     return count;
 }
 
-/** Draws the members from slot first to slot end of one pass of a cell, split round the members left out. */
-void DrawCellSlots(const TrackCell &cell, const BatchBuffers &b, uint32_t first, uint32_t end)
+std::vector<MKMemberRun> sRuns; ///< the runs of members one pass draws this frame
+
+/** Adds to the pass's runs the members from slot first to slot end of a visible cell. */
+void AddRun(uint32_t visible, const BatchBuffers &b, uint32_t first, uint32_t end)
 {
-    auto draw = [&](uint32_t from, uint32_t to) {
-        if (to <= from) return;
-        sStats.triangles += (to - from) / 3;
-        MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, from, (to - from) / 3);
-    };
-    uint32_t from = b.starts[first];
-    for (uint32_t slot : cell.left) {
-        if (slot < first || slot >= end) continue;
-        draw(from, b.starts[slot]);
-        from = b.starts[slot + 1];
-    }
-    draw(from, b.starts[end]);
+    const TrackCell &cell = *sVisible[visible].cell;
+    sRuns.push_back(MKMemberRun{visible, b.starts.data(), cell.left.data(), static_cast<uint32_t>(cell.left.size()),
+                                first, end, sVisible[visible].distance});
 }
 
 /**
- * Draws one pass of a visible cell: whole, or in a mixed cell the runs of quarters whose form draws the
- * pass. Quarters out of view join the far passes' runs, which cost little, but not the near ones'.
+ * Adds the runs one pass of a visible cell draws: the whole cell, or in a mixed cell the runs of quarters
+ * whose form draws the pass. Quarters out of view join the far passes' runs, which cost little, but not the
+ * near ones'.
  */
-void DrawCellPass(const VisibleCell &v, const BatchBuffers &b, uint8_t passForm)
+void AddCellRuns(uint32_t visible, const BatchBuffers &b, uint8_t passForm)
 {
-    if (b.indexCount == 0 || b.vertices == nullptr || b.indices == nullptr) return;
-    MKSetStreamSource(b.vertices, sizeof(TrackVertex));
-    g_pD3DDevice->SetIndices(b.indices, 0);
+    const VisibleCell &v = sVisible[visible];
     const TrackCell &cell = *v.cell;
     const uint32_t members = static_cast<uint32_t>(cell.members.size());
     if (v.form != FORM_BOTH || passForm == FORM_BOTH) {
-        DrawCellSlots(cell, b, 0, members);
+        AddRun(visible, b, 0, members);
         return;
     }
     uint32_t runFirst = 0, inRun = 0;
@@ -875,10 +810,10 @@ void DrawCellPass(const VisibleCell &v, const BatchBuffers &b, uint8_t passForm)
         const uint8_t form = v.quarterForms[k] != 0 ? v.quarterForms[k] : static_cast<uint8_t>(FORM_FAR);
         const uint32_t drawn = (form & passForm) != 0;
         if (drawn && !inRun) runFirst = q.first;
-        if (!drawn && inRun) DrawCellSlots(cell, b, runFirst, q.first);
+        if (!drawn && inRun) AddRun(visible, b, runFirst, q.first);
         inRun = drawn;
     }
-    if (inRun) DrawCellSlots(cell, b, runFirst, members);
+    if (inRun) AddRun(visible, b, runFirst, members);
 }
 
 /** The device set up for a fixed pass: lighting, material and textures. */
@@ -898,16 +833,27 @@ void SetLook(const BatchLook &look)
     MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
 
-/** Draws one pass over the visible cells that draw it in their form. */
+/** Draws one pass over the visible cells that draw it in their form, nearest first. */
 void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*setUp)(uint32_t pass))
 {
-    uint32_t ready = 0;
+    sRuns.clear();
     for (uint32_t k = 0; k < count; k++) {
-        const VisibleCell &v = sVisible[k];
-        if (!(passForm & v.form) || v.cell->passes[pass].indexCount == 0) continue;
-        if (!ready) setUp(pass), ready = 1;
-        DrawCellPass(v, v.cell->passes[pass], passForm);
+        const BatchBuffers &b = sVisible[k].cell->passes[pass];
+        if ((passForm & sVisible[k].form) && b.indexCount != 0 && b.vertices != nullptr && b.indices != nullptr)
+            AddCellRuns(k, b, passForm);
     }
+    if (sRuns.empty()) return;
+    setUp(pass);
+    uint32_t bound = count; // the visible cell whose buffers are set
+    sStats.triangles += MKDrawMemberRuns(sRuns, [&](const MKMemberRun &run, uint32_t first, uint32_t triangles) {
+        const BatchBuffers &b = sVisible[run.owner].cell->passes[pass];
+        if (run.owner != bound) {
+            MKSetStreamSource(b.vertices, sizeof(TrackVertex));
+            g_pD3DDevice->SetIndices(b.indices, 0);
+            bound = run.owner;
+        }
+        MKDrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, b.vertexCount, 3 * first, triangles);
+    });
 }
 
 void SetFixedLook(uint32_t pass)

@@ -19,13 +19,6 @@ constexpr uint32_t kPointsNearParts = 18; ///< model parts near points draw: sle
  *  shows of its slopes beside them is under a pixel wide beyond the detail distance. */
 constexpr uint32_t kPointsFarParts = 0;
 
-/** Widens the box from low to high to hold p (their w stays 0). */
-inline void TrackBoxGrow(Vector4 &low, Vector4 &high, const Vector4 &p)
-{
-    low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z), 0.0f);
-    high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z), 0.0f);
-}
-
 /** Empties a strip. */
 void TrackStripClear(TrackStrip &strip);
 /** Appends a vertex (ignored once the strip is full). */

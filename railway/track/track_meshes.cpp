@@ -283,41 +283,22 @@ void BuildCurveMeshData(float radius, float angleDegrees, TrackMeshData &out)
 
 /* ---- Device buffers ---- */
 
-template <class T> static void ReleaseBuffer(T *&buffer)
-{
-    if (buffer != nullptr) buffer->Release();
-    buffer = nullptr;
-}
-
-/** Creates a dynamic write-only buffer and fills it; null when the device refuses either step. */
-template <class Buffer>
-static Buffer *UploadBytes(const void *data, uint32_t bytes, uint32_t capacity,
-                           GfxResult (GfxDevice::*create)(uint32_t, uint32_t, uint32_t, uint32_t, Buffer **),
-                           uint32_t format)
-{
-    if (g_pD3DDevice == nullptr || bytes == 0) return nullptr;
-    Buffer *buffer = nullptr;
-    if ((g_pD3DDevice->*create)(capacity, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, format, GFX_POOL_DEFAULT,
-                                &buffer) != GFX_OK)
-        return nullptr;
-    if (!MKBatchFill(buffer, data, bytes, 1)) {
-        buffer->Release();
-        return nullptr;
-    }
-    return buffer;
-}
-
 GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity)
 {
+    GfxVertexBuffer *buffer = nullptr;
+    if (strip.vertexCount == 0) return nullptr;
     if (capacity < strip.vertexCount) capacity = strip.vertexCount;
-    uint32_t bytes = strip.vertexCount * sizeof(TrackVertex);
-    return UploadBytes(strip.vertices, bytes, capacity * uint32_t(sizeof(TrackVertex)), &GfxDevice::CreateVertexBuffer,
-                       0u);
+    MKBatchFillVertices(buffer, 0u, strip.vertices, strip.vertexCount * uint32_t(sizeof(TrackVertex)), 1,
+                        capacity * uint32_t(sizeof(TrackVertex)));
+    return buffer;
 }
 
 GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count)
 {
-    return UploadBytes(indices, count * 2, count * 2, &GfxDevice::CreateIndexBuffer, uint32_t(GFX_FMT_INDEX16));
+    GfxIndexBuffer *buffer = nullptr;
+    if (count == 0) return nullptr;
+    MKBatchFillIndices(buffer, GFX_FMT_INDEX16, indices, count * 2, 1);
+    return buffer;
 }
 
 /** Sends a built mesh to a slot's buffers. */
@@ -327,15 +308,15 @@ static void UploadSlot(uint32_t slot, const TrackMeshData &data)
     for (uint32_t p = 0; p < kTrackMeshPasses; p++) {
         const TrackStrip &strip = data.passes[p];
         /* Buffers still held from an earlier build are let go before their handles are replaced. */
-        ReleaseBuffer(s.vertexBuffers[p]);
-        ReleaseBuffer(s.indexBuffers[p]);
+        MKBatchReleaseBuffer(s.vertexBuffers[p]);
+        MKBatchReleaseBuffer(s.indexBuffers[p]);
         s.vertexBuffers[p] = UploadTrackVertices(strip, data.vertexCapacity[p]);
         s.indexBuffers[p] = UploadTrackIndices(strip.indices, strip.indexCount);
         s.vertexCounts[p] = strip.vertexCount;
         s.primitiveCounts[p] = TrackStripTriangles(strip);
     }
-    ReleaseBuffer(s.farBallastVertices);
-    ReleaseBuffer(s.farBallastIndices);
+    MKBatchReleaseBuffer(s.farBallastVertices);
+    MKBatchReleaseBuffer(s.farBallastIndices);
     s.farBallastVertices = UploadTrackVertices(data.farBallast, data.farBallast.vertexCount);
     s.farBallastIndices = UploadTrackIndices(data.farBallast.indices, data.farBallast.indexCount);
     s.radius = data.radius;
@@ -390,13 +371,13 @@ void ReleaseTrackMeshes()
 {
     for (TrackMeshSlot &s : gTrackMeshSlots) {
         for (uint32_t p = 0; p < kTrackMeshPasses; p++) {
-            ReleaseBuffer(s.vertexBuffers[p]);
-            ReleaseBuffer(s.indexBuffers[p]);
+            MKBatchReleaseBuffer(s.vertexBuffers[p]);
+            MKBatchReleaseBuffer(s.indexBuffers[p]);
             s.vertexCounts[p] = 0;
             s.primitiveCounts[p] = 0;
         }
-        ReleaseBuffer(s.farBallastVertices);
-        ReleaseBuffer(s.farBallastIndices);
+        MKBatchReleaseBuffer(s.farBallastVertices);
+        MKBatchReleaseBuffer(s.farBallastIndices);
     }
     ReleaseTrackTemplateBuffers();
     ReleaseTrackBatches();

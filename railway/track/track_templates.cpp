@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
@@ -152,8 +153,8 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
         const TrackStrip &strip = sTemplateData[templateIndex].passes[p];
         /* A template built again without a release in between lets its old buffers go first. */
-        if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
-        if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
+        MKBatchReleaseBuffer(t.vertexBuffers[p]);
+        MKBatchReleaseBuffer(t.indexBuffers[p]);
         t.vertexBuffers[p] = UploadTrackVertices(strip, strip.vertexCount);
         t.indexBuffers[p] = UploadTrackIndices(strip.indices, strip.indexCount);
         t.vertexCounts[p] = strip.vertexCount;
@@ -173,11 +174,9 @@ void ReleaseTrackTemplateBuffers()
 {
     for (PointsTemplate &t : gPointsTemplates)
         for (uint32_t p = 0; p < kTemplatePasses; p++) {
-            if (t.vertexBuffers[p] != nullptr) t.vertexBuffers[p]->Release();
-            if (t.indexBuffers[p] != nullptr) t.indexBuffers[p]->Release();
             /* The handles go too: a released buffer is never drawn or released again. */
-            t.vertexBuffers[p] = nullptr;
-            t.indexBuffers[p] = nullptr;
+            MKBatchReleaseBuffer(t.vertexBuffers[p]);
+            MKBatchReleaseBuffer(t.indexBuffers[p]);
         }
 }
 

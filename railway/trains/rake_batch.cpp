@@ -11,17 +11,17 @@
  * once into its group's shape, and its batches keep an index buffer that repeats them place after place.
  *
  * The rasteriser sets up every triangle it is sent, so a place draws its solids' outward faces alone when the
- * model's faces are indexed both ways round and its bounding sphere is well clear of the eye (mk_batch.h): the
+ * model's solids are indexed both ways round and its bounding sphere is well clear of the eye (mk_batch.h): the
  * picture is the same in half the triangles. A place whose sphere may hold the eye, or come within reach of the
  * near plane, draws every face, in a group of its own.
  *
  * A part is known by what it draws: the vertex buffer and the part records that the models of one kind share
  * (each vehicle's models are copies of its kind's, sharing their buffers), and the model's own alpha, mirroring
- * and depth-write switch. Wheels and rods farther from the eye than the vehicle detail distance are left out by
- * the vehicle before it places them (rake_draw.h): they cover a pixel or two under the body there, and placing,
- * lighting and streaming them would cost more than all the rest. Models
- * out of view are left out as their own draw would leave them, and a model that cannot be batched (levels of
- * detail, a skin, see-through parts to sort) is drawn on its own at once, as before.
+ * and depth-write switch. Wheels and rods beyond the vehicle detail distance that would cover under
+ * MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places them (rake_draw.h): placing, lighting and
+ * streaming them would cost more than all the rest. Models out of view are left out as their own draw would leave
+ * them, and a model that cannot be batched (levels of detail, a skin, see-through parts to sort) is drawn on its
+ * own at once, as before.
  */
 #include "railway/trains/rake_batch.h"
 
@@ -65,11 +65,9 @@ struct PartGroup {
     uint32_t lightSet;              ///< the lights of the frame's first place
     uint32_t places;                ///< places this frame
     uint32_t idle;                  ///< frames without a place
-    uint32_t used;                  ///< batches filled this frame
     uint32_t whole;                 ///< 1 when its places draw every face, else the outward ones where known
     MKPartShape shape;              ///< the part's triangles, read once
-    MKBatchScratch scratch;         ///< the vertices of the places still to be uploaded
-    std::vector<MKPartBatch> batches;
+    MKBatchSeries series;           ///< the batches this frame's places fill
 };
 
 std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
@@ -98,7 +96,7 @@ PartGroup &GroupOf(const MKModel &m, int part, uint32_t whole)
     sIndex.emplace(key, static_cast<uint32_t>(sGroups.size()));
     sGroups.push_back(PartGroup{});
     PartGroup &group = sGroups.back();
-    MKBatchBegin(group.scratch);
+    MKBatchSeriesBegin(group.series);
     group.whole = whole;
     return group;
 }
@@ -106,20 +104,21 @@ PartGroup &GroupOf(const MKModel &m, int part, uint32_t whole)
 /** @return 1 when the group's places draw their solids' outward faces alone */
 int Outward(const PartGroup &group)
 {
-    return !group.whole && !group.shape.outward.empty();
+    return !group.whole && group.shape.closed;
 }
 
-/** Uploads what the scratch holds as the group's next batch. */
+/** How a group's places go to a batch: the vertices streamed, the shape's triangles repeated over them. */
+auto Upload(PartGroup &group)
+{
+    return [&group](MKPartBatch &batch, const MKBatchScratch &scratch) {
+        return MKBatchUploadRepeated(batch, scratch, group.shape, Outward(group), group.model, group.part);
+    };
+}
+
+/** Uploads the group's places gathered so far into its next batch. */
 void Flush(PartGroup &group)
 {
-    if (group.scratch.vertexCount == 0)
-        return;
-    if (group.used == group.batches.size())
-        group.batches.push_back(MKPartBatch{});
-    if (MKBatchUploadRepeated(group.batches[group.used], group.scratch, group.shape, Outward(group), group.model,
-                              group.part))
-        group.used++;
-    MKBatchBegin(group.scratch);
+    MKBatchSeriesFlush(group.series, Upload(group));
 }
 
 /**
@@ -132,14 +131,8 @@ int KeepShapeCurrent(PartGroup &group, int handle, int part)
     if (MKPartShapeCurrent(group.shape, handle, part))
         return 1;
     Flush(group);
-    for (MKPartBatch &b : group.batches) b.indexPlaces = 0;
+    for (MKPartBatch &b : group.series.batches) b.indexPlaces = 0;
     return MKPartShapeRead(group.shape, handle, part);
-}
-
-void Release(PartGroup &group)
-{
-    for (MKPartBatch &b : group.batches) MKBatchRelease(b);
-    group.batches.clear();
 }
 
 /**
@@ -173,8 +166,8 @@ void BeginRakeBatches()
 {
     sStats = RakeBatchStats{};
     for (PartGroup &group : sGroups) {
-        MKBatchBegin(group.scratch);
-        group.places = group.used = 0;
+        MKBatchSeriesBegin(group.series);
+        group.places = 0;
     }
 }
 
@@ -209,11 +202,10 @@ void AddRakeModel(uint32_t model)
             group.lightSet = m->lightSet;
         }
         group.places++;
-        if (!MKBatchAddShapePlace(group.scratch, group.shape, handle, world)) {
-            // A full batch goes to the device and the place starts the next.
-            Flush(group);
-            MKBatchAddShapePlace(group.scratch, group.shape, handle, world);
-        }
+        MKBatchSeriesAdd(
+            group.series,
+            [&](MKBatchScratch &scratch) { return MKBatchAddShapePlace(scratch, group.shape, handle, world); },
+            Upload(group));
     }
     sStats.places++;
 }
@@ -224,21 +216,21 @@ void DrawRakeBatches()
     for (PartGroup &group : sGroups) {
         if (group.places == 0) {
             if (++group.idle > kIdleFramesKept)
-                Release(group);
+                MKBatchSeriesRelease(group.series);
             continue;
         }
         group.idle = 0;
         Flush(group);
         sStats.groups++;
         plainStages = UsePlainStagesFor(group, plainStages);
-        for (uint32_t b = 0; b < group.used; b++)
-            sStats.draws += MKBatchDraw(group.batches[b], group.lightSet) ? 1u : 0u;
+        for (uint32_t b = 0; b < group.series.used; b++)
+            sStats.draws += MKBatchDraw(group.series.batches[b], group.lightSet) ? 1u : 0u;
     }
 }
 
 void ReleaseRakeBatches()
 {
-    for (PartGroup &group : sGroups) Release(group);
+    for (PartGroup &group : sGroups) MKBatchSeriesRelease(group.series);
     sGroups.clear();
     sIndex.clear();
 }

@@ -352,12 +352,9 @@ static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxB
     return 1;
 }
 
-/** A wheel or rod narrower on screen than this many pixels is left out of the batches. */
-static constexpr float kRakeLeaveOutPixels = 2.0f;
-
 /**
  * A wheel or rod beyond the detail distance and so far from the eye that its sphere would cover under
- * kRakeLeaveOutPixels across at the current resolution and field of view: the batches leave it out before
+ * MK_LEAVE_OUT_PIXELS across at the current resolution and field of view: the batches leave it out before
  * it is placed or lit. Nearer, it draws as the models drawn one by one do: a wheel that is left out while
  * it still shows leaves its body standing on nothing.
  */
@@ -369,9 +366,8 @@ static int TooSmallToSee(const ModelFrame &f)
     if (!m)
         return 0;
     const float distance2 = MKBatchEyeDistance2(*m, FrameMatrix(f));
-    const float acrossAtOne = 2.0f * m->sphere.w * g_mkCamera.projection.m[5] * MKScreenHeight * 0.5f;
     return distance2 > sWheelDetailDistance * sWheelDetailDistance &&
-           acrossAtOne * acrossAtOne < kRakeLeaveOutPixels * kRakeLeaveOutPixels * distance2;
+           MKTooSmallToSee(2.0f * m->sphere.w, std::sqrt(distance2));
 }
 
 /** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */

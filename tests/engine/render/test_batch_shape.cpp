@@ -1,5 +1,5 @@
-// The shapes that batches repeat: a part's triangles read once, and the outward faces of closed solids indexed
-// both ways round, which alone draw the same picture from outside.
+// The shapes that batches repeat: a part's triangles read once, one of each face given both ways round, and
+// whether those faces close up round a solid, when they alone draw the same picture from outside.
 
 #include <functional>
 
@@ -27,7 +27,7 @@ const float kLow[3] = {-1.0f, -2.0f, -0.5f}, kHigh[3] = {1.0f, 2.0f, 0.5f};
 const float kFarLow[3] = {4.0f, -1.0f, -1.0f}, kFarHigh[3] = {6.0f, 1.0f, 1.0f};
 const float kCentre[3] = {0.0f, 0.0f, -0.45f};
 
-TEST_F(BatchShapeTest, ClosedSolidsKeepTheirOutwardFacesAndOpenOnesEveryFace)
+TEST_F(BatchShapeTest, FacesGivenBothWaysKeepOneOfEachAndOnlyClosedSolidsTurnOutward)
 {
     const struct {
         const char *name;
@@ -49,18 +49,16 @@ TEST_F(BatchShapeTest, ClosedSolidsKeepTheirOutwardFacesAndOpenOnesEveryFace)
         MKPartShape shape;
         ASSERT_EQ(MKPartShapeRead(shape, handle, 0), 1) << c.name;
         EXPECT_EQ(MKPartShapeCurrent(shape, handle, 0), 1) << c.name;
-        if (!c.closed) {
-            EXPECT_TRUE(shape.outward.empty()) << c.name << ": a face seen from behind would go";
-            continue;
-        }
-        ASSERT_EQ(shape.outward.size() * 2, shape.triangles.size()) << c.name;
+        // Every face is given both ways round: one of each pair is kept, to draw without culling.
+        ASSERT_EQ(shape.oneWay.size() * 2, shape.triangles.size()) << c.name;
+        EXPECT_EQ(shape.closed, c.closed ? 1u : 0u) << c.name << (c.closed ? "" : ": a face seen from behind would go");
         // Every face kept turns the way its normals point, the way the culling keeps it from outside.
         const MKModel *m = MKModelGetRecord(handle);
         const uint8_t *bytes = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * m->vertexSize;
-        for (size_t i = 0; i < shape.outward.size(); i += 3) {
+        for (size_t i = 0; i < shape.oneWay.size(); i += 3) {
             float p[3][3], n[3];
-            for (int k = 0; k < 3; k++) std::memcpy(p[k], bytes + (size_t)shape.outward[i + k] * m->vertexSize, 12);
-            std::memcpy(n, bytes + (size_t)shape.outward[i] * m->vertexSize + 12, 12);
+            for (int k = 0; k < 3; k++) std::memcpy(p[k], bytes + (size_t)shape.oneWay[i + k] * m->vertexSize, 12);
+            std::memcpy(n, bytes + (size_t)shape.oneWay[i] * m->vertexSize + 12, 12);
             const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
             const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
             const float along = (u[1] * v[2] - u[2] * v[1]) * n[0] + (u[2] * v[0] - u[0] * v[2]) * n[1] +
@@ -81,7 +79,8 @@ TEST_F(BatchShapeTest, AChangedPartIsNoLongerCurrent)
     EXPECT_EQ(MKPartShapeCurrent(shape, handle, 1), 0) << "no such part";
     ASSERT_EQ(MKPartShapeRead(shape, handle, 0), 1);
     EXPECT_EQ(shape.triangles.size(), 22u * 3u);
-    EXPECT_TRUE(shape.outward.empty()) << "a face has lost its reverse";
+    EXPECT_TRUE(shape.oneWay.empty()) << "a face has lost its reverse";
+    EXPECT_EQ(shape.closed, 0u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
@@ -114,7 +115,7 @@ protected:
     /**
      * Draws the items one by one and from their batches, writes both pictures and compares them; besides the
      * rounding, the pictures may differ by the pixels of the items left out for their distance, each under
-     * kScenicLeaveOutPixels across and so within a square of that side rounded up.
+     * MK_LEAVE_OUT_PIXELS across and so within a square of that side rounded up.
      */
     void ExpectBatchesMatch(const char *name, uint32_t covered = 0)
     {
@@ -132,7 +133,7 @@ protected:
         EXPECT_GT(c.covered, covered ? covered : width_ * height_ / 6) << name << ": the crowd fills much of the view";
         // Vertices moved on the processor round a little differently from the device's matrix product: an edge
         // pixel here and there may fall the other way.
-        const uint32_t side = (uint32_t)std::ceil(kScenicLeaveOutPixels);
+        const uint32_t side = (uint32_t)std::ceil(MK_LEAVE_OUT_PIXELS);
         EXPECT_LT(c.differing, width_ * height_ / 500 + GetScenicBatchStats().leftOut * side * side) << name;
     }
 

@@ -28,6 +28,7 @@
 #include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/track_mesh_internal.h"
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_undo.h"
@@ -430,6 +431,35 @@ TEST_F(TrackBatchGL, EditsUndoAndARestoredDeviceKeepThePicture)
     dev_->SetRenderState(GFX_RS_ZENABLE, 1);
     BuildTrackTemplates();
     ExpectSamePicture("restored");
+}
+
+TEST_F(TrackGL, PointsWhosePartNamesAVertexNotItsOwnAreDrawnAlone)
+{
+    /* Cells lay their members' vertices one after another, so a vertex number past a part's own would
+     * draw another piece's vertices, or read past the cell's buffer: such points stay out of the cells. */
+    LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    Look(Vector4(-16.75f, 25.0f, -30.0f), Vector4(-20.0f, -2.0f, 0));
+    Frame();
+    ASSERT_EQ(TrackPieceBatched(1), 1u) << "sound points are drawn from their cell";
+    MKModel *m = MKModelGetRecord(static_cast<int>(gTrackLayout.pieces[1].model));
+    ASSERT_NE(m, nullptr);
+    const MKModelPart *sleepers = nullptr;
+    for (int32_t i = 0; i < m->partCount && !sleepers; i++)
+        if ((kPointsNearParts >> i) & 1) sleepers = &m->parts[i];
+    ASSERT_NE(sleepers, nullptr);
+    uint16_t *indices = reinterpret_cast<uint16_t *>(m->indexBuffer->bytes.data()) + MKPartFirstIndex(sleepers);
+    const uint16_t kept = indices[4];
+    indices[4] = static_cast<uint16_t>(MKPartVertexCount(sleepers));
+    ReleaseTrackBatches();
+    std::vector<uint32_t> picture = Frame();
+    EXPECT_EQ(TrackPieceBatched(1), 0u);
+    EXPECT_EQ(TrackPieceBatched(0), 1u) << "the straight beside them keeps its cell";
+    EXPECT_GT(Count(picture, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; }), int(kWidth * kHeight / 20));
+    indices[4] = kept;
+    ReleaseTrackBatches();
 }
 
 TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
