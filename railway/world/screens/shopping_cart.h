@@ -103,7 +103,10 @@ void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();
 
-/** Opens the message window with a text (cut to the caption's size). */
+constexpr int kMessageWindowTextSize = 256; ///< the message window's text, terminator included
+
+/** Opens the message window with a text of one line, or two with a '\n' between them (each cut to a caption's
+ *  size, the whole to kMessageWindowTextSize). */
 void MessageWindowShow(const char *text);
 uint32_t MessageWindowIsOpen();
 void MessageWindowUpdate();

@@ -8,6 +8,7 @@
 
 #include "platform/print/plat_print.h"
 #include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/screen_build.h"
 #include "tests/platform/pdf_check.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -127,6 +128,13 @@ protected:
     void Click(UiGadget *g) { ClickAt(g); }
     std::string Row(int i) { return ShoppingCartWindow()->FindById(100 + i)->GetCaption(); }
     std::string PageCaption() { return ShoppingCartWindow()->FindById(5)->GetCaption(); }
+    /** @return the message window's lines as it shows them, one a line */
+    static std::string MessageShown()
+    {
+        UiGadget *first = MessageWindow()->FindById(9), *second = MessageWindow()->FindById(10);
+        std::string shown = first ? first->GetCaption() : "(no first line)";
+        return second && second->GetCaption()[0] ? shown + "\n" + second->GetCaption() : shown;
+    }
 };
 
 TEST_F(ShoppingCartTest, ListsPageByTenAndAnEmptyListReadsOneOfOne)
@@ -229,9 +237,24 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_STREQ(MessageWindow()->FindById(9)->GetCaption(), "COULDN'T SAVE LAYOUT");
     Click(MessageWindow()->FindById(8));
     EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    // a second line goes under the first, and the OK button, lowered under both, still closes the window
+    UiGadget *ok = MessageWindow()->FindById(8);
+    float y = 0;
+    MessageWindowShow("PRINTED OK: Office\nPDF written: demo loop - Corvell Document.pdf");
+    EXPECT_EQ(MessageShown(), "PRINTED OK: Office\nPDF written: demo loop - Corvell Document.pdf");
+    ok->GetPosition(nullptr, &y);
+    EXPECT_FLOAT_EQ(y, kMessageTwoLinesOkY);
+    Click(ok);
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    // one line after two leaves the second empty and puts the button back
+    MessageWindowShow("COULDN'T SAVE LAYOUT");
+    EXPECT_EQ(MessageShown(), "COULDN'T SAVE LAYOUT");
+    ok->GetPosition(nullptr, &y);
+    EXPECT_FLOAT_EQ(y, kMessageOkY);
     // a long text is cut to the caption, never past it
     MessageWindowShow(std::string(300, 'x').c_str());
-    EXPECT_EQ(strlen(MessageWindowText()), (size_t)kUiCaptionSize - 1);
+    EXPECT_EQ(strlen(MessageWindowText()), (size_t)kMessageWindowTextSize - 1);
+    EXPECT_EQ(strlen(MessageWindow()->FindById(9)->GetCaption()), (size_t)kUiCaptionSize - 1);
 }
 
 TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
