@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
 #include "railway/scenery/scenic.h"
 #include "railway/track/track_catalogue.h"
@@ -647,11 +648,21 @@ int32_t ShoppingPrintPageCount()
     return PrintList(dry);
 }
 
+/** Tells the user how a print went, and the log when it failed. */
+static void ReportPrint(const PrintResult &result)
+{
+    const std::string log = PrintResultLog(result);
+    if (!log.empty())
+        MKPrintf(3, "%s\n", log.c_str());
+    MessageWindowShow(PrintResultText(result).c_str());
+}
+
 void ShoppingListPrint()
 {
-    PrintJob *job = PrintOpenDefault(kShoppingDocument);
+    PrintResult failure;
+    PrintJob *job = PrintOpenDefault(kShoppingDocument, &failure);
     if (!job) {
-        MessageWindowShow("PRINT FAILED: the PDF could not be made");
+        ReportPrint(failure);
         return;
     }
     PrintRun r;
@@ -665,11 +676,7 @@ void ShoppingListPrint()
     PrintStartDoc(job);
     PrintList(r);
     PrintEndDoc(job);
-    PrintResult result = PrintFinish(job);
-    if (result.written)
-        MessageWindowShow(PrintResultText(result, Format("PRINTED OK: %s", result.file.c_str())).c_str());
-    else
-        MessageWindowShow("PRINT FAILED: the PDF was not written");
+    ReportPrint(PrintFinish(job));
 }
 
 /* ---- Start-up ---- */

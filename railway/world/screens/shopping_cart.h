@@ -98,7 +98,8 @@ void ShoppingPageTrack(int32_t step);
 void ShoppingPageStock(int32_t step);
 void ShoppingPageScenics(int32_t step);
 
-/** Prints the shopping list to the PDF beside the layouts and reports in the message window. */
+/** Prints the shopping list to the PDF beside the layouts, sends it to the default printer where one is set up,
+ *  and reports in the message window (failures also in the log). */
 void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();

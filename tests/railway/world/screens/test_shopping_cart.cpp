@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/print/plat_print.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/ui/screen_build.h"
+#include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -92,11 +94,13 @@ protected:
         g_folder = fs::temp_directory_path() / ("cmx2_shopping_" + std::to_string(getpid()));
         fs::remove_all(g_folder);
         fs::create_directories(g_folder);
+        printSystem = std::make_unique<FakePrintSystem>(g_folder / "no printer");
         PrintSetPathSource(PdfPath);
     }
     void TearDown() override
     {
         PrintSetPathSource(nullptr);
+        printSystem.reset();
         fs::remove_all(g_folder);
         ShoppingCartRelease();
         ResetShoppingHooks();
@@ -135,6 +139,8 @@ protected:
         std::string shown = first ? first->GetCaption() : "(no first line)";
         return second && second->GetCaption()[0] ? shown + "\n" + second->GetCaption() : shown;
     }
+
+    std::unique_ptr<FakePrintSystem> printSystem; ///< no printer set up, unless a test puts up its own
 };
 
 TEST_F(ShoppingCartTest, ListsPageByTenAndAnEmptyListReadsOneOfOne)
@@ -286,7 +292,7 @@ TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
     EXPECT_NE(text.find("All dimensions quoted in the catalogue are approximate."), std::string::npos);
 }
 
-TEST_F(ShoppingCartTest, EmptyListPrintsOnePageAndAFailedPrintSaysSo)
+TEST_F(ShoppingCartTest, EmptyListPrintsOnePage)
 {
     ShoppingCountAll();
     EXPECT_EQ(ShoppingPrintPageCount(), 1);
@@ -296,13 +302,14 @@ TEST_F(ShoppingCartTest, EmptyListPrintsOnePageAndAFailedPrintSaysSo)
     EXPECT_EQ(text.find(", page"), std::string::npos);
     EXPECT_NE(text.find("Quantity"), std::string::npos);
     EXPECT_EQ(text.find("TRACK"), std::string::npos);
-    // a folder that is a file: nothing is written and the message says the print failed
-    PrintSetPathSource([](const char *) { return (g_folder / "file" / "x.pdf").string(); });
-    FILE *f = fopen((g_folder / "file").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
-    ShoppingListPrint();
-    EXPECT_EQ(std::string(MessageWindowText()).rfind("PRINT FAILED", 0), 0u) << MessageWindowText();
+}
+
+TEST_F(ShoppingCartTest, EveryPrintOutcomeIsToldAndFailuresLogged)
+{
+    ShoppingCountAll();
+    const fs::path pdf = PdfPath(kShoppingDocument);
+    ExpectEveryPrintOutcomeSaid(g_folder, pdf, ShoppingListPrint, MessageShown, true);
+    ExpectUnwritablePdfSaid(g_folder, pdf, ShoppingListPrint, MessageShown, true);
 }
 
 } // namespace
