@@ -4,6 +4,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,8 +30,8 @@ void PrintSetPathSource(PrintPathSource source)
     gPrintPathSource = source != nullptr ? source : DefaultPrintPath;
 }
 
-/** Longest answer of lpstat -d that is read. */
-static constexpr size_t kLpstatOutputSize = 1024;
+/** Longest answer of the print system's programs that is read. */
+static constexpr size_t kPrintAnswerSize = 1024;
 
 std::string PrintDefaultPrinterFrom(const char *lpstatOutput)
 {
@@ -41,35 +44,150 @@ std::string PrintDefaultPrinterFrom(const char *lpstatOutput)
     return std::string(at, length);
 }
 
-/** @return the default printer, or an empty string when none is set up or lpstat is missing */
-static std::string DefaultPrinter()
+/** What a program of the print system said and how it ended. */
+struct PrintAnswer {
+    char text[kPrintAnswerSize]; ///< its standard output and error
+    int status = -1;             ///< its exit status; -1 when it could not be run
+
+    /** Runs a program of the print system, keeping what it says on both its outputs. */
+    explicit PrintAnswer(const char *const argv[])
+    {
+        status = PlatRunProgram(argv, text, sizeof text);
+        if (status < 0) text[0] = 0;
+    }
+    /** @return the answer on one line, its line breaks and tabs as single spaces, for the log */
+    std::string OneLine() const
+    {
+        std::string line;
+        for (const char *c = text; *c != 0; c++) {
+            bool blank = *c == '\n' || *c == '\r' || *c == '\t' || *c == ' ';
+            if (!blank) line += *c;
+            else if (!line.empty() && line.back() != ' ') line += ' ';
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        return line;
+    }
+};
+
+/**
+ * Sends a written PDF to the default printer and sets the outcome. The print system is asked in the C locale, so
+ * its answers read the same in every language: "scheduler is running", "system default destination: NAME" and
+ * "printer NAME disabled since ..." for a paused printer.
+ */
+static void SendToDefaultPrinter(PrintResult &result)
 {
-    char output[kLpstatOutputSize];
-    const char *const lpstat[] = {"lpstat", "-d", nullptr};
-    if (PlatRunProgram(lpstat, output, sizeof output) != 0) return std::string();
-    return PrintDefaultPrinterFrom(output);
+    const char *const scheduler[] = {"lpstat", "-r", nullptr};
+    PrintAnswer running(scheduler);
+    if (running.status < 0) return; // no print system: the PDF is the print
+    if (std::strncmp(running.text, "scheduler is running", 20) != 0) {
+        result.outcome = PRINT_UNREACHABLE;
+        result.reason = running.OneLine();
+        return;
+    }
+    const char *const destination[] = {"lpstat", "-d", nullptr};
+    PrintAnswer named(destination);
+    result.printer = named.status == 0 ? PrintDefaultPrinterFrom(named.text) : std::string();
+    if (result.printer.empty()) return;
+    // The path goes to lp as one argument after "--", so no name can be taken for an option.
+    const char *const lp[] = {"lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--",
+                              result.path.c_str(), nullptr};
+    PrintAnswer sent(lp);
+    if (sent.status != 0) {
+        result.outcome = PRINT_REFUSED;
+        result.reason = sent.status < 0 ? "lp could not be run" : sent.OneLine();
+        return;
+    }
+    result.outcome = PRINT_PRINTED;
+    // A paused printer takes the job into its queue; it waits there until the printer is resumed.
+    const std::string queue = result.printer.substr(0, result.printer.find('/'));
+    const char *const status[] = {"lpstat", "-p", queue.c_str(), nullptr};
+    PrintAnswer state(status);
+    if (state.status == 0 && std::strstr(state.text, ("printer " + queue + " disabled").c_str()) != nullptr) {
+        result.outcome = PRINT_WAITING;
+        result.reason = state.OneLine();
+    }
+}
+
+/** @return errno of a step that failed, or 0 when it succeeded */
+static int StepError(bool ok)
+{
+    return ok ? 0 : errno != 0 ? errno : EIO;
+}
+
+/** Closes a job's document and file and gives the PDF its name. @return "" when the PDF was written, else why not */
+static std::string CloseJob(PrintJob *job)
+{
+    if (job->documentOpen) PrintEndDoc(job);
+    const int32_t pages = job->pagesShown;
+    cairo_status_t status = cairo_status(job->context);
+    cairo_destroy(job->context);
+    cairo_surface_finish(job->surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(job->surface);
+    cairo_surface_destroy(job->surface);
+    // A full disc may show only when the last buffered bytes go out or the file is synced.
+    errno = 0;
+    int error = job->writeError;
+    if (error == 0) error = StepError(std::fflush(job->file) == 0);
+    if (error == 0) error = StepError(fsync(fileno(job->file)) == 0);
+    const int closed = StepError(std::fclose(job->file) == 0);
+    if (error == 0) error = closed;
+    std::string reason = error != 0                         ? std::strerror(error)
+                         : status != CAIRO_STATUS_SUCCESS   ? cairo_status_to_string(status)
+                         : pages == 0                       ? "the document has no page"
+                                                            : "";
+    if (reason.empty() && std::rename(job->temporaryPath.c_str(), job->path.c_str()) != 0)
+        reason = std::strerror(StepError(false));
+    if (!reason.empty()) std::remove(job->temporaryPath.c_str());
+    return reason;
+}
+
+/** @return the result of a PDF that was not written, for the reason given */
+static PrintResult NotWritten(const std::string &path, const std::string &reason)
+{
+    PrintResult result;
+    result.path = path;
+    result.file = std::filesystem::path(path).filename().string();
+    result.reason = reason;
+    return result;
 }
 
 PrintResult PrintFinish(PrintJob *job)
 {
-    PrintResult result;
-    if (job == nullptr) return result;
+    if (job == nullptr) return PrintResult();
     const std::string path = job->path;
-    result.file = std::filesystem::path(path).filename().string();
-    result.written = PrintClose(job);
-    if (!result.written) return result;
-    result.printer = DefaultPrinter();
-    if (result.printer.empty()) return result;
-    // The path goes to lp as one argument after "--", so no name can be taken for an option.
-    const char *const lp[] = {"lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--", path.c_str(), nullptr};
-    result.sent = PlatRunProgram(lp) == 0;
+    const std::string reason = CloseJob(job);
+    delete job;
+    PrintResult result = NotWritten(path, reason);
+    if (!reason.empty()) return result;
+    result.outcome = PRINT_PDF_ONLY;
+    SendToDefaultPrinter(result);
     return result;
 }
 
-std::string PrintResultText(const PrintResult &result, const std::string &pdfText)
+std::string PrintResultText(const PrintResult &result)
 {
-    if (result.printer.empty()) return pdfText;
-    return (result.sent ? "PRINTED OK: " : "PRINT FAILED: the printer refused it: ") + result.printer;
+    const std::string written = "\nPDF written: " + result.file;
+    switch (result.outcome) {
+    case PRINT_NOT_WRITTEN: return "PRINT FAILED: " + result.reason + "\nPDF not written: " + result.file;
+    case PRINT_PDF_ONLY: return "PRINTED OK: " + result.file;
+    case PRINT_PRINTED: return "PRINTED OK: " + result.printer + written;
+    case PRINT_WAITING: return "PRINT WAITING: the printer " + result.printer + " is paused" + written;
+    case PRINT_REFUSED: return "PRINT FAILED: the printer refused it: " + result.printer + written;
+    case PRINT_UNREACHABLE: return "PRINT FAILED: the printer could not be reached (print service stopped)" + written;
+    }
+    return std::string();
+}
+
+std::string PrintResultLog(const PrintResult &result)
+{
+    switch (result.outcome) {
+    case PRINT_NOT_WRITTEN: return "Print failed: " + result.path + " not written: " + result.reason;
+    case PRINT_WAITING:
+        return "Print waits: " + result.path + " sent to printer " + result.printer + ", which is paused: " + result.reason;
+    case PRINT_REFUSED: return "Print failed: printer " + result.printer + " refused " + result.path + ": " + result.reason;
+    case PRINT_UNREACHABLE: return "Print failed: " + result.path + " written, the print service does not run: " + result.reason;
+    default: return std::string();
+    }
 }
 
 /** Makes the job's font the context's font. */
@@ -82,23 +200,41 @@ static void ApplyFont(PrintJob *job)
     cairo_set_font_size(job->context, std::round(job->font.pointSize * kPrintDotsPerInch / 72.0));
 }
 
-PrintJob *PrintOpenDefault(const char *documentName)
+/** Writes the document's bytes to the job's file, keeping the reason of the first write that fails. */
+static cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsigned int length)
+{
+    auto *job = static_cast<PrintJob *>(closure);
+    errno = 0;
+    if (job->writeError == 0 && std::fwrite(data, 1, length, job->file) == length) return CAIRO_STATUS_SUCCESS;
+    if (job->writeError == 0) job->writeError = StepError(false);
+    return CAIRO_STATUS_WRITE_ERROR;
+}
+
+PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
 {
     if (documentName == nullptr) return nullptr;
+    const std::string path = gPrintPathSource(documentName);
+    const std::string temporaryPath = path + ".part";
+    errno = 0;
+    FILE *file = std::fopen(temporaryPath.c_str(), "wb");
+    if (file == nullptr) {
+        if (failure != nullptr) *failure = NotWritten(path, std::strerror(StepError(false)));
+        return nullptr;
+    }
     auto *job = new PrintJob;
     job->documentName = documentName;
-    job->path = gPrintPathSource(documentName);
-    job->temporaryPath = job->path + ".part";
-    job->surface = cairo_pdf_surface_create(job->temporaryPath.c_str(), kPrintPageWidth * kPointsPerUnit,
-                                            kPrintPageHeight * kPointsPerUnit);
-    if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(job->surface);
-        std::error_code error;
-        std::filesystem::remove(job->temporaryPath, error);
+    job->path = path;
+    job->temporaryPath = temporaryPath;
+    job->file = file;
+    job->surface = cairo_pdf_surface_create_for_stream(WriteToFile, job, kPrintPageWidth * kPointsPerUnit,
+                                                       kPrintPageHeight * kPointsPerUnit);
+    job->context = cairo_create(job->surface);
+    if (cairo_status(job->context) != CAIRO_STATUS_SUCCESS) {
+        const std::string reason = CloseJob(job);
+        if (failure != nullptr) *failure = NotWritten(path, reason);
         delete job;
         return nullptr;
     }
-    job->context = cairo_create(job->surface);
     cairo_scale(job->context, kPointsPerUnit, kPointsPerUnit);
     job->columnUnit = job->pageWidth / 14;
     ApplyFont(job);
@@ -153,20 +289,9 @@ int PrintStartPage(PrintJob *job)
 int PrintClose(PrintJob *job)
 {
     if (job == nullptr) return 0;
-    if (job->documentOpen) PrintEndDoc(job);
-    int good = JobGood(job) && job->pagesShown > 0;
-    cairo_destroy(job->context);
-    cairo_surface_finish(job->surface);
-    good &= cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(job->surface);
-    std::error_code error;
-    if (good) std::filesystem::rename(job->temporaryPath, job->path, error);
-    if (!good || error) {
-        std::filesystem::remove(job->temporaryPath, error);
-        good = 0;
-    }
+    const int written = CloseJob(job).empty();
     delete job;
-    return good;
+    return written;
 }
 
 PrintFont PrintSelectFont(PrintJob *job, const char *face, int32_t weight, int32_t pointSize, uint8_t italic,

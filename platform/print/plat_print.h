@@ -3,15 +3,19 @@
  * A job is one PDF file, A4 landscape, whose unit is a pixel of a 300 dots-per-inch
  * printer: the page is 3508 x 2480 units. The file is written under a temporary name
  * and takes its own name only when the whole document was written, so a failed print
- * leaves no partial PDF behind. Text is set in Liberation Sans (found through
- * fontconfig), which has the widths of the face the print layout was measured in.
+ * leaves no partial PDF behind and an earlier PDF of that name as it was. Text is set in
+ * Liberation Sans (found through fontconfig), which has the widths of the face the print
+ * layout was measured in.
  *
  * Where a printer is set up (the print system names a default destination), the finished
- * PDF also goes to that printer; without one the PDF beside the layouts is the print.
+ * PDF also goes to that printer; without one the PDF beside the layouts is the print. A
+ * print system whose service is stopped cannot say whether a printer is set up, so that
+ * is told as a print that did not reach its printer rather than as a PDF-only print.
  */
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,7 +54,11 @@ struct PrintJob {
     std::string documentName;           ///< the document's name
     std::string path;                   ///< the PDF's final name
     std::string temporaryPath;          ///< where it is written until closed
+    FILE *file = nullptr;               ///< the temporary file
+    int writeError = 0;                 ///< errno of the first write that failed; 0 while none has
 };
+
+struct PrintResult;
 
 /** Gives the full path of the PDF for a document name. */
 using PrintPathSource = std::string (*)(const char *documentName);
@@ -61,9 +69,10 @@ void PrintSetPathSource(PrintPathSource source);
 /**
  * Opens a job writing the document's PDF.
  * @param documentName the document's name
+ * @param failure when given, filled with the outcome and its reason when the file cannot be made
  * @return the job, or null when the file cannot be made
  */
-PrintJob *PrintOpenDefault(const char *documentName);
+PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure = nullptr);
 
 /** Starts the document (ending an open one first). @return 1 */
 int PrintStartDoc(PrintJob *job);
@@ -86,26 +95,40 @@ int PrintEndPage(PrintJob *job);
 int PrintClose(PrintJob *job);
 
 /** How a print run ended. */
+enum PrintOutcome : int32_t {
+    PRINT_NOT_WRITTEN = 0, ///< the PDF could not be made; nothing went to a printer
+    PRINT_PDF_ONLY,        ///< no printer is set up: the PDF beside the layouts is the print
+    PRINT_PRINTED,         ///< the default printer took the PDF
+    PRINT_WAITING,         ///< the default printer took it, but it is paused: the job waits in its queue
+    PRINT_REFUSED,         ///< the default printer refused the job
+    PRINT_UNREACHABLE,     ///< the print service is not running: nothing reached a printer
+};
+
+/** How a print run ended, with what the user and the log are told about it. */
 struct PrintResult {
-    int written = 0;        ///< the PDF was written whole
-    std::string file;       ///< the PDF's file name, without its folder
-    std::string printer;    ///< the default printer it was sent to; empty when none is set up
-    int sent = 0;           ///< the printer took it
+    PrintOutcome outcome = PRINT_NOT_WRITTEN; ///< what became of it
+    std::string file;    ///< the PDF's file name, without its folder
+    std::string path;    ///< the PDF's full path
+    std::string printer; ///< the default printer; empty when none is set up or the print service is down
+    std::string reason;  ///< why it failed or waits, in the system's or the print system's own words
 };
 
 /**
- * Closes the job as PrintClose does; when the PDF was written and the print system names a
- * default printer (lpstat -d), sends the PDF to it (lp).
+ * Closes the job as PrintClose does. When the PDF was written, asks the print system whether its service runs
+ * (lpstat -r) and which printer is the default (lpstat -d), sends the PDF to that printer (lp) and asks whether
+ * the printer is paused (lpstat -p). Without a print system, or with no default printer, the PDF is the print.
  * @param job a job, or null (nothing is written)
  */
 PrintResult PrintFinish(PrintJob *job);
 
 /**
- * The text that tells the user how a written PDF went on: "PRINTED OK: <printer>" when a printer
- * took it, a failure naming the printer when it did not, else pdfText (the program's own words
- * for a PDF without a printer).
+ * The message that tells the user how a print run ended: the outcome (and its reason) on the first line and the
+ * PDF on the second, or "PRINTED OK: <file>" alone when no printer is set up. Lines are separated by '\n'.
  */
-std::string PrintResultText(const PrintResult &result, const std::string &pdfText);
+std::string PrintResultText(const PrintResult &result);
+
+/** @return a line for the log giving the PDF's path and the reason when the run failed or waits, else "" */
+std::string PrintResultLog(const PrintResult &result);
 
 /**
  * @return the default printer the print system names in lpstat -d's answer, or an empty

@@ -172,15 +172,17 @@ static int PlatExitStatus(int status)
 }
 
 /** Starts argv with standard input from the null device and, when out_fd is not negative,
- *  standard output into it; envp is the environment. */
+ *  standard output and standard error into it; envp is the environment. */
 static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_fd, int *pid)
 {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return 0;
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (out_fd >= 0)
+    if (out_fd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+        posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
+    }
     pid_t child = 0;
     int started = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char *const *>(argv), envp) == 0;
     posix_spawn_file_actions_destroy(&actions);

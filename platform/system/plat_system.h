@@ -50,7 +50,8 @@ int PlatSpawn(const char *const argv[], int *pid);
 int PlatSpawnEnded(int pid, int *status);
 
 /** Runs a program found on PATH to its end, as PlatSpawn starts it, in the C locale (so its
- *  output reads the same in every language). Its standard output (at most max_output bytes) goes
- *  into output when that is given. Returns the exit status, or -1 when it could not be run or a
+ *  output reads the same in every language). What it writes to its standard output and standard
+ *  error (at most max_output bytes, ended by a 0) goes into output when that is given, so that
+ *  its complaints can be passed on. Returns the exit status, or -1 when it could not be run or a
  *  signal ended it. */
 int PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0);

@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_piece.h"
@@ -164,14 +166,21 @@ static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int
     PrintText(job, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y - box.halfHeight), 2, label);
 }
 
+/** Tells the user how a print went, and the log when it failed. @return 1 when it printed */
+static uint32_t ReportPrint(const PrintResult &result)
+{
+    const std::string log = PrintResultLog(result);
+    if (!log.empty()) MKPrintf(3, "%s\n", log.c_str());
+    GetTrackDrawHooks().showTrackMessage(PrintResultText(result).c_str());
+    return result.outcome == PRINT_PDF_ONLY || result.outcome == PRINT_PRINTED ? 1 : 0;
+}
+
 uint32_t TrackSchematicPrint()
 {
     TrackDrawHooks &hooks = GetTrackDrawHooks();
-    PrintJob *job = PrintOpenDefault("Track Schematic");
-    if (job == nullptr) {
-        hooks.showTrackMessage("CAN'T FIND DEFAULT PRINTER");
-        return 0;
-    }
+    PrintResult failure;
+    PrintJob *job = PrintOpenDefault("Track Schematic", &failure);
+    if (job == nullptr) return ReportPrint(failure);
     float minX = 10000.0f, minY = 10000.0f, maxX = 0.0f, maxY = 0.0f;
     hooks.tableOutlineBounds(minX, minY, maxX, maxY);
     if (!BoundsUsable(minX, minY, maxX, maxY)) {
@@ -205,10 +214,8 @@ uint32_t TrackSchematicPrint()
         PrintRouteLabel(job, piece.routes[0], k, width, (i & 1) ? -1.0f : 1.0f, label);
     }
     hooks.printTableOutlines(job);
-    int ok = PrintEndPage(job);
-    ok = PrintEndDoc(job) && ok;
-    PrintResult result = PrintFinish(job);
-    ok = result.written && ok;
-    hooks.showTrackMessage(ok ? PrintResultText(result, "PRINTED OK").c_str() : "PRINT FAILED");
-    return ok && (result.printer.empty() || result.sent) ? 1 : 0;
+    // A page or document that fails to end leaves the job in error: the finish says so.
+    PrintEndPage(job);
+    PrintEndDoc(job);
+    return ReportPrint(PrintFinish(job));
 }

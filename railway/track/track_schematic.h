@@ -14,8 +14,9 @@ struct SchematicMapping {
 extern SchematicMapping gSchematicMapping; ///< the mapping of the last print
 
 /**
- * Prints the schematic as a PDF and says how it went in the track-laying screen's message window.
- * @return 1 when printed, 0 when no print job could be opened or the document failed
+ * Prints the schematic as a PDF, sends it to the default printer where one is set up, and says how it went in
+ * the track-laying screen's message window (failures also in the log).
+ * @return 1 when printed: the PDF written and, where a printer is set up, printed; else 0
  */
 uint32_t TrackSchematicPrint();
 

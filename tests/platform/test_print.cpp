@@ -13,6 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/print/plat_print.h"
+#include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 
 namespace fs = std::filesystem;
@@ -221,35 +222,6 @@ TEST_F(Print, HeaderPictureCentredAtTheTop)
     EXPECT_EQ(at(175, 9), 0xFFFFFF) << "below the picture";
 }
 
-/** A folder of fake print-system programs put first on PATH while a test runs: lpstat answers with
- *  the given text, lp copies what it gets (its arguments, and the file) into the folder. */
-class FakePrintSystem {
-public:
-    FakePrintSystem(const fs::path &folder, const std::string &lpstatAnswer, int lpStatus) : bin_(folder / "bin")
-    {
-        fs::create_directories(bin_);
-        Script("lpstat", "printf '%s\\n' '" + lpstatAnswer + "'\n");
-        // The last argument is the PDF; every argument is kept one a line, so spaces in names show.
-        Script("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + (folder / "lp-args").string() +
-                         "\"\nfor a in \"$@\"; do last=$a; done\ncp -- \"$last\" \"" + (folder / "printed.pdf").string() +
-                         "\"\nexit " + std::to_string(lpStatus) + "\n");
-        const char *path = getenv("PATH");
-        saved_ = path ? path : "";
-        setenv("PATH", (bin_.string() + ":" + saved_).c_str(), 1);
-    }
-    ~FakePrintSystem() { setenv("PATH", saved_.c_str(), 1); }
-
-private:
-    void Script(const char *name, const std::string &body)
-    {
-        fs::path file = bin_ / name;
-        std::ofstream(file) << "#!/bin/sh\n" << body;
-        fs::permissions(file, fs::perms::owner_all);
-    }
-    fs::path bin_;
-    std::string saved_;
-};
-
 std::string ReadAll(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -258,10 +230,12 @@ std::string ReadAll(const fs::path &path)
     return text.str();
 }
 
-/** Prints a one-page document and finishes it. */
+/** Prints a one-page document and finishes it; a PDF that cannot be made ends it at once. */
 PrintResult PrintOnePage()
 {
-    PrintJob *job = PrintOpenDefault("Track Schematic");
+    PrintResult failure;
+    PrintJob *job = PrintOpenDefault("Track Schematic", &failure);
+    if (job == nullptr) return failure;
     PrintStartDoc(job);
     PrintStartPage(job);
     PrintText(job, 0, 100, 2, "page");
@@ -270,40 +244,28 @@ PrintResult PrintOnePage()
 
 TEST_F(Print, ADefaultPrinterReceivesTheFinishedPdf)
 {
-    FakePrintSystem fake(gPrintFolder, "system default destination: Office_Laser", 0);
+    FakePrintSystem fake(gPrintFolder, {.destination = "system default destination: Office_Laser"});
     PrintResult result = PrintOnePage();
-    EXPECT_EQ(result.written, 1);
-    EXPECT_EQ(result.sent, 1);
+    EXPECT_EQ(result.outcome, PRINT_PRINTED);
     EXPECT_EQ(result.printer, "Office_Laser");
     EXPECT_EQ(result.file, "demo loop - Track Schematic.pdf");
     const std::string pdf = (gPrintFolder / result.file).string();
     EXPECT_EQ(ReadAll(gPrintFolder / "lp-args"),
               "-d\nOffice_Laser\n-t\ndemo loop - Track Schematic.pdf\n--\n" + pdf + "\n");
     EXPECT_EQ(ReadAll(gPrintFolder / "printed.pdf"), ReadAll(pdf)); // the PDF stays beside the layouts too
-    EXPECT_EQ(PrintResultText(result, "PRINTED OK"), "PRINTED OK: Office_Laser");
+    EXPECT_EQ(PrintDefaultPrinterFrom("system default destination: Office/duplex\n"), "Office/duplex");
 }
 
-TEST_F(Print, WithoutADefaultPrinterThePdfIsThePrint)
+TEST_F(Print, EveryOutcomeIsToldAsItIs)
 {
-    struct Case {
-        const char *lpstat;
-        int lpStatus;
-        int sent;
-        const char *text;
-    } cases[] = {
-        {"no system default destination", 0, 0, "PRINTED OK: demo loop - Track Schematic.pdf"},
-        {"lpstat: Bad file descriptor", 0, 0, "PRINTED OK: demo loop - Track Schematic.pdf"},
-        {"system default destination: Office", 1, 0, "PRINT FAILED: the printer refused it: Office"},
-    };
-    for (const Case &c : cases) {
-        FakePrintSystem fake(gPrintFolder, c.lpstat, c.lpStatus);
-        PrintResult result = PrintOnePage();
-        EXPECT_EQ(result.written, 1) << c.lpstat;
-        EXPECT_EQ(result.sent, c.sent) << c.lpstat;
-        EXPECT_EQ(PrintResultText(result, "PRINTED OK: " + result.file), c.text) << c.lpstat;
-        EXPECT_TRUE(fs::exists(gPrintFolder / result.file)) << c.lpstat;
-    }
-    EXPECT_EQ(PrintDefaultPrinterFrom("system default destination: Office/duplex\n"), "Office/duplex");
+    PrintResult result;
+    auto print = [&] { result = PrintOnePage(); };
+    auto message = [&] { return PrintResultText(result); };
+    const fs::path pdf = PathInFolder("Track Schematic");
+    ExpectEveryPrintOutcomeSaid(gPrintFolder, pdf, print, message, false);
+    ExpectUnwritablePdfSaid(gPrintFolder, pdf, print, message, false);
+    EXPECT_EQ(result.outcome, PRINT_NOT_WRITTEN);
+    EXPECT_NE(PrintResultLog(result).find(pdf.string()), std::string::npos) << PrintResultLog(result);
 }
 
 } // namespace

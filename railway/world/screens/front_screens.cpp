@@ -280,7 +280,7 @@ void SaveLayout()
     if (!front_hooks.layoutSave())
         return;
     UiGadget *entry = MenuGadget(MENU_NAME);
-    char text[kMaxLayoutNameSize + 16];
+    char text[kUiCaptionSize + 16];
     snprintf(text, sizeof(text), "Saved \"%s\"", entry ? entry->GetCaption() : "");
     front_hooks.showNotice(text);
 }
@@ -651,7 +651,7 @@ void NameEntryShow(bool show)
 
 void MainMenuHandler(UiGadget *gadget)
 {
-    char question[160];
+    char question[kUiCaptionSize + 48]; // the question round a name entry's caption
     LayoutFileList &f = menu_state.files;
     switch (gadget ? gadget->GetId() : -1) {
     case kUiListRowId:

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
 #include "railway/scenery/scenic.h"
 #include "railway/track/track_catalogue.h"
@@ -68,7 +69,7 @@ struct ShoppingState {
     ShoppingCounts counts;
     int32_t visible = SHOPPING_TRACK;
     bool messageOpen = false;
-    char message[kUiCaptionSize] = "text text";
+    char message[kMessageWindowTextSize] = "text text";
 };
 
 ShoppingState shopping;
@@ -78,7 +79,7 @@ UiWindow *message_window = nullptr;
 /** Gadget ids of the cart and message windows. */
 enum ShoppingId : int32_t {
     SHOP_WEB = 3, SHOP_PRINT = 4, SHOP_PAGE_CAPTION = 5, SHOP_PAGE_NEXT = 6, SHOP_PAGE_PREV = 7,
-    SHOP_MESSAGE_OK = 8, SHOP_MESSAGE_TEXT = 9, SHOP_FIRST_ROW = 100, SHOP_BACKGROUND = 1000,
+    SHOP_MESSAGE_OK = 8, SHOP_MESSAGE_TEXT = 9, SHOP_MESSAGE_DETAIL = 10, SHOP_FIRST_ROW = 100, SHOP_BACKGROUND = 1000,
     SHOP_MESSAGE_BACKGROUND = 10000,
 };
 
@@ -356,9 +357,13 @@ void MessageWindowBuild(MKScene *bank)
     ScreenReplaceWindow(message_window, w);
     if (UiOptionGroup *g = ScreenAddGroup(w, SHOP_MESSAGE_BACKGROUND, 320, ScreenPx(124), 512, ScreenPx(120)))
         g->LoadStateTexture(0, 3, 5);
-    ScreenAddButton(w, "OK", SHOP_MESSAGE_OK, 320, 126, 20);
-    if (UiOptionGroup *text = ScreenAddGroup(w, SHOP_MESSAGE_TEXT, 320, ScreenPx(94), 128, ScreenPx(28)))
+    ScreenAddButton(w, "OK", SHOP_MESSAGE_OK, 320, kMessageOkY, 20);
+    if (UiOptionGroup *text = ScreenAddGroup(w, SHOP_MESSAGE_TEXT, 320, ScreenPx(kMessageLineY), 128, ScreenPx(28)))
         text->SetCaption(shopping.message);
+    // A second line, for a message that names a file under its outcome.
+    if (UiOptionGroup *detail = ScreenAddGroup(w, SHOP_MESSAGE_DETAIL, 320, ScreenPx(kMessageTwoLinesY[1]), 128,
+                                               ScreenPx(28)))
+        detail->SetCaption("");
     shopping.messageOpen = false;
 }
 
@@ -418,8 +423,8 @@ void MessageWindowShow(const char *text)
 {
     std::snprintf(shopping.message, sizeof shopping.message, "%s", text ? text : "");
     if (message_window)
-        if (UiGadget *g = message_window->FindById(SHOP_MESSAGE_TEXT))
-            g->SetCaption(shopping.message);
+        ScreenShowMessage(message_window->FindById(SHOP_MESSAGE_TEXT), message_window->FindById(SHOP_MESSAGE_DETAIL),
+                          message_window->FindById(SHOP_MESSAGE_OK), shopping.message);
     shopping.messageOpen = true;
 }
 
@@ -643,11 +648,21 @@ int32_t ShoppingPrintPageCount()
     return PrintList(dry);
 }
 
+/** Tells the user how a print went, and the log when it failed. */
+static void ReportPrint(const PrintResult &result)
+{
+    const std::string log = PrintResultLog(result);
+    if (!log.empty())
+        MKPrintf(3, "%s\n", log.c_str());
+    MessageWindowShow(PrintResultText(result).c_str());
+}
+
 void ShoppingListPrint()
 {
-    PrintJob *job = PrintOpenDefault(kShoppingDocument);
+    PrintResult failure;
+    PrintJob *job = PrintOpenDefault(kShoppingDocument, &failure);
     if (!job) {
-        MessageWindowShow("PRINT FAILED: the PDF could not be made");
+        ReportPrint(failure);
         return;
     }
     PrintRun r;
@@ -661,11 +676,7 @@ void ShoppingListPrint()
     PrintStartDoc(job);
     PrintList(r);
     PrintEndDoc(job);
-    PrintResult result = PrintFinish(job);
-    if (result.written)
-        MessageWindowShow(PrintResultText(result, Format("PRINTED OK: %s", result.file.c_str())).c_str());
-    else
-        MessageWindowShow("PRINT FAILED: the PDF was not written");
+    ReportPrint(PrintFinish(job));
 }
 
 /* ---- Start-up ---- */

@@ -98,12 +98,16 @@ void ShoppingPageTrack(int32_t step);
 void ShoppingPageStock(int32_t step);
 void ShoppingPageScenics(int32_t step);
 
-/** Prints the shopping list to the PDF beside the layouts and reports in the message window. */
+/** Prints the shopping list to the PDF beside the layouts, sends it to the default printer where one is set up,
+ *  and reports in the message window (failures also in the log). */
 void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();
 
-/** Opens the message window with a text (cut to the caption's size). */
+constexpr int kMessageWindowTextSize = 256; ///< the message window's text, terminator included
+
+/** Opens the message window with a text of one line, or two with a '\n' between them (each cut to a caption's
+ *  size, the whole to kMessageWindowTextSize). */
 void MessageWindowShow(const char *text);
 uint32_t MessageWindowIsOpen();
 void MessageWindowUpdate();

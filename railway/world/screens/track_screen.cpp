@@ -272,9 +272,16 @@ void BuildMessageWindow(MKScene *bank)
         ok->SetCaptionOffsetY(kCaptionDrop);
         ok->SetLookAll(TEXT_OK, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
     }
-    if (UiOptionGroup *text = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_TEXT, 320, PxY(94), PxX(128), PxY(28))) {
+    if (UiOptionGroup *text = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_TEXT, 320, PxY(kMessageLineY), PxX(128),
+                                    PxY(28))) {
         text->SetHitRect(0, 0, 0, 0);
         text->SetCaption("text text");
+    }
+    // A second line, for a message that names a file under its outcome.
+    if (UiOptionGroup *detail = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_DETAIL, 320, PxY(kMessageTwoLinesY[1]),
+                                      PxX(128), PxY(28))) {
+        detail->SetHitRect(0, 0, 0, 0);
+        detail->SetCaption("");
     }
 }
 
@@ -653,8 +660,8 @@ uint32_t TrackMessageIsOpen()
 
 void TrackScreenShowMessage(const char *text)
 {
-    if (UiGadget *g = Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT))
-        g->SetCaption(text ? text : "");
+    ScreenShowMessage(Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT), Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL),
+                      Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_OK), text);
     gTrackScreen.messageOpen = 1;
 }
 

@@ -53,6 +53,7 @@ enum TrackScreenGadgetId : int32_t {
     TRACK_CHOOSER_GROUP = 3,
     TRACK_MESSAGE_TEXT = 0,
     TRACK_MESSAGE_OK = 1,
+    TRACK_MESSAGE_DETAIL = 2,
 };
 
 constexpr uint8_t kTrackVisibleButtonsMax = 6; ///< menu buttons shown at once on a wide screen

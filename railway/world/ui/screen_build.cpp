@@ -1,6 +1,8 @@
 /** @file screen_build.cpp What the screen layer's builders share. */
 #include "railway/world/ui/screen_build.h"
 
+#include <string>
+
 #include "railway/world/ui/ui_services.h"
 
 float ScreenPx(float value)
@@ -94,4 +96,28 @@ void ScreenMakeCameraPad(UiButton *pad)
         return;
     pad->SetFireOnPress(true);
     pad->SetSteersByDrag(true);
+}
+
+/** Moves a gadget to a height in screen pixels, keeping its x. */
+static void MoveToRow(UiGadget *gadget, float y)
+{
+    if (!gadget)
+        return;
+    float x;
+    gadget->GetPosition(&x, nullptr);
+    gadget->SetPosition(x, y, true);
+}
+
+void ScreenShowMessage(UiGadget *first, UiGadget *second, UiGadget *ok, const char *message)
+{
+    const std::string text = message ? message : "";
+    const size_t lineBreak = text.find('\n');
+    const bool twoLines = lineBreak != std::string::npos;
+    if (first)
+        first->SetCaption(text.substr(0, lineBreak).c_str());
+    if (second)
+        second->SetCaption(twoLines ? text.c_str() + lineBreak + 1 : "");
+    MoveToRow(first, twoLines ? kMessageTwoLinesY[0] : kMessageLineY);
+    MoveToRow(second, kMessageTwoLinesY[1]);
+    MoveToRow(ok, twoLines ? kMessageTwoLinesOkY : kMessageOkY);
 }

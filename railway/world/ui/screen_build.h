@@ -55,3 +55,17 @@ void ScreenMakeCameraPad(UiButton *pad);
 
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);
+
+/** Rows of a message window, in screen pixels from the top: a line with the OK button below it, or two lines
+ *  with the button lowered to leave the second room. */
+constexpr float kMessageLineY = 94;                ///< a one-line message
+constexpr float kMessageOkY = 126;                 ///< the OK button under one line
+constexpr float kMessageTwoLinesY[2] = {88, 106};  ///< a two-line message
+constexpr float kMessageTwoLinesOkY = 140;         ///< the OK button under two lines
+
+/**
+ * Shows a message in a message window: the text before its first line break in the first line's gadget, the rest
+ * in the second's; with a second line the lines and the OK button move so that it has room. A null gadget is
+ * passed over.
+ */
+void ScreenShowMessage(UiGadget *first, UiGadget *second, UiGadget *ok, const char *message);

@@ -8,7 +8,7 @@ class UiWindow;
 
 constexpr int kUiLooks = 5;                 ///< looks of a gadget, one per state index
 constexpr int kUiNameSize = 32;             ///< gadget and window names, terminator included
-constexpr int kUiCaptionSize = 64;          ///< captions, terminator included
+constexpr int kUiCaptionSize = 128;         ///< captions, terminator included: a message line and a file name
 constexpr int kUiTooltipTextSize = 1024;    ///< literal tooltip texts, terminator included
 constexpr int kUiTextEntryMax = 30;         ///< characters a text entry takes
 constexpr int kUiListRows = 10;             ///< rows of a list box

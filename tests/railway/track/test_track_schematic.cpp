@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/print/plat_print.h"
+#include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_schematic.h"
@@ -41,6 +43,7 @@ protected:
         gFolder = fs::temp_directory_path() / ("cmx2_schematic_" + std::to_string(getpid()));
         fs::remove_all(gFolder);
         fs::create_directories(gFolder);
+        printSystem_ = std::make_unique<FakePrintSystem>(gFolder / "no printer");
         PrintSetPathSource(PdfPath);
         ResetTrackTables();
         ResetTrackDrawHooks();
@@ -52,11 +55,15 @@ protected:
     void TearDown() override
     {
         PrintSetPathSource(nullptr);
+        printSystem_.reset();
         ResetTrackDrawHooks();
         ResetTrackTables();
         fs::remove_all(gFolder);
     }
     std::string Pdf() const { return PdfPath("Track Schematic"); }
+
+private:
+    std::unique_ptr<FakePrintSystem> printSystem_; ///< no printer set up, unless a test puts up its own
 };
 
 TEST_F(Schematic, MappingCentresThePlanAndMirrorsIt)
@@ -86,7 +93,7 @@ TEST_F(Schematic, PdfShowsTitleLabelsAndThePlanMirrored)
     LayTrackType(TRACK_LEFT_STANDARD_POINT);
     // No table outlines: the plan is fitted to the track.
     EXPECT_EQ(TrackSchematicPrint(), 1u);
-    EXPECT_EQ(gMessage, "PRINTED OK");
+    EXPECT_EQ(gMessage, "PRINTED OK: demo loop - Track Schematic.pdf");
     ASSERT_TRUE(fs::exists(Pdf()));
     std::string text = RunCommand("pdftotext '" + Pdf() + "' - 2>/dev/null");
     EXPECT_NE(text.find("CMX2 Track Schematic for demo loop"), std::string::npos) << text;
@@ -158,15 +165,21 @@ TEST_F(Schematic, CrowdedLabelsPrintApart)
         }
 }
 
-TEST_F(Schematic, EmptyLayoutPrintsTheHeaderAndAMissingPrinterIsSaid)
+TEST_F(Schematic, EmptyLayoutPrintsTheHeader)
 {
     EXPECT_EQ(TrackSchematicPrint(), 1u);
     std::string text = RunCommand("pdftotext '" + Pdf() + "' - 2>/dev/null");
     EXPECT_NE(text.find("CMX2 Track Schematic for demo loop"), std::string::npos);
     EXPECT_EQ(text.find("Q1"), std::string::npos);
-    fs::remove_all(gFolder); // nowhere to write: no print job
-    EXPECT_EQ(TrackSchematicPrint(), 0u);
-    EXPECT_EQ(gMessage, "CAN'T FIND DEFAULT PRINTER");
+}
+
+TEST_F(Schematic, EveryPrintOutcomeIsToldAndFailuresLogged)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    auto print = [] { TrackSchematicPrint(); };
+    auto message = [] { return gMessage; };
+    ExpectEveryPrintOutcomeSaid(gFolder, Pdf(), print, message, true);
+    ExpectUnwritablePdfSaid(gFolder, Pdf(), print, message, true);
 }
 
 } // namespace

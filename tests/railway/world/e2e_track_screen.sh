@@ -2,8 +2,9 @@
 # The track-laying screen in the running program: the probe starts as Cmx2 does and goes to the screen; the
 # pointer rests on the double straight until it is previewed, then clicks it, and the piece is laid; the
 # labels go on and the schematic is printed beside the layouts, where its page names the piece. A second run
-# loads the demo loop and prints it with its catalogue numbers. Screenshots of each step go to
-# $CMX2_E2E_SHOTS when it is set.
+# loads the demo loop and prints it with its catalogue numbers to a printer that is paused: the message says
+# so on two lines, and the OK button below them closes it. Fake print-system programs stand first on PATH, so
+# that no real printer is reached. Screenshots of each step go to $CMX2_E2E_SHOTS when it is set.
 # usage: e2e_track_screen.sh PATH_TO_CMX2 (the probe is built next to the tests)
 set -uo pipefail
 build="$(dirname "$(realpath "$1")")"
@@ -14,7 +15,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_work_folder
 shots="${CMX2_E2E_SHOTS:-$work/shots}"
 export ALSOFT_DRIVERS=null
-e2e_environment "$build" "$shots"
+e2e_environment "$build" "$shots" "$work/bin"
+
+# fake_printer DEFAULT STATUS: lpstat answers that the print service runs, names DEFAULT (a whole answer of
+# lpstat -d) and gives STATUS for the printer; lp takes every job.
+fake_printer() {
+    printf '#!/bin/sh\ncase "$1" in\n-r) echo "scheduler is running" ;;\n-d) echo "%s" ;;\n-p) echo "%s" ;;\nesac\n' \
+        "$1" "$2" >"$work/bin/lpstat"
+    printf '#!/bin/sh\nexit 0\n' >"$work/bin/lp"
+    chmod +x "$work/bin/lpstat" "$work/bin/lp"
+}
+export PATH="$work/bin:$PATH"
+fake_printer "no system default destination" ""
 
 # Waits up to 20 s for a line of the probe's output matching a pattern.
 expect() {
@@ -68,7 +80,7 @@ shot 4-labels
 at 608 66
 sleep 0.5
 xdotool click 1
-expect "message PRINTED OK"
+expect "message PRINTED OK: Untitled - Track Schematic.pdf"
 sleep 0.5
 shot 5-printed
 pdf="$work/data/saves/Untitled - Track Schematic.pdf"
@@ -108,7 +120,8 @@ sleep 1
 shot 8-curves
 stop
 
-# The demo loop, printed with its catalogue numbers.
+# The demo loop, printed with its catalogue numbers to a paused printer.
+fake_printer "system default destination: Office" "printer Office disabled since Tue Dec 15 21:20:46 2026 -"
 start "demo loop.bin"
 grep -q -x "ready 0" "$work/out" && fail "the demo loop did not load"
 at 544 66
@@ -120,9 +133,16 @@ shot 6-demo-labels
 at 608 66
 sleep 0.5
 xdotool click 1
-expect "message PRINTED OK"
+expect "message PRINT WAITING: the printer Office is paused"
+expect "detail PDF written: demo loop - Track Schematic.pdf"
+sleep 0.5
+shot 9-printer-paused
 pdf="$work/data/saves/demo loop - Track Schematic.pdf"
-[ -f "$pdf" ] || pdf="$work/data/saves/Untitled - Track Schematic.pdf"
 pdftotext "$pdf" - | grep -q "Q1001" || fail "the demo loop's schematic has no Q1001"
+# Two lines lower the OK button to 140 pixels down.
+at 320 146
+sleep 0.5
+xdotool click 1
+expect "message closed"
 stop
 echo "PASS"

@@ -3,7 +3,8 @@
  *  Run in the data folder. It prints one line per event for the end-to-end script, which drives it with xdotool:
  *  "ready" once the screen shows, "laid COUNT TYPE" after each change of the piece count (TYPE of the last
  *  piece), "previewed TYPE" when the piece being laid changes type, "message TEXT" when the message window
- *  opens, "labels ON" when the labels change. */
+ *  opens (and "detail TEXT" when it shows a second line), "message closed" when it closes, "labels ON" when the
+ *  labels change. */
 #include <cstdio>
 #include <cstring>
 
@@ -58,8 +59,13 @@ void ProbeScreenUpdate()
     if (TrackMessageIsOpen() && !probe_message) {
         UiWindow *w = gTrackScreen.windows[TRACK_WINDOW_MESSAGE];
         UiGadget *text = w ? w->FindById(TRACK_MESSAGE_TEXT) : nullptr;
+        UiGadget *detail = w ? w->FindById(TRACK_MESSAGE_DETAIL) : nullptr;
         printf("message %s\n", text ? text->GetCaption() : "");
+        if (detail && detail->GetCaption()[0])
+            printf("detail %s\n", detail->GetCaption());
     }
+    if (!TrackMessageIsOpen() && probe_message)
+        printf("message closed\n");
     probe_message = TrackMessageIsOpen();
     if (gApp.world->labelWord != probe_labels) {
         probe_labels = gApp.world->labelWord;

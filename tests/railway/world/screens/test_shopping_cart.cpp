@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/print/plat_print.h"
 #include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/screen_build.h"
+#include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -91,11 +94,13 @@ protected:
         g_folder = fs::temp_directory_path() / ("cmx2_shopping_" + std::to_string(getpid()));
         fs::remove_all(g_folder);
         fs::create_directories(g_folder);
+        printSystem = std::make_unique<FakePrintSystem>(g_folder / "no printer");
         PrintSetPathSource(PdfPath);
     }
     void TearDown() override
     {
         PrintSetPathSource(nullptr);
+        printSystem.reset();
         fs::remove_all(g_folder);
         ShoppingCartRelease();
         ResetShoppingHooks();
@@ -127,6 +132,15 @@ protected:
     void Click(UiGadget *g) { ClickAt(g); }
     std::string Row(int i) { return ShoppingCartWindow()->FindById(100 + i)->GetCaption(); }
     std::string PageCaption() { return ShoppingCartWindow()->FindById(5)->GetCaption(); }
+    /** @return the message window's lines as it shows them, one a line */
+    static std::string MessageShown()
+    {
+        UiGadget *first = MessageWindow()->FindById(9), *second = MessageWindow()->FindById(10);
+        std::string shown = first ? first->GetCaption() : "(no first line)";
+        return second && second->GetCaption()[0] ? shown + "\n" + second->GetCaption() : shown;
+    }
+
+    std::unique_ptr<FakePrintSystem> printSystem; ///< no printer set up, unless a test puts up its own
 };
 
 TEST_F(ShoppingCartTest, ListsPageByTenAndAnEmptyListReadsOneOfOne)
@@ -229,9 +243,24 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_STREQ(MessageWindow()->FindById(9)->GetCaption(), "COULDN'T SAVE LAYOUT");
     Click(MessageWindow()->FindById(8));
     EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    // a second line goes under the first, and the OK button, lowered under both, still closes the window
+    UiGadget *ok = MessageWindow()->FindById(8);
+    float y = 0;
+    MessageWindowShow("PRINTED OK: Office\nPDF written: demo loop - Corvell Document.pdf");
+    EXPECT_EQ(MessageShown(), "PRINTED OK: Office\nPDF written: demo loop - Corvell Document.pdf");
+    ok->GetPosition(nullptr, &y);
+    EXPECT_FLOAT_EQ(y, kMessageTwoLinesOkY);
+    Click(ok);
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    // one line after two leaves the second empty and puts the button back
+    MessageWindowShow("COULDN'T SAVE LAYOUT");
+    EXPECT_EQ(MessageShown(), "COULDN'T SAVE LAYOUT");
+    ok->GetPosition(nullptr, &y);
+    EXPECT_FLOAT_EQ(y, kMessageOkY);
     // a long text is cut to the caption, never past it
     MessageWindowShow(std::string(300, 'x').c_str());
-    EXPECT_EQ(strlen(MessageWindowText()), (size_t)kUiCaptionSize - 1);
+    EXPECT_EQ(strlen(MessageWindowText()), (size_t)kMessageWindowTextSize - 1);
+    EXPECT_EQ(strlen(MessageWindow()->FindById(9)->GetCaption()), (size_t)kUiCaptionSize - 1);
 }
 
 TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
@@ -263,7 +292,7 @@ TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
     EXPECT_NE(text.find("All dimensions quoted in the catalogue are approximate."), std::string::npos);
 }
 
-TEST_F(ShoppingCartTest, EmptyListPrintsOnePageAndAFailedPrintSaysSo)
+TEST_F(ShoppingCartTest, EmptyListPrintsOnePage)
 {
     ShoppingCountAll();
     EXPECT_EQ(ShoppingPrintPageCount(), 1);
@@ -273,13 +302,14 @@ TEST_F(ShoppingCartTest, EmptyListPrintsOnePageAndAFailedPrintSaysSo)
     EXPECT_EQ(text.find(", page"), std::string::npos);
     EXPECT_NE(text.find("Quantity"), std::string::npos);
     EXPECT_EQ(text.find("TRACK"), std::string::npos);
-    // a folder that is a file: nothing is written and the message says the print failed
-    PrintSetPathSource([](const char *) { return (g_folder / "file" / "x.pdf").string(); });
-    FILE *f = fopen((g_folder / "file").c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fclose(f);
-    ShoppingListPrint();
-    EXPECT_EQ(std::string(MessageWindowText()).rfind("PRINT FAILED", 0), 0u) << MessageWindowText();
+}
+
+TEST_F(ShoppingCartTest, EveryPrintOutcomeIsToldAndFailuresLogged)
+{
+    ShoppingCountAll();
+    const fs::path pdf = PdfPath(kShoppingDocument);
+    ExpectEveryPrintOutcomeSaid(g_folder, pdf, ShoppingListPrint, MessageShown, true);
+    ExpectUnwritablePdfSaid(g_folder, pdf, ShoppingListPrint, MessageShown, true);
 }
 
 } // namespace

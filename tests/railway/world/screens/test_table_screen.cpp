@@ -19,6 +19,7 @@
 #include "railway/world/world_scenery_record.h"
 #include "platform/print/plat_print.h"
 #include "tests/engine/core/test_files_temp.h"
+#include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 #include "tests/railway/scenery/table_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
@@ -321,6 +322,7 @@ TEST_F(TableScreenTest, PrintedSchematicShowsTheTableOutline)
 {
     TempWorkingFolder folder;
     g_pdf_folder = folder.path;
+    FakePrintSystem noPrinter(folder.path);
     PrintSetPathSource(PdfInFolder);
     ResetTrackDrawHooks();
     InstallTableScreen();

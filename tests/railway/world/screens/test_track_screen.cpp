@@ -17,6 +17,7 @@
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
 #include "platform/print/plat_print.h"
+#include "tests/platform/fake_print_system.h"
 
 namespace {
 
@@ -436,12 +437,16 @@ TEST_F(TrackScreenTest, PrintOpensTheMessageWindowWhichTakesTheFrameUntilOk)
     PrintSetPathSource(
         [](const char *document) { return (folder / (std::string("Loop - ") + document + ".pdf")).string(); });
     LayTrackType(TRACK_STRAIGHT);
-    Click(Tool(TRACK_TOOL_PRINT));
+    {
+        FakePrintSystem printer(folder, {.destination = "system default destination: Office"});
+        Click(Tool(TRACK_TOOL_PRINT));
+    }
     PrintSetPathSource(nullptr);
     EXPECT_TRUE(std::filesystem::exists(folder / "Loop - Track Schematic.pdf"));
     std::filesystem::remove_all(folder);
     ASSERT_EQ(TrackMessageIsOpen(), 1u);
-    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT)->GetCaption(), "PRINTED OK");
+    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT)->GetCaption(), "PRINTED OK: Office");
+    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL)->GetCaption(), "PDF written: Loop - Track Schematic.pdf");
 
     // While it is open only the message window is drawn and takes the pointer.
     Run();

@@ -1,0 +1,182 @@
+/** @file fake_print_system.h Fake lpstat and lp programs put first on PATH while a test prints, so that no test
+ *  reaches a real printer, and the outcomes a user is told about, each with the print system that gives it. */
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+/** What the fake print system answers. The defaults are a running print service with no printer set up. */
+struct FakePrinter {
+    const char *scheduler = "scheduler is running";             ///< lpstat -r
+    const char *destination = "no system default destination";  ///< lpstat -d
+    const char *status = "printer Office is idle.  enabled since Tue Dec 15 21:20:38 2026"; ///< lpstat -p NAME
+    int lpStatus = 0;                                           ///< lp's exit status
+    const char *lpError = "";                                   ///< what lp writes to its standard error
+    bool installed = true;                                      ///< false: neither program is on PATH
+};
+
+/** The fake programs in FOLDER/bin, first on PATH (alone on it when the print system is not installed) until the
+ *  object goes. lp keeps its arguments, one a line, in FOLDER/lp-args and a copy of the file in FOLDER/printed.pdf. */
+class FakePrintSystem {
+public:
+    FakePrintSystem(const std::filesystem::path &folder, const FakePrinter &printer = FakePrinter())
+        : bin_(folder / "bin")
+    {
+        std::filesystem::create_directories(bin_);
+        const char *path = std::getenv("PATH");
+        saved_ = path ? path : "";
+        if (!printer.installed) {
+            setenv("PATH", bin_.c_str(), 1);
+            return;
+        }
+        Script("lpstat", "case \"$1\" in\n-r) printf '%s\\n' '" + std::string(printer.scheduler) +
+                             "' ;;\n-d) printf '%s\\n' '" + printer.destination + "' ;;\n-p) printf '%s\\n' '" +
+                             printer.status + "' ;;\nesac\n");
+        Script("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (folder / "lp-args").string() +
+                         "'\nfor a in \"$@\"; do last=$a; done\ncp -- \"$last\" '" + (folder / "printed.pdf").string() +
+                         "'\nprintf '%s' '" + printer.lpError + "' >&2\nexit " + std::to_string(printer.lpStatus) + "\n");
+        setenv("PATH", (bin_.string() + ":" + saved_).c_str(), 1);
+    }
+    ~FakePrintSystem() { setenv("PATH", saved_.c_str(), 1); }
+    FakePrintSystem(const FakePrintSystem &) = delete;
+    FakePrintSystem &operator=(const FakePrintSystem &) = delete;
+
+private:
+    void Script(const char *name, const std::string &body)
+    {
+        std::filesystem::path file = bin_ / name;
+        std::ofstream(file) << "#!/bin/sh\n" << body;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    std::filesystem::path bin_;
+    std::string saved_;
+};
+
+/** A print system and what the user is then told: %s stands for the PDF's file name. */
+struct PrintOutcomeCase {
+    const char *name;     ///< the case
+    FakePrinter printer;  ///< the print system
+    const char *text;     ///< the message shown
+    const char *logged;   ///< words of the print system's own the log must give; null when nothing failed
+};
+
+inline const PrintOutcomeCase kPrintOutcomeCases[] = {
+    {"printed", {.destination = "system default destination: Office"}, "PRINTED OK: Office\nPDF written: %s",
+     nullptr},
+    {"no printer set up", {}, "PRINTED OK: %s", nullptr},
+    {"no print system installed", {.installed = false}, "PRINTED OK: %s", nullptr},
+    {"print service stopped",
+     {.scheduler = "scheduler is not running", .destination = "no system default destination"},
+     "PRINT FAILED: the printer could not be reached (print service stopped)\nPDF written: %s",
+     "scheduler is not running"},
+    {"printer paused",
+     {.destination = "system default destination: Office",
+      .status = "printer Office disabled since Tue Dec 15 21:20:46 2026 -\n\tPaused"},
+     "PRINT WAITING: the printer Office is paused\nPDF written: %s", "printer Office disabled since"},
+    {"printer refusing",
+     {.destination = "system default destination: Office",
+      .lpStatus = 1,
+      .lpError = "lp: Destination \"Office\" is not accepting jobs."},
+     "PRINT FAILED: the printer refused it: Office\nPDF written: %s", "is not accepting jobs"},
+};
+
+/** @return a message with %s replaced by a PDF's file name */
+inline std::string PrintMessageFor(const char *text, const std::string &file)
+{
+    std::string out = text;
+    size_t at = out.find("%s");
+    return at == std::string::npos ? out : out.replace(at, 2, file);
+}
+
+/** @return what print() wrote to standard error, where the log goes */
+template <class Print> std::string LoggedBy(Print print)
+{
+    testing::internal::CaptureStderr();
+    print();
+    return testing::internal::GetCapturedStderr();
+}
+
+/** Prints once under each print system of kPrintOutcomeCases. print() prints; message() is what the user is then
+ *  shown. Each message must be the case's, naming the PDF, and the PDF must be written. With checkLog, a failure
+ *  must be logged with the PDF's path and the print system's words. */
+template <class Print, class Message>
+void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std::filesystem::path &pdf, Print print,
+                                 Message message, bool checkLog)
+{
+    for (const PrintOutcomeCase &c : kPrintOutcomeCases) {
+        std::filesystem::remove(pdf);
+        std::string log;
+        {
+            FakePrintSystem fake(folder, c.printer);
+            log = LoggedBy(print);
+        }
+        EXPECT_EQ(std::string(message()), PrintMessageFor(c.text, pdf.filename().string())) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(pdf)) << c.name;
+        if (checkLog && c.logged != nullptr) {
+            EXPECT_NE(log.find(pdf.string()), std::string::npos) << c.name << ": " << log;
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+        }
+    }
+}
+
+/** A way the PDF cannot be written: what is put in the way of its temporary file, and the reason then given. */
+struct UnwritablePdfCase {
+    const char *name;                                 ///< the case
+    void (*obstruct)(const std::filesystem::path &pdf); ///< puts the obstacle in place
+    const char *reason;                               ///< the system's words for it
+};
+
+inline const UnwritablePdfCase kUnwritablePdfCases[] = {
+    {"full disc", [](const std::filesystem::path &pdf) {
+         std::filesystem::create_symlink("/dev/full", pdf.string() + ".part");
+     }, "No space left on device"},
+    {"temporary name taken", [](const std::filesystem::path &pdf) {
+         std::filesystem::create_directory(pdf.string() + ".part");
+     }, "Is a directory"},
+    {"folder not writable", [](const std::filesystem::path &pdf) {
+         std::filesystem::permissions(pdf.parent_path(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_exec);
+     }, "Permission denied"},
+};
+
+/** Prints once for each way the PDF cannot be written, with an earlier PDF of that name in place. The message must
+ *  give the reason and name the PDF, and the earlier PDF must stay as it was; with checkLog the log must give the
+ *  reason and the PDF's path. A folder without write permission stops only a user who is not root, so that case
+ *  is left out for root. */
+template <class Print, class Message>
+void ExpectUnwritablePdfSaid(const std::filesystem::path &folder, const std::filesystem::path &pdf, Print print,
+                             Message message, bool checkLog)
+{
+    namespace fs = std::filesystem;
+    for (const UnwritablePdfCase &c : kUnwritablePdfCases) {
+        if (std::string(c.reason) == "Permission denied" && geteuid() == 0) continue;
+        std::ofstream(pdf, std::ios::binary) << "an earlier print";
+        std::string log;
+        {
+            FakePrintSystem fake(folder / "fake");
+            c.obstruct(pdf);
+            log = LoggedBy(print);
+        }
+        fs::permissions(folder, fs::perms::owner_all);
+        std::error_code error;
+        fs::remove_all(pdf.string() + ".part", error);
+        EXPECT_EQ(std::string(message()),
+                  std::string("PRINT FAILED: ") + c.reason + "\nPDF not written: " + pdf.filename().string())
+            << c.name;
+        // Read a little more than was written: a PDF renamed from the obstacle may have no end.
+        char kept[32] = {};
+        std::ifstream(pdf, std::ios::binary).read(kept, sizeof kept - 1);
+        EXPECT_STREQ(kept, "an earlier print") << c.name;
+        EXPECT_FALSE(fs::is_symlink(pdf)) << c.name;
+        if (checkLog) {
+            EXPECT_NE(log.find(pdf.string()), std::string::npos) << c.name << ": " << log;
+            EXPECT_NE(log.find(c.reason), std::string::npos) << c.name << ": " << log;
+        }
+    }
+}
