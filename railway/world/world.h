@@ -276,7 +276,7 @@ void AddTrackAtOpenEnd();
 extern const char *const kOpenEndOutOfView;
 void CycleTrackVariant();
 
-/** Points the track's world hooks at the World (preview flag, drag anchor, messages, frustum). */
+/** Points the track's world hooks at the World (preview flag, messages, frustum). */
 void InstallWorldTrackHooks();
 /** Points the trains and scenery records at the trains and scenery code. */
 void InstallWorldNeighbours();
