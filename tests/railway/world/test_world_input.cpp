@@ -2,6 +2,7 @@
  *  and picker, edge scrolling, the scroll speeds and the message banner. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/mk_input.h"
@@ -257,7 +258,7 @@ protected:
         s.ground = ground;
     }
 
-    /** Presses a button over the pressed piece's middle and holds it for two more frames. */
+    /** Presses a button at the press point over a ground point and holds it still for two more frames. */
     void PressAndHold(uint32_t button, const Vector4 &ground)
     {
         PointAt(kPressX, kPressY, ground);
@@ -341,6 +342,28 @@ TEST_F(TrackPressTest, ADragMovesFromThreePixelsAndRejoinsWhereItWas)
         EXPECT_EQ(LaidJoins(), before.joins);
         EXPECT_EQ(gTrackLayout.openEndCount, before.openEnds);
     }
+}
+
+TEST_F(TrackPressTest, ATurnStartsAfterThreePixelsAndCountsThem)
+{
+    uint32_t piece = Lay(kPressLayouts[0]);
+    const Vector4 at = gTrackLayout.pieces[piece].position;
+    PressAndHold(UI_BUTTON_LEFT, at); // selects the piece
+    Release(UI_BUTTON_LEFT);
+    const LaidState before;
+    PressAndHold(UI_BUTTON_RIGHT, at);
+    for (int64_t k = 1; k <= 10; k++) {
+        PointAt(kPressX + k, kPressY, at);
+        Frame();
+        if (k < 3) {
+            EXPECT_EQ(LaidGeometry(), before.geometry) << k;
+        }
+    }
+    Release(UI_BUTTON_RIGHT);
+    // A tenth of a degree a pixel, all ten of them.
+    const Vector4 &forward = gTrackLayout.pieces[piece].forward;
+    EXPECT_NEAR(std::asin(std::fabs(forward.y)) * 180.0f / 3.1415927f, 1.0f, 1e-3f);
+    EXPECT_EQ(UndoCount(), before.undo + 1);
 }
 
 TEST_F(TrackPressTest, DraggingAPieceControlTookOutOfTheSelectionMovesNothing)
