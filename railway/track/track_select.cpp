@@ -3,7 +3,9 @@
  * A selection is moved or turned rigidly, then snapped: its unjoined ends are compared
  * with the unjoined ends of the rest of the layout, and when one comes within 5 units of
  * another and roughly faces it, the selection is turned to face it exactly and shifted
- * onto it. The world's drag anchor shifts with it, so the drag continues smoothly.
+ * onto it. Only the nearest such end takes the selection, once a move. The drag that moves
+ * the selection keeps its own grip: a snap holds the selection only while the pointer keeps
+ * it within reach, and a drag leads a piece away from its neighbours as readily as back.
  */
 #include <cmath>
 
@@ -12,7 +14,6 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_end_hash.h"
 #include "railway/track/track_maths.h"
-#include "railway/track/track_world_hooks.h"
 
 static constexpr uint32_t kMaxSnapEnds = 256;
 static constexpr float kSnapReachSquared = 25.0f;
@@ -280,18 +281,28 @@ void SnapSelection()
 {
     if (gTrackLayout.pieceCount < 2) return;
     ListSnapEnds();
+    // One snap, onto the nearest facing end: a second one would start from ends the first has
+    // already moved, and could carry the selection a whole piece along or turn it onto a side road.
+    const OpenEnd *a = nullptr, *b = nullptr;
+    float nearest = kSnapReachSquared;
     for (uint32_t ia = 0; ia < sSelectedEnds.count; ia++) {
-        const OpenEnd &a = sSelectedEnds.ends[ia];
+        const OpenEnd &mine = sSelectedEnds.ends[ia];
         for (uint32_t ib = 0; ib < sOtherEnds.count; ib++) {
-            const OpenEnd &b = sOtherEnds.ends[ib];
-            if (!TrackEndsFace(a.position, a.forward, b.position, b.forward, kSnapReachSquared, kSnapFacingDot)) continue;
-            uint32_t owner = a.owner;
-            uint32_t pivotEnd = EndAt(gTrackLayout.pieces[owner], a.position);
-            RotateSelection(static_cast<int32_t>(owner), SnapTurn(a, b), pivotEnd);
-            Vector4 d = gTrackLayout.pieces[owner].ends[pivotEnd].position.Subtract(b.position);
-            Vector4 *anchor = GetTrackWorldHooks().dragAnchor();
-            if (anchor != nullptr) *anchor = anchor->Subtract(d);
-            TranslateSelection(d.Negated(), 0.0f);
+            const OpenEnd &other = sOtherEnds.ends[ib];
+            if (!TrackEndsFace(mine.position, mine.forward, other.position, other.forward, kSnapReachSquared,
+                               kSnapFacingDot))
+                continue;
+            float distance = mine.position.Subtract(other.position).LengthSquared();
+            if (a != nullptr && !(distance < nearest)) continue;
+            a = &mine;
+            b = &other;
+            nearest = distance;
         }
     }
+    if (a == nullptr) return;
+    uint32_t owner = a->owner;
+    uint32_t pivotEnd = EndAt(gTrackLayout.pieces[owner], a->position);
+    RotateSelection(static_cast<int32_t>(owner), SnapTurn(*a, *b), pivotEnd);
+    Vector4 d = gTrackLayout.pieces[owner].ends[pivotEnd].position.Subtract(b->position);
+    TranslateSelection(d.Negated(), 0.0f);
 }

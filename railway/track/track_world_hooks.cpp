@@ -2,7 +2,6 @@
 #include "railway/track/track_world_hooks.h"
 
 static uint32_t PreviewShown() { return 1; }
-static Vector4 *NoDragAnchor() { return nullptr; }
 static void NoMessage(const char *, uint32_t) {}
 static int32_t NothingHovered() { return -1; }
 static uint32_t NoHighlight() { return 0; }
@@ -16,8 +15,8 @@ static void NoIndicator() {}
 static void NoRemap(const int32_t *, uint32_t) {}
 static void NoMeshes() {}
 
-static const TrackWorldHooks sDefaultHooks = {PreviewShown, NoDragAnchor, NoMessage, NothingHovered, NoHighlight,
-                                              AlwaysInView, TreeMissed, ModelMissed, NoIndicator, NoRemap, NoMeshes};
+static const TrackWorldHooks sDefaultHooks = {PreviewShown, NoMessage,  NothingHovered, NoHighlight, AlwaysInView,
+                                              TreeMissed,   ModelMissed, NoIndicator,    NoRemap,     NoMeshes};
 static TrackWorldHooks sHooks = sDefaultHooks;
 
 TrackWorldHooks &GetTrackWorldHooks()

@@ -8,8 +8,8 @@
 
 /**
  * Editing and picking read a few words that belong to the world and user interface
- * (whether the piece being laid is shown, the drag anchor, the message banner, the
- * piece under the pointer), ask the renderer whether a point is in view and cast rays
+ * (whether the piece being laid is shown, the message banner, the piece under the
+ * pointer), ask the renderer whether a point is in view and cast rays
  * at collision boxes, and tell the track-laying screen and the trains what changed.
  * Each is a function pointer with a default that lets the track code run headless:
  * the piece being laid is shown and in view, rays hit nothing, nothing is hovered,
@@ -17,7 +17,6 @@
  */
 struct TrackWorldHooks {
     uint32_t (*previewShown)();      ///< the world's preview flag: 1 while the piece being laid is shown
-    Vector4 *(*dragAnchor)();        ///< the world's drag anchor, null when there is none
     void (*showMessage)(const char *text, uint32_t argb); ///< the message banner
     int32_t (*hoveredPiece)();       ///< the picker's track piece under the pointer, -1 for none
     uint32_t (*highlightMode)();     ///< the track drawing's highlight mode (bits 1, 2, 4)

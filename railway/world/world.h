@@ -131,6 +131,10 @@ struct WorldTrackDrag {
     Vector4 dragStart;     ///< terrain point at the press
     int32_t movingPiece;   ///< piece moved or turned with the selection, -1 none
     Vector4 moveOffset;    ///< offset from the moving piece's position to the terrain point
+    uint32_t pressButton;  ///< 1 left, 2 right while a button pressed in the track input is held, else 0
+    int32_t pressedPiece;  ///< the selected piece that press landed on, -1 none
+    int64_t pressX;        ///< the pointer at that press, in pixels
+    int64_t pressY;
     uint32_t editing;      ///< 1 while a drag or a move is under way
 };
 
@@ -276,7 +280,7 @@ void AddTrackAtOpenEnd();
 extern const char *const kOpenEndOutOfView;
 void CycleTrackVariant();
 
-/** Points the track's world hooks at the World (preview flag, drag anchor, messages, frustum). */
+/** Points the track's world hooks at the World (preview flag, messages, frustum). */
 void InstallWorldTrackHooks();
 /** Points the trains and scenery records at the trains and scenery code. */
 void InstallWorldNeighbours();

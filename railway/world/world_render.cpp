@@ -352,14 +352,6 @@ static uint32_t PreviewShown()
     return gApp.trackHighlight;
 }
 
-/** The offset a Track Laying move keeps between frames (the World's drag vector in the move sub-state). */
-static Vector4 *DragAnchor()
-{
-    if (gApp.trackSubState == 3 && gApp.world)
-        return &gApp.world->dragVector;
-    return &gApp.drag.moveOffset;
-}
-
 static void TrackMessage(const char *text, uint32_t argb)
 {
     ShowMessageBanner(text, argb);
@@ -374,7 +366,6 @@ void InstallWorldTrackHooks()
 {
     TrackWorldHooks &hooks = GetTrackWorldHooks();
     hooks.previewShown = PreviewShown;
-    hooks.dragAnchor = DragAnchor;
     hooks.showMessage = TrackMessage;
     hooks.sphereInFrustum = SphereInFrustum;
 }

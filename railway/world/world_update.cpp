@@ -234,46 +234,84 @@ static void TogglePointsAt(const FrameInput &in)
         piece->pointsState ^= 1;
 }
 
-/** The left-held move and right-held turn of a selection, shared by sub-states 0 and 3. */
+/** Pointer travel from the press, in pixels, that makes a press on a piece a move or a turn; less is a click. */
+static constexpr int64_t kDragStartPixels = 3;
+
+/** @return 1 when the pointer has travelled far enough from the press for a move or a turn to start */
+static uint32_t LeftThePressPoint(const FrameInput &in, const WorldTrackDrag &d)
+{
+    const int64_t dx = in.ui->pointerX(in.pointer) - d.pressX, dy = in.ui->pointerY(in.pointer) - d.pressY;
+    return dx * dx + dy * dy >= kDragStartPixels * kDragStartPixels ? 1u : 0u;
+}
+
+/**
+ * Remembers what a press landed on: a selected piece, the pointer's place and, on the ground, the
+ * offset from the piece to the ground point that keeps the grabbed spot under the pointer.
+ */
+static void TakePress(World *world, const FrameInput &in, uint32_t button, bool useDragVector)
+{
+    WorldTrackDrag &d = gApp.drag;
+    d.pressButton = button;
+    d.pressedPiece = -1;
+    d.movingPiece = -1;
+    if (!in.ui->buttonPressed(in.pointer, button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT))
+        return; // held since before this input saw it: the hold is not the track's
+    int32_t piece = in.ui->trackPiece(in.picker);
+    TrackPiece *p = piece >= 0 ? GetTrackPiece((uint32_t)piece) : nullptr;
+    Vector4 ground;
+    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    // Dragging a piece that is not selected would carry the selection away from under the pointer.
+    if (!p || !gTrackLayout.selection.flags[piece] || (button == 1 && !onGround))
+        return;
+    d.pressedPiece = piece;
+    d.pressX = in.ui->pointerX(in.pointer);
+    d.pressY = in.ui->pointerY(in.pointer);
+    Vector4 offset(p->position.x - ground.x, p->position.y - ground.y, 0.0f, 0.0f);
+    if (useDragVector)
+        world->dragVector = offset;
+    else
+        d.moveOffset = offset;
+}
+
+/**
+ * The left-held move and right-held turn of a selection, shared by sub-states 0 and 3. A press
+ * and release that barely moves is a click: it changes no piece and leaves the undo list alone.
+ */
 static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
 {
     WorldTrackDrag &d = gApp.drag;
-    Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
-    if (LeftHeld(in)) {
-        if (d.movingPiece < 0) {
-            int32_t piece = in.ui->trackPiece(in.picker);
-            if (piece < 0 || !onGround)
-                return;
-            TrackPiece *p = GetTrackPiece((uint32_t)piece);
-            if (!p)
-                return;
-            d.movingPiece = piece;
-            d.moveOffset = Vector4(p->position.x - ground.x, p->position.y - ground.y, 0.0f, 0.0f);
-            if (useDragVector)
-                world->dragVector = d.moveOffset;
-            PushUndo();
-            return;
-        }
-        TrackPiece *p = GetTrackPiece((uint32_t)d.movingPiece);
-        if (!p || !onGround)
-            return;
-        const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
-        MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
-                      0.0f);
-    } else if (RightHeld(in)) {
-        if (d.movingPiece < 0) {
-            int32_t piece = in.ui->trackPiece(in.picker);
-            if (piece < 0)
-                return;
-            d.movingPiece = piece;
-            PushUndo();
-            return;
-        }
-        RotateSelection(d.movingPiece, 0.1f * (float)in.ui->moveX(in.pointer), 0);
-    } else {
+    const bool left = LeftHeld(in), right = !left && RightHeld(in);
+    if (!left && !right) {
+        d.pressButton = 0;
         d.movingPiece = -1;
+        return;
     }
+    const uint32_t button = left ? 1u : 2u;
+    if (d.pressButton != button) {
+        TakePress(world, in, button, useDragVector);
+        return;
+    }
+    if (d.pressedPiece < 0)
+        return;
+    int64_t turnPixels = in.ui->moveX(in.pointer);
+    if (d.movingPiece < 0) {
+        if (!LeftThePressPoint(in, d))
+            return;
+        d.movingPiece = d.pressedPiece;
+        PushUndo();
+        turnPixels = in.ui->pointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
+    }
+    if (right) {
+        RotateSelection(d.movingPiece, 0.1f * (float)turnPixels, 0);
+        return;
+    }
+    Vector4 ground;
+    TrackPiece *p = GetTrackPiece((uint32_t)d.movingPiece);
+    if (!p || !in.ui->terrainPoint(in.picker, ground))
+        return;
+    const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
+    MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
+                  0.0f);
 }
 
 /**

@@ -344,9 +344,6 @@ TEST_F(TrackSelect, ClickRules)
 
 TEST_F(TrackMove, SnapTurnsAndShiftsTheSelectionOntoANearEnd)
 {
-    static Vector4 anchor;
-    anchor = Vector4(50, 50, 0);
-    GetTrackWorldHooks().dragAnchor = [] { return &anchor; };
     AddTrack(TRACK_STRAIGHT); // end 0 at the origin facing +x
     float r = 10.0f * 3.1415927f / 180.0f;
     AddTrackAt(TRACK_STRAIGHT, Vector4(10, 3, 0), Vector4(std::cos(r), std::sin(r), 0));
@@ -359,9 +356,19 @@ TEST_F(TrackMove, SnapTurnsAndShiftsTheSelectionOntoANearEnd)
     EXPECT_NEAR(b.ends[0].forward.y, 0, 1e-5f);
     EXPECT_EQ(gTrackLayout.pieces[0].connections[0].piece, 1);
     EXPECT_EQ(gTrackLayout.openEndCount, 2u);
-    // The anchor shifted by the snap offset, so a continuing drag stays under the pointer.
-    EXPECT_NEAR(anchor.x, 50 - 2.0f, 0.2f);
-    EXPECT_LT(anchor.y, 50.0f);
+}
+
+TEST_F(TrackMove, SnapTakesOnlyTheNearestFacingEnd)
+{
+    AddTrack(TRACK_STRAIGHT);                                                  // end 0 at the origin facing +x
+    AddTrackAt(TRACK_STRAIGHT, Vector4(0, 3.5f, 0), Vector4(-1, 0, 0));        // end 0 3.5 beside it, facing +x
+    uint32_t moved = AddTrackAt(TRACK_STRAIGHT, Vector4(1, 0.5f, 0), kPlusX); // end 0 facing both, nearer the first
+    SetSelection({moved});
+    MoveSelection(moved, 0, 0, 0, 0);
+    const OpenEnd &end = gTrackLayout.pieces[moved].ends[0];
+    EXPECT_NEAR(end.position.x, 0, 1e-4f);
+    EXPECT_NEAR(end.position.y, 0, 1e-4f);
+    EXPECT_EQ(gTrackLayout.pieces[moved].connections[0].piece, 0);
 }
 
 TEST_F(TrackMove, RotateTurnsAboutTheGivenEnd)

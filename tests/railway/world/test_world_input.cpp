@@ -2,6 +2,7 @@
  *  and picker, edge scrolling, the scroll speeds and the message banner. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/mk_input.h"
@@ -147,12 +148,13 @@ TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
     s.ground = start;
     s.pressed[0] = 1;
     s.held[0] = 1;
-    Frame(); // selects and takes the piece
-    EXPECT_EQ(gApp.drag.movingPiece, (int32_t)piece);
-    EXPECT_EQ(gApp.drag.editing, 1u);
+    Frame(); // selects the piece
     for (int i = 1; i <= 5; i++) {
+        s.x += 4;
         s.ground = Vector4(start.x + 2.0f * i, start.y + 1.0f * i, start.z, 0.0f);
         Frame();
+        EXPECT_EQ(gApp.drag.movingPiece, (int32_t)piece);
+        EXPECT_EQ(gApp.drag.editing, 1u);
     }
     EXPECT_EQ(UndoCount(), undoBefore + 1);
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.x, start.x + 10.0f, 1e-3f);
@@ -169,6 +171,219 @@ TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
     Frame();
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.x, start.x, 1e-3f);
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.y, start.y, 1e-3f);
+}
+
+/** The layouts a press on a laid piece is tried on: the piece pressed sits joined among its neighbours. */
+struct PressLayout {
+    const char *name;
+    uint32_t types[3]; ///< laid in order from the empty layout's open end; the middle one is pressed
+    uint32_t underRake; ///< a rake stands on the pressed piece
+};
+
+const PressLayout kPressLayouts[] = {
+    {"a straight between two straights", {TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT}, 0},
+    {"a straight under a standing rake", {TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT}, 1},
+    {"a point with its side road open", {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_SHORT_STRAIGHT}, 0},
+    {"a flexible piece", {TRACK_STRAIGHT, TRACK_FLEXIBLE, TRACK_STRAIGHT}, 0},
+};
+
+/** Where every laid piece and its ends stand. */
+std::vector<float> LaidGeometry()
+{
+    std::vector<float> out;
+    auto add = [&out](const Vector4 &v) { out.insert(out.end(), {v.x, v.y, v.z}); };
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &p = gTrackLayout.pieces[i];
+        add(p.position);
+        add(p.forward);
+        for (uint32_t e = 0; e < p.endCount; e++) {
+            add(p.ends[e].position);
+            add(p.ends[e].forward);
+        }
+    }
+    return out;
+}
+
+/** What every end of every laid piece is joined to. */
+std::vector<int32_t> LaidJoins()
+{
+    std::vector<int32_t> out;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        for (uint32_t e = 0; e < gTrackLayout.pieces[i].endCount; e++) {
+            out.push_back(gTrackLayout.pieces[i].connections[e].piece);
+            out.push_back(gTrackLayout.pieces[i].connections[e].end);
+        }
+    return out;
+}
+
+/** The laid pieces, their joins and the undo list as they stood before a press. */
+struct LaidState {
+    std::vector<float> geometry = LaidGeometry();
+    std::vector<int32_t> joins = LaidJoins();
+    uint32_t openEnds = gTrackLayout.openEndCount;
+    uint32_t undo = UndoCount();
+};
+
+class TrackPressTest : public WorldInputTest {
+protected:
+    static constexpr int64_t kPressX = 320, kPressY = 240;
+
+    /** Lays the layout on an empty table. @return the index of the piece to press */
+    uint32_t Lay(const PressLayout &layout)
+    {
+        ResetTrackTables();
+        ClearLayout();
+        for (uint32_t type : layout.types) {
+            EXPECT_EQ(CreatePreviewPiece(type), 1u);
+            // Flexible track settles its curve on a second build, as the screen's own laying does.
+            if (type == TRACK_FLEXIBLE) {
+                EXPECT_EQ(CreatePreviewPiece(type), 1u);
+            }
+            EXPECT_EQ(CommitPiece(), 1u);
+        }
+        gTrackLayout.pieces[1].occupancyMask = layout.underRake;
+        Scripted().piece = 1;
+        Scripted().onGround = 1;
+        return 1;
+    }
+
+    /** Puts the pointer at a place on the screen over a ground point for the next frame. */
+    void PointAt(int64_t x, int64_t y, const Vector4 &ground)
+    {
+        Script &s = Scripted();
+        s.moveX = x - s.x;
+        s.moveY = y - s.y;
+        s.x = x;
+        s.y = y;
+        s.ground = ground;
+    }
+
+    /** Presses a button at the press point over a ground point and holds it still for two more frames. */
+    void PressAndHold(uint32_t button, const Vector4 &ground)
+    {
+        PointAt(kPressX, kPressY, ground);
+        Script &s = Scripted();
+        s.pressed[button] = s.held[button] = 1;
+        Frame();
+        PointAt(kPressX, kPressY, ground);
+        Frame();
+        Frame();
+    }
+
+    void Release(uint32_t button)
+    {
+        Scripted().held[button] = 0;
+        Frame();
+    }
+};
+
+TEST_F(TrackPressTest, APressWithoutARealDragOnlySelects)
+{
+    for (const PressLayout &layout : kPressLayouts) {
+        SCOPED_TRACE(layout.name);
+        uint32_t piece = Lay(layout);
+        const LaidState before;
+        const Vector4 at = gTrackLayout.pieces[piece].ends[0].position;
+        for (uint32_t button : {(uint32_t)UI_BUTTON_LEFT, (uint32_t)UI_BUTTON_RIGHT}) {
+            // A still click, then one whose hand slips by two pixels while the button is down.
+            SelectPiece(-1, 0);
+            PressAndHold(button, at);
+            EXPECT_EQ(gApp.drag.editing, 0u) << "button " << button;
+            Release(button);
+            const TrackSelection &selection = gTrackLayout.selection;
+            EXPECT_EQ(std::vector<uint32_t>(selection.list, selection.list + selection.count),
+                      button == UI_BUTTON_LEFT ? std::vector<uint32_t>{piece} : std::vector<uint32_t>{});
+            SelectPiece(-1, 0);
+            PressAndHold(button, at);
+            PointAt(kPressX + 2, kPressY - 1, Vector4(at.x + 1.0f, at.y + 0.5f, at.z, 0.0f));
+            Frame();
+            Release(button);
+            EXPECT_EQ(LaidGeometry(), before.geometry) << "button " << button;
+            EXPECT_EQ(LaidJoins(), before.joins) << "button " << button;
+            EXPECT_EQ(UndoCount(), before.undo) << "button " << button;
+        }
+    }
+}
+
+TEST_F(TrackPressTest, ADragMovesFromThreePixelsAndRejoinsWhereItWas)
+{
+    for (const PressLayout &layout : kPressLayouts) {
+        SCOPED_TRACE(layout.name);
+        uint32_t piece = Lay(layout);
+        const LaidState before;
+        const Vector4 start = gTrackLayout.pieces[piece].position;
+        const Vector4 grab(start.x + 1.0f, start.y, start.z, 0.0f);
+        PressAndHold(UI_BUTTON_LEFT, grab);
+        // The hand drags sideways at half a unit a frame: nothing moves until the pointer is 3 px away.
+        for (int64_t k = 1; k <= 40; k++) {
+            PointAt(kPressX, kPressY + k, Vector4(grab.x, grab.y + 0.5f * (float)k, grab.z, 0.0f));
+            Frame();
+            if (k < 3) {
+                EXPECT_EQ(LaidGeometry(), before.geometry) << k;
+                EXPECT_EQ(UndoCount(), before.undo) << k;
+            }
+        }
+        EXPECT_EQ(UndoCount(), before.undo + 1);
+        EXPECT_EQ(gApp.drag.editing, 1u);
+        const Vector4 away = gTrackLayout.pieces[piece].position;
+        EXPECT_NEAR(away.x, start.x, 1e-3f) << "the piece stays under the hand";
+        EXPECT_NEAR(away.y, start.y + 20.0f, 1e-3f) << "the piece stays under the hand";
+        EXPECT_NE(LaidJoins(), before.joins) << "the piece left its neighbours";
+        // And back the same way: the piece finds its old place and its old neighbours.
+        for (int64_t k = 39; k >= 0; k--) {
+            PointAt(kPressX, kPressY + k, Vector4(grab.x, grab.y + 0.5f * (float)k, grab.z, 0.0f));
+            Frame();
+        }
+        Release(UI_BUTTON_LEFT);
+        EXPECT_EQ(UndoCount(), before.undo + 1);
+        const std::vector<float> after = LaidGeometry();
+        ASSERT_EQ(after.size(), before.geometry.size());
+        for (size_t k = 0; k < after.size(); k++) EXPECT_NEAR(after[k], before.geometry[k], 1e-3f) << k;
+        EXPECT_EQ(LaidJoins(), before.joins);
+        EXPECT_EQ(gTrackLayout.openEndCount, before.openEnds);
+    }
+}
+
+TEST_F(TrackPressTest, ATurnStartsAfterThreePixelsAndCountsThem)
+{
+    uint32_t piece = Lay(kPressLayouts[0]);
+    const Vector4 at = gTrackLayout.pieces[piece].position;
+    PressAndHold(UI_BUTTON_LEFT, at); // selects the piece
+    Release(UI_BUTTON_LEFT);
+    const LaidState before;
+    PressAndHold(UI_BUTTON_RIGHT, at);
+    for (int64_t k = 1; k <= 10; k++) {
+        PointAt(kPressX + k, kPressY, at);
+        Frame();
+        if (k < 3) {
+            EXPECT_EQ(LaidGeometry(), before.geometry) << k;
+        }
+    }
+    Release(UI_BUTTON_RIGHT);
+    // A tenth of a degree a pixel, all ten of them.
+    const Vector4 &forward = gTrackLayout.pieces[piece].forward;
+    EXPECT_NEAR(std::asin(std::fabs(forward.y)) * 180.0f / 3.1415927f, 1.0f, 1e-3f);
+    EXPECT_EQ(UndoCount(), before.undo + 1);
+}
+
+TEST_F(TrackPressTest, DraggingAPieceControlTookOutOfTheSelectionMovesNothing)
+{
+    Lay(kPressLayouts[0]);
+    SelectPiece(0, 0);
+    SelectPiece(1, 1);
+    const LaidState before;
+    MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
+    const Vector4 at = gTrackLayout.pieces[1].position;
+    PressAndHold(UI_BUTTON_LEFT, at);
+    MKKeyState[PLAT_KEY_LCONTROL] = 0;
+    for (int64_t k = 1; k <= 10; k++) {
+        PointAt(kPressX + k, kPressY, Vector4(at.x, at.y + (float)k, at.z, 0.0f));
+        Frame();
+    }
+    Release(UI_BUTTON_LEFT);
+    EXPECT_EQ(gTrackLayout.selection.count, 1u);
+    EXPECT_EQ(LaidGeometry(), before.geometry);
+    EXPECT_EQ(UndoCount(), before.undo);
 }
 
 TEST_F(WorldInputTest, DeleteRemovesTheSelection)
