@@ -85,3 +85,18 @@ e2e_stop_cmx2() {
     e2e_expect_exit 0 "SIGTERM"
     echo "PASS"
 }
+
+# fake_printer DEFAULT STATUS [COPY]: print-system programs in $work/bin (put it first on PATH), so that no real
+# printer is reached: lpstat answers that the print service runs, names DEFAULT (a whole answer of lpstat -d) and
+# gives STATUS for the printer; lp takes every job, and copies it to the file COPY when one is given.
+fake_printer() {
+    mkdir -p "$work/bin"
+    printf '#!/bin/sh\ncase "$1" in\n-r) echo "scheduler is running" ;;\n-d) echo "%s" ;;\n-p) echo "%s" ;;\nesac\n' \
+        "$1" "$2" >"$work/bin/lpstat"
+    if [ -n "${3:-}" ]; then
+        printf '#!/bin/sh\nfor a in "$@"; do last=$a; done\ncp -- "$last" "%s"\n' "$3" >"$work/bin/lp"
+    else
+        printf '#!/bin/sh\nexit 0\n' >"$work/bin/lp"
+    fi
+    chmod +x "$work/bin/lpstat" "$work/bin/lp"
+}

@@ -94,10 +94,7 @@ e2e_expect_exit 0 "SIGTERM at 1920 x 1200"
 
 # NEW forgets the name: after loading the sample and NEW, the shopping list prints as "Untitled", and a default
 # printer named by the print system receives the PDF.
-mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "system default destination: Loft_Printer"\n' >"$work/bin/lpstat"
-printf '#!/bin/sh\nfor a in "$@"; do last=$a; done\ncp -- "$last" "%s/printed.pdf"\n' "$work" >"$work/bin/lp"
-chmod +x "$work/bin/lpstat" "$work/bin/lp"
+fake_printer "system default destination: Loft_Printer" "printer Loft_Printer is idle." "$work/printed.pdf"
 e2e_settings 0 1 0
 PATH="$work/bin:$PATH" "$cmx2" -marrik -win 2>"$work/run.err" &
 pid=$!

@@ -11,6 +11,9 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 saves="$work/data/saves"
+# No printer is set up, whatever the machine has: printing writes the PDF and says so on one line.
+fake_printer "no system default destination" ""
+export PATH="$work/bin:$PATH"
 cd "$work/data"
 
 # drag X Y DX DY: the left button down at a point and the pointer moved in steps to an offset, then up.

@@ -17,14 +17,6 @@ shots="${CMX2_E2E_SHOTS:-$work/shots}"
 export ALSOFT_DRIVERS=null
 e2e_environment "$build" "$shots" "$work/bin"
 
-# fake_printer DEFAULT STATUS: lpstat answers that the print service runs, names DEFAULT (a whole answer of
-# lpstat -d) and gives STATUS for the printer; lp takes every job.
-fake_printer() {
-    printf '#!/bin/sh\ncase "$1" in\n-r) echo "scheduler is running" ;;\n-d) echo "%s" ;;\n-p) echo "%s" ;;\nesac\n' \
-        "$1" "$2" >"$work/bin/lpstat"
-    printf '#!/bin/sh\nexit 0\n' >"$work/bin/lp"
-    chmod +x "$work/bin/lpstat" "$work/bin/lp"
-}
 export PATH="$work/bin:$PATH"
 fake_printer "no system default destination" ""
 
