@@ -563,14 +563,16 @@ void TrackScreenUpdate()
             m->Update();
         return;
     }
+    // The chooser is drawn over everything else, so its open list sees the pointer first: a click on it never
+    // reaches the tool bar's arrow or the menu it lies over.
+    if (UiWindow *add = Window(TRACK_WINDOW_ADD_MODE))
+        add->Update();
     if (UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR)) {
         tools->Update();
         CameraPad(tools->GetHoveredGadget());
     }
     if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
         bar->Update();
-    if (UiWindow *add = Window(TRACK_WINDOW_ADD_MODE))
-        add->Update();
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);
     switch (s.currentMenu) {
     case TRACK_SCREEN_STRAIGHTS:
