@@ -4,7 +4,12 @@
 #include <string>
 
 #include "railway/trains/rake_file.h"
+#include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world_trains_record.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
@@ -325,6 +330,29 @@ TEST_F(TrainScreensTest, AttachWaitsForALocoAndTheCameraRidesWithIt)
     EXPECT_EQ(g_log[0], "follow 5 1");
     ControlCameraBarHandler(ControlWindow(37)->FindById(13));
     EXPECT_EQ(gApp.schematicView, 1u);
+}
+
+/** A layout read from a file brings its own current camera: the camera bar then lights that camera's button alone,
+ *  whichever was lit before. */
+TEST_F(TrainScreensTest, ALoadedLayoutLightsItsCurrentCameraAlone)
+{
+    InstallTrainScreens();
+    InstallUserCameras();
+    ControlScreenBuild(reinterpret_cast<MKScene *>(0x100)); // the recorder's bank: picture v of folder f is f x 1000 + v + 1
+    ControlCameraBarHandler(ControlWindow(37)->FindById(1));
+    for (uint32_t current : {4u, 0u}) {
+        LayoutCameras cameras = {};
+        cameras.current = current;
+        GetLayoutWorldHooks().applyCameras(cameras);
+        ASSERT_EQ(gApp.currentCamera, current);
+        for (int32_t i = 0; i < 6; i++)
+            EXPECT_EQ(ControlWindow(37)->FindById(i)->GetStateTexture(0), i == (int32_t)current ? 3008 : 3007)
+                << "camera " << i << " after a layout with camera " << current;
+    }
+    ResetLayoutWorldHooks();
+    ResetWorldTrainsRecord();
+    ResetTrainsHooks();
+    ResetHudScreenHooks();
 }
 
 /** A gadget's rectangle on the screen, in pixels. */
