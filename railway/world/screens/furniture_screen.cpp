@@ -119,6 +119,7 @@ void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t t
     UiButton *b = AddButton(w, name, id, x, -4 * s, 64, 32 * s, kPage, kToolLook, 1, tooltip);
     if (b != nullptr && text >= 0)
         b->SetLookAll(text, UI_ALIGN_CENTRE, 0, 2);
+    ScreenCaptionOnFace(b);
 }
 
 void BuildArrows(MKScene *bank)
