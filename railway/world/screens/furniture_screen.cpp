@@ -162,7 +162,10 @@ void BuildArrows(MKScene *bank)
             continue;
         b->SetFireOnPress(true);
         b->SetStateTint(0, 0xFF808080u);
+        // The picture spans half the button's height, in the middle: the arrow answers there, and the ADD button
+        // in the corner above it keeps its own face.
         b->SetUvRect(0, -0.5f, 1, 1.5f);
+        b->SetHitRect(0, 63 * s / 4, 32, 63 * s / 2);
     }
     AddToolButton(w, "ADD", FURNITURE_ID_ADD, 40, 90, 89);
     AddToolButton(w, "DELETE", FURNITURE_ID_DELETE, 104, 92, 91);
