@@ -117,8 +117,12 @@ void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t t
 {
     float s = S();
     UiButton *b = AddButton(w, name, id, x, -4 * s, 64, 32 * s, kPage, kToolLook, 1, tooltip);
-    if (b != nullptr && text >= 0)
+    if (b == nullptr)
+        return;
+    if (text >= 0)
         b->SetLookAll(text, UI_ALIGN_CENTRE, 0, 2);
+    // It answers on its face, the top 20 rows of its picture: the rows below are clear over the strip's items.
+    b->SetHitRect(0, 0, 64, 20 * s);
     ScreenCaptionOnFace(b);
 }
 
