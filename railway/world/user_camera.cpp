@@ -528,7 +528,8 @@ void SetUpRoomCameras()
             seam.cameraUpdate(camera, zero, zero);
 }
 
-/* A record without usable axes would leave the camera looking nowhere; that camera keeps its live view. */
+/* A record without usable axes would leave the camera looking nowhere; that camera keeps its live view. The
+ * layout brings its own current camera, so the camera bar lights that camera's button instead of the old one. */
 static void ApplyCameras(const LayoutCameras &in)
 {
     for (uint32_t i = 0; i < kUserCameraCount && i < kWorldUserCameras; i++) {
@@ -538,6 +539,7 @@ static void ApplyCameras(const LayoutCameras &in)
     gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;
     gApp.followPickRequest = 0;
     gApp.watchPickRequest = 0;
+    GetWorldTrainsRecord().controlModeButtonsReset();
 }
 
 /* The free rows of the plan views: under the screens' top bars, over the camera pads. */

@@ -37,12 +37,17 @@ Picture Panel()
     return p;
 }
 
+/* The screens give a 32-row button or chooser a hit area of its top 20 rows (a 28-row one the same 20, a 24-row
+ * one 15), and stack such buttons 18 rows apart in their lists: the face fills the top rows up to this edge, the
+ * rows below it are clear, so that a button shows only where it answers and a list's items do not overlap. */
+constexpr float kFaceBottom = 18.5f;
+
 /** A push button: top and bottom fill, border, and a light line along its top. Light, as captions are dark. */
 Picture Button(uint32_t top, uint32_t bottom, uint32_t border)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 7, Hex(top), Hex(bottom), Hex(border), 1.5f);
-    Line(p, 9, 5, 119, 5, 1, Hex(0xFFFFFF, 0.35f));
+    RoundRect(p, 0.5f, 0.5f, 127.5f, kFaceBottom, 6, Hex(top), Hex(bottom), Hex(border), 1.5f);
+    Line(p, 8, 3, 120, 3, 1, Hex(0xFFFFFF, 0.35f));
     return p;
 }
 
@@ -133,10 +138,10 @@ Picture ScrollArrow(float angle)
 Picture Chooser(bool hover)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8), Hex(hover ? 0xF0C458 : 0xB4C0D4),
-              Hex(0x4A6490), 1.5f);
-    Line(p, 108, 6, 108, 26, 1, Hex(0x4A6490, 0.6f));
-    Triangle(p, 111, 11, 125, 11, 118, 22, Hex(0x24344C));
+    RoundRect(p, 0.5f, 0.5f, 127.5f, kFaceBottom, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8),
+              Hex(hover ? 0xF0C458 : 0xB4C0D4), Hex(0x4A6490), 1.5f);
+    Line(p, 108, 3, 108, 16, 1, Hex(0x4A6490, 0.6f));
+    Triangle(p, 112, 6.5f, 124, 6.5f, 118, 13, Hex(0x24344C));
     return p;
 }
 

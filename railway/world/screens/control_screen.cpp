@@ -39,12 +39,15 @@ enum ControllerPart : int32_t {
 
 /**
  * The camera bar stands on the screen's bottom edge (b, in the bar window's units): the drag pads on it, the
- * camera numbers in a row just above the pads, and the four camera-mode plates stacked a row apart at the right,
- * the lowest ending on the edge. Each is placed by its middle.
+ * camera numbers in a row above the pads, and the four camera-mode plates stacked a row apart at the right. Each
+ * is placed by its middle; the numbers and plates are 24 high and answer on their top 15 rows, where their pictures
+ * show the face, so the numbers end where the pads begin and the plates stand one above the other, the lowest
+ * ending just above the edge.
  */
-constexpr float kCameraRowAbove = 61;   ///< middle of the camera numbers (24 high) above b: clear of the 48 pads
-constexpr float kModeRowsAbove = 12.5f; ///< middle of ATTACH, the lowest mode plate (24 high), above b
-constexpr float kModeRow = 15;          ///< between the mode plates
+constexpr float kCameraRowAbove = 50.25f; ///< middle of the camera numbers above b
+constexpr float kModeRowsAbove = 5.25f;   ///< middle of ATTACH, the lowest mode plate, above b
+constexpr float kModeRow = 15;            ///< between the mode plates
+constexpr float kFaceRows = 15;           ///< of the 24 rows of a number or plate
 
 /** Camera-bar gadget ids. */
 enum CameraBarId : int32_t {
@@ -296,8 +299,10 @@ void BuildCameraBar(MKScene *bank)
                                                24, 3, i == 0 ? kLookChosen : kLookRest);
         if (!cam)
             continue;
+        cam->SetHitRect(0, 0, 24.975f, kFaceRows);
         cam->SetLookAll(0, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         cam->SetCaption(caption);
+        ScreenCaptionOnFace(cam);
         cam->SetTooltipId(109);
         cam->SetPressValue(0.0001f);
     }
@@ -315,11 +320,10 @@ void BuildCameraBar(MKScene *bank)
         UiButton *button = ScreenAddPictureButton(w, m.name, m.id, 320 + 125, m.y, 100, 24, 3, kLookRest);
         if (!button)
             continue;
-        // Each plate is drawn over the lower part of the one after it: a button answers where it shows, the
-        // bottom rows of its plate, which hold its label.
-        button->SetHitRect(0, 24 - kModeRow, 100, kModeRow);
+        button->SetHitRect(0, 0, 100, kFaceRows);
         button->LoadStateTexture(1, 3, kLookChosen);
         button->SetLookAll(m.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        ScreenCaptionOnFace(button);
         button->SetTooltipId(m.tooltip);
         button->SetPressValue(0.0001f);
     }

@@ -117,8 +117,13 @@ void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t t
 {
     float s = S();
     UiButton *b = AddButton(w, name, id, x, -4 * s, 64, 32 * s, kPage, kToolLook, 1, tooltip);
-    if (b != nullptr && text >= 0)
+    if (b == nullptr)
+        return;
+    if (text >= 0)
         b->SetLookAll(text, UI_ALIGN_CENTRE, 0, 2);
+    // It answers on its face, the top 20 rows of its picture: the rows below are clear over the strip's items.
+    b->SetHitRect(0, 0, 64, 20 * s);
+    ScreenCaptionOnFace(b);
 }
 
 void BuildArrows(MKScene *bank)
@@ -161,7 +166,10 @@ void BuildArrows(MKScene *bank)
             continue;
         b->SetFireOnPress(true);
         b->SetStateTint(0, 0xFF808080u);
+        // The picture spans half the button's height, in the middle: the arrow answers there, and the ADD button
+        // in the corner above it keeps its own face.
         b->SetUvRect(0, -0.5f, 1, 1.5f);
+        b->SetHitRect(0, 63 * s / 4, 32, 63 * s / 2);
     }
     AddToolButton(w, "ADD", FURNITURE_ID_ADD, 40, 90, 89);
     AddToolButton(w, "DELETE", FURNITURE_ID_DELETE, 104, 92, 91);

@@ -44,7 +44,7 @@ UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, fl
     UiButton *b = ScreenAddPictureButton(w, name, id, x, y, width, height, page, index);
     if (!b) return nullptr;
     if (hover != 0) b->LoadStateTexture(1, page, index + hover);
-    b->SetCaptionOffsetY(-3);
+    ScreenCaptionOnFace(b);
     return b;
 }
 

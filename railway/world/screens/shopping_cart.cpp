@@ -306,7 +306,7 @@ void ShoppingCartBuild(MKScene *bank)
         tab->LoadStateTexture(2, 3, 7);
         tab->SetLookAll(kTabs[i].text, UI_ALIGN_CENTRE, 0, 2);
         tab->SetTooltipId(kTabs[i].text + 1);
-        tab->SetCaptionOffsetY(-3);
+        ScreenCaptionOnFace(tab);
         tab->SetState(i == SHOPPING_TRACK ? 0 : 1);
     }
     for (int32_t i = 0; i < kShoppingPageRows; i++)

@@ -51,13 +51,13 @@ constexpr float kLabelClearance = 7.0f;  ///< pixels between a label and the cor
 constexpr float kBaselineBelowMiddle = 0.3f; ///< a line's baseline below its middle, in line heights
 constexpr int kLabelTextSize = 64;       ///< bytes of a label
 
-/** The shared look of the screen's buttons: a caption and tooltip from the bank, the caption raised. */
+/** The shared look of the screen's buttons: a caption and tooltip from the bank, the caption on the face. */
 void Caption(UiGadget *g, int32_t text, int32_t tooltip)
 {
     g->SetLookAll(text, UI_ALIGN_CENTRE, 0, 2);
     if (tooltip >= 0)
         g->SetTooltipId(tooltip);
-    g->SetCaptionOffsetY(-3);
+    ScreenCaptionOnFace(g);
 }
 
 UiWindow *MakeWindow(MKScene *bank, const char *name)

@@ -50,7 +50,6 @@ constexpr int32_t kPage = 3;                     ///< the interface's shared pic
 constexpr int32_t kPadPage = 15;                 ///< the camera pad's pictures
 constexpr int32_t kNoId = -1;                    ///< backdrops, which no handler looks for
 constexpr int32_t kChooserGroupId = 8;           ///< option group of the ADD MODE chooser
-constexpr int32_t kCaptionDrop = -3;            ///< captions sit as on the other screens' buttons
 constexpr int32_t kMessageBackdropId = 10000;  ///< the message window's panel
 constexpr uint32_t kTrackViewPlan = 6;           ///< the World's track view word for the plan view
 constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
@@ -171,7 +170,7 @@ UiButton *TextButton(UiWindow *window, const char *name, int32_t id, float x, fl
     b->LoadStateTexture(0, kPage, 6);
     b->LoadStateTexture(1, kPage, 7);
     b->LoadStateTexture(2, kPage, 6);
-    b->SetCaptionOffsetY(kCaptionDrop);
+    ScreenCaptionOnFace(b);
     b->SetLookAll(look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
     b->SetTooltipId(tooltip);
     return b;
@@ -269,7 +268,7 @@ void BuildMessageWindow(MKScene *bank)
         ok->LoadStateTexture(0, kPage, 6);
         ok->LoadStateTexture(1, kPage, 7);
         ok->LoadStateTexture(2, kPage, 6);
-        ok->SetCaptionOffsetY(kCaptionDrop);
+        ScreenCaptionOnFace(ok);
         ok->SetLookAll(TEXT_OK, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
     }
     if (UiOptionGroup *text = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_TEXT, 320, PxY(kMessageLineY), PxX(128),
@@ -306,7 +305,7 @@ void BuildAddMode(MKScene *bank)
         b->LoadStateTexture(0, kPage, 6);
         b->LoadStateTexture(1, kPage, 7);
         b->LoadStateTexture(2, kPage, 6);
-        b->SetCaptionOffsetY(kCaptionDrop);
+        ScreenCaptionOnFace(b);
         b->SetLookAll(o.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         b->SetTooltipId(o.tooltip);
         b->SetGroup(kChooserGroupId);
@@ -316,7 +315,7 @@ void BuildAddMode(MKScene *bank)
         g->SetName("CURRENT ADD MODE");
         g->SetHitRect(0, 0, 128, PxY(20));
         g->LoadStateTexture(0, kPage, 37);
-        g->SetCaptionOffsetY(kCaptionDrop);
+        ScreenCaptionOnFace(g);
         g->SetGroupId(kChooserGroupId);
     }
 }
@@ -570,14 +569,16 @@ void TrackScreenUpdate()
             m->Update();
         return;
     }
+    // The chooser is drawn over everything else, so its open list sees the pointer first: a click on it never
+    // reaches the tool bar's arrow or the menu it lies over.
+    if (UiWindow *add = Window(TRACK_WINDOW_ADD_MODE))
+        add->Update();
     if (UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR)) {
         tools->Update();
         CameraPad(tools->GetHoveredGadget());
     }
     if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
         bar->Update();
-    if (UiWindow *add = Window(TRACK_WINDOW_ADD_MODE))
-        add->Update();
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);
     switch (s.currentMenu) {
     case TRACK_SCREEN_STRAIGHTS:

@@ -196,6 +196,7 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     b->LoadStateTexture(1, 3, 6);
     b->LoadStateTexture(2, 3, 7);
     b->SetLookAll(look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+    ScreenCaptionOnFace(b);
     b->SetTooltipId(tooltip);
     return b;
 }
@@ -216,6 +217,7 @@ void BuildArrows(MKScene *bank)
         mode->LoadStateTexture(2, 3, 6);
         mode->SetHitRect(0, 0, 128, ScreenPx(20));
         mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        ScreenCaptionOnFace(mode);
         mode->SetTooltipId(100);
     }
     AddTypeButton(w, "DIESEL", TYPE_DIESEL, 14, 103, 104);
@@ -229,6 +231,7 @@ void BuildArrows(MKScene *bank)
     // After its options: a closed group stacks them in its own place, and its picture covers them.
     if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, 200, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
         g->SetName("TYPE");
+        ScreenCaptionOnFace(g);
         g->SetGroupId(kTypeOptionGroup);
         g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
         g->CollectMembers();
@@ -508,6 +511,7 @@ void BuiltTrainWindowBuild(MKScene *bank)
                                                  ScreenPx(32), 3, 6)) {
         clear->SetStateTint(0, 0xFFA0A0A0u);
         clear->SetLookAll(38, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        ScreenCaptionOnFace(clear);
         clear->SetTooltipId(107);
     }
     builder = BuilderState();

@@ -1,9 +1,20 @@
 /** @file screen_build.cpp What the screen layer's builders share. */
 #include "railway/world/ui/screen_build.h"
 
+#include <cmath>
 #include <string>
 
 #include "railway/world/ui/ui_services.h"
+
+namespace {
+
+/** The middle of the face of a button or chooser picture, as a share of the picture's height: the face fills its
+ *  top rows, 0.5 to 18.5 of 32. */
+constexpr float kFaceMiddle = 9.5f / 32.0f;
+/** How far capitals rise above the baseline, as a share of the line height of font 2. */
+constexpr float kCapitalRise = 0.6f;
+
+} // namespace
 
 float ScreenPx(float value)
 {
@@ -39,6 +50,17 @@ UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, fl
     if (folder >= 0)
         g->LoadStateTexture(0, folder, value);
     return g;
+}
+
+void ScreenCaptionOnFace(UiGadget *gadget)
+{
+    if (!gadget)
+        return;
+    // The gadget layer puts a caption's baseline a line and a half of font 2 below the gadget's top, plus the
+    // offset (pixels): the offset brings the capitals' middle onto the face's.
+    const int line = GetUiServices().lineHeight(kUiDefaultFont);
+    const float baseline = gadget->h * kFaceMiddle + (float)line * kCapitalRise / 2;
+    gadget->captionOffsetY = (int32_t)std::lround(baseline - (float)(line / 2) - (float)line);
 }
 
 void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value)
@@ -78,7 +100,7 @@ UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float 
     b->LoadStateTexture(0, 3, 6);
     b->LoadStateTexture(1, 3, 7);
     b->LoadStateTexture(2, 3, 6);
-    b->SetCaptionOffsetY(-3);
+    ScreenCaptionOnFace(b);
     if (caption >= 0)
         b->SetLookAll(caption, UI_ALIGN_CENTRE, 0, 2);
     return b;

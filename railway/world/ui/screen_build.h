@@ -39,13 +39,17 @@ UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, fl
 /** Loads one bank picture into a gadget's three looks; a null gadget is passed over. */
 void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
 
+/** Stands a control's caption on the middle of the face the bank's button and chooser pictures show: their top
+ *  20 of 32 rows, where the screens' hit areas answer (the rest of the picture is clear). */
+void ScreenCaptionOnFace(UiGadget *gadget);
+
 /** A push button whose hit area is its whole size and, with a folder (0 or more), with one bank picture in its
  *  three looks. */
 UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,
                                  int32_t folder, int32_t value);
 
-/** A push button of the menus: 128 x 32 px with a hit area of 128 x 20 px, the bank's button pictures,
- *  caption offset -3 and, unless caption is -1, that text centred in every look. */
+/** A push button of the menus: 128 x 32 px with a hit area of 128 x 20 px, the bank's button pictures, the
+ *  caption on their face and, unless caption is -1, that text centred in every look. */
 UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float x, float y, int32_t caption);
 
 /** Makes a button a camera pad: it fires while held and keeps its press wherever the pointer goes, so a drag

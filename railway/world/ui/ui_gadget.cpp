@@ -678,11 +678,59 @@ void UiOptionGroup::Choose(UiOptionButton *option)
     chosen = option;
 }
 
+bool UiOptionGroup::OverOpenList() const
+{
+    if (!open || memberCount == 0 || !UiPressAdmits(this))
+        return false;
+    float left, top;
+    ScreenRect(&left, &top, x, y, w, h);
+    left += hitX;
+    top += hitY;
+    float right = left + hitW, bottom = top + hitH;
+    for (uint32_t i = 0; i < memberCount; i++) {
+        const UiOptionButton *m = members[i];
+        if (!m->visible)
+            continue;
+        float l, t;
+        m->ScreenRect(&l, &t, memberX[i], memberY[i], m->w, m->h);
+        left = std::fmin(left, l + m->hitX);
+        top = std::fmin(top, t + m->hitY);
+        right = std::fmax(right, l + m->hitX + m->hitW);
+        bottom = std::fmax(bottom, t + m->hitY + m->hitH);
+    }
+    return g_uiInput.x > left && g_uiInput.x < right && g_uiInput.y > top && g_uiInput.y < bottom;
+}
+
+void UiOptionGroup::TakeClick()
+{
+    if (!g_uiInput.leftPressed && !g_uiInput.rightPressed)
+        return;
+    UiPressTaken(this);
+    NotifyHover();
+    g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
+    g_uiInput.rightPressed = g_uiInput.rightHeld = 0;
+}
+
+/*
+ * The list counts as under the pointer over the group, over any option and, while it is open, over the gaps
+ * between them, so that the pointer can go straight from the group to any option without the list closing
+ * under it. A click the options leave, on the list or in the frame in which it closes (the user clicked on
+ * the open list they saw), is the list's: it never reaches what lies under the list.
+ */
 void UiOptionGroup::UpdateOpen()
 {
-    bool over = HitTest();
-    for (uint32_t i = 0; i < memberCount && !over; i++)
-        over = members[i]->visible && members[i]->HitTest();
+    const UiOptionButton *option = nullptr;
+    for (uint32_t i = 0; i < memberCount && !option; i++)
+        if (members[i]->visible && members[i]->HitTest())
+            option = members[i];
+    // An option that can take the click takes it in its own update, before or after this one.
+    const bool optionTakes = open && option && option->clickable && (option->state != 0 || option->canDeselect);
+    bool over = option || HitTest();
+    if (!over && OverOpenList()) {
+        over = true;
+        NotifyHover();
+    }
+    const bool closing = open && !over;
     if (over != open) {
         open = over;
         if (open)
@@ -696,6 +744,9 @@ void UiOptionGroup::UpdateOpen()
         m->y = open ? memberY[i] : y;
         m->clickable = UiDistance2D(memberX[i], memberY[i], m->x, m->y) <= kGroupSnap;
     }
+    // A group without options is a picture, not a list: the controls over it keep their clicks.
+    if ((over || closing) && !optionTakes && memberCount > 0)
+        TakeClick();
 }
 
 void UiOptionGroup::Update()

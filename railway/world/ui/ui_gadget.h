@@ -258,8 +258,15 @@ public:
     int32_t GetGroupId() const { return groupId; }
     void CollectMembers();
     void Choose(UiOptionButton *option);
-    /** Opens or closes with the pointer and moves the members. */
+    /** Opens or closes with the pointer and moves the members; takes the click the members leave on the list. */
     void UpdateOpen();
+    /** @return true while the list is open and the pointer lies within the rectangle spanning the group's and its
+     *  shown members' hit rectangles, the gaps between them included */
+    bool OverOpenList() const;
+
+private:
+    /** Takes this frame's click from every control after it. */
+    void TakeClick();
 };
 
 /** A selectable option (type 2); state 0 selected, 1 not. */

@@ -2,6 +2,8 @@
  *  over the generated data set, as the screen layer's windows draw them, and stopped again. */
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 #include "engine/core/mk_device.h"
@@ -60,4 +62,24 @@ inline void StopFrontendEngine()
     MKTexturesReset();
     g_pD3DDevice = nullptr;
     MKSSetHashMode(0);
+}
+
+/** The engine started as above for the screen layer, with no screen built, the two fonts the screens measure and
+ *  draw with, and the frontend scene that is their bank. */
+inline void StartFrontendScreens(GfxDevice *dev, uint32_t width, uint32_t height, MKScene **bank)
+{
+    StartFrontendEngine(dev, width, height);
+    ResetFrontScreenHooks();
+    ASSERT_GT(MKFontLoad("fonts\\yellow000.fmp"), 0);
+    ASSERT_GT(MKFontLoad("fonts\\smallwhite000.fmp"), 0);
+    MKFontCreateBuffers();
+    ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", bank), 1);
+}
+
+/** The front screens released and the engine stopped again. */
+inline void StopFrontendScreens()
+{
+    FrontScreensRelease();
+    ResetFrontScreenHooks();
+    StopFrontendEngine();
 }

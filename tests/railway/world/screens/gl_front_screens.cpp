@@ -29,12 +29,8 @@ protected:
         width_ = w;
         height_ = h;
         GfxGLTest::SetUp();
-        StartFrontendEngine(dev_, w, h);
-        ResetFrontScreenHooks();
-        ASSERT_GT(MKFontLoad("fonts\\yellow000.fmp"), 0);
-        ASSERT_GT(MKFontLoad("fonts\\smallwhite000.fmp"), 0);
-        MKFontCreateBuffers();
-        ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &bank_), 1);
+        StartFrontendScreens(dev_, w, h, &bank_);
+        ASSERT_FALSE(HasFatalFailure());
         // The description goes through the wrapped-text drawer, as in the program.
         GetFrontScreenHooks().drawWrappedText = DrawTextWrapped;
     }
@@ -43,9 +39,7 @@ protected:
     {
         if (!dev_)
             return;
-        FrontScreensRelease();
-        ResetFrontScreenHooks();
-        StopFrontendEngine();
+        StopFrontendScreens();
         GfxGLTest::TearDown();
     }
     /** Pixels of a pixel rectangle that pass a test. */

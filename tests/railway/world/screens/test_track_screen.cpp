@@ -245,6 +245,53 @@ TEST_F(TrackScreenTest, AClickLaysTheClickedTypeNotThePreviewedOne)
     EXPECT_EQ(g_world.calls.back(), "add");
 }
 
+/** The chooser's list lies over the first menu button and, once the menu has scrolled, over TRACK LEFT. The pointer
+ *  moves straight down from the chooser, three pixels a frame, to CURVES and clicks, then to POINTS past the
+ *  STRAIGHTS option and clicks: each click chooses its menu, and no piece is laid and the menu does not scroll. */
+TEST_F(TrackScreenTest, TheChooserTakesEveryClickOnItsListFromAStraightMoveDown)
+{
+    const struct {
+        float width, x; ///< x on the 640-wide screen the windows are laid out on
+        bool scrolled;
+    } kCases[] = {{640, 64, false}, {1024, 64, false}, {640, 20, true}}; // at 1024 STRAIGHTS has no more to show
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(std::to_string((int)c.width) + (c.scrolled ? " scrolled" : ""));
+        SetScreen(c.width, c.width * 3 / 4);
+        TrackScreenBuild(FakeBank());
+        const float x = c.x * c.width / 640;
+        auto *group = static_cast<UiOptionGroup *>(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP));
+        const float windowY = gTrackScreen.windows[TRACK_WINDOW_ADD_MODE]->y;
+        for (int32_t menu : {TRACK_CHOOSE_CURVES, TRACK_CHOOSE_POINTS}) {
+            // From the chooser's middle to the middle of the option's hit rows, where the list spreads it.
+            const UiGadget *option = group->members[menu];
+            const float from = windowY + group->y;
+            const float y = windowY + group->memberY[menu] - option->h / 2 + option->hitY + option->hitH / 2;
+            const uint32_t before = gTrackScreen.currentMenu;
+            if (c.scrolled) {
+                ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+                for (int i = 0; i < 40; i++)
+                    Run(); // the menu slides into place
+                ASSERT_TRUE(Tool(TRACK_TOOL_LEFT)->IsVisible());
+            }
+            const int32_t first = gTrackScreen.firstVisible[before];
+            g_world.calls.clear();
+            for (float at = from; at < y; at += 3) {
+                Pointer(x, at, false, false);
+                Run();
+            }
+            Pointer(x, y, true, true);
+            Run();
+            Pointer(x, y, false, false);
+            Run();
+            EXPECT_EQ(gTrackScreen.currentMenu, (uint32_t)menu);
+            EXPECT_EQ(std::count(g_world.calls.begin(), g_world.calls.end(), "add"), 0) << "a piece was laid";
+            EXPECT_EQ(gTrackScreen.firstVisible[before], first) << "the menu scrolled";
+            Pointer(c.width - 2, c.width * 3 / 4 - 2, false, false); // away, so that the list closes
+            Run();
+        }
+    }
+}
+
 TEST_F(TrackScreenTest, InclineStepsByTheHeightOfTheOpenEnd)
 {
     const struct {

@@ -4,7 +4,12 @@
 #include <string>
 
 #include "railway/trains/rake_file.h"
+#include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/ui/hud.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world_trains_record.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
@@ -327,6 +332,29 @@ TEST_F(TrainScreensTest, AttachWaitsForALocoAndTheCameraRidesWithIt)
     EXPECT_EQ(gApp.schematicView, 1u);
 }
 
+/** A layout read from a file brings its own current camera: the camera bar then lights that camera's button alone,
+ *  whichever was lit before. */
+TEST_F(TrainScreensTest, ALoadedLayoutLightsItsCurrentCameraAlone)
+{
+    InstallTrainScreens();
+    InstallUserCameras();
+    ControlScreenBuild(reinterpret_cast<MKScene *>(0x100)); // the recorder's bank: picture v of folder f is f x 1000 + v + 1
+    ControlCameraBarHandler(ControlWindow(37)->FindById(1));
+    for (uint32_t current : {4u, 0u}) {
+        LayoutCameras cameras = {};
+        cameras.current = current;
+        GetLayoutWorldHooks().applyCameras(cameras);
+        ASSERT_EQ(gApp.currentCamera, current);
+        for (int32_t i = 0; i < 6; i++)
+            EXPECT_EQ(ControlWindow(37)->FindById(i)->GetStateTexture(0), i == (int32_t)current ? 3008 : 3007)
+                << "camera " << i << " after a layout with camera " << current;
+    }
+    ResetLayoutWorldHooks();
+    ResetWorldTrainsRecord();
+    ResetTrainsHooks();
+    ResetHudScreenHooks();
+}
+
 /** A gadget's rectangle on the screen, in pixels. */
 struct Box {
     float left, top, right, bottom;
@@ -373,8 +401,15 @@ TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthers
     }
 }
 
+/** Where a gadget answers the pointer (its picture's face), in screen pixels. */
+Box HitBox(const UiGadget *g)
+{
+    const Box box = GadgetBox(g);
+    return {box.left + g->hitX, box.top + g->hitY, box.left + g->hitX + g->hitW, box.top + g->hitY + g->hitH};
+}
+
 /** The camera bar stands on the screen's bottom edge: the camera numbers clear of the drag pads, everything inside
- *  the screen, and each camera-mode plate answers over its own label and nowhere another's does. */
+ *  the screen, and each camera-mode plate answers on the middle of its face and nowhere another's does. */
 TEST_F(TrainScreensTest, CameraBarFitsTheScreenAndItsModeButtonsAnswerOnTheirLabels)
 {
     for (float height : {480.0f, 768.0f}) {
@@ -383,14 +418,16 @@ TEST_F(TrainScreensTest, CameraBarFitsTheScreenAndItsModeButtonsAnswerOnTheirLab
         ControlScreenBuild(nullptr);
         UiWindow *bar = ControlWindow(37);
         for (int32_t id : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}) {
-            const Box box = GadgetBox(bar->FindById(id));
-            EXPECT_LE(box.bottom, height + 0.5f) << "gadget " << id << " runs off the screen";
+            const Box box = HitBox(bar->FindById(id));
+            EXPECT_LE(box.bottom, height) << "gadget " << id << " runs off the screen";
+            // The pads' faces begin 0.75 units below their tops (a 48-unit pad from a 64-pixel picture's frame).
+            const Box below = {box.left, box.top, box.right, box.bottom - 0.75f * height / 480};
             for (int32_t pad : {9, 10, 11})
-                EXPECT_FALSE(id < 6 && box.Overlaps(GadgetBox(bar->FindById(pad)))) << "camera " << id << " under pad " << pad;
+                EXPECT_FALSE(id < 6 && below.Overlaps(HitBox(bar->FindById(pad)))) << "camera " << id << " on pad " << pad;
         }
         for (int32_t mode : {6, 7, 8, 13}) {
-            const Box label = GadgetBox(bar->FindById(mode));
-            Pointer((label.left + label.right) / 2, (label.top + label.bottom) / 2, false, false);
+            const Box face = HitBox(bar->FindById(mode));
+            Pointer((face.left + face.right) / 2, (face.top + face.bottom) / 2, false, false);
             for (int32_t other : {6, 7, 8, 13})
                 EXPECT_EQ(bar->FindById(other)->HitTest(), other == mode) << "a click on " << mode << "'s label";
         }

@@ -296,6 +296,85 @@ TEST_F(UiTest, OptionGroupOpensChoosesAndRefusesAnEleventhMember)
     EXPECT_EQ(fired[0].first, 2);
 }
 
+/** A drop-down as the screens make them: a group answering at y 40 to 60 and three options answering at 74 to 94,
+ *  94 to 114 and 114 to 134 (a gap between the group and its list), and, in a window updated after it, a button
+ *  under the list. */
+struct DropDown {
+    UiWindow list{0, 0, 640, 480}, under{0, 0, 640, 480};
+    UiOptionGroup *group;
+    UiOptionButton *options[3];
+    UiButton *button;
+    explicit DropDown(void (*handler)(UiGadget *))
+    {
+        for (int i = 0; i < 3; i++) {
+            options[i] = new UiOptionButton(&list);
+            options[i]->SetId(i);
+            options[i]->SetGroup(9);
+            options[i]->SetPosition(100, 90 + 20.0f * i, false);
+            options[i]->SetSize(80, 32, false);
+            options[i]->SetHitRect(0, 0, 80, 20);
+        }
+        group = new UiOptionGroup(&list);
+        group->SetId(3);
+        group->SetPosition(100, 56, false);
+        group->SetSize(80, 32, false);
+        group->SetHitRect(0, 0, 80, 20);
+        group->SetGroupId(9);
+        button = MakeButton(under, 50, 100, 110);
+        list.SetHandler(handler);
+        under.SetHandler(handler);
+    }
+};
+
+/** The pointer goes straight down from the group to each option, a few pixels a frame, and clicks it: the list stays
+ *  open over the gap and the option is chosen; the button under the list never fires. */
+TEST_F(UiTest, ADropDownStaysOpenFromItsGroupToEachOption)
+{
+    for (int target = 0; target < 3; target++) {
+        SCOPED_TRACE(target);
+        SetUp();
+        DropDown d(Record);
+        const float y = d.options[target]->y;
+        for (float at = 50; at <= y; at += 3) {
+            Pointer(100, at, false, false);
+            Frame({&d.list, &d.under});
+            ASSERT_TRUE(d.group->open) << "closed at y " << at;
+        }
+        Pointer(100, y, true, true);
+        Frame({&d.list, &d.under});
+        Pointer(100, y, false, false);
+        Frame({&d.list, &d.under});
+        EXPECT_EQ(d.group->chosen, d.options[target]);
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired[0].first, target);
+    }
+}
+
+/** A click on the open list where no option answers, or in the frame in which the list closes, is the list's: the
+ *  button under it does not fire; once the list is closed the button answers again. */
+TEST_F(UiTest, AClickOnADropDownOrAsItClosesNeverReachesWhatLiesUnder)
+{
+    DropDown d(Record);
+    auto frame = [&](float x, float y, bool press) {
+        Pointer(x, y, press, press);
+        Frame({&d.list, &d.under});
+    };
+    frame(100, 50, false); // opens
+    frame(100, 70, false); // the gap between the group and its list
+    frame(100, 70, true);
+    frame(100, 70, false);
+    EXPECT_TRUE(d.group->open);
+    frame(100, 110, false); // over an option
+    frame(55, 110, true);   // off the list onto the button's edge, clicking in the same frame
+    frame(55, 110, false);
+    EXPECT_FALSE(d.group->open);
+    EXPECT_TRUE(fired.empty());
+    frame(100, 110, true); // the list is closed: the button answers
+    frame(100, 110, false);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, 50);
+}
+
 TEST_F(UiTest, ListRowsKeepPixelSpacingAtTwoScreenSizes)
 {
     for (float scale : {1.0f, 2.0f}) {
