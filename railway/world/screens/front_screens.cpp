@@ -407,9 +407,8 @@ void ModeSelectBuild(MKScene *bank)
         toggle->SetHitRect(0, 0, ScreenPxWide(16), ScreenPx(16));
         toggle->LoadStateTexture(0, 1, 29);
         toggle->LoadStateTexture(1, 1, 30);
+        // In no group, so that a second click turns it off again and it shows the shown look.
         toggle->SetCanDeselect(true);
-        // A group of its own: with none, the backdrop and logo groups would take it as their choice and move it.
-        toggle->SetGroup(kInterfaceToggleId);
         toggle->SetState(1);
     }
     screen_state.mode = SCREEN_MAIN_MENU;

@@ -762,8 +762,10 @@ void UiOptionButton::DeselectSibling(UiGadget *gadget)
 
 void UiOptionButton::SelectInGroup(UiGadget *gadget)
 {
+    // Group -1 is no group: a backdrop (a group with id -1) never takes a toggle (an option of group -1) for
+    // its choice, which would move the toggle onto the backdrop and hide it.
     UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
-    if (group && g_uiSelectingOption && group->groupId == g_uiSelectingOption->groupId)
+    if (group && g_uiSelectingOption && group->groupId != -1 && group->groupId == g_uiSelectingOption->groupId)
         group->Choose(g_uiSelectingOption);
 }
 
