@@ -412,6 +412,11 @@ bool ShoppingCartTooltips()
     return w && w->RenderTooltip();
 }
 
+void ShoppingWebPageNotOpened()
+{
+    MessageWindowShow(Format("NO WEB BROWSER OPENED: VISIT %s", kMakerWebAddress).c_str());
+}
+
 /* ---- The message window ---- */
 
 void MessageWindowShow(const char *text)

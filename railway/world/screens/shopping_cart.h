@@ -103,6 +103,9 @@ void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();
 
+/** The maker's page did not open (no browser): the message window gives the address to type instead. */
+void ShoppingWebPageNotOpened();
+
 /** Opens the message window with a text (cut to the caption's size). */
 void MessageWindowShow(const char *text);
 uint32_t MessageWindowIsOpen();

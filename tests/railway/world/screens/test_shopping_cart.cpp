@@ -234,6 +234,13 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_EQ(strlen(MessageWindowText()), (size_t)kUiCaptionSize - 1);
 }
 
+TEST_F(ShoppingCartTest, AWebSiteThatDoesNotOpenGivesItsAddressToType)
+{
+    ShoppingWebPageNotOpened();
+    ASSERT_EQ(MessageWindowIsOpen(), 1u) << "the message stays until OK, long enough to copy the address";
+    EXPECT_NE(std::string(MessageWindowText()).find(kMakerWebAddress), std::string::npos) << MessageWindowText();
+}
+
 TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
 {
     // 45 steam locomotive entries: the section runs over onto a second page
