@@ -135,6 +135,7 @@ constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its ti
 /** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
+constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
 
 /** One row of the location table. */
 struct Location {
@@ -598,6 +599,7 @@ void MainMenuBuild(MKScene *bank)
         e->LoadStateTexture(0, 3, 12);
         e->LoadStateTexture(1, 3, 11);
         e->SetAlignAll(UI_ALIGN_LEFT);
+        e->SetCaptionOffsetX(kNameInset);
         e->SetCaption("");
     }
     if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, kNameRowY, -1))

@@ -247,6 +247,24 @@ TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
     EXPECT_FALSE(ConfirmationShown());
 }
 
+TEST_F(FrontScreensTest, TheLayoutNameStartsInsideItsFieldsFrame)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SetScreen(width, width * 3 / 4);
+        MainMenuBuild(nullptr);
+        Click(Menu(3));
+        Run();
+        UiGadget *entry = Menu(11);
+        float left, top;
+        entry->ScreenRect(&left, &top, entry->x, entry->y, entry->w, entry->h);
+        const std::vector<UiDrawCall> texts = Texts();
+        auto name = std::find_if(texts.begin(), texts.end(), [](const UiDrawCall &d) { return d.string == "Untitled"; });
+        ASSERT_NE(name, texts.end());
+        // The field's frame is drawn some pixels into its picture: the text starts clear of it.
+        EXPECT_GE(name->x - left, 6) << "at " << width;
+    }
+}
+
 TEST_F(FrontScreensTest, ALoadedLayoutIsSavedUnderItsOwnNameAndAFailedOneLeavesTheEntry)
 {
     g_files = {"Garden.bin", "Yard.bin"};
