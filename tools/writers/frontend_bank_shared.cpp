@@ -37,12 +37,25 @@ Picture Panel()
     return p;
 }
 
+/** Where a push button's body lies in its 32 rows. */
+constexpr float kButtonTop = 2.5f, kButtonBottom = 29.5f;
+
 /** A push button: top and bottom fill, border, and a light line along its top. Light, as captions are dark. */
 Picture Button(uint32_t top, uint32_t bottom, uint32_t border)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 7, Hex(top), Hex(bottom), Hex(border), 1.5f);
-    Line(p, 9, 5, 119, 5, 1, Hex(0xFFFFFF, 0.35f));
+    RoundRect(p, 0.5f, kButtonTop, 127.5f, kButtonBottom, 7, Hex(top), Hex(bottom), Hex(border), 1.5f);
+    Line(p, 9, kButtonTop + 2.5f, 119, kButtonTop + 2.5f, 1, Hex(0xFFFFFF, 0.35f));
+    return p;
+}
+
+/** The chosen look of a list row or an option: a clear blue with a mark at its left end, told at a glance from
+ *  the plain button and from the lit one under the pointer. */
+Picture ChosenButton()
+{
+    Picture p = Button(0x9CC8FF, 0x4C88DC, 0x163A78);
+    const float middle = (kButtonTop + kButtonBottom) / 2, half = (kButtonBottom - kButtonTop) / 4;
+    Triangle(p, 8, middle - half, 8, middle + half, 8 + 1.2f * half, middle, Hex(0x163A78));
     return p;
 }
 
@@ -187,7 +200,7 @@ const FrontendLook kLooks[] = {
     {3, 7, "button_lit", [] { return Button(0xFFF4CC, 0xF0C458, 0x8A6418); }},
     {3, 8, "arrow_left", [] { return ArrowButton(kLeft); }},
     {3, 9, "arrow_right", [] { return ArrowButton(kRight); }},
-    {3, 10, "button_unchosen", [] { return Button(0xC8CED8, 0x9AA4B4, 0x5A6880); }},
+    {3, 10, "button_chosen", ChosenButton},
     {3, 11, "field_hover", [] { return TextField(true); }},
     {3, 12, "field", [] { return TextField(false); }},
     {3, 17, "frame_corner", [] { return Frame(1); }},
