@@ -341,19 +341,28 @@ Box GadgetBox(const UiGadget *g)
     return {p->x + x - w / 2, p->y + y - h / 2, p->x + x + w / 2, p->y + y + h / 2};
 }
 
-/** At 640 x 480 and 1024 x 768, small and big: the controllers open below the loco list and inside the screen, and
- *  a big controller opened after another leaves the other's dial and direction switch in view. */
-TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthersDials)
+Box WindowBox(const UiWindow *w)
+{
+    return {w->x, w->y, w->x + w->w, w->y + w->h};
+}
+
+/** At 640 x 480 and 1024 x 768, small and big: the controllers open below the loco list and inside the screen, the
+ *  first where the cascade begins (20c, 200c); as many as the screen holds side by side and row under row open
+ *  without covering one another's dial, direction switch or buttons, whichever is in front; minimised, their
+ *  headers stand apart. */
+TEST_F(TrainScreensTest, ControllersCascadeFromTheirOriginWithoutCoveringOneAnother)
 {
     const struct {
         float w, h;
         uint8_t small;
-    } kScreens[] = {{640, 480, 1}, {640, 480, 0}, {1024, 768, 1}, {1024, 768, 0}};
+        uint32_t apart; ///< controllers the screen holds without overlap
+    } kScreens[] = {{640, 480, 1, 24}, {640, 480, 0, 4}, {1024, 768, 1, 24}, {1024, 768, 0, 4}};
     for (const auto &screen : kScreens) {
         SCOPED_TRACE(std::to_string((int)screen.w) + (screen.small ? " small" : " big"));
         SetScreen(screen.w, screen.h);
         gApp.settings.smallControllers = screen.small;
         ControlScreenBuild(nullptr);
+        const float c = screen.small ? 0.5f : 1.0f;
         float listBottom = 0;
         for (int32_t k = 0; k < (int32_t)kMaxRakes; k++)
             listBottom = std::max(listBottom, GadgetBox(ControlWindow(0)->FindById(k)).bottom);
@@ -363,12 +372,21 @@ TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthers
             EXPECT_LE(w->x + w->w, screen.w + 0.5f) << "rake " << r;
             EXPECT_LE(w->y + w->h, screen.h + 0.5f) << "rake " << r;
         }
-        for (uint32_t r = 0; !screen.small && r + 1 < 4; r++) {
-            const UiWindow *next = ControlWindow(kControllerWindowBase + r + 1);
-            const Box over = {next->x, next->y, next->x + next->w, next->y + next->h};
-            for (int32_t part : {0x200, 0x400})
-                EXPECT_FALSE(GadgetBox(ControlWindow(kControllerWindowBase + r)->FindById((int32_t)r | part)).Overlaps(over))
-                    << "rake " << r << "'s part " << part << " is hidden by the next controller";
+        const UiWindow *first = ControlWindow(kControllerWindowBase);
+        EXPECT_FLOAT_EQ(first->x, 20 * c * screen.w / 640);
+        EXPECT_FLOAT_EQ(first->y, std::max(132.0f, 200 * c * screen.h / 480)) << "132: the top a controller keeps";
+        for (uint32_t r = 0; r < screen.apart; r++)
+            for (uint32_t s = r + 1; s < screen.apart; s++)
+                EXPECT_FALSE(WindowBox(ControlWindow(kControllerWindowBase + r))
+                                 .Overlaps(WindowBox(ControlWindow(kControllerWindowBase + s))))
+                    << "rakes " << r << " and " << s;
+        for (uint32_t r = 0; r < screen.apart; r++)
+            ControllerHandler(ControlWindow(kControllerWindowBase + r)->FindById((int32_t)r | 0x2000));
+        for (uint32_t r = 0; r + 1 < screen.apart; r++) {
+            const UiWindow *header = ControlWindow(kControllerWindowBase + r);
+            EXPECT_FLOAT_EQ(header->w, 144 * c * screen.w / 640) << "a minimised controller is as wide as its header";
+            EXPECT_FALSE(WindowBox(header).Overlaps(WindowBox(ControlWindow(kControllerWindowBase + r + 1))))
+                << "minimised rakes " << r << " and " << r + 1;
         }
     }
 }
