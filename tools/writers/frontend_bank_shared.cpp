@@ -37,15 +37,19 @@ Picture Panel()
     return p;
 }
 
-/** Where a push button's body lies in its 32 rows. */
-constexpr float kButtonTop = 2.5f, kButtonBottom = 29.5f;
+/**
+ * Where a push button's body lies in its 32 rows: in the 20 that answer the pointer (buttons, options and
+ * choosers take a hit area of that height from their top), and no deeper than 18, so that the rows of a list or
+ * an open chooser, 18 apart, stand clear of each other. A caption, raised 3 above the middle, sits in it.
+ */
+constexpr float kButtonTop = 4.5f, kButtonBottom = 20.5f;
 
 /** A push button: top and bottom fill, border, and a light line along its top. Light, as captions are dark. */
 Picture Button(uint32_t top, uint32_t bottom, uint32_t border)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, kButtonTop, 127.5f, kButtonBottom, 7, Hex(top), Hex(bottom), Hex(border), 1.5f);
-    Line(p, 9, kButtonTop + 2.5f, 119, kButtonTop + 2.5f, 1, Hex(0xFFFFFF, 0.35f));
+    RoundRect(p, 0.5f, kButtonTop, 127.5f, kButtonBottom, 6, Hex(top), Hex(bottom), Hex(border), 1.5f);
+    Line(p, 8, kButtonTop + 2, 120, kButtonTop + 2, 1, Hex(0xFFFFFF, 0.35f));
     return p;
 }
 
@@ -142,14 +146,16 @@ Picture ScrollArrow(float angle)
     return p;
 }
 
-/** The chooser box: a field with a drop-down arrow in its right end. */
+/** The chooser box: a field with a drop-down arrow in its right end, in a push button's rows, as its options
+ *  open under it. */
 Picture Chooser(bool hover)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8), Hex(hover ? 0xF0C458 : 0xB4C0D4),
-              Hex(0x4A6490), 1.5f);
-    Line(p, 108, 6, 108, 26, 1, Hex(0x4A6490, 0.6f));
-    Triangle(p, 111, 11, 125, 11, 118, 22, Hex(0x24344C));
+    RoundRect(p, 0.5f, kButtonTop, 127.5f, kButtonBottom, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8),
+              Hex(hover ? 0xF0C458 : 0xB4C0D4), Hex(0x4A6490), 1.5f);
+    const float middle = (kButtonTop + kButtonBottom) / 2;
+    Line(p, 108, kButtonTop + 3, 108, kButtonBottom - 3, 1, Hex(0x4A6490, 0.6f));
+    Triangle(p, 112, middle - 3.5f, 124, middle - 3.5f, 118, middle + 4.5f, Hex(0x24344C));
     return p;
 }
 

@@ -39,7 +39,9 @@ enum ArrowId : int32_t {
     PAD_MOVE = 18, PAD_PAN = 19, PAD_ZOOM = 20, BACKGROUND_GROUP = 100, BUILT_BACKGROUND = 101,
 };
 constexpr int32_t kTypeOptionGroup = 8;
-constexpr float kTypeRowStep = 24;   ///< pixels from one row of the open type list to the next
+constexpr float kTypeRowStep = 18;   ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
+constexpr float kTypeRowHit = 20;    ///< pixels of a row, and of the group, that answer the pointer
+constexpr int32_t kCaptionDrop = -3; ///< captions sit as on the other screens' buttons
 constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;
 const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
 
@@ -168,7 +170,8 @@ void BuildStrips(MKScene *bank)
 /**
  * The open type list's rows stand one under another right below the group, the chosen type left out: the list
  * closes as soon as the pointer is over neither the group nor a row, so a gap would put the lower rows out of
- * reach. Rows are as far apart as they are tall to the pointer.
+ * reach. Rows keep the pitch of their own places (with STEAM chosen they stand there), and answer a little more
+ * than it, so that no line between them belongs to neither.
  */
 void StackTypeRows(UiOptionGroup *group)
 {
@@ -191,10 +194,11 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     b->SetGroup(kTypeOptionGroup);
     b->SetPosition(200, ScreenPx(y), false);
     b->SetBaseSize(128, ScreenPx(32));
-    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
+    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
     b->LoadStateTexture(0, 3, 10);
     b->LoadStateTexture(1, 3, 6);
     b->LoadStateTexture(2, 3, 7);
+    b->SetCaptionOffsetY(kCaptionDrop);
     b->SetLookAll(look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
     b->SetTooltipId(tooltip);
     return b;
@@ -215,6 +219,7 @@ void BuildArrows(MKScene *bank)
         mode->LoadStateTexture(1, 3, 7);
         mode->LoadStateTexture(2, 3, 6);
         mode->SetHitRect(0, 0, 128, ScreenPx(20));
+        mode->SetCaptionOffsetY(kCaptionDrop);
         mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         mode->SetTooltipId(100);
     }
@@ -230,7 +235,8 @@ void BuildArrows(MKScene *bank)
     if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, 200, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
         g->SetName("TYPE");
         g->SetGroupId(kTypeOptionGroup);
-        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
+        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
+        g->SetCaptionOffsetY(kCaptionDrop);
         g->CollectMembers();
         if (steam)
             g->Choose(steam);
@@ -507,6 +513,7 @@ void BuiltTrainWindowBuild(MKScene *bank)
     if (UiButton *clear = ScreenAddPictureButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, ScreenPx(60), 64,
                                                  ScreenPx(32), 3, 6)) {
         clear->SetStateTint(0, 0xFFA0A0A0u);
+        clear->SetCaptionOffsetY(kCaptionDrop);
         clear->SetLookAll(38, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         clear->SetTooltipId(107);
     }

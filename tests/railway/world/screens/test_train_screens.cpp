@@ -10,6 +10,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/railway/trains/trains_fixture.h"
+#include "tests/railway/world/screens/visible_boxes.h"
 #include "tests/railway/world/ui_fixture.h"
 
 namespace {
@@ -125,6 +126,53 @@ TEST_F(TrainScreensTest, ModeTwiceReturnsToPlacingWithTheSameType)
     EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
     EXPECT_TRUE(Arrow(14)->IsVisible());
     EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
+}
+
+/** The open type list at its rows' own places, 18 apart under the group: what each row shows stays clear of the
+ *  group and of the other rows, and the pointer reaches the last row going straight down without the list closing,
+ *  whichever type is chosen. */
+TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
+{
+    enum { DIESEL = 11, STOCK = 12, STEAM = 13, GROUP = 14 };
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        Catalogue(2);
+        TrainManagerScreenBuild(reinterpret_cast<MKScene *>(0x100)); // any bank: the fixture finds its pictures
+        UiWindow *arrows = TrainManagerWindow(4);
+        const UiOptionGroup *group = static_cast<const UiOptionGroup *>(arrows->FindById(GROUP));
+        for (int32_t chosen : {STEAM, DIESEL}) {
+            // As a click on the row does: the option is chosen, then its handler runs.
+            static_cast<UiOptionButton *>(arrows->FindById(chosen))->Select();
+            TrainManagerArrowsHandler(arrows->FindById(chosen));
+            const float x = arrows->x + group->x, y0 = arrows->y + group->y;
+            std::vector<const UiGadget *> rows;
+            for (int32_t id : {DIESEL, STOCK, STEAM})
+                if (id != chosen)
+                    rows.push_back(arrows->FindById(id));
+            float bottom = 0;
+            for (float y = y0; y <= y0 + 60; y += 2) {
+                Pointer(x, y, false, false);
+                TrainManagerScreenUpdate();
+                ASSERT_TRUE(group->open) << "the list closed with the pointer at " << y - y0 << " below the group";
+                bottom = arrows->y + rows.back()->y;
+                if (y >= bottom)
+                    break;
+            }
+            EXPECT_GE(y0 + 60, bottom) << "the last row lies out of the way down";
+            std::vector<ScreenBox> shown = {VisibleBox(group, 0)};
+            for (const UiGadget *row : rows) {
+                EXPECT_NEAR(row->y - group->y, 18.0f * (float)(shown.size()), 0.5f) << "rows stand 18 apart";
+                shown.push_back(VisibleBox(row, row->GetState() == 0 ? 0 : 1));
+            }
+            for (size_t i = 0; i < shown.size(); i++) {
+                EXPECT_FALSE(shown[i].Empty()) << i;
+                for (size_t j = i + 1; j < shown.size(); j++)
+                    EXPECT_FALSE(shown[i].Overlaps(shown[j])) << "row " << i << " and row " << j << " overlap";
+            }
+        }
+        TrainScreensRelease();
+    }
 }
 
 TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
