@@ -242,7 +242,8 @@ void BuildArrows(MKScene *bank)
             g->Choose(steam);
         StackTypeRows(g);
     }
-    AddCameraPads(w, kPads, 480 - ScreenPx(76) - 24);
+    // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it.
+    AddCameraPads(w, kPads, 480 - ScreenPx(76) - ScreenPx(24), true);
 }
 
 /** Sub-state 4 with the type buttons, the strip arrows' backgrounds and the placing look. */
@@ -366,7 +367,8 @@ void TrainManagerScreenBuild(MKScene *bank)
     if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320,
                                           480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24), 640, ScreenPx(84), 3, 5))
         g->SetVisible(false);
-    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - 15.75f, 150, 63, 3, 5)) {
+    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - ScreenPx(15.75f), ScreenPxWide(150),
+                                            ScreenPx(63), 3, 5)) {
         bar->SetName("CAMBACKBAR");
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
     }

@@ -175,6 +175,40 @@ TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
     }
 }
 
+/** At 640 x 480 and 1024 x 768 with a train being built: the camera pads, the built-train panel with its frames,
+ *  arrows and CLEAR, and the counts box each show clear of the others. */
+TEST_F(TrainScreensTest, PadsBuiltTrainPanelAndCountsBoxStandApart)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        Catalogue(2);
+        TrainManagerScreenBuild(reinterpret_cast<MKScene *>(0x100));
+        AddKind(STRIP_STEAM, 0);
+        TrainManagerScreenDraw(); // shows the panel behind the slots
+        g_uiRec.draws.clear();
+        DrawRakeCounts();
+        ASSERT_FALSE(g_uiRec.draws.empty());
+        const UiDrawCall &box = g_uiRec.draws[0];
+        const float sx = width / 640, sy = width * 3 / 4 / 480;
+        const ScreenBox counts = {box.x * sx, box.y * sy, (box.x + box.w) * sx, (box.y + box.h) * sy};
+        const ScreenBox panel = VisibleBox(TrainManagerWindow(0)->FindById(101), 0);
+        ASSERT_FALSE(panel.Empty());
+        std::vector<std::pair<const char *, ScreenBox>> built = {{"panel", panel}};
+        for (int32_t id : {1, 2, 3, 4, 17})
+            built.push_back({"a part of the built-train panel", VisibleBox(BuiltTrainArrowsWindow()->FindById(id), 0)});
+        for (int32_t pad : {18, 19, 20}) {
+            const ScreenBox shown = VisibleBox(TrainManagerWindow(4)->FindById(pad), 0);
+            ASSERT_FALSE(shown.Empty()) << pad;
+            EXPECT_FALSE(shown.Overlaps(counts)) << "pad " << pad << " over the counts box";
+            for (const auto &b : built)
+                EXPECT_FALSE(shown.Overlaps(b.second)) << "pad " << pad << " over " << b.first;
+        }
+        EXPECT_FALSE(panel.Overlaps(counts)) << "the panel over the counts box";
+        TrainScreensRelease();
+    }
+}
+
 TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
 {
     Catalogue(1);
