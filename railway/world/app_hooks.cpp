@@ -431,9 +431,6 @@ static void CreateRailway()
     PopBusyCursor();
 }
 
-static const char kWebSiteFailed[] = "COULDN'T OPEN THE WEB SITE: NO WEB BROWSER";
-static constexpr uint32_t kWebSiteFailedFrames = 3 * kWorldErrorFrames; ///< long enough to read after the click
-
 /** The desktop's opener of the maker's page while it runs; 0 when none does. */
 static int sWebPageOpener;
 
@@ -444,7 +441,7 @@ static void OpenWebPage()
     const char *const argv[] = {"xdg-open", address.c_str(), nullptr};
     if (!PlatSpawn(argv, &sWebPageOpener)) {
         sWebPageOpener = 0;
-        ShowError(kWebSiteFailed, kWebSiteFailedFrames);
+        ShoppingWebPageNotOpened();
     }
 }
 
@@ -455,7 +452,7 @@ static void WatchWebPageOpener()
     if (sWebPageOpener && PlatSpawnEnded(sWebPageOpener, &status)) {
         sWebPageOpener = 0;
         if (status != 0)
-            ShowError(kWebSiteFailed, kWebSiteFailedFrames);
+            ShoppingWebPageNotOpened();
     }
 }
 

@@ -7,6 +7,7 @@
  */
 #include <cmath>
 
+#include "railway/world/ui/frontend_bank.h"
 #include "tools/writers/frontend_bank_parts.h"
 
 namespace {
@@ -37,17 +38,25 @@ Picture Panel()
     return p;
 }
 
-/* The screens give a 32-row button or chooser a hit area of its top 20 rows (a 28-row one the same 20, a 24-row
- * one 15), and stack such buttons 18 rows apart in their lists: the face fills the top rows up to this edge, the
- * rows below it are clear, so that a button shows only where it answers and a list's items do not overlap. */
-constexpr float kFaceBottom = 18.5f;
+/** Where a push button's or chooser's face lies in its 32 rows (see kFrontendFaceTop). */
+constexpr float kButtonTop = kFrontendFaceTop, kButtonBottom = kFrontendFaceBottom;
 
 /** A push button: top and bottom fill, border, and a light line along its top. Light, as captions are dark. */
 Picture Button(uint32_t top, uint32_t bottom, uint32_t border)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 0.5f, 127.5f, kFaceBottom, 6, Hex(top), Hex(bottom), Hex(border), 1.5f);
-    Line(p, 8, 3, 120, 3, 1, Hex(0xFFFFFF, 0.35f));
+    RoundRect(p, 0.5f, kButtonTop, 127.5f, kButtonBottom, 6, Hex(top), Hex(bottom), Hex(border), 1.5f);
+    Line(p, 8, kButtonTop + 2, 120, kButtonTop + 2, 1, Hex(0xFFFFFF, 0.35f));
+    return p;
+}
+
+/** The chosen look of a list row or an option: a clear blue with a mark at its left end, told at a glance from
+ *  the plain button and from the lit one under the pointer. */
+Picture ChosenButton()
+{
+    Picture p = Button(0x9CC8FF, 0x4C88DC, 0x163A78);
+    const float middle = (kButtonTop + kButtonBottom) / 2, half = (kButtonBottom - kButtonTop) / 4;
+    Triangle(p, 8, middle - half, 8, middle + half, 8 + 1.2f * half, middle, Hex(0x163A78));
     return p;
 }
 
@@ -134,14 +143,16 @@ Picture ScrollArrow(float angle)
     return p;
 }
 
-/** The chooser box: a field with a drop-down arrow in its right end. */
+/** The chooser box: a field with a drop-down arrow in its right end, in a push button's rows, as its options
+ *  open under it. */
 Picture Chooser(bool hover)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 0.5f, 127.5f, kFaceBottom, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8),
+    RoundRect(p, 0.5f, kButtonTop, 127.5f, kButtonBottom, 6, Hex(hover ? 0xFFF4CC : 0xEEF2F8),
               Hex(hover ? 0xF0C458 : 0xB4C0D4), Hex(0x4A6490), 1.5f);
-    Line(p, 108, 3, 108, 16, 1, Hex(0x4A6490, 0.6f));
-    Triangle(p, 112, 6.5f, 124, 6.5f, 118, 13, Hex(0x24344C));
+    const float middle = (kButtonTop + kButtonBottom) / 2;
+    Line(p, 108, kButtonTop + 3, 108, kButtonBottom - 3, 1, Hex(0x4A6490, 0.6f));
+    Triangle(p, 112, middle - 3.5f, 124, middle - 3.5f, 118, middle + 4.5f, Hex(0x24344C));
     return p;
 }
 
@@ -192,7 +203,7 @@ const FrontendLook kLooks[] = {
     {3, 7, "button_lit", [] { return Button(0xFFF4CC, 0xF0C458, 0x8A6418); }},
     {3, 8, "arrow_left", [] { return ArrowButton(kLeft); }},
     {3, 9, "arrow_right", [] { return ArrowButton(kRight); }},
-    {3, 10, "button_unchosen", [] { return Button(0xC8CED8, 0x9AA4B4, 0x5A6880); }},
+    {3, 10, "button_chosen", ChosenButton},
     {3, 11, "field_hover", [] { return TextField(true); }},
     {3, 12, "field", [] { return TextField(false); }},
     {3, 17, "frame_corner", [] { return Frame(1); }},

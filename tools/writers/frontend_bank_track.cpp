@@ -21,9 +21,25 @@
 namespace {
 
 constexpr int kTileW = 128, kTileH = 64;   ///< a menu button's picture
-constexpr float kEndMargin = 10.0f;        ///< pixels left free before and after the piece
-constexpr float kSideMargin = 11.0f;       ///< pixels left free above and below it
+constexpr float kEndMargin = 12.0f;        ///< pixels left free before and after the piece
+constexpr float kSideMargin = 12.0f;       ///< pixels of its box left free above and below its middle line
 constexpr float kSampleStep = 0.5f;        ///< world units between route samples
+
+/**
+ * The rows of a picture its box takes. A menu button is 54 pixels high, its middle 26 pixels below the tool bar's
+ * top (the curves' 16), while the tool bar's buttons show down to a pixel below that top: each menu's box starts
+ * 2 pixels below it, clear of those buttons, and ends a pixel above the button's own foot.
+ */
+struct Band {
+    float top, bottom;
+};
+Band MenuBand(TrackMenu menu)
+{
+    const float quadHigh = 54, bandTop = 2;
+    const float quadTop = (menu == TRACK_MENU_CURVES ? 16.0f : 26.0f) - quadHigh / 2;
+    const float rows = (float)kTileH / quadHigh;
+    return {(bandTop - quadTop) * rows, (quadHigh - 1) * rows};
+}
 
 /** A point of a piece's plan in world units, the piece running towards +u. */
 struct PlanPoint {
@@ -96,13 +112,13 @@ void Bounds(const Plan &plan, float &u0, float &v0, float &u1, float &v1)
         }
 }
 
-/** @return the largest scale (pixels per world unit) at which the plan fits the picture */
-float FitScale(const Plan &plan)
+/** @return the largest scale (pixels per world unit) at which the plan fits a box of the band's height */
+float FitScale(const Plan &plan, const Band &band)
 {
     float u0, v0, u1, v1;
     Bounds(plan, u0, v0, u1, v1);
     float su = (kTileW - 2 * kEndMargin) / std::max(u1 - u0, 1e-3f);
-    float sv = (kTileH - 2 * kSideMargin) / std::max(v1 - v0, 1e-3f);
+    float sv = (band.bottom - band.top - 2 * kSideMargin) / std::max(v1 - v0, 1e-3f);
     return std::min(su, sv);
 }
 
@@ -111,12 +127,13 @@ struct PixelLine {
     std::vector<PlanPoint> at, normal;
 };
 
-/** The line in pixels, thinned to points about 2.5 pixels apart (finer adds nothing but work). */
-PixelLine ToPixels(const PlanLine &line, float scale, float cu, float cv)
+/** The line in pixels about a middle point, thinned to points about 2.5 pixels apart (finer adds nothing but
+ *  work). */
+PixelLine ToPixels(const PlanLine &line, float scale, float cu, float cv, float middle)
 {
     PixelLine out;
     for (size_t i = 0; i < line.size(); i++) {
-        PlanPoint q = {kTileW / 2.0f + (line[i].u - cu) * scale, kTileH / 2.0f + (line[i].v - cv) * scale};
+        PlanPoint q = {kTileW / 2.0f + (line[i].u - cu) * scale, middle + (line[i].v - cv) * scale};
         if (!out.at.empty() && i + 1 < line.size() && std::hypot(q.u - out.at.back().u, q.v - out.at.back().v) < 2.5f)
             continue;
         out.at.push_back(q);
@@ -153,16 +170,17 @@ void Sleepers(Picture &p, const PixelLine &line, float halfLength, float pitch, 
     }
 }
 
-Picture PiecePicture(const Plan &plan, float scale)
+Picture PiecePicture(const Plan &plan, float scale, const Band &box)
 {
     Picture p(kTileW, kTileH);
-    RoundRect(p, 0.5f, 0.5f, kTileW - 0.5f, kTileH - 0.5f, 8, Hex(0x3C5A46), Hex(0x26402E), Hex(0x9CB8A4), 1.5f);
+    RoundRect(p, 0.5f, box.top + 0.5f, kTileW - 0.5f, box.bottom - 0.5f, 8, Hex(0x3C5A46), Hex(0x26402E),
+              Hex(0x9CB8A4), 1.5f);
     float u0, v0, u1, v1;
     Bounds(plan, u0, v0, u1, v1);
     const float gauge = std::clamp(0.875f * scale, 2.2f, 5.0f), band = gauge + 3.5f;
     std::vector<PixelLine> lines;
     for (const PlanLine &line : plan.lines)
-        lines.push_back(ToPixels(line, scale, (u0 + u1) / 2, (v0 + v1) / 2));
+        lines.push_back(ToPixels(line, scale, (u0 + u1) / 2, (v0 + v1) / 2, (box.top + box.bottom) / 2));
     for (const PixelLine &l : lines) {
         if (plan.bridge) {
             Stroke(p, l, -band - 1.5f, 2.6f, Hex(0xC05A3C));
@@ -194,7 +212,7 @@ float MenuScale(TrackMenu menu)
         uint32_t type = TrackMenuType(menu, k);
         const TrackCatalogueEntry *e = GetTrackCatalogueEntry(type);
         if (e && e->builder != TRACK_BUILD_BRIDGE)
-            scale = std::min(scale, FitScale(PlanOf(type)));
+            scale = std::min(scale, FitScale(PlanOf(type), MenuBand(menu)));
     }
     return scale;
 }
@@ -204,8 +222,9 @@ float MenuScale(TrackMenu menu)
 Picture MenuPicture(TrackMenu menu, uint32_t button)
 {
     Plan plan = PlanOf(TrackMenuType(menu, button));
-    float fit = FitScale(plan);
-    return PiecePicture(plan, std::min(fit, std::sqrt(MenuScale(menu) * fit)));
+    const Band box = MenuBand(menu);
+    float fit = FitScale(plan, box);
+    return PiecePicture(plan, std::min(fit, std::sqrt(MenuScale(menu) * fit)), box);
 }
 
 template <TrackMenu Menu, uint32_t Index> Picture Button()

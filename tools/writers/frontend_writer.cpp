@@ -90,6 +90,13 @@ const std::vector<std::string> &FrontendStrings()
     return strings;
 }
 
+Picture FrontendPicture(int32_t folder, int32_t user)
+{
+    MergedBank bank = MergeBankParts();
+    auto found = bank.looks.find({folder, user});
+    return found != bank.looks.end() ? found->second->paint() : Picture(0, 0);
+}
+
 std::vector<uint8_t> BuildFrontendScene()
 {
     MergedBank bank = MergeBankParts();

@@ -73,8 +73,7 @@ constexpr int32_t kTagWaiting = 2;
 constexpr uint32_t kBlinkTicks = 25;
 /** Controllers open and are dragged below this many pixels: the loco list stands above it at every size. */
 constexpr float kControllerTop = 132;
-constexpr float kCascadeStep = 40;      ///< between controllers opening one after another
-constexpr float kBigCascadeStep = 124;  ///< big ones: the width of the dial and the direction switch, and a margin
+constexpr float kCascadeGap = 4;        ///< virtual units between controllers side by side or row under row
 constexpr uint32_t kCascadeColumns = 8;
 constexpr int32_t kLookRest = 6, kLookChosen = 7;
 constexpr uint8_t kKeyN = 0x31, kKeyM = 0x32;
@@ -148,7 +147,9 @@ void Minimise(uint32_t rake)
         SetVisible(Part(rake, part), false);
     SetVisible(Part(rake, PART_MAXIMISE), true);
     SetVisible(w->FindByName("LOCO"), true);
-    w->SetSize(144, 46);
+    // As wide and high as the header it shows: a small controller's window no wider than its frame, so that
+    // it does not reach over its neighbour and take its clicks.
+    w->SetSize(144 * C(), 46 * C());
     w->SetTag(kTagMinimised);
     SetDragBounds(w, kControllerTop, w->h);
 }
@@ -198,19 +199,32 @@ int32_t LocoPicture(const Rake &rake)
 }
 
 /**
- * Where a controller first opens: the cascade, 8 across 40 apart and a row down after each 8. Big controllers
- * step wide enough for each one's dial and buttons to show beside the next, in as many columns as the screen
- * holds. None opens over the loco list (the drag bounds keep it below too) or past the screen's edges.
+ * Where a controller first opens. The cascade begins at (20c, 200c), below the loco list, and steps by a whole
+ * controller and a gap, so that none covers another's dial, switch or buttons whichever is in front: side by side
+ * as many as the screen holds (8 at most), then row under row while the rows left can still follow at a header's
+ * depth each. Past that the rows share what is left of the screen's height, each down at least its header where
+ * there is room, so that the close buttons show; the big ones, of which few fit, may then cover each other's
+ * dials. The drag bounds keep them on the screen too.
  */
-void PlaceController(UiWindow *w, uint32_t index)
+void PlaceController(UiWindow *w, uint32_t rake)
 {
-    const float c = C(), width = 144 * c;
-    const float step = c < 1.0f ? kCascadeStep : kBigCascadeStep;
-    const uint32_t fit = (uint32_t)((640.0f - 20 * c - width) / step) + 1;
-    const uint32_t columns = std::min<uint32_t>(kCascadeColumns, std::max<uint32_t>(fit, 1));
-    w->SetPosition(20 * c + step * (float)(index % columns), 200 * c + kCascadeStep * (float)(index / columns), true);
-    w->x = std::max(0.0f, std::min(w->x, UiScreenWidth() - w->w));
-    w->y = std::max(kControllerTop, std::min(w->y, UiScreenHeight() - w->h));
+    const float c = C(), screenW = UiScreenWidth(), screenH = UiScreenHeight();
+    const float left = UiToPixelsX(20 * c), top = std::max(kControllerTop, UiToPixelsY(200 * c));
+    const float across = w->w + UiToPixelsX(kCascadeGap), down = w->h + UiToPixelsY(kCascadeGap);
+    const float header = UiToPixelsY(46 * c + kCascadeGap);
+    const uint32_t fit = (uint32_t)std::max(0.0f, (screenW - left - w->w) / across) + 1;
+    const uint32_t columns = std::min(kCascadeColumns, fit);
+    const uint32_t rows = (kMaxRakes + columns - 1) / columns, row = rake / columns;
+    float y = top;
+    for (uint32_t r = 1; r <= row; r++) {
+        const float rowsAfter = (float)(rows - 1 - r);
+        if (y + down + rowsAfter * header + w->h <= screenH)
+            y += down;
+        else
+            y += std::max(0.0f, std::min(down, (screenH - w->h - y) / (rowsAfter + 1)));
+    }
+    w->x = std::min(left + across * (float)(rake % columns), screenW - w->w);
+    w->y = std::max(kControllerTop, std::min(y, screenH - w->h));
 }
 
 void BuildController(MKScene *bank, uint32_t rake)
@@ -249,7 +263,7 @@ void BuildController(MKScene *bank, uint32_t rake)
         loco->SetCaptionOffsetX((int32_t)(kLocoCountX * c));
     }
     w->SetSize(144 * c, 190 * c);
-    PlaceController(w, index);
+    PlaceController(w, rake);
     w->draggable = true;
     w->SetTag(kTagWaiting);
     SetDragBounds(w, kControllerTop, UiToPixelsY(46 * c));

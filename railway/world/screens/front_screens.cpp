@@ -135,6 +135,7 @@ constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its ti
 /** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
+constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
 
 /** One row of the location table. */
 struct Location {
@@ -152,10 +153,12 @@ constexpr float kDescriptionBaseline = 86 + 314 + 4;
 /** The middle of the long pieces of the top and bottom frames (the square pieces stand right of them). */
 constexpr float kFrameMiddle = 304;
 
-/** The caption offset that centres a line of text in a gadget so many pixels high. */
-int32_t CaptionOffsetToCentre(float heightPixels)
+/** The caption offset that centres a line of text in a gadget so high, in the units its text is laid out in.
+ *  The letters' middle lies an eighth of a line below the line's, which holds room for descenders too. */
+int32_t CaptionOffsetToCentre(float height)
 {
-    return (int32_t)(heightPixels / 2) - GetUiServices().lineHeight(kUiDefaultFont);
+    const int32_t line = GetUiServices().lineHeight(kUiDefaultFont);
+    return (int32_t)(height / 2) - line - line / 8;
 }
 
 UiGadget *MenuGadget(int32_t id)
@@ -407,9 +410,8 @@ void ModeSelectBuild(MKScene *bank)
         toggle->SetHitRect(0, 0, ScreenPxWide(16), ScreenPx(16));
         toggle->LoadStateTexture(0, 1, 29);
         toggle->LoadStateTexture(1, 1, 30);
+        // In no group, so that a second click turns it off again and it shows the shown look.
         toggle->SetCanDeselect(true);
-        // A group of its own: with none, the backdrop and logo groups would take it as their choice and move it.
-        toggle->SetGroup(kInterfaceToggleId);
         toggle->SetState(1);
     }
     screen_state.mode = SCREEN_MAIN_MENU;
@@ -601,6 +603,7 @@ void MainMenuBuild(MKScene *bank)
         e->LoadStateTexture(0, 3, 12);
         e->LoadStateTexture(1, 3, 11);
         e->SetAlignAll(UI_ALIGN_LEFT);
+        e->SetCaptionOffsetX(kNameInset);
         e->SetCaption("");
     }
     if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, kNameRowY, -1))
@@ -810,10 +813,12 @@ void LocationScreenBuild(MKScene *bank)
     for (const auto &f : kFrames)
         if (UiOptionGroup *g = ScreenAddGroup(w, -1, f.x, f.y, f.w, f.h))
             g->LoadStateTexture(0, 3, f.texture);
-    // The title fills the top frame, its text in the frame's middle: captions sit by the gadget's top edge.
+    // The title fills the top frame, its text in the frame's middle: captions sit by the gadget's top edge. The
+    // frame grows with the screen, and so does the text, as the description's does.
     if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, kFrameMiddle, 26, 224, 32)) {
         title->SetLookAll(211, UI_ALIGN_CENTRE, 0xFFFFFFFFu, 2);
-        title->SetCaptionOffsetY(CaptionOffsetToCentre(32 * UiScreenHeight() / 480));
+        title->SetScaledCaption(true);
+        title->SetCaptionOffsetY(CaptionOffsetToCentre(32));
     }
     if (UiOptionGroup *picture = ScreenAddGroup(w, LOCATION_PICTURE, 320, 170, 240, 240))
         picture->LoadStateTexture(0, 4, 19);

@@ -417,6 +417,11 @@ bool ShoppingCartTooltips()
     return w && w->RenderTooltip();
 }
 
+void ShoppingWebPageNotOpened()
+{
+    MessageWindowShow(Format("NO WEB BROWSER OPENED: VISIT %s", kMakerWebAddress).c_str());
+}
+
 /* ---- The message window ---- */
 
 void MessageWindowShow(const char *text)
@@ -542,19 +547,30 @@ void EndPage(PrintRun &r)
     }
 }
 
-/** A section: its heading, its rows (continued on new pages under the heading), lines after them and a rule. */
+/** @return whether the page still has room for a row after lines more lines */
+bool RoomForRow(const PrintRun &r, int32_t lines)
+{
+    return r.lines + lines <= kShoppingPrintLines;
+}
+
+/** A section: its heading, its rows (continued on new pages under the heading), lines after them and a rule. A
+ *  heading with no room for a row under it starts the next page instead of standing alone at this one's foot. */
 void Section(PrintRun &r, const char *heading, const std::vector<PrintRow> &rows,
              const std::vector<std::string> &after = {})
 {
     if (rows.empty())
         return;
+    if (!RoomForRow(r, 1)) {
+        EndPage(r);
+        NewPage(r);
+    }
     r.Font(700, 8);
     r.Text(r.X(2), r.y, 2, heading);
     r.y += r.line;
     r.lines++;
     r.Font(400, 8);
     for (const PrintRow &row : rows) {
-        if (r.lines > kShoppingPrintLines) {
+        if (!RoomForRow(r, 0)) {
             EndPage(r);
             NewPage(r);
             r.Font(700, 8);

@@ -104,6 +104,9 @@ void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();
 
+/** The maker's page did not open (no browser): the message window gives the address to type instead. */
+void ShoppingWebPageNotOpened();
+
 constexpr int kMessageWindowTextSize = 256; ///< the message window's text, terminator included
 
 /** Opens the message window with a text of one line, or two with a '\n' between them (each cut to a caption's

@@ -423,6 +423,22 @@ void CameraPad(UiGadget *hovered)
     }
 }
 
+/**
+ * Shows the buttons of a menu that the band holds at its scroll position, and of those the ones the incline
+ * allows (no bridges and no points on a slope); the others are hidden, so that none peeks out beside the arrows
+ * or takes a click there.
+ */
+void ShowMenuButtons(uint32_t menu, int32_t gradient)
+{
+    const int32_t first = gTrackScreen.firstVisible[menu];
+    for (uint32_t k = 0; k < MenuButtons(menu); k++) {
+        bool shown = (int32_t)k >= first && (int32_t)k < first + gTrackScreen.visibleCount;
+        if ((menu == TRACK_SCREEN_STRAIGHTS && k >= (uint32_t)kFirstBridgeButton) || menu == TRACK_SCREEN_POINTS)
+            shown = shown && gradient == 0;
+        SetShown(Gadget(kMenus[menu].window, (int32_t)k), shown);
+    }
+}
+
 void MoveMenuBack(uint32_t menu)
 {
     if (UiWindow *w = MenuWindow(menu))
@@ -584,20 +600,18 @@ void TrackScreenUpdate()
     case TRACK_SCREEN_STRAIGHTS:
         StraightsMenuUpdate();
         s.bridgesShown = gradient == 0;
-        for (uint32_t k = kFirstBridgeButton; k < MenuButtons(TRACK_SCREEN_STRAIGHTS); k++)
-            SetShown(Gadget(TRACK_WINDOW_STRAIGHTS, (int32_t)k), s.bridgesShown);
         break;
     case TRACK_SCREEN_CURVES:
         CurvesMenuUpdate();
         break;
     case TRACK_SCREEN_POINTS:
         PointsMenuUpdate();
-        for (uint32_t k = 0; k < MenuButtons(TRACK_SCREEN_POINTS); k++)
-            SetShown(Gadget(TRACK_WINDOW_POINTS, (int32_t)k), gradient == 0);
         break;
     default:
         break;
     }
+    if (s.currentMenu < kTrackScreenMenus)
+        ShowMenuButtons(s.currentMenu, gradient);
     if (chooser && s.currentMenu < kTrackScreenMenus) {
         SetText(chooser, kMenus[s.currentMenu].chooserText);
         chooser->LoadStateTexture(0, kPage, chooser->HitTest() ? 36 : 37);

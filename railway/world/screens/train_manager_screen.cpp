@@ -39,7 +39,8 @@ enum ArrowId : int32_t {
     PAD_MOVE = 18, PAD_PAN = 19, PAD_ZOOM = 20, BACKGROUND_GROUP = 100, BUILT_BACKGROUND = 101,
 };
 constexpr int32_t kTypeOptionGroup = 8;
-constexpr float kTypeRowStep = 24;   ///< pixels from one row of the open type list to the next
+constexpr float kTypeRowStep = 18;   ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
+constexpr float kTypeRowHit = 20;    ///< pixels of a row, and of the group, that answer the pointer
 constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;
 const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
 
@@ -168,7 +169,8 @@ void BuildStrips(MKScene *bank)
 /**
  * The open type list's rows stand one under another right below the group, the chosen type left out: the list
  * closes as soon as the pointer is over neither the group nor a row, so a gap would put the lower rows out of
- * reach. Rows are as far apart as they are tall to the pointer.
+ * reach. Rows keep the pitch of their own places (with STEAM chosen they stand there), and answer a little more
+ * than it, so that no line between them belongs to neither.
  */
 void StackTypeRows(UiOptionGroup *group)
 {
@@ -191,7 +193,7 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     b->SetGroup(kTypeOptionGroup);
     b->SetPosition(200, ScreenPx(y), false);
     b->SetBaseSize(128, ScreenPx(32));
-    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
+    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
     b->LoadStateTexture(0, 3, 10);
     b->LoadStateTexture(1, 3, 6);
     b->LoadStateTexture(2, 3, 7);
@@ -233,13 +235,14 @@ void BuildArrows(MKScene *bank)
         g->SetName("TYPE");
         ScreenCaptionOnFace(g);
         g->SetGroupId(kTypeOptionGroup);
-        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowStep));
+        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
         g->CollectMembers();
         if (steam)
             g->Choose(steam);
         StackTypeRows(g);
     }
-    AddCameraPads(w, kPads, 480 - ScreenPx(76) - 24);
+    // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it.
+    AddCameraPads(w, kPads, 480 - ScreenPx(76) - ScreenPx(24), true);
 }
 
 /** Sub-state 4 with the type buttons, the strip arrows' backgrounds and the placing look. */
@@ -363,7 +366,8 @@ void TrainManagerScreenBuild(MKScene *bank)
     if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320,
                                           480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24), 640, ScreenPx(84), 3, 5))
         g->SetVisible(false);
-    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - 15.75f, 150, 63, 3, 5)) {
+    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - ScreenPx(15.75f), ScreenPxWide(150),
+                                            ScreenPx(63), 3, 5)) {
         bar->SetName("CAMBACKBAR");
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
     }

@@ -23,6 +23,11 @@ enum FrontendTexture : int32_t {
     FRONTEND_DIAL = 0, FRONTEND_MARKER_A = 1, FRONTEND_MARKER_B = 2,
 };
 
+/** Where the face of the bank's button and chooser pictures lies in their 32 rows: inside the top 20, which the
+ *  screens' hit areas take, and with a gap between buttons stacked 18 apart in lists and open choosers, so that a
+ *  button shows only where it answers and the rows of a list stand clear of each other. */
+constexpr float kFrontendFaceTop = 1.5f, kFrontendFaceBottom = 18.5f, kFrontendButtonRows = 32.0f;
+
 /** Strings of table 1 the generic controls use, after the screens' own strings. */
 enum FrontendString : int32_t {
     FRONTEND_STR_OK = 1000,

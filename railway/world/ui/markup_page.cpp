@@ -6,7 +6,8 @@
  * keyword it might hold (FONT, the three colours, BR, A HREF with TARGET, JUSTIFY, IMAGE), so their order does not
  * matter. A segment is cut into runs at the right edge: as many whole words as end strictly left of the edge make
  * one run (the segment's last word may end exactly on it), then the cursor drops a line and half. A word wider than the page is placed alone on its line rather
- * than retried for ever. Each new line justifies the runs of the line it leaves.
+ * than retried for ever. Each new line justifies the runs of the line it leaves. A page draws whole lines only, so
+ * none shows cut through by its edges; pictures are clipped to it.
  *
  * Positions are virtual units (640 x 480); text widths and line heights come through the controls' services, so
  * tests can lay out pages with fixed-advance metrics.
@@ -451,10 +452,12 @@ void MarkupPage::Draw()
     if (runs.empty())
         return;
     UiServices &s = GetUiServices();
+    // Only whole lines: a line the page's top or bottom edge would cut through is left out until a scroll
+    // brings all of it in. A line takes its step of the layout, the height its link rectangle has too.
     for (MarkupRun &r : runs) {
-        if (r.desc.y <= y - kMarkupLineStep * LineHeight(r.desc.font))
+        if (r.desc.y < y)
             continue;
-        if (r.desc.y >= y + h)
+        if (r.desc.y + kMarkupLineStep * LineHeight(r.desc.font) > y + h)
             break;
         MKTextDesc d = r.desc;
         d.string = r.text.c_str();

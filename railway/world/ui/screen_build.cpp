@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/ui_services.h"
 
 namespace {
 
-/** The middle of the face of a button or chooser picture, as a share of the picture's height: the face fills its
- *  top rows, 0.5 to 18.5 of 32. */
-constexpr float kFaceMiddle = 9.5f / 32.0f;
+/** The middle of the face of a button or chooser picture, as a share of the picture's height. */
+constexpr float kFaceMiddle = (kFrontendFaceTop + kFrontendFaceBottom) / 2 / kFrontendButtonRows;
 /** How far capitals rise above the baseline, as a share of the line height of font 2. */
 constexpr float kCapitalRise = 0.6f;
 

@@ -329,20 +329,26 @@ void UiGadget::DrawCaption(int look)
         return;
     d.font = l.font;
     d.flags = kTextFlags;
-    float left, top;
+    float left, top, width = w, offsetX = (float)captionOffsetX, offsetY = (float)captionOffsetY;
     ScreenRect(&left, &top, x, y, w, h);
-    float anchor = l.alignment == UI_ALIGN_LEFT ? left : left + w / 2;
-    float width = (float)s.textWidth(&d);
+    if (scaledCaption) {
+        // Laid out in virtual units, where the text layer scales glyphs with the screen.
+        d.flags &= ~MK_TEXT_PIXELS;
+        left = ToVirtualX(left), top = ToVirtualY(top), width = ToVirtualX(w);
+        offsetX = ToVirtualX(offsetX), offsetY = ToVirtualY(offsetY);
+    }
+    float anchor = l.alignment == UI_ALIGN_LEFT ? left : left + width / 2;
+    float textWidth = (float)s.textWidth(&d);
     float start = anchor;
     if (l.alignment == UI_ALIGN_CENTRE)
-        start = anchor - width / 2;
+        start = anchor - textWidth / 2;
     else if (l.alignment == UI_ALIGN_TO_CENTRE)
-        start = anchor - width;
-    d.x = start + (float)captionOffsetX;
+        start = anchor - textWidth;
+    d.x = start + offsetX;
     // The text's top sits half a line below the gadget's top edge; the text layer places text by its baseline,
     // which lies a line height of font 2 below that top.
     const int line = s.lineHeight(kUiDefaultFont);
-    d.y = top + (float)(line / 2) + (float)captionOffsetY + (float)line;
+    d.y = top + (float)(line / 2) + offsetY + (float)line;
     d.colour = greyed ? kUiGreyColour : l.colour;
     d.spare = greyed ? kUiGreyColour : l.secondColour;
     d.alignment = (uint8_t)(l.alignment == UI_ALIGN_LEFT ? 0 : l.alignment);
@@ -813,8 +819,10 @@ void UiOptionButton::DeselectSibling(UiGadget *gadget)
 
 void UiOptionButton::SelectInGroup(UiGadget *gadget)
 {
+    // Group -1 is no group: a backdrop (a group with id -1) never takes a toggle (an option of group -1) for
+    // its choice, which would move the toggle onto the backdrop and hide it.
     UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
-    if (group && g_uiSelectingOption && group->groupId == g_uiSelectingOption->groupId)
+    if (group && g_uiSelectingOption && group->groupId != -1 && group->groupId == g_uiSelectingOption->groupId)
         group->Choose(g_uiSelectingOption);
 }
 

@@ -81,6 +81,7 @@ public:
     char tooltipText[kUiTooltipTextSize]; ///< literal tooltip
     int32_t captionOffsetY = 0, captionOffsetX = 0; ///< pixels
     bool greyed = false;             ///< text drawn grey
+    bool scaledCaption = false;      ///< the text grows with the screen, as a gadget sized in virtual units does
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;         ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;      ///< frames held inside
@@ -147,6 +148,9 @@ public:
     void SetCaptionOffsetX(int32_t value);
     void SetUvRect(float u0, float v0, float u1, float v1);
     void SetGreyed(bool value) { greyed = value; }
+    /** Text drawn in virtual units, so that it keeps its size against a gadget that grows with the screen (a
+     *  frame whose height is not in pixels); by default captions keep their size in pixels. */
+    void SetScaledCaption(bool value) { scaledCaption = value; }
     void SetAutoRepeat(bool value) { autoRepeat = value; }
     /** A control steered by dragging: while a press that began on it is held, the pointer counts as over it
      *  wherever it goes. */

@@ -83,11 +83,12 @@ check_size() {
     xdotool mousemove --window "$window" $((width / 2)) $((height - 2))
     sleep 1
     picture "controllers_$width"
-    # Big controllers of rakes 0 and 1: 144 x 190 at (268, 200) and (392, 200) of the 640 x 480 units, their
-    # 96-unit dials centred 104 down; above each, the 96 units where the markers floated.
+    # Big controllers of rakes 0 and 1: 144 x 190 side by side from the cascade's origin, at (20, 200) and
+    # (168, 200) of the 640 x 480 units, their 96-unit dials centred 104 down; above each, the 96 units where the
+    # markers floated.
     local k x dial above n
     for k in 0 1; do
-        x=$((268 + 124 * k))
+        x=$((20 + 148 * k))
         dial="$((96 * width / 640))x$((96 * height / 480))+$(((x + 24) * width / 640))+$((256 * height / 480))"
         above="$((144 * width / 640))x$((60 * height / 480))+$((x * width / 640))+$((140 * height / 480))"
         n=$(marks "controllers_$width" "$dial")

@@ -76,6 +76,16 @@ TEST_P(FrontGLSizes, LocationTextStaysInsideItsFrames)
     const int description = Count(picture, px(192), py(298), px(416), py(330), White);
     EXPECT_GT(title, 10) << "the room's name shows in the top frame";
     EXPECT_GT(description, 200) << "the description shows in the bottom frame";
+    // The name grows with its frame and stands in the frame's middle: its letters span a third of the frame's
+    // height at every size, centred on it.
+    int top = h, bottom = -1;
+    for (int y = py(10); y < py(42); y++)
+        for (int x = px(192); x < px(416); x++)
+            if (White(picture[(size_t)y * width_ + (size_t)x]))
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    const float frame = 32 * sy, middle = (float)(py(10) + py(42)) / 2;
+    EXPECT_GT((float)(bottom - top + 1), frame * 0.28f) << "the name is small for its frame";
+    EXPECT_NEAR((float)(top + bottom) / 2, middle, frame * 0.08f) << "the name is off the frame's middle";
     // Nothing white between the frames' text bands and the picture's edges, nor below the bottom frame.
     EXPECT_EQ(Count(picture, 0, py(42), w, py(48), White), 0) << "text below the top frame";
     EXPECT_EQ(Count(picture, 0, py(330), w, h, White), 0) << "text below the bottom frame";

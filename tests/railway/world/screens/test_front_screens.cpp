@@ -129,9 +129,13 @@ TEST_F(FrontScreensTest, HiddenInterfaceKeepsTheChoiceForLater)
 {
     Click(Mode(4));
     EXPECT_EQ(g_worldMode, 6u);
-    Click(Mode(kInterfaceToggleId));
+    UiGadget *toggle = Mode(kInterfaceToggleId);
+    const float x = toggle->x, y = toggle->y;
+    EXPECT_EQ(toggle->GetState(), 1u) << "the interface starts shown";
+    Click(toggle);
     EXPECT_EQ(GetScreenMode(), kScreenModeHidden);
     EXPECT_EQ(g_worldMode, 6u);
+    EXPECT_EQ(toggle->GetState(), 0u) << "the toggle shows the hidden look";
     // a mode chosen while hidden is only stored
     GetFrontScreenHooks().setWorldMode(1);
     ModeSelectHandler(Mode(7));
@@ -140,9 +144,14 @@ TEST_F(FrontScreensTest, HiddenInterfaceKeepsTheChoiceForLater)
     EXPECT_EQ(GetScreenMode(), kScreenModeHidden);
     EXPECT_EQ(g_worldMode, 1u);
     EXPECT_EQ(GetCameraShared().controlScreen, 0u);
-    Click(Mode(kInterfaceToggleId));
+    Click(toggle);
     EXPECT_EQ(GetScreenMode(), 6);
     EXPECT_EQ(g_worldMode, 5u);
+    // Shown again, the toggle looks as it did at the start, where it was and in sight.
+    EXPECT_EQ(toggle->GetState(), 1u);
+    EXPECT_TRUE(toggle->IsVisible());
+    EXPECT_FLOAT_EQ(toggle->x, x);
+    EXPECT_FLOAT_EQ(toggle->y, y);
 }
 
 TEST_F(FrontScreensTest, OpenWindowsTakeTheFrameInOrder)
@@ -236,6 +245,24 @@ TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
     MainMenuHandler(Menu(14));
     EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
     EXPECT_FALSE(ConfirmationShown());
+}
+
+TEST_F(FrontScreensTest, TheLayoutNameStartsInsideItsFieldsFrame)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SetScreen(width, width * 3 / 4);
+        MainMenuBuild(nullptr);
+        Click(Menu(3));
+        Run();
+        UiGadget *entry = Menu(11);
+        float left, top;
+        entry->ScreenRect(&left, &top, entry->x, entry->y, entry->w, entry->h);
+        const std::vector<UiDrawCall> texts = Texts();
+        auto name = std::find_if(texts.begin(), texts.end(), [](const UiDrawCall &d) { return d.string == "Untitled"; });
+        ASSERT_NE(name, texts.end());
+        // The field's frame is drawn some pixels into its picture: the text starts clear of it.
+        EXPECT_GE(name->x - left, 6) << "at " << width;
+    }
 }
 
 TEST_F(FrontScreensTest, ALoadedLayoutIsSavedUnderItsOwnNameAndAFailedOneLeavesTheEntry)

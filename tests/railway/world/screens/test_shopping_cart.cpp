@@ -263,6 +263,13 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_EQ(strlen(MessageWindow()->FindById(9)->GetCaption()), (size_t)kUiCaptionSize - 1);
 }
 
+TEST_F(ShoppingCartTest, AWebSiteThatDoesNotOpenGivesItsAddressToType)
+{
+    ShoppingWebPageNotOpened();
+    ASSERT_EQ(MessageWindowIsOpen(), 1u) << "the message stays until OK, long enough to copy the address";
+    EXPECT_NE(std::string(MessageWindowText()).find(kMakerWebAddress), std::string::npos) << MessageWindowText();
+}
+
 TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
 {
     // 45 steam locomotive entries: the section runs over onto a second page
@@ -290,6 +297,71 @@ TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
     EXPECT_NE(text.find("and Crossings 67.00cm"), std::string::npos);
     EXPECT_EQ(text.find("DIESEL LOCOMOTIVES"), std::string::npos);
     EXPECT_NE(text.find("All dimensions quoted in the catalogue are approximate."), std::string::npos);
+}
+
+/** The printed list's pages, read back as text (the fixture's print system has no printer: only the PDF is made). */
+std::vector<std::string> PrintedPages()
+{
+    ShoppingListPrint();
+    std::string text = RunCommand("pdftotext -layout '" + PdfPath(kShoppingDocument) + "' -");
+    std::vector<std::string> pages;
+    for (size_t at = 0, next; at < text.size(); at = next + 1) {
+        next = text.find('\f', at);
+        if (next == std::string::npos)
+            next = text.size();
+        pages.push_back(text.substr(at, next - at));
+    }
+    return pages;
+}
+
+/** @return whether a page has a line that reads the text alone, blanks round it aside */
+bool HasLine(const std::string &page, const std::string &text)
+{
+    for (size_t at = page.find(text); at != std::string::npos; at = page.find(text, at + 1)) {
+        const size_t before = at == 0 ? std::string::npos : page.find_last_not_of(' ', at - 1);
+        const size_t after = at + text.size();
+        if ((before == std::string::npos || page[before] == '\n') && (after == page.size() || page[after] == '\n'))
+            return true;
+    }
+    return false;
+}
+
+/** A heading is never the last line of a page: it goes over with its first row, and the track's totals with it. */
+TEST_F(ShoppingCartTest, PrintedHeadingsAndTotalsStayWithTheirRows)
+{
+    const struct {
+        uint32_t steam;      ///< steam locos, one row each, before the section that must not be split
+        bool track;          ///< that section is the track's (rows, then the two total lines), else a coach
+    } kCases[] = {{37, false}, {38, false}, {39, false}, {37, true}, {39, true}};
+    for (const auto &c : kCases) {
+        g_layout = FakeLayout();
+        g_layout.stockEntries = c.steam * 5 + 5;
+        g_layout.rakes.resize(1);
+        for (uint32_t e = 0; e < c.steam; e++)
+            g_layout.rakes[0].push_back((int32_t)(e * 5));
+        if (c.track)
+            AddPieces(0, 2, 2, 16.75f);
+        else
+            g_layout.rakes[0].push_back(3);
+        ShoppingCountAll();
+        const std::vector<std::string> pages = PrintedPages();
+        ASSERT_EQ(pages.size(), (size_t)ShoppingPrintPageCount()) << c.steam << " rows: the count is the pages made";
+        const char *heading = c.track ? "TRACK" : "ROLLING STOCK";
+        const char *first = c.track ? "Q1001" : "Vehicle 3 ";
+        const char *after = c.track ? "and Crossings 33.50cm" : "Vehicle 3 ";
+        size_t withHeading = pages.size();
+        for (size_t p = 0; p < pages.size() && withHeading == pages.size(); p++)
+            if (HasLine(pages[p], heading))
+                withHeading = p;
+        ASSERT_LT(withHeading, pages.size()) << c.steam << " rows: no " << heading;
+        EXPECT_NE(pages[withHeading].find(first), std::string::npos)
+            << c.steam << " rows: " << heading << " is alone at the foot of page " << withHeading + 1;
+        EXPECT_NE(pages[withHeading].find(after), std::string::npos)
+            << c.steam << " rows: the section ends on another page than its heading";
+        if (c.track) {
+            EXPECT_NE(pages[withHeading].find("Total Track Length excluding Points"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(ShoppingCartTest, EmptyListPrintsOnePage)

@@ -15,6 +15,7 @@
 #include "railway/track/track_world_hooks.h"
 #include "railway/world/screens/track_screen.h"
 #include "tests/railway/track/track_fixture.h"
+#include "tests/railway/world/screens/visible_boxes.h"
 #include "tests/railway/world/ui_fixture.h"
 #include "platform/print/plat_print.h"
 #include "tests/platform/fake_print_system.h"
@@ -169,6 +170,46 @@ TEST_F(TrackScreenTest, MenusSpreadOverTheScreenWidth)
     }
 }
 
+/** At 640 x 480 and 1024 x 768, in every menu and at every scroll position: what the tool bar's buttons and the
+ *  chooser show stays clear of what the menu's buttons show, and the menu shows only the buttons the screen
+ *  holds, each whole between the two arrow frames. */
+TEST_F(TrackScreenTest, ToolButtonsAndMenuPicturesStandApartBetweenTheArrows)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SetScreen(width, width * 3 / 4);
+        TrackScreenBuild(FakeBank());
+        for (int32_t menu : {TRACK_CHOOSE_STRAIGHT, TRACK_CHOOSE_CURVES, TRACK_CHOOSE_POINTS}) {
+            AddModeClick(In(TRACK_WINDOW_ADD_MODE, menu));
+            UiWindow *w = gTrackScreen.windows[TRACK_WINDOW_STRAIGHTS + menu];
+            const int32_t buttons = w->gadgetCount;
+            for (int32_t first = 0; first + gTrackScreen.visibleCount <= buttons; first++) {
+                SCOPED_TRACE(std::to_string((int)width) + " menu " + std::to_string(menu) + " from " +
+                             std::to_string(first));
+                for (int i = 0; i < 60 && (i < 2 || w->sliding); i++)
+                    Run();
+                std::vector<ScreenBox> tools = {VisibleBox(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP), 0)};
+                for (int32_t id : {TRACK_TOOL_ROTATE, TRACK_TOOL_INCLINE, TRACK_TOOL_UNDO, TRACK_TOOL_VIEW,
+                                   TRACK_TOOL_LABELS, TRACK_TOOL_PRINT})
+                    tools.push_back(VisibleBox(Tool(id), 0));
+                const ScreenBox left = VisibleBox(Tool(TRACK_TOOL_LEFT_FRAME), 0),
+                                right = VisibleBox(Tool(TRACK_TOOL_RIGHT_FRAME), 0);
+                for (int32_t k = 0; k < buttons; k++) {
+                    const ScreenBox shown = VisibleBox(In(TRACK_WINDOW_STRAIGHTS + menu, k), 0);
+                    const bool held = k >= first && k < first + gTrackScreen.visibleCount;
+                    EXPECT_EQ(!shown.Empty(), held) << "button " << k;
+                    if (shown.Empty())
+                        continue;
+                    EXPECT_GE(shown.left, left.right) << "button " << k << " under the left arrow";
+                    EXPECT_LE(shown.right, right.left) << "button " << k << " under the right arrow";
+                    for (size_t t = 0; t < tools.size(); t++)
+                        EXPECT_FALSE(shown.Overlaps(tools[t])) << "button " << k << " and tool " << t;
+                }
+                ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+            }
+        }
+    }
+}
+
 TEST_F(TrackScreenTest, TrackRightStopsAtTheLastWholePage)
 {
     const struct {
@@ -214,13 +255,13 @@ TEST_F(TrackScreenTest, ThePieceShowsAfterSixStillFramesAndOnlyWhenVisible)
     Run();
     EXPECT_TRUE(g_world.calls.empty());
 
-    // Scrolled out of the visible range (buttons 0 to 3 at 640), button 4 previews nothing; a right press turns.
-    Rest(In(TRACK_WINDOW_STRAIGHTS, 4), 6);
-    EXPECT_TRUE(g_world.calls.empty());
+    // Out of the visible range (buttons 0 to 3 at 640) button 4 is not shown, so it cannot be rested on; were it
+    // hovered, it would preview nothing, while a right press still turns the piece.
+    EXPECT_FALSE(In(TRACK_WINDOW_STRAIGHTS, 4)->IsVisible());
     uint32_t hand = gTrackEdit.hand;
-    float x = g_uiInput.x, y = g_uiInput.y;
-    Pointer(x, y, false, false, true, true);
-    Run();
+    Pointer(g_uiInput.x, g_uiInput.y, false, false, true, true);
+    StraightsMenuHover(In(TRACK_WINDOW_STRAIGHTS, 4));
+    EXPECT_TRUE(g_world.calls.empty());
     EXPECT_NE(gTrackEdit.hand, hand);
 }
 
@@ -332,14 +373,18 @@ TEST_F(TrackScreenTest, InclineStepsByTheHeightOfTheOpenEnd)
 
 TEST_F(TrackScreenTest, AGradientHidesBridgesAndPoints)
 {
+    // Scrolled to the bridges (the last four buttons at 640).
+    ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+    ToolBarClick(Tool(TRACK_TOOL_RIGHT));
     gTrackEdit.gradientSelection = -1;
     Run();
-    for (int32_t k = 0; k < 6; k++)
+    for (int32_t k = 2; k < 6; k++)
         EXPECT_EQ(In(TRACK_WINDOW_STRAIGHTS, k)->IsVisible(), k < 4) << k;
     EXPECT_EQ(gTrackScreen.bridgesShown, 0);
     EXPECT_TRUE(g_world.banner.empty());
     gTrackEdit.gradientSelection = 0;
     Run();
+    EXPECT_TRUE(In(TRACK_WINDOW_STRAIGHTS, 4)->IsVisible());
     EXPECT_TRUE(In(TRACK_WINDOW_STRAIGHTS, 5)->IsVisible());
 
     AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_POINTS));

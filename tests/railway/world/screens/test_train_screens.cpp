@@ -15,6 +15,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/railway/trains/trains_fixture.h"
+#include "tests/railway/world/screens/visible_boxes.h"
 #include "tests/railway/world/ui_fixture.h"
 
 namespace {
@@ -130,6 +131,87 @@ TEST_F(TrainScreensTest, ModeTwiceReturnsToPlacingWithTheSameType)
     EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
     EXPECT_TRUE(Arrow(14)->IsVisible());
     EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
+}
+
+/** The open type list at its rows' own places, 18 apart under the group: what each row shows stays clear of the
+ *  group and of the other rows, and the pointer reaches the last row going straight down without the list closing,
+ *  whichever type is chosen. */
+TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
+{
+    enum { DIESEL = 11, STOCK = 12, STEAM = 13, GROUP = 14 };
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        Catalogue(2);
+        TrainManagerScreenBuild(reinterpret_cast<MKScene *>(0x100)); // any bank: the fixture finds its pictures
+        UiWindow *arrows = TrainManagerWindow(4);
+        const UiOptionGroup *group = static_cast<const UiOptionGroup *>(arrows->FindById(GROUP));
+        for (int32_t chosen : {STEAM, DIESEL}) {
+            // As a click on the row does: the option is chosen, then its handler runs.
+            static_cast<UiOptionButton *>(arrows->FindById(chosen))->Select();
+            TrainManagerArrowsHandler(arrows->FindById(chosen));
+            const float x = arrows->x + group->x, y0 = arrows->y + group->y;
+            std::vector<const UiGadget *> rows;
+            for (int32_t id : {DIESEL, STOCK, STEAM})
+                if (id != chosen)
+                    rows.push_back(arrows->FindById(id));
+            float bottom = 0;
+            for (float y = y0; y <= y0 + 60; y += 2) {
+                Pointer(x, y, false, false);
+                TrainManagerScreenUpdate();
+                ASSERT_TRUE(group->open) << "the list closed with the pointer at " << y - y0 << " below the group";
+                bottom = arrows->y + rows.back()->y;
+                if (y >= bottom)
+                    break;
+            }
+            EXPECT_GE(y0 + 60, bottom) << "the last row lies out of the way down";
+            std::vector<ScreenBox> shown = {VisibleBox(group, 0)};
+            for (const UiGadget *row : rows) {
+                EXPECT_NEAR(row->y - group->y, 18.0f * (float)(shown.size()), 0.5f) << "rows stand 18 apart";
+                shown.push_back(VisibleBox(row, row->GetState() == 0 ? 0 : 1));
+            }
+            for (size_t i = 0; i < shown.size(); i++) {
+                EXPECT_FALSE(shown[i].Empty()) << i;
+                for (size_t j = i + 1; j < shown.size(); j++)
+                    EXPECT_FALSE(shown[i].Overlaps(shown[j])) << "row " << i << " and row " << j << " overlap";
+            }
+        }
+        TrainScreensRelease();
+    }
+}
+
+/** At 640 x 480 and 1024 x 768 with a train being built: the camera pads, the built-train panel with its frames,
+ *  arrows and CLEAR, and the counts box each show clear of the others. */
+TEST_F(TrainScreensTest, PadsBuiltTrainPanelAndCountsBoxStandApart)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        Catalogue(2);
+        TrainManagerScreenBuild(reinterpret_cast<MKScene *>(0x100));
+        AddKind(STRIP_STEAM, 0);
+        TrainManagerScreenDraw(); // shows the panel behind the slots
+        g_uiRec.draws.clear();
+        DrawRakeCounts();
+        ASSERT_FALSE(g_uiRec.draws.empty());
+        const UiDrawCall &box = g_uiRec.draws[0];
+        const float sx = width / 640, sy = width * 3 / 4 / 480;
+        const ScreenBox counts = {box.x * sx, box.y * sy, (box.x + box.w) * sx, (box.y + box.h) * sy};
+        const ScreenBox panel = VisibleBox(TrainManagerWindow(0)->FindById(101), 0);
+        ASSERT_FALSE(panel.Empty());
+        std::vector<std::pair<const char *, ScreenBox>> built = {{"panel", panel}};
+        for (int32_t id : {1, 2, 3, 4, 17})
+            built.push_back({"a part of the built-train panel", VisibleBox(BuiltTrainArrowsWindow()->FindById(id), 0)});
+        for (int32_t pad : {18, 19, 20}) {
+            const ScreenBox shown = VisibleBox(TrainManagerWindow(4)->FindById(pad), 0);
+            ASSERT_FALSE(shown.Empty()) << pad;
+            EXPECT_FALSE(shown.Overlaps(counts)) << "pad " << pad << " over the counts box";
+            for (const auto &b : built)
+                EXPECT_FALSE(shown.Overlaps(b.second)) << "pad " << pad << " over " << b.first;
+        }
+        EXPECT_FALSE(panel.Overlaps(counts)) << "the panel over the counts box";
+        TrainScreensRelease();
+    }
 }
 
 TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
@@ -369,19 +451,28 @@ Box GadgetBox(const UiGadget *g)
     return {p->x + x - w / 2, p->y + y - h / 2, p->x + x + w / 2, p->y + y + h / 2};
 }
 
-/** At 640 x 480 and 1024 x 768, small and big: the controllers open below the loco list and inside the screen, and
- *  a big controller opened after another leaves the other's dial and direction switch in view. */
-TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthersDials)
+Box WindowBox(const UiWindow *w)
+{
+    return {w->x, w->y, w->x + w->w, w->y + w->h};
+}
+
+/** At 640 x 480 and 1024 x 768, small and big: the controllers open below the loco list and inside the screen, the
+ *  first where the cascade begins (20c, 200c); as many as the screen holds side by side and row under row open
+ *  without covering one another's dial, direction switch or buttons, whichever is in front; minimised, their
+ *  headers stand apart. */
+TEST_F(TrainScreensTest, ControllersCascadeFromTheirOriginWithoutCoveringOneAnother)
 {
     const struct {
         float w, h;
         uint8_t small;
-    } kScreens[] = {{640, 480, 1}, {640, 480, 0}, {1024, 768, 1}, {1024, 768, 0}};
+        uint32_t apart; ///< controllers the screen holds without overlap
+    } kScreens[] = {{640, 480, 1, 24}, {640, 480, 0, 4}, {1024, 768, 1, 24}, {1024, 768, 0, 4}};
     for (const auto &screen : kScreens) {
         SCOPED_TRACE(std::to_string((int)screen.w) + (screen.small ? " small" : " big"));
         SetScreen(screen.w, screen.h);
         gApp.settings.smallControllers = screen.small;
         ControlScreenBuild(nullptr);
+        const float c = screen.small ? 0.5f : 1.0f;
         float listBottom = 0;
         for (int32_t k = 0; k < (int32_t)kMaxRakes; k++)
             listBottom = std::max(listBottom, GadgetBox(ControlWindow(0)->FindById(k)).bottom);
@@ -391,12 +482,21 @@ TEST_F(TrainScreensTest, ControllersOpenBelowTheLocoListAndBigOnesShowEachOthers
             EXPECT_LE(w->x + w->w, screen.w + 0.5f) << "rake " << r;
             EXPECT_LE(w->y + w->h, screen.h + 0.5f) << "rake " << r;
         }
-        for (uint32_t r = 0; !screen.small && r + 1 < 4; r++) {
-            const UiWindow *next = ControlWindow(kControllerWindowBase + r + 1);
-            const Box over = {next->x, next->y, next->x + next->w, next->y + next->h};
-            for (int32_t part : {0x200, 0x400})
-                EXPECT_FALSE(GadgetBox(ControlWindow(kControllerWindowBase + r)->FindById((int32_t)r | part)).Overlaps(over))
-                    << "rake " << r << "'s part " << part << " is hidden by the next controller";
+        const UiWindow *first = ControlWindow(kControllerWindowBase);
+        EXPECT_FLOAT_EQ(first->x, 20 * c * screen.w / 640);
+        EXPECT_FLOAT_EQ(first->y, std::max(132.0f, 200 * c * screen.h / 480)) << "132: the top a controller keeps";
+        for (uint32_t r = 0; r < screen.apart; r++)
+            for (uint32_t s = r + 1; s < screen.apart; s++)
+                EXPECT_FALSE(WindowBox(ControlWindow(kControllerWindowBase + r))
+                                 .Overlaps(WindowBox(ControlWindow(kControllerWindowBase + s))))
+                    << "rakes " << r << " and " << s;
+        for (uint32_t r = 0; r < screen.apart; r++)
+            ControllerHandler(ControlWindow(kControllerWindowBase + r)->FindById((int32_t)r | 0x2000));
+        for (uint32_t r = 0; r + 1 < screen.apart; r++) {
+            const UiWindow *header = ControlWindow(kControllerWindowBase + r);
+            EXPECT_FLOAT_EQ(header->w, 144 * c * screen.w / 640) << "a minimised controller is as wide as its header";
+            EXPECT_FALSE(WindowBox(header).Overlaps(WindowBox(ControlWindow(kControllerWindowBase + r + 1))))
+                << "minimised rakes " << r << " and " << r + 1;
         }
     }
 }

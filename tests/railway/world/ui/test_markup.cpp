@@ -313,21 +313,38 @@ TEST_F(MarkupScroll, AShortPageDoesNotMove)
     EXPECT_FLOAT_EQ(page.runs[0].desc.y, 50);
 }
 
-TEST_F(MarkupScroll, DrawSkipsRunsOutsideThePageAndClipsPictures)
+/** The y of each run drawn, as its layout y (the pen stands a line lower, on the baseline). */
+std::vector<float> DrawnRunYs(MarkupPage &page)
 {
-    LayOutLong();
-    page.Scroll(-100); // lines at y -50, -2, 46, ... : the page shows 50 to 150
-    page.images.push_back({0, 40, 32, 32, 0xFFFFFFFFu, kMarkupTestTexture, -1});
+    g_uiRec.draws.clear();
+    g_markup.sprites.clear();
     page.Draw();
     std::vector<float> ys;
     for (const UiDrawCall &d : g_uiRec.draws)
         if (d.text)
-            ys.push_back(d.y);
-    // Drawn from the first run below y 50 - 24 to the last run above y 150, each a line below its layout y
-    // (the pen stands on the baseline).
-    ASSERT_EQ(ys.size(), 3u);
-    EXPECT_FLOAT_EQ(ys.front(), 46 + 16);
-    EXPECT_FLOAT_EQ(ys.back(), 142 + 16);
+            ys.push_back(d.y - kUiTestLineHeight);
+    return ys;
+}
+
+TEST_F(MarkupScroll, DrawShowsOnlyWholeLinesAndClipsPictures)
+{
+    LayOutLong(); // lines 48 apart, each 24 high; the page shows 50 to 150
+    const struct {
+        float scroll;
+        std::vector<float> drawn;
+    } kCases[] = {
+        {0, {50, 98}},         // the third line, 146 to 170, would be cut by the bottom edge
+        {-100, {94}},          // 46 to 70 and 142 to 166 straddle the edges
+        {-90, {56, 104}},      // the line at 152 lies below the page
+        {-20, {78, 126}},      // 30 sticks out at the top; 126 to 150 ends on the bottom edge itself
+    };
+    for (const auto &c : kCases) {
+        LayOutLong();
+        page.Scroll(c.scroll);
+        EXPECT_EQ(DrawnRunYs(page), c.drawn) << "scrolled by " << c.scroll;
+    }
+    page.images.push_back({0, 40, 32, 32, 0xFFFFFFFFu, kMarkupTestTexture, -1});
+    DrawnRunYs(page);
     ASSERT_EQ(g_markup.sprites.size(), 3u);
     EXPECT_TRUE(g_markup.sprites[0].clipped);
     EXPECT_FLOAT_EQ(g_markup.sprites[0].clip[1], 50);

@@ -253,6 +253,29 @@ TEST_F(UiTest, OptionGroupSelectionAndToggle)
     EXPECT_EQ(g_uiInput.leftPressed, 0);
 }
 
+/** A toggle belongs to no group, and neither does a backdrop: neither takes the other for its group's. */
+TEST_F(UiTest, AToggleBesideABackdropTurnsOnAndOffInItsPlace)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiOptionGroup *backdrop = new UiOptionGroup(&w);
+    backdrop->SetPosition(320, 240, false);
+    backdrop->SetSize(640, 480, false);
+    UiOptionButton *toggle = new UiOptionButton(&w);
+    toggle->SetPosition(600, 20, false);
+    toggle->SetBaseSize(16, 16);
+    toggle->SetHitRect(0, 0, 16, 16);
+    toggle->SetCanDeselect(true);
+    for (uint32_t expected : {0u, 1u, 0u}) {
+        Pointer(600, 20, true, true);
+        Frame({&w});
+        EXPECT_EQ(toggle->GetState(), expected);
+        EXPECT_TRUE(toggle->IsVisible());
+        EXPECT_FLOAT_EQ(toggle->x, 600);
+        EXPECT_FLOAT_EQ(toggle->y, 20);
+        EXPECT_EQ(backdrop->chosen, nullptr);
+    }
+}
+
 TEST_F(UiTest, OptionGroupOpensChoosesAndRefusesAnEleventhMember)
 {
     UiWindow w(0, 0, 640, 480);
