@@ -522,4 +522,48 @@ TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)
     EXPECT_GT(Count(plan, [](uint32_t p) { return (p & 0xFFFFFF) == 0x808080; }), 200);
 }
 
+/** Where a world point lands in the picture, through the camera's view and projection. */
+bool OnScreen(const Vector4 &point, int &x, int &y)
+{
+    Vector4 p(point.x, point.y, point.z, 1.0f);
+    ProjectPoint(p, g_mkCamera.view, p);
+    ProjectPoint(p, g_mkCamera.projection, p);
+    if (!(p.w > 0.0f)) return false;
+    x = int((p.x / p.w + 1.0f) * 0.5f * float(kWidth));
+    y = int((1.0f - p.y / p.w) * 0.5f * float(kHeight));
+    return x >= 0 && x < int(kWidth) && y >= 0 && y < int(kHeight);
+}
+
+/**
+ * The selected open end's arrow, seen from above as a user sees it in the track-laying screen, is whole and white:
+ * its head, three units across where it meets the shaft, shows either side of the shaft, and it is lit as white.
+ */
+TEST_F(TrackGL, TheSelectedOpenEndShowsAWholeWhiteArrow)
+{
+    // The empty layout's open end at the origin faces -x: the arrow's tip stands on the end, its head reaching
+    // two units back along the forward axis and its shaft four more.
+    ASSERT_EQ(gTrackLayout.openEndCount, 1u);
+    gTrackLayout.selectedOpenEnd = 0;
+    const OpenEnd &end = gTrackLayout.openEnds[0];
+    const Vector4 middle = end.position.Add(end.forward.Scale(3.0f));
+    Look(middle.Add(Vector4(0.0f, 0.01f, -14.0f, 0.0f)), middle);
+    std::vector<uint32_t> picture = Frame(0, 1);
+    Save(picture, "track_selected_arrow.ppm");
+    auto white = [](uint32_t p) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        return std::min({r, g, b}) > 0xD0;
+    };
+    const struct {
+        const char *what;
+        float along, across;
+    } kPlaces[] = {{"the shaft", 4.0f, 0.0f}, {"the head's left", 1.6f, 0.9f}, {"the head's right", 1.6f, -0.9f}};
+    for (const auto &place : kPlaces) {
+        int x = 0, y = 0;
+        const Vector4 at = end.position.Add(end.forward.Scale(place.along)).Add(end.side.Scale(place.across));
+        ASSERT_TRUE(OnScreen(at, x, y)) << place.what;
+        const uint32_t p = picture[size_t(y) * kWidth + size_t(x)];
+        EXPECT_TRUE(white(p)) << place.what << " at " << x << ", " << y << ": " << std::hex << (p & 0xFFFFFF);
+    }
+}
+
 } // namespace
