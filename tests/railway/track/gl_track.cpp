@@ -1,8 +1,8 @@
 /** @file gl_track.cpp The generated track scene drawn through the OpenGL device: a loop of track seen
  *  from above at an angle (saved as a picture), a straight's rails and ballast where its mesh puts them,
- *  the tint, the far ballast, the plan-view ribbon's colour, pieces drawn pass by pass against one by
- *  one, and the batched layout against piece by piece (near and far, every quality, tinted pieces,
- *  after an edit, a deletion, an undo and a restored device). */
+ *  the tint, the far ballast and its stones, the plan-view ribbon's colour, the selected open end's arrow,
+ *  pieces drawn pass by pass against one by one, and the batched layout against piece by piece (near and
+ *  far, every quality, tinted pieces, after an edit, a deletion, an undo and a restored device). */
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -532,6 +532,43 @@ bool OnScreen(const Vector4 &point, int &x, int &y)
     x = int((p.x / p.w + 1.0f) * 0.5f * float(kWidth));
     y = int((1.0f - p.y / p.w) * 0.5f * float(kHeight));
     return x >= 0 && x < int(kWidth) && y >= 0 && y < int(kHeight);
+}
+
+/**
+ * Far from the eye a flexible piece and a plain straight draw the same far ballast: stones of two tones, as the
+ * near ballast and far points show, not one flat grey under the rails that reads as a road with a centre line.
+ * Looked at from above at the lowest quality, where every piece is far, the ballast between the rails and on the
+ * shoulders must show both tones along each piece.
+ */
+TEST_F(TrackGL, FarFlexibleAndPlainTrackShowStoneBallast)
+{
+    LayTrackType(TRACK_STRAIGHT); // x from 0 to -16.75, then the flexible piece on to -61.75
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_NE(CommitPiece(), 0u);
+    SetTrackQuality(0);
+    Look(Vector4(-31.0f, 0.01f, -75.0f), Vector4(-31.0f, 0, 0));
+    std::vector<uint32_t> picture = Frame();
+    Save(picture, "track_far_ballast.ppm");
+    const struct {
+        const char *what;
+        float from, to;
+    } kPieces[] = {{"the straight", -1.0f, -15.5f}, {"the flexible piece", -18.0f, -60.0f}};
+    for (const auto &piece : kPieces) {
+        std::vector<int> tones;
+        for (float x = piece.from; x > piece.to; x -= 0.25f)
+            for (float y : {-1.4f, -0.3f, 0.0f, 0.3f, 1.4f}) {
+                int px = 0, py = 0;
+                ASSERT_TRUE(OnScreen(Vector4(x, y, 0.0f, 1.0f), px, py)) << piece.what;
+                const uint32_t p = picture[size_t(py) * kWidth + size_t(px)];
+                tones.push_back(int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF));
+            }
+        const int light = *std::max_element(tones.begin(), tones.end());
+        const auto dark = std::count_if(tones.begin(), tones.end(), [light](int t) { return t < light - 30; });
+        EXPECT_GT(dark, long(tones.size() / 8)) << piece.what << ": " << dark << " dark stones of " << tones.size();
+        EXPECT_LT(dark, long(tones.size() * 7 / 8)) << piece.what << ": " << dark << " dark stones of " << tones.size();
+    }
 }
 
 /**
