@@ -535,6 +535,66 @@ bool OnScreen(const Vector4 &point, int &x, int &y)
 }
 
 /**
+ * Looked down on, a set of points between two straights is track along the whole of both its routes, whatever
+ * form draws it: near and far, at each quality, the ground shows nowhere along the through route from the first
+ * straight to the last, nor along the diverging route to its open end.
+ */
+TEST_F(TrackGL, APointBetweenTwoStraightsIsWholeFromAbove)
+{
+    for (uint32_t type : {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_STRAIGHT}) LayTrackType(type);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    const TrackPiece &point = gTrackLayout.pieces[1];
+    Look(Vector4(-25.0f, 0.01f, -45.0f), Vector4(-25.0f, 0, 0));
+    const struct {
+        const char *what;
+        uint32_t quality;
+        float detailDistance;
+    } kForms[] = {{"lowest quality", 0, 0.0f}, {"near", 1, 100.0f}, {"far", 1, 0.0f}, {"highest quality", 2, 100.0f}};
+    for (const auto &form : kForms) {
+        SetTrackQuality(form.quality);
+        gTrackDrawSettings.detailDistance = form.detailDistance;
+        std::vector<uint32_t> picture = Frame();
+        Save(picture, (std::string("track_point_from_above_") + std::to_string(&form - kForms) + ".ppm").c_str());
+        auto ground = [&picture](const Vector4 &at, int &x, int &y) {
+            return OnScreen(at, x, y) && (picture[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF) == 0x204020u;
+        };
+        int x = 0, y = 0, bare = 0;
+        for (float along = 0.5f; along < 50.0f; along += 0.5f)
+            bare += ground(Vector4(-along, 0.0f, 0.0f, 1.0f), x, y);
+        EXPECT_EQ(bare, 0) << form.what << ": bare ground along the through route";
+        const TrackRoute &diverging = point.routes[2];
+        bare = 0;
+        for (float d = 0.5f; d < diverging.length; d += 0.5f) {
+            Vector4 at, frame[3];
+            EvaluateRoute(diverging, d, at, frame);
+            at.w = 1.0f;
+            bare += ground(at, x, y);
+        }
+        EXPECT_EQ(bare, 0) << form.what << ": bare ground along the diverging route";
+    }
+    // The plan view draws each route as a ribbon that stops short of the piece's ends, so that joints show as
+    // gaps: between those margins both routes of the point are covered.
+    gTopView = 1;
+    GetTrackDrawHooks().topView = [] { return gTopView; };
+    std::vector<uint32_t> plan = Frame();
+    gTopView = 0;
+    Save(plan, "track_point_plan.ppm");
+    for (uint32_t r : {0u, 2u}) {
+        const TrackRoute &route = point.routes[r];
+        int bare = 0;
+        for (float d = 2.5f; d <= route.length - 2.5f; d += 0.5f) {
+            Vector4 at, frame[3];
+            EvaluateRoute(route, d, at, frame);
+            int x = 0, y = 0;
+            ASSERT_TRUE(OnScreen(Vector4(at.x, at.y, -1.0f, 1.0f), x, y));
+            bare += (plan[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF) == 0x204020u;
+        }
+        EXPECT_EQ(bare, 0) << "plan view: bare ground along route " << r;
+    }
+}
+
+/**
  * Far from the eye a flexible piece and a plain straight draw the same far ballast: stones of two tones, as the
  * near ballast and far points show, not one flat grey under the rails that reads as a road with a centre line.
  * Looked at from above at the lowest quality, where every piece is far, the ballast between the rails and on the
