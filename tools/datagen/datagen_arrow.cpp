@@ -1,7 +1,10 @@
 /** @file datagen_arrow.cpp The arrow model that marks open track ends and points, and its texture.
  *
  * Two parts in the engine frame (z down): a shaft from the origin to 4 units along -y and a head
- * from there to the tip 6 units along -y, each a flat double-sided plate seen from above and below.
+ * from there to the tip 6 units along -y, each a flat plate made twice, once facing up and once
+ * facing down. The parts are not double-sided: culling shows the plate that faces the viewer, lit
+ * from its own side. Drawn double-sided, the plate facing away won the tie in depth and an arrow
+ * seen from above showed only the ambient light, grey rather than its colour.
  */
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
@@ -25,11 +28,15 @@ std::vector<uint8_t> ArrowTexture()
     return BuildP32(8, 8, palette, pixels);
 }
 
-/** Adds a flat polygon twice (facing up, then down) as a triangle fan; returns its triangles. */
-int AddPlate(NgmModel &m, const float (*corners)[2], int count, float z)
+/**
+ * Adds a flat polygon twice (facing up, then down) as a triangle fan to the part whose vertices start at
+ * partVertex; returns its triangles. A part's indices count from its own first vertex, as the renderer
+ * draws each part from its base vertex.
+ */
+int AddPlate(NgmModel &m, uint32_t partVertex, const float (*corners)[2], int count, float z)
 {
     for (int side = 0; side < 2; side++) {
-        uint16_t first = (uint16_t)m.vertices.size();
+        uint16_t first = (uint16_t)(m.vertices.size() - partVertex);
         for (int i = 0; i < count; i++) {
             NgmVertex v = {};
             v.position[0] = corners[i][0];
@@ -61,13 +68,11 @@ std::vector<uint8_t> DatagenArrowModel()
     const float head[3][2] = {{-1.5f, -4.0f}, {1.5f, -4.0f}, {0.0f, -6.0f}};
     const float z = -0.2f;
     uint32_t v0 = (uint32_t)m.vertices.size(), i0 = (uint32_t)m.indices.size();
-    int t0 = AddPlate(m, shaft, 4, z);
+    int t0 = AddPlate(m, v0, shaft, 4, z);
     m.parts.push_back(NgmPlainPart(v0, (uint32_t)m.vertices.size() - v0, i0, t0, "arrow"));
     uint32_t v1 = (uint32_t)m.vertices.size(), i1 = (uint32_t)m.indices.size();
-    int t1 = AddPlate(m, head, 3, z);
+    int t1 = AddPlate(m, v1, head, 3, z);
     m.parts.push_back(NgmPlainPart(v1, (uint32_t)m.vertices.size() - v1, i1, t1, "arrow"));
-    for (NgmPart &p : m.parts)
-        p.flags = 2; // double-sided
     // The header box is y-up in units of 100: engine x, y, z of -1.5..1.5, -6..0, z..0.
     const float engineMin[3] = {-1.5f, -6.0f, z}, engineMax[3] = {1.5f, 0.0f, 0.0f};
     const float box[6] = {engineMin[0] / 100, -engineMax[2] / 100, engineMin[1] / 100,

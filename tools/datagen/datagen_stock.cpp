@@ -22,6 +22,7 @@ namespace {
 
 constexpr float kWheelSide = 0.78f;    ///< x of a wheel's middle
 constexpr float kWheelWidth = 0.14f;
+constexpr float kStockLoadScale = 0.01f; ///< the model load scale Cmx2 reads stock scenes at
 
 struct Rgb {
     uint8_t r, g, b;
@@ -221,7 +222,9 @@ StockSceneSpec SteamLoco()
     // word names the boiler (model 2), and the offset runs from the boiler's centre to the chimney top.
     b.Texture("steam", SteamTexture(32));
     const float chimney[3] = {0.0f, -5.0f, -1.6f};
-    SceneBlock steam{"PTL", "steam", BuildPtlBlock(SteamBlock("textures\\effects\\steam.p32", chimney))};
+    SceneBlock steam{"PTL", "steam",
+                     BuildPtlBlock(PtlBlockAtLoadScale(SteamBlock("textures\\effects\\steam.p32", chimney),
+                                                       kStockLoadScale))};
     steam.word = 2;
     b.spec.extra.push_back(steam);
     b.spec.thumbnail = Thumbnail(kGreen, 5, true);

@@ -76,7 +76,7 @@ const ScreenPage kScreenPages[] = {
      "Track follows the ground it is laid on: keep slopes gentle where trains must run."},
     {"help\\Track.txt", HELP_PIC_TRACK, "Track laying",
      {"The strip shows the pieces of the group chosen on the left: Straights, Curves or Points. Open ends of the "
-      "track are marked with white dashes; the chosen one is where the next piece joins on.",
+      "track are marked with red arrows; the chosen one, in white, is where the next piece joins on.",
       "Rest the pointer on a piece in the strip to see it at the open end, click to lay it and right-click to "
       "turn it round. Level, Rising and Falling (or the I key) set the incline of the next piece; N chooses the "
       "next open end.",

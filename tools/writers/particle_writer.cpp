@@ -112,16 +112,16 @@ PtlTemplate SteamTemplate(const std::string &texturePath)
     t.flags = 0x40;                    // damped: the puffs slow as they rise
     t.lifeMin = 40;
     t.lifeMax = 64;
-    t.sizeMin = 0.18f;
-    t.sizeMax = 0.3f;
-    t.speedMin = 0.05f;
-    t.speedMax = 0.08f;
+    t.sizeMin = 0.3f;
+    t.sizeMax = 0.45f;
+    t.speedMin = 0.08f;
+    t.speedMax = 0.12f;
     t.spreadYMin = t.spreadZMin = -0.25f;
     t.spreadYMax = t.spreadZMax = 0.25f;
     t.offsetYMin = t.offsetZMin = -0.05f;
     t.offsetYMax = t.offsetZMax = 0.05f;
-    t.sizeFactorBirth = 0.6f;
-    t.sizeFactorDeath = 2.6f;
+    t.sizeFactorBirth = 0.8f;
+    t.sizeFactorDeath = 3.0f;
     t.startColour = 0xD0F4F4F4u;
     t.endColour = 0x00D8D8D8u;
     t.scale = 1.0f;
@@ -148,6 +148,24 @@ PtlBlock SteamBlock(const std::string &texturePath, const float chimney[3])
         b.attachAxes[2][c] = t.axisZ[c];
     }
     return b;
+}
+
+PtlBlock PtlBlockAtLoadScale(PtlBlock block, float loadScale)
+{
+    const float k = 1.0f / loadScale;
+    for (float &c : block.attachOffset)
+        c *= k;
+    for (PtlTemplate &t : block.entries) {
+        float *lengths[] = {&t.sizeMin,    &t.sizeMax,    &t.speedMin,   &t.speedMax,
+                            &t.offsetYMin, &t.offsetYMax, &t.offsetZMin, &t.offsetZMax};
+        for (float *length : lengths)
+            *length *= k;
+        for (int c = 0; c < 4; c++) {
+            t.position[c] *= k;
+            t.acceleration[c] *= k;
+        }
+    }
+    return block;
 }
 
 std::vector<uint8_t> SteamTexture(int size)

@@ -70,5 +70,12 @@ PtlTemplate SteamTemplate(const std::string &texturePath);
 /** A block of the steam template attached at a chimney (offset from the model's centre): the
  *  attach axes are the template's own, since an attached system takes its axes from the block. */
 PtlBlock SteamBlock(const std::string &texturePath, const float chimney[3]);
+/**
+ * The block as a scene loaded at a model load scale must store it. The loader multiplies a template's sizes,
+ * speeds, offsets, acceleration and emitter position and the block's attach offset by the load scale (a
+ * model's vertices by a hundred times it), so they are stored divided by it; the spreads, which only set
+ * directions, stay.
+ */
+PtlBlock PtlBlockAtLoadScale(PtlBlock block, float loadScale);
 /** A soft round puff of size x size: white, its alpha falling off from the middle (P32 image). */
 std::vector<uint8_t> SteamTexture(int size);

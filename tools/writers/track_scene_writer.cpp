@@ -270,9 +270,9 @@ SceneBlock TextureBlock(const std::string &name, const std::vector<uint8_t> &ima
 
 std::vector<uint8_t> BuildTrackScene(uint32_t pieceSlots, uint32_t piers, uint32_t bridges)
 {
-    // Stones of little contrast and sleepers of a dark brown-grey: seen from afar, where a sectional piece
-    // draws its plain far ballast, a flexible piece (ballast and sleepers at any distance) blends to the
-    // same stone tone instead of a pink speckle.
+    // Stones of little contrast and sleepers of a dark brown-grey. The far ballast, which far plain pieces and far
+    // flexible pieces draw without sleepers, is the same two stones at a coarser grain (its coordinates span one
+    // texture across the bed): one flat tone there, under the two bright rails, read as a road with a centre line.
     const uint8_t rail[4] = {150, 140, 130, 255}, sleeper[4] = {86, 70, 56, 255};
     const uint8_t stone[4] = {130, 125, 115, 255}, dark[4] = {112, 107, 99, 255};
     const uint8_t shine[4] = {230, 230, 235, 255}, dull[4] = {180, 180, 185, 255};
@@ -280,7 +280,7 @@ std::vector<uint8_t> BuildTrackScene(uint32_t pieceSlots, uint32_t piers, uint32
     blocks.push_back(TextureBlock(kRailTexture, TwoColourTexture(rail, sleeper, 1), 0));
     blocks.push_back(TextureBlock(kBallastTexture, TwoColourTexture(stone, dark, 0), 0));
     blocks.push_back(TextureBlock(kShineTexture, TwoColourTexture(shine, dull, 2), 0));
-    blocks.push_back(TextureBlock(kFarBallastTexture, TwoColourTexture(stone, stone, 0), 1));
+    blocks.push_back(TextureBlock(kFarBallastTexture, TwoColourTexture(stone, dark, 0), 1));
     uint32_t number = 0;
     for (uint32_t slot = 0; slot < pieceSlots && slot < kTrackPieceModelSlots; slot++)
         AddModel(blocks, kTrackModelNames[slot], PieceModel(kSlotTypes[slot]), number);

@@ -127,12 +127,12 @@ TEST_F(RenderGLTest, GeneratedArrowModelLoadsAndDraws)
     MKSetTexture(0, texture);
     dev_->SetVertexShader(MKModelDrawFvf(m));
     dev_->SetStreamSource(0, m->vertexBuffer, m->vertexSize);
-    dev_->SetIndices(m->indexBuffer, 0);
+    // Each part draws from its own base vertex, as the model renderer draws it: its indices count from there.
     for (int i = 0; i < m->partCount; i++) {
         const MKModelPart &part = m->parts[i];
-        ASSERT_EQ(dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, (uint32_t)MKPartFirstVertex(&part),
-                                             (uint32_t)MKPartVertexCount(&part), (uint32_t)MKPartFirstIndex(&part),
-                                             (uint32_t)part.primitiveCount),
+        dev_->SetIndices(m->indexBuffer, (uint32_t)MKPartFirstVertex(&part));
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, (uint32_t)MKPartVertexCount(&part),
+                                             (uint32_t)MKPartFirstIndex(&part), (uint32_t)part.primitiveCount),
                   GFX_OK);
     }
     dev_->SetStreamSource(0, nullptr, 0);

@@ -425,6 +425,35 @@ TEST_F(ParticleTest, BlockOfThreeEntriesMakesAChainAttachedToItsModel)
     EXPECT_FLOAT_EQ(MKParticleSystemGet(first + 2)->position.x, centre.x + 1.5f);
 }
 
+TEST_F(ParticleTest, ABlockWrittenForALoadScaleLoadsAtItInTheUnitsItWasMadeIn)
+{
+    // Stock scenes load at a hundredth: the steam must come out as large and as fast as it was made.
+    const float chimney[3] = {0.0f, -5.0f, -1.6f};
+    const PtlBlock made = SteamBlock("steam", chimney);
+    SceneBlock ptl{"PTL", "steam", BuildPtlBlock(PtlBlockAtLoadScale(made, 0.01f))};
+    ptl.word = 1;
+    MKSetModelLoadScale(0.01f);
+    MKScene *scene = nullptr;
+    const int loaded = Load({Texture("steam"), SceneBlock{"MDL", "loco", BuildNgm(SampleNgm())}, ptl}, &scene);
+    MKSetModelLoadScale(1.0f);
+    ASSERT_TRUE(loaded);
+    const PtlTemplate &t = made.entries[0];
+    const MKParticleSystem *s = MKParticleSystemGet((int)scene->firstParticles);
+    const struct {
+        const char *what;
+        float loaded, made;
+    } kLengths[] = {{"size", s->sizeMin, t.sizeMin},
+                    {"size range", s->sizeRange, t.sizeMax - t.sizeMin},
+                    {"speed", s->speedMin, t.speedMin},
+                    {"offset", s->offsetZMin, t.offsetZMin},
+                    {"rise", s->acceleration.z, t.acceleration[2]},
+                    {"spread", s->spreadYMin, t.spreadYMin},
+                    {"chimney", s->attachOffset.y, chimney[1]},
+                    {"chimney height", s->attachOffset.z, chimney[2]}};
+    for (const auto &length : kLengths)
+        EXPECT_NEAR(length.loaded, length.made, 1e-5f) << length.what;
+}
+
 TEST_F(ParticleTest, EntrySizeDecidesStepAndWhatIsRead)
 {
     for (uint32_t size : {300u, 460u, 500u}) {

@@ -1,8 +1,8 @@
 /** @file gl_track.cpp The generated track scene drawn through the OpenGL device: a loop of track seen
  *  from above at an angle (saved as a picture), a straight's rails and ballast where its mesh puts them,
- *  the tint, the far ballast, the plan-view ribbon's colour, pieces drawn pass by pass against one by
- *  one, and the batched layout against piece by piece (near and far, every quality, tinted pieces,
- *  after an edit, a deletion, an undo and a restored device). */
+ *  the tint, the far ballast and its stones, the plan-view ribbon's colour, the selected open end's arrow,
+ *  pieces drawn pass by pass against one by one, and the batched layout against piece by piece (near and
+ *  far, every quality, tinted pieces, after an edit, a deletion, an undo and a restored device). */
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -550,6 +550,147 @@ TEST_F(TrackGL, PlanViewRibbonIsGreyAndArrowsShowOnlyWhenAsked)
     Save(plan, "track_plan.ppm");
     gTopView = 0;
     EXPECT_GT(Count(plan, [](uint32_t p) { return (p & 0xFFFFFF) == 0x808080; }), 200);
+}
+
+/** Where a world point lands in the picture, through the camera's view and projection. */
+bool OnScreen(const Vector4 &point, int &x, int &y)
+{
+    Vector4 p(point.x, point.y, point.z, 1.0f);
+    ProjectPoint(p, g_mkCamera.view, p);
+    ProjectPoint(p, g_mkCamera.projection, p);
+    if (!(p.w > 0.0f)) return false;
+    x = int((p.x / p.w + 1.0f) * 0.5f * float(kWidth));
+    y = int((1.0f - p.y / p.w) * 0.5f * float(kHeight));
+    return x >= 0 && x < int(kWidth) && y >= 0 && y < int(kHeight);
+}
+
+/**
+ * Looked down on, a set of points between two straights is track along the whole of both its routes, whatever
+ * form draws it: near and far, at each quality, the ground shows nowhere along the through route from the first
+ * straight to the last, nor along the diverging route to its open end.
+ */
+TEST_F(TrackGL, APointBetweenTwoStraightsIsWholeFromAbove)
+{
+    for (uint32_t type : {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_STRAIGHT}) LayTrackType(type);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    const TrackPiece &point = gTrackLayout.pieces[1];
+    Look(Vector4(-25.0f, 0.01f, -45.0f), Vector4(-25.0f, 0, 0));
+    const struct {
+        const char *what;
+        uint32_t quality;
+        float detailDistance;
+    } kForms[] = {{"lowest quality", 0, 0.0f}, {"near", 1, 100.0f}, {"far", 1, 0.0f}, {"highest quality", 2, 100.0f}};
+    for (const auto &form : kForms) {
+        SetTrackQuality(form.quality);
+        gTrackDrawSettings.detailDistance = form.detailDistance;
+        std::vector<uint32_t> picture = Frame();
+        Save(picture, (std::string("track_point_from_above_") + std::to_string(&form - kForms) + ".ppm").c_str());
+        auto ground = [&picture](const Vector4 &at, int &x, int &y) {
+            return OnScreen(at, x, y) && (picture[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF) == 0x204020u;
+        };
+        int x = 0, y = 0, bare = 0;
+        for (float along = 0.5f; along < 50.0f; along += 0.5f)
+            bare += ground(Vector4(-along, 0.0f, 0.0f, 1.0f), x, y);
+        EXPECT_EQ(bare, 0) << form.what << ": bare ground along the through route";
+        const TrackRoute &diverging = point.routes[2];
+        bare = 0;
+        for (float d = 0.5f; d < diverging.length; d += 0.5f) {
+            Vector4 at, frame[3];
+            EvaluateRoute(diverging, d, at, frame);
+            at.w = 1.0f;
+            bare += ground(at, x, y);
+        }
+        EXPECT_EQ(bare, 0) << form.what << ": bare ground along the diverging route";
+    }
+    // The plan view draws each route as a ribbon that stops short of the piece's ends, so that joints show as
+    // gaps: between those margins both routes of the point are covered.
+    gTopView = 1;
+    GetTrackDrawHooks().topView = [] { return gTopView; };
+    std::vector<uint32_t> plan = Frame();
+    gTopView = 0;
+    Save(plan, "track_point_plan.ppm");
+    for (uint32_t r : {0u, 2u}) {
+        const TrackRoute &route = point.routes[r];
+        int bare = 0;
+        for (float d = 2.5f; d <= route.length - 2.5f; d += 0.5f) {
+            Vector4 at, frame[3];
+            EvaluateRoute(route, d, at, frame);
+            int x = 0, y = 0;
+            ASSERT_TRUE(OnScreen(Vector4(at.x, at.y, -1.0f, 1.0f), x, y));
+            bare += (plan[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF) == 0x204020u;
+        }
+        EXPECT_EQ(bare, 0) << "plan view: bare ground along route " << r;
+    }
+}
+
+/**
+ * Far from the eye a flexible piece and a plain straight draw the same far ballast: stones of two tones, as the
+ * near ballast and far points show, not one flat grey under the rails that reads as a road with a centre line.
+ * Looked at from above at the lowest quality, where every piece is far, the ballast between the rails and on the
+ * shoulders must show both tones along each piece.
+ */
+TEST_F(TrackGL, FarFlexibleAndPlainTrackShowStoneBallast)
+{
+    LayTrackType(TRACK_STRAIGHT); // x from 0 to -16.75, then the flexible piece on to -61.75
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_NE(CommitPiece(), 0u);
+    SetTrackQuality(0);
+    Look(Vector4(-31.0f, 0.01f, -75.0f), Vector4(-31.0f, 0, 0));
+    std::vector<uint32_t> picture = Frame();
+    Save(picture, "track_far_ballast.ppm");
+    const struct {
+        const char *what;
+        float from, to;
+    } kPieces[] = {{"the straight", -1.0f, -15.5f}, {"the flexible piece", -18.0f, -60.0f}};
+    for (const auto &piece : kPieces) {
+        std::vector<int> tones;
+        for (float x = piece.from; x > piece.to; x -= 0.25f)
+            for (float y : {-1.4f, -0.3f, 0.0f, 0.3f, 1.4f}) {
+                int px = 0, py = 0;
+                ASSERT_TRUE(OnScreen(Vector4(x, y, 0.0f, 1.0f), px, py)) << piece.what;
+                const uint32_t p = picture[size_t(py) * kWidth + size_t(px)];
+                tones.push_back(int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF));
+            }
+        const int light = *std::max_element(tones.begin(), tones.end());
+        const auto dark = std::count_if(tones.begin(), tones.end(), [light](int t) { return t < light - 30; });
+        EXPECT_GT(dark, long(tones.size() / 8)) << piece.what << ": " << dark << " dark stones of " << tones.size();
+        EXPECT_LT(dark, long(tones.size() * 7 / 8)) << piece.what << ": " << dark << " dark stones of " << tones.size();
+    }
+}
+
+/**
+ * The selected open end's arrow, seen from above as a user sees it in the track-laying screen, is whole and white:
+ * its head, three units across where it meets the shaft, shows either side of the shaft, and it is lit as white.
+ */
+TEST_F(TrackGL, TheSelectedOpenEndShowsAWholeWhiteArrow)
+{
+    // The empty layout's open end at the origin faces -x: the arrow's tip stands on the end, its head reaching
+    // two units back along the forward axis and its shaft four more.
+    ASSERT_EQ(gTrackLayout.openEndCount, 1u);
+    gTrackLayout.selectedOpenEnd = 0;
+    const OpenEnd &end = gTrackLayout.openEnds[0];
+    const Vector4 middle = end.position.Add(end.forward.Scale(3.0f));
+    Look(middle.Add(Vector4(0.0f, 0.01f, -14.0f, 0.0f)), middle);
+    std::vector<uint32_t> picture = Frame(0, 1);
+    Save(picture, "track_selected_arrow.ppm");
+    auto white = [](uint32_t p) {
+        const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+        return std::min({r, g, b}) > 0xD0;
+    };
+    const struct {
+        const char *what;
+        float along, across;
+    } kPlaces[] = {{"the shaft", 4.0f, 0.0f}, {"the head's left", 1.6f, 0.9f}, {"the head's right", 1.6f, -0.9f}};
+    for (const auto &place : kPlaces) {
+        int x = 0, y = 0;
+        const Vector4 at = end.position.Add(end.forward.Scale(place.along)).Add(end.side.Scale(place.across));
+        ASSERT_TRUE(OnScreen(at, x, y)) << place.what;
+        const uint32_t p = picture[size_t(y) * kWidth + size_t(x)];
+        EXPECT_TRUE(white(p)) << place.what << " at " << x << ", " << y << ": " << std::hex << (p & 0xFFFFFF);
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 /** @file gl_trains.cpp The generated stock and the demo loop's two rakes drawn through the OpenGL device,
- *  seen from above at an angle (saved as a picture), and a catalogue preview. */
+ *  seen from above at an angle (saved as a picture), a catalogue preview, and the steam of the running loco. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,12 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/trains/rake_draw.h"
+#include "railway/trains/rake_motion.h"
+#include "railway/trains/rake_sounds.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
@@ -133,6 +137,103 @@ TEST_F(TrainsGL, ARakeOfTwoKindsShowsEachKindInItsOwnColour)
         MeanColour(picture, int(width_), x, y, rgb);
         EXPECT_TRUE(kPaint[v].painted(rgb)) << kPaint[v].what << " at " << x << ", " << y << ": " << rgb[0] << " "
                                             << rgb[1] << " " << rgb[2];
+    }
+}
+
+/** The demo loop's rakes with the particle module running, as the world drives both. */
+class SteamGL : public TrainsGLTest {
+protected:
+    void SetUp() override
+    {
+        TrainsGLTest::SetUp();
+        MKParticlesInit();
+        // The world's frame draws the trains after the track, which leaves alpha blending on.
+        dev_->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
+    }
+    void TearDown() override
+    {
+        ClearAllRakes();
+        FreeStockCatalogue();
+        MKParticlesShutdown();
+        SetTrainSteamSetting(1);
+        TrainsGLTest::TearDown();
+    }
+    /** The world's frame as far as the trains go: the rakes, their steam's rate, then the particles. */
+    static void DrawRakesAndSteam()
+    {
+        DrawAllRakes();
+        UpdateSteamEffects();
+        MKParticlesRenderAll();
+        MarkRakeModelsDrawn();
+    }
+    /** Runs the world's updates and frames for a while, the camera wherever it is. */
+    void Run(int frames)
+    {
+        for (int f = 0; f < frames; f++) {
+            UpdateRakes();
+            MKParticlesUpdateAll();
+            dev_->BeginScene();
+            DrawRakesAndSteam();
+            dev_->EndScene();
+        }
+    }
+};
+
+/** Whitish grey, well lighter than the clear colour: the colour steam gives over it. */
+bool SteamColoured(uint32_t p)
+{
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return std::min({r, g, b}) > 0x68 && std::max({r, g, b}) - std::min({r, g, b}) < 0x30;
+}
+
+TEST_F(SteamGL, TheRunningSteamLocoShowsSteamAboveItsChimney)
+{
+    ASSERT_GT(LoadStockCatalogue(0), 0u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    const Rake &rake = gRakes.rakes[0];
+    ASSERT_TRUE(rake.inUse);
+    ASSERT_GT(rake.throttle, 0.0f) << "the demo's steam loco runs";
+    const StockKind *loco = rake.vehicles[0].kind;
+    ASSERT_EQ(loco->type, (uint32_t)STOCK_STEAM);
+    ASSERT_GT(loco->bodyNodeCount, 1u);
+    SetTrainSteamSetting(1);   // steam by the throttle
+    Run(120);
+    // The chimney's top, on the boiler (the loco's second body model), in the world.
+    const Vector4 top(0.0f, -8.5f, -4.6f, 1.0f);
+    Vector4 chimney;
+    MKTransformPoint4(&chimney, MKModelGetMatrix((int)loco->bodyNodes[1], nullptr), &top);
+    Vector4 frame[3], body;
+    ASSERT_TRUE(VehicleBodyFrame(0, 0, body, frame));
+    // From the trackside at eye height and from above; the box on screen spans from 1 unit ahead of the
+    // chimney to 8 behind along the track, and from its top to 3.5 above it: nothing of the train is there.
+    const struct {
+        const char *what;
+        float side, up;
+    } kViews[] = {{"trackside", 35.0f, -4.0f}, {"above", 20.0f, -60.0f}};
+    for (const auto &view : kViews) {
+        Vector4 eye = chimney.Add(frame[1].Scale(view.side)).Add(Vector4(0.0f, 0.0f, view.up, 0.0f)),
+                target = chimney.Add(Vector4(0.0f, 0.0f, -2.0f, 0.0f));
+        eye.w = target.w = 1.0f;
+        MKSetCameraLookAt(&eye, &target);
+        const std::vector<uint32_t> picture = Frame([] { DrawRakesAndSteam(); });
+        WritePng((std::string("trains_steam_") + view.what + ".png").c_str(), picture, width_, height_);
+        const std::vector<uint32_t> bare = Frame([] { DrawAllRakes(); });
+        int x0 = int(width_), y0 = int(height_), x1 = 0, y1 = 0;
+        for (float along : {-8.0f, 1.0f})
+            for (float rise : {-0.2f, -3.5f}) {
+                int x = 0, y = 0;
+                const Vector4 corner = chimney.Add(frame[0].Scale(along)).Add(Vector4(0.0f, 0.0f, rise, 0.0f));
+                ASSERT_TRUE(OnScreen(corner, int(width_), int(height_), x, y)) << view.what;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        int steam = 0, area = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++, area++) {
+                const size_t at = size_t(y) * width_ + size_t(x);
+                steam += SteamColoured(picture[at]) && !SteamColoured(bare[at]);
+            }
+        EXPECT_GT(steam, area / 25) << view.what << ": steam over " << steam << " of " << area << " pixels";
     }
 }
 
