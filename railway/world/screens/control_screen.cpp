@@ -623,13 +623,13 @@ void ControllerDialDrag(UiGadget *hovered)
         return;
     WorldUiSeam &seam = GetWorldUiSeam();
     if (!seam.buttonHeld(pointer, UI_BUTTON_LEFT) && !seam.buttonHeld(pointer, UI_BUTTON_RIGHT)) {
-        pointer->dragging = 0;
+        pointer->SteerByDrag(0);
         return;
     }
     uint32_t rake = (uint32_t)(hovered->GetId() & 0xFF);
     if (rake >= kMaxRakes)
         return;
-    pointer->dragging = 1;
+    pointer->SteerByDrag(1); // a drag out of the window still turns the dial
     Rake &r = gRakes.rakes[rake];
     SetRakeThrottle(r, DialThrottleStep(r.throttle, pointer->dragX, UiScreenWidth(), gApp.frameFactor));
     hovered->SetAngle(r.throttle * kDialDegreesPerThrottle);
