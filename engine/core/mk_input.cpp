@@ -2,7 +2,9 @@
  *
  * The keyboard is read once a frame into three 256-byte arrays by scan code: what is down now,
  * what was down at the read before, and what went down in between. Only the active window reads
- * keys, so a key still held when the window comes back counts as newly pressed.
+ * keys, so a key still held when the window comes back counts as newly pressed. Beside them the
+ * read keeps the frame's presses in the order they came, which typed text needs: the arrays show
+ * a key pressed twice within a frame once, and do not say which of two keys came first.
  *
  * Controllers (and the keyboard, through a key map) are presented as virtual pads of four axes
  * and twenty buttons. The pad update turns a virtual pad into a logical pad's buttons with edge
@@ -25,6 +27,8 @@
 uint8_t MKKeyState[MK_KEY_COUNT];
 uint8_t MKKeyPrevious[MK_KEY_COUNT];
 uint8_t MKKeyPressed[MK_KEY_COUNT];
+MKKeyPress MKKeyPresses[MK_KEY_PRESSES_MAX];
+int MKKeyPressCount;
 int MKFirstNewKey;
 int MKFirstNewKeyShift;
 MKController MKControllers[MK_MAX_CONTROLLERS];
@@ -133,7 +137,8 @@ uint32_t MKInputSetOption(uint32_t word)
     return 1;
 }
 
-void MKKeyboardRead()
+/** Reads the key-state arrays and the first new key, leaving the presses in order alone. */
+static void InputReadKeyState()
 {
     memcpy(MKKeyPrevious, MKKeyState, sizeof(MKKeyState));
     memset(MKKeyState, 0, sizeof(MKKeyState));
@@ -147,6 +152,18 @@ void MKKeyboardRead()
             MKFirstNewKeyShift = (MKKeyState[PLAT_KEY_LSHIFT] | MKKeyState[PLAT_KEY_RSHIFT]) ? 1 : 0;
         }
     }
+}
+
+void MKKeyboardRead()
+{
+    InputReadKeyState();
+    PlatKeyPress presses[MK_KEY_PRESSES_MAX];
+    int taken = PlatKeyboardIsOpen() ? PlatKeyPressesTake(presses, MK_KEY_PRESSES_MAX) : 0;
+    MKKeyPressCount = 0;
+    if (!MKIsActive())
+        return; // what was typed while the window was away was not typed at the program
+    for (int i = 0; i < taken; i++)
+        MKKeyPresses[MKKeyPressCount++] = {presses[i].key, presses[i].shift};
 }
 
 int MKKeyToAscii()
@@ -179,7 +196,7 @@ void MKMouseGetState(int32_t *dx, int32_t *dy, int32_t *wheel, uint32_t *buttons
 static MKPad *InputKeyboardPad()
 {
     int first = MKFirstNewKey, shift = MKFirstNewKeyShift;
-    MKKeyboardRead();
+    InputReadKeyState(); // the frame's presses stay for the text they type
     MKFirstNewKey = first;
     MKFirstNewKeyShift = shift;
     MKPad *pad = &input_pads[MKControllerCount];

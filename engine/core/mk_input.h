@@ -27,6 +27,17 @@ constexpr uint32_t MK_COOP_NONEXCLUSIVE_FOREGROUND = 6;
 extern uint8_t MKKeyState[MK_KEY_COUNT];
 extern uint8_t MKKeyPrevious[MK_KEY_COUNT];
 extern uint8_t MKKeyPressed[MK_KEY_COUNT];
+/** One key press: its scan code and whether a Shift key was down with it. */
+struct MKKeyPress {
+    uint8_t key;
+    uint8_t shift;
+};
+constexpr int MK_KEY_PRESSES_MAX = 64;
+/** Every key press since the read before, in the order they came: a key pressed twice between two
+ *  reads is here twice, where the pressed-this-frame state shows it once. The keyboard's own
+ *  repeats are not presses. Typed text is read from here. */
+extern MKKeyPress MKKeyPresses[MK_KEY_PRESSES_MAX];
+extern int MKKeyPressCount;
 /** The smallest scan code pressed this frame (0 for none), and whether a Shift key was down then. */
 extern int MKFirstNewKey;
 extern int MKFirstNewKeyShift;

@@ -69,9 +69,10 @@ void MKSetInactive(int inactive);
 void MKClearActivation();
 
 /** The program entry: takes the single-instance lock, reads the settings, opens the window and
- *  the device, runs the message loop and shuts down. The hooks must be installed first.
- *  Returns the exit status: 0 after a normal run and for a second instance, which ends at once;
- *  1 when the program could not start (no window, no device). */
+ *  the device, runs the message loop, shuts down and gives the lock back. The hooks must be
+ *  installed first. Returns the exit status: 0 after a normal run; 1 when the program could not
+ *  start (no window, no device) and for a second instance of the same user, which ends at once
+ *  with a line on standard error. */
 int MKWinMain(const char *command_line);
 
 /** The window procedure of class "MKGraphics". */

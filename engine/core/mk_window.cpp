@@ -3,7 +3,9 @@
  * It keeps the activation state that the message loop and the tick timer read, the mouse state
  * the pointer code reads, and tells the program when the pointer leaves or enters a desktop
  * window. While the pointer is over the client area the window holds the mouse capture, so that
- * leaving it is reported as a move outside and the program hears of it.
+ * leaving it is reported as a move outside and the program hears of it. In relative mouse mode the
+ * position is the mouse's own motion added up, which may lie outside the client area without the
+ * pointer having left: the pointer is hidden and the window keeps the mouse.
  *
  * Of the notices posted for other listeners (WM_USER + n) only WM_USER+4 (cursor visibility under
  * the cursor lock) and WM_USER+13 (video events) have a listener, so only those are posted.
@@ -92,7 +94,10 @@ static void MKWindowMouseMove(uintptr_t wParam, intptr_t lParam)
 {
     const int x = MKLowWord((uintptr_t)lParam), y = MKHighWord((uintptr_t)lParam);
     const MKAppHooks *hooks = MKGetAppHooks();
-    if (!MKMouse.cursor_lock) {
+    if (PlatRelativeMouseOn()) {
+        MKMouse.x = x;
+        MKMouse.y = y;
+    } else if (!MKMouse.cursor_lock) {
         MKMouse.x = x;
         MKMouse.y = y;
         bool inside = MKWindowPointInside(x, y);

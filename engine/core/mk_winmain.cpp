@@ -1,10 +1,12 @@
 /** @file mk_winmain.cpp The engine's process: start-up, the message loop and shut-down.
  *
- * Start-up runs in a fixed order: the single-instance lock (a second copy ends at once, without
- * a window), the program's settings (before the window, since they choose its size), the window
+ * Start-up runs in a fixed order: the single-instance lock (a second copy of the same user ends at
+ * once, without a window, saying so on standard error and with a failure status), the program's settings (before the window, since they choose its size), the window
  * at (100, 100) with the screen size as its client area, the device, the 10 ms tick timer, the
  * task worker and the program's initialisation. Shut-down runs the program's hook first, then
- * ends the task worker, releases the engine's modules and the device and closes the data files.
+ * ends the task worker, releases the engine's modules and the device and closes the data files;
+ * the lock goes last, so that the process may start the program again (the benchmarks run it
+ * many times over).
  *
  * The message loop sleeps in the message wait while the window is inactive or minimised, so an
  * idle program costs nothing; otherwise it runs a frame whenever no message is waiting.
@@ -206,19 +208,11 @@ static int MKOpenWindow()
     return 1;
 }
 
-int MKWinMain(const char *command_line)
+/** Start-up after the lock, the message loop and shut-down; returns the exit status. */
+static int MKRun(const char *command_line)
 {
     MKWindowed = 0;
     MKClearActivation();
-    char reason[1024];
-    int instance = MKSingleInstanceCheck(reason, sizeof(reason));
-    if (instance == 0)
-        return 0; // another copy runs: it keeps the window
-    if (instance < 0) {
-        // Without a lock a second copy could not be kept out: say so instead of running unguarded.
-        PlatMessageBox(MKWindowTitle ? MKWindowTitle : MK_WINDOW_CLASS, reason);
-        return 1;
-    }
     MKSetCommandLine(command_line);
     if (main_hooks.ReadSettings && !main_hooks.ReadSettings())
         return 0;
@@ -252,6 +246,25 @@ int MKWinMain(const char *command_line)
     }
     MKShutdown();
     PlatCloseWindow();
+    return status;
+}
+
+int MKWinMain(const char *command_line)
+{
+    // The lock comes before anything else is touched: a copy that ends here leaves a running one as it was.
+    char reason[1024];
+    int instance = MKSingleInstanceCheck(reason, sizeof(reason));
+    if (instance == 0) {
+        fprintf(stderr, "Another copy of the program is already running for this user: this one ends.\n");
+        return 1;
+    }
+    if (instance < 0) {
+        // Without a lock a second copy could not be kept out: say so instead of running unguarded.
+        PlatMessageBox(MKWindowTitle ? MKWindowTitle : MK_WINDOW_CLASS, reason);
+        return 1;
+    }
+    int status = MKRun(command_line);
+    PlatInstanceUnlock(MK_INSTANCE_NAME);
     return status;
 }
 

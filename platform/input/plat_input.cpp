@@ -73,6 +73,8 @@ int PlatKeyToScancode(uint8_t key)
 // thread); the lock only guards against a read from elsewhere.
 static std::mutex plat_latch_lock;
 static uint8_t plat_latched[PLAT_KEY_COUNT];
+static PlatKeyPress plat_presses[PLAT_KEY_PRESSES_MAX];
+static int plat_press_count;
 static int plat_keyboard_open;
 static PlatKeySource plat_key_source;
 
@@ -83,9 +85,21 @@ static int SDLCALL PlatKeyWatch(void *, SDL_Event *event)
         if (key) {
             std::lock_guard<std::mutex> hold(plat_latch_lock);
             plat_latched[key] = PLAT_KEY_DOWN;
+            if (!event->key.repeat && plat_press_count < PLAT_KEY_PRESSES_MAX)
+                plat_presses[plat_press_count++] = {key, (uint8_t)((event->key.keysym.mod & KMOD_SHIFT) ? 1 : 0)};
         }
     }
     return 1;
+}
+
+int PlatKeyPressesTake(PlatKeyPress *out, int max)
+{
+    std::lock_guard<std::mutex> hold(plat_latch_lock);
+    int n = plat_press_count < max ? plat_press_count : (max > 0 ? max : 0);
+    if (n > 0)
+        memcpy(out, plat_presses, (size_t)n * sizeof(PlatKeyPress));
+    plat_press_count = 0;
+    return n;
 }
 
 static int PlatSDLKeySource(uint8_t state[PLAT_KEY_COUNT])
@@ -125,6 +139,7 @@ void PlatKeyboardClose()
     plat_keyboard_open = 0;
     std::lock_guard<std::mutex> hold(plat_latch_lock);
     memset(plat_latched, 0, sizeof(plat_latched));
+    plat_press_count = 0;
 }
 
 int PlatKeyboardIsOpen()

@@ -5,6 +5,9 @@
  * right Alt and keypad Enter in their extended places), never through key symbols, which follow
  * the keyboard layout. A key that goes down and up again between two reads still counts as down
  * in the next read: the layer watches SDL's key events and latches every press until it is read.
+ * The same watch keeps every press in the order it came, so that a reader of typed text loses
+ * none, not even a key pressed twice between two reads; the keyboard's own repeats are no
+ * presses.
  *
  * Controllers are SDL joysticks read into a fixed state record; force feedback goes through a
  * record of functions (SDL haptics by default) that tests replace with a recording one.
@@ -48,6 +51,17 @@ void PlatKeyboardClose();
 int PlatKeyboardIsOpen();
 /** Reads the keyboard through the key source; returns its result. */
 int PlatKeyboardRead(uint8_t state[PLAT_KEY_COUNT]);
+/** One key press, as it came. */
+struct PlatKeyPress {
+    uint8_t key;   ///< engine scan code
+    uint8_t shift; ///< 1 when a Shift key was down with it
+};
+/** Presses kept between two takes; more are dropped until the next take. */
+constexpr int PLAT_KEY_PRESSES_MAX = 64;
+/** Takes the presses since the last take (or since the keyboard was opened), oldest first, at most
+ *  max of them; returns how many. */
+int PlatKeyPressesTake(PlatKeyPress *out, int max);
+
 /** The character a key gives in the current layout (shift applied to letters and the US digit
  *  row), 0 when it gives none. */
 int PlatKeyToChar(uint8_t key, int shift);

@@ -9,6 +9,9 @@
  * ends, however it ends, so a crashed run never leaves a stale lock behind. Only a lock that
  * another process holds means another copy runs: a lock file that cannot be made is a fault of
  * the environment, which the caller must hear about rather than take for a running copy.
+ * The lock is the user's: it lives in the user's runtime folder, or else in a folder of the
+ * user's own in the temporary folder, so one user's copy never keeps another user's from
+ * starting, and nobody else can take or replace the file.
  */
 #include "platform/system/plat_system.h"
 
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,15 +105,25 @@ void PlatTimerStop(PlatTimer *timer)
     delete timer;
 }
 
-/** Tries the lock file name.lock in folder. Returns 1 when taken, 0 when another process holds
- *  it, -1 when the file cannot be made or locked (errno tells why). */
+/** A lock this process holds: its name and the open file whose flock it is. */
+struct PlatHeldLock {
+    char name[64];
+    int fd;
+};
+constexpr int PLAT_HELD_LOCKS_MAX = 8;
+static PlatHeldLock plat_held_locks[PLAT_HELD_LOCKS_MAX];
+static int plat_held_lock_count;
+
+/** Tries the lock file name.lock in folder (its path into path). Returns 1 when taken and kept
+ *  for PlatInstanceUnlock, 0 when it is held, -1 when the file cannot be made or locked (errno
+ *  tells why). */
 static int PlatTryInstanceLock(const char *folder, const char *name, char *path, size_t size)
 {
     if (snprintf(path, size, "%s/%s.lock", folder, name) >= (int)size) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -118,28 +132,80 @@ static int PlatTryInstanceLock(const char *folder, const char *name, char *path,
         errno = error;
         return error == EWOULDBLOCK ? 0 : -1;
     }
-    return 1; // the descriptor stays open: closing it would drop the lock
+    // The descriptor stays open, since closing it would drop the lock; a full table keeps it to the end.
+    if (plat_held_lock_count < PLAT_HELD_LOCKS_MAX) {
+        PlatHeldLock &held = plat_held_locks[plat_held_lock_count++];
+        snprintf(held.name, sizeof(held.name), "%s", name);
+        held.fd = fd;
+    }
+    return 1;
+}
+
+/** Makes or finds the user's own lock folder in the temporary folder, written into folder.
+ *  Returns 1, or 0 with errno set when it cannot be made or is not the user's alone. */
+static int PlatUserLockFolder(char *folder, size_t size)
+{
+    const char *tmp = getenv("TMPDIR");
+    if (snprintf(folder, size, "%s/corvell-miniverse-2-%u", tmp && *tmp ? tmp : "/tmp", (unsigned)getuid()) >=
+        (int)size) {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    if (mkdir(folder, 0700) != 0 && errno != EEXIST)
+        return 0;
+    struct stat st;
+    if (lstat(folder, &st) != 0)
+        return 0;
+    // Someone else's folder, or one others may write, could have its lock taken or its file replaced.
+    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        errno = EACCES;
+        return 0;
+    }
+    return 1;
+}
+
+/** Adds "path: why" for the failure errno holds to the list of places tried. */
+static void PlatNoteTried(std::string &tried, const char *path)
+{
+    tried += std::string(tried.empty() ? "" : "; ") + path + ": " + strerror(errno);
 }
 
 int PlatInstanceLock(const char *name, char *reason, size_t reason_size)
 {
-    const char *folders[2] = {getenv("XDG_RUNTIME_DIR"), getenv("TMPDIR")};
-    if (!folders[1] || !*folders[1])
-        folders[1] = "/tmp";
     char path[4096];
     std::string tried;
-    for (const char *folder : folders) {
-        if (!folder || !*folder)
-            continue;
-        int taken = PlatTryInstanceLock(folder, name, path, sizeof(path));
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) {
+        int taken = PlatTryInstanceLock(runtime, name, path, sizeof(path));
         if (taken >= 0)
             return taken;
-        tried += std::string(tried.empty() ? "" : "; ") + path + ": " + strerror(errno);
+        PlatNoteTried(tried, path);
+    }
+    char own[4096];
+    if (!PlatUserLockFolder(own, sizeof(own))) {
+        PlatNoteTried(tried, own);
+    } else {
+        int taken = PlatTryInstanceLock(own, name, path, sizeof(path));
+        if (taken >= 0)
+            return taken;
+        PlatNoteTried(tried, path);
     }
     if (reason && reason_size)
         snprintf(reason, reason_size, "Cannot make the lock file that keeps a second copy from starting (%s)",
                  tried.c_str());
     return -1;
+}
+
+int PlatInstanceUnlock(const char *name)
+{
+    for (int i = 0; i < plat_held_lock_count; i++) {
+        if (strncmp(plat_held_locks[i].name, name, sizeof(plat_held_locks[i].name) - 1) != 0)
+            continue;
+        close(plat_held_locks[i].fd); // the flock goes with the file's last descriptor
+        plat_held_locks[i] = plat_held_locks[--plat_held_lock_count];
+        return 1;
+    }
+    return 0;
 }
 
 void PlatMessageBox(const char *title, const char *text)

@@ -10,6 +10,13 @@
  *   moved more is the one dragged), and the window is set to the rectangle the procedure returns;
  * - mouse motion, buttons and wheel become the mouse messages with their key flags; leaving the
  *   client area while the window holds the capture is a mouse move to the point outside;
+ * - in relative mouse mode (the pointer hidden, only the mouse's own motion counting) each motion
+ *   moves a position of its own by as much as the pointer moved, and the mouse messages carry that
+ *   position, inside the client area or far outside it. When the hidden pointer reaches the
+ *   window's edge it is put back in the window's middle, so that neither that edge nor the
+ *   screen's stops the motion. (SDL's own relative mode reads raw device motion, which virtual and
+ *   remote displays do not give, or keeps the pointer in the window's middle from the start, so
+ *   that a pointer moved to a place jumps: this mode gives the motion of every pointer.)
  * - the picture keeps its shape in the window (bars where the shapes differ, as in full screen
  *   over a desktop of another shape), and mouse positions are moved off the bars so that the
  *   picture reads as filling the client area;
@@ -22,6 +29,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +46,11 @@ static int plat_capture;
 static int plat_focused;
 static int plat_minimised;
 static int plat_mouse_x, plat_mouse_y;
+static int plat_relative;                      // relative mouse mode is on
+static int plat_relative_x, plat_relative_y;   // its position, in window pixels, unbounded
+static int plat_hidden_x, plat_hidden_y;       // where the hidden pointer stood at the last motion
+constexpr int PLAT_RELATIVE_REACH = 30000;     // keeps the position within a message's 16-bit words
+constexpr int PLAT_RELATIVE_EDGE = 2;          // pixels from the window's edge at which the hidden pointer goes back
 static int plat_client_width, plat_client_height;
 static int plat_picture_width, plat_picture_height; // the picture the window shows
 static int plat_fullscreen;
@@ -222,7 +235,7 @@ static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
         PlatPostMessage(PLAT_WM_SETCURSOR, 0, PLAT_HTCLIENT);
         break;
     case SDL_WINDOWEVENT_LEAVE:
-        if (plat_capture) {
+        if (plat_capture && !plat_relative) {
             int gx = 0, gy = 0, wx = 0, wy = 0;
             SDL_GetGlobalMouseState(&gx, &gy);
             SDL_GetWindowPosition(plat_window, &wx, &wy);
@@ -242,6 +255,23 @@ static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
     }
 }
 
+/** Relative mode: moves the relative position by the hidden pointer's motion to (x, y), window pixels; at the
+ *  window's edge the pointer goes back to the middle, whose motion there is none. */
+static void PlatRelativeMotion(int x, int y)
+{
+    plat_relative_x = std::clamp(plat_relative_x + x - plat_hidden_x, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
+    plat_relative_y = std::clamp(plat_relative_y + y - plat_hidden_y, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
+    plat_hidden_x = x;
+    plat_hidden_y = y;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(plat_window, &w, &h);
+    if (x >= PLAT_RELATIVE_EDGE && y >= PLAT_RELATIVE_EDGE && x < w - PLAT_RELATIVE_EDGE && y < h - PLAT_RELATIVE_EDGE)
+        return;
+    plat_hidden_x = w / 2;
+    plat_hidden_y = h / 2;
+    SDL_WarpMouseInWindow(plat_window, plat_hidden_x, plat_hidden_y);
+}
+
 static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
 {
     uint32_t message;
@@ -251,7 +281,10 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
     case SDL_BUTTON_MIDDLE: message = down ? PLAT_WM_MBUTTONDOWN : PLAT_WM_MBUTTONUP; break;
     default: return;
     }
-    PlatPointToClient(event.x, event.y, &plat_mouse_x, &plat_mouse_y);
+    if (plat_relative)
+        PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
+    else
+        PlatPointToClient(event.x, event.y, &plat_mouse_x, &plat_mouse_y);
     PlatPostMessage(message, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
 }
 
@@ -268,7 +301,12 @@ static void PlatTranslateEvent(const SDL_Event &event)
         PlatTranslateWindowEvent(event.window);
         break;
     case SDL_MOUSEMOTION:
-        PlatPointToClient(event.motion.x, event.motion.y, &plat_mouse_x, &plat_mouse_y);
+        if (plat_relative) {
+            PlatRelativeMotion(event.motion.x, event.motion.y);
+            PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
+        } else {
+            PlatPointToClient(event.motion.x, event.motion.y, &plat_mouse_x, &plat_mouse_y);
+        }
         PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -468,6 +506,7 @@ void PlatCloseWindow()
     plat_arrow_cursor = nullptr;
     plat_window_destroyed = 0;
     plat_capture = 0;
+    plat_relative = 0;
     plat_focused = 0;
     plat_minimised = 0;
     plat_fullscreen = 0;
@@ -522,8 +561,21 @@ void PlatWarpMouse(int x, int y)
 
 void PlatSetRelativeMouse(int on)
 {
-    if (plat_window)
-        SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+    if (!plat_window || (on != 0) == (plat_relative != 0))
+        return;
+    plat_relative = on ? 1 : 0;
+    if (on) {
+        // Both start where the pointer stands, as the last motion left it.
+        PlatClientToPoint(plat_mouse_x, plat_mouse_y, &plat_relative_x, &plat_relative_y);
+        plat_hidden_x = plat_relative_x;
+        plat_hidden_y = plat_relative_y;
+    }
+    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+}
+
+int PlatRelativeMouseOn()
+{
+    return plat_relative;
 }
 
 void PlatWindowClientSize(int *width, int *height)

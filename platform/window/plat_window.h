@@ -159,7 +159,13 @@ void PlatSetArrowCursor();
 void PlatShowCursor(int show);
 /** Moves the pointer to a client point. */
 void PlatWarpMouse(int x, int y);
-/** Relative mouse mode: the pointer is hidden and kept in the window, only its movement counts. */
+/** Relative mouse mode: the pointer is hidden and only the mouse's own motion counts. The mouse
+ *  messages then carry a position that this motion moves from where the pointer stood, unstopped
+ *  by the window's or the screen's edge, and a move outside the client area is no leaving. The
+ *  hidden pointer stays wherever the motion and the returns from the window's edge leave it: put
+ *  it where it should show (PlatWarpMouse) when the mode ends. */
 void PlatSetRelativeMouse(int on);
+/** Returns 1 while relative mouse mode is on. */
+int PlatRelativeMouseOn();
 /** Reports the window's client size in pixels; 0 x 0 when there is no window. */
 void PlatWindowClientSize(int *width, int *height);

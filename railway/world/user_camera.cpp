@@ -4,9 +4,10 @@
  * lifts the eye clear of the terrain and the track; moving up starts from the eye so that a climb
  * begins where the clearance left the camera. A move that would leave the floor is undone, and a
  * camera found outside is put back to the room's middle. The follow camera moves its offset in the
- * followed vehicle's frame the same way, without a floor; the watch camera only turns. Follow and
- * watch act only while the Control screen shows: on any other screen such a camera behaves as a
- * free one from where it stands.
+ * followed vehicle's frame the same way, without a floor; the watch camera only turns. The view
+ * turns down or up at most kCameraSteepest from level, never over, where it would show the table
+ * and the ground from below. Follow and watch act only while the Control screen shows: on any
+ * other screen such a camera behaves as a free one from where it stands.
  *
  * Every applied camera except the overhead one also leaves its mirror image in z = 0 for the
  * reflection pass, and then sets the real camera again, so the engine camera ends every frame
@@ -95,13 +96,34 @@ static Vector4 Moved(const Vector4 &from, const Vector4 &move, const Vector4 &fo
     return out;
 }
 
+/** @return degrees below level that a view direction looks (z is down), negative looking up */
+static float BelowLevel(const Vector4 &forward)
+{
+    return std::asin(std::fmin(std::fmax(forward.z, -1.0f), 1.0f)) * 57.29578f;
+}
+
+/**
+ * The part of a pitch about right that keeps the view within kCameraSteepest of level. Dragged on, the zoom
+ * would turn the view over the top or under the bottom and show the table and the ground from below.
+ */
+static float PitchWithinReach(const Vector4 &forward, const Vector4 &right, float angle)
+{
+    if (angle == 0.0f)
+        return 0.0f;
+    const float now = BelowLevel(forward);
+    const float sense = BelowLevel(RotateAroundAxis(forward, right, 1.0f)) >= now ? 1.0f : -1.0f;
+    const float wanted = std::fmin(std::fmax(now + sense * angle, -kCameraSteepest), kCameraSteepest);
+    return (wanted - now) * sense;
+}
+
 /** Turns a frame by yaw about its up axis and pitch about its right axis, keeping right level. */
 static void Turned(Vector4 &forward, Vector4 &right, Vector4 &up, const Vector4 &turn)
 {
     forward = RotateAroundAxis(forward, up, turn.x);
     right = up.Cross(forward);
-    forward = RotateAroundAxis(forward, right, turn.y);
-    up = RotateAroundAxis(up, right, turn.y);
+    const float pitch = PitchWithinReach(forward, right, turn.y);
+    forward = RotateAroundAxis(forward, right, pitch);
+    up = RotateAroundAxis(up, right, pitch);
     right.z = 0.0f;
     right = Unit(right);
     right.w = 0.0f;

@@ -17,6 +17,7 @@ constexpr float kCameraNoRoomReach = 750.0f;     ///< without a room the free ca
 constexpr float kCameraGroundClearance = 2.0f;   ///< height kept above the terrain and the track
 constexpr float kCameraTunnelHeight = 6.66f;     ///< height kept above the track under the terrain
 constexpr float kCameraCeiling = -350.0f;        ///< the highest a camera goes (z is negative upwards)
+constexpr float kCameraSteepest = 85.0f;         ///< degrees the view turns down or up from level at most
 constexpr float kCameraWatchAim = 5.0f;          ///< follow and watch aim this far above the vehicle's body
 /** The overhead camera climbs this high: a table as large as the designer allows fits in the smallest plan view. */
 constexpr float kOverheadHighest = 2500.0f;

@@ -61,9 +61,8 @@ void HoldPointer(uint32_t on)
 {
     if (!gApp.pointer)
         return;
-    gApp.pointer->hold = on;
+    gApp.pointer->SteerByDrag(on);
     gApp.pointer->padActive = on;
-    gApp.pointer->dragging = on;
 }
 
 void BuildWithFrontendBank()

@@ -1,5 +1,6 @@
 // Keyboard positions, the latch of quick presses, and the controller value scaling.
 #include "platform/input/plat_input.h"
+#include "tests/platform/key_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -53,19 +54,39 @@ TEST(InputKeys, QuickPressBetweenReadsIsLatchedForOneRead)
     ASSERT_EQ(PlatKeyboardRead(state), 1);
     EXPECT_EQ(state[0x1E], 0);
 
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = SDL_SCANCODE_A;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    SDL_PushEvent(&e);
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    PushKeyTap(SDL_SCANCODE_A);
 
     ASSERT_EQ(PlatKeyboardRead(state), 1);
     EXPECT_EQ(state[0x1E], PLAT_KEY_DOWN);
     ASSERT_EQ(PlatKeyboardRead(state), 1);
     EXPECT_EQ(state[0x1E], 0);
+    PlatKeyboardClose();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// Typed text needs every press in order: a key pressed twice between two takes comes twice, Shift is the one held
+// with each press, and the keyboard's own repeats of a held key are no presses.
+TEST(InputKeys, EveryPressComesInTheOrderTypedWithoutRepeats)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    ASSERT_EQ(PlatKeyboardOpen(), 1);
+    PlatKeyPress presses[PLAT_KEY_PRESSES_MAX];
+    PlatKeyPressesTake(presses, PLAT_KEY_PRESSES_MAX);
+    PushKeyTap(SDL_SCANCODE_B);
+    PushKeyTap(SDL_SCANCODE_A);
+    PushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LSHIFT);
+    PushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LSHIFT, 1); // the keyboard repeating the held key
+    PushKeyEvent(SDL_KEYUP, SDL_SCANCODE_A);
+    PushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
+    FlushKeyEvents();
+
+    ASSERT_EQ(PlatKeyPressesTake(presses, PLAT_KEY_PRESSES_MAX), 4);
+    const PlatKeyPress expected[] = {{0x30, 0}, {0x1E, 0}, {0x1E, 1}, {0x0E, 0}};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(presses[i].key, expected[i].key) << i;
+        EXPECT_EQ(presses[i].shift, expected[i].shift) << i;
+    }
+    EXPECT_EQ(PlatKeyPressesTake(presses, PLAT_KEY_PRESSES_MAX), 0) << "taken once";
     PlatKeyboardClose();
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }

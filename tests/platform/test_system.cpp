@@ -32,47 +32,95 @@ TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
     EXPECT_EQ(PlatTimerStart(10, nullptr, nullptr), nullptr);
 }
 
-TEST(System, InstanceLockIsHeldAgainstOtherProcesses)
+/** @return the exit status of a child process that runs fn, or -1 */
+int InChild(int (*fn)())
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(fn());
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(System, InstanceLockIsHeldAgainstOtherProcessesUntilReleased)
 {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cmx2_lock_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     ASSERT_EQ(PlatInstanceLock("TestInstance"), 1);
-    pid_t child = fork();
-    if (child == 0)
-        _exit(PlatInstanceLock("TestInstance") == 0 && PlatInstanceLock("OtherName") == 1 ? 0 : 1);
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(PlatInstanceLock("TestInstance"), 0) << "held in this process too";
+    EXPECT_EQ(InChild([] { return PlatInstanceLock("TestInstance") == 0 && PlatInstanceLock("OtherName") == 1 ? 0 : 1; }),
+              0);
+    EXPECT_EQ(PlatInstanceUnlock("TestInstance"), 1);
+    EXPECT_EQ(PlatInstanceUnlock("TestInstance"), 0) << "released once";
+    EXPECT_EQ(InChild([] { return PlatInstanceLock("TestInstance") == 1 ? 0 : 1; }), 0);
+    EXPECT_EQ(PlatInstanceLock("TestInstance"), 1) << "taken again";
+    EXPECT_EQ(PlatInstanceUnlock("TestInstance"), 1);
     std::filesystem::remove_all(folder);
 }
 
-// A lock file that cannot be made is no running copy: the lock falls back to the temporary
-// folder, and when that fails too the caller learns it, with the files tried and why.
-TEST(System, InstanceLockFallsBackAndSaysWhyItCannotBeMade)
+/** Sets an environment variable for the test's span, or unsets it for a null value; the old value comes back. */
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name_(name)
+    {
+        const char *old = getenv(name);
+        had_ = old != nullptr;
+        old_ = old ? old : "";
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    std::string old_;
+};
+
+// Without a runtime folder the lock lives in a folder of the user's own in the temporary folder, never in a file
+// every user shares; a folder of that name that others may write is not trusted. A lock file that cannot be made
+// is no running copy: the caller learns it, with the files tried and why.
+TEST(System, InstanceLockFallsBackToAFolderOfTheUsersOwnAndSaysWhyItCannotBeMade)
 {
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("cmx2_lock_fallback_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string missing = (folder / "missing").string();
-    const char *old_tmpdir = getenv("TMPDIR");
-    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
-    setenv("XDG_RUNTIME_DIR", missing.c_str(), 1);
-    setenv("TMPDIR", folder.c_str(), 1);
-    char reason[512] = "";
-    EXPECT_EQ(PlatInstanceLock("FallbackInstance", reason, sizeof(reason)), 1);
-    EXPECT_TRUE(std::filesystem::exists(folder / "FallbackInstance.lock"));
+    const std::filesystem::path own = folder / ("corvell-miniverse-2-" + std::to_string(getuid()));
+    ScopedEnv tmpdir("TMPDIR", folder.c_str());
+    for (const char *runtime : {missing.c_str(), (const char *)nullptr}) {
+        SCOPED_TRACE(runtime ? "runtime folder missing" : "no runtime folder");
+        ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+        char reason[512] = "";
+        EXPECT_EQ(PlatInstanceLock("FallbackInstance", reason, sizeof(reason)), 1) << reason;
+        EXPECT_TRUE(std::filesystem::exists(own / "FallbackInstance.lock"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "FallbackInstance.lock"));
+        EXPECT_EQ(std::filesystem::status(own).permissions(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(PlatInstanceUnlock("FallbackInstance"), 1);
+    }
 
-    setenv("TMPDIR", (folder / "also-missing").c_str(), 1);
+    ScopedEnv env("XDG_RUNTIME_DIR", missing.c_str());
+    std::filesystem::permissions(own, std::filesystem::perms::all);
+    char reason[512] = "";
+    EXPECT_EQ(PlatInstanceLock("OpenInstance", reason, sizeof(reason)), -1) << "a folder others may write";
+    EXPECT_NE(strstr(reason, own.c_str()), nullptr) << reason;
+    EXPECT_FALSE(std::filesystem::exists(own / "OpenInstance.lock"));
+
+    ScopedEnv gone("TMPDIR", (folder / "also-missing").c_str());
     EXPECT_EQ(PlatInstanceLock("NowhereInstance", reason, sizeof(reason)), -1);
     EXPECT_NE(strstr(reason, (missing + "/NowhereInstance.lock: No such file or directory").c_str()), nullptr) << reason;
-    EXPECT_NE(strstr(reason, "also-missing/NowhereInstance.lock"), nullptr) << reason;
+    EXPECT_NE(strstr(reason, "also-missing/corvell-miniverse-2-"), nullptr) << reason;
     EXPECT_EQ(PlatInstanceLock("NowhereInstance"), -1);
-
-    if (old_tmpdir)
-        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
     std::filesystem::remove_all(folder);
 }
 

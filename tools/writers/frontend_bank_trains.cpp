@@ -28,28 +28,44 @@ Picture Face()
     return p;
 }
 
-/** The speed dial: a brass ring with a scale over 284 degrees, from the stop at the lower left. */
+/** Where the dial's needle (marker B) stands at throttle 0, in radians clockwise from straight up: the lower
+ *  left, opposite marker A's corner; the throttle turns it clockwise 284 degrees to full. */
+constexpr float kDialZero = -135.0f * 3.14159265f / 180.0f, kDialSpan = 284.0f * 3.14159265f / 180.0f;
+
+/** The speed dial: a brass ring with a scale from the stop at the lower left, where a long white tick and a "0"
+ *  show where the needle stands still, round to the red ticks of full speed. */
 Picture SpeedDial()
 {
     Picture p(64, 64);
     Disc(p, 32, 32, 30, Hex(0xD8B060), Hex(0x8A6420), Hex(0x3A2810), 2);
     Disc(p, 32, 32, 24, Hex(0x202428), Hex(0x101214), Hex(0x6A5020), 1.5f);
-    const float kFirst = -142.0f * 3.14159265f / 180.0f, kSpan = 284.0f * 3.14159265f / 180.0f;
     for (int i = 0; i <= 12; i++) {
-        float a = kFirst + kSpan * (float)i / 12.0f;
+        float a = kDialZero + kDialSpan * (float)i / 12.0f;
         Colour c = i > 9 ? Hex(0xE04040) : Hex(0xF0E8D0);
-        Line(p, 32 + 17 * std::sin(a), 32 - 17 * std::cos(a), 32 + 22 * std::sin(a), 32 - 22 * std::cos(a),
-             i % 3 ? 1.0f : 2.0f, c);
+        float inner = i == 0 ? 9.0f : 17.0f;
+        Line(p, 32 + inner * std::sin(a), 32 - inner * std::cos(a), 32 + 22 * std::sin(a), 32 - 22 * std::cos(a),
+             i == 0 ? 2.5f : (i % 3 ? 1.0f : 2.0f), c);
     }
+    // The "0" just below the stop, clear of the needle resting on it.
+    const float zeroX = 32 + 18 * std::sin(kDialZero - 0.6f), zeroY = 32 - 18 * std::cos(kDialZero - 0.6f);
+    Disc(p, zeroX, zeroY, 3.6f, Hex(0, 0), Hex(0, 0), Hex(0xF0E8D0), 1.4f);
     Disc(p, 32, 32, 5, Hex(0xF0D890), Hex(0xA07830), Hex(0x3A2810), 1);
     return p;
 }
 
-/** A marker drawn over the dial and turned with it. */
-Picture DialMarker(uint32_t colour)
+/** The needle's tip, turned with the throttle: a red ball. */
+Picture DialNeedle()
 {
     Picture p(16, 16);
-    Disc(p, 8, 8, 6, Hex(colour), Mix(Hex(colour), Hex(0), 0.5f), Hex(0xFFFFFF), 1);
+    Disc(p, 8, 8, 5.5f, Hex(0xE04040), Mix(Hex(0xE04040), Hex(0), 0.5f), Hex(0xFFFFFF), 1);
+    return p;
+}
+
+/** The needle's tail across the hub from its tip: a small dark knob, so that only the tip reads as a pointer. */
+Picture DialNeedleTail()
+{
+    Picture p(16, 16);
+    Disc(p, 8, 8, 3, Hex(0x8A6420), Hex(0x3A2810), Hex(0xA08C64), 0.8f);
     return p;
 }
 
@@ -71,8 +87,8 @@ const FrontendLook kLooks[] = {
     {kControllerFolder, 2, "controller_forward", [] { return Direction(true); }},
     {kControllerFolder, 3, "controller_backward", [] { return Direction(false); }},
     {kControllerFolder, 4, "controller_face", Face},
-    {kControllerFolder, 5, "controller_marker_a", [] { return DialMarker(0xF0F0F0); }},
-    {kControllerFolder, 6, "controller_marker_b", [] { return DialMarker(0xE04040); }},
+    {kControllerFolder, 5, "controller_marker_a", DialNeedleTail},
+    {kControllerFolder, 6, "controller_marker_b", DialNeedle},
 };
 
 const FrontendText kTexts[] = {

@@ -2,9 +2,14 @@
  *  close, minimise and maximise), the scrolling list of locos that opens them, and the camera bar with the six
  *  cameras, the follow and watch requests, the points indicators and the camera pads.
  *
- *  The speed dial is a rate control: every frame the pointer's drag offset, counted from the press, is added to
- *  the throttle as a fraction of the screen width, so holding the dial off to one side keeps it turning. */
+ *  The speed dial is a rate control: while the press is held, the pointer's drag offset, counted from the press,
+ *  turns the throttle at a rate of the offset as a fraction of the screen width a frame, so holding the dial off
+ *  to one side keeps it turning. A small offset alone would take many seconds to run a train down from full
+ *  throttle, and longer still on a slow machine, so every drag turns at least at a rate that stops a train within
+ *  two seconds, and a slow frame turns it as far as the frames it stood for. An offset of a pixel or two is a
+ *  hand held still and turns nothing. */
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
@@ -422,11 +427,12 @@ UserCamera *CurrentCamera()
 
 } // namespace
 
-float DialThrottleStep(float throttle, int64_t dragX, float screenWidth)
+float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float frameFactor)
 {
-    if (screenWidth <= 0)
+    if (screenWidth <= 0 || (dragX > -kDialStillPixels && dragX < kDialStillPixels))
         return throttle;
-    float t = throttle + (float)dragX / screenWidth;
+    float rate = std::max(std::fabs((float)dragX) / screenWidth, kDialLeastRate / kDialFramesPerSecond);
+    float t = throttle + (dragX < 0 ? -rate : rate) * std::max(1.0f, frameFactor);
     if (!(t > 0))
         return 0;
     return t > kMaxThrottle ? kMaxThrottle : t;
@@ -635,15 +641,15 @@ void ControllerDialDrag(UiGadget *hovered)
         return;
     WorldUiSeam &seam = GetWorldUiSeam();
     if (!seam.buttonHeld(pointer, UI_BUTTON_LEFT) && !seam.buttonHeld(pointer, UI_BUTTON_RIGHT)) {
-        pointer->dragging = 0;
+        pointer->SteerByDrag(0);
         return;
     }
     uint32_t rake = (uint32_t)(hovered->GetId() & 0xFF);
     if (rake >= kMaxRakes)
         return;
-    pointer->dragging = 1;
+    pointer->SteerByDrag(1); // a drag out of the window still turns the dial
     Rake &r = gRakes.rakes[rake];
-    SetRakeThrottle(r, DialThrottleStep(r.throttle, pointer->dragX, UiScreenWidth()));
+    SetRakeThrottle(r, DialThrottleStep(r.throttle, pointer->dragX, UiScreenWidth(), gApp.frameFactor));
     hovered->SetAngle(r.throttle * kDialDegreesPerThrottle);
 }
 

@@ -431,16 +431,18 @@ void FurnitureCameraPad(UiGadget *gadget)
     int32_t id = gadget != nullptr ? gadget->GetId() : -1;
     bool pad = id >= FURNITURE_ID_PAD_MOVE && id <= FURNITURE_ID_PAD_ZOOM;
     bool held = frame_buttons.held && gFurnitureScreen.padPress;
+    if (pointer == nullptr)
+        return;
     if (!(pad && held)) {
-        if (pointer != nullptr && pointer->dragging) {
+        if (pointer->dragging) {
             RestPads();
-            pointer->dragging = 0;
+            pointer->SteerByDrag(0);
         }
         return;
     }
-    if (pointer != nullptr)
-        pointer->dragging = 1;
-    float dx = -g_uiInput.dx, dy = -g_uiInput.dy; // previous minus current
+    // The pointer is held on the pad; the mouse's own motion, unstopped by the window's edge, steers.
+    pointer->SteerByDrag(1);
+    float dx = -(float)pointer->GetRawMoveX(), dy = -(float)pointer->GetRawMoveY(); // previous minus current
     float a = std::clamp(dx, -200.0f, 200.0f);
     if (id == FURNITURE_ID_PAD_MOVE) {
         static const int32_t kMovePictures[8] = {11, 10, 12, 9, 2, 1, 4, 3};
@@ -453,7 +455,7 @@ void FurnitureCameraPad(UiGadget *gadget)
         SetPadPicture(gadget, PadPicture(a, b, kPanPictures));
         furniture_hooks.setScrollSpeeds(0, 0, a, b, 0);
     } else {
-        float z = g_uiInput.dy * 0.1f; // current minus previous
+        float z = -dy * 0.1f; // current minus previous
         SetPadPicture(gadget, z < 0 ? 7 : 6);
         furniture_hooks.setScrollSpeeds(0, 0, 0, 0, z);
     }

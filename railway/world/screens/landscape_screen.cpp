@@ -312,8 +312,9 @@ void LandscapeCameraPad(UiGadget *gadget)
     const bool pad = id == LAND_PAD_MOVE || id == LAND_PAD_PAN || id == LAND_PAD_ZOOM;
     const bool held = (pointer->IsButtonDown(0) && gApp.hudLeftPress) || (pointer->IsButtonDown(1) && gApp.hudRightPress);
     if (pad && held) {
-        const float dx = static_cast<float>(pointer->previousX - pointer->x);
-        const float dy = static_cast<float>(pointer->previousY - pointer->y);
+        // The pointer is held on the pad; the mouse's own motion, unstopped by the window's edge, steers.
+        const float dx = static_cast<float>(-pointer->GetRawMoveX());
+        const float dy = static_cast<float>(-pointer->GetRawMoveY());
         const float a = Clamp(dx, -200, 200);
         if (id == LAND_PAD_MOVE) {
             static const int32_t kMove[8] = {11, 10, 12, 9, 2, 1, 4, 3};
@@ -333,13 +334,13 @@ void LandscapeCameraPad(UiGadget *gadget)
             SetPadPicture(gadget, picture);
             Scroll(0, 0, 0, 0, -z);
         }
-        pointer->dragging = 1;
+        pointer->SteerByDrag(1);
         return;
     }
     if (!pointer->dragging) return;
     for (int k = 0; k < 3; k++)
         if (UiGadget *p = MainGadget(LAND_PAD_MOVE + k)) SetPadPicture(p, kPadRest[k]);
-    pointer->dragging = 0;
+    pointer->SteerByDrag(0);
 }
 
 void LandscapeScreenUpdate()

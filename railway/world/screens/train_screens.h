@@ -122,14 +122,19 @@ void ControlArrowsHandler(UiGadget *gadget);
 void ControlCameraBarHandler(UiGadget *gadget);
 void ControlSkyBoxBuild(MKScene *bank);
 
+constexpr int64_t kDialStillPixels = 3;     ///< a drag offset shorter than this turns the dial not at all
+constexpr float kDialLeastRate = 2.0f;       ///< throttle a second that any longer drag turns at least
+constexpr float kDialFramesPerSecond = 30.0f; ///< frames of frame-time factor 1 in a second
+
 /**
- * One frame of the speed dial: the drag offset added as a rate.
+ * One frame of the speed dial: the drag offset turns the throttle at a rate.
  * @param throttle the rake's throttle
  * @param dragX the pointer's horizontal drag offset, pixels
  * @param screenWidth pixels
+ * @param frameFactor the frame's length in frames of 1/30 s (below 1 counts as 1)
  * @return the new throttle, within [0, 3]
  */
-float DialThrottleStep(float throttle, int64_t dragX, float screenWidth);
+float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float frameFactor);
 
 /** @return the Control screen's window, null when missing */
 UiWindow *ControlWindow(uint32_t index);

@@ -149,11 +149,11 @@ void CameraPadDrag(UiWindow *window, const PadIds &ids)
             SetPadLook(window->FindById(ids.move), kMoveRest);
             SetPadLook(window->FindById(ids.pan), kPanRest);
             SetPadLook(window->FindById(ids.zoom), kZoomRest);
-            pointer->dragging = 0;
+            pointer->SteerByDrag(0);
         }
         return;
     }
-    pointer->dragging = 1;
+    pointer->SteerByDrag(1); // the mouse's own motion steers, unstopped by the window's edge
     int64_t dx = pointer->dragX, dy = pointer->dragY;
     if (id == ids.zoom) {
         // Dragging up zooms in, as on every screen's pad.

@@ -10,6 +10,12 @@
  * resized while the picture keeps its size. The double click is timed on the monotonic
  * counter; the C clock counts processor time, which a mostly idle program barely spends.
  *
+ * A screen that turns a drag into motion (a camera pad, the speed dial) sets the hold flag.
+ * The visible position then stays, and the mouse's own motion is taken in the window's relative
+ * mouse mode: the system pointer is hidden and the raw position goes on moving past the window's
+ * and the screen's edges, so that no edge stops a drag. When the hold ends the pointer is put
+ * back where the press began.
+ *
  * A second source reads relative movement from the mouse device (SDL's relative mode)
  * and draws its own pointer texture. It is selected by gPointerDeviceSource, which this
  * program never sets.
@@ -43,6 +49,17 @@ void PointerReadWindow(PointerWindowState &out)
     out.clientHeight = height;
 }
 
+void PointerRelativeMouse(uint32_t on, int32_t x, int32_t y)
+{
+    PlatSetRelativeMouse(on ? 1 : 0);
+    if (on)
+        return;
+    PlatWarpMouse(x, y);
+    // The window procedure hears of the warp only with the next events: the pointer is back at once.
+    MKMouse.x = x;
+    MKMouse.y = y;
+}
+
 double PointerClockSeconds()
 {
     return (double)PlatCounterNow() / (double)PLAT_COUNTER_FREQUENCY;
@@ -59,8 +76,11 @@ Pointer::Pointer()
     y = rawY = (int64_t)MKScreenHeight;
     previousX = x;
     previousY = y;
+    previousRawX = rawX;
+    previousRawY = rawY;
     visible = 1;
-    clamp = hold = lock = freeze = 0;
+    clamp = hold = relative = lock = freeze = 0;
+    pressWindowX = pressWindowY = returnX = returnY = 0;
     lockPoint[0] = lockPoint[1] = lockPoint[2] = lockPoint[3] = 0.0f;
     buttons = buttonsCopy = previousButtons = pressedButtons = 0;
     clientX = clientY = previousClientX = previousClientY = 0;
@@ -78,6 +98,7 @@ Pointer::Pointer()
     readWindow = PointerReadWindow;
     readDevice = PointerReadDevice;
     clock = PointerClockSeconds;
+    relativeMouse = PointerRelativeMouse;
     if (gPointerDeviceSource) {
         LoadTexture();
         PointerDeviceState discard;
@@ -132,6 +153,10 @@ void Pointer::UpdateFromWindow()
     // takes the press; the movement since then arrives with the next frame.
     const int32_t windowX = state.pressed ? state.pressX : state.x;
     const int32_t windowY = state.pressed ? state.pressY : state.y;
+    if (state.pressed) {
+        pressWindowX = state.pressX;
+        pressWindowY = state.pressY;
+    }
     clientX = (int64_t)(MKScreenWidth / (float)width * (float)windowX);
     clientY = (int64_t)(MKScreenHeight / (float)height * (float)windowY);
     wheelTotal = state.wheel;
@@ -206,8 +231,23 @@ void Pointer::UpdateFromDevice()
     CountIdleFrame(buttons);
 }
 
+void Pointer::FollowHold()
+{
+    if (gPointerDeviceSource || (hold != 0) == (relative != 0))
+        return;
+    relative = hold ? 1 : 0;
+    if (relative) {
+        returnX = pressWindowX;
+        returnY = pressWindowY;
+    }
+    relativeMouse(relative, returnX, returnY);
+}
+
 void Pointer::Update()
 {
+    FollowHold();
+    previousRawX = rawX;
+    previousRawY = rawY;
     if (gPointerDeviceSource)
         UpdateFromDevice();
     else
@@ -256,6 +296,22 @@ int64_t Pointer::GetMoveY() const
     return y - previousY;
 }
 
+int64_t Pointer::GetRawMoveX() const
+{
+    return rawX - previousRawX;
+}
+
+int64_t Pointer::GetRawMoveY() const
+{
+    return rawY - previousRawY;
+}
+
+void Pointer::SteerByDrag(uint32_t on)
+{
+    hold = on;
+    dragging = on;
+}
+
 uint32_t Pointer::SetVisible(uint32_t flag)
 {
     if (!gPointerDeviceSource)
@@ -292,6 +348,9 @@ void Pointer::ReleaseDevice()
 {
     if (gPointerDeviceSource)
         PlatSetRelativeMouse(0);
+    else if (relative)
+        relativeMouse(0, returnX, returnY);
+    relative = 0;
 }
 
 void Pointer::LoadTexture()

@@ -28,6 +28,9 @@ struct PointerWindowState {
 /** Reads the window procedure's mouse state and takes its latched presses. */
 void PointerReadWindow(PointerWindowState &out);
 
+/** Takes or gives back SDL's relative mouse mode; giving it back puts the pointer at a window client point. */
+void PointerRelativeMouse(uint32_t on, int32_t x, int32_t y);
+
 /** Seconds on the monotonic counter. */
 double PointerClockSeconds();
 
@@ -53,9 +56,11 @@ public:
     int64_t x, y;             ///< position in back-buffer pixels; held still while the hold flag is set
     int64_t rawX, rawY;       ///< follows the mouse even while held
     int64_t previousX, previousY; ///< position at the start of the last update
+    int64_t previousRawX, previousRawY; ///< raw position at the start of the last update
     uint32_t visible;         ///< device source: the pointer texture is drawn
     uint32_t clamp;           ///< device source: the position is kept on the screen
-    uint32_t hold;            ///< set by screens: the position stays, the raw position moves
+    uint32_t hold;            ///< set by screens: the position stays, the raw position moves with the mouse's own motion
+    uint32_t relative;        ///< the hold has the mouse's relative motion (the system pointer hidden)
     uint32_t lock;            ///< move the system pointer to the projection of lockPoint once (never set here)
     float lockPoint[4];       ///< world point for lock
     uint32_t freeze;          ///< no position updates at all (never set here)
@@ -72,6 +77,8 @@ public:
     uint32_t idleFrames;      ///< consecutive frames with no button down
     uint32_t outside;         ///< the cursor is outside the client area
     int64_t pressX, pressY;   ///< position where the left or right button last went down
+    int32_t pressWindowX, pressWindowY;   ///< the same in window client pixels
+    int32_t returnX, returnY;             ///< window client pixels the pointer goes back to when a hold ends
     uint32_t dragging;        ///< set by screens while a dial or camera pad is dragged
     int64_t dragX, dragY;     ///< raw position minus press position while the left or right button is held, else 0
     uint32_t padActive;       ///< set by the track-laying screen while its camera pad is dragged
@@ -81,6 +88,9 @@ public:
     void (*readWindow)(PointerWindowState &out); ///< the window source; tests script it
     void (*readDevice)(PointerDeviceState &out); ///< the device source
     double (*clock)();                           ///< seconds for double clicks; tests inject it
+    /** Takes (1) or gives back (0) the mouse's relative motion; giving it back puts the system pointer at the
+     *  window client point (x, y). Tests script it. */
+    void (*relativeMouse)(uint32_t on, int32_t x, int32_t y);
 
     /** Starts at the back buffer's bottom-right corner; with the device source loads the pointer texture. */
     Pointer();
@@ -99,6 +109,11 @@ public:
     int64_t GetMoveX() const;
     /** @return y minus the y kept from the previous update */
     int64_t GetMoveY() const;
+    /** @return the raw position's movement in the last update: the mouse's own, also while held */
+    int64_t GetRawMoveX() const;
+    int64_t GetRawMoveY() const;
+    /** Sets or clears the hold and the drag flag together, for a screen that steers by the drag. */
+    void SteerByDrag(uint32_t on);
     /** With the device source stores the flag (and the clamp); @return 0 when it was already so, else 1 */
     uint32_t SetVisible(uint32_t flag);
     /** With the device source draws the pointer texture at the position; @return 1 */
@@ -117,4 +132,5 @@ private:
     void UpdateFromDevice();
     void ApplyLock();
     void CountIdleFrame(uint32_t anyDown);
+    void FollowHold();
 };

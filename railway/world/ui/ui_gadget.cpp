@@ -497,21 +497,15 @@ void UiTextEntry::SetEditing(bool value)
     editing = value;
 }
 
-int UiTextEntry::ReadKey()
+int UiTextEntry::ReadKey(const MKKeyPress &press)
 {
-    if (MKKeyPressed[PLAT_KEY_RETURN]) {
-        SetEditing(false);
-        state = UI_STATE_NORMAL;
-        return 0;
+    for (size_t i = 0; i < sizeof(kTypedKeys); i++) {
+        if (kTypedKeys[i] != press.key)
+            continue;
+        int typed = (unsigned char)kTypedChars[i];
+        return typed >= 'a' && typed <= 'z' && press.shift ? typed - ('a' - 'A') : typed;
     }
-    int typed = 0;
-    for (size_t i = 0; i < sizeof(kTypedKeys); i++)
-        if (MKKeyPressed[kTypedKeys[i]])
-            typed = (unsigned char)kTypedChars[i];
-    bool shift = (MKKeyState[PLAT_KEY_LSHIFT] | MKKeyState[PLAT_KEY_RSHIFT]) & PLAT_KEY_DOWN;
-    if (typed >= 'a' && typed <= 'z' && shift)
-        typed -= 'a' - 'A';
-    return typed;
+    return 0;
 }
 
 void UiTextEntry::Update()
@@ -523,21 +517,25 @@ void UiTextEntry::Update()
             state = UI_STATE_HOVER;
         }
     }
-    if (!editing)
-        return;
-    int typed = ReadKey();
-    size_t length = strlen(caption);
-    if (typed) {
-        if (length < (size_t)kUiTextEntryMax) {
-            caption[length] = (char)typed;
-            caption[length + 1] = 0;
+    // Each press in the order typed, so that a key pressed twice within a frame types twice.
+    for (int i = 0; i < MKKeyPressCount && editing; i++) {
+        const MKKeyPress &press = MKKeyPresses[i];
+        size_t length = strlen(caption);
+        if (press.key == PLAT_KEY_RETURN) {
+            SetEditing(false);
+            state = UI_STATE_NORMAL;
+        } else if (press.key == PLAT_KEY_BACK) {
+            if (length > 0) {
+                caption[length - 1] = 0;
+                GetUiServices().sound(UI_SOUND_TYPE);
+            }
+        } else if (int typed = ReadKey(press)) {
+            if (length < (size_t)kUiTextEntryMax) {
+                caption[length] = (char)typed;
+                caption[length + 1] = 0;
+            }
+            GetUiServices().sound(UI_SOUND_TYPE);
         }
-        GetUiServices().sound(UI_SOUND_TYPE);
-    }
-    length = strlen(caption);
-    if (editing && MKKeyPressed[PLAT_KEY_BACK] && length > 0) {
-        caption[length - 1] = 0;
-        GetUiServices().sound(UI_SOUND_TYPE);
     }
 }
 

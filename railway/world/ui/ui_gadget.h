@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct MKKeyPress;
+
 class UiWindow;
 
 constexpr int kUiLooks = 5;                 ///< looks of a gadget, one per state index
@@ -202,7 +204,8 @@ public:
     void Render() override;
 };
 
-/** A one-line text entry (type 4); the caption holds the text. */
+/** A one-line text entry (type 4); the caption holds the text. It takes every key press of the frame in the
+ *  order typed, and only letters, digits and space: the text names a file. */
 class UiTextEntry : public UiGadget {
 public:
     bool editing = false; ///< keys are read
@@ -211,8 +214,8 @@ public:
     ~UiTextEntry() override;
     void Render() override;
     void Update() override;
-    /** @return the character typed this frame, 0 for none or Return */
-    int ReadKey();
+    /** @return the character a press types (upper case with Shift), 0 for a key that types nothing */
+    static int ReadKey(const MKKeyPress &press);
     /** @return how many text entries are editing; while any is, typed letters are not commands */
     static int EditingCount();
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cmx2 under the test display, in a folder of the generated data: its window opens at 640 x 480 and runs frames, a second copy ends
-# at once, the program ends with status 0 both when its window is closed and on SIGTERM, with
-# no display to be had it gives up with a message instead of running on unseen, and a lock file
-# that cannot be made falls back to the temporary folder or ends the program with its reason.
+# at once saying why, with status 1, the program ends with status 0 both when its window is closed and on SIGTERM,
+# with no display to be had it gives up with a message instead of running on unseen, and a lock file that cannot be
+# made falls back to a folder of the user's own in the temporary folder or ends the program with its reason.
 # usage: e2e_startup.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
@@ -49,12 +49,13 @@ import -window root "$work/screen.png" || fail "cannot take a picture of the scr
 spread=$(convert "$work/screen.png" -crop "640x480+$X+$Y" +repage -format '%[fx:standard_deviation]' info:)
 [ "$spread" != 0 ] || fail "window area is one even colour"
 
-# A second copy ends at once, without a window, while the first runs.
+# A second copy ends at once, without a window, while the first runs, and says why.
 start_time=$(date +%s%N)
-timeout 10 "$cmx2"
+timeout 10 "$cmx2" 2>"$work/second.err"
 second=$?
 elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
-[ "$second" -eq 0 ] || fail "second copy ended with status $second"
+[ "$second" -eq 1 ] || fail "second copy ended with status $second, not 1"
+grep -q "already running" "$work/second.err" || fail "second copy ended without a word ($(cat "$work/second.err"))"
 [ "$elapsed_ms" -lt 3000 ] || fail "second copy took ${elapsed_ms} ms to end"
 [ "$(xdotool search --name "Corvell Vazarev" 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
 
@@ -68,11 +69,13 @@ sleep 0.5
 kill -TERM "$pid"
 e2e_expect_exit 0 "SIGTERM"
 
-# A lock file that cannot be made is not another copy: without the runtime folder the lock goes
-# to the temporary folder and the program runs; with neither it says why and ends with status 1.
+# A lock file that cannot be made is not another copy: without the runtime folder the lock goes to a folder of
+# the user's own in the temporary folder, and the program runs; with neither it says why and ends with status 1.
 mkdir -p "$work/tmp"
 XDG_RUNTIME_DIR="$work/missing" TMPDIR="$work/tmp" start
-ls "$work/tmp"/*.lock >/dev/null 2>&1 || fail "no lock file in the temporary folder"
+ls "$work/tmp/corvell-miniverse-2-$(id -u)"/*.lock >/dev/null 2>&1 || fail "no lock file in the user's own folder"
+[ "$(stat -c %a "$work/tmp/corvell-miniverse-2-$(id -u)")" = 700 ] || fail "others may enter the lock folder"
+ls "$work/tmp"/*.lock >/dev/null 2>&1 && fail "a lock file every user shares"
 kill -TERM "$pid"
 e2e_expect_exit 0 "SIGTERM with the lock in the temporary folder"
 # (a folder below a plain file: the run above may have had the missing runtime folder made by a library)

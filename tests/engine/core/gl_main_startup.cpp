@@ -1,5 +1,5 @@
 // The process from entry to exit with a real window: the hooks in start-up and shut-down order,
-// the window's size and mode, the exit status, and a second instance ending at once.
+// the window's size and mode, the exit status, and a second instance ending at once while the first runs.
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
 #include "platform/window/plat_window.h"
@@ -25,7 +25,17 @@ int InitHook()
     PlatWindowClientSize(&width_at_init, &height_at_init);
     return 1;
 }
-int UpdateHook(float) { steps += "AppUpdate;"; return --frames_left > 0; }
+bool start_another;    // the next update starts another copy, as a second run of the program would
+int another_status = -1;
+int UpdateHook(float)
+{
+    steps += "AppUpdate;";
+    if (start_another) {
+        start_another = false;
+        another_status = MKWinMain("-marrik -win");
+    }
+    return --frames_left > 0;
+}
 int ViewHook(int) { steps += "AppRenderView;"; return 1; }
 int ShutdownHook() { steps += "AppShutdown;"; return 1; }
 
@@ -64,17 +74,26 @@ protected:
 
 TEST_F(Startup, RunsTheHooksInOrderAndASecondInstanceEndsAtOnce)
 {
+    start_another = true;
+    another_status = -1;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(MKWinMain("-marrik -win"), 0);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(steps, "ReadSettings;AppInit;AppUpdate;AppRenderView;AppUpdate;AppRenderView;AppUpdate;AppShutdown;");
     EXPECT_EQ(MKWindowed, 1);
     EXPECT_EQ(width_at_init, 640);
     EXPECT_EQ(height_at_init, 480);
     EXPECT_EQ(PlatWindowHandle(), nullptr); // closed at exit
 
-    // The lock is held until the process ends: another start ends before reading its settings.
+    // The copy started while the first ran read no settings, said why it ended, and reported a failure.
+    EXPECT_EQ(another_status, 1);
+    EXPECT_NE(said.find("already running"), std::string::npos) << said;
+
+    // The lock goes with the shut-down: the process can start the program again (the benchmarks do).
     steps.clear();
+    frames_left = 3;
     EXPECT_EQ(MKWinMain("-marrik -win"), 0);
-    EXPECT_EQ(steps, "");
+    EXPECT_EQ(steps, "ReadSettings;AppInit;AppUpdate;AppRenderView;AppUpdate;AppRenderView;AppUpdate;AppShutdown;");
 }
 
 TEST_F(Startup, SettingsRefusalEndsBeforeTheWindow)

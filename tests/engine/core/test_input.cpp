@@ -4,6 +4,7 @@
 
 #include "engine/core/mk_main.h"
 #include "platform/input/plat_input.h"
+#include "tests/platform/key_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -125,6 +126,30 @@ TEST_F(Input, InactiveWindowReadsNoKeysAndAHeldKeyCountsAgainAfterwards)
     MKSetInactive(0);
     Frame({0x39});
     EXPECT_EQ(MKKeyPressed[0x39], 0x80);
+}
+
+// The frame's presses in order: a key pressed twice within a frame is there twice; the next read starts afresh;
+// what is typed while the window is inactive never reaches the program.
+TEST_F(Input, PressesComeInOrderToTheActiveWindowOnly)
+{
+    Frame({});
+    PushKeyTap(SDL_SCANCODE_C);
+    PushKeyTap(SDL_SCANCODE_C);
+    PushKeyTap(SDL_SCANCODE_RETURN);
+    Frame({});
+    ASSERT_EQ(MKKeyPressCount, 3);
+    EXPECT_EQ(MKKeyPresses[0].key, 0x2E);
+    EXPECT_EQ(MKKeyPresses[1].key, 0x2E);
+    EXPECT_EQ(MKKeyPresses[2].key, 0x1C);
+    Frame({});
+    EXPECT_EQ(MKKeyPressCount, 0);
+    MKSetInactive(1);
+    PushKeyTap(SDL_SCANCODE_D);
+    Frame({});
+    EXPECT_EQ(MKKeyPressCount, 0);
+    MKSetInactive(0);
+    Frame({});
+    EXPECT_EQ(MKKeyPressCount, 0);
 }
 
 TEST_F(Input, KeyboardPadFollowsTheKeyMapAndAltHidesTab)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Cmx2 on the generated data, with layout files a user may meet: listing the layouts removes what a save cut
 # short left behind; "demo loop" with a piece moved 650 units out loads without its trains and says why in the
-# message line; a save onto a full device keeps the old file and says the disk is full. (The unit tests cover
-# the other ways a piece is dropped.) Set CMX2_E2E_SHOTS to a folder to keep the pictures.
+# message line; a save onto a full device keeps the old file and says the disk is full; a name typed fast, with
+# doubled letters and characters a file name must not have, is saved under its letters, none lost. (The unit tests
+# cover the other ways a piece is dropped.) Set CMX2_E2E_SHOTS to a folder to keep the pictures.
 # usage: e2e_layout_files.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
@@ -50,4 +51,14 @@ cmp -s "$saves/far piece.bin" "$work/far piece.bin" || fail "a failed save chang
 grep -q "COULDN'T SAVE LAYOUT: No space left on device" "$work/run.err" || fail "the log does not say the disk is full"
 [ "$(message_change far_piece_closed save_failed)" -gt 2000 ] 2>/dev/null || fail "no message after a failed save"
 click 320 126
+
+# SAVE under a name typed at 15 ms a key: every doubled letter stays, and "/", "." and "\" never enter the name.
+click 192 84
+click 320 150
+xdotool key --delay 15 $(printf 'BackSpace %.0s' $(seq 30))
+xdotool type --delay 15 'demo loop/ aa.bb\ccdd'
+shot typed_name
+click 520 148
+sleep 2
+[ -f "$saves/demo loop aabbccdd.bin" ] || fail "the typed name was not saved whole ($(ls "$saves" | tr '\n' ','))"
 e2e_stop_cmx2

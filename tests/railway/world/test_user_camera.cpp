@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/render/mk_camera.h"
 #include "railway/trains/rakes.h"
@@ -209,6 +210,39 @@ TEST_F(CameraTest, TurningKeepsAnOrthonormalLevelFrame)
     EXPECT_NEAR(c.right.Length(), 1.0f, 1e-4f);
     EXPECT_NEAR(MKDot3(c.forward, c.right), 0.0f, 1e-4f);
     EXPECT_NEAR(MKDot3(c.forward, c.up), 0.0f, 1e-4f);
+}
+
+// The ZOOM pad turns the 3-D view down onto the table or up from it, however far it is dragged, and never over the
+// top or under the bottom: a view turned over would look at the table and the ground from below. The eye stays
+// where it was, over the floor and above the ground; so does a following camera's.
+TEST_F(CameraTest, ZoomTurnsTheViewDownOrUpButNeverOver)
+{
+    const float steepest = std::sin(kCameraSteepest * 0.017453292f);
+    for (uint32_t mode : {CAMERA_FREE, CAMERA_FOLLOW}) {
+        for (float zoom : {12.0f, -12.0f}) {
+            SCOPED_TRACE(std::to_string(mode) + " zoom " + std::to_string(zoom));
+            UserCamera c = LookingAlongX(Vector4(20, 30, -40));
+            if (mode == CAMERA_FOLLOW)
+                c.SetFollowMode(0, 1);
+            c.Apply();
+            float deepest = 0;
+            for (int frame = 0; frame < 60; frame++) {
+                c.Update(Vector4(0, 0, 0), Vector4(0, zoom, 0));
+                c.Apply();
+                const Vector4 &forward = mode == CAMERA_FOLLOW ? c.followForward : c.forward;
+                const Vector4 &up = mode == CAMERA_FOLLOW ? c.followUp : c.up;
+                ASSERT_LE(std::fabs(forward.z), steepest + 1e-4f) << frame;
+                ASSERT_LT(up.z, 0.0f) << "turned over at frame " << frame;
+                ASSERT_LT(c.eye.z, -gGround) << "below the ground at frame " << frame;
+                deepest = std::fmax(deepest, std::fabs(forward.z));
+            }
+            EXPECT_NEAR(deepest, steepest, 1e-3f) << "the view turns all the way it may";
+            if (mode == CAMERA_FREE) {
+                EXPECT_EQ(c.eye.x, 20.0f);
+                EXPECT_EQ(c.eye.z, -40.0f);
+            }
+        }
+    }
 }
 
 TEST_F(CameraTest, OverheadClamps)

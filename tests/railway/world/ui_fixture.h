@@ -59,6 +59,7 @@ protected:
         g_uiTooltipsEnabled = true;
         std::memset(MKKeyState, 0, sizeof(MKKeyState));
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+        MKKeyPressCount = 0;
         UiServices &s = GetUiServices();
         s.drawSprite = [](float x, float y, float w, float h, float, int texture, uint32_t colour, float u1, float v1,
                           float u2, float v2, uint32_t flags) {
@@ -113,6 +114,7 @@ protected:
         g_uiInput = UiInput();
         std::memset(MKKeyState, 0, sizeof(MKKeyState));
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+        MKKeyPressCount = 0;
     }
 
     static void SetScreen(float w, float h)
@@ -166,17 +168,31 @@ protected:
             w->Render(0xFFFFFFFFu);
         for (UiWindow *w : windows)
             w->RenderTooltip();
+        MKKeyPressCount = 0; // the presses were this frame's
     }
 
-    /** Presses keys for one frame (pressed-this-frame), holding Shift when asked. */
+    /** Presses keys for one frame in this order (pressed-this-frame and the presses), holding Shift when asked. */
     static void Keys(std::initializer_list<uint8_t> codes, bool shift = false)
+    {
+        std::vector<MKKeyPress> presses;
+        for (uint8_t c : codes)
+            presses.push_back({c, (uint8_t)(shift ? 1 : 0)});
+        Presses(presses);
+    }
+
+    /** Presses keys for one frame in this order, each with its own Shift. */
+    static void Presses(const std::vector<MKKeyPress> &presses)
     {
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
         std::memset(MKKeyState, 0, sizeof(MKKeyState));
-        for (uint8_t c : codes)
-            MKKeyPressed[c] = MKKeyState[c] = 0x80;
-        if (shift)
-            MKKeyState[0x2A] = 0x80;
+        MKKeyPressCount = 0;
+        for (const MKKeyPress &p : presses) {
+            MKKeyPressed[p.key] = MKKeyState[p.key] = 0x80;
+            if (p.shift)
+                MKKeyState[0x2A] = 0x80;
+            if (MKKeyPressCount < MK_KEY_PRESSES_MAX)
+                MKKeyPresses[MKKeyPressCount++] = p;
+        }
     }
 
     /** Frame draws with a given texture. */

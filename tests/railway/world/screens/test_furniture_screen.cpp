@@ -233,36 +233,44 @@ TEST_F(FurnitureScreenTest, CameraPadsSteerWhileDraggedAndRestAfterwards)
     UiGadget *zoom = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_ZOOM);
     UiGadget *move = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_MOVE);
     float zx = zoom->x, zy = FurnitureArrowsWindow()->y + zoom->y;
-    Pointer(zx, zy, false, false);
+    // The mouse at (x, y) for a frame: the screen's input, and the pointer's raw position that the pads read.
+    auto Mouse = [&](float x, float y, bool held, bool pressed) {
+        Pointer(x, y, held, pressed);
+        pointer.previousRawX = pointer.rawX;
+        pointer.previousRawY = pointer.rawY;
+        pointer.rawX = (int64_t)x;
+        pointer.rawY = (int64_t)y;
+    };
+    Mouse(zx, zy, false, false);
     ScreenFrame();
-    Pointer(zx, zy, true, true);
+    Mouse(zx, zy, true, true);
     ScreenFrame();
-    Pointer(zx, zy + 10, true, false); // dragged 10 pixels down: zoom speed 1
+    Mouse(zx, zy + 10, true, false); // dragged 10 pixels down: zoom speed 1
     ScreenFrame();
     EXPECT_FLOAT_EQ(g_speeds[4], 1.0f);
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 6 + 1);
-    Pointer(zx, zy, true, false); // back up: negative, the other picture
+    Mouse(zx, zy, true, false); // back up: negative, the other picture
     ScreenFrame();
     EXPECT_FLOAT_EQ(g_speeds[4], -1.0f);
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 7 + 1);
     EXPECT_EQ(pointer.dragging, 1u);
     // Over MOVE, still held: a drag left and up gives previous minus current, the upward part doubled.
     float mx = move->x, my = zy;
-    Pointer(mx, my, true, false);
+    Mouse(mx, my, true, false);
     ScreenFrame();
-    Pointer(mx - 10, my - 15, true, false);
+    Mouse(mx - 10, my - 15, true, false);
     ScreenFrame();
     EXPECT_FLOAT_EQ(g_speeds[0], 10);
     EXPECT_FLOAT_EQ(g_speeds[1], 30);
     EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 4 + 1); // mostly vertical, downwards
-    Pointer(mx + 10, my - 15, true, false);
+    Mouse(mx + 10, my - 15, true, false);
     ScreenFrame();
     EXPECT_FLOAT_EQ(g_speeds[0], -20);
     EXPECT_FLOAT_EQ(g_speeds[1], 0);
     EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 1 + 1);
     // Released over a tool button: the pads rest.
     UiGadget *add = FurnitureArrowsWindow()->FindById(FURNITURE_ID_ADD);
-    Pointer(add->x, FurnitureArrowsWindow()->y + add->y, false, false);
+    Mouse(add->x, FurnitureArrowsWindow()->y + add->y, false, false);
     ScreenFrame();
     EXPECT_EQ(pointer.dragging, 0u);
     EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 0 + 1);

@@ -58,11 +58,13 @@ protected:
         for (int k = 0; k < w->GadgetCount(); k++) n += w->GadgetAt(k)->IsVisible();
         return n;
     }
-    /** One frame of the pointer as the World's pointer holds it: moved by (dx, dy) with the left button held. */
+    /** One frame of the pointer as the World's pointer holds it: the mouse moved by (dx, dy) with the left button
+     *  held, the visible position kept. */
     void Drag(int64_t dx, int64_t dy)
     {
-        pointer_.previousX = 300, pointer_.previousY = 300;
-        pointer_.x = 300 + dx, pointer_.y = 300 + dy;
+        pointer_.previousX = pointer_.x = pointer_.previousY = pointer_.y = 300;
+        pointer_.previousRawX = 300, pointer_.previousRawY = 300;
+        pointer_.rawX = 300 + dx, pointer_.rawY = 300 + dy;
         pointer_.buttons = 1;
         world_.lastScrollCounter = 0; // every call scales by one frame
     }

@@ -295,7 +295,7 @@ TEST(DialThrottle, TheDragAddsAtARateAndStopsAtTheEnds)
         float expected;
     } kCases[] = {{0, 800, 1}, {1, 800, 2}, {2, 800, 3}, {3, 800, 3}, {0.5f, -800, 0}, {1, 0, 1}};
     for (const auto &c : kCases)
-        EXPECT_FLOAT_EQ(DialThrottleStep(c.throttle, c.drag, 800), c.expected) << c.throttle << " " << c.drag;
+        EXPECT_FLOAT_EQ(DialThrottleStep(c.throttle, c.drag, 800, 1), c.expected) << c.throttle << " " << c.drag;
     EXPECT_NEAR(1 * kDialDegreesPerThrottle, 94.67f, 0.01f);
     EXPECT_NEAR(3 * kDialDegreesPerThrottle, 284.0f, 0.001f);
 }
@@ -323,6 +323,60 @@ TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
     ControllerDialDrag(dial);
     EXPECT_EQ(pointer.dragging, 0u);
     gApp.pointer = nullptr;
+}
+
+// From full throttle, any drag to the left of the press, a few pixels inside the dial or far out of it, stops the
+// train within two seconds at 30 frames a second and at 10, on a small screen and a large one, and it stays
+// stopped while the press is held and after it ends. A press that has not moved leaves the throttle alone.
+TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
+{
+    const struct {
+        float screenWidth;
+        float frameFactor; ///< 1 at 30 frames a second, 3 at 10
+        int64_t drag;      ///< pixels left of the press, held
+    } kCases[] = {{640, 1, -4}, {640, 1, -20}, {640, 3, -20}, {640, 1, -300}, {1024, 3, -5}, {1024, 1, -40}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(std::to_string(c.screenWidth) + " x" + std::to_string(c.frameFactor) + " " +
+                     std::to_string(c.drag));
+        SetUp();
+        SetScreen(c.screenWidth, c.screenWidth * 0.75f);
+        Catalogue(1);
+        ControlScreenBuild(nullptr);
+        LocoRake(0);
+        ControllerRefresh(0);
+        gRakes.rakes[0].throttle = kMaxThrottle;
+        gApp.frameFactor = c.frameFactor;
+        ::Pointer pointer;
+        gApp.pointer = &pointer;
+        GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t button) { return button == UI_BUTTON_LEFT ? 1u : 0u; };
+        UiGadget *dial = ControlWindow(kControllerWindowBase)->FindById(0x200);
+        ASSERT_NE(dial, nullptr);
+        const int twoSeconds = (int)(60 / c.frameFactor);
+        for (int64_t still : {0, -2, 2}) { // the press, and a hand that trembles, change nothing
+            pointer.dragX = still;
+            for (int f = 0; f < twoSeconds; f++)
+                ControllerDialDrag(dial);
+            EXPECT_EQ(gRakes.rakes[0].throttle, kMaxThrottle) << still;
+        }
+        pointer.dragX = c.drag;
+        for (int f = 0; f < 2 * twoSeconds; f++) {
+            ControllerDialDrag(dial);
+            if (f == twoSeconds - 1) {
+                EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f) << "still running after two seconds";
+            }
+        }
+        EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f);
+        EXPECT_EQ(dial->angle, 0.0f);
+        GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t) { return 0u; };
+        pointer.dragX = 0;
+        for (int f = 0; f < twoSeconds; f++) {
+            ControllerDialDrag(dial);
+            ControlScreenUpdate();
+        }
+        EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f);
+        gApp.pointer = nullptr;
+        TearDown();
+    }
 }
 
 TEST_F(TrainScreensTest, AControllerClosesWhenItsLocoIsUncoupledAway)

@@ -1,6 +1,9 @@
 /** @file test_pointer.cpp The pointer read from a scripted window state and clock. */
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/mk_main.h"
 #include "railway/world/ui/pointer.h"
 
@@ -20,6 +23,18 @@ double ScriptedClock()
     return gNow;
 }
 
+/** What the pointer asked of the mouse's relative mode: "on", or "off x,y" with where the pointer went back to. */
+std::vector<std::string> gRelative;
+
+void ScriptedRelativeMouse(uint32_t on, int32_t x, int32_t y)
+{
+    gRelative.push_back(on ? "on" : "off " + std::to_string(x) + "," + std::to_string(y));
+    if (!on) { // the window's position comes back to the point, as the warp leaves it
+        gWindow.x = x;
+        gWindow.y = y;
+    }
+}
+
 class PointerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,8 +45,10 @@ protected:
         gWindow.clientWidth = 640;
         gWindow.clientHeight = 480;
         gNow = 100.0;
+        gRelative.clear();
         pointer.readWindow = ScriptedWindow;
         pointer.clock = ScriptedClock;
+        pointer.relativeMouse = ScriptedRelativeMouse;
     }
 
     /** One frame: the window reports buttons down (and those pressed since the last frame). */
@@ -195,7 +212,48 @@ TEST_F(PointerTest, HoldKeepsThePositionUntilMoreThanFiveIdleFrames)
     EXPECT_EQ(pointer.hold, 0u);
     EXPECT_EQ(pointer.x, 10);
     Frame(0);
-    EXPECT_EQ(pointer.x, 70); // and the position jumps to the mouse
+    EXPECT_EQ(pointer.x, 10); // and the mouse is put back where the press began, the pointer with it
+    EXPECT_EQ(gRelative, (std::vector<std::string>{"on", "off 10,10"}));
+    gWindow.x = 70;
+    Frame(0);
+    EXPECT_EQ(pointer.x, 70); // from there it follows the mouse again
+}
+
+// While a screen holds the pointer to steer by a drag, the mouse's own motion counts: the drag goes on far past the
+// window's edge, the visible position stays, and when the hold ends the pointer is put back where the press began.
+TEST_F(PointerTest, AHoldTakesTheMousesOwnMotionAndPutsThePointerBackWhereThePressBegan)
+{
+    MKScreenWidth = 1280; // a back buffer twice the window's size: the drag is in its pixels, the way back in the window's
+    MKScreenHeight = 960;
+    gWindow.x = 300;
+    gWindow.y = 460;
+    Frame(0);
+    gWindow.pressed = 1; // the press went down at (300, 460); the pointer is a little further on when the frame reads it
+    gWindow.pressX = 300;
+    gWindow.pressY = 460;
+    gWindow.x = 310;
+    Frame(1);
+    pointer.hold = 1; // a camera pad steers
+    gWindow.y = 470;
+    Frame(1);
+    EXPECT_EQ(gRelative, std::vector<std::string>{"on"});
+    for (int32_t y : {600, 1500, 3000}) { // far below the window's bottom edge
+        gWindow.y = y;
+        Frame(1);
+        EXPECT_TRUE(pointer.IsButtonDown(POINTER_LEFT)) << y;
+        EXPECT_EQ(pointer.dragY, 2 * (y - 460)) << y;
+        EXPECT_EQ(pointer.x, 600) << "the visible position stays where the press began";
+        EXPECT_EQ(pointer.y, 920);
+    }
+    EXPECT_EQ(pointer.GetRawMoveY(), 2 * (3000 - 1500));
+    Frame(0);
+    pointer.hold = 0; // the screen lets go at the release
+    Frame(0);
+    EXPECT_EQ(gRelative, (std::vector<std::string>{"on", "off 300,460"}));
+    EXPECT_EQ(pointer.x, 600);
+    EXPECT_EQ(pointer.y, 920);
+    Frame(0);
+    EXPECT_EQ(gRelative.size(), 2u) << "taken and given back once";
 }
 
 TEST_F(PointerTest, DragOffsetFromThePressPosition)

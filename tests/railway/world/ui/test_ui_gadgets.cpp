@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr uint8_t kKeyA = 0x1E, kKeyB = 0x30, kKey1 = 0x02, kKeyBack = 0x0E, kKeyReturn = 0x1C;
+constexpr uint8_t kKeyA = 0x1E, kKeyB = 0x30, kKey1 = 0x02, kKeyBack = 0x0E, kKeyReturn = 0x1C, kKeySpace = 0x39;
+constexpr uint8_t kKeySlash = 0x35, kKeyPeriod = 0x34, kKeyBackslash = 0x2B, kKeyMinus = 0x0C;
 
 /** A 100 x 40 button centred at (100, 100) of a window at the origin, hit rectangle over all of it. */
 UiButton *MakeButton(UiWindow &w, int id, float cx = 100, float cy = 100)
@@ -185,6 +186,35 @@ TEST_F(UiTest, TextEntryStopsAtThirtyCharactersButStillClicks)
     Frame({&w});
     EXPECT_EQ(std::strlen(e->GetCaption()), (size_t)kUiTextEntryMax);
     EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_TYPE}));
+}
+
+// Every press of a frame counts, in order: a letter typed twice within one frame stays doubled, and Shift is the one
+// held with each press. Only letters, digits and space enter a name, which becomes a file name: "/", "." and "\"
+// never do, with Shift or without. A Return ends the editing, and what follows it in the frame is not typed.
+TEST_F(UiTest, TextEntryTakesEveryPressOfAFrameAndOnlyNameCharacters)
+{
+    UiWindow w(0, 0, 640, 480);
+    UiTextEntry *e = new UiTextEntry(&w);
+    e->SetCaption("");
+    e->SetHitRect(0, 0, 640, 480);
+    Pointer(10, 10, true, true);
+    Frame({&w});
+    Pointer(10, 10, false, false);
+    Presses({{kKeyA, 0}, {kKeyA, 0}, {kKeyB, 1}, {kKeyB, 0}, {kKeySpace, 0}, {kKey1, 0}, {kKey1, 0}});
+    Frame({&w});
+    EXPECT_STREQ(e->GetCaption(), "aaBb 11");
+    EXPECT_EQ(g_uiRec.sounds.size(), 7u);
+    for (bool shift : {false, true}) {
+        Keys({kKeySlash, kKeyPeriod, kKeyBackslash, kKeyMinus}, shift);
+        Frame({&w});
+    }
+    EXPECT_STREQ(e->GetCaption(), "aaBb 11");
+    EXPECT_EQ(g_uiRec.sounds.size(), 7u) << "a key that types nothing sounds nothing";
+    Keys({kKeyBack, kKeyBack, kKeyB, kKeyReturn, kKeyA});
+    Frame({&w});
+    EXPECT_STREQ(e->GetCaption(), "aaBb b");
+    EXPECT_FALSE(e->editing);
+    EXPECT_EQ(e->GetState(), 0u);
 }
 
 TEST_F(UiTest, TextEntryCaretOnTheLastHundredthsOfEachSecond)
