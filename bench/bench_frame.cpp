@@ -475,10 +475,13 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
         hooks.AppRenderView = RenderView;
         MKSetAppHooks(&hooks);
         InstallTimers();
+        // Unpaced, and running on when the window loses the focus, which would otherwise stall it for minutes.
         MKNoPacing = 1;
+        MKKeepRunningInactive = 1;
         const int status = MKWinMain("-marrik -win");
         MKSetFrameDevice(nullptr);
         MKNoPacing = 0;
+        MKKeepRunningInactive = 0;
         if (status != 0 || gRun.failed || gRun.measured < kMeasuredFrames) {
             state.SkipWithError(gRun.failed ? "the layout could not be built" : "the program did not run its frames");
             break;

@@ -71,7 +71,11 @@ void BM_WorldStartUp(benchmark::State &state)
         MKSceneLayerInstall();
         MKSkinInstall();
         InstallWorldNeighbours();
-        if (MKWinMain("-marrik -win") != 0 || gViews < 4 + kFrontendFrames) {
+        // A window that loses the focus must not stall the measurement.
+        MKKeepRunningInactive = 1;
+        const int status = MKWinMain("-marrik -win");
+        MKKeepRunningInactive = 0;
+        if (status != 0 || gViews < 4 + kFrontendFrames) {
             state.SkipWithError("the program did not run its frames (no data or no OpenGL)");
             break;
         }

@@ -67,6 +67,9 @@ int MKIsActive();
 void MKSetInactive(int inactive);
 /** Clears both flags, as before the window's first activation message. */
 void MKClearActivation();
+/** 1 makes the message loop run frames while the window is inactive instead of waiting for a message:
+ *  benchmarks set it, so that a window that loses the focus does not stall them. 0 unless set. */
+extern int MKKeepRunningInactive;
 
 /** The program entry: takes the single-instance lock, reads the settings, opens the window and
  *  the device, runs the message loop, shuts down and gives the lock back. The hooks must be
@@ -79,8 +82,8 @@ int MKWinMain(const char *command_line);
 intptr_t MKWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 /** Runs the message loop until the frame asks to end or the quit message arrives:
- *  blocking on messages while inactive, otherwise running a frame whenever none is waiting
- *  (in a window, or while active). */
+ *  blocking on messages while inactive (unless MKKeepRunningInactive is set), otherwise running a frame
+ *  whenever none is waiting (in a window, or while active). */
 void MKMessageLoop();
 
 /** The message source of the loop; tests install their own. */

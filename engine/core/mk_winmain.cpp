@@ -9,7 +9,8 @@
  * many times over).
  *
  * The message loop sleeps in the message wait while the window is inactive or minimised, so an
- * idle program costs nothing; otherwise it runs a frame whenever no message is waiting.
+ * idle program costs nothing; otherwise it runs a frame whenever no message is waiting. Benchmarks
+ * turn the wait off (MKKeepRunningInactive): a lost focus must not stall what they measure.
  */
 #include "engine/core/mk_main.h"
 
@@ -43,6 +44,7 @@ char MKScreenshotFolderName[MK_FOLDER_SIZE] = "screenshots\\pc";
 char MKVideoFolderName[MK_FOLDER_SIZE] = "c:";
 MKMouseState MKMouse;
 
+int MKKeepRunningInactive;
 static std::atomic<int> main_inactive{0};
 static std::atomic<int> main_active{0};
 static int main_activated_flag;
@@ -126,7 +128,7 @@ void MKMessageLoop()
         uintptr_t wParam = 0;
         intptr_t lParam = 0;
         int taken;
-        if (MKIsInactive()) {
+        if (MKIsInactive() && !MKKeepRunningInactive) {
             taken = main_source.get(&message, &wParam, &lParam);
             if (!taken)
                 return; // the quit message
@@ -137,7 +139,7 @@ void MKMessageLoop()
         }
         if (taken)
             main_source.dispatch(message, wParam, lParam);
-        else if ((MKWindowed || MKIsActive()) && MKMainLoopFrame())
+        else if ((MKWindowed || MKIsActive() || MKKeepRunningInactive) && MKMainLoopFrame())
             return;
     }
 }

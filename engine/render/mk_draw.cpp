@@ -188,6 +188,48 @@ int MKDrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCoun
                         : GFX_ERR_INVALIDCALL;
 }
 
+/** One instanced draw through the stream frequencies, which are put back to plain draws after it. */
+static int MKDrawInstanced(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                           uint32_t primitiveCount, GfxVertexBuffer *instances, uint32_t count)
+{
+    GfxDevice *device = g_pD3DDevice;
+    device->SetStreamSource(1, instances, GFX_INSTANCE_MATRIX_BYTES);
+    int result = device->SetStreamSourceFreq(0, GFX_STREAMSOURCE_INDEXEDDATA | count);
+    if (result == GFX_OK)
+        result = device->SetStreamSourceFreq(1, GFX_STREAMSOURCE_INSTANCEDATA | 1u);
+    if (result == GFX_OK)
+        result = device->DrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+    device->SetStreamSourceFreq(0, 1);
+    device->SetStreamSourceFreq(1, 1);
+    device->SetStreamSource(1, nullptr, 0);
+    return result;
+}
+
+int MKDrawIndexedInstances(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                           uint32_t primitiveCount, GfxVertexBuffer *instances, uint32_t count)
+{
+    if (!g_pD3DDevice || !instances || count == 0 ||
+        (uint64_t)count * GFX_INSTANCE_MATRIX_BYTES > instances->bytes.size())
+        return GFX_ERR_INVALIDCALL;
+    MKSelectVertexShader();
+    // The vertex shaders take the world from constants: with them on, every instance is a draw of its own.
+    if (!g_mkShaderMode) {
+        const int result = MKDrawInstanced(type, minIndex, vertexCount, startIndex, primitiveCount, instances, count);
+        if (result != GFX_ERR_NOTAVAILABLE)
+            return result;
+    }
+    const MKMatrix world = mk_draw.world;
+    int result = GFX_OK;
+    for (uint32_t i = 0; i < count; i++) {
+        MKMatrix placed;
+        std::memcpy(placed.m, &instances->bytes[(size_t)i * GFX_INSTANCE_MATRIX_BYTES], sizeof placed.m);
+        MKSetTransforms(&placed, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);
+        result = MKDrawIndexedPrimitive(type, minIndex, vertexCount, startIndex, primitiveCount);
+    }
+    MKSetTransforms(&world, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);
+    return result;
+}
+
 int MKDrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices, uint32_t stride)
 {
     g_mkVertexKind = 0;

@@ -26,6 +26,14 @@ int MKSetStreamSource(GfxVertexBuffer *buffer, uint32_t stride);
 int MKDrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount);
 int MKDrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                            uint32_t primitiveCount);
+/**
+ * Draws an indexed range once for each of count world matrices (GFX_INSTANCE_MATRIX_BYTES each, the engine's row
+ * layout, from the start of instances), as MKDrawIndexedPrimitive draws it with that matrix as the world transform:
+ * in one instanced draw where the device can, else one draw per matrix. The world transform stays as it was.
+ * @return the device's result of the (last) draw
+ */
+int MKDrawIndexedInstances(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                           uint32_t primitiveCount, GfxVertexBuffer *instances, uint32_t count);
 int MKDrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices, uint32_t stride);
 int MKDrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
                              const void *indices, uint32_t indexFormat, const void *vertices, uint32_t stride);

@@ -346,10 +346,11 @@ int MKModelSelectLevel(int h, float x, float y, float z)
     Vector4 centre = m->position.Add(m->sphere);
     Vector4 eye(x, y, z, 0.0f);
     float d = centre.Subtract(eye).LengthSquared() - mk_levelBias;
-    // A chain is at most as long as the table; a damaged chain cannot loop for ever.
-    for (int steps = 0; steps < MKModelCount() && m->nextLevel && d > m->levelDistance; steps++) {
+    // Each level takes over beyond its own distance. A chain is at most as long as the table; a damaged chain
+    // cannot loop for ever.
+    for (int steps = 0; steps < MKModelCount() && m->nextLevel; steps++) {
         MKModel *next = MKModelGetRecord(m->nextLevel);
-        if (!next)
+        if (!next || d <= next->levelDistance)
             break;
         h = m->nextLevel;
         m = next;

@@ -219,6 +219,51 @@ std::string GfxCascadeRhwVertexSource(int stageCount)
     return src;
 }
 
+const char *const kGfxInstanceRows[4] = {"world0", "world1", "world2", "world3"};
+
+// The head of a vertex program: its attributes, where a vertex lands in eye space (eye) with its
+// eye-space normal (n), and its clip position and fog distance. An instanced draw's vertices first go through their instance's world matrix,
+// whose rows arrive as per-instance attributes (the modelview then holds the view alone); the rows made
+// the columns of a GLSL matrix give the engine's row-vector product. Normals go through the inverse
+// transpose, as OpenGL's own do: the cross products of the rows over the determinant.
+static std::string GfxPlacementSource(uint32_t flags)
+{
+    std::string src;
+    if (!(flags & GFX_CASCADE_INSTANCED))
+        src = "void main()\n{\n"
+              "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
+              "    vec3 n = gl_NormalMatrix * gl_Normal;\n";
+    else
+        src = "attribute vec4 world0, world1, world2, world3;\n"
+              "void main()\n{\n"
+              "    vec4 eye = gl_ModelViewMatrix * (mat4(world0, world1, world2, world3) * gl_Vertex);\n"
+              "    vec3 r0 = world0.xyz, r1 = world1.xyz, r2 = world2.xyz;\n"
+              "    vec3 n = gl_NormalMatrix * (mat3(cross(r1, r2), cross(r2, r0), cross(r0, r1)) * gl_Normal /\n"
+              "                                dot(r0, cross(r1, r2)));\n";
+    return src + "    gl_Position = gl_ProjectionMatrix * eye;\n"
+                 "    gl_ClipVertex = eye;\n"
+                 "    gl_FogFragCoord = abs(eye.z);\n";
+}
+
+// Each stage's coordinates: the vertex's own set or the generated one, through the stage's texture matrix.
+static std::string GfxTexCoordSource(const GfxCascadeKey &key)
+{
+    std::string src;
+    const int stages = GfxCascadeStageCount(key);
+    for (int i = 0; i < stages; i++) {
+        std::string n = std::to_string(i);
+        std::string coord;
+        switch ((key.flags >> (GFX_CASCADE_TEXGEN_SHIFT + 2 * i)) & 3) {
+        case 1: coord = "vec4(n, 1.0)"; break;
+        case 2: coord = "eye"; break;
+        case 3: coord = "vec4(reflect(length(eye.xyz) > 0.0 ? normalize(eye.xyz) : eye.xyz, n), 1.0)"; break;
+        default: coord = "gl_MultiTexCoord" + n; break;
+        }
+        src += "    gl_TexCoord[" + n + "] = gl_TextureMatrix[" + n + "] * " + coord + ";\n";
+    }
+    return src;
+}
+
 // Lighting as OpenGL's fixed function does it (per vertex, separate specular, the light and
 // material state loaded through the usual calls), with two additions: a point or spot light gives
 // nothing to a vertex farther than its range (`range`), and each material colour (diffuse, ambient,
@@ -226,19 +271,13 @@ std::string GfxCascadeRhwVertexSource(int stageCount)
 // vertex specular colour (2). `lights` OpenGL lights are on, from light 0.
 std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
 {
-    int stages = GfxCascadeStageCount(key);
     std::string src = "#version 120\n"
                       "uniform int lights;\n"
                       "uniform float range[8];\n"
                       "uniform vec4 sources;\n"
                       "vec4 Source(float s, vec4 material)\n{\n"
-                      "    return s == 1.0 ? gl_Color : s == 2.0 ? gl_SecondaryColor : material;\n}\n"
-                      "void main()\n{\n"
-                      "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
-                      "    gl_Position = gl_ProjectionMatrix * eye;\n"
-                      "    gl_ClipVertex = eye;\n"
-                      "    gl_FogFragCoord = abs(eye.z);\n"
-                      "    vec3 n = gl_NormalMatrix * gl_Normal;\n";
+                      "    return s == 1.0 ? gl_Color : s == 2.0 ? gl_SecondaryColor : material;\n}\n";
+    src += GfxPlacementSource(key.flags);
     if (key.flags & GFX_CASCADE_NORMALIZE)
         src += "    n = length(n) > 0.0 ? normalize(n) : n;\n";
     src += (key.flags & GFX_CASCADE_LOCALVIEWER) ? "    vec3 v = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0);\n"
@@ -279,17 +318,18 @@ std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
            "    }\n"
            "    gl_FrontColor = clamp(vec4(me.rgb + ma.rgb * (gl_LightModel.ambient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);\n"
            "    gl_FrontSecondaryColor = clamp(vec4(ms.rgb * spe, 0.0), 0.0, 1.0);\n";
-    for (int i = 0; i < stages; i++) {
-        std::string n = std::to_string(i);
-        std::string coord;
-        switch ((key.flags >> (GFX_CASCADE_TEXGEN_SHIFT + 2 * i)) & 3) {
-        case 1: coord = "vec4(n, 1.0)"; break;
-        case 2: coord = "eye"; break;
-        case 3: coord = "vec4(reflect(length(eye.xyz) > 0.0 ? normalize(eye.xyz) : eye.xyz, n), 1.0)"; break;
-        default: coord = "gl_MultiTexCoord" + n; break;
-        }
-        src += "    gl_TexCoord[" + n + "] = gl_TextureMatrix[" + n + "] * " + coord + ";\n";
-    }
+    src += GfxTexCoordSource(key);
+    src += "}\n";
+    return src;
+}
+
+std::string GfxCascadeInstancedVertexSource(const GfxCascadeKey &key)
+{
+    std::string src = "#version 120\n";
+    src += GfxPlacementSource(key.flags);
+    src += "    gl_FrontColor = gl_Color;\n"
+           "    gl_FrontSecondaryColor = gl_SecondaryColor;\n";
+    src += GfxTexCoordSource(key);
     src += "}\n";
     return src;
 }

@@ -11,7 +11,9 @@
  * lit vertices that OpenGL's lighting cannot light as the engine means: point and spot lights end
  * at their range, and a material colour may come from the vertex's specular colour (or from two
  * vertex colours at once). Those go through a lighting vertex program that reads the same OpenGL
- * light, material and texture state and adds the range and the colour sources.
+ * light, material and texture state and adds the range and the colour sources. Instanced draws place
+ * each instance by a world matrix of its own, which OpenGL's vertex stage cannot take: they always go
+ * through a vertex program, the lighting one when lighting is on.
  */
 #pragma once
 
@@ -37,7 +39,8 @@ enum : uint32_t {
     GFX_CASCADE_FOG_SHIFT = 4,    ///< fog mode (GFX_FOG_*) in bits 4 and 5
     GFX_CASCADE_NORMALIZE = 64,   ///< lighting program: normals are normalised
     GFX_CASCADE_LOCALVIEWER = 128, ///< lighting program: highlights seen from the eye, not from infinity
-    GFX_CASCADE_TEXGEN_SHIFT = 8, ///< lighting program: coordinate generator of stage i in bits 8 + 2i
+    GFX_CASCADE_TEXGEN_SHIFT = 8, ///< vertex programs: coordinate generator of stage i in bits 8 + 2i
+    GFX_CASCADE_INSTANCED = 1u << 24, ///< vertices are placed by their instance's world matrix (a vertex program)
 };
 
 struct GfxCascadeKeyHash {
@@ -59,5 +62,11 @@ int GfxCascadeStageCount(const GfxCascadeKey &key);
 std::string GfxCascadeFragmentSource(const GfxCascadeKey &key);
 /** The vertex program for pre-transformed vertices passing stageCount coordinate sets. */
 std::string GfxCascadeRhwVertexSource(int stageCount);
-/** The lighting vertex program of a key that has GFX_CASCADE_LIT. */
+/** The lighting vertex program of a key that has GFX_CASCADE_LIT (placed by instance when it also has
+ *  GFX_CASCADE_INSTANCED). */
 std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key);
+/** The vertex program of an unlit instanced draw: OpenGL's own vertex stage, placed by instance. */
+std::string GfxCascadeInstancedVertexSource(const GfxCascadeKey &key);
+/** The attribute names of an instance's world matrix rows, bound at GFX_INSTANCE_ATTRIBUTE onwards. */
+extern const char *const kGfxInstanceRows[4];
+constexpr uint32_t GFX_INSTANCE_ATTRIBUTE = 12;

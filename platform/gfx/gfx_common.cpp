@@ -208,6 +208,7 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
     pixelConstants_.assign(GFX_PS_CONSTANTS * 4, 0.0f);
     pixelShader_ = 0;
     stream1Stride_ = 0;
+    streamFreq_[0] = streamFreq_[1] = 1;
     constantsStamp_++;
     dirty_ = GFX_DIRTY_ALL;
     inScene_ = 0;
@@ -499,6 +500,42 @@ GfxResult GfxDeviceCommon::SetStreamSource(uint32_t stream, GfxVertexBuffer *buf
     (stream == 1 ? stream1Stride_ : streamStride_) = stride;
     dirty_ |= GFX_DIRTY_STREAMS;
     return GFX_OK;
+}
+
+GfxResult GfxDeviceCommon::SetStreamSourceFreq(uint32_t stream, uint32_t setting)
+{
+    const uint32_t kind = setting & (GFX_STREAMSOURCE_INDEXEDDATA | GFX_STREAMSOURCE_INSTANCEDATA);
+    const uint32_t count = setting & ~(GFX_STREAMSOURCE_INDEXEDDATA | GFX_STREAMSOURCE_INSTANCEDATA);
+    // Stream 0 counts the instances, stream 1 steps once per instance; 1 on either is the plain draw.
+    const int plain = setting == 1;
+    const int valid = stream == 0 ? kind == GFX_STREAMSOURCE_INDEXEDDATA && count >= 1
+                                  : stream == 1 && setting == (GFX_STREAMSOURCE_INSTANCEDATA | 1u);
+    if (stream > 1 || (!plain && !valid))
+        return GFX_ERR_INVALIDCALL;
+    if (!plain && !instancing_)
+        return GFX_ERR_NOTAVAILABLE;
+    streamFreq_[stream] = setting;
+    return GFX_OK;
+}
+
+GfxResult GfxDeviceCommon::GetStreamSourceFreq(uint32_t stream, uint32_t *setting)
+{
+    if (stream > 1 || !setting)
+        return GFX_ERR_INVALIDCALL;
+    *setting = streamFreq_[stream];
+    return GFX_OK;
+}
+
+int64_t GfxDeviceCommon::InstancesAsked() const
+{
+    const int indexed = streamFreq_[0] != 1, stepped = streamFreq_[1] != 1;
+    if (!indexed && !stepped)
+        return 0;
+    const uint32_t count = streamFreq_[0] & ~GFX_STREAMSOURCE_INDEXEDDATA;
+    if (!indexed || !stepped || !stream1_ || stream1Stride_ < GFX_INSTANCE_MATRIX_BYTES ||
+        (uint64_t)(count - 1) * stream1Stride_ + GFX_INSTANCE_MATRIX_BYTES > stream1_->length)
+        return -1;
+    return count;
 }
 
 GfxResult GfxDeviceCommon::SetIndices(GfxIndexBuffer *buffer, uint32_t baseVertexIndex)

@@ -90,6 +90,8 @@ public:
     GfxResult GetPixelShader(uint32_t *handle) override;
     GfxResult SetPixelShaderConstant(uint32_t reg, const void *data, uint32_t count) override;
     GfxResult SetIndices(GfxIndexBuffer *buffer, uint32_t baseVertexIndex) override;
+    GfxResult SetStreamSourceFreq(uint32_t stream, uint32_t setting) override;
+    GfxResult GetStreamSourceFreq(uint32_t stream, uint32_t *setting) override;
     GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) override;
     GfxResult GetRenderTarget(GfxSurface **surface) override;
     GfxResult GetDepthStencilSurface(GfxSurface **surface) override;
@@ -127,6 +129,15 @@ protected:
     }
     /** The reset hooks: returns GFX_OK, or the simulated failure. */
     GfxResult ResetCheck();
+    /** The instances the stream frequencies ask an indexed draw for: 0 for a plain draw, -1 when the settings
+     *  or stream 1 cannot give them (only one stream set, no instance buffer, records too short or too few). */
+    int64_t InstancesAsked() const;
+    /** Counts an indexed draw of primitiveCount primitives for each of its instances. */
+    void CountIndexedDraw(uint32_t primitiveCount, int64_t instances)
+    {
+        counters.draws++;
+        counters.primitives += (uint64_t)primitiveCount * (uint64_t)(instances > 1 ? instances : 1);
+    }
 
     uint32_t renderStates_[GFX_RENDER_STATE_COUNT];
     std::bitset<GFX_RENDER_STATE_COUNT> renderDirty_;
@@ -163,6 +174,8 @@ protected:
     uint32_t pixelShader_ = 0;
     GfxVertexBuffer *stream1_ = nullptr;
     uint32_t stream1Stride_ = 0;
+    uint32_t streamFreq_[2] = {1, 1}; ///< the streams' frequency settings
+    int instancing_ = 1;              ///< 0 where the device cannot draw instances
     std::vector<float> pixelConstants_;
     uint32_t constantsStamp_ = 1; ///< moves on with every constant write
     uint32_t dirty_;
@@ -214,6 +227,7 @@ public:
     GfxResult DeleteVertexShader(uint32_t handle) override;
     GfxResult SetPixelShader(uint32_t handle) override;
     GfxResult SetViewport(const GfxViewport *viewport) override;
+    GfxResult SetStreamSourceFreq(uint32_t stream, uint32_t setting) override;
     GfxResult BeginScene() override;
     GfxResult EndScene() override;
     GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;

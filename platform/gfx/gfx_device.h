@@ -228,6 +228,17 @@ public:
     virtual GfxResult GetPixelShader(uint32_t *handle) = 0;
     virtual GfxResult SetPixelShaderConstant(uint32_t reg, const void *data, uint32_t count) = 0;
     virtual GfxResult SetIndices(GfxIndexBuffer *buffer, uint32_t baseVertexIndex) = 0;
+    /**
+     * Instancing. Stream 0 at GFX_STREAMSOURCE_INDEXEDDATA | n and stream 1 at GFX_STREAMSOURCE_INSTANCEDATA | 1
+     * draw every DrawIndexedPrimitive n times, once per record of stream 1 (its stride apart from its start):
+     * each record begins with the instance's world matrix (GFX_INSTANCE_MATRIX_BYTES), which takes the place of
+     * the world transform for that instance; lights, material and textures are the draw's. It serves the
+     * fixed-function pipeline, not the vertex shaders, and counts as one draw of n times the primitives.
+     * 1 on both streams, as a fresh device has them, draws once. GFX_ERR_NOTAVAILABLE where the device cannot
+     * draw instances.
+     */
+    virtual GfxResult SetStreamSourceFreq(uint32_t stream, uint32_t setting) = 0;
+    virtual GfxResult GetStreamSourceFreq(uint32_t stream, uint32_t *setting) = 0;
 
     virtual GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
     virtual GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,

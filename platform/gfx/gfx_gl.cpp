@@ -78,6 +78,9 @@ int GfxGLDevice::Init(SDL_Window *window, GfxPresentParams *params)
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glEnableClientState(GL_VERTEX_ARRAY);
     ResetStateShadow(params_.backBufferWidth, params_.backBufferHeight);
+    // Instances take per-instance attributes and an instanced draw call.
+    instancing_ = epoxy_gl_version() >= 33 || (epoxy_has_gl_extension("GL_ARB_instanced_arrays") &&
+                                               epoxy_has_gl_extension("GL_ARB_draw_instanced"));
     return 1;
 }
 

@@ -94,12 +94,14 @@ private:
     void ApplySampler(uint32_t stage, GfxTexture *texture);
     void ApplyColourMaterial(int mode);
     void CollectLights();
-    uint32_t LightingFlags(const GfxVertexLayout &layout, int *colourMaterialMode);
+    uint32_t LightingFlags(const GfxVertexLayout &layout, int *colourMaterialMode, int program);
     void LoadLightingUniforms();
     void ApplyViewport();
     Program *ProgramFor(const GfxCascadeKey &key);
     void UseProgram();
     void SetArrays(GLuint buffer, const uint8_t *base, uint32_t stride, const GfxVertexLayout &layout);
+    /** Points the instance attributes at stream 1's records (on), or turns them off again. */
+    void SetInstanceArrays(int on);
     void ActiveUnit(uint32_t unit);
     // Vertex and pixel shaders (gfx_gl_shader.cpp).
     GfxResult ShaderDraw(uint32_t type, uint32_t primitiveCount, int indexed, uint32_t start, uint32_t minIndex,
@@ -150,6 +152,7 @@ private:
     int arraysValid_ = 0;
     uint32_t texUnitsEnabled_ = 0;
     int scissorOn_ = 0;
+    int instanced_ = 0;           ///< the draw under way places its vertices by instance
     uint32_t attribsEnabled_ = 0; ///< generic attribute arrays a vertex shader draw turned on
     int fixedArraysOff_ = 0;      ///< a vertex shader draw turned the fixed-function arrays off
 };

@@ -455,8 +455,9 @@ void GfxGLDevice::CollectLights()
 // material. OpenGL's colour material follows only the diffuse vertex colour, into one colour or
 // ambient and diffuse together; that is its mode, set in *mode. Anything else, and any point or
 // spot light (whose range OpenGL does not know), needs the lighting program: its key bits are
-// returned, 0 when OpenGL's own lighting will do.
-uint32_t GfxGLDevice::LightingFlags(const GfxVertexLayout &layout, int *mode)
+// returned, 0 when OpenGL's own lighting will do. program 1 asks for the lighting program whatever
+// the lights: a draw that has a vertex program of its own for other reasons.
+uint32_t GfxGLDevice::LightingFlags(const GfxVertexLayout &layout, int *mode, int program)
 {
     static const uint32_t states[4] = {GFX_RS_DIFFUSEMATERIALSOURCE, GFX_RS_AMBIENTMATERIALSOURCE,
                                        GFX_RS_SPECULARMATERIALSOURCE, GFX_RS_EMISSIVEMATERIALSOURCE};
@@ -474,7 +475,7 @@ uint32_t GfxGLDevice::LightingFlags(const GfxVertexLayout &layout, int *mode)
     static const int modes[16] = {0, GL_DIFFUSE, GL_AMBIENT, GL_AMBIENT_AND_DIFFUSE, GL_SPECULAR, -1, -1, -1,
                                   GL_EMISSION, -1, -1, -1, -1, -1, -1, -1};
     *mode = colour2 ? -1 : modes[colour1];
-    if (*mode >= 0 && !localLights_)
+    if (*mode >= 0 && !localLights_ && !program)
         return 0;
     *mode = 0;
     if (std::memcmp(sources, litSources_, sizeof(sources)) != 0) {
@@ -556,6 +557,11 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeRhwVertexSource(GfxCascadeStageCount(key)));
     else if (key.flags & GFX_CASCADE_LIT)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeLitVertexSource(key));
+    else if (key.flags & GFX_CASCADE_INSTANCED)
+        vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeInstancedVertexSource(key));
+    if (key.flags & GFX_CASCADE_INSTANCED)
+        for (GLuint row = 0; row < 4; row++)
+            glBindAttribLocation(program, GFX_INSTANCE_ATTRIBUTE + row, kGfxInstanceRows[row]);
     if (vertex)
         glAttachShader(program, vertex);
     glLinkProgram(program);
@@ -596,7 +602,7 @@ void GfxGLDevice::UseProgram()
     const Shader *vs = BoundVertexShader();
     const Shader *ps = BoundPixelShader();
     key.flags = lastRhw_ && !vs ? (uint32_t)GFX_CASCADE_RHW : vertexFlags_;
-    if (key.flags & GFX_CASCADE_LIT) {
+    if (key.flags & (GFX_CASCADE_LIT | GFX_CASCADE_INSTANCED)) {
         for (int i = 0; i < stages; i++)
             key.flags |= ((stageStates_[i][GFX_TSS_TEXCOORDINDEX] >> 16) & 3) << (GFX_CASCADE_TEXGEN_SHIFT + 2 * i);
     }
@@ -717,8 +723,10 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
     if (!layout.rhw && lightingOn_ && !(fvf_ & 1)) {
         if (dirty_ & GFX_DIRTY_LIGHTS)
             CollectLights();
-        vertexFlags = LightingFlags(layout, &colourMaterial);
+        vertexFlags = LightingFlags(layout, &colourMaterial, instanced_);
     }
+    if (instanced_)
+        vertexFlags |= GFX_CASCADE_INSTANCED;
     if (vertexFlags != vertexFlags_) {
         vertexFlags_ = vertexFlags;
         keyDirty_ = 1;
@@ -782,10 +790,15 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
             dirty_ &= ~GFX_DIRTY_VIEWPORT;
         }
         ApplyTransforms();
+        if (instanced_) {
+            // Each instance brings its own world matrix: the modelview holds the view alone for this draw.
+            LoadModelview(view_.m);
+            dirty_ |= GFX_DIRTY_WORLD;
+        }
         SetGLLighting(lightingOn_);
         if (lightingOn_)
             ApplyColourMaterial(colourMaterial);
-        if (vertexFlags_)
+        if (vertexFlags_ & GFX_CASCADE_LIT)
             LoadLightingUniforms();
     }
     if ((dirty_ & GFX_DIRTY_TEXTURE_MATRICES) || layout.fvf != lastLayoutFvf_) {
@@ -818,8 +831,10 @@ GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
 GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                             uint32_t startIndex, uint32_t primitiveCount)
 {
-    counters.draws++;
-    counters.primitives += primitiveCount;
+    const int64_t instances = InstancesAsked();
+    CountIndexedDraw(primitiveCount, instances);
+    if (instances < 0 || (instances > 0 && (fvf_ & 1)))
+        return GFX_ERR_INVALIDCALL; // the vertex shaders place their vertices themselves
     if (fvf_ & 1)
         return ShaderDraw(type, primitiveCount, 1, startIndex, minIndex, vertexCount, nullptr, 0, nullptr, 0);
     const GfxVertexLayout *decoded = CurrentLayout();
@@ -832,13 +847,40 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
     if ((uint64_t)(startIndex + count) * indexSize > indices_->length ||
         (uint64_t)(baseVertex_ + minIndex + vertexCount) * stride > stream_->length + (uint64_t)stride - layout.stride)
         return GFX_ERR_INVALIDCALL;
+    if (instances > 0 && layout.rhw)
+        return GFX_ERR_INVALIDCALL; // pre-transformed vertices have no world to be placed in
+    instanced_ = instances > 0;
     PrepareDraw(layout);
     // The base vertex moves the array pointers, which OpenGL 2.1 can do without an extension.
     SetArrays(stream_->glName, reinterpret_cast<const uint8_t *>((uintptr_t)baseVertex_ * stride), stride, layout);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName);
-    glDrawElements(GfxPrimitiveMode(type), (GLsizei)count, indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                   (const void *)((size_t)startIndex * indexSize));
+    const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    const void *first = (const void *)((size_t)startIndex * indexSize);
+    if (instanced_) {
+        SetInstanceArrays(1);
+        glDrawElementsInstanced(GfxPrimitiveMode(type), (GLsizei)count, indexType, first, (GLsizei)instances);
+        SetInstanceArrays(0);
+        instanced_ = 0;
+    } else {
+        glDrawElements(GfxPrimitiveMode(type), (GLsizei)count, indexType, first);
+    }
     return GFX_OK;
+}
+
+void GfxGLDevice::SetInstanceArrays(int on)
+{
+    for (GLuint row = 0; row < 4; row++) {
+        const GLuint at = GFX_INSTANCE_ATTRIBUTE + row;
+        if (on) {
+            glBindBuffer(GL_ARRAY_BUFFER, stream1_->glName);
+            glVertexAttribPointer(at, 4, GL_FLOAT, GL_FALSE, (GLsizei)stream1Stride_, (const void *)(size_t)(16 * row));
+            glEnableVertexAttribArray(at);
+        } else {
+            glDisableVertexAttribArray(at);
+        }
+        // The divisor stays with the attribute: a vertex shader's inputs there step per vertex again.
+        glVertexAttribDivisor(at, on ? 1 : 0);
+    }
 }
 
 GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,

@@ -206,6 +206,12 @@ GfxResult GfxRecordingDevice::SetViewport(const GfxViewport *viewport)
     return GfxDeviceCommon::SetViewport(viewport);
 }
 
+GfxResult GfxRecordingDevice::SetStreamSourceFreq(uint32_t stream, uint32_t setting)
+{
+    Record("SetStreamSourceFreq", stream, setting);
+    return GfxDeviceCommon::SetStreamSourceFreq(stream, setting);
+}
+
 GfxResult GfxRecordingDevice::BeginScene()
 {
     Record("BeginScene");
@@ -229,10 +235,10 @@ GfxResult GfxRecordingDevice::DrawPrimitive(uint32_t type, uint32_t startVertex,
 GfxResult GfxRecordingDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
                                                    uint32_t startIndex, uint32_t primitiveCount)
 {
-    counters.draws++;
-    counters.primitives += primitiveCount;
+    const int64_t instances = InstancesAsked();
+    CountIndexedDraw(primitiveCount, instances);
     Record("DrawIndexedPrimitive", type, startIndex, primitiveCount);
-    return stream_ && indices_ ? GFX_OK : GFX_ERR_INVALIDCALL;
+    return stream_ && indices_ && instances >= 0 ? GFX_OK : GFX_ERR_INVALIDCALL;
 }
 
 GfxResult GfxRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,

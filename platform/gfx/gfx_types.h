@@ -285,6 +285,15 @@ enum : uint32_t {
 constexpr int GFX_MAX_LIGHTS = 8;
 constexpr int GFX_MAX_CLIP_PLANES = 6;
 
+/** Stream frequencies (SetStreamSourceFreq): stream 0 draws each indexed draw as many times as the low bits say,
+ *  stream 1 steps once per instance through its records. */
+enum : uint32_t {
+    GFX_STREAMSOURCE_INDEXEDDATA = 1u << 30,
+    GFX_STREAMSOURCE_INSTANCEDATA = 2u << 30,
+};
+/** Bytes of an instance's world matrix at the start of its record: 16 floats, row by row. */
+constexpr uint32_t GFX_INSTANCE_MATRIX_BYTES = 64;
+
 /** Creation behaviour bits. */
 enum : uint32_t {
     GFX_CREATE_MULTITHREADED = 0x04,

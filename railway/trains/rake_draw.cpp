@@ -388,9 +388,11 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
         }
         ApplyFrame(f);
         if (f.role == FRAME_WHEEL) {
+            // A wheel's further level takes over at the wheel detail distance (stored squared).
             MKModel *m = MKModelGetRecord(h);
-            if (m && m->nextLevel)
-                m->levelDistance = sWheelDetailDistance * sWheelDetailDistance;
+            MKModel *level = m && m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
+            if (level)
+                level->levelDistance = sWheelDetailDistance * sWheelDetailDistance;
         }
         MKModelUpdateLights(h, 8);
         if (f.role == FRAME_BODY)

@@ -251,13 +251,24 @@ StockKind *StockKindById(const char *id)
     return nullptr;
 }
 
+/** The record a vehicle's copy is made from: the source once its models are loaded, else its kind's catalogue
+ *  record with the models loaded there first, so that every vehicle of a kind is an instance of one set of models
+ *  (which the rakes' batches draw together). The source itself when the catalogue has no such kind. */
+static const StockKind &LoadedKind(const StockKind &source)
+{
+    if (source.modelsLoaded) return source;
+    const StockKind *record = StockKindById(source.id);
+    return record != nullptr && record->modelsLoaded ? *record : source;
+}
+
 StockKind *NewStockKindCopy(const StockKind &source)
 {
-    auto copy = std::make_unique<StockKind>(source);
+    const StockKind &kind = LoadedKind(source);
+    auto copy = std::make_unique<StockKind>(kind);
     copy->modelsLoaded = 0; // the source's instances stay the source's
-    if (source.modelsLoaded) {
+    if (kind.modelsLoaded) {
         // The kind's scene was read once: the vehicle's instances are made from the source's models.
-        if (!GetTrainsHooks().instanceStockModels(source, *copy)) return nullptr;
+        if (!GetTrainsHooks().instanceStockModels(kind, *copy)) return nullptr;
         copy->modelsLoaded = 1;
     } else if (LoadKindModels(copy.get()) < 0) {
         return nullptr;

@@ -165,7 +165,8 @@ uint32_t EnsureStockModel(StockKind *kind);
 StockKind *StockKindById(const char *id);
 
 /**
- * Makes a vehicle's own copy of a kind, with its own model instances.
+ * Makes a vehicle's own copy of a kind, with its own instances of the kind's models. A catalogue record that holds
+ * its descriptor only has its models loaded first, once, so that every vehicle of the kind shares them.
  * @param source the catalogue record
  * @return the copy (its caller owns it), or null when its models could not be loaded
  */

@@ -148,13 +148,23 @@ static int StockFileReadable(const char *path)
     return 1;
 }
 
-/** Frees a model and the steam and smoke that rise from it (looked for only where the kind has any). */
+/** Frees a model and the steam and smoke that rise from it (looked for only where the kind has any). A model the
+ *  kind's scene made takes its levels of detail with it; a vehicle's instance shares its kind's and frees none. */
 static void FreeStockModel(uint32_t model, uint32_t particles)
 {
     for (int system = particles ? MKParticleSystemFindByModel((int)model, 0) : 0; system != 0;
          system = MKParticleSystemFindByModel((int)model, system))
         MKParticleSystemFreeChain(system);
+    const MKModel *record = MKModelGetRecord(static_cast<int>(model));
+    int level = record != nullptr && !(record->flags & MK_MODEL_CLONE) ? record->nextLevel : 0;
     MKModelFree(static_cast<int>(model));
+    // A damaged chain cannot loop: no chain is longer than the table.
+    for (int steps = 0; level != 0 && steps < MKModelCount(); steps++) {
+        const MKModel *next = MKModelGetRecord(level);
+        const int after = next != nullptr ? next->nextLevel : 0;
+        MKModelFree(level);
+        level = after;
+    }
 }
 
 static int32_t LoadModels(const char *path, StockKind &kind)

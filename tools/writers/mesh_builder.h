@@ -149,6 +149,13 @@ struct MeshBuilder {
         partVertex = static_cast<uint32_t>(model.vertices.size());
         partIndex = static_cast<uint32_t>(model.indices.size());
     }
+    /** The finished image as a lower level of detail of another model, drawn in its place farther than distance
+     *  units from its centre, for a scene loaded at loadScale (the engine scales the stored distance by it). */
+    std::vector<uint8_t> LevelImage(const float pivot[3], float distance, float loadScale)
+    {
+        model.levelDistance = distance / loadScale;
+        return Image(pivot);
+    }
     /** The finished image, its box turned y-up in hundredths. */
     std::vector<uint8_t> Image(const float pivot[3])
     {

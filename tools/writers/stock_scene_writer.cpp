@@ -22,6 +22,11 @@ std::vector<uint8_t> BuildStockScene(const StockSceneSpec &spec)
         blocks.push_back(b);
         // One box round each model, so that the pointer's ray can pick the vehicle.
         blocks.push_back(CollisionBlockAround(model.name, model.low, model.high, ++number));
+        if (!model.far.empty()) {
+            SceneBlock far{"LOD", model.name + "_far", model.far};
+            far.word = number;
+            blocks.push_back(far);
+        }
     }
     const std::string rig = BuildRigText(spec.rig);
     blocks.push_back({"DAT", "rig", std::vector<uint8_t>(rig.begin(), rig.end())});

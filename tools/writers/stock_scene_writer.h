@@ -14,6 +14,7 @@ struct StockModelSpec {
     uint32_t id;
     std::vector<uint8_t> image;
     float low[3], high[3];   ///< the model's box in the engine frame, for tools that place vehicles without loading them
+    std::vector<uint8_t> far; ///< the image of its far level (a lower level of detail), empty for none
 };
 
 /** What a stock scene holds, in the order the file stores it. */
@@ -29,6 +30,6 @@ struct StockSceneSpec {
     std::vector<SceneBlock> extra;        ///< further blocks after the rig (steam)
 };
 
-/** @return the scene file: folders switched on, strings, pictures, each model with a "COL" box round it, then the
- *  rig's "DAT" block and the extra blocks. */
+/** @return the scene file: folders switched on, strings, pictures, each model with a "COL" box round it and its far
+ *  level's "LOD" block, then the rig's "DAT" block and the extra blocks. */
 std::vector<uint8_t> BuildStockScene(const StockSceneSpec &spec);

@@ -250,6 +250,8 @@ int SourceTake(uint32_t *message, uintptr_t *wParam, intptr_t *lParam)
 int SourceGet(uint32_t *message, uintptr_t *wParam, intptr_t *lParam)
 {
     source_log += "get;";
+    if (queue.empty())
+        return 0; // nothing will ever come: as good as the quit message
     SourceTake(message, wParam, lParam);
     return *message != PLAT_WM_QUIT;
 }
@@ -298,6 +300,19 @@ TEST_F(MessageLoop, InactiveWindowWaitsForMessagesAndRunsNoFrame)
     MKSetPaused(0);
     EXPECT_EQ(MKRawTick(), 3u);
     EXPECT_EQ(MKGameTick(), 1u);
+}
+
+TEST_F(MessageLoop, AnInactiveWindowRunsFramesWhenTheWaitIsTurnedOff)
+{
+    // A benchmark's window that loses the focus must not stall it: it runs frames as an active one does.
+    MKSetInactive(1);
+    MKKeepRunningInactive = 1;
+    queue = {PLAT_WM_MOUSEMOVE};
+    updates_left = 2;
+    MKMessageLoop();
+    MKKeepRunningInactive = 0;
+    EXPECT_EQ(source_log, "peek;dispatch;peek;peek;");
+    EXPECT_EQ(steps, "check;update;present;prerender;clear;begin;view0;end;begin;overlay;end;check;update;");
 }
 
 TEST_F(MessageLoop, ActiveWindowRunsFramesWhenNoMessageWaits)

@@ -69,6 +69,48 @@ TEST_F(DrawUnitTest, EmptyTransformsSendNothingFixedAndEverythingWithShaders)
     EXPECT_EQ(keep_->C(12, 0), -999.0f);
 }
 
+TEST_F(DrawUnitTest, InstancesDrawInOneDrawOrWithShadersOneDrawEach)
+{
+    GfxVertexBuffer *vertices = nullptr, *instances = nullptr;
+    GfxIndexBuffer *indices = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(4 * 24, 0, GFX_FVF_XYZ | GFX_FVF_NORMAL, GFX_POOL_MANAGED, &vertices), GFX_OK);
+    ASSERT_EQ(dev_->CreateIndexBuffer(12, 0, GFX_FMT_INDEX16, GFX_POOL_MANAGED, &indices), GFX_OK);
+    ASSERT_EQ(dev_->CreateVertexBuffer(3 * GFX_INSTANCE_MATRIX_BYTES, 0, 0, GFX_POOL_MANAGED, &instances), GFX_OK);
+    for (int i = 0; i < 3; i++) {
+        MKMatrix placed = MKIdentityMatrix;
+        placed.m[12] = 10.0f * (float)(i + 1);
+        std::memcpy(&instances->bytes[(size_t)i * GFX_INSTANCE_MATRIX_BYTES], placed.m, sizeof placed.m);
+    }
+    MKSetStreamSource(vertices, 24);
+    dev_->SetIndices(indices, 0);
+    MKSetVertexShader(GFX_FVF_XYZ | GFX_FVF_NORMAL);
+    MKMatrix before = MKIdentityMatrix;
+    before.m[12] = 5.0f;
+    for (int shaders : {0, 1}) {
+        MKSetShaderMode(shaders);
+        MKSetTransforms(&before, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);
+        dev_->calls.clear();
+        keep_->constants.clear();
+        EXPECT_EQ(MKDrawIndexedInstances(GFX_PT_TRIANGLELIST, 0, 4, 0, 2, instances, 3), GFX_OK) << shaders;
+        EXPECT_EQ(Of("DrawIndexedPrimitive").size(), shaders ? 3u : 1u) << shaders;
+        uint32_t frequency = 0;
+        dev_->GetStreamSourceFreq(0, &frequency);
+        EXPECT_EQ(frequency, 1u) << "later draws are plain again";
+        EXPECT_EQ(MKGetCurrentWorld()->m[12], 5.0f) << "the world transform is the caller's again";
+        if (shaders) {
+            EXPECT_EQ(keep_->C(9, 3), 5.0f) << "the world rows sent last are the caller's";
+            EXPECT_TRUE(Of("SetStreamSourceFreq").empty()) << "the shaders place their vertices themselves";
+        }
+    }
+    MKSetShaderMode(0);
+    EXPECT_EQ(MKDrawIndexedInstances(GFX_PT_TRIANGLELIST, 0, 4, 0, 2, instances, 4), GFX_ERR_INVALIDCALL)
+        << "more instances than matrices";
+    MKSetStreamSource(nullptr, 0);
+    dev_->SetIndices(nullptr, 0);
+    for (GfxObject *o : {(GfxObject *)vertices, (GfxObject *)indices, (GfxObject *)instances})
+        o->Release();
+}
+
 TEST_F(DrawUnitTest, ShaderChoiceFollowsFormatStagesAndPointLights)
 {
     MKVertexShadersCreate(0);

@@ -149,11 +149,11 @@ TEST_F(InstanceTest, LevelsVisibilityAndSwitches)
     int low = NewModel();
     m_ = MKModelGetRecord(h_);
     m_->nextLevel = low;
-    m_->levelDistance = 250000.0f;
+    MKModelGetRecord(low)->levelDistance = 250000.0f; // the level's own switch distance, squared
     EXPECT_EQ(MKModelSelectLevel(h_, 50 + 499, 150, -100), h_); // 500 from the sphere centre
     EXPECT_EQ(MKModelSelectLevel(h_, 50 + 501, 150, -100), low);
     MKModelGetRecord(low)->nextLevel = h_; // a loop ends anyway
-    MKModelGetRecord(low)->levelDistance = 0.0f;
+    m_->levelDistance = 0.0f;
     MKModelSelectLevel(h_, 1e4f, 0, 0);
 
     MKModelSetVisible(h_, 1);

@@ -102,6 +102,23 @@ TEST_F(SceneTest, BlocksFillTheRecordAndUnknownTagsAreSkipped)
     EXPECT_EQ(s->data[0][8], 9);
 }
 
+TEST_F(SceneTest, ALevelOfDetailTakesOverBeyondItsOwnDistance)
+{
+    // The distance an LOD block carries is the one at which its level replaces the model before it.
+    NgmModel far = SampleNgm();
+    far.levelDistance = 500.0f;
+    SceneBlock lod{"LOD", "house_far", BuildNgm(far)};
+    lod.word = 1;
+    MKScene *s = nullptr;
+    ASSERT_EQ(Load("levels", BuildScene({Model("house"), lod}), &s), 1);
+    const int house = MKSceneGetModel(s, 0, 0), level = MKModelGetRecord(house)->nextLevel;
+    ASSERT_NE(level, 0);
+    const MKModel *m = MKModelGetRecord(house);
+    const Vector4 centre = m->position.Add(m->sphere);
+    EXPECT_EQ(MKModelSelectLevel(house, centre.x + 499.0f, centre.y, centre.z), house);
+    EXPECT_EQ(MKModelSelectLevel(house, centre.x + 501.0f, centre.y, centre.z), level);
+}
+
 TEST_F(SceneTest, FoldersNeedTheSceneFlag)
 {
     MKScene *s = nullptr;

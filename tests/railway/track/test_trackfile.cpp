@@ -321,6 +321,22 @@ TEST_F(TrackFile, PiecesOffTheTableAndWithoutAModelAreDropped)
     EXPECT_EQ(gTrackLayout.pieces[2].model, 1u) << "the model comes from the type";
 }
 
+TEST_F(TrackFile, SectionalPiecesLaidAfterAShapedFlexiblePieceSaveAndLoad)
+{
+    // The benchmarks lay one layout after another in a process: what a shaped flexible piece left in the piece
+    // being laid must not make the sectional pieces laid after it flexible, which the file refuses.
+    CreatePreviewPiece(TRACK_FLEXIBLE);
+    PieceBeingLaid().curve.MoveControlPoint(3, Vector4(-80, 10, 0));
+    ASSERT_EQ(PieceBeingLaid().curve.modified, 1u);
+    const TrackPiece &piece = gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)];
+    EXPECT_EQ(piece.flexible, 0u);
+    EXPECT_EQ(piece.curve.modified, 0u);
+    EXPECT_EQ(piece.model, TrackTypeModel(TRACK_STRAIGHT));
+    const std::vector<uint8_t> saved = Save();
+    ClearLayout();
+    EXPECT_EQ(Load(saved), 1u);
+}
+
 TEST_F(TrackFile, BadSectionsAreRefusedAndTheLayoutStays)
 {
     AddTrack(TRACK_STRAIGHT);

@@ -40,16 +40,20 @@ inline void SetOpenEnd(const OpenEnd &end)
     gTrackLayout.selectedOpenEnd = 0;
 }
 
-/** Runs the builder of a catalogue type on the piece being laid, as the editing code would. */
+/** Runs the builder of a sectional catalogue type on the piece being laid, as the editing code would: whatever a
+ *  flexible piece laid before left in that record (its flag, its shaped curve) goes, and the type's model comes. */
 inline void BuildTrackType(uint32_t type, int handOrVariant = 0)
 {
     const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(type);
     gTrackEdit.currentType = type;
     gTrackEdit.inclineClamped = 0;
+    PieceBeingLaid().curve.modified = 0;
     BuildPieceOfType(type, handOrVariant, handOrVariant);
     TrackPiece &piece = PieceBeingLaid();
     piece.type = type;
+    piece.model = TrackTypeModel(type);
     piece.catalogueNumber = entry->catalogueNumber;
+    piece.flexible = 0;
     piece.bridge = entry->builder == TRACK_BUILD_BRIDGE;
     ComputeRouteLengths(piece);
 }

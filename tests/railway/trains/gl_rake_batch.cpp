@@ -192,4 +192,36 @@ TEST_F(RakeBatchGL, MovingTrainsAndADeviceResetKeepThePicture)
     EXPECT_GT(GetRakeBatchStats().draws, 0u);
 }
 
+TEST_F(RakeBatchGL, ARakeBuiltFromAFreshCatalogueStillDrawsEachKindsPartsTogether)
+{
+    // The Train Manager builds rakes straight from the catalogue, whose records hold only their descriptors until
+    // a kind is first used. Each vehicle must still be an instance of its kind's one set of models: a vehicle
+    // with models of its own is a batch of its own.
+    SetWheelDetailDistance(1e4f);
+    const uint32_t piece = gRakes.rakes[0].vehicles[0].bogies[0].piece;
+    const int kinds[] = {0, 3, 3, 3, 5, 5, 5, 5};
+    auto drawRake = [&](const char *name, uint32_t &groups) {
+        ReleaseRakeBatches();
+        ClearAllRakes();
+        for (int k : kinds) EditRakeAddVehicle(NewStockKindCopy(gStockCatalogue.kinds[k]), 0);
+        EXPECT_EQ(AddTrainAt(piece), (uint32_t)ADD_TRAIN_PLACED) << name;
+        LookAtRake(60.0f);
+        EXPECT_LT(Differing(name), width_ * height_ / 500) << name;
+        groups = GetRakeBatchStats().groups;
+        return batchedDraws_;
+    };
+    ReleaseRakeBatches();
+    ClearAllRakes(); // the vehicles' models are instances of the catalogue's, which go with it
+    ASSERT_GT(LoadStockCatalogue(0), 5u);
+    ASSERT_EQ(gStockCatalogue.kinds[3].modelsLoaded, 0u);
+    uint32_t freshGroups = 0, loadedGroups = 0;
+    const uint64_t fresh = drawRake("fresh_catalogue", freshGroups);
+    EXPECT_EQ(gStockCatalogue.kinds[3].modelsLoaded, 1u) << "the kind's models were loaded once, into its record";
+    // The same rake again, its kinds loaded as a layout load loads them.
+    for (int k : kinds) ASSERT_NE(StockKindById(gStockCatalogue.kinds[k].id), nullptr);
+    const uint64_t loaded = drawRake("loaded_catalogue", loadedGroups);
+    EXPECT_EQ(freshGroups, loadedGroups);
+    EXPECT_EQ(fresh, loaded);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 /** @file test_stock_scene.cpp Stock kinds through the scene loader: the generated catalogue, model loads, tags given back. */
+#include <cmath>
 #include <cstring>
 
 #include "engine/render/mk_model.h"
@@ -243,6 +244,35 @@ TEST_F(StockSceneTest, KindsWhoseScenesNumberTheirModelsAlikeEachKeepTheirOwnMod
     }
     EXPECT_NE(copies[1]->bodyNodes[0], copies[2]->bodyNodes[0]) << "each vehicle places models of its own";
     for (StockKind *copy : copies) FreeStockKindCopy(copy);
+}
+
+TEST_F(StockSceneTest, AKindsFarLevelIsSharedByItsVehiclesAndGoesWithIt)
+{
+    StockSceneSpec spec = NumberedKind("Q73", 5);
+    MeshBuilder far;
+    const float lo[3] = {-1, -5, -4}, hi[3] = {1, 5, -1}, pivot[3] = {0, 0, 0};
+    far.outwardOnly = true;
+    far.Box(lo, hi);
+    far.EndPart("");
+    spec.models[0].far = far.LevelImage(pivot, 300.0f, 0.01f);
+    folder_.Write("scenes/trains/Q73.msf", BuildStockScene(spec));
+    int settled = 0;
+    for (int round = 0; round < 3; round++) {
+        ASSERT_EQ(LoadStockCatalogue(0), 1u);
+        StockKind *kind = StockKindById("Q73");
+        ASSERT_NE(kind, nullptr);
+        const int level = MKModelGetRecord((int)kind->bodyNodes[0])->nextLevel;
+        ASSERT_NE(level, 0);
+        EXPECT_NEAR(std::sqrt(MKModelGetRecord(level)->levelDistance), 300.0f, 0.01f);
+        StockKind *copy = NewStockKindCopy(*kind);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(MKModelGetRecord((int)copy->bodyNodes[0])->nextLevel, level) << "its vehicles share it";
+        FreeStockKindCopy(copy);
+        FreeStockCatalogue();
+        if (round == 0)
+            settled = MKModelCount();
+    }
+    EXPECT_EQ(MKModelCount(), settled) << "the kind's levels went with it: the table stays flat";
 }
 
 /** Where a point of a model's own space lands in the world under a placed frame. */

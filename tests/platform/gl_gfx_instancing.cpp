@@ -1,0 +1,228 @@
+// Instanced draws on the OpenGL device: one draw of a mesh at many world matrices gives the picture of one draw
+// per matrix, lit and unlit, textured, counts as one draw, and leaves the world transform to the draws after it.
+// Pictures are written as gl_gfx_instancing_<lit|unlit>.png beside the test results.
+
+#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+struct LitVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+constexpr uint32_t kLitFormat = GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1;
+constexpr uint32_t kInstances = 7;
+constexpr uint32_t kBackground = 0xFF203040u;
+
+/** A row-vector world matrix: turned about z by a, then about x by b, scaled by s, moved to (x, y, z). */
+GfxMatrix Placement(float a, float b, float s, float x, float y, float z)
+{
+    const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    GfxMatrix m = {};
+    const float rows[3][3] = {{ca, sa * cb, sa * sb}, {-sa, ca * cb, ca * sb}, {0, -sb, cb}};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            m.m[r * 4 + c] = s * rows[r][c];
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+    m.m[15] = 1;
+    return m;
+}
+
+class GfxInstancingTest : public GfxGLTest {
+protected:
+    void SetUp() override
+    {
+        width_ = 160;
+        height_ = 120;
+        GfxGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeCube();
+        for (uint32_t i = 0; i < kInstances; i++)
+            placements_[i] = Placement(0.7f * (float)i, 0.4f + 0.3f * (float)i, i == 3 ? 1.6f : 1.0f,
+                                       -6.0f + 2.0f * (float)i, (i % 3 == 0) ? -1.5f : 1.5f, 12.0f + (float)(i % 4));
+        ASSERT_EQ(dev_->CreateVertexBuffer(kInstances * GFX_INSTANCE_MATRIX_BYTES, GFX_USAGE_WRITEONLY, 0,
+                                           GFX_POOL_MANAGED, &instances_),
+                  GFX_OK);
+        uint8_t *bytes = nullptr;
+        ASSERT_EQ(instances_->Lock(0, 0, &bytes, 0), GFX_OK);
+        std::memcpy(bytes, placements_, sizeof placements_);
+        instances_->Unlock();
+        const uint32_t texels[4] = {0xFFE0C020u, 0xFF2060E0u, 0xFF2060E0u, 0xFFE0C020u};
+        texture_ = MakeTexture(2, 2, GFX_FMT_A8R8G8B8, texels);
+        SetCamera();
+    }
+    void TearDown() override
+    {
+        for (GfxObject *o : {(GfxObject *)vertices_, (GfxObject *)indices_, (GfxObject *)instances_,
+                             (GfxObject *)texture_})
+            if (o)
+                o->Release();
+        GfxGLTest::TearDown();
+    }
+    /** A unit cube of 24 vertices, each face its own normal and the texture once across it. */
+    void MakeCube()
+    {
+        LitVertex v[24];
+        uint16_t index[36];
+        for (int face = 0; face < 6; face++) {
+            const int axis = face / 2;
+            const float side = face % 2 ? 1.0f : -1.0f;
+            for (int corner = 0; corner < 4; corner++) {
+                float p[3], n[3] = {0, 0, 0};
+                const float a = corner & 1 ? 1.0f : -1.0f, b = corner & 2 ? 1.0f : -1.0f;
+                p[axis] = side;
+                p[(axis + 1) % 3] = a;
+                p[(axis + 2) % 3] = b;
+                n[axis] = side;
+                v[face * 4 + corner] = {p[0], p[1], p[2], n[0], n[1], n[2], (a + 1) / 2, (b + 1) / 2};
+            }
+            const uint16_t base = (uint16_t)(face * 4);
+            const uint16_t tri[6] = {0, 1, 3, 0, 3, 2};
+            for (int k = 0; k < 6; k++)
+                index[face * 6 + k] = (uint16_t)(base + tri[k]);
+        }
+        ASSERT_EQ(dev_->CreateVertexBuffer(sizeof v, GFX_USAGE_WRITEONLY, kLitFormat, GFX_POOL_MANAGED, &vertices_),
+                  GFX_OK);
+        ASSERT_EQ(dev_->CreateIndexBuffer(sizeof index, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_MANAGED,
+                                          &indices_),
+                  GFX_OK);
+        uint8_t *bytes = nullptr;
+        ASSERT_EQ(vertices_->Lock(0, 0, &bytes, 0), GFX_OK);
+        std::memcpy(bytes, v, sizeof v);
+        vertices_->Unlock();
+        ASSERT_EQ(indices_->Lock(0, 0, &bytes, 0), GFX_OK);
+        std::memcpy(bytes, index, sizeof index);
+        indices_->Unlock();
+    }
+    /** Looking down +z from the origin through a 60-degree lens, depth 0..w from 1 to 100. */
+    void SetCamera()
+    {
+        GfxMatrix identity = {}, projection = {};
+        identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1;
+        const float ys = 1.0f / std::tan(0.5236f), xs = ys * (float)height_ / (float)width_, q = 100.0f / 99.0f;
+        projection.m[0] = xs;
+        projection.m[5] = ys;
+        projection.m[10] = q;
+        projection.m[11] = 1;
+        projection.m[14] = -q;
+        dev_->SetTransform(GFX_TS_VIEW, &identity);
+        dev_->SetTransform(GFX_TS_PROJECTION, &projection);
+    }
+    /** The cube's states: depth on, the texture modulated by the lit (or plain white) colour. */
+    void SetLooks(bool lit)
+    {
+        dev_->SetRenderState(GFX_RS_ZENABLE, 1);
+        dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
+        dev_->SetRenderState(GFX_RS_LIGHTING, lit ? 1 : 0);
+        dev_->SetRenderState(GFX_RS_AMBIENT, 0xFF303030u);
+        GfxMaterial material = {};
+        material.diffuse = {0.9f, 0.8f, 0.7f, 1.0f};
+        material.ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+        dev_->SetMaterial(&material);
+        GfxLight light = {};
+        light.type = GFX_LIGHT_DIRECTIONAL;
+        light.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.direction = {0.4f, -0.6f, 0.7f};
+        dev_->SetLight(0, &light);
+        dev_->LightEnable(0, 1);
+        dev_->SetTexture(0, texture_);
+        dev_->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+        dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+        dev_->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+        dev_->SetVertexShader(kLitFormat);
+        dev_->SetStreamSource(0, vertices_, sizeof(LitVertex));
+        dev_->SetIndices(indices_, 0);
+    }
+    void Begin()
+    {
+        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBackground, 1.0f, 0);
+        dev_->BeginScene();
+    }
+    GfxResult DrawCube() { return dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, 24, 0, 12); }
+    /** The last cube once more at its own place, drawn plainly after whatever came before. */
+    void DrawLastPlainly()
+    {
+        dev_->SetTransform(GFX_TS_WORLD, &placements_[kInstances - 1]);
+        EXPECT_EQ(DrawCube(), GFX_OK);
+    }
+    GfxResult DrawInstanced()
+    {
+        dev_->SetStreamSource(1, instances_, GFX_INSTANCE_MATRIX_BYTES);
+        EXPECT_EQ(dev_->SetStreamSourceFreq(0, GFX_STREAMSOURCE_INDEXEDDATA | kInstances), GFX_OK);
+        EXPECT_EQ(dev_->SetStreamSourceFreq(1, GFX_STREAMSOURCE_INSTANCEDATA | 1u), GFX_OK);
+        const GfxResult result = DrawCube();
+        dev_->SetStreamSourceFreq(0, 1);
+        dev_->SetStreamSourceFreq(1, 1);
+        dev_->SetStreamSource(1, nullptr, 0);
+        return result;
+    }
+
+    GfxVertexBuffer *vertices_ = nullptr, *instances_ = nullptr;
+    GfxIndexBuffer *indices_ = nullptr;
+    GfxTexture *texture_ = nullptr;
+    GfxMatrix placements_[kInstances];
+};
+
+TEST_F(GfxInstancingTest, OneInstancedDrawGivesThePictureOfADrawPerMatrix)
+{
+    for (bool lit : {true, false}) {
+        SetLooks(lit);
+        Begin();
+        for (const GfxMatrix &m : placements_) {
+            dev_->SetTransform(GFX_TS_WORLD, &m);
+            ASSERT_EQ(DrawCube(), GFX_OK);
+        }
+        DrawLastPlainly();
+        dev_->EndScene();
+        const std::vector<uint32_t> plain = Picture();
+
+        // A world transform the instances must not go through, and a cube drawn after them that must.
+        const GfxMatrix aside = Placement(1.0f, 1.0f, 3.0f, 0, 0, 40);
+        dev_->SetTransform(GFX_TS_WORLD, &aside);
+        Begin();
+        const GfxCounters before = dev_->counters;
+        ASSERT_EQ(DrawInstanced(), GFX_OK);
+        const GfxCounters drawn = GfxCountersSince(before, dev_->counters);
+        DrawLastPlainly();
+        dev_->EndScene();
+        const std::vector<uint32_t> instanced = Picture();
+
+        WritePng(lit ? "gl_gfx_instancing_lit.png" : "gl_gfx_instancing_unlit.png", instanced, width_, height_);
+        EXPECT_EQ(drawn.draws, 1u);
+        EXPECT_EQ(drawn.primitives, 12u * kInstances);
+        const PictureComparison c = ComparePictures(plain, instanced, kBackground, 0);
+        EXPECT_GT(c.covered, width_ * height_ / 16) << "the cubes show, lit " << lit;
+        EXPECT_EQ(c.differing, 0u) << "lit " << lit;
+    }
+}
+
+TEST_F(GfxInstancingTest, InstancesNeedTheirMatricesAndTheFixedFunctionPipeline)
+{
+    SetLooks(false);
+    Begin();
+    // Stream 0 counting instances without stream 1 stepping through them, and too few records for the count.
+    dev_->SetStreamSourceFreq(0, GFX_STREAMSOURCE_INDEXEDDATA | 2u);
+    EXPECT_EQ(DrawCube(), GFX_ERR_INVALIDCALL);
+    dev_->SetStreamSource(1, instances_, GFX_INSTANCE_MATRIX_BYTES);
+    dev_->SetStreamSourceFreq(1, GFX_STREAMSOURCE_INSTANCEDATA | 1u);
+    dev_->SetStreamSourceFreq(0, GFX_STREAMSOURCE_INDEXEDDATA | (kInstances + 1));
+    EXPECT_EQ(DrawCube(), GFX_ERR_INVALIDCALL);
+    // Pre-transformed vertices have no world to be placed in.
+    dev_->SetStreamSourceFreq(0, GFX_STREAMSOURCE_INDEXEDDATA | 2u);
+    dev_->SetVertexShader(GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE);
+    EXPECT_EQ(DrawCube(), GFX_ERR_INVALIDCALL);
+    dev_->SetStreamSourceFreq(0, 1);
+    dev_->SetStreamSourceFreq(1, 1);
+    dev_->SetStreamSource(1, nullptr, 0);
+    dev_->EndScene();
+    for (uint32_t p : Picture())
+        ASSERT_EQ(p | 0xFF000000u, kBackground) << "a refused draw draws nothing";
+}
+
+} // namespace
