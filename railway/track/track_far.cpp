@@ -54,8 +54,23 @@ struct FarLine {
 
 /** A piece's end that another piece joins: its position, and its direction out of the piece. */
 struct JoinedEnd {
+    uint64_t square; ///< the square of the plan it lies in (EndSquare)
     Vector4 position, forward;
 };
+
+/** Ends are found by the square of the plan they lie in, kEndSquare a side: a hidden cap lies within
+ *  kCapReach and kCapDepth of its end, so in the end's square or one beside it. */
+constexpr float kEndSquare = 4.0f;
+
+uint64_t EndSquare(int64_t x, int64_t y)
+{
+    return (static_cast<uint64_t>(x) << 32) ^ static_cast<uint32_t>(y);
+}
+
+int64_t SquareOf(float v)
+{
+    return static_cast<int64_t>(std::floor(v / kEndSquare));
+}
 
 struct FarBuild {
     TrackFarSink sink;
@@ -72,21 +87,33 @@ struct FarBuild {
 
 FarBuild sFar;
 
+/** @return 1 when a triangle is a rail's end cap lying in the rail of a piece joined at end. */
+uint32_t HiddenAt(const JoinedEnd &end, const TrackVertex *corners[3])
+{
+    float low = 1e30f, high = -1e30f;
+    uint32_t near = 1;
+    for (int k = 0; k < 3; k++) {
+        const Vector4 d(corners[k]->x - end.position.x, corners[k]->y - end.position.y, corners[k]->z - end.position.z,
+                        0.0f);
+        const float s = MKDot3(d, end.forward);
+        low = std::min(low, s), high = std::max(high, s);
+        near &= d.Subtract(end.forward.Scale(s)).LengthSquared() <= kCapReach * kCapReach;
+    }
+    return near && high - low <= kOnLine && low >= -kOnLine && high <= kCapDepth;
+}
+
 /** @return 1 when a triangle is a rail's end cap lying in the rail of a piece joined at one of the ends. */
 uint32_t HiddenCap(const TrackVertex *corners[3])
 {
-    for (const JoinedEnd &end : sFar.ends) {
-        float low = 1e30f, high = -1e30f;
-        uint32_t near = 1;
-        for (int k = 0; k < 3; k++) {
-            const Vector4 d(corners[k]->x - end.position.x, corners[k]->y - end.position.y,
-                            corners[k]->z - end.position.z, 0.0f);
-            const float s = MKDot3(d, end.forward);
-            low = std::min(low, s), high = std::max(high, s);
-            near &= d.Subtract(end.forward.Scale(s)).LengthSquared() <= kCapReach * kCapReach;
+    const int64_t x = SquareOf(corners[0]->x), y = SquareOf(corners[0]->y);
+    for (int64_t dx = -1; dx <= 1; dx++)
+        for (int64_t dy = -1; dy <= 1; dy++) {
+            const uint64_t square = EndSquare(x + dx, y + dy);
+            auto first = std::lower_bound(sFar.ends.begin(), sFar.ends.end(), square,
+                                          [](const JoinedEnd &e, uint64_t s) { return e.square < s; });
+            for (auto e = first; e != sFar.ends.end() && e->square == square; ++e)
+                if (HiddenAt(*e, corners)) return 1;
         }
-        if (near && high - low <= kOnLine && low >= -kOnLine && high <= kCapDepth) return 1;
-    }
     return 0;
 }
 
@@ -335,8 +362,13 @@ void BuildTrackFarForm(const uint32_t *pieces, uint32_t count, float tolerance, 
     for (uint32_t k = 0; k < count; k++) {
         const TrackPiece &piece = gTrackLayout.pieces[pieces[k]];
         for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
-            if (piece.ends[e].joined) sFar.ends.push_back(JoinedEnd{piece.ends[e].position, piece.ends[e].forward});
+            if (piece.ends[e].joined) {
+                const Vector4 &at = piece.ends[e].position;
+                sFar.ends.push_back(JoinedEnd{EndSquare(SquareOf(at.x), SquareOf(at.y)), at, piece.ends[e].forward});
+            }
     }
+    std::sort(sFar.ends.begin(), sFar.ends.end(),
+              [](const JoinedEnd &a, const JoinedEnd &b) { return a.square < b.square; });
     for (uint32_t k = 0; k < count; k++) {
         const TrackPiece &piece = gTrackLayout.pieces[pieces[k]];
         if (piece.flexible)
