@@ -25,6 +25,7 @@
 #include "bench/bench_picture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
+#include "engine/core/mk_main.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_material.h"
@@ -54,6 +55,9 @@ struct TrackScene {
     TrackScene()
     {
         if (!gl.Open(kWidth, kHeight)) return;
+        // What the track leaves out far away depends on the pixels a unit covers: the window's, as the program's.
+        MKScreenWidth = float(kWidth);
+        MKScreenHeight = float(kHeight);
         MKSSetHashMode(6);
         MKModelTableInit(256);
         MKTexturesReset();

@@ -301,8 +301,8 @@ static void TessellateSleepers(uint32_t m, FlexGeometry &out)
     }
 }
 
-/** @return 1 when sample i lies within the far form's tolerance of the straight run from sample a to b. */
-static uint32_t OnChord(const FlexRows &rows, uint32_t a, uint32_t b, uint32_t i)
+/** @return 1 when sample i lies within tolerance of the straight run from sample a to b. */
+static uint32_t OnChord(const FlexRows &rows, uint32_t a, uint32_t b, uint32_t i, float tolerance)
 {
     static const float kOffsets[3] = {-2.10175f, 0.0f, 2.10175f}; // the ballast's edges and the centre line
     const float span = rows.along[b] - rows.along[a];
@@ -312,13 +312,13 @@ static uint32_t OnChord(const FlexRows &rows, uint32_t a, uint32_t b, uint32_t i
     for (float k : kOffsets) {
         Vector4 pa = A.position.Add(sa.Scale(k)), pb = B.position.Add(sb.Scale(k)), pi = I.position.Add(si.Scale(k));
         Vector4 expected = pa.Add(pb.Subtract(pa).Scale(t));
-        if (!(pi.Subtract(expected).LengthSquared() <= kFlexFarTolerance * kFlexFarTolerance)) return 0;
+        if (!(pi.Subtract(expected).LengthSquared() <= tolerance * tolerance)) return 0;
     }
     return 1;
 }
 
 /** The far form: the fewest of the rows whose straight runs keep every row left out within tolerance. */
-static void TessellateFar(const FlexRows &fine, FlexGeometry &out)
+static void TessellateFar(const FlexRows &fine, float tolerance, FlexGeometry &out)
 {
     static FlexSample kept[kFlexRailSamples];
     static float keptAlong[kFlexRailSamples];
@@ -326,7 +326,7 @@ static void TessellateFar(const FlexRows &fine, FlexGeometry &out)
     kept[m] = fine.samples[0], keptAlong[m++] = fine.along[0];
     for (uint32_t b = 2; b < fine.n; b++) {
         uint32_t straight = 1;
-        for (uint32_t i = a + 1; i < b && straight; i++) straight = OnChord(fine, a, b, i);
+        for (uint32_t i = a + 1; i < b && straight; i++) straight = OnChord(fine, a, b, i, tolerance);
         if (straight) continue;
         a = b - 1;
         kept[m] = fine.samples[a], keptAlong[m++] = fine.along[a];
@@ -334,11 +334,12 @@ static void TessellateFar(const FlexRows &fine, FlexGeometry &out)
     if (fine.n > 1) kept[m] = fine.samples[fine.n - 1], keptAlong[m++] = fine.along[fine.n - 1];
     const FlexRows rows{kept, keptAlong, m};
     out.farSamples = m;
+    out.ends[0] = kept[0].position, out.ends[1] = kept[m - 1].position;
     TessellateBallast(rows, out.farBallast, out.farBallastIndices);
     TessellateRails(rows, out.farRails, out.farRailIndices);
 }
 
-uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out)
+uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out, float farTolerance)
 {
     out.samples = 0;
     out.farSamples = 0;
@@ -354,8 +355,21 @@ uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out)
     TessellateBallast(rows, out.ballast, out.ballastIndices);
     TessellateRails(rows, out.rails, out.railIndices);
     TessellateSleepers(out.sleeperCount, out);
-    TessellateFar(rows, out);
+    TessellateFar(rows, farTolerance, out);
     return 1;
+}
+
+void BuildFlexFarSpan(const Vector4 &from, const Vector4 &to, FlexGeometry &out)
+{
+    static FlexSample ends[2];
+    static float along[2];
+    const Vector4 tangent = to.Subtract(from).Normalised();
+    ends[0] = FlexSample{from, tangent}, ends[1] = FlexSample{to, tangent};
+    along[0] = 0.0f, along[1] = to.Subtract(from).Length();
+    const FlexRows rows{ends, along, 2};
+    out.farSamples = 2;
+    TessellateBallast(rows, out.farBallast, out.farBallastIndices);
+    TessellateRails(rows, out.farRails, out.farRailIndices);
 }
 
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius)

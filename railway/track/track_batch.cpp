@@ -28,6 +28,14 @@
  * one of its quarters is drawn near and let go once it has been far for a while, so a layout seen from
  * afar holds no sleepers.
  *
+ * Far cells. A cell that lies all beyond the detail distance and beyond kMergedFrom (so also at the
+ * lowest quality, whose detail distance is 0), none of its pieces left out, draws its merged far form
+ * (track_far.h): runs of straights as single spans, bends with fewer rows, no rail end caps inside
+ * joined pieces. It may leave the pieces' own far forms by kFarScreenError pixels at the current
+ * resolution and field of view. It is made for half the error the cell's nearest point allows, so it
+ * serves until the camera comes twice as near, and is made coarser once the camera is twice as far. A
+ * few forms are made again a frame; a cell whose turn has not come draws its pieces' own far forms.
+ *
  * Changes. Every frame each record's key (what it is made of, track_piece_key.h) is compared with the
  * one kept for it; a cell whose members came, went or changed is built again, unless they are the
  * same pieces in the same order under new numbers (a deletion moves every later piece down a record).
@@ -58,6 +66,7 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_far.h"
 #include "railway/track/track_mesh_internal.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
@@ -74,6 +83,9 @@ constexpr uint32_t kQuarters = kQuartersAcross * kQuartersAcross;
 constexpr uint32_t kPartPasses = 8;            ///< materials of points model parts the cells can hold
 constexpr uint32_t kNearFormIdleFrames = 600;  ///< a near form not drawn for this many frames is let go
 constexpr float kBoxMargin = 1.0f;             ///< added round a cell's box
+constexpr float kMergedFrom = 100.0f;          ///< no cell nearer than this draws its merged far form
+constexpr float kFarScreenError = 0.5f;        ///< pixels the merged far form may leave the pieces' own by
+constexpr uint32_t kMergedRebuildsPerFrame = 4; ///< merged forms built again a frame for a new distance
 
 /** Which distances draw a pass. */
 enum BatchForm : uint8_t { FORM_NEAR = 1, FORM_FAR = 2, FORM_BOTH = 3 };
@@ -168,6 +180,8 @@ struct TrackCell {
     Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
     std::vector<uint32_t> left;    ///< member slots left out of this frame's draws, in order
     BatchBuffers passes[kBatchPasses];
+    BatchBuffers merged[kBatchPasses]; ///< the merged far form (track_far.h), drawn when the cell lies all far
+    float mergedTolerance = 0.0f;  ///< the units it may leave the pieces' far forms by; 0 unbuilt, -1 refused
     CellQuarter quarters[kQuarters];
 };
 
@@ -190,6 +204,8 @@ uint32_t sLeftOut[kTrackPieceRecords];   ///< the frame the record was left out 
 uint32_t sKnownCount;                    ///< records the keys describe
 uint32_t sFrame = 1;
 uint32_t sBatching = 1;
+uint32_t sFarMerging = 1;
+uint32_t sMergedBuildsLeft;    ///< merged forms this frame may still build again
 uint32_t sAllReleased = 1;     ///< every cell must be made again
 TrackDrawSettings sBuiltWith;  ///< the settings the cells were made with
 TrackBatchStats sStats;
@@ -522,9 +538,16 @@ void ReleaseForm(TrackCell &cell, uint8_t form)
     if (form == FORM_NEAR) cell.nearBuilt = 0;
 }
 
+void ReleaseMerged(TrackCell &cell)
+{
+    for (BatchBuffers &b : cell.merged) ReleasePass(b);
+    cell.mergedTolerance = 0.0f;
+}
+
 void ReleaseCell(TrackCell &cell)
 {
     for (BatchBuffers &b : cell.passes) ReleasePass(b);
+    ReleaseMerged(cell);
     cell.built = cell.nearBuilt = cell.failed = 0;
 }
 
@@ -592,6 +615,41 @@ void BuildForm(TrackCell &cell, uint8_t form)
              static_cast<uint32_t>(cell.members.size()));
     ReleaseCell(cell);
     cell.failed = 1;
+}
+
+/** The batches' pass of each pass of the merged far form. */
+const uint32_t kPassOfFar[kTrackFarPasses] = {PASS_BALLAST_FAR,    PASS_SIDES,          PASS_TOPS,  PASS_FLEX_BALLAST_FAR,
+                                              PASS_FLEX_FAR_SIDES, PASS_FLEX_FAR_TOPS, PASS_STRIPS};
+
+void AppendFar(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, const uint16_t *list,
+               uint32_t indexCount)
+{
+    AppendList(kPassOfFar[pass], vertices, vertexCount, list, indexCount, nullptr);
+}
+
+/** Builds a cell's merged far form, leaving the pieces' own far forms by at most tolerance units. */
+void BuildMerged(TrackCell &cell, float tolerance)
+{
+    for (uint32_t p = 0; p < kBatchPasses; p++)
+        if (Builds(p, FORM_FAR)) sScratch[p].vertices.clear(), sScratch[p].indices.clear();
+    static std::vector<uint32_t> others;
+    BuildTrackFarForm(cell.members.data(), static_cast<uint32_t>(cell.members.size()), tolerance, AppendFar, others);
+    for (uint32_t member : others) AppendMember(gTrackLayout.pieces[member], FORM_FAR);
+    uint32_t ok = 1;
+    for (uint32_t p = 0; p < kBatchPasses; p++) {
+        if (!Builds(p, FORM_FAR)) continue;
+        BatchBuffers &b = cell.merged[p];
+        b.starts.assign({0u, TrianglesIn(sScratch[p])});
+        ok &= UploadPass(b, sScratch[p]);
+    }
+    sStats.mergedBuilds++;
+    if (!ok) {
+        MKPrintf(3, "Track cell buffers refused: its far pieces are drawn as they are\n");
+        ReleaseMerged(cell);
+        cell.mergedTolerance = -1.0f;
+        return;
+    }
+    cell.mergedTolerance = tolerance;
 }
 
 /** Forgets every cell, key and part pass: everything is made again at the next draw. */
@@ -721,10 +779,33 @@ uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
 struct VisibleCell {
     TrackCell *cell;
     uint8_t form;  ///< FORM_NEAR, FORM_FAR, or FORM_BOTH when mixed
+    uint8_t merged; ///< a far cell drawn in its merged far form
     float distance;
     uint8_t quarterForms[kQuarters]; ///< when mixed: each quarter's form, 0 for out of view
 };
 VisibleCell sVisible[kTrackCells];
+
+/**
+ * Whether a cell that lies all far, none of its pieces left out, draws its merged far form: only
+ * beyond the detail distance and kMergedFrom, where the form is made, or made again, for the distance.
+ * A form made to half the error the distance allows serves until the camera comes twice as near, and
+ * is made coarser once it is twice as far; when the frame's budget for making forms again is spent,
+ * the cell draws its pieces' own far forms, which are always right.
+ */
+uint32_t DrawsMerged(TrackCell &cell, float distance2)
+{
+    const float distance = std::sqrt(distance2);
+    if (!sFarMerging || distance < std::max(gTrackDrawSettings.detailDistance, kMergedFrom)) return 0;
+    const float allowed = kFarScreenError / MKPixelsAcross(1.0f, distance);
+    if (!(allowed < 1e6f)) return 0;
+    const float built = cell.mergedTolerance;
+    const uint32_t stale = !(built > 0.0f) || built > allowed || built * 4.0f <= allowed;
+    if (stale && (built == 0.0f || sMergedBuildsLeft > 0)) {
+        if (built != 0.0f) sMergedBuildsLeft--;
+        BuildMerged(cell, 0.5f * allowed);
+    }
+    return cell.mergedTolerance > 0.0f && cell.mergedTolerance <= allowed;
+}
 
 /** @return the form a near cell takes: near or far when all its quarters in view agree, else mixed. */
 uint8_t ChooseQuarterForms(const TrackCell &cell, uint8_t *forms)
@@ -745,7 +826,7 @@ uint8_t ChooseQuarterForms(const TrackCell &cell, uint8_t *forms)
 uint32_t ChooseVisibleCells()
 {
     uint32_t count = 0;
-    sStats = TrackBatchStats{0, 0, sStats.builds, 0, 0, 0};
+    sStats = TrackBatchStats{0, 0, sStats.builds, 0, 0, 0, 0, sStats.mergedBuilds};
     for (TrackCell &cell : sCells) {
         if (!cell.built) continue;
         sStats.cells++;
@@ -770,7 +851,9 @@ uint32_t ChooseVisibleCells()
             ReleaseForm(cell, FORM_NEAR);
         v.cell = &cell;
         v.distance = DistanceToBox(cell.low, cell.high);
+        v.merged = v.form == FORM_FAR && cell.left.empty() && DrawsMerged(cell, v.distance);
         sStats.nearCells += v.form != FORM_FAR;
+        sStats.mergedCells += v.merged;
         count++;
     }
     /* Nearest first: the depth test then spares the rasteriser what nearer cells hide. */
@@ -798,7 +881,7 @@ void AddCellRuns(uint32_t visible, const BatchBuffers &b, uint8_t passForm)
 {
     const VisibleCell &v = sVisible[visible];
     const TrackCell &cell = *v.cell;
-    const uint32_t members = static_cast<uint32_t>(cell.members.size());
+    const uint32_t members = static_cast<uint32_t>(b.starts.size() - 1); // a merged form is one member
     if (v.form != FORM_BOTH || passForm == FORM_BOTH) {
         AddRun(visible, b, 0, members);
         return;
@@ -833,12 +916,18 @@ void SetLook(const BatchLook &look)
     MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
 
+/** @return a visible cell's buffers of a pass, in the form it is drawn in */
+const BatchBuffers &PassOf(const VisibleCell &v, uint32_t pass)
+{
+    return v.merged ? v.cell->merged[pass] : v.cell->passes[pass];
+}
+
 /** Draws one pass over the visible cells that draw it in their form, nearest first. */
 void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*setUp)(uint32_t pass))
 {
     sRuns.clear();
     for (uint32_t k = 0; k < count; k++) {
-        const BatchBuffers &b = sVisible[k].cell->passes[pass];
+        const BatchBuffers &b = PassOf(sVisible[k], pass);
         if ((passForm & sVisible[k].form) && b.indexCount != 0 && b.vertices != nullptr && b.indices != nullptr)
             AddCellRuns(k, b, passForm);
     }
@@ -846,7 +935,7 @@ void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*s
     setUp(pass);
     uint32_t bound = count; // the visible cell whose buffers are set
     sStats.triangles += MKDrawMemberRuns(sRuns, [&](const MKMemberRun &run, uint32_t first, uint32_t triangles) {
-        const BatchBuffers &b = sVisible[run.owner].cell->passes[pass];
+        const BatchBuffers &b = PassOf(sVisible[run.owner], pass);
         if (run.owner != bound) {
             MKSetStreamSource(b.vertices, sizeof(TrackVertex));
             g_pD3DDevice->SetIndices(b.indices, 0);
@@ -877,6 +966,7 @@ uint32_t DrawTrackBatches()
 {
     if (!sBatching || g_pD3DDevice == nullptr) return 0;
     sFrame++;
+    sMergedBuildsLeft = kMergedRebuildsPerFrame;
     UpdateCells();
     LeaveOutTintedPieces();
     const uint32_t count = ChooseVisibleCells();
@@ -909,6 +999,11 @@ void ReleaseTrackBatches()
 void SetTrackBatching(uint32_t on)
 {
     sBatching = on != 0;
+}
+
+void SetTrackFarMerging(uint32_t on)
+{
+    sFarMerging = on != 0;
 }
 
 const TrackBatchStats &GetTrackBatchStats()

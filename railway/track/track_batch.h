@@ -16,6 +16,9 @@ uint32_t TrackPieceBatched(uint32_t piece);
 void ReleaseTrackBatches();
 /** Switches batching on (1, as at start) or off (0: every piece is drawn on its own, as tests compare). */
 void SetTrackBatching(uint32_t on);
+/** Switches the cells' merged far form on (1, as at start) or off (0: far cells draw their pieces' own far
+ *  forms, as tests compare). */
+void SetTrackFarMerging(uint32_t on);
 
 /** What the batches hold and did, for tests and the benchmark. */
 struct TrackBatchStats {
@@ -25,6 +28,8 @@ struct TrackBatchStats {
     uint32_t cellsDrawn;    ///< cells in view at the last draw
     uint32_t nearCells;     ///< of those, cells drawn in the near form
     uint32_t triangles;     ///< triangles the cells drew at the last draw
+    uint32_t mergedCells;   ///< of the cells in view, those drawn in their merged far form
+    uint32_t mergedBuilds;  ///< merged far forms made since the start
 };
 /** @return the figures as the last DrawTrackBatches left them. */
 const TrackBatchStats &GetTrackBatchStats();

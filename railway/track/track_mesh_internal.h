@@ -27,6 +27,8 @@ void TrackStripVertex(TrackStrip &strip, float x, float y, float z, float nx, fl
 void TrackStripIndex(TrackStrip &strip, uint32_t index);
 /** @return the strip's triangles: indices - 2. */
 uint32_t TrackStripTriangles(const TrackStrip &strip);
+/** The ballast strip over rows 0 to n of four vertices each (its profile across): three bands, out and back. */
+void TrackBallastBands(TrackStrip &ballast, uint32_t n);
 /**
  * The rail strips over rows 0 to n: the sides of both rails (8 vertices a row: at each of the
  * four lateral offsets a bottom and a top) and the tops (4 vertices a row).
@@ -40,6 +42,26 @@ const TrackMeshData *TrackSlotMeshData(uint32_t slot);
 /** A points template as last built, in memory, its straight runs merged into one row span each (the
  *  same surfaces in fewer triangles); null while it has no buffers. */
 const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex);
+
+/** @return the length of a plain straight shape's mesh, 0 for a curve's. */
+float TrackSlotStraightLength(uint32_t slot);
+/** A straight's far ballast of a length, in the piece's frame: its texture runs on from u = 0. */
+void BuildStraightFarBallast(float length, TrackStrip &ballast);
+/** A straight's rail sides (with their end caps) and tops of a length, in the piece's frame. */
+void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops);
+
+/**
+ * Builds a points template's far form: its routes' rails and strips with every run of rows that runs
+ * straight within tolerance of its ends taken as one span.
+ * @return 0 when the template is not built
+ */
+uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, PointsTemplateData &out);
+/**
+ * Where a template's route (0 or 1) runs when it runs straight, in the piece's own frame: from a to b,
+ * side its side vector.
+ * @return 0 when it bends, or the template is not built
+ */
+uint32_t PointsTemplateRouteLine(uint32_t templateIndex, uint32_t route, Vector4 &a, Vector4 &b, Vector4 &side);
 
 /** A dynamic write-only vertex buffer for capacity vertices holding the strip's; null when refused. */
 GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity);
@@ -99,10 +121,18 @@ struct FlexGeometry {
     TrackVertex farRails[3 * kFlexStripVertices];    ///< the far form's rails, as the rails
     uint16_t farRailIndices[kFlexRailIndices];
     uint32_t farSamples;                             ///< the far form's samples
+    Vector4 ends[2];                                 ///< the first and the last sample's positions
 };
 
-/** Tessellates a curve of at least kFlexShortest in length. @return 0 when it is shorter (nothing to draw) */
-uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out);
+/**
+ * Tessellates a curve of at least kFlexShortest in length; its far form keeps every sample left out
+ * within farTolerance of the straight runs between those kept.
+ * @return 0 when it is shorter (nothing to draw)
+ */
+uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out, float farTolerance = kFlexFarTolerance);
+/** The far form of a straight run of flexible track from one point to another, as one span: its texture
+ *  runs on from the start. */
+void BuildFlexFarSpan(const Vector4 &from, const Vector4 &to, FlexGeometry &out);
 /** The sphere round a curve's control points and handles, widened by the ballast: the curve lies inside it. */
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius);
 /** @return the squared distance from the camera to the nearest of a curve's ends and its sphere's centre. */

@@ -33,6 +33,7 @@
 TrackMeshSlot gTrackMeshSlots[kTrackMeshSlots];
 
 static TrackMeshData sSlotData[kTrackMeshSlots]; ///< each shape as last built, kept for the batches
+static float sSlotStraightLength[kTrackMeshSlots]; ///< each straight shape's length, 0 for a curve
 
 /* Cross-section of the ballast: (y, z) of the four profile points and their v, near and far. */
 static const float kBallastY[4] = {2.10175f, 1.82946f, -1.82946f, -2.10175f};
@@ -46,6 +47,7 @@ static constexpr float kCurveRowSpacing = 2.09375f;   ///< 67/32 along the centr
 static constexpr float kCurveNearUStep = 1.125f;
 static constexpr float kDegreesToRadians = 0.017453292f;
 static constexpr float kSphereWidthSquared = 4.4173527f; ///< (2 x 1.05088)^2: the ballast width in the sphere
+static const uint32_t kStraightBallastStrip[10] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 7}; ///< a straight's three bands
 
 /* Catalogue number of each slot's type. */
 static const uint32_t kSlotCatalogueNumbers[kTrackMeshSlots] = {
@@ -87,6 +89,18 @@ uint32_t TrackStripTriangles(const TrackStrip &strip)
 uint32_t WholeProduct(float a, float b)
 {
     return static_cast<uint32_t>(std::floor(static_cast<double>(a) * static_cast<double>(b)));
+}
+
+void TrackBallastBands(TrackStrip &ballast, uint32_t n)
+{
+    for (uint32_t band = 0; band < 3; band++) {
+        TrackStripIndex(ballast, band);
+        for (uint32_t k = 0; k <= n; k++) {
+            TrackStripIndex(ballast, 4 * k + band);
+            TrackStripIndex(ballast, 4 * k + band + 1);
+        }
+        TrackStripIndex(ballast, 4 * n + band + 1);
+    }
 }
 
 void TrackRailStrips(TrackStrip &sides, TrackStrip &tops, uint32_t n)
@@ -158,33 +172,22 @@ static void ClearMeshData(TrackMeshData &out)
     TrackStripClear(out.farBallast);
 }
 
-void BuildStraightMeshData(float length, TrackMeshData &out)
+void BuildStraightFarBallast(float length, TrackStrip &ballast)
 {
-    ClearMeshData(out);
-    const float L = length;
-    out.centre = Vector4(L * 0.5f, 0.0f, 0.0f, 0.0f);
-    out.radius = 0.5f * std::sqrt(L * L + kSphereWidthSquared);
-
+    TrackStripClear(ballast);
     for (int p = 0; p < 4; p++)
         for (int end = 0; end < 2; end++) {
-            float x = end ? L : 0.0f;
-            TrackStripVertex(out.passes[MESH_BALLAST], x, kBallastY[p], kBallastZ[p], 0, 0, -1, x * kBallastNearU,
-                             kBallastNearV[p]);
-            TrackStripVertex(out.farBallast, x, kBallastY[p], kBallastZ[p], 0, 0, -1, x * kBallastFarU,
-                             kBallastFarV[p]);
+            float x = end ? length : 0.0f;
+            TrackStripVertex(ballast, x, kBallastY[p], kBallastZ[p], 0, 0, -1, x * kBallastFarU, kBallastFarV[p]);
         }
-    const uint32_t ballast[10] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 7};
-    for (uint32_t index : ballast) {
-        TrackStripIndex(out.passes[MESH_BALLAST], index);
-        TrackStripIndex(out.farBallast, index);
-    }
+    for (uint32_t index : kStraightBallastStrip) TrackStripIndex(ballast, index);
+}
 
-    uint32_t sleepers = WholeProduct(L, kSleepersPerUnit);
-    for (uint32_t k = 0; k < sleepers; k++)
-        AddSleeper(out.passes[MESH_SLEEPERS], kTrackSleeperFirst + k * kTrackSleeperPitch, 0.0f, 1, 0, 0, 1);
-    out.vertexCapacity[MESH_SLEEPERS] = 20 * sleepers;
-
-    TrackStrip &sides = out.passes[MESH_RAIL_SIDES];
+void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops)
+{
+    const float L = length;
+    TrackStripClear(sides);
+    TrackStripClear(tops);
     for (int rail = 0; rail < 2; rail++) {
         float sign = rail ? 1.0f : -1.0f;
         float outer = sign * kRailOuter, inner = sign * kRailInner;
@@ -200,7 +203,6 @@ void BuildStraightMeshData(float length, TrackMeshData &out)
     const uint32_t sideStrip[22] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 8, 8, 9, 10, 11, 12, 13, 14, 15, 8, 8};
     for (uint32_t index : sideStrip) TrackStripIndex(sides, index);
 
-    TrackStrip &tops = out.passes[MESH_RAIL_TOPS];
     const float topY[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
     for (int rail = 0; rail < 2; rail++)
         for (int end = 0; end < 2; end++)
@@ -208,6 +210,30 @@ void BuildStraightMeshData(float length, TrackMeshData &out)
                 TrackStripVertex(tops, end ? L : 0.0f, topY[2 * rail + edge], kRailTop, 0, 0, -1, 1, 0);
     const uint32_t topStrip[12] = {0, 0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 7};
     for (uint32_t index : topStrip) TrackStripIndex(tops, index);
+}
+
+void BuildStraightMeshData(float length, TrackMeshData &out)
+{
+    ClearMeshData(out);
+    const float L = length;
+    out.centre = Vector4(L * 0.5f, 0.0f, 0.0f, 0.0f);
+    out.radius = 0.5f * std::sqrt(L * L + kSphereWidthSquared);
+
+    for (int p = 0; p < 4; p++)
+        for (int end = 0; end < 2; end++) {
+            float x = end ? L : 0.0f;
+            TrackStripVertex(out.passes[MESH_BALLAST], x, kBallastY[p], kBallastZ[p], 0, 0, -1, x * kBallastNearU,
+                             kBallastNearV[p]);
+        }
+    for (uint32_t index : kStraightBallastStrip) TrackStripIndex(out.passes[MESH_BALLAST], index);
+    BuildStraightFarBallast(L, out.farBallast);
+
+    uint32_t sleepers = WholeProduct(L, kSleepersPerUnit);
+    for (uint32_t k = 0; k < sleepers; k++)
+        AddSleeper(out.passes[MESH_SLEEPERS], kTrackSleeperFirst + k * kTrackSleeperPitch, 0.0f, 1, 0, 0, 1);
+    out.vertexCapacity[MESH_SLEEPERS] = 20 * sleepers;
+
+    BuildStraightRails(L, out.passes[MESH_RAIL_SIDES], out.passes[MESH_RAIL_TOPS]);
 
     for (uint32_t p = 0; p < kTrackMeshPasses; p++)
         if (p != MESH_SLEEPERS) out.vertexCapacity[p] = out.passes[p].vertexCount;
@@ -255,14 +281,7 @@ void BuildCurveMeshData(float radius, float angleDegrees, TrackMeshData &out)
             TrackStripVertex(tops, x, y, kRailTop, 0, 0, -1, 1, 0);
         }
     }
-    for (uint32_t band = 0; band < 3; band++) {
-        TrackStripIndex(ballast, band);
-        for (uint32_t k = 0; k <= s; k++) {
-            TrackStripIndex(ballast, 4 * k + band);
-            TrackStripIndex(ballast, 4 * k + band + 1);
-        }
-        TrackStripIndex(ballast, 4 * s + band + 1);
-    }
+    TrackBallastBands(ballast, s);
     std::memcpy(out.farBallast.indices, ballast.indices, ballast.indexCount * sizeof(uint16_t));
     out.farBallast.indexCount = ballast.indexCount;
 
@@ -328,6 +347,7 @@ void BuildStraightMesh(uint32_t slot, float length)
 {
     if (slot >= kTrackMeshSlots) return;
     BuildStraightMeshData(length, sSlotData[slot]);
+    sSlotStraightLength[slot] = length;
     UploadSlot(slot, sSlotData[slot]);
 }
 
@@ -335,6 +355,7 @@ void BuildCurveMesh(uint32_t slot, float radius, float angleDegrees)
 {
     if (slot >= kTrackMeshSlots) return;
     BuildCurveMeshData(radius, angleDegrees, sSlotData[slot]);
+    sSlotStraightLength[slot] = 0.0f;
     UploadSlot(slot, sSlotData[slot]);
 }
 
@@ -365,6 +386,11 @@ const TrackMeshData *TrackSlotMeshData(uint32_t slot)
 {
     return slot < kTrackMeshSlots && gTrackMeshSlots[slot].vertexBuffers[MESH_BALLAST] != nullptr ? &sSlotData[slot]
                                                                                                  : nullptr;
+}
+
+float TrackSlotStraightLength(uint32_t slot)
+{
+    return slot < kTrackMeshSlots ? sSlotStraightLength[slot] : 0.0f;
 }
 
 void ReleaseTrackMeshes()

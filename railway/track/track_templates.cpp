@@ -61,9 +61,17 @@ struct RouteRow {
     float px, py, sx, sy;
 };
 
+/** A route of a template as its type's builder gave it: rows 0 to n, in the piece's own frame. */
+struct TemplateRoute {
+    RouteRow rows[kMaxRouteRows];
+    uint32_t n;
+};
+
+static TemplateRoute sTemplateRoutes[kPointsTemplates][2]; ///< each template's two routes, as last built
+
 /** @return 1 when rows a to b run straight: every row between lies on the line from a to b, at the
- *  ballast's edges too, within kStraightTolerance; else 0. */
-static uint32_t RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b)
+ *  ballast's edges too, within tolerance; else 0. */
+static uint32_t RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b, float tolerance)
 {
     for (uint32_t k = a + 1; k < b; k++) {
         const float t = static_cast<float>(k - a) / static_cast<float>(b - a);
@@ -72,36 +80,43 @@ static uint32_t RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b)
             float xa, ya, xb, yb, xk, yk;
             at(rows[a], xa, ya), at(rows[b], xb, yb), at(rows[k], xk, yk);
             float dx = xa + t * (xb - xa) - xk, dy = ya + t * (yb - ya) - yk;
-            if (dx * dx + dy * dy > kStraightTolerance * kStraightTolerance) return 0;
+            if (dx * dx + dy * dy > tolerance * tolerance) return 0;
         }
     }
     return 1;
 }
 
-/**
- * The three passes of one route: rail sides, rail tops and the flat ballast strip. Merged, a straight
- * run of rows becomes its first and last row: the same surfaces with the same texture coordinates,
- * in fewer triangles.
- */
-static void BuildRoutePasses(const TrackRoute &route, float stripZ, uint32_t merged, TrackStrip *passes)
+/** Samples a route of the template's piece into rows. */
+static void SampleRoute(const TrackRoute &route, TemplateRoute &out)
 {
-    TrackStrip &sides = passes[0], &tops = passes[1], &strip = passes[2];
-    for (int i = 0; i < 3; i++) TrackStripClear(passes[i]);
     const float length = route.length;
     const uint32_t n = std::min<uint32_t>(1 + WholeProduct(length, kRowsPerUnit), kMaxRouteRows - 1);
-    RouteRow rows[kMaxRouteRows];
     for (uint32_t k = 0; k <= n; k++) {
         Vector4 point, frame[3];
         EvaluateRoute(route, k * length / n, point, frame);
         /* Built facing -x with side -y: the piece's own frame negates x and y. */
-        rows[k] = RouteRow{-point.x, -point.y, -frame[1].x, -frame[1].y};
+        out.rows[k] = RouteRow{-point.x, -point.y, -frame[1].x, -frame[1].y};
     }
+    out.n = n;
+}
+
+/**
+ * The three passes of one route: rail sides, rail tops and the flat ballast strip. Merged (tolerance
+ * above 0), a run of rows that runs straight within the tolerance becomes its first and last row:
+ * within kStraightTolerance the same surfaces with the same texture coordinates, in fewer triangles.
+ */
+static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tolerance, TrackStrip *passes)
+{
+    TrackStrip &sides = passes[0], &tops = passes[1], &strip = passes[2];
+    for (int i = 0; i < 3; i++) TrackStripClear(passes[i]);
+    const RouteRow *rows = route.rows;
+    const uint32_t n = route.n;
     uint32_t keep[kMaxRouteRows], m = 0;
     keep[m++] = 0;
     for (uint32_t k = 1, from = 0; k <= n; k++) {
-        if (!merged || k == n)
+        if (!(tolerance > 0.0f) || k == n)
             keep[m++] = k;
-        else if (!RunsStraight(rows, from, k + 1))
+        else if (!RunsStraight(rows, from, k + 1, tolerance))
             keep[m++] = from = k;
     }
     const float offsets[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
@@ -139,16 +154,19 @@ void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsT
     piece.flexible = 0;
     piece.bridge = 0;
     ComputeRouteLengths(piece);
-    for (uint32_t r = 0; r < 2; r++) BuildRoutePasses(piece.routes[2 * r], kStripZ[r], 0, &out.passes[3 * r]);
+    for (uint32_t r = 0; r < 2; r++) {
+        SampleRoute(piece.routes[2 * r], sTemplateRoutes[templateIndex][r]);
+        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], 0.0f, &out.passes[3 * r]);
+    }
 }
 
 void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 {
     if (templateIndex >= kPointsTemplates) return;
     BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData[templateIndex]);
-    const TrackPiece &piece = gTrackLayout.pieces[0]; // still the template's piece
     for (uint32_t r = 0; r < 2; r++)
-        BuildRoutePasses(piece.routes[2 * r], kStripZ[r], 1, &sMergedData[templateIndex].passes[3 * r]);
+        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], kStraightTolerance,
+                         &sMergedData[templateIndex].passes[3 * r]);
     PointsTemplate &t = gPointsTemplates[templateIndex];
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
         const TrackStrip &strip = sTemplateData[templateIndex].passes[p];
@@ -161,6 +179,26 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
         t.primitiveCounts[p] = TrackStripTriangles(strip);
         t.reserved[p] = 0;
     }
+}
+
+uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, PointsTemplateData &out)
+{
+    if (PointsTemplateMeshData(templateIndex) == nullptr) return 0;
+    for (uint32_t r = 0; r < 2; r++)
+        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], std::max(tolerance, kStraightTolerance),
+                         &out.passes[3 * r]);
+    return 1;
+}
+
+uint32_t PointsTemplateRouteLine(uint32_t templateIndex, uint32_t route, Vector4 &a, Vector4 &b, Vector4 &side)
+{
+    if (PointsTemplateMeshData(templateIndex) == nullptr || route > 1) return 0;
+    const TemplateRoute &r = sTemplateRoutes[templateIndex][route];
+    if (r.n < 1 || !RunsStraight(r.rows, 0, r.n, kStraightTolerance)) return 0;
+    a = Vector4(r.rows[0].px, r.rows[0].py, 0.0f, 0.0f);
+    b = Vector4(r.rows[r.n].px, r.rows[r.n].py, 0.0f, 0.0f);
+    side = Vector4(r.rows[0].sx, r.rows[0].sy, 0.0f, 0.0f);
+    return 1;
 }
 
 const PointsTemplateData *PointsTemplateMeshData(uint32_t templateIndex)

@@ -275,16 +275,31 @@ int Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
     return n;
 }
 
-/** @return the 2 x 2 squares whose four pixels all differ between two pictures: a surface missing or
- *  drawn otherwise, where a position rounded the other way changes only a pixel here and there. */
-int DifferingSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+/** @return the 2 x 2 squares whose four pixels all differ between two pictures, as differ tells. */
+int SquaresWhere(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b, bool (*differ)(uint32_t, uint32_t))
 {
-    auto differs = [&](uint32_t x, uint32_t y) { return ((a[y * kWidth + x] ^ b[y * kWidth + x]) & 0xFFFFFF) != 0; };
+    auto differs = [&](uint32_t x, uint32_t y) { return differ(a[y * kWidth + x], b[y * kWidth + x]); };
     int n = 0;
     for (uint32_t y = 0; y + 1 < kHeight; y++)
         for (uint32_t x = 0; x + 1 < kWidth; x++)
             n += differs(x, y) && differs(x + 1, y) && differs(x, y + 1) && differs(x + 1, y + 1);
     return n;
+}
+
+/** @return the 2 x 2 squares whose four pixels all differ in colour between two pictures: a surface missing
+ *  or drawn otherwise, where a position rounded the other way changes only a pixel here and there. */
+int DifferingSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    return SquaresWhere(a, b, [](uint32_t p, uint32_t q) { return ((p ^ q) & 0xFFFFFF) != 0; });
+}
+
+/** @return the 2 x 2 squares where one picture shows track on all four pixels and the other none: ground
+ *  the track covers in one and not in the other. */
+int UncoveredSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
+{
+    return SquaresWhere(a, b, [](uint32_t p, uint32_t q) {
+        return ((p & 0xFFFFFF) == 0x204020) != ((q & 0xFFFFFF) == 0x204020);
+    });
 }
 
 /**
@@ -525,6 +540,89 @@ TEST_F(TrackGL, FarPointsAreTheirRailsAndStripsOverTheGroundOfTheNearOnes)
     EXPECT_NEAR(farDrawn, nearDrawn, nearDrawn / 20);
     EXPECT_EQ(DifferingSquares(far, withBallast), 0);
     EXPECT_LT(farTriangles * 2, nearTriangles) << "the far form is the cheaper one";
+}
+
+/**
+ * A yard of joined track: rows of straights with points and crossings among them, a circle of curves and
+ * flexible pieces straight and bent, 30 to 60 units apart.
+ */
+void LayYard()
+{
+    const uint32_t rows[3][12] = {
+        {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_DOUBLE_STRAIGHT,
+         TRACK_RIGHT_LONG_POINT, TRACK_STRAIGHT, TRACK_SHORT_STRAIGHT, TRACK_LONG_STRAIGHT, TRACK_STRAIGHT,
+         TRACK_STRAIGHT, TRACK_LEFT_DIAMOND_CROSSING},
+        {TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_RIGHT_STANDARD_POINT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT,
+         TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_Y_POINT, TRACK_LEFT_CURVED_POINT},
+        {TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2,
+         TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2},
+    };
+    for (uint32_t r = 0; r < 3; r++) {
+        OpenEnd start{};
+        start.position = Vector4(0, 30.0f + 70.0f * r, 0);
+        start.forward = Vector4(-1, 0, 0);
+        start.side = Vector4(0, -1, 0);
+        start.up = start.forward.Cross(start.side);
+        SetOpenEnd(start);
+        for (uint32_t k = 0; k < 12; k++) {
+            const uint32_t i = LayTrackType(rows[r][k]);
+            gTrackLayout.pieces[i].model = TrackTypeModel(rows[r][k]);
+            if (k > 0) JoinEnds(i - 1, 1, i, 0);
+        }
+    }
+    for (uint32_t k = 0; k < 6; k++) {
+        TrackPiece &piece = gTrackLayout.pieces[gTrackLayout.pieceCount];
+        piece.flexible = 1;
+        piece.curve.ownerIndex = gTrackLayout.pieceCount;
+        Vector4 start(-40.0f * k, 0, 0), direction(-1, 0, 0);
+        piece.curve.SetEnds(&start, &direction);
+        if (k >= 4) piece.curve.MoveControlPoint(2, Vector4(-40.0f * k - 25.0f, -8.0f, 0));
+        gTrackLayout.pieceCount++;
+    }
+}
+
+/**
+ * A far cell draws its merged far form: runs of straights as single spans, bends with fewer rows, no
+ * end caps inside joined pieces. It may differ from the pieces' own far forms by half a pixel and the
+ * far ballast's texture running on. Tolerance: the ground the track covers within 2 %, no 2 x 2 square of
+ * it gained or lost; in colour, a rail thinner than a pixel may fall on the next row of pixels here and
+ * there, so at most one square in a thousand pixels of track differs whole.
+ */
+TEST_F(TrackGL, FarCellsDrawTheFarPictureInFewerTriangles)
+{
+    LayYard();
+    const struct {
+        const char *name;
+        Vector4 eye, target;
+        uint32_t quality;
+        bool halves; ///< the merged form draws under half the triangles
+    } views[] = {
+        {"close", Vector4(-70, 0, -100), Vector4(-70, 70, 0), 1, false},
+        {"above", Vector4(-110, -80, -170), Vector4(-110, 90, 0), 1, true},
+        {"farther", Vector4(-110, -140, -250), Vector4(-110, 90, 0), 1, true},
+        {"along", Vector4(40, 60, -25), Vector4(-120, 60, 0), 1, false},
+        {"lowest", Vector4(40, 60, -25), Vector4(-120, 60, 0), 0, false},
+    };
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    for (const auto &v : views) {
+        SetTrackQuality(v.quality);
+        Look(v.eye, v.target);
+        SetTrackFarMerging(0);
+        const std::vector<uint32_t> own = Frame();
+        const uint32_t ownTriangles = GetTrackBatchStats().triangles;
+        SetTrackFarMerging(1);
+        const std::vector<uint32_t> merged = Frame();
+        const TrackBatchStats stats = GetTrackBatchStats();
+        Save(own, (std::string("track_far_own_") + v.name + ".ppm").c_str());
+        Save(merged, (std::string("track_far_merged_") + v.name + ".ppm").c_str());
+        const int covered = Count(own, track);
+        EXPECT_GT(covered, int(kWidth * kHeight / 50)) << v.name;
+        EXPECT_NEAR(Count(merged, track), covered, covered / 50) << v.name;
+        EXPECT_EQ(UncoveredSquares(own, merged), 0) << v.name;
+        EXPECT_LE(DifferingSquares(own, merged), covered / 1000) << v.name;
+        EXPECT_GT(stats.mergedCells, 0u) << v.name;
+        EXPECT_LT(stats.triangles * (v.halves ? 2 : 1), ownTriangles) << v.name;
+    }
 }
 
 uint32_t gTopView = 0;

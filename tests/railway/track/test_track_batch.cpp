@@ -1,10 +1,12 @@
 /** @file test_track_batch.cpp The track's cells on a recording device: a few draws for a whole layout,
  *  cells built once and again only where a piece moved, the same pieces under new numbers kept, tinted
- *  pieces left out of their cell's draws and drawn alone, everything built again for new settings, and no
- *  sleepers at the lowest quality wherever the camera stands. */
+ *  pieces left out of their cell's draws and drawn alone, everything built again for new settings, no
+ *  sleepers at the lowest quality wherever the camera stands, and the merged far form: where it is drawn,
+ *  when it is made again, and a joined run as one span. */
 #include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/track_far.h"
 #include "railway/track/track_world_hooks.h"
 #include "tests/railway/track/track_record_fixture.h"
 
@@ -120,6 +122,144 @@ TEST_F(TrackBatch, TintedPiecesAreLeftOutOfTheirCellsDrawsAndDrawnAlone)
     EXPECT_EQ(draws.size(), plain + 3u + 3u);
     gTrackLayout.selection.flags[40] = 0;
     EXPECT_EQ(Frame().size(), plain);
+}
+
+/** Straights along -x from a point, each joined to the one before. @return the first's record */
+uint32_t LayRun(const Vector4 &from, uint32_t pieces)
+{
+    OpenEnd start{};
+    start.position = from;
+    start.forward = Vector4(-1, 0, 0);
+    start.side = Vector4(0, -1, 0);
+    start.up = start.forward.Cross(start.side);
+    SetOpenEnd(start);
+    const uint32_t first = gTrackLayout.pieceCount;
+    for (uint32_t k = 0; k < pieces; k++) {
+        gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
+        if (k > 0) JoinEnds(first + k - 1, 1, first + k, 0);
+    }
+    return first;
+}
+
+/** An empty layout to lay on. */
+void StartLayout()
+{
+    ResetTrackTables();
+    InstallTrackAssetHooks(); // the reset puts the model hook back to "none"
+}
+
+/** Only a run of four straights from the origin, in one cell. */
+void LayOnlyARunOfFour()
+{
+    StartLayout();
+    LayRun(Vector4(0, 0, 0), 4);
+}
+
+/** The box round a run of four straights from the origin reaches this far towards -y. */
+constexpr float kRunBoxEdge = 3.10175f; // the ballast's half width and the box's margin
+
+/** Looks at a run of four straights from the origin across it, from a distance to the box round it. */
+void LookAtRunFrom(float distance)
+{
+    Vector4 eye(-33, -kRunBoxEdge - distance, 0, 1), target(-33, 0, 0.01f, 1);
+    MKSetCameraLookAt(&eye, &target);
+}
+
+TEST_F(TrackBatch, OnlyCellsBeyondTheDetailDistanceAndAHundredUnitsDrawTheirMergedForm)
+{
+    LayOnlyARunOfFour();
+    const struct {
+        uint32_t quality;
+        float distance;
+        uint32_t merged;
+    } cases[] = {{1, 95.0f, 0}, {1, 105.0f, 1}, {1, 2000.0f, 1}, {0, 5.0f, 0}, {0, 95.0f, 0}, {0, 105.0f, 1}};
+    for (const auto &c : cases) {
+        SetTrackQuality(c.quality);
+        LookAtRunFrom(c.distance);
+        Frame();
+        EXPECT_EQ(GetTrackBatchStats().cellsDrawn, 1u);
+        EXPECT_EQ(GetTrackBatchStats().mergedCells, c.merged) << "quality " << c.quality << " at " << c.distance;
+    }
+}
+
+TEST_F(TrackBatch, AMergedFormIsMadeAgainOnlyWhenTheCameraComesTwiceAsNearOrGoesTwiceAsFar)
+{
+    LayOnlyARunOfFour();
+    // Made at 200 for half the error allowed there, it serves down to 100; coarser again from 400.
+    const struct {
+        float distance;
+        uint32_t made;
+    } steps[] = {{200.0f, 1}, {150.0f, 0}, {110.0f, 0}, {390.0f, 0}, {500.0f, 1}, {240.0f, 1}, {300.0f, 0}};
+    for (const auto &step : steps) {
+        LookAtRunFrom(step.distance);
+        const uint32_t before = GetTrackBatchStats().mergedBuilds;
+        Frame();
+        EXPECT_EQ(GetTrackBatchStats().mergedBuilds - before, step.made) << "at " << step.distance;
+        EXPECT_EQ(GetTrackBatchStats().mergedCells, 1u) << "at " << step.distance;
+    }
+}
+
+TEST_F(TrackBatch, AJumpNearerMakesAFewMergedFormsAgainAFrameAndDrawsTheRestAsTheyAre)
+{
+    StartLayout();
+    for (uint32_t k = 0; k < 6; k++) LayRun(Vector4(-10.0f - 128.0f * k, 0, 0), 1); // a cell each
+    Look(Vector4(-330, 0, -3000), Vector4(-330, 1, 0));
+    Frame();
+    ASSERT_EQ(GetTrackBatchStats().mergedCells, 6u) << "every cell's first merged form is made at once";
+    Look(Vector4(-330, 0, -500), Vector4(-330, 1, 0));
+    const uint32_t before = GetTrackBatchStats().mergedBuilds;
+    const size_t draws = Frame().size();
+    EXPECT_EQ(GetTrackBatchStats().mergedBuilds - before, 4u);
+    EXPECT_EQ(GetTrackBatchStats().mergedCells, 4u);
+    EXPECT_EQ(draws, 3u * 6u) << "the other two cells draw their pieces' own far forms";
+    Frame();
+    EXPECT_EQ(GetTrackBatchStats().mergedCells, 6u);
+}
+
+/** What the merged far form hands on, pass by pass: vertices and triangles. */
+struct FarCapture {
+    std::vector<TrackVertex> vertices[kTrackFarPasses];
+    uint32_t triangles[kTrackFarPasses];
+};
+FarCapture gFar;
+
+void CaptureFar(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, const uint16_t *list,
+                uint32_t indexCount)
+{
+    for (uint32_t i = 0; i < indexCount; i++) gFar.vertices[pass].push_back(vertices[list[i]]);
+    gFar.triangles[pass] += indexCount / 3;
+}
+
+TEST_F(TrackBatch, AJoinedRunIsOneSpanWithRailEndCapsOnlyWhereItIsOpen)
+{
+    // One straight's rails: an outer and an inner face of two triangles each, a whole end cap and half of
+    // the other (the mesh's strip), on both rails.
+    const struct {
+        const char *name;
+        uint32_t pieces;
+        bool joinedOutside;
+        uint32_t sideTriangles;
+    } cases[] = {{"one piece", 1, false, 14}, {"a run of five", 5, false, 14}, {"joined at both ends", 5, true, 8}};
+    for (const auto &c : cases) {
+        StartLayout();
+        const uint32_t first = LayRun(Vector4(0, 0, 0), c.pieces), last = first + c.pieces - 1;
+        gTrackLayout.pieces[first].ends[0].joined = c.joinedOutside; // to pieces of other cells
+        gTrackLayout.pieces[last].ends[1].joined = c.joinedOutside;
+        std::vector<uint32_t> members, others;
+        for (uint32_t k = 0; k < c.pieces; k++) members.push_back(first + k);
+        gFar = FarCapture{};
+        BuildTrackFarForm(members.data(), c.pieces, 0.05f, CaptureFar, others);
+        EXPECT_TRUE(others.empty()) << c.name;
+        EXPECT_EQ(gFar.triangles[FAR_PASS_SIDES], c.sideTriangles) << c.name;
+        EXPECT_EQ(gFar.triangles[FAR_PASS_TOPS], 4u) << c.name;
+        EXPECT_EQ(gFar.triangles[FAR_PASS_BALLAST], 6u) << c.name;
+        // The span reaches from the first piece's start to where the last one's mesh ends.
+        float low = 1e30f, high = -1e30f;
+        for (const TrackVertex &v : gFar.vertices[FAR_PASS_BALLAST]) low = std::min(low, v.x), high = std::max(high, v.x);
+        const TrackPiece &end = gTrackLayout.pieces[last];
+        EXPECT_NEAR(high, 0.0f, 1e-3f) << c.name;
+        EXPECT_NEAR(low, end.position.x - 16.8f, 1e-3f) << c.name;
+    }
 }
 
 } // namespace
