@@ -584,13 +584,17 @@ void LayYard()
 /**
  * A far cell draws its merged far form: runs of straights as single spans, bends with fewer rows, no
  * end caps inside joined pieces. It may differ from the pieces' own far forms by half a pixel and the
- * far ballast's texture running on. Tolerance: the ground the track covers within 2 %, no 2 x 2 square of
- * it gained or lost; in colour, a rail thinner than a pixel may fall on the next row of pixels here and
- * there, so at most one square in a thousand pixels of track differs whole.
+ * far ballast's texture running on: the stones of a span fall elsewhere than those of its pieces, so the
+ * far ballast is drawn untextured here and the pictures compare the shapes. Tolerance: the ground the
+ * track covers within 2 %, no 2 x 2 square of it gained or lost; in colour, a rail thinner than a pixel
+ * may fall on the next row of pixels here and there, so at most one square in a thousand pixels of track
+ * differs whole.
  */
 TEST_F(TrackGL, FarCellsDrawTheFarPictureInFewerTriangles)
 {
     LayYard();
+    const int32_t farBallast = gTrackAssets.farBallastTexture;
+    gTrackAssets.farBallastTexture = 0;
     const struct {
         const char *name;
         Vector4 eye, target;
@@ -623,6 +627,7 @@ TEST_F(TrackGL, FarCellsDrawTheFarPictureInFewerTriangles)
         EXPECT_GT(stats.mergedCells, 0u) << v.name;
         EXPECT_LT(stats.triangles * (v.halves ? 2 : 1), ownTriangles) << v.name;
     }
+    gTrackAssets.farBallastTexture = farBallast;
 }
 
 uint32_t gTopView = 0;
