@@ -89,6 +89,31 @@ TEST_F(UiTest, FirstInsertedButtonTakesTheClickAcrossWindows)
     EXPECT_EQ(fired[0].first, 1);
 }
 
+/** Of two overlapping buttons over a backdrop, the first updated takes the click: its tooltip shows, not the
+ *  second's nor the backdrop's. */
+TEST_F(UiTest, TheTooltipIsThatOfTheControlTheClickGoesTo)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetTextureBank(reinterpret_cast<MKScene *>(&w));
+    w.SetTooltipStyle(10, UI_TOOLTIP_FOLLOW, 10, 10); // 2 frames
+    UiOptionGroup *backdrop = new UiOptionGroup(&w);
+    backdrop->SetPosition(100, 100, false);
+    backdrop->SetSize(300, 200, false);
+    backdrop->SetHitRect(0, 0, 300, 200);
+    backdrop->SetTooltipId(6);
+    UiButton *first = MakeButton(w, 1), *second = MakeButton(w, 2, 140, 110);
+    first->SetTooltipId(7);
+    second->SetTooltipId(8);
+    for (int i = 0; i < 3; i++) {
+        Pointer(120, 105, false, false);
+        Frame({&w});
+    }
+    EXPECT_EQ(w.GetHoveredGadget(), first);
+    auto texts = Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().string, "S1.7");
+}
+
 TEST_F(UiTest, RightClickOnlyWhenAllowed)
 {
     UiWindow w(0, 0, 640, 480);
