@@ -654,15 +654,14 @@ bool TrackScreenTooltips()
         return false;
     if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
         bar->RenderTooltip();
-    // In the order the windows see the pointer: the tooltip is that of the control a click goes to.
-    UiWindow *add = Window(TRACK_WINDOW_ADD_MODE);
-    if (add && add->RenderTooltip())
-        return true;
-    UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR);
-    if (tools && tools->RenderTooltip())
-        return true;
-    UiWindow *menu = MenuWindow(gTrackScreen.currentMenu);
-    return menu && menu->RenderTooltip();
+    // The first window to see the pointer (the chooser's, which lies over the others) with a control under it
+    // shows that control's tooltip, or none: it is the control a click goes to, not one under it.
+    UiWindow *const order[] = {Window(TRACK_WINDOW_ADD_MODE), Window(TRACK_WINDOW_TOOL_BAR),
+                               MenuWindow(gTrackScreen.currentMenu)};
+    for (UiWindow *w : order)
+        if (w && w->GetHoveredGadget())
+            return w->RenderTooltip();
+    return false;
 }
 
 void TrackScreenRelease()
