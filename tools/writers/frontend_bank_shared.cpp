@@ -81,11 +81,13 @@ Picture ArrowButton(float angle)
     return p;
 }
 
-/** A text field; the hover look has a lit border. */
+/** A text field, drawn where the name field answers (its left columns and top rows, see kFrontendFieldWide) with a
+ *  pixel to spare; the hover look has a lit border. */
 Picture TextField(bool hover)
 {
     Picture p(128, 32);
-    RoundRect(p, 0.5f, 2.5f, 127.5f, 29.5f, 4, Hex(0xF6F8FB), Hex(0xDCE2EA), Hex(hover ? 0xF0B030 : 0x4A5A75),
+    const float right = 128 * kFrontendFieldHitWide / kFrontendFieldWide - 1.5f, bottom = kFrontendFieldHitRows - 1.5f;
+    RoundRect(p, 0.5f, 1.5f, right, bottom, 4, Hex(0xF6F8FB), Hex(0xDCE2EA), Hex(hover ? 0xF0B030 : 0x4A5A75),
               hover ? 2.0f : 1.5f);
     return p;
 }

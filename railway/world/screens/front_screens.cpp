@@ -11,6 +11,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/world/ui/hud.h"
 #include "railway/world/picker.h"
+#include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
@@ -598,12 +599,14 @@ void MainMenuBuild(MKScene *bank)
     if (UiTextEntry *e = ScreenAdd(w, new UiTextEntry(w))) {
         e->SetId(MENU_NAME);
         e->SetPosition(320, ScreenPx(kNameRowY), false);
-        e->SetSize(200, ScreenPx(32), false);
-        e->SetHitRect(0, 0, 128, ScreenPx(28));
+        e->SetSize(kFrontendFieldWide, ScreenPx(32), false);
+        e->SetHitRect(0, 0, kFrontendFieldHitWide, ScreenPx(kFrontendFieldHitRows));
         e->LoadStateTexture(0, 3, 12);
         e->LoadStateTexture(1, 3, 11);
         e->SetAlignAll(UI_ALIGN_LEFT);
         e->SetCaptionOffsetX(kNameInset);
+        // The field fills the rows that answer, above the picture's middle: the text stands in the field's.
+        e->captionOffsetY = (int32_t)((kFrontendFieldHitRows - kFrontendButtonRows) / 2);
         e->SetCaption("");
     }
     if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, kNameRowY, -1))

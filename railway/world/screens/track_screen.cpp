@@ -53,6 +53,7 @@ constexpr int32_t kChooserGroupId = 8;           ///< option group of the ADD MO
 constexpr int32_t kMessageBackdropId = 10000;  ///< the message window's panel
 constexpr uint32_t kTrackViewPlan = 6;           ///< the World's track view word for the plan view
 constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
+constexpr float kFaceHitRows = 20; ///< pixels of a push button's or chooser's 32 that show its face and answer
 
 /** Texts of table 1 the screen shows. */
 enum TrackScreenText : int32_t {
@@ -160,12 +161,17 @@ UiButton *PictureButton(UiWindow *window, const char *name, int32_t id, float x,
     return b;
 }
 
-/** A text button of the tool bar's top row with the interface's button pictures. */
+/**
+ * A text button of the tool bar's top row with the interface's button pictures. It answers on the rows its face
+ * shows in, as the print button and every other push button do: the rows under the face lie over the tops of
+ * the menu buttons, whose clicks they would otherwise take.
+ */
 UiButton *TextButton(UiWindow *window, const char *name, int32_t id, float x, float w, int32_t look, int32_t tooltip)
 {
     UiButton *b = Place(window, new UiButton(window), id, x, PxY(-4), PxX(w), PxY(32));
     if (!b)
         return nullptr;
+    b->SetHitRect(0, 0, PxX(w), PxY(kFaceHitRows));
     b->SetName(name);
     b->LoadStateTexture(0, kPage, 6);
     b->LoadStateTexture(1, kPage, 7);
@@ -228,6 +234,14 @@ void BuildToolBar(MKScene *bank)
     }
     Backdrop(w, TRACK_TOOL_LEFT_FRAME, 16, PxY(36), PxX(32), PxY(84), kPage, 5);
     Backdrop(w, TRACK_TOOL_RIGHT_FRAME, 624, PxY(36), PxX(32), PxY(84), kPage, 5);
+    // The top row before the arrows, so that it sees a click first: the right arrow's hit area reaches up over
+    // the print button's face, above the arrow's picture.
+    TextButton(w, "ROTATE", TRACK_TOOL_ROTATE, 320, 128, TEXT_ROTATE, TEXT_ROTATE_TIP);
+    TextButton(w, "INCLINE", TRACK_TOOL_INCLINE, 192, 128, TEXT_LEVEL, TEXT_INCLINE_TIP);
+    TextButton(w, "UNDO", TRACK_TOOL_UNDO, 416, 64, TEXT_UNDO, TEXT_UNDO_TIP);
+    TextButton(w, "NORMAL VIEW", TRACK_TOOL_VIEW, 480, 64, TEXT_NORMAL_VIEW, TEXT_VIEW_TIP);
+    TextButton(w, "ROTATE", TRACK_TOOL_LABELS, 544, 64, TEXT_LABELS_ON, TEXT_LABELS_TIP);
+    TextButton(w, "PRINT", TRACK_TOOL_PRINT, 608, 64, TEXT_PRINT, TEXT_PRINT_TIP);
     const struct {
         const char *name;
         int32_t id;
@@ -236,15 +250,12 @@ void BuildToolBar(MKScene *bank)
     } kArrows[] = {{"TRACK LEFT", TRACK_TOOL_LEFT, 15, 8, TEXT_LEFT_TIP},
                    {"TRACK RIGHT", TRACK_TOOL_RIGHT, 624, 9, TEXT_RIGHT_TIP}};
     for (const auto &a : kArrows)
-        if (UiButton *b = PictureButton(w, a.name, a.id, a.x, PxY(23), PxX(32), PxY(63), kPage, a.picture, a.tooltip))
+        if (UiButton *b = PictureButton(w, a.name, a.id, a.x, PxY(23), PxX(32), PxY(63), kPage, a.picture, a.tooltip)) {
             b->SetFireOnPress(true);
-    TextButton(w, "ROTATE", TRACK_TOOL_ROTATE, 320, 128, TEXT_ROTATE, TEXT_ROTATE_TIP);
-    TextButton(w, "INCLINE", TRACK_TOOL_INCLINE, 192, 128, TEXT_LEVEL, TEXT_INCLINE_TIP);
-    TextButton(w, "UNDO", TRACK_TOOL_UNDO, 416, 64, TEXT_UNDO, TEXT_UNDO_TIP);
-    TextButton(w, "NORMAL VIEW", TRACK_TOOL_VIEW, 480, 64, TEXT_NORMAL_VIEW, TEXT_VIEW_TIP);
-    TextButton(w, "ROTATE", TRACK_TOOL_LABELS, 544, 64, TEXT_LABELS_ON, TEXT_LABELS_TIP);
-    if (UiButton *print = TextButton(w, "PRINT", TRACK_TOOL_PRINT, 608, 64, TEXT_PRINT, TEXT_PRINT_TIP))
-        print->SetHitRect(0, 0, PxX(64), PxY(20));
+            // The arrow's top rows lie under the faces of the print button and the chooser, which take the
+            // clicks there: the picture starts below them, its foot where it was.
+            b->SetUvRect(0, -0.125f, 1, 1);
+        }
     const struct {
         const char *name;
         int32_t id;
@@ -301,7 +312,7 @@ void BuildAddMode(MKScene *bank)
             continue;
         b->SetName(o.name);
         b->SetBaseSize(128, PxY(32));
-        b->SetHitRect(0, 0, 128, PxY(20));
+        b->SetHitRect(0, 0, 128, PxY(kFaceHitRows));
         b->LoadStateTexture(0, kPage, 6);
         b->LoadStateTexture(1, kPage, 7);
         b->LoadStateTexture(2, kPage, 6);
@@ -313,7 +324,7 @@ void BuildAddMode(MKScene *bank)
     UiOptionGroup *g = Place(w, new UiOptionGroup(w), TRACK_CHOOSER_GROUP, 64, PxY(-4), 128, PxY(32));
     if (g) {
         g->SetName("CURRENT ADD MODE");
-        g->SetHitRect(0, 0, 128, PxY(20));
+        g->SetHitRect(0, 0, 128, PxY(kFaceHitRows));
         g->LoadStateTexture(0, kPage, 37);
         ScreenCaptionOnFace(g);
         g->SetGroupId(kChooserGroupId);
@@ -643,14 +654,14 @@ bool TrackScreenTooltips()
         return false;
     if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
         bar->RenderTooltip();
-    UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR);
-    if (tools && tools->RenderTooltip())
-        return true;
-    UiWindow *add = Window(TRACK_WINDOW_ADD_MODE);
-    if (add && add->RenderTooltip())
-        return true;
-    UiWindow *menu = MenuWindow(gTrackScreen.currentMenu);
-    return menu && menu->RenderTooltip();
+    // The first window to see the pointer (the chooser's, which lies over the others) with a control under it
+    // shows that control's tooltip, or none: it is the control a click goes to, not one under it.
+    UiWindow *const order[] = {Window(TRACK_WINDOW_ADD_MODE), Window(TRACK_WINDOW_TOOL_BAR),
+                               MenuWindow(gTrackScreen.currentMenu)};
+    for (UiWindow *w : order)
+        if (w && w->GetHoveredGadget())
+            return w->RenderTooltip();
+    return false;
 }
 
 void TrackScreenRelease()

@@ -28,6 +28,10 @@ enum FrontendTexture : int32_t {
  *  button shows only where it answers and the rows of a list stand clear of each other. */
 constexpr float kFrontendFaceTop = 1.5f, kFrontendFaceBottom = 18.5f, kFrontendButtonRows = 32.0f;
 
+/** The name field: a picture 200 units wide and 32 rows high that answers over its left 128 units and its top 28
+ *  rows; the text field picture shows the field only there. */
+constexpr float kFrontendFieldWide = 200.0f, kFrontendFieldHitWide = 128.0f, kFrontendFieldHitRows = 28.0f;
+
 /** Strings of table 1 the generic controls use, after the screens' own strings. */
 enum FrontendString : int32_t {
     FRONTEND_STR_OK = 1000,

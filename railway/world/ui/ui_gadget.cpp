@@ -539,6 +539,29 @@ void UiTextEntry::Update()
     }
 }
 
+size_t UiTextEntry::FirstShownCharacter(int look) const
+{
+    // The field shows where the entry answers; an entry without a size shows all its text.
+    const float field = hitW > 0 ? std::fmin(w, hitW) : w;
+    if (field <= 0 || !LookIndexOk(look))
+        return 0;
+    float room = field - 2 * std::fabs((float)captionOffsetX);
+    if (scaledCaption)
+        room = ToVirtualX(room);
+    MKTextDesc d = {};
+    d.font = looks[look].font;
+    d.flags = scaledCaption ? kTextFlags & ~MK_TEXT_PIXELS : kTextFlags;
+    char shown[kUiCaptionSize + 1];
+    size_t first = 0;
+    for (; caption[first]; first++) {
+        snprintf(shown, sizeof(shown), "%s|", caption + first); // room for the caret, so the text stays put
+        d.string = shown;
+        if ((float)GetUiServices().textWidth(&d) <= room)
+            break;
+    }
+    return first;
+}
+
 void UiTextEntry::Render()
 {
     float left, top;
@@ -547,14 +570,12 @@ void UiTextEntry::Render()
     DrawQuad(left, top, w, h, look);
     uint64_t hundredths = GetUiServices().milliseconds() * 100 / 1000;
     bool caret = state == UI_STATE_HOVER && hundredths % 100 >= 51;
-    if (!caret) {
-        DrawCaption(look);
-        return;
-    }
+    // A text longer than the field shows its end, where the typing goes on.
     char saved[kUiCaptionSize];
     memcpy(saved, caption, sizeof(saved));
-    size_t length = strlen(caption);
-    if (length + 1 < sizeof(caption)) {
+    const size_t first = FirstShownCharacter(look), length = strlen(caption + first);
+    memmove(caption, caption + first, length + 1);
+    if (caret && length + 1 < sizeof(caption)) {
         caption[length] = '|';
         caption[length + 1] = 0;
     }

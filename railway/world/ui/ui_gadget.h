@@ -2,6 +2,7 @@
  *  option groups and option buttons. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct MKKeyPress;
@@ -221,6 +222,8 @@ public:
 
 private:
     void SetEditing(bool value);
+    /** @return the first character of the caption that shows: all of it fits the field between its insets */
+    size_t FirstShownCharacter(int look) const;
 };
 
 class UiOptionButton;

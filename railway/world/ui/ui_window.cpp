@@ -288,16 +288,25 @@ void UiWindow::CallHandler(UiGadget *gadget)
         handler(gadget);
 }
 
+/** @return true when a control that reports the pointer after another keeps the hover from it: controls updated
+ *  first get the click first, and a backdrop group under a control does not keep it */
+static bool TakesHoverFrom(const UiGadget *gadget, const UiGadget *first)
+{
+    return !first || (first->type == UI_OPTION_GROUP && gadget->type != UI_OPTION_GROUP);
+}
+
 void UiWindow::OnGadgetHover(UiGadget *gadget)
 {
+    // The hovered control, whose tooltip shows, is the first to report the pointer: the one a click goes to.
+    if (gadget && !TakesHoverFrom(gadget, hovered))
+        return;
     hovered = gadget;
     tooltip->SetAnchor(gadget);
     if (!gadget)
         return;
     g_uiInput.overControl = 1;
-    // Controls updated first get the click first; a backdrop group under a control does not keep it.
     const UiGadget *first = g_uiInput.hoverGadget;
-    if (!first || (first->type == UI_OPTION_GROUP && gadget->type != UI_OPTION_GROUP))
+    if (TakesHoverFrom(gadget, first))
         g_uiInput.hoverGadget = gadget;
     tooltip->SetSource(gadget->tooltipId);
     if (gadget->tooltipId == -2)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The track-laying screen in the running program: the probe starts as Cmx2 does and goes to the screen; the
 # pointer rests on the double straight until it is previewed, then clicks it, and the piece is laid; the
-# labels go on and the schematic is printed beside the layouts, where its page names the piece. A second run
-# loads the demo loop and prints it with its catalogue numbers to a printer that is paused: the message says
-# so on two lines, and the OK button below them closes it. Fake print-system programs stand first on PATH, so
+# labels go on and the schematic is printed beside the layouts, where its page names the piece. The print
+# button answers at the foot of its face over the right arrow, and a menu box at its top under the tool bar.
+# A second run loads the demo loop and prints it with its catalogue numbers to a printer that is paused: the
+# message says so on two lines, and the OK button below them closes it. Fake print-system programs stand first on PATH, so
 # that no real printer is reached. Screenshots of each step go to $CMX2_E2E_SHOTS when it is set.
 # usage: e2e_track_screen.sh PATH_TO_CMX2 (the probe is built next to the tests)
 set -uo pipefail
@@ -69,7 +70,7 @@ xdotool click 1
 expect "labels 1"
 sleep 1
 shot 4-labels
-at 608 66
+at 634 72 # the foot of the print button's face, over the top of the right arrow's hit area
 sleep 0.5
 xdotool click 1
 expect "message PRINTED OK: Untitled - Track Schematic.pdf"
@@ -83,9 +84,10 @@ at 320 126
 sleep 0.5
 xdotool click 1
 sleep 1
-at 250 100
+# The top of the double straight's box, 2 pixels below the INCLINE button's face, lays the piece too.
+at 250 82
 sleep 0.3
-at 254 102
+at 254 80
 sleep 1
 xdotool click 1
 expect "laid 2 1"

@@ -3,11 +3,10 @@
  *  them, with each control in turn and without it; the pixels it changes (what shows of it) must lie inside its
  *  own hit rectangle, in the hit rectangle of no control that takes the click first, and none of its picture may
  *  run off the screen (a control wholly off the screen or hidden, a menu scrolled away, shows nothing). Drop-downs
- *  are checked spread open, as they are built. */
+ *  are checked spread open, as they are built; the track screen also with each of its menus chosen, as its update
+ *  shows their buttons and tools and closes the chooser. */
 #include <algorithm>
-#include <climits>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,8 +48,11 @@ bool TakesClicks(const UiGadget *g)
     case UI_BUTTON:
     case UI_TEXT_ENTRY:
         return true;
-    case UI_OPTION_BUTTON: // a chosen option that cannot be unchosen lets the click pass
-        return g->state != 0 || static_cast<const UiOptionButton *>(g)->canDeselect;
+    case UI_OPTION_BUTTON: { // a chosen option that cannot be unchosen lets the click pass, as does one stacked
+                             // away in its closed list
+        const auto *option = static_cast<const UiOptionButton *>(g);
+        return option->clickable && (g->state != 0 || option->canDeselect);
+    }
     case UI_OPTION_GROUP: // a drop-down; a group without options is a picture
         return static_cast<const UiOptionGroup *>(g)->memberCount > 0;
     default:
@@ -71,24 +73,6 @@ bool InDropDown(const UiGadget *g)
             if (group->members[m] == g)
                 return true;
     }
-    return false;
-}
-
-constexpr int32_t kAnyId = INT32_MIN;
-
-/** Controls of layouts being mended on their own (the track screen's tool bar and menu strip, the name field, the
- *  Train Manager's type list): not held to the rule until they are. */
-const struct {
-    const char *window;
-    int32_t id;
-} kLaidOutElsewhere[] = {{"BASIC MODE", kAnyId}, {"STRAIGHTS", kAnyId}, {"MAINMENU", 11},
-                         {"BUILDTRAIN ARROWS", 11}, {"BUILDTRAIN ARROWS", 12}};
-
-bool LaidOutElsewhere(const UiGadget *g)
-{
-    for (const auto &e : kLaidOutElsewhere)
-        if (strcmp(g->parent->name, e.window) == 0 && (e.id == kAnyId || e.id == g->id))
-            return true;
     return false;
 }
 
@@ -200,7 +184,7 @@ protected:
         for (UiWindow *w : state.updated) {
             for (int i = 0; i < w->GadgetCount(); i++) {
                 UiGadget *g = w->GadgetAt(i);
-                if (!g->visible || !TakesClicks(g) || g->modelPreview || g->stockPreview || LaidOutElsewhere(g))
+                if (!g->visible || !TakesClicks(g) || g->modelPreview || g->stockPreview)
                     continue;
                 Seen s{g, NameOf(w, g), {}, 0, 0, 0, 0, false};
                 float left, top;
@@ -302,9 +286,16 @@ TEST_P(ScreenButtonsGL, WhatLooksLikeAButtonAnswersWhereverItIsSeen)
     {
         UiWindow *const *t = gTrackScreen.windows;
         UiWindow *add = t[TRACK_WINDOW_ADD_MODE], *tools = t[TRACK_WINDOW_TOOL_BAR], *bar = t[TRACK_WINDOW_YELLOW_BAR];
-        UiWindow *straights = t[TRACK_WINDOW_STRAIGHTS], *message = t[TRACK_WINDOW_MESSAGE];
-        Check({"track", {add, tools, bar, straights, modes}, {modes, bar, straights, tools, add}});
-        Check({"track message", {message}, {message}});
+        Check({"track as built", {add, tools, bar, t[TRACK_WINDOW_STRAIGHTS], modes},
+               {modes, bar, t[TRACK_WINDOW_STRAIGHTS], tools, add}});
+        const char *const kMenuStates[kTrackScreenMenus] = {"track straights", "track curves", "track points"};
+        for (uint32_t menu = 0; menu < kTrackScreenMenus; menu++) {
+            AddModeClick(add->FindById((int32_t)menu));
+            TrackScreenUpdate(); // the tools and menu buttons this menu shows
+            UiWindow *strip = t[TRACK_WINDOW_STRAIGHTS + menu];
+            Check({kMenuStates[menu], {add, tools, bar, strip, modes}, {modes, bar, strip, tools, add}});
+        }
+        Check({"track message", {t[TRACK_WINDOW_MESSAGE]}, {t[TRACK_WINDOW_MESSAGE]}});
     }
     LandscapeScreenBuild(bank_);
     Check({"landscape", {LandscapeMainWindow(), LandscapePaintWindow(), modes},

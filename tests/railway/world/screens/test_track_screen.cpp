@@ -333,6 +333,34 @@ TEST_F(TrackScreenTest, TheChooserTakesEveryClickOnItsListFromAStraightMoveDown)
     }
 }
 
+/** Once the menu has scrolled, the chooser's face lies over the top of TRACK LEFT and takes the clicks there: the
+ *  pointer resting there shows no tooltip of the arrow's, which shows under the chooser. */
+TEST_F(TrackScreenTest, TheTooltipIsOfTheControlTheClickGoesTo)
+{
+    ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+    for (int i = 0; i < 40; i++)
+        Run(); // the menu slides into place
+    ASSERT_TRUE(Tool(TRACK_TOOL_LEFT)->IsVisible());
+    const std::string arrowTip = "S1." + std::to_string(Tool(TRACK_TOOL_LEFT)->tooltipId);
+    const struct {
+        float y;
+        bool arrowTipShows;
+    } kCases[] = {{72, false}, {110, true}}; // on the chooser's face; below it
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.y);
+        for (int i = 0; i < 8; i++) {
+            Pointer(15, c.y, false, false);
+            Run();
+        }
+        bool shown = false;
+        for (const UiDrawCall &t : Texts())
+            shown = shown || t.string == arrowTip;
+        EXPECT_EQ(shown, c.arrowTipShows);
+        Pointer(630, 470, false, false); // away, so that the chooser's list closes
+        Run();
+    }
+}
+
 TEST_F(TrackScreenTest, InclineStepsByTheHeightOfTheOpenEnd)
 {
     const struct {

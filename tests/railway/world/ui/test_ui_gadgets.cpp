@@ -90,6 +90,31 @@ TEST_F(UiTest, FirstInsertedButtonTakesTheClickAcrossWindows)
     EXPECT_EQ(fired[0].first, 1);
 }
 
+/** Of two overlapping buttons over a backdrop, the first updated takes the click: its tooltip shows, not the
+ *  second's nor the backdrop's. */
+TEST_F(UiTest, TheTooltipIsThatOfTheControlTheClickGoesTo)
+{
+    UiWindow w(0, 0, 640, 480);
+    w.SetTextureBank(reinterpret_cast<MKScene *>(&w));
+    w.SetTooltipStyle(10, UI_TOOLTIP_FOLLOW, 10, 10); // 2 frames
+    UiOptionGroup *backdrop = new UiOptionGroup(&w);
+    backdrop->SetPosition(100, 100, false);
+    backdrop->SetSize(300, 200, false);
+    backdrop->SetHitRect(0, 0, 300, 200);
+    backdrop->SetTooltipId(6);
+    UiButton *first = MakeButton(w, 1), *second = MakeButton(w, 2, 140, 110);
+    first->SetTooltipId(7);
+    second->SetTooltipId(8);
+    for (int i = 0; i < 3; i++) {
+        Pointer(120, 105, false, false);
+        Frame({&w});
+    }
+    EXPECT_EQ(w.GetHoveredGadget(), first);
+    auto texts = Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().string, "S1.7");
+}
+
 TEST_F(UiTest, RightClickOnlyWhenAllowed)
 {
     UiWindow w(0, 0, 640, 480);
@@ -233,6 +258,44 @@ TEST_F(UiTest, TextEntryCaretOnTheLastHundredthsOfEachSecond)
         EXPECT_EQ(Texts()[0].string, c.second) << c.first;
     }
     EXPECT_STREQ(e->GetCaption(), "ab");
+}
+
+/** A name field as the save panel has it: a 200-wide picture answering over its left 128, the text 8 in from its
+ *  ends. A text too long for it shows its end, the same with the caret blinking on or off: at 640 x 480 14
+ *  characters of 8 pixels fit 112 pixels, the caret's room among them; at 1024 x 768 22 fit 204.8 less 2 x 12. */
+TEST_F(UiTest, ATextLongerThanItsFieldShowsItsEnd)
+{
+    const struct {
+        float width;
+        const char *text, *shown;
+    } kCases[] = {
+        {640, "short", "short"},
+        {640, "abcdefghijklm", "abcdefghijklm"},
+        {640, "abcdefghijklmn", "bcdefghijklmn"},
+        {640, "abcdefghijklmnopqrstuvwxyz0123", "rstuvwxyz0123"},
+        {1024, "abcdefghijklmnopqrstuvwxyz0123", "jklmnopqrstuvwxyz0123"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string((int)c.width));
+        SetScreen(c.width, c.width * 3 / 4);
+        UiWindow w(0, 0, 640, 480);
+        UiTextEntry *e = new UiTextEntry(&w);
+        e->SetPosition(320, 100, false);
+        e->SetSize(200, 32, false);
+        e->SetHitRect(0, 0, 128, 28);
+        e->SetAlignAll(UI_ALIGN_LEFT);
+        e->SetCaptionOffsetX(8);
+        e->SetCaption(c.text);
+        for (uint32_t caret : {0u, 1u}) {
+            e->SetState(caret);
+            g_uiRec.milliseconds = 1510;
+            g_uiRec.draws.clear();
+            w.Render(0xFFFFFFFFu);
+            ASSERT_EQ(Texts().size(), 1u);
+            EXPECT_EQ(Texts()[0].string, std::string(c.shown) + (caret ? "|" : ""));
+        }
+        EXPECT_STREQ(e->GetCaption(), c.text);
+    }
 }
 
 /** Three options of group 5 and one toggle, 40 x 20 each, in a row at y = 300. */
