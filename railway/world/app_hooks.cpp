@@ -42,7 +42,7 @@
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
 #include "railway/track/track_edit.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
 #include "railway/world/screens/shopping_cart.h"

@@ -32,6 +32,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
+#include "railway/world/hud.h"
 #include "railway/world/screens/landscape_screen.h"
 #include "railway/world/ui/help_pages.h"
 #include "railway/world/layout_file.h"

@@ -9,7 +9,7 @@
 
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_piece.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/screen_build.h"

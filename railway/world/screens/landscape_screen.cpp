@@ -13,7 +13,7 @@
 #include "railway/scenery/terrain_edit.h"
 #include "railway/scenery/terrain_scene.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_gadget.h"

@@ -20,7 +20,7 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"

@@ -22,7 +22,7 @@
 #include "railway/scenery/table_render.h"
 #include "railway/track/track_assets.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"

@@ -8,7 +8,7 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/screens/train_screens_internal.h"

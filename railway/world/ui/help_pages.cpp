@@ -16,7 +16,6 @@
 #include "engine/core/mk_input.h"
 #include "engine/render/mk_deferred.h"
 #include "platform/input/plat_input.h"
-#include "railway/world/ui/hud.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
 
@@ -527,24 +526,4 @@ void HelpPagesRelease()
     delete help_state.window;
     help_state = HelpState();
     ReleaseInfo();
-}
-
-namespace {
-
-void HelpUpdateHook()
-{
-    HelpScreenUpdate();
-}
-uint32_t HelpOpenHook() { return HelpIsOpen() ? 1u : 0u; }
-
-} // namespace
-
-void InstallHelpPages()
-{
-    HudScreenHooks &hud = GetHudScreenHooks();
-    hud.build[HUD_SCREEN_HELP] = HelpScreenBuild;
-    hud.build[HUD_SCREEN_INFO] = InfoWindowBuild;
-    hud.helpUpdate = HelpUpdateHook;
-    hud.helpIsOpen = HelpOpenHook;
-    hud.helpDraw = HelpScreenDraw;
 }

@@ -98,5 +98,3 @@ void DrawTextWrapped(const char *text, float x, float y, float width);
 
 /** Destroys the windows and puts the help and info state back to its start. */
 void HelpPagesRelease();
-/** Fills the HUD's help and info slots. */
-void InstallHelpPages();

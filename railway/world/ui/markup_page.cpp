@@ -22,9 +22,7 @@
 #include "engine/core/mk_files.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_sprite.h"
-#include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_services.h"
-#include "railway/world/world.h"
 
 namespace {
 
@@ -51,7 +49,7 @@ int EngineTextureByKey(uint32_t key)
 
 int32_t EngineWheel()
 {
-    return gApp.pointer ? gApp.pointer->GetWheelDelta() : 0;
+    return g_uiInput.wheel;
 }
 
 const MarkupServices kEngineMarkupServices = {

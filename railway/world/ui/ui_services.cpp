@@ -10,7 +10,6 @@
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
 #include "platform/system/plat_system.h"
-#include "railway/world/ui/hud.h"
 
 UiInput g_uiInput;
 bool g_uiTooltipsEnabled = true;
@@ -187,6 +186,11 @@ static void UiEngineWindowTransforms()
 }
 
 static void UiNoLights() {}
+
+int NullHook(intptr_t)
+{
+    return 1;
+}
 
 static uint64_t UiEngineMilliseconds()
 {

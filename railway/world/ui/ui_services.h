@@ -21,6 +21,7 @@ enum UiPressOwner : uint8_t {
 struct UiInput {
     float x = 0, y = 0;            ///< pointer position, back-buffer pixels
     float dx = 0, dy = 0;          ///< movement since the previous frame, pixels
+    int32_t wheel = 0;             ///< wheel turn since the previous frame, 120 a notch
     uint8_t leftHeld = 0;          ///< left button held
     uint8_t leftPressed = 0;       ///< left button went down this frame
     uint8_t rightHeld = 0;         ///< right button held
@@ -74,6 +75,12 @@ enum UiSound : int32_t {
     UI_SOUND_TYPE = 3,    ///< a key typed into a text entry
 };
 
+/**
+ * The UI sound hook and the texture-name hook of the widgets: plays and loads nothing.
+ * @param value a sound number or a texture name
+ * @return 1
+ */
+int NullHook(intptr_t value);
 /**
  * The calls the controls draw and sound through. They start at the engine's sprite, text and scene
  * functions; tests replace them with recorders.

@@ -25,7 +25,7 @@
 #include "railway/world/app_hooks.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/furniture_screen.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/ui/screen_labels.h"
 #include "railway/world/screens/shopping_cart.h"

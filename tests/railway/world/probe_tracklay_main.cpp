@@ -14,7 +14,7 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/app_hooks.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"

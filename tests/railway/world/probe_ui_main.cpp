@@ -15,7 +15,7 @@
 #include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
 #include "railway/world/ui/frontend_bank.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/world.h"

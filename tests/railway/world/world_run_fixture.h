@@ -18,7 +18,7 @@
 #include "railway/track/track_world_hooks.h"
 #include "platform/registry/plat_registry.h"
 #include "railway/world/app_hooks.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"

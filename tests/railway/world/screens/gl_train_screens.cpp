@@ -20,7 +20,7 @@
 #include "railway/trains/stock_kind.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/screens/front_screens.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"

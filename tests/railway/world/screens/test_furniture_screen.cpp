@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "railway/world/screens/front_screens.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"

@@ -13,7 +13,7 @@
 #include "railway/track/track_file.h"
 #include "railway/track/track_schematic.h"
 #include "railway/world/screens/front_screens.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"

@@ -7,7 +7,7 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world_trains_record.h"
 #include "railway/world/ui/pointer.h"

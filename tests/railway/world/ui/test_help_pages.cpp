@@ -2,7 +2,7 @@
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/ui/help_pages.h"
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
 #include "platform/input/plat_input.h"

@@ -1,6 +1,6 @@
 /** @file test_hud.cpp The HUD's frame: click flags across windows, help or screen dispatch, the hover
  *  flag the World reads, and the panel tree's limits. */
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"

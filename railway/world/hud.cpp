@@ -5,7 +5,7 @@
  * current screen mode. The panel tree below is the earlier interface design: it is built and kept as
  * records (the World shows, marks and toggles panels), but nothing draws it or sends it pointer input.
  */
-#include "railway/world/ui/hud.h"
+#include "railway/world/hud.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +15,8 @@
 #include "engine/core/mk_sound.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_text.h"
+#include "railway/world/ui/help_pages.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
@@ -131,11 +133,6 @@ HudScreenHooks &GetHudScreenHooks()
 void ResetHudScreenHooks()
 {
     hud_hooks = DefaultHooks();
-}
-
-int NullHook(intptr_t)
-{
-    return 1;
 }
 
 /* ---- Widgets ---- */
@@ -516,6 +513,7 @@ int HudDraw(Hud *hud)
     g_uiInput.dy = (float)seam.moveY(pointer);
     g_uiInput.x = x;
     g_uiInput.y = y;
+    g_uiInput.wheel = pointer ? pointer->GetWheelDelta() : 0;
     g_uiInput.leftHeld = (uint8_t)(seam.buttonHeld(pointer, UI_BUTTON_LEFT) != 0);
     g_uiInput.leftPressed = (uint8_t)(seam.buttonPressed(pointer, UI_BUTTON_LEFT) != 0);
     g_uiInput.rightHeld = (uint8_t)(seam.buttonHeld(pointer, UI_BUTTON_RIGHT) != 0);
@@ -595,6 +593,12 @@ uint32_t SeamHelpOpen()
     return hud_hooks.helpIsOpen();
 }
 
+void HelpUpdateHook()
+{
+    HelpScreenUpdate();
+}
+uint32_t HelpOpenHook() { return HelpIsOpen() ? 1u : 0u; }
+
 } // namespace
 
 void InstallHudSeam()
@@ -610,4 +614,14 @@ void InstallHudSeam()
     s.hudDraw = SeamDraw;
     s.setTooltipsEnabled = SeamTooltips;
     s.helpIsOpen = SeamHelpOpen;
+}
+
+void InstallHelpPages()
+{
+    HudScreenHooks &hooks = GetHudScreenHooks();
+    hooks.build[HUD_SCREEN_HELP] = HelpScreenBuild;
+    hooks.build[HUD_SCREEN_INFO] = InfoWindowBuild;
+    hooks.helpUpdate = HelpUpdateHook;
+    hooks.helpIsOpen = HelpOpenHook;
+    hooks.helpDraw = HelpScreenDraw;
 }

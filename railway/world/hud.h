@@ -178,13 +178,9 @@ HudLabel *AddLabel(Hud *hud, int panel, float x, float y, float w, float h, cons
 HudButton *AddButton(Hud *hud, int panel, int child, float x, float y, float w, float h, uint32_t colour,
                      HudCallback click, intptr_t argument, uint32_t clickKind, uint32_t contentKind,
                      const char *text);
-/**
- * The UI sound hook and the texture-name hook of the widgets: plays and loads nothing.
- * @param value a sound number or a texture name
- * @return 1
- */
-int NullHook(intptr_t value);
 /** The main tabs' click function: switches the World's mode and dims every other tab. */
 void OnMainTab(intptr_t mode);
 /** Points the World's UI seam at the HUD. */
 void InstallHudSeam();
+/** Fills the HUD's help and info slots with the help pages. */
+void InstallHelpPages();
