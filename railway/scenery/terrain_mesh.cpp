@@ -1,5 +1,5 @@
 /** @file terrain_mesh.cpp The terrain's mesh: range tables, the restricted quadtree, triangles, normals,
- *  automatic materials and the fill of the pool buffers.
+ *  automatic materials, the builds and the draw of the pool buffers.
  *
  * The grid is meshed with a quadtree whose blocks split only where the ground is not plain: a change
  * of material or more than a unit of relief in the 3 x 3 blocks around, and only where the table lies.
@@ -9,12 +9,10 @@
  * is combined from the level below, under a million reads) and no edit, cap or footprint can then
  * leave a stale range behind that keeps a block coarse over relief it no longer sees.
  *
- * The fill draws each material in its own pass, fading its texture out towards the other materials'
- * vertices over the lowest material painted opaque. Triangles are bucketed once by chunk, material
- * and edge flag, then written out in triangle order; the triangles on the table edge are cut against
- * the table's own triangles so the ground ends exactly at the outline.
+ * The fill of the pool buffers is in terrain_fill.cpp, the cutting of triangles at the table's outline
+ * in terrain_table_clip.cpp, and the services' defaults in terrain_services.cpp.
  */
-#include "railway/scenery/terrain_grid.h"
+#include "railway/scenery/terrain_mesh_parts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,37 +39,6 @@ TerrainMesh gTerrainMesh;
 static constexpr int kLogLevel = 3;
 /// the mesh, what is kept of its build and the fill's buckets match the grid (see RebuildMeshAfterCaps)
 static int32_t sMeshCurrent;
-
-// ---------------------------------------------------------------------------------------------
-// Services
-
-static int32_t NoScene(GfxTexture *[kTerrainTextures], uint32_t &) { return 0; }
-static int32_t NoTunnelSet() { return -1; }
-static void Nothing() {}
-static uint8_t NoChunk(int32_t, int32_t) { return 0; }
-static int32_t NotTrackLaying() { return 0; }
-static GfxTexture *NoReflection() { return nullptr; }
-
-static TerrainServices sServices;
-
-void ResetTerrainServices()
-{
-    sServices.loadScene = NoScene;
-    sServices.tunnelListCount = NoTunnelSet;
-    sServices.tunnelNumberChunks = Nothing;
-    sServices.tunnelChunkAt = NoChunk;
-    sServices.tunnelClearItems = Nothing;
-    sServices.tunnelPlaceItems = Nothing;
-    sServices.trackLayingGround = NotTrackLaying;
-    sServices.setTrackLayingLight = Nothing;
-    sServices.reflectionTexture = NoReflection;
-}
-
-TerrainServices &GetTerrainServices()
-{
-    if (sServices.loadScene == nullptr) ResetTerrainServices();
-    return sServices;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Grid
@@ -302,7 +269,7 @@ static uint32_t SpreadBits(uint32_t v)
  * (x, y + h), so a level's quadrant is y's bit above (x xor y)'s; the origin's quadrants at every
  * level, largest first, order disjoint leaves as the walk meets them.
  */
-static uint32_t LeafOrder(uint32_t leaf)
+uint32_t TerrainLeafOrder(uint32_t leaf)
 {
     const uint32_t x = leaf & 511, y = (leaf >> 9) & 511;
     return SpreadBits(y) << 1 | SpreadBits(x ^ y);
@@ -386,7 +353,7 @@ static TerrainCellRect ForgetSplitsOfChangedBlocks()
 
 /** Each leaf's first triangle, [leafCount] the triangle count: a leaf's triangles lie together, and the
  *  fill keeps its work leaf by leaf. */
-static int32_t sLeafFirst[kTerrainMaxLeaves + 1];
+int32_t gTerrainLeafFirst[kTerrainMaxLeaves + 1];
 
 static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy, uint8_t edge,
                         uint8_t chunk)
@@ -413,7 +380,7 @@ static uint8_t LeafChunk(const TerrainServices &services, uint32_t leaf)
 static void TriangulateLeaf(int32_t n, uint8_t c)
 {
     uint32_t leaf = gTerrainMesh.leaves[n];
-    sLeafFirst[n] = gTerrainMesh.triangleCount;
+    gTerrainLeafFirst[n] = gTerrainMesh.triangleCount;
     int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
     uint8_t e = (leaf & kLeafEdge) ? 1 : 0;
     uint32_t stitch = leaf & (kLeafStitchLowX | kLeafStitchHighY | kLeafStitchHighX | kLeafStitchLowY);
@@ -448,7 +415,7 @@ void TerrainTriangulateLeaves()
     TerrainServices &services = GetTerrainServices();
     services.tunnelNumberChunks();
     for (int32_t n = 0; n < gTerrainMesh.leafCount; n++) TriangulateLeaf(n, LeafChunk(services, gTerrainMesh.leaves[n]));
-    sLeafFirst[gTerrainMesh.leafCount] = gTerrainMesh.triangleCount;
+    gTerrainLeafFirst[gTerrainMesh.leafCount] = gTerrainMesh.triangleCount;
 }
 
 /**
@@ -466,7 +433,7 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
     static std::vector<int32_t> keptFirst; ///< first triangle of each kept leaf, and one past the last
     keptLeaves.assign(m.leaves, m.leaves + m.leafCount);
     keptTriangles.assign(m.triangles, m.triangles + m.triangleCount);
-    keptFirst.assign(sLeafFirst, sLeafFirst + m.leafCount + 1);
+    keptFirst.assign(gTerrainLeafFirst, gTerrainLeafFirst + m.leafCount + 1);
     /* The new leaves that meet the rectangle, in quadtree order. */
     m.leafCount = 0;
     QuadtreeBlock(0, 0, 256, 1, &within);
@@ -483,15 +450,15 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
     };
     size_t f = 0;
     const uint32_t noneLeft = ~0u;
-    uint32_t nextFresh = fresh.empty() ? noneLeft : LeafOrder(fresh[0]);
+    uint32_t nextFresh = fresh.empty() ? noneLeft : TerrainLeafOrder(fresh[0]);
     for (int32_t k = 0; k < static_cast<int32_t>(keptLeaves.size()); k++) {
         const TerrainLeaf leaf = keptLeaves[k];
         const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
         if (BlockMeets(x, y, s, within)) continue;
         if (nextFresh != noneLeft) {
-            for (const uint32_t order = LeafOrder(leaf); nextFresh < order;) {
+            for (const uint32_t order = TerrainLeafOrder(leaf); nextFresh < order;) {
                 addFresh(fresh[f++]);
-                nextFresh = f < fresh.size() ? LeafOrder(fresh[f]) : noneLeft;
+                nextFresh = f < fresh.size() ? TerrainLeafOrder(fresh[f]) : noneLeft;
             }
         }
         const int32_t first = keptFirst[k], end = keptFirst[k + 1];
@@ -499,13 +466,13 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
         if (m.leafCount >= kTerrainMaxLeaves) break;
         if (end > first && keptTriangles[first].chunk != chunk) return 0; // a portal came near or went
         if (m.triangleCount + (end - first) > kTerrainMaxTriangles) return 0;
-        sLeafFirst[m.leafCount] = m.triangleCount;
+        gTerrainLeafFirst[m.leafCount] = m.triangleCount;
         std::copy(keptTriangles.begin() + first, keptTriangles.begin() + end, m.triangles + m.triangleCount);
         m.triangleCount += end - first;
         m.leaves[m.leafCount++] = leaf;
     }
     for (; f < fresh.size(); f++) addFresh(fresh[f]);
-    sLeafFirst[m.leafCount] = m.triangleCount;
+    gTerrainLeafFirst[m.leafCount] = m.triangleCount;
     return 1;
 }
 
@@ -520,7 +487,11 @@ static Vector4 PickPoint(int32_t i, int32_t j)
 static uint32_t sNormalStamp[kTerrainGridWords];
 static uint32_t sNormalPass = 1;
 static TerrainCellRect sStampBox = {0, 0, kTerrainVertices - 1, kTerrainVertices - 1}; ///< round the stamped vertices, far edges included
-static uint8_t sGrey[kTerrainGridWords]; ///< shading of each vertex, kept between builds
+
+int32_t TerrainVertexReshaded(int32_t i, int32_t j)
+{
+    return sNormalStamp[i * kTerrainVertices + j] == sNormalPass;
+}
 
 /** The face normal of a triangle, unit and pointing up; 0 for a triangle of no area. */
 static int32_t FaceNormal(const TerrainTriangle &t, Vector4 &face)
@@ -551,6 +522,20 @@ template <class Visit> static void ForEachStamped(Visit visit)
             if (sNormalStamp[i * kTerrainVertices + j] == sNormalPass) visit(i * kTerrainVertices + j);
 }
 
+/** Shading grey of every vertex whose normal the last normal pass made (every vertex after a whole pass). */
+void TerrainComputeGreys(uint8_t *grey)
+{
+    ForEachStamped([grey](int32_t k) {
+        const Vector4 &n = gTerrainMesh.normals[k];
+        float s = (n.y - n.z) * 0.707f;
+        if (s < 0.0f) s *= 0.1f;
+        int32_t g = static_cast<int32_t>((s * 0.7f + 0.3f) * 255.0f);
+        int32_t d = TerrainDrawnHeight(k / kTerrainVertices, k % kTerrainVertices);
+        if (d < 0) g = static_cast<int32_t>(static_cast<float>(g) * std::max(1.0f + static_cast<float>(d) / 128.0f, 0.1f));
+        grey[k] = static_cast<uint8_t>(std::clamp(g, 0, 255));
+    });
+}
+
 /** Calls visit with every triangle, in triangle order, of the leaves that meet vertices [i0, i1] x [j0, j1]. */
 template <class Visit> static void ForEachTriangleNear(const TerrainCellRect &r, Visit visit)
 {
@@ -559,7 +544,7 @@ template <class Visit> static void ForEachTriangleNear(const TerrainCellRect &r,
         const uint32_t leaf = m.leaves[n];
         const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
         if (x > r.i1 || x + s < r.i0 || y > r.j1 || y + s < r.j0) continue;
-        for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) visit(m.triangles[t]);
+        for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++) visit(m.triangles[t]);
     }
 }
 
@@ -660,465 +645,6 @@ void TerrainAutoMaterials()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Clipping against the table
-
-int32_t TableIsOutlineEdge(int32_t a, int32_t b)
-{
-    if (a > b) std::swap(a, b);
-    for (int32_t c = 0; c < gTableMesh.contourCount; c++) {
-        const TableContour &contour = gTableMesh.contours[c];
-        if (a < contour.first || b > contour.last) continue;
-        // The contour runs first .. last as a cycle, last being the closing copy of first (moved a
-        // hair apart). The tessellator may keep the sliver between them or join either copy to the
-        // other's neighbour, so each of those pairs closes the outline.
-        if (b == a + 1) return 1;
-        if (a == contour.first && (b == contour.last || b == contour.last - 1)) return 1;
-        if (a == contour.first + 1 && b == contour.last) return 1;
-    }
-    return 0;
-}
-
-/** A vertex while it is being clipped. */
-struct ClipVertex {
-    float x, y, z;
-    float colour[4]; ///< a, r, g, b in [0, 1]
-    float u, v;
-};
-
-static ClipVertex Lerp(const ClipVertex &p, const ClipVertex &q, float t)
-{
-    ClipVertex r;
-    r.x = p.x + (q.x - p.x) * t;
-    r.y = p.y + (q.y - p.y) * t;
-    r.z = p.z + (q.z - p.z) * t;
-    for (int32_t k = 0; k < 4; k++) r.colour[k] = p.colour[k] + (q.colour[k] - p.colour[k]) * t;
-    r.u = p.u + (q.u - p.u) * t;
-    r.v = p.v + (q.v - p.v) * t;
-    return r;
-}
-
-static constexpr float kOnOutline = 1e-3f; ///< world units from an outline edge that count as on it
-
-static float TableWorld(float g) { return (g - 256.0f) * 2.0f; }
-
-/** Clips a terrain triangle against one table triangle, appending the result's fan. */
-static void ClipToTableTriangle(const ClipVertex in[3], const float box[4], int32_t tri,
-                                std::vector<ClipVertex> &out)
-{
-    const int32_t *idx = gTableMesh.triangles[tri];
-    float tx[3], ty[3];
-    for (int32_t k = 0; k < 3; k++) tx[k] = TableWorld(gTableMesh.x[idx[k]]), ty[k] = TableWorld(gTableMesh.y[idx[k]]);
-    float minx = std::min({tx[0], tx[1], tx[2]}), maxx = std::max({tx[0], tx[1], tx[2]});
-    float miny = std::min({ty[0], ty[1], ty[2]}), maxy = std::max({ty[0], ty[1], ty[2]});
-    if (maxx < box[0] || minx > box[1] || maxy < box[2] || miny > box[3]) return;
-    float cross = (tx[1] - tx[0]) * (ty[2] - ty[0]) - (ty[1] - ty[0]) * (tx[2] - tx[0]);
-    if (cross == 0.0f) return;
-    float orient = cross > 0.0f ? 1.0f : -1.0f;
-    ClipVertex bufA[16], bufB[16];
-    ClipVertex *poly = bufA, *next = bufB;
-    int32_t count = 3;
-    for (int32_t k = 0; k < 3; k++) poly[k] = in[k];
-    for (int32_t e = 0; e < 3 && count > 0; e++) {
-        int32_t a = e, b = (e + 1) % 3;
-        int32_t outline = TableIsOutlineEdge(idx[a], idx[b]);
-        float ex = tx[b] - tx[a], ey = ty[b] - ty[a];
-        int32_t n = 0;
-        for (int32_t k = 0; k < count; k++) {
-            const ClipVertex &p = poly[k], &q = poly[(k + 1) % count];
-            float dp = orient * (ex * (p.y - ty[a]) - ey * (p.x - tx[a]));
-            float dq = orient * (ex * (q.y - ty[a]) - ey * (q.x - tx[a]));
-            if (dp >= 0.0f && n < 16) next[n++] = p;
-            if (((dp > 0.0f && dq < 0.0f) || (dp < 0.0f && dq > 0.0f)) && n < 16) {
-                ClipVertex c = Lerp(p, q, dp / (dp - dq));
-                if (outline) c.z = kTerrainTableTopZ;
-                next[n++] = c;
-            }
-        }
-        std::swap(poly, next);
-        count = n;
-    }
-    // A corner of the outline inside the terrain triangle comes out of a cut along an inner edge, its
-    // height blended from the ends; every point left on an outline edge is pinned to the table top.
-    for (int32_t e = 0; e < 3; e++) {
-        int32_t a = e, b = (e + 1) % 3;
-        if (!TableIsOutlineEdge(idx[a], idx[b])) continue;
-        float ex = tx[b] - tx[a], ey = ty[b] - ty[a], length = std::sqrt(ex * ex + ey * ey);
-        for (int32_t k = 0; k < count; k++)
-            if (std::fabs(ex * (poly[k].y - ty[a]) - ey * (poly[k].x - tx[a])) <= kOnOutline * length)
-                poly[k].z = kTerrainTableTopZ;
-    }
-    for (int32_t k = 1; k + 1 < count; k++) {
-        out.push_back(poly[0]);
-        out.push_back(poly[k]);
-        out.push_back(poly[k + 1]);
-    }
-}
-
-/** Clips a terrain triangle to the table; the output grows as far as a curved table needs. */
-static void ClipTriangleToTable(const ClipVertex in[3], std::vector<ClipVertex> &out)
-{
-    out.clear();
-    float box[4] = {std::min({in[0].x, in[1].x, in[2].x}), std::max({in[0].x, in[1].x, in[2].x}),
-                    std::min({in[0].y, in[1].y, in[2].y}), std::max({in[0].y, in[1].y, in[2].y})};
-    for (int32_t t = 0; t < gTableMesh.triangleCount; t++) ClipToTableTriangle(in, box, t, out);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The fill
-
-/** The fill of one chunk into its pool. */
-struct PoolWriter {
-    TerrainPool *pool;
-    std::vector<TerrainVertex> *vertices; ///< CPU copy, vertex number = index
-    int32_t next;                          ///< next vertex number
-    int32_t stopped;                       ///< no more triangles fit or a buffer could not be made
-};
-
-static std::vector<TerrainVertex> sFilled[kTerrainChunks];
-
-const TerrainVertex *TerrainFilledVertices(int32_t chunk, int32_t &count)
-{
-    if (chunk < 0 || chunk >= kTerrainChunks) {
-        count = 0;
-        return nullptr;
-    }
-    count = static_cast<int32_t>(sFilled[chunk].size());
-    return sFilled[chunk].data();
-}
-
-static GfxVertexBuffer *CreatePoolBuffer(int32_t capacity)
-{
-    GfxVertexBuffer *buffer = nullptr;
-    if (g_pD3DDevice == nullptr) return nullptr;
-    if (g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(capacity) * sizeof(TerrainVertex),
-                                         GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, kTerrainVertexFvf,
-                                         GFX_POOL_DEFAULT, &buffer) != GFX_OK)
-        return nullptr;
-    return buffer;
-}
-
-/** Writes count whole triangles; a triangle never straddles two buffers. */
-static void EmitTriangles(PoolWriter &w, const TerrainVertex *tri, int32_t count)
-{
-    const int32_t cap = w.pool->capacity;
-    while (count > 0 && !w.stopped) {
-        int32_t slot = w.next % cap;
-        if (cap - slot < 3) w.next += cap - slot, slot = 0;
-        int32_t b = w.next / cap;
-        if (b >= kTerrainPoolBuffers) {
-            w.stopped = 1;
-            return;
-        }
-        if (w.pool->buffers[b] == nullptr) {
-            w.pool->buffers[b] = CreatePoolBuffer(cap);
-            if (w.pool->buffers[b] == nullptr) {
-                MKPrintf(kLogLevel, "Terrain buffer %d of a pool not created\n", b);
-                w.stopped = 1;
-                return;
-            }
-        }
-        w.pool->current = b;
-        const int32_t fit = std::min(count, (cap - slot) / 3);
-        std::vector<TerrainVertex> &out = *w.vertices;
-        out.resize(static_cast<size_t>(w.next)); // the slots skipped at a buffer's end; the writer alone fills out
-        out.insert(out.end(), tri, tri + 3 * fit);
-        w.next += 3 * fit;
-        tri += 3 * fit;
-        count -= fit;
-    }
-}
-
-/** Uploads the CPU copy of a chunk to its buffers. */
-static void UploadPool(const TerrainPool &pool, const std::vector<TerrainVertex> &vertices)
-{
-    int32_t total = static_cast<int32_t>(vertices.size());
-    for (int32_t b = 0; b * pool.capacity < total && b < kTerrainPoolBuffers; b++) {
-        GfxVertexBuffer *buffer = pool.buffers[b];
-        if (buffer == nullptr) break;
-        int32_t n = std::min(pool.capacity, total - b * pool.capacity);
-        uint8_t *data = nullptr;
-        // Only the vertices written: the rest of a buffer is never drawn and need not cross to the device.
-        if (buffer->Lock(0, static_cast<uint32_t>(n) * sizeof(TerrainVertex), &data, GFX_LOCK_DISCARD) != GFX_OK) continue;
-        std::memcpy(data, vertices.data() + b * pool.capacity, static_cast<size_t>(n) * sizeof(TerrainVertex));
-        buffer->Unlock();
-    }
-}
-
-/** Shading grey of every vertex whose normal the last normal pass made (every vertex after a whole pass). */
-static void ComputeGreys(uint8_t *grey)
-{
-    ForEachStamped([grey](int32_t k) {
-        const Vector4 &n = gTerrainMesh.normals[k];
-        float s = (n.y - n.z) * 0.707f;
-        if (s < 0.0f) s *= 0.1f;
-        int32_t g = static_cast<int32_t>((s * 0.7f + 0.3f) * 255.0f);
-        int32_t d = TerrainDrawnHeight(k / kTerrainVertices, k % kTerrainVertices);
-        if (d < 0) g = static_cast<int32_t>(static_cast<float>(g) * std::max(1.0f + static_cast<float>(d) / 128.0f, 0.1f));
-        grey[k] = static_cast<uint8_t>(std::clamp(g, 0, 255));
-    });
-}
-
-static TerrainVertex MakeVertex(int32_t i, int32_t j, const uint8_t *grey, uint32_t alpha)
-{
-    TerrainVertex v;
-    v.x = static_cast<float>((i - 128) * 4);
-    v.y = static_cast<float>((j - 128) * 4);
-    v.z = kTerrainTableTopZ - static_cast<float>(TerrainDrawnHeight(i, j)) / 64.0f;
-    uint32_t g = grey[i * kTerrainVertices + j];
-    v.diffuse = alpha << 24 | g << 16 | g << 8 | g;
-    v.u = static_cast<float>(i) * 0.125f;
-    v.v = static_cast<float>(j) * 0.125f;
-    return v;
-}
-
-static ClipVertex ToClip(const TerrainVertex &v)
-{
-    ClipVertex c;
-    c.x = v.x, c.y = v.y, c.z = v.z;
-    for (int32_t k = 0; k < 4; k++) c.colour[k] = static_cast<float>((v.diffuse >> (24 - 8 * k)) & 255) / 255.0f;
-    c.u = v.u, c.v = v.v;
-    return c;
-}
-
-static TerrainVertex FromClip(const ClipVertex &c)
-{
-    TerrainVertex v;
-    v.x = c.x, v.y = c.y, v.z = c.z;
-    v.diffuse = 0;
-    for (int32_t k = 0; k < 4; k++) {
-        float f = std::clamp(c.colour[k] * 255.0f + 0.5f, 0.0f, 255.0f);
-        v.diffuse |= static_cast<uint32_t>(f) << (24 - 8 * k);
-    }
-    v.u = c.u, v.v = c.v;
-    return v;
-}
-
-/*
- * The fill runs in two steps. The first writes each triangle's vertices into its (chunk, material,
- * edge) buckets, in triangle order, with the leaf each came from; the second lays the buckets out in
- * the pools. The buckets are kept: after a change in one place only the leaves there are written
- * again, spliced in among the kept ones in quadtree order, which is the order a whole fill writes.
- */
-static constexpr int32_t kFillKeys = kTerrainChunks * kTerrainMaterials * 2;
-
-/** The triangles of one bucket: three vertices each and the leaf each was made from. */
-struct FillBucket {
-    std::vector<TerrainVertex> vertices;
-    std::vector<uint32_t> leaves;
-
-    void Clear()
-    {
-        vertices.clear();
-        leaves.clear();
-    }
-    int32_t Triangles() const { return static_cast<int32_t>(leaves.size()); }
-    void Append(const TerrainVertex *tri, uint32_t leaf)
-    {
-        vertices.insert(vertices.end(), tri, tri + 3);
-        leaves.push_back(leaf);
-    }
-    /** Appends triangles [first, end) of another bucket. */
-    void AppendRun(const FillBucket &from, int32_t first, int32_t end)
-    {
-        if (first >= end) return;
-        vertices.insert(vertices.end(), from.vertices.begin() + 3 * first, from.vertices.begin() + 3 * end);
-        leaves.insert(leaves.end(), from.leaves.begin() + first, from.leaves.begin() + end);
-    }
-};
-static FillBucket sBuckets[kFillKeys];
-
-static int32_t FillKey(int32_t chunk, int32_t material, int32_t edge) { return (chunk * kTerrainMaterials + material) * 2 + edge; }
-
-/** Writes a triangle's vertices into the bucket of each material at its corners (clipped to the table on its edge). */
-static void BucketTriangle(int32_t t, uint32_t leaf, const uint8_t *grey, FillBucket *buckets,
-                           std::vector<ClipVertex> &clipped)
-{
-    const TerrainTriangle &tri = gTerrainMesh.triangles[t];
-    uint32_t corner[3], seen = 0;
-    uint32_t lowest = 15;
-    for (int32_t k = 0; k < 3; k++) {
-        corner[k] = TerrainWord(tri.x[k], tri.y[k]).material & 15;
-        lowest = std::min(lowest, corner[k]);
-    }
-    for (int32_t first = 0; first < 3; first++) {
-        const uint32_t mat = corner[first];
-        if (seen & (1u << mat)) continue;
-        seen |= 1u << mat;
-        FillBucket &bucket = buckets[FillKey(tri.chunk, static_cast<int32_t>(mat), tri.edge ? 1 : 0)];
-        TerrainVertex v[3];
-        for (int32_t k = 0; k < 3; k++) v[k] = MakeVertex(tri.x[k], tri.y[k], grey, corner[k] == mat || lowest == mat ? 255 : 0);
-        if (!tri.edge) {
-            bucket.Append(v, leaf);
-            continue;
-        }
-        ClipVertex in[3] = {ToClip(v[0]), ToClip(v[1]), ToClip(v[2])};
-        ClipTriangleToTable(in, clipped);
-        for (size_t k = 0; k + 2 < clipped.size(); k += 3) {
-            TerrainVertex out[3] = {FromClip(clipped[k]), FromClip(clipped[k + 1]), FromClip(clipped[k + 2])};
-            bucket.Append(out, leaf);
-        }
-    }
-}
-
-/** Lays the buckets out in the pools of chunks 0 to n, sets the draw ranges and uploads. */
-static void LayOutPools(int32_t n)
-{
-    TerrainMesh &m = gTerrainMesh;
-    std::memset(m.ranges, 0, sizeof m.ranges);
-    std::memset(m.emitted, 0, sizeof m.emitted);
-    for (std::vector<TerrainVertex> &f : sFilled) f.clear(); // their room is kept for the next fill
-    for (int32_t c = 0; c <= n; c++) {
-        TerrainPool &pool = m.pools[c];
-        if (pool.buffers[0] == nullptr) break;
-        PoolWriter w{&pool, &sFilled[c], 0, 0};
-        pool.current = 0;
-        for (int32_t mat = 0; mat < kTerrainMaterials; mat++)
-            for (int32_t edge = 0; edge < 2; edge++) {
-                TerrainRange &range = edge ? m.ranges[c][mat].edge : m.ranges[c][mat].inside;
-                range.first = w.next;
-                const FillBucket &bucket = sBuckets[FillKey(c, mat, edge)];
-                EmitTriangles(w, bucket.vertices.data(), bucket.Triangles());
-                range.end = std::max(range.first, static_cast<int32_t>(sFilled[c].size()));
-                if (range.end == range.first) range.first = range.end = w.next;
-            }
-        m.emitted[c] = static_cast<int32_t>(sFilled[c].size());
-        UploadPool(pool, sFilled[c]);
-    }
-}
-
-/** @return the chunk count the fill lays out: the main terrain and the tunnel set's portals. */
-static int32_t FilledChunks()
-{
-    return std::clamp(GetTerrainServices().tunnelListCount(), 0, kTerrainChunks - 1); // no tunnel set: the main terrain alone
-}
-
-void TerrainFillBuffers()
-{
-    ComputeGreys(sGrey);
-    for (FillBucket &bucket : sBuckets) bucket.Clear();
-    std::vector<ClipVertex> clipped;
-    const TerrainMesh &m = gTerrainMesh;
-    for (int32_t n = 0; n < m.leafCount; n++)
-        for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) BucketTriangle(t, m.leaves[n], sGrey, sBuckets, clipped);
-    LayOutPools(FilledChunks());
-}
-
-/**
- * Whether a leaf's triangles must be written again: it meets the cells whose leaves may have changed,
- * or one of the vertices its triangles can use (corners, sides' midpoints, centre) changed its height,
- * shading or material.
- */
-struct RefillTest {
-    TerrainCellRect leaves;    ///< cells whose leaves may have changed
-    TerrainCellRect vertices;  ///< round every changed vertex, far edges included
-    TerrainCellRect materials; ///< vertices [i0, i1) x [j0, j1) whose material may have changed
-
-    /** @return 1 when a vertex's shading (its normal pass) or material changed. */
-    int32_t Changed(int32_t i, int32_t j) const
-    {
-        return sNormalStamp[i * kTerrainVertices + j] == sNormalPass ||
-               (i >= materials.i0 && i < materials.i1 && j >= materials.j0 && j < materials.j1);
-    }
-
-    int32_t Dirty(uint32_t leaf) const
-    {
-        const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
-        if (x < leaves.i1 && x + s > leaves.i0 && y < leaves.j1 && y + s > leaves.j0) return 1;
-        if (x > vertices.i1 || x + s < vertices.i0 || y > vertices.j1 || y + s < vertices.j0) return 0;
-        const int32_t h = std::max(1, s / 2);
-        for (int32_t i = x; i <= x + s; i += h)
-            for (int32_t j = y; j <= y + s; j += h)
-                if (Changed(i, j)) return 1;
-        return 0;
-    }
-};
-
-/** Keeps a bucket's clean triangles and splices in the fresh ones, both in quadtree order. */
-static void SpliceBucket(const FillBucket &kept, const FillBucket &fresh, const RefillTest &test, FillBucket &out)
-{
-    out.Clear();
-    uint32_t lastLeaf = ~0u;
-    int32_t lastDirty = 0;
-    int32_t f = 0, run = 0; // next fresh triangle; first kept triangle neither copied nor dropped
-    for (int32_t k = 0; k < kept.Triangles(); k++) {
-        const uint32_t leaf = kept.leaves[k];
-        if (leaf != lastLeaf) {
-            lastLeaf = leaf;
-            lastDirty = test.Dirty(leaf);
-            if (!lastDirty && f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < LeafOrder(leaf)) {
-                out.AppendRun(kept, run, k);
-                run = k;
-                const int32_t f0 = f;
-                for (const uint32_t order = LeafOrder(leaf); f < fresh.Triangles() && LeafOrder(fresh.leaves[f]) < order;) f++;
-                out.AppendRun(fresh, f0, f);
-            }
-        }
-        if (lastDirty) {
-            out.AppendRun(kept, run, k);
-            run = k + 1;
-        }
-    }
-    out.AppendRun(kept, run, kept.Triangles());
-    out.AppendRun(fresh, f, fresh.Triangles());
-}
-
-/** @return 1 when some triangle of a bucket comes from a leaf that must be written again. */
-static int32_t BucketHasDirty(const FillBucket &bucket, const RefillTest &test)
-{
-    uint32_t lastLeaf = ~0u;
-    for (uint32_t leaf : bucket.leaves)
-        if (leaf != lastLeaf && (lastLeaf = leaf, test.Dirty(leaf))) return 1;
-    return 0;
-}
-
-/**
- * The fill after a change in one place: only the triangles of the leaves the test finds dirty are
- * written again; the others' vertices come from the kept buckets.
- */
-static void RefillBuffers(const RefillTest &test)
-{
-    ComputeGreys(sGrey);
-    static FillBucket fresh[kFillKeys];
-    static FillBucket spliced;
-    static std::vector<ClipVertex> clipped;
-    for (FillBucket &bucket : fresh) bucket.Clear();
-    const TerrainMesh &m = gTerrainMesh;
-    for (int32_t n = 0; n < m.leafCount; n++)
-        if (test.Dirty(m.leaves[n]))
-            for (int32_t t = sLeafFirst[n]; t < sLeafFirst[n + 1]; t++) BucketTriangle(t, m.leaves[n], sGrey, fresh, clipped);
-    for (int32_t key = 0; key < kFillKeys; key++) {
-        if (fresh[key].Triangles() == 0 && !BucketHasDirty(sBuckets[key], test)) continue;
-        SpliceBucket(sBuckets[key], fresh[key], test, spliced);
-        std::swap(sBuckets[key], spliced);
-    }
-    LayOutPools(FilledChunks());
-}
-
-// ---------------------------------------------------------------------------------------------
-// Buffers
-
-void TerrainCreateBuffers()
-{
-    for (int32_t c = 0; c < kTerrainChunks; c++) {
-        TerrainPool &pool = gTerrainMesh.pools[c];
-        pool.capacity = c == 0 ? kTerrainMainCapacity : kTerrainChunkCapacity;
-        for (GfxVertexBuffer *&b : pool.buffers) b = nullptr;
-        pool.current = 0;
-        pool.buffers[0] = CreatePoolBuffer(pool.capacity);
-    }
-}
-
-void TerrainReleaseBuffers()
-{
-    for (TerrainPool &pool : gTerrainMesh.pools)
-        for (GfxVertexBuffer *&b : pool.buffers)
-            if (b != nullptr) {
-                b->Release();
-                b = nullptr;
-            }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Entry points
 
 /* What the last mesh build was made from, beyond the caps: a build after the track alone moved may
@@ -1212,7 +738,7 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
         refill.vertices.i0 = std::min(refill.vertices.i0, sAutoChanged.i0), refill.vertices.j0 = std::min(refill.vertices.j0, sAutoChanged.j0);
         refill.vertices.i1 = std::max(refill.vertices.i1, sAutoChanged.i1 - 1), refill.vertices.j1 = std::max(refill.vertices.j1, sAutoChanged.j1 - 1);
     }
-    RefillBuffers(refill);
+    TerrainRefillBuffers(refill);
     m.rebuildCount++;
     m.partialCount++;
     NoteMeshBuilt();
