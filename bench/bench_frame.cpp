@@ -47,7 +47,7 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "platform/gfx/gfx_device.h"
-#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/track/track_edit.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"

@@ -18,12 +18,12 @@
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
-#include "railway/scenery/scenic.h"
-#include "railway/scenery/scenic_batch.h"
-#include "railway/scenery/scenic_file.h"
-#include "railway/scenery/scenic_index.h"
-#include "railway/scenery/scenic_scene.h"
-#include "railway/scenery/scenic_services.h"
+#include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/scenic/scenic_batch.h"
+#include "railway/scenery/scenic/scenic_file.h"
+#include "railway/scenery/scenic/scenic_index.h"
+#include "railway/scenery/scenic/scenic_scene.h"
+#include "railway/scenery/scenic/scenic_services.h"
 
 namespace {
 

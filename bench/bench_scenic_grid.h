@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "railway/scenery/scenic.h"
-#include "railway/scenery/scenic_file.h"
+#include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/scenic/scenic_file.h"
 
 /** Commits the grid of items with its first corner at (x, y), the given spacing apart, as a layout load would. */
 inline void CommitScenicGrid(float x, float y, float spacing)

@@ -2,8 +2,8 @@
  *  load or leaving the table designer does. */
 #include <benchmark/benchmark.h>
 
-#include "railway/scenery/table_geometry.h"
-#include "tests/railway/scenery/table_fixture.h"
+#include "railway/scenery/table/table_geometry.h"
+#include "tests/railway/scenery/table/table_fixture.h"
 #include "tools/datagen/table_presets.h"
 
 static void BM_BuildTableGeometryPreset(benchmark::State &state)

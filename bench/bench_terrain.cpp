@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-#include "tests/railway/scenery/terrain_fixture.h"
+#include "tests/railway/scenery/terrain/terrain_fixture.h"
 
 /** A large curved table, hills and hollows, painted patches, and track across it. */
 static void HillyPaintedTerrain(int32_t rows, int32_t perRow)

@@ -25,10 +25,10 @@
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
-#include "railway/scenery/scenic_file.h"
-#include "railway/scenery/table_file.h"
-#include "railway/scenery/terrain_file.h"
-#include "railway/scenery/table_render.h"
+#include "railway/scenery/scenic/scenic_file.h"
+#include "railway/scenery/table/table_file.h"
+#include "railway/scenery/terrain/terrain_file.h"
+#include "railway/scenery/table/table_render.h"
 #include "railway/trains/rake_file.h"
 
 namespace fs = std::filesystem;

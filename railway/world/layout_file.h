@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "railway/scenery/scenic_file.h"
-#include "railway/scenery/terrain_file.h"
+#include "railway/scenery/scenic/scenic_file.h"
+#include "railway/scenery/terrain/terrain_file.h"
 #include "railway/track/track_file.h"
 #include "engine/core/mk_maths.h"
 

@@ -22,7 +22,7 @@
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
-#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_pick.h"
 #include "railway/trains/rakes.h"
 #include "railway/world/layout_file.h"

@@ -7,8 +7,8 @@
 
 #include <new>
 
-#include "railway/scenery/terrain_tool.h"
-#include "railway/scenery/tunnels.h"
+#include "railway/scenery/terrain/terrain_tool.h"
+#include "railway/scenery/terrain/tunnels.h"
 #include "railway/world/world_scenery_record.h"
 
 namespace {

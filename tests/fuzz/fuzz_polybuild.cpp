@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "engine/core/mk_log.h"
-#include "railway/scenery/table_file.h"
-#include "railway/scenery/table_geometry.h"
-#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table/table_file.h"
+#include "railway/scenery/table/table_geometry.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_file.h"
 
 static constexpr float kLongestOutlines = 400.0f; ///< table units of closed edges that are built

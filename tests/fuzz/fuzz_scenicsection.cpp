@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/core/mk_log.h"
-#include "railway/scenery/scenic_file.h"
-#include "tests/railway/scenery/test_scenic_fixture.h"
+#include "railway/scenery/scenic/scenic_file.h"
+#include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

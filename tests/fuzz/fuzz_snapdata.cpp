@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/mk_log.h"
-#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "tools/writers/snap_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/mk_log.h"
-#include "railway/scenery/terrain_file.h"
+#include "railway/scenery/terrain/terrain_file.h"
 #include "railway/track/track_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_edit.h"
 #include "railway/world/layout_file.h"
 #include "tests/fuzz/layout_fuzz.h"

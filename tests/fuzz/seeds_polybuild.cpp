@@ -7,7 +7,7 @@
 
 #include "tests/fuzz/seed_file.h"
 
-#include "railway/scenery/table_file.h"
+#include "railway/scenery/table/table_file.h"
 #include "railway/track/track_file.h"
 #include "tools/datagen/table_presets.h"
 

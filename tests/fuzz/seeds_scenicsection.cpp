@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/core/mk_log.h"
-#include "railway/scenery/scenic_file.h"
+#include "railway/scenery/scenic/scenic_file.h"
 #include "tests/fuzz/seed_file.h"
-#include "tests/railway/scenery/test_scenic_fixture.h"
+#include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 
 static int WriteSeed(const std::string &folder, int number)
 {

@@ -7,9 +7,9 @@
 
 #include "tests/fuzz/seed_file.h"
 
-#include "railway/scenery/terrain_edit.h"
-#include "railway/scenery/terrain_file.h"
-#include "railway/scenery/terrain_grid.h"
+#include "railway/scenery/terrain/terrain_edit.h"
+#include "railway/scenery/terrain/terrain_file.h"
+#include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/track/track_file.h"
 
 /** Writes one row of the current grid's section as one seed file: the row with the most records that are not zero. */

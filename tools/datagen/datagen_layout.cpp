@@ -16,7 +16,7 @@
 
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_scene.h"
-#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/scene/mk_scene_format.h"
-#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/writers/mesh_builder.h"

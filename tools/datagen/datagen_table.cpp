@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "railway/scenery/table_file.h"
+#include "railway/scenery/table/table_file.h"
 #include "railway/track/track_file.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"

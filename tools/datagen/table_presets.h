@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table/table_polygon.h"
 
 /** Appends a closed outline of n points (table units) with the given curved edges (bit i = edge i). */
 inline void TablePresetOutline(const float (*points)[2], int32_t n, uint64_t curvedEdges)

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "railway/scenery/terrain_edit.h"
-#include "railway/scenery/terrain_scene.h"
+#include "railway/scenery/terrain/terrain_edit.h"
+#include "railway/scenery/terrain/terrain_scene.h"
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"

@@ -14,7 +14,7 @@
 
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
-#include "railway/scenery/scenic.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"

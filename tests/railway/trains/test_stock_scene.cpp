@@ -11,7 +11,7 @@
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
-#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"

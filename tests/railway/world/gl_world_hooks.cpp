@@ -15,9 +15,9 @@
 
 #include "engine/core/mk_main.h"
 #include "engine/render/mk_render_hooks.h"
-#include "railway/scenery/scenic_services.h"
-#include "railway/scenery/table_services.h"
-#include "railway/scenery/terrain_grid.h"
+#include "railway/scenery/scenic/scenic_services.h"
+#include "railway/scenery/table/table_services.h"
+#include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_world_hooks.h"

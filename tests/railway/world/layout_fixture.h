@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "railway/scenery/table_polygon.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_edit.h"
 #include "railway/trains/rake_file.h"
 #include "railway/world/layout_file.h"

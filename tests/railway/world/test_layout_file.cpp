@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "railway/scenery/table_file.h"
+#include "railway/scenery/table/table_file.h"
 #include "tests/railway/world/layout_fixture.h"
 
 namespace {

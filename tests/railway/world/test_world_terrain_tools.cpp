@@ -5,9 +5,9 @@
 
 #include "engine/core/mk_device.h"
 #include "platform/gfx/gfx_common.h"
-#include "railway/scenery/terrain_grid.h"
-#include "railway/scenery/terrain_tool.h"
-#include "railway/scenery/tunnels.h"
+#include "railway/scenery/terrain/terrain_grid.h"
+#include "railway/scenery/terrain/terrain_tool.h"
+#include "railway/scenery/terrain/tunnels.h"
 #include "railway/world/world_scenery_record.h"
 #include "railway/world/world_terrain_tools.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "railway/scenery/scenic.h"
-#include "railway/scenery/scenic_scene.h"
+#include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/scenic/scenic_scene.h"
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/screens/landscape_screen.h"
 #include "railway/world/screens/shopping_cart.h"

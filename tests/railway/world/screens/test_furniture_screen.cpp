@@ -12,7 +12,7 @@
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
-#include "tests/railway/scenery/test_scenic_fixture.h"
+#include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
 
 namespace {

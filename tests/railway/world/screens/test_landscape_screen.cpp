@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/scene/mk_scene.h"
-#include "railway/scenery/terrain_edit.h"
+#include "railway/scenery/terrain/terrain_edit.h"
 #include "railway/world/screens/landscape_screen.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "railway/scenery/table_designer.h"
-#include "railway/scenery/table_file.h"
-#include "railway/scenery/table_render.h"
+#include "railway/scenery/table/table_designer.h"
+#include "railway/scenery/table/table_file.h"
+#include "railway/scenery/table/table_render.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_file.h"
 #include "railway/track/track_schematic.h"
@@ -21,7 +21,7 @@
 #include "tests/engine/core/test_files_temp.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
-#include "tests/railway/scenery/table_fixture.h"
+#include "tests/railway/scenery/table/table_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
 #include "tools/datagen/table_presets.h"
 

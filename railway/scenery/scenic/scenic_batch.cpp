@@ -1,0 +1,398 @@
+/**
+ * @file scenic_batch.cpp The placed items drawn from static world-space batches.
+ *
+ * A table can hold 4096 items of two dozen kinds, and each item drawn on its own costs a draw and a round of
+ * state changes per part: thousands a frame, which a software rasteriser charges for far more than for the
+ * triangles. Scenery almost never moves, so the items are kept as batches (mk_batch.h): every part of every kind
+ * gathered, already in world space, into buffers, and drawn with the part's own material.
+ *
+ * Within a kind's batch the items lie in the order of the cells of a square grid over the table, numbered along a
+ * Z-shaped curve so that cells near each other on the table lie near each other in the batch; each batch knows
+ * which run of its triangles each cell holds. A frame draws, of each batch, the runs of cells in view whose items
+ * cover at least MK_LEAVE_OUT_PIXELS on screen (the view's far limit applies per cell too). Runs separated by
+ * only a few hidden triangles are drawn as one, since a draw costs more than those triangles: a view of the whole
+ * table draws each batch in one call, a near view only the cells around the eye. Items outside the grid belong to
+ * its border cells.
+ *
+ * Each frame the items are first put back on the terrain where it moved, as their draw always did. Then every
+ * kind's items are summed into a signature, blind to their order (so a deletion, which renumbers the items after
+ * it, changes only the deleted item's kind): a kind whose signature differs from the one its batches were built
+ * from is built again, which covers placing, moving, turning, re-seating and deleting items, a layout load and a
+ * new catalogue, and leaves the other kinds' batches alone. The selected item is kept out of the batches and drawn
+ * on its own with its pulse, so a selection rebuilds the kinds it leaves and joins, and an item being moved or
+ * turned, which is the selected one, rebuilds nothing; so are items of a kind whose model cannot be batched (one
+ * with levels of detail, a skin, or see-through parts that its plain draw would defer and sort).
+ *
+ * Runs in view are drawn plain ones first, nearest first so that the rasteriser's depth test rejects what lies
+ * behind them, then the cut-out ones with the alpha-tested pass's states (the pass as DrawScenicList has it).
+ */
+#include "railway/scenery/scenic/scenic_batch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/mk_device.h"
+#include "engine/core/mk_main.h"
+#include "engine/render/mk_batch.h"
+#include "engine/render/mk_camera.h"
+#include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
+#include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/scenic/scenic_index.h"
+#include "railway/scenery/scenic/scenic_scene.h"
+#include "railway/scenery/scenic/scenic_services.h"
+
+namespace {
+
+constexpr uint32_t kCells = kScenicBatchColumns * kScenicBatchColumns;
+
+/** One cell's items in a batch: the batch's members are its cells. */
+struct ScenicCellRun {
+    uint32_t cell;           ///< the cell's number along the curve
+    uint32_t items;
+};
+
+/** The cells of one batch of a kind, in the batch's order. */
+struct ScenicBatchCells {
+    std::vector<ScenicCellRun> cells;
+    std::vector<uint32_t> starts; ///< each cell's first triangle in the batch, then the end of the last
+};
+
+struct ScenicKindBatches {
+    std::vector<uint32_t> items;       ///< this frame's batched items of the kind
+    uint64_t signature;                ///< of those items
+    uint64_t builtSignature;           ///< of the items the batches hold
+    uint32_t built;                    ///< 1 while the batches hold builtSignature's items
+    uint8_t cutOut;                    ///< drawn in the alpha-tested pass
+    float radius;                      ///< the model's bounding radius, for the leave-out distance
+    MKBatchSeries series;              ///< by part, then by run of items
+    std::vector<ScenicBatchCells> cells; ///< by batch of the series
+};
+
+/** What a frame knows of a cell: its items' world box, whether it is in view and how far it lies. */
+struct ScenicCell {
+    Vector4 boxMin, boxMax;
+    uint32_t inView;
+    float distance;
+};
+
+/** What a run of one batch's cells is drawn with: the batch, and the box round the cells for its lights. */
+struct ScenicDraw {
+    const MKPartBatch *batch;
+    Vector4 boxMin, boxMax;
+};
+
+struct ScenicBatches {
+    std::vector<ScenicKindBatches> kinds;  ///< by kind
+    ScenicCell cells[kCells];
+    std::vector<uint8_t> batchable;        ///< by kind: 1 when its items are batched
+    std::vector<uint16_t> itemCells;       ///< by item: its cell this frame
+    std::vector<uint32_t> single;          ///< this frame's items drawn one by one
+    std::vector<MKMatrix> worlds;          ///< a kind's items' world matrices while it is built
+    ScenicBatchCells gathered;             ///< the cells of the batch being gathered
+    std::vector<MKMemberRun> runs;         ///< a pass's runs of cells
+    std::vector<ScenicDraw> draws;         ///< what each run is drawn with, by its owner number
+    MKBatchScratch scratch;                ///< the kinds' series share one scratch's storage
+    ScenicBatchStats stats;
+};
+
+ScenicBatches sBatches;
+
+/** A number's bits, for hashing. */
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+uint64_t Mix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+/** What an item's batched geometry depends on: its kind, model, position and turn. */
+uint64_t ItemHash(const ScenicInstance &item)
+{
+    uint64_t h = Mix(((uint64_t)item.kind << 32) | item.model);
+    h = Mix(h ^ (((uint64_t)Bits(item.position.x) << 32) | Bits(item.position.y)));
+    return Mix(h ^ (((uint64_t)Bits(item.position.z) << 32) | Bits(item.rotation)));
+}
+
+/** The grid column of a coordinate; outside the grid, its border column. */
+uint32_t Column(float v)
+{
+    const float f = (v + kScenicBatchReach) / (2.0f * kScenicBatchReach) * (float)kScenicBatchColumns;
+    if (!(f >= 1.0f))
+        return 0;
+    return f >= (float)kScenicBatchColumns ? kScenicBatchColumns - 1 : (uint32_t)f;
+}
+
+/** A cell's number along the Z-shaped curve: the bits of its column and row interleaved. */
+uint32_t CellNumber(uint32_t column, uint32_t row)
+{
+    uint32_t number = 0;
+    for (uint32_t bit = 0; (1u << bit) < kScenicBatchColumns; bit++)
+        number |= (((column >> bit) & 1u) << (2 * bit)) | (((row >> bit) & 1u) << (2 * bit + 1));
+    return number;
+}
+
+void ReleaseKind(ScenicKindBatches &kind)
+{
+    MKBatchSeriesRelease(kind.series);
+    kind.cells.clear();
+    kind.built = 0;
+}
+
+/** Whether each kind's items are batched: whether its model can be. */
+void ChooseKinds(const ScenicState &state, std::vector<uint8_t> &batchable)
+{
+    batchable.resize(state.kindCount);
+    for (uint32_t k = 0; k < state.kindCount; k++)
+        batchable[k] = (uint8_t)MKModelBatchable(static_cast<int>(state.kinds[k].model),
+                                                 IsAlphaTestedScenicId(state.kinds[k].id));
+}
+
+/** Puts this frame's items into their kinds and the single list, signs each kind and boxes each cell. */
+void SortItems(const ScenicState &state)
+{
+    std::vector<uint8_t> &batchable = sBatches.batchable;
+    ChooseKinds(state, batchable);
+    for (size_t k = state.kindCount; k < sBatches.kinds.size(); k++) ReleaseKind(sBatches.kinds[k]);
+    sBatches.kinds.resize(state.kindCount);
+    for (ScenicKindBatches &kind : sBatches.kinds) {
+        kind.items.clear();
+        kind.signature = 0;
+    }
+    for (ScenicCell &cell : sBatches.cells) MKBoxEmpty(cell.boxMin, cell.boxMax);
+    sBatches.single.clear();
+    sBatches.itemCells.resize(state.instanceCount);
+    const ScenicIndex &index = GetScenicIndex();
+    for (uint32_t i = 0; i < state.instanceCount; i++) {
+        const ScenicInstance &item = state.instances[i];
+        if (static_cast<int32_t>(i) == state.selected || item.kind >= state.kindCount || !batchable[item.kind]) {
+            sBatches.single.push_back(i);
+            continue;
+        }
+        const uint32_t cell = CellNumber(Column(item.position.x), Column(item.position.y));
+        sBatches.itemCells[i] = static_cast<uint16_t>(cell);
+        ScenicKindBatches &kind = sBatches.kinds[item.kind];
+        kind.items.push_back(i);
+        kind.signature += ItemHash(item);
+        if (i < index.entryCount)
+            MKBoxGrowBox(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, index.entries[i].boxMin,
+                         index.entries[i].boxMax);
+        else
+            MKBoxGrow(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, item.position);
+    }
+    for (ScenicKindBatches &kind : sBatches.kinds) kind.signature = Mix(kind.signature ^ kind.items.size());
+}
+
+/** The world matrix an item is drawn with: its kind's model put where the item stands, as its own draw puts it. */
+MKMatrix ItemWorld(const ScenicInstance &item)
+{
+    const int model = static_cast<int>(item.model);
+    MKModelSetPositionAbs(model, &item.position);
+    MKModelSetRotation3(model, 0.0f, 0.0f, item.rotation);
+    MKMatrix world = MKIdentityMatrix;
+    MKModelGetMatrix(model, &world);
+    return world;
+}
+
+/** Adds one item's place of a part to the scratch, noting the triangles its cell holds. @return 1 when added */
+int AddPlace(MKBatchScratch &scratch, int model, int part, const MKMatrix &world, uint32_t cell)
+{
+    const uint32_t before = static_cast<uint32_t>(scratch.indices.size() / 3);
+    if (!MKBatchAddPlace(scratch, model, part, world)) return 0;
+    ScenicBatchCells &gathered = sBatches.gathered;
+    if (gathered.cells.empty() || gathered.cells.back().cell != cell) {
+        gathered.cells.push_back(ScenicCellRun{cell, 0});
+        gathered.starts.push_back(before);
+    }
+    gathered.cells.back().items++;
+    return 1;
+}
+
+/** Builds one kind's batches over its items in cell order, part by part. */
+void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
+{
+    const ScenicState &state = GetScenicState();
+    const int model = static_cast<int>(state.kinds[kindIndex].model);
+    std::vector<uint32_t> &items = kind.items;
+    const std::vector<uint16_t> &cells = sBatches.itemCells;
+    std::sort(items.begin(), items.end(), [](uint32_t a, uint32_t b) {
+        const std::vector<uint16_t> &cell = sBatches.itemCells;
+        return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
+    });
+    sBatches.worlds.resize(items.size());
+    for (size_t k = 0; k < items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
+    kind.cutOut = state.instances[items[0]].alphaTested;
+    Vector4 sphere(0, 0, 0, 0);
+    MKModelGetBoundingSphere(model, &sphere, 0);
+    kind.radius = sphere.w;
+    MKBatchSeries &series = kind.series;
+    std::swap(series.scratch, sBatches.scratch);
+    MKBatchSeriesBegin(series);
+    ScenicBatchCells &gathered = sBatches.gathered;
+    for (int part = 0; part < MKModelGetPartCount(model); part++) {
+        // A batch takes the cells gathered into it, with the end of the last.
+        auto upload = [&](MKPartBatch &batch, const MKBatchScratch &scratch) {
+            const int uploaded = MKBatchUpload(batch, scratch, model, part, 0);
+            if (uploaded) {
+                gathered.starts.push_back(batch.triangles);
+                if (kind.cells.size() <= series.used) kind.cells.resize(series.used + 1);
+                std::swap(kind.cells[series.used], gathered);
+            }
+            gathered.cells.clear();
+            gathered.starts.clear();
+            return uploaded;
+        };
+        for (size_t k = 0; k < items.size(); k++)
+            MKBatchSeriesAdd(
+                series,
+                [&](MKBatchScratch &scratch) { return AddPlace(scratch, model, part, sBatches.worlds[k], cells[items[k]]); },
+                upload);
+        MKBatchSeriesFlush(series, upload);
+    }
+    MKBatchSeriesTrim(series);
+    kind.cells.resize(series.used);
+    std::swap(series.scratch, sBatches.scratch);
+    sBatches.stats.rebuiltKinds++;
+    sBatches.stats.rebuiltItems += static_cast<uint32_t>(items.size());
+}
+
+/** Re-seats every item whose ground moved; the index is rebuilt when any did. */
+void ReseatItems()
+{
+    uint32_t moved = 0;
+    for (uint32_t i = 0; i < GetScenicInstanceCount(); i++) moved |= ReseatScenicInstance(i);
+    if (moved) ScenicIndexRebuild();
+}
+
+/** Which cells are in view this frame, and how far each lies. */
+void SeeCells(const Vector4 &eye)
+{
+    for (ScenicCell &cell : sBatches.cells) {
+        cell.inView = 0;
+        if (MKBoxIsEmpty(cell.boxMin, cell.boxMax)) continue;
+        cell.distance = std::sqrt(MKBoxDistance2(cell.boxMin, cell.boxMax, eye));
+        cell.inView = cell.distance <= kScenicFarDistance && BoxInViewFrustum(cell.boxMin, cell.boxMax) != SCENIC_OUTSIDE;
+    }
+}
+
+/** What a cell's items of a kind are this frame: drawn, out of view, or in view but too small to cover a pixel or two. */
+enum CellLook { CELL_DRAWN, CELL_OUT_OF_VIEW, CELL_TOO_SMALL };
+
+CellLook LookOfCell(const ScenicCellRun &run, float radius)
+{
+    const ScenicCell &cell = sBatches.cells[run.cell];
+    if (!cell.inView) return CELL_OUT_OF_VIEW;
+    return MKTooSmallToSee(2.0f * radius, cell.distance) ? CELL_TOO_SMALL : CELL_DRAWN;
+}
+
+/** Counts the items of too-small cells that no draw spans (once a kind: by its first part's batches). */
+void CountLeftOut(const MKPartBatch &batch, uint32_t items)
+{
+    if (batch.part == 0) sBatches.stats.leftOut += items;
+}
+
+/** Adds the runs of one batch to draw: its wanted cells, joined across short hidden gaps. */
+void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, float radius)
+{
+    const size_t first = sBatches.runs.size();
+    uint32_t gapItems = 0; // items of too-small cells since the last drawn cell
+    for (uint32_t k = 0; k < in.cells.size(); k++) {
+        const ScenicCellRun &run = in.cells[k];
+        const CellLook look = LookOfCell(run, radius);
+        if (look != CELL_DRAWN) {
+            gapItems += look == CELL_TOO_SMALL ? run.items : 0;
+            continue;
+        }
+        const ScenicCell &cell = sBatches.cells[run.cell];
+        MKMemberRun *last = sBatches.runs.size() > first ? &sBatches.runs.back() : nullptr;
+        if (last && in.starts[k] - in.starts[last->end] < kScenicBatchGapTriangles) {
+            ScenicDraw &d = sBatches.draws[last->owner];
+            last->end = k + 1;
+            last->distance = std::min(last->distance, cell.distance);
+            MKBoxGrowBox(d.boxMin, d.boxMax, cell.boxMin, cell.boxMax);
+        } else {
+            CountLeftOut(batch, gapItems);
+            sBatches.runs.push_back(MKMemberRun{static_cast<uint32_t>(sBatches.draws.size()), in.starts.data(), nullptr,
+                                                0, k, k + 1, cell.distance});
+            sBatches.draws.push_back(ScenicDraw{&batch, cell.boxMin, cell.boxMax});
+        }
+        gapItems = 0;
+    }
+    CountLeftOut(batch, gapItems);
+}
+
+/** Draws one pass's runs, nearest first. */
+void DrawPass(uint8_t cutOut)
+{
+    sBatches.runs.clear();
+    sBatches.draws.clear();
+    for (const ScenicKindBatches &kind : sBatches.kinds)
+        if (kind.cutOut == cutOut)
+            for (size_t b = 0; b < kind.series.batches.size(); b++)
+                AddRuns(kind.series.batches[b], kind.cells[b], kind.radius);
+    MKDrawMemberRuns(sBatches.runs, [](const MKMemberRun &run, uint32_t firstTriangle, uint32_t triangles) {
+        const ScenicDraw &d = sBatches.draws[run.owner];
+        const uint32_t lights = MKBatchLightsAt(d.batch->model, d.boxMin.Add(d.boxMax).Scale(0.5f));
+        sBatches.stats.drawn += MKBatchDrawRange(*d.batch, lights, firstTriangle, triangles) ? 1u : 0u;
+    });
+}
+
+} // namespace
+
+void SyncScenicBatches()
+{
+    sBatches.stats = ScenicBatchStats{};
+    ReseatItems();
+    const ScenicState &state = GetScenicState();
+    SortItems(state);
+    for (uint32_t k = 0; k < sBatches.kinds.size(); k++) {
+        ScenicKindBatches &kind = sBatches.kinds[k];
+        if (kind.built && kind.builtSignature == kind.signature) continue;
+        if (kind.items.empty()) ReleaseKind(kind);
+        else BuildKind(k, kind);
+        kind.builtSignature = kind.signature;
+        kind.built = 1;
+    }
+    for (const ScenicKindBatches &kind : sBatches.kinds)
+        sBatches.stats.batches += static_cast<uint32_t>(kind.series.batches.size());
+}
+
+void DrawScenicBatches()
+{
+    SyncScenicBatches();
+    const ScenicServices &services = GetScenicServices();
+    Vector4 eye, points[6], normals[6];
+    if (!services.cameraFrustum(eye, points, normals)) return;
+    BuildViewFrustumPlanes(eye, points, normals);
+    SeeCells(eye);
+    ApplyScenicLightsAndDefaults();
+    DrawPass(0);
+    const ScenicCutOutSaved saved = BeginScenicCutOutPass();
+    DrawPass(1);
+    EndScenicCutOutPass(saved);
+    if (!sBatches.single.empty()) {
+        // The engine's own frustum test culls these, as the index's cull is not run for them.
+        DrawScenicList(sBatches.single.data(), static_cast<uint32_t>(sBatches.single.size()));
+        sBatches.stats.single = static_cast<uint32_t>(sBatches.single.size());
+    }
+}
+
+void ReleaseScenicBatches()
+{
+    for (ScenicKindBatches &kind : sBatches.kinds) ReleaseKind(kind);
+}
+
+const ScenicBatchStats &GetScenicBatchStats()
+{
+    return sBatches.stats;
+}

@@ -1,8 +1,0 @@
-/** @file scenic_internal.h What the scenery's own files share and nothing else uses. */
-#pragma once
-
-#include "railway/scenery/scenic.h"
-#include "railway/scenery/scenic_index.h"
-
-/** @return the scenic state for the scenery's own files to change. */
-ScenicState &ScenicStateForUpdate();
