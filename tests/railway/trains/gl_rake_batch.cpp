@@ -4,6 +4,7 @@
  *  written as gl_rake_batch_<name>.png beside the test results. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/layout_file.h"
 #include "tests/engine/render/gl_engine_reset.h"
+#include "tests/engine/render/gl_far_level.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tests/railway/trains/trains_gl_fixture.h"
@@ -222,6 +224,47 @@ TEST_F(RakeBatchGL, ARakeBuiltFromAFreshCatalogueStillDrawsEachKindsPartsTogethe
     const uint64_t loaded = drawRake("loaded_catalogue", loadedGroups);
     EXPECT_EQ(freshGroups, loadedGroups);
     EXPECT_EQ(fresh, loaded);
+}
+
+/** The generated kinds' bodies one at a time at 1024 x 768 through the program's 45-degree lens, the picture their
+ *  far levels' switch distances are chosen for. */
+class StockFarGL : public TrainsGLTest {
+protected:
+    StockFarGL()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+    void SetUp() override
+    {
+        TrainsGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_mkCameraSettings.fov = 0.7853982f;
+        ASSERT_GT(LoadStockCatalogue(0), 0u);
+    }
+};
+
+TEST_F(StockFarGL, EachBodysFarLevelTakesOverUnseenInItsOwnColours)
+{
+    // A body part drawn as the vehicles draw it one by one shows its far level beyond the switch distance, unseen.
+    uint32_t withLevels = 0;
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
+        const StockKind *kind = StockKindById(gStockCatalogue.kinds[k].id);
+        ASSERT_NE(kind, nullptr);
+        for (uint32_t b = 0; b < kind->bodyNodeCount; b++) {
+            const int model = (int)kind->bodyNodes[b];
+            const MKModel *m = MKModelGetRecord(model);
+            if (!m->nextLevel)
+                continue;
+            withLevels++;
+            const MKModelPlacement place = {Vector4(0, 0, 0, 1), {0.0f, 0.0f, 30.0f}};
+            MKRenderModelPlacements(model, &place, 1);
+            ExpectFarLevelUnseen(dev_, model, kClear, std::string(kind->id) + "_" + std::to_string(b),
+                                 [&] { return Frame([&] { MKRenderModelPlacements(model, &place, 1); }); });
+        }
+    }
+    EXPECT_EQ(withLevels, gStockCatalogue.count + 1) << "every body, and the steam engine's boiler and cab";
 }
 
 } // namespace
