@@ -11,6 +11,7 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/trains/rake_batch.h"
@@ -102,6 +103,38 @@ TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
             EXPECT_LT(4 * batchedPrimitives_, 3 * singlePrimitives_) << name;
         }
     }
+}
+
+TEST_F(RakeBatchGL, AcrossABodysFarSwitchTheBatchesDrawTheLevelItsModelDraws)
+{
+    // Just inside a coach body's far switch, just beyond it and well beyond: the batches draw the level each
+    // vehicle's body draws on its own, in one draw per part of that level for the whole rake. The switch
+    // is pulled in to 60 units by the level bias, so that the far boxes fill enough of the picture to compare.
+    for (uint32_t r = 1; r < kMaxRakes; r++) gRakes.rakes[r].inUse = 0;
+    const Rake &rake = gRakes.rakes[0];
+    const MKModel *body = MKModelGetRecord((int)rake.vehicles[rake.vehicleCount / 2].kind->bodyNodes[0]);
+    ASSERT_NE(body->nextLevel, 0);
+    const float farSwitch2 = MKModelGetRecord(body->nextLevel)->levelDistance, pulledIn = 60.0f;
+    ASSERT_GT(farSwitch2, pulledIn * pulledIn);
+    MKSetLodBias(-std::sqrt(farSwitch2 - pulledIn * pulledIn)); // a negative bias brings levels nearer
+    for (float distance : {50.0f, 70.0f, 120.0f}) {
+        LookAtRake(distance);
+        const std::string name = "switch" + std::to_string((int)distance);
+        uint32_t covered = 0;
+        EXPECT_LT(Differing(name.c_str(), &covered), width_ * height_ / 500) << name;
+        EXPECT_GT(covered, width_ * height_ / 200) << name << ": the rake shows";
+        const RakeBatchStats &stats = GetRakeBatchStats();
+        EXPECT_EQ(stats.single, 0u) << name << ": far levels are batched";
+        EXPECT_EQ(batchedDraws_, stats.groups) << name << ": one draw a part for every vehicle";
+        const uint64_t withLevels = batchedPrimitives_;
+        g_mkModelLevels = 0;
+        Differing((name + "_nolevels").c_str());
+        g_mkModelLevels = 1;
+        if (distance > pulledIn) {
+            EXPECT_LT(withLevels, batchedPrimitives_) << name << ": the far boxes are drawn";
+        }
+    }
+    MKSetLodBias(0.0f);
 }
 
 TEST_F(RakeBatchGL, FromInsideAVehicleItsInwardFacesStillShow)
