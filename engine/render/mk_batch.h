@@ -57,8 +57,9 @@ struct MKPartShape {
  * Whether a model's parts can be batched: they draw alone as in the whole model (MKModelPartsDrawAlone), and its
  * vertices start with a position and a normal, in buffers whose bytes can be read.
  * @param immediate 1 when the batches are drawn with nothing deferred
+ * @param levelChosen 1 for a level of detail its caller chose by distance: the levels beyond it do not matter
  */
-int MKModelBatchable(int handle, int immediate);
+int MKModelBatchable(int handle, int immediate, int levelChosen = 0);
 
 /**
  * Hands a strip's triangles on as a list, each as emit(a, b, c): every other triangle of a strip runs the other

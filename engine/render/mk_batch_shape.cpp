@@ -42,10 +42,10 @@ static const MKModelPart *MKBatchablePart(int handle, int part, const MKModel **
     return p;
 }
 
-int MKModelBatchable(int handle, int immediate)
+int MKModelBatchable(int handle, int immediate, int levelChosen)
 {
     const MKModel *m = MKModelGetRecord(handle);
-    if (!m || !MKModelPartsDrawAlone(m, immediate))
+    if (!m || !MKModelPartsDrawAlone(m, immediate, levelChosen))
         return 0;
     if ((m->vertexFormat & GFX_FVF_POSITION_MASK) != GFX_FVF_XYZ || !(m->vertexFormat & GFX_FVF_NORMAL) ||
         m->vertexSize < 24 || !m->indexBuffer || m->indexBuffer->format != GFX_FMT_INDEX16)

@@ -15,13 +15,14 @@
  * picture is the same in half the triangles. A place whose sphere may hold the eye, or come within reach of the
  * near plane, draws every face, in a group of its own.
  *
- * A part is known by what it draws: the vertex buffer and the part records that the models of one kind share
- * (each vehicle's models are copies of its kind's, sharing their buffers), and the model's own alpha, mirroring
- * and depth-write switch. Wheels and rods beyond the vehicle detail distance that would cover under
- * MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places them (rake_draw.h): placing, lighting and
- * streaming them would cost more than all the rest. Models out of view are left out as their own draw would leave
- * them, and a model that cannot be batched (levels of detail, a skin, see-through parts to sort) is drawn on its
- * own at once, as before.
+ * A place draws the level of detail its model's own draw would choose there, so a far body is its far level's
+ * box in the batches as it is one by one. A part is known by what it draws: the level's vertex buffer and the
+ * part records that the models of one kind share (each vehicle's models are copies of its kind's, sharing their
+ * buffers), and the model's own alpha, mirroring and depth-write switch. Wheels and rods beyond the vehicle
+ * detail distance that would cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places them
+ * (rake_draw.h): placing, lighting and streaming them would cost more than all the rest. Models out of view are
+ * left out as their own draw would leave them, and a model that cannot be batched (a skin, see-through parts to
+ * sort) is drawn on its own at once, as before.
  */
 #include "railway/trains/rake_batch.h"
 
@@ -42,7 +43,7 @@ constexpr uint32_t kIdleFramesKept = 60; ///< a part unseen this many frames giv
 
 /** What a batched part draws: models agreeing in all of it draw the same triangles with the same states. */
 struct PartKey {
-    const void *vertices;       ///< the vertex buffer the kind's models share
+    const void *vertices;       ///< the vertex buffer of the level drawn, which the kind's models share
     const MKModelPart *part;    ///< the part record they share
     uint32_t alphaBits;         ///< the model's alpha, as bits
     uint32_t flags;             ///< the model flags its part draw reads
@@ -60,8 +61,8 @@ struct PartKeyHash {
 
 /** One model part's batches: the frame's places and the buffers they are drawn from. */
 struct PartGroup {
-    int model;                      ///< a model of this frame's places: its material and lights draw them
-    int part;                       ///< the part's number in that model
+    int model;                      ///< the level this frame's places draw: its material and part draw them
+    int part;                       ///< the part's number in it
     uint32_t lightSet;              ///< the lights of the frame's first place
     uint32_t places;                ///< places this frame
     uint32_t idle;                  ///< frames without a place
@@ -74,22 +75,22 @@ std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
 std::vector<PartGroup> sGroups;
 RakeBatchStats sStats;
 
-PartKey KeyOf(const MKModel &m, int part, uint32_t whole)
+PartKey KeyOf(const MKModel &level, float alpha, int part, uint32_t whole)
 {
     PartKey key;
     std::memset(&key, 0, sizeof key); // the key is compared as bytes
-    key.vertices = m.vertexBuffer;
-    key.part = &m.parts[part];
-    std::memcpy(&key.alphaBits, &m.alpha, sizeof key.alphaBits);
-    key.flags = m.flags & (MK_MODEL_NO_DEPTH_WRITE | MK_MODEL_WRITES_ALPHA | MK_MODEL_UNLIT);
-    key.mirrored = m.mirrored;
+    key.vertices = level.vertexBuffer;
+    key.part = &level.parts[part];
+    std::memcpy(&key.alphaBits, &alpha, sizeof key.alphaBits);
+    key.flags = level.flags & (MK_MODEL_NO_DEPTH_WRITE | MK_MODEL_WRITES_ALPHA | MK_MODEL_UNLIT);
+    key.mirrored = level.mirrored;
     key.whole = whole;
     return key;
 }
 
-PartGroup &GroupOf(const MKModel &m, int part, uint32_t whole)
+PartGroup &GroupOf(const MKModel &level, float alpha, int part, uint32_t whole)
 {
-    const PartKey key = KeyOf(m, part, whole);
+    const PartKey key = KeyOf(level, alpha, part, whole);
     auto found = sIndex.find(key);
     if (found != sIndex.end())
         return sGroups[found->second];
@@ -145,6 +146,16 @@ uint32_t MayHoldTheEye(const MKModel &m, const MKMatrix &world)
     return MKBatchEyeDistance2(m, world) <= reach * reach;
 }
 
+/** @return the level of detail a model's own draw would choose where it is now placed */
+int LevelDrawn(int handle)
+{
+    if (!g_mkModelLevels)
+        return handle;
+    float eye[3];
+    MKGetCameraPosition(eye);
+    return MKModelSelectLevel(handle, eye[0], eye[1], eye[2]);
+}
+
 /**
  * A part that names no stage programme draws with what the stages hold: the plain textured programme, as
  * every vehicle finds it, whatever the batch drawn before it set.
@@ -182,7 +193,9 @@ void AddRakeModel(uint32_t model)
     MKModel *m = MKModelGetRecord(handle);
     if (!m)
         return;
-    if (!MKModelBatchable(handle, 0)) {
+    const int drawn = LevelDrawn(handle);
+    MKModel *level = MKModelGetRecord(drawn);
+    if (!level || !MKModelBatchable(handle, 0, 1) || (drawn != handle && !MKModelBatchable(drawn, 0, 1))) {
         MKRenderModel(handle);
         sStats.single++;
         return;
@@ -191,20 +204,21 @@ void AddRakeModel(uint32_t model)
         return;
     MKMatrix world = MKIdentityMatrix;
     MKModelGetMatrix(handle, &world);
+    level->alpha = m->alpha; // a level draws with its model's alpha, as the model's own draw gives it
     const uint32_t whole = MayHoldTheEye(*m, world);
-    for (int part = 0; part < m->partCount; part++) {
-        PartGroup &group = GroupOf(*m, part, whole);
-        if (!KeepShapeCurrent(group, handle, part))
+    for (int part = 0; part < level->partCount; part++) {
+        PartGroup &group = GroupOf(*level, m->alpha, part, whole);
+        if (!KeepShapeCurrent(group, drawn, part))
             continue;
         if (group.places == 0) {
-            group.model = handle;
+            group.model = drawn;
             group.part = part;
             group.lightSet = m->lightSet;
         }
         group.places++;
         MKBatchSeriesAdd(
             group.series,
-            [&](MKBatchScratch &scratch) { return MKBatchAddShapePlace(scratch, group.shape, handle, world); },
+            [&](MKBatchScratch &scratch) { return MKBatchAddShapePlace(scratch, group.shape, drawn, world); },
             Upload(group));
     }
     sStats.places++;

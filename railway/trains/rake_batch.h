@@ -17,7 +17,8 @@ void BeginRakeBatches();
 
 /**
  * Takes one placed model of a vehicle, its placement and lights already set: left out when out of view; drawn at
- * once when its model cannot be batched; otherwise moved into world space into its part's batches.
+ * once when its model cannot be batched; otherwise the level its own draw would choose is moved into world space
+ * into its parts' batches.
  */
 void AddRakeModel(uint32_t model);
 

@@ -5,7 +5,14 @@
  * axle (a thin disc standing at x = +-0.78), so a two-axle bogie has four wheels and a steam
  * loco's three coupled axles six. Each scene is named after its kind's catalogue code, which
  * is also string 1, because layout files reload kinds by that id.
+ *
+ * Far off a body is drawn from a far level: one box from the sole bar to the roof's top, its sides in the paint
+ * with the roof's colour along their top, its top in the roof's texture; the steam engine's cab likewise, and its
+ * boiler without the chimney. Each takes over where what it shows otherwise covers under a pixel or two at
+ * 1024 x 768 (DatagenFarDistance). Wheels, rods and bogies have no far level: the rakes' drawing leaves them out
+ * where they would cover under two pixels.
  */
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,26 +35,34 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-/** A texture of one colour, or with a band of darker windows along the middle when windows is set. */
-std::vector<uint8_t> BodyTexture(Rgb colour, bool windows)
+const Rgb kRoof = {90, 92, 96};
+
+/** A texture of one colour, or with a band of darker windows along the middle when windows is set; roofRows rows of
+ *  the roof's colour above it make a far body's side, which reaches up to the roof's top. */
+std::vector<uint8_t> BodyTexture(Rgb colour, bool windows, int roofRows = 0)
 {
     TexturePalette palette = {};
-    const uint8_t entries[3][4] = {{colour.r, colour.g, colour.b, 255},
+    const uint8_t entries[4][4] = {{colour.r, colour.g, colour.b, 255},
                                    {(uint8_t)(colour.r / 4), (uint8_t)(colour.g / 4), (uint8_t)(colour.b / 3 + 30), 255},
-                                   {(uint8_t)(colour.r * 3 / 4), (uint8_t)(colour.g * 3 / 4), (uint8_t)(colour.b * 3 / 4), 255}};
-    for (int i = 0; i < 3; i++)
+                                   {(uint8_t)(colour.r * 3 / 4), (uint8_t)(colour.g * 3 / 4), (uint8_t)(colour.b * 3 / 4), 255},
+                                   {kRoof.r, kRoof.g, kRoof.b, 255}};
+    for (int i = 0; i < 4; i++)
         for (int k = 0; k < 4; k++)
             palette.rgba[i * 4 + k] = entries[i][k];
-    std::vector<uint8_t> pixels(32 * 16, 0);
-    for (int y = 0; y < 16; y++)
+    const int rows = 16 + roofRows;
+    std::vector<uint8_t> pixels((size_t)(32 * rows), 0);
+    for (int y = 0; y < rows; y++)
         for (int x = 0; x < 32; x++) {
             uint8_t &p = pixels[(size_t)(y * 32 + x)];
-            if (y == 15 || y == 0)
+            const int body = y - roofRows;
+            if (body < 0)
+                p = 3;
+            else if (body == 15 || body == 0)
                 p = 2;   // a darker edge at the roof line and the sole bar
-            if (windows && y >= 5 && y <= 9 && x % 4 != 0)
+            if (windows && body >= 5 && body <= 9 && x % 4 != 0)
                 p = 1;
         }
-    return BuildP32(32, 16, palette, pixels);
+    return BuildP32(32, rows, palette, pixels);
 }
 
 /** The preview picture: the vehicle's side in its colour on a pale ground, wheels in black. */
@@ -100,7 +115,7 @@ struct StockBuilder {
     uint32_t Model(const std::string &name, MeshBuilder &mesh, const float pivot[3])
     {
         const std::string full = spec.code + "_" + name;
-        StockModelSpec model{full, SceneNameKey(full), mesh.Image(pivot), {}, {}};
+        StockModelSpec model{full, SceneNameKey(full), mesh.Image(pivot), {}, {}, {}};
         for (int k = 0; k < 3; k++)
             model.low[k] = mesh.low[k], model.high[k] = mesh.high[k];
         spec.models.push_back(model);
@@ -112,6 +127,38 @@ struct StockBuilder {
         uint32_t id = Model(name, mesh, pivot);
         spec.rig.bodyIds.push_back(id);
         return id;
+    }
+    /** Gives the body part added last a far level, made in its frame, that takes over where what it shows
+     *  otherwise, area square units of it at most, covers under a pixel or two. */
+    void FarBody(MeshBuilder &far, float area)
+    {
+        StockModelSpec &model = spec.models.back();
+        const float pivot[3] = {0, 0, 0};
+        model.far = far.LevelImage(pivot, DatagenFarDistance(area, model.low, model.high), kStockLoadScale);
+    }
+    /**
+     * Gives the body part added last, a box lo..hi in paint (16 rows of BodyTexture from top to bottom) under a roof
+     * roofDepth deep and overhanging it by roofOverhang (negative: set in), a far level of one box from the sole bar
+     * to the roof's top: its sides in a texture named name of the paint's rows under as many rows of the roof's
+     * colour as the roof's depth takes at the paint's rows a unit, its top in the roof's texture.
+     */
+    void FarPaintedBox(const std::string &name, const float lo[3], const float hi[3], float roofDepth,
+                       float roofOverhang, Rgb paint, bool windows)
+    {
+        const float rowsPerUnit = 16.0f / (hi[2] - lo[2]);
+        const int roofRows = std::max(1, (int)std::lround(roofDepth * rowsPerUnit));
+        Texture(name, BodyTexture(paint, windows, roofRows));
+        MeshBuilder far;
+        const float top[3] = {lo[0], lo[1], lo[2] - (float)roofRows / rowsPerUnit};
+        far.outwardOnly = true;
+        far.Box(top, hi, true, false);
+        far.EndPart(name.c_str());
+        far.BoxTop(top, hi);
+        far.EndPart("stock_roof");
+        // What shows otherwise: the rim the roof leaves bare or overhangs, and the roof's depth rounded to whole
+        // rows, all round (seen from above, the whole rim shows at once).
+        const float round = 2.0f * (hi[0] - lo[0] + hi[1] - lo[1]);
+        FarBody(far, round * (std::fabs(roofOverhang) + std::fabs((float)roofRows / rowsPerUnit - roofDepth)));
     }
     /** One wheel (an axle's side) of radius r at y. */
     uint32_t Wheel(float side, float y, float r)
@@ -145,8 +192,10 @@ struct StockBuilder {
                 group.wheelIds.push_back(Wheel(side, y, r));
         return group;
     }
-    /** A plain vehicle body: sole bar to cant rail, with a roof, between y0 and y1. */
-    void BoxBody(float y0, float y1, float halfWidth, float height, const char *texture, const char *roof)
+    /** A plain vehicle body: sole bar to cant rail, with a roof, between y0 and y1, in its paint (the texture of the
+     *  colour and windows given). */
+    void BoxBody(float y0, float y1, float halfWidth, float height, const char *texture, const char *roof, Rgb paint,
+                 bool windows)
     {
         MeshBuilder mesh;
         const float lo[3] = {-halfWidth, y0, -height}, hi[3] = {halfWidth, y1, -1.1f};
@@ -156,6 +205,7 @@ struct StockBuilder {
         mesh.Box(roofLo, roofHi);
         mesh.EndPart(roof);
         Body("body", mesh);
+        FarPaintedBox(spec.code + "_far", lo, hi, roofHi[2] - roofLo[2], -0.1f, paint, windows);
     }
 };
 
@@ -166,7 +216,7 @@ void CommonTextures(StockBuilder &b, Rgb body, bool windows)
 {
     b.Texture("stock_wheel", BodyTexture({50, 50, 55}, false));
     b.Texture("stock_frame", BodyTexture({35, 35, 38}, false));
-    b.Texture("stock_roof", BodyTexture({90, 92, 96}, false));
+    b.Texture("stock_roof", BodyTexture(kRoof, false));
     b.Texture(b.spec.code + "_paint", BodyTexture(body, windows));
 }
 
@@ -189,6 +239,12 @@ StockSceneSpec SteamLoco()
     boiler.Box(chimneyLo, chimneyHi);
     boiler.EndPart("stock_frame");
     b.Body("boiler", boiler);
+    // Far off: no chimney.
+    MeshBuilder farBoiler;
+    farBoiler.outwardOnly = true;
+    farBoiler.Prism(1, boilerCentre, 1.05f, -10.5f, 3.5f, 14);
+    farBoiler.EndPart(paint.c_str());
+    b.FarBody(farBoiler, (chimneyHi[0] - chimneyLo[0]) * (chimneyHi[2] - chimneyLo[2]));
     MeshBuilder cab;
     const float cabLo[3] = {-1.3f, 3.5f, -4.6f}, cabHi[3] = {1.3f, 8.0f, -1.9f};
     cab.Box(cabLo, cabHi);
@@ -197,6 +253,7 @@ StockSceneSpec SteamLoco()
     cab.Box(cabRoofLo, cabRoofHi);
     cab.EndPart("stock_roof");
     b.Body("cab", cab);
+    b.FarPaintedBox(b.spec.code + "_cab_far", cabLo, cabHi, cabRoofHi[2] - cabRoofLo[2], 0.2f, kGreen, false);
     // Valve gear, a pair of each: coupling rods over the driving crank pins, connecting rods, crossheads.
     const float crankZ = -0.8f;
     const struct {
@@ -236,7 +293,7 @@ StockSceneSpec BogieVehicle(const char *code, const char *type, const char *name
 {
     StockBuilder b(code, type, name, description);
     CommonTextures(b, colour, windows);
-    b.BoxBody(-halfLength, halfLength, 1.35f, 4.3f, (b.spec.code + "_paint").c_str(), "stock_roof");
+    b.BoxBody(-halfLength, halfLength, 1.35f, 4.3f, (b.spec.code + "_paint").c_str(), "stock_roof", colour, windows);
     b.spec.rig.groups.push_back(b.Bogie(-bogieY, 1.1f, wheelRadius));
     b.spec.rig.groups.push_back(b.Bogie(bogieY, 1.1f, wheelRadius));
     b.spec.thumbnail = Thumbnail(colour, 4, false);
@@ -248,7 +305,7 @@ StockSceneSpec FourWheeler(const char *code, const char *name, const char *descr
 {
     StockBuilder b(code, "FREIGHT", name, description);
     CommonTextures(b, colour, false);
-    b.BoxBody(-5.0f, 5.0f, 1.3f, height, (b.spec.code + "_paint").c_str(), "stock_roof");
+    b.BoxBody(-5.0f, 5.0f, 1.3f, height, (b.spec.code + "_paint").c_str(), "stock_roof", colour, false);
     b.spec.rig.groups.push_back(b.Axles({-3.0f}, 0.55f));
     b.spec.rig.groups.push_back(b.Axles({3.0f}, 0.55f));
     b.spec.rig.countShifted = countShifted ? 1 : 0;

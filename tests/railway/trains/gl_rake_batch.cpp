@@ -4,12 +4,14 @@
  *  written as gl_rake_batch_<name>.png beside the test results. */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
+#include "engine/render/mk_render_model.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
 #include "railway/trains/rake_batch.h"
@@ -21,6 +23,7 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/layout_file.h"
 #include "tests/engine/render/gl_engine_reset.h"
+#include "tests/engine/render/gl_far_level.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tests/railway/trains/trains_gl_fixture.h"
@@ -100,6 +103,38 @@ TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
             EXPECT_LT(4 * batchedPrimitives_, 3 * singlePrimitives_) << name;
         }
     }
+}
+
+TEST_F(RakeBatchGL, AcrossABodysFarSwitchTheBatchesDrawTheLevelItsModelDraws)
+{
+    // Just inside a coach body's far switch, just beyond it and well beyond: the batches draw the level each
+    // vehicle's body draws on its own, in one draw per part of that level for the whole rake. The switch
+    // is pulled in to 60 units by the level bias, so that the far boxes fill enough of the picture to compare.
+    for (uint32_t r = 1; r < kMaxRakes; r++) gRakes.rakes[r].inUse = 0;
+    const Rake &rake = gRakes.rakes[0];
+    const MKModel *body = MKModelGetRecord((int)rake.vehicles[rake.vehicleCount / 2].kind->bodyNodes[0]);
+    ASSERT_NE(body->nextLevel, 0);
+    const float farSwitch2 = MKModelGetRecord(body->nextLevel)->levelDistance, pulledIn = 60.0f;
+    ASSERT_GT(farSwitch2, pulledIn * pulledIn);
+    MKSetLodBias(-std::sqrt(farSwitch2 - pulledIn * pulledIn)); // a negative bias brings levels nearer
+    for (float distance : {50.0f, 70.0f, 120.0f}) {
+        LookAtRake(distance);
+        const std::string name = "switch" + std::to_string((int)distance);
+        uint32_t covered = 0;
+        EXPECT_LT(Differing(name.c_str(), &covered), width_ * height_ / 500) << name;
+        EXPECT_GT(covered, width_ * height_ / 200) << name << ": the rake shows";
+        const RakeBatchStats &stats = GetRakeBatchStats();
+        EXPECT_EQ(stats.single, 0u) << name << ": far levels are batched";
+        EXPECT_EQ(batchedDraws_, stats.groups) << name << ": one draw a part for every vehicle";
+        const uint64_t withLevels = batchedPrimitives_;
+        g_mkModelLevels = 0;
+        Differing((name + "_nolevels").c_str());
+        g_mkModelLevels = 1;
+        if (distance > pulledIn) {
+            EXPECT_LT(withLevels, batchedPrimitives_) << name << ": the far boxes are drawn";
+        }
+    }
+    MKSetLodBias(0.0f);
 }
 
 TEST_F(RakeBatchGL, FromInsideAVehicleItsInwardFacesStillShow)
@@ -222,6 +257,47 @@ TEST_F(RakeBatchGL, ARakeBuiltFromAFreshCatalogueStillDrawsEachKindsPartsTogethe
     const uint64_t loaded = drawRake("loaded_catalogue", loadedGroups);
     EXPECT_EQ(freshGroups, loadedGroups);
     EXPECT_EQ(fresh, loaded);
+}
+
+/** The generated kinds' bodies one at a time at 1024 x 768 through the program's 45-degree lens, the picture their
+ *  far levels' switch distances are chosen for. */
+class StockFarGL : public TrainsGLTest {
+protected:
+    StockFarGL()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+    void SetUp() override
+    {
+        TrainsGLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_mkCameraSettings.fov = 0.7853982f;
+        ASSERT_GT(LoadStockCatalogue(0), 0u);
+    }
+};
+
+TEST_F(StockFarGL, EachBodysFarLevelTakesOverUnseenInItsOwnColours)
+{
+    // A body part drawn as the vehicles draw it one by one shows its far level beyond the switch distance, unseen.
+    uint32_t withLevels = 0;
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
+        const StockKind *kind = StockKindById(gStockCatalogue.kinds[k].id);
+        ASSERT_NE(kind, nullptr);
+        for (uint32_t b = 0; b < kind->bodyNodeCount; b++) {
+            const int model = (int)kind->bodyNodes[b];
+            const MKModel *m = MKModelGetRecord(model);
+            if (!m->nextLevel)
+                continue;
+            withLevels++;
+            const MKModelPlacement place = {Vector4(0, 0, 0, 1), {0.0f, 0.0f, 30.0f}};
+            MKRenderModelPlacements(model, &place, 1);
+            ExpectFarLevelUnseen(dev_, model, kClear, std::string(kind->id) + "_" + std::to_string(b),
+                                 [&] { return Frame([&] { MKRenderModelPlacements(model, &place, 1); }); });
+        }
+    }
+    EXPECT_EQ(withLevels, gStockCatalogue.count + 1) << "every body, and the steam engine's boiler and cab";
 }
 
 } // namespace

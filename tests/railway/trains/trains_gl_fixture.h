@@ -21,10 +21,13 @@ class TrainsGLTest : public GfxGLTest {
 protected:
     static constexpr uint32_t kClear = 0x204020;
 
-    void SetUp() override
+    TrainsGLTest()
     {
         width_ = 512;
         height_ = 384;
+    }
+    void SetUp() override
+    {
         GfxGLTest::SetUp();
         ResetEngineForNewDevice(dev_, 2048);
         ResetTrainsHooks();
