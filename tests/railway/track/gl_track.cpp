@@ -558,12 +558,7 @@ void LayYard()
          TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2},
     };
     for (uint32_t r = 0; r < 3; r++) {
-        OpenEnd start{};
-        start.position = Vector4(0, 30.0f + 70.0f * r, 0);
-        start.forward = Vector4(-1, 0, 0);
-        start.side = Vector4(0, -1, 0);
-        start.up = start.forward.Cross(start.side);
-        SetOpenEnd(start);
+        StartRowAt(Vector4(0, 30.0f + 70.0f * r, 0));
         for (uint32_t k = 0; k < 12; k++) {
             const uint32_t i = LayTrackType(rows[r][k]);
             gTrackLayout.pieces[i].model = TrackTypeModel(rows[r][k]);
@@ -641,12 +636,7 @@ TEST_F(TrackGL, FarPointsTakeASimplerFormWhereARailIsUnderAPixel)
     const uint32_t kinds[] = {TRACK_LEFT_STANDARD_POINT, TRACK_RIGHT_LONG_POINT, TRACK_LEFT_DIAMOND_CROSSING,
                               TRACK_Y_POINT, TRACK_LEFT_CURVED_POINT, TRACK_RIGHT_STANDARD_POINT};
     for (uint32_t r = 0; r < 6; r++) {
-        OpenEnd start{};
-        start.position = Vector4(0, 12.0f * r, 0);
-        start.forward = Vector4(-1, 0, 0);
-        start.side = Vector4(0, -1, 0);
-        start.up = start.forward.Cross(start.side);
-        SetOpenEnd(start);
+        StartRowAt(Vector4(0, 12.0f * r, 0));
         for (uint32_t k = 0; k < 8; k++) {
             const uint32_t type = kinds[(r + k) % 6];
             const uint32_t i = LayTrackType(type);
