@@ -10,14 +10,19 @@
  *   from where the first piece's mesh starts to where the last one's ends, the ballast's texture running
  *   on across the joins (a straight of 16.75 units holds whole repeats of it). The straight routes of
  *   points and crossings add their rails to the runs of their lines; their ballast strips stay their
- *   own. Straight flexible pieces, which look otherwise, make runs of their own; overlapping pieces make
- *   one span over the ground they cover together.
+ *   own, except where the points are simpler (below). Straight flexible pieces, which look otherwise,
+ *   make runs of their own; overlapping pieces make one span over the ground they cover together.
  * - Bends. Curves, bent flexible pieces and the bent routes of points keep only the rows needed for
  *   every row left out to lie within the tolerance of the straight run between the rows kept around it,
  *   as both ballast edges show. The batches pass half a pixel at the cell's nearest point.
  * - End caps. A rail's end cap at an end joined to another piece lies inside that piece's rail (a plain
  *   straight's mesh reaches 0.05 past its end) and is left out. Rail side faces are all kept: a far rail
  *   is thinner than a pixel, and its faces are what draws it whole rather than in dashes.
+ * - Simpler points. Where a rail's cross-section is under a pixel across, points and crossings draw
+ *   the rails of their bent routes as crossed quads (track_templates.cpp), which cover on the screen
+ *   what the faces and top cover in two thirds of the triangles, and their straight routes join the
+ *   runs whole: the run's far ballast, over the same ground, stands for their flat strip. Nearer, the
+ *   rails' colours and the strip's texture would show the difference.
  *
  * Points drawn from their whole model (the highest quality) keep their own far form.
  */
@@ -38,6 +43,8 @@ namespace {
 constexpr float kOnLine = 1e-3f;  ///< how far apart two pieces' lines, or two spans, may lie and still make one run
 constexpr float kCapDepth = 0.1f; ///< how far past a joined end a hidden end cap may lie
 constexpr float kCapReach = 1.2f; ///< how far from the centre line a rail's end cap reaches, and a little
+/** Tolerance (half a pixel) from which points take their simpler far form: twice it spans a rail's cross-section. */
+const float kSimplePointsTolerance = 0.5f * std::hypot(kRailOuter - kRailInner, kRailBottom - kRailTop);
 
 /** A stretch of a line, from and to in units along it. */
 struct Interval {
@@ -82,6 +89,7 @@ struct FarBuild {
     TrackStrip strips[3];            ///< a span or a curve's passes being built
     PointsTemplateData points;       ///< a points template's far form
     int32_t pointsTemplate;          ///< the template it is of, -1 for none yet
+    uint32_t simplePoints;           ///< points take their simpler far form
     FlexGeometry flex;
 };
 
@@ -310,7 +318,8 @@ uint32_t AddPoints(const TrackPiece &piece)
     const int32_t t = PointsTemplateFor(piece.catalogueNumber);
     if (gTrackDrawSettings.quality == 2 || kPointsFarParts != 0 || t < 0) return 0;
     if (sFar.pointsTemplate != t) {
-        if (!BuildPointsTemplateFarData(static_cast<uint32_t>(t), sFar.tolerance, sFar.points)) return 0;
+        if (!BuildPointsTemplateFarData(static_cast<uint32_t>(t), sFar.tolerance, sFar.simplePoints, sFar.points))
+            return 0;
         sFar.pointsTemplate = t;
     }
     const int model = static_cast<int>(piece.model);
@@ -326,7 +335,8 @@ uint32_t AddPoints(const TrackPiece &piece)
             MKTransformCoord(&a, &world, &a);
             MKTransformCoord(&b, &world, &b);
             MKTransformNormal(&side, &world, &side);
-            AddToLine(0, a, b, side, down, 1);
+            AddToLine(0, a, b, side, down, !sFar.simplePoints);
+            if (sFar.simplePoints) continue;
         } else {
             EmitStrip(FAR_PASS_SIDES, passes[0], &world, 1);
             EmitStrip(FAR_PASS_TOPS, passes[1], &world, 0);
@@ -358,6 +368,7 @@ void BuildTrackFarForm(const uint32_t *pieces, uint32_t count, float tolerance, 
     sFar.lines.clear();
     sFar.ends.clear();
     sFar.pointsTemplate = -1;
+    sFar.simplePoints = tolerance >= kSimplePointsTolerance;
     others.clear();
     for (uint32_t k = 0; k < count; k++) {
         const TrackPiece &piece = gTrackLayout.pieces[pieces[k]];

@@ -52,10 +52,11 @@ void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops);
 
 /**
  * Builds a points template's far form: its routes' rails and strips with every run of rows that runs
- * straight within tolerance of its ends taken as one span.
+ * straight within tolerance of its ends taken as one span. Simpler (simple 1), each rail is two crossed
+ * quads in the rail sides' pass, and the tops' pass is left empty.
  * @return 0 when the template is not built
  */
-uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, PointsTemplateData &out);
+uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, uint32_t simple, PointsTemplateData &out);
 /**
  * Where a template's route (0 or 1) runs when it runs straight, in the piece's own frame: from a to b,
  * side its side vector.

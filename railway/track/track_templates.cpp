@@ -7,7 +7,8 @@
  * trains run on. The builder runs in piece record 0 of the empty layout, at the open end at
  * the origin facing -x with side -y; the template turns that frame back into the piece's own
  * frame by negating x and y. The batches copy the template with each straight run of rows merged
- * into one span, which draws the same surfaces.
+ * into one span, which draws the same surfaces; their merged far form takes fewer rows still, and
+ * where a rail is under a pixel across, simpler rails.
  *
  * Several sets of points are drawn pass by pass: each piece's model parts, then every piece's
  * template rail sides, rail tops and ballast strips, so that the template's material and textures
@@ -101,11 +102,42 @@ static void SampleRoute(const TrackRoute &route, TemplateRoute &out)
 }
 
 /**
+ * The rails of a far route over its kept rows, each rail as two quads crossing along the diagonals of
+ * its cross-section. A rail that far is thinner than a pixel, and across the line it runs along on the
+ * screen its faces and top cover from one corner of the cross-section to the opposite one: the wider
+ * diagonal, from whichever side it is seen. The crossed pair so covers what the faces and top covered,
+ * in two thirds of their triangles and without end caps. They take the rail sides' look.
+ */
+static void BuildFarRails(const RouteRow *rows, const uint32_t *keep, uint32_t m, TrackStrip &sides)
+{
+    const float faces[2][2] = {{-kRailOuter, -kRailInner}, {kRailInner, kRailOuter}};
+    for (uint32_t i = 0; i < m; i++) {
+        const RouteRow &row = rows[keep[i]];
+        for (uint32_t rail = 0; rail < 2; rail++)
+            for (uint32_t diagonal = 0; diagonal < 2; diagonal++)
+                for (uint32_t face = 0; face < 2; face++) {
+                    const float o = faces[rail][face], sign = rail ? 1.0f : -1.0f;
+                    const float z = (face ^ diagonal) ? kRailTop : kRailBottom;
+                    TrackStripVertex(sides, row.px + o * row.sx, row.py + o * row.sy, z, sign * row.sx, sign * row.sy,
+                                     0, 1, 0);
+                }
+    }
+    /* Row i holds vertex 8 i + 2 q + face of quad q (two per rail); the quads are joined by repeats. */
+    for (uint32_t q = 0; q < 4; q++) {
+        TrackStripIndex(sides, 2 * q);
+        for (uint32_t i = 0; i < m; i++) TrackStripIndex(sides, 8 * i + 2 * q), TrackStripIndex(sides, 8 * i + 2 * q + 1);
+        TrackStripIndex(sides, 8 * (m - 1) + 2 * q + 1);
+    }
+}
+
+/**
  * The three passes of one route: rail sides, rail tops and the flat ballast strip. Merged (tolerance
  * above 0), a run of rows that runs straight within the tolerance becomes its first and last row:
  * within kStraightTolerance the same surfaces with the same texture coordinates, in fewer triangles.
+ * Far (farRails 1), the rails are BuildFarRails' crossed quads, all in the sides pass.
  */
-static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tolerance, TrackStrip *passes)
+static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tolerance, uint32_t farRails,
+                             TrackStrip *passes)
 {
     TrackStrip &sides = passes[0], &tops = passes[1], &strip = passes[2];
     for (int i = 0; i < 3; i++) TrackStripClear(passes[i]);
@@ -119,10 +151,11 @@ static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tol
         else if (!RunsStraight(rows, from, k + 1, tolerance))
             keep[m++] = from = k;
     }
+    if (farRails) BuildFarRails(rows, keep, m, sides);
     const float offsets[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
     for (uint32_t i = 0; i < m; i++) {
         const RouteRow &row = rows[keep[i]];
-        for (int r = 0; r < 4; r++) {
+        for (int r = 0; r < 4 && !farRails; r++) {
             float x = row.px + offsets[r] * row.sx, y = row.py + offsets[r] * row.sy;
             float sign = (r & 1) ? 1.0f : -1.0f;
             TrackStripVertex(sides, x, y, kRailBottom, sign * row.sx, sign * row.sy, 0, 1, 0);
@@ -135,7 +168,7 @@ static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tol
         TrackStripVertex(strip, row.px - kTrackBallastEdge * row.sx, row.py - kTrackBallastEdge * row.sy, stripZ, 0, 0,
                          -1, u, 1);
     }
-    TrackRailStrips(sides, tops, m - 1);
+    if (!farRails) TrackRailStrips(sides, tops, m - 1);
     TrackStripIndex(strip, 0);
     for (uint32_t i = 0; i < 2 * m; i++) TrackStripIndex(strip, i);
     TrackStripIndex(strip, 2 * m - 1);
@@ -156,7 +189,7 @@ void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsT
     ComputeRouteLengths(piece);
     for (uint32_t r = 0; r < 2; r++) {
         SampleRoute(piece.routes[2 * r], sTemplateRoutes[templateIndex][r]);
-        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], 0.0f, &out.passes[3 * r]);
+        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], 0.0f, 0, &out.passes[3 * r]);
     }
 }
 
@@ -165,7 +198,7 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
     if (templateIndex >= kPointsTemplates) return;
     BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData[templateIndex]);
     for (uint32_t r = 0; r < 2; r++)
-        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], kStraightTolerance,
+        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], kStraightTolerance, 0,
                          &sMergedData[templateIndex].passes[3 * r]);
     PointsTemplate &t = gPointsTemplates[templateIndex];
     for (uint32_t p = 0; p < kTemplatePasses; p++) {
@@ -181,12 +214,12 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
     }
 }
 
-uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, PointsTemplateData &out)
+uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, uint32_t simple, PointsTemplateData &out)
 {
     if (PointsTemplateMeshData(templateIndex) == nullptr) return 0;
     for (uint32_t r = 0; r < 2; r++)
         BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], std::max(tolerance, kStraightTolerance),
-                         &out.passes[3 * r]);
+                         simple, &out.passes[3 * r]);
     return 1;
 }
 

@@ -558,12 +558,7 @@ void LayYard()
          TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2},
     };
     for (uint32_t r = 0; r < 3; r++) {
-        OpenEnd start{};
-        start.position = Vector4(0, 30.0f + 70.0f * r, 0);
-        start.forward = Vector4(-1, 0, 0);
-        start.side = Vector4(0, -1, 0);
-        start.up = start.forward.Cross(start.side);
-        SetOpenEnd(start);
+        StartRowAt(Vector4(0, 30.0f + 70.0f * r, 0));
         for (uint32_t k = 0; k < 12; k++) {
             const uint32_t i = LayTrackType(rows[r][k]);
             gTrackLayout.pieces[i].model = TrackTypeModel(rows[r][k]);
@@ -628,6 +623,43 @@ TEST_F(TrackGL, FarCellsDrawTheFarPictureInFewerTriangles)
         EXPECT_LT(stats.triangles * (v.halves ? 2 : 1), ownTriangles) << v.name;
     }
     gTrackAssets.farBallastTexture = farBallast;
+}
+
+/**
+ * Seen from afar, where a rail is under a pixel across, points and crossings take a simpler far form: crossed
+ * quads for the rails of their bent routes, and the far ballast of the run for the strip of their straight
+ * ones. The ground the track covers stays the pieces' own within 2 %, no 2 x 2 square of it gained or lost,
+ * in under 30 % of their triangles (the merged form with the points' full rails and strips takes 35 %).
+ */
+TEST_F(TrackGL, FarPointsTakeASimplerFormWhereARailIsUnderAPixel)
+{
+    const uint32_t kinds[] = {TRACK_LEFT_STANDARD_POINT, TRACK_RIGHT_LONG_POINT, TRACK_LEFT_DIAMOND_CROSSING,
+                              TRACK_Y_POINT, TRACK_LEFT_CURVED_POINT, TRACK_RIGHT_STANDARD_POINT};
+    for (uint32_t r = 0; r < 6; r++) {
+        StartRowAt(Vector4(0, 12.0f * r, 0));
+        for (uint32_t k = 0; k < 8; k++) {
+            const uint32_t type = kinds[(r + k) % 6];
+            const uint32_t i = LayTrackType(type);
+            gTrackLayout.pieces[i].model = TrackTypeModel(type);
+            if (k > 0) JoinEnds(i - 1, 1, i, 0);
+        }
+    }
+    auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
+    Look(Vector4(-80, -300, -330), Vector4(-80, 30, 0));
+    SetTrackFarMerging(0);
+    const std::vector<uint32_t> own = Frame();
+    const uint32_t ownTriangles = GetTrackBatchStats().triangles;
+    SetTrackFarMerging(1);
+    const std::vector<uint32_t> merged = Frame();
+    const uint32_t mergedTriangles = GetTrackBatchStats().triangles;
+    Save(own, "track_far_points_own.ppm");
+    Save(merged, "track_far_points_simpler.ppm");
+    const int covered = Count(own, track);
+    EXPECT_GT(covered, int(kWidth * kHeight / 100));
+    EXPECT_NEAR(Count(merged, track), covered, covered / 50);
+    EXPECT_EQ(UncoveredSquares(own, merged), 0);
+    EXPECT_GT(GetTrackBatchStats().mergedCells, 0u);
+    EXPECT_LT(mergedTriangles * 10, ownTriangles * 3) << "the simpler form draws under 30 % of the pieces' own";
 }
 
 uint32_t gTopView = 0;

@@ -24,12 +24,7 @@ protected:
     void LayRows()
     {
         for (uint32_t r = 0; r < 4; r++) {
-            OpenEnd start{};
-            start.position = Vector4(0, 40.0f * r, 0);
-            start.forward = Vector4(-1, 0, 0);
-            start.side = Vector4(0, -1, 0);
-            start.up = start.forward.Cross(start.side);
-            SetOpenEnd(start);
+            StartRowAt(Vector4(0, 40.0f * r, 0));
             for (uint32_t k = 0; k < 32; k++) gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
         }
     }
@@ -127,12 +122,7 @@ TEST_F(TrackBatch, TintedPiecesAreLeftOutOfTheirCellsDrawsAndDrawnAlone)
 /** Straights along -x from a point, each joined to the one before. @return the first's record */
 uint32_t LayRun(const Vector4 &from, uint32_t pieces)
 {
-    OpenEnd start{};
-    start.position = from;
-    start.forward = Vector4(-1, 0, 0);
-    start.side = Vector4(0, -1, 0);
-    start.up = start.forward.Cross(start.side);
-    SetOpenEnd(start);
+    StartRowAt(from);
     const uint32_t first = gTrackLayout.pieceCount;
     for (uint32_t k = 0; k < pieces; k++) {
         gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;

@@ -40,6 +40,17 @@ inline void SetOpenEnd(const OpenEnd &end)
     gTrackLayout.selectedOpenEnd = 0;
 }
 
+/** Makes the only open end one at position facing -x with side -y, where a row of track starts. */
+inline void StartRowAt(const Vector4 &position)
+{
+    OpenEnd start{};
+    start.position = position;
+    start.forward = Vector4(-1, 0, 0);
+    start.side = Vector4(0, -1, 0);
+    start.up = start.forward.Cross(start.side);
+    SetOpenEnd(start);
+}
+
 /** Runs the builder of a sectional catalogue type on the piece being laid, as the editing code would: whatever a
  *  flexible piece laid before left in that record (its flag, its shaped curve) goes, and the type's model comes. */
 inline void BuildTrackType(uint32_t type, int handOrVariant = 0)
