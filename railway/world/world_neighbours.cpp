@@ -236,6 +236,7 @@ static void InstallTrackDrawing()
     hooks.enableAllLights = TrackAllLights;
     hooks.pushBusyCursor = PushBusyCursor;
     hooks.popBusyCursor = PopBusyCursor;
+    hooks.setCollisionBlock = SetCollisionBlock;
     hooks.topView = TrackTopView;
     hooks.labelsOn = TrackLabelsOn;
     hooks.screenSize = TrackScreenSize;

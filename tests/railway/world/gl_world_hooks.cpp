@@ -95,8 +95,6 @@ struct Kept {
 #define KEPT(R, member, why) Kept{#R, offsetof(R, member), why}
 
 const Kept kKept[] = {
-    KEPT(TrackDrawHooks, setCollisionBlock, "the track assets name the arrow's collision block, but nothing "
-                                            "keeps it yet"),
     KEPT(WorldSceneryRecord, tableScreenBuild, "the HUD builds the screens through its own build table"),
     KEPT(WorldSceneryRecord, furnitureScreenBuild, "the HUD builds the screens through its own build table"),
     KEPT(WorldSceneryRecord, locationScreenUpdate, "the screen table runs the location screen"),
