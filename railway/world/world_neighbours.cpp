@@ -66,11 +66,6 @@ static void FreeRakeStock(uint32_t index)
     rake.vehicleCount = 0;
 }
 
-static uint32_t StockKindCount()
-{
-    return gStockCatalogue.count;
-}
-
 /** A vehicle model against the ray, through the World's collision data for its handle. */
 static float CastVehicleModel(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction)
 {
@@ -363,7 +358,6 @@ void InstallWorldNeighbours()
     t.removeRake = RemoveRake;
     t.freeRakeStock = FreeRakeStock;
     t.addTrainAt = AddTrainAt;
-    t.stockKindCount = StockKindCount;
     t.drawAllRakes = DrawAllRakes;
     t.drawRakesWithoutSounds = DrawRakesWithoutSounds;
     t.updateSteamEffects = UpdateSteamEffects;
@@ -411,7 +405,6 @@ void InstallWorldNeighbours()
     s.pickScenicInstance = PickScenicInstance;
     s.terrainHeightAt = TerrainHeightAt;
     s.scenicKindCount = GetScenicKindCount;
-    s.scenicInstanceCount = GetScenicInstanceCount;
     s.drawNoRoomBackdrop = DrawBackdrop;
     s.setRoomShown = ShowLegsWithRoom;
     InstallWorldTerrainTools();

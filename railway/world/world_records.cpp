@@ -28,11 +28,6 @@ static WorldTrackRecord TrackDefaults()
     r.setTrackHighlight = NoKind;
     r.drawTrackLayout = NoTrackDraw;
     r.applyQuality = NoQuality;
-    r.screenBuild = Nothing;
-    r.screenUpdate = Nothing;
-    r.screenDraw = Nothing;
-    r.screenTooltips = Zero;
-    r.messageIsOpen = Zero;
     return r;
 }
 
@@ -87,25 +82,14 @@ static WorldTrainsRecord TrainsDefaults()
     r.trainManagerEditRake = NoKind;
     r.addTrainAt = NothingToPlace;
     r.trainManagerClearBuilder = Nothing;
-    r.trainScreenBuild = Nothing;
-    r.trainScreenUpdate = Nothing;
-    r.trainScreenDraw = Nothing;
-    r.trainScreenTooltips = Zero;
-    r.controlScreenBuild = Nothing;
-    r.controlScreenUpdate = Nothing;
-    r.controlScreenDraw = Nothing;
-    r.controlScreenTooltips = Zero;
     r.controlCoupleDone = Nothing;
     r.controlDecoupleDone = Nothing;
     r.controlModeButtonsReset = Nothing;
     r.controllerRefresh = NoKind;
-    r.controllerStateMask = Zero;
-    r.controllerStateApply = NoKind;
     r.pickTrains = MissTrains;
     r.pickRakeVehicleNear = MissTrains;
     r.vehicleBodyFrame = NoBody;
     r.drawStockPreview = NoPreview;
-    r.stockKindCount = Zero;
     return r;
 }
 
@@ -178,19 +162,6 @@ static WorldSceneryRecord SceneryDefaults()
     r.furnitureOverhead = Zero;
     r.setRoomShown = NoKind;
     r.tableScreenInit = Nothing;
-    r.tableScreenBuild = Nothing;
-    r.tableScreenUpdate = Nothing;
-    r.tableScreenDraw = Nothing;
-    r.tableScreenTooltips = Zero;
-    r.landscapeScreenBuild = Nothing;
-    r.landscapeScreenUpdate = Nothing;
-    r.landscapeScreenDraw = Nothing;
-    r.landscapeScreenTooltips = Zero;
-    r.furnitureScreenBuild = Nothing;
-    r.furnitureScreenUpdate = Nothing;
-    r.furnitureScreenDraw = Nothing;
-    r.furnitureScreenTooltips = Zero;
-    r.locationScreenUpdate = Nothing;
     r.leaveTableScreen = Nothing;
     r.terrainRenderWithTable = One;
     r.terrainRenderWithoutTable = One;
@@ -203,7 +174,6 @@ static WorldSceneryRecord SceneryDefaults()
     r.pickScenicInstance = MissScenic;
     r.terrainHeightAt = FlatHeight;
     r.scenicKindCount = Zero;
-    r.scenicInstanceCount = Zero;
     return r;
 }
 

@@ -57,19 +57,6 @@ struct WorldSceneryRecord {
     void (*setRoomShown)(uint32_t shown);         ///< written by the room draw, read by the table draw
 
     void (*tableScreenInit)();                    ///< at HUD creation: the starting table
-    void (*tableScreenBuild)();
-    void (*tableScreenUpdate)();
-    void (*tableScreenDraw)();
-    uint32_t (*tableScreenTooltips)();
-    void (*landscapeScreenBuild)();
-    void (*landscapeScreenUpdate)();
-    void (*landscapeScreenDraw)();
-    uint32_t (*landscapeScreenTooltips)();
-    void (*furnitureScreenBuild)();
-    void (*furnitureScreenUpdate)();
-    void (*furnitureScreenDraw)();
-    uint32_t (*furnitureScreenTooltips)();
-    void (*locationScreenUpdate)();
     void (*leaveTableScreen)();                   ///< applies the designed table to the terrain
 
     int32_t (*terrainRenderWithTable)();
@@ -86,7 +73,6 @@ struct WorldSceneryRecord {
     float (*terrainHeightAt)(float x, float y);
 
     uint32_t (*scenicKindCount)();
-    uint32_t (*scenicInstanceCount)();
 };
 
 /** @return the record; never null, every pointer set. */

@@ -37,20 +37,10 @@ struct WorldTrainsRecord {
     uint32_t (*addTrainAt)(uint32_t piece);
     void (*trainManagerClearBuilder)();           ///< empties the built-train slots
 
-    void (*trainScreenBuild)();       ///< TRAIN screen
-    void (*trainScreenUpdate)();
-    void (*trainScreenDraw)();
-    uint32_t (*trainScreenTooltips)();
-    void (*controlScreenBuild)();     ///< CONTROL screen
-    void (*controlScreenUpdate)();
-    void (*controlScreenDraw)();
-    uint32_t (*controlScreenTooltips)();
     void (*controlCoupleDone)();      ///< the follow-camera button's resting look
     void (*controlDecoupleDone)();    ///< the watch-camera button's resting look
     void (*controlModeButtonsReset)(); ///< camera buttons' normal look, the current one chosen
     void (*controllerRefresh)(uint32_t rake);
-    uint32_t (*controllerStateMask)(); ///< bit i while loco controller i is open
-    void (*controllerStateApply)(uint32_t mask);
 
     /** Rake and vehicle hit nearest by the ray, or -1 and -1. */
     void (*pickTrains)(const Vector4 &origin, const Vector4 &direction, int32_t &outRake, int32_t &outVehicle);
@@ -60,7 +50,6 @@ struct WorldTrainsRecord {
     /** Body position and frame rows of a vehicle; 0 when there is no such vehicle. */
     uint32_t (*vehicleBodyFrame)(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3]);
     void (*drawStockPreview)(uint32_t kind, float angleDegrees); ///< one catalogue entry at the origin
-    uint32_t (*stockKindCount)();     ///< entries of the rolling-stock catalogue
 };
 
 /** @return the record; never null, every pointer set. */

@@ -298,7 +298,6 @@ void Destroy(UiWindow *&w)
 }
 
 void HudFurnitureBuild(MKScene *bank) { FurnitureScreenBuild(bank); }
-uint32_t TooltipShown() { return FurnitureScreenTooltips() ? 1u : 0u; }
 void WorldScrollSpeeds(float a, float b, float c, float d, float e)
 {
     if (gApp.world != nullptr)
@@ -482,8 +481,5 @@ void InstallFurnitureScreen()
     row.tooltips = FurnitureScreenTooltips;
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     scenery.furnitureOverhead = FurnitureOverhead;
-    scenery.furnitureScreenUpdate = FurnitureScreenUpdate;
-    scenery.furnitureScreenDraw = FurnitureScreenDraw;
-    scenery.furnitureScreenTooltips = TooltipShown;
     furniture_hooks.setScrollSpeeds = WorldScrollSpeeds;
 }

@@ -131,8 +131,6 @@ void Scroll(float a, float b, float c, float d, float e)
 }
 
 void HudBuild(MKScene *bank) { LandscapeScreenBuild(bank); }
-void RecordBuild() { LandscapeScreenBuild(g_frontendScene); }
-uint32_t RecordTooltips() { return LandscapeScreenTooltips() ? 1u : 0u; }
 
 } // namespace
 
@@ -376,9 +374,4 @@ void InstallLandscapeScreen()
     row.update = LandscapeScreenUpdate;
     row.draw = LandscapeScreenDraw;
     row.tooltips = LandscapeScreenTooltips;
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.landscapeScreenBuild = RecordBuild;
-    s.landscapeScreenUpdate = LandscapeScreenUpdate;
-    s.landscapeScreenDraw = LandscapeScreenDraw;
-    s.landscapeScreenTooltips = RecordTooltips;
 }

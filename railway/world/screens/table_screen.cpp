@@ -256,7 +256,6 @@ void Destroy(UiWindow *&w)
 }
 
 void HudTableBuild(MKScene *bank) { TableScreenBuild(bank); }
-uint32_t TooltipShown() { return TableScreenTooltips() ? 1u : 0u; }
 void Leave() { LeaveTableScreen(); }
 
 } // namespace
@@ -385,9 +384,6 @@ void InstallTableScreen()
     row.tooltips = TableScreenTooltips;
     GetFrontScreenHooks().leaveTableScreen = Leave;
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    scenery.tableScreenUpdate = TableScreenUpdate;
-    scenery.tableScreenDraw = TableScreenDraw;
-    scenery.tableScreenTooltips = TooltipShown;
     scenery.leaveTableScreen = Leave;
     TrackDrawHooks &track = GetTrackDrawHooks();
     track.tableOutlineBounds = TableOutlineBounds;

@@ -95,9 +95,6 @@ struct Kept {
 #define KEPT(R, member, why) Kept{#R, offsetof(R, member), why}
 
 const Kept kKept[] = {
-    KEPT(WorldSceneryRecord, tableScreenBuild, "the HUD builds the screens through its own build table"),
-    KEPT(WorldSceneryRecord, furnitureScreenBuild, "the HUD builds the screens through its own build table"),
-    KEPT(WorldSceneryRecord, locationScreenUpdate, "the screen table runs the location screen"),
     // The HUD's panel tree is built but never drawn or clicked; the screens of the mode bar do its work.
     KEPT(WorldUiSeam, hudMessagePanel, "the panel tree's message panel"),
     KEPT(WorldUiSeam, setQuestion, "the panel tree's question panels"),
