@@ -222,7 +222,6 @@ static void InstallTrackDrawing()
     r.loadTrackAssets = LoadTrackAssets;
     r.releaseTrackMeshes = TrackMeshesReleased;
     r.releaseAllFlexBuffers = ReleaseAllFlexBuffers;
-    r.setTrackHighlight = SetTrackHighlight;
     r.drawTrackLayout = DrawTrack;
     r.applyQuality = ApplyTrackQuality;
     InstallTrackLabels();
@@ -314,7 +313,7 @@ static void InstallTerrainServices()
 static void PreviewStock(int stock, float angle)
 {
     if (stock >= 0)
-        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
+        DrawStockPreview((uint32_t)stock, angle);
 }
 
 static uint32_t InfoOpen() { return InfoIsOpen() ? 1u : 0u; }
@@ -354,7 +353,6 @@ void InstallWorldNeighbours()
     t.clearAllRakes = ClearRakes;
     t.updateRakes = UpdateRakes;
     t.decoupleRakeAt = DecoupleRakeAt;
-    t.canCoupleAt = CanCoupleAt;
     t.removeRake = RemoveRake;
     t.freeRakeStock = FreeRakeStock;
     t.addTrainAt = AddTrainAt;
@@ -367,8 +365,6 @@ void InstallWorldNeighbours()
     InstallTrainSoundHooks();
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
-    t.releaseRakeBatches = ReleaseRakeBatches;
-    t.drawStockPreview = DrawStockPreview;
     GetUiServices().previewStock = PreviewStock;
     t.pickTrains = PickTrainsForWorld;
     t.pickRakeVehicleNear = PickCouplingForWorld;
@@ -379,7 +375,6 @@ void InstallWorldNeighbours()
     s.renderScenics = RenderScenics;
     s.terrainInit = TerrainInit;
     s.terrainReleaseBuffers = TerrainReleaseBuffers;
-    s.releaseScenicBatches = ReleaseScenicBatches;
     s.releaseTableBuffers = TableBuffersReleased;
     s.terrainCreateBuffers = TerrainCreateBuffers;
     s.createTableBuffers = CreateTableBuffers;
@@ -390,19 +385,10 @@ void InstallWorldNeighbours()
     s.clearScenicInstances = ClearScenicInstances;
     s.terrainHeightBrush = TerrainHeightBrush;
     s.terrainPaintBrush = TerrainPaintBrush;
-    s.getScenicCategory = GetScenicCategory;
-    s.selectScenicInstance = SelectScenicInstance;
-    s.getScenicInstancePosition = GetScenicInstancePosition;
-    s.placeScenicInstance = PlaceScenicInstance;
-    s.deleteScenicInstance = DeleteScenicInstance;
-    s.moveScenicInstance = MoveScenicInstance;
-    s.rotateScenicInstance = RotateScenicInstance;
     s.isCellCovered = CellCovered;
-    s.tableScreenInit = TableScreenInit;
     s.terrainRenderWithTable = TerrainRenderWithTable;
     s.terrainRenderWithoutTable = TerrainRenderWithoutTable;
     s.terrainRayPick = TerrainRayPick;
-    s.pickScenicInstance = PickScenicInstance;
     s.terrainHeightAt = TerrainHeightAt;
     s.scenicKindCount = GetScenicKindCount;
     s.drawNoRoomBackdrop = DrawBackdrop;

@@ -12,7 +12,6 @@ static int32_t One() { return 1; }
 static uint32_t Zero() { return 0; }
 static int32_t ZeroSigned() { return 0; }
 static void NoKind(uint32_t) {}
-static void NoIndex(int32_t) {}
 
 // ---- track ----------------------------------------------------------------------------------------
 
@@ -25,7 +24,6 @@ static WorldTrackRecord TrackDefaults()
     r.loadTrackAssets = Nothing;
     r.releaseTrackMeshes = One;
     r.releaseAllFlexBuffers = Nothing;
-    r.setTrackHighlight = NoKind;
     r.drawTrackLayout = NoTrackDraw;
     r.applyQuality = NoQuality;
     return r;
@@ -49,7 +47,6 @@ static uint32_t NoCatalogue(uint32_t) { return 0; }
 static uint32_t IgnoreBlock(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
 static void NoTrainSettings(uint32_t, uint32_t, float) {}
 static uint32_t NoDecouple(uint32_t, uint32_t) { return 2; }
-static uint32_t NoCouple(uint32_t, uint32_t) { return 0; }
 static uint32_t NoRake(uint32_t) { return 0; }
 static uint32_t NothingToPlace(uint32_t) { return 2; }
 static void MissTrains(const Vector4 &, const Vector4 &, int32_t &rake, int32_t &vehicle)
@@ -58,7 +55,6 @@ static void MissTrains(const Vector4 &, const Vector4 &, int32_t &rake, int32_t 
     vehicle = -1;
 }
 static uint32_t NoBody(uint32_t, uint32_t, Vector4 &, Vector4[3]) { return 0; }
-static void NoPreview(uint32_t, float) {}
 
 static WorldTrainsRecord TrainsDefaults()
 {
@@ -73,10 +69,8 @@ static WorldTrainsRecord TrainsDefaults()
     r.drawAllRakes = Nothing;
     r.drawRakesWithoutSounds = Nothing;
     r.markRakeModelsDrawn = Nothing;
-    r.releaseRakeBatches = Nothing;
     r.updateSteamEffects = Nothing;
     r.decoupleRakeAt = NoDecouple;
-    r.canCoupleAt = NoCouple;
     r.removeRake = NoRake;
     r.freeRakeStock = NoKind;
     r.trainManagerEditRake = NoKind;
@@ -89,7 +83,6 @@ static WorldTrainsRecord TrainsDefaults()
     r.pickTrains = MissTrains;
     r.pickRakeVehicleNear = MissTrains;
     r.vehicleBodyFrame = NoBody;
-    r.drawStockPreview = NoPreview;
     return r;
 }
 
@@ -115,10 +108,6 @@ static void NoToolRelease(TerraformTool *) {}
 static TerraformCursor *NoCursor(TerraformTool *) { return nullptr; }
 static void NoHeightBrush(float, float, float, int32_t) {}
 static void NoPaintBrush(float, float, float, uint8_t) {}
-static void NoPosition(Vector4 &out, uint32_t) { out = Vector4{0.0f, 0.0f, 0.0f, 0.0f}; }
-static int32_t RefusePlace(const Vector4 &) { return -1; }
-static void NoMove(uint32_t, const Vector4 &) {}
-static void NoRotate(uint32_t, float) {}
 static uint32_t NotCovered(float, float) { return 0; }
 static void NoToolDraw(TerraformTool *) {}
 static int32_t MissTerrain(const Vector4 &, const Vector4 &, Vector4 &out)
@@ -126,7 +115,6 @@ static int32_t MissTerrain(const Vector4 &, const Vector4 &, Vector4 &out)
     out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     return 0;
 }
-static uint32_t MissScenic(const Vector4 &, const Vector4 &, uint32_t &) { return 0; }
 static float FlatHeight(float, float) { return 0.0f; }
 
 static WorldSceneryRecord SceneryDefaults()
@@ -140,7 +128,6 @@ static WorldSceneryRecord SceneryDefaults()
     r.releaseTerraformTool = NoToolRelease;
     r.toolCursor = NoCursor;
     r.terrainReleaseBuffers = Nothing;
-    r.releaseScenicBatches = Nothing;
     r.releaseTableBuffers = One;
     r.terrainCreateBuffers = Nothing;
     r.createTableBuffers = One;
@@ -151,17 +138,9 @@ static WorldSceneryRecord SceneryDefaults()
     r.clearScenicInstances = Nothing;
     r.terrainHeightBrush = NoHeightBrush;
     r.terrainPaintBrush = NoPaintBrush;
-    r.getScenicCategory = Zero;
-    r.selectScenicInstance = NoIndex;
-    r.getScenicInstancePosition = NoPosition;
-    r.placeScenicInstance = RefusePlace;
-    r.deleteScenicInstance = NoKind;
-    r.moveScenicInstance = NoMove;
-    r.rotateScenicInstance = NoRotate;
     r.isCellCovered = NotCovered;
     r.furnitureOverhead = Zero;
     r.setRoomShown = NoKind;
-    r.tableScreenInit = Nothing;
     r.leaveTableScreen = Nothing;
     r.terrainRenderWithTable = One;
     r.terrainRenderWithoutTable = One;
@@ -171,7 +150,6 @@ static WorldSceneryRecord SceneryDefaults()
     r.tunnelDrawPieces = NoTunnelRelease;
     r.tunnelDrawSorted = NoTunnelRelease;
     r.terrainRayPick = MissTerrain;
-    r.pickScenicInstance = MissScenic;
     r.terrainHeightAt = FlatHeight;
     r.scenicKindCount = Zero;
     return r;

@@ -33,7 +33,6 @@ struct WorldSceneryRecord {
     TerraformCursor *(*toolCursor)(TerraformTool *tool); ///< the tool's cursor fields; null for no tool
 
     void (*terrainReleaseBuffers)();
-    void (*releaseScenicBatches)();               ///< the placed items' batches, built again at their next draw
     int32_t (*releaseTableBuffers)();
     void (*terrainCreateBuffers)();
     int32_t (*createTableBuffers)();
@@ -45,18 +44,10 @@ struct WorldSceneryRecord {
 
     void (*terrainHeightBrush)(float x, float y, float size, int32_t direction); ///< 1 raise, -1 lower, -2 flatten
     void (*terrainPaintBrush)(float x, float y, float size, uint8_t material);
-    uint32_t (*getScenicCategory)();              ///< 0 place, 1 delete, 3 move, 4 turn
-    void (*selectScenicInstance)(int32_t index);
-    void (*getScenicInstancePosition)(Vector4 &out, uint32_t index);
-    int32_t (*placeScenicInstance)(const Vector4 &position); ///< index, -1 refused
-    void (*deleteScenicInstance)(uint32_t index);
-    void (*moveScenicInstance)(uint32_t index, const Vector4 &position);
-    void (*rotateScenicInstance)(uint32_t index, float amount);
     uint32_t (*isCellCovered)(float x, float y);
     uint32_t (*furnitureOverhead)();              ///< the furniture screen's overhead view
     void (*setRoomShown)(uint32_t shown);         ///< written by the room draw, read by the table draw
 
-    void (*tableScreenInit)();                    ///< at HUD creation: the starting table
     void (*leaveTableScreen)();                   ///< applies the designed table to the terrain
 
     int32_t (*terrainRenderWithTable)();
@@ -69,7 +60,6 @@ struct WorldSceneryRecord {
 
     /** 1 when the ray hits the terrain, the hit point written (also on a miss). */
     int32_t (*terrainRayPick)(const Vector4 &origin, const Vector4 &direction, Vector4 &outPoint);
-    uint32_t (*pickScenicInstance)(const Vector4 &origin, const Vector4 &direction, uint32_t &outIndex);
     float (*terrainHeightAt)(float x, float y);
 
     uint32_t (*scenicKindCount)();

@@ -14,7 +14,6 @@ struct WorldTrackRecord {
     void (*loadTrackAssets)();       ///< empties the layout and loads "scenes\track.msf"
     int32_t (*releaseTrackMeshes)(); ///< releases the procedural meshes' device buffers; 1
     void (*releaseAllFlexBuffers)(); ///< releases every flexible curve's render buffers
-    void (*setTrackHighlight)(uint32_t kind); ///< 0 none, 2 Train Manager, 3 Track Laying, 4 points switching
     /** Draws every laid piece and the piece being laid with the current camera. */
     void (*drawTrackLayout)(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView);
     void (*applyQuality)(uint32_t detail, float detailDistance); ///< the track detail flag and distance

@@ -24,11 +24,9 @@ struct WorldTrainsRecord {
     void (*drawAllRakes)();           ///< every vehicle with the current camera
     void (*drawRakesWithoutSounds)(); ///< the same draw for the reflection: the sounds are set once a frame
     void (*markRakeModelsDrawn)();    ///< after a rake draw
-    void (*releaseRakeBatches)();     ///< the vehicles' streamed batches, made again at the next draw
     void (*updateSteamEffects)();     ///< steam emission from the setting and the throttle
     /** @return 0 decoupled, 1 train moving the wrong way, 2 no rake slot free */
     uint32_t (*decoupleRakeAt)(uint32_t rake, uint32_t vehicle);
-    uint32_t (*canCoupleAt)(uint32_t rake, uint32_t vehicle); ///< non-zero when the split is allowed
 
     uint32_t (*removeRake)(uint32_t rake);        ///< removes the rake's sounds and controller
     void (*freeRakeStock)(uint32_t rake);         ///< frees the rake's vehicle stock copies once, count 0
@@ -49,7 +47,6 @@ struct WorldTrainsRecord {
                                 int32_t &outVehicle);
     /** Body position and frame rows of a vehicle; 0 when there is no such vehicle. */
     uint32_t (*vehicleBodyFrame)(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3]);
-    void (*drawStockPreview)(uint32_t kind, float angleDegrees); ///< one catalogue entry at the origin
 };
 
 /** @return the record; never null, every pointer set. */

@@ -9,6 +9,7 @@
 
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/rakes.h"
 #include "railway/world/ui/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/screen_build.h"
@@ -939,7 +940,7 @@ uint32_t DecoupleAllowed()
     const Picker *p = gApp.picker;
     if (!p || p->decoupleRake < 0 || p->decoupleVehicle < 0 || gApp.followPickRequest || gApp.watchPickRequest)
         return 0;
-    return GetWorldTrainsRecord().canCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
+    return CanCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
 }
 void Screens() { ScreenModeUpdate(); }
 void ScreensDraw() { ScreenModeDraw(); }
