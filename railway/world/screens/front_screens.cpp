@@ -771,30 +771,26 @@ void ConfirmHandler(UiGadget *gadget)
 
 void MainMenuUpdate()
 {
-    UiWindow *w = menu_state.confirming ? confirm_window : menu_window;
-    if (w)
-        w->Update();
+    ScreenUpdateWindow(menu_state.confirming ? confirm_window : menu_window);
 }
 
 void MainMenuDraw()
 {
-    if (menu_state.confirming) {
-        if (confirm_window)
-            confirm_window->Render(kConfirmColour);
-    } else if (menu_window) {
-        menu_window->Render(kWindowColour);
-    }
+    if (menu_state.confirming)
+        ScreenDrawWindow(confirm_window, kConfirmColour);
+    else
+        ScreenDrawWindow(menu_window, kWindowColour);
 }
 
 bool MainMenuTooltips()
 {
     if (menu_state.confirming)
-        return confirm_window && confirm_window->RenderTooltip();
+        return ScreenDrawTooltip({confirm_window});
     // The buttons' tooltips drop below them, onto the name panel's prompt while a name is typed.
     UiGadget *nameEntry = MenuGadget(MENU_NAME);
     if (nameEntry && nameEntry->IsVisible())
         return false;
-    return menu_window && menu_window->RenderTooltip();
+    return ScreenDrawTooltip({menu_window});
 }
 
 /* ---- The location screen ---- */
@@ -876,8 +872,7 @@ void LocationScreenHandler(UiGadget *gadget)
 
 void LocationScreenUpdate()
 {
-    if (location_window)
-        location_window->Update();
+    ScreenUpdateWindow(location_window);
 }
 
 void LocationScreenDraw()
@@ -895,7 +890,7 @@ void LocationScreenDraw()
 
 bool LocationScreenTooltips()
 {
-    return location_window && location_window->RenderTooltip();
+    return ScreenDrawTooltip({location_window});
 }
 
 /* ---- Start-up ---- */

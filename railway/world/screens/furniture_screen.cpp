@@ -356,17 +356,15 @@ void FurnitureScreenDraw()
 {
     if (arrows_window == nullptr || browser_window == nullptr)
         return;
-    if (gFurnitureScreen.tool == FURNITURE_TOOL_ADD && backdrop_window != nullptr)
-        backdrop_window->Render(kFurnitureWindowColour);
+    if (gFurnitureScreen.tool == FURNITURE_TOOL_ADD)
+        ScreenDrawWindow(backdrop_window, kFurnitureWindowColour);
     browser_window->Render(kFurnitureWindowColour);
     arrows_window->Render(kFurnitureWindowColour);
 }
 
 bool FurnitureScreenTooltips()
 {
-    if (arrows_window != nullptr && arrows_window->RenderTooltip())
-        return true;
-    return browser_window != nullptr && browser_window->RenderTooltip();
+    return ScreenDrawTooltip({arrows_window, browser_window});
 }
 
 void FurnitureItemClick(UiGadget *gadget)

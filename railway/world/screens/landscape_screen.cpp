@@ -357,14 +357,13 @@ void LandscapeScreenUpdate()
 
 void LandscapeScreenDraw()
 {
-    if (paint_window) paint_window->Render(kWindowColour);
-    if (main_window) main_window->Render(kWindowColour);
+    ScreenDrawWindow(paint_window, kWindowColour);
+    ScreenDrawWindow(main_window, kWindowColour);
 }
 
 bool LandscapeScreenTooltips()
 {
-    if (main_window && main_window->RenderTooltip()) return true;
-    return paint_window && paint_window->RenderTooltip();
+    return ScreenDrawTooltip({main_window, paint_window});
 }
 
 void InstallLandscapeScreen()

@@ -295,8 +295,7 @@ void TableScreenDraw()
 {
     if (board_window == nullptr)
         return;
-    if (background_window != nullptr)
-        background_window->Render(kTableScreenColour);
+    ScreenDrawWindow(background_window, kTableScreenColour);
     DrawRoomFloor();
     board_window->Render(kTableScreenColour);
     DrawTablePolygons();
@@ -307,7 +306,7 @@ void TableScreenDraw()
 
 bool TableScreenTooltips()
 {
-    return board_window != nullptr && board_window->RenderTooltip();
+    return ScreenDrawTooltip({board_window});
 }
 
 void TableScreenHandler(UiGadget *gadget)

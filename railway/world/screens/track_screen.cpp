@@ -581,20 +581,17 @@ void TrackScreenUpdate()
     if (UiGadget *undo = Tool(TRACK_TOOL_UNDO))
         undo->SetGreyed(!UndoAvailable());
     if (s.messageOpen) {
-        if (UiWindow *m = Window(TRACK_WINDOW_MESSAGE))
-            m->Update();
+        ScreenUpdateWindow(Window(TRACK_WINDOW_MESSAGE));
         return;
     }
     // The chooser is drawn over everything else, so its open list sees the pointer first: a click on it never
     // reaches the tool bar's arrow or the menu it lies over.
-    if (UiWindow *add = Window(TRACK_WINDOW_ADD_MODE))
-        add->Update();
+    ScreenUpdateWindow(Window(TRACK_WINDOW_ADD_MODE));
     if (UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR)) {
         tools->Update();
         CameraPad(tools->GetHoveredGadget());
     }
-    if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
-        bar->Update();
+    ScreenUpdateWindow(Window(TRACK_WINDOW_YELLOW_BAR));
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);
     switch (s.currentMenu) {
     case TRACK_SCREEN_STRAIGHTS:
@@ -626,31 +623,22 @@ void TrackScreenUpdate()
 void TrackScreenDraw()
 {
     if (gTrackScreen.messageOpen) {
-        if (UiWindow *m = Window(TRACK_WINDOW_MESSAGE))
-            m->Render(kWindowColour);
+        ScreenDrawWindow(Window(TRACK_WINDOW_MESSAGE), kWindowColour);
         return;
     }
-    UiWindow *order[4] = {Window(TRACK_WINDOW_YELLOW_BAR), MenuWindow(gTrackScreen.currentMenu),
-                          Window(TRACK_WINDOW_TOOL_BAR), Window(TRACK_WINDOW_ADD_MODE)};
-    for (UiWindow *w : order)
-        if (w)
-            w->Render(kWindowColour);
+    for (UiWindow *w : {Window(TRACK_WINDOW_YELLOW_BAR), MenuWindow(gTrackScreen.currentMenu),
+                        Window(TRACK_WINDOW_TOOL_BAR), Window(TRACK_WINDOW_ADD_MODE)})
+        ScreenDrawWindow(w, kWindowColour);
 }
 
 bool TrackScreenTooltips()
 {
     if (gTrackScreen.messageOpen)
         return false;
-    if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
-        bar->RenderTooltip();
-    UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR);
-    if (tools && tools->RenderTooltip())
-        return true;
-    UiWindow *add = Window(TRACK_WINDOW_ADD_MODE);
-    if (add && add->RenderTooltip())
-        return true;
-    UiWindow *menu = MenuWindow(gTrackScreen.currentMenu);
-    return menu && menu->RenderTooltip();
+    // The yellow bar's tooltip is drawn, yet lets the others draw theirs too.
+    ScreenDrawTooltip({Window(TRACK_WINDOW_YELLOW_BAR)});
+    return ScreenDrawTooltip({Window(TRACK_WINDOW_TOOL_BAR), Window(TRACK_WINDOW_ADD_MODE),
+                              MenuWindow(gTrackScreen.currentMenu)});
 }
 
 void TrackScreenRelease()
