@@ -17,11 +17,13 @@ struct TerraformCursor {
 };
 
 /**
- * Every call the World, the HUD's screens and the shopping list make into the table, terrain and
- * scenery goes through these pointers. Each starts at a default that gives an empty, flat table:
- * height 0, picks that miss, places refused, draws, screens and releases that do nothing, no
- * tunnel set and no terraforming tool (the World then skips their fields). The scenery fills the
- * pointers in at start-up (InstallWorldNeighbours); tests fill them with recording fakes.
+ * The calls of the World, the HUD's screens and the shopping list into the table, terrain and
+ * scenery that tests stand in for, or that must do nothing while a test runs the World without
+ * them, go through these pointers; the rest (the placed items' editing among them) are plain calls.
+ * Each starts at a default that gives an empty, flat table: height 0, picks that miss, draws and
+ * releases that do nothing, no tunnel set and no terraforming tool (the World then skips their
+ * fields). The scenery fills the pointers in at start-up (InstallWorldNeighbours); tests fill them
+ * with recording fakes.
  */
 struct WorldSceneryRecord {
     void (*initScenics)();                        ///< zeroes the scenery and loads its catalogue

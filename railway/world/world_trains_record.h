@@ -7,10 +7,12 @@
 #include "engine/scene/mk_scene.h"
 
 /**
- * Every call the World, the HUD's screens and the shopping list make into the trains goes through
- * these pointers. Each starts at a default that gives an empty railway: no stock, no rakes, picks
- * that miss, placing refused as "nothing to place", draws and screens that do nothing. The trains
- * fill the pointers in at start-up (InstallWorldNeighbours); tests fill them with recording fakes.
+ * The calls of the World, the HUD's screens and the shopping list into the trains that tests stand in
+ * for, or that must do nothing while a test runs the World without trains, go through these
+ * pointers; the rest are plain calls. Each starts at a default that gives an empty railway: no
+ * stock, no rakes, picks that miss, placing refused as "nothing to place", draws that do nothing.
+ * The trains fill the pointers in at start-up (InstallWorldNeighbours); tests fill them with
+ * recording fakes.
  */
 struct WorldTrainsRecord {
     uint32_t (*loadStockCatalogue)(uint32_t withModels); ///< counts and loads "scenes\trains\*.msf"
