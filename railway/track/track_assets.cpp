@@ -53,7 +53,7 @@ void SetTrackQuality(uint32_t quality)
 
 static int32_t DefaultLights() { return 1; }
 static void NoCall() {}
-static void NoBlock(uint32_t, uint32_t) {}
+static int NoBlock(int, CollisionNode *, uint32_t) { return 0; }
 static uint32_t Off() { return 0; }
 static void DefaultScreen(float &width, float &height)
 {
@@ -130,7 +130,7 @@ void LoadTrackAssets()
     int loaded = MKLoadModel("arrow000", nullptr, 0);
     a.arrowModel = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
     MKSetModelLoadScale(1.0f);
-    if (a.arrowModel != 0) GetTrackDrawHooks().setCollisionBlock(a.arrowModel, 0);
+    if (a.arrowModel != 0) GetTrackDrawHooks().setCollisionBlock(static_cast<int>(a.arrowModel), nullptr, 0);
     a.trackTexture = PartTexture(a.pieceModels[0], 1, 0);
     a.ballastTexture = PartTexture(a.pieceModels[0], 4, 0);
     a.shineTexture = PartTexture(a.pieceModels[0], 0, 1);

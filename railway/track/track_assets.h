@@ -6,6 +6,8 @@
 #include "engine/core/mk_maths.h"
 #include "railway/track/track_route.h"
 
+struct CollisionNode; ///< a node of a model's collision box tree, kept by the World
+
 constexpr uint32_t kTrackPieceModelSlots = 22; ///< piece models found in the track scene
 constexpr uint32_t kTrackPierModelSlots = 7;   ///< pier models, one per pier level
 constexpr uint32_t kTrackBridgeModelSlots = 2; ///< long and girder bridge superstructures
@@ -61,7 +63,9 @@ struct TrackDrawHooks {
     void (*enableAllLights)();       ///< switches every scene light on
     void (*pushBusyCursor)();        ///< shows the busy cursor
     void (*popBusyCursor)();         ///< back to the previous cursor
-    void (*setCollisionBlock)(uint32_t model, uint32_t block); ///< the world's collision block of a model
+    /** Gives a model its collision tree in the World (the World owns nodes from then on); null nodes leave the
+     *  model with none, so a handle's earlier tree cannot catch a ray aimed at the track's own models. */
+    int (*setCollisionBlock)(int model, CollisionNode *nodes, uint32_t count);
     uint32_t (*topView)();           ///< 1 while the track-laying screen shows the plan view
     uint32_t (*labelsOn)();          ///< the world's label word
     void (*screenSize)(float &width, float &height); ///< back-buffer size in pixels

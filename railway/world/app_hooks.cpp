@@ -42,6 +42,9 @@
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
 #include "railway/track/track_edit.h"
+#include "railway/scenery/scenic/scenic_batch.h"
+#include "railway/scenery/table/table_designer.h"
+#include "railway/trains/rake_batch.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
@@ -257,8 +260,8 @@ int ReleaseDeviceResources()
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     WorldTrackRecord &track = GetWorldTrackRecord();
     scenery.terrainReleaseBuffers();
-    scenery.releaseScenicBatches();
-    GetWorldTrainsRecord().releaseRakeBatches();
+    ReleaseScenicBatches();
+    ReleaseRakeBatches();
     track.releaseTrackMeshes();
     MKDeviceLostStub();
     scenery.releaseTableBuffers();
@@ -405,7 +408,7 @@ static void CreateRailway()
     scenery.terrainInit(32, 32, 17.65625f);
     gApp.tunnels = scenery.createTunnelSet();
     gApp.hud = ui.createHud();
-    scenery.tableScreenInit();
+    TableScreenInit();
     gApp.pointer = ui.createPointer();
     SetupSceneLights();
     ui.pointerSetVisible(gApp.pointer, 1);

@@ -23,6 +23,7 @@
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_model.h"
 #include "platform/d3dx/d3dx_maths.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
@@ -136,7 +137,7 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
 
     picker.scenicHit = 0;
     if (picker.mask & PICKER_SCENICS)
-        picker.scenicHit = scenery.pickScenicInstance(origin, direction, picker.scenicIndex) ? 1u : 0u;
+        picker.scenicHit = PickScenicInstance(origin, direction, picker.scenicIndex) ? 1u : 0u;
 
     picker.vehicle = picker.rake = -1;
     picker.decoupleRake = picker.decoupleVehicle = -1;

@@ -67,11 +67,6 @@ static void FreeRakeStock(uint32_t index)
     rake.vehicleCount = 0;
 }
 
-static uint32_t StockKindCount()
-{
-    return gStockCatalogue.count;
-}
-
 /** A vehicle model against the ray, through the World's collision data for its handle. */
 static float CastVehicleModel(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction)
 {
@@ -228,7 +223,6 @@ static void InstallTrackDrawing()
     r.loadTrackAssets = LoadTrackAssets;
     r.releaseTrackMeshes = TrackMeshesReleased;
     r.releaseAllFlexBuffers = ReleaseAllFlexBuffers;
-    r.setTrackHighlight = SetTrackHighlight;
     r.drawTrackLayout = DrawTrack;
     r.applyQuality = ApplyTrackQuality;
     InstallTrackLabels();
@@ -237,6 +231,7 @@ static void InstallTrackDrawing()
     hooks.enableAllLights = TrackAllLights;
     hooks.pushBusyCursor = PushBusyCursor;
     hooks.popBusyCursor = PopBusyCursor;
+    hooks.setCollisionBlock = SetCollisionBlock;
     hooks.topView = TrackTopView;
     hooks.labelsOn = TrackLabelsOn;
     hooks.screenSize = TrackScreenSize;
@@ -319,7 +314,7 @@ static void InstallTerrainServices()
 static void PreviewStock(int stock, float angle)
 {
     if (stock >= 0)
-        GetWorldTrainsRecord().drawStockPreview((uint32_t)stock, angle);
+        DrawStockPreview((uint32_t)stock, angle);
 }
 
 static uint32_t InfoOpen() { return InfoIsOpen() ? 1u : 0u; }
@@ -359,11 +354,9 @@ void InstallWorldNeighbours()
     t.clearAllRakes = ClearRakes;
     t.updateRakes = UpdateRakes;
     t.decoupleRakeAt = DecoupleRakeAt;
-    t.canCoupleAt = CanCoupleAt;
     t.removeRake = RemoveRake;
     t.freeRakeStock = FreeRakeStock;
     t.addTrainAt = AddTrainAt;
-    t.stockKindCount = StockKindCount;
     t.drawAllRakes = DrawAllRakes;
     t.drawRakesWithoutSounds = DrawRakesWithoutSounds;
     t.updateSteamEffects = UpdateSteamEffects;
@@ -373,8 +366,6 @@ void InstallWorldNeighbours()
     InstallTrainSoundHooks();
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     t.markRakeModelsDrawn = MarkRakeModelsDrawn;
-    t.releaseRakeBatches = ReleaseRakeBatches;
-    t.drawStockPreview = DrawStockPreview;
     GetUiServices().previewStock = PreviewStock;
     t.pickTrains = PickTrainsForWorld;
     t.pickRakeVehicleNear = PickCouplingForWorld;
@@ -385,7 +376,6 @@ void InstallWorldNeighbours()
     s.renderScenics = RenderScenics;
     s.terrainInit = TerrainInit;
     s.terrainReleaseBuffers = TerrainReleaseBuffers;
-    s.releaseScenicBatches = ReleaseScenicBatches;
     s.releaseTableBuffers = TableBuffersReleased;
     s.terrainCreateBuffers = TerrainCreateBuffers;
     s.createTableBuffers = CreateTableBuffers;
@@ -396,22 +386,12 @@ void InstallWorldNeighbours()
     s.clearScenicInstances = ClearScenicInstances;
     s.terrainHeightBrush = TerrainHeightBrush;
     s.terrainPaintBrush = TerrainPaintBrush;
-    s.getScenicCategory = GetScenicCategory;
-    s.selectScenicInstance = SelectScenicInstance;
-    s.getScenicInstancePosition = GetScenicInstancePosition;
-    s.placeScenicInstance = PlaceScenicInstance;
-    s.deleteScenicInstance = DeleteScenicInstance;
-    s.moveScenicInstance = MoveScenicInstance;
-    s.rotateScenicInstance = RotateScenicInstance;
     s.isCellCovered = CellCovered;
-    s.tableScreenInit = TableScreenInit;
     s.terrainRenderWithTable = TerrainRenderWithTable;
     s.terrainRenderWithoutTable = TerrainRenderWithoutTable;
     s.terrainRayPick = TerrainRayPick;
-    s.pickScenicInstance = PickScenicInstance;
     s.terrainHeightAt = TerrainHeightAt;
     s.scenicKindCount = GetScenicKindCount;
-    s.scenicInstanceCount = GetScenicInstanceCount;
     s.drawNoRoomBackdrop = DrawBackdrop;
     s.setRoomShown = ShowLegsWithRoom;
     InstallWorldTerrainTools();

@@ -12,7 +12,6 @@ static int32_t One() { return 1; }
 static uint32_t Zero() { return 0; }
 static int32_t ZeroSigned() { return 0; }
 static void NoKind(uint32_t) {}
-static void NoIndex(int32_t) {}
 
 // ---- track ----------------------------------------------------------------------------------------
 
@@ -25,14 +24,8 @@ static WorldTrackRecord TrackDefaults()
     r.loadTrackAssets = Nothing;
     r.releaseTrackMeshes = One;
     r.releaseAllFlexBuffers = Nothing;
-    r.setTrackHighlight = NoKind;
     r.drawTrackLayout = NoTrackDraw;
     r.applyQuality = NoQuality;
-    r.screenBuild = Nothing;
-    r.screenUpdate = Nothing;
-    r.screenDraw = Nothing;
-    r.screenTooltips = Zero;
-    r.messageIsOpen = Zero;
     return r;
 }
 
@@ -54,7 +47,6 @@ static uint32_t NoCatalogue(uint32_t) { return 0; }
 static uint32_t IgnoreBlock(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
 static void NoTrainSettings(uint32_t, uint32_t, float) {}
 static uint32_t NoDecouple(uint32_t, uint32_t) { return 2; }
-static uint32_t NoCouple(uint32_t, uint32_t) { return 0; }
 static uint32_t NoRake(uint32_t) { return 0; }
 static uint32_t NothingToPlace(uint32_t) { return 2; }
 static void MissTrains(const Vector4 &, const Vector4 &, int32_t &rake, int32_t &vehicle)
@@ -63,7 +55,6 @@ static void MissTrains(const Vector4 &, const Vector4 &, int32_t &rake, int32_t 
     vehicle = -1;
 }
 static uint32_t NoBody(uint32_t, uint32_t, Vector4 &, Vector4[3]) { return 0; }
-static void NoPreview(uint32_t, float) {}
 
 static WorldTrainsRecord TrainsDefaults()
 {
@@ -78,34 +69,20 @@ static WorldTrainsRecord TrainsDefaults()
     r.drawAllRakes = Nothing;
     r.drawRakesWithoutSounds = Nothing;
     r.markRakeModelsDrawn = Nothing;
-    r.releaseRakeBatches = Nothing;
     r.updateSteamEffects = Nothing;
     r.decoupleRakeAt = NoDecouple;
-    r.canCoupleAt = NoCouple;
     r.removeRake = NoRake;
     r.freeRakeStock = NoKind;
     r.trainManagerEditRake = NoKind;
     r.addTrainAt = NothingToPlace;
     r.trainManagerClearBuilder = Nothing;
-    r.trainScreenBuild = Nothing;
-    r.trainScreenUpdate = Nothing;
-    r.trainScreenDraw = Nothing;
-    r.trainScreenTooltips = Zero;
-    r.controlScreenBuild = Nothing;
-    r.controlScreenUpdate = Nothing;
-    r.controlScreenDraw = Nothing;
-    r.controlScreenTooltips = Zero;
     r.controlCoupleDone = Nothing;
     r.controlDecoupleDone = Nothing;
     r.controlModeButtonsReset = Nothing;
     r.controllerRefresh = NoKind;
-    r.controllerStateMask = Zero;
-    r.controllerStateApply = NoKind;
     r.pickTrains = MissTrains;
     r.pickRakeVehicleNear = MissTrains;
     r.vehicleBodyFrame = NoBody;
-    r.drawStockPreview = NoPreview;
-    r.stockKindCount = Zero;
     return r;
 }
 
@@ -131,10 +108,6 @@ static void NoToolRelease(TerraformTool *) {}
 static TerraformCursor *NoCursor(TerraformTool *) { return nullptr; }
 static void NoHeightBrush(float, float, float, int32_t) {}
 static void NoPaintBrush(float, float, float, uint8_t) {}
-static void NoPosition(Vector4 &out, uint32_t) { out = Vector4{0.0f, 0.0f, 0.0f, 0.0f}; }
-static int32_t RefusePlace(const Vector4 &) { return -1; }
-static void NoMove(uint32_t, const Vector4 &) {}
-static void NoRotate(uint32_t, float) {}
 static uint32_t NotCovered(float, float) { return 0; }
 static void NoToolDraw(TerraformTool *) {}
 static int32_t MissTerrain(const Vector4 &, const Vector4 &, Vector4 &out)
@@ -142,7 +115,6 @@ static int32_t MissTerrain(const Vector4 &, const Vector4 &, Vector4 &out)
     out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
     return 0;
 }
-static uint32_t MissScenic(const Vector4 &, const Vector4 &, uint32_t &) { return 0; }
 static float FlatHeight(float, float) { return 0.0f; }
 
 static WorldSceneryRecord SceneryDefaults()
@@ -156,7 +128,6 @@ static WorldSceneryRecord SceneryDefaults()
     r.releaseTerraformTool = NoToolRelease;
     r.toolCursor = NoCursor;
     r.terrainReleaseBuffers = Nothing;
-    r.releaseScenicBatches = Nothing;
     r.releaseTableBuffers = One;
     r.terrainCreateBuffers = Nothing;
     r.createTableBuffers = One;
@@ -167,30 +138,9 @@ static WorldSceneryRecord SceneryDefaults()
     r.clearScenicInstances = Nothing;
     r.terrainHeightBrush = NoHeightBrush;
     r.terrainPaintBrush = NoPaintBrush;
-    r.getScenicCategory = Zero;
-    r.selectScenicInstance = NoIndex;
-    r.getScenicInstancePosition = NoPosition;
-    r.placeScenicInstance = RefusePlace;
-    r.deleteScenicInstance = NoKind;
-    r.moveScenicInstance = NoMove;
-    r.rotateScenicInstance = NoRotate;
     r.isCellCovered = NotCovered;
     r.furnitureOverhead = Zero;
     r.setRoomShown = NoKind;
-    r.tableScreenInit = Nothing;
-    r.tableScreenBuild = Nothing;
-    r.tableScreenUpdate = Nothing;
-    r.tableScreenDraw = Nothing;
-    r.tableScreenTooltips = Zero;
-    r.landscapeScreenBuild = Nothing;
-    r.landscapeScreenUpdate = Nothing;
-    r.landscapeScreenDraw = Nothing;
-    r.landscapeScreenTooltips = Zero;
-    r.furnitureScreenBuild = Nothing;
-    r.furnitureScreenUpdate = Nothing;
-    r.furnitureScreenDraw = Nothing;
-    r.furnitureScreenTooltips = Zero;
-    r.locationScreenUpdate = Nothing;
     r.leaveTableScreen = Nothing;
     r.terrainRenderWithTable = One;
     r.terrainRenderWithoutTable = One;
@@ -200,10 +150,8 @@ static WorldSceneryRecord SceneryDefaults()
     r.tunnelDrawPieces = NoTunnelRelease;
     r.tunnelDrawSorted = NoTunnelRelease;
     r.terrainRayPick = MissTerrain;
-    r.pickScenicInstance = MissScenic;
     r.terrainHeightAt = FlatHeight;
     r.scenicKindCount = Zero;
-    r.scenicInstanceCount = Zero;
     return r;
 }
 

@@ -17,11 +17,13 @@ struct TerraformCursor {
 };
 
 /**
- * Every call the World, the HUD's screens and the shopping list make into the table, terrain and
- * scenery goes through these pointers. Each starts at a default that gives an empty, flat table:
- * height 0, picks that miss, places refused, draws, screens and releases that do nothing, no
- * tunnel set and no terraforming tool (the World then skips their fields). The scenery fills the
- * pointers in at start-up (InstallWorldNeighbours); tests fill them with recording fakes.
+ * The calls of the World, the HUD's screens and the shopping list into the table, terrain and
+ * scenery that tests stand in for, or that must do nothing while a test runs the World without
+ * them, go through these pointers; the rest (the placed items' editing among them) are plain calls.
+ * Each starts at a default that gives an empty, flat table: height 0, picks that miss, draws and
+ * releases that do nothing, no tunnel set and no terraforming tool (the World then skips their
+ * fields). The scenery fills the pointers in at start-up (InstallWorldNeighbours); tests fill them
+ * with recording fakes.
  */
 struct WorldSceneryRecord {
     void (*initScenics)();                        ///< zeroes the scenery and loads its catalogue
@@ -33,7 +35,6 @@ struct WorldSceneryRecord {
     TerraformCursor *(*toolCursor)(TerraformTool *tool); ///< the tool's cursor fields; null for no tool
 
     void (*terrainReleaseBuffers)();
-    void (*releaseScenicBatches)();               ///< the placed items' batches, built again at their next draw
     int32_t (*releaseTableBuffers)();
     void (*terrainCreateBuffers)();
     int32_t (*createTableBuffers)();
@@ -45,31 +46,10 @@ struct WorldSceneryRecord {
 
     void (*terrainHeightBrush)(float x, float y, float size, int32_t direction); ///< 1 raise, -1 lower, -2 flatten
     void (*terrainPaintBrush)(float x, float y, float size, uint8_t material);
-    uint32_t (*getScenicCategory)();              ///< 0 place, 1 delete, 3 move, 4 turn
-    void (*selectScenicInstance)(int32_t index);
-    void (*getScenicInstancePosition)(Vector4 &out, uint32_t index);
-    int32_t (*placeScenicInstance)(const Vector4 &position); ///< index, -1 refused
-    void (*deleteScenicInstance)(uint32_t index);
-    void (*moveScenicInstance)(uint32_t index, const Vector4 &position);
-    void (*rotateScenicInstance)(uint32_t index, float amount);
     uint32_t (*isCellCovered)(float x, float y);
     uint32_t (*furnitureOverhead)();              ///< the furniture screen's overhead view
     void (*setRoomShown)(uint32_t shown);         ///< written by the room draw, read by the table draw
 
-    void (*tableScreenInit)();                    ///< at HUD creation: the starting table
-    void (*tableScreenBuild)();
-    void (*tableScreenUpdate)();
-    void (*tableScreenDraw)();
-    uint32_t (*tableScreenTooltips)();
-    void (*landscapeScreenBuild)();
-    void (*landscapeScreenUpdate)();
-    void (*landscapeScreenDraw)();
-    uint32_t (*landscapeScreenTooltips)();
-    void (*furnitureScreenBuild)();
-    void (*furnitureScreenUpdate)();
-    void (*furnitureScreenDraw)();
-    uint32_t (*furnitureScreenTooltips)();
-    void (*locationScreenUpdate)();
     void (*leaveTableScreen)();                   ///< applies the designed table to the terrain
 
     int32_t (*terrainRenderWithTable)();
@@ -82,11 +62,9 @@ struct WorldSceneryRecord {
 
     /** 1 when the ray hits the terrain, the hit point written (also on a miss). */
     int32_t (*terrainRayPick)(const Vector4 &origin, const Vector4 &direction, Vector4 &outPoint);
-    uint32_t (*pickScenicInstance)(const Vector4 &origin, const Vector4 &direction, uint32_t &outIndex);
     float (*terrainHeightAt)(float x, float y);
 
     uint32_t (*scenicKindCount)();
-    uint32_t (*scenicInstanceCount)();
 };
 
 /** @return the record; never null, every pointer set. */

@@ -1,28 +1,22 @@
-/** @file world_track_record.h What the World asks of the track beyond its editing code: assets, drawing,
- *  the TRACKLAY screen and the quality settings. */
+/** @file world_track_record.h What the World asks of the track beyond its editing code: assets, drawing
+ *  and the quality settings. */
 #pragma once
 
 #include <cstdint>
 
 /**
- * The track's editing, selection, undo and picking are called directly; its assets, its drawing and
- * its screen are built elsewhere and reached through these pointers. Each starts at a default that
- * does nothing (no assets, nothing drawn, no screen, no tooltip, no message window), so the World
- * runs over an empty table in tests; the track drawing and the screen fill the pointers in.
+ * The track's editing, selection, undo and picking are called directly; its assets and its drawing
+ * are built elsewhere and reached through these pointers (the TRACKLAY screen is reached through the
+ * HUD's screen table). Each starts at a default that does nothing (no assets, nothing drawn), so the
+ * World runs over an empty table in tests; the track drawing fills the pointers in.
  */
 struct WorldTrackRecord {
     void (*loadTrackAssets)();       ///< empties the layout and loads "scenes\track.msf"
     int32_t (*releaseTrackMeshes)(); ///< releases the procedural meshes' device buffers; 1
     void (*releaseAllFlexBuffers)(); ///< releases every flexible curve's render buffers
-    void (*setTrackHighlight)(uint32_t kind); ///< 0 none, 2 Train Manager, 3 Track Laying, 4 points switching
     /** Draws every laid piece and the piece being laid with the current camera. */
     void (*drawTrackLayout)(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView);
     void (*applyQuality)(uint32_t detail, float detailDistance); ///< the track detail flag and distance
-    void (*screenBuild)();           ///< builds the TRACKLAY screen's windows (once, with the HUD)
-    void (*screenUpdate)();          ///< per-frame update of the TRACKLAY screen
-    void (*screenDraw)();            ///< per-frame draw of the TRACKLAY screen
-    uint32_t (*screenTooltips)();    ///< draws the screen's tooltips; 1 when one is shown
-    uint32_t (*messageIsOpen)();     ///< 1 while the track-laying message window is shown
 };
 
 /** @return the record; never null, every pointer set. */

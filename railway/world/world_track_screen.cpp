@@ -9,7 +9,6 @@
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/track_screen.h"
 #include "railway/world/world.h"
-#include "railway/world/world_track_record.h"
 
 namespace {
 
@@ -65,16 +64,6 @@ void HoldPointer(uint32_t on)
     gApp.pointer->padActive = on;
 }
 
-void BuildWithFrontendBank()
-{
-    TrackScreenBuild(g_frontendScene);
-}
-
-uint32_t Tooltips()
-{
-    return TrackScreenTooltips() ? 1u : 0u;
-}
-
 } // namespace
 
 void InstallTrackScreen()
@@ -92,13 +81,6 @@ void InstallTrackScreen()
 
     GetTrackWorldHooks().inclineIndicator = TrackInclineIndicator;
     GetTrackDrawHooks().showTrackMessage = TrackScreenShowMessage;
-
-    WorldTrackRecord &r = GetWorldTrackRecord();
-    r.screenBuild = BuildWithFrontendBank;
-    r.screenUpdate = TrackScreenUpdate;
-    r.screenDraw = TrackScreenDraw;
-    r.screenTooltips = Tooltips;
-    r.messageIsOpen = TrackMessageIsOpen;
 
     GetHudScreenHooks().build[HUD_SCREEN_TRACK_LAYING] = TrackScreenBuild;
     ScreenEntry &row = GetScreenTable()[SCREEN_TRACK_LAYING];

@@ -7,10 +7,12 @@
 #include "engine/scene/mk_scene.h"
 
 /**
- * Every call the World, the HUD's screens and the shopping list make into the trains goes through
- * these pointers. Each starts at a default that gives an empty railway: no stock, no rakes, picks
- * that miss, placing refused as "nothing to place", draws and screens that do nothing. The trains
- * fill the pointers in at start-up (InstallWorldNeighbours); tests fill them with recording fakes.
+ * The calls of the World, the HUD's screens and the shopping list into the trains that tests stand in
+ * for, or that must do nothing while a test runs the World without trains, go through these
+ * pointers; the rest are plain calls. Each starts at a default that gives an empty railway: no
+ * stock, no rakes, picks that miss, placing refused as "nothing to place", draws that do nothing.
+ * The trains fill the pointers in at start-up (InstallWorldNeighbours); tests fill them with
+ * recording fakes.
  */
 struct WorldTrainsRecord {
     uint32_t (*loadStockCatalogue)(uint32_t withModels); ///< counts and loads "scenes\trains\*.msf"
@@ -24,11 +26,9 @@ struct WorldTrainsRecord {
     void (*drawAllRakes)();           ///< every vehicle with the current camera
     void (*drawRakesWithoutSounds)(); ///< the same draw for the reflection: the sounds are set once a frame
     void (*markRakeModelsDrawn)();    ///< after a rake draw
-    void (*releaseRakeBatches)();     ///< the vehicles' streamed batches, made again at the next draw
     void (*updateSteamEffects)();     ///< steam emission from the setting and the throttle
     /** @return 0 decoupled, 1 train moving the wrong way, 2 no rake slot free */
     uint32_t (*decoupleRakeAt)(uint32_t rake, uint32_t vehicle);
-    uint32_t (*canCoupleAt)(uint32_t rake, uint32_t vehicle); ///< non-zero when the split is allowed
 
     uint32_t (*removeRake)(uint32_t rake);        ///< removes the rake's sounds and controller
     void (*freeRakeStock)(uint32_t rake);         ///< frees the rake's vehicle stock copies once, count 0
@@ -37,20 +37,10 @@ struct WorldTrainsRecord {
     uint32_t (*addTrainAt)(uint32_t piece);
     void (*trainManagerClearBuilder)();           ///< empties the built-train slots
 
-    void (*trainScreenBuild)();       ///< TRAIN screen
-    void (*trainScreenUpdate)();
-    void (*trainScreenDraw)();
-    uint32_t (*trainScreenTooltips)();
-    void (*controlScreenBuild)();     ///< CONTROL screen
-    void (*controlScreenUpdate)();
-    void (*controlScreenDraw)();
-    uint32_t (*controlScreenTooltips)();
     void (*controlCoupleDone)();      ///< the follow-camera button's resting look
     void (*controlDecoupleDone)();    ///< the watch-camera button's resting look
     void (*controlModeButtonsReset)(); ///< camera buttons' normal look, the current one chosen
     void (*controllerRefresh)(uint32_t rake);
-    uint32_t (*controllerStateMask)(); ///< bit i while loco controller i is open
-    void (*controllerStateApply)(uint32_t mask);
 
     /** Rake and vehicle hit nearest by the ray, or -1 and -1. */
     void (*pickTrains)(const Vector4 &origin, const Vector4 &direction, int32_t &outRake, int32_t &outVehicle);
@@ -59,8 +49,6 @@ struct WorldTrainsRecord {
                                 int32_t &outVehicle);
     /** Body position and frame rows of a vehicle; 0 when there is no such vehicle. */
     uint32_t (*vehicleBodyFrame)(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3]);
-    void (*drawStockPreview)(uint32_t kind, float angleDegrees); ///< one catalogue entry at the origin
-    uint32_t (*stockKindCount)();     ///< entries of the rolling-stock catalogue
 };
 
 /** @return the record; never null, every pointer set. */

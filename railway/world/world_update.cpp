@@ -8,6 +8,8 @@
 #include "engine/core/mk_main.h"
 #include "platform/input/plat_input.h"
 #include "engine/scene/mk_particle.h"
+#include "railway/scenery/scenic/scenic.h"
+#include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
@@ -146,44 +148,44 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     in.ui->pointerSetVisible(in.pointer, 1);
-    uint32_t tool = scenery.getScenicCategory();
+    uint32_t tool = GetScenicCategory();
     Vector4 ground;
     uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
     if (!LeftHeld(in) && !RightHeld(in)) {
         world->hoveredScenic = in.ui->scenic(in.picker);
         bool hit = world->hoveredScenic >= 0;
-        scenery.selectScenicInstance((tool >= 2 && tool <= 4) || (tool == 1 && hit) ? world->hoveredScenic : -1);
+        SelectScenicInstance((tool >= 2 && tool <= 4) || (tool == 1 && hit) ? world->hoveredScenic : -1);
         world->grabOffset = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
         if (hit) {
             Vector4 at;
-            scenery.getScenicInstancePosition(at, (uint32_t)world->hoveredScenic);
+            GetScenicInstancePosition(at, (uint32_t)world->hoveredScenic);
             world->grabOffset = Vector4(at.x - ground.x, at.y - ground.y, at.z - ground.z, 0.0f);
         }
     }
     switch (tool) {
     case 0:
         if (LeftPressed(in) && onGround && !in.hudHolds) {
-            int32_t placed = scenery.placeScenicInstance(ground);
+            int32_t placed = PlaceScenicInstance(ground);
             if (placed >= 0)
-                scenery.selectScenicInstance(placed);
+                SelectScenicInstance(placed);
         }
         break;
     case 1:
         if (LeftPressed(in) && world->hoveredScenic >= 0)
-            scenery.deleteScenicInstance((uint32_t)world->hoveredScenic);
+            DeleteScenicInstance((uint32_t)world->hoveredScenic);
         break;
     case 3:
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
             Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
                            ground.z + world->grabOffset.z, 0.0f);
             if (scenery.isCellCovered(target.x, target.y))
-                scenery.moveScenicInstance((uint32_t)world->hoveredScenic, target);
+                MoveScenicInstance((uint32_t)world->hoveredScenic, target);
         }
         break;
     case 4:
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
             in.ui->pointerSetVisible(in.pointer, 0);
-            scenery.rotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->moveX(in.pointer));
+            RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->moveX(in.pointer));
         }
         break;
     default:
@@ -508,7 +510,7 @@ void WorldUpdate(World *world)
         highlight = 3;
     else if (world->mode == WORLD_DYNACOR)
         highlight = 4;
-    GetWorldTrackRecord().setTrackHighlight(highlight);
+    SetTrackHighlight(highlight);
 
     if (Pressed(KEY_A))
         gApp.followPickRequest = 1;

@@ -718,13 +718,11 @@ void ControlScreenUpdate()
                 Maximise(r);
                 gRakes.controllerOpen[r] = 1;
             }
-    if (windows[WINDOW_BACKGROUND])
-        windows[WINDOW_BACKGROUND]->Update();
+    ScreenUpdateWindow(windows[WINDOW_BACKGROUND]);
     RefreshList();
-    if (state.scrollMax != 0 && windows[WINDOW_LIST_ARROWS])
-        windows[WINDOW_LIST_ARROWS]->Update();
-    if (windows[WINDOW_LIST])
-        windows[WINDOW_LIST]->Update();
+    if (state.scrollMax != 0)
+        ScreenUpdateWindow(windows[WINDOW_LIST_ARROWS]);
+    ScreenUpdateWindow(windows[WINDOW_LIST]);
     if (windows[WINDOW_CAMERA_BAR]) {
         windows[WINDOW_CAMERA_BAR]->Update();
         CameraPadDrag(windows[WINDOW_CAMERA_BAR], kPads);
@@ -764,23 +762,19 @@ void ControlScreenDraw()
     for (uint32_t index : {WINDOW_BACKGROUND, WINDOW_LIST, WINDOW_LIST_ARROWS, WINDOW_CAMERA_BAR}) {
         if (index == WINDOW_LIST_ARROWS && state.scrollMax == 0)
             continue;
-        if (windows[index])
-            windows[index]->Render(kWindowColour);
+        ScreenDrawWindow(windows[index], kWindowColour);
     }
     for (uint32_t k = kMaxRakes; k-- > 0;) {
         uint32_t r = state.order[k];
-        if (gRakes.controllerOpen[r] && Controller(r))
-            Controller(r)->Render(kWindowColour);
+        if (gRakes.controllerOpen[r])
+            ScreenDrawWindow(Controller(r), kWindowColour);
     }
     DrawRakeCounts();
 }
 
 bool ControlScreenTooltips()
 {
-    for (uint32_t index : {WINDOW_CAMERA_BAR, WINDOW_BACKGROUND, WINDOW_LIST})
-        if (windows[index] && windows[index]->RenderTooltip())
-            return true;
-    return false;
+    return ScreenDrawTooltip({windows[WINDOW_CAMERA_BAR], windows[WINDOW_BACKGROUND], windows[WINDOW_LIST]});
 }
 
 void train_screens::ControlScreenRelease()

@@ -9,6 +9,7 @@
 
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/rakes.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/frontend_bank.h"
@@ -773,30 +774,26 @@ void ConfirmHandler(UiGadget *gadget)
 
 void MainMenuUpdate()
 {
-    UiWindow *w = menu_state.confirming ? confirm_window : menu_window;
-    if (w)
-        w->Update();
+    ScreenUpdateWindow(menu_state.confirming ? confirm_window : menu_window);
 }
 
 void MainMenuDraw()
 {
-    if (menu_state.confirming) {
-        if (confirm_window)
-            confirm_window->Render(kConfirmColour);
-    } else if (menu_window) {
-        menu_window->Render(kWindowColour);
-    }
+    if (menu_state.confirming)
+        ScreenDrawWindow(confirm_window, kConfirmColour);
+    else
+        ScreenDrawWindow(menu_window, kWindowColour);
 }
 
 bool MainMenuTooltips()
 {
     if (menu_state.confirming)
-        return confirm_window && confirm_window->RenderTooltip();
+        return ScreenDrawTooltip({confirm_window});
     // The buttons' tooltips drop below them, onto the name panel's prompt while a name is typed.
     UiGadget *nameEntry = MenuGadget(MENU_NAME);
     if (nameEntry && nameEntry->IsVisible())
         return false;
-    return menu_window && menu_window->RenderTooltip();
+    return ScreenDrawTooltip({menu_window});
 }
 
 /* ---- The location screen ---- */
@@ -878,8 +875,7 @@ void LocationScreenHandler(UiGadget *gadget)
 
 void LocationScreenUpdate()
 {
-    if (location_window)
-        location_window->Update();
+    ScreenUpdateWindow(location_window);
 }
 
 void LocationScreenDraw()
@@ -897,7 +893,7 @@ void LocationScreenDraw()
 
 bool LocationScreenTooltips()
 {
-    return location_window && location_window->RenderTooltip();
+    return ScreenDrawTooltip({location_window});
 }
 
 /* ---- Start-up ---- */
@@ -942,7 +938,7 @@ uint32_t DecoupleAllowed()
     const Picker *p = gApp.picker;
     if (!p || p->decoupleRake < 0 || p->decoupleVehicle < 0 || gApp.followPickRequest || gApp.watchPickRequest)
         return 0;
-    return GetWorldTrainsRecord().canCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
+    return CanCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
 }
 void Screens() { ScreenModeUpdate(); }
 void ScreensDraw() { ScreenModeDraw(); }

@@ -298,7 +298,6 @@ void Destroy(UiWindow *&w)
 }
 
 void HudFurnitureBuild(MKScene *bank) { FurnitureScreenBuild(bank); }
-uint32_t TooltipShown() { return FurnitureScreenTooltips() ? 1u : 0u; }
 void WorldScrollSpeeds(float a, float b, float c, float d, float e)
 {
     if (gApp.world != nullptr)
@@ -357,17 +356,15 @@ void FurnitureScreenDraw()
 {
     if (arrows_window == nullptr || browser_window == nullptr)
         return;
-    if (gFurnitureScreen.tool == FURNITURE_TOOL_ADD && backdrop_window != nullptr)
-        backdrop_window->Render(kFurnitureWindowColour);
+    if (gFurnitureScreen.tool == FURNITURE_TOOL_ADD)
+        ScreenDrawWindow(backdrop_window, kFurnitureWindowColour);
     browser_window->Render(kFurnitureWindowColour);
     arrows_window->Render(kFurnitureWindowColour);
 }
 
 bool FurnitureScreenTooltips()
 {
-    if (arrows_window != nullptr && arrows_window->RenderTooltip())
-        return true;
-    return browser_window != nullptr && browser_window->RenderTooltip();
+    return ScreenDrawTooltip({arrows_window, browser_window});
 }
 
 void FurnitureItemClick(UiGadget *gadget)
@@ -482,8 +479,5 @@ void InstallFurnitureScreen()
     row.tooltips = FurnitureScreenTooltips;
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     scenery.furnitureOverhead = FurnitureOverhead;
-    scenery.furnitureScreenUpdate = FurnitureScreenUpdate;
-    scenery.furnitureScreenDraw = FurnitureScreenDraw;
-    scenery.furnitureScreenTooltips = TooltipShown;
     furniture_hooks.setScrollSpeeds = WorldScrollSpeeds;
 }

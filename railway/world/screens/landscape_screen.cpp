@@ -131,8 +131,6 @@ void Scroll(float a, float b, float c, float d, float e)
 }
 
 void HudBuild(MKScene *bank) { LandscapeScreenBuild(bank); }
-void RecordBuild() { LandscapeScreenBuild(g_frontendScene); }
-uint32_t RecordTooltips() { return LandscapeScreenTooltips() ? 1u : 0u; }
 
 } // namespace
 
@@ -359,14 +357,13 @@ void LandscapeScreenUpdate()
 
 void LandscapeScreenDraw()
 {
-    if (paint_window) paint_window->Render(kWindowColour);
-    if (main_window) main_window->Render(kWindowColour);
+    ScreenDrawWindow(paint_window, kWindowColour);
+    ScreenDrawWindow(main_window, kWindowColour);
 }
 
 bool LandscapeScreenTooltips()
 {
-    if (main_window && main_window->RenderTooltip()) return true;
-    return paint_window && paint_window->RenderTooltip();
+    return ScreenDrawTooltip({main_window, paint_window});
 }
 
 void InstallLandscapeScreen()
@@ -376,9 +373,4 @@ void InstallLandscapeScreen()
     row.update = LandscapeScreenUpdate;
     row.draw = LandscapeScreenDraw;
     row.tooltips = LandscapeScreenTooltips;
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.landscapeScreenBuild = RecordBuild;
-    s.landscapeScreenUpdate = LandscapeScreenUpdate;
-    s.landscapeScreenDraw = LandscapeScreenDraw;
-    s.landscapeScreenTooltips = RecordTooltips;
 }

@@ -401,20 +401,18 @@ void ShoppingCartUpdate()
 {
     if (shopping.messageOpen)
         MessageWindowUpdate();
-    else if (cart_window)
-        cart_window->Update();
+    else
+        ScreenUpdateWindow(cart_window);
 }
 
 void ShoppingCartDraw()
 {
-    if (cart_window)
-        cart_window->Render(kCartColour);
+    ScreenDrawWindow(cart_window, kCartColour);
 }
 
 bool ShoppingCartTooltips()
 {
-    UiWindow *w = shopping.messageOpen ? message_window : cart_window;
-    return w && w->RenderTooltip();
+    return ScreenDrawTooltip({shopping.messageOpen ? message_window : cart_window});
 }
 
 void ShoppingWebPageNotOpened()
@@ -438,16 +436,13 @@ const char *MessageWindowText() { return shopping.message; }
 
 void MessageWindowUpdate()
 {
-    if (message_window)
-        message_window->Update();
+    ScreenUpdateWindow(message_window);
 }
 
 void MessageWindowDraw()
 {
-    if (!message_window)
-        return;
-    message_window->Render(kMessageColour);
-    message_window->RenderTooltip();
+    ScreenDrawWindow(message_window, kMessageColour);
+    ScreenDrawTooltip({message_window});
 }
 
 /* ---- Printing ---- */

@@ -256,7 +256,6 @@ void Destroy(UiWindow *&w)
 }
 
 void HudTableBuild(MKScene *bank) { TableScreenBuild(bank); }
-uint32_t TooltipShown() { return TableScreenTooltips() ? 1u : 0u; }
 void Leave() { LeaveTableScreen(); }
 
 } // namespace
@@ -296,8 +295,7 @@ void TableScreenDraw()
 {
     if (board_window == nullptr)
         return;
-    if (background_window != nullptr)
-        background_window->Render(kTableScreenColour);
+    ScreenDrawWindow(background_window, kTableScreenColour);
     DrawRoomFloor();
     board_window->Render(kTableScreenColour);
     DrawTablePolygons();
@@ -308,7 +306,7 @@ void TableScreenDraw()
 
 bool TableScreenTooltips()
 {
-    return board_window != nullptr && board_window->RenderTooltip();
+    return ScreenDrawTooltip({board_window});
 }
 
 void TableScreenHandler(UiGadget *gadget)
@@ -385,9 +383,6 @@ void InstallTableScreen()
     row.tooltips = TableScreenTooltips;
     GetFrontScreenHooks().leaveTableScreen = Leave;
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    scenery.tableScreenUpdate = TableScreenUpdate;
-    scenery.tableScreenDraw = TableScreenDraw;
-    scenery.tableScreenTooltips = TooltipShown;
     scenery.leaveTableScreen = Leave;
     TrackDrawHooks &track = GetTrackDrawHooks();
     track.tableOutlineBounds = TableOutlineBounds;

@@ -592,20 +592,17 @@ void TrackScreenUpdate()
     if (UiGadget *undo = Tool(TRACK_TOOL_UNDO))
         undo->SetGreyed(!UndoAvailable());
     if (s.messageOpen) {
-        if (UiWindow *m = Window(TRACK_WINDOW_MESSAGE))
-            m->Update();
+        ScreenUpdateWindow(Window(TRACK_WINDOW_MESSAGE));
         return;
     }
     // The chooser is drawn over everything else, so its open list sees the pointer first: a click on it never
     // reaches the tool bar's arrow or the menu it lies over.
-    if (UiWindow *add = Window(TRACK_WINDOW_ADD_MODE))
-        add->Update();
+    ScreenUpdateWindow(Window(TRACK_WINDOW_ADD_MODE));
     if (UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR)) {
         tools->Update();
         CameraPad(tools->GetHoveredGadget());
     }
-    if (UiWindow *bar = Window(TRACK_WINDOW_YELLOW_BAR))
-        bar->Update();
+    ScreenUpdateWindow(Window(TRACK_WINDOW_YELLOW_BAR));
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);
     switch (s.currentMenu) {
     case TRACK_SCREEN_STRAIGHTS:
@@ -637,15 +634,12 @@ void TrackScreenUpdate()
 void TrackScreenDraw()
 {
     if (gTrackScreen.messageOpen) {
-        if (UiWindow *m = Window(TRACK_WINDOW_MESSAGE))
-            m->Render(kWindowColour);
+        ScreenDrawWindow(Window(TRACK_WINDOW_MESSAGE), kWindowColour);
         return;
     }
-    UiWindow *order[4] = {Window(TRACK_WINDOW_YELLOW_BAR), MenuWindow(gTrackScreen.currentMenu),
-                          Window(TRACK_WINDOW_TOOL_BAR), Window(TRACK_WINDOW_ADD_MODE)};
-    for (UiWindow *w : order)
-        if (w)
-            w->Render(kWindowColour);
+    for (UiWindow *w : {Window(TRACK_WINDOW_YELLOW_BAR), MenuWindow(gTrackScreen.currentMenu),
+                        Window(TRACK_WINDOW_TOOL_BAR), Window(TRACK_WINDOW_ADD_MODE)})
+        ScreenDrawWindow(w, kWindowColour);
 }
 
 bool TrackScreenTooltips()

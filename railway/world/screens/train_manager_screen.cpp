@@ -439,10 +439,8 @@ void TrainManagerScreenUpdate()
                 TrainManagerStripHandler(hovered);
         }
         ShowBuilderArrows();
-        if (built_arrows)
-            built_arrows->Update();
-        if (built_window)
-            built_window->Update();
+        ScreenUpdateWindow(built_arrows);
+        ScreenUpdateWindow(built_window);
     } else {
         SetVisible(ArrowGadget(ARROW_BACK), false);
         SetVisible(ArrowGadget(ARROW_ON), false);
@@ -460,36 +458,28 @@ void TrainManagerScreenUpdate()
 
 void TrainManagerScreenDraw()
 {
-    if (windows[WINDOW_BACKGROUND])
-        windows[WINDOW_BACKGROUND]->Render(kWindowColour);
+    ScreenDrawWindow(windows[WINDOW_BACKGROUND], kWindowColour);
     if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
-        if (UiWindow *strip = Strip(tm_state.type))
-            strip->Render(kWindowColour);
-        if (windows[WINDOW_ARROWS])
-            windows[WINDOW_ARROWS]->Render(kWindowColour);
+        ScreenDrawWindow(Strip(tm_state.type), kWindowColour);
+        ScreenDrawWindow(windows[WINDOW_ARROWS], kWindowColour);
         // With all 32 rakes in use the slots still fill (placing then says why it cannot), so they count here.
         bool slots = !screen_hooks.infoIsOpen() && builder.count > 0;
         // The built-train background belongs to the background window, drawn before the strips: it shows
         // from the next frame on.
         SetVisible(BackgroundGadget(BUILT_BACKGROUND), slots);
         if (slots) {
-            if (built_window)
-                built_window->Render(kWindowColour);
-            if (built_arrows)
-                built_arrows->Render(kWindowColour);
+            ScreenDrawWindow(built_window, kWindowColour);
+            ScreenDrawWindow(built_arrows, kWindowColour);
         }
-    } else if (windows[WINDOW_ARROWS]) {
-        windows[WINDOW_ARROWS]->Render(kWindowColour);
+    } else {
+        ScreenDrawWindow(windows[WINDOW_ARROWS], kWindowColour);
     }
     DrawRakeCounts();
 }
 
 bool TrainManagerScreenTooltips()
 {
-    for (UiWindow *w : {windows[WINDOW_ARROWS], Strip(tm_state.type), built_arrows, built_window})
-        if (w && w->RenderTooltip())
-            return true;
-    return false;
+    return ScreenDrawTooltip({windows[WINDOW_ARROWS], Strip(tm_state.type), built_arrows, built_window});
 }
 
 /* ---- The built-train slots ---- */

@@ -249,10 +249,6 @@ namespace {
 
 void HudTrainManagerBuild(MKScene *bank) { TrainManagerScreenBuild(bank); }
 void HudControlBuild(MKScene *bank) { ControlScreenBuild(bank); }
-void RecordTrainBuild() { TrainManagerScreenBuild(g_frontendScene); }
-void RecordControlBuild() { ControlScreenBuild(g_frontendScene); }
-uint32_t RecordTrainTooltips() { return TrainManagerScreenTooltips() ? 1u : 0u; }
-uint32_t RecordControlTooltips() { return ControlScreenTooltips() ? 1u : 0u; }
 uint32_t InfoOpen() { return GetFrontScreenHooks().infoWindowOpen(); }
 
 } // namespace
@@ -273,20 +269,10 @@ void InstallTrainScreens()
     WorldTrainsRecord &t = GetWorldTrainsRecord();
     t.trainManagerEditRake = TrainManagerEditRake;
     t.trainManagerClearBuilder = TrainManagerClearBuilder;
-    t.trainScreenBuild = RecordTrainBuild;
-    t.trainScreenUpdate = TrainManagerScreenUpdate;
-    t.trainScreenDraw = TrainManagerScreenDraw;
-    t.trainScreenTooltips = RecordTrainTooltips;
-    t.controlScreenBuild = RecordControlBuild;
-    t.controlScreenUpdate = ControlScreenUpdate;
-    t.controlScreenDraw = ControlScreenDraw;
-    t.controlScreenTooltips = RecordControlTooltips;
     t.controlCoupleDone = ControlCoupleDone;
     t.controlDecoupleDone = ControlDecoupleDone;
     t.controlModeButtonsReset = ControlModeButtonsReset;
     t.controllerRefresh = ControllerRefresh;
-    t.controllerStateMask = ControllerStateMask;
-    t.controllerStateApply = ControllerStateApply;
 
     TrainsHooks &hooks = GetTrainsHooks();
     hooks.controllerRefresh = ControllerRefresh;

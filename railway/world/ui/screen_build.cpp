@@ -112,6 +112,26 @@ void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window)
     slot = window;
 }
 
+void ScreenUpdateWindow(UiWindow *window)
+{
+    if (window)
+        window->Update();
+}
+
+void ScreenDrawWindow(UiWindow *window, uint32_t colour)
+{
+    if (window)
+        window->Render(colour);
+}
+
+bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows)
+{
+    for (UiWindow *window : windows)
+        if (window && window->RenderTooltip())
+            return true;
+    return false;
+}
+
 void ScreenMakeCameraPad(UiButton *pad)
 {
     if (!pad)

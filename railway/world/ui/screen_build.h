@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "railway/world/ui/ui_gadget.h"
 #include "railway/world/ui/ui_window.h"
@@ -59,6 +60,15 @@ void ScreenMakeCameraPad(UiButton *pad);
 
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);
+
+/** A screen's window takes the frame's input. A window not built yet (null) is passed over: a screen's
+ *  update, draw and tooltips may run before its build or after its release. */
+void ScreenUpdateWindow(UiWindow *window);
+/** Draws a screen's window in the colour; null is passed over. */
+void ScreenDrawWindow(UiWindow *window, uint32_t colour);
+/** Draws the tooltip of the first window, in the order given, that has one to show; null windows are passed
+ *  over. @return true when a tooltip was drawn. */
+bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows);
 
 /** Rows of a message window, in screen pixels from the top: a line with the OK button below it, or two lines
  *  with the button lowered to leave the second room. */

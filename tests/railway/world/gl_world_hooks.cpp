@@ -1,11 +1,13 @@
 /** @file gl_world_hooks.cpp After the program's own start-up, no hook record member keeps its do-nothing default
- *  unless it is listed here with the reason the running program leaves it so.
+ *  unless it is listed here with the reason the running program leaves it so, and every member listed here
+ *  still keeps it.
  *
  * The seams between the subsystems are records of function pointers that start at defaults doing nothing, so
  * each layer runs headless in its own tests. A member the program forgets to fill is a feature that silently
  * does nothing (the track labels and the quality setting were such). The records are copied at their defaults,
  * the program is started as its entry starts it, and on its first frame with a World every member is compared
- * with its default. */
+ * with its default. A listed member the program has since filled fails too: its reason no longer holds, and a
+ * list that only grows stops saying what is left undone. */
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -15,6 +17,7 @@
 
 #include "engine/core/mk_main.h"
 #include "engine/render/mk_render_hooks.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "railway/scenery/scenic/scenic_services.h"
 #include "railway/scenery/table/table_services.h"
 #include "railway/scenery/terrain/terrain_grid.h"
@@ -78,6 +81,7 @@ std::vector<Record> Records()
         Walked("LayoutWorldHooks", GetLayoutWorldHooks(), ResetLayoutWorldHooks),
         Walked("ScreenLabelHooks", GetScreenLabelHooks(), ResetScreenLabelHooks),
         Walked("MKRenderHooks", g_mkRenderHooks, MKRenderHooksReset),
+        Walked("MKSkinHooks", g_mkSkinHooks, MKSkinHooksReset),
     };
 }
 
@@ -91,12 +95,6 @@ struct Kept {
 #define KEPT(R, member, why) Kept{#R, offsetof(R, member), why}
 
 const Kept kKept[] = {
-    KEPT(TrackDrawHooks, setCollisionBlock, "nothing calls it: the track scene's collision blocks reach the World "
-                                            "through its \"COL\" block handler"),
-    KEPT(TrainsHooks, cameraSideAxis, "nothing calls it"),
-    KEPT(WorldSceneryRecord, tableScreenBuild, "the HUD builds the screens through its own build table"),
-    KEPT(WorldSceneryRecord, furnitureScreenBuild, "the HUD builds the screens through its own build table"),
-    KEPT(WorldSceneryRecord, locationScreenUpdate, "the screen table runs the location screen"),
     // The HUD's panel tree is built but never drawn or clicked; the screens of the mode bar do its work.
     KEPT(WorldUiSeam, hudMessagePanel, "the panel tree's message panel"),
     KEPT(WorldUiSeam, setQuestion, "the panel tree's question panels"),
@@ -124,6 +122,7 @@ bool IsKept(const char *record, size_t slot)
 
 std::vector<Record> gRecords;
 std::vector<std::string> gUnfilled;
+std::vector<std::string> gStale; ///< listed as kept, yet filled
 bool gWalked;
 
 void *Slot(const void *record, size_t k)
@@ -138,9 +137,11 @@ int Update(float factor)
 {
     if (gApp.world && !gWalked) {
         for (const Record &r : gRecords)
-            for (size_t k = 0; k < r.size / sizeof(void *); k++)
-                if (Slot(r.live, k) == r.defaults[k] && !IsKept(r.name, k))
-                    gUnfilled.push_back(std::string(r.name) + " member " + std::to_string(k));
+            for (size_t k = 0; k < r.size / sizeof(void *); k++) {
+                const bool unfilled = Slot(r.live, k) == r.defaults[k];
+                if (unfilled != IsKept(r.name, k))
+                    (unfilled ? gUnfilled : gStale).push_back(std::string(r.name) + " member " + std::to_string(k));
+            }
         gWalked = true;
         return 0;
     }
@@ -169,6 +170,8 @@ TEST(WorldHooks, EveryMemberTheProgramNeedsIsFilledAtStartUp)
     ASSERT_TRUE(gWalked) << "the World was never made";
     for (const std::string &u : gUnfilled)
         ADD_FAILURE() << u << " keeps its do-nothing default in the running program";
+    for (const std::string &s : gStale)
+        ADD_FAILURE() << s << " is listed as kept, but the running program fills it: take it off the list";
 }
 
 } // namespace
