@@ -1,6 +1,7 @@
 /** @file datagen.h The default data set: one writer step per kind of data, run in table order. */
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,3 +41,19 @@ const DatagenSampleVersion *DatagenKnownSamples(size_t *count);
 
 /** @return the SHA-256 of bytes in lower-case hex */
 std::string DatagenChecksum(const void *bytes, size_t size);
+
+/** Pixels one unit spans at unit distance in a 1024 x 768 picture through the program's 45-degree lens. */
+constexpr float kDatagenPixelsPerUnit = 927.05f;
+/** The most pixels a far level may change where it takes over: a pixel or two. */
+constexpr float kDatagenFarPixels = 2.0f;
+
+/**
+ * Where a model's far level takes over: from there on, what the far form leaves out or shows otherwise, area
+ * square units of it seen face on at most, covers under kDatagenFarPixels pixels at 1024 x 768. The distance is the
+ * eye's from the model's centre, so the radius of its box is added: its nearest surface may lie that much nearer.
+ */
+inline float DatagenFarDistance(float area, const float low[3], const float high[3])
+{
+    const float dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
+    return kDatagenPixelsPerUnit * std::sqrt(area / kDatagenFarPixels) + 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+}

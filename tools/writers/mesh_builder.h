@@ -81,14 +81,25 @@ struct MeshBuilder {
         else
             Quad();
     }
+    /** The top face of a box between two corners (the face at lo z: z runs down). */
+    void BoxTop(const float lo[3], const float hi[3])
+    {
+        Face({{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]}, {lo[0], hi[1], lo[2]}}, {0, 0, -1});
+    }
+    /** The two long side faces of a box between two corners: those along x. */
+    void BoxLongSides(const float lo[3], const float hi[3])
+    {
+        const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
+        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {0, -1, 0});
+        Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0});
+    }
     /** A box between two corners; bottom and top say whether the faces at hi z and at lo z are made too. */
     void Box(const float lo[3], const float hi[3], bool bottom = true, bool top = true)
     {
         const float x0 = lo[0], y0 = lo[1], z0 = lo[2], x1 = hi[0], y1 = hi[1], z1 = hi[2];
         if (top)
-            Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, {0, 0, -1});
-        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, {0, -1, 0});
-        Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, {0, 1, 0});
+            BoxTop(lo, hi);
+        BoxLongSides(lo, hi);
         Face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, {-1, 0, 0});
         Face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {1, 0, 0});
         if (bottom)
@@ -128,10 +139,19 @@ struct MeshBuilder {
                 at(i, end, p);
                 Vertex(p[0], p[1], p[2], n[0], n[1], n[2], 0.5f, 0.5f);
             }
+            // The fan in the order of the section's angle, which runs from the other horizontal axis towards z,
+            // turns anticlockwise about +x for a prism along x and about -y for one along y: kept so where the
+            // cap's normal points that way, reversed where it points the other.
+            const bool ahead = (n[axis] > 0.0f) != (axis == 1);
             for (int i = 0; i < sides; i++) {
                 const uint16_t b0 = static_cast<uint16_t>(first + 1 + i),
                                b1 = static_cast<uint16_t>(first + 1 + (i + 1) % sides);
-                model.indices.insert(model.indices.end(), {first, b0, b1, first, b1, b0});
+                if (!outwardOnly)
+                    model.indices.insert(model.indices.end(), {first, b0, b1, first, b1, b0});
+                else if (ahead)
+                    model.indices.insert(model.indices.end(), {first, b0, b1});
+                else
+                    model.indices.insert(model.indices.end(), {first, b1, b0});
             }
         }
     }

@@ -19,6 +19,7 @@
 #include "railway/scenery/table_services.h"
 #include "railway/world/world.h"
 #include "tests/engine/render/gl_engine_reset.h"
+#include "tests/engine/render/gl_far_level.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 
@@ -230,6 +231,55 @@ TEST_F(ScenicBatchGL, ADeviceResetBuildsTheBatchesAgain)
     ASSERT_EQ(LoseAndResetDevice(dev_), 1);
     ExpectBatchesMatch("after_reset");
     EXPECT_GT(GetScenicBatchStats().rebuiltKinds, 0u);
+}
+
+/** The generated kinds one at a time at 1024 x 768, the size their far levels' switch distances are chosen for. */
+class ScenicFarGL : public ScenicBatchGL {
+protected:
+    ScenicFarGL()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+    /** The square of side pixels round the middle of a picture. */
+    std::vector<uint32_t> Middle(const std::vector<uint32_t> &picture, uint32_t side) const
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t y = (height_ - side) / 2; y < (height_ + side) / 2; y++)
+            for (uint32_t x = (width_ - side) / 2; x < (width_ + side) / 2; x++)
+                out.push_back(picture[(size_t)y * width_ + x]);
+        return out;
+    }
+};
+
+TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
+{
+    // An item drawn one by one, as the program draws it, shows its far level beyond the switch distance, unseen.
+    // A fence panel, one strip already, and a platform section, whose ends show, have no far level.
+    uint32_t withLevels = 0;
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const ScenicKind &k = *GetScenicKind(kind);
+        ClearScenicInstances();
+        SelectScenicKind(kind);
+        ASSERT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), 0);
+        RotateScenicInstance(0, 30.0f);
+        SelectScenicInstance(-1);
+        const MKModel *m = MKModelGetRecord((int)k.model);
+        if (!m->nextLevel) {
+            const std::string id = k.id;
+            EXPECT_TRUE(id.rfind("FENCE", 0) == 0 || id.rfind("PLAT", 0) == 0) << id << " has no far level";
+            continue;
+        }
+        withLevels++;
+        Draw(RenderScenicsOneByOne); // puts the kind's model where the item stands
+        const std::vector<std::vector<uint32_t>> pictures =
+            ExpectFarLevelUnseen(dev_, (int)k.model, 0x203040u, k.id, [this] { return Draw(RenderScenicsOneByOne); });
+        for (size_t p = 0; p < pictures.size(); p++)
+            WritePng(("gl_scenic_far_" + std::string(k.id) + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") +
+                      ".png").c_str(),
+                     Middle(pictures[p], 96), 96, 96);
+    }
+    EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
 }
 
 } // namespace
