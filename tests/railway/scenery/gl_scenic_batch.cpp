@@ -282,4 +282,41 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
     EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
 }
 
+TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitches)
+{
+    // The crowd of every kind seen from ever further off, so that its cells pass the kinds' switch distances (about
+    // 440 to 2,560 units) one after another: the batches draw the levels the items' own draws would draw, each
+    // item in one level only, and beyond the switches fewer triangles than the full models.
+    float nearest = 1e30f, furthest = 0.0f;
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const MKModel *m = MKModelGetRecord((int)GetScenicKind(kind)->model);
+        if (m->nextLevel) {
+            const float d = std::sqrt(MKModelGetRecord(m->nextLevel)->levelDistance);
+            nearest = std::min(nearest, d);
+            furthest = std::max(furthest, d);
+        }
+    }
+    ASSERT_LT(nearest, furthest);
+    const Vector4 target(0, 0, 0), way = Vector4(-0.6f, -0.7f, -0.4f).Scale(1.0f / Vector4(-0.6f, -0.7f, -0.4f).Length());
+    for (float distance : {0.6f * nearest, nearest, 0.5f * (nearest + furthest), furthest, 1.1f * furthest}) {
+        const Vector4 eye = target.Add(way.Scale(distance));
+        MKSetCameraLookAt(&eye, &target);
+        const std::string name = "levels_" + std::to_string((int)distance);
+        ExpectBatchesMatch(name.c_str(), 100);
+        g_mkModelLevels = 0;
+        const GfxCounters before = dev_->counters;
+        Draw(RenderScenicsOneByOne);
+        const uint64_t full = GfxCountersSince(before, dev_->counters).primitives;
+        g_mkModelLevels = 1;
+        EXPECT_LE(batchedTriangles_, full) << name << ": no item drawn in two levels";
+        if (distance > furthest) {
+            EXPECT_LE(batchedTriangles_, singleTriangles_) << name << ": beyond every switch, the far levels";
+            EXPECT_LT(batchedTriangles_, full) << name;
+        }
+        if (distance < nearest) {
+            EXPECT_EQ(batchedTriangles_, full) << name << ": nearer than every switch, the full models";
+        }
+    }
+}
+
 } // namespace
