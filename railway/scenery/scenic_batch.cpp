@@ -18,8 +18,9 @@
  * in the same cell order and each level's parts as the full model's are. A frame draws each cell's items in the
  * level chosen for the cell's nearest point, as an item's own draw chooses for the centre of its sphere: no item
  * is drawn further off in detail than its own draw would draw it, and one nearer in detail only across a switch
- * distance that runs through its cell, where the levels differ by a pixel or two. Runs join across hidden cells
- * only within one level, so that no item is ever drawn in two.
+ * distance that runs through its cell, where the levels differ by a pixel or two; or where a short stretch of
+ * further cells between nearer ones would cost more in draws than in triangles, which then draws in its neighbours'
+ * level. Runs join across hidden cells only within one level, so that no item is ever drawn in two.
  *
  * Each frame the items are first put back on the terrain where it moved, as their draw always did. Then every
  * kind's items are summed into a signature, blind to their order (so a deletion, which renumbers the items after
@@ -70,6 +71,7 @@ struct ScenicBatchCells {
 /** One level of detail of a kind, batched over all the kind's items. */
 struct ScenicLevelBatches {
     int model;                           ///< the level's model
+    uint32_t itemTriangles;              ///< one item's triangles in this level, all parts
     MKBatchSeries series;                ///< by part, then by run of items
     std::vector<ScenicBatchCells> cells; ///< by batch of the series
 };
@@ -83,6 +85,8 @@ struct ScenicKindBatches {
     float radius;                      ///< the model's bounding radius, for the leave-out distance
     int model;                         ///< the kind's model, whose levels are chosen from
     std::vector<ScenicLevelBatches> levels; ///< the model itself first, then its further levels in turn
+    std::vector<ScenicCellRun> occupied; ///< the cells holding the kind's items, in the batches' order
+    uint8_t cellLevels[kCells];        ///< by cell: the level its items are drawn in this frame
 };
 
 /** What a frame knows of a cell: its items' world box, whether it is in view and how far it lies. */
@@ -168,6 +172,7 @@ void ReleaseKind(ScenicKindBatches &kind)
 {
     for (ScenicLevelBatches &level : kind.levels) ReleaseLevel(level);
     kind.levels.clear();
+    kind.occupied.clear();
     kind.built = 0;
 }
 
@@ -272,13 +277,17 @@ void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
     MKBatchSeriesTrim(series);
     level.cells.resize(series.used);
     std::swap(series.scratch, sBatches.scratch);
+    uint32_t triangles = 0;
+    for (const MKPartBatch &batch : series.batches) triangles += batch.triangles;
+    level.itemTriangles = items.empty() ? 0 : triangles / static_cast<uint32_t>(items.size());
 }
 
-/** The models of a kind's levels of detail, the kind's own first; a chain longer than the table is cut short. */
+/** The models of a kind's levels of detail, the kind's own first; a chain longer than the table or 255 levels is
+ *  cut short, and its further levels are never chosen. */
 void LevelModels(int model, std::vector<ScenicLevelBatches> &levels)
 {
     size_t count = 0;
-    for (int h = model; h && count <= static_cast<size_t>(MKModelCount()); count++) {
+    for (int h = model; h && count <= static_cast<size_t>(MKModelCount()) && count < UINT8_MAX; count++) {
         if (count == levels.size()) levels.push_back(ScenicLevelBatches{});
         levels[count].model = h;
         const MKModel *m = MKModelGetRecord(h);
@@ -306,6 +315,12 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
     kind.radius = sphere.w;
     LevelModels(kind.model, kind.levels);
     for (ScenicLevelBatches &level : kind.levels) BuildLevel(items, level);
+    kind.occupied.clear();
+    for (uint32_t item : items) {
+        const uint32_t cell = sBatches.itemCells[item];
+        if (kind.occupied.empty() || kind.occupied.back().cell != cell) kind.occupied.push_back(ScenicCellRun{cell, 0});
+        kind.occupied.back().items++;
+    }
     sBatches.stats.rebuiltKinds++;
     sBatches.stats.rebuiltItems += static_cast<uint32_t>(items.size());
 }
@@ -329,11 +344,41 @@ void SeeCells(const Vector4 &eye)
     }
 }
 
-/** The level of detail a kind's items in a cell are drawn in: the one chosen for the cell's nearest point. */
-int LevelOfCell(const ScenicKindBatches &kind, const ScenicCell &cell)
+/** The level of detail chosen for a kind's items in a cell: the one chosen for the cell's nearest point. */
+uint8_t LevelOfCell(const ScenicKindBatches &kind, const ScenicCell &cell)
 {
-    if (!g_mkModelLevels || kind.levels.size() < 2) return kind.model;
-    return MKModelLevelAt(kind.model, cell.distance * cell.distance);
+    if (!g_mkModelLevels || kind.levels.size() < 2) return 0;
+    const int model = MKModelLevelAt(kind.model, cell.distance * cell.distance);
+    uint8_t level = 0;
+    while (level + 1u < kind.levels.size() && kind.levels[level].model != model) level++;
+    return kind.levels[level].model == model ? level : 0;
+}
+
+/**
+ * Chooses the level each of a kind's cells is drawn in this frame. Where the switch distances run through the
+ * batches, the cells of each level lie in stretches along the curve, and every stretch splits its neighbours'
+ * runs: a stretch further off than the cells either side of it, whose items cost fewer triangles more in their
+ * neighbours' level than a draw costs, is drawn in that level, with more detail than needed and in fewer draws.
+ */
+void ChooseCellLevels(ScenicKindBatches &kind)
+{
+    const std::vector<ScenicCellRun> &cells = kind.occupied;
+    uint8_t *levels = kind.cellLevels;
+    for (const ScenicCellRun &run : cells) levels[run.cell] = LevelOfCell(kind, sBatches.cells[run.cell]);
+    for (size_t k = 1; k < cells.size(); k++) {
+        const uint8_t before = levels[cells[k - 1].cell];
+        const uint32_t nearTriangles = kind.levels[before].itemTriangles;
+        size_t end = k;
+        uint32_t more = 0; // the stretch's triangles in the nearer level, past its own
+        for (; end < cells.size() && levels[cells[end].cell] > before; end++) {
+            const uint32_t own = kind.levels[levels[cells[end].cell]].itemTriangles;
+            more += cells[end].items * (nearTriangles > own ? nearTriangles - own : 0);
+        }
+        if (end == k) continue;
+        if (end < cells.size() && more < kScenicBatchGapTriangles)
+            for (size_t c = k; c < end; c++) levels[cells[c].cell] = before;
+        k = end - 1;
+    }
 }
 
 /**
@@ -342,10 +387,10 @@ int LevelOfCell(const ScenicKindBatches &kind, const ScenicCell &cell)
  */
 enum CellLook { CELL_OTHER_LEVEL, CELL_DRAWN, CELL_OUT_OF_VIEW, CELL_TOO_SMALL };
 
-CellLook LookOfCell(const ScenicCellRun &run, const ScenicKindBatches &kind, int levelModel)
+CellLook LookOfCell(const ScenicCellRun &run, const ScenicKindBatches &kind, uint32_t level)
 {
     const ScenicCell &cell = sBatches.cells[run.cell];
-    if (LevelOfCell(kind, cell) != levelModel) return CELL_OTHER_LEVEL;
+    if (kind.cellLevels[run.cell] != level) return CELL_OTHER_LEVEL;
     if (!cell.inView) return CELL_OUT_OF_VIEW;
     return MKTooSmallToSee(2.0f * kind.radius, cell.distance) ? CELL_TOO_SMALL : CELL_DRAWN;
 }
@@ -358,13 +403,13 @@ void CountLeftOut(const MKPartBatch &batch, uint32_t items)
 }
 
 /** Adds the runs of one batch of a kind's level to draw: its wanted cells, joined across short hidden gaps. */
-void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, const ScenicKindBatches &kind, int levelModel)
+void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, const ScenicKindBatches &kind, uint32_t level)
 {
     int open = 0;          // 1 while the last run may take in the next drawn cell
     uint32_t gapItems = 0; // items of too-small cells since the last drawn cell
     for (uint32_t k = 0; k < in.cells.size(); k++) {
         const ScenicCellRun &run = in.cells[k];
-        const CellLook look = LookOfCell(run, kind, levelModel);
+        const CellLook look = LookOfCell(run, kind, level);
         if (look == CELL_OTHER_LEVEL) {
             // Those items are drawn from another level's batch: no run may span them here.
             open = 0;
@@ -400,9 +445,11 @@ void DrawPass(uint8_t cutOut)
     sBatches.draws.clear();
     for (const ScenicKindBatches &kind : sBatches.kinds)
         if (kind.cutOut == cutOut)
-            for (const ScenicLevelBatches &level : kind.levels)
+            for (uint32_t l = 0; l < kind.levels.size(); l++) {
+                const ScenicLevelBatches &level = kind.levels[l];
                 for (size_t b = 0; b < level.series.batches.size(); b++)
-                    AddRuns(level.series.batches[b], level.cells[b], kind, level.model);
+                    AddRuns(level.series.batches[b], level.cells[b], kind, l);
+            }
     MKDrawMemberRuns(sBatches.runs, [](const MKMemberRun &run, uint32_t firstTriangle, uint32_t triangles) {
         const ScenicDraw &d = sBatches.draws[run.owner];
         const uint32_t lights = MKBatchLightsAt(d.lightsModel, d.boxMin.Add(d.boxMax).Scale(0.5f));
@@ -439,6 +486,7 @@ void DrawScenicBatches()
     if (!services.cameraFrustum(eye, points, normals)) return;
     BuildViewFrustumPlanes(eye, points, normals);
     SeeCells(eye);
+    for (ScenicKindBatches &kind : sBatches.kinds) ChooseCellLevels(kind);
     ApplyScenicLightsAndDefaults();
     DrawPass(0);
     const ScenicCutOutSaved saved = BeginScenicCutOutPass();

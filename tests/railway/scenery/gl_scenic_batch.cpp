@@ -319,4 +319,38 @@ TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitch
     }
 }
 
+TEST_F(ScenicFarGL, AFarCellBetweenNearerOnesDrawsInTheirLevel)
+{
+    // Three items of each kind with a far level in three cells that follow one another in the batches: the first
+    // and third just nearer than the kind's switch distance, the middle one beyond it. A house or tree costs
+    // fewer triangles more in full than a draw: the middle one draws in full too, in the same draws as when all
+    // three are near.
+    uint32_t tried = 0;
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const ScenicKind &k = *GetScenicKind(kind);
+        const MKModel *m = MKModelGetRecord((int)k.model);
+        if (!m->nextLevel)
+            continue;
+        tried++;
+        const float d = std::sqrt(MKModelGetRecord(m->nextLevel)->levelDistance);
+        ClearScenicInstances();
+        SelectScenicKind(kind);
+        // Cells run along the curve as (0, 0), (1, 0), (0, 1) in each block of four; the grid's middle is a corner.
+        for (const Vector4 &at : {Vector4(50, 50, 0), Vector4(150, 50, 0), Vector4(50, 150, 0)})
+            ASSERT_GE(PlaceScenicInstance(at), 0);
+        SelectScenicInstance(-1);
+        const Vector4 eye(70.0f - d, 100, -20), target(100, 100, 0);
+        MKSetCameraLookAt(&eye, &target);
+        ExpectBatchesMatch(k.id, 2); // a hedge so far off covers a few pixels
+        g_mkModelLevels = 0;
+        const GfxCounters before = dev_->counters;
+        Draw(RenderScenics);
+        const uint64_t fullDraws = GfxCountersSince(before, dev_->counters).draws;
+        g_mkModelLevels = 1;
+        EXPECT_EQ(batchedDraws_, fullDraws) << k.id;
+        EXPECT_GT(batchedTriangles_, singleTriangles_) << k.id << ": the middle one in full";
+    }
+    EXPECT_GT(tried, 0u);
+}
+
 } // namespace
