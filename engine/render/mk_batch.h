@@ -57,9 +57,10 @@ struct MKPartShape {
  * Whether a model's parts can be batched: they draw alone as in the whole model (MKModelPartsDrawAlone), and its
  * vertices start with a position and a normal, in buffers whose bytes can be read.
  * @param immediate 1 when the batches are drawn with nothing deferred
- * @param levelChosen 1 for a level of detail its caller chose by distance: the levels beyond it do not matter
+ * @param levels 1 when the caller batches each level of detail apart and draws the one MKModelLevelAt chooses:
+ *        then every level of the chain must be batchable
  */
-int MKModelBatchable(int handle, int immediate, int levelChosen = 0);
+int MKModelBatchable(int handle, int immediate, int levels = 0);
 
 /**
  * Hands a strip's triangles on as a list, each as emit(a, b, c): every other triangle of a strip runs the other

@@ -42,10 +42,11 @@ static const MKModelPart *MKBatchablePart(int handle, int part, const MKModel **
     return p;
 }
 
-int MKModelBatchable(int handle, int immediate, int levelChosen)
+/** Whether one model of a chain can be batched, its further levels aside when ownLevel is 1. */
+static int MKModelBatchableAlone(int handle, int immediate, int ownLevel)
 {
     const MKModel *m = MKModelGetRecord(handle);
-    if (!m || !MKModelPartsDrawAlone(m, immediate, levelChosen))
+    if (!m || !MKModelPartsDrawAlone(m, immediate, ownLevel))
         return 0;
     if ((m->vertexFormat & GFX_FVF_POSITION_MASK) != GFX_FVF_XYZ || !(m->vertexFormat & GFX_FVF_NORMAL) ||
         m->vertexSize < 24 || !m->indexBuffer || m->indexBuffer->format != GFX_FMT_INDEX16)
@@ -56,6 +57,20 @@ int MKModelBatchable(int handle, int immediate, int levelChosen)
             return 0;
     }
     return 1;
+}
+
+int MKModelBatchable(int handle, int immediate, int levels)
+{
+    if (!levels)
+        return MKModelBatchableAlone(handle, immediate, 0);
+    // A damaged chain cannot loop for ever: one longer than the table is refused.
+    int h = handle;
+    for (int steps = 0; h && steps <= MKModelCount(); steps++) {
+        if (!MKModelBatchableAlone(h, immediate, 1))
+            return 0;
+        h = MKModelGetRecord(h)->nextLevel;
+    }
+    return h == 0;
 }
 
 /** The part's triangles as a list of vertex numbers within the part; strips unrolled, degenerate ones left out. */

@@ -345,7 +345,15 @@ int MKModelSelectLevel(int h, float x, float y, float z)
         return h;
     Vector4 centre = m->position.Add(m->sphere);
     Vector4 eye(x, y, z, 0.0f);
-    float d = centre.Subtract(eye).LengthSquared() - mk_levelBias;
+    return MKModelLevelAt(h, centre.Subtract(eye).LengthSquared());
+}
+
+int MKModelLevelAt(int h, float distance2)
+{
+    MKModel *m = MKModelGetRecord(h);
+    if (!m)
+        return h;
+    const float d = distance2 - mk_levelBias;
     // Each level takes over beyond its own distance. A chain is at most as long as the table; a damaged chain
     // cannot loop for ever.
     for (int steps = 0; steps < MKModelCount() && m->nextLevel; steps++) {

@@ -293,6 +293,9 @@ uint32_t MKModelGetUserWords(int h, uint32_t *key, uint32_t *flags);
 int MKModelFindByFlags(uint32_t key, uint32_t flags, int start, uint32_t keyMask, uint32_t flagsMask);
 int MKModelFindByType(uint32_t key);
 int MKModelSelectLevel(int h, float x, float y, float z);
+/** @return the level of detail of model h drawn where its sphere's centre lies distance2 (squared) from the eye,
+ *  the level bias taken into account: the choice MKModelSelectLevel makes for an eye so far off */
+int MKModelLevelAt(int h, float distance2);
 int MKModelSetVisible(int h, int on);
 int MKModelSetLightUpdates(int h, int on);
 int MKModelSetFlag10000000(int h, int on);

@@ -236,12 +236,12 @@ static MKPlacedDraw mk_placed[MK_PLACEMENTS_MAX];
 
 static int MKPartSeeThrough(const MKModel *m, const MKModelPart *part);
 
-int MKModelPartsDrawAlone(const MKModel *m, int immediate, int levelChosen)
+int MKModelPartsDrawAlone(const MKModel *m, int immediate, int ownLevel)
 {
     if (m->flags & (MK_MODEL_LINKED | MK_MODEL_DUMMY))
         return 0;
     if (m->followed || m->nodeNames || m->skinType != 0 || m->attachedCount > 0 || !m->parts || m->partCount < 1 ||
-        m->partCount > 32 || (g_mkModelLevels && m->nextLevel && !levelChosen))
+        m->partCount > 32 || (g_mkModelLevels && m->nextLevel && !ownLevel))
         return 0;
     if (immediate)
         return 1;

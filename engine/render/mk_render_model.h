@@ -30,10 +30,10 @@ struct MKModelPlacement {
     float rotation[3]; ///< as MKModelSetRotation3 takes them, in degrees
 };
 /** 1 when a model's parts drawn one at a time, apart from the model, give what its whole draw gives: one
- *  level (or levelChosen 1: the level its caller chose by distance), no skin, attachments, follower or dummy,
- *  and (unless the draw is immediate, with nothing deferred) no part that the whole draw would set aside for the
- *  deferred list. */
-int MKModelPartsDrawAlone(const MKModel *m, int immediate, int levelChosen = 0);
+ *  level (or ownLevel 1: the caller chooses the level and asks of each in turn), no skin, attachments,
+ *  follower or dummy, and (unless the draw is immediate, with nothing deferred) no part that the whole draw
+ *  would set aside for the deferred list. */
+int MKModelPartsDrawAlone(const MKModel *m, int immediate, int ownLevel = 0);
 /** Places one draw of MKRenderModelPlacements takes at a time (more are taken in turn). */
 enum { MK_PLACEMENTS_MAX = 4096 };
 /** Draws one model at each place as MKRenderModel would, a plain model part by part over all the

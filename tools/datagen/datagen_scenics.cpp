@@ -13,7 +13,11 @@
  * closed solids (walls under their roof, boxes, trunks, hedges) are made with their outer side only and
  * without the faces that rest on the ground or lie inside another solid; only sheets seen from both sides
  * (roofs with their eaves, canopies, crowns, fence panels, the signal box's cabin over its open ring) keep
- * both sides.
+ * both sides. Far off, most items are drawn from a far level in the same textures: a building as its walls,
+ * gables, roof and doors seen from outside, without chimneys and small trim; a tree as its crown's crossed pair
+ * of cut-out quads; a hedge as a strip of its long sides and top. Each takes over where what it leaves out or
+ * shows otherwise covers under a pixel or two at 1024 x 768 (DatagenFarDistance). A fence panel is one strip
+ * already, and a platform section needs its ends (a run of them shows one at each end): neither has a far level.
  */
 #include <cmath>
 #include <cstdio>
@@ -35,6 +39,8 @@ namespace {
 struct Rgba {
     uint8_t r, g, b, a;
 };
+
+constexpr float kScenicLoadScale = 0.01f; ///< the catalogue loads scenic scenes at hundredths
 
 /** A texture of width x height texels from a function giving each texel's palette entry, over a palette of up to
  *  8 colours. */
@@ -154,6 +160,7 @@ struct ScenicItem {
     Rgba colour;
     std::vector<SceneBlock> textures;
     std::vector<uint8_t> model;
+    std::vector<uint8_t> far;  ///< the far level's image, empty for none
     float low[3], high[3];  ///< the model's box, for its collision block
     std::string snapText;
     PictureShape shape = PICTURE_HOUSE;
@@ -169,6 +176,18 @@ void SetModel(ScenicItem &item, const MeshBuilder &mesh)
         item.low[k] = mesh.low[k];
         item.high[k] = mesh.high[k];
     }
+}
+
+/** The most a far eye looks up at the underside of an item, as the sine of the angle: about three degrees. The
+ *  camera keeps above the table top, and an item's eaves stand within a few units of it. */
+constexpr float kUpwardSight = 0.05f;
+
+/** Stores a far form as the item's far level, taking over where what it leaves out or shows otherwise, area square
+ *  units of it at most, covers under a pixel or two (the model's box set first). */
+void SetFarModel(ScenicItem &item, MeshBuilder &far, float area)
+{
+    const float origin[3] = {0, 0, 0};
+    item.far = far.LevelImage(origin, DatagenFarDistance(area, item.low, item.high), kScenicLoadScale);
 }
 
 /** Snap points at x = -half and x = +half, pointing outwards along x: pieces join end to end. */
@@ -194,6 +213,11 @@ std::vector<uint8_t> BuildScenicScene(const ScenicItem &item)
     model.folder = 1;
     blocks.push_back(model);
     blocks.push_back(CollisionBlockAround(model.name, item.low, item.high, 1));
+    if (!item.far.empty()) {
+        SceneBlock far{"LOD", item.id + "_far", item.far};
+        far.word = 1; // a level of the scene's first model
+        blocks.push_back(far);
+    }
     if (!item.snapText.empty())
         blocks.push_back({"DAT", "snaps", std::vector<uint8_t>(item.snapText.begin(), item.snapText.end())});
     return BuildScene(blocks, MK_SCENE_FOLDERS);
@@ -358,6 +382,17 @@ void Gables(MeshBuilder &mesh, float halfX, float halfY, float eaves, float rise
     }
 }
 
+/** Doors a hair proud of a block's front wall (the -y side), each a bay wide on the ground storey. */
+void FrontDoors(MeshBuilder &mesh, float halfX, float halfY, int doors)
+{
+    for (int d = 0; d < doors; d++) {
+        const float at = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * doors);
+        mesh.Face({{at - kBay / 2, -halfY - 0.05f, -kStorey}, {at + kBay / 2, -halfY - 0.05f, -kStorey},
+                   {at + kBay / 2, -halfY - 0.05f, 0}, {at - kBay / 2, -halfY - 0.05f, 0}},
+                  {0, -1, 0});
+    }
+}
+
 /** How a generated building looks. */
 struct BuildingLook {
     Masonry masonry;
@@ -411,13 +446,7 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
                                                        RoofSlope(halfY, rise, overhang)))
                      .c_str());
     mesh.outwardOnly = true;
-    // Doors stand a hair proud of the front wall, each a bay wide on the ground storey.
-    for (int d = 0; d < look.doors; d++) {
-        const float at = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors);
-        mesh.Face({{at - kBay / 2, -halfY - 0.05f, -kStorey}, {at + kBay / 2, -halfY - 0.05f, -kStorey},
-                   {at + kBay / 2, -halfY - 0.05f, 0}, {at - kBay / 2, -halfY - 0.05f, 0}},
-                  {0, -1, 0});
-    }
+    FrontDoors(mesh, halfX, halfY, look.doors);
     if (look.doors > 0)
         mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, look.frontDoor,
                                                            Shade(look.frame, 0.9f), {70, 50, 40, 255}}))
@@ -426,11 +455,36 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     return eaves;
 }
 
+/**
+ * The far form of a block BuildBlock made, in its textures: the walls, gables, roof slopes and doors, each face
+ * seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks' sides above
+ * the roof, and the underside of an eave, which only the near form shows from below
+ */
+float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
+{
+    const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
+    far.outwardOnly = true;
+    LongWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
+    far.EndPart((item.id + "_side").c_str());
+    EndWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
+    far.EndPart((item.id + "_end").c_str());
+    Gables(far, halfX, halfY, eaves, rise);
+    far.EndPart((item.id + "_gable").c_str());
+    PitchedRoof(far, halfX, halfY, eaves, rise, overhang);
+    far.EndPart((item.id + "_roof").c_str());
+    FrontDoors(far, halfX, halfY, look.doors);
+    if (look.doors > 0)
+        far.EndPart((item.id + "_door").c_str());
+    far.outwardOnly = false;
+    const float stackSide = 1.4f * 2.4f;
+    return (float)look.chimneys * stackSide + (2 * halfX + 2 * overhang) * overhang * kUpwardSight;
+}
+
 /** A building's catalogue entry: its walls' and roof's colours make its browser picture. */
 ScenicItem BuildingItem(const char *id, const char *name, const char *description, int number,
                         const BuildingLook &look, PictureShape shape = PICTURE_HOUSE)
 {
-    ScenicItem item{id, name, description, number, 0, look.wall, {}, {}, {}, {}, ""};
+    ScenicItem item{id, name, description, number, 0, look.wall, {}, {}, {}, {}, {}, ""};
     item.second = look.roof;
     item.shape = shape;
     return item;
@@ -440,9 +494,10 @@ ScenicItem Building(const char *id, const char *name, const char *description, i
                     const BuildingLook &look)
 {
     ScenicItem item = BuildingItem(id, name, description, number, look);
-    MeshBuilder mesh;
+    MeshBuilder mesh, far;
     BuildBlock(item, mesh, halfX, halfY, look);
     SetModel(item, mesh);
+    SetFarModel(item, far, FarBlock(item, far, halfX, halfY, look));
     return item;
 }
 
@@ -472,7 +527,29 @@ ScenicItem Chapel()
                      .c_str());
     mesh.outwardOnly = false;
     SetModel(item, mesh);
+    // Far off: the block, the bell-cote's pier and cap, and the west door.
+    MeshBuilder far;
+    const float area = FarBlock(item, far, halfX, halfY, look);
+    far.outwardOnly = true;
+    far.Box(pierLo, pierHi);
+    far.EndPart((item.id + "_pier").c_str());
+    far.Box(capLo, capHi);
+    far.EndPart((item.id + "_cap").c_str());
+    far.Face({{-halfX - 0.05f, 2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, 0},
+              {-halfX - 0.05f, 2.0f, 0}},
+             {-1, 0, 0});
+    far.EndPart((item.id + "_door").c_str());
+    SetFarModel(item, far, area);
     return item;
+}
+
+/** Moves a mesh up (z down) by so many units. */
+void Lift(MeshBuilder &mesh, float by)
+{
+    for (NgmVertex &v : mesh.model.vertices)
+        v.position[2] -= by;
+    mesh.low[2] -= by;
+    mesh.high[2] -= by;
 }
 
 /** A country station: the booking hall's building on its platform, with a canopy on posts over the platform's
@@ -485,14 +562,13 @@ ScenicItem Station()
                                    "A small station building with a booking hall, on its own platform under a canopy.",
                                    6201, look, PICTURE_STATION);
     item.second = {64, 96, 72, 255};
-    MeshBuilder mesh;
+    MeshBuilder mesh, far;
     const float halfX = 10.0f, halfY = 3.5f, platform = 1.1f, reach = 5.5f;
     // The building stands on the platform: it is lifted by the platform's height.
     BuildBlock(item, mesh, halfX, halfY, look);
-    for (NgmVertex &v : mesh.model.vertices)
-        v.position[2] -= platform;
-    mesh.low[2] -= platform;
-    mesh.high[2] -= platform;
+    Lift(mesh, platform);
+    const float area = FarBlock(item, far, halfX, halfY, look);
+    Lift(far, platform);
     const float padLo[3] = {-halfX - 4.0f, -halfY - reach - 2.0f, -platform}, padHi[3] = {halfX + 4.0f, halfY + 1.0f, 0};
     mesh.outwardOnly = true;
     mesh.Box(padLo, padHi, false);
@@ -520,6 +596,20 @@ ScenicItem Station()
                                                            [](int x, int) { return x % 8 < 6 ? 0 : 1; }))
                      .c_str());
     SetModel(item, mesh);
+    // Far off: the building, the platform, the canopy and its valance; no posts.
+    far.outwardOnly = true;
+    far.Box(padLo, padHi, false);
+    far.EndPart((item.id + "_paving").c_str());
+    far.outwardOnly = false;
+    far.Face({{-halfX - 2.0f, wallY, high}, {halfX + 2.0f, wallY, high}, {halfX + 2.0f, edgeY, low},
+              {-halfX - 2.0f, edgeY, low}},
+             {0, -0.2f, -0.98f});
+    far.EndPart((item.id + "_canopy").c_str());
+    far.outwardOnly = true;
+    far.Box(valLo, valHi);
+    far.EndPart((item.id + "_posts").c_str());
+    const float posts = 5 * 0.3f * (-platform - low);
+    SetFarModel(item, far, area + posts);
     return item;
 }
 
@@ -528,7 +618,7 @@ ScenicItem SignalBox()
 {
     const Rgba brick = {164, 84, 62, 255}, timber = {206, 176, 116, 255}, slate = {80, 80, 90, 255};
     ScenicItem item{"SIGBOX1", "Signal box", "A signal box: a brick base and a glazed timber cabin with the levers.",
-                    6301, 0, timber, {}, {}, {}, {}, ""};
+                    6301, 0, timber, {}, {}, {}, {}, {}, ""};
     item.second = slate;
     const float halfX = 3.5f, halfY = 3.0f, cabinX = halfX + 0.3f, cabinY = halfY + 0.3f, rise = cabinY * 0.45f;
     const WallLook base{MASONRY_BRICK, brick, WINDOW_NONE, {236, 232, 220, 255}, {52, 66, 84, 255}};
@@ -550,33 +640,58 @@ ScenicItem SignalBox()
     mesh.EndPart(AddTexture(item, "_roof", RoofTexture(slate, false, 2 * cabinX + 1.2f, RoofSlope(cabinY, rise, 0.6f)))
                      .c_str());
     SetModel(item, mesh);
+    // Far off every face is seen from outside only: the cabin's inside showed only from below, through the ring
+    // that the cabin stands out over the base by.
+    MeshBuilder far;
+    far.outwardOnly = true;
+    LongWalls(far, -halfX, -halfY, halfX, halfY, -kStorey, 0);
+    EndWalls(far, -halfX, -halfY, halfX, halfY, -kStorey, 0);
+    far.EndPart((item.id + "_base").c_str());
+    LongWalls(far, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
+    EndWalls(far, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
+    far.EndPart((item.id + "_cabin").c_str());
+    Gables(far, cabinX, cabinY, -2 * kStorey, rise);
+    far.EndPart((item.id + "_gable").c_str());
+    PitchedRoof(far, cabinX, cabinY, -2 * kStorey, rise, 0.6f);
+    far.EndPart((item.id + "_roof").c_str());
+    SetFarModel(item, far, (cabinY - halfY) * 4 * (cabinX + cabinY) * kUpwardSight);
     return item;
 }
+
+/** The crown of a tree spans the top of its height down to this share of it; the trunk rises to kTrunkTop. */
+constexpr float kCrownFoot = 0.25f, kTrunkTop = 0.45f;
 
 ScenicItem Tree(const char *id, const char *name, const char *description, int number, float height, float spread,
                PictureShape shape = PICTURE_TREE)
 {
-    ScenicItem item{id, name, description, number, 0, {60, 120, 50, 255}, {}, {}, {}, {}, ""};
+    ScenicItem item{id, name, description, number, 0, {60, 120, 50, 255}, {}, {}, {}, {}, {}, ""};
     item.shape = shape;
     item.second = {95, 70, 45, 255};
     const std::string bark = std::string(id) + "_bark", leaves = std::string(id) + "_leaves";
     item.textures.push_back({"TXT", bark, PlainTexture({95, 70, 45, 255}, {70, 52, 34, 255}, 5)});
     item.textures.push_back({"TXT", leaves, LeafTexture(true)});
     MeshBuilder mesh;
-    const float trunkLo[3] = {-0.5f, -0.5f, -height * 0.45f}, trunkHi[3] = {0.5f, 0.5f, 0};
+    const float trunkLo[3] = {-0.5f, -0.5f, -height * kTrunkTop}, trunkHi[3] = {0.5f, 0.5f, 0};
     mesh.outwardOnly = true;
     mesh.Box(trunkLo, trunkHi, false);
     mesh.EndPart(bark.c_str());
     mesh.outwardOnly = false;
-    CrossedQuads(mesh, spread, -height * 0.25f, -height);
+    CrossedQuads(mesh, spread, -height * kCrownFoot, -height);
     mesh.EndPart(leaves.c_str());
     SetModel(item, mesh);
+    // Far off: the crown's crossed pair alone. The trunk goes: a unit wide, under the crown and in glimpses
+    // through it. (Painted into the crown's texture it would not last: the texture's smaller levels average it
+    // with the clear texels beside it, and the cut-out drops what is not wholly covered.)
+    MeshBuilder far;
+    CrossedQuads(far, spread, -height * kCrownFoot, -height);
+    far.EndPart(leaves.c_str());
+    SetFarModel(item, far, 1.0f * (kCrownFoot + 0.1f) * height);
     return item;
 }
 
 ScenicItem Hedge(const char *id, const char *name, const char *description, int number, float length, float height)
 {
-    ScenicItem item{id, name, description, number, 0, {60, 120, 50, 255}, {}, {}, {}, {}, ""};
+    ScenicItem item{id, name, description, number, 0, {60, 120, 50, 255}, {}, {}, {}, {}, {}, ""};
     item.shape = PICTURE_HEDGE;
     const std::string leaves = std::string(id) + "_leaves";
     item.textures.push_back({"TXT", leaves, LeafTexture(false)});
@@ -586,6 +701,13 @@ ScenicItem Hedge(const char *id, const char *name, const char *description, int 
     mesh.Box(lo, hi, false);
     mesh.EndPart(leaves.c_str());
     SetModel(item, mesh);
+    // Far off the ends go: hedges stand in runs, and an end seen on its own is the hedge's thickness across.
+    MeshBuilder far;
+    far.outwardOnly = true;
+    far.BoxTop(lo, hi);
+    far.BoxLongSides(lo, hi);
+    far.EndPart(leaves.c_str());
+    SetFarModel(item, far, (hi[1] - lo[1]) * height);
     item.snapText = EndSnaps(length / 2);
     return item;
 }
@@ -615,7 +737,7 @@ std::vector<uint8_t> FenceTexture(FenceStyle style)
 ScenicItem Fence(const char *id, const char *name, const char *description, int number, FenceStyle style,
                  float height)
 {
-    ScenicItem item{id, name, description, number, 0, {150, 115, 75, 255}, {}, {}, {}, {}, ""};
+    ScenicItem item{id, name, description, number, 0, {150, 115, 75, 255}, {}, {}, {}, {}, {}, ""};
     item.shape = PICTURE_FENCE;
     if (style == FENCE_PICKET) item.colour = {226, 226, 218, 255};
     item.second = {120, 90, 58, 255};
@@ -632,7 +754,7 @@ ScenicItem Fence(const char *id, const char *name, const char *description, int 
 /** A platform section of the given length with a paved top and a white edge line along the track side. */
 ScenicItem Platform(const char *id, const char *name, const char *description, int number, float length)
 {
-    ScenicItem item{id, name, description, number, 0, {200, 195, 180, 255}, {}, {}, {}, {}, ""};
+    ScenicItem item{id, name, description, number, 0, {200, 195, 180, 255}, {}, {}, {}, {}, {}, ""};
     item.shape = PICTURE_PLATFORM;
     item.second = {150, 80, 60, 255};
     const std::string top = std::string(id) + "_top", face = std::string(id) + "_face";
@@ -642,7 +764,7 @@ ScenicItem Platform(const char *id, const char *name, const char *description, i
     MeshBuilder mesh;
     const float lo[3] = {-length / 2, -4.0f, -1.1f}, hi[3] = {length / 2, 4.0f, 0};
     mesh.outwardOnly = true;
-    mesh.Face({{lo[0], lo[1], lo[2]}, {hi[0], lo[1], lo[2]}, {hi[0], hi[1], lo[2]}, {lo[0], hi[1], lo[2]}}, {0, 0, -1});
+    mesh.BoxTop(lo, hi);
     mesh.EndPart(top.c_str());
     // The sides only: the paved top is the part above.
     mesh.Box(lo, hi, false, false);

@@ -14,6 +14,14 @@
  * table draws each batch in one call, a near view only the cells around the eye. Items outside the grid belong to
  * its border cells.
  *
+ * A kind whose model has further levels of detail is batched once per level, each level over all the kind's items
+ * in the same cell order and each level's parts as the full model's are. A frame draws each cell's items in the
+ * level chosen for the cell's nearest point, as an item's own draw chooses for the centre of its sphere: no item
+ * is drawn further off in detail than its own draw would draw it, and one nearer in detail only across a switch
+ * distance that runs through its cell, where the levels differ by a pixel or two; or where a short stretch of
+ * further cells between nearer ones would cost more in draws than in triangles, which then draws in its neighbours'
+ * level. Runs join across hidden cells only within one level, so that no item is ever drawn in two.
+ *
  * Each frame the items are first put back on the terrain where it moved, as their draw always did. Then every
  * kind's items are summed into a signature, blind to their order (so a deletion, which renumbers the items after
  * it, changes only the deleted item's kind): a kind whose signature differs from the one its batches were built
@@ -21,7 +29,7 @@
  * new catalogue, and leaves the other kinds' batches alone. The selected item is kept out of the batches and drawn
  * on its own with its pulse, so a selection rebuilds the kinds it leaves and joins, and an item being moved or
  * turned, which is the selected one, rebuilds nothing; so are items of a kind whose model cannot be batched (one
- * with levels of detail, a skin, or see-through parts that its plain draw would defer and sort).
+ * with a skin, or see-through parts that its plain draw would defer and sort, in any of its levels).
  *
  * Runs in view are drawn plain ones first, nearest first so that the rasteriser's depth test rejects what lies
  * behind them, then the cut-out ones with the alpha-tested pass's states (the pass as DrawScenicList has it).
@@ -60,6 +68,14 @@ struct ScenicBatchCells {
     std::vector<uint32_t> starts; ///< each cell's first triangle in the batch, then the end of the last
 };
 
+/** One level of detail of a kind, batched over all the kind's items. */
+struct ScenicLevelBatches {
+    int model;                           ///< the level's model
+    uint32_t itemTriangles;              ///< one item's triangles in this level, all parts
+    MKBatchSeries series;                ///< by part, then by run of items
+    std::vector<ScenicBatchCells> cells; ///< by batch of the series
+};
+
 struct ScenicKindBatches {
     std::vector<uint32_t> items;       ///< this frame's batched items of the kind
     uint64_t signature;                ///< of those items
@@ -67,8 +83,10 @@ struct ScenicKindBatches {
     uint32_t built;                    ///< 1 while the batches hold builtSignature's items
     uint8_t cutOut;                    ///< drawn in the alpha-tested pass
     float radius;                      ///< the model's bounding radius, for the leave-out distance
-    MKBatchSeries series;              ///< by part, then by run of items
-    std::vector<ScenicBatchCells> cells; ///< by batch of the series
+    int model;                         ///< the kind's model, whose levels are chosen from
+    std::vector<ScenicLevelBatches> levels; ///< the model itself first, then its further levels in turn
+    std::vector<ScenicCellRun> occupied; ///< the cells holding the kind's items, in the batches' order
+    uint8_t cellLevels[kCells];        ///< by cell: the level its items are drawn in this frame
 };
 
 /** What a frame knows of a cell: its items' world box, whether it is in view and how far it lies. */
@@ -78,9 +96,11 @@ struct ScenicCell {
     float distance;
 };
 
-/** What a run of one batch's cells is drawn with: the batch, and the box round the cells for its lights. */
+/** What a run of one batch's cells is drawn with: the batch, and the model and box round the cells its lights are
+ *  chosen by (those of the kind's model, whatever level is drawn, as an item's own draw chooses them). */
 struct ScenicDraw {
     const MKPartBatch *batch;
+    int lightsModel;
     Vector4 boxMin, boxMax;
 };
 
@@ -142,20 +162,27 @@ uint32_t CellNumber(uint32_t column, uint32_t row)
     return number;
 }
 
+void ReleaseLevel(ScenicLevelBatches &level)
+{
+    MKBatchSeriesRelease(level.series);
+    level.cells.clear();
+}
+
 void ReleaseKind(ScenicKindBatches &kind)
 {
-    MKBatchSeriesRelease(kind.series);
-    kind.cells.clear();
+    for (ScenicLevelBatches &level : kind.levels) ReleaseLevel(level);
+    kind.levels.clear();
+    kind.occupied.clear();
     kind.built = 0;
 }
 
-/** Whether each kind's items are batched: whether its model can be. */
+/** Whether each kind's items are batched: whether its model can be, every level of it. */
 void ChooseKinds(const ScenicState &state, std::vector<uint8_t> &batchable)
 {
     batchable.resize(state.kindCount);
     for (uint32_t k = 0; k < state.kindCount; k++)
         batchable[k] = (uint8_t)MKModelBatchable(static_cast<int>(state.kinds[k].model),
-                                                 IsAlphaTestedScenicId(state.kinds[k].id));
+                                                 IsAlphaTestedScenicId(state.kinds[k].id), 1);
 }
 
 /** Puts this frame's items into their kinds and the single list, signs each kind and boxes each cell. */
@@ -218,24 +245,12 @@ int AddPlace(MKBatchScratch &scratch, int model, int part, const MKMatrix &world
     return 1;
 }
 
-/** Builds one kind's batches over its items in cell order, part by part. */
-void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
+/** Builds one level's batches over the kind's items in cell order (sBatches.worlds), part by part. */
+void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
 {
-    const ScenicState &state = GetScenicState();
-    const int model = static_cast<int>(state.kinds[kindIndex].model);
-    std::vector<uint32_t> &items = kind.items;
+    const int model = level.model;
     const std::vector<uint16_t> &cells = sBatches.itemCells;
-    std::sort(items.begin(), items.end(), [](uint32_t a, uint32_t b) {
-        const std::vector<uint16_t> &cell = sBatches.itemCells;
-        return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
-    });
-    sBatches.worlds.resize(items.size());
-    for (size_t k = 0; k < items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
-    kind.cutOut = state.instances[items[0]].alphaTested;
-    Vector4 sphere(0, 0, 0, 0);
-    MKModelGetBoundingSphere(model, &sphere, 0);
-    kind.radius = sphere.w;
-    MKBatchSeries &series = kind.series;
+    MKBatchSeries &series = level.series;
     std::swap(series.scratch, sBatches.scratch);
     MKBatchSeriesBegin(series);
     ScenicBatchCells &gathered = sBatches.gathered;
@@ -245,8 +260,8 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
             const int uploaded = MKBatchUpload(batch, scratch, model, part, 0);
             if (uploaded) {
                 gathered.starts.push_back(batch.triangles);
-                if (kind.cells.size() <= series.used) kind.cells.resize(series.used + 1);
-                std::swap(kind.cells[series.used], gathered);
+                if (level.cells.size() <= series.used) level.cells.resize(series.used + 1);
+                std::swap(level.cells[series.used], gathered);
             }
             gathered.cells.clear();
             gathered.starts.clear();
@@ -260,8 +275,52 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
         MKBatchSeriesFlush(series, upload);
     }
     MKBatchSeriesTrim(series);
-    kind.cells.resize(series.used);
+    level.cells.resize(series.used);
     std::swap(series.scratch, sBatches.scratch);
+    uint32_t triangles = 0;
+    for (const MKPartBatch &batch : series.batches) triangles += batch.triangles;
+    level.itemTriangles = items.empty() ? 0 : triangles / static_cast<uint32_t>(items.size());
+}
+
+/** The models of a kind's levels of detail, the kind's own first; a chain longer than the table or 255 levels is
+ *  cut short, and its further levels are never chosen. */
+void LevelModels(int model, std::vector<ScenicLevelBatches> &levels)
+{
+    size_t count = 0;
+    for (int h = model; h && count <= static_cast<size_t>(MKModelCount()) && count < UINT8_MAX; count++) {
+        if (count == levels.size()) levels.push_back(ScenicLevelBatches{});
+        levels[count].model = h;
+        const MKModel *m = MKModelGetRecord(h);
+        h = m ? m->nextLevel : 0;
+    }
+    for (size_t k = count; k < levels.size(); k++) ReleaseLevel(levels[k]);
+    levels.resize(count);
+}
+
+/** Builds one kind's batches: every level's over its items in cell order. */
+void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
+{
+    const ScenicState &state = GetScenicState();
+    kind.model = static_cast<int>(state.kinds[kindIndex].model);
+    std::vector<uint32_t> &items = kind.items;
+    std::sort(items.begin(), items.end(), [](uint32_t a, uint32_t b) {
+        const std::vector<uint16_t> &cell = sBatches.itemCells;
+        return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
+    });
+    sBatches.worlds.resize(items.size());
+    for (size_t k = 0; k < items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
+    kind.cutOut = state.instances[items[0]].alphaTested;
+    Vector4 sphere(0, 0, 0, 0);
+    MKModelGetBoundingSphere(kind.model, &sphere, 0);
+    kind.radius = sphere.w;
+    LevelModels(kind.model, kind.levels);
+    for (ScenicLevelBatches &level : kind.levels) BuildLevel(items, level);
+    kind.occupied.clear();
+    for (uint32_t item : items) {
+        const uint32_t cell = sBatches.itemCells[item];
+        if (kind.occupied.empty() || kind.occupied.back().cell != cell) kind.occupied.push_back(ScenicCellRun{cell, 0});
+        kind.occupied.back().items++;
+    }
     sBatches.stats.rebuiltKinds++;
     sBatches.stats.rebuiltItems += static_cast<uint32_t>(items.size());
 }
@@ -285,36 +344,83 @@ void SeeCells(const Vector4 &eye)
     }
 }
 
-/** What a cell's items of a kind are this frame: drawn, out of view, or in view but too small to cover a pixel or two. */
-enum CellLook { CELL_DRAWN, CELL_OUT_OF_VIEW, CELL_TOO_SMALL };
-
-CellLook LookOfCell(const ScenicCellRun &run, float radius)
+/** The level of detail chosen for a kind's items in a cell: the one chosen for the cell's nearest point. */
+uint8_t LevelOfCell(const ScenicKindBatches &kind, const ScenicCell &cell)
 {
-    const ScenicCell &cell = sBatches.cells[run.cell];
-    if (!cell.inView) return CELL_OUT_OF_VIEW;
-    return MKTooSmallToSee(2.0f * radius, cell.distance) ? CELL_TOO_SMALL : CELL_DRAWN;
+    if (!g_mkModelLevels || kind.levels.size() < 2) return 0;
+    const int model = MKModelLevelAt(kind.model, cell.distance * cell.distance);
+    uint8_t level = 0;
+    while (level + 1u < kind.levels.size() && kind.levels[level].model != model) level++;
+    return kind.levels[level].model == model ? level : 0;
 }
 
-/** Counts the items of too-small cells that no draw spans (once a kind: by its first part's batches). */
+/**
+ * Chooses the level each of a kind's cells is drawn in this frame. Where the switch distances run through the
+ * batches, the cells of each level lie in stretches along the curve, and every stretch splits its neighbours'
+ * runs: a stretch further off than the cells either side of it, whose items cost fewer triangles more in their
+ * neighbours' level than a draw costs, is drawn in that level, with more detail than needed and in fewer draws.
+ */
+void ChooseCellLevels(ScenicKindBatches &kind)
+{
+    const std::vector<ScenicCellRun> &cells = kind.occupied;
+    uint8_t *levels = kind.cellLevels;
+    for (const ScenicCellRun &run : cells) levels[run.cell] = LevelOfCell(kind, sBatches.cells[run.cell]);
+    for (size_t k = 1; k < cells.size(); k++) {
+        const uint8_t before = levels[cells[k - 1].cell];
+        const uint32_t nearTriangles = kind.levels[before].itemTriangles;
+        size_t end = k;
+        uint32_t more = 0; // the stretch's triangles in the nearer level, past its own
+        for (; end < cells.size() && levels[cells[end].cell] > before; end++) {
+            const uint32_t own = kind.levels[levels[cells[end].cell]].itemTriangles;
+            more += cells[end].items * (nearTriangles > own ? nearTriangles - own : 0);
+        }
+        if (end == k) continue;
+        if (end < cells.size() && more < kScenicBatchGapTriangles)
+            for (size_t c = k; c < end; c++) levels[cells[c].cell] = before;
+        k = end - 1;
+    }
+}
+
+/**
+ * What a cell's items of a kind are this frame in one level's batches: drawn in another level, drawn in this one,
+ * out of view, or in view but too small to cover a pixel or two.
+ */
+enum CellLook { CELL_OTHER_LEVEL, CELL_DRAWN, CELL_OUT_OF_VIEW, CELL_TOO_SMALL };
+
+CellLook LookOfCell(const ScenicCellRun &run, const ScenicKindBatches &kind, uint32_t level)
+{
+    const ScenicCell &cell = sBatches.cells[run.cell];
+    if (kind.cellLevels[run.cell] != level) return CELL_OTHER_LEVEL;
+    if (!cell.inView) return CELL_OUT_OF_VIEW;
+    return MKTooSmallToSee(2.0f * kind.radius, cell.distance) ? CELL_TOO_SMALL : CELL_DRAWN;
+}
+
+/** Counts the items of too-small cells that no draw spans (once a kind: by its first part's batches of the level
+ *  the cells are in). */
 void CountLeftOut(const MKPartBatch &batch, uint32_t items)
 {
     if (batch.part == 0) sBatches.stats.leftOut += items;
 }
 
-/** Adds the runs of one batch to draw: its wanted cells, joined across short hidden gaps. */
-void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, float radius)
+/** Adds the runs of one batch of a kind's level to draw: its wanted cells, joined across short hidden gaps. */
+void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, const ScenicKindBatches &kind, uint32_t level)
 {
-    const size_t first = sBatches.runs.size();
+    int open = 0;          // 1 while the last run may take in the next drawn cell
     uint32_t gapItems = 0; // items of too-small cells since the last drawn cell
     for (uint32_t k = 0; k < in.cells.size(); k++) {
         const ScenicCellRun &run = in.cells[k];
-        const CellLook look = LookOfCell(run, radius);
+        const CellLook look = LookOfCell(run, kind, level);
+        if (look == CELL_OTHER_LEVEL) {
+            // Those items are drawn from another level's batch: no run may span them here.
+            open = 0;
+            continue;
+        }
         if (look != CELL_DRAWN) {
             gapItems += look == CELL_TOO_SMALL ? run.items : 0;
             continue;
         }
         const ScenicCell &cell = sBatches.cells[run.cell];
-        MKMemberRun *last = sBatches.runs.size() > first ? &sBatches.runs.back() : nullptr;
+        MKMemberRun *last = open ? &sBatches.runs.back() : nullptr;
         if (last && in.starts[k] - in.starts[last->end] < kScenicBatchGapTriangles) {
             ScenicDraw &d = sBatches.draws[last->owner];
             last->end = k + 1;
@@ -324,7 +430,8 @@ void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, float radius)
             CountLeftOut(batch, gapItems);
             sBatches.runs.push_back(MKMemberRun{static_cast<uint32_t>(sBatches.draws.size()), in.starts.data(), nullptr,
                                                 0, k, k + 1, cell.distance});
-            sBatches.draws.push_back(ScenicDraw{&batch, cell.boxMin, cell.boxMax});
+            sBatches.draws.push_back(ScenicDraw{&batch, kind.model, cell.boxMin, cell.boxMax});
+            open = 1;
         }
         gapItems = 0;
     }
@@ -338,11 +445,14 @@ void DrawPass(uint8_t cutOut)
     sBatches.draws.clear();
     for (const ScenicKindBatches &kind : sBatches.kinds)
         if (kind.cutOut == cutOut)
-            for (size_t b = 0; b < kind.series.batches.size(); b++)
-                AddRuns(kind.series.batches[b], kind.cells[b], kind.radius);
+            for (uint32_t l = 0; l < kind.levels.size(); l++) {
+                const ScenicLevelBatches &level = kind.levels[l];
+                for (size_t b = 0; b < level.series.batches.size(); b++)
+                    AddRuns(level.series.batches[b], level.cells[b], kind, l);
+            }
     MKDrawMemberRuns(sBatches.runs, [](const MKMemberRun &run, uint32_t firstTriangle, uint32_t triangles) {
         const ScenicDraw &d = sBatches.draws[run.owner];
-        const uint32_t lights = MKBatchLightsAt(d.batch->model, d.boxMin.Add(d.boxMax).Scale(0.5f));
+        const uint32_t lights = MKBatchLightsAt(d.lightsModel, d.boxMin.Add(d.boxMax).Scale(0.5f));
         sBatches.stats.drawn += MKBatchDrawRange(*d.batch, lights, firstTriangle, triangles) ? 1u : 0u;
     });
 }
@@ -364,7 +474,8 @@ void SyncScenicBatches()
         kind.built = 1;
     }
     for (const ScenicKindBatches &kind : sBatches.kinds)
-        sBatches.stats.batches += static_cast<uint32_t>(kind.series.batches.size());
+        for (const ScenicLevelBatches &level : kind.levels)
+            sBatches.stats.batches += static_cast<uint32_t>(level.series.batches.size());
 }
 
 void DrawScenicBatches()
@@ -375,6 +486,7 @@ void DrawScenicBatches()
     if (!services.cameraFrustum(eye, points, normals)) return;
     BuildViewFrustumPlanes(eye, points, normals);
     SeeCells(eye);
+    for (ScenicKindBatches &kind : sBatches.kinds) ChooseCellLevels(kind);
     ApplyScenicLightsAndDefaults();
     DrawPass(0);
     const ScenicCutOutSaved saved = BeginScenicCutOutPass();

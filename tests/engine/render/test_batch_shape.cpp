@@ -83,4 +83,19 @@ TEST_F(BatchShapeTest, AChangedPartIsNoLongerCurrent)
     EXPECT_EQ(shape.closed, 0u);
 }
 
+TEST_F(BatchShapeTest, AModelWithLevelsIsBatchableOnlyByACallerThatChoosesThem)
+{
+    const auto box = [](MeshBuilder &m) { m.Box(kLow, kHigh); };
+    const int full = Model("full", box), far = Model("far", box);
+    MKModelGetRecord(full)->nextLevel = far;
+    EXPECT_EQ(MKModelBatchable(full, 0), 0) << "its own draw would draw the far level far off";
+    EXPECT_EQ(MKModelBatchable(full, 0, 1), 1);
+    EXPECT_EQ(MKModelBatchable(far, 0, 1), 1) << "a lone model";
+    MKModelGetRecord(far)->skinType = 1;
+    EXPECT_EQ(MKModelBatchable(full, 0, 1), 0) << "every level must be batchable";
+    MKModelGetRecord(far)->skinType = 0;
+    MKModelGetRecord(far)->nextLevel = full;
+    EXPECT_EQ(MKModelBatchable(full, 0, 1), 0) << "a chain that loops";
+}
+
 } // namespace

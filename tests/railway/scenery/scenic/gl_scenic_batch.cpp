@@ -19,6 +19,7 @@
 #include "railway/scenery/table/table_services.h"
 #include "railway/world/world.h"
 #include "tests/engine/render/gl_engine_reset.h"
+#include "tests/engine/render/gl_far_level.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 
@@ -230,6 +231,126 @@ TEST_F(ScenicBatchGL, ADeviceResetBuildsTheBatchesAgain)
     ASSERT_EQ(LoseAndResetDevice(dev_), 1);
     ExpectBatchesMatch("after_reset");
     EXPECT_GT(GetScenicBatchStats().rebuiltKinds, 0u);
+}
+
+/** The generated kinds one at a time at 1024 x 768, the size their far levels' switch distances are chosen for. */
+class ScenicFarGL : public ScenicBatchGL {
+protected:
+    ScenicFarGL()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+    /** The square of side pixels round the middle of a picture. */
+    std::vector<uint32_t> Middle(const std::vector<uint32_t> &picture, uint32_t side) const
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t y = (height_ - side) / 2; y < (height_ + side) / 2; y++)
+            for (uint32_t x = (width_ - side) / 2; x < (width_ + side) / 2; x++)
+                out.push_back(picture[(size_t)y * width_ + x]);
+        return out;
+    }
+};
+
+TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
+{
+    // An item drawn one by one, as the program draws it, shows its far level beyond the switch distance, unseen.
+    // A fence panel, one strip already, and a platform section, whose ends show, have no far level.
+    uint32_t withLevels = 0;
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const ScenicKind &k = *GetScenicKind(kind);
+        ClearScenicInstances();
+        SelectScenicKind(kind);
+        ASSERT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), 0);
+        RotateScenicInstance(0, 30.0f);
+        SelectScenicInstance(-1);
+        const MKModel *m = MKModelGetRecord((int)k.model);
+        if (!m->nextLevel) {
+            const std::string id = k.id;
+            EXPECT_TRUE(id.rfind("FENCE", 0) == 0 || id.rfind("PLAT", 0) == 0) << id << " has no far level";
+            continue;
+        }
+        withLevels++;
+        Draw(RenderScenicsOneByOne); // puts the kind's model where the item stands
+        const std::vector<std::vector<uint32_t>> pictures =
+            ExpectFarLevelUnseen(dev_, (int)k.model, 0x203040u, k.id, [this] { return Draw(RenderScenicsOneByOne); });
+        for (size_t p = 0; p < pictures.size(); p++)
+            WritePng(("gl_scenic_far_" + std::string(k.id) + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") +
+                      ".png").c_str(),
+                     Middle(pictures[p], 96), 96, 96);
+    }
+    EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
+}
+
+TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitches)
+{
+    // The crowd of every kind seen from ever further off, so that its cells pass the kinds' switch distances (about
+    // 440 to 2,560 units) one after another: the batches draw the levels the items' own draws would draw, each
+    // item in one level only, and beyond the switches fewer triangles than the full models.
+    float nearest = 1e30f, furthest = 0.0f;
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const MKModel *m = MKModelGetRecord((int)GetScenicKind(kind)->model);
+        if (m->nextLevel) {
+            const float d = std::sqrt(MKModelGetRecord(m->nextLevel)->levelDistance);
+            nearest = std::min(nearest, d);
+            furthest = std::max(furthest, d);
+        }
+    }
+    ASSERT_LT(nearest, furthest);
+    const Vector4 target(0, 0, 0), way = Vector4(-0.6f, -0.7f, -0.4f).Scale(1.0f / Vector4(-0.6f, -0.7f, -0.4f).Length());
+    for (float distance : {0.6f * nearest, nearest, 0.5f * (nearest + furthest), furthest, 1.1f * furthest}) {
+        const Vector4 eye = target.Add(way.Scale(distance));
+        MKSetCameraLookAt(&eye, &target);
+        const std::string name = "levels_" + std::to_string((int)distance);
+        ExpectBatchesMatch(name.c_str(), 100);
+        g_mkModelLevels = 0;
+        const GfxCounters before = dev_->counters;
+        Draw(RenderScenicsOneByOne);
+        const uint64_t full = GfxCountersSince(before, dev_->counters).primitives;
+        g_mkModelLevels = 1;
+        EXPECT_LE(batchedTriangles_, full) << name << ": no item drawn in two levels";
+        if (distance > furthest) {
+            EXPECT_LE(batchedTriangles_, singleTriangles_) << name << ": beyond every switch, the far levels";
+            EXPECT_LT(batchedTriangles_, full) << name;
+        }
+        if (distance < nearest) {
+            EXPECT_EQ(batchedTriangles_, full) << name << ": nearer than every switch, the full models";
+        }
+    }
+}
+
+TEST_F(ScenicFarGL, AFarCellBetweenNearerOnesDrawsInTheirLevel)
+{
+    // Three items of each kind with a far level in three cells that follow one another in the batches: the first
+    // and third just nearer than the kind's switch distance, the middle one beyond it. A house or tree costs
+    // fewer triangles more in full than a draw: the middle one draws in full too, in the same draws as when all
+    // three are near.
+    uint32_t tried = 0;
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const ScenicKind &k = *GetScenicKind(kind);
+        const MKModel *m = MKModelGetRecord((int)k.model);
+        if (!m->nextLevel)
+            continue;
+        tried++;
+        const float d = std::sqrt(MKModelGetRecord(m->nextLevel)->levelDistance);
+        ClearScenicInstances();
+        SelectScenicKind(kind);
+        // Cells run along the curve as (0, 0), (1, 0), (0, 1) in each block of four; the grid's middle is a corner.
+        for (const Vector4 &at : {Vector4(50, 50, 0), Vector4(150, 50, 0), Vector4(50, 150, 0)})
+            ASSERT_GE(PlaceScenicInstance(at), 0);
+        SelectScenicInstance(-1);
+        const Vector4 eye(70.0f - d, 100, -20), target(100, 100, 0);
+        MKSetCameraLookAt(&eye, &target);
+        ExpectBatchesMatch(k.id, 2); // a hedge so far off covers a few pixels
+        g_mkModelLevels = 0;
+        const GfxCounters before = dev_->counters;
+        Draw(RenderScenics);
+        const uint64_t fullDraws = GfxCountersSince(before, dev_->counters).draws;
+        g_mkModelLevels = 1;
+        EXPECT_EQ(batchedDraws_, fullDraws) << k.id;
+        EXPECT_GT(batchedTriangles_, singleTriangles_) << k.id << ": the middle one in full";
+    }
+    EXPECT_GT(tried, 0u);
 }
 
 } // namespace
