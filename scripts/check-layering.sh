@@ -4,8 +4,8 @@
 #   platform/          includes nothing of engine/ (the engine stands on the platform layer);
 #   railway/world/ui/  includes no screen and nothing of the World, the track, the trains or the scenery
 #                      (screens and the HUD are built on the toolkit, not the other way round);
-#   a screen           includes no other screen's own header; the shared screen headers (screen_table.h and
-#                      the train screens' pair) are for every screen.
+#   a screen           includes no other screen's own header; the shared screen headers (screen_table.h, the
+#                      train screens' pair and the front screens' pair) are for every screen.
 # Prints each offending line as file:line: include, and exits 1 when there is any.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -45,7 +45,7 @@ done < <(includes railway/world/ui)
 
 shared_screen_header() {
     case "$1" in
-    screen_table.h | train_screens.h | train_screens_internal.h) return 0 ;;
+    screen_table.h | train_screens.h | train_screens_internal.h | front_screens.h | front_screens_internal.h) return 0 ;;
     esac
     return 1
 }

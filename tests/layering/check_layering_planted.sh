@@ -39,5 +39,6 @@ plant 0 railway/world/screens/track_screen.cpp railway/world/screens/track_scree
 plant 0 railway/world/screens/table_screen.cpp railway/world/screens/screen_table.h
 plant 0 railway/world/screens/control_screen.cpp railway/world/screens/train_screens.h
 plant 0 railway/world/screens/control_screen.cpp railway/world/screens/train_screens_internal.h
+plant 0 railway/world/screens/main_menu_screen.cpp railway/world/screens/front_screens_internal.h
 
 exit $((failures > 0))

@@ -1,0 +1,141 @@
+/** @file location_screen.cpp The location screen: the five rooms, each with its title, picture and description. */
+#include "railway/world/screens/front_screens_internal.h"
+
+#include <cstdio>
+
+#include "railway/world/ui/screen_build.h"
+#include "railway/world/ui/ui_services.h"
+
+namespace {
+
+enum LocationId : int32_t { LOCATION_TITLE = 101, LOCATION_PICTURE = 102, LOCATION_NEXT = 103, LOCATION_PREV = 104 };
+
+/** One row of the location table. */
+struct Location {
+    uint32_t room;      ///< room chosen
+    int32_t title;      ///< text id
+    int32_t picture;    ///< user value in folder 4
+};
+const Location kLocationTable[kLocations] = {
+    {3, 28, 2}, {0, 24, 0}, {2, 26, 3}, {1, 25, 4}, {4, 27, 1},
+};
+constexpr int32_t kLocationDescription = 42;
+/** The description's line sits in the bottom frame (the window's top 86 + the frame's centre 314), its
+ *  letters centred on the frame's middle. */
+constexpr float kDescriptionBaseline = 86 + 314 + 4;
+/** The middle of the long pieces of the top and bottom frames (the square pieces stand right of them). */
+constexpr float kFrameMiddle = 304;
+
+int32_t location_index = 4;
+int32_t location_description = -1;         ///< text id, -1 none
+UiWindow *location_window = nullptr;
+
+} // namespace
+
+void LocationScreenBuild(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, 86, 640, 400);
+    ScreenStyleWindow(w, bank, "LOCATION", LocationScreenHandler);
+    ScreenReplaceWindow(location_window, w);
+    const struct {
+        float x, y, w, h;
+        int32_t texture;
+    } kFrames[] = {
+        {304, 26, 224, 32, 18}, {432, 26, 32, 32, 17}, {320, 170, 256, 256, 18},
+        {304, 314, 224, 32, 18}, {432, 314, 32, -32, 17},
+    };
+    for (const auto &f : kFrames)
+        if (UiOptionGroup *g = ScreenAddGroup(w, -1, f.x, f.y, f.w, f.h))
+            g->LoadStateTexture(0, 3, f.texture);
+    // The title fills the top frame, its text in the frame's middle: captions sit by the gadget's top edge. The
+    // frame grows with the screen, and so does the text, as the description's does.
+    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, kFrameMiddle, 26, 224, 32)) {
+        title->SetLookAll(211, UI_ALIGN_CENTRE, 0xFFFFFFFFu, 2);
+        title->SetScaledCaption(true);
+        title->SetCaptionOffsetY(CaptionOffsetToCentre(32));
+    }
+    if (UiOptionGroup *picture = ScreenAddGroup(w, LOCATION_PICTURE, 320, 170, 240, 240))
+        picture->LoadStateTexture(0, 4, 19);
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t texture, tooltip;
+    } kArrows[] = {{"NEXT", LOCATION_NEXT, 176, 8, 29}, {"PREV", LOCATION_PREV, 464, 9, 30}};
+    for (const auto &a : kArrows) {
+        UiButton *b = ScreenAdd(w, new UiButton(w));
+        if (!b)
+            continue;
+        b->SetName(a.name);
+        b->SetId(a.id);
+        b->SetPosition(a.x, 32, false);
+        b->SetSize(32, 32, false);
+        b->SetHitRect(0, 0, 32, 32);
+        for (int look = 0; look < 3; look++)
+            b->LoadStateTexture(look, 3, a.texture);
+        b->SetStateTint(0, 0xFF808080u);
+        b->SetTooltipId(a.tooltip);
+        b->SetPressValue(0.1f);
+    }
+    LocationSelect(4, false);
+}
+
+void LocationSelect(int32_t index, bool resetCameras)
+{
+    if (index < 0 || index >= kLocations)
+        return;
+    location_index = index;
+    const Location &l = kLocationTable[index];
+    if (location_window) {
+        if (UiGadget *title = location_window->FindById(LOCATION_TITLE))
+            title->GetStateLook(0)->textId = l.title;
+        if (UiGadget *picture = location_window->FindById(LOCATION_PICTURE))
+            picture->LoadStateTexture(0, 4, l.picture);
+    }
+    gFrontHooks.setRoom(l.room);
+    location_description = kLocationDescription;
+    if (resetCameras)
+        gFrontHooks.resetCameras();
+}
+
+void LocationScreenHandler(UiGadget *gadget)
+{
+    int32_t id = gadget ? gadget->GetId() : -1;
+    if (id == LOCATION_NEXT)
+        LocationSelect((location_index + 1) % kLocations, true);
+    else if (id == LOCATION_PREV)
+        LocationSelect((location_index + kLocations - 1) % kLocations, true);
+}
+
+void LocationScreenUpdate()
+{
+    ScreenUpdateWindow(location_window);
+}
+
+void LocationScreenDraw()
+{
+    if (!location_window)
+        return;
+    location_window->Render(kWindowColour);
+    if (location_description < 0)
+        return;
+    const char *text = GetUiServices().getString(location_window->GetTextureBank(), kUiStringTable,
+                                                 location_description);
+    if (text)
+        gFrontHooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, 216);
+}
+
+bool LocationScreenTooltips()
+{
+    return ScreenDrawTooltip({location_window});
+}
+
+int32_t GetLocationIndex() { return location_index; }
+UiWindow *LocationWindow() { return location_window; }
+
+void LocationScreenRelease()
+{
+    ScreenReplaceWindow(location_window, nullptr);
+    location_index = 4;
+    location_description = -1;
+}

@@ -1,0 +1,466 @@
+/** @file main_menu_screen.cpp The main menu: NEW, SAVE, LOAD, DELETE and QUIT, the file list, the name entry
+ *  and the AREYOUSURE window that asks before a change. */
+#include "railway/world/screens/front_screens_internal.h"
+
+#include <cstdio>
+
+#include "railway/world/ui/frontend_bank.h"
+#include "railway/world/ui/screen_build.h"
+
+namespace {
+
+/** The main menu's state. */
+struct MainMenuState {
+    int32_t menuMode = 0;                   ///< 0 load, 1 delete, 2 save
+    bool confirming = false;
+    void (*callback)(bool yes) = nullptr;
+    bool nameGiven = false;
+    char pending[kMaxLayoutNameSize + 1] = {}; ///< the file a load or delete question is about
+    LayoutFileList files;
+};
+
+MainMenuState menu_state;
+UiWindow *menu_window = nullptr;
+UiWindow *confirm_window = nullptr;
+
+/** Main-menu gadget ids. */
+enum MenuId : int32_t {
+    MENU_NEW = 0, MENU_QUIT = 1, MENU_SAVE = 3, MENU_LOAD = 4, MENU_LIST = 5, MENU_SCROLL_UP = 6,
+    MENU_SCROLL_DOWN = 7, MENU_DELETE = 8, MENU_LIST_OK = 9, MENU_LIST_CANCEL = 10, MENU_NAME = 11,
+    MENU_NAME_BACKDROP = 12, MENU_NAME_CANCEL = 13, MENU_NAME_OK = 14, MENU_NAME_PROMPT = 15, MENU_TITLE = 16,
+};
+enum MenuMode : int32_t { MENU_MODE_LOAD = 0, MENU_MODE_DELETE = 1, MENU_MODE_SAVE = 2 };
+enum ConfirmId : int32_t { CONFIRM_YES = 1, CONFIRM_NO = 2, CONFIRM_QUESTION = 999 };
+
+constexpr uint32_t kConfirmColour = 0xA0000000u; ///< the confirmation window's darkening
+constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its title's panel
+/** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
+ *  (from 89). */
+constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
+constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
+
+UiGadget *MenuGadget(int32_t id)
+{
+    return menu_window ? menu_window->FindById(id) : nullptr;
+}
+
+void SetVisible(UiGadget *gadget, bool show)
+{
+    if (gadget)
+        gadget->SetVisible(show);
+}
+
+UiListBox *FileListBox()
+{
+    return menu_window ? static_cast<UiListBox *>(menu_window->FindByName("LISTBOX")) : nullptr;
+}
+
+/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". */
+void RefillFileList()
+{
+    gFrontHooks.layoutListFiles(menu_state.files);
+    UiListBox *box = FileListBox();
+    for (uint32_t i = 0; box && i < kUiListRows; i++) {
+        UiOptionButton *row = box->GetRow((int)i);
+        if (!row)
+            continue;
+        bool used = i < menu_state.files.rowCount;
+        row->SetCaption(used ? menu_state.files.captions[i] : "UNUSED");
+        if (!used)
+            row->SetVisible(false); // an empty row offers no file to choose
+
+    }
+}
+
+/** The full file name of the row a gadget is, or of the row shown by a caption; null when none. */
+const char *RowFile(const UiGadget *row)
+{
+    UiListBox *box = FileListBox();
+    for (uint32_t i = 0; box && i < menu_state.files.rowCount && i < kUiListRows; i++)
+        if (box->GetRow((int)i) == row)
+            return menu_state.files.files[i].c_str();
+    return nullptr;
+}
+
+void SetTitle(const char *text)
+{
+    if (UiGadget *title = MenuGadget(MENU_TITLE))
+        title->SetCaptionStyled(text, UI_ALIGN_CENTRE, 0xFFFFFFFFu);
+}
+
+/** The name entry takes a row's name: the full file name less only a final ".bin", so that saving under it
+ *  writes that same file and no other. */
+void NameFromRow(const char *file)
+{
+    UiGadget *entry = MenuGadget(MENU_NAME);
+    if (!entry || !file)
+        return;
+    entry->SetCaption(LayoutRowToName(file).c_str());
+    menu_state.nameGiven = true;
+}
+
+/** Asks a question in the AREYOUSURE window; a text id is fetched from the bank, else the literal shows. */
+void Ask(const char *literal, int32_t textId, void (*callback)(bool))
+{
+    menu_state.confirming = true;
+    menu_state.callback = callback;
+    UiGadget *q = confirm_window ? confirm_window->FindById(CONFIRM_QUESTION) : nullptr;
+    if (!q)
+        return;
+    if (literal) {
+        q->SetCaption(literal);
+    } else {
+        q->SetHasCaption(false);
+        q->SetLookAll(textId, UI_ALIGN_CENTRE, 0, 2);
+    }
+}
+
+void AnswerNew(bool yes)
+{
+    if (yes) {
+        // A new layout has no name yet: it must not save or print under the one before.
+        gFrontHooks.resetLayout();
+        gFrontHooks.setLayoutName("");
+        menu_state.nameGiven = false;
+    }
+    menu_state.confirming = false;
+}
+
+void AnswerQuit(bool yes)
+{
+    if (yes)
+        gFrontHooks.quit();
+    menu_state.confirming = false;
+}
+
+void AnswerLoad(bool yes)
+{
+    if (yes) {
+        // A loaded layout is saved again under its own name; a failed load leaves the entry as it was.
+        if (gFrontHooks.layoutLoad(menu_state.pending))
+            NameFromRow(menu_state.pending);
+        menu_state.nameGiven = true;
+        RefillFileList();
+    }
+    menu_state.confirming = false;
+}
+
+void AnswerDelete(bool yes)
+{
+    if (yes) {
+        gFrontHooks.layoutDelete(menu_state.pending);
+        RefillFileList();
+    }
+    menu_state.confirming = false;
+}
+
+/** Saves the layout under the entry's name and says so in the message line; the layout files report a save
+ *  that fails. */
+void SaveLayout()
+{
+    if (!gFrontHooks.layoutSave())
+        return;
+    UiGadget *entry = MenuGadget(MENU_NAME);
+    char text[kUiCaptionSize + 16];
+    snprintf(text, sizeof(text), "Saved \"%s\"", entry ? entry->GetCaption() : "");
+    gFrontHooks.showNotice(text);
+}
+
+void AnswerOverwrite(bool yes)
+{
+    if (yes) {
+        SaveLayout();
+        menu_state.nameGiven = true;
+        RefillFileList();
+    }
+    menu_state.confirming = false;
+}
+
+/** The file names of the entry's text as the layout files take it. */
+void TakeEntryName()
+{
+    UiGadget *entry = MenuGadget(MENU_NAME);
+    gFrontHooks.setLayoutName(entry ? entry->GetCaption() : "");
+}
+
+} // namespace
+
+void MainMenuBuild(MKScene *bank)
+{
+    UiWindow *w = new UiWindow(0, ScreenPx(90), 640, ScreenPx(200));
+    ScreenStyleWindow(w, bank, "MAINMENU", MainMenuHandler);
+    ScreenReplaceWindow(menu_window, w);
+    menu_state.nameGiven = false;
+    const struct {
+        const char *name;
+        int32_t id;
+        float x;
+        int32_t caption;
+    } kTopButtons[] = {
+        {"MAINMENU NEW", MENU_NEW, 64, 10},    {"MAINMENU SAVE", MENU_SAVE, 192, 12},
+        {"MAINMENU LOAD", MENU_LOAD, 320, 14}, {"MAINMENU DELETE", MENU_DELETE, 448, 16},
+        {"MAINMENU QUIT", MENU_QUIT, 576, 18},
+    };
+    for (const auto &t : kTopButtons)
+        if (UiButton *b = ScreenAddButton(w, t.name, t.id, t.x, -6, t.caption))
+            b->SetTooltipId(t.caption + 1);
+
+    if (UiOptionGroup *title = ScreenAddGroup(w, MENU_TITLE, 320, ScreenPx(105.5f), 300, ScreenPx(32))) {
+        title->LoadStateTexture(0, 2, 0);
+        title->SetStateTint(0, kListTint);
+        title->SetCaptionStyled("Load File", UI_ALIGN_CENTRE, 0xFFFFFFFFu);
+    }
+    UiListBox *list = ScreenAdd(w, new UiListBox(w));
+    if (list) {
+        list->SetName("LISTBOX");
+        list->SetId(MENU_LIST);
+        list->SetPosition(320, ScreenPx(232), false);
+        list->SetRowSize(300, 32, kUiListRows);
+        list->LoadStateTexture(0, 2, 0);
+        list->SetStateTint(0, kListTint);
+        list->CreateRows();
+        list->SetRowTexture(0, 3, 10);
+        list->SetRowTexture(1, 3, 6);
+        list->SetRowTexture(2, 3, 7);
+        for (int row = 0; row < kUiListRows; row++)
+            ScreenCaptionOnFace(list->GetRow(row));
+    }
+    const struct {
+        int32_t id;
+        float y, hitH, v0, v1;
+    } kScroll[] = {{MENU_SCROLL_DOWN, 347, 20, 0, 0.99f}, {MENU_SCROLL_UP, 117, 32, 0.99f, 0}};
+    for (const auto &s : kScroll) {
+        UiButton *b = ScreenAdd(w, new UiButton(w));
+        if (!b)
+            continue;
+        b->SetId(s.id);
+        b->SetPosition(478, ScreenPx(s.y), false);
+        b->SetSize(16, ScreenPx(32), false);
+        b->SetHitRect(0, 0, 32, ScreenPx(s.hitH));
+        for (int look = 0; look < 3; look++)
+            b->LoadStateTexture(look, 3, 37);
+        b->SetUvRect(0.85f, s.v0, 0.99f, s.v1);
+        b->SetCaption("");
+        b->SetFireOnPress(true);
+    }
+    ScreenAddButton(w, "", MENU_LIST_OK, 245, 370, 20);
+    ScreenAddButton(w, "", MENU_LIST_CANCEL, 395, 370, 21);
+    RefillFileList();
+    FileListShow(false);
+
+    // The name panel fills the gap between the buttons and the file list's title, so the list stays whole
+    // while a name is typed: the prompt on top, CANCEL, the name and OK in one row below it.
+    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_BACKDROP, 320, ScreenPx(kNamePanelY), 640, ScreenPx(78)))
+        g->LoadStateTexture(0, 3, 5);
+    if (UiOptionGroup *g = ScreenAddGroup(w, MENU_NAME_PROMPT, 320, ScreenPx(kNamePromptY), 128, ScreenPx(16)))
+        g->SetCaption("ENTER LAYOUT NAME...");
+    if (UiTextEntry *e = ScreenAdd(w, new UiTextEntry(w))) {
+        e->SetId(MENU_NAME);
+        e->SetPosition(320, ScreenPx(kNameRowY), false);
+        e->SetSize(kFrontendFieldWide, ScreenPx(32), false);
+        e->SetHitRect(0, 0, kFrontendFieldHitWide, ScreenPx(kFrontendFieldHitRows));
+        e->LoadStateTexture(0, 3, 12);
+        e->LoadStateTexture(1, 3, 11);
+        e->SetAlignAll(UI_ALIGN_LEFT);
+        e->SetCaptionOffsetX(kNameInset);
+        // The field fills the rows that answer, above the picture's middle: the text stands in the field's.
+        e->captionOffsetY = (int32_t)((kFrontendFieldHitRows - kFrontendButtonRows) / 2);
+        e->SetCaption("");
+    }
+    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_OK, 520, kNameRowY, -1))
+        b->SetCaption("OK");
+    if (UiButton *b = ScreenAddButton(w, "", MENU_NAME_CANCEL, 120, kNameRowY, -1))
+        b->SetCaption("CANCEL");
+    NameEntryShow(false);
+
+    // The question darkens the whole screen, whatever its height.
+    UiWindow *c = new UiWindow(0, 0, 640, 480);
+    ScreenStyleWindow(c, bank, "AREYOUSURE", ConfirmHandler);
+    c->SetBackgroundTexture(2, 0);
+    ScreenReplaceWindow(confirm_window, c);
+    if (UiOptionGroup *g = ScreenAddGroup(c, 2, 320, ScreenPx(130), 640, ScreenPx(120)))
+        g->LoadStateTexture(0, 3, 5);
+    ScreenAddButton(c, "YES", CONFIRM_YES, 480, 132, 22);
+    ScreenAddButton(c, "NO", CONFIRM_NO, 160, 132, 23);
+    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), 128, ScreenPx(32)))
+        q->SetCaption("text text");
+    menu_state.confirming = false;
+}
+
+void FileListShow(bool show)
+{
+    if (UiListBox *box = FileListBox()) {
+        box->HideUnused(show);
+        box->SetVisible(show);
+    }
+    const LayoutFileList &f = menu_state.files;
+    bool many = f.fileCount > kUiListRows;
+    SetVisible(MenuGadget(MENU_SCROLL_UP), show && many && f.scroll != 0);
+    SetVisible(MenuGadget(MENU_SCROLL_DOWN), show && many && f.scroll < (int32_t)(f.fileCount - kUiListRows));
+    bool buttons = menu_state.menuMode != MENU_MODE_SAVE && show;
+    SetVisible(MenuGadget(MENU_LIST_OK), buttons);
+    SetVisible(MenuGadget(MENU_LIST_CANCEL), buttons);
+    SetVisible(MenuGadget(MENU_TITLE), show);
+}
+
+void NameEntryShow(bool show)
+{
+    UiGadget *entry = MenuGadget(MENU_NAME);
+    if (show && !menu_state.nameGiven && entry)
+        entry->SetCaption("Untitled");
+    SetVisible(entry, show);
+    SetVisible(MenuGadget(MENU_NAME_BACKDROP), show);
+    SetVisible(MenuGadget(MENU_NAME_PROMPT), show);
+    SetVisible(MenuGadget(MENU_NAME_OK), show);
+    SetVisible(MenuGadget(MENU_NAME_CANCEL), show);
+}
+
+void MainMenuHandler(UiGadget *gadget)
+{
+    char question[kUiCaptionSize + 48]; // the question round a name entry's caption
+    LayoutFileList &f = menu_state.files;
+    switch (gadget ? gadget->GetId() : -1) {
+    case kUiListRowId:
+        if (menu_state.menuMode == MENU_MODE_SAVE)
+            NameFromRow(RowFile(gadget));
+        break;
+    case MENU_NEW:
+        Ask(nullptr, 11, AnswerNew);
+        FileListShow(false);
+        NameEntryShow(false);
+        break;
+    case MENU_QUIT:
+        Ask(nullptr, 19, AnswerQuit);
+        FileListShow(false);
+        NameEntryShow(false);
+        break;
+    case MENU_SAVE:
+        menu_state.menuMode = MENU_MODE_SAVE;
+        RefillFileList();
+        FileListShow(true);
+        NameEntryShow(true);
+        SetTitle("Save File");
+        break;
+    case MENU_LOAD:
+        SetTitle("Load File");
+        menu_state.menuMode = MENU_MODE_LOAD;
+        RefillFileList();
+        FileListShow(true);
+        NameEntryShow(false);
+        break;
+    case MENU_DELETE:
+        SetTitle("Delete File");
+        menu_state.menuMode = MENU_MODE_DELETE;
+        RefillFileList();
+        FileListShow(true);
+        NameEntryShow(false);
+        break;
+    case MENU_SCROLL_UP:
+        if (f.fileCount > 0 && f.scroll != 0) {
+            f.scroll--;
+            RefillFileList();
+            FileListShow(true);
+        }
+        break;
+    case MENU_SCROLL_DOWN:
+        if (f.fileCount > kUiListRows && f.scroll < (int32_t)(f.fileCount - kUiListRows)) {
+            f.scroll++;
+            RefillFileList();
+            FileListShow(true);
+        }
+        break;
+    case MENU_LIST_OK: {
+        UiListBox *box = FileListBox();
+        const char *file = box ? RowFile(box->FirstUnselectedRow()) : nullptr;
+        if (file) {
+            snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
+            if (menu_state.menuMode == MENU_MODE_LOAD) {
+                snprintf(question, sizeof(question), "Are you sure you want to load \"%s\"?", file);
+                Ask(question, -1, AnswerLoad);
+            } else if (menu_state.menuMode == MENU_MODE_DELETE) {
+                snprintf(question, sizeof(question), "Are you sure you want to delete \"%s\"?", file);
+                Ask(question, -1, AnswerDelete);
+            } else {
+                NameFromRow(file);
+            }
+        }
+        FileListShow(false);
+        break;
+    }
+    case MENU_LIST_CANCEL:
+        FileListShow(false);
+        break;
+    case MENU_NAME_CANCEL:
+        NameEntryShow(false);
+        FileListShow(false);
+        break;
+    case MENU_NAME_OK:
+        TakeEntryName();
+        if (gFrontHooks.layoutExists()) {
+            if (menu_state.menuMode == MENU_MODE_SAVE) {
+                UiGadget *entry = MenuGadget(MENU_NAME);
+                snprintf(question, sizeof(question), "Are you sure you want to overwrite \"%s\"?",
+                         entry ? entry->GetCaption() : "");
+                Ask(question, -1, AnswerOverwrite);
+            }
+        } else {
+            SaveLayout();
+            menu_state.nameGiven = true;
+            RefillFileList();
+        }
+        NameEntryShow(false);
+        FileListShow(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void ConfirmHandler(UiGadget *gadget)
+{
+    int32_t id = gadget ? gadget->GetId() : -1;
+    if (id != CONFIRM_YES && id != CONFIRM_NO)
+        return;
+    void (*callback)(bool) = menu_state.callback;
+    if (callback)
+        callback(id == CONFIRM_YES);
+    else
+        menu_state.confirming = false;
+    FileListShow(false);
+}
+
+void MainMenuUpdate()
+{
+    ScreenUpdateWindow(menu_state.confirming ? confirm_window : menu_window);
+}
+
+void MainMenuDraw()
+{
+    if (menu_state.confirming)
+        ScreenDrawWindow(confirm_window, kConfirmColour);
+    else
+        ScreenDrawWindow(menu_window, kWindowColour);
+}
+
+bool MainMenuTooltips()
+{
+    if (menu_state.confirming)
+        return ScreenDrawTooltip({confirm_window});
+    // The buttons' tooltips drop below them, onto the name panel's prompt while a name is typed.
+    UiGadget *nameEntry = MenuGadget(MENU_NAME);
+    if (nameEntry && nameEntry->IsVisible())
+        return false;
+    return ScreenDrawTooltip({menu_window});
+}
+
+bool ConfirmationShown() { return menu_state.confirming; }
+LayoutFileList &MainMenuFileList() { return menu_state.files; }
+UiWindow *MainMenuWindow() { return menu_window; }
+UiWindow *ConfirmWindow() { return confirm_window; }
+
+void MainMenuRelease()
+{
+    ScreenReplaceWindow(menu_window, nullptr);
+    ScreenReplaceWindow(confirm_window, nullptr);
+    menu_state = MainMenuState();
+}
