@@ -265,7 +265,7 @@ static int32_t TrackLayingGround()
 static void TrackLayingLight()
 {
     MKSetLightMapParams(0.0f, 0.2f, 0.0f, 0.5f);
-    MKSetMaterialStates(4, 0.0f, 0);
+    MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
 }
 
 static GfxTexture *TableReflection()

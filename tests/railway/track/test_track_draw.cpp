@@ -175,7 +175,7 @@ TEST_F(TrackDraw, TintSavesAndRestoresEveryPartMappingUpToTheTable)
     record->parts = parts.data();
     record->partCount = 70;
     SetPieceTint(model, 0.5f, 0.25f, 1.0f);
-    for (int i = 0; i < 64; i++) EXPECT_EQ(parts[i].mappingType, 4) << i;
+    for (int i = 0; i < 64; i++) EXPECT_EQ(parts[i].mappingType, MK_MAP_FLAT_COLOUR) << i;
     EXPECT_EQ(parts[64].mappingType, int8_t(int(64 % 7) - 3)); // past the table: untouched
     ClearPieceTint(model);
     for (size_t i = 0; i < parts.size(); i++)
