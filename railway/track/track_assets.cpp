@@ -47,8 +47,8 @@ const uint32_t kTrackModelKeyTable[kTrackModelKeys] = {
 void SetTrackQuality(uint32_t quality)
 {
     gTrackDrawSettings.quality = quality;
-    gTrackDrawSettings.detailDistance = quality == 0 ? 0.0f : 100.0f;
-    gTrackDrawSettings.lighting = quality == 0 ? 0 : 1;
+    gTrackDrawSettings.detailDistance = quality == GRAPH_QUALITY_LOW ? 0.0f : 100.0f;
+    gTrackDrawSettings.lighting = quality == GRAPH_QUALITY_LOW ? 0 : 1;
 }
 
 static int32_t DefaultLights() { return 1; }

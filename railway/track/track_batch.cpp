@@ -272,7 +272,7 @@ const MKModel *CopyableModel(const TrackPiece &piece)
 /** The parts a points piece draws from its model, by quality. */
 uint32_t PartMask(uint32_t form)
 {
-    if (gTrackDrawSettings.quality == 2) return 0xFFFFFFFFu;
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) return 0xFFFFFFFFu;
     return form == FORM_NEAR ? kPointsNearParts : kPointsFarParts;
 }
 
@@ -474,7 +474,7 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
     }
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     const PointsTemplateData *rails = templateIndex >= 0 ? PointsTemplateMeshData(uint32_t(templateIndex)) : nullptr;
-    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == 2) return;
+    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) return;
     for (uint32_t route = 0; route < 2; route++) {
         AppendTrackStrip(PASS_SIDES, rails->passes[3 * route], &world);
         AppendTrackStrip(PASS_TOPS, rails->passes[3 * route + 1], &world);

@@ -243,7 +243,7 @@ static uint32_t DrawPointsModel(uint32_t pieceIndex, PlacedPoints &out)
         Vector4 centre(sphere.x, sphere.y, sphere.z, 0.0f);
         if (!MKSphereInFrustum(&centre, sphere.w)) return 0;
     }
-    if (gTrackDrawSettings.quality == 2) {
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) {
         MKRenderModel(model);
         return 0;
     }

@@ -35,7 +35,7 @@ TEST_F(TrackDraw, PieceAtTheDetailDistanceIsNearAndWithoutDetailEveryPieceIsFar)
     std::vector<GfxRecordedCall> near = Draws();
     ASSERT_EQ(near.size(), 4u);
     EXPECT_EQ(near[1].c, 718u); // the sleepers
-    SetTrackQuality(0);       // D = 0
+    SetTrackQuality(GRAPH_QUALITY_LOW);       // D = 0
     Look(Vector4(0, 0, -30), Vector4(-8, 0, 0));
     Forget();
     DrawProceduralTrackPiece(piece, 0);
