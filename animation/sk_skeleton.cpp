@@ -11,12 +11,7 @@
 
 /* ---- SkCoreBone ------------------------------------------------------------------------------ */
 
-SkCoreBone::SkCoreBone()
-    : parentId(-1), childIds(0), childCount(0), childCapacity(0), userData(0), coreSkeleton(0), inPlace(0),
-      nameKey(0)
-{
-    name[0] = 0;
-}
+SkCoreBone::SkCoreBone() : parentId(-1), childIds(0), childCount(0), childCapacity(0), coreSkeleton(0) {}
 
 SkCoreBone::~SkCoreBone()
 {
@@ -109,16 +104,7 @@ void SkCoreBone::Clear()
 
 void SkCoreBone::CopyFrom(const SkCoreBone &o)
 {
-    memcpy(name, o.name, sizeof name);
-    translation = o.translation;
-    rotation = o.rotation;
-    translationAbsolute = o.translationAbsolute;
-    rotationAbsolute = o.rotationAbsolute;
-    translationBoneSpace = o.translationBoneSpace;
-    rotationBoneSpace = o.rotationBoneSpace;
-    userData = o.userData;
-    inPlace = o.inPlace;
-    nameKey = o.nameKey;
+    static_cast<SkBoneDescription &>(*this) = o;
 }
 
 static bool CursorVec(SkCursor &c, SkVec3 &v)

@@ -30,8 +30,22 @@ class SkReadStream;
 class SkWriteStream;
 struct SkCursor;
 
-/** One bone of a core skeleton. */
-class SkCoreBone {
+/** What a bone is apart from its place in a skeleton: what a copy of the bone takes, whole. */
+struct SkBoneDescription {
+    SkVec3 translation;             ///< rest translation relative to the parent
+    SkRotQuat rotation;             ///< rest rotation relative to the parent
+    SkVec3 translationAbsolute;     ///< rest translation in skeleton space
+    SkRotQuat rotationAbsolute;     ///< rest rotation in skeleton space
+    SkVec3 translationBoneSpace;    ///< skeleton space to bone space: translation
+    SkRotQuat rotationBoneSpace;    ///< skeleton space to bone space: rotation
+    char name[SK_BONE_NAME_SIZE] = {}; ///< zero-terminated name
+    uint32_t userData = 0;             ///< caller's word
+    uint32_t inPlace = 0;              ///< 1 when parsed from an image
+    uint32_t nameKey = 0;              ///< MKSHash of name
+};
+
+/** One bone of a core skeleton: its description and its place (parent, children, owner). */
+class SkCoreBone : public SkBoneDescription {
 public:
     SkCoreBone();
     virtual ~SkCoreBone();
@@ -70,24 +84,14 @@ public:
     /** Reads one bone as Save wrote it; false on a short or bad record. */
     bool ReadFromStream(SkReadStream &stream);
     bool Save(SkWriteStream &stream) const;
-    /** Copies name, transforms, user data, in-place flag and name key (not the hierarchy). */
+    /** Takes other's description; the hierarchy and owner stay this bone's own. */
     void CopyFrom(const SkCoreBone &other);
 
-    SkVec3 translation;             ///< rest translation relative to the parent
-    SkRotQuat rotation;             ///< rest rotation relative to the parent
-    SkVec3 translationAbsolute;     ///< rest translation in skeleton space
-    SkRotQuat rotationAbsolute;     ///< rest rotation in skeleton space
-    SkVec3 translationBoneSpace;    ///< skeleton space to bone space: translation
-    SkRotQuat rotationBoneSpace;    ///< skeleton space to bone space: rotation
     int32_t parentId;               ///< parent bone id, -1 for a root
     int32_t *childIds;              ///< child bone ids
     int32_t childCount;             ///< entries used in childIds
     int32_t childCapacity;          ///< entries allocated in childIds
-    char name[SK_BONE_NAME_SIZE];   ///< zero-terminated name
-    uint32_t userData;              ///< caller's word
     SkCoreSkeleton *coreSkeleton;   ///< owning skeleton
-    uint32_t inPlace;               ///< 1 when parsed from an image
-    uint32_t nameKey;               ///< MKSHash of name
 };
 
 /** A bone hierarchy shared by the characters that use it. */

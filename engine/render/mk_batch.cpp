@@ -290,12 +290,6 @@ uint32_t MKBatchLightsAt(int handle, const Vector4 &point)
     return m->lightSet;
 }
 
-/** Sets the colour byte kept in the top of a 24-bit part field, with a new value below it. */
-static int32_t MKWithColour(int32_t word, uint32_t value)
-{
-    return (int32_t)(((uint32_t)word & 0xFF000000u) | (value & 0x00FFFFFFu));
-}
-
 int MKBatchDraw(const MKPartBatch &batch, uint32_t lightSet)
 {
     return MKBatchDrawRange(batch, lightSet, 0, batch.triangles);
@@ -309,11 +303,9 @@ int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t first
         return 0;
     // The model as it would draw, but over the batch's buffers and holding the one part, laid out as a list.
     MKModelPart part = m->parts[batch.part];
-    part.firstVertexRed = MKWithColour(part.firstVertexRed, 0);
-    part.vertexCountGreen = MKWithColour(part.vertexCountGreen, batch.vertexCount);
-    part.firstIndexBlue = MKWithColour(part.firstIndexBlue, firstTriangle * 3);
+    MKPartSetRanges(&part, 0, batch.vertexCount, firstTriangle * 3);
     part.primitiveCount = (int32_t)triangles;
-    part.flags &= ~1u;
+    part.flags &= ~MK_PART_STRIP;
     MKModel copy = *m;
     copy.vertexBuffer = batch.vertices;
     copy.indexBuffer = batch.indices;

@@ -36,7 +36,7 @@ static const MKModelPart *MKBatchablePart(int handle, int part, const MKModel **
     const int32_t first = MKPartFirstVertex(p), count = MKPartVertexCount(p);
     if (first < 0 || count <= 0 || (uint64_t)(first + count) * size > m->vertexBuffer->bytes.size())
         return nullptr;
-    if (MKPartFirstIndex(p) < 0 || p->primitiveCount < ((p->flags & 1) ? 3 : 1))
+    if (MKPartFirstIndex(p) < 0 || MKPartTooFewPrimitives(p))
         return nullptr;
     *model = m;
     return p;
@@ -78,8 +78,8 @@ static int MKBatchTriangles(const MKModel *m, const MKModelPart *p, std::vector<
 {
     const uint16_t *all = reinterpret_cast<const uint16_t *>(m->indexBuffer->bytes.data());
     const size_t available = m->indexBuffer->bytes.size() / 2, first = (size_t)MKPartFirstIndex(p);
-    const int strip = p->flags & 1;
-    const size_t count = strip ? (size_t)p->primitiveCount : (size_t)p->primitiveCount * 3;
+    const int strip = p->flags & MK_PART_STRIP;
+    const size_t count = (size_t)MKPartIndexCount(p);
     const uint32_t vertices = (uint32_t)MKPartVertexCount(p);
     if (first + count > available)
         return 0;

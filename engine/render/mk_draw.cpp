@@ -263,7 +263,7 @@ static void MKLineStatesBegin()
 {
     MKPushRenderStates();
     MKSetTexture(0, 0);
-    MKSetMaterialStates(12, 0.0f, 1);
+    MKSetMaterialStates(MK_MAP_VERTEX_COLOUR, 0.0f, 1);
     MKSetTextureFactorAlpha(1.0f);
     MKSetVertexShader(kLineFormat);
     MKSetTransforms(MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);

@@ -398,7 +398,7 @@ static void MKEnvDrawGlows(int face, int self, const Vector4 &eye, const MKMatri
     if (!count)
         return;
     std::sort(keys, keys + count, [](uint32_t a, uint32_t b) { return a > b; });
-    MKSetMaterialStates(1, 0.0f, 1);
+    MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 1);
     MKSetStreamSource(g_mkEnvMap.quad, MK_ENVMAP_STRIDE);
     d->SetRenderState(GFX_RS_NORMALIZENORMALS, 0);
     d->SetTextureStageState(0, GFX_TSS_MAGFILTER, GFX_TEXF_LINEAR);

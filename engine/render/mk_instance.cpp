@@ -421,10 +421,8 @@ int MKModelSetPartColour(int h, int part, int red, int green, int blue)
         for (int i = 0; i < m->partCount && m->parts; i++) {
             if (part != -1 && part != i)
                 continue;
-            MKModelPart &p = m->parts[i];
-            p.firstVertexRed = (p.firstVertexRed & 0xFFFFFF) | (int32_t)((uint32_t)(red & 255) << 24);
-            p.vertexCountGreen = (p.vertexCountGreen & 0xFFFFFF) | (int32_t)((uint32_t)(green & 255) << 24);
-            p.firstIndexBlue = (p.firstIndexBlue & 0xFFFFFF) | (int32_t)((uint32_t)(blue & 255) << 24);
+            MKPartSetColour(&m->parts[i], (uint32_t)(red & 255) << 16 | (uint32_t)(green & 255) << 8 |
+                                              (uint32_t)(blue & 255));
         }
         m = m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
     }
@@ -667,7 +665,7 @@ int MKModelCountTriangles(int h)
     MKModel *m = MKModelGetRecord(h);
     int n = 0;
     for (int i = 0; m && m->parts && i < m->partCount; i++)
-        n += m->parts[i].primitiveCount - ((m->parts[i].flags & 1) ? 2 : 0);
+        n += m->parts[i].primitiveCount - ((m->parts[i].flags & MK_PART_STRIP) ? 2 : 0);
     return n;
 }
 

@@ -153,7 +153,7 @@ int MKSetTextureFactorAlpha(float alpha)
 
 int MKSetFactorForMapping(int type)
 {
-    if (type == 2 || type == 3)
+    if (type == MK_MAP_ENV || type == MK_MAP_BUMP_ENV)
         SendFactor();
     else
         MKSetRenderState(GFX_RS_TEXTUREFACTOR,
@@ -336,7 +336,7 @@ static MKStageStep NoWrap(MKStageStep s)
 static const uint32_t SA = GFX_BLEND_SRCALPHA, ISA = GFX_BLEND_INVSRCALPHA, ONE = GFX_BLEND_ONE;
 static const uint32_t TEX = GFX_TA_TEXTURE, DIF = GFX_TA_DIFFUSE, TF = GFX_TA_TFACTOR, CUR = GFX_TA_CURRENT;
 
-static const MKProgramme kProgrammes[18] = {
+static const MKProgramme kProgrammes[MK_MAP_COUNT] = {
     /* 0 */ {0, -1, -1, -1, 0, 0, 0, 0, -1, 0, {}},
     /* 1 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1, {kBase}},
     /* 2 */ {0, 1, -1, -1, SA, ISA, 1, 1, 2, 2, {kBase, EnvStep(1)}},
@@ -431,12 +431,12 @@ static void MKProjectorStages()
 
 int MKSetMaterialStates(int type, float parameter, int doubleSided)
 {
-    if (type == 2 && mk_mat.chromeDisabled)
-        type = 1;
-    if (type == 3 && g_mkDevice.noBump)
-        type = 2;
-    if ((type == 2 || type == 3) && parameter == 0.0f)
-        type = 1;
+    if (type == MK_MAP_ENV && mk_mat.chromeDisabled)
+        type = MK_MAP_PLAIN;
+    if (type == MK_MAP_BUMP_ENV && g_mkDevice.noBump)
+        type = MK_MAP_ENV;
+    if ((type == MK_MAP_ENV || type == MK_MAP_BUMP_ENV) && parameter == 0.0f)
+        type = MK_MAP_PLAIN;
     if (mk_mat.projector) {
         MKProjectorStages();
         return 1;
@@ -454,9 +454,10 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
         return 1;
     }
     g_mkStages.currentType = type;
-    if (type == 0)
+    if (type == MK_MAP_NONE)
         return 1;
-    int row = (type < 0 || type > 17 || type == 8 || type == 10 || type == 15) ? 1 : type;
+    // Types without a programme of their own draw plain; type 10 adds its second pass elsewhere.
+    int row = (type < 0 || type >= MK_MAP_COUNT || !kProgrammes[type].stepCount) ? MK_MAP_PLAIN : type;
     const MKProgramme &p = kProgrammes[row];
     // The projected light map is never offered: these types mark it unavailable, the rest unused.
     g_mkStages.lightMap = -1;
@@ -466,11 +467,11 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
         g_mkStages.env = p.env;
     g_mkStages.second = p.second;
     g_mkStages.third = p.third;
-    if (type == 15)
+    if (type == MK_MAP_ADDITIVE)
         Blend(GFX_BLEND_ONE, GFX_BLEND_ONE);
     else if (p.srcBlend)
         Blend(p.srcBlend, p.destBlend);
-    if (row == 4) {
+    if (row == MK_MAP_FLAT_COLOUR) {
         GfxMaterial material = {};
         material.diffuse = {mk_mat.flat[0], mk_mat.flat[1], mk_mat.flat[2], mk_mat.flat[3]};
         material.ambient = material.diffuse;
@@ -554,7 +555,9 @@ int MKModelPartSetMapping(int model, int part, int type, float parameter)
 
 int MKModelPartSetDoubleSided(int model, int part, int flag)
 {
-    return MKForParts(model, part, [&](MKModelPart &p) { p.flags = flag ? p.flags | 2u : p.flags & ~2u; });
+    return MKForParts(model, part, [&](MKModelPart &p) {
+        p.flags = flag ? p.flags | MK_PART_DOUBLE_SIDED : p.flags & ~MK_PART_DOUBLE_SIDED;
+    });
 }
 
 int MKModelPartSetTexture(int model, int part, int texture)

@@ -50,6 +50,14 @@ enum : uint32_t {
     MK_VF_SKIN = 128,
 };
 
+/** Part flags: how a part's indices run, how it is culled and how its texture animation plays. */
+enum : uint32_t {
+    MK_PART_STRIP = 0x1,          ///< the indices are a triangle strip, else a list
+    MK_PART_DOUBLE_SIDED = 0x2,   ///< drawn without culling
+    MK_PART_PING_PONG = 0x40,     ///< the texture animation runs to its last frame and back
+    MK_PART_PLAY_ONCE = 0x80,     ///< the texture animation stops on its last frame
+};
+
 constexpr int MK_MODEL_ATTACH_MAX = 8;
 constexpr int MK_PART_PALETTE_MAX = 16;
 constexpr int MK_NODE_NAME_MAX = 256;
@@ -73,7 +81,7 @@ struct MKModelPart {
     int32_t vertexCountGreen;  ///< bits 0-23 vertex count (signed), 24-31 green
     int32_t firstIndexBlue;    ///< bits 0-23 first index (signed), 24-31 blue
     int32_t primitiveCount;    ///< triangles of a list, indices of a strip
-    uint32_t flags;            ///< bit 0 strip, bit 1 double-sided, bit 6 ping-pong, bit 7 play once
+    uint32_t flags;            ///< MK_PART_ flags
     int32_t texture;           ///< base texture (first animation frame)
     int32_t chromeTexture;
     int32_t bumpTexture;       ///< bump or second-stage texture
@@ -87,16 +95,58 @@ struct MKModelPart {
     MKAnimatedValue *uAnim, *vAnim;
     int32_t paletteCount;
     uint16_t palette[MK_PART_PALETTE_MAX];
-    int8_t mappingType;
+    int8_t mappingType;        ///< MKMappingType: the texture-stage programme the part draws with
     uint8_t ticksPerFrame;
     uint8_t frameCount;
     int32_t *frames;           ///< frameCount + 1 texture handles of an animated part, else null
 };
 
+/* A part's three ranges share their words with its colour: each keeps a signed 24-bit count below
+ * one colour byte, so the accessors below are the only readers and writers of those words. */
 inline int32_t MKSign24(int32_t word) { return (int32_t)((uint32_t)word << 8) >> 8; }
+/** The word with its low 24 bits replaced by those of value, its top byte kept. */
+inline int32_t MKWithLow24(int32_t word, uint32_t value)
+{
+    return (int32_t)(((uint32_t)word & 0xFF000000u) | (value & 0x00FFFFFFu));
+}
+/** The word with its top byte replaced by the low byte of value, its low 24 bits kept. */
+inline int32_t MKWithTopByte(int32_t word, uint32_t value)
+{
+    return (int32_t)(((uint32_t)word & 0x00FFFFFFu) | (value & 255u) << 24);
+}
 inline int32_t MKPartFirstVertex(const MKModelPart *p) { return MKSign24(p->firstVertexRed); }
 inline int32_t MKPartVertexCount(const MKModelPart *p) { return MKSign24(p->vertexCountGreen); }
 inline int32_t MKPartFirstIndex(const MKModelPart *p) { return MKSign24(p->firstIndexBlue); }
+/** The part colour as 0x00RRGGBB. */
+inline uint32_t MKPartColour(const MKModelPart *p)
+{
+    return ((uint32_t)p->firstVertexRed >> 24) << 16 | ((uint32_t)p->vertexCountGreen >> 24) << 8 |
+           (uint32_t)p->firstIndexBlue >> 24;
+}
+/** Sets the part colour from 0x--RRGGBB (the top byte is not read), keeping the ranges. */
+inline void MKPartSetColour(MKModelPart *p, uint32_t rgb)
+{
+    p->firstVertexRed = MKWithTopByte(p->firstVertexRed, rgb >> 16);
+    p->vertexCountGreen = MKWithTopByte(p->vertexCountGreen, rgb >> 8);
+    p->firstIndexBlue = MKWithTopByte(p->firstIndexBlue, rgb);
+}
+/** Sets the three ranges from the low 24 bits of each value, keeping the colour. */
+inline void MKPartSetRanges(MKModelPart *p, uint32_t firstVertex, uint32_t vertexCount, uint32_t firstIndex)
+{
+    p->firstVertexRed = MKWithLow24(p->firstVertexRed, firstVertex);
+    p->vertexCountGreen = MKWithLow24(p->vertexCountGreen, vertexCount);
+    p->firstIndexBlue = MKWithLow24(p->firstIndexBlue, firstIndex);
+}
+/** Indices the part draws: its primitive count for a strip, three a triangle for a list. */
+inline int64_t MKPartIndexCount(const MKModelPart *p)
+{
+    return (p->flags & MK_PART_STRIP) ? (int64_t)p->primitiveCount : (int64_t)p->primitiveCount * 3;
+}
+/** 1 when the part has no whole triangle: a strip needs three indices, a list one triangle. */
+inline int MKPartTooFewPrimitives(const MKModelPart *p)
+{
+    return p->primitiveCount < ((p->flags & MK_PART_STRIP) ? 3 : 1);
+}
 
 /** Node animation data of old-style images (played elsewhere). */
 struct MKBoneNode {

@@ -18,6 +18,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_bytes.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_model_internal.h"
 #include "engine/render/mk_texture.h"
 
@@ -77,8 +78,7 @@ static int MKPartFits(const MKModelPart &p, int vertexCount, uint32_t indexCount
     int32_t fv = MKPartFirstVertex(&p), vc = MKPartVertexCount(&p), fi = MKPartFirstIndex(&p);
     if (fv < 0 || vc < 0 || fi < 0 || p.primitiveCount < 0 || (int64_t)fv + vc > vertexCount)
         return 0;
-    int64_t used = (p.flags & 1) ? (int64_t)p.primitiveCount : (int64_t)p.primitiveCount * 3;
-    return fi + used <= (int64_t)indexCount;
+    return fi + MKPartIndexCount(&p) <= (int64_t)indexCount;
 }
 
 static int MKIndicesFit(const uint8_t *indices, uint32_t count, int vertexCount)
@@ -94,20 +94,6 @@ static Vector4 MKYUpPoint(float x, float y, float z, float s)
 {
     const Vector4 &o = *MKGetModelLoadOffset();
     return Vector4(s * x + o.x, s * z + o.y, o.z - s * y, 0.0f);
-}
-
-static void MKPutColour(MKModelPart *p, uint32_t rgb)
-{
-    p->firstVertexRed = (p->firstVertexRed & 0xFFFFFF) | (int32_t)(((rgb >> 16) & 255) << 24);
-    p->vertexCountGreen = (p->vertexCountGreen & 0xFFFFFF) | (int32_t)(((rgb >> 8) & 255) << 24);
-    p->firstIndexBlue = (p->firstIndexBlue & 0xFFFFFF) | (int32_t)((rgb & 255) << 24);
-}
-
-static void MKPutRanges(MKModelPart *p, uint32_t fv, uint32_t vc, uint32_t fi)
-{
-    p->firstVertexRed = (int32_t)(fv & 0xFFFFFF);
-    p->vertexCountGreen = (int32_t)(vc & 0xFFFFFF);
-    p->firstIndexBlue = (int32_t)(fi & 0xFFFFFF);
 }
 
 /** Node names: count at most 256, each terminated within its 128 bytes. */
@@ -143,8 +129,8 @@ static int MKReadNew(const uint8_t *p, size_t size, const char *name, MKModelBui
     for (uint32_t i = 0; i < P; i++) {
         const uint8_t *e = p + kNewHeader + kNewPart * i;
         MKModelPart &part = b->parts[i];
-        MKPutRanges(&part, MKGetU32(e, 0x04), MKGetU32(e, 0x08), MKGetU32(e, 0x0C));
-        MKPutColour(&part, MKGetU32(e, 0x1C));
+        MKPartSetRanges(&part, MKGetU32(e, 0x04), MKGetU32(e, 0x08), MKGetU32(e, 0x0C));
+        MKPartSetColour(&part, MKGetU32(e, 0x1C));
         part.primitiveCount = MKGetI32(e, 0x10);
         part.flags = MKGetU32(e, 0x14);
         b->vertexFlags |= MKGetU32(e, 0x18);
@@ -269,7 +255,7 @@ static int MKStripStatistic(const MKModelBuild &b)
 {
     int count = 0;
     for (const MKModelPart &part : b.parts) {
-        if (!(part.flags & 1))
+        if (!(part.flags & MK_PART_STRIP))
             continue;
         for (int j = 0; j + 2 < part.primitiveCount; j++) {
             size_t at = (size_t)(MKPartFirstIndex(&part) + j) * 2;
@@ -412,8 +398,8 @@ static int MKReadOld(const uint8_t *p, size_t size, const char *name, MKModelBui
     for (int32_t i = 0; i < P; i++) {
         const uint8_t *e = p + partsAt + (uint64_t)C * i;
         MKModelPart &part = b->parts[(size_t)i];
-        MKPutRanges(&part, MKGetU32(e, 0), MKGetU32(e, 4), MKGetU32(e, 8));
-        MKPutColour(&part, MKGetU32(e, 0x70));
+        MKPartSetRanges(&part, MKGetU32(e, 0), MKGetU32(e, 4), MKGetU32(e, 8));
+        MKPartSetColour(&part, MKGetU32(e, 0x70));
         part.primitiveCount = MKGetI32(e, 0x0C);
         part.flags = MKGetU32(e, 0x7C);
         MKOldTransform(e + 0x84, part.transform1);
@@ -523,7 +509,7 @@ static int MKReadSplit(const uint8_t *hdr, size_t size, const uint8_t *vtx, size
     for (int32_t i = 0; i < P; i++) {
         const uint8_t *e = hdr + 0x1C + kSplitPart * (size_t)i;
         MKModelPart &part = b->parts[(size_t)i];
-        MKPutRanges(&part, MKGetU32(e, 0), MKGetU32(e, 4), MKGetU32(e, 8));
+        MKPartSetRanges(&part, MKGetU32(e, 0), MKGetU32(e, 4), MKGetU32(e, 8));
         part.primitiveCount = MKGetI32(e, 0x0C);
         part.flags = MKGetU32(e, 0x10);
         const float t[4] = {512.0f, 512.0f, 0.0f, 0.0f};
@@ -604,7 +590,7 @@ static void MKLoadPartTextures(MKModel *m, const MKModelBuild &b, const char *na
         if (!n.chrome.empty()) {
             MKTextureSetContext((context + " (chrome)").c_str());
             part.chromeTexture = MKTextureLoad(n.chrome.c_str(), MK_TEX_MIPMAPS);
-            part.mappingType = MKTextureHasAlpha(part.texture) ? 10 : 2;
+            part.mappingType = MKTextureHasAlpha(part.texture) ? MK_MAP_ENV_OVER_ALPHA : MK_MAP_ENV;
         } else if (b.kind != 0) {
             part.chromeParam = 0.0f;
         }
@@ -614,19 +600,19 @@ static void MKLoadPartTextures(MKModel *m, const MKModelBuild &b, const char *na
             if (!n.bump.empty()) {
                 MKTextureLoad(n.bump.c_str(), MK_TEX_MIPMAPS);
                 part.bumpTexture = MKCreateBumpMapFromTexture();
-                part.mappingType = 3;
+                part.mappingType = MK_MAP_BUMP_ENV;
             }
         } else if (b.kind == 0 && (m->vertexFlags & MK_VF_EXTRA)) {
-            part.mappingType = 0x10;
+            part.mappingType = MK_MAP_TWO_TEXTURES;
             if (!n.bump.empty()) {
                 part.bumpTexture = MKTextureLoad(n.bump.c_str(), 0x101);
                 if (part.lightMapTexture)
-                    part.mappingType = 0x11;
+                    part.mappingType = MK_MAP_THREE_TEXTURES;
             }
         } else if (!g_mkDevice.noBump && !n.bump.empty()) {
             MKTextureSetContext((context + " (bump)").c_str());
             part.bumpTexture = MKTextureLoad(n.bump.c_str(), MK_TEX_MIPMAPS | MK_TEX_BUMP);
-            part.mappingType = 3;
+            part.mappingType = MK_MAP_BUMP_ENV;
         }
     }
     MKTextureSetContext("");

@@ -64,9 +64,9 @@ int MKPartAnimationFrame(const MKModelPart *part, uint32_t tick)
     if (c <= 1)
         return 0;
     uint32_t f = tick / (part->ticksPerFrame ? part->ticksPerFrame : 1u);
-    if (part->flags & 0x80)
+    if (part->flags & MK_PART_PLAY_ONCE)
         return f < (uint32_t)(c - 1) ? (int)f : c - 1;
-    if (part->flags & 0x40) {
+    if (part->flags & MK_PART_PING_PONG) {
         uint32_t cycle = 2u * (uint32_t)c - 2u;
         f %= cycle;
         return f >= (uint32_t)c ? (int)(cycle - f) : (int)f;
@@ -595,8 +595,7 @@ static void MKSkinSoftware(MKModel *m)
             const MKModelPart *part = &m->parts[i];
             int bones = MKPaletteBones(m, part);
             int first = MKPartFirstIndex(part), base = MKPartFirstVertex(part);
-            // A list part names three indices a triangle.
-            int count = (part->flags & 1) ? part->primitiveCount : part->primitiveCount * 3;
+            int64_t count = MKPartIndexCount(part);
             for (int k = 0; k < count; k++) {
                 if (first + k < 0 || (uint32_t)(first + k) >= indexCount)
                     break;
@@ -649,7 +648,7 @@ int MKDrawPart(const MKModelPart *part)
     if (!g_pD3DDevice)
         return 1;
     uint32_t vertices = (uint32_t)MKPartVertexCount(part), start = (uint32_t)MKPartFirstIndex(part);
-    if (part->flags & 1)
+    if (part->flags & MK_PART_STRIP)
         g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertices, start, (uint32_t)part->primitiveCount - 2);
     else
         g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, vertices, start, (uint32_t)part->primitiveCount);
@@ -659,7 +658,8 @@ int MKDrawPart(const MKModelPart *part)
 static int MKPartSeeThrough(const MKModel *m, const MKModelPart *part)
 {
     int t = part->mappingType;
-    return (m->flags & MK_MODEL_WRITES_ALPHA) || t == 5 || t == 6 || t == 7 || t == 9 || MKTextureHasAlpha(part->texture);
+    return (m->flags & MK_MODEL_WRITES_ALPHA) || t == MK_MAP_ENV_ONLY || t == MK_MAP_BUMP_INTO_ENV ||
+           t == MK_MAP_ADDITIVE_TEXTURE || t == MK_MAP_BLENDED_ENV || MKTextureHasAlpha(part->texture);
 }
 
 /** Textures bound earlier in one MKModelDrawParts call. */
@@ -683,16 +683,16 @@ static void MKPartMaterial(const MKModelPart *part, MKBoundStages *bound)
 {
     int texture = part->texture;
     uint32_t slot4 = MKVertexShaderHandle(4);
-    int mapping = slot4 && MKGetCurrentVertexShader() == slot4 ? 7 : part->mappingType;
+    int mapping = slot4 && MKGetCurrentVertexShader() == slot4 ? MK_MAP_ADDITIVE_TEXTURE : part->mappingType;
     if (part->frameCount > 1) {
         int f = MKPartAnimationFrame(part, MKGameTick());
         texture = part->frames ? part->frames[f] : texture + f;
     }
-    uint32_t red = (uint32_t)part->firstVertexRed >> 24, green = (uint32_t)part->vertexCountGreen >> 24,
-             blue = (uint32_t)part->firstIndexBlue >> 24;
-    MKSetMaterialTint((float)red / 255.0f, (float)green / 255.0f, (float)blue / 255.0f);
+    uint32_t colour = MKPartColour(part);
+    MKSetMaterialTint((float)(colour >> 16) / 255.0f, (float)(colour >> 8 & 255) / 255.0f,
+                      (float)(colour & 255) / 255.0f);
     MKSetMaterialAmbient();
-    MKSetMaterialStates(mapping, part->chromeParam, (int)(part->flags & 2));
+    MKSetMaterialStates(mapping, part->chromeParam, (int)(part->flags & MK_PART_DOUBLE_SIDED));
     if (g_mkStages.base >= 0) {
         MKSetTextureTransform(g_mkStages.base, part->transform1[0], part->transform1[1],
                               MKAnimatedValueAt(part->uAnim) + part->transform1[2],
@@ -758,9 +758,7 @@ int MKModelDrawParts(MKModel *m, int materialSwitch, uint32_t partMask)
         }
         MKSetFactorForMapping(part->mappingType);
         MKApplyRenderStates();
-        // A list part draws from one triangle up; a strip needs three indices for its first.
-        int tooFew = (part->flags & 1) ? part->primitiveCount < 3 : part->primitiveCount < 1;
-        if (MKPartVertexCount(part) == 0 || tooFew) {
+        if (MKPartVertexCount(part) == 0 || MKPartTooFewPrimitives(part)) {
             MKPrintf(3, "Broken model (zero vertices or too few indices [model:%x part:%d of %d verts:%d tris:%d])\n",
                      m->nameKey, i, m->partCount, MKPartVertexCount(part), part->primitiveCount);
             continue;
@@ -770,8 +768,8 @@ int MKModelDrawParts(MKModel *m, int materialSwitch, uint32_t partMask)
             g_pD3DDevice->SetRenderState(GFX_RS_COLORWRITEENABLE, (m->flags & MK_MODEL_WRITES_ALPHA) ? 0xFu : 0x7u);
         }
         MKDrawPart(part);
-        if (part->mappingType == 10 && !MKGetChromeDisabled() && materialSwitch != -1) {
-            MKSetMaterialStates(5, part->chromeParam, (int)(part->flags & 2));
+        if (part->mappingType == MK_MAP_ENV_OVER_ALPHA && !MKGetChromeDisabled() && materialSwitch != -1) {
+            MKSetMaterialStates(MK_MAP_ENV_ONLY, part->chromeParam, (int)(part->flags & MK_PART_DOUBLE_SIDED));
             MKBindEnv(part, &bound);
             MKDrawPart(part);
             g_mkStages.base = 0;

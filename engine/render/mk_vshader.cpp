@@ -28,6 +28,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_material.h"
 #include "platform/d3dx/d3dx_shader_asm.h"
 #include "platform/gfx/gfx_shader_tokens.h"
 
@@ -263,9 +264,9 @@ int MKVertexShaderPickSlot(const MKVertexShaderPick *p)
     if (p->projected)
         return 7 + kind;
     if (p->envStageUsed) {
-        if (p->mappingType == 11)
+        if (p->mappingType == MK_MAP_MASKED_ENV)
             return 10;
-        if (p->mappingType == 5)
+        if (p->mappingType == MK_MAP_ENV_ONLY)
             return 5;
         if (!p->baseStageUsed && p->secondStageUsed)
             return 6;

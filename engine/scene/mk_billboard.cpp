@@ -64,7 +64,7 @@ int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t 
     d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
     MKSetTexture(0, texture);
     MKSetTextureInterface(1, nullptr, 0);
-    MKSetMaterialStates(1, 0.0f, 1);
+    MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 1);
     const int seeThrough = (colour >> 24) < 255;
     if (seeThrough)
         d->SetTextureStageState(0, GFX_TSS_ALPHAARG2, GFX_TA_DIFFUSE);
@@ -226,7 +226,7 @@ int MKRibbonBegin(int texture, uint32_t factorColour, float depthBias, int noDep
     if (!d)
         return 1;
     MKSetTexture(0, texture);
-    MKSetMaterialStates(1, 0.0f, 1);
+    MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 1);
     d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
     MKSetTextureFactorAlpha(1.0f);
     if (additive)

@@ -39,10 +39,7 @@ static constexpr int kFlexChordsPerSegment = 50;
 static constexpr int kFlexNewtonSteps = 5;
 static constexpr int kFlexLeaves = 8;
 
-FlexCurve::FlexCurve()
-    : controlPoints{}, tangents{}, offsets{}, turns{}, positionHandles{}, tangentControls{}, attached(0),
-      attachIndex(0), ownerIndex(0), cumulativeLengths{}, lengthControls{}, selectedPoint(0), modified(0),
-      renderBuffers{}, rebuildFlags{1, 1, 1}, buildStamp(0), builtFrom{}
+FlexCurve::FlexCurve() : FlexCurveState{}, renderBuffers{}, rebuildFlags{1, 1, 1}
 {
     for (uint32_t i = 0; i < kFlexControlPoints; i++) {
         controlPoints[i] = kFlexZero;
@@ -70,26 +67,7 @@ void FlexCurve::ResetBuffers()
 void FlexCurve::Assign(const FlexCurve &source)
 {
     ResetBuffers();
-    if (this == &source) return;
-    for (uint32_t i = 0; i < kFlexControlPoints; i++) {
-        controlPoints[i].Assign(source.controlPoints[i]);
-        tangents[i].Assign(source.tangents[i]);
-        offsets[i].Assign(source.offsets[i]);
-        turns[i].Assign(source.turns[i]);
-        cumulativeLengths[i] = source.cumulativeLengths[i];
-    }
-    for (uint32_t j = 0; j < kFlexSegments; j++) {
-        positionHandles[j] = source.positionHandles[j];
-        tangentControls[j] = source.tangentControls[j];
-        lengthControls[j] = source.lengthControls[j];
-    }
-    attached = source.attached;
-    attachIndex = source.attachIndex;
-    ownerIndex = source.ownerIndex;
-    selectedPoint = source.selectedPoint;
-    modified = source.modified;
-    buildStamp = source.buildStamp;
-    builtFrom = source.builtFrom;
+    if (this != &source) static_cast<FlexCurveState &>(*this) = source;
 }
 
 float FlexCurve::Length() const

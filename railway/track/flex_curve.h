@@ -50,16 +50,9 @@ struct FlexBuildInputs {
     float inclineValue;                        ///< the owning record's incline value
 };
 
-/**
- * The curve of a flexible piece. Positions come from a cubic Bezier per segment;
- * directions come from their own cubic blend of the end tangents (not from the
- * derivative), which keeps them unit and smooth across control points. Distance
- * along the track is turned into a curve parameter through a per-segment cubic
- * fitted to sampled arc lengths, refined by a few Newton steps, so evaluating a
- * frame never samples the curve.
- */
-class FlexCurve {
-public:
+/** Everything a copy of a curve takes, whole: the curve, its attachment, its pick and its build
+ *  record. The device buffers drawn from it are not here: two curves never share them. */
+struct FlexCurveState {
     Vector4 controlPoints[kFlexControlPoints];      ///< P0 (start, on the open end) to P3 (far end)
     Vector4 tangents[kFlexControlPoints];           ///< T0 to T3, unit directions of travel
     Vector4 offsets[kFlexControlPoints];            ///< Pi - P0, written by Rebuild
@@ -73,10 +66,22 @@ public:
     FlexLengthControl lengthControls[kFlexSegments]; ///< inner values of each segment's arc-length cubic
     int32_t selectedPoint;                          ///< control point of the last pick, -1 = none
     uint32_t modified;                              ///< 1 once the user has moved a control point
-    uint32_t renderBuffers[kFlexRenderBuffers];     ///< drawing's device buffer handles, 0 = none; never copied
-    uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass must be tessellated and its buffers made again
     uint32_t buildStamp;                            ///< number of the build behind the derived fields, 0 = none
     FlexBuildInputs builtFrom;                      ///< what that build read
+};
+
+/**
+ * The curve of a flexible piece. Positions come from a cubic Bezier per segment;
+ * directions come from their own cubic blend of the end tangents (not from the
+ * derivative), which keeps them unit and smooth across control points. Distance
+ * along the track is turned into a curve parameter through a per-segment cubic
+ * fitted to sampled arc lengths, refined by a few Newton steps, so evaluating a
+ * frame never samples the curve.
+ */
+class FlexCurve : public FlexCurveState {
+public:
+    uint32_t renderBuffers[kFlexRenderBuffers];     ///< drawing's device buffer handles, 0 = none; never copied
+    uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass must be tessellated and its buffers made again
 
     /** Constructs a fresh curve: not modified, not attached, no buffers, every rebuild flag set. */
     FlexCurve();
@@ -85,8 +90,8 @@ public:
     FlexCurve &operator=(const FlexCurve &) = delete;
 
     /**
-     * Copies every field of source except the render buffers and rebuild flags; this
-     * curve's own buffers are released first and it ends with none.
+     * Takes source's state; this curve's own buffers are released first and it ends with
+     * none, every pass to be built again.
      * @param source the curve to copy
      */
     void Assign(const FlexCurve &source);

@@ -408,7 +408,7 @@ static uint32_t HeldCount(uint32_t handle, uint32_t per)
 void FlexCurve::DrawBallast(uint32_t n)
 {
     if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_BALLAST], 8)) return;
-    MKSetMaterialStates(sTintFlag ? 4 : 1, 0.0f, 0);
+    MKSetMaterialStates(sTintFlag ? MK_MAP_FLAT_COLOUR : MK_MAP_PLAIN, 0.0f, 0);
     MKSetTexture(0, sFarFlag ? gTrackAssets.farBallastTexture : gTrackAssets.ballastTexture);
     DrawFlexBuffers(renderBuffers[FLEX_BALLAST], renderBuffers[FLEX_BALLAST_INDICES], sFarFlag ? 4 * n : 0, 4 * n,
                     GFX_PT_TRIANGLESTRIP, 6 * n - 2);
@@ -417,12 +417,12 @@ void FlexCurve::DrawBallast(uint32_t n)
 void FlexCurve::DrawRails(uint32_t n)
 {
     if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_RAILS], 12)) return;
-    MKSetMaterialStates(2, 0.3f, 0);
+    MKSetMaterialStates(MK_MAP_ENV, 0.3f, 0);
     MKSetTexture(0, gTrackAssets.trackTexture);
     MKSetTexture(1, gTrackAssets.shineTexture);
     for (uint32_t b = 0; b < 3; b++) {
         if (b == 2) {
-            MKSetMaterialStates(sTintFlag ? 4 : 2, sTintFlag ? 0.0f : 0.8f, 0);
+            MKSetMaterialStates(sTintFlag ? MK_MAP_FLAT_COLOUR : MK_MAP_ENV, sTintFlag ? 0.0f : 0.8f, 0);
             MKSetTexture(0, gTrackAssets.trackTexture);
             MKSetTexture(1, gTrackAssets.shineTexture);
         }
@@ -434,7 +434,7 @@ void FlexCurve::DrawRails(uint32_t n)
 void FlexCurve::DrawSleepers(uint32_t m)
 {
     if (m == 0 || m > kFlexSleeperSamples || m != HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices)) return;
-    MKSetMaterialStates(sTintFlag ? 4 : 1, 0.0f, 0);
+    MKSetMaterialStates(sTintFlag ? MK_MAP_FLAT_COLOUR : MK_MAP_PLAIN, 0.0f, 0);
     MKSetTexture(0, gTrackAssets.trackTexture);
     DrawFlexBuffers(renderBuffers[FLEX_SLEEPERS], renderBuffers[FLEX_SLEEPER_INDICES], 0, kSleeperBoxVertices * m,
                     GFX_PT_TRIANGLELIST, 10 * m);
@@ -531,7 +531,7 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
     if (!sFarFlag) DrawSleepers(HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices));
     if (sTintFlag) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
-        MKSetMaterialStates(4, 0.0f, 0);
+        MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
     }
     if (drawHandles) DrawHandles(0);
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);

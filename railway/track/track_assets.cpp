@@ -47,8 +47,8 @@ const uint32_t kTrackModelKeyTable[kTrackModelKeys] = {
 void SetTrackQuality(uint32_t quality)
 {
     gTrackDrawSettings.quality = quality;
-    gTrackDrawSettings.detailDistance = quality == 0 ? 0.0f : 100.0f;
-    gTrackDrawSettings.lighting = quality == 0 ? 0 : 1;
+    gTrackDrawSettings.detailDistance = quality == GRAPH_QUALITY_LOW ? 0.0f : 100.0f;
+    gTrackDrawSettings.lighting = quality == GRAPH_QUALITY_LOW ? 0 : 1;
 }
 
 static int32_t DefaultLights() { return 1; }
@@ -173,7 +173,7 @@ void SetPieceTint(uint32_t model, float r, float g, float b)
         int32_t count = record->partCount < int32_t(kTrackTintedParts) ? record->partCount : kTrackTintedParts;
         for (int32_t i = 0; i < count; i++) {
             gTrackAssets.savedPartMappings[i] = record->parts[i].mappingType;
-            record->parts[i].mappingType = 4;
+            record->parts[i].mappingType = MK_MAP_FLAT_COLOUR;
         }
     }
     MKSetLightMapParams(r, g, b, 1.0f);
@@ -188,7 +188,7 @@ void ClearPieceTint(uint32_t model)
             record->parts[i].mappingType = static_cast<int8_t>(gTrackAssets.savedPartMappings[i] & 0xFF);
     }
     MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
-    MKSetMaterialStates(4, 0.0f, 0);
+    MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
 }
 
 void ProjectPoint(Vector4 &out, const MKMatrix &matrix, const Vector4 &point)

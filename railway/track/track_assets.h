@@ -5,6 +5,7 @@
 
 #include "engine/core/mk_maths.h"
 #include "railway/track/track_route.h"
+#include "settings/keys/settings_keys.h"
 
 struct CollisionNode; ///< a node of a model's collision box tree, kept by the World
 
@@ -45,11 +46,11 @@ extern const char *const kTrackModelNames[kTrackModelKeys];
 struct TrackDrawSettings {
     float detailDistance = 100.0f; ///< beyond this a piece drops its sleepers and fine ballast
     uint32_t lighting = 1;         ///< pieces are lit; 0 at the lowest quality
-    uint32_t quality = 1;          ///< 0 low, 1 medium, 2 high (points drawn from their whole models)
+    uint32_t quality = GRAPH_QUALITY_MEDIUM; ///< a GraphQuality (High draws points from their whole models)
 };
 extern TrackDrawSettings gTrackDrawSettings;
 
-/** Sets the track draw settings from the program's quality setting (0 to 2). */
+/** Sets the track draw settings from the program's quality setting (a GraphQuality). */
 void SetTrackQuality(uint32_t quality);
 
 /**

@@ -127,19 +127,19 @@ struct BatchLook {
  * ballast under the sleepers and rails (opaque surfaces tested against depth need no other order);
  * the points models' parts go in after the flexible track, and the strips, which write no depth, last. */
 const BatchLook kLooks[] = {
-    {PASS_TOPS, FORM_BOTH, 0, 2, 0.3f, TEXTURE_TRACK, 1},
-    {PASS_SIDES, FORM_BOTH, 0, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_SLEEPERS, FORM_NEAR, 0, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_BALLAST_NEAR, FORM_NEAR, 0, 1, 0.0f, TEXTURE_BALLAST, 0},
-    {PASS_BALLAST_FAR, FORM_FAR, 0, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
-    {PASS_FLEX_TOPS, FORM_NEAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_FAR_TOPS, FORM_FAR, 1, 2, 0.8f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_SIDES, FORM_NEAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_FAR_SIDES, FORM_FAR, 1, 2, 0.3f, TEXTURE_TRACK, 1},
-    {PASS_FLEX_SLEEPERS, FORM_NEAR, 1, 1, 0.0f, TEXTURE_TRACK, 0},
-    {PASS_FLEX_BALLAST_NEAR, FORM_NEAR, 1, 1, 0.0f, TEXTURE_BALLAST, 0},
-    {PASS_FLEX_BALLAST_FAR, FORM_FAR, 1, 1, 0.0f, TEXTURE_FAR_BALLAST, 0},
-    {PASS_STRIPS, FORM_FAR, 0, 1, 0.0f, TEXTURE_LOD, 0},
+    {PASS_TOPS, FORM_BOTH, 0, MK_MAP_ENV, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_SIDES, FORM_BOTH, 0, MK_MAP_PLAIN, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_SLEEPERS, FORM_NEAR, 0, MK_MAP_PLAIN, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_BALLAST_NEAR, FORM_NEAR, 0, MK_MAP_PLAIN, 0.0f, TEXTURE_BALLAST, 0},
+    {PASS_BALLAST_FAR, FORM_FAR, 0, MK_MAP_PLAIN, 0.0f, TEXTURE_FAR_BALLAST, 0},
+    {PASS_FLEX_TOPS, FORM_NEAR, 1, MK_MAP_ENV, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_TOPS, FORM_FAR, 1, MK_MAP_ENV, 0.8f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SIDES, FORM_NEAR, 1, MK_MAP_ENV, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_FAR_SIDES, FORM_FAR, 1, MK_MAP_ENV, 0.3f, TEXTURE_TRACK, 1},
+    {PASS_FLEX_SLEEPERS, FORM_NEAR, 1, MK_MAP_PLAIN, 0.0f, TEXTURE_TRACK, 0},
+    {PASS_FLEX_BALLAST_NEAR, FORM_NEAR, 1, MK_MAP_PLAIN, 0.0f, TEXTURE_BALLAST, 0},
+    {PASS_FLEX_BALLAST_FAR, FORM_FAR, 1, MK_MAP_PLAIN, 0.0f, TEXTURE_FAR_BALLAST, 0},
+    {PASS_STRIPS, FORM_FAR, 0, MK_MAP_PLAIN, 0.0f, TEXTURE_LOD, 0},
 };
 constexpr uint32_t kLookCount = sizeof kLooks / sizeof kLooks[0];
 
@@ -272,7 +272,7 @@ const MKModel *CopyableModel(const TrackPiece &piece)
 /** The parts a points piece draws from its model, by quality. */
 uint32_t PartMask(uint32_t form)
 {
-    if (gTrackDrawSettings.quality == 2) return 0xFFFFFFFFu;
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) return 0xFFFFFFFFu;
     return form == FORM_NEAR ? kPointsNearParts : kPointsFarParts;
 }
 
@@ -290,10 +290,9 @@ uint32_t SameMaterial(const MKModel &ma, const MKModelPart &a, const MKModel &mb
     return ma.alpha == mb.alpha && (ma.flags & modelFlags) == (mb.flags & modelFlags) && a.texture == b.texture &&
            a.chromeTexture == b.chromeTexture && a.bumpTexture == b.bumpTexture &&
            a.lightMapTexture == b.lightMapTexture && a.chromeParam == b.chromeParam &&
-           a.mappingType == b.mappingType && (a.flags & 2) == (b.flags & 2) &&
-           ((a.firstVertexRed ^ b.firstVertexRed) & 0xFF000000) == 0 &&
-           ((a.vertexCountGreen ^ b.vertexCountGreen) & 0xFF000000) == 0 &&
-           ((a.firstIndexBlue ^ b.firstIndexBlue) & 0xFF000000) == 0 &&
+           a.mappingType == b.mappingType &&
+           (a.flags & MK_PART_DOUBLE_SIDED) == (b.flags & MK_PART_DOUBLE_SIDED) &&
+           MKPartColour(&a) == MKPartColour(&b) &&
            std::memcmp(a.transform1, b.transform1, sizeof a.transform1) == 0 &&
            std::memcmp(a.transform2, b.transform2, sizeof a.transform2) == 0 && a.uAnim == b.uAnim &&
            a.vAnim == b.vAnim && (a.paletteCount != 0) == (b.paletteCount != 0) && a.frameCount == b.frameCount &&
@@ -341,21 +340,14 @@ int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
     return -1;
 }
 
-/** @return 1 when a part draws nothing: no triangles to read. */
-uint32_t EmptyPart(const MKModelPart &part)
-{
-    return part.primitiveCount < ((part.flags & 1) ? 3 : 1);
-}
-
 /** @return 1 when every part a points piece draws has triangles that read whole and a pass. */
 uint32_t PartsFit(const TrackPiece &piece, const MKModel &m)
 {
     for (int32_t i = 0; i < m.partCount && i < 32; i++) {
         const MKModelPart &part = m.parts[i];
         uint8_t form = PartForm(static_cast<uint32_t>(i));
-        if (form == 0 || EmptyPart(part)) continue;
-        int32_t indices = (part.flags & 1) ? part.primitiveCount : 3 * part.primitiveCount;
-        if (part.mappingType == 10 || indices > static_cast<int32_t>(kTrackMeshMaxIndices)) return 0;
+        if (form == 0 || MKPartTooFewPrimitives(&part)) continue;
+        if (part.mappingType == MK_MAP_ENV_OVER_ALPHA || MKPartIndexCount(&part) > kTrackMeshMaxIndices) return 0;
         if (PartPassFor(static_cast<int32_t>(piece.model), i, form) < 0) return 0;
     }
     return 1;
@@ -473,7 +465,7 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
         const MKModelPart &part = m.parts[i];
         uint8_t partForm = PartForm(static_cast<uint32_t>(i));
         bool wanted = form == FORM_NEAR ? partForm == FORM_NEAR : (partForm & FORM_FAR) != 0;
-        if (!wanted || EmptyPart(part)) continue;
+        if (!wanted || MKPartTooFewPrimitives(&part)) continue;
         uint32_t pass = static_cast<uint32_t>(PartPassFor(model, i, partForm));
         const MKPartShape &shape = *ShapeOf(model, i);
         const std::vector<uint16_t> &triangles = CellTriangles(shape);
@@ -482,7 +474,7 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
     }
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     const PointsTemplateData *rails = templateIndex >= 0 ? PointsTemplateMeshData(uint32_t(templateIndex)) : nullptr;
-    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == 2) return;
+    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) return;
     for (uint32_t route = 0; route < 2; route++) {
         AppendTrackStrip(PASS_SIDES, rails->passes[3 * route], &world);
         AppendTrackStrip(PASS_TOPS, rails->passes[3 * route + 1], &world);

@@ -55,7 +55,7 @@ void PrepareArrowModel()
     MKModelSetPivot(arrow, &pivot);
     MKModel *record = MKModelGetRecord(arrow);
     if (record == nullptr || record->parts == nullptr) return;
-    for (int32_t i = 0; i < 2 && i < record->partCount; i++) record->parts[i].mappingType = 4;
+    for (int32_t i = 0; i < 2 && i < record->partCount; i++) record->parts[i].mappingType = MK_MAP_FLAT_COLOUR;
 }
 
 /** Places a model, lights it and draws it. */
@@ -307,7 +307,7 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     if (showArrows) DrawOpenEndArrows(topView);
     if (showIndicators) DrawPointsIndicators();
     // The arrows and indicators draw in a flat colour: what is drawn next finds the plain textured stages again.
-    if (showArrows || showIndicators) MKSetMaterialStates(1, 0.0f, 0);
+    if (showArrows || showIndicators) MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
     hooks.setupEngineLights();
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     if (labels) hooks.drawLabels();

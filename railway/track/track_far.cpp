@@ -316,7 +316,7 @@ void AddPlain(const TrackPiece &piece)
 uint32_t AddPoints(const TrackPiece &piece)
 {
     const int32_t t = PointsTemplateFor(piece.catalogueNumber);
-    if (gTrackDrawSettings.quality == 2 || kPointsFarParts != 0 || t < 0) return 0;
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH || kPointsFarParts != 0 || t < 0) return 0;
     if (sFar.pointsTemplate != t) {
         if (!BuildPointsTemplateFarData(static_cast<uint32_t>(t), sFar.tolerance, sFar.simplePoints, sFar.points))
             return 0;

@@ -512,13 +512,13 @@ static void DrawProceduralPasses(const PlacedTrackPiece *pieces, uint32_t count,
     const TrackAssets &a = gTrackAssets;
     for (uint32_t pass = 0; pass < kTrackMeshPasses; pass++) {
         if (tinted)
-            MKSetMaterialStates(4, 0.0f, 0);
+            MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
         else if (pass == MESH_RAIL_TOPS) {
-            MKSetMaterialStates(2, 0.3f, 0);
+            MKSetMaterialStates(MK_MAP_ENV, 0.3f, 0);
             MKSetTexture(0, a.trackTexture);
             MKSetTexture(1, a.shineTexture);
         } else {
-            MKSetMaterialStates(1, 0.0f, 0);
+            MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
             if (pass != MESH_BALLAST) MKSetTexture(0, a.trackTexture);
         }
         for (uint32_t k = 0; k < count; k++) {
@@ -552,7 +552,7 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
     DrawProceduralPasses(&placed, 1, tinted);
     if (tinted) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
-        MKSetMaterialStates(4, 0.0f, 0);
+        MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
     } else
         TrackLightingRestore();
 }

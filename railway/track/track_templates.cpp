@@ -276,7 +276,7 @@ static uint32_t DrawPointsModel(uint32_t pieceIndex, PlacedPoints &out)
         Vector4 centre(sphere.x, sphere.y, sphere.z, 0.0f);
         if (!MKSphereInFrustum(&centre, sphere.w)) return 0;
     }
-    if (gTrackDrawSettings.quality == 2) {
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) {
         MKRenderModel(model);
         return 0;
     }
@@ -317,17 +317,17 @@ static void DrawTemplatePasses(const PlacedPoints *pieces, uint32_t count, uint3
     MKSetVertexShader(kTrackVertexFvf);
     for (uint32_t kind = 0; kind < 3; kind++) { // 0 rail sides, 1 rail tops, 2 ballast strips
         if (tinted)
-            MKSetMaterialStates(4, 0.0f, 0);
+            MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
         else if (kind == 2) {
-            MKSetMaterialStates(1, 0.0f, 0);
+            MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
             MKSetTexture(0, a.lodTexture);
             MKSetRenderState(GFX_RS_ZWRITEENABLE, 0);
         } else if (kind == 1) {
-            MKSetMaterialStates(2, 0.3f, 0);
+            MKSetMaterialStates(MK_MAP_ENV, 0.3f, 0);
             MKSetTexture(0, a.trackTexture);
             MKSetTexture(1, a.shineTexture);
         } else {
-            MKSetMaterialStates(1, 0.0f, 0);
+            MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
             MKSetTexture(0, a.trackTexture);
         }
         for (uint32_t k = 0; k < count; k++) {

@@ -165,10 +165,10 @@ int UsePlainStagesFor(const PartGroup &group, int plainStages)
 {
     const MKModel *m = MKModelGetRecord(group.model);
     const MKModelPart *part = m && group.part < m->partCount ? &m->parts[group.part] : nullptr;
-    const int type = part ? part->mappingType : 1;
-    if (type == 0 && !plainStages)
-        MKSetMaterialStates(1, 0.0f, 0);
-    return type == 0 || (part && type == 1 && !(part->flags & 2));
+    const int type = part ? part->mappingType : MK_MAP_PLAIN;
+    if (type == MK_MAP_NONE && !plainStages)
+        MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
+    return type == MK_MAP_NONE || (part && type == MK_MAP_PLAIN && !(part->flags & MK_PART_DOUBLE_SIDED));
 }
 
 } // namespace

@@ -422,7 +422,7 @@ void DrawAllRakes()
  */
 static void UsePlainTextureStages()
 {
-    MKSetMaterialStates(1, 0.0f, 0);
+    MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
 }
 
 /** Every vehicle of every rake in use, in rake and vehicle order. */

@@ -144,7 +144,7 @@ int ReadSettings()
 
     g_mkDevice.aspectScale = s.wideScreenFactor;
     MKSound.soundOn = s.soundOn;
-    if (s.quality == 0) {
+    if (s.quality == GRAPH_QUALITY_LOW) {
         s.lowDetail = 1;
         s.trackDetail = 0;
         s.trackDetailDistance = 0.0f;
@@ -238,7 +238,7 @@ void SetupSceneLights()
     a.direction[2] = r;
     a.colour[0] = a.colour[1] = a.colour[2] = 0.5f;
     g_mkLightCount = 1;
-    if (gApp.settings.quality != 0) {
+    if (gApp.settings.quality != GRAPH_QUALITY_LOW) {
         MKLight &b = g_mkLights[1];
         memset(&b, 0, sizeof(b));
         b.type = MK_LIGHT_DIRECTIONAL;

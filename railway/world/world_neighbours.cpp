@@ -210,8 +210,8 @@ static const char *TrackLayoutName()
  *  distance and the High setting's whole points models follow the setting too. */
 static void ApplyTrackQuality(uint32_t detail, float detailDistance)
 {
-    const uint32_t quality = gApp.settings.quality < 2 ? gApp.settings.quality : 2;
-    SetTrackQuality(detail ? quality : 0);
+    const uint32_t quality = gApp.settings.quality < GRAPH_QUALITY_HIGH ? gApp.settings.quality : GRAPH_QUALITY_HIGH;
+    SetTrackQuality(detail ? quality : GRAPH_QUALITY_LOW);
     gTrackDrawSettings.detailDistance = detailDistance;
 }
 
@@ -261,7 +261,7 @@ static int32_t TrackLayingGround()
 static void TrackLayingLight()
 {
     MKSetLightMapParams(0.0f, 0.2f, 0.0f, 0.5f);
-    MKSetMaterialStates(4, 0.0f, 0);
+    MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
 }
 
 static GfxTexture *TableReflection()

@@ -35,6 +35,13 @@ enum SettingIndex : uint32_t {
     SETTING_COUNT
 };
 
+/** The graphics quality's choices. */
+enum GraphQuality : uint32_t {
+    GRAPH_QUALITY_LOW,    ///< one light, no track or vehicle detail, unlit track
+    GRAPH_QUALITY_MEDIUM,
+    GRAPH_QUALITY_HIGH,   ///< points drawn from their whole models
+};
+
 static constexpr uint32_t kSettingCount = SETTING_COUNT;
 static constexpr uint32_t kGammaMaximum = 100;      ///< slider end; shown as 2.00
 static constexpr size_t kSavePathSize = 260;        ///< save path with its terminator, as Cmx2 reads it

@@ -291,7 +291,7 @@ TEST_F(SkinTest, ArmSceneReadsBackAsAPaletteSkinnedStrip)
     ASSERT_EQ(m->skinType, 3);
     ASSERT_EQ(m->partCount, 1);
     // One strip of four indices: two triangles.
-    EXPECT_EQ(m->parts[0].flags & 1, 1u);
+    EXPECT_EQ(m->parts[0].flags & MK_PART_STRIP, MK_PART_STRIP);
     EXPECT_EQ(m->parts[0].primitiveCount, 4);
     ASSERT_EQ(m->parts[0].paletteCount, 2);
     // The upper pair of vertices names the first palette entry (constant 33), the outer pair the

@@ -165,6 +165,46 @@ TEST(SkSkeleton, ChildArraysGrowPastFour)
     EXPECT_TRUE(bone.SetName(std::string(47, 'n').c_str()));
 }
 
+/* A copied bone is the same bone in a new place: its hierarchy and owner stay its own. */
+TEST(SkSkeleton, ACopiedBoneKeepsItsDescriptionButNotItsPlace)
+{
+    SkCoreSkeleton owner;
+    SkCoreBone source;
+    ASSERT_TRUE(source.SetName("elbow"));
+    source.translation = SkVec3(1.0f, 2.0f, 3.0f);
+    source.rotation = SkRotQuat(0.0f, 0.6f, 0.0f, 0.8f);
+    source.translationAbsolute = SkVec3(4.0f, 5.0f, 6.0f);
+    source.rotationAbsolute = SkRotQuat(0.6f, 0.0f, 0.0f, 0.8f);
+    source.translationBoneSpace = SkVec3(7.0f, 8.0f, 9.0f);
+    source.rotationBoneSpace = SkRotQuat(0.0f, 0.0f, 0.6f, 0.8f);
+    source.userData = 0x5EED;
+    source.inPlace = 1;
+    source.nameKey = 0xABCD1234u;
+    source.parentId = 4;
+    ASSERT_TRUE(source.AddChild(7));
+    source.SetSkeleton(&owner);
+
+    SkCoreBone copy;
+    ASSERT_TRUE(copy.AddChild(2));
+    copy.CopyFrom(source);
+    EXPECT_STREQ(copy.GetName(), "elbow");
+    EXPECT_EQ(copy.translation.z, 3.0f);
+    EXPECT_EQ(copy.rotation.y, 0.6f);
+    EXPECT_EQ(copy.translationAbsolute.x, 4.0f);
+    EXPECT_EQ(copy.rotationAbsolute.x, 0.6f);
+    EXPECT_EQ(copy.translationBoneSpace.y, 8.0f);
+    EXPECT_EQ(copy.rotationBoneSpace.z, 0.6f);
+    EXPECT_EQ(copy.userData, 0x5EEDu);
+    EXPECT_EQ(copy.inPlace, 1u);
+    EXPECT_EQ(copy.nameKey, 0xABCD1234u);
+
+    EXPECT_EQ(copy.parentId, -1);
+    EXPECT_EQ(copy.coreSkeleton, nullptr);
+    ASSERT_EQ(copy.childCount, 1);
+    EXPECT_EQ(copy.childIds[0], 2);
+    EXPECT_NE(copy.childIds, source.childIds);
+}
+
 /* The matched bone of the other skeleton need not be its bone 0. */
 TEST(SkSkeleton, MergeMapsIdsAroundTheMatchedBone)
 {

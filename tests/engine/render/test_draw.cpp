@@ -362,7 +362,7 @@ TEST_F(DrawUnitTest, PartMaskSelectsPartsByBit)
     MKModelDrawParts(m, 0, 2u);
     std::vector<GfxRecordedCall> draws = Of("DrawIndexedPrimitive");
     ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].a, (uint32_t)((m->parts[1].flags & 1) ? GFX_PT_TRIANGLESTRIP : GFX_PT_TRIANGLELIST));
+    EXPECT_EQ(draws[0].a, (uint32_t)((m->parts[1].flags & MK_PART_STRIP) ? GFX_PT_TRIANGLESTRIP : GFX_PT_TRIANGLELIST));
 }
 
 TEST_F(DrawUnitTest, AnimationFrames)
@@ -373,10 +373,10 @@ TEST_F(DrawUnitTest, AnimationFrames)
     const int loop[] = {0, 1, 2, 3, 0, 1}, once[] = {0, 1, 2, 3, 3, 3}, pingPong[] = {0, 1, 2, 3, 2, 1, 0, 1};
     for (uint32_t t = 0; t < 6; t++)
         EXPECT_EQ(MKPartAnimationFrame(&part, t), loop[t]);
-    part.flags = 0x80;
+    part.flags = MK_PART_PLAY_ONCE;
     for (uint32_t t = 0; t < 6; t++)
         EXPECT_EQ(MKPartAnimationFrame(&part, t), once[t]);
-    part.flags = 0x40;
+    part.flags = MK_PART_PING_PONG;
     for (uint32_t t = 0; t < 8; t++)
         EXPECT_EQ(MKPartAnimationFrame(&part, t), pingPong[t]);
     part.ticksPerFrame = 0; // taken as one tick
@@ -453,7 +453,7 @@ TEST_F(DrawUnitTest, ShellPassDrawsEightFainterShellsWithShadersOnly)
     const MKModel *m = MKModelGetRecord(h);
     int drawable = 0;
     for (int i = 0; i < m->partCount; i++)
-        drawable += m->parts[i].primitiveCount >= ((m->parts[i].flags & 1) ? 3 : 1);
+        drawable += !MKPartTooFewPrimitives(&m->parts[i]);
     EXPECT_EQ(Of("DrawIndexedPrimitive").size(), (size_t)(MK_SHELL_PASSES * drawable));
     bool slot4 = false;
     for (const GfxRecordedCall &c : Of("SetVertexShader"))

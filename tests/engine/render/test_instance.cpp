@@ -167,7 +167,7 @@ TEST_F(InstanceTest, LevelsVisibilityAndSwitches)
     MKModelSetFlag80(h_, 0);
     EXPECT_TRUE(m_->flags & MK_MODEL_FLAG80);
     MKModelSetPartColour(h_, -1, 1, 2, 3);
-    EXPECT_EQ((uint32_t)MKModelGetRecord(low)->parts[1].firstIndexBlue >> 24, 3u);
+    EXPECT_EQ(MKPartColour(&MKModelGetRecord(low)->parts[1]), 0x010203u);
     EXPECT_EQ(MKModelCountTriangles(h_), 2 + 2);
     EXPECT_EQ(MKModelFindByFlags(MKSHash("box"), 0, 0, 0xFFFFFFFFu, 0), h_);
     EXPECT_EQ(MKModelFindByFlags(MKSHash("box"), 0, h_, 0xFFFFFFFFu, 0), low);

@@ -36,8 +36,10 @@ TEST_F(MaterialTest, TypeAdjustments)
         int noBump, chromeOff;
         int applied;
     } cases[] = {
-        {2, 0.0f, 1, 0, 1}, {3, 0.0f, 0, 0, 1}, {3, 0.5f, 1, 0, 2}, {3, 0.5f, 0, 0, 3},
-        {2, 0.5f, 1, 1, 1}, {2, 0.5f, 1, 0, 2}, {18, 0.5f, 1, 0, 18}, {-1, 0.5f, 1, 0, -1},
+        {MK_MAP_ENV, 0.0f, 1, 0, MK_MAP_PLAIN},         {MK_MAP_BUMP_ENV, 0.0f, 0, 0, MK_MAP_PLAIN},
+        {MK_MAP_BUMP_ENV, 0.5f, 1, 0, MK_MAP_ENV},      {MK_MAP_BUMP_ENV, 0.5f, 0, 0, MK_MAP_BUMP_ENV},
+        {MK_MAP_ENV, 0.5f, 1, 1, MK_MAP_PLAIN},         {MK_MAP_ENV, 0.5f, 1, 0, MK_MAP_ENV},
+        {MK_MAP_COUNT, 0.5f, 1, 0, MK_MAP_COUNT},       {-1, 0.5f, 1, 0, -1},
     };
     for (const Case &c : cases) {
         g_mkDevice.noBump = c.noBump;
@@ -50,20 +52,21 @@ TEST_F(MaterialTest, TypeAdjustments)
 
 TEST_F(MaterialTest, OtherTypesTakeThePlainRow)
 {
-    for (int type : {18, -3, 8, 10, 15, 1}) {
+    const int types[] = {MK_MAP_COUNT, -3, 8, MK_MAP_ENV_OVER_ALPHA, MK_MAP_ADDITIVE, MK_MAP_PLAIN};
+    for (int type : types) {
         MKSetMaterialStates(type, 0.5f, 0);
         EXPECT_EQ(g_mkStages.base, 0) << type;
         EXPECT_EQ(g_mkStages.env, -1) << type;
         EXPECT_EQ(Stage(0, GFX_TSS_COLOROP), (uint32_t)GFX_TOP_MODULATE) << type;
         EXPECT_EQ(Stage(1, GFX_TSS_COLOROP), (uint32_t)GFX_TOP_DISABLE) << type;
-        EXPECT_EQ(State(GFX_RS_DESTBLEND), type == 15 ? (uint32_t)GFX_BLEND_ONE : (uint32_t)GFX_BLEND_INVSRCALPHA);
+        EXPECT_EQ(State(GFX_RS_DESTBLEND), type == MK_MAP_ADDITIVE ? (uint32_t)GFX_BLEND_ONE : (uint32_t)GFX_BLEND_INVSRCALPHA);
     }
 }
 
 TEST_F(MaterialTest, BumpProgrammeAssignsThreeStages)
 {
     g_mkDevice.noBump = 0;
-    MKSetMaterialStates(3, 0.5f, 0);
+    MKSetMaterialStates(MK_MAP_BUMP_ENV, 0.5f, 0);
     EXPECT_EQ(g_mkStages.base, 0);
     EXPECT_EQ(g_mkStages.second, 1);
     EXPECT_EQ(g_mkStages.env, 2);
@@ -76,7 +79,7 @@ TEST_F(MaterialTest, BumpProgrammeAssignsThreeStages)
 TEST_F(MaterialTest, MappingTypeZeroSetsNothing)
 {
     size_t before = dev_->calls.size();
-    MKSetMaterialStates(0, 1.0f, 0);
+    MKSetMaterialStates(MK_MAP_NONE, 1.0f, 0);
     EXPECT_EQ(dev_->calls.size(), before);
 }
 
@@ -88,7 +91,7 @@ TEST_F(MaterialTest, TextureFactor)
     MKSetTextureFactorGrey(0.0f);
     EXPECT_EQ(State(GFX_RS_TEXTUREFACTOR), 0xFF000000u);
     MKSetFactorColour(0x123456);
-    MKSetFactorForMapping(1);
+    MKSetFactorForMapping(MK_MAP_PLAIN);
     EXPECT_EQ(State(GFX_RS_TEXTUREFACTOR), 0xFF123456u);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_material.h"
 #include "platform/d3dx/d3dx_shader_asm.h"
 #include "platform/gfx/gfx_common.h"
 
@@ -138,15 +139,15 @@ TEST(VertexShaderPick, FormatsAndSpecialPasses)
     p.projected = 0;
     p.vertexKind = 1;
     p.envStageUsed = 1;
-    p.mappingType = 11;
+    p.mappingType = MK_MAP_MASKED_ENV;
     EXPECT_EQ(MKVertexShaderPickSlot(&p), 10);
-    p.mappingType = 5;
+    p.mappingType = MK_MAP_ENV_ONLY;
     EXPECT_EQ(MKVertexShaderPickSlot(&p), 5);
-    p.mappingType = 2;
+    p.mappingType = MK_MAP_ENV;
     p.secondStageUsed = 1;
     EXPECT_EQ(MKVertexShaderPickSlot(&p), 6);
     p.envStageUsed = 0;
-    p.mappingType = 11; // mapping types pick their programs only with the environment stage in use
+    p.mappingType = MK_MAP_MASKED_ENV; // mapping types pick their programs only with the environment stage in use
     EXPECT_EQ(MKVertexShaderPickSlot(&p), 11 + 32);
 }
 

@@ -78,15 +78,13 @@ TEST_F(ModelTest, NewStyleRecordFields)
     EXPECT_EQ(p.transform1[1], 3.0f);
     EXPECT_EQ(p.transform1[2], 0.25f);
     EXPECT_EQ(p.transform1[3], 0.5f);
-    EXPECT_EQ((uint32_t)p.firstVertexRed >> 24, 0x11u);
-    EXPECT_EQ((uint32_t)p.vertexCountGreen >> 24, 0x22u);
-    EXPECT_EQ((uint32_t)p.firstIndexBlue >> 24, 0x33u);
+    EXPECT_EQ(MKPartColour(&p), 0x112233u);
     EXPECT_EQ(MKPartVertexCount(&p), 4);
     EXPECT_EQ(p.paletteCount, 2);
     EXPECT_EQ(p.palette[1], 36);
-    EXPECT_EQ(p.mappingType, 0);   // a plain part sets no stage state
+    EXPECT_EQ(p.mappingType, MK_MAP_NONE);   // a plain part sets no stage state
     EXPECT_EQ(p.specularPower, 1.0f);
-    EXPECT_EQ(m->parts[1].flags & 1, 1u);
+    EXPECT_EQ(m->parts[1].flags & MK_PART_STRIP, MK_PART_STRIP);
     EXPECT_EQ(m->lightGroups, 3u);
     EXPECT_EQ(m->triangleStat, 1);
     EXPECT_EQ(m->levelDistance, 1e23f);
@@ -99,6 +97,35 @@ TEST_F(ModelTest, NewStyleRecordFields)
     EXPECT_EQ(regs[0], 7);
     EXPECT_EQ(regs[1], 0);
     EXPECT_EQ(m->vertexCopy, nullptr); // hardware vertex processing, not skinned
+}
+
+TEST(ModelPart, RangesAndColourShareTheirWordsWithoutTouchingEachOther)
+{
+    MKModelPart p = {};
+    MKPartSetRanges(&p, 0xFFFFFFu, 0x800000u, 0x12345678u); // -1, the lowest count, a value past 24 bits
+    MKPartSetColour(&p, 0xFFAABBCCu);                       // the top byte is not a colour
+    EXPECT_EQ(MKPartColour(&p), 0xAABBCCu);
+    EXPECT_EQ(MKPartFirstVertex(&p), -1);
+    EXPECT_EQ(MKPartVertexCount(&p), -0x800000);
+    EXPECT_EQ(MKPartFirstIndex(&p), 0x345678);
+    MKPartSetRanges(&p, 5, 6, 7);
+    EXPECT_EQ(MKPartColour(&p), 0xAABBCCu);
+    EXPECT_EQ(MKPartFirstIndex(&p), 7);
+
+    // Indices drawn and the smallest drawable part, for both index layouts.
+    const struct {
+        uint32_t flags;
+        int32_t primitives;
+        int64_t indices;
+        int tooFew;
+    } cases[] = {{0, 0, 0, 1}, {0, 1, 3, 0}, {0, 0x7FFFFFFF, 0x7FFFFFFFll * 3, 0},
+                 {MK_PART_STRIP, 2, 2, 1}, {MK_PART_STRIP, 3, 3, 0}};
+    for (const auto &c : cases) {
+        p.flags = c.flags;
+        p.primitiveCount = c.primitives;
+        EXPECT_EQ(MKPartIndexCount(&p), c.indices) << c.flags << " " << c.primitives;
+        EXPECT_EQ(MKPartTooFewPrimitives(&p), c.tooFew) << c.flags << " " << c.primitives;
+    }
 }
 
 TEST_F(ModelTest, NodeNamesMakeASkinnedModel)
@@ -180,7 +207,7 @@ TEST_F(ModelTest, OldStyleConversions)
     EXPECT_EQ(p.transform2[0], 1.0f);
     EXPECT_EQ(p.transform2[1], 1.0f);
     EXPECT_EQ(p.transform2[2], 0.25f);
-    EXPECT_EQ((uint32_t)p.firstVertexRed >> 24, 0xFFu);
+    EXPECT_EQ(MKPartColour(&p) >> 16, 0xFFu);
 
     // In the engine frame positions are scaled by load scale x 100; the pivot offset by 100 too.
     om.flags = 1;
@@ -263,7 +290,7 @@ TEST_F(ModelTest, SplitFormAndMissingFiles)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->parts[0].transform1[0], 512.0f);
     EXPECT_EQ(m->parts[0].transform2[1], 512.0f);
-    EXPECT_EQ(m->parts[0].mappingType, 0);
+    EXPECT_EQ(m->parts[0].mappingType, MK_MAP_NONE);
     EXPECT_EQ(m->pivot.w, m->sphere.w);
     EXPECT_EQ(m->lightGroups, 0xFFFFFFFFu);
     EXPECT_EQ(m->box1.x, 0.0f);
@@ -323,8 +350,8 @@ TEST_F(ModelTest, ChromePartsTakeTypeTwoOrTen)
     int h = Load(BuildNgm(nm), "shiny", &first);
     MKModel *m = MKModelGetRecord(h);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->parts[0].mappingType, 2);
-    EXPECT_EQ(m->parts[1].mappingType, 10);
+    EXPECT_EQ(m->parts[0].mappingType, MK_MAP_ENV);
+    EXPECT_EQ(m->parts[1].mappingType, MK_MAP_ENV_OVER_ALPHA);
     EXPECT_EQ(first, m->parts[0].texture);
     EXPECT_NE(m->parts[0].chromeTexture, 0);
     int cloneFirst = 0;

@@ -345,9 +345,9 @@ TEST_F(TrackBatchGL, NearFarAndEveryQualityGiveThePictureOfPieceByPiece)
 
     gTrackDrawSettings.detailDistance = 1000.0f; // every piece near
     ExpectSamePicture("near");
-    SetTrackQuality(0); // every piece far, unlit
+    SetTrackQuality(GRAPH_QUALITY_LOW); // every piece far, unlit
     ExpectSamePicture("low");
-    SetTrackQuality(2); // points drawn from their whole models
+    SetTrackQuality(GRAPH_QUALITY_HIGH); // points drawn from their whole models
     gTrackDrawSettings.detailDistance = 1000.0f;
     ExpectSamePicture("high");
 }
@@ -772,7 +772,7 @@ TEST_F(TrackGL, FarFlexibleAndPlainTrackShowStoneBallast)
     ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
     ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
     ASSERT_NE(CommitPiece(), 0u);
-    SetTrackQuality(0);
+    SetTrackQuality(GRAPH_QUALITY_LOW);
     Look(Vector4(-31.0f, 0.01f, -75.0f), Vector4(-31.0f, 0, 0));
     std::vector<uint32_t> picture = Frame();
     Save(picture, "track_far_ballast.ppm");

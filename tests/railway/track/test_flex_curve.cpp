@@ -268,13 +268,17 @@ TEST_F(FlexCurves, RejoiningRebuildsOnlyCurvesThatChanged)
 
 int gReleased = 0;
 
-TEST_F(FlexCurves, AssignNeverSharesDeviceBuffers)
+TEST_F(FlexCurves, AssignKeepsTheCurveButNeverSharesDeviceBuffers)
 {
     GetTrackServices().releaseFlexBuffers = [](FlexCurve &) { gReleased++; };
     gReleased = 0;
     FlexCurve &source = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)}, Vector4(1, 0, 0));
     source.renderBuffers[0] = 7;
     source.rebuildFlags[0] = 0;
+    source.attached = 1;
+    source.attachIndex = 3;
+    source.selectedPoint = 2;
+    source.modified = 1;
     FlexCurve &copy = gTrackLayout.pieces[1].curve;
     copy.renderBuffers[3] = 9;
     copy.rebuildFlags[2] = 0;
@@ -282,8 +286,23 @@ TEST_F(FlexCurves, AssignNeverSharesDeviceBuffers)
     EXPECT_EQ(gReleased, 1);
     for (uint32_t i = 0; i < kFlexRenderBuffers; i++) EXPECT_EQ(copy.renderBuffers[i], 0u);
     for (uint32_t i = 0; i < kFlexRebuildPasses; i++) EXPECT_EQ(copy.rebuildFlags[i], 1u);
-    EXPECT_EQ(copy.Length(), source.Length());
     EXPECT_EQ(source.renderBuffers[0], 7u);
+
+    // The curve itself, its attachment, its pick and the record of its last build come along.
+    EXPECT_EQ(copy.Length(), source.Length());
+    EXPECT_EQ(copy.controlPoints[2].x, 30.0f);
+    EXPECT_EQ(copy.tangents[1].x, 1.0f);
+    EXPECT_NE(source.positionHandles[1].second.x, 0.0f);
+    EXPECT_EQ(copy.positionHandles[1].second.x, source.positionHandles[1].second.x);
+    EXPECT_NE(source.lengthControls[2].b, 0.0f);
+    EXPECT_EQ(copy.lengthControls[2].b, source.lengthControls[2].b);
+    EXPECT_EQ(copy.attached, 1u);
+    EXPECT_EQ(copy.attachIndex, 3u);
+    EXPECT_EQ(copy.selectedPoint, 2);
+    EXPECT_EQ(copy.modified, 1u);
+    EXPECT_NE(source.buildStamp, 0u);
+    EXPECT_EQ(copy.buildStamp, source.buildStamp);
+    EXPECT_EQ(copy.builtFrom.controlPoints[3].x, 45.0f);
 }
 
 TEST_F(FlexCurves, FlexibleRoutesFollowTheCurveBothWays)

@@ -90,14 +90,14 @@ TEST_F(TrackBatch, PiecesMovedDownARecordKeepTheirCellsAndANewSettingBuildsThemA
     EXPECT_EQ(Builds() - before, 1u) << "only the cell the deleted piece left";
     EXPECT_EQ(GetTrackBatchStats().batchedPieces, 127u);
     before = Builds();
-    SetTrackQuality(0);
+    SetTrackQuality(GRAPH_QUALITY_LOW);
     Frame();
     EXPECT_EQ(Builds() - before, GetTrackBatchStats().cells);
 }
 
 TEST_F(TrackBatch, TheLowestQualityDrawsNoSleepersEvenWithTheCameraAmongThePieces)
 {
-    SetTrackQuality(0);
+    SetTrackQuality(GRAPH_QUALITY_LOW);
     Look(Vector4(-9.3f, 0, 0), Vector4(-60, 0, 0)); // along the first row, within its cell's box
     const size_t draws = Frame().size();
     EXPECT_GE(GetTrackBatchStats().cellsDrawn, 1u);

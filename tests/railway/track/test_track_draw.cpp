@@ -35,7 +35,7 @@ TEST_F(TrackDraw, PieceAtTheDetailDistanceIsNearAndWithoutDetailEveryPieceIsFar)
     std::vector<GfxRecordedCall> near = Draws();
     ASSERT_EQ(near.size(), 4u);
     EXPECT_EQ(near[1].c, 718u); // the sleepers
-    SetTrackQuality(0);       // D = 0
+    SetTrackQuality(GRAPH_QUALITY_LOW);       // D = 0
     Look(Vector4(0, 0, -30), Vector4(-8, 0, 0));
     Forget();
     DrawProceduralTrackPiece(piece, 0);
@@ -175,7 +175,7 @@ TEST_F(TrackDraw, TintSavesAndRestoresEveryPartMappingUpToTheTable)
     record->parts = parts.data();
     record->partCount = 70;
     SetPieceTint(model, 0.5f, 0.25f, 1.0f);
-    for (int i = 0; i < 64; i++) EXPECT_EQ(parts[i].mappingType, 4) << i;
+    for (int i = 0; i < 64; i++) EXPECT_EQ(parts[i].mappingType, MK_MAP_FLAT_COLOUR) << i;
     EXPECT_EQ(parts[64].mappingType, int8_t(int(64 % 7) - 3)); // past the table: untouched
     ClearPieceTint(model);
     for (size_t i = 0; i < parts.size(); i++)

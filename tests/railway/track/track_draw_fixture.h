@@ -13,7 +13,7 @@ inline void StartTrackDrawing()
     ResetTrackWorldHooks();
     ResetTrackDrawHooks();
     gTrackAssets = TrackAssets{};
-    SetTrackQuality(1);
+    SetTrackQuality(GRAPH_QUALITY_MEDIUM);
 }
 
 /** Frees the meshes and flexible-track buffers a test made and puts the tables and hooks back. */

@@ -161,7 +161,7 @@ TEST_F(RakeBatchGL, AFlatColourDrawnBeforeLeavesTheBatchesTheirPaint)
     LookAtRake(40.0f, 1);
     const std::vector<uint32_t> single = Frame(DrawRakesOneByOne);
     const std::vector<uint32_t> batched = Frame([] {
-        MKSetMaterialStates(4, 0.0f, 0);
+        MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
         DrawRakesWithoutSounds();
     });
     EXPECT_LT(ComparePictures(single, batched, kClear).differing, width_ * height_ / 500);

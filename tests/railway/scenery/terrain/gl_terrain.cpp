@@ -208,7 +208,7 @@ protected:
         services.trackLayingGround = [] { return 1; };
         services.setTrackLayingLight = [] {
             MKSetLightMapParams(0.0f, 0.2f, 0.0f, 0.5f);
-            MKSetMaterialStates(4, 0.0f, 0);
+            MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
         };
     }
 };
