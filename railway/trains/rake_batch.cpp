@@ -195,7 +195,8 @@ void AddRakeModel(uint32_t model)
         return;
     const int drawn = LevelDrawn(handle);
     MKModel *level = MKModelGetRecord(drawn);
-    if (!level || !MKModelBatchable(handle, 0, 1) || (drawn != handle && !MKModelBatchable(drawn, 0, 1))) {
+    // Batchable with levels means every level of the chain is, the one drawn among them.
+    if (!level || !MKModelBatchable(handle, 0, 1)) {
         MKRenderModel(handle);
         sStats.single++;
         return;
