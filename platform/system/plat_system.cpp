@@ -33,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 uint64_t PlatCounterNow()
@@ -105,14 +106,8 @@ void PlatTimerStop(PlatTimer *timer)
     delete timer;
 }
 
-/** A lock this process holds: its name and the open file whose flock it is. */
-struct PlatHeldLock {
-    char name[64];
-    int fd;
-};
-constexpr int PLAT_HELD_LOCKS_MAX = 8;
-static PlatHeldLock plat_held_locks[PLAT_HELD_LOCKS_MAX];
-static int plat_held_lock_count;
+/** The locks this process holds, by name, each with the open file whose flock it is. */
+static std::vector<std::pair<std::string, int>> plat_held_locks;
 
 /** Tries the lock file name.lock in folder (its path into path). Returns 1 when taken and kept
  *  for PlatInstanceUnlock, 0 when it is held, -1 when the file cannot be made or locked (errno
@@ -132,12 +127,8 @@ static int PlatTryInstanceLock(const char *folder, const char *name, char *path,
         errno = error;
         return error == EWOULDBLOCK ? 0 : -1;
     }
-    // The descriptor stays open, since closing it would drop the lock; a full table keeps it to the end.
-    if (plat_held_lock_count < PLAT_HELD_LOCKS_MAX) {
-        PlatHeldLock &held = plat_held_locks[plat_held_lock_count++];
-        snprintf(held.name, sizeof(held.name), "%s", name);
-        held.fd = fd;
-    }
+    // The descriptor stays open, since closing it would drop the lock.
+    plat_held_locks.emplace_back(name, fd);
     return 1;
 }
 
@@ -198,11 +189,11 @@ int PlatInstanceLock(const char *name, char *reason, size_t reason_size)
 
 int PlatInstanceUnlock(const char *name)
 {
-    for (int i = 0; i < plat_held_lock_count; i++) {
-        if (strncmp(plat_held_locks[i].name, name, sizeof(plat_held_locks[i].name) - 1) != 0)
+    for (auto held = plat_held_locks.begin(); held != plat_held_locks.end(); ++held) {
+        if (held->first != name)
             continue;
-        close(plat_held_locks[i].fd); // the flock goes with the file's last descriptor
-        plat_held_locks[i] = plat_held_locks[--plat_held_lock_count];
+        close(held->second); // the flock goes with the file's last descriptor
+        plat_held_locks.erase(held);
         return 1;
     }
     return 0;
