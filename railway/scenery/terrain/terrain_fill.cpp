@@ -9,7 +9,6 @@
 #include "railway/scenery/terrain/terrain_mesh_parts.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 

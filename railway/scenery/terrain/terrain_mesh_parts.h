@@ -2,6 +2,7 @@
  *  the mesh files' own header, included by nothing else. */
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 

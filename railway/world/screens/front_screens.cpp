@@ -1,7 +1,6 @@
 /** @file front_screens.cpp The screen layer's dispatch over the screen table, the front screens' hooks and their
  *  start-up. The front screens have their files: mode_select_screen.cpp, main_menu_screen.cpp and
- *  location_screen.cpp. Heights and vertical positions given in screen pixels are handed to the gadget layer
- *  as value x 480 / back-buffer height, so they keep their size when the window grows taller. */
+ *  location_screen.cpp. */
 #include "railway/world/screens/front_screens_internal.h"
 
 #include "railway/track/track_catalogue.h"
@@ -88,19 +87,7 @@ ScreenEntry screen_table[kScreenModes] = {
     kDefaultScreens[5], kDefaultScreens[6], kDefaultScreens[7], kDefaultScreens[8],
 };
 
-void HudModeBarBuild(MKScene *bank) { ModeSelectBuild(bank); }
-void HudMainMenuBuild(MKScene *bank) { MainMenuBuild(bank); }
-void HudLocationBuild(MKScene *bank) { LocationScreenBuild(bank); }
-
 } // namespace
-
-/** The caption offset that centres a line of text in a gadget so high, in the units its text is laid out in.
- *  The letters' middle lies an eighth of a line below the line's, which holds room for descenders too. */
-int32_t CaptionOffsetToCentre(float height)
-{
-    const int32_t line = GetUiServices().lineHeight(kUiDefaultFont);
-    return (int32_t)(height / 2) - line - line / 8;
-}
 
 FrontScreenHooks &GetFrontScreenHooks() { return gFrontHooks; }
 
@@ -241,8 +228,6 @@ uint32_t DecoupleAllowed()
         return 0;
     return CanCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
 }
-void Screens() { ScreenModeUpdate(); }
-void ScreensDraw() { ScreenModeDraw(); }
 
 } // namespace
 
@@ -272,9 +257,9 @@ void InstallFrontScreens()
     layout.roomLoaded = RoomLoaded;
     layout.setRoom = Room;
     HudScreenHooks &hud = GetHudScreenHooks();
-    hud.build[HUD_SCREEN_MODE_BAR] = HudModeBarBuild;
-    hud.build[HUD_SCREEN_MAIN_MENU] = HudMainMenuBuild;
-    hud.build[HUD_SCREEN_LOCATION] = HudLocationBuild;
-    hud.screenModeUpdate = Screens;
-    hud.screenModeDraw = ScreensDraw;
+    hud.build[HUD_SCREEN_MODE_BAR] = ModeSelectBuild;
+    hud.build[HUD_SCREEN_MAIN_MENU] = MainMenuBuild;
+    hud.build[HUD_SCREEN_LOCATION] = LocationScreenBuild;
+    hud.screenModeUpdate = ScreenModeUpdate;
+    hud.screenModeDraw = ScreenModeDraw;
 }

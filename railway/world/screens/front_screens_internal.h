@@ -1,5 +1,7 @@
 /** @file front_screens_internal.h What the front screens (MODE SELECT, the main menu and the location screen)
- *  and the screen-mode dispatch share; included by their own files only. */
+ *  and the screen-mode dispatch share; included by their own files only. The screens' builders hand heights and
+ *  vertical positions given in screen pixels to the gadget layer as value x 480 / back-buffer height, so they keep
+ *  their size when the window grows taller. */
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,6 @@ extern ScreenModeState gScreenModeState;
 extern FrontScreenHooks gFrontHooks;
 
 constexpr uint32_t kWindowColour = 0x0A000000u;  ///< how the windows are rendered
-
-/** The caption offset that centres a line of text in a gadget so high, in the units its text is laid out in.
- *  The letters' middle lies an eighth of a line below the line's, which holds room for descenders too. */
-int32_t CaptionOffsetToCentre(float height);
 
 /** Each screen destroys its windows and puts its own state back to its start. */
 void ModeSelectRelease();

@@ -1,8 +1,6 @@
 /** @file location_screen.cpp The location screen: the five rooms, each with its title, picture and description. */
 #include "railway/world/screens/front_screens_internal.h"
 
-#include <cstdio>
-
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 
@@ -27,8 +25,15 @@ constexpr float kDescriptionBaseline = 86 + 314 + 4;
 constexpr float kFrameMiddle = 304;
 
 int32_t location_index = 4;
-int32_t location_description = -1;         ///< text id, -1 none
 UiWindow *location_window = nullptr;
+
+/** The caption offset that centres a line of text in a gadget so high, in the units its text is laid out in.
+ *  The letters' middle lies an eighth of a line below the line's, which holds room for descenders too. */
+int32_t CaptionOffsetToCentre(float height)
+{
+    const int32_t line = GetUiServices().lineHeight(kUiDefaultFont);
+    return (int32_t)(height / 2) - line - line / 8;
+}
 
 } // namespace
 
@@ -93,7 +98,6 @@ void LocationSelect(int32_t index, bool resetCameras)
             picture->LoadStateTexture(0, 4, l.picture);
     }
     gFrontHooks.setRoom(l.room);
-    location_description = kLocationDescription;
     if (resetCameras)
         gFrontHooks.resetCameras();
 }
@@ -117,10 +121,8 @@ void LocationScreenDraw()
     if (!location_window)
         return;
     location_window->Render(kWindowColour);
-    if (location_description < 0)
-        return;
     const char *text = GetUiServices().getString(location_window->GetTextureBank(), kUiStringTable,
-                                                 location_description);
+                                                 kLocationDescription);
     if (text)
         gFrontHooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, 216);
 }
@@ -137,5 +139,4 @@ void LocationScreenRelease()
 {
     ScreenReplaceWindow(location_window, nullptr);
     location_index = 4;
-    location_description = -1;
 }
