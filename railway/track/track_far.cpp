@@ -126,11 +126,11 @@ uint32_t HiddenCap(const TrackVertex *corners[3])
 }
 
 /**
- * Hands on triangles (a strip, or a list when strip is 0) over vertices placed by world (null: as they
- * are), without the end caps hidden in a joined neighbour when caps is 1.
+ * Hands on a strip's triangles over vertices placed by world (null: as they are), without the end caps
+ * hidden in a joined neighbour when caps is 1.
  */
 void Emit(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, const uint16_t *indices,
-          uint32_t indexCount, uint32_t strip, const MKMatrix *world, uint32_t caps)
+          uint32_t indexCount, const MKMatrix *world, uint32_t caps)
 {
     if (vertexCount == 0 || indexCount < 3) return;
     std::vector<TrackVertex> &placed = sFar.placed;
@@ -145,26 +145,23 @@ void Emit(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, cons
         if (caps && HiddenCap(corners)) return;
         list.insert(list.end(), {a, b, c});
     };
-    if (strip)
-        MKStripTriangles(indices, indexCount, add);
-    else
-        for (uint32_t i = 0; i + 2 < indexCount; i += 3) add(indices[i], indices[i + 1], indices[i + 2]);
+    MKStripTriangles(indices, indexCount, add);
     if (!list.empty()) sFar.sink(pass, placed.data(), vertexCount, list.data(), static_cast<uint32_t>(list.size()));
 }
 
 void EmitStrip(uint32_t pass, const TrackStrip &strip, const MKMatrix *world, uint32_t caps)
 {
-    Emit(pass, strip.vertices, strip.vertexCount, strip.indices, strip.indexCount, 1, world, caps);
+    Emit(pass, strip.vertices, strip.vertexCount, strip.indices, strip.indexCount, world, caps);
 }
 
 /** Hands on a flexible piece's far form as it holds it. */
 void EmitFlexible(const FlexGeometry &g)
 {
     const uint32_t m = g.farSamples;
-    Emit(FAR_PASS_FLEX_BALLAST, g.farBallast + 4 * m, 4 * m, g.farBallastIndices, 6 * m, 1, nullptr, 0);
+    Emit(FAR_PASS_FLEX_BALLAST, g.farBallast + 4 * m, 4 * m, g.farBallastIndices, 6 * m, nullptr, 0);
     for (uint32_t b = 0; b < 2; b++)
-        Emit(FAR_PASS_FLEX_SIDES, g.farRails + 4 * m * b, 4 * m, g.farRailIndices, 4 * m + 4, 1, nullptr, 0);
-    Emit(FAR_PASS_FLEX_TOPS, g.farRails + 8 * m, 4 * m, g.farRailIndices, 4 * m + 4, 1, nullptr, 0);
+        Emit(FAR_PASS_FLEX_SIDES, g.farRails + 4 * m * b, 4 * m, g.farRailIndices, 4 * m + 4, nullptr, 0);
+    Emit(FAR_PASS_FLEX_TOPS, g.farRails + 8 * m, 4 * m, g.farRailIndices, 4 * m + 4, nullptr, 0);
 }
 
 /* ---- Runs ---- */
