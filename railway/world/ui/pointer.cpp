@@ -16,7 +16,7 @@
  * and the screen's edges, so that no edge stops a drag. When the hold ends the pointer is put
  * back where the press began.
  *
- * A second source reads relative movement from the mouse device (SDL's relative mode)
+ * A second source reads relative movement from the mouse device
  * and draws its own pointer texture. It is selected by gPointerDeviceSource, which this
  * program never sets.
  */

@@ -28,7 +28,8 @@ struct PointerWindowState {
 /** Reads the window procedure's mouse state and takes its latched presses. */
 void PointerReadWindow(PointerWindowState &out);
 
-/** Takes or gives back SDL's relative mouse mode; giving it back puts the pointer at a window client point. */
+/** Takes or gives back the window's relative mouse mode (a hidden pointer whose own motion goes on past every
+ *  edge); giving it back puts the pointer at a window client point. */
 void PointerRelativeMouse(uint32_t on, int32_t x, int32_t y);
 
 /** Seconds on the monotonic counter. */
