@@ -346,6 +346,12 @@ int MKSkinlActivation()
     return mk_activationCallback ? mk_activationCallback() : 1;
 }
 
+void MKSubmitDraws()
+{
+    if (g_pD3DDevice)
+        g_pD3DDevice->SubmitDraws();
+}
+
 int MKHasStencil()
 {
     return g_mkDevice.stencil;

@@ -73,6 +73,11 @@ int MKSetDeviceCallbacks(int (*lost)(), int (*restored)(), int (*activation)());
 int MKSkinlDeviceLost();
 int MKSkinlDeviceRestored();
 int MKSkinlActivation();
+/**
+ * Hands the frame's draws so far to the rasteriser, which fills them on its own threads while the frame goes on.
+ * A frame that draws in a few large parts calls it between them; with no device it does nothing.
+ */
+void MKSubmitDraws();
 /** 1 when the depth buffer has stencil bits. */
 int MKHasStencil();
 /** 1 when device creation found a multisample type. */

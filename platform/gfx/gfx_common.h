@@ -98,6 +98,7 @@ public:
     GfxResult ShowCursor(int show) override;
     GfxResult BeginScene() override;
     GfxResult EndScene() override;
+    GfxResult SubmitDraws() override { return GFX_OK; }
     GfxResult TestCooperativeLevel() override;
     void SimulateLoss(int state) override { lossState_ = state; }
     void FailNextResets(int count) override { failResets_ = count; }

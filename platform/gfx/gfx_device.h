@@ -187,6 +187,10 @@ public:
 
     virtual GfxResult BeginScene() = 0;
     virtual GfxResult EndScene() = 0;
+    /** Hands the draws made so far to the rasteriser without waiting for them. Not one of the classic methods: a
+     *  software rasteriser starts filling only when its draws are handed over, at the latest at Present, so a
+     *  frame that hands them over part by part has them filled on its threads while it goes on drawing. */
+    virtual GfxResult SubmitDraws() = 0;
     virtual GfxResult Clear(uint32_t count, const GfxRect *rects, uint32_t flags, uint32_t colour, float z,
                             uint32_t stencil) = 0;
 

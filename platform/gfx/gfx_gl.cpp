@@ -264,6 +264,14 @@ GfxResult GfxGLDevice::Present()
     return GFX_OK;
 }
 
+GfxResult GfxGLDevice::SubmitDraws()
+{
+    if (lossState_)
+        return GFX_ERR_DEVICELOST;
+    glFlush();
+    return GFX_OK;
+}
+
 GfxResult GfxGLDevice::GetDeviceCaps(GfxCaps *caps)
 {
     if (!caps)

@@ -25,6 +25,7 @@ public:
 
     GfxResult Reset(GfxPresentParams *params) override;
     GfxResult Present() override;
+    GfxResult SubmitDraws() override;
     GfxResult GetDeviceCaps(GfxCaps *caps) override;
     GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                             uint32_t pool, GfxTexture **texture) override;

@@ -156,8 +156,13 @@ int WorldRender(World *world)
     scenery.terrainRenderWithTable();
     lap();
     GetWorldTrackRecord().drawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
+    // The world is drawn in three large parts, each handed to the rasteriser as it ends: a software rasteriser
+    // then fills the ground and track while the rakes are placed, and the rakes while the scenery is drawn,
+    // instead of filling everything after the last draw.
+    MKSubmitDraws();
     lap();
     trains.drawAllRakes();
+    MKSubmitDraws();
     if (mode == WORLD_TERRAFORMING && gApp.terraformTool)
         scenery.toolDraw(gApp.terraformTool);
     scenery.renderScenics();
@@ -165,6 +170,7 @@ int WorldRender(World *world)
         scenery.tunnelDrawPieces(gApp.tunnels);
         scenery.tunnelDrawSorted(gApp.tunnels);
     }
+    MKSubmitDraws();
     lap();
     MKRenderDeferredItems();
     trains.updateSteamEffects();

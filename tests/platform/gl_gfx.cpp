@@ -89,18 +89,19 @@ TEST_F(GfxGLTest, CullModesAgainstBothWindings)
 
 TEST_F(GfxGLTest, NearerSurfaceHidesFartherAtBothEndsOfDepthRange)
 {
+    // Also with the first draw handed to the rasteriser before the second: depth and colour carry across.
     const float pairs[][2] = {{0.01f, 0.02f}, {0.98f, 0.99f}};
     for (const auto &p : pairs) {
-        for (int nearFirst = 0; nearFirst < 2; nearFirst++) {
+        for (int order = 0; order < 4; order++) {
+            const int nearFirst = order & 1, submitted = order >> 1;
             dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
-            if (nearFirst) {
-                DrawScreen(dev_, kGreen, p[0]);
-                DrawScreen(dev_, kRed, p[1]);
-            } else {
-                DrawScreen(dev_, kRed, p[1]);
-                DrawScreen(dev_, kGreen, p[0]);
+            DrawScreen(dev_, nearFirst ? kGreen : kRed, p[nearFirst ? 0 : 1]);
+            if (submitted) {
+                ASSERT_EQ(dev_->SubmitDraws(), GFX_OK);
             }
-            EXPECT_TRUE(RgbNear(Pixel(32, 24), kGreen)) << p[0] << " near first " << nearFirst;
+            DrawScreen(dev_, nearFirst ? kRed : kGreen, p[nearFirst ? 1 : 0]);
+            EXPECT_TRUE(RgbNear(Pixel(32, 24), kGreen)) << p[0] << " near first " << nearFirst << " submitted "
+                                                        << submitted;
         }
     }
     // Depth outside 0..1 lies outside the view volume.
