@@ -75,10 +75,15 @@ static uint32_t WriteKey(const TrackPiece &piece, TrackPieceKey &out)
     w.Point(piece.forward);
     w.Point(piece.side);
     w.Point(piece.up);
+    // Which ends are joined decides the far form's end caps: a neighbour laid or taken away in another cell
+    // changes this piece's far form too.
+    uint32_t joined = 0;
     for (uint32_t e = 0; e < ends; e++) {
         w.Point(piece.ends[e].position);
         w.Point(piece.ends[e].forward);
+        joined |= (piece.ends[e].joined ? 1u : 0u) << e;
     }
+    w.Word(joined);
     for (uint32_t r = 0; r < routes; r += 2) WriteRoute(w, piece.routes[r]);
     if (piece.flexible) WriteCurve(w, piece.curve);
     return w.changed;

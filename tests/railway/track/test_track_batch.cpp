@@ -27,6 +27,7 @@ protected:
             StartRowAt(Vector4(0, 40.0f * r, 0));
             for (uint32_t k = 0; k < 32; k++) gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
         }
+        JoinMeetingEnds(); // as a load leaves them: a deletion then opens only its neighbours' ends
     }
     /** Draws the layout. @return the indexed draws the frame issued */
     std::vector<GfxRecordedCall> Frame()
@@ -186,6 +187,22 @@ TEST_F(TrackBatch, AMergedFormIsMadeAgainOnlyWhenTheCameraComesTwiceAsNearOrGoes
         Frame();
         EXPECT_EQ(GetTrackBatchStats().mergedBuilds - before, step.made) << "at " << step.distance;
         EXPECT_EQ(GetTrackBatchStats().mergedCells, 1u) << "at " << step.distance;
+    }
+}
+
+TEST_F(TrackBatch, AMergedFormIsMadeAgainWhenAnEndIsJoinedOrLeftOpenFromAnotherCell)
+{
+    LayOnlyARunOfFour();
+    LookAtRunFrom(200.0f);
+    Frame();
+    // A neighbour laid or deleted in another cell changes only whether this run's last end is joined: its end
+    // cap comes and goes with it.
+    TrackPiece &last = gTrackLayout.pieces[gTrackLayout.pieceCount - 1];
+    for (int joined : {1, 0}) {
+        last.ends[1].joined = joined;
+        const uint32_t before = GetTrackBatchStats().mergedBuilds;
+        Frame();
+        EXPECT_EQ(GetTrackBatchStats().mergedBuilds - before, 1u) << "joined " << joined;
     }
 }
 
