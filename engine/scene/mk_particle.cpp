@@ -774,29 +774,39 @@ static uint32_t MKParticleColour(const MKParticleSystem *s, float t)
     return (uint32_t)c[3] << 24 | (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | (uint32_t)c[2];
 }
 
-void MKParticleSystemRender(int handle)
+/** Whether a system can be drawn now: live particles, shown, and buffers to write them to. */
+static MKParticleSystem *MKParticleDrawable(int handle)
 {
     MKParticleSystem *s = MKParticleLive(handle);
     if (!mk_ptl.initialised || !s || s->live <= 0 || !s->particles || (s->flags & MK_PARTICLE_HIDDEN) ||
         !g_pD3DDevice || !MKParticleBuffersReady())
-        return;
+        return nullptr;
+    return s;
+}
+
+/** Whether two systems draw with the same states: drawn one after the other, they can share one draw. */
+static int MKParticleSameDraw(const MKParticleSystem *a, const MKParticleSystem *b)
+{
+    return a->texture == b->texture && a->blendMode == b->blendMode && a->depthBias == b->depthBias &&
+           ((a->flags ^ b->flags) & MK_PARTICLE_DOUBLE) == 0;
+}
+
+/** The most quads a system can write: its live slots, within what one draw holds. */
+static int MKParticleRoom(const MKParticleSystem *s)
+{
+    return std::min(s->live, MK_PARTICLE_QUADS_MAX);
+}
+
+/** Writes a system's quads in its drawing order, at most room of them. @return the quads written */
+static uint32_t MKParticleWriteQuads(MKParticleSystem *s, MKParticleVertex *vertices, int room)
+{
     const int sorted = s->blendMode == 0;
-    const int places = std::min(sorted ? MKParticleSort(s) : s->live, MK_PARTICLE_QUADS_MAX);
-    // Only the bytes the system can write are locked, and so handed to the device.
-    uint8_t *bytes = nullptr;
-    GfxVertexBuffer *buffer = mk_ptl.vertices[mk_ptl.current];
-    if (places <= 0 ||
-        buffer->Lock(0, (uint32_t)places * 4 * MK_PARTICLE_VERTEX_SIZE, &bytes, GFX_LOCK_DISCARD) != GFX_OK)
-        return;
-    MKParticleVertex *vertices = (MKParticleVertex *)(void *)bytes;
-    uint32_t quads = 0;
+    const int places = std::min(sorted ? MKParticleSort(s) : s->live, room);
+    if (places <= 0)
+        return 0;
     mk_ptl.systemsDrawn++;
+    uint32_t quads = 0;
     const int columns = 1 << s->columnsLog2, rows = 1 << s->rowsLog2;
-    MKMatrix &projection = g_mkCamera.projection;
-    const float saved33 = projection.m[10], saved43 = projection.m[14], b = s->depthBias;
-    projection.m[10] = (1.0f - b) * saved33 + b;
-    projection.m[14] = (1.0f - b) * saved43;
-    MKInvalidateTransformCache(0, 0, 1);
     const Vector4 &eye = g_mkCamera.eye;
     for (int k = 0; k < places; k++) {
         const int i = sorted ? (int)(mk_ptl.particleKeys[k] & 0x7FF) : k;
@@ -835,10 +845,37 @@ void MKParticleSystemRender(int handle)
             vertices[4 * quads + c] = {corners[c].x, corners[c].y, corners[c].z, colour, uv[c][0], uv[c][1]};
         quads++;
     }
+    return quads;
+}
+
+/**
+ * Draws systems that share their states (MKParticleSameDraw) in one draw, each system's quads after the one
+ * before's: the picture of drawing them one by one in that order. Their rooms together fit one draw.
+ */
+static void MKParticleRenderRun(MKParticleSystem *const *systems, int count)
+{
+    int room = 0;
+    for (int i = 0; i < count; i++)
+        room += MKParticleRoom(systems[i]);
+    // Only the bytes the systems can write are locked, and so handed to the device.
+    uint8_t *bytes = nullptr;
+    GfxVertexBuffer *buffer = mk_ptl.vertices[mk_ptl.current];
+    if (room <= 0 || buffer->Lock(0, (uint32_t)room * 4 * MK_PARTICLE_VERTEX_SIZE, &bytes, GFX_LOCK_DISCARD) != GFX_OK)
+        return;
+    const MKParticleSystem *first = systems[0];
+    MKMatrix &projection = g_mkCamera.projection;
+    const float saved33 = projection.m[10], saved43 = projection.m[14], b = first->depthBias;
+    projection.m[10] = (1.0f - b) * saved33 + b;
+    projection.m[14] = (1.0f - b) * saved43;
+    MKInvalidateTransformCache(0, 0, 1);
+    MKParticleVertex *vertices = (MKParticleVertex *)(void *)bytes;
+    uint32_t quads = 0;
+    for (int i = 0; i < count; i++)
+        quads += MKParticleWriteQuads(systems[i], vertices + 4 * quads, MKParticleRoom(systems[i]));
     buffer->Unlock();
     // Drawn before the projection goes back, so that the bias holds for it.
     if (quads)
-        MKParticleDraw(s, quads);
+        MKParticleDraw(first, quads);
     projection.m[10] = saved33;
     projection.m[14] = saved43;
     MKInvalidateTransformCache(0, 0, 1);
@@ -848,6 +885,13 @@ void MKParticleSystemRender(int handle)
     d->SetRenderState(GFX_RS_BLENDOP, GFX_BLENDOP_ADD);
     d->SetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
     d->SetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
+}
+
+void MKParticleSystemRender(int handle)
+{
+    MKParticleSystem *s = MKParticleDrawable(handle);
+    if (s)
+        MKParticleRenderRun(&s, 1);
 }
 
 void MKParticleSystemDraw(int handle) { MKParticleSystemRender(handle); }
@@ -874,8 +918,23 @@ void MKParticlesRenderAll()
     for (int i = 0; i < count; i++)
         order[i] = i;
     std::sort(order, order + count, [](int a, int b) { return mk_ptl.sortKeys[a] > mk_ptl.sortKeys[b]; });
-    for (int i = 0; i < count; i++)
-        MKParticleSystemRender((int)mk_ptl.sortHandles[order[i]]);
+    // Far to near, as before; neighbours in that order that draw alike share a draw (a locomotive's steam
+    // is many systems of one kind), which gives the same picture in a few draws instead of one a system.
+    MKParticleSystem *run[MK_PARTICLE_SYSTEMS_MAX];
+    int runCount = 0, runRoom = 0;
+    for (int i = 0; i < count; i++) {
+        MKParticleSystem *s = MKParticleDrawable((int)mk_ptl.sortHandles[order[i]]);
+        if (!s)
+            continue;
+        if (runCount > 0 && (!MKParticleSameDraw(run[0], s) || runRoom + MKParticleRoom(s) > MK_PARTICLE_QUADS_MAX)) {
+            MKParticleRenderRun(run, runCount);
+            runCount = runRoom = 0;
+        }
+        run[runCount++] = s;
+        runRoom += MKParticleRoom(s);
+    }
+    if (runCount > 0)
+        MKParticleRenderRun(run, runCount);
 }
 
 void MKParticlesInstall()

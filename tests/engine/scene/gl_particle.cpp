@@ -1,5 +1,5 @@
 // Particle systems on the OpenGL device: the five blend modes against their formulas, the
-// back-to-front sort of mode 0, sparks that their depth bias clips near the eye, and a written
+// back-to-front sort of mode 0, neighbouring systems sharing a draw, sparks that their depth bias clips near the eye, and a written
 // locomotive scene whose steam trails the moving model.
 
 #include "engine/core/mk_device.h"
@@ -130,6 +130,29 @@ TEST_F(ParticleGLTest, ModeZeroDrawsTheFarParticleFirst)
     const uint32_t got = Pixel(kWidth / 2, kHeight / 2);
     EXPECT_NEAR(Channel(got, 16), 0xFF * 0.5, 4);
     EXPECT_NEAR(Channel(got, 0), 0xFF * 0.25, 4);
+}
+
+TEST_F(ParticleGLTest, NeighboursThatDrawAlikeShareADrawWithThePictureOfTheirOwnDraws)
+{
+    // Far to near, half transparent and overlapping: two alike, one added, two alike again.
+    const struct {
+        uint32_t blend, colour;
+        float y;
+    } systems[] = {{0, 0x80FF0000u, 6.0f}, {0, 0x8000FF00u, 4.0f}, {1, 0x800000FFu, 2.0f},
+                   {0, 0x80FFFF00u, 0.0f}, {0, 0x8000FFFFu, -2.0f}};
+    int handles[5];
+    for (int i = 0; i < 5; i++)
+        handles[i] = Still(systems[i].blend, systems[i].colour, 2.0f + 0.5f * (float)i,
+                           Vector4(0.4f * (float)i - 0.8f, systems[i].y, 0));
+    Clear(0xFF202020u);
+    for (int h : handles)
+        MKParticleSystemRender(h);
+    const std::vector<uint32_t> oneByOne = Picture();
+    Clear(0xFF202020u);
+    const uint64_t draws = dev_->counters.draws;
+    MKParticlesRenderAll();
+    EXPECT_EQ(dev_->counters.draws - draws, 3u) << "a draw for each run of systems that draw alike";
+    EXPECT_EQ(Picture(), oneByOne);
 }
 
 TEST_F(ParticleGLTest, OneDrawOfAWholeCloudGivesThePictureOfItsQuadsDrawnSixtyFourAtATime)
