@@ -156,16 +156,17 @@ int WorldRender(World *world)
     scenery.terrainRenderWithTable();
     lap();
     GetWorldTrackRecord().drawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
-    // The world is drawn in three large parts, each handed to the rasteriser as it ends: a software rasteriser
-    // then fills the ground and track while the rakes are placed, and the rakes while the scenery is drawn,
-    // instead of filling everything after the last draw.
+    // The world's solids are drawn in three large parts, each handed to the rasteriser as it ends: a software
+    // rasteriser then fills the ground and track while the scenery is drawn, and the scenery while the rakes are
+    // placed (most of their time is the processor's), instead of filling everything after the last draw.
     MKSubmitDraws();
     lap();
+    scenery.renderScenics();
+    MKSubmitDraws();
     trains.drawAllRakes();
     MKSubmitDraws();
     if (mode == WORLD_TERRAFORMING && gApp.terraformTool)
         scenery.toolDraw(gApp.terraformTool);
-    scenery.renderScenics();
     if (gApp.tunnels) {
         scenery.tunnelDrawPieces(gApp.tunnels);
         scenery.tunnelDrawSorted(gApp.tunnels);
