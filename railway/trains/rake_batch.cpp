@@ -182,9 +182,9 @@ void BeginRakeBatches()
     }
 }
 
-void CountRakeModelLeftOut()
+void CountRakeModelLeftOut(uint32_t count)
 {
-    sStats.leftOut++;
+    sStats.leftOut += count;
 }
 
 void AddRakeModel(uint32_t model)

@@ -22,8 +22,8 @@ void BeginRakeBatches();
  */
 void AddRakeModel(uint32_t model);
 
-/** Counts a wheel or rod that its vehicle left out beyond the detail distance, before placing it. */
-void CountRakeModelLeftOut();
+/** Counts wheels and rods that their vehicle left out beyond the detail distance, before placing them. */
+void CountRakeModelLeftOut(uint32_t count);
 
 /** Draws what the frame gathered: each model part's batch with its own material, once. */
 void DrawRakeBatches();

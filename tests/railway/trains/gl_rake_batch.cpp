@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
@@ -205,6 +206,37 @@ TEST_F(RakeBatchGL, WheelsAndRodsTooSmallToSeeAreLeftOut)
     for (size_t i = 0; i < single.size(); i++)
         added += (single[i] & 0xFFFFFF) == kClear && (batched[i] & 0xFFFFFF) != kClear;
     EXPECT_EQ(added, 0u);
+}
+
+/** Every vehicle's record of every rake in use holds its models' geometry (read 1) or is made to hold none (0). */
+void KeepVehicleGeometry(uint32_t read)
+{
+    for (const Rake &rake : gRakes.rakes)
+        for (uint32_t v = 0; rake.inUse && v < rake.vehicleCount; v++)
+            rake.vehicles[v].kind->geometry.read = read;
+}
+
+TEST_F(RakeBatchGL, AFarVehicleLeavesOutUnplacedWhatItsModelsWouldLeaveOutOneByOne)
+{
+    // A vehicle too far off for any of its wheels and rods to show does not place them. Judged model by
+    // model, as a vehicle whose record holds no geometry is, the same are left out: the same picture and counts.
+    // From near to far in small steps, so that vehicles stand part in and part out at the rule's every switch.
+    std::vector<float> distances;
+    for (float distance = 40.0f; distance < 1600.0f; distance *= 1.04f) distances.push_back(distance);
+    for (float distance : distances) {
+        const std::string name = "unplaced" + std::to_string((int)distance);
+        LookAtRake(distance);
+        const std::vector<uint32_t> unplaced = Frame(DrawRakesWithoutSounds);
+        const RakeBatchStats kept = GetRakeBatchStats();
+        KeepVehicleGeometry(0);
+        const std::vector<uint32_t> judged = Frame(DrawRakesWithoutSounds);
+        KeepVehicleGeometry(1);
+        const RakeBatchStats &each = GetRakeBatchStats();
+        EXPECT_EQ(ComparePictures(unplaced, judged, kClear).differing, 0u) << name;
+        EXPECT_EQ(kept.places, each.places) << name;
+        EXPECT_EQ(kept.leftOut, each.leftOut) << name;
+        EXPECT_TRUE(distance < 500.0f || kept.leftOut > 0) << name;
+    }
 }
 
 TEST_F(RakeBatchGL, MovingTrainsAndADeviceResetKeepThePicture)
