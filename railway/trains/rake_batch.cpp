@@ -18,9 +18,9 @@
  * A place draws the level of detail its model's own draw would choose there, so a far body is its far level's
  * box in the batches as it is one by one. A part is known by what it draws: the level's vertex buffer and the
  * part records that the models of one kind share (each vehicle's models are copies of its kind's, sharing their
- * buffers), and the model's own alpha, mirroring and depth-write switch. Wheels and rods beyond the vehicle
- * detail distance that would cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places them
- * (rake_draw.h): placing, lighting and streaming them would cost more than all the rest. Models out of view are
+ * buffers), and the model's own alpha, mirroring and depth-write switch. Wheels, rods and bogies beyond the
+ * vehicle detail distance that would cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places
+ * them (rake_draw.h): placing, lighting and streaming them would cost more than all the rest. Models out of view are
  * left out as their own draw would leave them, and a model that cannot be batched (a skin, see-through parts to
  * sort) is drawn on its own at once, as before.
  */
@@ -182,9 +182,10 @@ void BeginRakeBatches()
     }
 }
 
-void CountRakeModelLeftOut(uint32_t count)
+void CountRakeModelsLeftOut(uint32_t wheelsAndRods, uint32_t bogies)
 {
-    sStats.leftOut += count;
+    sStats.leftOut += wheelsAndRods;
+    sStats.bogiesLeftOut += bogies;
 }
 
 void AddRakeModel(uint32_t model)

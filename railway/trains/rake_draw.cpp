@@ -15,7 +15,7 @@
  * What the placement reads of the models (sphere centres, rod boxes) is kept in the kind's record when its models
  * load, with how far from its groups' points any wheel, rod or bogie can lie: a frame then visits no model record
  * for it, and the rakes' drawing can tell from a vehicle's groups alone that even its nearest wheel or rod is too
- * small to see, and place none of them.
+ * small to see, and place none of them; likewise its bogies.
  */
 #include "railway/trains/rake_draw.h"
 
@@ -535,21 +535,22 @@ static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxB
     return 1;
 }
 
-/** Whether a wheel or rod so far from the eye is left out of the batches (see TooSmallToSee). */
+/** Whether a wheel, rod or bogie so far from the eye is left out of the batches (see TooSmallToSee). */
 static int GearTooSmallAt(float radius, float distance)
 {
     return distance > sWheelDetailDistance && MKTooSmallToSee(2.0f * radius, distance);
 }
 
 /**
- * A wheel or rod beyond the detail distance and so far from the eye that its sphere would cover under
+ * A wheel, rod or bogie beyond the detail distance and so far from the eye that its sphere would cover under
  * MK_LEAVE_OUT_PIXELS across at the current resolution and field of view: the batches leave it out before it is
  * placed or lit. Nearer, it draws as the models drawn one by one do: a wheel that is left out while it still
- * shows leaves its body standing on nothing.
+ * shows leaves its body standing on nothing. A bogie under two pixels across is out of sight as a wheel is: the
+ * gap it leaves between the body and the rails is under a pixel there.
  */
 static int TooSmallToSee(const ModelFrame &f)
 {
-    if (f.role != FRAME_WHEEL && f.role != FRAME_ROD)
+    if (f.role == FRAME_BODY)
         return 0;
     const MKModel *m = MKModelGetRecord((int)f.model);
     if (!m)
@@ -558,9 +559,9 @@ static int TooSmallToSee(const ModelFrame &f)
 }
 
 /**
- * What of a vehicle is worth placing for the batches: when even the nearest its wheels and rods can come to the
- * eye leaves the largest of them too small to see, none of them would be drawn, and they are counted as left out
- * without being placed.
+ * What of a vehicle is worth placing for the batches: when even the nearest its wheels and rods (then its bogies)
+ * can come to the eye leaves the largest of them too small to see, none of them would be drawn, and they are
+ * counted as left out without being placed.
  */
 static uint32_t ModelsWorthPlacing(const StockKind &kind, const GroupPlace *places)
 {
@@ -571,8 +572,11 @@ static uint32_t ModelsWorthPlacing(const StockKind &kind, const GroupPlace *plac
     NearestVehicleGear(kind, places, g_mkCamera.eye, gear, bogies);
     if (!GearTooSmallAt(g.gearRadius, gear))
         return PLACE_ALL;
-    CountRakeModelLeftOut(g.gearFrames);
-    return PLACE_BODY_AND_BOGIES;
+    CountRakeModelsLeftOut(g.gearFrames, 0);
+    if (!GearTooSmallAt(g.bogieRadius, bogies))
+        return PLACE_BODY_AND_BOGIES;
+    CountRakeModelsLeftOut(0, g.bogieFrames);
+    return PLACE_BODY;
 }
 
 /** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */
@@ -589,7 +593,7 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
         const ModelFrame &f = frames.frames[i];
         int h = (int)f.model;
         if (batched && TooSmallToSee(f)) {
-            CountRakeModelLeftOut(1);
+            CountRakeModelsLeftOut(f.role != FRAME_BOGIE, f.role == FRAME_BOGIE);
             continue;
         }
         ApplyFrame(f);

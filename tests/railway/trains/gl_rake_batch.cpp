@@ -218,7 +218,7 @@ void KeepVehicleGeometry(uint32_t read)
 
 TEST_F(RakeBatchGL, AFarVehicleLeavesOutUnplacedWhatItsModelsWouldLeaveOutOneByOne)
 {
-    // A vehicle too far off for any of its wheels and rods to show does not place them. Judged model by
+    // A vehicle too far off for any of its wheels and rods (or bogies) to show does not place them. Judged model by
     // model, as a vehicle whose record holds no geometry is, the same are left out: the same picture and counts.
     // From near to far in small steps, so that vehicles stand part in and part out at the rule's every switch.
     std::vector<float> distances;
@@ -235,8 +235,40 @@ TEST_F(RakeBatchGL, AFarVehicleLeavesOutUnplacedWhatItsModelsWouldLeaveOutOneByO
         EXPECT_EQ(ComparePictures(unplaced, judged, kClear).differing, 0u) << name;
         EXPECT_EQ(kept.places, each.places) << name;
         EXPECT_EQ(kept.leftOut, each.leftOut) << name;
+        EXPECT_EQ(kept.bogiesLeftOut, each.bogiesLeftOut) << name;
         EXPECT_TRUE(distance < 500.0f || kept.leftOut > 0) << name;
     }
+}
+
+TEST_F(RakeBatchGL, BogiesAreLeftOutOnlyWhereTheyWouldCoverUnderTwoPixels)
+{
+    // A vehicle on bogies alone on the layout: where its bogies would span three pixels they draw as they do one
+    // by one; where they would span barely one they are left out, and the picture only loses pixels.
+    uint32_t index = kMaxRakes;
+    for (uint32_t r = 0; r < kMaxRakes && index == kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse && gRakes.rakes[r].vehicles[0].kind->geometry.bogieFrames > 0)
+            index = r;
+    ASSERT_LT(index, kMaxRakes) << "a rake led by a vehicle on bogies";
+    for (uint32_t r = 0; r < kMaxRakes; r++) gRakes.rakes[r].inUse = r == index;
+    gRakes.rakes[index].vehicleCount = 1;
+    const StockKindGeometry &geometry = gRakes.rakes[index].vehicles[0].kind->geometry;
+    LookAtRake(100.0f, index, 0);
+    Frame(DrawRakesWithoutSounds); // the frame sets the lens the pixels are counted through
+    const float spanAtOne = MKPixelsAcross(2.0f * geometry.bogieRadius, 1.0f); // pixels across at unit distance
+    const float spansThree = spanAtOne / 3.0f, spansOne = spanAtOne / 1.2f;
+    ASSERT_GT(spansThree, 50.0f) << "both beyond the wheel detail distance";
+    LookAtRake(spansThree, index, 0);
+    EXPECT_LT(Differing("bogies_shown"), width_ * height_ / 500);
+    EXPECT_EQ(GetRakeBatchStats().bogiesLeftOut, 0u);
+    LookAtRake(spansOne, index, 0);
+    const std::vector<uint32_t> single = Frame(DrawRakesOneByOne), batched = Frame(DrawRakesWithoutSounds);
+    WritePng("gl_rake_batch_bogies_left_out.png", batched, width_, height_);
+    EXPECT_EQ(GetRakeBatchStats().bogiesLeftOut, geometry.bogieFrames);
+    EXPECT_GT(GetRakeBatchStats().places, 0u) << "the body still draws";
+    uint32_t added = 0;
+    for (size_t i = 0; i < single.size(); i++)
+        added += (single[i] & 0xFFFFFF) == kClear && (batched[i] & 0xFFFFFF) != kClear;
+    EXPECT_EQ(added, 0u);
 }
 
 TEST_F(RakeBatchGL, MovingTrainsAndADeviceResetKeepThePicture)
