@@ -41,9 +41,29 @@ static constexpr float kCouplingReach2 = 16.0f;       ///< squared distance from
 
 static float sWheelDetailDistance = 50.0f; ///< wheel level-of-detail switch distance
 
+void ApplyWheelDetailDistance(const StockKind &kind)
+{
+    for (uint32_t g = 0; g < kind.Groups(); g++)
+        for (uint32_t w = 0; w < kind.groups[g].wheelCount && w < kMaxGroupWheels; w++) {
+            const MKModel *m = MKModelGetRecord((int)kind.groups[g].wheels[w].model);
+            MKModel *level = m && m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
+            if (level)
+                level->levelDistance = sWheelDetailDistance * sWheelDetailDistance; // kept squared
+        }
+}
+
 void SetWheelDetailDistance(float distance)
 {
     sWheelDetailDistance = distance;
+    // The catalogue's kinds and every vehicle's own: a vehicle's wheels mostly share their kind's further level,
+    // but one whose kind could not lend its models loaded its own.
+    for (uint32_t k = 0; gStockCatalogue.kinds && k < gStockCatalogue.count; k++)
+        if (gStockCatalogue.kinds[k].modelsLoaded)
+            ApplyWheelDetailDistance(gStockCatalogue.kinds[k]);
+    for (const Rake &rake : gRakes.rakes)
+        for (uint32_t v = 0; rake.inUse && v < rake.vehicleCount && v < kMaxRakeVehicles; v++)
+            if (rake.vehicles[v].kind && rake.vehicles[v].kind->modelsLoaded)
+                ApplyWheelDetailDistance(*rake.vehicles[v].kind);
 }
 
 static Vector4 EngineSphereCentre(uint32_t model)
@@ -597,13 +617,6 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
             continue;
         }
         ApplyFrame(f);
-        if (f.role == FRAME_WHEEL) {
-            // A wheel's further level takes over at the wheel detail distance (stored squared).
-            MKModel *m = MKModelGetRecord(h);
-            MKModel *level = m && m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
-            if (level)
-                level->levelDistance = sWheelDetailDistance * sWheelDetailDistance;
-        }
         MKModelUpdateLights(h, 8);
         if (f.role == FRAME_BODY)
             MKModelSetVisible(h, 0);

@@ -164,8 +164,14 @@ uint32_t PickRakeVehicle(const Vector4 &origin, const Vector4 &direction, ModelR
 void PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,
                 int32_t &outVehicle);
 
-/** Wheel level-of-detail distance: 50 units, or 0 when the quality setting is low. */
+/**
+ * Wheel level-of-detail distance: 50 units, or 0 when the quality setting is low. Every loaded kind's and
+ * vehicle's wheels take it as the switch to their further level.
+ */
 void SetWheelDetailDistance(float distance);
+
+/** Gives a kind's wheels the wheel detail distance as the switch to their further level (its models loaded). */
+void ApplyWheelDetailDistance(const StockKind &kind);
 
 /**
  * Where a vehicle's body stands, placed as the drawing places it.

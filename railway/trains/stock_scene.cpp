@@ -197,6 +197,7 @@ static int32_t LoadModels(const char *path, StockKind &kind)
             MKModelSetVisible(static_cast<int>(kind.bodyNodes[n]), 1);
         kind.particleModels = scene != nullptr && scene->particleCount > 0;
         ReadStockKindGeometry(kind, EngineModelQuery());
+        ApplyWheelDetailDistance(kind);
     }
     MKSceneFreeLast(); // the models stay in the model table
     return sRigRefused ? -1 : 1;
