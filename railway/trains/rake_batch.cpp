@@ -146,16 +146,6 @@ uint32_t MayHoldTheEye(const MKModel &m, const MKMatrix &world)
     return MKBatchEyeDistance2(m, world) <= reach * reach;
 }
 
-/** @return the level of detail a model's own draw would choose where it is now placed */
-int LevelDrawn(int handle)
-{
-    if (!g_mkModelLevels)
-        return handle;
-    float eye[3];
-    MKGetCameraPosition(eye);
-    return MKModelSelectLevel(handle, eye[0], eye[1], eye[2]);
-}
-
 /**
  * A part that names no stage programme draws with what the stages hold: the plain textured programme, as
  * every vehicle finds it, whatever the batch drawn before it set.
@@ -194,7 +184,7 @@ void AddRakeModel(uint32_t model)
     MKModel *m = MKModelGetRecord(handle);
     if (!m)
         return;
-    const int drawn = LevelDrawn(handle);
+    const int drawn = MKModelLevelDrawn(handle);
     MKModel *level = MKModelGetRecord(drawn);
     // Batchable with levels means every level of the chain is, the one drawn among them.
     if (!level || !MKModelBatchable(handle, 0, 1)) {
