@@ -40,25 +40,34 @@ void MKBatchBegin(MKBatchScratch &scratch)
     scratch.vertexCount = 0;
 }
 
-/** x' = x W for a row vector: the first three columns, with the fourth row's translation when moved is 1. */
-static void MKBatchTransform(const float *in, const MKMatrix &w, int moved, float *out)
+/**
+ * Moves vertices into world space from one place to another (the same place when from is to): each is copied
+ * whole when they differ, then its position and normal are written over. One pass over the vertices: a place
+ * streamed every frame is read once and written once.
+ */
+static void MKBatchPlaceVerticesFrom(const uint8_t *from, uint8_t *to, uint32_t count, uint32_t stride,
+                                     const MKMatrix &world)
 {
-    for (int c = 0; c < 3; c++)
-        out[c] = in[0] * w.m[c] + in[1] * w.m[4 + c] + in[2] * w.m[8 + c] + (moved ? w.m[12 + c] : 0.0f);
+    const float *w = world.m;
+    const float x0 = w[0], x1 = w[1], x2 = w[2], y0 = w[4], y1 = w[5], y2 = w[6], z0 = w[8], z1 = w[9], z2 = w[10];
+    const float t0 = w[12], t1 = w[13], t2 = w[14];
+    for (uint32_t v = 0; v < count; v++) {
+        const uint8_t *in = from + (size_t)v * stride;
+        uint8_t *out = to + (size_t)v * stride;
+        float p[6]; // position then normal: x' = x W for a row vector, the normal without the translation
+        std::memcpy(p, in, sizeof(p));
+        if (out != in)
+            std::memcpy(out, in, stride);
+        const float moved[6] = {p[0] * x0 + p[1] * y0 + p[2] * z0 + t0, p[0] * x1 + p[1] * y1 + p[2] * z1 + t1,
+                                p[0] * x2 + p[1] * y2 + p[2] * z2 + t2, p[3] * x0 + p[4] * y0 + p[5] * z0,
+                                p[3] * x1 + p[4] * y1 + p[5] * z1,      p[3] * x2 + p[4] * y2 + p[5] * z2};
+        std::memcpy(out, moved, sizeof(moved));
+    }
 }
 
 void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, const MKMatrix &world)
 {
-    for (uint32_t v = 0; v < count; v++) {
-        uint8_t *vertex = vertices + (size_t)v * stride;
-        float position[3], normal[3], moved[3], turned[3];
-        std::memcpy(position, vertex, sizeof(position));
-        std::memcpy(normal, vertex + 12, sizeof(normal));
-        MKBatchTransform(position, world, 1, moved);
-        MKBatchTransform(normal, world, 0, turned);
-        std::memcpy(vertex, moved, sizeof(moved));
-        std::memcpy(vertex + 12, turned, sizeof(turned));
-    }
+    MKBatchPlaceVerticesFrom(vertices, vertices, count, stride, world);
 }
 
 int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
@@ -68,11 +77,10 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
     if (!m || !m->vertexBuffer || size < 24 || scratch.vertexCount + count > MK_BATCH_VERTICES_MAX ||
         (uint64_t)(shape.firstVertex + count) * size > m->vertexBuffer->bytes.size())
         return 0;
-    // The whole run is copied (texture coordinates and all), then position and normal are written over it.
     const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
     const size_t at = scratch.vertices.size();
-    scratch.vertices.insert(scratch.vertices.end(), from, from + (size_t)count * size);
-    MKBatchPlaceVertices(scratch.vertices.data() + at, count, size, world);
+    scratch.vertices.resize(at + (size_t)count * size);
+    MKBatchPlaceVerticesFrom(from, scratch.vertices.data() + at, count, size, world);
     scratch.vertexCount += count;
     return 1;
 }

@@ -116,15 +116,19 @@ static uint32_t MKNodeNameCount(const MKModel *m)
     return n;
 }
 
+int MKModelLevelDrawn(int handle)
+{
+    if (!g_mkModelLevels)
+        return handle;
+    float eye[3];
+    MKGetCameraPosition(eye);
+    return MKModelSelectLevel(handle, eye[0], eye[1], eye[2]);
+}
+
 /** The model actually drawn for a submitted one: a level of detail takes its lights and alpha. */
 static MKModel *MKChooseLevel(int handle, MKModel *m)
 {
-    if (!g_mkModelLevels)
-        return m;
-    float eye[3];
-    MKGetCameraPosition(eye);
-    int level = MKModelSelectLevel(handle, eye[0], eye[1], eye[2]);
-    MKModel *chosen = MKModelGetRecord(level);
+    MKModel *chosen = MKModelGetRecord(MKModelLevelDrawn(handle));
     if (!chosen || chosen == m)
         return m;
     chosen->lightSet = m->lightSet;

@@ -20,6 +20,8 @@ extern int MKModelCulling;
 extern int g_mkModelLevels;
 
 int MKRenderModel(int handle);
+/** @return the level of detail MKRenderModel draws for a model where it is now placed: itself when levels are off */
+int MKModelLevelDrawn(int handle);
 /** What MKRenderModel does before it places a model: counts it, runs the frustum and occluder tests (when
  *  MKModelCulling is on) and chooses its lights. @return 1 when the model is to be drawn */
 int MKModelPassesDrawCull(int handle);

@@ -18,9 +18,9 @@
  * A place draws the level of detail its model's own draw would choose there, so a far body is its far level's
  * box in the batches as it is one by one. A part is known by what it draws: the level's vertex buffer and the
  * part records that the models of one kind share (each vehicle's models are copies of its kind's, sharing their
- * buffers), and the model's own alpha, mirroring and depth-write switch. Wheels and rods beyond the vehicle
- * detail distance that would cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places them
- * (rake_draw.h): placing, lighting and streaming them would cost more than all the rest. Models out of view are
+ * buffers), and the model's own alpha, mirroring and depth-write switch. Wheels, rods and bogies beyond the
+ * vehicle detail distance that would cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places
+ * them (rake_draw.h): placing, lighting and streaming them would cost more than all the rest. Models out of view are
  * left out as their own draw would leave them, and a model that cannot be batched (a skin, see-through parts to
  * sort) is drawn on its own at once, as before.
  */
@@ -146,16 +146,6 @@ uint32_t MayHoldTheEye(const MKModel &m, const MKMatrix &world)
     return MKBatchEyeDistance2(m, world) <= reach * reach;
 }
 
-/** @return the level of detail a model's own draw would choose where it is now placed */
-int LevelDrawn(int handle)
-{
-    if (!g_mkModelLevels)
-        return handle;
-    float eye[3];
-    MKGetCameraPosition(eye);
-    return MKModelSelectLevel(handle, eye[0], eye[1], eye[2]);
-}
-
 /**
  * A part that names no stage programme draws with what the stages hold: the plain textured programme, as
  * every vehicle finds it, whatever the batch drawn before it set.
@@ -182,9 +172,10 @@ void BeginRakeBatches()
     }
 }
 
-void CountRakeModelLeftOut()
+void CountRakeModelsLeftOut(uint32_t wheelsAndRods, uint32_t bogies)
 {
-    sStats.leftOut++;
+    sStats.leftOut += wheelsAndRods;
+    sStats.bogiesLeftOut += bogies;
 }
 
 void AddRakeModel(uint32_t model)
@@ -193,7 +184,7 @@ void AddRakeModel(uint32_t model)
     MKModel *m = MKModelGetRecord(handle);
     if (!m)
         return;
-    const int drawn = LevelDrawn(handle);
+    const int drawn = MKModelLevelDrawn(handle);
     MKModel *level = MKModelGetRecord(drawn);
     // Batchable with levels means every level of the chain is, the one drawn among them.
     if (!level || !MKModelBatchable(handle, 0, 1)) {

@@ -9,6 +9,7 @@ struct RakeBatchStats {
     uint32_t draws;   ///< draws of the batches
     uint32_t places;  ///< placed models streamed into the batches
     uint32_t leftOut; ///< wheels and rods left out beyond the detail distance, covering under two pixels
+    uint32_t bogiesLeftOut; ///< bogies left out by the same rule
     uint32_t single;  ///< models drawn on their own, as their kind cannot be batched
 };
 
@@ -22,8 +23,8 @@ void BeginRakeBatches();
  */
 void AddRakeModel(uint32_t model);
 
-/** Counts a wheel or rod that its vehicle left out beyond the detail distance, before placing it. */
-void CountRakeModelLeftOut();
+/** Counts wheels and rods, and bogies, that their vehicle left out beyond the detail distance, before placing them. */
+void CountRakeModelsLeftOut(uint32_t wheelsAndRods, uint32_t bogies);
 
 /** Draws what the frame gathered: each model part's batch with its own material, once. */
 void DrawRakeBatches();

@@ -11,6 +11,11 @@
  * attitude and circle with the crank pin; a connecting rod keeps its length between the
  * crank pin and a slide point on its own line, and turns by the angle between its rest
  * line and its new one.
+ *
+ * What the placement reads of the models (sphere centres, rod boxes) is kept in the kind's record when its models
+ * load, with how far from its groups' points any wheel, rod or bogie can lie: a frame then visits no model record
+ * for it, and the rakes' drawing can tell from a vehicle's groups alone that even its nearest wheel or rod is too
+ * small to see, and place none of them; likewise its bogies.
  */
 #include "railway/trains/rake_draw.h"
 
@@ -36,16 +41,36 @@ static constexpr float kCouplingReach2 = 16.0f;       ///< squared distance from
 
 static float sWheelDetailDistance = 50.0f; ///< wheel level-of-detail switch distance
 
+void ApplyWheelDetailDistance(const StockKind &kind)
+{
+    for (uint32_t g = 0; g < kind.Groups(); g++)
+        for (uint32_t w = 0; w < kind.groups[g].wheelCount && w < kMaxGroupWheels; w++) {
+            const MKModel *m = MKModelGetRecord((int)kind.groups[g].wheels[w].model);
+            MKModel *level = m && m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
+            if (level)
+                level->levelDistance = sWheelDetailDistance * sWheelDetailDistance; // kept squared
+        }
+}
+
 void SetWheelDetailDistance(float distance)
 {
     sWheelDetailDistance = distance;
+    // The catalogue's kinds and every vehicle's own: a vehicle's wheels mostly share their kind's further level,
+    // but one whose kind could not lend its models loaded its own.
+    for (uint32_t k = 0; gStockCatalogue.kinds && k < gStockCatalogue.count; k++)
+        if (gStockCatalogue.kinds[k].modelsLoaded)
+            ApplyWheelDetailDistance(gStockCatalogue.kinds[k]);
+    for (const Rake &rake : gRakes.rakes)
+        for (uint32_t v = 0; rake.inUse && v < rake.vehicleCount && v < kMaxRakeVehicles; v++)
+            if (rake.vehicles[v].kind && rake.vehicles[v].kind->modelsLoaded)
+                ApplyWheelDetailDistance(*rake.vehicles[v].kind);
 }
 
 static Vector4 EngineSphereCentre(uint32_t model)
 {
     Vector4 sphere(0.0f, 0.0f, 0.0f, 0.0f);
     MKModelGetBoundingSphere((int)model, &sphere, 0);
-    return Vector4(sphere.x, sphere.y, sphere.z, 0.0f);
+    return sphere;
 }
 
 static void EngineLocalBox(uint32_t model, Vector4 &outMin, Vector4 &outMax)
@@ -64,6 +89,12 @@ const StockModelQuery &EngineModelQuery()
 static Vector4 Flat(Vector4 v)
 {
     return Vector4(v.x, v.y, 0.0f, 0.0f);
+}
+
+/** A point without what its w carries (a sphere's radius). */
+static Vector4 Flat3(Vector4 v)
+{
+    return Vector4(v.x, v.y, v.z, 0.0f);
 }
 
 /** An offset in a model's own space, in the world, for a frame with rows F0 and F1. */
@@ -129,45 +160,64 @@ static int32_t DrawingDrivingWheel(const StockKind &kind)
     return -1;
 }
 
-/** The model of the wheel at a running index over all groups; 0 when there is none. */
-static uint32_t WheelModelAt(const StockKind &kind, int32_t index)
+/** The group and slot of the wheel at a running index over all groups. @return 0 when it has no model */
+static uint32_t WheelSlotAt(const StockKind &kind, int32_t index, uint32_t &group, uint32_t &slot)
 {
     int32_t k = 0;
     for (uint32_t g = 0; g < kind.Groups(); g++)
         for (uint32_t w = 0; w < kind.groups[g].wheelCount && w < kMaxGroupWheels; w++, k++)
-            if (k == index)
-                return kind.groups[g].wheels[w].model;
+            if (k == index) {
+                group = g;
+                slot = w;
+                return kind.groups[g].wheels[w].model != 0;
+            }
     return 0;
 }
 
-static void PlaceMotionParts(const StockKind &kind, const float *wheelAngles, const StockModelQuery &query,
+/** The mid-height of a coupling rod's box: the crank pin's circle is measured at it. */
+static float RodMiddle(const Vector4 box[2])
+{
+    return (box[0].z + box[1].z) * 0.5f;
+}
+
+/** From the driving wheel's centre to a coupling rod's crank pin, in the wheel's plane. */
+static Vector4 CrankArm(const Vector4 box[2], const Vector4 &wheelCentre)
+{
+    return Vector4(0.0f, box[1].y - wheelCentre.y, RodMiddle(box) - wheelCentre.z, 0.0f);
+}
+
+/** The connecting rod's end nearer the coupling rods' middle, and its far end. */
+static void RodEnds(const Vector4 box[2], float middle, float &nearZ, float &farZ)
+{
+    nearZ = fabsf(box[0].z - middle) < fabsf(box[1].z - middle) ? box[0].z : box[1].z;
+    farZ = nearZ == box[1].z ? box[0].z : box[1].z;
+}
+
+static void PlaceMotionParts(const StockKind &kind, const StockKindGeometry &geometry, const float *wheelAngles,
                              VehicleFrames &out)
 {
     const Vector4 &B = out.bodyPoint, &p = out.bodyPivot;
     const Vector4 *R = out.bodyRows;
-    uint32_t wheel = WheelModelAt(kind, out.drivingWheel);
-    if (kind.couplingRodCount == 0 || out.drivingWheel < 0 || wheel == 0)
+    uint32_t group = 0, slot = 0;
+    if (kind.couplingRodCount == 0 || out.drivingWheel < 0 || !WheelSlotAt(kind, out.drivingWheel, group, slot))
         return;
-    const Vector4 c = query.sphereCentre(wheel);
+    const Vector4 c = geometry.wheelCentres[group][slot];
     const float A = (wheelAngles ? wheelAngles[out.drivingWheel] : 0.0f) * kRadiansToDegrees;
     const Vector4 xAxis(1.0f, 0.0f, 0.0f, 0.0f);
     Vector4 D(0.0f, 0.0f, 0.0f, 0.0f);
     float m = 0.0f;
     for (uint32_t i = 0; i < kind.couplingRodCount && i < kMaxCouplingRods; i++) {
-        Vector4 lo, hi;
-        query.localBox(kind.couplingRods[i], lo, hi);
-        m = (lo.z + hi.z) * 0.5f;
-        Vector4 v(0.0f, hi.y - c.y, m - c.z, 0.0f);
+        m = RodMiddle(geometry.couplingRodBoxes[i]);
+        Vector4 v = CrankArm(geometry.couplingRodBoxes[i], c);
         D = ModelToWorld(R, RotateAroundAxis(v, xAxis, A).Subtract(v));
         AddFrame(out, kind.couplingRods[i], FRAME_ROD, p, R, B.Add(D));
     }
     for (uint32_t i = 0; i < kind.rodFollowerCount && i < kMaxRodFollowers; i++)
         AddFrame(out, kind.rodFollowers[i], FRAME_ROD, p, R, B.Add(D));
     for (uint32_t i = 0; i < kind.connectingRodCount && i < kMaxConnectingRods; i++) {
-        Vector4 lo, hi;
-        query.localBox(kind.connectingRods[i], lo, hi);
-        float zn = fabsf(lo.z - m) < fabsf(hi.z - m) ? lo.z : hi.z;
-        float zf = zn == hi.z ? lo.z : hi.z;
+        const Vector4 &lo = geometry.connectingRodBoxes[i][0], &hi = geometry.connectingRodBoxes[i][1];
+        float zn, zf;
+        RodEnds(geometry.connectingRodBoxes[i], m, zn, zf);
         float L2 = (zf - zn) * (zf - zn) + (lo.y - hi.y) * (lo.y - hi.y);
         Vector4 v(0.0f, hi.y - c.y, zn - c.z, 0.0f);
         Vector4 tv = RotateAroundAxis(v, xAxis, A);
@@ -194,31 +244,85 @@ static void PlaceMotionParts(const StockKind &kind, const float *wheelAngles, co
     }
 }
 
+/** The groups PlaceVehicleModels places: those in use, at most kMaxBogieGroups (none when the record says so). */
+static uint32_t PlacedGroups(const StockKind &kind)
+{
+    return kind.groupCount > kMaxBogieGroups ? kMaxBogieGroups : kind.groupCount;
+}
+
+/** The first and last group whose wheels are fixed in the body (wheel-centred); -1 when there is none. */
+static void CentredGroups(const StockKind &kind, int32_t &first, int32_t &last)
+{
+    first = last = -1;
+    for (uint32_t g = 0; g < PlacedGroups(kind); g++)
+        if (kind.groups[g].wheelCentred) {
+            if (first < 0)
+                first = (int32_t)g;
+            last = (int32_t)g;
+        }
+}
+
+/** The body's pivot in its own space, z = 0: between its fixed axles, else at its first node's centre. */
+static Vector4 KindBodyPivot(const StockKind &kind, const StockKindGeometry &geometry)
+{
+    int32_t centred, lastCentred;
+    CentredGroups(kind, centred, lastCentred);
+    if (centred >= 0 && lastCentred != centred)
+        return Flat(kind.groups[centred].point.Add(kind.groups[lastCentred].point).Scale(0.5f));
+    if (centred >= 0)
+        return Flat(kind.groups[centred].point);
+    return kind.bodyNodeCount > 0 ? Flat(geometry.bodyCentre) : Vector4(0, 0, 0, 0);
+}
+
+/** Reads the sphere centres and boxes of a kind's models through the query. */
+static void ReadKindShapes(const StockKind &kind, const StockModelQuery &query, StockKindGeometry &out)
+{
+    out = StockKindGeometry{};
+    if (kind.bodyNodeCount > 0)
+        out.bodyCentre = query.sphereCentre(kind.bodyNodes[0]);
+    for (uint32_t g = 0; g < kind.Groups(); g++) {
+        const BogieGroup &group = kind.groups[g];
+        if (group.bogieModel != 0)
+            out.bogieCentres[g] = query.sphereCentre(group.bogieModel);
+        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++)
+            if (group.wheels[w].model != 0)
+                out.wheelCentres[g][w] = query.sphereCentre(group.wheels[w].model);
+    }
+    for (uint32_t i = 0; i < kind.couplingRodCount && i < kMaxCouplingRods; i++)
+        query.localBox(kind.couplingRods[i], out.couplingRodBoxes[i][0], out.couplingRodBoxes[i][1]);
+    for (uint32_t i = 0; i < kind.connectingRodCount && i < kMaxConnectingRods; i++)
+        query.localBox(kind.connectingRods[i], out.connectingRodBoxes[i][0], out.connectingRodBoxes[i][1]);
+}
+
+/** The geometry a placement reads: the record's own, or read now for a record that holds none (tests, tools). */
+static const StockKindGeometry &KindGeometry(const StockKind &kind, const StockModelQuery &query)
+{
+    if (kind.geometry.read)
+        return kind.geometry;
+    static StockKindGeometry read;
+    ReadKindShapes(kind, query, read);
+    return read;
+}
+
 uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, const float *wheelAngles,
-                            const StockModelQuery &query, uint32_t bodyOnly, VehicleFrames &out)
+                            const StockModelQuery &query, uint32_t placed, VehicleFrames &out)
 {
     out.count = 0;
     out.drivingWheel = -1;
-    uint32_t groups = kind.groupCount > kMaxBogieGroups ? kMaxBogieGroups : kind.groupCount;
-    int32_t centred = -1, lastCentred = -1;
-    for (uint32_t g = 0; g < groups; g++)
-        if (kind.groups[g].wheelCentred) {
-            if (centred < 0)
-                centred = (int32_t)g;
-            lastCentred = (int32_t)g;
-        }
+    const StockKindGeometry &geometry = KindGeometry(kind, query);
+    uint32_t groups = PlacedGroups(kind);
+    int32_t centred, lastCentred;
+    CentredGroups(kind, centred, lastCentred);
     if (centred >= 0 && lastCentred != centred) {
         // Axles fixed in the body at both ends are one rigid wheelbase: the body lies on the chord between
         // them, so on a curve every fixed axle stays on its rails.
         out.bodyPoint = places[centred].point.Add(places[lastCentred].point).Scale(0.5f);
         BlendFrameRows(places[centred].rows, places[lastCentred].rows, 0.5f, out.bodyRows);
-        out.bodyPivot = kind.groups[centred].point.Add(kind.groups[lastCentred].point).Scale(0.5f);
     } else if (centred >= 0) {
         const GroupPlace &place = places[centred];
         out.bodyPoint = place.point;
         for (int r = 0; r < 3; r++)
             out.bodyRows[r] = place.rows[r];
-        out.bodyPivot = kind.groups[centred].point;
     } else {
         uint32_t k = groups - (kind.countShifted && groups > 0 ? 1 : 0);
         if (k == 0)
@@ -232,32 +336,33 @@ uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, con
             out.bodyPoint = places[0].point.Add(places[1].point).Scale(0.5f);
             BlendFrameRows(places[0].rows, places[1].rows, 0.5f, out.bodyRows);
         }
-        out.bodyPivot = kind.bodyNodeCount > 0 ? query.sphereCentre(kind.bodyNodes[0]) : Vector4(0, 0, 0, 0);
     }
-    out.bodyPivot = Flat(out.bodyPivot);
+    out.bodyPivot = KindBodyPivot(kind, geometry);
     out.bodyPoint.w = 0.0f;
     for (uint32_t i = 0; i < kind.bodyNodeCount && i < kMaxBodyNodes; i++)
         AddFrame(out, kind.bodyNodes[i], FRAME_BODY, out.bodyPivot, out.bodyRows, out.bodyPoint);
-    if (bodyOnly)
+    if (placed == PLACE_BODY)
         return 1;
     for (uint32_t g = 0; g < groups; g++) {
         uint32_t bogie = kind.groups[g].bogieModel;
         if (bogie != 0)
-            AddFrame(out, bogie, FRAME_BOGIE, Flat(query.sphereCentre(bogie)), places[g].rows, places[g].point);
+            AddFrame(out, bogie, FRAME_BOGIE, Flat(geometry.bogieCentres[g]), places[g].rows, places[g].point);
     }
+    if (placed == PLACE_BODY_AND_BOGIES)
+        return 1;
     uint32_t k = 0;
     for (uint32_t g = 0; g < groups; g++) {
         const BogieGroup &group = kind.groups[g];
         uint32_t bogie = group.bogieModel;
         const Vector4 *rows = bogie ? places[g].rows : out.bodyRows;
         Vector4 groupPoint = bogie ? places[g].point : out.bodyPoint;
-        Vector4 groupPivot = bogie ? Flat(query.sphereCentre(bogie)) : out.bodyPivot;
+        Vector4 groupPivot = bogie ? Flat(geometry.bogieCentres[g]) : out.bodyPivot;
         for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++, k++) {
             const BogieWheel &wheel = group.wheels[w];
             // A wheel of no size turns about nothing: it is left out rather than placed at nonsense.
             if (wheel.model == 0 || !(wheel.radius > 0.0f))
                 continue;
-            Vector4 centre = query.sphereCentre(wheel.model);
+            Vector4 centre = geometry.wheelCentres[g][w];
             centre.w = 0.0f;
             float angle = wheelAngles && k < kMaxKindWheels ? wheelAngles[k] * kRadiansToDegrees : 0.0f;
             Vector4 turned[3] = {RotateAroundAxis(rows[0], rows[1], angle), rows[1], rows[2]};
@@ -266,8 +371,106 @@ uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, con
         }
     }
     out.drivingWheel = DrawingDrivingWheel(kind);
-    PlaceMotionParts(kind, wheelAngles, query, out);
+    PlaceMotionParts(kind, geometry, wheelAngles, out);
     return 1;
+}
+
+/** The length of a vector, exactly: the bounds below must hold to the last bit that matters. */
+static float Distance(const Vector4 &v)
+{
+    return std::sqrt(v.LengthSquared());
+}
+
+/**
+ * How far from its group's or the body's point any wheel or rod, and any bogie, of a kind can lie: a model placed
+ * by a frame of unit rows keeps its distance from its pivot, and the crank turns a rod's place by at most twice
+ * its arm. Also how many of each a placed vehicle draws, counted by placing one.
+ */
+static void BoundRunningGear(StockKind &kind, const StockModelQuery &query)
+{
+    StockKindGeometry &g = kind.geometry;
+    const Vector4 p = KindBodyPivot(kind, g);
+    auto gear = [&g](float reach, float radius) {
+        g.gearReach = std::fmax(g.gearReach, reach);
+        g.gearRadius = std::fmax(g.gearRadius, radius);
+    };
+    for (uint32_t i = 0; i < kind.Groups(); i++) {
+        const BogieGroup &group = kind.groups[i];
+        const Vector4 &bogie = g.bogieCentres[i];
+        if (group.bogieModel != 0) {
+            g.bogieReach = std::fmax(g.bogieReach, fabsf(bogie.z));
+            g.bogieRadius = std::fmax(g.bogieRadius, bogie.w);
+        }
+        const Vector4 pivot = group.bogieModel != 0 ? Flat(bogie) : p;
+        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++)
+            if (group.wheels[w].model != 0)
+                gear(Distance(Flat3(g.wheelCentres[i][w]).Subtract(pivot)), g.wheelCentres[i][w].w);
+    }
+    uint32_t group = 0, slot = 0;
+    if (kind.couplingRodCount > 0 && WheelSlotAt(kind, DrawingDrivingWheel(kind), group, slot)) {
+        const Vector4 c = g.wheelCentres[group][slot];
+        float crank = 0.0f; // the farthest the crank moves a rod from its place at rest
+        for (uint32_t i = 0; i < kind.couplingRodCount && i < kMaxCouplingRods; i++)
+            crank = std::fmax(crank, 2.0f * Distance(CrankArm(g.couplingRodBoxes[i], c)));
+        auto rod = [&](uint32_t model, float fromPivot) {
+            const Vector4 s = query.sphereCentre(model);
+            gear(Distance(Flat3(s).Subtract(p)) + fromPivot + crank, s.w);
+        };
+        for (uint32_t i = 0; i < kind.couplingRodCount && i < kMaxCouplingRods; i++)
+            rod(kind.couplingRods[i], 0.0f);
+        for (uint32_t i = 0; i < kind.rodFollowerCount && i < kMaxRodFollowers; i++)
+            rod(kind.rodFollowers[i], 0.0f);
+        for (uint32_t i = 0; i < kind.connectingRodCount && i < kMaxConnectingRods; i++) {
+            // Turned about its near end q, placed at q's own place moved by the crank.
+            const Vector4 *box = g.connectingRodBoxes[i];
+            const Vector4 s = query.sphereCentre(kind.connectingRods[i]);
+            for (float z : {box[0].z, box[1].z}) {
+                const Vector4 q(0.0f, box[1].y, z, 0.0f);
+                gear(Distance(q.Subtract(p)) + crank + Distance(Flat3(s).Subtract(q)), s.w);
+            }
+        }
+    }
+    static VehicleFrames frames;
+    GroupPlace places[kMaxBogieGroups];
+    for (uint32_t i = 0; i < kMaxBogieGroups; i++) {
+        places[i].point = Vector4(0.0f, 10.0f * (float)i, 0.0f, 0.0f);
+        places[i].rows[0] = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+        places[i].rows[1] = Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+        places[i].rows[2] = Vector4(0.0f, 0.0f, 1.0f, 0.0f);
+    }
+    if (!PlaceVehicleModels(kind, places, nullptr, query, PLACE_ALL, frames))
+        return;
+    for (uint32_t i = 0; i < frames.count; i++) {
+        const uint32_t role = frames.frames[i].role;
+        g.bogieFrames += role == FRAME_BOGIE;
+        g.gearFrames += role == FRAME_WHEEL || role == FRAME_ROD;
+    }
+}
+
+void ReadStockKindGeometry(StockKind &kind, const StockModelQuery &query)
+{
+    ReadKindShapes(kind, query, kind.geometry);
+    kind.geometry.read = 1;
+    BoundRunningGear(kind, query);
+}
+
+void NearestVehicleGear(const StockKind &kind, const GroupPlace *places, const Vector4 &point, float &gear,
+                        float &bogies)
+{
+    const uint32_t groups = PlacedGroups(kind);
+    if (groups == 0) {
+        gear = bogies = 1e30f;
+        return;
+    }
+    // The body's point lies at a group's point or half way between two: within the groups' spread of the first.
+    float spread = 0.0f;
+    for (uint32_t g = 1; g < groups; g++)
+        spread = std::fmax(spread, Distance(places[g].point.Subtract(places[0].point)));
+    const float centre = Distance(point.Subtract(places[0].point)) - spread;
+    // A little room for the rounding of the frames' rows and products.
+    auto nearest = [centre](float reach) { return centre - (reach * 1.01f + 0.01f); };
+    gear = nearest(kind.geometry.gearReach);
+    bogies = nearest(kind.geometry.bogieReach);
 }
 
 uint32_t PlacePreviewModels(const StockKind &kind, float angleDegrees, const StockModelQuery &query, ModelFrame *out)
@@ -352,22 +555,48 @@ static uint32_t VehicleGroupPlaces(RakeVehicle &vehicle, GroupPlace places[kMaxB
     return 1;
 }
 
+/** Whether a wheel, rod or bogie so far from the eye is left out of the batches (see TooSmallToSee). */
+static int GearTooSmallAt(float radius, float distance)
+{
+    return distance > sWheelDetailDistance && MKTooSmallToSee(2.0f * radius, distance);
+}
+
 /**
- * A wheel or rod beyond the detail distance and so far from the eye that its sphere would cover under
- * MK_LEAVE_OUT_PIXELS across at the current resolution and field of view: the batches leave it out before
- * it is placed or lit. Nearer, it draws as the models drawn one by one do: a wheel that is left out while
- * it still shows leaves its body standing on nothing.
+ * A wheel, rod or bogie beyond the detail distance and so far from the eye that its sphere would cover under
+ * MK_LEAVE_OUT_PIXELS across at the current resolution and field of view: the batches leave it out before it is
+ * placed or lit. Nearer, it draws as the models drawn one by one do: a wheel that is left out while it still
+ * shows leaves its body standing on nothing. A bogie under two pixels across is out of sight as a wheel is: the
+ * gap it leaves between the body and the rails is under a pixel there.
  */
 static int TooSmallToSee(const ModelFrame &f)
 {
-    if (f.role != FRAME_WHEEL && f.role != FRAME_ROD)
+    if (f.role == FRAME_BODY)
         return 0;
     const MKModel *m = MKModelGetRecord((int)f.model);
     if (!m)
         return 0;
-    const float distance2 = MKBatchEyeDistance2(*m, FrameMatrix(f));
-    return distance2 > sWheelDetailDistance * sWheelDetailDistance &&
-           MKTooSmallToSee(2.0f * m->sphere.w, std::sqrt(distance2));
+    return GearTooSmallAt(m->sphere.w, std::sqrt(MKBatchEyeDistance2(*m, FrameMatrix(f))));
+}
+
+/**
+ * What of a vehicle is worth placing for the batches: when even the nearest its wheels and rods (then its bogies)
+ * can come to the eye leaves the largest of them too small to see, none of them would be drawn, and they are
+ * counted as left out without being placed.
+ */
+static uint32_t ModelsWorthPlacing(const StockKind &kind, const GroupPlace *places)
+{
+    const StockKindGeometry &g = kind.geometry;
+    if (!g.read)
+        return PLACE_ALL;
+    float gear = 0.0f, bogies = 0.0f;
+    NearestVehicleGear(kind, places, g_mkCamera.eye, gear, bogies);
+    if (!GearTooSmallAt(g.gearRadius, gear))
+        return PLACE_ALL;
+    CountRakeModelsLeftOut(g.gearFrames, 0);
+    if (!GearTooSmallAt(g.bogieRadius, bogies))
+        return PLACE_BODY_AND_BOGIES;
+    CountRakeModelsLeftOut(0, g.bogieFrames);
+    return PLACE_BODY;
 }
 
 /** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */
@@ -377,23 +606,17 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
     static VehicleFrames frames;
     if (!VehicleGroupPlaces(vehicle, places))
         return;
-    if (!PlaceVehicleModels(*vehicle.kind, places, vehicle.wheelAngles, EngineModelQuery(), 0, frames))
+    const uint32_t placed = batched ? ModelsWorthPlacing(*vehicle.kind, places) : PLACE_ALL;
+    if (!PlaceVehicleModels(*vehicle.kind, places, vehicle.wheelAngles, EngineModelQuery(), placed, frames))
         return;
     for (uint32_t i = 0; i < frames.count; i++) {
         const ModelFrame &f = frames.frames[i];
         int h = (int)f.model;
         if (batched && TooSmallToSee(f)) {
-            CountRakeModelLeftOut();
+            CountRakeModelsLeftOut(f.role != FRAME_BOGIE, f.role == FRAME_BOGIE);
             continue;
         }
         ApplyFrame(f);
-        if (f.role == FRAME_WHEEL) {
-            // A wheel's further level takes over at the wheel detail distance (stored squared).
-            MKModel *m = MKModelGetRecord(h);
-            MKModel *level = m && m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
-            if (level)
-                level->levelDistance = sWheelDetailDistance * sWheelDetailDistance;
-        }
         MKModelUpdateLights(h, 8);
         if (f.role == FRAME_BODY)
             MKModelSetVisible(h, 0);

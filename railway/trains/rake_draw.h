@@ -42,7 +42,7 @@ struct VehicleFrames {
 
 /** Local geometry of models, read from the engine or faked by tests. */
 struct StockModelQuery {
-    Vector4 (*sphereCentre)(uint32_t model);                        ///< local bounding-sphere centre
+    Vector4 (*sphereCentre)(uint32_t model);                        ///< local bounding-sphere centre, radius in w
     void (*localBox)(uint32_t model, Vector4 &outMin, Vector4 &outMax); ///< local bounding box
 };
 
@@ -64,18 +64,35 @@ struct GroupPlace {
  */
 void BlendFrameRows(const Vector4 a[3], const Vector4 b[3], float t, Vector4 out[3]);
 
+/** Which of a vehicle's models PlaceVehicleModels places. */
+enum VehicleModelsPlaced : uint32_t {
+    PLACE_ALL = 0,             ///< body nodes, bogies, wheels and rods
+    PLACE_BODY = 1,            ///< the body nodes only (picking, or a vehicle too far for the rest to show)
+    PLACE_BODY_AND_BOGIES = 2, ///< all but the wheels and rods
+};
+
 /**
- * Places every model of a vehicle.
- * @param kind the vehicle's kind
+ * Places a vehicle's models.
+ * @param kind the vehicle's kind; its geometry is read through query when the record does not hold it
  * @param places one entry per bogie group
  * @param wheelAngles radians, wheels counted through the groups; null turns none
  * @param query the models' local geometry
- * @param bodyOnly 1 to place the body nodes only (picking)
+ * @param placed VehicleModelsPlaced
  * @param out the frames
  * @return 0 when the vehicle draws nothing (no groups, or one group in a count-shifted kind)
  */
 uint32_t PlaceVehicleModels(const StockKind &kind, const GroupPlace *places, const float *wheelAngles,
-                            const StockModelQuery &query, uint32_t bodyOnly, VehicleFrames &out);
+                            const StockModelQuery &query, uint32_t placed, VehicleFrames &out);
+
+/** Reads a kind's models' geometry into its record (the record's own models, loaded), through query. */
+void ReadStockKindGeometry(StockKind &kind, const StockModelQuery &query);
+
+/**
+ * How near a point a vehicle's running gear can come wherever its wheels have turned, from its record's geometry
+ * (ReadStockKindGeometry): no wheel's or rod's sphere centre lies nearer than gear, no bogie's nearer than bogies.
+ */
+void NearestVehicleGear(const StockKind &kind, const GroupPlace *places, const Vector4 &point, float &gear,
+                        float &bogies);
 
 /**
  * Frames of a catalogue kind for the preview: every model at the origin, turned about the vertical.
@@ -147,8 +164,14 @@ uint32_t PickRakeVehicle(const Vector4 &origin, const Vector4 &direction, ModelR
 void PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,
                 int32_t &outVehicle);
 
-/** Wheel level-of-detail distance: 50 units, or 0 when the quality setting is low. */
+/**
+ * Wheel level-of-detail distance: 50 units, or 0 when the quality setting is low. Every loaded kind's and
+ * vehicle's wheels take it as the switch to their further level.
+ */
 void SetWheelDetailDistance(float distance);
+
+/** Gives a kind's wheels the wheel detail distance as the switch to their further level (its models loaded). */
+void ApplyWheelDetailDistance(const StockKind &kind);
 
 /**
  * Where a vehicle's body stands, placed as the drawing places it.

@@ -46,6 +46,26 @@ struct BogieGroup {
 };
 
 /**
+ * The local geometry of a kind's models that placing its vehicles reads every frame, kept in the record when the
+ * models are loaded (a vehicle's copy inherits it: its instances are the same shapes), so that a frame does not
+ * visit each model's record for it. Also what tells how near the eye a vehicle's running gear can come.
+ */
+struct StockKindGeometry {
+    Vector4 bodyCentre;                                     ///< first body node's sphere centre, its radius in w
+    Vector4 bogieCentres[kMaxBogieGroups];                  ///< each group's bogie sphere, its radius in w
+    Vector4 wheelCentres[kMaxBogieGroups][kMaxGroupWheels]; ///< each wheel's sphere, its radius in w
+    Vector4 couplingRodBoxes[kMaxCouplingRods][2];          ///< each coupling rod's local box, low then high
+    Vector4 connectingRodBoxes[kMaxConnectingRods][2];      ///< each connecting rod's local box, low then high
+    float gearRadius;  ///< the largest sphere radius of a wheel or rod
+    float gearReach;   ///< how far any wheel or rod sphere centre can lie from its group's or the body's point
+    float bogieRadius; ///< the largest bogie sphere radius
+    float bogieReach;  ///< how far any bogie sphere centre can lie from its group's point
+    uint32_t gearFrames;  ///< wheels and rods a placed vehicle draws
+    uint32_t bogieFrames; ///< bogies a placed vehicle draws
+    uint32_t read;        ///< 1 once filled from the models
+};
+
+/**
  * One kind of rolling stock. The catalogue holds one record per kind; every vehicle on the
  * layout holds its own copy, with its own instances of the kind's models.
  */
@@ -77,6 +97,7 @@ struct StockKind {
     uint8_t countShifted;                     ///< 1 when the rig's group-count line was missing
     uint8_t modelsLoaded;                     ///< 1 once this record holds its own model instances
     uint8_t particleModels;                   ///< 1 when its scene hung particle systems (steam) on its models
+    StockKindGeometry geometry;               ///< its models' local geometry, once they are loaded
 
     /** Constructs a record with the catalogue's initial values. */
     StockKind();

@@ -17,6 +17,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene_format.h"
+#include "railway/trains/rake_draw.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_rig.h"
 #include "railway/trains/trains_hooks.h"
@@ -195,6 +196,8 @@ static int32_t LoadModels(const char *path, StockKind &kind)
         for (uint32_t n = 0; n < kind.bodyNodeCount && n < kMaxBodyNodes; n++)
             MKModelSetVisible(static_cast<int>(kind.bodyNodes[n]), 1);
         kind.particleModels = scene != nullptr && scene->particleCount > 0;
+        ReadStockKindGeometry(kind, EngineModelQuery());
+        ApplyWheelDetailDistance(kind);
     }
     MKSceneFreeLast(); // the models stay in the model table
     return sRigRefused ? -1 : 1;
@@ -239,6 +242,7 @@ static void ReleaseModels(StockKind &kind)
     uint32_t *slots[kMaxKindModels];
     FreeModelsOnce(slots, KindModelSlots(kind, slots), kind.particleModels);
     kind.modelsLoaded = 0;
+    kind.geometry.read = 0;
 }
 
 /** A model instance of a vehicle: the source's buffers, a placement of its own, its steam and its collision tree. */

@@ -9,8 +9,8 @@
  * Far off a body is drawn from a far level: one box from the sole bar to the roof's top, its sides in the paint
  * with the roof's colour along their top, its top in the roof's texture; the steam engine's cab likewise, and its
  * boiler without the chimney. Each takes over where what it shows otherwise covers under a pixel or two at
- * 1024 x 768 (DatagenFarDistance). Wheels, rods and bogies have no far level: the rakes' drawing leaves them out
- * where they would cover under two pixels.
+ * 1024 x 768 (DatagenFarDistance). Wheels, rods and bogies have no far level: beyond the vehicle detail distance
+ * the rakes' drawing leaves each of them out, a bogie as a wheel, where it would cover under two pixels.
  */
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model.h"
@@ -201,6 +202,69 @@ TEST_F(RakeBatchGL, WheelsAndRodsTooSmallToSeeAreLeftOut)
     EXPECT_GT(GetRakeBatchStats().leftOut, 0u);
     EXPECT_GT(GetRakeBatchStats().places, 0u) << "bodies and bogies are still drawn";
     // Leaving models out takes pixels away and never adds any.
+    uint32_t added = 0;
+    for (size_t i = 0; i < single.size(); i++)
+        added += (single[i] & 0xFFFFFF) == kClear && (batched[i] & 0xFFFFFF) != kClear;
+    EXPECT_EQ(added, 0u);
+}
+
+/** Every vehicle's record of every rake in use holds its models' geometry (read 1) or is made to hold none (0). */
+void KeepVehicleGeometry(uint32_t read)
+{
+    for (const Rake &rake : gRakes.rakes)
+        for (uint32_t v = 0; rake.inUse && v < rake.vehicleCount; v++)
+            rake.vehicles[v].kind->geometry.read = read;
+}
+
+TEST_F(RakeBatchGL, AFarVehicleLeavesOutUnplacedWhatItsModelsWouldLeaveOutOneByOne)
+{
+    // A vehicle too far off for any of its wheels and rods (or bogies) to show does not place them. Judged model by
+    // model, as a vehicle whose record holds no geometry is, the same are left out: the same picture and counts.
+    // From near to far in small steps, so that vehicles stand part in and part out at the rule's every switch.
+    std::vector<float> distances;
+    for (float distance = 40.0f; distance < 1600.0f; distance *= 1.04f) distances.push_back(distance);
+    for (float distance : distances) {
+        const std::string name = "unplaced" + std::to_string((int)distance);
+        LookAtRake(distance);
+        const std::vector<uint32_t> unplaced = Frame(DrawRakesWithoutSounds);
+        const RakeBatchStats kept = GetRakeBatchStats();
+        KeepVehicleGeometry(0);
+        const std::vector<uint32_t> judged = Frame(DrawRakesWithoutSounds);
+        KeepVehicleGeometry(1);
+        const RakeBatchStats &each = GetRakeBatchStats();
+        EXPECT_EQ(ComparePictures(unplaced, judged, kClear).differing, 0u) << name;
+        EXPECT_EQ(kept.places, each.places) << name;
+        EXPECT_EQ(kept.leftOut, each.leftOut) << name;
+        EXPECT_EQ(kept.bogiesLeftOut, each.bogiesLeftOut) << name;
+        EXPECT_TRUE(distance < 500.0f || kept.leftOut > 0) << name;
+    }
+}
+
+TEST_F(RakeBatchGL, BogiesAreLeftOutOnlyWhereTheyWouldCoverUnderTwoPixels)
+{
+    // A vehicle on bogies alone on the layout: where its bogies would span three pixels they draw as they do one
+    // by one; where they would span barely one they are left out, and the picture only loses pixels.
+    uint32_t index = kMaxRakes;
+    for (uint32_t r = 0; r < kMaxRakes && index == kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse && gRakes.rakes[r].vehicles[0].kind->geometry.bogieFrames > 0)
+            index = r;
+    ASSERT_LT(index, kMaxRakes) << "a rake led by a vehicle on bogies";
+    for (uint32_t r = 0; r < kMaxRakes; r++) gRakes.rakes[r].inUse = r == index;
+    gRakes.rakes[index].vehicleCount = 1;
+    const StockKindGeometry &geometry = gRakes.rakes[index].vehicles[0].kind->geometry;
+    LookAtRake(100.0f, index, 0);
+    Frame(DrawRakesWithoutSounds); // the frame sets the lens the pixels are counted through
+    const float spanAtOne = MKPixelsAcross(2.0f * geometry.bogieRadius, 1.0f); // pixels across at unit distance
+    const float spansThree = spanAtOne / 3.0f, spansOne = spanAtOne / 1.2f;
+    ASSERT_GT(spansThree, 50.0f) << "both beyond the wheel detail distance";
+    LookAtRake(spansThree, index, 0);
+    EXPECT_LT(Differing("bogies_shown"), width_ * height_ / 500);
+    EXPECT_EQ(GetRakeBatchStats().bogiesLeftOut, 0u);
+    LookAtRake(spansOne, index, 0);
+    const std::vector<uint32_t> single = Frame(DrawRakesOneByOne), batched = Frame(DrawRakesWithoutSounds);
+    WritePng("gl_rake_batch_bogies_left_out.png", batched, width_, height_);
+    EXPECT_EQ(GetRakeBatchStats().bogiesLeftOut, geometry.bogieFrames);
+    EXPECT_GT(GetRakeBatchStats().places, 0u) << "the body still draws";
     uint32_t added = 0;
     for (size_t i = 0; i < single.size(); i++)
         added += (single[i] & 0xFFFFFF) == kClear && (batched[i] & 0xFFFFFF) != kClear;

@@ -1,6 +1,7 @@
 /** @file test_rake_draw.cpp Vehicle placement (body, bogies, wheels, valve gear), preview frames, and picking. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "railway/track/track_edit.h"
@@ -252,6 +253,102 @@ TEST(VehiclePlacement, PreviewTurnedAQuarter)
         ExpectVec(frames[i].pivot, Vector4(0.5f, 1.5f, 2.0f), "pivot the body's sphere centre");
         ExpectVec(frames[i].position, frames[i].pivot, "the pivot stays in place");
     }
+}
+
+TEST(VehiclePlacement, TheRecordsGeometryIsWhatItsModelsHeldWhenRead)
+{
+    StockKind kind = Loco();
+    const GroupPlace places[2] = {Place(0, 0, 0), Place(10, 0, 90)};
+    float angles[kMaxKindWheels] = {};
+    angles[3] = 1.0f;
+    VehicleFrames read, kept;
+    ASSERT_EQ(PlaceVehicleModels(kind, places, angles, kFake, 0, read), 1u);
+    ReadStockKindGeometry(kind, kFake);
+    const FakeModel saved[64] = {};
+    FakeModel models[64];
+    std::copy(gModels, gModels + 64, models);
+    std::copy(saved, saved + 64, gModels); // a query now would place everything at the origin
+    ASSERT_EQ(PlaceVehicleModels(kind, places, angles, kFake, 0, kept), 1u);
+    std::copy(models, models + 64, gModels);
+    ASSERT_EQ(kept.count, read.count);
+    for (uint32_t i = 0; i < read.count; i++) {
+        ExpectVec(kept.frames[i].position, read.frames[i].position, "position");
+        ExpectVec(kept.frames[i].pivot, read.frames[i].pivot, "pivot");
+        ExpectVec(kept.frames[i].axisY, read.frames[i].axisY, "axis");
+    }
+}
+
+/** Where a placed model's sphere centre lands: moved from the frame's pivot along its axes. */
+Vector4 PlacedCentre(const ModelFrame &f)
+{
+    const Vector4 c = gModels[f.model].centre;
+    const Vector4 o(c.x - f.pivot.x, c.y - f.pivot.y, c.z - f.pivot.z, 0.0f);
+    return f.position.Add(f.axisX.Scale(o.x)).Add(f.axisY.Scale(o.y)).Add(f.axisX.Cross(f.axisY).Scale(o.z));
+}
+
+/**
+ * Places a kind over bends and turns of its wheels and checks that no wheel, rod or bogie lies nearer an eye than
+ * NearestVehicleGear says. @return how near the bound came to a part: a bound far short of every part tests nothing
+ */
+float ClosestToTheBound(const StockKind &kind)
+{
+    const GroupPlace tracks[][2] = {{Place(0, 0, 0), Place(0, 0, 0)}, {Place(0, 0, 0), Place(10, 0, 0)},
+                                    {Place(0, 0, 0), Place(9, 3, 40)},
+                                    {Place(50, -20, 170), Place(41, -18, -160)}};
+    const Vector4 eyes[] = {Vector4(5, 0, 0, 0),      Vector4(3, 2, 1, 0),     Vector4(-30, 8, 12, 0),
+                            Vector4(200, 150, 60, 0), Vector4(10, -3, -2, 0),  Vector4(0, 12, 0.5f, 0),
+                            Vector4(0, -12, 0.5f, 0), Vector4(-12, 0, 0.5f, 0), Vector4(12, 0, 0.5f, 0)};
+    float closest = 1e30f;
+    for (const auto &places : tracks)
+        for (float angle = 0.0f; angle < 6.3f; angle += 0.15f) {
+            float angles[kMaxKindWheels];
+            std::fill(angles, angles + kMaxKindWheels, angle);
+            VehicleFrames out;
+            EXPECT_EQ(PlaceVehicleModels(kind, places, angles, kFake, 0, out), 1u);
+            for (const Vector4 &eye : eyes) {
+                float gear = 0.0f, bogies = 0.0f;
+                NearestVehicleGear(kind, places, eye, gear, bogies);
+                for (uint32_t i = 0; i < out.count; i++) {
+                    const ModelFrame &f = out.frames[i];
+                    if (f.role == FRAME_BODY)
+                        continue;
+                    const float bound = f.role == FRAME_BOGIE ? bogies : gear;
+                    const float d = PlacedCentre(f).Subtract(eye).Length();
+                    EXPECT_GE(d, bound) << "model " << f.model << " at angle " << angle;
+                    closest = std::fmin(closest, d - bound);
+                }
+            }
+        }
+    return closest;
+}
+
+TEST(VehiclePlacement, NoWheelRodOrBogieComesNearerThanItsVehiclesBound)
+{
+    // A far vehicle's wheels, rods and bogies are left out unplaced when even the nearest they can come to the
+    // eye is too far to see them: however the wheels have turned and the track bends, none may lie nearer.
+    StockKind kind = Loco();
+    kind.groups[0].wheelCount = 2;
+    for (uint32_t w = 0; w < 2; w++) {
+        kind.groups[0].wheels[w] = BogieWheel{0.4f, kWheel + 4 + w};
+        gModels[kWheel + 4 + w].centre = Vector4(w ? 1.0f : -1.0f, -2.0f, 0.4f, 0.4f);
+    }
+    for (uint32_t w = 0; w < 4; w++) gModels[kWheel + w].centre.w = 0.5f;
+    gModels[kBogie0].centre.w = 2.0f;
+    gModels[kCoupling].centre = Vector4(1.1f, 2.25f, 0.3f, 1.3f);
+    gModels[kFollower].centre = Vector4(1.3f, 4.0f, 0.5f, 0.3f);
+    gModels[kConnecting].centre = Vector4(1.3f, 0.75f, 0.45f, 2.8f);
+    ReadStockKindGeometry(kind, kFake);
+    EXPECT_EQ(kind.geometry.gearFrames, 6u + 3u);
+    EXPECT_EQ(kind.geometry.bogieFrames, 1u);
+    EXPECT_FLOAT_EQ(kind.geometry.gearRadius, 2.8f);
+    EXPECT_FLOAT_EQ(kind.geometry.bogieRadius, 2.0f);
+    EXPECT_LT(ClosestToTheBound(kind), 0.5f);
+    // A crank whose coupling rod reaches farthest: the bound is the rod's reach and its crank's throw.
+    kind.connectingRodCount = 0;
+    kind.groups[0].wheelCount = 0;
+    gModels[kCoupling].centre = Vector4(1.1f, -2.0f, 0.3f, 1.0f);
+    ReadStockKindGeometry(kind, kFake);
+    EXPECT_LT(ClosestToTheBound(kind), 0.5f);
 }
 
 // ---- picking on placed rakes -------------------------------------------------------------------

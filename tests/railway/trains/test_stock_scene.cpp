@@ -275,6 +275,29 @@ TEST_F(StockSceneTest, AKindsFarLevelIsSharedByItsVehiclesAndGoesWithIt)
     EXPECT_EQ(MKModelCount(), settled) << "the kind's levels went with it: the table stays flat";
 }
 
+TEST_F(StockSceneTest, AWheelsFurtherLevelSwitchesAtTheWheelDetailDistanceAsItIsSet)
+{
+    // A wheel's further level takes over at the wheel detail distance: written into it when the setting changes,
+    // not only when the wheel is next drawn.
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
+    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    const StockKind &kind = *gRakes.rakes[0].vehicles[0].kind;
+    ASSERT_GT(kind.groups[0].wheelCount, 0u);
+    const int wheel = (int)kind.groups[0].wheels[0].model, level = MKModelCopy(wheel, 0);
+    ASSERT_NE(level, 0);
+    MKModelGetRecord(wheel)->nextLevel = level;
+    SetWheelDetailDistance(70.0f);
+    EXPECT_FLOAT_EQ(MKModelGetRecord(level)->levelDistance, 70.0f * 70.0f);
+    SetWheelDetailDistance(0.0f);
+    EXPECT_FLOAT_EQ(MKModelGetRecord(level)->levelDistance, 0.0f) << "low quality: the further level at once";
+    MKModelGetRecord(wheel)->nextLevel = 0;
+    MKModelFree(level);
+    SetWheelDetailDistance(50.0f);
+    ClearAllRakes();
+}
+
 /** Where a point of a model's own space lands in the world under a placed frame. */
 Vector4 FramePoint(const ModelFrame &f, const Vector4 &local)
 {
