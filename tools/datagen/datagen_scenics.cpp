@@ -16,7 +16,8 @@
  * both sides. Far off, most items are drawn from a far level in the same textures: a building as its walls,
  * gables, roof and doors seen from outside, without chimneys and small trim; a tree as its crown's crossed pair
  * of cut-out quads; a hedge as a strip of its long sides and top. Each takes over where what it leaves out or
- * shows otherwise covers under a pixel or two at 1024 x 768 (DatagenFarDistance). A fence panel is one strip
+ * shows otherwise covers under a pixel or two at 1024 x 768 (DatagenFarDistance); where a model's slender parts
+ * cost many triangles (the station's canopy posts), a level without them comes first. A fence panel is one strip
  * already, and a platform section needs its ends (a run of them shows one at each end): neither has a far level.
  */
 #include <cmath>
@@ -160,7 +161,7 @@ struct ScenicItem {
     Rgba colour;
     std::vector<SceneBlock> textures;
     std::vector<uint8_t> model;
-    std::vector<uint8_t> far;  ///< the far level's image, empty for none
+    std::vector<std::vector<uint8_t>> levels;  ///< the further levels' images, nearest first; none for no far level
     float low[3], high[3];  ///< the model's box, for its collision block
     std::string snapText;
     PictureShape shape = PICTURE_HOUSE;
@@ -182,12 +183,13 @@ void SetModel(ScenicItem &item, const MeshBuilder &mesh)
  *  camera keeps above the table top, and an item's eaves stand within a few units of it. */
 constexpr float kUpwardSight = 0.05f;
 
-/** Stores a far form as the item's far level, taking over where what it leaves out or shows otherwise, area square
- *  units of it at most, covers under a pixel or two (the model's box set first). */
+/** Adds a far form as the item's next level, taking over where what it leaves out of the full model or shows
+ *  otherwise, area square units of it at most, covers under a pixel or two (the model's box set first). Each level
+ *  leaves out more than the one before it, and so takes over further off. */
 void SetFarModel(ScenicItem &item, MeshBuilder &far, float area)
 {
     const float origin[3] = {0, 0, 0};
-    item.far = far.LevelImage(origin, DatagenFarDistance(area, item.low, item.high), kScenicLoadScale);
+    item.levels.push_back(far.LevelImage(origin, DatagenFarDistance(area, item.low, item.high), kScenicLoadScale));
 }
 
 /** Snap points at x = -half and x = +half, pointing outwards along x: pieces join end to end. */
@@ -213,9 +215,9 @@ std::vector<uint8_t> BuildScenicScene(const ScenicItem &item)
     model.folder = 1;
     blocks.push_back(model);
     blocks.push_back(CollisionBlockAround(model.name, item.low, item.high, 1));
-    if (!item.far.empty()) {
-        SceneBlock far{"LOD", item.id + "_far", item.far};
-        far.word = 1; // a level of the scene's first model
+    for (size_t k = 0; k < item.levels.size(); k++) {
+        SceneBlock far{"LOD", item.id + "_far" + (k ? std::to_string(k + 1) : std::string()), item.levels[k]};
+        far.word = 1; // a level of the scene's first model, after those before it
         blocks.push_back(far);
     }
     if (!item.snapText.empty())
@@ -586,17 +588,23 @@ ScenicItem Station()
     const float valLo[3] = {-halfX - 2.0f, edgeY - 0.1f, low}, valHi[3] = {halfX + 2.0f, edgeY + 0.1f, low + 0.8f};
     mesh.outwardOnly = true;
     mesh.Box(valLo, valHi);
+    MeshBuilder middle = mesh; // the whole station but its posts
     for (float x = -halfX; x <= halfX + 0.1f; x += halfX / 2) {
-        // A post's foot stands on the platform.
+        // A post's foot stands on the platform, its top just under the canopy, where no eye sees it.
         const float postLo[3] = {x - 0.15f, edgeY + 0.4f, low}, postHi[3] = {x + 0.15f, edgeY + 0.7f, -platform};
-        mesh.Box(postLo, postHi, false);
+        mesh.Box(postLo, postHi, false, false);
     }
     mesh.outwardOnly = false;
-    mesh.EndPart(AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
-                                                           [](int x, int) { return x % 8 < 6 ? 0 : 1; }))
-                     .c_str());
+    const std::string posts = AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
+                                                                        [](int x, int) { return x % 8 < 6 ? 0 : 1; }));
+    mesh.EndPart(posts.c_str());
     SetModel(item, mesh);
-    // Far off: the building, the platform, the canopy and its valance; no posts.
+    // Further off, first the posts go: five slender ones, nearly half of the full model's triangles.
+    middle.outwardOnly = false;
+    middle.EndPart(posts.c_str());
+    const float postSides = 5 * 0.3f * (-platform - low);
+    SetFarModel(item, middle, postSides);
+    // Furthest off: the building without its chimneys, the platform, the canopy and its valance.
     far.outwardOnly = true;
     far.Box(padLo, padHi, false);
     far.EndPart((item.id + "_paving").c_str());
@@ -608,8 +616,7 @@ ScenicItem Station()
     far.outwardOnly = true;
     far.Box(valLo, valHi);
     far.EndPart((item.id + "_posts").c_str());
-    const float posts = 5 * 0.3f * (-platform - low);
-    SetFarModel(item, far, area + posts);
+    SetFarModel(item, far, area + postSides);
     return item;
 }
 

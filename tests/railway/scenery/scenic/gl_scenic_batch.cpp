@@ -274,12 +274,18 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
         }
         withLevels++;
         Draw(RenderScenicsOneByOne); // puts the kind's model where the item stands
-        const std::vector<std::vector<uint32_t>> pictures =
-            ExpectFarLevelUnseen(dev_, (int)k.model, 0x203040u, k.id, [this] { return Draw(RenderScenicsOneByOne); });
-        for (size_t p = 0; p < pictures.size(); p++)
-            WritePng(("gl_scenic_far_" + std::string(k.id) + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") +
-                      ".png").c_str(),
-                     Middle(pictures[p], 96), 96, 96);
+        // Each further level of the chain, from just beyond its own switch, against the full model.
+        int further = 1;
+        for (const MKModel *level = MKModelGetRecord(m->nextLevel); level;
+             level = level->nextLevel ? MKModelGetRecord(level->nextLevel) : nullptr, further++) {
+            const std::string name = std::string(k.id) + (further > 1 ? "_" + std::to_string(further) : "");
+            const std::vector<std::vector<uint32_t>> pictures = ExpectFarLevelUnseen(
+                dev_, (int)k.model, 0x203040u, name, [this] { return Draw(RenderScenicsOneByOne); }, further);
+            for (size_t p = 0; p < pictures.size(); p++)
+                WritePng(("gl_scenic_far_" + name + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") + ".png")
+                             .c_str(),
+                         Middle(pictures[p], 96), 96, 96);
+        }
     }
     EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
 }
