@@ -515,8 +515,9 @@ ScenicItem Chapel()
     const float eaves = BuildBlock(item, mesh, halfX, halfY, look), ridge = eaves - halfY * look.pitch;
     const WallLook stone{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
     mesh.outwardOnly = true;
+    // The pier's top lies under the cap, where no eye sees it.
     const float pierLo[3] = {-halfX - 0.2f, -1.0f, ridge - 3.2f}, pierHi[3] = {-halfX + 1.2f, 1.0f, ridge + 1.0f};
-    mesh.Box(pierLo, pierHi);
+    mesh.Box(pierLo, pierHi, true, false);
     mesh.EndPart(AddTexture(item, "_pier", WallTexture(stone, 1, 1.0f)).c_str());
     const float capLo[3] = {-halfX - 0.5f, -1.4f, ridge - 3.8f}, capHi[3] = {-halfX + 1.5f, 1.4f, ridge - 3.2f};
     mesh.Box(capLo, capHi);
@@ -529,13 +530,15 @@ ScenicItem Chapel()
                      .c_str());
     mesh.outwardOnly = false;
     SetModel(item, mesh);
-    // Far off: the block, the bell-cote's pier and cap, and the west door.
+    // Far off: the block, the bell-cote's pier and cap without the faces under them, seen only from below, and
+    // the west door.
     MeshBuilder far;
-    const float area = FarBlock(item, far, halfX, halfY, look);
+    const float undersides = 2.0f * 2.8f - 1.4f * 2.0f + 0.2f * 2.0f; // the cap's rim round the pier, the pier's foot
+    const float area = FarBlock(item, far, halfX, halfY, look) + undersides * kUpwardSight;
     far.outwardOnly = true;
-    far.Box(pierLo, pierHi);
+    far.Box(pierLo, pierHi, false, false);
     far.EndPart((item.id + "_pier").c_str());
-    far.Box(capLo, capHi);
+    far.Box(capLo, capHi, false);
     far.EndPart((item.id + "_cap").c_str());
     far.Face({{-halfX - 0.05f, 2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, 0},
               {-halfX - 0.05f, 2.0f, 0}},
