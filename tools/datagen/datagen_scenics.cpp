@@ -300,26 +300,46 @@ struct WallLook {
 };
 
 /**
- * A whole wall's texture, so that no texture needs to repeat across a face: so many bays across and storeys up,
- * a window in the middle of each bay of every whole storey from the ground, plain masonry in the part storey
+ * A whole wall's texel at (x, y), as a palette entry of WallColours, so that no texture needs to repeat across a
+ * face: a window in the middle of each bay of every whole storey from the ground, plain masonry in the part storey
  * under the eaves. Brick joints are only a little lighter than the bricks, so that walls read as brick from afar.
  */
+int WallTexel(const WallLook &look, int height, int whole, int x, int y)
+{
+    const int fromGround = height - 1 - y, storey = fromGround / kTileH;
+    const int row = kTileH - 1 - fromGround % kTileH - (kTileH - 32);
+    if (storey < whole && row >= 0) {
+        const int w = WindowTexel(look.window, x % kTileW, row);
+        if (w >= 0) return w;
+    }
+    return MasonryTexel(look.masonry, x, y);
+}
+
+/** A wall texture's height in texels, and its whole storeys. */
+int WallHeight(float storeys)
+{
+    return std::max(8, (int)std::lround(kTileH * storeys));
+}
+
+int WholeStoreys(float storeys)
+{
+    return (int)(storeys + 0.01f);
+}
+
+/** A wall's palette: joints, face, darker face, then the window's frame and glass. */
+std::vector<Rgba> WallColours(const WallLook &look)
+{
+    const Rgba joint = look.masonry == MASONRY_BRICK ? Shade(look.wall, 1.25f) : Shade(look.wall, 0.72f);
+    return {joint, look.wall, Shade(look.wall, 0.9f), look.frame, look.glass};
+}
+
+/** The texture of a wall so many bays across and storeys up (WallTexel). */
 std::vector<uint8_t> WallTexture(const WallLook &look, int bays, float storeys)
 {
-    const int width = kTileW * std::max(1, bays), height = std::max(8, (int)std::lround(kTileH * storeys));
-    const int whole = (int)(storeys + 0.01f);
-    const Rgba joint = look.masonry == MASONRY_BRICK ? Shade(look.wall, 1.25f) : Shade(look.wall, 0.72f);
-    return PatternImage({joint, look.wall, Shade(look.wall, 0.9f), look.frame, look.glass},
-                        [&look, height, whole](int x, int y) {
-                            const int fromGround = height - 1 - y, storey = fromGround / kTileH;
-                            const int row = kTileH - 1 - fromGround % kTileH - (kTileH - 32);
-                            if (storey < whole && row >= 0) {
-                                const int w = WindowTexel(look.window, x % kTileW, row);
-                                if (w >= 0) return w;
-                            }
-                            return MasonryTexel(look.masonry, x, y);
-                        },
-                        width, height);
+    const int height = WallHeight(storeys), whole = WholeStoreys(storeys);
+    return PatternImage(WallColours(look), [&look, height, whole](int x, int y) {
+        return WallTexel(look, height, whole, x, y);
+    }, kTileW * std::max(1, bays), height);
 }
 
 /** One bay of wall with a door (or a window) filling its ground storey. */
@@ -384,15 +404,15 @@ void Gables(MeshBuilder &mesh, float halfX, float halfY, float eaves, float rise
     }
 }
 
-/** Doors a hair proud of a block's front wall (the -y side), each a bay wide on the ground storey. */
-void FrontDoors(MeshBuilder &mesh, float halfX, float halfY, int doors)
+/** The front (the -y side) and back walls of a block from the ground up to the eaves, in one texture that holds
+ *  the front wall over the back one (SideTexture). */
+void SideWalls(MeshBuilder &mesh, float halfX, float halfY, float eaves)
 {
-    for (int d = 0; d < doors; d++) {
-        const float at = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * doors);
-        mesh.Face({{at - kBay / 2, -halfY - 0.05f, -kStorey}, {at + kBay / 2, -halfY - 0.05f, -kStorey},
-                   {at + kBay / 2, -halfY - 0.05f, 0}, {at - kBay / 2, -halfY - 0.05f, 0}},
-                  {0, -1, 0});
-    }
+    mesh.vFrom = 0.0f, mesh.vTo = 0.5f;
+    mesh.Face({{-halfX, -halfY, eaves}, {halfX, -halfY, eaves}, {halfX, -halfY, 0}, {-halfX, -halfY, 0}}, {0, -1, 0});
+    mesh.vFrom = 0.5f, mesh.vTo = 1.0f;
+    mesh.Face({{halfX, halfY, eaves}, {-halfX, halfY, eaves}, {-halfX, halfY, 0}, {halfX, halfY, 0}}, {0, 1, 0});
+    mesh.vFrom = 0.0f, mesh.vTo = 1.0f;
 }
 
 /** How a generated building looks. */
@@ -409,6 +429,35 @@ struct BuildingLook {
     Rgba frame = {236, 232, 220, 255};
     Rgba glass = {52, 66, 84, 255};
 };
+
+/**
+ * The texture of a block's front and back walls (SideWalls), each as WallTexture draws a wall of so many bays and
+ * the look's storeys, the front over the back; the front's doors, each a bay wide on the ground storey and spread
+ * along it, are painted over the wall as a door's bay (BayTexture) shows, rather than given faces of their own.
+ */
+std::vector<uint8_t> SideTexture(const BuildingLook &look, int bays, float halfX)
+{
+    const WallLook walls{look.masonry, look.wall, look.window, look.frame, look.glass};
+    const WallLook door{look.masonry, look.wall, look.frontDoor, Shade(look.frame, 0.9f), {70, 50, 40, 255}};
+    std::vector<Rgba> colours = WallColours(walls);
+    colours.push_back(door.frame);
+    colours.push_back(door.glass);
+    const int width = kTileW * std::max(1, bays), height = WallHeight(look.storeys);
+    const int whole = WholeStoreys(look.storeys);
+    const float unitsPerTexel = 2 * halfX / (float)width, doorTexelsPerUnit = (float)kTileW / kBay;
+    return PatternImage(colours, [&](int x, int y) {
+        if (y >= height) return WallTexel(walls, height, whole, x, y - height); // the back wall
+        const float along = ((float)x + 0.5f) * unitsPerTexel - halfX, fromGround = (float)(height - 1 - y);
+        for (int d = 0; d < look.doors && fromGround < (float)kTileH; d++) {
+            const float from = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors) - kBay / 2;
+            if (along < from || along >= from + kBay) continue;
+            const int t = WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit),
+                                    kTileH - 1 - (int)fromGround);
+            return t >= 3 ? t + 2 : t; // the door's frame and leaf take the palette's last two entries
+        }
+        return WallTexel(walls, height, whole, x, y);
+    }, width, 2 * height);
+}
 
 /** Adds a texture block to the item and returns its name. */
 std::string AddTexture(ScenicItem &item, const char *suffix, std::vector<uint8_t> image)
@@ -427,8 +476,8 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     const int along = std::max(1, (int)std::lround(2 * halfX / kBay)), across = std::max(1, (int)std::lround(2 * halfY / kBay));
     // Walls, gables and chimneys close under the roof: their inner side never shows.
     mesh.outwardOnly = true;
-    LongWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
-    mesh.EndPart(AddTexture(item, "_side", WallTexture(walls, along, look.storeys)).c_str());
+    SideWalls(mesh, halfX, halfY, eaves);
+    mesh.EndPart(AddTexture(item, "_side", SideTexture(look, along, halfX)).c_str());
     EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
     mesh.EndPart(AddTexture(item, "_end", WallTexture(walls, across, look.storeys)).c_str());
     Gables(mesh, halfX, halfY, eaves, rise);
@@ -447,18 +496,12 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     mesh.EndPart(AddTexture(item, "_roof", RoofTexture(look.roof, look.corrugated, 2 * (halfX + overhang),
                                                        RoofSlope(halfY, rise, overhang)))
                      .c_str());
-    mesh.outwardOnly = true;
-    FrontDoors(mesh, halfX, halfY, look.doors);
-    if (look.doors > 0)
-        mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, look.frontDoor,
-                                                           Shade(look.frame, 0.9f), {70, 50, 40, 255}}))
-                         .c_str());
     mesh.outwardOnly = false;
     return eaves;
 }
 
 /**
- * The far form of a block BuildBlock made, in its textures: the walls, gables, roof slopes and doors, each face
+ * The far form of a block BuildBlock made, in its textures: the walls with their doors, gables and roof slopes, each face
  * seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks' sides above
  * the roof, and the underside of an eave, which only the near form shows from below
  */
@@ -466,7 +509,7 @@ float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float half
 {
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
     far.outwardOnly = true;
-    LongWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
+    SideWalls(far, halfX, halfY, eaves);
     far.EndPart((item.id + "_side").c_str());
     EndWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
     far.EndPart((item.id + "_end").c_str());
@@ -474,9 +517,6 @@ float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float half
     far.EndPart((item.id + "_gable").c_str());
     PitchedRoof(far, halfX, halfY, eaves, rise, overhang);
     far.EndPart((item.id + "_roof").c_str());
-    FrontDoors(far, halfX, halfY, look.doors);
-    if (look.doors > 0)
-        far.EndPart((item.id + "_door").c_str());
     far.outwardOnly = false;
     const float stackSide = 1.4f * 2.4f;
     return (float)look.chimneys * stackSide + (2 * halfX + 2 * overhang) * overhang * kUpwardSight;
