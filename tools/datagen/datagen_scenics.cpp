@@ -404,17 +404,6 @@ void Gables(MeshBuilder &mesh, float halfX, float halfY, float eaves, float rise
     }
 }
 
-/** The front (the -y side) and back walls of a block from the ground up to the eaves, in one texture that holds
- *  the front wall over the back one (SideTexture). */
-void SideWalls(MeshBuilder &mesh, float halfX, float halfY, float eaves)
-{
-    mesh.vFrom = 0.0f, mesh.vTo = 0.5f;
-    mesh.Face({{-halfX, -halfY, eaves}, {halfX, -halfY, eaves}, {halfX, -halfY, 0}, {-halfX, -halfY, 0}}, {0, -1, 0});
-    mesh.vFrom = 0.5f, mesh.vTo = 1.0f;
-    mesh.Face({{halfX, halfY, eaves}, {-halfX, halfY, eaves}, {-halfX, halfY, 0}, {halfX, halfY, 0}}, {0, 1, 0});
-    mesh.vFrom = 0.0f, mesh.vTo = 1.0f;
-}
-
 /** How a generated building looks. */
 struct BuildingLook {
     Masonry masonry;
@@ -430,33 +419,101 @@ struct BuildingLook {
     Rgba glass = {52, 66, 84, 255};
 };
 
+/** The sections of the one texture a block's walls, gables and stacks share, one under another. */
+enum BlockSection { SECTION_FRONT, SECTION_BACK, SECTION_END, SECTION_GABLE, SECTION_STACK, SECTION_COUNT };
+
+/** Where each section lies in a block's texture: at its left edge, so many texels across, from a row down. */
+struct BlockSections {
+    int width, height;
+    int across[SECTION_COUNT], top[SECTION_COUNT], rows[SECTION_COUNT];
+};
+
+/** Bays a wall of a length shows: whole tiles, at least one. */
+int Bays(float length)
+{
+    return std::max(1, (int)std::lround(length / kBay));
+}
+
 /**
- * The texture of a block's front and back walls (SideWalls), each as WallTexture draws a wall of so many bays and
- * the look's storeys, the front over the back; the front's doors, each a bay wide on the ground storey and spread
- * along it, are painted over the wall as a door's bay (BayTexture) shows, rather than given faces of their own.
+ * The sections of a block's texture, each as WallTexture would draw it on its own: the front wall (the -y side,
+ * with its doors) and the back wall so many bays along, the end walls and the gables so many across, and one bay of
+ * a stack half a storey high. One texture lets the walls, gables and stacks draw as one part.
  */
-std::vector<uint8_t> SideTexture(const BuildingLook &look, int bays, float halfX)
+BlockSections SectionsOf(const BuildingLook &look, float halfX, float halfY)
+{
+    const int bays[SECTION_COUNT] = {Bays(2 * halfX), Bays(2 * halfX), Bays(2 * halfY), Bays(2 * halfY), 1};
+    const float storeys[SECTION_COUNT] = {look.storeys, look.storeys, look.storeys, halfY * look.pitch / kStorey, 0.5f};
+    BlockSections s{};
+    for (int k = 0; k < SECTION_COUNT; k++) {
+        s.across[k] = kTileW * bays[k];
+        s.top[k] = s.height;
+        s.rows[k] = WallHeight(storeys[k]);
+        s.height += s.rows[k];
+        s.width = std::max(s.width, s.across[k]);
+    }
+    return s;
+}
+
+/** Makes the faces a mesh makes next span one section of a block's texture, or (SECTION_COUNT) all of it. */
+void UseSection(MeshBuilder &mesh, const BlockSections &s, int k)
+{
+    const int whole = k == SECTION_COUNT;
+    mesh.uFrom = 0.0f;
+    mesh.uTo = whole ? 1.0f : (float)s.across[k] / (float)s.width;
+    mesh.vFrom = whole ? 0.0f : (float)s.top[k] / (float)s.height;
+    mesh.vTo = whole ? 1.0f : (float)(s.top[k] + s.rows[k]) / (float)s.height;
+}
+
+/**
+ * A block's texture (SectionsOf): each section as WallTexture draws its wall, in one palette, the rest of each row
+ * plain masonry. The front's doors, each a bay wide on the ground storey and spread along it, are painted over the
+ * wall as a door's bay (BayTexture) shows, rather than given faces of their own.
+ */
+std::vector<uint8_t> BlockTexture(const BuildingLook &look, float halfX, const BlockSections &s)
 {
     const WallLook walls{look.masonry, look.wall, look.window, look.frame, look.glass};
+    const WallLook plain{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
     const WallLook door{look.masonry, look.wall, look.frontDoor, Shade(look.frame, 0.9f), {70, 50, 40, 255}};
     std::vector<Rgba> colours = WallColours(walls);
     colours.push_back(door.frame);
     colours.push_back(door.glass);
-    const int width = kTileW * std::max(1, bays), height = WallHeight(look.storeys);
     const int whole = WholeStoreys(look.storeys);
-    const float unitsPerTexel = 2 * halfX / (float)width, doorTexelsPerUnit = (float)kTileW / kBay;
-    return PatternImage(colours, [&](int x, int y) {
-        if (y >= height) return WallTexel(walls, height, whole, x, y - height); // the back wall
-        const float along = ((float)x + 0.5f) * unitsPerTexel - halfX, fromGround = (float)(height - 1 - y);
-        for (int d = 0; d < look.doors && fromGround < (float)kTileH; d++) {
+    const float unitsPerTexel = 2 * halfX / (float)s.across[SECTION_FRONT], doorTexelsPerUnit = (float)kTileW / kBay;
+    auto front = [&](int x, int y) {
+        const float along = ((float)x + 0.5f) * unitsPerTexel - halfX;
+        const int fromGround = s.rows[SECTION_FRONT] - 1 - y;
+        for (int d = 0; d < look.doors && fromGround < kTileH; d++) {
             const float from = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors) - kBay / 2;
             if (along < from || along >= from + kBay) continue;
-            const int t = WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit),
-                                    kTileH - 1 - (int)fromGround);
+            const int t = WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit), kTileH - 1 - fromGround);
             return t >= 3 ? t + 2 : t; // the door's frame and leaf take the palette's last two entries
         }
-        return WallTexel(walls, height, whole, x, y);
-    }, width, 2 * height);
+        return WallTexel(walls, s.rows[SECTION_FRONT], whole, x, y);
+    };
+    return PatternImage(colours, [&](int x, int y) {
+        for (int k = 0; k < SECTION_COUNT; k++) {
+            const int row = y - s.top[k];
+            if (row < 0 || row >= s.rows[k] || x >= s.across[k]) continue;
+            if (k == SECTION_FRONT) return front(x, row);
+            return k <= SECTION_END ? WallTexel(walls, s.rows[k], whole, x, row) : WallTexel(plain, s.rows[k], 0, x, row);
+        }
+        return MasonryTexel(look.masonry, x, y);
+    }, s.width, s.height);
+}
+
+/** A block's walls from the ground up to the eaves and its gables, each face on its section of the block's
+ *  texture. */
+void BlockWalls(MeshBuilder &mesh, const BlockSections &s, float halfX, float halfY, float eaves, float rise)
+{
+    UseSection(mesh, s, SECTION_FRONT);
+    mesh.Face({{-halfX, -halfY, eaves}, {halfX, -halfY, eaves}, {halfX, -halfY, 0}, {-halfX, -halfY, 0}}, {0, -1, 0});
+    UseSection(mesh, s, SECTION_BACK);
+    mesh.Face({{halfX, halfY, eaves}, {-halfX, halfY, eaves}, {-halfX, halfY, 0}, {halfX, halfY, 0}}, {0, 1, 0});
+    UseSection(mesh, s, SECTION_END);
+    EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
+    UseSection(mesh, s, SECTION_GABLE);
+    Gables(mesh, halfX, halfY, eaves, rise);
+    UseSection(mesh, s, SECTION_COUNT);
 }
 
 /** Adds a texture block to the item and returns its name. */
@@ -470,26 +527,20 @@ std::string AddTexture(ScenicItem &item, const char *suffix, std::vector<uint8_t
 /** A block of walls under a pitched roof, with chimneys and doors on its front; returns the eaves height. */
 float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, const BuildingLook &look)
 {
-    const WallLook walls{look.masonry, look.wall, look.window, look.frame, look.glass};
-    const WallLook plain{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
-    const int along = std::max(1, (int)std::lround(2 * halfX / kBay)), across = std::max(1, (int)std::lround(2 * halfY / kBay));
+    const BlockSections sections = SectionsOf(look, halfX, halfY);
     // Walls, gables and chimneys close under the roof: their inner side never shows.
     mesh.outwardOnly = true;
-    SideWalls(mesh, halfX, halfY, eaves);
-    mesh.EndPart(AddTexture(item, "_side", SideTexture(look, along, halfX)).c_str());
-    EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
-    mesh.EndPart(AddTexture(item, "_end", WallTexture(walls, across, look.storeys)).c_str());
-    Gables(mesh, halfX, halfY, eaves, rise);
-    mesh.EndPart(AddTexture(item, "_gable", WallTexture(plain, across, rise / kStorey)).c_str());
+    BlockWalls(mesh, sections, halfX, halfY, eaves, rise);
+    UseSection(mesh, sections, SECTION_STACK);
     for (int c = 0; c < look.chimneys; c++) {
         const float at = -halfX + 2 * halfX * (float)(c + 1) / (float)(look.chimneys + 1);
         // The stack's foot lies in the roof space, under the slopes.
         const float lo[3] = {at - 0.7f, -0.7f, eaves - rise - 1.6f}, hi[3] = {at + 0.7f, 0.7f, eaves - rise + 0.8f};
         mesh.Box(lo, hi, false);
     }
-    if (look.chimneys > 0)
-        mesh.EndPart(AddTexture(item, "_stack", WallTexture(plain, 1, 0.5f)).c_str());
+    UseSection(mesh, sections, SECTION_COUNT);
+    mesh.EndPart(AddTexture(item, "_walls", BlockTexture(look, halfX, sections)).c_str());
     // The eaves' underside shows from below.
     mesh.outwardOnly = false;
     PitchedRoof(mesh, halfX, halfY, eaves, rise, overhang);
@@ -509,12 +560,8 @@ float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float half
 {
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
     far.outwardOnly = true;
-    SideWalls(far, halfX, halfY, eaves);
-    far.EndPart((item.id + "_side").c_str());
-    EndWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
-    far.EndPart((item.id + "_end").c_str());
-    Gables(far, halfX, halfY, eaves, rise);
-    far.EndPart((item.id + "_gable").c_str());
+    BlockWalls(far, SectionsOf(look, halfX, halfY), halfX, halfY, eaves, rise);
+    far.EndPart((item.id + "_walls").c_str());
     PitchedRoof(far, halfX, halfY, eaves, rise, overhang);
     far.EndPart((item.id + "_roof").c_str());
     far.outwardOnly = false;
