@@ -485,7 +485,8 @@ std::vector<uint8_t> BlockTexture(const BuildingLook &look, float halfX, const B
         for (int d = 0; d < look.doors && fromGround < kTileH; d++) {
             const float from = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors) - kBay / 2;
             if (along < from || along >= from + kBay) continue;
-            const int t = WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit), kTileH - 1 - fromGround);
+            const int t =
+                WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit), kTileH - 1 - fromGround);
             return t >= 3 ? t + 2 : t; // the door's frame and leaf take the palette's last two entries
         }
         return WallTexel(walls, s.rows[SECTION_FRONT], whole, x, y);
@@ -495,7 +496,8 @@ std::vector<uint8_t> BlockTexture(const BuildingLook &look, float halfX, const B
             const int row = y - s.top[k];
             if (row < 0 || row >= s.rows[k] || x >= s.across[k]) continue;
             if (k == SECTION_FRONT) return front(x, row);
-            return k <= SECTION_END ? WallTexel(walls, s.rows[k], whole, x, row) : WallTexel(plain, s.rows[k], 0, x, row);
+            return k <= SECTION_END ? WallTexel(walls, s.rows[k], whole, x, row)
+                                    : WallTexel(plain, s.rows[k], 0, x, row);
         }
         return MasonryTexel(look.masonry, x, y);
     }, s.width, s.height);
@@ -552,9 +554,9 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
 }
 
 /**
- * The far form of a block BuildBlock made, in its textures: the walls with their doors, gables and roof slopes, each face
- * seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks' sides above
- * the roof, and the underside of an eave, which only the near form shows from below
+ * The far form of a block BuildBlock made, in its textures: the walls with their doors, gables and roof slopes,
+ * each face seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks'
+ * sides above the roof, and the underside of an eave, which only the near form shows from below
  */
 float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
 {

@@ -276,7 +276,9 @@ void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
         for (size_t k = 0; k < items.size(); k++)
             MKBatchSeriesAdd(
                 series,
-                [&](MKBatchScratch &scratch) { return AddPlace(scratch, model, shape, sBatches.worlds[k], cells[items[k]]); },
+                [&](MKBatchScratch &scratch) {
+                    return AddPlace(scratch, model, shape, sBatches.worlds[k], cells[items[k]]);
+                },
                 upload);
         MKBatchSeriesFlush(series, upload);
     }

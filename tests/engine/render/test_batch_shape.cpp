@@ -78,7 +78,10 @@ TEST_F(BatchShapeTest, APlaceAddedOneWayHoldsOneOfEachPairAndAOneWayPartWhole)
     for (const auto &c : cases) {
         const int handle = Model(c.name, [&c](MeshBuilder &m) {
             m.outwardOnly = c.outwardOnly;
-            c.outwardOnly ? m.Box(kLow, kHigh, false) : m.Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1});
+            if (c.outwardOnly)
+                m.Box(kLow, kHigh, false);
+            else
+                m.Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1});
         });
         MKPartShape shape;
         ASSERT_EQ(MKPartShapeRead(shape, handle, 0), 1) << c.name;
