@@ -31,6 +31,7 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
+#include "engine/render/mk_material.h"
 #include "engine/render/mk_render_model.h"
 
 void MKBatchBegin(MKBatchScratch &scratch)
@@ -85,16 +86,20 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
     return 1;
 }
 
-int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
+int MKBatchAddShape(MKBatchScratch &scratch, const MKPartShape &shape, int oneWay, int handle, const MKMatrix &world)
 {
-    static MKPartShape shape; // read again for every place: its list's storage is what is kept
-    if (!MKPartShapeRead(shape, handle, part, 0))
-        return 0;
     const uint32_t base = scratch.vertexCount;
     if (!MKBatchAddShapePlace(scratch, shape, handle, world))
         return 0;
-    for (uint16_t i : shape.triangles) scratch.indices.push_back((uint16_t)(i + base));
+    for (uint16_t i : oneWay && MKShapeDrawsOneWay(shape) ? shape.oneWay : shape.triangles)
+        scratch.indices.push_back((uint16_t)(i + base));
     return 1;
+}
+
+int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
+{
+    static MKPartShape shape; // read again for every place: its list's storage is what is kept
+    return MKPartShapeRead(shape, handle, part, 0) && MKBatchAddShape(scratch, shape, 0, handle, world);
 }
 
 /* ---- Device buffers ---- */
@@ -150,12 +155,14 @@ int MKBatchFillIndices(GfxIndexBuffer *&buffer, uint32_t format, const void *byt
 
 /* ---- Batches ---- */
 
-int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed)
+int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed,
+                  int unculled)
 {
     const MKModel *m = MKModelGetRecord(handle);
     batch.model = handle;
     batch.part = part;
     batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
+    batch.unculled = (uint32_t)unculled;
     if (!m || scratch.indices.empty())
         return 0;
     if (!MKBatchFillVertices(batch.vertices, m->vertexFormat, scratch.vertices.data(),
@@ -314,6 +321,8 @@ int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t first
     MKPartSetRanges(&part, 0, batch.vertexCount, firstTriangle * 3);
     part.primitiveCount = (int32_t)triangles;
     part.flags &= ~MK_PART_STRIP;
+    if (batch.unculled)
+        part.flags |= MK_PART_DOUBLE_SIDED; // for a material that sets the culling itself
     MKModel copy = *m;
     copy.vertexBuffer = batch.vertices;
     copy.indexBuffer = batch.indices;
@@ -322,5 +331,15 @@ int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t first
     copy.lightSet = lightSet;
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(copy.vertexFormat);
-    return MKModelDrawParts(&copy, 0, 1u);
+    if (!batch.unculled)
+        return MKModelDrawParts(&copy, 0, 1u);
+    // A part whose material sets no states keeps the caller's culling: it is turned off for the draw alone.
+    const uint32_t cull = MKRenderStateSlot(MKRenderStateLevel(), GFX_RS_CULLMODE);
+    MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    const int drawn = MKModelDrawParts(&copy, 0, 1u);
+    if (cull != MK_RENDER_STATE_UNSET)
+        MKSetRenderState(GFX_RS_CULLMODE, cull);
+    else
+        MKApplyCullMode(0);
+    return drawn;
 }

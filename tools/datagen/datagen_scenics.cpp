@@ -16,7 +16,8 @@
  * both sides. Far off, most items are drawn from a far level in the same textures: a building as its walls,
  * gables, roof and doors seen from outside, without chimneys and small trim; a tree as its crown's crossed pair
  * of cut-out quads; a hedge as a strip of its long sides and top. Each takes over where what it leaves out or
- * shows otherwise covers under a pixel or two at 1024 x 768 (DatagenFarDistance). A fence panel is one strip
+ * shows otherwise covers under a pixel or two at 1024 x 768 (DatagenFarDistance); where a model's slender parts
+ * cost many triangles (the station's canopy posts), a level without them comes first. A fence panel is one strip
  * already, and a platform section needs its ends (a run of them shows one at each end): neither has a far level.
  */
 #include <cmath>
@@ -160,7 +161,7 @@ struct ScenicItem {
     Rgba colour;
     std::vector<SceneBlock> textures;
     std::vector<uint8_t> model;
-    std::vector<uint8_t> far;  ///< the far level's image, empty for none
+    std::vector<std::vector<uint8_t>> levels;  ///< the further levels' images, nearest first; none for no far level
     float low[3], high[3];  ///< the model's box, for its collision block
     std::string snapText;
     PictureShape shape = PICTURE_HOUSE;
@@ -182,12 +183,13 @@ void SetModel(ScenicItem &item, const MeshBuilder &mesh)
  *  camera keeps above the table top, and an item's eaves stand within a few units of it. */
 constexpr float kUpwardSight = 0.05f;
 
-/** Stores a far form as the item's far level, taking over where what it leaves out or shows otherwise, area square
- *  units of it at most, covers under a pixel or two (the model's box set first). */
+/** Adds a far form as the item's next level, taking over where what it leaves out of the full model or shows
+ *  otherwise, area square units of it at most, covers under a pixel or two (the model's box set first). Each level
+ *  leaves out more than the one before it, and so takes over further off. */
 void SetFarModel(ScenicItem &item, MeshBuilder &far, float area)
 {
     const float origin[3] = {0, 0, 0};
-    item.far = far.LevelImage(origin, DatagenFarDistance(area, item.low, item.high), kScenicLoadScale);
+    item.levels.push_back(far.LevelImage(origin, DatagenFarDistance(area, item.low, item.high), kScenicLoadScale));
 }
 
 /** Snap points at x = -half and x = +half, pointing outwards along x: pieces join end to end. */
@@ -213,9 +215,9 @@ std::vector<uint8_t> BuildScenicScene(const ScenicItem &item)
     model.folder = 1;
     blocks.push_back(model);
     blocks.push_back(CollisionBlockAround(model.name, item.low, item.high, 1));
-    if (!item.far.empty()) {
-        SceneBlock far{"LOD", item.id + "_far", item.far};
-        far.word = 1; // a level of the scene's first model
+    for (size_t k = 0; k < item.levels.size(); k++) {
+        SceneBlock far{"LOD", item.id + "_far" + (k ? std::to_string(k + 1) : std::string()), item.levels[k]};
+        far.word = 1; // a level of the scene's first model, after those before it
         blocks.push_back(far);
     }
     if (!item.snapText.empty())
@@ -298,26 +300,46 @@ struct WallLook {
 };
 
 /**
- * A whole wall's texture, so that no texture needs to repeat across a face: so many bays across and storeys up,
- * a window in the middle of each bay of every whole storey from the ground, plain masonry in the part storey
+ * A whole wall's texel at (x, y), as a palette entry of WallColours, so that no texture needs to repeat across a
+ * face: a window in the middle of each bay of every whole storey from the ground, plain masonry in the part storey
  * under the eaves. Brick joints are only a little lighter than the bricks, so that walls read as brick from afar.
  */
+int WallTexel(const WallLook &look, int height, int whole, int x, int y)
+{
+    const int fromGround = height - 1 - y, storey = fromGround / kTileH;
+    const int row = kTileH - 1 - fromGround % kTileH - (kTileH - 32);
+    if (storey < whole && row >= 0) {
+        const int w = WindowTexel(look.window, x % kTileW, row);
+        if (w >= 0) return w;
+    }
+    return MasonryTexel(look.masonry, x, y);
+}
+
+/** A wall texture's height in texels, and its whole storeys. */
+int WallHeight(float storeys)
+{
+    return std::max(8, (int)std::lround(kTileH * storeys));
+}
+
+int WholeStoreys(float storeys)
+{
+    return (int)(storeys + 0.01f);
+}
+
+/** A wall's palette: joints, face, darker face, then the window's frame and glass. */
+std::vector<Rgba> WallColours(const WallLook &look)
+{
+    const Rgba joint = look.masonry == MASONRY_BRICK ? Shade(look.wall, 1.25f) : Shade(look.wall, 0.72f);
+    return {joint, look.wall, Shade(look.wall, 0.9f), look.frame, look.glass};
+}
+
+/** The texture of a wall so many bays across and storeys up (WallTexel). */
 std::vector<uint8_t> WallTexture(const WallLook &look, int bays, float storeys)
 {
-    const int width = kTileW * std::max(1, bays), height = std::max(8, (int)std::lround(kTileH * storeys));
-    const int whole = (int)(storeys + 0.01f);
-    const Rgba joint = look.masonry == MASONRY_BRICK ? Shade(look.wall, 1.25f) : Shade(look.wall, 0.72f);
-    return PatternImage({joint, look.wall, Shade(look.wall, 0.9f), look.frame, look.glass},
-                        [&look, height, whole](int x, int y) {
-                            const int fromGround = height - 1 - y, storey = fromGround / kTileH;
-                            const int row = kTileH - 1 - fromGround % kTileH - (kTileH - 32);
-                            if (storey < whole && row >= 0) {
-                                const int w = WindowTexel(look.window, x % kTileW, row);
-                                if (w >= 0) return w;
-                            }
-                            return MasonryTexel(look.masonry, x, y);
-                        },
-                        width, height);
+    const int height = WallHeight(storeys), whole = WholeStoreys(storeys);
+    return PatternImage(WallColours(look), [&look, height, whole](int x, int y) {
+        return WallTexel(look, height, whole, x, y);
+    }, kTileW * std::max(1, bays), height);
 }
 
 /** One bay of wall with a door (or a window) filling its ground storey. */
@@ -382,17 +404,6 @@ void Gables(MeshBuilder &mesh, float halfX, float halfY, float eaves, float rise
     }
 }
 
-/** Doors a hair proud of a block's front wall (the -y side), each a bay wide on the ground storey. */
-void FrontDoors(MeshBuilder &mesh, float halfX, float halfY, int doors)
-{
-    for (int d = 0; d < doors; d++) {
-        const float at = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * doors);
-        mesh.Face({{at - kBay / 2, -halfY - 0.05f, -kStorey}, {at + kBay / 2, -halfY - 0.05f, -kStorey},
-                   {at + kBay / 2, -halfY - 0.05f, 0}, {at - kBay / 2, -halfY - 0.05f, 0}},
-                  {0, -1, 0});
-    }
-}
-
 /** How a generated building looks. */
 struct BuildingLook {
     Masonry masonry;
@@ -408,6 +419,105 @@ struct BuildingLook {
     Rgba glass = {52, 66, 84, 255};
 };
 
+/** The sections of the one texture a block's walls, gables and stacks share, one under another. */
+enum BlockSection { SECTION_FRONT, SECTION_BACK, SECTION_END, SECTION_GABLE, SECTION_STACK, SECTION_COUNT };
+
+/** Where each section lies in a block's texture: at its left edge, so many texels across, from a row down. */
+struct BlockSections {
+    int width, height;
+    int across[SECTION_COUNT], top[SECTION_COUNT], rows[SECTION_COUNT];
+};
+
+/** Bays a wall of a length shows: whole tiles, at least one. */
+int Bays(float length)
+{
+    return std::max(1, (int)std::lround(length / kBay));
+}
+
+/**
+ * The sections of a block's texture, each as WallTexture would draw it on its own: the front wall (the -y side,
+ * with its doors) and the back wall so many bays along, the end walls and the gables so many across, and one bay of
+ * a stack half a storey high. One texture lets the walls, gables and stacks draw as one part.
+ */
+BlockSections SectionsOf(const BuildingLook &look, float halfX, float halfY)
+{
+    const int bays[SECTION_COUNT] = {Bays(2 * halfX), Bays(2 * halfX), Bays(2 * halfY), Bays(2 * halfY), 1};
+    const float storeys[SECTION_COUNT] = {look.storeys, look.storeys, look.storeys, halfY * look.pitch / kStorey, 0.5f};
+    BlockSections s{};
+    for (int k = 0; k < SECTION_COUNT; k++) {
+        s.across[k] = kTileW * bays[k];
+        s.top[k] = s.height;
+        s.rows[k] = WallHeight(storeys[k]);
+        s.height += s.rows[k];
+        s.width = std::max(s.width, s.across[k]);
+    }
+    return s;
+}
+
+/** Makes the faces a mesh makes next span one section of a block's texture, or (SECTION_COUNT) all of it. */
+void UseSection(MeshBuilder &mesh, const BlockSections &s, int k)
+{
+    const int whole = k == SECTION_COUNT;
+    mesh.uFrom = 0.0f;
+    mesh.uTo = whole ? 1.0f : (float)s.across[k] / (float)s.width;
+    mesh.vFrom = whole ? 0.0f : (float)s.top[k] / (float)s.height;
+    mesh.vTo = whole ? 1.0f : (float)(s.top[k] + s.rows[k]) / (float)s.height;
+}
+
+/**
+ * A block's texture (SectionsOf): each section as WallTexture draws its wall, in one palette, the rest of each row
+ * plain masonry. The front's doors, each a bay wide on the ground storey and spread along it, are painted over the
+ * wall as a door's bay (BayTexture) shows, rather than given faces of their own.
+ */
+std::vector<uint8_t> BlockTexture(const BuildingLook &look, float halfX, const BlockSections &s)
+{
+    const WallLook walls{look.masonry, look.wall, look.window, look.frame, look.glass};
+    const WallLook plain{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
+    const WallLook door{look.masonry, look.wall, look.frontDoor, Shade(look.frame, 0.9f), {70, 50, 40, 255}};
+    std::vector<Rgba> colours = WallColours(walls);
+    colours.push_back(door.frame);
+    colours.push_back(door.glass);
+    const int whole = WholeStoreys(look.storeys);
+    const float unitsPerTexel = 2 * halfX / (float)s.across[SECTION_FRONT], doorTexelsPerUnit = (float)kTileW / kBay;
+    auto front = [&](int x, int y) {
+        const float along = ((float)x + 0.5f) * unitsPerTexel - halfX;
+        const int fromGround = s.rows[SECTION_FRONT] - 1 - y;
+        for (int d = 0; d < look.doors && fromGround < kTileH; d++) {
+            const float from = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors) - kBay / 2;
+            if (along < from || along >= from + kBay) continue;
+            const int t =
+                WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit), kTileH - 1 - fromGround);
+            return t >= 3 ? t + 2 : t; // the door's frame and leaf take the palette's last two entries
+        }
+        return WallTexel(walls, s.rows[SECTION_FRONT], whole, x, y);
+    };
+    return PatternImage(colours, [&](int x, int y) {
+        for (int k = 0; k < SECTION_COUNT; k++) {
+            const int row = y - s.top[k];
+            if (row < 0 || row >= s.rows[k] || x >= s.across[k]) continue;
+            if (k == SECTION_FRONT) return front(x, row);
+            return k <= SECTION_END ? WallTexel(walls, s.rows[k], whole, x, row)
+                                    : WallTexel(plain, s.rows[k], 0, x, row);
+        }
+        return MasonryTexel(look.masonry, x, y);
+    }, s.width, s.height);
+}
+
+/** A block's walls from the ground up to the eaves and its gables, each face on its section of the block's
+ *  texture. */
+void BlockWalls(MeshBuilder &mesh, const BlockSections &s, float halfX, float halfY, float eaves, float rise)
+{
+    UseSection(mesh, s, SECTION_FRONT);
+    mesh.Face({{-halfX, -halfY, eaves}, {halfX, -halfY, eaves}, {halfX, -halfY, 0}, {-halfX, -halfY, 0}}, {0, -1, 0});
+    UseSection(mesh, s, SECTION_BACK);
+    mesh.Face({{halfX, halfY, eaves}, {-halfX, halfY, eaves}, {-halfX, halfY, 0}, {halfX, halfY, 0}}, {0, 1, 0});
+    UseSection(mesh, s, SECTION_END);
+    EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
+    UseSection(mesh, s, SECTION_GABLE);
+    Gables(mesh, halfX, halfY, eaves, rise);
+    UseSection(mesh, s, SECTION_COUNT);
+}
+
 /** Adds a texture block to the item and returns its name. */
 std::string AddTexture(ScenicItem &item, const char *suffix, std::vector<uint8_t> image)
 {
@@ -419,62 +529,43 @@ std::string AddTexture(ScenicItem &item, const char *suffix, std::vector<uint8_t
 /** A block of walls under a pitched roof, with chimneys and doors on its front; returns the eaves height. */
 float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, const BuildingLook &look)
 {
-    const WallLook walls{look.masonry, look.wall, look.window, look.frame, look.glass};
-    const WallLook plain{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
-    const int along = std::max(1, (int)std::lround(2 * halfX / kBay)), across = std::max(1, (int)std::lround(2 * halfY / kBay));
+    const BlockSections sections = SectionsOf(look, halfX, halfY);
     // Walls, gables and chimneys close under the roof: their inner side never shows.
     mesh.outwardOnly = true;
-    LongWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
-    mesh.EndPart(AddTexture(item, "_side", WallTexture(walls, along, look.storeys)).c_str());
-    EndWalls(mesh, -halfX, -halfY, halfX, halfY, eaves, 0);
-    mesh.EndPart(AddTexture(item, "_end", WallTexture(walls, across, look.storeys)).c_str());
-    Gables(mesh, halfX, halfY, eaves, rise);
-    mesh.EndPart(AddTexture(item, "_gable", WallTexture(plain, across, rise / kStorey)).c_str());
+    BlockWalls(mesh, sections, halfX, halfY, eaves, rise);
+    UseSection(mesh, sections, SECTION_STACK);
     for (int c = 0; c < look.chimneys; c++) {
         const float at = -halfX + 2 * halfX * (float)(c + 1) / (float)(look.chimneys + 1);
         // The stack's foot lies in the roof space, under the slopes.
         const float lo[3] = {at - 0.7f, -0.7f, eaves - rise - 1.6f}, hi[3] = {at + 0.7f, 0.7f, eaves - rise + 0.8f};
         mesh.Box(lo, hi, false);
     }
-    if (look.chimneys > 0)
-        mesh.EndPart(AddTexture(item, "_stack", WallTexture(plain, 1, 0.5f)).c_str());
+    UseSection(mesh, sections, SECTION_COUNT);
+    mesh.EndPart(AddTexture(item, "_walls", BlockTexture(look, halfX, sections)).c_str());
     // The eaves' underside shows from below.
     mesh.outwardOnly = false;
     PitchedRoof(mesh, halfX, halfY, eaves, rise, overhang);
     mesh.EndPart(AddTexture(item, "_roof", RoofTexture(look.roof, look.corrugated, 2 * (halfX + overhang),
                                                        RoofSlope(halfY, rise, overhang)))
                      .c_str());
-    mesh.outwardOnly = true;
-    FrontDoors(mesh, halfX, halfY, look.doors);
-    if (look.doors > 0)
-        mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, look.frontDoor,
-                                                           Shade(look.frame, 0.9f), {70, 50, 40, 255}}))
-                         .c_str());
     mesh.outwardOnly = false;
     return eaves;
 }
 
 /**
- * The far form of a block BuildBlock made, in its textures: the walls, gables, roof slopes and doors, each face
- * seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks' sides above
- * the roof, and the underside of an eave, which only the near form shows from below
+ * The far form of a block BuildBlock made, in its textures: the walls with their doors, gables and roof slopes,
+ * each face seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks'
+ * sides above the roof, and the underside of an eave, which only the near form shows from below
  */
 float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
 {
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
     far.outwardOnly = true;
-    LongWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
-    far.EndPart((item.id + "_side").c_str());
-    EndWalls(far, -halfX, -halfY, halfX, halfY, eaves, 0);
-    far.EndPart((item.id + "_end").c_str());
-    Gables(far, halfX, halfY, eaves, rise);
-    far.EndPart((item.id + "_gable").c_str());
+    BlockWalls(far, SectionsOf(look, halfX, halfY), halfX, halfY, eaves, rise);
+    far.EndPart((item.id + "_walls").c_str());
     PitchedRoof(far, halfX, halfY, eaves, rise, overhang);
     far.EndPart((item.id + "_roof").c_str());
-    FrontDoors(far, halfX, halfY, look.doors);
-    if (look.doors > 0)
-        far.EndPart((item.id + "_door").c_str());
     far.outwardOnly = false;
     const float stackSide = 1.4f * 2.4f;
     return (float)look.chimneys * stackSide + (2 * halfX + 2 * overhang) * overhang * kUpwardSight;
@@ -513,8 +604,9 @@ ScenicItem Chapel()
     const float eaves = BuildBlock(item, mesh, halfX, halfY, look), ridge = eaves - halfY * look.pitch;
     const WallLook stone{look.masonry, look.wall, WINDOW_NONE, look.frame, look.glass};
     mesh.outwardOnly = true;
+    // The pier's top lies under the cap, where no eye sees it.
     const float pierLo[3] = {-halfX - 0.2f, -1.0f, ridge - 3.2f}, pierHi[3] = {-halfX + 1.2f, 1.0f, ridge + 1.0f};
-    mesh.Box(pierLo, pierHi);
+    mesh.Box(pierLo, pierHi, true, false);
     mesh.EndPart(AddTexture(item, "_pier", WallTexture(stone, 1, 1.0f)).c_str());
     const float capLo[3] = {-halfX - 0.5f, -1.4f, ridge - 3.8f}, capHi[3] = {-halfX + 1.5f, 1.4f, ridge - 3.2f};
     mesh.Box(capLo, capHi);
@@ -527,13 +619,15 @@ ScenicItem Chapel()
                      .c_str());
     mesh.outwardOnly = false;
     SetModel(item, mesh);
-    // Far off: the block, the bell-cote's pier and cap, and the west door.
+    // Far off: the block, the bell-cote's pier and cap without the faces under them, seen only from below, and
+    // the west door.
     MeshBuilder far;
-    const float area = FarBlock(item, far, halfX, halfY, look);
+    const float undersides = 2.0f * 2.8f - 1.4f * 2.0f + 0.2f * 2.0f; // the cap's rim round the pier, the pier's foot
+    const float area = FarBlock(item, far, halfX, halfY, look) + undersides * kUpwardSight;
     far.outwardOnly = true;
-    far.Box(pierLo, pierHi);
+    far.Box(pierLo, pierHi, false, false);
     far.EndPart((item.id + "_pier").c_str());
-    far.Box(capLo, capHi);
+    far.Box(capLo, capHi, false);
     far.EndPart((item.id + "_cap").c_str());
     far.Face({{-halfX - 0.05f, 2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, 0},
               {-halfX - 0.05f, 2.0f, 0}},
@@ -586,17 +680,23 @@ ScenicItem Station()
     const float valLo[3] = {-halfX - 2.0f, edgeY - 0.1f, low}, valHi[3] = {halfX + 2.0f, edgeY + 0.1f, low + 0.8f};
     mesh.outwardOnly = true;
     mesh.Box(valLo, valHi);
+    MeshBuilder middle = mesh; // the whole station but its posts
     for (float x = -halfX; x <= halfX + 0.1f; x += halfX / 2) {
-        // A post's foot stands on the platform.
+        // A post's foot stands on the platform, its top just under the canopy, where no eye sees it.
         const float postLo[3] = {x - 0.15f, edgeY + 0.4f, low}, postHi[3] = {x + 0.15f, edgeY + 0.7f, -platform};
-        mesh.Box(postLo, postHi, false);
+        mesh.Box(postLo, postHi, false, false);
     }
     mesh.outwardOnly = false;
-    mesh.EndPart(AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
-                                                           [](int x, int) { return x % 8 < 6 ? 0 : 1; }))
-                     .c_str());
+    const std::string posts = AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
+                                                                        [](int x, int) { return x % 8 < 6 ? 0 : 1; }));
+    mesh.EndPart(posts.c_str());
     SetModel(item, mesh);
-    // Far off: the building, the platform, the canopy and its valance; no posts.
+    // Further off, first the posts go: five slender ones, nearly half of the full model's triangles.
+    middle.outwardOnly = false;
+    middle.EndPart(posts.c_str());
+    const float postSides = 5 * 0.3f * (-platform - low);
+    SetFarModel(item, middle, postSides);
+    // Furthest off: the building without its chimneys, the platform, the canopy and its valance.
     far.outwardOnly = true;
     far.Box(padLo, padHi, false);
     far.EndPart((item.id + "_paving").c_str());
@@ -608,8 +708,7 @@ ScenicItem Station()
     far.outwardOnly = true;
     far.Box(valLo, valHi);
     far.EndPart((item.id + "_posts").c_str());
-    const float posts = 5 * 0.3f * (-platform - low);
-    SetFarModel(item, far, area + posts);
+    SetFarModel(item, far, area + postSides);
     return item;
 }
 

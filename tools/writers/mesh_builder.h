@@ -21,6 +21,9 @@ struct MeshBuilder {
     float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
     /** Faces made while set are seen only from the side their normal points to (see the file's comment). */
     bool outwardOnly = false;
+    /** The part of its texture a face spans: the columns from its first corner to its second, the rows from its
+     *  first two corners to its last two; all of it unless set. */
+    float uFrom = 0.0f, uTo = 1.0f, vFrom = 0.0f, vTo = 1.0f;
 
     void Vertex(float x, float y, float z, float nx, float ny, float nz, float u, float v)
     {
@@ -75,7 +78,7 @@ struct MeshBuilder {
     {
         for (int c = 0; c < 4; c++)
             Vertex(corners[c][0], corners[c][1], corners[c][2], normal[0], normal[1], normal[2],
-                   c == 1 || c == 2 ? 1.0f : 0.0f, c >= 2 ? 1.0f : 0.0f);
+                   c == 1 || c == 2 ? uTo : uFrom, c >= 2 ? vTo : vFrom);
         if (outwardOnly)
             OutwardQuad(corners, normal);
         else

@@ -4,7 +4,9 @@
  * A table can hold 4096 items of two dozen kinds, and each item drawn on its own costs a draw and a round of
  * state changes per part: thousands a frame, which a software rasteriser charges for far more than for the
  * triangles. Scenery almost never moves, so the items are kept as batches (mk_batch.h): every part of every kind
- * gathered, already in world space, into buffers, and drawn with the part's own material.
+ * gathered, already in world space, into buffers, and drawn with the part's own material. A part whose faces are
+ * given both ways round (roofs, crowns, fence panels: sheets seen from both sides) is batched one way round and
+ * drawn unculled, the picture its pairs give culled in half their triangles.
  *
  * Within a kind's batch the items lie in the order of the cells of a square grid over the table, numbered along a
  * Z-shaped curve so that cells near each other on the table lie near each other in the batch; each batch knows
@@ -115,6 +117,7 @@ struct ScenicBatches {
     std::vector<MKMemberRun> runs;         ///< a pass's runs of cells
     std::vector<ScenicDraw> draws;         ///< what each run is drawn with, by its owner number
     MKBatchScratch scratch;                ///< the kinds' series share one scratch's storage
+    MKPartShape shape;                     ///< the part being batched
     ScenicBatchStats stats;
 };
 
@@ -231,11 +234,12 @@ MKMatrix ItemWorld(const ScenicInstance &item)
     return world;
 }
 
-/** Adds one item's place of a part to the scratch, noting the triangles its cell holds. @return 1 when added */
-int AddPlace(MKBatchScratch &scratch, int model, int part, const MKMatrix &world, uint32_t cell)
+/** Adds one item's place of a part's shape to the scratch, one way round where its faces are given both, noting
+ *  the triangles its cell holds. @return 1 when added */
+int AddPlace(MKBatchScratch &scratch, int model, const MKPartShape &shape, const MKMatrix &world, uint32_t cell)
 {
     const uint32_t before = static_cast<uint32_t>(scratch.indices.size() / 3);
-    if (!MKBatchAddPlace(scratch, model, part, world)) return 0;
+    if (!MKBatchAddShape(scratch, shape, 1, model, world)) return 0;
     ScenicBatchCells &gathered = sBatches.gathered;
     if (gathered.cells.empty() || gathered.cells.back().cell != cell) {
         gathered.cells.push_back(ScenicCellRun{cell, 0});
@@ -254,10 +258,12 @@ void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
     std::swap(series.scratch, sBatches.scratch);
     MKBatchSeriesBegin(series);
     ScenicBatchCells &gathered = sBatches.gathered;
+    MKPartShape &shape = sBatches.shape;
     for (int part = 0; part < MKModelGetPartCount(model); part++) {
+        if (!MKPartShapeRead(shape, model, part)) continue;
         // A batch takes the cells gathered into it, with the end of the last.
         auto upload = [&](MKPartBatch &batch, const MKBatchScratch &scratch) {
-            const int uploaded = MKBatchUpload(batch, scratch, model, part, 0);
+            const int uploaded = MKBatchUpload(batch, scratch, model, part, 0, MKShapeDrawsOneWay(shape));
             if (uploaded) {
                 gathered.starts.push_back(batch.triangles);
                 if (level.cells.size() <= series.used) level.cells.resize(series.used + 1);
@@ -270,7 +276,9 @@ void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
         for (size_t k = 0; k < items.size(); k++)
             MKBatchSeriesAdd(
                 series,
-                [&](MKBatchScratch &scratch) { return AddPlace(scratch, model, part, sBatches.worlds[k], cells[items[k]]); },
+                [&](MKBatchScratch &scratch) {
+                    return AddPlace(scratch, model, shape, sBatches.worlds[k], cells[items[k]]);
+                },
                 upload);
         MKBatchSeriesFlush(series, upload);
     }

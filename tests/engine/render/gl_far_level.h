@@ -14,16 +14,19 @@
 #include "tests/platform/gfx_gl_fixture.h"
 
 /**
- * Looks at a model's centre from 2 % beyond its far level's switch distance, from 11 and from 52 degrees up, and
- * draws it both ways with draw (a cleared frame as a picture): with levels on, which must draw fewer triangles,
- * and with levels off. @return the picture with levels on and the full one of each view, low first
+ * Looks at a model's centre from 2 % beyond a far level's switch distance (the first's unless further says which
+ * of the chain), from 11 and from 52 degrees up, and draws it both ways with draw (a cleared frame as a picture):
+ * with levels on, which must draw fewer triangles, and with levels off. @return the picture with levels on and the
+ * full one of each view, low first
  */
 template <typename Draw>
 std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int model, uint32_t background,
-                                                        const std::string &name, Draw draw)
+                                                        const std::string &name, Draw draw, int further = 1)
 {
     const MKModel *m = MKModelGetRecord(model);
-    const float distance = 1.02f * std::sqrt(MKModelGetRecord(m->nextLevel)->levelDistance);
+    const MKModel *level = m;
+    for (int k = 0; k < further && level && level->nextLevel; k++) level = MKModelGetRecord(level->nextLevel);
+    const float distance = 1.02f * std::sqrt(level->levelDistance);
     Vector4 centre = m->position.Add(m->sphere);
     centre.w = 1.0f;
     std::vector<std::vector<uint32_t>> pictures;

@@ -68,6 +68,37 @@ TEST_F(BatchShapeTest, FacesGivenBothWaysKeepOneOfEachAndOnlyClosedSolidsTurnOut
     }
 }
 
+TEST_F(BatchShapeTest, APlaceAddedOneWayHoldsOneOfEachPairAndAOneWayPartWhole)
+{
+    const struct {
+        const char *name;
+        bool outwardOnly;
+        size_t triangles, oneWay; ///< a place's triangles added both ways and one way
+    } cases[] = {{"sheet", false, 4, 2}, {"outward box", true, 10, 10}};
+    for (const auto &c : cases) {
+        const int handle = Model(c.name, [&c](MeshBuilder &m) {
+            m.outwardOnly = c.outwardOnly;
+            if (c.outwardOnly)
+                m.Box(kLow, kHigh, false);
+            else
+                m.Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1});
+        });
+        MKPartShape shape;
+        ASSERT_EQ(MKPartShapeRead(shape, handle, 0), 1) << c.name;
+        EXPECT_EQ(MKShapeDrawsOneWay(shape), c.oneWay < c.triangles ? 1 : 0) << c.name;
+        for (int oneWay : {0, 1}) {
+            MKBatchScratch scratch{};
+            // Two places: the second's triangles number its own vertices, after the first's.
+            ASSERT_EQ(MKBatchAddShape(scratch, shape, oneWay, handle, MKIdentityMatrix), 1) << c.name;
+            ASSERT_EQ(MKBatchAddShape(scratch, shape, oneWay, handle, MKIdentityMatrix), 1) << c.name;
+            const size_t each = oneWay ? c.oneWay : c.triangles;
+            ASSERT_EQ(scratch.indices.size(), 2 * 3 * each) << c.name << " one way " << oneWay;
+            for (size_t i = 0; i < 3 * each; i++)
+                EXPECT_EQ(scratch.indices[3 * each + i], scratch.indices[i] + shape.vertexCount) << c.name;
+        }
+    }
+}
+
 TEST_F(BatchShapeTest, AChangedPartIsNoLongerCurrent)
 {
     const int handle = Model("box", [](MeshBuilder &m) { m.Box(kLow, kHigh); });

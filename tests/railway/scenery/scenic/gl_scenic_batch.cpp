@@ -149,6 +149,8 @@ TEST_F(ScenicBatchGL, BatchesDrawWhatTheItemsDrawOneByOne)
     EXPECT_GT(stats.drawn, 0u);
     EXPECT_LE(batchedDraws_, stats.batches) << "one draw a batch";
     EXPECT_LT(batchedDraws_, kSide * kSide) << "fewer draws than items";
+    // Roofs, crowns and fence panels are given both ways round: the batches draw one way of each, unculled.
+    EXPECT_LT(batchedTriangles_, singleTriangles_ * 9 / 10) << "the same picture in fewer triangles";
 }
 
 TEST_F(ScenicBatchGL, EveryKindLooksTheSameCulledAsUnculled)
@@ -272,12 +274,18 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
         }
         withLevels++;
         Draw(RenderScenicsOneByOne); // puts the kind's model where the item stands
-        const std::vector<std::vector<uint32_t>> pictures =
-            ExpectFarLevelUnseen(dev_, (int)k.model, 0x203040u, k.id, [this] { return Draw(RenderScenicsOneByOne); });
-        for (size_t p = 0; p < pictures.size(); p++)
-            WritePng(("gl_scenic_far_" + std::string(k.id) + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") +
-                      ".png").c_str(),
-                     Middle(pictures[p], 96), 96, 96);
+        // Each further level of the chain, from just beyond its own switch, against the full model.
+        int further = 1;
+        for (const MKModel *level = MKModelGetRecord(m->nextLevel); level;
+             level = level->nextLevel ? MKModelGetRecord(level->nextLevel) : nullptr, further++) {
+            const std::string name = std::string(k.id) + (further > 1 ? "_" + std::to_string(further) : "");
+            const std::vector<std::vector<uint32_t>> pictures = ExpectFarLevelUnseen(
+                dev_, (int)k.model, 0x203040u, name, [this] { return Draw(RenderScenicsOneByOne); }, further);
+            for (size_t p = 0; p < pictures.size(); p++)
+                WritePng(("gl_scenic_far_" + name + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") + ".png")
+                             .c_str(),
+                         Middle(pictures[p], 96), 96, 96);
+        }
     }
     EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
 }
@@ -304,9 +312,12 @@ TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitch
         const std::string name = "levels_" + std::to_string((int)distance);
         ExpectBatchesMatch(name.c_str(), 100);
         g_mkModelLevels = 0;
-        const GfxCounters before = dev_->counters;
+        GfxCounters before = dev_->counters;
         Draw(RenderScenicsOneByOne);
         const uint64_t full = GfxCountersSince(before, dev_->counters).primitives;
+        before = dev_->counters;
+        Draw(RenderScenics);
+        const uint64_t fullBatched = GfxCountersSince(before, dev_->counters).primitives;
         g_mkModelLevels = 1;
         EXPECT_LE(batchedTriangles_, full) << name << ": no item drawn in two levels";
         if (distance > furthest) {
@@ -314,7 +325,7 @@ TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitch
             EXPECT_LT(batchedTriangles_, full) << name;
         }
         if (distance < nearest) {
-            EXPECT_EQ(batchedTriangles_, full) << name << ": nearer than every switch, the full models";
+            EXPECT_EQ(batchedTriangles_, fullBatched) << name << ": nearer than every switch, the full models";
         }
     }
 }
@@ -345,10 +356,10 @@ TEST_F(ScenicFarGL, AFarCellBetweenNearerOnesDrawsInTheirLevel)
         g_mkModelLevels = 0;
         const GfxCounters before = dev_->counters;
         Draw(RenderScenics);
-        const uint64_t fullDraws = GfxCountersSince(before, dev_->counters).draws;
+        const GfxCounters full = GfxCountersSince(before, dev_->counters);
         g_mkModelLevels = 1;
-        EXPECT_EQ(batchedDraws_, fullDraws) << k.id;
-        EXPECT_GT(batchedTriangles_, singleTriangles_) << k.id << ": the middle one in full";
+        EXPECT_EQ(batchedDraws_, full.draws) << k.id;
+        EXPECT_EQ(batchedTriangles_, full.primitives) << k.id << ": the middle one in full";
     }
     EXPECT_GT(tried, 0u);
 }
