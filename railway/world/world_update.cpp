@@ -215,6 +215,9 @@ static void TrainManagerInput(const FrameInput &in)
         case 1:
             ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
             break;
+        case 2:
+            ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
+            break;
         case 3:
             ShowError("Cannot add train: no room on track", kWorldErrorFrames);
             break;
