@@ -146,7 +146,6 @@ static void ChooseFurnitureInput(World *world)
 
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     in.ui->pointerSetVisible(in.pointer, 1);
     uint32_t tool = GetScenicCategory();
     Vector4 ground;
@@ -178,8 +177,8 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
             Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
                            ground.z + world->grabOffset.z, 0.0f);
-            if (scenery.isCellCovered(target.x, target.y))
-                MoveScenicInstance((uint32_t)world->hoveredScenic, target);
+            // Off the table the item stays where it was, and the user is told why.
+            MoveScenicInstance((uint32_t)world->hoveredScenic, target);
         }
         break;
     case 4:
@@ -215,6 +214,9 @@ static void TrainManagerInput(const FrameInput &in)
             break;
         case 1:
             ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
+            break;
+        case 2:
+            ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
             break;
         case 3:
             ShowError("Cannot add train: no room on track", kWorldErrorFrames);

@@ -591,8 +591,28 @@ void Section(PrintRun &r, const char *heading, const std::vector<PrintRow> &rows
     r.lines++;
 }
 
-/** The stock rows of one section: steam (type 0), diesel (1), or every unpowered entry. */
-std::vector<PrintRow> StockRows(int32_t type, bool unpowered)
+/** The locomotive types that have a section of their own, in the order printed. */
+const struct {
+    int32_t type;
+    const char *heading;
+} kLocoSections[] = {
+    {STOCK_STEAM, "STEAM LOCOMOTIVES"}, {STOCK_DIESEL, "DIESEL LOCOMOTIVES"}, {STOCK_ELECTRIC, "ELECTRIC LOCOMOTIVES"}};
+constexpr int32_t kLocoSectionCount = (int32_t)(sizeof kLocoSections / sizeof kLocoSections[0]);
+
+/** @return the loco section an entry prints under, or -1 for rolling stock */
+int32_t LocoSectionOf(const ShoppingStockEntry &entry)
+{
+    if (entry.unpowered)
+        return -1;
+    for (int32_t s = 0; s < kLocoSectionCount; s++)
+        if ((int32_t)entry.type == kLocoSections[s].type)
+            return s;
+    return -1;
+}
+
+/** The stock rows of one loco section, or with -1 the rolling stock: every entry the screen lists goes under
+ *  exactly one heading. The Page column counts the catalogue from 1. */
+std::vector<PrintRow> StockRows(int32_t section)
 {
     std::vector<PrintRow> rows;
     const std::vector<uint32_t> &counts = shopping.counts.stock;
@@ -600,9 +620,9 @@ std::vector<PrintRow> StockRows(int32_t type, bool unpowered)
         if (!counts[e])
             continue;
         ShoppingStockEntry entry = shopping_hooks.stockEntry(e);
-        if (unpowered ? entry.unpowered == 0 : (entry.unpowered != 0 || (int32_t)entry.type != type))
+        if (LocoSectionOf(entry) != section)
             continue;
-        rows.push_back({OrBlank(entry.id), Format("%u", e), OrBlank(entry.name), Format("%u", counts[e])});
+        rows.push_back({OrBlank(entry.id), Format("%u", e + 1), OrBlank(entry.name), Format("%u", counts[e])});
     }
     return rows;
 }
@@ -641,9 +661,9 @@ std::vector<PrintRow> ScenicRows()
 int32_t PrintList(PrintRun &r)
 {
     NewPage(r);
-    Section(r, "STEAM LOCOMOTIVES", StockRows(STOCK_STEAM, false));
-    Section(r, "DIESEL LOCOMOTIVES", StockRows(STOCK_DIESEL, false));
-    Section(r, "ROLLING STOCK", StockRows(0, true));
+    for (int32_t s = 0; s < kLocoSectionCount; s++)
+        Section(r, kLocoSections[s].heading, StockRows(s));
+    Section(r, "ROLLING STOCK", StockRows(-1));
     Section(r, "TRACK", TrackRows(),
             {"Total Track Length excluding Points", Format("and Crossings %0.2fcm", shopping.counts.plainLength)});
     Section(r, "SCENIC BUILDINGS", ScenicRows());

@@ -443,10 +443,21 @@ TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
     Script &s = Scripted();
     gApp.trainManagerSubState = 4;
     s.piece = 0;
-    s.addTrainResult = 3;
-    s.pressed[0] = 1;
-    Frame();
-    EXPECT_STREQ(gApp.error.text, "Cannot add train: no room on track");
+    // Every refusal says why.
+    const struct {
+        uint32_t result;
+        const char *said;
+    } kRefusals[] = {{1, "Cannot add train: rake limit exceeded"},
+                     {2, "Cannot add train: no vehicles chosen"},
+                     {3, "Cannot add train: no room on track"}};
+    for (const auto &r : kRefusals) {
+        gApp.error = {};
+        s.addTrainResult = r.result;
+        s.pressed[0] = 1;
+        Frame();
+        EXPECT_STREQ(gApp.error.text, r.said) << "result " << r.result;
+        EXPECT_GT(gApp.error.framesLeft, 0u) << "result " << r.result;
+    }
     s.addTrainResult = 0;
     s.pressed[0] = 1;
     Calls().clear();

@@ -4,7 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <memory>
 
 #include "platform/print/plat_print.h"
@@ -361,6 +364,59 @@ TEST_F(ShoppingCartTest, PrintedHeadingsAndTotalsStayWithTheirRows)
         if (c.track) {
             EXPECT_NE(pages[withHeading].find("Total Track Length excluding Points"), std::string::npos);
         }
+    }
+}
+
+/** @return the words of the first line of a page that holds the text as a word, or none */
+std::vector<std::string> WordsOfLineWith(const std::string &page, const std::string &word)
+{
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        if (std::find(words.begin(), words.end(), word) != words.end())
+            return words;
+    }
+    return {};
+}
+
+/** The printed list is the screen's: every stock row the screen counts prints once, under the heading of its kind
+ *  (electric locomotives too), with its catalogue page counted from 1. */
+TEST_F(ShoppingCartTest, PrintedStockIsTheScreensUnderTheHeadingOfItsKind)
+{
+    // The fake catalogue's entry e is of type e % 5: steam, diesel, electric, coach, wagon.
+    g_layout.stockEntries = 10;
+    g_layout.rakes = {{0, 1, 2}, {3, 4, 6, 6}};
+    ShoppingCountAll();
+    const std::vector<std::string> pages = PrintedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string &page = pages[0];
+    const struct {
+        const char *id, *pageNumber, *count, *heading;
+    } kRows[] = {{"R0", "1", "1", "STEAM LOCOMOTIVES"},    {"R1", "2", "1", "DIESEL LOCOMOTIVES"},
+                 {"R6", "7", "2", "DIESEL LOCOMOTIVES"},   {"R2", "3", "1", "ELECTRIC LOCOMOTIVES"},
+                 {"R3", "4", "1", "ROLLING STOCK"},        {"R4", "5", "1", "ROLLING STOCK"}};
+    const std::vector<std::string> &screen = GetShoppingList(SHOPPING_STOCK).rows;
+    ASSERT_EQ(screen.size(), sizeof kRows / sizeof kRows[0]);
+    for (const auto &row : kRows) {
+        const std::string name = std::string("Vehicle ") + (row.id + 1);
+        EXPECT_NE(std::find(screen.begin(), screen.end(), std::string(row.count) + " x " + row.id + ": " + name),
+                  screen.end())
+            << row.id << " is not on the screen";
+        EXPECT_EQ(WordsOfLineWith(page, row.id),
+                  (std::vector<std::string>{row.id, row.pageNumber, "Vehicle", row.id + 1, row.count}))
+            << row.id << " prints otherwise";
+        // Its heading is the last one above it.
+        const size_t at = page.find(std::string(row.id) + " ");
+        size_t nearest = std::string::npos;
+        for (const char *heading : {"STEAM LOCOMOTIVES", "DIESEL LOCOMOTIVES", "ELECTRIC LOCOMOTIVES", "ROLLING STOCK"})
+            for (size_t h = page.find(heading); h != std::string::npos && h < at; h = page.find(heading, h + 1))
+                if (nearest == std::string::npos || h > nearest)
+                    nearest = h;
+        ASSERT_NE(nearest, std::string::npos) << row.id << " has no heading above it";
+        EXPECT_EQ(page.compare(nearest, std::strlen(row.heading), row.heading), 0) << row.id << " under the wrong heading";
     }
 }
 
