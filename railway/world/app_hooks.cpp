@@ -39,6 +39,7 @@
 #include "engine/scene/mk_sprite.h"
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/input/plat_input.h"
+#include "platform/print/plat_print.h"
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
 #include "railway/track/track_edit.h"
@@ -444,18 +445,22 @@ static void OpenWebPage()
     const char *const argv[] = {"xdg-open", address.c_str(), nullptr};
     if (!PlatSpawn(argv, &sWebPageOpener)) {
         sWebPageOpener = 0;
-        ShoppingWebPageNotOpened();
+        ShoppingWebPageNotOpened("xdg-open could not be run");
     }
 }
 
-/** Says so when the opener has ended without opening the page (it finds no browser, say). */
+/** Says so when the opener has ended without opening the page (it finds no browser, say). An opener that runs
+ *  on may be the browser itself, which xdg-open waits on: it is left to run, and only watched. */
 static void WatchWebPageOpener()
 {
     int status = 0;
     if (sWebPageOpener && PlatSpawnEnded(sWebPageOpener, &status)) {
         sWebPageOpener = 0;
+        char why[64];
+        std::snprintf(why, sizeof why, status < 0 ? "xdg-open was ended by a signal" : "xdg-open ended with status %d",
+                      status);
         if (status != 0)
-            ShoppingWebPageNotOpened();
+            ShoppingWebPageNotOpened(why);
     }
 }
 
@@ -494,6 +499,7 @@ int AppRenderView(int)
         OpenWebPage();
     }
     WatchWebPageOpener();
+    PrintPoll();
     return 1;
 }
 
@@ -512,6 +518,8 @@ template <class T, class Release> static void ReleaseSlot(T *&slot, Release rele
 
 int AppShutdown()
 {
+    // A print still on its way is given up: its program is killed and its thread ends before the screens go.
+    PrintStopSending();
     WorldUiSeam &ui = GetWorldUiSeam();
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     ReleaseSlot(gApp.hud, ui.releaseHud);
