@@ -277,6 +277,15 @@ int PlatSpawnEnded(int pid, int *status)
     return 1;
 }
 
+void PlatSpawnEnd(int pid)
+{
+    if (pid <= 0)
+        return;
+    kill((pid_t)pid, SIGKILL);
+    while (waitpid((pid_t)pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 /** The environment with the C locale for messages and formats put first. */
 static std::vector<char *> PlatCLocaleEnvironment()
 {

@@ -55,6 +55,10 @@ int PlatSpawn(const char *const argv[], int *pid);
  *  status, or -1 when a signal ended it, in *status), 0 while it runs. */
 int PlatSpawnEnded(int pid, int *status);
 
+/** Ends a started program that still runs, and reaps it, so that it is not left behind as a zombie. Only the
+ *  program itself is killed: what it started (a browser, say) runs on. */
+void PlatSpawnEnd(int pid);
+
 /** What PlatRunProgram returns for a program that did not end in its time, or that the caller stopped: it was
  *  killed, with every process it started, and reaped. */
 constexpr int PLAT_PROGRAM_NO_ANSWER = -2;
