@@ -10,7 +10,10 @@
  * Where a printer is set up (the print system names a default destination), the finished
  * PDF also goes to that printer; without one the PDF beside the layouts is the print. A
  * print system whose service is stopped cannot say whether a printer is set up, so that
- * is told as a print that did not reach its printer rather than as a PDF-only print.
+ * is told as a print that did not reach its printer rather than as a PDF-only print. A
+ * print service that is stopped by a signal still says it runs but answers nothing more:
+ * the print system's programs therefore run within a time limit, and off the caller's
+ * thread where the caller draws frames (PrintSendLater).
  */
 #pragma once
 

@@ -480,10 +480,13 @@ static void WatchWebPageOpener()
                       status);
         if (status != 0)
             ShoppingWebPageNotOpened(why);
+        else
+            ShoppingWebPageOpened();
     } else if (PlatCounterNow() - sWebPageOpenerStart > kWebPageOpenerTime) {
         MKPrintf(3, "xdg-open still ran after %llu s: ended; a browser it started runs on\n",
                  (unsigned long long)(kWebPageOpenerTime / PLAT_COUNTER_FREQUENCY));
         EndWebPageOpener();
+        ShoppingWebPageOpened();
     }
 }
 

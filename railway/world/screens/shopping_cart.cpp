@@ -378,6 +378,7 @@ void ShoppingCartHandler(UiGadget *gadget)
         CountList(id);
         break;
     case SHOP_WEB:
+        ShoppingWebPageOpening();
         shopping_hooks.openWebPage();
         break;
     case SHOP_PRINT:
@@ -415,13 +416,37 @@ bool ShoppingCartTooltips()
     return ScreenDrawTooltip({shopping.messageOpen ? message_window : cart_window});
 }
 
+/** @return the text that tells the maker's page is being opened */
+static std::string WebPageOpeningText()
+{
+    return Format("OPENING WEB BROWSER: %s", kMakerWebAddress);
+}
+
+/** @return true while the message window tells the maker's page is being opened */
+static bool WebPageOpeningShown()
+{
+    return shopping.messageOpen && WebPageOpeningText() == shopping.message;
+}
+
+void ShoppingWebPageOpening()
+{
+    MessageWindowShow(WebPageOpeningText().c_str());
+}
+
+void ShoppingWebPageOpened()
+{
+    if (WebPageOpeningShown())
+        shopping.messageOpen = false;
+}
+
 void ShoppingWebPageNotOpened(const char *why)
 {
     MKPrintf(3, "The maker's web page https://%s did not open: %s\n", kMakerWebAddress, why);
     // The outcome belongs to this screen: it is not put over another screen, nor over another message.
-    if (GetScreenMode() != SCREEN_SHOPPING_CART || shopping.messageOpen) {
+    const bool otherMessage = shopping.messageOpen && !WebPageOpeningShown();
+    if (GetScreenMode() != SCREEN_SHOPPING_CART || otherMessage) {
         MKPrintf(3, "(told in the log alone: %s)\n",
-                 shopping.messageOpen ? "another message was open" : "the shopping cart was left");
+                 otherMessage ? "another message was open" : "the shopping cart was left");
         return;
     }
     MessageWindowShow(Format("NO WEB BROWSER OPENED: VISIT %s", kMakerWebAddress).c_str());

@@ -106,8 +106,13 @@ void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();
 
+/** WEB SITE was clicked: the message window tells at once that the maker's page is being opened, and where. */
+void ShoppingWebPageOpening();
+/** The desktop's opener has opened the maker's page: the message that it is being opened goes, if still shown. */
+void ShoppingWebPageOpened();
 /** The maker's page did not open (no browser; why says how it failed, for the log): the message window gives the
- *  address to type instead, while this screen is shown and no other message is open; else the log alone says so. */
+ *  address to type instead, while this screen is shown and no other message than the one that the page is being
+ *  opened is; else the log alone says so. */
 void ShoppingWebPageNotOpened(const char *why);
 
 constexpr int kMessageWindowTextSize = 256; ///< the message window's text, terminator included

@@ -200,13 +200,17 @@ tour() {
             snap website
             differ_from shopping website "the web site's message" 2000
             click "$(sx 320)" 126 # OK
-            # An opener that gives up only after the user has gone on to CONTROL: its failure is the cart's, so it
-            # goes to the log and not over CONTROL.
-            printf '#!/bin/sh\nsleep 2\nexit 3\n' >"$work/bin/xdg-open"
+            # An opener that gives up only after the user has closed the message that the page is being opened and
+            # gone on to CONTROL: its failure is the cart's, so it goes to the log and not over CONTROL.
+            printf '#!/bin/sh\nsleep 5\nexit 3\n' >"$work/bin/xdg-open"
             click "$(sx 448)" 84
+            away
+            snap web_opening
+            differ_from shopping web_opening "the message that the web site is being opened" 2000
+            click "$(sx 320)" 126
             click "$(sx 500)" 30
             away
-            sleep 3
+            sleep 6
             snap web_failed_elsewhere
             grep -q "told in the log alone: the shopping cart was left" "$work/run.err" ||
                 fail "a web page that failed after the cart was left is not logged as such at ${W}x$H"

@@ -273,15 +273,22 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_EQ(strlen(MessageWindow()->FindById(9)->GetCaption()), (size_t)kUiCaptionSize - 1);
 }
 
-TEST_F(ShoppingCartTest, AWebSiteThatDoesNotOpenGivesItsAddressToTypeOnThisScreenOnly)
+TEST_F(ShoppingCartTest, WebSiteTellsAtOnceAndItsFailureOnThisScreenOnly)
 {
+    // WEB SITE says at once where it goes; the page opened, that message goes.
+    Click(ShoppingCartWindow()->FindById(3));
+    const std::string opening = std::string("OPENING WEB BROWSER: ") + kMakerWebAddress;
+    EXPECT_EQ(MessageShown(), opening);
+    ShoppingWebPageOpened();
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
     const struct {
         const char *name;
         int32_t screen;        ///< the screen shown when the opener fails
         const char *open;      ///< a message already open, or null
-        bool told;             ///< the address is shown
+        bool told;             ///< the address to type is shown
     } kCases[] = {
         {"still on the cart", SCREEN_SHOPPING_CART, nullptr, true},
+        {"still told it is opening", SCREEN_SHOPPING_CART, opening.c_str(), true},
         {"the cart was left", SCREEN_TRACK_LAYING, nullptr, false},
         {"another message is open", SCREEN_SHOPPING_CART, "PRINTED OK: Office", false},
     };
@@ -292,10 +299,14 @@ TEST_F(ShoppingCartTest, AWebSiteThatDoesNotOpenGivesItsAddressToTypeOnThisScree
         const std::string log = LoggedBy([] { ShoppingWebPageNotOpened("xdg-open ended with status 3"); });
         EXPECT_NE(log.find("xdg-open ended with status 3"), std::string::npos) << c.name << ": " << log;
         const std::string shown = MessageWindowIsOpen() ? MessageWindowText() : "";
-        EXPECT_EQ(shown.find(kMakerWebAddress) != std::string::npos, c.told) << c.name << ": " << shown;
-        if (c.open) {
+        EXPECT_EQ(shown.find(std::string("NO WEB BROWSER OPENED: VISIT ") + kMakerWebAddress) != std::string::npos,
+                  c.told)
+            << c.name << ": " << shown;
+        if (c.open && !c.told) {
             EXPECT_EQ(shown, c.open) << c.name;
         }
+        ShoppingWebPageOpened();
+        EXPECT_EQ(MessageWindowIsOpen() != 0, !shown.empty()) << c.name << ": only the opening message goes";
         Click(MessageWindow()->FindById(8));
     }
 }
