@@ -378,6 +378,7 @@ void ShoppingCartHandler(UiGadget *gadget)
         CountList(id);
         break;
     case SHOP_WEB:
+        ShoppingWebPageOpening();
         shopping_hooks.openWebPage();
         break;
     case SHOP_PRINT:
@@ -415,8 +416,39 @@ bool ShoppingCartTooltips()
     return ScreenDrawTooltip({shopping.messageOpen ? message_window : cart_window});
 }
 
-void ShoppingWebPageNotOpened()
+/** @return the text that tells the maker's page is being opened */
+static std::string WebPageOpeningText()
 {
+    return Format("OPENING WEB BROWSER: %s", kMakerWebAddress);
+}
+
+/** @return true while the message window tells the maker's page is being opened */
+static bool WebPageOpeningShown()
+{
+    return shopping.messageOpen && WebPageOpeningText() == shopping.message;
+}
+
+void ShoppingWebPageOpening()
+{
+    MessageWindowShow(WebPageOpeningText().c_str());
+}
+
+void ShoppingWebPageOpened()
+{
+    if (WebPageOpeningShown())
+        shopping.messageOpen = false;
+}
+
+void ShoppingWebPageNotOpened(const char *why)
+{
+    MKPrintf(3, "The maker's web page https://%s did not open: %s\n", kMakerWebAddress, why);
+    // The outcome belongs to this screen: it is not put over another screen, nor over another message.
+    const bool otherMessage = shopping.messageOpen && !WebPageOpeningShown();
+    if (GetScreenMode() != SCREEN_SHOPPING_CART || otherMessage) {
+        MKPrintf(3, "(told in the log alone: %s)\n",
+                 otherMessage ? "another message was open" : "the shopping cart was left");
+        return;
+    }
     MessageWindowShow(Format("NO WEB BROWSER OPENED: VISIT %s", kMakerWebAddress).c_str());
 }
 
@@ -679,7 +711,7 @@ int32_t ShoppingPrintPageCount()
     return PrintList(dry);
 }
 
-/** Tells the user how a print went, and the log when it failed. */
+/** Tells the user how a print goes, and the log what became of it. */
 static void ReportPrint(const PrintResult &result)
 {
     const std::string log = PrintResultLog(result);
@@ -688,8 +720,25 @@ static void ReportPrint(const PrintResult &result)
     MessageWindowShow(PrintResultText(result).c_str());
 }
 
+/** Tells how the print system took the list: in the message window while this screen is the one shown, else in
+ *  the log alone, as the outcome is no other screen's business. */
+static void ReportSentPrint(const PrintResult &result)
+{
+    if (GetScreenMode() == SCREEN_SHOPPING_CART) {
+        ReportPrint(result);
+        return;
+    }
+    MKPrintf(3, "%s (told in the log alone: the shopping cart was left)\n", PrintResultLog(result).c_str());
+}
+
 void ShoppingListPrint()
 {
+    // One PDF goes to the print system at a time: until the last one's outcome, PRINT tells that it is on its way.
+    PrintResult sending;
+    if (PrintSendingNow(&sending)) {
+        ReportPrint(sending);
+        return;
+    }
     PrintResult failure;
     PrintJob *job = PrintOpenDefault(kShoppingDocument, &failure);
     if (!job) {
@@ -707,7 +756,10 @@ void ShoppingListPrint()
     PrintStartDoc(job);
     PrintList(r);
     PrintEndDoc(job);
-    ReportPrint(PrintFinish(job));
+    const PrintResult written = PrintWritePdf(job);
+    if (written.outcome == PRINT_SENDING)
+        PrintSendLater(written, ReportSentPrint);
+    ReportPrint(written);
 }
 
 /* ---- Start-up ---- */
