@@ -351,8 +351,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     TrackPiece &laid = PieceBeingLaid();
     bool modifiedFlex = laid.flexible && laid.curve.modified;
+    // A left press on a control point of the flexible piece being laid is that point's, whatever else lies
+    // under the pointer: an open end the ray passes further on must not carry the piece away from under it.
+    const bool pressOnPoint = gApp.trackSubState == 0 && LeftPressed(in) && laid.flexible &&
+                              laid.curve.GetSelectedPoint() >= 0;
     int32_t end = in.ui->openEnd(in.picker);
-    if (end >= 0 && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
+    if (end >= 0 && !pressOnPoint && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
         SelectOpenEnd(end);
 
     Vector4 ground;
@@ -387,7 +391,11 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             break;
         }
         if (LeftPressed(in)) {
-            if (laid.flexible && laid.curve.GetSelectedPoint() >= 0) {
+            if (pressOnPoint) {
+                // The hold is the point's alone: no piece beneath is selected, moved or turned by it.
+                d.pressButton = 1;
+                d.pressedPiece = -1;
+                d.movingPiece = -1;
                 if (onGround) {
                     ClearSelectionFlags();
                     d.dragging = 1;
