@@ -284,6 +284,9 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     WorldTrackDrag &d = gApp.drag;
     const bool left = LeftHeld(in), right = !left && RightHeld(in);
     if (!left && !right) {
+        if (d.runOnClick && d.pressButton == 1 && d.movingPiece < 0 && d.pressedPiece >= 0)
+            SelectPiece(d.pressedPiece, 0);
+        d.runOnClick = 0;
         d.pressButton = 0;
         d.movingPiece = -1;
         return;
@@ -314,6 +317,21 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
     MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
                   0.0f);
+}
+
+/**
+ * A left press that is not on a control point selects the piece under the pointer. A press without Control on
+ * the only selected piece leaves the selection as it shows: a drag from there moves that piece alone, and only a
+ * click, released where it was pressed, selects the run of pieces joined to it.
+ */
+static void PressSelects(const FrameInput &in)
+{
+    const TrackSelection &selection = gTrackLayout.selection;
+    const int32_t piece = in.ui->trackPiece(in.picker);
+    const uint32_t modifier = Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u;
+    gApp.drag.runOnClick = !modifier && piece >= 0 && selection.count == 1 && selection.list[0] == (uint32_t)piece;
+    if (!gApp.drag.runOnClick)
+        SelectPiece(piece, modifier);
 }
 
 /**
@@ -396,6 +414,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
                 d.pressButton = 1;
                 d.pressedPiece = -1;
                 d.movingPiece = -1;
+                d.runOnClick = 0;
                 if (onGround) {
                     ClearSelectionFlags();
                     d.dragging = 1;
@@ -407,7 +426,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
                     d.dragStart = ground;
                 }
             } else {
-                SelectPiece(in.ui->trackPiece(in.picker), Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u);
+                PressSelects(in);
             }
         }
         if (!d.dragging)

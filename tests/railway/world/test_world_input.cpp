@@ -387,6 +387,69 @@ TEST_F(TrackPressTest, DraggingAPieceControlTookOutOfTheSelectionMovesNothing)
     EXPECT_EQ(UndoCount(), before.undo);
 }
 
+TEST_F(TrackPressTest, ADragMovesWhatTheClickShowsSelectedAsOneUndoStep)
+{
+    // Three joined straights; a click shows the middle one selected, and a drag of it moves it alone.
+    Lay(kPressLayouts[0]);
+    const LaidState before;
+    const Vector4 at = gTrackLayout.pieces[1].position;
+    auto dragDown = [&](float units) {
+        PressAndHold(UI_BUTTON_LEFT, at);
+        for (int64_t k = 1; k <= 10; k++) {
+            PointAt(kPressX, kPressY + 2 * k, Vector4(at.x, at.y + units * (float)k / 10.0f, at.z, 0.0f));
+            Frame();
+        }
+        Release(UI_BUTTON_LEFT);
+    };
+    auto undoByKeys = [&]() {
+        MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
+        MKKeyPressed[kKeyZ] = 0x80;
+        Frame();
+        MKKeyState[PLAT_KEY_LCONTROL] = 0;
+    };
+    auto selected = []() {
+        const TrackSelection &selection = gTrackLayout.selection;
+        return std::vector<uint32_t>(selection.list, selection.list + selection.count);
+    };
+    auto position = [](uint32_t i) { return gTrackLayout.pieces[i].position; };
+    const Vector4 was[3] = {position(0), position(1), position(2)};
+    PressAndHold(UI_BUTTON_LEFT, at);
+    Release(UI_BUTTON_LEFT);
+    ASSERT_EQ(selected(), std::vector<uint32_t>{1});
+
+    // As after a load, nothing older to undo: the drag is the one step, and Undo keeps restoring it.
+    ClearUndo();
+    dragDown(20.0f);
+    EXPECT_EQ(selected(), std::vector<uint32_t>{1}) << "the drag selects nothing more";
+    EXPECT_NEAR(position(1).y, at.y + 20.0f, 1e-3f);
+    for (uint32_t i : {0u, 2u}) {
+        EXPECT_NEAR(position(i).x, was[i].x, 1e-4f) << "piece " << i << " stays";
+        EXPECT_NEAR(position(i).y, was[i].y, 1e-4f) << "piece " << i << " stays";
+    }
+    EXPECT_EQ(UndoCount(), 1u);
+    for (int undo = 1; undo <= 2; undo++) {
+        undoByKeys();
+        EXPECT_EQ(LaidGeometry(), before.geometry) << "undo " << undo;
+        EXPECT_EQ(LaidJoins(), before.joins) << "undo " << undo;
+    }
+
+    // A click on the only selected piece shows its joined run selected; a drag then moves the run, one step.
+    PressAndHold(UI_BUTTON_LEFT, at);
+    EXPECT_EQ(selected(), std::vector<uint32_t>{1}) << "a press alone does not yet take the run";
+    Release(UI_BUTTON_LEFT);
+    ASSERT_EQ(gTrackLayout.selection.count, 3u);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(gTrackLayout.selection.flags[i], 1u) << i;
+    ClearUndo();
+    dragDown(20.0f);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_NEAR(position(i).x, was[i].x, 1e-3f) << "piece " << i;
+        EXPECT_NEAR(position(i).y, was[i].y + 20.0f, 1e-3f) << "piece " << i;
+    }
+    EXPECT_EQ(UndoCount(), 1u);
+    undoByKeys();
+    EXPECT_EQ(LaidGeometry(), before.geometry);
+}
+
 /** Picks along a ray from an eye to a ground point with the real picker, as the window's pick does each frame,
  *  and scripts the World's input with what it found under the pointer. @return the picker's record */
 Picker PickFrom(const Vector4 &eye, const Vector4 &ground)
