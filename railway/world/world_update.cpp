@@ -329,7 +329,8 @@ static void PressSelects(const FrameInput &in)
     const TrackSelection &selection = gTrackLayout.selection;
     const int32_t piece = in.ui->trackPiece(in.picker);
     const uint32_t modifier = Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u;
-    gApp.drag.runOnClick = !modifier && piece >= 0 && selection.count == 1 && selection.list[0] == (uint32_t)piece;
+    gApp.drag.runOnClick = !modifier && piece >= 0 && selection.count == 1 && selection.list[0] == (uint32_t)piece &&
+                           selection.flags[piece];
     if (!gApp.drag.runOnClick)
         SelectPiece(piece, modifier);
 }
