@@ -103,7 +103,6 @@ static uint32_t ReadStoredValues(const PlatRegistry *store, uint32_t (&values)[k
 int ReadSettings()
 {
     AppSettings &s = gApp.settings;
-    MKWindowTitle = "Corvell Vazarev";
     if (MKGetSwitch("fm", nullptr, 0))
         s.fmFlag = 1;
     s.smallControllers = 1;
@@ -549,6 +548,8 @@ void InstallRailwayProgram()
                                      AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
                                      AppSetMouseOutside};
     MKSetAppHooks(&hooks);
+    // Set before the engine runs: a start-up refused before the settings are read speaks under this title too.
+    MKWindowTitle = "Corvell Vazarev";
     MKRenderInstall();
     MKSceneLayerInstall();
     MKSkinInstall();
