@@ -39,6 +39,7 @@
 #include "engine/scene/mk_sprite.h"
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/input/plat_input.h"
+#include "engine/core/mk_log.h"
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
 #include "railway/track/track_edit.h"
@@ -112,6 +113,8 @@ int ReadSettings()
 
     // The defaults are the settings program's own, so that its untouched OK changes nothing here.
     PlatRegistry *store = PlatRegistryOpen(nullptr);
+    if (!store)
+        MKPrintf(3, "Settings store not read: the program starts with its defaults\n");
     const PlatRegistry *key = store && PlatRegistryKeyExists(store, kSettingsKey) ? store : nullptr;
     uint32_t v[kSettingCount];
     const uint32_t present = ReadStoredValues(key, v);
