@@ -15,7 +15,7 @@ struct MainMenuState {
     bool confirming = false;
     void (*callback)(bool yes) = nullptr;
     bool nameGiven = false;
-    char pending[kMaxLayoutNameSize + 1] = {}; ///< the file a load or delete question is about
+    char pending[kMaxLayoutFileName + 5] = {}; ///< the file a load or delete question is about: a listed name and ".bin"
     LayoutFileList files;
 };
 
@@ -55,10 +55,17 @@ UiListBox *FileListBox()
     return menu_window ? static_cast<UiListBox *>(menu_window->FindByName("LISTBOX")) : nullptr;
 }
 
-/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". */
+static_assert(kMaxLayoutFileName < kUiCaptionSize, "the name entry holds every listed layout name");
+
+void SetTitle(const char *text);
+
+/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". A layout folder
+ *  that is not there is named in the list's title, as every save and load into it fails. */
 void RefillFileList()
 {
     gFrontHooks.layoutListFiles(menu_state.files);
+    if (menu_state.files.folderMissing)
+        SetTitle("LAYOUT FOLDER NOT FOUND");
     UiListBox *box = FileListBox();
     for (uint32_t i = 0; box && i < kUiListRows; i++) {
         UiOptionButton *row = box->GetRow((int)i);
@@ -336,10 +343,10 @@ void MainMenuHandler(UiGadget *gadget)
         break;
     case MENU_SAVE:
         menu_state.menuMode = MENU_MODE_SAVE;
+        SetTitle("Save File");
         RefillFileList();
         FileListShow(true);
         NameEntryShow(true);
-        SetTitle("Save File");
         break;
     case MENU_LOAD:
         SetTitle("Load File");
