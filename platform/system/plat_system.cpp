@@ -170,7 +170,7 @@ static int PlatUserLockFolder(char *folder, size_t size, const char **why)
 /** Adds "path: why" to the list of places tried. */
 static void PlatNoteTried(std::string &tried, const char *path, const char *why)
 {
-    tried += std::string(tried.empty() ? "" : "; ") + path + ": " + why;
+    tried += std::string("\n") + path + ": " + why; // a line each: a message box does not wrap a long path
 }
 
 /** Tries the lock in a folder that passed its checks, noting a failure in tried. Returns as PlatTryInstanceLock. */
@@ -203,7 +203,7 @@ int PlatInstanceLock(const char *name, char *reason, size_t reason_size)
     else if ((taken = PlatTryNoted(own, name, tried)) >= 0)
         return taken;
     if (reason && reason_size)
-        snprintf(reason, reason_size, "Cannot make the lock file that keeps a second copy from starting (%s)",
+        snprintf(reason, reason_size, "Cannot make the lock file that keeps a second copy from starting:%s",
                  tried.c_str());
     return -1;
 }
