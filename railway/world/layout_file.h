@@ -25,7 +25,6 @@ constexpr uint32_t kRoomNone = 3;                  ///< the room number meaning 
 constexpr uint32_t kUserCameraCount = 6;           ///< user cameras in the camera section
 constexpr uint32_t kCameraRecordSize = 172;        ///< one user camera
 constexpr uint32_t kCameraSectionSize = 12 + kUserCameraCount * kCameraRecordSize;
-constexpr uint32_t kMaxLayoutNameSize = 63;        ///< characters a file-list row shows
 constexpr uint32_t kMaxLayoutFileName = 127;       ///< longest layout name (less ".bin") listed: the name entry holds it
 
 /** The sections in file order. */
@@ -207,7 +206,8 @@ struct LayoutFileList {
     uint32_t backgroundRows = 0;                ///< rows the list's background is sized for
     uint32_t folderMissing = 0;                 ///< 1 when the layout folder was not there
     std::string files[kLayoutListRows];         ///< each row's full file name
-    char captions[kLayoutListRows][kMaxLayoutNameSize + 1]; ///< what each row shows: ".bin" removed
+    char captions[kLayoutListRows][kMaxLayoutFileName + 1]; ///< what each row shows: ".bin" removed; a row
+                                                            ///< too narrow for it shortens it as it draws
 };
 
 /** Refills a file list from the layout folder, names in order, starting after list.scroll files. A name

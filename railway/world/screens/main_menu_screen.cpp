@@ -38,6 +38,7 @@ constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its ti
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
 constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
+constexpr float kQuestionWidth = 592;  ///< the question's text: the panel's 640 less its glowing ends
 
 UiGadget *MenuGadget(int32_t id)
 {
@@ -289,8 +290,11 @@ void MainMenuBuild(MKScene *bank)
         g->LoadStateTexture(0, 3, 5);
     ScreenAddButton(c, "YES", CONFIRM_YES, 480, 132, 22);
     ScreenAddButton(c, "NO", CONFIRM_NO, 160, 132, 23);
-    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), 128, ScreenPx(32)))
+    // The question may name a long file: it takes the panel's width, less its glowing ends, and no more.
+    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), kQuestionWidth, ScreenPx(32))) {
+        q->fitCaption = true;
         q->SetCaption("text text");
+    }
     menu_state.confirming = false;
 }
 

@@ -289,7 +289,7 @@ TEST_F(LayoutTest, SaveLoadListAndDelete)
     EXPECT_EQ(list.files[1], "Untitled.bin");
     EXPECT_STREQ(list.captions[1], "Untitled");
     EXPECT_EQ(list.files[2], longName + ".bin") << "the row keeps the whole name";
-    EXPECT_EQ(std::strlen(list.captions[2]), kMaxLayoutNameSize);
+    EXPECT_EQ(list.captions[2], longName) << "the row shortens the caption to its width as it draws";
     EXPECT_STREQ(list.captions[3], "unused");
 
     ResetTrains();
@@ -485,7 +485,7 @@ TEST_F(LayoutTest, ListedNamesLoadWholeAndCaptionsShowOnlyDrawableCharacters)
     EXPECT_EQ(list.files[0], "Bahnhof M\xc3\xbcnchen \xe2\x86\x92 \x01Ost.bin");
     EXPECT_STREQ(list.captions[0], "Bahnhof M?nchen ? ?Ost");
     EXPECT_EQ(list.files[1], longest + ".bin");
-    EXPECT_EQ(std::string(list.captions[1]), longest.substr(0, kMaxLayoutNameSize));
+    EXPECT_EQ(list.captions[1], longest);
     EXPECT_NE(log.find("left out of the list"), std::string::npos) << log;
     EXPECT_NE(log.find(tooLong), std::string::npos) << log;
     gFakeWorld.messages.clear();
