@@ -734,7 +734,7 @@ void LayoutListFiles(LayoutFileList &list)
             std::string name = it->path().filename().string();
             // A name the name entry cannot hold whole could be loaded but never saved again under itself.
             if (LayoutRowToName(name).size() <= kMaxLayoutFileName) names.push_back(name);
-            else MKPrintf(kLogLevel, "Layout file left out of the list: its name is over %u characters: %s\n",
+            else MKPrintf(kLogLevel, "Layout file left out of the list: its name takes over %u bytes: %s\n",
                           kMaxLayoutFileName, it->path().string().c_str());
         }
     }
