@@ -357,7 +357,8 @@ TEST_F(StockFarGL, EachBodysFarLevelTakesOverUnseenInItsOwnColours)
             withLevels++;
             const MKModelPlacement place = {Vector4(0, 0, 0, 1), {0.0f, 0.0f, 30.0f}};
             MKRenderModelPlacements(model, &place, 1);
-            ExpectFarLevelUnseen(dev_, model, kClear, std::string(kind->id) + "_" + std::to_string(b),
+            ExpectFarLevelUnseen(dev_, model, kClear, (uint32_t)width_,
+                                 std::string(kind->id) + "_" + std::to_string(b),
                                  [&] { return Frame([&] { MKRenderModelPlacements(model, &place, 1); }); });
         }
     }
