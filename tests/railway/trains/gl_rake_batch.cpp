@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/mk_tasks.h"
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
@@ -102,6 +103,37 @@ TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
             EXPECT_EQ(batchedDraws_, stats.draws) << "one draw a model part";
             // The generated solids are indexed both ways round; seen from outside only their outward faces draw.
             EXPECT_LT(4 * batchedPrimitives_, 3 * singlePrimitives_) << name;
+        }
+    }
+}
+
+TEST_F(RakeBatchGL, VehiclesPlacedOnTheSliceHelpersGiveTheDrawingThreadsPicture)
+{
+    // The vehicles placed in slices on the helpers and on the drawing thread, and on the drawing thread alone:
+    // the same models reach the batches in the same order, so the pictures are the same to the bit, near where
+    // every wheel shows and far where wheels, rods and bogies are left out, and again once the trains have moved.
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse)
+            SetRakeThrottle(gRakes.rakes[r], 1.0f);
+    for (float distance : {40.0f, 250.0f, 900.0f}) {
+        LookAtRake(distance);
+        for (int moved = 0; moved < 2; moved++) {
+            const std::string name = "helpers" + std::to_string((int)distance) + (moved ? "_moved" : "");
+            SetRakePlacementHelpers(0);
+            const std::vector<uint32_t> alone = Frame(DrawRakesWithoutSounds);
+            const RakeBatchStats aloneStats = GetRakeBatchStats();
+            SetRakePlacementHelpers(MK_SLICE_HELPERS_MAX);
+            const std::vector<uint32_t> helped = Frame(DrawRakesWithoutSounds);
+            const RakeBatchStats &stats = GetRakeBatchStats();
+            WritePng(("gl_rake_batch_" + name + ".png").c_str(), helped, width_, height_);
+            EXPECT_GT(ComparePictures(helped, alone, kClear).covered, 0u) << name << ": the rakes show";
+            EXPECT_TRUE(helped == alone) << name << ": " << ComparePictures(helped, alone, kClear, 0).differing
+                                         << " pixels differ";
+            EXPECT_EQ(stats.places, aloneStats.places) << name;
+            EXPECT_EQ(stats.draws, aloneStats.draws) << name;
+            EXPECT_EQ(stats.leftOut, aloneStats.leftOut) << name;
+            EXPECT_EQ(stats.bogiesLeftOut, aloneStats.bogiesLeftOut) << name;
+            for (int step = 0; step < 20; step++) UpdateRakes();
         }
     }
 }
