@@ -71,18 +71,35 @@ void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, co
     MKBatchPlaceVerticesFrom(vertices, vertices, count, stride, world);
 }
 
-int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
+int MKBatchReserveShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world,
+                             MKBatchPlaceJob &job)
 {
     const MKModel *m = MKModelGetRecord(handle);
     const uint32_t count = shape.vertexCount, size = m ? m->vertexSize : 0;
     if (!m || !m->vertexBuffer || size < 24 || scratch.vertexCount + count > MK_BATCH_VERTICES_MAX ||
         (uint64_t)(shape.firstVertex + count) * size > m->vertexBuffer->bytes.size())
         return 0;
-    const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
-    const size_t at = scratch.vertices.size();
-    scratch.vertices.resize(at + (size_t)count * size);
-    MKBatchPlaceVerticesFrom(from, scratch.vertices.data() + at, count, size, world);
+    job.from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
+    job.at = scratch.vertices.size();
+    job.count = count;
+    job.stride = size;
+    job.world = world;
+    scratch.vertices.resize(job.at + (size_t)count * size);
     scratch.vertexCount += count;
+    return 1;
+}
+
+void MKBatchRunPlaceJob(const MKBatchPlaceJob &job, MKBatchScratch &scratch)
+{
+    MKBatchPlaceVerticesFrom(job.from, scratch.vertices.data() + job.at, job.count, job.stride, job.world);
+}
+
+int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
+{
+    MKBatchPlaceJob job;
+    if (!MKBatchReserveShapePlace(scratch, shape, handle, world, job))
+        return 0;
+    MKBatchRunPlaceJob(job, scratch);
     return 1;
 }
 

@@ -149,6 +149,29 @@ inline int MKShapeDrawsOneWay(const MKPartShape &shape)
 int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world);
 
 /**
+ * One shape place whose vertices are still to be moved into its scratch (MKBatchReserveShapePlace): the move reads
+ * only the model's vertex bytes and writes only the place's own stretch of the scratch, so the places of a frame
+ * can be moved on several threads at once, once no scratch grows any more.
+ */
+struct MKBatchPlaceJob {
+    const uint8_t *from;   ///< the shape's first vertex in the model's vertex bytes
+    size_t at;             ///< where its vertices go in the scratch, in bytes
+    uint32_t count, stride;
+    MKMatrix world;
+};
+
+/**
+ * Makes room in a scratch for one place of a read shape, as MKBatchAddShapePlace adds one, and describes the move
+ * that fills it, to run later by MKBatchRunPlaceJob.
+ * @return 1 when the room is made; 0 when the model cannot be read or the scratch would pass MK_BATCH_VERTICES_MAX
+ */
+int MKBatchReserveShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world,
+                             MKBatchPlaceJob &job);
+
+/** Moves a reserved place's vertices into world space in its stretch of the scratch. */
+void MKBatchRunPlaceJob(const MKBatchPlaceJob &job, MKBatchScratch &scratch);
+
+/**
  * Puts a scratch of shape places (MKBatchAddShapePlace) into a streamed batch: the vertices are refilled with
  * discard, while the index buffer repeats the shape's triangles (its closed solid's outward ones when outward is
  * 1) for each place and is filled only when it must grow.

@@ -778,7 +778,7 @@ void DrawRakesWithoutSounds()
         CountRakeModelsLeftOut(s.leftOut.wheelsAndRods, s.leftOut.bogies);
         for (uint32_t model : s.models) AddRakeModel(model);
     }
-    DrawRakeBatches();
+    DrawRakeBatches(sPlacementHelpers);
 }
 
 void DrawRakesOneByOne()
