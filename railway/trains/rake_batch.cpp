@@ -88,6 +88,7 @@ std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
 std::vector<PartGroup> sGroups;
 std::vector<GroupJob> sJobs; ///< the frame's places, in the order they were added
 RakeBatchStats sStats;
+int sLeaveOutBackFaces = 1;
 
 PartKey KeyOf(const MKModel &level, float alpha, int part, uint32_t whole)
 {
@@ -182,7 +183,12 @@ int Reserve(PartGroup &group, int drawn, const MKMatrix &world)
     GroupJob j{static_cast<uint32_t>(&group - sGroups.data()), 0, {}};
     auto reserve = [&] {
         j.scratch = group.pendingUsed - 1;
-        return MKBatchReserveShapePlace(group.pending[j.scratch], group.shape, drawn, world, j.job);
+        MKBatchScratch &scratch = group.pending[j.scratch];
+        if (!MKBatchReserveShapePlace(scratch, group.shape, drawn, world, j.job))
+            return 0;
+        if (sLeaveOutBackFaces && !group.whole)
+            MKBatchAddFacingFaces(scratch, group.shape, scratch.vertexCount - j.job.count, world, g_mkCamera.eye);
+        return 1;
     };
     if (group.pendingUsed == 0 || !reserve()) {
         if (group.pendingUsed && group.pending[group.pendingUsed - 1].vertexCount == 0)
@@ -307,6 +313,11 @@ void DrawRakeBatches(uint32_t helpers)
         for (uint32_t b = 0; b < group.series.used; b++)
             sStats.draws += MKBatchDraw(group.series.batches[b], group.lightSet) ? 1u : 0u;
     }
+}
+
+void SetRakeBatchesLeaveOutBackFaces(int leaveOut)
+{
+    sLeaveOutBackFaces = leaveOut;
 }
 
 void ReleaseRakeBatches()

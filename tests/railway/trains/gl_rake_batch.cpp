@@ -138,6 +138,51 @@ TEST_F(RakeBatchGL, VehiclesPlacedOnTheSliceHelpersGiveTheDrawingThreadsPicture)
     }
 }
 
+TEST_F(RakeBatchGL, FacesTurnedAwayFromTheEyeAreLeftOutAndThePictureStaysToTheBit)
+{
+    // A closed solid's faces turned away from the eye lie behind its others: left out of the batches, they spare
+    // the rasteriser their vertex work and change no pixel, close by, far off where the bodies draw their far
+    // boxes, from straight above and from low along the rake, and once the trains have moved.
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse)
+            SetRakeThrottle(gRakes.rakes[r], 1.0f);
+    const struct {
+        const char *name;
+        float distance;
+        Vector4 from; ///< the eye's way from the vehicle looked at
+    } views[] = {
+        {"side", 40.0f, Vector4(0.0f, 0.65f, -0.76f, 0.0f)},
+        {"far", 250.0f, Vector4(0.0f, 0.65f, -0.76f, 0.0f)},
+        {"above", 60.0f, Vector4(0.05f, 0.0f, -1.0f, 0.0f)},
+        {"low", 30.0f, Vector4(0.9f, 0.4f, -0.05f, 0.0f)},
+    };
+    for (const auto &v : views)
+        for (int moved = 0; moved < 2; moved++) {
+            const std::string name = std::string("facing_") + v.name + (moved ? "_moved" : "");
+            const Rake &rake = gRakes.rakes[0];
+            Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
+            Vector4 eye = target.Add(v.from.Scale(v.distance));
+            target.w = eye.w = 1.0f;
+            MKSetCameraLookAt(&eye, &target);
+            SetRakeBatchesLeaveOutBackFaces(0);
+            const GfxCounters start = dev_->counters;
+            const std::vector<uint32_t> every = Frame(DrawRakesWithoutSounds);
+            const GfxCounters before = dev_->counters;
+            SetRakeBatchesLeaveOutBackFaces(1);
+            const std::vector<uint32_t> facing = Frame(DrawRakesWithoutSounds);
+            const uint64_t everyTriangles = GfxCountersSince(start, before).primitives,
+                           facingTriangles = GfxCountersSince(before, dev_->counters).primitives;
+            WritePng(("gl_rake_batch_" + name + ".png").c_str(), facing, width_, height_);
+            EXPECT_GT(ComparePictures(facing, every, kClear).covered, (uint32_t)(width_ * height_ / 500))
+                << name << ": the rakes show";
+            EXPECT_TRUE(facing == every) << name << ": " << ComparePictures(facing, every, kClear, 0).differing
+                                         << " pixels differ";
+            // A box shows three of its six sides at most; round solids about half their faces.
+            EXPECT_LT(10 * facingTriangles, 7 * everyTriangles) << name;
+            for (int step = 0; step < 20; step++) UpdateRakes();
+        }
+}
+
 TEST_F(RakeBatchGL, AcrossABodysFarSwitchTheBatchesDrawTheLevelItsModelDraws)
 {
     // Just inside a coach body's far switch, just beyond it and well beyond: the batches draw the level each
