@@ -274,6 +274,11 @@ bool UiGadget::HitTest() const
         return false;
     if (steersByDrag && UiPressOwnedBy(this))
         return true;
+    return PointerInside();
+}
+
+bool UiGadget::PointerInside() const
+{
     float left, top;
     ScreenRect(&left, &top, x, y, w, h);
     left += hitX;
@@ -808,18 +813,39 @@ void UiOptionButton::SetScaleRange(float minimum, float maximum)
     maxScale = maximum;
 }
 
+bool UiOptionButton::IsMyGroup(const UiGadget *gadget) const
+{
+    return gadget && gadget->type == UI_OPTION_GROUP && gadget->GetParent() == parent && groupId != -1 &&
+           static_cast<const UiOptionGroup *>(gadget)->groupId == groupId;
+}
+
+/*
+ * Desktop menus take a press on the group, a slide down the list with the button held and a release over an
+ * option as well as a click on the group and a second on the option. While the press that began on the group
+ * is held, its options still see the pointer (and light up under it); the release over one chooses it as a
+ * click would. The group keeps both the press and the release from whatever lies beneath.
+ */
+bool UiOptionButton::PointerOver() const
+{
+    if (HitTest())
+        return true;
+    return IsMyGroup(g_uiInput.pressGadget) && UiPressOwnedBy(g_uiInput.pressGadget) && PointerInside();
+}
+
 void UiOptionButton::Track()
 {
     hovered = false;
-    if (HitTest()) {
+    if (PointerOver()) {
         if (clickable)
             NotifyHover();
         hovered = true;
     }
-    if (!hovered || !g_uiInput.leftPressed || !clickable)
+    const bool released = IsMyGroup(g_uiInput.leftReleasedFrom);
+    if (!hovered || !(g_uiInput.leftPressed || released) || !clickable)
         return;
     if (state == 0 && !canDeselect)
         return;
+    g_uiInput.leftReleasedFrom = nullptr;
     UiPressTaken(this);
     Select();
     parent->CallHandler(this);

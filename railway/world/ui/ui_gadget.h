@@ -163,6 +163,8 @@ public:
     /** @return true when the pointer lies strictly inside the hit rectangle and the held press, if any, is this
      *  control's; always while it steers a press of its own */
     bool HitTest() const;
+    /** @return true when the pointer lies strictly inside the hit rectangle, whoever holds the press */
+    bool PointerInside() const;
     /** Draws a look's quad (or the preview) at a pixel rectangle. */
     void DrawQuad(float left, float top, float width, float height, int look);
     /** Draws a look's text. */
@@ -309,4 +311,10 @@ public:
     static void DeselectSibling(UiGadget *gadget);
     /** Makes a group of the selecting option's group choose it. */
     static void SelectInGroup(UiGadget *gadget);
+
+private:
+    /** @return true when the gadget is the option group of this window that gathers this option */
+    bool IsMyGroup(const UiGadget *gadget) const;
+    /** @return true when the pointer is over this option for this frame's input */
+    bool PointerOver() const;
 };
