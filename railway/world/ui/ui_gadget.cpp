@@ -822,25 +822,37 @@ bool UiOptionButton::IsMyGroup(const UiGadget *gadget) const
 /*
  * Desktop menus take a press on the group, a slide down the list with the button held and a release over an
  * option as well as a click on the group and a second on the option. While the press that began on the group
- * is held, its options still see the pointer (and light up under it); the release over one chooses it as a
- * click would. The group keeps both the press and the release from whatever lies beneath.
+ * is held, its options still see the pointer (and light up under it); the release over one that the pointer
+ * came onto while the button was held chooses it as a click would. (A slow frame may read a quick click on the
+ * group only once the pointer has gone on to an option: that release is not a slide.) The group keeps both the
+ * press and the release from whatever lies beneath.
  */
-bool UiOptionButton::PointerOver() const
+bool UiOptionButton::PointerOver()
 {
     if (HitTest())
         return true;
-    return IsMyGroup(g_uiInput.pressGadget) && UiPressOwnedBy(g_uiInput.pressGadget) && PointerInside();
+    const bool sliding = IsMyGroup(g_uiInput.pressGadget) && UiPressOwnedBy(g_uiInput.pressGadget);
+    if (sliding && PointerInside()) {
+        slidOnto = true;
+        return true;
+    }
+    return false;
 }
 
 void UiOptionButton::Track()
 {
     hovered = false;
+    const bool releasing = IsMyGroup(g_uiInput.leftReleasedFrom);
     if (PointerOver()) {
         if (clickable)
             NotifyHover();
         hovered = true;
+    } else {
+        slidOnto = false;
     }
-    const bool released = IsMyGroup(g_uiInput.leftReleasedFrom);
+    const bool released = releasing && slidOnto;
+    if (!g_uiInput.leftHeld)
+        slidOnto = false;
     if (!hovered || !(g_uiInput.leftPressed || released) || !clickable)
         return;
     if (state == 0 && !canDeselect)

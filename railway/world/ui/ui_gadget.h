@@ -286,6 +286,7 @@ class UiOptionButton : public UiGadget {
 public:
     int32_t groupId = -1;       ///< -1 a toggle
     bool hovered = false;       ///< pointer inside this frame
+    bool slidOnto = false;      ///< the pointer came onto it holding a press that began on its group
     float scale = 1.0f;         ///< animated size factor
     float baseW = 0, baseH = 0; ///< virtual units
     uint32_t animation = 0;     ///< 0 none, 1 grow and shrink, 2 spin, 3 pulse
@@ -315,6 +316,6 @@ public:
 private:
     /** @return true when the gadget is the option group of this window that gathers this option */
     bool IsMyGroup(const UiGadget *gadget) const;
-    /** @return true when the pointer is over this option for this frame's input */
-    bool PointerOver() const;
+    /** @return true when the pointer is over this option for this frame's input; notes a slide onto it */
+    bool PointerOver();
 };

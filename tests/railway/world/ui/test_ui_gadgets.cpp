@@ -497,12 +497,14 @@ struct SlideCase {
     const char *name;
     std::vector<std::pair<float, float>> path; ///< press at the first point, release at the last
     int chosen;                                ///< the option chosen, -1 none
+    bool jump = false; ///< the frame of the release is the first to see the pointer at the last point
 };
 
 /** A press on the group, a slide down the list with the button held and a release over an option choose it, as a
  *  click on the group and a second on the option do; a release anywhere else chooses nothing, and a press that
- *  began off the group never opens it. The controls keep every such press and release from the World and from
- *  the button under the list. */
+ *  began off the group never opens it, nor does a release whose frame is the first to see the pointer on an option
+ *  (a quick click on the group read by a slow frame). The controls keep every such press and release from the World
+ *  and from the button under the list. */
 TEST_F(UiTest, ADropDownTakesAPressSlideAndRelease)
 {
     const SlideCase cases[] = {
@@ -512,6 +514,7 @@ TEST_F(UiTest, ADropDownTakesAPressSlideAndRelease)
         {"slide to the group's other side", {{100, 50}, {100, 124}, {100, 52}}, -1},
         {"slide off the list", {{100, 50}, {100, 104}, {300, 104}}, -1},
         {"press off the group", {{300, 50}, {100, 50}, {100, 104}}, -1},
+        {"a quick click on the group read late", {{100, 50}, {100, 104}}, -1, true},
     };
     for (const SlideCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -523,7 +526,7 @@ TEST_F(UiTest, ADropDownTakesAPressSlideAndRelease)
         hudFrame(c.path[0].first, c.path[0].second, false, false);
         hudFrame(c.path[0].first, c.path[0].second, true, true);
         const bool fromGroup = std::fabs(c.path[0].first - 100) < 40 && std::fabs(c.path[0].second - 50) < 10;
-        for (size_t i = 1; i < c.path.size(); i++) {
+        for (size_t i = 1; i < c.path.size() - (c.jump ? 1 : 0); i++) {
             float x = c.path[i - 1].first, y = c.path[i - 1].second;
             const float tx = c.path[i].first, ty = c.path[i].second;
             while (x != tx || y != ty) {
