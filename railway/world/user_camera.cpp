@@ -597,6 +597,15 @@ void UserCamera::SteerOverhead(uint32_t pad, float dx, float dy, const Vector4 *
     KeepOverTable(overhead);
 }
 
+constexpr float kOffTableHeight = 60.0f; ///< a zoom beside the table comes no lower than this
+
+/** @return true when a point lies within the rectangle round the table's outlines */
+static bool OverTable(const Vector4 &p)
+{
+    float minX, minY, maxX, maxY;
+    return TablePolygonsBounds(minX, minY, maxX, maxY) && p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+}
+
 /** How far a free camera looks: to the table's plane along its view, within bounds; level or up, a fixed reach. */
 static float Reach(const Vector4 &eye, const Vector4 &forward)
 {
@@ -621,7 +630,10 @@ void UserCamera::SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anch
         const float distance = std::sqrt(back.LengthSquared());
         constexpr float kClosest = 8.0f;
         if (distance > 0.0f) {
-            const float wanted = std::fmax(distance * ZoomFactor(dy), std::fmin(kClosest, distance));
+            float wanted = std::fmax(distance * ZoomFactor(dy), std::fmin(kClosest, distance));
+            // Towards the floor beside the table the eye stops high enough to see the table top, not its legs.
+            if (!OverTable(at) && back.z < 0.0f)
+                wanted = std::fmax(wanted, std::fmin(distance, distance * kOffTableHeight / -back.z));
             eye = at.Add(back.Scale(wanted / distance));
         }
     } else {

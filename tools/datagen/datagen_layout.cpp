@@ -246,7 +246,8 @@ static void LoopBox(float low[2], float high[2])
 
 /**
  * Aims the six cameras at the laid loop: 0 the whole table from above, 1 the station from across the track, 2 and
- * 3 the loop's two ends, 4 low beside the first straight looking along it, 5 the first points from above.
+ * 3 the loop's two ends (the one from inside the loop, the other from beyond it, for the loop is the same at both
+ * ends), 4 low beside the first straight looking along it, 5 the first points from above.
  */
 static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
 {
@@ -268,7 +269,7 @@ static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
         {Vector4(midX, midY, 0), Vector4(midX, midY, 0)}, // framed below
         {Vector4(station.x + 40, station.y - out * 170, -90), station},
         {Vector4(low[0] + 200, midY + 140, -120), Vector4(low[0] + 20, midY, 0)},
-        {Vector4(high[0] - 200, midY - 140, -120), Vector4(high[0] - 20, midY, 0)},
+        {Vector4(high[0] + 160, midY + 60, -150), Vector4(high[0] - 120, midY, 0)}, // from beyond it, looking back
         {Vector4(start.x - ax * 40 + nx * 10, start.y - ay * 40 + ny * 10, -5),
          Vector4(start.x + ax * 300, start.y + ay * 300, -4)},
         {Vector4(points.x - ax * 40 + nx * 30, points.y - ay * 40 + ny * 30, -40), points},
