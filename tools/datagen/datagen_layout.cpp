@@ -271,7 +271,7 @@ static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
         {Vector4(low[0] + 200, midY + 140, -120), Vector4(low[0] + 20, midY, 0)},
         {Vector4(high[0] + 160, midY + 60, -150), Vector4(high[0] - 120, midY, 0)}, // from beyond it, looking back
         {Vector4(start.x - ax * 40 + nx * 10, start.y - ay * 40 + ny * 10, -5),
-         Vector4(start.x + ax * 300, start.y + ay * 300, -4)},
+         Vector4(start.x + ax * 150, start.y + ay * 150, 0)},
         {Vector4(points.x - ax * 40 + nx * 30, points.y - ay * 40 + ny * 30, -40), points},
     };
     for (uint32_t i = 1; i < kWorldUserCameras; i++)
