@@ -28,7 +28,7 @@
 static const DatagenSampleVersion kSampleVersions[] = {
     {"saves\\demo loop.bin", "973b43d88dc36e60eba819998877760ce75780d122c35e94ada3e86ab2e86e03"},
     {"saves\\demo loop.bin", "af6da63fc92f8dc78838b729e49d8655421fe6378a681b2a7e1f5ae13ed7787a"},
-    {"saves\\demo loop.bin", "e9051a11b78c09289b4e06bdb618d60014ea885b40e16649ac0c091fd1d6ffb1"},
+    {"saves\\demo loop.bin", "dcbf7d95a04e268eb53b55b33b30811b2eb2dbdee968594adbb1fd046b9191ca"},
 };
 static const size_t kSampleVersionCount = sizeof(kSampleVersions) / sizeof(kSampleVersions[0]);
 

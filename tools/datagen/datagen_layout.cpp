@@ -8,7 +8,7 @@
  *
  * The layout's room is the garage, read from its scene's own blocks by the World's block readers. Its six
  * cameras are six views of the loop a user would want, aimed by the program's own camera code so that each
- * stands in the garage: the whole table from above, the station, each end of the loop, low beside the track,
+ * stands in the garage: the station, the whole table from above, each end of the loop, low beside the track,
  * and the first points.
  */
 #include <cmath>
@@ -245,7 +245,7 @@ static void LoopBox(float low[2], float high[2])
 }
 
 /**
- * Aims the six cameras at the laid loop: 0 the whole table from above, 1 the station from across the track, 2 and
+ * Aims the six cameras at the laid loop: 0 the station across the table and the track, 1 the whole table from above, 2 and
  * 3 the loop's two ends (the one from inside the loop, the other from beyond it, for the loop is the same at both
  * ends), 4 low beside the first straight looking along it, 5 the first points from above.
  */
@@ -266,19 +266,21 @@ static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
     const float nx = -ay * (ax * out >= 0 ? 1.0f : -1.0f), ny = ax * (ax * out >= 0 ? 1.0f : -1.0f);
     const Vector4 points = gTrackLayout.pieces[2].position;
     const DemoView views[kWorldUserCameras] = {
+        // Across the table at the straight before the station, which crosses the view just above its middle.
+        {Vector4(station.x, start.y - out * 170, -90), Vector4(station.x, start.y - out * 4, 0)},
         {Vector4(midX, midY, 0), Vector4(midX, midY, 0)}, // framed below
-        {Vector4(station.x + 40, station.y - out * 170, -90), station},
         {Vector4(low[0] + 200, midY + 140, -120), Vector4(low[0] + 20, midY, 0)},
         {Vector4(high[0] + 160, midY + 60, -150), Vector4(high[0] - 120, midY, 0)}, // from beyond it, looking back
         {Vector4(start.x - ax * 40 + nx * 10, start.y - ay * 40 + ny * 10, -5),
          Vector4(start.x + ax * 150, start.y + ay * 150, 0)},
         {Vector4(points.x - ax * 40 + nx * 30, points.y - ay * 40 + ny * 30, -40), points},
     };
-    for (uint32_t i = 1; i < kWorldUserCameras; i++)
-        AimUserCamera(cameras[i], views[i].eye, views[i].target);
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        if (i != 1)
+            AimUserCamera(cameras[i], views[i].eye, views[i].target);
     CameraFrame table;
     if (TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
-        FrameFromAbove(cameras[0], table);
+        FrameFromAbove(cameras[1], table);
 }
 
 /** Writes the layout with the demo room and its cameras, made and set up by the program's own camera code. */

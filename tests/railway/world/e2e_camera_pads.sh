@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cmx2 on the generated data, "demo loop" loaded, the camera pads and buttons under the hand, at 640 x 480 and at
-# 1024 x 768: the six camera buttons show six different pictures; a fixed sequence of drags from the first camera
+# 1024 x 768: the six camera buttons show six different pictures; a fixed sequence of drags from the second camera
 # frames a house, the same at both sizes; every pad of every screen that has pads (the track screen's plan view,
 # LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way leaves the table in view;
 # and a PAN drag carried on below the window's bottom edge goes on turning the view while the pointer moves, and
@@ -91,9 +91,10 @@ run_size() {
         done
     done
 
-    # From the first camera, a fixed sequence: PAN right and down onto the brick house by the line's far end,
-    # then ZOOM in three times. The house fills the middle of the view, its red brick clear of the table's edge.
-    camera_button 0
+    # From the second camera (the whole table), a fixed sequence: PAN right and down onto the brick house by the
+    # line's far end, then ZOOM in three times. The house fills the middle of the view, its red brick clear of the
+    # table's edge.
+    camera_button 1
     pad_point bar 1
     drag "$px" "$py" 96 96
     pad_point bar 2
@@ -104,9 +105,9 @@ run_size() {
         -fx "(r > 0.45) * (r - g > 0.2) * (r - b > 0.2)" -format "%[fx:int(mean*1000)]" info:)
     [ "$n" -ge 20 ] || fail "the house is not framed at ${W}x$H ($n of 1000 brick red in the middle)"
 
-    # Every pad of every screen, 300 pixels each way, from the second camera (the station) in the 3-D views and
+    # Every pad of every screen, 300 pixels each way, from the first camera (the station) in the 3-D views and
     # the start of the plan view: the table stays in view.
-    camera_button 1
+    camera_button 0
     local screen row d pad dx dy
     for screen in $screens; do
         IFS=: read -r name icon row <<<"$screen"

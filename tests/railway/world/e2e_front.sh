@@ -54,9 +54,9 @@ shot question
 click 480 132 3
 kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended while loading"
 shot loaded
-# The layout's first camera looks down onto its whole table: the middle of the view is the green table top.
-above "$(mean loaded 400x80+120+200 g)" "$(mean loaded 400x80+120+200 r)" || fail "the loaded view shows no table top"
-above "$(mean loaded 400x80+120+200 g)" "$(mean loaded 400x80+120+200 b)" || fail "the loaded view shows no table top"
+# The layout's cameras look down onto its table: the lower half of the view is the green table top.
+above "$(mean loaded 600x150+20+300 g)" "$(mean loaded 600x150+20+300 r)" || fail "the loaded view shows no table top"
+above "$(mean loaded 600x150+20+300 g)" "$(mean loaded 600x150+20+300 b)" || fail "the loaded view shows no table top"
 
 # SAVE offers the loaded layout's name; OK asks before overwriting, and yes writes it again.
 size=$(stat -c %s "$saves/demo loop.bin")

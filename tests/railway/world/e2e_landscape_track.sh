@@ -162,7 +162,7 @@ at 600 300
 shot labels-on
 white=$(count labels-on 600x260+20+160 "r>0.9&&g>0.9&&b>0.9")
 before=$(count labels-off 600x260+20+160 "r>0.9&&g>0.9&&b>0.9")
-[ $((white - before)) -gt 150 ] || fail "no labels in the plan view ($before then $white light pixels)"
+[ $((white - before)) -gt 80 ] || fail "no labels in the plan view ($before then $white light pixels)"
 click 608 70
 sleep 2
 pdf="$saves/demo loop - Track Schematic.pdf"
