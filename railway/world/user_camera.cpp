@@ -853,18 +853,36 @@ static bool TrackWork(Vector4 &out)
     return true;
 }
 
+/** @return true when a plan view from an overhead position shows a point */
+static bool PlanShows(const Vector4 &overhead, const Vector4 &p)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const float height = -overhead.z;
+    return std::fabs(p.x - overhead.x) <= tangent * aspect * height && std::fabs(p.y - overhead.y) <= tangent * height;
+}
+
+/* Framed again for new outlines, and for new work out of view (a new or loaded layout on the same table), so
+ * that the open end to lay at is on the screen. */
 static void FrameNewTable(UserCamera *camera)
 {
-    static uint32_t framed = 0; // the outlines last framed
+    static uint32_t framed = 0;                            // the outlines last framed
+    static Vector4 framedWork(0.0f, 0.0f, 0.0f, 0.0f);     // and the work
     const uint32_t table = TablePolygonsChecksum();
     CameraFrame frame;
     const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
     Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
     if (!TrackWork(work) && TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
         work = Vector4((frame.minX + frame.maxX) * 0.5f, (frame.minY + frame.maxY) * 0.5f, 0.0f, 0.0f);
-    if (!camera || table == framed || !PlanStartFrame(work, height, height - kPlanFreeBottom - kPlanFreeTop, frame))
+    if (!camera)
+        return;
+    const bool workMoved = work.Subtract(framedWork).LengthSquared() > 1.0f;
+    const bool outOfView = workMoved && !PlanShows(camera->overhead, work);
+    if ((table == framed && !outOfView) ||
+        !PlanStartFrame(work, height, height - kPlanFreeBottom - kPlanFreeTop, frame))
         return;
     framed = table;
+    framedWork = work;
     FrameOverhead(*camera, frame, width, height, kPlanFreeTop, height - kPlanFreeBottom);
 }
 
