@@ -260,6 +260,7 @@ static WorldUiSeam UiDefaults()
     s.cameraSetMode = CameraMode;
     s.cameraApply = EngineCamera;
     s.cameraUpdate = CameraMove;
+    s.cameraSteer = [](UserCamera *, uint32_t, float, float, uint32_t) {};
     s.cameraFollow = CameraVehicle;
     s.cameraWatch = CameraVehicle;
     s.cameraFrameNewTable = CameraNothing;

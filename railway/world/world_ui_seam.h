@@ -87,6 +87,8 @@ struct WorldUiSeam {
     void (*cameraSetMode)(UserCamera *camera, uint32_t mode);
     void (*cameraApply)(UserCamera *camera);       ///< places the engine camera
     void (*cameraUpdate)(UserCamera *camera, const Vector4 &move, const Vector4 &rotation);
+    /** One frame of a camera pad's drag (CameraPad, pixels); with keepWork the zoom keeps the track's work in place. */
+    void (*cameraSteer)(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork);
     void (*cameraFollow)(UserCamera *camera, uint32_t rake, uint32_t vehicle); ///< mode 2
     void (*cameraWatch)(UserCamera *camera, uint32_t rake, uint32_t vehicle);  ///< mode 3
     /** An overhead camera frames the table when its outlines changed since it last did. */
