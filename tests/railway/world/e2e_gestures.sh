@@ -482,6 +482,23 @@ row_furniture_off() {
     save furniture-off && expect furniture-off scenics 0
 }
 
+# The L-shaped table of the TABLES screen's presets, through the first camera: a barn clicked in the L's notch,
+# where the terrain grid still spans the square round the table, is refused and the layout keeps no item.
+row_furniture_notch() {
+    click 200 30
+    click 64 78
+    sleep 0.2
+    click 64 115
+    click 500 30
+    click 257 421
+    click 380 30
+    click 78 108
+    view click 270 215
+    shot furniture-notch
+    rest
+    save furniture-notch && expect furniture-notch scenics 0
+}
+
 # ---- landscape ------------------------------------------------------------------------------------------------
 
 row_terrain_raise() {
@@ -590,6 +607,7 @@ table=(
     "table_corner    new"
     "table_curve     -"
     "camera_buttons  new"
+    "furniture_notch new"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.
