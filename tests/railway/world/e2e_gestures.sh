@@ -22,7 +22,7 @@ cd "$work/data"
 
 # ---- the hand, in 640 x 480 screen units --------------------------------------------------------------------
 
-tick=${GESTURE_TICK:-0.25} # what a frame of a loaded machine takes to see an event, and more
+tick=${GESTURE_TICK:-0.15} # what a frame of a loaded machine takes to see an event, and more
 # The controls keep their 640 x 480 x positions scaled to the window; the bars at the top keep their heights in
 # pixels, so that they stay where they are at 640 x 480, while the pads at the foot scale both ways, as points of
 # the view found in the pictures (which are scaled to 640 x 480) do: give the latter through "view".
@@ -79,7 +79,7 @@ shot() {
 }
 # mask NAME REGION COLOUR FUZZ: a region of a picture, white where it has the colour (within FUZZ per cent).
 mask() {
-    convert "$shots/$1.png" -crop "$2" +repage -fuzz "$4%" -fill black +opaque "$3" -fill white -opaque "$3" "${@:5}"
+    convert "$shots/$1.png" -crop "$2" +repage -fuzz "$4%" -fill black +opaque "$3" -fill white -opaque "$3" "${@:5}" 2>/dev/null
 }
 # count NAME REGION COLOUR FUZZ: how many pixels of the region have the colour.
 count() { mask "$@" -format "%[fx:int(mean*w*h+0.5)]" info:; }
