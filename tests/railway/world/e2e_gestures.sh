@@ -22,7 +22,7 @@ cd "$work/data"
 
 # ---- the hand, in 640 x 480 screen units --------------------------------------------------------------------
 
-tick=${GESTURE_TICK:-0.25} # what a frame of a loaded machine takes to see an event, and more
+tick=${GESTURE_TICK:-0.15} # what a frame of a loaded machine takes to see an event, and more
 # The controls keep their 640 x 480 x positions scaled to the window; the bars at the top keep their heights in
 # pixels, so that they stay where they are at 640 x 480, while the pads at the foot scale both ways, as points of
 # the view found in the pictures (which are scaled to 640 x 480) do: give the latter through "view".
@@ -79,7 +79,7 @@ shot() {
 }
 # mask NAME REGION COLOUR FUZZ: a region of a picture, white where it has the colour (within FUZZ per cent).
 mask() {
-    convert "$shots/$1.png" -crop "$2" +repage -fuzz "$4%" -fill black +opaque "$3" -fill white -opaque "$3" "${@:5}"
+    convert "$shots/$1.png" -crop "$2" +repage -fuzz "$4%" -fill black +opaque "$3" -fill white -opaque "$3" "${@:5}" 2>/dev/null
 }
 # count NAME REGION COLOUR FUZZ: how many pixels of the region have the colour.
 count() { mask "$@" -format "%[fx:int(mean*w*h+0.5)]" info:; }
@@ -326,11 +326,20 @@ runs() {
 row_flex_bend() {
     lay_straights 1 || return 1
     choose 102 || return 1
-    local k
-    for k in 1 2 3; do click 624 100; done
-    sleep 0.5
-    at 540 100
-    at 544 102
+    # The strip slides on until a piece with the flexible piece's yellow control points shows; the pointer
+    # rests on it.
+    local k found=""
+    for k in 0 1 2 3 4; do
+        rest
+        shot flex-strip
+        box flex-strip "$(ui_region 560x40+40+82)" "#E2B03C" 12 && [ "$(count flex-strip "$(ui_region 560x40+40+82)" "#E2B03C" 12)" -ge 3 ] &&
+            { found=1; break; }
+        click 624 100
+    done
+    [ -n "$found" ] || { why="no flexible piece in the CURVES strip"; return 1; }
+    local fx=$((bx + bw / 2))
+    at "$fx" 100
+    at $((fx + 4)) 102
     sleep 0.5
     rest
     key n
@@ -354,63 +363,73 @@ row_flex_bend() {
         { why="no bent flexible piece laid: $(grep '^piece' "$work/flex.txt" | tr '\n' ';')"; return 1; }
 }
 
-# ---- trains: six double straights from the start marker, seen by the first camera across the table ----------
+# ---- trains: six double straights from the start marker, seen by the second camera close over the table ----
 
-# build_train LOCOS: that many steam locos into the built-train slots.
-build_train() {
-    local k
-    click 440 30
-    for ((k = 0; k < $1; k++)); do click 121 108; done
+# The Train Manager's chooser lists the other two kinds below itself: from "STEAM", "DIESEL" at y 84 and "STOCK"
+# at 102; from "STOCK", "DIESEL" at 84. build_vehicle Y: the chooser's choice at y Y (none for 0), then the
+# strip's first vehicle of that kind into the built-train slots.
+build_vehicle() {
+    if [ "$1" != 0 ]; then
+        click 200 66
+        sleep 0.2
+        click 200 "$1"
+    fi
+    click 121 108
 }
 # find_track NAME: sets track_x, track_w and track_y to the laid straights in a picture of the 3-D view.
 find_track() {
-    box "$1" 400x80+120+200 "#7A7A7A" 12 || { why="no track in the view"; return 1; }
+    box "$1" 620x90+0+250 "#76695D" 8 || { why="no track in the view"; return 1; }
     track_x=$bx track_w=$bw track_y=$((by + bh / 2))
 }
+# A steam loco and a maroon coach, placed on the free track: the first rake.
 row_train_first() {
     lay_straights 6 || return 1
-    build_train 3
+    click 500 30
+    click 283 421
+    click 440 30
     rest
     shot train-track
     find_track train-track || return 1
-    view click $((track_x + track_w / 4)) "$track_y"
+    build_vehicle 0
+    build_vehicle 102
+    view click $((track_x + 60)) "$track_y"
     rest
     shot train-first
     save train-first && expect train-first rakes 1
 }
+# With one rake on the track, a blue diesel chosen through the chooser and a click on free track: a second rake.
 row_train_second() {
-    build_train 1
-    view click $((track_x + track_w * 7 / 8)) "$track_y"
+    click 440 30
+    build_vehicle 84
+    view click $((track_x + 190)) "$track_y"
     rest
     shot train-second
     save train-second && expect train-second rakes 2
 }
-# A click on the first train's last coach uncouples it: one rake more.
+# A click on the coupling between the first train's loco and its coach uncouples the coach: one rake more.
 row_decouple() {
-    local before
-    before=$(value train-second rakes)
     click 440 30
     rest
     shot decouple-before
-    box decouple-before "$(( track_w / 2 ))x12+${track_x}+$((track_y - 8))" "#000000" 30 ||
-        { why="no train on the track"; return 1; }
-    rake_x=$bx rake_w=$bw
-    view click $((bx + bw * 5 / 6)) "$track_y"
+    box decouple-before "200x20+${track_x}+$((track_y - 14))" "#4F141B" 10 || { why="no maroon coach on the track"; return 1; }
+    view click $((bx - 2)) $((track_y - 4))
     rest
     shot decoupled
-    save decouple && expect decouple rakes $((before + 1))
+    save decouple && expect decouple rakes 3
 }
-# MODE to deleting, a click on a train: one rake less.
+# MODE to deleting, a click on the blue diesel: one rake less.
 row_delete_train() {
-    local before
-    before=$(value decouple rakes)
     click 440 30
     click 72 66
-    view click $((${rake_x:-$track_x} + ${rake_w:-$track_w} / 4)) "$track_y"
+    rest
+    shot delete-train-before
+    box delete-train-before "300x20+$((track_x + 150))+$((track_y - 14))" "#1E3571" 10 ||
+        { why="no blue diesel on the track"; return 1; }
+    view click $((bx + bw / 2)) $((by + bh / 2))
     click 72 66
     rest
     shot train-deleted
-    save train-delete && expect train-delete rakes $((before - 1))
+    save train-delete && expect train-delete rakes 2
 }
 
 # ---- furniture, through the second camera, which stands close over the table --------------------------------
@@ -461,6 +480,23 @@ row_furniture_off() {
     rest
     shot furniture-off
     save furniture-off && expect furniture-off scenics 0
+}
+
+# The L-shaped table of the TABLES screen's presets, through the first camera: a barn clicked in the L's notch,
+# where the terrain grid still spans the square round the table, is refused and the layout keeps no item.
+row_furniture_notch() {
+    click 200 30
+    click 64 78
+    sleep 0.2
+    click 64 115
+    click 500 30
+    click 257 421
+    click 380 30
+    click 78 108
+    view click 270 215
+    shot furniture-notch
+    rest
+    save furniture-notch && expect furniture-notch scenics 0
 }
 
 # ---- landscape ------------------------------------------------------------------------------------------------
@@ -571,6 +607,7 @@ table=(
     "table_corner    new"
     "table_curve     -"
     "camera_buttons  new"
+    "furniture_notch new"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.
@@ -587,6 +624,13 @@ for ((i = ${#table[@]} - 1; i > 0; i--)); do
     [ -n "${wanted[$name]:-}" ] && [ "$start" = - ] && wanted[${names[i - 1]}]=1
 done
 
+# window_is SIZE: the window has that size; sets X, Y, width and height.
+window_is() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    width=$WIDTH height=$HEIGHT
+    [ "$1" = "${width}x${height}" ]
+}
+
 failed=()
 for size in ${GESTURE_SIZES:-640x480 1024x768}; do
     case "$size" in
@@ -596,9 +640,8 @@ for size in ${GESTURE_SIZES:-640x480 1024x768}; do
     esac
     e2e_start_cmx2
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    width=$WIDTH height=$HEIGHT
-    [ "$size" = "${width}x${height}" ] || fail "the window is ${width}x${height}, not $size"
+    # A loaded machine may map the window at its first size before the asked one.
+    until_true 15 window_is "$size" || fail "the window is ${width}x${height}, not $size"
     sleep 3
     # The TRACK screen as it first shows: the chooser on "Straights"; then back to the MAIN MENU.
     click 260 30
