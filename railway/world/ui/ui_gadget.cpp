@@ -397,8 +397,10 @@ void UiGadget::DrawCaption(int look)
     const int line = s.lineHeight(kUiDefaultFont);
     char fitted[kFittedCaptionSize];
     if (fitCaption) {
-        // Half a line of air at each end keeps the text off a rounded frame's corners.
+        // Half a line of air at each end keeps the text off a rounded frame's corners, and the inset off a mark
+        // the picture draws at an end.
         float margin = std::fmax(std::fabs(offsetX), scaledCaption ? ToVirtualX((float)line / 2) : (float)line / 2);
+        margin = std::fmax(margin, captionInset * width);
         UiFitCaption(d.string, d, width - 2 * margin, fitted, sizeof(fitted));
         d.string = fitted;
     }

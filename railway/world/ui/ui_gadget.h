@@ -94,6 +94,7 @@ public:
     bool greyed = false;             ///< text drawn grey
     bool scaledCaption = false;      ///< the text grows with the screen, as a gadget sized in virtual units does
     bool fitCaption = false;         ///< a caption wider than the gadget is shortened to its width, ending "..."
+    float captionInset = 0;          ///< share of the width at each end a fitted caption keeps clear (a mark)
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;         ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;      ///< frames held inside
