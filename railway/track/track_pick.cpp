@@ -194,6 +194,13 @@ int32_t PickTrackPiece(const Vector4 &origin, const Vector4 &direction)
     return bestPiece;
 }
 
+uint32_t PickedPieceCatalogueNumber(int32_t piece)
+{
+    // The pick reaches the piece being laid, one past the laid pieces: its tooltip names it as a laid one's does.
+    const TrackPiece *p = piece >= 0 ? GetTrackPiece(static_cast<uint32_t>(piece)) : nullptr;
+    return p != nullptr ? TrackTypeCatalogueNumber(p->type) : CATNO_NONE;
+}
+
 uint32_t PieceTint(uint32_t piece, float &outR, float &outG, float &outB)
 {
     TrackWorldHooks &hooks = GetTrackWorldHooks();

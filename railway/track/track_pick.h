@@ -64,6 +64,12 @@ uint32_t PointNearTrack(const Vector4 &point, float &outZ);
 int32_t PickTrackPiece(const Vector4 &origin, const Vector4 &direction);
 
 /**
+ * @param piece a piece the pick returned, the piece being laid included
+ * @return its catalogue number, 0 for none
+ */
+uint32_t PickedPieceCatalogueNumber(int32_t piece);
+
+/**
  * @param piece piece index
  * @param outR, outG, outB receive the tint
  * @return 1 when the piece is drawn tinted

@@ -56,7 +56,8 @@ Picture ChosenButton()
 {
     Picture p = Button(0x9CC8FF, 0x4C88DC, 0x163A78);
     const float middle = (kButtonTop + kButtonBottom) / 2, half = (kButtonBottom - kButtonTop) / 4;
-    Triangle(p, 8, middle - half, 8, middle + half, 8 + 1.2f * half, middle, Hex(0x163A78));
+    Triangle(p, kFrontendMarkLeft, middle - half, kFrontendMarkLeft, middle + half, kFrontendMarkEnd, middle,
+             Hex(0x163A78));
     return p;
 }
 

@@ -3,7 +3,7 @@
  *  location_screen.cpp. */
 #include "railway/world/screens/front_screens_internal.h"
 
-#include "railway/track/track_catalogue.h"
+#include "railway/track/track_pick.h"
 #include "railway/trains/rakes.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
@@ -215,12 +215,7 @@ uint32_t RoomLoaded(uint32_t room)
     return gApp.world && room < kWorldRoomCount && gApp.world->roomScenes[room] ? 1 : 0;
 }
 int32_t PickedPiece() { return gApp.picker ? gApp.picker->GetTrackPiece() : -1; }
-int32_t PieceCatalogueNumber(int32_t piece)
-{
-    if (piece < 0 || (uint32_t)piece >= gTrackLayout.pieceCount)
-        return 0;
-    return (int32_t)TrackTypeCatalogueNumber(gTrackLayout.pieces[piece].type);
-}
+int32_t PieceCatalogueNumber(int32_t piece) { return (int32_t)PickedPieceCatalogueNumber(piece); }
 /** The picker's decouple vehicle may be split off: no camera pick is pending and the trains allow it. */
 uint32_t DecoupleAllowed()
 {

@@ -230,8 +230,10 @@ void MainMenuBuild(MKScene *bank)
         list->SetRowTexture(0, 3, 10);
         list->SetRowTexture(1, 3, 6);
         list->SetRowTexture(2, 3, 7);
-        for (int row = 0; row < kUiListRows; row++)
+        for (int row = 0; row < kUiListRows; row++) {
             ScreenCaptionOnFace(list->GetRow(row));
+            list->GetRow(row)->captionInset = kFrontendMarkRoom; // the chosen row's mark
+        }
     }
     const struct {
         int32_t id;

@@ -108,8 +108,11 @@ void ShowTrackPieceTooltip()
     int32_t piece = gFrontHooks.pickedTrackPiece();
     if (piece == -1 || !mode_window)
         return;
+    const int32_t number = gFrontHooks.trackCatalogueNumber(piece);
+    if (number <= 0)
+        return; // a piece without a catalogue number has nothing to name it by
     char text[32];
-    snprintf(text, sizeof(text), "Q%d", (int)gFrontHooks.trackCatalogueNumber(piece));
+    snprintf(text, sizeof(text), "Q%d", (int)number);
     mode_window->SetTooltipText(text);
 }
 

@@ -28,6 +28,13 @@ enum FrontendTexture : int32_t {
  *  button shows only where it answers and the rows of a list stand clear of each other. */
 constexpr float kFrontendFaceTop = 1.5f, kFrontendFaceBottom = 18.5f, kFrontendButtonRows = 32.0f;
 
+/** The chosen look of a list row or an option marks its left end with a triangle that spans these columns of
+ *  the picture's 128, stretched with the control. A caption fitted to the row keeps clear of the mark at both
+ *  ends, so that it stays centred: kFrontendMarkRoom is that share of the control's width. */
+constexpr float kFrontendButtonColumns = 128.0f, kFrontendMarkLeft = 8.0f;
+constexpr float kFrontendMarkEnd = kFrontendMarkLeft + 1.2f * (kFrontendFaceBottom - kFrontendFaceTop) / 4;
+constexpr float kFrontendMarkRoom = (kFrontendMarkEnd + 3.0f) / kFrontendButtonColumns;
+
 /** The name field: a picture 200 units wide and 32 rows high that answers over its left 128 units and its top 28
  *  rows; the text field picture shows the field only there. */
 constexpr float kFrontendFieldWide = 200.0f, kFrontendFieldHitWide = 128.0f, kFrontendFieldHitRows = 28.0f;

@@ -397,8 +397,10 @@ void UiGadget::DrawCaption(int look)
     const int line = s.lineHeight(kUiDefaultFont);
     char fitted[kFittedCaptionSize];
     if (fitCaption) {
-        // Half a line of air at each end keeps the text off a rounded frame's corners.
+        // Half a line of air at each end keeps the text off a rounded frame's corners, and the inset off a mark
+        // the picture draws at an end.
         float margin = std::fmax(std::fabs(offsetX), scaledCaption ? ToVirtualX((float)line / 2) : (float)line / 2);
+        margin = std::fmax(margin, captionInset * width);
         UiFitCaption(d.string, d, width - 2 * margin, fitted, sizeof(fitted));
         d.string = fitted;
     }
@@ -801,6 +803,29 @@ void UiOptionGroup::TakeClick()
     g_uiInput.rightPressed = g_uiInput.rightHeld = 0;
 }
 
+void UiOptionGroup::PlaceMembers()
+{
+    for (uint32_t i = 0; i < memberCount; i++) {
+        UiOptionButton *m = members[i];
+        if (m == chosen)
+            continue;
+        m->x = open ? memberX[i] : x;
+        m->y = open ? memberY[i] : y;
+        m->clickable = UiDistance2D(memberX[i], memberY[i], m->x, m->y) <= kGroupSnap;
+    }
+}
+
+/*
+ * The pointer rests where the chosen option was, over the list's place: gathered under the group at once, the
+ * options leave nothing there to reopen it, whether the group updates before or after them.
+ */
+void UiOptionGroup::CloseOnChoice()
+{
+    open = false;
+    shut = true;
+    PlaceMembers();
+}
+
 /*
  * The list counts as under the pointer over the group, over any option and, while it is open, over the gaps
  * between them, so that the pointer can go straight from the group to any option without the list closing
@@ -821,19 +846,18 @@ void UiOptionGroup::UpdateOpen()
         over = true;
         NotifyHover();
     }
+    // After a choice the list opens again only once the pointer has come back onto the group's button, or the
+    // button is pressed: resting on it as the choice is made does not reopen the list.
+    if (shut && (!over || g_uiInput.leftPressed))
+        shut = false;
+    if (shut)
+        over = false;
     if (over != open) {
         open = over;
         if (open)
             GetUiServices().sound(UI_SOUND_OPEN);
     }
-    for (uint32_t i = 0; i < memberCount; i++) {
-        UiOptionButton *m = members[i];
-        if (m == chosen)
-            continue;
-        m->x = open ? memberX[i] : x;
-        m->y = open ? memberY[i] : y;
-        m->clickable = UiDistance2D(memberX[i], memberY[i], m->x, m->y) <= kGroupSnap;
-    }
+    PlaceMembers();
     // A group without options is a picture, not a list: the controls over it keep their clicks.
     if (over && !optionTakes && memberCount > 0)
         TakeClick();
@@ -920,6 +944,7 @@ void UiOptionButton::Track()
     g_uiInput.leftReleasedFrom = nullptr;
     UiPressTaken(this);
     Select();
+    parent->ForEachOfType(UI_OPTION_GROUP, CloseGroupOnChoice);
     parent->CallHandler(this);
     g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
     GetUiServices().sound(UI_SOUND_CLICK);
@@ -941,6 +966,13 @@ void UiOptionButton::SelectInGroup(UiGadget *gadget)
     UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
     if (group && g_uiSelectingOption && group->groupId != -1 && group->groupId == g_uiSelectingOption->groupId)
         group->Choose(g_uiSelectingOption);
+}
+
+void UiOptionButton::CloseGroupOnChoice(UiGadget *gadget)
+{
+    UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
+    if (group && g_uiSelectingOption && group->groupId != -1 && group->groupId == g_uiSelectingOption->groupId)
+        group->CloseOnChoice();
 }
 
 void UiOptionButton::Select()

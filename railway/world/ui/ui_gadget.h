@@ -94,6 +94,7 @@ public:
     bool greyed = false;             ///< text drawn grey
     bool scaledCaption = false;      ///< the text grows with the screen, as a gadget sized in virtual units does
     bool fitCaption = false;         ///< a caption wider than the gadget is shortened to its width, ending "..."
+    float captionInset = 0;          ///< share of the width at each end a fitted caption keeps clear (a mark)
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;         ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;      ///< frames held inside
@@ -269,6 +270,7 @@ public:
     float memberY[kUiGroupMembersMax] = {};
     uint32_t memberCount = 0;
     bool open = false;                               ///< the members are spread out
+    bool shut = false; ///< closed by a choice: stays closed while the pointer rests on the group's button
     UiOptionButton *chosen = nullptr;                ///< drawn through the group's looks
 
     explicit UiOptionGroup(UiWindow *window);
@@ -284,10 +286,14 @@ public:
     /** @return true while the list is open and the pointer lies within the rectangle spanning the group's and its
      *  shown members' hit rectangles, the gaps between them included */
     bool OverOpenList() const;
+    /** Closes the list on the user's choice of one of its options, as a desktop menu closes. */
+    void CloseOnChoice();
 
 private:
     /** Takes this frame's click from every control after it. */
     void TakeClick();
+    /** Spreads the members out on their places while open and gathers them under the group while closed. */
+    void PlaceMembers();
 };
 
 /** A selectable option (type 2); state 0 selected, 1 not. */
@@ -321,6 +327,8 @@ public:
     static void DeselectSibling(UiGadget *gadget);
     /** Makes a group of the selecting option's group choose it. */
     static void SelectInGroup(UiGadget *gadget);
+    /** Closes the list of the selecting option's group after the user's choice. */
+    static void CloseGroupOnChoice(UiGadget *gadget);
 
 private:
     /** @return true when the gadget is the option group of this window that gathers this option */

@@ -167,6 +167,11 @@ TEST_F(TrackPicking, ControlPointOfTheFlexiblePieceBeingLaidWins)
     // Straight down onto P2 of the fresh curve (30 units on from the open end).
     EXPECT_EQ(PickTrackPiece(Vector4(-16.75f - 30, 0, -50), Vector4(0, 0, 1)), 1);
     EXPECT_EQ(PieceBeingLaid().curve.GetSelectedPoint(), 2);
+    // Its tooltip names it by its catalogue number as a laid piece's does.
+    EXPECT_EQ(PickedPieceCatalogueNumber(1), (uint32_t)CATNO_FLEXIBLE);
+    EXPECT_EQ(PickedPieceCatalogueNumber(0), TrackTypeCatalogueNumber(TRACK_STRAIGHT));
+    EXPECT_EQ(PickedPieceCatalogueNumber(-1), (uint32_t)CATNO_NONE);
+    EXPECT_EQ(PickedPieceCatalogueNumber(2), (uint32_t)CATNO_NONE);
     PickTrackPiece(Vector4(500, 500, -50), Vector4(0, 0, 1));
     EXPECT_EQ(PieceBeingLaid().curve.GetSelectedPoint(), -1);
 }

@@ -2,6 +2,7 @@
  *  SELECT and the hidden interface, the dispatch's precedence, the main menu's file list and questions, and
  *  the location screen's wrap. */
 #include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/frontend_bank.h"
 #include "railway/world/user_camera.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -190,6 +191,31 @@ TEST_F(FrontScreensTest, LoadAsksAboutTheRowsFullNameAndLoadsOnYes)
     EXPECT_FALSE(ConfirmationShown());
     EXPECT_EQ(g_log, (std::vector<std::string>{"load NAME.BIN"}));
     EXPECT_FALSE(box->IsVisible());
+}
+
+/** A name too long for its row is shortened clear of the mark the chosen row's picture draws at its left end, and
+ *  stays centred. */
+TEST_F(FrontScreensTest, AShortenedNameKeepsClearOfTheChosenRowsMark)
+{
+    g_files = {"Grand Central terminus with the branch line to the harbour and the quarry.bin", "b.bin"};
+    Click(Menu(4));
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    UiOptionButton *row = box->GetRow(0);
+    Click(row);
+    ASSERT_EQ(row->state, 0);
+    Run();
+    float left, top;
+    row->ScreenRect(&left, &top, row->x, row->y, row->w, row->h);
+    const float mark = kFrontendMarkEnd / kFrontendButtonColumns * row->w;
+    const UiDrawCall *text = nullptr;
+    for (const UiDrawCall &c : g_uiRec.draws)
+        if (c.text && c.string.rfind("Grand", 0) == 0)
+            text = &c;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->string.substr(text->string.size() - 3), "...");
+    const float width = (float)text->string.size() * kUiTestAdvance;
+    EXPECT_GE(text->x, left + mark) << "the name starts under the mark";
+    EXPECT_LE(text->x + width, left + row->w - mark);
 }
 
 TEST_F(FrontScreensTest, ScrollStopsAtBothEnds)

@@ -1,4 +1,5 @@
 /** @file test_ui_gadgets.cpp Screen controls: the click rule, text entry, options, lists, windows and tooltips. */
+#include <algorithm>
 #include <cmath>
 
 #include "tests/railway/world/ui_fixture.h"
@@ -603,6 +604,45 @@ TEST_F(UiTest, ADropDownStillTakesAClickThenAClick)
     EXPECT_EQ(d.group->chosen, d.options[1]);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, 1);
+}
+
+/** A choice closes the list, by a slide or by a click, whether the group updates before or after its options: the
+ *  pointer then rests where the list was, and the list stays shut until the pointer goes back to the group. */
+TEST_F(UiTest, ADropDownClosesOnAChoiceAndOpensAgainOnlyFromItsGroup)
+{
+    for (bool slide : {true, false}) {
+        for (bool groupFirst : {false, true}) {
+            SCOPED_TRACE(std::string(slide ? "slide" : "click") + (groupFirst ? ", group first" : ", options first"));
+            SetUp();
+            DropDown d(Record);
+            if (groupFirst) {
+                // Moves the group ahead of its options in the window's update order.
+                std::rotate(d.list.gadgets, d.list.gadgets + d.list.gadgetCount - 1,
+                            d.list.gadgets + d.list.gadgetCount);
+            }
+            auto hudFrame = [&](float x, float y, bool held, bool pressed) {
+                HudFrame({&d.list, &d.under}, x, y, held, pressed);
+            };
+            hudFrame(100, 50, false, false);
+            hudFrame(100, 50, true, true);
+            for (float y = 54; y <= 104; y += 4)
+                hudFrame(100, y, slide, false);
+            if (!slide)
+                hudFrame(100, 104, true, true);
+            hudFrame(100, 104, false, false);
+            EXPECT_EQ(d.group->chosen, d.options[1]);
+            for (int i = 0; i < 3; i++)
+                hudFrame(100, 104 + i, false, false);
+            EXPECT_FALSE(d.group->open) << "the list stays open after the choice";
+            EXPECT_FALSE(d.options[0]->hovered) << "a hidden option lights up under the pointer";
+            hudFrame(100, 84, false, false);
+            hudFrame(300, 300, false, false);
+            EXPECT_FALSE(d.group->open);
+            hudFrame(100, 50, false, false);
+            EXPECT_TRUE(d.group->open) << "the group's button does not open the list again";
+            EXPECT_EQ(fired.size(), 1u);
+        }
+    }
 }
 
 TEST_F(UiTest, ListRowsKeepPixelSpacingAtTwoScreenSizes)
