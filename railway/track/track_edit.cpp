@@ -267,6 +267,8 @@ void UpdateFlexPieceEnds(TrackPiece &piece)
     piece.endCount = 2;
     piece.routes[0].length = length;
     piece.routes[1].length = length;
+    // The far end as it now stands is the one selected once the piece is laid; the build's guess is stale.
+    if (&piece == &PieceBeingLaid()) gTrackLayout.savedEnd.Assign(piece.ends[1]);
     GetTrackServices().terrainRebuild();
 }
 

@@ -44,7 +44,8 @@ void ToggleIncline();
 /** @param angle degrees; turns the start marker and open end 0 by minus the angle, then rebuilds. */
 void RotateStartMarker(float angle);
 
-/** @param piece a flexible piece: recomputes its ends and route lengths from its curve. */
+/** @param piece a flexible piece: recomputes its ends and route lengths from its curve (for the piece being laid,
+ *  its far end becomes the end selected once it is laid). */
 void UpdateFlexPieceEnds(TrackPiece &piece);
 
 /** @return why the piece being laid cannot be laid (a full layout, track wholly off the table); null when it can */
