@@ -250,7 +250,6 @@ void BuildFlexPiece()
         route.directionFlag = 0;
     }
     piece.routeCount = 2;
-    gTrackLayout.savedEnd.Assign(piece.ends[1]);
 }
 
 /**

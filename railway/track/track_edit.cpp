@@ -24,6 +24,7 @@
 uint32_t gTrackPieceIds[kTrackPieceRecords];
 const char *const kLayoutFullMessage = "The layout is full: no more track can be laid";
 const char *const kOffTableMessage = "Cannot add track off the table";
+const char *const kOffTableMoveMessage = "Cannot move track off the table";
 
 static uint32_t sNextPieceId = 0;
 static uint32_t sPreviewBuilt = 0; // 1 while the piece being laid holds a built piece
@@ -266,11 +267,13 @@ void UpdateFlexPieceEnds(TrackPiece &piece)
     piece.endCount = 2;
     piece.routes[0].length = length;
     piece.routes[1].length = length;
+    // The far end as it now stands is the one selected once the piece is laid; the build's guess is stale.
+    if (&piece == &PieceBeingLaid()) gTrackLayout.savedEnd.Assign(piece.ends[1]);
     GetTrackServices().terrainRebuild();
 }
 
 /** @return 1 when some point of the piece's routes, every 2 units and at both ends, lies over the table. */
-static uint32_t PieceTouchesTable(const TrackPiece &piece)
+uint32_t PieceTouchesTable(const TrackPiece &piece)
 {
     TrackServices &services = GetTrackServices();
     for (uint32_t r = 0; r < piece.routeCount && r < kMaxPieceRoutes; r++) {
@@ -285,6 +288,11 @@ static uint32_t PieceTouchesTable(const TrackPiece &piece)
     return 0;
 }
 
+void ShowTrackRefusal(const char *why)
+{
+    GetTrackWorldHooks().showMessage(why, kFullBannerColour);
+}
+
 const char *CommitPieceRefusal()
 {
     if (gTrackLayout.pieceCount >= kMaxLaidPieces) return kLayoutFullMessage;
@@ -296,7 +304,7 @@ uint32_t CommitPiece()
 {
     if (!sPreviewBuilt) return 0;
     if (const char *why = CommitPieceRefusal()) {
-        GetTrackWorldHooks().showMessage(why, kFullBannerColour);
+        ShowTrackRefusal(why);
         return 0;
     }
     PushUndo();

@@ -44,7 +44,8 @@ void ToggleIncline();
 /** @param angle degrees; turns the start marker and open end 0 by minus the angle, then rebuilds. */
 void RotateStartMarker(float angle);
 
-/** @param piece a flexible piece: recomputes its ends and route lengths from its curve. */
+/** @param piece a flexible piece: recomputes its ends and route lengths from its curve (for the piece being laid,
+ *  its far end becomes the end selected once it is laid). */
 void UpdateFlexPieceEnds(TrackPiece &piece);
 
 /** @return why the piece being laid cannot be laid (a full layout, track wholly off the table); null when it can */
@@ -83,7 +84,8 @@ void SelectConnected(uint32_t index);
 void ClearSelectionFlags();
 
 /**
- * Moves the selection.
+ * Moves the selection. A move that would carry a laid piece wholly off the table is refused with a message: the
+ * selection stays where it was.
  * @param piece the dragged piece
  * @param dx, dy, dz the move
  * @param w passed on to the flexible curves
@@ -115,3 +117,11 @@ void ClearLayout();
 extern const char *const kLayoutFullMessage;
 /** The refusal of a piece whose routes lie wholly off the table. */
 extern const char *const kOffTableMessage;
+/** The refusal of a move that would carry a piece wholly off the table. */
+extern const char *const kOffTableMoveMessage;
+
+/** @return 1 when some point of the piece's routes lies over the table. */
+uint32_t PieceTouchesTable(const TrackPiece &piece);
+
+/** Tells the user why an edit of the track was refused, in the refusals' colour. */
+void ShowTrackRefusal(const char *why);

@@ -161,6 +161,34 @@ static void KeepFlexAttachmentConsistent(FlexCurve &curve, uint32_t follows)
     gFlexSnappedOpenEnd = -1;
 }
 
+/** Which selected pieces touched the table before a move. */
+static uint8_t sTouchedTable[kTrackPieceRecords];
+
+/** Notes which selected laid pieces touch the table now. */
+static void NoteSelectionOnTable()
+{
+    const TrackSelection &selection = gTrackLayout.selection;
+    for (uint32_t k = 0; k < selection.count; k++) {
+        uint32_t index = selection.list[k];
+        if (index < gTrackLayout.pieceCount) sTouchedTable[index] = PieceTouchesTable(gTrackLayout.pieces[index]) ? 1 : 0;
+    }
+}
+
+/**
+ * @return 1 when a selected laid piece that touched the table before the move now lies wholly off it. A piece
+ * already off the table (a table made smaller under it) may still be moved, back onto it above all.
+ */
+static uint32_t SelectionLeftTable()
+{
+    const TrackSelection &selection = gTrackLayout.selection;
+    for (uint32_t k = 0; k < selection.count; k++) {
+        uint32_t index = selection.list[k];
+        if (index < gTrackLayout.pieceCount && sTouchedTable[index] && !PieceTouchesTable(gTrackLayout.pieces[index]))
+            return 1;
+    }
+    return 0;
+}
+
 void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
 {
     if (gTrackLayout.selection.count == 0) return;
@@ -171,7 +199,13 @@ void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
     TrackPiece &preview = PieceBeingLaid();
     bool flexPreview = gTrackLayout.selectedOpenEnd >= 0 && gTrackEdit.currentType == TRACK_FLEXIBLE;
     if (flexPreview) flexFollows = SelectionHoldsSelectedOpenEnd();
+    if (!onlyPreview) NoteSelectionOnTable();
     TranslateSelection(d, w);
+    if (!onlyPreview && SelectionLeftTable()) {
+        TranslateSelection(d.Negated(), 0.0f);
+        ShowTrackRefusal(kOffTableMoveMessage);
+        return;
+    }
     if (onlyPreview) gTrackLayout.startMarker.position = gTrackLayout.startMarker.position.Add(d);
     if (flexPreview) {
         KeepFlexAttachmentConsistent(preview.curve, flexFollows);

@@ -423,6 +423,13 @@ void TrainManagerStripHandler(UiGadget *gadget)
 
 void CameraBarHandler(UiGadget *) {}
 
+/** @return true when the BUILT TRAIN slots show: while the rake being built has a vehicle. With all 32 rakes in
+ *  use the slots still fill (placing then says why it cannot), so they count here. */
+static bool BuiltSlotsShown()
+{
+    return !screen_hooks.infoIsOpen() && builder.count > 0;
+}
+
 void TrainManagerScreenUpdate()
 {
     UiWindow *arrows = windows[WINDOW_ARROWS];
@@ -438,9 +445,12 @@ void TrainManagerScreenUpdate()
             if (right && hovered && g_uiInput.rightPressed)
                 TrainManagerStripHandler(hovered);
         }
-        ShowBuilderArrows();
-        ScreenUpdateWindow(built_arrows);
-        ScreenUpdateWindow(built_window);
+        // Slots that are not drawn take no pointer: a click there belongs to the track behind them.
+        if (BuiltSlotsShown()) {
+            ShowBuilderArrows();
+            ScreenUpdateWindow(built_arrows);
+            ScreenUpdateWindow(built_window);
+        }
     } else {
         SetVisible(ArrowGadget(ARROW_BACK), false);
         SetVisible(ArrowGadget(ARROW_ON), false);
@@ -462,8 +472,7 @@ void TrainManagerScreenDraw()
     if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
         ScreenDrawWindow(Strip(tm_state.type), kWindowColour);
         ScreenDrawWindow(windows[WINDOW_ARROWS], kWindowColour);
-        // With all 32 rakes in use the slots still fill (placing then says why it cannot), so they count here.
-        bool slots = !screen_hooks.infoIsOpen() && builder.count > 0;
+        bool slots = BuiltSlotsShown();
         // The built-train background belongs to the background window, drawn before the strips: it shows
         // from the next frame on.
         SetVisible(BackgroundGadget(BUILT_BACKGROUND), slots);

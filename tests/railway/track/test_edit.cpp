@@ -371,6 +371,46 @@ TEST_F(TrackMove, SnapTakesOnlyTheNearestFacingEnd)
     EXPECT_EQ(gTrackLayout.pieces[moved].connections[0].piece, 0);
 }
 
+/** An L-shaped table: a band along y 0 to 50, and an arm x 50 to 100 down to y = -100. Its bounding square
+ *  holds the notch x < 50, y < 0, which is no table. */
+uint32_t OnLTable(float x, float y)
+{
+    return (x > -100 && x < 100 && y > 0 && y < 50) || (x > 50 && x < 100 && y > -100 && y <= 0) ? 1u : 0u;
+}
+
+TEST_F(TrackMove, AMoveThatLeavesEveryTableIsRefusedAndSaysSo)
+{
+    static std::string shown;
+    shown.clear();
+    GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
+    const uint32_t onBand = AddTrackAt(TRACK_STRAIGHT, Vector4(20, 10, 0), Vector4(-1, 0, 0)); // x 3.25 to 20
+    const uint32_t inNotch = AddTrackAt(TRACK_STRAIGHT, Vector4(20, -60, 0), Vector4(-1, 0, 0));
+    GetTrackServices().onTable = OnLTable;
+    struct Case {
+        float dx, dy;
+        bool moves;
+    } cases[] = {
+        {0, -40, false}, // wholly into the notch
+        {0, -5, true},   // along the band
+        {40, -40, true}, // partly over the arm
+    };
+    SetSelection({onBand});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        shown.clear();
+        const Vector4 before = gTrackLayout.pieces[onBand].ends[1].position;
+        MoveSelection((int32_t)onBand, c.dx, c.dy, 0, 0);
+        const Vector4 after = gTrackLayout.pieces[onBand].ends[1].position;
+        EXPECT_EQ(after.Subtract(before).LengthSquared() > 1.0f, c.moves);
+        EXPECT_EQ(shown, c.moves ? "" : kOffTableMoveMessage);
+    }
+    // Track already off the table (a table made smaller under it) may still be moved, back onto it above all.
+    SetSelection({inNotch});
+    MoveSelection((int32_t)inNotch, 0, 10, 0, 0);
+    EXPECT_NEAR(gTrackLayout.pieces[inNotch].ends[0].position.y, -50, 1e-3f);
+    EXPECT_EQ(shown, "");
+}
+
 TEST_F(TrackMove, RotateTurnsAboutTheGivenEnd)
 {
     AddTrack(TRACK_STRAIGHT);

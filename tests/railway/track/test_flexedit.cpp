@@ -37,6 +37,27 @@ TEST_F(FlexEditing, FreshPieceContinuesTheOpenEnd)
     EXPECT_NEAR(piece.routes[0].length, Curve().Length(), 1e-6f);
 }
 
+/** As after laying any other piece, the laid flexible piece's far end is the selected open end, whether the
+ *  piece is laid as first shown or after its far end was dragged. */
+TEST_F(FlexEditing, LayingSelectsTheFarEndOfTheLaidPiece)
+{
+    for (bool dragged : {false, true}) {
+        SCOPED_TRACE(dragged ? "dragged" : "as shown");
+        FreshLayout();
+        AddTrack(TRACK_STRAIGHT);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+        if (dragged) {
+            Curve().MoveControlPoint(3, Vector4(-50, 20, 0));
+            UpdateFlexPieceEnds(PieceBeingLaid());
+        }
+        const Vector4 far = PieceBeingLaid().ends[1].position;
+        ASSERT_EQ(CommitPiece(), 1u);
+        ASSERT_GE(gTrackLayout.selectedOpenEnd, 0) << "no open end selected";
+        ExpectPoint(gTrackLayout.openEnds[gTrackLayout.selectedOpenEnd].position, far.x, far.y);
+        EXPECT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u) << "the next piece has nowhere to go";
+    }
+}
+
 TEST_F(FlexEditing, SetEndsCarriesAModifiedShape)
 {
     Curve().MoveControlPoint(2, Vector4(-30, 10, 0));
@@ -117,16 +138,13 @@ TEST_F(FlexEditing, RotateAQuarterTurnAboutTheStart)
     ExpectPoint(Curve().controlPoints[3], 1, 47);
 }
 
-TEST_F(FlexEditing, SavedEndIsTheFarEndOnlyOnceTheShapedCurveIsRebuilt)
+TEST_F(FlexEditing, RebuildingTheShapedCurveKeepsItsFarEndSaved)
 {
-    // Dragging moves the far end but leaves the saved end where the last build put it:
-    // the committed piece then leaves no open end selected.
     Curve().MoveControlPoint(3, Vector4(-40, -20, 0));
     UpdateFlexPieceEnds(PieceBeingLaid());
     ASSERT_EQ(CommitPiece(), 1u);
-    EXPECT_EQ(gTrackLayout.selectedOpenEnd, -1);
 
-    // Rebuilding the shaped curve unchanged makes its far end the saved end.
+    // Rebuilding the shaped curve unchanged keeps its far end the saved end.
     ASSERT_EQ(SelectOpenEnd(0), 1u);
     ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
     Curve().MoveControlPoint(3, Curve().controlPoints[3].Add(Vector4(-30, -10, 0)));

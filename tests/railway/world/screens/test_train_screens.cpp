@@ -214,6 +214,30 @@ TEST_F(TrainScreensTest, PadsBuiltTrainPanelAndCountsBoxStandApart)
     }
 }
 
+/** The built-train slots show only while a vehicle is chosen; hidden, they must leave a click on the track behind
+ *  them to the World (which then says why nothing can be placed). */
+TEST_F(TrainScreensTest, HiddenSlotsLeaveTheClickToTheTrackBehindThem)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        Catalogue(1);
+        TrainManagerScreenBuild(nullptr);
+        ASSERT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+        float left, top;
+        Slot(3)->ScreenRect(&left, &top, Slot(3)->x, Slot(3)->y, Slot(3)->w, Slot(3)->h);
+        const float x = left + Slot(3)->w / 2, y = top + Slot(3)->h / 2;
+        Pointer(x, y, true, true);
+        TrainManagerScreenUpdate();
+        EXPECT_EQ(g_uiInput.overControl, 0) << "an empty, hidden slot took the pointer";
+        AddKind(STRIP_STEAM, 0);
+        Pointer(x, y, true, true);
+        TrainManagerScreenUpdate();
+        EXPECT_EQ(g_uiInput.overControl, 1) << "a shown slot lets the click through";
+        TrainScreensRelease();
+    }
+}
+
 TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
 {
     Catalogue(1);
