@@ -92,18 +92,20 @@ static uint32_t ResolvePickRequest(const FrameInput &in)
     return 1;
 }
 
-static void DecoupleInput(const FrameInput &in)
+/** @return 1 when the press went to a coupling: the mode's own click must not act on it as well */
+static uint32_t DecoupleInput(const FrameInput &in)
 {
     if (ResolvePickRequest(in))
-        return;
+        return 0;
     int32_t rake, vehicle;
     if (!in.ui->decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
-        return;
+        return 0;
     uint32_t result = GetWorldTrainsRecord().decoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
     if (result == 1)
         ShowError("Cannot decouple here: train moving in wrong direction\n", kWorldErrorFrames);
     else if (result == 2)
         ShowError("Cannot decouple: rake limit would be exceeded\n", kWorldErrorFrames);
+    return 1;
 }
 
 static void TerraformKeys(World *world, const FrameInput &in)
@@ -566,8 +568,9 @@ void WorldUpdate(World *world)
         gApp.followPickRequest = 1;
     if (Pressed(KEY_F))
         gApp.watchPickRequest = 1;
+    uint32_t pressOnCoupling = 0;
     if (world->mode == WORLD_TRAIN_MANAGER || world->mode == WORLD_DYNACOR)
-        DecoupleInput(in);
+        pressOnCoupling = DecoupleInput(in);
     else
         ResolvePickRequest(in);
 
@@ -605,7 +608,8 @@ void WorldUpdate(World *world)
                 PlaceFurnitureInput(world, in);
                 break;
             case WORLD_TRAIN_MANAGER:
-                TrainManagerInput(in);
+                if (!pressOnCoupling)
+                    TrainManagerInput(in);
                 break;
             case WORLD_TRACK_LAYING:
                 TrackLayingInput(world, in);

@@ -676,6 +676,26 @@ TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
               (std::vector<std::string>{"UserCamera::SetFollowMode 5 0", "ControlCoupleDone"}));
 }
 
+/** A press on a coupling in the Train Manager decouples there and nothing else: it neither places the rake being
+ *  built nor says that none is chosen. */
+TEST_F(WorldInputTest, APressOnACouplingOnlyDecouples)
+{
+    WorldSetMode(world, WORLD_TRAIN_MANAGER);
+    Script &s = Scripted();
+    gApp.trainManagerSubState = 4;
+    s.piece = 0;
+    s.addTrainResult = 2;
+    s.decoupleRake = 2;
+    s.decoupleVehicle = 1;
+    s.decoupleResult = 0;
+    s.pressed[0] = 1;
+    gApp.error = {};
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"DecoupleRakeAt", "AddTrainAt"}), (std::vector<std::string>{"DecoupleRakeAt 2 1"}));
+    EXPECT_EQ(gApp.error.framesLeft, 0u) << gApp.error.text;
+}
+
 TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
 {
     WorldSetMode(world, WORLD_TERRAFORMING);
