@@ -49,14 +49,14 @@
 #include "platform/gfx/gfx_device.h"
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/world_track_local.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/trains/world_trains_local.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
 #include "settings/settings_store.h"
 #include "tests/railway/track/track_fixture.h"
 
@@ -117,12 +117,8 @@ FrameRun gRun;
 std::filesystem::path gFolder; ///< the saved layout's folder
 MKFrameDevice gDeviceSteps;
 int (*gPresent)();
-void (*gDrawTrack)(uint32_t, uint32_t, uint8_t);
-void (*gDrawRakes)();
 void (*gRenderScenics)();
 int32_t (*gTerrain)();
-void (*gSteamStart)();
-void (*gSteamEnd)();
 
 double ThreadSeconds()
 {
@@ -159,21 +155,36 @@ template <typename Call> auto Timed(Part part, Call call)
 }
 
 int TimedPresent() { return Timed(PART_PRESENT, gPresent); }
-void TimedTrack(uint32_t a, uint32_t b, uint8_t c) { Timed(PART_TRACK, [&] { gDrawTrack(a, b, c); }); }
-void TimedRakes() { Timed(PART_RAKES, gDrawRakes); }
 void TimedScenics() { Timed(PART_SCENERY, gRenderScenics); }
 int32_t TimedTerrain() { return Timed(PART_TERRAIN, gTerrain); }
-/** The steam: from its emission rates to the particles' draw, which ends where the rakes are marked drawn. */
-void SteamStart()
-{
-    gRun.steam = StartLap();
-    gSteamStart();
-}
-void SteamEnd()
-{
-    EndLap(PART_STEAM, gRun.steam);
-    gSteamEnd();
-}
+/** The program's track with its draw timed. */
+class TimedTrack : public WorldTrackLocal {
+public:
+    void DrawTrackLayout(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView) override
+    {
+        Timed(PART_TRACK, [&] { WorldTrackLocal::DrawTrackLayout(highlight, trackScreen, schematicView); });
+    }
+} gTimedTrack;
+
+/** The program's trains with their draw timed, and the steam: from its emission rates to the particles' draw,
+ *  which ends where the rakes are marked drawn. */
+class TimedTrains : public WorldTrainsLocal {
+public:
+    void DrawAllRakes() override
+    {
+        Timed(PART_RAKES, [this] { WorldTrainsLocal::DrawAllRakes(); });
+    }
+    void UpdateSteamEffects() override
+    {
+        gRun.steam = StartLap();
+        WorldTrainsLocal::UpdateSteamEffects();
+    }
+    void MarkRakeModelsDrawn() override
+    {
+        EndLap(PART_STEAM, gRun.steam);
+        WorldTrainsLocal::MarkRakeModelsDrawn();
+    }
+} gTimedTrains;
 
 /** Keeps a hook's function in saved and puts the wrapper in its place. */
 template <typename Fn> void Wrap(Fn &hook, Fn &saved, Fn wrapper)
@@ -188,11 +199,8 @@ void InstallTimers()
     gDeviceSteps = *MKFrameDeviceSteps();
     Wrap(gDeviceSteps.present, gPresent, TimedPresent);
     MKSetFrameDevice(&gDeviceSteps);
-    Wrap(GetWorldTrackRecord().drawTrackLayout, gDrawTrack, TimedTrack);
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
-    Wrap(trains.drawAllRakes, gDrawRakes, TimedRakes);
-    Wrap(trains.updateSteamEffects, gSteamStart, SteamStart);
-    Wrap(trains.markRakeModelsDrawn, gSteamEnd, SteamEnd);
+    SetWorldTrack(&gTimedTrack);
+    SetWorldTrains(&gTimedTrains);
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     Wrap(scenery.renderScenics, gRenderScenics, TimedScenics);
     Wrap(scenery.terrainRenderWithTable, gTerrain, TimedTerrain);
@@ -336,7 +344,7 @@ int Refuse(const char *why)
 int BuildLayout()
 {
     const uint32_t ovals = gRun.pieces / kPiecesPerOval;
-    GetWorldTrainsRecord().clearAllRakes();
+    GetWorldTrains().ClearAllRakes();
     GetWorldSceneryRecord().clearScenicInstances();
     ClearLayout();
     // Laid once to find the grid's box, then again centred on the origin: a load keeps pieces within 600 units.

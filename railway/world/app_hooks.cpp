@@ -51,12 +51,13 @@
 #include "railway/world/screens/shopping_cart.h"
 #include "railway/world/user_camera.h"
 #include "railway/track/track_undo.h"
+#include "railway/track/world_track.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
+#include "railway/trains/stock_scene.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 #include "settings/keys/settings_keys.h"
 
@@ -155,8 +156,8 @@ int ReadSettings()
         s.vehicleDetailDistance = 50.0f;
     }
     MKSetChromeDisabled((int)s.lowDetail);
-    GetWorldTrackRecord().applyQuality(s.trackDetail, s.trackDetailDistance);
-    GetWorldTrainsRecord().applySettings(s.steam, s.smallControllers, s.vehicleDetailDistance);
+    GetWorldTrack().ApplyQuality(s.trackDetail, s.trackDetailDistance, s.quality);
+    GetWorldTrains().ApplySettings(s.steam, s.smallControllers, s.vehicleDetailDistance);
     return 1;
 }
 
@@ -258,14 +259,13 @@ void SetupSceneLights()
 int ReleaseDeviceResources()
 {
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrackRecord &track = GetWorldTrackRecord();
     scenery.terrainReleaseBuffers();
     ReleaseScenicBatches();
     ReleaseRakeBatches();
-    track.releaseTrackMeshes();
+    GetWorldTrack().ReleaseTrackMeshes();
     MKDeviceLostStub();
     scenery.releaseTableBuffers();
-    track.releaseAllFlexBuffers();
+    GetWorldTrack().ReleaseAllFlexBuffers();
     GetWorldUiSeam().releaseReflectionTargets();
     return 1;
 }
@@ -310,7 +310,7 @@ int AppInit()
     gApp.fonts[1] = MKFontLoad("fonts\\smallwhite000.fmp");
     gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");
     WorldSceneBlocksInstall();
-    MKSceneRegisterBlock(MKSceneTag("DAT"), GetWorldTrainsRecord().stockRigBlock, 1);
+    MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
     WorldUiSeam &ui = GetWorldUiSeam();
     gApp.picker = ui.createPicker();
     ui.createReflectionTargets();
@@ -391,7 +391,7 @@ static void CreateRailway()
 {
     WorldUiSeam &ui = GetWorldUiSeam();
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    WorldTrains &trains = GetWorldTrains();
     PushBusyCursor();
     gApp.terraformTool = scenery.createTerraformTool();
     gApp.world = WorldCreate();
@@ -400,11 +400,11 @@ static void CreateRailway()
         PopBusyCursor();
         return;
     }
-    GetWorldTrackRecord().loadTrackAssets();
+    GetWorldTrack().LoadTrackAssets();
     ClearLayout();
     scenery.initScenics();
-    trains.loadStockCatalogue(0);
-    trains.clearAllRakes();
+    trains.LoadStockCatalogue(0);
+    trains.ClearAllRakes();
     scenery.terrainInit(32, 32, 17.65625f);
     gApp.tunnels = scenery.createTunnelSet();
     gApp.hud = ui.createHud();
@@ -429,8 +429,8 @@ static void CreateRailway()
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;
-    trains.releaseTrainSounds();
-    trains.stopAllTrainSounds();
+    trains.ReleaseTrainSounds();
+    trains.StopAllTrainSounds();
     PopBusyCursor();
 }
 

@@ -28,12 +28,24 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
+
+/** A vehicle model against the ray, through the World's collision data for its handle. */
+static float CastVehicleModel(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction)
+{
+    if (model == 0 || model > kWorldModelsMax)
+        return kRayNoHit;
+    const ModelInfo &info = GetWorldSceneData().modelInfo[model - 1];
+    if (!info.collision || info.collisionNodes == 0)
+        return kRayNoHit;
+    return RayCastModel(info.collision, info.collisionNodes, world, origin, direction);
+}
 
 Picker::Picker()
 {
@@ -142,9 +154,11 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
     picker.vehicle = picker.rake = -1;
     picker.decoupleRake = picker.decoupleVehicle = -1;
     if (picker.mask & PICKER_RAKES) {
-        WorldTrainsRecord &trains = GetWorldTrainsRecord();
-        trains.pickTrains(origin, direction, picker.rake, picker.vehicle);
-        trains.pickRakeVehicleNear(origin, direction, picker.decoupleRake, picker.decoupleVehicle);
+        GetWorldTrains().PickTrains(origin, direction, CastVehicleModel, picker.rake, picker.vehicle);
+        CouplingPick coupling;
+        PickRakeVehicleNear(origin, direction, coupling);
+        picker.decoupleRake = coupling.rake;
+        picker.decoupleVehicle = coupling.vehicle;
     }
 }
 

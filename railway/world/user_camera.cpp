@@ -29,7 +29,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
 static CameraShared sCameraShared = {0, {}, {}};
@@ -239,7 +239,7 @@ static bool FollowedVehicle(int32_t rake, int32_t vehicle, Vector4 &position, Ve
     const Rake &r = gRakes.rakes[rake];
     if (!r.inUse || (uint32_t)vehicle >= r.vehicleCount)
         return false;
-    return GetWorldTrainsRecord().vehicleBodyFrame((uint32_t)rake, (uint32_t)vehicle, position, rows) != 0;
+    return GetWorldTrains().VehicleBodyFrame((uint32_t)rake, (uint32_t)vehicle, position, rows) != 0;
 }
 
 uint32_t UserCamera::Apply()
@@ -561,7 +561,7 @@ static void ApplyCameras(const LayoutCameras &in)
     gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;
     gApp.followPickRequest = 0;
     gApp.watchPickRequest = 0;
-    GetWorldTrainsRecord().controlModeButtonsReset();
+    GetWorldUiSeam().controlModeButtonsReset();
 }
 
 /* The free rows of the plan views: under the screens' top bars, over the camera pads. */

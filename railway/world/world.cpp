@@ -13,7 +13,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
 AppGlobals gApp;
@@ -162,13 +162,13 @@ void LoadRoomScenes(World *world)
 void ClearRakesIfTrackChanged()
 {
     if (!gTrackLayout.allPiecesKept)
-        GetWorldTrainsRecord().clearAllRakes();
+        GetWorldTrains().ClearAllRakes();
 }
 
 void ResetLayout()
 {
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    GetWorldTrainsRecord().clearAllRakes();
+    GetWorldTrains().ClearAllRakes();
     scenery.clearScenicInstances();
     ClearLayout();
     scenery.terrainReset();

@@ -1,8 +1,6 @@
 /** @file world_records.cpp Defaults of the World's records into the track, trains, scenery and user interface:
  *  an empty, flat table with no rakes, no HUD and nothing under the pointer. */
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
 
 #include "engine/render/mk_camera.h"
@@ -12,91 +10,6 @@ static int32_t One() { return 1; }
 static uint32_t Zero() { return 0; }
 static int32_t ZeroSigned() { return 0; }
 static void NoKind(uint32_t) {}
-
-// ---- track ----------------------------------------------------------------------------------------
-
-static void NoTrackDraw(uint32_t, uint32_t, uint8_t) {}
-static void NoQuality(uint32_t, float) {}
-
-static WorldTrackRecord TrackDefaults()
-{
-    WorldTrackRecord r;
-    r.loadTrackAssets = Nothing;
-    r.releaseTrackMeshes = One;
-    r.releaseAllFlexBuffers = Nothing;
-    r.drawTrackLayout = NoTrackDraw;
-    r.applyQuality = NoQuality;
-    return r;
-}
-
-static WorldTrackRecord sTrack = TrackDefaults();
-
-WorldTrackRecord &GetWorldTrackRecord()
-{
-    return sTrack;
-}
-
-void ResetWorldTrackRecord()
-{
-    sTrack = TrackDefaults();
-}
-
-// ---- trains ---------------------------------------------------------------------------------------
-
-static uint32_t NoCatalogue(uint32_t) { return 0; }
-static uint32_t IgnoreBlock(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
-static void NoTrainSettings(uint32_t, uint32_t, float) {}
-static uint32_t NoDecouple(uint32_t, uint32_t) { return 2; }
-static uint32_t NoRake(uint32_t) { return 0; }
-static uint32_t NothingToPlace(uint32_t) { return 2; }
-static void MissTrains(const Vector4 &, const Vector4 &, int32_t &rake, int32_t &vehicle)
-{
-    rake = -1;
-    vehicle = -1;
-}
-static uint32_t NoBody(uint32_t, uint32_t, Vector4 &, Vector4[3]) { return 0; }
-
-static WorldTrainsRecord TrainsDefaults()
-{
-    WorldTrainsRecord r;
-    r.loadStockCatalogue = NoCatalogue;
-    r.stockRigBlock = IgnoreBlock;
-    r.clearAllRakes = Nothing;
-    r.releaseTrainSounds = Nothing;
-    r.stopAllTrainSounds = Nothing;
-    r.applySettings = NoTrainSettings;
-    r.updateRakes = Nothing;
-    r.drawAllRakes = Nothing;
-    r.drawRakesWithoutSounds = Nothing;
-    r.markRakeModelsDrawn = Nothing;
-    r.updateSteamEffects = Nothing;
-    r.decoupleRakeAt = NoDecouple;
-    r.removeRake = NoRake;
-    r.freeRakeStock = NoKind;
-    r.trainManagerEditRake = NoKind;
-    r.addTrainAt = NothingToPlace;
-    r.trainManagerClearBuilder = Nothing;
-    r.controlCoupleDone = Nothing;
-    r.controlDecoupleDone = Nothing;
-    r.controlModeButtonsReset = Nothing;
-    r.controllerRefresh = NoKind;
-    r.pickTrains = MissTrains;
-    r.pickRakeVehicleNear = MissTrains;
-    r.vehicleBodyFrame = NoBody;
-    return r;
-}
-
-static WorldTrainsRecord sTrains = TrainsDefaults();
-
-WorldTrainsRecord &GetWorldTrainsRecord()
-{
-    return sTrains;
-}
-
-void ResetWorldTrainsRecord()
-{
-    sTrains = TrainsDefaults();
-}
 
 // ---- table, landscape and scenery -----------------------------------------------------------------
 
@@ -264,6 +177,11 @@ static WorldUiSeam UiDefaults()
     s.cameraWatch = CameraVehicle;
     s.cameraFrameNewTable = CameraNothing;
     s.cameraAimAtStart = CameraNothing;
+    s.trainManagerEditRake = NoKind;
+    s.trainManagerClearBuilder = Nothing;
+    s.controlCoupleDone = Nothing;
+    s.controlDecoupleDone = Nothing;
+    s.controlModeButtonsReset = Nothing;
     s.createReflectionTargets = Nothing;
     s.releaseReflectionTargets = Nothing;
     s.renderReflection = Nothing;

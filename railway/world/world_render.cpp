@@ -26,11 +26,11 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/track/world_track.h"
 #include "railway/world/track_labels.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
 /** HUD panel marked visible by each mode; 0 for none. */
@@ -118,7 +118,7 @@ int WorldRender(World *world)
 {
     WorldUiSeam &ui = GetWorldUiSeam();
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    WorldTrains &trains = GetWorldTrains();
     uint32_t mode = world->mode;
     uint32_t hudHolds = ui.hudHoldsPointer(gApp.hud);
     double passes[8];
@@ -155,7 +155,7 @@ int WorldRender(World *world)
     MKSetTransforms(&MKIdentityMatrix, nullptr, nullptr);
     scenery.terrainRenderWithTable();
     lap();
-    GetWorldTrackRecord().drawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
+    GetWorldTrack().DrawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
     // The world's solids are drawn in three large parts, each handed to the rasteriser as it ends: a software
     // rasteriser then fills the ground and track while the scenery is drawn, and the scenery while the rakes are
     // placed (most of their time is the processor's), instead of filling everything after the last draw.
@@ -163,7 +163,7 @@ int WorldRender(World *world)
     lap();
     scenery.renderScenics();
     MKSubmitDraws();
-    trains.drawAllRakes();
+    trains.DrawAllRakes();
     MKSubmitDraws();
     if (mode == WORLD_TERRAFORMING && gApp.terraformTool)
         scenery.toolDraw(gApp.terraformTool);
@@ -174,9 +174,9 @@ int WorldRender(World *world)
     MKSubmitDraws();
     lap();
     MKRenderDeferredItems();
-    trains.updateSteamEffects();
+    trains.UpdateSteamEffects();
     MKParticlesRenderAll();
-    trains.markRakeModelsDrawn();
+    trains.MarkRakeModelsDrawn();
     DrawTrackLabels();
     lap();
 

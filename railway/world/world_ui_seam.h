@@ -28,7 +28,7 @@ enum : uint32_t {
 typedef void (*UiQuestionHandler)(uint32_t code);
 
 /**
- * The pointer, the picker, the HUD and the cameras are built on the World; the World reaches them
+ * The pointer, the picker, the HUD, its train screens and the cameras are built on the World; the World reaches them
  * only through these pointers. Each starts at a default that stands for "none": no objects are
  * made, no button is ever held, nothing is picked, there is no HUD, and applying a camera places
  * the engine camera where a new user camera looks. The user-interface code fills the pointers in.
@@ -92,6 +92,12 @@ struct WorldUiSeam {
     /** An overhead camera frames the table when its outlines changed since it last did. */
     void (*cameraFrameNewTable)(UserCamera *camera);
     void (*cameraAimAtStart)(UserCamera *camera); ///< the first view: onto the starting table
+
+    void (*trainManagerEditRake)(uint32_t rake);  ///< copies the rake into the builder, sub-state 4
+    void (*trainManagerClearBuilder)();           ///< empties the built-train slots
+    void (*controlCoupleDone)();                  ///< the follow-camera button's resting look
+    void (*controlDecoupleDone)();                ///< the watch-camera button's resting look
+    void (*controlModeButtonsReset)();            ///< camera buttons' normal look, the current one chosen
 
     void (*createReflectionTargets)();
     void (*releaseReflectionTargets)();

@@ -16,8 +16,7 @@
 #include "railway/track/track_undo.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
 /** Engine scan codes of the keys the World reads. */
@@ -78,15 +77,14 @@ static uint32_t ResolvePickRequest(const FrameInput &in)
     if (!LeftPressed(in) || !in.ui->rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
         return 1;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
         in.ui->cameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
-        trains.controlCoupleDone();
+        in.ui->controlCoupleDone();
     } else {
         gApp.watchPickRequest = 0;
         in.ui->cameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
-        trains.controlDecoupleDone();
+        in.ui->controlDecoupleDone();
     }
     return 1;
 }
@@ -98,10 +96,10 @@ static void DecoupleInput(const FrameInput &in)
     int32_t rake, vehicle;
     if (!in.ui->decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
         return;
-    uint32_t result = GetWorldTrainsRecord().decoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
-    if (result == 1)
+    const DecoupleResult result = GetWorldTrains().DecoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
+    if (result == DECOUPLE_WRONG_DIRECTION)
         ShowError("Cannot decouple here: train moving in wrong direction\n", kWorldErrorFrames);
-    else if (result == 2)
+    else if (result == DECOUPLE_NO_SLOT)
         ShowError("Cannot decouple: rake limit would be exceeded\n", kWorldErrorFrames);
 }
 
@@ -195,28 +193,28 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
 
 static void TrainManagerInput(const FrameInput &in)
 {
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    WorldTrains &trains = GetWorldTrains();
     int32_t rake, vehicle;
     bool onRake = in.ui->rake(in.picker, rake, vehicle) && rake >= 0;
     if (gApp.trainManagerSubState == 1) {
         if (onRake && LeftPressed(in)) {
-            trains.removeRake((uint32_t)rake);
-            trains.freeRakeStock((uint32_t)rake);
+            trains.RemoveRake((uint32_t)rake);
+            trains.FreeRakeStock((uint32_t)rake);
         } else if (onRake && in.ui->buttonPressed(in.pointer, UI_BUTTON_RIGHT)) {
-            trains.trainManagerEditRake((uint32_t)rake);
+            in.ui->trainManagerEditRake((uint32_t)rake);
         }
     } else if (gApp.trainManagerSubState == 4) {
         int32_t piece = in.ui->trackPiece(in.picker);
         if (piece < 0 || !LeftPressed(in))
             return;
-        switch (trains.addTrainAt((uint32_t)piece)) {
-        case 0:
-            trains.trainManagerClearBuilder();
+        switch (trains.AddTrainAt((uint32_t)piece)) {
+        case ADD_TRAIN_PLACED:
+            in.ui->trainManagerClearBuilder();
             break;
-        case 1:
+        case ADD_TRAIN_NO_SLOT:
             ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
             break;
-        case 3:
+        case ADD_TRAIN_NO_ROOM:
             ShowError("Cannot add train: no room on track", kWorldErrorFrames);
             break;
         default:
@@ -494,7 +492,7 @@ void WorldUpdate(World *world)
     WorldUiSeam &ui = GetWorldUiSeam();
     WorldSceneryRecord &scenery = GetWorldSceneryRecord();
     FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
-    GetWorldTrainsRecord().updateRakes();
+    GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 
     in.hudHolds = ui.hudHoldsPointer(gApp.hud);

@@ -14,7 +14,7 @@
 #include "railway/world/screens/train_screens_internal.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
-#include "railway/world/world_trains_record.h"
+#include "railway/world/world_ui_seam.h"
 #include "railway/world/world_ui_seam.h"
 
 namespace train_screens {
@@ -266,13 +266,12 @@ void InstallTrainScreens()
     screens[SCREEN_CONTROL].draw = ControlScreenDraw;
     screens[SCREEN_CONTROL].tooltips = ControlScreenTooltips;
 
-    WorldTrainsRecord &t = GetWorldTrainsRecord();
-    t.trainManagerEditRake = TrainManagerEditRake;
-    t.trainManagerClearBuilder = TrainManagerClearBuilder;
-    t.controlCoupleDone = ControlCoupleDone;
-    t.controlDecoupleDone = ControlDecoupleDone;
-    t.controlModeButtonsReset = ControlModeButtonsReset;
-    t.controllerRefresh = ControllerRefresh;
+    WorldUiSeam &ui = GetWorldUiSeam();
+    ui.trainManagerEditRake = TrainManagerEditRake;
+    ui.trainManagerClearBuilder = TrainManagerClearBuilder;
+    ui.controlCoupleDone = ControlCoupleDone;
+    ui.controlDecoupleDone = ControlDecoupleDone;
+    ui.controlModeButtonsReset = ControlModeButtonsReset;
 
     TrainsHooks &hooks = GetTrainsHooks();
     hooks.controllerRefresh = ControllerRefresh;

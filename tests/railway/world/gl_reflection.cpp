@@ -11,10 +11,10 @@
 #include "platform/d3dx/d3dx_maths.h"
 #include "platform/d3dx/d3dx_shader_asm.h"
 #include "platform/gfx/gfx_shader_tokens.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
 #include "tests/platform/gfx_gl_fixture.h"
 
 namespace {
@@ -53,7 +53,7 @@ protected:
         g_pD3DDevice = dev_;
         MKSetShaderMode(0);
         ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldTrains(nullptr);
         GetWorldSceneryRecord().renderScenics = DrawMarkers;
     }
     void TearDown() override

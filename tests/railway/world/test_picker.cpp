@@ -11,11 +11,11 @@
 #include "railway/track/track_world_hooks.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
 
 namespace {
@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldTrains(nullptr);
         gTrackLayout.pieceCount = 0;
         gTrackLayout.openEndCount = 0;
         memset(static_cast<void *>(&picker), 0, sizeof(picker)); // no member left to what was there before
@@ -52,7 +52,7 @@ protected:
     {
         gTrackLayout.openEndCount = 0;
         ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldTrains(nullptr);
     }
 
     Picker picker;
@@ -119,11 +119,15 @@ TEST_F(PickerTest, MaskZeroComputesOnlyTheFloor)
         out = Vector4(1, 2, 3);
         return 1;
     };
-    GetWorldTrainsRecord().pickTrains = [](const Vector4 &, const Vector4 &, int32_t &r, int32_t &v) {
-        calls++;
-        r = 1;
-        v = 2;
-    };
+    struct CountedTrains : NoWorldTrains {
+        void PickTrains(const Vector4 &, const Vector4 &, ModelRayCast, int32_t &r, int32_t &v) override
+        {
+            calls++;
+            r = 1;
+            v = 2;
+        }
+    } trains;
+    SetWorldTrains(&trains);
     gTrackLayout.openEndCount = 1;
     gTrackLayout.openEnds[0].position = Vector4(10, 0, 0);
     picker.trackPiece = picker.openEnd = picker.rake = picker.vehicle = 5;

@@ -7,13 +7,13 @@
 
 #include "engine/render/mk_camera.h"
 #include "railway/trains/rakes.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -25,6 +25,19 @@ bool IsFinite(const Vector4 &v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+/** A vehicle body standing at gBody, square to the axes. */
+class BodyAtGBody : public NoWorldTrains {
+public:
+    uint32_t VehicleBodyFrame(uint32_t, uint32_t, Vector4 &position, Vector4 rows[3]) override
+    {
+        position = gBody;
+        rows[0] = Vector4(1, 0, 0);
+        rows[1] = Vector4(0, 1, 0);
+        rows[2] = Vector4(0, 0, 1);
+        return 1u;
+    }
+} gBodyTrains;
+
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -32,15 +45,8 @@ protected:
         gGround = 0.0f;
         gBody = Vector4(50, 60, -10);
         ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
         GetWorldSceneryRecord().terrainHeightAt = [](float, float) { return gGround; };
-        GetWorldTrainsRecord().vehicleBodyFrame = [](uint32_t, uint32_t, Vector4 &position, Vector4 rows[3]) {
-            position = gBody;
-            rows[0] = Vector4(1, 0, 0);
-            rows[1] = Vector4(0, 1, 0);
-            rows[2] = Vector4(0, 0, 1);
-            return 1u;
-        };
+        SetWorldTrains(&gBodyTrains);
         ResetTrackTables(Vector4(0, 0, -20)); // no track laid yet; an open end 20 up
         memset(&world, 0, sizeof(world));
         world.room = kWorldRoomNone;
@@ -59,7 +65,7 @@ protected:
         SetCameraControlScreen(0);
         FreshLayout();
         ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldTrains(nullptr);
     }
 
     /** A free camera looking along +x, level. */

@@ -443,11 +443,11 @@ TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
     Script &s = Scripted();
     gApp.trainManagerSubState = 4;
     s.piece = 0;
-    s.addTrainResult = 3;
+    s.addTrainResult = ADD_TRAIN_NO_ROOM;
     s.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot add train: no room on track");
-    s.addTrainResult = 0;
+    s.addTrainResult = ADD_TRAIN_PLACED;
     s.pressed[0] = 1;
     Calls().clear();
     Frame();
@@ -475,11 +475,11 @@ TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
     Script &s = Scripted();
     s.decoupleRake = 2;
     s.decoupleVehicle = 4;
-    s.decoupleResult = 1;
+    s.decoupleResult = DECOUPLE_WRONG_DIRECTION;
     s.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot decouple here: train moving in wrong direction\n");
-    s.decoupleResult = 2;
+    s.decoupleResult = DECOUPLE_NO_SLOT;
     s.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot decouple: rake limit would be exceeded\n");

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "railway/track/track_world_hooks.h"
+#include "railway/track/world_track.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/world_ui_seam.h"
 
 /** The calls the fakes saw, in order. */
@@ -38,8 +38,8 @@ struct Script {
     int32_t decoupleRake = -1, decoupleVehicle = -1;
     uint32_t hudHolds = 0;
     uint32_t panels[32] = {};
-    uint32_t decoupleResult = 0;
-    uint32_t addTrainResult = 0;
+    DecoupleResult decoupleResult = DECOUPLE_DONE;
+    AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
 };
 
 inline Script &Scripted()
@@ -62,6 +62,62 @@ inline TerraformCursor &FakeCursor()
     return cursor;
 }
 
+/** Trains that note the World's calls and answer from the script. */
+class FakeTrains : public NoWorldTrains {
+public:
+    uint32_t LoadStockCatalogue(uint32_t m) override
+    {
+        Note("LoadStockCatalogue " + std::to_string(m));
+        return 0;
+    }
+    void ClearAllRakes() override { Note("ClearAllRakes"); }
+    void ReleaseTrainSounds() override { Note("ReleaseTrainSounds"); }
+    void StopAllTrainSounds() override { Note("StopAllTrainSounds"); }
+    void UpdateRakes() override { Note("UpdateRakes"); }
+    void DrawAllRakes() override { Note("DrawAllRakes"); }
+    void DrawRakesWithoutSounds() override { Note("DrawRakesWithoutSounds"); }
+    DecoupleResult DecoupleRakeAt(uint32_t r, uint32_t v) override
+    {
+        Note("DecoupleRakeAt " + std::to_string(r) + " " + std::to_string(v));
+        return Scripted().decoupleResult;
+    }
+    uint32_t RemoveRake(uint32_t r) override
+    {
+        Note("RemoveRake " + std::to_string(r));
+        return 1;
+    }
+    void FreeRakeStock(uint32_t r) override { Note("FreeRakeStock " + std::to_string(r)); }
+    AddTrainResult AddTrainAt(uint32_t p) override
+    {
+        Note("AddTrainAt " + std::to_string(p));
+        return Scripted().addTrainResult;
+    }
+};
+
+inline FakeTrains &TheFakeTrains()
+{
+    static FakeTrains trains;
+    return trains;
+}
+
+/** Track that notes the World's calls. */
+class FakeTrack : public NoWorldTrack {
+public:
+    void LoadTrackAssets() override { Note("LoadTrackAssets"); }
+    void ReleaseTrackMeshes() override { Note("ReleaseTrackMeshes"); }
+    void ReleaseAllFlexBuffers() override { Note("ReleaseAllFlexBuffers"); }
+    void DrawTrackLayout(uint32_t h, uint32_t s, uint8_t v) override
+    {
+        Note("DrawTrackLayout " + std::to_string(h) + " " + std::to_string(s) + " " + std::to_string(v));
+    }
+};
+
+inline FakeTrack &TheFakeTrack()
+{
+    static FakeTrack track;
+    return track;
+}
+
 /** Fills every record with fakes that note their calls and answer from the script. */
 inline void InstallFakes()
 {
@@ -69,33 +125,9 @@ inline void InstallFakes()
     Scripted() = Script();
     FakeCursor() = TerraformCursor{0.0f, 0.0f, 40.0f, 0};
 
-    WorldTrackRecord &k = GetWorldTrackRecord();
-    k.loadTrackAssets = [] { Note("LoadTrackAssets"); };
-    k.releaseTrackMeshes = [] { Note("ReleaseTrackMeshes"); return 1; };
-    k.releaseAllFlexBuffers = [] { Note("ReleaseAllFlexBuffers"); };
-    k.drawTrackLayout = [](uint32_t h, uint32_t s, uint8_t v) {
-        Note("DrawTrackLayout " + std::to_string(h) + " " + std::to_string(s) + " " + std::to_string(v));
-    };
+    SetWorldTrack(&TheFakeTrack());
 
-    WorldTrainsRecord &t = GetWorldTrainsRecord();
-    t.loadStockCatalogue = [](uint32_t m) { Note("LoadStockCatalogue " + std::to_string(m)); return 0u; };
-    t.clearAllRakes = [] { Note("ClearAllRakes"); };
-    t.releaseTrainSounds = [] { Note("ReleaseTrainSounds"); };
-    t.stopAllTrainSounds = [] { Note("StopAllTrainSounds"); };
-    t.updateRakes = [] { Note("UpdateRakes"); };
-    t.drawAllRakes = [] { Note("DrawAllRakes"); };
-    t.drawRakesWithoutSounds = [] { Note("DrawRakesWithoutSounds"); };
-    t.decoupleRakeAt = [](uint32_t r, uint32_t v) {
-        Note("DecoupleRakeAt " + std::to_string(r) + " " + std::to_string(v));
-        return Scripted().decoupleResult;
-    };
-    t.removeRake = [](uint32_t r) { Note("RemoveRake " + std::to_string(r)); return 1u; };
-    t.freeRakeStock = [](uint32_t r) { Note("FreeRakeStock " + std::to_string(r)); };
-    t.trainManagerEditRake = [](uint32_t r) { Note("TrainManagerEditRake " + std::to_string(r)); };
-    t.addTrainAt = [](uint32_t p) { Note("AddTrainAt " + std::to_string(p)); return Scripted().addTrainResult; };
-    t.trainManagerClearBuilder = [] { Note("TrainManagerClearBuilder"); };
-    t.controlCoupleDone = [] { Note("ControlCoupleDone"); };
-    t.controlDecoupleDone = [] { Note("ControlDecoupleDone"); };
+    SetWorldTrains(&TheFakeTrains());
 
     WorldSceneryRecord &s = GetWorldSceneryRecord();
     s.initScenics = [] { Note("InitScenics"); };
@@ -169,6 +201,10 @@ inline void InstallFakes()
     u.cameraWatch = [](UserCamera *, uint32_t r, uint32_t v) {
         Note("UserCamera::SetMode3 " + std::to_string(r) + " " + std::to_string(v));
     };
+    u.trainManagerEditRake = [](uint32_t r) { Note("TrainManagerEditRake " + std::to_string(r)); };
+    u.trainManagerClearBuilder = [] { Note("TrainManagerClearBuilder"); };
+    u.controlCoupleDone = [] { Note("ControlCoupleDone"); };
+    u.controlDecoupleDone = [] { Note("ControlDecoupleDone"); };
     u.createReflectionTargets = [] { Note("CreateReflectionTargets"); };
     u.releaseReflectionTargets = [] { Note("ReleaseReflectionTargets"); };
 }
@@ -176,8 +212,8 @@ inline void InstallFakes()
 /** Puts every record back to its defaults. */
 inline void RemoveFakes()
 {
-    ResetWorldTrackRecord();
-    ResetWorldTrainsRecord();
+    SetWorldTrack(nullptr);
+    SetWorldTrains(nullptr);
     ResetWorldSceneryRecord();
     ResetWorldUiSeam();
 }

@@ -9,7 +9,6 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/hud.h"
 #include "railway/world/user_camera.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
@@ -486,7 +485,7 @@ TEST_F(TrainScreensTest, ALoadedLayoutLightsItsCurrentCameraAlone)
                 << "camera " << i << " after a layout with camera " << current;
     }
     ResetLayoutWorldHooks();
-    ResetWorldTrainsRecord();
+    ResetWorldUiSeam();
     ResetTrainsHooks();
     ResetHudScreenHooks();
 }
