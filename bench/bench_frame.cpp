@@ -56,7 +56,7 @@
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery_local.h"
 #include "settings/settings_store.h"
 #include "tests/railway/track/track_fixture.h"
 
@@ -117,8 +117,6 @@ FrameRun gRun;
 std::filesystem::path gFolder; ///< the saved layout's folder
 MKFrameDevice gDeviceSteps;
 int (*gPresent)();
-void (*gRenderScenics)();
-int32_t (*gTerrain)();
 
 double ThreadSeconds()
 {
@@ -155,8 +153,19 @@ template <typename Call> auto Timed(Part part, Call call)
 }
 
 int TimedPresent() { return Timed(PART_PRESENT, gPresent); }
-void TimedScenics() { Timed(PART_SCENERY, gRenderScenics); }
-int32_t TimedTerrain() { return Timed(PART_TERRAIN, gTerrain); }
+/** The program's scenery with the scenic items' and the terrain's draws timed. */
+class TimedScenery : public WorldSceneryLocal {
+public:
+    void RenderScenics() override
+    {
+        Timed(PART_SCENERY, [this] { WorldSceneryLocal::RenderScenics(); });
+    }
+    void TerrainRenderWithTable() override
+    {
+        Timed(PART_TERRAIN, [this] { WorldSceneryLocal::TerrainRenderWithTable(); });
+    }
+} gTimedScenery;
+
 /** The program's track with its draw timed. */
 class TimedTrack : public WorldTrackLocal {
 public:
@@ -201,9 +210,7 @@ void InstallTimers()
     MKSetFrameDevice(&gDeviceSteps);
     SetWorldTrack(&gTimedTrack);
     SetWorldTrains(&gTimedTrains);
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    Wrap(scenery.renderScenics, gRenderScenics, TimedScenics);
-    Wrap(scenery.terrainRenderWithTable, gTerrain, TimedTerrain);
+    SetWorldScenery(&gTimedScenery);
 }
 
 /** An oval's start: its first side runs along -x from here. */
@@ -345,7 +352,7 @@ int BuildLayout()
 {
     const uint32_t ovals = gRun.pieces / kPiecesPerOval;
     GetWorldTrains().ClearAllRakes();
-    GetWorldSceneryRecord().clearScenicInstances();
+    GetWorldScenery().ClearScenicInstances();
     ClearLayout();
     // Laid once to find the grid's box, then again centred on the origin: a load keeps pieces within 600 units.
     Vector4 low, high;

@@ -55,9 +55,10 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/screens/furniture_screen.h"
 #include "railway/world/world_ui_seam.h"
 #include "settings/keys/settings_keys.h"
 
@@ -258,13 +259,13 @@ void SetupSceneLights()
 
 int ReleaseDeviceResources()
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    scenery.terrainReleaseBuffers();
+    WorldScenery &scenery = GetWorldScenery();
+    scenery.TerrainReleaseBuffers();
     ReleaseScenicBatches();
     ReleaseRakeBatches();
     GetWorldTrack().ReleaseTrackMeshes();
     MKDeviceLostStub();
-    scenery.releaseTableBuffers();
+    scenery.ReleaseTableBuffers();
     GetWorldTrack().ReleaseAllFlexBuffers();
     GetWorldUiSeam().releaseReflectionTargets();
     return 1;
@@ -272,14 +273,14 @@ int ReleaseDeviceResources()
 
 int RestoreDeviceResources()
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     GetWorldUiSeam().createReflectionTargets();
     BuildTrackTemplates();
     MKDeviceRestoredStub();
-    scenery.createTableBuffers();
-    scenery.terrainCreateBuffers();
-    scenery.terrainRebuildWithTable();
-    scenery.terrainRebuild();
+    scenery.CreateTableBuffers();
+    scenery.TerrainCreateBuffers();
+    scenery.TerrainRebuildWithTable();
+    scenery.TerrainRebuild();
     return 1;
 }
 
@@ -371,7 +372,7 @@ int AppUpdate(float factor)
     World *w = gApp.world;
     ui.setPickMask(gApp.picker, PickMaskForMode(w->mode, ui.helpIsOpen()));
     ui.pickUnderPointer(gApp.picker);
-    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, GetWorldSceneryRecord().furnitureOverhead())
+    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
                              ? gApp.tableCamera
                              : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     ui.cameraApply(camera);
@@ -390,10 +391,10 @@ int AppPreRender()
 static void CreateRailway()
 {
     WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     WorldTrains &trains = GetWorldTrains();
     PushBusyCursor();
-    gApp.terraformTool = scenery.createTerraformTool();
+    gApp.terraformTool = scenery.CreateTerraformTool();
     gApp.world = WorldCreate();
     if (!gApp.world) {
         AppFail("Cannot create the world.");
@@ -402,11 +403,11 @@ static void CreateRailway()
     }
     GetWorldTrack().LoadTrackAssets();
     ClearLayout();
-    scenery.initScenics();
+    scenery.InitScenics();
     trains.LoadStockCatalogue(0);
     trains.ClearAllRakes();
-    scenery.terrainInit(32, 32, 17.65625f);
-    gApp.tunnels = scenery.createTunnelSet();
+    scenery.TerrainInit(32, 32, 17.65625f);
+    gApp.tunnels = scenery.CreateTunnelSet();
     gApp.hud = ui.createHud();
     TableScreenInit();
     gApp.pointer = ui.createPointer();
@@ -513,7 +514,7 @@ template <class T, class Release> static void ReleaseSlot(T *&slot, Release rele
 int AppShutdown()
 {
     WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     ReleaseSlot(gApp.hud, ui.releaseHud);
     ReleaseSlot(gApp.world, WorldDestroy);
     ReleaseSlot(gApp.pointer, ui.releasePointer);
@@ -521,8 +522,8 @@ int AppShutdown()
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
         ReleaseSlot(gApp.cameras[i], ui.releaseCamera);
     ReleaseSlot(gApp.tableCamera, ui.releaseCamera);
-    ReleaseSlot(gApp.tunnels, scenery.releaseTunnelSet);
-    ReleaseSlot(gApp.terraformTool, scenery.releaseTerraformTool);
+    ReleaseSlot(gApp.tunnels, [&scenery](TunnelSet *tunnels) { scenery.ReleaseTunnelSet(tunnels); });
+    ReleaseSlot(gApp.terraformTool, [&scenery](TerraformTool *tool) { scenery.ReleaseTerraformTool(tool); });
     ReleaseDeviceResources();
     if (gApp.splashTexture)
         gApp.splashTexture->Release();

@@ -33,7 +33,7 @@
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/world/world_ui_seam.h"
 
 /** A vehicle model against the ray, through the World's collision data for its handle. */
@@ -128,10 +128,10 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
             picker.floorPoint = origin.Add(direction.Scale(t));
     }
 
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     picker.terrainHit = 0;
     if (picker.mask & PICKER_TERRAIN)
-        picker.terrainHit = scenery.terrainRayPick(origin, direction, picker.terrainPoint) ? 1u : 0u;
+        picker.terrainHit = scenery.TerrainRayPick(origin, direction, picker.terrainPoint) ? 1u : 0u;
 
     picker.trackPiece = -1;
     picker.openEnd = -1;
@@ -175,7 +175,7 @@ uint32_t ViewTerrainPoint(Vector4 &out)
     Vector4 origin, direction;
     ScreenRay(MKScreenWidth * 0.5f, MKScreenHeight * 0.6666667f, origin, direction);
     Vector4 hit(0.0f, 0.0f, 0.0f, 0.0f);
-    const int32_t got = GetWorldSceneryRecord().terrainRayPick(origin, direction, hit);
+    const int32_t got = GetWorldScenery().TerrainRayPick(origin, direction, hit);
     out = hit;
     return got ? 1u : 0u;
 }

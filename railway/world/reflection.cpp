@@ -25,7 +25,7 @@
 #include "railway/track/world_track.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
@@ -86,12 +86,12 @@ void RenderReflectedScene()
     SetupEngineLights();
     GetWorldTrack().DrawTrackLayout(0, 0, 0);
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     WorldTrains &trains = GetWorldTrains();
-    scenery.drawNoRoomBackdrop();
-    scenery.terrainRenderWithoutTable();
+    scenery.DrawNoRoomBackdrop();
+    scenery.TerrainRenderWithoutTable();
     trains.DrawRakesWithoutSounds();
-    scenery.renderScenics();
+    scenery.RenderScenics();
     MKRenderDeferredItems();
     MKParticlesRenderAll();
     trains.MarkRakeModelsDrawn();

@@ -28,7 +28,7 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
@@ -164,7 +164,7 @@ UserCamera::UserCamera()
 
 void UserCamera::KeepAboveGround(Vector4 &position) const
 {
-    const float ground = GetWorldSceneryRecord().terrainHeightAt(position.x, position.y);
+    const float ground = GetWorldScenery().TerrainHeightAt(position.x, position.y);
     const float limit = std::fmin(-(ground + kCameraGroundClearance), -kCameraGroundClearance);
     float trackZ = 0.0f;
     if (!PointNearTrack(position, trackZ)) {

@@ -12,7 +12,7 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
@@ -84,7 +84,7 @@ int WorldSetMode(World *world, uint32_t mode)
 {
     if (!world || mode == world->mode)
         return 1;
-    if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+    if (TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool)) {
         cursor->x = 0.0f;
         cursor->y = 0.0f;
     }
@@ -167,12 +167,12 @@ void ClearRakesIfTrackChanged()
 
 void ResetLayout()
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     GetWorldTrains().ClearAllRakes();
-    scenery.clearScenicInstances();
+    scenery.ClearScenicInstances();
     ClearLayout();
-    scenery.terrainReset();
-    scenery.terrainRebuildWithTable();
+    scenery.TerrainReset();
+    scenery.TerrainRebuildWithTable();
 }
 
 // ---- scrolling ------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/scenery/terrain/terrain_hooks.h"
 #include "railway/scenery/terrain/terrain_scene.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
@@ -49,8 +50,6 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_terrain_tools.h"
 #include "railway/world/world_track_screen.h"
 
 static void CopyVehicleModelCollision(uint32_t source, uint32_t copy)
@@ -63,16 +62,6 @@ static Vector4 CurrentCameraSide()
 {
     const UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     return camera != nullptr ? camera->right : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
-static uint32_t CellCovered(float x, float y)
-{
-    return IsCellCovered(x, y) ? 1u : 0u;
-}
-
-static int32_t TableBuffersReleased()
-{
-    return ReleaseTableBuffers();
 }
 
 /** The table's one texture, "terrain\\table1", as an engine texture handle; 0 while none is loaded. */
@@ -96,13 +85,6 @@ static void ReleaseTableTexture(GfxTexture *texture)
 static void ApplyDefaultStates()
 {
     SetDefaultRenderStates();
-}
-
-/** The scenic state emptied and the catalogue read from its scene files. */
-static void InitScenicsWithCatalogue()
-{
-    InitScenics();
-    LoadScenicCatalogue();
 }
 
 /** @return 1 when no room is chosen or the point lies on the chosen room's floor. */
@@ -190,24 +172,6 @@ static GfxTexture *TableReflection()
     return gApp.settings.reflections ? GetReflectionTexture() : nullptr;
 }
 
-static void DrawBackdrop()
-{
-    DrawNoRoomBackdrop();
-}
-
-/** The table stands on its legs in a room; with no room it floats over the backdrop without them. */
-static void ShowLegsWithRoom(uint32_t shown)
-{
-    SetTableLegsVisible(shown ? 1 : 0);
-}
-
-/** The table and the terrain rebuilt after the table changed; an empty layout's start marker stays on it. */
-static void RebuildWithTable()
-{
-    TerrainRebuildWithTable();
-    KeepStartMarkerOnTable();
-}
-
 static uint32_t OverTable(float x, float y)
 {
     return TableTopContains(x, y) ? 1u : 0u;
@@ -274,30 +238,7 @@ void InstallWorldNeighbours()
     GetTrainSoundCalls().worldBank = WorldSoundBank;
     GetUiServices().previewStock = PreviewStock;
 
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.initScenics = InitScenicsWithCatalogue;
-    s.renderScenics = RenderScenics;
-    s.terrainInit = TerrainInit;
-    s.terrainReleaseBuffers = TerrainReleaseBuffers;
-    s.releaseTableBuffers = TableBuffersReleased;
-    s.terrainCreateBuffers = TerrainCreateBuffers;
-    s.createTableBuffers = CreateTableBuffers;
-    s.terrainRebuildWithTable = RebuildWithTable;
-    s.terrainRebuild = TerrainRebuild;
-    s.runRequestedRebuild = TerrainRunRequestedRebuild;
-    s.terrainReset = TerrainReset;
-    s.clearScenicInstances = ClearScenicInstances;
-    s.terrainHeightBrush = TerrainHeightBrush;
-    s.terrainPaintBrush = TerrainPaintBrush;
-    s.isCellCovered = CellCovered;
-    s.terrainRenderWithTable = TerrainRenderWithTable;
-    s.terrainRenderWithoutTable = TerrainRenderWithoutTable;
-    s.terrainRayPick = TerrainRayPick;
-    s.terrainHeightAt = TerrainHeightAt;
-    s.scenicKindCount = GetScenicKindCount;
-    s.drawNoRoomBackdrop = DrawBackdrop;
-    s.setRoomShown = ShowLegsWithRoom;
-    InstallWorldTerrainTools();
+    SetWorldScenery(&LocalWorldScenery());
     InstallTerrainServices();
     InstallLandscapeScreen();
 

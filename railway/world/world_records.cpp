@@ -1,84 +1,12 @@
-/** @file world_records.cpp Defaults of the World's records into the track, trains, scenery and user interface:
- *  an empty, flat table with no rakes, no HUD and nothing under the pointer. */
-#include "railway/world/world_scenery_record.h"
+/** @file world_records.cpp Defaults of the World's seam into the user interface: no HUD and nothing under the
+ *  pointer. */
 #include "railway/world/world_ui_seam.h"
 
 #include "engine/render/mk_camera.h"
 
 static void Nothing() {}
-static int32_t One() { return 1; }
 static uint32_t Zero() { return 0; }
-static int32_t ZeroSigned() { return 0; }
 static void NoKind(uint32_t) {}
-
-// ---- table, landscape and scenery -----------------------------------------------------------------
-
-static int32_t FlatTerrainInit(int32_t, int32_t, float) { return 1; }
-static TunnelSet *NoTunnels() { return nullptr; }
-static void NoTunnelRelease(TunnelSet *) {}
-static TerraformTool *NoTool() { return nullptr; }
-static void NoToolRelease(TerraformTool *) {}
-static TerraformCursor *NoCursor(TerraformTool *) { return nullptr; }
-static void NoHeightBrush(float, float, float, int32_t) {}
-static void NoPaintBrush(float, float, float, uint8_t) {}
-static uint32_t NotCovered(float, float) { return 0; }
-static void NoToolDraw(TerraformTool *) {}
-static int32_t MissTerrain(const Vector4 &, const Vector4 &, Vector4 &out)
-{
-    out = Vector4{0.0f, 0.0f, 0.0f, 0.0f};
-    return 0;
-}
-static float FlatHeight(float, float) { return 0.0f; }
-
-static WorldSceneryRecord SceneryDefaults()
-{
-    WorldSceneryRecord r;
-    r.initScenics = Nothing;
-    r.terrainInit = FlatTerrainInit;
-    r.createTunnelSet = NoTunnels;
-    r.releaseTunnelSet = NoTunnelRelease;
-    r.createTerraformTool = NoTool;
-    r.releaseTerraformTool = NoToolRelease;
-    r.toolCursor = NoCursor;
-    r.terrainReleaseBuffers = Nothing;
-    r.releaseTableBuffers = One;
-    r.terrainCreateBuffers = Nothing;
-    r.createTableBuffers = One;
-    r.terrainRebuildWithTable = Nothing;
-    r.terrainRebuild = Nothing;
-    r.runRequestedRebuild = ZeroSigned;
-    r.terrainReset = Nothing;
-    r.clearScenicInstances = Nothing;
-    r.terrainHeightBrush = NoHeightBrush;
-    r.terrainPaintBrush = NoPaintBrush;
-    r.isCellCovered = NotCovered;
-    r.furnitureOverhead = Zero;
-    r.setRoomShown = NoKind;
-    r.leaveTableScreen = Nothing;
-    r.terrainRenderWithTable = One;
-    r.terrainRenderWithoutTable = One;
-    r.renderScenics = Nothing;
-    r.drawNoRoomBackdrop = Nothing;
-    r.toolDraw = NoToolDraw;
-    r.tunnelDrawPieces = NoTunnelRelease;
-    r.tunnelDrawSorted = NoTunnelRelease;
-    r.terrainRayPick = MissTerrain;
-    r.terrainHeightAt = FlatHeight;
-    r.scenicKindCount = Zero;
-    return r;
-}
-
-static WorldSceneryRecord sScenery = SceneryDefaults();
-
-WorldSceneryRecord &GetWorldSceneryRecord()
-{
-    return sScenery;
-}
-
-void ResetWorldSceneryRecord()
-{
-    sScenery = SceneryDefaults();
-}
 
 // ---- pointer, picker, HUD and cameras -------------------------------------------------------------
 

@@ -29,7 +29,7 @@
 #include "railway/track/world_track.h"
 #include "railway/world/track_labels.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_seam.h"
 
@@ -87,15 +87,15 @@ int SetupEngineLights()
 
 void DrawRoom(World *world)
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     uint32_t room = world->room < kWorldRoomCount ? world->room : kWorldRoomNone;
     MKScene *scene = world->roomScenes[room];
     if (room == kWorldRoomNone || !scene) {
-        scenery.drawNoRoomBackdrop();
-        scenery.setRoomShown(0);
+        scenery.DrawNoRoomBackdrop();
+        scenery.SetRoomShown(0);
         return;
     }
-    scenery.setRoomShown(1);
+    scenery.SetRoomShown(1);
     MKModelCulling = 1;
     MKSetTextureFactorAlpha(1.0f);
     MKSetLighting(0);
@@ -117,7 +117,7 @@ static void QuitFirst(uint32_t code)
 int WorldRender(World *world)
 {
     WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     WorldTrains &trains = GetWorldTrains();
     uint32_t mode = world->mode;
     uint32_t hudHolds = ui.hudHoldsPointer(gApp.hud);
@@ -133,7 +133,7 @@ int WorldRender(World *world)
     };
 
     // A drag asks for terrain rebuilds call by call; the terrain is rebuilt once, here.
-    scenery.runRequestedRebuild();
+    scenery.RunRequestedRebuild();
 
     if (mode != WORLD_TRAIN_DRIVER) {
         if (mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) {
@@ -153,7 +153,7 @@ int WorldRender(World *world)
         gApp.trackHighlight = 0;
 
     MKSetTransforms(&MKIdentityMatrix, nullptr, nullptr);
-    scenery.terrainRenderWithTable();
+    scenery.TerrainRenderWithTable();
     lap();
     GetWorldTrack().DrawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
     // The world's solids are drawn in three large parts, each handed to the rasteriser as it ends: a software
@@ -161,15 +161,15 @@ int WorldRender(World *world)
     // placed (most of their time is the processor's), instead of filling everything after the last draw.
     MKSubmitDraws();
     lap();
-    scenery.renderScenics();
+    scenery.RenderScenics();
     MKSubmitDraws();
     trains.DrawAllRakes();
     MKSubmitDraws();
     if (mode == WORLD_TERRAFORMING && gApp.terraformTool)
-        scenery.toolDraw(gApp.terraformTool);
+        scenery.ToolDraw(gApp.terraformTool);
     if (gApp.tunnels) {
-        scenery.tunnelDrawPieces(gApp.tunnels);
-        scenery.tunnelDrawSorted(gApp.tunnels);
+        scenery.TunnelDrawPieces(gApp.tunnels);
+        scenery.TunnelDrawSorted(gApp.tunnels);
     }
     MKSubmitDraws();
     lap();

@@ -15,8 +15,9 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_undo.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/screens/furniture_screen.h"
 #include "railway/world/world_ui_seam.h"
 
 /** Engine scan codes of the keys the World reads. */
@@ -105,8 +106,8 @@ static void DecoupleInput(const FrameInput &in)
 
 static void TerraformKeys(World *world, const FrameInput &in)
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    TerraformCursor *tool = scenery.toolCursor(gApp.terraformTool);
+    WorldScenery &scenery = GetWorldScenery();
+    TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (!tool)
         return;
     if (Held(KEY_PAGE_UP)) {
@@ -120,16 +121,16 @@ static void TerraformKeys(World *world, const FrameInput &in)
         return;
     switch (gApp.terraformMode) {
     case 0:
-        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, 1);
+        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, 1);
         break;
     case 1:
-        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, -1);
+        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -1);
         break;
     case 2:
-        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, -2);
+        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -2);
         break;
     case 3:
-        scenery.terrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
+        scenery.TerrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
         break;
     default:
         break;
@@ -144,7 +145,7 @@ static void ChooseFurnitureInput(World *world)
 
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     in.ui->pointerSetVisible(in.pointer, 1);
     uint32_t tool = GetScenicCategory();
     Vector4 ground;
@@ -176,7 +177,7 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
             Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
                            ground.z + world->grabOffset.z, 0.0f);
-            if (scenery.isCellCovered(target.x, target.y))
+            if (scenery.IsCellCovered(target.x, target.y))
                 MoveScenicInstance((uint32_t)world->hoveredScenic, target);
         }
         break;
@@ -370,7 +371,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             Vector4 endAt, endDirection;
             if (FindOpenEndNear(at.x, at.y, at.z, at.w, endAt, endDirection))
                 p->curve.SnapToOpenEnd(&endAt, &endDirection, (uint32_t)d.point);
-            if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+            if (TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool)) {
                 cursor->x = target.x;
                 cursor->y = target.y;
             }
@@ -490,7 +491,7 @@ static void MoveCamera(World *world, uint32_t tableCamera)
 void WorldUpdate(World *world)
 {
     WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
     GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
@@ -520,7 +521,7 @@ void WorldUpdate(World *world)
         ResolvePickRequest(in);
 
     ui.pointerSetVisible(in.pointer, 1);
-    TerraformCursor *tool = scenery.toolCursor(gApp.terraformTool);
+    TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (tool)
         tool->draw = 1;
 
@@ -568,7 +569,7 @@ void WorldUpdate(World *world)
     }
 
     uint32_t tableCamera = (world->mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) ||
-                           (world->mode == WORLD_PLACE_FURNITURE && scenery.furnitureOverhead());
+                           (world->mode == WORLD_PLACE_FURNITURE && FurnitureOverhead());
     if (gApp.settings.autoScroll && world->mode != WORLD_FRONTEND && world->mode != WORLD_DESIGN_TABLE &&
         !tableCamera) {
         EdgeScrollInput e;

@@ -11,7 +11,7 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ void Notice(const char *text) { ShowNotice(text, 60); }
 void AfterLoad()
 {
     ClearRakesIfTrackChanged();
-    GetWorldSceneryRecord().terrainRebuildWithTable();
+    GetWorldScenery().TerrainRebuildWithTable();
 }
 uint32_t CurrentRoom() { return gApp.world ? gApp.world->room : 0; }
 uint32_t RoomLoaded(uint32_t room)

@@ -22,7 +22,6 @@
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
 
 FurnitureScreenState gFurnitureScreen;
 
@@ -477,7 +476,5 @@ void InstallFurnitureScreen()
     row.update = FurnitureScreenUpdate;
     row.draw = FurnitureScreenDraw;
     row.tooltips = FurnitureScreenTooltips;
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    scenery.furnitureOverhead = FurnitureOverhead;
     furniture_hooks.setScrollSpeeds = WorldScrollSpeeds;
 }

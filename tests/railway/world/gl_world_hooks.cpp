@@ -22,6 +22,7 @@
 #include "railway/scenery/scenic/scenic_services.h"
 #include "railway/scenery/table/table_services.h"
 #include "railway/scenery/terrain/terrain_grid.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_world_hooks.h"
@@ -38,7 +39,6 @@
 #include "railway/world/screens/track_screen.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
 #include "railway/world/world_ui_seam.h"
 #include "tests/railway/world/world_run_fixture.h"
 
@@ -69,7 +69,6 @@ std::vector<Record> Records()
         Walked("TableServices", GetTableServices(), ResetTableServices),
         Walked("ScenicServices", GetScenicServices(), ResetScenicServices),
         Walked("TerrainServices", GetTerrainServices(), ResetTerrainServices),
-        Walked("WorldSceneryRecord", GetWorldSceneryRecord(), ResetWorldSceneryRecord),
         Walked("WorldUiSeam", GetWorldUiSeam(), ResetWorldUiSeam),
         Walked("HudScreenHooks", GetHudScreenHooks(), ResetHudScreenHooks),
         Walked("FrontScreenHooks", GetFrontScreenHooks(), ResetFrontScreenHooks),
@@ -129,6 +128,7 @@ struct Neighbour {
 std::vector<Neighbour> Neighbours()
 {
     return {
+        {"WorldScenery", [] { return &GetWorldScenery() == &LocalWorldScenery(); }, false},
         {"WorldTrack", [] { return &GetWorldTrack() == &LocalWorldTrack(); }, false},
         {"WorldTrains", [] { return &GetWorldTrains() == &LocalWorldTrains(); }, false},
     };
@@ -169,6 +169,7 @@ TEST(WorldHooks, EveryMemberTheProgramNeedsIsFilledAtStartUp)
 {
     gRecords = Records();
     gNeighbours = Neighbours();
+    SetWorldScenery(nullptr);
     SetWorldTrack(nullptr);
     SetWorldTrains(nullptr);
     for (Record &r : gRecords) {

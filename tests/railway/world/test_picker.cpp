@@ -8,6 +8,7 @@
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_model.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_piece.h"
@@ -15,7 +16,6 @@
 #include "railway/world/picker.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
 #include "railway/world/world_ui_seam.h"
 
 namespace {
@@ -41,7 +41,7 @@ class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetWorldSceneryRecord();
+        SetWorldScenery(nullptr);
         SetWorldTrains(nullptr);
         gTrackLayout.pieceCount = 0;
         gTrackLayout.openEndCount = 0;
@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         gTrackLayout.openEndCount = 0;
-        ResetWorldSceneryRecord();
+        SetWorldScenery(nullptr);
         SetWorldTrains(nullptr);
     }
 
@@ -114,11 +114,15 @@ TEST_F(PickerTest, MaskZeroComputesOnlyTheFloor)
 {
     static int calls;
     calls = 0;
-    GetWorldSceneryRecord().terrainRayPick = [](const Vector4 &, const Vector4 &, Vector4 &out) {
-        calls++;
-        out = Vector4(1, 2, 3);
-        return 1;
-    };
+    struct CountedScenery : NoWorldScenery {
+        bool TerrainRayPick(const Vector4 &, const Vector4 &, Vector4 &out) override
+        {
+            calls++;
+            out = Vector4(1, 2, 3);
+            return true;
+        }
+    } scenery;
+    SetWorldScenery(&scenery);
     struct CountedTrains : NoWorldTrains {
         void PickTrains(const Vector4 &, const Vector4 &, ModelRayCast, int32_t &r, int32_t &v) override
         {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/render/mk_camera.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/layout_file.h"
@@ -13,7 +14,6 @@
 #include "railway/world/world.h"
 #include "railway/world/world_ui_seam.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -24,6 +24,12 @@ bool IsFinite(const Vector4 &v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+/** Flat ground at gGround. */
+class GroundAtGGround : public NoWorldScenery {
+public:
+    float TerrainHeightAt(float, float) override { return gGround; }
+} gGroundScenery;
 
 /** A vehicle body standing at gBody, square to the axes. */
 class BodyAtGBody : public NoWorldTrains {
@@ -44,8 +50,7 @@ protected:
     {
         gGround = 0.0f;
         gBody = Vector4(50, 60, -10);
-        ResetWorldSceneryRecord();
-        GetWorldSceneryRecord().terrainHeightAt = [](float, float) { return gGround; };
+        SetWorldScenery(&gGroundScenery);
         SetWorldTrains(&gBodyTrains);
         ResetTrackTables(Vector4(0, 0, -20)); // no track laid yet; an open end 20 up
         memset(&world, 0, sizeof(world));
@@ -64,7 +69,7 @@ protected:
         GetWorldSceneData().floors[0].count = 0;
         SetCameraControlScreen(0);
         FreshLayout();
-        ResetWorldSceneryRecord();
+        SetWorldScenery(nullptr);
         SetWorldTrains(nullptr);
     }
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/track/world_track.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
 #include "railway/world/world_ui_seam.h"
 
 /** The calls the fakes saw, in order. */
@@ -118,6 +118,49 @@ inline FakeTrack &TheFakeTrack()
     return track;
 }
 
+/** Scenery that notes the World's calls; its tunnel set and tool are stand-ins with the fake cursor. */
+class FakeScenery : public NoWorldScenery {
+public:
+    void InitScenics() override { Note("InitScenics"); }
+    void TerrainInit(int32_t c, int32_t r, float size) override
+    {
+        Note("TerrainInit " + std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(size));
+    }
+    TunnelSet *CreateTunnelSet() override
+    {
+        Note("TunnelSet");
+        return FakeTunnels();
+    }
+    void ReleaseTunnelSet(TunnelSet *) override { Note("~TunnelSet"); }
+    TerraformTool *CreateTerraformTool() override
+    {
+        Note("TerraformTool");
+        return FakeTool();
+    }
+    void ReleaseTerraformTool(TerraformTool *) override { Note("~TerraformTool"); }
+    TerraformCursor *ToolCursor(TerraformTool *tool) override { return tool ? &FakeCursor() : nullptr; }
+    void TerrainReleaseBuffers() override { Note("TerrainReleaseBuffers"); }
+    void ReleaseTableBuffers() override { Note("ReleaseTableBuffers"); }
+    void TerrainCreateBuffers() override { Note("TerrainCreateBuffers"); }
+    void CreateTableBuffers() override { Note("CreateTableBuffers"); }
+    void TerrainRebuildWithTable() override { Note("TerrainRebuildWithTable"); }
+    void TerrainRebuild() override { Note("TerrainRebuild"); }
+    void TerrainReset() override { Note("TerrainReset"); }
+    void ClearScenicInstances() override { Note("ClearScenicInstances"); }
+    void TerrainHeightBrush(float x, float y, float size, int32_t d) override
+    {
+        Note("TerrainHeightBrush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
+             std::to_string((int)size) + " " + std::to_string(d));
+    }
+    void TerrainPaintBrush(float, float, float, uint8_t m) override { Note("TerrainPaintBrush " + std::to_string(m)); }
+};
+
+inline FakeScenery &TheFakeScenery()
+{
+    static FakeScenery scenery;
+    return scenery;
+}
+
 /** Fills every record with fakes that note their calls and answer from the script. */
 inline void InstallFakes()
 {
@@ -129,30 +172,7 @@ inline void InstallFakes()
 
     SetWorldTrains(&TheFakeTrains());
 
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.initScenics = [] { Note("InitScenics"); };
-    s.terrainInit = [](int32_t c, int32_t r, float size) {
-        Note("TerrainInit " + std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(size));
-        return 1;
-    };
-    s.createTunnelSet = [] { Note("TunnelSet"); return FakeTunnels(); };
-    s.releaseTunnelSet = [](TunnelSet *) { Note("~TunnelSet"); };
-    s.createTerraformTool = [] { Note("TerraformTool"); return FakeTool(); };
-    s.releaseTerraformTool = [](TerraformTool *) { Note("~TerraformTool"); };
-    s.toolCursor = [](TerraformTool *tool) { return tool ? &FakeCursor() : nullptr; };
-    s.terrainReleaseBuffers = [] { Note("TerrainReleaseBuffers"); };
-    s.releaseTableBuffers = [] { Note("ReleaseTableBuffers"); return 1; };
-    s.terrainCreateBuffers = [] { Note("TerrainCreateBuffers"); };
-    s.createTableBuffers = [] { Note("CreateTableBuffers"); return 1; };
-    s.terrainRebuildWithTable = [] { Note("TerrainRebuildWithTable"); };
-    s.terrainRebuild = [] { Note("TerrainRebuild"); };
-    s.terrainReset = [] { Note("TerrainReset"); };
-    s.clearScenicInstances = [] { Note("ClearScenicInstances"); };
-    s.terrainHeightBrush = [](float x, float y, float size, int32_t d) {
-        Note("TerrainHeightBrush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
-             std::to_string((int)size) + " " + std::to_string(d));
-    };
-    s.terrainPaintBrush = [](float, float, float, uint8_t m) { Note("TerrainPaintBrush " + std::to_string(m)); };
+    SetWorldScenery(&TheFakeScenery());
 
     WorldUiSeam &u = GetWorldUiSeam();
     u.createPointer = [] { Note("Pointer"); return FakePointer(); };
@@ -214,7 +234,7 @@ inline void RemoveFakes()
 {
     SetWorldTrack(nullptr);
     SetWorldTrains(nullptr);
-    ResetWorldSceneryRecord();
+    SetWorldScenery(nullptr);
     ResetWorldUiSeam();
 }
 
