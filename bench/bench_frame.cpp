@@ -48,6 +48,7 @@
 #include "platform/files/files.h"
 #include "platform/gfx/gfx_device.h"
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/world_scenery_local.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/world_track_local.h"
 #include "railway/trains/rakes.h"
@@ -56,7 +57,6 @@
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
-#include "railway/scenery/world_scenery_local.h"
 #include "settings/settings_store.h"
 #include "tests/railway/track/track_fixture.h"
 

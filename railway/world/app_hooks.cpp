@@ -59,7 +59,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/screens/furniture_screen.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 #include "settings/keys/settings_keys.h"
 
 static const char kSplashFile[] = "titlescreen\\splash.bmp";
@@ -267,14 +267,14 @@ int ReleaseDeviceResources()
     MKDeviceLostStub();
     scenery.ReleaseTableBuffers();
     GetWorldTrack().ReleaseAllFlexBuffers();
-    GetWorldUiSeam().releaseReflectionTargets();
+    GetWorldUi().ReleaseReflectionTargets();
     return 1;
 }
 
 int RestoreDeviceResources()
 {
     WorldScenery &scenery = GetWorldScenery();
-    GetWorldUiSeam().createReflectionTargets();
+    GetWorldUi().CreateReflectionTargets();
     BuildTrackTemplates();
     MKDeviceRestoredStub();
     scenery.CreateTableBuffers();
@@ -312,9 +312,9 @@ int AppInit()
     gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");
     WorldSceneBlocksInstall();
     MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
-    WorldUiSeam &ui = GetWorldUiSeam();
-    gApp.picker = ui.createPicker();
-    ui.createReflectionTargets();
+    WorldUi &ui = GetWorldUi();
+    gApp.picker = ui.CreatePicker();
+    ui.CreateReflectionTargets();
     gApp.created = 0;
     gApp.startupStep = 0;
     MKSetDeviceCallbacks(ReleaseDeviceResources, RestoreDeviceResources, nullptr);
@@ -356,7 +356,7 @@ int AppUpdate(float factor)
         return 0;
     uint64_t t0 = ReadPerformanceCounter();
     gApp.frameFactor = factor;
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     if (!gApp.world) {
         // The splash loads once; the creation frame draws nothing of it.
         if (!gApp.splashTexture) {
@@ -370,12 +370,12 @@ int AppUpdate(float factor)
     WorldUpdate(gApp.world);
     UpdatePointerAndKeyboard();
     World *w = gApp.world;
-    ui.setPickMask(gApp.picker, PickMaskForMode(w->mode, ui.helpIsOpen()));
-    ui.pickUnderPointer(gApp.picker);
+    ui.SetPickMask(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
+    ui.PickUnderPointer(gApp.picker);
     UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
                              ? gApp.tableCamera
                              : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    ui.cameraApply(camera);
+    ui.CameraApply(camera);
     gApp.updateTime = ReadPerformanceCounter() - t0;
     return 1;
 }
@@ -383,14 +383,14 @@ int AppUpdate(float factor)
 int AppPreRender()
 {
     if (gApp.world && gApp.settings.reflections)
-        GetWorldUiSeam().renderReflection();
+        GetWorldUi().RenderReflection();
     return 1;
 }
 
 /** Frame 2: every railway object, in the order the later ones rely on. */
 static void CreateRailway()
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
     WorldTrains &trains = GetWorldTrains();
     PushBusyCursor();
@@ -408,12 +408,12 @@ static void CreateRailway()
     trains.ClearAllRakes();
     scenery.TerrainInit(32, 32, 17.65625f);
     gApp.tunnels = scenery.CreateTunnelSet();
-    gApp.hud = ui.createHud();
+    gApp.hud = ui.CreateHud();
     TableScreenInit();
-    gApp.pointer = ui.createPointer();
+    gApp.pointer = ui.CreatePointer();
     SetupSceneLights();
-    ui.pointerSetVisible(gApp.pointer, 1);
-    ui.hudBuild(gApp.hud);
+    ui.PointerSetVisible(gApp.pointer, 1);
+    ui.HudBuild(gApp.hud);
     LoadTableModel();
     MKModelSetSharing(1);
     LoadRoomScenes(gApp.world);
@@ -422,11 +422,11 @@ static void CreateRailway()
     if (gApp.settings.reflections && !(g_mkDevice.caps.textureCaps & GFX_PTEXTURECAPS_PROJECTED))
         gApp.settings.reflections = 0;
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
-        gApp.cameras[i] = ui.createCamera();
-    gApp.tableCamera = ui.createCamera();
-    ui.cameraSetMode(gApp.tableCamera, 1);
+        gApp.cameras[i] = ui.CreateCamera();
+    gApp.tableCamera = ui.CreateCamera();
+    ui.CameraSetMode(gApp.tableCamera, 1);
     gApp.currentCamera = 0;
-    ui.cameraAimAtStart(gApp.cameras[0]);
+    ui.CameraAimAtStart(gApp.cameras[0]);
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;
@@ -513,15 +513,15 @@ template <class T, class Release> static void ReleaseSlot(T *&slot, Release rele
 
 int AppShutdown()
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
-    ReleaseSlot(gApp.hud, ui.releaseHud);
+    ReleaseSlot(gApp.hud, [&ui](Hud *hud) { ui.ReleaseHud(hud); });
     ReleaseSlot(gApp.world, WorldDestroy);
-    ReleaseSlot(gApp.pointer, ui.releasePointer);
-    ReleaseSlot(gApp.picker, ui.releasePicker);
+    ReleaseSlot(gApp.pointer, [&ui](Pointer *pointer) { ui.ReleasePointer(pointer); });
+    ReleaseSlot(gApp.picker, [&ui](Picker *picker) { ui.ReleasePicker(picker); });
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
-        ReleaseSlot(gApp.cameras[i], ui.releaseCamera);
-    ReleaseSlot(gApp.tableCamera, ui.releaseCamera);
+        ReleaseSlot(gApp.cameras[i], [&ui](UserCamera *camera) { ui.ReleaseCamera(camera); });
+    ReleaseSlot(gApp.tableCamera, [&ui](UserCamera *camera) { ui.ReleaseCamera(camera); });
     ReleaseSlot(gApp.tunnels, [&scenery](TunnelSet *tunnels) { scenery.ReleaseTunnelSet(tunnels); });
     ReleaseSlot(gApp.terraformTool, [&scenery](TerraformTool *tool) { scenery.ReleaseTerraformTool(tool); });
     ReleaseDeviceResources();
@@ -535,13 +535,13 @@ int AppShutdown()
 void AppMouseLeftWindow()
 {
     if (gApp.pointer)
-        GetWorldUiSeam().pointerOnLeftWindow(gApp.pointer);
+        GetWorldUi().PointerOnLeftWindow(gApp.pointer);
 }
 
 void AppSetMouseOutside(int outside)
 {
     if (gApp.pointer)
-        GetWorldUiSeam().pointerSetOutside(gApp.pointer, (uint32_t)outside);
+        GetWorldUi().PointerSetOutside(gApp.pointer, (uint32_t)outside);
 }
 
 void InstallRailwayProgram()
@@ -556,6 +556,5 @@ void InstallRailwayProgram()
     InstallWorldNeighbours();
     InstallPointerAndPicker();
     InstallUserCameras();
-    InstallReflection();
-    InstallHudSeam();
+    SetWorldUi(&LocalWorldUi());
 }

@@ -27,7 +27,7 @@
 #include "railway/world/world.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 
 static GfxTexture *sReflectionTexture;
 static GfxSurface *sReflectionDepth;
@@ -180,10 +180,6 @@ void RenderReflection()
     }
 }
 
-void InstallReflection()
-{
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.createReflectionTargets = CreateReflectionTargets;
-    ui.releaseReflectionTargets = ReleaseReflectionTargets;
-    ui.renderReflection = RenderReflection;
-}
+void WorldUiLocal::CreateReflectionTargets() { ::CreateReflectionTargets(); }
+void WorldUiLocal::ReleaseReflectionTargets() { ::ReleaseReflectionTargets(); }
+void WorldUiLocal::RenderReflection() { ::RenderReflection(); }

@@ -30,7 +30,7 @@
 #include "railway/world/world_scene_blocks.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 
 static CameraShared sCameraShared = {0, {}, {}};
 
@@ -336,23 +336,23 @@ void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up)
 
 // ---- the World's entries and the layout file's hooks ----------------------------------------------
 
-static UserCamera *CreateCamera()
+UserCamera *WorldUiLocal::CreateCamera()
 {
     return XNew<UserCamera>();
 }
 
-static void ReleaseCamera(UserCamera *camera)
+void WorldUiLocal::ReleaseCamera(UserCamera *camera)
 {
     XFree(camera);
 }
 
-static void SeamSetMode(UserCamera *camera, uint32_t mode)
+void WorldUiLocal::CameraSetMode(UserCamera *camera, uint32_t mode)
 {
     if (camera)
         camera->SetMode(mode);
 }
 
-static void SeamApply(UserCamera *camera)
+void WorldUiLocal::CameraApply(UserCamera *camera)
 {
     if (camera)
         camera->Apply();
@@ -360,19 +360,19 @@ static void SeamApply(UserCamera *camera)
         PlaceDefaultCamera();
 }
 
-static void SeamUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &turn)
+void WorldUiLocal::CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &turn)
 {
     if (camera)
         camera->Update(move, turn);
 }
 
-static void SeamFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle)
+void WorldUiLocal::CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle)
 {
     if (camera)
         camera->SetFollowMode((int32_t)rake, (int32_t)vehicle);
 }
 
-static void SeamWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle)
+void WorldUiLocal::CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle)
 {
     if (camera)
         camera->SetMode3((int32_t)rake, (int32_t)vehicle);
@@ -543,11 +543,11 @@ void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
 
 void SetUpRoomCameras()
 {
-    WorldUiSeam &seam = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     const Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
     for (UserCamera *camera : gApp.cameras)
         if (camera)
-            seam.cameraUpdate(camera, zero, zero);
+            ui.CameraUpdate(camera, zero, zero);
 }
 
 /* A record without usable axes would leave the camera looking nowhere; that camera keeps its live view. The
@@ -561,14 +561,14 @@ static void ApplyCameras(const LayoutCameras &in)
     gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;
     gApp.followPickRequest = 0;
     gApp.watchPickRequest = 0;
-    GetWorldUiSeam().controlModeButtonsReset();
+    GetWorldUi().ControlModeButtonsReset();
 }
 
 /* The free rows of the plan views: under the screens' top bars, over the camera pads. */
 static constexpr float kPlanFreeTop = 156.0f;
 static constexpr float kPlanFreeBottom = 52.0f; ///< pixels above the view's bottom
 
-static void FrameNewTable(UserCamera *camera)
+void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
     static uint32_t framed = 0; // the outlines last framed
     const uint32_t table = TablePolygonsChecksum();
@@ -586,7 +586,7 @@ static void FrameNewTable(UserCamera *camera)
 static const Vector4 kStartEye(0.0f, 560.0f, -330.0f, 0.0f);
 static constexpr float kStartTiltDegrees = 32.0f;
 
-static void AimStartCamera(UserCamera *camera)
+void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
 {
     if (!camera)
         return;
@@ -598,17 +598,6 @@ static void AimStartCamera(UserCamera *camera)
 
 void InstallUserCameras()
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.cameraFrameNewTable = FrameNewTable;
-    ui.createCamera = CreateCamera;
-    ui.releaseCamera = ReleaseCamera;
-    ui.cameraSetMode = SeamSetMode;
-    ui.cameraApply = SeamApply;
-    ui.cameraUpdate = SeamUpdate;
-    ui.cameraFollow = SeamFollow;
-    ui.cameraWatch = SeamWatch;
-    ui.cameraAimAtStart = AimStartCamera;
-
     LayoutWorldHooks &layout = GetLayoutWorldHooks();
     layout.setUpRoomCameras = SetUpRoomCameras;
     layout.readCameras = ReadCameras;

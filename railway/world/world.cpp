@@ -9,12 +9,12 @@
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_scene_format.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
-#include "railway/world/world_scene_blocks.h"
-#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_ui.h"
 
 AppGlobals gApp;
 
@@ -243,5 +243,5 @@ void FadeMessageBanner()
     if (!gApp.banner.setThisFrame && gApp.banner.alpha >= 0.0f)
         gApp.banner.alpha -= 0.1f;
     gApp.banner.setThisFrame = 0;
-    GetWorldUiSeam().setTooltipsEnabled(gApp.banner.alpha < 0.001f);
+    GetWorldUi().SetTooltipsEnabled(gApp.banner.alpha < 0.001f);
 }

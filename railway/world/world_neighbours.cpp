@@ -1,5 +1,5 @@
-/** @file world_neighbours.cpp Points the World's records at the trains, terrain, table and scenery code
- *  that exists, and the track's hooks at the World and the terrain. */
+/** @file world_neighbours.cpp Gives the World the program's trains, track and scenery, and points their
+ *  upward services and the track's hooks at the World and the terrain. */
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_material.h"

@@ -18,7 +18,7 @@
 #include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/screens/furniture_screen.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 /** Engine scan codes of the keys the World reads. */
 enum : uint8_t {
@@ -48,7 +48,7 @@ static bool Pressed(uint8_t key)
 
 /** The pointer as the input of one frame sees it. */
 struct FrameInput {
-    WorldUiSeam *ui;
+    WorldUi *ui;
     Pointer *pointer;
     Picker *picker;
     uint32_t hudHolds;
@@ -56,17 +56,17 @@ struct FrameInput {
 
 static bool LeftPressed(const FrameInput &in)
 {
-    return in.ui->buttonPressed(in.pointer, UI_BUTTON_LEFT) != 0;
+    return in.ui->ButtonPressed(in.pointer, UI_BUTTON_LEFT) != 0;
 }
 
 static bool LeftHeld(const FrameInput &in)
 {
-    return in.ui->buttonHeld(in.pointer, UI_BUTTON_LEFT) != 0;
+    return in.ui->ButtonHeld(in.pointer, UI_BUTTON_LEFT) != 0;
 }
 
 static bool RightHeld(const FrameInput &in)
 {
-    return in.ui->buttonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
+    return in.ui->ButtonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
 }
 
 /** A pending follow- or watch-pick request resolved by a left click over a vehicle. @return 1 when one was */
@@ -75,17 +75,17 @@ static uint32_t ResolvePickRequest(const FrameInput &in)
     if (!gApp.followPickRequest && !gApp.watchPickRequest)
         return 0;
     int32_t rake, vehicle;
-    if (!LeftPressed(in) || !in.ui->rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
+    if (!LeftPressed(in) || !in.ui->Rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
         return 1;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
-        in.ui->cameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
-        in.ui->controlCoupleDone();
+        in.ui->CameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
+        in.ui->ControlCoupleDone();
     } else {
         gApp.watchPickRequest = 0;
-        in.ui->cameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
-        in.ui->controlDecoupleDone();
+        in.ui->CameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
+        in.ui->ControlDecoupleDone();
     }
     return 1;
 }
@@ -95,7 +95,7 @@ static void DecoupleInput(const FrameInput &in)
     if (ResolvePickRequest(in))
         return;
     int32_t rake, vehicle;
-    if (!in.ui->decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
+    if (!in.ui->Decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
         return;
     const DecoupleResult result = GetWorldTrains().DecoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
     if (result == DECOUPLE_WRONG_DIRECTION)
@@ -117,7 +117,7 @@ static void TerraformKeys(World *world, const FrameInput &in)
         if (tool->size > 2.0f)
             tool->size -= 1.0f;
     }
-    if (!LeftHeld(in) || in.ui->helpIsOpen())
+    if (!LeftHeld(in) || in.ui->HelpIsOpen())
         return;
     switch (gApp.terraformMode) {
     case 0:
@@ -146,12 +146,12 @@ static void ChooseFurnitureInput(World *world)
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
     WorldScenery &scenery = GetWorldScenery();
-    in.ui->pointerSetVisible(in.pointer, 1);
+    in.ui->PointerSetVisible(in.pointer, 1);
     uint32_t tool = GetScenicCategory();
     Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
     if (!LeftHeld(in) && !RightHeld(in)) {
-        world->hoveredScenic = in.ui->scenic(in.picker);
+        world->hoveredScenic = in.ui->Scenic(in.picker);
         bool hit = world->hoveredScenic >= 0;
         SelectScenicInstance((tool >= 2 && tool <= 4) || (tool == 1 && hit) ? world->hoveredScenic : -1);
         world->grabOffset = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -183,8 +183,8 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         break;
     case 4:
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
-            in.ui->pointerSetVisible(in.pointer, 0);
-            RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->moveX(in.pointer));
+            in.ui->PointerSetVisible(in.pointer, 0);
+            RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->MoveX(in.pointer));
         }
         break;
     default:
@@ -196,21 +196,21 @@ static void TrainManagerInput(const FrameInput &in)
 {
     WorldTrains &trains = GetWorldTrains();
     int32_t rake, vehicle;
-    bool onRake = in.ui->rake(in.picker, rake, vehicle) && rake >= 0;
+    bool onRake = in.ui->Rake(in.picker, rake, vehicle) && rake >= 0;
     if (gApp.trainManagerSubState == 1) {
         if (onRake && LeftPressed(in)) {
             trains.RemoveRake((uint32_t)rake);
             trains.FreeRakeStock((uint32_t)rake);
-        } else if (onRake && in.ui->buttonPressed(in.pointer, UI_BUTTON_RIGHT)) {
-            in.ui->trainManagerEditRake((uint32_t)rake);
+        } else if (onRake && in.ui->ButtonPressed(in.pointer, UI_BUTTON_RIGHT)) {
+            in.ui->TrainManagerEditRake((uint32_t)rake);
         }
     } else if (gApp.trainManagerSubState == 4) {
-        int32_t piece = in.ui->trackPiece(in.picker);
+        int32_t piece = in.ui->TrackPiece(in.picker);
         if (piece < 0 || !LeftPressed(in))
             return;
         switch (trains.AddTrainAt((uint32_t)piece)) {
         case ADD_TRAIN_PLACED:
-            in.ui->trainManagerClearBuilder();
+            in.ui->TrainManagerClearBuilder();
             break;
         case ADD_TRAIN_NO_SLOT:
             ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
@@ -226,7 +226,7 @@ static void TrainManagerInput(const FrameInput &in)
 
 static void TogglePointsAt(const FrameInput &in)
 {
-    int32_t index = in.ui->trackPiece(in.picker);
+    int32_t index = in.ui->TrackPiece(in.picker);
     if (index < 0 || !LeftPressed(in))
         return;
     TrackPiece *piece = GetTrackPiece((uint32_t)index);
@@ -241,7 +241,7 @@ static constexpr int64_t kDragStartPixels = 3;
 /** @return 1 when the pointer has travelled far enough from the press for a move or a turn to start */
 static uint32_t LeftThePressPoint(const FrameInput &in, const WorldTrackDrag &d)
 {
-    const int64_t dx = in.ui->pointerX(in.pointer) - d.pressX, dy = in.ui->pointerY(in.pointer) - d.pressY;
+    const int64_t dx = in.ui->PointerX(in.pointer) - d.pressX, dy = in.ui->PointerY(in.pointer) - d.pressY;
     return dx * dx + dy * dy >= kDragStartPixels * kDragStartPixels ? 1u : 0u;
 }
 
@@ -255,18 +255,18 @@ static void TakePress(World *world, const FrameInput &in, uint32_t button, bool 
     d.pressButton = button;
     d.pressedPiece = -1;
     d.movingPiece = -1;
-    if (!in.ui->buttonPressed(in.pointer, button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT))
+    if (!in.ui->ButtonPressed(in.pointer, button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT))
         return; // held since before this input saw it: the hold is not the track's
-    int32_t piece = in.ui->trackPiece(in.picker);
+    int32_t piece = in.ui->TrackPiece(in.picker);
     TrackPiece *p = piece >= 0 ? GetTrackPiece((uint32_t)piece) : nullptr;
     Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
     // Dragging a piece that is not selected would carry the selection away from under the pointer.
     if (!p || !gTrackLayout.selection.flags[piece] || (button == 1 && !onGround))
         return;
     d.pressedPiece = piece;
-    d.pressX = in.ui->pointerX(in.pointer);
-    d.pressY = in.ui->pointerY(in.pointer);
+    d.pressX = in.ui->PointerX(in.pointer);
+    d.pressY = in.ui->PointerY(in.pointer);
     Vector4 offset(p->position.x - ground.x, p->position.y - ground.y, 0.0f, 0.0f);
     if (useDragVector)
         world->dragVector = offset;
@@ -294,13 +294,13 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     }
     if (d.pressedPiece < 0)
         return;
-    int64_t turnPixels = in.ui->moveX(in.pointer);
+    int64_t turnPixels = in.ui->MoveX(in.pointer);
     if (d.movingPiece < 0) {
         if (!LeftThePressPoint(in, d))
             return;
         d.movingPiece = d.pressedPiece;
         PushUndo();
-        turnPixels = in.ui->pointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
+        turnPixels = in.ui->PointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
     }
     if (right) {
         RotateSelection(d.movingPiece, 0.1f * (float)turnPixels, 0);
@@ -308,7 +308,7 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     }
     Vector4 ground;
     TrackPiece *p = GetTrackPiece((uint32_t)d.movingPiece);
-    if (!p || !in.ui->terrainPoint(in.picker, ground))
+    if (!p || !in.ui->TerrainPoint(in.picker, ground))
         return;
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
     MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
@@ -324,10 +324,10 @@ static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &lai
 {
     constexpr int32_t kSamples = 48;
     constexpr float kReach = 3.0f; // the ribbon's half-width and as much again for the pointer's aim
-    if (in.ui->trackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount)
+    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount)
         return 1;
     Vector4 ground;
-    if (!in.ui->terrainPoint(in.picker, ground))
+    if (!in.ui->TerrainPoint(in.picker, ground))
         return 0;
     const float length = laid.curve.Length();
     for (int32_t k = 0; k <= kSamples; k++) {
@@ -350,12 +350,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     TrackPiece &laid = PieceBeingLaid();
     bool modifiedFlex = laid.flexible && laid.curve.modified;
-    int32_t end = in.ui->openEnd(in.picker);
+    int32_t end = in.ui->OpenEnd(in.picker);
     if (end >= 0 && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
         SelectOpenEnd(end);
 
     Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
     if (d.dragging) {
         if (!LeftHeld(in)) {
             d.dragging = 0;
@@ -380,7 +380,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     switch (gApp.trackSubState) {
     case 0:
-        if (in.ui->doubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
+        if (in.ui->DoubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
             d.dragging = 0; // the first click may have taken a control point: the piece is laid as it stands
             AddTrackAtOpenEnd();
             break;
@@ -398,7 +398,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
                     d.dragStart = ground;
                 }
             } else {
-                SelectPiece(in.ui->trackPiece(in.picker), Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u);
+                SelectPiece(in.ui->TrackPiece(in.picker), Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u);
             }
         }
         if (!d.dragging)
@@ -408,7 +408,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             DeleteSelection();
         break;
     case 1: {
-        int32_t piece = in.ui->trackPiece(in.picker);
+        int32_t piece = in.ui->TrackPiece(in.picker);
         if (LeftPressed(in) && piece >= 0 && (uint32_t)piece < gTrackLayout.pieceCount)
             DeletePiece((uint32_t)piece);
         break;
@@ -463,7 +463,7 @@ void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v)
 
 static void MoveCamera(World *world, uint32_t tableCamera)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     const float *s = world->scroll.speeds;
     if (tableCamera) {
         float x = s[0] != 0.0f ? 0.05f * s[0] : 0.05f * s[1];
@@ -475,7 +475,7 @@ static void MoveCamera(World *world, uint32_t tableCamera)
             y *= k;
         }
         // A negative zoom speed pitches the 3-D view down onto the table; the plan view comes down to it too.
-        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+        ui.CameraUpdate(gApp.tableCamera, Vector4(x, y, s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
         return;
     }
     Vector4 move(-0.025f * s[3], 0.025f * s[0], -0.05f * s[2], 0.0f);
@@ -484,22 +484,22 @@ static void MoveCamera(World *world, uint32_t tableCamera)
         float k = 50.0f / std::sqrt(length2);
         move = Vector4(move.x * k, move.y * k, move.z * k, 0.0f);
     }
-    ui.cameraUpdate(gApp.cameras[gApp.currentCamera % kWorldUserCameras], move,
+    ui.CameraUpdate(gApp.cameras[gApp.currentCamera % kWorldUserCameras], move,
                     Vector4(0.0125f * s[1], -0.05f * s[4], 0.0f, 0.0f));
 }
 
 void WorldUpdate(World *world)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
     FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
     GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 
-    in.hudHolds = ui.hudHoldsPointer(gApp.hud);
-    if (ui.buttonPressed(in.pointer, UI_BUTTON_LEFT))
+    in.hudHolds = ui.HudHoldsPointer(gApp.hud);
+    if (ui.ButtonPressed(in.pointer, UI_BUTTON_LEFT))
         gApp.hudLeftPress = in.hudHolds;
-    if (ui.buttonPressed(in.pointer, UI_BUTTON_RIGHT))
+    if (ui.ButtonPressed(in.pointer, UI_BUTTON_RIGHT))
         gApp.hudRightPress = in.hudHolds;
 
     uint32_t highlight = 0;
@@ -520,7 +520,7 @@ void WorldUpdate(World *world)
     else
         ResolvePickRequest(in);
 
-    ui.pointerSetVisible(in.pointer, 1);
+    ui.PointerSetVisible(in.pointer, 1);
     TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (tool)
         tool->draw = 1;
@@ -532,10 +532,10 @@ void WorldUpdate(World *world)
             if (!Held(KEY_LCONTROL) && !Held(KEY_LSHIFT)) {
                 Vector4 p;
                 uint32_t got = 0;
-                if (ui.pointerY(in.pointer) < 81)
-                    got = ui.viewTerrainPoint(p);
-                else if (ui.pointerMoved(in.pointer))
-                    got = ui.terrainPoint(in.picker, p);
+                if (ui.PointerY(in.pointer) < 81)
+                    got = ui.ViewTerrainPoint(p);
+                else if (ui.PointerMoved(in.pointer))
+                    got = ui.TerrainPoint(in.picker, p);
                 if (got) {
                     tool->x = p.x;
                     tool->y = p.y;
@@ -574,10 +574,10 @@ void WorldUpdate(World *world)
         !tableCamera) {
         EdgeScrollInput e;
         e.windowed = (uint32_t)MKWindowed;
-        e.x = ui.pointerX(in.pointer);
-        e.y = ui.pointerY(in.pointer);
-        e.moveX = ui.moveX(in.pointer);
-        e.moveY = ui.moveY(in.pointer);
+        e.x = ui.PointerX(in.pointer);
+        e.y = ui.PointerY(in.pointer);
+        e.moveX = ui.MoveX(in.pointer);
+        e.moveY = ui.MoveY(in.pointer);
         e.width = MKScreenWidth;
         e.height = MKScreenHeight;
         e.margin = (world->mode == WORLD_TERRAFORMING && gApp.terraformMode != 3) ? 64 : 128;
@@ -590,7 +590,7 @@ void WorldUpdate(World *world)
     }
 
     if (tableCamera)
-        ui.cameraFrameNewTable(gApp.tableCamera);
+        ui.CameraFrameNewTable(gApp.tableCamera);
     if (world->scroll.flag) {
         world->scroll.copy = world->scroll.flag;
         world->scroll.flag = 0;
@@ -600,7 +600,7 @@ void WorldUpdate(World *world)
 
 int UpdatePointerAndKeyboard()
 {
-    GetWorldUiSeam().pointerUpdate(gApp.pointer);
+    GetWorldUi().PointerUpdate(gApp.pointer);
     MKKeyboardRead();
     return 1;
 }

@@ -3,6 +3,7 @@
  *  location_screen.cpp. */
 #include "railway/world/screens/front_screens_internal.h"
 
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/trains/rakes.h"
 #include "railway/world/hud.h"
@@ -11,7 +12,6 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/scenery/world_scenery.h"
 
 namespace {
 

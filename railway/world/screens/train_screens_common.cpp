@@ -14,8 +14,8 @@
 #include "railway/world/screens/train_screens_internal.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
+#include "railway/world/world_ui_local.h"
 
 namespace train_screens {
 
@@ -124,8 +124,8 @@ void SetPadLook(UiGadget *pad, int32_t look)
 
 bool PadHeld()
 {
-    WorldUiSeam &seam = GetWorldUiSeam();
-    return seam.buttonHeld(gApp.pointer, UI_BUTTON_LEFT) || seam.buttonHeld(gApp.pointer, UI_BUTTON_RIGHT);
+    WorldUi &ui = GetWorldUi();
+    return ui.ButtonHeld(gApp.pointer, UI_BUTTON_LEFT) || ui.ButtonHeld(gApp.pointer, UI_BUTTON_RIGHT);
 }
 
 void Speeds(float a, float b, float c, float d, float e)
@@ -253,6 +253,12 @@ uint32_t InfoOpen() { return GetFrontScreenHooks().infoWindowOpen(); }
 
 } // namespace
 
+void WorldUiLocal::TrainManagerEditRake(uint32_t rake) { ::TrainManagerEditRake(rake); }
+void WorldUiLocal::TrainManagerClearBuilder() { ::TrainManagerClearBuilder(); }
+void WorldUiLocal::ControlCoupleDone() { ::ControlCoupleDone(); }
+void WorldUiLocal::ControlDecoupleDone() { ::ControlDecoupleDone(); }
+void WorldUiLocal::ControlModeButtonsReset() { ::ControlModeButtonsReset(); }
+
 void InstallTrainScreens()
 {
     HudScreenHooks &hud = GetHudScreenHooks();
@@ -265,13 +271,6 @@ void InstallTrainScreens()
     screens[SCREEN_CONTROL].update = ControlScreenUpdate;
     screens[SCREEN_CONTROL].draw = ControlScreenDraw;
     screens[SCREEN_CONTROL].tooltips = ControlScreenTooltips;
-
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.trainManagerEditRake = TrainManagerEditRake;
-    ui.trainManagerClearBuilder = TrainManagerClearBuilder;
-    ui.controlCoupleDone = ControlCoupleDone;
-    ui.controlDecoupleDone = ControlDecoupleDone;
-    ui.controlModeButtonsReset = ControlModeButtonsReset;
 
     TrainsHooks &hooks = GetTrainsHooks();
     hooks.controllerRefresh = ControllerRefresh;

@@ -39,7 +39,7 @@
 #include "railway/world/screens/track_screen.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "tests/railway/world/world_run_fixture.h"
 
 namespace {
@@ -69,7 +69,6 @@ std::vector<Record> Records()
         Walked("TableServices", GetTableServices(), ResetTableServices),
         Walked("ScenicServices", GetScenicServices(), ResetScenicServices),
         Walked("TerrainServices", GetTerrainServices(), ResetTerrainServices),
-        Walked("WorldUiSeam", GetWorldUiSeam(), ResetWorldUiSeam),
         Walked("HudScreenHooks", GetHudScreenHooks(), ResetHudScreenHooks),
         Walked("FrontScreenHooks", GetFrontScreenHooks(), ResetFrontScreenHooks),
         Walked("TrackScreenHooks", GetTrackScreenHooks(), ResetTrackScreenHooks),
@@ -94,11 +93,6 @@ struct Kept {
 
 const Kept kKept[] = {
     // The HUD's panel tree is built but never drawn or clicked; the screens of the mode bar do its work.
-    KEPT(WorldUiSeam, hudMessagePanel, "the panel tree's message panel"),
-    KEPT(WorldUiSeam, setQuestion, "the panel tree's question panels"),
-    KEPT(WorldUiSeam, showTip, "the panel tree's tips"),
-    KEPT(WorldUiSeam, clearSaveField, "the panel tree's save panel"),
-    KEPT(WorldUiSeam, saveHook, "the panel tree's save panel"),
     KEPT(HudScreenHooks, setWorldMode, "the panel tree's tabs"),
     KEPT(HudScreenHooks, setModeSubState, "the panel tree's help tab"),
     KEPT(HudScreenHooks, resetLayout, "the panel tree's New button"),
@@ -131,6 +125,7 @@ std::vector<Neighbour> Neighbours()
         {"WorldScenery", [] { return &GetWorldScenery() == &LocalWorldScenery(); }, false},
         {"WorldTrack", [] { return &GetWorldTrack() == &LocalWorldTrack(); }, false},
         {"WorldTrains", [] { return &GetWorldTrains() == &LocalWorldTrains(); }, false},
+        {"WorldUi", [] { return &GetWorldUi() == &LocalWorldUi(); }, false},
     };
 }
 
@@ -172,6 +167,7 @@ TEST(WorldHooks, EveryMemberTheProgramNeedsIsFilledAtStartUp)
     SetWorldScenery(nullptr);
     SetWorldTrack(nullptr);
     SetWorldTrains(nullptr);
+    SetWorldUi(nullptr);
     for (Record &r : gRecords) {
         r.reset();
         for (size_t k = 0; k < r.size / sizeof(void *); k++)

@@ -30,7 +30,7 @@
 #include "railway/world/world.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/railway/world/world_run_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "railway/world/picker.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ TEST(RayCastModel, TrackHookPlacesTheModelAsItIsDrawn)
     EXPECT_EQ(hooks.hoveredPiece(), -1);
     WorldSceneReset();
     ResetTrackWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
     MKModelTableShutdown();
 }
 

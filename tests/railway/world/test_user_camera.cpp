@@ -12,7 +12,7 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "railway/world/world_scene_blocks.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
@@ -184,6 +184,7 @@ TEST_F(CameraTest, SettingUpARoomBringsEachCameraOntoItsFloor)
 {
     ChooseSquareRoom();
     InstallUserCameras();
+    SetWorldUi(&LocalWorldUi());
     UserCamera *saved[kWorldUserCameras];
     memcpy(saved, gApp.cameras, sizeof(saved));
     memset(gApp.cameras, 0, sizeof(gApp.cameras));
@@ -199,7 +200,7 @@ TEST_F(CameraTest, SettingUpARoomBringsEachCameraOntoItsFloor)
     EXPECT_EQ(outside.forward.x, 1.0f) << "the view keeps its direction";
     memcpy(gApp.cameras, saved, sizeof(saved));
     ResetLayoutWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
 }
 
 TEST_F(CameraTest, ClimbingStartsFromTheEye)
@@ -452,12 +453,13 @@ namespace {
 TEST(UserCameraLayout, ZeroedRecordsKeepTheLiveCameraAndGoodOnesApply)
 {
     InstallUserCameras();
-    WorldUiSeam &ui = GetWorldUiSeam();
+    SetWorldUi(&LocalWorldUi());
+    WorldUi &ui = GetWorldUi();
     UserCamera *saved[kWorldUserCameras];
     memcpy(saved, gApp.cameras, sizeof(saved));
     memset(gApp.cameras, 0, sizeof(gApp.cameras));
-    gApp.cameras[0] = ui.createCamera();
-    gApp.cameras[1] = ui.createCamera();
+    gApp.cameras[0] = ui.CreateCamera();
+    gApp.cameras[1] = ui.CreateCamera();
     ASSERT_TRUE(gApp.cameras[0] && gApp.cameras[1]);
     gApp.cameras[0]->eye = {1, 2, 3, 0};
     LayoutCameras in = {};
@@ -471,11 +473,11 @@ TEST(UserCameraLayout, ZeroedRecordsKeepTheLiveCameraAndGoodOnesApply)
     EXPECT_FLOAT_EQ(gApp.cameras[0]->eye.z, 3.0f);
     EXPECT_FLOAT_EQ(gApp.cameras[1]->eye.y, 6.0f);
     EXPECT_FLOAT_EQ(gApp.cameras[1]->up.z, -1.0f);
-    ui.releaseCamera(gApp.cameras[0]);
-    ui.releaseCamera(gApp.cameras[1]);
+    ui.ReleaseCamera(gApp.cameras[0]);
+    ui.ReleaseCamera(gApp.cameras[1]);
     memcpy(gApp.cameras, saved, sizeof(saved));
     ResetLayoutWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
 }
 
 } // namespace

@@ -633,11 +633,7 @@ TEST_F(WorldInputTest, EdgeScrollMovesTheCameraOnlyWhenOnAndAllowed)
 
 TEST_F(WorldInputTest, ZoomGoesTheSameWayInThePlanViewAndThe3DView)
 {
-    static Vector4 move, turn;
-    GetWorldUiSeam().cameraUpdate = [](UserCamera *, const Vector4 &m, const Vector4 &t) {
-        move = m;
-        turn = t;
-    };
+    const Vector4 &move = Scripted().cameraMove, &turn = Scripted().cameraTurn;
     // The ZOOM pads of every screen ask for a negative zoom speed when dragged up.
     world->viewWord = WORLD_TRACK_LAYING;
     SetScrollSpeeds(world, 0, 0, 0, 0, -10);

@@ -1,4 +1,4 @@
-/** @file world_fakes.h Recording fakes in the World's records, and a scripted pointer and picker. */
+/** @file world_fakes.h Recording fakes as the World's neighbours, and a scripted pointer and picker. */
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 #include "railway/world/app_hooks.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 /** The calls the fakes saw, in order. */
 inline std::vector<std::string> &Calls()
@@ -40,6 +40,8 @@ struct Script {
     uint32_t panels[32] = {};
     DecoupleResult decoupleResult = DECOUPLE_DONE;
     AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
+    Vector4 cameraMove{0, 0, 0, 0}; ///< what the last camera update was given
+    Vector4 cameraTurn{0, 0, 0, 0};
 };
 
 inline Script &Scripted()
@@ -161,7 +163,96 @@ inline FakeScenery &TheFakeScenery()
     return scenery;
 }
 
-/** Fills every record with fakes that note their calls and answer from the script. */
+/** A user interface that notes the World's calls and answers from the script; its objects are stand-ins. */
+class FakeUi : public NoWorldUi {
+public:
+    Pointer *CreatePointer() override
+    {
+        Note("Pointer");
+        return FakePointer();
+    }
+    void ReleasePointer(Pointer *) override { Note("~Pointer"); }
+    void PointerSetVisible(Pointer *, uint32_t v) override { Note("Pointer::SetVisible " + std::to_string(v)); }
+    uint32_t ButtonHeld(Pointer *, uint32_t b) override { return Scripted().held[b & 1]; }
+    uint32_t ButtonPressed(Pointer *, uint32_t b) override { return Scripted().pressed[b & 1]; }
+    uint32_t DoubleClicked(Pointer *) override { return Scripted().doubleClick; }
+    int64_t PointerX(Pointer *) override { return Scripted().x; }
+    int64_t PointerY(Pointer *) override { return Scripted().y; }
+    int64_t MoveX(Pointer *) override { return Scripted().moveX; }
+    int64_t MoveY(Pointer *) override { return Scripted().moveY; }
+    uint32_t PointerMoved(Pointer *) override { return (uint32_t)(Scripted().moveX || Scripted().moveY); }
+    Picker *CreatePicker() override
+    {
+        Note("Picker");
+        return FakePicker();
+    }
+    void ReleasePicker(Picker *) override { Note("~Picker"); }
+    uint32_t TerrainPoint(Picker *, Vector4 &out) override
+    {
+        out = Scripted().ground;
+        return Scripted().onGround;
+    }
+    int32_t TrackPiece(Picker *) override { return Scripted().piece; }
+    int32_t OpenEnd(Picker *) override { return Scripted().openEnd; }
+    int32_t Scenic(Picker *) override { return Scripted().scenic; }
+    uint32_t Rake(Picker *, int32_t &r, int32_t &v) override
+    {
+        r = Scripted().rake;
+        v = Scripted().vehicle;
+        return (uint32_t)(r >= 0);
+    }
+    uint32_t Decouple(Picker *, int32_t &r, int32_t &v) override
+    {
+        r = Scripted().decoupleRake;
+        v = Scripted().decoupleVehicle;
+        return (uint32_t)(r >= 0);
+    }
+    Hud *CreateHud() override
+    {
+        Note("Hud");
+        return FakeHud();
+    }
+    void ReleaseHud(Hud *) override { Note("~Hud"); }
+    void HudBuild(Hud *) override { Note("HudBuild"); }
+    uint32_t HudHoldsPointer(Hud *) override { return Scripted().hudHolds; }
+    void SetPanelVisible(Hud *, uint32_t p, uint32_t v) override { Scripted().panels[p & 31] = v; }
+    uint32_t PanelVisible(Hud *, uint32_t p) override { return Scripted().panels[p & 31]; }
+    UserCamera *CreateCamera() override
+    {
+        Note("UserCamera");
+        return FakeCamera();
+    }
+    void ReleaseCamera(UserCamera *) override { Note("~UserCamera"); }
+    void CameraSetMode(UserCamera *, uint32_t m) override { Note("UserCamera::SetMode " + std::to_string(m)); }
+    void CameraUpdate(UserCamera *, const Vector4 &move, const Vector4 &turn) override
+    {
+        Note("UserCamera::Update");
+        Scripted().cameraMove = move;
+        Scripted().cameraTurn = turn;
+    }
+    void CameraFollow(UserCamera *, uint32_t r, uint32_t v) override
+    {
+        Note("UserCamera::SetFollowMode " + std::to_string(r) + " " + std::to_string(v));
+    }
+    void CameraWatch(UserCamera *, uint32_t r, uint32_t v) override
+    {
+        Note("UserCamera::SetMode3 " + std::to_string(r) + " " + std::to_string(v));
+    }
+    void TrainManagerEditRake(uint32_t r) override { Note("TrainManagerEditRake " + std::to_string(r)); }
+    void TrainManagerClearBuilder() override { Note("TrainManagerClearBuilder"); }
+    void ControlCoupleDone() override { Note("ControlCoupleDone"); }
+    void ControlDecoupleDone() override { Note("ControlDecoupleDone"); }
+    void CreateReflectionTargets() override { Note("CreateReflectionTargets"); }
+    void ReleaseReflectionTargets() override { Note("ReleaseReflectionTargets"); }
+};
+
+inline FakeUi &TheFakeUi()
+{
+    static FakeUi ui;
+    return ui;
+}
+
+/** Puts fakes that note their calls and answer from the script in place of every neighbour of the World. */
 inline void InstallFakes()
 {
     Calls().clear();
@@ -174,68 +265,16 @@ inline void InstallFakes()
 
     SetWorldScenery(&TheFakeScenery());
 
-    WorldUiSeam &u = GetWorldUiSeam();
-    u.createPointer = [] { Note("Pointer"); return FakePointer(); };
-    u.releasePointer = [](Pointer *) { Note("~Pointer"); };
-    u.pointerSetVisible = [](Pointer *, uint32_t v) { Note("Pointer::SetVisible " + std::to_string(v)); };
-    u.buttonHeld = [](Pointer *, uint32_t b) { return Scripted().held[b & 1]; };
-    u.buttonPressed = [](Pointer *, uint32_t b) { return Scripted().pressed[b & 1]; };
-    u.doubleClicked = [](Pointer *) { return Scripted().doubleClick; };
-    u.pointerX = [](Pointer *) { return Scripted().x; };
-    u.pointerY = [](Pointer *) { return Scripted().y; };
-    u.moveX = [](Pointer *) { return Scripted().moveX; };
-    u.moveY = [](Pointer *) { return Scripted().moveY; };
-    u.pointerMoved = [](Pointer *) { return (uint32_t)(Scripted().moveX || Scripted().moveY); };
-    u.createPicker = [] { Note("Picker"); return FakePicker(); };
-    u.releasePicker = [](Picker *) { Note("~Picker"); };
-    u.terrainPoint = [](Picker *, Vector4 &out) {
-        out = Scripted().ground;
-        return Scripted().onGround;
-    };
-    u.trackPiece = [](Picker *) { return Scripted().piece; };
-    u.openEnd = [](Picker *) { return Scripted().openEnd; };
-    u.scenic = [](Picker *) { return Scripted().scenic; };
-    u.rake = [](Picker *, int32_t &r, int32_t &v) {
-        r = Scripted().rake;
-        v = Scripted().vehicle;
-        return (uint32_t)(r >= 0);
-    };
-    u.decouple = [](Picker *, int32_t &r, int32_t &v) {
-        r = Scripted().decoupleRake;
-        v = Scripted().decoupleVehicle;
-        return (uint32_t)(r >= 0);
-    };
-    u.createHud = [] { Note("Hud"); return FakeHud(); };
-    u.releaseHud = [](Hud *) { Note("~Hud"); };
-    u.hudBuild = [](Hud *) { Note("HudBuild"); };
-    u.hudHoldsPointer = [](Hud *) { return Scripted().hudHolds; };
-    u.setPanelVisible = [](Hud *, uint32_t p, uint32_t v) { Scripted().panels[p & 31] = v; };
-    u.panelVisible = [](Hud *, uint32_t p) { return Scripted().panels[p & 31]; };
-    u.createCamera = [] { Note("UserCamera"); return FakeCamera(); };
-    u.releaseCamera = [](UserCamera *) { Note("~UserCamera"); };
-    u.cameraSetMode = [](UserCamera *, uint32_t m) { Note("UserCamera::SetMode " + std::to_string(m)); };
-    u.cameraUpdate = [](UserCamera *, const Vector4 &, const Vector4 &) { Note("UserCamera::Update"); };
-    u.cameraFollow = [](UserCamera *, uint32_t r, uint32_t v) {
-        Note("UserCamera::SetFollowMode " + std::to_string(r) + " " + std::to_string(v));
-    };
-    u.cameraWatch = [](UserCamera *, uint32_t r, uint32_t v) {
-        Note("UserCamera::SetMode3 " + std::to_string(r) + " " + std::to_string(v));
-    };
-    u.trainManagerEditRake = [](uint32_t r) { Note("TrainManagerEditRake " + std::to_string(r)); };
-    u.trainManagerClearBuilder = [] { Note("TrainManagerClearBuilder"); };
-    u.controlCoupleDone = [] { Note("ControlCoupleDone"); };
-    u.controlDecoupleDone = [] { Note("ControlDecoupleDone"); };
-    u.createReflectionTargets = [] { Note("CreateReflectionTargets"); };
-    u.releaseReflectionTargets = [] { Note("ReleaseReflectionTargets"); };
+    SetWorldUi(&TheFakeUi());
 }
 
-/** Puts every record back to its defaults. */
+/** Puts every neighbour of the World back to its do-nothing one. */
 inline void RemoveFakes()
 {
     SetWorldTrack(nullptr);
     SetWorldTrains(nullptr);
     SetWorldScenery(nullptr);
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
 }
 
 /** @return the calls seen, keeping only those named in the filter (all when empty). */
