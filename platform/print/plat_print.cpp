@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/files/files.h"
@@ -44,15 +45,36 @@ std::string PrintDefaultPrinterFrom(const char *lpstatOutput)
     return std::string(at, length);
 }
 
+/** How long the print system has to answer a print run. */
+static std::atomic<unsigned> gPrintAnswerTimeMs{kPrintAnswerTimeMs};
+
+void PrintSetAnswerTime(unsigned milliseconds)
+{
+    gPrintAnswerTimeMs = milliseconds != 0 ? milliseconds : kPrintAnswerTimeMs;
+}
+
+/** The print system's programs of one print run, which share its answer time. */
+struct PrintConversation {
+    uint64_t deadline = PlatCounterNow() + static_cast<uint64_t>(gPrintAnswerTimeMs) * 1000; ///< counter time
+    const std::atomic<int> *stop = nullptr; ///< set by another thread to end the run at once
+
+    /** @return the milliseconds left of the answer time, at least 1 */
+    unsigned Left() const
+    {
+        const uint64_t now = PlatCounterNow();
+        return now >= deadline ? 1u : static_cast<unsigned>((deadline - now + 999) / 1000);
+    }
+};
+
 /** What a program of the print system said and how it ended. */
 struct PrintAnswer {
     char text[kPrintAnswerSize]; ///< its standard output and error
-    int status = -1;             ///< its exit status; -1 when it could not be run
+    int status = -1;             ///< its exit status; -1 when it could not be run; PLAT_PROGRAM_NO_ANSWER when late
 
-    /** Runs a program of the print system, keeping what it says on both its outputs. */
-    explicit PrintAnswer(const char *const argv[])
+    /** Runs a program of the print system within what is left of the run's time, keeping what it says. */
+    PrintAnswer(const char *const argv[], const PrintConversation &run)
     {
-        status = PlatRunProgram(argv, text, sizeof text);
+        status = PlatRunProgram(argv, text, sizeof text, run.Left(), run.stop);
         if (status < 0) text[0] = 0;
     }
     /** @return the answer on one line, its line breaks and tabs as single spaces, for the log */
@@ -69,39 +91,63 @@ struct PrintAnswer {
     }
 };
 
-/**
- * Sends a written PDF to the default printer and sets the outcome. The print system is asked in the C locale, so
- * its answers read the same in every language: "scheduler is running", "system default destination: NAME" and
- * "printer NAME disabled since ..." for a paused printer.
- */
-static void SendToDefaultPrinter(PrintResult &result)
+/** @return 1, with the outcome set to PRINT_NO_ANSWER naming the program, when the program did not answer */
+static int NoAnswer(const PrintAnswer &answer, const char *program, PrintResult &result)
 {
+    if (answer.status != PLAT_PROGRAM_NO_ANSWER) return 0;
+    char reason[128];
+    std::snprintf(reason, sizeof reason, "%s gave no answer within %.1f s", program, gPrintAnswerTimeMs / 1000.0);
+    result.outcome = PRINT_NO_ANSWER;
+    result.reason = reason;
+    return 1;
+}
+
+void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop)
+{
+    // The print system is asked in the C locale, so its answers read the same in every language: "scheduler is
+    // running", "system default destination: NAME" and "printer NAME disabled since ..." for a paused printer.
+    PrintConversation run;
+    run.stop = stop;
     const char *const scheduler[] = {"lpstat", "-r", nullptr};
-    PrintAnswer running(scheduler);
-    if (running.status < 0) return; // no print system: the PDF is the print
+    PrintAnswer running(scheduler, run);
+    if (NoAnswer(running, "lpstat -r", result)) return;
+    if (running.status < 0) {
+        result.outcome = PRINT_NO_PRINT_SYSTEM;
+        result.reason = "lpstat could not be run";
+        return;
+    }
     if (std::strncmp(running.text, "scheduler is running", 20) != 0) {
         result.outcome = PRINT_UNREACHABLE;
         result.reason = running.OneLine();
         return;
     }
+    // A stopped print service still answers lpstat -r from its socket, but lpstat -d then waits on it.
     const char *const destination[] = {"lpstat", "-d", nullptr};
-    PrintAnswer named(destination);
+    PrintAnswer named(destination, run);
+    if (NoAnswer(named, "lpstat -d", result)) return;
     result.printer = named.status == 0 ? PrintDefaultPrinterFrom(named.text) : std::string();
-    if (result.printer.empty()) return;
+    if (result.printer.empty()) {
+        result.outcome = PRINT_NO_DEFAULT_PRINTER;
+        result.reason = named.OneLine();
+        return;
+    }
     // The path goes to lp as one argument after "--", so no name can be taken for an option.
     const char *const lp[] = {"lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--",
                               result.path.c_str(), nullptr};
-    PrintAnswer sent(lp);
+    PrintAnswer sent(lp, run);
+    if (NoAnswer(sent, "lp", result)) return;
     if (sent.status != 0) {
         result.outcome = PRINT_REFUSED;
         result.reason = sent.status < 0 ? "lp could not be run" : sent.OneLine();
         return;
     }
     result.outcome = PRINT_PRINTED;
-    // A paused printer takes the job into its queue; it waits there until the printer is resumed.
+    result.reason = sent.OneLine();
+    // A paused printer takes the job into its queue; it waits there until the printer is resumed. A service that
+    // stops answering now has the job already: it is told as printed.
     const std::string queue = result.printer.substr(0, result.printer.find('/'));
     const char *const status[] = {"lpstat", "-p", queue.c_str(), nullptr};
-    PrintAnswer state(status);
+    PrintAnswer state(status, run);
     if (state.status == 0 && std::strstr(state.text, ("printer " + queue + " disabled").c_str()) != nullptr) {
         result.outcome = PRINT_WAITING;
         result.reason = state.OneLine();
@@ -151,17 +197,85 @@ static PrintResult NotWritten(const std::string &path, const std::string &reason
     return result;
 }
 
-PrintResult PrintFinish(PrintJob *job)
+PrintResult PrintWritePdf(PrintJob *job)
 {
     if (job == nullptr) return PrintResult();
     const std::string path = job->path;
     const std::string reason = CloseJob(job);
     delete job;
     PrintResult result = NotWritten(path, reason);
-    if (!reason.empty()) return result;
-    result.outcome = PRINT_PDF_ONLY;
-    SendToDefaultPrinter(result);
+    if (reason.empty()) result.outcome = PRINT_SENDING;
     return result;
+}
+
+PrintResult PrintFinish(PrintJob *job)
+{
+    PrintResult result = PrintWritePdf(job);
+    if (result.outcome == PRINT_SENDING) PrintSendToDefaultPrinter(result);
+    return result;
+}
+
+namespace {
+
+/** The PDF on its way to the print system, and the thread that sends it. */
+struct PrintSendingState {
+    std::thread worker;              ///< runs the print system's programs
+    std::atomic<int> done{0};        ///< 1 once the worker has set the outcome
+    std::atomic<int> stop{0};        ///< set to end the sending at once
+    PrintResult written;             ///< the PDF as it was given
+    PrintResult result;              ///< the worker's until done, then the poller's
+    PrintReport report = nullptr;    ///< told the outcome
+
+    /** Ends a sending that is still on its way, so that no thread outlives the program. */
+    ~PrintSendingState() { Stop(); }
+    void Stop()
+    {
+        if (!worker.joinable()) return;
+        stop = 1;
+        worker.join();
+        report = nullptr;
+    }
+};
+
+PrintSendingState gSending;
+
+} // namespace
+
+int PrintSendLater(const PrintResult &written, PrintReport report)
+{
+    if (PrintSendingNow()) return 0;
+    gSending.written = written;
+    gSending.result = written;
+    gSending.report = report;
+    gSending.done = 0;
+    gSending.stop = 0;
+    gSending.worker = std::thread([] {
+        PrintSendToDefaultPrinter(gSending.result, &gSending.stop);
+        gSending.done = 1;
+    });
+    return 1;
+}
+
+int PrintSendingNow(PrintResult *written)
+{
+    if (!gSending.worker.joinable()) return 0;
+    if (written != nullptr) *written = gSending.written;
+    return 1;
+}
+
+void PrintPoll()
+{
+    if (!gSending.worker.joinable() || !gSending.done) return;
+    gSending.worker.join();
+    const PrintResult result = gSending.result;
+    const PrintReport report = gSending.report;
+    gSending.report = nullptr;
+    if (report != nullptr) report(result);
+}
+
+void PrintStopSending()
+{
+    gSending.Stop();
 }
 
 std::string PrintResultText(const PrintResult &result)
@@ -169,25 +283,39 @@ std::string PrintResultText(const PrintResult &result)
     const std::string written = "\nPDF written: " + result.file;
     switch (result.outcome) {
     case PRINT_NOT_WRITTEN: return "PRINT FAILED: " + result.reason + "\nPDF not written: " + result.file;
-    case PRINT_PDF_ONLY: return "PRINTED OK: " + result.file;
+    case PRINT_NO_DEFAULT_PRINTER: return "PDF WRITTEN: " + result.file + " (no default printer)";
+    case PRINT_NO_PRINT_SYSTEM: return "PDF WRITTEN: " + result.file + " (no print system)";
     case PRINT_PRINTED: return "PRINTED OK: " + result.printer + written;
     case PRINT_WAITING: return "PRINT WAITING: the printer " + result.printer + " is paused" + written;
     case PRINT_REFUSED: return "PRINT FAILED: the printer refused it: " + result.printer + written;
     case PRINT_UNREACHABLE: return "PRINT FAILED: the printer could not be reached (print service stopped)" + written;
+    case PRINT_NO_ANSWER: return "PRINT FAILED: the print service did not answer" + written;
+    case PRINT_SENDING: return "PRINTING: waiting for the print service" + written;
     }
     return std::string();
 }
 
 std::string PrintResultLog(const PrintResult &result)
 {
+    const std::string &path = result.path, &reason = result.reason;
     switch (result.outcome) {
-    case PRINT_NOT_WRITTEN: return "Print failed: " + result.path + " not written: " + result.reason;
+    case PRINT_NOT_WRITTEN: return "Print failed: " + path + " not written: " + reason;
+    case PRINT_NO_DEFAULT_PRINTER:
+        return "Print: " + path + " written; not sent to a printer, as the print service names no default printer: " +
+               reason;
+    case PRINT_NO_PRINT_SYSTEM:
+        return "Print: " + path + " written; not sent to a printer, as there is no print system: " + reason;
+    case PRINT_PRINTED: return "Print: " + path + " sent to printer " + result.printer + ": " + reason;
     case PRINT_WAITING:
-        return "Print waits: " + result.path + " sent to printer " + result.printer + ", which is paused: " + result.reason;
-    case PRINT_REFUSED: return "Print failed: printer " + result.printer + " refused " + result.path + ": " + result.reason;
-    case PRINT_UNREACHABLE: return "Print failed: " + result.path + " written, the print service does not run: " + result.reason;
-    default: return std::string();
+        return "Print waits: " + path + " sent to printer " + result.printer + ", which is paused: " + reason;
+    case PRINT_REFUSED: return "Print failed: printer " + result.printer + " refused " + path + ": " + reason;
+    case PRINT_UNREACHABLE: return "Print failed: " + path + " written, the print service does not run: " + reason;
+    case PRINT_NO_ANSWER:
+        return "Print failed: " + path + " written, the print service did not answer and its program was stopped: " +
+               reason;
+    case PRINT_SENDING: return std::string();
     }
+    return std::string();
 }
 
 /** Makes the job's font the context's font. */

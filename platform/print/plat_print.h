@@ -10,10 +10,14 @@
  * Where a printer is set up (the print system names a default destination), the finished
  * PDF also goes to that printer; without one the PDF beside the layouts is the print. A
  * print system whose service is stopped cannot say whether a printer is set up, so that
- * is told as a print that did not reach its printer rather than as a PDF-only print.
+ * is told as a print that did not reach its printer rather than as a PDF-only print. A
+ * print service that is stopped by a signal still says it runs but answers nothing more:
+ * the print system's programs therefore run within a time limit, and off the caller's
+ * thread where the caller draws frames (PrintSendLater).
  */
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -96,12 +100,15 @@ int PrintClose(PrintJob *job);
 
 /** How a print run ended. */
 enum PrintOutcome : int32_t {
-    PRINT_NOT_WRITTEN = 0, ///< the PDF could not be made; nothing went to a printer
-    PRINT_PDF_ONLY,        ///< no printer is set up: the PDF beside the layouts is the print
-    PRINT_PRINTED,         ///< the default printer took the PDF
-    PRINT_WAITING,         ///< the default printer took it, but it is paused: the job waits in its queue
-    PRINT_REFUSED,         ///< the default printer refused the job
-    PRINT_UNREACHABLE,     ///< the print service is not running: nothing reached a printer
+    PRINT_NOT_WRITTEN = 0,    ///< the PDF could not be made; nothing went to a printer
+    PRINT_NO_DEFAULT_PRINTER, ///< the print service runs but names no default printer: the PDF is the print
+    PRINT_NO_PRINT_SYSTEM,    ///< no print system is installed: the PDF is the print
+    PRINT_PRINTED,            ///< the default printer took the PDF
+    PRINT_WAITING,            ///< the default printer took it, but it is paused: the job waits in its queue
+    PRINT_REFUSED,            ///< the default printer refused the job
+    PRINT_UNREACHABLE,        ///< the print service is not running: nothing reached a printer
+    PRINT_NO_ANSWER,          ///< the print service did not answer in time; its program was stopped
+    PRINT_SENDING,            ///< the PDF is written and on its way to the print system
 };
 
 /** How a print run ended, with what the user and the log are told about it. */
@@ -113,21 +120,59 @@ struct PrintResult {
     std::string reason;  ///< why it failed or waits, in the system's or the print system's own words
 };
 
+/** How long the print system has, by default, to answer a whole print run (all its programs together). */
+constexpr unsigned kPrintAnswerTimeMs = 8000;
+
+/** Sets how long the print system has to answer a print run; 0 puts the default back. */
+void PrintSetAnswerTime(unsigned milliseconds);
+
 /**
- * Closes the job as PrintClose does. When the PDF was written, asks the print system whether its service runs
- * (lpstat -r) and which printer is the default (lpstat -d), sends the PDF to that printer (lp) and asks whether
- * the printer is paused (lpstat -p). Without a print system, or with no default printer, the PDF is the print.
- * @param job a job, or null (nothing is written)
+ * Closes the job as PrintClose does. @return PRINT_SENDING with the PDF's names when the PDF was written, else
+ * PRINT_NOT_WRITTEN with the reason. A null job gives PRINT_NOT_WRITTEN.
  */
+PrintResult PrintWritePdf(PrintJob *job);
+
+/**
+ * Sends a written PDF (PRINT_SENDING) to the default printer and sets the outcome: asks the print system whether
+ * its service runs (lpstat -r) and which printer is the default (lpstat -d), sends the PDF to that printer (lp)
+ * and asks whether the printer is paused (lpstat -p). Without a print system, or with no default printer, the PDF
+ * is the print. A print system that does not answer within the answer time has its program killed and gives
+ * PRINT_NO_ANSWER; so does a set stop flag. Any thread may call it.
+ */
+void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop = nullptr);
+
+/** Writes the PDF (PrintWritePdf) and, when it was written, sends it (PrintSendToDefaultPrinter) before returning. */
 PrintResult PrintFinish(PrintJob *job);
+
+/** Called on the sending thread's owner with the outcome of a PDF sent by PrintSendLater. */
+using PrintReport = void (*)(const PrintResult &result);
+
+/**
+ * Sends a written PDF to the default printer on a thread of its own, so that a print service that does not answer
+ * never holds the caller. PrintPoll, called on the caller's thread, gives the outcome to report once the print
+ * system has answered or its time is up. One PDF is on its way at a time.
+ * @return 1 when sending started; 0 while an earlier PDF is still on its way (nothing is sent)
+ */
+int PrintSendLater(const PrintResult &written, PrintReport report);
+
+/** @return 1 while a PDF sent by PrintSendLater is on its way; written, when given, receives it as it was given */
+int PrintSendingNow(PrintResult *written = nullptr);
+
+/** Gives a finished sending's outcome to its report; the frame loop calls it every frame. */
+void PrintPoll();
+
+/** Ends a sending at once, killing the print system's program, without reporting; at shutdown. */
+void PrintStopSending();
 
 /**
  * The message that tells the user how a print run ended: the outcome (and its reason) on the first line and the
- * PDF on the second, or "PRINTED OK: <file>" alone when no printer is set up. Lines are separated by '\n'.
+ * PDF on the second, or one line naming the PDF and why it is the print when no printer was used. Lines are
+ * separated by '\n'.
  */
 std::string PrintResultText(const PrintResult &result);
 
-/** @return a line for the log giving the PDF's path and the reason when the run failed or waits, else "" */
+/** @return a line for the log: what became of the PDF (its path), with the print system's words where it failed,
+ *  waits or gave no printer; "" while it is being sent */
 std::string PrintResultLog(const PrintResult &result);
 
 /**

@@ -17,6 +17,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -229,19 +231,31 @@ static int PlatExitStatus(int status)
 }
 
 /** Starts argv with standard input from the null device and, when out_fd is not negative,
- *  standard output and standard error into it; envp is the environment. */
-static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_fd, int *pid)
+ *  standard output and standard error into it; envp is the environment. With own_group the
+ *  program leads a process group of its own, which can then be killed with all it started. */
+static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_fd, int *pid, bool own_group = false)
 {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return 0;
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return 0;
+    }
+    if (own_group) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (out_fd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
         posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
     }
     pid_t child = 0;
-    int started = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char *const *>(argv), envp) == 0;
+    int started =
+        posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char *const *>(argv), envp) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (started)
         *pid = (int)child;
@@ -263,6 +277,15 @@ int PlatSpawnEnded(int pid, int *status)
     return 1;
 }
 
+void PlatSpawnEnd(int pid)
+{
+    if (pid <= 0)
+        return;
+    kill((pid_t)pid, SIGKILL);
+    while (waitpid((pid_t)pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 /** The environment with the C locale for messages and formats put first. */
 static std::vector<char *> PlatCLocaleEnvironment()
 {
@@ -275,37 +298,103 @@ static std::vector<char *> PlatCLocaleEnvironment()
     return env;
 }
 
-int PlatRunProgram(const char *const argv[], char *output, size_t max_output)
+/** Keeps what a program says, at most max_output - 1 bytes in all, ended by a 0. */
+struct PlatProgramOutput {
+    char *text;
+    size_t size;
+    size_t used = 0;
+
+    void Keep(const char *chunk, size_t n)
+    {
+        size_t keep = size > used + 1 ? std::min(n, size - used - 1) : 0;
+        memcpy(text + used, chunk, keep);
+        used += keep;
+        if (size)
+            text[used] = 0;
+    }
+};
+
+/** Reads what is waiting on the program's pipe. Returns 0 at its end (or on an error), else 1. */
+static int PlatReadAnswer(int fd, PlatProgramOutput &output)
+{
+    char chunk[512];
+    ssize_t n = read(fd, chunk, sizeof(chunk));
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN ? 1 : 0;
+    output.Keep(chunk, (size_t)n);
+    return n != 0;
+}
+
+/** How long one wait of the watch over a running program lasts: the stop flag is seen this soon. */
+static constexpr int kPlatWatchSliceMs = 20;
+
+/** Waits for a program started in a group of its own, reading its answer from fd (when not
+ *  negative) as it comes. A program still running at the deadline (0: none) or when the stop flag
+ *  is set is killed with its group. Returns its exit status, -1 for a signal, or
+ *  PLAT_PROGRAM_NO_ANSWER. */
+static int PlatWatchProgram(pid_t pid, int fd, PlatProgramOutput &output, uint64_t deadline,
+                            const std::atomic<int> *stop)
+{
+    for (;;) {
+        if (fd >= 0) {
+            pollfd waiting = {fd, POLLIN, 0};
+            int ready = poll(&waiting, 1, kPlatWatchSliceMs);
+            if (ready > 0 && !PlatReadAnswer(fd, output))
+                fd = -1; // its end: everything it wrote has been read
+        } else {
+            PlatSleepMicroseconds(kPlatWatchSliceMs * 1000);
+        }
+        int raw = 0;
+        pid_t ended = waitpid(pid, &raw, WNOHANG);
+        if (ended == pid) {
+            // What it wrote just before its end is still in the pipe.
+            pollfd rest = {fd, POLLIN, 0};
+            while (fd >= 0 && poll(&rest, 1, 0) > 0 && PlatReadAnswer(fd, output)) {
+            }
+            return PlatExitStatus(raw);
+        }
+        if (ended < 0 && errno != EINTR)
+            return -1;
+        const bool late = deadline != 0 && PlatCounterNow() >= deadline;
+        if (late || (stop && stop->load())) {
+            kill(-pid, SIGKILL); // the group: a script's own children hold the pipe too
+            while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+            }
+            return PLAT_PROGRAM_NO_ANSWER;
+        }
+    }
+}
+
+int PlatRunProgram(const char *const argv[], char *output, size_t max_output, unsigned timeout_ms,
+                   const std::atomic<int> *stop)
 {
     int pipe_fds[2] = {-1, -1};
     if (output && pipe2(pipe_fds, O_CLOEXEC) != 0)
         return -1;
     std::vector<char *> env = PlatCLocaleEnvironment();
+    const bool limited = timeout_ms > 0 || stop;
+    const uint64_t deadline = timeout_ms > 0 ? PlatCounterNow() + (uint64_t)timeout_ms * 1000 : 0;
     int pid = 0;
-    int started = PlatSpawnWith(argv, env.data(), output ? pipe_fds[1] : -1, &pid);
-    size_t used = 0;
+    int started = PlatSpawnWith(argv, env.data(), output ? pipe_fds[1] : -1, &pid, limited);
+    PlatProgramOutput answer{output, output ? max_output : 0};
     if (output) {
         close(pipe_fds[1]);
-        char chunk[512];
-        ssize_t n;
-        while (started && (n = read(pipe_fds[0], chunk, sizeof(chunk))) != 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                break;
-            size_t keep = max_output > used + 1 ? std::min((size_t)n, max_output - used - 1) : 0;
-            memcpy(output + used, chunk, keep);
-            used += keep;
-        }
-        close(pipe_fds[0]);
         if (max_output)
-            output[used] = 0;
+            output[0] = 0;
     }
-    if (!started)
-        return -1;
-    int raw = 0;
-    while (waitpid((pid_t)pid, &raw, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return PlatExitStatus(raw);
+    int status = -1;
+    if (started && limited) {
+        status = PlatWatchProgram((pid_t)pid, output ? pipe_fds[0] : -1, answer, deadline, stop);
+    } else if (started) {
+        while (output && PlatReadAnswer(pipe_fds[0], answer)) {
+        }
+        int raw = 0;
+        pid_t ended;
+        while ((ended = waitpid((pid_t)pid, &raw, 0)) < 0 && errno == EINTR) {
+        }
+        status = ended == (pid_t)pid ? PlatExitStatus(raw) : -1;
+    }
+    if (output)
+        close(pipe_fds[0]);
+    return status;
 }

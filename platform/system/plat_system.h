@@ -2,6 +2,7 @@
  *  the single-instance lock, message boxes and starting other programs. */
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -54,9 +55,22 @@ int PlatSpawn(const char *const argv[], int *pid);
  *  status, or -1 when a signal ended it, in *status), 0 while it runs. */
 int PlatSpawnEnded(int pid, int *status);
 
+/** Ends a started program that still runs, and reaps it, so that it is not left behind as a zombie. Only the
+ *  program itself is killed: what it started (a browser, say) runs on. */
+void PlatSpawnEnd(int pid);
+
+/** What PlatRunProgram returns for a program that did not end in its time, or that the caller stopped: it was
+ *  killed, with every process it started, and reaped. */
+constexpr int PLAT_PROGRAM_NO_ANSWER = -2;
+
 /** Runs a program found on PATH to its end, as PlatSpawn starts it, in the C locale (so its
  *  output reads the same in every language). What it writes to its standard output and standard
  *  error (at most max_output bytes, ended by a 0) goes into output when that is given, so that
- *  its complaints can be passed on. Returns the exit status, or -1 when it could not be run or a
- *  signal ended it. */
-int PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0);
+ *  its complaints can be passed on. With a time limit (timeout_ms above 0), or a stop flag that
+ *  another thread may set, a program that is still running when the time is up or the flag is
+ *  set is killed together with the programs it started (they share a process group of their
+ *  own), so that a program waiting on a service that does not answer never holds the caller for
+ *  longer. Returns the exit status, -1 when it could not be run or a signal ended it, or
+ *  PLAT_PROGRAM_NO_ANSWER when it was killed for the time limit or the flag. */
+int PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0, unsigned timeout_ms = 0,
+                   const std::atomic<int> *stop = nullptr);

@@ -47,7 +47,6 @@ public:
     /** DIRECTION 1 raises, -1 lowers, -2 flattens. */
     virtual void TerrainHeightBrush(float x, float y, float size, int32_t direction) = 0;
     virtual void TerrainPaintBrush(float x, float y, float size, uint8_t material) = 0;
-    virtual bool IsCellCovered(float x, float y) = 0;
     virtual void SetRoomShown(bool shown) = 0; ///< written by the room draw, read by the table draw
 
     virtual void TerrainRenderWithTable() = 0;
@@ -86,7 +85,6 @@ public:
     void ClearScenicInstances() override {}
     void TerrainHeightBrush(float, float, float, int32_t) override {}
     void TerrainPaintBrush(float, float, float, uint8_t) override {}
-    bool IsCellCovered(float, float) override { return false; }
     void SetRoomShown(bool) override {}
     void TerrainRenderWithTable() override {}
     void TerrainRenderWithoutTable() override {}

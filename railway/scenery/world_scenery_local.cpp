@@ -6,7 +6,6 @@
 
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/scenic/scenic_scene.h"
-#include "railway/scenery/table/table_masks.h"
 #include "railway/scenery/table/table_render.h"
 #include "railway/scenery/terrain/terrain_edit.h"
 #include "railway/scenery/terrain/terrain_grid.h"
@@ -97,8 +96,6 @@ void WorldSceneryLocal::TerrainPaintBrush(float x, float y, float size, uint8_t 
 {
     ::TerrainPaintBrush(x, y, size, material);
 }
-
-bool WorldSceneryLocal::IsCellCovered(float x, float y) { return ::IsCellCovered(x, y); }
 
 /** The table stands on its legs in a room; with no room it floats over the backdrop without them. */
 void WorldSceneryLocal::SetRoomShown(bool shown) { SetTableLegsVisible(shown ? 1 : 0); }

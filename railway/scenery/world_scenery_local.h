@@ -28,7 +28,6 @@ public:
     void ClearScenicInstances() override;
     void TerrainHeightBrush(float x, float y, float size, int32_t direction) override;
     void TerrainPaintBrush(float x, float y, float size, uint8_t material) override;
-    bool IsCellCovered(float x, float y) override;
     void SetRoomShown(bool shown) override;
     void TerrainRenderWithTable() override;
     void TerrainRenderWithoutTable() override;

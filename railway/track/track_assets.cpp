@@ -65,10 +65,12 @@ static const char *NoName() { return ""; }
 static void NoMessage(const char *) {}
 static void NoOutlines(float &, float &, float &, float &) {}
 static void NoPrint(void *) {}
+static uint32_t On() { return 1; }
 
 static const TrackDrawHooks sDefaultDrawHooks = {DefaultLights, NoCall,        NoCall,   NoCall,     NoBlock,
                                                  Off,           Off,           DefaultScreen, NoCall, LabelRefused,
-                                                 NoCall,        NoName,        NoMessage, NoOutlines, NoPrint};
+                                                 NoCall,        NoName,        NoMessage, NoOutlines, NoPrint,
+                                                 On};
 static TrackDrawHooks sDrawHooks = sDefaultDrawHooks;
 
 TrackDrawHooks &GetTrackDrawHooks()

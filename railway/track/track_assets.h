@@ -78,6 +78,7 @@ struct TrackDrawHooks {
     /** Grows min and max over the table outlines (table units). */
     void (*tableOutlineBounds)(float &minX, float &minY, float &maxX, float &maxY);
     void (*printTableOutlines)(void *job); ///< prints the outlines through SchematicToPage
+    uint32_t (*trackScreenShown)();        ///< 1 while the track-laying screen is the one shown
 };
 
 /** @return the hooks; never null, every pointer set. */

@@ -166,18 +166,32 @@ static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int
     PrintText(job, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y - box.halfHeight), 2, label);
 }
 
-/** Tells the user how a print went, and the log when it failed. @return 1 when it printed */
+/** Tells the user how a print goes, and the log what became of it. @return 1 when the PDF was written */
 static uint32_t ReportPrint(const PrintResult &result)
 {
     const std::string log = PrintResultLog(result);
     if (!log.empty()) MKPrintf(3, "%s\n", log.c_str());
     GetTrackDrawHooks().showTrackMessage(PrintResultText(result).c_str());
-    return result.outcome == PRINT_PDF_ONLY || result.outcome == PRINT_PRINTED ? 1 : 0;
+    return result.outcome != PRINT_NOT_WRITTEN ? 1 : 0;
+}
+
+/** Tells how the print system took the PDF: over the track-laying screen while it is the one shown, else in the
+ *  log alone, as the outcome is no other screen's business. */
+static void ReportSentPrint(const PrintResult &result)
+{
+    if (GetTrackDrawHooks().trackScreenShown()) {
+        ReportPrint(result);
+        return;
+    }
+    MKPrintf(3, "%s (told in the log alone: the track-laying screen was left)\n", PrintResultLog(result).c_str());
 }
 
 uint32_t TrackSchematicPrint()
 {
     TrackDrawHooks &hooks = GetTrackDrawHooks();
+    // One PDF goes to the print system at a time: until the last one's outcome, PRINT tells that it is on its way.
+    PrintResult sending;
+    if (PrintSendingNow(&sending)) return ReportPrint(sending);
     PrintResult failure;
     PrintJob *job = PrintOpenDefault("Track Schematic", &failure);
     if (job == nullptr) return ReportPrint(failure);
@@ -217,5 +231,7 @@ uint32_t TrackSchematicPrint()
     // A page or document that fails to end leaves the job in error: the finish says so.
     PrintEndPage(job);
     PrintEndDoc(job);
-    return ReportPrint(PrintFinish(job));
+    const PrintResult written = PrintWritePdf(job);
+    if (written.outcome == PRINT_SENDING) PrintSendLater(written, ReportSentPrint);
+    return ReportPrint(written);
 }

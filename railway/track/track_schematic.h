@@ -14,9 +14,11 @@ struct SchematicMapping {
 extern SchematicMapping gSchematicMapping; ///< the mapping of the last print
 
 /**
- * Prints the schematic as a PDF, sends it to the default printer where one is set up, and says how it went in
- * the track-laying screen's message window (failures also in the log).
- * @return 1 when printed: the PDF written and, where a printer is set up, printed; else 0
+ * Prints the schematic as a PDF and sends it to the default printer where one is set up, off the frame loop. The
+ * track-laying screen's message window says at once that the PDF is on its way (or why it was not written), and
+ * then how the print system took it (PrintPoll reports it); the log is told every outcome. While an earlier PDF is
+ * still on its way nothing is printed and the message says so again.
+ * @return 1 when the PDF was written (or an earlier one is on its way); else 0
  */
 uint32_t TrackSchematicPrint();
 

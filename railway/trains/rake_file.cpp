@@ -213,6 +213,26 @@ static const char *ReadRakeRecord(const uint8_t *record, StagedRake &staged, uin
     return nullptr;
 }
 
+/** Kinds whose catalogue code changed: layouts saved before the change name them by their old code. */
+struct RenamedStock {
+    const char *before, *now;
+};
+static const RenamedStock kRenamedStock[] = {
+    {"Q1001", "Q1901"}, // the steam locomotive, once numbered like the straight track piece
+};
+static const uint32_t kRenamedStockCount = sizeof(kRenamedStock) / sizeof(kRenamedStock[0]);
+
+/** Replaces an id of the file by its kind's current code where the code changed since the file was saved. */
+static void RenewStockId(char (&id)[kStockIdSize])
+{
+    for (uint32_t k = 0; k < kRenamedStockCount; k++) {
+        if (std::strncmp(id, kRenamedStock[k].before, kStockIdSize) != 0) continue;
+        std::memset(id, 0, kStockIdSize);
+        std::strncpy(id, kRenamedStock[k].now, kStockIdSize - 1);
+        return;
+    }
+}
+
 uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t &outConsumed, const TrackPiece *pieces,
                     uint32_t pieceCount)
 {
@@ -235,6 +255,7 @@ uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t
             MKPrintf(kLogLevel, "Rakes section refused: stock id %u is not terminated\n", k);
             return 0;
         }
+        RenewStockId(ids[k]);
     }
     uint32_t rakeCount = FieldReader{data + at, 0}.Word(0);
     at += 4;

@@ -23,6 +23,7 @@
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_input.h"
+#include "engine/core/mk_log.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_random.h"
@@ -39,6 +40,7 @@
 #include "engine/scene/mk_sprite.h"
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/input/plat_input.h"
+#include "platform/print/plat_print.h"
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
 #include "railway/track/track_edit.h"
@@ -437,26 +439,55 @@ static void CreateRailway()
 
 /** The desktop's opener of the maker's page while it runs; 0 when none does. */
 static int sWebPageOpener;
+/** When the opener was started (counter time). */
+static uint64_t sWebPageOpenerStart;
+/** How long the opener may take to say that it failed: one running longer is waiting on the browser it started,
+ *  or hangs. */
+static constexpr uint64_t kWebPageOpenerTime = 10 * PLAT_COUNTER_FREQUENCY;
 
 /** Opens the maker's web page in the desktop's browser through xdg-open; the address is fixed. */
 static void OpenWebPage()
 {
+    if (sWebPageOpener)
+        return; // the page is being opened already
     const std::string address = std::string("https://") + kMakerWebAddress;
     const char *const argv[] = {"xdg-open", address.c_str(), nullptr};
+    sWebPageOpenerStart = PlatCounterNow();
     if (!PlatSpawn(argv, &sWebPageOpener)) {
         sWebPageOpener = 0;
-        ShoppingWebPageNotOpened();
+        ShoppingWebPageNotOpened("xdg-open could not be run");
     }
 }
 
-/** Says so when the opener has ended without opening the page (it finds no browser, say). */
+/** Ends an opener that still runs: what it started, a browser, runs on. */
+static void EndWebPageOpener()
+{
+    PlatSpawnEnd(sWebPageOpener);
+    sWebPageOpener = 0;
+}
+
+/** Says so when the opener has ended without opening the page (it finds no browser, say). An opener still running
+ *  after its time is taken to have opened the page (xdg-open may wait on the browser it started until that ends):
+ *  it is ended, so that nothing of it comes long after on top of whatever the user does then. */
 static void WatchWebPageOpener()
 {
     int status = 0;
-    if (sWebPageOpener && PlatSpawnEnded(sWebPageOpener, &status)) {
+    if (!sWebPageOpener)
+        return;
+    if (PlatSpawnEnded(sWebPageOpener, &status)) {
         sWebPageOpener = 0;
+        char why[64];
+        std::snprintf(why, sizeof why, status < 0 ? "xdg-open was ended by a signal" : "xdg-open ended with status %d",
+                      status);
         if (status != 0)
-            ShoppingWebPageNotOpened();
+            ShoppingWebPageNotOpened(why);
+        else
+            ShoppingWebPageOpened();
+    } else if (PlatCounterNow() - sWebPageOpenerStart > kWebPageOpenerTime) {
+        MKPrintf(3, "xdg-open still ran after %llu s: ended; a browser it started runs on\n",
+                 (unsigned long long)(kWebPageOpenerTime / PLAT_COUNTER_FREQUENCY));
+        EndWebPageOpener();
+        ShoppingWebPageOpened();
     }
 }
 
@@ -495,6 +526,7 @@ int AppRenderView(int)
         OpenWebPage();
     }
     WatchWebPageOpener();
+    PrintPoll();
     return 1;
 }
 
@@ -513,6 +545,10 @@ template <class T, class Release> static void ReleaseSlot(T *&slot, Release rele
 
 int AppShutdown()
 {
+    // A print still on its way is given up: its program is killed and its thread ends before the screens go. An
+    // opener of the web page still running is ended too, so that no child is left behind.
+    PrintStopSending();
+    EndWebPageOpener();
     WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
     ReleaseSlot(gApp.hud, [&ui](Hud *hud) { ui.ReleaseHud(hud); });

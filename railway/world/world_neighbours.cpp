@@ -262,6 +262,8 @@ void InstallWorldNeighbours()
     ScenicServices &scenic = GetScenicServices();
     scenic.terrainHeightAt = TerrainHeightAt;
     scenic.insideRoomFloor = InsideRoomFloor;
+    scenic.onTable = OverTable;
+    scenic.showMessage = ShowMessageBanner;
     scenic.rayCastModel = RayCastScenicModel;
     scenic.placingFurniture = PlacingFurniture;
     TrackServices &track = GetTrackServices();

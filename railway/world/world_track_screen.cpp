@@ -5,6 +5,7 @@
 #include "railway/track/track_assets.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/world/screens/front_screens.h"
+#include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/track_screen.h"
@@ -81,6 +82,7 @@ void InstallTrackScreen()
 
     GetTrackWorldHooks().inclineIndicator = TrackInclineIndicator;
     GetTrackDrawHooks().showTrackMessage = TrackScreenShowMessage;
+    GetTrackDrawHooks().trackScreenShown = [] { return GetScreenMode() == SCREEN_TRACK_LAYING ? 1u : 0u; };
 
     GetHudScreenHooks().build[HUD_SCREEN_TRACK_LAYING] = TrackScreenBuild;
     ScreenEntry &row = GetScreenTable()[SCREEN_TRACK_LAYING];

@@ -145,7 +145,6 @@ static void ChooseFurnitureInput(World *world)
 
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
-    WorldScenery &scenery = GetWorldScenery();
     in.ui->PointerSetVisible(in.pointer, 1);
     uint32_t tool = GetScenicCategory();
     Vector4 ground;
@@ -177,8 +176,8 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
             Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
                            ground.z + world->grabOffset.z, 0.0f);
-            if (scenery.IsCellCovered(target.x, target.y))
-                MoveScenicInstance((uint32_t)world->hoveredScenic, target);
+            // Off the table the item stays where it was, and the user is told why.
+            MoveScenicInstance((uint32_t)world->hoveredScenic, target);
         }
         break;
     case 4:
@@ -214,6 +213,9 @@ static void TrainManagerInput(const FrameInput &in)
             break;
         case ADD_TRAIN_NO_SLOT:
             ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
+            break;
+        case ADD_TRAIN_EMPTY:
+            ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
             break;
         case ADD_TRAIN_NO_ROOM:
             ShowError("Cannot add train: no room on track", kWorldErrorFrames);

@@ -6,10 +6,27 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include "platform/print/plat_print.h"
+
+/** Gives the outcome of a PDF on its way to the print system to its report, polling as the frame loop does; a
+ *  sending that has not ended within 20 s fails the test. */
+inline void FinishPrintSending()
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PrintSendingNow() && std::chrono::steady_clock::now() < until) {
+        PrintPoll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(PrintSendingNow(), 0) << "the print system's outcome never came";
+    PrintStopSending();
+}
 
 /** What the fake print system answers. The defaults are a running print service with no printer set up. */
 struct FakePrinter {
@@ -19,10 +36,13 @@ struct FakePrinter {
     int lpStatus = 0;                                           ///< lp's exit status
     const char *lpError = "";                                   ///< what lp writes to its standard error
     bool installed = true;                                      ///< false: neither program is on PATH
+    const char *hangs = "";   ///< "-r", "-d" or "-p": that lpstat never answers; "lp": lp never answers
 };
 
 /** The fake programs in FOLDER/bin, first on PATH (alone on it when the print system is not installed) until the
- *  object goes. lp keeps its arguments, one a line, in FOLDER/lp-args and a copy of the file in FOLDER/printed.pdf. */
+ *  object goes, which first waits for the outcome of a PDF on its way. lp keeps its arguments, one a line, in
+ *  FOLDER/lp-args and a copy of the file in FOLDER/printed.pdf. A program that never answers waits on a child of
+ *  its own, as a script does, so that ending it alone would leave its answer pipe open. */
 class FakePrintSystem {
 public:
     FakePrintSystem(const std::filesystem::path &folder, const FakePrinter &printer = FakePrinter())
@@ -32,18 +52,26 @@ public:
         const char *path = std::getenv("PATH");
         saved_ = path ? path : "";
         if (!printer.installed) {
+            std::filesystem::remove(bin_ / "lpstat");
+            std::filesystem::remove(bin_ / "lp");
             setenv("PATH", bin_.c_str(), 1);
             return;
         }
-        Script("lpstat", "case \"$1\" in\n-r) printf '%s\\n' '" + std::string(printer.scheduler) +
+        const std::string hang = "sleep 600\n", lpHang = std::string(printer.hangs) == "lp" ? hang : "";
+        Script("lpstat", "[ \"$1\" = '" + std::string(printer.hangs) + "' ] && " + hang +
+                             "case \"$1\" in\n-r) printf '%s\\n' '" + std::string(printer.scheduler) +
                              "' ;;\n-d) printf '%s\\n' '" + printer.destination + "' ;;\n-p) printf '%s\\n' '" +
                              printer.status + "' ;;\nesac\n");
-        Script("lp", "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (folder / "lp-args").string() +
+        Script("lp", lpHang + "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (folder / "lp-args").string() +
                          "'\nfor a in \"$@\"; do last=$a; done\ncp -- \"$last\" '" + (folder / "printed.pdf").string() +
                          "'\nprintf '%s' '" + printer.lpError + "' >&2\nexit " + std::to_string(printer.lpStatus) + "\n");
         setenv("PATH", (bin_.string() + ":" + saved_).c_str(), 1);
     }
-    ~FakePrintSystem() { setenv("PATH", saved_.c_str(), 1); }
+    ~FakePrintSystem()
+    {
+        FinishPrintSending();
+        setenv("PATH", saved_.c_str(), 1);
+    }
     FakePrintSystem(const FakePrintSystem &) = delete;
     FakePrintSystem &operator=(const FakePrintSystem &) = delete;
 
@@ -69,8 +97,9 @@ struct PrintOutcomeCase {
 inline const PrintOutcomeCase kPrintOutcomeCases[] = {
     {"printed", {.destination = "system default destination: Office"}, "PRINTED OK: Office\nPDF written: %s",
      nullptr},
-    {"no printer set up", {}, "PRINTED OK: %s", nullptr},
-    {"no print system installed", {.installed = false}, "PRINTED OK: %s", nullptr},
+    {"no printer set up", {}, "PDF WRITTEN: %s (no default printer)", "no system default destination"},
+    {"no print system installed", {.installed = false}, "PDF WRITTEN: %s (no print system)",
+     "lpstat could not be run"},
     {"print service stopped",
      {.scheduler = "scheduler is not running", .destination = "no system default destination"},
      "PRINT FAILED: the printer could not be reached (print service stopped)\nPDF written: %s",
@@ -84,6 +113,11 @@ inline const PrintOutcomeCase kPrintOutcomeCases[] = {
       .lpStatus = 1,
       .lpError = "lp: Destination \"Office\" is not accepting jobs."},
      "PRINT FAILED: the printer refused it: Office\nPDF written: %s", "is not accepting jobs"},
+    // A print service stopped by a signal still answers lpstat -r from its socket; what asks it more waits.
+    {"print service not answering", {.hangs = "-d"}, "PRINT FAILED: the print service did not answer\nPDF written: %s",
+     "lpstat -d gave no answer within"},
+    {"printer not answering", {.destination = "system default destination: Office", .hangs = "lp"},
+     "PRINT FAILED: the print service did not answer\nPDF written: %s", "lp gave no answer within"},
 };
 
 /** @return a message with %s replaced by a PDF's file name */
@@ -102,9 +136,10 @@ template <class Print> std::string LoggedBy(Print print)
     return testing::internal::GetCapturedStderr();
 }
 
-/** Prints once under each print system of kPrintOutcomeCases. print() prints; message() is what the user is then
- *  shown. Each message must be the case's, naming the PDF, and the PDF must be written. With checkLog, a failure
- *  must be logged with the PDF's path and the print system's words. */
+/** Prints once under each print system of kPrintOutcomeCases, the print system's answer time cut short. print()
+ *  prints; message() is what the user is shown once the print system's outcome is in. Each message must be the
+ *  case's, naming the PDF, and the PDF must be written. With checkLog, every outcome but a printed one must be
+ *  logged with the PDF's path and the print system's words. */
 template <class Print, class Message>
 void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std::filesystem::path &pdf, Print print,
                                  Message message, bool checkLog)
@@ -112,10 +147,15 @@ void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std:
     for (const PrintOutcomeCase &c : kPrintOutcomeCases) {
         std::filesystem::remove(pdf);
         std::string log;
+        PrintSetAnswerTime(1000);
         {
             FakePrintSystem fake(folder, c.printer);
-            log = LoggedBy(print);
+            log = LoggedBy([&] {
+                print();
+                FinishPrintSending();
+            });
         }
+        PrintSetAnswerTime(0);
         EXPECT_EQ(std::string(message()), PrintMessageFor(c.text, pdf.filename().string())) << c.name;
         EXPECT_TRUE(std::filesystem::exists(pdf)) << c.name;
         if (checkLog && c.logged != nullptr) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "platform/files/files.h"
 #include "platform/print/plat_print.h"
+#include "platform/system/plat_system.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 
@@ -254,6 +256,59 @@ TEST_F(Print, ADefaultPrinterReceivesTheFinishedPdf)
               "-d\nOffice_Laser\n-t\ndemo loop - Track Schematic.pdf\n--\n" + pdf + "\n");
     EXPECT_EQ(ReadAll(gPrintFolder / "printed.pdf"), ReadAll(pdf)); // the PDF stays beside the layouts too
     EXPECT_EQ(PrintDefaultPrinterFrom("system default destination: Office/duplex\n"), "Office/duplex");
+}
+
+PrintResult gTold;     ///< the last outcome a sending reported
+int gReports = 0;      ///< how many outcomes were reported
+
+void Tell(const PrintResult &result)
+{
+    gTold = result;
+    gReports++;
+}
+
+TEST_F(Print, AStoppedPrintServiceNeverHoldsTheFramesAndIsToldWithinItsTime)
+{
+    // The print service answers lpstat -r but no more, as one stopped by a signal does; its time is the default.
+    FakePrintSystem stopped(gPrintFolder / "fake", {.hangs = "-d"});
+    PrintResult failure;
+    PrintJob *job = PrintOpenDefault("Track Schematic", &failure);
+    ASSERT_NE(job, nullptr);
+    PrintStartDoc(job);
+    PrintStartPage(job);
+    const PrintResult written = PrintWritePdf(job);
+    ASSERT_EQ(written.outcome, PRINT_SENDING);
+    gReports = 0;
+    const uint64_t start = PlatCounterNow();
+    ASSERT_EQ(PrintSendLater(written, Tell), 1);
+    EXPECT_EQ(PrintSendLater(written, Tell), 0) << "one PDF on its way at a time";
+    PrintResult onItsWay;
+    EXPECT_EQ(PrintSendingNow(&onItsWay), 1);
+    EXPECT_EQ(onItsWay.path, written.path);
+    // Frames go on, each poll returning at once, until the outcome comes.
+    uint64_t longestPoll = 0;
+    while (gReports == 0 && PlatCounterNow() - start < 15000000u) {
+        const uint64_t before = PlatCounterNow();
+        PrintPoll();
+        longestPoll = std::max(longestPoll, PlatCounterNow() - before);
+        PlatSleepMicroseconds(16000);
+    }
+    ASSERT_EQ(gReports, 1) << "no outcome within 15 s";
+    EXPECT_GE(PlatCounterNow() - start, kPrintAnswerTimeMs * 1000ull);
+    EXPECT_LT(longestPoll, 50000u);
+    EXPECT_EQ(PrintResultText(gTold),
+              "PRINT FAILED: the print service did not answer\nPDF written: demo loop - Track Schematic.pdf");
+    EXPECT_NE(PrintResultLog(gTold).find("lpstat -d gave no answer"), std::string::npos) << PrintResultLog(gTold);
+    EXPECT_TRUE(fs::exists(written.path)) << "the PDF is kept";
+    // A quit while a PDF is on its way ends it at once, untold, and leaves no thread.
+    ASSERT_EQ(PrintSendLater(written, Tell), 1);
+    PlatSleepMicroseconds(100000);
+    const uint64_t quit = PlatCounterNow();
+    PrintStopSending();
+    EXPECT_LT(PlatCounterNow() - quit, 500000u);
+    EXPECT_EQ(PrintSendingNow(), 0);
+    PrintPoll();
+    EXPECT_EQ(gReports, 1);
 }
 
 TEST_F(Print, EveryOutcomeIsToldAsItIs)

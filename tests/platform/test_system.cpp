@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,64 @@ TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
     PlatSleepMicroseconds(30000);
     EXPECT_EQ(calls.load(), seen);
     EXPECT_EQ(PlatTimerStart(10, nullptr, nullptr), nullptr);
+}
+
+/** @return 1 when the process has gone or has ended (a zombie left to whoever reaps it) within a second */
+bool ProcessEnded(pid_t pid)
+{
+    for (int tries = 0; tries < 100; tries++, PlatSleepMicroseconds(10000)) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            return true;
+        const size_t close = line.rfind(')');
+        if (close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z')
+            return true;
+    }
+    return false;
+}
+
+TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
+{
+    // The program starts a child of its own that holds the answer pipe, as a script waiting on a service does.
+    const std::string childFile = (std::filesystem::temp_directory_path() /
+                                   ("cmx2_hung_" + std::to_string(getpid()))).string();
+    const std::string script = "echo started; sleep 600 & echo $! > '" + childFile + "'; wait";
+    const struct {
+        const char *name;
+        unsigned limitMs;
+        int stopAfterMs; ///< the stop flag is set from another thread after this; -1 never
+    } kCases[] = {{"past its time", 300, -1}, {"stopped", 0, 200}, {"stopped before its time", 60000, 200}};
+    for (const auto &c : kCases) {
+        std::atomic<int> stop{0};
+        std::thread stopper([&] {
+            if (c.stopAfterMs < 0)
+                return;
+            PlatSleepMicroseconds(c.stopAfterMs * 1000ull);
+            stop = 1;
+        });
+        const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
+        char output[64] = "x";
+        const uint64_t start = PlatCounterNow();
+        const int status = PlatRunProgram(argv, output, sizeof output, c.limitMs, &stop);
+        const uint64_t took = PlatCounterNow() - start;
+        stopper.join();
+        EXPECT_EQ(status, PLAT_PROGRAM_NO_ANSWER) << c.name;
+        EXPECT_LT(took, 1500000u) << c.name;
+        EXPECT_STREQ(output, "started\n") << c.name;
+        std::ifstream file(childFile);
+        pid_t child = 0;
+        ASSERT_TRUE(file >> child) << c.name;
+        EXPECT_TRUE(ProcessEnded(child)) << c.name << ": the program's own child still runs";
+        std::filesystem::remove(childFile);
+    }
+    // Within its time a program is read to its end and gives its status.
+    const char *const answers[] = {"sh", "-c", "echo answer; exit 3", nullptr};
+    char output[64] = "";
+    EXPECT_EQ(PlatRunProgram(answers, output, sizeof output, 5000), 3);
+    EXPECT_STREQ(output, "answer\n");
+    const char *const missing[] = {"cmx2-no-such-program", nullptr};
+    EXPECT_EQ(PlatRunProgram(missing, output, sizeof output, 5000), -1);
 }
 
 /** @return the exit status of a child process that runs fn, or -1 */

@@ -183,6 +183,20 @@ TEST(Datagen, ARunOverAFolderKeepsTheUsersDemoLoop)
     EXPECT_EQ(sceneAfter.st_mtim.tv_nsec, sceneBefore.st_mtim.tv_nsec);
 }
 
+TEST(DatagenFiles, RemovesTheStockSceneItWroteUnderTheSteamLocosFormerCode)
+{
+    TempFolder root;
+    const std::filesystem::path trains = std::filesystem::path(root.path) / "scenes/trains";
+    WriteText(trains / "Q1001.msf", "the steam loco under the straight's code");
+    WriteText(std::filesystem::path(root.path) / "help/Q1001.txt", "its page");
+    WriteText(trains / "Q1901.msf", "the steam loco now");
+    ASSERT_EQ(DatagenRemoveRetired(root.path.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(trains / "Q1001.msf"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(root.path) / "help/Q1001.txt"));
+    EXPECT_TRUE(std::filesystem::exists(trains / "Q1901.msf"));
+    EXPECT_EQ(DatagenRemoveRetired(root.path.c_str()), 1) << "nothing left to remove is no failure";
+}
+
 TEST(Datagen, EverySampleItWritesIsAKnownVersion)
 {
     TempFolder root;

@@ -33,6 +33,10 @@ struct DatagenStep {
 int DatagenWriteFileAgainst(const char *root, const char *data_name, const void *bytes, size_t size,
                             const DatagenSampleVersion *versions, size_t count);
 
+/** Removes the files earlier versions of the generator wrote and this one no longer does (a kind that took
+ *  another catalogue code), so that no stale copy stands beside its successor. Returns 1 on success. */
+int DatagenRemoveRetired(const char *root);
+
 /** @return whether a data name is a sample the user may change */
 int DatagenIsSample(const char *data_name);
 

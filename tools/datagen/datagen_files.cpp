@@ -28,8 +28,13 @@
 static const DatagenSampleVersion kSampleVersions[] = {
     {"saves\\demo loop.bin", "973b43d88dc36e60eba819998877760ce75780d122c35e94ada3e86ab2e86e03"},
     {"saves\\demo loop.bin", "af6da63fc92f8dc78838b729e49d8655421fe6378a681b2a7e1f5ae13ed7787a"},
+    {"saves\\demo loop.bin", "a633cb8c69f98d0a4b8cb40e154e1d9b56eaa94f43284146d4d9f7b99371ae35"},
 };
 static const size_t kSampleVersionCount = sizeof(kSampleVersions) / sizeof(kSampleVersions[0]);
+
+/** Files earlier versions wrote that none writes now: the steam locomotive once had the straight's code. */
+static const char *const kRetiredFiles[] = {"scenes\\trains\\Q1001.msf", "help\\Q1001.txt"};
+static const size_t kRetiredFileCount = sizeof(kRetiredFiles) / sizeof(kRetiredFiles[0]);
 
 /** Samples live under this folder of the data names. */
 static const char kSampleFolder[] = "saves\\";
@@ -121,6 +126,19 @@ int DatagenWriteFileAgainst(const char *root, const char *data_name, const void 
         return 1;
     }
     return ReplaceFile(path, bytes, size);
+}
+
+int DatagenRemoveRetired(const char *root)
+{
+    for (size_t i = 0; i < kRetiredFileCount; i++) {
+        std::error_code error;
+        std::filesystem::remove(DataPath(root, kRetiredFiles[i]), error);
+        if (error) {
+            fprintf(stderr, "cmx2_datagen: cannot remove %s\n", kRetiredFiles[i]);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int DatagenWriteFile(const char *root, const char *data_name, const void *bytes, size_t size)

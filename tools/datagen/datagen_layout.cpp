@@ -268,7 +268,7 @@ int DatagenDemoLayout(const char *root)
     }
     // Two trains on opposite sides of the loop, running the same way at the same speed: half a loop apart
     // for as long as the sample runs, never catching each other up.
-    if (!DemoStockCatalogue() || !PlaceDemoRake({"Q1001", "Q5001", "Q5001", "Q5002"}, 1, kDemoThrottle) ||
+    if (!DemoStockCatalogue() || !PlaceDemoRake({"Q1901", "Q5001", "Q5001", "Q5002"}, 1, kDemoThrottle) ||
         !PlaceDemoRake({"Q2001", "Q6001", "Q6002", "Q6001", "Q6001"}, kDemoHalfCount + 1, kDemoThrottle) ||
         !PlaceDemoScenery())
         return 0;

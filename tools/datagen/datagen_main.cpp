@@ -27,6 +27,7 @@ static const DatagenStep kDatagenSteps[] = {
     {"print header", DatagenPrintHeader},
     {"character scene", DatagenFigure},
     {"help pages", DatagenHelp},
+    {"retired files", DatagenRemoveRetired},
     {nullptr, nullptr},
 };
 static const int kDatagenStepCount = (int)(sizeof(kDatagenSteps) / sizeof(kDatagenSteps[0])) - 1;

@@ -222,7 +222,7 @@ void CommonTextures(StockBuilder &b, Rgb body, bool windows)
 
 StockSceneSpec SteamLoco()
 {
-    StockBuilder b("Q1001", "STEAM", "Express steam locomotive",
+    StockBuilder b("Q1901", "STEAM", "Express steam locomotive",
                    "A 4-6-0 express passenger engine with outside valve gear.");
     CommonTextures(b, kGreen, false);
     const std::string paint = b.spec.code + "_paint";

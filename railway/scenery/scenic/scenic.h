@@ -17,6 +17,10 @@ constexpr float kScenicSnapReach = 5.0f;          ///< how near a moved item mus
 /** Catalogue ids of the kinds whose cut-out textures are drawn in the alpha-tested pass. */
 extern const char *const kAlphaTestedScenicIds[kAlphaTestedScenicCount];
 
+/** What the user is told when an item would stand off every table. */
+extern const char *const kScenicOffTablePlaceMessage;
+extern const char *const kScenicOffTableMoveMessage;
+
 /** One entry of the catalogue. */
 struct ScenicKind {
     char id[kScenicIdSize];                   ///< catalogue id (string 1 of the scene)
@@ -149,12 +153,14 @@ void ClearScenicInstances();
 /**
  * Places an item of the chosen kind, unturned and unlinked.
  * @param position where it stands
- * @return its index; -1 when refused (off the room's floor, 4096 items, no such kind)
+ * @return its index; -1 when refused (off every table, which the user is told, off the room's floor, 4096
+ * items, no such kind)
  */
 int32_t PlaceScenicInstance(const Vector4 &position);
 
 /**
- * Moves an item (it stays where it was when the point is off the room's floor). An item
+ * Moves an item (it stays where it was when the point is off every table, which the user is
+ * told, or off the room's floor). An item
  * with snap points joins a neighbour whose free snap point comes near one of its own,
  * and every item joined to it follows.
  */

@@ -21,6 +21,25 @@ static constexpr float kFacingDot = -0.5f;             ///< snap directions at l
 static constexpr float kSeatTolerance = 1e-8f;         ///< how far an item may sit off the terrain
 static constexpr float kRotateStep = 3.0f;             ///< degrees per rotation step
 static constexpr float kNoHit = 1e20f;                 ///< a pick's starting distance
+static constexpr uint32_t kRefusalColour = 0xFFFF4040; ///< the banner of a refused edit, as the track's
+
+const char *const kScenicOffTablePlaceMessage = "Cannot place scenery off the table";
+const char *const kScenicOffTableMoveMessage = "Cannot move scenery off the table";
+
+/**
+ * @return 1 when an item may stand at the point: on a table (the ground around the table is only the
+ * terrain grid's edge, where an item would float at the table's height) and on the room's floor. A point
+ * off the table is refused with a message, as track laid off the table is.
+ */
+static uint32_t MayStandAt(const Vector4 &position, const char *offTableMessage)
+{
+    ScenicServices &services = GetScenicServices();
+    if (!services.onTable(position.x, position.y)) {
+        services.showMessage(offTableMessage, kRefusalColour);
+        return 0;
+    }
+    return services.insideRoomFloor(position.x, position.y);
+}
 
 /** @return 1 when i names a placed item. */
 static uint32_t IsScenicInstance(uint32_t i)
@@ -121,7 +140,7 @@ int32_t PlaceScenicInstance(const Vector4 &position)
 {
     ScenicState &state = ScenicStateForUpdate();
     if (state.chosenKind >= state.kindCount || state.instanceCount >= kMaxScenicInstances) return -1;
-    if (!GetScenicServices().insideRoomFloor(position.x, position.y)) return -1;
+    if (!MayStandAt(position, kScenicOffTablePlaceMessage)) return -1;
     uint32_t i = NewInstance(state.chosenKind, position, 0.0f);
     ScenicIndexRebuild();
     return static_cast<int32_t>(i);
@@ -261,7 +280,7 @@ void MoveScenicInstance(uint32_t i, const Vector4 &position)
 {
     if (!IsScenicInstance(i)) return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
-    if (GetScenicServices().insideRoomFloor(position.x, position.y)) item.position = position;
+    if (MayStandAt(position, kScenicOffTableMoveMessage)) item.position = position;
     if (KindOf(item).snapCount > 0) {
         int32_t j = FindNearestSnappableScenic(i, kScenicSnapReach);
         int32_t a, b;

@@ -17,13 +17,16 @@ static uint32_t RayMisses(uint32_t, const Vector4 &, float, const Vector4 &, con
 }
 
 static uint32_t NoRoom(float, float) { return 1; }
+static uint32_t TableEverywhere(float, float) { return 1; }
+static void NoMessage(const char *, uint32_t) {}
 static uint32_t NoCamera(Vector4 &, Vector4 *, Vector4 *) { return 0; }
 static void NoDraw(const uint32_t *, uint32_t) {}
 static void NoVisibilityTest(uint32_t) {}
 static uint32_t NotPlacing() { return 0; }
 
-static ScenicServices sDefaultServices = {FlatTerrain, EmptyBox, NoPivot,          RayMisses, NoRoom,
-                                          NoCamera,    NoDraw,   NoVisibilityTest, NotPlacing};
+static ScenicServices sDefaultServices = {FlatTerrain,     EmptyBox,  NoPivot,  RayMisses, NoRoom,
+                                          TableEverywhere, NoMessage, NoCamera, NoDraw,    NoVisibilityTest,
+                                          NotPlacing};
 static ScenicServices sScenicServices = sDefaultServices;
 
 ScenicServices &GetScenicServices()

@@ -8,9 +8,10 @@
 /**
  * Placed scenic items need the terrain height under them, their model's local box and
  * pivot, a ray test against a model's collision block, the room's floor outline, the
- * camera's frustum and a way to draw the culled items. Those belong to subsystems built
- * elsewhere, so each is a function pointer here with a default that does nothing
- * (flat ground, empty boxes, rays that miss, no room, no camera, no drawing); the
+ * table's outlines, a way to tell the user why an edit was refused, the camera's frustum
+ * and a way to draw the culled items. Those belong to subsystems built elsewhere, so each
+ * is a function pointer here with a default that does nothing (flat ground, empty boxes,
+ * rays that miss, no room, a table everywhere, no message, no camera, no drawing); the
  * owners fill the pointers in at start-up, and the scenery runs headless in tests.
  */
 struct ScenicServices {
@@ -22,6 +23,8 @@ struct ScenicServices {
     uint32_t (*rayCastModel)(uint32_t model, const Vector4 &position, float rotation, const Vector4 &origin,
                              const Vector4 &direction, float &outDistance);
     uint32_t (*insideRoomFloor)(float x, float y); ///< 1 when no room is chosen or the point lies on its floor
+    uint32_t (*onTable)(float x, float y);         ///< 1 when the point lies inside a table outline
+    void (*showMessage)(const char *text, uint32_t argb); ///< tells the user why an edit was refused
     /** @return 1 with the eye and the six frustum planes (a point and an inward normal each); 0 with no camera. */
     uint32_t (*cameraFrustum)(Vector4 &outEye, Vector4 outPoints[6], Vector4 outNormals[6]);
     void (*drawScenicList)(const uint32_t *ids, uint32_t count); ///< draws the culled items

@@ -67,6 +67,8 @@ void LocationScreenBuild(MKScene *bank)
         float x;
         int32_t texture, tooltip;
     } kArrows[] = {{"NEXT", LOCATION_NEXT, 176, 8, 29}, {"PREV", LOCATION_PREV, 464, 9, 30}};
+    // Texts 29 and 30 name the way each arrow points: "Previous room" on the left, "Next room" on the right. The
+    // order in which the rooms come round is the table's own and shows nowhere.
     for (const auto &a : kArrows) {
         UiButton *b = ScreenAdd(w, new UiButton(w));
         if (!b)

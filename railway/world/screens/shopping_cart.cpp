@@ -378,6 +378,7 @@ void ShoppingCartHandler(UiGadget *gadget)
         CountList(id);
         break;
     case SHOP_WEB:
+        ShoppingWebPageOpening();
         shopping_hooks.openWebPage();
         break;
     case SHOP_PRINT:
@@ -415,8 +416,39 @@ bool ShoppingCartTooltips()
     return ScreenDrawTooltip({shopping.messageOpen ? message_window : cart_window});
 }
 
-void ShoppingWebPageNotOpened()
+/** @return the text that tells the maker's page is being opened */
+static std::string WebPageOpeningText()
 {
+    return Format("OPENING WEB BROWSER: %s", kMakerWebAddress);
+}
+
+/** @return true while the message window tells the maker's page is being opened */
+static bool WebPageOpeningShown()
+{
+    return shopping.messageOpen && WebPageOpeningText() == shopping.message;
+}
+
+void ShoppingWebPageOpening()
+{
+    MessageWindowShow(WebPageOpeningText().c_str());
+}
+
+void ShoppingWebPageOpened()
+{
+    if (WebPageOpeningShown())
+        shopping.messageOpen = false;
+}
+
+void ShoppingWebPageNotOpened(const char *why)
+{
+    MKPrintf(3, "The maker's web page https://%s did not open: %s\n", kMakerWebAddress, why);
+    // The outcome belongs to this screen: it is not put over another screen, nor over another message.
+    const bool otherMessage = shopping.messageOpen && !WebPageOpeningShown();
+    if (GetScreenMode() != SCREEN_SHOPPING_CART || otherMessage) {
+        MKPrintf(3, "(told in the log alone: %s)\n",
+                 otherMessage ? "another message was open" : "the shopping cart was left");
+        return;
+    }
     MessageWindowShow(Format("NO WEB BROWSER OPENED: VISIT %s", kMakerWebAddress).c_str());
 }
 
@@ -591,8 +623,28 @@ void Section(PrintRun &r, const char *heading, const std::vector<PrintRow> &rows
     r.lines++;
 }
 
-/** The stock rows of one section: steam (type 0), diesel (1), or every unpowered entry. */
-std::vector<PrintRow> StockRows(int32_t type, bool unpowered)
+/** The locomotive types that have a section of their own, in the order printed. */
+const struct {
+    int32_t type;
+    const char *heading;
+} kLocoSections[] = {
+    {STOCK_STEAM, "STEAM LOCOMOTIVES"}, {STOCK_DIESEL, "DIESEL LOCOMOTIVES"}, {STOCK_ELECTRIC, "ELECTRIC LOCOMOTIVES"}};
+constexpr int32_t kLocoSectionCount = (int32_t)(sizeof kLocoSections / sizeof kLocoSections[0]);
+
+/** @return the loco section an entry prints under, or -1 for rolling stock */
+int32_t LocoSectionOf(const ShoppingStockEntry &entry)
+{
+    if (entry.unpowered)
+        return -1;
+    for (int32_t s = 0; s < kLocoSectionCount; s++)
+        if ((int32_t)entry.type == kLocoSections[s].type)
+            return s;
+    return -1;
+}
+
+/** The stock rows of one loco section, or with -1 the rolling stock: every entry the screen lists goes under
+ *  exactly one heading. The Page column counts the catalogue from 1. */
+std::vector<PrintRow> StockRows(int32_t section)
 {
     std::vector<PrintRow> rows;
     const std::vector<uint32_t> &counts = shopping.counts.stock;
@@ -600,9 +652,9 @@ std::vector<PrintRow> StockRows(int32_t type, bool unpowered)
         if (!counts[e])
             continue;
         ShoppingStockEntry entry = shopping_hooks.stockEntry(e);
-        if (unpowered ? entry.unpowered == 0 : (entry.unpowered != 0 || (int32_t)entry.type != type))
+        if (LocoSectionOf(entry) != section)
             continue;
-        rows.push_back({OrBlank(entry.id), Format("%u", e), OrBlank(entry.name), Format("%u", counts[e])});
+        rows.push_back({OrBlank(entry.id), Format("%u", e + 1), OrBlank(entry.name), Format("%u", counts[e])});
     }
     return rows;
 }
@@ -641,9 +693,9 @@ std::vector<PrintRow> ScenicRows()
 int32_t PrintList(PrintRun &r)
 {
     NewPage(r);
-    Section(r, "STEAM LOCOMOTIVES", StockRows(STOCK_STEAM, false));
-    Section(r, "DIESEL LOCOMOTIVES", StockRows(STOCK_DIESEL, false));
-    Section(r, "ROLLING STOCK", StockRows(0, true));
+    for (int32_t s = 0; s < kLocoSectionCount; s++)
+        Section(r, kLocoSections[s].heading, StockRows(s));
+    Section(r, "ROLLING STOCK", StockRows(-1));
     Section(r, "TRACK", TrackRows(),
             {"Total Track Length excluding Points", Format("and Crossings %0.2fcm", shopping.counts.plainLength)});
     Section(r, "SCENIC BUILDINGS", ScenicRows());
@@ -659,7 +711,7 @@ int32_t ShoppingPrintPageCount()
     return PrintList(dry);
 }
 
-/** Tells the user how a print went, and the log when it failed. */
+/** Tells the user how a print goes, and the log what became of it. */
 static void ReportPrint(const PrintResult &result)
 {
     const std::string log = PrintResultLog(result);
@@ -668,8 +720,25 @@ static void ReportPrint(const PrintResult &result)
     MessageWindowShow(PrintResultText(result).c_str());
 }
 
+/** Tells how the print system took the list: in the message window while this screen is the one shown, else in
+ *  the log alone, as the outcome is no other screen's business. */
+static void ReportSentPrint(const PrintResult &result)
+{
+    if (GetScreenMode() == SCREEN_SHOPPING_CART) {
+        ReportPrint(result);
+        return;
+    }
+    MKPrintf(3, "%s (told in the log alone: the shopping cart was left)\n", PrintResultLog(result).c_str());
+}
+
 void ShoppingListPrint()
 {
+    // One PDF goes to the print system at a time: until the last one's outcome, PRINT tells that it is on its way.
+    PrintResult sending;
+    if (PrintSendingNow(&sending)) {
+        ReportPrint(sending);
+        return;
+    }
     PrintResult failure;
     PrintJob *job = PrintOpenDefault(kShoppingDocument, &failure);
     if (!job) {
@@ -687,7 +756,10 @@ void ShoppingListPrint()
     PrintStartDoc(job);
     PrintList(r);
     PrintEndDoc(job);
-    ReportPrint(PrintFinish(job));
+    const PrintResult written = PrintWritePdf(job);
+    if (written.outcome == PRINT_SENDING)
+        PrintSendLater(written, ReportSentPrint);
+    ReportPrint(written);
 }
 
 /* ---- Start-up ---- */

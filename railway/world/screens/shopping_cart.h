@@ -98,14 +98,22 @@ void ShoppingPageTrack(int32_t step);
 void ShoppingPageStock(int32_t step);
 void ShoppingPageScenics(int32_t step);
 
-/** Prints the shopping list to the PDF beside the layouts, sends it to the default printer where one is set up,
- *  and reports in the message window (failures also in the log). */
+/** Prints the shopping list to the PDF beside the layouts and sends it to the default printer where one is set up,
+ *  off the frame loop. The message window says at once that the PDF is on its way (or why it was not written),
+ *  then how the print system took it while this screen is still shown; the log is told every outcome. While an
+ *  earlier PDF is on its way nothing is printed and the message says so again. */
 void ShoppingListPrint();
 /** @return the number of pages the printed list takes with the current counts */
 int32_t ShoppingPrintPageCount();
 
-/** The maker's page did not open (no browser): the message window gives the address to type instead. */
-void ShoppingWebPageNotOpened();
+/** WEB SITE was clicked: the message window tells at once that the maker's page is being opened, and where. */
+void ShoppingWebPageOpening();
+/** The desktop's opener has opened the maker's page: the message that it is being opened goes, if still shown. */
+void ShoppingWebPageOpened();
+/** The maker's page did not open (no browser; why says how it failed, for the log): the message window gives the
+ *  address to type instead, while this screen is shown and no other message than the one that the page is being
+ *  opened is; else the log alone says so. */
+void ShoppingWebPageNotOpened(const char *why);
 
 constexpr int kMessageWindowTextSize = 256; ///< the message window's text, terminator included
 

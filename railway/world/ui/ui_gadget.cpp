@@ -739,8 +739,9 @@ void UiOptionGroup::TakeClick()
 /*
  * The list counts as under the pointer over the group, over any option and, while it is open, over the gaps
  * between them, so that the pointer can go straight from the group to any option without the list closing
- * under it. A click the options leave, on the list or in the frame in which it closes (the user clicked on
- * the open list they saw), is the list's: it never reaches what lies under the list.
+ * under it. A click the options leave on the list is the list's: it never reaches what lies under the list.
+ * A press off the list belongs to what it lands on, also in the frame in which the list closes: the pointer
+ * may leave the list and press elsewhere between two frames.
  */
 void UiOptionGroup::UpdateOpen()
 {
@@ -755,7 +756,6 @@ void UiOptionGroup::UpdateOpen()
         over = true;
         NotifyHover();
     }
-    const bool closing = open && !over;
     if (over != open) {
         open = over;
         if (open)
@@ -770,7 +770,7 @@ void UiOptionGroup::UpdateOpen()
         m->clickable = UiDistance2D(memberX[i], memberY[i], m->x, m->y) <= kGroupSnap;
     }
     // A group without options is a picture, not a list: the controls over it keep their clicks.
-    if ((over || closing) && !optionTakes && memberCount > 0)
+    if (over && !optionTakes && memberCount > 0)
         TakeClick();
 }
 

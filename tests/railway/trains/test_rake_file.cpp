@@ -141,6 +141,23 @@ TEST_F(RakeFile, StockIsFoundByIdNotByPlace)
     EXPECT_EQ(LiveStockKindCopies(), 1u);
 }
 
+/** The steam locomotive once had the straight's catalogue code: a layout saved then still finds it. */
+TEST_F(RakeFile, AnOldCodeOfARenumberedKindFindsItsKind)
+{
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 4), ADD_TRAIN_PLACED);
+    std::vector<uint8_t> bytes = Saved();
+    ClearAllRakes();
+    std::memcpy(bytes.data() + 4, "Q1001\0\0\0\0", kStockIdSize); // the loco's id, as an old save wrote it
+    StockKind renumbered[2] = {FixtureStockKind("Q1901", 1, "STEAM"), FixtureStockKind("C2", 2, "COACH")};
+    SetStockCatalogue(renumbered, 2);
+    ASSERT_EQ(Load(bytes), 1u);
+    ASSERT_EQ(gRakes.rakes[0].inUse, 1u);
+    EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1901");
+    EXPECT_EQ(gRakes.rakes[0].hasLoco, 1u);
+    const std::vector<uint8_t> again = Saved();
+    EXPECT_EQ(std::memcmp(again.data() + 4, "Q1901", 6), 0) << "saved again under its own code";
+}
+
 TEST_F(RakeFile, EveryVehicleOfUnknownStockIsReported)
 {
     ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_LOCO}, 4), ADD_TRAIN_PLACED);

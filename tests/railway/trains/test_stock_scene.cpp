@@ -1,6 +1,8 @@
 /** @file test_stock_scene.cpp Stock kinds through the scene loader: the generated catalogue, model loads, tags given back. */
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_scene.h"
@@ -12,6 +14,7 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/scenery/table/table_polygon.h"
+#include "railway/track/track_catalogue.h"
 #include "railway/track/track_piece.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
@@ -69,7 +72,7 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
     ASSERT_EQ(LoadStockCatalogue(0), 8u);
     EXPECT_EQ(MKModelCount(), modelsBefore) << "the descriptor pass makes no model";
     ExpectStandardTags();
-    const char *ids[] = {"Q1001", "Q2001", "Q3001", "Q5001", "Q5002", "Q6001", "Q6002", "Q9012"};
+    const char *ids[] = {"Q1901", "Q2001", "Q3001", "Q5001", "Q5002", "Q6001", "Q6002", "Q9012"};
     for (uint32_t k = 0; k < 8; k++) {
         EXPECT_STREQ(gStockCatalogue.kinds[k].id, ids[k]);
         EXPECT_NE(gStockCatalogue.kinds[k].thumbnail, 0u) << ids[k];
@@ -78,7 +81,7 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
     EXPECT_EQ(gStockCatalogue.kinds[7].canLead, 1u);
     EXPECT_EQ(gStockCatalogue.kinds[7].unpowered, 1u);
 
-    StockKind *steam = StockKindById("Q1001");
+    StockKind *steam = StockKindById("Q1901");
     ASSERT_NE(steam, nullptr);
     ExpectStandardTags();
     EXPECT_EQ(steam->bodyNodeCount, 3u);   // frames, boiler, cab: the six rods move with the valve gear
@@ -117,6 +120,25 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
     EXPECT_EQ(MKModelCount(), settled);
 }
 
+/** A catalogue number names one thing: the shopping list, the rake list and the plan's labels print "Q" numbers
+ *  of stock and track side by side. */
+TEST_F(StockSceneTest, EveryCatalogueNumberNamesOneKindOfStockOrTrack)
+{
+    FilesSetWorkingFolder(CMX2_DATA_DIR);
+    ASSERT_EQ(LoadStockCatalogue(0), 8u);
+    std::map<uint32_t, std::string> owners;
+    for (uint32_t t = 0; t < kTrackTypeCount; t++)
+        if (uint32_t number = TrackTypeCatalogueNumber(t); number != CATNO_NONE) {
+            const auto [at, added] = owners.emplace(number, TrackCatalogueText(t));
+            EXPECT_TRUE(added) << "Q" << number << ": " << at->second << " and " << TrackCatalogueText(t);
+        }
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
+        const StockKind &kind = gStockCatalogue.kinds[k];
+        const auto [at, added] = owners.emplace(kind.catalogueNumber, kind.name);
+        EXPECT_TRUE(added) << kind.id << ": " << at->second << " and " << kind.name;
+    }
+}
+
 TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
 {
     FilesSetWorkingFolder(CMX2_DATA_DIR);
@@ -128,7 +150,7 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     EXPECT_EQ(inUse, 2u);
     EXPECT_EQ(withLoco, 2u);
     EXPECT_EQ(vehicles, 9u);
-    EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1001");
+    EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1901");
     EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
     EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
     // The sample runs on by itself: ten minutes of frames later its two trains are still two, still moving.

@@ -5,7 +5,8 @@
 # shows a panel that does not fit: mode icons that are not square, a chosen LOAD row that looks like the others, the
 # interface toggle not back to its look after the panels are shown again, a track menu box under the tool bar's
 # buttons or beside the right arrow, the Train Manager's pads over the built train, two open controllers of which
-# one hides the other's close button, or no message with the address when no browser opens the web site.
+# one hides the other's close button, or no message with the address when no browser opens the web site (and one
+# over the next screen when the opener fails only after the cart was left).
 # usage: e2e_screen_tour.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
@@ -199,6 +200,21 @@ tour() {
             snap website
             differ_from shopping website "the web site's message" 2000
             click "$(sx 320)" 126 # OK
+            # An opener that gives up only after the user has closed the message that the page is being opened and
+            # gone on to CONTROL: its failure is the cart's, so it goes to the log and not over CONTROL.
+            printf '#!/bin/sh\nsleep 5\nexit 3\n' >"$work/bin/xdg-open"
+            click "$(sx 448)" 84
+            away
+            snap web_opening
+            differ_from shopping web_opening "the message that the web site is being opened" 2000
+            click "$(sx 320)" 126
+            click "$(sx 500)" 30
+            away
+            sleep 6
+            snap web_failed_elsewhere
+            grep -q "told in the log alone: the shopping cart was left" "$work/run.err" ||
+                fail "a web page that failed after the cart was left is not logged as such at ${W}x$H"
+            printf '#!/bin/sh\nexit 3\n' >"$work/bin/xdg-open"
             ;;
         esac
     done

@@ -4,8 +4,9 @@
 # labels go on and the schematic is printed beside the layouts, where its page names the piece. The print
 # button answers at the foot of its face over the right arrow, and a menu box at its top under the tool bar.
 # A second run loads the demo loop and prints it with its catalogue numbers to a printer that is paused: the
-# message says so on two lines, and the OK button below them closes it. Fake print-system programs stand first on PATH, so
-# that no real printer is reached. Screenshots of each step go to $CMX2_E2E_SHOTS when it is set.
+# message says so on two lines, and the OK button below them closes it. A third run prints while the print service
+# does not answer: the frames go on, the failure shows within 15 s, and a quit while a print is on its way does not
+# wait on it. Fake print-system programs stand first on PATH, so that no real printer is reached. Screenshots of each step go to $CMX2_E2E_SHOTS when it is set.
 # usage: e2e_track_screen.sh PATH_TO_CMX2 (the probe is built next to the tests)
 set -uo pipefail
 build="$(dirname "$(realpath "$1")")"
@@ -73,7 +74,8 @@ shot 4-labels
 at 634 72 # the foot of the print button's face, over the top of the right arrow's hit area
 sleep 0.5
 xdotool click 1
-expect "message PRINTED OK: Untitled - Track Schematic.pdf"
+expect "message PDF WRITTEN: Untitled - Track Schematic.pdf \(no default printer\)"
+grep -q "names no default printer" "$work/err" || fail "a PDF that went to no printer is not logged"
 sleep 0.5
 shot 5-printed
 pdf="$work/data/saves/Untitled - Track Schematic.pdf"
@@ -139,4 +141,38 @@ sleep 0.5
 xdotool click 1
 expect "message closed"
 stop
+
+# A print service stopped by a signal: lpstat -r still answers from its socket, lpstat -d waits on it. The frames go
+# on while the print is on its way, and the failure shows within 15 s, logged, with the PDF kept.
+printf '#!/bin/sh\ncase "$1" in\n-r) echo "scheduler is running" ;;\n*) sleep 617 ;;\nesac\n' >"$work/bin/lpstat"
+start
+rm -f "$work/data/saves/Untitled - Track Schematic.pdf"
+at 608 66
+sleep 0.5
+xdotool click 1
+expect "message PRINTING: waiting for the print service"
+sleep 1
+shot 10-printing
+expect "message PRINT FAILED: the print service did not answer"
+expect "detail PDF written: Untitled - Track Schematic.pdf"
+sleep 0.5
+shot 11-no-answer
+grep -q "stall" "$work/out" && fail "the frame loop was held: $(grep stall "$work/out")"
+grep -q "the print service did not answer" "$work/err" || fail "the print service's silence is not logged"
+[ -f "$work/data/saves/Untitled - Track Schematic.pdf" ] || fail "the PDF was not kept"
+# A quit while a print is on its way ends the program at once, and leaves no print-system program behind.
+at 320 146
+sleep 0.5
+xdotool click 1
+expect "message closed"
+at 608 66
+sleep 0.5
+xdotool click 1
+sleep 1
+pgrep -f "sleep 617" >/dev/null || fail "the print was not on its way"
+quit_at=$(date +%s%N)
+stop
+[ $(( ($(date +%s%N) - quit_at) / 1000000 )) -lt 3000 ] || fail "the quit waited on the print service"
+sleep 0.2
+pgrep -f "sleep 617" >/dev/null && fail "a print-system program outlived the program"
 echo "PASS"

@@ -1,5 +1,6 @@
 /** @file gl_world_run.cpp The program's hooks through the engine's main loop over the generated data: the splash
- *  on the first frame, the loft in the front end, the table view's clear, and every World mode in turn. */
+ *  on the first frame, the loft in the front end, the table view's clear, every World mode in turn, and a hand's
+ *  clicks through the Train Manager's type list. */
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,6 +25,10 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/picker.h"
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/screens/screen_table.h"
+#include "railway/world/screens/train_screens.h"
+#include "railway/world/hud.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
@@ -350,6 +355,74 @@ TEST_F(ProgramGL, BannerBoxSitsBehindItsText)
     };
     EXPECT_GT(white(top, bottom + 1), 40u) << "the text lies on the box";
     EXPECT_LT(white(bottom + 1, bottom + 16), 10u) << "no text hangs below the box";
+}
+
+/** One frame of a hand on the mouse: where the pointer stands and whether the left button goes down or is held. */
+struct HandStep {
+    int32_t x, y;
+    bool press, held;
+};
+
+/**
+ * At 640 x 480 on the start-up table: the TRAIN icon, the type list opened by resting on it, DIESEL chosen there,
+ * then, in one frame, the pointer off the open list onto the diesel's thumbnail with the button going down, as a
+ * quick hand (or a slow frame) does.
+ */
+const HandStep kSecondTrainHand[] = {
+    {440, 30, false, false}, {440, 30, true, true},   {440, 30, false, false}, {200, 66, false, false},
+    {200, 75, false, false}, {200, 84, false, false}, {200, 84, true, true},   {200, 84, false, false},
+    {121, 108, true, true},  {121, 108, false, false}, {600, 300, false, false},
+};
+constexpr uint32_t kHandFirstFrame = 6;
+constexpr uint32_t kHandSteps = sizeof kSecondTrainHand / sizeof kSecondTrainHand[0];
+
+void HandOnTheMouse()
+{
+    if (gViews < kHandFirstFrame || gViews - kHandFirstFrame >= kHandSteps)
+        return;
+    const HandStep &step = kSecondTrainHand[gViews - kHandFirstFrame];
+    MKMouse.x = step.x;
+    MKMouse.y = step.y;
+    if (step.press) {
+        MKMouse.pressed |= 1;
+        MKMouse.pressX = step.x;
+        MKMouse.pressY = step.y;
+    }
+    MKMouse.buttons = step.held ? 1u : 0u;
+}
+
+/** The whole program with its screens, as the user's hand reaches it. */
+class HandGL : public ProgramGL {
+protected:
+    void SetUp() override
+    {
+        ProgramGL::SetUp();
+        InstallFrontScreens();
+    }
+    void TearDown() override
+    {
+        ProgramGL::TearDown();
+        FrontScreensRelease();
+        ResetFrontScreenHooks();
+        ResetHudScreenHooks();
+    }
+};
+
+/** A click that leaves the open type list for a thumbnail in one frame goes into the rake being built, as a
+ *  calmer one does: the list closing under it once swallowed it, and the train placed next was refused. */
+TEST_F(HandGL, AClickOffTheOpenTypeListAddsTheStockItLandsOn)
+{
+    gBeforeUpdate = HandOnTheMouse;
+    gLastView = kHandFirstFrame + kHandSteps + 2;
+    ASSERT_EQ(MKWinMain("-marrik -win"), 0);
+    ASSERT_EQ(gSeen.size(), gLastView);
+    EXPECT_EQ(gSeen.back().mode, (uint32_t)WORLD_TRAIN_MANAGER);
+    EXPECT_EQ(TrainManagerType(), 0u) << "DIESEL is chosen";
+    EXPECT_EQ(BuilderSlotCount(), 1u) << "the thumbnail's click is lost";
+    const Rake *building = RakeBeingBuilt();
+    ASSERT_NE(building, nullptr);
+    ASSERT_EQ(building->vehicleCount, 1u);
+    EXPECT_EQ(building->vehicles[0].kind->type, (uint32_t)STOCK_DIESEL);
 }
 
 } // namespace

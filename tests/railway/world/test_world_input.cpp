@@ -443,10 +443,21 @@ TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
     Script &s = Scripted();
     gApp.trainManagerSubState = 4;
     s.piece = 0;
-    s.addTrainResult = ADD_TRAIN_NO_ROOM;
-    s.pressed[0] = 1;
-    Frame();
-    EXPECT_STREQ(gApp.error.text, "Cannot add train: no room on track");
+    // Every refusal says why.
+    const struct {
+        AddTrainResult result;
+        const char *said;
+    } kRefusals[] = {{ADD_TRAIN_NO_SLOT, "Cannot add train: rake limit exceeded"},
+                     {ADD_TRAIN_EMPTY, "Cannot add train: no vehicles chosen"},
+                     {ADD_TRAIN_NO_ROOM, "Cannot add train: no room on track"}};
+    for (const auto &r : kRefusals) {
+        gApp.error = {};
+        s.addTrainResult = r.result;
+        s.pressed[0] = 1;
+        Frame();
+        EXPECT_STREQ(gApp.error.text, r.said) << "result " << r.result;
+        EXPECT_GT(gApp.error.framesLeft, 0u) << "result " << r.result;
+    }
     s.addTrainResult = ADD_TRAIN_PLACED;
     s.pressed[0] = 1;
     Calls().clear();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/mk_log.h"
@@ -133,6 +134,48 @@ TEST_F(Scenic, PlacementRefusals)
     BeginScenicCatalogue(0);
     SelectScenicKind(0);
     EXPECT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), -1) << "empty catalogue";
+}
+
+std::vector<std::string> g_said; ///< what the scenery told the user
+
+/** An L-shaped table: the notch x >= 50, y >= 50 of the square 0 to 100 is no table. A place or move there is
+ *  refused and said, and the item keeps its place; with no room chosen as well. */
+TEST_F(Scenic, OffTheTableIsRefusedAndSaid)
+{
+    g_said.clear();
+    GetScenicServices().onTable = [](float x, float y) -> uint32_t {
+        return x >= 0 && x <= 100 && y >= 0 && y <= 100 && (x < 50 || y < 50);
+    };
+    GetScenicServices().showMessage = [](const char *text, uint32_t) { g_said.push_back(text); };
+    const struct {
+        Vector4 at;
+        bool onTable;
+    } kPoints[] = {{Vector4(75, 75, 0), false}, {Vector4(120, 20, 0), false}, {Vector4(-5, 20, 0), false},
+                   {Vector4(25, 75, 0), true},  {Vector4(75, 25, 0), true}};
+    for (const auto &p : kPoints) {
+        g_said.clear();
+        const uint32_t before = GetScenicInstanceCount();
+        const int32_t placed = PlaceFixtureItem(2, p.at);
+        EXPECT_EQ(placed >= 0, p.onTable) << p.at.x << ", " << p.at.y;
+        EXPECT_EQ(GetScenicInstanceCount(), before + (p.onTable ? 1u : 0u));
+        EXPECT_EQ(g_said, p.onTable ? std::vector<std::string>{}
+                                    : std::vector<std::string>{kScenicOffTablePlaceMessage});
+    }
+    ASSERT_EQ(PlaceFixtureItem(2, Vector4(10, 10, 0, 3)), 2);
+    for (const auto &p : kPoints) {
+        g_said.clear();
+        const Vector4 before = GetScenicInstance(2)->position;
+        MoveScenicInstance(2, p.at);
+        const Vector4 &now = GetScenicInstance(2)->position;
+        if (p.onTable) {
+            EXPECT_TRUE(now.x == p.at.x && now.y == p.at.y) << p.at.x << ", " << p.at.y;
+            EXPECT_TRUE(g_said.empty());
+        } else {
+            EXPECT_TRUE(now.x == before.x && now.y == before.y && now.z == before.z && now.w == before.w)
+                << "a move to " << p.at.x << ", " << p.at.y << " keeps the item where it was";
+            EXPECT_EQ(g_said, std::vector<std::string>{kScenicOffTableMoveMessage});
+        }
+    }
 }
 
 TEST_F(Scenic, PlacementStopsAtTheTable)

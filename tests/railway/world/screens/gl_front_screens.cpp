@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "railway/world/screens/shopping_cart.h"
 #include "railway/world/ui/help_pages.h"
+#include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
@@ -132,6 +134,33 @@ TEST_F(FrontGL, ModeIconsKeepTheirShapeOnAWideBackBuffer)
     const int iconW = right - left + 1, iconH = bottom - top + 1;
     EXPECT_GT(iconH, 20);
     EXPECT_NEAR(iconW, iconH, 3) << "the icon is " << iconW << " x " << iconH;
+}
+
+/** A pair of arrows says which way each goes: the one on the right goes on ("Next ..."), the left one back. */
+TEST_F(FrontGL, TheRightArrowOfAPairSaysNext)
+{
+    Open(640, 480);
+    ASSERT_FALSE(HasFatalFailure());
+    LocationScreenBuild(bank_);
+    ShoppingCartBuild(bank_);
+    const struct {
+        const char *what;
+        UiWindow *window;
+        const char *left, *right;
+    } kPairs[] = {{"rooms", LocationWindow(), "NEXT", "PREV"}, {"pages", ShoppingCartWindow(), "<", ">"}};
+    auto said = [this](const UiGadget *g) {
+        const char *text = GetUiServices().getString(bank_, kUiStringTable, g->GetTooltipId());
+        return std::string(text ? text : "");
+    };
+    for (const auto &pair : kPairs) {
+        ASSERT_NE(pair.window, nullptr) << pair.what;
+        const UiGadget *left = pair.window->FindByName(pair.left), *right = pair.window->FindByName(pair.right);
+        ASSERT_TRUE(left && right) << pair.what;
+        ASSERT_LT(left->x, right->x) << pair.what;
+        EXPECT_EQ(said(right).rfind("Next ", 0), 0u) << pair.what << ": the right arrow says \"" << said(right) << "\"";
+        EXPECT_EQ(said(left).rfind("Previous ", 0), 0u) << pair.what << ": the left arrow says \"" << said(left) << "\"";
+    }
+    ShoppingCartRelease();
 }
 
 } // namespace

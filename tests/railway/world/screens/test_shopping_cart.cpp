@@ -4,7 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <memory>
 
 #include "platform/print/plat_print.h"
@@ -96,11 +100,13 @@ protected:
         fs::create_directories(g_folder);
         printSystem = std::make_unique<FakePrintSystem>(g_folder / "no printer");
         PrintSetPathSource(PdfPath);
+        ShowScreen(SCREEN_SHOPPING_CART);
     }
     void TearDown() override
     {
         PrintSetPathSource(nullptr);
         printSystem.reset();
+        ShowScreen(SCREEN_MAIN_MENU);
         fs::remove_all(g_folder);
         ShoppingCartRelease();
         ResetShoppingHooks();
@@ -129,6 +135,13 @@ protected:
         }
     }
     void RunFrame() override { Run(); }
+    /** Chooses a screen as its MODE SELECT button does. */
+    static void ShowScreen(int32_t mode)
+    {
+        UiGadget button(nullptr);
+        button.SetId(mode);
+        ModeSelectHandler(&button);
+    }
     void Click(UiGadget *g) { ClickAt(g); }
     std::string Row(int i) { return ShoppingCartWindow()->FindById(100 + i)->GetCaption(); }
     std::string PageCaption() { return ShoppingCartWindow()->FindById(5)->GetCaption(); }
@@ -263,11 +276,70 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_EQ(strlen(MessageWindow()->FindById(9)->GetCaption()), (size_t)kUiCaptionSize - 1);
 }
 
-TEST_F(ShoppingCartTest, AWebSiteThatDoesNotOpenGivesItsAddressToType)
+TEST_F(ShoppingCartTest, WebSiteTellsAtOnceAndItsFailureOnThisScreenOnly)
 {
-    ShoppingWebPageNotOpened();
-    ASSERT_EQ(MessageWindowIsOpen(), 1u) << "the message stays until OK, long enough to copy the address";
-    EXPECT_NE(std::string(MessageWindowText()).find(kMakerWebAddress), std::string::npos) << MessageWindowText();
+    // WEB SITE says at once where it goes; the page opened, that message goes.
+    Click(ShoppingCartWindow()->FindById(3));
+    const std::string opening = std::string("OPENING WEB BROWSER: ") + kMakerWebAddress;
+    EXPECT_EQ(MessageShown(), opening);
+    ShoppingWebPageOpened();
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    const struct {
+        const char *name;
+        int32_t screen;        ///< the screen shown when the opener fails
+        const char *open;      ///< a message already open, or null
+        bool told;             ///< the address to type is shown
+    } kCases[] = {
+        {"still on the cart", SCREEN_SHOPPING_CART, nullptr, true},
+        {"still told it is opening", SCREEN_SHOPPING_CART, opening.c_str(), true},
+        {"the cart was left", SCREEN_TRACK_LAYING, nullptr, false},
+        {"another message is open", SCREEN_SHOPPING_CART, "PRINTED OK: Office", false},
+    };
+    for (const auto &c : kCases) {
+        ShowScreen(c.screen);
+        if (c.open)
+            MessageWindowShow(c.open);
+        const std::string log = LoggedBy([] { ShoppingWebPageNotOpened("xdg-open ended with status 3"); });
+        EXPECT_NE(log.find("xdg-open ended with status 3"), std::string::npos) << c.name << ": " << log;
+        const std::string shown = MessageWindowIsOpen() ? MessageWindowText() : "";
+        EXPECT_EQ(shown.find(std::string("NO WEB BROWSER OPENED: VISIT ") + kMakerWebAddress) != std::string::npos,
+                  c.told)
+            << c.name << ": " << shown;
+        if (c.open && !c.told) {
+            EXPECT_EQ(shown, c.open) << c.name;
+        }
+        ShoppingWebPageOpened();
+        EXPECT_EQ(MessageWindowIsOpen() != 0, !shown.empty()) << c.name << ": only the opening message goes";
+        Click(MessageWindow()->FindById(8));
+    }
+}
+
+TEST_F(ShoppingCartTest, APrintOnItsWayKeepsTheFrameAndItsOutcomeBelongsToThisScreen)
+{
+    ShoppingCountAll();
+    const fs::path pdf = PdfPath(kShoppingDocument);
+    const std::string written = "PDF written: " + pdf.filename().string();
+    PrintSetAnswerTime(1000);
+    FakePrintSystem stopped(g_folder / "stopped", {.hangs = "-d"});
+    // PRINT returns at once, and says the PDF is on its way.
+    const auto start = std::chrono::steady_clock::now();
+    ShoppingListPrint();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(MessageShown(), "PRINTING: waiting for the print service\n" + written);
+    // PRINT again while it is on its way sends nothing more and says so again.
+    Click(MessageWindow()->FindById(8));
+    fs::remove(pdf);
+    ShoppingListPrint();
+    EXPECT_EQ(MessageShown(), "PRINTING: waiting for the print service\n" + written);
+    EXPECT_FALSE(fs::exists(pdf));
+    // The user closes the message and goes to another screen: the outcome is logged, not shown there.
+    Click(MessageWindow()->FindById(8));
+    ShowScreen(SCREEN_TRACK_LAYING);
+    const std::string log = LoggedBy(FinishPrintSending);
+    EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    EXPECT_NE(log.find("the print service did not answer"), std::string::npos) << log;
+    EXPECT_NE(log.find("the shopping cart was left"), std::string::npos) << log;
+    PrintSetAnswerTime(0);
 }
 
 TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
@@ -282,9 +354,10 @@ TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
     ShoppingCountAll();
     EXPECT_EQ(ShoppingPrintPageCount(), 2);
     ShoppingListPrint();
+    FinishPrintSending();
     std::string pdf = PdfPath(kShoppingDocument);
     ASSERT_TRUE(fs::exists(pdf)) << MessageWindowText();
-    EXPECT_EQ(std::string(MessageWindowText()), "PRINTED OK: demo loop - Corvell Document.pdf");
+    EXPECT_EQ(std::string(MessageWindowText()), "PDF WRITTEN: demo loop - Corvell Document.pdf (no default printer)");
     std::string info = RunCommand("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("841.92 x 595.2 pts (A4)"), std::string::npos) << info;
@@ -303,6 +376,7 @@ TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
 std::vector<std::string> PrintedPages()
 {
     ShoppingListPrint();
+    FinishPrintSending();
     std::string text = RunCommand("pdftotext -layout '" + PdfPath(kShoppingDocument) + "' -");
     std::vector<std::string> pages;
     for (size_t at = 0, next; at < text.size(); at = next + 1) {
@@ -364,11 +438,65 @@ TEST_F(ShoppingCartTest, PrintedHeadingsAndTotalsStayWithTheirRows)
     }
 }
 
+/** @return the words of the first line of a page that holds the text as a word, or none */
+std::vector<std::string> WordsOfLineWith(const std::string &page, const std::string &word)
+{
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        if (std::find(words.begin(), words.end(), word) != words.end())
+            return words;
+    }
+    return {};
+}
+
+/** The printed list is the screen's: every stock row the screen counts prints once, under the heading of its kind
+ *  (electric locomotives too), with its catalogue page counted from 1. */
+TEST_F(ShoppingCartTest, PrintedStockIsTheScreensUnderTheHeadingOfItsKind)
+{
+    // The fake catalogue's entry e is of type e % 5: steam, diesel, electric, coach, wagon.
+    g_layout.stockEntries = 10;
+    g_layout.rakes = {{0, 1, 2}, {3, 4, 6, 6}};
+    ShoppingCountAll();
+    const std::vector<std::string> pages = PrintedPages();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string &page = pages[0];
+    const struct {
+        const char *id, *pageNumber, *count, *heading;
+    } kRows[] = {{"R0", "1", "1", "STEAM LOCOMOTIVES"},    {"R1", "2", "1", "DIESEL LOCOMOTIVES"},
+                 {"R6", "7", "2", "DIESEL LOCOMOTIVES"},   {"R2", "3", "1", "ELECTRIC LOCOMOTIVES"},
+                 {"R3", "4", "1", "ROLLING STOCK"},        {"R4", "5", "1", "ROLLING STOCK"}};
+    const std::vector<std::string> &screen = GetShoppingList(SHOPPING_STOCK).rows;
+    ASSERT_EQ(screen.size(), sizeof kRows / sizeof kRows[0]);
+    for (const auto &row : kRows) {
+        const std::string name = std::string("Vehicle ") + (row.id + 1);
+        EXPECT_NE(std::find(screen.begin(), screen.end(), std::string(row.count) + " x " + row.id + ": " + name),
+                  screen.end())
+            << row.id << " is not on the screen";
+        EXPECT_EQ(WordsOfLineWith(page, row.id),
+                  (std::vector<std::string>{row.id, row.pageNumber, "Vehicle", row.id + 1, row.count}))
+            << row.id << " prints otherwise";
+        // Its heading is the last one above it.
+        const size_t at = page.find(std::string(row.id) + " ");
+        size_t nearest = std::string::npos;
+        for (const char *heading : {"STEAM LOCOMOTIVES", "DIESEL LOCOMOTIVES", "ELECTRIC LOCOMOTIVES", "ROLLING STOCK"})
+            for (size_t h = page.find(heading); h != std::string::npos && h < at; h = page.find(heading, h + 1))
+                if (nearest == std::string::npos || h > nearest)
+                    nearest = h;
+        ASSERT_NE(nearest, std::string::npos) << row.id << " has no heading above it";
+        EXPECT_EQ(page.compare(nearest, std::strlen(row.heading), row.heading), 0) << row.id << " under the wrong heading";
+    }
+}
+
 TEST_F(ShoppingCartTest, EmptyListPrintsOnePage)
 {
     ShoppingCountAll();
     EXPECT_EQ(ShoppingPrintPageCount(), 1);
     ShoppingListPrint();
+    FinishPrintSending();
     std::string text = RunCommand("pdftotext -layout '" + PdfPath(kShoppingDocument) + "' -");
     EXPECT_NE(text.find("CMX2 Shopping List for demo loop.bin"), std::string::npos);
     EXPECT_EQ(text.find(", page"), std::string::npos);

@@ -466,9 +466,10 @@ TEST_F(UiTest, ADropDownStaysOpenFromItsGroupToEachOption)
     }
 }
 
-/** A click on the open list where no option answers, or in the frame in which the list closes, is the list's: the
- *  button under it does not fire; once the list is closed the button answers again. */
-TEST_F(UiTest, AClickOnADropDownOrAsItClosesNeverReachesWhatLiesUnder)
+/** A click on the open list where no option answers is the list's: the button under it does not fire. A press off
+ *  the list belongs to what it lands on, also when the pointer left the list and pressed in one frame: a slow
+ *  frame must not lose it (the Train Manager's type list once swallowed the click on the stock chosen next). */
+TEST_F(UiTest, AClickOnADropDownNeverReachesWhatLiesUnderButOneOffItDoes)
 {
     DropDown d(Record);
     auto frame = [&](float x, float y, bool press) {
@@ -480,15 +481,14 @@ TEST_F(UiTest, AClickOnADropDownOrAsItClosesNeverReachesWhatLiesUnder)
     frame(100, 70, true);
     frame(100, 70, false);
     EXPECT_TRUE(d.group->open);
+    EXPECT_TRUE(fired.empty());
     frame(100, 110, false); // over an option
     frame(55, 110, true);   // off the list onto the button's edge, clicking in the same frame
     frame(55, 110, false);
     EXPECT_FALSE(d.group->open);
-    EXPECT_TRUE(fired.empty());
-    frame(100, 110, true); // the list is closed: the button answers
-    frame(100, 110, false);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, 50);
+    EXPECT_EQ(d.group->chosen, nullptr);
 }
 
 TEST_F(UiTest, ListRowsKeepPixelSpacingAtTwoScreenSizes)
