@@ -9,12 +9,15 @@
  * piece. The layout is saved to a layout file and loaded back, so that what is measured is what the program draws
  * after a load. A case is a view, a side variant and a piece count: Train Driver mode draws no room, and its
  * camera stands back until it sees the whole layout; the Control tab draws the loft, and its camera stands inside
- * it under the ridge at one gable, which sees all but the rows below it. 256, 512, 1024 and 2048 pieces carry 4 to
- * 32 rakes and 512 to 4096 items.
+ * it under the ridge at one gable, which sees all but the rows below it; the framing view (mixed sides only) draws
+ * no room either, from where the program's framing camera stands at its highest, 340 units over the layout's edge
+ * looking at its middle: the view a user meets, with the near rows close. 256, 512, 1024 and 2048 pieces carry 4
+ * to 32 rakes and 512 to 4096 items.
  *
  * Reported per frame, averaged over the measured frames: `budget`, the frame's work time (the engine's own
  * measure, without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track,
- * rakes, scenery, terrain, steam, update, present), the drawing thread's processor time in each as a share of
+ * rakes, scenery, terrain, steam, flush: the hand-overs of the draws so far to the rasteriser, update, present:
+ * together nearly the whole frame), the drawing thread's processor time in each as a share of
  * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
  * draws and program switches of each drawing part; and the device's counters,
  * which do not depend on the machine: `draws`, `primitives` (the triangles and lines the draws asked for: the
@@ -75,10 +78,23 @@ constexpr float kOvalPitchX = 380.0f;    ///< from one oval to the next along x
 constexpr float kOvalPitchY = 105.0f;    ///< and along y: 11 rows stay within the 600 units of the origin a load keeps
 
 enum Variant : uint32_t { VARIANT_MIXED, VARIANT_PLAIN, VARIANT_FLEXIBLE };
-enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL };
+enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL, VIEW_FRAMING };
 
-enum Part : uint32_t { PART_TRACK, PART_RAKES, PART_SCENERY, PART_TERRAIN, PART_STEAM, PART_UPDATE, PART_PRESENT, kParts };
-const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", "steam", "update", "present"};
+enum Part : uint32_t {
+    PART_TRACK,
+    PART_RAKES,
+    PART_SCENERY,
+    PART_TERRAIN,
+    PART_STEAM,
+    PART_FLUSH,
+    PART_UPDATE,
+    PART_PRESENT,
+    kParts
+};
+const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", "steam", "flush", "update", "present"};
+/** The parts that draw, whose draws and program switches are reported. */
+constexpr bool kDrawingPart[kParts] = {true, true, true, true, true, false, false, false};
+constexpr float kFramingEyeHeight = 340.0f; ///< the highest the program's framing camera stands
 
 /** Where a part began: the counter and the device's draws and program switches so far. */
 struct Lap {
@@ -117,6 +133,7 @@ FrameRun gRun;
 std::filesystem::path gFolder; ///< the saved layout's folder
 MKFrameDevice gDeviceSteps;
 int (*gPresent)();
+void (*gSubmitDraws)();
 
 double ThreadSeconds()
 {
@@ -153,6 +170,7 @@ template <typename Call> auto Timed(Part part, Call call)
 }
 
 int TimedPresent() { return Timed(PART_PRESENT, gPresent); }
+void TimedSubmitDraws() { Timed(PART_FLUSH, gSubmitDraws); }
 /** The program's scenery with the scenic items' and the terrain's draws timed. */
 class TimedScenery : public WorldSceneryLocal {
 public:
@@ -207,6 +225,7 @@ void InstallTimers()
 {
     gDeviceSteps = *MKFrameDeviceSteps();
     Wrap(gDeviceSteps.present, gPresent, TimedPresent);
+    Wrap(gDeviceSteps.submit_draws, gSubmitDraws, TimedSubmitDraws);
     MKSetFrameDevice(&gDeviceSteps);
     SetWorldTrack(&gTimedTrack);
     SetWorldTrains(&gTimedTrains);
@@ -375,10 +394,15 @@ int BuildLayout()
         return Refuse("the loaded layout lacks pieces or items");
     for (uint32_t r = 0; r < ovals; r++)
         SetRakeThrottle(gRakes.rakes[r], 1.0f);
-    WorldSetMode(gApp.world, gRun.view == VIEW_DRIVER ? WORLD_TRAIN_DRIVER : WORLD_CONTROL_TAB);
-    SetRoom(gApp.world, gRun.view == VIEW_DRIVER ? kWorldRoomNone : kWorldRoomLoft);
+    const bool inLoft = gRun.view == VIEW_CONTROL;
+    WorldSetMode(gApp.world, inLoft ? WORLD_CONTROL_TAB : WORLD_TRAIN_DRIVER);
+    SetRoom(gApp.world, inLoft ? kWorldRoomLoft : kWorldRoomNone);
     if (gRun.view == VIEW_DRIVER) {
         SeeWhole(low, high);
+    } else if (gRun.view == VIEW_FRAMING) {
+        // Where the framing camera stands at its highest: over the layout's +y edge, looking at its middle.
+        gRun.target = Vector4((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, 0.0f, 0.0f);
+        gRun.eye = Vector4(gRun.target.x, high.y, -kFramingEyeHeight, 0.0f);
     } else {
         // Inside the loft, under the ridge at its south gable: all of the layout but the rows below the eye.
         gRun.eye = Vector4(0.0f, -585.0f, -560.0f, 0.0f);
@@ -515,7 +539,7 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     for (uint32_t p = 0; p < kParts; p++) {
         state.counters[kPartNames[p]] = gRun.parts[p] / frames / ticks;
         state.counters[std::string(kPartNames[p]) + "_cpu"] = gRun.partCpu[p] / frames / kBudgetSeconds;
-        if (p < PART_UPDATE) {
+        if (kDrawingPart[p]) {
             state.counters[std::string(kPartNames[p]) + "_draws"] = gRun.partDraws[p] / frames;
             state.counters[std::string(kPartNames[p]) + "_programs"] = gRun.partPrograms[p] / frames;
             state.counters[std::string(kPartNames[p]) + "_primitives"] = gRun.partPrimitives[p] / frames;
@@ -532,12 +556,13 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     state.counters["threads"] = RasteriserThreads();
 }
 
-/** One case for every view, side variant and size, named as "Driver/Mixed/2048". */
+/** One case for every view, side variant and size, named as "Driver/Mixed/2048"; the framing view with the mixed
+ *  sides alone. */
 const int kRegistered = [] {
-    const char *const views[2] = {"Driver", "Control"};
+    const char *const views[3] = {"Driver", "Control", "Framing"};
     const char *const variants[3] = {"Mixed", "Plain", "Flexible"};
-    for (uint32_t v = 0; v < 2; v++)
-        for (uint32_t k = 0; k < 3; k++)
+    for (uint32_t v = 0; v < 3; v++)
+        for (uint32_t k = 0; k < (v == VIEW_FRAMING ? 1u : 3u); k++)
             for (uint32_t pieces : {256u, 512u, 1024u, 2048u}) {
                 const std::string tail = std::string(variants[k]) + "/" + std::to_string(pieces);
                 const std::string picture = std::string(views[v]) + "-" + variants[k] + "-" + std::to_string(pieces);

@@ -16,6 +16,13 @@
 #include <string>
 #include <system_error>
 
+/** "Cannot read (or write) the settings store PATH: REASON.", the reason in the system's words when there is one. */
+static void StoreMessage(char *message, size_t size, const char *verb, const char *path)
+{
+    const char *reason = PlatRegistryFailureReason();
+    snprintf(message, size, "Cannot %s the settings store %s%s%s.", verb, path, *reason ? ": " : "", reason);
+}
+
 int main(int argc, char **argv)
 {
     int hasDisplay = gtk_init_check(&argc, &argv) ? 1 : 0;
@@ -23,7 +30,7 @@ int main(int argc, char **argv)
     char message[4200];
     PlatRegistry *store = SettingsOpenStore(path, sizeof(path));
     if (!store) {
-        snprintf(message, sizeof(message), "Cannot read the settings store %s.", path);
+        StoreMessage(message, sizeof(message), "read", path);
         SettingsDialogMessage(hasDisplay, 1, message);
         return 1;
     }
@@ -32,7 +39,7 @@ int main(int argc, char **argv)
     std::string folder = std::filesystem::current_path(error).string();
     SettingsValues settings;
     if (!SettingsStart(store, folder.c_str(), settings)) {
-        snprintf(message, sizeof(message), "Cannot write the settings store %s.", path);
+        StoreMessage(message, sizeof(message), "write", path);
         SettingsDialogMessage(hasDisplay, 1, message);
         PlatRegistryClose(store);
         return 1;
@@ -51,7 +58,7 @@ int main(int argc, char **argv)
     if (SettingsDialogRun(settings, checksum)) {
         SavePathCheck check;
         if (!SettingsApply(store, settings, &check)) {
-            snprintf(message, sizeof(message), "Cannot write the settings store %s.", path);
+            StoreMessage(message, sizeof(message), "write", path);
             SettingsDialogMessage(hasDisplay, 1, message);
             status = 1;
         } else if (const char *refusal = SettingsSavePathMessage(check)) {

@@ -348,6 +348,12 @@ int MKSkinlActivation()
 
 void MKSubmitDraws()
 {
+    if (const MKFrameDevice *steps = MKGetFrameDevice(); steps->submit_draws)
+        steps->submit_draws();
+}
+
+void MKDeviceSubmitDraws()
+{
     if (g_pD3DDevice)
         g_pD3DDevice->SubmitDraws();
 }

@@ -75,9 +75,12 @@ int MKSkinlDeviceRestored();
 int MKSkinlActivation();
 /**
  * Hands the frame's draws so far to the rasteriser, which fills them on its own threads while the frame goes on.
- * A frame that draws in a few large parts calls it between them; with no device it does nothing.
+ * A frame that draws in a few large parts calls it between them; it goes through the frame's device steps, whose
+ * built-in one is MKDeviceSubmitDraws.
  */
 void MKSubmitDraws();
+/** The built-in step of MKSubmitDraws: the graphics device's own; with no device it does nothing. */
+void MKDeviceSubmitDraws();
 /** 1 when the depth buffer has stencil bits. */
 int MKHasStencil();
 /** 1 when device creation found a multisample type. */

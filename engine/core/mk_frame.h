@@ -45,6 +45,7 @@ struct MKFrameDevice {
     void (*draw_states)();                  ///< the states every view starts from, after the first clear; may be null
     void (*shader_checks)();                ///< drop the shader mode the device cannot run; may be null
     void (*shader_stages)();                ///< stage and constant set-up of the shader mode; may be null
+    void (*submit_draws)();                 ///< hand the draws so far to the rasteriser (MKSubmitDraws); may be null
 };
 /** Installs the device steps (copied); null restores the built-in ones. */
 void MKSetFrameDevice(const MKFrameDevice *device);

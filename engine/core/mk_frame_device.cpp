@@ -53,7 +53,7 @@ static void MKFrameDeviceShaderStages()
 static const MKFrameDevice frame_device_steps = {
     MKFrameDeviceInit,         MKCheckDevice,           MKPresent,          MKDeviceClear,
     MKDeviceBeginScene,        MKDeviceEndScene,        MKGraphicsShutdown, MKSetView,
-    MKFrameDeviceDrawStates,   MKFrameDeviceShaderChecks, MKFrameDeviceShaderStages,
+    MKFrameDeviceDrawStates,   MKFrameDeviceShaderChecks, MKFrameDeviceShaderStages, MKDeviceSubmitDraws,
 };
 
 const MKFrameDevice *MKFrameDeviceSteps()

@@ -14,10 +14,14 @@
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 /* ---- Task worker ----------------------------------------------------------------------------- */
 
@@ -94,6 +98,97 @@ void MKTaskFileReadRelease()
 void MKTaskFileReadWait()
 {
     task_file_read_semaphore.acquire();
+}
+
+/* ---- Slices ---------------------------------------------------------------------------------- */
+
+/*
+ * The slice helpers sleep until a run is posted, then take slice numbers from a shared counter, as the caller
+ * does, until none is left. A helper joins a run only while it is open, under the lock, and the caller closes it
+ * only once every slice has ended and every helper that joined has left: the lock orders the caller's writes
+ * before the slices and the slices' writes before the caller's return, and no helper is still inside a run when
+ * the next one is posted.
+ */
+struct MKSliceHelpers {
+    std::mutex lock;
+    std::condition_variable posted, ended;
+    std::vector<std::thread> threads;
+    MKSliceFn fn = nullptr;
+    void *argument = nullptr;
+    uint32_t slices = 0;
+    std::atomic<uint32_t> next{0}; ///< the next slice to take
+    uint32_t done = 0;             ///< slices ended
+    uint32_t inside = 0;           ///< helpers taking slices
+    uint32_t joined = 0;           ///< helpers that joined the run
+    uint32_t room = 0;             ///< helpers the run may still take
+    bool stop = false;
+
+    /** Takes slices of the open run until none is left; @return the slices this thread ran */
+    uint32_t TakeSlices()
+    {
+        uint32_t ran = 0;
+        for (uint32_t slice; (slice = next.fetch_add(1)) < slices; ran++)
+            fn(argument, slice);
+        return ran;
+    }
+    void Help()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            posted.wait(held, [&] { return stop || room > 0; });
+            if (stop)
+                return;
+            room--;
+            joined++;
+            inside++;
+            held.unlock();
+            const uint32_t ran = TakeSlices();
+            held.lock();
+            done += ran;
+            inside--;
+            ended.notify_all();
+        }
+    }
+    ~MKSliceHelpers()
+    {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            stop = true;
+        }
+        posted.notify_all();
+        for (std::thread &t : threads) t.join();
+    }
+};
+
+static MKSliceHelpers &SliceHelpers()
+{
+    static MKSliceHelpers helpers;
+    return helpers;
+}
+
+uint32_t MKTaskRunSlices(MKSliceFn fn, void *argument, uint32_t slices, uint32_t helpers)
+{
+    if (!fn || !slices)
+        return 0;
+    MKSliceHelpers &h = SliceHelpers();
+    const uint32_t cores = std::thread::hardware_concurrency();
+    const uint32_t wanted = std::min({helpers, (uint32_t)MK_SLICE_HELPERS_MAX, slices - 1, cores > 1 ? cores - 1 : 0u});
+    std::unique_lock<std::mutex> held(h.lock);
+    while (h.threads.size() < wanted) h.threads.emplace_back([&h] { h.Help(); });
+    h.fn = fn;
+    h.argument = argument;
+    h.slices = slices;
+    h.next = 0;
+    h.done = h.joined = 0;
+    h.room = wanted;
+    held.unlock();
+    h.posted.notify_all();
+    const uint32_t ran = h.TakeSlices();
+    held.lock();
+    h.done += ran;
+    h.room = 0; // a helper woken late finds the run closed
+    h.ended.wait(held, [&] { return h.done == h.slices && h.inside == 0; });
+    return 1 + h.joined;
 }
 
 /* ---- Background loads ------------------------------------------------------------------------ */

@@ -21,6 +21,17 @@ int MKTaskAdd(MKTaskFn fn, void *argument);
 int MKTaskPending();
 /** Lets the worker finish the tasks queued and joins it; returns 1. */
 int MKTaskShutdown();
+/** Work split into slices: fn(argument, slice) for each slice; each call touches only its own slice's data. */
+typedef void (*MKSliceFn)(void *argument, uint32_t slice);
+/** The most helper threads MKTaskRunSlices runs slices on, beside the caller. */
+#define MK_SLICE_HELPERS_MAX 3
+/**
+ * Runs fn(argument, slice) once for every slice from 0 to slices - 1, on the caller and up to helpers slice
+ * helper threads (started on first use, never more than MK_SLICE_HELPERS_MAX nor the machine's cores less one),
+ * and returns when every slice has run: what the slices wrote is then the caller's to read. A caller may not start
+ * slices from within a slice. @return the threads that ran slices, the caller's included
+ */
+uint32_t MKTaskRunSlices(MKSliceFn fn, void *argument, uint32_t slices, uint32_t helpers = MK_SLICE_HELPERS_MAX);
 /** Signals and waits on the file-read semaphore. */
 void MKTaskFileReadRelease();
 void MKTaskFileReadWait();

@@ -71,18 +71,35 @@ void MKBatchPlaceVertices(uint8_t *vertices, uint32_t count, uint32_t stride, co
     MKBatchPlaceVerticesFrom(vertices, vertices, count, stride, world);
 }
 
-int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
+int MKBatchReserveShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world,
+                             MKBatchPlaceJob &job)
 {
     const MKModel *m = MKModelGetRecord(handle);
     const uint32_t count = shape.vertexCount, size = m ? m->vertexSize : 0;
     if (!m || !m->vertexBuffer || size < 24 || scratch.vertexCount + count > MK_BATCH_VERTICES_MAX ||
         (uint64_t)(shape.firstVertex + count) * size > m->vertexBuffer->bytes.size())
         return 0;
-    const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
-    const size_t at = scratch.vertices.size();
-    scratch.vertices.resize(at + (size_t)count * size);
-    MKBatchPlaceVerticesFrom(from, scratch.vertices.data() + at, count, size, world);
+    job.from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
+    job.at = scratch.vertices.size();
+    job.count = count;
+    job.stride = size;
+    job.world = world;
+    scratch.vertices.resize(job.at + (size_t)count * size);
     scratch.vertexCount += count;
+    return 1;
+}
+
+void MKBatchRunPlaceJob(const MKBatchPlaceJob &job, MKBatchScratch &scratch)
+{
+    MKBatchPlaceVerticesFrom(job.from, scratch.vertices.data() + job.at, job.count, job.stride, job.world);
+}
+
+int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world)
+{
+    MKBatchPlaceJob job;
+    if (!MKBatchReserveShapePlace(scratch, shape, handle, world, job))
+        return 0;
+    MKBatchRunPlaceJob(job, scratch);
     return 1;
 }
 
@@ -94,6 +111,45 @@ int MKBatchAddShape(MKBatchScratch &scratch, const MKPartShape &shape, int oneWa
     for (uint16_t i : oneWay && MKShapeDrawsOneWay(shape) ? shape.oneWay : shape.triangles)
         scratch.indices.push_back((uint16_t)(i + base));
     return 1;
+}
+
+/** Where the eye stands in a place's own frame: world's inverse applied to it (world turns row vectors). */
+static void MKEyeInPlace(const MKMatrix &world, const Vector4 &eye, float out[3])
+{
+    const float *w = world.m;
+    const float a = w[0], b = w[1], c = w[2], d = w[4], e = w[5], f = w[6], g = w[8], h = w[9], i = w[10];
+    const float ei = e * i - f * h, fg = f * g - d * i, dh = d * h - e * g;
+    const float det = a * ei + b * fg + c * dh;
+    const float x = eye.x - w[12], y = eye.y - w[13], z = eye.z - w[14];
+    const float inv = det != 0.0f ? 1.0f / det : 0.0f;
+    // p = (eye - t) M^-1, M^-1 the adjugate over the determinant.
+    out[0] = (x * ei + y * fg + z * dh) * inv;
+    out[1] = (x * (c * h - b * i) + y * (a * i - c * g) + z * (b * g - a * h)) * inv;
+    out[2] = (x * (b * f - c * e) + y * (c * d - a * f) + z * (a * e - b * d)) * inv;
+}
+
+uint32_t MKBatchAddFacingFaces(MKBatchScratch &scratch, const MKPartShape &shape, uint32_t base, const MKMatrix &world,
+                               const Vector4 &eye)
+{
+    const std::vector<uint16_t> &faces = shape.closed ? shape.oneWay : shape.triangles;
+    if (!shape.solid || shape.planes.size() * 3 != faces.size() * 4)
+        return 0;
+    float at[3];
+    MKEyeInPlace(world, eye, at);
+    // A face is left out only when the eye lies clearly behind its plane, by more than the rounding of this sum and
+    // of the rasteriser's own test could turn: one nearly edge-on stays, as the culling decides it.
+    const float margin = 1e-4f * (std::sqrt(at[0] * at[0] + at[1] * at[1] + at[2] * at[2]) + shape.reach);
+    uint32_t added = 0;
+    const float *plane = shape.planes.data();
+    const uint16_t *t = faces.data();
+    for (size_t f = 0, count = faces.size() / 3; f < count; f++, plane += 4, t += 3) {
+        if (plane[0] * at[0] + plane[1] * at[1] + plane[2] * at[2] - plane[3] < -margin)
+            continue;
+        scratch.indices.insert(scratch.indices.end(),
+                               {(uint16_t)(t[0] + base), (uint16_t)(t[1] + base), (uint16_t)(t[2] + base)});
+        added++;
+    }
+    return added;
 }
 
 int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
@@ -200,6 +256,8 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
     batch.vertexCount = batch.triangles = 0;
     if (!m || !shape.vertexCount || triangles.empty() || !scratch.vertexCount)
         return 0;
+    if (!scratch.indices.empty())
+        return MKBatchUpload(batch, scratch, handle, part, 1, (int)batch.unculled);
     const uint32_t places = scratch.vertexCount / shape.vertexCount;
     // The indices grow by doubling, up to all a batch can hold, so a growing rake rarely fills them again.
     const uint32_t most = MK_BATCH_VERTICES_MAX / shape.vertexCount;

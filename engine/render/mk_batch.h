@@ -52,6 +52,13 @@ struct MKPartShape {
     /** 1 when the one-way faces all turn the way their normals point and close up round a volume: for an eye
      *  outside the solid they are the outward faces, and give the same picture culled or not. */
     uint32_t closed;
+    /** 1 when the faces drawn from outside, the one-way ones of a closed shape or else the triangles themselves
+     *  given one way only, close up round a volume on their outward side: then planes holds theirs. */
+    uint32_t solid;
+    /** Each of those faces' planes: its unit normal and that normal's product with a corner, four numbers a face
+     *  (MKBatchAddFacingFaces). */
+    std::vector<float> planes;
+    float reach;                 ///< how far the part's corners lie from its origin at most
 };
 
 /**
@@ -149,9 +156,42 @@ inline int MKShapeDrawsOneWay(const MKPartShape &shape)
 int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world);
 
 /**
+ * One shape place whose vertices are still to be moved into its scratch (MKBatchReserveShapePlace): the move reads
+ * only the model's vertex bytes and writes only the place's own stretch of the scratch, so the places of a frame
+ * can be moved on several threads at once, once no scratch grows any more.
+ */
+struct MKBatchPlaceJob {
+    const uint8_t *from;   ///< the shape's first vertex in the model's vertex bytes
+    size_t at;             ///< where its vertices go in the scratch, in bytes
+    uint32_t count, stride;
+    MKMatrix world;
+};
+
+/**
+ * Makes room in a scratch for one place of a read shape, as MKBatchAddShapePlace adds one, and describes the move
+ * that fills it, to run later by MKBatchRunPlaceJob.
+ * @return 1 when the room is made; 0 when the model cannot be read or the scratch would pass MK_BATCH_VERTICES_MAX
+ */
+int MKBatchReserveShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int handle, const MKMatrix &world,
+                             MKBatchPlaceJob &job);
+
+/** Moves a reserved place's vertices into world space in its stretch of the scratch. */
+void MKBatchRunPlaceJob(const MKBatchPlaceJob &job, MKBatchScratch &scratch);
+
+/**
+ * Adds to a scratch's indices the outward faces of a solid shape's place (its vertices from vertex base of the
+ * scratch, placed by world) that may face an eye at eye outside it: the faces turned clearly away from it lie
+ * behind the solid's other faces and would draw nothing, culled or not, while the rasteriser would still do their
+ * vertex work. @return the faces added; 0 for a shape that is not a solid
+ */
+uint32_t MKBatchAddFacingFaces(MKBatchScratch &scratch, const MKPartShape &shape, uint32_t base, const MKMatrix &world,
+                               const Vector4 &eye);
+
+/**
  * Puts a scratch of shape places (MKBatchAddShapePlace) into a streamed batch: the vertices are refilled with
  * discard, while the index buffer repeats the shape's triangles (its closed solid's outward ones when outward is
- * 1) for each place and is filled only when it must grow.
+ * 1) for each place and is filled only when it must grow; a scratch that gathered its places' facing faces
+ * (MKBatchAddFacingFaces) streams those instead.
  * @return 1 when the batch holds the scratch
  */
 int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, const MKPartShape &shape, int outward,

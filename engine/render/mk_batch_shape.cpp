@@ -187,6 +187,27 @@ static int MKClosedOutward(const MKModel *m, const MKPartShape &shape, const std
     return 1;
 }
 
+/** The planes of the faces t that close up a shape's solid, and how far its corners reach from the origin. */
+static void MKShapePlanes(const MKModel *m, MKPartShape &shape, const std::vector<uint16_t> &t)
+{
+    shape.solid = 1;
+    shape.planes.resize(t.size() / 3 * 4);
+    shape.reach = 0.0f;
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+        float p[3][3], normal[3], face[3];
+        for (int k = 0; k < 3; k++) {
+            MKShapeVertex(m, shape, t[i + k], p[k], normal);
+            shape.reach = std::max(shape.reach, std::sqrt(p[k][0] * p[k][0] + p[k][1] * p[k][1] + p[k][2] * p[k][2]));
+        }
+        MKFaceNormal(p[0], p[1], p[2], face);
+        const float length = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
+        const float scale = length > 0.0f ? 1.0f / length : 0.0f; // a face of no area stays: it faces every way
+        float *plane = &shape.planes[i / 3 * 4];
+        for (int k = 0; k < 3; k++) plane[k] = face[k] * scale;
+        plane[3] = plane[0] * p[0][0] + plane[1] * p[0][1] + plane[2] * p[0][2];
+    }
+}
+
 /**
  * The shape's one-way faces, when every triangle comes with as many reverses over the same corners, and whether
  * they close up as a solid's outward faces.
@@ -195,6 +216,8 @@ static void MKShapeOneWay(const MKModel *m, MKPartShape &shape)
 {
     shape.oneWay.clear();
     shape.closed = 0;
+    shape.solid = 0;
+    shape.planes.clear();
     const std::vector<uint16_t> &t = shape.triangles;
     const size_t count = t.size() / 3;
     /** The triangles over one set of corners: their count one way less the other, and the way that is kept
@@ -214,8 +237,13 @@ static void MKShapeOneWay(const MKModel *m, MKPartShape &shape)
         pairs[keys[i]].balance += ways[i];
     }
     for (const auto &p : pairs)
-        if (p.second.balance != 0)
+        if (p.second.balance != 0) {
+            // Faces given one way only (no two over the same corners) may close up as a solid of their own.
+            if (pairs.size() == count && std::find(ways.begin(), ways.end(), 0) == ways.end() &&
+                MKClosedOutward(m, shape, t))
+                MKShapePlanes(m, shape, t);
             return;
+        }
     // Each set of corners keeps the way its normals point, told by the first of its triangles whose normals tell.
     for (size_t i = 0; i < count; i++) {
         Pair &p = pairs[keys[i]];
@@ -236,6 +264,8 @@ static void MKShapeOneWay(const MKModel *m, MKPartShape &shape)
             shape.oneWay.insert(shape.oneWay.end(), {t[3 * i], t[3 * i + 1], t[3 * i + 2]});
     }
     shape.closed = told && !shape.oneWay.empty() && MKClosedOutward(m, shape, shape.oneWay);
+    if (shape.closed)
+        MKShapePlanes(m, shape, shape.oneWay);
 }
 
 int MKPartShapeRead(MKPartShape &shape, int handle, int part, int oneWay)
@@ -244,6 +274,9 @@ int MKPartShapeRead(MKPartShape &shape, int handle, int part, int oneWay)
     shape.triangles.clear();
     shape.oneWay.clear();
     shape.closed = 0;
+    shape.planes.clear();
+    shape.reach = 0.0f;
+    shape.solid = 0;
     const MKModel *m = nullptr;
     const MKModelPart *p = MKBatchablePart(handle, part, &m);
     if (!p || !MKBatchTriangles(m, p, shape.triangles))

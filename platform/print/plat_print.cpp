@@ -338,15 +338,28 @@ static cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsi
     return CAIRO_STATUS_WRITE_ERROR;
 }
 
+/** @return why the PDF could not be made: a folder that is not there is named, as the system's "No such file or
+ *  directory" does not say which part is missing */
+static std::string OpenFailure(const std::string &path, int reason)
+{
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (reason == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, error))
+        return "folder not found: " + folder.string();
+    return std::strerror(reason);
+}
+
 PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
 {
     if (documentName == nullptr) return nullptr;
     const std::string path = gPrintPathSource(documentName);
-    const std::string temporaryPath = path + ".part";
+    // The process id keeps two copies printing into one folder apart, and tells a later listing of the folder
+    // whether the writer of a file left behind is gone.
+    const std::string temporaryPath = path + "." + std::to_string(getpid()) + ".part";
     errno = 0;
     FILE *file = std::fopen(temporaryPath.c_str(), "wb");
     if (file == nullptr) {
-        if (failure != nullptr) *failure = NotWritten(path, std::strerror(StepError(false)));
+        if (failure != nullptr) *failure = NotWritten(path, OpenFailure(path, StepError(false)));
         return nullptr;
     }
     auto *job = new PrintJob;

@@ -7,6 +7,7 @@
 
 #include "platform/system/plat_system.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,6 +270,25 @@ static int PlatRegParseFile(PlatRegistry *registry, FILE *file, int *first_skipp
     return skipped;
 }
 
+/** Why the last PlatRegistryOpen or PlatRegistrySave failed, in the system's words. */
+static std::string plat_reg_reason;
+
+const char *PlatRegistryFailureReason()
+{
+    return plat_reg_reason.c_str();
+}
+
+/** Refuses a store that cannot be read: says why, closes fd when it is open and frees the store. */
+static PlatRegistry *PlatRegRefuse(PlatRegistry *registry, const char *path, const char *why, int fd)
+{
+    plat_reg_reason = why;
+    PlatRegLog("Cannot read the settings store %s: %s\n", path, why);
+    if (fd >= 0)
+        close(fd);
+    delete registry;
+    return nullptr;
+}
+
 PlatRegistry *PlatRegistryOpen(const char *path)
 {
     char default_path[4096];
@@ -279,32 +299,29 @@ PlatRegistry *PlatRegistryOpen(const char *path)
     }
     PlatRegistry *registry = new PlatRegistry;
     registry->path = path;
-    FILE *file = fopen(path, "r");
-    if (!file) {
+    plat_reg_reason.clear();
+    // Opened without waiting: a FIFO would otherwise hold the program before any window until something wrote
+    // into it. It is then refused below, as is everything but a regular file.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno == ENOENT)
             return registry;
-        PlatRegLog("Cannot read the settings store %s: %s\n", path, strerror(errno));
-        delete registry;
-        return nullptr;
+        return PlatRegRefuse(registry, path, strerror(errno), -1);
     }
     // A folder opens for reading but reads as nothing: taking it for an empty store would let
     // the program run on defaults and then fail every save.
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        PlatRegLog("Cannot read the settings store %s: not a file\n", path);
-        fclose(file);
-        delete registry;
-        return nullptr;
-    }
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return PlatRegRefuse(registry, path, "not a regular file", fd);
+    FILE *file = fdopen(fd, "r");
+    if (!file)
+        return PlatRegRefuse(registry, path, strerror(errno), fd);
     int first_skipped = 0;
     int skipped = PlatRegParseFile(registry, file, &first_skipped);
     bool failed = ferror(file) != 0;
     fclose(file);
-    if (failed) {
-        PlatRegLog("Cannot read the settings store %s\n", path);
-        delete registry;
-        return nullptr;
-    }
+    if (failed)
+        return PlatRegRefuse(registry, path, "read error", -1);
     if (skipped > 0) {
         registry->backup_pending = true;
         PlatRegLog("%s: %d line%s could not be read (the first is line %d); the first save keeps the file as %s%s\n",
@@ -424,7 +441,8 @@ int PlatRegistrySave(const PlatRegistry *registry)
         std::string backup = registry->path + PLAT_REG_BACKUP_SUFFIX;
         if (!std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, error) &&
             std::filesystem::exists(path)) {
-            PlatRegLog("Cannot keep the settings store as %s: %s\n", backup.c_str(), error.message().c_str());
+            plat_reg_reason = error.message();
+            PlatRegLog("Cannot keep the settings store as %s: %s\n", backup.c_str(), plat_reg_reason.c_str());
             return 0;
         }
         registry->backup_pending = false;
@@ -432,7 +450,8 @@ int PlatRegistrySave(const PlatRegistry *registry)
     std::string temporary = registry->path + ".tmp." + std::to_string((long)getpid());
     FILE *file = fopen(temporary.c_str(), "w");
     if (!file) {
-        PlatRegLog("Cannot write the settings store %s: %s\n", temporary.c_str(), strerror(errno));
+        plat_reg_reason = strerror(errno);
+        PlatRegLog("Cannot write the settings store %s: %s\n", temporary.c_str(), plat_reg_reason.c_str());
         return 0;
     }
     fprintf(file, "%s\n", PLAT_REG_HEADER);
@@ -441,10 +460,19 @@ int PlatRegistrySave(const PlatRegistry *registry)
         for (const PlatRegValue &v : k.values)
             PlatRegWriteValue(file, v);
     }
+    errno = 0;
     bool good = fflush(file) == 0 && fsync(fileno(file)) == 0;
+    int reason = good ? 0 : errno;
     good = (fclose(file) == 0) && good;
-    if (!good || rename(temporary.c_str(), registry->path.c_str()) != 0) {
-        PlatRegLog("Cannot write the settings store %s\n", registry->path.c_str());
+    if (reason == 0 && !good)
+        reason = errno;
+    if (good && rename(temporary.c_str(), registry->path.c_str()) != 0) {
+        good = false;
+        reason = errno;
+    }
+    if (!good) {
+        plat_reg_reason = strerror(reason != 0 ? reason : EIO);
+        PlatRegLog("Cannot write the settings store %s: %s\n", registry->path.c_str(), plat_reg_reason.c_str());
         remove(temporary.c_str());
         return 0;
     }

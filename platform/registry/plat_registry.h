@@ -35,7 +35,7 @@ int PlatRegistryDefaultPath(char *buffer, size_t size);
  *  Lines that cannot be read are skipped, with one line on standard error giving how many and
  *  the first one's number; the store's first save then keeps the old file beside the new one as
  *  path + ".bak". Returns the store, or null when something other than a file stands at path or
- *  the file cannot be read. */
+ *  the file cannot be read. The file is opened without waiting, so a FIFO at path is refused, not waited on. */
 PlatRegistry *PlatRegistryOpen(const char *path);
 
 /** Frees the store without saving; null is ignored. */
@@ -69,6 +69,10 @@ int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char 
  *  when the file could not be written, or a file that held unreadable lines could not be kept
  *  as its ".bak" copy (the old file is then left as it was). */
 int PlatRegistrySave(const PlatRegistry *registry);
+
+/** Returns why the last PlatRegistryOpen or PlatRegistrySave that failed did so, in the system's words (a
+ *  store that is not a regular file: "not a regular file"); "" before any failed. */
+const char *PlatRegistryFailureReason();
 
 /** Leaves out every line the store would write to standard error (1), or writes them again (0):
  *  fuzzing reads millions of damaged stores. */

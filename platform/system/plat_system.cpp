@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -134,59 +135,84 @@ static int PlatTryInstanceLock(const char *folder, const char *name, char *path,
     return 1;
 }
 
+/** Checks that a lock folder is the user's alone: a folder others could write, or someone else's, could have its
+ *  lock taken or its file replaced. Returns 1, or 0 with why into why. */
+static int PlatOwnFolder(const char *folder, const char **why)
+{
+    struct stat st;
+    if (lstat(folder, &st) != 0) {
+        *why = strerror(errno);
+        return 0;
+    }
+    *why = !S_ISDIR(st.st_mode) ? "not a folder"
+           : st.st_uid != getuid() ? "owned by another user"
+           : (st.st_mode & 022) != 0 ? "others can write it"
+           : (st.st_mode & 077) != 0 ? "others can read it"
+           : nullptr;
+    return *why == nullptr;
+}
+
 /** Makes or finds the user's own lock folder in the temporary folder, written into folder.
- *  Returns 1, or 0 with errno set when it cannot be made or is not the user's alone. */
-static int PlatUserLockFolder(char *folder, size_t size)
+ *  Returns 1, or 0 with why into why when it cannot be made or is not the user's alone. */
+static int PlatUserLockFolder(char *folder, size_t size, const char **why)
 {
     const char *tmp = getenv("TMPDIR");
     if (snprintf(folder, size, "%s/corvell-miniverse-2-%u", tmp && *tmp ? tmp : "/tmp", (unsigned)getuid()) >=
         (int)size) {
-        errno = ENAMETOOLONG;
+        *why = strerror(ENAMETOOLONG);
         return 0;
     }
-    if (mkdir(folder, 0700) != 0 && errno != EEXIST)
-        return 0;
-    struct stat st;
-    if (lstat(folder, &st) != 0)
-        return 0;
-    // Someone else's folder, or one others may write, could have its lock taken or its file replaced.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
-        errno = EACCES;
+    if (mkdir(folder, 0700) != 0 && errno != EEXIST) {
+        *why = strerror(errno);
         return 0;
     }
-    return 1;
+    return PlatOwnFolder(folder, why);
 }
 
-/** Adds "path: why" for the failure errno holds to the list of places tried. */
-static void PlatNoteTried(std::string &tried, const char *path)
+/** Adds "path: why" to the list of places tried. */
+static void PlatNoteTried(std::string &tried, const char *path, const char *why)
 {
-    tried += std::string(tried.empty() ? "" : "; ") + path + ": " + strerror(errno);
+    tried += std::string("\n") + path + ": " + why; // a line each: a message box does not wrap a long path
+}
+
+/** Tries the lock in a folder that passed its checks, noting a failure in tried. Returns as PlatTryInstanceLock. */
+static int PlatTryNoted(const char *folder, const char *name, std::string &tried)
+{
+    char path[4096];
+    int taken = PlatTryInstanceLock(folder, name, path, sizeof(path));
+    if (taken < 0)
+        PlatNoteTried(tried, path, strerror(errno));
+    return taken;
 }
 
 int PlatInstanceLock(const char *name, char *reason, size_t reason_size)
 {
-    char path[4096];
     std::string tried;
+    const char *why = nullptr;
+    int taken = -1;
+    // The runtime folder must be the user's alone, as the desktop's rules require of it: in a shared one another
+    // user could hold the lock and keep this user's copy from starting.
     const char *runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {
-        int taken = PlatTryInstanceLock(runtime, name, path, sizeof(path));
-        if (taken >= 0)
+        if (!PlatOwnFolder(runtime, &why))
+            PlatNoteTried(tried, runtime, why);
+        else if ((taken = PlatTryNoted(runtime, name, tried)) >= 0)
             return taken;
-        PlatNoteTried(tried, path);
     }
     char own[4096];
-    if (!PlatUserLockFolder(own, sizeof(own))) {
-        PlatNoteTried(tried, own);
-    } else {
-        int taken = PlatTryInstanceLock(own, name, path, sizeof(path));
-        if (taken >= 0)
-            return taken;
-        PlatNoteTried(tried, path);
-    }
+    if (!PlatUserLockFolder(own, sizeof(own), &why))
+        PlatNoteTried(tried, own, why);
+    else if ((taken = PlatTryNoted(own, name, tried)) >= 0)
+        return taken;
     if (reason && reason_size)
-        snprintf(reason, reason_size, "Cannot make the lock file that keeps a second copy from starting (%s)",
+        snprintf(reason, reason_size, "Cannot make the lock file that keeps a second copy from starting:%s",
                  tried.c_str());
     return -1;
+}
+
+int PlatProcessGone(int pid)
+{
+    return pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
 }
 
 int PlatInstanceUnlock(const char *name)

@@ -26,13 +26,18 @@ PlatTimer *PlatTimerStart(unsigned period_ms, void (*fn)(void *arg), void *arg);
 void PlatTimerStop(PlatTimer *timer);
 
 /** Tries to take the lock of the given name that keeps a second copy of a program from running for the same
- *  user: a file locked with flock in $XDG_RUNTIME_DIR, or, when it cannot be made there, in a folder of the
+ *  user: a file locked with flock in $XDG_RUNTIME_DIR when that is a folder of the user's own that others cannot
+ *  write (mode 0700; another is not used, since its owner could hold the lock), or, else, in a folder of the
  *  user's own in the temporary folder ($TMPDIR, else /tmp), corvell-miniverse-2-<uid>, made readable by its
  *  owner only (a folder of that name that someone else owns or others may write is not used). The lock is held
  *  until PlatInstanceUnlock or the end of the process. Returns 1 when this call took it, 0 when it is held (by
  *  another process, or by an earlier call of this one), -1 when no lock file could be made; then reason (when
  *  given) receives the files tried and why each failed. */
 int PlatInstanceLock(const char *name, char *reason = nullptr, size_t reason_size = 0);
+
+/** Returns 1 when no process of the given id runs any more (one that runs under another user counts as
+ *  running), else 0. */
+int PlatProcessGone(int pid);
 
 /** Releases a lock that PlatInstanceLock took. Returns 1, or 0 when this process does not hold it. */
 int PlatInstanceUnlock(const char *name);

@@ -4,8 +4,9 @@
  * A maximal layout runs 32 rakes of 32 vehicles, and each vehicle places a dozen models (body nodes, bogies,
  * wheels, rods): drawn one by one that is ten thousand draws and as many rounds of material and texture
  * changes a frame, which a software rasteriser charges for far more than for the vertices. Vehicles move, so
- * their models cannot stay in static buffers; instead every placed model of every vehicle is moved into world
- * space on the processor as the vehicles are drawn and gathered per model part (mk_batch.h), and each part is
+ * their models cannot stay in static buffers; instead every placed model of every vehicle is gathered per model
+ * part (mk_batch.h) and, once the frame's places are known, moved into world space on the processor in slices
+ * on the engine's slice helpers, each place into its own stretch of its part's scratch, and each part is
  * drawn once a frame from a dynamic buffer refilled with discard: one draw per kind of vehicle and part, with
  * the part's material, textures and lights set once. Only the vertices are streamed: a part's triangles are read
  * once into its group's shape, and its batches keep an index buffer that repeats them place after place.
@@ -26,10 +27,12 @@
  */
 #include "railway/trains/rake_batch.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/mk_tasks.h"
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
@@ -69,11 +72,23 @@ struct PartGroup {
     uint32_t whole;                 ///< 1 when its places draw every face, else the outward ones where known
     MKPartShape shape;              ///< the part's triangles, read once
     MKBatchSeries series;           ///< the batches this frame's places fill
+    std::vector<MKBatchScratch> pending; ///< this frame's places, a batch's worth in each, their vertices to move
+    uint32_t pendingUsed;           ///< scratches of pending in use
 };
+
+/** A place whose vertices are still to be moved: in its group's pending scratch. */
+struct GroupJob {
+    uint32_t group, scratch;
+    MKBatchPlaceJob job;
+};
+
+constexpr uint32_t kJobSlices = 16; ///< the frame's vertex moves are split into this many slices
 
 std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
 std::vector<PartGroup> sGroups;
+std::vector<GroupJob> sJobs; ///< the frame's places, in the order they were added
 RakeBatchStats sStats;
+int sLeaveOutBackFaces = 1;
 
 PartKey KeyOf(const MKModel &level, float alpha, int part, uint32_t whole)
 {
@@ -116,10 +131,76 @@ auto Upload(PartGroup &group)
     };
 }
 
-/** Uploads the group's places gathered so far into its next batch. */
+/** Moves the vertices of a run of the frame's places; a job of no vertices was run already. */
+void RunJobs(size_t first, size_t end)
+{
+    for (size_t k = first; k < end; k++) {
+        const GroupJob &j = sJobs[k];
+        if (j.job.count)
+            MKBatchRunPlaceJob(j.job, sGroups[j.group].pending[j.scratch]);
+    }
+}
+
+/** The jobs of one slice: each slice its own run of the list, which touches its own stretches of the scratches. */
+void RunJobSlice(void *, uint32_t slice)
+{
+    const size_t each = sJobs.size() / kJobSlices, over = sJobs.size() % kJobSlices;
+    const size_t first = slice * each + std::min<size_t>(slice, over);
+    RunJobs(first, first + each + (slice < over ? 1 : 0));
+}
+
+/** Uploads the group's pending places, their vertices moved, into its next batches, one a scratch. */
+void UploadPending(PartGroup &group)
+{
+    for (uint32_t k = 0; k < group.pendingUsed; k++) {
+        MKBatchSeries &series = group.series;
+        if (series.used == series.batches.size())
+            series.batches.push_back(MKPartBatch{});
+        if (Upload(group)(series.batches[series.used], group.pending[k]))
+            series.used++;
+    }
+    group.pendingUsed = 0;
+}
+
+/** Moves the vertices of a group's pending places at once and uploads them: before its shape changes. */
 void Flush(PartGroup &group)
 {
-    MKBatchSeriesFlush(group.series, Upload(group));
+    const uint32_t index = static_cast<uint32_t>(&group - sGroups.data());
+    for (size_t k = 0; k < sJobs.size(); k++)
+        if (sJobs[k].group == index) {
+            RunJobs(k, k + 1);
+            sJobs[k].job.count = 0;
+        }
+    UploadPending(group);
+}
+
+/**
+ * Makes room for one place of the group's shape in its pending scratch, a new one when the last is full, and
+ * keeps the move of its vertices for later. @return 1 when the place has its room
+ */
+int Reserve(PartGroup &group, int drawn, const MKMatrix &world)
+{
+    GroupJob j{static_cast<uint32_t>(&group - sGroups.data()), 0, {}};
+    auto reserve = [&] {
+        j.scratch = group.pendingUsed - 1;
+        MKBatchScratch &scratch = group.pending[j.scratch];
+        if (!MKBatchReserveShapePlace(scratch, group.shape, drawn, world, j.job))
+            return 0;
+        if (sLeaveOutBackFaces && !group.whole)
+            MKBatchAddFacingFaces(scratch, group.shape, scratch.vertexCount - j.job.count, world, g_mkCamera.eye);
+        return 1;
+    };
+    if (group.pendingUsed == 0 || !reserve()) {
+        if (group.pendingUsed && group.pending[group.pendingUsed - 1].vertexCount == 0)
+            return 0; // no room even in an empty scratch
+        if (group.pendingUsed == group.pending.size())
+            group.pending.emplace_back();
+        MKBatchBegin(group.pending[group.pendingUsed++]);
+        if (!reserve())
+            return 0;
+    }
+    sJobs.push_back(j);
+    return 1;
 }
 
 /**
@@ -169,7 +250,9 @@ void BeginRakeBatches()
     for (PartGroup &group : sGroups) {
         MKBatchSeriesBegin(group.series);
         group.places = 0;
+        group.pendingUsed = 0;
     }
+    sJobs.clear();
 }
 
 void CountRakeModelsLeftOut(uint32_t wheelsAndRods, uint32_t bogies)
@@ -208,16 +291,14 @@ void AddRakeModel(uint32_t model)
             group.lightSet = m->lightSet;
         }
         group.places++;
-        MKBatchSeriesAdd(
-            group.series,
-            [&](MKBatchScratch &scratch) { return MKBatchAddShapePlace(scratch, group.shape, drawn, world); },
-            Upload(group));
+        Reserve(group, drawn, world);
     }
     sStats.places++;
 }
 
-void DrawRakeBatches()
+void DrawRakeBatches(uint32_t helpers)
 {
+    MKTaskRunSlices(RunJobSlice, nullptr, kJobSlices, helpers);
     int plainStages = 0;
     for (PartGroup &group : sGroups) {
         if (group.places == 0) {
@@ -226,7 +307,7 @@ void DrawRakeBatches()
             continue;
         }
         group.idle = 0;
-        Flush(group);
+        UploadPending(group);
         sStats.groups++;
         plainStages = UsePlainStagesFor(group, plainStages);
         for (uint32_t b = 0; b < group.series.used; b++)
@@ -234,11 +315,17 @@ void DrawRakeBatches()
     }
 }
 
+void SetRakeBatchesLeaveOutBackFaces(int leaveOut)
+{
+    sLeaveOutBackFaces = leaveOut;
+}
+
 void ReleaseRakeBatches()
 {
     for (PartGroup &group : sGroups) MKBatchSeriesRelease(group.series);
     sGroups.clear();
     sIndex.clear();
+    sJobs.clear();
 }
 
 const RakeBatchStats &GetRakeBatchStats()

@@ -26,8 +26,13 @@ void AddRakeModel(uint32_t model);
 /** Counts wheels and rods, and bogies, that their vehicle left out beyond the detail distance, before placing them. */
 void CountRakeModelsLeftOut(uint32_t wheelsAndRods, uint32_t bogies);
 
-/** Draws what the frame gathered: each model part's batch with its own material, once. */
-void DrawRakeBatches();
+/** Draws what the frame gathered: each model part's batch with its own material, once. The places' vertices are
+ *  moved into world space first, in slices on the caller and up to helpers of the engine's slice helpers. */
+void DrawRakeBatches(uint32_t helpers = 0);
+
+/** Whether the batches leave out the faces of a closed solid turned clearly away from the eye (1, the default), which
+ *  the solid's other faces hide, or stream every outward face (0). */
+void SetRakeBatchesLeaveOutBackFaces(int leaveOut);
 
 /** Lets go of the batches' buffers (the device is being lost or reset); the next frame makes them again. */
 void ReleaseRakeBatches();

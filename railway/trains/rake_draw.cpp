@@ -19,9 +19,12 @@
  */
 #include "railway/trains/rake_draw.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_tasks.h"
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_lights.h"
@@ -578,12 +581,17 @@ static int TooSmallToSee(const ModelFrame &f)
     return GearTooSmallAt(m->sphere.w, std::sqrt(MKBatchEyeDistance2(*m, FrameMatrix(f))));
 }
 
+/** Wheels and rods, and bogies, that vehicles left out as too small to see. */
+struct LeftOut {
+    uint32_t wheelsAndRods = 0, bogies = 0;
+};
+
 /**
  * What of a vehicle is worth placing for the batches: when even the nearest its wheels and rods (then its bogies)
  * can come to the eye leaves the largest of them too small to see, none of them would be drawn, and they are
  * counted as left out without being placed.
  */
-static uint32_t ModelsWorthPlacing(const StockKind &kind, const GroupPlace *places)
+static uint32_t ModelsWorthPlacing(const StockKind &kind, const GroupPlace *places, LeftOut &leftOut)
 {
     const StockKindGeometry &g = kind.geometry;
     if (!g.read)
@@ -592,11 +600,39 @@ static uint32_t ModelsWorthPlacing(const StockKind &kind, const GroupPlace *plac
     NearestVehicleGear(kind, places, g_mkCamera.eye, gear, bogies);
     if (!GearTooSmallAt(g.gearRadius, gear))
         return PLACE_ALL;
-    CountRakeModelsLeftOut(g.gearFrames, 0);
+    leftOut.wheelsAndRods += g.gearFrames;
     if (!GearTooSmallAt(g.bogieRadius, bogies))
         return PLACE_BODY_AND_BOGIES;
-    CountRakeModelsLeftOut(0, g.bogieFrames);
+    leftOut.bogies += g.bogieFrames;
     return PLACE_BODY;
+}
+
+/**
+ * Places every model of a vehicle from its groups' places, lights it and marks its body drawn, and hands each
+ * model on to take(model): all of them (batched 0), or (batched 1) those the batches would not leave out as too
+ * small to see, which are counted. It touches the vehicle's own model records alone, so that vehicles can be
+ * placed on several threads at once.
+ */
+template <class Take>
+static void PlaceVehicle(RakeVehicle &vehicle, const GroupPlace *places, int batched, VehicleFrames &frames,
+                         LeftOut &leftOut, Take &&take)
+{
+    const uint32_t placed = batched ? ModelsWorthPlacing(*vehicle.kind, places, leftOut) : PLACE_ALL;
+    if (!PlaceVehicleModels(*vehicle.kind, places, vehicle.wheelAngles, EngineModelQuery(), placed, frames))
+        return;
+    for (uint32_t i = 0; i < frames.count; i++) {
+        const ModelFrame &f = frames.frames[i];
+        int h = (int)f.model;
+        if (batched && TooSmallToSee(f)) {
+            (f.role == FRAME_BOGIE ? leftOut.bogies : leftOut.wheelsAndRods)++;
+            continue;
+        }
+        ApplyFrame(f);
+        MKModelUpdateLights(h, 8);
+        if (f.role == FRAME_BODY)
+            MKModelSetVisible(h, 0);
+        take(f.model);
+    }
 }
 
 /** Places every model of a vehicle and gives each to the frame's batches, or (batched 0) renders it at once. */
@@ -604,27 +640,16 @@ static void PlaceAndDrawVehicle(RakeVehicle &vehicle, int batched)
 {
     GroupPlace places[kMaxBogieGroups];
     static VehicleFrames frames;
+    LeftOut leftOut;
     if (!VehicleGroupPlaces(vehicle, places))
         return;
-    const uint32_t placed = batched ? ModelsWorthPlacing(*vehicle.kind, places) : PLACE_ALL;
-    if (!PlaceVehicleModels(*vehicle.kind, places, vehicle.wheelAngles, EngineModelQuery(), placed, frames))
-        return;
-    for (uint32_t i = 0; i < frames.count; i++) {
-        const ModelFrame &f = frames.frames[i];
-        int h = (int)f.model;
-        if (batched && TooSmallToSee(f)) {
-            CountRakeModelsLeftOut(f.role != FRAME_BOGIE, f.role == FRAME_BOGIE);
-            continue;
-        }
-        ApplyFrame(f);
-        MKModelUpdateLights(h, 8);
-        if (f.role == FRAME_BODY)
-            MKModelSetVisible(h, 0);
+    PlaceVehicle(vehicle, places, batched, frames, leftOut, [batched](uint32_t model) {
         if (batched)
-            AddRakeModel(f.model);
+            AddRakeModel(model);
         else
-            MKRenderModel(h);
-    }
+            MKRenderModel((int)model);
+    });
+    CountRakeModelsLeftOut(leftOut.wheelsAndRods, leftOut.bogies);
 }
 
 void DrawRakeVehicle(RakeVehicle &vehicle)
@@ -649,9 +674,8 @@ static void UsePlainTextureStages()
 }
 
 /** Every vehicle of every rake in use, in rake and vehicle order. */
-static void ForEachVehicle(void (*draw)(RakeVehicle &vehicle))
+static void ForEachRakeVehicle(void (*draw)(RakeVehicle &vehicle))
 {
-    UsePlainTextureStages();
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         Rake &rake = gRakes.rakes[r];
         if (!rake.inUse)
@@ -661,11 +685,100 @@ static void ForEachVehicle(void (*draw)(RakeVehicle &vehicle))
     }
 }
 
+/** The same, with the stages the vehicles draw with set first. */
+static void ForEachVehicle(void (*draw)(RakeVehicle &vehicle))
+{
+    UsePlainTextureStages();
+    ForEachRakeVehicle(draw);
+}
+
+void RakeVehicleSlice(uint32_t vehicles, uint32_t slices, uint32_t slice, uint32_t &first, uint32_t &end)
+{
+    const uint32_t each = slices ? vehicles / slices : 0, over = slices ? vehicles % slices : 0;
+    first = slice < slices ? slice * each + std::min(slice, over) : vehicles;
+    end = slice < slices ? first + each + (slice < over ? 1u : 0u) : vehicles;
+}
+
+namespace {
+
+constexpr uint32_t kPlaceSlices = 16; ///< more than the helpers, so that a slow slice holds none of them up long
+
+/** One slice of the frame's vehicles, placed on whichever thread takes it: what it placed, in order. */
+struct PlaceSlice {
+    VehicleFrames frames;
+    std::vector<uint32_t> models; ///< the models to batch, in vehicle order
+    LeftOut leftOut;
+};
+
+/** The frame's vehicles in rake and vehicle order, with their groups' places, and the slices placing them. */
+struct FramePlacing {
+    std::vector<RakeVehicle *> vehicles;
+    std::vector<GroupPlace> places; ///< kMaxBogieGroups a vehicle
+    PlaceSlice slices[kPlaceSlices];
+};
+
+FramePlacing sPlacing;
+uint32_t sPlacementHelpers = MK_SLICE_HELPERS_MAX;
+
+void PlaceVehicleSlice(void *, uint32_t slice)
+{
+    PlaceSlice &s = sPlacing.slices[slice];
+    s.models.clear();
+    s.leftOut = LeftOut{};
+    uint32_t first, end;
+    RakeVehicleSlice((uint32_t)sPlacing.vehicles.size(), kPlaceSlices, slice, first, end);
+    for (uint32_t v = first; v < end; v++)
+        if (RakeVehicle *vehicle = sPlacing.vehicles[v])
+            PlaceVehicle(*vehicle, &sPlacing.places[(size_t)v * kMaxBogieGroups], 1, s.frames, s.leftOut,
+                         [&s](uint32_t model) { s.models.push_back(model); });
+}
+
+/**
+ * Reads every vehicle's group places on the drawing thread (moving a track position marks the pieces it stands on
+ * occupied, which vehicles share). @return 1 when every vehicle's kind keeps its geometry read, which its
+ * placement then only reads: else placing it would read the shapes into one shared record, and the vehicles are
+ * placed on the drawing thread alone.
+ */
+int GatherVehicles()
+{
+    sPlacing.vehicles.clear();
+    ForEachRakeVehicle([](RakeVehicle &vehicle) { sPlacing.vehicles.push_back(&vehicle); });
+    sPlacing.places.resize(sPlacing.vehicles.size() * kMaxBogieGroups);
+    int shared = 1;
+    for (size_t v = 0; v < sPlacing.vehicles.size(); v++) {
+        RakeVehicle &vehicle = *sPlacing.vehicles[v];
+        if (!VehicleGroupPlaces(vehicle, &sPlacing.places[v * kMaxBogieGroups]))
+            sPlacing.vehicles[v] = nullptr; // no kind: nothing to place
+        else if (!vehicle.kind->geometry.read)
+            shared = 0;
+    }
+    return shared;
+}
+
+} // namespace
+
+void SetRakePlacementHelpers(uint32_t helpers)
+{
+    sPlacementHelpers = helpers;
+}
+
+/*
+ * The vehicles are placed in slices, on the engine's slice helpers as well as the drawing thread: each vehicle
+ * writes only its own model records, and each slice its own list of models to batch. The batches then take every
+ * slice's models in slice order, on the drawing thread: the same models in the same order as one vehicle after
+ * another, and so the same picture.
+ */
 void DrawRakesWithoutSounds()
 {
     BeginRakeBatches();
-    ForEachVehicle(DrawRakeVehicle);
-    DrawRakeBatches();
+    UsePlainTextureStages();
+    const int shared = GatherVehicles();
+    MKTaskRunSlices(PlaceVehicleSlice, nullptr, kPlaceSlices, shared ? sPlacementHelpers : 0);
+    for (const PlaceSlice &s : sPlacing.slices) {
+        CountRakeModelsLeftOut(s.leftOut.wheelsAndRods, s.leftOut.bogies);
+        for (uint32_t model : s.models) AddRakeModel(model);
+    }
+    DrawRakeBatches(sPlacementHelpers);
 }
 
 void DrawRakesOneByOne()

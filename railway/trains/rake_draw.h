@@ -127,8 +127,16 @@ void DrawRakeVehicle(RakeVehicle &vehicle);
 /** Sets each rake's sounds and draws every vehicle of every rake in use. */
 void DrawAllRakes();
 
-/** Draws every vehicle of every rake in use and sets no sound: the reflection's draw of the rakes. */
+/** Draws every vehicle of every rake in use and sets no sound: the reflection's draw of the rakes. The vehicles
+ *  are placed in slices on the engine's slice helpers and the drawing thread, and batched in order after. */
 void DrawRakesWithoutSounds();
+
+/** How many slice helpers DrawRakesWithoutSounds places vehicles on besides the drawing thread (0: none). */
+void SetRakePlacementHelpers(uint32_t helpers);
+
+/** The vehicles from first to end (past the last) of slice slice of slices: in order, and together all of them
+ *  once, each slice within one of the others' length. */
+void RakeVehicleSlice(uint32_t vehicles, uint32_t slices, uint32_t slice, uint32_t &first, uint32_t &end);
 
 /** The same draw model by model, every wheel at every distance: the picture the batches must give. */
 void DrawRakesOneByOne();

@@ -40,6 +40,7 @@
 #include "engine/scene/mk_sprite.h"
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/input/plat_input.h"
+#include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
@@ -107,7 +108,6 @@ static uint32_t ReadStoredValues(const PlatRegistry *store, uint32_t (&values)[k
 int ReadSettings()
 {
     AppSettings &s = gApp.settings;
-    MKWindowTitle = "Corvell Vazarev";
     if (MKGetSwitch("fm", nullptr, 0))
         s.fmFlag = 1;
     s.smallControllers = 1;
@@ -117,6 +117,8 @@ int ReadSettings()
 
     // The defaults are the settings program's own, so that its untouched OK changes nothing here.
     PlatRegistry *store = PlatRegistryOpen(nullptr);
+    if (!store)
+        MKPrintf(3, "Settings store not read: the program starts with its defaults\n");
     const PlatRegistry *key = store && PlatRegistryKeyExists(store, kSettingsKey) ? store : nullptr;
     uint32_t v[kSettingCount];
     const uint32_t present = ReadStoredValues(key, v);
@@ -586,6 +588,8 @@ void InstallRailwayProgram()
                                      AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
                                      AppSetMouseOutside};
     MKSetAppHooks(&hooks);
+    // Set before the engine runs: a start-up refused before the settings are read speaks under this title too.
+    MKWindowTitle = "Corvell Vazarev";
     MKRenderInstall();
     MKSceneLayerInstall();
     MKSkinInstall();

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
+#include "platform/system/plat_system.h"
 #include "railway/scenery/scenic/scenic_file.h"
 #include "railway/scenery/table/table_file.h"
 #include "railway/scenery/terrain/terrain_file.h"
@@ -34,7 +36,8 @@
 namespace fs = std::filesystem;
 
 static constexpr int kLogLevel = 3;
-static constexpr char kLayoutTemporarySuffix[] = ".tmp"; ///< a save writes NAME.bin.tmp, then renames it
+static constexpr char kLayoutTemporarySuffix[] = ".tmp"; ///< a save writes NAME.bin.<process id>.tmp, then renames it
+static constexpr char kPrintTemporarySuffix[] = ".part"; ///< a print writes NAME.pdf.<process id>.part, then renames it
 static constexpr uint32_t kMaxStockIds = kMaxRakes * kMaxRakeVehicles; ///< ids a file can need for full rakes
 
 /** Little-endian fields of a block. */
@@ -468,10 +471,19 @@ void SetLayoutFolder(const char *path)
 
 fs::path LayoutFolder()
 {
+    if (!gLayoutFiles.folder.empty()) return fs::path(gLayoutFiles.folder);
+    // Only the default folder is made, and only it: a folder the settings name may be on a drive that is not
+    // mounted, and making it with its parents would fill the local disk in its place.
     std::error_code error;
-    fs::path folder = gLayoutFiles.folder.empty() ? fs::current_path(error) / "saves" : fs::path(gLayoutFiles.folder);
-    if (!fs::exists(folder, error)) fs::create_directories(folder, error);
+    fs::path folder = fs::current_path(error) / "saves";
+    fs::create_directory(folder, error);
     return folder;
+}
+
+uint32_t LayoutFolderMissing()
+{
+    std::error_code error;
+    return !fs::is_directory(LayoutFolder(), error);
 }
 
 void SetLayoutName(const char *name)
@@ -556,12 +568,20 @@ static int WriteLayoutFile(LayoutFileSink &sink)
     return reason != 0 ? reason : closed;
 }
 
+/** @return path with ".<this process's id>" and suffix added: copies sharing a folder never write one file */
+static fs::path TemporaryOf(const fs::path &path, const char *suffix)
+{
+    fs::path temporary = path;
+    temporary += "." + std::to_string(getpid()) + suffix;
+    return temporary;
+}
+
 uint32_t LayoutSaveLimited(size_t limit)
 {
     fs::path folder = LayoutFolder();
     fs::path path = folder / (NameOrUntitled() + ".bin");
-    fs::path temporary = path;
-    temporary += kLayoutTemporarySuffix;
+    if (LayoutFolderMissing()) return ReportFailure("COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND", folder);
+    fs::path temporary = TemporaryOf(path, kLayoutTemporarySuffix);
     LayoutFileSink sink;
     sink.limit = limit;
     errno = 0;
@@ -587,6 +607,7 @@ uint32_t LayoutLoad(const char *fileName)
 {
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
     std::error_code error;
+    if (LayoutFolderMissing()) return ReportFailure("COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND", LayoutFolder());
     uintmax_t size = fs::file_size(path, error);
     if (fileName == nullptr || fileName[0] == 0) return ReportFailure("COULDN'T LOAD LAYOUT", path);
     if (error) return ReportFailure("COULDN'T LOAD LAYOUT", path, error.value());
@@ -621,6 +642,13 @@ uint32_t LayoutExists()
     return 1;
 }
 
+/** @return 1 when text ends with tail */
+static bool EndsWith(const std::string &text, const char *tail)
+{
+    const size_t size = std::strlen(tail);
+    return text.size() >= size && text.compare(text.size() - size, size, tail) == 0;
+}
+
 std::string LayoutRowToName(const std::string &fileName)
 {
     if (fileName.size() > 3 && fileName.compare(fileName.size() - 4, 4, ".bin") == 0)
@@ -628,14 +656,32 @@ std::string LayoutRowToName(const std::string &fileName)
     return fileName;
 }
 
-/** @return 1 when a folder entry is what a save left behind when it was cut short: a regular file "NAME.bin.tmp" */
+/** @return 1 when name ends in ".<digits>" and suffix, with the digits, a process id, in pid */
+static uint32_t SplitTemporaryName(const std::string &name, const char *suffix, std::string &front, long &pid)
+{
+    const size_t suffixSize = std::strlen(suffix);
+    if (name.size() <= suffixSize || name.compare(name.size() - suffixSize, suffixSize, suffix) != 0) return 0;
+    size_t end = name.size() - suffixSize, digits = end;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) digits--;
+    if (digits == end || end - digits > 9 || digits < 2 || name[digits - 1] != '.') return 0;
+    pid = std::stol(name.substr(digits, end - digits));
+    front = name.substr(0, digits - 1);
+    return 1;
+}
+
+/** @return 1 when a folder entry is what a save or a print left behind when it was cut short: a regular file
+ *  "NAME.bin.<id>.tmp" or "NAME.pdf.<id>.part" whose writing process, <id>, has ended */
 static uint32_t IsStaleTemporary(const fs::directory_entry &entry)
 {
-    static const std::string suffix = std::string(".bin") + kLayoutTemporarySuffix;
     std::error_code error;
-    std::string name = entry.path().filename().string();
-    return entry.is_regular_file(error) && name.size() > suffix.size() &&
-           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (!entry.is_regular_file(error)) return 0;
+    const std::string name = entry.path().filename().string();
+    std::string front;
+    long pid = 0;
+    const bool ours = (SplitTemporaryName(name, kLayoutTemporarySuffix, front, pid) && EndsWith(front, ".bin")) ||
+                      (SplitTemporaryName(name, kPrintTemporarySuffix, front, pid) && EndsWith(front, ".pdf"));
+    // Another copy may be writing into the same folder this moment: only a file whose writer is gone is stale.
+    return ours && PlatProcessGone(static_cast<int>(pid));
 }
 
 /** @return 1 when a folder entry is a layout file: a regular file ending ".bin" in any letter case */
@@ -650,6 +696,24 @@ static uint32_t IsLayoutFile(const fs::directory_entry &entry)
     return ext == ".bin";
 }
 
+/** Writes a name as the list's font can draw it: printable ASCII as it is, each other character (a whole UTF-8
+ *  sequence, or a byte that starts none) as one "?". */
+static void CaptionOf(const std::string &name, char *caption, size_t size)
+{
+    size_t out = 0;
+    for (size_t at = 0; at < name.size() && out + 1 < size;) {
+        const unsigned char c = static_cast<unsigned char>(name[at++]);
+        if (c >= 0x20 && c < 0x7F) {
+            caption[out++] = static_cast<char>(c);
+            continue;
+        }
+        caption[out++] = '?';
+        const size_t follow = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
+        for (size_t k = 0; k < follow && at < name.size() && (name[at] & 0xC0) == 0x80; k++) at++;
+    }
+    caption[out] = 0;
+}
+
 void LayoutListFiles(LayoutFileList &list)
 {
     list.scroll = std::max(list.scroll, 0);
@@ -658,18 +722,26 @@ void LayoutListFiles(LayoutFileList &list)
         list.files[r].clear();
         std::snprintf(list.captions[r], sizeof list.captions[r], "unused");
     }
+    list.folderMissing = LayoutFolderMissing();
+    if (list.folderMissing) MKPrintf(kLogLevel, "Layout folder not found: %s\n", LayoutFolder().string().c_str());
     std::vector<std::string> names;
     std::error_code error;
     std::vector<fs::path> stale;
     for (fs::directory_iterator it(LayoutFolder(), error), end; !error && it != end; it.increment(error)) {
-        if (IsLayoutFile(*it)) names.push_back(it->path().filename().string());
-        else if (IsStaleTemporary(*it)) stale.push_back(it->path());
+        if (IsStaleTemporary(*it)) {
+            stale.push_back(it->path());
+        } else if (IsLayoutFile(*it)) {
+            std::string name = it->path().filename().string();
+            // A name the name entry cannot hold whole could be loaded but never saved again under itself.
+            if (LayoutRowToName(name).size() <= kMaxLayoutFileName) names.push_back(name);
+            else MKPrintf(kLogLevel, "Layout file left out of the list: its name takes over %u bytes: %s\n",
+                          kMaxLayoutFileName, it->path().string().c_str());
+        }
     }
-    // Saves finish before the folder is listed again, so a temporary file still there is from one that was cut short.
     for (const fs::path &path : stale) {
         std::error_code removeError;
         fs::remove(path, removeError);
-        MKPrintf(kLogLevel, "Removed a save cut short: %s%s\n", path.string().c_str(), removeError ? " (failed)" : "");
+        MKPrintf(kLogLevel, "Removed a file cut short: %s%s\n", path.string().c_str(), removeError ? " (failed)" : "");
     }
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
@@ -677,7 +749,7 @@ void LayoutListFiles(LayoutFileList &list)
         if (list.fileCount <= static_cast<uint32_t>(list.scroll) || list.rowCount >= kLayoutListRows) continue;
         // The row keeps the whole name: a caption is cut to fit, and only the row's name is opened.
         list.files[list.rowCount] = name;
-        std::snprintf(list.captions[list.rowCount], sizeof list.captions[0], "%s", LayoutRowToName(name).c_str());
+        CaptionOf(LayoutRowToName(name), list.captions[list.rowCount], sizeof list.captions[0]);
         list.rowCount++;
     }
     list.backgroundRows = list.fileCount > 0 ? std::min(list.fileCount - 1, kLayoutListRows - 1) : 0;

@@ -25,7 +25,7 @@ constexpr uint32_t kRoomNone = 3;                  ///< the room number meaning 
 constexpr uint32_t kUserCameraCount = 6;           ///< user cameras in the camera section
 constexpr uint32_t kCameraRecordSize = 172;        ///< one user camera
 constexpr uint32_t kCameraSectionSize = 12 + kUserCameraCount * kCameraRecordSize;
-constexpr uint32_t kMaxLayoutNameSize = 63;        ///< characters a file-list row shows
+constexpr uint32_t kMaxLayoutFileName = 127;       ///< longest layout name (less ".bin") listed: the name entry holds it
 
 /** The sections in file order. */
 enum LayoutSectionId : uint32_t {
@@ -154,8 +154,11 @@ size_t LayoutLargestFile();
  */
 void SetLayoutFolder(const char *path);
 
-/** @return the layout folder, made when missing. */
+/** @return the layout folder; the default one ("saves") is made when missing, a folder the settings name never is. */
 std::filesystem::path LayoutFolder();
+
+/** @return 1 when the layout folder is not there (an unmounted drive, a folder removed): saves and loads say so. */
+uint32_t LayoutFolderMissing();
 
 /** @param name the name entry's text: the layout's name */
 void SetLayoutName(const char *name);
@@ -201,12 +204,15 @@ struct LayoutFileList {
     uint32_t fileCount = 0;                     ///< files found by the last listing
     uint32_t rowCount = 0;                      ///< rows filled, 0 to 10
     uint32_t backgroundRows = 0;                ///< rows the list's background is sized for
+    uint32_t folderMissing = 0;                 ///< 1 when the layout folder was not there
     std::string files[kLayoutListRows];         ///< each row's full file name
-    char captions[kLayoutListRows][kMaxLayoutNameSize + 1]; ///< what each row shows: ".bin" removed
+    char captions[kLayoutListRows][kMaxLayoutFileName + 1]; ///< what each row shows: ".bin" removed; a row
+                                                            ///< too narrow for it shortens it as it draws
 };
 
-/** Refills a file list from the layout folder, names in order, starting after list.scroll files;
- *  temporary files of saves that were cut short are removed on the way. */
+/** Refills a file list from the layout folder, names in order, starting after list.scroll files. A name
+ *  longer than kMaxLayoutFileName is left out (logged); a caption shows what the font cannot draw as "?".
+ *  Temporary files of saves and prints whose process has ended are removed on the way. */
 void LayoutListFiles(LayoutFileList &list);
 
 /**

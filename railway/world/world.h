@@ -135,6 +135,7 @@ struct WorldTrackDrag {
     int32_t pressedPiece;  ///< the selected piece that press landed on, -1 none
     int64_t pressX;        ///< the pointer at that press, in pixels
     int64_t pressY;
+    uint32_t runOnClick;   ///< 1 when that press landed on the only selected piece: released unmoved, it selects the run
     uint32_t editing;      ///< 1 while a drag or a move is under way
 };
 

@@ -285,6 +285,9 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     WorldTrackDrag &d = gApp.drag;
     const bool left = LeftHeld(in), right = !left && RightHeld(in);
     if (!left && !right) {
+        if (d.runOnClick && d.pressButton == 1 && d.movingPiece < 0 && d.pressedPiece >= 0)
+            SelectPiece(d.pressedPiece, 0);
+        d.runOnClick = 0;
         d.pressButton = 0;
         d.movingPiece = -1;
         return;
@@ -315,6 +318,22 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
     MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
                   0.0f);
+}
+
+/**
+ * A left press that is not on a control point selects the piece under the pointer. A press without Control on
+ * the only selected piece leaves the selection as it shows: a drag from there moves that piece alone, and only a
+ * click, released where it was pressed, selects the run of pieces joined to it.
+ */
+static void PressSelects(const FrameInput &in)
+{
+    const TrackSelection &selection = gTrackLayout.selection;
+    const int32_t piece = in.ui->TrackPiece(in.picker);
+    const uint32_t modifier = Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u;
+    gApp.drag.runOnClick = !modifier && piece >= 0 && selection.count == 1 && selection.list[0] == (uint32_t)piece &&
+                           selection.flags[piece];
+    if (!gApp.drag.runOnClick)
+        SelectPiece(piece, modifier);
 }
 
 /**
@@ -352,8 +371,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     TrackPiece &laid = PieceBeingLaid();
     bool modifiedFlex = laid.flexible && laid.curve.modified;
+    // A left press on a control point of the flexible piece being laid is that point's, whatever else lies
+    // under the pointer: an open end the ray passes further on must not carry the piece away from under it.
+    const bool pressOnPoint = gApp.trackSubState == 0 && LeftPressed(in) && laid.flexible &&
+                              laid.curve.GetSelectedPoint() >= 0;
     int32_t end = in.ui->OpenEnd(in.picker);
-    if (end >= 0 && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
+    if (end >= 0 && !pressOnPoint && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
         SelectOpenEnd(end);
 
     Vector4 ground;
@@ -388,7 +411,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             break;
         }
         if (LeftPressed(in)) {
-            if (laid.flexible && laid.curve.GetSelectedPoint() >= 0) {
+            if (pressOnPoint) {
+                // The hold is the point's alone: no piece beneath is selected, moved or turned by it.
+                d.pressButton = 1;
+                d.pressedPiece = -1;
+                d.movingPiece = -1;
+                d.runOnClick = 0;
                 if (onGround) {
                     ClearSelectionFlags();
                     d.dragging = 1;
@@ -400,7 +428,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
                     d.dragStart = ground;
                 }
             } else {
-                SelectPiece(in.ui->TrackPiece(in.picker), Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u);
+                PressSelects(in);
             }
         }
         if (!d.dragging)

@@ -165,6 +165,12 @@ void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std:
     }
 }
 
+/** @return the temporary name a print by this process writes the PDF under until it is whole */
+inline std::string PdfPartOf(const std::filesystem::path &pdf)
+{
+    return pdf.string() + "." + std::to_string(getpid()) + ".part";
+}
+
 /** A way the PDF cannot be written: what is put in the way of its temporary file, and the reason then given. */
 struct UnwritablePdfCase {
     const char *name;                                 ///< the case
@@ -174,10 +180,10 @@ struct UnwritablePdfCase {
 
 inline const UnwritablePdfCase kUnwritablePdfCases[] = {
     {"full disc", [](const std::filesystem::path &pdf) {
-         std::filesystem::create_symlink("/dev/full", pdf.string() + ".part");
+         std::filesystem::create_symlink("/dev/full", PdfPartOf(pdf));
      }, "No space left on device"},
     {"temporary name taken", [](const std::filesystem::path &pdf) {
-         std::filesystem::create_directory(pdf.string() + ".part");
+         std::filesystem::create_directory(PdfPartOf(pdf));
      }, "Is a directory"},
     {"folder not writable", [](const std::filesystem::path &pdf) {
          std::filesystem::permissions(pdf.parent_path(), std::filesystem::perms::owner_read |
@@ -205,7 +211,7 @@ void ExpectUnwritablePdfSaid(const std::filesystem::path &folder, const std::fil
         }
         fs::permissions(folder, fs::perms::owner_all);
         std::error_code error;
-        fs::remove_all(pdf.string() + ".part", error);
+        fs::remove_all(PdfPartOf(pdf), error);
         EXPECT_EQ(std::string(message()),
                   std::string("PRINT FAILED: ") + c.reason + "\nPDF not written: " + pdf.filename().string())
             << c.name;

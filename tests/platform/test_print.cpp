@@ -76,7 +76,8 @@ TEST_F(Print, TwoA4LandscapePagesUnderTheLayoutAndDocumentName)
     PrintSelectFont(job, "Arial", 400, 8, 0, 0, 0);
     PrintText(job, 500, 500, 1, "second");
     PrintLine(job, 125, 600, 3450, 600, 0, 10);
-    EXPECT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf.part"}) << "no final name before close";
+    EXPECT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf." + std::to_string(getpid()) + ".part"})
+        << "no final name before close; the temporary name is this process's own";
     EXPECT_EQ(PrintClose(job), 1);
     ASSERT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf"});
     std::string pdf = PathInFolder("Corvell Document");
@@ -125,6 +126,12 @@ TEST_F(Print, FailuresLeaveNoPdf)
     std::ofstream(gPrintFolder / "plain") << "x";
     PrintSetPathSource([](const char *document) { return (gPrintFolder / "plain" / document).string(); });
     EXPECT_EQ(PrintOpenDefault("Corvell Document"), nullptr);
+    // A folder that is not there (a drive not mounted) is named, and not made.
+    PrintSetPathSource([](const char *document) { return (gPrintFolder / "unmounted" / document).string(); });
+    PrintResult failure;
+    EXPECT_EQ(PrintOpenDefault("Corvell Document", &failure), nullptr);
+    EXPECT_EQ(failure.outcome, PRINT_NOT_WRITTEN);
+    EXPECT_EQ(failure.reason, "folder not found: " + (gPrintFolder / "unmounted").string());
     PrintSetPathSource(PathInFolder);
     // A document without a page is not a print.
     PrintJob *job = PrintOpenDefault("Empty");

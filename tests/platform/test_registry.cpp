@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +153,7 @@ TEST_F(Registry, FailedSaveLeavesTheOldFileAndNoTemporary)
     std::filesystem::path blocker = path + ".tmp." + std::to_string(getpid());
     std::filesystem::create_directory(blocker);
     EXPECT_FALSE(PlatRegistrySave(reg));
+    EXPECT_STREQ(PlatRegistryFailureReason(), "Is a directory") << "the system's reason is kept for the user";
     PlatRegistryClose(reg);
     std::filesystem::remove(blocker);
     EXPECT_EQ(ReadFile(), before);
@@ -279,12 +284,38 @@ TEST_F(Registry, DamagedStoreIsKeptBesideTheFirstSave)
 }
 
 // Something other than a file where the store should be is no store, not an empty one.
-TEST_F(Registry, AFolderInPlaceOfTheStoreIsNoStore)
+// Only a regular file is a store. A FIFO is opened without waiting (a blocking open would hold the program before
+// any window until something wrote into it) and refused like a folder or a device, with the reason.
+TEST_F(Registry, WhatIsNotARegularFileIsRefusedWithoutWaiting)
 {
-    std::filesystem::create_directory(path);
+    const struct {
+        const char *name;
+        void (*make)(const std::string &path);
+    } cases[] = {
+        {"folder", [](const std::string &p) { std::filesystem::create_directory(p); }},
+        {"fifo", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"device", [](const std::string &p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        c.make(path);
+        // In a child with an alarm, so that a store that blocks fails the test instead of hanging it.
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(5);
+            PlatRegistrySetQuiet(1);
+            _exit(PlatRegistryOpen(path.c_str()) == nullptr &&
+                          std::string(PlatRegistryFailureReason()) == "not a regular file" ? 0 : 1);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << "hung on the store";
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+    }
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(PlatRegistryOpen(path.c_str()), nullptr);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find(path), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(path + ": not a regular file"), std::string::npos);
 }
 
 } // namespace

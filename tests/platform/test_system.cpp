@@ -107,6 +107,7 @@ TEST(System, InstanceLockIsHeldAgainstOtherProcessesUntilReleased)
 {
     std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cmx2_lock_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // a runtime folder is the user's alone
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     ASSERT_EQ(PlatInstanceLock("TestInstance"), 1);
     EXPECT_EQ(PlatInstanceLock("TestInstance"), 0) << "held in this process too";
@@ -173,12 +174,12 @@ TEST(System, InstanceLockFallsBackToAFolderOfTheUsersOwnAndSaysWhyItCannotBeMade
     std::filesystem::permissions(own, std::filesystem::perms::all);
     char reason[512] = "";
     EXPECT_EQ(PlatInstanceLock("OpenInstance", reason, sizeof(reason)), -1) << "a folder others may write";
-    EXPECT_NE(strstr(reason, own.c_str()), nullptr) << reason;
+    EXPECT_NE(strstr(reason, (own.string() + ": others can write it").c_str()), nullptr) << reason;
     EXPECT_FALSE(std::filesystem::exists(own / "OpenInstance.lock"));
 
     ScopedEnv gone("TMPDIR", (folder / "also-missing").c_str());
     EXPECT_EQ(PlatInstanceLock("NowhereInstance", reason, sizeof(reason)), -1);
-    EXPECT_NE(strstr(reason, (missing + "/NowhereInstance.lock: No such file or directory").c_str()), nullptr) << reason;
+    EXPECT_NE(strstr(reason, (missing + ": No such file or directory").c_str()), nullptr) << reason;
     EXPECT_NE(strstr(reason, "also-missing/corvell-miniverse-2-"), nullptr) << reason;
     EXPECT_EQ(PlatInstanceLock("NowhereInstance"), -1);
     std::filesystem::remove_all(folder);
@@ -216,6 +217,53 @@ TEST(WindowQueue, MessagesKeepTheirOrderAndCloseDestroysOnce)
     EXPECT_EQ(PlatDefWindowProc(PLAT_WM_NCHITTEST, 0, 0), PLAT_HTCLIENT);
     PlatCloseWindow();
     PlatSetWindowProc(nullptr);
+}
+
+// The runtime folder holds the lock only when it is the user's alone (owned by the user, mode 0700): in another,
+// someone else could hold the lock and keep this user's copy from starting. Otherwise the lock goes to the user's
+// own folder, and when that cannot be had either, the reason names each folder and its fault.
+TEST(System, InstanceLockTrustsOnlyARuntimeFolderOfTheUsersAlone)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("cmx2_lock_runtime_" + std::to_string(getpid()));
+    const fs::path runtime = folder / "run", own = folder / ("corvell-miniverse-2-" + std::to_string(getuid()));
+    ScopedEnv tmpdir("TMPDIR", folder.c_str());
+    ScopedEnv env("XDG_RUNTIME_DIR", runtime.c_str());
+    const struct {
+        const char *name;
+        fs::perms mode;
+        bool otherOwner;
+        const char *why;
+    } cases[] = {
+        {"the user's alone", fs::perms::owner_all, false, nullptr},
+        {"others may write", fs::perms::all, false, "others can write it"},
+        {"group may write", fs::perms::owner_all | fs::perms::group_all, false, "others can write it"},
+        {"others may read", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec, false,
+         "others can read it"},
+        {"another user's", fs::perms::owner_all, true, "owned by another user"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0) continue; // only the superuser can give a folder away
+        fs::remove_all(folder);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, c.mode);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(runtime.c_str(), getuid() + 1, getgid()), 0);
+        }
+        char reason[1024] = "";
+        EXPECT_EQ(PlatInstanceLock("RuntimeInstance", reason, sizeof(reason)), 1) << reason;
+        EXPECT_EQ(fs::exists(runtime / "RuntimeInstance.lock"), c.why == nullptr);
+        EXPECT_EQ(fs::exists(own / "RuntimeInstance.lock"), c.why != nullptr) << "the user's own folder instead";
+        EXPECT_EQ(PlatInstanceUnlock("RuntimeInstance"), 1);
+        if (c.why == nullptr) continue;
+        // With the user's own folder open to others too, the lock is refused and both faults are named.
+        fs::permissions(own, fs::perms::all);
+        EXPECT_EQ(PlatInstanceLock("RuntimeInstance", reason, sizeof(reason)), -1);
+        EXPECT_NE(strstr(reason, (runtime.string() + ": " + c.why).c_str()), nullptr) << reason;
+        EXPECT_NE(strstr(reason, (own.string() + ": others can write it").c_str()), nullptr) << reason;
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace

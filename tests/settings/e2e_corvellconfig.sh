@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # corvellconfig under the test display, on a store of its own: without a display it repairs the
-# store and gives up with a message; a store it cannot read shows an error and ends with status 1;
+# store and gives up with a message; a store it cannot read, or a FIFO in its place, shows an error with the
+# reason and ends with status 1;
 # driven by the keyboard it shows the choices (a picture of the dialog with "1280x800" chosen is
 # left as corvellconfig_dialog.png in the folder the test starts in), opens its About box, and OK
 # stores what was chosen; a run that opens the About box and ends with Escape writes nothing but
@@ -52,7 +53,19 @@ wait_window "CMX2 Configuration"
 focus "$window"
 keys Return
 e2e_expect_exit 1 "the error box"
-grep -q "Cannot read the settings store" "$work/unreadable.err" || fail "no message for an unreadable store"
+grep -q "Cannot read the settings store $work/not-a-folder/registry.reg: Not a directory" "$work/unreadable.err" ||
+    fail "no message with its reason for an unreadable store"
+
+# 2b. A FIFO in the store's place is refused at once, not waited on, and the box says why.
+mkfifo "$work/fifo.reg"
+CMX2_REGISTRY_FILE="$work/fifo.reg" "$config" 2>"$work/fifo.err" &
+pid=$!
+wait_window "CMX2 Configuration"
+focus "$window"
+keys Return
+e2e_expect_exit 1 "the error box on a FIFO"
+grep -q "Cannot read the settings store $work/fifo.reg: not a regular file." "$work/fifo.err" ||
+    fail "no message for a FIFO store"
 
 # 3. The dialog driven by the keyboard. Focus starts on the chosen resolution (800x600).
 "$config" &

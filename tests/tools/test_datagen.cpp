@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -215,6 +216,30 @@ TEST(Datagen, EverySampleItWritesIsAKnownVersion)
                                "folders holding an earlier untouched version get it:\n    {\""
                             << "saves\\\\" << entry.path().filename().string() << "\", \"" << sum << "\"},";
     }
+}
+
+TEST(DatagenFarDistance, APartLeftOutWholeGoesWhereItsScreenBoxLightsTwoPixelsAtMost)
+{
+    // The span is the larger of the screen box's shorter side and half its longer, at the worst view: beyond
+    // kDatagenPixelsPerUnit times it a box lights one pixel across and two along at most.
+    const struct {
+        const char *name;
+        float size[3];
+        float span;
+    } cases[] = {
+        {"a cube, across a corner from above", {1.0f, 1.0f, 1.0f}, std::sqrt(2.0f)},
+        {"a flat tile, from straight above across its diagonal", {2.0f, 2.0f, 0.0f}, 2.0f * std::sqrt(2.0f)},
+        {"an upright stick, seen from the side", {0.0f, 0.0f, 4.0f}, 2.0f},
+        {"a thin rail, slantwise from above: its screen box is square", {0.0f, 6.0f, 0.0f}, 6.0f / std::sqrt(2.0f)},
+    };
+    for (const auto &c : cases)
+        EXPECT_NEAR(DatagenProjectedBoxSpan(c.size), c.span, 0.01f * c.span) << c.name;
+    // The steam loco's chimney, 0.6 x 0.6 x 0.7, lit 3 to 4 pixels where its area alone let it go (432 units):
+    // by its box it stays until a pixel across is more than its widest view.
+    const float chimney[3] = {0.6f, 0.6f, 0.7f}, low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    const float area = 0.6f * 0.7f;
+    EXPECT_LT(DatagenFarDistance(area, 0.0f, low, high), 430.0f);
+    EXPECT_GT(DatagenFarDistance(0.0f, DatagenProjectedBoxSpan(chimney), low, high), 0.6f * std::sqrt(2.0f) * 927.0f);
 }
 
 } // namespace

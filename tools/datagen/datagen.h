@@ -52,12 +52,42 @@ constexpr float kDatagenPixelsPerUnit = 927.05f;
 constexpr float kDatagenFarPixels = 2.0f;
 
 /**
- * Where a model's far level takes over: from there on, what the far form leaves out or shows otherwise, area
- * square units of it seen face on at most, covers under kDatagenFarPixels pixels at 1024 x 768. The distance is the
- * eye's from the model's centre, so the radius of its box is added: its nearest surface may lie that much nearer.
+ * The widest a box of these sides looks from afar, in units, over the ways the program's cameras look (any heading,
+ * level to straight down, never rolled), as whole pixels go: the rectangle round its picture lights at most two
+ * whole pixels while its shorter side spans under one pixel and its longer under two, so this is the larger of
+ * the shorter side and half the longer, at the worst view. A part left out whole is too small to miss beyond
+ * kDatagenPixelsPerUnit times this; its area under two pixels would let a block of a pixel and a half each way
+ * go, which lights four.
  */
-inline float DatagenFarDistance(float area, const float low[3], const float high[3])
+inline float DatagenProjectedBoxSpan(const float size[3])
+{
+    // Seen from afar the box projects along the view: each screen axis spans the sides' lengths along it.
+    float most = 0.0f;
+    for (int heading = 0; heading <= 90; heading++)
+        for (int down = 0; down <= 90; down++) {
+            const float h = (float)heading * 0.017453292f, d = (float)down * 0.017453292f;
+            const float right[3] = {std::sin(h), std::cos(h), 0.0f};
+            const float up[3] = {std::cos(h) * std::sin(d), std::sin(h) * std::sin(d), std::cos(d)};
+            float across = 0.0f, upward = 0.0f;
+            for (int k = 0; k < 3; k++) {
+                across += size[k] * std::fabs(right[k]);
+                upward += size[k] * std::fabs(up[k]);
+            }
+            most = std::fmax(most, std::fmax(std::fmin(across, upward), 0.5f * std::fmax(across, upward)));
+        }
+    return most;
+}
+
+/**
+ * Where a model's far level takes over: from there on, what the far form shows otherwise, area square units of it
+ * at most, covers under kDatagenFarPixels pixels at 1024 x 768, and a part it leaves out whole, span units across
+ * as DatagenProjectedBoxSpan gives it, lights at most two whole pixels. Parts that stand apart (a building's
+ * stacks, a canopy's posts) each change a spot of their own: the widest decides. The distance is the eye's from
+ * the model's centre, so the radius of its box is added: its nearest surface may lie that much nearer.
+ */
+inline float DatagenFarDistance(float area, float span, const float low[3], const float high[3])
 {
     const float dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
-    return kDatagenPixelsPerUnit * std::sqrt(area / kDatagenFarPixels) + 0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
+    return kDatagenPixelsPerUnit * std::fmax(std::sqrt(area / kDatagenFarPixels), span) +
+           0.5f * std::sqrt(dx * dx + dy * dy + dz * dz);
 }

@@ -16,7 +16,8 @@
  * both sides. Far off, most items are drawn from a far level in the same textures: a building as its walls,
  * gables, roof and doors seen from outside, without chimneys and small trim; a tree as its crown's crossed pair
  * of cut-out quads; a hedge as a strip of its long sides and top. Each takes over where what it leaves out or
- * shows otherwise covers under a pixel or two at 1024 x 768 (DatagenFarDistance); where a model's slender parts
+ * shows otherwise covers under a pixel or two at 1024 x 768, and a part it leaves out whole (a chimney) lights two
+ * pixels at most (DatagenFarDistance); where a model's slender parts
  * cost many triangles (the station's canopy posts), a level without them comes first. A fence panel is one strip
  * already, and a platform section needs its ends (a run of them shows one at each end): neither has a far level.
  */
@@ -184,12 +185,14 @@ void SetModel(ScenicItem &item, const MeshBuilder &mesh)
 constexpr float kUpwardSight = 0.05f;
 
 /** Adds a far form as the item's next level, taking over where what it leaves out of the full model or shows
- *  otherwise, area square units of it at most, covers under a pixel or two (the model's box set first). Each level
- *  leaves out more than the one before it, and so takes over further off. */
-void SetFarModel(ScenicItem &item, MeshBuilder &far, float area)
+ *  otherwise, area square units of it at most, covers under a pixel or two, and the widest part it leaves out
+ *  whole, span across (DatagenProjectedBoxSpan), lights two pixels at most (the model's box set first). Each
+ *  level leaves out more than the one before it, and so takes over further off. */
+void SetFarModel(ScenicItem &item, MeshBuilder &far, float area, float span = 0.0f)
 {
     const float origin[3] = {0, 0, 0};
-    item.levels.push_back(far.LevelImage(origin, DatagenFarDistance(area, item.low, item.high), kScenicLoadScale));
+    item.levels.push_back(
+        far.LevelImage(origin, DatagenFarDistance(area, span, item.low, item.high), kScenicLoadScale));
 }
 
 /** Snap points at x = -half and x = +half, pointing outwards along x: pieces join end to end. */
@@ -526,6 +529,15 @@ std::string AddTexture(ScenicItem &item, const char *suffix, std::vector<uint8_t
     return name;
 }
 
+/** A chimney stack's sides: its foot lies in the roof space, under the slopes, 0.8 under the ridge. */
+constexpr float kStackSize[3] = {1.4f, 1.4f, 2.4f};
+
+/** @return how wide a block's stacks, which its far form leaves out, look (DatagenProjectedBoxSpan); 0 for none */
+float StackSpan(const BuildingLook &look)
+{
+    return look.chimneys > 0 ? DatagenProjectedBoxSpan(kStackSize) : 0.0f;
+}
+
 /** A block of walls under a pitched roof, with chimneys and doors on its front; returns the eaves height. */
 float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, const BuildingLook &look)
 {
@@ -537,8 +549,8 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     UseSection(mesh, sections, SECTION_STACK);
     for (int c = 0; c < look.chimneys; c++) {
         const float at = -halfX + 2 * halfX * (float)(c + 1) / (float)(look.chimneys + 1);
-        // The stack's foot lies in the roof space, under the slopes.
-        const float lo[3] = {at - 0.7f, -0.7f, eaves - rise - 1.6f}, hi[3] = {at + 0.7f, 0.7f, eaves - rise + 0.8f};
+        const float side = 0.5f * kStackSize[0], foot = eaves - rise + 0.8f;
+        const float lo[3] = {at - side, -side, foot - kStackSize[2]}, hi[3] = {at + side, side, foot};
         mesh.Box(lo, hi, false);
     }
     UseSection(mesh, sections, SECTION_COUNT);
@@ -555,8 +567,8 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
 
 /**
  * The far form of a block BuildBlock made, in its textures: the walls with their doors, gables and roof slopes,
- * each face seen from outside only, without the chimneys. @return the area of what it leaves out: the stacks'
- * sides above the roof, and the underside of an eave, which only the near form shows from below
+ * each face seen from outside only, without the chimneys (StackSpan). @return the area of what it shows
+ * otherwise: the underside of an eave, which only the near form shows from below
  */
 float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
 {
@@ -567,8 +579,7 @@ float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float half
     PitchedRoof(far, halfX, halfY, eaves, rise, overhang);
     far.EndPart((item.id + "_roof").c_str());
     far.outwardOnly = false;
-    const float stackSide = 1.4f * 2.4f;
-    return (float)look.chimneys * stackSide + (2 * halfX + 2 * overhang) * overhang * kUpwardSight;
+    return (2 * halfX + 2 * overhang) * overhang * kUpwardSight;
 }
 
 /** A building's catalogue entry: its walls' and roof's colours make its browser picture. */
@@ -588,7 +599,7 @@ ScenicItem Building(const char *id, const char *name, const char *description, i
     MeshBuilder mesh, far;
     BuildBlock(item, mesh, halfX, halfY, look);
     SetModel(item, mesh);
-    SetFarModel(item, far, FarBlock(item, far, halfX, halfY, look));
+    SetFarModel(item, far, FarBlock(item, far, halfX, halfY, look), StackSpan(look));
     return item;
 }
 
@@ -633,7 +644,7 @@ ScenicItem Chapel()
               {-halfX - 0.05f, 2.0f, 0}},
              {-1, 0, 0});
     far.EndPart((item.id + "_door").c_str());
-    SetFarModel(item, far, area);
+    SetFarModel(item, far, area, StackSpan(look));
     return item;
 }
 
@@ -694,8 +705,9 @@ ScenicItem Station()
     // Further off, first the posts go: five slender ones, nearly half of the full model's triangles.
     middle.outwardOnly = false;
     middle.EndPart(posts.c_str());
-    const float postSides = 5 * 0.3f * (-platform - low);
-    SetFarModel(item, middle, postSides);
+    const float post[3] = {0.3f, 0.3f, -platform - low};
+    const float postSpan = DatagenProjectedBoxSpan(post);
+    SetFarModel(item, middle, 0.0f, postSpan);
     // Furthest off: the building without its chimneys, the platform, the canopy and its valance.
     far.outwardOnly = true;
     far.Box(padLo, padHi, false);
@@ -708,7 +720,7 @@ ScenicItem Station()
     far.outwardOnly = true;
     far.Box(valLo, valHi);
     far.EndPart((item.id + "_posts").c_str());
-    SetFarModel(item, far, area + postSides);
+    SetFarModel(item, far, area, std::fmax(StackSpan(look), postSpan));
     return item;
 }
 
@@ -784,7 +796,8 @@ ScenicItem Tree(const char *id, const char *name, const char *description, int n
     MeshBuilder far;
     CrossedQuads(far, spread, -height * kCrownFoot, -height);
     far.EndPart(leaves.c_str());
-    SetFarModel(item, far, 1.0f * (kCrownFoot + 0.1f) * height);
+    const float underCrown[3] = {1.0f, 1.0f, kCrownFoot * height};
+    SetFarModel(item, far, 1.0f * 0.1f * height, DatagenProjectedBoxSpan(underCrown));
     return item;
 }
 

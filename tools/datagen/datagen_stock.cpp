@@ -9,7 +9,7 @@
  * Far off a body is drawn from a far level: one box from the sole bar to the roof's top, its sides in the paint
  * with the roof's colour along their top, its top in the roof's texture; the steam engine's cab likewise, and its
  * boiler without the chimney. Each takes over where what it shows otherwise covers under a pixel or two at
- * 1024 x 768 (DatagenFarDistance). Wheels, rods and bogies have no far level: beyond the vehicle detail distance
+ * 1024 x 768, and the chimney lights two pixels at most (DatagenFarDistance). Wheels, rods and bogies have no far level: beyond the vehicle detail distance
  * the rakes' drawing leaves each of them out, a bogie as a wheel, where it would cover under two pixels.
  */
 #include <algorithm>
@@ -129,12 +129,13 @@ struct StockBuilder {
         return id;
     }
     /** Gives the body part added last a far level, made in its frame, that takes over where what it shows
-     *  otherwise, area square units of it at most, covers under a pixel or two. */
-    void FarBody(MeshBuilder &far, float area)
+     *  otherwise, area square units of it at most, covers under a pixel or two, and a part it leaves out, span
+     *  across (DatagenProjectedBoxSpan), lights two pixels at most. */
+    void FarBody(MeshBuilder &far, float area, float span = 0.0f)
     {
         StockModelSpec &model = spec.models.back();
         const float pivot[3] = {0, 0, 0};
-        model.far = far.LevelImage(pivot, DatagenFarDistance(area, model.low, model.high), kStockLoadScale);
+        model.far = far.LevelImage(pivot, DatagenFarDistance(area, span, model.low, model.high), kStockLoadScale);
     }
     /**
      * Gives the body part added last, a box lo..hi in paint (16 rows of BodyTexture from top to bottom) under a roof
@@ -244,7 +245,9 @@ StockSceneSpec SteamLoco()
     farBoiler.outwardOnly = true;
     farBoiler.Prism(1, boilerCentre, 1.05f, -10.5f, 3.5f, 14);
     farBoiler.EndPart(paint.c_str());
-    b.FarBody(farBoiler, (chimneyHi[0] - chimneyLo[0]) * (chimneyHi[2] - chimneyLo[2]));
+    const float chimneySize[3] = {chimneyHi[0] - chimneyLo[0], chimneyHi[1] - chimneyLo[1],
+                                  chimneyHi[2] - chimneyLo[2]};
+    b.FarBody(farBoiler, 0.0f, DatagenProjectedBoxSpan(chimneySize));
     MeshBuilder cab;
     const float cabLo[3] = {-1.3f, 3.5f, -4.6f}, cabHi[3] = {1.3f, 8.0f, -1.9f};
     cab.Box(cabLo, cabHi);

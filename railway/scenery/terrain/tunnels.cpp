@@ -165,6 +165,7 @@ void TunnelSet::AddTunnelSegment(const Vector4 &p, const Vector4 frame[3])
 
 void TunnelSet::PlaceItems()
 {
+    uint32_t offGrid = 0; // steps of track off the terrain grid: said once, as a big layout has thousands
     for (uint32_t n = 0; n < gTrackLayout.pieceCount; n++) {
         const TrackPiece &piece = gTrackLayout.pieces[n];
         for (uint32_t r = 0; r < 4; r += 2) {
@@ -176,7 +177,7 @@ void TunnelSet::PlaceItems()
                 EvaluateRoute(route, t, p, frame);
                 int32_t ci, cj;
                 if (!PointCell(p, ci, cj)) {
-                    MKPrintf(3, "whoa!\n");
+                    offGrid++;
                     continue;
                 }
                 int32_t cell = ci * kTerrainCells + cj;
@@ -192,6 +193,7 @@ void TunnelSet::PlaceItems()
             }
         }
     }
+    if (offGrid > 0) MKPrintf(3, "Tunnels: %u steps of track lie off the terrain grid and were passed over\n", offGrid);
 }
 
 int32_t TunnelSet::NumberChunks()

@@ -15,7 +15,7 @@ struct MainMenuState {
     bool confirming = false;
     void (*callback)(bool yes) = nullptr;
     bool nameGiven = false;
-    char pending[kMaxLayoutNameSize + 1] = {}; ///< the file a load or delete question is about
+    char pending[kMaxLayoutFileName + 5] = {}; ///< the file a load or delete question is about: a listed name and ".bin"
     LayoutFileList files;
 };
 
@@ -38,6 +38,7 @@ constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its ti
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
 constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
+constexpr float kQuestionWidth = 592;  ///< the question's text: the panel's 640 less its glowing ends
 
 UiGadget *MenuGadget(int32_t id)
 {
@@ -55,10 +56,17 @@ UiListBox *FileListBox()
     return menu_window ? static_cast<UiListBox *>(menu_window->FindByName("LISTBOX")) : nullptr;
 }
 
-/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". */
+static_assert(kMaxLayoutFileName < kUiCaptionSize, "the name entry holds every listed layout name");
+
+void SetTitle(const char *text);
+
+/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". A layout folder
+ *  that is not there is named in the list's title, as every save and load into it fails. */
 void RefillFileList()
 {
     gFrontHooks.layoutListFiles(menu_state.files);
+    if (menu_state.files.folderMissing)
+        SetTitle("LAYOUT FOLDER NOT FOUND");
     UiListBox *box = FileListBox();
     for (uint32_t i = 0; box && i < kUiListRows; i++) {
         UiOptionButton *row = box->GetRow((int)i);
@@ -282,8 +290,11 @@ void MainMenuBuild(MKScene *bank)
         g->LoadStateTexture(0, 3, 5);
     ScreenAddButton(c, "YES", CONFIRM_YES, 480, 132, 22);
     ScreenAddButton(c, "NO", CONFIRM_NO, 160, 132, 23);
-    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), 128, ScreenPx(32)))
+    // The question may name a long file: it takes the panel's width, less its glowing ends, and no more.
+    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), kQuestionWidth, ScreenPx(32))) {
+        q->fitCaption = true;
         q->SetCaption("text text");
+    }
     menu_state.confirming = false;
 }
 
@@ -336,10 +347,10 @@ void MainMenuHandler(UiGadget *gadget)
         break;
     case MENU_SAVE:
         menu_state.menuMode = MENU_MODE_SAVE;
+        SetTitle("Save File");
         RefillFileList();
         FileListShow(true);
         NameEntryShow(true);
-        SetTitle("Save File");
         break;
     case MENU_LOAD:
         SetTitle("Load File");

@@ -8,6 +8,7 @@
  */
 #include "railway/world/ui/ui_gadget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@ const uint8_t kTypedKeys[] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x
                               0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
                               0x39, 0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A};
 const char kTypedChars[] = "abcdefghijklmnopqrstuvwxyz 0123456789";
+constexpr size_t kFittedCaptionSize = 256; ///< a fitted caption or bank string, "..." and terminator included
 
 float ToVirtualX(float pixels)
 {
@@ -317,6 +319,56 @@ void UiGadget::DrawQuad(float left, float top, float width, float height, int lo
     s.drawSprite(vx, vy, vw, vh, 0, l.texture, l.tint, u1, v1, u2, v2, 0);
 }
 
+namespace {
+
+/** @return n moved back to the start of the UTF-8 sequence it falls in, so that a cut splits no character */
+size_t CharacterStart(const char *text, size_t n)
+{
+    while (n > 0 && ((uint8_t)text[n] & 0xC0) == 0x80)
+        n--;
+    return n;
+}
+
+float MeasuredWidth(MKTextDesc d, const char *text)
+{
+    d.string = text;
+    return (float)GetUiServices().textWidth(&d);
+}
+
+} // namespace
+
+int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize)
+{
+    if (!out || outSize == 0)
+        return 0;
+    out[0] = 0;
+    if (!text)
+        return 0;
+    const size_t length = strlen(text);
+    if (length < outSize && MeasuredWidth(desc, text) <= room) {
+        memcpy(out, text, length + 1);
+        return 0;
+    }
+    if (outSize < 4)
+        return 1;
+    // The longest start that fits with the dots after it: the width grows with the characters kept, so the
+    // range is halved, a handful of measures however long the caption.
+    size_t low = 0, high = std::min(length, outSize - 4);
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        snprintf(out, outSize, "%.*s...", (int)mid, text);
+        if (MeasuredWidth(desc, out) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    size_t keep = CharacterStart(text, low);
+    while (keep > 0 && text[keep - 1] == ' ')
+        keep--; // the dots follow the last word kept, not a gap
+    snprintf(out, outSize, "%.*s...", (int)keep, text);
+    return 1;
+}
+
 void UiGadget::DrawCaption(int look)
 {
     if (!LookIndexOk(look) || looks[look].textId == -1)
@@ -337,6 +389,14 @@ void UiGadget::DrawCaption(int look)
         left = ToVirtualX(left), top = ToVirtualY(top), width = ToVirtualX(w);
         offsetX = ToVirtualX(offsetX), offsetY = ToVirtualY(offsetY);
     }
+    const int line = s.lineHeight(kUiDefaultFont);
+    char fitted[kFittedCaptionSize];
+    if (fitCaption) {
+        // Half a line of air at each end keeps the text off a rounded frame's corners.
+        float margin = std::fmax(std::fabs(offsetX), scaledCaption ? ToVirtualX((float)line / 2) : (float)line / 2);
+        UiFitCaption(d.string, d, width - 2 * margin, fitted, sizeof(fitted));
+        d.string = fitted;
+    }
     float anchor = l.alignment == UI_ALIGN_LEFT ? left : left + width / 2;
     float textWidth = (float)s.textWidth(&d);
     float start = anchor;
@@ -347,7 +407,6 @@ void UiGadget::DrawCaption(int look)
     d.x = start + offsetX;
     // The text's top sits half a line below the gadget's top edge; the text layer places text by its baseline,
     // which lies a line height of font 2 below that top.
-    const int line = s.lineHeight(kUiDefaultFont);
     d.y = top + (float)(line / 2) + offsetY + (float)line;
     d.colour = greyed ? kUiGreyColour : l.colour;
     d.spare = greyed ? kUiGreyColour : l.secondColour;
@@ -627,6 +686,7 @@ void UiListBox::CreateRows()
         row->groupId = kUiListRowGroup;
         row->id = kUiListRowId;
         row->captionOffsetY = -3;
+        row->fitCaption = true; // a long file name must not run out of the list
         rows[i] = row;
     }
 }

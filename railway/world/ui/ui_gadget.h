@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct MKKeyPress;
+struct MKTextDesc;
 
 class UiWindow;
 
@@ -61,6 +62,13 @@ float UiLerp(float a, float b, float t);
 /** @return the distance between (x0, y0) and (x1, y1) */
 float UiDistance2D(float x0, float y0, float x1, float y1);
 
+/**
+ * Fits a caption to a width as desc would draw it (its font and flags; its string is ignored): a caption wider
+ * than room keeps as much of its start as fits with "..." after it, cut between characters; one that fits is
+ * copied unchanged. @return 1 when the caption was shortened
+ */
+int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize);
+
 /** A screen control. Positions and sizes are stored in pixels; setters take virtual units. */
 class UiGadget {
 public:
@@ -85,6 +93,7 @@ public:
     int32_t captionOffsetY = 0, captionOffsetX = 0; ///< pixels
     bool greyed = false;             ///< text drawn grey
     bool scaledCaption = false;      ///< the text grows with the screen, as a gadget sized in virtual units does
+    bool fitCaption = false;         ///< a caption wider than the gadget is shortened to its width, ending "..."
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;         ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;      ///< frames held inside
@@ -142,7 +151,7 @@ public:
     void SetStateTint(int look, uint32_t tint);
     void SetModelPreview(bool value) { modelPreview = value; }
     void SetAngle(float degrees) { angle = degrees; }
-    /** The caption (at most 63 characters) drawn by every look. */
+    /** The caption (at most 127 bytes) drawn by every look. */
     void SetCaption(const char *text);
     void SetCaptionStyled(const char *text, uint32_t alignment, uint32_t colour);
     void SetHasCaption(bool value) { hasCaption = value; }

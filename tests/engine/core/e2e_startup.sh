@@ -84,4 +84,22 @@ XDG_RUNTIME_DIR="$work/plain/run" TMPDIR="$work/plain/tmp" DISPLAY= timeout 10 "
 status=$?
 [ "$status" -eq 1 ] || fail "exit status $status when no lock file can be made"
 grep -q "lock file" "$work/nolock.err" || { cat "$work/nolock.err"; fail "no reason given when no lock file can be made"; }
+
+# A runtime folder others can write (or another user owns) is not trusted with the lock: it goes to the user's
+# own folder. With that open to others too, the refusal names each folder's true fault under the program's title.
+mkdir -p "$work/shared-run" "$work/shared-tmp"
+chmod 1777 "$work/shared-run"
+XDG_RUNTIME_DIR="$work/shared-run" TMPDIR="$work/shared-tmp" start
+ls "$work/shared-run"/*.lock >/dev/null 2>&1 && fail "a lock file in a runtime folder others can write"
+ls "$work/shared-tmp/corvell-miniverse-2-$(id -u)"/*.lock >/dev/null 2>&1 || fail "no lock in the user's own folder"
+kill -TERM "$pid"
+e2e_expect_exit 0 "SIGTERM with the lock beside a shared runtime folder"
+chmod 777 "$work/shared-tmp/corvell-miniverse-2-$(id -u)"
+XDG_RUNTIME_DIR="$work/shared-run" TMPDIR="$work/shared-tmp" DISPLAY= timeout 10 "$cmx2" 2>"$work/shared.err"
+status=$?
+[ "$status" -eq 1 ] || fail "exit status $status with no folder of the user's alone"
+grep -q "^Corvell Vazarev: Cannot make the lock file" "$work/shared.err" &&
+    grep -qx "$work/shared-run: others can write it" "$work/shared.err" &&
+    grep -qx "$work/shared-tmp/corvell-miniverse-2-$(id -u): others can write it" "$work/shared.err" ||
+    { cat "$work/shared.err"; fail "the refusal does not give each folder's fault under the program's title"; }
 echo "PASS"

@@ -52,6 +52,7 @@ protected:
     {
         folder = std::filesystem::temp_directory_path() / ("cmx2_startup_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // a runtime folder is the user's alone
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         steps.clear();
         frames_left = 3;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -100,6 +103,52 @@ TEST(Tasks, BackgroundLoadFailuresReportNoData)
     EXPECT_EQ(too_small.size, 0u);
     EXPECT_EQ(MKBackgroundLoadRequest(std::string(128, 'n').c_str(), 0, 0, RecordLoad, &missing, 0, 0, 0), 0);
     MKBackgroundLoadService();
+}
+
+/** A run of slices: how often each slice ran, what it wrote, and the threads that ran them. */
+struct SliceRecord {
+    std::atomic<int> runs[64];
+    uint64_t sums[64];
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+};
+
+void SumSlice(void *argument, uint32_t slice)
+{
+    SliceRecord &r = *static_cast<SliceRecord *>(argument);
+    r.runs[slice]++;
+    uint64_t sum = 0;
+    for (uint64_t k = 0; k < 20000; k++) sum += k * (slice + 1);
+    r.sums[slice] = sum; // its own slot alone: read by the caller after the run, with no lock
+    std::lock_guard<std::mutex> held(r.lock);
+    r.threads.insert(std::this_thread::get_id());
+}
+
+TEST(Slices, EverySliceRunsOnceAndItsWritesAreTheCallersOnReturn)
+{
+    // Runs after runs, with and without helpers, of one slice and of more slices than helpers: each slice once,
+    // its own result in place when the call returns, on no more threads than asked for.
+    for (uint32_t helpers : {0u, 1u, (uint32_t)MK_SLICE_HELPERS_MAX}) {
+        for (uint32_t slices : {1u, 3u, 64u}) {
+            for (int round = 0; round < 20; round++) {
+                SliceRecord r{};
+                const uint32_t threads = MKTaskRunSlices(SumSlice, &r, slices, helpers);
+                for (uint32_t s = 0; s < 64; s++) {
+                    ASSERT_EQ(r.runs[s].load(), s < slices ? 1 : 0) << "slice " << s << " of " << slices;
+                    const uint64_t sum = s < slices ? (uint64_t)(s + 1) * 19999u * 20000u / 2u : 0u;
+                    ASSERT_EQ(r.sums[s], sum) << "slice " << s;
+                }
+                EXPECT_GE(threads, 1u);
+                EXPECT_LE(threads, 1u + std::min(helpers, slices - 1));
+                EXPECT_LE(r.threads.size(), (size_t)threads);
+                if (helpers == 0) {
+                    EXPECT_EQ(threads, 1u);
+                    EXPECT_TRUE(r.threads.count(std::this_thread::get_id())) << "without helpers, the caller";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(MKTaskRunSlices(SumSlice, nullptr, 0), 0u) << "no slices, nothing run";
 }
 
 } // namespace

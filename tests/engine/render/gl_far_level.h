@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,15 +14,51 @@
 #include "engine/render/mk_render_model.h"
 #include "tests/platform/gfx_gl_fixture.h"
 
+/** @return the most differing pixels that touch one another (across a corner too) in two pictures width wide */
+inline uint32_t LargestDifferingSpot(const std::vector<uint32_t> &first, const std::vector<uint32_t> &second,
+                                     uint32_t width, int tolerance = 24)
+{
+    const size_t count = std::min(first.size(), second.size());
+    std::vector<uint8_t> left(count);
+    for (size_t i = 0; i < count; i++) left[i] = !RgbNear(first[i], second[i], tolerance);
+    uint32_t largest = 0;
+    std::vector<size_t> open;
+    for (size_t seed = 0; seed < count; seed++) {
+        if (!left[seed])
+            continue;
+        uint32_t spot = 0;
+        left[seed] = 0;
+        open.push_back(seed);
+        while (!open.empty()) {
+            const size_t at = open.back();
+            open.pop_back();
+            spot++;
+            const long x = (long)(at % width), y = (long)(at / width);
+            for (long dy = -1; dy <= 1; dy++)
+                for (long dx = -1; dx <= 1; dx++) {
+                    const long nx = x + dx, ny = y + dy;
+                    const size_t next = (size_t)ny * width + (size_t)nx;
+                    if (nx >= 0 && nx < (long)width && ny >= 0 && next < count && left[next]) {
+                        left[next] = 0;
+                        open.push_back(next);
+                    }
+                }
+        }
+        largest = std::max(largest, spot);
+    }
+    return largest;
+}
+
 /**
  * Looks at a model's centre from 2 % beyond a far level's switch distance (the first's unless further says which
  * of the chain), from 11 and from 52 degrees up, and draws it both ways with draw (a cleared frame as a picture):
  * with levels on, which must draw fewer triangles, and with levels off. @return the picture with levels on and the
- * full one of each view, low first
+ * full one of each view, low first, width pixels wide
  */
 template <typename Draw>
 std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int model, uint32_t background,
-                                                        const std::string &name, Draw draw, int further = 1)
+                                                        uint32_t width, const std::string &name, Draw draw,
+                                                        int further = 1)
 {
     const MKModel *m = MKModelGetRecord(model);
     const MKModel *level = m;
@@ -46,8 +83,10 @@ std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int mode
             << view << ": the far level is drawn";
         const PictureComparison c = ComparePictures(pictures.back(), pictures[pictures.size() - 2], background);
         EXPECT_GT(c.covered, 0u) << view << ": the model shows";
-        // What the far form changes covers a pixel or two; an edge pixel or two may round the other way.
+        // What the far form changes covers a pixel or two; an edge pixel or two may round the other way. A part
+        // it leaves out (a chimney) is one spot, and lights two whole pixels at most.
         EXPECT_LE(c.differing, 4u) << view << " of " << c.covered << " pixels";
+        EXPECT_LE(LargestDifferingSpot(pictures.back(), pictures[pictures.size() - 2], width), 2u) << view;
     }
     return pictures;
 }

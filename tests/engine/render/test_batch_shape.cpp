@@ -1,7 +1,9 @@
 // The shapes that batches repeat: a part's triangles read once, one of each face given both ways round, and
 // whether those faces close up round a solid, when they alone draw the same picture from outside.
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "engine/render/mk_batch.h"
 #include "tests/engine/render/render_fixture.h"
@@ -97,6 +99,75 @@ TEST_F(BatchShapeTest, APlaceAddedOneWayHoldsOneOfEachPairAndAOneWayPartWhole)
                 EXPECT_EQ(scratch.indices[3 * each + i], scratch.indices[i] + shape.vertexCount) << c.name;
         }
     }
+}
+
+TEST_F(BatchShapeTest, APlacedSolidAddsOnlyTheFacesThatMayFaceTheEye)
+{
+    // A box given both ways round and one given one way only are both solids; a box without its bottom is none.
+    // Placed turned a quarter about z, stretched, mirrored and moved, it adds from each eye the sides that face it:
+    // the faces whose planes the eye lies in front of, found in the box's own frame through the place's inverse.
+    const int both = Model("solid box", [](MeshBuilder &m) { m.Box(kLow, kHigh); });
+    const int single = Model("outward solid box", [](MeshBuilder &m) {
+        m.outwardOnly = true;
+        m.Box(kLow, kHigh);
+    });
+    const int open = Model("open box", [](MeshBuilder &m) { m.Box(kLow, kHigh, false); });
+    MKMatrix turn = MKIdentityMatrix, stretch = MKIdentityMatrix, mirror = MKIdentityMatrix;
+    turn.m[0] = turn.m[5] = 0.0f, turn.m[1] = 1.0f, turn.m[4] = -1.0f; // x goes to y, y to -x
+    stretch.m[10] = 3.0f;
+    mirror.m[0] = -1.0f;
+    const struct {
+        const char *name;
+        MKMatrix world;
+        Vector4 eye;
+        uint32_t sides; ///< of the box's six
+    } cases[] = {
+        {"straight ahead of a side", MKIdentityMatrix, Vector4(10.0f, 0.0f, 0.0f, 1.0f), 1},
+        {"off a corner", MKIdentityMatrix, Vector4(10.0f, 10.0f, 10.0f, 1.0f), 3},
+        {"off an edge", MKIdentityMatrix, Vector4(0.0f, -10.0f, -10.0f, 1.0f), 2},
+        // Its +x side now faces +y, and its -y side +x: an eye at +x, just off the axis, sees that side alone.
+        {"turned", turn, Vector4(10.0f, 0.5f, 0.0f, 1.0f), 1},
+        // Stretched three times in z, its top lies at 1.5: an eye at z 1.2 lies under it, and sees only its +x side.
+        {"stretched", stretch, Vector4(10.0f, 0.0f, 1.2f, 1.0f), 1},
+        {"stretched, eye above", stretch, Vector4(10.0f, 0.0f, 1.8f, 1.0f), 2},
+        {"mirrored", mirror, Vector4(-10.0f, 0.0f, 0.0f, 1.0f), 1},
+        {"moved", MKIdentityMatrix, Vector4(110.0f, 0.0f, 0.0f, 1.0f), 1},
+    };
+    for (int handle : {both, single}) {
+        MKPartShape shape;
+        ASSERT_EQ(MKPartShapeRead(shape, handle, 0), 1);
+        ASSERT_EQ(shape.solid, 1u);
+        for (const auto &c : cases) {
+            MKMatrix world = c.world;
+            if (std::string(c.name) == "moved")
+                world.m[12] = 100.0f;
+            MKBatchScratch scratch{};
+            ASSERT_EQ(MKBatchAddShapePlace(scratch, shape, handle, world), 1);
+            ASSERT_EQ(MKBatchAddShapePlace(scratch, shape, handle, world), 1);
+            // The second place's faces number its own vertices.
+            EXPECT_EQ(MKBatchAddFacingFaces(scratch, shape, 0, world, c.eye), 2 * c.sides) << c.name;
+            EXPECT_EQ(MKBatchAddFacingFaces(scratch, shape, shape.vertexCount, world, c.eye), 2 * c.sides) << c.name;
+            ASSERT_EQ(scratch.indices.size(), 12u * c.sides) << c.name;
+            // Each face added lies on the eye's side of its plane, in world space.
+            const uint8_t *bytes = scratch.vertices.data();
+            const uint32_t stride = (uint32_t)(scratch.vertices.size() / scratch.vertexCount);
+            for (size_t i = 0; i < scratch.indices.size(); i += 3) {
+                float p[3][3];
+                for (int k = 0; k < 3; k++) std::memcpy(p[k], bytes + (size_t)scratch.indices[i + k] * stride, 12);
+                const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+                const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+                const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const float toEye = n[0] * (c.eye.x - p[0][0]) + n[1] * (c.eye.y - p[0][1]) + n[2] * (c.eye.z - p[0][2]);
+                // A mirrored place turns its faces' corners the other way round.
+                EXPECT_GT(c.world.m[0] < 0.0f ? -toEye : toEye, 0.0f) << c.name << " face " << i / 3;
+            }
+        }
+    }
+    MKPartShape shape;
+    ASSERT_EQ(MKPartShapeRead(shape, open, 0), 1);
+    EXPECT_EQ(shape.solid, 0u);
+    MKBatchScratch scratch{};
+    EXPECT_EQ(MKBatchAddFacingFaces(scratch, shape, 0, MKIdentityMatrix, cases[0].eye), 0u) << "not a solid";
 }
 
 TEST_F(BatchShapeTest, AChangedPartIsNoLongerCurrent)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/mk_tasks.h"
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
@@ -104,6 +105,82 @@ TEST_F(RakeBatchGL, TheBatchesDrawWhatTheModelsDrawOneByOne)
             EXPECT_LT(4 * batchedPrimitives_, 3 * singlePrimitives_) << name;
         }
     }
+}
+
+TEST_F(RakeBatchGL, VehiclesPlacedOnTheSliceHelpersGiveTheDrawingThreadsPicture)
+{
+    // The vehicles placed in slices on the helpers and on the drawing thread, and on the drawing thread alone:
+    // the same models reach the batches in the same order, so the pictures are the same to the bit, near where
+    // every wheel shows and far where wheels, rods and bogies are left out, and again once the trains have moved.
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse)
+            SetRakeThrottle(gRakes.rakes[r], 1.0f);
+    for (float distance : {40.0f, 250.0f, 900.0f}) {
+        LookAtRake(distance);
+        for (int moved = 0; moved < 2; moved++) {
+            const std::string name = "helpers" + std::to_string((int)distance) + (moved ? "_moved" : "");
+            SetRakePlacementHelpers(0);
+            const std::vector<uint32_t> alone = Frame(DrawRakesWithoutSounds);
+            const RakeBatchStats aloneStats = GetRakeBatchStats();
+            SetRakePlacementHelpers(MK_SLICE_HELPERS_MAX);
+            const std::vector<uint32_t> helped = Frame(DrawRakesWithoutSounds);
+            const RakeBatchStats &stats = GetRakeBatchStats();
+            WritePng(("gl_rake_batch_" + name + ".png").c_str(), helped, width_, height_);
+            EXPECT_GT(ComparePictures(helped, alone, kClear).covered, 0u) << name << ": the rakes show";
+            EXPECT_TRUE(helped == alone) << name << ": " << ComparePictures(helped, alone, kClear, 0).differing
+                                         << " pixels differ";
+            EXPECT_EQ(stats.places, aloneStats.places) << name;
+            EXPECT_EQ(stats.draws, aloneStats.draws) << name;
+            EXPECT_EQ(stats.leftOut, aloneStats.leftOut) << name;
+            EXPECT_EQ(stats.bogiesLeftOut, aloneStats.bogiesLeftOut) << name;
+            for (int step = 0; step < 20; step++) UpdateRakes();
+        }
+    }
+}
+
+TEST_F(RakeBatchGL, FacesTurnedAwayFromTheEyeAreLeftOutAndThePictureStaysToTheBit)
+{
+    // A closed solid's faces turned away from the eye lie behind its others: left out of the batches, they spare
+    // the rasteriser their vertex work and change no pixel, close by, far off where the bodies draw their far
+    // boxes, from straight above and from low along the rake, and once the trains have moved.
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        if (gRakes.rakes[r].inUse)
+            SetRakeThrottle(gRakes.rakes[r], 1.0f);
+    const struct {
+        const char *name;
+        float distance;
+        Vector4 from; ///< the eye's way from the vehicle looked at
+    } views[] = {
+        {"side", 40.0f, Vector4(0.0f, 0.65f, -0.76f, 0.0f)},
+        {"far", 250.0f, Vector4(0.0f, 0.65f, -0.76f, 0.0f)},
+        {"above", 60.0f, Vector4(0.05f, 0.0f, -1.0f, 0.0f)},
+        {"low", 30.0f, Vector4(0.9f, 0.4f, -0.05f, 0.0f)},
+    };
+    for (const auto &v : views)
+        for (int moved = 0; moved < 2; moved++) {
+            const std::string name = std::string("facing_") + v.name + (moved ? "_moved" : "");
+            const Rake &rake = gRakes.rakes[0];
+            Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
+            Vector4 eye = target.Add(v.from.Scale(v.distance));
+            target.w = eye.w = 1.0f;
+            MKSetCameraLookAt(&eye, &target);
+            SetRakeBatchesLeaveOutBackFaces(0);
+            const GfxCounters start = dev_->counters;
+            const std::vector<uint32_t> every = Frame(DrawRakesWithoutSounds);
+            const GfxCounters before = dev_->counters;
+            SetRakeBatchesLeaveOutBackFaces(1);
+            const std::vector<uint32_t> facing = Frame(DrawRakesWithoutSounds);
+            const uint64_t everyTriangles = GfxCountersSince(start, before).primitives,
+                           facingTriangles = GfxCountersSince(before, dev_->counters).primitives;
+            WritePng(("gl_rake_batch_" + name + ".png").c_str(), facing, width_, height_);
+            EXPECT_GT(ComparePictures(facing, every, kClear).covered, (uint32_t)(width_ * height_ / 500))
+                << name << ": the rakes show";
+            EXPECT_TRUE(facing == every) << name << ": " << ComparePictures(facing, every, kClear, 0).differing
+                                         << " pixels differ";
+            // A box shows three of its six sides at most; round solids about half their faces.
+            EXPECT_LT(10 * facingTriangles, 7 * everyTriangles) << name;
+            for (int step = 0; step < 20; step++) UpdateRakes();
+        }
 }
 
 TEST_F(RakeBatchGL, AcrossABodysFarSwitchTheBatchesDrawTheLevelItsModelDraws)
@@ -357,7 +434,8 @@ TEST_F(StockFarGL, EachBodysFarLevelTakesOverUnseenInItsOwnColours)
             withLevels++;
             const MKModelPlacement place = {Vector4(0, 0, 0, 1), {0.0f, 0.0f, 30.0f}};
             MKRenderModelPlacements(model, &place, 1);
-            ExpectFarLevelUnseen(dev_, model, kClear, std::string(kind->id) + "_" + std::to_string(b),
+            ExpectFarLevelUnseen(dev_, model, kClear, (uint32_t)width_,
+                                 std::string(kind->id) + "_" + std::to_string(b),
                                  [&] { return Frame([&] { MKRenderModelPlacements(model, &place, 1); }); });
         }
     }

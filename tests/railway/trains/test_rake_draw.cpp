@@ -434,4 +434,27 @@ TEST_F(RakePicking, CouplingPicks)
     EXPECT_NEAR(first.z, gRakes.rakes[0].vehicles[0].bogies[0].position.z - 3.0f, 1e-4f);
 }
 
+TEST(RakeVehicleSlices, CoverEveryVehicleOnceInOrderInEvenSlices)
+{
+    // Fewer vehicles than slices, as many, a remainder, a maximal layout's 1,024, none: the slices follow one
+    // another from the first vehicle to the last, and none is longer than another by more than one.
+    for (uint32_t vehicles : {0u, 5u, 16u, 37u, 1024u}) {
+        uint32_t next = 0, shortest = ~0u, longest = 0;
+        for (uint32_t slice = 0; slice < 16; slice++) {
+            uint32_t first = 0, end = 0;
+            RakeVehicleSlice(vehicles, 16, slice, first, end);
+            EXPECT_EQ(first, next) << vehicles << " vehicles, slice " << slice;
+            ASSERT_LE(first, end);
+            next = end;
+            shortest = std::min(shortest, end - first);
+            longest = std::max(longest, end - first);
+        }
+        EXPECT_EQ(next, vehicles) << "every vehicle is in a slice";
+        EXPECT_LE(longest - shortest, 1u) << vehicles << " vehicles";
+    }
+    uint32_t first = 0, end = 0;
+    RakeVehicleSlice(10, 4, 4, first, end);
+    EXPECT_EQ(first, end) << "a slice past the last holds none";
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cmx2 on the generated data, with layout files a user may meet: listing the layouts removes what a save cut
-# short left behind; "demo loop" with a piece moved 650 units out loads without its trains and says why in the
+# Cmx2 on the generated data, with layout files a user may meet: listing the layouts removes what a save or a
+# print cut short left behind, and keeps what another copy is still writing; "demo loop" with a piece moved 650 units out loads without its trains and says why in the
 # message line; a save onto a full device keeps the old file and says the disk is full; a name typed fast, with
 # doubled letters and characters a file name must not have, is saved under its letters, none lost. (The unit tests
 # cover the other ways a piece is dropped.) Set CMX2_E2E_SHOTS to a folder to keep the pictures.
@@ -16,7 +16,16 @@ demo="$saves/demo loop.bin"
 cp "$demo" "$saves/far piece.bin"
 printf '\x00\x80\x22\x44' | dd of="$saves/far piece.bin" bs=1 seek=$((12 + 3 * 1228)) conv=notrunc status=none
 cp "$saves/far piece.bin" "$work/far piece.bin"
-head -c 100 "$demo" >"$saves/cut.bin.tmp"
+# A process that has ended left a save and a print cut short; one that still runs is writing a save of its own.
+sh -c 'exit 0' &
+ended=$!
+wait "$ended"
+sleep 300 &
+writer=$!
+pids+=("$writer")
+head -c 100 "$demo" >"$saves/cut.bin.$ended.tmp"
+head -c 100 "$demo" >"$saves/demo loop - Track Schematic.pdf.$ended.part"
+head -c 100 "$demo" >"$saves/busy.bin.$writer.tmp"
 cd "$work/data"
 
 e2e_start_cmx2
@@ -25,10 +34,12 @@ sleep 4
 # How many pixels of the message line's place differ clearly between two pictures.
 message_change() { compare -metric AE -fuzz 10% "$shots/$1.png" "$shots/$2.png" -crop 512x120+64+64 null: 2>&1 | cut -d' ' -f1; }
 
-# LOAD lists both layouts and removes the temporary file of the save that was cut short.
+# LOAD lists both layouts and removes the temporary files of the save and the print that were cut short.
 click 320 84
 shot list
-[ -e "$saves/cut.bin.tmp" ] && fail "listing the layouts left cut.bin.tmp"
+[ -e "$saves/cut.bin.$ended.tmp" ] && fail "listing the layouts left the save cut short"
+[ -e "$saves/demo loop - Track Schematic.pdf.$ended.part" ] && fail "listing the layouts left the print cut short"
+[ -e "$saves/busy.bin.$writer.tmp" ] || fail "listing the layouts removed a file another copy is writing"
 # The second row, OK and yes: the layout loads without its two trains, and the message line says why.
 click 320 242
 click 245 460
@@ -41,7 +52,7 @@ shot far_piece_closed
 [ "$(message_change far_piece far_piece_closed)" -gt 2000 ] 2>/dev/null || fail "no message after loading the layout"
 
 # SAVE onto a full device: the temporary file leads to /dev/full. The old file stays and the message says why.
-ln -s /dev/full "$saves/far piece.bin.tmp"
+ln -s /dev/full "$saves/far piece.bin.$pid.tmp"
 click 192 84
 click 520 144
 click 480 132

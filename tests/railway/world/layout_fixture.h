@@ -90,6 +90,7 @@ protected:
                  ("cmx2_layout_" + std::to_string(::getpid()) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder); // a folder the settings name is never made by the program
         SetLayoutFolder(folder.c_str());
         SetLayoutName("");
         gTablePolygons.count = 0;

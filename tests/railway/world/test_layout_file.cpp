@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "railway/scenery/table/table_file.h"
@@ -288,7 +289,7 @@ TEST_F(LayoutTest, SaveLoadListAndDelete)
     EXPECT_EQ(list.files[1], "Untitled.bin");
     EXPECT_STREQ(list.captions[1], "Untitled");
     EXPECT_EQ(list.files[2], longName + ".bin") << "the row keeps the whole name";
-    EXPECT_EQ(std::strlen(list.captions[2]), kMaxLayoutNameSize);
+    EXPECT_EQ(list.captions[2], longName) << "the row shortens the caption to its width as it draws";
     EXPECT_STREQ(list.captions[3], "unused");
 
     ResetTrains();
@@ -329,6 +330,12 @@ TEST_F(LayoutTest, RowsOfTheFileList)
     }
 }
 
+/** @return the temporary name a save of this process writes file under */
+static std::string OwnTemporary(const std::string &file)
+{
+    return file + "." + std::to_string(getpid()) + ".tmp";
+}
+
 TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
 {
     BuildEveryKind();
@@ -341,11 +348,11 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
         gFakeWorld.messages.clear();
         EXPECT_EQ(LayoutSaveLimited(limit), 0u);
         EXPECT_EQ(ReadFile("kept.bin"), old);
-        EXPECT_FALSE(std::filesystem::exists(folder / "kept.bin.tmp"));
+        EXPECT_FALSE(std::filesystem::exists(folder / OwnTemporary("kept.bin")));
         EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
     }
     // A real device that is full: the temporary file's name leads to /dev/full, which takes no bytes.
-    std::filesystem::create_symlink("/dev/full", folder / "kept.bin.tmp");
+    std::filesystem::create_symlink("/dev/full", folder / OwnTemporary("kept.bin"));
     gFakeWorld.messages.clear();
     EXPECT_EQ(LayoutSave(), 0u);
     EXPECT_EQ(ReadFile("kept.bin"), old);
@@ -358,28 +365,133 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Permission denied"});
     }
-    // A folder below a file cannot be made, whoever runs the test.
-    std::ofstream(folder / "plain") << "x";
-    SetLayoutFolder((folder / "plain" / "saves").c_str());
-    gFakeWorld.messages.clear();
-    EXPECT_EQ(LayoutSave(), 0u);
-    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Not a directory"});
-    EXPECT_EQ(LayoutExists(), 0u);
 }
 
-TEST_F(LayoutTest, ListingRemovesWhatSavesCutShortLeftBehind)
+/** @return the id of a process that has ended */
+static pid_t EndedProcess()
 {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Two copies may share a layout folder: a temporary file is removed only when the process that writes it, whose id
+// its name holds, has ended; a print's ".part" the same way. What is not ours stays.
+TEST_F(LayoutTest, ListingRemovesOnlyWhatEndedWritersLeftBehind)
+{
+    const std::string ended = std::to_string(EndedProcess()), running = std::to_string(getppid());
+    const struct {
+        const char *name;
+        bool removed;
+    } cases[] = {
+        {"cut.bin.@.tmp", true},
+        {"demo - Track Schematic.pdf.@.part", true},
+        {"busy.bin.#.tmp", false},          // another copy still writes it
+        {"busy - Track Schematic.pdf.#.part", false},
+        {"old.bin.tmp", false},             // no writer named
+        {"notes.@.tmp", false},             // not a layout's
+        {"photo.jpg.@.part", false},
+    };
     WriteFile("kept.bin", {});
-    WriteFile("cut.bin.tmp", {1, 2});
-    WriteFile("notes.tmp", {3});
-    std::filesystem::create_directories(folder / "dir.bin.tmp");
+    std::vector<std::string> names;
+    for (const auto &c : cases) {
+        std::string name = c.name;
+        if (size_t at = name.find('@'); at != std::string::npos) name.replace(at, 1, ended);
+        if (size_t at = name.find('#'); at != std::string::npos) name.replace(at, 1, running);
+        WriteFile(name, {1, 2});
+        names.push_back(name);
+    }
+    std::filesystem::create_directories(folder / ("dir.bin." + ended + ".tmp"));
     LayoutFileList list;
     LayoutListFiles(list);
     ASSERT_EQ(list.fileCount, 1u);
     EXPECT_EQ(list.files[0], "kept.bin");
-    EXPECT_FALSE(std::filesystem::exists(folder / "cut.bin.tmp"));
-    EXPECT_TRUE(std::filesystem::exists(folder / "notes.tmp")) << "only our own temporary files go";
-    EXPECT_TRUE(std::filesystem::exists(folder / "dir.bin.tmp"));
+    for (size_t k = 0; k < names.size(); k++)
+        EXPECT_EQ(std::filesystem::exists(folder / names[k]), !cases[k].removed) << names[k];
+    EXPECT_TRUE(std::filesystem::exists(folder / ("dir.bin." + ended + ".tmp")));
+}
+
+// Two processes save into one folder at once, each under its own temporary name and listing the folder between
+// saves: neither removes the other's file in progress, and every save lands whole.
+TEST_F(LayoutTest, TwoProcessesSavingIntoOneFolderKeepTheirFilesApart)
+{
+    BuildEveryKind();
+    SetLayoutName("shared");
+    ASSERT_EQ(LayoutSave(), 1u);
+    const std::vector<uint8_t> whole = ReadFile("shared.bin");
+    auto saveAndList = [] {
+        uint32_t saved = 0;
+        LayoutFileList list;
+        for (int k = 0; k < 15; k++) {
+            saved += LayoutSave();
+            LayoutListFiles(list);
+        }
+        return saved;
+    };
+    pid_t child = fork();
+    if (child == 0) _exit(saveAndList() == 15 ? 0 : 1);
+    EXPECT_EQ(saveAndList(), 15u);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other process's saves failed";
+    EXPECT_EQ(ReadFile("shared.bin"), whole);
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "shared.bin") << "left behind";
+}
+
+// A folder the settings name that is not there (a drive not mounted) is never made: saves and loads say so, and
+// so does the list. Only the default folder is made, and not its parents.
+TEST_F(LayoutTest, AMissingLayoutFolderIsSaidAndNeverMade)
+{
+    const std::filesystem::path missing = folder / "unmounted" / "layouts";
+    SetLayoutFolder(missing.c_str());
+    EXPECT_EQ(LayoutFolderMissing(), 1u);
+    EXPECT_EQ(LayoutSave(), 0u);
+    EXPECT_EQ(LayoutLoad("any.bin"), 0u);
+    EXPECT_EQ(LayoutExists(), 0u);
+    LayoutFileList list;
+    LayoutListFiles(list);
+    EXPECT_EQ(list.folderMissing, 1u);
+    EXPECT_EQ(list.fileCount, 0u);
+    EXPECT_EQ(gFakeWorld.messages, (std::vector<std::string>{"COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND",
+                                                            "COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND"}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "unmounted"));
+
+    std::filesystem::create_directories(folder / "work");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "work");
+    SetLayoutFolder("");
+    EXPECT_EQ(LayoutFolderMissing(), 0u);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "work" / "saves"));
+}
+
+// Every listed file loads under its whole name, however long, and a name the name entry cannot hold is left out
+// with a log line; a caption shows what the list's font cannot draw as "?".
+TEST_F(LayoutTest, ListedNamesLoadWholeAndCaptionsShowOnlyDrawableCharacters)
+{
+    BuildEveryKind();
+    const std::string longest(kMaxLayoutFileName, 'L'), tooLong(200, 'T');
+    for (const std::string &name : {longest, tooLong, std::string("Bahnhof M\xc3\xbcnchen \xe2\x86\x92 \x01Ost")}) {
+        SetLayoutName(name.c_str());
+        ASSERT_EQ(LayoutSave(), 1u) << name.size();
+    }
+    LayoutFileList list;
+    testing::internal::CaptureStderr();
+    LayoutListFiles(list);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(list.fileCount, 2u);
+    EXPECT_EQ(list.files[0], "Bahnhof M\xc3\xbcnchen \xe2\x86\x92 \x01Ost.bin");
+    EXPECT_STREQ(list.captions[0], "Bahnhof M?nchen ? ?Ost");
+    EXPECT_EQ(list.files[1], longest + ".bin");
+    EXPECT_EQ(list.captions[1], longest);
+    EXPECT_NE(log.find("left out of the list"), std::string::npos) << log;
+    EXPECT_NE(log.find(tooLong), std::string::npos) << log;
+    gFakeWorld.messages.clear();
+    EXPECT_EQ(LayoutLoad(list.files[1].c_str()), 1u);
+    EXPECT_EQ(LayoutName(), longest);
+    EXPECT_TRUE(gFakeWorld.messages.empty());
 }
 
 TEST_F(LayoutTest, FilesLargerThanAnyLayoutAreRefusedUnread)

@@ -12,6 +12,7 @@
 #include "railway/track/track_edit.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
+#include "railway/world/picker.h"
 #include "railway/world/user_camera.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/world_fakes.h"
@@ -384,6 +385,172 @@ TEST_F(TrackPressTest, DraggingAPieceControlTookOutOfTheSelectionMovesNothing)
     EXPECT_EQ(gTrackLayout.selection.count, 1u);
     EXPECT_EQ(LaidGeometry(), before.geometry);
     EXPECT_EQ(UndoCount(), before.undo);
+}
+
+TEST_F(TrackPressTest, ADragMovesWhatTheClickShowsSelectedAsOneUndoStep)
+{
+    // Three joined straights; a click shows the middle one selected, and a drag of it moves it alone.
+    Lay(kPressLayouts[0]);
+    const LaidState before;
+    const Vector4 at = gTrackLayout.pieces[1].position;
+    auto dragDown = [&](float units) {
+        PressAndHold(UI_BUTTON_LEFT, at);
+        for (int64_t k = 1; k <= 10; k++) {
+            PointAt(kPressX, kPressY + 2 * k, Vector4(at.x, at.y + units * (float)k / 10.0f, at.z, 0.0f));
+            Frame();
+        }
+        Release(UI_BUTTON_LEFT);
+    };
+    auto undoByKeys = [&]() {
+        MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
+        MKKeyPressed[kKeyZ] = 0x80;
+        Frame();
+        MKKeyState[PLAT_KEY_LCONTROL] = 0;
+    };
+    auto selected = []() {
+        const TrackSelection &selection = gTrackLayout.selection;
+        return std::vector<uint32_t>(selection.list, selection.list + selection.count);
+    };
+    auto position = [](uint32_t i) { return gTrackLayout.pieces[i].position; };
+    const Vector4 was[3] = {position(0), position(1), position(2)};
+    PressAndHold(UI_BUTTON_LEFT, at);
+    Release(UI_BUTTON_LEFT);
+    ASSERT_EQ(selected(), std::vector<uint32_t>{1});
+
+    // As after a load, nothing older to undo: the drag is the one step, and Undo keeps restoring it.
+    ClearUndo();
+    dragDown(20.0f);
+    EXPECT_EQ(selected(), std::vector<uint32_t>{1}) << "the drag selects nothing more";
+    EXPECT_NEAR(position(1).y, at.y + 20.0f, 1e-3f);
+    for (uint32_t i : {0u, 2u}) {
+        EXPECT_NEAR(position(i).x, was[i].x, 1e-4f) << "piece " << i << " stays";
+        EXPECT_NEAR(position(i).y, was[i].y, 1e-4f) << "piece " << i << " stays";
+    }
+    EXPECT_EQ(UndoCount(), 1u);
+    for (int undo = 1; undo <= 2; undo++) {
+        undoByKeys();
+        EXPECT_EQ(LaidGeometry(), before.geometry) << "undo " << undo;
+        EXPECT_EQ(LaidJoins(), before.joins) << "undo " << undo;
+    }
+
+    // A click on the only selected piece shows its joined run selected; a drag then moves the run, one step.
+    PressAndHold(UI_BUTTON_LEFT, at);
+    EXPECT_EQ(selected(), std::vector<uint32_t>{1}) << "a press alone does not yet take the run";
+    Release(UI_BUTTON_LEFT);
+    ASSERT_EQ(gTrackLayout.selection.count, 3u);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(gTrackLayout.selection.flags[i], 1u) << i;
+    ClearUndo();
+    dragDown(20.0f);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_NEAR(position(i).x, was[i].x, 1e-3f) << "piece " << i;
+        EXPECT_NEAR(position(i).y, was[i].y + 20.0f, 1e-3f) << "piece " << i;
+    }
+    EXPECT_EQ(UndoCount(), 1u);
+    undoByKeys();
+    EXPECT_EQ(LaidGeometry(), before.geometry);
+}
+
+/** Picks along a ray from an eye to a ground point with the real picker, as the window's pick does each frame,
+ *  and scripts the World's input with what it found under the pointer. @return the picker's record */
+Picker PickFrom(const Vector4 &eye, const Vector4 &ground)
+{
+    Picker picker;
+    picker.SetPickMask(PICKER_TRACK);
+    PickAlongRay(picker, eye, ground.Subtract(eye).Normalised());
+    Script &s = Scripted();
+    s.piece = picker.trackPiece;
+    s.openEnd = picker.openEnd;
+    s.ground = ground;
+    s.onGround = 1;
+    return picker;
+}
+
+TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DViews)
+{
+    // Every laid piece lies under the pointer, nearer the eye than anything else the ray meets.
+    GetTrackWorldHooks().rayCastModel = [](uint32_t, const Vector4 &, const Vector4 &, const Vector4 &,
+                                           const Vector4 &, const Vector4 &) { return 1.0f; };
+    struct View {
+        const char *name;
+        float lift;  ///< height of the eye above the ground, 0 straight down from far above
+        float back;  ///< its distance back along the line from the other open end through the point
+    };
+    const View kViews[] = {{"plan view", 0.0f, 0.0f}, {"3-D view", 4.0f, 120.0f}};
+    for (const View &view : kViews) {
+        SCOPED_TRACE(view.name);
+        ResetTrackTables();
+        ClearLayout();
+        ClearUndo();
+        gApp.drag = WorldTrackDrag{};
+        gApp.drag.movingPiece = -1;
+        ASSERT_EQ(CreatePreviewPiece(TRACK_DOUBLE_CURVE_R1), 1u);
+        ASSERT_EQ(CommitPiece(), 1u);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+        ASSERT_EQ(gTrackLayout.openEndCount, 2u);
+        const int32_t start = gTrackLayout.selectedOpenEnd, other = 1 - start;
+        const Vector4 otherEnd = gTrackLayout.openEnds[other].position;
+        TrackPiece &laid = PieceBeingLaid();
+        Vector4 point;
+        laid.curve.ControlPoint(point, 2);
+        // The plan view looks straight down on the point; the 3-D view along a low line from beyond it that
+        // passes the other open end on the far side, as a camera looking along the layout does.
+        const Vector4 away = point.Subtract(otherEnd).Normalised();
+        const Vector4 eye = view.lift == 0.0f ? point.Add(Vector4(0.0f, 0.0f, -200.0f, 0.0f))
+                                              : point.Add(away.Scale(view.back)).Add(
+                                                    Vector4(0.0f, 0.0f, -view.lift, 0.0f));
+        const Picker first = PickFrom(eye, point);
+        ASSERT_GE(first.controlPoint, 0);
+        if (view.lift != 0.0f) {
+            ASSERT_EQ(first.openEnd, other) << "the ray should pass the other open end";
+        }
+        const int32_t dragged = first.controlPoint;
+        Vector4 grabbed;
+        laid.curve.ControlPoint(grabbed, dragged);
+        const LaidState before;
+        Vector4 startPoint;
+        laid.curve.ControlPoint(startPoint, 0);
+        Script &s = Scripted();
+        s.pressed[0] = s.held[0] = 1;
+        Frame();
+        // A pixel at a time, half a unit: the point follows from the first step, with no 3 px wait.
+        for (int k = 1; k <= 20; k++) {
+            PickFrom(eye, point.Add(Vector4(0.5f * (float)k * -away.y, 0.5f * (float)k * away.x, 0.0f, 0.0f)));
+            Frame();
+            if (k == 1) {
+                Vector4 now;
+                laid.curve.ControlPoint(now, dragged);
+                EXPECT_GT(now.Subtract(grabbed).Length(), 0.25f) << "the point waits for the hand";
+            }
+        }
+        const Vector4 target = point.Add(Vector4(10.0f * -away.y, 10.0f * away.x, 0.0f, 0.0f));
+        Vector4 moved, stayed;
+        laid.curve.ControlPoint(moved, dragged);
+        laid.curve.ControlPoint(stayed, 0);
+        EXPECT_EQ(gTrackLayout.selectedOpenEnd, start) << "the piece stays at its open end";
+        EXPECT_NEAR(stayed.x, startPoint.x, 1e-4f);
+        EXPECT_NEAR(stayed.y, startPoint.y, 1e-4f);
+        EXPECT_NEAR(moved.x, grabbed.x + (target.x - point.x), 1e-3f) << "the point follows the hand";
+        EXPECT_NEAR(moved.y, grabbed.y + (target.y - point.y), 1e-3f) << "the point follows the hand";
+        EXPECT_EQ(LaidGeometry(), before.geometry) << "no laid piece moves";
+        EXPECT_EQ(gTrackLayout.selection.count, 0u);
+        EXPECT_EQ(UndoCount(), before.undo);
+        s.held[0] = 0;
+        Frame();
+        EXPECT_EQ(gApp.drag.dragging, 0u);
+        // A double click on the bent piece lays it as it stands.
+        PickFrom(eye, target);
+        s.pressed[0] = s.held[0] = 1;
+        s.doubleClick = 1;
+        Frame();
+        s.held[0] = 0;
+        Frame();
+        ASSERT_EQ(gTrackLayout.pieceCount, 2u);
+        Vector4 laidPoint;
+        gTrackLayout.pieces[1].curve.ControlPoint(laidPoint, dragged);
+        EXPECT_NEAR(laidPoint.x, moved.x, 1e-3f);
+        EXPECT_NEAR(laidPoint.y, moved.y, 1e-3f);
+    }
 }
 
 TEST_F(WorldInputTest, DeleteRemovesTheSelection)

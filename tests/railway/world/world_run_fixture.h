@@ -38,6 +38,7 @@ struct WorldRun {
     {
         folder = std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // a runtime folder is the user's alone
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
         setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
         AskForTheTestSize();

@@ -279,8 +279,9 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
         for (const MKModel *level = MKModelGetRecord(m->nextLevel); level;
              level = level->nextLevel ? MKModelGetRecord(level->nextLevel) : nullptr, further++) {
             const std::string name = std::string(k.id) + (further > 1 ? "_" + std::to_string(further) : "");
-            const std::vector<std::vector<uint32_t>> pictures = ExpectFarLevelUnseen(
-                dev_, (int)k.model, 0x203040u, name, [this] { return Draw(RenderScenicsOneByOne); }, further);
+            const std::vector<std::vector<uint32_t>> pictures =
+                ExpectFarLevelUnseen(dev_, (int)k.model, 0x203040u, (uint32_t)width_, name,
+                                     [this] { return Draw(RenderScenicsOneByOne); }, further);
             for (size_t p = 0; p < pictures.size(); p++)
                 WritePng(("gl_scenic_far_" + name + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") + ".png")
                              .c_str(),
@@ -292,8 +293,8 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
 
 TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitches)
 {
-    // The crowd of every kind seen from ever further off, so that its cells pass the kinds' switch distances (about
-    // 440 to 2,560 units) one after another: the batches draw the levels the items' own draws would draw, each
+    // The crowd of every kind seen from ever further off, so that its cells pass the kinds' switch distances (some
+    // hundreds to nearly 3,000 units) one after another: the batches draw the levels the items' own draws would draw, each
     // item in one level only, and beyond the switches fewer triangles than the full models.
     float nearest = 1e30f, furthest = 0.0f;
     for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {

@@ -1,7 +1,9 @@
 /** @file test_tunnels.cpp Portals and segments along track under a hill, chunk numbers and the view order. */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 
 #include "railway/scenery/terrain/tunnels.h"
 #include "tests/railway/scenery/terrain/terrain_fixture.h"
@@ -95,6 +97,19 @@ TEST_F(TunnelsTest, AFullPieceListTakesNoMoreButStillFlattensTheApron)
     uint32_t aprons = 0;
     for (uint16_t a : gTerrainMasks.apron) aprons += a == kApronCell;
     EXPECT_GT(aprons, 0u);
+}
+
+// Track beyond the terrain grid (it spans 512 units each way) is passed over, and said once for the whole walk
+// with the count of steps, not once a step: a big layout has thousands.
+TEST_F(TunnelsTest, TrackOffTheGridIsLoggedOnceWithItsCount)
+{
+    LayStraightsFrom(700, 2, 0, 4); // running along -x, still past the grid's edge after four pieces
+    testing::internal::CaptureStderr();
+    PlaceTunnelItems();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("steps of track lie off the terrain grid"), std::string::npos) << log;
+    EXPECT_EQ(tunnels_->pieceCount, 0u);
 }
 
 /** A view list of portals at the given x along the x axis, facing +x, each with its two entries. */

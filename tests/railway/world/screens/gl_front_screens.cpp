@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "railway/world/layout_file.h"
 #include "railway/world/screens/shopping_cart.h"
 #include "railway/world/ui/help_pages.h"
+#include "railway/world/ui/ui_gadget.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
 #include "tests/platform/gfx_gl_fixture.h"
@@ -109,6 +111,96 @@ TEST_P(FrontGLSizes, AQuestionDarkensTheWholeScreen)
     WritePng(("gl_front_question_" + std::to_string(w) + ".png").c_str(), picture, width_, height_);
     // Below the question's panel nothing is drawn but the darkening: no white may be left, down to the last row.
     EXPECT_EQ(Count(picture, 0, h / 2, w, h, White), 0) << "part of the screen is not darkened";
+}
+
+/** What the text layer was asked to draw, with the width the font gives it. */
+struct DrawnText {
+    std::string text;
+    float width;
+};
+std::vector<DrawnText> g_drawn;
+int (*g_drawText)(MKTextDesc *) = nullptr;
+
+/** Long names of wide and narrow letters and a short one, as the layout folder lists them. */
+const std::string kNames[] = {std::string(100, 'M'), std::string(63, 'W'), std::string(127, 'i'), "demo loop"};
+
+void ListNames(LayoutFileList &list)
+{
+    list = LayoutFileList{};
+    for (const std::string &name : kNames) {
+        list.files[list.rowCount] = name + ".bin";
+        snprintf(list.captions[list.rowCount], sizeof(list.captions[0]), "%s", name.c_str());
+        list.rowCount++, list.fileCount++;
+    }
+}
+
+/** The first drawn text that starts with start; null when none. */
+const DrawnText *DrawnStarting(const std::string &start)
+{
+    for (const DrawnText &d : g_drawn)
+        if (d.text.compare(0, start.size(), start) == 0)
+            return &d;
+    return nullptr;
+}
+
+// A caption too wide for its list row or for the question's panel keeps its start and ends in "...", measured
+// with the font's own letter widths, and no letter lands beside the list; a caption that fits is drawn unchanged.
+TEST_P(FrontGLSizes, LongFileNamesStayInsideTheListAndTheQuestion)
+{
+    const int w = GetParam(), h = w * 3 / 4;
+    Open((uint32_t)w, (uint32_t)h);
+    ASSERT_FALSE(HasFatalFailure());
+    GetFrontScreenHooks().layoutListFiles = ListNames;
+    UiServices &s = GetUiServices();
+    g_drawText = s.drawText;
+    s.drawText = [](MKTextDesc *d) {
+        g_drawn.push_back({d->string, (float)GetUiServices().textWidth(d)});
+        return g_drawText(d);
+    };
+    g_drawn.clear();
+    MainMenuBuild(bank_);
+    MainMenuHandler(MainMenuWindow()->FindById(4)); // LOAD
+    dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+    MainMenuDraw();
+    const std::vector<uint32_t> picture = Picture();
+    WritePng(("gl_front_long_names_" + std::to_string(w) + ".png").c_str(), picture, width_, height_);
+    auto *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    ASSERT_NE(box, nullptr);
+    for (size_t i = 0; i < std::size(kNames); i++) {
+        const UiOptionButton *row = box->GetRow((int)i);
+        const DrawnText *drawn = DrawnStarting(kNames[i].substr(0, 3));
+        ASSERT_NE(drawn, nullptr) << kNames[i];
+        EXPECT_LE(drawn->width, row->w) << drawn->text;
+        // Beside the row, across its height, nothing but the cleared white.
+        float left, top;
+        row->ScreenRect(&left, &top, row->x, row->y, row->w, row->h);
+        const int y0 = (int)top, y1 = (int)(top + row->h), x0 = (int)left, x1 = (int)(left + row->w);
+        EXPECT_EQ(Count(picture, 0, y0, x0 - 12, y1, [](uint32_t p) { return !White(p); }), 0) << drawn->text;
+        EXPECT_EQ(Count(picture, x1 + 12, y0, w, y1, [](uint32_t p) { return !White(p); }), 0) << drawn->text;
+        if (kNames[i].size() < 10) {
+            EXPECT_EQ(drawn->text, kNames[i]) << "a caption that fits is drawn as it is";
+        }
+        if (kNames[i][0] == 'M') {
+            EXPECT_NE(drawn->text, kNames[i]) << "a hundred capitals are wider than a row at every size";
+        }
+        if (drawn->text == kNames[i])
+            continue;
+        EXPECT_GT(drawn->text.size(), 10u) << "the row shows as much of the name as fits";
+        EXPECT_EQ(drawn->text.substr(drawn->text.size() - 3), "...");
+        EXPECT_EQ(kNames[i].compare(0, drawn->text.size() - 3, drawn->text, 0, drawn->text.size() - 3), 0);
+    }
+
+    // The question about the widest name fits the panel the question stands in.
+    box->GetRow(0)->SetState(0);
+    MainMenuHandler(MainMenuWindow()->FindById(9)); // OK
+    ASSERT_TRUE(ConfirmationShown());
+    g_drawn.clear();
+    MainMenuDraw();
+    const DrawnText *question = DrawnStarting("Are you sure you want to load \"MMM");
+    ASSERT_NE(question, nullptr);
+    EXPECT_LE(question->width, (float)w * 0.95f) << question->text;
+    EXPECT_EQ(question->text.substr(question->text.size() - 3), "...");
+    s.drawText = g_drawText;
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoScreens, FrontGLSizes, ::testing::Values(640, 1024));

@@ -198,6 +198,31 @@ TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
     EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE}));
 }
 
+// A caption too wide for its room keeps the start that fits with "..." after it, never cutting a UTF-8 sequence
+// nor leaving a space before the dots; one that fits is unchanged. The fake font gives every byte 8 pixels.
+TEST_F(UiTest, FittedCaptionsKeepTheirStartAndEndInDots)
+{
+    struct Case {
+        const char *text;
+        float room;
+        const char *fitted;
+    } cases[] = {
+        {"demo loop", 72, "demo loop"},
+        {"demo loops", 72, "demo l..."},
+        {"demo loops", 64, "demo..."},
+        {"MMMMMMMMMMMM", 80, "MMMMMMM..."},
+        {"ab\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", 64, "ab\xe4\xb8\xad..."},
+        {"ab\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", 56, "ab..."},
+        {"ab", 8, "..."},
+    };
+    MKTextDesc d = {};
+    for (const Case &c : cases) {
+        char out[kUiCaptionSize];
+        EXPECT_EQ(UiFitCaption(c.text, d, c.room, out, sizeof(out)), strcmp(c.text, c.fitted) != 0 ? 1 : 0) << c.text;
+        EXPECT_STREQ(out, c.fitted) << c.text;
+    }
+}
+
 TEST_F(UiTest, TextEntryStopsAtThirtyCharactersButStillClicks)
 {
     UiWindow w(0, 0, 640, 480);
