@@ -67,12 +67,6 @@ static uint32_t WriteWord(LayoutSink &sink, uint32_t value)
     return sink.Write(bytes, 4);
 }
 
-/** A staged section that holds one value. */
-template <typename T> class LayoutStagedValue : public LayoutStaged {
-public:
-    T value; ///< what the parser read
-};
-
 /** Refuses a section with a log line. */
 static uint32_t Refuse(const char *section, const char *fault)
 {

@@ -46,6 +46,12 @@ public:
     virtual ~LayoutStaged() = default;
 };
 
+/** A staged section that holds one value. */
+template <typename T> class LayoutStagedValue : public LayoutStaged {
+public:
+    T value; ///< what the parser read
+};
+
 /** Every staged section of one file, by section id; a section the file lacks stays null. */
 struct LayoutStage {
     uint32_t version = 0;                                            ///< the file's version, kLayoutHeaderless without header

@@ -276,6 +276,11 @@ bool UiGadget::HitTest() const
         return false;
     if (steersByDrag && UiPressOwnedBy(this))
         return true;
+    return PointerInside();
+}
+
+bool UiGadget::PointerInside() const
+{
     float left, top;
     ScreenRect(&left, &top, x, y, w, h);
     left += hitX;
@@ -868,18 +873,51 @@ void UiOptionButton::SetScaleRange(float minimum, float maximum)
     maxScale = maximum;
 }
 
+bool UiOptionButton::IsMyGroup(const UiGadget *gadget) const
+{
+    return gadget && gadget->type == UI_OPTION_GROUP && gadget->GetParent() == parent && groupId != -1 &&
+           static_cast<const UiOptionGroup *>(gadget)->groupId == groupId;
+}
+
+/*
+ * Desktop menus take a press on the group, a slide down the list with the button held and a release over an
+ * option as well as a click on the group and a second on the option. While the press that began on the group
+ * is held, its options still see the pointer (and light up under it); the release over one that the pointer
+ * came onto while the button was held chooses it as a click would. (A slow frame may read a quick click on the
+ * group only once the pointer has gone on to an option: that release is not a slide.) The group keeps both the
+ * press and the release from whatever lies beneath.
+ */
+bool UiOptionButton::PointerOver()
+{
+    if (HitTest())
+        return true;
+    const bool sliding = IsMyGroup(g_uiInput.pressGadget) && UiPressOwnedBy(g_uiInput.pressGadget);
+    if (sliding && PointerInside()) {
+        slidOnto = true;
+        return true;
+    }
+    return false;
+}
+
 void UiOptionButton::Track()
 {
     hovered = false;
-    if (HitTest()) {
+    const bool releasing = IsMyGroup(g_uiInput.leftReleasedFrom);
+    if (PointerOver()) {
         if (clickable)
             NotifyHover();
         hovered = true;
+    } else {
+        slidOnto = false;
     }
-    if (!hovered || !g_uiInput.leftPressed || !clickable)
+    const bool released = releasing && slidOnto;
+    if (!g_uiInput.leftHeld)
+        slidOnto = false;
+    if (!hovered || !(g_uiInput.leftPressed || released) || !clickable)
         return;
     if (state == 0 && !canDeselect)
         return;
+    g_uiInput.leftReleasedFrom = nullptr;
     UiPressTaken(this);
     Select();
     parent->CallHandler(this);

@@ -172,6 +172,8 @@ public:
     /** @return true when the pointer lies strictly inside the hit rectangle and the held press, if any, is this
      *  control's; always while it steers a press of its own */
     bool HitTest() const;
+    /** @return true when the pointer lies strictly inside the hit rectangle, whoever holds the press */
+    bool PointerInside() const;
     /** Draws a look's quad (or the preview) at a pixel rectangle. */
     void DrawQuad(float left, float top, float width, float height, int look);
     /** Draws a look's text. */
@@ -293,6 +295,7 @@ class UiOptionButton : public UiGadget {
 public:
     int32_t groupId = -1;       ///< -1 a toggle
     bool hovered = false;       ///< pointer inside this frame
+    bool slidOnto = false;      ///< the pointer came onto it holding a press that began on its group
     float scale = 1.0f;         ///< animated size factor
     float baseW = 0, baseH = 0; ///< virtual units
     uint32_t animation = 0;     ///< 0 none, 1 grow and shrink, 2 spin, 3 pulse
@@ -318,4 +321,10 @@ public:
     static void DeselectSibling(UiGadget *gadget);
     /** Makes a group of the selecting option's group choose it. */
     static void SelectInGroup(UiGadget *gadget);
+
+private:
+    /** @return true when the gadget is the option group of this window that gathers this option */
+    bool IsMyGroup(const UiGadget *gadget) const;
+    /** @return true when the pointer is over this option for this frame's input; notes a slide onto it */
+    bool PointerOver();
 };

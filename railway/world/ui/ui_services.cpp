@@ -22,8 +22,14 @@ void UiPressFrameBegin()
     in.pressedNow = (uint8_t)((in.leftPressed ? 1 : 0) | (in.rightPressed ? 2 : 0));
     in.hoverGadget = nullptr;
     in.taker = nullptr;
-    if (in.leftHeld || in.rightHeld)
+    const uint8_t held = (uint8_t)((in.leftHeld ? 1 : 0) | (in.rightHeld ? 2 : 0));
+    const bool leftWentUp = (in.heldButtons & 1) && !(held & 1);
+    in.heldButtons = held;
+    in.leftReleasedFrom = nullptr;
+    if (held)
         return;
+    if (leftWentUp && in.pressOwner == UI_PRESS_CONTROL)
+        in.leftReleasedFrom = in.pressGadget;
     in.pressOwner = UI_PRESS_NONE;
     in.pressGadget = nullptr;
 }
@@ -74,6 +80,8 @@ void UiPressForget(const UiGadget *gadget)
         g_uiInput.hoverGadget = nullptr;
     if (g_uiInput.taker == gadget)
         g_uiInput.taker = nullptr;
+    if (g_uiInput.leftReleasedFrom == gadget)
+        g_uiInput.leftReleasedFrom = nullptr;
 }
 
 /** The preview square, virtual units: the model stays inside it whatever its size. */

@@ -32,6 +32,8 @@ struct UiInput {
     const UiGadget *pressGadget = nullptr; ///< the control the held press began on; null for the HUD's own
     const UiGadget *taker = nullptr;       ///< the first control that took this frame's click
     const UiGadget *hoverGadget = nullptr; ///< the first control (a group only when no other) that reported the pointer
+    uint8_t heldButtons = 0;               ///< buttons held in this frame as the HUD read them: 1 left, 2 right
+    const UiGadget *leftReleasedFrom = nullptr; ///< the control whose held left press ended in this frame
 };
 
 /** The frame's input; a control that takes a click clears the flags it used, so later controls of the

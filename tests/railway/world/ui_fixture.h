@@ -171,6 +171,15 @@ protected:
         MKKeyPressCount = 0; // the presses were this frame's
     }
 
+    /** One frame as the HUD runs it: the pointer set, then the windows run between the press-ownership steps. */
+    void HudFrame(std::initializer_list<UiWindow *> windows, float x, float y, bool leftHeld, bool leftPressed)
+    {
+        Pointer(x, y, leftHeld, leftPressed);
+        UiPressFrameBegin();
+        Frame(windows);
+        UiPressFrameEnd();
+    }
+
     /** Presses keys for one frame in this order (pressed-this-frame and the presses), holding Shift when asked. */
     static void Keys(std::initializer_list<uint8_t> codes, bool shift = false)
     {

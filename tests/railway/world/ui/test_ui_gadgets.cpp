@@ -516,6 +516,95 @@ TEST_F(UiTest, AClickOnADropDownNeverReachesWhatLiesUnderButOneOffItDoes)
     EXPECT_EQ(d.group->chosen, nullptr);
 }
 
+/** One gesture on the drop-down, run as the HUD runs the controls (press ownership round every frame): the left
+ *  button goes down at the first point, is held along the path in steps of 4 pixels and comes up at the last. */
+struct SlideCase {
+    const char *name;
+    std::vector<std::pair<float, float>> path; ///< press at the first point, release at the last
+    int chosen;                                ///< the option chosen, -1 none
+    bool jump = false; ///< the frame of the release is the first to see the pointer at the last point
+};
+
+/** A press on the group, a slide down the list with the button held and a release over an option choose it, as a
+ *  click on the group and a second on the option do; a release anywhere else chooses nothing, and a press that
+ *  began off the group never opens it, nor does a release whose frame is the first to see the pointer on an option
+ *  (a quick click on the group read by a slow frame). The controls keep every such press and release from the World
+ *  and from the button under the list. */
+TEST_F(UiTest, ADropDownTakesAPressSlideAndRelease)
+{
+    const SlideCase cases[] = {
+        {"slide to the first option", {{100, 50}, {100, 84}}, 0},
+        {"slide to the last option", {{100, 50}, {100, 124}}, 2},
+        {"slide past the list, back to the group and down", {{100, 50}, {100, 150}, {100, 50}, {100, 104}}, 1},
+        {"slide to the group's other side", {{100, 50}, {100, 124}, {100, 52}}, -1},
+        {"slide off the list", {{100, 50}, {100, 104}, {300, 104}}, -1},
+        {"press off the group", {{300, 50}, {100, 50}, {100, 104}}, -1},
+        {"a quick click on the group read late", {{100, 50}, {100, 104}}, -1, true},
+    };
+    for (const SlideCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        DropDown d(Record);
+        auto hudFrame = [&](float x, float y, bool held, bool pressed) {
+            HudFrame({&d.list, &d.under}, x, y, held, pressed);
+        };
+        hudFrame(c.path[0].first, c.path[0].second, false, false);
+        hudFrame(c.path[0].first, c.path[0].second, true, true);
+        const bool fromGroup = std::fabs(c.path[0].first - 100) < 40 && std::fabs(c.path[0].second - 50) < 10;
+        for (size_t i = 1; i < c.path.size() - (c.jump ? 1 : 0); i++) {
+            float x = c.path[i - 1].first, y = c.path[i - 1].second;
+            const float tx = c.path[i].first, ty = c.path[i].second;
+            while (x != tx || y != ty) {
+                x += std::fmax(-4.0f, std::fmin(4.0f, tx - x));
+                y += std::fmax(-4.0f, std::fmin(4.0f, ty - y));
+                hudFrame(x, y, true, false);
+                EXPECT_EQ(UiHudHoldsPointer(), fromGroup ? 1u : 0u) << "at " << x << ", " << y;
+            }
+        }
+        if (c.chosen >= 0) {
+            EXPECT_TRUE(d.options[c.chosen]->hovered) << "the option under the held pointer is not lit";
+        }
+        EXPECT_TRUE(fired.empty()) << "chosen before the release";
+        const auto [x, y] = c.path.back();
+        hudFrame(x, y, false, false);
+        if (c.chosen >= 0) {
+            EXPECT_EQ(UiHudHoldsPointer(), 1u) << "the World sees the release";
+        }
+        hudFrame(x, y, false, false);
+        if (c.chosen < 0) {
+            EXPECT_EQ(d.group->chosen, nullptr);
+            EXPECT_TRUE(fired.empty());
+            continue;
+        }
+        EXPECT_EQ(d.group->chosen, d.options[c.chosen]);
+        ASSERT_EQ(fired.size(), 1u);
+        EXPECT_EQ(fired[0].first, c.chosen);
+        EXPECT_EQ(g_uiRec.sounds.back(), UI_SOUND_CLICK);
+    }
+}
+
+/** Click, then click: the release on the group chooses nothing; the press on an option chooses it. */
+TEST_F(UiTest, ADropDownStillTakesAClickThenAClick)
+{
+    DropDown d(Record);
+    auto hudFrame = [&](float x, float y, bool held, bool pressed) {
+        HudFrame({&d.list, &d.under}, x, y, held, pressed);
+    };
+    hudFrame(100, 50, false, false);
+    hudFrame(100, 50, true, true);
+    hudFrame(100, 50, false, false);
+    EXPECT_TRUE(d.group->open);
+    EXPECT_TRUE(fired.empty());
+    for (float y = 54; y <= 104; y += 5)
+        hudFrame(100, y, false, false);
+    EXPECT_TRUE(fired.empty());
+    hudFrame(100, 104, true, true);
+    hudFrame(100, 104, false, false);
+    EXPECT_EQ(d.group->chosen, d.options[1]);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, 1);
+}
+
 TEST_F(UiTest, ListRowsKeepPixelSpacingAtTwoScreenSizes)
 {
     for (float scale : {1.0f, 2.0f}) {

@@ -1,0 +1,629 @@
+#!/usr/bin/env bash
+# Every editing gesture of the screens, driven through the window as a hand does (the button pressed, the pointer
+# moved in steps, the button released), at 640 x 480 and 1024 x 768. Each row of the table below names a gesture
+# and checks its outcome in the layout saved through the MAIN MENU (read back by probe_layout) or in a picture.
+# Pointer positions are given in the 640 x 480 screen the screens are laid out in and scaled to the window;
+# pictures are scaled back to 640 x 480, so that both sizes share every position and region.
+#
+# A row starts from a new layout ("new"), or carries on from the row above it ("-"): running a row alone runs the
+# rows it carries on from first. A failing row is reported and the table goes on with the next row.
+#   GESTURE_ROWS="lay drag"      runs only these rows (and the rows they carry on from)
+#   GESTURE_SKIP="flex_bend"     leaves rows out
+#   GESTURE_SIZES="640x480"      the window sizes (both by default)
+#   CMX2_E2E_SHOTS=FOLDER        keeps the pictures, NAME-WIDTH.png
+# usage: e2e_gestures.sh PATH_TO_CMX2 (probe_layout is built next to the tests)
+set -o pipefail # rows that carry on from a failed row may find its variables unset
+source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+e2e_begin "$1"
+probe="$build/tests/probe_layout"
+[ -x "$probe" ] || fail "no probe at $probe"
+saves="$work/data/saves"
+cd "$work/data"
+
+# ---- the hand, in 640 x 480 screen units --------------------------------------------------------------------
+
+tick=${GESTURE_TICK:-0.25} # what a frame of a loaded machine takes to see an event, and more
+# The controls keep their 640 x 480 x positions scaled to the window; the bars at the top keep their heights in
+# pixels, so that they stay where they are at 640 x 480, while the pads at the foot scale both ways, as points of
+# the view found in the pictures (which are scaled to 640 x 480) do: give the latter through "view".
+coords=ui
+px() { echo $(($1 * width / 640)); }
+py() {
+    if [ "$coords" = ui ] && [ "$1" -lt 240 ]; then
+        echo "$1"
+    else
+        echo $(($1 * height / 480))
+    fi
+}
+# view COMMAND...: the command with its points in the view's (the pictures') units.
+view() {
+    coords=view
+    "$@"
+    local status=$?
+    coords=ui
+    return $status
+}
+# ui_region REGION: a region of the top bars (as at 640 x 480) in the pictures' units.
+ui_region() {
+    local w h x y
+    IFS='x+' read -r w h x y <<<"$1"
+    echo "${w}x$((h * 480 / height))+$x+$((y * 480 / height))"
+}
+at() { xdotool mousemove --window "$window" "$(px "$1")" "$(py "$2")"; sleep "$tick"; }
+click() { at "$1" "$2"; xdotool click "${3:-1}"; sleep "$tick"; }
+# drag X Y X2 Y2 [BUTTON]: the button down at the first point, the pointer there in ten steps, the button up.
+drag() {
+    local button=${5:-1} k
+    at "$1" "$2"
+    xdotool mousedown "$button"
+    sleep 0.2
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove --window "$window" "$(px $(($1 + ($3 - $1) * k / 10)))" "$(py $(($2 + ($4 - $2) * k / 10)))"
+        sleep 0.06
+    done
+    sleep 0.3
+    xdotool mouseup "$button"
+    sleep "$tick"
+}
+# hold X Y SECONDS: the left button held at a point.
+hold() { at "$1" "$2"; xdotool mousedown 1; sleep "$3"; xdotool mouseup 1; sleep "$tick"; }
+key() { xdotool key --delay 15 "$@"; sleep "$tick"; }
+# rest: the pointer away from the controls and the view's edges, so that nothing is hovered.
+rest() { view at 600 250; }
+
+# shot NAME: the window's client area, scaled to 640 x 480 pixel for pixel (no blending of colours).
+shot() {
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
+    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
+    convert "$work/screen.png" -crop "${width}x${height}+$X+$Y" +repage -sample 640x480! "$shots/$1.png"
+}
+# mask NAME REGION COLOUR FUZZ: a region of a picture, white where it has the colour (within FUZZ per cent).
+mask() {
+    convert "$shots/$1.png" -crop "$2" +repage -fuzz "$4%" -fill black +opaque "$3" -fill white -opaque "$3" "${@:5}"
+}
+# count NAME REGION COLOUR FUZZ: how many pixels of the region have the colour.
+count() { mask "$@" -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# box NAME REGION COLOUR FUZZ: sets bx, by, bw, bh to the box round those pixels (in the whole picture); 1 when
+# there are none.
+box() {
+    local b ox oy
+    b=$(mask "$@" -format "%@" info:)
+    [[ "$b" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    IFS='x+' read -r _ _ ox oy <<<"$2"
+    bw=${BASH_REMATCH[1]} bh=${BASH_REMATCH[2]}
+    bx=$((BASH_REMATCH[3] + ox)) by=$((BASH_REMATCH[4] + oy))
+    [ "$(count "$@")" -gt 0 ]
+}
+# changed A B REGION: how many pixels of a region differ clearly between two pictures.
+changed() {
+    compare -metric AE -fuzz 10% -extract "$3" "$shots/$1.png" "$shots/$2.png" null: 2>&1 | sed 's/[^0-9].*//'
+}
+# until_true SECONDS COMMAND...: runs the command every tenth of a second until it succeeds; 1 when it never did.
+until_true() {
+    local n=$(($1 * 10))
+    shift
+    while [ "$n" -gt 0 ]; do
+        "$@" && return 0
+        sleep 0.1
+        n=$((n - 1))
+    done
+    return 1
+}
+
+# ---- the layout, saved through the MAIN MENU and read back --------------------------------------------------
+
+# save NAME: MAIN MENU, SAVE, OK; the file is read into $work/NAME.txt.
+save() {
+    rm -f "$saves"/*.bin
+    click 80 30
+    click 192 84
+    click 520 144
+    until_true 10 compgen -G "$saves/*.bin" >/dev/null || { why="SAVE wrote no layout"; return 1; }
+    sleep 0.2
+    "$probe" "$saves"/*.bin >"$work/$1.txt" || { why="the saved layout does not load"; return 1; }
+}
+# value NAME KEY: the number after KEY in a saved layout's summary.
+value() { awk -v k="$2" '$1 == k { print $2; exit }' "$work/$1.txt"; }
+# expect NAME KEY WANT: 1 with the reason in $why unless the summary's KEY is WANT.
+expect() {
+    local got
+    got=$(value "$1" "$2")
+    [ "$got" = "$3" ] || { why="$2 $got in the saved layout, not $3"; return 1; }
+}
+# moved A B KIND COLUMNS: how many records of a kind differ between two summaries in the given columns (1 is
+# the kind, 2 the index).
+moved() {
+    join <(awk -v k="$3" '$1 == k { print $2, $0 }' "$work/$1.txt") \
+        <(awk -v k="$3" '$1 == k { print $2, $0 }' "$work/$2.txt") |
+        awk -v cols="$4" 'BEGIN { n = split(cols, c, " ") }
+            { w = (NF - 1) / 2; for (i = 1; i <= n; i++) { d = $(1 + c[i]) - $(1 + w + c[i]); if (d > 0.05 || d < -0.05) { m++; break } } }
+            END { print m + 0 }'
+}
+
+# new_layout: MAIN MENU, NEW, yes to clearing what is there.
+new_layout() {
+    click 80 30
+    click 64 82
+    click 480 130
+    sleep 0.5
+}
+
+# ---- the rows -------------------------------------------------------------------------------------------------
+
+view_region=440x240+20+160 # the 3-D or plan view under the screens' bars, left of the message banners
+grey=("#808080" 3)          # laid track in the plan view
+cyan=("#00FFFF" 25)         # selected track
+
+# The TRACK screen's chooser lists "Straights" at y 84, "Curves" at 102 and "Points" at 120, but for the one
+# chosen, which shows on the chooser itself.
+# list_open: the chooser shows its list: two choices in their yellow.
+list_open() {
+    shot chooser-list
+    [ "$(count chooser-list "$(ui_region 20x45+10+78)" "#FAE5A8" 10)" -gt 150 ]
+}
+# lit Y: the choice at y Y is lit under the pointer (it has lost its yellow).
+lit() {
+    shot chooser-list
+    [ "$(count chooser-list "$(ui_region 20x6+10+$(($1 - 3)))" "#FAE5A8" 10)" -lt 10 ]
+}
+# choose Y: a click on the chooser, and once its list shows, a click on the choice at y Y.
+choose() {
+    click 64 72
+    until_true 3 list_open || { why="the chooser's list does not open"; return 1; }
+    at 64 90
+    click 64 "$1"
+}
+# strip_is NAME: the strip of the TRACK screen looks as it did in the picture strip-NAME (once it has slid in).
+strip_is() {
+    shot strip
+    [ "$(changed "strip-$1" strip "$(ui_region 560x40+40+82)")" -lt 200 ]
+}
+# strip_differs BEFORE NAME: a picture NAME taken now shows another strip than the picture BEFORE.
+strip_differs() {
+    shot "$2"
+    [ "$(changed "$1" "$2" "$(ui_region 560x40+40+82)")" -gt 300 ]
+}
+# lay_straights N: the TRACK screen, its chooser on "Straights" (the strip as it first showed, in the picture
+# strip-straights), and N double straights laid from the selected open end, one click each on the strip.
+lay_straights() {
+    local k
+    click 260 30
+    rest
+    rest
+    if ! strip_is straights; then
+        choose 84 || return 1
+        rest
+        until_true 2 strip_is straights || { why="the chooser does not come to \"Straights\""; return 1; }
+    fi
+    at 250 100
+    for ((k = 0; k < $1; k++)); do click 254 102; done
+}
+
+# Three double straights laid from the start marker.
+row_lay() {
+    lay_straights 3 || return 1
+    save lay && expect lay pieces 3
+}
+
+# shown_selected NAME: sets selected to the number of pieces a picture shows cyan: the cyan runs along the line of
+# the straights row_select found.
+shown_selected() {
+    selected=$(mask "$1" "${run_w}x1+${run_x}+${run_y}" "${cyan[@]}" txt:- |
+        awk 'NR > 1 { on = ($3 == "#FFFFFF") } on && !was { n++ } { was = on } END { print n + 0 }')
+}
+
+# A click on the middle straight of the plan view shows it (or what a click selects) cyan.
+row_select() {
+    click 260 30
+    rest
+    shot select-before
+    box select-before "$view_region" "${grey[@]}" || { why="no laid track in the plan view"; return 1; }
+    run_x=$bx run_w=$bw run_y=$((by + bh / 2))
+    view click $((run_x + run_w / 2)) "$run_y"
+    rest
+    shot select
+    local c
+    c=$(count select "$view_region" "${cyan[@]}")
+    [ "$c" -gt 10 ] || { why="nothing shows cyan after the click ($c pixels)"; return 1; }
+    shown_selected select
+    [ "$selected" -ge 1 ] || { why="no piece on the track's line shows cyan"; return 1; }
+}
+
+# The selection dragged 30 pixels down: what moved is what the picture showed selected.
+row_drag() {
+    click 260 30
+    view drag $((run_x + run_w / 2)) "$run_y" $((run_x + run_w / 2)) $((run_y + 30))
+    rest
+    shot drag
+    save drag || return 1
+    local n
+    n=$(moved lay drag piece "4 5")
+    [ "$n" = "$selected" ] || { why="$n pieces moved for $selected shown selected"; return 1; }
+}
+
+# One Undo takes the whole drag back.
+row_undo_drag() {
+    click 260 30
+    click 416 66
+    save undo || return 1
+    local n
+    n=$(moved lay undo piece "4 5 6")
+    [ "$n" = 0 ] || { why="$n pieces still moved after one Undo"; return 1; }
+}
+
+# A right-button drag sideways on the selected piece turns it (and only what was shown selected).
+row_rotate() {
+    click 260 30
+    view click $((run_x + run_w / 2)) "$run_y"
+    rest
+    shot rotate-selected
+    shown_selected rotate-selected
+    view drag $((run_x + run_w / 2)) "$run_y" $((run_x + run_w / 2 + 60)) "$run_y" 3
+    save rotate || return 1
+    local n
+    n=$(moved undo-delete rotate piece "6")
+    [ "$n" -ge 1 ] || { why="no piece turned"; return 1; }
+    [ "$n" = "$selected" ] || { why="$n pieces turned for $selected shown selected"; return 1; }
+}
+
+# Delete removes the selection; Undo brings it back.
+row_delete() {
+    click 260 30
+    view click $((run_x + run_w / 2)) "$run_y"
+    rest
+    shot delete-selected
+    shown_selected delete-selected
+    key Delete
+    save delete || return 1
+    local want=$((3 - selected))
+    expect delete pieces "$want"
+}
+row_undo_delete() {
+    click 260 30
+    click 416 66
+    save undo-delete && expect undo-delete pieces 3
+}
+
+# The chooser: a click on "Straights", a click on "Curves"; then a press on the chooser, a slide down onto
+# "Points" with the button held and a release there. Each changes the strip.
+row_chooser_click() {
+    click 260 30
+    rest
+    strip_is straights || choose 84 || return 1
+    rest
+    until_true 2 strip_is straights || { why="the chooser does not come to \"Straights\""; return 1; }
+    shot chooser-before
+    choose 102 || return 1
+    rest
+    until_true 3 strip_differs chooser-before chooser-click || { why="the strip did not change"; return 1; }
+}
+row_chooser_slide() {
+    at 64 72
+    xdotool mousedown 1
+    until_true 3 list_open || { xdotool mouseup 1; why="the chooser's list does not open on the press"; return 1; }
+    local y
+    for y in 78 84 90 96 102 108 114 120; do xdotool mousemove --window "$window" "$(px 64)" "$(py "$y")"; sleep 0.05; done
+    # The choice under the held pointer lights up (and loses its yellow) once a frame has seen it there.
+    until_true 3 lit 120 || { xdotool mouseup 1; why="the choice under the held pointer does not light up"; return 1; }
+    xdotool mouseup 1
+    sleep "$tick" # a frame reads the release with the pointer still on the choice
+    rest
+    until_true 3 strip_differs chooser-click chooser-slide || { why="the strip did not change after the slide"; return 1; }
+}
+
+# runs NAME REGION COLOUR FUZZ: the centres of the runs of a colour along a one-pixel row of a picture, left to
+# right (x in the whole picture).
+runs() {
+    local ox
+    IFS='x+' read -r _ _ ox _ <<<"$2"
+    mask "$@" txt:- | awk -F'[,: ]+' -v ox="$ox" 'NR > 1 { on = ($0 ~ /#FFFFFF/) }
+        on && !was { first = $1 } !on && was { printf "%d ", ox + (first + $1 - 1) / 2 } { was = on }
+        END { if (was) printf "%d ", ox + (first + $1) / 2 }'
+}
+
+# The flexible piece: CURVES, the strip on to the flexible piece, the pointer rested on it, N; its next-to-last
+# blue control point dragged 25 pixels aside bends the preview, and a double click on it lays it bent.
+row_flex_bend() {
+    lay_straights 1 || return 1
+    choose 102 || return 1
+    local k
+    for k in 1 2 3; do click 624 100; done
+    sleep 0.5
+    at 540 100
+    at 544 102
+    sleep 0.5
+    rest
+    key n
+    shot flex-before
+    box flex-before "$view_region" "#00FF00" 10 || { why="no flexible preview in the plan view"; return 1; }
+    local y=$((by + bh / 2)) start=$bx points
+    points=($(runs flex-before "440x1+20+$y" "#0000A9" 10))
+    [ "${#points[@]}" -ge 3 ] || { why="the preview shows ${#points[@]} control points"; return 1; }
+    local p2=${points[${#points[@]} - 2]}
+    view drag "$p2" "$y" "$p2" $((y + 25))
+    rest
+    shot flex-bent
+    view at $((start + 2)) "$y"
+    xdotool click --repeat 2 --delay 80 1
+    sleep "$tick"
+    rest
+    shot flex-laid
+    save flex || return 1
+    expect flex pieces 2 || return 1
+    awk '$1 == "piece" && $7 == 1 && $8 > 2 { ok = 1 } END { exit !ok }' "$work/flex.txt" ||
+        { why="no bent flexible piece laid: $(grep '^piece' "$work/flex.txt" | tr '\n' ';')"; return 1; }
+}
+
+# ---- trains: six double straights from the start marker, seen by the first camera across the table ----------
+
+# build_train LOCOS: that many steam locos into the built-train slots.
+build_train() {
+    local k
+    click 440 30
+    for ((k = 0; k < $1; k++)); do click 121 108; done
+}
+# find_track NAME: sets track_x, track_w and track_y to the laid straights in a picture of the 3-D view.
+find_track() {
+    box "$1" 400x80+120+200 "#7A7A7A" 12 || { why="no track in the view"; return 1; }
+    track_x=$bx track_w=$bw track_y=$((by + bh / 2))
+}
+row_train_first() {
+    lay_straights 6 || return 1
+    build_train 3
+    rest
+    shot train-track
+    find_track train-track || return 1
+    view click $((track_x + track_w / 4)) "$track_y"
+    rest
+    shot train-first
+    save train-first && expect train-first rakes 1
+}
+row_train_second() {
+    build_train 1
+    view click $((track_x + track_w * 7 / 8)) "$track_y"
+    rest
+    shot train-second
+    save train-second && expect train-second rakes 2
+}
+# A click on the first train's last coach uncouples it: one rake more.
+row_decouple() {
+    local before
+    before=$(value train-second rakes)
+    click 440 30
+    rest
+    shot decouple-before
+    box decouple-before "$(( track_w / 2 ))x12+${track_x}+$((track_y - 8))" "#000000" 30 ||
+        { why="no train on the track"; return 1; }
+    rake_x=$bx rake_w=$bw
+    view click $((bx + bw * 5 / 6)) "$track_y"
+    rest
+    shot decoupled
+    save decouple && expect decouple rakes $((before + 1))
+}
+# MODE to deleting, a click on a train: one rake less.
+row_delete_train() {
+    local before
+    before=$(value decouple rakes)
+    click 440 30
+    click 72 66
+    view click $((${rake_x:-$track_x} + ${rake_w:-$track_w} / 4)) "$track_y"
+    click 72 66
+    rest
+    shot train-deleted
+    save train-delete && expect train-delete rakes $((before - 1))
+}
+
+# ---- furniture, through the second camera, which stands close over the table --------------------------------
+
+row_furniture_place() {
+    click 500 30
+    click 283 421
+    click 380 30
+    rest
+    shot furniture
+    table_top furniture
+    click 78 108
+    on_table 50 60
+    item_x=$tx item_y=$ty
+    view click "$item_x" "$item_y"
+    rest
+    shot furniture-placed
+    save furniture-place && expect furniture-place scenics 1
+}
+row_furniture_move() {
+    click 380 30
+    click 232 72
+    view drag "$item_x" $((item_y - 2)) $((item_x + 60)) $((item_y - 2))
+    item_x=$((item_x + 60))
+    save furniture-move || return 1
+    [ "$(moved furniture-place furniture-move scenic "4 5")" = 1 ] || { why="the item did not move"; return 1; }
+}
+row_furniture_rotate() {
+    click 380 30
+    click 168 72
+    view drag "$item_x" $((item_y - 2)) $((item_x + 80)) $((item_y - 2))
+    save furniture-rotate || return 1
+    [ "$(moved furniture-move furniture-rotate scenic "7")" = 1 ] || { why="the item did not turn"; return 1; }
+}
+row_furniture_delete() {
+    click 380 30
+    click 104 72
+    view click "$item_x" $((item_y - 2))
+    save furniture-delete && expect furniture-delete scenics 0
+}
+# Through the first camera, which shows the floor in front of the table: a barn clicked on the floor is refused.
+row_furniture_off() {
+    click 500 30
+    click 257 421
+    click 380 30
+    click 78 108
+    view click 560 420
+    rest
+    shot furniture-off
+    save furniture-off && expect furniture-off scenics 0
+}
+
+# ---- landscape ------------------------------------------------------------------------------------------------
+
+row_terrain_raise() {
+    click 320 30
+    rest
+    shot landscape
+    table_top landscape
+    on_table 40 50
+    hill_x=$tx hill_y=$ty
+    view hold "$hill_x" "$hill_y" 0.8
+    save raise || return 1
+    [ "$(value raise terrain)" -gt 0 ] || { why="no ground raised"; return 1; }
+}
+row_terrain_lower() {
+    click 320 30
+    click 262 66
+    on_table 70 50
+    view hold "$tx" "$ty" 0.8
+    save lower || return 1
+    awk '$1 == "terrain" && $3 > 0 { ok = 1 } END { exit !ok }' "$work/lower.txt" || { why="no ground lowered"; return 1; }
+}
+row_terrain_flatten() {
+    click 320 30
+    click 326 66
+    view hold "$hill_x" "$hill_y" 1.5
+    save flatten || return 1
+    local before after
+    before=$(value lower terrain) after=$(value flatten terrain)
+    [ "$after" -lt "$before" ] || { why="the hill kept $after of $before raised points"; return 1; }
+}
+row_terrain_paint() {
+    click 320 30
+    click 72 66
+    click 124 98
+    on_table 20 70
+    view hold "$tx" "$ty" 1
+    save paint || return 1
+    awk '$1 == "terrain" && $4 > 0 { ok = 1 } END { exit !ok }' "$work/paint.txt" || { why="no ground painted"; return 1; }
+}
+
+# ---- the table designer: the start-up table's plan, corners at (217, 238) and (424, 342) -------------------
+
+row_table_corner() {
+    save table-before || return 1
+    click 200 30
+    view drag 424 342 470 380
+    save table-corner || return 1
+    cmp -s <(grep '^outline' "$work/table-before.txt") <(grep '^outline' "$work/table-corner.txt") &&
+        { why="the outline did not change"; return 1; }
+    return 0
+}
+row_table_curve() {
+    click 200 30
+    view click 320 238 3
+    save table-curve || return 1
+    awk '$1 == "outline" && $5 > 0 { ok = 1 } END { exit !ok }' "$work/table-curve.txt" ||
+        { why="no curved edge: $(grep '^outline' "$work/table-curve.txt")"; return 1; }
+}
+
+# ---- cameras: the CONTROL screen's camera buttons change the view, and the first brings it back -------------
+
+row_camera_buttons() {
+    click 500 30
+    rest
+    shot camera-1
+    click 283 421
+    rest
+    shot camera-2
+    click 257 421
+    rest
+    shot camera-1-again
+    local n
+    n=$(changed camera-1 camera-2 640x240+0+120)
+    [ "${n:-0}" -gt 20000 ] || { why="camera 2 shows the same view ($n pixels differ)"; return 1; }
+    n=$(changed camera-1 camera-1-again 640x240+0+120)
+    [ "${n:-0}" -lt 2000 ] || { why="camera 1 did not come back ($n pixels differ)"; return 1; }
+}
+
+# ---- the table ------------------------------------------------------------------------------------------------
+
+# name            starts from
+table=(
+    "lay             new"
+    "select          -"
+    "drag            -"
+    "undo_drag       -"
+    "delete          -"
+    "undo_delete     -"
+    "rotate          -"
+    "flex_bend       new"
+    "chooser_click   new"
+    "chooser_slide   -"
+    "train_first     new"
+    "train_second    -"
+    "decouple        -"
+    "delete_train    -"
+    "furniture_place new"
+    "furniture_move  -"
+    "furniture_rotate -"
+    "furniture_delete -"
+    "furniture_off   new"
+    "terrain_raise   new"
+    "terrain_lower   -"
+    "terrain_flatten -"
+    "terrain_paint   -"
+    "table_corner    new"
+    "table_curve     -"
+    "camera_buttons  new"
+)
+
+# Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.
+declare -A wanted=()
+names=()
+for line in "${table[@]}"; do
+    read -r name _ <<<"$line"
+    names+=("$name")
+    [ -z "${GESTURE_ROWS:-}" ] || [[ " $GESTURE_ROWS " == *" $name "* ]] && wanted[$name]=1
+    [[ " ${GESTURE_SKIP:-} " == *" $name "* ]] && unset "wanted[$name]"
+done
+for ((i = ${#table[@]} - 1; i > 0; i--)); do
+    read -r name start <<<"${table[i]}"
+    [ -n "${wanted[$name]:-}" ] && [ "$start" = - ] && wanted[${names[i - 1]}]=1
+done
+
+failed=()
+for size in ${GESTURE_SIZES:-640x480 1024x768}; do
+    case "$size" in
+    640x480) e2e_settings 0 1 0 ;;
+    1024x768) e2e_settings 2 1 0 ;;
+    *) fail "no setting for $size" ;;
+    esac
+    e2e_start_cmx2
+    xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    width=$WIDTH height=$HEIGHT
+    [ "$size" = "${width}x${height}" ] || fail "the window is ${width}x${height}, not $size"
+    sleep 3
+    # The TRACK screen as it first shows: the chooser on "Straights"; then back to the MAIN MENU.
+    click 260 30
+    rest
+    shot strip-straights
+    click 80 30
+    for line in "${table[@]}"; do
+        read -r name start <<<"$line"
+        [ -n "${wanted[$name]:-}" ] || continue
+        [ "$start" = new ] && new_layout
+        why=""
+        began=$SECONDS
+        if "row_$name"; then
+            echo "pass $size $name ($((SECONDS - began)) s)"
+        else
+            echo "FAIL $size $name: $why"
+            failed+=("$size $name")
+        fi
+        kill -0 "$pid" 2>/dev/null || fail "the program ended in row $name"
+    done
+    kill -TERM "$pid"
+    e2e_expect_exit 0 "SIGTERM"
+    [ -n "${CMX2_E2E_SHOTS:-}" ] && for f in "$shots"/*.png; do
+        case "$f" in *-640.png | *-1024.png) ;; *) mv "$f" "${f%.png}-$width.png" ;; esac
+    done
+done
+[ "${#failed[@]}" = 0 ] || fail "${#failed[@]} rows failed: $(printf '%s; ' "${failed[@]}")"
+echo "PASS"
