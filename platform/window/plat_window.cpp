@@ -49,6 +49,8 @@ static int plat_mouse_x, plat_mouse_y;
 static int plat_relative;                      // relative mouse mode is on
 static int plat_relative_x, plat_relative_y;   // its position, in window pixels, unbounded
 static int plat_hidden_x, plat_hidden_y;       // where the hidden pointer stood at the last motion
+static int plat_warp_stale;                    // motion events still in flight from before the last warp back
+constexpr int PLAT_WARP_STALE_MOST = 8;        // of those at most this many are passed over
 constexpr int PLAT_RELATIVE_REACH = 30000;     // keeps the position within a message's 16-bit words
 constexpr int PLAT_RELATIVE_EDGE = 2;          // pixels from the window's edge at which the hidden pointer goes back
 static int plat_client_width, plat_client_height;
@@ -259,6 +261,19 @@ static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
  *  window's edge the pointer goes back to the middle, whose motion there is none. */
 static void PlatRelativeMotion(int x, int y)
 {
+    // Motion queued before the warp back to the middle still reports where the pointer stood by the edge;
+    // measured from the middle it would read as a jump across half the window. It is passed over until the
+    // warp's own motion (at the middle) arrives; the few pixels lost are no loss to a drag.
+    if (plat_warp_stale > 0) {
+        plat_warp_stale--;
+        if (x == plat_hidden_x && y == plat_hidden_y)
+            plat_warp_stale = 0;
+        else if (plat_warp_stale > 0)
+            return;
+        plat_hidden_x = x;
+        plat_hidden_y = y;
+        return;
+    }
     plat_relative_x = std::clamp(plat_relative_x + x - plat_hidden_x, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
     plat_relative_y = std::clamp(plat_relative_y + y - plat_hidden_y, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
     plat_hidden_x = x;
@@ -269,6 +284,7 @@ static void PlatRelativeMotion(int x, int y)
         return;
     plat_hidden_x = w / 2;
     plat_hidden_y = h / 2;
+    plat_warp_stale = PLAT_WARP_STALE_MOST;
     SDL_WarpMouseInWindow(plat_window, plat_hidden_x, plat_hidden_y);
 }
 
@@ -569,6 +585,7 @@ void PlatSetRelativeMouse(int on)
         PlatClientToPoint(plat_mouse_x, plat_mouse_y, &plat_relative_x, &plat_relative_y);
         plat_hidden_x = plat_relative_x;
         plat_hidden_y = plat_relative_y;
+        plat_warp_stale = 0;
     }
     SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
 }

@@ -23,7 +23,9 @@
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
 #include "railway/scenery/table/table_polygon.h"
+#include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
+#include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
@@ -142,6 +144,83 @@ static bool OverFloor(const Vector4 &p)
     return PointInPolygon(p.x, p.y, floor.points, count);
 }
 
+constexpr float kWallClearance = 20.0f; ///< an eye keeps this far from a wall, so that the near plane never cuts it
+/** The loft's roof comes down to its side walls (x = -700 and 700) 200 up and rises to the ridge over x = 0, 700
+ *  up; the other rooms' ceilings are flat and above the cameras' own ceiling. */
+constexpr float kLoftSideWall = 700.0f;
+constexpr float kLoftKnee = 200.0f;
+constexpr float kLoftRidge = 700.0f;
+constexpr float kRoofClearance = 20.0f; ///< an eye stays this far under a roof
+constexpr float kNoRoomMargin = 500.0f; ///< without a room the eye stays this near the table's outline
+
+/** @return the distance from (x, y) to the segment from a to b */
+static float DistanceToEdge(float x, float y, const Vector4 &a, const Vector4 &b)
+{
+    const float ex = b.x - a.x, ey = b.y - a.y, length2 = ex * ex + ey * ey;
+    float t = length2 > 0.0f ? ((x - a.x) * ex + (y - a.y) * ey) / length2 : 0.0f;
+    t = std::fmin(std::fmax(t, 0.0f), 1.0f);
+    const float dx = x - (a.x + t * ex), dy = y - (a.y + t * ey);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+/** @return how far (x, y) stands from the nearest wall of an outline, negative outside it */
+static float WallDistance(const Vector4 *points, uint32_t count, float x, float y)
+{
+    float nearest = 1e30f;
+    for (uint32_t i = 0, j = count - 1; i < count; j = i++)
+        nearest = std::fmin(nearest, DistanceToEdge(x, y, points[j], points[i]));
+    return PointInPolygon(x, y, points, count) ? nearest : -nearest;
+}
+
+/** Keeps an eye under the loft's sloping roof. */
+static void KeepUnderLoftRoof(Vector4 &p)
+{
+    const float across = std::fmin(std::fabs(p.x) / kLoftSideWall, 1.0f);
+    const float roof = -(kLoftKnee + (kLoftRidge - kLoftKnee) * (1.0f - across) - kRoofClearance);
+    if (p.z < roof)
+        p.z = roof;
+}
+
+/** Brings (x, y) back towards the middle of the room's floor until it stands clear of the walls. */
+static void KeepOffWalls(const FloorOutline &floor, Vector4 &p)
+{
+    const uint32_t count = floor.count < kFloorPointsMax ? floor.count : kFloorPointsMax;
+    if (count < 3)
+        return;
+    if (WallDistance(floor.points, count, p.x, p.y) < kWallClearance) {
+        float mx = 0.0f, my = 0.0f;
+        for (uint32_t i = 0; i < count; i++)
+            mx += floor.points[i].x, my += floor.points[i].y;
+        mx /= (float)count;
+        my /= (float)count;
+        // The furthest point from the middle towards p that stands clear: the eye slides no further than the wall.
+        float inside = 0.0f, outside = 1.0f;
+        for (int k = 0; k < 20; k++) {
+            const float t = 0.5f * (inside + outside);
+            if (WallDistance(floor.points, count, mx + t * (p.x - mx), my + t * (p.y - my)) >= kWallClearance)
+                inside = t;
+            else
+                outside = t;
+        }
+        p.x = mx + inside * (p.x - mx);
+        p.y = my + inside * (p.y - my);
+    }
+}
+
+/** Without a room: within a box round the table's outline (round the origin while there is none). */
+static void KeepNearTable(Vector4 &p)
+{
+    float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
+    if (!TablePolygonsBounds(minX, minY, maxX, maxY)) {
+        minX = minY = -kCameraNoRoomReach;
+        maxX = maxY = kCameraNoRoomReach;
+    } else {
+        minX -= kNoRoomMargin, minY -= kNoRoomMargin, maxX += kNoRoomMargin, maxY += kNoRoomMargin;
+    }
+    p.x = std::fmin(std::fmax(p.x, minX), maxX);
+    p.y = std::fmin(std::fmax(p.y, minY), maxY);
+}
+
 static void SetEngineCamera(const Vector4 &eye, const Vector4 &forward, const Vector4 &up)
 {
     const Vector4 target = eye.Add(forward);
@@ -179,6 +258,22 @@ void UserCamera::KeepAboveGround(Vector4 &position) const
         position.z = kCameraCeiling;
 }
 
+void UserCamera::KeepInRoom(Vector4 &position) const
+{
+    if (!(std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z)))
+        position = Vector4(0.0f, 0.0f, -130.0f, position.w);
+    if (position.z < kCameraCeiling)
+        position.z = kCameraCeiling;
+    const uint32_t room = gApp.world ? gApp.world->room : kWorldRoomNone;
+    if (room == kWorldRoomNone || room >= kWorldRooms)
+        KeepNearTable(position);
+    else
+        KeepOffWalls(GetWorldSceneData().floors[room], position);
+    if (room == kWorldRoomLoft)
+        KeepUnderLoftRoof(position);
+    KeepAboveGround(position);
+}
+
 uint32_t UserCamera::EffectiveMode() const
 {
     if ((mode == CAMERA_FOLLOW || mode == CAMERA_WATCH) && !sCameraShared.controlScreen)
@@ -197,7 +292,10 @@ void UserCamera::UpdateFree(const Vector4 &move, const Vector4 &turn)
     if (!OverFloor(requested))
         requested = fallback;
     eye = requested;
-    KeepAboveGround(eye);
+    KeepInRoom(eye);
+    requested.x = eye.x;
+    requested.y = eye.y;
+    requested.z = std::fmax(requested.z, eye.z);
     SetEngineCamera(eye, forward, up);
     Turned(forward, right, up, turn);
 }
@@ -206,10 +304,12 @@ void UserCamera::UpdateFollow(const Vector4 &move, const Vector4 &turn)
 {
     followOffset = Moved(followOffset, move, followForward, followRight);
     followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
-    KeepAboveGround(eye);
+    KeepInRoom(eye);
     SetEngineCamera(eye, forward, up);
     Turned(followForward, followRight, followUp, turn);
 }
+
+static void KeepOverTable(Vector4 &overhead);
 
 uint32_t UserCamera::Update(const Vector4 &move, const Vector4 &turn)
 {
@@ -218,6 +318,7 @@ uint32_t UserCamera::Update(const Vector4 &move, const Vector4 &turn)
         overhead.x = std::fmin(std::fmax(overhead.x - move.x, -1000.0f), 1000.0f);
         overhead.y = std::fmin(std::fmax(overhead.y - move.y, -1000.0f), 1000.0f);
         overhead.z = std::fmin(std::fmax(overhead.z - move.z, -kOverheadHighest), -10.0f);
+        KeepOverTable(overhead);
         break;
     case CAMERA_FOLLOW:
         UpdateFollow(move, turn);
@@ -263,12 +364,13 @@ uint32_t UserCamera::Apply()
         right = inFrame(followRight);
         up = inFrame(followUp);
         SetReflectionView(eye, eye.Add(forward), up);
-        KeepAboveGround(eye);
+        KeepInRoom(eye);
         SetEngineCamera(eye, forward, up);
         requested = eye;
         break;
     }
     case CAMERA_WATCH: {
+        KeepInRoom(eye);
         Vector4 towards = aim.Subtract(eye);
         if (towards.x == 0.0f && towards.y == 0.0f && towards.z == 0.0f)
             towards.z -= 0.01f;
@@ -288,6 +390,7 @@ uint32_t UserCamera::Apply()
         break;
     }
     default:
+        KeepInRoom(eye);
         SetReflectionView(eye, eye.Add(forward), up);
         SetEngineCamera(eye, forward, up);
         break;
@@ -443,28 +546,182 @@ static void ViewAngles(float &tangent, float &aspect)
     aspect = g_mkCameraSettings.aspect;
 }
 
+/** Keeps the plan view's middle over the table, so that no drag leaves it looking at nothing. */
+static void KeepOverTable(Vector4 &overhead)
+{
+    constexpr float kOverTableMargin = 50.0f;
+    float minX, minY, maxX, maxY;
+    if (!TablePolygonsBounds(minX, minY, maxX, maxY))
+        return;
+    overhead.x = std::fmin(std::fmax(overhead.x, minX - kOverTableMargin), maxX + kOverTableMargin);
+    overhead.y = std::fmin(std::fmax(overhead.y, minY - kOverTableMargin), maxY + kOverTableMargin);
+}
+
+/** @return true when a point lies in front of the engine camera and inside its view */
+static bool InView(const Vector4 &p)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const Vector4 d = p.Subtract(g_mkCamera.eye);
+    const float depth = MKDot3(d, g_mkCamera.forward);
+    return depth > 0.0f && std::fabs(MKDot3(d, g_mkCamera.right)) <= depth * tangent * aspect &&
+           std::fabs(MKDot3(d, g_mkCamera.up)) <= depth * tangent;
+}
+
+/** The factor a ZOOM drag of dy pixels puts on the distance: dragged up (dy negative) comes nearer. */
+static float ZoomFactor(float dy)
+{
+    return std::exp(dy * kPadZoomPerPixel);
+}
+
+void UserCamera::SteerOverhead(uint32_t pad, float dx, float dy, const Vector4 *anchor)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const float height = std::fmax(-overhead.z, kOverheadLowest);
+    if (pad == CAMERA_PAD_ZOOM) {
+        const float wanted = std::fmin(std::fmax(height * ZoomFactor(dy), kOverheadLowest), kOverheadHighest);
+        const float k = wanted / height;
+        const float ax = anchor ? anchor->x : overhead.x, ay = anchor ? anchor->y : overhead.y;
+        overhead.x = ax + (overhead.x - ax) * k;
+        overhead.y = ay + (overhead.y - ay) * k;
+        overhead.z = -wanted;
+    } else {
+        // The view's right is -x and its top -y: the camera goes the way the pad is dragged.
+        const float perPixel = 2.0f * tangent * height / kPadPixelsPerView;
+        overhead.x -= dx * perPixel;
+        overhead.y += dy * perPixel;
+    }
+    overhead.x = std::fmin(std::fmax(overhead.x, -1000.0f), 1000.0f);
+    overhead.y = std::fmin(std::fmax(overhead.y, -1000.0f), 1000.0f);
+    KeepOverTable(overhead);
+}
+
+constexpr float kOffTableHeight = 60.0f; ///< a zoom beside the table comes no lower than this
+
+/** @return true when a point lies within the rectangle round the table's outlines */
+static bool OverTable(const Vector4 &p)
+{
+    float minX, minY, maxX, maxY;
+    return TablePolygonsBounds(minX, minY, maxX, maxY) && p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+}
+
+/** How far a free camera looks: to the table's plane along its view, within bounds; level or up, a fixed reach. */
+static float Reach(const Vector4 &eye, const Vector4 &forward)
+{
+    constexpr float kNearest = 20.0f, kFurthest = 1500.0f, kLevel = 300.0f;
+    if (forward.z < 0.05f)
+        return kLevel;
+    return std::fmin(std::fmax(-eye.z / forward.z, kNearest), kFurthest);
+}
+
+void UserCamera::SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anchor)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const float reach = Reach(eye, forward);
+    if (pad == CAMERA_PAD_PAN) {
+        Turned(forward, right, up, Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
+    } else if (pad == CAMERA_PAD_ZOOM) {
+        // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
+        const Vector4 at = anchor && MKDot3(anchor->Subtract(eye), forward) > 0.0f ? *anchor
+                                                                                  : eye.Add(forward.Scale(reach));
+        const Vector4 back = eye.Subtract(at);
+        const float distance = std::sqrt(back.LengthSquared());
+        constexpr float kClosest = 8.0f;
+        if (distance > 0.0f) {
+            float wanted = std::fmax(distance * ZoomFactor(dy), std::fmin(kClosest, distance));
+            // Towards the floor beside the table the eye stops high enough to see the table top, not its legs.
+            if (!OverTable(at) && back.z < 0.0f)
+                wanted = std::fmax(wanted, std::fmin(distance, distance * kOffTableHeight / -back.z));
+            eye = at.Add(back.Scale(wanted / distance));
+        }
+    } else {
+        const float perPixel = 2.0f * tangent * reach / kPadPixelsPerView;
+        eye = Moved(eye, Vector4(-dy * perPixel, dx * perPixel, 0.0f, 0.0f), forward, right);
+    }
+    KeepInRoom(eye);
+    requested = eye;
+}
+
+uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor)
+{
+    if (!(std::isfinite(dx) && std::isfinite(dy)))
+        return 1;
+    switch (EffectiveMode()) {
+    case CAMERA_OVERHEAD:
+        SteerOverhead(pad, dx, dy, anchor);
+        break;
+    case CAMERA_FOLLOW: {
+        const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
+        if (pad == CAMERA_PAD_PAN)
+            Turned(followForward, followRight, followUp,
+                   Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
+        else if (pad == CAMERA_PAD_ZOOM)
+            followOffset = followOffset.Scale(std::fmax(ZoomFactor(dy), 3.0f / reach));
+        else
+            followOffset = Moved(followOffset, Vector4(-dy * reach / kPadPixelsPerView, dx * reach / kPadPixelsPerView,
+                                                       0.0f, 0.0f), followForward, followRight);
+        followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
+        break;
+    }
+    case CAMERA_WATCH:
+        break; // it turns to its vehicle by itself
+    default:
+        SteerFree(pad, dx, dy, anchor);
+        break;
+    }
+    return 1;
+}
+
 static constexpr float kFrameFill = 0.92f;    ///< of the free view a framed table takes at most
 static constexpr float kFrameTilt = 32.0f;    ///< degrees below level the 3-D view looks onto a framed table
 static constexpr float kFrameCeiling = -340.0f; ///< a framing eye stays just under the ceiling
+
+/** The height from which a plan view shows a rectangle whole between free rows; 0 when there is no view. */
+static float OverheadHeight(const CameraFrame &frame, float viewHeight, float freeRows)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    if (!(viewHeight > 0 && freeRows > 0 && tangent > 0 && aspect > 0))
+        return 0.0f;
+    // At height h a unit covers (viewHeight / 2) / (tangent h) pixels down and (viewWidth / 2) / (tangent aspect h) across.
+    const float across = (frame.maxX - frame.minX) * 0.5f / (tangent * aspect * kFrameFill);
+    const float down = (frame.maxY - frame.minY) * viewHeight * 0.5f / (tangent * kFrameFill * freeRows);
+    return std::fmin(std::fmax(std::fmax(across, down), 10.0f), kOverheadHighest);
+}
 
 void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth, float viewHeight, float freeTop,
                    float freeBottom)
 {
     float tangent, aspect;
     ViewAngles(tangent, aspect);
-    const float freeRows = freeBottom - freeTop;
-    if (!(viewWidth > 0 && viewHeight > 0 && freeRows > 0 && tangent > 0))
+    const float height = viewWidth > 0 ? OverheadHeight(frame, viewHeight, freeBottom - freeTop) : 0.0f;
+    if (!(height > 0))
         return;
-    // At height h a unit covers (viewHeight / 2) / (tangent h) pixels down and (viewWidth / 2) / (tangent aspect h) across.
-    const float across = (frame.maxX - frame.minX) * 0.5f / (tangent * aspect * kFrameFill);
-    const float down = (frame.maxY - frame.minY) * viewHeight * 0.5f / (tangent * kFrameFill * freeRows);
-    const float height = std::fmin(std::fmax(std::fmax(across, down), 10.0f), kOverheadHighest);
     const float pixelsPerUnit = viewHeight * 0.5f / (tangent * height);
     // The view's top is -y: the middle of the free rows lies (middle - viewHeight / 2) / pixelsPerUnit towards +y.
     const float shift = ((freeTop + freeBottom) * 0.5f - viewHeight * 0.5f) / pixelsPerUnit;
     camera.overhead.x = (frame.minX + frame.maxX) * 0.5f;
     camera.overhead.y = (frame.minY + frame.maxY) * 0.5f - shift;
     camera.overhead.z = -height;
+}
+
+uint32_t PlanStartFrame(const Vector4 &work, float viewHeight, float freeRows, CameraFrame &out)
+{
+    if (!TablePolygonsBounds(out.minX, out.minY, out.maxX, out.maxY))
+        return 0;
+    const float height = OverheadHeight(out, viewHeight, freeRows);
+    const TrackCatalogueEntry *straight = GetTrackCatalogueEntry(TRACK_STRAIGHT);
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    if (!(height > 0) || !straight || !(straight->length > 0))
+        return 1;
+    if (straight->length * viewHeight * 0.5f / (tangent * height) >= kPlanShortestStraight)
+        return 1;
+    const float half = straight->length * kPlanStraightsAround * 0.5f;
+    out = {work.x - half, work.y - half, work.x + half, work.y + half};
+    return 1;
 }
 
 /** @return true when the table's four corners lie inside the view of a camera at eye looking along forward. */
@@ -493,6 +750,15 @@ static void LookAt(const Vector4 &eye, const Vector4 &target, Vector4 &forward, 
     up = forward.Cross(right);
 }
 
+/** @return true when the room bound leaves an eye where it is (within half a unit) */
+static bool StaysInRoom(const Vector4 &eye)
+{
+    const UserCamera probe;
+    Vector4 kept = eye;
+    probe.KeepInRoom(kept);
+    return kept.Subtract(eye).LengthSquared() < 0.25f;
+}
+
 /** One way of looking onto a table: the eye, its frame, and how far back it stands. */
 struct FramingView {
     Vector4 eye, forward, right, up;
@@ -510,7 +776,7 @@ static FramingView BackOff(const CameraFrame &frame, const Vector4 &target, floa
     FramingView view;
     for (float back = 50.0f; back < 3000.0f && !view.whole; back += 10.0f) {
         const Vector4 eye(target.x + dx * back, target.y + dy * back, std::fmax(-back * slope, kFrameCeiling), 0.0f);
-        if (!OverFloor(eye))
+        if (!OverFloor(eye) || !StaysInRoom(eye))
             break;
         view.eye = eye;
         view.back = back;
@@ -555,8 +821,13 @@ void SetUpRoomCameras()
 static void ApplyCameras(const LayoutCameras &in)
 {
     for (uint32_t i = 0; i < kUserCameraCount && i < kWorldUserCameras; i++) {
-        if (gApp.cameras[i] && CameraRecordUsable(in.cameras[i]))
-            RecordToCamera(in.cameras[i], *gApp.cameras[i]);
+        if (gApp.cameras[i] && CameraRecordUsable(in.cameras[i])) {
+            UserCamera &camera = *gApp.cameras[i];
+            RecordToCamera(in.cameras[i], camera);
+            // A stored eye outside this room (or with none) would show nothing with no way back.
+            camera.KeepInRoom(camera.eye);
+            camera.KeepInRoom(camera.requested);
+        }
     }
     gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;
     gApp.followPickRequest = 0;
@@ -568,17 +839,63 @@ static void ApplyCameras(const LayoutCameras &in)
 static constexpr float kPlanFreeTop = 156.0f;
 static constexpr float kPlanFreeBottom = 52.0f; ///< pixels above the view's bottom
 
+/** @return the work on the track: the selected open end, else the last laid piece; false when there is neither */
+static bool TrackWork(Vector4 &out)
+{
+    const TrackLayout &layout = gTrackLayout;
+    if (layout.selectedOpenEnd >= 0 && (uint32_t)layout.selectedOpenEnd < layout.openEndCount) {
+        out = layout.openEnds[layout.selectedOpenEnd].position;
+        return true;
+    }
+    if (layout.pieceCount == 0)
+        return false;
+    out = layout.pieces[layout.pieceCount - 1].position;
+    return true;
+}
+
+/** @return true when a plan view from an overhead position shows a point */
+static bool PlanShows(const Vector4 &overhead, const Vector4 &p)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    const float height = -overhead.z;
+    return std::fabs(p.x - overhead.x) <= tangent * aspect * height && std::fabs(p.y - overhead.y) <= tangent * height;
+}
+
+/* Framed again for new outlines, and for new work out of view (a new or loaded layout on the same table), so
+ * that the open end to lay at is on the screen. */
 void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
-    static uint32_t framed = 0; // the outlines last framed
+    static uint32_t framed = 0;                            // the outlines last framed
+    static Vector4 framedWork(0.0f, 0.0f, 0.0f, 0.0f);     // and the work
     const uint32_t table = TablePolygonsChecksum();
     CameraFrame frame;
-    if (!camera || table == framed || !TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
+    const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
+    Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
+    if (!TrackWork(work) && TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
+        work = Vector4((frame.minX + frame.maxX) * 0.5f, (frame.minY + frame.maxY) * 0.5f, 0.0f, 0.0f);
+    if (!camera)
+        return;
+    const bool workMoved = work.Subtract(framedWork).LengthSquared() > 1.0f;
+    const bool outOfView = workMoved && !PlanShows(camera->overhead, work);
+    if ((table == framed && !outOfView) ||
+        !PlanStartFrame(work, height, height - kPlanFreeBottom - kPlanFreeTop, frame))
         return;
     framed = table;
-    const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
+    framedWork = work;
     FrameOverhead(*camera, frame, width, height, kPlanFreeTop, height - kPlanFreeBottom);
 }
+
+/* On the track screen the zoom keeps the work where it is on the screen while the work is in view; else, and
+ * elsewhere, it keeps the middle. */
+void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
+{
+    Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool anchored = keepWork && TrackWork(work) && InView(work);
+    if (camera)
+        camera->Steer(pad, dx, dy, anchored ? &work : nullptr);
+}
+
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
  *  the starting table, so that a new user sees the whole table where the railway goes (the
@@ -586,14 +903,34 @@ void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 static const Vector4 kStartEye(0.0f, 560.0f, -330.0f, 0.0f);
 static constexpr float kStartTiltDegrees = 32.0f;
 
+/* The fixed start suits the loft; in another room (a new layout keeps the room chosen) it may stand outside or
+ * face a wall, and then the camera frames the table as the designer does. */
 void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
 {
     if (!camera)
         return;
+    camera->mode = CAMERA_FREE;
     camera->right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
     camera->forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), camera->right, kStartTiltDegrees);
     camera->up = camera->forward.Cross(camera->right);
     camera->eye = camera->requested = kStartEye;
+    CameraFrame table;
+    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
+        return;
+    // Seen when its middle is: the table is wide, and the fixed start shows most of it.
+    const float middle = 0.5f * (table.minX + table.maxX), across = 0.5f * (table.minY + table.maxY);
+    const CameraFrame centre = {middle, across, middle, across};
+    if (!StaysInRoom(kStartEye) || !SeesCorners(centre, kStartEye, camera->forward, camera->right, camera->up))
+        FrameFromAbove(*camera, table);
+}
+
+void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target)
+{
+    camera.mode = CAMERA_FREE;
+    camera.eye = eye;
+    camera.KeepInRoom(camera.eye);
+    LookAt(camera.eye, target, camera.forward, camera.right, camera.up);
+    camera.requested = camera.eye;
 }
 
 void InstallUserCameras()

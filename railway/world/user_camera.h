@@ -21,6 +21,20 @@ constexpr float kCameraSteepest = 85.0f;         ///< degrees the view turns dow
 constexpr float kCameraWatchAim = 5.0f;          ///< follow and watch aim this far above the vehicle's body
 /** The overhead camera climbs this high: a table as large as the designer allows fits in the smallest plan view. */
 constexpr float kOverheadHighest = 2500.0f;
+constexpr float kOverheadLowest = 20.0f;         ///< the plan view comes no nearer the table than this
+
+/** The camera pads, as a drag on them steers the camera. */
+enum CameraPad : uint32_t {
+    CAMERA_PAD_MOVE = 0, ///< slides the camera across: right and forward (up the screen)
+    CAMERA_PAD_PAN = 1,  ///< turns the 3-D view; slides the plan view the way a turn would bring into view
+    CAMERA_PAD_ZOOM = 2, ///< dragged up comes nearer, down goes back
+};
+/** Of a pad drag, at most this many pixels a frame steer; the rest follows in the next frames. */
+constexpr float kPadFramePixels = 40.0f;
+/** A pad drag of this many pixels moves the view by its own height (MOVE) or turns it by kPadTurnPerPixel each. */
+constexpr float kPadPixelsPerView = 800.0f;
+constexpr float kPadTurnPerPixel = 0.08f;        ///< degrees the PAN pad turns the 3-D view per pixel
+constexpr float kPadZoomPerPixel = 0.0025f;      ///< the ZOOM pad's distance changes by e to this per pixel
 
 /** One user camera; its fields are the layout file's camera record. */
 class UserCamera {
@@ -59,9 +73,23 @@ public:
     uint32_t SetMode3(int32_t watchRake, int32_t watchVehicle);
     /** Keeps a position above the terrain and the track and below the ceiling. */
     void KeepAboveGround(Vector4 &position) const;
+    /**
+     * Keeps an eye in the room: over its floor and clear of its walls, under the ceiling (the loft's sloping
+     * roof) and over the ground and the table top; without a room, within a box round the table.
+     */
+    void KeepInRoom(Vector4 &position) const;
+    /**
+     * Steers by one frame of a camera pad's drag, in pixels (right and down positive).
+     * @param pad CameraPad
+     * @param anchor the point the zoom keeps where it is on the screen; null keeps the middle
+     * @return 1
+     */
+    uint32_t Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor);
 
 private:
     uint32_t EffectiveMode() const;
+    void SteerOverhead(uint32_t pad, float dx, float dy, const Vector4 *anchor);
+    void SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anchor);
     void UpdateFree(const Vector4 &move, const Vector4 &turn);
     void UpdateFollow(const Vector4 &move, const Vector4 &turn);
 };
@@ -119,6 +147,18 @@ void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth
  * but under the ceiling and over the room's floor (where it then sees as much as it can).
  */
 void FrameFromAbove(UserCamera &camera, const CameraFrame &frame);
+
+/** Turns a camera's frame to look from eye at target, its right axis level; the eye kept in the room. */
+void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target);
+
+/**
+ * Where the plan view starts: over the table outline, or, where that would draw a standard straight shorter than
+ * kPlanShortestStraight pixels, over the given point with kPlanStraightsAround straights' length round it.
+ * @return 0 when there is no table outline
+ */
+uint32_t PlanStartFrame(const Vector4 &work, float viewHeight, float freeRows, CameraFrame &out);
+constexpr float kPlanShortestStraight = 12.0f;
+constexpr float kPlanStraightsAround = 8.0f;
 
 /** Fills the World's camera entries and the layout file's camera hooks. */
 void InstallUserCameras();

@@ -1,6 +1,7 @@
 /** @file world.cpp The global record and the World's fixed texts. */
 #include "railway/world/world.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/mk_frame.h"
@@ -204,6 +205,21 @@ void SetScrollSpeeds(World *world, float a, float b, float c, float d, float e)
     world->scroll.speeds[3] = d * f;
     world->scroll.speeds[4] = e * f;
     world->scroll.flag = 1;
+}
+
+/** Of a pad drag at most this many pixels wait to steer: a burst of motion moves the view no further. */
+static constexpr float kPadBacklogPixels = 120.0f;
+
+void SteerCameraByPad(World *world, uint32_t pad, float dx, float dy)
+{
+    if (!world || !std::isfinite(dx) || !std::isfinite(dy))
+        return;
+    WorldPadDrag &drag = world->padDrag;
+    if (drag.pad != pad)
+        drag.dx = drag.dy = 0.0f;
+    drag.pad = pad;
+    drag.dx = std::fmin(std::fmax(drag.dx + dx, -kPadBacklogPixels), kPadBacklogPixels);
+    drag.dy = std::fmin(std::fmax(drag.dy + dy, -kPadBacklogPixels), kPadBacklogPixels);
 }
 
 // ---- messages -------------------------------------------------------------------------------------

@@ -63,6 +63,12 @@ struct WorldScroll {
     uint32_t copy;     ///< the flag as the last update took it
 };
 
+/** A camera pad's drag that has not steered yet: the updates take it a few pixels a frame. */
+struct WorldPadDrag {
+    uint32_t pad;  ///< the pad dragged (CameraPad)
+    float dx, dy;  ///< pixels left to steer, right and down positive
+};
+
 /** The railway program's single world object. */
 struct World {
     uint32_t mode;                       ///< current World mode; 1 after construction
@@ -82,6 +88,7 @@ struct World {
     MKMatrix matrix;                     ///< identity after construction
     float scale[3];                      ///< (2, 2, 1) after construction
     WorldScroll scroll;                  ///< camera speeds for the next update
+    WorldPadDrag padDrag;                ///< a camera pad's drag still to steer
     WorldSceneData *scene;               ///< collision blocks, model info, floor outlines and scene origin
     float constant;                      ///< 4.5
     uint32_t labelWord;                  ///< the track drawing's label word
@@ -234,6 +241,11 @@ int SetupEngineLights();
 
 /** Stores camera speeds scaled by the time since the previous call and sets the scroll flag. */
 void SetScrollSpeeds(World *world, float a, float b, float c, float d, float e);
+/**
+ * Adds a camera pad's movement this frame (pixels, right and down positive) to what the next updates steer the
+ * camera in use by; a drag on another pad drops what the last one left.
+ */
+void SteerCameraByPad(World *world, uint32_t pad, float dx, float dy);
 /** Replaces the counter SetScrollSpeeds reads (tests); null restores the performance counter. */
 void SetScrollCounter(uint64_t (*counter)());
 

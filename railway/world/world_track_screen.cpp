@@ -30,10 +30,13 @@ uint32_t LabelsOn()
     return gApp.world ? gApp.world->labelWord : 0;
 }
 
-void ScrollSpeeds(float a, float b, float c, float d, float e)
+void SteerCamera(uint32_t pad)
 {
-    if (gApp.world)
-        SetScrollSpeeds(gApp.world, a, b, c, d, e);
+    float dx, dy;
+    if (!gApp.world || !gApp.pointer)
+        return;
+    gApp.pointer->SteerMotion(dx, dy);
+    SteerCameraByPad(gApp.world, pad, dx, dy);
 }
 
 uint32_t TrackDragActive()
@@ -75,7 +78,7 @@ void InstallTrackScreen()
     h.setTrackView = SetTrackView;
     h.setLabels = SetLabels;
     h.labelsOn = LabelsOn;
-    h.setScrollSpeeds = ScrollSpeeds;
+    h.steerCamera = SteerCamera;
     h.trackDragActive = TrackDragActive;
     h.padDrag = PadDrag;
     h.holdPointer = HoldPointer;

@@ -89,6 +89,8 @@ public:
     virtual void CameraSetMode(UserCamera *camera, uint32_t mode) = 0;
     virtual void CameraApply(UserCamera *camera) = 0; ///< places the engine camera
     virtual void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) = 0;
+    /** One frame of a camera pad's drag (CameraPad, pixels); with keepWork the zoom keeps the track's work in place. */
+    virtual void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) = 0;
     virtual void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0; ///< mode 2
     virtual void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0;  ///< mode 3
     /** An overhead camera frames the table when its outlines changed since it last did. */
@@ -173,6 +175,7 @@ public:
     void CameraSetMode(UserCamera *, uint32_t) override {}
     void CameraApply(UserCamera *) override { PlaceDefaultCamera(); }
     void CameraUpdate(UserCamera *, const Vector4 &, const Vector4 &) override {}
+    void CameraSteer(UserCamera *, uint32_t, float, float, uint32_t) override {}
     void CameraFollow(UserCamera *, uint32_t, uint32_t) override {}
     void CameraWatch(UserCamera *, uint32_t, uint32_t) override {}
     void CameraFrameNewTable(UserCamera *) override {}

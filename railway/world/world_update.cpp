@@ -14,6 +14,7 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_undo.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
@@ -518,6 +519,25 @@ static void MoveCamera(World *world, uint32_t tableCamera)
                     Vector4(0.0125f * s[1], -0.05f * s[4], 0.0f, 0.0f));
 }
 
+/** Takes one frame's share of a camera pad's drag, at most kPadFramePixels a way. */
+static float TakePadPixels(float &left)
+{
+    const float taken = std::fmin(std::fmax(left, -kPadFramePixels), kPadFramePixels);
+    left -= taken;
+    return taken;
+}
+
+/** Steers the camera in use by the pad drag's share for this frame. */
+static void SteerCamera(World *world, uint32_t tableCamera)
+{
+    WorldPadDrag &drag = world->padDrag;
+    if (drag.dx == 0.0f && drag.dy == 0.0f)
+        return;
+    const float dx = TakePadPixels(drag.dx), dy = TakePadPixels(drag.dy);
+    UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    GetWorldUi().CameraSteer(camera, drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
+}
+
 void WorldUpdate(World *world)
 {
     WorldUi &ui = GetWorldUi();
@@ -626,6 +646,7 @@ void WorldUpdate(World *world)
         world->scroll.flag = 0;
         MoveCamera(world, tableCamera);
     }
+    SteerCamera(world, tableCamera);
 }
 
 int UpdatePointerAndKeyboard()

@@ -6,9 +6,10 @@
  * the editor joins the last piece to the first as it would for a user closing a loop. Points,
  * crossings and the Y point leave their side roads open.
  *
- * The layout's room is the garage, and its six cameras are the ones the program would have there:
- * cameras made as the World makes them, set up for the garage as choosing that room sets them up,
- * against the garage's floor outline read from its scene's own blocks by the World's block readers.
+ * The layout's room is the garage, read from its scene's own blocks by the World's block readers. Its six
+ * cameras are six views of the loop a user would want, aimed by the program's own camera code so that each
+ * stands in the garage: the station, the whole table from above, each end of the loop, low beside the track,
+ * and the first points.
  */
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_scene.h"
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
@@ -225,6 +227,62 @@ static int LoadDemoRoomFloor()
 
 static uint32_t DemoRoom() { return kDemoRoom; }
 
+/** A view of the demo: where the eye stands and what it looks at. */
+struct DemoView {
+    Vector4 eye, target;
+};
+
+/** The loop's box in plan, from its pieces' positions. */
+static void LoopBox(float low[2], float high[2])
+{
+    low[0] = low[1] = 1e30f;
+    high[0] = high[1] = -1e30f;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const Vector4 &p = gTrackLayout.pieces[i].position;
+        low[0] = std::fmin(low[0], p.x), low[1] = std::fmin(low[1], p.y);
+        high[0] = std::fmax(high[0], p.x), high[1] = std::fmax(high[1], p.y);
+    }
+}
+
+/**
+ * Aims the six cameras at the laid loop: 0 the station across the table and the track, 1 the whole table from above, 2 and
+ * 3 the loop's two ends (the one from inside the loop, the other from beyond it, for the loop is the same at both
+ * ends), 4 low beside the first straight looking along it, 5 the first points from above.
+ */
+static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
+{
+    float low[2], high[2];
+    LoopBox(low, high);
+    const float midX = (low[0] + high[0]) / 2, midY = (low[1] + high[1]) / 2, width = high[0] - low[0];
+    // The station stands out from the first straight's side of the box, as the scenery places it.
+    const Vector4 start = gTrackLayout.pieces[0].position;
+    const bool highSide = high[1] - start.y < start.y - low[1];
+    const float out = highSide ? 1.0f : -1.0f, side = highSide ? high[1] : low[1];
+    const Vector4 station(low[0] + width * 0.40f + 10.0f, side + out * 30.0f, -10.0f);
+    const Vector4 along = gTrackLayout.pieces[4].position.Subtract(start);
+    const float length = std::sqrt(along.x * along.x + along.y * along.y);
+    const float ax = length > 0 ? along.x / length : 1.0f, ay = length > 0 ? along.y / length : 0.0f;
+    // Across the straight towards the station's side.
+    const float nx = -ay * (ax * out >= 0 ? 1.0f : -1.0f), ny = ax * (ax * out >= 0 ? 1.0f : -1.0f);
+    const Vector4 points = gTrackLayout.pieces[2].position;
+    const DemoView views[kWorldUserCameras] = {
+        // Across the table at the straight before the station, which crosses the view just above its middle.
+        {Vector4(station.x, start.y - out * 170, -90), Vector4(station.x, start.y - out * 4, 0)},
+        {Vector4(midX, midY, 0), Vector4(midX, midY, 0)}, // framed below
+        {Vector4(low[0] + 200, midY + 140, -120), Vector4(low[0] + 20, midY, 0)},
+        {Vector4(high[0] + 160, midY + 60, -150), Vector4(high[0] - 120, midY, 0)}, // from beyond it, looking back
+        {Vector4(start.x - ax * 40 + nx * 10, start.y - ay * 40 + ny * 10, -5),
+         Vector4(start.x + ax * 150, start.y + ay * 150, 0)},
+        {Vector4(points.x - ax * 40 + nx * 30, points.y - ay * 40 + ny * 30, -40), points},
+    };
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        if (i != 1)
+            AimUserCamera(cameras[i], views[i].eye, views[i].target);
+    CameraFrame table;
+    if (TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
+        FrameFromAbove(cameras[1], table);
+}
+
 /** Writes the layout with the demo room and its cameras, made and set up by the program's own camera code. */
 static int WriteDemoLayout(LayoutBufferSink &sink)
 {
@@ -240,6 +298,7 @@ static int WriteDemoLayout(LayoutBufferSink &sink)
     SetWorldUi(&LocalWorldUi());
     GetLayoutWorldHooks().currentRoom = DemoRoom;
     SetUpRoomCameras();
+    AimDemoCameras(cameras);
     const uint32_t written = LayoutWrite(sink);
     for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = nullptr;
     gApp.world = nullptr;

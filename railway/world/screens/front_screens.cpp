@@ -12,6 +12,7 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -229,6 +230,13 @@ uint32_t DecoupleAllowed()
     return CanCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
 }
 
+/** NEW: an empty layout on the same table, and the current camera looking at that table. */
+void NewLayout()
+{
+    ResetLayout();
+    GetWorldUi().CameraAimAtStart(gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
+}
+
 } // namespace
 
 void InstallFrontScreens()
@@ -237,7 +245,7 @@ void InstallFrontScreens()
     h.setWorldMode = ApplyWorldMode;
     h.worldMode = CurrentWorldMode;
     h.setRoom = Room;
-    h.resetLayout = ResetLayout;
+    h.resetLayout = NewLayout;
     h.quit = Quit;
     h.resetCameras = SetUpRoomCameras;
     h.layoutSave = LayoutSave;

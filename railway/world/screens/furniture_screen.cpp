@@ -21,6 +21,7 @@
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 
 FurnitureScreenState gFurnitureScreen;
@@ -48,9 +49,9 @@ struct FrameButtons {
 FrameButtons frame_buttons;
 
 void NoInfo(uint32_t, const char *, int32_t) {}
-void NoSpeeds(float, float, float, float, float) {}
+void NoSteer(uint32_t, float, float) {}
 
-FurnitureScreenHooks DefaultHooks() { return {NoInfo, NoSpeeds}; }
+FurnitureScreenHooks DefaultHooks() { return {NoInfo, NoSteer}; }
 FurnitureScreenHooks furniture_hooks = DefaultHooks();
 
 float S() { return UiScreenHeight() > 0 ? 480.0f / UiScreenHeight() : 1.0f; }
@@ -297,10 +298,10 @@ void Destroy(UiWindow *&w)
 }
 
 void HudFurnitureBuild(MKScene *bank) { FurnitureScreenBuild(bank); }
-void WorldScrollSpeeds(float a, float b, float c, float d, float e)
+void WorldSteerCamera(uint32_t pad, float dx, float dy)
 {
-    if (gApp.world != nullptr)
-        SetScrollSpeeds(gApp.world, a, b, c, d, e);
+    if (gApp.world)
+        SteerCameraByPad(gApp.world, pad, dx, dy);
 }
 
 } // namespace
@@ -438,23 +439,23 @@ void FurnitureCameraPad(UiGadget *gadget)
     }
     // The pointer is held on the pad; the mouse's own motion, unstopped by the window's edge, steers.
     pointer->SteerByDrag(1);
-    float dx = -(float)pointer->GetRawMoveX(), dy = -(float)pointer->GetRawMoveY(); // previous minus current
-    float a = std::clamp(dx, -200.0f, 200.0f);
+    // The pad shows the drag's direction from the press; the camera follows the motion of each frame.
+    const float dx = (float)pointer->dragX, dy = (float)pointer->dragY;
+    uint32_t which = CAMERA_PAD_ZOOM;
     if (id == FURNITURE_ID_PAD_MOVE) {
         static const int32_t kMovePictures[8] = {11, 10, 12, 9, 2, 1, 4, 3};
-        float b = dy <= -100 ? -100 : dy > 0 ? 2 * dy : dy;
-        SetPadPicture(gadget, PadPicture(a, b, kMovePictures));
-        furniture_hooks.setScrollSpeeds(a, b, 0, 0, 0);
+        SetPadPicture(gadget, PadPicture(dx, dy, kMovePictures));
+        which = CAMERA_PAD_MOVE;
     } else if (id == FURNITURE_ID_PAD_PAN) {
         static const int32_t kPanPictures[8] = {8, 15, 19, 13, 18, 16, 20, 14};
-        float b = dy <= -225 ? -225 : dy > 0 ? 3 * dy : dy;
-        SetPadPicture(gadget, PadPicture(a, b, kPanPictures));
-        furniture_hooks.setScrollSpeeds(0, 0, a, b, 0);
+        SetPadPicture(gadget, PadPicture(dx, dy, kPanPictures));
+        which = CAMERA_PAD_PAN;
     } else {
-        float z = -dy * 0.1f; // current minus previous
-        SetPadPicture(gadget, z < 0 ? 7 : 6);
-        furniture_hooks.setScrollSpeeds(0, 0, 0, 0, z);
+        SetPadPicture(gadget, dy < 0 ? 7 : 6); // dragged up: zooming in
     }
+    float mx, my;
+    pointer->SteerMotion(mx, my);
+    furniture_hooks.steerCamera(which, mx, my);
 }
 
 uint32_t FurnitureOverhead() { return gFurnitureScreen.overhead; }
@@ -476,5 +477,5 @@ void InstallFurnitureScreen()
     row.update = FurnitureScreenUpdate;
     row.draw = FurnitureScreenDraw;
     row.tooltips = FurnitureScreenTooltips;
-    furniture_hooks.setScrollSpeeds = WorldScrollSpeeds;
+    furniture_hooks.steerCamera = WorldSteerCamera;
 }

@@ -56,8 +56,8 @@ extern FurnitureScreenState gFurnitureScreen;
 struct FurnitureScreenHooks {
     /** Opens the information window with a model and a help page. */
     void (*infoShow)(uint32_t model, const char *helpFile, int32_t flag);
-    /** Sets the World's five camera speeds for the next frame. */
-    void (*setScrollSpeeds)(float moveX, float moveY, float panX, float panY, float zoom);
+    /** Steers the camera by a pad's drag this frame (0 MOVE, 1 PAN, 2 ZOOM; pixels, right and down positive). */
+    void (*steerCamera)(uint32_t pad, float dx, float dy);
 };
 FurnitureScreenHooks &GetFurnitureScreenHooks();
 void ResetFurnitureScreenHooks();

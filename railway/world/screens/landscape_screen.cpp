@@ -19,6 +19,7 @@
 #include "railway/world/ui/ui_gadget.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/scenery/world_scenery.h"
 
@@ -121,13 +122,6 @@ int32_t DirectionPicture(float a, float b, const int32_t (&pictures)[8])
     if (a < 0 && std::fabs(b) < std::fabs(a)) return pictures[5];
     if (b > 0 && std::fabs(a) < std::fabs(b)) return pictures[6];
     return pictures[7];
-}
-
-float Clamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-void Scroll(float a, float b, float c, float d, float e)
-{
-    if (gApp.world) SetScrollSpeeds(gApp.world, a, b, c, d, e);
 }
 
 void HudBuild(MKScene *bank) { LandscapeScreenBuild(bank); }
@@ -310,28 +304,25 @@ void LandscapeCameraPad(UiGadget *gadget)
     const bool pad = id == LAND_PAD_MOVE || id == LAND_PAD_PAN || id == LAND_PAD_ZOOM;
     const bool held = (pointer->IsButtonDown(0) && gApp.hudLeftPress) || (pointer->IsButtonDown(1) && gApp.hudRightPress);
     if (pad && held) {
-        // The pointer is held on the pad; the mouse's own motion, unstopped by the window's edge, steers.
-        const float dx = static_cast<float>(-pointer->GetRawMoveX());
-        const float dy = static_cast<float>(-pointer->GetRawMoveY());
-        const float a = Clamp(dx, -200, 200);
+        // The pad shows the drag's direction from the press; the mouse's own motion, unstopped by the window's
+        // edge, steers the camera.
+        const float dx = static_cast<float>(pointer->dragX), dy = static_cast<float>(pointer->dragY);
+        uint32_t which = CAMERA_PAD_ZOOM;
         if (id == LAND_PAD_MOVE) {
             static const int32_t kMove[8] = {11, 10, 12, 9, 2, 1, 4, 3};
-            const float b = dy <= -100 ? -100 : dy > 0 ? 2 * dy : dy;
-            SetPadPicture(gadget, DirectionPicture(a, b, kMove));
-            Scroll(a, b, 0, 0, 0);
+            SetPadPicture(gadget, DirectionPicture(dx, dy, kMove));
+            which = CAMERA_PAD_MOVE;
         } else if (id == LAND_PAD_PAN) {
             static const int32_t kPan[8] = {8, 15, 19, 13, 18, 16, 20, 14};
-            const float b = dy <= -225 ? -225 : dy > 0 ? 3 * dy : dy;
-            SetPadPicture(gadget, DirectionPicture(a, b, kPan));
-            Scroll(0, 0, a, b, 0);
+            SetPadPicture(gadget, DirectionPicture(dx, dy, kPan));
+            which = CAMERA_PAD_PAN;
         } else {
-            float z = dy;
-            int32_t picture = 6;
-            if (z <= -200) z = -200;
-            else if (z > 0) z = 2 * z, picture = 7;
-            SetPadPicture(gadget, picture);
-            Scroll(0, 0, 0, 0, -z);
+            SetPadPicture(gadget, dy < 0 ? 7 : 6); // dragged up: zooming in
         }
+        float mx, my;
+        pointer->SteerMotion(mx, my);
+        if (gApp.world)
+            SteerCameraByPad(gApp.world, which, mx, my);
         pointer->SteerByDrag(1);
         return;
     }

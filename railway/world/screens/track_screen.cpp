@@ -34,14 +34,13 @@ void NoType(uint32_t) {}
 void NoCall() {}
 void NoWord(uint32_t) {}
 uint32_t Zero() { return 0; }
-void NoSpeeds(float, float, float, float, float) {}
 uint32_t NoPad(float &dx, float &dy)
 {
     dx = dy = 0;
     return 0;
 }
 
-const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, NoSpeeds, Zero, NoPad, NoWord};
+const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, NoWord, Zero, NoPad, NoWord};
 TrackScreenHooks sHooks = kDefaultHooks;
 
 constexpr uint32_t kWindowColour = 0x0A000000u;  ///< how the windows are rendered
@@ -408,7 +407,8 @@ void RestPad()
         ScreenLoadAllLooks(Tool(TRACK_TOOL_MOVE + i), kPadPage, kPadRestPicture[i]);
 }
 
-/** The camera pad: a drag that began on MOVE, PAN or ZOOM steers the camera for as long as it lasts. */
+/** The camera pad: a drag that began on MOVE, PAN or ZOOM steers the camera by the pointer's motion while it lasts;
+ *  the pad shows the drag's direction from the press. */
 void CameraPad(UiGadget *hovered)
 {
     int32_t id = hovered ? hovered->GetId() : -1;
@@ -417,9 +417,7 @@ void CameraPad(UiGadget *hovered)
     float dx = 0, dy = 0;
     bool active = id >= TRACK_TOOL_MOVE && id <= TRACK_TOOL_ZOOM && !sHooks.trackDragActive() && sHooks.padDrag(dx, dy);
     if (active) {
-        float s[5];
-        CameraPadSpeeds(id, dx, dy, s);
-        sHooks.setScrollSpeeds(s[0], s[1], s[2], s[3], s[4]);
+        sHooks.steerCamera((uint32_t)(id - TRACK_TOOL_MOVE));
         int32_t picture = CameraPadPicture(id, dx, dy);
         ScreenLoadAllLooks(hovered, kPadPage, picture);
         if (!gTrackScreen.padActive)
@@ -484,28 +482,6 @@ int32_t NextInclineGradient(float z, int32_t gradient)
     if (z <= -kHeightLimit)
         return gradient == 0 ? 1 : 0;
     return gradient == 0 ? -1 : (gradient < 0 ? 1 : 0);
-}
-
-void CameraPadSpeeds(int32_t tool, float dx, float dy, float out[5])
-{
-    for (int i = 0; i < 5; i++)
-        out[i] = 0;
-    float x = dx < -200 ? -200 : (dx > 200 ? 200 : dx);
-    switch (tool) {
-    case TRACK_TOOL_MOVE:
-        out[0] = x;
-        out[1] = dy < -100 ? -100 : (dy > 0 ? dy * 2 : dy);
-        break;
-    case TRACK_TOOL_PAN:
-        out[2] = x;
-        out[3] = dy < -225 ? -225 : (dy > 0 ? dy * 3 : dy);
-        break;
-    case TRACK_TOOL_ZOOM:
-        out[4] = dy * 0.1f; // dragging up zooms in, as on every screen's pad
-        break;
-    default:
-        break;
-    }
 }
 
 int32_t CameraPadPicture(int32_t tool, float dx, float dy)

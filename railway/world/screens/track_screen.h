@@ -85,7 +85,8 @@ struct TrackScreenHooks {
     void (*setTrackView)(uint32_t view);       ///< the World's track view: 6 the plan view, 0 the normal camera
     void (*setLabels)(uint32_t on);            ///< the World's catalogue-number label flag
     uint32_t (*labelsOn)();                    ///< that flag
-    void (*setScrollSpeeds)(float a, float b, float c, float d, float e); ///< the camera's speeds
+    /** The held pad (0 MOVE, 1 PAN, 2 ZOOM) steers the camera by the pointer's own motion this frame. */
+    void (*steerCamera)(uint32_t pad);
     uint32_t (*trackDragActive)();             ///< a flexible drag or a selection move is under way
     /** @return 1 while a button pressed over the interface is held, with its drag from the press in pixels */
     uint32_t (*padDrag)(float &dx, float &dy);
@@ -145,12 +146,5 @@ uint8_t TrackMenuVisibleCount(float screenWidth);
  */
 int32_t NextInclineGradient(float z, int32_t gradient);
 
-/**
- * The camera pad's speeds for a drag.
- * @param tool TRACK_TOOL_MOVE, TRACK_TOOL_PAN or TRACK_TOOL_ZOOM
- * @param dx, dy the drag from the press, pixels
- * @param out the five scroll speeds
- */
-void CameraPadSpeeds(int32_t tool, float dx, float dy, float out[5]);
 /** @return the page-15 picture a pad button shows for a drag */
 int32_t CameraPadPicture(int32_t tool, float dx, float dy);

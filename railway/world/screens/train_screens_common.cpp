@@ -13,6 +13,7 @@
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/screens/train_screens_internal.h"
 #include "railway/world/ui/ui_services.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
 #include "railway/world/world_ui_local.h"
@@ -128,12 +129,6 @@ bool PadHeld()
     return ui.ButtonHeld(gApp.pointer, UI_BUTTON_LEFT) || ui.ButtonHeld(gApp.pointer, UI_BUTTON_RIGHT);
 }
 
-void Speeds(float a, float b, float c, float d, float e)
-{
-    if (gApp.world)
-        SetScrollSpeeds(gApp.world, a, b, c, d, e);
-}
-
 } // namespace
 
 void CameraPadDrag(UiWindow *window, const PadIds &ids)
@@ -154,27 +149,24 @@ void CameraPadDrag(UiWindow *window, const PadIds &ids)
         return;
     }
     pointer->SteerByDrag(1); // the mouse's own motion steers, unstopped by the window's edge
-    int64_t dx = pointer->dragX, dy = pointer->dragY;
+    // The pad shows the drag's direction from the press; the camera follows the motion of each frame.
+    const int64_t dx = pointer->dragX, dy = pointer->dragY;
+    uint32_t which = CAMERA_PAD_ZOOM;
     if (id == ids.zoom) {
-        // Dragging up zooms in, as on every screen's pad.
-        const int32_t look = dy < 0 ? 7 : 6;
-        dy = dy <= -200 ? -200 : dy > 0 ? dy * 2 : dy;
-        SetPadLook(hovered, look);
-        Speeds(0, 0, 0, 0, (float)dy);
-        return;
-    }
-    dx = std::clamp<int64_t>(dx, -200, 200);
-    if (id == ids.move) {
+        SetPadLook(hovered, dy < 0 ? 7 : 6); // dragged up: zooming in
+    } else if (id == ids.move) {
         static const int32_t kLooks[8] = {11, 10, 12, 9, 2, 1, 4, 3};
-        dy = dy <= -100 ? -100 : dy > 0 ? dy * 2 : dy;
         SetPadLook(hovered, PadLook(dx, dy, kLooks));
-        Speeds((float)dx, (float)dy, 0, 0, 0);
+        which = CAMERA_PAD_MOVE;
     } else {
         static const int32_t kLooks[8] = {8, 15, 19, 13, 18, 16, 20, 14};
-        dy = dy <= -225 ? -225 : dy > 0 ? dy * 3 : dy;
         SetPadLook(hovered, PadLook(dx, dy, kLooks));
-        Speeds(0, 0, (float)dx, (float)dy, 0);
+        which = CAMERA_PAD_PAN;
     }
+    float mx, my;
+    pointer->SteerMotion(mx, my);
+    if (gApp.world)
+        SteerCameraByPad(gApp.world, which, mx, my);
 }
 
 void DrawScreenText(const char *text, float x, float y)

@@ -306,6 +306,13 @@ int64_t Pointer::GetRawMoveY() const
     return rawY - previousRawY;
 }
 
+void Pointer::SteerMotion(float &dx, float &dy) const
+{
+    const bool pressed = (pressedButtons & 3) != 0;
+    dx = pressed ? 0.0f : (float)GetRawMoveX();
+    dy = pressed ? 0.0f : (float)GetRawMoveY();
+}
+
 void Pointer::SteerByDrag(uint32_t on)
 {
     hold = on;

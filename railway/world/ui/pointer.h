@@ -113,6 +113,9 @@ public:
     /** @return the raw position's movement in the last update: the mouse's own, also while held */
     int64_t GetRawMoveX() const;
     int64_t GetRawMoveY() const;
+    /** The mouse's own motion in the last update for a drag that steers: none in the frame of a press, whose
+     *  motion brought the pointer to where the drag begins. */
+    void SteerMotion(float &dx, float &dy) const;
     /** Sets or clears the hold and the drag flag together, for a screen that steers by the drag. */
     void SteerByDrag(uint32_t on);
     /** With the device source stores the flag (and the clamp); @return 0 when it was already so, else 1 */

@@ -1,71 +1,154 @@
 #!/usr/bin/env bash
-# Cmx2 on the generated data, "demo loop" loaded, the CONTROL screen's camera pads under the hand: the ZOOM pad
-# dragged far up turns the view down onto the table and stops there, never over onto the room beyond; a PAN drag
-# carried on below the window's bottom edge, where the pads sit, goes on moving the view for as long as the button
-# is held, and the release puts the pointer back on the pad where the press began. Set CMX2_E2E_SHOTS to a folder
-# to keep the pictures.
+# Cmx2 on the generated data, "demo loop" loaded, the camera pads and buttons under the hand, at 640 x 480 and at
+# 1024 x 768: the six camera buttons show six different pictures; a fixed sequence of drags from the second camera
+# frames a house, the same at both sizes; every pad of every screen that has pads (the track screen's plan view,
+# LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way leaves the table in view;
+# and a PAN drag carried on below the window's bottom edge goes on turning the view while the pointer moves, and
+# the release puts the pointer back on the pad where the press began. Set CMX2_E2E_SHOTS to a folder to keep the
+# pictures.
 # usage: e2e_camera_pads.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 cd "$work/data"
-e2e_start_cmx2
-sleep 4
 
-# MAIN MENU: LOAD, the first row, OK and YES; then CONTROL.
-click 320 84
-click 320 203
-click 245 460
-click 480 132
-sleep 2
-click 500 30
-at 600 300
-shot control
+# Points of the window: x on the 640-wide layout of the bars, y in pixels; the Control screen's camera bar grows
+# with the width (c), the other screens' pads keep their pixel size at the bottom middle.
+sx() { echo $(($1 * W / 640)); }
+cx() { echo $((W / 2 + $1 * W / 640)); }
+cy() { echo $((H - $1 * W / 640)); }
+at() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.2; }
+click() { at "$1" "$2"; xdotool click 1; sleep 0.35; }
+away() { at $((W - 4)) $((H / 2)); }
 
-# The table's green in a region of a picture, in thousandths.
+# snap NAME: the window's picture as SIZE_NAME.png in $shots.
+snap() {
+    sleep "${2:-0.4}"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\" at ${W}x$H"
+    last="$shots/${W}x${H}_$1.png"
+    import -window "$window" "$last" 2>/dev/null || fail "cannot take a picture of \"$1\""
+}
+
+# green: the table's green in the view between the bars of $last, in thousandths.
 green() {
-    convert "$shots/$1.png" -crop "$2" +repage -fx "g > r + 0.05 && g > b + 0.05" -format "%[fx:int(mean*1000)]" info:
+    convert "$last" -crop "${W}x$((H - 220))+0+150" +repage -scale 25% -fx "g > r + 0.05 && g > b + 0.05" \
+        -format "%[fx:int(mean*1000)]" info:
 }
-# press X Y: the button down on a pad and a first small move, which starts the drag.
-press() {
-    at "$1" "$2"
+
+# drag X Y DX DY: the button down on a pad, the pointer moved by (DX, DY) in three steps, the button up.
+drag() {
+    xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 mousedown 1 sleep 0.1 \
+        mousemove_relative -- $(($3 / 3)) $(($4 / 3)) sleep 0.05 \
+        mousemove_relative -- $(($3 / 3)) $(($4 / 3)) sleep 0.05 \
+        mousemove_relative -- $(($3 / 3)) $(($4 / 3)) sleep 0.15 mouseup 1 sleep 0.15
+}
+
+# The pads of each screen: the mode bar's icon, then the pads' row ("plain": the pixel-sized pads at the bottom;
+# "bar": the Control screen's camera bar).
+screens="track:260:plain landscape:320:plain furniture:380:plain train:440:plain control:500:bar"
+# The drags of each pad: pad (0 MOVE, 1 PAN, 2 ZOOM), then the way, 300 pixels.
+# Each pair comes back to where it began, the way that can meet a wall second.
+drags="0:300:0 0:-300:0 0:0:-300 0:0:300 1:300:0 1:-300:0 1:0:300 1:0:-300 2:0:-300 2:0:300"
+
+pad_point() { # pad_point ROW PAD: sets px and py
+    if [ "$1" = bar ]; then
+        px=$(cx $((($2 - 1) * 495 / 10)))
+        py=$(cy 24)
+    else
+        px=$((W / 2 + ($2 - 1) * 49))
+        py=$((H - 26))
+    fi
+}
+
+camera_button() { # camera_button N: the Control screen's camera button N (0 to 5)
+    click "$(cx $(((2 * $1 - 5) * 1249 / 100)))" "$(cy 52)"
+}
+
+run_size() {
+    e2e_settings "$1" 1 0
+    W=$2 H=$3
+    e2e_start_cmx2
+    sleep 4
+    click "$(sx 320)" 84 # LOAD: demo loop, OK and YES
+    click "$(sx 320)" 218
+    click "$(sx 245)" 460
+    click "$(sx 480)" 132
+    sleep 2
+
+    # The six camera buttons: six different pictures (the trains run, so a few pixels differ anyway).
+    click "$(sx 500)" 30
+    local k j n
+    for k in 0 1 2 3 4 5; do
+        camera_button "$k"
+        away
+        snap "camera$((k + 1))"
+    done
+    for k in 1 2 3 4 5 6; do
+        for j in $(seq $((k + 1)) 6); do
+            n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_camera$k.png" "$shots/${W}x${H}_camera$j.png" null: 2>&1)
+            [ "${n%% *}" -gt $((W * H / 10)) ] 2>/dev/null ||
+                fail "cameras $k and $j show the same view at ${W}x$H ($n pixels differ)"
+        done
+    done
+
+    # From the second camera (the whole table), a fixed sequence: PAN right and down onto the brick house by the
+    # line's far end, then ZOOM in three times. The house fills the middle of the view, its red brick clear of the
+    # table's edge.
+    camera_button 1
+    pad_point bar 1
+    drag "$px" "$py" 96 96
+    pad_point bar 2
+    for k in 1 2 3; do drag "$px" "$py" 0 -300; done
+    away
+    snap framed 0.8
+    n=$(convert "$last" -crop "$((W / 3))x$((H / 4))+$((W / 3))+$((H * 3 / 8))" +repage -scale 25% \
+        -fx "(r > 0.45) * (r - g > 0.2) * (r - b > 0.2)" -format "%[fx:int(mean*1000)]" info:)
+    [ "$n" -ge 20 ] || fail "the house is not framed at ${W}x$H ($n of 1000 brick red in the middle)"
+
+    # Every pad of every screen, 300 pixels each way, from the first camera (the station) in the 3-D views and
+    # the start of the plan view: the table stays in view.
+    camera_button 0
+    local screen row d pad dx dy
+    for screen in $screens; do
+        IFS=: read -r name icon row <<<"$screen"
+        click "$(sx "$icon")" 30
+        for d in $drags; do
+            IFS=: read -r pad dx dy <<<"$d"
+            pad_point "$row" "$pad"
+            drag "$px" "$py" "$dx" "$dy"
+            snap "${name}_pad${pad}_${dx}_$dy" 0
+            n=$(green)
+            [ "$n" -ge 30 ] || fail "$name: pad $pad dragged by ($dx, $dy) lost the table at ${W}x$H ($n of 1000 green)"
+        done
+    done
+
+    # PAN dragged down and right past the window's bottom edge: the view goes on turning while the pointer
+    # moves, unstopped by the edge, and the release puts the pointer back where the press began.
+    pad_point bar 1
+    at "$px" "$py"
     xdotool mousedown 1
-    sleep 0.3
-    xdotool mousemove_relative -- 0 2
-    sleep 0.3
-}
-release() {
+    sleep 0.2
+    for k in 1 2 3 4 5 6; do
+        xdotool mousemove_relative -- 15 20
+        sleep 0.05
+        [ "$k" = 3 ] && snap panning-1 0.2
+    done
+    snap panning-2 0.2
     xdotool mouseup 1
-    sleep 0.5
+    sleep 0.4
+    n=$(compare -metric AE -fuzz 5% "$shots/${W}x${H}_panning-1.png" "$shots/${W}x${H}_panning-2.png" null: 2>&1)
+    [ "${n%% *}" -gt 2000 ] 2>/dev/null || fail "the PAN drag past the edge stopped turning at ${W}x$H ($n)"
+    local mouse mx my
+    mouse=$(xdotool getmouselocation --shell)
+    mx=$(sed -n 's/^X=//p' <<<"$mouse")
+    my=$(sed -n 's/^Y=//p' <<<"$mouse")
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ $((mx - X)) -eq "$px" ] && [ $((my - Y)) -eq "$py" ] ||
+        fail "the pointer is not back where the press began: ($((mx - X)), $((my - Y))) for ($px, $py) at ${W}x$H"
+    kill -TERM "$pid"
+    e2e_expect_exit 0 "SIGTERM at ${W}x$H"
 }
 
-# ZOOM dragged far up for three seconds: the view turns down onto the table, whose green fills it, and no further.
-press 369 456
-xdotool mousemove_relative -- 0 -200
-sleep 3
-release
-at 600 300
-shot zoomed
-[ "$(green zoomed 640x240+0+160)" -ge 700 ] ||
-    fail "the view turned past the table after a long zoom ($(green zoomed 640x240+0+160) of 1000 green)"
-differ control zoomed 2000
-
-# PAN dragged down and right past the window's bottom edge: the view goes on turning while the button is held.
-press 320 456
-for _ in 1 2 3; do
-    xdotool mousemove_relative -- 15 20
-    sleep 0.05
-done
-sleep 1
-shot panning-1
-sleep 1.5
-shot panning-2
-differ panning-1 panning-2 20000
-release
-mouse=$(xdotool getmouselocation --shell)
-mx=$(sed -n 's/^X=//p' <<<"$mouse")
-my=$(sed -n 's/^Y=//p' <<<"$mouse")
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ $((mx - X)) -eq 320 ] && [ $((my - Y)) -eq 456 ] ||
-    fail "the pointer is not back where the press began: ($((mx - X)), $((my - Y))) in the window"
-e2e_stop_cmx2
+run_size 0 640 480
+run_size 2 1024 768
+echo "PASS"

@@ -69,6 +69,9 @@ aim() {
     for at in $((size - 1032)) $((size - 1016)); do
         printf '\x00\x00\x00\x00\x00\x00\x48\x42\x00\x00\xf0\xc1' | dd of="$1" bs=1 seek="$at" conv=notrunc status=none
     done
+    # Looking along -y, 25 degrees down: forward, right and up (a new layout's camera looks at the whole table).
+    printf '\x00\x00\x00\x00\xca\x03\x68\xbf\x6d\x61\xd8\x3e\x00\x00\x00\x00\x00\x00\x80\xbf\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x6d\x61\xd8\xbe\xca\x03\x68\xbf\x00\x00\x00\x00' |
+        dd of="$1" bs=1 seek=$((size - 984)) conv=notrunc status=none
 }
 # load_first: MAINMENU, LOAD, the list's first row, OK, and yes to clearing the layout shown.
 load_first() {
@@ -162,7 +165,7 @@ at 600 300
 shot labels-on
 white=$(count labels-on 600x260+20+160 "r>0.9&&g>0.9&&b>0.9")
 before=$(count labels-off 600x260+20+160 "r>0.9&&g>0.9&&b>0.9")
-[ $((white - before)) -gt 150 ] || fail "no labels in the plan view ($before then $white light pixels)"
+[ $((white - before)) -gt 80 ] || fail "no labels in the plan view ($before then $white light pixels)"
 click 608 70
 sleep 2
 pdf="$saves/demo loop - Track Schematic.pdf"

@@ -85,7 +85,8 @@ toggle_as_at_start() {
 # A track menu's boxes (dark green) stay below the tool bar's buttons, which show down to 77 pixels, and none
 # shows beside the right arrow, within its last 16 pixels of the screen.
 track_boxes_clear() {
-    local green="(g - r > 0.05) * (g - b > 0.02) * (g < 0.45)" n
+    # The boxes' dark green is bluer than red; the table's, which the plan view may show behind the bar, is not.
+    local green="(g - r > 0.05) * (g - b > 0.02) * (g < 0.45) * (b > r)" n
     n=$(count "$last" "${W}x18+0+58" "$green")
     [ "${n:-0}" -le 10 ] || fail "menu boxes under the tool bar's buttons in \"$1\" at ${W}x$H ($n pixels)"
     n=$(count "$last" "16x60+$((W - 16))+70" "$green")

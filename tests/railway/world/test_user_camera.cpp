@@ -67,6 +67,7 @@ protected:
         gRakes.rakes[0].inUse = 0;
         gRakes.rakes[0].vehicleCount = 0;
         GetWorldSceneData().floors[0].count = 0;
+        GetWorldSceneData().floors[kWorldRoomLoft].count = 0;
         SetCameraControlScreen(0);
         FreshLayout();
         SetWorldScenery(nullptr);
@@ -157,13 +158,15 @@ TEST_F(CameraTest, FreeCameraStopsAtTheFloorEdge)
     c.Update(Vector4(0, -10, 0), Vector4(0, 0, 0)); // sideways: s = (d.y, -d.x) is -y for d = +x
     EXPECT_EQ(c.eye.y, 10.0f);
 
-    // In a room: its outline.
+    // In a room: its outline, and the eye 20 clear of its walls.
     FloorOutline &floor = ChooseSquareRoom();
-    c = LookingAlongX(Vector4(90, 0, -130));
-    c.Update(Vector4(20, 0, 0), Vector4(0, 0, 0));
-    EXPECT_EQ(c.eye.x, 90.0f);
-    c.Update(Vector4(5, 0, 0), Vector4(0, 0, 0));
-    EXPECT_EQ(c.eye.x, 95.0f);
+    c = LookingAlongX(Vector4(70, 0, -130));
+    c.Update(Vector4(40, 0, 0), Vector4(0, 0, 0));
+    EXPECT_EQ(c.eye.x, 70.0f) << "the move out of the floor is undone";
+    c.Update(Vector4(15, 0, 0), Vector4(0, 0, 0));
+    EXPECT_NEAR(c.eye.x, 80.0f, 0.01f) << "the eye stops short of the wall";
+    c.Update(Vector4(-5, 0, 0), Vector4(0, 0, 0));
+    EXPECT_NEAR(c.eye.x, 75.0f, 0.01f) << "and comes away from it at once";
     // Found outside (a new room was chosen): back to the middle.
     c = LookingAlongX(Vector4(500, 0, -130));
     c.Update(Vector4(0, 0, 0), Vector4(0, 0, 0));
@@ -419,6 +422,233 @@ TEST_F(CameraTest, ApplyLeavesTheMirrorInTheStoreAndTheRealCameraSet)
     EXPECT_NEAR(m.m[13], c.eye.y, 1e-4f);
     EXPECT_NEAR(m.m[14], -c.eye.z, 1e-4f);
     EXPECT_NEAR(m.m[10], -c.forward.z, 1e-4f) << "the mirrored forward axis";
+}
+
+/** The loft: 1400 by 1200 about the origin, its roof coming down to the side walls 200 up. */
+static void ChooseLargeRoom(World &world)
+{
+    world.room = kWorldRoomLoft;
+    FloorOutline &floor = GetWorldSceneData().floors[kWorldRoomLoft];
+    const Vector4 outline[4] = {{-700, -600, 0}, {700, -600, 0}, {700, 600, 0}, {-700, 600, 0}};
+    floor.count = 4;
+    for (int i = 0; i < 4; i++)
+        floor.points[i] = outline[i];
+}
+
+/** @return why an eye stands outside the large room, or an empty text when it is in it */
+static std::string OutOfRoom(const Vector4 &eye)
+{
+    const float wall = std::fmin(700 - std::fabs(eye.x), 600 - std::fabs(eye.y));
+    if (!IsFinite(eye))
+        return "not finite";
+    if (wall < 19.9f)
+        return "by a wall: " + std::to_string(wall);
+    if (eye.z < -350.01f || eye.z < -(200 + 500 * (1 - std::fabs(eye.x) / 700) - 20) - 0.01f)
+        return "through the ceiling or the roof: z " + std::to_string(eye.z);
+    if (eye.z > -1.99f)
+        return "below the table top: z " + std::to_string(eye.z);
+    return "";
+}
+
+/** Every way an eye is set leaves it in the room: moves, pads, follow, watch, a loaded record and the start. */
+TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
+{
+    ChooseLargeRoom(world);
+    InstallUserCameras();
+    gBody = Vector4(650, 550, -10); // a vehicle by the room's corner
+    const struct Case {
+        const char *name;
+        void (*set)(UserCamera &c);
+    } cases[] = {
+        {"free: flown up and out past the corner",
+         [](UserCamera &c) {
+             for (int i = 0; i < 100; i++)
+                 c.Update(Vector4(50, 50, 50), Vector4(3, 0, 0));
+         }},
+        {"free: flown down through the table",
+         [](UserCamera &c) {
+             for (int i = 0; i < 20; i++)
+                 c.Update(Vector4(0, 0, -50), Vector4(0, 0, 0));
+         }},
+        {"MOVE dragged far each way",
+         [](UserCamera &c) {
+             for (float d : {3000.0f, -6000.0f})
+                 for (int i = 0; i < 200; i++)
+                     c.Steer(CAMERA_PAD_MOVE, d / 200, -d / 200, nullptr);
+         }},
+        {"ZOOM dragged far down and far up",
+         [](UserCamera &c) {
+             for (float d : {40.0f, -40.0f})
+                 for (int i = 0; i < 200; i++)
+                     c.Steer(CAMERA_PAD_ZOOM, 0, d, nullptr);
+         }},
+        {"ZOOM out while looking up at the roof",
+         [](UserCamera &c) {
+             for (int i = 0; i < 30; i++)
+                 c.Steer(CAMERA_PAD_PAN, 0, -40, nullptr);
+             for (int i = 0; i < 200; i++)
+                 c.Steer(CAMERA_PAD_ZOOM, 0, -40, nullptr);
+         }},
+        {"following a vehicle from high above",
+         [](UserCamera &c) {
+             c.SetFollowMode(0, 1);
+             c.Update(Vector4(0, 50, 1000), Vector4(0, 0, 0));
+             c.Apply();
+         }},
+        {"watching from outside",
+         [](UserCamera &c) {
+             c.eye = Vector4(2000, -3000, -900);
+             c.SetMode3(0, 0);
+             c.Apply();
+         }},
+        {"a loaded record standing outside, under the floor",
+         [](UserCamera &c) {
+             LayoutCameras in = {};
+             LayoutCamera &r = in.cameras[0];
+             r.eye = r.requested = Vector4(900, 0, 40);
+             r.forward = Vector4(1, 0, 0);
+             r.right = Vector4(0, 1, 0);
+             r.up = Vector4(0, 0, -1);
+             gApp.cameras[0] = &c;
+             GetLayoutWorldHooks().applyCameras(in);
+             gApp.cameras[0] = nullptr;
+             c.Apply();
+         }},
+        {"aimed from outside", [](UserCamera &c) { AimUserCamera(c, Vector4(-5000, 0, -800), Vector4(0, 0, 0)); }},
+        {"the start camera", [](UserCamera &c) { LocalWorldUi().CameraAimAtStart(&c); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        UserCamera c;
+        k.set(c);
+        c.Apply();
+        EXPECT_EQ(OutOfRoom(c.eye), "");
+        EXPECT_EQ(OutOfRoom(g_mkCamera.eye), "") << "the engine camera";
+    }
+    ResetLayoutWorldHooks();
+}
+
+TEST_F(CameraTest, WithoutARoomTheEyeStaysInABoxRoundTheTable)
+{
+    UserCamera c;
+    for (int i = 0; i < 400; i++)
+        c.Steer(CAMERA_PAD_MOVE, 40, 40, nullptr);
+    c.Apply();
+    EXPECT_LE(std::fabs(c.eye.x), kCameraNoRoomReach);
+    EXPECT_LE(std::fabs(c.eye.y), kCameraNoRoomReach);
+    EXPECT_GE(c.eye.z, kCameraCeiling);
+}
+
+/** A camera's view of a point: across and down the view, in halves of its width and height. */
+static void OnScreen(const Vector4 &p, float &across, float &down)
+{
+    const float tangent = std::tan(g_mkCameraSettings.fov * 0.5f);
+    const Vector4 d = p.Subtract(g_mkCamera.eye);
+    const float depth = MKDot3(d, g_mkCamera.forward);
+    across = MKDot3(d, g_mkCamera.right) / (depth * tangent * g_mkCameraSettings.aspect);
+    down = -MKDot3(d, g_mkCamera.up) / (depth * tangent);
+}
+
+/** How far the view moved: the screen shift of a point on the table that the camera looked at. */
+static float ViewShift(UserCamera &c, uint32_t pad, float dx, float dy)
+{
+    c.Apply();
+    const Vector4 seen = Vector4(40, 30, 0);
+    const float before = g_mkCamera.eye.Subtract(seen).Length();
+    float x0, y0, x1, y1;
+    OnScreen(seen, x0, y0);
+    c.Steer(pad, dx, dy, nullptr);
+    c.Apply();
+    OnScreen(seen, x1, y1);
+    if (pad == CAMERA_PAD_ZOOM) // how much nearer it comes
+        return std::fabs(1.0f - g_mkCamera.eye.Subtract(seen).Length() / before);
+    return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) * 0.5f; // in view widths (heights)
+}
+
+/** Looking down onto the table from (0, 200, -130), as a new camera does. */
+static UserCamera LookingAtTheTable(uint32_t mode)
+{
+    UserCamera c;
+    c.mode = mode;
+    c.overhead = Vector4(0, 0, -300, 0);
+    AimUserCamera(c, Vector4(0, 200, -130), Vector4(30, 20, 0));
+    c.mode = mode;
+    return c;
+}
+
+/** The pads steer in proportion: a few pixels a little, many pixels more, and the split of a drag into frames
+ *  does not matter; in the plan and the 3-D view alike. */
+TEST_F(CameraTest, PadsSteerInProportionToTheDrag)
+{
+    for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD})
+        for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN, (uint32_t)CAMERA_PAD_ZOOM}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " pad " + std::to_string(pad));
+            UserCamera a = LookingAtTheTable(mode), b = a;
+            const float five = ViewShift(a, pad, 5, pad == CAMERA_PAD_ZOOM ? -5 : 0);
+            EXPECT_GT(five, 0.002f) << "a 5 pixel drag shows";
+            EXPECT_LT(five, 0.03f) << "a 5 pixel drag is a small change";
+            const float forty = ViewShift(b, pad, 40, pad == CAMERA_PAD_ZOOM ? -40 : 0);
+            EXPECT_LT(forty, 0.12f) << "a frame's most moves the view by about a tenth";
+            EXPECT_NEAR(forty / five, 8.0f, 2.0f) << "in proportion";
+            UserCamera whole = LookingAtTheTable(mode), steps = whole;
+            whole.Steer(pad, 30, -30, nullptr);
+            for (int i = 0; i < 10; i++)
+                steps.Steer(pad, 3, -3, nullptr);
+            whole.Apply();
+            const Vector4 e1 = g_mkCamera.eye, f1 = g_mkCamera.forward;
+            steps.Apply();
+            EXPECT_NEAR(e1.Subtract(g_mkCamera.eye).Length(), 0.0f, 0.5f) << "frames add up";
+            EXPECT_NEAR(MKDot3(f1, g_mkCamera.forward), 1.0f, 1e-3f);
+        }
+}
+
+/** Each pad moves the plan and the 3-D view the same way: what lies where the drag goes comes into view. */
+TEST_F(CameraTest, EachPadMovesThePlanAndThe3DViewTheSameWay)
+{
+    for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN})
+        for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " pad " + std::to_string(pad));
+            const Vector4 seen(30, 20, 0);
+            UserCamera c = LookingAtTheTable(mode);
+            float x0, y0, x1, y1;
+            c.Apply();
+            OnScreen(seen, x0, y0);
+            c.Steer(pad, 30, 0, nullptr); // right: the camera goes right, the table slides left
+            c.Apply();
+            OnScreen(seen, x1, y1);
+            EXPECT_LT(x1, x0);
+            c.Steer(pad, -30, -30, nullptr); // up: the camera goes up the view, the table slides down
+            c.Apply();
+            OnScreen(seen, x0, y0);
+            EXPECT_GT(y0, y1);
+        }
+    for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
+        UserCamera c = LookingAtTheTable(mode);
+        c.Apply();
+        const Vector4 before = g_mkCamera.eye;
+        c.Steer(CAMERA_PAD_ZOOM, 0, -30, nullptr); // up: nearer
+        c.Apply();
+        EXPECT_LT(g_mkCamera.eye.Subtract(Vector4(30, 20, 0)).Length(), before.Subtract(Vector4(30, 20, 0)).Length())
+            << "mode " << mode;
+    }
+}
+
+/** The zoom keeps its anchor where it is on the screen, and with none the middle. */
+TEST_F(CameraTest, ZoomKeepsTheAnchorInPlace)
+{
+    const Vector4 work(-20, 10, 0);
+    for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        UserCamera c = LookingAtTheTable(mode);
+        float x0, y0, x1, y1;
+        c.Apply();
+        OnScreen(work, x0, y0);
+        c.Steer(CAMERA_PAD_ZOOM, 0, -40, &work);
+        c.Apply();
+        OnScreen(work, x1, y1);
+        EXPECT_NEAR(x1, x0, 1e-3f);
+        EXPECT_NEAR(y1, y0, 1e-3f);
+    }
 }
 
 TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)

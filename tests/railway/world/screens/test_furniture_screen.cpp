@@ -2,6 +2,7 @@
  *  browser shows, scrolling and its arrows, the tools and the backdrop, the 2D/3D switch, help on a right
  *  click, the help page names and the camera pads. */
 #include "railway/world/screens/furniture_screen.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/ui/help_pages.h"
 
 #include <string>
@@ -20,7 +21,13 @@ std::vector<std::string> g_log;
 /** A bank the recording backend never reads: any pointer but null makes the gadgets look up their pictures. */
 char g_bank_stand_in;
 MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
-float g_speeds[5];
+/** The last steer the screen asked for. */
+struct SteerCall {
+    uint32_t pad = 99;
+    float dx = 0, dy = 0;
+    bool operator==(const SteerCall &o) const { return pad == o.pad && dx == o.dx && dy == o.dy; }
+};
+SteerCall g_steer;
 
 class FurnitureScreenTest : public UiTest {
 protected:
@@ -30,17 +37,12 @@ protected:
         gFurnitureScreen = FurnitureScreenState{};
         ResetFurnitureScreenHooks();
         g_log.clear();
-        for (float &s : g_speeds)
-            s = -1;
+        g_steer = SteerCall{};
         FurnitureScreenHooks &h = GetFurnitureScreenHooks();
         h.infoShow = [](uint32_t model, const char *file, int32_t flag) {
             g_log.push_back("info " + std::to_string(model) + " " + file + " " + std::to_string(flag));
         };
-        h.setScrollSpeeds = [](float a, float b, float c, float d, float e) {
-            float v[5] = {a, b, c, d, e};
-            for (int i = 0; i < 5; i++)
-                g_speeds[i] = v[i];
-        };
+        h.steerCamera = [](uint32_t pad, float dx, float dy) { g_steer = SteerCall{pad, dx, dy}; };
         Catalogue(12);
     }
     void TearDown() override
@@ -225,55 +227,59 @@ TEST_F(FurnitureScreenTest, HelpNamesComeOnlyFromPlainIds)
     EXPECT_EQ(CatalogueHelpName(nullptr, tiny, sizeof tiny), 0);
 }
 
-TEST_F(FurnitureScreenTest, CameraPadsSteerWhileDraggedAndRestAfterwards)
+TEST_F(FurnitureScreenTest, CameraPadsSteerByEachFramesMotionAndRestAfterwards)
 {
     ::Pointer pointer;
     gApp.pointer = &pointer;
     UiGadget *zoom = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_ZOOM);
     UiGadget *move = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_MOVE);
     float zx = zoom->x, zy = FurnitureArrowsWindow()->y + zoom->y;
-    // The mouse at (x, y) for a frame: the screen's input, and the pointer's raw position that the pads read.
+    // The mouse at (x, y) for a frame: the screen's input, and the pointer's raw position and drag that the pads
+    // read (the drag from the last press).
+    float pressX = 0, pressY = 0;
     auto Mouse = [&](float x, float y, bool held, bool pressed) {
         Pointer(x, y, held, pressed);
+        if (pressed)
+            pressX = x, pressY = y;
+        pointer.pressedButtons = pressed ? 1 : 0;
         pointer.previousRawX = pointer.rawX;
         pointer.previousRawY = pointer.rawY;
         pointer.rawX = (int64_t)x;
         pointer.rawY = (int64_t)y;
+        pointer.dragX = held ? (int64_t)(x - pressX) : 0;
+        pointer.dragY = held ? (int64_t)(y - pressY) : 0;
     };
     Mouse(zx, zy, false, false);
     ScreenFrame();
     Mouse(zx, zy, true, true);
     ScreenFrame();
-    Mouse(zx, zy + 10, true, false); // dragged 10 pixels down: zoom speed 1
+    Mouse(zx, zy + 10, true, false); // dragged 10 pixels down: the zoom goes back by 10 pixels' worth
     ScreenFrame();
-    EXPECT_FLOAT_EQ(g_speeds[4], 1.0f);
+    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_ZOOM, 0, 10}));
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 6 + 1);
-    Mouse(zx, zy, true, false); // back up: negative, the other picture
+    Mouse(zx, zy - 20, true, false); // on up past the press: nearer, and the zooming-in picture
     ScreenFrame();
-    EXPECT_FLOAT_EQ(g_speeds[4], -1.0f);
+    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_ZOOM, 0, -30}));
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 7 + 1);
     EXPECT_EQ(pointer.dragging, 1u);
-    // Over MOVE, still held: a drag left and up gives previous minus current, the upward part doubled.
-    float mx = move->x, my = zy;
-    Mouse(mx, my, true, false);
-    ScreenFrame();
-    Mouse(mx - 10, my - 15, true, false);
-    ScreenFrame();
-    EXPECT_FLOAT_EQ(g_speeds[0], 10);
-    EXPECT_FLOAT_EQ(g_speeds[1], 30);
-    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 4 + 1); // mostly vertical, downwards
-    Mouse(mx + 10, my - 15, true, false);
-    ScreenFrame();
-    EXPECT_FLOAT_EQ(g_speeds[0], -20);
-    EXPECT_FLOAT_EQ(g_speeds[1], 0);
-    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 1 + 1);
     // Released over a tool button: the pads rest.
     UiGadget *add = FurnitureArrowsWindow()->FindById(FURNITURE_ID_ADD);
     Mouse(add->x, FurnitureArrowsWindow()->y + add->y, false, false);
     ScreenFrame();
     EXPECT_EQ(pointer.dragging, 0u);
-    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 0 + 1);
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 5 + 1);
+    // MOVE pressed and dragged left and a little down: the picture of a drag to the left.
+    float mx = move->x, my = zy;
+    Mouse(mx, my, true, true);
+    ScreenFrame();
+    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_MOVE, 0, 0})) << "the way to the press steers nothing";
+    Mouse(mx - 20, my + 5, true, false);
+    ScreenFrame();
+    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_MOVE, -20, 5}));
+    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 1 + 1);
+    Mouse(mx, my, false, false);
+    ScreenFrame();
+    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 0 + 1);
 }
 
 TEST_F(FurnitureScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)

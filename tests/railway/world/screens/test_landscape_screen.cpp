@@ -8,6 +8,7 @@
 #include "railway/scenery/world_scenery.h"
 #include "railway/world/screens/landscape_screen.h"
 #include "railway/world/ui/pointer.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -71,6 +72,7 @@ protected:
         pointer_.previousX = pointer_.x = pointer_.previousY = pointer_.y = 300;
         pointer_.previousRawX = 300, pointer_.previousRawY = 300;
         pointer_.rawX = 300 + dx, pointer_.rawY = 300 + dy;
+        pointer_.dragX = dx, pointer_.dragY = dy; // pressed at (300, 300)
         pointer_.buttons = 1;
         world_.lastScrollCounter = 0; // every call scales by one frame
     }
@@ -173,37 +175,32 @@ TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
 
 TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldAndPutTheirPicturesBack)
 {
-    // Up by 10 pixels on ZOOM: zoom speed -20; down by 300: clamped at -200 before the sign turns.
-    Drag(0, -10);
-    LandscapeCameraPad(Main(LAND_PAD_ZOOM));
-    EXPECT_FLOAT_EQ(world_.scroll.speeds[4], -20);
-    EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(0), Bank(15, 7));
-    Drag(0, 300);
-    LandscapeCameraPad(Main(LAND_PAD_ZOOM));
-    EXPECT_FLOAT_EQ(world_.scroll.speeds[4], 200);
-    EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(2), Bank(15, 6));
-    EXPECT_EQ(pointer_.dragging, 1u);
-
-    // MOVE: x clamped to 200, y doubled upwards; PAN tripled; the direction pictures.
+    // Each frame's motion goes to the World for the camera (a burst held to 120 pixels); the picture shows the
+    // direction of the drag from the press.
     struct Case {
         int32_t pad;
         int64_t dx, dy;
-        float a, b;     ///< speeds given to the World: MOVE (s0, s2), PAN (s1, s3)
+        uint32_t steered; ///< the camera pad the World is given
+        float x, y;       ///< the pixels it is given
         int32_t picture;
     } cases[] = {
-        {LAND_PAD_MOVE, -300, -30, 200, 60, 11}, {LAND_PAD_MOVE, -40, 200, 40, -100, 10},
-        {LAND_PAD_MOVE, 10, 0, -10, 0, 1},       {LAND_PAD_MOVE, 0, -5, 0, 10, 4},
-        {LAND_PAD_MOVE, 0, 5, 0, -5, 3},         {LAND_PAD_PAN, 30, -10, -30, 30, 19},
-        {LAND_PAD_PAN, 0, 400, 0, -225, 14},     {LAND_PAD_PAN, -50, 0, 50, 0, 18},
+        {LAND_PAD_ZOOM, 0, -10, CAMERA_PAD_ZOOM, 0, -10, 7},     {LAND_PAD_ZOOM, 0, 300, CAMERA_PAD_ZOOM, 0, 120, 6},
+        {LAND_PAD_MOVE, -300, -30, CAMERA_PAD_MOVE, -120, -30, 1}, {LAND_PAD_MOVE, -40, 200, CAMERA_PAD_MOVE, -40, 120, 12},
+        {LAND_PAD_MOVE, 10, 0, CAMERA_PAD_MOVE, 10, 0, 2},        {LAND_PAD_MOVE, 0, -5, CAMERA_PAD_MOVE, 0, -5, 3},
+        {LAND_PAD_MOVE, 0, 5, CAMERA_PAD_MOVE, 0, 5, 4},          {LAND_PAD_PAN, 30, -10, CAMERA_PAD_PAN, 30, -10, 18},
+        {LAND_PAD_PAN, 0, 400, CAMERA_PAD_PAN, 0, 120, 20},       {LAND_PAD_PAN, -50, 0, CAMERA_PAD_PAN, -50, 0, 16},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.picture);
+        world_.padDrag = WorldPadDrag{};
         Drag(c.dx, c.dy);
         LandscapeCameraPad(Main(c.pad));
-        const int first = c.pad == LAND_PAD_MOVE ? 0 : 1;
-        EXPECT_FLOAT_EQ(world_.scroll.speeds[first], c.a);
-        EXPECT_FLOAT_EQ(world_.scroll.speeds[first + 2], c.b);
+        EXPECT_EQ(world_.padDrag.pad, c.steered);
+        EXPECT_FLOAT_EQ(world_.padDrag.dx, c.x);
+        EXPECT_FLOAT_EQ(world_.padDrag.dy, c.y);
         EXPECT_EQ(Main(c.pad)->GetStateTexture(0), Bank(15, c.picture));
+        EXPECT_EQ(Main(c.pad)->GetStateTexture(2), Bank(15, c.picture));
+        EXPECT_EQ(pointer_.dragging, 1u);
     }
 
     // Off the pads the pictures return and the flag clears; a press that began over the world steers nothing.
@@ -213,10 +210,10 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldAndPutTheirPicturesBack)
     EXPECT_EQ(Main(LAND_PAD_PAN)->GetStateTexture(0), Bank(15, 17));
     EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(0), Bank(15, 5));
     gApp.hudLeftPress = 0;
-    world_.scroll = WorldScroll{};
+    world_.padDrag = WorldPadDrag{};
     Drag(0, -10);
     LandscapeCameraPad(Main(LAND_PAD_ZOOM));
-    EXPECT_EQ(world_.scroll.flag, 0u);
+    EXPECT_EQ(world_.padDrag.dy, 0.0f);
 }
 
 } // namespace

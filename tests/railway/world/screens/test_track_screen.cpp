@@ -27,7 +27,7 @@ struct ScreenWorld {
     std::vector<std::string> calls;
     uint32_t view = 0, labels = 0, dragActive = 0, padHeld = 0;
     float dx = 0, dy = 0;
-    float speeds[5] = {};
+    int32_t steered = -1; ///< the pad the screen last steered the camera by, -1 none
     uint32_t hold = 0;
     std::string banner;
     uint32_t bannerColour = 0;
@@ -61,10 +61,7 @@ protected:
         h.setTrackView = [](uint32_t v) { g_world.view = v; };
         h.setLabels = [](uint32_t on) { g_world.labels = on; };
         h.labelsOn = [] { return g_world.labels; };
-        h.setScrollSpeeds = [](float a, float b, float c, float d, float e) {
-            float s[5] = {a, b, c, d, e};
-            std::copy(s, s + 5, g_world.speeds);
-        };
+        h.steerCamera = [](uint32_t pad) { g_world.steered = (int32_t)pad; };
         h.trackDragActive = [] { return g_world.dragActive; };
         h.padDrag = [](float &dx, float &dy) {
             dx = g_world.dx;
@@ -485,31 +482,20 @@ TEST_F(TrackScreenTest, UndoIsGreyedUntilThereIsOneAndShowsTheOldIncline)
     EXPECT_EQ(TextOf(Tool(TRACK_TOOL_INCLINE)), 55) << "undo shows the gradient it restored";
 }
 
-TEST_F(TrackScreenTest, CameraPadTables)
+TEST_F(TrackScreenTest, CameraPadPictures)
 {
     const struct {
         int32_t tool;
         float dx, dy;
-        float speeds[5];
         int32_t picture;
     } kCases[] = {
-        {TRACK_TOOL_MOVE, 300, 40, {200, 80, 0, 0, 0}, 11},
-        {TRACK_TOOL_MOVE, -30, -150, {-30, -100, 0, 0, 0}, 9},
-        {TRACK_TOOL_MOVE, 10, -5, {10, -5, 0, 0, 0}, 2},
-        {TRACK_TOOL_MOVE, 0, 0, {0, 0, 0, 0, 0}, 3},
-        {TRACK_TOOL_PAN, -250, 30, {0, 0, -200, 90, 0}, 19},
-        {TRACK_TOOL_PAN, 40, -300, {0, 0, 40, -225, 0}, 15},
-        {TRACK_TOOL_PAN, 5, 20, {0, 0, 5, 60, 0}, 20},
-        {TRACK_TOOL_ZOOM, 99, -30, {0, 0, 0, 0, -3}, 7}, // dragged up: zooms in
-        {TRACK_TOOL_ZOOM, 0, 50, {0, 0, 0, 0, 5}, 6},
+        {TRACK_TOOL_MOVE, 300, 40, 11},  {TRACK_TOOL_MOVE, -30, -150, 9}, {TRACK_TOOL_MOVE, 10, -5, 2},
+        {TRACK_TOOL_MOVE, 0, 0, 3},      {TRACK_TOOL_PAN, -250, 30, 19},  {TRACK_TOOL_PAN, 40, -300, 15},
+        {TRACK_TOOL_PAN, 5, 20, 20},     {TRACK_TOOL_ZOOM, 99, -30, 7}, // dragged up: zooms in
+        {TRACK_TOOL_ZOOM, 0, 50, 6},
     };
-    for (const auto &c : kCases) {
-        float s[5];
-        CameraPadSpeeds(c.tool, c.dx, c.dy, s);
-        for (int i = 0; i < 5; i++)
-            EXPECT_FLOAT_EQ(s[i], c.speeds[i]) << c.tool << " " << c.dx << " " << c.dy << " speed " << i;
+    for (const auto &c : kCases)
         EXPECT_EQ(CameraPadPicture(c.tool, c.dx, c.dy), c.picture) << c.tool << " " << c.dx << " " << c.dy;
-    }
 }
 
 TEST_F(TrackScreenTest, CameraPadSteersWhileHeldAndRestsAfter)
@@ -522,18 +508,17 @@ TEST_F(TrackScreenTest, CameraPadSteersWhileHeldAndRestsAfter)
     g_world.dy = 40;
     Pointer(x, y, true, true);
     Run();
-    EXPECT_EQ(g_world.speeds[0], 60);
-    EXPECT_EQ(g_world.speeds[1], 80);
+    EXPECT_EQ(g_world.steered, TRACK_TOOL_MOVE - TRACK_TOOL_MOVE);
     EXPECT_EQ(g_world.hold, 1u);
     EXPECT_EQ(move->GetStateTexture(0), Texture(15, 11));
     EXPECT_EQ(zoom->GetStateTexture(0), Texture(15, 5));
 
     // A flexible drag in the World keeps the pad still.
     g_world.dragActive = 1;
-    g_world.speeds[0] = 0;
+    g_world.steered = -1;
     Pointer(x, y, true, false);
     Run();
-    EXPECT_EQ(g_world.speeds[0], 0);
+    EXPECT_EQ(g_world.steered, -1);
     EXPECT_EQ(g_world.hold, 0u);
     EXPECT_EQ(move->GetStateTexture(0), Texture(15, 0));
 
