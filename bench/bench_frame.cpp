@@ -51,15 +51,15 @@
 #include "platform/files/files.h"
 #include "platform/gfx/gfx_device.h"
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/world_scenery_local.h"
 #include "railway/track/track_edit.h"
+#include "railway/track/world_track_local.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/trains/world_trains_local.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
 #include "settings/settings_store.h"
 #include "tests/railway/track/track_fixture.h"
 
@@ -134,12 +134,6 @@ std::filesystem::path gFolder; ///< the saved layout's folder
 MKFrameDevice gDeviceSteps;
 int (*gPresent)();
 void (*gSubmitDraws)();
-void (*gDrawTrack)(uint32_t, uint32_t, uint8_t);
-void (*gDrawRakes)();
-void (*gRenderScenics)();
-int32_t (*gTerrain)();
-void (*gSteamStart)();
-void (*gSteamEnd)();
 
 double ThreadSeconds()
 {
@@ -177,21 +171,47 @@ template <typename Call> auto Timed(Part part, Call call)
 
 int TimedPresent() { return Timed(PART_PRESENT, gPresent); }
 void TimedSubmitDraws() { Timed(PART_FLUSH, gSubmitDraws); }
-void TimedTrack(uint32_t a, uint32_t b, uint8_t c) { Timed(PART_TRACK, [&] { gDrawTrack(a, b, c); }); }
-void TimedRakes() { Timed(PART_RAKES, gDrawRakes); }
-void TimedScenics() { Timed(PART_SCENERY, gRenderScenics); }
-int32_t TimedTerrain() { return Timed(PART_TERRAIN, gTerrain); }
-/** The steam: from its emission rates to the particles' draw, which ends where the rakes are marked drawn. */
-void SteamStart()
-{
-    gRun.steam = StartLap();
-    gSteamStart();
-}
-void SteamEnd()
-{
-    EndLap(PART_STEAM, gRun.steam);
-    gSteamEnd();
-}
+/** The program's scenery with the scenic items' and the terrain's draws timed. */
+class TimedScenery : public WorldSceneryLocal {
+public:
+    void RenderScenics() override
+    {
+        Timed(PART_SCENERY, [this] { WorldSceneryLocal::RenderScenics(); });
+    }
+    void TerrainRenderWithTable() override
+    {
+        Timed(PART_TERRAIN, [this] { WorldSceneryLocal::TerrainRenderWithTable(); });
+    }
+} gTimedScenery;
+
+/** The program's track with its draw timed. */
+class TimedTrack : public WorldTrackLocal {
+public:
+    void DrawTrackLayout(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView) override
+    {
+        Timed(PART_TRACK, [&] { WorldTrackLocal::DrawTrackLayout(highlight, trackScreen, schematicView); });
+    }
+} gTimedTrack;
+
+/** The program's trains with their draw timed, and the steam: from its emission rates to the particles' draw,
+ *  which ends where the rakes are marked drawn. */
+class TimedTrains : public WorldTrainsLocal {
+public:
+    void DrawAllRakes() override
+    {
+        Timed(PART_RAKES, [this] { WorldTrainsLocal::DrawAllRakes(); });
+    }
+    void UpdateSteamEffects() override
+    {
+        gRun.steam = StartLap();
+        WorldTrainsLocal::UpdateSteamEffects();
+    }
+    void MarkRakeModelsDrawn() override
+    {
+        EndLap(PART_STEAM, gRun.steam);
+        WorldTrainsLocal::MarkRakeModelsDrawn();
+    }
+} gTimedTrains;
 
 /** Keeps a hook's function in saved and puts the wrapper in its place. */
 template <typename Fn> void Wrap(Fn &hook, Fn &saved, Fn wrapper)
@@ -207,14 +227,9 @@ void InstallTimers()
     Wrap(gDeviceSteps.present, gPresent, TimedPresent);
     Wrap(gDeviceSteps.submit_draws, gSubmitDraws, TimedSubmitDraws);
     MKSetFrameDevice(&gDeviceSteps);
-    Wrap(GetWorldTrackRecord().drawTrackLayout, gDrawTrack, TimedTrack);
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
-    Wrap(trains.drawAllRakes, gDrawRakes, TimedRakes);
-    Wrap(trains.updateSteamEffects, gSteamStart, SteamStart);
-    Wrap(trains.markRakeModelsDrawn, gSteamEnd, SteamEnd);
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    Wrap(scenery.renderScenics, gRenderScenics, TimedScenics);
-    Wrap(scenery.terrainRenderWithTable, gTerrain, TimedTerrain);
+    SetWorldTrack(&gTimedTrack);
+    SetWorldTrains(&gTimedTrains);
+    SetWorldScenery(&gTimedScenery);
 }
 
 /** An oval's start: its first side runs along -x from here. */
@@ -355,8 +370,8 @@ int Refuse(const char *why)
 int BuildLayout()
 {
     const uint32_t ovals = gRun.pieces / kPiecesPerOval;
-    GetWorldTrainsRecord().clearAllRakes();
-    GetWorldSceneryRecord().clearScenicInstances();
+    GetWorldTrains().ClearAllRakes();
+    GetWorldScenery().ClearScenicInstances();
     ClearLayout();
     // Laid once to find the grid's box, then again centred on the origin: a load keeps pieces within 600 units.
     Vector4 low, high;

@@ -54,13 +54,15 @@
 #include "railway/world/screens/shopping_cart.h"
 #include "railway/world/user_camera.h"
 #include "railway/track/track_undo.h"
+#include "railway/track/world_track.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/trains/stock_scene.h"
+#include "railway/trains/world_trains.h"
+#include "railway/world/screens/furniture_screen.h"
+#include "railway/world/world_ui.h"
 #include "settings/keys/settings_keys.h"
 
 static const char kSplashFile[] = "titlescreen\\splash.bmp";
@@ -159,8 +161,8 @@ int ReadSettings()
         s.vehicleDetailDistance = 50.0f;
     }
     MKSetChromeDisabled((int)s.lowDetail);
-    GetWorldTrackRecord().applyQuality(s.trackDetail, s.trackDetailDistance);
-    GetWorldTrainsRecord().applySettings(s.steam, s.smallControllers, s.vehicleDetailDistance);
+    GetWorldTrack().ApplyQuality(s.trackDetail, s.trackDetailDistance, s.quality);
+    GetWorldTrains().ApplySettings(s.steam, s.smallControllers, s.vehicleDetailDistance);
     return 1;
 }
 
@@ -261,29 +263,28 @@ void SetupSceneLights()
 
 int ReleaseDeviceResources()
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrackRecord &track = GetWorldTrackRecord();
-    scenery.terrainReleaseBuffers();
+    WorldScenery &scenery = GetWorldScenery();
+    scenery.TerrainReleaseBuffers();
     ReleaseScenicBatches();
     ReleaseRakeBatches();
-    track.releaseTrackMeshes();
+    GetWorldTrack().ReleaseTrackMeshes();
     MKDeviceLostStub();
-    scenery.releaseTableBuffers();
-    track.releaseAllFlexBuffers();
-    GetWorldUiSeam().releaseReflectionTargets();
+    scenery.ReleaseTableBuffers();
+    GetWorldTrack().ReleaseAllFlexBuffers();
+    GetWorldUi().ReleaseReflectionTargets();
     return 1;
 }
 
 int RestoreDeviceResources()
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    GetWorldUiSeam().createReflectionTargets();
+    WorldScenery &scenery = GetWorldScenery();
+    GetWorldUi().CreateReflectionTargets();
     BuildTrackTemplates();
     MKDeviceRestoredStub();
-    scenery.createTableBuffers();
-    scenery.terrainCreateBuffers();
-    scenery.terrainRebuildWithTable();
-    scenery.terrainRebuild();
+    scenery.CreateTableBuffers();
+    scenery.TerrainCreateBuffers();
+    scenery.TerrainRebuildWithTable();
+    scenery.TerrainRebuild();
     return 1;
 }
 
@@ -314,10 +315,10 @@ int AppInit()
     gApp.fonts[1] = MKFontLoad("fonts\\smallwhite000.fmp");
     gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");
     WorldSceneBlocksInstall();
-    MKSceneRegisterBlock(MKSceneTag("DAT"), GetWorldTrainsRecord().stockRigBlock, 1);
-    WorldUiSeam &ui = GetWorldUiSeam();
-    gApp.picker = ui.createPicker();
-    ui.createReflectionTargets();
+    MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
+    WorldUi &ui = GetWorldUi();
+    gApp.picker = ui.CreatePicker();
+    ui.CreateReflectionTargets();
     gApp.created = 0;
     gApp.startupStep = 0;
     MKSetDeviceCallbacks(ReleaseDeviceResources, RestoreDeviceResources, nullptr);
@@ -359,7 +360,7 @@ int AppUpdate(float factor)
         return 0;
     uint64_t t0 = ReadPerformanceCounter();
     gApp.frameFactor = factor;
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     if (!gApp.world) {
         // The splash loads once; the creation frame draws nothing of it.
         if (!gApp.splashTexture) {
@@ -373,12 +374,12 @@ int AppUpdate(float factor)
     WorldUpdate(gApp.world);
     UpdatePointerAndKeyboard();
     World *w = gApp.world;
-    ui.setPickMask(gApp.picker, PickMaskForMode(w->mode, ui.helpIsOpen()));
-    ui.pickUnderPointer(gApp.picker);
-    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, GetWorldSceneryRecord().furnitureOverhead())
+    ui.SetPickMask(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
+    ui.PickUnderPointer(gApp.picker);
+    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
                              ? gApp.tableCamera
                              : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    ui.cameraApply(camera);
+    ui.CameraApply(camera);
     gApp.updateTime = ReadPerformanceCounter() - t0;
     return 1;
 }
@@ -386,37 +387,37 @@ int AppUpdate(float factor)
 int AppPreRender()
 {
     if (gApp.world && gApp.settings.reflections)
-        GetWorldUiSeam().renderReflection();
+        GetWorldUi().RenderReflection();
     return 1;
 }
 
 /** Frame 2: every railway object, in the order the later ones rely on. */
 static void CreateRailway()
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    WorldUi &ui = GetWorldUi();
+    WorldScenery &scenery = GetWorldScenery();
+    WorldTrains &trains = GetWorldTrains();
     PushBusyCursor();
-    gApp.terraformTool = scenery.createTerraformTool();
+    gApp.terraformTool = scenery.CreateTerraformTool();
     gApp.world = WorldCreate();
     if (!gApp.world) {
         AppFail("Cannot create the world.");
         PopBusyCursor();
         return;
     }
-    GetWorldTrackRecord().loadTrackAssets();
+    GetWorldTrack().LoadTrackAssets();
     ClearLayout();
-    scenery.initScenics();
-    trains.loadStockCatalogue(0);
-    trains.clearAllRakes();
-    scenery.terrainInit(32, 32, 17.65625f);
-    gApp.tunnels = scenery.createTunnelSet();
-    gApp.hud = ui.createHud();
+    scenery.InitScenics();
+    trains.LoadStockCatalogue(0);
+    trains.ClearAllRakes();
+    scenery.TerrainInit(32, 32, 17.65625f);
+    gApp.tunnels = scenery.CreateTunnelSet();
+    gApp.hud = ui.CreateHud();
     TableScreenInit();
-    gApp.pointer = ui.createPointer();
+    gApp.pointer = ui.CreatePointer();
     SetupSceneLights();
-    ui.pointerSetVisible(gApp.pointer, 1);
-    ui.hudBuild(gApp.hud);
+    ui.PointerSetVisible(gApp.pointer, 1);
+    ui.HudBuild(gApp.hud);
     LoadTableModel();
     MKModelSetSharing(1);
     LoadRoomScenes(gApp.world);
@@ -425,16 +426,16 @@ static void CreateRailway()
     if (gApp.settings.reflections && !(g_mkDevice.caps.textureCaps & GFX_PTEXTURECAPS_PROJECTED))
         gApp.settings.reflections = 0;
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
-        gApp.cameras[i] = ui.createCamera();
-    gApp.tableCamera = ui.createCamera();
-    ui.cameraSetMode(gApp.tableCamera, 1);
+        gApp.cameras[i] = ui.CreateCamera();
+    gApp.tableCamera = ui.CreateCamera();
+    ui.CameraSetMode(gApp.tableCamera, 1);
     gApp.currentCamera = 0;
-    ui.cameraAimAtStart(gApp.cameras[0]);
+    ui.CameraAimAtStart(gApp.cameras[0]);
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;
-    trains.releaseTrainSounds();
-    trains.stopAllTrainSounds();
+    trains.ReleaseTrainSounds();
+    trains.StopAllTrainSounds();
     PopBusyCursor();
 }
 
@@ -550,17 +551,17 @@ int AppShutdown()
     // opener of the web page still running is ended too, so that no child is left behind.
     PrintStopSending();
     EndWebPageOpener();
-    WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    ReleaseSlot(gApp.hud, ui.releaseHud);
+    WorldUi &ui = GetWorldUi();
+    WorldScenery &scenery = GetWorldScenery();
+    ReleaseSlot(gApp.hud, [&ui](Hud *hud) { ui.ReleaseHud(hud); });
     ReleaseSlot(gApp.world, WorldDestroy);
-    ReleaseSlot(gApp.pointer, ui.releasePointer);
-    ReleaseSlot(gApp.picker, ui.releasePicker);
+    ReleaseSlot(gApp.pointer, [&ui](Pointer *pointer) { ui.ReleasePointer(pointer); });
+    ReleaseSlot(gApp.picker, [&ui](Picker *picker) { ui.ReleasePicker(picker); });
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
-        ReleaseSlot(gApp.cameras[i], ui.releaseCamera);
-    ReleaseSlot(gApp.tableCamera, ui.releaseCamera);
-    ReleaseSlot(gApp.tunnels, scenery.releaseTunnelSet);
-    ReleaseSlot(gApp.terraformTool, scenery.releaseTerraformTool);
+        ReleaseSlot(gApp.cameras[i], [&ui](UserCamera *camera) { ui.ReleaseCamera(camera); });
+    ReleaseSlot(gApp.tableCamera, [&ui](UserCamera *camera) { ui.ReleaseCamera(camera); });
+    ReleaseSlot(gApp.tunnels, [&scenery](TunnelSet *tunnels) { scenery.ReleaseTunnelSet(tunnels); });
+    ReleaseSlot(gApp.terraformTool, [&scenery](TerraformTool *tool) { scenery.ReleaseTerraformTool(tool); });
     ReleaseDeviceResources();
     if (gApp.splashTexture)
         gApp.splashTexture->Release();
@@ -572,13 +573,13 @@ int AppShutdown()
 void AppMouseLeftWindow()
 {
     if (gApp.pointer)
-        GetWorldUiSeam().pointerOnLeftWindow(gApp.pointer);
+        GetWorldUi().PointerOnLeftWindow(gApp.pointer);
 }
 
 void AppSetMouseOutside(int outside)
 {
     if (gApp.pointer)
-        GetWorldUiSeam().pointerSetOutside(gApp.pointer, (uint32_t)outside);
+        GetWorldUi().PointerSetOutside(gApp.pointer, (uint32_t)outside);
 }
 
 void InstallRailwayProgram()
@@ -595,6 +596,5 @@ void InstallRailwayProgram()
     InstallWorldNeighbours();
     InstallPointerAndPicker();
     InstallUserCameras();
-    InstallReflection();
-    InstallHudSeam();
+    SetWorldUi(&LocalWorldUi());
 }

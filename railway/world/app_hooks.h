@@ -92,7 +92,7 @@ uint32_t UsesTableCamera(uint32_t mode, uint32_t viewWord, uint32_t furnitureOve
 int AppExitStatus();
 
 /** Hands the engine the program's hooks and installs the engine layers, the World's neighbours, the pointer and
- *  picker, the user cameras, the reflection pass and the HUD seam: everything a run needs but the screens. */
+ *  picker and the user cameras, and the World's user interface: everything a run needs but the screens. */
 void InstallRailwayProgram();
 
 /** Ends the program at the end of this frame with a non-zero status after a start-up failure. */

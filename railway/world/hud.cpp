@@ -19,7 +19,7 @@
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 
 MKScene *g_frontendScene = nullptr;
 
@@ -506,18 +506,18 @@ int HudDraw(Hud *hud)
         if (hud->panels[i] && hud->visible[i])
             hud->panels[i]->Run();
 
-    WorldUiSeam &seam = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     Pointer *pointer = gApp.pointer;
-    float x = (float)seam.pointerX(pointer), y = (float)seam.pointerY(pointer);
-    g_uiInput.dx = (float)seam.moveX(pointer);
-    g_uiInput.dy = (float)seam.moveY(pointer);
+    float x = (float)ui.PointerX(pointer), y = (float)ui.PointerY(pointer);
+    g_uiInput.dx = (float)ui.MoveX(pointer);
+    g_uiInput.dy = (float)ui.MoveY(pointer);
     g_uiInput.x = x;
     g_uiInput.y = y;
     g_uiInput.wheel = pointer ? pointer->GetWheelDelta() : 0;
-    g_uiInput.leftHeld = (uint8_t)(seam.buttonHeld(pointer, UI_BUTTON_LEFT) != 0);
-    g_uiInput.leftPressed = (uint8_t)(seam.buttonPressed(pointer, UI_BUTTON_LEFT) != 0);
-    g_uiInput.rightHeld = (uint8_t)(seam.buttonHeld(pointer, UI_BUTTON_RIGHT) != 0);
-    g_uiInput.rightPressed = (uint8_t)(seam.buttonPressed(pointer, UI_BUTTON_RIGHT) != 0);
+    g_uiInput.leftHeld = (uint8_t)(ui.ButtonHeld(pointer, UI_BUTTON_LEFT) != 0);
+    g_uiInput.leftPressed = (uint8_t)(ui.ButtonPressed(pointer, UI_BUTTON_LEFT) != 0);
+    g_uiInput.rightHeld = (uint8_t)(ui.ButtonHeld(pointer, UI_BUTTON_RIGHT) != 0);
+    g_uiInput.rightPressed = (uint8_t)(ui.ButtonPressed(pointer, UI_BUTTON_RIGHT) != 0);
     UiPressFrameBegin();
 
     hud_hooks.helpUpdate();
@@ -533,65 +533,72 @@ int HudDraw(Hud *hud)
     return 1;
 }
 
-/* ---- The World's seam ---- */
+/* ---- The World's calls ---- */
 
-namespace {
-
-Hud *SeamCreate()
+Hud *WorldUiLocal::CreateHud()
 {
     Hud *hud = new Hud;
     hud->Load();
     return hud;
 }
 
-void SeamRelease(Hud *hud)
+void WorldUiLocal::ReleaseHud(Hud *hud)
 {
     delete hud;
 }
 
-void SeamBuild(Hud *hud)
+void WorldUiLocal::HudBuild(Hud *hud)
 {
     if (hud)
-        HudBuild(hud);
+        ::HudBuild(hud);
 }
 
-uint32_t SeamHolds(Hud *)
+uint32_t WorldUiLocal::HudHoldsPointer(Hud *)
 {
     return UiHudHoldsPointer();
 }
 
-void SeamSetVisible(Hud *hud, uint32_t panel, uint32_t visible)
+void WorldUiLocal::SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible)
 {
     if (visible)
-        SetPanelVisible(hud, (int)panel);
+        ::SetPanelVisible(hud, (int)panel);
     else if (PanelOk(hud, (int)panel))
         hud->panels[panel]->shown = false;
 }
 
-uint32_t SeamPanelShown(Hud *hud, uint32_t panel)
+uint32_t WorldUiLocal::PanelVisible(Hud *hud, uint32_t panel)
 {
     return PanelOk(hud, (int)panel) && hud->panels[panel]->shown ? 1u : 0u;
 }
 
-void SeamShow(Hud *hud, uint32_t panel)
+void WorldUiLocal::ShowPanel(Hud *hud, uint32_t panel)
 {
-    ShowPanel(hud, (int)panel);
+    ::ShowPanel(hud, (int)panel);
 }
 
-void SeamDraw(Hud *hud)
+void WorldUiLocal::HudDraw(Hud *hud)
 {
-    HudDraw(hud);
+    ::HudDraw(hud);
 }
 
-void SeamTooltips(uint32_t enabled)
+void WorldUiLocal::SetTooltipsEnabled(uint32_t enabled)
 {
     g_uiTooltipsEnabled = enabled != 0;
 }
 
-uint32_t SeamHelpOpen()
+uint32_t WorldUiLocal::HelpIsOpen()
 {
     return hud_hooks.helpIsOpen();
 }
+
+/* The panel tree is built but never drawn: its message, questions, tips and save field are not shown. */
+uint32_t WorldUiLocal::HudMessagePanel(Hud *) { return 0; }
+void WorldUiLocal::SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) {}
+void WorldUiLocal::ShowTip(Hud *, uint32_t, const char *) {}
+void WorldUiLocal::ClearSaveField(Hud *) {}
+void WorldUiLocal::SaveHook(Hud *, const char *) {}
+
+namespace {
 
 void HelpUpdateHook()
 {
@@ -600,21 +607,6 @@ void HelpUpdateHook()
 uint32_t HelpOpenHook() { return HelpIsOpen() ? 1u : 0u; }
 
 } // namespace
-
-void InstallHudSeam()
-{
-    WorldUiSeam &s = GetWorldUiSeam();
-    s.createHud = SeamCreate;
-    s.releaseHud = SeamRelease;
-    s.hudBuild = SeamBuild;
-    s.hudHoldsPointer = SeamHolds;
-    s.setPanelVisible = SeamSetVisible;
-    s.panelVisible = SeamPanelShown;
-    s.showPanel = SeamShow;
-    s.hudDraw = SeamDraw;
-    s.setTooltipsEnabled = SeamTooltips;
-    s.helpIsOpen = SeamHelpOpen;
-}
 
 void InstallHelpPages()
 {

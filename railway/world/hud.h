@@ -180,7 +180,5 @@ HudButton *AddButton(Hud *hud, int panel, int child, float x, float y, float w, 
                      const char *text);
 /** The main tabs' click function: switches the World's mode and dims every other tab. */
 void OnMainTab(intptr_t mode);
-/** Points the World's UI seam at the HUD. */
-void InstallHudSeam();
 /** Fills the HUD's help and info slots with the help pages. */
 void InstallHelpPages();

@@ -24,16 +24,28 @@
 #include "engine/render/mk_model.h"
 #include "platform/d3dx/d3dx_maths.h"
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/trains/rake_draw.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
+
+/** A vehicle model against the ray, through the World's collision data for its handle. */
+static float CastVehicleModel(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction)
+{
+    if (model == 0 || model > kWorldModelsMax)
+        return kRayNoHit;
+    const ModelInfo &info = GetWorldSceneData().modelInfo[model - 1];
+    if (!info.collision || info.collisionNodes == 0)
+        return kRayNoHit;
+    return RayCastModel(info.collision, info.collisionNodes, world, origin, direction);
+}
 
 Picker::Picker()
 {
@@ -116,10 +128,10 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
             picker.floorPoint = origin.Add(direction.Scale(t));
     }
 
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     picker.terrainHit = 0;
     if (picker.mask & PICKER_TERRAIN)
-        picker.terrainHit = scenery.terrainRayPick(origin, direction, picker.terrainPoint) ? 1u : 0u;
+        picker.terrainHit = scenery.TerrainRayPick(origin, direction, picker.terrainPoint) ? 1u : 0u;
 
     picker.trackPiece = -1;
     picker.openEnd = -1;
@@ -142,9 +154,11 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
     picker.vehicle = picker.rake = -1;
     picker.decoupleRake = picker.decoupleVehicle = -1;
     if (picker.mask & PICKER_RAKES) {
-        WorldTrainsRecord &trains = GetWorldTrainsRecord();
-        trains.pickTrains(origin, direction, picker.rake, picker.vehicle);
-        trains.pickRakeVehicleNear(origin, direction, picker.decoupleRake, picker.decoupleVehicle);
+        GetWorldTrains().PickTrains(origin, direction, CastVehicleModel, picker.rake, picker.vehicle);
+        CouplingPick coupling;
+        PickRakeVehicleNear(origin, direction, coupling);
+        picker.decoupleRake = coupling.rake;
+        picker.decoupleVehicle = coupling.vehicle;
     }
 }
 
@@ -161,7 +175,7 @@ uint32_t ViewTerrainPoint(Vector4 &out)
     Vector4 origin, direction;
     ScreenRay(MKScreenWidth * 0.5f, MKScreenHeight * 0.6666667f, origin, direction);
     Vector4 hit(0.0f, 0.0f, 0.0f, 0.0f);
-    const int32_t got = GetWorldSceneryRecord().terrainRayPick(origin, direction, hit);
+    const int32_t got = GetWorldScenery().TerrainRayPick(origin, direction, hit);
     out = hit;
     return got ? 1u : 0u;
 }
@@ -320,68 +334,68 @@ static int32_t HoveredPiece()
     return gApp.picker ? gApp.picker->trackPiece : -1;
 }
 
-static Picker *CreatePicker()
+Picker *WorldUiLocal::CreatePicker()
 {
     return XNew<Picker>();
 }
 
-static void ReleasePicker(Picker *picker)
+void WorldUiLocal::ReleasePicker(Picker *picker)
 {
     XFree(picker);
 }
 
-static void SeamSetPickMask(Picker *picker, uint32_t bits)
+void WorldUiLocal::SetPickMask(Picker *picker, uint32_t bits)
 {
     if (picker)
         picker->SetPickMask(bits);
 }
 
-static void SeamPick(Picker *picker)
+void WorldUiLocal::PickUnderPointer(Picker *picker)
 {
     if (picker)
-        PickUnderPointer(*picker, gApp.pointer);
+        ::PickUnderPointer(*picker, gApp.pointer);
 }
 
-static uint32_t SeamTerrainPoint(Picker *picker, Vector4 &out)
+uint32_t WorldUiLocal::TerrainPoint(Picker *picker, Vector4 &out)
 {
     return picker ? picker->GetTerrainPoint(out) : 0u;
 }
 
-static int32_t SeamTrackPiece(Picker *picker)
+int32_t WorldUiLocal::TrackPiece(Picker *picker)
 {
     return picker ? picker->trackPiece : -1;
 }
 
-static int32_t SeamOpenEnd(Picker *picker)
+int32_t WorldUiLocal::OpenEnd(Picker *picker)
 {
     return picker ? picker->openEnd : -1;
 }
 
-static int32_t SeamScenic(Picker *picker)
+int32_t WorldUiLocal::Scenic(Picker *picker)
 {
     return picker && picker->scenicHit ? (int32_t)picker->scenicIndex : -1;
 }
 
-static uint32_t SeamRake(Picker *picker, int32_t &outRake, int32_t &outVehicle)
+uint32_t WorldUiLocal::Rake(Picker *picker, int32_t &outRake, int32_t &outVehicle)
 {
     outRake = picker ? picker->rake : -1;
     outVehicle = picker ? picker->vehicle : -1;
     return outRake >= 0 && outVehicle >= 0;
 }
 
-static uint32_t SeamDecouple(Picker *picker, int32_t &outRake, int32_t &outVehicle)
+uint32_t WorldUiLocal::Decouple(Picker *picker, int32_t &outRake, int32_t &outVehicle)
 {
     outRake = picker ? picker->decoupleRake : -1;
     outVehicle = picker ? picker->decoupleVehicle : -1;
     return outRake >= 0 && outVehicle >= 0;
 }
 
-static Pointer *CreatePointer()
+Pointer *WorldUiLocal::CreatePointer()
 {
     return XNew<Pointer>();
 }
 
-static void ReleasePointer(Pointer *pointer)
+void WorldUiLocal::ReleasePointer(Pointer *pointer)
 {
     if (!pointer)
         return;
@@ -389,72 +403,77 @@ static void ReleasePointer(Pointer *pointer)
     XFree(pointer);
 }
 
-static void SeamPointerUpdate(Pointer *pointer)
+void WorldUiLocal::PointerUpdate(Pointer *pointer)
 {
     if (pointer)
         pointer->Update();
 }
 
-static void SeamPointerDraw(Pointer *pointer)
+void WorldUiLocal::PointerDraw(Pointer *pointer)
 {
     if (pointer)
         pointer->Draw();
 }
 
-static void SeamPointerSetVisible(Pointer *pointer, uint32_t visible)
+void WorldUiLocal::PointerSetVisible(Pointer *pointer, uint32_t visible)
 {
     if (pointer)
         pointer->SetVisible(visible);
 }
 
-static void SeamPointerLeft(Pointer *pointer)
+void WorldUiLocal::PointerOnLeftWindow(Pointer *pointer)
 {
     if (pointer)
         pointer->OnLeftWindow();
 }
 
-static void SeamPointerOutside(Pointer *pointer, uint32_t outside)
+void WorldUiLocal::PointerSetOutside(Pointer *pointer, uint32_t outside)
 {
     if (pointer)
         pointer->SetOutside(outside);
 }
 
-static uint32_t SeamButtonHeld(Pointer *pointer, uint32_t button)
+uint32_t WorldUiLocal::ButtonHeld(Pointer *pointer, uint32_t button)
 {
     return pointer ? pointer->IsButtonDown(button) : 0u;
 }
 
-static uint32_t SeamButtonPressed(Pointer *pointer, uint32_t button)
+uint32_t WorldUiLocal::ButtonPressed(Pointer *pointer, uint32_t button)
 {
     return pointer ? pointer->WasButtonPressed(button) : 0u;
 }
 
-static uint32_t SeamDoubleClicked(Pointer *pointer)
+uint32_t WorldUiLocal::DoubleClicked(Pointer *pointer)
 {
     return pointer ? pointer->doubleClick : 0u;
 }
 
-static int64_t SeamX(Pointer *pointer)
+int64_t WorldUiLocal::PointerX(Pointer *pointer)
 {
     return pointer ? pointer->x : 0;
 }
 
-static int64_t SeamY(Pointer *pointer)
+int64_t WorldUiLocal::PointerY(Pointer *pointer)
 {
     return pointer ? pointer->y : 0;
 }
 
-static int64_t SeamMoveX(Pointer *pointer)
+int64_t WorldUiLocal::MoveX(Pointer *pointer)
 {
     return pointer ? pointer->GetMoveX() : 0;
 }
 
-static int64_t SeamMoveY(Pointer *pointer)
+int64_t WorldUiLocal::MoveY(Pointer *pointer)
 {
     return pointer ? pointer->GetMoveY() : 0;
 }
 
-static uint32_t SeamMoved(Pointer *pointer)
+uint32_t WorldUiLocal::ViewTerrainPoint(Vector4 &out)
+{
+    return ::ViewTerrainPoint(out);
+}
+
+uint32_t WorldUiLocal::PointerMoved(Pointer *pointer)
 {
     return pointer && (pointer->GetMoveX() != 0 || pointer->GetMoveY() != 0);
 }
@@ -465,32 +484,4 @@ void InstallPointerAndPicker()
     track.rayCastTree = TrackRayCastTree;
     track.rayCastModel = RayCastPlacedModel;
     track.hoveredPiece = HoveredPiece;
-
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.createPointer = CreatePointer;
-    ui.releasePointer = ReleasePointer;
-    ui.pointerUpdate = SeamPointerUpdate;
-    ui.pointerDraw = SeamPointerDraw;
-    ui.pointerSetVisible = SeamPointerSetVisible;
-    ui.pointerOnLeftWindow = SeamPointerLeft;
-    ui.pointerSetOutside = SeamPointerOutside;
-    ui.buttonHeld = SeamButtonHeld;
-    ui.buttonPressed = SeamButtonPressed;
-    ui.doubleClicked = SeamDoubleClicked;
-    ui.pointerX = SeamX;
-    ui.pointerY = SeamY;
-    ui.moveX = SeamMoveX;
-    ui.moveY = SeamMoveY;
-    ui.pointerMoved = SeamMoved;
-    ui.createPicker = CreatePicker;
-    ui.releasePicker = ReleasePicker;
-    ui.setPickMask = SeamSetPickMask;
-    ui.pickUnderPointer = SeamPick;
-    ui.terrainPoint = SeamTerrainPoint;
-    ui.trackPiece = SeamTrackPiece;
-    ui.openEnd = SeamOpenEnd;
-    ui.scenic = SeamScenic;
-    ui.rake = SeamRake;
-    ui.decouple = SeamDecouple;
-    ui.viewTerrainPoint = ViewTerrainPoint;
 }

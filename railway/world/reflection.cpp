@@ -22,12 +22,12 @@
 #include "engine/render/mk_draw.h"
 #include "platform/d3dx/d3dx_maths.h"
 #include "platform/gfx/gfx_device.h"
+#include "railway/track/world_track.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/trains/world_trains.h"
+#include "railway/world/world_ui_local.h"
 
 static GfxTexture *sReflectionTexture;
 static GfxSurface *sReflectionDepth;
@@ -84,17 +84,17 @@ void RenderReflectedScene()
 
     SetDefaultRenderStates();
     SetupEngineLights();
-    GetWorldTrackRecord().drawTrackLayout(0, 0, 0);
+    GetWorldTrack().DrawTrackLayout(0, 0, 0);
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
-    scenery.drawNoRoomBackdrop();
-    scenery.terrainRenderWithoutTable();
-    trains.drawRakesWithoutSounds();
-    scenery.renderScenics();
+    WorldScenery &scenery = GetWorldScenery();
+    WorldTrains &trains = GetWorldTrains();
+    scenery.DrawNoRoomBackdrop();
+    scenery.TerrainRenderWithoutTable();
+    trains.DrawRakesWithoutSounds();
+    scenery.RenderScenics();
     MKRenderDeferredItems();
     MKParticlesRenderAll();
-    trains.markRakeModelsDrawn();
+    trains.MarkRakeModelsDrawn();
 
     g_mkCamera.view = view;
     g_mkCamera.projection = projection;
@@ -180,10 +180,6 @@ void RenderReflection()
     }
 }
 
-void InstallReflection()
-{
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.createReflectionTargets = CreateReflectionTargets;
-    ui.releaseReflectionTargets = ReleaseReflectionTargets;
-    ui.renderReflection = RenderReflection;
-}
+void WorldUiLocal::CreateReflectionTargets() { ::CreateReflectionTargets(); }
+void WorldUiLocal::ReleaseReflectionTargets() { ::ReleaseReflectionTargets(); }
+void WorldUiLocal::RenderReflection() { ::RenderReflection(); }

@@ -20,6 +20,3 @@ void RenderReflection();
 void RenderReflectionTexture();
 /** Draws the world from the mirrored camera with the camera's projection. */
 void RenderReflectedScene();
-
-/** Fills the World's reflection entries. */
-void InstallReflection();

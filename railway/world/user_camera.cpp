@@ -30,9 +30,9 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/trains/world_trains.h"
+#include "railway/world/world_ui_local.h"
 
 static CameraShared sCameraShared = {0, {}, {}};
 
@@ -243,7 +243,7 @@ UserCamera::UserCamera()
 
 void UserCamera::KeepAboveGround(Vector4 &position) const
 {
-    const float ground = GetWorldSceneryRecord().terrainHeightAt(position.x, position.y);
+    const float ground = GetWorldScenery().TerrainHeightAt(position.x, position.y);
     const float limit = std::fmin(-(ground + kCameraGroundClearance), -kCameraGroundClearance);
     float trackZ = 0.0f;
     if (!PointNearTrack(position, trackZ)) {
@@ -340,7 +340,7 @@ static bool FollowedVehicle(int32_t rake, int32_t vehicle, Vector4 &position, Ve
     const Rake &r = gRakes.rakes[rake];
     if (!r.inUse || (uint32_t)vehicle >= r.vehicleCount)
         return false;
-    return GetWorldTrainsRecord().vehicleBodyFrame((uint32_t)rake, (uint32_t)vehicle, position, rows) != 0;
+    return GetWorldTrains().VehicleBodyFrame((uint32_t)rake, (uint32_t)vehicle, position, rows) != 0;
 }
 
 uint32_t UserCamera::Apply()
@@ -439,23 +439,23 @@ void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up)
 
 // ---- the World's entries and the layout file's hooks ----------------------------------------------
 
-static UserCamera *CreateCamera()
+UserCamera *WorldUiLocal::CreateCamera()
 {
     return XNew<UserCamera>();
 }
 
-static void ReleaseCamera(UserCamera *camera)
+void WorldUiLocal::ReleaseCamera(UserCamera *camera)
 {
     XFree(camera);
 }
 
-static void SeamSetMode(UserCamera *camera, uint32_t mode)
+void WorldUiLocal::CameraSetMode(UserCamera *camera, uint32_t mode)
 {
     if (camera)
         camera->SetMode(mode);
 }
 
-static void SeamApply(UserCamera *camera)
+void WorldUiLocal::CameraApply(UserCamera *camera)
 {
     if (camera)
         camera->Apply();
@@ -463,19 +463,19 @@ static void SeamApply(UserCamera *camera)
         PlaceDefaultCamera();
 }
 
-static void SeamUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &turn)
+void WorldUiLocal::CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &turn)
 {
     if (camera)
         camera->Update(move, turn);
 }
 
-static void SeamFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle)
+void WorldUiLocal::CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle)
 {
     if (camera)
         camera->SetFollowMode((int32_t)rake, (int32_t)vehicle);
 }
 
-static void SeamWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle)
+void WorldUiLocal::CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle)
 {
     if (camera)
         camera->SetMode3((int32_t)rake, (int32_t)vehicle);
@@ -809,11 +809,11 @@ void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
 
 void SetUpRoomCameras()
 {
-    WorldUiSeam &seam = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     const Vector4 zero(0.0f, 0.0f, 0.0f, 0.0f);
     for (UserCamera *camera : gApp.cameras)
         if (camera)
-            seam.cameraUpdate(camera, zero, zero);
+            ui.CameraUpdate(camera, zero, zero);
 }
 
 /* A record without usable axes would leave the camera looking nowhere; that camera keeps its live view. The
@@ -832,7 +832,7 @@ static void ApplyCameras(const LayoutCameras &in)
     gApp.currentCamera = in.current < kWorldUserCameras ? in.current : 0;
     gApp.followPickRequest = 0;
     gApp.watchPickRequest = 0;
-    GetWorldTrainsRecord().controlModeButtonsReset();
+    GetWorldUi().ControlModeButtonsReset();
 }
 
 /* The free rows of the plan views: under the screens' top bars, over the camera pads. */
@@ -864,7 +864,7 @@ static bool PlanShows(const Vector4 &overhead, const Vector4 &p)
 
 /* Framed again for new outlines, and for new work out of view (a new or loaded layout on the same table), so
  * that the open end to lay at is on the screen. */
-static void FrameNewTable(UserCamera *camera)
+void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
     static uint32_t framed = 0;                            // the outlines last framed
     static Vector4 framedWork(0.0f, 0.0f, 0.0f, 0.0f);     // and the work
@@ -888,7 +888,7 @@ static void FrameNewTable(UserCamera *camera)
 
 /* On the track screen the zoom keeps the work where it is on the screen while the work is in view; else, and
  * elsewhere, it keeps the middle. */
-static void SeamSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
+void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
 {
     Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
     const bool anchored = keepWork && TrackWork(work) && InView(work);
@@ -905,7 +905,7 @@ static constexpr float kStartTiltDegrees = 32.0f;
 
 /* The fixed start suits the loft; in another room (a new layout keeps the room chosen) it may stand outside or
  * face a wall, and then the camera frames the table as the designer does. */
-static void AimStartCamera(UserCamera *camera)
+void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
 {
     if (!camera)
         return;
@@ -935,18 +935,6 @@ void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target
 
 void InstallUserCameras()
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.cameraFrameNewTable = FrameNewTable;
-    ui.createCamera = CreateCamera;
-    ui.releaseCamera = ReleaseCamera;
-    ui.cameraSetMode = SeamSetMode;
-    ui.cameraApply = SeamApply;
-    ui.cameraUpdate = SeamUpdate;
-    ui.cameraSteer = SeamSteer;
-    ui.cameraFollow = SeamFollow;
-    ui.cameraWatch = SeamWatch;
-    ui.cameraAimAtStart = AimStartCamera;
-
     LayoutWorldHooks &layout = GetLayoutWorldHooks();
     layout.setUpRoomCameras = SetUpRoomCameras;
     layout.readCameras = ReadCameras;

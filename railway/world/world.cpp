@@ -10,12 +10,12 @@
 #include "engine/render/mk_model.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_scene_format.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 AppGlobals gApp;
 
@@ -85,7 +85,7 @@ int WorldSetMode(World *world, uint32_t mode)
 {
     if (!world || mode == world->mode)
         return 1;
-    if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+    if (TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool)) {
         cursor->x = 0.0f;
         cursor->y = 0.0f;
     }
@@ -163,17 +163,17 @@ void LoadRoomScenes(World *world)
 void ClearRakesIfTrackChanged()
 {
     if (!gTrackLayout.allPiecesKept)
-        GetWorldTrainsRecord().clearAllRakes();
+        GetWorldTrains().ClearAllRakes();
 }
 
 void ResetLayout()
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    GetWorldTrainsRecord().clearAllRakes();
-    scenery.clearScenicInstances();
+    WorldScenery &scenery = GetWorldScenery();
+    GetWorldTrains().ClearAllRakes();
+    scenery.ClearScenicInstances();
     ClearLayout();
-    scenery.terrainReset();
-    scenery.terrainRebuildWithTable();
+    scenery.TerrainReset();
+    scenery.TerrainRebuildWithTable();
 }
 
 // ---- scrolling ------------------------------------------------------------------------------------
@@ -259,5 +259,5 @@ void FadeMessageBanner()
     if (!gApp.banner.setThisFrame && gApp.banner.alpha >= 0.0f)
         gApp.banner.alpha -= 0.1f;
     gApp.banner.setThisFrame = 0;
-    GetWorldUiSeam().setTooltipsEnabled(gApp.banner.alpha < 0.001f);
+    GetWorldUi().SetTooltipsEnabled(gApp.banner.alpha < 0.001f);
 }

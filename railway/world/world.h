@@ -295,7 +295,7 @@ void CycleTrackVariant();
 
 /** Points the track's world hooks at the World (preview flag, messages, frustum). */
 void InstallWorldTrackHooks();
-/** Points the trains and scenery records at the trains and scenery code. */
+/** Gives the World the program's trains, track and scenery, and fills the services they ask of it. */
 void InstallWorldNeighbours();
 /** The help pages' part in the screens: the info window and wrapped text in the screen hooks, the furniture and
  *  train screens' right click, and each screen's help file for F1. */

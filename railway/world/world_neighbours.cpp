@@ -1,5 +1,5 @@
-/** @file world_neighbours.cpp Points the World's records at the trains, terrain, table and scenery code
- *  that exists, and the track's hooks at the World and the terrain. */
+/** @file world_neighbours.cpp Gives the World the program's trains, track and scenery, and points their
+ *  upward services and the track's hooks at the World and the terrain. */
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_material.h"
@@ -18,11 +18,13 @@
 #include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/scenery/terrain/terrain_hooks.h"
 #include "railway/scenery/terrain/terrain_scene.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_meshes.h"
+#include "railway/track/world_track.h"
 #include "railway/trains/rake_batch.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
@@ -31,6 +33,7 @@
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/hud.h"
 #include "railway/world/screens/landscape_screen.h"
@@ -47,56 +50,7 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_terrain_tools.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/world_track_screen.h"
-
-/** Frees what is left of a removed rake's vehicle copies, once: each is nulled and the count zeroed. */
-static void FreeRakeStock(uint32_t index)
-{
-    if (index >= kMaxRakes)
-        return;
-    Rake &rake = gRakes.rakes[index];
-    for (uint32_t v = 0; v < rake.vehicleCount && v < kMaxRakeVehicles; v++) {
-        if (rake.vehicles[v].kind)
-            FreeStockKindCopy(rake.vehicles[v].kind);
-        rake.vehicles[v].kind = nullptr;
-    }
-    rake.vehicleCount = 0;
-}
-
-/** A vehicle model against the ray, through the World's collision data for its handle. */
-static float CastVehicleModel(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction)
-{
-    if (model == 0 || model > kWorldModelsMax)
-        return kRayNoHit;
-    const ModelInfo &info = GetWorldSceneData().modelInfo[model - 1];
-    if (!info.collision || info.collisionNodes == 0)
-        return kRayNoHit;
-    return RayCastModel(info.collision, info.collisionNodes, world, origin, direction);
-}
-
-static void PickTrainsForWorld(const Vector4 &origin, const Vector4 &direction, int32_t &outRake,
-                               int32_t &outVehicle)
-{
-    PickTrains(origin, direction, CastVehicleModel, outRake, outVehicle);
-}
-
-static void PickCouplingForWorld(const Vector4 &origin, const Vector4 &direction, int32_t &outRake,
-                                 int32_t &outVehicle)
-{
-    CouplingPick pick;
-    PickRakeVehicleNear(origin, direction, pick);
-    outRake = pick.rake;
-    outVehicle = pick.vehicle;
-}
-
-static void ClearRakes()
-{
-    ClearAllRakes();
-}
 
 static void CopyVehicleModelCollision(uint32_t source, uint32_t copy)
 {
@@ -108,16 +62,6 @@ static Vector4 CurrentCameraSide()
 {
     const UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     return camera != nullptr ? camera->right : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-}
-
-static uint32_t CellCovered(float x, float y)
-{
-    return IsCellCovered(x, y) ? 1u : 0u;
-}
-
-static int32_t TableBuffersReleased()
-{
-    return ReleaseTableBuffers();
 }
 
 /** The table's one texture, "terrain\\table1", as an engine texture handle; 0 while none is loaded. */
@@ -143,13 +87,6 @@ static void ApplyDefaultStates()
     SetDefaultRenderStates();
 }
 
-/** The scenic state emptied and the catalogue read from its scene files. */
-static void InitScenicsWithCatalogue()
-{
-    InitScenics();
-    LoadScenicCatalogue();
-}
-
 /** @return 1 when no room is chosen or the point lies on the chosen room's floor. */
 static uint32_t InsideRoomFloor(float x, float y)
 {
@@ -158,18 +95,6 @@ static uint32_t InsideRoomFloor(float x, float y)
         return 1;
     const FloorOutline &floor = GetWorldSceneData().floors[world->room];
     return PointInPolygon(x, y, floor.points, floor.count) ? 1u : 0u;
-}
-
-/** The World's draw words as the track drawing takes them: preview, arrows, points indicators. */
-static void DrawTrack(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView)
-{
-    DrawTrackLayout(highlight != 0, trackScreen, schematicView);
-}
-
-static int32_t TrackMeshesReleased()
-{
-    ReleaseTrackMeshes();
-    return 1;
 }
 
 static int32_t TrackLights()
@@ -206,25 +131,11 @@ static const char *TrackLayoutName()
     return *name ? name : "Untitled";
 }
 
-/** The quality setting as the track drawing takes it: Low draws no sleepers and unlit track; the detail
- *  distance and the High setting's whole points models follow the setting too. */
-static void ApplyTrackQuality(uint32_t detail, float detailDistance)
-{
-    const uint32_t quality = gApp.settings.quality < GRAPH_QUALITY_HIGH ? gApp.settings.quality : GRAPH_QUALITY_HIGH;
-    SetTrackQuality(detail ? quality : GRAPH_QUALITY_LOW);
-    gTrackDrawSettings.detailDistance = detailDistance;
-}
-
 /** The track drawing's models and meshes, and what it asks of the World. */
 static void InstallTrackDrawing()
 {
     InstallTrackAssetHooks();
-    WorldTrackRecord &r = GetWorldTrackRecord();
-    r.loadTrackAssets = LoadTrackAssets;
-    r.releaseTrackMeshes = TrackMeshesReleased;
-    r.releaseAllFlexBuffers = ReleaseAllFlexBuffers;
-    r.drawTrackLayout = DrawTrack;
-    r.applyQuality = ApplyTrackQuality;
+    SetWorldTrack(&LocalWorldTrack());
     InstallTrackLabels();
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     hooks.setupEngineLights = TrackLights;
@@ -236,14 +147,6 @@ static void InstallTrackDrawing()
     hooks.labelsOn = TrackLabelsOn;
     hooks.screenSize = TrackScreenSize;
     hooks.layoutName = TrackLayoutName;
-}
-
-/** The trains' share of the settings read at start-up. */
-static void ApplyTrainSettings(uint32_t steam, uint32_t smallControllers, float vehicleDetailDistance)
-{
-    (void)smallControllers;
-    SetTrainSteamSetting(steam);
-    SetWheelDetailDistance(vehicleDetailDistance);
 }
 
 static int32_t WorldSoundBank()
@@ -267,24 +170,6 @@ static void TrackLayingLight()
 static GfxTexture *TableReflection()
 {
     return gApp.settings.reflections ? GetReflectionTexture() : nullptr;
-}
-
-static void DrawBackdrop()
-{
-    DrawNoRoomBackdrop();
-}
-
-/** The table stands on its legs in a room; with no room it floats over the backdrop without them. */
-static void ShowLegsWithRoom(uint32_t shown)
-{
-    SetTableLegsVisible(shown ? 1 : 0);
-}
-
-/** The table and the terrain rebuilt after the table changed; an empty layout's start marker stays on it. */
-static void RebuildWithTable()
-{
-    TerrainRebuildWithTable();
-    KeepStartMarkerOnTable();
 }
 
 static uint32_t OverTable(float x, float y)
@@ -348,53 +233,12 @@ static uint32_t PlacingFurniture()
 
 void InstallWorldNeighbours()
 {
-    WorldTrainsRecord &t = GetWorldTrainsRecord();
-    t.loadStockCatalogue = LoadStockCatalogue;
-    t.stockRigBlock = ReadStockRigBlock;
-    t.clearAllRakes = ClearRakes;
-    t.updateRakes = UpdateRakes;
-    t.decoupleRakeAt = DecoupleRakeAt;
-    t.removeRake = RemoveRake;
-    t.freeRakeStock = FreeRakeStock;
-    t.addTrainAt = AddTrainAt;
-    t.drawAllRakes = DrawAllRakes;
-    t.drawRakesWithoutSounds = DrawRakesWithoutSounds;
-    t.updateSteamEffects = UpdateSteamEffects;
-    t.releaseTrainSounds = ReleaseTrainSounds;
-    t.stopAllTrainSounds = StopAllTrainSounds;
-    t.applySettings = ApplyTrainSettings;
+    SetWorldTrains(&LocalWorldTrains());
     InstallTrainSoundHooks();
     GetTrainSoundCalls().worldBank = WorldSoundBank;
-    t.markRakeModelsDrawn = MarkRakeModelsDrawn;
     GetUiServices().previewStock = PreviewStock;
-    t.pickTrains = PickTrainsForWorld;
-    t.pickRakeVehicleNear = PickCouplingForWorld;
-    t.vehicleBodyFrame = VehicleBodyFrame;
 
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.initScenics = InitScenicsWithCatalogue;
-    s.renderScenics = RenderScenics;
-    s.terrainInit = TerrainInit;
-    s.terrainReleaseBuffers = TerrainReleaseBuffers;
-    s.releaseTableBuffers = TableBuffersReleased;
-    s.terrainCreateBuffers = TerrainCreateBuffers;
-    s.createTableBuffers = CreateTableBuffers;
-    s.terrainRebuildWithTable = RebuildWithTable;
-    s.terrainRebuild = TerrainRebuild;
-    s.runRequestedRebuild = TerrainRunRequestedRebuild;
-    s.terrainReset = TerrainReset;
-    s.clearScenicInstances = ClearScenicInstances;
-    s.terrainHeightBrush = TerrainHeightBrush;
-    s.terrainPaintBrush = TerrainPaintBrush;
-    s.isCellCovered = CellCovered;
-    s.terrainRenderWithTable = TerrainRenderWithTable;
-    s.terrainRenderWithoutTable = TerrainRenderWithoutTable;
-    s.terrainRayPick = TerrainRayPick;
-    s.terrainHeightAt = TerrainHeightAt;
-    s.scenicKindCount = GetScenicKindCount;
-    s.drawNoRoomBackdrop = DrawBackdrop;
-    s.setRoomShown = ShowLegsWithRoom;
-    InstallWorldTerrainTools();
+    SetWorldScenery(&LocalWorldScenery());
     InstallTerrainServices();
     InstallLandscapeScreen();
 

@@ -26,12 +26,12 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/track/world_track.h"
 #include "railway/world/track_labels.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/trains/world_trains.h"
+#include "railway/world/world_ui.h"
 
 /** HUD panel marked visible by each mode; 0 for none. */
 static const uint32_t kModePanels[kWorldModeCount] = {2, 6, 0, 8, 8, 9, 7, 7, 7, 0, 5, 7, 7, 4, 10, 30, 0, 29};
@@ -87,15 +87,15 @@ int SetupEngineLights()
 
 void DrawRoom(World *world)
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldScenery &scenery = GetWorldScenery();
     uint32_t room = world->room < kWorldRoomCount ? world->room : kWorldRoomNone;
     MKScene *scene = world->roomScenes[room];
     if (room == kWorldRoomNone || !scene) {
-        scenery.drawNoRoomBackdrop();
-        scenery.setRoomShown(0);
+        scenery.DrawNoRoomBackdrop();
+        scenery.SetRoomShown(0);
         return;
     }
-    scenery.setRoomShown(1);
+    scenery.SetRoomShown(1);
     MKModelCulling = 1;
     MKSetTextureFactorAlpha(1.0f);
     MKSetLighting(0);
@@ -116,11 +116,11 @@ static void QuitFirst(uint32_t code)
 
 int WorldRender(World *world)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    WorldUi &ui = GetWorldUi();
+    WorldScenery &scenery = GetWorldScenery();
+    WorldTrains &trains = GetWorldTrains();
     uint32_t mode = world->mode;
-    uint32_t hudHolds = ui.hudHoldsPointer(gApp.hud);
+    uint32_t hudHolds = ui.HudHoldsPointer(gApp.hud);
     double passes[8];
     uint32_t passCount = 0;
     uint64_t mark = ReadPerformanceCounter();
@@ -133,7 +133,7 @@ int WorldRender(World *world)
     };
 
     // A drag asks for terrain rebuilds call by call; the terrain is rebuilt once, here.
-    scenery.runRequestedRebuild();
+    scenery.RunRequestedRebuild();
 
     if (mode != WORLD_TRAIN_DRIVER) {
         if (mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) {
@@ -153,54 +153,54 @@ int WorldRender(World *world)
         gApp.trackHighlight = 0;
 
     MKSetTransforms(&MKIdentityMatrix, nullptr, nullptr);
-    scenery.terrainRenderWithTable();
+    scenery.TerrainRenderWithTable();
     lap();
-    GetWorldTrackRecord().drawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
+    GetWorldTrack().DrawTrackLayout(gApp.trackHighlight, trackMode ? 1 : 0, gApp.schematicView);
     // The world's solids are drawn in three large parts, each handed to the rasteriser as it ends: a software
     // rasteriser then fills the ground and track while the scenery is drawn, and the scenery while the rakes are
     // placed (most of their time is the processor's), instead of filling everything after the last draw.
     MKSubmitDraws();
     lap();
-    scenery.renderScenics();
+    scenery.RenderScenics();
     MKSubmitDraws();
-    trains.drawAllRakes();
+    trains.DrawAllRakes();
     MKSubmitDraws();
     if (mode == WORLD_TERRAFORMING && gApp.terraformTool)
-        scenery.toolDraw(gApp.terraformTool);
+        scenery.ToolDraw(gApp.terraformTool);
     if (gApp.tunnels) {
-        scenery.tunnelDrawPieces(gApp.tunnels);
-        scenery.tunnelDrawSorted(gApp.tunnels);
+        scenery.TunnelDrawPieces(gApp.tunnels);
+        scenery.TunnelDrawSorted(gApp.tunnels);
     }
     MKSubmitDraws();
     lap();
     MKRenderDeferredItems();
-    trains.updateSteamEffects();
+    trains.UpdateSteamEffects();
     MKParticlesRenderAll();
-    trains.markRakeModelsDrawn();
+    trains.MarkRakeModelsDrawn();
     DrawTrackLabels();
     lap();
 
     if (mode == WORLD_QUIT_QUESTION) {
-        ui.setQuestion(gApp.hud, kPanelQuit, "Are you sure you want to quit? ", QuitFirst, QuitQuestionSecond);
-        ui.setPanelVisible(gApp.hud, kPanelQuit, 1);
+        ui.SetQuestion(gApp.hud, kPanelQuit, "Are you sure you want to quit? ", QuitFirst, QuitQuestionSecond);
+        ui.SetPanelVisible(gApp.hud, kPanelQuit, 1);
     } else if (mode == WORLD_RETURN) {
         WorldSetMode(world, WORLD_FRONTEND);
     } else if (mode == WORLD_SAVE_QUESTION) {
-        ui.clearSaveField(gApp.hud);
-        ui.setQuestion(gApp.hud, kPanelSave, "Save Complete Scene", SaveCompleteScene, SaveQuestionSecond);
-        ui.setPanelVisible(gApp.hud, kPanelSave, 1);
+        ui.ClearSaveField(gApp.hud);
+        ui.SetQuestion(gApp.hud, kPanelSave, "Save Complete Scene", SaveCompleteScene, SaveQuestionSecond);
+        ui.SetPanelVisible(gApp.hud, kPanelSave, 1);
     } else if (mode < kWorldModeCount && kModePanels[mode]) {
-        ui.setPanelVisible(gApp.hud, kModePanels[mode], 1);
+        ui.SetPanelVisible(gApp.hud, kModePanels[mode], 1);
     }
     if (mode != WORLD_FRONTEND) {
-        if (ui.hudMessagePanel(gApp.hud))
-            ui.setPanelVisible(gApp.hud, kPanelMessage, 1);
+        if (ui.HudMessagePanel(gApp.hud))
+            ui.SetPanelVisible(gApp.hud, kPanelMessage, 1);
         if (world->modalPanel)
-            ui.setPanelVisible(gApp.hud, world->modalPanel, 1);
+            ui.SetPanelVisible(gApp.hud, world->modalPanel, 1);
     }
-    ui.setPanelVisible(gApp.hud, kPanelAlways, 1);
-    ui.hudDraw(gApp.hud);
-    ui.pointerDraw(gApp.pointer);
+    ui.SetPanelVisible(gApp.hud, kPanelAlways, 1);
+    ui.HudDraw(gApp.hud);
+    ui.PointerDraw(gApp.pointer);
     lap();
 
     UpdateMessages();
@@ -233,7 +233,7 @@ void DrawMessageBanner()
     WorldBanner &b = gApp.banner;
     if (b.alpha < 0.001f)
         return;
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     MKTextDesc text;
     memset(&text, 0, sizeof(text));
     text.string = b.text;
@@ -244,8 +244,8 @@ void DrawMessageBanner()
     const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
     float height = 2.0f * line;
-    float x = (float)ui.pointerX(gApp.pointer) + 10.0f;
-    float y = (float)ui.pointerY(gApp.pointer) + 28.0f;
+    float x = (float)ui.PointerX(gApp.pointer) + 10.0f;
+    float y = (float)ui.PointerY(gApp.pointer) + 28.0f;
     if (x + width > MKScreenWidth)
         x = MKScreenWidth - width;
     if (y + height > MKScreenHeight)
@@ -267,9 +267,9 @@ void DrawMessageBanner()
 
 uint32_t TogglePanel(uint32_t panel)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    uint32_t visible = !ui.panelVisible(gApp.hud, panel);
-    ui.setPanelVisible(gApp.hud, panel, visible);
+    WorldUi &ui = GetWorldUi();
+    uint32_t visible = !ui.PanelVisible(gApp.hud, panel);
+    ui.SetPanelVisible(gApp.hud, panel, visible);
     uint32_t modal = visible ? panel : 0;
     if (gApp.world)
         gApp.world->modalPanel = modal;
@@ -287,14 +287,14 @@ void ShowTip(int32_t tip, uint32_t panel)
     if (!TipShown(tip))
         return;
     printf("\nShowing Tip: %s", WorldTipText((uint32_t)tip));
-    GetWorldUiSeam().showTip(gApp.hud, panel, WorldTipText((uint32_t)tip));
+    GetWorldUi().ShowTip(gApp.hud, panel, WorldTipText((uint32_t)tip));
 }
 
 void HideTip(int32_t tip, uint32_t panel)
 {
     if (!TipShown(tip))
         return;
-    GetWorldUiSeam().showTip(gApp.hud, panel, nullptr);
+    GetWorldUi().ShowTip(gApp.hud, panel, nullptr);
 }
 
 void QuitApplication(uint32_t code)
@@ -304,21 +304,21 @@ void QuitApplication(uint32_t code)
 
 void QuitQuestionSecond(uint32_t)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.setPanelVisible(gApp.hud, kPanelFrontend, 1);
-    ui.showPanel(gApp.hud, kPanelFrontend);
+    WorldUi &ui = GetWorldUi();
+    ui.SetPanelVisible(gApp.hud, kPanelFrontend, 1);
+    ui.ShowPanel(gApp.hud, kPanelFrontend);
 }
 
 void SaveQuestionSecond(uint32_t)
 {
-    GetWorldUiSeam().showPanel(gApp.hud, kPanelFrontend);
+    GetWorldUi().ShowPanel(gApp.hud, kPanelFrontend);
 }
 
 void SaveCompleteScene(uint32_t)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    ui.saveHook(gApp.hud, "CORVELL.save");
-    ui.showPanel(gApp.hud, kPanelFrontend);
+    WorldUi &ui = GetWorldUi();
+    ui.SaveHook(gApp.hud, "CORVELL.save");
+    ui.ShowPanel(gApp.hud, kPanelFrontend);
 }
 
 void ChooseTrackPiece(uint32_t type)

@@ -16,10 +16,10 @@
 #include "railway/track/track_undo.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/trains/world_trains.h"
+#include "railway/world/screens/furniture_screen.h"
+#include "railway/world/world_ui.h"
 
 /** Engine scan codes of the keys the World reads. */
 enum : uint8_t {
@@ -49,7 +49,7 @@ static bool Pressed(uint8_t key)
 
 /** The pointer as the input of one frame sees it. */
 struct FrameInput {
-    WorldUiSeam *ui;
+    WorldUi *ui;
     Pointer *pointer;
     Picker *picker;
     uint32_t hudHolds;
@@ -57,17 +57,17 @@ struct FrameInput {
 
 static bool LeftPressed(const FrameInput &in)
 {
-    return in.ui->buttonPressed(in.pointer, UI_BUTTON_LEFT) != 0;
+    return in.ui->ButtonPressed(in.pointer, UI_BUTTON_LEFT) != 0;
 }
 
 static bool LeftHeld(const FrameInput &in)
 {
-    return in.ui->buttonHeld(in.pointer, UI_BUTTON_LEFT) != 0;
+    return in.ui->ButtonHeld(in.pointer, UI_BUTTON_LEFT) != 0;
 }
 
 static bool RightHeld(const FrameInput &in)
 {
-    return in.ui->buttonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
+    return in.ui->ButtonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
 }
 
 /** A pending follow- or watch-pick request resolved by a left click over a vehicle. @return 1 when one was */
@@ -76,18 +76,17 @@ static uint32_t ResolvePickRequest(const FrameInput &in)
     if (!gApp.followPickRequest && !gApp.watchPickRequest)
         return 0;
     int32_t rake, vehicle;
-    if (!LeftPressed(in) || !in.ui->rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
+    if (!LeftPressed(in) || !in.ui->Rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
         return 1;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
-        in.ui->cameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
-        trains.controlCoupleDone();
+        in.ui->CameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
+        in.ui->ControlCoupleDone();
     } else {
         gApp.watchPickRequest = 0;
-        in.ui->cameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
-        trains.controlDecoupleDone();
+        in.ui->CameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
+        in.ui->ControlDecoupleDone();
     }
     return 1;
 }
@@ -98,20 +97,20 @@ static uint32_t DecoupleInput(const FrameInput &in)
     if (ResolvePickRequest(in))
         return 0;
     int32_t rake, vehicle;
-    if (!in.ui->decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
+    if (!in.ui->Decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
         return 0;
-    uint32_t result = GetWorldTrainsRecord().decoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
-    if (result == 1)
+    const DecoupleResult result = GetWorldTrains().DecoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
+    if (result == DECOUPLE_WRONG_DIRECTION)
         ShowError("Cannot decouple here: train moving in wrong direction\n", kWorldErrorFrames);
-    else if (result == 2)
+    else if (result == DECOUPLE_NO_SLOT)
         ShowError("Cannot decouple: rake limit would be exceeded\n", kWorldErrorFrames);
     return 1;
 }
 
 static void TerraformKeys(World *world, const FrameInput &in)
 {
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    TerraformCursor *tool = scenery.toolCursor(gApp.terraformTool);
+    WorldScenery &scenery = GetWorldScenery();
+    TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (!tool)
         return;
     if (Held(KEY_PAGE_UP)) {
@@ -121,20 +120,20 @@ static void TerraformKeys(World *world, const FrameInput &in)
         if (tool->size > 2.0f)
             tool->size -= 1.0f;
     }
-    if (!LeftHeld(in) || in.ui->helpIsOpen())
+    if (!LeftHeld(in) || in.ui->HelpIsOpen())
         return;
     switch (gApp.terraformMode) {
     case 0:
-        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, 1);
+        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, 1);
         break;
     case 1:
-        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, -1);
+        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -1);
         break;
     case 2:
-        scenery.terrainHeightBrush(tool->x, tool->y, tool->size, -2);
+        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -2);
         break;
     case 3:
-        scenery.terrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
+        scenery.TerrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
         break;
     default:
         break;
@@ -149,12 +148,12 @@ static void ChooseFurnitureInput(World *world)
 
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
-    in.ui->pointerSetVisible(in.pointer, 1);
+    in.ui->PointerSetVisible(in.pointer, 1);
     uint32_t tool = GetScenicCategory();
     Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
     if (!LeftHeld(in) && !RightHeld(in)) {
-        world->hoveredScenic = in.ui->scenic(in.picker);
+        world->hoveredScenic = in.ui->Scenic(in.picker);
         bool hit = world->hoveredScenic >= 0;
         SelectScenicInstance((tool >= 2 && tool <= 4) || (tool == 1 && hit) ? world->hoveredScenic : -1);
         world->grabOffset = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -186,8 +185,8 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         break;
     case 4:
         if (LeftHeld(in) && world->hoveredScenic >= 0) {
-            in.ui->pointerSetVisible(in.pointer, 0);
-            RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->moveX(in.pointer));
+            in.ui->PointerSetVisible(in.pointer, 0);
+            RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->MoveX(in.pointer));
         }
         break;
     default:
@@ -197,31 +196,31 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
 
 static void TrainManagerInput(const FrameInput &in)
 {
-    WorldTrainsRecord &trains = GetWorldTrainsRecord();
+    WorldTrains &trains = GetWorldTrains();
     int32_t rake, vehicle;
-    bool onRake = in.ui->rake(in.picker, rake, vehicle) && rake >= 0;
+    bool onRake = in.ui->Rake(in.picker, rake, vehicle) && rake >= 0;
     if (gApp.trainManagerSubState == 1) {
         if (onRake && LeftPressed(in)) {
-            trains.removeRake((uint32_t)rake);
-            trains.freeRakeStock((uint32_t)rake);
-        } else if (onRake && in.ui->buttonPressed(in.pointer, UI_BUTTON_RIGHT)) {
-            trains.trainManagerEditRake((uint32_t)rake);
+            trains.RemoveRake((uint32_t)rake);
+            trains.FreeRakeStock((uint32_t)rake);
+        } else if (onRake && in.ui->ButtonPressed(in.pointer, UI_BUTTON_RIGHT)) {
+            in.ui->TrainManagerEditRake((uint32_t)rake);
         }
     } else if (gApp.trainManagerSubState == 4) {
-        int32_t piece = in.ui->trackPiece(in.picker);
+        int32_t piece = in.ui->TrackPiece(in.picker);
         if (piece < 0 || !LeftPressed(in))
             return;
-        switch (trains.addTrainAt((uint32_t)piece)) {
-        case 0:
-            trains.trainManagerClearBuilder();
+        switch (trains.AddTrainAt((uint32_t)piece)) {
+        case ADD_TRAIN_PLACED:
+            in.ui->TrainManagerClearBuilder();
             break;
-        case 1:
+        case ADD_TRAIN_NO_SLOT:
             ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
             break;
-        case 2:
+        case ADD_TRAIN_EMPTY:
             ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
             break;
-        case 3:
+        case ADD_TRAIN_NO_ROOM:
             ShowError("Cannot add train: no room on track", kWorldErrorFrames);
             break;
         default:
@@ -232,7 +231,7 @@ static void TrainManagerInput(const FrameInput &in)
 
 static void TogglePointsAt(const FrameInput &in)
 {
-    int32_t index = in.ui->trackPiece(in.picker);
+    int32_t index = in.ui->TrackPiece(in.picker);
     if (index < 0 || !LeftPressed(in))
         return;
     TrackPiece *piece = GetTrackPiece((uint32_t)index);
@@ -247,7 +246,7 @@ static constexpr int64_t kDragStartPixels = 3;
 /** @return 1 when the pointer has travelled far enough from the press for a move or a turn to start */
 static uint32_t LeftThePressPoint(const FrameInput &in, const WorldTrackDrag &d)
 {
-    const int64_t dx = in.ui->pointerX(in.pointer) - d.pressX, dy = in.ui->pointerY(in.pointer) - d.pressY;
+    const int64_t dx = in.ui->PointerX(in.pointer) - d.pressX, dy = in.ui->PointerY(in.pointer) - d.pressY;
     return dx * dx + dy * dy >= kDragStartPixels * kDragStartPixels ? 1u : 0u;
 }
 
@@ -261,18 +260,18 @@ static void TakePress(World *world, const FrameInput &in, uint32_t button, bool 
     d.pressButton = button;
     d.pressedPiece = -1;
     d.movingPiece = -1;
-    if (!in.ui->buttonPressed(in.pointer, button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT))
+    if (!in.ui->ButtonPressed(in.pointer, button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT))
         return; // held since before this input saw it: the hold is not the track's
-    int32_t piece = in.ui->trackPiece(in.picker);
+    int32_t piece = in.ui->TrackPiece(in.picker);
     TrackPiece *p = piece >= 0 ? GetTrackPiece((uint32_t)piece) : nullptr;
     Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
     // Dragging a piece that is not selected would carry the selection away from under the pointer.
     if (!p || !gTrackLayout.selection.flags[piece] || (button == 1 && !onGround))
         return;
     d.pressedPiece = piece;
-    d.pressX = in.ui->pointerX(in.pointer);
-    d.pressY = in.ui->pointerY(in.pointer);
+    d.pressX = in.ui->PointerX(in.pointer);
+    d.pressY = in.ui->PointerY(in.pointer);
     Vector4 offset(p->position.x - ground.x, p->position.y - ground.y, 0.0f, 0.0f);
     if (useDragVector)
         world->dragVector = offset;
@@ -303,13 +302,13 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     }
     if (d.pressedPiece < 0)
         return;
-    int64_t turnPixels = in.ui->moveX(in.pointer);
+    int64_t turnPixels = in.ui->MoveX(in.pointer);
     if (d.movingPiece < 0) {
         if (!LeftThePressPoint(in, d))
             return;
         d.movingPiece = d.pressedPiece;
         PushUndo();
-        turnPixels = in.ui->pointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
+        turnPixels = in.ui->PointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
     }
     if (right) {
         RotateSelection(d.movingPiece, 0.1f * (float)turnPixels, 0);
@@ -317,7 +316,7 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     }
     Vector4 ground;
     TrackPiece *p = GetTrackPiece((uint32_t)d.movingPiece);
-    if (!p || !in.ui->terrainPoint(in.picker, ground))
+    if (!p || !in.ui->TerrainPoint(in.picker, ground))
         return;
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
     MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
@@ -332,7 +331,7 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
 static void PressSelects(const FrameInput &in)
 {
     const TrackSelection &selection = gTrackLayout.selection;
-    const int32_t piece = in.ui->trackPiece(in.picker);
+    const int32_t piece = in.ui->TrackPiece(in.picker);
     const uint32_t modifier = Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u;
     gApp.drag.runOnClick = !modifier && piece >= 0 && selection.count == 1 && selection.list[0] == (uint32_t)piece &&
                            selection.flags[piece];
@@ -349,10 +348,10 @@ static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &lai
 {
     constexpr int32_t kSamples = 48;
     constexpr float kReach = 3.0f; // the ribbon's half-width and as much again for the pointer's aim
-    if (in.ui->trackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount)
+    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount)
         return 1;
     Vector4 ground;
-    if (!in.ui->terrainPoint(in.picker, ground))
+    if (!in.ui->TerrainPoint(in.picker, ground))
         return 0;
     const float length = laid.curve.Length();
     for (int32_t k = 0; k <= kSamples; k++) {
@@ -379,12 +378,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
     // under the pointer: an open end the ray passes further on must not carry the piece away from under it.
     const bool pressOnPoint = gApp.trackSubState == 0 && LeftPressed(in) && laid.flexible &&
                               laid.curve.GetSelectedPoint() >= 0;
-    int32_t end = in.ui->openEnd(in.picker);
+    int32_t end = in.ui->OpenEnd(in.picker);
     if (end >= 0 && !pressOnPoint && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
         SelectOpenEnd(end);
 
     Vector4 ground;
-    uint32_t onGround = in.ui->terrainPoint(in.picker, ground);
+    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
     if (d.dragging) {
         if (!LeftHeld(in)) {
             d.dragging = 0;
@@ -400,7 +399,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             Vector4 endAt, endDirection;
             if (FindOpenEndNear(at.x, at.y, at.z, at.w, endAt, endDirection))
                 p->curve.SnapToOpenEnd(&endAt, &endDirection, (uint32_t)d.point);
-            if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+            if (TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool)) {
                 cursor->x = target.x;
                 cursor->y = target.y;
             }
@@ -409,7 +408,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     switch (gApp.trackSubState) {
     case 0:
-        if (in.ui->doubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
+        if (in.ui->DoubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
             d.dragging = 0; // the first click may have taken a control point: the piece is laid as it stands
             AddTrackAtOpenEnd();
             break;
@@ -442,7 +441,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             DeleteSelection();
         break;
     case 1: {
-        int32_t piece = in.ui->trackPiece(in.picker);
+        int32_t piece = in.ui->TrackPiece(in.picker);
         if (LeftPressed(in) && piece >= 0 && (uint32_t)piece < gTrackLayout.pieceCount)
             DeletePiece((uint32_t)piece);
         break;
@@ -497,7 +496,7 @@ void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v)
 
 static void MoveCamera(World *world, uint32_t tableCamera)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     const float *s = world->scroll.speeds;
     if (tableCamera) {
         float x = s[0] != 0.0f ? 0.05f * s[0] : 0.05f * s[1];
@@ -509,7 +508,7 @@ static void MoveCamera(World *world, uint32_t tableCamera)
             y *= k;
         }
         // A negative zoom speed pitches the 3-D view down onto the table; the plan view comes down to it too.
-        ui.cameraUpdate(gApp.tableCamera, Vector4(x, y, s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
+        ui.CameraUpdate(gApp.tableCamera, Vector4(x, y, s[4], 0.0f), Vector4(0.0f, 0.0f, 0.0f, 0.0f));
         return;
     }
     Vector4 move(-0.025f * s[3], 0.025f * s[0], -0.05f * s[2], 0.0f);
@@ -518,7 +517,7 @@ static void MoveCamera(World *world, uint32_t tableCamera)
         float k = 50.0f / std::sqrt(length2);
         move = Vector4(move.x * k, move.y * k, move.z * k, 0.0f);
     }
-    ui.cameraUpdate(gApp.cameras[gApp.currentCamera % kWorldUserCameras], move,
+    ui.CameraUpdate(gApp.cameras[gApp.currentCamera % kWorldUserCameras], move,
                     Vector4(0.0125f * s[1], -0.05f * s[4], 0.0f, 0.0f));
 }
 
@@ -538,21 +537,21 @@ static void SteerCamera(World *world, uint32_t tableCamera)
         return;
     const float dx = TakePadPixels(drag.dx), dy = TakePadPixels(drag.dy);
     UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    GetWorldUiSeam().cameraSteer(camera, drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
+    GetWorldUi().CameraSteer(camera, drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
 }
 
 void WorldUpdate(World *world)
 {
-    WorldUiSeam &ui = GetWorldUiSeam();
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
+    WorldUi &ui = GetWorldUi();
+    WorldScenery &scenery = GetWorldScenery();
     FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
-    GetWorldTrainsRecord().updateRakes();
+    GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 
-    in.hudHolds = ui.hudHoldsPointer(gApp.hud);
-    if (ui.buttonPressed(in.pointer, UI_BUTTON_LEFT))
+    in.hudHolds = ui.HudHoldsPointer(gApp.hud);
+    if (ui.ButtonPressed(in.pointer, UI_BUTTON_LEFT))
         gApp.hudLeftPress = in.hudHolds;
-    if (ui.buttonPressed(in.pointer, UI_BUTTON_RIGHT))
+    if (ui.ButtonPressed(in.pointer, UI_BUTTON_RIGHT))
         gApp.hudRightPress = in.hudHolds;
 
     uint32_t highlight = 0;
@@ -574,8 +573,8 @@ void WorldUpdate(World *world)
     else
         ResolvePickRequest(in);
 
-    ui.pointerSetVisible(in.pointer, 1);
-    TerraformCursor *tool = scenery.toolCursor(gApp.terraformTool);
+    ui.PointerSetVisible(in.pointer, 1);
+    TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (tool)
         tool->draw = 1;
 
@@ -586,10 +585,10 @@ void WorldUpdate(World *world)
             if (!Held(KEY_LCONTROL) && !Held(KEY_LSHIFT)) {
                 Vector4 p;
                 uint32_t got = 0;
-                if (ui.pointerY(in.pointer) < 81)
-                    got = ui.viewTerrainPoint(p);
-                else if (ui.pointerMoved(in.pointer))
-                    got = ui.terrainPoint(in.picker, p);
+                if (ui.PointerY(in.pointer) < 81)
+                    got = ui.ViewTerrainPoint(p);
+                else if (ui.PointerMoved(in.pointer))
+                    got = ui.TerrainPoint(in.picker, p);
                 if (got) {
                     tool->x = p.x;
                     tool->y = p.y;
@@ -624,15 +623,15 @@ void WorldUpdate(World *world)
     }
 
     uint32_t tableCamera = (world->mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) ||
-                           (world->mode == WORLD_PLACE_FURNITURE && scenery.furnitureOverhead());
+                           (world->mode == WORLD_PLACE_FURNITURE && FurnitureOverhead());
     if (gApp.settings.autoScroll && world->mode != WORLD_FRONTEND && world->mode != WORLD_DESIGN_TABLE &&
         !tableCamera) {
         EdgeScrollInput e;
         e.windowed = (uint32_t)MKWindowed;
-        e.x = ui.pointerX(in.pointer);
-        e.y = ui.pointerY(in.pointer);
-        e.moveX = ui.moveX(in.pointer);
-        e.moveY = ui.moveY(in.pointer);
+        e.x = ui.PointerX(in.pointer);
+        e.y = ui.PointerY(in.pointer);
+        e.moveX = ui.MoveX(in.pointer);
+        e.moveY = ui.MoveY(in.pointer);
         e.width = MKScreenWidth;
         e.height = MKScreenHeight;
         e.margin = (world->mode == WORLD_TERRAFORMING && gApp.terraformMode != 3) ? 64 : 128;
@@ -645,7 +644,7 @@ void WorldUpdate(World *world)
     }
 
     if (tableCamera)
-        ui.cameraFrameNewTable(gApp.tableCamera);
+        ui.CameraFrameNewTable(gApp.tableCamera);
     if (world->scroll.flag) {
         world->scroll.copy = world->scroll.flag;
         world->scroll.flag = 0;
@@ -656,7 +655,7 @@ void WorldUpdate(World *world)
 
 int UpdatePointerAndKeyboard()
 {
-    GetWorldUiSeam().pointerUpdate(gApp.pointer);
+    GetWorldUi().PointerUpdate(gApp.pointer);
     MKKeyboardRead();
     return 1;
 }

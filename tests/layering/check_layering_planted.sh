@@ -1,44 +1,96 @@
 #!/usr/bin/env bash
-# The layering check must fail on each kind of violation it names and pass the includes that are allowed.
-# Each case plants one include in a small tree of its own and runs the check over that tree.
+# The layering check must fail on each kind of violation it names, in each form an include can take, and pass
+# the includes that are allowed. Each case plants one include line and the file it reaches in a small tree of
+# its own and runs the check over that tree.
 set -uo pipefail
 check="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# plant EXPECTED FILE INCLUDE: a tree holding FILE with one include of INCLUDE; the check must exit EXPECTED.
+# plant EXPECTED FILE LINE [TARGET...]: a tree holding FILE, whose one line is LINE, and the files TARGET the
+# include may reach (none: it reaches nothing in the tree); the check must exit EXPECTED.
 plant() {
-    local expected="$1" file="$2" include="$3" tree
+    local expected="$1" file="$2" line="$3" target tree
+    shift 3
     tree=$(mktemp -d "$work/tree.XXXX")
     mkdir -p "$tree/$(dirname "$file")"
-    printf '#include "%s"\n' "$include" >"$tree/$file"
+    printf '%s\n' "$line" >"$tree/$file"
+    for target in "$@"; do
+        mkdir -p "$tree/$(dirname "$target")"
+        touch "$tree/$target"
+    done
     bash "$check" "$tree" >"$tree.out"
     local status=$?
     if [ "$status" != "$expected" ]; then
-        echo "FAIL: $file including $include: exit $status, expected $expected"
+        echo "FAIL: $file with $line: exit $status, expected $expected"
         cat "$tree.out"
         failures=$((failures + 1))
     fi
 }
 
-plant 1 engine/render/mk_a.cpp railway/track/track_piece.h
-plant 1 engine/core/mk_a.h animation/sk_core.h
-plant 1 platform/gfx/gfx_a.cpp engine/core/mk_device.h
-plant 1 railway/world/ui/ui_a.cpp railway/world/screens/track_screen.h
-plant 1 railway/world/ui/ui_a.cpp railway/track/track_piece.h
-plant 1 railway/world/ui/ui_a.cpp railway/trains/rakes.h
-plant 1 railway/world/ui/ui_a.cpp railway/scenery/scenic/scenic.h
-plant 1 railway/world/ui/ui_a.cpp railway/world/world.h
-plant 1 railway/world/screens/track_screen.cpp railway/world/screens/table_screen.h
+# Each rule, in the plain form.
+plant 1 engine/render/mk_a.cpp '#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/core/mk_a.h '#include "animation/sk_core.h"' animation/sk_core.h
+plant 1 engine/core/mk_a.cpp '#include "tools/datagen/datagen.h"' tools/datagen/datagen.h
+plant 1 engine/core/mk_a.cpp '#include "bench/bench_picture.h"' bench/bench_picture.h
+plant 1 platform/gfx/gfx_a.cpp '#include "engine/core/mk_device.h"' engine/core/mk_device.h
+plant 1 platform/gfx/gfx_a.cpp '#include "animation/sk_core.h"' animation/sk_core.h
+plant 1 platform/gfx/gfx_a.cpp '#include "railway/world/world.h"' railway/world/world.h
+plant 1 platform/gfx/gfx_a.cpp '#include "settings/settings_store.h"' settings/settings_store.h
+plant 1 animation/sk_a.cpp '#include "railway/trains/rakes.h"' railway/trains/rakes.h
+plant 1 animation/sk_a.cpp '#include "tools/datagen/datagen.h"' tools/datagen/datagen.h
+plant 1 animation/sk_a.cpp '#include "bench/bench_picture.h"' bench/bench_picture.h
+plant 1 railway/track/track_a.cpp '#include "railway/world/world.h"' railway/world/world.h
+plant 1 railway/trains/rakes_a.cpp '#include "railway/world/ui/ui_gadget.h"' railway/world/ui/ui_gadget.h
+plant 1 railway/world/ui/ui_a.cpp '#include "railway/world/screens/track_screen.h"' railway/world/screens/track_screen.h
+plant 1 railway/world/ui/ui_a.cpp '#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 railway/world/ui/ui_a.cpp '#include "railway/trains/rakes.h"' railway/trains/rakes.h
+plant 1 railway/world/ui/ui_a.cpp '#include "railway/scenery/scenic/scenic.h"' railway/scenery/scenic/scenic.h
+plant 1 railway/world/ui/ui_a.cpp '#include "railway/world/world.h"' railway/world/world.h
+plant 1 railway/world/screens/track_screen.cpp '#include "railway/world/screens/table_screen.h"' \
+    railway/world/screens/table_screen.h
 
-plant 0 engine/render/mk_a.cpp engine/core/mk_device.h
-plant 0 platform/gfx/gfx_a.cpp platform/system/plat_system.h
-plant 0 railway/world/ui/ui_a.cpp railway/world/ui/ui_gadget.h
-plant 0 railway/world/screens/track_screen.cpp railway/world/screens/track_screen.h
-plant 0 railway/world/screens/table_screen.cpp railway/world/screens/screen_table.h
-plant 0 railway/world/screens/control_screen.cpp railway/world/screens/train_screens.h
-plant 0 railway/world/screens/control_screen.cpp railway/world/screens/train_screens_internal.h
-plant 0 railway/world/screens/main_menu_screen.cpp railway/world/screens/front_screens_internal.h
+# Each form an include can take.
+plant 1 engine/render/mk_a.cpp '#include <railway/track/track_piece.h>' railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '#include "../../railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '#include"railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '  #  include <railway/track/track_piece.h> // the pieces' railway/track/track_piece.h
+plant 1 engine/render/mk_a.inl '#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/render/mk_a.hpp '#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 railway/trains/rakes_a.cpp '#include "../world/world.h"' railway/world/world.h
+plant 1 railway/world/screens/track_screen.cpp '#include "table_screen.h"' railway/world/screens/table_screen.h
+plant 1 railway/world/ui/ui_a.cpp '#include "../screens/track_screen.h"' railway/world/screens/track_screen.h
+plant 1 railway/world/ui/ui_a.cpp '#include "../world.h"' railway/world/world.h
+
+# Allowed includes, in the same forms.
+plant 0 engine/render/mk_a.cpp '#include "engine/core/mk_device.h"' engine/core/mk_device.h
+plant 0 engine/render/mk_a.cpp '#include "../core/mk_device.h"' engine/core/mk_device.h
+plant 0 engine/render/mk_a.cpp '#include <platform/gfx/gfx.h>' platform/gfx/gfx.h
+plant 0 engine/render/mk_a.cpp '#include <vector>'
+plant 0 platform/gfx/gfx_a.cpp '#include "platform/system/plat_system.h"' platform/system/plat_system.h
+plant 0 platform/gfx/gfx_a.cpp '#include <SDL2/SDL.h>'
+plant 0 animation/sk_a.cpp '#include "engine/core/mk_device.h"' engine/core/mk_device.h
+plant 0 animation/sk_a.cpp '#include "sk_core.h"' animation/sk_core.h
+plant 0 railway/track/track_a.cpp '#include "railway/trains/rakes.h"' railway/trains/rakes.h
+plant 0 railway/trains/rakes_a.cpp '#include "../track/track_piece.h"' railway/track/track_piece.h
+plant 0 railway/world/ui/ui_a.cpp '#include "railway/world/ui/ui_gadget.h"' railway/world/ui/ui_gadget.h
+plant 0 railway/world/ui/ui_a.cpp '#include "ui_gadget.h"' railway/world/ui/ui_gadget.h
+plant 0 railway/world/screens/track_screen.cpp '#include "railway/world/screens/track_screen.h"' \
+    railway/world/screens/track_screen.h
+plant 0 railway/world/screens/track_screen.cpp '#include "track_screen.h"' railway/world/screens/track_screen.h
+plant 0 railway/world/screens/track_screen.cpp '#include "../world.h"' railway/world/world.h
+plant 0 railway/world/screens/table_screen.cpp '#include "railway/world/screens/screen_table.h"' \
+    railway/world/screens/screen_table.h
+plant 0 railway/world/screens/control_screen.cpp '#include "train_screens.h"' railway/world/screens/train_screens.h
+plant 0 railway/world/screens/control_screen.cpp '#include "railway/world/screens/train_screens_internal.h"' \
+    railway/world/screens/train_screens_internal.h
+plant 0 railway/world/screens/main_menu_screen.cpp '#include "front_screens_internal.h"' \
+    railway/world/screens/front_screens_internal.h
+
+# A quoted include finds the including file's own folder first: a header of that name beside an engine file is
+# the engine's own, even where the include root holds one of the same path; an angled include never does.
+plant 0 engine/render/mk_a.cpp '#include "railway/mk_rail.h"' engine/render/railway/mk_rail.h railway/mk_rail.h
+plant 1 engine/render/mk_a.cpp '#include <railway/mk_rail.h>' engine/render/railway/mk_rail.h railway/mk_rail.h
 
 exit $((failures > 0))

@@ -29,7 +29,7 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/datagen/table_presets.h"
@@ -295,6 +295,7 @@ static int WriteDemoLayout(LayoutBufferSink &sink)
     for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = &cameras[i];
     gApp.currentCamera = 0;
     InstallUserCameras();
+    SetWorldUi(&LocalWorldUi());
     GetLayoutWorldHooks().currentRoom = DemoRoom;
     SetUpRoomCameras();
     AimDemoCameras(cameras);
@@ -302,7 +303,7 @@ static int WriteDemoLayout(LayoutBufferSink &sink)
     for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = nullptr;
     gApp.world = nullptr;
     ResetLayoutWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
     WorldSceneReset();
     return written != 0;
 }

@@ -24,7 +24,7 @@
 #include "railway/world/screens/train_screens_internal.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 using namespace train_screens;
 
@@ -567,14 +567,14 @@ void ControllerRefresh(uint32_t rake)
     UiGadget *loco = LocoGadget(rake);
     if (!r.hasLoco || !r.locoKind || !loco)
         return;
-    WorldUiSeam &seam = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
-        seam.cameraFollow(CurrentCamera(), rake, r.locoSlot);
+        ui.CameraFollow(CurrentCamera(), rake, r.locoSlot);
         ControlCoupleDone();
     } else if (gApp.watchPickRequest) {
         gApp.watchPickRequest = 0;
-        seam.cameraWatch(CurrentCamera(), rake, r.locoSlot);
+        ui.CameraWatch(CurrentCamera(), rake, r.locoSlot);
         ControlDecoupleDone();
     }
     UiWindow *w = Controller(rake);
@@ -639,8 +639,8 @@ void ControllerDialDrag(UiGadget *hovered)
     Pointer *pointer = gApp.pointer;
     if ((w && w->dragging) || !pointer)
         return;
-    WorldUiSeam &seam = GetWorldUiSeam();
-    if (!seam.buttonHeld(pointer, UI_BUTTON_LEFT) && !seam.buttonHeld(pointer, UI_BUTTON_RIGHT)) {
+    WorldUi &ui = GetWorldUi();
+    if (!ui.ButtonHeld(pointer, UI_BUTTON_LEFT) && !ui.ButtonHeld(pointer, UI_BUTTON_RIGHT)) {
         pointer->SteerByDrag(0);
         return;
     }
@@ -681,7 +681,7 @@ void ControlArrowsHandler(UiGadget *gadget)
 void ControlCameraBarHandler(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
-    WorldUiSeam &seam = GetWorldUiSeam();
+    WorldUi &ui = GetWorldUi();
     if (id >= 0 && id < (int32_t)kWorldUserCameras) {
         BarLook(BarGadget((int32_t)gApp.currentCamera), kLookRest);
         gApp.currentCamera = (uint32_t)id;
@@ -692,7 +692,7 @@ void ControlCameraBarHandler(UiGadget *gadget)
     case BAR_ATTACH:
     case BAR_FOLLOW:
     case BAR_FREE:
-        seam.cameraSetMode(CurrentCamera(), 0);
+        ui.CameraSetMode(CurrentCamera(), 0);
         gApp.followPickRequest = id == BAR_ATTACH;
         gApp.watchPickRequest = id == BAR_FOLLOW;
         for (int32_t mode : {BAR_ATTACH, BAR_FOLLOW, BAR_FREE})
@@ -742,7 +742,7 @@ void ControlScreenUpdate()
     ControlCoupleBlink();
 
     int32_t rake, vehicle;
-    if (!GetWorldUiSeam().rake(gApp.picker, rake, vehicle) || rake < 0 || rake >= (int32_t)kMaxRakes)
+    if (!GetWorldUi().Rake(gApp.picker, rake, vehicle) || rake < 0 || rake >= (int32_t)kMaxRakes)
         return;
     if (UiGadget *frame = Part((uint32_t)rake, PART_FRAME))
         frame->SetStateTint(0, kPickedTint);

@@ -3,6 +3,8 @@
  *  location_screen.cpp. */
 #include "railway/world/screens/front_screens_internal.h"
 
+#include "railway/scenery/world_scenery.h"
+#include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
 #include "railway/trains/rakes.h"
 #include "railway/world/hud.h"
@@ -11,8 +13,7 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ void Notice(const char *text) { ShowNotice(text, 60); }
 void AfterLoad()
 {
     ClearRakesIfTrackChanged();
-    GetWorldSceneryRecord().terrainRebuildWithTable();
+    GetWorldScenery().TerrainRebuildWithTable();
 }
 uint32_t CurrentRoom() { return gApp.world ? gApp.world->room : 0; }
 uint32_t RoomLoaded(uint32_t room)
@@ -229,7 +230,7 @@ uint32_t DecoupleAllowed()
 void NewLayout()
 {
     ResetLayout();
-    GetWorldUiSeam().cameraAimAtStart(gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
+    GetWorldUi().CameraAimAtStart(gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
 }
 
 } // namespace

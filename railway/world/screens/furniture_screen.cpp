@@ -23,7 +23,6 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
 
 FurnitureScreenState gFurnitureScreen;
 
@@ -478,7 +477,5 @@ void InstallFurnitureScreen()
     row.update = FurnitureScreenUpdate;
     row.draw = FurnitureScreenDraw;
     row.tooltips = FurnitureScreenTooltips;
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    scenery.furnitureOverhead = FurnitureOverhead;
     furniture_hooks.steerCamera = WorldSteerCamera;
 }

@@ -21,7 +21,7 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ void ChooseTool(uint8_t tool)
 /** Grows (step 1) or shrinks (step -1) the brush radius by one within [2, 100]. */
 void StepBrush(int32_t step)
 {
-    TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool);
+    TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool);
     float size = cursor ? cursor->size : gTerraform.size;
     if (step > 0 && size < kMaxRadius) size += 1.0f;
     if (step < 0 && size > kMinRadius) size -= 1.0f;

@@ -29,7 +29,7 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 
 namespace {
 
@@ -343,7 +343,7 @@ void DrawCentredLabel(const char *text, float x, float y, uint32_t colour)
 void ApplyTableToTerrain()
 {
     SetTableChanged();
-    GetWorldSceneryRecord().terrainRebuildWithTable();
+    GetWorldScenery().TerrainRebuildWithTable();
     if (gApp.tableCamera == nullptr)
         return;
     float x = 0.0f, y = 0.0f;
@@ -355,7 +355,7 @@ void ApplyTableToTerrain()
 void LeaveTableScreen()
 {
     ApplyTableToTerrain();
-    GetWorldSceneryRecord().terrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
+    GetWorldScenery().TerrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
     // A table reshaped here is shown whole in the 3-D view the user goes to.
     CameraFrame frame;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
@@ -382,8 +382,6 @@ void InstallTableScreen()
     row.draw = TableScreenDraw;
     row.tooltips = TableScreenTooltips;
     GetFrontScreenHooks().leaveTableScreen = Leave;
-    WorldSceneryRecord &scenery = GetWorldSceneryRecord();
-    scenery.leaveTableScreen = Leave;
     TrackDrawHooks &track = GetTrackDrawHooks();
     track.tableOutlineBounds = TableOutlineBounds;
     track.printTableOutlines = PrintTableOutlines;

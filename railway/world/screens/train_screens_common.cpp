@@ -15,8 +15,8 @@
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
+#include "railway/world/world_ui_local.h"
 
 namespace train_screens {
 
@@ -125,8 +125,8 @@ void SetPadLook(UiGadget *pad, int32_t look)
 
 bool PadHeld()
 {
-    WorldUiSeam &seam = GetWorldUiSeam();
-    return seam.buttonHeld(gApp.pointer, UI_BUTTON_LEFT) || seam.buttonHeld(gApp.pointer, UI_BUTTON_RIGHT);
+    WorldUi &ui = GetWorldUi();
+    return ui.ButtonHeld(gApp.pointer, UI_BUTTON_LEFT) || ui.ButtonHeld(gApp.pointer, UI_BUTTON_RIGHT);
 }
 
 } // namespace
@@ -245,6 +245,12 @@ uint32_t InfoOpen() { return GetFrontScreenHooks().infoWindowOpen(); }
 
 } // namespace
 
+void WorldUiLocal::TrainManagerEditRake(uint32_t rake) { ::TrainManagerEditRake(rake); }
+void WorldUiLocal::TrainManagerClearBuilder() { ::TrainManagerClearBuilder(); }
+void WorldUiLocal::ControlCoupleDone() { ::ControlCoupleDone(); }
+void WorldUiLocal::ControlDecoupleDone() { ::ControlDecoupleDone(); }
+void WorldUiLocal::ControlModeButtonsReset() { ::ControlModeButtonsReset(); }
+
 void InstallTrainScreens()
 {
     HudScreenHooks &hud = GetHudScreenHooks();
@@ -257,14 +263,6 @@ void InstallTrainScreens()
     screens[SCREEN_CONTROL].update = ControlScreenUpdate;
     screens[SCREEN_CONTROL].draw = ControlScreenDraw;
     screens[SCREEN_CONTROL].tooltips = ControlScreenTooltips;
-
-    WorldTrainsRecord &t = GetWorldTrainsRecord();
-    t.trainManagerEditRake = TrainManagerEditRake;
-    t.trainManagerClearBuilder = TrainManagerClearBuilder;
-    t.controlCoupleDone = ControlCoupleDone;
-    t.controlDecoupleDone = ControlDecoupleDone;
-    t.controlModeButtonsReset = ControlModeButtonsReset;
-    t.controllerRefresh = ControllerRefresh;
 
     TrainsHooks &hooks = GetTrainsHooks();
     hooks.controllerRefresh = ControllerRefresh;

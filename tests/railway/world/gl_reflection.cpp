@@ -11,10 +11,10 @@
 #include "platform/d3dx/d3dx_maths.h"
 #include "platform/d3dx/d3dx_shader_asm.h"
 #include "platform/gfx/gfx_shader_tokens.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
 #include "tests/platform/gfx_gl_fixture.h"
 
 namespace {
@@ -45,6 +45,12 @@ void DrawMarkers()
     DrawMarker(kBelow, 0xFF00FF00u);
 }
 
+/** Scenery whose draw is the two markers. */
+class MarkerScenery : public NoWorldScenery {
+public:
+    void RenderScenics() override { DrawMarkers(); }
+} gMarkerScenery;
+
 class ReflectionGL : public GfxGLTest {
 protected:
     void SetUp() override
@@ -52,9 +58,9 @@ protected:
         GfxGLTest::SetUp();
         g_pD3DDevice = dev_;
         MKSetShaderMode(0);
-        ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
-        GetWorldSceneryRecord().renderScenics = DrawMarkers;
+        SetWorldScenery(nullptr);
+        SetWorldTrains(nullptr);
+        SetWorldScenery(&gMarkerScenery);
     }
     void TearDown() override
     {
@@ -65,7 +71,7 @@ protected:
         dev_->SetVertexShader(GFX_FVF_XYZ);
         MKSetShaderMode(0);
         MKInvalidateTransformCache(1, 1, 1);
-        ResetWorldSceneryRecord();
+        SetWorldScenery(nullptr);
         g_pD3DDevice = nullptr;
         GfxGLTest::TearDown();
     }

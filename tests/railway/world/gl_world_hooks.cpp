@@ -7,7 +7,8 @@
  * does nothing (the track labels and the quality setting were such). The records are copied at their defaults,
  * the program is started as its entry starts it, and on its first frame with a World every member is compared
  * with its default. A listed member the program has since filled fails too: its reason no longer holds, and a
- * list that only grows stops saying what is left undone. */
+ * list that only grows stops saying what is left undone. The neighbours the World calls down into are objects
+ * rather than records: each must be the program's own, not the do-nothing one tests start from. */
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -21,10 +22,13 @@
 #include "railway/scenery/scenic/scenic_services.h"
 #include "railway/scenery/table/table_services.h"
 #include "railway/scenery/terrain/terrain_grid.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_services.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/track/world_track.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/furniture_screen.h"
@@ -35,10 +39,7 @@
 #include "railway/world/screens/track_screen.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "tests/railway/world/world_run_fixture.h"
 
 namespace {
@@ -68,10 +69,6 @@ std::vector<Record> Records()
         Walked("TableServices", GetTableServices(), ResetTableServices),
         Walked("ScenicServices", GetScenicServices(), ResetScenicServices),
         Walked("TerrainServices", GetTerrainServices(), ResetTerrainServices),
-        Walked("WorldTrackRecord", GetWorldTrackRecord(), ResetWorldTrackRecord),
-        Walked("WorldTrainsRecord", GetWorldTrainsRecord(), ResetWorldTrainsRecord),
-        Walked("WorldSceneryRecord", GetWorldSceneryRecord(), ResetWorldSceneryRecord),
-        Walked("WorldUiSeam", GetWorldUiSeam(), ResetWorldUiSeam),
         Walked("HudScreenHooks", GetHudScreenHooks(), ResetHudScreenHooks),
         Walked("FrontScreenHooks", GetFrontScreenHooks(), ResetFrontScreenHooks),
         Walked("TrackScreenHooks", GetTrackScreenHooks(), ResetTrackScreenHooks),
@@ -96,11 +93,6 @@ struct Kept {
 
 const Kept kKept[] = {
     // The HUD's panel tree is built but never drawn or clicked; the screens of the mode bar do its work.
-    KEPT(WorldUiSeam, hudMessagePanel, "the panel tree's message panel"),
-    KEPT(WorldUiSeam, setQuestion, "the panel tree's question panels"),
-    KEPT(WorldUiSeam, showTip, "the panel tree's tips"),
-    KEPT(WorldUiSeam, clearSaveField, "the panel tree's save panel"),
-    KEPT(WorldUiSeam, saveHook, "the panel tree's save panel"),
     KEPT(HudScreenHooks, setWorldMode, "the panel tree's tabs"),
     KEPT(HudScreenHooks, setModeSubState, "the panel tree's help tab"),
     KEPT(HudScreenHooks, resetLayout, "the panel tree's New button"),
@@ -120,6 +112,24 @@ bool IsKept(const char *record, size_t slot)
     return false;
 }
 
+/** A neighbour the World calls down into, and whether the running program put its own in place. */
+struct Neighbour {
+    const char *name;
+    bool (*isLocal)();
+    bool local;
+};
+
+std::vector<Neighbour> Neighbours()
+{
+    return {
+        {"WorldScenery", [] { return &GetWorldScenery() == &LocalWorldScenery(); }, false},
+        {"WorldTrack", [] { return &GetWorldTrack() == &LocalWorldTrack(); }, false},
+        {"WorldTrains", [] { return &GetWorldTrains() == &LocalWorldTrains(); }, false},
+        {"WorldUi", [] { return &GetWorldUi() == &LocalWorldUi(); }, false},
+    };
+}
+
+std::vector<Neighbour> gNeighbours;
 std::vector<Record> gRecords;
 std::vector<std::string> gUnfilled;
 std::vector<std::string> gStale; ///< listed as kept, yet filled
@@ -142,6 +152,8 @@ int Update(float factor)
                 if (unfilled != IsKept(r.name, k))
                     (unfilled ? gUnfilled : gStale).push_back(std::string(r.name) + " member " + std::to_string(k));
             }
+        for (Neighbour &n : gNeighbours)
+            n.local = n.isLocal();
         gWalked = true;
         return 0;
     }
@@ -151,6 +163,11 @@ int Update(float factor)
 TEST(WorldHooks, EveryMemberTheProgramNeedsIsFilledAtStartUp)
 {
     gRecords = Records();
+    gNeighbours = Neighbours();
+    SetWorldScenery(nullptr);
+    SetWorldTrack(nullptr);
+    SetWorldTrains(nullptr);
+    SetWorldUi(nullptr);
     for (Record &r : gRecords) {
         r.reset();
         for (size_t k = 0; k < r.size / sizeof(void *); k++)
@@ -170,6 +187,8 @@ TEST(WorldHooks, EveryMemberTheProgramNeedsIsFilledAtStartUp)
     ASSERT_TRUE(gWalked) << "the World was never made";
     for (const std::string &u : gUnfilled)
         ADD_FAILURE() << u << " keeps its do-nothing default in the running program";
+    for (const Neighbour &n : gNeighbours)
+        EXPECT_TRUE(n.local) << n.name << " is still the do-nothing one in the running program";
     for (const std::string &s : gStale)
         ADD_FAILURE() << s << " is listed as kept, but the running program fills it: take it off the list";
 }

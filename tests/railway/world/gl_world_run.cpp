@@ -33,9 +33,9 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/railway/world/world_run_fixture.h"
 
@@ -255,7 +255,7 @@ void TrainsAfterUpdate()
     // A train placed now faces the same way across this view.
     EXPECT_GT(MKDot3(GetTrainsHooks().cameraSideAxis(), camera->right), 0.999f);
     // The terraforming cursor round the diesel, where the input would have put it.
-    if (TerraformCursor *cursor = GetWorldSceneryRecord().toolCursor(gApp.terraformTool)) {
+    if (TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool)) {
         cursor->x = body.x;
         cursor->y = body.y;
         cursor->draw = 1;

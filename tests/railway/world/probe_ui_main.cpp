@@ -19,7 +19,7 @@
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 
 namespace {
 
@@ -198,21 +198,15 @@ int ProbeInit()
     gApp.fonts[2] = MKFontLoad("fonts\\gray000.fmp");
     probe_pointer = new Pointer;
     gApp.pointer = probe_pointer;
-    WorldUiSeam &s = GetWorldUiSeam();
-    s.pointerX = [](Pointer *p) { return p ? p->x : 0; };
-    s.pointerY = [](Pointer *p) { return p ? p->y : 0; };
-    s.moveX = [](Pointer *p) { return p ? p->GetMoveX() : 0; };
-    s.moveY = [](Pointer *p) { return p ? p->GetMoveY() : 0; };
-    s.buttonHeld = [](Pointer *p, uint32_t b) { return p ? p->IsButtonDown(b) : 0u; };
-    s.buttonPressed = [](Pointer *p, uint32_t b) { return p ? p->WasButtonPressed(b) : 0u; };
+    SetWorldUi(&LocalWorldUi()); // the program's pointer and HUD
+    WorldUi &s = GetWorldUi();
     HudScreenHooks &h = GetHudScreenHooks();
     h.build[HUD_SCREEN_MAIN_MENU] = BuildProbeScreen;
     h.screenModeUpdate = ProbeScreenUpdate;
     h.screenModeDraw = ProbeScreenDraw;
-    InstallHudSeam();
-    probe_hud = s.createHud();
+    probe_hud = s.CreateHud();
     gApp.hud = probe_hud;
-    s.hudBuild(probe_hud);
+    s.HudBuild(probe_hud);
     probe_start = PlatCounterNow();
     Event("ready");
     return probe_window != nullptr;
@@ -227,13 +221,13 @@ int ProbeUpdate(float)
 
 int ProbeRenderView(int)
 {
-    GetWorldUiSeam().hudDraw(probe_hud);
+    GetWorldUi().HudDraw(probe_hud);
     return 1;
 }
 
 int ProbeShutdown()
 {
-    GetWorldUiSeam().releaseHud(probe_hud);
+    GetWorldUi().ReleaseHud(probe_hud);
     gApp.hud = nullptr;
     gApp.pointer = nullptr;
     delete probe_pointer;

@@ -7,11 +7,11 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
+#include "railway/track/world_track.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace {
@@ -25,6 +25,27 @@ struct Told {
     float vehicleDistance = -1.0f;
 } gTold;
 
+/** Track that keeps what the settings told it. */
+class ToldTrack : public NoWorldTrack {
+public:
+    void ApplyQuality(uint32_t d, float dist, uint32_t) override
+    {
+        gTold.trackDetail = d;
+        gTold.trackDistance = dist;
+    }
+} gToldTrack;
+
+/** Trains that keep what the settings told them. */
+class ToldTrains : public NoWorldTrains {
+public:
+    void ApplySettings(uint32_t steam, uint32_t small, float dist) override
+    {
+        gTold.steam = steam;
+        gTold.smallControllers = small;
+        gTold.vehicleDistance = dist;
+    }
+} gToldTrains;
+
 class ReadSettingsTest : public SettingsStoreTest {
 protected:
     void SetUp() override
@@ -34,20 +55,13 @@ protected:
         gTold = Told();
         MKSetCommandLine("");
         MKDisplay = MKDisplaySettings{32, 0, 0};
-        GetWorldTrackRecord().applyQuality = [](uint32_t d, float dist) {
-            gTold.trackDetail = d;
-            gTold.trackDistance = dist;
-        };
-        GetWorldTrainsRecord().applySettings = [](uint32_t steam, uint32_t small, float dist) {
-            gTold.steam = steam;
-            gTold.smallControllers = small;
-            gTold.vehicleDistance = dist;
-        };
+        SetWorldTrack(&gToldTrack);
+        SetWorldTrains(&gToldTrains);
     }
     void TearDown() override
     {
-        ResetWorldTrackRecord();
-        ResetWorldTrainsRecord();
+        SetWorldTrack(nullptr);
+        SetWorldTrains(nullptr);
         MKSetCommandLine("");
         SetLayoutFolder("");
         SettingsStoreTest::TearDown();

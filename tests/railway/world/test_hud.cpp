@@ -3,12 +3,12 @@
 #include "railway/world/hud.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "tests/railway/world/ui_fixture.h"
 
 namespace {
 
-/** A scripted pointer behind the World's seam. */
+/** A scripted pointer behind the World's user interface. */
 struct ScriptedPointer {
     int64_t x = 0, y = 0;
     uint32_t held = 0, pressed = 0; ///< left button
@@ -17,6 +17,19 @@ ScriptedPointer g_pointer;
 std::vector<std::string> g_calls;
 UiWindow *g_windows[2];
 
+/** The program's HUD with the scripted pointer behind it; the pointer never moves. */
+class HudTestUi : public WorldUiLocal {
+public:
+    int64_t PointerX(::Pointer *) override { return g_pointer.x; }
+    int64_t PointerY(::Pointer *) override { return g_pointer.y; }
+    int64_t MoveX(::Pointer *) override { return 0; }
+    int64_t MoveY(::Pointer *) override { return 0; }
+    uint32_t PointerMoved(::Pointer *) override { return 0; }
+    uint32_t DoubleClicked(::Pointer *) override { return 0; }
+    uint32_t ButtonHeld(::Pointer *, uint32_t b) override { return b == UI_BUTTON_LEFT ? g_pointer.held : 0u; }
+    uint32_t ButtonPressed(::Pointer *, uint32_t b) override { return b == UI_BUTTON_LEFT ? g_pointer.pressed : 0u; }
+} g_ui;
+
 class HudTest : public UiTest {
 protected:
     void SetUp() override
@@ -24,14 +37,8 @@ protected:
         UiTest::SetUp();
         g_pointer = ScriptedPointer();
         g_calls.clear();
-        ResetWorldUiSeam();
         ResetHudScreenHooks();
-        InstallHudSeam();
-        WorldUiSeam &s = GetWorldUiSeam();
-        s.pointerX = [](::Pointer *) { return g_pointer.x; };
-        s.pointerY = [](::Pointer *) { return g_pointer.y; };
-        s.buttonHeld = [](::Pointer *, uint32_t b) { return b == UI_BUTTON_LEFT ? g_pointer.held : 0u; };
-        s.buttonPressed = [](::Pointer *, uint32_t b) { return b == UI_BUTTON_LEFT ? g_pointer.pressed : 0u; };
+        SetWorldUi(&g_ui);
         HudScreenHooks &h = GetHudScreenHooks();
         h.screenModeUpdate = [] {
             g_calls.push_back("update");
@@ -46,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        ResetWorldUiSeam();
+        SetWorldUi(nullptr);
         ResetHudScreenHooks();
         UiTest::TearDown();
     }
@@ -86,7 +93,7 @@ TEST_F(HudTest, HelpOpenRunsNoScreen)
     GetHudScreenHooks().helpIsOpen = [] { return 1u; };
     HudDraw(&hud);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"help update", "help draw"}));
-    EXPECT_EQ(GetWorldUiSeam().helpIsOpen(), 1u);
+    EXPECT_EQ(GetWorldUi().HelpIsOpen(), 1u);
 }
 
 TEST_F(HudTest, HoverHoldsThePointerUntilTheNextDraw)
@@ -98,13 +105,13 @@ TEST_F(HudTest, HoverHoldsThePointerUntilTheNextDraw)
     b->SetSize(60, 30, false);
     b->SetHitRect(0, 0, 60, 30);
     Hud hud;
-    WorldUiSeam &s = GetWorldUiSeam();
+    WorldUi &s = GetWorldUi();
     g_pointer = {100, 100, 0, 0};
     HudDraw(&hud);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 1u); // the World's next update skips its 3-D input
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 1u); // the World's next update skips its 3-D input
     g_pointer = {400, 400, 0, 0};
     HudDraw(&hud);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
 }
 
 /** A button of the window at a centre, 60 x 30 virtual units, hit everywhere on it. */
@@ -136,12 +143,12 @@ TEST_F(HudTest, APadKeepsItsPressWhereverThePointerGoes)
     UiButton *crossed = PressTestButton(&w, 2, 300, 400);
     crossed->SetFireOnPress(true);
     Hud hud;
-    WorldUiSeam &s = GetWorldUiSeam();
+    WorldUi &s = GetWorldUi();
     PressFrame(hud, 100, 400, 1);
     for (int64_t x : {200, 300, 500, 600}) {
         PressFrame(hud, x, 100, 1);
         EXPECT_EQ(w.GetHoveredGadget(), pad) << x; // the pad goes on steering
-        EXPECT_EQ(s.hudHoldsPointer(&hud), 1u) << x; // and no brush acts
+        EXPECT_EQ(s.HudHoldsPointer(&hud), 1u) << x; // and no brush acts
     }
     PressFrame(hud, 300, 400, 1); // over another button that fires while held
     EXPECT_EQ(w.GetHoveredGadget(), pad);
@@ -150,7 +157,7 @@ TEST_F(HudTest, APadKeepsItsPressWhereverThePointerGoes)
         EXPECT_EQ(f.first, 1);
     PressFrame(hud, 300, 100, 0); // released away from every control
     EXPECT_EQ(w.GetHoveredGadget(), nullptr);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
 }
 
 TEST_F(HudTest, APressKeepsToWhereItBegan)
@@ -162,14 +169,14 @@ TEST_F(HudTest, APressKeepsToWhereItBegan)
     UiButton *repeat = PressTestButton(&w, 2, 300, 100);
     repeat->SetFireOnPress(true);
     Hud hud;
-    WorldUiSeam &s = GetWorldUiSeam();
+    WorldUi &s = GetWorldUi();
     // A press on a plain button, dragged off it: the button lets go of the pointer, the HUD keeps the press.
     PressFrame(hud, 100, 100, 1);
     PressFrame(hud, 100, 300, 1);
     EXPECT_EQ(w.GetHoveredGadget(), nullptr);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 1u);
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 1u);
     PressFrame(hud, 100, 300, 0);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
     // A press that began in the world, dragged over the controls: no control takes it, the World keeps it.
     fired.clear();
     PressFrame(hud, 300, 300, 1);
@@ -178,9 +185,9 @@ TEST_F(HudTest, APressKeepsToWhereItBegan)
     EXPECT_TRUE(fired.empty());
     EXPECT_EQ(repeat->GetState(), (uint32_t)UI_STATE_NORMAL);
     EXPECT_EQ(plain->GetState(), (uint32_t)UI_STATE_NORMAL);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 0u);
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
     PressFrame(hud, 100, 100, 0);
-    EXPECT_EQ(s.hudHoldsPointer(&hud), 1u); // at rest over a control, the HUD has the pointer again
+    EXPECT_EQ(s.HudHoldsPointer(&hud), 1u); // at rest over a control, the HUD has the pointer again
 }
 
 TEST_F(HudTest, BuiltPanelsAndTheFiftyFirstChild)

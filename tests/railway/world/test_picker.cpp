@@ -8,15 +8,15 @@
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_model.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldScenery(nullptr);
+        SetWorldTrains(nullptr);
         gTrackLayout.pieceCount = 0;
         gTrackLayout.openEndCount = 0;
         memset(static_cast<void *>(&picker), 0, sizeof(picker)); // no member left to what was there before
@@ -51,8 +51,8 @@ protected:
     void TearDown() override
     {
         gTrackLayout.openEndCount = 0;
-        ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldScenery(nullptr);
+        SetWorldTrains(nullptr);
     }
 
     Picker picker;
@@ -114,16 +114,24 @@ TEST_F(PickerTest, MaskZeroComputesOnlyTheFloor)
 {
     static int calls;
     calls = 0;
-    GetWorldSceneryRecord().terrainRayPick = [](const Vector4 &, const Vector4 &, Vector4 &out) {
-        calls++;
-        out = Vector4(1, 2, 3);
-        return 1;
-    };
-    GetWorldTrainsRecord().pickTrains = [](const Vector4 &, const Vector4 &, int32_t &r, int32_t &v) {
-        calls++;
-        r = 1;
-        v = 2;
-    };
+    struct CountedScenery : NoWorldScenery {
+        bool TerrainRayPick(const Vector4 &, const Vector4 &, Vector4 &out) override
+        {
+            calls++;
+            out = Vector4(1, 2, 3);
+            return true;
+        }
+    } scenery;
+    SetWorldScenery(&scenery);
+    struct CountedTrains : NoWorldTrains {
+        void PickTrains(const Vector4 &, const Vector4 &, ModelRayCast, int32_t &r, int32_t &v) override
+        {
+            calls++;
+            r = 1;
+            v = 2;
+        }
+    } trains;
+    SetWorldTrains(&trains);
     gTrackLayout.openEndCount = 1;
     gTrackLayout.openEnds[0].position = Vector4(10, 0, 0);
     picker.trackPiece = picker.openEnd = picker.rake = picker.vehicle = 5;
@@ -285,7 +293,7 @@ TEST(RayCastModel, TrackHookPlacesTheModelAsItIsDrawn)
     EXPECT_EQ(hooks.hoveredPiece(), -1);
     WorldSceneReset();
     ResetTrackWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
     MKModelTableShutdown();
 }
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "engine/render/mk_camera.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/trains/rakes.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_trains_record.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -25,22 +25,33 @@ bool IsFinite(const Vector4 &v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+/** Flat ground at gGround. */
+class GroundAtGGround : public NoWorldScenery {
+public:
+    float TerrainHeightAt(float, float) override { return gGround; }
+} gGroundScenery;
+
+/** A vehicle body standing at gBody, square to the axes. */
+class BodyAtGBody : public NoWorldTrains {
+public:
+    uint32_t VehicleBodyFrame(uint32_t, uint32_t, Vector4 &position, Vector4 rows[3]) override
+    {
+        position = gBody;
+        rows[0] = Vector4(1, 0, 0);
+        rows[1] = Vector4(0, 1, 0);
+        rows[2] = Vector4(0, 0, 1);
+        return 1u;
+    }
+} gBodyTrains;
+
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         gGround = 0.0f;
         gBody = Vector4(50, 60, -10);
-        ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
-        GetWorldSceneryRecord().terrainHeightAt = [](float, float) { return gGround; };
-        GetWorldTrainsRecord().vehicleBodyFrame = [](uint32_t, uint32_t, Vector4 &position, Vector4 rows[3]) {
-            position = gBody;
-            rows[0] = Vector4(1, 0, 0);
-            rows[1] = Vector4(0, 1, 0);
-            rows[2] = Vector4(0, 0, 1);
-            return 1u;
-        };
+        SetWorldScenery(&gGroundScenery);
+        SetWorldTrains(&gBodyTrains);
         ResetTrackTables(Vector4(0, 0, -20)); // no track laid yet; an open end 20 up
         memset(&world, 0, sizeof(world));
         world.room = kWorldRoomNone;
@@ -59,8 +70,8 @@ protected:
         GetWorldSceneData().floors[kWorldRoomLoft].count = 0;
         SetCameraControlScreen(0);
         FreshLayout();
-        ResetWorldSceneryRecord();
-        ResetWorldTrainsRecord();
+        SetWorldScenery(nullptr);
+        SetWorldTrains(nullptr);
     }
 
     /** A free camera looking along +x, level. */
@@ -176,6 +187,7 @@ TEST_F(CameraTest, SettingUpARoomBringsEachCameraOntoItsFloor)
 {
     ChooseSquareRoom();
     InstallUserCameras();
+    SetWorldUi(&LocalWorldUi());
     UserCamera *saved[kWorldUserCameras];
     memcpy(saved, gApp.cameras, sizeof(saved));
     memset(gApp.cameras, 0, sizeof(gApp.cameras));
@@ -191,7 +203,7 @@ TEST_F(CameraTest, SettingUpARoomBringsEachCameraOntoItsFloor)
     EXPECT_EQ(outside.forward.x, 1.0f) << "the view keeps its direction";
     memcpy(gApp.cameras, saved, sizeof(saved));
     ResetLayoutWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
 }
 
 TEST_F(CameraTest, ClimbingStartsFromTheEye)
@@ -503,7 +515,7 @@ TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
              c.Apply();
          }},
         {"aimed from outside", [](UserCamera &c) { AimUserCamera(c, Vector4(-5000, 0, -800), Vector4(0, 0, 0)); }},
-        {"the start camera", [](UserCamera &c) { GetWorldUiSeam().cameraAimAtStart(&c); }},
+        {"the start camera", [](UserCamera &c) { LocalWorldUi().CameraAimAtStart(&c); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -514,7 +526,6 @@ TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
         EXPECT_EQ(OutOfRoom(g_mkCamera.eye), "") << "the engine camera";
     }
     ResetLayoutWorldHooks();
-    ResetWorldUiSeam();
 }
 
 TEST_F(CameraTest, WithoutARoomTheEyeStaysInABoxRoundTheTable)
@@ -672,12 +683,13 @@ namespace {
 TEST(UserCameraLayout, ZeroedRecordsKeepTheLiveCameraAndGoodOnesApply)
 {
     InstallUserCameras();
-    WorldUiSeam &ui = GetWorldUiSeam();
+    SetWorldUi(&LocalWorldUi());
+    WorldUi &ui = GetWorldUi();
     UserCamera *saved[kWorldUserCameras];
     memcpy(saved, gApp.cameras, sizeof(saved));
     memset(gApp.cameras, 0, sizeof(gApp.cameras));
-    gApp.cameras[0] = ui.createCamera();
-    gApp.cameras[1] = ui.createCamera();
+    gApp.cameras[0] = ui.CreateCamera();
+    gApp.cameras[1] = ui.CreateCamera();
     ASSERT_TRUE(gApp.cameras[0] && gApp.cameras[1]);
     gApp.cameras[0]->eye = {1, 2, 3, 0};
     LayoutCameras in = {};
@@ -691,11 +703,11 @@ TEST(UserCameraLayout, ZeroedRecordsKeepTheLiveCameraAndGoodOnesApply)
     EXPECT_FLOAT_EQ(gApp.cameras[0]->eye.z, 3.0f);
     EXPECT_FLOAT_EQ(gApp.cameras[1]->eye.y, 6.0f);
     EXPECT_FLOAT_EQ(gApp.cameras[1]->up.z, -1.0f);
-    ui.releaseCamera(gApp.cameras[0]);
-    ui.releaseCamera(gApp.cameras[1]);
+    ui.ReleaseCamera(gApp.cameras[0]);
+    ui.ReleaseCamera(gApp.cameras[1]);
     memcpy(gApp.cameras, saved, sizeof(saved));
     ResetLayoutWorldHooks();
-    ResetWorldUiSeam();
+    SetWorldUi(nullptr);
 }
 
 } // namespace

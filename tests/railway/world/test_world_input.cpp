@@ -612,11 +612,11 @@ TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
     s.piece = 0;
     // Every refusal says why.
     const struct {
-        uint32_t result;
+        AddTrainResult result;
         const char *said;
-    } kRefusals[] = {{1, "Cannot add train: rake limit exceeded"},
-                     {2, "Cannot add train: no vehicles chosen"},
-                     {3, "Cannot add train: no room on track"}};
+    } kRefusals[] = {{ADD_TRAIN_NO_SLOT, "Cannot add train: rake limit exceeded"},
+                     {ADD_TRAIN_EMPTY, "Cannot add train: no vehicles chosen"},
+                     {ADD_TRAIN_NO_ROOM, "Cannot add train: no room on track"}};
     for (const auto &r : kRefusals) {
         gApp.error = {};
         s.addTrainResult = r.result;
@@ -625,7 +625,7 @@ TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
         EXPECT_STREQ(gApp.error.text, r.said) << "result " << r.result;
         EXPECT_GT(gApp.error.framesLeft, 0u) << "result " << r.result;
     }
-    s.addTrainResult = 0;
+    s.addTrainResult = ADD_TRAIN_PLACED;
     s.pressed[0] = 1;
     Calls().clear();
     Frame();
@@ -653,11 +653,11 @@ TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
     Script &s = Scripted();
     s.decoupleRake = 2;
     s.decoupleVehicle = 4;
-    s.decoupleResult = 1;
+    s.decoupleResult = DECOUPLE_WRONG_DIRECTION;
     s.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot decouple here: train moving in wrong direction\n");
-    s.decoupleResult = 2;
+    s.decoupleResult = DECOUPLE_NO_SLOT;
     s.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot decouple: rake limit would be exceeded\n");
@@ -684,10 +684,10 @@ TEST_F(WorldInputTest, APressOnACouplingOnlyDecouples)
     Script &s = Scripted();
     gApp.trainManagerSubState = 4;
     s.piece = 0;
-    s.addTrainResult = 2;
+    s.addTrainResult = ADD_TRAIN_EMPTY;
     s.decoupleRake = 2;
     s.decoupleVehicle = 1;
-    s.decoupleResult = 0;
+    s.decoupleResult = DECOUPLE_DONE;
     s.pressed[0] = 1;
     gApp.error = {};
     Calls().clear();
@@ -831,11 +831,7 @@ TEST_F(WorldInputTest, EdgeScrollMovesTheCameraOnlyWhenOnAndAllowed)
 
 TEST_F(WorldInputTest, ZoomGoesTheSameWayInThePlanViewAndThe3DView)
 {
-    static Vector4 move, turn;
-    GetWorldUiSeam().cameraUpdate = [](UserCamera *, const Vector4 &m, const Vector4 &t) {
-        move = m;
-        turn = t;
-    };
+    const Vector4 &move = Scripted().cameraMove, &turn = Scripted().cameraTurn;
     // The ZOOM pads of every screen ask for a negative zoom speed when dragged up.
     world->viewWord = WORLD_TRACK_LAYING;
     SetScrollSpeeds(world, 0, 0, 0, 0, -10);

@@ -1,4 +1,4 @@
-/** @file test_world_terrain_tools.cpp The World's terraforming cursor and tunnel set through its scenery record. */
+/** @file test_world_terrain_tools.cpp The World's terraforming cursor and tunnel set through the program's scenery. */
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +8,7 @@
 #include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/scenery/terrain/terrain_tool.h"
 #include "railway/scenery/terrain/tunnels.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_terrain_tools.h"
+#include "railway/scenery/world_scenery.h"
 
 namespace {
 
@@ -17,16 +16,13 @@ class WorldTerrainToolsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetWorldSceneryRecord();
         ResetTerrainServices();
-        InstallWorldTerrainTools();
         device_ = new GfxRecordingDevice(640, 480);
         g_pD3DDevice = device_;
         MKClearRenderStateLevel(0);
     }
     void TearDown() override
     {
-        ResetWorldSceneryRecord();
         ResetTerrainServices();
         g_pD3DDevice = nullptr;
         device_->Release();
@@ -36,10 +32,10 @@ protected:
 
 TEST_F(WorldTerrainToolsTest, TheWorldsCursorDrivesTheRings)
 {
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    TerraformTool *tool = s.createTerraformTool();
+    WorldScenery &s = LocalWorldScenery();
+    TerraformTool *tool = s.CreateTerraformTool();
     ASSERT_NE(tool, nullptr);
-    TerraformCursor *cursor = s.toolCursor(tool);
+    TerraformCursor *cursor = s.ToolCursor(tool);
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->x, 0.0f);
     EXPECT_EQ(cursor->size, 40.0f);
@@ -48,28 +44,28 @@ TEST_F(WorldTerrainToolsTest, TheWorldsCursorDrivesTheRings)
     cursor->x = 12.0f;
     cursor->y = -8.0f;
     cursor->size = 10.0f;
-    s.toolDraw(tool);
+    s.ToolDraw(tool);
     EXPECT_NEAR(tool->ring1[0].x, 12.0f, 1e-4f);
     EXPECT_NEAR(tool->ring1[0].y, 2.0f, 1e-4f);
     EXPECT_EQ(device_->Count("DrawPrimitiveUP"), 3);
 
     cursor->draw = 0;
-    s.toolDraw(tool);
+    s.ToolDraw(tool);
     EXPECT_EQ(device_->Count("DrawPrimitiveUP"), 3);
-    s.releaseTerraformTool(tool);
+    s.ReleaseTerraformTool(tool);
 }
 
 TEST_F(WorldTerrainToolsTest, TheTunnelSetServesTheTerrainWhileItLives)
 {
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
+    WorldScenery &s = LocalWorldScenery();
     EXPECT_EQ(GetTerrainServices().tunnelListCount(), -1);
-    TunnelSet *tunnels = s.createTunnelSet();
+    TunnelSet *tunnels = s.CreateTunnelSet();
     ASSERT_NE(tunnels, nullptr);
     EXPECT_EQ(CurrentTunnelSet(), tunnels);
     EXPECT_EQ(GetTerrainServices().tunnelListCount(), 0);
-    s.tunnelDrawPieces(tunnels);
-    s.tunnelDrawSorted(tunnels);
-    s.releaseTunnelSet(tunnels);
+    s.TunnelDrawPieces(tunnels);
+    s.TunnelDrawSorted(tunnels);
+    s.ReleaseTunnelSet(tunnels);
     EXPECT_EQ(CurrentTunnelSet(), nullptr);
     EXPECT_EQ(GetTerrainServices().tunnelListCount(), -1);
 }

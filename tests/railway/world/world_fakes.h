@@ -1,17 +1,17 @@
-/** @file world_fakes.h Recording fakes in the World's records, and a scripted pointer and picker. */
+/** @file world_fakes.h Recording fakes as the World's neighbours, and a scripted pointer and picker. */
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/track/world_track.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_scenery_record.h"
-#include "railway/world/world_track_record.h"
-#include "railway/world/world_trains_record.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui.h"
 
 /** The calls the fakes saw, in order. */
 inline std::vector<std::string> &Calls()
@@ -38,8 +38,10 @@ struct Script {
     int32_t decoupleRake = -1, decoupleVehicle = -1;
     uint32_t hudHolds = 0;
     uint32_t panels[32] = {};
-    uint32_t decoupleResult = 0;
-    uint32_t addTrainResult = 0;
+    DecoupleResult decoupleResult = DECOUPLE_DONE;
+    AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
+    Vector4 cameraMove{0, 0, 0, 0}; ///< what the last camera update was given
+    Vector4 cameraTurn{0, 0, 0, 0};
 };
 
 inline Script &Scripted()
@@ -62,124 +64,217 @@ inline TerraformCursor &FakeCursor()
     return cursor;
 }
 
-/** Fills every record with fakes that note their calls and answer from the script. */
+/** Trains that note the World's calls and answer from the script. */
+class FakeTrains : public NoWorldTrains {
+public:
+    uint32_t LoadStockCatalogue(uint32_t m) override
+    {
+        Note("LoadStockCatalogue " + std::to_string(m));
+        return 0;
+    }
+    void ClearAllRakes() override { Note("ClearAllRakes"); }
+    void ReleaseTrainSounds() override { Note("ReleaseTrainSounds"); }
+    void StopAllTrainSounds() override { Note("StopAllTrainSounds"); }
+    void UpdateRakes() override { Note("UpdateRakes"); }
+    void DrawAllRakes() override { Note("DrawAllRakes"); }
+    void DrawRakesWithoutSounds() override { Note("DrawRakesWithoutSounds"); }
+    DecoupleResult DecoupleRakeAt(uint32_t r, uint32_t v) override
+    {
+        Note("DecoupleRakeAt " + std::to_string(r) + " " + std::to_string(v));
+        return Scripted().decoupleResult;
+    }
+    uint32_t RemoveRake(uint32_t r) override
+    {
+        Note("RemoveRake " + std::to_string(r));
+        return 1;
+    }
+    void FreeRakeStock(uint32_t r) override { Note("FreeRakeStock " + std::to_string(r)); }
+    AddTrainResult AddTrainAt(uint32_t p) override
+    {
+        Note("AddTrainAt " + std::to_string(p));
+        return Scripted().addTrainResult;
+    }
+};
+
+inline FakeTrains &TheFakeTrains()
+{
+    static FakeTrains trains;
+    return trains;
+}
+
+/** Track that notes the World's calls. */
+class FakeTrack : public NoWorldTrack {
+public:
+    void LoadTrackAssets() override { Note("LoadTrackAssets"); }
+    void ReleaseTrackMeshes() override { Note("ReleaseTrackMeshes"); }
+    void ReleaseAllFlexBuffers() override { Note("ReleaseAllFlexBuffers"); }
+    void DrawTrackLayout(uint32_t h, uint32_t s, uint8_t v) override
+    {
+        Note("DrawTrackLayout " + std::to_string(h) + " " + std::to_string(s) + " " + std::to_string(v));
+    }
+};
+
+inline FakeTrack &TheFakeTrack()
+{
+    static FakeTrack track;
+    return track;
+}
+
+/** Scenery that notes the World's calls; its tunnel set and tool are stand-ins with the fake cursor. */
+class FakeScenery : public NoWorldScenery {
+public:
+    void InitScenics() override { Note("InitScenics"); }
+    void TerrainInit(int32_t c, int32_t r, float size) override
+    {
+        Note("TerrainInit " + std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(size));
+    }
+    TunnelSet *CreateTunnelSet() override
+    {
+        Note("TunnelSet");
+        return FakeTunnels();
+    }
+    void ReleaseTunnelSet(TunnelSet *) override { Note("~TunnelSet"); }
+    TerraformTool *CreateTerraformTool() override
+    {
+        Note("TerraformTool");
+        return FakeTool();
+    }
+    void ReleaseTerraformTool(TerraformTool *) override { Note("~TerraformTool"); }
+    TerraformCursor *ToolCursor(TerraformTool *tool) override { return tool ? &FakeCursor() : nullptr; }
+    void TerrainReleaseBuffers() override { Note("TerrainReleaseBuffers"); }
+    void ReleaseTableBuffers() override { Note("ReleaseTableBuffers"); }
+    void TerrainCreateBuffers() override { Note("TerrainCreateBuffers"); }
+    void CreateTableBuffers() override { Note("CreateTableBuffers"); }
+    void TerrainRebuildWithTable() override { Note("TerrainRebuildWithTable"); }
+    void TerrainRebuild() override { Note("TerrainRebuild"); }
+    void TerrainReset() override { Note("TerrainReset"); }
+    void ClearScenicInstances() override { Note("ClearScenicInstances"); }
+    void TerrainHeightBrush(float x, float y, float size, int32_t d) override
+    {
+        Note("TerrainHeightBrush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
+             std::to_string((int)size) + " " + std::to_string(d));
+    }
+    void TerrainPaintBrush(float, float, float, uint8_t m) override { Note("TerrainPaintBrush " + std::to_string(m)); }
+};
+
+inline FakeScenery &TheFakeScenery()
+{
+    static FakeScenery scenery;
+    return scenery;
+}
+
+/** A user interface that notes the World's calls and answers from the script; its objects are stand-ins. */
+class FakeUi : public NoWorldUi {
+public:
+    Pointer *CreatePointer() override
+    {
+        Note("Pointer");
+        return FakePointer();
+    }
+    void ReleasePointer(Pointer *) override { Note("~Pointer"); }
+    void PointerSetVisible(Pointer *, uint32_t v) override { Note("Pointer::SetVisible " + std::to_string(v)); }
+    uint32_t ButtonHeld(Pointer *, uint32_t b) override { return Scripted().held[b & 1]; }
+    uint32_t ButtonPressed(Pointer *, uint32_t b) override { return Scripted().pressed[b & 1]; }
+    uint32_t DoubleClicked(Pointer *) override { return Scripted().doubleClick; }
+    int64_t PointerX(Pointer *) override { return Scripted().x; }
+    int64_t PointerY(Pointer *) override { return Scripted().y; }
+    int64_t MoveX(Pointer *) override { return Scripted().moveX; }
+    int64_t MoveY(Pointer *) override { return Scripted().moveY; }
+    uint32_t PointerMoved(Pointer *) override { return (uint32_t)(Scripted().moveX || Scripted().moveY); }
+    Picker *CreatePicker() override
+    {
+        Note("Picker");
+        return FakePicker();
+    }
+    void ReleasePicker(Picker *) override { Note("~Picker"); }
+    uint32_t TerrainPoint(Picker *, Vector4 &out) override
+    {
+        out = Scripted().ground;
+        return Scripted().onGround;
+    }
+    int32_t TrackPiece(Picker *) override { return Scripted().piece; }
+    int32_t OpenEnd(Picker *) override { return Scripted().openEnd; }
+    int32_t Scenic(Picker *) override { return Scripted().scenic; }
+    uint32_t Rake(Picker *, int32_t &r, int32_t &v) override
+    {
+        r = Scripted().rake;
+        v = Scripted().vehicle;
+        return (uint32_t)(r >= 0);
+    }
+    uint32_t Decouple(Picker *, int32_t &r, int32_t &v) override
+    {
+        r = Scripted().decoupleRake;
+        v = Scripted().decoupleVehicle;
+        return (uint32_t)(r >= 0);
+    }
+    Hud *CreateHud() override
+    {
+        Note("Hud");
+        return FakeHud();
+    }
+    void ReleaseHud(Hud *) override { Note("~Hud"); }
+    void HudBuild(Hud *) override { Note("HudBuild"); }
+    uint32_t HudHoldsPointer(Hud *) override { return Scripted().hudHolds; }
+    void SetPanelVisible(Hud *, uint32_t p, uint32_t v) override { Scripted().panels[p & 31] = v; }
+    uint32_t PanelVisible(Hud *, uint32_t p) override { return Scripted().panels[p & 31]; }
+    UserCamera *CreateCamera() override
+    {
+        Note("UserCamera");
+        return FakeCamera();
+    }
+    void ReleaseCamera(UserCamera *) override { Note("~UserCamera"); }
+    void CameraSetMode(UserCamera *, uint32_t m) override { Note("UserCamera::SetMode " + std::to_string(m)); }
+    void CameraUpdate(UserCamera *, const Vector4 &move, const Vector4 &turn) override
+    {
+        Note("UserCamera::Update");
+        Scripted().cameraMove = move;
+        Scripted().cameraTurn = turn;
+    }
+    void CameraFollow(UserCamera *, uint32_t r, uint32_t v) override
+    {
+        Note("UserCamera::SetFollowMode " + std::to_string(r) + " " + std::to_string(v));
+    }
+    void CameraWatch(UserCamera *, uint32_t r, uint32_t v) override
+    {
+        Note("UserCamera::SetMode3 " + std::to_string(r) + " " + std::to_string(v));
+    }
+    void TrainManagerEditRake(uint32_t r) override { Note("TrainManagerEditRake " + std::to_string(r)); }
+    void TrainManagerClearBuilder() override { Note("TrainManagerClearBuilder"); }
+    void ControlCoupleDone() override { Note("ControlCoupleDone"); }
+    void ControlDecoupleDone() override { Note("ControlDecoupleDone"); }
+    void CreateReflectionTargets() override { Note("CreateReflectionTargets"); }
+    void ReleaseReflectionTargets() override { Note("ReleaseReflectionTargets"); }
+};
+
+inline FakeUi &TheFakeUi()
+{
+    static FakeUi ui;
+    return ui;
+}
+
+/** Puts fakes that note their calls and answer from the script in place of every neighbour of the World. */
 inline void InstallFakes()
 {
     Calls().clear();
     Scripted() = Script();
     FakeCursor() = TerraformCursor{0.0f, 0.0f, 40.0f, 0};
 
-    WorldTrackRecord &k = GetWorldTrackRecord();
-    k.loadTrackAssets = [] { Note("LoadTrackAssets"); };
-    k.releaseTrackMeshes = [] { Note("ReleaseTrackMeshes"); return 1; };
-    k.releaseAllFlexBuffers = [] { Note("ReleaseAllFlexBuffers"); };
-    k.drawTrackLayout = [](uint32_t h, uint32_t s, uint8_t v) {
-        Note("DrawTrackLayout " + std::to_string(h) + " " + std::to_string(s) + " " + std::to_string(v));
-    };
+    SetWorldTrack(&TheFakeTrack());
 
-    WorldTrainsRecord &t = GetWorldTrainsRecord();
-    t.loadStockCatalogue = [](uint32_t m) { Note("LoadStockCatalogue " + std::to_string(m)); return 0u; };
-    t.clearAllRakes = [] { Note("ClearAllRakes"); };
-    t.releaseTrainSounds = [] { Note("ReleaseTrainSounds"); };
-    t.stopAllTrainSounds = [] { Note("StopAllTrainSounds"); };
-    t.updateRakes = [] { Note("UpdateRakes"); };
-    t.drawAllRakes = [] { Note("DrawAllRakes"); };
-    t.drawRakesWithoutSounds = [] { Note("DrawRakesWithoutSounds"); };
-    t.decoupleRakeAt = [](uint32_t r, uint32_t v) {
-        Note("DecoupleRakeAt " + std::to_string(r) + " " + std::to_string(v));
-        return Scripted().decoupleResult;
-    };
-    t.removeRake = [](uint32_t r) { Note("RemoveRake " + std::to_string(r)); return 1u; };
-    t.freeRakeStock = [](uint32_t r) { Note("FreeRakeStock " + std::to_string(r)); };
-    t.trainManagerEditRake = [](uint32_t r) { Note("TrainManagerEditRake " + std::to_string(r)); };
-    t.addTrainAt = [](uint32_t p) { Note("AddTrainAt " + std::to_string(p)); return Scripted().addTrainResult; };
-    t.trainManagerClearBuilder = [] { Note("TrainManagerClearBuilder"); };
-    t.controlCoupleDone = [] { Note("ControlCoupleDone"); };
-    t.controlDecoupleDone = [] { Note("ControlDecoupleDone"); };
+    SetWorldTrains(&TheFakeTrains());
 
-    WorldSceneryRecord &s = GetWorldSceneryRecord();
-    s.initScenics = [] { Note("InitScenics"); };
-    s.terrainInit = [](int32_t c, int32_t r, float size) {
-        Note("TerrainInit " + std::to_string(c) + " " + std::to_string(r) + " " + std::to_string(size));
-        return 1;
-    };
-    s.createTunnelSet = [] { Note("TunnelSet"); return FakeTunnels(); };
-    s.releaseTunnelSet = [](TunnelSet *) { Note("~TunnelSet"); };
-    s.createTerraformTool = [] { Note("TerraformTool"); return FakeTool(); };
-    s.releaseTerraformTool = [](TerraformTool *) { Note("~TerraformTool"); };
-    s.toolCursor = [](TerraformTool *tool) { return tool ? &FakeCursor() : nullptr; };
-    s.terrainReleaseBuffers = [] { Note("TerrainReleaseBuffers"); };
-    s.releaseTableBuffers = [] { Note("ReleaseTableBuffers"); return 1; };
-    s.terrainCreateBuffers = [] { Note("TerrainCreateBuffers"); };
-    s.createTableBuffers = [] { Note("CreateTableBuffers"); return 1; };
-    s.terrainRebuildWithTable = [] { Note("TerrainRebuildWithTable"); };
-    s.terrainRebuild = [] { Note("TerrainRebuild"); };
-    s.terrainReset = [] { Note("TerrainReset"); };
-    s.clearScenicInstances = [] { Note("ClearScenicInstances"); };
-    s.terrainHeightBrush = [](float x, float y, float size, int32_t d) {
-        Note("TerrainHeightBrush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
-             std::to_string((int)size) + " " + std::to_string(d));
-    };
-    s.terrainPaintBrush = [](float, float, float, uint8_t m) { Note("TerrainPaintBrush " + std::to_string(m)); };
+    SetWorldScenery(&TheFakeScenery());
 
-    WorldUiSeam &u = GetWorldUiSeam();
-    u.createPointer = [] { Note("Pointer"); return FakePointer(); };
-    u.releasePointer = [](Pointer *) { Note("~Pointer"); };
-    u.pointerSetVisible = [](Pointer *, uint32_t v) { Note("Pointer::SetVisible " + std::to_string(v)); };
-    u.buttonHeld = [](Pointer *, uint32_t b) { return Scripted().held[b & 1]; };
-    u.buttonPressed = [](Pointer *, uint32_t b) { return Scripted().pressed[b & 1]; };
-    u.doubleClicked = [](Pointer *) { return Scripted().doubleClick; };
-    u.pointerX = [](Pointer *) { return Scripted().x; };
-    u.pointerY = [](Pointer *) { return Scripted().y; };
-    u.moveX = [](Pointer *) { return Scripted().moveX; };
-    u.moveY = [](Pointer *) { return Scripted().moveY; };
-    u.pointerMoved = [](Pointer *) { return (uint32_t)(Scripted().moveX || Scripted().moveY); };
-    u.createPicker = [] { Note("Picker"); return FakePicker(); };
-    u.releasePicker = [](Picker *) { Note("~Picker"); };
-    u.terrainPoint = [](Picker *, Vector4 &out) {
-        out = Scripted().ground;
-        return Scripted().onGround;
-    };
-    u.trackPiece = [](Picker *) { return Scripted().piece; };
-    u.openEnd = [](Picker *) { return Scripted().openEnd; };
-    u.scenic = [](Picker *) { return Scripted().scenic; };
-    u.rake = [](Picker *, int32_t &r, int32_t &v) {
-        r = Scripted().rake;
-        v = Scripted().vehicle;
-        return (uint32_t)(r >= 0);
-    };
-    u.decouple = [](Picker *, int32_t &r, int32_t &v) {
-        r = Scripted().decoupleRake;
-        v = Scripted().decoupleVehicle;
-        return (uint32_t)(r >= 0);
-    };
-    u.createHud = [] { Note("Hud"); return FakeHud(); };
-    u.releaseHud = [](Hud *) { Note("~Hud"); };
-    u.hudBuild = [](Hud *) { Note("HudBuild"); };
-    u.hudHoldsPointer = [](Hud *) { return Scripted().hudHolds; };
-    u.setPanelVisible = [](Hud *, uint32_t p, uint32_t v) { Scripted().panels[p & 31] = v; };
-    u.panelVisible = [](Hud *, uint32_t p) { return Scripted().panels[p & 31]; };
-    u.createCamera = [] { Note("UserCamera"); return FakeCamera(); };
-    u.releaseCamera = [](UserCamera *) { Note("~UserCamera"); };
-    u.cameraSetMode = [](UserCamera *, uint32_t m) { Note("UserCamera::SetMode " + std::to_string(m)); };
-    u.cameraUpdate = [](UserCamera *, const Vector4 &, const Vector4 &) { Note("UserCamera::Update"); };
-    u.cameraFollow = [](UserCamera *, uint32_t r, uint32_t v) {
-        Note("UserCamera::SetFollowMode " + std::to_string(r) + " " + std::to_string(v));
-    };
-    u.cameraWatch = [](UserCamera *, uint32_t r, uint32_t v) {
-        Note("UserCamera::SetMode3 " + std::to_string(r) + " " + std::to_string(v));
-    };
-    u.createReflectionTargets = [] { Note("CreateReflectionTargets"); };
-    u.releaseReflectionTargets = [] { Note("ReleaseReflectionTargets"); };
+    SetWorldUi(&TheFakeUi());
 }
 
-/** Puts every record back to its defaults. */
+/** Puts every neighbour of the World back to its do-nothing one. */
 inline void RemoveFakes()
 {
-    ResetWorldTrackRecord();
-    ResetWorldTrainsRecord();
-    ResetWorldSceneryRecord();
-    ResetWorldUiSeam();
+    SetWorldTrack(nullptr);
+    SetWorldTrains(nullptr);
+    SetWorldScenery(nullptr);
+    SetWorldUi(nullptr);
 }
 
 /** @return the calls seen, keeping only those named in the filter (all when empty). */

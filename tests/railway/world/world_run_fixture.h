@@ -23,7 +23,7 @@
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "settings/keys/settings_keys.h"
 
 /** A run's temporary folder (lock and settings store), the data set as the working folder, and the hooks. */
@@ -53,8 +53,7 @@ struct WorldRun {
         if (wholeProgram) {
             InstallPointerAndPicker();
             InstallUserCameras();
-            InstallReflection();
-            InstallHudSeam();
+            SetWorldUi(&LocalWorldUi());
         }
     }
 
@@ -78,7 +77,7 @@ struct WorldRun {
         // The run leaves the engine as the program set it; the next test starts from the defaults.
         MKSetShaderMode(0);
         g_mkDevice.stencilOff = 0;
-        ResetWorldUiSeam();
+        SetWorldUi(nullptr);
         ResetTrackWorldHooks();
         unsetenv("CMX2_REGISTRY_FILE");
         std::filesystem::remove_all(folder);

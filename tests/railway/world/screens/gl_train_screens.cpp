@@ -24,7 +24,7 @@
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
 #include "railway/world/user_camera.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/ui/ui_window.h"
@@ -127,15 +127,14 @@ protected:
         // As the program starts: the pointer, the cameras, the HUD and the screen layer.
         InstallPointerAndPicker();
         InstallUserCameras();
-        InstallReflection();
-        InstallHudSeam();
+        SetWorldUi(&LocalWorldUi());
         InstallFrontScreens();
     }
     void TearDown() override
     {
         ResetFrontScreenHooks();
         ResetHudScreenHooks();
-        ResetWorldUiSeam();
+        SetWorldUi(nullptr);
         run.Stop();
     }
 

@@ -12,7 +12,6 @@
 #include "railway/world/hud.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -287,16 +286,13 @@ TEST_F(FurnitureScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)
 {
     ResetHudScreenHooks();
     ResetFrontScreenHooks();
-    ResetWorldSceneryRecord();
     InstallFurnitureScreen();
     EXPECT_EQ(GetScreenTable()[SCREEN_FURNITURE].update, FurnitureScreenUpdate);
-    EXPECT_EQ(GetWorldSceneryRecord().furnitureOverhead, FurnitureOverhead);
     FurnitureScreenRelease();
     GetHudScreenHooks().build[HUD_SCREEN_FURNITURE](g_bank);
     EXPECT_NE(FurnitureArrowsWindow(), nullptr);
     ResetHudScreenHooks();
     ResetFrontScreenHooks();
-    ResetWorldSceneryRecord();
 }
 
 } // namespace

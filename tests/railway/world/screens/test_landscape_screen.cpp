@@ -5,16 +5,22 @@
 
 #include "engine/scene/mk_scene.h"
 #include "railway/scenery/terrain/terrain_edit.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/world/screens/landscape_screen.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
 #include "tests/railway/world/ui_fixture.h"
 
 namespace {
 
 TerraformCursor g_cursor;
+
+/** Scenery whose tool cursor is g_cursor, whatever the tool. */
+class CursorScenery : public NoWorldScenery {
+public:
+    TerraformCursor *ToolCursor(TerraformTool *) override { return &g_cursor; }
+};
 
 class LandscapeScreenTest : public UiTest {
 protected:
@@ -29,13 +35,13 @@ protected:
         gApp.hudLeftPress = 1;
         gTerraform = TerraformSettings{};
         g_cursor = TerraformCursor{0, 0, 40, 1};
-        GetWorldSceneryRecord().toolCursor = [](TerraformTool *) { return &g_cursor; };
+        SetWorldScenery(&scenery_);
         LandscapeScreenBuild(&bank_); // the backend's lookup never reads it
     }
     void TearDown() override
     {
         LandscapeScreenRelease();
-        ResetWorldSceneryRecord();
+        SetWorldScenery(nullptr);
         gApp = saved_;
         UiTest::TearDown();
     }
@@ -72,6 +78,7 @@ protected:
     }
     MKScene bank_{};
     AppGlobals saved_;
+    CursorScenery scenery_;
     World world_;
     ::Pointer pointer_;
 };

@@ -16,8 +16,8 @@
 #include "railway/world/hud.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_scenery_record.h"
 #include "platform/print/plat_print.h"
+#include "railway/scenery/world_scenery.h"
 #include "tests/engine/core/test_files_temp.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
@@ -32,6 +32,17 @@ std::vector<std::string> g_log;
 char g_bank_stand_in;
 MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
 
+/** Scenery that logs the table screen's rebuilds and brushes. */
+class LoggedScenery : public NoWorldScenery {
+public:
+    void TerrainRebuildWithTable() override { g_log.push_back("rebuild"); }
+    void TerrainHeightBrush(float x, float y, float size, int32_t direction) override
+    {
+        g_log.push_back("brush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
+                        std::to_string((int)size) + " " + std::to_string(direction));
+    }
+} g_scenery;
+
 class TableScreenTest : public UiTest {
 protected:
     void SetUp() override
@@ -39,20 +50,14 @@ protected:
         UiTest::SetUp();
         ResetTableOutlines();
         gTableScreen = TableScreenState{};
-        ResetWorldSceneryRecord();
         g_log.clear();
-        WorldSceneryRecord &r = GetWorldSceneryRecord();
-        r.terrainRebuildWithTable = [] { g_log.push_back("rebuild"); };
-        r.terrainHeightBrush = [](float x, float y, float size, int32_t direction) {
-            g_log.push_back("brush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
-                            std::to_string((int)size) + " " + std::to_string(direction));
-        };
+        SetWorldScenery(&g_scenery);
         TableScreenBuild(g_bank);
     }
     void TearDown() override
     {
         TableScreenRelease();
-        ResetWorldSceneryRecord();
+        SetWorldScenery(nullptr);
         ResetTableOutlines();
         gTableScreen = TableScreenState{};
         UiTest::TearDown();

@@ -9,11 +9,10 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/hud.h"
 #include "railway/world/user_camera.h"
-#include "railway/world/world_trains_record.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_seam.h"
+#include "railway/world/world_ui_local.h"
 #include "tests/railway/trains/trains_fixture.h"
 #include "tests/railway/world/screens/visible_boxes.h"
 #include "tests/railway/world/ui_fixture.h"
@@ -22,6 +21,19 @@ namespace {
 
 std::vector<std::string> g_log;
 
+/** The screens' view of the user interface: the left button held as set, the follow camera logged, and the
+ *  camera buttons reset by the control screen itself. */
+class ScreensUi : public NoWorldUi {
+public:
+    uint32_t leftHeld = 0;
+    uint32_t ButtonHeld(::Pointer *, uint32_t button) override { return button == UI_BUTTON_LEFT ? leftHeld : 0u; }
+    void CameraFollow(UserCamera *, uint32_t r, uint32_t v) override
+    {
+        g_log.push_back("follow " + std::to_string(r) + " " + std::to_string(v));
+    }
+    void ControlModeButtonsReset() override { LocalWorldUi().ControlModeButtonsReset(); }
+} g_ui;
+
 class TrainScreensTest : public UiTest {
 protected:
     void SetUp() override
@@ -29,21 +41,20 @@ protected:
         UiTest::SetUp();
         ResetTrains();
         ResetTrainScreenHooks();
-        ResetWorldUiSeam();
+        SetWorldUi(nullptr);
         AppResetGlobals();
         g_log.clear();
         GetTrainScreenHooks().infoShow = [](int32_t item, const char *file, uint32_t stock) {
             g_log.push_back("info " + std::to_string(item) + " " + file + " " + std::to_string(stock));
         };
-        GetWorldUiSeam().cameraFollow = [](UserCamera *, uint32_t r, uint32_t v) {
-            g_log.push_back("follow " + std::to_string(r) + " " + std::to_string(v));
-        };
+        g_ui = ScreensUi();
+        SetWorldUi(&g_ui);
     }
     void TearDown() override
     {
         TrainScreensRelease();
         ClearAllRakes();
-        ResetWorldUiSeam();
+        SetWorldUi(nullptr);
         ResetTrainScreenHooks();
         AppResetGlobals();
         UiTest::TearDown();
@@ -333,7 +344,7 @@ TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
     ControllerRefresh(1);
     ::Pointer pointer; // the fixture's Pointer() sets the frame's input
     gApp.pointer = &pointer;
-    GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t button) { return button == UI_BUTTON_LEFT ? 1u : 0u; };
+    g_ui.leftHeld = 1;
     UiGadget *dial = ControlWindow(kControllerWindowBase + 1)->FindById(1 | 0x200);
     pointer.dragX = 800; // one screen width to the right of the press, held there
     const float kThrottles[] = {1, 2, 3, 3};
@@ -343,7 +354,7 @@ TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
     }
     EXPECT_NEAR(dial->angle, 284.0f, 0.001f);
     EXPECT_EQ(pointer.dragging, 1u);
-    GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t) { return 0u; };
+    g_ui.leftHeld = 0;
     ControllerDialDrag(dial);
     EXPECT_EQ(pointer.dragging, 0u);
     gApp.pointer = nullptr;
@@ -372,7 +383,7 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         gApp.frameFactor = c.frameFactor;
         ::Pointer pointer;
         gApp.pointer = &pointer;
-        GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t button) { return button == UI_BUTTON_LEFT ? 1u : 0u; };
+        g_ui.leftHeld = 1;
         UiGadget *dial = ControlWindow(kControllerWindowBase)->FindById(0x200);
         ASSERT_NE(dial, nullptr);
         const int twoSeconds = (int)(60 / c.frameFactor);
@@ -391,7 +402,7 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         }
         EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f);
         EXPECT_EQ(dial->angle, 0.0f);
-        GetWorldUiSeam().buttonHeld = [](::Pointer *, uint32_t) { return 0u; };
+        g_ui.leftHeld = 0;
         pointer.dragX = 0;
         for (int f = 0; f < twoSeconds; f++) {
             ControllerDialDrag(dial);
@@ -510,7 +521,7 @@ TEST_F(TrainScreensTest, ALoadedLayoutLightsItsCurrentCameraAlone)
                 << "camera " << i << " after a layout with camera " << current;
     }
     ResetLayoutWorldHooks();
-    ResetWorldTrainsRecord();
+    SetWorldUi(nullptr);
     ResetTrainsHooks();
     ResetHudScreenHooks();
 }

@@ -1,0 +1,202 @@
+/** @file world_ui.h How the World reaches the pointer, the picker, the HUD, its train screens and the user cameras:
+ *  one interface, its do-nothing base and the one in use. */
+#pragma once
+
+#include <cstdint>
+
+#include "engine/core/mk_maths.h"
+
+class Hud;
+class Pointer;
+class Picker;
+class UserCamera;
+
+/** Pointer buttons. */
+enum : uint32_t {
+    UI_BUTTON_LEFT = 0,
+    UI_BUTTON_RIGHT = 1,
+};
+
+/** Picker mask bits. */
+enum : uint32_t {
+    PICK_TERRAIN = 1,
+    PICK_RAKES = 2,
+    PICK_TRACK = 4,
+    PICK_SCENICS = 8,
+};
+
+/** A quit or save question's button handler. */
+typedef void (*UiQuestionHandler)(uint32_t code);
+
+/**
+ * The pointer, the picker, the HUD, its train screens and the cameras are built on the World; the World reaches
+ * them only through this interface. Every entry taking an object accepts null. The program's user interface is
+ * WorldUiLocal (world_ui_local.h); tests derive from NoWorldUi and replace what they watch.
+ */
+class WorldUi {
+public:
+    virtual ~WorldUi() = default;
+
+    virtual Pointer *CreatePointer() = 0;
+    virtual void ReleasePointer(Pointer *pointer) = 0;  ///< releases its device objects and frees it
+    virtual void PointerUpdate(Pointer *pointer) = 0;   ///< once a frame from the window's mouse messages
+    virtual void PointerDraw(Pointer *pointer) = 0;
+    virtual void PointerSetVisible(Pointer *pointer, uint32_t visible) = 0; ///< also sets its drawn flag
+    virtual void PointerOnLeftWindow(Pointer *pointer) = 0;
+    virtual void PointerSetOutside(Pointer *pointer, uint32_t outside) = 0;
+    virtual uint32_t ButtonHeld(Pointer *pointer, uint32_t button) = 0;
+    virtual uint32_t ButtonPressed(Pointer *pointer, uint32_t button) = 0; ///< went down this frame
+    virtual uint32_t DoubleClicked(Pointer *pointer) = 0;
+    virtual int64_t PointerX(Pointer *pointer) = 0; ///< back-buffer pixels
+    virtual int64_t PointerY(Pointer *pointer) = 0;
+    virtual int64_t MoveX(Pointer *pointer) = 0;    ///< movement since the previous update
+    virtual int64_t MoveY(Pointer *pointer) = 0;
+    virtual uint32_t PointerMoved(Pointer *pointer) = 0; ///< the pointer moved this frame
+
+    virtual Picker *CreatePicker() = 0;
+    virtual void ReleasePicker(Picker *picker) = 0;
+    virtual void SetPickMask(Picker *picker, uint32_t mask) = 0;
+    virtual void PickUnderPointer(Picker *picker) = 0;
+    virtual uint32_t TerrainPoint(Picker *picker, Vector4 &out) = 0; ///< 1 when the ray hit the terrain
+    virtual int32_t TrackPiece(Picker *picker) = 0;                  ///< -1 none
+    virtual int32_t OpenEnd(Picker *picker) = 0;                     ///< -1 none
+    virtual int32_t Scenic(Picker *picker) = 0;                      ///< -1 none
+    virtual uint32_t Rake(Picker *picker, int32_t &outRake, int32_t &outVehicle) = 0;     ///< 1 on a vehicle
+    virtual uint32_t Decouple(Picker *picker, int32_t &outRake, int32_t &outVehicle) = 0; ///< 1 on a decouple position
+    virtual uint32_t ViewTerrainPoint(Vector4 &out) = 0; ///< terrain seen through the view's middle, two thirds down
+
+    virtual Hud *CreateHud() = 0;
+    virtual void ReleaseHud(Hud *hud) = 0;
+    virtual void HudBuild(Hud *hud) = 0;              ///< builds every screen
+    virtual uint32_t HudHoldsPointer(Hud *hud) = 0;   ///< the pointer is over a control
+    virtual uint32_t HudMessagePanel(Hud *hud) = 0;   ///< the message-panel flag
+    virtual void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) = 0;
+    virtual uint32_t PanelVisible(Hud *hud, uint32_t panel) = 0;
+    virtual void ShowPanel(Hud *hud, uint32_t panel) = 0;
+    /** Sets a question panel's message and its two button handlers (quit 30, save 29). */
+    virtual void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
+                             UiQuestionHandler second) = 0;
+    /** Shows the tip container of a panel with the caption; null hides it and clears the caption. */
+    virtual void ShowTip(Hud *hud, uint32_t panel, const char *caption) = 0;
+    virtual void ClearSaveField(Hud *hud) = 0;             ///< clears the save panel's text field
+    virtual void SaveHook(Hud *hud, const char *name) = 0; ///< the HUD's save hook
+    virtual void HudDraw(Hud *hud) = 0;                    ///< the screens take their input and draw here
+    virtual void SetTooltipsEnabled(uint32_t enabled) = 0;
+    virtual uint32_t HelpIsOpen() = 0;
+
+    virtual UserCamera *CreateCamera() = 0;
+    virtual void ReleaseCamera(UserCamera *camera) = 0;
+    virtual void CameraSetMode(UserCamera *camera, uint32_t mode) = 0;
+    virtual void CameraApply(UserCamera *camera) = 0; ///< places the engine camera
+    virtual void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) = 0;
+    /** One frame of a camera pad's drag (CameraPad, pixels); with keepWork the zoom keeps the track's work in place. */
+    virtual void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) = 0;
+    virtual void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0; ///< mode 2
+    virtual void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0;  ///< mode 3
+    /** An overhead camera frames the table when its outlines changed since it last did. */
+    virtual void CameraFrameNewTable(UserCamera *camera) = 0;
+    virtual void CameraAimAtStart(UserCamera *camera) = 0; ///< the first view: onto the starting table
+
+    virtual void TrainManagerEditRake(uint32_t rake) = 0; ///< copies the rake into the builder, sub-state 4
+    virtual void TrainManagerClearBuilder() = 0;          ///< empties the built-train slots
+    virtual void ControlCoupleDone() = 0;                 ///< the follow-camera button's resting look
+    virtual void ControlDecoupleDone() = 0;               ///< the watch-camera button's resting look
+    virtual void ControlModeButtonsReset() = 0;           ///< camera buttons' normal look, the current one chosen
+
+    virtual void CreateReflectionTargets() = 0;
+    virtual void ReleaseReflectionTargets() = 0;
+    virtual void RenderReflection() = 0;
+};
+
+/** Places the engine camera where a newly made user camera looks. */
+void PlaceDefaultCamera();
+
+/** "None": no objects are made, no button is ever held, nothing is picked, there is no HUD, and applying a
+ *  camera places the engine camera where a new user camera looks. The World uses it until the program sets its
+ *  own user interface; tests derive from it. */
+class NoWorldUi : public WorldUi {
+public:
+    Pointer *CreatePointer() override { return nullptr; }
+    void ReleasePointer(Pointer *) override {}
+    void PointerUpdate(Pointer *) override {}
+    void PointerDraw(Pointer *) override {}
+    void PointerSetVisible(Pointer *, uint32_t) override {}
+    void PointerOnLeftWindow(Pointer *) override {}
+    void PointerSetOutside(Pointer *, uint32_t) override {}
+    uint32_t ButtonHeld(Pointer *, uint32_t) override { return 0; }
+    uint32_t ButtonPressed(Pointer *, uint32_t) override { return 0; }
+    uint32_t DoubleClicked(Pointer *) override { return 0; }
+    int64_t PointerX(Pointer *) override { return 0; }
+    int64_t PointerY(Pointer *) override { return 0; }
+    int64_t MoveX(Pointer *) override { return 0; }
+    int64_t MoveY(Pointer *) override { return 0; }
+    uint32_t PointerMoved(Pointer *) override { return 0; }
+
+    Picker *CreatePicker() override { return nullptr; }
+    void ReleasePicker(Picker *) override {}
+    void SetPickMask(Picker *, uint32_t) override {}
+    void PickUnderPointer(Picker *) override {}
+    uint32_t TerrainPoint(Picker *, Vector4 &) override { return 0; }
+    int32_t TrackPiece(Picker *) override { return -1; }
+    int32_t OpenEnd(Picker *) override { return -1; }
+    int32_t Scenic(Picker *) override { return -1; }
+    uint32_t Rake(Picker *, int32_t &outRake, int32_t &outVehicle) override
+    {
+        outRake = -1;
+        outVehicle = -1;
+        return 0;
+    }
+    uint32_t Decouple(Picker *, int32_t &outRake, int32_t &outVehicle) override
+    {
+        outRake = -1;
+        outVehicle = -1;
+        return 0;
+    }
+    uint32_t ViewTerrainPoint(Vector4 &) override { return 0; }
+
+    Hud *CreateHud() override { return nullptr; }
+    void ReleaseHud(Hud *) override {}
+    void HudBuild(Hud *) override {}
+    uint32_t HudHoldsPointer(Hud *) override { return 0; }
+    uint32_t HudMessagePanel(Hud *) override { return 0; }
+    void SetPanelVisible(Hud *, uint32_t, uint32_t) override {}
+    uint32_t PanelVisible(Hud *, uint32_t) override { return 0; }
+    void ShowPanel(Hud *, uint32_t) override {}
+    void SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) override {}
+    void ShowTip(Hud *, uint32_t, const char *) override {}
+    void ClearSaveField(Hud *) override {}
+    void SaveHook(Hud *, const char *) override {}
+    void HudDraw(Hud *) override {}
+    void SetTooltipsEnabled(uint32_t) override {}
+    uint32_t HelpIsOpen() override { return 0; }
+
+    UserCamera *CreateCamera() override { return nullptr; }
+    void ReleaseCamera(UserCamera *) override {}
+    void CameraSetMode(UserCamera *, uint32_t) override {}
+    void CameraApply(UserCamera *) override { PlaceDefaultCamera(); }
+    void CameraUpdate(UserCamera *, const Vector4 &, const Vector4 &) override {}
+    void CameraSteer(UserCamera *, uint32_t, float, float, uint32_t) override {}
+    void CameraFollow(UserCamera *, uint32_t, uint32_t) override {}
+    void CameraWatch(UserCamera *, uint32_t, uint32_t) override {}
+    void CameraFrameNewTable(UserCamera *) override {}
+    void CameraAimAtStart(UserCamera *) override {}
+
+    void TrainManagerEditRake(uint32_t) override {}
+    void TrainManagerClearBuilder() override {}
+    void ControlCoupleDone() override {}
+    void ControlDecoupleDone() override {}
+    void ControlModeButtonsReset() override {}
+
+    void CreateReflectionTargets() override {}
+    void ReleaseReflectionTargets() override {}
+    void RenderReflection() override {}
+};
+
+/** @return the user interface the World calls; a NoWorldUi until SetWorldUi names another. */
+WorldUi &GetWorldUi();
+
+/** The World calls UI from now on; null puts the do-nothing one back. UI outlives its use. */
+void SetWorldUi(WorldUi *ui);
+
+/** @return the program's user interface. */
+WorldUi &LocalWorldUi();

@@ -1,0 +1,75 @@
+/** @file world_ui_local.h The program's pointer, picker, HUD, train screens, user cameras and reflection as the
+ *  World calls them. */
+#pragma once
+
+#include "railway/world/world_ui.h"
+
+/**
+ * Each member is defined beside the code it reaches: the pointer and the picker in picker.cpp, the HUD in hud.cpp,
+ * the cameras in user_camera.cpp, the train screens in train_screens_common.cpp and the reflection in
+ * reflection.cpp. The HUD's panel tree is built but never drawn, so its message, question, tip and save entries
+ * do nothing.
+ */
+class WorldUiLocal : public WorldUi {
+public:
+    Pointer *CreatePointer() override;
+    void ReleasePointer(Pointer *pointer) override;
+    void PointerUpdate(Pointer *pointer) override;
+    void PointerDraw(Pointer *pointer) override;
+    void PointerSetVisible(Pointer *pointer, uint32_t visible) override;
+    void PointerOnLeftWindow(Pointer *pointer) override;
+    void PointerSetOutside(Pointer *pointer, uint32_t outside) override;
+    uint32_t ButtonHeld(Pointer *pointer, uint32_t button) override;
+    uint32_t ButtonPressed(Pointer *pointer, uint32_t button) override;
+    uint32_t DoubleClicked(Pointer *pointer) override;
+    int64_t PointerX(Pointer *pointer) override;
+    int64_t PointerY(Pointer *pointer) override;
+    int64_t MoveX(Pointer *pointer) override;
+    int64_t MoveY(Pointer *pointer) override;
+    uint32_t PointerMoved(Pointer *pointer) override;
+    Picker *CreatePicker() override;
+    void ReleasePicker(Picker *picker) override;
+    void SetPickMask(Picker *picker, uint32_t mask) override;
+    void PickUnderPointer(Picker *picker) override;
+    uint32_t TerrainPoint(Picker *picker, Vector4 &out) override;
+    int32_t TrackPiece(Picker *picker) override;
+    int32_t OpenEnd(Picker *picker) override;
+    int32_t Scenic(Picker *picker) override;
+    uint32_t Rake(Picker *picker, int32_t &outRake, int32_t &outVehicle) override;
+    uint32_t Decouple(Picker *picker, int32_t &outRake, int32_t &outVehicle) override;
+    uint32_t ViewTerrainPoint(Vector4 &out) override;
+    Hud *CreateHud() override;
+    void ReleaseHud(Hud *hud) override;
+    void HudBuild(Hud *hud) override;
+    uint32_t HudHoldsPointer(Hud *hud) override;
+    uint32_t HudMessagePanel(Hud *hud) override;
+    void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) override;
+    uint32_t PanelVisible(Hud *hud, uint32_t panel) override;
+    void ShowPanel(Hud *hud, uint32_t panel) override;
+    void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
+                     UiQuestionHandler second) override;
+    void ShowTip(Hud *hud, uint32_t panel, const char *caption) override;
+    void ClearSaveField(Hud *hud) override;
+    void SaveHook(Hud *hud, const char *name) override;
+    void HudDraw(Hud *hud) override;
+    void SetTooltipsEnabled(uint32_t enabled) override;
+    uint32_t HelpIsOpen() override;
+    UserCamera *CreateCamera() override;
+    void ReleaseCamera(UserCamera *camera) override;
+    void CameraSetMode(UserCamera *camera, uint32_t mode) override;
+    void CameraApply(UserCamera *camera) override;
+    void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) override;
+    void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) override;
+    void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
+    void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
+    void CameraFrameNewTable(UserCamera *camera) override;
+    void CameraAimAtStart(UserCamera *camera) override;
+    void TrainManagerEditRake(uint32_t rake) override;
+    void TrainManagerClearBuilder() override;
+    void ControlCoupleDone() override;
+    void ControlDecoupleDone() override;
+    void ControlModeButtonsReset() override;
+    void CreateReflectionTargets() override;
+    void ReleaseReflectionTargets() override;
+    void RenderReflection() override;
+};
