@@ -563,6 +563,11 @@ row_table_curve() {
 row_camera_buttons() {
     click 500 30
     rest
+    # From camera 1, turned by its PAN pad so that it differs from every other camera's start, whichever camera
+    # the rows before left chosen.
+    click 257 421
+    drag 320 456 380 456
+    rest
     shot camera-1
     click 283 421
     rest
