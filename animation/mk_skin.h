@@ -29,63 +29,63 @@ class SkCoreAnimation;
 #define MK_SKIN_NODE_ENTRY 132
 
 enum {
-    MK_SKIN_FREED = 1,    ///< record state: not in use
-    MK_SKIN_FROZEN = 2,   ///< record state: the update does nothing
+    MK_SKIN_FREED = 1,  ///< record state: not in use
+    MK_SKIN_FROZEN = 2, ///< record state: the update does nothing
 };
 
 /** One skinned character: its own core model on a shared skeleton, and its runtime model. */
 struct MKSkinModelRecord {
-    SkCoreModel coreModel;        ///< name, skeleton use and animation table of this character
-    SkModel skinModel;            ///< runtime skeleton and mixer (created by the initialiser)
-    int32_t hiddenParent;         ///< bones whose parent is this one are not drawn
-    uint32_t owner;               ///< engine model handle showing the character
-    float timeStep;               ///< seconds per frame
-    MKMatrix correction;          ///< skeleton space to the engine model's space
-    int32_t currentAnim, queuedAnim;   ///< 1-based animation ids, -1 none
-    SkVec3 restRoot;              ///< bone 0's absolute rest translation
-    uint32_t animCounter;         ///< ids handed out automatically
-    Vector4 carryOffset;          ///< offset faded out while joining a holder
-    float carryBlend, carryStart; ///< the join's length and start time
-    int32_t carryState;           ///< -1 just switched, 1 fading, 0 done
-    SkVec3 switchRoot;            ///< bone 0's absolute translation when the last switch began
-    float switchSpare;            ///< kept beside switchRoot
-    float worldSphere[4];         ///< centre and radius in world space
-    uint32_t needsUpdate;         ///< forces the next update
-    uint32_t cloned;              ///< made by MKSkinCloneModel
-    uint32_t catchUp;             ///< skipped frames are replayed at draw time
-    uint32_t moveModel;           ///< the root's horizontal motion moves the engine model
-    uint32_t pendingFrames;       ///< frames to replay
-    int32_t handSide;             ///< 0 none, 1 left, else right
-    SkBone *hand, *finger31, *finger32;   ///< the holder's hand bones
-    uint32_t carryProgress, carryFrames;  ///< carry-in-hand frames
-    float localSphere[4], localBox[4];    ///< last computed bounds
-    uint32_t boundsValid;         ///< the two above are set
-    uint32_t state;               ///< MK_SKIN_FREED, MK_SKIN_FROZEN
-    float lookTarget[4];          ///< head look-at target
-    float lookWeight;             ///< look-at blend
-    uint32_t lookEnabled;         ///< look-at on
-    uint32_t created;             ///< skinModel was created
+    SkCoreModel coreModel;               ///< name, skeleton use and animation table of this character
+    SkModel skinModel;                   ///< runtime skeleton and mixer (created by the initialiser)
+    int32_t hiddenParent;                ///< bones whose parent is this one are not drawn
+    uint32_t owner;                      ///< engine model handle showing the character
+    float timeStep;                      ///< seconds per frame
+    MKMatrix correction;                 ///< skeleton space to the engine model's space
+    int32_t currentAnim, queuedAnim;     ///< 1-based animation ids, -1 none
+    SkVec3 restRoot;                     ///< bone 0's absolute rest translation
+    uint32_t animCounter;                ///< ids handed out automatically
+    Vector4 carryOffset;                 ///< offset faded out while joining a holder
+    float carryBlend, carryStart;        ///< the join's length and start time
+    int32_t carryState;                  ///< -1 just switched, 1 fading, 0 done
+    SkVec3 switchRoot;                   ///< bone 0's absolute translation when the last switch began
+    float switchSpare;                   ///< kept beside switchRoot
+    float worldSphere[4];                ///< centre and radius in world space
+    uint32_t needsUpdate;                ///< forces the next update
+    uint32_t cloned;                     ///< made by MKSkinCloneModel
+    uint32_t catchUp;                    ///< skipped frames are replayed at draw time
+    uint32_t moveModel;                  ///< the root's horizontal motion moves the engine model
+    uint32_t pendingFrames;              ///< frames to replay
+    int32_t handSide;                    ///< 0 none, 1 left, else right
+    SkBone *hand, *finger31, *finger32;  ///< the holder's hand bones
+    uint32_t carryProgress, carryFrames; ///< carry-in-hand frames
+    float localSphere[4], localBox[4];   ///< last computed bounds
+    uint32_t boundsValid;                ///< the two above are set
+    uint32_t state;                      ///< MK_SKIN_FREED, MK_SKIN_FROZEN
+    float lookTarget[4];                 ///< head look-at target
+    float lookWeight;                    ///< look-at blend
+    uint32_t lookEnabled;                ///< look-at on
+    uint32_t created;                    ///< skinModel was created
 };
 
 /** One core-model slot: a skeleton built from an image. */
 struct MKSkinCoreSlot {
-    uint32_t key;                 ///< name key of the skeleton
-    SkCoreSkeleton *skeleton;     ///< built skeleton, or null
-    uint32_t flags;               ///< bit 0 taken, bit 1 released
-    uint8_t *image;               ///< the image it was built from
-    uint32_t notOwned;            ///< the image belongs to the caller
-    uint8_t *heapBlock;           ///< the block to free when it differs from image
+    uint32_t key;             ///< name key of the skeleton
+    SkCoreSkeleton *skeleton; ///< built skeleton, or null
+    uint32_t flags;           ///< bit 0 taken, bit 1 released
+    uint8_t *image;           ///< the image it was built from
+    uint32_t notOwned;        ///< the image belongs to the caller
+    uint8_t *heapBlock;       ///< the block to free when it differs from image
 };
 
 /** One animation cache slot. */
 struct MKSkinCacheSlot {
-    char name[MK_SKIN_CACHE_NAME];             ///< request name
-    SkCoreAnimation *animation;                ///< owned by the slot
-    uint32_t age;                              ///< 0 newest, all bits set: free
-    SkCoreModel *users[MK_SKIN_CACHE_USERS];   ///< core models of the characters using it
+    char name[MK_SKIN_CACHE_NAME];           ///< request name
+    SkCoreAnimation *animation;              ///< owned by the slot
+    uint32_t age;                            ///< 0 newest, all bits set: free
+    SkCoreModel *users[MK_SKIN_CACHE_USERS]; ///< core models of the characters using it
     uint32_t userCount;
-    uint32_t stamp;                            ///< frame of the last use
-    uint32_t lock;                             ///< nonzero: never evicted
+    uint32_t stamp; ///< frame of the last use
+    uint32_t lock;  ///< nonzero: never evicted
 };
 
 /* ---- System ---- */
@@ -321,10 +321,10 @@ public:
     /** Plays animation index - 1 from position 0 with a 20-frame blend. */
     int Play(int model, int index);
 
-    int32_t count;                 ///< animations
-    int32_t loaded;                ///< loaded in order so far
-    SkCoreAnimation **animations;  ///< count animations, created empty
-    uint8_t *keepHip;              ///< 1: loaded without marking its hip track
+    int32_t count;                ///< animations
+    int32_t loaded;               ///< loaded in order so far
+    SkCoreAnimation **animations; ///< count animations, created empty
+    uint8_t *keepHip;             ///< 1: loaded without marking its hip track
 
 private:
     int LoadInto(int index, const char *fileName, int keep);

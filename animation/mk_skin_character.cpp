@@ -416,9 +416,8 @@ static void MKSkinFollowHolder(MKSkinModelRecord *r, int model, MKModel *m, floa
     }
     if (r->carryState) {
         // A zero blend length has nothing left to fade.
-        const float f = r->carryBlend > 0.0f
-                            ? 1.0f - (r->skinModel.GetMixer()->time - r->carryStart) / r->carryBlend
-                            : 0.0f;
+        const float f = r->carryBlend > 0.0f ? 1.0f - (r->skinModel.GetMixer()->time - r->carryStart) / r->carryBlend
+                                             : 0.0f;
         if (f > 0.0f) {
             const Vector4 d = MKSkinAlongAxes(a1, a2, f * r->carryOffset.x, f * r->carryOffset.y);
             pos.x += d.x;

@@ -42,9 +42,9 @@ static const char *const kHandBones[2][3] = {
     {"BodyGenerator01:RightHand", "BodyGenerator01:RightFinger31", "BodyGenerator01:RightFinger32"},
 };
 
-static const float kLookRate = 0.05f;     ///< look weight gained or lost per frame
-static const float kLookLimit = 0.7f;     ///< widest head turn, radians
-static const float kShoulderCone = 0.5f;  ///< cosine of the widest angle counted as in front
+static const float kLookRate = 0.05f;    ///< look weight gained or lost per frame
+static const float kLookLimit = 0.7f;    ///< widest head turn, radians
+static const float kShoulderCone = 0.5f; ///< cosine of the widest angle counted as in front
 
 /* ---- Bone positions ---------------------------------------------------------------------- */
 
@@ -126,7 +126,8 @@ int MKSkinFindEntryByName(int model, const char *name)
     for (uint32_t i = 0; i < entries; i++) {
         uint32_t word;
         memcpy(&word, m->nodeNames + 8 + (size_t)MK_SKIN_NODE_ENTRY * i + MK_SKIN_NODE_NAME, 4);
-        if (word && (int)word <= s->GetBoneCount() && !strcmp(s->GetBone((int)word - 1)->GetCoreBone()->GetName(), name))
+        if (word && (int)word <= s->GetBoneCount() &&
+            !strcmp(s->GetBone((int)word - 1)->GetCoreBone()->GetName(), name))
             return (int)i;
     }
     return -1;
@@ -511,10 +512,10 @@ int MKSkinDumpSkeleton(int index, const char *fileName)
 
 /** One load queued on the task worker. */
 struct MKSkinRequest {
-    SkCoreAnimation *target;        ///< the animation loaded into
-    int32_t index;                  ///< its place in a set, -1 for a reload
-    char fileName[128];             ///< the file
-    std::atomic<uint32_t> pending;  ///< set until the worker has run the request
+    SkCoreAnimation *target;       ///< the animation loaded into
+    int32_t index;                 ///< its place in a set, -1 for a reload
+    char fileName[128];            ///< the file
+    std::atomic<uint32_t> pending; ///< set until the worker has run the request
 };
 
 static MKSkinRequest mk_skinRequests[MK_SKIN_REQUESTS];

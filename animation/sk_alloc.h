@@ -15,14 +15,16 @@
 #include <new>
 
 /** Creates a T with the engine's object allocator; 0 when it cannot. */
-template <typename T, typename... Args> T *SkNew(Args &&...args)
+template <typename T, typename... Args>
+T *SkNew(Args &&...args)
 {
     void *memory = MKOperatorNew(sizeof(T));
     return memory ? new (memory) T(static_cast<Args &&>(args)...) : 0;
 }
 
 /** Destroys and frees an object made by SkNew outside a scratch arena; null is ignored. */
-template <typename T> void SkDelete(T *object)
+template <typename T>
+void SkDelete(T *object)
 {
     if (!object)
         return;
@@ -31,7 +33,8 @@ template <typename T> void SkDelete(T *object)
 }
 
 /** Appends item to a singly linked list kept as head and tail (items link through next). */
-template <typename T> void SkListAppend(T *&head, T *&tail, T *item)
+template <typename T>
+void SkListAppend(T *&head, T *&tail, T *item)
 {
     item->next = 0;
     if (tail)
@@ -82,8 +85,8 @@ inline void SkPutF32(uint8_t *p, float f)
 
 /** A read position inside an image of known length. Every take checks the bytes are there. */
 struct SkCursor {
-    uint8_t *p;     ///< next byte
-    uint8_t *end;   ///< one past the last byte
+    uint8_t *p;   ///< next byte
+    uint8_t *end; ///< one past the last byte
 
     size_t Left() const { return (size_t)(end - p); }
     /** Returns the next n bytes and moves past them, or 0 when fewer are left. */

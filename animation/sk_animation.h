@@ -87,22 +87,22 @@ public:
     /** Live registered animations. */
     static int RegisteredCount();
 
-    char name[SK_ANIMATION_NAME_SIZE + 1];   ///< name (the 33rd byte keeps it terminated)
-    float duration;                          ///< seconds
-    uint32_t inPlace;                        ///< an image has been parsed
-    uint8_t *image;                          ///< owned image
-    size_t imageSize;                        ///< bytes of the image
-    uint32_t imageArena;                     ///< the image starts with its arena
-    uint32_t useCount;                       ///< cycles using the animation
-    uint32_t available;                      ///< 0 while a reload is pending
-    SkCoreBaseTrack *tracksHead;             ///< first track
-    SkCoreBaseTrack *tracksTail;             ///< last track
-    SkVec3 hipOffset;                        ///< offset removed from the hip track
-    SkRotQuat hipHeading;                    ///< heading removed from the hip track
-    uint8_t needsBinding;                    ///< tracks hold bone name keys
-    uint8_t plainImage;                      ///< the image is plain: its keys were copied out
-    uint32_t hipFlags;                       ///< SK_HIP_*
-    uint32_t registered;                     ///< held in the registry
+    char name[SK_ANIMATION_NAME_SIZE + 1]; ///< name (the 33rd byte keeps it terminated)
+    float duration;                        ///< seconds
+    uint32_t inPlace;                      ///< an image has been parsed
+    uint8_t *image;                        ///< owned image
+    size_t imageSize;                      ///< bytes of the image
+    uint32_t imageArena;                   ///< the image starts with its arena
+    uint32_t useCount;                     ///< cycles using the animation
+    uint32_t available;                    ///< 0 while a reload is pending
+    SkCoreBaseTrack *tracksHead;           ///< first track
+    SkCoreBaseTrack *tracksTail;           ///< last track
+    SkVec3 hipOffset;                      ///< offset removed from the hip track
+    SkRotQuat hipHeading;                  ///< heading removed from the hip track
+    uint8_t needsBinding;                  ///< tracks hold bone name keys
+    uint8_t plainImage;                    ///< the image is plain: its keys were copied out
+    uint32_t hipFlags;                     ///< SK_HIP_*
+    uint32_t registered;                   ///< held in the registry
 
 private:
     /** Destroys the track objects, keeping the image. */
@@ -115,9 +115,9 @@ private:
     void KeepBindings();
     void RestoreBindings();
 
-    int32_t keptIds[SK_MAX_KEPT_BINDINGS];   ///< bone ids kept across a re-parse
-    int32_t keptCount;                       ///< ids kept, -1 none
-    uint8_t keptNeedsBinding;                ///< needsBinding kept across a re-parse
+    int32_t keptIds[SK_MAX_KEPT_BINDINGS]; ///< bone ids kept across a re-parse
+    int32_t keptCount;                     ///< ids kept, -1 none
+    uint8_t keptNeedsBinding;              ///< needsBinding kept across a re-parse
 };
 
 /** The heap's relocation callback (MKSHeapSetRelocator): data is a moved XAlloc block. */

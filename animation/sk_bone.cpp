@@ -10,10 +10,9 @@
 /* ---- SkBone ---------------------------------------------------------------------------------- */
 
 SkBone::SkBone()
-    : coreBone(0), skeleton(0), accumulatedWeight(0.0f), layerWeight(0.0f), skinMatrixValid(0),
-      skinRotationValid(0), skinTranslationValid(0)
-{
-}
+    : coreBone(0), skeleton(0), accumulatedWeight(0.0f), layerWeight(0.0f), skinMatrixValid(0), skinRotationValid(0),
+      skinTranslationValid(0)
+{}
 
 bool SkBone::Create(SkCoreBone *core)
 {
@@ -200,7 +199,8 @@ const SkRotMatrix &SkBone::GetSkinMatrix()
 
 /* ---- SkSkeleton ------------------------------------------------------------------------------ */
 
-SkSkeleton::SkSkeleton() : coreSkeleton(0), bones(0), boneCount(0) {}
+SkSkeleton::SkSkeleton() : coreSkeleton(0), bones(0), boneCount(0)
+{}
 
 SkSkeleton::~SkSkeleton()
 {

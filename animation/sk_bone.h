@@ -47,20 +47,20 @@ public:
     const SkVec3 &GetSkinTranslation();
     const SkRotMatrix &GetSkinMatrix();
 
-    SkCoreBone *coreBone;           ///< shared bone
-    SkSkeleton *skeleton;           ///< owning skeleton
-    float accumulatedWeight;        ///< weight committed in this update
-    float layerWeight;              ///< weight of the layer being blended
-    SkVec3 translation;             ///< committed relative translation
-    SkRotQuat rotation;             ///< committed relative rotation
-    SkVec3 translationAbsolute;     ///< layer pose while blending, absolute pose after ComputePose
-    SkRotQuat rotationAbsolute;     ///< likewise for the rotation
-    SkVec3 skinTranslation;         ///< skinning translation
-    SkRotQuat skinRotation;         ///< skinning rotation
-    SkRotMatrix skinMatrix;         ///< skinning rotation as a matrix
-    uint8_t skinMatrixValid;        ///< skinMatrix is up to date
-    uint8_t skinRotationValid;      ///< skinRotation is up to date
-    uint8_t skinTranslationValid;   ///< skinTranslation is up to date
+    SkCoreBone *coreBone;         ///< shared bone
+    SkSkeleton *skeleton;         ///< owning skeleton
+    float accumulatedWeight;      ///< weight committed in this update
+    float layerWeight;            ///< weight of the layer being blended
+    SkVec3 translation;           ///< committed relative translation
+    SkRotQuat rotation;           ///< committed relative rotation
+    SkVec3 translationAbsolute;   ///< layer pose while blending, absolute pose after ComputePose
+    SkRotQuat rotationAbsolute;   ///< likewise for the rotation
+    SkVec3 skinTranslation;       ///< skinning translation
+    SkRotQuat skinRotation;       ///< skinning rotation
+    SkRotMatrix skinMatrix;       ///< skinning rotation as a matrix
+    uint8_t skinMatrixValid;      ///< skinMatrix is up to date
+    uint8_t skinRotationValid;    ///< skinRotation is up to date
+    uint8_t skinTranslationValid; ///< skinTranslation is up to date
 
 private:
     /** The runtime bone standing for the core bone's parent, 0 for a root (or itself). */
@@ -93,7 +93,7 @@ public:
     /** The same from the core bones' rest pose. */
     int RestBonePoints(float *out) const;
 
-    SkCoreSkeleton *coreSkeleton;   ///< shared skeleton
-    SkBone **bones;                 ///< runtime bones
-    int32_t boneCount;              ///< bones
+    SkCoreSkeleton *coreSkeleton; ///< shared skeleton
+    SkBone **bones;               ///< runtime bones
+    int32_t boneCount;            ///< bones
 };

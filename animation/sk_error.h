@@ -35,10 +35,10 @@ enum {
 
 /** The process's last error. */
 struct SkErrorState {
-    int32_t code;                      ///< SK_ERROR_*
-    char file[SK_ERROR_TEXT_SIZE];     ///< reporting module
-    int32_t line;                      ///< source line
-    char text[SK_ERROR_TEXT_SIZE];     ///< name or argument concerned
+    int32_t code;                  ///< SK_ERROR_*
+    char file[SK_ERROR_TEXT_SIZE]; ///< reporting module
+    int32_t line;                  ///< source line
+    char text[SK_ERROR_TEXT_SIZE]; ///< name or argument concerned
 
     /** Records an error; a code of SK_ERROR_COUNT or more is stored as SK_ERROR_INTERNAL. */
     static void SetError(int code, const char *module, int line, const char *text = "");

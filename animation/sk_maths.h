@@ -14,10 +14,10 @@ struct SkVec3;
 
 /** A rotation quaternion, vector part first. */
 struct SkRotQuat {
-    float x = 0.0f;   ///< vector part x
-    float y = 0.0f;   ///< vector part y
-    float z = 0.0f;   ///< vector part z
-    float w = 1.0f;   ///< scalar part
+    float x = 0.0f; ///< vector part x
+    float y = 0.0f; ///< vector part y
+    float z = 0.0f; ///< vector part z
+    float w = 1.0f; ///< scalar part
 
     SkRotQuat() = default;
     SkRotQuat(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
@@ -25,8 +25,18 @@ struct SkRotQuat {
     float &operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
 
-    void SetIdentity() { x = y = z = 0.0f; w = 1.0f; }
-    void Set(float x_, float y_, float z_, float w_) { x = x_; y = y_; z = z_; w = w_; }
+    void SetIdentity()
+    {
+        x = y = z = 0.0f;
+        w = 1.0f;
+    }
+    void Set(float x_, float y_, float z_, float w_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+        w = w_;
+    }
     void Assign(const SkRotQuat &r) { *this = r; }
     /** this = this x r. */
     void MulAssign(const SkRotQuat &r);
@@ -39,7 +49,12 @@ struct SkRotQuat {
     bool NearlyEquals(const SkRotQuat &r, float tolerance) const;
     /** Moves towards r by the fraction t (approximate spherical interpolation, renormalised once). */
     void Blend(float t, const SkRotQuat &r);
-    void Conjugate() { x = -x; y = -y; z = -z; }
+    void Conjugate()
+    {
+        x = -x;
+        y = -y;
+        z = -z;
+    }
     /** Conjugate divided by the squared norm; a zero quaternion stays zero. */
     void Invert();
     /** Scales the vector part so the quaternion is unit length with w kept; identity when it cannot. */
@@ -53,9 +68,9 @@ struct SkRotQuat {
 
 /** A vector of three floats. */
 struct SkVec3 {
-    float x = 0.0f;   ///< x
-    float y = 0.0f;   ///< y
-    float z = 0.0f;   ///< z
+    float x = 0.0f; ///< x
+    float y = 0.0f; ///< y
+    float z = 0.0f; ///< z
 
     SkVec3() = default;
     SkVec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
@@ -63,12 +78,32 @@ struct SkVec3 {
     float &operator[](int i) { return (&x)[i]; }
     float operator[](int i) const { return (&x)[i]; }
 
-    void Set(float x_, float y_, float z_) { x = x_; y = y_; z = z_; }
+    void Set(float x_, float y_, float z_)
+    {
+        x = x_;
+        y = y_;
+        z = z_;
+    }
     void Assign(const SkVec3 &a) { *this = a; }
     void Clear() { x = y = z = 0.0f; }
-    void Add(const SkVec3 &a) { x += a.x; y += a.y; z += a.z; }
-    void Sub(const SkVec3 &a) { x -= a.x; y -= a.y; z -= a.z; }
-    void Scale(float s) { x *= s; y *= s; z *= s; }
+    void Add(const SkVec3 &a)
+    {
+        x += a.x;
+        y += a.y;
+        z += a.z;
+    }
+    void Sub(const SkVec3 &a)
+    {
+        x -= a.x;
+        y -= a.y;
+        z -= a.z;
+    }
+    void Scale(float s)
+    {
+        x *= s;
+        y *= s;
+        z *= s;
+    }
     /** Divides by s through its reciprocal; a zero divisor leaves the vector zero. */
     void Divide(float s);
     static void Sum(SkVec3 &out, const SkVec3 &a, const SkVec3 &b);
@@ -96,7 +131,7 @@ struct SkVec3 {
 
 /** A 3 x 3 rotation matrix kept as three rows of four floats; the fourth float of each row is 0. */
 struct SkRotMatrix {
-    float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};   ///< rows
+    float m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}; ///< rows
 
     SkRotMatrix() = default;
     explicit SkRotMatrix(const SkRotQuat &q) { FromQuat(q); }

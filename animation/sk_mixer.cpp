@@ -157,7 +157,8 @@ void SkMixer::Destroy()
 }
 
 /* Takes the lowest free slot of a pool and gives it a fresh object; 0 when all are in use. */
-template <typename T> static T *TakeFromPool(T *pool, uint32_t &mask)
+template <typename T>
+static T *TakeFromPool(T *pool, uint32_t &mask)
 {
     for (int i = 0; i < SK_MIXER_POOL; i++) {
         if (!(mask & (1u << i))) {

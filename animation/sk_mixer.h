@@ -41,12 +41,12 @@ public:
     virtual bool Create(SkCoreAnimation *core);
     virtual void Release() { coreAnimation = 0; }
 
-    SkCoreAnimation *coreAnimation = 0;   ///< animation played
-    uint32_t type;                        ///< SK_ANIMATION_*
-    uint32_t state = 0;                   ///< SK_STATE_*
-    float time = 0.0f;                    ///< seconds
-    float timeFactor = 1.0f;              ///< playback speed
-    float weight = 0.0f;                  ///< current weight
+    SkCoreAnimation *coreAnimation = 0; ///< animation played
+    uint32_t type;                      ///< SK_ANIMATION_*
+    uint32_t state = 0;                 ///< SK_STATE_*
+    float time = 0.0f;                  ///< seconds
+    float timeFactor = 1.0f;            ///< playback speed
+    float weight = 0.0f;                ///< current weight
 };
 
 /** A looping animation. */
@@ -66,10 +66,10 @@ public:
     void SetOffsetRotation(const SkRotQuat &q) { offsetRotation = q; }
     const SkRotQuat &GetOffsetRotation() const { return offsetRotation; }
 
-    SkAnimationCycle *next = 0;   ///< list link
-    SkRotQuat offsetRotation;     ///< turn applied to bone 0
-    float delay = 0.0f;           ///< seconds left to reach the target weight
-    float targetWeight = 0.0f;    ///< weight aimed at
+    SkAnimationCycle *next = 0; ///< list link
+    SkRotQuat offsetRotation;   ///< turn applied to bone 0
+    float delay = 0.0f;         ///< seconds left to reach the target weight
+    float targetWeight = 0.0f;  ///< weight aimed at
 };
 
 /** A one-shot animation. */
@@ -80,25 +80,25 @@ public:
     /** Moves time on through fade-in, steady and fade-out; false once it has ended. */
     bool Update(float dt);
 
-    SkAnimationAction *next = 0;   ///< list link
-    float fadeIn = 0.0f;           ///< seconds
-    float fadeOut = 0.0f;          ///< seconds
+    SkAnimationAction *next = 0; ///< list link
+    float fadeIn = 0.0f;         ///< seconds
+    float fadeOut = 0.0f;        ///< seconds
 };
 
 /** One sampled bone state. */
 struct SkPoseEntry {
-    SkVec3 translation;       ///< sampled translation
-    SkRotQuat rotation;       ///< sampled rotation
-    int32_t boneId = -1;      ///< bone
-    SkPoseEntry *next = 0;    ///< chain link
+    SkVec3 translation;    ///< sampled translation
+    SkRotQuat rotation;    ///< sampled rotation
+    int32_t boneId = -1;   ///< bone
+    SkPoseEntry *next = 0; ///< chain link
 };
 
 /** A sampled pose blended in with the actions. */
 struct SkPoseNode {
-    SkPoseEntry *head = 0;    ///< first entry
-    SkPoseEntry *tail = 0;    ///< last entry
-    float weight = 0.0f;      ///< blend weight
-    SkPoseNode *next = 0;     ///< list link
+    SkPoseEntry *head = 0; ///< first entry
+    SkPoseEntry *tail = 0; ///< last entry
+    float weight = 0.0f;   ///< blend weight
+    SkPoseNode *next = 0;  ///< list link
 };
 
 /** Appends one entry per track of an animation sampled at time; false when out of memory. */

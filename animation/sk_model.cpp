@@ -125,7 +125,8 @@ int SkCoreModel::FindBoneId(const char *boneName) const
 
 /* ---- SkModel --------------------------------------------------------------------------------- */
 
-SkModel::SkModel() : coreModel(0), skeleton(0), mixer(0), userData(0) {}
+SkModel::SkModel() : coreModel(0), skeleton(0), mixer(0), userData(0)
+{}
 
 SkModel::~SkModel()
 {

@@ -49,11 +49,11 @@ public:
     uint32_t GetUserData() const { return userData; }
     void SetUserData(uint32_t value) { userData = value; }
 
-    char name[SK_MODEL_NAME_SIZE];                          ///< name
-    SkCoreSkeleton *coreSkeleton;                           ///< skeleton
-    SkCoreAnimation *animations[SK_MAX_MODEL_ANIMATIONS];   ///< animations by index
-    uint32_t animationCount;                                ///< positions used
-    uint32_t userData;                                      ///< caller's word
+    char name[SK_MODEL_NAME_SIZE];                        ///< name
+    SkCoreSkeleton *coreSkeleton;                         ///< skeleton
+    SkCoreAnimation *animations[SK_MAX_MODEL_ANIMATIONS]; ///< animations by index
+    uint32_t animationCount;                              ///< positions used
+    uint32_t userData;                                    ///< caller's word
 };
 
 /** One character's instance of a core model. */
@@ -74,10 +74,10 @@ public:
     void Update(float seconds, bool rootOnly);
     void PoseSkeleton();
 
-    SkCoreModel *coreModel;   ///< shared model
-    SkSkeleton *skeleton;     ///< runtime skeleton
-    SkMixer *mixer;           ///< mixer
-    uint32_t userData;        ///< caller's word
+    SkCoreModel *coreModel; ///< shared model
+    SkSkeleton *skeleton;   ///< runtime skeleton
+    SkMixer *mixer;         ///< mixer
+    uint32_t userData;      ///< caller's word
 };
 
 /** Reads skeleton and animation files. */

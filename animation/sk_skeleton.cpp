@@ -11,7 +11,8 @@
 
 /* ---- SkCoreBone ------------------------------------------------------------------------------ */
 
-SkCoreBone::SkCoreBone() : parentId(-1), childIds(0), childCount(0), childCapacity(0), coreSkeleton(0) {}
+SkCoreBone::SkCoreBone() : parentId(-1), childIds(0), childCount(0), childCapacity(0), coreSkeleton(0)
+{}
 
 SkCoreBone::~SkCoreBone()
 {

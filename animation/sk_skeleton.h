@@ -32,12 +32,12 @@ struct SkCursor;
 
 /** What a bone is apart from its place in a skeleton: what a copy of the bone takes, whole. */
 struct SkBoneDescription {
-    SkVec3 translation;             ///< rest translation relative to the parent
-    SkRotQuat rotation;             ///< rest rotation relative to the parent
-    SkVec3 translationAbsolute;     ///< rest translation in skeleton space
-    SkRotQuat rotationAbsolute;     ///< rest rotation in skeleton space
-    SkVec3 translationBoneSpace;    ///< skeleton space to bone space: translation
-    SkRotQuat rotationBoneSpace;    ///< skeleton space to bone space: rotation
+    SkVec3 translation;                ///< rest translation relative to the parent
+    SkRotQuat rotation;                ///< rest rotation relative to the parent
+    SkVec3 translationAbsolute;        ///< rest translation in skeleton space
+    SkRotQuat rotationAbsolute;        ///< rest rotation in skeleton space
+    SkVec3 translationBoneSpace;       ///< skeleton space to bone space: translation
+    SkRotQuat rotationBoneSpace;       ///< skeleton space to bone space: rotation
     char name[SK_BONE_NAME_SIZE] = {}; ///< zero-terminated name
     uint32_t userData = 0;             ///< caller's word
     uint32_t inPlace = 0;              ///< 1 when parsed from an image
@@ -87,11 +87,11 @@ public:
     /** Takes other's description; the hierarchy and owner stay this bone's own. */
     void CopyFrom(const SkCoreBone &other);
 
-    int32_t parentId;               ///< parent bone id, -1 for a root
-    int32_t *childIds;              ///< child bone ids
-    int32_t childCount;             ///< entries used in childIds
-    int32_t childCapacity;          ///< entries allocated in childIds
-    SkCoreSkeleton *coreSkeleton;   ///< owning skeleton
+    int32_t parentId;             ///< parent bone id, -1 for a root
+    int32_t *childIds;            ///< child bone ids
+    int32_t childCount;           ///< entries used in childIds
+    int32_t childCapacity;        ///< entries allocated in childIds
+    SkCoreSkeleton *coreSkeleton; ///< owning skeleton
 };
 
 /** A bone hierarchy shared by the characters that use it. */
@@ -131,12 +131,12 @@ public:
     /** The variant of GetBone that finds nothing: records SK_ERROR_INVALID_HANDLE. */
     SkCoreBone *GetBoneNone(int id) const;
 
-    SkCoreBone **bones;              ///< bone pointers in id order
-    int32_t boneCount;               ///< bones held
-    int32_t boneCapacity;            ///< entries allocated in bones
-    int32_t rootIds[SK_MAX_ROOTS];   ///< recorded roots
-    int32_t rootCount;               ///< roots recorded
-    int32_t useCount;                ///< core models using the skeleton
+    SkCoreBone **bones;            ///< bone pointers in id order
+    int32_t boneCount;             ///< bones held
+    int32_t boneCapacity;          ///< entries allocated in bones
+    int32_t rootIds[SK_MAX_ROOTS]; ///< recorded roots
+    int32_t rootCount;             ///< roots recorded
+    int32_t useCount;              ///< core models using the skeleton
 
 private:
     /** Records bone index as a root when its parent is -1 and fewer than 4 roots exist. */

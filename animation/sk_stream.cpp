@@ -124,8 +124,7 @@ bool SkWriteStream::WriteVec(const SkVec3 &v)
 
 /* ---- SkPlatformPC ---------------------------------------------------------------------------- */
 
-SkPlatformPC::SkPlatformPC(const char *name)
-    : engineMode(sk_engine_file_mode), handle(0), file(0), size(0), position(0)
+SkPlatformPC::SkPlatformPC(const char *name) : engineMode(sk_engine_file_mode), handle(0), file(0), size(0), position(0)
 {
     snprintf(fileName, sizeof fileName, "%s", name ? name : "");
     if (engineMode) {

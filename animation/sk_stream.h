@@ -76,14 +76,14 @@ public:
     uint32_t Size() const { return size; }
     void Close();
 
-    char fileName[SK_FILE_NAME_SIZE];   ///< name as given
+    char fileName[SK_FILE_NAME_SIZE]; ///< name as given
 
 private:
-    int engineMode;      ///< opened through the engine file layer
-    uint32_t handle;     ///< engine mode: the size MKSFileOpen returned, 0 when closed
-    FILE *file;          ///< plain mode: the open file, 0 when closed
-    uint32_t size;       ///< bytes in the file
-    uint32_t position;   ///< bytes read so far
+    int engineMode;    ///< opened through the engine file layer
+    uint32_t handle;   ///< engine mode: the size MKSFileOpen returned, 0 when closed
+    FILE *file;        ///< plain mode: the open file, 0 when closed
+    uint32_t size;     ///< bytes in the file
+    uint32_t position; ///< bytes read so far
 };
 
 /** A file written through a temporary file that replaces the named one when closed intact. */
@@ -99,11 +99,11 @@ public:
      *  temporary file is then removed and the old file kept). */
     bool Close();
 
-    char fileName[SK_FILE_NAME_SIZE];   ///< name as given
+    char fileName[SK_FILE_NAME_SIZE]; ///< name as given
 
 private:
-    FILE *file;          ///< the temporary file
-    int failed;          ///< a write failed
-    char tempPath[1024]; ///< host path of the temporary file
-    char finalPath[1024];///< host path of the named file
+    FILE *file;           ///< the temporary file
+    int failed;           ///< a write failed
+    char tempPath[1024];  ///< host path of the temporary file
+    char finalPath[1024]; ///< host path of the named file
 };

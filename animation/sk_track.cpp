@@ -20,7 +20,7 @@ float SkDecodeFraction16(uint16_t w)
 uint16_t SkEncodeFraction16(float v)
 {
     float a = std::fabs(v);
-    if (!(a >= 1.1920929e-7f))   // also catches NaN
+    if (!(a >= 1.1920929e-7f)) // also catches NaN
         return 0;
     float scaled = a * 16384.0f;
     uint16_t m = scaled >= 32767.0f ? 0x7FFF : (uint16_t)scaled;
@@ -56,8 +56,7 @@ float SkDecodeFraction20(uint32_t b)
 
 SkCoreBaseTrack::SkCoreBaseTrack(uint32_t type_)
     : next(0), normalised(0), inArena(0), type(type_), boneId(-1), boneKey(0), mode(SK_TRACK_MODE_PLAIN)
-{
-}
+{}
 
 bool SkCoreBaseTrack::SetBoneId(int id)
 {
@@ -198,8 +197,7 @@ bool SkCoreBaseTrack::SaveHeader(SkWriteStream &s, int count) const
 
 SkKeyedTrack::SkKeyedTrack(uint32_t type_, uint32_t keySize_)
     : SkCoreBaseTrack(type_), keyCount(0), keys(0), inPlace(0), keySize(keySize_)
-{
-}
+{}
 
 SkKeyedTrack::~SkKeyedTrack()
 {
@@ -272,7 +270,8 @@ bool SkKeyedTrack::WriteKeys(SkWriteStream &s) const
 
 /* ---- Type 2 ---------------------------------------------------------------------------------- */
 
-SkCoreTrack::SkCoreTrack() : SkKeyedTrack(SK_TRACK_PLAIN, SK_KEY_SIZE_PLAIN) {}
+SkCoreTrack::SkCoreTrack() : SkKeyedTrack(SK_TRACK_PLAIN, SK_KEY_SIZE_PLAIN)
+{}
 
 float SkCoreTrack::KeyTime(int n) const
 {
@@ -346,7 +345,8 @@ bool SkCoreTrack::Load(SkReadStream &s)
 
 /* ---- Type 4 ---------------------------------------------------------------------------------- */
 
-SkCoreCompressedTrack::SkCoreCompressedTrack() : SkKeyedTrack(SK_TRACK_COMPRESSED, SK_KEY_SIZE_COMPRESSED) {}
+SkCoreCompressedTrack::SkCoreCompressedTrack() : SkKeyedTrack(SK_TRACK_COMPRESSED, SK_KEY_SIZE_COMPRESSED)
+{}
 
 float SkCoreCompressedTrack::KeyTime(int n) const
 {
@@ -419,7 +419,8 @@ bool SkConstantTranslationTrack::LoadInPlace(SkCursor &c)
            TakeKeys(c, count);
 }
 
-SkCoreRotationTrack::SkCoreRotationTrack() : SkConstantTranslationTrack(SK_TRACK_ROTATION, SK_KEY_SIZE_ROTATION) {}
+SkCoreRotationTrack::SkCoreRotationTrack() : SkConstantTranslationTrack(SK_TRACK_ROTATION, SK_KEY_SIZE_ROTATION)
+{}
 
 float SkCoreRotationTrack::KeyTime(int n) const
 {
@@ -440,8 +441,7 @@ bool SkCoreRotationTrack::GetKey(int n, SkTrackKey &out) const
 
 SkCorePackedRotationTrack::SkCorePackedRotationTrack()
     : SkConstantTranslationTrack(SK_TRACK_PACKED_ROTATION, SK_KEY_SIZE_PACKED_ROTATION), searchHint(1), timeBase(0.0f)
-{
-}
+{}
 
 float SkCorePackedRotationTrack::KeyTime(int n) const
 {
@@ -491,14 +491,14 @@ bool SkCorePackedRotationTrack::LoadInPlace(SkCursor &c)
 SkCoreBaseTrack *SkNewTrack(uint32_t type)
 {
     switch (type) {
-    case SK_TRACK_PLAIN:
-        return SkNew<SkCoreTrack>();
-    case SK_TRACK_COMPRESSED:
-        return SkNew<SkCoreCompressedTrack>();
-    case SK_TRACK_ROTATION:
-        return SkNew<SkCoreRotationTrack>();
-    case SK_TRACK_PACKED_ROTATION:
-        return SkNew<SkCorePackedRotationTrack>();
+        case SK_TRACK_PLAIN:
+            return SkNew<SkCoreTrack>();
+        case SK_TRACK_COMPRESSED:
+            return SkNew<SkCoreCompressedTrack>();
+        case SK_TRACK_ROTATION:
+            return SkNew<SkCoreRotationTrack>();
+        case SK_TRACK_PACKED_ROTATION:
+            return SkNew<SkCorePackedRotationTrack>();
     }
     return 0;
 }

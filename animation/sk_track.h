@@ -43,10 +43,10 @@ enum {
 
 /** One decoded key. */
 struct SkTrackKey {
-    float time = 0.0f;        ///< seconds (type 6: fraction of the time base)
-    SkVec3 translation;       ///< bone translation
-    float unused = 0.0f;      ///< padding word of the 36-byte form
-    SkRotQuat rotation;       ///< bone rotation
+    float time = 0.0f;   ///< seconds (type 6: fraction of the time base)
+    SkVec3 translation;  ///< bone translation
+    float unused = 0.0f; ///< padding word of the 36-byte form
+    SkRotQuat rotation;  ///< bone rotation
 };
 
 /** Decodes a 16-bit signed-magnitude fraction (just under +-2). */
@@ -84,13 +84,13 @@ public:
     /** False with SK_ERROR_INVALID_HANDLE for a negative id. */
     bool SetBoneId(int id);
 
-    SkCoreBaseTrack *next;   ///< next track of the animation
-    uint8_t normalised;      ///< hip normalisation done
-    uint8_t inArena;         ///< object lives in its image's arena (destroyed, never freed)
-    uint32_t type;           ///< SK_TRACK_*
-    int32_t boneId;          ///< bone index (a name key until bound)
-    uint32_t boneKey;        ///< bone name key as read
-    uint32_t mode;           ///< SK_TRACK_MODE_*
+    SkCoreBaseTrack *next; ///< next track of the animation
+    uint8_t normalised;    ///< hip normalisation done
+    uint8_t inArena;       ///< object lives in its image's arena (destroyed, never freed)
+    uint32_t type;         ///< SK_TRACK_*
+    int32_t boneId;        ///< bone index (a name key until bound)
+    uint32_t boneKey;      ///< bone name key as read
+    uint32_t mode;         ///< SK_TRACK_MODE_*
 
 protected:
     /** Writes key n back (types 2 and 4); false when the type cannot. */
@@ -118,10 +118,10 @@ public:
     void Release() override;
     int KeyCount() const override { return (int)keyCount; }
 
-    uint32_t keyCount;   ///< keys
-    uint8_t *keys;       ///< key bytes
-    uint32_t inPlace;    ///< keys lie in an image (not owned)
-    uint32_t keySize;    ///< bytes per key
+    uint32_t keyCount; ///< keys
+    uint8_t *keys;     ///< key bytes
+    uint32_t inPlace;  ///< keys lie in an image (not owned)
+    uint32_t keySize;  ///< bytes per key
 
 protected:
     /** The bytes of key n, or 0 when n is out of range. */
@@ -161,9 +161,9 @@ public:
     bool LoadInPlace(SkCursor &cursor) override;
     bool PutKey(int n, const SkTrackKey &key) override;
 
-    SkVec3 base;              ///< translation origin
-    float range = 50.0f;      ///< translation scale
-    float timeScale = 60.0f;  ///< time scale
+    SkVec3 base;             ///< translation origin
+    float range = 50.0f;     ///< translation scale
+    float timeScale = 60.0f; ///< time scale
 
 protected:
     float KeyTime(int n) const override;
@@ -178,7 +178,7 @@ public:
     /** Reads bone key, mode, the translation, the key count and the keys in place. */
     bool LoadInPlace(SkCursor &cursor) override;
 
-    SkVec3 translation;   ///< the track's translation
+    SkVec3 translation; ///< the track's translation
 
 protected:
     bool ConstantTranslation(SkVec3 &out) const override;
@@ -201,8 +201,8 @@ public:
     bool GetKey(int n, SkTrackKey &out) const override;
     bool LoadInPlace(SkCursor &cursor) override;
 
-    uint32_t searchHint;    ///< key found by the last search
-    float timeBase;         ///< the animation's duration
+    uint32_t searchHint; ///< key found by the last search
+    float timeBase;      ///< the animation's duration
 
 protected:
     float KeyTime(int n) const override;

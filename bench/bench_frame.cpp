@@ -21,9 +21,9 @@
  * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
  * draws and program switches of each drawing part; and the device's counters,
  * which do not depend on the machine: `draws`, `primitives` (the triangles and lines the draws asked for: the
- * rasteriser's vertex work, which runs on the drawing thread), `programs`, `textures`, `uploads` (buffer and texture uploads, and
- * draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the software
- * rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
+ * rasteriser's vertex work, which runs on the drawing thread), `programs`, `textures`, `uploads` (buffer and texture
+ * uploads, and draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the
+ * software rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
  * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its
  * layout file, to be loaded in the program.
  */
@@ -66,16 +66,16 @@
 namespace {
 
 constexpr double kBudgetSeconds = 1.0 / 30.0;
-constexpr uint32_t kWarmUpFrames = 4;   ///< after the build: the driver's shader variants, the rakes starting
+constexpr uint32_t kWarmUpFrames = 4; ///< after the build: the driver's shader variants, the rakes starting
 constexpr uint32_t kMeasuredFrames = 12;
 constexpr uint32_t kPiecesPerOval = 64;
-constexpr uint32_t kSidePieces = 16;     ///< straights on each side of an oval
-constexpr uint32_t kCurvesPerEnd = 16;   ///< 16 half curves of 11.25 degrees make a half circle
+constexpr uint32_t kSidePieces = 16;   ///< straights on each side of an oval
+constexpr uint32_t kCurvesPerEnd = 16; ///< 16 half curves of 11.25 degrees make a half circle
 constexpr uint32_t kItemsPerPiece = 2;
 constexpr uint32_t kVehiclesPerRake = 32;
-constexpr uint32_t kOvalColumns = 3;     ///< ovals side by side along x
-constexpr float kOvalPitchX = 380.0f;    ///< from one oval to the next along x
-constexpr float kOvalPitchY = 105.0f;    ///< and along y: 11 rows stay within the 600 units of the origin a load keeps
+constexpr uint32_t kOvalColumns = 3;  ///< ovals side by side along x
+constexpr float kOvalPitchX = 380.0f; ///< from one oval to the next along x
+constexpr float kOvalPitchY = 105.0f; ///< and along y: 11 rows stay within the 600 units of the origin a load keeps
 
 enum Variant : uint32_t { VARIANT_MIXED, VARIANT_PLAIN, VARIANT_FLEXIBLE };
 enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL, VIEW_FRAMING };
@@ -104,29 +104,29 @@ struct Lap {
 
 /** What a case asks for and what its frames measured. */
 struct FrameRun {
-    std::string name;           ///< the case's name as a file name
+    std::string name; ///< the case's name as a file name
     Variant variant;
     View view;
     uint32_t pieces;
-    uint32_t views;             ///< AppRenderView calls so far
-    uint32_t builtAt;           ///< the view count when the layout was built, 0 before
-    uint32_t measured;          ///< frames measured
-    int failed;                 ///< the layout could not be built
-    double work;                ///< the engine's work ratios of the measured frames, summed
-    double parts[kParts];       ///< counter ticks of each part in the measured frames
-    double frameParts[kParts];  ///< ticks of the frame under way
-    double partDraws[kParts];   ///< the device's draws in each part over the measured frames
-    double frameDraws[kParts];  ///< and in the frame under way
-    double partPrograms[kParts];  ///< the device's program switches in each part over the measured frames
-    double framePrograms[kParts]; ///< and in the frame under way
+    uint32_t views;                 ///< AppRenderView calls so far
+    uint32_t builtAt;               ///< the view count when the layout was built, 0 before
+    uint32_t measured;              ///< frames measured
+    int failed;                     ///< the layout could not be built
+    double work;                    ///< the engine's work ratios of the measured frames, summed
+    double parts[kParts];           ///< counter ticks of each part in the measured frames
+    double frameParts[kParts];      ///< ticks of the frame under way
+    double partDraws[kParts];       ///< the device's draws in each part over the measured frames
+    double frameDraws[kParts];      ///< and in the frame under way
+    double partPrograms[kParts];    ///< the device's program switches in each part over the measured frames
+    double framePrograms[kParts];   ///< and in the frame under way
     double partPrimitives[kParts];  ///< the triangles and lines those draws asked for over the measured frames
     double framePrimitives[kParts]; ///< and in the frame under way
-    double partCpu[kParts];     ///< the drawing thread's processor seconds in each part over the measured frames
-    double frameCpu[kParts];    ///< and in the frame under way
-    GfxCounters before;         ///< the device's counters at the frame's start
-    GfxCounters total;          ///< counted over the measured frames
-    Lap steam;                  ///< where the steam began
-    Vector4 eye, target;        ///< the camera every frame takes after the program placed its own
+    double partCpu[kParts];         ///< the drawing thread's processor seconds in each part over the measured frames
+    double frameCpu[kParts];        ///< and in the frame under way
+    GfxCounters before;             ///< the device's counters at the frame's start
+    GfxCounters total;              ///< counted over the measured frames
+    Lap steam;                      ///< where the steam began
+    Vector4 eye, target;            ///< the camera every frame takes after the program placed its own
 };
 
 FrameRun gRun;
@@ -159,7 +159,8 @@ void EndLap(Part part, const Lap &lap)
     gRun.frameCpu[part] += now.cpu - lap.cpu;
 }
 
-template <typename Call> auto Timed(Part part, Call call)
+template <typename Call>
+auto Timed(Part part, Call call)
 {
     struct Ending {
         Part part;
@@ -169,8 +170,14 @@ template <typename Call> auto Timed(Part part, Call call)
     return call();
 }
 
-int TimedPresent() { return Timed(PART_PRESENT, gPresent); }
-void TimedSubmitDraws() { Timed(PART_FLUSH, gSubmitDraws); }
+int TimedPresent()
+{
+    return Timed(PART_PRESENT, gPresent);
+}
+void TimedSubmitDraws()
+{
+    Timed(PART_FLUSH, gSubmitDraws);
+}
 /** The program's scenery with the scenic items' and the terrain's draws timed. */
 class TimedScenery : public WorldSceneryLocal {
 public:
@@ -214,7 +221,8 @@ public:
 } gTimedTrains;
 
 /** Keeps a hook's function in saved and puts the wrapper in its place. */
-template <typename Fn> void Wrap(Fn &hook, Fn &saved, Fn wrapper)
+template <typename Fn>
+void Wrap(Fn &hook, Fn &saved, Fn wrapper)
 {
     saved = hook;
     hook = wrapper;
@@ -290,7 +298,8 @@ void LayOvals(Variant variant, uint32_t ovals, const Vector4 &offset)
         SetOpenEnd(OvalStart(o, columns, rows, offset));
         for (int half = 0; half < 2; half++) {
             LaySide(variant);
-            for (uint32_t i = 0; i < kCurvesPerEnd; i++) LayTrackType(TRACK_HALF_CURVE, 0);
+            for (uint32_t i = 0; i < kCurvesPerEnd; i++)
+                LayTrackType(TRACK_HALF_CURVE, 0);
         }
     }
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
@@ -438,7 +447,8 @@ void EndFrame()
     }
     gRun.before = now;
     for (uint32_t p = 0; p < kParts; p++)
-        gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.framePrimitives[p] = gRun.frameCpu[p] = 0.0;
+        gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.framePrimitives[p] = gRun.frameCpu[p] =
+            0.0;
 }
 
 int Update(float factor)
@@ -492,8 +502,8 @@ int RasteriserThreads()
 
 void BM_Frame(benchmark::State &state, const std::string &name, View view, Variant variant, uint32_t pieces)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("cmx2_bench_frame_" + std::to_string(getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("cmx2_bench_frame_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "saves");
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);

@@ -172,7 +172,8 @@ struct Spent {
     double wall, cpu;
 };
 
-template <typename Fn> Spent Seconds(Fn fn)
+template <typename Fn>
+Spent Seconds(Fn fn)
 {
     auto start = std::chrono::steady_clock::now();
     const double cpu = ThreadSeconds();

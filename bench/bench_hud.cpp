@@ -102,11 +102,11 @@ void BM_HudScreen(benchmark::State &state)
         hud.Frame();
         frames++;
     }
-    state.counters["frame_of_budget"] =
-        benchmark::Counter((double)frames * 33.3e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_of_budget"] = benchmark::Counter((double)frames * 33.3e-3,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_glyph"] = benchmark::Counter((double)frames * kLines * kGlyphsPerLine,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_HudScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
+} // namespace

@@ -52,7 +52,8 @@ void CopyCollision(uint32_t source, uint32_t copy)
 /** The engine tables, the generated scenic and stock catalogues, and the trains' hooks as the program has them. */
 bool OpenEngine(BenchGLWindow &window)
 {
-    if (!window.Open(640, 480)) return false;
+    if (!window.Open(640, 480))
+        return false;
     MKSetLogLevel(0);
     MKModelTableInit(kWorldModelsMax);
     MKTexturesReset();
@@ -76,8 +77,10 @@ bool OpenEngine(BenchGLWindow &window)
 /** Lays one piece at the selected open end as the editor does; flexible track settles on a second build. */
 bool Lay(uint32_t type)
 {
-    if (!CreatePreviewPiece(type)) return false;
-    if (type == TRACK_FLEXIBLE && !CreatePreviewPiece(type)) return false;
+    if (!CreatePreviewPiece(type))
+        return false;
+    if (type == TRACK_FLEXIBLE && !CreatePreviewPiece(type))
+        return false;
     return CommitPiece() != 0;
 }
 
@@ -94,9 +97,12 @@ bool LayRows()
         gTrackLayout.openEndCount = 1;
         gTrackLayout.selectedOpenEnd = 0;
         for (uint32_t i = 0; i < kRowPieces; i++) {
-            const uint32_t type = i == 4 ? TRACK_LEFT_STANDARD_POINT : i == 8 ? TRACK_RIGHT_STANDARD_POINT
-                                  : i >= kRowPieces - 2 ? TRACK_FLEXIBLE : TRACK_STRAIGHT;
-            if (!Lay(type)) return false;
+            const uint32_t type = i == 4                ? TRACK_LEFT_STANDARD_POINT
+                                  : i == 8              ? TRACK_RIGHT_STANDARD_POINT
+                                  : i >= kRowPieces - 2 ? TRACK_FLEXIBLE
+                                                        : TRACK_STRAIGHT;
+            if (!Lay(type))
+                return false;
         }
     }
     return gTrackLayout.pieceCount == kMaxLaidPieces;
@@ -121,7 +127,8 @@ bool PlaceTrains()
             const uint32_t kind = v == 0 ? row % 3 : 3 + (row + v) % (gStockCatalogue.count - 3);
             StockKind *record = StockKindById(gStockCatalogue.kinds[kind].id);
             StockKind *copy = record != nullptr ? NewStockKindCopy(*record) : nullptr;
-            if (copy == nullptr) return false;
+            if (copy == nullptr)
+                return false;
             EditRakeAddVehicle(copy, 0);
         }
         if (AddTrainAt(row * kRowPieces + kTrainPiece) != ADD_TRAIN_PLACED) {
@@ -140,9 +147,11 @@ struct LargestLayout {
 
     LargestLayout()
     {
-        if (!OpenEngine(window) || !LayRows()) return;
+        if (!OpenEngine(window) || !LayRows())
+            return;
         ShapeTerrain();
-        if (!PlaceTrains()) return;
+        if (!PlaceTrains())
+            return;
         CommitScenicGrid(-500.0f, -480.0f, 15.0f);
         LayoutBufferSink sink;
         ok = LayoutWrite(sink) != 0;

@@ -41,7 +41,7 @@ struct SteamScene {
         for (int i = 0; i < kSystems; i++) {
             MKParticleTemplate t = {};
             t.count = steam.count;
-            t.countStep = 200;   // open every slot at once: the bench measures full systems
+            t.countStep = 200; // open every slot at once: the bench measures full systems
             t.texture = (uint32_t)texture;
             t.blendMode = steam.blendMode;
             t.flags = steam.flags | MK_PARTICLE_DRIVEN;
@@ -123,10 +123,10 @@ void BM_SteamSystems(benchmark::State &state)
     state.counters["draws"] = frames ? (double)spent.draws / frames : 0.0;
     state.counters["uploads"] = frames ? (double)spent.uploads / frames : 0.0;
     state.counters["main_thread_budget"] = frames ? thread / frames / 33.3e-3 : 0.0;
-    state.counters["frame_of_budget"] =
-        benchmark::Counter((double)frames * 33.3e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["per_particle"] =
-        benchmark::Counter(drawn, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_of_budget"] = benchmark::Counter((double)frames * 33.3e-3,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_particle"] = benchmark::Counter(drawn,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SteamSystems)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -64,7 +64,8 @@ static void BuildPickLayout()
     gTrackLayout.pieces[gTrackLayout.pieceCount].model = 0;
     gTrackLayout.openEndCount = kMaxOpenEnds;
     for (uint32_t e = 0; e < kMaxOpenEnds; e++)
-        gTrackLayout.openEnds[e].position = Vector4(-280.0f + 17.5f * float(e % 32), -300.0f + 37.0f * float(e / 32), 0);
+        gTrackLayout.openEnds[e].position = Vector4(-280.0f + 17.5f * float(e % 32), -300.0f + 37.0f * float(e / 32),
+                                                    0);
 }
 
 static void BM_PickUnderPointerTrack(benchmark::State &state)

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-/** Writes width x height ARGB pixels, top row first as the device reads them back; nothing when the file cannot be made. */
+/** Writes width x height ARGB pixels, top row first as the device reads them back; nothing when the file cannot be
+ * made. */
 inline void BenchWritePicture(const char *path, const uint32_t *argb, uint32_t width, uint32_t height)
 {
     FILE *f = std::fopen(path, "wb");
@@ -12,7 +13,8 @@ inline void BenchWritePicture(const char *path, const uint32_t *argb, uint32_t w
         return;
     std::fprintf(f, "P6 %u %u 255\n", width, height);
     for (size_t i = 0; i < size_t(width) * height; i++) {
-        const unsigned char rgb[3] = {(unsigned char)(argb[i] >> 16), (unsigned char)(argb[i] >> 8), (unsigned char)argb[i]};
+        const unsigned char rgb[3] = {(unsigned char)(argb[i] >> 16), (unsigned char)(argb[i] >> 8),
+                                      (unsigned char)argb[i]};
         std::fwrite(rgb, 1, 3, f);
     }
     std::fclose(f);

@@ -25,8 +25,10 @@ void SetUpRakes(uint32_t packed)
     kinds[0] = FIXTURE_LOCO;
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         uint32_t piece = packed ? 1000 - 12 * r : 40 + 64 * r;
-        while (gTrackLayout.pieces[piece].endCount != 2) piece++;
-        if (PlaceRake(kinds, piece) != ADD_TRAIN_PLACED) EditRakeClear();
+        while (gTrackLayout.pieces[piece].endCount != 2)
+            piece++;
+        if (PlaceRake(kinds, piece) != ADD_TRAIN_PLACED)
+            EditRakeClear();
         Drive(r, kMaxThrottle, 1);
     }
 }

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/bench_gl_window.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
@@ -20,7 +21,6 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/render/mk_vshader.h"
-#include "bench/bench_gl_window.h"
 #include "tools/writers/model_samples.h"
 
 namespace {
@@ -163,8 +163,8 @@ void BM_RenderInstances(benchmark::State &state)
         frames++;
     }
     state.counters["drawn_per_frame"] = frames ? (double)g_mkRenderStats.drawn / frames : 0.0;
-    state.counters["frame_of_budget"] =
-        benchmark::Counter((double)frames * 33.3e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_of_budget"] = benchmark::Counter((double)frames * 33.3e-3,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_instance"] = benchmark::Counter((double)frames * count,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

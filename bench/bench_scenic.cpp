@@ -65,8 +65,11 @@ static void AimCamera()
     Vector4 right = forward.Cross(Vector4(0, 0, 1)).Normalised(), up = right.Cross(forward);
     float c = std::cos(0.5236f), s = std::sin(0.5236f);
     Vector4 points[6] = {eye.Add(forward), eye, eye.Add(forward.Scale(10000)), eye, eye, eye};
-    Vector4 normals[6] = {forward, forward.Scale(s).Add(right.Scale(c)), forward.Negated(),
-                          forward.Scale(s).Subtract(right.Scale(c)), forward.Scale(s).Add(up.Scale(c)),
+    Vector4 normals[6] = {forward,
+                          forward.Scale(s).Add(right.Scale(c)),
+                          forward.Negated(),
+                          forward.Scale(s).Subtract(right.Scale(c)),
+                          forward.Scale(s).Add(up.Scale(c)),
                           forward.Scale(s).Subtract(up.Scale(c))};
     BuildViewFrustumPlanes(eye, points, normals);
 }

@@ -7,7 +7,6 @@
  *  beside them every batch built again, as after a layout load. */
 #include <benchmark/benchmark.h>
 
-
 #include "bench/bench_gl_window.h"
 #include "bench/bench_scenic_grid.h"
 #include "engine/core/mk_log.h"
@@ -38,7 +37,8 @@ struct ScenicScene {
 
     ScenicScene()
     {
-        if (!window.Open(kWidth, kHeight)) return;
+        if (!window.Open(kWidth, kHeight))
+            return;
         MKSetLogLevel(0);
         MKModelTableInit(4096);
         MKTexturesReset();
@@ -88,9 +88,11 @@ void RunScenery(benchmark::State &state, void (*render)())
     Vector4 eye(-150, -150, -250, 1), target(500, 500, 0, 1); // over one corner, looking across the table
     MKSetCameraLookAt(&eye, &target);
     // The first frames build the driver's shader variants and the batches: not what a frame costs.
-    for (int i = 0; i < kWarmUpFrames; i++) DrawFrame(render);
+    for (int i = 0; i < kWarmUpFrames; i++)
+        DrawFrame(render);
     const GfxCounters before = g_pD3DDevice->counters;
-    for (auto _ : state) DrawFrame(render);
+    for (auto _ : state)
+        DrawFrame(render);
     const GfxCounters spent = GfxCountersSince(before, g_pD3DDevice->counters);
     const double frames = double(state.iterations());
     state.counters["draws"] = double(spent.draws) / frames;
@@ -125,27 +127,27 @@ uint32_t Edit(ScenicEdit edit, uint32_t step)
     Vector4 at;
     GetScenicInstancePosition(at, item);
     switch (edit) {
-    case EDIT_MOVE:
-        MoveScenicInstance(item, at.Add(Vector4(step % 2 ? 1.0f : -1.0f, 0, 0)));
-        break;
-    case EDIT_TURN:
-        RotateScenicInstance(item, 1.0f);
-        break;
-    case EDIT_DELETE_AND_PLACE: {
-        // The last item goes and comes back, so the crowd stays as it was.
-        const uint32_t last = GetScenicInstanceCount() - 1;
-        GetScenicInstancePosition(at, last);
-        SelectScenicKind(GetScenicInstance(last)->kind);
-        DeleteScenicInstance(last);
-        SyncScenicBatches();
-        rebuilt = GetScenicBatchStats().rebuiltItems;
-        PlaceScenicInstance(at);
-        SelectScenicInstance(-1);
-        break;
-    }
-    case EDIT_REBUILD_ALL:
-        ReleaseScenicBatches();
-        break;
+        case EDIT_MOVE:
+            MoveScenicInstance(item, at.Add(Vector4(step % 2 ? 1.0f : -1.0f, 0, 0)));
+            break;
+        case EDIT_TURN:
+            RotateScenicInstance(item, 1.0f);
+            break;
+        case EDIT_DELETE_AND_PLACE: {
+            // The last item goes and comes back, so the crowd stays as it was.
+            const uint32_t last = GetScenicInstanceCount() - 1;
+            GetScenicInstancePosition(at, last);
+            SelectScenicKind(GetScenicInstance(last)->kind);
+            DeleteScenicInstance(last);
+            SyncScenicBatches();
+            rebuilt = GetScenicBatchStats().rebuiltItems;
+            PlaceScenicInstance(at);
+            SelectScenicInstance(-1);
+            break;
+        }
+        case EDIT_REBUILD_ALL:
+            ReleaseScenicBatches();
+            break;
     }
     SyncScenicBatches();
     return rebuilt + GetScenicBatchStats().rebuiltItems;
@@ -171,6 +173,10 @@ void BM_ScenicEdit(benchmark::State &state)
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ReleaseScenicBatches();
 }
-BENCHMARK(BM_ScenicEdit)->ArgName("move_turn_deleteplace_all")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScenicEdit)
+    ->ArgName("move_turn_deleteplace_all")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -17,7 +17,8 @@ inline void CommitScenicGrid(float x, float y, float spacing)
     const uint32_t kinds = GetScenicKindCount();
     for (uint32_t i = 0; i < kMaxScenicInstances; i++) {
         StagedScenic &item = stage.items[i];
-        item.position = Vector4(x + spacing * static_cast<float>(i % 64), y + spacing * static_cast<float>(i / 64), 0, 0);
+        item.position = Vector4(x + spacing * static_cast<float>(i % 64), y + spacing * static_cast<float>(i / 64), 0,
+                                0);
         item.rotation = static_cast<float>((i * 37) % 360);
         std::snprintf(item.id, sizeof item.id, "%s", GetScenicKind(i % kinds)->id);
     }

@@ -18,7 +18,8 @@ static void HillyPaintedTerrain(int32_t rows, int32_t perRow)
     TerrainRebuildWithTable();
     for (int32_t k = 0; k < 12; k++) {
         float x = -300.0f + 55.0f * static_cast<float>(k), y = (k % 3 - 1) * 160.0f;
-        for (int32_t n = 0; n < 8; n++) TerrainHeightBrush(x, y, 60, k % 4 == 3 ? kTerrainBrushLower : kTerrainBrushRaise);
+        for (int32_t n = 0; n < 8; n++)
+            TerrainHeightBrush(x, y, 60, k % 4 == 3 ? kTerrainBrushLower : kTerrainBrushRaise);
         TerrainPaintBrush(y, x, 40, static_cast<uint8_t>(k % 15));
     }
     ResetTrackTables(Vector4(470, -430, 0), Vector4(-1, 0, 0), Vector4(0, -1, 0));
@@ -29,7 +30,8 @@ static void HillyPaintedTerrain(int32_t rows, int32_t perRow)
         start.side = Vector4(0, -1, 0);
         start.up = start.forward.Cross(start.side);
         SetOpenEnd(start);
-        for (int32_t k = 0; k < perRow && gTrackLayout.pieceCount < 2048; k++) LayTrackType(TRACK_STRAIGHT);
+        for (int32_t k = 0; k < perRow && gTrackLayout.pieceCount < 2048; k++)
+            LayTrackType(TRACK_STRAIGHT);
     }
     TerrainRebuildWithTable();
 }
@@ -37,7 +39,8 @@ static void HillyPaintedTerrain(int32_t rows, int32_t perRow)
 static void BM_TerrainRaiseRadius40(benchmark::State &state)
 {
     HillyPaintedTerrain(4, 50);
-    for (auto _ : state) TerrainHeightBrush(40, 20, 40, kTerrainBrushRaise);
+    for (auto _ : state)
+        TerrainHeightBrush(40, 20, 40, kTerrainBrushRaise);
     state.counters["triangles"] = gTerrainMesh.triangleCount;
     state.counters["pieces"] = gTrackLayout.pieceCount;
 }
@@ -52,10 +55,12 @@ static double ThreadMs()
 }
 
 /** Times body over the iterations and reports it against the frame and against the aim, both per iteration. */
-template <class Body> static void TimeAgainst(benchmark::State &state, double aimMs, Body body)
+template <class Body>
+static void TimeAgainst(benchmark::State &state, double aimMs, Body body)
 {
     double start = ThreadMs();
-    for (auto _ : state) body();
+    for (auto _ : state)
+        body();
     double ms = ThreadMs() - start;
     state.counters["budget"] = benchmark::Counter(ms / 33.3, benchmark::Counter::kAvgIterations);
     state.counters["goal"] = benchmark::Counter(ms / aimMs, benchmark::Counter::kAvgIterations);
@@ -84,7 +89,8 @@ static void BM_TerrainRebuildAfterOnePieceMoved(benchmark::State &state)
     TimeAgainst(state, 3.0, [&] {
         Vector4 d(0, step, 0, 0);
         piece.position = piece.position.Add(d);
-        for (OpenEnd &end : piece.ends) end.position = end.position.Add(d);
+        for (OpenEnd &end : piece.ends)
+            end.position = end.position.Add(d);
         step = -step;
         TerrainRebuild();
     });

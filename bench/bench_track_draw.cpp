@@ -54,7 +54,8 @@ struct TrackScene {
 
     TrackScene()
     {
-        if (!gl.Open(kWidth, kHeight)) return;
+        if (!gl.Open(kWidth, kHeight))
+            return;
         // What the track leaves out far away depends on the pixels a unit covers: the window's, as the program's.
         MKScreenWidth = float(kWidth);
         MKScreenHeight = float(kHeight);
@@ -183,12 +184,15 @@ void ReportFrames(benchmark::State &state, double seconds, const GfxCounters &be
 void ReportPicture(benchmark::State &state, const char *name)
 {
     std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
-    if (g_pD3DDevice->ReadPixels(0, 0, kWidth, kHeight, argb.data()) != GFX_OK) return;
+    if (g_pD3DDevice->ReadPixels(0, 0, kWidth, kHeight, argb.data()) != GFX_OK)
+        return;
     size_t drawn = 0;
-    for (uint32_t p : argb) drawn += (p | 0xFF000000u) != kClearColour;
+    for (uint32_t p : argb)
+        drawn += (p | 0xFF000000u) != kClearColour;
     state.counters["covered"] = double(drawn) / double(argb.size());
     const char *folder = std::getenv("CMX2_BENCH_TRACK_PICTURE");
-    if (folder == nullptr) return;
+    if (folder == nullptr)
+        return;
     const std::string path = std::string(folder) + "/" + name + "_" + std::to_string(state.range(0)) + ".ppm";
     BenchWritePicture(path.c_str(), argb.data(), kWidth, kHeight);
 }
@@ -203,10 +207,12 @@ void RunLayout(benchmark::State &state, const char *name, BenchView view, void (
     Look(view);
     // The first frames build the driver's shader variants for every state the layout uses: they
     // are not what a frame costs, so a few are drawn before the timing starts.
-    for (int i = 0; i < kWarmUpFrames; i++) WarmUpFrame();
+    for (int i = 0; i < kWarmUpFrames; i++)
+        WarmUpFrame();
     GfxCounters before = g_pD3DDevice->counters;
     auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) Frame();
+    for (auto _ : state)
+        Frame();
     std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     ReportFrames(state, seconds.count(), before);
     ReportPicture(state, name);
@@ -274,7 +280,8 @@ void BM_DragRebuild(benchmark::State &state)
     for (auto _ : state) {
         Vector4 d(0, step, 0, 0);
         piece.position = piece.position.Add(d);
-        for (OpenEnd &end : piece.ends) end.position = end.position.Add(d);
+        for (OpenEnd &end : piece.ends)
+            end.position = end.position.Add(d);
         step = -step;
         Frame();
     }
@@ -291,7 +298,8 @@ void BM_BuildTrackMeshes(benchmark::State &state)
         return;
     }
     ResetTrackTables();
-    for (auto _ : state) BuildTrackMeshes();
+    for (auto _ : state)
+        BuildTrackMeshes();
 }
 BENCHMARK(BM_BuildTrackMeshes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -309,7 +317,8 @@ void BM_FlexiblePieceAlone(benchmark::State &state)
     piece.curve.SetEnds(&start, &direction);
     gTrackLayout.pieceCount = 1;
     g_pD3DDevice->BeginScene();
-    for (auto _ : state) piece.curve.DrawPiece(0);
+    for (auto _ : state)
+        piece.curve.DrawPiece(0);
     g_pD3DDevice->EndScene();
     ReleaseAllFlexBuffers();
     ResetTrackTables();

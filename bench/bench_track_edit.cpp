@@ -21,15 +21,18 @@ static void LayFullLayout(uint32_t type)
             gTrackLayout.selectedOpenEnd = 0;
         }
         // A flexible piece continues from its far end only once its curve was built twice unchanged.
-        if (type == TRACK_FLEXIBLE && !CreatePreviewPiece(type)) break;
-        if (!CreatePreviewPiece(type) || !CommitPiece()) break;
+        if (type == TRACK_FLEXIBLE && !CreatePreviewPiece(type))
+            break;
+        if (!CreatePreviewPiece(type) || !CommitPiece())
+            break;
     }
 }
 
 static void BM_RebuildConnectionsFullLayout(benchmark::State &state)
 {
     LayFullLayout(static_cast<uint32_t>(state.range(0)));
-    for (auto _ : state) RebuildConnections();
+    for (auto _ : state)
+        RebuildConnections();
     state.counters["pieces"] = gTrackLayout.pieceCount;
     state.counters["open ends"] = gTrackLayout.openEndCount;
 }

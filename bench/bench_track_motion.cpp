@@ -19,11 +19,15 @@ void LayLoop()
     const uint32_t side = (kMaxLaidPieces - 2 * curvesPerEnd) / 2;
     for (int half = 0; half < 2; half++) {
         for (uint32_t i = 0; i < side; i++) {
-            if (i == side / 3) LayTrackType(TRACK_LEFT_DIAMOND_CROSSING, 0);
-            else if (i == 2 * side / 3) LayTrackType(TRACK_RIGHT_STANDARD_POINT, 0);
-            else LayTrackType(TRACK_STRAIGHT);
+            if (i == side / 3)
+                LayTrackType(TRACK_LEFT_DIAMOND_CROSSING, 0);
+            else if (i == 2 * side / 3)
+                LayTrackType(TRACK_RIGHT_STANDARD_POINT, 0);
+            else
+                LayTrackType(TRACK_STRAIGHT);
         }
-        for (uint32_t i = 0; i < curvesPerEnd; i++) LayTrackType(TRACK_HALF_CURVE, 0);
+        for (uint32_t i = 0; i < curvesPerEnd; i++)
+            LayTrackType(TRACK_HALF_CURVE, 0);
     }
     JoinMeetingEnds();
 }
@@ -38,7 +42,8 @@ void BM_MoveRakePositions(benchmark::State &state)
             TrackPositionAt(positions[r * vehicles + v], (r * 64 + v) % gTrackLayout.pieceCount, 0, 0.5f);
     uint32_t openEnds = 0;
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
-        for (uint32_t e = 0; e < gTrackLayout.pieces[i].endCount; e++) openEnds += gTrackLayout.pieces[i].connections[e].piece < 0;
+        for (uint32_t e = 0; e < gTrackLayout.pieces[i].endCount; e++)
+            openEnds += gTrackLayout.pieces[i].connections[e].piece < 0;
     state.counters["open ends"] = openEnds; // the crossing's side track and the points' branch: 2 + 2 x 1
     gTrackFollow.blockingMask = 0;
     // With stops = 1, a full stop list: four entries for each of 31 other rakes, scanned by every pass of every move.
@@ -46,16 +51,19 @@ void BM_MoveRakePositions(benchmark::State &state)
     for (uint32_t o = 1; o < rakes; o++) {
         for (uint32_t k = 0; k < kStopsPerRake; k++) {
             TrackPosition stop = positions[o * vehicles + (k % 2 ? vehicles - 1 : 0)];
-            if (k >= 2) stop.route ^= 1u;
+            if (k >= 2)
+                stop.route ^= 1u;
             stop.distance = -1.0f; // never ahead of a mover: the list is scanned but blocks nothing
             AddTrackStop(stop);
         }
     }
-    if (state.range(1) == 0) ClearTrackStops();
+    if (state.range(1) == 0)
+        ClearTrackStops();
     for (auto _ : state) {
         for (uint32_t r = 0; r < rakes; r++) {
             gTrackFollow.occupancyBit = 1u << r;
-            for (uint32_t v = 0; v < vehicles; v++) benchmark::DoNotOptimize(MoveTrackPosition(positions[r * vehicles + v], 1.5f));
+            for (uint32_t v = 0; v < vehicles; v++)
+                benchmark::DoNotOptimize(MoveTrackPosition(positions[r * vehicles + v], 1.5f));
         }
     }
     state.SetItemsProcessed(state.iterations() * rakes * vehicles);

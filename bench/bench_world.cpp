@@ -25,8 +25,8 @@ namespace {
 constexpr uint32_t kFrontendFrames = 60;
 
 uint32_t gViews;
-uint64_t gCreation;       ///< counter ticks of the creation frame's draw
-uint64_t gFrontend;       ///< counter ticks of the Frontend frames' update and draw
+uint64_t gCreation; ///< counter ticks of the creation frame's draw
+uint64_t gFrontend; ///< counter ticks of the Frontend frames' update and draw
 uint64_t gUpdateStart;
 
 int Update(float factor)
@@ -55,7 +55,8 @@ int View(int view)
 
 void BM_WorldStartUp(benchmark::State &state)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("cmx2_bench_world_" + std::to_string(getpid()));
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("cmx2_bench_world_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
@@ -63,9 +64,9 @@ void BM_WorldStartUp(benchmark::State &state)
     for (auto _ : state) {
         gViews = 0;
         gCreation = gFrontend = 0;
-        MKAppHooks hooks = {ReadSettings, AppInit,     Update,
-                            AppPreRender, View,        AppRenderOverlay,
-                            AppShutdown,  AppMouseLeftWindow, AppSetMouseOutside};
+        MKAppHooks hooks = {
+            ReadSettings,       AppInit,           Update, AppPreRender, View, AppRenderOverlay, AppShutdown,
+            AppMouseLeftWindow, AppSetMouseOutside};
         MKSetAppHooks(&hooks);
         MKRenderInstall();
         MKSceneLayerInstall();

@@ -21,12 +21,12 @@ static constexpr int kIconSize = 48;
 
 /** The controls that carry values. */
 struct SettingsControls {
-    GtkWidget *dialog;                                         ///< the settings dialog
-    GtkWidget *buttons[kSettingCount][kMaxSettingChoices];     ///< radio buttons by value and number; [i][0] is a check box
-    GtkWidget *gamma;                                          ///< the gamma scale
-    GtkWidget *gammaLabel;                                     ///< the gamma text beside it
-    GtkWidget *savePath;                                       ///< the save-path entry
-    GdkPixbuf *icon;                                           ///< the window icon
+    GtkWidget *dialog;                                     ///< the settings dialog
+    GtkWidget *buttons[kSettingCount][kMaxSettingChoices]; ///< radio buttons by value and number; [i][0] is a check box
+    GtkWidget *gamma;                                      ///< the gamma scale
+    GtkWidget *gammaLabel;                                 ///< the gamma text beside it
+    GtkWidget *savePath;                                   ///< the save-path entry
+    GdkPixbuf *icon;                                       ///< the window icon
 };
 
 /** Draws the program's icon: a small tank engine on a green tile. */
@@ -79,7 +79,8 @@ static void AddRadioGroup(SettingsControls &controls, GtkWidget *box, uint32_t i
             gtk_widget_set_margin_top(caption, 6);
             gtk_box_pack_start(GTK_BOX(box), caption, FALSE, FALSE, 0);
         }
-        GtkWidget *button = previous ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(previous), SettingChoiceText(index, i))
+        GtkWidget *button = previous ? gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(previous),
+                                                                                   SettingChoiceText(index, i))
                                      : gtk_radio_button_new_with_label(nullptr, SettingChoiceText(index, i));
         gtk_box_pack_start(GTK_BOX(box), button, FALSE, FALSE, 0);
         controls.buttons[index][i] = button;
@@ -124,7 +125,8 @@ static void OnBrowse(GtkButton *button, gpointer data)
                                                      GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
                                                      GTK_RESPONSE_CANCEL, "_Select", GTK_RESPONSE_ACCEPT, nullptr);
     const char *current = gtk_entry_get_text(GTK_ENTRY(controls.savePath));
-    if (*current) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), current);
+    if (*current)
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), current);
     if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
         char *folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
         if (folder) {
@@ -169,7 +171,8 @@ static void BuildDialog(SettingsControls &controls, const char *checksumLine)
     GtkWidget *first = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     GtkWidget *second = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     GtkWidget *third = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    for (GtkWidget *column : {first, second, third}) gtk_box_pack_start(GTK_BOX(columns), column, FALSE, FALSE, 0);
+    for (GtkWidget *column : {first, second, third})
+        gtk_box_pack_start(GTK_BOX(columns), column, FALSE, FALSE, 0);
 
     AddRadioGroup(controls, AddFrame(first, "Screen Resolution"), SETTING_GRAPH_RES, kWidescreenFirst, "Widescreen");
 
@@ -233,15 +236,15 @@ static void ShowSettings(SettingsControls &controls, const SettingsValues &setti
     for (uint32_t i = 0; i < kSettingCount; i++) {
         uint32_t value = SettingsShownValue(i, settings.values[i]);
         switch (GetSettingKey(i).kind) {
-        case SETTING_RADIO:
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(controls.buttons[i][value]), TRUE);
-            break;
-        case SETTING_CHECK:
-            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(controls.buttons[i][0]), value != 0);
-            break;
-        case SETTING_SLIDER:
-            gtk_range_set_value(GTK_RANGE(controls.gamma), value);
-            break;
+            case SETTING_RADIO:
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(controls.buttons[i][value]), TRUE);
+                break;
+            case SETTING_CHECK:
+                gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(controls.buttons[i][0]), value != 0);
+                break;
+            case SETTING_SLIDER:
+                gtk_range_set_value(GTK_RANGE(controls.gamma), value);
+                break;
         }
     }
     OnGammaChanged(GTK_RANGE(controls.gamma), &controls);
@@ -254,16 +257,17 @@ static void TakeSettings(const SettingsControls &controls, SettingsValues &setti
     for (uint32_t i = 0; i < kSettingCount; i++) {
         const SettingKey &key = GetSettingKey(i);
         switch (key.kind) {
-        case SETTING_RADIO:
-            for (uint32_t c = 0; c < key.choiceCount; c++)
-                if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(controls.buttons[i][c]))) settings.values[i] = c;
-            break;
-        case SETTING_CHECK:
-            settings.values[i] = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(controls.buttons[i][0])) ? 1 : 0;
-            break;
-        case SETTING_SLIDER:
-            settings.values[i] = GammaPosition(controls.gamma);
-            break;
+            case SETTING_RADIO:
+                for (uint32_t c = 0; c < key.choiceCount; c++)
+                    if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(controls.buttons[i][c])))
+                        settings.values[i] = c;
+                break;
+            case SETTING_CHECK:
+                settings.values[i] = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(controls.buttons[i][0])) ? 1 : 0;
+                break;
+            case SETTING_SLIDER:
+                settings.values[i] = GammaPosition(controls.gamma);
+                break;
         }
     }
     settings.savePath = gtk_entry_get_text(GTK_ENTRY(controls.savePath));
@@ -287,9 +291,11 @@ int SettingsDialogRun(SettingsValues &settings, const char *checksumLine)
     gtk_widget_grab_focus(controls.buttons[SETTING_GRAPH_RES][resolution]);
 
     int response;
-    while ((response = gtk_dialog_run(GTK_DIALOG(controls.dialog))) == kResponseAbout) ShowAbout(controls);
+    while ((response = gtk_dialog_run(GTK_DIALOG(controls.dialog))) == kResponseAbout)
+        ShowAbout(controls);
     int ok = response == GTK_RESPONSE_OK;
-    if (ok) TakeSettings(controls, settings);
+    if (ok)
+        TakeSettings(controls, settings);
     gtk_widget_destroy(controls.dialog);
     g_object_unref(controls.icon);
     return ok;
@@ -298,5 +304,6 @@ int SettingsDialogRun(SettingsValues &settings, const char *checksumLine)
 void SettingsDialogMessage(int hasDisplay, int isError, const char *text)
 {
     fprintf(stderr, "corvellconfig: %s\n", text);
-    if (hasDisplay) ShowMessage(nullptr, isError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, text);
+    if (hasDisplay)
+        ShowMessage(nullptr, isError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, text);
 }

@@ -27,15 +27,18 @@ void MD5Buffer(const void *data, size_t length, uint8_t (&digest)[kMd5DigestSize
 int SettingsHashFile(const char *path, uint8_t (&digest)[kMd5DigestSize])
 {
     FILE *file = fopen(path, "rb");
-    if (!file) return 0;
+    if (!file)
+        return 0;
     std::vector<uint8_t> chunk(kHashChunkSize);
     MD5_CTX context;
     MD5Init(&context);
     size_t got;
-    while ((got = fread(chunk.data(), 1, chunk.size(), file)) > 0) MD5Update(&context, chunk.data(), got);
+    while ((got = fread(chunk.data(), 1, chunk.size(), file)) > 0)
+        MD5Update(&context, chunk.data(), got);
     bool good = !ferror(file);
     fclose(file);
-    if (!good) return 0;
+    if (!good)
+        return 0;
     MD5Final(digest, &context);
     return 1;
 }
@@ -43,7 +46,8 @@ int SettingsHashFile(const char *path, uint8_t (&digest)[kMd5DigestSize])
 int SettingsFindProgramFile(const std::string &ownFolder, const std::string &currentFolder, std::string &path)
 {
     for (const std::string *folder : {&ownFolder, &currentFolder}) {
-        if (folder->empty()) continue;
+        if (folder->empty())
+            continue;
         std::filesystem::path candidate = std::filesystem::path(*folder) / kMainProgramFileName;
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error)) {
@@ -61,6 +65,7 @@ int ComputeFileMD5(uint8_t (&digest)[kMd5DigestSize])
     std::string ownFolder = error ? std::string() : own.parent_path().string();
     std::string currentFolder = std::filesystem::current_path(error).string();
     std::string path;
-    if (!SettingsFindProgramFile(ownFolder, error ? std::string() : currentFolder, path)) return 0;
+    if (!SettingsFindProgramFile(ownFolder, error ? std::string() : currentFolder, path))
+        return 0;
     return SettingsHashFile(path.c_str(), digest);
 }

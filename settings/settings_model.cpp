@@ -4,8 +4,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 const char kSettingsVersionLine[] = "CMX2 Config App V1.4";
 const char kSettingsDialogTitle[] = "CMX2 Configuration";
@@ -40,13 +40,15 @@ const char *SettingChoiceText(uint32_t index, uint32_t choice)
 
 void SettingsSetDefaults(SettingsValues &settings)
 {
-    for (uint32_t i = 0; i < kSettingCount; i++) settings.values[i] = GetSettingKey(i).defaultValue;
+    for (uint32_t i = 0; i < kSettingCount; i++)
+        settings.values[i] = GetSettingKey(i).defaultValue;
     settings.savePath.clear();
 }
 
 void SettingsClampToShown(SettingsValues &settings)
 {
-    for (uint32_t i = 0; i < kSettingCount; i++) settings.values[i] = SettingsShownValue(i, settings.values[i]);
+    for (uint32_t i = 0; i < kSettingCount; i++)
+        settings.values[i] = SettingsShownValue(i, settings.values[i]);
 }
 
 void SettingsGammaText(uint32_t position, char (&text)[kGammaTextSize])
@@ -63,24 +65,31 @@ void SettingsChecksumLine(const uint8_t *digest, char (&line)[kChecksumLineSize]
         return;
     }
     int at = snprintf(line, sizeof(line), "Checksum ");
-    for (int i = 0; i < 16; i++) at += snprintf(line + at, sizeof(line) - at, "%2.2x", digest[i]);
+    for (int i = 0; i < 16; i++)
+        at += snprintf(line + at, sizeof(line) - at, "%2.2x", digest[i]);
 }
 
 SavePathCheck SettingsCheckSavePath(const char *path)
 {
-    if (strpbrk(path, "\r\n")) return SAVE_PATH_LINE_BREAK;
-    if (strlen(path) >= kSavePathSize) return SAVE_PATH_TOO_LONG;
+    if (strpbrk(path, "\r\n"))
+        return SAVE_PATH_LINE_BREAK;
+    if (strlen(path) >= kSavePathSize)
+        return SAVE_PATH_TOO_LONG;
     std::error_code error;
-    if (!*path || !std::filesystem::is_directory(path, error)) return SAVE_PATH_NOT_A_FOLDER;
+    if (!*path || !std::filesystem::is_directory(path, error))
+        return SAVE_PATH_NOT_A_FOLDER;
     return SAVE_PATH_OK;
 }
 
 const char *SettingsSavePathMessage(SavePathCheck check)
 {
     switch (check) {
-    case SAVE_PATH_TOO_LONG: return "The save path is too long (at most 259 bytes) and was not stored.";
-    case SAVE_PATH_LINE_BREAK: return "The save path holds a line break and was not stored.";
-    default: return nullptr;
+        case SAVE_PATH_TOO_LONG:
+            return "The save path is too long (at most 259 bytes) and was not stored.";
+        case SAVE_PATH_LINE_BREAK:
+            return "The save path holds a line break and was not stored.";
+        default:
+            return nullptr;
     }
 }
 
@@ -88,7 +97,8 @@ int SettingsDefaultSavePath(const char *folder, std::string &path)
 {
     path = folder;
     path += "/saves";
-    if (path.size() < kSavePathSize) return 1;
+    if (path.size() < kSavePathSize)
+        return 1;
     path.clear();
     return 0;
 }

@@ -13,23 +13,23 @@
 
 #include "settings/keys/settings_keys.h"
 
-static constexpr uint32_t kMaxSettingChoices = 8;   ///< buttons of the largest radio group
+static constexpr uint32_t kMaxSettingChoices = 8; ///< buttons of the largest radio group
 static constexpr size_t kChecksumLineSize = 48;
 static constexpr size_t kGammaTextSize = 8;
 
-extern const char kSettingsVersionLine[];           ///< the version line under the controls
-extern const char kSettingsDialogTitle[];           ///< the dialog's caption
+extern const char kSettingsVersionLine[]; ///< the version line under the controls
+extern const char kSettingsDialogTitle[]; ///< the dialog's caption
 
 /** How the dialog shows one value; its name, default and range are its SettingKey. */
 struct SettingInfo {
-    const char *label;                          ///< check box text; null for the other kinds
-    const char *choices[kMaxSettingChoices];    ///< radio button texts in the order of their numbers
+    const char *label;                       ///< check box text; null for the other kinds
+    const char *choices[kMaxSettingChoices]; ///< radio button texts in the order of their numbers
 };
 
 /** Everything the dialog shows and OK writes. */
 struct SettingsValues {
-    uint32_t values[kSettingCount];  ///< indexed by SettingIndex
-    std::string savePath;            ///< folder for layout files; stored only when it fits kSavePathSize
+    uint32_t values[kSettingCount]; ///< indexed by SettingIndex
+    std::string savePath;           ///< folder for layout files; stored only when it fits kSavePathSize
 };
 
 /** @return how the dialog shows a value; index must be below kSettingCount. */
@@ -58,10 +58,10 @@ void SettingsChecksumLine(const uint8_t *digest, char (&line)[kChecksumLineSize]
 
 /** What becomes of a save path when OK is pressed. */
 enum SavePathCheck {
-    SAVE_PATH_OK,            ///< an existing folder: stored
-    SAVE_PATH_NOT_A_FOLDER,  ///< names no existing folder: the stored path stays
-    SAVE_PATH_TOO_LONG,      ///< does not fit the kSavePathSize bytes Cmx2 reads: refused
-    SAVE_PATH_LINE_BREAK,    ///< holds a line break, which the store cannot carry: refused
+    SAVE_PATH_OK,           ///< an existing folder: stored
+    SAVE_PATH_NOT_A_FOLDER, ///< names no existing folder: the stored path stays
+    SAVE_PATH_TOO_LONG,     ///< does not fit the kSavePathSize bytes Cmx2 reads: refused
+    SAVE_PATH_LINE_BREAK,   ///< holds a line break, which the store cannot carry: refused
 };
 
 /** @return whether a path can be stored; only SAVE_PATH_OK can. */

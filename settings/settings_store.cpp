@@ -37,7 +37,8 @@ int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &setti
     uint32_t missing = SettingsRead(store, settings);
     PlatRegistryCreateKey(store, kSettingsKey);
     for (uint32_t i = 0; i < kSettingCount; i++)
-        if (missing & (1u << i)) PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(i).name, settings.values[i]);
+        if (missing & (1u << i))
+            PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(i).name, settings.values[i]);
     if (missing & (1u << kSettingCount)) {
         /* A folder too long for the path is left unstored rather than cut: a cut path would
          * name some other folder. The dialog then shows an empty path. */
@@ -55,6 +56,7 @@ int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathC
     SavePathCheck check = SettingsCheckSavePath(settings.savePath.c_str());
     if (check == SAVE_PATH_OK)
         PlatRegistryWriteString(store, kSettingsKey, kSavePathValueName, settings.savePath.c_str());
-    if (pathCheck) *pathCheck = check;
+    if (pathCheck)
+        *pathCheck = check;
     return PlatRegistrySave(store);
 }

@@ -20,10 +20,9 @@ MKGLSettings g_mkGLSettings;
 
 /** Weights of the sixteen GUID bytes, and the factor chosen by the adapter number. */
 static const uint32_t mk_checksumWeights[16] = {3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59};
-static const uint32_t mk_checksumFactors[16] = {0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu,
-                                                0x165667B1u, 0xD3A2646Cu, 0xFD7046C5u, 0xB55A4F09u,
-                                                0x7FEB352Du, 0x846CA68Bu, 0x2C1B3C6Du, 0x297A2D39u,
-                                                0x68E31DA4u, 0xB5297A4Du, 0x1B873593u, 0xCC9E2D51u};
+static const uint32_t mk_checksumFactors[16] = {
+    0x9E3779B1u, 0x85EBCA77u, 0xC2B2AE3Du, 0x27D4EB2Fu, 0x165667B1u, 0xD3A2646Cu, 0xFD7046C5u, 0xB55A4F09u,
+    0x7FEB352Du, 0x846CA68Bu, 0x2C1B3C6Du, 0x297A2D39u, 0x68E31DA4u, 0xB5297A4Du, 0x1B873593u, 0xCC9E2D51u};
 
 struct MKFormatBitsEntry {
     uint32_t format, bits;
@@ -97,7 +96,8 @@ uint32_t MKEnumAdapterModes(GfxSystem *system, uint32_t modeCount, uint32_t clas
         uint32_t bits = MKFormatBits(mode.format);
         if (!bits || !(MKDepthBit(bits) & g_mkAdapters.allowedDepths))
             continue;
-        g_mkAdapters.modes[modeCount++] = MKAdapterMode{mode.width, mode.height, mode.format, bits, mode.refreshRate, i};
+        g_mkAdapters.modes[modeCount++] = MKAdapterMode{mode.width, mode.height,      mode.format,
+                                                        bits,       mode.refreshRate, i};
         record->modeCount++;
     }
     return modeCount;
@@ -167,7 +167,8 @@ int MKFindAdapterWithMode(int *adapter, uint32_t highestClass, const MKScreenMod
     *adapter = 0;
     for (int c = (int)(highestClass > 3 ? 3 : highestClass); c >= 0; c--) {
         for (int k = 0; k < g_mkAdapters.count; k++) {
-            if (g_mkAdapters.adapters[k].adapterClass == (uint32_t)c && MKAdapterOffers(g_mkAdapters.adapters[k], wanted)) {
+            if (g_mkAdapters.adapters[k].adapterClass == (uint32_t)c &&
+                MKAdapterOffers(g_mkAdapters.adapters[k], wanted)) {
                 *adapter = k;
                 g_mkAdapters.selected = k;
                 return 1;

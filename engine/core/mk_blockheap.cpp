@@ -29,19 +29,19 @@
 #include <cstring>
 
 struct MKSHeapBlock {
-    uint8_t type;     ///< MKS_BLOCK_*
-    uint8_t tag;      ///< relocation tag, 0 not relocatable
-    uint16_t check;   ///< MKS_HEAP_CHECK
-    uint32_t size;    ///< bytes of data after the header
-    int32_t next;     ///< distance to the next header, 0 none
-    int32_t prev;     ///< distance to the previous header, 0 none
+    uint8_t type;   ///< MKS_BLOCK_*
+    uint8_t tag;    ///< relocation tag, 0 not relocatable
+    uint16_t check; ///< MKS_HEAP_CHECK
+    uint32_t size;  ///< bytes of data after the header
+    int32_t next;   ///< distance to the next header, 0 none
+    int32_t prev;   ///< distance to the previous header, 0 none
 };
 static_assert(sizeof(MKSHeapBlock) == MKS_HEAP_HEADER_SIZE, "heap block header size");
 
 struct MKSHeapChunk {
-    uint32_t mask;        ///< bit i set: slot i in use
-    uint32_t slot_size;   ///< bytes per slot
-    MKSHeapChunk *next;   ///< next chunk of the same class
+    uint32_t mask;      ///< bit i set: slot i in use
+    uint32_t slot_size; ///< bytes per slot
+    MKSHeapChunk *next; ///< next chunk of the same class
 };
 static_assert(sizeof(MKSHeapChunk) == 16, "pool chunk header size");
 
@@ -345,8 +345,8 @@ static int BlockHeaderSound(MKSHeap *heap, MKSHeapBlock *b)
         return 0;
     MKSHeapBlock *next = BlockNext(b);
     MKSHeapBlock *prev = BlockPrev(b);
-    if (next && ((unsigned char *)next != (unsigned char *)BlockData(b) + b->size ||
-                 !BlockInside(heap, next) || BlockPrev(next) != b))
+    if (next && ((unsigned char *)next != (unsigned char *)BlockData(b) + b->size || !BlockInside(heap, next) ||
+                 BlockPrev(next) != b))
         return 0;
     if (prev && (!BlockInside(heap, prev) || BlockNext(prev) != b))
         return 0;
@@ -534,8 +534,8 @@ void MKSHeapDump(MKSHeap *heap)
     MKPrintf(-1, "| Address  | Next     | Previous | Size     | Type  | Check | Id |\n");
     for (MKSHeapBlock *b = heap->head; b; b = BlockNext(b)) {
         MKPrintf(-1, "| %8.8x | %8.8x | %8.8x | %8.8u | %6.6s | %5.5x | %d |\n", HeapOffset(heap, b),
-                 HeapOffset(heap, BlockNext(b)), HeapOffset(heap, BlockPrev(b)), b->size,
-                 heap_type_names[b->type & 3], b->check, b->tag);
+                 HeapOffset(heap, BlockNext(b)), HeapOffset(heap, BlockPrev(b)), b->size, heap_type_names[b->type & 3],
+                 b->check, b->tag);
     }
 }
 

@@ -27,11 +27,11 @@ struct MKSHeapChunk;
 
 /** One block heap over an area given to MKSHeapInit. */
 struct MKSHeap {
-    unsigned char *area;                          ///< start of the managed area
-    size_t area_size;                             ///< bytes of the managed area
-    MKSHeapBlock *head;                           ///< first block; 0 before MKSHeapInit
-    int small_pools;                              ///< serve small requests from the pools
-    MKSHeapChunk *pools[MKS_HEAP_POOL_CLASSES];   ///< chunk lists of slot sizes 16, 32, 64, 128
+    unsigned char *area;                        ///< start of the managed area
+    size_t area_size;                           ///< bytes of the managed area
+    MKSHeapBlock *head;                         ///< first block; 0 before MKSHeapInit
+    int small_pools;                            ///< serve small requests from the pools
+    MKSHeapChunk *pools[MKS_HEAP_POOL_CLASSES]; ///< chunk lists of slot sizes 16, 32, 64, 128
 };
 
 /** Makes the whole area one free block; returns 1, 0 when the area cannot hold a block. The heap

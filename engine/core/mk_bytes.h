@@ -11,7 +11,10 @@ inline uint32_t MKGetU32(const uint8_t *p, size_t offset)
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-inline int32_t MKGetI32(const uint8_t *p, size_t offset) { return (int32_t)MKGetU32(p, offset); }
+inline int32_t MKGetI32(const uint8_t *p, size_t offset)
+{
+    return (int32_t)MKGetU32(p, offset);
+}
 
 inline uint16_t MKGetU16(const uint8_t *p, size_t offset)
 {
@@ -19,7 +22,10 @@ inline uint16_t MKGetU16(const uint8_t *p, size_t offset)
     return (uint16_t)(p[0] | (p[1] << 8));
 }
 
-inline int16_t MKGetI16(const uint8_t *p, size_t offset) { return (int16_t)MKGetU16(p, offset); }
+inline int16_t MKGetI16(const uint8_t *p, size_t offset)
+{
+    return (int16_t)MKGetU16(p, offset);
+}
 
 inline float MKGetF32(const uint8_t *p, size_t offset)
 {

@@ -41,10 +41,10 @@ static const uint32_t MK_CAPTURE_RATE = 30;
 static const uint32_t MK_BMP_PIXELS_PER_METRE = 3780;
 
 static struct {
-    uint8_t *buffer;              ///< grab buffer: BMP header and pixels, or a video frame from byte 0
-    uint32_t width, height;       ///< screen size when the buffer was made
-    std::vector<uint32_t> read;   ///< the pixels as read, top row first
-    MKAviWriter *writer;          ///< the running capture, null when none
+    uint8_t *buffer;            ///< grab buffer: BMP header and pixels, or a video frame from byte 0
+    uint32_t width, height;     ///< screen size when the buffer was made
+    std::vector<uint32_t> read; ///< the pixels as read, top row first
+    MKAviWriter *writer;        ///< the running capture, null when none
 } grab;
 
 static int MKGrabBackBuffer(uint32_t width, uint32_t height, uint32_t *argb)
@@ -96,8 +96,7 @@ void MKStoreU16LE(uint8_t *bytes, uint32_t value)
 }
 
 void MKAviEmptyEntry()
-{
-}
+{}
 
 static uint32_t MKBmpRowBytes(uint32_t width)
 {

@@ -38,11 +38,11 @@ void MKScreenGrabReset();
 
 /** One capture's file: the frame format and the platform writer behind it. */
 struct MKAviWriter {
-    char fileName[256];           ///< data name of the file
-    uint32_t frameRate;           ///< frames per second
-    uint8_t format[40];           ///< the frame's bitmap information header
-    uint32_t frameCounter;        ///< index of the next frame
-    PlatAviWriter *file;          ///< the open file, null when none
+    char fileName[256];    ///< data name of the file
+    uint32_t frameRate;    ///< frames per second
+    uint8_t format[40];    ///< the frame's bitmap information header
+    uint32_t frameCounter; ///< index of the next frame
+    PlatAviWriter *file;   ///< the open file, null when none
 };
 
 /** A new writer: "Untitled.avi", 30 frames per second, format cleared. */

@@ -82,8 +82,8 @@ static int MKHasMode(GfxSystem *system, int width, int height, uint32_t format)
     return 0;
 }
 
-int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int antialias, int refresh,
-                    int colourDepth, GfxPresentParams *pp)
+int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int antialias, int refresh, int colourDepth,
+                    GfxPresentParams *pp)
 {
     *pp = GfxPresentParams{};
     pp->backBufferWidth = (uint32_t)width;
@@ -159,7 +159,7 @@ int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int 
             }
         }
     }
-    const uint32_t depths[7] = {GFX_FMT_D24S8, GFX_FMT_D24X4S4, GFX_FMT_D32, GFX_FMT_D24X8,
+    const uint32_t depths[7] = {GFX_FMT_D24S8, GFX_FMT_D24X4S4,      GFX_FMT_D32,  GFX_FMT_D24X8,
                                 GFX_FMT_D16,   GFX_FMT_D16_LOCKABLE, GFX_FMT_D15S1};
     pp->enableAutoDepthStencil = 0;
     for (uint32_t d : depths) {
@@ -206,8 +206,7 @@ static void MKRestoreDeviceResources()
     g_mkDevice.live = 1;
 }
 
-int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int antialias, int refresh,
-                   int colourDepth)
+int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int antialias, int refresh, int colourDepth)
 {
     mk_window = window;
     g_mkDevice.screenWidth = (float)width;
@@ -241,9 +240,9 @@ int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int 
     MKCall(g_mkDeviceHooks.soundInit);
     g_mkDevice.presentCount = 0;
     for (int i = 0; i < 2; i++) {
-        g_pD3DDevice->Clear(0, nullptr,
-                            GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | (g_mkDevice.stencil ? (uint32_t)GFX_CLEAR_STENCIL : 0u), 0,
-                            1.0f, 0);
+        g_pD3DDevice->Clear(
+            0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | (g_mkDevice.stencil ? (uint32_t)GFX_CLEAR_STENCIL : 0u),
+            0, 1.0f, 0);
         g_pD3DDevice->Present();
         g_mkDevice.presentCount++;
     }
@@ -383,7 +382,8 @@ int MKCheckDepthFormat(uint32_t depthFormat, uint32_t adapterFormat, uint32_t ta
         return 1;
     if (!mk_system)
         return 0;
-    return mk_system->CheckDeviceFormat(adapterFormat, GFX_USAGE_DEPTHSTENCIL, GFX_RTYPE_SURFACE, depthFormat) == GFX_OK &&
+    return mk_system->CheckDeviceFormat(adapterFormat, GFX_USAGE_DEPTHSTENCIL, GFX_RTYPE_SURFACE, depthFormat) ==
+               GFX_OK &&
            mk_system->CheckDepthStencilMatch(adapterFormat, targetFormat, depthFormat) == GFX_OK;
 }
 

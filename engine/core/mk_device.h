@@ -16,23 +16,23 @@ constexpr int MK_E_FAIL = (int)0x80004005;
 
 /** Device start-up state the engine and the texture module read. */
 struct MKDeviceState {
-    float screenWidth, screenHeight;  ///< back-buffer size
-    float aspectScale;                ///< 1.0, or wider for wide screens
-    float cameraAspect;               ///< written by MKSetView
-    int windowed;                     ///< desktop window rather than full screen
-    int live;                         ///< device resources exist
-    int stencil;                      ///< the depth buffer has stencil bits
-    int stencilOff;                   ///< stencil passes are to be skipped
-    int noBump;                       ///< no bump-environment mapping
-    uint32_t behaviour;               ///< creation behaviour word
-    uint32_t compressedFormat;        ///< 0 when none is usable
+    float screenWidth, screenHeight;                   ///< back-buffer size
+    float aspectScale;                                 ///< 1.0, or wider for wide screens
+    float cameraAspect;                                ///< written by MKSetView
+    int windowed;                                      ///< desktop window rather than full screen
+    int live;                                          ///< device resources exist
+    int stencil;                                       ///< the depth buffer has stencil bits
+    int stencilOff;                                    ///< stencil passes are to be skipped
+    int noBump;                                        ///< no bump-environment mapping
+    uint32_t behaviour;                                ///< creation behaviour word
+    uint32_t compressedFormat;                         ///< 0 when none is usable
     uint32_t opaque16, alpha4Format16, alpha1Format16; ///< 16-bit texture formats in 16-bit modes
-    int colourDepthIs16;              ///< MKTextureSetColourDepth(2) was asked for
-    int shaderCapabilityFlag;         ///< handed to the vertex-shader set-up
-    uint32_t presentCount;            ///< presents done
-    GfxCaps caps;                     ///< device capabilities
-    GfxPresentParams params;          ///< presentation parameters kept for resets
-    uint32_t requestedRefresh;        ///< full-screen rate for the next start-up, 0 the driver's
+    int colourDepthIs16;                               ///< MKTextureSetColourDepth(2) was asked for
+    int shaderCapabilityFlag;                          ///< handed to the vertex-shader set-up
+    uint32_t presentCount;                             ///< presents done
+    GfxCaps caps;                                      ///< device capabilities
+    GfxPresentParams params;                           ///< presentation parameters kept for resets
+    uint32_t requestedRefresh;                         ///< full-screen rate for the next start-up, 0 the driver's
 };
 extern MKDeviceState g_mkDevice;
 
@@ -49,7 +49,7 @@ struct MKDeviceHooks {
     void (*inputInit)(SDL_Window *window);
     void (*soundInit)();
     void (*invalidateTransformCache)();
-    int (*textureRegister)(GfxTexture *texture);     ///< returns an engine texture handle
+    int (*textureRegister)(GfxTexture *texture); ///< returns an engine texture handle
     void (*textureSetFlags)(int handle, uint32_t flags);
 };
 extern MKDeviceHooks g_mkDeviceHooks;
@@ -144,8 +144,8 @@ struct MKView {
 struct MKViewList {
     MKView views[MK_MAX_VIEWS];
     int count;
-    int current;                 ///< -1 = the whole screen
-    float virtualRect[4];        ///< current view in the 640 x 480 screen
+    int current;          ///< -1 = the whole screen
+    float virtualRect[4]; ///< current view in the 640 x 480 screen
 };
 extern MKViewList g_mkViews;
 int MKClearViews();
@@ -213,9 +213,9 @@ struct MKAdapterMode {
     uint32_t width, height, format, bits, refresh, mode;
 };
 struct MKAdapter {
-    uint32_t adapter;           ///< the system's adapter number
-    uint32_t adapterClass;      ///< 0 reference, 1 software, 2 hardware, 3 hardware with transform and lighting
-    uint32_t classBit;          ///< 16, 32, 64 or 192
+    uint32_t adapter;      ///< the system's adapter number
+    uint32_t adapterClass; ///< 0 reference, 1 software, 2 hardware, 3 hardware with transform and lighting
+    uint32_t classBit;     ///< 16, 32, 64 or 192
     int canRenderWindowed;
     uint32_t firstMode, modeCount; ///< its entries in the shared mode list
     uint32_t checksum;
@@ -226,8 +226,8 @@ struct MKAdapterList {
     int count;
     MKAdapterMode modes[MK_MAX_ADAPTER_MODES];
     uint32_t modeCount;
-    int selected;               ///< the adapter MKFindAdapterWithMode chose
-    uint32_t allowedDepths;     ///< bit 0: 8, bit 1: 16, bit 2: 24, bit 3: 32 bits per pixel
+    int selected;           ///< the adapter MKFindAdapterWithMode chose
+    uint32_t allowedDepths; ///< bit 0: 8, bit 1: 16, bit 2: 24, bit 3: 32 bits per pixel
 };
 extern MKAdapterList g_mkAdapters;
 /** A wanted screen mode for MKFindAdapterWithMode. */
@@ -268,5 +268,5 @@ void MKGLSetDefaults();
 GfxSystem *MKNewGraphicsSystem();
 
 /** Format choice from reported capabilities; fills g_mkDevice and params; returns 1 or 0 with a message. */
-int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int antialias, int refresh,
-                    int colourDepth, GfxPresentParams *params);
+int MKChooseFormats(GfxSystem *system, int width, int height, int windowed, int antialias, int refresh, int colourDepth,
+                    GfxPresentParams *params);

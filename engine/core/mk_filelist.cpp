@@ -23,8 +23,8 @@
 #define LST_STAR_REACH 999
 
 struct LstPattern {
-    LstPattern *next;   ///< next pattern, 0 at the end
-    char text[1];       ///< the pattern, terminated (the node is allocated to fit it)
+    LstPattern *next; ///< next pattern, 0 at the end
+    char text[1];     ///< the pattern, terminated (the node is allocated to fit it)
 };
 
 static MKSPreloadListNameFn lst_source;

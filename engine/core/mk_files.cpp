@@ -29,14 +29,14 @@
 #include <unistd.h>
 
 struct MKSPackDirectory {
-    uint32_t count;          ///< entries
-    MKSPackEntry *entries;   ///< in the main block
-    int sorted;              ///< hashes never fall
+    uint32_t count;        ///< entries
+    MKSPackEntry *entries; ///< in the main block
+    int sorted;            ///< hashes never fall
 };
 
-static FILE *file_slots[2];            /* 0 the plain or data file, 1 the patch file */
-static FILE *file_current;             /* the file reads come from, 0 none */
-static int file_entry_open;            /* the current file is a packed entry */
+static FILE *file_slots[2]; /* 0 the plain or data file, 1 the patch file */
+static FILE *file_current;  /* the file reads come from, 0 none */
+static int file_entry_open; /* the current file is a packed entry */
 static uint32_t file_size;
 static uint32_t file_offset;
 static FILE *file_write;
@@ -59,12 +59,10 @@ static void FileCallback(int which, const char *name, uint32_t bytes)
 }
 
 void MKSFileLock()
-{
-}
+{}
 
 void MKSFileUnlock()
-{
-}
+{}
 
 /* Returns the length of an open file, or -1 when it cannot be told. */
 static int64_t FileLength(FILE *f)

@@ -26,9 +26,9 @@ typedef void (*MKSFileCallback)(const char *name, uint32_t bytes);
 
 /** One entry of a packed directory. */
 struct MKSPackEntry {
-    uint32_t hash;     ///< MKSHash of the name
-    uint32_t offset;   ///< data offset from the start of the file
-    uint32_t size;     ///< data bytes
+    uint32_t hash;   ///< MKSHash of the name
+    uint32_t offset; ///< data offset from the start of the file
+    uint32_t size;   ///< data bytes
 };
 
 /** Opens name for reading as the current file; returns its size, 0 on failure (an empty file

@@ -21,9 +21,9 @@ uint64_t MKCounterFrequency();
 
 /** The clock the frame reads and sleeps on; tests install their own. */
 struct MKClock {
-    uint64_t (*now)();                    ///< counter in ticks
-    void (*sleep)(uint64_t ticks);        ///< sleep for at least that many ticks
-    uint64_t frequency;                   ///< ticks per second
+    uint64_t (*now)();             ///< counter in ticks
+    void (*sleep)(uint64_t ticks); ///< sleep for at least that many ticks
+    uint64_t frequency;            ///< ticks per second
 };
 /** Installs a clock (copied); null restores the system's. */
 void MKSetClock(const MKClock *clock);
@@ -35,17 +35,17 @@ int MKFrameRate();
  *  test installs its own. */
 struct MKFrameDevice {
     int (*init)(int width, int height, int windowed, int colour_depth); ///< 0 on success, negative on failure
-    int (*check)();                         ///< 1 to skip this frame (device lost or just reset)
-    int (*present)();                       ///< show the back buffer
+    int (*check)();                            ///< 1 to skip this frame (device lost or just reset)
+    int (*present)();                          ///< show the back buffer
     int (*clear)(int target, uint32_t colour); ///< clear depth, stencil and (target 1) colour of the selected view
-    int (*begin_scene)();                   ///< 1 when the scene began
-    int (*end_scene)();                     ///< 1 when the scene ended
-    void (*shutdown)();                     ///< release the device
-    int (*select_view)(int index);          ///< bind a view's target and viewport (-1 the whole screen); may be null
-    void (*draw_states)();                  ///< the states every view starts from, after the first clear; may be null
-    void (*shader_checks)();                ///< drop the shader mode the device cannot run; may be null
-    void (*shader_stages)();                ///< stage and constant set-up of the shader mode; may be null
-    void (*submit_draws)();                 ///< hand the draws so far to the rasteriser (MKSubmitDraws); may be null
+    int (*begin_scene)();                      ///< 1 when the scene began
+    int (*end_scene)();                        ///< 1 when the scene ended
+    void (*shutdown)();                        ///< release the device
+    int (*select_view)(int index);             ///< bind a view's target and viewport (-1 the whole screen); may be null
+    void (*draw_states)();   ///< the states every view starts from, after the first clear; may be null
+    void (*shader_checks)(); ///< drop the shader mode the device cannot run; may be null
+    void (*shader_stages)(); ///< stage and constant set-up of the shader mode; may be null
+    void (*submit_draws)();  ///< hand the draws so far to the rasteriser (MKSubmitDraws); may be null
 };
 /** Installs the device steps (copied); null restores the built-in ones. */
 void MKSetFrameDevice(const MKFrameDevice *device);
@@ -57,29 +57,29 @@ const MKFrameDevice *MKFrameDeviceSteps();
 
 /** Frame timing, read by the renderer's time-based effects and the statistics display. */
 struct MKFrameTiming {
-    double ticks_per_unit;                      ///< counter ticks in 1/30 s
-    float factor;                               ///< frame-time factor, 1.0 to 3.0
-    float running_time;                         ///< sum of all factors
-    float work_ratio;                           ///< the last frame's work over one frame unit
-    float mean_frame_length;                    ///< over the last 8 frames, in frame units
-    uint64_t work_ring[MK_WORK_RING_SIZE];      ///< recent work durations in ticks
-    int work_index;                             ///< next slot of the ring
-    uint32_t frame_number;                      ///< frames run
-    uint64_t mean_start;                        ///< counter at the last mean measurement
-    uint32_t tick_at_present;                   ///< the game tick at the last present
+    double ticks_per_unit;                 ///< counter ticks in 1/30 s
+    float factor;                          ///< frame-time factor, 1.0 to 3.0
+    float running_time;                    ///< sum of all factors
+    float work_ratio;                      ///< the last frame's work over one frame unit
+    float mean_frame_length;               ///< over the last 8 frames, in frame units
+    uint64_t work_ring[MK_WORK_RING_SIZE]; ///< recent work durations in ticks
+    int work_index;                        ///< next slot of the ring
+    uint32_t frame_number;                 ///< frames run
+    uint64_t mean_start;                   ///< counter at the last mean measurement
+    uint32_t tick_at_present;              ///< the game tick at the last present
 };
 extern MKFrameTiming MKFrame;
 
-extern uint32_t MKClearColour;   ///< ARGB clear colour, set by the program's world draw
-extern int MKClearTarget;        ///< clear the colour target (1) or only depth and stencil
-extern int MKAutoAnimate;        ///< automatic animation of the scene nodes (the program turns it off)
-extern uint32_t MKFrameRefresh;  ///< refresh value, 60 unless set; the frame rate is half of it
-extern int MKShowStatistics;     ///< the statistics line is shown
-extern int MKShowFrameRate;      ///< the frame-rate line is shown
-extern int MKScreenGrabMode;     ///< 0 none, 1 grab the next frame, 2 grab every frame
-extern int MKNoPacing;           ///< run frames unpaced
-extern int MKOpenScenes;         ///< scenes begun and not ended
-extern int MKShadersRefused;     ///< the device's pixel shaders were too old for the shader mode
+extern uint32_t MKClearColour;  ///< ARGB clear colour, set by the program's world draw
+extern int MKClearTarget;       ///< clear the colour target (1) or only depth and stencil
+extern int MKAutoAnimate;       ///< automatic animation of the scene nodes (the program turns it off)
+extern uint32_t MKFrameRefresh; ///< refresh value, 60 unless set; the frame rate is half of it
+extern int MKShowStatistics;    ///< the statistics line is shown
+extern int MKShowFrameRate;     ///< the frame-rate line is shown
+extern int MKScreenGrabMode;    ///< 0 none, 1 grab the next frame, 2 grab every frame
+extern int MKNoPacing;          ///< run frames unpaced
+extern int MKOpenScenes;        ///< scenes begun and not ended
+extern int MKShadersRefused;    ///< the device's pixel shaders were too old for the shader mode
 
 /** Clears the frame timing to its start values (factor 1.0). */
 void MKFrameReset();

@@ -11,7 +11,8 @@ static int MKFrameDeviceInit(int width, int height, int windowed, int colour_dep
     SDL_Window *window = PlatWindowHandle();
     if (!window)
         return -1;
-    return MKGraphicsInit(window, width, height, windowed, 0, (int)g_mkDevice.requestedRefresh, colour_depth) == 0 ? 0 : -1;
+    return MKGraphicsInit(window, width, height, windowed, 0, (int)g_mkDevice.requestedRefresh, colour_depth) == 0 ? 0
+                                                                                                                   : -1;
 }
 
 /** Every view draws alpha-tested (only texels with some alpha), writing colour but never the
@@ -51,9 +52,9 @@ static void MKFrameDeviceShaderStages()
 }
 
 static const MKFrameDevice frame_device_steps = {
-    MKFrameDeviceInit,         MKCheckDevice,           MKPresent,          MKDeviceClear,
-    MKDeviceBeginScene,        MKDeviceEndScene,        MKGraphicsShutdown, MKSetView,
-    MKFrameDeviceDrawStates,   MKFrameDeviceShaderChecks, MKFrameDeviceShaderStages, MKDeviceSubmitDraws,
+    MKFrameDeviceInit,         MKCheckDevice,       MKPresent, MKDeviceClear,           MKDeviceBeginScene,
+    MKDeviceEndScene,          MKGraphicsShutdown,  MKSetView, MKFrameDeviceDrawStates, MKFrameDeviceShaderChecks,
+    MKFrameDeviceShaderStages, MKDeviceSubmitDraws,
 };
 
 const MKFrameDevice *MKFrameDeviceSteps()

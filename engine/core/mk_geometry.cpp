@@ -17,17 +17,22 @@ namespace {
 
 int PlaneCount(const MKSPlaneSet *set)
 {
-    if (set->count <= 0) return 0;
+    if (set->count <= 0)
+        return 0;
     return set->count < MKS_MAX_SET_PLANES ? set->count : MKS_MAX_SET_PLANES;
 }
 
-float NormalDot(const MKSPlane &plane, const Vector4 &v) { return plane.a * v.x + plane.b * v.y + plane.c * v.z; }
+float NormalDot(const MKSPlane &plane, const Vector4 &v)
+{
+    return plane.a * v.x + plane.b * v.y + plane.c * v.z;
+}
 
 /** 1 when every plane keeps the centre at least radius inside. */
 int AllPlanesAtLeast(const Vector4 *centre, float radius, const MKSPlaneSet *set)
 {
     for (int i = 0, n = PlaneCount(set); i < n; i++)
-        if (MKSPlaneDistance(&set->planes[i], centre) < radius) return 0;
+        if (MKSPlaneDistance(&set->planes[i], centre) < radius)
+            return 0;
     return 1;
 }
 
@@ -38,7 +43,8 @@ int GrownBox(const MKSOrientedBox *box, float grow, MKSOrientedBox *out)
     out->centre = box->centre;
     for (int i = 0; i < 3; i++) {
         float length = box->axis[i].Length();
-        if (length + grow <= 0.0f) return 0;
+        if (length + grow <= 0.0f)
+            return 0;
         out->axis[i] = length > 0.0f ? box->axis[i].Scale((length + grow) / length) : box->axis[i];
     }
     return 1;
@@ -58,7 +64,10 @@ int SeparatedAlong(const MKSOrientedBox *a, const MKSOrientedBox *b, const Vecto
 
 } // namespace
 
-float MKSPlaneDistance(const MKSPlane *plane, const Vector4 *p) { return NormalDot(*plane, *p) - plane->d; }
+float MKSPlaneDistance(const MKSPlane *plane, const Vector4 *p)
+{
+    return NormalDot(*plane, *p) - plane->d;
+}
 
 int MKSPointInSphere(const Vector4 *p, const Vector4 *sphere)
 {
@@ -66,15 +75,20 @@ int MKSPointInSphere(const Vector4 *p, const Vector4 *sphere)
     return offset.LengthSquared() < sphere->w * sphere->w;
 }
 
-int MKSPointInPlanes(const Vector4 *p, const MKSPlaneSet *set) { return AllPlanesAtLeast(p, 0.0f, set); }
+int MKSPointInPlanes(const Vector4 *p, const MKSPlaneSet *set)
+{
+    return AllPlanesAtLeast(p, 0.0f, set);
+}
 
 int MKSSphereInPlanes(const Vector4 *centre, float radius, const MKSPlaneSet *set)
 {
     int result = 1;
     for (int i = 0, n = PlaneCount(set); i < n; i++) {
         float distance = MKSPlaneDistance(&set->planes[i], centre);
-        if (distance < -radius) return -1;
-        if (distance < radius) result = 0;
+        if (distance < -radius)
+            return -1;
+        if (distance < radius)
+            result = 0;
     }
     return result;
 }
@@ -98,7 +112,8 @@ int MKSBoxInPlanes(const MKSOrientedBox *box, const MKSPlaneSet *set)
         float p2 = NormalDot(plane, box->axis[2]);
         for (int corner = 0; corner < 8; corner++) {
             float d = centre + ((corner & 1) ? p0 : -p0) + ((corner & 2) ? p1 : -p1) + ((corner & 4) ? p2 : -p2);
-            if (d < 0.0f) return 0;
+            if (d < 0.0f)
+                return 0;
         }
     }
     return 1;
@@ -113,18 +128,24 @@ int MKSPointOutsideOrientedBox(const Vector4 *p, const MKSOrientedBox *box)
 {
     Vector4 offset = p->Subtract(box->centre);
     for (int i = 0; i < 3; i++)
-        if (MKSOutsideAxisSlab(&box->axis[i], &offset)) return 1;
+        if (MKSOutsideAxisSlab(&box->axis[i], &offset))
+            return 1;
     return 0;
 }
 
-int MKSPointInOrientedBox(const Vector4 *p, const MKSOrientedBox *box) { return !MKSPointOutsideOrientedBox(p, box); }
+int MKSPointInOrientedBox(const Vector4 *p, const MKSOrientedBox *box)
+{
+    return !MKSPointOutsideOrientedBox(p, box);
+}
 
 int MKSOrientedBoxInOrientedBox(const MKSOrientedBox *a, const MKSOrientedBox *b)
 {
     for (int corner = 0; corner < 8; corner++) {
         Vector4 p = a->centre;
-        for (int i = 0; i < 3; i++) p = (corner >> i) & 1 ? p.Add(a->axis[i]) : p.Subtract(a->axis[i]);
-        if (MKSPointOutsideOrientedBox(&p, b)) return 0;
+        for (int i = 0; i < 3; i++)
+            p = (corner >> i) & 1 ? p.Add(a->axis[i]) : p.Subtract(a->axis[i]);
+        if (MKSPointOutsideOrientedBox(&p, b))
+            return 0;
     }
     return 1;
 }
@@ -132,7 +153,8 @@ int MKSOrientedBoxInOrientedBox(const MKSOrientedBox *a, const MKSOrientedBox *b
 int MKSSphereTouchesOrientedBox(const Vector4 *sphere, const MKSOrientedBox *box)
 {
     MKSOrientedBox grown;
-    if (!GrownBox(box, sphere->w, &grown)) return 0;
+    if (!GrownBox(box, sphere->w, &grown))
+        return 0;
     return MKSPointInOrientedBox(sphere, &grown);
 }
 
@@ -141,7 +163,8 @@ int MKSSphereInOrientedBox(const Vector4 *sphere, const MKSOrientedBox *box)
     // A radius as large as a half extent leaves no room; shortening that axis would flip it and the slab
     // test, which ignores the axis's sign, would accept the centre again.
     MKSOrientedBox shrunk;
-    if (!GrownBox(box, -sphere->w, &shrunk)) return 0;
+    if (!GrownBox(box, -sphere->w, &shrunk))
+        return 0;
     return MKSPointInOrientedBox(sphere, &shrunk);
 }
 
@@ -151,19 +174,26 @@ int MKSPointOutsideAxisBox(const Vector4 *p, const MKSAxisBox *box)
            std::fabs(p->z - box->centre.z) > box->half[2];
 }
 
-int MKSPointInAxisBox(const Vector4 *p, const MKSAxisBox *box) { return !MKSPointOutsideAxisBox(p, box); }
+int MKSPointInAxisBox(const Vector4 *p, const MKSAxisBox *box)
+{
+    return !MKSPointOutsideAxisBox(p, box);
+}
 
 int MKSOrientedBoxesOverlap(const MKSOrientedBox *a, const MKSOrientedBox *b)
 {
     for (int i = 0; i < 3; i++) {
-        if (SeparatedAlong(a, b, a->axis[i])) return 0;
-        if (SeparatedAlong(a, b, b->axis[i])) return 0;
+        if (SeparatedAlong(a, b, a->axis[i]))
+            return 0;
+        if (SeparatedAlong(a, b, b->axis[i]))
+            return 0;
     }
     for (int j = 0; j < 3; j++) {
         for (int i = 0; i < 3; i++) {
             Vector4 l = b->axis[j].Cross(a->axis[i]);
-            if (l.LengthSquared() == 0.0f) continue;
-            if (SeparatedAlong(a, b, l)) return 0;
+            if (l.LengthSquared() == 0.0f)
+                continue;
+            if (SeparatedAlong(a, b, l))
+                return 0;
         }
     }
     return 1;

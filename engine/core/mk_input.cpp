@@ -222,10 +222,14 @@ static void InputPovButtons(uint32_t angle, uint8_t *buttons)
     if (angle == 0xFFFFFFFFu || angle >= 36000)
         return;
     uint32_t d = angle / 4500;
-    if (d == 7 || d == 0 || d == 1) buttons[16] = 0x80;
-    if (d >= 3 && d <= 5) buttons[17] = 0x80;
-    if (d >= 5 && d <= 7) buttons[18] = 0x80;
-    if (d >= 1 && d <= 3) buttons[19] = 0x80;
+    if (d == 7 || d == 0 || d == 1)
+        buttons[16] = 0x80;
+    if (d >= 3 && d <= 5)
+        buttons[17] = 0x80;
+    if (d >= 5 && d <= 7)
+        buttons[18] = 0x80;
+    if (d >= 1 && d <= 3)
+        buttons[19] = 0x80;
 }
 
 MKPad *MKPadRead(int index)
@@ -292,15 +296,23 @@ int MKPadUpdate(int pad, int source)
     } else if (b[12] || b[13] || b[14] || b[15]) {
         cur[14] = b[12], cur[13] = b[13], cur[15] = b[14], cur[12] = b[15];
     } else {
-        if (v->axis[1] > 0) cur[13] = InputPressure(v->axis[1]);
-        else if (v->axis[1] < 0) cur[12] = InputPressure(-v->axis[1]);
-        if (v->axis[0] > 0) cur[15] = InputPressure(v->axis[0]);
-        else if (v->axis[0] < 0) cur[14] = InputPressure(-v->axis[0]);
+        if (v->axis[1] > 0)
+            cur[13] = InputPressure(v->axis[1]);
+        else if (v->axis[1] < 0)
+            cur[12] = InputPressure(-v->axis[1]);
+        if (v->axis[0] > 0)
+            cur[15] = InputPressure(v->axis[0]);
+        else if (v->axis[0] < 0)
+            cur[14] = InputPressure(-v->axis[0]);
     }
-    if (v->axis[3] > 0) cur[17] = InputPressure(v->axis[3]);
-    else if (v->axis[3] < 0) cur[16] = InputPressure(-v->axis[3]);
-    if (v->axis[2] > 0) cur[19] = InputPressure(v->axis[2]);
-    else if (v->axis[2] < 0) cur[18] = InputPressure(-v->axis[2]);
+    if (v->axis[3] > 0)
+        cur[17] = InputPressure(v->axis[3]);
+    else if (v->axis[3] < 0)
+        cur[16] = InputPressure(-v->axis[3]);
+    if (v->axis[2] > 0)
+        cur[19] = InputPressure(v->axis[2]);
+    else if (v->axis[2] < 0)
+        cur[18] = InputPressure(-v->axis[2]);
     for (int i = 0; i < 12; i++)
         cur[i] = b[input_button_order[i]];
     for (int i = 0; i < MK_PAD_BUTTONS; i++) {

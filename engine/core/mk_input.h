@@ -10,7 +10,7 @@ struct PlatJoystick;
 
 constexpr int MK_KEY_COUNT = 256;
 constexpr int MK_MAX_CONTROLLERS = 16;
-constexpr int MK_PAD_SLOTS = MK_MAX_CONTROLLERS + 1;   ///< the controllers and the keyboard pad
+constexpr int MK_PAD_SLOTS = MK_MAX_CONTROLLERS + 1; ///< the controllers and the keyboard pad
 constexpr int MK_PAD_BUTTONS = 20;
 constexpr int MK_LOGICAL_PADS = 8;
 constexpr int MK_KEY_MAP_PAIRS = 20;
@@ -45,23 +45,23 @@ extern int MKFirstNewKeyShift;
 /** A virtual pad: axis 0 vertical, 1 horizontal, 2 and 3 secondary, each -1..1; buttons 0 or a
  *  pressure up to 0xFF, 16 to 19 being the point of view up, down, left, right. */
 struct MKPad {
-    float axis[4];                       ///< -1..1
-    uint8_t buttons[MK_PAD_BUTTONS];     ///< 0..0xFF
+    float axis[4];                   ///< -1..1
+    uint8_t buttons[MK_PAD_BUTTONS]; ///< 0..0xFF
 };
 
 /** One attached game controller. */
 struct MKController {
-    int enabled;                 ///< opened and read
-    uint32_t axisFlags;          ///< bit 0 X, 1 Y, 2 Z, 3 Rx, 4 Ry, 5 Rz, 6 and 7 sliders
-    int hats;                    ///< points of view
-    int buttons;                 ///< buttons
-    uint32_t deviceType;         ///< 0x14 joystick, 0x15 gamepad, 0x16 wheel
-    int mapMode;                 ///< button map 0, 1 or 2
-    int actuators;               ///< force-feedback axes
-    int effect;                  ///< constant-force effect id, -1 none
-    void *haptic;                ///< force-feedback device, or null
-    PlatJoystick *device;        ///< the open controller
-    char name[128];              ///< product name
+    int enabled;          ///< opened and read
+    uint32_t axisFlags;   ///< bit 0 X, 1 Y, 2 Z, 3 Rx, 4 Ry, 5 Rz, 6 and 7 sliders
+    int hats;             ///< points of view
+    int buttons;          ///< buttons
+    uint32_t deviceType;  ///< 0x14 joystick, 0x15 gamepad, 0x16 wheel
+    int mapMode;          ///< button map 0, 1 or 2
+    int actuators;        ///< force-feedback axes
+    int effect;           ///< constant-force effect id, -1 none
+    void *haptic;         ///< force-feedback device, or null
+    PlatJoystick *device; ///< the open controller
+    char name[128];       ///< product name
 };
 extern MKController MKControllers[MK_MAX_CONTROLLERS];
 extern int MKControllerCount;

@@ -39,8 +39,7 @@ static void MKBarRect(float x, float y, float w, float h, uint32_t colour)
 {
     float sx = g_mkDevice.screenWidth / 640.0f, sy = g_mkDevice.screenHeight / 480.0f;
     float x1 = x * sx, y1 = y * sy, x2 = (x + w) * sx, y2 = (y + h) * sy;
-    MKBarVertex v[4] = {{x1, y1, 0, 1, colour}, {x2, y1, 0, 1, colour}, {x1, y2, 0, 1, colour},
-                        {x2, y2, 0, 1, colour}};
+    MKBarVertex v[4] = {{x1, y1, 0, 1, colour}, {x2, y1, 0, 1, colour}, {x1, y2, 0, 1, colour}, {x2, y2, 0, 1, colour}};
     g_pD3DDevice->SetVertexShader(GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE);
     g_pD3DDevice->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(MKBarVertex));
 }
@@ -72,8 +71,7 @@ static void MKBarTextured(float x, float y, float width, float height, float val
     g_mkLoadingBarSprite(texture, x + value * width, y, (p - value) * width, height, 0xC0FFFFFFu, value / 2, 0.0f,
                          p / 2, 1.0f);
     g_mkLoadingBarSprite(texture, x + p * width, y, (q - p) * width, height, 0x40FFFFFFu, p / 2, 0.0f, q / 2, 1.0f);
-    g_mkLoadingBarSprite(texture, x + q * width, y, (1.0f - q) * width, height, 0xFFFFFFFFu, q / 2, 0.0f, 0.5f,
-                         1.0f);
+    g_mkLoadingBarSprite(texture, x + q * width, y, (1.0f - q) * width, height, 0xFFFFFFFFu, q / 2, 0.0f, 0.5f, 1.0f);
 }
 
 int MKLoadingBarDraw(float x, float y, float width, float height, float value, uint32_t filled, uint32_t empty)

@@ -80,8 +80,7 @@ void MKSetLogToFile(int flag)
 }
 
 void MKSDebugPrint(const char *format, ...)
-{
-}
+{}
 
 void MKSFormatMessage(const char *format, ...)
 {

@@ -8,14 +8,14 @@
 /** The program's hooks, called by the engine at fixed points (see MKWinMain and MKMainLoopFrame).
  *  A null hook is skipped as if it had succeeded. */
 struct MKAppHooks {
-    int (*ReadSettings)();                  ///< before the window exists; 0 ends the program
-    int (*AppInit)();                       ///< after the device exists
-    int (*AppUpdate)(float factor);         ///< once a frame with the frame-time factor; 0 ends the loop
-    int (*AppPreRender)();                  ///< once a frame after present, before the views
-    int (*AppRenderView)(int view);         ///< once a view, inside scene begin and end
-    int (*AppRenderOverlay)();              ///< the whole-screen pass
-    int (*AppShutdown)();                   ///< first step of shut-down
-    void (*AppMouseLeftWindow)();           ///< the pointer left the window (windowed)
+    int (*ReadSettings)();                   ///< before the window exists; 0 ends the program
+    int (*AppInit)();                        ///< after the device exists
+    int (*AppUpdate)(float factor);          ///< once a frame with the frame-time factor; 0 ends the loop
+    int (*AppPreRender)();                   ///< once a frame after present, before the views
+    int (*AppRenderView)(int view);          ///< once a view, inside scene begin and end
+    int (*AppRenderOverlay)();               ///< the whole-screen pass
+    int (*AppShutdown)();                    ///< first step of shut-down
+    void (*AppMouseLeftWindow)();            ///< the pointer left the window (windowed)
     void (*AppSetMouseOutside)(int outside); ///< the pointer is outside (1) or inside (0) the window
 };
 
@@ -32,12 +32,12 @@ struct MKDisplaySettings {
     int compressed_textures;        ///< set by the "ct" switch or the registry
 };
 
-extern float MKScreenWidth;          ///< client and back-buffer width, 640 unless the settings say otherwise
-extern float MKScreenHeight;         ///< client and back-buffer height, 480 unless the settings say otherwise
-extern int MKWindowed;               ///< 1 for a desktop window, 0 for full screen
-extern const char *MKWindowTitle;    ///< window title; null gives "MKGraphics"
-extern MKDisplaySettings MKDisplay;  ///< display settings for the device layer
-extern void *MKArrowCursor;          ///< the program's arrow cursor, set by the program when loaded
+extern float MKScreenWidth;         ///< client and back-buffer width, 640 unless the settings say otherwise
+extern float MKScreenHeight;        ///< client and back-buffer height, 480 unless the settings say otherwise
+extern int MKWindowed;              ///< 1 for a desktop window, 0 for full screen
+extern const char *MKWindowTitle;   ///< window title; null gives "MKGraphics"
+extern MKDisplaySettings MKDisplay; ///< display settings for the device layer
+extern void *MKArrowCursor;         ///< the program's arrow cursor, set by the program when loaded
 
 /** Capacity of the screenshot and video-capture folders, terminator included. */
 constexpr int MK_FOLDER_SIZE = 256;
@@ -46,11 +46,11 @@ extern char MKVideoFolderName[MK_FOLDER_SIZE];      ///< default "c:"
 
 /** The mouse as the window procedure last saw it. */
 struct MKMouseState {
-    int32_t x, y;      ///< client pixels
-    uint32_t buttons;  ///< bit 0 left, bit 1 right, bit 2 middle
-    int32_t wheel;     ///< wheel total, moved by every wheel message
-    int cursor_lock;   ///< hold the cursor at the window centre, keep only its movement
-    uint32_t pressed;  ///< buttons that went down since the reader last took them (MKMouseTakePresses)
+    int32_t x, y;           ///< client pixels
+    uint32_t buttons;       ///< bit 0 left, bit 1 right, bit 2 middle
+    int32_t wheel;          ///< wheel total, moved by every wheel message
+    int cursor_lock;        ///< hold the cursor at the window centre, keep only its movement
+    uint32_t pressed;       ///< buttons that went down since the reader last took them (MKMouseTakePresses)
     int32_t pressX, pressY; ///< client pixels where the first of those presses went down
 };
 extern MKMouseState MKMouse;

@@ -28,22 +28,16 @@ const float kTwoPi = 6.2831855f;
 
 /** floor(256 x (sqrt(2 / (1 + j / 256)) - 1)): the top mantissa byte of 1 / sqrt for mantissa byte j. */
 const uint8_t kRSqrtTable[256] = {
-    106, 105, 104, 103, 103, 102, 101, 101, 100, 99, 99, 98, 97, 97, 96, 95,
-    95, 94, 93, 93, 92, 92, 91, 90, 90, 89, 88, 88, 87, 87, 86, 85,
-    85, 84, 84, 83, 82, 82, 81, 81, 80, 80, 79, 78, 78, 77, 77, 76,
-    76, 75, 75, 74, 74, 73, 72, 72, 71, 71, 70, 70, 69, 69, 68, 68,
-    67, 67, 66, 66, 65, 65, 64, 64, 63, 63, 62, 62, 61, 61, 60, 60,
-    60, 59, 59, 58, 58, 57, 57, 56, 56, 55, 55, 54, 54, 54, 53, 53,
-    52, 52, 51, 51, 51, 50, 50, 49, 49, 48, 48, 48, 47, 47, 46, 46,
-    45, 45, 45, 44, 44, 43, 43, 43, 42, 42, 41, 41, 41, 40, 40, 39,
-    39, 39, 38, 38, 38, 37, 37, 36, 36, 36, 35, 35, 35, 34, 34, 33,
-    33, 33, 32, 32, 32, 31, 31, 31, 30, 30, 30, 29, 29, 29, 28, 28,
-    28, 27, 27, 26, 26, 26, 25, 25, 25, 24, 24, 24, 23, 23, 23, 23,
-    22, 22, 22, 21, 21, 21, 20, 20, 20, 19, 19, 19, 18, 18, 18, 17,
-    17, 17, 17, 16, 16, 16, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13,
-    12, 12, 12, 12, 11, 11, 11, 10, 10, 10, 10, 9, 9, 9, 8, 8,
-    8, 8, 7, 7, 7, 7, 6, 6, 6, 5, 5, 5, 5, 4, 4, 4,
-    4, 3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 0, 0, 0,
+    106, 105, 104, 103, 103, 102, 101, 101, 100, 99, 99, 98, 97, 97, 96, 95, 95, 94, 93, 93, 92, 92, 91, 90, 90, 89,
+    88,  88,  87,  87,  86,  85,  85,  84,  84,  83, 82, 82, 81, 81, 80, 80, 79, 78, 78, 77, 77, 76, 76, 75, 75, 74,
+    74,  73,  72,  72,  71,  71,  70,  70,  69,  69, 68, 68, 67, 67, 66, 66, 65, 65, 64, 64, 63, 63, 62, 62, 61, 61,
+    60,  60,  60,  59,  59,  58,  58,  57,  57,  56, 56, 55, 55, 54, 54, 54, 53, 53, 52, 52, 51, 51, 51, 50, 50, 49,
+    49,  48,  48,  48,  47,  47,  46,  46,  45,  45, 45, 44, 44, 43, 43, 43, 42, 42, 41, 41, 41, 40, 40, 39, 39, 39,
+    38,  38,  38,  37,  37,  36,  36,  36,  35,  35, 35, 34, 34, 33, 33, 33, 32, 32, 32, 31, 31, 31, 30, 30, 30, 29,
+    29,  29,  28,  28,  28,  27,  27,  26,  26,  26, 25, 25, 25, 24, 24, 24, 23, 23, 23, 23, 22, 22, 22, 21, 21, 21,
+    20,  20,  20,  19,  19,  19,  18,  18,  18,  17, 17, 17, 17, 16, 16, 16, 15, 15, 15, 14, 14, 14, 14, 13, 13, 13,
+    12,  12,  12,  12,  11,  11,  11,  10,  10,  10, 10, 9,  9,  9,  8,  8,  8,  8,  7,  7,  7,  7,  6,  6,  6,  5,
+    5,   5,   5,   4,   4,   4,   4,   3,   3,   3,  3,  2,  2,  2,  2,  1,  1,  1,  1,  0,  0,  0,
 };
 
 const int kSlerpTableSize = 257;
@@ -65,16 +59,28 @@ float BitsFloat(uint32_t u)
 }
 
 /** y x (1.5 - h y²), one Newton step towards 1 / sqrt(2h). */
-float NewtonStep(float y, float h) { return y * (1.5f - h * y * y); }
+float NewtonStep(float y, float h)
+{
+    return y * (1.5f - h * y * y);
+}
 
-float Dot3Rows(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot3Rows(const float *a, const float *b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void InverseRigid(const float *s, float *d)
 {
     const float *t = &s[12];
-    d[0] = s[0]; d[1] = s[4]; d[2] = s[8];
-    d[4] = s[1]; d[5] = s[5]; d[6] = s[9];
-    d[8] = s[2]; d[9] = s[6]; d[10] = s[10];
+    d[0] = s[0];
+    d[1] = s[4];
+    d[2] = s[8];
+    d[4] = s[1];
+    d[5] = s[5];
+    d[6] = s[9];
+    d[8] = s[2];
+    d[9] = s[6];
+    d[10] = s[10];
     d[3] = d[7] = d[11] = 0.0f;
     d[12] = -Dot3Rows(t, &s[0]);
     d[13] = -Dot3Rows(t, &s[4]);
@@ -88,9 +94,15 @@ void InverseAffine(const float *s, float *d)
     float c10 = s[2] * s[9] - s[1] * s[10], c11 = s[0] * s[10] - s[2] * s[8], c12 = s[1] * s[8] - s[0] * s[9];
     float c20 = s[1] * s[6] - s[2] * s[5], c21 = s[2] * s[4] - s[0] * s[6], c22 = s[0] * s[5] - s[1] * s[4];
     float k = 1.0f / (s[0] * c00 + s[1] * c01 + s[2] * c02);
-    d[0] = c00 * k; d[1] = c10 * k; d[2] = c20 * k;
-    d[4] = c01 * k; d[5] = c11 * k; d[6] = c21 * k;
-    d[8] = c02 * k; d[9] = c12 * k; d[10] = c22 * k;
+    d[0] = c00 * k;
+    d[1] = c10 * k;
+    d[2] = c20 * k;
+    d[4] = c01 * k;
+    d[5] = c11 * k;
+    d[6] = c21 * k;
+    d[8] = c02 * k;
+    d[9] = c12 * k;
+    d[10] = c22 * k;
     d[3] = d[7] = d[11] = 0.0f;
     d[15] = 1.0f;
     const float *t = &s[12];
@@ -103,20 +115,26 @@ void InverseCofactor(const float *s, float *d, int dropXYW)
 {
     D3dxMatrix in, out;
     std::memcpy(in.m, s, sizeof(in.m));
-    if (dropXYW) in.m[3] = in.m[7] = 0.0f;
+    if (dropXYW)
+        in.m[3] = in.m[7] = 0.0f;
     D3dxMatrixCofactorInverse(&out, &in);
     std::memcpy(d, out.m, sizeof(out.m));
 }
 
 int ClassifyForInverse(const float *s)
 {
-    if (s[3] != 0.0f || s[7] != 0.0f) return MK_INVERSE_AUTO;
-    if (s[11] == 0.0f && s[15] == 1.0f) return MK_INVERSE_AFFINE;
+    if (s[3] != 0.0f || s[7] != 0.0f)
+        return MK_INVERSE_AUTO;
+    if (s[11] == 0.0f && s[15] == 1.0f)
+        return MK_INVERSE_AFFINE;
     return MK_INVERSE_NO_XY_W;
 }
 
 /** Square root as v x MKSRSqrt(v). */
-float RootOf(float v) { return v * MKSRSqrt(v); }
+float RootOf(float v)
+{
+    return v * MKSRSqrt(v);
+}
 
 void SetQuat(MKQuat *out, float w, float x, float y, float z)
 {
@@ -130,8 +148,10 @@ void SetQuat(MKQuat *out, float w, float x, float y, float z)
 
 float MKSRSqrt(float x)
 {
-    if (!(x > 0.0f)) return 0.0f;
-    if (std::isinf(x)) return 0.0f;
+    if (!(x > 0.0f))
+        return 0.0f;
+    if (std::isinf(x))
+        return 0.0f;
     float scale = 1.0f;
     if (x < 1.17549435e-38f) {
         // Denormal: lift it by 2^64 so the exponent field means something; the root scales by 2^32.
@@ -143,13 +163,15 @@ float MKSRSqrt(float x)
     uint32_t j = (bits >> 15) & 0xFF;
     float h = x * 0.5f;
     float y = BitsFloat((((380u - e) >> 1) << 23) | (uint32_t(kRSqrtTable[j]) << 15));
-    for (int step = 0; step < 5; step++) y = NewtonStep(y, h);
+    for (int step = 0; step < 5; step++)
+        y = NewtonStep(y, h);
     return y * scale;
 }
 
 float MKSSqrt(float x)
 {
-    if (std::isinf(x) && x > 0.0f) return x;
+    if (std::isinf(x) && x > 0.0f)
+        return x;
     return x > 0.0f ? x * MKSRSqrt(x) : 0.0f;
 }
 
@@ -158,28 +180,80 @@ float MKSRSqrtFast(float x)
     int32_t i = int32_t(FloatBits(x)) >> 1;
     float y = BitsFloat(uint32_t(0x5F3759DF - i));
     float h = x * 0.5f;
-    for (int step = 0; step < 3; step++) y = NewtonStep(y, h);
+    for (int step = 0; step < 3; step++)
+        y = NewtonStep(y, h);
     return y;
 }
 
-float MKSLog2(float x) { return float(std::log(double(x))) * 1.442695f; }
-float MKSFMod(float x, float y) { return std::fmod(x, y); }
-int MKSIsFinite(float x) { return ((FloatBits(x) >> 23) & 0xFF) != 0xFF; }
+float MKSLog2(float x)
+{
+    return float(std::log(double(x))) * 1.442695f;
+}
+float MKSFMod(float x, float y)
+{
+    return std::fmod(x, y);
+}
+int MKSIsFinite(float x)
+{
+    return ((FloatBits(x) >> 23) & 0xFF) != 0xFF;
+}
 
-float MKSSin(float a) { return float(std::sin(double(a))); }
-float MKSCos(float a) { return float(std::cos(double(a))); }
-float MKSTan(float a) { return float(std::tan(double(a))); }
-float MKSASin(float x) { return float(std::asin(double(x))); }
-float MKSACos(float x) { return float(std::acos(double(x))); }
-float MKSATan(float x) { return float(std::atan(double(x))); }
-float MKSATan2(float y, float x) { return float(std::atan2(double(y), double(x))); }
-float MKSSinDeg(float a) { return MKSSin(a * kPi / 180.0f); }
-float MKSCosDeg(float a) { return MKSCos(a * kPi / 180.0f); }
-float MKSTanDeg(float a) { return MKSTan(a * kPi / 180.0f); }
-float MKSASinDeg(float x) { return MKSASin(x) * 180.0f / kPi; }
-float MKSACosDeg(float x) { return MKSACos(x) * 180.0f / kPi; }
-float MKSATanDeg(float x) { return MKSATan(x) * 180.0f / kPi; }
-float MKSATan2Deg(float y, float x) { return MKSATan2(y, x) * 180.0f / kPi; }
+float MKSSin(float a)
+{
+    return float(std::sin(double(a)));
+}
+float MKSCos(float a)
+{
+    return float(std::cos(double(a)));
+}
+float MKSTan(float a)
+{
+    return float(std::tan(double(a)));
+}
+float MKSASin(float x)
+{
+    return float(std::asin(double(x)));
+}
+float MKSACos(float x)
+{
+    return float(std::acos(double(x)));
+}
+float MKSATan(float x)
+{
+    return float(std::atan(double(x)));
+}
+float MKSATan2(float y, float x)
+{
+    return float(std::atan2(double(y), double(x)));
+}
+float MKSSinDeg(float a)
+{
+    return MKSSin(a * kPi / 180.0f);
+}
+float MKSCosDeg(float a)
+{
+    return MKSCos(a * kPi / 180.0f);
+}
+float MKSTanDeg(float a)
+{
+    return MKSTan(a * kPi / 180.0f);
+}
+float MKSASinDeg(float x)
+{
+    return MKSASin(x) * 180.0f / kPi;
+}
+float MKSACosDeg(float x)
+{
+    return MKSACos(x) * 180.0f / kPi;
+}
+float MKSATanDeg(float x)
+{
+    return MKSATan(x) * 180.0f / kPi;
+}
+float MKSATan2Deg(float y, float x)
+{
+    return MKSATan2(y, x) * 180.0f / kPi;
+}
 
 Vector4 Vector4::Transformed(MKMatrix m) const
 {
@@ -188,7 +262,10 @@ Vector4 Vector4::Transformed(MKMatrix m) const
     return r;
 }
 
-void Vector4::Transform(MKMatrix m) { MKTransformPoint4(this, &m, this); }
+void Vector4::Transform(MKMatrix m)
+{
+    MKTransformPoint4(this, &m, this);
+}
 
 void MKTransformPoint4(Vector4 *out, const MKMatrix *m, const Vector4 *p)
 {
@@ -253,9 +330,18 @@ static MKMatrix *PlaneRotation(MKMatrix *out, int i, int j, float angle)
     return out;
 }
 
-MKMatrix *MKMatrixRotationX(MKMatrix *out, float angle) { return PlaneRotation(out, 1, 2, angle); }
-MKMatrix *MKMatrixRotationY(MKMatrix *out, float angle) { return PlaneRotation(out, 2, 0, angle); }
-MKMatrix *MKMatrixRotationZ(MKMatrix *out, float angle) { return PlaneRotation(out, 0, 1, angle); }
+MKMatrix *MKMatrixRotationX(MKMatrix *out, float angle)
+{
+    return PlaneRotation(out, 1, 2, angle);
+}
+MKMatrix *MKMatrixRotationY(MKMatrix *out, float angle)
+{
+    return PlaneRotation(out, 2, 0, angle);
+}
+MKMatrix *MKMatrixRotationZ(MKMatrix *out, float angle)
+{
+    return PlaneRotation(out, 0, 1, angle);
+}
 
 MKMatrix *MKMatrixTranslation(MKMatrix *out, float x, float y, float z)
 {
@@ -270,24 +356,40 @@ static MKMatrix *TransposeBlock(MKMatrix *out, const MKMatrix *in, int size)
 {
     MKMatrix t = *in;
     for (int r = 0; r < size; r++)
-        for (int c = 0; c < size; c++) t.m[r * 4 + c] = in->m[c * 4 + r];
+        for (int c = 0; c < size; c++)
+            t.m[r * 4 + c] = in->m[c * 4 + r];
     *out = t;
     return out;
 }
 
-MKMatrix *MKMatrixTranspose(MKMatrix *out, const MKMatrix *in) { return TransposeBlock(out, in, 4); }
-MKMatrix *MKMatrixTranspose3x3(MKMatrix *out, const MKMatrix *in) { return TransposeBlock(out, in, 3); }
+MKMatrix *MKMatrixTranspose(MKMatrix *out, const MKMatrix *in)
+{
+    return TransposeBlock(out, in, 4);
+}
+MKMatrix *MKMatrixTranspose3x3(MKMatrix *out, const MKMatrix *in)
+{
+    return TransposeBlock(out, in, 3);
+}
 
 MKMatrix *MKSMatrixInverse(const MKMatrix *src, MKMatrix *dst, int kind)
 {
-    if (kind == MK_INVERSE_AUTO) kind = ClassifyForInverse(src->m);
+    if (kind == MK_INVERSE_AUTO)
+        kind = ClassifyForInverse(src->m);
     MKMatrix r;
     switch (kind) {
-    case MK_INVERSE_RIGID: InverseRigid(src->m, r.m); break;
-    case MK_INVERSE_AFFINE_3X3:
-    case MK_INVERSE_AFFINE: InverseAffine(src->m, r.m); break;
-    case MK_INVERSE_NO_XY_W: InverseCofactor(src->m, r.m, 1); break;
-    default: InverseCofactor(src->m, r.m, 0); break;
+        case MK_INVERSE_RIGID:
+            InverseRigid(src->m, r.m);
+            break;
+        case MK_INVERSE_AFFINE_3X3:
+        case MK_INVERSE_AFFINE:
+            InverseAffine(src->m, r.m);
+            break;
+        case MK_INVERSE_NO_XY_W:
+            InverseCofactor(src->m, r.m, 1);
+            break;
+        default:
+            InverseCofactor(src->m, r.m, 0);
+            break;
     }
     *dst = r;
     return dst;
@@ -341,9 +443,11 @@ int MKSMatrixToQuat(MKQuat *out, const MKMatrix *matrix)
 
 void MKSSlerpTablesInit()
 {
-    if (g_slerpTableFilled) return;
+    if (g_slerpTableFilled)
+        return;
     g_slerpTableFilled = 1;
-    for (int i = 0; i < kSlerpTableSize; i++) g_slerpTable[i] = MKSACos(float(i - 128) / 128.0f) / kTwoPi;
+    for (int i = 0; i < kSlerpTableSize; i++)
+        g_slerpTable[i] = MKSACos(float(i - 128) / 128.0f) / kTwoPi;
 }
 
 int MKSQuatSlerp(MKQuat *out, MKQuat q1, MKQuat q2, float t)

@@ -20,7 +20,11 @@ struct Vector4 {
     Vector4 Add(const Vector4 &b) const { return Vector4(x + b.x, y + b.y, z + b.z, 0.0f); }
     Vector4 Subtract(const Vector4 &b) const { return Vector4(x - b.x, y - b.y, z - b.z, 0.0f); }
     Vector4 Scale(float s) const { return Vector4(x * s, y * s, z * s, 0.0f); }
-    Vector4 Divided(float s) const { float r = 1.0f / s; return Vector4(x * r, y * r, z * r, 0.0f); }
+    Vector4 Divided(float s) const
+    {
+        float r = 1.0f / s;
+        return Vector4(x * r, y * r, z * r, 0.0f);
+    }
     Vector4 Negated() const { return Vector4(-x, -y, -z, 0.0f); }
     Vector4 Cross(const Vector4 &b) const
     {
@@ -29,7 +33,13 @@ struct Vector4 {
     float LengthSquared() const { return x * x + y * y + z * z; }
     float Length() const { return MKSSqrt(LengthSquared()); }
     Vector4 Normalised() const { return Scale(1.0f / MKSSqrt(LengthSquared())); }
-    void Assign(const Vector4 &b) { x = b.x; y = b.y; z = b.z; w = b.w; }
+    void Assign(const Vector4 &b)
+    {
+        x = b.x;
+        y = b.y;
+        z = b.z;
+        w = b.w;
+    }
 
     /** The point (x, y, z, 1) x m, keeping the computed w. */
     Vector4 Transformed(MKMatrix m) const;
@@ -38,7 +48,10 @@ struct Vector4 {
 };
 
 /** Dot product of the x, y, z parts. */
-inline float MKDot3(const Vector4 &a, const Vector4 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float MKDot3(const Vector4 &a, const Vector4 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 /** 4 x 4 floats, row by row: element (r, c) at m[4r + c]. Points are row vectors
  *  (p' = p x M) and the translation is row 3, the Direct3D layout. */
@@ -55,11 +68,11 @@ struct MKQuat {
 
 /** Ways of inverting a matrix; MK_INVERSE_AUTO classifies it from its fourth column. */
 enum {
-    MK_INVERSE_AUTO = 0,      ///< choose; a matrix that is none of the below is inverted in full
-    MK_INVERSE_RIGID = 1,     ///< rotation and translation only: transpose the 3 x 3
+    MK_INVERSE_AUTO = 0,       ///< choose; a matrix that is none of the below is inverted in full
+    MK_INVERSE_RIGID = 1,      ///< rotation and translation only: transpose the 3 x 3
     MK_INVERSE_AFFINE_3X3 = 2, ///< affine: invert the 3 x 3, translation follows
-    MK_INVERSE_AFFINE = 3,    ///< fourth column (0, 0, 0, 1)
-    MK_INVERSE_NO_XY_W = 4,   ///< fourth column begins 0, 0
+    MK_INVERSE_AFFINE = 3,     ///< fourth column (0, 0, 0, 1)
+    MK_INVERSE_NO_XY_W = 4,    ///< fourth column begins 0, 0
 };
 
 // Point and normal transforms. Each computes all of its results before writing, so out may be p or v.

@@ -382,8 +382,7 @@ unsigned char *MKSMainBlockPushTop(size_t n)
     if (!MKSMainBlockInit())
         return 0;
     size_t need = MKSMainBlockAlign(n);
-    if (mainblock_top_depth == MKS_MAIN_BLOCK_TOP_STACK ||
-        need > (size_t)(mainblock_top - mainblock_bottom)) {
+    if (mainblock_top_depth == MKS_MAIN_BLOCK_TOP_STACK || need > (size_t)(mainblock_top - mainblock_bottom)) {
         MKPrintf(3, "Main block top push of %zu bytes refused\n", n);
         return 0;
     }
@@ -480,8 +479,8 @@ void MKSMemBlockFree(void *block)
 int MKSMemBlockReport()
 {
     char text[160];
-    return snprintf(text, sizeof(text), "%d MKSMemBlock(s) still allocated.\n%llu bytes MKSMalloced\n",
-                    memblock_count, (unsigned long long)memblock_total_bytes);
+    return snprintf(text, sizeof(text), "%d MKSMemBlock(s) still allocated.\n%llu bytes MKSMalloced\n", memblock_count,
+                    (unsigned long long)memblock_total_bytes);
 }
 
 void MKSReverseBytes(void *bytes, size_t n)

@@ -24,7 +24,8 @@ void *XAlloc(size_t size);
 /** The same as XAlloc; the scene loader, tracked blocks and the file list come through here. */
 void *XAllocForward(size_t size);
 /** Constructs a T in a new XAlloc block (zero-filled before the constructor runs); null on failure. */
-template <typename T> T *XNew()
+template <typename T>
+T *XNew()
 {
     void *block = XAlloc(sizeof(T));
     return block ? new (block) T() : nullptr;

@@ -29,10 +29,10 @@
 
 /** A music slot: free, opened (a file is ready), or playing. */
 struct MKMusicSlot {
-    PlatMusicStream *stream;            ///< the slot's stream, or null
-    std::atomic<uint8_t> playing;       ///< started
-    std::atomic<uint8_t> opened;        ///< ready and not started yet
-    std::atomic<uint8_t> notified;      ///< the play hook has fired for it
+    PlatMusicStream *stream;       ///< the slot's stream, or null
+    std::atomic<uint8_t> playing;  ///< started
+    std::atomic<uint8_t> opened;   ///< ready and not started yet
+    std::atomic<uint8_t> notified; ///< the play hook has fired for it
 };
 
 /** A queued command: type 1 open, 2 stop, 3 volume, 4 play. */
@@ -308,22 +308,24 @@ int MKMusicProcessCommands()
         if (c.type >= 1 && c.type <= 4) {
             music_executing.store(1);
             switch (c.type) {
-            case 1:
-                c.data[MK_MUSIC_DATA - 1] = 0;
-                MKMusicOpen((const char *)c.data);
-                music_pending.store(0);
-                break;
-            case 2: MKMusicStopAll(); break;
-            case 3: {
-                int32_t volume;
-                memcpy(&volume, c.data, sizeof(volume));
-                MKMusicApplyVolume(volume);
-                break;
-            }
-            case 4:
-                MKMusicRunTrack(c.data);
-                music_pending.store(0);
-                break;
+                case 1:
+                    c.data[MK_MUSIC_DATA - 1] = 0;
+                    MKMusicOpen((const char *)c.data);
+                    music_pending.store(0);
+                    break;
+                case 2:
+                    MKMusicStopAll();
+                    break;
+                case 3: {
+                    int32_t volume;
+                    memcpy(&volume, c.data, sizeof(volume));
+                    MKMusicApplyVolume(volume);
+                    break;
+                }
+                case 4:
+                    MKMusicRunTrack(c.data);
+                    music_pending.store(0);
+                    break;
             }
             music_executing.store(0);
         }

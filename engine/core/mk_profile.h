@@ -11,12 +11,12 @@ constexpr int MK_PROFILE_NAME_SIZE = 32;
 
 /** One profile counter. */
 struct MKProfileCounter {
-    int32_t parent;                   ///< index of the parent counter, -1 at the root
-    uint32_t ticks;                   ///< accumulated counter ticks
-    int32_t count;                    ///< number of timed runs
-    int32_t in_use;                   ///< 1 once defined
-    time_t stamp;                     ///< time of the last stop
-    char name[MK_PROFILE_NAME_SIZE];  ///< counter name
+    int32_t parent;                  ///< index of the parent counter, -1 at the root
+    uint32_t ticks;                  ///< accumulated counter ticks
+    int32_t count;                   ///< number of timed runs
+    int32_t in_use;                  ///< 1 once defined
+    time_t stamp;                    ///< time of the last stop
+    char name[MK_PROFILE_NAME_SIZE]; ///< counter name
 };
 
 /** Sets up counter index: parent, ticks and count cleared, marked in use, name copied (cut to

@@ -21,13 +21,18 @@ uint32_t Step()
 
 } // namespace
 
-void MKSRandSeed(uint32_t seed) { g_seed = seed; }
+void MKSRandSeed(uint32_t seed)
+{
+    g_seed = seed;
+}
 
 uint32_t MKSRand(uint32_t n)
 {
     uint32_t seed = Step();
-    if (n == MKS_RAND_RAW) return seed;
-    if (n >= 65536u) return seed % n;
+    if (n == MKS_RAND_RAW)
+        return seed;
+    if (n >= 65536u)
+        return seed % n;
     return ((seed & 0xFFFFu) * n) >> 16;
 }
 
@@ -37,7 +42,10 @@ float MKSRandFloat()
     return float((seed & 0xFFFFu) >> 1) / 32768.0f;
 }
 
-void MKSRandSave() { g_savedSeed = g_seed; }
+void MKSRandSave()
+{
+    g_savedSeed = g_seed;
+}
 
 uint32_t MKSRandRestore()
 {
@@ -46,4 +54,7 @@ uint32_t MKSRandRestore()
     return replaced;
 }
 
-uint32_t MKSRandGetSeed() { return g_seed; }
+uint32_t MKSRandGetSeed()
+{
+    return g_seed;
+}

@@ -30,12 +30,12 @@
 #include <ctime>
 #include <string>
 
-static const float MK_SAVE_MEDIA_STEP = 0.1f;          ///< seconds a timed state shows
-static const uint32_t MK_TEXT_MESSAGE_FLAGS = 0x207;   ///< font, align, fit, depth
-static const uint32_t MK_TEXT_LIST_FLAGS = 0x227;      ///< font, align, fit, colour, depth
+static const float MK_SAVE_MEDIA_STEP = 0.1f;        ///< seconds a timed state shows
+static const uint32_t MK_TEXT_MESSAGE_FLAGS = 0x207; ///< font, align, fit, depth
+static const uint32_t MK_TEXT_LIST_FLAGS = 0x227;    ///< font, align, fit, colour, depth
 static const uint32_t MK_SAVE_MEDIA_WHITE = 0x00FFFFFF;
-static const int MK_SAVE_MEDIA_WRAP = 256;             ///< line buffer of the message wrap
-static const char MK_SAVE_MEDIA_TEMPORARY[] = ".new";  ///< suffix of a save being written
+static const int MK_SAVE_MEDIA_WRAP = 256;            ///< line buffer of the message wrap
+static const char MK_SAVE_MEDIA_TEMPORARY[] = ".new"; ///< suffix of a save being written
 
 /** Pad buttons the screens read. */
 enum { MK_PAD_CONFIRM = 0, MK_PAD_BACK = 2, MK_PAD_UP = 14, MK_PAD_DOWN = 15 };
@@ -47,7 +47,7 @@ enum { MK_SAVE_RUNNING = 1, MK_SAVE_DONE = 2, MK_SAVE_FAILED = 3 };
 struct MKSaveMediaState {
     int initialised;
     int state;
-    float timer;                                 ///< -1 while the current step has not started
+    float timer; ///< -1 while the current step has not started
     int font, texture, bank;
     uint32_t colour;
     float width, height;
@@ -66,9 +66,9 @@ struct MKSaveMediaState {
     int cursor;
     uint32_t status, result;
     int firstFree, chosen;
-    MKSaveMediaHeader header;                    ///< the header to write next
+    MKSaveMediaHeader header; ///< the header to write next
     FILE *file_open;
-    int yes;                                     ///< the question's answer, kept between questions
+    int yes; ///< the question's answer, kept between questions
     int ready, selection;
 };
 static MKSaveMediaState sm;
@@ -98,10 +98,18 @@ static void MKSaveMediaTimeDefault(int *day, int *month, int *year, int *hour, i
     *minute = local.tm_min;
 }
 
-static void MKSaveMediaNoSprite(int, float, float, float, float, uint32_t) {}
-static void MKSaveMediaNoText(int, const char *, float, float, float, uint32_t, uint32_t, int) {}
-static float MKSaveMediaNoWidth(int, const char *) { return 0; }
-static float MKSaveMediaNoHeight(int) { return 0; }
+static void MKSaveMediaNoSprite(int, float, float, float, float, uint32_t)
+{}
+static void MKSaveMediaNoText(int, const char *, float, float, float, uint32_t, uint32_t, int)
+{}
+static float MKSaveMediaNoWidth(int, const char *)
+{
+    return 0;
+}
+static float MKSaveMediaNoHeight(int)
+{
+    return 0;
+}
 
 static const MKSaveMediaServices mk_save_media_defaults = {
     MKSaveMediaPadDefault, MKSaveMediaSoundDefault, MKSaveMediaTimeDefault, MKSaveMediaNoSprite,
@@ -307,14 +315,48 @@ int MKSSaveMediaSetSlot(int word)
 // ---- texts ----------------------------------------------------------------------------------------
 
 static const char *const mk_save_media_texts[MK_SAVE_MEDIA_LAST_STATE + 1] = {
-    "Invalid State", "Checking", "Loading", "Load Successful", "No save files found", "Load Failed",
-    "Checking", "Autoloading", "Autoload Successful", "No save files found", "Autoload Failed",
-    "Checking", "Choose profile to load", "Loading", "No save files found", "Load Failed",
-    "Saving", "Save Successful", "Save Failed", "Autosaving", "Autosaving Successful", "Autosaving Failed",
-    "Checking", "Select Save", "Save Failed", "Are you sure you wish to overwrite this save file?",
-    "Checking", "Are you sure you wish to delete this save file?", "Deleting", "No file to delete",
-    "Delete Failed", "Delete Successful", "Checking", "Autodeleting", "No file to delete", "Autodelete Failed",
-    "Autodelete Successful", "Checking", "Select file to delete", "No file to delete", "Delete Failed", "",
+    "Invalid State",
+    "Checking",
+    "Loading",
+    "Load Successful",
+    "No save files found",
+    "Load Failed",
+    "Checking",
+    "Autoloading",
+    "Autoload Successful",
+    "No save files found",
+    "Autoload Failed",
+    "Checking",
+    "Choose profile to load",
+    "Loading",
+    "No save files found",
+    "Load Failed",
+    "Saving",
+    "Save Successful",
+    "Save Failed",
+    "Autosaving",
+    "Autosaving Successful",
+    "Autosaving Failed",
+    "Checking",
+    "Select Save",
+    "Save Failed",
+    "Are you sure you wish to overwrite this save file?",
+    "Checking",
+    "Are you sure you wish to delete this save file?",
+    "Deleting",
+    "No file to delete",
+    "Delete Failed",
+    "Delete Successful",
+    "Checking",
+    "Autodeleting",
+    "No file to delete",
+    "Autodelete Failed",
+    "Autodelete Successful",
+    "Checking",
+    "Select file to delete",
+    "No file to delete",
+    "Delete Failed",
+    "",
 };
 
 static const char MK_INVALID_LANGUAGE[] = "Invalid Language";
@@ -333,17 +375,32 @@ static const char *MKSaveMediaWord(const char *text)
     return sm.language == 0 ? text : MK_INVALID_LANGUAGE;
 }
 
-const char *MKSSaveMediaCorruptText() { return MKSaveMediaWord("CORRUPT"); }
-const char *MKSSaveMediaNewText() { return MKSaveMediaWord("NEW"); }
-const char *MKSSaveMediaYesText() { return MKSaveMediaWord("Yes"); }
-const char *MKSSaveMediaNoText() { return MKSaveMediaWord("No"); }
-const char *MKSSaveMediaSpareText() { return MK_INVALID_LANGUAGE; }
+const char *MKSSaveMediaCorruptText()
+{
+    return MKSaveMediaWord("CORRUPT");
+}
+const char *MKSSaveMediaNewText()
+{
+    return MKSaveMediaWord("NEW");
+}
+const char *MKSSaveMediaYesText()
+{
+    return MKSaveMediaWord("Yes");
+}
+const char *MKSSaveMediaNoText()
+{
+    return MKSaveMediaWord("No");
+}
+const char *MKSSaveMediaSpareText()
+{
+    return MK_INVALID_LANGUAGE;
+}
 
 // ---- set-up, requests and queries -----------------------------------------------------------------
 
 int MKSSaveMediaSystemInitialise(int font, int background_texture, uint32_t background_colour, int sound_bank,
-                                 const char *name, const char *base_folder, float screen_width,
-                                 float screen_height, int language)
+                                 const char *name, const char *base_folder, float screen_width, float screen_height,
+                                 int language)
 {
     MKSSaveMediaCloseFile();
     int yes = sm.yes;
@@ -516,28 +573,52 @@ int MKSSaveMediaListDelete(const char *prefix, int entries)
     return 1;
 }
 
-uint32_t MKSSaveMediaGetStatus() { return sm.status; }
-uint32_t MKSSaveMediaGetResult() { return sm.result; }
-uint32_t MKSSaveMediaGetDataSize() { return sm.dataSize; }
-int MKSSaveMediaHeaderSize() { return (int)MK_SAVE_MEDIA_HEADER_SIZE; }
-int MKSSaveMediaGetState() { return sm.state; }
-int MKSSaveMediaGetCursor() { return sm.cursor; }
-int MKSSaveMediaEntryCount() { return sm.count; }
-const MKSaveMediaEntry *MKSSaveMediaEntries() { return sm.entries; }
+uint32_t MKSSaveMediaGetStatus()
+{
+    return sm.status;
+}
+uint32_t MKSSaveMediaGetResult()
+{
+    return sm.result;
+}
+uint32_t MKSSaveMediaGetDataSize()
+{
+    return sm.dataSize;
+}
+int MKSSaveMediaHeaderSize()
+{
+    return (int)MK_SAVE_MEDIA_HEADER_SIZE;
+}
+int MKSSaveMediaGetState()
+{
+    return sm.state;
+}
+int MKSSaveMediaGetCursor()
+{
+    return sm.cursor;
+}
+int MKSSaveMediaEntryCount()
+{
+    return sm.count;
+}
+const MKSaveMediaEntry *MKSSaveMediaEntries()
+{
+    return sm.entries;
+}
 
 int MKSSaveMediaGetFileNumber()
 {
     switch (sm.state) {
-    case 11:
-    case 12:
-        return sm.cursor >= 0 && sm.cursor < sm.count ? (int)sm.entries[sm.cursor].slot : -1;
-    case 22:
-    case 23:
-        if (sm.cursor == 0)
-            return sm.firstFree;
-        return sm.cursor - 1 < sm.count ? (int)sm.entries[sm.cursor - 1].slot : -1;
-    default:
-        return sm.chosen;
+        case 11:
+        case 12:
+            return sm.cursor >= 0 && sm.cursor < sm.count ? (int)sm.entries[sm.cursor].slot : -1;
+        case 22:
+        case 23:
+            if (sm.cursor == 0)
+                return sm.firstFree;
+            return sm.cursor - 1 < sm.count ? (int)sm.entries[sm.cursor - 1].slot : -1;
+        default:
+            return sm.chosen;
     }
 }
 
@@ -631,9 +712,8 @@ static void MKSaveMediaCheckLoad(int automatic)
         }
         MKSSaveMediaCloseFile();
         char line[128];
-        snprintf(line, sizeof(line),
-                 "MKSSaveMediaSystemUpdate Load open file is larger than buffer provided (%u/%u)\n", length,
-                 sm.bufferSize);
+        snprintf(line, sizeof(line), "MKSSaveMediaSystemUpdate Load open file is larger than buffer provided (%u/%u)\n",
+                 length, sm.bufferSize);
         MKDebugOutput(line);
     }
     sm.state = automatic ? 10 : 5;
@@ -656,36 +736,76 @@ static void MKSaveMediaReadLoad(int automatic)
 static void MKSaveMediaStep()
 {
     switch (sm.state) {
-    case 1: MKSaveMediaCheckLoad(0); break;
-    case 6: MKSaveMediaCheckLoad(1); break;
-    case 2: MKSaveMediaReadLoad(0); break;
-    case 7: MKSaveMediaReadLoad(1); break;
-    case 3: case 8: case 17: case 20: case 31: case 36:
-        MKSaveMediaClose(1);
-        break;
-    case 4: case 9: case 14: case 29: case 34: case 39:
-    case 5: case 10: case 15: case 18: case 21: case 24: case 30: case 35: case 40:
-        MKSaveMediaClose(0);
-        break;
-    case 11:
-        sm.state = !MKSaveMediaScan() ? 15 : sm.count ? 12 : 14;
-        break;
-    case 16: sm.state = MKSaveMediaWriteSave() ? 17 : 18; break;
-    case 19: sm.state = MKSaveMediaWriteSave() ? 20 : 21; break;
-    case 22: sm.state = MKSaveMediaScan() ? 23 : 24; break;
-    case 26: sm.state = MKSSaveMediaExists(sm.folder, sm.file, sm.base) ? 27 : 29; break;
-    case 32: sm.state = MKSSaveMediaExists(sm.folder, sm.file, sm.base) ? 33 : 34; break;
-    case 28: sm.state = MKSSaveMediaRemoveFile(sm.folder, sm.file, sm.base) ? 31 : 30; break;
-    case 33: sm.state = MKSSaveMediaRemoveFile(sm.folder, sm.file, sm.base) ? 36 : 35; break;
-    case 37:
-        sm.state = !MKSaveMediaScan() ? 40 : sm.count ? 38 : 39;
-        break;
-    case MK_SAVE_MEDIA_LAST_STATE:
-        sm.status = 0;
-        sm.state = 0;
-        break;
-    default:
-        break;
+        case 1:
+            MKSaveMediaCheckLoad(0);
+            break;
+        case 6:
+            MKSaveMediaCheckLoad(1);
+            break;
+        case 2:
+            MKSaveMediaReadLoad(0);
+            break;
+        case 7:
+            MKSaveMediaReadLoad(1);
+            break;
+        case 3:
+        case 8:
+        case 17:
+        case 20:
+        case 31:
+        case 36:
+            MKSaveMediaClose(1);
+            break;
+        case 4:
+        case 9:
+        case 14:
+        case 29:
+        case 34:
+        case 39:
+        case 5:
+        case 10:
+        case 15:
+        case 18:
+        case 21:
+        case 24:
+        case 30:
+        case 35:
+        case 40:
+            MKSaveMediaClose(0);
+            break;
+        case 11:
+            sm.state = !MKSaveMediaScan() ? 15 : sm.count ? 12 : 14;
+            break;
+        case 16:
+            sm.state = MKSaveMediaWriteSave() ? 17 : 18;
+            break;
+        case 19:
+            sm.state = MKSaveMediaWriteSave() ? 20 : 21;
+            break;
+        case 22:
+            sm.state = MKSaveMediaScan() ? 23 : 24;
+            break;
+        case 26:
+            sm.state = MKSSaveMediaExists(sm.folder, sm.file, sm.base) ? 27 : 29;
+            break;
+        case 32:
+            sm.state = MKSSaveMediaExists(sm.folder, sm.file, sm.base) ? 33 : 34;
+            break;
+        case 28:
+            sm.state = MKSSaveMediaRemoveFile(sm.folder, sm.file, sm.base) ? 31 : 30;
+            break;
+        case 33:
+            sm.state = MKSSaveMediaRemoveFile(sm.folder, sm.file, sm.base) ? 36 : 35;
+            break;
+        case 37:
+            sm.state = !MKSaveMediaScan() ? 40 : sm.count ? 38 : 39;
+            break;
+        case MK_SAVE_MEDIA_LAST_STATE:
+            sm.status = 0;
+            sm.state = 0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -788,8 +908,8 @@ static void MKSaveMediaList(int save_list, uint8_t *pressed)
         } else {
             const MKSaveMediaHeader &h = sm.entries[row - (save_list ? 1 : 0)].header;
             int first_field = save_list ? h.day : h.month, second_field = save_list ? h.month : h.day;
-            snprintf(text, sizeof(text), "%.32s - %02d/%02d/%04d %02d:%02d", (const char *)h.description,
-                     first_field, second_field, h.year, h.hour, h.minute);
+            snprintf(text, sizeof(text), "%.32s - %02d/%02d/%04d %02d:%02d", (const char *)h.description, first_field,
+                     second_field, h.year, h.hour, h.minute);
         }
         MKSaveMediaRow(text, y, row == sm.cursor, 0);
     }

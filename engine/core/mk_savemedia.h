@@ -5,23 +5,23 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t MK_SAVE_MEDIA_HEADER_SIZE = 38;   ///< description, date and time before the data
-constexpr int MK_SAVE_MEDIA_DESCRIPTION = 32;        ///< description bytes, zero-padded, no terminator needed
-constexpr int MK_SAVE_MEDIA_ENTRIES = 32;            ///< entries a scan keeps
-constexpr int MK_SAVE_MEDIA_SLOTS = 999;             ///< slot numbers 000 to 998
-constexpr int MK_SAVE_MEDIA_NAME_SIZE = 128;         ///< folder and file names, terminator included
-constexpr int MK_SAVE_MEDIA_BASE_SIZE = 256;         ///< base folder, terminator included
-constexpr int MK_SAVE_MEDIA_LIST_ROWS = 10;          ///< rows a list screen shows
-constexpr int MK_SAVE_MEDIA_LAST_STATE = 41;         ///< the closing pause
+constexpr uint32_t MK_SAVE_MEDIA_HEADER_SIZE = 38; ///< description, date and time before the data
+constexpr int MK_SAVE_MEDIA_DESCRIPTION = 32;      ///< description bytes, zero-padded, no terminator needed
+constexpr int MK_SAVE_MEDIA_ENTRIES = 32;          ///< entries a scan keeps
+constexpr int MK_SAVE_MEDIA_SLOTS = 999;           ///< slot numbers 000 to 998
+constexpr int MK_SAVE_MEDIA_NAME_SIZE = 128;       ///< folder and file names, terminator included
+constexpr int MK_SAVE_MEDIA_BASE_SIZE = 256;       ///< base folder, terminator included
+constexpr int MK_SAVE_MEDIA_LIST_ROWS = 10;        ///< rows a list screen shows
+constexpr int MK_SAVE_MEDIA_LAST_STATE = 41;       ///< the closing pause
 
 /** The 38 bytes before a save file's data. */
 struct MKSaveMediaHeader {
     uint8_t description[MK_SAVE_MEDIA_DESCRIPTION]; ///< 8-bit text, zero-padded
-    uint8_t day;      ///< 1 to 31
-    uint8_t month;    ///< 1 to 12
-    uint16_t year;    ///< four digits
-    uint8_t hour;     ///< 0 to 23
-    uint8_t minute;   ///< 0 to 59
+    uint8_t day;                                    ///< 1 to 31
+    uint8_t month;                                  ///< 1 to 12
+    uint16_t year;                                  ///< four digits
+    uint8_t hour;                                   ///< 0 to 23
+    uint8_t minute;                                 ///< 0 to 59
 };
 
 /** One row of a scan: the slot number and the header read from its file. */
@@ -46,8 +46,8 @@ struct MKSaveMediaServices {
     void (*localTime)(int *day, int *month, int *year, int *hour, int *minute);
     void (*drawSprite)(int texture, float x, float y, float width, float height, uint32_t colour);
     /** Draws a text with the descriptor flags given; centred or left-aligned at x. */
-    void (*drawText)(int font, const char *text, float x, float y, float max_width, uint32_t flags,
-                     uint32_t colour, int centred);
+    void (*drawText)(int font, const char *text, float x, float y, float max_width, uint32_t flags, uint32_t colour,
+                     int centred);
     float (*textWidth)(int font, const char *text);
     float (*lineHeight)(int font);
 };
@@ -56,8 +56,8 @@ extern MKSaveMediaServices g_mkSaveMediaServices;
 void MKSaveMediaServicesReset();
 
 int MKSSaveMediaSystemInitialise(int font, int background_texture, uint32_t background_colour, int sound_bank,
-                                 const char *name, const char *base_folder, float screen_width,
-                                 float screen_height, int language);
+                                 const char *name, const char *base_folder, float screen_width, float screen_height,
+                                 int language);
 /** Advances the state machine one step and draws its screen; returns 1. Returns at once when the
  *  system was never initialised. */
 int MKSSaveMediaSystemUpdate();

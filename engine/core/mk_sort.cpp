@@ -32,7 +32,8 @@ struct Records {
     }
     void SwapIfAfter(int a, int b) const
     {
-        if (Compare(a, b) == 1) Swap(a, b);
+        if (Compare(a, b) == 1)
+            Swap(a, b);
     }
 };
 
@@ -49,9 +50,14 @@ int Partition(const Records &rec, int l, int r, int *iOut)
     std::memcpy(pivot, rec.At(l + 1), rec.size);
     int i = l + 1, j = r;
     for (;;) {
-        do i++; while (i < r && rec.compare(rec.At(i), pivot) == -1);
-        do j--; while (j > l && rec.compare(rec.At(j), pivot) == 1);
-        if (j < i) break;
+        do
+            i++;
+        while (i < r && rec.compare(rec.At(i), pivot) == -1);
+        do
+            j--;
+        while (j > l && rec.compare(rec.At(j), pivot) == 1);
+        if (j < i)
+            break;
         rec.Swap(i, j);
     }
     std::memmove(rec.At(l + 1), rec.At(j), rec.size);
@@ -64,14 +70,18 @@ int Partition(const Records &rec, int l, int r, int *iOut)
 
 void MKSQSort(void *base, int k, int n, int size, MKSCompareFn compare)
 {
-    if (size < 0 || size > MKS_QSORT_MAX_RECORD || n < 2) return;
+    if (size < 0 || size > MKS_QSORT_MAX_RECORD || n < 2)
+        return;
     Records rec = {static_cast<unsigned char *>(base), size, compare};
     int target = k + 1, l = 1, r = n;
     while (r > l + 1) {
         int i;
         int j = Partition(rec, l, r, &i);
-        if (j >= target) r = j - 1;
-        if (j <= target) l = i;
+        if (j >= target)
+            r = j - 1;
+        if (j <= target)
+            l = i;
     }
-    if (r == l + 1 && rec.Compare(r, l) == -1) rec.Swap(r, l);
+    if (r == l + 1 && rec.Compare(r, l) == -1)
+        rec.Swap(r, l);
 }

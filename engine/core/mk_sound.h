@@ -10,32 +10,32 @@ constexpr int MK_SOUND_COPIES = 8;
 constexpr int MK_ATTENUATION_ENTRIES = 129;
 constexpr int MK_MUSIC_SLOTS = 2;
 constexpr int MK_MUSIC_RING = 16;
-constexpr int MK_MUSIC_NAME = 512;                 ///< a play record's name, terminator included
-constexpr int MK_MUSIC_PRELOAD_NAME = 516;         ///< a preload's name, terminator included
+constexpr int MK_MUSIC_NAME = 512;         ///< a play record's name, terminator included
+constexpr int MK_MUSIC_PRELOAD_NAME = 516; ///< a preload's name, terminator included
 /** A command's data: room for a play record, a pointer-sized hook and then the name. */
 constexpr int MK_MUSIC_DATA = (int)sizeof(void *) + MK_MUSIC_NAME;
 constexpr uint16_t MK_SOUND_BANK_NEW_LAYOUT = 0x1100;
 
 /** One bank: up to 64 sounds, each one buffer shared by eight copies. */
 struct MKSoundBank {
-    uint32_t soundCount;                        ///< 0 = free or freed
-    int positional;                             ///< made with the 3-D flag
-    uint32_t buffers[MK_MAX_BANK_SOUNDS];       ///< the sound's buffer, 0 when none was made
-    uint32_t dataOffset[MK_MAX_BANK_SOUNDS];    ///< start of the samples after the directory
-    uint32_t size[MK_MAX_BANK_SOUNDS];          ///< sample bytes, a multiple of 4
-    uint8_t looped[MK_MAX_BANK_SOUNDS];         ///< always plays looping
-    uint8_t attributeBytes[8][MK_MAX_BANK_SOUNDS]; ///< attribute bytes 1 to 8, kept but unused
+    uint32_t soundCount;                            ///< 0 = free or freed
+    int positional;                                 ///< made with the 3-D flag
+    uint32_t buffers[MK_MAX_BANK_SOUNDS];           ///< the sound's buffer, 0 when none was made
+    uint32_t dataOffset[MK_MAX_BANK_SOUNDS];        ///< start of the samples after the directory
+    uint32_t size[MK_MAX_BANK_SOUNDS];              ///< sample bytes, a multiple of 4
+    uint8_t looped[MK_MAX_BANK_SOUNDS];             ///< always plays looping
+    uint8_t attributeBytes[8][MK_MAX_BANK_SOUNDS];  ///< attribute bytes 1 to 8, kept but unused
     uint16_t attributeWords[2][MK_MAX_BANK_SOUNDS]; ///< attribute words 1 and 2, kept but unused
 };
 
 /** The layer's state. */
 struct MKSoundLayer {
-    uint32_t soundOn;                           ///< the sound-on setting, read by MKSoundInit
-    int active;                                 ///< started
-    MKSoundBank banks[MK_MAX_SOUND_BANKS];      ///< bank n is record n - 1
-    int bankCount;                              ///< records in use from the start
-    int32_t masterVolume;                       ///< 0..32768
-    uint32_t option;                            ///< stored, unused
+    uint32_t soundOn;                      ///< the sound-on setting, read by MKSoundInit
+    int active;                            ///< started
+    MKSoundBank banks[MK_MAX_SOUND_BANKS]; ///< bank n is record n - 1
+    int bankCount;                         ///< records in use from the start
+    int32_t masterVolume;                  ///< 0..32768
+    uint32_t option;                       ///< stored, unused
 };
 extern MKSoundLayer MKSound;
 extern const int32_t MKSoundAttenuation[MK_ATTENUATION_ENTRIES];

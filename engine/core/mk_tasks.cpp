@@ -156,7 +156,8 @@ struct MKSliceHelpers {
             stop = true;
         }
         posted.notify_all();
-        for (std::thread &t : threads) t.join();
+        for (std::thread &t : threads)
+            t.join();
     }
 };
 
@@ -174,7 +175,8 @@ uint32_t MKTaskRunSlices(MKSliceFn fn, void *argument, uint32_t slices, uint32_t
     const uint32_t cores = std::thread::hardware_concurrency();
     const uint32_t wanted = std::min({helpers, (uint32_t)MK_SLICE_HELPERS_MAX, slices - 1, cores > 1 ? cores - 1 : 0u});
     std::unique_lock<std::mutex> held(h.lock);
-    while (h.threads.size() < wanted) h.threads.emplace_back([&h] { h.Help(); });
+    while (h.threads.size() < wanted)
+        h.threads.emplace_back([&h] { h.Help(); });
     h.fn = fn;
     h.argument = argument;
     h.slices = slices;
@@ -194,20 +196,20 @@ uint32_t MKTaskRunSlices(MKSliceFn fn, void *argument, uint32_t slices, uint32_t
 /* ---- Background loads ------------------------------------------------------------------------ */
 
 struct MKBackgroundRequest {
-    char name[MK_BACKGROUND_NAME_CAPACITY];   ///< file to read
-    XAllocOverloadFn overload;                ///< allocation system for a new buffer, 0 the C heap
-    void *overload_context;                   ///< its context
-    MKBackgroundLoadFn callback;              ///< told when the load ends
-    void *argument;                           ///< the callback's argument
-    void *data;                               ///< buffer, 0: allocate
-    uint32_t size;                            ///< bytes of a given buffer; then of the file
-    uint32_t flags;                           ///< kept for the requester
+    char name[MK_BACKGROUND_NAME_CAPACITY]; ///< file to read
+    XAllocOverloadFn overload;              ///< allocation system for a new buffer, 0 the C heap
+    void *overload_context;                 ///< its context
+    MKBackgroundLoadFn callback;            ///< told when the load ends
+    void *argument;                         ///< the callback's argument
+    void *data;                             ///< buffer, 0: allocate
+    uint32_t size;                          ///< bytes of a given buffer; then of the file
+    uint32_t flags;                         ///< kept for the requester
 };
 
 static MKBackgroundRequest background_slots[MK_BACKGROUND_SLOTS];
 static int background_head;
 static int background_tail;
-static int background_current;   /* request number 1 to 32 being read, 0 none */
+static int background_current; /* request number 1 to 32 being read, 0 none */
 
 static void BackgroundFail(MKBackgroundRequest &r)
 {
@@ -269,8 +271,7 @@ void MKBackgroundLoadService()
 }
 
 int MKBackgroundLoadRequest(const char *name, XAllocOverloadFn overload, void *overload_context,
-                            MKBackgroundLoadFn callback, void *argument, void *buffer, uint32_t size,
-                            uint32_t flags)
+                            MKBackgroundLoadFn callback, void *argument, void *buffer, uint32_t size, uint32_t flags)
 {
     int next = (background_head + 1) % MK_BACKGROUND_SLOTS;
     if (!name || strlen(name) >= MK_BACKGROUND_NAME_CAPACITY || next == background_tail ||

@@ -39,7 +39,6 @@ void MKTaskFileReadWait();
 /** Queues a whole-file load of name into buffer (0: a new block made under the given overload
  *  system); returns the request number 1 to 32, or 0 when the ring is full or the name too long. */
 int MKBackgroundLoadRequest(const char *name, XAllocOverloadFn overload, void *overload_context,
-                            MKBackgroundLoadFn callback, void *argument, void *buffer, uint32_t size,
-                            uint32_t flags);
+                            MKBackgroundLoadFn callback, void *argument, void *buffer, uint32_t size, uint32_t flags);
 /** Called once a frame: finishes the load read in the last call, then reads the next one. */
 void MKBackgroundLoadService();

@@ -18,12 +18,12 @@ unsigned char *MKSwapBytes(void *bytes, size_t n)
 }
 
 struct SwapWalk {
-    unsigned char *start;                    ///< the record
-    size_t length;                           ///< its bytes
-    size_t at;                               ///< bytes done
-    const int16_t *descriptor;               ///< the pairs
-    uint32_t variables[MKS_SWAP_VARIABLES];  ///< kept field values
-    int next_variable;                       ///< the next free variable
+    unsigned char *start;                   ///< the record
+    size_t length;                          ///< its bytes
+    size_t at;                              ///< bytes done
+    const int16_t *descriptor;              ///< the pairs
+    uint32_t variables[MKS_SWAP_VARIABLES]; ///< kept field values
+    int next_variable;                      ///< the next free variable
 };
 
 static uint32_t FieldValue(const unsigned char *p, int size)

@@ -27,7 +27,8 @@ struct MKRenderTarget {
 static MKRenderTarget mk_targets[MK_MAX_RENDER_TARGETS + 1]; // slot 0 is the screen
 static int mk_targetCount;
 
-template <class T> static void MKReleaseAs(T **object)
+template <class T>
+static void MKReleaseAs(T **object)
 {
     if (*object)
         (*object)->Release();

@@ -49,24 +49,24 @@ static void MKWindowKeepAspect(uintptr_t edge, PlatRect *rect)
     if (w <= 0 || h <= 0)
         return;
     switch (edge) {
-    case PLAT_WMSZ_LEFT:
-        rect->top = rect->bottom - width * h / w;
-        break;
-    case PLAT_WMSZ_RIGHT:
-    case PLAT_WMSZ_BOTTOMLEFT:
-    case PLAT_WMSZ_BOTTOMRIGHT:
-        rect->bottom = rect->top + width * h / w;
-        break;
-    case PLAT_WMSZ_TOP:
-    case PLAT_WMSZ_TOPLEFT:
-        rect->left = rect->right - height * w / h;
-        break;
-    case PLAT_WMSZ_TOPRIGHT:
-    case PLAT_WMSZ_BOTTOM:
-        rect->right = rect->left + height * w / h;
-        break;
-    default:
-        break;
+        case PLAT_WMSZ_LEFT:
+            rect->top = rect->bottom - width * h / w;
+            break;
+        case PLAT_WMSZ_RIGHT:
+        case PLAT_WMSZ_BOTTOMLEFT:
+        case PLAT_WMSZ_BOTTOMRIGHT:
+            rect->bottom = rect->top + width * h / w;
+            break;
+        case PLAT_WMSZ_TOP:
+        case PLAT_WMSZ_TOPLEFT:
+            rect->left = rect->right - height * w / h;
+            break;
+        case PLAT_WMSZ_TOPRIGHT:
+        case PLAT_WMSZ_BOTTOM:
+            rect->right = rect->left + height * w / h;
+            break;
+        default:
+            break;
     }
 }
 
@@ -164,92 +164,104 @@ static int MKWindowSwallowsCommand(uintptr_t command)
 intptr_t MKWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
-    case PLAT_WM_DESTROY:
-        PlatPostMessage(PLAT_WM_USER + 4, 0, 1);
-        PlatPostQuitMessage(0);
-        return 0;
-    case PLAT_WM_SIZE:
-        PlatPostMessage(PLAT_WM_USER + 4, 0, wParam == PLAT_SIZE_MINIMIZED || wParam == PLAT_SIZE_MAXHIDE);
-        break;
-    case PLAT_WM_ACTIVATE: {
-        int inactive = (wParam & 0xFFFF) == PLAT_WA_INACTIVE || ((wParam >> 16) & 0xFFFF) != 0;
-        PlatPostMessage(PLAT_WM_USER + 4, 0, inactive);
-        MKSetInactive(inactive);
-        if (inactive)
-            MKSkinlActivation();
-        break;
-    }
-    case PLAT_WM_ACTIVATEAPP:
-        window_activated_app = 1;
-        if (wParam)
-            MKSetActivatedFlag();
-        break;
-    case PLAT_WM_SETCURSOR:
-        if (MKArrowCursor)
-            PlatSetArrowCursor();
-        PlatShowCursor(1);
-        break;
-    case PLAT_WM_GETMINMAXINFO: {
-        PlatMinMaxInfo *limits = (PlatMinMaxInfo *)lParam;
-        if (limits) {
-            limits->min_track_width = 640;
-            limits->min_track_height = 480;
+        case PLAT_WM_DESTROY:
+            PlatPostMessage(PLAT_WM_USER + 4, 0, 1);
+            PlatPostQuitMessage(0);
+            return 0;
+        case PLAT_WM_SIZE:
+            PlatPostMessage(PLAT_WM_USER + 4, 0, wParam == PLAT_SIZE_MINIMIZED || wParam == PLAT_SIZE_MAXHIDE);
+            break;
+        case PLAT_WM_ACTIVATE: {
+            int inactive = (wParam & 0xFFFF) == PLAT_WA_INACTIVE || ((wParam >> 16) & 0xFFFF) != 0;
+            PlatPostMessage(PLAT_WM_USER + 4, 0, inactive);
+            MKSetInactive(inactive);
+            if (inactive)
+                MKSkinlActivation();
+            break;
         }
-        break;
-    }
-    case PLAT_WM_ERASEBKGND:
-        return 1;
-    case PLAT_WM_NCHITTEST:
-        if (!MKWindowed)
-            return PLAT_HTCLIENT;
-        break;
-    case PLAT_WM_SYSCOMMAND:
-        if (MKWindowSwallowsCommand(wParam))
+        case PLAT_WM_ACTIVATEAPP:
+            window_activated_app = 1;
+            if (wParam)
+                MKSetActivatedFlag();
+            break;
+        case PLAT_WM_SETCURSOR:
+            if (MKArrowCursor)
+                PlatSetArrowCursor();
+            PlatShowCursor(1);
+            break;
+        case PLAT_WM_GETMINMAXINFO: {
+            PlatMinMaxInfo *limits = (PlatMinMaxInfo *)lParam;
+            if (limits) {
+                limits->min_track_width = 640;
+                limits->min_track_height = 480;
+            }
+            break;
+        }
+        case PLAT_WM_ERASEBKGND:
+            return 1;
+        case PLAT_WM_NCHITTEST:
+            if (!MKWindowed)
+                return PLAT_HTCLIENT;
+            break;
+        case PLAT_WM_SYSCOMMAND:
+            if (MKWindowSwallowsCommand(wParam))
+                return 0;
+            break;
+        case PLAT_WM_POWERBROADCAST:
+            if (wParam == PLAT_PBT_APMQUERYSUSPEND)
+                return PLAT_BROADCAST_QUERY_DENY;
+            if (wParam == PLAT_PBT_APMRESUMESUSPEND)
+                return 0;
+            break;
+        case PLAT_WM_SIZING:
+            if (lParam)
+                MKWindowKeepAspect(wParam, (PlatRect *)lParam);
+            break;
+        case PLAT_WM_ENTERSIZEMOVE:
+            PlatPostMessage(PLAT_WM_USER + 4, 0, 1);
+            break;
+        case PLAT_WM_EXITSIZEMOVE:
+            PlatPostMessage(PLAT_WM_USER + 4, 0, 0);
+            break;
+        case PLAT_WM_MOUSEMOVE:
+            MKWindowMouseMove(wParam, lParam);
+            break;
+        case PLAT_WM_LBUTTONDOWN:
+            MKWindowButton(1, 1, wParam, lParam);
+            break;
+        case PLAT_WM_LBUTTONUP:
+            MKWindowButton(1, 0, wParam, lParam);
+            break;
+        case PLAT_WM_RBUTTONDOWN:
+            MKWindowButton(2, 1, wParam, lParam);
+            break;
+        case PLAT_WM_RBUTTONUP:
+            MKWindowButton(2, 0, wParam, lParam);
+            break;
+        case PLAT_WM_MBUTTONDOWN:
+            MKWindowButton(4, 1, wParam, lParam);
+            break;
+        case PLAT_WM_MBUTTONUP:
+            MKWindowButton(4, 0, wParam, lParam);
+            break;
+        case PLAT_WM_MOUSEWHEEL:
+            MKMouse.wheel += MKHighWord(wParam);
+            if (window_mouse_hook)
+                window_mouse_hook((uintptr_t)(uint16_t)MKLowWord(wParam), MKLowWord((uintptr_t)lParam),
+                                  MKHighWord((uintptr_t)lParam), MKHighWord(wParam));
+            break;
+        case PLAT_WM_DROPFILES:
+            MKWindowDropFiles((const PlatDropFiles *)wParam);
             return 0;
-        break;
-    case PLAT_WM_POWERBROADCAST:
-        if (wParam == PLAT_PBT_APMQUERYSUSPEND)
-            return PLAT_BROADCAST_QUERY_DENY;
-        if (wParam == PLAT_PBT_APMRESUMESUSPEND)
-            return 0;
-        break;
-    case PLAT_WM_SIZING:
-        if (lParam)
-            MKWindowKeepAspect(wParam, (PlatRect *)lParam);
-        break;
-    case PLAT_WM_ENTERSIZEMOVE:
-        PlatPostMessage(PLAT_WM_USER + 4, 0, 1);
-        break;
-    case PLAT_WM_EXITSIZEMOVE:
-        PlatPostMessage(PLAT_WM_USER + 4, 0, 0);
-        break;
-    case PLAT_WM_MOUSEMOVE:
-        MKWindowMouseMove(wParam, lParam);
-        break;
-    case PLAT_WM_LBUTTONDOWN: MKWindowButton(1, 1, wParam, lParam); break;
-    case PLAT_WM_LBUTTONUP: MKWindowButton(1, 0, wParam, lParam); break;
-    case PLAT_WM_RBUTTONDOWN: MKWindowButton(2, 1, wParam, lParam); break;
-    case PLAT_WM_RBUTTONUP: MKWindowButton(2, 0, wParam, lParam); break;
-    case PLAT_WM_MBUTTONDOWN: MKWindowButton(4, 1, wParam, lParam); break;
-    case PLAT_WM_MBUTTONUP: MKWindowButton(4, 0, wParam, lParam); break;
-    case PLAT_WM_MOUSEWHEEL:
-        MKMouse.wheel += MKHighWord(wParam);
-        if (window_mouse_hook)
-            window_mouse_hook((uintptr_t)(uint16_t)MKLowWord(wParam), MKLowWord((uintptr_t)lParam),
-                              MKHighWord((uintptr_t)lParam), MKHighWord(wParam));
-        break;
-    case PLAT_WM_DROPFILES:
-        MKWindowDropFiles((const PlatDropFiles *)wParam);
-        return 0;
-    case PLAT_WM_USER + 4:
-        if (MKMouse.cursor_lock)
-            PlatShowCursor(lParam != 0);
-        break;
-    case PLAT_WM_USER + 13:
-        MKVideoPollEvents();
-        break;
-    default:
-        break;
+        case PLAT_WM_USER + 4:
+            if (MKMouse.cursor_lock)
+                PlatShowCursor(lParam != 0);
+            break;
+        case PLAT_WM_USER + 13:
+            MKVideoPollEvents();
+            break;
+        default:
+            break;
     }
     return PlatDefWindowProc(message, wParam, lParam);
 }

@@ -1,9 +1,9 @@
 /** @file mk_winmain.cpp The engine's process: start-up, the message loop and shut-down.
  *
  * Start-up runs in a fixed order: the single-instance lock (a second copy of the same user ends at
- * once, without a window, saying so on standard error and with a failure status), the program's settings (before the window, since they choose its size), the window
- * at (100, 100) with the screen size as its client area, the device, the 10 ms tick timer, the
- * task worker and the program's initialisation. Shut-down runs the program's hook first, then
+ * once, without a window, saying so on standard error and with a failure status), the program's settings (before the
+ * window, since they choose its size), the window at (100, 100) with the screen size as its client area, the device,
+ * the 10 ms tick timer, the task worker and the program's initialisation. Shut-down runs the program's hook first, then
  * ends the task worker, releases the engine's modules and the device and closes the data files;
  * the lock goes last, so that the process may start the program again (the benchmarks run it
  * many times over).
@@ -20,8 +20,8 @@
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_log.h"
-#include "engine/core/mk_sound.h"
 #include "engine/core/mk_modules.h"
+#include "engine/core/mk_sound.h"
 #include "engine/core/mk_switches.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
@@ -195,8 +195,8 @@ static void MKCheckDirectXVersion()
     if (MKDirectXVersion() >= 0x801)
         return;
     char text[256];
-    snprintf(text, sizeof(text), "This application requires DirectX version %s\n\nRun \"Install DirectX\" from the CD-ROM",
-             "8.1");
+    snprintf(text, sizeof(text),
+             "This application requires DirectX version %s\n\nRun \"Install DirectX\" from the CD-ROM", "8.1");
     PlatMessageBox("DirectX Error", text);
 }
 

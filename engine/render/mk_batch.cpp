@@ -108,7 +108,7 @@ int MKBatchAddShape(MKBatchScratch &scratch, const MKPartShape &shape, int oneWa
     const uint32_t base = scratch.vertexCount;
     if (!MKBatchAddShapePlace(scratch, shape, handle, world))
         return 0;
-    for (uint16_t i : oneWay && MKShapeDrawsOneWay(shape) ? shape.oneWay : shape.triangles)
+    for (uint16_t i : oneWay &&MKShapeDrawsOneWay(shape) ? shape.oneWay : shape.triangles)
         scratch.indices.push_back((uint16_t)(i + base));
     return 1;
 }
@@ -211,8 +211,7 @@ int MKBatchFillIndices(GfxIndexBuffer *&buffer, uint32_t format, const void *byt
 
 /* ---- Batches ---- */
 
-int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed,
-                  int unculled)
+int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed, int unculled)
 {
     const MKModel *m = MKModelGetRecord(handle);
     batch.model = handle;
@@ -238,7 +237,8 @@ static int MKBatchRepeat(MKPartBatch &batch, const std::vector<uint16_t> &triang
     std::vector<uint16_t> indices;
     indices.reserve((size_t)places * triangles.size());
     for (uint32_t k = 0; k < places; k++)
-        for (uint16_t i : triangles) indices.push_back((uint16_t)(i + k * vertexCount));
+        for (uint16_t i : triangles)
+            indices.push_back((uint16_t)(i + k * vertexCount));
     batch.indexPlaces = 0;
     if (!MKBatchFillIndices(batch.indices, GFX_FMT_INDEX16, indices.data(), (uint32_t)indices.size() * 2, 0))
         return 0;
@@ -287,13 +287,15 @@ void MKBatchSeriesBegin(MKBatchSeries &series)
 
 void MKBatchSeriesTrim(MKBatchSeries &series)
 {
-    for (size_t b = series.used; b < series.batches.size(); b++) MKBatchRelease(series.batches[b]);
+    for (size_t b = series.used; b < series.batches.size(); b++)
+        MKBatchRelease(series.batches[b]);
     series.batches.resize(series.used);
 }
 
 void MKBatchSeriesRelease(MKBatchSeries &series)
 {
-    for (MKPartBatch &b : series.batches) MKBatchRelease(b);
+    for (MKPartBatch &b : series.batches)
+        MKBatchRelease(b);
     series.batches.clear();
     series.used = 0;
 }

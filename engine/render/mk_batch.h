@@ -14,14 +14,14 @@ constexpr uint32_t MK_BATCH_VERTICES_MAX = 65535;
 
 /** One part of one model at many places, in world space, in buffers of its own. */
 struct MKPartBatch {
-    int model;                  ///< the model whose part it draws: material, textures and layout are its
-    int part;                   ///< the part
-    GfxVertexBuffer *vertices;  ///< the places' vertices in world space, in the model's own layout
-    GfxIndexBuffer *indices;    ///< a 16-bit triangle list
-    uint32_t vertexCount;       ///< vertices in use
-    uint32_t triangles;         ///< triangles in use
-    uint32_t indexPlaces;       ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
-    uint32_t unculled;          ///< 1 when it holds one of each pair of faces given both ways round: drawn unculled
+    int model;                 ///< the model whose part it draws: material, textures and layout are its
+    int part;                  ///< the part
+    GfxVertexBuffer *vertices; ///< the places' vertices in world space, in the model's own layout
+    GfxIndexBuffer *indices;   ///< a 16-bit triangle list
+    uint32_t vertexCount;      ///< vertices in use
+    uint32_t triangles;        ///< triangles in use
+    uint32_t indexPlaces;      ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
+    uint32_t unculled;         ///< 1 when it holds one of each pair of faces given both ways round: drawn unculled
 };
 
 /** A batch's vertices and indices as they are gathered, before they go to the device. */
@@ -37,12 +37,12 @@ struct MKBatchScratch {
  * keep one index buffer.
  */
 struct MKPartShape {
-    const MKModelPart *part;     ///< the part record it was read from
+    const MKModelPart *part;      ///< the part record it was read from
     const GfxIndexBuffer *source; ///< and its index buffer
-    int32_t firstIndex;          ///< what the record said when it was read: a changed record is read again
+    int32_t firstIndex;           ///< what the record said when it was read: a changed record is read again
     int32_t primitives;
     uint32_t flags;
-    uint32_t firstVertex;        ///< the part's vertices in its model's vertex buffer
+    uint32_t firstVertex; ///< the part's vertices in its model's vertex buffer
     uint32_t vertexCount;
     std::vector<uint16_t> triangles; ///< a list of vertex numbers within the part
     /** When every triangle comes with its reverse over the same corners (faces indexed both ways round, to draw
@@ -58,7 +58,7 @@ struct MKPartShape {
     /** Each of those faces' planes: its unit normal and that normal's product with a corner, four numbers a face
      *  (MKBatchAddFacingFaces). */
     std::vector<float> planes;
-    float reach;                 ///< how far the part's corners lie from its origin at most
+    float reach; ///< how far the part's corners lie from its origin at most
 };
 
 /**
@@ -74,7 +74,8 @@ int MKModelBatchable(int handle, int immediate, int levels = 0);
  * Hands a strip's triangles on as a list, each as emit(a, b, c): every other triangle of a strip runs the other
  * way round, so its first two corners are swapped to keep it facing; degenerate triangles are left out.
  */
-template <class Emit> void MKStripTriangles(const uint16_t *strip, size_t count, Emit &&emit)
+template <class Emit>
+void MKStripTriangles(const uint16_t *strip, size_t count, Emit &&emit)
 {
     for (size_t k = 0; k + 2 < count; k++) {
         const uint16_t a = strip[k + (k & 1)], b = strip[k + 1 - (k & 1)], c = strip[k + 2];
@@ -104,7 +105,8 @@ int MKBatchFillIndices(GfxIndexBuffer *&buffer, uint32_t format, const void *byt
                        uint32_t room = 0);
 
 /** Lets a buffer go, if one is held, and forgets it. */
-template <class Buffer> void MKBatchReleaseBuffer(Buffer *&buffer)
+template <class Buffer>
+void MKBatchReleaseBuffer(Buffer *&buffer)
 {
     if (buffer)
         buffer->Release();
@@ -161,8 +163,8 @@ int MKBatchAddShapePlace(MKBatchScratch &scratch, const MKPartShape &shape, int 
  * can be moved on several threads at once, once no scratch grows any more.
  */
 struct MKBatchPlaceJob {
-    const uint8_t *from;   ///< the shape's first vertex in the model's vertex bytes
-    size_t at;             ///< where its vertices go in the scratch, in bytes
+    const uint8_t *from; ///< the shape's first vertex in the model's vertex bytes
+    size_t at;           ///< where its vertices go in the scratch, in bytes
     uint32_t count, stride;
     MKMatrix world;
 };
@@ -227,7 +229,8 @@ void MKBatchSeriesBegin(MKBatchSeries &series);
  * Puts what the scratch holds into the series' next batch by upload(batch, scratch), which returns 1 when the
  * batch holds it, and empties the scratch.
  */
-template <class Upload> void MKBatchSeriesFlush(MKBatchSeries &series, Upload &&upload)
+template <class Upload>
+void MKBatchSeriesFlush(MKBatchSeries &series, Upload &&upload)
 {
     if (series.scratch.vertexCount) {
         if (series.used == series.batches.size())
@@ -243,7 +246,8 @@ template <class Upload> void MKBatchSeriesFlush(MKBatchSeries &series, Upload &&
  * batch (MKBatchSeriesFlush) and the place starts a new one.
  * @return 1 when added
  */
-template <class Add, class Upload> int MKBatchSeriesAdd(MKBatchSeries &series, Add &&add, Upload &&upload)
+template <class Add, class Upload>
+int MKBatchSeriesAdd(MKBatchSeries &series, Add &&add, Upload &&upload)
 {
     if (add(series.scratch))
         return 1;
@@ -313,8 +317,8 @@ struct MKMemberRun {
     const uint32_t *starts;  ///< the first triangle of each member of the batch, then the end of the last
     const uint32_t *leftOut; ///< members not drawn this time, in order; null when none
     uint32_t leftOutCount;
-    uint32_t first, end;     ///< the members of the run
-    float distance;          ///< from the eye to the run's nearest point
+    uint32_t first, end; ///< the members of the run
+    float distance;      ///< from the eye to the run's nearest point
 };
 
 /**
@@ -323,7 +327,8 @@ struct MKMemberRun {
  * draw(run, firstTriangle, triangles) for every stretch that holds triangles.
  * @return the triangles drawn
  */
-template <class Draw> uint32_t MKDrawMemberRuns(std::vector<MKMemberRun> &runs, Draw &&draw)
+template <class Draw>
+uint32_t MKDrawMemberRuns(std::vector<MKMemberRun> &runs, Draw &&draw)
 {
     std::stable_sort(runs.begin(), runs.end(),
                      [](const MKMemberRun &a, const MKMemberRun &b) { return a.distance < b.distance; });

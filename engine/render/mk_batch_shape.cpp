@@ -130,10 +130,12 @@ static void MKFaceNormal(const float a[3], const float b[3], const float c[3], f
 static float MKAlongNormals(const MKModel *m, const MKPartShape &shape, const uint16_t *corners)
 {
     float p[3][3], n[3][3], face[3];
-    for (int k = 0; k < 3; k++) MKShapeVertex(m, shape, corners[k], p[k], n[k]);
+    for (int k = 0; k < 3; k++)
+        MKShapeVertex(m, shape, corners[k], p[k], n[k]);
     MKFaceNormal(p[0], p[1], p[2], face);
     float along = 0.0f;
-    for (int k = 0; k < 3; k++) along += face[0] * n[k][0] + face[1] * n[k][1] + face[2] * n[k][2];
+    for (int k = 0; k < 3; k++)
+        along += face[0] * n[k][0] + face[1] * n[k][1] + face[2] * n[k][2];
     return along;
 }
 
@@ -147,7 +149,8 @@ static int MKClosedOutward(const MKModel *m, const MKPartShape &shape, const std
     for (size_t i = 0; i < t.size(); i++) {
         float normal[3];
         MKShapeVertex(m, shape, t[i], at[i].data(), normal);
-        for (float x : at[i]) size = std::max(size, std::fabs(x));
+        for (float x : at[i])
+            size = std::max(size, std::fabs(x));
     }
     const float step = size * 1e-4f;
     std::map<std::array<int64_t, 3>, uint32_t> corners;
@@ -158,9 +161,11 @@ static int MKClosedOutward(const MKModel *m, const MKPartShape &shape, const std
         corner[i] = corners.emplace(cell, (uint32_t)corners.size()).first->second;
     }
     piece.resize(corners.size());
-    for (uint32_t i = 0; i < piece.size(); i++) piece[i] = i;
+    for (uint32_t i = 0; i < piece.size(); i++)
+        piece[i] = i;
     auto root = [&](uint32_t i) {
-        while (piece[i] != i) i = piece[i] = piece[piece[i]];
+        while (piece[i] != i)
+            i = piece[i] = piece[piece[i]];
         return i;
     };
     std::map<uint64_t, int> edges; // each edge counted +1 one way and -1 the other
@@ -203,7 +208,8 @@ static void MKShapePlanes(const MKModel *m, MKPartShape &shape, const std::vecto
         const float length = std::sqrt(face[0] * face[0] + face[1] * face[1] + face[2] * face[2]);
         const float scale = length > 0.0f ? 1.0f / length : 0.0f; // a face of no area stays: it faces every way
         float *plane = &shape.planes[i / 3 * 4];
-        for (int k = 0; k < 3; k++) plane[k] = face[k] * scale;
+        for (int k = 0; k < 3; k++)
+            plane[k] = face[k] * scale;
         plane[3] = plane[0] * p[0][0] + plane[1] * p[0][1] + plane[2] * p[0][2];
     }
 }

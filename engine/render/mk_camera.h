@@ -14,8 +14,8 @@ struct MKCamera {
     MKMatrix projection;
     Vector4 right, up, forward, eye; ///< the camera matrix: the inverse of the view
     float depthMin;
-    float time;                     ///< engine time at the last camera set
-    uint32_t mirror;                ///< projection x negated and culling inverted when not 0
+    float time;      ///< engine time at the last camera set
+    uint32_t mirror; ///< projection x negated and culling inverted when not 0
     Vector4 corners[8];
     Vector4 planeNormals[6];
     Vector4 planePoints[6];
@@ -25,7 +25,7 @@ extern MKCamera g_mkCamera;
 /** Settings the next camera set uses. */
 struct MKCameraSettings {
     float aspect, nearDistance, farDistance, depthMax, fov;
-    int planeOrientation;           ///< 1: plane normals point into the frustum
+    int planeOrientation; ///< 1: plane normals point into the frustum
 };
 extern MKCameraSettings g_mkCameraSettings;
 

@@ -72,7 +72,8 @@ void MKBuildFrustum(const Vector4 *eye, const Vector4 *forward, const Vector4 *u
     for (int top = 0; top < 2; top++) {
         for (int i = 0; i < 4; i++) {
             float d = distances[kFar[i]];
-            Vector4 p = eye->Add(forward->Scale(d)).Add(right->Scale(kSide[i] * d * tw))
+            Vector4 p = eye->Add(forward->Scale(d))
+                            .Add(right->Scale(kSide[i] * d * tw))
                             .Add(up->Scale((top ? 1.0f : -1.0f) * d * th));
             c[top * 4 + i] = p;
         }

@@ -24,7 +24,7 @@ static struct {
     int capacity, used;
     MKDeferredItem *head;
     int noDefer;
-    int drawing;               ///< the chain is being drawn
+    int drawing; ///< the chain is being drawn
 } mk_defer;
 
 int MKSetMaxDeferredItems(int count)
@@ -63,9 +63,18 @@ int MKGetNoDefer()
     return mk_defer.noDefer || mk_defer.drawing;
 }
 
-int MKDeferredCount() { return mk_defer.used; }
-int MKDeferredCapacity() { return mk_defer.capacity; }
-const MKDeferredItem *MKDeferredHead() { return mk_defer.head; }
+int MKDeferredCount()
+{
+    return mk_defer.used;
+}
+int MKDeferredCapacity()
+{
+    return mk_defer.capacity;
+}
+const MKDeferredItem *MKDeferredHead()
+{
+    return mk_defer.head;
+}
 
 /** The next free record, or null (logged) when the table is full. */
 static MKDeferredItem *MKDeferTake()
@@ -175,28 +184,33 @@ int MKRenderDeferredItems()
     mk_defer.drawing = 1;
     for (MKDeferredItem *item = mk_defer.head; item; item = item->next) {
         switch (item->type) {
-        case MK_DEFER_MODEL: {
-            MKMatrix world;
-            std::memcpy(world.m, item->payload, sizeof(world.m));
-            MKSetTransforms(&world, (item->colour & 1) ? MK_TRANSFORM_IDENTITY : MK_TRANSFORM_DEFAULT,
-                            MK_TRANSFORM_DEFAULT);
-            MKSetVertexShader(item->model->vertexFormat);
-            if (!(item->model->flags & MK_MODEL_LINKED))
-                item->model->alpha = (float)(item->colour >> 24) / 255.0f;
-            MKModelDrawParts(item->model, 0, item->partMask);
-            break;
-        }
-        case MK_DEFER_FLARE: {
-            float position[4], size;
-            std::memcpy(position, item->payload, 16);
-            std::memcpy(&size, &item->payload[4], 4);
-            g_mkRenderHooks.drawBillboard(position, size, size, item->payload[5], item->payload[6], item->payload[7],
-                                          item->payload[8], 0);
-            break;
-        }
-        case MK_DEFER_PARTICLES: g_mkRenderHooks.particleSystemRender((int)item->payload[0]); break;
-        case MK_DEFER_ENVMAP: g_mkRenderHooks.envMapRenderModels((int)item->payload[0]); break;
-        default: break;
+            case MK_DEFER_MODEL: {
+                MKMatrix world;
+                std::memcpy(world.m, item->payload, sizeof(world.m));
+                MKSetTransforms(&world, (item->colour & 1) ? MK_TRANSFORM_IDENTITY : MK_TRANSFORM_DEFAULT,
+                                MK_TRANSFORM_DEFAULT);
+                MKSetVertexShader(item->model->vertexFormat);
+                if (!(item->model->flags & MK_MODEL_LINKED))
+                    item->model->alpha = (float)(item->colour >> 24) / 255.0f;
+                MKModelDrawParts(item->model, 0, item->partMask);
+                break;
+            }
+            case MK_DEFER_FLARE: {
+                float position[4], size;
+                std::memcpy(position, item->payload, 16);
+                std::memcpy(&size, &item->payload[4], 4);
+                g_mkRenderHooks.drawBillboard(position, size, size, item->payload[5], item->payload[6],
+                                              item->payload[7], item->payload[8], 0);
+                break;
+            }
+            case MK_DEFER_PARTICLES:
+                g_mkRenderHooks.particleSystemRender((int)item->payload[0]);
+                break;
+            case MK_DEFER_ENVMAP:
+                g_mkRenderHooks.envMapRenderModels((int)item->payload[0]);
+                break;
+            default:
+                break;
         }
     }
     mk_defer.drawing = 0;

@@ -20,12 +20,12 @@ constexpr float MK_DEFER_FIRST_KEY = 1.0e23f;
 
 struct MKDeferredItem {
     MKDeferredItem *next;
-    float key;                 ///< the chain runs in descending key order
+    float key; ///< the chain runs in descending key order
     uint32_t type;
-    uint32_t payload[16];      ///< a world matrix, a flare's position, size and words, or a handle
+    uint32_t payload[16]; ///< a world matrix, a flare's position, size and words, or a handle
     MKModel *model;
-    uint32_t partMask;         ///< bit i selects part i
-    uint32_t colour;           ///< alpha x 255 in the top byte; bit 0: the matrix is in view space
+    uint32_t partMask; ///< bit i selects part i
+    uint32_t colour;   ///< alpha x 255 in the top byte; bit 0: the matrix is in view space
 };
 
 /** Allocates the table; an earlier table is replaced only while it holds no item. */

@@ -28,8 +28,8 @@ MKMeshStats g_mkMeshStats;
 enum { MK_SLOT_UNKNOWN, MK_SLOT_IDENTITY, MK_SLOT_CAMERA, MK_SLOT_EXPLICIT };
 
 static struct {
-    MKMatrix world;            ///< the current world matrix, read when parts are deferred
-    int sendAlways = 1;        ///< on: every named slot is sent; off: unchanged identity or camera slots skip
+    MKMatrix world;     ///< the current world matrix, read when parts are deferred
+    int sendAlways = 1; ///< on: every named slot is sent; off: unchanged identity or camera slots skip
     int slot[3];
     uint32_t lastShader = 0xFFFFFFFFu;
     GfxVertexBuffer *stream;
@@ -234,8 +234,7 @@ int MKDrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertic
 {
     g_mkVertexKind = 0;
     MKSelectVertexShader();
-    return g_pD3DDevice ? g_pD3DDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride)
-                        : GFX_ERR_INVALIDCALL;
+    return g_pD3DDevice ? g_pD3DDevice->DrawPrimitiveUP(type, primitiveCount, vertices, stride) : GFX_ERR_INVALIDCALL;
 }
 
 int MKDrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
@@ -406,8 +405,8 @@ void MKMatrixFromAxes(const Vector4 *position, const Vector4 *xAxis, const Vecto
 {
     Vector4 z = xAxis->Cross(*yAxis);
     const Vector4 rows[3] = {*xAxis, *yAxis, z};
-    Vector4 t = position->Add(*pivot)
-                    .Subtract(rows[0].Scale(pivot->x).Add(rows[1].Scale(pivot->y)).Add(rows[2].Scale(pivot->z)));
+    Vector4 t = position->Add(*pivot).Subtract(
+        rows[0].Scale(pivot->x).Add(rows[1].Scale(pivot->y)).Add(rows[2].Scale(pivot->z)));
     const Vector4 all[4] = {rows[0], rows[1], rows[2], t};
     for (int r = 0; r < 4; r++) {
         out->m[r * 4] = all[r].x;

@@ -59,12 +59,12 @@ extern int g_mkVertexKind;
 enum { MK_LINE_BATCH = 64, MK_MESH_BUFFERS = 3 };
 
 struct MKMesh {
-    uint32_t type;              ///< primitive type, 0 invalid
-    uint32_t primitiveCount;    ///< default count of a draw
+    uint32_t type;           ///< primitive type, 0 invalid
+    uint32_t primitiveCount; ///< default count of a draw
     uint32_t maxVertices;
-    uint32_t indexCount;        ///< 0: unindexed
+    uint32_t indexCount; ///< 0: unindexed
     uint32_t format, vertexSize;
-    uint32_t bufferCount;       ///< 1 to 3; 0 counts as 1
+    uint32_t bufferCount; ///< 1 to 3; 0 counts as 1
     uint32_t current, next;
     uint32_t baseVertex;
     GfxVertexBuffer *vertexBuffer;

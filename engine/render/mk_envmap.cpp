@@ -14,9 +14,8 @@
 
 MKEnvMapState g_mkEnvMap;
 
-static const uint32_t kDefaultColours[MK_ENVMAP_COLOURS] = {0xFFFFFFD0, 0xFFB21B03, 0xFFFFE815,
-                                                            0xFF02734D, 0xFF874F05, 0xFF0267F2,
-                                                            0xFFFF7E4D, 0xFF050807, 0xFFFF9700};
+static const uint32_t kDefaultColours[MK_ENVMAP_COLOURS] = {0xFFFFFFD0, 0xFFB21B03, 0xFFFFE815, 0xFF02734D, 0xFF874F05,
+                                                            0xFF0267F2, 0xFFFF7E4D, 0xFF050807, 0xFFFF9700};
 
 void MKEnvMapStateReset()
 {
@@ -77,9 +76,18 @@ int MKEnvMapResetCounts()
     return MKEnvMapReset();
 }
 
-int MKEnvMapReflectiveCount() { return g_mkEnvMap.reflectiveCount; }
-int MKEnvMapEnvironmentCount() { return g_mkEnvMap.environmentCount; }
-int MKEnvMapMainMapDone() { return g_mkEnvMap.mainDone; }
+int MKEnvMapReflectiveCount()
+{
+    return g_mkEnvMap.reflectiveCount;
+}
+int MKEnvMapEnvironmentCount()
+{
+    return g_mkEnvMap.environmentCount;
+}
+int MKEnvMapMainMapDone()
+{
+    return g_mkEnvMap.mainDone;
+}
 
 int MKEnvMapReflective(int index)
 {
@@ -118,7 +126,10 @@ int MKEnvMapSetFade(float value)
     return 1;
 }
 
-uint32_t MKEnvMapGreyWord() { return g_mkEnvMap.grey; }
+uint32_t MKEnvMapGreyWord()
+{
+    return g_mkEnvMap.grey;
+}
 
 uint32_t MKEnvMapScaleColour(uint32_t colour)
 {

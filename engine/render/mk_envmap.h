@@ -4,9 +4,9 @@
 #include <cstdint>
 
 enum {
-    MK_ENVMAP_ENVIRONMENT_MAX = 16,  ///< models drawn into every cube face
-    MK_ENVMAP_REFLECTIVE_MAX = 24,   ///< reflective objects, one per-object map each
-    MK_ENVMAP_COLOURS = 9,           ///< colour classes; class 8 serves objects with their own texture
+    MK_ENVMAP_ENVIRONMENT_MAX = 16, ///< models drawn into every cube face
+    MK_ENVMAP_REFLECTIVE_MAX = 24,  ///< reflective objects, one per-object map each
+    MK_ENVMAP_COLOURS = 9,          ///< colour classes; class 8 serves objects with their own texture
     MK_ENVMAP_EDGE = 64,
 };
 
@@ -40,7 +40,6 @@ GfxTexture *MKEnvMapMainTexture();
 uint32_t MKEnvMapDiscVertexCount(int level);
 /** The disc mesh vertex count of a level without a device: 6 x 2^R - 3 with R = min(level, 6). */
 uint32_t MKEnvMapDiscVertices(int level);
-
 
 /** Fills the renderer's environment-map entries. */
 void MKEnvMapInstall();

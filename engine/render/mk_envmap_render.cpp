@@ -28,7 +28,7 @@
 #include "platform/d3dx/d3dx_maths.h"
 #include "platform/gfx/gfx_device.h"
 
-static const uint32_t MK_ENVMAP_FVF = 0x1D2;   // position, normal, diffuse, specular, one pair
+static const uint32_t MK_ENVMAP_FVF = 0x1D2; // position, normal, diffuse, specular, one pair
 static const uint32_t MK_ENVMAP_STRIDE = 40;
 
 static D3dxRenderToEnvMap *mk_envRenderer;
@@ -104,7 +104,8 @@ static void MKEnvRelease(GfxObject *&o)
     o = nullptr;
 }
 
-template <class T> static void MKEnvReleaseAs(T *&o)
+template <class T>
+static void MKEnvReleaseAs(T *&o)
 {
     GfxObject *g = o;
     MKEnvRelease(g);
@@ -196,7 +197,7 @@ static void MKEnvDisc(int level, std::vector<float> *radius, std::vector<float> 
         const int count = 4 << (j < rings ? j : rings - 1);
         return (uint16_t)(first[j] + (i % count + count) % count);
     };
-    for (int i = 0; i <= 4; i++) {  // centre fan as a strip
+    for (int i = 0; i <= 4; i++) { // centre fan as a strip
         strip->push_back(0);
         strip->push_back(ringIndex(0, i));
     }
@@ -319,7 +320,10 @@ int MKEnvMapDisable()
     return 1;
 }
 
-GfxTexture *MKEnvMapMainTexture() { return g_mkEnvMap.mainMap; }
+GfxTexture *MKEnvMapMainTexture()
+{
+    return g_mkEnvMap.mainMap;
+}
 
 uint32_t MKEnvMapDiscVertexCount(int level)
 {

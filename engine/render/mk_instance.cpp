@@ -379,16 +379,46 @@ static int MKSwitchFlag(int h, uint32_t flag, int set, int zeroOk)
     return 1;
 }
 
-int MKModelSetVisible(int h, int on) { return MKSwitchFlag(h, MK_MODEL_VISIBLE, on == 1, 0); }
-int MKModelSetLightUpdates(int h, int on) { return MKSwitchFlag(h, MK_MODEL_LIGHTS_FIXED, on == 0, 1); }
-int MKModelSetFlag10000000(int h, int on) { return MKSwitchFlag(h, MK_MODEL_WRITES_ALPHA, on != 0, 0); }
-int MKModelSetFlag10(int h, int on) { return MKSwitchFlag(h, MK_MODEL_FLAG10, on != 0, 0); }
-int MKModelSetFlag80(int h, int on) { return MKSwitchFlag(h, MK_MODEL_FLAG80, on == 0, 0); }
-int MKModelSetNoDepthWrite(int h, int on) { return MKSwitchFlag(h, MK_MODEL_NO_DEPTH_WRITE, on != 0, 1); }
-int MKModelSetDeferredFirst(int h, int on) { return MKSwitchFlag(h, MK_MODEL_DEFERRED_FIRST, on != 0, 1); }
-int MKModelSetUnlit(int h, int on) { return MKSwitchFlag(h, MK_MODEL_UNLIT, on != 0, 0); }
-int MKModelSetCastsShadow(int h, int on) { return MKSwitchFlag(h, MK_MODEL_SHADOW_CASTER, on != 0, 1); }
-int MKModelSetHidden(int h, int on) { return MKSwitchFlag(h, MK_MODEL_HIDDEN, on != 0, 1); }
+int MKModelSetVisible(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_VISIBLE, on == 1, 0);
+}
+int MKModelSetLightUpdates(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_LIGHTS_FIXED, on == 0, 1);
+}
+int MKModelSetFlag10000000(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_WRITES_ALPHA, on != 0, 0);
+}
+int MKModelSetFlag10(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_FLAG10, on != 0, 0);
+}
+int MKModelSetFlag80(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_FLAG80, on == 0, 0);
+}
+int MKModelSetNoDepthWrite(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_NO_DEPTH_WRITE, on != 0, 1);
+}
+int MKModelSetDeferredFirst(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_DEFERRED_FIRST, on != 0, 1);
+}
+int MKModelSetUnlit(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_UNLIT, on != 0, 0);
+}
+int MKModelSetCastsShadow(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_SHADOW_CASTER, on != 0, 1);
+}
+int MKModelSetHidden(int h, int on)
+{
+    return MKSwitchFlag(h, MK_MODEL_HIDDEN, on != 0, 1);
+}
 
 int MKModelIsHidden(int h)
 {
@@ -421,8 +451,8 @@ int MKModelSetPartColour(int h, int part, int red, int green, int blue)
         for (int i = 0; i < m->partCount && m->parts; i++) {
             if (part != -1 && part != i)
                 continue;
-            MKPartSetColour(&m->parts[i], (uint32_t)(red & 255) << 16 | (uint32_t)(green & 255) << 8 |
-                                              (uint32_t)(blue & 255));
+            MKPartSetColour(&m->parts[i],
+                            (uint32_t)(red & 255) << 16 | (uint32_t)(green & 255) << 8 | (uint32_t)(blue & 255));
         }
         m = m->nextLevel ? MKModelGetRecord(m->nextLevel) : nullptr;
     }
@@ -619,8 +649,8 @@ int MKModelSetPartAnimation(int h, int part, int axis, int type, float period, f
     MKModel *m = MKModelGetRecord(h);
     MKModelPart *sharedPart = m->shared && m->shared->parts ? &m->shared->parts[part] : nullptr;
     MKAnimatedValue *old = slot;
-    if (old && (!(m->flags & MK_MODEL_OWN_PARTS) || !sharedPart ||
-                old != (axis ? sharedPart->vAnim : sharedPart->uAnim)))
+    if (old &&
+        (!(m->flags & MK_MODEL_OWN_PARTS) || !sharedPart || old != (axis ? sharedPart->vAnim : sharedPart->uAnim)))
         XFree(old);
     slot = value;
     return 1;
@@ -651,8 +681,8 @@ int MKModelSphereVisibleAt(int h, const Vector4 *offset)
     MKModel *m = MKModelGetRecord(h);
     if (!m)
         return 0;
-    return g_mkRenderHooks.sphereInFrustum(m->sphere.x + offset->x, m->sphere.y + offset->y,
-                                           m->sphere.z + offset->z, m->sphere.w);
+    return g_mkRenderHooks.sphereInFrustum(m->sphere.x + offset->x, m->sphere.y + offset->y, m->sphere.z + offset->z,
+                                           m->sphere.w);
 }
 
 int MKModelCountParts(int h)
@@ -754,9 +784,18 @@ void MKSoftLightsSetAmbient(float r, float g, float b)
 static void (*mk_scenePassHook)();
 static void (*mk_scenePassHook2)();
 
-void MKSetScenePassHook(void (*fn)()) { mk_scenePassHook = fn; }
-void MKSetScenePassHook2(void (*fn)()) { mk_scenePassHook2 = fn; }
-void (*MKGetScenePassHook())() { return mk_scenePassHook; }
+void MKSetScenePassHook(void (*fn)())
+{
+    mk_scenePassHook = fn;
+}
+void MKSetScenePassHook2(void (*fn)())
+{
+    mk_scenePassHook2 = fn;
+}
+void (*MKGetScenePassHook())()
+{
+    return mk_scenePassHook;
+}
 
 MKPermanentBase MKTableCounts()
 {
@@ -811,5 +850,11 @@ int MKFreeToPermanentBase()
     return 1;
 }
 
-int MKDeviceLostStub() { return 1; }
-int MKDeviceRestoredStub() { return 1; }
+int MKDeviceLostStub()
+{
+    return 1;
+}
+int MKDeviceRestoredStub()
+{
+    return 1;
+}

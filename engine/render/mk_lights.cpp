@@ -335,9 +335,18 @@ uint32_t MKAmbientSet(int red, int green, int blue)
     return rgb;
 }
 
-void MKAmbientSetWord(uint32_t argb) { mk_lit.ambient = argb; }
-uint32_t MKAmbientGetWord() { return mk_lit.ambient; }
-void MKAmbientSetFixed(uint32_t colour) { mk_lit.fixedAmbient = colour; }
+void MKAmbientSetWord(uint32_t argb)
+{
+    mk_lit.ambient = argb;
+}
+uint32_t MKAmbientGetWord()
+{
+    return mk_lit.ambient;
+}
+void MKAmbientSetFixed(uint32_t colour)
+{
+    mk_lit.fixedAmbient = colour;
+}
 
 void MKAmbientOverride(int on, uint32_t colour)
 {
@@ -350,11 +359,26 @@ uint32_t MKAmbientGetEffective()
     return mk_lit.overrideOn ? mk_lit.overrideColour : mk_lit.ambient >> 24;
 }
 
-void MKLightsUpdateAlways() { mk_lit.updateAlways = 1; }
-void MKLightsUpdateOnMove() { mk_lit.updateAlways = 0; }
-int MKLightsGetUpdateAlways() { return mk_lit.updateAlways; }
-void MKLightsForceUpdate() { mk_lit.force = 1; }
-void MKLightsSetSolo(int light) { mk_lit.solo = light; }
+void MKLightsUpdateAlways()
+{
+    mk_lit.updateAlways = 1;
+}
+void MKLightsUpdateOnMove()
+{
+    mk_lit.updateAlways = 0;
+}
+int MKLightsGetUpdateAlways()
+{
+    return mk_lit.updateAlways;
+}
+void MKLightsForceUpdate()
+{
+    mk_lit.force = 1;
+}
+void MKLightsSetSolo(int light)
+{
+    mk_lit.solo = light;
+}
 
 void MKLightsDisableAll()
 {
@@ -374,13 +398,26 @@ int MKLightGetParam(int light, int what, void *out)
     if (!l)
         return 1;
     switch (what) {
-    case 1: std::memcpy(out, l->position, 16); break;
-    case 2: std::memcpy(out, l->direction, 16); break;
-    case 3: std::memcpy(out, l->colour, 16); break;
-    case 4: std::memcpy(out, &l->range, 4); break;
-    case 5: *(int *)out = l->type; break;
-    case 6: std::memcpy(out, &l->frame, 4); break;
-    default: break;
+        case 1:
+            std::memcpy(out, l->position, 16);
+            break;
+        case 2:
+            std::memcpy(out, l->direction, 16);
+            break;
+        case 3:
+            std::memcpy(out, l->colour, 16);
+            break;
+        case 4:
+            std::memcpy(out, &l->range, 4);
+            break;
+        case 5:
+            *(int *)out = l->type;
+            break;
+        case 6:
+            std::memcpy(out, &l->frame, 4);
+            break;
+        default:
+            break;
     }
     return 1;
 }

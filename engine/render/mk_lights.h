@@ -7,7 +7,7 @@
 #include "engine/core/mk_maths.h"
 
 enum {
-    MK_LIGHTS_MAX = 32,       ///< a light mask has one bit per light
+    MK_LIGHTS_MAX = 32, ///< a light mask has one bit per light
     MK_LIGHTS_PER_MODEL = 8,
     MK_SHADER_DIRECTIONAL_MAX = 2,
     MK_SHADER_POINT_MAX = 7,
@@ -18,14 +18,14 @@ enum { MK_LIGHT_OFF = 1, MK_LIGHT_SHADOW = 2 };
 
 struct MKLight {
     uint16_t type;
-    uint16_t flags;           ///< bit 0 off, bit 1 the light shadows are cast from
+    uint16_t flags; ///< bit 0 off, bit 1 the light shadows are cast from
     float range;
-    float inner, outer;       ///< cone angles of spot lights, degrees
+    float inner, outer; ///< cone angles of spot lights, degrees
     float position[4];
-    float direction[4];       ///< the way the light shines
+    float direction[4]; ///< the way the light shines
     float colour[4];
     uint32_t frame;
-    uint32_t groups;          ///< 0 stands for every group
+    uint32_t groups; ///< 0 stands for every group
 };
 
 /** Lights 1..count live at index 0..count-1; the program sets the count directly. */

@@ -156,15 +156,26 @@ int MKSetFactorForMapping(int type)
     if (type == MK_MAP_ENV || type == MK_MAP_BUMP_ENV)
         SendFactor();
     else
-        MKSetRenderState(GFX_RS_TEXTUREFACTOR,
-                         (uint32_t)mk_mat.alphaByte << 24 | (mk_mat.factorColour & 0xFFFFFFu));
+        MKSetRenderState(GFX_RS_TEXTUREFACTOR, (uint32_t)mk_mat.alphaByte << 24 | (mk_mat.factorColour & 0xFFFFFFu));
     return 1;
 }
 
-void MKSetFactorColour(uint32_t colour) { mk_mat.factorColour = colour; }
-void MKSetChromeDisabled(int on) { mk_mat.chromeDisabled = on; }
-int MKGetChromeDisabled() { return mk_mat.chromeDisabled; }
-void MKSetVertexColourOverride(int on) { mk_mat.vertexColourOverride = on; }
+void MKSetFactorColour(uint32_t colour)
+{
+    mk_mat.factorColour = colour;
+}
+void MKSetChromeDisabled(int on)
+{
+    mk_mat.chromeDisabled = on;
+}
+int MKGetChromeDisabled()
+{
+    return mk_mat.chromeDisabled;
+}
+void MKSetVertexColourOverride(int on)
+{
+    mk_mat.vertexColourOverride = on;
+}
 
 int MKSetLightMapParams(float r, float g, float b, float a)
 {
@@ -301,26 +312,44 @@ struct MKProgramme {
 };
 
 #define OPS(op, a1, a2, a0) op, a1, a2, a0
-static const MKStageStep kBase = {0, OPS(GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, kKeep), GFX_TOP_MODULATE,
-                                  GFX_TA_TEXTURE, GFX_TA_TFACTOR, COORDS_PLAIN, 1, 0.0f};
+static const MKStageStep kBase = {0,
+                                  OPS(GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, kKeep),
+                                  GFX_TOP_MODULATE,
+                                  GFX_TA_TEXTURE,
+                                  GFX_TA_TFACTOR,
+                                  COORDS_PLAIN,
+                                  1,
+                                  0.0f};
 static const MKStageStep kWrapOnly[3] = {{0, OPS(kKeep, kKeep, kKeep, kKeep), kKeep, kKeep, kKeep, COORDS_NONE, 1, 0},
                                          {1, OPS(kKeep, kKeep, kKeep, kKeep), kKeep, kKeep, kKeep, COORDS_NONE, 1, 0},
                                          {2, OPS(kKeep, kKeep, kKeep, kKeep), kKeep, kKeep, kKeep, COORDS_NONE, 1, 0}};
 
 static MKStageStep EnvStep(int8_t stage)
 {
-    return {stage, OPS(GFX_TOP_MULTIPLYADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR, GFX_TA_CURRENT), GFX_TOP_MODULATE,
-            GFX_TA_TEXTURE, GFX_TA_CURRENT, COORDS_REFLECT, 1, 0.0f};
+    return {stage,
+            OPS(GFX_TOP_MULTIPLYADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR, GFX_TA_CURRENT),
+            GFX_TOP_MODULATE,
+            GFX_TA_TEXTURE,
+            GFX_TA_CURRENT,
+            COORDS_REFLECT,
+            1,
+            0.0f};
 }
 
 static MKStageStep BumpStep(int8_t stage, float scale)
 {
-    return {stage, OPS(GFX_TOP_BUMPENVMAP, GFX_TA_TEXTURE, GFX_TA_CURRENT, kKeep), GFX_TOP_DISABLE, kKeep, kKeep,
-            COORDS_PLAIN, 1, scale};
+    return {stage,
+            OPS(GFX_TOP_BUMPENVMAP, GFX_TA_TEXTURE, GFX_TA_CURRENT, kKeep),
+            GFX_TOP_DISABLE,
+            kKeep,
+            kKeep,
+            COORDS_PLAIN,
+            1,
+            scale};
 }
 
-static MKStageStep Step(int8_t stage, uint32_t op, uint32_t a1, uint32_t a2, uint32_t aop, uint32_t aa1,
-                        uint32_t aa2, uint8_t coords, uint32_t a0 = kKeep)
+static MKStageStep Step(int8_t stage, uint32_t op, uint32_t a1, uint32_t a2, uint32_t aop, uint32_t aa1, uint32_t aa2,
+                        uint8_t coords, uint32_t a0 = kKeep)
 {
     return {stage, OPS(op, a1, a2, a0), aop, aa1, aa2, coords, (uint8_t)(coords != COORDS_NONE), 0.0f};
 }
@@ -341,27 +370,117 @@ static const MKProgramme kProgrammes[MK_MAP_COUNT] = {
     /* 1 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1, {kBase}},
     /* 2 */ {0, 1, -1, -1, SA, ISA, 1, 1, 2, 2, {kBase, EnvStep(1)}},
     /* 3 */ {0, 2, 1, -1, SA, ISA, 1, 2, 3, 3, {kBase, BumpStep(1, 0.5f), EnvStep(2)}},
-    /* 4 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1,
-             {NoWrap(Step(0, GFX_TOP_SELECTARG2, TEX, DIF, GFX_TOP_SELECTARG2, TEX, DIF, COORDS_PLAIN))}},
-    /* 5 */ {-1, 0, -1, -1, SA, ONE, 1, 0, 1, 1,
-             {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_MODULATE, TEX, TF, COORDS_REFLECT)}},
-    /* 6 */ {-1, 1, 0, -1, SA, ONE, 1, 1, 2, 2,
-             {BumpStep(0, 1.0f), Step(1, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_SELECTARG1, TEX, kKeep, COORDS_REFLECT)}},
-    /* 7 */ {0, -1, -1, -1, SA, ONE, 0, 0, 1, 1,
-             {Step(0, GFX_TOP_SELECTARG1, TEX, kKeep, GFX_TOP_MODULATE, TEX, TF, COORDS_PLAIN)}},
+    /* 4 */
+    {0,
+     -1,
+     -1,
+     -1,
+     SA,
+     ISA,
+     0,
+     0,
+     1,
+     1,
+     {NoWrap(Step(0, GFX_TOP_SELECTARG2, TEX, DIF, GFX_TOP_SELECTARG2, TEX, DIF, COORDS_PLAIN))}},
+    /* 5 */
+    {-1,
+     0,
+     -1,
+     -1,
+     SA,
+     ONE,
+     1,
+     0,
+     1,
+     1,
+     {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_MODULATE, TEX, TF, COORDS_REFLECT)}},
+    /* 6 */
+    {-1,
+     1,
+     0,
+     -1,
+     SA,
+     ONE,
+     1,
+     1,
+     2,
+     2,
+     {BumpStep(0, 1.0f), Step(1, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_SELECTARG1, TEX, kKeep, COORDS_REFLECT)}},
+    /* 7 */
+    {0,
+     -1,
+     -1,
+     -1,
+     SA,
+     ONE,
+     0,
+     0,
+     1,
+     1,
+     {Step(0, GFX_TOP_SELECTARG1, TEX, kKeep, GFX_TOP_MODULATE, TEX, TF, COORDS_PLAIN)}},
     /* 8 */ {},
-    /* 9 */ {-1, 0, -1, -1, SA, ISA, 1, 0, 1, 1,
-             {Step(0, GFX_TOP_MODULATE, TEX, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_REFLECT, DIF)}},
+    /* 9 */
+    {-1,
+     0,
+     -1,
+     -1,
+     SA,
+     ISA,
+     1,
+     0,
+     1,
+     1,
+     {Step(0, GFX_TOP_MODULATE, TEX, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_REFLECT, DIF)}},
     /* 10 */ {},
-    /* 11 */ {1, 0, -1, -1, SA, ISA, 1, 1, 2, 2,
-              {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_MODULATE, TEX, CUR, COORDS_REFLECT, CUR),
-               Step(1, GFX_TOP_SELECTARG1, CUR, kKeep, GFX_TOP_MODULATE, TEX, TF, COORDS_PLAIN)}},
-    /* 12 */ {0, -1, -1, -1, SA, ISA, 0, 0, 1, 1,
-              {Step(0, GFX_TOP_SELECTARG1, DIF, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_NONE)}},
-    /* 13 */ {0, -1, -1, -1, SA, ONE, 0, 0, 1, 1,
-              {Step(0, GFX_TOP_SELECTARG1, DIF, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_NONE)}},
-    /* 14 */ {0, -1, -1, -1, SA, ISA, 1, 0, 1, 1,
-              {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_SELECTARG1, TEX, kKeep, COORDS_PLAIN)}},
+    /* 11 */
+    {1,
+     0,
+     -1,
+     -1,
+     SA,
+     ISA,
+     1,
+     1,
+     2,
+     2,
+     {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_MODULATE, TEX, CUR, COORDS_REFLECT, CUR),
+      Step(1, GFX_TOP_SELECTARG1, CUR, kKeep, GFX_TOP_MODULATE, TEX, TF, COORDS_PLAIN)}},
+    /* 12 */
+    {0,
+     -1,
+     -1,
+     -1,
+     SA,
+     ISA,
+     0,
+     0,
+     1,
+     1,
+     {Step(0, GFX_TOP_SELECTARG1, DIF, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_NONE)}},
+    /* 13 */
+    {0,
+     -1,
+     -1,
+     -1,
+     SA,
+     ONE,
+     0,
+     0,
+     1,
+     1,
+     {Step(0, GFX_TOP_SELECTARG1, DIF, kKeep, GFX_TOP_SELECTARG1, TF, kKeep, COORDS_NONE)}},
+    /* 14 */
+    {0,
+     -1,
+     -1,
+     -1,
+     SA,
+     ISA,
+     1,
+     0,
+     1,
+     1,
+     {Step(0, GFX_TOP_MODULATE, TEX, TF, GFX_TOP_SELECTARG1, TEX, kKeep, COORDS_PLAIN)}},
     /* 15 */ {},
     /* 16 */ {0, kStageKept, 1, -1, 0, 0, 0, 1, -1, 2, {kWrapOnly[0], kWrapOnly[1]}},
     /* 17 */ {0, kStageKept, 1, 2, 0, 0, 0, 2, -1, 3, {kWrapOnly[0], kWrapOnly[1], kWrapOnly[2]}},

@@ -9,24 +9,24 @@
 
 /** Mapping types: the texture-stage programme a part is drawn with (MKModelPart::mappingType).
  *  Types outside these, and 8, take the plain programme. */
-constexpr int MK_MAP_NONE = 0;                    ///< sets nothing: the stages stay as the caller left them
-constexpr int MK_MAP_PLAIN = 1;                   ///< the base texture over the vertex colour
-constexpr int MK_MAP_ENV = 2;                     ///< chrome: the environment texture added over the base
-constexpr int MK_MAP_BUMP_ENV = 3;                ///< the environment texture through a bump map
-constexpr int MK_MAP_FLAT_COLOUR = 4;             ///< the base texture over one flat material colour
-constexpr int MK_MAP_ENV_ONLY = 5;                ///< the environment texture alone, added to the frame
-constexpr int MK_MAP_BUMP_INTO_ENV = 6;           ///< the environment texture through a bump map, added
-constexpr int MK_MAP_ADDITIVE_TEXTURE = 7;        ///< the base texture added to the frame
-constexpr int MK_MAP_BLENDED_ENV = 9;             ///< the environment texture blended over the frame
-constexpr int MK_MAP_ENV_OVER_ALPHA = 10;         ///< drawn plain, then again environment only (chrome over alpha)
-constexpr int MK_MAP_MASKED_ENV = 11;             ///< the environment texture masked by the base
-constexpr int MK_MAP_VERTEX_COLOUR = 12;          ///< the vertex colour alone
+constexpr int MK_MAP_NONE = 0;             ///< sets nothing: the stages stay as the caller left them
+constexpr int MK_MAP_PLAIN = 1;            ///< the base texture over the vertex colour
+constexpr int MK_MAP_ENV = 2;              ///< chrome: the environment texture added over the base
+constexpr int MK_MAP_BUMP_ENV = 3;         ///< the environment texture through a bump map
+constexpr int MK_MAP_FLAT_COLOUR = 4;      ///< the base texture over one flat material colour
+constexpr int MK_MAP_ENV_ONLY = 5;         ///< the environment texture alone, added to the frame
+constexpr int MK_MAP_BUMP_INTO_ENV = 6;    ///< the environment texture through a bump map, added
+constexpr int MK_MAP_ADDITIVE_TEXTURE = 7; ///< the base texture added to the frame
+constexpr int MK_MAP_BLENDED_ENV = 9;      ///< the environment texture blended over the frame
+constexpr int MK_MAP_ENV_OVER_ALPHA = 10;  ///< drawn plain, then again environment only (chrome over alpha)
+constexpr int MK_MAP_MASKED_ENV = 11;      ///< the environment texture masked by the base
+constexpr int MK_MAP_VERTEX_COLOUR = 12;   ///< the vertex colour alone
 constexpr int MK_MAP_ADDITIVE_VERTEX_COLOUR = 13;
-constexpr int MK_MAP_TINTED_TEXTURE = 14;         ///< the base texture tinted by the grey level
-constexpr int MK_MAP_ADDITIVE = 15;               ///< plain, blended one to one
-constexpr int MK_MAP_TWO_TEXTURES = 16;           ///< the part's own base and second textures
-constexpr int MK_MAP_THREE_TEXTURES = 17;         ///< the part's own base, second and third textures
-constexpr int MK_MAP_COUNT = 18;                  ///< programmes in the table
+constexpr int MK_MAP_TINTED_TEXTURE = 14; ///< the base texture tinted by the grey level
+constexpr int MK_MAP_ADDITIVE = 15;       ///< plain, blended one to one
+constexpr int MK_MAP_TWO_TEXTURES = 16;   ///< the part's own base and second textures
+constexpr int MK_MAP_THREE_TEXTURES = 17; ///< the part's own base, second and third textures
+constexpr int MK_MAP_COUNT = 18;          ///< programmes in the table
 
 /** Which stage carries which texture after the last MKSetMaterialStates; -1 unused. */
 struct MKStageAssignment {

@@ -26,14 +26,14 @@
 struct MKModelTable {
     MKModel *records;
     uint16_t *freeList;
-    uint16_t *chainHeads;                ///< per bucket: first indexed handle, 0 = none
-    uint16_t *chainNext;                 ///< per record: next handle of its bucket's chain
-    uint16_t *chainPrev;                 ///< per record: previous handle of its chain, 0 for the first
-    uint32_t *indexedKey;                ///< per record: the key it is indexed under
-    uint8_t *indexed;                    ///< per record: 1 while it stands in a chain
+    uint16_t *chainHeads; ///< per bucket: first indexed handle, 0 = none
+    uint16_t *chainNext;  ///< per record: next handle of its bucket's chain
+    uint16_t *chainPrev;  ///< per record: previous handle of its chain, 0 for the first
+    uint32_t *indexedKey; ///< per record: the key it is indexed under
+    uint8_t *indexed;     ///< per record: 1 while it stands in a chain
     uint32_t bucketMask;
     int count, capacity, freeCount;
-    int sharingOff;                      ///< set: lookup by key always fails
+    int sharingOff; ///< set: lookup by key always fails
     int (*filter)(int handle);
     void (*loaded)(int handle, const char *name);
     void (*freed)(int handle);
@@ -415,11 +415,26 @@ const char *MKGetModelPath()
     return mk_modelSettings.folder;
 }
 
-void MKSetModelBaseScale(float value) { mk_modelSettings.baseScale = value; }
-void MKSetModelLoadScale(float factor) { mk_modelSettings.loadScale = mk_modelSettings.baseScale * factor; }
-void MKSetModelLoadOffset(float x, float y, float z, float w) { mk_modelSettings.loadOffset = Vector4(x, y, z, w); }
-float MKGetModelLoadScale() { return mk_modelSettings.loadScale; }
-const Vector4 *MKGetModelLoadOffset() { return &mk_modelSettings.loadOffset; }
+void MKSetModelBaseScale(float value)
+{
+    mk_modelSettings.baseScale = value;
+}
+void MKSetModelLoadScale(float factor)
+{
+    mk_modelSettings.loadScale = mk_modelSettings.baseScale * factor;
+}
+void MKSetModelLoadOffset(float x, float y, float z, float w)
+{
+    mk_modelSettings.loadOffset = Vector4(x, y, z, w);
+}
+float MKGetModelLoadScale()
+{
+    return mk_modelSettings.loadScale;
+}
+const Vector4 *MKGetModelLoadOffset()
+{
+    return &mk_modelSettings.loadOffset;
+}
 
 void MKSetModelStats(int on)
 {
@@ -428,16 +443,28 @@ void MKSetModelStats(int on)
         mk_modelSettings.statsView = 0;
 }
 
-int MKGetModelStats() { return mk_modelSettings.stats; }
+int MKGetModelStats()
+{
+    return mk_modelSettings.stats;
+}
 
 void MKSetModelStatsView(int on)
 {
     mk_modelSettings.statsView = mk_modelSettings.stats ? on : 0;
 }
 
-int MKGetModelStatsView() { return mk_modelSettings.statsView; }
-void MKSetModelLightGroupsOverride(uint32_t value) { mk_modelSettings.lightGroupsOverride = value; }
-uint32_t MKGetModelLightGroupsOverride() { return mk_modelSettings.lightGroupsOverride; }
+int MKGetModelStatsView()
+{
+    return mk_modelSettings.statsView;
+}
+void MKSetModelLightGroupsOverride(uint32_t value)
+{
+    mk_modelSettings.lightGroupsOverride = value;
+}
+uint32_t MKGetModelLightGroupsOverride()
+{
+    return mk_modelSettings.lightGroupsOverride;
+}
 
 void MKSetWireframe(int on)
 {
@@ -492,8 +519,14 @@ static uint8_t *MKPutFloats(uint8_t *cursor, const float *values, int count)
     return cursor + sizeof(float) * (size_t)count;
 }
 
-uint8_t *MKVertexPutPosition(uint8_t *c, uint32_t f, const float *xyz) { return f & MK_VF_POSITION ? MKPutFloats(c, xyz, 3) : c; }
-uint8_t *MKVertexPutNormal(uint8_t *c, uint32_t f, const float *xyz) { return f & MK_VF_NORMAL ? MKPutFloats(c, xyz, 3) : c; }
+uint8_t *MKVertexPutPosition(uint8_t *c, uint32_t f, const float *xyz)
+{
+    return f & MK_VF_POSITION ? MKPutFloats(c, xyz, 3) : c;
+}
+uint8_t *MKVertexPutNormal(uint8_t *c, uint32_t f, const float *xyz)
+{
+    return f & MK_VF_NORMAL ? MKPutFloats(c, xyz, 3) : c;
+}
 
 uint8_t *MKVertexPutUv(uint8_t *c, uint32_t f, float u, float v)
 {
@@ -501,8 +534,14 @@ uint8_t *MKVertexPutUv(uint8_t *c, uint32_t f, float u, float v)
     return f & MK_VF_TEX1 ? MKPutFloats(c, uv, 2) : c;
 }
 
-uint8_t *MKVertexPutUv2(uint8_t *c, uint32_t f, const float *uvuv) { return f & MK_VF_TEX2 ? MKPutFloats(c, uvuv, 4) : c; }
-uint8_t *MKVertexPutFloat4(uint8_t *c, uint32_t f, const float *values) { return f & MK_VF_EXTRA ? MKPutFloats(c, values, 4) : c; }
+uint8_t *MKVertexPutUv2(uint8_t *c, uint32_t f, const float *uvuv)
+{
+    return f & MK_VF_TEX2 ? MKPutFloats(c, uvuv, 4) : c;
+}
+uint8_t *MKVertexPutFloat4(uint8_t *c, uint32_t f, const float *values)
+{
+    return f & MK_VF_EXTRA ? MKPutFloats(c, values, 4) : c;
+}
 
 uint8_t *MKVertexPutSkin(uint8_t *c, uint32_t f, const uint16_t *registers, const float *weights)
 {

@@ -52,10 +52,10 @@ enum : uint32_t {
 
 /** Part flags: how a part's indices run, how it is culled and how its texture animation plays. */
 enum : uint32_t {
-    MK_PART_STRIP = 0x1,          ///< the indices are a triangle strip, else a list
-    MK_PART_DOUBLE_SIDED = 0x2,   ///< drawn without culling
-    MK_PART_PING_PONG = 0x40,     ///< the texture animation runs to its last frame and back
-    MK_PART_PLAY_ONCE = 0x80,     ///< the texture animation stops on its last frame
+    MK_PART_STRIP = 0x1,        ///< the indices are a triangle strip, else a list
+    MK_PART_DOUBLE_SIDED = 0x2, ///< drawn without culling
+    MK_PART_PING_PONG = 0x40,   ///< the texture animation runs to its last frame and back
+    MK_PART_PLAY_ONCE = 0x80,   ///< the texture animation stops on its last frame
 };
 
 constexpr int MK_MODEL_ATTACH_MAX = 8;
@@ -77,33 +77,36 @@ struct MKAnimatedValue {
 };
 
 struct MKModelPart {
-    int32_t firstVertexRed;    ///< bits 0-23 first vertex (signed), 24-31 red
-    int32_t vertexCountGreen;  ///< bits 0-23 vertex count (signed), 24-31 green
-    int32_t firstIndexBlue;    ///< bits 0-23 first index (signed), 24-31 blue
-    int32_t primitiveCount;    ///< triangles of a list, indices of a strip
-    uint32_t flags;            ///< MK_PART_ flags
-    int32_t texture;           ///< base texture (first animation frame)
+    int32_t firstVertexRed;   ///< bits 0-23 first vertex (signed), 24-31 red
+    int32_t vertexCountGreen; ///< bits 0-23 vertex count (signed), 24-31 green
+    int32_t firstIndexBlue;   ///< bits 0-23 first index (signed), 24-31 blue
+    int32_t primitiveCount;   ///< triangles of a list, indices of a strip
+    uint32_t flags;           ///< MK_PART_ flags
+    int32_t texture;          ///< base texture (first animation frame)
     int32_t chromeTexture;
-    int32_t bumpTexture;       ///< bump or second-stage texture
-    int32_t lightMapTexture;   ///< third texture
+    int32_t bumpTexture;     ///< bump or second-stage texture
+    int32_t lightMapTexture; ///< third texture
     float chromeParam;
     float specularPower;
-    uint32_t fileWord;         ///< copied from new-style files
+    uint32_t fileWord; ///< copied from new-style files
     uint32_t word0;
-    float transform1[4];       ///< scale u, scale v, offset u, offset v
-    float transform2[4];       ///< second stage, same order
+    float transform1[4]; ///< scale u, scale v, offset u, offset v
+    float transform2[4]; ///< second stage, same order
     MKAnimatedValue *uAnim, *vAnim;
     int32_t paletteCount;
     uint16_t palette[MK_PART_PALETTE_MAX];
-    int8_t mappingType;        ///< MKMappingType: the texture-stage programme the part draws with
+    int8_t mappingType; ///< MKMappingType: the texture-stage programme the part draws with
     uint8_t ticksPerFrame;
     uint8_t frameCount;
-    int32_t *frames;           ///< frameCount + 1 texture handles of an animated part, else null
+    int32_t *frames; ///< frameCount + 1 texture handles of an animated part, else null
 };
 
 /* A part's three ranges share their words with its colour: each keeps a signed 24-bit count below
  * one colour byte, so the accessors below are the only readers and writers of those words. */
-inline int32_t MKSign24(int32_t word) { return (int32_t)((uint32_t)word << 8) >> 8; }
+inline int32_t MKSign24(int32_t word)
+{
+    return (int32_t)((uint32_t)word << 8) >> 8;
+}
 /** The word with its low 24 bits replaced by those of value, its top byte kept. */
 inline int32_t MKWithLow24(int32_t word, uint32_t value)
 {
@@ -114,9 +117,18 @@ inline int32_t MKWithTopByte(int32_t word, uint32_t value)
 {
     return (int32_t)(((uint32_t)word & 0x00FFFFFFu) | (value & 255u) << 24);
 }
-inline int32_t MKPartFirstVertex(const MKModelPart *p) { return MKSign24(p->firstVertexRed); }
-inline int32_t MKPartVertexCount(const MKModelPart *p) { return MKSign24(p->vertexCountGreen); }
-inline int32_t MKPartFirstIndex(const MKModelPart *p) { return MKSign24(p->firstIndexBlue); }
+inline int32_t MKPartFirstVertex(const MKModelPart *p)
+{
+    return MKSign24(p->firstVertexRed);
+}
+inline int32_t MKPartVertexCount(const MKModelPart *p)
+{
+    return MKSign24(p->vertexCountGreen);
+}
+inline int32_t MKPartFirstIndex(const MKModelPart *p)
+{
+    return MKSign24(p->firstIndexBlue);
+}
 /** The part colour as 0x00RRGGBB. */
 inline uint32_t MKPartColour(const MKModelPart *p)
 {
@@ -151,7 +163,7 @@ inline int MKPartTooFewPrimitives(const MKModelPart *p)
 /** Node animation data of old-style images (played elsewhere). */
 struct MKBoneNode {
     uint8_t head[24];
-    int32_t parent;            ///< -1 none
+    int32_t parent; ///< -1 none
     int32_t firstKey, keyCount;
     uint8_t unused[12];
     float values[4];
@@ -167,7 +179,7 @@ struct MKBoneStep {
 struct MKBoneKey {
     uint32_t time;
     float position[3];
-    float rotation[4];         ///< w, x, y, z
+    float rotation[4]; ///< w, x, y, z
 };
 struct MKBoneList {
     int32_t currentTrack, currentStep;
@@ -191,22 +203,22 @@ struct MKModelShared {
     uint8_t *vertexCopy;
     MKModelPart *parts;
     int32_t partCount;
-    MKBoneList *bones;         ///< the loaded bone block (areas shared by clones)
-    int32_t posedInPlace;      ///< the vertex buffer holds a software-skinned pose, not the copy
+    MKBoneList *bones;    ///< the loaded bone block (areas shared by clones)
+    int32_t posedInPlace; ///< the vertex buffer holds a software-skinned pose, not the copy
 };
 
 struct MKModel {
     GfxVertexBuffer *vertexBuffer;
     GfxIndexBuffer *indexBuffer;
-    GfxVertexBuffer *skinBuffer;    ///< 24-byte skin records, else null
-    uint8_t *vertexCopy;            ///< position, normal, pair 1 per vertex, else null
+    GfxVertexBuffer *skinBuffer; ///< 24-byte skin records, else null
+    uint8_t *vertexCopy;         ///< position, normal, pair 1 per vertex, else null
     void *work;
     uint32_t flags;
     int32_t partCount;
-    int32_t partWord;               ///< 1 after loading; a dummy's creator value
+    int32_t partWord; ///< 1 after loading; a dummy's creator value
     int32_t word0;
     float alpha;
-    int32_t skinType;               ///< 0 none, 1 and 2 bone list, 3 palette skin
+    int32_t skinType; ///< 0 none, 1 and 2 bone list, 3 palette skin
     uint32_t nameKey;
     int32_t attached[MK_MODEL_ATTACH_MAX];
     int32_t attachedCount;
@@ -217,15 +229,15 @@ struct MKModel {
     Vector4 axis1, axis2;
     Vector4 pivot;
     Vector4 box1, box2;
-    Vector4 sphere;                 ///< centre and radius in model space
-    Vector4 worldSphere;            ///< valid while MK_MODEL_SPHERE_CACHED
+    Vector4 sphere;      ///< centre and radius in model space
+    Vector4 worldSphere; ///< valid while MK_MODEL_SPHERE_CACHED
     Vector4 boneOffset, boneScale;
     float lastLit[3];
     uint32_t lightSet;
     int32_t vertexCount;
     uint32_t userKey, userFlags;
     uint32_t vertexFormat, vertexSize;
-    uint32_t vertexFlags;           ///< OR of the parts' vertex flags (new-style)
+    uint32_t vertexFlags; ///< OR of the parts' vertex flags (new-style)
     uint32_t word2;
     int32_t triangleStat;
     int32_t nextLevel;
@@ -234,17 +246,17 @@ struct MKModel {
     uint32_t frameStamp;
     uint32_t occlusionStamp;
     uint64_t zoneMask[2];
-    MKMatrix matrix;                ///< valid while MK_MODEL_MATRIX_CACHED
-    int32_t engineWord;             ///< -1 after loading
+    MKMatrix matrix;    ///< valid while MK_MODEL_MATRIX_CACHED
+    int32_t engineWord; ///< -1 after loading
     MKBoneList *bones;
-    uint8_t *nodeNames;             ///< link word, count, 132-byte entries
+    uint8_t *nodeNames; ///< link word, count, 132-byte entries
     uint32_t nodeNameSize;
     MKModelPart *parts;
     int32_t followed;
     float scaleWord;
     int32_t mirrored;
     uint32_t lightGroups;
-    MKModelShared *shared;          ///< null for dummies
+    MKModelShared *shared; ///< null for dummies
 };
 
 /* ---- Table ---- */
@@ -307,8 +319,7 @@ int MKModelParseSplit(const void *image, size_t size, int *firstTexture, const c
 int MKModelParseNew(const void *image, size_t size, int *firstTexture, const char *name, uint32_t userFlags,
                     uint32_t key);
 int MKModelParseOld(const void *image, size_t size, int *firstTexture, const char *name, uint32_t userFlags,
-                    uint32_t key, const void *vertexData, size_t vertexBytes, const void *indexData,
-                    size_t indexBytes);
+                    uint32_t key, const void *vertexData, size_t vertexBytes, const void *indexData, size_t indexBytes);
 /** Converts a mesh description into an old-style image (returned in out) ; returns 1 or 0. */
 int MKMeshToImage(const void *description, size_t size, const char *name, uint8_t **out, size_t *outSize);
 int MKModelFromMeshData(const void *description, size_t size, const char *name);

@@ -7,9 +7,9 @@
  * reader's y-up conversion lands them at 100 x load scale x (x, y, z) + load offset. The image is
  * sized from the description's counts.
  */
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 
 #include <cfloat>
@@ -66,8 +66,8 @@ int MKMeshToImage(const void *description, size_t size, const char *name, uint8_
     size_t stride = form == 0 ? kMaterialNarrow : kMaterialWide;
     uint64_t vAt = kMeshHeader + (uint64_t)M * stride, iAt = vAt + (uint64_t)V * kMeshVertex,
              pAt = iAt + (uint64_t)I * 2, nAt = pAt + (uint64_t)P * kMeshPart;
-    if (V == 0 || V > 0xFFFF || I == 0 || I > 0xFFFFFF || P == 0 || P > 0xFFFF || c > MK_NODE_NAME_MAX ||
-        M > 0xFFFF || !MKRangeFits(kMeshHeader, M, stride, size) || !MKRangeFits(vAt, V, kMeshVertex, size) ||
+    if (V == 0 || V > 0xFFFF || I == 0 || I > 0xFFFFFF || P == 0 || P > 0xFFFF || c > MK_NODE_NAME_MAX || M > 0xFFFF ||
+        !MKRangeFits(kMeshHeader, M, stride, size) || !MKRangeFits(vAt, V, kMeshVertex, size) ||
         !MKRangeFits(iAt, I, 2, size) || !MKRangeFits(pAt, P, kMeshPart, size) ||
         !MKRangeFits(nAt, c, kMeshName, size)) {
         MKPrintf(3, "Error: corrupt model %s\n", shown);
@@ -162,8 +162,8 @@ int MKMeshToImage(const void *description, size_t size, const char *name, uint8_
                 PutF32(o, 0x74, MKGetF32(mat, 0x134));
         }
         PutU32(o, 0x7C, 1);
-        PutU16(o, 0x86, 512);  // offset v 1.0
-        PutU16(o, 0x88, 512);  // scale u 1.0
+        PutU16(o, 0x86, 512);    // offset v 1.0
+        PutU16(o, 0x88, 512);    // scale u 1.0
         PutU16(o, 0x8A, 0xFE00); // scale v -1.0: v is flipped
         PutU16(o, 0x90, 512);
         PutU16(o, 0x92, 512);

@@ -13,11 +13,11 @@
  */
 #include "engine/render/mk_model.h"
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_material.h"
 #include "engine/render/mk_model_internal.h"
 #include "engine/render/mk_texture.h"
@@ -42,20 +42,20 @@ struct MKModelBuild {
     std::vector<MKPartNames> names;
     uint32_t vertexFlags, vertexFormat, vertexSize;
     int vertexCount;
-    std::vector<uint8_t> vertices;   ///< buffer bytes
-    std::vector<uint8_t> copy;       ///< 32 bytes per vertex: position, normal, pair 1
-    std::vector<Vector4> positions;  ///< for the sphere
-    std::vector<uint8_t> indices;    ///< 16-bit indices as bytes
-    std::vector<uint8_t> skin;       ///< 24-byte records for the skin buffer
-    std::vector<uint8_t> nodeNames;  ///< node-name block
-    std::vector<uint8_t> bones;      ///< bone block: MKBoneList header and its areas
+    std::vector<uint8_t> vertices;  ///< buffer bytes
+    std::vector<uint8_t> copy;      ///< 32 bytes per vertex: position, normal, pair 1
+    std::vector<Vector4> positions; ///< for the sphere
+    std::vector<uint8_t> indices;   ///< 16-bit indices as bytes
+    std::vector<uint8_t> skin;      ///< 24-byte records for the skin buffer
+    std::vector<uint8_t> nodeNames; ///< node-name block
+    std::vector<uint8_t> bones;     ///< bone block: MKBoneList header and its areas
     int skinType;
     Vector4 box1, box2, pivot;
     int pivotIsSphere;
     uint32_t lightGroups;
     int triangleStat;
     uint32_t modelFlags;
-    uint32_t key;                    ///< the name key, for messages
+    uint32_t key; ///< the name key, for messages
 };
 
 static std::string MKFixedName(const uint8_t *p, size_t size)
@@ -152,7 +152,7 @@ static int MKReadNew(const uint8_t *p, size_t size, const char *name, MKModelBui
         for (int k = 0; k < MK_PART_PALETTE_MAX; k++)
             part.palette[k] = MKGetU16(e, 0xDC + 2 * (size_t)k);
         b->names[i] = {MKFixedName(e + 0x20, 32), MKFixedName(e + 0x54, 36), MKFixedName(e + 0x7C, 36),
-                       MKFixedName(e + 0xB0, 32), MKGetU32(e, 0x40), 0};
+                       MKFixedName(e + 0xB0, 32), MKGetU32(e, 0x40),         0};
     }
     uint32_t f = b->vertexFlags;
     b->vertexFormat = MKModelFvf(f);
@@ -410,8 +410,8 @@ static int MKReadOld(const uint8_t *p, size_t size, const char *name, MKModelBui
         part.chromeParam = MKGetF32(e, 0x74);
         if (!MKPartFits(part, (int)V, I))
             return MKCorrupt(name);
-        b->names[(size_t)i] = {MKFixedName(e + 0x10, 32), MKFixedName(e + 0x30, 32), MKFixedName(e + 0x50, 32), "",
-                               e[0x80], 0};
+        b->names[(size_t)i] = {
+            MKFixedName(e + 0x10, 32), MKFixedName(e + 0x30, 32), MKFixedName(e + 0x50, 32), "", e[0x80], 0};
     }
     MKOldVertices(b, p + vAt, V, engineFrame, s);
     b->indices.assign(p + iAt, p + iAt + (size_t)I * 2);
@@ -518,8 +518,12 @@ static int MKReadSplit(const uint8_t *hdr, size_t size, const uint8_t *vtx, size
         if (!MKPartFits(part, (int)V, I))
             return MKCorrupt(name);
         int marker = MKGetU32(e, 0x14) == MK_SPLIT_TEXTURE_MARKER;
-        b->names[(size_t)i] = {MKFixedName(e + 0x18, 24), marker ? MKFixedName(e + 0x30, 20) : "",
-                               marker ? MKFixedName(e + 0x48, 24) : "", "", 0, marker};
+        b->names[(size_t)i] = {MKFixedName(e + 0x18, 24),
+                               marker ? MKFixedName(e + 0x30, 20) : "",
+                               marker ? MKFixedName(e + 0x48, 24) : "",
+                               "",
+                               0,
+                               marker};
         part.chromeParam = MKGetF32(e, 0x44);
     }
     float s = MKGetModelLoadScale();
@@ -788,8 +792,7 @@ int MKModelParseNew(const void *image, size_t size, int *firstTexture, const cha
 }
 
 int MKModelParseOld(const void *image, size_t size, int *firstTexture, const char *name, uint32_t userFlags,
-                    uint32_t key, const void *vertexData, size_t vertexBytes, const void *indexData,
-                    size_t indexBytes)
+                    uint32_t key, const void *vertexData, size_t vertexBytes, const void *indexData, size_t indexBytes)
 {
     int clone = MKReaderStart(name, &key, firstTexture);
     if (clone)
@@ -797,11 +800,10 @@ int MKModelParseOld(const void *image, size_t size, int *firstTexture, const cha
     MKModelBuild b{};
     b.key = key;
     const uint8_t *p = static_cast<const uint8_t *>(image);
-    int ok = !p ? MKCorrupt(name)
-             : vertexData
-                 ? MKReadSplit(p, size, static_cast<const uint8_t *>(vertexData), vertexBytes,
-                               static_cast<const uint8_t *>(indexData), indexBytes, name, &b)
-                 : MKReadOld(p, size, name, &b);
+    int ok = !p           ? MKCorrupt(name)
+             : vertexData ? MKReadSplit(p, size, static_cast<const uint8_t *>(vertexData), vertexBytes,
+                                        static_cast<const uint8_t *>(indexData), indexBytes, name, &b)
+                          : MKReadOld(p, size, name, &b);
     if (!ok)
         return 0;
     return MKModelCommit(b, firstTexture, name, userFlags, key);

@@ -149,7 +149,7 @@ void MKNodeAnimSample(int model, int node, int32_t t, float *position, MKQuat *r
         // One key, or a time before the first key: that key as it stands.
         a = k = &keys[0];
     } else {
-        int lo = 1, hi = n.keyCount;   // first of keys 1..n-1 whose time is at least t
+        int lo = 1, hi = n.keyCount; // first of keys 1..n-1 whose time is at least t
         while (lo < hi) {
             const int mid = (lo + hi) / 2;
             if ((int32_t)keys[mid].time >= t)

@@ -30,9 +30,9 @@
 int (*g_mkOccluderRibbon)(int, const Vector4 *, const Vector4 *, float, uint32_t, int, uint32_t);
 
 struct MKOccluder {
-    uint32_t flags;                       ///< bit 0 on
+    uint32_t flags; ///< bit 0 on
     int32_t type;
-    int32_t parent;                       ///< 1-based, 0 for a root
+    int32_t parent; ///< 1-based, 0 for a root
     int32_t model;
     int32_t pointCount;
     int32_t zone;
@@ -49,7 +49,7 @@ struct MKOccluder {
 struct MKOccluderTable {
     int capacity, count;
     MKOccluder *records;
-    int32_t *index;                       ///< 4 x capacity words
+    int32_t *index; ///< 4 x capacity words
     int rebuild;
     int zoneCounter;
     int view;
@@ -114,8 +114,14 @@ int MKOccludersSetView(int index)
     return 1;
 }
 
-int MKOccludersGetView() { return mk_occ.view; }
-int MKOccluderCount() { return mk_occ.count; }
+int MKOccludersGetView()
+{
+    return mk_occ.view;
+}
+int MKOccluderCount()
+{
+    return mk_occ.count;
+}
 
 void MKOccludersSetSelection(int on, uint32_t mask)
 {
@@ -123,7 +129,10 @@ void MKOccludersSetSelection(int on, uint32_t mask)
     mk_occ.selectionMask = mask;
 }
 
-void MKOccludersSetDebugRibbons(int on) { mk_occ.debugRibbons = on; }
+void MKOccludersSetDebugRibbons(int on)
+{
+    mk_occ.debugRibbons = on;
+}
 
 static MKOccluder *MKOccGet(int number)
 {
@@ -383,7 +392,7 @@ int MKOccluderUpdateModelZones(int handle)
         const MKOccluder *o = &mk_occ.records[i];
         if (o->type != MK_OCCLUDER_ZONE || !(o->flags & 1) || MKOccSeeThrough(o))
             continue;
-        const uint64_t bit = 1ull << o->zone;  // word zone >> 5, bit zone & 31
+        const uint64_t bit = 1ull << o->zone; // word zone >> 5, bit zone & 31
         if (MKSOrientedBoxInOrientedBox(&box, &o->box))
             m->zoneMask[0] |= bit;
         if (MKSOrientedBoxesOverlap(&box, &o->box))
@@ -404,8 +413,14 @@ static int MKOccZoneMask(int handle, int number, int which)
     return (m->zoneMask[which] >> o->zone) & 1 ? 1 : 0;
 }
 
-int MKOccluderModelInZone(int handle, int number) { return MKOccZoneMask(handle, number, 0); }
-int MKOccluderModelTouchesZone(int handle, int number) { return MKOccZoneMask(handle, number, 1); }
+int MKOccluderModelInZone(int handle, int number)
+{
+    return MKOccZoneMask(handle, number, 0);
+}
+int MKOccluderModelTouchesZone(int handle, int number)
+{
+    return MKOccZoneMask(handle, number, 1);
+}
 
 int MKOccluderEyeInZone(int number)
 {
@@ -533,9 +548,9 @@ int MKOccluderDrawDebug(int number)
         return 1;
     if (o->type == MK_OCCLUDER_ZONE) {
         // Twelve points through the corners: the bottom loop, up one edge, the top loop.
-        static const int kCorners[12][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1},
-                                            {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},  {-1, -1, 1},
-                                            {-1, 1, 1},   {-1, 1, -1}};
+        static const int kCorners[12][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                            {-1, -1, -1}, {-1, -1, 1}, {1, -1, 1}, {1, 1, 1},
+                                            {-1, 1, 1},   {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}};
         Vector4 path[12];
         for (int i = 0; i < 12; i++) {
             Vector4 p = o->box.centre;

@@ -17,7 +17,7 @@ enum {
     MK_OCCLUDER_ENTRY_SIZE = 0x338,
     MK_OCCLUDER_POINTS_MAX = 16,
     MK_OCCLUDER_VIEWS = 4,
-    MK_OCCLUDER_ZONES_MAX = 63,   ///< zone numbers 1..63 fit the two 64-bit masks
+    MK_OCCLUDER_ZONES_MAX = 63, ///< zone numbers 1..63 fit the two 64-bit masks
     MK_OCCLUDER_POLYGON = 0,
     MK_OCCLUDER_ZONE = 1,
 };

@@ -28,8 +28,9 @@ static const float kDegrees = 0.017453292f;
 
 static MKProjector *MKProjectorAt(int projector)
 {
-    int count = g_mkProjectorCount < 0 ? 0 : g_mkProjectorCount > MK_PROJECTORS_MAX ? MK_PROJECTORS_MAX
-                                                                                       : g_mkProjectorCount;
+    int count = g_mkProjectorCount < 0                   ? 0
+                : g_mkProjectorCount > MK_PROJECTORS_MAX ? MK_PROJECTORS_MAX
+                                                         : g_mkProjectorCount;
     return projector >= 1 && projector <= count ? &g_mkProjectors[projector - 1] : nullptr;
 }
 
@@ -104,8 +105,8 @@ int MKProjectorReachesPoint(int projector, const float *sphere)
     const MKProjector *p = MKProjectorAt(projector);
     if (!p || !sphere || (p->flags & 1))
         return 0;
-    return MKSphereInCone(Vector4(sphere[0], sphere[1], sphere[2]), sphere[3], p->position, p->direction,
-                          p->halfAngle, p->range);
+    return MKSphereInCone(Vector4(sphere[0], sphere[1], sphere[2]), sphere[3], p->position, p->direction, p->halfAngle,
+                          p->range);
 }
 
 int MKProjectorReaches(int projector, int model, const MKMatrix *)

@@ -21,10 +21,10 @@ struct MKProjectorReceiver {
 
 struct MKProjector {
     int texture;
-    uint32_t flags;        ///< bit 0 off
-    float halfAngle;       ///< degrees
-    Vector4 position;      ///< cone apex
-    Vector4 direction;     ///< cone axis, unit length
+    uint32_t flags;    ///< bit 0 off
+    float halfAngle;   ///< degrees
+    Vector4 position;  ///< cone apex
+    Vector4 direction; ///< cone axis, unit length
     float inverseSin, cosSquared, sinSquared;
     float range;
     int receiverCount;

@@ -14,25 +14,42 @@
 #include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_shadow.h"
-#include "engine/render/mk_vshader.h"
 #include "engine/render/mk_texture.h"
+#include "engine/render/mk_vshader.h"
 
-static void MKNoCall() {}
-static void MKNoModel(int) {}
-static int MKNoDefer(int, float) { return 0; }
-static void MKNoShadowTexture(int, int) {}
-static int MKNoCount() { return 0; }
-static void MKNoSetCount(int) {}
-static void MKNoSprite(int, float, float, float, float, uint32_t) {}
-static int MKAllVisible(float, float, float, float) { return 1; }
-static int MKNotHidden(int, int) { return 0; }
-static void MKNoBillboard(const float *, float, float, uint32_t, uint32_t, uint32_t, uint32_t, int) {}
+static void MKNoCall()
+{}
+static void MKNoModel(int)
+{}
+static int MKNoDefer(int, float)
+{
+    return 0;
+}
+static void MKNoShadowTexture(int, int)
+{}
+static int MKNoCount()
+{
+    return 0;
+}
+static void MKNoSetCount(int)
+{}
+static void MKNoSprite(int, float, float, float, float, uint32_t)
+{}
+static int MKAllVisible(float, float, float, float)
+{
+    return 1;
+}
+static int MKNotHidden(int, int)
+{
+    return 0;
+}
+static void MKNoBillboard(const float *, float, float, uint32_t, uint32_t, uint32_t, uint32_t, int)
+{}
 
 static const MKRenderHooks mk_defaultRenderHooks = {
-    MKNoCall,   MKNoModel,    MKNoModel,    MKNoCall,     MKNoDefer,  MKNoShadowTexture,
-    MKNoModel,  MKNoCount,    MKNoSetCount, MKNoCount,    MKNoCall,   MKNoCount,
-    MKNoSetCount, MKNoCount,  MKNoSetCount, MKNoSprite,   MKAllVisible, MKNotHidden,
-    MKNoModel,  MKNoBillboard, MKNoModel,   MKNoModel,    MKNoCall,
+    MKNoCall,     MKNoModel,   MKNoModel, MKNoCall,      MKNoDefer,    MKNoShadowTexture, MKNoModel,    MKNoCount,
+    MKNoSetCount, MKNoCount,   MKNoCall,  MKNoCount,     MKNoSetCount, MKNoCount,         MKNoSetCount, MKNoSprite,
+    MKAllVisible, MKNotHidden, MKNoModel, MKNoBillboard, MKNoModel,    MKNoModel,         MKNoCall,
 };
 
 MKRenderHooks g_mkRenderHooks = mk_defaultRenderHooks;

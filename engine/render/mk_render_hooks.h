@@ -10,13 +10,13 @@
 #include <cstdint>
 
 struct MKRenderHooks {
-    void (*setMaterialAmbient)();                ///< apply the material tint to the lighting
-    void (*envMapAddModel)(int model);           ///< a reflective dummy joins the cube-map list
+    void (*setMaterialAmbient)();      ///< apply the material tint to the lighting
+    void (*envMapAddModel)(int model); ///< a reflective dummy joins the cube-map list
     void (*envMapRemoveModel)(int model);
     void (*envMapReset)();
     int (*deferEnvMapModel)(int model, float key); ///< draw a dummy through the deferred list
     void (*shadowMapSetTexture)(int which, int stage);
-    void (*shadowProxyFree)(int index);          ///< frees shadow proxy index (1-based)
+    void (*shadowProxyFree)(int index); ///< frees shadow proxy index (1-based)
     int (*shadowProxyCount)();
     void (*setShadowProxyCount)(int count);
     int (*sceneCount)();
@@ -27,13 +27,13 @@ struct MKRenderHooks {
     void (*setFlareCount)(int count);
     void (*drawSpriteSimple)(int texture, float x, float y, float width, float height, uint32_t colour);
     int (*sphereInFrustum)(float x, float y, float z, float radius);
-    int (*occluderTestModel)(int model, int flag);  ///< 1 when occluders hide the model
-    void (*flaresRender)(int model);             ///< the flares a drawn model carries
+    int (*occluderTestModel)(int model, int flag); ///< 1 when occluders hide the model
+    void (*flaresRender)(int model);               ///< the flares a drawn model carries
     void (*drawBillboard)(const float *position, float width, float height, uint32_t word1, uint32_t word2,
                           uint32_t word3, uint32_t word4, int flag);
     void (*particleSystemRender)(int handle);
-    void (*envMapRenderModels)(int model);       ///< a deferred environment-mapped dummy
-    void (*shadowVolumesRender)();               ///< the soft shadow-volume pass of the scene pass
+    void (*envMapRenderModels)(int model); ///< a deferred environment-mapped dummy
+    void (*shadowVolumesRender)();         ///< the soft shadow-volume pass of the scene pass
 };
 extern MKRenderHooks g_mkRenderHooks;
 

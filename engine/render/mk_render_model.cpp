@@ -511,8 +511,8 @@ static void MKBlendStreamSetup(MKModel *m)
 /** Fills the scratch table with the bones a part's palette names; returns how many. */
 static int MKPaletteBones(MKModel *m, const MKModelPart *part)
 {
-    int count = MKBoneCountChecked(m, part->paletteCount > MK_PART_PALETTE_MAX ? MK_PART_PALETTE_MAX
-                                                                               : part->paletteCount);
+    int count = MKBoneCountChecked(m,
+                                   part->paletteCount > MK_PART_PALETTE_MAX ? MK_PART_PALETTE_MAX : part->paletteCount);
     int bones[MK_PART_PALETTE_MAX] = {};
     uint32_t names = MKNodeNameCount(m);
     for (int i = 0; i < count; i++) {
@@ -653,7 +653,8 @@ int MKDrawPart(const MKModelPart *part)
         return 1;
     uint32_t vertices = (uint32_t)MKPartVertexCount(part), start = (uint32_t)MKPartFirstIndex(part);
     if (part->flags & MK_PART_STRIP)
-        g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertices, start, (uint32_t)part->primitiveCount - 2);
+        g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertices, start,
+                                           (uint32_t)part->primitiveCount - 2);
     else
         g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, vertices, start, (uint32_t)part->primitiveCount);
     return 1;

@@ -30,8 +30,8 @@
 #include "engine/render/mk_lights.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
-#include "engine/render/mk_skin_hooks.h"
 #include "engine/render/mk_render_model.h"
+#include "engine/render/mk_skin_hooks.h"
 #include "platform/gfx/gfx_device.h"
 
 /* ---- Proxy table ---- */
@@ -39,8 +39,8 @@
 struct MKShadowProxy {
     uint8_t *block;
     uint32_t size;
-    int32_t *bones;        ///< bone handle per bone entry
-    uint16_t *pointBones;  ///< bone number per point, as the block gave it
+    int32_t *bones;       ///< bone handle per bone entry
+    uint16_t *pointBones; ///< bone number per point, as the block gave it
 };
 
 static MKShadowProxy mk_proxies[MK_SHADOW_PROXIES_MAX];
@@ -48,7 +48,7 @@ static int mk_proxyHighest;
 
 struct MKProxyLayout {
     uint32_t points, pointCount, faceCount, edgeCount, boneCount;
-    uint32_t faces, edges, bones;   ///< offsets of the arrays
+    uint32_t faces, edges, bones; ///< offsets of the arrays
 };
 
 static void MKProxyReadLayout(const uint8_t *b, MKProxyLayout *l)
@@ -269,7 +269,7 @@ int MKShadowProxyBone(int handle, int entry)
 
 struct MKShadowVolume {
     int32_t model;
-    uint32_t state;        ///< bit 0: building failed
+    uint32_t state; ///< bit 0: building failed
     float stamp;
     Vector4 lightPosition, lightDirection;
     MKMatrix lightMatrix;
@@ -279,7 +279,7 @@ struct MKShadowVolume {
     int built;
 };
 
-static MKShadowVolume mk_volumes[MK_SHADOW_VOLUMES_MAX + 1];  // 1..count
+static MKShadowVolume mk_volumes[MK_SHADOW_VOLUMES_MAX + 1]; // 1..count
 static int mk_volumeCount;
 static int16_t mk_volumePairs[MK_SHADOW_PROXIES_MAX][MK_SHADOW_LIGHTS_MAX];
 static Vector4 mk_shadowLight(1e23f, 1e23f, 1e23f, 0.0f);

@@ -27,9 +27,9 @@ struct MKShadowMap {
     int inUse;
     int width, height, depth;
     uint32_t viewId;
-    int renderTarget;        ///< render-target slot + 1, 0 before the first pass
+    int renderTarget; ///< render-target slot + 1, 0 before the first pass
     float range;
-    float projection[13];    ///< eye, direction, up (four floats each), field of view in degrees
+    float projection[13]; ///< eye, direction, up (four floats each), field of view in degrees
     GfxVertexBuffer *vertexBuffer;
     GfxIndexBuffer *indexBuffer;
     uint32_t tag;
@@ -39,12 +39,11 @@ static MKShadowMap mk_maps[MK_SHADOW_MAPS_MAX];
 static int mk_mapCount;
 static uint32_t mk_mapShader;
 
-static const char kShadowMapShader[] =
-    "ps.1.1\n"
-    "def c0, 1.0, 1.0, 1.0, 1.0\n"
-    "def c1, 0.4, 0.4, 0.4, 0.4\n"
-    "tex t0\n"
-    "sub r0, c0, t0\n";
+static const char kShadowMapShader[] = "ps.1.1\n"
+                                       "def c0, 1.0, 1.0, 1.0, 1.0\n"
+                                       "def c1, 0.4, 0.4, 0.4, 0.4\n"
+                                       "tex t0\n"
+                                       "sub r0, c0, t0\n";
 
 /** Map numbers come from callers: anything outside the table is refused. */
 static MKShadowMap *MKMapGet(int map)
@@ -156,11 +155,22 @@ int MKShadowMapTextureMatrix(int map, MKMatrix *out)
     // A compared lookup takes the receiver's depth in 0..1, the stored depth's own scale.
     const float depthMax = 1.0f;
     const float range = m->range != 0.0f ? m->range : 1.0f;
-    const float rows[16] = {0.5f, 0, 0, 0,
-                            0, -0.5f, 0, 0,
-                            0, 0, depthMax, 0,
-                            0.5f + 0.5f / (float)m->height, 0.5f + 0.5f / (float)m->width,
-                            depthMax * -0.01f / range, 1.0f};
+    const float rows[16] = {0.5f,
+                            0,
+                            0,
+                            0,
+                            0,
+                            -0.5f,
+                            0,
+                            0,
+                            0,
+                            0,
+                            depthMax,
+                            0,
+                            0.5f + 0.5f / (float)m->height,
+                            0.5f + 0.5f / (float)m->width,
+                            depthMax * -0.01f / range,
+                            1.0f};
     memcpy(out->m, rows, sizeof rows);
     return 1;
 }

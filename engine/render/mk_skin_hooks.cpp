@@ -2,18 +2,52 @@
  *  character layer fills the record. */
 #include "engine/render/mk_skin_hooks.h"
 
-static int MKNoCharacterFromBlock(uint8_t *, uint32_t, const char *) { return 0; }
-static int MKNoAnimationFromBlock(const uint8_t *, uint32_t, uint32_t, const char *) { return 0; }
-static int MKNoBinding(int, uint32_t, const char *) { return 0; }
-static int MKNoClone(int, int) { return 0; }
-static int MKNoCharacter(int) { return 0; }
-static int MKNoSphere(int, float *) { return 0; }
-static int MKNoBounds(int, float *, float *) { return 0; }
-static int MKNoCorrection(int, MKMatrix *) { return 0; }
-static int MKNoBoneByName(int, const char *) { return 0; }
-static void MKNoBoneCache() {}
-static int MKNoUpdate(int, int) { return 0; }
-static int MKNoRecords() { return 0; }
+static int MKNoCharacterFromBlock(uint8_t *, uint32_t, const char *)
+{
+    return 0;
+}
+static int MKNoAnimationFromBlock(const uint8_t *, uint32_t, uint32_t, const char *)
+{
+    return 0;
+}
+static int MKNoBinding(int, uint32_t, const char *)
+{
+    return 0;
+}
+static int MKNoClone(int, int)
+{
+    return 0;
+}
+static int MKNoCharacter(int)
+{
+    return 0;
+}
+static int MKNoSphere(int, float *)
+{
+    return 0;
+}
+static int MKNoBounds(int, float *, float *)
+{
+    return 0;
+}
+static int MKNoCorrection(int, MKMatrix *)
+{
+    return 0;
+}
+static int MKNoBoneByName(int, const char *)
+{
+    return 0;
+}
+static void MKNoBoneCache()
+{}
+static int MKNoUpdate(int, int)
+{
+    return 0;
+}
+static int MKNoRecords()
+{
+    return 0;
+}
 
 static int MKIdentityBones(const MKModel *, int count, const int *, MKMatrix *out)
 {
@@ -29,9 +63,21 @@ static int MKPointUnmoved(Vector4 *out, const Vector4 *point, int, int)
 }
 
 static const MKSkinHooks mk_defaultSkinHooks = {
-    MKNoCharacterFromBlock, MKNoAnimationFromBlock, MKNoBinding,     MKNoClone,      MKNoCharacter,
-    MKNoSphere,             MKNoBounds,             MKNoCharacter,   MKNoCorrection, MKIdentityBones,
-    MKNoBoneByName,         MKPointUnmoved,         MKNoBoneCache,   MKNoUpdate,     MKNoRecords,
+    MKNoCharacterFromBlock,
+    MKNoAnimationFromBlock,
+    MKNoBinding,
+    MKNoClone,
+    MKNoCharacter,
+    MKNoSphere,
+    MKNoBounds,
+    MKNoCharacter,
+    MKNoCorrection,
+    MKIdentityBones,
+    MKNoBoneByName,
+    MKPointUnmoved,
+    MKNoBoneCache,
+    MKNoUpdate,
+    MKNoRecords,
     MKNoCharacter,
 };
 

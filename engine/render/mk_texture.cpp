@@ -13,12 +13,12 @@
  */
 #include "engine/render/mk_texture.h"
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_memory.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "platform/d3dx/d3dx_texture.h"
@@ -147,8 +147,7 @@ int MKPaletteNearest(uint32_t colour, const uint8_t *palette)
 {
     int best = 0;
     uint32_t bestDistance = ~0u;
-    const uint8_t want[4] = {(uint8_t)(colour >> 16), (uint8_t)(colour >> 8), (uint8_t)colour,
-                             (uint8_t)(colour >> 24)};
+    const uint8_t want[4] = {(uint8_t)(colour >> 16), (uint8_t)(colour >> 8), (uint8_t)colour, (uint8_t)(colour >> 24)};
     for (int i = 0; i < 256; i++) {
         uint32_t d = 0;
         for (int k = 0; k < 4; k++) {
@@ -171,8 +170,9 @@ int MKIsPowerOfTwo(int n)
 /** The 16-bit format of an alpha class (1 opaque, 2 keyed, 3 partial). */
 static uint32_t MKFormatOfClass(int alphaClass)
 {
-    uint32_t f = alphaClass == 3 ? g_mkDevice.alpha4Format16 : alphaClass == 2 ? g_mkDevice.alpha1Format16
-                                                                               : g_mkDevice.opaque16;
+    uint32_t f = alphaClass == 3   ? g_mkDevice.alpha4Format16
+                 : alphaClass == 2 ? g_mkDevice.alpha1Format16
+                                   : g_mkDevice.opaque16;
     return f ? f : GFX_FMT_A4R4G4B4;
 }
 
@@ -483,31 +483,58 @@ void MKTextureAliasClear()
 int MKTextureSetColourDepth(int depth)
 {
     switch (depth) {
-    case 1:
-        mk_tex.depthFormat = GFX_FMT_P8;
-        break;
-    case 2:
-        mk_tex.depthFormat = GFX_FMT_A4R4G4B4;
-        break;
-    case 4:
-        mk_tex.depthFormat = GFX_FMT_A8R8G8B8;
-        break;
-    default:
-        return 0;
+        case 1:
+            mk_tex.depthFormat = GFX_FMT_P8;
+            break;
+        case 2:
+            mk_tex.depthFormat = GFX_FMT_A4R4G4B4;
+            break;
+        case 4:
+            mk_tex.depthFormat = GFX_FMT_A8R8G8B8;
+            break;
+        default:
+            return 0;
     }
     mk_tex.depth = depth;
     return 1;
 }
 
-void MKTextureSetGreyscale(int on) { mk_tex.greyscale = on; }
-int MKTextureGetGreyscale() { return mk_tex.greyscale; }
-void MKTextureSetMipmapsAllowed(int on) { mk_tex.mipmapsAllowed = on; }
-void MKTextureSetMaxSize(int width, int height) { mk_tex.maxTexels = (uint32_t)width * (uint32_t)height; }
-void MKTextureSetPathPrefix(const char *folder) { mk_tex.prefix = folder ? folder : ""; }
-void MKTextureSetSharing(int on) { mk_tex.sharing = on; }
-void MKTextureSetSceneOnly(int on) { mk_tex.sceneOnly = on; }
-void MKTextureSetQuiet(int on) { mk_tex.quiet = on; }
-void MKTextureSetContext(const char *text) { mk_tex.context = text ? text : ""; }
+void MKTextureSetGreyscale(int on)
+{
+    mk_tex.greyscale = on;
+}
+int MKTextureGetGreyscale()
+{
+    return mk_tex.greyscale;
+}
+void MKTextureSetMipmapsAllowed(int on)
+{
+    mk_tex.mipmapsAllowed = on;
+}
+void MKTextureSetMaxSize(int width, int height)
+{
+    mk_tex.maxTexels = (uint32_t)width * (uint32_t)height;
+}
+void MKTextureSetPathPrefix(const char *folder)
+{
+    mk_tex.prefix = folder ? folder : "";
+}
+void MKTextureSetSharing(int on)
+{
+    mk_tex.sharing = on;
+}
+void MKTextureSetSceneOnly(int on)
+{
+    mk_tex.sceneOnly = on;
+}
+void MKTextureSetQuiet(int on)
+{
+    mk_tex.quiet = on;
+}
+void MKTextureSetContext(const char *text)
+{
+    mk_tex.context = text ? text : "";
+}
 
 int MKPaletteAllocNumber()
 {
@@ -807,13 +834,15 @@ int MKTextureLoadMMPData(const void *data, size_t size, uint32_t flags, const ch
             if (i == 0) {
                 w0 = lw;
                 h0 = lh;
-                if (!MKIsPowerOfTwo((int)(w0 & 0x7FFFFFFF)) || !MKIsPowerOfTwo((int)(h0 & 0x7FFFFFFF)) ||
-                    w0 > 0x8000 || h0 > 0x8000) {
+                if (!MKIsPowerOfTwo((int)(w0 & 0x7FFFFFFF)) || !MKIsPowerOfTwo((int)(h0 & 0x7FFFFFFF)) || w0 > 0x8000 ||
+                    h0 > 0x8000) {
                     MKPrintf(3, "Mipmap texture %s has a bad size (%u x %u)\n", shown, w0, h0);
                     return 0;
                 }
-                cap = (w0 >= 512 || h0 >= 512) ? 512 : (w0 >= 256 || h0 >= 256) ? 256
-                                                   : (w0 >= 128 || h0 >= 128) ? 128 : 0xFFFFFFFFu;
+                cap = (w0 >= 512 || h0 >= 512)   ? 512
+                      : (w0 >= 256 || h0 >= 256) ? 256
+                      : (w0 >= 128 || h0 >= 128) ? 128
+                                                 : 0xFFFFFFFFu;
             } else if (i >= 16 || lw != (w0 >> i ? w0 >> i : 1) || lh != (h0 >> i ? h0 >> i : 1)) {
                 MKPrintf(3, "Mipmap level %d of %s is %u x %u\n", i, shown, lw, lh);
                 return 0;
@@ -916,8 +945,7 @@ static int MKTryCandidate(const std::string &path, int withMmp, int announce, co
 }
 
 /** Builds a texture from a .p32 file's bytes into a new record. */
-int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *path, uint32_t key, uint32_t flags,
-                                int into)
+int MKTextureFromP32File(const uint8_t *p, uint32_t size, const char *path, uint32_t key, uint32_t flags, int into)
 {
     if (size < MK_P32_HEADER_SIZE) {
         MKPrintf(3, "%s is too short for a texture (%u bytes)\n", path, size);
@@ -1025,8 +1053,7 @@ int MKTextureLoadInto(int handle, const char *name, uint32_t flags)
     }
     if (!size)
         return 0;
-    int h = MKTextureFromP32File(static_cast<const uint8_t *>(block), size, path.c_str(), MKSHash(name), flags,
-                                 handle);
+    int h = MKTextureFromP32File(static_cast<const uint8_t *>(block), size, path.c_str(), MKSHash(name), flags, handle);
     XFree(block);
     return h;
 }
@@ -1076,12 +1103,36 @@ void MKHsvToRgb(float h, float s, float v, float *r, float *g, float *b)
     int i = (int)sector;
     float f = sector - (float)i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (i % 6) {
-    case 0: *r = v; *g = t; *b = p; break;
-    case 1: *r = q; *g = v; *b = p; break;
-    case 2: *r = p; *g = v; *b = t; break;
-    case 3: *r = p; *g = q; *b = v; break;
-    case 4: *r = t; *g = p; *b = v; break;
-    default: *r = v; *g = p; *b = q; break;
+        case 0:
+            *r = v;
+            *g = t;
+            *b = p;
+            break;
+        case 1:
+            *r = q;
+            *g = v;
+            *b = p;
+            break;
+        case 2:
+            *r = p;
+            *g = v;
+            *b = t;
+            break;
+        case 3:
+            *r = p;
+            *g = q;
+            *b = v;
+            break;
+        case 4:
+            *r = t;
+            *g = p;
+            *b = v;
+            break;
+        default:
+            *r = v;
+            *g = p;
+            *b = q;
+            break;
     }
 }
 
@@ -1139,13 +1190,12 @@ int MKCopyBitmap(const void *image, size_t size, int x, int y, int width, int he
     GfxSurface *back = nullptr;
     GfxResult r = g_pD3DDevice ? g_pD3DDevice->GetBackBuffer(0, 0, &back) : GFX_ERR_INVALIDCALL;
     if (r != GFX_OK || !back) {
-        MKSFormatMessage("%s\n%s\n(FILE:%s LINE:%d)\n", "GetBackBuffer (MKCopyBitmap)",
-                         MKSGetErrorText((uint32_t)r), __FILE__, __LINE__);
+        MKSFormatMessage("%s\n%s\n(FILE:%s LINE:%d)\n", "GetBackBuffer (MKCopyBitmap)", MKSGetErrorText((uint32_t)r),
+                         __FILE__, __LINE__);
         return 0;
     }
     GfxRect rect = {x, y, x + width, y + height};
-    D3dxLoadSurfaceFromFileInMemory(back, nullptr, &rect, image, (uint32_t)size, nullptr, D3DX_FILTER_BOX, 0,
-                                    nullptr);
+    D3dxLoadSurfaceFromFileInMemory(back, nullptr, &rect, image, (uint32_t)size, nullptr, D3DX_FILTER_BOX, 0, nullptr);
     if (fade < 1.0f)
         g_mkRenderHooks.drawSpriteSimple(0, (float)x, (float)y, (float)width, (float)height,
                                          (uint32_t)((1.0f - fade) * 255.0f) << 24);
@@ -1194,7 +1244,8 @@ int MKTextureLoadCube(const char *const names[6])
             return MKCubeFail(handle, block);
         }
         const uint8_t *p = static_cast<const uint8_t *>(block);
-        const int w = size >= MK_P32_HEADER_SIZE ? MKGetI16(p, 4) : 0, h = size >= MK_P32_HEADER_SIZE ? MKGetI16(p, 6) : 0;
+        const int w = size >= MK_P32_HEADER_SIZE ? MKGetI16(p, 4) : 0,
+                  h = size >= MK_P32_HEADER_SIZE ? MKGetI16(p, 6) : 0;
         if (w <= 0 || w != h || !MKIsPowerOfTwo(w) || (uint64_t)w * h > size - MK_P32_HEADER_SIZE) {
             MKPrintf(3, "Cube face texture not square: %d %s %d x %d", (int)face, name, w, h);
             return MKCubeFail(handle, block);
@@ -1220,7 +1271,8 @@ int MKTextureLoadCube(const char *const names[6])
                 uint8_t *row = static_cast<uint8_t *>(locked.bits) + (size_t)y * (uint32_t)locked.pitch;
                 for (uint32_t x = 0; x < edge; x++) {
                     const uint8_t *e = palette + 4 * pixels[(size_t)y * edge + x];
-                    MKPutU32(row, 4 * (size_t)x, (uint32_t)e[3] << 24 | (uint32_t)e[0] << 16 | (uint32_t)e[1] << 8 | e[2]);
+                    MKPutU32(row, 4 * (size_t)x,
+                             (uint32_t)e[3] << 24 | (uint32_t)e[0] << 16 | (uint32_t)e[1] << 8 | e[2]);
                 }
             }
             t->texture->UnlockFace(face, 0);

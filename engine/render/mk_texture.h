@@ -28,14 +28,14 @@ enum : uint32_t {
 };
 
 struct MKTexture {
-    uint32_t group;          ///< group id; the low 16 bits are compared
-    uint32_t key;            ///< MKSHash of the name asked for, 0 for registered textures
-    uint32_t flags;          ///< MK_TEX_ bits
-    uint32_t user;           ///< the caller's word (scene block identifier)
-    uint16_t width, height;  ///< of the top level created
-    float mipBias;           ///< negated integer from MKTextureSetLodBias
-    GfxTexture *texture;     ///< owned device texture, null when creation failed or released
-    uint32_t palette;        ///< device palette slot of a palettised texture, 0 for none
+    uint32_t group;         ///< group id; the low 16 bits are compared
+    uint32_t key;           ///< MKSHash of the name asked for, 0 for registered textures
+    uint32_t flags;         ///< MK_TEX_ bits
+    uint32_t user;          ///< the caller's word (scene block identifier)
+    uint16_t width, height; ///< of the top level created
+    float mipBias;          ///< negated integer from MKTextureSetLodBias
+    GfxTexture *texture;    ///< owned device texture, null when creation failed or released
+    uint32_t palette;       ///< device palette slot of a palettised texture, 0 for none
 };
 
 /** A linked list node of active texture groups. */

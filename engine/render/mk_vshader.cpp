@@ -36,8 +36,8 @@ static const char kHeader[] = "vs.1.1 ; \n";
 
 // Declarations (input registers as the table of programs gives them).
 static const uint32_t kDeclRigid[] = {GfxDeclStream(0), GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3),
-                                      GfxDeclRegister(1, GFX_DECLTYPE_FLOAT3),
-                                      GfxDeclRegister(2, GFX_DECLTYPE_FLOAT2), GFX_DECL_END};
+                                      GfxDeclRegister(1, GFX_DECLTYPE_FLOAT3), GfxDeclRegister(2, GFX_DECLTYPE_FLOAT2),
+                                      GFX_DECL_END};
 static const uint32_t kDeclSkinned[] = {GfxDeclStream(0),
                                         GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3),
                                         GfxDeclRegister(1, GFX_DECLTYPE_FLOAT3),
@@ -68,34 +68,32 @@ static const uint32_t kDeclTwoSets[] = {GfxDeclStream(0),
                                         GFX_DECL_END};
 
 // Skinning: position into r4 (w = 1) and normal into r5.
-static const char kOneBone[] =
-    "mov a0.x, v3.x\n"
-    "m4x3 r4.xyz, v0, c[a0.x + 0]\n"
-    "m3x3 r5.xyz, v1, c[a0.x + 0]\n"
-    "mov r4.w, c0.w\n";
+static const char kOneBone[] = "mov a0.x, v3.x\n"
+                               "m4x3 r4.xyz, v0, c[a0.x + 0]\n"
+                               "m3x3 r5.xyz, v1, c[a0.x + 0]\n"
+                               "mov r4.w, c0.w\n";
 
-static const char kFourBones[] =
-    "mov a0.x, v3.x\n"
-    "m4x3 r4.xyz, v0, c[a0.x + 0]\n"
-    "m3x3 r5.xyz, v1, c[a0.x + 0]\n"
-    "mul r4.xyz, r4.xyz, v4.x\n"
-    "mul r5.xyz, r5.xyz, v4.x\n"
-    "mov a0.x, v3.y\n"
-    "m4x3 r6.xyz, v0, c[a0.x + 0]\n"
-    "m3x3 r7.xyz, v1, c[a0.x + 0]\n"
-    "mad r4.xyz, r6.xyz, v4.y, r4.xyz\n"
-    "mad r5.xyz, r7.xyz, v4.y, r5.xyz\n"
-    "mov a0.x, v3.z\n"
-    "m4x3 r6.xyz, v0, c[a0.x + 0]\n"
-    "m3x3 r7.xyz, v1, c[a0.x + 0]\n"
-    "mad r4.xyz, r6.xyz, v4.z, r4.xyz\n"
-    "mad r5.xyz, r7.xyz, v4.z, r5.xyz\n"
-    "mov a0.x, v3.w\n"
-    "m4x3 r6.xyz, v0, c[a0.x + 0]\n"
-    "m3x3 r7.xyz, v1, c[a0.x + 0]\n"
-    "mad r4.xyz, r6.xyz, v4.w, r4.xyz\n"
-    "mad r5.xyz, r7.xyz, v4.w, r5.xyz\n"
-    "mov r4.w, c0.w\n";
+static const char kFourBones[] = "mov a0.x, v3.x\n"
+                                 "m4x3 r4.xyz, v0, c[a0.x + 0]\n"
+                                 "m3x3 r5.xyz, v1, c[a0.x + 0]\n"
+                                 "mul r4.xyz, r4.xyz, v4.x\n"
+                                 "mul r5.xyz, r5.xyz, v4.x\n"
+                                 "mov a0.x, v3.y\n"
+                                 "m4x3 r6.xyz, v0, c[a0.x + 0]\n"
+                                 "m3x3 r7.xyz, v1, c[a0.x + 0]\n"
+                                 "mad r4.xyz, r6.xyz, v4.y, r4.xyz\n"
+                                 "mad r5.xyz, r7.xyz, v4.y, r5.xyz\n"
+                                 "mov a0.x, v3.z\n"
+                                 "m4x3 r6.xyz, v0, c[a0.x + 0]\n"
+                                 "m3x3 r7.xyz, v1, c[a0.x + 0]\n"
+                                 "mad r4.xyz, r6.xyz, v4.z, r4.xyz\n"
+                                 "mad r5.xyz, r7.xyz, v4.z, r5.xyz\n"
+                                 "mov a0.x, v3.w\n"
+                                 "m4x3 r6.xyz, v0, c[a0.x + 0]\n"
+                                 "m3x3 r7.xyz, v1, c[a0.x + 0]\n"
+                                 "mad r4.xyz, r6.xyz, v4.w, r4.xyz\n"
+                                 "mad r5.xyz, r7.xyz, v4.w, r5.xyz\n"
+                                 "mov r4.w, c0.w\n";
 
 // Transform of a position p and normal n: clip position, ambient start colour, world position r9
 // and world normal r2.
@@ -105,13 +103,12 @@ static std::string Transform(const char *p, const char *n)
            "m3x3 r2.xyz, " + n + ", c9\n";
 }
 
-static const char kDirectional[] =
-    "dp3 r1.x, r2, c15\n"
-    "max r1.x, r1.x, c0.x\n"
-    "mad r0.xyz, c16, r1.x, r0\n"
-    "dp3 r1.x, r2, c17\n"
-    "max r1.x, r1.x, c0.x\n"
-    "mad r0.xyz, c18, r1.x, r0\n";
+static const char kDirectional[] = "dp3 r1.x, r2, c15\n"
+                                   "max r1.x, r1.x, c0.x\n"
+                                   "mad r0.xyz, c16, r1.x, r0\n"
+                                   "dp3 r1.x, r2, c17\n"
+                                   "max r1.x, r1.x, c0.x\n"
+                                   "mad r0.xyz, c18, r1.x, r0\n";
 
 // One point light: L = position - r9, d = |L|; r0 += colour x max(0, n . L / d) x clamp(d x w + w', 0, 1).
 // At d = 0 the reciprocal square root is the largest float and L is 0, so the light adds nothing
@@ -119,19 +116,25 @@ static const char kDirectional[] =
 static std::string PointLight(int position)
 {
     std::string p = "c" + std::to_string(position), c = "c" + std::to_string(position + 1);
-    return "add r3.xyz, " + p + ", -r9\n"
+    return "add r3.xyz, " + p +
+           ", -r9\n"
            "dp3 r3.w, r3, r3\n"
            "rsq r1.w, r3.w\n"
            "mul r3.xyz, r3, r1.w\n"
            "dp3 r1.x, r2, r3\n"
            "max r1.x, r1.x, c0.x\n"
            "mul r1.y, r3.w, r1.w\n"
-           "mul r1.y, r1.y, " + p + ".w\n"
-           "add r1.y, r1.y, " + c + ".w\n"
+           "mul r1.y, r1.y, " +
+           p +
+           ".w\n"
+           "add r1.y, r1.y, " +
+           c +
+           ".w\n"
            "max r1.y, r1.y, c0.x\n"
            "min r1.y, r1.y, c0.w\n"
            "mul r1.x, r1.x, r1.y\n"
-           "mad r0.xyz, " + c + ", r1.x, r0\n";
+           "mad r0.xyz, " +
+           c + ", r1.x, r0\n";
 }
 
 static std::string PointFragment(int lights, int base)
@@ -143,14 +146,13 @@ static std::string PointFragment(int lights, int base)
 }
 
 // The reflection of the eye about the normal: E = normalised (c13 - r9), R = 2 (r2 . E) r2 - E, in r7.
-static const char kReflect[] =
-    "add r6.xyz, c13, -r9\n"
-    "dp3 r6.w, r6, r6\n"
-    "rsq r6.w, r6.w\n"
-    "mul r6.xyz, r6, r6.w\n"
-    "dp3 r7.x, r2, r6\n"
-    "add r7.x, r7.x, r7.x\n"
-    "mad r7.xyz, r2, r7.x, -r6\n";
+static const char kReflect[] = "add r6.xyz, c13, -r9\n"
+                               "dp3 r6.w, r6, r6\n"
+                               "rsq r6.w, r6.w\n"
+                               "mul r6.xyz, r6, r6.w\n"
+                               "dp3 r7.x, r2, r6\n"
+                               "add r7.x, r7.x, r7.x\n"
+                               "mad r7.xyz, r2, r7.x, -r6\n";
 
 static std::string Chrome(const char *target)
 {
@@ -165,29 +167,40 @@ static const std::string kRigid = Transform("v0", "v1");
 static std::string FixedText(int program)
 {
     switch (program) {
-    case 0: return "m4x4 oPos, v0, c1\nmov oD0, v2\nmov oT0, v4\nmad oT1.xy, v4, c6.xy, c6.zw\n";
-    case 1: return "m4x4 oPos, v0, c1\nmov oD0, v1\nmov oT0, v2\n";
-    case 2: return "m4x4 oPos, v0, c1\n";
-    case 3: return "mov oPos, v0\nmov oD0, v1\nmov oT0, v2\n";
-    case 4: return "mad r4.xyz, v1, c19.x, v0\nmov r4.w, c0.w\nm4x4 oPos, r4, c1\nmov oD0, c20\nmov oT0, v2\n";
-    case 5:
-        return kRigid + "mov oD0, c14\n" + kReflect + "add oT0.xy, r7.xy, c8.xy\nmov oT0.z, r7.z\n";
-    case 6: return "m4x4 oPos, v0, c1\nmov oD0, c14\nmov oT1, v3\nmov oT0, v2\n";
-    case 7: return "m4x4 oPos, v0, c1\nmov oD0, c0.w\nm4x3 oT0.xyz, v0, c9\n";
-    case 8: return std::string(kOneBone) + "m4x4 oPos, r4, c1\nmov oD0, c0.w\nm4x3 oT0.xyz, r4, c9\n";
-    case 9: return std::string(kFourBones) + "m4x4 oPos, r4, c1\nmov oD0, c0.w\nm4x3 oT0.xyz, r4, c9\n";
-    case 10:
-        return kRigid + "mov oD0, c14\n"
-                        "dp3 r2.w, r2, r2\n"
-                        "rsq r2.w, r2.w\n"
-                        "mul r2.xyz, r2, r2.w\n" +
-               kReflect + "mov r7.w, c0.x\nm4x3 oT0.xyz, r7, c5\nmov oT1, v2\n";
-    default: return "";
+        case 0:
+            return "m4x4 oPos, v0, c1\nmov oD0, v2\nmov oT0, v4\nmad oT1.xy, v4, c6.xy, c6.zw\n";
+        case 1:
+            return "m4x4 oPos, v0, c1\nmov oD0, v1\nmov oT0, v2\n";
+        case 2:
+            return "m4x4 oPos, v0, c1\n";
+        case 3:
+            return "mov oPos, v0\nmov oD0, v1\nmov oT0, v2\n";
+        case 4:
+            return "mad r4.xyz, v1, c19.x, v0\nmov r4.w, c0.w\nm4x4 oPos, r4, c1\nmov oD0, c20\nmov oT0, v2\n";
+        case 5:
+            return kRigid + "mov oD0, c14\n" + kReflect + "add oT0.xy, r7.xy, c8.xy\nmov oT0.z, r7.z\n";
+        case 6:
+            return "m4x4 oPos, v0, c1\nmov oD0, c14\nmov oT1, v3\nmov oT0, v2\n";
+        case 7:
+            return "m4x4 oPos, v0, c1\nmov oD0, c0.w\nm4x3 oT0.xyz, v0, c9\n";
+        case 8:
+            return std::string(kOneBone) + "m4x4 oPos, r4, c1\nmov oD0, c0.w\nm4x3 oT0.xyz, r4, c9\n";
+        case 9:
+            return std::string(kFourBones) + "m4x4 oPos, r4, c1\nmov oD0, c0.w\nm4x3 oT0.xyz, r4, c9\n";
+        case 10:
+            return kRigid +
+                   "mov oD0, c14\n"
+                   "dp3 r2.w, r2, r2\n"
+                   "rsq r2.w, r2.w\n"
+                   "mul r2.xyz, r2, r2.w\n" +
+                   kReflect + "mov r7.w, c0.x\nm4x3 oT0.xyz, r7, c5\nmov oT1, v2\n";
+        default:
+            return "";
     }
 }
 
 static const uint32_t *const kFixedDecl[MK_VSHADER_FIXED] = {
-    kDeclLitColoured, kDeclColoured, kDeclPosition, kDeclScreen, kDeclRigid, kDeclRigid,
+    kDeclLitColoured, kDeclColoured, kDeclPosition, kDeclScreen,  kDeclRigid, kDeclRigid,
     kDeclTwoSets,     kDeclRigid,    kDeclSkinned,  kDeclSkinned, kDeclRigid,
 };
 
@@ -216,10 +229,18 @@ int MKVertexShaderCompose(int code, char *text, const uint32_t **declaration)
         s += PointFragment(4, 19) + PointFragment(lights - 4, 27);
     s += "mov oD0.xyz, r0.xyz\t; store colour\n";
     switch (layout) {
-    case 0: s += kBaseCoords; break;
-    case 1: s += Chrome("oT1") + kBaseCoords; break;
-    case 2: s += Chrome("oT2") + "mad oT1.xy, v2, c6.xy, c6.zw\n" + kBaseCoords; break;
-    default: s += Chrome("oT0"); break;
+        case 0:
+            s += kBaseCoords;
+            break;
+        case 1:
+            s += Chrome("oT1") + kBaseCoords;
+            break;
+        case 2:
+            s += Chrome("oT2") + "mad oT1.xy, v2, c6.xy, c6.zw\n" + kBaseCoords;
+            break;
+        default:
+            s += Chrome("oT0");
+            break;
     }
     if (declaration)
         *declaration = kind == 0 ? kDeclRigid : kDeclSkinned;
@@ -239,22 +260,27 @@ int MKVertexShaderProgramText(int program, char *text, const uint32_t **declarat
 
 // Vertex formats the choice knows by name.
 enum : uint32_t {
-    MK_FORMAT_SCREEN = 0x144,     // pre-transformed position, diffuse, one texture set
+    MK_FORMAT_SCREEN = 0x144, // pre-transformed position, diffuse, one texture set
     MK_FORMAT_POSITION = 0x002,
-    MK_FORMAT_COLOURED = 0x142,   // position, diffuse, one texture set
+    MK_FORMAT_COLOURED = 0x142,     // position, diffuse, one texture set
     MK_FORMAT_LIT_COLOURED = 0x1D2, // position, normal, diffuse, specular, one texture set
-    MK_FORMAT_MODEL1 = 0x112,     // position, normal, one texture set
-    MK_FORMAT_MODEL2 = 0x212,     // position, normal, two texture sets
+    MK_FORMAT_MODEL1 = 0x112,       // position, normal, one texture set
+    MK_FORMAT_MODEL2 = 0x212,       // position, normal, two texture sets
 };
 
 int MKVertexShaderPickSlot(const MKVertexShaderPick *p)
 {
     switch (p->format) {
-    case MK_FORMAT_SCREEN: return MK_VSHADER_PICK_FORMAT;
-    case MK_FORMAT_POSITION: return 2;
-    case MK_FORMAT_COLOURED: return 1;
-    case MK_FORMAT_LIT_COLOURED: return 0;
-    default: break;
+        case MK_FORMAT_SCREEN:
+            return MK_VSHADER_PICK_FORMAT;
+        case MK_FORMAT_POSITION:
+            return 2;
+        case MK_FORMAT_COLOURED:
+            return 1;
+        case MK_FORMAT_LIT_COLOURED:
+            return 0;
+        default:
+            break;
     }
     if (p->slot4Handle && p->format == p->slot4Handle)
         return 4;

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 enum {
-    MK_VSHADER_FIXED = 11,     ///< programs 0..10 serve special passes
-    MK_VSHADER_PROGRAMS = 107, ///< 11 fixed + 96 composed
-    MK_VSHADER_SLOTS = 128,    ///< capacity of the shader table
+    MK_VSHADER_FIXED = 11,      ///< programs 0..10 serve special passes
+    MK_VSHADER_PROGRAMS = 107,  ///< 11 fixed + 96 composed
+    MK_VSHADER_SLOTS = 128,     ///< capacity of the shader table
     MK_VSHADER_TEXT_MAX = 4096, ///< longest program text, with its terminator
 };
 
@@ -29,7 +29,7 @@ struct MKVertexShaderPick {
     int vertexKind;       ///< 0 rigid, 1 one bone, 2 four bones
     int mappingType;      ///< mapping type of the material being drawn
     int baseStageUsed, secondStageUsed, envStageUsed;
-    int pointLights;      ///< point lights the last light application loaded
+    int pointLights; ///< point lights the last light application loaded
 };
 
 /** The slot for a draw (0..106) or MK_VSHADER_PICK_FORMAT. */

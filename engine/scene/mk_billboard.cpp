@@ -41,8 +41,8 @@ static void MKBiasedProjection(float bias, MKMatrix *out)
     out->m[14] = (1.0f - bias) * out->m[14];
 }
 
-int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t colour, float depthBias,
-                    uint32_t flags, float angle)
+int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t colour, float depthBias, uint32_t flags,
+                    float angle)
 {
     if (!g_pD3DDevice || !p)
         return 1;
@@ -76,10 +76,10 @@ int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t 
         d->SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE2X);
     if (flags & MK_BILLBOARD_NO_DEPTH_WRITE)
         d->SetRenderState(GFX_RS_ZWRITEENABLE, 0);
-    d->SetRenderState(GFX_RS_COLORWRITEENABLE, (flags & MK_BILLBOARD_DEPTH_ONLY)
-                                                   ? 0u
-                                                   : (uint32_t)(GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN |
-                                                                GFX_COLORWRITE_BLUE));
+    d->SetRenderState(GFX_RS_COLORWRITEENABLE,
+                      (flags & MK_BILLBOARD_DEPTH_ONLY)
+                          ? 0u
+                          : (uint32_t)(GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE));
     MKSetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE | GFX_FVF_TEX1);
     if (depthBias != 0.0f) {
         MKMatrix projection;
@@ -98,8 +98,8 @@ int MKDrawBillboard(const Vector4 *p, float hw, float hh, int texture, uint32_t 
         MKSetTransforms(MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP, MK_TRANSFORM_DEFAULT);
     if (flags & MK_BILLBOARD_NO_DEPTH_WRITE)
         d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
-    d->SetRenderState(GFX_RS_COLORWRITEENABLE, GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE |
-                                                   GFX_COLORWRITE_ALPHA);
+    d->SetRenderState(GFX_RS_COLORWRITEENABLE,
+                      GFX_COLORWRITE_RED | GFX_COLORWRITE_GREEN | GFX_COLORWRITE_BLUE | GFX_COLORWRITE_ALPHA);
     return 1;
 }
 
@@ -119,10 +119,16 @@ int MKDrawBillboardWorld(const Vector4 *position, float halfWidth, float halfHei
     return MKDrawBillboard(&view, halfWidth, halfHeight, texture, colour, depthBias, flags, 0.0f);
 }
 
-void MKSetFlareCallback(MKFlareCallback callback) { mk_flareCallback = callback; }
+void MKSetFlareCallback(MKFlareCallback callback)
+{
+    mk_flareCallback = callback;
+}
 
 /** Flare bits 1 and 2 (additive, doubled) as billboard bits 0 and 1. */
-static uint32_t MKFlareBillboardFlags(uint32_t flags) { return (flags >> 1) & 3u; }
+static uint32_t MKFlareBillboardFlags(uint32_t flags)
+{
+    return (flags >> 1) & 3u;
+}
 
 static void MKDeferBillboard(const Vector4 *view, float size, int texture, uint32_t colour, float depthBias,
                              uint32_t billboardFlags, float key)
@@ -202,10 +208,22 @@ int MKDeferWorldFlare(const Vector4 *position, float size, int texture, uint32_t
     return 1;
 }
 
-float MKVirtualX(float x) { return x * g_mkDevice.screenWidth * 0.0015625f; }
-float MKVirtualY(float y) { return y * g_mkDevice.screenHeight * 0.0020833334f; }
-float MKClampUnit(float value) { return value < 0 ? 0 : value > 1 ? 1 : value; }
-void MKSetCameraMirror(uint32_t value) { g_mkCamera.mirror = value; }
+float MKVirtualX(float x)
+{
+    return x * g_mkDevice.screenWidth * 0.0015625f;
+}
+float MKVirtualY(float y)
+{
+    return y * g_mkDevice.screenHeight * 0.0020833334f;
+}
+float MKClampUnit(float value)
+{
+    return value < 0 ? 0 : value > 1 ? 1 : value;
+}
+void MKSetCameraMirror(uint32_t value)
+{
+    g_mkCamera.mirror = value;
+}
 
 /* ---- Ribbons: strips in world space, kept for effects that draw trails and rings ---- */
 
@@ -215,7 +233,7 @@ struct MKRibbonVertex {
 
 static struct {
     MKRibbonVertex vertices[2 * MK_RIBBON_POINTS_MAX + 2];
-    int count;            ///< vertices of the immediate strip
+    int count; ///< vertices of the immediate strip
     int noDepthWrite;
 } mk_ribbon;
 
@@ -301,10 +319,22 @@ int MKDrawRibbon(int count, const Vector4 *points, const Vector4 *normal, float 
         if (length > 1e-12f)
             side = Vector4(side.x / length, side.y / length, side.z / length, 0);
         const Vector4 &p = points[i];
-        v[2 * i] = {p.x + side.x * halfWidth, p.y + side.y * halfWidth, p.z + side.z * halfWidth,
-                    normal->x, normal->y, normal->z, 0.5f, 0.0f};
-        v[2 * i + 1] = {p.x - side.x * halfWidth, p.y - side.y * halfWidth, p.z - side.z * halfWidth,
-                        normal->x, normal->y, normal->z, 0.5f, 1.0f};
+        v[2 * i] = {p.x + side.x * halfWidth,
+                    p.y + side.y * halfWidth,
+                    p.z + side.z * halfWidth,
+                    normal->x,
+                    normal->y,
+                    normal->z,
+                    0.5f,
+                    0.0f};
+        v[2 * i + 1] = {p.x - side.x * halfWidth,
+                        p.y - side.y * halfWidth,
+                        p.z - side.z * halfWidth,
+                        normal->x,
+                        normal->y,
+                        normal->z,
+                        0.5f,
+                        1.0f};
     }
     int triangles = 2 * count - 2;
     if (flags & 1u) {
@@ -359,8 +389,8 @@ static int MKEllipsePoints(const Vector4 *centre, float startAngle, float sweep,
 
 static int MKInsideClipBox(const MKRibbonClipBox *box, const Vector4 &p)
 {
-    return !box || (p.x >= box->minX && p.x <= box->maxX && p.y >= box->minY && p.y <= box->maxY &&
-                    p.z >= box->minZ && p.z <= box->maxZ);
+    return !box || (p.x >= box->minX && p.x <= box->maxX && p.y >= box->minY && p.y <= box->maxY && p.z >= box->minZ &&
+                    p.z <= box->maxZ);
 }
 
 int MKDrawRibbonArc(const Vector4 *centre, const Vector4 *normal, float startAngle, float sweep, float radiusX,
@@ -412,8 +442,8 @@ int MKRibbonAddPair(const Vector4 *point, const Vector4 *normal, float u, float 
     if (!point || !normal || mk_ribbon.count + 2 > 2 * MK_RIBBON_POINTS_MAX)
         return 0;
     for (int k = 0; k < 2; k++)
-        mk_ribbon.vertices[mk_ribbon.count++] = {point[k].x, point[k].y, point[k].z, normal->x, normal->y,
-                                                 normal->z, u, (float)k * v};
+        mk_ribbon.vertices[mk_ribbon.count++] = {point[k].x, point[k].y, point[k].z, normal->x,
+                                                 normal->y,  normal->z,  u,          (float)k * v};
     return 1;
 }
 
@@ -442,7 +472,10 @@ int MKRibbonFinish()
     return MKRibbonEnd();
 }
 
-static void MKFlaresHook(int model) { MKFlaresRender(model); }
+static void MKFlaresHook(int model)
+{
+    MKFlaresRender(model);
+}
 
 /** The deferred list's words: texture, colour, depth bias bits, billboard flags. */
 static void MKBillboardHook(const float *position, float width, float height, uint32_t texture, uint32_t colour,

@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-#include "engine/core/mk_device.h"
 #include "engine/core/mk_curves.h"
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_random.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
@@ -29,9 +29,13 @@ MKSceneEffect *MKSceneEffectGet(int index)
     return index >= 0 && index < MK_SCENE_EFFECTS_MAX ? &mk_effects[index] : nullptr;
 }
 
-void MKSceneEffectConstruct(MKSceneEffect *e) { e->flags = 0; }
+void MKSceneEffectConstruct(MKSceneEffect *e)
+{
+    e->flags = 0;
+}
 
-void MKSceneEffectDestroy(MKSceneEffect *) {}
+void MKSceneEffectDestroy(MKSceneEffect *)
+{}
 
 MKSceneEffect *MKSceneEffectAlloc()
 {
@@ -43,7 +47,10 @@ MKSceneEffect *MKSceneEffectAlloc()
     return nullptr;
 }
 
-static Vector4 MKPoint(const float *p) { return Vector4(p[0], p[1], p[2], p[3]); }
+static Vector4 MKPoint(const float *p)
+{
+    return Vector4(p[0], p[1], p[2], p[3]);
+}
 
 /** A vector whose components are uniform in [-range, range). */
 static Vector4 MKRandomVector(float range)

@@ -25,7 +25,7 @@ enum : uint32_t {
 
 /** The spark template's values. */
 constexpr int MK_EFFECT_SPARKS = 100;
-constexpr uint32_t MK_EFFECT_SPARK_FLAGS = 0x11;   ///< driven by the particle module, streaks
+constexpr uint32_t MK_EFFECT_SPARK_FLAGS = 0x11; ///< driven by the particle module, streaks
 constexpr uint32_t MK_EFFECT_SPARK_START = 0xFFFFC080u, MK_EFFECT_SPARK_END = 0x80FFC080u;
 constexpr float MK_EFFECT_SPARK_DEPTH_BIAS = -10.0f;
 
@@ -33,41 +33,46 @@ constexpr float MK_EFFECT_SPARK_DEPTH_BIAS = -10.0f;
  *  (ARGB); what is switched on; four texture names of 32 bytes (ribbon, sparks, end A, end B);
  *  two attachments (a 1-based model index of the scene, 0 none; a bone, 0 the model itself;
  *  an offset x, y, z, w). */
-constexpr uint32_t MK_LLN_MAGIC = 0x314E4C4Cu;     ///< "LLN1"
+constexpr uint32_t MK_LLN_MAGIC = 0x314E4C4Cu; ///< "LLN1"
 constexpr uint32_t MK_LLN_END_A = 4, MK_LLN_END_B = 20, MK_LLN_COLOUR = 36, MK_LLN_SWITCHES = 40;
 constexpr uint32_t MK_LLN_RIBBON_TEXTURE = 44, MK_LLN_SPARK_TEXTURE = 76, MK_LLN_TEXTURE_A = 108,
                    MK_LLN_TEXTURE_B = 140, MK_LLN_NAME_SIZE = 32;
 constexpr uint32_t MK_LLN_ATTACH = 172, MK_LLN_ATTACH_SIZE = 24, MK_LLN_SIZE = 220;
 /** Switch bits of an LLN block. */
-enum : uint32_t { MK_LLN_SPARKS = 0x1, MK_LLN_SHOW_A = 0x2, MK_LLN_SHOW_B = 0x4, MK_LLN_ATTACH_A = 0x8,
-                  MK_LLN_ATTACH_B = 0x10 };
+enum : uint32_t {
+    MK_LLN_SPARKS = 0x1,
+    MK_LLN_SHOW_A = 0x2,
+    MK_LLN_SHOW_B = 0x4,
+    MK_LLN_ATTACH_A = 0x8,
+    MK_LLN_ATTACH_B = 0x10
+};
 
 struct MKSceneEffectEnd {
-    int32_t model;              ///< 0 none
-    uint32_t bone;              ///< 0 the model itself
+    int32_t model; ///< 0 none
+    uint32_t bone; ///< 0 the model itself
     Vector4 offset;
 };
 
 struct MKSceneEffect {
     Vector4 endA, tangentA, endB, tangentB;
     Vector4 baseTangentA, baseTangentB;
-    Vector4 points[MK_EFFECT_POINTS];   ///< from end A to end B
+    Vector4 points[MK_EFFECT_POINTS]; ///< from end A to end B
     float length;
-    int32_t skip;                       ///< frames to skip; -1 forces new tangents
+    int32_t skip; ///< frames to skip; -1 forces new tangents
     int32_t tangentCountdown;
     Vector4 driftA, driftB;
     int32_t ribbonTexture;
     uint32_t ribbonColour;
-    int32_t textureA, textureB;         ///< end sprites, 0 none
-    float random[3];                    ///< texture offset and the two end-sprite sizes
+    int32_t textureA, textureB; ///< end sprites, 0 none
+    float random[3];            ///< texture offset and the two end-sprite sizes
     int32_t particleTexture, particleSystem;
     MKSceneEffectEnd ends[2];
     uint32_t flags;
 };
 
 struct MKSceneEffectGroup {
-    MKSceneEffect *effects[1 + MK_EFFECT_GROUP_BRANCHES];  ///< main, then the branches
-    int32_t countdowns[1 + MK_EFFECT_GROUP_BRANCHES];      ///< milliseconds to the next target
+    MKSceneEffect *effects[1 + MK_EFFECT_GROUP_BRANCHES]; ///< main, then the branches
+    int32_t countdowns[1 + MK_EFFECT_GROUP_BRANCHES];     ///< milliseconds to the next target
     Vector4 endA, endB, axis;
     Vector4 side1, side2;
     int32_t textureA, textureB;

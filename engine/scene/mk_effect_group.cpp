@@ -15,11 +15,20 @@
 static MKSceneEffectGroup mk_group;
 constexpr int MK_GROUP_EFFECTS = 1 + MK_EFFECT_GROUP_BRANCHES;
 
-void MKSceneEffectGroupConstruct() { mk_group.active = 0; }
+void MKSceneEffectGroupConstruct()
+{
+    mk_group.active = 0;
+}
 
-MKSceneEffectGroup *MKSceneEffectGroupAlloc() { return &mk_group; }
+MKSceneEffectGroup *MKSceneEffectGroupAlloc()
+{
+    return &mk_group;
+}
 
-static const float *MKFloats(const Vector4 &v) { return &v.x; }
+static const float *MKFloats(const Vector4 &v)
+{
+    return &v.x;
+}
 
 int MKSceneEffectGroupCreate(const float *endA, const float *endB, const float *axis, int textureA, int textureB,
                              float size)
@@ -104,7 +113,10 @@ void MKSceneEffectGroupUpdate(uint32_t now)
             MKSceneEffectUpdate(e);
 }
 
-void MKSceneEffectGroupTick() { MKSceneEffectGroupUpdate(MKGameTick() * 10u); }
+void MKSceneEffectGroupTick()
+{
+    MKSceneEffectGroupUpdate(MKGameTick() * 10u);
+}
 
 void MKSceneEffectGroupSetTextures(int textureA, int textureB)
 {
@@ -122,8 +134,8 @@ void MKSceneEffectDrawFlare(const Vector4 *point, float size, int texture, uint3
     if (!g_pD3DDevice)
         return;
     const Vector4 r = g_mkCamera.right.Scale(size), u = g_mkCamera.up.Scale(size);
-    const Vector4 corners[4] = {point->Subtract(r).Subtract(u), point->Subtract(r).Add(u),
-                                point->Add(r).Subtract(u), point->Add(r).Add(u)};
+    const Vector4 corners[4] = {point->Subtract(r).Subtract(u), point->Subtract(r).Add(u), point->Add(r).Subtract(u),
+                                point->Add(r).Add(u)};
     const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
     float v[4][6];
     for (int i = 0; i < 4; i++) {

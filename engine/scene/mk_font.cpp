@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
@@ -47,7 +47,7 @@ static uint8_t MKFontWidest(const MKFont &f, int count, int from, int to, int sk
     return (uint8_t)best;
 }
 
-static MKFont mk_fontBuild;  // the font being read, copied into the table once it is good
+static MKFont mk_fontBuild; // the font being read, copied into the table once it is good
 
 /** Reads and checks a whole font image into the scratch record; nothing else changes. */
 static int MKFontRead(const uint8_t *data, uint32_t size)
@@ -167,7 +167,10 @@ int MKFontLoad(const char *name)
     return font;
 }
 
-const MKFont *MKFontGet(int font) { return font >= 1 && font <= mk_fontCount ? &mk_fonts[font - 1] : nullptr; }
+const MKFont *MKFontGet(int font)
+{
+    return font >= 1 && font <= mk_fontCount ? &mk_fonts[font - 1] : nullptr;
+}
 
 int MKFontGetHeight(int font)
 {
@@ -175,7 +178,10 @@ int MKFontGetHeight(int font)
     return f ? (int)f->lineHeight : 0;
 }
 
-int MKFontCount() { return mk_fontCount; }
+int MKFontCount()
+{
+    return mk_fontCount;
+}
 
 void MKFontSetCount(int count)
 {

@@ -5,17 +5,17 @@
 
 constexpr int MK_FONTS_MAX = 8;
 constexpr int MK_FONT_PAGES_MAX = 4;
-constexpr int MK_FONT_GLYPHS = 223;        ///< codes 33 to 255
-constexpr int MK_FONT_GLYPHS_OLD = 112;    ///< codes 33 to 144 in versions 0 and 1
+constexpr int MK_FONT_GLYPHS = 223;     ///< codes 33 to 255
+constexpr int MK_FONT_GLYPHS_OLD = 112; ///< codes 33 to 144 in versions 0 and 1
 constexpr int MK_FONT_PAIRS_MAX = 2704;
 
 struct MKFontGlyph {
-    float u, v, width, height;   ///< texture rectangle
-    int16_t advance;             ///< pixels at size 256
+    float u, v, width, height; ///< texture rectangle
+    int16_t advance;           ///< pixels at size 256
     int16_t pixelHeight;
-    int16_t rise;                ///< top above the baseline
+    int16_t rise; ///< top above the baseline
     uint16_t page;
-    const uint8_t *pairs;        ///< first kerning pair (next code, i8 adjustment) in the font's table
+    const uint8_t *pairs; ///< first kerning pair (next code, i8 adjustment) in the font's table
     uint16_t pairCount;
 };
 

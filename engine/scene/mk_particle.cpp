@@ -61,9 +61,15 @@ uint32_t MKParticleRand()
     return mk_ptl.random;
 }
 
-uint32_t MKParticleRandRange(uint32_t n) { return ((MKParticleRand() & 0xFFFFu) * n) >> 16; }
+uint32_t MKParticleRandRange(uint32_t n)
+{
+    return ((MKParticleRand() & 0xFFFFu) * n) >> 16;
+}
 
-float MKParticleRandFloat(float x) { return (float)(MKParticleRand() & 0xFFFFFFu) * x * (1.0f / 16777216.0f); }
+float MKParticleRandFloat(float x)
+{
+    return (float)(MKParticleRand() & 0xFFFFFFu) * x * (1.0f / 16777216.0f);
+}
 
 void MKParticleRandSeed(uint32_t v)
 {
@@ -191,9 +197,15 @@ GfxVertexBuffer *MKParticleVertexBuffer(int slot)
     return slot >= 0 && slot < MK_PARTICLE_VERTEX_BUFFERS ? mk_ptl.vertices[slot] : nullptr;
 }
 
-GfxIndexBuffer *MKParticleIndexBuffer() { return mk_ptl.indices; }
+GfxIndexBuffer *MKParticleIndexBuffer()
+{
+    return mk_ptl.indices;
+}
 
-int MKParticleCurrentBuffer() { return mk_ptl.current; }
+int MKParticleCurrentBuffer()
+{
+    return mk_ptl.current;
+}
 
 /** Drawing needs every buffer: a refused creation, or the time around a reset, draws nothing. */
 static int MKParticleBuffersReady()
@@ -204,7 +216,10 @@ static int MKParticleBuffersReady()
     return mk_ptl.indices != nullptr;
 }
 
-static Vector4 MKVec3(const Vector4 &v) { return Vector4(v.x, v.y, v.z, 0.0f); }
+static Vector4 MKVec3(const Vector4 &v)
+{
+    return Vector4(v.x, v.y, v.z, 0.0f);
+}
 static void MKParticleFill(MKParticleSystem *s, const MKParticleTemplate *t);
 
 /** A free record and room for its particles, zeroed; -1 (with a log line when the table is full) when there is none. */
@@ -695,7 +710,10 @@ static float MKParticleDepth(const float *p)
     return (p[0] - e.x) * f.x + (p[1] - e.y) * f.y + (p[2] - e.z) * f.z;
 }
 
-static int MKParticleAlive(const MKParticle &p) { return p.age >= 0 && p.age < MK_PARTICLE_DEAD; }
+static int MKParticleAlive(const MKParticle &p)
+{
+    return p.age >= 0 && p.age < MK_PARTICLE_DEAD;
+}
 
 /** Slots in drawing order for a sorted system: farthest first, slots out of view left out. */
 static int MKParticleSort(const MKParticleSystem *s)
@@ -739,15 +757,18 @@ static int64_t MKParticleFrame(const MKParticleSystem *s, int64_t base, int32_t 
     // Age times speed in 64 bits: a long life at a fast rate must not wrap.
     const int64_t a = base + (((int64_t)age * s->animSpeed) >> 8);
     switch (s->animMode & 0xFFFF) {
-    case MK_PARTICLE_ANIM_LOOP: return a & (frames - 1);
-    case MK_PARTICLE_ANIM_PINGPONG: {
-        if (frames == 1)
-            return 0;
-        const int64_t period = 2 * (frames - 1), r = a % period;
-        return r <= frames - 1 ? r : period - r;
-    }
-    case MK_PARTICLE_ANIM_HOLD: return std::min(a, frames - 1);
-    default: return base;
+        case MK_PARTICLE_ANIM_LOOP:
+            return a & (frames - 1);
+        case MK_PARTICLE_ANIM_PINGPONG: {
+            if (frames == 1)
+                return 0;
+            const int64_t period = 2 * (frames - 1), r = a % period;
+            return r <= frames - 1 ? r : period - r;
+        }
+        case MK_PARTICLE_ANIM_HOLD:
+            return std::min(a, frames - 1);
+        default:
+            return base;
     }
 }
 
@@ -894,7 +915,10 @@ void MKParticleSystemRender(int handle)
         MKParticleRenderRun(&s, 1);
 }
 
-void MKParticleSystemDraw(int handle) { MKParticleSystemRender(handle); }
+void MKParticleSystemDraw(int handle)
+{
+    MKParticleSystemRender(handle);
+}
 
 void MKParticlesRenderAll()
 {

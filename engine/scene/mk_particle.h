@@ -10,45 +10,49 @@ struct MKScene;
 struct MKSceneBlockHeader;
 
 constexpr int MK_PARTICLE_SYSTEMS_MAX = 256;
-constexpr int MK_PARTICLE_VERTEX_BUFFERS = 4;                  ///< the ring a system's quads are written to
-constexpr int MK_PARTICLE_VERTEX_SIZE = 24;                    ///< x, y, z, colour, u, v
-constexpr int MK_PARTICLES_PER_SYSTEM_MAX = 2048;              ///< shared out among the views
+constexpr int MK_PARTICLE_VERTEX_BUFFERS = 4;                      ///< the ring a system's quads are written to
+constexpr int MK_PARTICLE_VERTEX_SIZE = 24;                        ///< x, y, z, colour, u, v
+constexpr int MK_PARTICLES_PER_SYSTEM_MAX = 2048;                  ///< shared out among the views
 constexpr int MK_PARTICLE_QUADS_MAX = MK_PARTICLES_PER_SYSTEM_MAX; ///< quads one draw (one system) holds
-constexpr int32_t MK_PARTICLE_DEAD = 0x7FFFFFF0;               ///< age of a finished one-shot particle
-constexpr uint32_t MK_PARTICLE_FVF = 0x142;                    ///< position, diffuse, one texture pair
+constexpr int32_t MK_PARTICLE_DEAD = 0x7FFFFFF0;                   ///< age of a finished one-shot particle
+constexpr uint32_t MK_PARTICLE_FVF = 0x142;                        ///< position, diffuse, one texture pair
 constexpr uint16_t MK_PARTICLE_FRAME_LOG2_MAX = 15;
 
 /** System flags. */
 enum : uint32_t {
-    MK_PARTICLE_DRIVEN = 0x1,       ///< head of a chain that MKParticlesUpdateAll moves
-    MK_PARTICLE_CARRIED = 0x2,      ///< particles move with the emitter
+    MK_PARTICLE_DRIVEN = 0x1,  ///< head of a chain that MKParticlesUpdateAll moves
+    MK_PARTICLE_CARRIED = 0x2, ///< particles move with the emitter
     MK_PARTICLE_HIDDEN = 0x4,
     MK_PARTICLE_ONE_SHOT = 0x8,
-    MK_PARTICLE_STREAKS = 0x10,     ///< quads stretched along the velocity
-    MK_PARTICLE_DOUBLE = 0x20,      ///< colour x 2
+    MK_PARTICLE_STREAKS = 0x10, ///< quads stretched along the velocity
+    MK_PARTICLE_DOUBLE = 0x20,  ///< colour x 2
     MK_PARTICLE_DAMPED = 0x40,
 };
 /** Attach flags. */
 enum : uint32_t { MK_PARTICLE_FOLLOW_POSITION = 0x1, MK_PARTICLE_FOLLOW_ROTATION = 0x2 };
 /** Animation mode: the low 16 bits choose loop, ping-pong or hold; the bit starts all at frame 0. */
-enum : uint32_t { MK_PARTICLE_ANIM_LOOP = 0, MK_PARTICLE_ANIM_PINGPONG = 1, MK_PARTICLE_ANIM_HOLD = 2,
-                  MK_PARTICLE_ANIM_FROM_ZERO = 0x10000 };
+enum : uint32_t {
+    MK_PARTICLE_ANIM_LOOP = 0,
+    MK_PARTICLE_ANIM_PINGPONG = 1,
+    MK_PARTICLE_ANIM_HOLD = 2,
+    MK_PARTICLE_ANIM_FROM_ZERO = 0x10000
+};
 
 /** PTL block layout. */
 constexpr uint32_t MK_PTL_MAGIC_V1 = 0xFAEA0001u;
 constexpr uint32_t MK_PTL_MAGIC_V2 = 0xFAEA0002u;
-constexpr uint32_t MK_PTL_HEADER_SIZE = 336;       ///< version 1 entries start here
+constexpr uint32_t MK_PTL_HEADER_SIZE = 336; ///< version 1 entries start here
 constexpr uint32_t MK_PTL_ENTRY_SIZE_V1 = 428;
-constexpr uint32_t MK_PTL_ENTRY_READ_MAX = 460;    ///< longer entries are read this far
+constexpr uint32_t MK_PTL_ENTRY_READ_MAX = 460; ///< longer entries are read this far
 constexpr uint32_t MK_PTL_PATH_SIZE = 256;
 
 /** One template: an entry of a PTL block after its texture path, or filled by engine code. */
 struct MKParticleTemplate {
-    int32_t count;                   ///< maximum particles; lowered in place to what one view may have
+    int32_t count; ///< maximum particles; lowered in place to what one view may have
     uint32_t texture;
-    uint32_t blendMode;              ///< 0 to 4
+    uint32_t blendMode; ///< 0 to 4
     uint32_t flags;
-    int32_t lifeMin, lifeMax;        ///< in updates
+    int32_t lifeMin, lifeMax; ///< in updates
     float sizeMin, sizeMax;
     float speedMin, speedMax;
     float spreadYMin, spreadYMax, spreadZMin, spreadZMax;
@@ -58,8 +62,8 @@ struct MKParticleTemplate {
     float scale;
     Vector4 position, axisX, axisY, axisZ, acceleration;
     uint16_t columnsLog2, bone, rowsLog2;
-    int16_t countStep;               ///< 0 counts as 1
-    int32_t animSpeed;               ///< frames x 256 per update of age
+    int16_t countStep; ///< 0 counts as 1
+    int32_t animSpeed; ///< frames x 256 per update of age
     uint32_t animMode;
     float sortDistance, depthBias, damping, extraVertical;
 };
@@ -67,16 +71,16 @@ struct MKParticleTemplate {
 /** One particle: everything else is recomputed from the system's seed, its slot and generation. */
 struct MKParticle {
     float position[3];
-    int32_t age;                     ///< below -1 waiting, -1 born now, then alive; MK_PARTICLE_DEAD finished
+    int32_t age; ///< below -1 waiting, -1 born now, then alive; MK_PARTICLE_DEAD finished
     float velocity[3];
     uint32_t generation;
 };
 
 struct MKParticleSystem {
-    int32_t live;                    ///< slots in use; -1 free record
+    int32_t live; ///< slots in use; -1 free record
     int32_t maximum;
-    int32_t target;                  ///< -1 free record
-    int32_t countStep;               ///< 1 to 65535
+    int32_t target;    ///< -1 free record
+    int32_t countStep; ///< 1 to 65535
     uint32_t seed;
     uint32_t texture;
     uint32_t blendMode;
@@ -86,18 +90,18 @@ struct MKParticleSystem {
     float speedMin, speedRange, spreadYMin, spreadYRange, spreadZMin, spreadZRange;
     float offsetYMin, offsetYRange, offsetZMin, offsetZRange;
     float sizeFactorBirth, sizeFactorChange;
-    int32_t colourStart[4];          ///< red, green, blue, alpha
+    int32_t colourStart[4]; ///< red, green, blue, alpha
     int32_t colourChange[4];
     Vector4 position, axisX, axisY, axisZ, acceleration;
-    Vector4 displacement;            ///< emitter movement of the last update
+    Vector4 displacement; ///< emitter movement of the last update
     MKParticle *particles;
-    int32_t next;                    ///< next system of the chain; its own handle ends it
+    int32_t next; ///< next system of the chain; its own handle ends it
     uint32_t id;
-    int32_t model;                   ///< attached model, 0 none
+    int32_t model; ///< attached model, 0 none
     uint32_t attachFlags;
     Vector4 attachOffset, attachAxisX, attachAxisY, attachAxisZ;
     int32_t planeCount;
-    const float *planes;             ///< eight floats each: normal, -, offset, bounce, -, - (not owned)
+    const float *planes; ///< eight floats each: normal, -, offset, bounce, -, - (not owned)
     uint16_t columnsLog2, bone, rowsLog2;
     int32_t animSpeed;
     uint32_t animMode;

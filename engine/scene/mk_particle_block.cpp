@@ -28,9 +28,9 @@ void MKParticleTemplateRead(const uint8_t *t, MKParticleTemplate *out)
     o.flags = MKGetU32(t, 12);
     o.lifeMin = MKGetI32(t, 16);
     o.lifeMax = MKGetI32(t, 20);
-    float *floats[14] = {&o.sizeMin,    &o.sizeMax,    &o.speedMin,   &o.speedMax,   &o.spreadYMin, &o.spreadYMax,
-                         &o.spreadZMin, &o.spreadZMax, &o.offsetYMin, &o.offsetYMax, &o.offsetZMin, &o.offsetZMax,
-                         &o.sizeFactorBirth, &o.sizeFactorDeath};
+    float *floats[14] = {&o.sizeMin,    &o.sizeMax,    &o.speedMin,        &o.speedMax,       &o.spreadYMin,
+                         &o.spreadYMax, &o.spreadZMin, &o.spreadZMax,      &o.offsetYMin,     &o.offsetYMax,
+                         &o.offsetZMin, &o.offsetZMax, &o.sizeFactorBirth, &o.sizeFactorDeath};
     for (int k = 0; k < 14; k++)
         *floats[k] = MKGetF32(t, 24 + 4 * (size_t)k);
     o.startColour = MKGetU32(t, 80);
@@ -84,8 +84,7 @@ static int MKParticleBlockLayout(const MKSceneBlockHeader *h, const uint8_t *dat
         *read = *step < MK_PTL_ENTRY_READ_MAX ? *step : MK_PTL_ENTRY_READ_MAX;
     }
     // An entry must hold its path and its count.
-    if (*read < MK_PTL_PATH_SIZE + 4 ||
-        (uint64_t)*first + (uint64_t)(count - 1) * *step + *read > size) {
+    if (*read < MK_PTL_PATH_SIZE + 4 || (uint64_t)*first + (uint64_t)(count - 1) * *step + *read > size) {
         MKPrintf(3, "Particle block %s refused: %d entries of %u bytes from %u run past its %u bytes\n", h->name,
                  (int)count, (unsigned)*step, (unsigned)*first, (unsigned)size);
         return 0;
@@ -128,7 +127,7 @@ uint32_t MKSceneBlockParticles(const MKSceneBlockHeader *h, uint8_t *data, MKSce
         // The fourth components are never read, so the scaling leaves them out.
         t.acceleration = t.acceleration.Scale(t.scale);
         if (load != 1.0f) {
-            float *scaled[8] = {&t.sizeMin, &t.sizeMax, &t.speedMin, &t.speedMax,
+            float *scaled[8] = {&t.sizeMin,    &t.sizeMax,    &t.speedMin,   &t.speedMax,
                                 &t.offsetYMin, &t.offsetYMax, &t.offsetZMin, &t.offsetZMax};
             for (float *f : scaled)
                 *f *= load;

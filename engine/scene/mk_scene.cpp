@@ -23,27 +23,27 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_profile.h"
 #include "engine/core/mk_sound.h"
 #include "engine/core/mk_tick.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
-#include "engine/render/mk_texture.h"
 #include "engine/render/mk_occluder.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_skin_hooks.h"
+#include "engine/render/mk_texture.h"
 #include "engine/scene/mk_billboard.h"
 #include "engine/scene/mk_effect.h"
-#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_font.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
 #include "engine/scene/mk_text_debug.h"
 
-static MKSceneBlockHandler mk_registry[MK_SCENE_TAGS_MAX + 1];  // entries 1..count
+static MKSceneBlockHandler mk_registry[MK_SCENE_TAGS_MAX + 1]; // entries 1..count
 static int mk_registryCount;
 static MKScene mk_scenes[MK_SCENES_MAX];
 static int mk_sceneCount;
@@ -51,8 +51,14 @@ static uint32_t mk_loadNumber;
 static void (*mk_progressHook)(MKScene *scene);
 static MKScene *mk_progressScene;
 
-static int MKNoFont(const uint8_t *, uint32_t, const char *) { return 0; }
-static int MKNoFlare(int, const uint8_t *, uint32_t) { return 0; }
+static int MKNoFont(const uint8_t *, uint32_t, const char *)
+{
+    return 0;
+}
+static int MKNoFlare(int, const uint8_t *, uint32_t)
+{
+    return 0;
+}
 int (*g_mkSceneFontCreate)(const uint8_t *data, uint32_t size, const char *name) = MKNoFont;
 int (*g_mkSceneFlareAdd)(int model, const uint8_t *data, uint32_t size) = MKNoFlare;
 
@@ -171,7 +177,10 @@ int MKSceneFreeLast()
     return mk_sceneCount;
 }
 
-int MKSceneCount() { return mk_sceneCount; }
+int MKSceneCount()
+{
+    return mk_sceneCount;
+}
 
 void MKScenesReset()
 {
@@ -182,7 +191,10 @@ void MKScenesReset()
     mk_progressHook = nullptr;
 }
 
-void MKSceneSetProgressHook(void (*hook)(MKScene *scene)) { mk_progressHook = hook; }
+void MKSceneSetProgressHook(void (*hook)(MKScene *scene))
+{
+    mk_progressHook = hook;
+}
 
 static void MKSceneProgress(const char *, uint32_t bytes)
 {
@@ -238,7 +250,10 @@ int MKSceneFindTexture(const MKScene *s, int folder, uint32_t value)
     return 0;
 }
 
-int MKSceneGetFont(const MKScene *s, int n) { return s && n >= 0 && n < s->fontCount ? s->fonts[n] : 0; }
+int MKSceneGetFont(const MKScene *s, int n)
+{
+    return s && n >= 0 && n < s->fontCount ? s->fonts[n] : 0;
+}
 
 int MKSceneGetSoundBank(const MKScene *s, int n)
 {
@@ -310,7 +325,7 @@ int MKSceneBlockNameDecode(uint8_t *name, int length, uint8_t before)
         if (last)
             break;
     }
-    name[length - 1] = 0;  // a name that fills the field still ends
+    name[length - 1] = 0; // a name that fills the field still ends
     return 1;
 }
 
@@ -350,9 +365,9 @@ struct MKSceneLoadMark {
     MKPermanentBase tables;
     int occluders;
     int skins;
-    uint32_t effects;       ///< bit i: effect i was in use
+    uint32_t effects;                               ///< bit i: effect i was in use
     std::bitset<MK_PARTICLE_SYSTEMS_MAX> particles; ///< bit i: particle system i + 1 was in use
-    std::vector<int> freeModels;  ///< model handles free then, which the load may hand out again
+    std::vector<int> freeModels;                    ///< model handles free then, which the load may hand out again
 };
 
 static MKSceneLoadMark MKSceneMarkTables()
@@ -507,7 +522,7 @@ int MKSceneLoad(const char *name, MKScene **out)
     s->sceneFlags = MKGetU32(fileHeader, 12);
 
     uint32_t position = first;
-    int ended = 0;  // an END block was read: what follows must be whole blocks or is ignored
+    int ended = 0; // an END block was read: what follows must be whole blocks or is ignored
     while (position < fileSize) {
         MKSceneBlockHeader h;
         MKSceneDecodeHeader(current, &h);
@@ -570,7 +585,7 @@ int MKSceneLoad(const char *name, MKScene **out)
     for (int index : {11, 12, 1, 2, 3})
         if (MKProfileCounter *c = MKProfileGetCounter(index))
             c->in_use = 0;
-    memcpy(s->fileName, path, length + 1);  // length < 64 was checked on entry
+    memcpy(s->fileName, path, length + 1); // length < 64 was checked on entry
     MKSFileClose();
     s->models = (int32_t *)XAlloc(sizeof(int32_t) * (s->modelCount ? s->modelCount : 1));
     s->textures = (int32_t *)XAlloc(sizeof(int32_t) * (s->textureCount ? s->textureCount : 1));
@@ -590,7 +605,10 @@ int MKSceneLoad(const char *name, MKScene **out)
     return 1;
 }
 
-static void MKSceneFreeLastHook() { MKSceneFreeLast(); }
+static void MKSceneFreeLastHook()
+{
+    MKSceneFreeLast();
+}
 
 void MKSceneInstall()
 {

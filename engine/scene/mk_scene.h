@@ -8,9 +8,9 @@
 
 constexpr int MK_SCENE_TAGS_MAX = 32;
 constexpr int MK_SCENES_MAX = 128;
-constexpr int MK_SCENE_LIST_MAX = 1024;   ///< models, and textures, per scene
+constexpr int MK_SCENE_LIST_MAX = 1024; ///< models, and textures, per scene
 constexpr int MK_SCENE_STRINGS_MAX = 8;
-constexpr int MK_SCENE_FOLDERS_MAX = 32;  ///< ids 1 to 31 are usable
+constexpr int MK_SCENE_FOLDERS_MAX = 32; ///< ids 1 to 31 are usable
 constexpr int MK_SCENE_DATA_MAX = 64;
 constexpr int MK_SCENE_FONTS_MAX = 16;
 constexpr int MK_SCENE_BANKS_MAX = 16;
@@ -20,22 +20,22 @@ constexpr int MK_SCENE_NAME_SIZE = 64;
 struct MKSceneBlockHeader {
     uint32_t marker;
     uint32_t tag;
-    uint32_t total;         ///< 72 + padding + data
+    uint32_t total; ///< 72 + padding + data
     uint32_t dataSize;
-    uint32_t word;          ///< 1-based model index of this scene, or a name key
+    uint32_t word; ///< 1-based model index of this scene, or a name key
     uint32_t spare;
-    uint16_t user;          ///< texture user value
+    uint16_t user; ///< texture user value
     uint16_t folder;
     uint32_t flags;
     char name[32];
-    uint32_t id;            ///< name key, bank id, proxy id or particle-system id
+    uint32_t id; ///< name key, bank id, proxy id or particle-system id
     uint32_t modelFlags;
 };
 
 /** Objects of one numbered folder of a scene. */
 struct MKSceneFolder {
     uint32_t firstTexture;
-    int32_t textureIndex;   ///< first index in the texture list, -1 = none yet
+    int32_t textureIndex; ///< first index in the texture list, -1 = none yet
     int32_t textureCount;
     uint32_t firstModel;
     int32_t modelIndex;
@@ -55,8 +55,8 @@ struct MKScene {
     uint32_t spare2;
     int32_t stringCount;
     uint8_t *strings[MK_SCENE_STRINGS_MAX];
-    uint32_t stringSize[MK_SCENE_STRINGS_MAX];     ///< bytes of each copy
-    MKSceneFolder folders[MK_SCENE_FOLDERS_MAX];    ///< entry 0 unused
+    uint32_t stringSize[MK_SCENE_STRINGS_MAX];   ///< bytes of each copy
+    MKSceneFolder folders[MK_SCENE_FOLDERS_MAX]; ///< entry 0 unused
     uint8_t *data[MK_SCENE_DATA_MAX];
     uint32_t dataSize[MK_SCENE_DATA_MAX];
     int32_t dataCount;
@@ -73,15 +73,15 @@ struct MKScene {
     int32_t particleCount;
     int32_t *models;
     int32_t *textures;
-    uint32_t flags;         ///< bit 0 = record free
-    uint32_t loadNumber;    ///< rises with every load; the latest load in use is freed first
+    uint32_t flags;      ///< bit 0 = record free
+    uint32_t loadNumber; ///< rises with every load; the latest load in use is freed first
 };
 
 typedef uint32_t (*MKSceneBlockFn)(const MKSceneBlockHeader *header, uint8_t *data, MKScene *scene);
 
 struct MKSceneBlockHandler {
     uint32_t tag;
-    uint32_t loadTime;      ///< game ticks spent in the handler during the current load
+    uint32_t loadTime; ///< game ticks spent in the handler during the current load
     MKSceneBlockFn handler;
 };
 

@@ -2,10 +2,10 @@
  *  block data (dataSize bytes, which it may change in place) and the scene being loaded. */
 #include <cstring>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "engine/core/mk_sound.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_occluder.h"
 #include "engine/render/mk_shadow.h"
@@ -147,7 +147,7 @@ uint32_t MKSceneBlockShadowProxy(const MKSceneBlockHeader *h, uint8_t *data, MKS
         }
         MKPutU32(copy, 0x08, (uint32_t)owner);
     }
-    int handle = MKShadowProxyAdd(copy, h->dataSize);  // frees the copy when it refuses
+    int handle = MKShadowProxyAdd(copy, h->dataSize); // frees the copy when it refuses
     if (!handle)
         return 0;
     if (!s->firstShadowProxy)
@@ -186,7 +186,6 @@ uint32_t MKSceneBlockOcc(const MKSceneBlockHeader *h, uint8_t *data, MKScene *s)
         s->firstOccluder = (uint32_t)number;
     return 1;
 }
-
 
 /** Checks a string table: the offsets fit, every string ends inside the data. */
 static int MKSceneStringsValid(const uint8_t *d, uint32_t size)
@@ -306,4 +305,7 @@ uint32_t MKSceneBlockSound(const MKSceneBlockHeader *h, uint8_t *data, MKScene *
     return 1;
 }
 
-uint32_t MKSceneBlockEnd(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
+uint32_t MKSceneBlockEnd(const MKSceneBlockHeader *, uint8_t *, MKScene *)
+{
+    return 1;
+}

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
-#include "engine/core/mk_bytes.h"
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_texture.h"
@@ -25,7 +25,10 @@ struct MKScreenVertex {
     float u, v;
 };
 
-static float MKClampZ(float z) { return z < 0 ? 0 : z > 1 ? 1 : z; }
+static float MKClampZ(float z)
+{
+    return z < 0 ? 0 : z > 1 ? 1 : z;
+}
 
 static void MKSpriteStates(int texture, uint32_t flags)
 {
@@ -69,8 +72,8 @@ static void MKDrawQuad(const MKScreenVertex v[4])
     g_pD3DDevice->SetRenderState(GFX_RS_LIGHTING, 1);
 }
 
-int MKDrawSprite(float x, float y, float width, float height, float z, int texture, uint32_t colour, float u1,
-                 float v1, float u2, float v2, uint32_t flags)
+int MKDrawSprite(float x, float y, float width, float height, float z, int texture, uint32_t colour, float u1, float v1,
+                 float u2, float v2, uint32_t flags)
 {
     if (!g_pD3DDevice)
         return 1;
@@ -154,8 +157,8 @@ int MKDrawRect(float x, float y, float width, float height, float z, uint32_t co
     return 1;
 }
 
-int MKDrawSpriteRotated(float x, float y, float width, float height, float z, int texture, float angle,
-                        uint32_t colour, uint32_t flags)
+int MKDrawSpriteRotated(float x, float y, float width, float height, float z, int texture, float angle, uint32_t colour,
+                        uint32_t flags)
 {
     if (!g_pD3DDevice)
         return 1;
@@ -190,8 +193,7 @@ int MKDrawFan(float x, float y, float z, float radius, float startAngle, float a
     MKScreenVertex v[MK_FAN_SEGMENTS_MAX + 2];
     v[0] = {x * sx, y * sy, z, 1, colour, 0.5f, 0.5f};
     for (int i = 0; i <= segments; i++) {
-        const float a = (startAngle + (float)i * angleStep) * (float)M_PI / 180.0f, sn = std::sin(a),
-                    cs = std::cos(a);
+        const float a = (startAngle + (float)i * angleStep) * (float)M_PI / 180.0f, sn = std::sin(a), cs = std::cos(a);
         v[i + 1] = {(x + sn * radius) * sx, (y - cs * radius) * sy, z, 1, colour, 0.5f + sn / 2, 0.5f - cs / 2};
     }
     MKSpriteStates(texture, flags);
@@ -207,11 +209,11 @@ int MKDrawLine2D(float x0, float y0, float x1, float y1, float width, float z, i
     const float dx = x1 - x0, dy = y1 - y0;
     // Nearly vertical or horizontal lines are an upright sprite of the line's width.
     if (std::fabs(dx) < width)
-        return MKDrawSpriteSimple(std::fmin(x0, x1) + dx / 2 - width / 2, std::fmin(y0, y1), width, std::fabs(dy),
-                                  z, texture, colour, flags);
+        return MKDrawSpriteSimple(std::fmin(x0, x1) + dx / 2 - width / 2, std::fmin(y0, y1), width, std::fabs(dy), z,
+                                  texture, colour, flags);
     if (std::fabs(dy) < width)
-        return MKDrawSpriteSimple(std::fmin(x0, x1), std::fmin(y0, y1) + dy / 2 - width / 2, std::fabs(dx), width,
-                                  z, texture, colour, flags);
+        return MKDrawSpriteSimple(std::fmin(x0, x1), std::fmin(y0, y1) + dy / 2 - width / 2, std::fabs(dx), width, z,
+                                  texture, colour, flags);
     if (!g_pD3DDevice)
         return 1;
     const float sx = g_mkDevice.screenWidth * 0.0015625f, sy = g_mkDevice.screenHeight * 0.0020833334f;
@@ -228,13 +230,13 @@ int MKDrawLine2D(float x0, float y0, float x1, float y1, float width, float z, i
 
 /* ---- Flares ---- */
 
-static MKFlare mk_flares[MK_FLARES_MAX + 1];   // 1-based
+static MKFlare mk_flares[MK_FLARES_MAX + 1]; // 1-based
 static int mk_flareCount;
-static std::vector<int32_t> mk_flareHeads;     // by model handle
+static std::vector<int32_t> mk_flareHeads; // by model handle
 static uint32_t mk_flareAlpha;
 
-int MKFlareAdd(int model, int texture, const Vector4 *position, const Vector4 *direction, float size,
-               uint32_t colour, uint32_t flags, uint32_t user, float depthBias)
+int MKFlareAdd(int model, int texture, const Vector4 *position, const Vector4 *direction, float size, uint32_t colour,
+               uint32_t flags, uint32_t user, float depthBias)
 {
     if (model <= 0 || model > MKModelCount() || mk_flareCount >= MK_FLARES_MAX || !position || !direction)
         return 0;
@@ -265,14 +267,20 @@ int MKFlareAdd(int model, int texture, const Vector4 *position, const Vector4 *d
     return mk_flareCount;
 }
 
-const MKFlare *MKFlareGet(int flare) { return flare >= 1 && flare <= mk_flareCount ? &mk_flares[flare] : nullptr; }
+const MKFlare *MKFlareGet(int flare)
+{
+    return flare >= 1 && flare <= mk_flareCount ? &mk_flares[flare] : nullptr;
+}
 
 int MKFlareFirst(int model)
 {
     return model > 0 && model < (int)mk_flareHeads.size() ? mk_flareHeads[(size_t)model] : 0;
 }
 
-int MKFlareCount() { return mk_flareCount; }
+int MKFlareCount()
+{
+    return mk_flareCount;
+}
 
 void MKFlareSetCount(int count)
 {
@@ -294,7 +302,10 @@ void MKFlaresSetBone(int model, uint32_t bone)
         mk_flares[flare].bone = bone;
 }
 
-void MKSetFlareAlpha(uint8_t alpha) { mk_flareAlpha = (uint32_t)alpha << 24; }
+void MKSetFlareAlpha(uint8_t alpha)
+{
+    mk_flareAlpha = (uint32_t)alpha << 24;
+}
 
 /** The FLR block: position and size scale with the load scale; the texture is found by key. */
 static int MKFlareFromBlock(int model, const uint8_t *data, uint32_t size)
@@ -316,8 +327,8 @@ static void MKSpriteHook(int texture, float x, float y, float width, float heigh
     MKDrawSpriteSimple(x, y, width, height, 0, texture, colour, 0);
 }
 
-static void MKLoadingBarSprite(uint32_t texture, float x, float y, float width, float height, uint32_t colour,
-                               float u1, float v1, float u2, float v2)
+static void MKLoadingBarSprite(uint32_t texture, float x, float y, float width, float height, uint32_t colour, float u1,
+                               float v1, float u2, float v2)
 {
     MKDrawSprite(x, y, width, height, 0, (int)texture, colour, u1, v1, u2, v2, 0);
 }

@@ -12,8 +12,8 @@ enum : uint32_t { MK_SPRITE_ADDITIVE = 0x1, MK_SPRITE_DOUBLE = 0x2 };
  *  clamped, no mip filter, stage 1 off; with coordinates, set 0 without a texture transform. */
 void MKModulateStageStates(uint32_t colourOp, int coordinates);
 
-int MKDrawSprite(float x, float y, float width, float height, float z, int texture, uint32_t colour, float u1,
-                 float v1, float u2, float v2, uint32_t flags);
+int MKDrawSprite(float x, float y, float width, float height, float z, int texture, uint32_t colour, float u1, float v1,
+                 float u2, float v2, uint32_t flags);
 int MKDrawSpriteSimple(float x, float y, float width, float height, float z, int texture, uint32_t colour,
                        uint32_t flags);
 int MKDrawSpriteClippedUV(float x, float y, float width, float height, float z, int texture, uint32_t colour,
@@ -22,8 +22,8 @@ int MKDrawSpriteClippedUV(float x, float y, float width, float height, float z, 
 int MKDrawSpriteClipped(float x, float y, float width, float height, float z, int texture, uint32_t colour,
                         float clipLeft, float clipTop, float clipRight, float clipBottom, uint32_t flags);
 int MKDrawRect(float x, float y, float width, float height, float z, uint32_t colour);
-int MKDrawSpriteRotated(float x, float y, float width, float height, float z, int texture, float angle,
-                        uint32_t colour, uint32_t flags);
+int MKDrawSpriteRotated(float x, float y, float width, float height, float z, int texture, float angle, uint32_t colour,
+                        uint32_t flags);
 
 constexpr int MK_FAN_SEGMENTS_MAX = 128;
 /** A screen disc sector: the centre and segments + 1 rim points from startAngle in steps (degrees,
@@ -38,19 +38,19 @@ constexpr int MK_FLARES_MAX = 1024;
 
 struct MKFlare {
     uint32_t texture;
-    Vector4 position;     ///< model space, from the bounding sphere's centre
+    Vector4 position; ///< model space, from the bounding sphere's centre
     Vector4 direction;
     float size;
     uint32_t colour;
-    uint32_t flags;       ///< bit 0 directional, bit 1 additive, bit 2 colour doubled
+    uint32_t flags; ///< bit 0 directional, bit 1 additive, bit 2 colour doubled
     uint32_t user;
     float depthBias;
-    uint32_t bone;        ///< 1-based output matrix of the model's bone list, 0 none
-    int32_t next;         ///< next flare of the same model (1-based), 0 none
+    uint32_t bone; ///< 1-based output matrix of the model's bone list, 0 none
+    int32_t next;  ///< next flare of the same model (1-based), 0 none
 };
 
-int MKFlareAdd(int model, int texture, const Vector4 *position, const Vector4 *direction, float size,
-               uint32_t colour, uint32_t flags, uint32_t user, float depthBias);
+int MKFlareAdd(int model, int texture, const Vector4 *position, const Vector4 *direction, float size, uint32_t colour,
+               uint32_t flags, uint32_t user, float depthBias);
 const MKFlare *MKFlareGet(int flare);
 /** The first flare of a model (1-based), 0 none. */
 int MKFlareFirst(int model);

@@ -23,8 +23,14 @@ static int mk_textCurrent, mk_textLastQuads;
 static uint32_t mk_fontOption, mk_textOption;
 static int mk_shadowX, mk_shadowY;
 
-void MKFontSetOption(uint32_t value) { mk_fontOption = value; }
-void MKTextSetOption(uint32_t value) { mk_textOption = value; }
+void MKFontSetOption(uint32_t value)
+{
+    mk_fontOption = value;
+}
+void MKTextSetOption(uint32_t value)
+{
+    mk_textOption = value;
+}
 void MKTextSetShadowOffset(int x, int y)
 {
     mk_shadowX = x;
@@ -81,7 +87,10 @@ GfxVertexBuffer *MKTextLastBuffer(int *quads)
 
 uint8_t MKTextFold(uint8_t c)
 {
-    static const char kFold[65] = "AAAAAA\xC6" "CEEEEIIIIDNOOOOOxOUUUUYbBaaaaaa\xE6" "ceeeeiiiionooooo\xF7" "ouuuuyby";
+    static const char kFold[65] = "AAAAAA\xC6"
+                                  "CEEEEIIIIDNOOOOOxOUUUUYbBaaaaaa\xE6"
+                                  "ceeeeiiiionooooo\xF7"
+                                  "ouuuuyby";
     return c >= 0xC0 ? (uint8_t)kFold[c - 0xC0] : c;
 }
 
@@ -89,11 +98,20 @@ int MKTextAlignOffset(int mode, int time, int duration, int index, int length)
 {
     int step = duration / 4, half = length / 2, t;
     switch (mode) {
-    case 1: t = time - step * index; break;
-    case 2: t = time - step * std::abs(index - half); break;
-    case 3: t = time - step * (length - 1 - index); break;
-    case 4: t = time - step * (index <= half ? index : 2 * half - index); break;
-    default: t = time;
+        case 1:
+            t = time - step * index;
+            break;
+        case 2:
+            t = time - step * std::abs(index - half);
+            break;
+        case 3:
+            t = time - step * (length - 1 - index);
+            break;
+        case 4:
+            t = time - step * (index <= half ? index : 2 * half - index);
+            break;
+        default:
+            t = time;
     }
     return t < 0 ? 0 : t;
 }
@@ -102,11 +120,17 @@ int MKTextAlignOffset(int mode, int time, int duration, int index, int length)
 struct MKTextLocal {
     float dx, dy, xSize, ySize;
     int a, r, g, b;
-    int running;     ///< a reversed effect has not reached its end
+    int running; ///< a reversed effect has not reached its end
 };
 
-static float MKDegSin(double d) { return (float)std::sin(std::fmod(d, 360.0) * M_PI / 180.0); }
-static float MKDegCos(double d) { return (float)std::cos(std::fmod(d, 360.0) * M_PI / 180.0); }
+static float MKDegSin(double d)
+{
+    return (float)std::sin(std::fmod(d, 360.0) * M_PI / 180.0);
+}
+static float MKDegCos(double d)
+{
+    return (float)std::cos(std::fmod(d, 360.0) * M_PI / 180.0);
+}
 
 static void MKTextEffects(const MKTextDesc *d, const MKFont *font, int i, int length, MKTextLocal *l, int colours)
 {
@@ -177,7 +201,10 @@ static void MKTextEffects(const MKTextDesc *d, const MKFont *font, int i, int le
     }
 }
 
-static int MKClampColour(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+static int MKClampColour(int v)
+{
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 /** Parses an inline command starting at s[i] == 7; returns the index of its closing 7, or -1 when
  *  none follows (the string ends there). */
@@ -215,13 +242,13 @@ static int MKTextCommand(const MKTextDesc *d, const char *s, int i, int *r, int 
 struct MKTextWalk {
     const MKTextDesc *d;
     const MKFont *font;
-    int page;              ///< page drawn, -1 = measuring only
+    int page; ///< page drawn, -1 = measuring only
     int kerns;
-    float xSize, ySize;    ///< base sizes
-    int alpha, r, g, b;    ///< base colour
+    float xSize, ySize; ///< base sizes
+    int alpha, r, g, b; ///< base colour
     float xScale, yScale, depth;
-    uint8_t *out;          ///< vertices, null when measuring
-    int *quads;            ///< quads written by the call
+    uint8_t *out; ///< vertices, null when measuring
+    int *quads;   ///< quads written by the call
     int pageQuads;
     int running;
 };
@@ -235,10 +262,14 @@ static void MKTextQuad(MKTextWalk &w, float left, float top, float right, float 
         if (right <= cl || left >= cr || bottom <= ct || top >= cb || right <= left || bottom <= top)
             return;
         float du = (u2 - u1) / (right - left), dv = (v2 - v1) / (bottom - top);
-        if (left < cl) u1 += (cl - left) * du, left = cl;
-        if (right > cr) u2 -= (right - cr) * du, right = cr;
-        if (top < ct) v1 += (ct - top) * dv, top = ct;
-        if (bottom > cb) v2 -= (bottom - cb) * dv, bottom = cb;
+        if (left < cl)
+            u1 += (cl - left) * du, left = cl;
+        if (right > cr)
+            u2 -= (right - cr) * du, right = cr;
+        if (top < ct)
+            v1 += (ct - top) * dv, top = ct;
+        if (bottom > cb)
+            v2 -= (bottom - cb) * dv, bottom = cb;
     }
     if (*w.quads >= MK_TEXT_QUADS_MAX || w.pageQuads >= MK_TEXT_PAGE_QUADS_MAX)
         return;
@@ -256,7 +287,10 @@ static void MKTextQuad(MKTextWalk &w, float left, float top, float right, float 
     w.pageQuads++;
 }
 
-static int MKIsDigit(int c) { return c >= '0' && c <= '9'; }
+static int MKIsDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
 
 /** A space is as wide as the font's own no-break space (code 160), a blank glyph with an advance, so that
  *  words of a small font are not set wide apart; a font without one spaces by 8. */
@@ -503,7 +537,8 @@ int MKTextDraw(MKTextDesc *d)
                                            (uint32_t)count[page] * 6 - 4);
     }
     restore();
-    const int reversed = ((d->flags & MK_TEXT_POSITION_EFFECT) && d->positionEffect && (d->positionEffect->flags & 4)) ||
+    const int reversed = ((d->flags & MK_TEXT_POSITION_EFFECT) && d->positionEffect &&
+                          (d->positionEffect->flags & 4)) ||
                          ((d->flags & MK_TEXT_COLOUR_EFFECT) && d->colourEffect && (d->colourEffect->flags & 4)) ||
                          ((d->flags & MK_TEXT_SIZE_EFFECT) && d->sizeEffect && (d->sizeEffect->flags & 4));
     return reversed && !w.running ? 0 : 1;

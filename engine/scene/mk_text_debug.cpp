@@ -73,18 +73,21 @@ struct MKDebugParam {
 };
 
 static MKDebugParam mk_params[MK_TEXT_DEBUG_PARAMS] = {
-    {"col dur", 60, 1},     {"col stag", 0, 1},   {"col flag", 0, 1},   {"col a", 255, 5},  {"col r", 255, 5},
-    {"col g", 64, 5},       {"col b", 64, 5},     {"pos dur", 60, 1},   {"pos stag", 1, 1}, {"pos flag", 1, 1},
-    {"pos x", 0, 1},        {"pos y", -20, 1},    {"siz dur", 60, 1},   {"siz stag", 2, 1}, {"siz flag", 0, 1},
-    {"siz x", 1.5f, 0.05f}, {"siz y", 1.5f, 0.05f}, {"wob div", 8, 1},  {"wob stag", 0, 1}, {"wob flag", 0, 1},
-    {"wob x", 0, 0.5f},     {"wob y", 4, 0.5f},   {"wob sx", 1, 0.05f}, {"wob sy", 1, 0.05f}, {"text x", 100, 2},
-    {"text y", 200, 2},     {"x size", 256, 4},   {"y size", 256, 4},   {"font", 1, 1},     {"speed", 1, 1},
+    {"col dur", 60, 1},     {"col stag", 0, 1},     {"col flag", 0, 1},   {"col a", 255, 5},    {"col r", 255, 5},
+    {"col g", 64, 5},       {"col b", 64, 5},       {"pos dur", 60, 1},   {"pos stag", 1, 1},   {"pos flag", 1, 1},
+    {"pos x", 0, 1},        {"pos y", -20, 1},      {"siz dur", 60, 1},   {"siz stag", 2, 1},   {"siz flag", 0, 1},
+    {"siz x", 1.5f, 0.05f}, {"siz y", 1.5f, 0.05f}, {"wob div", 8, 1},    {"wob stag", 0, 1},   {"wob flag", 0, 1},
+    {"wob x", 0, 0.5f},     {"wob y", 4, 0.5f},     {"wob sx", 1, 0.05f}, {"wob sy", 1, 0.05f}, {"text x", 100, 2},
+    {"text y", 200, 2},     {"x size", 256, 4},     {"y size", 256, 4},   {"font", 1, 1},       {"speed", 1, 1},
 };
 static int mk_paramSelected;
 static int mk_lastPadY;
 static int mk_testClock;
 
-float MKTextDebugParam(int index) { return index >= 0 && index < MK_TEXT_DEBUG_PARAMS ? mk_params[index].value : 0; }
+float MKTextDebugParam(int index)
+{
+    return index >= 0 && index < MK_TEXT_DEBUG_PARAMS ? mk_params[index].value : 0;
+}
 
 static void MKDebugLine(int font, float x, float y, uint32_t colour, const char *text)
 {
@@ -135,16 +138,21 @@ static uint8_t MKParamByte(int index)
 void MKTextEffectTest()
 {
     const MKDebugParam *p = mk_params;
-    MKTextEffect colour = {(int32_t)p[0].value, (int32_t)p[1].value, (uint32_t)p[2].value,
+    MKTextEffect colour = {(int32_t)p[0].value,
+                           (int32_t)p[1].value,
+                           (uint32_t)p[2].value,
                            (uint32_t)MKParamByte(3) << 24 | (uint32_t)MKParamByte(4) << 16 |
                                (uint32_t)MKParamByte(5) << 8 | MKParamByte(6),
-                           0, 0, 0, 0};
-    MKTextEffect position = {(int32_t)p[7].value, (int32_t)p[8].value, (uint32_t)p[9].value, 0, p[10].value,
-                             p[11].value, 0, 0};
-    MKTextEffect size = {(int32_t)p[12].value, (int32_t)p[13].value, (uint32_t)p[14].value, 0, p[15].value,
-                         p[16].value, 0, 0};
-    MKTextEffect wobble = {(int32_t)p[17].value, (int32_t)p[18].value, (uint32_t)p[19].value, 0, p[20].value,
-                           p[21].value, p[22].value, p[23].value};
+                           0,
+                           0,
+                           0,
+                           0};
+    MKTextEffect position = {
+        (int32_t)p[7].value, (int32_t)p[8].value, (uint32_t)p[9].value, 0, p[10].value, p[11].value, 0, 0};
+    MKTextEffect size = {
+        (int32_t)p[12].value, (int32_t)p[13].value, (uint32_t)p[14].value, 0, p[15].value, p[16].value, 0, 0};
+    MKTextEffect wobble = {(int32_t)p[17].value, (int32_t)p[18].value, (uint32_t)p[19].value, 0,
+                           p[20].value,          p[21].value,          p[22].value,           p[23].value};
     mk_testClock += (int)p[29].value;
     MKTextBeginRender();
     MKTextDesc d = {};
@@ -183,8 +191,8 @@ int MKTextFormatStatistics(char *out, int size)
     MKParticlesGetCounters(&systems, &particles);
     return std::snprintf(out, (size_t)size, "%3.1f (%d/%d/%d : %d) (%d) (%d %d) (%3.3f : %3.3f) %3.1f",
                          (double)MKFrame.factor, (int)g_mkRenderStats.submitted, (int)g_mkRenderStats.culled,
-                         (int)g_mkRenderStats.occluded, (int)g_mkRenderStats.drawn, (int)MKGameTick(), systems, particles,
-                         (double)MKFrame.work_ratio, (double)MKFrame.mean_frame_length, workPercent);
+                         (int)g_mkRenderStats.occluded, (int)g_mkRenderStats.drawn, (int)MKGameTick(), systems,
+                         particles, (double)MKFrame.work_ratio, (double)MKFrame.mean_frame_length, workPercent);
 }
 
 void MKTextDrawStatistics()
@@ -209,4 +217,7 @@ void MKTextDrawStatistics()
     }
 }
 
-void MKTextDebugInstall() { g_mkModuleHooks.overlayStatistics = MKTextDrawStatistics; }
+void MKTextDebugInstall()
+{
+    g_mkModuleHooks.overlayStatistics = MKTextDrawStatistics;
+}

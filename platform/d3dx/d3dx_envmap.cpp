@@ -1,8 +1,8 @@
 /** @file d3dx_envmap.cpp Drawing the six faces of a cube texture as render targets. */
 #include "platform/d3dx/d3dx_envmap.h"
 
-GfxResult D3dxCreateRenderToEnvMap(GfxDevice *device, uint32_t edge, uint32_t format, int depth,
-                                   uint32_t depthFormat, D3dxRenderToEnvMap **out)
+GfxResult D3dxCreateRenderToEnvMap(GfxDevice *device, uint32_t edge, uint32_t format, int depth, uint32_t depthFormat,
+                                   D3dxRenderToEnvMap **out)
 {
     if (!device || !out || edge == 0)
         return GFX_ERR_INVALIDCALL;
@@ -40,8 +40,7 @@ void D3dxRenderToEnvMap::Release()
 
 GfxResult D3dxRenderToEnvMap::BeginCube(GfxTexture *cube)
 {
-    if (!device || !cube || cube->faces != 6 || cube->width != edge || !(cube->usage & GFX_USAGE_RENDERTARGET) ||
-        cube_)
+    if (!device || !cube || cube->faces != 6 || cube->width != edge || !(cube->usage & GFX_USAGE_RENDERTARGET) || cube_)
         return GFX_ERR_INVALIDCALL;
     if (device->GetRenderTarget(&savedTarget_) != GFX_OK)
         savedTarget_ = nullptr;

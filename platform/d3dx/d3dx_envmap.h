@@ -31,5 +31,5 @@ private:
 
 /** Makes a renderer for cubes of the given edge and format; with depth on it makes its own depth
  *  surface of depthFormat. Returns GFX_OK with *out set, or the device's failure. */
-GfxResult D3dxCreateRenderToEnvMap(GfxDevice *device, uint32_t edge, uint32_t format, int depth,
-                                   uint32_t depthFormat, D3dxRenderToEnvMap **out);
+GfxResult D3dxCreateRenderToEnvMap(GfxDevice *device, uint32_t edge, uint32_t format, int depth, uint32_t depthFormat,
+                                   D3dxRenderToEnvMap **out);

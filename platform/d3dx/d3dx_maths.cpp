@@ -13,22 +13,32 @@ namespace {
 
 const float kDegenerateSq = 1e-12f;
 
-D3dxVector3 Sub(const D3dxVector3 &a, const D3dxVector3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+D3dxVector3 Sub(const D3dxVector3 &a, const D3dxVector3 &b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
 D3dxVector3 Cross(const D3dxVector3 &a, const D3dxVector3 &b)
 {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-float Dot(const D3dxVector3 &a, const D3dxVector3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const D3dxVector3 &a, const D3dxVector3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-D3dxVector3 Scaled(const D3dxVector3 &a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+D3dxVector3 Scaled(const D3dxVector3 &a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
 
 /** Unit copy of a, or fallback when a has (almost) no length. */
 D3dxVector3 UnitOr(const D3dxVector3 &a, const D3dxVector3 &fallback)
 {
     float lengthSq = Dot(a, a);
-    if (!(lengthSq > kDegenerateSq)) return fallback;
+    if (!(lengthSq > kDegenerateSq))
+        return fallback;
     return Scaled(a, 1.0f / std::sqrt(lengthSq));
 }
 
@@ -37,8 +47,10 @@ D3dxVector3 AnyPerpendicular(const D3dxVector3 &f)
 {
     float ax = std::fabs(f.x), ay = std::fabs(f.y), az = std::fabs(f.z);
     D3dxVector3 axis = {0.0f, 0.0f, 1.0f};
-    if (ax <= ay && ax <= az) axis = {1.0f, 0.0f, 0.0f};
-    else if (ay <= az) axis = {0.0f, 1.0f, 0.0f};
+    if (ax <= ay && ax <= az)
+        axis = {1.0f, 0.0f, 0.0f};
+    else if (ay <= az)
+        axis = {0.0f, 1.0f, 0.0f};
     return UnitOr(Cross(axis, f), {0.0f, 1.0f, 0.0f});
 }
 
@@ -49,10 +61,22 @@ D3dxMatrix *LookAlong(D3dxMatrix *out, const D3dxVector3 &eye, const D3dxVector3
     r = Dot(r, r) > kDegenerateSq ? Scaled(r, 1.0f / std::sqrt(Dot(r, r))) : AnyPerpendicular(f);
     D3dxVector3 u = Cross(f, r);
     float *m = out->m;
-    m[0] = r.x; m[1] = u.x; m[2] = f.x; m[3] = 0.0f;
-    m[4] = r.y; m[5] = u.y; m[6] = f.y; m[7] = 0.0f;
-    m[8] = r.z; m[9] = u.z; m[10] = f.z; m[11] = 0.0f;
-    m[12] = -Dot(r, eye); m[13] = -Dot(u, eye); m[14] = -Dot(f, eye); m[15] = 1.0f;
+    m[0] = r.x;
+    m[1] = u.x;
+    m[2] = f.x;
+    m[3] = 0.0f;
+    m[4] = r.y;
+    m[5] = u.y;
+    m[6] = f.y;
+    m[7] = 0.0f;
+    m[8] = r.z;
+    m[9] = u.z;
+    m[10] = f.z;
+    m[11] = 0.0f;
+    m[12] = -Dot(r, eye);
+    m[13] = -Dot(u, eye);
+    m[14] = -Dot(f, eye);
+    m[15] = 1.0f;
     return out;
 }
 
@@ -75,9 +99,12 @@ D3dxMatrix Combined(const D3dxMatrix *projection, const D3dxMatrix *view, const 
 {
     D3dxMatrix result;
     D3dxMatrixIdentity(&result);
-    if (world) result = *world;
-    if (view) D3dxMatrixMultiply(&result, &result, view);
-    if (projection) D3dxMatrixMultiply(&result, &result, projection);
+    if (world)
+        result = *world;
+    if (view)
+        D3dxMatrixMultiply(&result, &result, view);
+    if (projection)
+        D3dxMatrixMultiply(&result, &result, projection);
     return result;
 }
 
@@ -142,8 +169,10 @@ D3dxMatrix *D3dxMatrixInverse(D3dxMatrix *out, float *det, const D3dxMatrix *m)
 {
     D3dxMatrix r;
     float d = D3dxMatrixCofactorInverse(&r, m);
-    if (det) *det = d;
-    if (d == 0.0f || !std::isfinite(d)) return nullptr;
+    if (det)
+        *det = d;
+    if (d == 0.0f || !std::isfinite(d))
+        return nullptr;
     *out = r;
     return out;
 }
@@ -182,9 +211,18 @@ D3dxMatrix *D3dxMatrixRotationYawPitchRoll(D3dxMatrix *out, float yaw, float pit
     D3dxMatrixIdentity(&z);
     D3dxMatrixIdentity(&x);
     D3dxMatrixIdentity(&y);
-    z.m[0] = cr; z.m[1] = sr; z.m[4] = -sr; z.m[5] = cr;
-    x.m[5] = cp; x.m[6] = sp; x.m[9] = -sp; x.m[10] = cp;
-    y.m[0] = cy; y.m[2] = -sy; y.m[8] = sy; y.m[10] = cy;
+    z.m[0] = cr;
+    z.m[1] = sr;
+    z.m[4] = -sr;
+    z.m[5] = cr;
+    x.m[5] = cp;
+    x.m[6] = sp;
+    x.m[9] = -sp;
+    x.m[10] = cp;
+    y.m[0] = cy;
+    y.m[2] = -sy;
+    y.m[8] = sy;
+    y.m[10] = cy;
     D3dxMatrixMultiply(&z, &z, &x);
     return D3dxMatrixMultiply(out, &z, &y);
 }
@@ -215,8 +253,7 @@ D3dxVector3 *D3dxVec3Project(D3dxVector3 *out, const D3dxVector3 *v, const D3dxV
     D3dxMatrix all = Combined(projection, view, world);
     D3dxVector3 p;
     D3dxVec3TransformCoord(&p, v, &all);
-    *out = {viewport->x + (1.0f + p.x) * viewport->width * 0.5f,
-            viewport->y + (1.0f - p.y) * viewport->height * 0.5f,
+    *out = {viewport->x + (1.0f + p.x) * viewport->width * 0.5f, viewport->y + (1.0f - p.y) * viewport->height * 0.5f,
             viewport->minZ + p.z * (viewport->maxZ - viewport->minZ)};
     return out;
 }
@@ -225,7 +262,8 @@ D3dxVector3 *D3dxVec3Unproject(D3dxVector3 *out, const D3dxVector3 *v, const D3d
                                const D3dxMatrix *projection, const D3dxMatrix *view, const D3dxMatrix *world)
 {
     D3dxMatrix all = Combined(projection, view, world);
-    if (!D3dxMatrixInverse(&all, nullptr, &all)) return nullptr;
+    if (!D3dxMatrixInverse(&all, nullptr, &all))
+        return nullptr;
     float depth = viewport->maxZ - viewport->minZ;
     D3dxVector3 p = {2.0f * (v->x - viewport->x) / viewport->width - 1.0f,
                      1.0f - 2.0f * (v->y - viewport->y) / viewport->height,
@@ -256,8 +294,7 @@ D3dxQuaternion *D3dxQuaternionRotationMatrix(D3dxQuaternion *out, const D3dxMatr
     return out;
 }
 
-D3dxQuaternion *D3dxQuaternionSlerp(D3dxQuaternion *out, const D3dxQuaternion *a, const D3dxQuaternion *b,
-                                    float t)
+D3dxQuaternion *D3dxQuaternionSlerp(D3dxQuaternion *out, const D3dxQuaternion *a, const D3dxQuaternion *b, float t)
 {
     D3dxQuaternion q1 = *a, q2 = *b;
     float cosine = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
@@ -277,8 +314,7 @@ D3dxQuaternion *D3dxQuaternionSlerp(D3dxQuaternion *out, const D3dxQuaternion *a
     return out;
 }
 
-D3dxPlane *D3dxPlaneFromPoints(D3dxPlane *out, const D3dxVector3 *p1, const D3dxVector3 *p2,
-                               const D3dxVector3 *p3)
+D3dxPlane *D3dxPlaneFromPoints(D3dxPlane *out, const D3dxVector3 *p1, const D3dxVector3 *p2, const D3dxVector3 *p3)
 {
     D3dxVector3 n = Cross(Sub(*p2, *p1), Sub(*p3, *p1));
     float lengthSq = Dot(n, n);

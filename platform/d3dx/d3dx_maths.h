@@ -71,10 +71,8 @@ D3dxVector3 *D3dxVec3Unproject(D3dxVector3 *out, const D3dxVector3 *v, const D3d
 /** Quaternion of the rotation in the upper 3 x 3 of M. */
 D3dxQuaternion *D3dxQuaternionRotationMatrix(D3dxQuaternion *out, const D3dxMatrix *m);
 /** Spherical interpolation the short way round; t = 0 gives a. */
-D3dxQuaternion *D3dxQuaternionSlerp(D3dxQuaternion *out, const D3dxQuaternion *a, const D3dxQuaternion *b,
-                                    float t);
+D3dxQuaternion *D3dxQuaternionSlerp(D3dxQuaternion *out, const D3dxQuaternion *a, const D3dxQuaternion *b, float t);
 
 /** Plane through three points with the unit normal (p2 - p1) x (p3 - p1); null (and a zero plane) when the
  *  points lie on one line. */
-D3dxPlane *D3dxPlaneFromPoints(D3dxPlane *out, const D3dxVector3 *p1, const D3dxVector3 *p2,
-                               const D3dxVector3 *p3);
+D3dxPlane *D3dxPlaneFromPoints(D3dxPlane *out, const D3dxVector3 *p1, const D3dxVector3 *p2, const D3dxVector3 *p3);

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -106,11 +106,20 @@ int Index(const std::string &s)
 int Component(char c)
 {
     switch (c) {
-    case 'x': case 'r': return 0;
-    case 'y': case 'g': return 1;
-    case 'z': case 'b': return 2;
-    case 'w': case 'a': return 3;
-    default: return -1;
+        case 'x':
+        case 'r':
+            return 0;
+        case 'y':
+        case 'g':
+            return 1;
+        case 'z':
+        case 'b':
+            return 2;
+        case 'w':
+        case 'a':
+            return 3;
+        default:
+            return -1;
     }
 }
 
@@ -162,8 +171,9 @@ bool Assembler::Register(const std::string &text, uint32_t *type, uint32_t *numb
             return false;
         }
         std::string inside = Lower(t.substr(2, close - 2));
-        inside.erase(std::remove_if(inside.begin(), inside.end(), [](char c) { return std::isspace((unsigned char)c); }),
-                     inside.end());
+        inside.erase(
+            std::remove_if(inside.begin(), inside.end(), [](char c) { return std::isspace((unsigned char)c); }),
+            inside.end());
         int base = 0;
         if (inside.rfind("a0.x", 0) == 0) {
             std::string rest = inside.substr(4);
@@ -313,7 +323,7 @@ bool Assembler::Source(const std::string &text, uint32_t *token)
             return false;
         }
         mod = modifier == "bias" ? (negate ? (uint32_t)GFX_SPM_BIASNEG : (uint32_t)GFX_SPM_BIAS)
-                                : (negate ? (uint32_t)GFX_SPM_SIGNNEG : (uint32_t)GFX_SPM_SIGN);
+                                 : (negate ? (uint32_t)GFX_SPM_SIGNNEG : (uint32_t)GFX_SPM_SIGN);
     } else if (complement) {
         if (shader_ != PS || negate) {
             Fail("bad source modifier \"%s\"", text);
@@ -556,7 +566,7 @@ void Assembler::Line(int number, std::string text)
     while (space < text.size() && !std::isspace((unsigned char)text[space]))
         space++;
     std::string name = text.substr(0, space);
-    if (name == "+" ) { // "+ mov r0.a, ..."
+    if (name == "+") { // "+ mov r0.a, ..."
         size_t next = space;
         while (next < text.size() && std::isspace((unsigned char)text[next]))
             next++;
@@ -571,7 +581,8 @@ void Assembler::Line(int number, std::string text)
         size_t start = 0;
         while (true) {
             size_t comma = rest.find(',', start);
-            operands.push_back(Trim(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+            operands.push_back(
+                Trim(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
             if (comma == std::string::npos)
                 break;
             start = comma + 1;

@@ -33,29 +33,29 @@ int D3dxEncodeTexel(uint32_t format, uint32_t c, uint8_t *dst)
     uint32_t a = c >> 24, r = (c >> 16) & 255, g = (c >> 8) & 255, b = c & 255;
     uint32_t v;
     switch (format) {
-    case GFX_FMT_A8R8G8B8:
-    case GFX_FMT_X8R8G8B8:
-        dst[0] = (uint8_t)b;
-        dst[1] = (uint8_t)g;
-        dst[2] = (uint8_t)r;
-        dst[3] = (uint8_t)a;
-        return 4;
-    case GFX_FMT_R5G6B5:
-        v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-        break;
-    case GFX_FMT_A1R5G5B5:
-    case GFX_FMT_X1R5G5B5:
-        v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
-        break;
-    case GFX_FMT_A4R4G4B4:
-    case GFX_FMT_X4R4G4B4:
-        v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
-        break;
-    case GFX_FMT_V8U8: // red and green read as signed offsets around 128
-        v = ((r - 128) & 255) | (((g - 128) & 255) << 8);
-        break;
-    default:
-        return 0;
+        case GFX_FMT_A8R8G8B8:
+        case GFX_FMT_X8R8G8B8:
+            dst[0] = (uint8_t)b;
+            dst[1] = (uint8_t)g;
+            dst[2] = (uint8_t)r;
+            dst[3] = (uint8_t)a;
+            return 4;
+        case GFX_FMT_R5G6B5:
+            v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+            break;
+        case GFX_FMT_A1R5G5B5:
+        case GFX_FMT_X1R5G5B5:
+            v = ((a >> 7) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+            break;
+        case GFX_FMT_A4R4G4B4:
+        case GFX_FMT_X4R4G4B4:
+            v = ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+            break;
+        case GFX_FMT_V8U8: // red and green read as signed offsets around 128
+            v = ((r - 128) & 255) | (((g - 128) & 255) << 8);
+            break;
+        default:
+            return 0;
     }
     dst[0] = (uint8_t)v;
     dst[1] = (uint8_t)(v >> 8);
@@ -245,8 +245,8 @@ GfxResult D3dxDecodeImage(const void *data, uint32_t size, uint32_t **argb, uint
     *width = (uint32_t)w;
     *height = (uint32_t)h;
     if (info)
-        *info = D3dxImageInfo{(uint32_t)w, (uint32_t)h, 1, 1, GFX_FMT_A8R8G8B8,
-                              D3dxFileFormat(static_cast<const uint8_t *>(data), size)};
+        *info = D3dxImageInfo{(uint32_t)w, (uint32_t)h,      1,
+                              1,           GFX_FMT_A8R8G8B8, D3dxFileFormat(static_cast<const uint8_t *>(data), size)};
     return GFX_OK;
 }
 
@@ -321,8 +321,8 @@ static void D3dxApplyKey(uint32_t *argb, size_t count, uint32_t colourKey)
             argb[i] = 0;
 }
 
-GfxResult D3dxLoadSurfaceFromMemory(GfxSurface *dest, const void *destPalette, const GfxRect *destRect,
-                                    const void *src, uint32_t srcFormat, uint32_t srcPitch, const void *srcPalette,
+GfxResult D3dxLoadSurfaceFromMemory(GfxSurface *dest, const void *destPalette, const GfxRect *destRect, const void *src,
+                                    uint32_t srcFormat, uint32_t srcPitch, const void *srcPalette,
                                     const GfxRect *srcRect, uint32_t filter, uint32_t colourKey)
 {
     if (!src || !srcRect || srcRect->x1 < 0 || srcRect->y1 < 0 || srcRect->x2 <= srcRect->x1 ||
@@ -446,7 +446,7 @@ GfxResult D3dxCreateTextureFromFileEx(GfxDevice *device, const char *file, uint3
     while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0 && bytes.size() < 0x40000000u)
         bytes.insert(bytes.end(), chunk, chunk + n);
     fclose(f);
-    return D3dxCreateTextureFromFileInMemoryEx(device, bytes.data(), (uint32_t)bytes.size(), width, height,
-                                               mipLevels, usage, format, pool, filter, mipFilter, colourKey, info,
-                                               palette, texture);
+    return D3dxCreateTextureFromFileInMemoryEx(device, bytes.data(), (uint32_t)bytes.size(), width, height, mipLevels,
+                                               usage, format, pool, filter, mipFilter, colourKey, info, palette,
+                                               texture);
 }

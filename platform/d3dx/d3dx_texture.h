@@ -48,8 +48,8 @@ void D3dxFreeImage(uint32_t *argb);
 
 /** Fills destRect (null: all) of a texture-level surface from an image in memory in srcFormat
  *  with srcPitch bytes per row, reading srcRect (required). */
-GfxResult D3dxLoadSurfaceFromMemory(GfxSurface *dest, const void *destPalette, const GfxRect *destRect,
-                                    const void *src, uint32_t srcFormat, uint32_t srcPitch, const void *srcPalette,
+GfxResult D3dxLoadSurfaceFromMemory(GfxSurface *dest, const void *destPalette, const GfxRect *destRect, const void *src,
+                                    uint32_t srcFormat, uint32_t srcPitch, const void *srcPalette,
                                     const GfxRect *srcRect, uint32_t filter, uint32_t colourKey);
 /** The same from an image file held in memory; srcRect null reads the whole image. */
 GfxResult D3dxLoadSurfaceFromFileInMemory(GfxSurface *dest, const void *destPalette, const GfxRect *destRect,

@@ -44,8 +44,8 @@ int FilesPatternMatch(const char *name, const char *pattern);
 
 /** What ForEachFile reports of each file. */
 struct FileFindRecord {
-    char name[FILES_NAME_CAPACITY];   ///< the file's name inside its folder
-    uint64_t size;                    ///< bytes in the file
+    char name[FILES_NAME_CAPACITY]; ///< the file's name inside its folder
+    uint64_t size;                  ///< bytes in the file
 };
 
 /** Called for each file found; returns 0 to stop the walk. */

@@ -9,9 +9,17 @@
 #include <cstring>
 
 enum {
-    SHIFT_COLOROP = 0, SHIFT_COLORARG1 = 5, SHIFT_COLORARG2 = 11, SHIFT_COLORARG0 = 17,
-    SHIFT_ALPHAOP = 23, SHIFT_ALPHAARG1 = 28, SHIFT_ALPHAARG2 = 34, SHIFT_ALPHAARG0 = 40,
-    SHIFT_RESULT_TEMP = 46, SHIFT_PROJECTED = 47, SHIFT_SAMPLER = 48,
+    SHIFT_COLOROP = 0,
+    SHIFT_COLORARG1 = 5,
+    SHIFT_COLORARG2 = 11,
+    SHIFT_COLORARG0 = 17,
+    SHIFT_ALPHAOP = 23,
+    SHIFT_ALPHAARG1 = 28,
+    SHIFT_ALPHAARG2 = 34,
+    SHIFT_ALPHAARG0 = 40,
+    SHIFT_RESULT_TEMP = 46,
+    SHIFT_PROJECTED = 47,
+    SHIFT_SAMPLER = 48,
 };
 
 bool GfxCascadeKey::operator==(const GfxCascadeKey &o) const
@@ -61,12 +69,24 @@ static std::string Argument(uint32_t arg, int stage)
 {
     std::string s;
     switch (arg & GFX_TA_SELECTMASK) {
-    case GFX_TA_DIFFUSE: s = "dif"; break;
-    case GFX_TA_TEXTURE: s = "t" + std::to_string(stage); break;
-    case GFX_TA_TFACTOR: s = "tf"; break;
-    case GFX_TA_SPECULAR: s = "spe"; break;
-    case GFX_TA_TEMP: s = "tmp"; break;
-    default: s = "cur"; break;
+        case GFX_TA_DIFFUSE:
+            s = "dif";
+            break;
+        case GFX_TA_TEXTURE:
+            s = "t" + std::to_string(stage);
+            break;
+        case GFX_TA_TFACTOR:
+            s = "tf";
+            break;
+        case GFX_TA_SPECULAR:
+            s = "spe";
+            break;
+        case GFX_TA_TEMP:
+            s = "tmp";
+            break;
+        default:
+            s = "cur";
+            break;
     }
     if (arg & GFX_TA_COMPLEMENT)
         s = "(vec4(1.0) - " + s + ")";
@@ -87,37 +107,60 @@ static std::string Operation(uint32_t op, const std::string &a0, const std::stri
     std::string x1 = a1 + sw, x2 = a2 + sw, x0 = a0 + sw;
     std::string tex = "t" + std::to_string(stage);
     switch (op) {
-    case GFX_TOP_SELECTARG1: return x1;
-    case GFX_TOP_SELECTARG2: return x2;
-    case GFX_TOP_MODULATE: return x1 + " * " + x2;
-    case GFX_TOP_MODULATE2X: return x1 + " * " + x2 + " * 2.0";
-    case GFX_TOP_MODULATE4X: return x1 + " * " + x2 + " * 4.0";
-    case GFX_TOP_ADD: return x1 + " + " + x2;
-    case GFX_TOP_ADDSIGNED: return x1 + " + " + x2 + " - 0.5";
-    case GFX_TOP_ADDSIGNED2X: return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
-    case GFX_TOP_SUBTRACT: return x1 + " - " + x2;
-    case GFX_TOP_ADDSMOOTH: return x1 + " + " + x2 + " - " + x1 + " * " + x2;
-    case GFX_TOP_BLENDDIFFUSEALPHA: return "mix(" + x2 + ", " + x1 + ", dif.a)";
-    case GFX_TOP_BLENDTEXTUREALPHA: return "mix(" + x2 + ", " + x1 + ", " + tex + ".a)";
-    case GFX_TOP_BLENDFACTORALPHA: return "mix(" + x2 + ", " + x1 + ", tf.a)";
-    case GFX_TOP_BLENDTEXTUREALPHAPM: return x1 + " + " + x2 + " * (1.0 - " + tex + ".a)";
-    case GFX_TOP_BLENDCURRENTALPHA: return "mix(" + x2 + ", " + x1 + ", cur.a)";
-    case GFX_TOP_MULTIPLYADD: return x0 + " + " + x1 + " * " + x2;
-    case GFX_TOP_LERP: return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
-    case GFX_TOP_DOTPRODUCT3: {
-        std::string d = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
-        return sw[1] == 'a' ? d : "vec3(" + d + ")";
-    }
-    default: break;
+        case GFX_TOP_SELECTARG1:
+            return x1;
+        case GFX_TOP_SELECTARG2:
+            return x2;
+        case GFX_TOP_MODULATE:
+            return x1 + " * " + x2;
+        case GFX_TOP_MODULATE2X:
+            return x1 + " * " + x2 + " * 2.0";
+        case GFX_TOP_MODULATE4X:
+            return x1 + " * " + x2 + " * 4.0";
+        case GFX_TOP_ADD:
+            return x1 + " + " + x2;
+        case GFX_TOP_ADDSIGNED:
+            return x1 + " + " + x2 + " - 0.5";
+        case GFX_TOP_ADDSIGNED2X:
+            return "(" + x1 + " + " + x2 + " - 0.5) * 2.0";
+        case GFX_TOP_SUBTRACT:
+            return x1 + " - " + x2;
+        case GFX_TOP_ADDSMOOTH:
+            return x1 + " + " + x2 + " - " + x1 + " * " + x2;
+        case GFX_TOP_BLENDDIFFUSEALPHA:
+            return "mix(" + x2 + ", " + x1 + ", dif.a)";
+        case GFX_TOP_BLENDTEXTUREALPHA:
+            return "mix(" + x2 + ", " + x1 + ", " + tex + ".a)";
+        case GFX_TOP_BLENDFACTORALPHA:
+            return "mix(" + x2 + ", " + x1 + ", tf.a)";
+        case GFX_TOP_BLENDTEXTUREALPHAPM:
+            return x1 + " + " + x2 + " * (1.0 - " + tex + ".a)";
+        case GFX_TOP_BLENDCURRENTALPHA:
+            return "mix(" + x2 + ", " + x1 + ", cur.a)";
+        case GFX_TOP_MULTIPLYADD:
+            return x0 + " + " + x1 + " * " + x2;
+        case GFX_TOP_LERP:
+            return "mix(" + x2 + ", " + x1 + ", " + x0 + ")";
+        case GFX_TOP_DOTPRODUCT3: {
+            std::string d = "4.0 * dot(" + a1 + ".rgb - 0.5, " + a2 + ".rgb - 0.5)";
+            return sw[1] == 'a' ? d : "vec3(" + d + ")";
+        }
+        default:
+            break;
     }
     if (sw[1] == 'a')
         return op == GFX_TOP_DISABLE ? "cur.a" : x1; // colour-only operations keep argument 1's alpha
     switch (op) {
-    case GFX_TOP_MODULATEALPHA_ADDCOLOR: return x1 + " + " + a1 + ".a * " + x2;
-    case GFX_TOP_MODULATECOLOR_ADDALPHA: return x1 + " * " + x2 + " + " + a1 + ".a";
-    case GFX_TOP_MODULATEINVALPHA_ADDCOLOR: return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
-    case GFX_TOP_MODULATEINVCOLOR_ADDALPHA: return "(vec3(1.0) - " + x1 + ") * " + x2 + " + " + a1 + ".a";
-    default: return "cur.rgb"; // bump mapping and premodulation are not offered
+        case GFX_TOP_MODULATEALPHA_ADDCOLOR:
+            return x1 + " + " + a1 + ".a * " + x2;
+        case GFX_TOP_MODULATECOLOR_ADDALPHA:
+            return x1 + " * " + x2 + " + " + a1 + ".a";
+        case GFX_TOP_MODULATEINVALPHA_ADDCOLOR:
+            return "(1.0 - " + a1 + ".a) * " + x2 + " + " + x1;
+        case GFX_TOP_MODULATEINVCOLOR_ADDALPHA:
+            return "(vec3(1.0) - " + x1 + ") * " + x2 + " + " + a1 + ".a";
+        default:
+            return "cur.rgb"; // bump mapping and premodulation are not offered
     }
 }
 
@@ -138,19 +181,21 @@ static void WriteStage(std::string &src, uint64_t packed, int i)
         const int projected = Get(packed, SHIFT_PROJECTED, 1);
         const std::string coord = "gl_TexCoord[" + n + "]";
         switch (Get(packed, SHIFT_SAMPLER, 2)) {
-        case GFX_SAMPLER_CUBE:
-            src += "    vec4 t" + n + " = textureCube(s" + n + ", " + coord + ".xyz);\n";
-            break;
-        case GFX_SAMPLER_SHADOW:
-            src += "    vec4 t" + n + " = " + (projected ? "shadow2DProj(s" + n + ", " + coord + ")"
-                                                         : "shadow2D(s" + n + ", " + coord + ".xyz)") + ";\n";
-            break;
-        default:
-            if (projected)
-                src += "    vec4 t" + n + " = texture2DProj(s" + n + ", " + coord + ");\n";
-            else
-                src += "    vec4 t" + n + " = texture2D(s" + n + ", " + coord + ".xy);\n";
-            break;
+            case GFX_SAMPLER_CUBE:
+                src += "    vec4 t" + n + " = textureCube(s" + n + ", " + coord + ".xyz);\n";
+                break;
+            case GFX_SAMPLER_SHADOW:
+                src += "    vec4 t" + n + " = " +
+                       (projected ? "shadow2DProj(s" + n + ", " + coord + ")"
+                                  : "shadow2D(s" + n + ", " + coord + ".xyz)") +
+                       ";\n";
+                break;
+            default:
+                if (projected)
+                    src += "    vec4 t" + n + " = texture2DProj(s" + n + ", " + coord + ");\n";
+                else
+                    src += "    vec4 t" + n + " = texture2D(s" + n + ", " + coord + ".xy);\n";
+                break;
         }
     }
     std::string colour = Operation(colourOp, Argument(c0, i), Argument(c1, i), Argument(c2, i), i, ".rgb");
@@ -179,18 +224,18 @@ std::string GfxCascadeFragmentSource(const GfxCascadeKey &key)
     if (key.flags & GFX_CASCADE_SPECULAR)
         src += "    cur.rgb = min(cur.rgb + spe.rgb, vec3(1.0));\n";
     switch ((key.flags >> GFX_CASCADE_FOG_SHIFT) & 3) {
-    case GFX_FOG_LINEAR:
-        src += "    float fog = (gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale;\n";
-        break;
-    case GFX_FOG_EXP:
-        src += "    float fog = exp(-gl_Fog.density * gl_FogFragCoord);\n";
-        break;
-    case GFX_FOG_EXP2:
-        src += "    float fog = exp(-pow(gl_Fog.density * gl_FogFragCoord, 2.0));\n";
-        break;
-    default:
-        src += "    float fog = 1.0;\n";
-        break;
+        case GFX_FOG_LINEAR:
+            src += "    float fog = (gl_Fog.end - gl_FogFragCoord) * gl_Fog.scale;\n";
+            break;
+        case GFX_FOG_EXP:
+            src += "    float fog = exp(-gl_Fog.density * gl_FogFragCoord);\n";
+            break;
+        case GFX_FOG_EXP2:
+            src += "    float fog = exp(-pow(gl_Fog.density * gl_FogFragCoord, 2.0));\n";
+            break;
+        default:
+            src += "    float fog = 1.0;\n";
+            break;
     }
     src += "    cur.rgb = mix(gl_Fog.color.rgb, cur.rgb, clamp(fog, 0.0, 1.0));\n"
            "    gl_FragColor = cur;\n}\n";
@@ -222,9 +267,9 @@ std::string GfxCascadeRhwVertexSource(int stageCount)
 const char *const kGfxInstanceRows[4] = {"world0", "world1", "world2", "world3"};
 
 // The head of a vertex program: its attributes, where a vertex lands in eye space (eye) with its
-// eye-space normal (n), and its clip position and fog distance. An instanced draw's vertices first go through their instance's world matrix,
-// whose rows arrive as per-instance attributes (the modelview then holds the view alone); the rows made
-// the columns of a GLSL matrix give the engine's row-vector product. Normals go through the inverse
+// eye-space normal (n), and its clip position and fog distance. An instanced draw's vertices first go through their
+// instance's world matrix, whose rows arrive as per-instance attributes (the modelview then holds the view alone); the
+// rows made the columns of a GLSL matrix give the engine's row-vector product. Normals go through the inverse
 // transpose, as OpenGL's own do: the cross products of the rows over the determinant.
 static std::string GfxPlacementSource(uint32_t flags)
 {
@@ -254,10 +299,18 @@ static std::string GfxTexCoordSource(const GfxCascadeKey &key)
         std::string n = std::to_string(i);
         std::string coord;
         switch ((key.flags >> (GFX_CASCADE_TEXGEN_SHIFT + 2 * i)) & 3) {
-        case 1: coord = "vec4(n, 1.0)"; break;
-        case 2: coord = "eye"; break;
-        case 3: coord = "vec4(reflect(length(eye.xyz) > 0.0 ? normalize(eye.xyz) : eye.xyz, n), 1.0)"; break;
-        default: coord = "gl_MultiTexCoord" + n; break;
+            case 1:
+                coord = "vec4(n, 1.0)";
+                break;
+            case 2:
+                coord = "eye";
+                break;
+            case 3:
+                coord = "vec4(reflect(length(eye.xyz) > 0.0 ? normalize(eye.xyz) : eye.xyz, n), 1.0)";
+                break;
+            default:
+                coord = "gl_MultiTexCoord" + n;
+                break;
         }
         src += "    gl_TexCoord[" + n + "] = gl_TextureMatrix[" + n + "] * " + coord + ";\n";
     }
@@ -280,8 +333,9 @@ std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
     src += GfxPlacementSource(key.flags);
     if (key.flags & GFX_CASCADE_NORMALIZE)
         src += "    n = length(n) > 0.0 ? normalize(n) : n;\n";
-    src += (key.flags & GFX_CASCADE_LOCALVIEWER) ? "    vec3 v = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0);\n"
-                                                 : "    vec3 v = vec3(0.0, 0.0, 1.0);\n";
+    src += (key.flags & GFX_CASCADE_LOCALVIEWER)
+               ? "    vec3 v = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0);\n"
+               : "    vec3 v = vec3(0.0, 0.0, 1.0);\n";
     src += "    vec4 md = Source(sources.x, gl_FrontMaterial.diffuse);\n"
            "    vec4 ma = Source(sources.y, gl_FrontMaterial.ambient);\n"
            "    vec4 ms = Source(sources.z, gl_FrontMaterial.specular);\n"
@@ -299,11 +353,13 @@ std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
            "            if (dist > range[i])\n"
            "                continue;\n"
            "            l = dist > 0.0 ? d / dist : vec3(0.0);\n"
-           "            att = 1.0 / (gl_LightSource[i].constantAttenuation + gl_LightSource[i].linearAttenuation * dist +\n"
+           "            att = 1.0 / (gl_LightSource[i].constantAttenuation + gl_LightSource[i].linearAttenuation * "
+           "dist +\n"
            "                         gl_LightSource[i].quadraticAttenuation * dist * dist);\n"
            "            if (gl_LightSource[i].spotCutoff <= 90.0) {\n"
            "                float c = dot(-l, normalize(gl_LightSource[i].spotDirection));\n"
-           "                att *= c >= gl_LightSource[i].spotCosCutoff ? pow(max(c, 0.0), gl_LightSource[i].spotExponent) : 0.0;\n"
+           "                att *= c >= gl_LightSource[i].spotCosCutoff ? pow(max(c, 0.0), "
+           "gl_LightSource[i].spotExponent) : 0.0;\n"
            "            }\n"
            "        }\n"
            "        amb += att * gl_LightSource[i].ambient.rgb;\n"
@@ -316,7 +372,8 @@ std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
            "            spe += att * (power > 0.0 ? pow(nh, power) : 1.0) * gl_LightSource[i].specular.rgb;\n"
            "        }\n"
            "    }\n"
-           "    gl_FrontColor = clamp(vec4(me.rgb + ma.rgb * (gl_LightModel.ambient.rgb + amb) + md.rgb * dif, md.a), 0.0, 1.0);\n"
+           "    gl_FrontColor = clamp(vec4(me.rgb + ma.rgb * (gl_LightModel.ambient.rgb + amb) + md.rgb * dif, md.a), "
+           "0.0, 1.0);\n"
            "    gl_FrontSecondaryColor = clamp(vec4(ms.rgb * spe, 0.0), 0.0, 1.0);\n";
     src += GfxTexCoordSource(key);
     src += "}\n";

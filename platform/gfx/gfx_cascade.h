@@ -33,13 +33,13 @@ struct GfxCascadeKey {
 };
 
 enum : uint32_t {
-    GFX_CASCADE_SPECULAR = 1,     ///< add the specular colour after the stages
-    GFX_CASCADE_RHW = 2,          ///< vertices are pre-transformed
-    GFX_CASCADE_LIT = 8,          ///< lit vertices go through the lighting vertex program
-    GFX_CASCADE_FOG_SHIFT = 4,    ///< fog mode (GFX_FOG_*) in bits 4 and 5
-    GFX_CASCADE_NORMALIZE = 64,   ///< lighting program: normals are normalised
-    GFX_CASCADE_LOCALVIEWER = 128, ///< lighting program: highlights seen from the eye, not from infinity
-    GFX_CASCADE_TEXGEN_SHIFT = 8, ///< vertex programs: coordinate generator of stage i in bits 8 + 2i
+    GFX_CASCADE_SPECULAR = 1,         ///< add the specular colour after the stages
+    GFX_CASCADE_RHW = 2,              ///< vertices are pre-transformed
+    GFX_CASCADE_LIT = 8,              ///< lit vertices go through the lighting vertex program
+    GFX_CASCADE_FOG_SHIFT = 4,        ///< fog mode (GFX_FOG_*) in bits 4 and 5
+    GFX_CASCADE_NORMALIZE = 64,       ///< lighting program: normals are normalised
+    GFX_CASCADE_LOCALVIEWER = 128,    ///< lighting program: highlights seen from the eye, not from infinity
+    GFX_CASCADE_TEXGEN_SHIFT = 8,     ///< vertex programs: coordinate generator of stage i in bits 8 + 2i
     GFX_CASCADE_INSTANCED = 1u << 24, ///< vertices are placed by their instance's world matrix (a vertex program)
 };
 
@@ -50,8 +50,8 @@ struct GfxCascadeKeyHash {
 /** What a stage's texture is sampled as. */
 enum : uint32_t {
     GFX_SAMPLER_2D = 0,
-    GFX_SAMPLER_CUBE = 1,     ///< a cube texture, looked up along the coordinate's x, y, z
-    GFX_SAMPLER_SHADOW = 2,   ///< a depth texture compared against the coordinate's third component
+    GFX_SAMPLER_CUBE = 1,   ///< a cube texture, looked up along the coordinate's x, y, z
+    GFX_SAMPLER_SHADOW = 2, ///< a depth texture compared against the coordinate's third component
 };
 /** Packs one stage's states (indexed by stage-state number); projected is 1 for projected lookups,
  *  sampler a GFX_SAMPLER_* kind. */

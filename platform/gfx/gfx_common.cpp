@@ -67,13 +67,19 @@ int GfxDecodeVertexFormat(uint32_t fvf, GfxVertexLayout *l)
 uint32_t GfxVerticesForPrimitives(uint32_t type, uint32_t count)
 {
     switch (type) {
-    case GFX_PT_POINTLIST: return count;
-    case GFX_PT_LINELIST: return count * 2;
-    case GFX_PT_LINESTRIP: return count + 1;
-    case GFX_PT_TRIANGLELIST: return count * 3;
-    case GFX_PT_TRIANGLESTRIP:
-    case GFX_PT_TRIANGLEFAN: return count + 2;
-    default: return 0;
+        case GFX_PT_POINTLIST:
+            return count;
+        case GFX_PT_LINELIST:
+            return count * 2;
+        case GFX_PT_LINESTRIP:
+            return count + 1;
+        case GFX_PT_TRIANGLELIST:
+            return count * 3;
+        case GFX_PT_TRIANGLESTRIP:
+        case GFX_PT_TRIANGLEFAN:
+            return count + 2;
+        default:
+            return 0;
     }
 }
 

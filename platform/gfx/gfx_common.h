@@ -154,8 +154,8 @@ protected:
     float clipPlanes_[GFX_MAX_CLIP_PLANES][4];
     GfxTexture *textures_[GFX_MAX_STAGES];
     uint32_t fvf_;
-    const GfxVertexLayout *layout_ = nullptr;                  ///< fvf_'s layout, null without a position
-    std::unordered_map<uint32_t, GfxVertexLayout> layouts_;   ///< every format decoded so far
+    const GfxVertexLayout *layout_ = nullptr;               ///< fvf_'s layout, null without a position
+    std::unordered_map<uint32_t, GfxVertexLayout> layouts_; ///< every format decoded so far
     GfxVertexBuffer *stream_;
     uint32_t streamStride_;
     GfxIndexBuffer *indices_;
@@ -234,11 +234,10 @@ public:
     GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
     GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                                    uint32_t primitiveCount) override;
-    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
-                              uint32_t stride) override;
-    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
-                                     uint32_t primitiveCount, const void *indices, uint32_t indexFormat,
-                                     const void *vertices, uint32_t stride) override;
+    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
+    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                     const void *indices, uint32_t indexFormat, const void *vertices,
+                                     uint32_t stride) override;
     GfxResult ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t *argb) override;
 
     /** Calls recorded so far, oldest first. */
@@ -273,12 +272,12 @@ public:
                            GfxDevice **device) override;
 
     std::vector<GfxAdapterIdentifier> adapters; ///< one adapter unless a test says otherwise; all share the modes
-    std::vector<uint32_t> deviceTypes;        ///< kinds of device every adapter offers (hardware)
-    GfxDisplayMode desktop;                   ///< the desktop's mode
-    std::vector<GfxDisplayMode> modes;        ///< full-screen modes offered
-    std::vector<uint32_t> backBufferFormats;  ///< formats CheckDeviceType accepts
-    std::vector<uint32_t> textureFormats;     ///< formats CheckDeviceFormat accepts for textures
-    std::vector<uint32_t> depthFormats;       ///< depth formats accepted
+    std::vector<uint32_t> deviceTypes;          ///< kinds of device every adapter offers (hardware)
+    GfxDisplayMode desktop;                     ///< the desktop's mode
+    std::vector<GfxDisplayMode> modes;          ///< full-screen modes offered
+    std::vector<uint32_t> backBufferFormats;    ///< formats CheckDeviceType accepts
+    std::vector<uint32_t> textureFormats;       ///< formats CheckDeviceFormat accepts for textures
+    std::vector<uint32_t> depthFormats;         ///< depth formats accepted
     GfxCaps caps;
     int failCreate = 0;                       ///< CreateDevice fails when set
     uint32_t lastBehaviour = 0;               ///< behaviour of the last CreateDevice

@@ -105,8 +105,8 @@ public:
  *  2-D texture's slots are its levels. */
 class GfxTexture : public GfxObject {
 public:
-    GfxTexture(GfxResourceHost *host, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-               uint32_t format, uint32_t pool, uint32_t faces = 1);
+    GfxTexture(GfxResourceHost *host, uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+               uint32_t pool, uint32_t faces = 1);
     ~GfxTexture() override;
 
     uint32_t GetLevelCount() const { return levels; }
@@ -129,7 +129,7 @@ public:
     uint32_t SlotFace(uint32_t slot) const { return slot / levels; }
 
     uint32_t width, height, levels, usage, format, pool;
-    uint32_t faces;              ///< 6 for a cube texture, else 1
+    uint32_t faces;                               ///< 6 for a cube texture, else 1
     std::vector<std::vector<uint8_t>> levelBytes; ///< by slot; empty for render targets and depth textures
     std::vector<GfxSurface *> surfaces;           ///< by slot
     uint32_t glName = 0;
@@ -169,16 +169,16 @@ public:
     virtual GfxResult GetDeviceCaps(GfxCaps *caps) = 0;
     virtual GfxResult ShowCursor(int show) = 0;
 
-    virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                    uint32_t format, uint32_t pool, GfxTexture **texture) = 0;
-    virtual GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                        uint32_t pool, GfxTexture **texture) = 0;
+    virtual GfxResult CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                                    uint32_t pool, GfxTexture **texture) = 0;
+    virtual GfxResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                        GfxTexture **texture) = 0;
     virtual GfxResult CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, uint32_t pool,
                                          GfxVertexBuffer **buffer) = 0;
     virtual GfxResult CreateIndexBuffer(uint32_t length, uint32_t usage, uint32_t format, uint32_t pool,
                                         GfxIndexBuffer **buffer) = 0;
-    virtual GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
-                                                uint32_t multiSample, GfxSurface **surface) = 0;
+    virtual GfxResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                                GfxSurface **surface) = 0;
 
     virtual GfxResult GetBackBuffer(uint32_t index, uint32_t type, GfxSurface **surface) = 0;
     virtual GfxResult GetRenderTarget(GfxSurface **surface) = 0;
@@ -245,8 +245,8 @@ public:
     virtual GfxResult GetStreamSourceFreq(uint32_t stream, uint32_t *setting) = 0;
 
     virtual GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) = 0;
-    virtual GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
-                                           uint32_t startIndex, uint32_t primitiveCount) = 0;
+    virtual GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                           uint32_t primitiveCount) = 0;
     virtual GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
                                       uint32_t stride) = 0;
     virtual GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
@@ -270,8 +270,7 @@ public:
     virtual GfxResult CheckDeviceType(uint32_t displayFormat, uint32_t backBufferFormat, int windowed) = 0;
     virtual GfxResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t resourceType,
                                         uint32_t format) = 0;
-    virtual GfxResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t targetFormat,
-                                             uint32_t depthFormat) = 0;
+    virtual GfxResult CheckDepthStencilMatch(uint32_t adapterFormat, uint32_t targetFormat, uint32_t depthFormat) = 0;
     virtual GfxResult CheckDeviceMultiSampleType(uint32_t format, int windowed, uint32_t type) = 0;
     virtual GfxResult GetDeviceCaps(GfxCaps *caps) = 0;
     /** Adapters, their identities and the capabilities of each kind of device on them. */

@@ -6,9 +6,9 @@
 #include "platform/window/plat_window.h"
 
 #include <SDL2/SDL.h>
-#include <malloc.h>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 
 static void GfxGLLog(const char *text)
 {
@@ -54,8 +54,7 @@ int GfxGLDevice::Init(SDL_Window *window, GfxPresentParams *params)
         return 0;
     }
     context_ = context;
-    if (epoxy_gl_version() < 21 ||
-        (epoxy_gl_version() < 30 && !epoxy_has_gl_extension("GL_ARB_framebuffer_object"))) {
+    if (epoxy_gl_version() < 21 || (epoxy_gl_version() < 30 && !epoxy_has_gl_extension("GL_ARB_framebuffer_object"))) {
         GfxGLLog("OpenGL 2.1 with framebuffer objects is needed");
         return 0;
     }
@@ -196,7 +195,8 @@ static void GfxAttach(GLenum attachment, GfxSurface *surface)
     if (!surface) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, 0);
     } else if (surface->kind == GfxSurface::TEXTURE_LEVEL) {
-        const GLenum target = surface->texture->faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->face : GL_TEXTURE_2D;
+        const GLenum target = surface->texture->faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface->face
+                                                           : GL_TEXTURE_2D;
         glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, target, surface->texture->glName, (GLint)surface->level);
     } else {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, surface->glName);
@@ -294,8 +294,8 @@ GfxResult GfxGLDevice::SetRenderTarget(GfxSurface *colour, GfxSurface *depth)
     return GFX_OK;
 }
 
-GfxResult GfxGLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                                     uint32_t format, uint32_t pool, GfxTexture **texture)
+GfxResult GfxGLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                                     uint32_t pool, GfxTexture **texture)
 {
     if (!texture || width == 0 || height == 0 || width > 4096 || height > 4096)
         return GFX_ERR_INVALIDCALL;
@@ -320,8 +320,8 @@ GfxResult GfxGLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
                          (GLsizei)t->LevelHeight(i), 0, layout, type, nullptr);
     } else if (usage & GFX_USAGE_RENDERTARGET) {
         for (uint32_t i = 0; i < t->levels; i++)
-            glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA8, (GLsizei)t->LevelWidth(i), (GLsizei)t->LevelHeight(i),
-                         0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+            glTexImage2D(GL_TEXTURE_2D, (GLint)i, GL_RGBA8, (GLsizei)t->LevelWidth(i), (GLsizei)t->LevelHeight(i), 0,
+                         GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     } else {
         for (uint32_t i = 0; i < t->levels; i++)
             UploadLevel(t, i);
@@ -332,8 +332,8 @@ GfxResult GfxGLDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t l
 
 // A cube's faces are six 2-D images of one texture object; face f is the target +x, -x, +y, -y,
 // +z, -z in that order, which is the order both the engine and OpenGL number them in.
-GfxResult GfxGLDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
-                                         uint32_t pool, GfxTexture **texture)
+GfxResult GfxGLDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
+                                         GfxTexture **texture)
 {
     if (!texture || edge == 0 || edge > 4096 || !GfxFormatBytes(format) || GfxFormatIsDepth(format) ||
         (usage & GFX_USAGE_DEPTHSTENCIL))
@@ -365,16 +365,16 @@ GfxResult GfxGLDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_
 static int GfxOpaque(uint32_t format)
 {
     switch (format) {
-    case GFX_FMT_X8R8G8B8:
-    case GFX_FMT_R8G8B8:
-    case GFX_FMT_R5G6B5:
-    case GFX_FMT_X1R5G5B5:
-    case GFX_FMT_X4R4G4B4:
-    case GFX_FMT_R3G3B2:
-    case GFX_FMT_L8:
-        return 1;
-    default:
-        return 0;
+        case GFX_FMT_X8R8G8B8:
+        case GFX_FMT_R8G8B8:
+        case GFX_FMT_R5G6B5:
+        case GFX_FMT_X1R5G5B5:
+        case GFX_FMT_X4R4G4B4:
+        case GFX_FMT_R3G3B2:
+        case GFX_FMT_L8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -420,8 +420,8 @@ void GfxGLDevice::TextureFreed(GfxTexture *texture)
         glDeleteTextures(1, &texture->glName);
 }
 
-GfxResult GfxGLDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
-                                                 uint32_t multiSample, GfxSurface **surface)
+GfxResult GfxGLDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
+                                                 GfxSurface **surface)
 {
     if (!surface || !GfxFormatIsDepth(format) || width == 0 || height == 0)
         return GFX_ERR_INVALIDCALL;
@@ -603,15 +603,17 @@ public:
     GfxResult CheckDeviceType(uint32_t displayFormat, uint32_t backBufferFormat, int windowed) override
     {
         switch (backBufferFormat) {
-        case GFX_FMT_X8R8G8B8: case GFX_FMT_A8R8G8B8: case GFX_FMT_R5G6B5: case GFX_FMT_X1R5G5B5:
-        case GFX_FMT_A1R5G5B5:
-            return GFX_OK;
-        default:
-            return GFX_ERR_NOTAVAILABLE;
+            case GFX_FMT_X8R8G8B8:
+            case GFX_FMT_A8R8G8B8:
+            case GFX_FMT_R5G6B5:
+            case GFX_FMT_X1R5G5B5:
+            case GFX_FMT_A1R5G5B5:
+                return GFX_OK;
+            default:
+                return GFX_ERR_NOTAVAILABLE;
         }
     }
-    GfxResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t resourceType,
-                                uint32_t format) override
+    GfxResult CheckDeviceFormat(uint32_t adapterFormat, uint32_t usage, uint32_t resourceType, uint32_t format) override
     {
         if (usage & GFX_USAGE_DEPTHSTENCIL)
             return CheckDepth(format);
@@ -661,10 +663,13 @@ private:
     static GfxResult CheckDepth(uint32_t format)
     {
         switch (format) {
-        case GFX_FMT_D24S8: case GFX_FMT_D24X8: case GFX_FMT_D32: case GFX_FMT_D16:
-            return GFX_OK;
-        default:
-            return GFX_ERR_NOTAVAILABLE;
+            case GFX_FMT_D24S8:
+            case GFX_FMT_D24X8:
+            case GFX_FMT_D32:
+            case GFX_FMT_D16:
+                return GFX_OK;
+            default:
+                return GFX_ERR_NOTAVAILABLE;
         }
     }
     /** The sizes the display lists; without a list, its desktop size alone. */

@@ -43,11 +43,10 @@ public:
     GfxResult DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) override;
     GfxResult DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
                                    uint32_t primitiveCount) override;
-    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
-                              uint32_t stride) override;
-    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
-                                     uint32_t primitiveCount, const void *indices, uint32_t indexFormat,
-                                     const void *vertices, uint32_t stride) override;
+    GfxResult DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices, uint32_t stride) override;
+    GfxResult DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t primitiveCount,
+                                     const void *indices, uint32_t indexFormat, const void *vertices,
+                                     uint32_t stride) override;
     GfxResult ReadPixels(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t *argb) override;
 
     GfxResult DeleteVertexShader(uint32_t handle) override;
@@ -66,10 +65,10 @@ private:
         uint32_t tf;
         float screen[3];
         GLint lightsLocation, rangeLocation, sourcesLocation; ///< lighting program only
-        uint32_t litStamp;                                  ///< lighting uniforms last loaded
-        GLint cLocation, pcLocation;                        ///< shader constant files, -1 when unused
-        uint32_t constantsStamp;                            ///< constants last loaded
-        int linked;                                         ///< 0 when OpenGL refused the program
+        uint32_t litStamp;                                    ///< lighting uniforms last loaded
+        GLint cLocation, pcLocation;                          ///< shader constant files, -1 when unused
+        uint32_t constantsStamp;                              ///< constants last loaded
+        int linked;                                           ///< 0 when OpenGL refused the program
     };
 
     GfxGLDevice() = default;
@@ -131,8 +130,8 @@ private:
     GLuint boundTexture_[GFX_MAX_STAGES] = {};
     uint32_t activeUnit_ = 0xFFFFFFFFu;
     int lightingOn_ = 0;
-    int glLighting_ = -1;            ///< GL_LIGHTING as OpenGL has it, -1 when not known
-    float modelview_[16] = {};       ///< the modelview matrix OpenGL holds
+    int glLighting_ = -1;      ///< GL_LIGHTING as OpenGL has it, -1 when not known
+    float modelview_[16] = {}; ///< the modelview matrix OpenGL holds
     int modelviewKnown_ = 0;
     float textureLoaded_[GFX_MAX_STAGES][16] = {}; ///< each unit's texture matrix as OpenGL holds it
     uint32_t textureMatrixKnown_ = 0;              ///< bit per unit whose matrix is known

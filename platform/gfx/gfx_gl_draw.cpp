@@ -27,7 +27,7 @@ static void GfxArgbToFloats(uint32_t c, float *out)
 
 static GLenum GfxCompare(uint32_t f)
 {
-    static const GLenum table[9] = {GL_ALWAYS, GL_NEVER,   GL_LESS,     GL_EQUAL, GL_LEQUAL,
+    static const GLenum table[9] = {GL_ALWAYS,  GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                                     GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     return f < 9 ? table[f] : GL_ALWAYS;
 }
@@ -53,7 +53,7 @@ static GLenum GfxBlendFactor(uint32_t b)
 
 static GLenum GfxStencilOp(uint32_t op)
 {
-    static const GLenum table[9] = {GL_KEEP, GL_KEEP, GL_ZERO,   GL_REPLACE,  GL_INCR,
+    static const GLenum table[9] = {GL_KEEP, GL_KEEP,   GL_ZERO,      GL_REPLACE,  GL_INCR,
                                     GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return op < 9 ? table[op] : GL_KEEP;
 }
@@ -61,12 +61,18 @@ static GLenum GfxStencilOp(uint32_t op)
 GLenum GfxPrimitiveMode(uint32_t type)
 {
     switch (type) {
-    case GFX_PT_POINTLIST: return GL_POINTS;
-    case GFX_PT_LINELIST: return GL_LINES;
-    case GFX_PT_LINESTRIP: return GL_LINE_STRIP;
-    case GFX_PT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case GFX_PT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
-    default: return GL_TRIANGLES;
+        case GFX_PT_POINTLIST:
+            return GL_POINTS;
+        case GFX_PT_LINELIST:
+            return GL_LINES;
+        case GFX_PT_LINESTRIP:
+            return GL_LINE_STRIP;
+        case GFX_PT_TRIANGLESTRIP:
+            return GL_TRIANGLE_STRIP;
+        case GFX_PT_TRIANGLEFAN:
+            return GL_TRIANGLE_FAN;
+        default:
+            return GL_TRIANGLES;
     }
 }
 
@@ -113,79 +119,122 @@ void GfxGLDevice::ApplyRenderState(uint32_t state)
     uint32_t v = renderStates_[state];
     float colour[4];
     switch (state) {
-    case GFX_RS_ZENABLE: GfxEnable(GL_DEPTH_TEST, v != 0); break;
-    case GFX_RS_FILLMODE:
-        glPolygonMode(GL_FRONT_AND_BACK, v == GFX_FILL_POINT ? GL_POINT : v == GFX_FILL_WIREFRAME ? GL_LINE : GL_FILL);
-        break;
-    case GFX_RS_SHADEMODE: glShadeModel(v == GFX_SHADE_FLAT ? GL_FLAT : GL_SMOOTH); break;
-    case GFX_RS_ZWRITEENABLE: glDepthMask(v ? GL_TRUE : GL_FALSE); break;
-    case GFX_RS_ALPHATESTENABLE: GfxEnable(GL_ALPHA_TEST, v != 0); break;
-    case GFX_RS_ALPHAREF:
-    case GFX_RS_ALPHAFUNC:
-        glAlphaFunc(GfxCompare(renderStates_[GFX_RS_ALPHAFUNC]), (renderStates_[GFX_RS_ALPHAREF] & 255) / 255.0f);
-        break;
-    case GFX_RS_SRCBLEND:
-    case GFX_RS_DESTBLEND: ApplyBlend(); break;
-    case GFX_RS_CULLMODE:
-        // Surfaces keep the engine's top-left origin, so a triangle the engine sees clockwise on
-        // screen is counter-clockwise to OpenGL.
-        GfxEnable(GL_CULL_FACE, v == GFX_CULL_CW || v == GFX_CULL_CCW);
-        glCullFace(v == GFX_CULL_CW ? GL_FRONT : GL_BACK);
-        break;
-    case GFX_RS_ZFUNC: glDepthFunc(GfxCompare(v)); break;
-    case GFX_RS_DITHERENABLE: GfxEnable(GL_DITHER, v != 0); break;
-    case GFX_RS_ALPHABLENDENABLE: GfxEnable(GL_BLEND, v != 0); break;
-    case GFX_RS_FOGENABLE:
-    case GFX_RS_SPECULARENABLE:
-    case GFX_RS_FOGTABLEMODE:
-    case GFX_RS_FOGVERTEXMODE: keyDirty_ = 1; break;
-    case GFX_RS_FOGCOLOR:
-        GfxArgbToFloats(v, colour);
-        glFogfv(GL_FOG_COLOR, colour);
-        break;
-    case GFX_RS_FOGSTART: glFogf(GL_FOG_START, GfxBitsFloat(v)); break;
-    case GFX_RS_FOGEND: glFogf(GL_FOG_END, GfxBitsFloat(v)); break;
-    case GFX_RS_FOGDENSITY: glFogf(GL_FOG_DENSITY, GfxBitsFloat(v)); break;
-    case GFX_RS_ZBIAS:
-        GfxEnable(GL_POLYGON_OFFSET_FILL, v != 0);
-        glPolygonOffset(0.0f, -(float)v);
-        break;
-    case GFX_RS_STENCILENABLE: GfxEnable(GL_STENCIL_TEST, v != 0); break;
-    case GFX_RS_STENCILFAIL:
-    case GFX_RS_STENCILZFAIL:
-    case GFX_RS_STENCILPASS:
-    case GFX_RS_STENCILFUNC:
-    case GFX_RS_STENCILREF:
-    case GFX_RS_STENCILMASK: ApplyStencil(); break;
-    case GFX_RS_STENCILWRITEMASK: glStencilMask(v); break;
-    case GFX_RS_LIGHTING: lightingOn_ = v != 0; break;
-    case GFX_RS_AMBIENT:
-        GfxArgbToFloats(v, colour);
-        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, colour);
-        break;
-    case GFX_RS_COLORVERTEX:
-    case GFX_RS_DIFFUSEMATERIALSOURCE:
-    case GFX_RS_SPECULARMATERIALSOURCE:
-    case GFX_RS_AMBIENTMATERIALSOURCE:
-    case GFX_RS_EMISSIVEMATERIALSOURCE: colourMaterialMode_ = -1; break;
-    case GFX_RS_LOCALVIEWER: glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v != 0); break;
-    case GFX_RS_NORMALIZENORMALS: GfxEnable(GL_NORMALIZE, v != 0); break;
-    case GFX_RS_CLIPPLANEENABLE:
-        for (int i = 0; i < GFX_MAX_CLIP_PLANES; i++)
-            GfxEnable(GL_CLIP_PLANE0 + i, (v >> i) & 1);
-        break;
-    case GFX_RS_POINTSIZE: glPointSize(GfxBitsFloat(v) > 0.0f ? GfxBitsFloat(v) : 1.0f); break;
-    case GFX_RS_COLORWRITEENABLE:
-        glColorMask((v & GFX_COLORWRITE_RED) != 0, (v & GFX_COLORWRITE_GREEN) != 0, (v & GFX_COLORWRITE_BLUE) != 0,
-                    (v & GFX_COLORWRITE_ALPHA) != 0);
-        break;
-    case GFX_RS_BLENDOP: {
-        static const GLenum ops[6] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
-                                      GL_MAX};
-        glBlendEquation(v < 6 ? ops[v] : GL_FUNC_ADD);
-        break;
-    }
-    default: break; // states OpenGL has no counterpart for are kept in the shadow only
+        case GFX_RS_ZENABLE:
+            GfxEnable(GL_DEPTH_TEST, v != 0);
+            break;
+        case GFX_RS_FILLMODE:
+            glPolygonMode(GL_FRONT_AND_BACK, v == GFX_FILL_POINT       ? GL_POINT
+                                             : v == GFX_FILL_WIREFRAME ? GL_LINE
+                                                                       : GL_FILL);
+            break;
+        case GFX_RS_SHADEMODE:
+            glShadeModel(v == GFX_SHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+            break;
+        case GFX_RS_ZWRITEENABLE:
+            glDepthMask(v ? GL_TRUE : GL_FALSE);
+            break;
+        case GFX_RS_ALPHATESTENABLE:
+            GfxEnable(GL_ALPHA_TEST, v != 0);
+            break;
+        case GFX_RS_ALPHAREF:
+        case GFX_RS_ALPHAFUNC:
+            glAlphaFunc(GfxCompare(renderStates_[GFX_RS_ALPHAFUNC]), (renderStates_[GFX_RS_ALPHAREF] & 255) / 255.0f);
+            break;
+        case GFX_RS_SRCBLEND:
+        case GFX_RS_DESTBLEND:
+            ApplyBlend();
+            break;
+        case GFX_RS_CULLMODE:
+            // Surfaces keep the engine's top-left origin, so a triangle the engine sees clockwise on
+            // screen is counter-clockwise to OpenGL.
+            GfxEnable(GL_CULL_FACE, v == GFX_CULL_CW || v == GFX_CULL_CCW);
+            glCullFace(v == GFX_CULL_CW ? GL_FRONT : GL_BACK);
+            break;
+        case GFX_RS_ZFUNC:
+            glDepthFunc(GfxCompare(v));
+            break;
+        case GFX_RS_DITHERENABLE:
+            GfxEnable(GL_DITHER, v != 0);
+            break;
+        case GFX_RS_ALPHABLENDENABLE:
+            GfxEnable(GL_BLEND, v != 0);
+            break;
+        case GFX_RS_FOGENABLE:
+        case GFX_RS_SPECULARENABLE:
+        case GFX_RS_FOGTABLEMODE:
+        case GFX_RS_FOGVERTEXMODE:
+            keyDirty_ = 1;
+            break;
+        case GFX_RS_FOGCOLOR:
+            GfxArgbToFloats(v, colour);
+            glFogfv(GL_FOG_COLOR, colour);
+            break;
+        case GFX_RS_FOGSTART:
+            glFogf(GL_FOG_START, GfxBitsFloat(v));
+            break;
+        case GFX_RS_FOGEND:
+            glFogf(GL_FOG_END, GfxBitsFloat(v));
+            break;
+        case GFX_RS_FOGDENSITY:
+            glFogf(GL_FOG_DENSITY, GfxBitsFloat(v));
+            break;
+        case GFX_RS_ZBIAS:
+            GfxEnable(GL_POLYGON_OFFSET_FILL, v != 0);
+            glPolygonOffset(0.0f, -(float)v);
+            break;
+        case GFX_RS_STENCILENABLE:
+            GfxEnable(GL_STENCIL_TEST, v != 0);
+            break;
+        case GFX_RS_STENCILFAIL:
+        case GFX_RS_STENCILZFAIL:
+        case GFX_RS_STENCILPASS:
+        case GFX_RS_STENCILFUNC:
+        case GFX_RS_STENCILREF:
+        case GFX_RS_STENCILMASK:
+            ApplyStencil();
+            break;
+        case GFX_RS_STENCILWRITEMASK:
+            glStencilMask(v);
+            break;
+        case GFX_RS_LIGHTING:
+            lightingOn_ = v != 0;
+            break;
+        case GFX_RS_AMBIENT:
+            GfxArgbToFloats(v, colour);
+            glLightModelfv(GL_LIGHT_MODEL_AMBIENT, colour);
+            break;
+        case GFX_RS_COLORVERTEX:
+        case GFX_RS_DIFFUSEMATERIALSOURCE:
+        case GFX_RS_SPECULARMATERIALSOURCE:
+        case GFX_RS_AMBIENTMATERIALSOURCE:
+        case GFX_RS_EMISSIVEMATERIALSOURCE:
+            colourMaterialMode_ = -1;
+            break;
+        case GFX_RS_LOCALVIEWER:
+            glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, v != 0);
+            break;
+        case GFX_RS_NORMALIZENORMALS:
+            GfxEnable(GL_NORMALIZE, v != 0);
+            break;
+        case GFX_RS_CLIPPLANEENABLE:
+            for (int i = 0; i < GFX_MAX_CLIP_PLANES; i++)
+                GfxEnable(GL_CLIP_PLANE0 + i, (v >> i) & 1);
+            break;
+        case GFX_RS_POINTSIZE:
+            glPointSize(GfxBitsFloat(v) > 0.0f ? GfxBitsFloat(v) : 1.0f);
+            break;
+        case GFX_RS_COLORWRITEENABLE:
+            glColorMask((v & GFX_COLORWRITE_RED) != 0, (v & GFX_COLORWRITE_GREEN) != 0, (v & GFX_COLORWRITE_BLUE) != 0,
+                        (v & GFX_COLORWRITE_ALPHA) != 0);
+            break;
+        case GFX_RS_BLENDOP: {
+            static const GLenum ops[6] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
+                                          GL_MIN,      GL_MAX};
+            glBlendEquation(v < 6 ? ops[v] : GL_FUNC_ADD);
+            break;
+        }
+        default:
+            break; // states OpenGL has no counterpart for are kept in the shadow only
     }
 }
 
@@ -369,20 +418,25 @@ void GfxGLDevice::ApplyTextureMatrices(const GfxVertexLayout &layout)
 void GfxGLDevice::ApplySampler(uint32_t stage, GfxTexture *t)
 {
     const uint32_t *ts = stageStates_[stage];
-    uint32_t key[9] = {ts[GFX_TSS_ADDRESSU], ts[GFX_TSS_ADDRESSV], ts[GFX_TSS_MAGFILTER], ts[GFX_TSS_MINFILTER],
-                       ts[GFX_TSS_MIPFILTER], ts[GFX_TSS_MIPMAPLODBIAS], ts[GFX_TSS_MAXMIPLEVEL],
-                       ts[GFX_TSS_BORDERCOLOR], (uint32_t)t->compare};
+    uint32_t key[9] = {ts[GFX_TSS_ADDRESSU],    ts[GFX_TSS_ADDRESSV],    ts[GFX_TSS_MAGFILTER],
+                       ts[GFX_TSS_MINFILTER],   ts[GFX_TSS_MIPFILTER],   ts[GFX_TSS_MIPMAPLODBIAS],
+                       ts[GFX_TSS_MAXMIPLEVEL], ts[GFX_TSS_BORDERCOLOR], (uint32_t)t->compare};
     if (t->samplerKnown && std::memcmp(key, t->samplerKey, sizeof(key)) == 0)
         return;
     std::memcpy(t->samplerKey, key, sizeof(key));
     t->samplerKnown = 1;
     auto wrap = [](uint32_t a) -> GLint {
         switch (a) {
-        case GFX_TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-        case GFX_TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-        case GFX_TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-        case GFX_TADDRESS_MIRRORONCE: return GL_MIRRORED_REPEAT;
-        default: return GL_REPEAT;
+            case GFX_TADDRESS_MIRROR:
+                return GL_MIRRORED_REPEAT;
+            case GFX_TADDRESS_CLAMP:
+                return GL_CLAMP_TO_EDGE;
+            case GFX_TADDRESS_BORDER:
+                return GL_CLAMP_TO_BORDER;
+            case GFX_TADDRESS_MIRRORONCE:
+                return GL_MIRRORED_REPEAT;
+            default:
+                return GL_REPEAT;
         }
     };
     const int cube = t->faces == 6;
@@ -472,8 +526,9 @@ uint32_t GfxGLDevice::LightingFlags(const GfxVertexLayout &layout, int *mode, in
         colour1 |= (uint32_t)(s == GFX_MCS_COLOR1) << i;
         colour2 |= (uint32_t)(s == GFX_MCS_COLOR2) << i;
     }
-    static const int modes[16] = {0, GL_DIFFUSE, GL_AMBIENT, GL_AMBIENT_AND_DIFFUSE, GL_SPECULAR, -1, -1, -1,
-                                  GL_EMISSION, -1, -1, -1, -1, -1, -1, -1};
+    static const int modes[16] = {
+        0,  GL_DIFFUSE, GL_AMBIENT, GL_AMBIENT_AND_DIFFUSE, GL_SPECULAR, -1, -1, -1, GL_EMISSION, -1, -1, -1, -1,
+        -1, -1,         -1};
     *mode = colour2 ? -1 : modes[colour1];
     if (*mode >= 0 && !localLights_ && !program)
         return 0;
@@ -510,7 +565,10 @@ void GfxGLDevice::ApplyColourMaterial(int mode)
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, &material_.ambient.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, &material_.specular.r);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, &material_.emissive.r);
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material_.power < 0 ? 0 : material_.power > 128 ? 128 : material_.power);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
+                material_.power < 0     ? 0
+                : material_.power > 128 ? 128
+                                        : material_.power);
     if (mode) {
         glColorMaterial(GL_FRONT_AND_BACK, (GLenum)mode);
         glEnable(GL_COLOR_MATERIAL);
@@ -579,10 +637,19 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
         if (at >= 0)
             glUniform1i(at, i);
     }
-    Program p = {program, glGetUniformLocation(program, "tf"), glGetUniformLocation(program, "screen"),
-                 0, {-1.0f, -1.0f, -1.0f}, glGetUniformLocation(program, "lights"),
-                 glGetUniformLocation(program, "range"), glGetUniformLocation(program, "sources"), 0,
-                 glGetUniformLocation(program, "c"), glGetUniformLocation(program, "pc"), 0, ok};
+    Program p = {program,
+                 glGetUniformLocation(program, "tf"),
+                 glGetUniformLocation(program, "screen"),
+                 0,
+                 {-1.0f, -1.0f, -1.0f},
+                 glGetUniformLocation(program, "lights"),
+                 glGetUniformLocation(program, "range"),
+                 glGetUniformLocation(program, "sources"),
+                 0,
+                 glGetUniformLocation(program, "c"),
+                 glGetUniformLocation(program, "pc"),
+                 0,
+                 ok};
     p.tf = ~renderStates_[GFX_RS_TEXTUREFACTOR];
     return &programs_.emplace(key, p).first->second;
 }
@@ -736,8 +803,8 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
         uint32_t kinds = 0;
         for (int i = 0; i < GFX_MAX_STAGES; i++) {
             const GfxTexture *t = textures_[i];
-            const uint32_t kind = !t || !t->glName ? GFX_SAMPLER_2D
-                                  : t->faces == 6  ? GFX_SAMPLER_CUBE
+            const uint32_t kind = !t || !t->glName                            ? GFX_SAMPLER_2D
+                                  : t->faces == 6                             ? GFX_SAMPLER_CUBE
                                   : t->compare && GfxFormatIsDepth(t->format) ? GFX_SAMPLER_SHADOW
                                                                               : GFX_SAMPLER_2D;
             kinds |= kind << (2 * i);
@@ -828,8 +895,8 @@ GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
     return GFX_OK;
 }
 
-GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
-                                            uint32_t startIndex, uint32_t primitiveCount)
+GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                                            uint32_t primitiveCount)
 {
     const int64_t instances = InstancesAsked();
     CountIndexedDraw(primitiveCount, instances);
@@ -883,8 +950,7 @@ void GfxGLDevice::SetInstanceArrays(int on)
     }
 }
 
-GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices,
-                                       uint32_t stride)
+GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, const void *vertices, uint32_t stride)
 {
     counters.draws++;
     counters.primitives += primitiveCount;

@@ -112,11 +112,21 @@ void GfxGLDevice::SetShaderArrays(const GfxVertexDeclaration &decl, GLuint buffe
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
         GLuint index = (GLuint)i;
         switch (e.type) {
-        case GFX_DECLTYPE_D3DCOLOR: glVertexAttribPointer(index, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, at); break;
-        case GFX_DECLTYPE_UBYTE4: glVertexAttribPointer(index, 4, GL_UNSIGNED_BYTE, GL_FALSE, (GLsizei)stride, at); break;
-        case GFX_DECLTYPE_SHORT2: glVertexAttribPointer(index, 2, GL_SHORT, GL_FALSE, (GLsizei)stride, at); break;
-        case GFX_DECLTYPE_SHORT4: glVertexAttribPointer(index, 4, GL_SHORT, GL_FALSE, (GLsizei)stride, at); break;
-        default: glVertexAttribPointer(index, (GLint)e.type + 1, GL_FLOAT, GL_FALSE, (GLsizei)stride, at); break;
+            case GFX_DECLTYPE_D3DCOLOR:
+                glVertexAttribPointer(index, 4, GL_UNSIGNED_BYTE, GL_TRUE, (GLsizei)stride, at);
+                break;
+            case GFX_DECLTYPE_UBYTE4:
+                glVertexAttribPointer(index, 4, GL_UNSIGNED_BYTE, GL_FALSE, (GLsizei)stride, at);
+                break;
+            case GFX_DECLTYPE_SHORT2:
+                glVertexAttribPointer(index, 2, GL_SHORT, GL_FALSE, (GLsizei)stride, at);
+                break;
+            case GFX_DECLTYPE_SHORT4:
+                glVertexAttribPointer(index, 4, GL_SHORT, GL_FALSE, (GLsizei)stride, at);
+                break;
+            default:
+                glVertexAttribPointer(index, (GLint)e.type + 1, GL_FLOAT, GL_FALSE, (GLsizei)stride, at);
+                break;
         }
         if (!(attribsEnabled_ & (1u << i)))
             glEnableVertexAttribArray(index);

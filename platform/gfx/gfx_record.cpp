@@ -252,8 +252,8 @@ GfxResult GfxRecordingDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveC
 }
 
 GfxResult GfxRecordingDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t vertexCount,
-                                                     uint32_t primitiveCount, const void *indices,
-                                                     uint32_t indexFormat, const void *vertices, uint32_t stride)
+                                                     uint32_t primitiveCount, const void *indices, uint32_t indexFormat,
+                                                     const void *vertices, uint32_t stride)
 {
     counters.draws++;
     counters.primitives += primitiveCount;
@@ -273,10 +273,11 @@ GfxResult GfxRecordingDevice::ReadPixels(uint32_t x, uint32_t y, uint32_t width,
 GfxRecordingSystem::GfxRecordingSystem()
 {
     desktop = GfxDisplayMode{1024, 768, 60, GFX_FMT_X8R8G8B8};
-    modes = {{640, 480, 60, GFX_FMT_X8R8G8B8}, {640, 480, 60, GFX_FMT_R5G6B5},
-             {800, 600, 60, GFX_FMT_X8R8G8B8}, {800, 600, 60, GFX_FMT_R5G6B5}};
-    backBufferFormats = {GFX_FMT_X8R8G8B8, GFX_FMT_A8R8G8B8, GFX_FMT_R5G6B5, GFX_FMT_X1R5G5B5,
-                         GFX_FMT_A1R5G5B5};
+    modes = {{640, 480, 60, GFX_FMT_X8R8G8B8},
+             {640, 480, 60, GFX_FMT_R5G6B5},
+             {800, 600, 60, GFX_FMT_X8R8G8B8},
+             {800, 600, 60, GFX_FMT_R5G6B5}};
+    backBufferFormats = {GFX_FMT_X8R8G8B8, GFX_FMT_A8R8G8B8, GFX_FMT_R5G6B5, GFX_FMT_X1R5G5B5, GFX_FMT_A1R5G5B5};
     textureFormats = {GFX_FMT_A8R8G8B8, GFX_FMT_X8R8G8B8, GFX_FMT_R5G6B5, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4};
     depthFormats = {GFX_FMT_D24S8, GFX_FMT_D16};
     GfxStandardCaps(&caps);

@@ -9,8 +9,7 @@
 
 GfxBuffer::GfxBuffer(GfxResourceHost *h, uint32_t len, uint32_t use, uint32_t fmt, uint32_t p)
     : length(len), usage(use), format(fmt), pool(p), bytes(len), host(h)
-{
-}
+{}
 
 GfxBuffer::~GfxBuffer()
 {
@@ -46,8 +45,7 @@ GfxResult GfxBuffer::Unlock()
 
 GfxSurface::GfxSurface(GfxResourceHost *h, Kind k, uint32_t w, uint32_t ht, uint32_t fmt)
     : kind(k), width(w), height(ht), format(fmt), host(h)
-{
-}
+{}
 
 GfxSurface::~GfxSurface()
 {
@@ -70,8 +68,7 @@ GfxResult GfxSurface::GetDesc(GfxSurfaceDesc *desc) const
 {
     if (!desc)
         return GFX_ERR_INVALIDCALL;
-    *desc = GfxSurfaceDesc{format, GFX_RTYPE_SURFACE, 0, 0, width * height * GfxFormatBytes(format), 0, width,
-                           height};
+    *desc = GfxSurfaceDesc{format, GFX_RTYPE_SURFACE, 0, 0, width * height * GfxFormatBytes(format), 0, width, height};
     if (kind == DEPTH_STENCIL || kind == BACK_DEPTH)
         desc->usage = GFX_USAGE_DEPTHSTENCIL;
     else if (kind == BACK_COLOUR)
@@ -90,8 +87,8 @@ static uint32_t GfxFullChainLength(uint32_t width, uint32_t height)
     return levels;
 }
 
-GfxTexture::GfxTexture(GfxResourceHost *h, uint32_t w, uint32_t ht, uint32_t lv, uint32_t use, uint32_t fmt,
-                       uint32_t p, uint32_t faceCount)
+GfxTexture::GfxTexture(GfxResourceHost *h, uint32_t w, uint32_t ht, uint32_t lv, uint32_t use, uint32_t fmt, uint32_t p,
+                       uint32_t faceCount)
     : width(w), height(ht), levels(lv), usage(use), format(fmt), pool(p), faces(faceCount == 6 ? 6 : 1), host(h)
 {
     uint32_t full = GfxFullChainLength(w, ht);
@@ -127,8 +124,14 @@ GfxResult GfxTexture::GetLevelDesc(uint32_t level, GfxSurfaceDesc *desc) const
 {
     if (!desc || level >= levels)
         return GFX_ERR_INVALIDCALL;
-    *desc = GfxSurfaceDesc{format, GFX_RTYPE_SURFACE, usage, pool,
-                           LevelPitch(level) * LevelHeight(level), 0, LevelWidth(level), LevelHeight(level)};
+    *desc = GfxSurfaceDesc{format,
+                           GFX_RTYPE_SURFACE,
+                           usage,
+                           pool,
+                           LevelPitch(level) * LevelHeight(level),
+                           0,
+                           LevelWidth(level),
+                           LevelHeight(level)};
     return GFX_OK;
 }
 
@@ -171,8 +174,7 @@ GfxResult GfxTexture::GetCubeMapSurface(uint32_t face, uint32_t level, GfxSurfac
         return GFX_ERR_INVALIDCALL;
     const uint32_t slot = Slot(face, level);
     if (!surfaces[slot]) {
-        GfxSurface *s = new GfxSurface(host, GfxSurface::TEXTURE_LEVEL, LevelWidth(level), LevelHeight(level),
-                                       format);
+        GfxSurface *s = new GfxSurface(host, GfxSurface::TEXTURE_LEVEL, LevelWidth(level), LevelHeight(level), format);
         s->texture = this;
         s->level = level;
         s->face = face;
@@ -201,32 +203,32 @@ GfxResult GfxTexture::GetSurfaceLevel(uint32_t level, GfxSurface **surface)
 uint32_t GfxFormatBytes(uint32_t format)
 {
     switch (format) {
-    case GFX_FMT_A8R8G8B8:
-    case GFX_FMT_X8R8G8B8:
-    case GFX_FMT_D32:
-    case GFX_FMT_D24S8:
-    case GFX_FMT_D24X8:
-    case GFX_FMT_D24X4S4:
-        return 4;
-    case GFX_FMT_R8G8B8:
-        return 3;
-    case GFX_FMT_R5G6B5:
-    case GFX_FMT_X1R5G5B5:
-    case GFX_FMT_A1R5G5B5:
-    case GFX_FMT_A4R4G4B4:
-    case GFX_FMT_X4R4G4B4:
-    case GFX_FMT_A8L8:
-    case GFX_FMT_V8U8:
-    case GFX_FMT_D16:
-    case GFX_FMT_D16_LOCKABLE:
-    case GFX_FMT_D15S1:
-        return 2;
-    case GFX_FMT_R3G3B2:
-    case GFX_FMT_A8:
-    case GFX_FMT_L8:
-        return 1;
-    default:
-        return 0;
+        case GFX_FMT_A8R8G8B8:
+        case GFX_FMT_X8R8G8B8:
+        case GFX_FMT_D32:
+        case GFX_FMT_D24S8:
+        case GFX_FMT_D24X8:
+        case GFX_FMT_D24X4S4:
+            return 4;
+        case GFX_FMT_R8G8B8:
+            return 3;
+        case GFX_FMT_R5G6B5:
+        case GFX_FMT_X1R5G5B5:
+        case GFX_FMT_A1R5G5B5:
+        case GFX_FMT_A4R4G4B4:
+        case GFX_FMT_X4R4G4B4:
+        case GFX_FMT_A8L8:
+        case GFX_FMT_V8U8:
+        case GFX_FMT_D16:
+        case GFX_FMT_D16_LOCKABLE:
+        case GFX_FMT_D15S1:
+            return 2;
+        case GFX_FMT_R3G3B2:
+        case GFX_FMT_A8:
+        case GFX_FMT_L8:
+            return 1;
+        default:
+            return 0;
     }
 }
 
@@ -250,24 +252,24 @@ static uint32_t GfxPackArgb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
 static uint32_t GfxPixel16ToArgb(uint32_t format, uint32_t p)
 {
     switch (format) {
-    case GFX_FMT_R5G6B5:
-        return GfxPackArgb(255, GfxWiden(p >> 11, 5), GfxWiden((p >> 5) & 63, 6), GfxWiden(p & 31, 5));
-    case GFX_FMT_X1R5G5B5:
-    case GFX_FMT_A1R5G5B5: {
-        uint32_t a = format == GFX_FMT_X1R5G5B5 || (p & 0x8000) ? 255 : 0;
-        return GfxPackArgb(a, GfxWiden((p >> 10) & 31, 5), GfxWiden((p >> 5) & 31, 5), GfxWiden(p & 31, 5));
-    }
-    case GFX_FMT_A4R4G4B4:
-    case GFX_FMT_X4R4G4B4: {
-        uint32_t a = format == GFX_FMT_X4R4G4B4 ? 255 : (p >> 12) * 17;
-        return GfxPackArgb(a, ((p >> 8) & 15) * 17, ((p >> 4) & 15) * 17, (p & 15) * 17);
-    }
-    case GFX_FMT_A8L8:
-        return GfxPackArgb(p >> 8, p & 255, p & 255, p & 255);
-    case GFX_FMT_V8U8: // signed offsets shown around mid-grey
-        return GfxPackArgb(255, ((p & 255) + 128) & 255, ((p >> 8) + 128) & 255, 255);
-    default:
-        return 0;
+        case GFX_FMT_R5G6B5:
+            return GfxPackArgb(255, GfxWiden(p >> 11, 5), GfxWiden((p >> 5) & 63, 6), GfxWiden(p & 31, 5));
+        case GFX_FMT_X1R5G5B5:
+        case GFX_FMT_A1R5G5B5: {
+            uint32_t a = format == GFX_FMT_X1R5G5B5 || (p & 0x8000) ? 255 : 0;
+            return GfxPackArgb(a, GfxWiden((p >> 10) & 31, 5), GfxWiden((p >> 5) & 31, 5), GfxWiden(p & 31, 5));
+        }
+        case GFX_FMT_A4R4G4B4:
+        case GFX_FMT_X4R4G4B4: {
+            uint32_t a = format == GFX_FMT_X4R4G4B4 ? 255 : (p >> 12) * 17;
+            return GfxPackArgb(a, ((p >> 8) & 15) * 17, ((p >> 4) & 15) * 17, (p & 15) * 17);
+        }
+        case GFX_FMT_A8L8:
+            return GfxPackArgb(p >> 8, p & 255, p & 255, p & 255);
+        case GFX_FMT_V8U8: // signed offsets shown around mid-grey
+            return GfxPackArgb(255, ((p & 255) + 128) & 255, ((p >> 8) + 128) & 255, 255);
+        default:
+            return 0;
     }
 }
 
@@ -275,36 +277,36 @@ void GfxConvertRowToArgb(uint32_t format, const uint8_t *src, uint32_t *dst, uin
 {
     for (uint32_t i = 0; i < count; i++) {
         switch (format) {
-        case GFX_FMT_A8R8G8B8:
-            dst[i] = GfxPackArgb(src[3], src[2], src[1], src[0]);
-            src += 4;
-            break;
-        case GFX_FMT_X8R8G8B8:
-            dst[i] = GfxPackArgb(255, src[2], src[1], src[0]);
-            src += 4;
-            break;
-        case GFX_FMT_R8G8B8:
-            dst[i] = GfxPackArgb(255, src[2], src[1], src[0]);
-            src += 3;
-            break;
-        case GFX_FMT_R3G3B2: {
-            uint32_t p = src[0];
-            dst[i] = GfxPackArgb(255, GfxWiden(p >> 5, 3), GfxWiden((p >> 2) & 7, 3), (p & 3) * 85);
-            src += 1;
-            break;
-        }
-        case GFX_FMT_A8:
-            dst[i] = GfxPackArgb(src[0], 0, 0, 0);
-            src += 1;
-            break;
-        case GFX_FMT_L8:
-            dst[i] = GfxPackArgb(255, src[0], src[0], src[0]);
-            src += 1;
-            break;
-        default:
-            dst[i] = GfxPixel16ToArgb(format, (uint32_t)src[0] | ((uint32_t)src[1] << 8));
-            src += 2;
-            break;
+            case GFX_FMT_A8R8G8B8:
+                dst[i] = GfxPackArgb(src[3], src[2], src[1], src[0]);
+                src += 4;
+                break;
+            case GFX_FMT_X8R8G8B8:
+                dst[i] = GfxPackArgb(255, src[2], src[1], src[0]);
+                src += 4;
+                break;
+            case GFX_FMT_R8G8B8:
+                dst[i] = GfxPackArgb(255, src[2], src[1], src[0]);
+                src += 3;
+                break;
+            case GFX_FMT_R3G3B2: {
+                uint32_t p = src[0];
+                dst[i] = GfxPackArgb(255, GfxWiden(p >> 5, 3), GfxWiden((p >> 2) & 7, 3), (p & 3) * 85);
+                src += 1;
+                break;
+            }
+            case GFX_FMT_A8:
+                dst[i] = GfxPackArgb(src[0], 0, 0, 0);
+                src += 1;
+                break;
+            case GFX_FMT_L8:
+                dst[i] = GfxPackArgb(255, src[0], src[0], src[0]);
+                src += 1;
+                break;
+            default:
+                dst[i] = GfxPixel16ToArgb(format, (uint32_t)src[0] | ((uint32_t)src[1] << 8));
+                src += 2;
+                break;
         }
     }
 }

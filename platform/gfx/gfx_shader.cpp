@@ -16,20 +16,58 @@
 int GfxShaderParamCount(uint32_t opcode)
 {
     switch (opcode) {
-    case GFX_SIO_NOP: return 0;
-    case GFX_SIO_MOV: case GFX_SIO_RCP: case GFX_SIO_RSQ: case GFX_SIO_EXP: case GFX_SIO_LOG: case GFX_SIO_LIT:
-    case GFX_SIO_FRC: case GFX_SIO_EXPP: case GFX_SIO_LOGP: return 2;
-    case GFX_SIO_ADD: case GFX_SIO_SUB: case GFX_SIO_MUL: case GFX_SIO_DP3: case GFX_SIO_DP4: case GFX_SIO_MIN:
-    case GFX_SIO_MAX: case GFX_SIO_SLT: case GFX_SIO_SGE: case GFX_SIO_DST: case GFX_SIO_M4X4: case GFX_SIO_M4X3:
-    case GFX_SIO_M3X4: case GFX_SIO_M3X3: case GFX_SIO_M3X2: return 3;
-    case GFX_SIO_MAD: case GFX_SIO_LRP: case GFX_SIO_CND: return 4;
-    case GFX_SIO_TEX: case GFX_SIO_TEXCOORD: case GFX_SIO_TEXKILL: return 1;
-    case GFX_SIO_TEXREG2AR: case GFX_SIO_TEXREG2GB: case GFX_SIO_TEXM3X2PAD: case GFX_SIO_TEXM3X2TEX:
-    case GFX_SIO_TEXM3X3PAD: case GFX_SIO_TEXM3X3TEX: case GFX_SIO_TEXM3X3VSPEC: case GFX_SIO_TEXBEM:
-    case GFX_SIO_TEXBEML: return 2;
-    case GFX_SIO_TEXM3X3SPEC: return 3;
-    case GFX_SIO_DEF: return 5;
-    default: return -1;
+        case GFX_SIO_NOP:
+            return 0;
+        case GFX_SIO_MOV:
+        case GFX_SIO_RCP:
+        case GFX_SIO_RSQ:
+        case GFX_SIO_EXP:
+        case GFX_SIO_LOG:
+        case GFX_SIO_LIT:
+        case GFX_SIO_FRC:
+        case GFX_SIO_EXPP:
+        case GFX_SIO_LOGP:
+            return 2;
+        case GFX_SIO_ADD:
+        case GFX_SIO_SUB:
+        case GFX_SIO_MUL:
+        case GFX_SIO_DP3:
+        case GFX_SIO_DP4:
+        case GFX_SIO_MIN:
+        case GFX_SIO_MAX:
+        case GFX_SIO_SLT:
+        case GFX_SIO_SGE:
+        case GFX_SIO_DST:
+        case GFX_SIO_M4X4:
+        case GFX_SIO_M4X3:
+        case GFX_SIO_M3X4:
+        case GFX_SIO_M3X3:
+        case GFX_SIO_M3X2:
+            return 3;
+        case GFX_SIO_MAD:
+        case GFX_SIO_LRP:
+        case GFX_SIO_CND:
+            return 4;
+        case GFX_SIO_TEX:
+        case GFX_SIO_TEXCOORD:
+        case GFX_SIO_TEXKILL:
+            return 1;
+        case GFX_SIO_TEXREG2AR:
+        case GFX_SIO_TEXREG2GB:
+        case GFX_SIO_TEXM3X2PAD:
+        case GFX_SIO_TEXM3X2TEX:
+        case GFX_SIO_TEXM3X3PAD:
+        case GFX_SIO_TEXM3X3TEX:
+        case GFX_SIO_TEXM3X3VSPEC:
+        case GFX_SIO_TEXBEM:
+        case GFX_SIO_TEXBEML:
+            return 2;
+        case GFX_SIO_TEXM3X3SPEC:
+            return 3;
+        case GFX_SIO_DEF:
+            return 5;
+        default:
+            return -1;
     }
 }
 
@@ -118,22 +156,46 @@ int Translator::CheckParam(uint32_t p, bool dest, uint32_t opcode)
     uint32_t limit = 0;
     if (vertex_) {
         switch (type) {
-        case GFX_SPR_TEMP: limit = 12; break;
-        case GFX_SPR_INPUT: limit = dest ? 0 : 16; break;
-        case GFX_SPR_CONST: limit = dest && opcode != GFX_SIO_DEF ? 0 : 96; break;
-        case GFX_SPR_ADDR: limit = dest ? 1 : 0; break;
-        case GFX_SPR_RASTOUT: limit = dest ? 3 : 0; break;
-        case GFX_SPR_ATTROUT: limit = dest ? 2 : 0; break;
-        case GFX_SPR_TEXCRDOUT: limit = dest ? 8 : 0; break;
-        default: break;
+            case GFX_SPR_TEMP:
+                limit = 12;
+                break;
+            case GFX_SPR_INPUT:
+                limit = dest ? 0 : 16;
+                break;
+            case GFX_SPR_CONST:
+                limit = dest && opcode != GFX_SIO_DEF ? 0 : 96;
+                break;
+            case GFX_SPR_ADDR:
+                limit = dest ? 1 : 0;
+                break;
+            case GFX_SPR_RASTOUT:
+                limit = dest ? 3 : 0;
+                break;
+            case GFX_SPR_ATTROUT:
+                limit = dest ? 2 : 0;
+                break;
+            case GFX_SPR_TEXCRDOUT:
+                limit = dest ? 8 : 0;
+                break;
+            default:
+                break;
         }
     } else {
         switch (type) {
-        case GFX_SPR_TEMP: limit = 2; break;
-        case GFX_SPR_INPUT: limit = dest ? 0 : 2; break;
-        case GFX_SPR_CONST: limit = dest && opcode != GFX_SIO_DEF ? 0 : 8; break;
-        case GFX_SPR_TEXTURE: limit = 4; break;
-        default: break;
+            case GFX_SPR_TEMP:
+                limit = 2;
+                break;
+            case GFX_SPR_INPUT:
+                limit = dest ? 0 : 2;
+                break;
+            case GFX_SPR_CONST:
+                limit = dest && opcode != GFX_SIO_DEF ? 0 : 8;
+                break;
+            case GFX_SPR_TEXTURE:
+                limit = 4;
+                break;
+            default:
+                break;
         }
     }
     if (n >= limit)
@@ -229,19 +291,26 @@ std::string Translator::Reg(uint32_t p, int rowOffset)
     uint32_t n = GfxParamNumber(p) + (uint32_t)rowOffset;
     std::string num = std::to_string(n);
     switch (GfxParamType(p)) {
-    case GFX_SPR_TEMP: return "r" + num;
-    case GFX_SPR_INPUT: return "v" + num;
-    case GFX_SPR_CONST:
-        if (!vertex_)
-            return n < GFX_PS_CONSTANTS ? "pc[" + num + "]" : "vec4(0.0)";
-        if (p & GFX_SP_RELATIVE)
-            return "Rel(a0 + " + num + ")";
-        return n < GFX_VS_CONSTANTS ? "c[" + num + "]" : "vec4(0.0)";
-    case GFX_SPR_ADDR: return vertex_ ? "vec4(float(a0))" : "t" + num;
-    case GFX_SPR_RASTOUT: return n == 0 ? "oPos" : n == 1 ? "oFog" : "oPts";
-    case GFX_SPR_ATTROUT: return "oD" + num;
-    case GFX_SPR_TEXCRDOUT: return "oT" + num;
-    default: return "vec4(0.0)";
+        case GFX_SPR_TEMP:
+            return "r" + num;
+        case GFX_SPR_INPUT:
+            return "v" + num;
+        case GFX_SPR_CONST:
+            if (!vertex_)
+                return n < GFX_PS_CONSTANTS ? "pc[" + num + "]" : "vec4(0.0)";
+            if (p & GFX_SP_RELATIVE)
+                return "Rel(a0 + " + num + ")";
+            return n < GFX_VS_CONSTANTS ? "c[" + num + "]" : "vec4(0.0)";
+        case GFX_SPR_ADDR:
+            return vertex_ ? "vec4(float(a0))" : "t" + num;
+        case GFX_SPR_RASTOUT:
+            return n == 0 ? "oPos" : n == 1 ? "oFog" : "oPts";
+        case GFX_SPR_ATTROUT:
+            return "oD" + num;
+        case GFX_SPR_TEXCRDOUT:
+            return "oT" + num;
+        default:
+            return "vec4(0.0)";
     }
 }
 
@@ -255,13 +324,20 @@ std::string Translator::Src(uint32_t p, int rowOffset)
             e += kComponents[(swz >> (2 * i)) & 3];
     }
     switch (GfxParamModifier(p)) {
-    case GFX_SPM_NEG: return "(-" + e + ")";
-    case GFX_SPM_BIAS: return "(" + e + " - 0.5)";
-    case GFX_SPM_BIASNEG: return "(0.5 - " + e + ")";
-    case GFX_SPM_SIGN: return "(2.0 * " + e + " - 1.0)";
-    case GFX_SPM_SIGNNEG: return "(1.0 - 2.0 * " + e + ")";
-    case GFX_SPM_COMP: return "(1.0 - " + e + ")";
-    default: return e;
+        case GFX_SPM_NEG:
+            return "(-" + e + ")";
+        case GFX_SPM_BIAS:
+            return "(" + e + " - 0.5)";
+        case GFX_SPM_BIASNEG:
+            return "(0.5 - " + e + ")";
+        case GFX_SPM_SIGN:
+            return "(2.0 * " + e + " - 1.0)";
+        case GFX_SPM_SIGNNEG:
+            return "(1.0 - 2.0 * " + e + ")";
+        case GFX_SPM_COMP:
+            return "(1.0 - " + e + ")";
+        default:
+            return e;
     }
 }
 
@@ -281,65 +357,100 @@ std::string Translator::Compute(const Instr &in)
     const uint32_t *p = in.p;
     auto s = [&](int k) { return Src(p[k]); };
     switch (in.opcode) {
-    case GFX_SIO_MOV: return s(1);
-    case GFX_SIO_ADD: return s(1) + " + " + s(2);
-    case GFX_SIO_SUB: return s(1) + " - " + s(2);
-    case GFX_SIO_MUL: return s(1) + " * " + s(2);
-    case GFX_SIO_MAD: return s(1) + " * " + s(2) + " + " + s(3);
-    case GFX_SIO_DP3: return "vec4(dot(" + s(1) + ".xyz, " + s(2) + ".xyz))";
-    case GFX_SIO_DP4: return "vec4(dot(" + s(1) + ", " + s(2) + "))";
-    case GFX_SIO_MIN: return "min(" + s(1) + ", " + s(2) + ")";
-    case GFX_SIO_MAX: return "max(" + s(1) + ", " + s(2) + ")";
-    case GFX_SIO_SLT: return "vec4(lessThan(" + s(1) + ", " + s(2) + "))";
-    case GFX_SIO_SGE: return "vec4(greaterThanEqual(" + s(1) + ", " + s(2) + "))";
-    case GFX_SIO_RCP: return "vec4(Rcp(" + s(1) + ".w))";
-    case GFX_SIO_RSQ: return "vec4(Rsq(" + s(1) + ".w))";
-    case GFX_SIO_EXP: return "vec4(exp2(" + s(1) + ".w))";
-    case GFX_SIO_LOG: return "vec4(Log2(" + s(1) + ".w))";
-    case GFX_SIO_EXPP: return "Expp(" + s(1) + ".w)";
-    case GFX_SIO_LOGP: return "Logp(" + s(1) + ".w)";
-    case GFX_SIO_LIT: return "Lit(" + s(1) + ")";
-    case GFX_SIO_DST: return "vec4(1.0, " + s(1) + ".y * " + s(2) + ".y, " + s(1) + ".z, " + s(2) + ".w)";
-    case GFX_SIO_FRC: return "fract(" + s(1) + ")";
-    case GFX_SIO_LRP: return "mix(" + s(3) + ", " + s(2) + ", " + s(1) + ")";
-    case GFX_SIO_CND: return "(" + s(1) + ".w > 0.5 ? " + s(2) + " : " + s(3) + ")";
-    case GFX_SIO_M4X4: case GFX_SIO_M4X3: case GFX_SIO_M3X4: case GFX_SIO_M3X3: case GFX_SIO_M3X2: {
-        int rows = in.opcode == GFX_SIO_M4X4 || in.opcode == GFX_SIO_M3X4 ? 4 : in.opcode == GFX_SIO_M3X2 ? 2 : 3;
-        bool four = in.opcode == GFX_SIO_M4X4 || in.opcode == GFX_SIO_M4X3;
-        std::string v = s(1);
-        std::string e = "vec4(";
-        for (int r = 0; r < 4; r++) {
-            if (r)
-                e += ", ";
-            if (r >= rows)
-                e += "0.0";
-            else if (four)
-                e += "dot(" + v + ", " + Src(p[2], r) + ")";
-            else
-                e += "dot(" + v + ".xyz, " + Src(p[2], r) + ".xyz)";
+        case GFX_SIO_MOV:
+            return s(1);
+        case GFX_SIO_ADD:
+            return s(1) + " + " + s(2);
+        case GFX_SIO_SUB:
+            return s(1) + " - " + s(2);
+        case GFX_SIO_MUL:
+            return s(1) + " * " + s(2);
+        case GFX_SIO_MAD:
+            return s(1) + " * " + s(2) + " + " + s(3);
+        case GFX_SIO_DP3:
+            return "vec4(dot(" + s(1) + ".xyz, " + s(2) + ".xyz))";
+        case GFX_SIO_DP4:
+            return "vec4(dot(" + s(1) + ", " + s(2) + "))";
+        case GFX_SIO_MIN:
+            return "min(" + s(1) + ", " + s(2) + ")";
+        case GFX_SIO_MAX:
+            return "max(" + s(1) + ", " + s(2) + ")";
+        case GFX_SIO_SLT:
+            return "vec4(lessThan(" + s(1) + ", " + s(2) + "))";
+        case GFX_SIO_SGE:
+            return "vec4(greaterThanEqual(" + s(1) + ", " + s(2) + "))";
+        case GFX_SIO_RCP:
+            return "vec4(Rcp(" + s(1) + ".w))";
+        case GFX_SIO_RSQ:
+            return "vec4(Rsq(" + s(1) + ".w))";
+        case GFX_SIO_EXP:
+            return "vec4(exp2(" + s(1) + ".w))";
+        case GFX_SIO_LOG:
+            return "vec4(Log2(" + s(1) + ".w))";
+        case GFX_SIO_EXPP:
+            return "Expp(" + s(1) + ".w)";
+        case GFX_SIO_LOGP:
+            return "Logp(" + s(1) + ".w)";
+        case GFX_SIO_LIT:
+            return "Lit(" + s(1) + ")";
+        case GFX_SIO_DST:
+            return "vec4(1.0, " + s(1) + ".y * " + s(2) + ".y, " + s(1) + ".z, " + s(2) + ".w)";
+        case GFX_SIO_FRC:
+            return "fract(" + s(1) + ")";
+        case GFX_SIO_LRP:
+            return "mix(" + s(3) + ", " + s(2) + ", " + s(1) + ")";
+        case GFX_SIO_CND:
+            return "(" + s(1) + ".w > 0.5 ? " + s(2) + " : " + s(3) + ")";
+        case GFX_SIO_M4X4:
+        case GFX_SIO_M4X3:
+        case GFX_SIO_M3X4:
+        case GFX_SIO_M3X3:
+        case GFX_SIO_M3X2: {
+            int rows = in.opcode == GFX_SIO_M4X4 || in.opcode == GFX_SIO_M3X4 ? 4 : in.opcode == GFX_SIO_M3X2 ? 2 : 3;
+            bool four = in.opcode == GFX_SIO_M4X4 || in.opcode == GFX_SIO_M4X3;
+            std::string v = s(1);
+            std::string e = "vec4(";
+            for (int r = 0; r < 4; r++) {
+                if (r)
+                    e += ", ";
+                if (r >= rows)
+                    e += "0.0";
+                else if (four)
+                    e += "dot(" + v + ", " + Src(p[2], r) + ")";
+                else
+                    e += "dot(" + v + ".xyz, " + Src(p[2], r) + ".xyz)";
+            }
+            return e + ")";
         }
-        return e + ")";
-    }
-    case GFX_SIO_TEX: return "texture2D(" + Sampler(p[0]) + ", " + Coord(p[0]) + ".xy)";
-    case GFX_SIO_TEXCOORD: return "vec4(clamp(" + Coord(p[0]) + ".xyz, 0.0, 1.0), 1.0)";
-    case GFX_SIO_TEXREG2AR: return "texture2D(" + Sampler(p[0]) + ", " + Reg(p[1]) + ".ar)";
-    case GFX_SIO_TEXREG2GB: return "texture2D(" + Sampler(p[0]) + ", " + Reg(p[1]) + ".gb)";
-    case GFX_SIO_TEXM3X2PAD: case GFX_SIO_TEXM3X3PAD:
-        return "vec4(dot(" + Coord(p[0]) + ".xyz, " + Reg(p[1]) + ".xyz))";
-    case GFX_SIO_TEXM3X2TEX:
-        return "texture2D(" + Sampler(p[0]) + ", vec2(pad0, dot(" + Coord(p[0]) + ".xyz, " + Reg(p[1]) + ".xyz)))";
-    case GFX_SIO_TEXM3X3TEX: case GFX_SIO_TEXM3X3SPEC: case GFX_SIO_TEXM3X3VSPEC: {
-        // The device keeps two-dimensional textures only: the looked-up vector's x and y address it.
-        std::string n = "vec3(pad0, pad1, dot(" + Coord(p[0]) + ".xyz, " + Reg(p[1]) + ".xyz))";
-        if (in.opcode == GFX_SIO_TEXM3X3TEX)
-            return "texture2D(" + Sampler(p[0]) + ", " + n + ".xy)";
-        std::string eye = in.opcode == GFX_SIO_TEXM3X3SPEC
-                              ? Reg(p[2]) + ".xyz"
-                              : "vec3(gl_TexCoord[" + std::to_string(GfxParamNumber(p[0]) - 2) + "].w, gl_TexCoord[" +
-                                    std::to_string(GfxParamNumber(p[0]) - 1) + "].w, " + Coord(p[0]) + ".w)";
-        return "texture2D(" + Sampler(p[0]) + ", Reflect(" + n + ", " + eye + ").xy)";
-    }
-    default: return "vec4(0.0)";
+        case GFX_SIO_TEX:
+            return "texture2D(" + Sampler(p[0]) + ", " + Coord(p[0]) + ".xy)";
+        case GFX_SIO_TEXCOORD:
+            return "vec4(clamp(" + Coord(p[0]) + ".xyz, 0.0, 1.0), 1.0)";
+        case GFX_SIO_TEXREG2AR:
+            return "texture2D(" + Sampler(p[0]) + ", " + Reg(p[1]) + ".ar)";
+        case GFX_SIO_TEXREG2GB:
+            return "texture2D(" + Sampler(p[0]) + ", " + Reg(p[1]) + ".gb)";
+        case GFX_SIO_TEXM3X2PAD:
+        case GFX_SIO_TEXM3X3PAD:
+            return "vec4(dot(" + Coord(p[0]) + ".xyz, " + Reg(p[1]) + ".xyz))";
+        case GFX_SIO_TEXM3X2TEX:
+            return "texture2D(" + Sampler(p[0]) + ", vec2(pad0, dot(" + Coord(p[0]) + ".xyz, " + Reg(p[1]) + ".xyz)))";
+        case GFX_SIO_TEXM3X3TEX:
+        case GFX_SIO_TEXM3X3SPEC:
+        case GFX_SIO_TEXM3X3VSPEC: {
+            // The device keeps two-dimensional textures only: the looked-up vector's x and y address it.
+            std::string n = "vec3(pad0, pad1, dot(" + Coord(p[0]) + ".xyz, " + Reg(p[1]) + ".xyz))";
+            if (in.opcode == GFX_SIO_TEXM3X3TEX)
+                return "texture2D(" + Sampler(p[0]) + ", " + n + ".xy)";
+            std::string eye = in.opcode == GFX_SIO_TEXM3X3SPEC
+                                  ? Reg(p[2]) + ".xyz"
+                                  : "vec3(gl_TexCoord[" + std::to_string(GfxParamNumber(p[0]) - 2) +
+                                        "].w, gl_TexCoord[" + std::to_string(GfxParamNumber(p[0]) - 1) + "].w, " +
+                                        Coord(p[0]) + ".w)";
+            return "texture2D(" + Sampler(p[0]) + ", Reflect(" + n + ", " + eye + ").xy)";
+        }
+        default:
+            return "vec4(0.0)";
     }
 }
 
@@ -348,9 +459,15 @@ std::string Translator::Store(const Instr &in, const char *q)
     uint32_t d = in.p[0];
     uint32_t mask = GfxParamMask(d);
     switch (in.opcode) {
-    case GFX_SIO_M4X3: case GFX_SIO_M3X3: mask &= 7; break;
-    case GFX_SIO_M3X2: mask &= 3; break;
-    default: break;
+        case GFX_SIO_M4X3:
+        case GFX_SIO_M3X3:
+            mask &= 7;
+            break;
+        case GFX_SIO_M3X2:
+            mask &= 3;
+            break;
+        default:
+            break;
     }
     std::string out;
     if (vertex_ && GfxParamType(d) == GFX_SPR_ADDR)
@@ -408,25 +525,24 @@ std::string Translator::Body()
     return src;
 }
 
-const char kVertexHelpers[] =
-    "const float BIG = 3.402823466e38;\n"
-    "vec4 Rel(int i) { return i >= 0 && i < 96 ? c[i] : vec4(0.0); }\n"
-    "float Rcp(float x) { return x == 0.0 ? BIG : 1.0 / x; }\n"
-    "float Rsq(float x) { x = abs(x); return x == 0.0 ? BIG : inversesqrt(x); }\n"
-    "float Log2(float x) { x = abs(x); return x == 0.0 ? -BIG : log2(x); }\n"
-    "vec4 Expp(float w) { float f = floor(w); return vec4(exp2(f), w - f, exp2(w), 1.0); }\n"
-    "vec4 Logp(float w)\n{\n"
-    "    w = abs(w);\n"
-    "    if (w == 0.0)\n        return vec4(-BIG, 1.0, -BIG, 1.0);\n"
-    "    float e = floor(log2(w));\n"
-    "    return vec4(e, w / exp2(e), log2(w), 1.0);\n}\n"
-    "vec4 Lit(vec4 s)\n{\n"
-    "    vec4 d = vec4(1.0, 0.0, 0.0, 1.0);\n"
-    "    if (s.x > 0.0) {\n"
-    "        d.y = s.x;\n"
-    "        if (s.y > 0.0)\n            d.z = pow(s.y, clamp(s.w, -127.9961, 127.9961));\n"
-    "    }\n"
-    "    return d;\n}\n";
+const char kVertexHelpers[] = "const float BIG = 3.402823466e38;\n"
+                              "vec4 Rel(int i) { return i >= 0 && i < 96 ? c[i] : vec4(0.0); }\n"
+                              "float Rcp(float x) { return x == 0.0 ? BIG : 1.0 / x; }\n"
+                              "float Rsq(float x) { x = abs(x); return x == 0.0 ? BIG : inversesqrt(x); }\n"
+                              "float Log2(float x) { x = abs(x); return x == 0.0 ? -BIG : log2(x); }\n"
+                              "vec4 Expp(float w) { float f = floor(w); return vec4(exp2(f), w - f, exp2(w), 1.0); }\n"
+                              "vec4 Logp(float w)\n{\n"
+                              "    w = abs(w);\n"
+                              "    if (w == 0.0)\n        return vec4(-BIG, 1.0, -BIG, 1.0);\n"
+                              "    float e = floor(log2(w));\n"
+                              "    return vec4(e, w / exp2(e), log2(w), 1.0);\n}\n"
+                              "vec4 Lit(vec4 s)\n{\n"
+                              "    vec4 d = vec4(1.0, 0.0, 0.0, 1.0);\n"
+                              "    if (s.x > 0.0) {\n"
+                              "        d.y = s.x;\n"
+                              "        if (s.y > 0.0)\n            d.z = pow(s.y, clamp(s.w, -127.9961, 127.9961));\n"
+                              "    }\n"
+                              "    return d;\n}\n";
 
 } // namespace
 
@@ -491,12 +607,13 @@ int GfxTranslatePixelShader(const uint32_t *tokens, uint32_t count, GfxTranslate
     std::string src = "#version 120\nuniform vec4 pc[8];\n";
     for (int i = 0; i < 4; i++)
         src += "uniform sampler2D s" + std::to_string(i) + ";\n";
-    src += "vec3 Reflect(vec3 n, vec3 e) { float nn = dot(n, n); return nn > 0.0 ? 2.0 * n * dot(n, e) / nn - e : -e; }\n"
-           "void main()\n{\n"
-           "    vec4 v0 = gl_Color, v1 = gl_SecondaryColor;\n"
-           "    vec4 r0 = vec4(0.0), r1 = vec4(0.0);\n"
-           "    vec4 t0 = vec4(0.0), t1 = vec4(0.0), t2 = vec4(0.0), t3 = vec4(0.0);\n"
-           "    float pad0 = 0.0, pad1 = 0.0;\n";
+    src +=
+        "vec3 Reflect(vec3 n, vec3 e) { float nn = dot(n, n); return nn > 0.0 ? 2.0 * n * dot(n, e) / nn - e : -e; }\n"
+        "void main()\n{\n"
+        "    vec4 v0 = gl_Color, v1 = gl_SecondaryColor;\n"
+        "    vec4 r0 = vec4(0.0), r1 = vec4(0.0);\n"
+        "    vec4 t0 = vec4(0.0), t1 = vec4(0.0), t2 = vec4(0.0), t3 = vec4(0.0);\n"
+        "    float pad0 = 0.0, pad1 = 0.0;\n";
     src += t.Body();
     src += "    gl_FragColor = r0;\n}\n";
     out->glsl = src;

@@ -104,12 +104,30 @@ enum : uint32_t {
     GFX_SHADER_END = 0x0000FFFFu,
 };
 
-inline uint32_t GfxParamType(uint32_t p) { return (p >> GFX_SP_REGTYPE_SHIFT) & 7; }
-inline uint32_t GfxParamNumber(uint32_t p) { return p & GFX_SP_REGNUM_MASK; }
-inline uint32_t GfxParamMask(uint32_t p) { return (p >> GFX_SP_WRITEMASK_SHIFT) & 15; }
-inline uint32_t GfxParamSwizzle(uint32_t p) { return (p >> GFX_SP_SWIZZLE_SHIFT) & 255; }
-inline uint32_t GfxParamModifier(uint32_t p) { return (p >> GFX_SP_MODIFIER_SHIFT) & 15; }
-inline uint32_t GfxParamShift(uint32_t p) { return (p >> GFX_SP_SHIFT_SHIFT) & 15; }
+inline uint32_t GfxParamType(uint32_t p)
+{
+    return (p >> GFX_SP_REGTYPE_SHIFT) & 7;
+}
+inline uint32_t GfxParamNumber(uint32_t p)
+{
+    return p & GFX_SP_REGNUM_MASK;
+}
+inline uint32_t GfxParamMask(uint32_t p)
+{
+    return (p >> GFX_SP_WRITEMASK_SHIFT) & 15;
+}
+inline uint32_t GfxParamSwizzle(uint32_t p)
+{
+    return (p >> GFX_SP_SWIZZLE_SHIFT) & 255;
+}
+inline uint32_t GfxParamModifier(uint32_t p)
+{
+    return (p >> GFX_SP_MODIFIER_SHIFT) & 15;
+}
+inline uint32_t GfxParamShift(uint32_t p)
+{
+    return (p >> GFX_SP_SHIFT_SHIFT) & 15;
+}
 
 /** Parameter tokens after an instruction token: the destination and the sources (def: its
  *  destination and four floats); -1 for an opcode this layer does not know. */
@@ -130,5 +148,11 @@ enum : uint32_t {
     GFX_DECL_END = 0xFFFFFFFFu,
     GFX_DECL_MAX_TOKENS = 40, ///< a declaration longer than this is refused
 };
-constexpr uint32_t GfxDeclStream(uint32_t stream) { return 0x10000000u | stream; }
-constexpr uint32_t GfxDeclRegister(uint32_t reg, uint32_t type) { return 0x20000000u | (type << 16) | reg; }
+constexpr uint32_t GfxDeclStream(uint32_t stream)
+{
+    return 0x10000000u | stream;
+}
+constexpr uint32_t GfxDeclRegister(uint32_t reg, uint32_t type)
+{
+    return 0x20000000u | (type << 16) | reg;
+}

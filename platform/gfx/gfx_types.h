@@ -180,31 +180,78 @@ enum : uint32_t {
 
 /** Texture filters, addressing and transform flags. */
 enum : uint32_t {
-    GFX_TEXF_NONE = 0, GFX_TEXF_POINT = 1, GFX_TEXF_LINEAR = 2, GFX_TEXF_ANISOTROPIC = 3,
-    GFX_TADDRESS_WRAP = 1, GFX_TADDRESS_MIRROR = 2, GFX_TADDRESS_CLAMP = 3, GFX_TADDRESS_BORDER = 4,
+    GFX_TEXF_NONE = 0,
+    GFX_TEXF_POINT = 1,
+    GFX_TEXF_LINEAR = 2,
+    GFX_TEXF_ANISOTROPIC = 3,
+    GFX_TADDRESS_WRAP = 1,
+    GFX_TADDRESS_MIRROR = 2,
+    GFX_TADDRESS_CLAMP = 3,
+    GFX_TADDRESS_BORDER = 4,
     GFX_TADDRESS_MIRRORONCE = 5,
-    GFX_TTFF_DISABLE = 0, GFX_TTFF_COUNT1 = 1, GFX_TTFF_COUNT2 = 2, GFX_TTFF_COUNT3 = 3,
-    GFX_TTFF_COUNT4 = 4, GFX_TTFF_PROJECTED = 256,
+    GFX_TTFF_DISABLE = 0,
+    GFX_TTFF_COUNT1 = 1,
+    GFX_TTFF_COUNT2 = 2,
+    GFX_TTFF_COUNT3 = 3,
+    GFX_TTFF_COUNT4 = 4,
+    GFX_TTFF_PROJECTED = 256,
 };
 
 /** Values of render states. */
 enum : uint32_t {
-    GFX_CULL_NONE = 1, GFX_CULL_CW = 2, GFX_CULL_CCW = 3,
-    GFX_FILL_POINT = 1, GFX_FILL_WIREFRAME = 2, GFX_FILL_SOLID = 3,
-    GFX_SHADE_FLAT = 1, GFX_SHADE_GOURAUD = 2,
-    GFX_CMP_NEVER = 1, GFX_CMP_LESS = 2, GFX_CMP_EQUAL = 3, GFX_CMP_LESSEQUAL = 4, GFX_CMP_GREATER = 5,
-    GFX_CMP_NOTEQUAL = 6, GFX_CMP_GREATEREQUAL = 7, GFX_CMP_ALWAYS = 8,
-    GFX_BLEND_ZERO = 1, GFX_BLEND_ONE = 2, GFX_BLEND_SRCCOLOR = 3, GFX_BLEND_INVSRCCOLOR = 4,
-    GFX_BLEND_SRCALPHA = 5, GFX_BLEND_INVSRCALPHA = 6, GFX_BLEND_DESTALPHA = 7, GFX_BLEND_INVDESTALPHA = 8,
-    GFX_BLEND_DESTCOLOR = 9, GFX_BLEND_INVDESTCOLOR = 10, GFX_BLEND_SRCALPHASAT = 11,
-    GFX_BLEND_BOTHSRCALPHA = 12, GFX_BLEND_BOTHINVSRCALPHA = 13,
-    GFX_BLENDOP_ADD = 1, GFX_BLENDOP_SUBTRACT = 2, GFX_BLENDOP_REVSUBTRACT = 3, GFX_BLENDOP_MIN = 4,
+    GFX_CULL_NONE = 1,
+    GFX_CULL_CW = 2,
+    GFX_CULL_CCW = 3,
+    GFX_FILL_POINT = 1,
+    GFX_FILL_WIREFRAME = 2,
+    GFX_FILL_SOLID = 3,
+    GFX_SHADE_FLAT = 1,
+    GFX_SHADE_GOURAUD = 2,
+    GFX_CMP_NEVER = 1,
+    GFX_CMP_LESS = 2,
+    GFX_CMP_EQUAL = 3,
+    GFX_CMP_LESSEQUAL = 4,
+    GFX_CMP_GREATER = 5,
+    GFX_CMP_NOTEQUAL = 6,
+    GFX_CMP_GREATEREQUAL = 7,
+    GFX_CMP_ALWAYS = 8,
+    GFX_BLEND_ZERO = 1,
+    GFX_BLEND_ONE = 2,
+    GFX_BLEND_SRCCOLOR = 3,
+    GFX_BLEND_INVSRCCOLOR = 4,
+    GFX_BLEND_SRCALPHA = 5,
+    GFX_BLEND_INVSRCALPHA = 6,
+    GFX_BLEND_DESTALPHA = 7,
+    GFX_BLEND_INVDESTALPHA = 8,
+    GFX_BLEND_DESTCOLOR = 9,
+    GFX_BLEND_INVDESTCOLOR = 10,
+    GFX_BLEND_SRCALPHASAT = 11,
+    GFX_BLEND_BOTHSRCALPHA = 12,
+    GFX_BLEND_BOTHINVSRCALPHA = 13,
+    GFX_BLENDOP_ADD = 1,
+    GFX_BLENDOP_SUBTRACT = 2,
+    GFX_BLENDOP_REVSUBTRACT = 3,
+    GFX_BLENDOP_MIN = 4,
     GFX_BLENDOP_MAX = 5,
-    GFX_STENCILOP_KEEP = 1, GFX_STENCILOP_ZERO = 2, GFX_STENCILOP_REPLACE = 3, GFX_STENCILOP_INCRSAT = 4,
-    GFX_STENCILOP_DECRSAT = 5, GFX_STENCILOP_INVERT = 6, GFX_STENCILOP_INCR = 7, GFX_STENCILOP_DECR = 8,
-    GFX_FOG_NONE = 0, GFX_FOG_EXP = 1, GFX_FOG_EXP2 = 2, GFX_FOG_LINEAR = 3,
-    GFX_MCS_MATERIAL = 0, GFX_MCS_COLOR1 = 1, GFX_MCS_COLOR2 = 2,
-    GFX_COLORWRITE_RED = 1, GFX_COLORWRITE_GREEN = 2, GFX_COLORWRITE_BLUE = 4, GFX_COLORWRITE_ALPHA = 8,
+    GFX_STENCILOP_KEEP = 1,
+    GFX_STENCILOP_ZERO = 2,
+    GFX_STENCILOP_REPLACE = 3,
+    GFX_STENCILOP_INCRSAT = 4,
+    GFX_STENCILOP_DECRSAT = 5,
+    GFX_STENCILOP_INVERT = 6,
+    GFX_STENCILOP_INCR = 7,
+    GFX_STENCILOP_DECR = 8,
+    GFX_FOG_NONE = 0,
+    GFX_FOG_EXP = 1,
+    GFX_FOG_EXP2 = 2,
+    GFX_FOG_LINEAR = 3,
+    GFX_MCS_MATERIAL = 0,
+    GFX_MCS_COLOR1 = 1,
+    GFX_MCS_COLOR2 = 2,
+    GFX_COLORWRITE_RED = 1,
+    GFX_COLORWRITE_GREEN = 2,
+    GFX_COLORWRITE_BLUE = 4,
+    GFX_COLORWRITE_ALPHA = 8,
 };
 
 /** Flexible vertex-format bits. */
@@ -229,9 +276,18 @@ enum : uint32_t {
 };
 
 /** Size code of texture-coordinate set i within a vertex format (2 floats when 0). */
-constexpr uint32_t GfxTexCoordSize1(int i) { return 3u << (i * 2 + 16); }
-constexpr uint32_t GfxTexCoordSize3(int i) { return 1u << (i * 2 + 16); }
-constexpr uint32_t GfxTexCoordSize4(int i) { return 2u << (i * 2 + 16); }
+constexpr uint32_t GfxTexCoordSize1(int i)
+{
+    return 3u << (i * 2 + 16);
+}
+constexpr uint32_t GfxTexCoordSize3(int i)
+{
+    return 1u << (i * 2 + 16);
+}
+constexpr uint32_t GfxTexCoordSize4(int i)
+{
+    return 2u << (i * 2 + 16);
+}
 
 /** Surface and buffer formats. */
 enum : uint32_t {
@@ -268,18 +324,36 @@ enum : uint32_t {
 
 /** Resource pools, usages, lock flags, clear flags, primitive and transform kinds. */
 enum : uint32_t {
-    GFX_POOL_DEFAULT = 0, GFX_POOL_MANAGED = 1, GFX_POOL_SYSTEMMEM = 2,
-    GFX_USAGE_RENDERTARGET = 0x1, GFX_USAGE_DEPTHSTENCIL = 0x2, GFX_USAGE_WRITEONLY = 0x8,
+    GFX_POOL_DEFAULT = 0,
+    GFX_POOL_MANAGED = 1,
+    GFX_POOL_SYSTEMMEM = 2,
+    GFX_USAGE_RENDERTARGET = 0x1,
+    GFX_USAGE_DEPTHSTENCIL = 0x2,
+    GFX_USAGE_WRITEONLY = 0x8,
     GFX_USAGE_SOFTWAREPROCESSING = 0x10,
     GFX_USAGE_DYNAMIC = 0x200,
-    GFX_LOCK_READONLY = 0x10, GFX_LOCK_NOSYSLOCK = 0x800, GFX_LOCK_NOOVERWRITE = 0x1000,
+    GFX_LOCK_READONLY = 0x10,
+    GFX_LOCK_NOSYSLOCK = 0x800,
+    GFX_LOCK_NOOVERWRITE = 0x1000,
     GFX_LOCK_DISCARD = 0x2000,
-    GFX_CLEAR_TARGET = 1, GFX_CLEAR_ZBUFFER = 2, GFX_CLEAR_STENCIL = 4,
-    GFX_PT_POINTLIST = 1, GFX_PT_LINELIST = 2, GFX_PT_LINESTRIP = 3, GFX_PT_TRIANGLELIST = 4,
-    GFX_PT_TRIANGLESTRIP = 5, GFX_PT_TRIANGLEFAN = 6,
-    GFX_TS_VIEW = 2, GFX_TS_PROJECTION = 3, GFX_TS_TEXTURE0 = 16, GFX_TS_WORLD = 256,
-    GFX_RTYPE_SURFACE = 1, GFX_RTYPE_TEXTURE = 3,
-    GFX_LIGHT_POINT = 1, GFX_LIGHT_SPOT = 2, GFX_LIGHT_DIRECTIONAL = 3,
+    GFX_CLEAR_TARGET = 1,
+    GFX_CLEAR_ZBUFFER = 2,
+    GFX_CLEAR_STENCIL = 4,
+    GFX_PT_POINTLIST = 1,
+    GFX_PT_LINELIST = 2,
+    GFX_PT_LINESTRIP = 3,
+    GFX_PT_TRIANGLELIST = 4,
+    GFX_PT_TRIANGLESTRIP = 5,
+    GFX_PT_TRIANGLEFAN = 6,
+    GFX_TS_VIEW = 2,
+    GFX_TS_PROJECTION = 3,
+    GFX_TS_TEXTURE0 = 16,
+    GFX_TS_WORLD = 256,
+    GFX_RTYPE_SURFACE = 1,
+    GFX_RTYPE_TEXTURE = 3,
+    GFX_LIGHT_POINT = 1,
+    GFX_LIGHT_SPOT = 2,
+    GFX_LIGHT_DIRECTIONAL = 3,
     GFX_SWAPEFFECT_DISCARD = 1,
 };
 constexpr int GFX_MAX_LIGHTS = 8;
@@ -325,8 +399,14 @@ enum : uint32_t {
     GFX_TEXOPCAPS_BUMPENVMAP = 0x200000,
 };
 
-constexpr uint32_t GfxVertexShaderVersion(int major, int minor) { return 0xFFFE0000u | (major << 8) | minor; }
-constexpr uint32_t GfxPixelShaderVersion(int major, int minor) { return 0xFFFF0000u | (major << 8) | minor; }
+constexpr uint32_t GfxVertexShaderVersion(int major, int minor)
+{
+    return 0xFFFE0000u | (major << 8) | minor;
+}
+constexpr uint32_t GfxPixelShaderVersion(int major, int minor)
+{
+    return 0xFFFF0000u | (major << 8) | minor;
+}
 
 /** A colour as four floats. */
 struct GfxColourValue {

@@ -39,7 +39,8 @@ std::string PrintDefaultPrinterFrom(const char *lpstatOutput)
     // "system default destination: NAME" (NAME may be "queue/instance"); anything else names none.
     static const char kPrefix[] = "system default destination: ";
     const char *at = std::strstr(lpstatOutput, kPrefix);
-    if (at == nullptr) return std::string();
+    if (at == nullptr)
+        return std::string();
     at += sizeof(kPrefix) - 1;
     size_t length = std::strcspn(at, "\r\n \t");
     return std::string(at, length);
@@ -75,7 +76,8 @@ struct PrintAnswer {
     PrintAnswer(const char *const argv[], const PrintConversation &run)
     {
         status = PlatRunProgram(argv, text, sizeof text, run.Left(), run.stop);
-        if (status < 0) text[0] = 0;
+        if (status < 0)
+            text[0] = 0;
     }
     /** @return the answer on one line, its line breaks and tabs as single spaces, for the log */
     std::string OneLine() const
@@ -83,10 +85,13 @@ struct PrintAnswer {
         std::string line;
         for (const char *c = text; *c != 0; c++) {
             bool blank = *c == '\n' || *c == '\r' || *c == '\t' || *c == ' ';
-            if (!blank) line += *c;
-            else if (!line.empty() && line.back() != ' ') line += ' ';
+            if (!blank)
+                line += *c;
+            else if (!line.empty() && line.back() != ' ')
+                line += ' ';
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
         return line;
     }
 };
@@ -94,7 +99,8 @@ struct PrintAnswer {
 /** @return 1, with the outcome set to PRINT_NO_ANSWER naming the program, when the program did not answer */
 static int NoAnswer(const PrintAnswer &answer, const char *program, PrintResult &result)
 {
-    if (answer.status != PLAT_PROGRAM_NO_ANSWER) return 0;
+    if (answer.status != PLAT_PROGRAM_NO_ANSWER)
+        return 0;
     char reason[128];
     std::snprintf(reason, sizeof reason, "%s gave no answer within %.1f s", program, gPrintAnswerTimeMs / 1000.0);
     result.outcome = PRINT_NO_ANSWER;
@@ -110,7 +116,8 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
     run.stop = stop;
     const char *const scheduler[] = {"lpstat", "-r", nullptr};
     PrintAnswer running(scheduler, run);
-    if (NoAnswer(running, "lpstat -r", result)) return;
+    if (NoAnswer(running, "lpstat -r", result))
+        return;
     if (running.status < 0) {
         result.outcome = PRINT_NO_PRINT_SYSTEM;
         result.reason = "lpstat could not be run";
@@ -124,7 +131,8 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
     // A stopped print service still answers lpstat -r from its socket, but lpstat -d then waits on it.
     const char *const destination[] = {"lpstat", "-d", nullptr};
     PrintAnswer named(destination, run);
-    if (NoAnswer(named, "lpstat -d", result)) return;
+    if (NoAnswer(named, "lpstat -d", result))
+        return;
     result.printer = named.status == 0 ? PrintDefaultPrinterFrom(named.text) : std::string();
     if (result.printer.empty()) {
         result.outcome = PRINT_NO_DEFAULT_PRINTER;
@@ -132,10 +140,11 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
         return;
     }
     // The path goes to lp as one argument after "--", so no name can be taken for an option.
-    const char *const lp[] = {"lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--",
-                              result.path.c_str(), nullptr};
+    const char *const lp[] = {
+        "lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--", result.path.c_str(), nullptr};
     PrintAnswer sent(lp, run);
-    if (NoAnswer(sent, "lp", result)) return;
+    if (NoAnswer(sent, "lp", result))
+        return;
     if (sent.status != 0) {
         result.outcome = PRINT_REFUSED;
         result.reason = sent.status < 0 ? "lp could not be run" : sent.OneLine();
@@ -163,27 +172,33 @@ static int StepError(bool ok)
 /** Closes a job's document and file and gives the PDF its name. @return "" when the PDF was written, else why not */
 static std::string CloseJob(PrintJob *job)
 {
-    if (job->documentOpen) PrintEndDoc(job);
+    if (job->documentOpen)
+        PrintEndDoc(job);
     const int32_t pages = job->pagesShown;
     cairo_status_t status = cairo_status(job->context);
     cairo_destroy(job->context);
     cairo_surface_finish(job->surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(job->surface);
+    if (status == CAIRO_STATUS_SUCCESS)
+        status = cairo_surface_status(job->surface);
     cairo_surface_destroy(job->surface);
     // A full disc may show only when the last buffered bytes go out or the file is synced.
     errno = 0;
     int error = job->writeError;
-    if (error == 0) error = StepError(std::fflush(job->file) == 0);
-    if (error == 0) error = StepError(fsync(fileno(job->file)) == 0);
+    if (error == 0)
+        error = StepError(std::fflush(job->file) == 0);
+    if (error == 0)
+        error = StepError(fsync(fileno(job->file)) == 0);
     const int closed = StepError(std::fclose(job->file) == 0);
-    if (error == 0) error = closed;
-    std::string reason = error != 0                         ? std::strerror(error)
-                         : status != CAIRO_STATUS_SUCCESS   ? cairo_status_to_string(status)
-                         : pages == 0                       ? "the document has no page"
-                                                            : "";
+    if (error == 0)
+        error = closed;
+    std::string reason = error != 0                       ? std::strerror(error)
+                         : status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status)
+                         : pages == 0                     ? "the document has no page"
+                                                          : "";
     if (reason.empty() && std::rename(job->temporaryPath.c_str(), job->path.c_str()) != 0)
         reason = std::strerror(StepError(false));
-    if (!reason.empty()) std::remove(job->temporaryPath.c_str());
+    if (!reason.empty())
+        std::remove(job->temporaryPath.c_str());
     return reason;
 }
 
@@ -199,19 +214,22 @@ static PrintResult NotWritten(const std::string &path, const std::string &reason
 
 PrintResult PrintWritePdf(PrintJob *job)
 {
-    if (job == nullptr) return PrintResult();
+    if (job == nullptr)
+        return PrintResult();
     const std::string path = job->path;
     const std::string reason = CloseJob(job);
     delete job;
     PrintResult result = NotWritten(path, reason);
-    if (reason.empty()) result.outcome = PRINT_SENDING;
+    if (reason.empty())
+        result.outcome = PRINT_SENDING;
     return result;
 }
 
 PrintResult PrintFinish(PrintJob *job)
 {
     PrintResult result = PrintWritePdf(job);
-    if (result.outcome == PRINT_SENDING) PrintSendToDefaultPrinter(result);
+    if (result.outcome == PRINT_SENDING)
+        PrintSendToDefaultPrinter(result);
     return result;
 }
 
@@ -219,18 +237,19 @@ namespace {
 
 /** The PDF on its way to the print system, and the thread that sends it. */
 struct PrintSendingState {
-    std::thread worker;              ///< runs the print system's programs
-    std::atomic<int> done{0};        ///< 1 once the worker has set the outcome
-    std::atomic<int> stop{0};        ///< set to end the sending at once
-    PrintResult written;             ///< the PDF as it was given
-    PrintResult result;              ///< the worker's until done, then the poller's
-    PrintReport report = nullptr;    ///< told the outcome
+    std::thread worker;           ///< runs the print system's programs
+    std::atomic<int> done{0};     ///< 1 once the worker has set the outcome
+    std::atomic<int> stop{0};     ///< set to end the sending at once
+    PrintResult written;          ///< the PDF as it was given
+    PrintResult result;           ///< the worker's until done, then the poller's
+    PrintReport report = nullptr; ///< told the outcome
 
     /** Ends a sending that is still on its way, so that no thread outlives the program. */
     ~PrintSendingState() { Stop(); }
     void Stop()
     {
-        if (!worker.joinable()) return;
+        if (!worker.joinable())
+            return;
         stop = 1;
         worker.join();
         report = nullptr;
@@ -243,7 +262,8 @@ PrintSendingState gSending;
 
 int PrintSendLater(const PrintResult &written, PrintReport report)
 {
-    if (PrintSendingNow()) return 0;
+    if (PrintSendingNow())
+        return 0;
     gSending.written = written;
     gSending.result = written;
     gSending.report = report;
@@ -258,19 +278,23 @@ int PrintSendLater(const PrintResult &written, PrintReport report)
 
 int PrintSendingNow(PrintResult *written)
 {
-    if (!gSending.worker.joinable()) return 0;
-    if (written != nullptr) *written = gSending.written;
+    if (!gSending.worker.joinable())
+        return 0;
+    if (written != nullptr)
+        *written = gSending.written;
     return 1;
 }
 
 void PrintPoll()
 {
-    if (!gSending.worker.joinable() || !gSending.done) return;
+    if (!gSending.worker.joinable() || !gSending.done)
+        return;
     gSending.worker.join();
     const PrintResult result = gSending.result;
     const PrintReport report = gSending.report;
     gSending.report = nullptr;
-    if (report != nullptr) report(result);
+    if (report != nullptr)
+        report(result);
 }
 
 void PrintStopSending()
@@ -282,15 +306,24 @@ std::string PrintResultText(const PrintResult &result)
 {
     const std::string written = "\nPDF written: " + result.file;
     switch (result.outcome) {
-    case PRINT_NOT_WRITTEN: return "PRINT FAILED: " + result.reason + "\nPDF not written: " + result.file;
-    case PRINT_NO_DEFAULT_PRINTER: return "PDF WRITTEN: " + result.file + " (no default printer)";
-    case PRINT_NO_PRINT_SYSTEM: return "PDF WRITTEN: " + result.file + " (no print system)";
-    case PRINT_PRINTED: return "PRINTED OK: " + result.printer + written;
-    case PRINT_WAITING: return "PRINT WAITING: the printer " + result.printer + " is paused" + written;
-    case PRINT_REFUSED: return "PRINT FAILED: the printer refused it: " + result.printer + written;
-    case PRINT_UNREACHABLE: return "PRINT FAILED: the printer could not be reached (print service stopped)" + written;
-    case PRINT_NO_ANSWER: return "PRINT FAILED: the print service did not answer" + written;
-    case PRINT_SENDING: return "PRINTING: waiting for the print service" + written;
+        case PRINT_NOT_WRITTEN:
+            return "PRINT FAILED: " + result.reason + "\nPDF not written: " + result.file;
+        case PRINT_NO_DEFAULT_PRINTER:
+            return "PDF WRITTEN: " + result.file + " (no default printer)";
+        case PRINT_NO_PRINT_SYSTEM:
+            return "PDF WRITTEN: " + result.file + " (no print system)";
+        case PRINT_PRINTED:
+            return "PRINTED OK: " + result.printer + written;
+        case PRINT_WAITING:
+            return "PRINT WAITING: the printer " + result.printer + " is paused" + written;
+        case PRINT_REFUSED:
+            return "PRINT FAILED: the printer refused it: " + result.printer + written;
+        case PRINT_UNREACHABLE:
+            return "PRINT FAILED: the printer could not be reached (print service stopped)" + written;
+        case PRINT_NO_ANSWER:
+            return "PRINT FAILED: the print service did not answer" + written;
+        case PRINT_SENDING:
+            return "PRINTING: waiting for the print service" + written;
     }
     return std::string();
 }
@@ -299,21 +332,26 @@ std::string PrintResultLog(const PrintResult &result)
 {
     const std::string &path = result.path, &reason = result.reason;
     switch (result.outcome) {
-    case PRINT_NOT_WRITTEN: return "Print failed: " + path + " not written: " + reason;
-    case PRINT_NO_DEFAULT_PRINTER:
-        return "Print: " + path + " written; not sent to a printer, as the print service names no default printer: " +
-               reason;
-    case PRINT_NO_PRINT_SYSTEM:
-        return "Print: " + path + " written; not sent to a printer, as there is no print system: " + reason;
-    case PRINT_PRINTED: return "Print: " + path + " sent to printer " + result.printer + ": " + reason;
-    case PRINT_WAITING:
-        return "Print waits: " + path + " sent to printer " + result.printer + ", which is paused: " + reason;
-    case PRINT_REFUSED: return "Print failed: printer " + result.printer + " refused " + path + ": " + reason;
-    case PRINT_UNREACHABLE: return "Print failed: " + path + " written, the print service does not run: " + reason;
-    case PRINT_NO_ANSWER:
-        return "Print failed: " + path + " written, the print service did not answer and its program was stopped: " +
-               reason;
-    case PRINT_SENDING: return std::string();
+        case PRINT_NOT_WRITTEN:
+            return "Print failed: " + path + " not written: " + reason;
+        case PRINT_NO_DEFAULT_PRINTER:
+            return "Print: " + path +
+                   " written; not sent to a printer, as the print service names no default printer: " + reason;
+        case PRINT_NO_PRINT_SYSTEM:
+            return "Print: " + path + " written; not sent to a printer, as there is no print system: " + reason;
+        case PRINT_PRINTED:
+            return "Print: " + path + " sent to printer " + result.printer + ": " + reason;
+        case PRINT_WAITING:
+            return "Print waits: " + path + " sent to printer " + result.printer + ", which is paused: " + reason;
+        case PRINT_REFUSED:
+            return "Print failed: printer " + result.printer + " refused " + path + ": " + reason;
+        case PRINT_UNREACHABLE:
+            return "Print failed: " + path + " written, the print service does not run: " + reason;
+        case PRINT_NO_ANSWER:
+            return "Print failed: " + path +
+                   " written, the print service did not answer and its program was stopped: " + reason;
+        case PRINT_SENDING:
+            return std::string();
     }
     return std::string();
 }
@@ -333,8 +371,10 @@ static cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsi
 {
     auto *job = static_cast<PrintJob *>(closure);
     errno = 0;
-    if (job->writeError == 0 && std::fwrite(data, 1, length, job->file) == length) return CAIRO_STATUS_SUCCESS;
-    if (job->writeError == 0) job->writeError = StepError(false);
+    if (job->writeError == 0 && std::fwrite(data, 1, length, job->file) == length)
+        return CAIRO_STATUS_SUCCESS;
+    if (job->writeError == 0)
+        job->writeError = StepError(false);
     return CAIRO_STATUS_WRITE_ERROR;
 }
 
@@ -351,7 +391,8 @@ static std::string OpenFailure(const std::string &path, int reason)
 
 PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
 {
-    if (documentName == nullptr) return nullptr;
+    if (documentName == nullptr)
+        return nullptr;
     const std::string path = gPrintPathSource(documentName);
     // The process id keeps two copies printing into one folder apart, and tells a later listing of the folder
     // whether the writer of a file left behind is gone.
@@ -359,7 +400,8 @@ PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
     errno = 0;
     FILE *file = std::fopen(temporaryPath.c_str(), "wb");
     if (file == nullptr) {
-        if (failure != nullptr) *failure = NotWritten(path, OpenFailure(path, StepError(false)));
+        if (failure != nullptr)
+            *failure = NotWritten(path, OpenFailure(path, StepError(false)));
         return nullptr;
     }
     auto *job = new PrintJob;
@@ -372,7 +414,8 @@ PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
     job->context = cairo_create(job->surface);
     if (cairo_status(job->context) != CAIRO_STATUS_SUCCESS) {
         const std::string reason = CloseJob(job);
-        if (failure != nullptr) *failure = NotWritten(path, reason);
+        if (failure != nullptr)
+            *failure = NotWritten(path, reason);
         delete job;
         return nullptr;
     }
@@ -383,7 +426,8 @@ PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
     cairo_font_extents(job->context, &extents);
     job->textHeight = static_cast<int32_t>(std::lround(extents.ascent + extents.descent));
     job->externalLeading = static_cast<int32_t>(std::lround(extents.height)) - job->textHeight;
-    if (job->externalLeading < 0) job->externalLeading = 0;
+    if (job->externalLeading < 0)
+        job->externalLeading = 0;
     return job;
 }
 
@@ -396,15 +440,18 @@ static int JobGood(PrintJob *job)
 
 int PrintStartDoc(PrintJob *job)
 {
-    if (job == nullptr) return 0;
-    if (job->documentOpen) PrintEndDoc(job);
+    if (job == nullptr)
+        return 0;
+    if (job->documentOpen)
+        PrintEndDoc(job);
     job->documentOpen = 1;
     return JobGood(job);
 }
 
 int PrintEndPage(PrintJob *job)
 {
-    if (job == nullptr || !job->pageOpen) return 0;
+    if (job == nullptr || !job->pageOpen)
+        return 0;
     cairo_show_page(job->context);
     job->pageOpen = 0;
     job->pagesShown++;
@@ -413,23 +460,28 @@ int PrintEndPage(PrintJob *job)
 
 int PrintEndDoc(PrintJob *job)
 {
-    if (job == nullptr) return 0;
-    if (job->pageOpen) PrintEndPage(job);
+    if (job == nullptr)
+        return 0;
+    if (job->pageOpen)
+        PrintEndPage(job);
     job->documentOpen = 0;
     return JobGood(job);
 }
 
 int PrintStartPage(PrintJob *job)
 {
-    if (job == nullptr) return 0;
-    if (job->pageOpen) PrintEndPage(job);
+    if (job == nullptr)
+        return 0;
+    if (job->pageOpen)
+        PrintEndPage(job);
     job->pageOpen = 1;
     return JobGood(job);
 }
 
 int PrintClose(PrintJob *job)
 {
-    if (job == nullptr) return 0;
+    if (job == nullptr)
+        return 0;
     const int written = CloseJob(job).empty();
     delete job;
     return written;
@@ -438,7 +490,8 @@ int PrintClose(PrintJob *job)
 PrintFont PrintSelectFont(PrintJob *job, const char *face, int32_t weight, int32_t pointSize, uint8_t italic,
                           uint8_t underline, uint8_t strikeOut)
 {
-    if (job == nullptr) return PrintFont{};
+    if (job == nullptr)
+        return PrintFont{};
     PrintFont previous = job->font;
     job->font.weight = weight;
     job->font.pointSize = pointSize > 0 ? pointSize : 1;
@@ -451,7 +504,8 @@ PrintFont PrintSelectFont(PrintJob *job, const char *face, int32_t weight, int32
 
 int32_t PrintLineHeight(PrintJob *job)
 {
-    if (job == nullptr) return 0;
+    if (job == nullptr)
+        return 0;
     cairo_font_extents_t extents;
     cairo_font_extents(job->context, &extents);
     return static_cast<int32_t>(std::lround(std::fmax(extents.height, extents.ascent + extents.descent)));
@@ -459,13 +513,15 @@ int32_t PrintLineHeight(PrintJob *job)
 
 int32_t PrintText(PrintJob *job, int32_t x, int32_t y, int32_t alignment, const char *text)
 {
-    if (job == nullptr || text == nullptr) return 0;
+    if (job == nullptr || text == nullptr)
+        return 0;
     cairo_font_extents_t font;
     cairo_font_extents(job->context, &font);
     cairo_text_extents_t extents;
     cairo_text_extents(job->context, text, &extents);
     int32_t height = static_cast<int32_t>(std::lround(font.ascent + font.descent));
-    if (!job->enabled) return height;
+    if (!job->enabled)
+        return height;
     int32_t width = static_cast<int32_t>(std::lround(extents.x_advance));
     if (x == 0) {
         x = job->pageWidth / 2;
@@ -494,7 +550,8 @@ int32_t PrintText(PrintJob *job, int32_t x, int32_t y, int32_t alignment, const 
 
 void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour, int32_t width)
 {
-    if (job == nullptr) return;
+    if (job == nullptr)
+        return;
     cairo_t *cr = job->context;
     cairo_save(cr);
     cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
@@ -507,10 +564,12 @@ void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui
 
 bool PrintDecodeBitmap(const uint8_t *data, size_t size, PrintPicture &out)
 {
-    if (data == nullptr || size < 2 || size > UINT32_MAX || data[0] != 'B' || data[1] != 'M') return false;
+    if (data == nullptr || size < 2 || size > UINT32_MAX || data[0] != 'B' || data[1] != 'M')
+        return false;
     uint32_t *argb = nullptr, width = 0, height = 0;
     D3dxImageInfo info;
-    if (D3dxDecodeImage(data, static_cast<uint32_t>(size), &argb, &width, &height, &info) != GFX_OK) return false;
+    if (D3dxDecodeImage(data, static_cast<uint32_t>(size), &argb, &width, &height, &info) != GFX_OK)
+        return false;
     out.width = static_cast<int32_t>(width);
     out.height = static_cast<int32_t>(height);
     out.pixels.assign(argb, argb + static_cast<size_t>(width) * height);
@@ -521,11 +580,13 @@ bool PrintDecodeBitmap(const uint8_t *data, size_t size, PrintPicture &out)
 bool PrintLoadBitmap(const char *file, PrintPicture &out)
 {
     FILE *f = file != nullptr ? FilesOpen(file, "rb") : nullptr;
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (64u << 20)) bytes.insert(bytes.end(), chunk, chunk + n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() < (64u << 20))
+        bytes.insert(bytes.end(), chunk, chunk + n);
     std::fclose(f);
     return PrintDecodeBitmap(bytes.data(), bytes.size(), out);
 }
@@ -533,7 +594,8 @@ bool PrintLoadBitmap(const char *file, PrintPicture &out)
 void PrintBitmap(PrintJob *job, const char *file, int32_t ignored, int32_t y)
 {
     PrintPicture picture;
-    if (job == nullptr || !job->enabled || !PrintLoadBitmap(file, picture)) return;
+    if (job == nullptr || !job->enabled || !PrintLoadBitmap(file, picture))
+        return;
     cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, picture.width, picture.height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
@@ -562,5 +624,6 @@ void PrintBitmap(PrintJob *job, const char *file, int32_t ignored, int32_t y)
 
 void PrintSetEnabled(PrintJob *job, uint8_t enabled)
 {
-    if (job != nullptr) job->enabled = enabled;
+    if (job != nullptr)
+        job->enabled = enabled;
 }

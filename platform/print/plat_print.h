@@ -26,40 +26,40 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
-constexpr int32_t kPrintPageWidth = 3508;  ///< A4 landscape at 300 dots per inch
-constexpr int32_t kPrintPageHeight = 2480; ///< A4 landscape at 300 dots per inch
-constexpr int32_t kPrintDotsPerInch = 300; ///< the page's unit
-constexpr int32_t kPrintScreenDotsPerInch = 96; ///< the screen a bitmap is sized for
+constexpr int32_t kPrintPageWidth = 3508;             ///< A4 landscape at 300 dots per inch
+constexpr int32_t kPrintPageHeight = 2480;            ///< A4 landscape at 300 dots per inch
+constexpr int32_t kPrintDotsPerInch = 300;            ///< the page's unit
+constexpr int32_t kPrintScreenDotsPerInch = 96;       ///< the screen a bitmap is sized for
 constexpr const char *kPrintFace = "Liberation Sans"; ///< every print font
 
 /** The font a job draws with. */
 struct PrintFont {
-    int32_t weight = 400;     ///< 100 to 900; 600 and above is bold
-    int32_t pointSize = 10;   ///< size in points
-    uint8_t italic = 0;       ///< slanted
-    uint8_t underline = 0;    ///< a rule under the text
-    uint8_t strikeOut = 0;    ///< a rule through the text
+    int32_t weight = 400;   ///< 100 to 900; 600 and above is bold
+    int32_t pointSize = 10; ///< size in points
+    uint8_t italic = 0;     ///< slanted
+    uint8_t underline = 0;  ///< a rule under the text
+    uint8_t strikeOut = 0;  ///< a rule through the text
 };
 
 /** One print run. */
 struct PrintJob {
-    cairo_surface_t *surface = nullptr; ///< the PDF document
-    cairo_t *context = nullptr;         ///< drawing onto it, scaled to page units
+    cairo_surface_t *surface = nullptr;    ///< the PDF document
+    cairo_t *context = nullptr;            ///< drawing onto it, scaled to page units
     int32_t pageWidth = kPrintPageWidth;   ///< units across
     int32_t pageHeight = kPrintPageHeight; ///< units down
-    int32_t textHeight = 0;             ///< ascent + descent of the font current at open
-    int32_t externalLeading = 0;        ///< extra space between lines of that font
-    int32_t documentOpen = 0;           ///< 1 between StartDoc and EndDoc
-    int32_t pageOpen = 0;               ///< 1 between StartPage and EndPage
-    int32_t columnUnit = 0;             ///< page width / 14
-    uint8_t enabled = 1;                ///< 0: text is measured only, bitmaps are skipped
-    int32_t pagesShown = 0;             ///< pages ended so far
-    PrintFont font;                     ///< the current font
-    std::string documentName;           ///< the document's name
-    std::string path;                   ///< the PDF's final name
-    std::string temporaryPath;          ///< where it is written until closed
-    FILE *file = nullptr;               ///< the temporary file
-    int writeError = 0;                 ///< errno of the first write that failed; 0 while none has
+    int32_t textHeight = 0;                ///< ascent + descent of the font current at open
+    int32_t externalLeading = 0;           ///< extra space between lines of that font
+    int32_t documentOpen = 0;              ///< 1 between StartDoc and EndDoc
+    int32_t pageOpen = 0;                  ///< 1 between StartPage and EndPage
+    int32_t columnUnit = 0;                ///< page width / 14
+    uint8_t enabled = 1;                   ///< 0: text is measured only, bitmaps are skipped
+    int32_t pagesShown = 0;                ///< pages ended so far
+    PrintFont font;                        ///< the current font
+    std::string documentName;              ///< the document's name
+    std::string path;                      ///< the PDF's final name
+    std::string temporaryPath;             ///< where it is written until closed
+    FILE *file = nullptr;                  ///< the temporary file
+    int writeError = 0;                    ///< errno of the first write that failed; 0 while none has
 };
 
 struct PrintResult;
@@ -114,8 +114,8 @@ enum PrintOutcome : int32_t {
 /** How a print run ended, with what the user and the log are told about it. */
 struct PrintResult {
     PrintOutcome outcome = PRINT_NOT_WRITTEN; ///< what became of it
-    std::string file;    ///< the PDF's file name, without its folder
-    std::string path;    ///< the PDF's full path
+    std::string file;                         ///< the PDF's file name, without its folder
+    std::string path;                         ///< the PDF's full path
     std::string printer; ///< the default printer; empty when none is set up or the print service is down
     std::string reason;  ///< why it failed or waits, in the system's or the print system's own words
 };
@@ -208,9 +208,9 @@ void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui
 
 /** A picture read from a BMP file, as 0xAARRGGBB rows from the top. */
 struct PrintPicture {
-    int32_t width = 0;              ///< pixels across
-    int32_t height = 0;             ///< pixels down
-    std::vector<uint32_t> pixels;   ///< width x height
+    int32_t width = 0;            ///< pixels across
+    int32_t height = 0;           ///< pixels down
+    std::vector<uint32_t> pixels; ///< width x height
 };
 
 /**

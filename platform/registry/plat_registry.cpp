@@ -325,7 +325,7 @@ PlatRegistry *PlatRegistryOpen(const char *path)
     if (skipped > 0) {
         registry->backup_pending = true;
         PlatRegLog("%s: %d line%s could not be read (the first is line %d); the first save keeps the file as %s%s\n",
-                    path, skipped, skipped == 1 ? "" : "s", first_skipped, path, PLAT_REG_BACKUP_SUFFIX);
+                   path, skipped, skipped == 1 ? "" : "s", first_skipped, path, PLAT_REG_BACKUP_SUFFIX);
     }
     return registry;
 }
@@ -372,8 +372,7 @@ int PlatRegistryReadDword(const PlatRegistry *registry, const char *key, const c
     return 1;
 }
 
-int PlatRegistryReadString(const PlatRegistry *registry, const char *key, const char *name, char *buffer,
-                           size_t size)
+int PlatRegistryReadString(const PlatRegistry *registry, const char *key, const char *name, char *buffer, size_t size)
 {
     const PlatRegValue *v = PlatRegFindValue(registry, key, name);
     if (!v || v->type != PLAT_REG_SZ || v->text.size() + 1 > size)

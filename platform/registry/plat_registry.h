@@ -55,8 +55,7 @@ int PlatRegistryReadDword(const PlatRegistry *registry, const char *key, const c
 
 /** Reads a text into buffer, terminated. Returns 1 when the value exists as text and fits with its
  *  terminator, else 0 (buffer untouched). */
-int PlatRegistryReadString(const PlatRegistry *registry, const char *key, const char *name, char *buffer,
-                           size_t size);
+int PlatRegistryReadString(const PlatRegistry *registry, const char *key, const char *name, char *buffer, size_t size);
 
 /** Sets a 32-bit number, creating the key when missing. Returns 1, 0 for a malformed name. */
 int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *name, uint32_t value);

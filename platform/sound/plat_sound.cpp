@@ -17,11 +17,11 @@ constexpr int PLAT_POOL_CAPACITY = PLAT_SOUND_MAX_SOURCES - PLAT_SOUND_MUSIC_SOU
 
 /** One copy: its buffer and, while it plays, the pool slot of its source. */
 struct PlatCopy {
-    uint32_t buffer;     ///< AL buffer, 0 when unbound
-    int16_t slot;        ///< pool slot, -1 when it holds no source
-    uint8_t positional;  ///< placements are applied
-    uint8_t silenced;    ///< frequency 0: kept at gain 0
-    int32_t millibels;   ///< volume as last set
+    uint32_t buffer;    ///< AL buffer, 0 when unbound
+    int16_t slot;       ///< pool slot, -1 when it holds no source
+    uint8_t positional; ///< placements are applied
+    uint8_t silenced;   ///< frequency 0: kept at gain 0
+    int32_t millibels;  ///< volume as last set
 };
 
 static ALCdevice *plat_device;
@@ -80,8 +80,13 @@ int PlatSoundOpen()
         return 1;
     ALCdevice *device;
     const ALCint *attributes = nullptr;
-    const ALCint loopback_attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
-                                          ALC_SHORT_SOFT, ALC_FREQUENCY, plat_loopback_rate, 0};
+    const ALCint loopback_attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                          ALC_STEREO_SOFT,
+                                          ALC_FORMAT_TYPE_SOFT,
+                                          ALC_SHORT_SOFT,
+                                          ALC_FREQUENCY,
+                                          plat_loopback_rate,
+                                          0};
     if (plat_handed_device) {
         device = (ALCdevice *)plat_handed_device;
         attributes = loopback_attributes;
@@ -390,16 +395,16 @@ constexpr int PLAT_MUSIC_BUFFERS = 4;
 constexpr int PLAT_MUSIC_FRAMES = 8192;
 
 struct PlatMusicStream {
-    SNDFILE *file;                       ///< the decoder
-    int channels;                        ///< channels kept: 1 or 2
-    int fileChannels;                    ///< channels in the file
-    int rate;                            ///< sample rate of the file
-    ALuint source;                       ///< the stream's own source
-    ALuint buffers[PLAT_MUSIC_BUFFERS];  ///< the queue
-    int ended;                           ///< the decoder has given its last sample
-    std::atomic<int> started;            ///< PlatMusicPlay has run (read by a watching thread)
-    std::atomic<int> paused;             ///< paused by the owner
-    std::vector<int16_t> scratch;        ///< decoded frames before channels are dropped
+    SNDFILE *file;                      ///< the decoder
+    int channels;                       ///< channels kept: 1 or 2
+    int fileChannels;                   ///< channels in the file
+    int rate;                           ///< sample rate of the file
+    ALuint source;                      ///< the stream's own source
+    ALuint buffers[PLAT_MUSIC_BUFFERS]; ///< the queue
+    int ended;                          ///< the decoder has given its last sample
+    std::atomic<int> started;           ///< PlatMusicPlay has run (read by a watching thread)
+    std::atomic<int> paused;            ///< paused by the owner
+    std::vector<int16_t> scratch;       ///< decoded frames before channels are dropped
 };
 
 /** Decodes the next block into buffer; returns 0 when the file has nothing more. */

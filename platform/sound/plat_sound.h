@@ -67,9 +67,9 @@ void PlatSoundBufferRelease(uint32_t buffer);
 
 /** A 3-D placement: position and the distances where attenuation starts and stops. */
 struct PlatSoundPosition {
-    float x, y, z;          ///< engine space
-    float minDistance;      ///< full volume up to here
-    float maxDistance;      ///< no further attenuation beyond here
+    float x, y, z;     ///< engine space
+    float minDistance; ///< full volume up to here
+    float maxDistance; ///< no further attenuation beyond here
 };
 
 /** Binds a copy to a buffer (stopping what it played); positional copies accept placements. */

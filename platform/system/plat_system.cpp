@@ -20,7 +20,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -144,11 +143,11 @@ static int PlatOwnFolder(const char *folder, const char **why)
         *why = strerror(errno);
         return 0;
     }
-    *why = !S_ISDIR(st.st_mode) ? "not a folder"
-           : st.st_uid != getuid() ? "owned by another user"
+    *why = !S_ISDIR(st.st_mode)      ? "not a folder"
+           : st.st_uid != getuid()   ? "owned by another user"
            : (st.st_mode & 022) != 0 ? "others can write it"
            : (st.st_mode & 077) != 0 ? "others can read it"
-           : nullptr;
+                                     : nullptr;
     return *why == nullptr;
 }
 
@@ -279,8 +278,7 @@ static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_f
         posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
     }
     pid_t child = 0;
-    int started =
-        posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char *const *>(argv), envp) == 0;
+    int started = posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char *const *>(argv), envp) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (started)

@@ -33,16 +33,16 @@ static const uint32_t AVIF_HASINDEX = 0x10;
 static const uint32_t AVIIF_KEYFRAME = 0x10;
 
 struct PlatAviIndexEntry {
-    uint32_t offset;  ///< from the "movi" tag to the chunk's tag
-    uint32_t size;    ///< the chunk's data bytes
+    uint32_t offset; ///< from the "movi" tag to the chunk's tag
+    uint32_t size;   ///< the chunk's data bytes
 };
 
 struct PlatAviWriter {
     FILE *file;
     uint32_t rate;
-    uint64_t position;                       ///< bytes written so far
-    uint64_t limit;                          ///< the file never grows past this
-    int failed;                              ///< some write did not reach the file
+    uint64_t position; ///< bytes written so far
+    uint64_t limit;    ///< the file never grows past this
+    int failed;        ///< some write did not reach the file
     std::vector<PlatAviIndexEntry> index;
 };
 
@@ -106,11 +106,11 @@ PlatAviWriter *PlatAviCreate(const char *name, uint32_t rate, const uint8_t bitm
     PutTag(h + 24, "avih");
     Put32(h + 28, 56);
     uint8_t *avih = h + AVI_AVIH_DATA;
-    Put32(avih + 0, 1000000 / rate);   // microseconds per frame
-    Put32(avih + 4, image * rate);     // bytes per second
+    Put32(avih + 0, 1000000 / rate); // microseconds per frame
+    Put32(avih + 4, image * rate);   // bytes per second
     Put32(avih + 12, AVIF_HASINDEX);
-    Put32(avih + 24, 1);               // streams
-    Put32(avih + 28, image);           // suggested buffer size
+    Put32(avih + 24, 1);     // streams
+    Put32(avih + 28, image); // suggested buffer size
     Put32(avih + 32, width);
     Put32(avih + 36, height);
     PutTag(h + AVI_STRL_LIST, "LIST");
@@ -121,11 +121,11 @@ PlatAviWriter *PlatAviCreate(const char *name, uint32_t rate, const uint8_t bitm
     uint8_t *strh = h + AVI_STRH_DATA;
     PutTag(strh, "vids");
     PutTag(strh + 4, "DIB ");
-    Put32(strh + 20, 1);               // time scale
+    Put32(strh + 20, 1); // time scale
     Put32(strh + 24, rate);
-    Put32(strh + 36, image);           // suggested buffer size
-    Put16(strh + 52, width);           // frame rectangle: right
-    Put16(strh + 54, height);          // and bottom
+    Put32(strh + 36, image);  // suggested buffer size
+    Put16(strh + 52, width);  // frame rectangle: right
+    Put16(strh + 54, height); // and bottom
     PutTag(h + AVI_STRF_DATA - 8, "strf");
     Put32(h + AVI_STRF_DATA - 4, PLAT_AVI_BITMAP_HEADER_SIZE);
     memcpy(h + AVI_STRF_DATA, bitmap_header, PLAT_AVI_BITMAP_HEADER_SIZE);

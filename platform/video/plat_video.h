@@ -10,9 +10,9 @@ constexpr uint64_t PLAT_AVI_SIZE_LIMIT = 0x80000000ull;
 
 /** What PlatAviWriteFrame did. */
 enum PlatAviResult : int {
-    PLAT_AVI_FAILED = 0,   ///< the frame could not be written; the file is still closable
-    PLAT_AVI_WRITTEN = 1,  ///< the frame is in the file
-    PLAT_AVI_FULL = -1,    ///< the frame would take the file past its size limit; nothing was written
+    PLAT_AVI_FAILED = 0,  ///< the frame could not be written; the file is still closable
+    PLAT_AVI_WRITTEN = 1, ///< the frame is in the file
+    PLAT_AVI_FULL = -1,   ///< the frame would take the file past its size limit; nothing was written
 };
 
 struct PlatAviWriter;

@@ -46,13 +46,13 @@ static int plat_capture;
 static int plat_focused;
 static int plat_minimised;
 static int plat_mouse_x, plat_mouse_y;
-static int plat_relative;                      // relative mouse mode is on
-static int plat_relative_x, plat_relative_y;   // its position, in window pixels, unbounded
-static int plat_hidden_x, plat_hidden_y;       // where the hidden pointer stood at the last motion
-static int plat_warp_stale;                    // motion events still in flight from before the last warp back
-constexpr int PLAT_WARP_STALE_MOST = 8;        // of those at most this many are passed over
-constexpr int PLAT_RELATIVE_REACH = 30000;     // keeps the position within a message's 16-bit words
-constexpr int PLAT_RELATIVE_EDGE = 2;          // pixels from the window's edge at which the hidden pointer goes back
+static int plat_relative;                    // relative mouse mode is on
+static int plat_relative_x, plat_relative_y; // its position, in window pixels, unbounded
+static int plat_hidden_x, plat_hidden_y;     // where the hidden pointer stood at the last motion
+static int plat_warp_stale;                  // motion events still in flight from before the last warp back
+constexpr int PLAT_WARP_STALE_MOST = 8;      // of those at most this many are passed over
+constexpr int PLAT_RELATIVE_REACH = 30000;   // keeps the position within a message's 16-bit words
+constexpr int PLAT_RELATIVE_EDGE = 2;        // pixels from the window's edge at which the hidden pointer goes back
 static int plat_client_width, plat_client_height;
 static int plat_picture_width, plat_picture_height; // the picture the window shows
 static int plat_fullscreen;
@@ -94,19 +94,19 @@ intptr_t PlatDispatchMessage(const PlatMessage *message)
 intptr_t PlatDefWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
-    case PLAT_WM_CLOSE:
-        PlatDestroyWindow();
-        return 0;
-    case PLAT_WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == PLAT_SC_CLOSE)
-            PlatSendMessage(PLAT_WM_CLOSE, 0, 0);
-        else if ((wParam & 0xFFF0) == PLAT_SC_MINIMIZE && plat_window)
-            SDL_MinimizeWindow(plat_window);
-        return 0;
-    case PLAT_WM_NCHITTEST:
-        return PLAT_HTCLIENT;
-    default:
-        return 0;
+        case PLAT_WM_CLOSE:
+            PlatDestroyWindow();
+            return 0;
+        case PLAT_WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == PLAT_SC_CLOSE)
+                PlatSendMessage(PLAT_WM_CLOSE, 0, 0);
+            else if ((wParam & 0xFFF0) == PLAT_SC_MINIMIZE && plat_window)
+                SDL_MinimizeWindow(plat_window);
+            return 0;
+        case PLAT_WM_NCHITTEST:
+            return PLAT_HTCLIENT;
+        default:
+            return 0;
     }
 }
 
@@ -175,8 +175,10 @@ static void PlatClientToPoint(int cx, int cy, int *x, int *y)
 {
     PlatRect picture;
     PlatPictureRect(plat_client_width, plat_client_height, plat_picture_width, plat_picture_height, &picture);
-    *x = plat_client_width > 0 ? picture.left + (int)((int64_t)cx * (picture.right - picture.left) / plat_client_width) : cx;
-    *y = plat_client_height > 0 ? picture.top + (int)((int64_t)cy * (picture.bottom - picture.top) / plat_client_height) : cy;
+    *x = plat_client_width > 0 ? picture.left + (int)((int64_t)cx * (picture.right - picture.left) / plat_client_width)
+                               : cx;
+    *y = plat_client_height > 0 ? picture.top + (int)((int64_t)cy * (picture.bottom - picture.top) / plat_client_height)
+                                : cy;
 }
 
 static void PlatPostActivate(int active)
@@ -204,56 +206,56 @@ static void PlatOfferResize(int width, int height)
 static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
 {
     switch (event.event) {
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        plat_focused = 1;
-        PlatPostActivate(1);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        plat_focused = 0;
-        PlatPostActivate(0);
-        break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-        plat_minimised = 1;
-        PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_MINIMIZED, 0);
-        PlatPostActivate(0);
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-        if (!plat_minimised)
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            plat_focused = 1;
+            PlatPostActivate(1);
             break;
-        plat_minimised = 0;
-        PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_RESTORED, PlatPackPoint(plat_client_width, plat_client_height));
-        PlatPostActivate(plat_focused);
-        break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (plat_fullscreen) {
-            // The desktop's size, not the user's: nothing to offer, the picture is scaled into it.
-            plat_client_width = event.data1;
-            plat_client_height = event.data2;
-        } else if (!plat_minimised && (event.data1 != plat_client_width || event.data2 != plat_client_height)) {
-            PlatOfferResize(event.data1, event.data2);
-        }
-        break;
-    case SDL_WINDOWEVENT_ENTER:
-        PlatPostMessage(PLAT_WM_SETCURSOR, 0, PLAT_HTCLIENT);
-        break;
-    case SDL_WINDOWEVENT_LEAVE:
-        if (plat_capture && !plat_relative) {
-            int gx = 0, gy = 0, wx = 0, wy = 0;
-            SDL_GetGlobalMouseState(&gx, &gy);
-            SDL_GetWindowPosition(plat_window, &wx, &wy);
-            PlatPointToClient(gx - wx, gy - wy, &plat_mouse_x, &plat_mouse_y);
-            // Pointer already back on the client area edge: report it just outside.
-            if (plat_mouse_x >= 0 && plat_mouse_y >= 0 && plat_mouse_x < plat_client_width &&
-                plat_mouse_y < plat_client_height)
-                plat_mouse_x = -1;
-            PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
-        }
-        break;
-    case SDL_WINDOWEVENT_CLOSE:
-        PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
-        break;
-    default:
-        break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            plat_focused = 0;
+            PlatPostActivate(0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            plat_minimised = 1;
+            PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_MINIMIZED, 0);
+            PlatPostActivate(0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (!plat_minimised)
+                break;
+            plat_minimised = 0;
+            PlatPostMessage(PLAT_WM_SIZE, PLAT_SIZE_RESTORED, PlatPackPoint(plat_client_width, plat_client_height));
+            PlatPostActivate(plat_focused);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (plat_fullscreen) {
+                // The desktop's size, not the user's: nothing to offer, the picture is scaled into it.
+                plat_client_width = event.data1;
+                plat_client_height = event.data2;
+            } else if (!plat_minimised && (event.data1 != plat_client_width || event.data2 != plat_client_height)) {
+                PlatOfferResize(event.data1, event.data2);
+            }
+            break;
+        case SDL_WINDOWEVENT_ENTER:
+            PlatPostMessage(PLAT_WM_SETCURSOR, 0, PLAT_HTCLIENT);
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (plat_capture && !plat_relative) {
+                int gx = 0, gy = 0, wx = 0, wy = 0;
+                SDL_GetGlobalMouseState(&gx, &gy);
+                SDL_GetWindowPosition(plat_window, &wx, &wy);
+                PlatPointToClient(gx - wx, gy - wy, &plat_mouse_x, &plat_mouse_y);
+                // Pointer already back on the client area edge: report it just outside.
+                if (plat_mouse_x >= 0 && plat_mouse_y >= 0 && plat_mouse_x < plat_client_width &&
+                    plat_mouse_y < plat_client_height)
+                    plat_mouse_x = -1;
+                PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
+            }
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -292,10 +294,17 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
 {
     uint32_t message;
     switch (event.button) {
-    case SDL_BUTTON_LEFT: message = down ? PLAT_WM_LBUTTONDOWN : PLAT_WM_LBUTTONUP; break;
-    case SDL_BUTTON_RIGHT: message = down ? PLAT_WM_RBUTTONDOWN : PLAT_WM_RBUTTONUP; break;
-    case SDL_BUTTON_MIDDLE: message = down ? PLAT_WM_MBUTTONDOWN : PLAT_WM_MBUTTONUP; break;
-    default: return;
+        case SDL_BUTTON_LEFT:
+            message = down ? PLAT_WM_LBUTTONDOWN : PLAT_WM_LBUTTONUP;
+            break;
+        case SDL_BUTTON_RIGHT:
+            message = down ? PLAT_WM_RBUTTONDOWN : PLAT_WM_RBUTTONUP;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            message = down ? PLAT_WM_MBUTTONDOWN : PLAT_WM_MBUTTONUP;
+            break;
+        default:
+            return;
     }
     if (plat_relative)
         PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
@@ -307,51 +316,51 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
 static void PlatTranslateEvent(const SDL_Event &event)
 {
     switch (event.type) {
-    case SDL_QUIT:
-        if (plat_window && !plat_window_destroyed)
-            PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
-        else
-            PlatPostQuitMessage(0);
-        break;
-    case SDL_WINDOWEVENT:
-        PlatTranslateWindowEvent(event.window);
-        break;
-    case SDL_MOUSEMOTION:
-        if (plat_relative) {
-            PlatRelativeMotion(event.motion.x, event.motion.y);
-            PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
-        } else {
-            PlatPointToClient(event.motion.x, event.motion.y, &plat_mouse_x, &plat_mouse_y);
+        case SDL_QUIT:
+            if (plat_window && !plat_window_destroyed)
+                PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
+            else
+                PlatPostQuitMessage(0);
+            break;
+        case SDL_WINDOWEVENT:
+            PlatTranslateWindowEvent(event.window);
+            break;
+        case SDL_MOUSEMOTION:
+            if (plat_relative) {
+                PlatRelativeMotion(event.motion.x, event.motion.y);
+                PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
+            } else {
+                PlatPointToClient(event.motion.x, event.motion.y, &plat_mouse_x, &plat_mouse_y);
+            }
+            PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            PlatTranslateButton(event.button, 1);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            PlatTranslateButton(event.button, 0);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int gx = 0, gy = 0;
+            SDL_GetGlobalMouseState(&gx, &gy);
+            uintptr_t word = PlatMouseKeys() | ((uintptr_t)(uint16_t)(int16_t)(event.wheel.y * 120) << 16);
+            PlatPostMessage(PLAT_WM_MOUSEWHEEL, word, PlatPackPoint(gx, gy));
+            break;
         }
-        PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        PlatTranslateButton(event.button, 1);
-        break;
-    case SDL_MOUSEBUTTONUP:
-        PlatTranslateButton(event.button, 0);
-        break;
-    case SDL_MOUSEWHEEL: {
-        int gx = 0, gy = 0;
-        SDL_GetGlobalMouseState(&gx, &gy);
-        uintptr_t word = PlatMouseKeys() | ((uintptr_t)(uint16_t)(int16_t)(event.wheel.y * 120) << 16);
-        PlatPostMessage(PLAT_WM_MOUSEWHEEL, word, PlatPackPoint(gx, gy));
-        break;
-    }
-    case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT))
-            PlatPostMessage(PLAT_WM_SYSCOMMAND, PLAT_SC_CLOSE, 0);
-        break;
-    case SDL_DROPFILE: {
-        // Handed over at once: the path is SDL's and is freed straight after.
-        const char *paths[1] = {event.drop.file};
-        PlatDropFiles drop{paths, 1};
-        PlatSendMessage(PLAT_WM_DROPFILES, (uintptr_t)&drop, 0);
-        SDL_free(event.drop.file);
-        break;
-    }
-    default:
-        break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT))
+                PlatPostMessage(PLAT_WM_SYSCOMMAND, PLAT_SC_CLOSE, 0);
+            break;
+        case SDL_DROPFILE: {
+            // Handed over at once: the path is SDL's and is freed straight after.
+            const char *paths[1] = {event.drop.file};
+            PlatDropFiles drop{paths, 1};
+            PlatSendMessage(PLAT_WM_DROPFILES, (uintptr_t)&drop, 0);
+            SDL_free(event.drop.file);
+            break;
+        }
+        default:
+            break;
     }
 }
 

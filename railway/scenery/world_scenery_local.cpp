@@ -70,10 +70,22 @@ TerraformCursor *WorldSceneryLocal::ToolCursor(TerraformTool *tool)
     return tool ? &static_cast<WorldTerraformTool *>(tool)->cursor : nullptr;
 }
 
-void WorldSceneryLocal::TerrainReleaseBuffers() { ::TerrainReleaseBuffers(); }
-void WorldSceneryLocal::ReleaseTableBuffers() { ::ReleaseTableBuffers(); }
-void WorldSceneryLocal::TerrainCreateBuffers() { ::TerrainCreateBuffers(); }
-void WorldSceneryLocal::CreateTableBuffers() { ::CreateTableBuffers(); }
+void WorldSceneryLocal::TerrainReleaseBuffers()
+{
+    ::TerrainReleaseBuffers();
+}
+void WorldSceneryLocal::ReleaseTableBuffers()
+{
+    ::ReleaseTableBuffers();
+}
+void WorldSceneryLocal::TerrainCreateBuffers()
+{
+    ::TerrainCreateBuffers();
+}
+void WorldSceneryLocal::CreateTableBuffers()
+{
+    ::CreateTableBuffers();
+}
 
 /** The table and the terrain rebuilt after the table changed; an empty layout's start marker stays on it. */
 void WorldSceneryLocal::TerrainRebuildWithTable()
@@ -82,10 +94,22 @@ void WorldSceneryLocal::TerrainRebuildWithTable()
     KeepStartMarkerOnTable();
 }
 
-void WorldSceneryLocal::TerrainRebuild() { ::TerrainRebuild(); }
-void WorldSceneryLocal::RunRequestedRebuild() { TerrainRunRequestedRebuild(); }
-void WorldSceneryLocal::TerrainReset() { ::TerrainReset(); }
-void WorldSceneryLocal::ClearScenicInstances() { ::ClearScenicInstances(); }
+void WorldSceneryLocal::TerrainRebuild()
+{
+    ::TerrainRebuild();
+}
+void WorldSceneryLocal::RunRequestedRebuild()
+{
+    TerrainRunRequestedRebuild();
+}
+void WorldSceneryLocal::TerrainReset()
+{
+    ::TerrainReset();
+}
+void WorldSceneryLocal::ClearScenicInstances()
+{
+    ::ClearScenicInstances();
+}
 
 void WorldSceneryLocal::TerrainHeightBrush(float x, float y, float size, int32_t direction)
 {
@@ -98,12 +122,27 @@ void WorldSceneryLocal::TerrainPaintBrush(float x, float y, float size, uint8_t 
 }
 
 /** The table stands on its legs in a room; with no room it floats over the backdrop without them. */
-void WorldSceneryLocal::SetRoomShown(bool shown) { SetTableLegsVisible(shown ? 1 : 0); }
+void WorldSceneryLocal::SetRoomShown(bool shown)
+{
+    SetTableLegsVisible(shown ? 1 : 0);
+}
 
-void WorldSceneryLocal::TerrainRenderWithTable() { ::TerrainRenderWithTable(); }
-void WorldSceneryLocal::TerrainRenderWithoutTable() { ::TerrainRenderWithoutTable(); }
-void WorldSceneryLocal::RenderScenics() { ::RenderScenics(); }
-void WorldSceneryLocal::DrawNoRoomBackdrop() { ::DrawNoRoomBackdrop(); }
+void WorldSceneryLocal::TerrainRenderWithTable()
+{
+    ::TerrainRenderWithTable();
+}
+void WorldSceneryLocal::TerrainRenderWithoutTable()
+{
+    ::TerrainRenderWithoutTable();
+}
+void WorldSceneryLocal::RenderScenics()
+{
+    ::RenderScenics();
+}
+void WorldSceneryLocal::DrawNoRoomBackdrop()
+{
+    ::DrawNoRoomBackdrop();
+}
 
 void WorldSceneryLocal::ToolDraw(TerraformTool *tool)
 {
@@ -134,7 +173,10 @@ bool WorldSceneryLocal::TerrainRayPick(const Vector4 &origin, const Vector4 &dir
     return ::TerrainRayPick(origin, direction, outPoint) != 0;
 }
 
-float WorldSceneryLocal::TerrainHeightAt(float x, float y) { return ::TerrainHeightAt(x, y); }
+float WorldSceneryLocal::TerrainHeightAt(float x, float y)
+{
+    return ::TerrainHeightAt(x, y);
+}
 
 namespace {
 NoWorldScenery sNoScenery;

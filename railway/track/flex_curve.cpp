@@ -58,16 +58,21 @@ FlexCurve::~FlexCurve() = default;
 void FlexCurve::ResetBuffers()
 {
     bool any = false;
-    for (uint32_t i = 0; i < kFlexRenderBuffers; i++) any = any || renderBuffers[i] != 0;
-    if (any) GetTrackServices().releaseFlexBuffers(*this);
-    for (uint32_t i = 0; i < kFlexRenderBuffers; i++) renderBuffers[i] = 0;
-    for (uint32_t i = 0; i < kFlexRebuildPasses; i++) rebuildFlags[i] = 1;
+    for (uint32_t i = 0; i < kFlexRenderBuffers; i++)
+        any = any || renderBuffers[i] != 0;
+    if (any)
+        GetTrackServices().releaseFlexBuffers(*this);
+    for (uint32_t i = 0; i < kFlexRenderBuffers; i++)
+        renderBuffers[i] = 0;
+    for (uint32_t i = 0; i < kFlexRebuildPasses; i++)
+        rebuildFlags[i] = 1;
 }
 
 void FlexCurve::Assign(const FlexCurve &source)
 {
     ResetBuffers();
-    if (this != &source) static_cast<FlexCurveState &>(*this) = source;
+    if (this != &source)
+        static_cast<FlexCurveState &>(*this) = source;
 }
 
 float FlexCurve::Length() const
@@ -77,8 +82,10 @@ float FlexCurve::Length() const
 
 Vector4 &FlexCurve::ControlPoint(Vector4 &out, int i) const
 {
-    if (i < 0) i = 0;
-    if (i > 3) i = 3;
+    if (i < 0)
+        i = 0;
+    if (i > 3)
+        i = 3;
     out.Assign(controlPoints[i]);
     return out;
 }
@@ -116,8 +123,10 @@ static Vector4 SegmentPoint(const FlexCurve &curve, int j, float t)
 void FlexCurve::PointAndTangent(float t, int segment, Vector4 &outPosition, Vector4 &outTangent) const
 {
     int j = segment - 1;
-    if (j < 0) j = 0;
-    if (j > 2) j = 2;
+    if (j < 0)
+        j = 0;
+    if (j > 2)
+        j = 2;
     outPosition = SegmentPoint(*this, j, t);
     Vector4 blend = BezierBlend(tangents[j], tangentControls[j].first, tangentControls[j].second, tangents[j + 1], t);
     Vector4 fallback = TrackNormalised(tangents[t < 0.5f ? j : j + 1], kTrackUnitX);
@@ -127,25 +136,32 @@ void FlexCurve::PointAndTangent(float t, int segment, Vector4 &outPosition, Vect
 float FlexCurve::ParameterAt(float distance) const
 {
     const float *L = cumulativeLengths;
-    if (distance > L[3]) return 3.0f;
-    if (!(distance > 0.0f)) return 0.0f;
+    if (distance > L[3])
+        return 3.0f;
+    if (!(distance > 0.0f))
+        return 0.0f;
     int k = 1;
-    while (k < 3 && !(distance <= L[k])) k++;
+    while (k < 3 && !(distance <= L[k]))
+        k++;
     int j = k - 1;
     float span = L[k] - L[k - 1];
-    if (!(span > kTrackTinyLength)) return static_cast<float>(j); // an empty segment has no inside
+    if (!(span > kTrackTinyLength))
+        return static_cast<float>(j); // an empty segment has no inside
     float a = lengthControls[j].a, b = lengthControls[j].b;
     float t = (distance - L[k - 1]) / span;
     for (int step = 0; step < kFlexNewtonSteps; step++) {
         float u = 1.0f - t;
         float f = u * u * u * L[k - 1] + 3.0f * u * u * t * a + 3.0f * u * t * t * b + t * t * t * L[k] - distance;
         float df = 3.0f * u * u * (a - L[k - 1]) + 6.0f * u * t * (b - a) + 3.0f * t * t * (L[k] - b);
-        if (!(std::fabs(df) > kTrackTinyLength)) break;
+        if (!(std::fabs(df) > kTrackTinyLength))
+            break;
         t = t - f / df;
     }
     // Newton can leave the segment (or the numbers) on curves too large for floats: stay inside it.
-    if (!(t >= 0.0f)) t = 0.0f;
-    if (t > 1.0f) t = 1.0f;
+    if (!(t >= 0.0f))
+        t = 0.0f;
+    if (t > 1.0f)
+        t = 1.0f;
     return t + static_cast<float>(j);
 }
 
@@ -153,8 +169,10 @@ void FlexCurve::FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3
 {
     float s = ParameterAt(distance);
     int n = static_cast<int>(s);
-    if (n > 2) n = 2;
-    if (n < 0) n = 0;
+    if (n > 2)
+        n = 2;
+    if (n < 0)
+        n = 0;
     Vector4 forward;
     PointAndTangent(s - static_cast<float>(n), n + 1, outPosition, forward);
     Vector4 up = TrackNormalised(kTrackUp.Subtract(forward.Scale(forward.z)), kTrackUnitX);
@@ -171,7 +189,8 @@ static void ComputeTangents(FlexCurve &c)
     Vector4 t0 = TrackNormalised(c.tangents[0], kTrackUnitX);
     c.tangents[1] = TrackNormalised(P[2].Subtract(P[0]), t0);
     c.tangents[2] = TrackNormalised(P[3].Subtract(P[1]), c.tangents[1]);
-    if (c.attached) return;
+    if (c.attached)
+        return;
     Vector4 chord = TrackNormalised(P[3].Subtract(P[2]), c.tangents[2]);
     Vector4 mirrored = chord.Scale(2.0f * MKDot3(chord, c.tangents[2])).Subtract(c.tangents[2]);
     c.tangents[3] = TrackNormalised(mirrored, c.tangents[2]);
@@ -201,8 +220,10 @@ static void FitSegmentLength(FlexCurve &c, uint32_t j)
         Vector4 point = SegmentPoint(c, static_cast<int>(j), static_cast<float>(i) * 0.02f);
         total += point.Subtract(previous).Length();
         previous = point;
-        if (i == 10) s20 = total;
-        if (i == 40) s80 = total;
+        if (i == 10)
+            s20 = total;
+        if (i == 40)
+            s80 = total;
     }
     c.cumulativeLengths[j + 1] = total;
     float span = total - start;
@@ -227,7 +248,8 @@ static void ApplyHeight(float z0, float incline, float lengthValue, float &heigh
     }
     height = z;
     float flat = std::sqrt(direction.x * direction.x + direction.y * direction.y);
-    if (!(flat > kTrackTinyLength)) return; // a vertical direction has no heading to keep
+    if (!(flat > kTrackTinyLength))
+        return; // a vertical direction has no heading to keep
     float scale = std::sqrt(1.0f - incline * incline) / flat;
     direction = Vector4(direction.x * scale, direction.y * scale, incline);
 }
@@ -248,7 +270,8 @@ static void ApplyHeights(FlexCurve &c)
         ApplyHeight(z0, incline, c.lengthControls[j].a, c.positionHandles[j].first.z, c.tangentControls[j].first);
         ApplyHeight(z0, incline, c.lengthControls[j].b, c.positionHandles[j].second.z, c.tangentControls[j].second);
     }
-    if (c.attached) c.tangents[3] = farTangent;
+    if (c.attached)
+        c.tangents[3] = farTangent;
 }
 
 /** Records each control point's offset from P0 and its turn from T0. */
@@ -328,13 +351,17 @@ static void BuildEnclosingNode(FlexTree &tree, uint32_t n)
 static void BuildPickTree(const FlexCurve &c)
 {
     FlexTree *tree = c.SegmentTable();
-    if (tree == nullptr) return;
+    if (tree == nullptr)
+        return;
     Vector4 points[kFlexLeaves + 1];
     Vector4 frame[3];
     float step = c.Length() * 0.125f, distance = 0.0f;
-    for (int k = 0; k <= kFlexLeaves; k++, distance += step) c.FrameAt(distance, points[k], frame);
-    for (int k = 0; k < kFlexLeaves; k++) BuildLeaf(tree->nodes[kFlexTreeFirstLeaf + k], points[k], points[k + 1]);
-    for (int n = static_cast<int>(kFlexTreeFirstLeaf) - 1; n >= 0; n--) BuildEnclosingNode(*tree, static_cast<uint32_t>(n));
+    for (int k = 0; k <= kFlexLeaves; k++, distance += step)
+        c.FrameAt(distance, points[k], frame);
+    for (int k = 0; k < kFlexLeaves; k++)
+        BuildLeaf(tree->nodes[kFlexTreeFirstLeaf + k], points[k], points[k + 1]);
+    for (int n = static_cast<int>(kFlexTreeFirstLeaf) - 1; n >= 0; n--)
+        BuildEnclosingNode(*tree, static_cast<uint32_t>(n));
 }
 
 /** The build behind each picking tree slot, so that a curve restored into a slot another curve
@@ -345,7 +372,8 @@ static uint32_t sFlexBuildCount;
 static FlexBuildInputs CurrentInputs(const FlexCurve &c)
 {
     FlexBuildInputs in;
-    for (uint32_t i = 0; i < kFlexControlPoints; i++) in.controlPoints[i] = c.controlPoints[i];
+    for (uint32_t i = 0; i < kFlexControlPoints; i++)
+        in.controlPoints[i] = c.controlPoints[i];
     in.startTangent = c.tangents[0];
     in.endTangent = c.tangents[3];
     in.attached = c.attached;
@@ -359,32 +387,39 @@ static bool SameInputs(const FlexBuildInputs &a, const FlexBuildInputs &b)
 {
     static_assert(sizeof(FlexBuildInputs) == 6 * sizeof(Vector4) + 3 * sizeof(uint32_t), "no padding to compare");
     FlexBuildInputs x = a, y = b;
-    if (!x.attached) x.endTangent = y.endTangent = Vector4(0, 0, 0, 0);
+    if (!x.attached)
+        x.endTangent = y.endTangent = Vector4(0, 0, 0, 0);
     return std::memcmp(&x, &y, sizeof(x)) == 0;
 }
 
 void FlexCurve::RebuildIfStale()
 {
     bool treeIsOurs = ownerIndex < kTrackPieceRecords && sFlexTreeStamps[ownerIndex] == buildStamp;
-    if (buildStamp != 0 && treeIsOurs && SameInputs(CurrentInputs(*this), builtFrom)) return;
+    if (buildStamp != 0 && treeIsOurs && SameInputs(CurrentInputs(*this), builtFrom))
+        return;
     Rebuild();
 }
 
 void FlexCurve::Rebuild()
 {
     float startHeight = controlPoints[0].z;
-    for (uint32_t i = 0; i < kFlexControlPoints; i++) controlPoints[i].z = 0.0f;
+    for (uint32_t i = 0; i < kFlexControlPoints; i++)
+        controlPoints[i].z = 0.0f;
     ComputeTangents(*this);
     ComputeHandles(*this);
     cumulativeLengths[0] = 0.0f;
-    for (uint32_t j = 0; j < kFlexSegments; j++) FitSegmentLength(*this, j);
+    for (uint32_t j = 0; j < kFlexSegments; j++)
+        FitSegmentLength(*this, j);
     controlPoints[0].z = startHeight;
     ApplyHeights(*this);
     UpdateRelativeData(*this);
     BuildPickTree(*this);
-    if (++sFlexBuildCount == 0) sFlexBuildCount = 1;
+    if (++sFlexBuildCount == 0)
+        sFlexBuildCount = 1;
     buildStamp = sFlexBuildCount;
     builtFrom = CurrentInputs(*this);
-    if (ownerIndex < kTrackPieceRecords) sFlexTreeStamps[ownerIndex] = buildStamp;
-    for (uint32_t &flag : rebuildFlags) flag = 1; // the drawing's tessellation is stale
+    if (ownerIndex < kTrackPieceRecords)
+        sFlexTreeStamps[ownerIndex] = buildStamp;
+    for (uint32_t &flag : rebuildFlags)
+        flag = 1; // the drawing's tessellation is stale
 }

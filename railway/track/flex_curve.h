@@ -1,16 +1,17 @@
-/** @file flex_curve.h The flexible track's curve: four control points, three cubic segments, arc length, picking tree. */
+/** @file flex_curve.h The flexible track's curve: four control points, three cubic segments, arc length, picking tree.
+ */
 #pragma once
 
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
 
-constexpr uint32_t kFlexControlPoints = 4;  ///< control points P0 to P3
-constexpr uint32_t kFlexSegments = 3;       ///< cubic segments between them
-constexpr uint32_t kFlexRenderBuffers = 6;  ///< device buffers a curve owns for drawing
-constexpr uint32_t kFlexRebuildPasses = 3;  ///< ballast, sleepers, rails
-constexpr uint32_t kFlexTreeNodes = 15;     ///< nodes of a curve's picking tree (8 leaves)
-constexpr uint32_t kFlexTreeFirstLeaf = 7;  ///< node number of the first leaf
+constexpr uint32_t kFlexControlPoints = 4; ///< control points P0 to P3
+constexpr uint32_t kFlexSegments = 3;      ///< cubic segments between them
+constexpr uint32_t kFlexRenderBuffers = 6; ///< device buffers a curve owns for drawing
+constexpr uint32_t kFlexRebuildPasses = 3; ///< ballast, sleepers, rails
+constexpr uint32_t kFlexTreeNodes = 15;    ///< nodes of a curve's picking tree (8 leaves)
+constexpr uint32_t kFlexTreeFirstLeaf = 7; ///< node number of the first leaf
 
 /** One box of a picking tree, in the node layout that model box trees use. */
 struct FlexTreeNode {
@@ -53,21 +54,21 @@ struct FlexBuildInputs {
 /** Everything a copy of a curve takes, whole: the curve, its attachment, its pick and its build
  *  record. The device buffers drawn from it are not here: two curves never share them. */
 struct FlexCurveState {
-    Vector4 controlPoints[kFlexControlPoints];      ///< P0 (start, on the open end) to P3 (far end)
-    Vector4 tangents[kFlexControlPoints];           ///< T0 to T3, unit directions of travel
-    Vector4 offsets[kFlexControlPoints];            ///< Pi - P0, written by Rebuild
-    Vector4 turns[kFlexControlPoints];              ///< (cos, sin, 0, 0) of the horizontal turn from T0 to Ti
-    FlexControlPair positionHandles[kFlexSegments]; ///< inner Bezier points of each segment
-    FlexControlPair tangentControls[kFlexSegments]; ///< inner control values of each segment's tangent blend
-    uint32_t attached;                              ///< 1 while the far end is snapped to an open end
-    uint32_t attachIndex;                           ///< index passed with the last snap
-    uint32_t ownerIndex;                            ///< index of the piece record holding this curve
-    float cumulativeLengths[kFlexControlPoints];    ///< L0 = 0, L1, L2, L3 (the curve's length)
+    Vector4 controlPoints[kFlexControlPoints];       ///< P0 (start, on the open end) to P3 (far end)
+    Vector4 tangents[kFlexControlPoints];            ///< T0 to T3, unit directions of travel
+    Vector4 offsets[kFlexControlPoints];             ///< Pi - P0, written by Rebuild
+    Vector4 turns[kFlexControlPoints];               ///< (cos, sin, 0, 0) of the horizontal turn from T0 to Ti
+    FlexControlPair positionHandles[kFlexSegments];  ///< inner Bezier points of each segment
+    FlexControlPair tangentControls[kFlexSegments];  ///< inner control values of each segment's tangent blend
+    uint32_t attached;                               ///< 1 while the far end is snapped to an open end
+    uint32_t attachIndex;                            ///< index passed with the last snap
+    uint32_t ownerIndex;                             ///< index of the piece record holding this curve
+    float cumulativeLengths[kFlexControlPoints];     ///< L0 = 0, L1, L2, L3 (the curve's length)
     FlexLengthControl lengthControls[kFlexSegments]; ///< inner values of each segment's arc-length cubic
-    int32_t selectedPoint;                          ///< control point of the last pick, -1 = none
-    uint32_t modified;                              ///< 1 once the user has moved a control point
-    uint32_t buildStamp;                            ///< number of the build behind the derived fields, 0 = none
-    FlexBuildInputs builtFrom;                      ///< what that build read
+    int32_t selectedPoint;                           ///< control point of the last pick, -1 = none
+    uint32_t modified;                               ///< 1 once the user has moved a control point
+    uint32_t buildStamp;                             ///< number of the build behind the derived fields, 0 = none
+    FlexBuildInputs builtFrom;                       ///< what that build read
 };
 
 /**
@@ -80,8 +81,8 @@ struct FlexCurveState {
  */
 class FlexCurve : public FlexCurveState {
 public:
-    uint32_t renderBuffers[kFlexRenderBuffers];     ///< drawing's device buffer handles, 0 = none; never copied
-    uint32_t rebuildFlags[kFlexRebuildPasses];      ///< 1 = that pass must be tessellated and its buffers made again
+    uint32_t renderBuffers[kFlexRenderBuffers]; ///< drawing's device buffer handles, 0 = none; never copied
+    uint32_t rebuildFlags[kFlexRebuildPasses];  ///< 1 = that pass must be tessellated and its buffers made again
 
     /** Constructs a fresh curve: not modified, not attached, no buffers, every rebuild flag set. */
     FlexCurve();

@@ -72,8 +72,10 @@ uint32_t FlexBuffersHeld()
 /** Puts every entry on the free stack, lowest on top, once. */
 static void PrepareFreeStack()
 {
-    if (sFreeReady) return;
-    for (uint32_t i = 0; i < kFlexBufferTable; i++) sFree[i] = kFlexBufferTable - 1 - i;
+    if (sFreeReady)
+        return;
+    for (uint32_t i = 0; i < kFlexBufferTable; i++)
+        sFree[i] = kFlexBufferTable - 1 - i;
     sFreeCount = kFlexBufferTable;
     sFreeReady = 1;
 }
@@ -110,7 +112,8 @@ static void DropHandle(uint32_t &handle)
 
 void ReleaseFlexCurveBuffers(FlexCurve &curve)
 {
-    for (uint32_t &handle : curve.renderBuffers) DropHandle(handle);
+    for (uint32_t &handle : curve.renderBuffers)
+        DropHandle(handle);
 }
 
 void FlexCurve::ReleaseBuffers()
@@ -120,13 +123,15 @@ void FlexCurve::ReleaseBuffers()
 
 void ReleaseAllFlexBuffers()
 {
-    for (TrackPiece &piece : gTrackLayout.pieces) piece.curve.ReleaseBuffers();
+    for (TrackPiece &piece : gTrackLayout.pieces)
+        piece.curve.ReleaseBuffers();
 }
 
 /** A write-only buffer in the handle table holding bytes; 0 when the device refuses it or its lock. */
 static uint32_t CreateFlexBuffer(const void *data, uint32_t bytes, int indices)
 {
-    if (bytes == 0) return 0;
+    if (bytes == 0)
+        return 0;
     if (indices) {
         GfxIndexBuffer *ib = nullptr;
         return MKBatchFillIndices(ib, GFX_FMT_INDEX16, data, bytes, 0) ? AddBuffer(ib) : 0;
@@ -143,7 +148,8 @@ static uint32_t MakePass(FlexCurve &curve, uint32_t flag, uint32_t vertexSlot, c
                          uint32_t vertexBytes, const uint16_t *indices, uint32_t indexCount)
 {
     uint32_t &vb = curve.renderBuffers[vertexSlot], &ib = curve.renderBuffers[vertexSlot + 1];
-    if (curve.rebuildFlags[flag] == 0) return vb != 0 && ib != 0;
+    if (curve.rebuildFlags[flag] == 0)
+        return vb != 0 && ib != 0;
     DropHandle(vb);
     DropHandle(ib);
     vb = CreateFlexBuffer(vertices, vertexBytes, 0);
@@ -164,7 +170,8 @@ static void DrawFlexBuffers(uint32_t vertexHandle, uint32_t indexHandle, uint32_
     auto *vertices = static_cast<GfxVertexBuffer *>(BufferOf(vertexHandle));
     auto *indices = static_cast<GfxIndexBuffer *>(BufferOf(indexHandle));
     MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
-    if (triangles == 0 || vertices == nullptr || indices == nullptr || g_pD3DDevice == nullptr) return;
+    if (triangles == 0 || vertices == nullptr || indices == nullptr || g_pD3DDevice == nullptr)
+        return;
     MKSetStreamSource(vertices, sizeof(TrackVertex));
     g_pD3DDevice->SetIndices(indices, base);
     MKDrawIndexedPrimitive(type, 0, vertexCount, 0, triangles);
@@ -272,10 +279,11 @@ static void TessellateRails(const FlexRows &rows, TrackVertex *rails, uint16_t *
 static void TessellateSleepers(uint32_t m, FlexGeometry &out)
 {
     const float x0 = -1.5f, x1 = 1.5f, y0 = -0.1375f, y1 = 0.1375f, zb = 0.0017f, zt = kRailBottom;
-    static const float faces[5][4][3] = {
-        {{x0, y0, zb}, {x0, y1, zb}, {x0, y0, zt}, {x0, y1, zt}}, {{x1, y0, zb}, {x1, y1, zb}, {x1, y0, zt}, {x1, y1, zt}},
-        {{x0, y0, zb}, {x0, y0, zt}, {x1, y0, zb}, {x1, y0, zt}}, {{x0, y1, zb}, {x0, y1, zt}, {x1, y1, zb}, {x1, y1, zt}},
-        {{x0, y0, zt}, {x0, y1, zt}, {x1, y0, zt}, {x1, y1, zt}}};
+    static const float faces[5][4][3] = {{{x0, y0, zb}, {x0, y1, zb}, {x0, y0, zt}, {x0, y1, zt}},
+                                         {{x1, y0, zb}, {x1, y1, zb}, {x1, y0, zt}, {x1, y1, zt}},
+                                         {{x0, y0, zb}, {x0, y0, zt}, {x1, y0, zb}, {x1, y0, zt}},
+                                         {{x0, y1, zb}, {x0, y1, zt}, {x1, y1, zb}, {x1, y1, zt}},
+                                         {{x0, y0, zt}, {x0, y1, zt}, {x1, y0, zt}, {x1, y1, zt}}};
     static const float normals[5][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}};
     static const float us[4] = {0, 0, 1, 1}, vs[4] = {0, 1, 1, 0};
     for (uint32_t i = 0; i < m; i++) {
@@ -285,10 +293,14 @@ static void TessellateSleepers(uint32_t m, FlexGeometry &out)
         for (uint32_t f = 0; f < 5; f++)
             for (uint32_t c = 0; c < 4; c++) {
                 const float *q = faces[f][c], *nn = normals[f];
-                box[4 * f + c] = TrackVertex{q[0] * ax + q[1] * bx + p.x,  q[0] * ay + q[1] * by + p.y,
-                                             q[2] + p.z,                   nn[0] * ax + nn[1] * bx,
-                                             nn[0] * ay + nn[1] * by,      nn[2],
-                                             us[c],                        vs[c]};
+                box[4 * f + c] = TrackVertex{q[0] * ax + q[1] * bx + p.x,
+                                             q[0] * ay + q[1] * by + p.y,
+                                             q[2] + p.z,
+                                             nn[0] * ax + nn[1] * bx,
+                                             nn[0] * ay + nn[1] * by,
+                                             nn[2],
+                                             us[c],
+                                             vs[c]};
             }
         /* Each face was a strip (4f, 4f, 4f + 1, 4f + 2, 4f + 3, 4f + 3): its two triangles, as the strip gave them. */
         uint16_t *list = &out.sleeperIndices[kSleeperBoxIndices * i];
@@ -296,7 +308,8 @@ static void TessellateSleepers(uint32_t m, FlexGeometry &out)
         for (uint32_t f = 0; f < 5; f++) {
             const uint32_t v = base + 4 * f;
             const uint32_t tris[6] = {v + 1, v, v + 2, v + 1, v + 2, v + 3};
-            for (uint32_t k = 0; k < 6; k++) list[6 * f + k] = static_cast<uint16_t>(tris[k]);
+            for (uint32_t k = 0; k < 6; k++)
+                list[6 * f + k] = static_cast<uint16_t>(tris[k]);
         }
     }
 }
@@ -312,7 +325,8 @@ static uint32_t OnChord(const FlexRows &rows, uint32_t a, uint32_t b, uint32_t i
     for (float k : kOffsets) {
         Vector4 pa = A.position.Add(sa.Scale(k)), pb = B.position.Add(sb.Scale(k)), pi = I.position.Add(si.Scale(k));
         Vector4 expected = pa.Add(pb.Subtract(pa).Scale(t));
-        if (!(pi.Subtract(expected).LengthSquared() <= tolerance * tolerance)) return 0;
+        if (!(pi.Subtract(expected).LengthSquared() <= tolerance * tolerance))
+            return 0;
     }
     return 1;
 }
@@ -326,12 +340,15 @@ static void TessellateFar(const FlexRows &fine, float tolerance, FlexGeometry &o
     kept[m] = fine.samples[0], keptAlong[m++] = fine.along[0];
     for (uint32_t b = 2; b < fine.n; b++) {
         uint32_t straight = 1;
-        for (uint32_t i = a + 1; i < b && straight; i++) straight = OnChord(fine, a, b, i, tolerance);
-        if (straight) continue;
+        for (uint32_t i = a + 1; i < b && straight; i++)
+            straight = OnChord(fine, a, b, i, tolerance);
+        if (straight)
+            continue;
         a = b - 1;
         kept[m] = fine.samples[a], keptAlong[m++] = fine.along[a];
     }
-    if (fine.n > 1) kept[m] = fine.samples[fine.n - 1], keptAlong[m++] = fine.along[fine.n - 1];
+    if (fine.n > 1)
+        kept[m] = fine.samples[fine.n - 1], keptAlong[m++] = fine.along[fine.n - 1];
     const FlexRows rows{kept, keptAlong, m};
     out.farSamples = m;
     out.ends[0] = kept[0].position, out.ends[1] = kept[m - 1].position;
@@ -344,7 +361,8 @@ uint32_t BuildFlexGeometry(const FlexCurve &curve, FlexGeometry &out, float farT
     out.samples = 0;
     out.farSamples = 0;
     out.sleeperCount = 0;
-    if (!(curve.Length() > kFlexShortest)) return 0;
+    if (!(curve.Length() > kFlexShortest))
+        return 0;
     out.samples = FlexSampleRails(curve);
     out.sleeperCount = FlexSampleSleepers(curve);
     static float along[kFlexRailSamples];
@@ -376,7 +394,8 @@ void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius)
 {
     Vector4 low = curve.controlPoints[0], high = curve.controlPoints[0];
     auto grow = [&](const Vector4 &p) { MKBoxGrow(low, high, p); };
-    for (const Vector4 &p : curve.controlPoints) grow(p);
+    for (const Vector4 &p : curve.controlPoints)
+        grow(p);
     for (const FlexControlPair &pair : curve.positionHandles) {
         grow(pair.first);
         grow(pair.second);
@@ -407,7 +426,8 @@ static uint32_t HeldCount(uint32_t handle, uint32_t per)
 
 void FlexCurve::DrawBallast(uint32_t n)
 {
-    if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_BALLAST], 8)) return;
+    if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_BALLAST], 8))
+        return;
     MKSetMaterialStates(sTintFlag ? MK_MAP_FLAT_COLOUR : MK_MAP_PLAIN, 0.0f, 0);
     MKSetTexture(0, sFarFlag ? gTrackAssets.farBallastTexture : gTrackAssets.ballastTexture);
     DrawFlexBuffers(renderBuffers[FLEX_BALLAST], renderBuffers[FLEX_BALLAST_INDICES], sFarFlag ? 4 * n : 0, 4 * n,
@@ -416,7 +436,8 @@ void FlexCurve::DrawBallast(uint32_t n)
 
 void FlexCurve::DrawRails(uint32_t n)
 {
-    if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_RAILS], 12)) return;
+    if (n == 0 || n > kFlexRailSamples || n != HeldCount(renderBuffers[FLEX_RAILS], 12))
+        return;
     MKSetMaterialStates(MK_MAP_ENV, 0.3f, 0);
     MKSetTexture(0, gTrackAssets.trackTexture);
     MKSetTexture(1, gTrackAssets.shineTexture);
@@ -433,7 +454,8 @@ void FlexCurve::DrawRails(uint32_t n)
 
 void FlexCurve::DrawSleepers(uint32_t m)
 {
-    if (m == 0 || m > kFlexSleeperSamples || m != HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices)) return;
+    if (m == 0 || m > kFlexSleeperSamples || m != HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices))
+        return;
     MKSetMaterialStates(sTintFlag ? MK_MAP_FLAT_COLOUR : MK_MAP_PLAIN, 0.0f, 0);
     MKSetTexture(0, gTrackAssets.trackTexture);
     DrawFlexBuffers(renderBuffers[FLEX_SLEEPERS], renderBuffers[FLEX_SLEEPER_INDICES], 0, kSleeperBoxVertices * m,
@@ -484,8 +506,10 @@ uint32_t FlexSampleSleepers(const FlexCurve &curve)
 static void MakeStalePasses(FlexCurve &curve)
 {
     uint32_t stale = 0;
-    for (uint32_t f : curve.rebuildFlags) stale |= f;
-    if (!stale) return;
+    for (uint32_t f : curve.rebuildFlags)
+        stale |= f;
+    if (!stale)
+        return;
     FlexGeometry &g = sGeometry;
     BuildFlexGeometry(curve, g);
     const uint32_t n = g.samples, m = g.sleeperCount;
@@ -509,7 +533,8 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
     float radius;
     FlexBoundingSphere(*this, centre, radius);
     if (!(Length() > kFlexShortest) || !MKSphereInFrustum(&centre, radius)) {
-        if (drawHandles) DrawHandles(0);
+        if (drawHandles)
+            DrawHandles(0);
         return 1;
     }
     MakeStalePasses(*this);
@@ -528,12 +553,14 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
     const uint32_t n = HeldCount(renderBuffers[FLEX_BALLAST], 8);
     DrawBallast(n);
     DrawRails(n);
-    if (!sFarFlag) DrawSleepers(HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices));
+    if (!sFarFlag)
+        DrawSleepers(HeldCount(renderBuffers[FLEX_SLEEPERS], kSleeperBoxVertices));
     if (sTintFlag) {
         MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
         MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
     }
-    if (drawHandles) DrawHandles(0);
+    if (drawHandles)
+        DrawHandles(0);
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_KEEP, MK_TRANSFORM_KEEP);
     return 1;
 }
@@ -541,7 +568,8 @@ uint32_t FlexCurve::DrawPiece(uint32_t drawHandles)
 uint32_t FlexCurve::DrawHandles(uint32_t topView)
 {
     int arrow = static_cast<int>(gTrackAssets.arrowModel);
-    if (arrow == 0) return 1;
+    if (arrow == 0)
+        return 1;
     PrepareArrowModel();
     for (int i = 1; i <= 3; i++) {
         float c = i == selectedPoint ? 1.0f : 0.6f;

@@ -35,7 +35,8 @@ uint32_t FlexCurve::SetEnds(const Vector4 *position, const Vector4 *direction)
     }
     float moved = position->Subtract(controlPoints[0]).LengthSquared();
     float dot = MKDot3(*direction, tangents[0]);
-    if (moved <= kSameStartSquared && (dot >= kSameDirectionDot || dot <= -kSameDirectionDot)) return 1;
+    if (moved <= kSameStartSquared && (dot >= kSameDirectionDot || dot <= -kSameDirectionDot))
+        return 1;
     controlPoints[0] = *position;
     tangents[0] = *direction;
     const Vector4 &t0 = tangents[0];
@@ -50,11 +51,14 @@ uint32_t FlexCurve::SetEnds(const Vector4 *position, const Vector4 *direction)
 
 void FlexCurve::MoveControlPoint(int i, Vector4 point)
 {
-    if (i < 0 || i >= static_cast<int>(kFlexControlPoints)) return;
-    if (i == 0 && attached) return;
+    if (i < 0 || i >= static_cast<int>(kFlexControlPoints))
+        return;
+    if (i == 0 && attached)
+        return;
     if (i == 3 && attached) {
         float dx = controlPoints[3].x - point.x, dy = controlPoints[3].y - point.y;
-        if (dx * dx + dy * dy <= kFlexDetachSquared) return;
+        if (dx * dx + dy * dy <= kFlexDetachSquared)
+            return;
         attached = 0;
         gFlexSnappedOpenEnd = -1;
     }
@@ -72,7 +76,8 @@ void FlexCurve::SnapToOpenEnd(const Vector4 *position, const Vector4 *direction,
     Rebuild();
     float best = 1e20f;
     for (uint32_t k = 0; k < gTrackLayout.openEndCount && k < kMaxOpenEnds; k++) {
-        if (static_cast<int32_t>(k) == gTrackLayout.selectedOpenEnd) continue;
+        if (static_cast<int32_t>(k) == gTrackLayout.selectedOpenEnd)
+            continue;
         float squared = gTrackLayout.openEnds[k].position.Subtract(*position).LengthSquared();
         if (squared < best) {
             best = squared;
@@ -112,7 +117,8 @@ int32_t FlexCurve::PickControlPoint(Vector4 origin, Vector4 direction) const
             PointAndTangent(1.0f, 3, point, tangent);
         Vector4 d = origin.Subtract(point);
         Vector4 across = d.Subtract(direction.Scale(MKDot3(d, direction)));
-        if (across.LengthSquared() < kFlexPickSquared) picked = i;
+        if (across.LengthSquared() < kFlexPickSquared)
+            picked = i;
     }
     return picked;
 }

@@ -26,14 +26,37 @@ TrackAssets gTrackAssets;
 TrackDrawSettings gTrackDrawSettings;
 
 const char *const kTrackModelNames[kTrackModelKeys] = {
-    "trk_straight",         "trk_double_straight",  "trk_long_straight",    "trk_curve_r1",
-    "trk_double_curve_r1",  "trk_curve_r2",         "trk_double_curve_r2",  "trk_curve_r3",
-    "trk_double_curve_r3",  "trk_diamond_left",     "trk_diamond_right",    "trk_half_curve",
-    "trk_point_left",       "trk_point_right",      "trk_long_point_left",  "trk_long_point_right",
-    "trk_short_straight",   "trk_y_point",          "trk_large_curve",      "trk_isolating_straight",
-    "trk_curved_point_right", "trk_curved_point_left", "trk_pier_0",        "trk_pier_1",
-    "trk_pier_2",           "trk_pier_3",           "trk_pier_4",           "trk_pier_5",
-    "trk_pier_6",           "trk_bridge_long",      "trk_bridge_girder",
+    "trk_straight",
+    "trk_double_straight",
+    "trk_long_straight",
+    "trk_curve_r1",
+    "trk_double_curve_r1",
+    "trk_curve_r2",
+    "trk_double_curve_r2",
+    "trk_curve_r3",
+    "trk_double_curve_r3",
+    "trk_diamond_left",
+    "trk_diamond_right",
+    "trk_half_curve",
+    "trk_point_left",
+    "trk_point_right",
+    "trk_long_point_left",
+    "trk_long_point_right",
+    "trk_short_straight",
+    "trk_y_point",
+    "trk_large_curve",
+    "trk_isolating_straight",
+    "trk_curved_point_right",
+    "trk_curved_point_left",
+    "trk_pier_0",
+    "trk_pier_1",
+    "trk_pier_2",
+    "trk_pier_3",
+    "trk_pier_4",
+    "trk_pier_5",
+    "trk_pier_6",
+    "trk_bridge_long",
+    "trk_bridge_girder",
 };
 
 /* The keys of the names above in the engine's model-name hash. */
@@ -51,26 +74,47 @@ void SetTrackQuality(uint32_t quality)
     gTrackDrawSettings.lighting = quality == GRAPH_QUALITY_LOW ? 0 : 1;
 }
 
-static int32_t DefaultLights() { return 1; }
-static void NoCall() {}
-static int NoBlock(int, CollisionNode *, uint32_t) { return 0; }
-static uint32_t Off() { return 0; }
+static int32_t DefaultLights()
+{
+    return 1;
+}
+static void NoCall()
+{}
+static int NoBlock(int, CollisionNode *, uint32_t)
+{
+    return 0;
+}
+static uint32_t Off()
+{
+    return 0;
+}
 static void DefaultScreen(float &width, float &height)
 {
     width = 640.0f;
     height = 480.0f;
 }
-static uint32_t LabelRefused(float, float, float, float, const char *) { return 1; }
-static const char *NoName() { return ""; }
-static void NoMessage(const char *) {}
-static void NoOutlines(float &, float &, float &, float &) {}
-static void NoPrint(void *) {}
-static uint32_t On() { return 1; }
+static uint32_t LabelRefused(float, float, float, float, const char *)
+{
+    return 1;
+}
+static const char *NoName()
+{
+    return "";
+}
+static void NoMessage(const char *)
+{}
+static void NoOutlines(float &, float &, float &, float &)
+{}
+static void NoPrint(void *)
+{}
+static uint32_t On()
+{
+    return 1;
+}
 
-static const TrackDrawHooks sDefaultDrawHooks = {DefaultLights, NoCall,        NoCall,   NoCall,     NoBlock,
-                                                 Off,           Off,           DefaultScreen, NoCall, LabelRefused,
-                                                 NoCall,        NoName,        NoMessage, NoOutlines, NoPrint,
-                                                 On};
+static const TrackDrawHooks sDefaultDrawHooks = {
+    DefaultLights, NoCall,       NoCall, NoCall, NoBlock,   Off,        Off,     DefaultScreen,
+    NoCall,        LabelRefused, NoCall, NoName, NoMessage, NoOutlines, NoPrint, On};
 static TrackDrawHooks sDrawHooks = sDefaultDrawHooks;
 
 TrackDrawHooks &GetTrackDrawHooks()
@@ -93,7 +137,8 @@ static uint32_t FindTrackModel(uint32_t key)
 static int32_t PartTexture(uint32_t model, int32_t part, int second)
 {
     MKModel *record = MKModelGetRecord(static_cast<int>(model));
-    if (record == nullptr || record->parts == nullptr || part >= record->partCount) return 0;
+    if (record == nullptr || record->parts == nullptr || part >= record->partCount)
+        return 0;
     return second ? record->parts[part].chromeTexture : record->parts[part].texture;
 }
 
@@ -108,11 +153,13 @@ void LoadTrackAssets()
         scene = nullptr;
     }
     MKSetModelLoadScale(1.0f);
-    for (uint32_t i = 0; i < kTrackPieceModelSlots; i++) a.pieceModels[i] = FindTrackModel(kTrackModelKeyTable[i]);
+    for (uint32_t i = 0; i < kTrackPieceModelSlots; i++)
+        a.pieceModels[i] = FindTrackModel(kTrackModelKeyTable[i]);
     for (uint32_t i = 0; i < kTrackPierModelSlots; i++) {
         uint32_t model = FindTrackModel(kTrackModelKeyTable[kTrackPieceModelSlots + i]);
         a.pierModels[i] = model;
-        if (model == 0) continue;
+        if (model == 0)
+            continue;
         Vector4 sphere;
         MKModelGetBoundingSphere(static_cast<int>(model), &sphere, 0);
         Vector4 pivot(sphere.x, sphere.y, 0.0f, 0.0f);
@@ -121,7 +168,8 @@ void LoadTrackAssets()
     for (uint32_t i = 0; i < kTrackBridgeModelSlots; i++) {
         uint32_t model = FindTrackModel(kTrackModelKeyTable[kTrackPieceModelSlots + kTrackPierModelSlots + i]);
         a.bridgeModels[i] = model;
-        if (model == 0) continue;
+        if (model == 0)
+            continue;
         Vector4 low, high;
         MKModelGetBoundingBox(static_cast<int>(model), &low, &high);
         Vector4 pivot((low.x + high.x) * 0.5f, low.y, low.z, 0.0f);
@@ -132,7 +180,8 @@ void LoadTrackAssets()
     int loaded = MKLoadModel("arrow000", nullptr, 0);
     a.arrowModel = loaded > 0 ? static_cast<uint32_t>(loaded) : 0;
     MKSetModelLoadScale(1.0f);
-    if (a.arrowModel != 0) GetTrackDrawHooks().setCollisionBlock(static_cast<int>(a.arrowModel), nullptr, 0);
+    if (a.arrowModel != 0)
+        GetTrackDrawHooks().setCollisionBlock(static_cast<int>(a.arrowModel), nullptr, 0);
     a.trackTexture = PartTexture(a.pieceModels[0], 1, 0);
     a.ballastTexture = PartTexture(a.pieceModels[0], 4, 0);
     a.shineTexture = PartTexture(a.pieceModels[0], 0, 1);
@@ -206,7 +255,8 @@ void ProjectPoint(Vector4 &out, const MKMatrix &matrix, const Vector4 &point)
 void DrawArrowCursor()
 {
     const TrackAssets &a = gTrackAssets;
-    if (a.cursorShown == 0 || a.arrowModel == 0) return;
+    if (a.cursorShown == 0 || a.arrowModel == 0)
+        return;
     int arrow = static_cast<int>(a.arrowModel);
     MKSetLightMapParams(0.0f, 255.0f, 0.0f, 255.0f);
     MKModelSetPositionAbs(arrow, &a.cursor.position);

@@ -13,26 +13,26 @@ constexpr uint32_t kTrackPieceModelSlots = 22; ///< piece models found in the tr
 constexpr uint32_t kTrackPierModelSlots = 7;   ///< pier models, one per pier level
 constexpr uint32_t kTrackBridgeModelSlots = 2; ///< long and girder bridge superstructures
 constexpr uint32_t kTrackModelKeys = kTrackPieceModelSlots + kTrackPierModelSlots + kTrackBridgeModelSlots;
-constexpr uint32_t kTrackTintedParts = 64;     ///< parts whose mapping a tint can save
+constexpr uint32_t kTrackTintedParts = 64;                   ///< parts whose mapping a tint can save
 constexpr const char *kTrackSceneFile = "scenes\\track.msf"; ///< the track scene
-constexpr float kTrackSceneScale = 0.01f;      ///< the track scene and arrow are authored in hundredths
-constexpr float kArrowPivotY = -6.01f;         ///< the arrow model's pivot along its second axis
+constexpr float kTrackSceneScale = 0.01f;                    ///< the track scene and arrow are authored in hundredths
+constexpr float kArrowPivotY = -6.01f;                       ///< the arrow model's pivot along its second axis
 
 /** The track's drawing resources; one static instance. */
 struct TrackAssets {
-    uint32_t pieceModels[kTrackPieceModelSlots]; ///< catalogue models by slot, 0 = not found
-    uint32_t pierModels[kTrackPierModelSlots];   ///< pier models by pier level
+    uint32_t pieceModels[kTrackPieceModelSlots];   ///< catalogue models by slot, 0 = not found
+    uint32_t pierModels[kTrackPierModelSlots];     ///< pier models by pier level
     uint32_t bridgeModels[kTrackBridgeModelSlots]; ///< 0 long bridge, 1 girder bridge
-    uint32_t arrowModel;       ///< "arrow000"
-    int32_t trackTexture;      ///< sleepers and rails of the procedural meshes
-    int32_t ballastTexture;    ///< ballast of near procedural pieces
-    int32_t shineTexture;      ///< second stage of the rail tops
-    int32_t farBallastTexture; ///< ballast of far procedural pieces
-    int32_t lodTexture;        ///< ballast strips of far points and crossings
-    uint32_t highlightMode;    ///< bit 1 selection, bit 2 piece under the pointer, bit 4 points under the pointer
+    uint32_t arrowModel;                           ///< "arrow000"
+    int32_t trackTexture;                          ///< sleepers and rails of the procedural meshes
+    int32_t ballastTexture;                        ///< ballast of near procedural pieces
+    int32_t shineTexture;                          ///< second stage of the rail tops
+    int32_t farBallastTexture;                     ///< ballast of far procedural pieces
+    int32_t lodTexture;                            ///< ballast strips of far points and crossings
+    uint32_t highlightMode; ///< bit 1 selection, bit 2 piece under the pointer, bit 4 points under the pointer
     int32_t savedPartMappings[kTrackTintedParts]; ///< mapping types saved by SetPieceTint
-    uint32_t cursorShown;      ///< the arrow cursor is drawn while non-zero
-    TrackPosition cursor;      ///< where the arrow cursor stands
+    uint32_t cursorShown;                         ///< the arrow cursor is drawn while non-zero
+    TrackPosition cursor;                         ///< where the arrow cursor stands
 };
 
 extern TrackAssets gTrackAssets; ///< the track's drawing resources
@@ -44,8 +44,8 @@ extern const char *const kTrackModelNames[kTrackModelKeys];
 
 /** The two settings that steer track drawing, set from the quality setting at start-up. */
 struct TrackDrawSettings {
-    float detailDistance = 100.0f; ///< beyond this a piece drops its sleepers and fine ballast
-    uint32_t lighting = 1;         ///< pieces are lit; 0 at the lowest quality
+    float detailDistance = 100.0f;           ///< beyond this a piece drops its sleepers and fine ballast
+    uint32_t lighting = 1;                   ///< pieces are lit; 0 at the lowest quality
     uint32_t quality = GRAPH_QUALITY_MEDIUM; ///< a GraphQuality (High draws points from their whole models)
 };
 extern TrackDrawSettings gTrackDrawSettings;
@@ -60,20 +60,20 @@ void SetTrackQuality(uint32_t quality);
  * pointer has a default that lets the drawing run headless.
  */
 struct TrackDrawHooks {
-    int32_t (*setupEngineLights)();  ///< the world's light set-up; 1
-    void (*enableAllLights)();       ///< switches every scene light on
-    void (*pushBusyCursor)();        ///< shows the busy cursor
-    void (*popBusyCursor)();         ///< back to the previous cursor
+    int32_t (*setupEngineLights)(); ///< the world's light set-up; 1
+    void (*enableAllLights)();      ///< switches every scene light on
+    void (*pushBusyCursor)();       ///< shows the busy cursor
+    void (*popBusyCursor)();        ///< back to the previous cursor
     /** Gives a model its collision tree in the World (the World owns nodes from then on); null nodes leave the
      *  model with none, so a handle's earlier tree cannot catch a ray aimed at the track's own models. */
     int (*setCollisionBlock)(int model, CollisionNode *nodes, uint32_t count);
-    uint32_t (*topView)();           ///< 1 while the track-laying screen shows the plan view
-    uint32_t (*labelsOn)();          ///< the world's label word
+    uint32_t (*topView)();                           ///< 1 while the track-laying screen shows the plan view
+    uint32_t (*labelsOn)();                          ///< the world's label word
     void (*screenSize)(float &width, float &height); ///< back-buffer size in pixels
-    void (*clearLabels)();           ///< empties the label placer
+    void (*clearLabels)();                           ///< empties the label placer
     uint32_t (*addLabel)(float x, float y, float width, float height, const char *text); ///< 0 added, 1 full
-    void (*drawLabels)();            ///< resolves overlaps and draws every label
-    const char *(*layoutName)();     ///< the current layout's file name
+    void (*drawLabels)();                       ///< resolves overlaps and draws every label
+    const char *(*layoutName)();                ///< the current layout's file name
     void (*showTrackMessage)(const char *text); ///< the track-laying screen's message window
     /** Grows min and max over the table outlines (table units). */
     void (*tableOutlineBounds)(float &minX, float &minY, float &maxX, float &maxY);

@@ -78,13 +78,14 @@ namespace {
 constexpr float kCellSize = 128.0f;
 constexpr int32_t kCellsAcross = 16; ///< cells -8 to 7 from the origin each way; track beyond joins the border cells
 constexpr uint32_t kTrackCells = kCellsAcross * kCellsAcross;
-constexpr int32_t kQuartersAcross = 4; ///< a cell's quarters each way: a near cell draws its near form quarter by quarter
+constexpr int32_t kQuartersAcross =
+    4; ///< a cell's quarters each way: a near cell draws its near form quarter by quarter
 constexpr uint32_t kQuarters = kQuartersAcross * kQuartersAcross;
-constexpr uint32_t kPartPasses = 8;            ///< materials of points model parts the cells can hold
-constexpr uint32_t kNearFormIdleFrames = 600;  ///< a near form not drawn for this many frames is let go
-constexpr float kBoxMargin = 1.0f;             ///< added round a cell's box
-constexpr float kMergedFrom = 100.0f;          ///< no cell nearer than this draws its merged far form
-constexpr float kFarScreenError = 0.5f;        ///< pixels the merged far form may leave the pieces' own by
+constexpr uint32_t kPartPasses = 8;             ///< materials of points model parts the cells can hold
+constexpr uint32_t kNearFormIdleFrames = 600;   ///< a near form not drawn for this many frames is let go
+constexpr float kBoxMargin = 1.0f;              ///< added round a cell's box
+constexpr float kMergedFrom = 100.0f;           ///< no cell nearer than this draws its merged far form
+constexpr float kFarScreenError = 0.5f;         ///< pixels the merged far form may leave the pieces' own by
 constexpr uint32_t kMergedRebuildsPerFrame = 4; ///< merged forms built again a frame for a new distance
 
 /** Which distances draw a pass. */
@@ -162,9 +163,9 @@ struct BatchBuffers {
 
 /** A square of a cell, kQuartersAcross to its side: its members lie together in the cell's passes. */
 struct CellQuarter {
-    uint32_t first = 0, end = 0;   ///< its member slots
-    Vector4 low, high;             ///< round everything it draws
-    Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
+    uint32_t first = 0, end = 0; ///< its member slots
+    Vector4 low, high;           ///< round everything it draws
+    Vector4 nearLow, nearHigh;   ///< round the points whose distance makes a piece near
 };
 
 /** One cell of the table. */
@@ -181,7 +182,7 @@ struct TrackCell {
     std::vector<uint32_t> left;    ///< member slots left out of this frame's draws, in order
     BatchBuffers passes[kBatchPasses];
     BatchBuffers merged[kBatchPasses]; ///< the merged far form (track_far.h), drawn when the cell lies all far
-    float mergedTolerance = 0.0f;  ///< the units it may leave the pieces' far forms by; 0 unbuilt, -1 refused
+    float mergedTolerance = 0.0f;      ///< the units it may leave the pieces' far forms by; 0 unbuilt, -1 refused
     CellQuarter quarters[kQuarters];
 };
 
@@ -196,21 +197,21 @@ std::map<std::pair<int32_t, int32_t>, MKPartShape> sPartShapes; ///< by model an
 BatchScratch sScratch[kBatchPasses];
 PartPass sPartPasses[kPartPasses];
 TrackPieceKeys sKeys;
-int16_t sPieceCell[kTrackPieceRecords];  ///< the cell of each record, -1 when drawn alone
+int16_t sPieceCell[kTrackPieceRecords];    ///< the cell of each record, -1 when drawn alone
 uint8_t sPieceQuarter[kTrackPieceRecords]; ///< its quarter of the cell
-uint16_t sPieceSlot[kTrackPieceRecords]; ///< its place among the cell's members
-uint64_t sPieceHash[kTrackPieceRecords]; ///< the hash of its key
-uint32_t sLeftOut[kTrackPieceRecords];   ///< the frame the record was left out of its cell's draws
-uint32_t sKnownCount;                    ///< records the keys describe
+uint16_t sPieceSlot[kTrackPieceRecords];   ///< its place among the cell's members
+uint64_t sPieceHash[kTrackPieceRecords];   ///< the hash of its key
+uint32_t sLeftOut[kTrackPieceRecords];     ///< the frame the record was left out of its cell's draws
+uint32_t sKnownCount;                      ///< records the keys describe
 uint32_t sFrame = 1;
 uint32_t sBatching = 1;
 uint32_t sFarMerging = 1;
-uint32_t sMergedBuildsLeft;    ///< merged forms this frame may still build again
-uint32_t sAllReleased = 1;     ///< every cell must be made again
-TrackDrawSettings sBuiltWith;  ///< the settings the cells were made with
+uint32_t sMergedBuildsLeft;   ///< merged forms this frame may still build again
+uint32_t sAllReleased = 1;    ///< every cell must be made again
+TrackDrawSettings sBuiltWith; ///< the settings the cells were made with
 TrackBatchStats sStats;
 FlexGeometry sFlexGeometry;
-Vector4 sMemberLow, sMemberHigh;         ///< round the vertices of the member being appended
+Vector4 sMemberLow, sMemberHigh; ///< round the vertices of the member being appended
 
 /* ---- Placing triangles ---- */
 
@@ -221,7 +222,8 @@ uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count,
     const uint32_t base = static_cast<uint32_t>(out.vertices.size());
     out.vertices.insert(out.vertices.end(), v, v + count);
     TrackVertex *placed = out.vertices.data() + base;
-    if (world != nullptr) MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
+    if (world != nullptr)
+        MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
     for (uint32_t i = 0; i < count; i++)
         MKBoxGrow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
     return base;
@@ -231,7 +233,8 @@ uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count,
 void AppendStrip(uint32_t pass, const TrackVertex *v, uint32_t vertexCount, const uint16_t *strip, uint32_t indexCount,
                  const MKMatrix *world)
 {
-    if (indexCount < 3 || vertexCount == 0) return;
+    if (indexCount < 3 || vertexCount == 0)
+        return;
     BatchScratch &out = sScratch[pass];
     const uint32_t base = AppendVertices(out, v, vertexCount, world);
     MKStripTriangles(strip, indexCount, [&](uint16_t a, uint16_t b, uint16_t c) {
@@ -251,7 +254,8 @@ void AppendList(uint32_t pass, const TrackVertex *v, uint32_t vertexCount, const
     BatchScratch &out = sScratch[pass];
     uint32_t base = AppendVertices(out, v, vertexCount, world);
     for (uint32_t i = 0; i + 2 < indexCount; i += 3)
-        for (uint32_t k = 0; k < 3; k++) out.indices.push_back(base + list[i + k]);
+        for (uint32_t k = 0; k < 3; k++)
+            out.indices.push_back(base + list[i + k]);
 }
 
 /* ---- What a piece is ---- */
@@ -262,7 +266,8 @@ enum PieceKind { KIND_ALONE, KIND_PLAIN, KIND_POINTS, KIND_FLEXIBLE };
 const MKModel *CopyableModel(const TrackPiece &piece)
 {
     MKModel *m = MKModelGetRecord(static_cast<int>(piece.model));
-    if (m == nullptr || !MKModelDrawsPartByPart(static_cast<int>(piece.model))) return nullptr;
+    if (m == nullptr || !MKModelDrawsPartByPart(static_cast<int>(piece.model)))
+        return nullptr;
     if (m->vertexSize != sizeof(TrackVertex) || m->vertexBuffer == nullptr || m->indexBuffer == nullptr ||
         m->indexBuffer->format != GFX_FMT_INDEX16)
         return nullptr;
@@ -272,7 +277,8 @@ const MKModel *CopyableModel(const TrackPiece &piece)
 /** The parts a points piece draws from its model, by quality. */
 uint32_t PartMask(uint32_t form)
 {
-    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) return 0xFFFFFFFFu;
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH)
+        return 0xFFFFFFFFu;
     return form == FORM_NEAR ? kPointsNearParts : kPointsFarParts;
 }
 
@@ -280,7 +286,8 @@ uint32_t PartMask(uint32_t form)
 uint8_t PartForm(uint32_t part)
 {
     uint32_t bit = 1u << part;
-    return static_cast<uint8_t>((PartMask(FORM_NEAR) & bit ? FORM_NEAR : 0) | (PartMask(FORM_FAR) & bit ? FORM_FAR : 0));
+    return static_cast<uint8_t>((PartMask(FORM_NEAR) & bit ? FORM_NEAR : 0) |
+                                (PartMask(FORM_FAR) & bit ? FORM_FAR : 0));
 }
 
 /** @return 1 when two parts are drawn with the same material and states. */
@@ -289,11 +296,9 @@ uint32_t SameMaterial(const MKModel &ma, const MKModelPart &a, const MKModel &mb
     const uint32_t modelFlags = MK_MODEL_NO_DEPTH_WRITE | MK_MODEL_WRITES_ALPHA;
     return ma.alpha == mb.alpha && (ma.flags & modelFlags) == (mb.flags & modelFlags) && a.texture == b.texture &&
            a.chromeTexture == b.chromeTexture && a.bumpTexture == b.bumpTexture &&
-           a.lightMapTexture == b.lightMapTexture && a.chromeParam == b.chromeParam &&
-           a.mappingType == b.mappingType &&
+           a.lightMapTexture == b.lightMapTexture && a.chromeParam == b.chromeParam && a.mappingType == b.mappingType &&
            (a.flags & MK_PART_DOUBLE_SIDED) == (b.flags & MK_PART_DOUBLE_SIDED) &&
-           MKPartColour(&a) == MKPartColour(&b) &&
-           std::memcmp(a.transform1, b.transform1, sizeof a.transform1) == 0 &&
+           MKPartColour(&a) == MKPartColour(&b) && std::memcmp(a.transform1, b.transform1, sizeof a.transform1) == 0 &&
            std::memcmp(a.transform2, b.transform2, sizeof a.transform2) == 0 && a.uAnim == b.uAnim &&
            a.vAnim == b.vAnim && (a.paletteCount != 0) == (b.paletteCount != 0) && a.frameCount == b.frameCount &&
            a.frames == b.frames;
@@ -324,7 +329,8 @@ int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
 {
     const MKModel *m = MKModelGetRecord(model);
     const MKPartShape *shape = ShapeOf(model, part);
-    if (shape == nullptr) return -1;
+    if (shape == nullptr)
+        return -1;
     const uint8_t twinned = static_cast<uint8_t>(!shape->oneWay.empty());
     for (uint32_t k = 0; k < kPartPasses; k++) {
         PartPass &p = sPartPasses[k];
@@ -346,9 +352,12 @@ uint32_t PartsFit(const TrackPiece &piece, const MKModel &m)
     for (int32_t i = 0; i < m.partCount && i < 32; i++) {
         const MKModelPart &part = m.parts[i];
         uint8_t form = PartForm(static_cast<uint32_t>(i));
-        if (form == 0 || MKPartTooFewPrimitives(&part)) continue;
-        if (part.mappingType == MK_MAP_ENV_OVER_ALPHA || MKPartIndexCount(&part) > kTrackMeshMaxIndices) return 0;
-        if (PartPassFor(static_cast<int32_t>(piece.model), i, form) < 0) return 0;
+        if (form == 0 || MKPartTooFewPrimitives(&part))
+            continue;
+        if (part.mappingType == MK_MAP_ENV_OVER_ALPHA || MKPartIndexCount(&part) > kTrackMeshMaxIndices)
+            return 0;
+        if (PartPassFor(static_cast<int32_t>(piece.model), i, form) < 0)
+            return 0;
     }
     return 1;
 }
@@ -356,14 +365,17 @@ uint32_t PartsFit(const TrackPiece &piece, const MKModel &m)
 /** @return how a piece is drawn: in a cell as one of three kinds, or alone. */
 PieceKind KindOf(const TrackPiece &piece)
 {
-    if (piece.flexible) return piece.model == 0 && piece.curve.Length() > kFlexShortest ? KIND_FLEXIBLE : KIND_ALONE;
-    if (piece.model == 0 || piece.bridge) return KIND_ALONE;
+    if (piece.flexible)
+        return piece.model == 0 && piece.curve.Length() > kFlexShortest ? KIND_FLEXIBLE : KIND_ALONE;
+    if (piece.model == 0 || piece.bridge)
+        return KIND_ALONE;
     if (piece.routeCount == 2) {
         int32_t slot = TrackMeshSlotFor(piece.catalogueNumber);
         return slot >= 0 && TrackSlotMeshData(static_cast<uint32_t>(slot)) != nullptr ? KIND_PLAIN : KIND_ALONE;
     }
     const MKModel *m = CopyableModel(piece);
-    if (m == nullptr || !PartsFit(piece, *m)) return KIND_ALONE;
+    if (m == nullptr || !PartsFit(piece, *m))
+        return KIND_ALONE;
     return KIND_POINTS;
 }
 
@@ -383,7 +395,8 @@ uint32_t NearPoints(const TrackPiece &piece, Vector4 points[kMaxPieceEnds + 1])
         points[e] = piece.ends[e].position;
         mean = mean.Add(points[e]);
     }
-    if (n == 0) return 0;
+    if (n == 0)
+        return 0;
     if (piece.routeCount == 2) {
         /* The plain shapes' sphere centre lies on the route's middle, up to the sphere's offset. */
         int32_t slot = TrackMeshSlotFor(piece.catalogueNumber);
@@ -415,7 +428,8 @@ int16_t CellOf(const TrackPiece &piece, uint8_t &quarter)
     auto index = [](float v) {
         const int32_t across = kCellsAcross * kQuartersAcross;
         float c = std::floor(v * kQuartersAcross / kCellSize) + across / 2;
-        if (!(c >= 0.0f)) return 0;
+        if (!(c >= 0.0f))
+            return 0;
         return c >= across - 1 ? across - 1 : static_cast<int32_t>(c);
     };
     const int32_t qx = index(x), qy = index(y);
@@ -433,7 +447,8 @@ uint32_t Builds(uint32_t pass, uint8_t form)
         passForm = sPartPasses[pass - PASS_PARTS].form;
     else
         for (const BatchLook &look : kLooks)
-            if (look.pass == pass) passForm = look.form;
+            if (look.pass == pass)
+                passForm = look.form;
     return form == FORM_NEAR ? passForm == FORM_NEAR : (passForm & FORM_FAR) != 0;
 }
 
@@ -465,7 +480,8 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
         const MKModelPart &part = m.parts[i];
         uint8_t partForm = PartForm(static_cast<uint32_t>(i));
         bool wanted = form == FORM_NEAR ? partForm == FORM_NEAR : (partForm & FORM_FAR) != 0;
-        if (!wanted || MKPartTooFewPrimitives(&part)) continue;
+        if (!wanted || MKPartTooFewPrimitives(&part))
+            continue;
         uint32_t pass = static_cast<uint32_t>(PartPassFor(model, i, partForm));
         const MKPartShape &shape = *ShapeOf(model, i);
         const std::vector<uint16_t> &triangles = CellTriangles(shape);
@@ -474,7 +490,8 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
     }
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
     const PointsTemplateData *rails = templateIndex >= 0 ? PointsTemplateMeshData(uint32_t(templateIndex)) : nullptr;
-    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) return;
+    if (form == FORM_NEAR || rails == nullptr || gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH)
+        return;
     for (uint32_t route = 0; route < 2; route++) {
         AppendTrackStrip(PASS_SIDES, rails->passes[3 * route], &world);
         AppendTrackStrip(PASS_TOPS, rails->passes[3 * route + 1], &world);
@@ -485,7 +502,8 @@ void AppendPoints(const TrackPiece &piece, uint8_t form)
 void AppendFlexible(const TrackPiece &piece, uint8_t form)
 {
     FlexGeometry &g = sFlexGeometry;
-    if (!BuildFlexGeometry(piece.curve, g)) return;
+    if (!BuildFlexGeometry(piece.curve, g))
+        return;
     if (form == FORM_NEAR) {
         const uint32_t n = g.samples;
         AppendStrip(PASS_FLEX_BALLAST_NEAR, g.ballast, 4 * n, g.ballastIndices, 6 * n, nullptr);
@@ -526,19 +544,23 @@ void ReleasePass(BatchBuffers &b)
 void ReleaseForm(TrackCell &cell, uint8_t form)
 {
     for (uint32_t p = 0; p < kBatchPasses; p++)
-        if (Builds(p, form)) ReleasePass(cell.passes[p]);
-    if (form == FORM_NEAR) cell.nearBuilt = 0;
+        if (Builds(p, form))
+            ReleasePass(cell.passes[p]);
+    if (form == FORM_NEAR)
+        cell.nearBuilt = 0;
 }
 
 void ReleaseMerged(TrackCell &cell)
 {
-    for (BatchBuffers &b : cell.merged) ReleasePass(b);
+    for (BatchBuffers &b : cell.merged)
+        ReleasePass(b);
     cell.mergedTolerance = 0.0f;
 }
 
 void ReleaseCell(TrackCell &cell)
 {
-    for (BatchBuffers &b : cell.passes) ReleasePass(b);
+    for (BatchBuffers &b : cell.passes)
+        ReleasePass(b);
     ReleaseMerged(cell);
     cell.built = cell.nearBuilt = cell.failed = 0;
 }
@@ -554,7 +576,8 @@ uint32_t UploadPass(BatchBuffers &b, const BatchScratch &scratch)
 {
     b.vertexCount = static_cast<uint32_t>(scratch.vertices.size());
     b.indexCount = static_cast<uint32_t>(scratch.indices.size());
-    if (b.indexCount == 0) return 1;
+    if (b.indexCount == 0)
+        return 1;
     return MKBatchFillVertices(b.vertices, kTrackVertexFvf, scratch.vertices.data(),
                                b.vertexCount * uint32_t(sizeof(TrackVertex)), 0) &&
            MKBatchFillIndices(b.indices, GFX_FMT_INDEX32, scratch.indices.data(), b.indexCount * 4u, 0);
@@ -570,23 +593,28 @@ void BuildForm(TrackCell &cell, uint8_t form)
             cell.passes[p].starts.clear();
         }
     if (form == FORM_FAR)
-        for (CellQuarter &q : cell.quarters) MKBoxEmpty(q.low, q.high), MKBoxEmpty(q.nearLow, q.nearHigh);
+        for (CellQuarter &q : cell.quarters)
+            MKBoxEmpty(q.low, q.high), MKBoxEmpty(q.nearLow, q.nearHigh);
     for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
         for (uint32_t p = 0; p < kBatchPasses; p++)
-            if (Builds(p, form)) cell.passes[p].starts.push_back(TrianglesIn(sScratch[p]));
+            if (Builds(p, form))
+                cell.passes[p].starts.push_back(TrianglesIn(sScratch[p]));
         const TrackPiece &piece = gTrackLayout.pieces[cell.members[slot]];
         MKBoxEmpty(sMemberLow, sMemberHigh);
         AppendMember(piece, form);
-        if (form != FORM_FAR) continue;
+        if (form != FORM_FAR)
+            continue;
         CellQuarter &q = cell.quarters[sPieceQuarter[cell.members[slot]]];
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
-        for (uint32_t i = 0; i < n; i++) MKBoxGrow(q.nearLow, q.nearHigh, points[i]);
+        for (uint32_t i = 0; i < n; i++)
+            MKBoxGrow(q.nearLow, q.nearHigh, points[i]);
         MKBoxGrowBox(q.low, q.high, sMemberLow, sMemberHigh);
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
-        if (!Builds(p, form)) continue;
+        if (!Builds(p, form))
+            continue;
         BatchBuffers &b = cell.passes[p];
         b.starts.push_back(TrianglesIn(sScratch[p]));
         ok &= UploadPass(b, sScratch[p]);
@@ -595,14 +623,16 @@ void BuildForm(TrackCell &cell, uint8_t form)
         const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
         MKBoxEmpty(cell.low, cell.high), MKBoxEmpty(cell.nearLow, cell.nearHigh);
         for (CellQuarter &q : cell.quarters) {
-            if (q.first == q.end) continue;
+            if (q.first == q.end)
+                continue;
             q.low = q.low.Subtract(margin), q.high = q.high.Add(margin);
             MKBoxGrowBox(cell.low, cell.high, q.low, q.high);
             MKBoxGrowBox(cell.nearLow, cell.nearHigh, q.nearLow, q.nearHigh);
         }
     }
     sStats.builds++;
-    if (ok) return;
+    if (ok)
+        return;
     MKPrintf(3, "Track cell buffers refused: its %u pieces are drawn one by one\n",
              static_cast<uint32_t>(cell.members.size()));
     ReleaseCell(cell);
@@ -610,8 +640,9 @@ void BuildForm(TrackCell &cell, uint8_t form)
 }
 
 /** The batches' pass of each pass of the merged far form. */
-const uint32_t kPassOfFar[kTrackFarPasses] = {PASS_BALLAST_FAR,    PASS_SIDES,          PASS_TOPS,  PASS_FLEX_BALLAST_FAR,
-                                              PASS_FLEX_FAR_SIDES, PASS_FLEX_FAR_TOPS, PASS_STRIPS};
+const uint32_t kPassOfFar[kTrackFarPasses] = {
+    PASS_BALLAST_FAR,    PASS_SIDES,         PASS_TOPS,  PASS_FLEX_BALLAST_FAR,
+    PASS_FLEX_FAR_SIDES, PASS_FLEX_FAR_TOPS, PASS_STRIPS};
 
 void AppendFar(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, const uint16_t *list,
                uint32_t indexCount)
@@ -623,13 +654,16 @@ void AppendFar(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount,
 void BuildMerged(TrackCell &cell, float tolerance)
 {
     for (uint32_t p = 0; p < kBatchPasses; p++)
-        if (Builds(p, FORM_FAR)) sScratch[p].vertices.clear(), sScratch[p].indices.clear();
+        if (Builds(p, FORM_FAR))
+            sScratch[p].vertices.clear(), sScratch[p].indices.clear();
     static std::vector<uint32_t> others;
     BuildTrackFarForm(cell.members.data(), static_cast<uint32_t>(cell.members.size()), tolerance, AppendFar, others);
-    for (uint32_t member : others) AppendMember(gTrackLayout.pieces[member], FORM_FAR);
+    for (uint32_t member : others)
+        AppendMember(gTrackLayout.pieces[member], FORM_FAR);
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
-        if (!Builds(p, FORM_FAR)) continue;
+        if (!Builds(p, FORM_FAR))
+            continue;
         BatchBuffers &b = cell.merged[p];
         b.starts.assign({0u, TrianglesIn(sScratch[p])});
         ok &= UploadPass(b, sScratch[p]);
@@ -654,8 +688,10 @@ void ForgetAll()
         cell.dirty = 0;
     }
     ForgetTrackPieceKeys(sKeys);
-    for (int16_t &c : sPieceCell) c = -1;
-    for (PartPass &p : sPartPasses) p = PartPass{0, 0, 0, 0};
+    for (int16_t &c : sPieceCell)
+        c = -1;
+    for (PartPass &p : sPartPasses)
+        p = PartPass{0, 0, 0, 0};
     sPartShapes.clear();
     sKnownCount = 0;
     sBuiltWith = gTrackDrawSettings;
@@ -667,15 +703,18 @@ uint32_t NoteChangedPieces()
 {
     uint32_t any = 0;
     auto markOld = [&](uint32_t i) {
-        if (sPieceCell[i] >= 0) sCells[sPieceCell[i]].dirty = 1, any = 1;
+        if (sPieceCell[i] >= 0)
+            sCells[sPieceCell[i]].dirty = 1, any = 1;
         sPieceCell[i] = -1;
     };
     const uint32_t count = gTrackLayout.pieceCount;
     for (uint32_t i = 0; i < count; i++) {
-        if (!TrackPieceKeyChanged(sKeys, i)) continue;
+        if (!TrackPieceKeyChanged(sKeys, i))
+            continue;
         markOld(i);
         const TrackPiece &piece = gTrackLayout.pieces[i];
-        if (KindOf(piece) == KIND_ALONE) continue;
+        if (KindOf(piece) == KIND_ALONE)
+            continue;
         sPieceCell[i] = CellOf(piece, sPieceQuarter[i]);
         sPieceHash[i] = HashTrackPieceKey(sKeys.keys[i]);
         sCells[sPieceCell[i]].dirty = 1;
@@ -693,31 +732,39 @@ uint32_t NoteChangedPieces()
 void RebuildDirtyCells()
 {
     for (TrackCell &cell : sCells)
-        if (cell.dirty) cell.members.clear();
+        if (cell.dirty)
+            cell.members.clear();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         int16_t c = sPieceCell[i];
-        if (c >= 0 && sCells[c].dirty) sCells[c].members.push_back(i);
+        if (c >= 0 && sCells[c].dirty)
+            sCells[c].members.push_back(i);
     }
     for (TrackCell &cell : sCells) {
-        if (!cell.dirty) continue;
+        if (!cell.dirty)
+            continue;
         cell.dirty = 0;
         /* Quarter by quarter, in record order within each, so a renumbering keeps the order. */
         std::stable_sort(cell.members.begin(), cell.members.end(),
                          [](uint32_t a, uint32_t b) { return sPieceQuarter[a] < sPieceQuarter[b]; });
-        for (CellQuarter &q : cell.quarters) q.first = q.end = 0;
+        for (CellQuarter &q : cell.quarters)
+            q.first = q.end = 0;
         for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
             const uint32_t member = cell.members[slot];
             sPieceSlot[member] = static_cast<uint16_t>(slot);
             CellQuarter &q = cell.quarters[sPieceQuarter[member]];
-            if (q.first == q.end) q.first = slot;
+            if (q.first == q.end)
+                q.first = slot;
             q.end = slot + 1;
         }
         uint64_t content = 1469598103934665603ull;
-        for (uint32_t member : cell.members) content = (content ^ sPieceHash[member]) * 1099511628211ull;
-        if (cell.built && content == cell.content) continue; // the same pieces under new numbers
+        for (uint32_t member : cell.members)
+            content = (content ^ sPieceHash[member]) * 1099511628211ull;
+        if (cell.built && content == cell.content)
+            continue; // the same pieces under new numbers
         ReleaseCell(cell);
         cell.content = content;
-        if (cell.members.empty()) continue;
+        if (cell.members.empty())
+            continue;
         BuildForm(cell, FORM_FAR);
         cell.built = !cell.failed;
     }
@@ -726,15 +773,19 @@ void RebuildDirtyCells()
 /** Brings the cells up to date with the layout and the settings. */
 void UpdateCells()
 {
-    if (sAllReleased || std::memcmp(&sBuiltWith, &gTrackDrawSettings, sizeof sBuiltWith) != 0) ForgetAll();
-    if (NoteChangedPieces()) RebuildDirtyCells();
+    if (sAllReleased || std::memcmp(&sBuiltWith, &gTrackDrawSettings, sizeof sBuiltWith) != 0)
+        ForgetAll();
+    if (NoteChangedPieces())
+        RebuildDirtyCells();
 }
 
 /** Leaves the tinted pieces out of their cells' draws this frame: the layout draw draws them alone. */
 void LeaveOutTintedPieces()
 {
-    for (TrackCell &cell : sCells) cell.left.clear();
-    if (GetTrackWorldHooks().highlightMode() == 0) return;
+    for (TrackCell &cell : sCells)
+        cell.left.clear();
+    if (GetTrackWorldHooks().highlightMode() == 0)
+        return;
     auto leaveOut = [](uint32_t i) {
         float r, g, b;
         if (i >= gTrackLayout.pieceCount || sPieceCell[i] < 0 || sLeftOut[i] == sFrame || !PieceTint(i, r, g, b))
@@ -745,10 +796,13 @@ void LeaveOutTintedPieces()
     /* The flags, not the list, say what is tinted. */
     const uint32_t *selected = gTrackLayout.selection.flags;
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
-        if (selected[i]) leaveOut(i);
+        if (selected[i])
+            leaveOut(i);
     int32_t hovered = GetTrackWorldHooks().hoveredPiece();
-    if (hovered >= 0) leaveOut(static_cast<uint32_t>(hovered));
-    for (TrackCell &cell : sCells) std::sort(cell.left.begin(), cell.left.end());
+    if (hovered >= 0)
+        leaveOut(static_cast<uint32_t>(hovered));
+    for (TrackCell &cell : sCells)
+        std::sort(cell.left.begin(), cell.left.end());
 }
 
 /* ---- Drawing ---- */
@@ -770,7 +824,7 @@ uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
  *  cell whose quarters are not all near is mixed: each quarter in view takes its own form. */
 struct VisibleCell {
     TrackCell *cell;
-    uint8_t form;  ///< FORM_NEAR, FORM_FAR, or FORM_BOTH when mixed
+    uint8_t form;   ///< FORM_NEAR, FORM_FAR, or FORM_BOTH when mixed
     uint8_t merged; ///< a far cell drawn in its merged far form
     float distance;
     uint8_t quarterForms[kQuarters]; ///< when mixed: each quarter's form, 0 for out of view
@@ -787,13 +841,16 @@ VisibleCell sVisible[kTrackCells];
 uint32_t DrawsMerged(TrackCell &cell, float distance2)
 {
     const float distance = std::sqrt(distance2);
-    if (!sFarMerging || distance < std::max(gTrackDrawSettings.detailDistance, kMergedFrom)) return 0;
+    if (!sFarMerging || distance < std::max(gTrackDrawSettings.detailDistance, kMergedFrom))
+        return 0;
     const float allowed = kFarScreenError / MKPixelsAcross(1.0f, distance);
-    if (!(allowed < 1e6f)) return 0;
+    if (!(allowed < 1e6f))
+        return 0;
     const float built = cell.mergedTolerance;
     const uint32_t stale = !(built > 0.0f) || built > allowed || built * 4.0f <= allowed;
     if (stale && (built == 0.0f || sMergedBuildsLeft > 0)) {
-        if (built != 0.0f) sMergedBuildsLeft--;
+        if (built != 0.0f)
+            sMergedBuildsLeft--;
         BuildMerged(cell, 0.5f * allowed);
     }
     return cell.mergedTolerance > 0.0f && cell.mergedTolerance <= allowed;
@@ -807,7 +864,8 @@ uint8_t ChooseQuarterForms(const TrackCell &cell, uint8_t *forms)
         const CellQuarter &q = cell.quarters[k];
         const Vector4 box[2] = {q.low, q.high};
         forms[k] = 0;
-        if (q.first == q.end || !MKBoxInFrustum(box)) continue;
+        if (q.first == q.end || !MKBoxInFrustum(box))
+            continue;
         forms[k] = BoxWithin(q.nearLow, q.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
         seen |= forms[k];
     }
@@ -820,12 +878,14 @@ uint32_t ChooseVisibleCells()
     uint32_t count = 0;
     sStats = TrackBatchStats{0, 0, sStats.builds, 0, 0, 0, 0, sStats.mergedBuilds};
     for (TrackCell &cell : sCells) {
-        if (!cell.built) continue;
+        if (!cell.built)
+            continue;
         sStats.cells++;
         sStats.batchedPieces += static_cast<uint32_t>(cell.members.size());
         const Vector4 box[2] = {cell.low, cell.high};
         if (!MKBoxInFrustum(box)) {
-            if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames) ReleaseForm(cell, FORM_NEAR);
+            if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
+                ReleaseForm(cell, FORM_NEAR);
             continue;
         }
         VisibleCell &v = sVisible[count];
@@ -834,7 +894,8 @@ uint32_t ChooseVisibleCells()
             v.form = ChooseQuarterForms(cell, v.quarterForms);
         if (v.form != FORM_FAR && !cell.nearBuilt) {
             BuildForm(cell, FORM_NEAR);
-            if (cell.failed) continue;
+            if (cell.failed)
+                continue;
             cell.nearBuilt = 1;
         }
         if (v.form != FORM_FAR)
@@ -849,7 +910,8 @@ uint32_t ChooseVisibleCells()
         count++;
     }
     /* Nearest first: the depth test then spares the rasteriser what nearer cells hide. */
-    std::sort(sVisible, sVisible + count, [](const VisibleCell &a, const VisibleCell &b) { return a.distance < b.distance; });
+    std::sort(sVisible, sVisible + count,
+              [](const VisibleCell &a, const VisibleCell &b) { return a.distance < b.distance; });
     sStats.cellsDrawn = count;
     return count;
 }
@@ -881,14 +943,18 @@ void AddCellRuns(uint32_t visible, const BatchBuffers &b, uint8_t passForm)
     uint32_t runFirst = 0, inRun = 0;
     for (uint32_t k = 0; k < kQuarters; k++) {
         const CellQuarter &q = cell.quarters[k];
-        if (q.first == q.end) continue;
+        if (q.first == q.end)
+            continue;
         const uint8_t form = v.quarterForms[k] != 0 ? v.quarterForms[k] : static_cast<uint8_t>(FORM_FAR);
         const uint32_t drawn = (form & passForm) != 0;
-        if (drawn && !inRun) runFirst = q.first;
-        if (!drawn && inRun) AddRun(visible, b, runFirst, q.first);
+        if (drawn && !inRun)
+            runFirst = q.first;
+        if (!drawn && inRun)
+            AddRun(visible, b, runFirst, q.first);
         inRun = drawn;
     }
-    if (inRun) AddRun(visible, b, runFirst, members);
+    if (inRun)
+        AddRun(visible, b, runFirst, members);
 }
 
 /** The device set up for a fixed pass: lighting, material and textures. */
@@ -903,7 +969,8 @@ void SetLook(const BatchLook &look)
     MKSetMaterialStates(look.mapping, look.parameter, 0);
     const int32_t textures[4] = {a.ballastTexture, a.farBallastTexture, a.trackTexture, a.lodTexture};
     MKSetTexture(0, textures[look.texture]);
-    if (look.shine) MKSetTexture(1, a.shineTexture);
+    if (look.shine)
+        MKSetTexture(1, a.shineTexture);
     MKSetRenderState(GFX_RS_ZWRITEENABLE, look.pass == PASS_STRIPS ? 0u : 1u);
     MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
@@ -923,7 +990,8 @@ void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*s
         if ((passForm & sVisible[k].form) && b.indexCount != 0 && b.vertices != nullptr && b.indices != nullptr)
             AddCellRuns(k, b, passForm);
     }
-    if (sRuns.empty()) return;
+    if (sRuns.empty())
+        return;
     setUp(pass);
     uint32_t bound = count; // the visible cell whose buffers are set
     sStats.triangles += MKDrawMemberRuns(sRuns, [&](const MKMemberRun &run, uint32_t first, uint32_t triangles) {
@@ -940,7 +1008,8 @@ void DrawPassOverCells(uint32_t pass, uint8_t passForm, uint32_t count, void (*s
 void SetFixedLook(uint32_t pass)
 {
     for (const BatchLook &look : kLooks)
-        if (look.pass == pass) SetLook(look);
+        if (look.pass == pass)
+            SetLook(look);
 }
 
 void SetPartLook(uint32_t pass)
@@ -949,14 +1018,16 @@ void SetPartLook(uint32_t pass)
     TrackUntintedLighting();
     MKSetVertexShader(kTrackVertexFvf);
     MKModelPreparePart(p.model, p.part);
-    if (p.twinned) MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    if (p.twinned)
+        MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
 
 } // namespace
 
 uint32_t DrawTrackBatches()
 {
-    if (!sBatching || g_pD3DDevice == nullptr) return 0;
+    if (!sBatching || g_pD3DDevice == nullptr)
+        return 0;
     sFrame++;
     sMergedBuildsLeft = kMergedRebuildsPerFrame;
     UpdateCells();
@@ -978,13 +1049,15 @@ uint32_t DrawTrackBatches()
 
 uint32_t TrackPieceBatched(uint32_t piece)
 {
-    if (!sBatching || piece >= gTrackLayout.pieceCount || piece >= sKnownCount || sPieceCell[piece] < 0) return 0;
+    if (!sBatching || piece >= gTrackLayout.pieceCount || piece >= sKnownCount || sPieceCell[piece] < 0)
+        return 0;
     return sCells[sPieceCell[piece]].built && sLeftOut[piece] != sFrame;
 }
 
 void ReleaseTrackBatches()
 {
-    for (TrackCell &cell : sCells) ReleaseCell(cell);
+    for (TrackCell &cell : sCells)
+        ReleaseCell(cell);
     sAllReleased = 1;
 }
 

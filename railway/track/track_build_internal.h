@@ -33,9 +33,9 @@ struct TrackShapeEnd {
 
 /** A multi-ended piece drawn in its own plane: ends and the even routes (odd ones are their reverses). */
 struct TrackShape {
-    uint32_t endCount;              ///< 3 or 4
-    TrackShapeEnd ends[kMaxPieceEnds]; ///< the ends in piece coordinates
-    uint32_t segmentCounts[2];      ///< segments of routes 0 and 2
+    uint32_t endCount;                           ///< 3 or 4
+    TrackShapeEnd ends[kMaxPieceEnds];           ///< the ends in piece coordinates
+    uint32_t segmentCounts[2];                   ///< segments of routes 0 and 2
     TrackSegment segments[2][kMaxRouteSegments]; ///< routes 0 and 2, in order of travel
 };
 

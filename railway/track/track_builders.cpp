@@ -24,8 +24,10 @@ static constexpr float kGapReachSquared = 4.0f;
 const OpenEnd *SelectedOpenEnd()
 {
     int32_t selected = gTrackLayout.selectedOpenEnd;
-    if (selected < 0 || static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount) return nullptr;
-    if (static_cast<uint32_t>(selected) >= kMaxOpenEnds) return nullptr;
+    if (selected < 0 || static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount)
+        return nullptr;
+    if (static_cast<uint32_t>(selected) >= kMaxOpenEnds)
+        return nullptr;
     return &gTrackLayout.openEnds[selected];
 }
 
@@ -47,7 +49,8 @@ void SetSegmentRoute(TrackPiece &piece, uint32_t index, uint32_t from, uint32_t 
     route.kind = ROUTE_SEGMENTS;
     route.segmentCount = segmentCount;
     route.directionFlag = directionFlag;
-    for (uint32_t i = 0; i < segmentCount && i < kMaxRouteSegments; i++) route.segments[i] = segments[i];
+    for (uint32_t i = 0; i < segmentCount && i < kMaxRouteSegments; i++)
+        route.segments[i] = segments[i];
 }
 
 /** Fills the two routes of a plain straight: route 0 takes its frame from end 1, route 1 from end 1 reversed. */
@@ -63,8 +66,10 @@ static void SetStraightRoutes(TrackPiece &piece, float length)
 float InclineValueFor(int gradient)
 {
     static const float kSines[3] = {-kInclineSine, 0.0f, kInclineSine};
-    if (gradient < -1) gradient = -1;
-    if (gradient > 1) gradient = 1;
+    if (gradient < -1)
+        gradient = -1;
+    if (gradient > 1)
+        gradient = 1;
     return std::asin(kSines[gradient + 1]);
 }
 
@@ -79,7 +84,8 @@ static void ClampIncline(float z0, float run, float &v, float &outFarZ)
 {
     float e = z0 + run * v;
     outFarZ = e;
-    if (gTrackEdit.gradientSelection == 0 || run * v == 0.0f) return;
+    if (gTrackEdit.gradientSelection == 0 || run * v == 0.0f)
+        return;
     if (e > 0.0f) {
         gTrackEdit.inclineClamped = 1;
         v = v * (-z0) / (e - z0);
@@ -112,7 +118,8 @@ static void SetEnd(OpenEnd &end, const Vector4 &position, const Vector4 &forward
 void OpenEndFrame(Vector4 outFrame[4])
 {
     const OpenEnd *openEnd = SelectedOpenEnd();
-    if (openEnd == nullptr) return;
+    if (openEnd == nullptr)
+        return;
     outFrame[0] = openEnd->position;
     outFrame[1] = TrackLevelled(openEnd->forward, kTrackUnitX);
     outFrame[2] = openEnd->side;
@@ -141,14 +148,18 @@ static uint32_t CloseGap(const OpenEnd &openEnd, Vector4 &farPosition, Vector4 &
 {
     int32_t selected = gTrackLayout.selectedOpenEnd;
     for (uint32_t j = 0; j < gTrackLayout.openEndCount && j < kMaxOpenEnds; j++) {
-        if (static_cast<int32_t>(j) == selected) continue;
+        if (static_cast<int32_t>(j) == selected)
+            continue;
         const OpenEnd &other = gTrackLayout.openEnds[j];
-        if (!TrackEndsFace(farPosition, forward, other.position, other.forward, kGapReachSquared, kGapFacingDot)) continue;
+        if (!TrackEndsFace(farPosition, forward, other.position, other.forward, kGapReachSquared, kGapFacingDot))
+            continue;
         Vector4 gap = other.position.Subtract(openEnd.position);
         float distance = gap.Length();
-        if (!(distance < kShortStraightLength) || !(distance > 0.0f)) continue;
+        if (!(distance < kShortStraightLength) || !(distance > 0.0f))
+            continue;
         Vector4 aimed = gap.Scale(1.0f / distance);
-        if (MKDot3(aimed.Negated(), other.forward) < kGapFacingDot) continue;
+        if (MKDot3(aimed.Negated(), other.forward) < kGapFacingDot)
+            continue;
         farPosition.Assign(other.position);
         forward = aimed;
         length = distance;
@@ -160,7 +171,8 @@ static uint32_t CloseGap(const OpenEnd &openEnd, Vector4 &farPosition, Vector4 &
 void BuildStraightPiece(float length)
 {
     const OpenEnd *openEnd = SelectedOpenEnd();
-    if (openEnd == nullptr) return;
+    if (openEnd == nullptr)
+        return;
     TrackPiece &piece = PieceBeingLaid();
     float v = InclineValueFor(gTrackEdit.gradientSelection);
     float farZ = 0.0f;
@@ -181,7 +193,8 @@ void BuildStraightPiece(float length)
 void BuildCurvePiece(float radius, float angle, int hand)
 {
     const OpenEnd *openEnd = SelectedOpenEnd();
-    if (openEnd == nullptr) return;
+    if (openEnd == nullptr)
+        return;
     TrackPiece &piece = PieceBeingLaid();
     float arcLength = std::fabs(angle) * radius * kDegreesToRadians;
     Vector4 f = TrackLevelled(openEnd->forward, kTrackUnitX);
@@ -231,14 +244,17 @@ void BuildCurvePiece(float radius, float angle, int hand)
 void BuildFlexPiece()
 {
     const OpenEnd *openEnd = SelectedOpenEnd();
-    if (openEnd == nullptr) return;
+    if (openEnd == nullptr)
+        return;
     TrackPiece &piece = PieceBeingLaid();
     float v = InclineValueFor(gTrackEdit.gradientSelection);
     piece.inclineValue = v;
     piece.gradient = gTrackEdit.gradientSelection;
-    SetPlacement(piece, openEnd->position, TrackInclined(TrackLevelled(openEnd->forward, kTrackUnitX), v), openEnd->side);
+    SetPlacement(piece, openEnd->position, TrackInclined(TrackLevelled(openEnd->forward, kTrackUnitX), v),
+                 openEnd->side);
     piece.curve.ownerIndex = gTrackLayout.pieceCount;
-    if (!piece.curve.modified) piece.curve.attached = 0;
+    if (!piece.curve.modified)
+        piece.curve.attached = 0;
     piece.curve.SetEnds(&piece.position, &piece.forward);
     for (uint32_t r = 0; r < 2; r++) {
         TrackRoute &route = piece.routes[r];
@@ -259,7 +275,8 @@ void BuildFlexPiece()
 static void BuildBridge(float length)
 {
     const OpenEnd *openEnd = SelectedOpenEnd();
-    if (openEnd == nullptr) return;
+    if (openEnd == nullptr)
+        return;
     TrackPiece &piece = PieceBeingLaid();
     Vector4 forward = TrackLevelled(openEnd->forward, kTrackUnitX);
     piece.gradient = 0;
@@ -280,21 +297,47 @@ void BuildGirderBridge()
 void BuildPieceOfType(uint32_t type, int hand, int variant)
 {
     switch (type) {
-        case TRACK_LEFT_STANDARD_POINT: BuildLeftStandardPoint(variant); return;
-        case TRACK_RIGHT_STANDARD_POINT: BuildRightStandardPoint(variant); return;
-        case TRACK_Y_POINT: BuildYPoint(variant); return;
-        case TRACK_LEFT_CURVED_POINT: BuildLeftCurvedPoint(variant); return;
-        case TRACK_RIGHT_CURVED_POINT: BuildRightCurvedPoint(variant); return;
-        case TRACK_LEFT_LONG_POINT: BuildLeftLongPoint(variant); return;
-        case TRACK_RIGHT_LONG_POINT: BuildRightLongPoint(variant); return;
-        case TRACK_LEFT_DIAMOND_CROSSING: BuildLeftDiamondCrossing(hand); return;
-        case TRACK_RIGHT_DIAMOND_CROSSING: BuildRightDiamondCrossing(hand); return;
-        case TRACK_LONG_BRIDGE: BuildLongBridge(); return;
-        case TRACK_GIRDER_BRIDGE: BuildGirderBridge(); return;
-        default: break;
+        case TRACK_LEFT_STANDARD_POINT:
+            BuildLeftStandardPoint(variant);
+            return;
+        case TRACK_RIGHT_STANDARD_POINT:
+            BuildRightStandardPoint(variant);
+            return;
+        case TRACK_Y_POINT:
+            BuildYPoint(variant);
+            return;
+        case TRACK_LEFT_CURVED_POINT:
+            BuildLeftCurvedPoint(variant);
+            return;
+        case TRACK_RIGHT_CURVED_POINT:
+            BuildRightCurvedPoint(variant);
+            return;
+        case TRACK_LEFT_LONG_POINT:
+            BuildLeftLongPoint(variant);
+            return;
+        case TRACK_RIGHT_LONG_POINT:
+            BuildRightLongPoint(variant);
+            return;
+        case TRACK_LEFT_DIAMOND_CROSSING:
+            BuildLeftDiamondCrossing(hand);
+            return;
+        case TRACK_RIGHT_DIAMOND_CROSSING:
+            BuildRightDiamondCrossing(hand);
+            return;
+        case TRACK_LONG_BRIDGE:
+            BuildLongBridge();
+            return;
+        case TRACK_GIRDER_BRIDGE:
+            BuildGirderBridge();
+            return;
+        default:
+            break;
     }
     const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(type);
-    if (entry == nullptr) return;
-    if (entry->builder == TRACK_BUILD_STRAIGHT) BuildStraightPiece(entry->length);
-    if (entry->builder == TRACK_BUILD_CURVE) BuildCurvePiece(entry->radius, entry->angle, hand);
+    if (entry == nullptr)
+        return;
+    if (entry->builder == TRACK_BUILD_STRAIGHT)
+        BuildStraightPiece(entry->length);
+    if (entry->builder == TRACK_BUILD_CURVE)
+        BuildCurvePiece(entry->radius, entry->angle, hand);
 }

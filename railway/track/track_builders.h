@@ -5,9 +5,9 @@
 
 #include "engine/core/mk_maths.h"
 
-constexpr float kInclineSine = 0.0623f;    ///< sine of the track's one incline
-constexpr float kHeightLimit = 8.0f;       ///< highest track: z = -8
-constexpr float kHeightClampAt = 7.9f;     ///< far ends higher than this are set to the limit
+constexpr float kInclineSine = 0.0623f;      ///< sine of the track's one incline
+constexpr float kHeightLimit = 8.0f;         ///< highest track: z = -8
+constexpr float kHeightClampAt = 7.9f;       ///< far ends higher than this are set to the limit
 constexpr float kShortStraightLength = 3.8f; ///< the short straight, and the widest gap it closes
 
 /**
@@ -40,8 +40,8 @@ void BuildRightCurvedPoint(int variant);   ///< right curved point
 void BuildYPoint(int variant);             ///< Y point
 
 /* Crossings: hand 1 attaches by the crossing track's end 2, anything else by end 0. */
-void BuildLeftDiamondCrossing(int hand);   ///< left diamond crossing
-void BuildRightDiamondCrossing(int hand);  ///< right diamond crossing
+void BuildLeftDiamondCrossing(int hand);  ///< left diamond crossing
+void BuildRightDiamondCrossing(int hand); ///< right diamond crossing
 
 void BuildLongBridge();   ///< long bridge, always level
 void BuildGirderBridge(); ///< girder bridge, always level

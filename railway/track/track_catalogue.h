@@ -96,18 +96,18 @@ enum TrackBuilderKind : uint32_t {
 
 /** One catalogue type. */
 struct TrackCatalogueEntry {
-    const char *name;           ///< the type's name
-    TrackMenu menu;             ///< menu that offers the type
-    int32_t button;             ///< button index within that menu; -1 when not offered
-    TrackBuilderKind builder;   ///< which builder lays the type out
-    uint32_t endCount;          ///< ends of a built piece (0 without a builder)
-    uint32_t routeCount;        ///< routes of a built piece (0 without a builder)
-    float length;               ///< straight and bridge length
-    float radius;               ///< curve radius
-    float angle;                ///< curve angle in degrees
+    const char *name;             ///< the type's name
+    TrackMenu menu;               ///< menu that offers the type
+    int32_t button;               ///< button index within that menu; -1 when not offered
+    TrackBuilderKind builder;     ///< which builder lays the type out
+    uint32_t endCount;            ///< ends of a built piece (0 without a builder)
+    uint32_t routeCount;          ///< routes of a built piece (0 without a builder)
+    float length;                 ///< straight and bridge length
+    float radius;                 ///< curve radius
+    float angle;                  ///< curve angle in degrees
     TrackModelSource modelSource; ///< where the model comes from
-    uint32_t modelIndex;        ///< piece-model slot or bridge-model index
-    uint32_t catalogueNumber;   ///< the fixed catalogue number (TrackCatalogueNumber)
+    uint32_t modelIndex;          ///< piece-model slot or bridge-model index
+    uint32_t catalogueNumber;     ///< the fixed catalogue number (TrackCatalogueNumber)
 };
 
 /** The catalogue of all piece types, indexed by TrackType. */

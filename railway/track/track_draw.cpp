@@ -27,7 +27,7 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
 
-static constexpr uint32_t kRibbonFvf = 0x142;    ///< position, diffuse colour, one texture coordinate set
+static constexpr uint32_t kRibbonFvf = 0x142; ///< position, diffuse colour, one texture coordinate set
 static constexpr float kRibbonHalfWidth = 1.5f;
 static constexpr float kRibbonStep = 3.0f;
 static constexpr float kLabelWidth = 24.0f, kLabelHeight = 14.0f;
@@ -54,8 +54,10 @@ void PrepareArrowModel()
     Vector4 pivot(0.0f, kArrowPivotY, 0.0f, 0.0f);
     MKModelSetPivot(arrow, &pivot);
     MKModel *record = MKModelGetRecord(arrow);
-    if (record == nullptr || record->parts == nullptr) return;
-    for (int32_t i = 0; i < 2 && i < record->partCount; i++) record->parts[i].mappingType = MK_MAP_FLAT_COLOUR;
+    if (record == nullptr || record->parts == nullptr)
+        return;
+    for (int32_t i = 0; i < 2 && i < record->partCount; i++)
+        record->parts[i].mappingType = MK_MAP_FLAT_COLOUR;
 }
 
 /** Places a model, lights it and draws it. */
@@ -73,17 +75,20 @@ void DrawPiers()
     for (uint32_t i = 0; i < gTrackPiers.count && i < kMaxPiers; i++) {
         const TrackPier &pier = gTrackPiers.piers[i];
         uint32_t model = pier.level < kTrackPierModelSlots ? gTrackAssets.pierModels[pier.level] : 0;
-        if (model != 0) RenderPlaced(model, pier.foot, pier.axisA, pier.axisB);
+        if (model != 0)
+            RenderPlaced(model, pier.foot, pier.axisA, pier.axisB);
     }
 }
 
 void DrawPointsIndicators()
 {
-    if (gTrackAssets.arrowModel == 0) return;
+    if (gTrackAssets.arrowModel == 0)
+        return;
     PrepareArrowModel();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
-        if (piece.endCount != 3) continue;
+        if (piece.endCount != 3)
+            continue;
         const TrackRoute &route = piece.routes[piece.pointsState == 0 ? 0 : 2];
         Vector4 point, frame[3];
         EvaluateRoute(route, route.length * 0.75f, point, frame);
@@ -99,14 +104,16 @@ void DrawOpenEndArrows(uint32_t topView)
         PrepareArrowModel();
         bool flexLaying = PieceBeingLaid().flexible != 0;
         for (uint32_t i = 0; i < gTrackLayout.openEndCount; i++) {
-            if (flexLaying && static_cast<int32_t>(i) == gFlexSnappedOpenEnd) continue;
+            if (flexLaying && static_cast<int32_t>(i) == gFlexSnappedOpenEnd)
+                continue;
             const OpenEnd &end = gTrackLayout.openEnds[i];
             if (static_cast<int32_t>(i) == gTrackLayout.selectedOpenEnd)
                 MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
             else
                 MKSetLightMapParams(1.0f, 0.0f, 0.0f, 1.0f);
             Vector4 position = end.position;
-            if (topView) position.z = kRibbonZ;
+            if (topView)
+                position.z = kRibbonZ;
             Vector4 first = end.side.Negated();
             RenderPlaced(gTrackAssets.arrowModel, position, first, end.forward);
         }
@@ -126,20 +133,25 @@ static void DrawBridge(uint32_t index, uint32_t trackSlot, uint32_t copies, uint
     float r, g, b;
     uint32_t tinted = PieceTint(index, r, g, b);
     if (track != 0) {
-        if (tinted) SetPieceTint(track, r, g, b);
+        if (tinted)
+            SetPieceTint(track, r, g, b);
         for (uint32_t c = 0; c < copies; c++) {
             Vector4 at = piece.position.Add(piece.forward.Scale(c * kLongStraightLength));
             at.w = piece.position.w;
             RenderPlaced(track, at, piece.forward, piece.side);
         }
-        if (tinted) ClearPieceTint(track);
+        if (tinted)
+            ClearPieceTint(track);
     }
-    if (bridge == 0) return;
-    if (tinted) SetPieceTint(bridge, r, g, b);
+    if (bridge == 0)
+        return;
+    if (tinted)
+        SetPieceTint(bridge, r, g, b);
     Vector4 above(piece.position.x, piece.position.y, piece.position.z - lift, piece.position.w);
     Vector4 first = piece.side.Negated();
     RenderPlaced(bridge, above, first, piece.forward);
-    if (tinted) ClearPieceTint(bridge);
+    if (tinted)
+        ClearPieceTint(bridge);
 }
 
 void DrawLongBridge(uint32_t piece)
@@ -160,15 +172,17 @@ uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, RibbonVer
     uint32_t count = 0;
     for (float d = margin; count + 2 <= kRibbonVertices; d += kRibbonStep) {
         bool final = d >= last;
-        if (final) d = last;
+        if (final)
+            d = last;
         Vector4 point, frame[3];
         EvaluateRoute(route, d, point, frame);
         const Vector4 &s = frame[1];
-        out[count++] = RibbonVertex{point.x - kRibbonHalfWidth * s.x, point.y - kRibbonHalfWidth * s.y, kRibbonZ, colour,
-                                    0.0f, 0.0f};
-        out[count++] = RibbonVertex{point.x + kRibbonHalfWidth * s.x, point.y + kRibbonHalfWidth * s.y, kRibbonZ, colour,
-                                    0.0f, 0.0f};
-        if (final) break;
+        out[count++] = RibbonVertex{
+            point.x - kRibbonHalfWidth * s.x, point.y - kRibbonHalfWidth * s.y, kRibbonZ, colour, 0.0f, 0.0f};
+        out[count++] = RibbonVertex{
+            point.x + kRibbonHalfWidth * s.x, point.y + kRibbonHalfWidth * s.y, kRibbonZ, colour, 0.0f, 0.0f};
+        if (final)
+            break;
     }
     return count;
 }
@@ -182,24 +196,30 @@ void DrawTrackPieceRibbon(uint32_t index, uint32_t colour)
     const uint32_t routes = piece.routeCount == 2 ? 1 : 2;
     for (uint32_t r = 0; r < routes; r++) {
         uint32_t count = BuildRibbonVertices(piece.routes[2 * r], colour, sRibbon);
-        if (count > 2) MKDrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, count - 2, sRibbon, sizeof(RibbonVertex));
+        if (count > 2)
+            MKDrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, count - 2, sRibbon, sizeof(RibbonVertex));
     }
 }
 
 uint32_t TrackRibbonColour(uint32_t index)
 {
     const TrackPiece &piece = gTrackLayout.pieces[index];
-    if (index == gTrackLayout.pieceCount) return kRibbonLaying;
+    if (index == gTrackLayout.pieceCount)
+        return kRibbonLaying;
     uint32_t mode = gTrackAssets.highlightMode;
     bool selected = gTrackLayout.selection.flags[index] != 0;
     bool hovered = GetTrackWorldHooks().hoveredPiece() == static_cast<int32_t>(index);
     if (piece.model != 0) {
-        if (selected) return kRibbonSelected;
-        if (hovered) return kRibbonHovered;
+        if (selected)
+            return kRibbonSelected;
+        if (hovered)
+            return kRibbonHovered;
         return kRibbonGrey;
     }
-    if (mode != 0 && hovered) return kRibbonHovered;
-    if (mode != 0 && selected) return kRibbonSelected;
+    if (mode != 0 && hovered)
+        return kRibbonHovered;
+    if (mode != 0 && selected)
+        return kRibbonSelected;
     return kRibbonGrey;
 }
 
@@ -207,11 +227,13 @@ uint32_t TrackRibbonColour(uint32_t index)
 static void AddPieceLabel(uint32_t index)
 {
     TrackPosition middle;
-    if (!TrackPositionAt(middle, index, 0, 0.5f)) return;
+    if (!TrackPositionAt(middle, index, 0, 0.5f))
+        return;
     Vector4 p(middle.position.x, middle.position.y, middle.position.z, 1.0f);
     ProjectPoint(p, g_mkCamera.view, p);
     ProjectPoint(p, g_mkCamera.projection, p);
-    if (!(p.w > 0.0f)) return;
+    if (!(p.w > 0.0f))
+        return;
     float x = p.x / p.w, y = p.y / p.w;
     float width, height;
     GetTrackDrawHooks().screenSize(width, height);
@@ -243,8 +265,10 @@ static void DrawModelPiece(uint32_t index)
         unlit = 1;
     }
     DrawTrackPiece(index);
-    if (tinted) ClearPieceTint(piece.model);
-    if (unlit) MKSetRenderState(GFX_RS_LIGHTING, 1);
+    if (tinted)
+        ClearPieceTint(piece.model);
+    if (unlit)
+        MKSetRenderState(GFX_RS_LIGHTING, 1);
 }
 
 /** Draws one piece on its own: a ribbon in the plan view, else as its kind is drawn. */
@@ -254,7 +278,8 @@ static void DrawLaidPiece(uint32_t i, uint32_t topView, uint32_t labels, uint32_
     if (piece.model != 0) {
         if (topView) {
             DrawTrackPieceRibbon(i, TrackRibbonColour(i));
-            if (labels) AddPieceLabel(i);
+            if (labels)
+                AddPieceLabel(i);
         } else if (piece.bridge)
             piece.catalogueNumber == CATNO_LONG_BRIDGE ? DrawLongBridge(i) : DrawGirderBridge(i);
         else if (piece.routeCount == 2)
@@ -264,7 +289,8 @@ static void DrawLaidPiece(uint32_t i, uint32_t topView, uint32_t labels, uint32_
     } else if (piece.flexible) {
         if (topView) {
             DrawTrackPieceRibbon(i, TrackRibbonColour(i));
-            if (beingLaid) piece.curve.DrawHandles(1);
+            if (beingLaid)
+                piece.curve.DrawHandles(1);
         } else
             piece.curve.DrawPiece(beingLaid);
     }
@@ -278,7 +304,8 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     hooks.clearLabels();
     MKSetLightMapParams(0.0f, 0.0f, 0.0f, 1.0f);
     hooks.setupEngineLights();
-    if (!topView) DrawPiers();
+    if (!topView)
+        DrawPiers();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     const uint32_t count = gTrackLayout.pieceCount;
     const uint32_t batched = !topView && DrawTrackBatches();
@@ -286,8 +313,10 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
      * pass, after the rest; opaque pieces tested against depth need no order among themselves. */
     uint32_t plain = 0, points = 0;
     for (uint32_t i = 0; i <= count; i++) {
-        if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0)) continue;
-        if (batched && TrackPieceBatched(i)) continue;
+        if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0))
+            continue;
+        if (batched && TrackPieceBatched(i))
+            continue;
         TrackPiece &piece = gTrackLayout.pieces[i];
         float r, g, b;
         bool inRun = piece.model != 0 && !topView && !piece.bridge && !PieceTint(i, r, g, b);
@@ -304,11 +333,15 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     DrawProceduralTrackRun(sRun, plain);
     DrawPointsRun(sPointsRun, points);
     hooks.setupEngineLights();
-    if (showArrows) DrawOpenEndArrows(topView);
-    if (showIndicators) DrawPointsIndicators();
+    if (showArrows)
+        DrawOpenEndArrows(topView);
+    if (showIndicators)
+        DrawPointsIndicators();
     // The arrows and indicators draw in a flat colour: what is drawn next finds the plain textured stages again.
-    if (showArrows || showIndicators) MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
+    if (showArrows || showIndicators)
+        MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
     hooks.setupEngineLights();
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
-    if (labels) hooks.drawLabels();
+    if (labels)
+        hooks.drawLabels();
 }

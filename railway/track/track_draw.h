@@ -5,7 +5,7 @@
 
 #include "railway/track/track_route.h"
 
-constexpr uint32_t kRibbonVertices = 1024; ///< vertices of one ribbon route (512 samples)
+constexpr uint32_t kRibbonVertices = 1024;        ///< vertices of one ribbon route (512 samples)
 constexpr uint32_t kRibbonGrey = 0xFF808080u;     ///< ribbon of an ordinary piece
 constexpr uint32_t kRibbonLaying = 0xFF00FF00u;   ///< ribbon of the piece being laid
 constexpr uint32_t kRibbonSelected = 0xFF00FFFFu; ///< ribbon of a selected piece

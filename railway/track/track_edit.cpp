@@ -54,7 +54,8 @@ static uint32_t SameFrame(const OpenEnd &a, const OpenEnd &b)
     const Vector4 *va[4] = {&a.position, &a.forward, &a.side, &a.up};
     const Vector4 *vb[4] = {&b.position, &b.forward, &b.side, &b.up};
     for (int k = 0; k < 4; k++)
-        if (va[k]->x != vb[k]->x || va[k]->y != vb[k]->y || va[k]->z != vb[k]->z) return 0;
+        if (va[k]->x != vb[k]->x || va[k]->y != vb[k]->y || va[k]->z != vb[k]->z)
+            return 0;
     return 1;
 }
 
@@ -68,7 +69,8 @@ static void ResetDerivedWords()
             piece.ends[e].owner = i;
             piece.connections[e].piece = -1;
         }
-        for (uint32_t r = 0; r < kMaxPieceRoutes; r++) piece.routes[r].piece = i;
+        for (uint32_t r = 0; r < kMaxPieceRoutes; r++)
+            piece.routes[r].piece = i;
     }
     // The laid pieces' curves are stamped and rebuilt with their boxes; this one has no box.
     TrackPiece &preview = PieceBeingLaid();
@@ -85,7 +87,8 @@ static void ListOpenEnds()
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
         for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++) {
-            if (piece.ends[e].joined || count >= kMaxOpenEnds) continue;
+            if (piece.ends[e].joined || count >= kMaxOpenEnds)
+                continue;
             gTrackLayout.openEnds[count++].Assign(piece.ends[e]);
         }
     }
@@ -208,16 +211,19 @@ void CycleVariant()
 
 void SelectNextOpenEnd()
 {
-    if (gTrackLayout.openEndCount == 0) return;
+    if (gTrackLayout.openEndCount == 0)
+        return;
     int32_t next = gTrackLayout.selectedOpenEnd + 1;
-    if (next < 0 || static_cast<uint32_t>(next) >= gTrackLayout.openEndCount) next = 0;
+    if (next < 0 || static_cast<uint32_t>(next) >= gTrackLayout.openEndCount)
+        next = 0;
     gTrackLayout.selectedOpenEnd = next;
     RefreshPreviewPiece();
 }
 
 uint32_t SelectOpenEnd(int32_t index)
 {
-    if (index < 0 || static_cast<uint32_t>(index) >= gTrackLayout.openEndCount) return 1;
+    if (index < 0 || static_cast<uint32_t>(index) >= gTrackLayout.openEndCount)
+        return 1;
     gTrackLayout.selectedOpenEnd = index;
     RefreshPreviewPiece();
     return 1;
@@ -268,7 +274,8 @@ void UpdateFlexPieceEnds(TrackPiece &piece)
     piece.routes[0].length = length;
     piece.routes[1].length = length;
     // The far end as it now stands is the one selected once the piece is laid; the build's guess is stale.
-    if (&piece == &PieceBeingLaid()) gTrackLayout.savedEnd.Assign(piece.ends[1]);
+    if (&piece == &PieceBeingLaid())
+        gTrackLayout.savedEnd.Assign(piece.ends[1]);
     GetTrackServices().terrainRebuild();
 }
 
@@ -281,8 +288,10 @@ uint32_t PieceTouchesTable(const TrackPiece &piece)
         for (float d = 0.0f;; d += kTableSampleStep) {
             Vector4 at, frame[3];
             EvaluateRoute(route, d < route.length ? d : route.length, at, frame);
-            if (services.onTable(at.x, at.y)) return 1;
-            if (!(d < route.length)) break;
+            if (services.onTable(at.x, at.y))
+                return 1;
+            if (!(d < route.length))
+                break;
         }
     }
     return 0;
@@ -295,14 +304,17 @@ void ShowTrackRefusal(const char *why)
 
 const char *CommitPieceRefusal()
 {
-    if (gTrackLayout.pieceCount >= kMaxLaidPieces) return kLayoutFullMessage;
-    if (!PieceTouchesTable(PieceBeingLaid())) return kOffTableMessage;
+    if (gTrackLayout.pieceCount >= kMaxLaidPieces)
+        return kLayoutFullMessage;
+    if (!PieceTouchesTable(PieceBeingLaid()))
+        return kOffTableMessage;
     return nullptr;
 }
 
 uint32_t CommitPiece()
 {
-    if (!sPreviewBuilt) return 0;
+    if (!sPreviewBuilt)
+        return 0;
     if (const char *why = CommitPieceRefusal()) {
         ShowTrackRefusal(why);
         return 0;
@@ -332,13 +344,15 @@ Vector4 FindStartMarkerSpot()
     Vector4 p = marker.position;
     for (uint32_t k = 0; k < kStartMarkerTries; k++) {
         p = p.Add(step);
-        if (!PointOverTrack(p, kStartMarkerClearance, z)) return p;
+        if (!PointOverTrack(p, kStartMarkerClearance, z))
+            return p;
     }
     p = marker.position;
     for (uint32_t k = 0; k < kStartMarkerTries; k++) {
         p = p.Subtract(step);
         p.w = marker.position.w;
-        if (!PointOverTrack(p, kStartMarkerClearance, z)) return p;
+        if (!PointOverTrack(p, kStartMarkerClearance, z))
+            return p;
     }
     return Vector4(0.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -350,9 +364,11 @@ Vector4 FindStartMarkerSpot()
 static uint32_t RemovePieceRecord(uint32_t index)
 {
     uint32_t count = gTrackLayout.pieceCount;
-    if (index >= count) return 0;
+    if (index >= count)
+        return 0;
     uint32_t mask = gTrackLayout.pieces[index].occupancyMask;
-    if (mask != 0) return mask;
+    if (mask != 0)
+        return mask;
     GetTrackServices().renumberRakeTrackIndices(index);
     for (uint32_t i = index; i < count; i++) {
         gTrackLayout.pieces[i].Assign(gTrackLayout.pieces[i + 1]);
@@ -386,15 +402,18 @@ static void FinishDeletion()
         PlacePiers();
         GetTrackServices().terrainRebuild();
     }
-    if (gTrackLayout.openEndCount > 0) CreatePreviewPiece(gTrackEdit.currentType);
+    if (gTrackLayout.openEndCount > 0)
+        CreatePreviewPiece(gTrackEdit.currentType);
     ClearSelectionFlags();
 }
 
 uint32_t DeletePiece(uint32_t index)
 {
-    if (index >= gTrackLayout.pieceCount) return 0;
+    if (index >= gTrackLayout.pieceCount)
+        return 0;
     uint32_t mask = RemovePieceRecord(index);
-    if (mask != 0) return mask;
+    if (mask != 0)
+        return mask;
     FinishDeletion();
     return 0;
 }
@@ -406,10 +425,12 @@ void DeleteSelection()
     uint32_t removed = 0;
     for (uint32_t k = 0; k < selection.count; k++) {
         uint32_t index = selection.list[k];
-        if (index >= gTrackLayout.pieceCount || RemovePieceRecord(index) != 0) continue;
+        if (index >= gTrackLayout.pieceCount || RemovePieceRecord(index) != 0)
+            continue;
         removed++;
         for (uint32_t later = k + 1; later < selection.count; later++)
-            if (selection.list[later] > index) selection.list[later]--;
+            if (selection.list[later] > index)
+                selection.list[later]--;
     }
     selection.count = 0;
     if (removed > 0)
@@ -422,9 +443,11 @@ uint32_t FindOpenEndNear(float x, float y, float z, float w, Vector4 &outPositio
 {
     Vector4 point(x, y, z, w);
     for (uint32_t k = 0; k < gTrackLayout.openEndCount && k < kMaxOpenEnds; k++) {
-        if (static_cast<int32_t>(k) == gTrackLayout.selectedOpenEnd) continue;
+        if (static_cast<int32_t>(k) == gTrackLayout.selectedOpenEnd)
+            continue;
         const OpenEnd &end = gTrackLayout.openEnds[k];
-        if (!(end.position.Subtract(point).LengthSquared() < kNearOpenEndSquared)) continue;
+        if (!(end.position.Subtract(point).LengthSquared() < kNearOpenEndSquared))
+            continue;
         outPosition = end.position;
         outDirection = end.forward.Negated();
         return 1;
@@ -444,10 +467,12 @@ static void ResetStartMarker()
 
 void KeepStartMarkerOnTable()
 {
-    if (gTrackLayout.pieceCount != 0) return;
+    if (gTrackLayout.pieceCount != 0)
+        return;
     TrackStartMarker &marker = gTrackLayout.startMarker;
     const Vector4 from = marker.position;
-    if (!GetTrackServices().moveOntoTable(marker.position.x, marker.position.y)) return;
+    if (!GetTrackServices().moveOntoTable(marker.position.x, marker.position.y))
+        return;
     // It now stands just inside the table's edge: the first piece heads on across the table, not back off it.
     const float dx = marker.position.x - from.x, dy = marker.position.y - from.y, length = std::sqrt(dx * dx + dy * dy);
     if (length > 0.0f) {

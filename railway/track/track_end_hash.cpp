@@ -21,7 +21,7 @@
 static constexpr uint32_t kHashBuckets = 16384; // a power of two, about twice the most ends
 static constexpr uint32_t kMaxHashedEnds = kMaxLaidPieces * kMaxPieceEnds;
 static constexpr float kCellSize = 0.5f;
-static constexpr float kCellLimit = 1e7f;   // beyond this every end shares one cell
+static constexpr float kCellLimit = 1e7f; // beyond this every end shares one cell
 static constexpr float kJoinDistanceSquared = 0.2f;
 static constexpr float kJoinFacingDot = 0.97f;
 
@@ -40,7 +40,8 @@ static HashedEnd sHashedEnds[kMaxHashedEnds];
 /** @return a coordinate's cell; far or non-finite coordinates share a cell. */
 static int32_t CellOf(float coordinate)
 {
-    if (!(std::fabs(coordinate) < kCellLimit)) return INT32_MAX / 2;
+    if (!(std::fabs(coordinate) < kCellLimit))
+        return INT32_MAX / 2;
     return static_cast<int32_t>(std::floor(coordinate / kCellSize));
 }
 
@@ -54,7 +55,8 @@ static uint32_t BucketOf(int32_t x, int32_t y)
 /** @return the number of ends hashed. */
 static uint32_t HashLaidEnds()
 {
-    for (uint32_t b = 0; b < kHashBuckets; b++) sBucketHeads[b] = -1;
+    for (uint32_t b = 0; b < kHashBuckets; b++)
+        sBucketHeads[b] = -1;
     uint32_t count = 0;
     for (uint32_t p = 0; p < gTrackLayout.pieceCount && p < kMaxLaidPieces; p++) {
         const TrackPiece &piece = gTrackLayout.pieces[p];
@@ -85,7 +87,8 @@ static void JoinOneEnd(const HashedEnd &entry, TrackJoinFilter filter)
             int32_t cx = entry.cellX + dx, cy = entry.cellY + dy;
             for (int32_t k = sBucketHeads[BucketOf(cx, cy)]; k >= 0; k = sHashedEnds[k].next) {
                 const HashedEnd &other = sHashedEnds[k];
-                if (other.cellX != cx || other.cellY != cy || other.piece == entry.piece) continue;
+                if (other.cellX != cx || other.cellY != cy || other.piece == entry.piece)
+                    continue;
                 if (filter == TRACK_JOIN_SAME_SELECTION && (flags[other.piece] != 0) != (flags[entry.piece] != 0))
                     continue;
                 const OpenEnd &otherEnd = gTrackLayout.pieces[other.piece].ends[other.end];
@@ -94,7 +97,8 @@ static void JoinOneEnd(const HashedEnd &entry, TrackJoinFilter filter)
                     continue;
                 end.joined = 1;
                 int32_t q = static_cast<int32_t>(other.piece), f = static_cast<int32_t>(other.end);
-                if (connection.piece < q || (connection.piece == q && connection.end < f)) connection = {q, f};
+                if (connection.piece < q || (connection.piece == q && connection.end < f))
+                    connection = {q, f};
             }
         }
     }
@@ -104,5 +108,6 @@ void JoinLaidPieceEnds(TrackJoinFilter filter)
 {
     uint32_t count = HashLaidEnds();
     // A connection still at -1 compares below every match.
-    for (uint32_t k = 0; k < count; k++) JoinOneEnd(sHashedEnds[k], filter);
+    for (uint32_t k = 0; k < count; k++)
+        JoinOneEnd(sHashedEnds[k], filter);
 }

@@ -120,7 +120,8 @@ uint32_t HiddenCap(const TrackVertex *corners[3])
             auto first = std::lower_bound(sFar.ends.begin(), sFar.ends.end(), square,
                                           [](const JoinedEnd &e, uint64_t s) { return e.square < s; });
             for (auto e = first; e != sFar.ends.end() && e->square == square; ++e)
-                if (HiddenAt(*e, corners)) return 1;
+                if (HiddenAt(*e, corners))
+                    return 1;
         }
     return 0;
 }
@@ -132,7 +133,8 @@ uint32_t HiddenCap(const TrackVertex *corners[3])
 void Emit(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, const uint16_t *indices,
           uint32_t indexCount, const MKMatrix *world, uint32_t caps)
 {
-    if (vertexCount == 0 || indexCount < 3) return;
+    if (vertexCount == 0 || indexCount < 3)
+        return;
     std::vector<TrackVertex> &placed = sFar.placed;
     placed.assign(vertices, vertices + vertexCount);
     if (world != nullptr)
@@ -140,13 +142,16 @@ void Emit(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, cons
     std::vector<uint16_t> &list = sFar.list;
     list.clear();
     auto add = [&](uint16_t a, uint16_t b, uint16_t c) {
-        if (a >= vertexCount || b >= vertexCount || c >= vertexCount) return;
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
+            return;
         const TrackVertex *corners[3] = {&placed[a], &placed[b], &placed[c]};
-        if (caps && HiddenCap(corners)) return;
+        if (caps && HiddenCap(corners))
+            return;
         list.insert(list.end(), {a, b, c});
     };
     MKStripTriangles(indices, indexCount, add);
-    if (!list.empty()) sFar.sink(pass, placed.data(), vertexCount, list.data(), static_cast<uint32_t>(list.size()));
+    if (!list.empty())
+        sFar.sink(pass, placed.data(), vertexCount, list.data(), static_cast<uint32_t>(list.size()));
 }
 
 void EmitStrip(uint32_t pass, const TrackStrip &strip, const MKMatrix *world, uint32_t caps)
@@ -175,17 +180,22 @@ void AddToLine(uint32_t flexible, const Vector4 &from, const Vector4 &to, Vector
 {
     const Vector4 d = to.Subtract(from);
     const float length = d.Length();
-    if (!(length > kOnLine)) return;
+    if (!(length > kOnLine))
+        return;
     Vector4 along = d.Scale(1.0f / length);
-    if (MKDot3(along.Cross(side), down) < 0.0f) side = side.Negated();
+    if (MKDot3(along.Cross(side), down) < 0.0f)
+        side = side.Negated();
     FarLine *line = nullptr;
     for (FarLine &l : sFar.lines) {
         const float same = MKDot3(along, l.along);
-        if (l.flexible != flexible || std::fabs(same) < 1.0f - 1e-6f) continue;
+        if (l.flexible != flexible || std::fabs(same) < 1.0f - 1e-6f)
+            continue;
         const Vector4 s = same < 0.0f ? side.Negated() : side;
-        if (MKDot3(s, l.side) < 1.0f - 1e-4f || MKDot3(down, l.down) < 1.0f - 1e-4f) continue;
+        if (MKDot3(s, l.side) < 1.0f - 1e-4f || MKDot3(down, l.down) < 1.0f - 1e-4f)
+            continue;
         const Vector4 off = from.Subtract(l.origin);
-        if (off.Subtract(l.along.Scale(MKDot3(off, l.along))).LengthSquared() > kOnLine * kOnLine) continue;
+        if (off.Subtract(l.along.Scale(MKDot3(off, l.along))).LengthSquared() > kOnLine * kOnLine)
+            continue;
         line = &l;
         break;
     }
@@ -194,9 +204,11 @@ void AddToLine(uint32_t flexible, const Vector4 &from, const Vector4 &to, Vector
         line = &sFar.lines.back();
     }
     float a = MKDot3(from.Subtract(line->origin), line->along), b = MKDot3(to.Subtract(line->origin), line->along);
-    if (b < a) std::swap(a, b);
+    if (b < a)
+        std::swap(a, b);
     line->rails.push_back(Interval{a, b});
-    if (!railsOnly) line->ballast.push_back(Interval{a, b});
+    if (!railsOnly)
+        line->ballast.push_back(Interval{a, b});
 }
 
 /** Joins stretches that overlap or meet into spans. */
@@ -224,7 +236,8 @@ void EmitRuns()
                 const Vector4 from = line.origin.Add(line.along.Scale(span.from));
                 const float length = span.to - span.from;
                 if (line.flexible) {
-                    if (!rails) continue; // a flexible span carries its ballast and rails together
+                    if (!rails)
+                        continue; // a flexible span carries its ballast and rails together
                     BuildFlexFarSpan(from, line.origin.Add(line.along.Scale(span.to)), sFar.flex);
                     EmitFlexible(sFar.flex);
                     continue;
@@ -263,27 +276,35 @@ uint32_t WithinChords(const TrackVertex *ballast, uint32_t a, uint32_t b, float 
     };
     for (uint32_t k = a + 1; k < b; k++)
         for (uint32_t corner : {0u, 3u})
-            if (SegmentDistance2(edge(k, corner), edge(a, corner), edge(b, corner)) > tolerance * tolerance) return 0;
+            if (SegmentDistance2(edge(k, corner), edge(a, corner), edge(b, corner)) > tolerance * tolerance)
+                return 0;
     return 1;
 }
 
 /** A curve's far form with the rows left out that lie within tolerance of the runs between those kept. */
 void AddCurve(const TrackMeshData &data, const MKMatrix &world)
 {
-    const TrackStrip &ballast = data.farBallast, &sides = data.passes[MESH_RAIL_SIDES], &tops = data.passes[MESH_RAIL_TOPS];
+    const TrackStrip &ballast = data.farBallast, &sides = data.passes[MESH_RAIL_SIDES],
+                     &tops = data.passes[MESH_RAIL_TOPS];
     const uint32_t rows = ballast.vertexCount / 4;
-    if (rows < 2 || sides.vertexCount != 8 * rows || tops.vertexCount != 4 * rows) return;
+    if (rows < 2 || sides.vertexCount != 8 * rows || tops.vertexCount != 4 * rows)
+        return;
     TrackStrip &b = sFar.strips[2], &s = sFar.strips[0], &t = sFar.strips[1];
-    for (TrackStrip *strip : {&b, &s, &t}) TrackStripClear(*strip);
+    for (TrackStrip *strip : {&b, &s, &t})
+        TrackStripClear(*strip);
     auto keep = [&](uint32_t row) {
-        for (uint32_t i = 0; i < 4; i++) b.vertices[b.vertexCount++] = ballast.vertices[4 * row + i];
-        for (uint32_t i = 0; i < 8; i++) s.vertices[s.vertexCount++] = sides.vertices[8 * row + i];
-        for (uint32_t i = 0; i < 4; i++) t.vertices[t.vertexCount++] = tops.vertices[4 * row + i];
+        for (uint32_t i = 0; i < 4; i++)
+            b.vertices[b.vertexCount++] = ballast.vertices[4 * row + i];
+        for (uint32_t i = 0; i < 8; i++)
+            s.vertices[s.vertexCount++] = sides.vertices[8 * row + i];
+        for (uint32_t i = 0; i < 4; i++)
+            t.vertices[t.vertexCount++] = tops.vertices[4 * row + i];
     };
     uint32_t kept = 1;
     keep(0);
     for (uint32_t k = 1, from = 0; k < rows; k++)
-        if (k == rows - 1 || !WithinChords(ballast.vertices, from, k + 1, sFar.tolerance)) keep(from = k), kept++;
+        if (k == rows - 1 || !WithinChords(ballast.vertices, from, k + 1, sFar.tolerance))
+            keep(from = k), kept++;
     TrackBallastBands(b, kept - 1);
     TrackRailStrips(s, t, kept - 1);
     EmitStrip(FAR_PASS_BALLAST, b, &world, 0);
@@ -297,7 +318,8 @@ void AddPlain(const TrackPiece &piece)
 {
     const int32_t slot = TrackMeshSlotFor(piece.catalogueNumber);
     const TrackMeshData *data = slot >= 0 ? TrackSlotMeshData(static_cast<uint32_t>(slot)) : nullptr;
-    if (data == nullptr) return;
+    if (data == nullptr)
+        return;
     const float length = TrackSlotStraightLength(static_cast<uint32_t>(slot));
     if (length > 0.0f) {
         AddToLine(0, piece.position, piece.position.Add(piece.forward.Scale(length)), piece.side,
@@ -313,7 +335,8 @@ void AddPlain(const TrackPiece &piece)
 uint32_t AddPoints(const TrackPiece &piece)
 {
     const int32_t t = PointsTemplateFor(piece.catalogueNumber);
-    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH || kPointsFarParts != 0 || t < 0) return 0;
+    if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH || kPointsFarParts != 0 || t < 0)
+        return 0;
     if (sFar.pointsTemplate != t) {
         if (!BuildPointsTemplateFarData(static_cast<uint32_t>(t), sFar.tolerance, sFar.simplePoints, sFar.points))
             return 0;
@@ -333,7 +356,8 @@ uint32_t AddPoints(const TrackPiece &piece)
             MKTransformCoord(&b, &world, &b);
             MKTransformNormal(&side, &world, &side);
             AddToLine(0, a, b, side, down, !sFar.simplePoints);
-            if (sFar.simplePoints) continue;
+            if (sFar.simplePoints)
+                continue;
         } else {
             EmitStrip(FAR_PASS_SIDES, passes[0], &world, 1);
             EmitStrip(FAR_PASS_TOPS, passes[1], &world, 0);
@@ -346,7 +370,8 @@ uint32_t AddPoints(const TrackPiece &piece)
 void AddFlexible(const TrackPiece &piece)
 {
     FlexGeometry &g = sFar.flex;
-    if (!BuildFlexGeometry(piece.curve, g, std::max(sFar.tolerance, kFlexFarTolerance))) return;
+    if (!BuildFlexGeometry(piece.curve, g, std::max(sFar.tolerance, kFlexFarTolerance)))
+        return;
     if (g.farSamples != 2) {
         EmitFlexible(g);
         return;

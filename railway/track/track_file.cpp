@@ -104,14 +104,16 @@ static void WriteCurveBox(RecordWriter &out, const FlexCurve &curve)
         least = TrackLeast(least, p);
         greatest = TrackGreatest(greatest, p);
     };
-    for (uint32_t i = 1; i < kFlexControlPoints; i++) grow(curve.controlPoints[i]);
+    for (uint32_t i = 1; i < kFlexControlPoints; i++)
+        grow(curve.controlPoints[i]);
     for (uint32_t j = 0; j < kFlexSegments; j++) {
         grow(curve.positionHandles[j].first);
         grow(curve.positionHandles[j].second);
     }
     Vector4 half = greatest.Subtract(least).Scale(0.5f), centre = least.Add(greatest).Scale(0.5f);
     const float words[13] = {centre.x, centre.y, centre.z, half.x, 0, 0, 0, half.y, 0, 0, 0, half.z, 0};
-    for (uint32_t k = 0; k < 12; k++) out.F32(kOffBox + 4 * k, words[k]);
+    for (uint32_t k = 0; k < 12; k++)
+        out.F32(kOffBox + 4 * k, words[k]);
     out.U32(kOffBox + 48, 0);
     out.U32(kOffBox + 52, 0);
     out.F32(kOffBox + 56, half.Length());
@@ -204,11 +206,13 @@ uint32_t SaveTrackPieces(LayoutSink &sink)
     uint8_t header[kTrackSectionHeader];
     RecordWriter out = {header};
     out.U32(0, gTrackLayout.pieceCount);
-    if (!sink.Write(header, sizeof header)) return 0;
+    if (!sink.Write(header, sizeof header))
+        return 0;
     uint8_t record[kTrackRecordSize];
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         WriteRecord(record, gTrackLayout.pieces[i]);
-        if (!sink.Write(record, sizeof record)) return 0;
+        if (!sink.Write(record, sizeof record))
+            return 0;
     }
     return 1;
 }
@@ -275,13 +279,18 @@ static RecordFault ReadRecord(const uint8_t *record, TrackPiece &piece)
     piece.endCount = in.U32(kOffEndCount);
     piece.flexible = in.U32(kOffFlexible);
     piece.bridge = in.U32(kOffBridge);
-    if (piece.type >= kTrackTypeCount) return Fault("unknown piece type");
-    if (piece.endCount > kMaxPieceEnds || piece.routeCount > kMaxPieceRoutes) return Fault("end or route count out of range");
-    if (piece.flexible > 1 || piece.bridge > 1) return Fault("bad flexible or bridge flag");
-    if (piece.flexible && piece.type != TRACK_FLEXIBLE) return Fault("flexible flag on a sectional piece");
+    if (piece.type >= kTrackTypeCount)
+        return Fault("unknown piece type");
+    if (piece.endCount > kMaxPieceEnds || piece.routeCount > kMaxPieceRoutes)
+        return Fault("end or route count out of range");
+    if (piece.flexible > 1 || piece.bridge > 1)
+        return Fault("bad flexible or bridge flag");
+    if (piece.flexible && piece.type != TRACK_FLEXIBLE)
+        return Fault("flexible flag on a sectional piece");
     // Route 0 is walked for boxes, piers and point tests, so every piece that is kept needs two ends and routes.
     bool built = GetTrackCatalogueEntry(piece.type)->builder != TRACK_BUILD_NONE;
-    if (built && (piece.endCount < 2 || piece.routeCount < 2)) return Fault("too few ends or routes");
+    if (built && (piece.endCount < 2 || piece.routeCount < 2))
+        return Fault("too few ends or routes");
     piece.model = TrackTypeModel(piece.type);
     for (uint32_t e = 0; e < kMaxPieceEnds; e++) {
         piece.connections[e] = {in.I32(kOffConnections + 8 * e), in.I32(kOffConnections + 8 * e + 4)};
@@ -306,11 +315,16 @@ static RecordFault ReadRecord(const uint8_t *record, TrackPiece &piece)
         route.directionFlag = in.U32(at + 24);
         for (uint32_t s = 0; s < kMaxRouteSegments; s++)
             route.segments[s] = {in.F32(at + 28 + 12 * s), in.F32(at + 32 + 12 * s), in.F32(at + 36 + 12 * s)};
-        if (route.kind > ROUTE_FLEX_BACKWARD || route.segmentCount > kMaxRouteSegments) return Fault("bad route kind");
-        if (route.kind != ROUTE_SEGMENTS && !piece.flexible) return Fault("curve route on a sectional piece");
-        if (r >= piece.routeCount) continue;
-        if (route.fromEnd >= piece.endCount || route.toEnd >= piece.endCount) return Fault("route end index out of range");
-        if (piece.flexible && route.kind == ROUTE_SEGMENTS) return Fault("segment route on flexible track");
+        if (route.kind > ROUTE_FLEX_BACKWARD || route.segmentCount > kMaxRouteSegments)
+            return Fault("bad route kind");
+        if (route.kind != ROUTE_SEGMENTS && !piece.flexible)
+            return Fault("curve route on a sectional piece");
+        if (r >= piece.routeCount)
+            continue;
+        if (route.fromEnd >= piece.endCount || route.toEnd >= piece.endCount)
+            return Fault("route end index out of range");
+        if (piece.flexible && route.kind == ROUTE_SEGMENTS)
+            return Fault("segment route on flexible track");
     }
     ReadCurve(in, piece.curve);
     piece.gradient = in.I32(kOffGradient);
@@ -322,9 +336,12 @@ static RecordFault ReadRecord(const uint8_t *record, TrackPiece &piece)
         fault.value = in.badValue;
         return fault;
     }
-    if (piece.gradient < -1 || piece.gradient > 1) return Fault("bad gradient");
-    if (!(std::fabs(piece.inclineValue) <= kSteepestIncline)) return Fault("incline too steep");
-    if (piece.curve.selectedPoint < -1 || piece.curve.selectedPoint > 3) return Fault("bad selected control point");
+    if (piece.gradient < -1 || piece.gradient > 1)
+        return Fault("bad gradient");
+    if (!(std::fabs(piece.inclineValue) <= kSteepestIncline))
+        return Fault("incline too steep");
+    if (piece.curve.selectedPoint < -1 || piece.curve.selectedPoint > 3)
+        return Fault("bad selected control point");
     return RecordFault{};
 }
 
@@ -332,7 +349,8 @@ static RecordFault ReadRecord(const uint8_t *record, TrackPiece &piece)
 static uint32_t KeepLoadedPiece(const TrackPiece &piece)
 {
     const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(piece.type);
-    if (!piece.flexible && (entry == nullptr || entry->modelSource == TRACK_MODEL_NONE)) return 0;
+    if (!piece.flexible && (entry == nullptr || entry->modelSource == TRACK_MODEL_NONE))
+        return 0;
     return std::fabs(piece.position.x) <= kFarFromOrigin && std::fabs(piece.position.y) <= kFarFromOrigin;
 }
 
@@ -362,9 +380,10 @@ static void LogRefusedPiece(uint32_t index, const char *context, const RecordFau
         return;
     }
     char limit[32] = "";
-    if (std::isfinite(fault.value)) std::snprintf(limit, sizeof limit, "; at most %g", static_cast<double>(kLargestNumber));
-    MKPrintf(kLogLevel, "Track section refused: piece %u: %s%s at record offset %u (%g%s)\n", index, context, fault.what,
-             fault.offset, static_cast<double>(fault.value), limit);
+    if (std::isfinite(fault.value))
+        std::snprintf(limit, sizeof limit, "; at most %g", static_cast<double>(kLargestNumber));
+    MKPrintf(kLogLevel, "Track section refused: piece %u: %s%s at record offset %u (%g%s)\n", index, context,
+             fault.what, fault.offset, static_cast<double>(fault.value), limit);
 }
 
 uint32_t ParseTrackPieces(const uint8_t *data, size_t length, TrackStage &stage, size_t &outConsumed)
@@ -393,8 +412,10 @@ uint32_t ParseTrackPieces(const uint8_t *data, size_t length, TrackStage &stage,
             LogRefusedPiece(i, "", fault);
             return 0;
         }
-        if (!KeepLoadedPiece(staged[kept])) continue;
-        if (staged[kept].flexible) fault = CheckRebuiltCurve(staged[kept]);
+        if (!KeepLoadedPiece(staged[kept]))
+            continue;
+        if (staged[kept].flexible)
+            fault = CheckRebuiltCurve(staged[kept]);
         if (fault.what != nullptr) {
             LogRefusedPiece(i, "its curve, worked out again, holds a ", fault);
             return 0;
@@ -430,7 +451,8 @@ uint32_t LoadTrackPieces(const uint8_t *data, size_t length, size_t &outConsumed
 {
     TrackStage stage;
     size_t consumed = 0;
-    if (!ParseTrackPieces(data, length, stage, consumed)) return 0;
+    if (!ParseTrackPieces(data, length, stage, consumed))
+        return 0;
     CommitTrackPieces(stage);
     outConsumed = consumed;
     return 1;

@@ -40,8 +40,8 @@ uint32_t SaveTrackPieces(LayoutSink &sink);
 
 /** A checked track section, waiting to replace the layout. */
 struct TrackStage {
-    uint32_t count = 0;                  ///< pieces in the section
-    uint32_t kept = 0;                   ///< pieces that stay (model known, on the table): the first kept of pieces
+    uint32_t count = 0;                   ///< pieces in the section
+    uint32_t kept = 0;                    ///< pieces that stay (model known, on the table): the first kept of pieces
     std::unique_ptr<TrackPiece[]> pieces; ///< the kept pieces in file order
 };
 

@@ -16,7 +16,8 @@ constexpr float kTrackTinyLength = 1e-12f;
 inline Vector4 TrackNormalised(const Vector4 &v, const Vector4 &fallback)
 {
     float lengthSquared = v.LengthSquared();
-    if (!(lengthSquared > kTrackTinyLength)) return fallback;
+    if (!(lengthSquared > kTrackTinyLength))
+        return fallback;
     return v.Scale(1.0f / std::sqrt(lengthSquared));
 }
 
@@ -68,4 +69,3 @@ inline Vector4 TrackTurnedZ(const Vector4 &v, float degrees)
     float c = MKSCosDeg(degrees), s = MKSSinDeg(degrees);
     return Vector4(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
 }
-

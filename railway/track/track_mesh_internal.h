@@ -7,14 +7,14 @@
 #include "engine/core/mk_maths.h"
 #include "railway/track/track_meshes.h"
 
-constexpr float kRailOuter = 0.975846f;  ///< lateral offset of a rail's outer face
-constexpr float kRailInner = 0.775337f;  ///< lateral offset of a rail's inner face
-constexpr float kRailBottom = -0.1517f;  ///< rail foot: the sleepers' top
-constexpr float kRailTop = -0.401108f;   ///< rail top
+constexpr float kRailOuter = 0.975846f;          ///< lateral offset of a rail's outer face
+constexpr float kRailInner = 0.775337f;          ///< lateral offset of a rail's inner face
+constexpr float kRailBottom = -0.1517f;          ///< rail foot: the sleepers' top
+constexpr float kRailTop = -0.401108f;           ///< rail top
 constexpr float kTrackSleeperPitch = 0.6979167f; ///< 16.75 / 24
 constexpr float kTrackSleeperFirst = 0.3489583f; ///< half a pitch
 constexpr float kTrackBallastEdge = 2.10175f;    ///< half the ballast's width
-constexpr uint32_t kPointsNearParts = 18; ///< model parts near points draw: sleepers and ballast
+constexpr uint32_t kPointsNearParts = 18;        ///< model parts near points draw: sleepers and ballast
 /** Far points draw no model part: their flat ballast strips cover the ballast part from above, and what
  *  shows of its slopes beside them is under a pixel wide beyond the detail distance. */
 constexpr uint32_t kPointsFarParts = 0;
@@ -91,15 +91,16 @@ void TrackPlacementMatrix(MKMatrix &out, const Vector4 &position, const Vector4 
 
 class FlexCurve;
 
-constexpr uint32_t kFlexRailSamples = 65;      ///< most samples along a curve for its ballast and rails
-constexpr uint32_t kFlexSleeperSamples = 1024; ///< most sleepers of one flexible piece
+constexpr uint32_t kFlexRailSamples = 65;                     ///< most samples along a curve for its ballast and rails
+constexpr uint32_t kFlexSleeperSamples = 1024;                ///< most sleepers of one flexible piece
 constexpr uint32_t kFlexStripVertices = 4 * kFlexRailSamples; ///< four rows of samples
 constexpr uint32_t kFlexBallastIndices = 6 * kFlexRailSamples;
 constexpr uint32_t kFlexRailIndices = 4 * kFlexRailSamples + 4;
-constexpr uint32_t kSleeperBoxVertices = 20;   ///< five faces of four vertices
-constexpr uint32_t kSleeperBoxIndices = 30;    ///< ten triangles, as a list
-constexpr float kFlexShortest = 1e-3f;         ///< a curve shorter than this draws nothing
-constexpr float kFlexFarTolerance = 0.02f;     ///< how far the far form's edges may leave the curve's (a fifth of a pixel at the detail distance)
+constexpr uint32_t kSleeperBoxVertices = 20; ///< five faces of four vertices
+constexpr uint32_t kSleeperBoxIndices = 30;  ///< ten triangles, as a list
+constexpr float kFlexShortest = 1e-3f;       ///< a curve shorter than this draws nothing
+constexpr float kFlexFarTolerance =
+    0.02f; ///< how far the far form's edges may leave the curve's (a fifth of a pixel at the detail distance)
 
 /**
  * A flexible piece's drawing, tessellated once in world space: the ballast twice (near and far
@@ -109,20 +110,20 @@ constexpr float kFlexFarTolerance = 0.02f;     ///< how far the far form's edges
  * and rails are one quad long.
  */
 struct FlexGeometry {
-    TrackVertex ballast[2 * kFlexStripVertices];     ///< 4n with the near texture coordinates, then 4n with the far
-    uint16_t ballastIndices[kFlexBallastIndices];    ///< the strip out along A-B, back along B-C, out along C-D
-    TrackVertex rails[3 * kFlexStripVertices];       ///< 4n each: the +side rail's faces, the -side rail's, both tops
-    uint16_t railIndices[kFlexRailIndices];          ///< two strips joined by degenerate triangles
+    TrackVertex ballast[2 * kFlexStripVertices];  ///< 4n with the near texture coordinates, then 4n with the far
+    uint16_t ballastIndices[kFlexBallastIndices]; ///< the strip out along A-B, back along B-C, out along C-D
+    TrackVertex rails[3 * kFlexStripVertices];    ///< 4n each: the +side rail's faces, the -side rail's, both tops
+    uint16_t railIndices[kFlexRailIndices];       ///< two strips joined by degenerate triangles
     TrackVertex sleepers[kSleeperBoxVertices * kFlexSleeperSamples];
     uint16_t sleeperIndices[kSleeperBoxIndices * kFlexSleeperSamples];
-    uint32_t samples;                                ///< rail samples n: each strip has 4n vertices
-    uint32_t sleeperCount;                           ///< sleepers m: 20m vertices, 30m indices
-    TrackVertex farBallast[2 * kFlexStripVertices];  ///< the far form's ballast, as the ballast
+    uint32_t samples;                               ///< rail samples n: each strip has 4n vertices
+    uint32_t sleeperCount;                          ///< sleepers m: 20m vertices, 30m indices
+    TrackVertex farBallast[2 * kFlexStripVertices]; ///< the far form's ballast, as the ballast
     uint16_t farBallastIndices[kFlexBallastIndices];
-    TrackVertex farRails[3 * kFlexStripVertices];    ///< the far form's rails, as the rails
+    TrackVertex farRails[3 * kFlexStripVertices]; ///< the far form's rails, as the rails
     uint16_t farRailIndices[kFlexRailIndices];
-    uint32_t farSamples;                             ///< the far form's samples
-    Vector4 ends[2];                                 ///< the first and the last sample's positions
+    uint32_t farSamples; ///< the far form's samples
+    Vector4 ends[2];     ///< the first and the last sample's positions
 };
 
 /**

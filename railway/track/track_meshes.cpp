@@ -32,7 +32,7 @@
 
 TrackMeshSlot gTrackMeshSlots[kTrackMeshSlots];
 
-static TrackMeshData sSlotData[kTrackMeshSlots]; ///< each shape as last built, kept for the batches
+static TrackMeshData sSlotData[kTrackMeshSlots];   ///< each shape as last built, kept for the batches
 static float sSlotStraightLength[kTrackMeshSlots]; ///< each straight shape's length, 0 for a curve
 
 /* Cross-section of the ballast: (y, z) of the four profile points and their v, near and far. */
@@ -40,8 +40,8 @@ static const float kBallastY[4] = {2.10175f, 1.82946f, -1.82946f, -2.10175f};
 static const float kBallastZ[4] = {0.08496f, 0.001386f, 0.001386f, 0.08496f};
 static const float kBallastNearV[4] = {3.5f, 3.2648f, 0.2352f, 0.0f};
 static const float kBallastFarV[4] = {1.0f, 0.9328f, 0.0672f, 0.0f};
-static constexpr float kBallastNearU = 0.5373135f; ///< 36/67 per unit of length
-static constexpr float kBallastFarU = 0.4776119f;  ///< 32/67 per unit of length
+static constexpr float kBallastNearU = 0.5373135f;    ///< 36/67 per unit of length
+static constexpr float kBallastFarU = 0.4776119f;     ///< 32/67 per unit of length
 static constexpr float kSleepersPerUnit = 1.4328358f; ///< 96/67
 static constexpr float kCurveRowSpacing = 2.09375f;   ///< 67/32 along the centre line
 static constexpr float kCurveNearUStep = 1.125f;
@@ -51,15 +51,16 @@ static const uint32_t kStraightBallastStrip[10] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 7}
 
 /* Catalogue number of each slot's type. */
 static const uint32_t kSlotCatalogueNumbers[kTrackMeshSlots] = {
-    CATNO_STRAIGHT,       CATNO_DOUBLE_STRAIGHT,    CATNO_LONG_STRAIGHT, CATNO_SHORT_STRAIGHT,
-    CATNO_CURVE_R1,       CATNO_DOUBLE_CURVE_R1,    CATNO_CURVE_R2,      CATNO_DOUBLE_CURVE_R2,
-    CATNO_CURVE_R3,       CATNO_DOUBLE_CURVE_R3,    CATNO_LARGE_RADIUS_CURVE, CATNO_HALF_CURVE,
+    CATNO_STRAIGHT, CATNO_DOUBLE_STRAIGHT, CATNO_LONG_STRAIGHT,      CATNO_SHORT_STRAIGHT,
+    CATNO_CURVE_R1, CATNO_DOUBLE_CURVE_R1, CATNO_CURVE_R2,           CATNO_DOUBLE_CURVE_R2,
+    CATNO_CURVE_R3, CATNO_DOUBLE_CURVE_R3, CATNO_LARGE_RADIUS_CURVE, CATNO_HALF_CURVE,
 };
 
 int32_t TrackMeshSlotFor(uint32_t catalogueNumber)
 {
     for (uint32_t i = 0; i < kTrackMeshSlots; i++)
-        if (kSlotCatalogueNumbers[i] == catalogueNumber) return static_cast<int32_t>(i);
+        if (kSlotCatalogueNumbers[i] == catalogueNumber)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -71,13 +72,15 @@ void TrackStripClear(TrackStrip &strip)
 
 void TrackStripVertex(TrackStrip &strip, float x, float y, float z, float nx, float ny, float nz, float u, float v)
 {
-    if (strip.vertexCount >= kTrackMeshMaxVertices) return;
+    if (strip.vertexCount >= kTrackMeshMaxVertices)
+        return;
     strip.vertices[strip.vertexCount++] = TrackVertex{x, y, z, nx, ny, nz, u, v};
 }
 
 void TrackStripIndex(TrackStrip &strip, uint32_t index)
 {
-    if (strip.indexCount >= kTrackMeshMaxIndices) return;
+    if (strip.indexCount >= kTrackMeshMaxIndices)
+        return;
     strip.indices[strip.indexCount++] = static_cast<uint16_t>(index);
 }
 
@@ -162,13 +165,15 @@ static void AddSleeper(TrackStrip &strip, float cx, float cy, float tx, float ty
                              kQuadU[c], kQuadV[c]);
         }
         const uint32_t quad[6] = {first, first, first + 1, first + 2, first + 3, first + 3};
-        for (uint32_t index : quad) TrackStripIndex(strip, index);
+        for (uint32_t index : quad)
+            TrackStripIndex(strip, index);
     }
 }
 
 static void ClearMeshData(TrackMeshData &out)
 {
-    for (TrackStrip &strip : out.passes) TrackStripClear(strip);
+    for (TrackStrip &strip : out.passes)
+        TrackStripClear(strip);
     TrackStripClear(out.farBallast);
 }
 
@@ -180,7 +185,8 @@ void BuildStraightFarBallast(float length, TrackStrip &ballast)
             float x = end ? length : 0.0f;
             TrackStripVertex(ballast, x, kBallastY[p], kBallastZ[p], 0, 0, -1, x * kBallastFarU, kBallastFarV[p]);
         }
-    for (uint32_t index : kStraightBallastStrip) TrackStripIndex(ballast, index);
+    for (uint32_t index : kStraightBallastStrip)
+        TrackStripIndex(ballast, index);
 }
 
 void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops)
@@ -191,7 +197,7 @@ void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops)
     for (int rail = 0; rail < 2; rail++) {
         float sign = rail ? 1.0f : -1.0f;
         float outer = sign * kRailOuter, inner = sign * kRailInner;
-        const float corners[8][3] = {{0, outer, kRailBottom}, {0, outer, kRailTop}, {L, outer, kRailBottom},
+        const float corners[8][3] = {{0, outer, kRailBottom}, {0, outer, kRailTop},    {L, outer, kRailBottom},
                                      {L, outer, kRailTop},    {L, inner, kRailBottom}, {L, inner, kRailTop},
                                      {0, inner, kRailBottom}, {0, inner, kRailTop}};
         for (int c = 0; c < 8; c++) {
@@ -201,7 +207,8 @@ void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops)
         }
     }
     const uint32_t sideStrip[22] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 8, 8, 9, 10, 11, 12, 13, 14, 15, 8, 8};
-    for (uint32_t index : sideStrip) TrackStripIndex(sides, index);
+    for (uint32_t index : sideStrip)
+        TrackStripIndex(sides, index);
 
     const float topY[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
     for (int rail = 0; rail < 2; rail++)
@@ -209,7 +216,8 @@ void BuildStraightRails(float length, TrackStrip &sides, TrackStrip &tops)
             for (int edge = 0; edge < 2; edge++)
                 TrackStripVertex(tops, end ? L : 0.0f, topY[2 * rail + edge], kRailTop, 0, 0, -1, 1, 0);
     const uint32_t topStrip[12] = {0, 0, 1, 2, 3, 3, 4, 4, 5, 6, 7, 7};
-    for (uint32_t index : topStrip) TrackStripIndex(tops, index);
+    for (uint32_t index : topStrip)
+        TrackStripIndex(tops, index);
 }
 
 void BuildStraightMeshData(float length, TrackMeshData &out)
@@ -225,7 +233,8 @@ void BuildStraightMeshData(float length, TrackMeshData &out)
             TrackStripVertex(out.passes[MESH_BALLAST], x, kBallastY[p], kBallastZ[p], 0, 0, -1, x * kBallastNearU,
                              kBallastNearV[p]);
         }
-    for (uint32_t index : kStraightBallastStrip) TrackStripIndex(out.passes[MESH_BALLAST], index);
+    for (uint32_t index : kStraightBallastStrip)
+        TrackStripIndex(out.passes[MESH_BALLAST], index);
     BuildStraightFarBallast(L, out.farBallast);
 
     uint32_t sleepers = WholeProduct(L, kSleepersPerUnit);
@@ -236,7 +245,8 @@ void BuildStraightMeshData(float length, TrackMeshData &out)
     BuildStraightRails(L, out.passes[MESH_RAIL_SIDES], out.passes[MESH_RAIL_TOPS]);
 
     for (uint32_t p = 0; p < kTrackMeshPasses; p++)
-        if (p != MESH_SLEEPERS) out.vertexCapacity[p] = out.passes[p].vertexCount;
+        if (p != MESH_SLEEPERS)
+            out.vertexCapacity[p] = out.passes[p].vertexCount;
 }
 
 /** A point of the curve at lateral offset o (towards the centre) and arc angle t. */
@@ -263,7 +273,8 @@ void BuildCurveMeshData(float radius, float angleDegrees, TrackMeshData &out)
     const float railOffsets[4] = {kRailOuter, kRailInner, -kRailInner, -kRailOuter};
     for (uint32_t k = 0; k <= s; k++) {
         float t = k * kCurveRowSpacing / R;
-        if (t > A || k == s) t = A;
+        if (t > A || k == s)
+            t = A;
         float inX = -std::sin(t), inY = std::cos(t);
         for (int p = 0; p < 4; p++) {
             float x, y;
@@ -290,13 +301,15 @@ void BuildCurveMeshData(float radius, float angleDegrees, TrackMeshData &out)
     TrackStrip &sleepers = out.passes[MESH_SLEEPERS];
     for (uint32_t j = 0;; j++) {
         float t = (j + 0.5f) * kTrackSleeperPitch / R;
-        if (!(t < A)) break;
+        if (!(t < A))
+            break;
         float x, y;
         CurvePoint(R, 0.0f, t, x, y);
         float c = std::cos(t), sn = std::sin(t);
         AddSleeper(sleepers, x, y, c, sn, -sn, c);
     }
-    for (uint32_t p = 0; p < kTrackMeshPasses; p++) out.vertexCapacity[p] = out.passes[p].vertexCount;
+    for (uint32_t p = 0; p < kTrackMeshPasses; p++)
+        out.vertexCapacity[p] = out.passes[p].vertexCount;
     out.vertexCapacity[MESH_SLEEPERS] = 3 * s * 20;
 }
 
@@ -305,8 +318,10 @@ void BuildCurveMeshData(float radius, float angleDegrees, TrackMeshData &out)
 GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity)
 {
     GfxVertexBuffer *buffer = nullptr;
-    if (strip.vertexCount == 0) return nullptr;
-    if (capacity < strip.vertexCount) capacity = strip.vertexCount;
+    if (strip.vertexCount == 0)
+        return nullptr;
+    if (capacity < strip.vertexCount)
+        capacity = strip.vertexCount;
     MKBatchFillVertices(buffer, 0u, strip.vertices, strip.vertexCount * uint32_t(sizeof(TrackVertex)), 1,
                         capacity * uint32_t(sizeof(TrackVertex)));
     return buffer;
@@ -315,7 +330,8 @@ GfxVertexBuffer *UploadTrackVertices(const TrackStrip &strip, uint32_t capacity)
 GfxIndexBuffer *UploadTrackIndices(const uint16_t *indices, uint32_t count)
 {
     GfxIndexBuffer *buffer = nullptr;
-    if (count == 0) return nullptr;
+    if (count == 0)
+        return nullptr;
     MKBatchFillIndices(buffer, GFX_FMT_INDEX16, indices, count * 2, 1);
     return buffer;
 }
@@ -345,7 +361,8 @@ static void UploadSlot(uint32_t slot, const TrackMeshData &data)
 
 void BuildStraightMesh(uint32_t slot, float length)
 {
-    if (slot >= kTrackMeshSlots) return;
+    if (slot >= kTrackMeshSlots)
+        return;
     BuildStraightMeshData(length, sSlotData[slot]);
     sSlotStraightLength[slot] = length;
     UploadSlot(slot, sSlotData[slot]);
@@ -353,7 +370,8 @@ void BuildStraightMesh(uint32_t slot, float length)
 
 void BuildCurveMesh(uint32_t slot, float radius, float angleDegrees)
 {
-    if (slot >= kTrackMeshSlots) return;
+    if (slot >= kTrackMeshSlots)
+        return;
     BuildCurveMeshData(radius, angleDegrees, sSlotData[slot]);
     sSlotStraightLength[slot] = 0.0f;
     UploadSlot(slot, sSlotData[slot]);
@@ -377,7 +395,8 @@ void BuildTrackMeshes()
     BuildCurveMesh(9, 50.5f, 45.0f);
     BuildCurveMesh(10, 85.2f, 11.25f);
     BuildCurveMesh(11, 43.8f, 11.25f);
-    for (uint32_t t = 0; t < kPointsTemplates; t++) BuildPointMeshes(t, kTemplateModelSlots[t]);
+    for (uint32_t t = 0; t < kPointsTemplates; t++)
+        BuildPointMeshes(t, kTemplateModelSlots[t]);
     ReleaseTrackBatches(); // made from the meshes just replaced
     GetTrackDrawHooks().popBusyCursor();
 }
@@ -385,7 +404,7 @@ void BuildTrackMeshes()
 const TrackMeshData *TrackSlotMeshData(uint32_t slot)
 {
     return slot < kTrackMeshSlots && gTrackMeshSlots[slot].vertexBuffers[MESH_BALLAST] != nullptr ? &sSlotData[slot]
-                                                                                                 : nullptr;
+                                                                                                  : nullptr;
 }
 
 float TrackSlotStraightLength(uint32_t slot)
@@ -422,7 +441,8 @@ float TrackCameraDistanceSquared(const Vector4 &point)
 void TrackDrawStrip(GfxVertexBuffer *vertices, GfxIndexBuffer *indices, uint32_t vertexCount, uint32_t triangles)
 {
     MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
-    if (triangles == 0 || vertices == nullptr || indices == nullptr || g_pD3DDevice == nullptr) return;
+    if (triangles == 0 || vertices == nullptr || indices == nullptr || g_pD3DDevice == nullptr)
+        return;
     MKSetStreamSource(vertices, sizeof(TrackVertex));
     g_pD3DDevice->SetIndices(indices, 0);
     MKDrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertexCount, 0, triangles);
@@ -444,7 +464,8 @@ void TrackUntintedLighting()
 
 void TrackLightingRestore()
 {
-    if (!gTrackDrawSettings.lighting) MKSetRenderState(GFX_RS_LIGHTING, 1);
+    if (!gTrackDrawSettings.lighting)
+        MKSetRenderState(GFX_RS_LIGHTING, 1);
 }
 
 uint32_t TrackPieceLighting(uint32_t piece, float &r, float &g, float &b)
@@ -477,22 +498,25 @@ static uint32_t PlaceProceduralPiece(uint32_t piece, PlacedTrackPiece &out)
 {
     const TrackPiece &p = gTrackLayout.pieces[piece];
     int32_t slotIndex = TrackMeshSlotFor(p.catalogueNumber);
-    if (slotIndex < 0) return 0;
+    if (slotIndex < 0)
+        return 0;
     TrackMeshSlot &slot = gTrackMeshSlots[slotIndex];
     Vector4 down = p.forward.Cross(p.side);
-    Vector4 centre = p.position.Add(p.forward.Scale(slot.centre.x))
-                         .Add(p.side.Scale(slot.centre.y))
-                         .Add(down.Scale(slot.centre.z));
-    if (!MKSphereInFrustum(&centre, slot.radius)) return 0;
+    Vector4 centre =
+        p.position.Add(p.forward.Scale(slot.centre.x)).Add(p.side.Scale(slot.centre.y)).Add(down.Scale(slot.centre.z));
+    if (!MKSphereInFrustum(&centre, slot.radius))
+        return 0;
     if (slot.vertexBuffers[MESH_BALLAST] == nullptr && !slot.emptyLogged) {
         MKPrintf(3, "Track mesh slot %d is empty: its pieces are not drawn\n", slotIndex);
         slot.emptyLogged = 1;
     }
     float d2 = TrackCameraDistanceSquared(p.ends[0].position);
     float d = TrackCameraDistanceSquared(p.ends[1].position);
-    if (d < d2) d2 = d;
+    if (d < d2)
+        d2 = d;
     d = TrackCameraDistanceSquared(centre);
-    if (d < d2) d2 = d;
+    if (d < d2)
+        d2 = d;
     float D = gTrackDrawSettings.detailDistance;
     out.slot = &slot;
     out.far = d2 > D * D;
@@ -519,13 +543,16 @@ static void DrawProceduralPasses(const PlacedTrackPiece *pieces, uint32_t count,
             MKSetTexture(1, a.shineTexture);
         } else {
             MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
-            if (pass != MESH_BALLAST) MKSetTexture(0, a.trackTexture);
+            if (pass != MESH_BALLAST)
+                MKSetTexture(0, a.trackTexture);
         }
         for (uint32_t k = 0; k < count; k++) {
             const PlacedTrackPiece &placed = pieces[k];
             const TrackMeshSlot &slot = *placed.slot;
-            if (!tinted && pass == MESH_BALLAST) MKSetTexture(0, placed.far ? a.farBallastTexture : a.ballastTexture);
-            if (count > 1) MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+            if (!tinted && pass == MESH_BALLAST)
+                MKSetTexture(0, placed.far ? a.farBallastTexture : a.ballastTexture);
+            if (count > 1)
+                MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
             if (placed.far && pass == MESH_SLEEPERS) {
                 MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
                 continue;
@@ -544,7 +571,8 @@ void DrawProceduralTrackPiece(uint32_t piece, uint32_t flat)
 {
     (void)flat;
     PlacedTrackPiece &placed = sPlaced[0];
-    if (!PlaceProceduralPiece(piece, placed)) return;
+    if (!PlaceProceduralPiece(piece, placed))
+        return;
     MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
     float r, g, b;
@@ -562,8 +590,10 @@ void DrawProceduralTrackRun(const uint32_t *pieces, uint32_t count)
     uint32_t placed = 0;
     for (uint32_t k = 0; k < count && placed < kTrackPieceRecords; k++)
         placed += PlaceProceduralPiece(pieces[k], sPlaced[placed]);
-    if (placed == 0) return;
-    if (placed == 1) MKSetTransforms(&sPlaced[0].world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    if (placed == 0)
+        return;
+    if (placed == 1)
+        MKSetTransforms(&sPlaced[0].world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(kTrackVertexFvf);
     TrackUntintedLighting();
     DrawProceduralPasses(sPlaced, placed, 0);

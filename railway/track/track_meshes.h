@@ -10,11 +10,11 @@ class GfxIndexBuffer;
 class FlexCurve;
 struct TrackPiece;
 
-constexpr uint32_t kTrackVertexFvf = 0x112;  ///< position, normal, one texture coordinate set
-constexpr uint32_t kTrackMeshSlots = 12;     ///< plain straight and curve shapes
-constexpr uint32_t kTrackMeshPasses = 4;     ///< ballast, sleepers, rail sides, rail tops
-constexpr uint32_t kPointsTemplates = 9;     ///< points and crossing types
-constexpr uint32_t kTemplatePasses = 6;      ///< rail sides, rail tops, ballast strip, for two routes
+constexpr uint32_t kTrackVertexFvf = 0x112;      ///< position, normal, one texture coordinate set
+constexpr uint32_t kTrackMeshSlots = 12;         ///< plain straight and curve shapes
+constexpr uint32_t kTrackMeshPasses = 4;         ///< ballast, sleepers, rail sides, rail tops
+constexpr uint32_t kPointsTemplates = 9;         ///< points and crossing types
+constexpr uint32_t kTemplatePasses = 6;          ///< rail sides, rail tops, ballast strip, for two routes
 constexpr uint32_t kTrackMeshMaxVertices = 2048; ///< most vertices of one pass (slot 2's sleepers: 1900)
 constexpr uint32_t kTrackMeshMaxIndices = 3072;  ///< most indices of one pass (slot 2's sleepers: 2850)
 
@@ -43,10 +43,10 @@ struct TrackStrip {
 
 /** A plain shape's mesh as built in memory, before it goes to the device. */
 struct TrackMeshData {
-    TrackStrip passes[kTrackMeshPasses]; ///< ballast, sleepers, rail sides, rail tops
-    TrackStrip farBallast;               ///< the ballast with the far texture coordinates
-    float radius;                        ///< bounding-sphere radius
-    Vector4 centre;                      ///< bounding-sphere centre in the piece's frame
+    TrackStrip passes[kTrackMeshPasses];       ///< ballast, sleepers, rail sides, rail tops
+    TrackStrip farBallast;                     ///< the ballast with the far texture coordinates
+    float radius;                              ///< bounding-sphere radius
+    Vector4 centre;                            ///< bounding-sphere centre in the piece's frame
     uint32_t vertexCapacity[kTrackMeshPasses]; ///< vertices each pass's device buffer is sized for
 };
 
@@ -77,7 +77,7 @@ struct PointsTemplateData {
     TrackStrip passes[kTemplatePasses]; ///< route 0's sides, tops, strip; then route 2's
 };
 
-extern TrackMeshSlot gTrackMeshSlots[kTrackMeshSlots]; ///< one per plain shape
+extern TrackMeshSlot gTrackMeshSlots[kTrackMeshSlots];    ///< one per plain shape
 extern PointsTemplate gPointsTemplates[kPointsTemplates]; ///< one per points or crossing type
 
 /** @return the mesh slot a catalogue number draws from, -1 for none. */

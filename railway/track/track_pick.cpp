@@ -34,8 +34,10 @@ static constexpr float kGirderBridgeRaise = 8.0f;
  *  curve when it has changed. */
 static void StampPieceIndex(TrackPiece &piece, uint32_t index)
 {
-    for (uint32_t r = 0; r < kMaxPieceRoutes; r++) piece.routes[r].piece = index;
-    if (!piece.flexible) return;
+    for (uint32_t r = 0; r < kMaxPieceRoutes; r++)
+        piece.routes[r].piece = index;
+    if (!piece.flexible)
+        return;
     piece.curve.ownerIndex = index;
     piece.curve.RebuildIfStale();
 }
@@ -72,7 +74,8 @@ void ComputePieceBounds()
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         TrackPiece &piece = gTrackLayout.pieces[i];
         StampPieceIndex(piece, i);
-        if (TrackPieceKeyChanged(sBoxKeys, i)) MeasurePieceBox(piece, sKeptBoxes[i]);
+        if (TrackPieceKeyChanged(sBoxKeys, i))
+            MeasurePieceBox(piece, sKeptBoxes[i]);
         gTrackLayout.boxes[i] = sKeptBoxes[i];
     }
 }
@@ -85,7 +88,8 @@ void ComputePieceBounds()
 static uint32_t SampleRouteNear(const Vector4 &point, const TrackRoute &route, float r, uint32_t inPlan, float *outZ)
 {
     float ratio = route.length / (0.25f * r);
-    if (!(ratio >= 1.0f)) return 0; // also a zero or non-finite radius
+    if (!(ratio >= 1.0f))
+        return 0; // also a zero or non-finite radius
     uint32_t n = ratio >= static_cast<float>(kMaxRouteSamples) ? kMaxRouteSamples : static_cast<uint32_t>(ratio);
     float step = route.length / static_cast<float>(n);
     float threshold = (2.0f * r) * (2.0f * r);
@@ -95,7 +99,8 @@ static uint32_t SampleRouteNear(const Vector4 &point, const TrackRoute &route, f
         Vector4 d = p.Subtract(point);
         float squared = d.x * d.x + d.y * d.y + (inPlan ? 0.0f : d.z * d.z);
         if (squared < threshold) {
-            if (outZ != nullptr) *outZ = p.z;
+            if (outZ != nullptr)
+                *outZ = p.z;
             return 1;
         }
     }
@@ -115,9 +120,12 @@ uint32_t PointOverRoute(const Vector4 &point, const TrackRoute &route, float r, 
 /** @return 1 when the point lies in the piece's box widened by r (x and y only when inPlan). */
 static uint32_t InsideWidenedBox(const TrackBox &box, const Vector4 &p, float r, uint32_t inPlan)
 {
-    if (p.x < box.min.x - r || p.x > box.max.x + r) return 0;
-    if (p.y < box.min.y - r || p.y > box.max.y + r) return 0;
-    if (!inPlan && (p.z < box.min.z - r || p.z > box.max.z + r)) return 0;
+    if (p.x < box.min.x - r || p.x > box.max.x + r)
+        return 0;
+    if (p.y < box.min.y - r || p.y > box.max.y + r)
+        return 0;
+    if (!inPlan && (p.z < box.min.z - r || p.z > box.max.z + r))
+        return 0;
     return 1;
 }
 
@@ -129,11 +137,13 @@ static uint32_t PointOnAnyTrack(const Vector4 &point, float r, uint32_t inPlan, 
         const TrackRoute &route = piece.routes[0];
         if (piece.flexible) {
             float coarse = 2.0f * route.length + r;
-            if (!SampleRouteNear(point, route, coarse, inPlan, nullptr)) continue;
+            if (!SampleRouteNear(point, route, coarse, inPlan, nullptr))
+                continue;
         } else if (!InsideWidenedBox(gTrackLayout.boxes[i], point, r, inPlan)) {
             continue;
         }
-        if (SampleRouteNear(point, route, r, inPlan, outZ)) return 1;
+        if (SampleRouteNear(point, route, r, inPlan, outZ))
+            return 1;
     }
     return 0;
 }
@@ -181,7 +191,8 @@ int32_t PickTrackPiece(const Vector4 &origin, const Vector4 &direction)
             if (i == count) {
                 int32_t point = piece.curve.PickControlPoint(origin, direction);
                 piece.curve.SetSelectedPoint(point);
-                if (point >= 0) return static_cast<int32_t>(i);
+                if (point >= 0)
+                    return static_cast<int32_t>(i);
             }
         } else if (piece.model != 0 && (i < count || hooks.previewShown())) {
             distance = RayToModelPiece(piece, origin, direction);
@@ -205,18 +216,24 @@ uint32_t PieceTint(uint32_t piece, float &outR, float &outG, float &outB)
 {
     TrackWorldHooks &hooks = GetTrackWorldHooks();
     uint32_t mode = hooks.highlightMode();
-    if (mode == 0 || piece > gTrackLayout.pieceCount) return 0;
+    if (mode == 0 || piece > gTrackLayout.pieceCount)
+        return 0;
     auto tint = [&](float r, float g, float b) {
         outR = r;
         outG = g;
         outB = b;
         return 1u;
     };
-    if (piece == gTrackLayout.pieceCount) return tint(0.0f, 1.0f, 0.0f);
-    if (gTrackLayout.selection.flags[piece] && (mode & 1)) return tint(0.0f, 1.0f, 1.0f);
-    if (hooks.hoveredPiece() != static_cast<int32_t>(piece)) return 0;
-    if (mode & 4) return gTrackLayout.pieces[piece].endCount == 3 ? tint(0.0f, 1.0f, 1.0f) : 0;
-    if (mode & 2) return tint(0.0f, 0.5f, 0.5f);
+    if (piece == gTrackLayout.pieceCount)
+        return tint(0.0f, 1.0f, 0.0f);
+    if (gTrackLayout.selection.flags[piece] && (mode & 1))
+        return tint(0.0f, 1.0f, 1.0f);
+    if (hooks.hoveredPiece() != static_cast<int32_t>(piece))
+        return 0;
+    if (mode & 4)
+        return gTrackLayout.pieces[piece].endCount == 3 ? tint(0.0f, 1.0f, 1.0f) : 0;
+    if (mode & 2)
+        return tint(0.0f, 0.5f, 0.5f);
     return 0;
 }
 
@@ -225,7 +242,8 @@ uint32_t IsPreviewVisible()
     TrackWorldHooks &hooks = GetTrackWorldHooks();
     const TrackPiece &piece = PieceBeingLaid();
     for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
-        if (hooks.sphereInFrustum(piece.ends[e].position, 0.0f)) return 1;
+        if (hooks.sphereInFrustum(piece.ends[e].position, 0.0f))
+            return 1;
     Vector4 far, frame[3];
     EvaluateRoute(piece.routes[0], piece.routes[0].length, far, frame);
     return hooks.sphereInFrustum(far, 0.0f);
@@ -234,11 +252,13 @@ uint32_t IsPreviewVisible()
 /** Adds one pier where a route reaches a distance, unless a tall pier would stand on track below. */
 static void AddPier(const TrackRoute &route, float distance, uint32_t level, float footZ, uint32_t footIsOffset)
 {
-    if (gTrackPiers.count >= kMaxPiers) return;
+    if (gTrackPiers.count >= kMaxPiers)
+        return;
     Vector4 p, frame[3];
     EvaluateRoute(route, distance, p, frame);
     Vector4 foot(p.x, p.y, footIsOffset ? p.z + footZ : footZ);
-    if (level >= kPierLevelCheckedForTrack && PointHitsTrack(foot, kPierTrackClearance)) return;
+    if (level >= kPierLevelCheckedForTrack && PointHitsTrack(foot, kPierTrackClearance))
+        return;
     Vector4 a = TrackLevelled(frame[1].Negated(), kTrackUnitX);
     TrackPier &pier = gTrackPiers.piers[gTrackPiers.count++];
     pier.foot = foot;
@@ -252,10 +272,12 @@ static void PlaceLevelPiers(const TrackPiece &piece)
 {
     const TrackRoute &route = piece.routes[0];
     float length = route.length;
-    if (!(length >= kLevelPierMinimumLength)) return;
+    if (!(length >= kLevelPierMinimumLength))
+        return;
     float ratio = length / kLevelPierSpacing;
     uint32_t n = ratio >= static_cast<float>(kMaxPiers) ? kMaxPiers : static_cast<uint32_t>(ratio);
-    if (n == 0) return;
+    if (n == 0)
+        return;
     float h = -piece.ends[0].position.z;
     uint32_t level = kPierLevels - 1;
     for (uint32_t k = 0; k + 1 < kPierLevels; k++) {
@@ -275,11 +297,13 @@ static void PlaceRampPiers(const TrackPiece &piece)
 {
     float h0 = -piece.ends[0].position.z, h1 = -piece.ends[1].position.z;
     float lo = std::fmin(h0, h1), hi = std::fmax(h0, h1);
-    if (!(hi > lo)) return;
+    if (!(hi > lo))
+        return;
     const TrackRoute &route = piece.routes[h1 < h0 ? 1 : 0];
     for (uint32_t k = 0; k < kPierLevels; k++) {
         float height = kPierHeights[k];
-        if (height < lo || height > hi) continue;
+        if (height < lo || height > hi)
+            continue;
         AddPier(route, (height - lo) / (hi - lo) * route.length, k, height, 1);
     }
 }
@@ -289,9 +313,11 @@ void PlacePiers()
     gTrackPiers.count = 0;
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
-        if (piece.bridge) continue;
+        if (piece.bridge)
+            continue;
         bool raised = piece.ends[0].position.z < -kPierMinimumHeight || piece.ends[1].position.z < -kPierMinimumHeight;
-        if (!raised) continue;
+        if (!raised)
+            continue;
         if (piece.gradient == 0)
             PlaceLevelPiers(piece);
         else

@@ -6,8 +6,8 @@
 #include "engine/core/mk_maths.h"
 #include "railway/track/track_piece.h"
 
-constexpr uint32_t kMaxPiers = 512;      ///< most piers placed under raised track
-constexpr uint32_t kPierLevels = 7;      ///< pier models, one per height
+constexpr uint32_t kMaxPiers = 512;           ///< most piers placed under raised track
+constexpr uint32_t kPierLevels = 7;           ///< pier models, one per height
 extern const float kPierHeights[kPierLevels]; ///< height of each pier level
 
 /** One pier under raised track. */

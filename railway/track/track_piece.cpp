@@ -20,12 +20,12 @@ TrackPiece::TrackPiece()
     : position(kZeroVector), forward(kZeroVector), side(kZeroVector), up(kZeroVector), type(0), model(0),
       catalogueNumber(0), connections{}, routes{}, routeCount(0), pointsState(0), ends{}, endCount(0), flexible(0),
       bridge(0), gradient(0), inclineValue(0.0f), occupancyMask(0)
-{
-}
+{}
 
 void TrackPiece::Assign(const TrackPiece &source)
 {
-    if (this == &source) return;
+    if (this == &source)
+        return;
     position.Assign(source.position);
     forward.Assign(source.forward);
     side.Assign(source.side);
@@ -37,7 +37,8 @@ void TrackPiece::Assign(const TrackPiece &source)
         connections[i] = source.connections[i];
         ends[i].Assign(source.ends[i]);
     }
-    for (uint32_t i = 0; i < kMaxPieceRoutes; i++) routes[i] = source.routes[i];
+    for (uint32_t i = 0; i < kMaxPieceRoutes; i++)
+        routes[i] = source.routes[i];
     routeCount = source.routeCount;
     pointsState = source.pointsState;
     endCount = source.endCount;
@@ -56,7 +57,8 @@ TrackPiece &PieceBeingLaid()
 
 TrackPiece *GetTrackPiece(uint32_t index)
 {
-    if (index > gTrackLayout.pieceCount || index >= kTrackPieceRecords) return nullptr;
+    if (index > gTrackLayout.pieceCount || index >= kTrackPieceRecords)
+        return nullptr;
     return &gTrackLayout.pieces[index];
 }
 
@@ -65,9 +67,11 @@ void ComputeRouteLengths(TrackPiece &piece)
     uint32_t count = piece.routeCount < kMaxPieceRoutes ? piece.routeCount : kMaxPieceRoutes;
     for (uint32_t r = 0; r < count; r++) {
         TrackRoute &route = piece.routes[r];
-        if (route.kind != ROUTE_SEGMENTS) continue; // a flexible route's length is the curve's
+        if (route.kind != ROUTE_SEGMENTS)
+            continue; // a flexible route's length is the curve's
         float length = 0.0f;
-        for (uint32_t s = 0; s < route.segmentCount && s < kMaxRouteSegments; s++) length += route.segments[s].length;
+        for (uint32_t s = 0; s < route.segmentCount && s < kMaxRouteSegments; s++)
+            length += route.segments[s].length;
         route.length = length;
     }
 }

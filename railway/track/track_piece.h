@@ -6,12 +6,12 @@
 #include "engine/core/mk_maths.h"
 #include "railway/track/flex_curve.h"
 
-constexpr uint32_t kMaxLaidPieces = 2048;                    ///< most pieces a layout holds
-constexpr uint32_t kTrackPieceRecords = kMaxLaidPieces + 1;  ///< plus the piece being laid
-constexpr uint32_t kMaxOpenEnds = 512;                       ///< most unjoined ends listed
-constexpr uint32_t kMaxPieceEnds = 4;                        ///< ends of a crossing
-constexpr uint32_t kMaxPieceRoutes = 4;                      ///< routes of points and crossings
-constexpr uint32_t kMaxRouteSegments = 2;                    ///< segments of one route
+constexpr uint32_t kMaxLaidPieces = 2048;                   ///< most pieces a layout holds
+constexpr uint32_t kTrackPieceRecords = kMaxLaidPieces + 1; ///< plus the piece being laid
+constexpr uint32_t kMaxOpenEnds = 512;                      ///< most unjoined ends listed
+constexpr uint32_t kMaxPieceEnds = 4;                       ///< ends of a crossing
+constexpr uint32_t kMaxPieceRoutes = 4;                     ///< routes of points and crossings
+constexpr uint32_t kMaxRouteSegments = 2;                   ///< segments of one route
 
 /** One connection point: a frame (position, outward forward, side, up) and its bookkeeping. */
 struct OpenEnd {
@@ -28,8 +28,8 @@ struct OpenEnd {
 
 /** What a route's segment list, or its flexible curve, is. */
 enum TrackRouteKind : uint32_t {
-    ROUTE_SEGMENTS = 0,     ///< the segment list
-    ROUTE_FLEX_FORWARD = 1, ///< the piece's flexible curve, from its start
+    ROUTE_SEGMENTS = 0,      ///< the segment list
+    ROUTE_FLEX_FORWARD = 1,  ///< the piece's flexible curve, from its start
     ROUTE_FLEX_BACKWARD = 2, ///< the piece's flexible curve, from its far end
 };
 
@@ -42,13 +42,13 @@ struct TrackSegment {
 
 /** One way through a piece, from one end to another. Route 2k + 1 is route 2k backwards. */
 struct TrackRoute {
-    float length;            ///< total length (segment sum, or the curve's length)
-    uint32_t piece;          ///< index of the owning piece
-    uint32_t fromEnd;        ///< end index where the route starts
-    uint32_t toEnd;          ///< end index where the route ends
-    uint32_t kind;           ///< TrackRouteKind
-    uint32_t segmentCount;   ///< 0 to 2 (0 for the flexible kinds)
-    uint32_t directionFlag;  ///< 1: the starting frame is the to end's frame; 0: the from end's, reversed
+    float length;           ///< total length (segment sum, or the curve's length)
+    uint32_t piece;         ///< index of the owning piece
+    uint32_t fromEnd;       ///< end index where the route starts
+    uint32_t toEnd;         ///< end index where the route ends
+    uint32_t kind;          ///< TrackRouteKind
+    uint32_t segmentCount;  ///< 0 to 2 (0 for the flexible kinds)
+    uint32_t directionFlag; ///< 1: the starting frame is the to end's frame; 0: the from end's, reversed
     TrackSegment segments[kMaxRouteSegments]; ///< the segments in order of travel
 };
 
@@ -60,25 +60,25 @@ struct TrackConnection {
 
 /** One piece of track: placement, ends, routes and the state that trains read. */
 struct TrackPiece {
-    Vector4 position;      ///< placement position (normally at end 0)
-    Vector4 forward;       ///< placement frame: forward
-    Vector4 side;          ///< placement frame: side
-    Vector4 up;            ///< placement frame: up
-    uint32_t type;         ///< catalogue type 0 to 25
-    uint32_t model;        ///< engine model handle, 0 for none
-    uint32_t catalogueNumber; ///< the type's catalogue number
+    Vector4 position;                           ///< placement position (normally at end 0)
+    Vector4 forward;                            ///< placement frame: forward
+    Vector4 side;                               ///< placement frame: side
+    Vector4 up;                                 ///< placement frame: up
+    uint32_t type;                              ///< catalogue type 0 to 25
+    uint32_t model;                             ///< engine model handle, 0 for none
+    uint32_t catalogueNumber;                   ///< the type's catalogue number
     TrackConnection connections[kMaxPieceEnds]; ///< what each end is joined to
     TrackRoute routes[kMaxPieceRoutes];         ///< the ways through the piece
-    uint32_t routeCount;   ///< 2, or 4 for points and crossings
-    uint32_t pointsState;  ///< 0 = set for routes 0 and 1, else for routes 2 and 3
-    OpenEnd ends[kMaxPieceEnds]; ///< the piece's own ends
-    uint32_t endCount;     ///< 2, 3 (points) or 4 (crossings)
-    uint32_t flexible;     ///< 1 for the flexible track
-    uint32_t bridge;       ///< 1 for the two bridges
-    FlexCurve curve;       ///< the flexible track's curve (used when flexible is 1)
-    int32_t gradient;      ///< -1 rising, 0 level, +1 falling, in the piece's own direction
-    float inclineValue;    ///< z of the unit direction from end 0 towards end 1; negative rises
-    uint32_t occupancyMask; ///< one bit per rake standing on the piece
+    uint32_t routeCount;                        ///< 2, or 4 for points and crossings
+    uint32_t pointsState;                       ///< 0 = set for routes 0 and 1, else for routes 2 and 3
+    OpenEnd ends[kMaxPieceEnds];                ///< the piece's own ends
+    uint32_t endCount;                          ///< 2, 3 (points) or 4 (crossings)
+    uint32_t flexible;                          ///< 1 for the flexible track
+    uint32_t bridge;                            ///< 1 for the two bridges
+    FlexCurve curve;                            ///< the flexible track's curve (used when flexible is 1)
+    int32_t gradient;                           ///< -1 rising, 0 level, +1 falling, in the piece's own direction
+    float inclineValue;                         ///< z of the unit direction from end 0 towards end 1; negative rises
+    uint32_t occupancyMask;                     ///< one bit per rake standing on the piece
 
     /** Constructs an empty record: curve fresh, every other field zero. */
     TrackPiece();
@@ -126,13 +126,13 @@ struct TrackLayout {
 
 /** The state of the piece being laid that the editing operations keep beside the tables. */
 struct TrackEditState {
-    uint32_t currentType;       ///< catalogue type of the piece being laid
-    uint32_t hand;              ///< 0 or 1: which way curves and diamond crossings turn
-    uint32_t endVariant;        ///< 0, 1 or 2: which end of points attaches to the open end
-    int32_t gradientSelection;  ///< -1 rising, 0 level, +1 falling
-    float endHeight;            ///< minus the z of the far end of the piece being laid
-    uint32_t inclineClamped;    ///< 1 when the last build stopped the far end at the table or the height limit
-    uint32_t freePlacement;     ///< 1 while the start marker is the only open end
+    uint32_t currentType;      ///< catalogue type of the piece being laid
+    uint32_t hand;             ///< 0 or 1: which way curves and diamond crossings turn
+    uint32_t endVariant;       ///< 0, 1 or 2: which end of points attaches to the open end
+    int32_t gradientSelection; ///< -1 rising, 0 level, +1 falling
+    float endHeight;           ///< minus the z of the far end of the piece being laid
+    uint32_t inclineClamped;   ///< 1 when the last build stopped the far end at the table or the height limit
+    uint32_t freePlacement;    ///< 1 while the start marker is the only open end
 };
 
 extern TrackLayout gTrackLayout;  ///< the layout

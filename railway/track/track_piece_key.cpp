@@ -12,7 +12,8 @@ struct KeyWriter {
 
     void Word(uint32_t w)
     {
-        if (key.count >= kTrackPieceKeyWords) return;
+        if (key.count >= kTrackPieceKeyWords)
+            return;
         uint32_t &kept = key.words[key.count++];
         changed |= kept ^ w;
         kept = w;
@@ -50,7 +51,8 @@ void WriteRoute(KeyWriter &w, const TrackRoute &route)
 /** What a build of the curve reads: everything else of it is derived from these (see RebuildIfStale). */
 void WriteCurve(KeyWriter &w, const FlexCurve &curve)
 {
-    for (const Vector4 &p : curve.controlPoints) w.Point(p);
+    for (const Vector4 &p : curve.controlPoints)
+        w.Point(p);
     w.Point(curve.tangents[0]);
     w.Point(curve.tangents[3]);
     w.Word(curve.attached);
@@ -84,8 +86,10 @@ static uint32_t WriteKey(const TrackPiece &piece, TrackPieceKey &out)
         joined |= (piece.ends[e].joined ? 1u : 0u) << e;
     }
     w.Word(joined);
-    for (uint32_t r = 0; r < routes; r += 2) WriteRoute(w, piece.routes[r]);
-    if (piece.flexible) WriteCurve(w, piece.curve);
+    for (uint32_t r = 0; r < routes; r += 2)
+        WriteRoute(w, piece.routes[r]);
+    if (piece.flexible)
+        WriteCurve(w, piece.curve);
     return w.changed;
 }
 
@@ -106,18 +110,21 @@ uint64_t HashTrackPieceKey(const TrackPieceKey &key)
 
 uint32_t TrackPieceKeyChanged(TrackPieceKeys &keys, uint32_t index)
 {
-    if (index >= kTrackPieceRecords) return 1;
+    if (index >= kTrackPieceRecords)
+        return 1;
     TrackPieceKey &kept = keys.keys[index];
     const uint32_t keptCount = kept.count;
     uint32_t changed = WriteKey(gTrackLayout.pieces[index], kept) | (kept.count ^ keptCount);
-    if (keys.known[index] && changed == 0) return 0;
+    if (keys.known[index] && changed == 0)
+        return 0;
     keys.known[index] = 1;
     return 1;
 }
 
 void ForgetTrackPieceKey(TrackPieceKeys &keys, uint32_t index)
 {
-    if (index < kTrackPieceRecords) keys.known[index] = 0;
+    if (index < kTrackPieceRecords)
+        keys.known[index] = 0;
 }
 
 void ForgetTrackPieceKeys(TrackPieceKeys &keys)

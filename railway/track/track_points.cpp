@@ -12,7 +12,6 @@
 #include "railway/track/track_builders.h"
 #include "railway/track/track_maths.h"
 
-
 /** Walks a route in the shape's plane from end 0 (origin, heading 0) and returns where it ends. */
 static TrackShapeEnd WalkShapeRoute(const TrackSegment *segments, uint32_t count)
 {
@@ -43,8 +42,10 @@ static TrackShape PointsShape(const TrackSegment *toEnd1, uint32_t count1, const
     shape.ends[2] = WalkShapeRoute(toEnd2, count2);
     shape.segmentCounts[0] = count1;
     shape.segmentCounts[1] = count2;
-    for (uint32_t i = 0; i < count1; i++) shape.segments[0][i] = toEnd1[i];
-    for (uint32_t i = 0; i < count2; i++) shape.segments[1][i] = toEnd2[i];
+    for (uint32_t i = 0; i < count1; i++)
+        shape.segments[0][i] = toEnd1[i];
+    for (uint32_t i = 0; i < count2; i++)
+        shape.segments[1][i] = toEnd2[i];
     return shape;
 }
 
@@ -56,7 +57,8 @@ TrackShape MirroredShape(const TrackShape &shape)
         mirrored.ends[e].heading = -shape.ends[e].heading;
     }
     for (uint32_t r = 0; r < 2; r++)
-        for (uint32_t i = 0; i < kMaxRouteSegments; i++) mirrored.segments[r][i].angle = -shape.segments[r][i].angle;
+        for (uint32_t i = 0; i < kMaxRouteSegments; i++)
+            mirrored.segments[r][i].angle = -shape.segments[r][i].angle;
     return mirrored;
 }
 
@@ -72,11 +74,13 @@ static void ReversedSegments(const TrackSegment *segments, uint32_t count, Track
 void PlaceTrackShape(const TrackShape &shape, uint32_t attachEnd)
 {
     Vector4 frame[4];
-    if (SelectedOpenEnd() == nullptr) return;
+    if (SelectedOpenEnd() == nullptr)
+        return;
     OpenEndFrame(frame);
     const Vector4 &origin = frame[0], &f = frame[1], &s = frame[2], &u = frame[3];
     TrackPiece &piece = PieceBeingLaid();
-    if (attachEnd >= shape.endCount) attachEnd = 0;
+    if (attachEnd >= shape.endCount)
+        attachEnd = 0;
     const TrackShapeEnd &attach = shape.ends[attachEnd];
     float phi = 180.0f - attach.heading;
     float cosPhi = MKSCosDeg(phi), sinPhi = MKSSinDeg(phi);

@@ -47,8 +47,8 @@ static void ArcStepLevel(const TrackSegment &seg, float theta, Vector4 &position
 {
     float sign = theta < 0.0f ? -1.0f : 1.0f;
     float r = seg.radius;
-    position = position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r))
-                   .Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
+    position =
+        position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r)).Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
     frame[0] = RotateAroundAxis(frame[0], frame[2], theta);
     frame[1] = RotateAroundAxis(frame[1], frame[2], theta);
 }
@@ -62,8 +62,8 @@ static void ArcStepInclined(const TrackPiece &piece, const TrackRoute &route, co
     f0 = TrackLevelled(f0, kTrackUnitX);
     s0 = TrackLevelled(s0, kTrackUnitY);
     Vector4 u0 = f0.Cross(s0);
-    position = position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r))
-                   .Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
+    position =
+        position.Add(f0.Scale(std::fabs(MKSSinDeg(theta)) * r)).Add(s0.Scale((1.0f - MKSCosDeg(theta)) * sign * r));
     f0 = RotateAroundAxis(f0, u0, theta);
     s0 = RotateAroundAxis(s0, u0, theta);
     if (piece.gradient == 0) {
@@ -84,7 +84,8 @@ static void ArcStepInclined(const TrackPiece &piece, const TrackRoute &route, co
 Vector4 *EvaluateRoute(const TrackRoute &route, float distance, Vector4 &outPosition, Vector4 outFrame[3])
 {
     const TrackPiece *piece = RoutePiece(route);
-    if (piece == nullptr || route.fromEnd >= kMaxPieceEnds || route.toEnd >= kMaxPieceEnds) return outFrame;
+    if (piece == nullptr || route.fromEnd >= kMaxPieceEnds || route.toEnd >= kMaxPieceEnds)
+        return outFrame;
     if (route.kind != ROUTE_SEGMENTS) {
         EvaluateFlexRoute(*piece, route, distance, outPosition, outFrame);
         return outFrame;
@@ -144,11 +145,15 @@ void PlaceVehicleOnRoute(const TrackRoute &route, float distance, Vector4 &outPo
 
 uint32_t TrackPositionAt(TrackPosition &position, uint32_t piece, uint32_t route, float fraction)
 {
-    if (piece > gTrackLayout.pieceCount || piece >= kTrackPieceRecords) return 0;
+    if (piece > gTrackLayout.pieceCount || piece >= kTrackPieceRecords)
+        return 0;
     const TrackPiece &record = gTrackLayout.pieces[piece];
-    if (route >= record.routeCount || route >= kMaxPieceRoutes) return 0;
-    if (!(fraction > 0.0f)) fraction = 0.0f;
-    if (fraction > 1.0f) fraction = 1.0f;
+    if (route >= record.routeCount || route >= kMaxPieceRoutes)
+        return 0;
+    if (!(fraction > 0.0f))
+        fraction = 0.0f;
+    if (fraction > 1.0f)
+        fraction = 1.0f;
     position.piece = piece;
     position.route = route;
     position.distance = fraction * record.routes[route].length;
@@ -159,20 +164,25 @@ uint32_t TrackPositionAt(TrackPosition &position, uint32_t piece, uint32_t route
 /** @return the position's route, or null when the position names no route of the table. */
 static const TrackRoute *PositionRoute(const TrackPosition &p)
 {
-    if (p.piece >= kTrackPieceRecords) return nullptr;
+    if (p.piece >= kTrackPieceRecords)
+        return nullptr;
     const TrackPiece &piece = gTrackLayout.pieces[p.piece];
-    if (p.route >= piece.routeCount || p.route >= kMaxPieceRoutes) return nullptr;
+    if (p.route >= piece.routeCount || p.route >= kMaxPieceRoutes)
+        return nullptr;
     return &piece.routes[p.route];
 }
 
 /** @return the joined piece at an end of a piece, or null when the end is open. */
 static const TrackPiece *JoinedPiece(const TrackPiece &piece, uint32_t end, uint32_t &outEnd)
 {
-    if (end >= kMaxPieceEnds) return nullptr;
+    if (end >= kMaxPieceEnds)
+        return nullptr;
     const TrackConnection &link = piece.connections[end];
-    if (link.piece < 0 || static_cast<uint32_t>(link.piece) >= kTrackPieceRecords) return nullptr;
+    if (link.piece < 0 || static_cast<uint32_t>(link.piece) >= kTrackPieceRecords)
+        return nullptr;
     const TrackPiece &other = gTrackLayout.pieces[link.piece];
-    if (link.end < 0 || static_cast<uint32_t>(link.end) >= other.endCount) return nullptr;
+    if (link.end < 0 || static_cast<uint32_t>(link.end) >= other.endCount)
+        return nullptr;
     outEnd = static_cast<uint32_t>(link.end);
     return &other;
 }
@@ -182,10 +192,12 @@ static const TrackRoute *NeighbourRoute(const TrackPiece &piece, uint32_t end, b
 {
     uint32_t joinedEnd = 0;
     const TrackPiece *other = JoinedPiece(piece, end, joinedEnd);
-    if (other == nullptr) return nullptr;
+    if (other == nullptr)
+        return nullptr;
     for (uint32_t r = 0; r < other->routeCount && r < kMaxPieceRoutes; r++) {
         const TrackRoute &route = other->routes[r];
-        if ((arriving ? route.toEnd : route.fromEnd) == joinedEnd) return &route;
+        if ((arriving ? route.toEnd : route.fromEnd) == joinedEnd)
+            return &route;
     }
     return nullptr;
 }
@@ -219,8 +231,10 @@ static const int8_t kPointsEntryRoutes[2][3][2] = {
  */
 static int32_t RouteEntering(const TrackPiece &piece, uint32_t end, uint32_t backwards)
 {
-    if (piece.endCount == 3) return end < 3 ? kPointsEntryRoutes[backwards][end][piece.pointsState != 0] : -1;
-    if (piece.endCount == 4 && (piece.occupancyMask & gTrackFollow.blockingMask) != 0) return -1;
+    if (piece.endCount == 3)
+        return end < 3 ? kPointsEntryRoutes[backwards][end][piece.pointsState != 0] : -1;
+    if (piece.endCount == 4 && (piece.occupancyMask & gTrackFollow.blockingMask) != 0)
+        return -1;
     return static_cast<int32_t>(backwards ? end ^ 1u : end);
 }
 
@@ -246,12 +260,14 @@ static inline uint32_t MayHoldStop(uint32_t key)
 void ClearTrackStops()
 {
     gTrackFollow.stopCount = 0;
-    for (uint32_t i = 0; i < kStopFilterWords; i++) gTrackFollow.stopFilter[i] = 0;
+    for (uint32_t i = 0; i < kStopFilterWords; i++)
+        gTrackFollow.stopFilter[i] = 0;
 }
 
 uint32_t AddTrackStop(const TrackPosition &stop)
 {
-    if (gTrackFollow.stopCount >= kMaxTrackStops) return 0;
+    if (gTrackFollow.stopCount >= kMaxTrackStops)
+        return 0;
     gTrackFollow.stops[gTrackFollow.stopCount] = stop;
     uint32_t key = StopKey(stop.piece, stop.route);
     gTrackFollow.stopKeys[gTrackFollow.stopCount] = key;
@@ -271,12 +287,15 @@ static float NearestStop(const TrackPosition &p, uint32_t ahead)
     float best = ahead ? kNoStop : 0.0f;
     uint32_t count = gTrackFollow.stopCount < kMaxTrackStops ? gTrackFollow.stopCount : kMaxTrackStops;
     uint32_t key = StopKey(p.piece, p.route);
-    if (!MayHoldStop(key)) return best;
+    if (!MayHoldStop(key))
+        return best;
     for (uint32_t i = 0; i < count; i++) {
-        if (gTrackFollow.stopKeys[i] != key) continue;
+        if (gTrackFollow.stopKeys[i] != key)
+            continue;
         float e = gTrackFollow.stops[i].distance;
         bool nearer = ahead ? (p.distance <= e && e < best) : (best < e && e <= p.distance);
-        if (nearer) best = e;
+        if (nearer)
+            best = e;
     }
     return best;
 }
@@ -294,24 +313,28 @@ static void MarkOccupied(TrackPiece &piece)
 
 float MoveTrackPosition(TrackPosition &p, float distance)
 {
-    if (distance < 0.0f) return MoveTrackPositionBack(p, -distance);
+    if (distance < 0.0f)
+        return MoveTrackPositionBack(p, -distance);
     float d = distance;
     uint32_t idlePasses = 0;
     do {
         const TrackRoute *route = PositionRoute(p);
-        if (route == nullptr) return d;
+        if (route == nullptr)
+            return d;
         TrackPiece &piece = gTrackLayout.pieces[p.piece];
         float rem = route->length - p.distance;
         float stop = NearestStop(p, 1);
         bool stopFound = stop < kNoStop;
-        if (stopFound) rem = stop - p.distance;
+        if (stopFound)
+            rem = stop - p.distance;
         MarkOccupied(piece);
         if (rem >= d) {
             p.distance += d;
             PlaceForward(p, piece, *route);
             return 0.0f;
         }
-        if (rem > 0.0f) d -= rem;
+        if (rem > 0.0f)
+            d -= rem;
         if (stopFound) {
             p.distance = stop;
             PlaceForward(p, piece, *route);
@@ -335,12 +358,14 @@ float MoveTrackPosition(TrackPosition &p, float distance)
 
 float MoveTrackPositionBack(TrackPosition &p, float distance)
 {
-    if (!(distance > 0.0f)) return -distance;
+    if (!(distance > 0.0f))
+        return -distance;
     float d = distance;
     uint32_t idlePasses = 0;
     for (;;) {
         const TrackRoute *route = PositionRoute(p);
-        if (route == nullptr) return -d;
+        if (route == nullptr)
+            return -d;
         TrackPiece &piece = gTrackLayout.pieces[p.piece];
         MarkOccupied(piece);
         float stop = NearestStop(p, 0);
@@ -351,7 +376,8 @@ float MoveTrackPositionBack(TrackPosition &p, float distance)
             PlaceBackward(p, *route);
             return -0.0f;
         }
-        if (rem > 0.0f) d -= rem;
+        if (rem > 0.0f)
+            d -= rem;
         if (stopFound) {
             p.distance = stop;
             PlaceBackward(p, *route);
@@ -375,7 +401,8 @@ float MoveTrackPositionBack(TrackPosition &p, float distance)
 
 void ReverseTrackPosition(TrackPosition &p)
 {
-    if (PositionRoute(p) == nullptr) return;
+    if (PositionRoute(p) == nullptr)
+        return;
     p.route ^= 1u;
     const TrackRoute *route = PositionRoute(p);
     if (route == nullptr) {

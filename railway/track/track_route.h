@@ -8,17 +8,17 @@
 
 /** One place on the track, facing the route's direction of travel. */
 struct TrackPosition {
-    uint32_t piece;    ///< index of the piece
-    uint32_t route;    ///< route index within the piece (0 to 3)
-    float distance;    ///< distance from the route's start, 0 to its length
-    Vector4 position;  ///< the point on the track
-    Vector4 frame[3];  ///< forward (direction of travel), side, up
+    uint32_t piece;   ///< index of the piece
+    uint32_t route;   ///< route index within the piece (0 to 3)
+    float distance;   ///< distance from the route's start, 0 to its length
+    Vector4 position; ///< the point on the track
+    Vector4 frame[3]; ///< forward (direction of travel), side, up
 };
 
-constexpr uint32_t kMaxRakes = 32;          ///< rakes in a layout
-constexpr uint32_t kStopsPerRake = 4;       ///< both ends of a rake, each in both directions
+constexpr uint32_t kMaxRakes = 32;                             ///< rakes in a layout
+constexpr uint32_t kStopsPerRake = 4;                          ///< both ends of a rake, each in both directions
 constexpr uint32_t kMaxTrackStops = kMaxRakes * kStopsPerRake; ///< room for every rake's stops
-constexpr uint32_t kStopFilterWords = 64; ///< 4096 bits: which routes may hold a stop
+constexpr uint32_t kStopFilterWords = 64;                      ///< 4096 bits: which routes may hold a stop
 
 /**
  * What a series of moves must respect; the train code fills it before moving a rake.
@@ -28,11 +28,11 @@ constexpr uint32_t kStopFilterWords = 64; ///< 4096 bits: which routes may hold 
  * filter answers "none" for almost all of them without scanning the list.
  */
 struct TrackFollowState {
-    TrackPosition stops[kMaxTrackStops]; ///< places a moving position must not pass
-    uint32_t stopCount;                  ///< entries in stops
-    uint32_t occupancyBit;               ///< OR-ed into the occupancy mask of every piece passed; 0 = none
-    uint32_t blockingMask;               ///< crossings whose occupancy shares a bit with this cannot be entered
-    uint32_t stopKeys[kMaxTrackStops];   ///< piece and route of each stop, packed by AddTrackStop
+    TrackPosition stops[kMaxTrackStops];   ///< places a moving position must not pass
+    uint32_t stopCount;                    ///< entries in stops
+    uint32_t occupancyBit;                 ///< OR-ed into the occupancy mask of every piece passed; 0 = none
+    uint32_t blockingMask;                 ///< crossings whose occupancy shares a bit with this cannot be entered
+    uint32_t stopKeys[kMaxTrackStops];     ///< piece and route of each stop, packed by AddTrackStop
     uint64_t stopFilter[kStopFilterWords]; ///< one bit per hashed key; set bits may hold stops
 };
 

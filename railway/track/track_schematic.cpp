@@ -28,9 +28,9 @@
 SchematicMapping gSchematicMapping = {1.0f, 1.0f, 0.0f, 0.0f};
 
 static constexpr uint32_t kStrokeColour = 0x3C3C3C;
-static constexpr float kTableGrid = 512.0f; ///< the table grid's size in table units
-static constexpr int32_t kStrokeSteps = 8;  ///< lines between the tenths 0.1 to 0.9
-static constexpr int32_t kLabelLeastPoints = 7; ///< labels stay readable on any table
+static constexpr float kTableGrid = 512.0f;      ///< the table grid's size in table units
+static constexpr int32_t kStrokeSteps = 8;       ///< lines between the tenths 0.1 to 0.9
+static constexpr int32_t kLabelLeastPoints = 7;  ///< labels stay readable on any table
 static constexpr float kLabelGlyphWidth = 0.55f; ///< a label character's width, in line heights (bold digits)
 static constexpr float kLabelGap = 0.2f;         ///< between a stroke and its label, in line heights
 
@@ -51,7 +51,8 @@ void SchematicToPage(float x, float y, float &outX, float &outY)
 void SetSchematicMapping(float pageWidth, float pageHeight, float top, float minX, float minY, float maxX, float maxY)
 {
     float a = pageHeight - top;
-    if (a < 0.0f) a = pageWidth * 0.5f;
+    if (a < 0.0f)
+        a = pageWidth * 0.5f;
     float s = std::min(0.9f * pageWidth / (maxX - minX), 0.9f * a / (maxY - minY));
     gSchematicMapping.scaleX = -s;
     gSchematicMapping.scaleY = s;
@@ -91,7 +92,8 @@ static void RouteOnPage(const TrackRoute &route, float distance, float &x, float
     float tx, ty;
     WorldToTable(p, tx, ty);
     SchematicToPage(tx, ty, x, y);
-    if (side) *side = frame[1];
+    if (side)
+        *side = frame[1];
 }
 
 /** One route as eight lines from 0.1 to 0.9 of its length. @return the lines' width */
@@ -125,7 +127,8 @@ static bool CrossesPrinted(const PrintedLabel &box)
 {
     for (uint32_t i = 0; i < sPrintedCount; i++) {
         const PrintedLabel &o = sPrinted[i];
-        if (std::fabs(box.x - o.x) < box.halfWidth + o.halfWidth && std::fabs(box.y - o.y) < box.halfHeight + o.halfHeight)
+        if (std::fabs(box.x - o.x) < box.halfWidth + o.halfWidth &&
+            std::fabs(box.y - o.y) < box.halfHeight + o.halfHeight)
             return true;
     }
     return false;
@@ -152,17 +155,22 @@ static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int
     dy = length > 0 ? dy / length : -1.0f;
     const float height = static_cast<float>(PrintLineHeight(job));
     const float width = static_cast<float>(std::strlen(label)) * kLabelGlyphWidth * height;
-    const float reach = strokeWidth * 0.5f + kLabelGap * height + std::fabs(dx) * width * 0.5f + std::fabs(dy) * height * 0.5f;
+    const float reach = strokeWidth * 0.5f + kLabelGap * height + std::fabs(dx) * width * 0.5f +
+                        std::fabs(dy) * height * 0.5f;
     static constexpr int32_t kPlaces = 6; // each side at the stroke, then one and two lines further out
     PrintedLabel first = {}, box = {};
     for (int32_t place = 0; place < kPlaces; place++) {
         const float towards = (place & 1) ? -side : side, out = reach + static_cast<float>(place / 2) * height;
         box = {x + towards * dx * out, y + towards * dy * out, width * 0.5f, height * 0.5f};
-        if (place == 0) first = box;
-        if (!CrossesPrinted(box)) break;
-        if (place == kPlaces - 1) box = first;
+        if (place == 0)
+            first = box;
+        if (!CrossesPrinted(box))
+            break;
+        if (place == kPlaces - 1)
+            box = first;
     }
-    if (sPrintedCount < kTrackPieceRecords) sPrinted[sPrintedCount++] = box;
+    if (sPrintedCount < kTrackPieceRecords)
+        sPrinted[sPrintedCount++] = box;
     PrintText(job, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y - box.halfHeight), 2, label);
 }
 
@@ -170,7 +178,8 @@ static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int
 static uint32_t ReportPrint(const PrintResult &result)
 {
     const std::string log = PrintResultLog(result);
-    if (!log.empty()) MKPrintf(3, "%s\n", log.c_str());
+    if (!log.empty())
+        MKPrintf(3, "%s\n", log.c_str());
     GetTrackDrawHooks().showTrackMessage(PrintResultText(result).c_str());
     return result.outcome != PRINT_NOT_WRITTEN ? 1 : 0;
 }
@@ -191,10 +200,12 @@ uint32_t TrackSchematicPrint()
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     // One PDF goes to the print system at a time: until the last one's outcome, PRINT tells that it is on its way.
     PrintResult sending;
-    if (PrintSendingNow(&sending)) return ReportPrint(sending);
+    if (PrintSendingNow(&sending))
+        return ReportPrint(sending);
     PrintResult failure;
     PrintJob *job = PrintOpenDefault("Track Schematic", &failure);
-    if (job == nullptr) return ReportPrint(failure);
+    if (job == nullptr)
+        return ReportPrint(failure);
     float minX = 10000.0f, minY = 10000.0f, maxX = 0.0f, maxY = 0.0f;
     hooks.tableOutlineBounds(minX, minY, maxX, maxY);
     if (!BoundsUsable(minX, minY, maxX, maxY)) {
@@ -223,7 +234,8 @@ uint32_t TrackSchematicPrint()
         const TrackPiece &piece = gTrackLayout.pieces[i];
         char label[16];
         std::snprintf(label, sizeof label, "Q%u", piece.catalogueNumber);
-        if (piece.routeCount > 2) PrintRouteStroke(job, piece.routes[2], k);
+        if (piece.routeCount > 2)
+            PrintRouteStroke(job, piece.routes[2], k);
         const int32_t width = PrintRouteStroke(job, piece.routes[0], k);
         PrintRouteLabel(job, piece.routes[0], k, width, (i & 1) ? -1.0f : 1.0f, label);
     }
@@ -232,6 +244,7 @@ uint32_t TrackSchematicPrint()
     PrintEndPage(job);
     PrintEndDoc(job);
     const PrintResult written = PrintWritePdf(job);
-    if (written.outcome == PRINT_SENDING) PrintSendLater(written, ReportSentPrint);
+    if (written.outcome == PRINT_SENDING)
+        PrintSendLater(written, ReportSentPrint);
     return ReportPrint(written);
 }

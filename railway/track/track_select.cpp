@@ -29,7 +29,8 @@ static int32_t ListedAt(uint32_t index)
 {
     const TrackSelection &selection = gTrackLayout.selection;
     for (uint32_t k = 0; k < selection.count; k++)
-        if (selection.list[k] == index) return static_cast<int32_t>(k);
+        if (selection.list[k] == index)
+            return static_cast<int32_t>(k);
     return -1;
 }
 
@@ -37,14 +38,17 @@ static int32_t ListedAt(uint32_t index)
 static void FlagListedPieces()
 {
     TrackSelection &selection = gTrackLayout.selection;
-    for (uint32_t i = 0; i <= gTrackLayout.pieceCount; i++) selection.flags[i] = 0;
+    for (uint32_t i = 0; i <= gTrackLayout.pieceCount; i++)
+        selection.flags[i] = 0;
     for (uint32_t k = 0; k < selection.count; k++)
-        if (selection.list[k] < kTrackPieceRecords) selection.flags[selection.list[k]] = 1;
+        if (selection.list[k] < kTrackPieceRecords)
+            selection.flags[selection.list[k]] = 1;
 }
 
 void ClearSelectionFlags()
 {
-    for (uint32_t i = 0; i < kTrackPieceRecords; i++) gTrackLayout.selection.flags[i] = 0;
+    for (uint32_t i = 0; i < kTrackPieceRecords; i++)
+        gTrackLayout.selection.flags[i] = 0;
 }
 
 void SelectConnected(uint32_t index)
@@ -55,13 +59,15 @@ void SelectConnected(uint32_t index)
     sConnectedStack[depth++] = index;
     while (depth > 0) {
         uint32_t i = sConnectedStack[--depth];
-        if (ListedAt(i) >= 0 || selection.count >= kTrackPieceRecords) continue;
+        if (ListedAt(i) >= 0 || selection.count >= kTrackPieceRecords)
+            continue;
         selection.list[selection.count++] = i;
         const TrackPiece &piece = gTrackLayout.pieces[i];
         uint32_t ends = piece.endCount < kMaxPieceEnds ? piece.endCount : kMaxPieceEnds;
         for (uint32_t e = ends; e-- > 0;) {
             int32_t other = piece.connections[e].piece;
-            if (other >= 0 && static_cast<uint32_t>(other) < gTrackLayout.pieceCount) sConnectedStack[depth++] = other;
+            if (other >= 0 && static_cast<uint32_t>(other) < gTrackLayout.pieceCount)
+                sConnectedStack[depth++] = other;
         }
     }
 }
@@ -70,7 +76,8 @@ void SelectConnected(uint32_t index)
 static void RemoveListed(uint32_t at)
 {
     TrackSelection &selection = gTrackLayout.selection;
-    for (uint32_t k = at; k + 1 < selection.count; k++) selection.list[k] = selection.list[k + 1];
+    for (uint32_t k = at; k + 1 < selection.count; k++)
+        selection.list[k] = selection.list[k + 1];
     selection.count--;
 }
 
@@ -78,10 +85,13 @@ void SelectPiece(int32_t index, uint32_t modifier)
 {
     TrackSelection &selection = gTrackLayout.selection;
     uint32_t count = gTrackLayout.pieceCount;
-    if (index > static_cast<int32_t>(count)) return;
-    if (index == static_cast<int32_t>(count) && !gTrackEdit.freePlacement) return;
+    if (index > static_cast<int32_t>(count))
+        return;
+    if (index == static_cast<int32_t>(count) && !gTrackEdit.freePlacement)
+        return;
     if (index < 0) {
-        if (!modifier) selection.count = 0;
+        if (!modifier)
+            selection.count = 0;
         FlagListedPieces();
         return;
     }
@@ -114,8 +124,10 @@ static uint32_t SelectionIsPieceBeingLaid()
 static void TranslatePiece(TrackPiece &piece, const Vector4 &d, float w)
 {
     piece.position = piece.position.Add(d);
-    for (uint32_t e = 0; e < kMaxPieceEnds; e++) piece.ends[e].position = piece.ends[e].position.Add(d);
-    if (piece.flexible) piece.curve.Translate(Vector4(d.x, d.y, d.z, w));
+    for (uint32_t e = 0; e < kMaxPieceEnds; e++)
+        piece.ends[e].position = piece.ends[e].position.Add(d);
+    if (piece.flexible)
+        piece.curve.Translate(Vector4(d.x, d.y, d.z, w));
 }
 
 /** Moves every selected piece. */
@@ -123,21 +135,25 @@ static void TranslateSelection(const Vector4 &d, float w)
 {
     const TrackSelection &selection = gTrackLayout.selection;
     for (uint32_t k = 0; k < selection.count; k++)
-        if (selection.list[k] <= gTrackLayout.pieceCount) TranslatePiece(gTrackLayout.pieces[selection.list[k]], d, w);
+        if (selection.list[k] <= gTrackLayout.pieceCount)
+            TranslatePiece(gTrackLayout.pieces[selection.list[k]], d, w);
 }
 
 /** @return 1 when an end of a selected piece lies on the selected open end. */
 static uint32_t SelectionHoldsSelectedOpenEnd()
 {
     int32_t selected = gTrackLayout.selectedOpenEnd;
-    if (selected < 0 || static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount) return 0;
+    if (selected < 0 || static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount)
+        return 0;
     const Vector4 &at = gTrackLayout.openEnds[selected].position;
     const TrackSelection &selection = gTrackLayout.selection;
     for (uint32_t k = 0; k < selection.count; k++) {
-        if (selection.list[k] > gTrackLayout.pieceCount) continue;
+        if (selection.list[k] > gTrackLayout.pieceCount)
+            continue;
         const TrackPiece &piece = gTrackLayout.pieces[selection.list[k]];
         for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
-            if (piece.ends[e].position.Subtract(at).LengthSquared() < kFlexFollowSquared) return 1;
+            if (piece.ends[e].position.Subtract(at).LengthSquared() < kFlexFollowSquared)
+                return 1;
     }
     return 0;
 }
@@ -149,14 +165,16 @@ static uint32_t SelectionHoldsSelectedOpenEnd()
  */
 static void KeepFlexAttachmentConsistent(FlexCurve &curve, uint32_t follows)
 {
-    if (!curve.attached) return;
+    if (!curve.attached)
+        return;
     int32_t snapped = gFlexSnappedOpenEnd;
     uint32_t targetMoves = 0;
     if (snapped >= 0 && static_cast<uint32_t>(snapped) < gTrackLayout.openEndCount) {
         uint32_t owner = gTrackLayout.openEnds[snapped].owner;
         targetMoves = owner < kTrackPieceRecords && gTrackLayout.selection.flags[owner];
     }
-    if (follows == targetMoves) return;
+    if (follows == targetMoves)
+        return;
     curve.attached = 0;
     gFlexSnappedOpenEnd = -1;
 }
@@ -170,7 +188,8 @@ static void NoteSelectionOnTable()
     const TrackSelection &selection = gTrackLayout.selection;
     for (uint32_t k = 0; k < selection.count; k++) {
         uint32_t index = selection.list[k];
-        if (index < gTrackLayout.pieceCount) sTouchedTable[index] = PieceTouchesTable(gTrackLayout.pieces[index]) ? 1 : 0;
+        if (index < gTrackLayout.pieceCount)
+            sTouchedTable[index] = PieceTouchesTable(gTrackLayout.pieces[index]) ? 1 : 0;
     }
 }
 
@@ -191,22 +210,26 @@ static uint32_t SelectionLeftTable()
 
 void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
 {
-    if (gTrackLayout.selection.count == 0) return;
+    if (gTrackLayout.selection.count == 0)
+        return;
     Vector4 d(dx, dy, dz);
     uint32_t onlyPreview = SelectionIsPieceBeingLaid();
     // Whether the flexible piece being laid hangs from the selection is judged before anything moves.
     uint32_t flexFollows = 0;
     TrackPiece &preview = PieceBeingLaid();
     bool flexPreview = gTrackLayout.selectedOpenEnd >= 0 && gTrackEdit.currentType == TRACK_FLEXIBLE;
-    if (flexPreview) flexFollows = SelectionHoldsSelectedOpenEnd();
-    if (!onlyPreview) NoteSelectionOnTable();
+    if (flexPreview)
+        flexFollows = SelectionHoldsSelectedOpenEnd();
+    if (!onlyPreview)
+        NoteSelectionOnTable();
     TranslateSelection(d, w);
     if (!onlyPreview && SelectionLeftTable()) {
         TranslateSelection(d.Negated(), 0.0f);
         ShowTrackRefusal(kOffTableMoveMessage);
         return;
     }
-    if (onlyPreview) gTrackLayout.startMarker.position = gTrackLayout.startMarker.position.Add(d);
+    if (onlyPreview)
+        gTrackLayout.startMarker.position = gTrackLayout.startMarker.position.Add(d);
     if (flexPreview) {
         KeepFlexAttachmentConsistent(preview.curve, flexFollows);
         if (flexFollows && !gTrackLayout.selection.flags[gTrackLayout.pieceCount])
@@ -222,7 +245,8 @@ void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
     }
     SnapSelection();
     RebuildConnections();
-    if (gTrackLayout.selectedOpenEnd >= 0) RefreshPreviewPiece();
+    if (gTrackLayout.selectedOpenEnd >= 0)
+        RefreshPreviewPiece();
 }
 
 /** Turns one piece about a pivot: frame, position, ends and curve; up axes stay. */
@@ -237,7 +261,8 @@ static void TurnPiece(TrackPiece &piece, float angle, const Vector4 &pivot)
         end.forward = RotateAroundAxis(end.forward, kTrackUp, angle);
         end.side = RotateAroundAxis(end.side, kTrackUp, angle);
     }
-    if (piece.flexible) piece.curve.Rotate(angle, pivot);
+    if (piece.flexible)
+        piece.curve.Rotate(angle, pivot);
 }
 
 void RotateSelection(int32_t piece, float angle, uint32_t end)
@@ -246,13 +271,16 @@ void RotateSelection(int32_t piece, float angle, uint32_t end)
         RotateStartMarker(angle);
         return;
     }
-    if (piece < 0 || static_cast<uint32_t>(piece) > gTrackLayout.pieceCount || end >= kMaxPieceEnds) return;
+    if (piece < 0 || static_cast<uint32_t>(piece) > gTrackLayout.pieceCount || end >= kMaxPieceEnds)
+        return;
     Vector4 pivot = gTrackLayout.pieces[piece].ends[end].position;
     const TrackSelection &selection = gTrackLayout.selection;
     for (uint32_t k = 0; k < selection.count; k++)
-        if (selection.list[k] <= gTrackLayout.pieceCount) TurnPiece(gTrackLayout.pieces[selection.list[k]], angle, pivot);
+        if (selection.list[k] <= gTrackLayout.pieceCount)
+            TurnPiece(gTrackLayout.pieces[selection.list[k]], angle, pivot);
     RebuildConnections();
-    if (gTrackLayout.selectedOpenEnd >= 0) RefreshPreviewPiece();
+    if (gTrackLayout.selectedOpenEnd >= 0)
+        RefreshPreviewPiece();
 }
 
 /** The unjoined ends on either side of a snap. */
@@ -280,7 +308,8 @@ static void ListSnapEnds()
         const TrackPiece &piece = gTrackLayout.pieces[i];
         SnapEnds &list = gTrackLayout.selection.flags[i] ? sSelectedEnds : sOtherEnds;
         for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++) {
-            if (piece.ends[e].joined || list.count >= kMaxSnapEnds) continue;
+            if (piece.ends[e].joined || list.count >= kMaxSnapEnds)
+                continue;
             list.ends[list.count].Assign(piece.ends[e]);
             list.ends[list.count].owner = i;
             list.count++;
@@ -295,8 +324,10 @@ static float SnapTurn(const OpenEnd &a, const OpenEnd &b)
     Vector4 fa = Vector4(ra.x, ra.y, 0.0f).Normalised();
     Vector4 fb = Vector4(b.forward.x, b.forward.y, 0.0f).Normalised();
     float c = MKDot3(fa, fb);
-    if (c > kCosineClamp) c = 1.0f;
-    if (c < -kCosineClamp) c = -1.0f;
+    if (c > kCosineClamp)
+        c = 1.0f;
+    if (c < -kCosineClamp)
+        c = -1.0f;
     float turn = std::acos(c) * (180.0f / 3.1415927f);
     Vector4 cross = ra.Cross(b.forward);
     bool zero = cross.x == 0.0f && cross.y == 0.0f && cross.z == 0.0f;
@@ -307,13 +338,15 @@ static float SnapTurn(const OpenEnd &a, const OpenEnd &b)
 static uint32_t EndAt(const TrackPiece &piece, const Vector4 &point)
 {
     for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
-        if (piece.ends[e].position.Subtract(point).LengthSquared() < kPivotEndSquared) return e;
+        if (piece.ends[e].position.Subtract(point).LengthSquared() < kPivotEndSquared)
+            return e;
     return 0;
 }
 
 void SnapSelection()
 {
-    if (gTrackLayout.pieceCount < 2) return;
+    if (gTrackLayout.pieceCount < 2)
+        return;
     ListSnapEnds();
     // One snap, onto the nearest facing end: a second one would start from ends the first has
     // already moved, and could carry the selection a whole piece along or turn it onto a side road.
@@ -327,13 +360,15 @@ void SnapSelection()
                                kSnapFacingDot))
                 continue;
             float distance = mine.position.Subtract(other.position).LengthSquared();
-            if (a != nullptr && !(distance < nearest)) continue;
+            if (a != nullptr && !(distance < nearest))
+                continue;
             a = &mine;
             b = &other;
             nearest = distance;
         }
     }
-    if (a == nullptr) return;
+    if (a == nullptr)
+        return;
     uint32_t owner = a->owner;
     uint32_t pivotEnd = EndAt(gTrackLayout.pieces[owner], a->position);
     RotateSelection(static_cast<int32_t>(owner), SnapTurn(*a, *b), pivotEnd);

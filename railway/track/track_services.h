@@ -15,13 +15,14 @@ class FlexCurve;
  * own the real work fill the pointers in at start-up.
  */
 struct TrackServices {
-    uint32_t (*pieceModel)(uint32_t slot);           ///< engine model handle of a track-asset piece-model slot; 0 = none
-    uint32_t (*bridgeModel)(uint32_t index);         ///< engine model handle of bridge model 0 or 1; 0 = none
-    float (*terrainHeightAt)(float x, float y);      ///< smooth terrain height at a world point, positive up
-    void (*terrainRebuild)();                        ///< rebuild the terrain around the track after a layout change
+    uint32_t (*pieceModel)(uint32_t slot);      ///< engine model handle of a track-asset piece-model slot; 0 = none
+    uint32_t (*bridgeModel)(uint32_t index);    ///< engine model handle of bridge model 0 or 1; 0 = none
+    float (*terrainHeightAt)(float x, float y); ///< smooth terrain height at a world point, positive up
+    void (*terrainRebuild)();                   ///< rebuild the terrain around the track after a layout change
     void (*renumberRakeTrackIndices)(uint32_t piece); ///< piece indices above the deleted piece move down by one
-    void (*releaseFlexBuffers)(FlexCurve &curve);    ///< release a curve's device buffers (handles are zeroed by the caller)
-    uint32_t (*onTable)(float x, float y);           ///< 1 when a world point lies over the table top; default 1
+    void (*releaseFlexBuffers)(
+        FlexCurve &curve);                 ///< release a curve's device buffers (handles are zeroed by the caller)
+    uint32_t (*onTable)(float x, float y); ///< 1 when a world point lies over the table top; default 1
     /** Moves a point off the table onto it, a little in from the edge; 1 when moved. Default: never moved. */
     uint32_t (*moveOntoTable)(float &x, float &y);
 };

@@ -41,19 +41,26 @@ static PointsTemplateData sMergedData[kPointsTemplates];   ///< the same with st
 
 /* The type behind each template. */
 static const uint32_t kTemplateTypes[kPointsTemplates] = {
-    TRACK_LEFT_DIAMOND_CROSSING, TRACK_RIGHT_DIAMOND_CROSSING, TRACK_LEFT_STANDARD_POINT,
-    TRACK_RIGHT_STANDARD_POINT,  TRACK_LEFT_CURVED_POINT,      TRACK_RIGHT_CURVED_POINT,
-    TRACK_Y_POINT,               TRACK_LEFT_LONG_POINT,        TRACK_RIGHT_LONG_POINT,
+    TRACK_LEFT_DIAMOND_CROSSING,
+    TRACK_RIGHT_DIAMOND_CROSSING,
+    TRACK_LEFT_STANDARD_POINT,
+    TRACK_RIGHT_STANDARD_POINT,
+    TRACK_LEFT_CURVED_POINT,
+    TRACK_RIGHT_CURVED_POINT,
+    TRACK_Y_POINT,
+    TRACK_LEFT_LONG_POINT,
+    TRACK_RIGHT_LONG_POINT,
 };
-static constexpr float kStripZ[2] = {-0.12f, -0.16f}; ///< ballast strip height of route 0 and route 2
-static constexpr float kRowsPerUnit = 0.4776119f;      ///< 32/67
+static constexpr float kStripZ[2] = {-0.12f, -0.16f};                ///< ballast strip height of route 0 and route 2
+static constexpr float kRowsPerUnit = 0.4776119f;                    ///< 32/67
 static constexpr uint32_t kMaxRouteRows = kTrackMeshMaxVertices / 8; ///< rows the rail sides' strip can hold
-static constexpr float kStraightTolerance = 1e-3f;     ///< how far a merged row may lie from the line it is merged into
+static constexpr float kStraightTolerance = 1e-3f; ///< how far a merged row may lie from the line it is merged into
 
 int32_t PointsTemplateFor(uint32_t catalogueNumber)
 {
     for (uint32_t i = 0; i < kPointsTemplates; i++)
-        if (TrackTypeCatalogueNumber(kTemplateTypes[i]) == catalogueNumber) return static_cast<int32_t>(i);
+        if (TrackTypeCatalogueNumber(kTemplateTypes[i]) == catalogueNumber)
+            return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -81,7 +88,8 @@ static uint32_t RunsStraight(const RouteRow *rows, uint32_t a, uint32_t b, float
             float xa, ya, xb, yb, xk, yk;
             at(rows[a], xa, ya), at(rows[b], xb, yb), at(rows[k], xk, yk);
             float dx = xa + t * (xb - xa) - xk, dy = ya + t * (yb - ya) - yk;
-            if (dx * dx + dy * dy > tolerance * tolerance) return 0;
+            if (dx * dx + dy * dy > tolerance * tolerance)
+                return 0;
         }
     }
     return 1;
@@ -125,7 +133,8 @@ static void BuildFarRails(const RouteRow *rows, const uint32_t *keep, uint32_t m
     /* Row i holds vertex 8 i + 2 q + face of quad q (two per rail); the quads are joined by repeats. */
     for (uint32_t q = 0; q < 4; q++) {
         TrackStripIndex(sides, 2 * q);
-        for (uint32_t i = 0; i < m; i++) TrackStripIndex(sides, 8 * i + 2 * q), TrackStripIndex(sides, 8 * i + 2 * q + 1);
+        for (uint32_t i = 0; i < m; i++)
+            TrackStripIndex(sides, 8 * i + 2 * q), TrackStripIndex(sides, 8 * i + 2 * q + 1);
         TrackStripIndex(sides, 8 * (m - 1) + 2 * q + 1);
     }
 }
@@ -140,7 +149,8 @@ static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tol
                              TrackStrip *passes)
 {
     TrackStrip &sides = passes[0], &tops = passes[1], &strip = passes[2];
-    for (int i = 0; i < 3; i++) TrackStripClear(passes[i]);
+    for (int i = 0; i < 3; i++)
+        TrackStripClear(passes[i]);
     const RouteRow *rows = route.rows;
     const uint32_t n = route.n;
     uint32_t keep[kMaxRouteRows], m = 0;
@@ -151,7 +161,8 @@ static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tol
         else if (!RunsStraight(rows, from, k + 1, tolerance))
             keep[m++] = from = k;
     }
-    if (farRails) BuildFarRails(rows, keep, m, sides);
+    if (farRails)
+        BuildFarRails(rows, keep, m, sides);
     const float offsets[4] = {-kRailOuter, -kRailInner, kRailInner, kRailOuter};
     for (uint32_t i = 0; i < m; i++) {
         const RouteRow &row = rows[keep[i]];
@@ -168,15 +179,18 @@ static void BuildRoutePasses(const TemplateRoute &route, float stripZ, float tol
         TrackStripVertex(strip, row.px - kTrackBallastEdge * row.sx, row.py - kTrackBallastEdge * row.sy, stripZ, 0, 0,
                          -1, u, 1);
     }
-    if (!farRails) TrackRailStrips(sides, tops, m - 1);
+    if (!farRails)
+        TrackRailStrips(sides, tops, m - 1);
     TrackStripIndex(strip, 0);
-    for (uint32_t i = 0; i < 2 * m; i++) TrackStripIndex(strip, i);
+    for (uint32_t i = 0; i < 2 * m; i++)
+        TrackStripIndex(strip, i);
     TrackStripIndex(strip, 2 * m - 1);
 }
 
 void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsTemplateData &out)
 {
-    if (templateIndex >= kPointsTemplates) return;
+    if (templateIndex >= kPointsTemplates)
+        return;
     const uint32_t type = kTemplateTypes[templateIndex];
     TrackPiece &piece = gTrackLayout.pieces[0];
     piece.curve.modified = 0;
@@ -195,7 +209,8 @@ void BuildPointsTemplateData(uint32_t templateIndex, uint32_t modelSlot, PointsT
 
 void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 {
-    if (templateIndex >= kPointsTemplates) return;
+    if (templateIndex >= kPointsTemplates)
+        return;
     BuildPointsTemplateData(templateIndex, modelSlot, sTemplateData[templateIndex]);
     for (uint32_t r = 0; r < 2; r++)
         BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], kStraightTolerance, 0,
@@ -216,18 +231,21 @@ void BuildPointMeshes(uint32_t templateIndex, uint32_t modelSlot)
 
 uint32_t BuildPointsTemplateFarData(uint32_t templateIndex, float tolerance, uint32_t simple, PointsTemplateData &out)
 {
-    if (PointsTemplateMeshData(templateIndex) == nullptr) return 0;
+    if (PointsTemplateMeshData(templateIndex) == nullptr)
+        return 0;
     for (uint32_t r = 0; r < 2; r++)
-        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], std::max(tolerance, kStraightTolerance),
-                         simple, &out.passes[3 * r]);
+        BuildRoutePasses(sTemplateRoutes[templateIndex][r], kStripZ[r], std::max(tolerance, kStraightTolerance), simple,
+                         &out.passes[3 * r]);
     return 1;
 }
 
 uint32_t PointsTemplateRouteLine(uint32_t templateIndex, uint32_t route, Vector4 &a, Vector4 &b, Vector4 &side)
 {
-    if (PointsTemplateMeshData(templateIndex) == nullptr || route > 1) return 0;
+    if (PointsTemplateMeshData(templateIndex) == nullptr || route > 1)
+        return 0;
     const TemplateRoute &r = sTemplateRoutes[templateIndex][route];
-    if (r.n < 1 || !RunsStraight(r.rows, 0, r.n, kStraightTolerance)) return 0;
+    if (r.n < 1 || !RunsStraight(r.rows, 0, r.n, kStraightTolerance))
+        return 0;
     a = Vector4(r.rows[0].px, r.rows[0].py, 0.0f, 0.0f);
     b = Vector4(r.rows[r.n].px, r.rows[r.n].py, 0.0f, 0.0f);
     side = Vector4(r.rows[0].sx, r.rows[0].sy, 0.0f, 0.0f);
@@ -274,16 +292,19 @@ static uint32_t DrawPointsModel(uint32_t pieceIndex, PlacedPoints &out)
     Vector4 sphere;
     if (MKModelGetBoundingSphere(model, &sphere, 1)) {
         Vector4 centre(sphere.x, sphere.y, sphere.z, 0.0f);
-        if (!MKSphereInFrustum(&centre, sphere.w)) return 0;
+        if (!MKSphereInFrustum(&centre, sphere.w))
+            return 0;
     }
     if (gTrackDrawSettings.quality == GRAPH_QUALITY_HIGH) {
         MKRenderModel(model);
         return 0;
     }
     out.far = PointsPieceIsFar(piece);
-    if (MKRenderModelSimple(model, out.far ? kPointsFarParts : kPointsNearParts) == 0) return 0;
+    if (MKRenderModelSimple(model, out.far ? kPointsFarParts : kPointsNearParts) == 0)
+        return 0;
     int32_t templateIndex = PointsTemplateFor(piece.catalogueNumber);
-    if (templateIndex < 0) return 0;
+    if (templateIndex < 0)
+        return 0;
     out.rails = &gPointsTemplates[templateIndex];
     MKModelGetMatrix(model, &out.world);
     return 1;
@@ -295,12 +316,14 @@ uint32_t PointsPieceIsFar(const TrackPiece &piece)
     float d2 = 0.0f;
     for (uint32_t e = 0; e < piece.endCount; e++) {
         float d = TrackCameraDistanceSquared(piece.ends[e].position);
-        if (e == 0 || d < d2) d2 = d;
+        if (e == 0 || d < d2)
+            d2 = d;
         mean = mean.Add(piece.ends[e].position);
     }
     if (piece.endCount > 0) {
         float d = TrackCameraDistanceSquared(mean.Scale(1.0f / piece.endCount));
-        if (d < d2) d2 = d;
+        if (d < d2)
+            d2 = d;
     }
     float D = gTrackDrawSettings.detailDistance;
     return d2 > D * D;
@@ -332,7 +355,8 @@ static void DrawTemplatePasses(const PlacedPoints *pieces, uint32_t count, uint3
         }
         for (uint32_t k = 0; k < count; k++) {
             const PlacedPoints &placed = pieces[k];
-            if (kind == 2 && !placed.far) continue;
+            if (kind == 2 && !placed.far)
+                continue;
             MKSetTransforms(&placed.world, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
             for (uint32_t route = 0; route < 2; route++) {
                 uint32_t pass = 3 * route + kind;
@@ -348,7 +372,8 @@ static void DrawTemplatePasses(const PlacedPoints *pieces, uint32_t count, uint3
 void DrawTrackPiece(uint32_t pieceIndex)
 {
     PlacedPoints &placed = sPlacedPoints[0];
-    if (!DrawPointsModel(pieceIndex, placed)) return;
+    if (!DrawPointsModel(pieceIndex, placed))
+        return;
     float r, g, b;
     uint32_t tinted = TrackPieceLighting(pieceIndex, r, g, b);
     DrawTemplatePasses(&placed, 1, tinted);

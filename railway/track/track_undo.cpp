@@ -27,9 +27,11 @@ static constexpr uint32_t kSnapshotGrowth = 64;
 /** Makes room for count records in a snapshot. */
 static void ReserveSnapshot(LayoutSnapshot &snapshot, uint32_t count)
 {
-    if (snapshot.pieces && snapshot.capacity >= count) return;
+    if (snapshot.pieces && snapshot.capacity >= count)
+        return;
     uint32_t capacity = (count + kSnapshotGrowth - 1) / kSnapshotGrowth * kSnapshotGrowth;
-    if (capacity == 0) capacity = kSnapshotGrowth;
+    if (capacity == 0)
+        capacity = kSnapshotGrowth;
     snapshot.pieces = std::make_unique<TrackPiece[]>(capacity);
     snapshot.pieceIds = std::make_unique<uint32_t[]>(capacity);
     snapshot.capacity = capacity;
@@ -45,7 +47,8 @@ static void SaveSnapshot(LayoutSnapshot &snapshot)
         snapshot.pieceIds[i] = gTrackPieceIds[i];
     }
     uint32_t ends = gTrackLayout.openEndCount < kMaxOpenEnds ? gTrackLayout.openEndCount : kMaxOpenEnds;
-    for (uint32_t k = 0; k < ends; k++) snapshot.openEnds[k].Assign(gTrackLayout.openEnds[k]);
+    for (uint32_t k = 0; k < ends; k++)
+        snapshot.openEnds[k].Assign(gTrackLayout.openEnds[k]);
     snapshot.openEndCount = ends;
     snapshot.pieceCount = count;
     snapshot.valid = 1;
@@ -64,9 +67,11 @@ static uint32_t MapPiecesInto(const LayoutSnapshot &snapshot)
     uint32_t changed = 0, j = 0;
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         uint32_t id = gTrackPieceIds[i];
-        while (j < snapshot.pieceCount && snapshot.pieceIds[j] < id) j++;
+        while (j < snapshot.pieceCount && snapshot.pieceIds[j] < id)
+            j++;
         sIndexMap[i] = j < snapshot.pieceCount && snapshot.pieceIds[j] == id ? static_cast<int32_t>(j) : -1;
-        if (sIndexMap[i] != static_cast<int32_t>(i)) changed = 1;
+        if (sIndexMap[i] != static_cast<int32_t>(i))
+            changed = 1;
     }
     return changed;
 }
@@ -78,12 +83,15 @@ static void RemapSelection(uint32_t oldCount)
     uint32_t kept = 0;
     for (uint32_t k = 0; k < selection.count; k++) {
         uint32_t old = selection.list[k];
-        if (old >= oldCount || sIndexMap[old] < 0) continue;
+        if (old >= oldCount || sIndexMap[old] < 0)
+            continue;
         selection.list[kept++] = static_cast<uint32_t>(sIndexMap[old]);
     }
     selection.count = kept;
-    for (uint32_t i = 0; i < kTrackPieceRecords; i++) selection.flags[i] = 0;
-    for (uint32_t k = 0; k < kept; k++) selection.flags[selection.list[k]] = 1;
+    for (uint32_t i = 0; i < kTrackPieceRecords; i++)
+        selection.flags[i] = 0;
+    for (uint32_t k = 0; k < kept; k++)
+        selection.flags[selection.list[k]] = 1;
 }
 
 /** @return 1 when no laid piece has an unjoined end: the start marker is the open end. */
@@ -92,7 +100,8 @@ static uint32_t EveryLaidEndJoined()
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
         for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
-            if (!piece.ends[e].joined) return 0;
+            if (!piece.ends[e].joined)
+                return 0;
     }
     return 1;
 }
@@ -109,29 +118,34 @@ static void RestoreSnapshot(const LayoutSnapshot &snapshot, uint32_t tellTrains)
         gTrackLayout.pieces[i].Assign(snapshot.pieces[i]);
         gTrackPieceIds[i] = snapshot.pieceIds[i];
     }
-    for (uint32_t k = 0; k < snapshot.openEndCount; k++) gTrackLayout.openEnds[k].Assign(snapshot.openEnds[k]);
+    for (uint32_t k = 0; k < snapshot.openEndCount; k++)
+        gTrackLayout.openEnds[k].Assign(snapshot.openEnds[k]);
     gTrackEdit.gradientSelection = snapshot.gradientSelection;
     gTrackLayout.pieceCount = snapshot.pieceCount;
     gTrackLayout.openEndCount = snapshot.openEndCount;
     gTrackEdit.endHeight = snapshot.endHeight;
     int32_t stored = snapshot.selectedEnd;
-    if (stored >= 0 && static_cast<uint32_t>(stored) < snapshot.openEndCount) gTrackLayout.selectedOpenEnd = stored;
+    if (stored >= 0 && static_cast<uint32_t>(stored) < snapshot.openEndCount)
+        gTrackLayout.selectedOpenEnd = stored;
     int32_t &selected = gTrackLayout.selectedOpenEnd;
-    if (selected >= 0 && static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount) selected = -1;
+    if (selected >= 0 && static_cast<uint32_t>(selected) >= gTrackLayout.openEndCount)
+        selected = -1;
     gFlexSnappedOpenEnd = -1;
     // The record after the restored pieces may hold a laid piece of the newer layout: always rebuild it.
     RefreshPreviewPiece();
     ComputePieceBounds();
     gTrackEdit.freePlacement = EveryLaidEndJoined();
     RemapSelection(oldCount);
-    if (tellTrains && changed) GetTrackWorldHooks().remapRakeTrackIndices(sIndexMap, oldCount);
+    if (tellTrains && changed)
+        GetTrackWorldHooks().remapRakeTrackIndices(sIndexMap, oldCount);
 }
 
 void PushUndo()
 {
     if (sUndoCount == kUndoSlots) {
         // The oldest slot's arrays are reused by the newest.
-        for (uint32_t s = 0; s + 1 < kUndoSlots; s++) std::swap(sUndoRing[s], sUndoRing[s + 1]);
+        for (uint32_t s = 0; s + 1 < kUndoSlots; s++)
+            std::swap(sUndoRing[s], sUndoRing[s + 1]);
         sUndoCount = kUndoSlots - 1;
     }
     SaveSnapshot(sUndoRing[sUndoCount]);
@@ -140,12 +154,14 @@ void PushUndo()
 
 uint32_t Undo()
 {
-    if (sUndoCount == 0) return 0;
+    if (sUndoCount == 0)
+        return 0;
     RestoreSnapshot(sUndoRing[sUndoCount - 1], 1);
     PlacePiers();
     GetTrackServices().terrainRebuild();
     GetTrackWorldHooks().inclineIndicator();
-    if (sUndoCount >= 2) sUndoCount--;
+    if (sUndoCount >= 2)
+        sUndoCount--;
     return sUndoCount;
 }
 

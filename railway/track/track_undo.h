@@ -10,16 +10,16 @@ constexpr uint32_t kUndoSlots = 10; ///< snapshots kept for undo
 
 /** A copy of the laid pieces, the open-end list and the editing state. */
 struct LayoutSnapshot {
-    std::unique_ptr<TrackPiece[]> pieces;  ///< copies of the laid pieces; room for capacity records
-    std::unique_ptr<uint32_t[]> pieceIds;  ///< the pieces' ids, parallel to pieces
-    uint32_t capacity;                     ///< records pieces has room for (grows, never shrinks)
-    OpenEnd openEnds[kMaxOpenEnds];        ///< copies of the open-end list
-    uint32_t openEndCount;                 ///< open ends held
-    uint32_t pieceCount;                   ///< pieces held
-    uint32_t valid;                        ///< 1 once written
-    int32_t selectedEnd;                   ///< the selected open end at the time (-1 none)
-    int32_t gradientSelection;             ///< the gradient selection at the time
-    float endHeight;                       ///< the end height at the time
+    std::unique_ptr<TrackPiece[]> pieces; ///< copies of the laid pieces; room for capacity records
+    std::unique_ptr<uint32_t[]> pieceIds; ///< the pieces' ids, parallel to pieces
+    uint32_t capacity;                    ///< records pieces has room for (grows, never shrinks)
+    OpenEnd openEnds[kMaxOpenEnds];       ///< copies of the open-end list
+    uint32_t openEndCount;                ///< open ends held
+    uint32_t pieceCount;                  ///< pieces held
+    uint32_t valid;                       ///< 1 once written
+    int32_t selectedEnd;                  ///< the selected open end at the time (-1 none)
+    int32_t gradientSelection;            ///< the gradient selection at the time
+    float endHeight;                      ///< the end height at the time
 };
 
 /** Saves the current layout into the next undo slot. */

@@ -16,10 +16,10 @@
  * messages and notices go nowhere. The owning subsystems fill the pointers in.
  */
 struct TrackWorldHooks {
-    uint32_t (*previewShown)();      ///< the world's preview flag: 1 while the piece being laid is shown
+    uint32_t (*previewShown)(); ///< the world's preview flag: 1 while the piece being laid is shown
     void (*showMessage)(const char *text, uint32_t argb); ///< the message banner
-    int32_t (*hoveredPiece)();       ///< the picker's track piece under the pointer, -1 for none
-    uint32_t (*highlightMode)();     ///< the track drawing's highlight mode (bits 1, 2, 4)
+    int32_t (*hoveredPiece)();                            ///< the picker's track piece under the pointer, -1 for none
+    uint32_t (*highlightMode)();                          ///< the track drawing's highlight mode (bits 1, 2, 4)
     uint32_t (*sphereInFrustum)(const Vector4 &centre, float radius); ///< 1 when the sphere is in view
     /** Distance along the ray to the nearest box of a picking tree placed at the identity; 1e20 for none. */
     float (*rayCastTree)(const FlexTree *tree, const Vector4 &origin, const Vector4 &direction);

@@ -5,9 +5,18 @@
 #include "railway/track/track_draw.h"
 #include "railway/track/track_meshes.h"
 
-void WorldTrackLocal::LoadTrackAssets() { ::LoadTrackAssets(); }
-void WorldTrackLocal::ReleaseTrackMeshes() { ::ReleaseTrackMeshes(); }
-void WorldTrackLocal::ReleaseAllFlexBuffers() { ::ReleaseAllFlexBuffers(); }
+void WorldTrackLocal::LoadTrackAssets()
+{
+    ::LoadTrackAssets();
+}
+void WorldTrackLocal::ReleaseTrackMeshes()
+{
+    ::ReleaseTrackMeshes();
+}
+void WorldTrackLocal::ReleaseAllFlexBuffers()
+{
+    ::ReleaseAllFlexBuffers();
+}
 
 /** The World's draw words as the track drawing takes them: preview, arrows, points indicators. */
 void WorldTrackLocal::DrawTrackLayout(uint32_t highlight, uint32_t trackScreen, uint8_t schematicView)

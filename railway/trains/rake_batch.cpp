@@ -46,12 +46,12 @@ constexpr uint32_t kIdleFramesKept = 60; ///< a part unseen this many frames giv
 
 /** What a batched part draws: models agreeing in all of it draw the same triangles with the same states. */
 struct PartKey {
-    const void *vertices;       ///< the vertex buffer of the level drawn, which the kind's models share
-    const MKModelPart *part;    ///< the part record they share
-    uint32_t alphaBits;         ///< the model's alpha, as bits
-    uint32_t flags;             ///< the model flags its part draw reads
-    int32_t mirrored;           ///< the model's mirroring
-    uint32_t whole;             ///< 1 for the places whose solids may hold the eye: drawn with every face
+    const void *vertices;    ///< the vertex buffer of the level drawn, which the kind's models share
+    const MKModelPart *part; ///< the part record they share
+    uint32_t alphaBits;      ///< the model's alpha, as bits
+    uint32_t flags;          ///< the model flags its part draw reads
+    int32_t mirrored;        ///< the model's mirroring
+    uint32_t whole;          ///< 1 for the places whose solids may hold the eye: drawn with every face
     bool operator==(const PartKey &o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 };
 
@@ -64,16 +64,16 @@ struct PartKeyHash {
 
 /** One model part's batches: the frame's places and the buffers they are drawn from. */
 struct PartGroup {
-    int model;                      ///< the level this frame's places draw: its material and part draw them
-    int part;                       ///< the part's number in it
-    uint32_t lightSet;              ///< the lights of the frame's first place
-    uint32_t places;                ///< places this frame
-    uint32_t idle;                  ///< frames without a place
-    uint32_t whole;                 ///< 1 when its places draw every face, else the outward ones where known
-    MKPartShape shape;              ///< the part's triangles, read once
-    MKBatchSeries series;           ///< the batches this frame's places fill
+    int model;                           ///< the level this frame's places draw: its material and part draw them
+    int part;                            ///< the part's number in it
+    uint32_t lightSet;                   ///< the lights of the frame's first place
+    uint32_t places;                     ///< places this frame
+    uint32_t idle;                       ///< frames without a place
+    uint32_t whole;                      ///< 1 when its places draw every face, else the outward ones where known
+    MKPartShape shape;                   ///< the part's triangles, read once
+    MKBatchSeries series;                ///< the batches this frame's places fill
     std::vector<MKBatchScratch> pending; ///< this frame's places, a batch's worth in each, their vertices to move
-    uint32_t pendingUsed;           ///< scratches of pending in use
+    uint32_t pendingUsed;                ///< scratches of pending in use
 };
 
 /** A place whose vertices are still to be moved: in its group's pending scratch. */
@@ -213,7 +213,8 @@ int KeepShapeCurrent(PartGroup &group, int handle, int part)
     if (MKPartShapeCurrent(group.shape, handle, part))
         return 1;
     Flush(group);
-    for (MKPartBatch &b : group.series.batches) b.indexPlaces = 0;
+    for (MKPartBatch &b : group.series.batches)
+        b.indexPlaces = 0;
     return MKPartShapeRead(group.shape, handle, part);
 }
 
@@ -322,7 +323,8 @@ void SetRakeBatchesLeaveOutBackFaces(int leaveOut)
 
 void ReleaseRakeBatches()
 {
-    for (PartGroup &group : sGroups) MKBatchSeriesRelease(group.series);
+    for (PartGroup &group : sGroups)
+        MKBatchSeriesRelease(group.series);
     sGroups.clear();
     sIndex.clear();
     sJobs.clear();

@@ -5,12 +5,12 @@
 
 /** What the last DrawRakeBatches drew. */
 struct RakeBatchStats {
-    uint32_t groups;  ///< model parts drawn, one draw each unless one holds more than a batch's vertices
-    uint32_t draws;   ///< draws of the batches
-    uint32_t places;  ///< placed models streamed into the batches
-    uint32_t leftOut; ///< wheels and rods left out beyond the detail distance, covering under two pixels
+    uint32_t groups;        ///< model parts drawn, one draw each unless one holds more than a batch's vertices
+    uint32_t draws;         ///< draws of the batches
+    uint32_t places;        ///< placed models streamed into the batches
+    uint32_t leftOut;       ///< wheels and rods left out beyond the detail distance, covering under two pixels
     uint32_t bogiesLeftOut; ///< bogies left out by the same rule
-    uint32_t single;  ///< models drawn on their own, as their kind cannot be batched
+    uint32_t single;        ///< models drawn on their own, as their kind cannot be batched
 };
 
 /** Starts a frame's batches: nothing gathered yet. */

@@ -40,7 +40,7 @@
 static constexpr float kRadiansToDegrees = 57.29578f; ///< the wheel angles are kept in radians
 static constexpr float kNoHit = 1e20f;                ///< best pick distance before any hit
 static constexpr float kCouplingLift = 3.0f;          ///< coupling points sit this far above the track
-static constexpr float kCouplingReach2 = 16.0f;       ///< squared distance from the ray within which a coupling is picked
+static constexpr float kCouplingReach2 = 16.0f; ///< squared distance from the ray within which a coupling is picked
 
 static float sWheelDetailDistance = 50.0f; ///< wheel level-of-detail switch distance
 
@@ -659,7 +659,8 @@ void DrawRakeVehicle(RakeVehicle &vehicle)
 
 void DrawAllRakes()
 {
-    for (uint32_t r = 0; r < kMaxRakes; r++) GetTrainsHooks().updateRakeSounds(r);
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        GetTrainsHooks().updateRakeSounds(r);
     DrawRakesWithoutSounds();
 }
 
@@ -776,7 +777,8 @@ void DrawRakesWithoutSounds()
     MKTaskRunSlices(PlaceVehicleSlice, nullptr, kPlaceSlices, shared ? sPlacementHelpers : 0);
     for (const PlaceSlice &s : sPlacing.slices) {
         CountRakeModelsLeftOut(s.leftOut.wheelsAndRods, s.leftOut.bogies);
-        for (uint32_t model : s.models) AddRakeModel(model);
+        for (uint32_t model : s.models)
+            AddRakeModel(model);
     }
     DrawRakeBatches(sPlacementHelpers);
 }

@@ -1,4 +1,5 @@
-/** @file rake_draw.h Placing and drawing the vehicles of the rakes, the catalogue preview, and picking vehicles and couplings. */
+/** @file rake_draw.h Placing and drawing the vehicles of the rakes, the catalogue preview, and picking vehicles and
+ * couplings. */
 #pragma once
 
 #include <cstdint>
@@ -27,22 +28,22 @@ struct ModelFrame {
 };
 
 /** Every model of a vehicle: body nodes, bogies, wheels and motion parts. */
-constexpr uint32_t kMaxVehicleFrames =
-    kMaxBodyNodes + kMaxBogieGroups + kMaxKindWheels + kMaxCouplingRods + kMaxRodFollowers + kMaxConnectingRods;
+constexpr uint32_t kMaxVehicleFrames = kMaxBodyNodes + kMaxBogieGroups + kMaxKindWheels + kMaxCouplingRods +
+                                       kMaxRodFollowers + kMaxConnectingRods;
 
 /** A vehicle's placement: the body frame and the frame of every model in drawing order. */
 struct VehicleFrames {
-    Vector4 bodyPoint;                  ///< B: where the body pivot lands
-    Vector4 bodyRows[3];                ///< R: forward, side, up of the body
-    Vector4 bodyPivot;                  ///< p: the body pivot, z = 0
-    int32_t drivingWheel;               ///< running wheel index that moves the rods; -1 when none
+    Vector4 bodyPoint;                    ///< B: where the body pivot lands
+    Vector4 bodyRows[3];                  ///< R: forward, side, up of the body
+    Vector4 bodyPivot;                    ///< p: the body pivot, z = 0
+    int32_t drivingWheel;                 ///< running wheel index that moves the rods; -1 when none
     ModelFrame frames[kMaxVehicleFrames]; ///< the models
-    uint32_t count;                     ///< entries in frames
+    uint32_t count;                       ///< entries in frames
 };
 
 /** Local geometry of models, read from the engine or faked by tests. */
 struct StockModelQuery {
-    Vector4 (*sphereCentre)(uint32_t model);                        ///< local bounding-sphere centre, radius in w
+    Vector4 (*sphereCentre)(uint32_t model);                            ///< local bounding-sphere centre, radius in w
     void (*localBox)(uint32_t model, Vector4 &outMin, Vector4 &outMax); ///< local bounding box
 };
 
@@ -98,8 +99,7 @@ void NearestVehicleGear(const StockKind &kind, const GroupPlace *places, const V
  * Frames of a catalogue kind for the preview: every model at the origin, turned about the vertical.
  * @return the number of frames written to out (at most kMaxVehicleFrames)
  */
-uint32_t PlacePreviewModels(const StockKind &kind, float angleDegrees, const StockModelQuery &query,
-                            ModelFrame *out);
+uint32_t PlacePreviewModels(const StockKind &kind, float angleDegrees, const StockModelQuery &query, ModelFrame *out);
 
 /**
  * The coupling point behind a vehicle, 3 units above the track.
@@ -151,14 +151,13 @@ void DrawStockPreview(uint32_t index, float angleDegrees);
  * Distance along the ray to a model placed by a world matrix; the World answers from its collision data.
  * @return the hit distance, or a value of 1e20 or more for none
  */
-using ModelRayCast = float (*)(uint32_t model, const MKMatrix &world, const Vector4 &origin,
-                               const Vector4 &direction);
+using ModelRayCast = float (*)(uint32_t model, const MKMatrix &world, const Vector4 &origin, const Vector4 &direction);
 
 /** The nearest pick so far, as PickTrains keeps it. */
 struct TrainPick {
-    int32_t rake;   ///< -1 when none
+    int32_t rake;    ///< -1 when none
     int32_t vehicle; ///< -1 when none
-    float distance; ///< best hit distance, 1e20 when none
+    float distance;  ///< best hit distance, 1e20 when none
 };
 
 /**

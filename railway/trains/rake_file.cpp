@@ -28,8 +28,8 @@ static constexpr uint32_t kOffDrivingWheel = 23072, kOffPushSpeed = 23076;
 static constexpr uint32_t kOffStockIndex = 0, kOffReversed = 4, kOffPositions = 8, kOffAngles = 464, kOffEvents = 592;
 
 static constexpr int kLogLevel = 3;
-static constexpr float kLargestNumber = 1e6f;    ///< beyond any table; larger only overflows what is built from it
-static constexpr float kDistanceSlack = 1e-3f;   ///< rounding a move may leave past a route's end
+static constexpr float kLargestNumber = 1e6f;  ///< beyond any table; larger only overflows what is built from it
+static constexpr float kDistanceSlack = 1e-3f; ///< rounding a move may leave past a route's end
 
 /** Appends little-endian fields to a record. */
 struct FieldWriter {
@@ -50,7 +50,8 @@ struct FieldWriter {
         Word(at + 4, p.route);
         Float(at + 8, p.distance);
         Vector(at + 12, p.position);
-        for (uint32_t k = 0; k < 3; k++) Vector(at + 28 + 16 * k, p.frame[k]);
+        for (uint32_t k = 0; k < 3; k++)
+            Vector(at + 28 + 16 * k, p.frame[k]);
     }
 };
 
@@ -63,7 +64,8 @@ struct FieldReader {
     float Float(uint32_t at)
     {
         float value = MKGetF32(bytes, at);
-        if (!(std::fabs(value) <= kLargestNumber)) badNumber = 1;
+        if (!(std::fabs(value) <= kLargestNumber))
+            badNumber = 1;
         return value;
     }
     Vector4 Vector(uint32_t at)
@@ -77,16 +79,19 @@ struct FieldReader {
         p.route = Word(at + 4);
         p.distance = Float(at + 8);
         p.position = Vector(at + 12);
-        for (uint32_t k = 0; k < 3; k++) p.frame[k] = Vector(at + 28 + 16 * k);
+        for (uint32_t k = 0; k < 3; k++)
+            p.frame[k] = Vector(at + 28 + 16 * k);
     }
 };
 
 /** @return the catalogue index of a kind, found by its id; -1 when the catalogue no longer has it. */
 static int32_t CatalogueIndexOf(const StockKind *kind)
 {
-    if (kind == nullptr) return -1;
+    if (kind == nullptr)
+        return -1;
     for (uint32_t k = 0; k < gStockCatalogue.count; k++)
-        if (std::strncmp(gStockCatalogue.kinds[k].id, kind->id, kStockIdSize) == 0) return static_cast<int32_t>(k);
+        if (std::strncmp(gStockCatalogue.kinds[k].id, kind->id, kStockIdSize) == 0)
+            return static_cast<int32_t>(k);
     return -1;
 }
 
@@ -128,40 +133,52 @@ uint32_t SaveRakes(LayoutSink &sink)
     uint8_t word[4];
     FieldWriter out = {word};
     out.Word(0, gStockCatalogue.count);
-    if (!sink.Write(word, 4)) return 0;
+    if (!sink.Write(word, 4))
+        return 0;
     for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
         uint8_t id[kStockIdSize];
         std::memcpy(id, gStockCatalogue.kinds[k].id, kStockIdSize);
-        if (!sink.Write(id, kStockIdSize)) return 0;
+        if (!sink.Write(id, kStockIdSize))
+            return 0;
     }
     // A rake whose stock the catalogue no longer lists (it was rebuilt meanwhile) could not be read back: leave it out.
     uint32_t writable[kMaxRakes], count = 0;
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         const Rake &rake = gRakes.rakes[r];
-        if (!rake.inUse) continue;
+        if (!rake.inUse)
+            continue;
         uint32_t known = 1;
-        for (uint32_t v = 0; v < rake.vehicleCount && known; v++) known = CatalogueIndexOf(rake.vehicles[v].kind) >= 0;
-        if (known) writable[count++] = r;
-        else MKPrintf(kLogLevel, "Rake %u not saved: its stock is no longer in the catalogue\n", r + 1);
+        for (uint32_t v = 0; v < rake.vehicleCount && known; v++)
+            known = CatalogueIndexOf(rake.vehicles[v].kind) >= 0;
+        if (known)
+            writable[count++] = r;
+        else
+            MKPrintf(kLogLevel, "Rake %u not saved: its stock is no longer in the catalogue\n", r + 1);
     }
     out.Word(0, count);
-    if (!sink.Write(word, 4)) return 0;
+    if (!sink.Write(word, 4))
+        return 0;
     auto record = std::make_unique<uint8_t[]>(kRakeRecordSize);
     for (uint32_t k = 0; k < count; k++) {
         uint32_t r = writable[k];
         WriteRakeRecord(record.get(), gRakes.rakes[r]);
-        if (!sink.Write(record.get(), kRakeRecordSize)) return 0;
+        if (!sink.Write(record.get(), kRakeRecordSize))
+            return 0;
     }
     return 1;
 }
 
-/** @return 1 when a position lies on a route of the track; any position does when there is no track to check against. */
+/** @return 1 when a position lies on a route of the track; any position does when there is no track to check against.
+ */
 static uint32_t PositionOnTrack(const TrackPosition &p, const TrackPiece *pieces, uint32_t pieceCount)
 {
-    if (pieces == nullptr) return 1;
-    if (p.piece >= pieceCount) return 0;
+    if (pieces == nullptr)
+        return 1;
+    if (p.piece >= pieceCount)
+        return 0;
     const TrackPiece &piece = pieces[p.piece];
-    if (p.route >= piece.routeCount || p.route >= kMaxPieceRoutes) return 0;
+    if (p.route >= piece.routeCount || p.route >= kMaxPieceRoutes)
+        return 0;
     float length = piece.routes[p.route].length;
     return p.distance >= 0.0f && p.distance <= length + kDistanceSlack;
 }
@@ -177,7 +194,8 @@ static const char *ReadRakeRecord(const uint8_t *record, StagedRake &staged, uin
     Rake &rake = staged.rake;
     std::memset(static_cast<void *>(&rake), 0, sizeof rake);
     rake.vehicleCount = in.Word(kOffVehicleCount);
-    if (rake.vehicleCount < 1 || rake.vehicleCount > kMaxRakeVehicles) return "vehicle count outside 1 to 32";
+    if (rake.vehicleCount < 1 || rake.vehicleCount > kMaxRakeVehicles)
+        return "vehicle count outside 1 to 32";
     uint32_t flags[4] = {in.Word(kOffInUse), in.Word(kOffDirection), in.Word(kOffHasLoco), 0};
     rake.direction = flags[1];
     rake.hasLoco = flags[2];
@@ -186,30 +204,38 @@ static const char *ReadRakeRecord(const uint8_t *record, StagedRake &staged, uin
     rake.length = in.Float(kOffLength);
     rake.drivingWheel = in.Word(kOffDrivingWheel);
     rake.pushSpeed = in.Float(kOffPushSpeed);
-    for (uint32_t v = 0; v < kMaxRakeVehicles; v++) staged.stockIndex[v] = -1;
+    for (uint32_t v = 0; v < kMaxRakeVehicles; v++)
+        staged.stockIndex[v] = -1;
     for (uint32_t v = 0; v < rake.vehicleCount; v++) {
         uint32_t at = v * kVehicleRecordSize;
         RakeVehicle &vehicle = rake.vehicles[v];
         int32_t index = static_cast<int32_t>(in.Word(at + kOffStockIndex));
-        if (index < 0 || static_cast<uint32_t>(index) >= idCount) return "stock index outside the id table";
+        if (index < 0 || static_cast<uint32_t>(index) >= idCount)
+            return "stock index outside the id table";
         staged.stockIndex[v] = index;
         vehicle.reversed = in.Word(at + kOffReversed);
         flags[3] |= vehicle.reversed;
         for (uint32_t k = 0; k < kVehiclePositions; k++) {
             in.Position(at + kOffPositions + k * kPositionRecordSize, vehicle.bogies[k]);
-            if (!PositionOnTrack(vehicle.bogies[k], pieces, pieceCount)) return "position off the track";
+            if (!PositionOnTrack(vehicle.bogies[k], pieces, pieceCount))
+                return "position off the track";
         }
         for (uint32_t w = 0; w < kMaxKindWheels; w++) {
             vehicle.wheelAngles[w] = in.Float(at + kOffAngles + 4 * w);
             vehicle.wheelEvents[w] = in.Word(at + kOffEvents + 4 * w);
-            if (vehicle.wheelEvents[w] > 2) return "wheel event outside 0 to 2";
+            if (vehicle.wheelEvents[w] > 2)
+                return "wheel event outside 0 to 2";
         }
     }
     for (uint32_t flag : flags)
-        if (flag > 1) return "flag neither 0 nor 1";
-    if (rake.locoSlot >= rake.vehicleCount) return "loco slot beyond the vehicles";
-    if (in.badNumber) return "number not finite";
-    if (!(rake.throttle >= 0.0f && rake.throttle <= kMaxThrottle)) return "throttle outside 0 to 3";
+        if (flag > 1)
+            return "flag neither 0 nor 1";
+    if (rake.locoSlot >= rake.vehicleCount)
+        return "loco slot beyond the vehicles";
+    if (in.badNumber)
+        return "number not finite";
+    if (!(rake.throttle >= 0.0f && rake.throttle <= kMaxThrottle))
+        return "throttle outside 0 to 3";
     return nullptr;
 }
 
@@ -226,7 +252,8 @@ static const uint32_t kRenamedStockCount = sizeof(kRenamedStock) / sizeof(kRenam
 static void RenewStockId(char (&id)[kStockIdSize])
 {
     for (uint32_t k = 0; k < kRenamedStockCount; k++) {
-        if (std::strncmp(id, kRenamedStock[k].before, kStockIdSize) != 0) continue;
+        if (std::strncmp(id, kRenamedStock[k].before, kStockIdSize) != 0)
+            continue;
         std::memset(id, 0, kStockIdSize);
         std::strncpy(id, kRenamedStock[k].now, kStockIdSize - 1);
         return;
@@ -289,7 +316,8 @@ uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t
 static void ReportUnknownStock(const char *id)
 {
     char shown[kStockIdSize]; // the id as the file holds it, with no control characters for the terminal
-    for (uint32_t k = 0; k < kStockIdSize; k++) shown[k] = id[k] == 0 || std::isprint(static_cast<unsigned char>(id[k])) ? id[k] : '?';
+    for (uint32_t k = 0; k < kStockIdSize; k++)
+        shown[k] = id[k] == 0 || std::isprint(static_cast<unsigned char>(id[k])) ? id[k] : '?';
     std::printf("Couldn't load train stock %s\n", shown);
     std::fflush(stdout);
     MKPrintf(kLogLevel, "Couldn't load train stock %s\n", shown);
@@ -307,7 +335,8 @@ static uint32_t RakeStockKnown(const RakeStage &stage, const StagedRake &staged)
         uint32_t found = 0;
         for (uint32_t k = 0; k < gStockCatalogue.count && !found; k++)
             found = std::strncmp(gStockCatalogue.kinds[k].id, id, kStockIdSize) == 0;
-        if (!found) ReportUnknownStock(id);
+        if (!found)
+            ReportUnknownStock(id);
         known &= found;
     }
     return known;
@@ -321,7 +350,8 @@ static uint32_t CommitRake(const RakeStage &stage, const StagedRake &staged, uin
 {
     Rake &rake = gRakes.rakes[slot];
     const Rake &source = staged.rake;
-    if (!RakeStockKnown(stage, staged)) return 0;
+    if (!RakeStockKnown(stage, staged))
+        return 0;
     for (uint32_t v = 0; v < source.vehicleCount; v++) {
         const char *id = stage.ids[staged.stockIndex[v]];
         const StockKind *kind = StockKindById(id);
@@ -355,23 +385,28 @@ void CommitRakes(const RakeStage &stage)
 {
     ClearAllRakes();
     for (uint32_t r = 0; r < stage.rakeCount && r < kMaxRakes; r++)
-        if (!CommitRake(stage, stage.rakes[r], r)) RemoveRake(r);
+        if (!CommitRake(stage, stage.rakes[r], r))
+            RemoveRake(r);
     gRakes.building = -1;
     for (uint32_t r = 0; r < kMaxRakes && gRakes.building < 0; r++)
-        if (!gRakes.rakes[r].inUse) gRakes.building = static_cast<int32_t>(r);
+        if (!gRakes.rakes[r].inUse)
+            gRakes.building = static_cast<int32_t>(r);
     GetTrainsHooks().refillBuilder();
-    for (uint32_t r = 0; r < kMaxRakes; r++) GetTrainsHooks().forgetSteamSound(r);
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        GetTrainsHooks().forgetSteamSound(r);
     MarkAllRakeOccupancy();
 }
 
 uint32_t ControllerStateMask()
 {
     uint32_t mask = 0;
-    for (uint32_t r = 0; r < kMaxRakes; r++) mask |= gRakes.controllerOpen[r] ? 1u << r : 0u;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        mask |= gRakes.controllerOpen[r] ? 1u << r : 0u;
     return mask;
 }
 
 void ControllerStateApply(uint32_t mask)
 {
-    for (uint32_t r = 0; r < kMaxRakes; r++) gRakes.controllerOpen[r] = (mask >> r) & 1u;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        gRakes.controllerOpen[r] = (mask >> r) & 1u;
 }

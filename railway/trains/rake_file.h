@@ -8,14 +8,14 @@
 #include "railway/track/track_file.h"
 #include "railway/trains/rakes.h"
 
-constexpr uint32_t kRakeRecordSize = 23080;   ///< bytes of one rake record
-constexpr uint32_t kVehicleRecordSize = 720;  ///< bytes of one vehicle record
-constexpr uint32_t kPositionRecordSize = 76;  ///< bytes of one track position
+constexpr uint32_t kRakeRecordSize = 23080;  ///< bytes of one rake record
+constexpr uint32_t kVehicleRecordSize = 720; ///< bytes of one vehicle record
+constexpr uint32_t kPositionRecordSize = 76; ///< bytes of one track position
 
 /** One rake as read from a file: its vehicles name stock by position in the section's id table. */
 struct StagedRake {
-    Rake rake;                                  ///< every field but the kind pointers, which stay null
-    int32_t stockIndex[kMaxRakeVehicles];       ///< the id table entry of each vehicle
+    Rake rake;                            ///< every field but the kind pointers, which stay null
+    int32_t stockIndex[kMaxRakeVehicles]; ///< the id table entry of each vehicle
 };
 
 /** A checked rakes section, waiting to replace the rakes. */
@@ -44,8 +44,8 @@ uint32_t SaveRakes(LayoutSink &sink);
  * @param pieceCount laid pieces in it
  * @return 1 when the whole section is good; 0 (with a log line) when it is refused
  */
-uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t &outConsumed,
-                    const TrackPiece *pieces, uint32_t pieceCount);
+uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t &outConsumed, const TrackPiece *pieces,
+                    uint32_t pieceCount);
 
 /** ParseRakes against the current layout. */
 uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t &outConsumed);

@@ -30,11 +30,14 @@ static uint32_t OthersMask(uint32_t index)
 
 void UpdateRakeEnds(uint32_t index)
 {
-    if (index >= kMaxRakes) return;
+    if (index >= kMaxRakes)
+        return;
     const Rake &rake = gRakes.rakes[index];
-    if (!rake.inUse || rake.vehicleCount == 0 || rake.vehicleCount > kMaxRakeVehicles) return;
+    if (!rake.inUse || rake.vehicleCount == 0 || rake.vehicleCount > kMaxRakeVehicles)
+        return;
     const RakeVehicle &first = rake.vehicles[0], &last = rake.vehicles[rake.vehicleCount - 1];
-    if (first.kind == nullptr || last.kind == nullptr) return;
+    if (first.kind == nullptr || last.kind == nullptr)
+        return;
     uint32_t savedMask = gTrackFollow.blockingMask;
     gTrackFollow.blockingMask = OthersMask(index);
     RakeEnds &ends = gRakes.ends[index];
@@ -68,35 +71,44 @@ void AnimateRakeWheels(uint32_t index, float distance)
     for (uint32_t v = 0; v < rake.vehicleCount; v++) {
         RakeVehicle &vehicle = rake.vehicles[v];
         const StockKind *kind = vehicle.kind;
-        if (kind == nullptr) continue;
+        if (kind == nullptr)
+            continue;
         float s = vehicle.reversed ? -1.0f : 1.0f;
         uint32_t w = 0;
         for (uint32_t g = 0; g < kind->Groups(); g++) {
-            for (uint32_t k = 0; k < kind->groups[g].wheelCount && k < kMaxGroupWheels && w < kMaxKindWheels; k++, w++) {
+            for (uint32_t k = 0; k < kind->groups[g].wheelCount && k < kMaxGroupWheels && w < kMaxKindWheels;
+                 k++, w++) {
                 float radius = kind->groups[g].wheels[k].radius;
                 vehicle.wheelEvents[w] = 0;
-                if (!(radius > 0.0f)) continue; // a wheel of no size does not turn
+                if (!(radius > 0.0f))
+                    continue; // a wheel of no size does not turn
                 float delta = s / radius * distance;
                 float before = vehicle.wheelAngles[w], after = before + delta;
                 uint32_t event = 0;
                 if (delta > 0.0f) {
-                    if (before < kHalfPi && kHalfPi < after) event = 2;
+                    if (before < kHalfPi && kHalfPi < after)
+                        event = 2;
                     if ((before < kPi && kPi < after) || (before < kThreeHalfPi && kThreeHalfPi < after) ||
                         (before < kTwoPi && kTwoPi < after))
                         event = 1;
                 } else {
-                    if (before > kHalfPi && kHalfPi > after) event = 2;
+                    if (before > kHalfPi && kHalfPi > after)
+                        event = 2;
                     if ((before > kPi && kPi > after) || (before > kThreeHalfPi && kThreeHalfPi > after) ||
                         (before > 0.0f && 0.0f > after))
                         event = 1;
                 }
                 vehicle.wheelEvents[w] = event;
-                if (after >= kTwoPi) after -= kTwoPi;
-                else if (after < 0.0f) after += kTwoPi;
+                if (after >= kTwoPi)
+                    after -= kTwoPi;
+                else if (after < 0.0f)
+                    after += kTwoPi;
                 if (!(after >= 0.0f && after < kTwoPi)) { // more than a turn in one step
                     after = std::fmod(after, kTwoPi);
-                    if (after < 0.0f) after += kTwoPi;
-                    if (!(after >= 0.0f && after < kTwoPi)) after = 0.0f;
+                    if (after < 0.0f)
+                        after += kTwoPi;
+                    if (!(after >= 0.0f && after < kTwoPi))
+                        after = 0.0f;
                 }
                 vehicle.wheelAngles[w] = after;
             }
@@ -118,7 +130,8 @@ static void AppendVehicles(Rake &source, uint32_t turned)
     for (uint32_t k = 0; k < source.vehicleCount; k++) {
         uint32_t v = turned ? source.vehicleCount - 1 - k : k;
         RakeVehicle &vehicle = CopyRakeVehicle(scratch.vehicles[scratch.vehicleCount++], source.vehicles[v]);
-        if (turned) vehicle.reversed ^= 1u;
+        if (turned)
+            vehicle.reversed ^= 1u;
         source.vehicles[v].kind = nullptr; // the copy has moved
     }
     source.vehicleCount = 0;
@@ -145,9 +158,11 @@ static void MergeRakes(uint32_t i, uint32_t j, MergeOrder order, float throttle)
     scratch.vehicleCount = 0;
     uint32_t otherFirst = order == MERGE_OTHER_TURNED_FIRST || order == MERGE_OTHER_FIRST;
     uint32_t otherTurned = order == MERGE_OTHER_TURNED_FIRST || order == MERGE_THIS_FIRST_TURNED;
-    if (otherFirst) AppendVehicles(other, otherTurned);
+    if (otherFirst)
+        AppendVehicles(other, otherTurned);
     AppendVehicles(rake, 0);
-    if (!otherFirst) AppendVehicles(other, otherTurned);
+    if (!otherFirst)
+        AppendVehicles(other, otherTurned);
     RemoveRake(j);
     CopyRake(rake, scratch);
     scratch.vehicleCount = 0;
@@ -168,11 +183,14 @@ static void MergeRakes(uint32_t i, uint32_t j, MergeOrder order, float throttle)
 
 void CoupleTouchingRakes(uint32_t i)
 {
-    if (i >= kMaxRakes) return;
+    if (i >= kMaxRakes)
+        return;
     for (uint32_t j = 0; j < kMaxRakes; j++) {
         Rake &rake = gRakes.rakes[i], &other = gRakes.rakes[j];
-        if (!rake.inUse) return;
-        if (j == i || !other.inUse || rake.vehicleCount + other.vehicleCount > kMaxRakeVehicles) continue;
+        if (!rake.inUse)
+            return;
+        if (j == i || !other.inUse || rake.vehicleCount + other.vehicleCount > kMaxRakeVehicles)
+            continue;
         int32_t d = RakeDirectionSign(rake);
         float vi = RakeVelocity(rake), vj = other.hasLoco ? RakeVelocity(other) : 0.0f;
         // The other rake's velocity is taken in its own frame: where the two face each other it counts backwards.
@@ -183,16 +201,23 @@ void CoupleTouchingRakes(uint32_t i)
         MergeOrder order = MERGE_NONE;
         float merged = 0.0f;
         if (d > 0) {
-            if (atFront && sameFrame > 0.0f) order = MERGE_OTHER_TURNED_FIRST, merged = facing;
-            else if (atRear && facing > 0.0f) order = MERGE_OTHER_FIRST, merged = sameFrame;
+            if (atFront && sameFrame > 0.0f)
+                order = MERGE_OTHER_TURNED_FIRST, merged = facing;
+            else if (atRear && facing > 0.0f)
+                order = MERGE_OTHER_FIRST, merged = sameFrame;
         } else {
-            if (atFront && facing < 0.0f) order = MERGE_THIS_FIRST, merged = sameFrame;
-            else if (atRear && sameFrame < 0.0f) order = MERGE_THIS_FIRST_TURNED, merged = facing;
+            if (atFront && facing < 0.0f)
+                order = MERGE_THIS_FIRST, merged = sameFrame;
+            else if (atRear && sameFrame < 0.0f)
+                order = MERGE_THIS_FIRST_TURNED, merged = facing;
         }
-        if (order == MERGE_NONE) continue;
+        if (order == MERGE_NONE)
+            continue;
         float t = merged * 0.5f;
-        if (!(t >= -kMaxThrottle)) t = -kMaxThrottle;
-        if (t > kMaxThrottle) t = kMaxThrottle;
+        if (!(t >= -kMaxThrottle))
+            t = -kMaxThrottle;
+        if (t > kMaxThrottle)
+            t = kMaxThrottle;
         MergeRakes(i, j, order, t);
     }
 }
@@ -211,8 +236,10 @@ void MovePoweredRake(uint32_t index)
         rest = MoveTrackPosition(cursor, d > 0 ? step : -step);
         ClearTrackStops();
         gTrackFollow.blockingMask = 0;
-        if (d > 0) LayOutVehiclesBehind(rake, cursor);
-        else LayOutVehiclesAhead(rake, cursor);
+        if (d > 0)
+            LayOutVehiclesBehind(rake, cursor);
+        else
+            LayOutVehiclesAhead(rake, cursor);
     } else {
         step = 0.0f;
     }
@@ -240,18 +267,23 @@ static void WalkRakeOccupancy(uint32_t index)
 
 void MarkRakeOccupancy(uint32_t index)
 {
-    if (index >= kMaxRakes) return;
+    if (index >= kMaxRakes)
+        return;
     uint32_t keep = ~(1u << index);
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) gTrackLayout.pieces[p].occupancyMask &= keep;
-    if (gRakes.rakes[index].inUse) WalkRakeOccupancy(index);
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        gTrackLayout.pieces[p].occupancyMask &= keep;
+    if (gRakes.rakes[index].inUse)
+        WalkRakeOccupancy(index);
     ClearRakeMotionState();
 }
 
 void MarkAllRakeOccupancy()
 {
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) gTrackLayout.pieces[p].occupancyMask = 0;
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        gTrackLayout.pieces[p].occupancyMask = 0;
     for (uint32_t r = 0; r < kMaxRakes; r++)
-        if (gRakes.rakes[r].inUse) WalkRakeOccupancy(r);
+        if (gRakes.rakes[r].inUse)
+            WalkRakeOccupancy(r);
     ClearRakeMotionState();
 }
 
@@ -263,13 +295,15 @@ static uint32_t sHeldCount[kMaxRakes]; ///< entries in sHeldPieces; above kMaxHe
 /** Drops the bits of rakes not in use and notes which pieces each rake holds. */
 static void NoteHeldPieces(uint32_t inUse)
 {
-    for (uint32_t r = 0; r < kMaxRakes; r++) sHeldCount[r] = 0;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        sHeldCount[r] = 0;
     for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) {
         uint32_t mask = gTrackLayout.pieces[p].occupancyMask & inUse;
         gTrackLayout.pieces[p].occupancyMask = mask;
         for (; mask != 0; mask &= mask - 1) {
             uint32_t r = static_cast<uint32_t>(__builtin_ctz(mask));
-            if (sHeldCount[r] < kMaxHeldPieces) sHeldPieces[r][sHeldCount[r]] = static_cast<uint16_t>(p);
+            if (sHeldCount[r] < kMaxHeldPieces)
+                sHeldPieces[r][sHeldCount[r]] = static_cast<uint16_t>(p);
             sHeldCount[r]++;
         }
     }
@@ -283,27 +317,32 @@ static void RemarkRake(uint32_t index)
         return;
     }
     uint32_t keep = ~(1u << index);
-    for (uint32_t k = 0; k < sHeldCount[index]; k++) gTrackLayout.pieces[sHeldPieces[index][k]].occupancyMask &= keep;
+    for (uint32_t k = 0; k < sHeldCount[index]; k++)
+        gTrackLayout.pieces[sHeldPieces[index][k]].occupancyMask &= keep;
     WalkRakeOccupancy(index);
     ClearRakeMotionState();
 }
 
 void UpdateRakes()
 {
-    for (uint32_t r = 0; r < kMaxRakes; r++) UpdateRakeEnds(r);
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        UpdateRakeEnds(r);
     uint32_t inUse = 0;
-    for (uint32_t r = 0; r < kMaxRakes; r++) inUse |= gRakes.rakes[r].inUse ? 1u << r : 0u;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        inUse |= gRakes.rakes[r].inUse ? 1u << r : 0u;
     NoteHeldPieces(inUse);
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         Rake &rake = gRakes.rakes[r];
-        if (!rake.inUse) continue;
+        if (!rake.inUse)
+            continue;
         if (rake.hasLoco) {
             gTrackFollow.blockingMask = OthersMask(r);
             MovePoweredRake(r);
             gTrackFollow.blockingMask = 0;
         }
         // Until a rake is marked again its old bits stay, so the rakes moved before it still find it on crossings.
-        if (rake.inUse) RemarkRake(r);
+        if (rake.inUse)
+            RemarkRake(r);
     }
     ClearRakeMotionState();
 }

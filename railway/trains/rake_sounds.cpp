@@ -17,8 +17,8 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
 
-static constexpr int32_t kSoundsPerGroup = 6;  ///< sound numbers of a group of four slots
-static constexpr int32_t kBeatSound = 0;       ///< + the group's first number
+static constexpr int32_t kSoundsPerGroup = 6; ///< sound numbers of a group of four slots
+static constexpr int32_t kBeatSound = 0;      ///< + the group's first number
 static constexpr int32_t kRollingSound = 4;
 static constexpr int32_t kHissSound = 5;
 static constexpr int32_t kRunningSteamSound = 48;
@@ -73,7 +73,8 @@ TrainSoundCalls &GetTrainSoundCalls()
 void ResetTrainSounds()
 {
     sCalls = TrainSoundCalls{EnginePlay, EngineSetVolume, EngineSetPitch, EngineStop, NoBank, CameraEye};
-    for (RakeSoundSlot &s : sSlots) s = RakeSoundSlot{};
+    for (RakeSoundSlot &s : sSlots)
+        s = RakeSoundSlot{};
     sSteamSetting = 1;
 }
 
@@ -93,7 +94,8 @@ void TrainSoundHandles(uint32_t rake, uint32_t &hiss, uint32_t &rolling, uint32_
 /** Volume and rate of a sound the slot may not hold. */
 static void SetSound(uint32_t handle, int32_t volume, int32_t pitch)
 {
-    if (handle == 0) return;
+    if (handle == 0)
+        return;
     sCalls.setVolume(handle, volume);
     sCalls.setPitch(handle, pitch);
 }
@@ -101,7 +103,8 @@ static void SetSound(uint32_t handle, int32_t volume, int32_t pitch)
 /** Stops a sound and forgets its handle. */
 static void Forget(uint32_t &handle)
 {
-    if (handle != 0) sCalls.stop(handle);
+    if (handle != 0)
+        sCalls.stop(handle);
     handle = 0;
 }
 
@@ -113,7 +116,8 @@ static int32_t GroupBase(uint32_t rake)
 
 void StartRakeSounds(uint32_t rake)
 {
-    if (rake >= kMaxRakes) return;
+    if (rake >= kMaxRakes)
+        return;
     RakeSoundSlot &s = sSlots[rake];
     // A slot that held a rake before still holds its copies: they are given back, not leaked.
     Forget(s.hiss);
@@ -121,16 +125,20 @@ void StartRakeSounds(uint32_t rake)
     const int32_t bank = sCalls.worldBank();
     s.hiss = sCalls.play(GroupBase(rake) + kHissSound, bank, 0, kFullRate, -1);
     s.rolling = sCalls.play(GroupBase(rake) + kRollingSound, bank, 0, kFullRate, -1);
-    if (s.hiss) sCalls.setVolume(s.hiss, 0);
-    if (s.rolling) sCalls.setVolume(s.rolling, 0);
-    if (s.steam) sCalls.setVolume(s.steam, 0);
+    if (s.hiss)
+        sCalls.setVolume(s.hiss, 0);
+    if (s.rolling)
+        sCalls.setVolume(s.rolling, 0);
+    if (s.steam)
+        sCalls.setVolume(s.steam, 0);
 }
 
 void NearestRakePoint(Vector4 &out, uint32_t rake, const Vector4 &point, float &outDistanceSquared)
 {
     out = point;
     outDistanceSquared = kNoVehicle;
-    if (rake >= kMaxRakes) return;
+    if (rake >= kMaxRakes)
+        return;
     const Rake &r = gRakes.rakes[rake];
     for (uint32_t v = 0; v < r.vehicleCount && v < kMaxRakeVehicles; v++)
         for (const TrackPosition &bogie : r.vehicles[v].bogies) {
@@ -152,13 +160,15 @@ static float Loudness(float distanceSquared)
 
 void UpdateRakeSounds(uint32_t rake)
 {
-    if (rake >= kMaxRakes) return;
+    if (rake >= kMaxRakes)
+        return;
     RakeSoundSlot &s = sSlots[rake];
     const Rake &r = gRakes.rakes[rake];
     if (!r.inUse || !r.hasLoco || r.locoSlot >= r.vehicleCount || r.locoKind == nullptr) {
         SetSound(s.hiss, 0, 0);
         SetSound(s.rolling, 0, 0);
-        if (s.steam) sCalls.setVolume(s.steam, 0);
+        if (s.steam)
+            sCalls.setVolume(s.steam, 0);
         return;
     }
     const Vector4 c = sCalls.listener();
@@ -174,7 +184,8 @@ void UpdateRakeSounds(uint32_t rake)
     const float push = r.pushSpeed < 1.0f ? r.pushSpeed : 1.0f;
     SetSound(s.rolling, static_cast<int32_t>(kLoudest * Loudness(dN2) * push), kFullRate);
     if (r.locoKind->type != STOCK_STEAM) {
-        if (s.hiss) sCalls.setVolume(s.hiss, 0);
+        if (s.hiss)
+            sCalls.setVolume(s.hiss, 0);
         return;
     }
     const int32_t hiss = (L / 3) * 2;
@@ -183,13 +194,15 @@ void UpdateRakeSounds(uint32_t rake)
     float b = 0.0f;
     if (s05 > 0.4f) {
         b = (s05 - 0.4f) * 3.333f;
-        if (b > 1.0f) b = 1.0f;
+        if (b > 1.0f)
+            b = 1.0f;
         if (s.steam == 0)
             s.steam = sCalls.play(kRunningSteamSound, sCalls.worldBank(), static_cast<int32_t>(L * b), kSteamRate, -1);
         SetSound(s.steam, static_cast<int32_t>(L * b), kFullRate);
     }
     if (s05 < 0.7f) {
-        if (s05 < 0.4f) Forget(s.steam);
+        if (s05 < 0.4f)
+            Forget(s.steam);
         const uint32_t wheel = r.drivingWheel < kMaxKindWheels ? r.drivingWheel : 0;
         const uint32_t event = loco.wheelEvents[wheel];
         if (event != 0) {
@@ -202,8 +215,10 @@ void UpdateRakeSounds(uint32_t rake)
 
 float SteamEmissionRate(uint32_t steam, float throttle)
 {
-    if (steam == 0) return 0.0f;
-    if (steam != 1) return 1.0f;
+    if (steam == 0)
+        return 0.0f;
+    if (steam != 1)
+        return 1.0f;
     return throttle > 0.0f ? throttle * 0.33333334f : 0.01f;
 }
 
@@ -211,14 +226,17 @@ void UpdateSteamEffects()
 {
     for (uint32_t i = 0; i < kMaxRakes; i++) {
         const Rake &r = gRakes.rakes[i];
-        if (!r.inUse) continue;
+        if (!r.inUse)
+            continue;
         const float rate = SteamEmissionRate(sSteamSetting, r.throttle);
         for (uint32_t v = 0; v < r.vehicleCount && v < kMaxRakeVehicles; v++) {
             const StockKind *kind = r.vehicles[v].kind;
-            if (kind == nullptr) continue;
+            if (kind == nullptr)
+                continue;
             for (uint32_t n = 0; n < kind->bodyNodeCount && n < kMaxBodyNodes; n++) {
                 int system = MKParticleSystemFindByModel(static_cast<int>(kind->bodyNodes[n]), 0);
-                if (system != 0) MKParticleSystemSetRate(system, rate, 0);
+                if (system != 0)
+                    MKParticleSystemSetRate(system, rate, 0);
             }
         }
     }
@@ -235,7 +253,8 @@ void StopAllTrainSounds()
 
 void ReleaseTrainSounds()
 {
-    for (RakeSoundSlot &s : sSlots) Forget(s.steam);
+    for (RakeSoundSlot &s : sSlots)
+        Forget(s.steam);
 }
 
 void ReleaseAllTrainSounds()
@@ -249,7 +268,8 @@ void ReleaseAllTrainSounds()
 
 static void SilenceRakeSounds(uint32_t rake)
 {
-    if (rake >= kMaxRakes) return;
+    if (rake >= kMaxRakes)
+        return;
     SetSound(sSlots[rake].hiss, 0, 0);
     SetSound(sSlots[rake].rolling, 0, 0);
     SetSound(sSlots[rake].steam, 0, 0);
@@ -258,7 +278,8 @@ static void SilenceRakeSounds(uint32_t rake)
 /** Stops a slot's sounds and forgets them: a stopped copy may be handed to another slot's play. */
 static void StopRakeSounds(uint32_t rake)
 {
-    if (rake >= kMaxRakes) return;
+    if (rake >= kMaxRakes)
+        return;
     Forget(sSlots[rake].hiss);
     Forget(sSlots[rake].rolling);
     Forget(sSlots[rake].steam);
@@ -266,7 +287,8 @@ static void StopRakeSounds(uint32_t rake)
 
 static void ForgetSteamSound(uint32_t rake)
 {
-    if (rake < kMaxRakes) Forget(sSlots[rake].steam);
+    if (rake < kMaxRakes)
+        Forget(sSlots[rake].steam);
 }
 
 void InstallTrainSoundHooks()

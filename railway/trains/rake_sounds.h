@@ -11,11 +11,11 @@
  */
 struct TrainSoundCalls {
     uint32_t (*play)(int32_t sound, int32_t bank, int32_t volume, int32_t pitch, int32_t loop); ///< handle, 0 none
-    void (*setVolume)(uint32_t handle, int32_t volume); ///< 0 to 32767
-    void (*setPitch)(uint32_t handle, int32_t pitch);   ///< 0x10000 = the recorded rate
+    void (*setVolume)(uint32_t handle, int32_t volume);                                         ///< 0 to 32767
+    void (*setPitch)(uint32_t handle, int32_t pitch); ///< 0x10000 = the recorded rate
     void (*stop)(uint32_t handle);
-    int32_t (*worldBank)();                             ///< the World's bank, "sounds\world.mhw"; 0 none
-    Vector4 (*listener)();                              ///< the current user camera's position
+    int32_t (*worldBank)(); ///< the World's bank, "sounds\world.mhw"; 0 none
+    Vector4 (*listener)();  ///< the current user camera's position
 };
 
 /** @return the calls; never null, every pointer set. */

@@ -34,7 +34,8 @@ Rake *RakeBeingBuilt()
 
 int32_t RakeDirectionSign(const Rake &rake)
 {
-    uint32_t locoReversed = rake.hasLoco && rake.locoSlot < rake.vehicleCount ? rake.vehicles[rake.locoSlot].reversed : 0;
+    uint32_t locoReversed = rake.hasLoco && rake.locoSlot < rake.vehicleCount ? rake.vehicles[rake.locoSlot].reversed
+                                                                              : 0;
     int32_t d = locoReversed ? 1 : -1;
     return rake.direction ? -d : d;
 }
@@ -42,8 +43,10 @@ int32_t RakeDirectionSign(const Rake &rake)
 void SetRakeThrottle(Rake &rake, float throttle)
 {
     // An endless step would go round a closed loop for ever.
-    if (!(throttle > 0.0f)) throttle = 0.0f;
-    if (!(throttle <= kMaxThrottle)) throttle = kMaxThrottle;
+    if (!(throttle > 0.0f))
+        throttle = 0.0f;
+    if (!(throttle <= kMaxThrottle))
+        throttle = kMaxThrottle;
     rake.throttle = throttle;
 }
 
@@ -54,7 +57,8 @@ static void FreeVehiclesFrom(Rake &rake, uint32_t first)
         FreeStockKindCopy(rake.vehicles[v].kind);
         rake.vehicles[v].kind = nullptr;
     }
-    if (rake.vehicleCount > first) rake.vehicleCount = first;
+    if (rake.vehicleCount > first)
+        rake.vehicleCount = first;
     if (rake.locoSlot >= rake.vehicleCount) {
         rake.hasLoco = 0;
         rake.locoKind = nullptr;
@@ -66,8 +70,10 @@ static void ShowRakeVehicles(const Rake &rake)
 {
     for (uint32_t v = 0; v < rake.vehicleCount; v++) {
         const StockKind *kind = rake.vehicles[v].kind;
-        if (kind == nullptr) continue;
-        for (uint32_t n = 0; n < kind->bodyNodeCount; n++) GetTrainsHooks().setModelVisible(kind->bodyNodes[n], 1);
+        if (kind == nullptr)
+            continue;
+        for (uint32_t n = 0; n < kind->bodyNodeCount; n++)
+            GetTrainsHooks().setModelVisible(kind->bodyNodes[n], 1);
     }
 }
 
@@ -75,7 +81,8 @@ static void ShowRakeVehicles(const Rake &rake)
 static int32_t FreeRakeSlot()
 {
     for (uint32_t r = 0; r < kMaxRakes; r++)
-        if (!gRakes.rakes[r].inUse && static_cast<int32_t>(r) != gRakes.building) return static_cast<int32_t>(r);
+        if (!gRakes.rakes[r].inUse && static_cast<int32_t>(r) != gRakes.building)
+            return static_cast<int32_t>(r);
     return -1;
 }
 
@@ -83,7 +90,8 @@ static int32_t FreeRakeSlot()
 static int32_t FirstUnusedSlot()
 {
     for (uint32_t r = 0; r < kMaxRakes; r++)
-        if (!gRakes.rakes[r].inUse) return static_cast<int32_t>(r);
+        if (!gRakes.rakes[r].inUse)
+            return static_cast<int32_t>(r);
     return -1;
 }
 
@@ -103,23 +111,27 @@ void EditRakeAddVehicle(StockKind *kind, uint32_t reversed)
 Rake *EditRakeClear()
 {
     Rake *rake = RakeBeingBuilt();
-    if (rake != nullptr) FreeVehiclesFrom(*rake, 0);
+    if (rake != nullptr)
+        FreeVehiclesFrom(*rake, 0);
     return rake;
 }
 
 void EditRakeRemoveVehicle(uint32_t index)
 {
     Rake *rake = RakeBeingBuilt();
-    if (rake == nullptr || index >= rake->vehicleCount) return;
+    if (rake == nullptr || index >= rake->vehicleCount)
+        return;
     FreeStockKindCopy(rake->vehicles[index].kind);
-    for (uint32_t v = index; v + 1 < rake->vehicleCount; v++) CopyRakeVehicle(rake->vehicles[v], rake->vehicles[v + 1]);
+    for (uint32_t v = index; v + 1 < rake->vehicleCount; v++)
+        CopyRakeVehicle(rake->vehicles[v], rake->vehicles[v + 1]);
     rake->vehicleCount--;
     rake->vehicles[rake->vehicleCount].kind = nullptr;
 }
 
 void EditRakeFromRake(uint32_t index)
 {
-    if (index >= kMaxRakes || !gRakes.rakes[index].inUse) return;
+    if (index >= kMaxRakes || !gRakes.rakes[index].inUse)
+        return;
     EditRakeClear();
     Rake &source = gRakes.rakes[index];
     ShowRakeVehicles(source);
@@ -127,7 +139,8 @@ void EditRakeFromRake(uint32_t index)
     source.vehicleCount = 0; // the kind copies move to the rake being built
     RemoveRake(index);
     Rake *rake = RakeBeingBuilt();
-    if (rake == nullptr) return; // cannot happen: the removal freed a slot
+    if (rake == nullptr)
+        return; // cannot happen: the removal freed a slot
     FreeVehiclesFrom(*rake, 0);
     for (uint32_t v = 0; v < gRakes.scratch.vehicleCount; v++) {
         RakeVehicle &vehicle = rake->vehicles[v];
@@ -148,20 +161,26 @@ void FindRakeLoco(Rake &rake)
     rake.drivingWheel = 0; // a rake without a loco must not keep the last one's wheel
     for (uint32_t v = 0; v < rake.vehicleCount; v++) {
         const StockKind *kind = rake.vehicles[v].kind;
-        if (kind == nullptr || !kind->canLead) continue;
+        if (kind == nullptr || !kind->canLead)
+            continue;
         rake.hasLoco = 1;
         rake.locoKind = rake.vehicles[v].kind;
         rake.locoSlot = v;
         uint32_t k = 0;
         for (uint32_t g = 0; g < kind->Groups(); g++) {
             uint32_t wheels = kind->groups[g].wheelCount;
-            if (wheels == 0) continue;
+            if (wheels == 0)
+                continue;
             k += wheels;
-            if (kind->groups[g].wheelCentred != 1) continue;
+            if (kind->groups[g].wheelCentred != 1)
+                continue;
             uint32_t last = k - 1; // the group's last wheel
-            if (wheels == 4) rake.drivingWheel = last;
-            else if (wheels == 6 || wheels == 10) rake.drivingWheel = last - 2;
-            else if (wheels == 8) rake.drivingWheel = last - 4;
+            if (wheels == 4)
+                rake.drivingWheel = last;
+            else if (wheels == 6 || wheels == 10)
+                rake.drivingWheel = last - 2;
+            else if (wheels == 8)
+                rake.drivingWheel = last - 4;
         }
         return;
     }
@@ -170,15 +189,18 @@ void FindRakeLoco(Rake &rake)
 void ComputeRakeLength(Rake &rake)
 {
     rake.length = 0.0f;
-    if (!rake.inUse) return;
+    if (!rake.inUse)
+        return;
     for (uint32_t v = 0; v < rake.vehicleCount; v++)
-        if (rake.vehicles[v].kind != nullptr) rake.length += rake.vehicles[v].kind->Length();
+        if (rake.vehicles[v].kind != nullptr)
+            rake.length += rake.vehicles[v].kind->Length();
 }
 
 /** Moves a cursor and notes whether it travelled the whole distance. */
 static void Move(TrackPosition &cursor, float distance, uint32_t &whole)
 {
-    if (MoveTrackPosition(cursor, distance) != 0.0f) whole = 0;
+    if (MoveTrackPosition(cursor, distance) != 0.0f)
+        whole = 0;
 }
 
 /**
@@ -192,16 +214,20 @@ static void LayGroups(RakeVehicle &vehicle, TrackPosition &cursor, float sign, u
     Move(cursor, sign * kind.frontOverhang, whole);
     for (uint32_t g = 0; g < groups; g++) {
         vehicle.bogies[g] = cursor;
-        if (storeReversed) ReverseTrackPosition(vehicle.bogies[g]);
-        if (g + 1 < groups) Move(cursor, sign * kind.bogieSpacing[g + 1], whole);
+        if (storeReversed)
+            ReverseTrackPosition(vehicle.bogies[g]);
+        if (g + 1 < groups)
+            Move(cursor, sign * kind.bogieSpacing[g + 1], whole);
     }
     // The slots no group uses still name a place on the track, so renumbering and the layout file can trust them.
-    for (uint32_t g = groups; g < kVehiclePositions; g++) vehicle.bogies[g] = vehicle.bogies[groups - 1];
+    for (uint32_t g = groups; g < kVehiclePositions; g++)
+        vehicle.bogies[g] = vehicle.bogies[groups - 1];
     Move(cursor, sign * kind.rearOverhang, whole);
 }
 
 /** Lays out a vehicle that is met from its far end: across it, turned round, back from its own front. */
-static void LayMirrored(RakeVehicle &vehicle, TrackPosition &cursor, float sign, uint32_t storeReversed, uint32_t &whole)
+static void LayMirrored(RakeVehicle &vehicle, TrackPosition &cursor, float sign, uint32_t storeReversed,
+                        uint32_t &whole)
 {
     Move(cursor, sign * vehicle.kind->Length(), whole);
     TrackPosition kept = cursor;
@@ -215,9 +241,12 @@ uint32_t LayOutVehiclesBehind(Rake &rake, TrackPosition &cursor)
     uint32_t whole = 1;
     for (uint32_t v = 0; v < rake.vehicleCount; v++) {
         RakeVehicle &vehicle = rake.vehicles[v];
-        if (vehicle.kind == nullptr) continue;
-        if (vehicle.reversed) LayMirrored(vehicle, cursor, -1.0f, 0, whole);
-        else LayGroups(vehicle, cursor, -1.0f, 0, whole);
+        if (vehicle.kind == nullptr)
+            continue;
+        if (vehicle.reversed)
+            LayMirrored(vehicle, cursor, -1.0f, 0, whole);
+        else
+            LayGroups(vehicle, cursor, -1.0f, 0, whole);
     }
     return whole;
 }
@@ -227,9 +256,12 @@ uint32_t LayOutVehiclesAhead(Rake &rake, TrackPosition &cursor)
     uint32_t whole = 1;
     for (uint32_t v = rake.vehicleCount; v-- > 0;) {
         RakeVehicle &vehicle = rake.vehicles[v];
-        if (vehicle.kind == nullptr) continue;
-        if (vehicle.reversed) LayGroups(vehicle, cursor, 1.0f, 1, whole);
-        else LayMirrored(vehicle, cursor, 1.0f, 1, whole);
+        if (vehicle.kind == nullptr)
+            continue;
+        if (vehicle.reversed)
+            LayGroups(vehicle, cursor, 1.0f, 1, whole);
+        else
+            LayMirrored(vehicle, cursor, 1.0f, 1, whole);
     }
     return whole;
 }
@@ -246,7 +278,8 @@ static void AddStopBothWays(const TrackPosition &position)
 void ListRakeEndsAsStops(uint32_t except)
 {
     for (uint32_t j = 0; j < kMaxRakes; j++) {
-        if (j == except || !gRakes.rakes[j].inUse) continue;
+        if (j == except || !gRakes.rakes[j].inUse)
+            continue;
         const RakeEnds &ends = gRakes.ends[j];
         AddTrackStop(ends.front);
         AddTrackStop(ends.frontReversed);
@@ -275,11 +308,13 @@ uint32_t RakeOverlapsOthers(const TrackPosition &start)
     uint32_t overlaps = 0;
     for (uint32_t j = 0; j < kMaxRakes && !overlaps; j++) {
         const Rake &rake = gRakes.rakes[j];
-        if (!rake.inUse) continue;
+        if (!rake.inUse)
+            continue;
         TrackPosition cursor = gRakes.ends[j].rear;
         float rest = MoveTrackPosition(cursor, rake.length);
         // A walk that ends early at points switched under the rake, or at an open end, is no overlap.
-        bool stoppedAtStart = std::fabs(rest) > kStoppedShort && DistanceSquared(cursor, start) < kOverlapDistanceSquared;
+        bool stoppedAtStart = std::fabs(rest) > kStoppedShort &&
+                              DistanceSquared(cursor, start) < kOverlapDistanceSquared;
         overlaps = stoppedAtStart || DistanceSquared(start, gRakes.ends[j].rear) < kOverlapDistanceSquared ||
                    DistanceSquared(start, cursor) < kOverlapDistanceSquared;
     }
@@ -296,27 +331,34 @@ static uint32_t IsCrossing(const TrackPiece &piece)
 uint32_t AddTrainAt(uint32_t piece)
 {
     Rake *rake = RakeBeingBuilt();
-    if (rake == nullptr) return ADD_TRAIN_NO_SLOT;
-    if (rake->vehicleCount == 0) return ADD_TRAIN_EMPTY;
+    if (rake == nullptr)
+        return ADD_TRAIN_NO_SLOT;
+    if (rake->vehicleCount == 0)
+        return ADD_TRAIN_EMPTY;
     // Only laid pieces: the piece being laid is not track a train may stand on.
-    if (piece >= gTrackLayout.pieceCount) return ADD_TRAIN_NO_ROOM;
+    if (piece >= gTrackLayout.pieceCount)
+        return ADD_TRAIN_NO_ROOM;
     FindRakeLoco(*rake);
     uint32_t slot = static_cast<uint32_t>(gRakes.building);
     const TrackPiece &record = gTrackLayout.pieces[piece];
     TrackPosition start0{}, start1{};
-    if (!TrackPositionAt(start0, piece, 0, 0.5f) || !TrackPositionAt(start1, piece, 1, 0.5f)) return ADD_TRAIN_NO_ROOM;
+    if (!TrackPositionAt(start0, piece, 0, 0.5f) || !TrackPositionAt(start1, piece, 1, 0.5f))
+        return ADD_TRAIN_NO_ROOM;
     Vector4 position, frame[3];
     EvaluateRoute(record.routes[0], 0.0f, position, frame);
     const TrackPosition &start = MKDot3(frame[0], GetTrainsHooks().cameraSideAxis()) > 0.0f ? start1 : start0;
-    if (IsCrossing(record) && record.occupancyMask != 0) return ADD_TRAIN_NO_ROOM;
-    if (RakeOverlapsOthers(start)) return ADD_TRAIN_NO_ROOM;
+    if (IsCrossing(record) && record.occupancyMask != 0)
+        return ADD_TRAIN_NO_ROOM;
+    if (RakeOverlapsOthers(start))
+        return ADD_TRAIN_NO_ROOM;
     ClearRakeMotionState();
     ListRakeEndsAsStops(kMaxRakes);
     gTrackFollow.blockingMask = ~(1u << slot);
     TrackPosition cursor = start;
     uint32_t whole = LayOutVehiclesBehind(*rake, cursor);
     ClearRakeMotionState();
-    if (!whole) return ADD_TRAIN_NO_ROOM;
+    if (!whole)
+        return ADD_TRAIN_NO_ROOM;
     rake->inUse = 1;
     ComputeRakeLength(*rake);
     rake->throttle = 0.0f;
@@ -324,7 +366,8 @@ uint32_t AddTrainAt(uint32_t piece)
     rake->pushSpeed = 0.0f;
     GetTrainsHooks().startRakeSounds(slot);
     gRakes.building = FirstUnusedSlot();
-    if (gRakes.building >= 0) FreeVehiclesFrom(gRakes.rakes[gRakes.building], 0);
+    if (gRakes.building >= 0)
+        FreeVehiclesFrom(gRakes.rakes[gRakes.building], 0);
     if (rake->hasLoco) {
         gRakes.controllerOpen[slot] = 1;
         GetTrainsHooks().controllerRefresh(slot);
@@ -337,7 +380,8 @@ uint32_t AddTrainAt(uint32_t piece)
 /** Closes a rake's loco controller when it is open. */
 static void CloseController(uint32_t index)
 {
-    if (!gRakes.controllerOpen[index]) return;
+    if (!gRakes.controllerOpen[index])
+        return;
     gRakes.controllerOpen[index] = 0;
     GetTrainsHooks().controllerClose(index);
 }
@@ -346,14 +390,17 @@ static void CloseController(uint32_t index)
 static void ClearOccupancyBit(uint32_t index)
 {
     uint32_t keep = ~(1u << index);
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) gTrackLayout.pieces[p].occupancyMask &= keep;
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        gTrackLayout.pieces[p].occupancyMask &= keep;
 }
 
 uint32_t RemoveRake(uint32_t index)
 {
-    if (index >= kMaxRakes) return 1;
+    if (index >= kMaxRakes)
+        return 1;
     Rake &rake = gRakes.rakes[index];
-    if (rake.inUse) ShowRakeVehicles(rake);
+    if (rake.inUse)
+        ShowRakeVehicles(rake);
     CloseController(index);
     rake.inUse = 0;
     GetTrainsHooks().silenceRakeSounds(index);
@@ -363,7 +410,8 @@ uint32_t RemoveRake(uint32_t index)
     rake.pushSpeed = 0.0f;
     rake.length = 0.0f;
     ClearOccupancyBit(index);
-    if (gRakes.building < 0) gRakes.building = FirstUnusedSlot();
+    if (gRakes.building < 0)
+        gRakes.building = FirstUnusedSlot();
     return 1;
 }
 
@@ -381,14 +429,16 @@ void ClearAllRakes()
     }
     FreeVehiclesFrom(gRakes.scratch, 0);
     gRakes.building = 0;
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) gTrackLayout.pieces[p].occupancyMask = 0;
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        gTrackLayout.pieces[p].occupancyMask = 0;
     GetTrainsHooks().releaseAllRakeSounds();
 }
 
 /** @return 1 when a split behind vehicle v leaves the loco in the part that leads. */
 static uint32_t SplitKeepsLocoLeading(const Rake &rake, uint32_t v)
 {
-    if (!rake.hasLoco) return 1;
+    if (!rake.hasLoco)
+        return 1;
     return RakeDirectionSign(rake) > 0 ? rake.locoSlot <= v : rake.locoSlot > v;
 }
 
@@ -400,19 +450,24 @@ static uint32_t HasCouplingBehind(uint32_t index, uint32_t v)
 
 uint32_t CanCoupleAt(uint32_t index, uint32_t vehicle)
 {
-    if (!HasCouplingBehind(index, vehicle)) return 0;
-    if (!SplitKeepsLocoLeading(gRakes.rakes[index], vehicle)) return 0;
+    if (!HasCouplingBehind(index, vehicle))
+        return 0;
+    if (!SplitKeepsLocoLeading(gRakes.rakes[index], vehicle))
+        return 0;
     return FreeRakeSlot() >= 0;
 }
 
 uint32_t DecoupleRakeAt(uint32_t index, uint32_t vehicle)
 {
-    if (!HasCouplingBehind(index, vehicle)) return DECOUPLE_NO_COUPLING;
+    if (!HasCouplingBehind(index, vehicle))
+        return DECOUPLE_NO_COUPLING;
     Rake &rake = gRakes.rakes[index];
-    if (!SplitKeepsLocoLeading(rake, vehicle)) return DECOUPLE_WRONG_DIRECTION;
+    if (!SplitKeepsLocoLeading(rake, vehicle))
+        return DECOUPLE_WRONG_DIRECTION;
     GetTrainsHooks().silenceRakeSounds(index);
     int32_t slot = FreeRakeSlot();
-    if (slot < 0) return DECOUPLE_NO_SLOT;
+    if (slot < 0)
+        return DECOUPLE_NO_SLOT;
     Rake &split = gRakes.rakes[slot];
     FreeVehiclesFrom(split, 0);
     uint32_t moved = rake.vehicleCount - vehicle - 1;
@@ -453,11 +508,13 @@ uint32_t DecoupleRakeAt(uint32_t index, uint32_t vehicle)
 }
 
 /** Calls fn on every stored position of a rake: its vehicles' bogie slots and its ends. */
-template <typename Fn> static void ForEachRakePosition(uint32_t index, Fn fn)
+template <typename Fn>
+static void ForEachRakePosition(uint32_t index, Fn fn)
 {
     Rake &rake = gRakes.rakes[index];
     for (uint32_t v = 0; v < rake.vehicleCount; v++)
-        for (uint32_t k = 0; k < kVehiclePositions; k++) fn(rake.vehicles[v].bogies[k]);
+        for (uint32_t k = 0; k < kVehiclePositions; k++)
+            fn(rake.vehicles[v].bogies[k]);
     fn(gRakes.ends[index].front);
     fn(gRakes.ends[index].rear);
     fn(gRakes.ends[index].frontReversed);
@@ -467,9 +524,11 @@ template <typename Fn> static void ForEachRakePosition(uint32_t index, Fn fn)
 void RenumberRakeTrackIndices(uint32_t piece)
 {
     for (uint32_t r = 0; r < kMaxRakes; r++) {
-        if (!gRakes.rakes[r].inUse) continue;
+        if (!gRakes.rakes[r].inUse)
+            continue;
         ForEachRakePosition(r, [piece](TrackPosition &p) {
-            if (p.piece > piece) p.piece--;
+            if (p.piece > piece)
+                p.piece--;
         });
     }
 }
@@ -477,10 +536,12 @@ void RenumberRakeTrackIndices(uint32_t piece)
 void RemapRakeTrackIndices(const int32_t *newIndexOfOld, uint32_t oldCount)
 {
     for (uint32_t r = 0; r < kMaxRakes; r++) {
-        if (!gRakes.rakes[r].inUse) continue;
+        if (!gRakes.rakes[r].inUse)
+            continue;
         bool gone = false;
         ForEachRakePosition(r, [&](TrackPosition &p) {
-            if (p.piece >= oldCount || newIndexOfOld[p.piece] < 0) gone = true;
+            if (p.piece >= oldCount || newIndexOfOld[p.piece] < 0)
+                gone = true;
         });
         if (gone) {
             RemoveRake(r);
@@ -494,7 +555,8 @@ void RemapRakeTrackIndices(const int32_t *newIndexOfOld, uint32_t oldCount)
 uint32_t CountUsedRakes()
 {
     uint32_t count = 0;
-    for (const Rake &rake : gRakes.rakes) count += rake.inUse != 0;
+    for (const Rake &rake : gRakes.rakes)
+        count += rake.inUse != 0;
     return count;
 }
 
@@ -503,7 +565,8 @@ void CountRakes(uint32_t &outInUse, uint32_t &outWithLoco, uint32_t &outCapacity
     outInUse = outWithLoco = outVehicles = 0;
     outCapacity = kMaxRakes;
     for (const Rake &rake : gRakes.rakes) {
-        if (!rake.inUse) continue;
+        if (!rake.inUse)
+            continue;
         outInUse++;
         outWithLoco += rake.hasLoco != 0;
         outVehicles += rake.vehicleCount;
@@ -512,25 +575,29 @@ void CountRakes(uint32_t &outInUse, uint32_t &outWithLoco, uint32_t &outCapacity
 
 void FormatRakeListEntry(uint32_t index, char *text, uint32_t size)
 {
-    if (text == nullptr || size == 0) return;
+    if (text == nullptr || size == 0)
+        return;
     if (index >= kMaxRakes) {
         text[0] = 0;
         return;
     }
     const Rake &rake = gRakes.rakes[index];
     uint32_t n = index + 1, c = rake.vehicleCount;
-    if (!rake.inUse) std::snprintf(text, size, "%u. Free", n);
+    if (!rake.inUse)
+        std::snprintf(text, size, "%u. Free", n);
     else if (rake.hasLoco && rake.locoKind != nullptr)
         std::snprintf(text, size, c == 2 ? "%u. Loco Q%u + %u item" : "%u. Loco Q%u + %u items", n,
                       rake.locoKind->catalogueNumber, c - 1);
-    else std::snprintf(text, size, c == 1 ? "%u. Unpowered rake - %u item" : "%u. Unpowered rake - %u items", n, c);
+    else
+        std::snprintf(text, size, c == 1 ? "%u. Unpowered rake - %u item" : "%u. Unpowered rake - %u items", n, c);
 }
 
 RakeVehicle &CopyRakeVehicle(RakeVehicle &destination, const RakeVehicle &source)
 {
     destination.kind = source.kind;
     destination.reversed = source.reversed;
-    for (uint32_t k = 0; k < kVehiclePositions; k++) destination.bogies[k] = source.bogies[k];
+    for (uint32_t k = 0; k < kVehiclePositions; k++)
+        destination.bogies[k] = source.bogies[k];
     for (uint32_t w = 0; w < kMaxKindWheels; w++) {
         destination.wheelAngles[w] = source.wheelAngles[w];
         destination.wheelEvents[w] = source.wheelEvents[w];
@@ -540,7 +607,8 @@ RakeVehicle &CopyRakeVehicle(RakeVehicle &destination, const RakeVehicle &source
 
 Rake &CopyRake(Rake &destination, const Rake &source)
 {
-    for (uint32_t v = 0; v < kMaxRakeVehicles; v++) CopyRakeVehicle(destination.vehicles[v], source.vehicles[v]);
+    for (uint32_t v = 0; v < kMaxRakeVehicles; v++)
+        CopyRakeVehicle(destination.vehicles[v], source.vehicles[v]);
     destination.vehicleCount = source.vehicleCount;
     destination.inUse = source.inUse;
     destination.throttle = source.throttle;

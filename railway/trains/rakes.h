@@ -6,17 +6,18 @@
 #include "railway/track/track_route.h"
 #include "railway/trains/stock_kind.h"
 
-constexpr uint32_t kMaxRakeVehicles = 32;   ///< vehicles of one rake
-constexpr uint32_t kVehiclePositions = 6;   ///< bogie positions kept per vehicle (groups 0 to 3 and two more)
-constexpr float kMaxThrottle = 3.0f;        ///< fastest throttle: 1.5 units a frame
+constexpr uint32_t kMaxRakeVehicles = 32; ///< vehicles of one rake
+constexpr uint32_t kVehiclePositions = 6; ///< bogie positions kept per vehicle (groups 0 to 3 and two more)
+constexpr float kMaxThrottle = 3.0f;      ///< fastest throttle: 1.5 units a frame
 
 /** One vehicle slot of a rake. */
 struct RakeVehicle {
-    StockKind *kind;                          ///< the vehicle's own copy of its kind; the rake owns it
-    uint32_t reversed;                        ///< 1 when its own front faces the rake's rear
-    TrackPosition bogies[kVehiclePositions];  ///< one per bogie group, facing the vehicle's own forward
-    float wheelAngles[kMaxKindWheels];        ///< radians in [0, 2 pi), wheels counted through the groups
-    uint32_t wheelEvents[kMaxKindWheels];     ///< last turn: 0 none, 2 a quarter turn passed, 1 a half, three-quarter or full turn
+    StockKind *kind;                         ///< the vehicle's own copy of its kind; the rake owns it
+    uint32_t reversed;                       ///< 1 when its own front faces the rake's rear
+    TrackPosition bogies[kVehiclePositions]; ///< one per bogie group, facing the vehicle's own forward
+    float wheelAngles[kMaxKindWheels];       ///< radians in [0, 2 pi), wheels counted through the groups
+    uint32_t wheelEvents[kMaxKindWheels];    ///< last turn: 0 none, 2 a quarter turn passed, 1 a half, three-quarter or
+                                             ///< full turn
 };
 
 /** One train: up to 32 vehicles, slot 0 at the front. */
@@ -60,10 +61,10 @@ enum DecoupleResult : uint32_t {
 
 /** The rake table and what goes with it. */
 struct RakeTable {
-    Rake rakes[kMaxRakes];       ///< the rakes
-    RakeEnds ends[kMaxRakes];    ///< their ends
-    Rake scratch;                ///< assembles vehicle lists while rakes are merged or edited
-    int32_t building;            ///< slot of the rake being built, -1 when all are in use
+    Rake rakes[kMaxRakes];              ///< the rakes
+    RakeEnds ends[kMaxRakes];           ///< their ends
+    Rake scratch;                       ///< assembles vehicle lists while rakes are merged or edited
+    int32_t building;                   ///< slot of the rake being built, -1 when all are in use
     uint32_t controllerOpen[kMaxRakes]; ///< 1 while the rake's loco controller is open
 };
 

@@ -43,14 +43,17 @@ uint32_t StockKind::SetCatalogueId(int8_t letter, uint32_t number, const uint8_t
     catalogueLetter = letter;
     catalogueNumber = number;
     std::memset(id, 0, sizeof id);
-    if (text == nullptr) return 0;
+    if (text == nullptr)
+        return 0;
     size_t length = 0;
     while (text[length] != 0 && length <= kStockIdLength) {
-        if (!std::isalnum(static_cast<unsigned char>(text[length]))) return 0;
+        if (!std::isalnum(static_cast<unsigned char>(text[length])))
+            return 0;
         length++;
     }
     // Ids name stock files and are matched whole in layout files: no cut ids, nothing that climbs folders.
-    if (length == 0 || length > kStockIdLength) return 0;
+    if (length == 0 || length > kStockIdLength)
+        return 0;
     std::memcpy(id, text, length);
     return 1;
 }
@@ -58,43 +61,48 @@ uint32_t StockKind::SetCatalogueId(int8_t letter, uint32_t number, const uint8_t
 float StockKind::Length() const
 {
     float length = rearOverhang + frontOverhang;
-    for (uint32_t g = 1; g < Groups(); g++) length += bogieSpacing[g];
+    for (uint32_t g = 1; g < Groups(); g++)
+        length += bogieSpacing[g];
     return length;
 }
 
 uint32_t StockKind::WheelCount() const
 {
     uint32_t wheels = 0;
-    for (uint32_t g = 0; g < Groups(); g++) wheels += groups[g].wheelCount;
+    for (uint32_t g = 0; g < Groups(); g++)
+        wheels += groups[g].wheelCount;
     return wheels;
 }
 
 /** A type word and what it makes of a kind. */
 struct StockTypeWord {
-    const char *word;  ///< the keyword
-    uint32_t type;     ///< StockType
+    const char *word;   ///< the keyword
+    uint32_t type;      ///< StockType
     uint32_t unpowered; ///< 1 for coaches and wagons
 };
 
 static const StockTypeWord kStockTypeWords[] = {
-    {"LOCO", STOCK_STEAM, 0},    {"STEAM", STOCK_STEAM, 0},     {"DIESEL", STOCK_DIESEL, 0},
+    {"LOCO", STOCK_STEAM, 0},        {"STEAM", STOCK_STEAM, 0}, {"DIESEL", STOCK_DIESEL, 0},
     {"ELECTRIC", STOCK_ELECTRIC, 0}, {"COACH", STOCK_COACH, 1}, {"PASSENGER", STOCK_COACH, 1},
     {"FREIGHT", STOCK_FREIGHT, 1},
 };
 
 void ParseStockType(StockKind *kind, const char *word)
 {
-    if (kind == nullptr || word == nullptr) return;
+    if (kind == nullptr || word == nullptr)
+        return;
     kind->unpowered = 1;
     kind->canLead = 0;
     for (const StockTypeWord &entry : kStockTypeWords) {
-        if (strncasecmp(word, entry.word, kStockNameSize) != 0) continue;
+        if (strncasecmp(word, entry.word, kStockNameSize) != 0)
+            continue;
         kind->type = entry.type;
         kind->unpowered = entry.unpowered;
         kind->canLead = !entry.unpowered;
         break;
     }
-    if (kind->catalogueNumber == kLeadCapableCatalogueNumber) kind->canLead = 1;
+    if (kind->catalogueNumber == kLeadCapableCatalogueNumber)
+        kind->canLead = 1;
 }
 
 /** Copies a text into a field, cut to the field and terminated. */
@@ -131,7 +139,8 @@ uint32_t ReadStockDescriptor(StockKind &kind, const StockStrings &strings, uint3
 void SetStockCatalogue(const StockKind *kinds, uint32_t count)
 {
     FreeStockCatalogue();
-    if (count == 0) return;
+    if (count == 0)
+        return;
     gStockCatalogue.kinds = new StockKind[count];
     for (uint32_t k = 0; k < count; k++) {
         gStockCatalogue.kinds[k] = kinds[k];
@@ -144,7 +153,8 @@ void SetStockCatalogue(const StockKind *kinds, uint32_t count)
 void FreeStockCatalogue()
 {
     for (uint32_t k = 0; k < gStockCatalogue.count; k++)
-        if (gStockCatalogue.kinds[k].modelsLoaded) GetTrainsHooks().releaseStockModels(gStockCatalogue.kinds[k]);
+        if (gStockCatalogue.kinds[k].modelsLoaded)
+            GetTrainsHooks().releaseStockModels(gStockCatalogue.kinds[k]);
     delete[] gStockCatalogue.kinds;
     gStockCatalogue.kinds = nullptr;
     gStockCatalogue.count = 0;
@@ -192,9 +202,11 @@ uint32_t LoadStockCatalogue(uint32_t withModels)
     std::snprintf(pattern, sizeof pattern, "%s\\*.msf", kStockFolder);
     std::vector<StockKind> kinds;
     StockWalk walk = {&kinds, withModels};
-    if (!withModels) GetTrainsHooks().beginDescriptorPass();
+    if (!withModels)
+        GetTrainsHooks().beginDescriptorPass();
     ForEachFile(pattern, LoadStockKind, &walk);
-    if (!withModels) GetTrainsHooks().endDescriptorPass();
+    if (!withModels)
+        GetTrainsHooks().endDescriptorPass();
     FreeStockCatalogue();
     if (!kinds.empty()) {
         gStockCatalogue.kinds = new StockKind[kinds.size()];
@@ -215,7 +227,8 @@ uint32_t LoadStockCatalogue(uint32_t withModels)
  */
 static int32_t LoadKindModels(StockKind *kind)
 {
-    if (kind == nullptr || kind->id[0] == 0) return 0;
+    if (kind == nullptr || kind->id[0] == 0)
+        return 0;
     char path[sizeof kStockFolder + kStockIdSize + 8];
     std::snprintf(path, sizeof path, "%s\\%s.msf", kStockFolder, kind->id);
     auto loaded = std::make_unique<StockKind>(*kind);
@@ -225,11 +238,14 @@ static int32_t LoadKindModels(StockKind *kind)
         GetTrainsHooks().releaseStockModels(*loaded);
         return -1;
     }
-    if (result == 0) return 0;
-    if (kind->modelsLoaded) GetTrainsHooks().releaseStockModels(*kind);
+    if (result == 0)
+        return 0;
+    if (kind->modelsLoaded)
+        GetTrainsHooks().releaseStockModels(*kind);
     *kind = *loaded;
     kind->modelsLoaded = 1;
-    for (uint32_t n = 0; n < kind->bodyNodeCount; n++) GetTrainsHooks().setModelVisible(kind->bodyNodes[n], 1);
+    for (uint32_t n = 0; n < kind->bodyNodeCount; n++)
+        GetTrainsHooks().setModelVisible(kind->bodyNodes[n], 1);
     return 1;
 }
 
@@ -240,12 +256,15 @@ uint32_t EnsureStockModel(StockKind *kind)
 
 StockKind *StockKindById(const char *id)
 {
-    if (id == nullptr) return nullptr;
+    if (id == nullptr)
+        return nullptr;
     for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
         StockKind &kind = gStockCatalogue.kinds[k];
-        if (std::strncmp(kind.id, id, kStockIdSize) != 0) continue;
+        if (std::strncmp(kind.id, id, kStockIdSize) != 0)
+            continue;
         // The catalogue record loads its own instance once; each vehicle loads one for its copy.
-        if (!kind.modelsLoaded && LoadKindModels(&kind) < 0) return nullptr;
+        if (!kind.modelsLoaded && LoadKindModels(&kind) < 0)
+            return nullptr;
         return &kind;
     }
     return nullptr;
@@ -256,7 +275,8 @@ StockKind *StockKindById(const char *id)
  *  (which the rakes' batches draw together). The source itself when the catalogue has no such kind. */
 static const StockKind &LoadedKind(const StockKind &source)
 {
-    if (source.modelsLoaded) return source;
+    if (source.modelsLoaded)
+        return source;
     const StockKind *record = StockKindById(source.id);
     return record != nullptr && record->modelsLoaded ? *record : source;
 }
@@ -268,7 +288,8 @@ StockKind *NewStockKindCopy(const StockKind &source)
     copy->modelsLoaded = 0; // the source's instances stay the source's
     if (kind.modelsLoaded) {
         // The kind's scene was read once: the vehicle's instances are made from the source's models.
-        if (!GetTrainsHooks().instanceStockModels(kind, *copy)) return nullptr;
+        if (!GetTrainsHooks().instanceStockModels(kind, *copy))
+            return nullptr;
         copy->modelsLoaded = 1;
     } else if (LoadKindModels(copy.get()) < 0) {
         return nullptr;
@@ -279,8 +300,10 @@ StockKind *NewStockKindCopy(const StockKind &source)
 
 void FreeStockKindCopy(StockKind *kind)
 {
-    if (kind == nullptr) return;
-    if (kind->modelsLoaded) GetTrainsHooks().releaseStockModels(*kind);
+    if (kind == nullptr)
+        return;
+    if (kind->modelsLoaded)
+        GetTrainsHooks().releaseStockModels(*kind);
     delete kind;
     sLiveCopies--;
 }

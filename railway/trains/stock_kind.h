@@ -6,18 +6,18 @@
 
 #include "engine/core/mk_maths.h"
 
-constexpr uint32_t kStockIdSize = 10;           ///< bytes of an id field, terminator included
-constexpr uint32_t kStockIdLength = 9;          ///< characters of an id at most
-constexpr uint32_t kStockNameSize = 100;        ///< bytes of a name, terminator included
+constexpr uint32_t kStockIdSize = 10;            ///< bytes of an id field, terminator included
+constexpr uint32_t kStockIdLength = 9;           ///< characters of an id at most
+constexpr uint32_t kStockNameSize = 100;         ///< bytes of a name, terminator included
 constexpr uint32_t kStockDescriptionSize = 5000; ///< bytes of a description, terminator included
-constexpr uint32_t kMaxBodyNodes = 32;          ///< body parts of a kind
-constexpr uint32_t kMaxCouplingRods = 2;        ///< rig nodes of motion kind 1
-constexpr uint32_t kMaxConnectingRods = 8;      ///< rig nodes of motion kind 2
-constexpr uint32_t kMaxRodFollowers = 2;        ///< rig nodes of motion kind 3
-constexpr uint32_t kMaxBogieGroups = 4;         ///< bogie groups of a kind
-constexpr uint32_t kMaxGroupWheels = 10;        ///< wheels of one group
-constexpr uint32_t kMaxKindWheels = 32;         ///< wheels of a kind in all (a vehicle keeps 32 angles)
-constexpr uint32_t kStockTypeUnread = 5;        ///< the type before a type word was read
+constexpr uint32_t kMaxBodyNodes = 32;           ///< body parts of a kind
+constexpr uint32_t kMaxCouplingRods = 2;         ///< rig nodes of motion kind 1
+constexpr uint32_t kMaxConnectingRods = 8;       ///< rig nodes of motion kind 2
+constexpr uint32_t kMaxRodFollowers = 2;         ///< rig nodes of motion kind 3
+constexpr uint32_t kMaxBogieGroups = 4;          ///< bogie groups of a kind
+constexpr uint32_t kMaxGroupWheels = 10;         ///< wheels of one group
+constexpr uint32_t kMaxKindWheels = 32;          ///< wheels of a kind in all (a vehicle keeps 32 angles)
+constexpr uint32_t kStockTypeUnread = 5;         ///< the type before a type word was read
 /** The one unpowered kind (an inspection coach with a driving cab) that may lead a rake. */
 constexpr uint32_t kLeadCapableCatalogueNumber = 9012;
 
@@ -38,11 +38,11 @@ struct BogieWheel {
 
 /** A bogie, or a set of wheels fixed in the body, and where it sits in the vehicle. */
 struct BogieGroup {
-    Vector4 point;                         ///< place in the vehicle's model space; y along the vehicle, z = 0
-    BogieWheel wheels[kMaxGroupWheels];    ///< the group's wheels
-    uint32_t wheelCentred;                 ///< 1: point is the mean of the wheel centres; takes part in finding the driving wheel
-    uint32_t bogieModel;                   ///< bogie model handle, 0 = none
-    uint32_t wheelCount;                   ///< wheels in use, at most 10
+    Vector4 point;                      ///< place in the vehicle's model space; y along the vehicle, z = 0
+    BogieWheel wheels[kMaxGroupWheels]; ///< the group's wheels
+    uint32_t wheelCentred; ///< 1: point is the mean of the wheel centres; takes part in finding the driving wheel
+    uint32_t bogieModel;   ///< bogie model handle, 0 = none
+    uint32_t wheelCount;   ///< wheels in use, at most 10
 };
 
 /**
@@ -56,10 +56,10 @@ struct StockKindGeometry {
     Vector4 wheelCentres[kMaxBogieGroups][kMaxGroupWheels]; ///< each wheel's sphere, its radius in w
     Vector4 couplingRodBoxes[kMaxCouplingRods][2];          ///< each coupling rod's local box, low then high
     Vector4 connectingRodBoxes[kMaxConnectingRods][2];      ///< each connecting rod's local box, low then high
-    float gearRadius;  ///< the largest sphere radius of a wheel or rod
-    float gearReach;   ///< how far any wheel or rod sphere centre can lie from its group's or the body's point
-    float bogieRadius; ///< the largest bogie sphere radius
-    float bogieReach;  ///< how far any bogie sphere centre can lie from its group's point
+    float gearRadius;                                       ///< the largest sphere radius of a wheel or rod
+    float gearReach;      ///< how far any wheel or rod sphere centre can lie from its group's or the body's point
+    float bogieRadius;    ///< the largest bogie sphere radius
+    float bogieReach;     ///< how far any bogie sphere centre can lie from its group's point
     uint32_t gearFrames;  ///< wheels and rods a placed vehicle draws
     uint32_t bogieFrames; ///< bogies a placed vehicle draws
     uint32_t read;        ///< 1 once filled from the models
@@ -70,34 +70,34 @@ struct StockKindGeometry {
  * layout holds its own copy, with its own instances of the kind's models.
  */
 struct StockKind {
-    int8_t catalogueLetter;                   ///< 'Q' once read
-    uint32_t catalogueNumber;                 ///< decimal number of the catalogue code
-    char id[kStockIdSize];                    ///< the catalogue code, terminated; the key of layout files
-    char name[kStockNameSize];                ///< display name
-    char description[kStockDescriptionSize];  ///< text of the kind's information page
-    uint32_t bodyNodes[kMaxBodyNodes];        ///< model handles of the body parts
-    uint32_t bodyNodeCount;                   ///< entries in bodyNodes
-    uint32_t couplingRods[kMaxCouplingRods];  ///< motion kind 1
-    uint32_t couplingRodCount;                ///< entries in couplingRods
+    int8_t catalogueLetter;                      ///< 'Q' once read
+    uint32_t catalogueNumber;                    ///< decimal number of the catalogue code
+    char id[kStockIdSize];                       ///< the catalogue code, terminated; the key of layout files
+    char name[kStockNameSize];                   ///< display name
+    char description[kStockDescriptionSize];     ///< text of the kind's information page
+    uint32_t bodyNodes[kMaxBodyNodes];           ///< model handles of the body parts
+    uint32_t bodyNodeCount;                      ///< entries in bodyNodes
+    uint32_t couplingRods[kMaxCouplingRods];     ///< motion kind 1
+    uint32_t couplingRodCount;                   ///< entries in couplingRods
     uint32_t connectingRods[kMaxConnectingRods]; ///< motion kind 2
-    uint32_t connectingRodCount;              ///< entries in connectingRods
-    uint32_t rodFollowers[kMaxRodFollowers];  ///< motion kind 3
-    uint32_t rodFollowerCount;                ///< entries in rodFollowers
-    uint32_t catalogueIndex;                  ///< position of the kind in the catalogue
-    uint32_t unpowered;                       ///< 1 for coaches and wagons
-    uint32_t canLead;                         ///< 1 when the vehicle can drive a rake
-    uint32_t type;                            ///< StockType, or kStockTypeUnread
-    float bogieSpacing[kMaxBogieGroups];      ///< entry g: distance between group g-1 and group g; entry 0 is 0
-    float frontOverhang;                      ///< from group 0 to the body's front end
-    float rearOverhang;                       ///< from the last group to the body's rear end
-    uint32_t thumbnail;                       ///< texture handle of the preview picture
-    uint32_t listIndex;                       ///< the catalogue index again, kept by the Train Manager
-    BogieGroup groups[kMaxBogieGroups];       ///< the bogie groups
-    uint32_t groupCount;                      ///< groups in use, 1 to 4
-    uint8_t countShifted;                     ///< 1 when the rig's group-count line was missing
-    uint8_t modelsLoaded;                     ///< 1 once this record holds its own model instances
-    uint8_t particleModels;                   ///< 1 when its scene hung particle systems (steam) on its models
-    StockKindGeometry geometry;               ///< its models' local geometry, once they are loaded
+    uint32_t connectingRodCount;                 ///< entries in connectingRods
+    uint32_t rodFollowers[kMaxRodFollowers];     ///< motion kind 3
+    uint32_t rodFollowerCount;                   ///< entries in rodFollowers
+    uint32_t catalogueIndex;                     ///< position of the kind in the catalogue
+    uint32_t unpowered;                          ///< 1 for coaches and wagons
+    uint32_t canLead;                            ///< 1 when the vehicle can drive a rake
+    uint32_t type;                               ///< StockType, or kStockTypeUnread
+    float bogieSpacing[kMaxBogieGroups];         ///< entry g: distance between group g-1 and group g; entry 0 is 0
+    float frontOverhang;                         ///< from group 0 to the body's front end
+    float rearOverhang;                          ///< from the last group to the body's rear end
+    uint32_t thumbnail;                          ///< texture handle of the preview picture
+    uint32_t listIndex;                          ///< the catalogue index again, kept by the Train Manager
+    BogieGroup groups[kMaxBogieGroups];          ///< the bogie groups
+    uint32_t groupCount;                         ///< groups in use, 1 to 4
+    uint8_t countShifted;                        ///< 1 when the rig's group-count line was missing
+    uint8_t modelsLoaded;                        ///< 1 once this record holds its own model instances
+    uint8_t particleModels;                      ///< 1 when its scene hung particle systems (steam) on its models
+    StockKindGeometry geometry;                  ///< its models' local geometry, once they are loaded
 
     /** Constructs a record with the catalogue's initial values. */
     StockKind();
@@ -131,9 +131,9 @@ void ParseStockType(StockKind *kind, const char *word);
 
 /** Reads the kind's strings from a loaded scene: string 1 to 4 of its string table 1. */
 struct StockStrings {
-    void *scene;                                          ///< the scene, passed back to get
-    const char *(*get)(void *scene, uint32_t number);     ///< a string, or null when the scene lacks it
-    uint32_t thumbnail;                                    ///< texture handle of the scene's preview picture
+    void *scene;                                      ///< the scene, passed back to get
+    const char *(*get)(void *scene, uint32_t number); ///< a string, or null when the scene lacks it
+    uint32_t thumbnail;                               ///< texture handle of the scene's preview picture
 };
 
 /**

@@ -30,9 +30,9 @@ static uint32_t sRigRefused = 0; ///< 1 when the current load's rig was refused
 
 /** Handlers put aside while their tags are muted. */
 struct MutedTags {
-    uint32_t tags[6];           ///< the muted tags
-    MKSceneBlockFn saved[6];    ///< what each had before
-    uint32_t count;             ///< tags in use
+    uint32_t tags[6];        ///< the muted tags
+    MKSceneBlockFn saved[6]; ///< what each had before
+    uint32_t count;          ///< tags in use
 };
 
 static MutedTags sDescriptorMuted;
@@ -42,8 +42,10 @@ static MKSceneBlockFn CurrentHandler(uint32_t tag)
 {
     for (int i = 1;; i++) { // the registry counts from 1
         const MKSceneBlockHandler *h = MKSceneGetHandler(i);
-        if (h == nullptr) return nullptr;
-        if (h->tag == tag) return h->handler;
+        if (h == nullptr)
+            return nullptr;
+        if (h->tag == tag)
+            return h->handler;
     }
 }
 
@@ -53,11 +55,12 @@ static MKSceneBlockFn StandardHandler(uint32_t tag)
     static const struct {
         char tag[4];
         MKSceneBlockFn handler;
-    } kStandard[] = {{"MDL", MKSceneBlockModel},     {"LOD", MKSceneBlockModel}, {"TXT", MKSceneBlockTexture},
-                     {"STR", MKSceneBlockStrings},   {"FNT", MKSceneBlockFont},  {"FLR", MKSceneBlockFlare},
+    } kStandard[] = {{"MDL", MKSceneBlockModel},     {"LOD", MKSceneBlockModel},      {"TXT", MKSceneBlockTexture},
+                     {"STR", MKSceneBlockStrings},   {"FNT", MKSceneBlockFont},       {"FLR", MKSceneBlockFlare},
                      {"PTL", MKSceneBlockParticles}, {"MSP", MKSceneBlockShadowProxy}};
     for (const auto &s : kStandard)
-        if (MKSceneTag(s.tag) == tag) return s.handler;
+        if (MKSceneTag(s.tag) == tag)
+            return s.handler;
     return nullptr;
 }
 
@@ -67,7 +70,8 @@ static void MuteTags(MutedTags &muted, const uint32_t *tags, uint32_t count)
     for (uint32_t i = 0; i < count; i++) {
         muted.tags[i] = tags[i];
         muted.saved[i] = CurrentHandler(tags[i]);
-        if (muted.saved[i] == nullptr) muted.saved[i] = StandardHandler(tags[i]);
+        if (muted.saved[i] == nullptr)
+            muted.saved[i] = StandardHandler(tags[i]);
         MKSceneRegisterBlock(tags[i], IgnoreChunk, 1);
     }
 }
@@ -75,7 +79,8 @@ static void MuteTags(MutedTags &muted, const uint32_t *tags, uint32_t count)
 static void RestoreTags(MutedTags &muted)
 {
     for (uint32_t i = 0; i < muted.count; i++)
-        if (muted.saved[i] != nullptr) MKSceneRegisterBlock(muted.tags[i], muted.saved[i], 1);
+        if (muted.saved[i] != nullptr)
+            MKSceneRegisterBlock(muted.tags[i], muted.saved[i], 1);
     muted.count = 0;
 }
 
@@ -104,9 +109,11 @@ static Vector4 SceneModelCentre(void *, uint32_t model)
 
 uint32_t ReadStockRigBlock(const MKSceneBlockHeader *header, uint8_t *data, MKScene *scene)
 {
-    if (sLoadingKind == nullptr || header == nullptr) return 1;
+    if (sLoadingKind == nullptr || header == nullptr)
+        return 1;
     const StockSceneModels models = {scene, FindSceneModel, SceneModelBox, SceneModelCentre};
-    if (ReadStockRig(data, header->dataSize, *sLoadingKind, models)) return 1;
+    if (ReadStockRig(data, header->dataSize, *sLoadingKind, models))
+        return 1;
     sRigRefused = 1;
     return 0;
 }
@@ -131,7 +138,8 @@ static const char *SceneString(void *scene, uint32_t number)
 static uint32_t LoadDescriptor(const char *path, StockKind &kind, uint32_t catalogueIndex)
 {
     MKScene *scene = nullptr;
-    if (!MKSceneLoad(path, &scene) || scene == nullptr) return 0;
+    if (!MKSceneLoad(path, &scene) || scene == nullptr)
+        return 0;
     StockStrings strings = {};
     strings.scene = scene;
     strings.get = SceneString;
@@ -144,7 +152,8 @@ static uint32_t LoadDescriptor(const char *path, StockKind &kind, uint32_t catal
 /** @return 1 when the file can be opened for reading. */
 static int StockFileReadable(const char *path)
 {
-    if (!MKSFileOpen(path)) return 0;
+    if (!MKSFileOpen(path))
+        return 0;
     MKSFileClose();
     return 1;
 }
@@ -170,7 +179,8 @@ static void FreeStockModel(uint32_t model, uint32_t particles)
 
 static int32_t LoadModels(const char *path, StockKind &kind)
 {
-    if (!StockFileReadable(path)) return 0;
+    if (!StockFileReadable(path))
+        return 0;
     static const uint32_t tags[] = {MKSceneTag("TXT"), MKSceneTag("STR"), MKSceneTag("FNT"), MKSceneTag("FLR")};
     MutedTags muted;
     MuteTags(muted, tags, sizeof tags / sizeof tags[0]);
@@ -187,7 +197,8 @@ static int32_t LoadModels(const char *path, StockKind &kind)
     MKModelSetSharing(sharing);
     MKSetModelLoadScale(scale);
     RestoreTags(muted);
-    if (!loaded) return 0;
+    if (!loaded)
+        return 0;
     if (sRigRefused) {
         // Nothing of a refused kind stays: its models would otherwise fill the table load after load.
         for (int i = 0; scene != nullptr && scene->models != nullptr && i < scene->modelCount; i++)
@@ -212,7 +223,8 @@ static uint32_t KindModelSlots(StockKind &kind, uint32_t *slots[kMaxKindModels])
 {
     uint32_t n = 0;
     auto add = [&](uint32_t *list, uint32_t count, uint32_t capacity) {
-        for (uint32_t i = 0; i < count && i < capacity; i++) slots[n++] = &list[i];
+        for (uint32_t i = 0; i < count && i < capacity; i++)
+            slots[n++] = &list[i];
     };
     add(kind.bodyNodes, kind.bodyNodeCount, kMaxBodyNodes);
     add(kind.couplingRods, kind.couplingRodCount, kMaxCouplingRods);
@@ -221,7 +233,8 @@ static uint32_t KindModelSlots(StockKind &kind, uint32_t *slots[kMaxKindModels])
     for (uint32_t g = 0; g < kind.Groups(); g++) {
         BogieGroup &group = kind.groups[g];
         add(&group.bogieModel, 1, 1);
-        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++) add(&group.wheels[w].model, 1, 1);
+        for (uint32_t w = 0; w < group.wheelCount && w < kMaxGroupWheels; w++)
+            add(&group.wheels[w].model, 1, 1);
     }
     return n;
 }
@@ -232,8 +245,10 @@ static void FreeModelsOnce(uint32_t *const *slots, uint32_t count, uint32_t part
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t model = *slots[i];
         bool seen = model == 0;
-        for (uint32_t j = 0; j < i && !seen; j++) seen = *slots[j] == model;
-        if (!seen) FreeStockModel(model, particles);
+        for (uint32_t j = 0; j < i && !seen; j++)
+            seen = *slots[j] == model;
+        if (!seen)
+            FreeStockModel(model, particles);
     }
 }
 
@@ -249,7 +264,8 @@ static void ReleaseModels(StockKind &kind)
 static uint32_t InstanceModel(uint32_t source, uint32_t particles)
 {
     const int copy = MKModelCopy(static_cast<int>(source), 0);
-    if (copy == 0) return 0;
+    if (copy == 0)
+        return 0;
     for (int system = particles ? MKParticleSystemFindByModel((int)source, 0) : 0; system != 0;
          system = MKParticleSystemFindByModel((int)source, system))
         MKParticleSystemCopy(system, copy);
@@ -268,16 +284,20 @@ static uint32_t InstanceModels(const StockKind &source, StockKind &copy)
         made[i] = 0;
         // A model named in two slots gets one instance.
         for (uint32_t j = 0; j < i && made[i] == 0; j++)
-            if (from[j] == from[i]) made[i] = made[j];
-        if (from[i] != 0 && made[i] == 0) made[i] = InstanceModel(from[i], copy.particleModels);
+            if (from[j] == from[i])
+                made[i] = made[j];
+        if (from[i] != 0 && made[i] == 0)
+            made[i] = InstanceModel(from[i], copy.particleModels);
         if (from[i] != 0 && made[i] == 0) {
             uint32_t *madeSlots[kMaxKindModels];
-            for (uint32_t k = 0; k < i; k++) madeSlots[k] = &made[k];
+            for (uint32_t k = 0; k < i; k++)
+                madeSlots[k] = &made[k];
             FreeModelsOnce(madeSlots, i, copy.particleModels);
             return 0;
         }
     }
-    for (uint32_t i = 0; i < n; i++) *slots[i] = made[i];
+    for (uint32_t i = 0; i < n; i++)
+        *slots[i] = made[i];
     for (uint32_t b = 0; b < copy.bodyNodeCount && b < kMaxBodyNodes; b++)
         MKModelSetVisible(static_cast<int>(copy.bodyNodes[b]), 1);
     return 1;

@@ -5,20 +5,37 @@
 #include "railway/track/track_world_hooks.h"
 #include "railway/trains/rakes.h"
 
-static void Nothing() {}
-static void NothingFor(uint32_t) {}
-static uint32_t NoDescriptor(const char *, StockKind &, uint32_t) { return 0; }
-static int32_t NoStockFile(const char *, StockKind &) { return 0; }
-static void NoModels(StockKind &) {}
-static uint32_t NoInstances(const StockKind &, StockKind &) { return 0; }
-static void NoCollision(uint32_t, uint32_t) {}
-static void NoVisibility(uint32_t, uint32_t) {}
-static Vector4 NoCamera() { return Vector4(0.0f, 0.0f, 0.0f, 0.0f); }
+static void Nothing()
+{}
+static void NothingFor(uint32_t)
+{}
+static uint32_t NoDescriptor(const char *, StockKind &, uint32_t)
+{
+    return 0;
+}
+static int32_t NoStockFile(const char *, StockKind &)
+{
+    return 0;
+}
+static void NoModels(StockKind &)
+{}
+static uint32_t NoInstances(const StockKind &, StockKind &)
+{
+    return 0;
+}
+static void NoCollision(uint32_t, uint32_t)
+{}
+static void NoVisibility(uint32_t, uint32_t)
+{}
+static Vector4 NoCamera()
+{
+    return Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+}
 
 static const TrainsHooks sDefaultHooks = {
-    Nothing,    Nothing,    NoDescriptor, NoStockFile, NoModels,   NoInstances, NoCollision, NoVisibility, NoCamera,
-    NothingFor, NothingFor, NothingFor,   Nothing,     NothingFor, NothingFor,  NothingFor,  NothingFor,   Nothing,
-    NothingFor,
+    Nothing,      Nothing,    NoDescriptor, NoStockFile, NoModels,   NoInstances, NoCollision,
+    NoVisibility, NoCamera,   NothingFor,   NothingFor,  NothingFor, Nothing,     NothingFor,
+    NothingFor,   NothingFor, NothingFor,   Nothing,     NothingFor,
 };
 static TrainsHooks sHooks = sDefaultHooks;
 

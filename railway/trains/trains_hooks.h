@@ -42,16 +42,16 @@ struct TrainsHooks {
     void (*setModelVisible)(uint32_t model, uint32_t visible);
     /** The current user camera's side axis: new trains face the same way across the view. */
     Vector4 (*cameraSideAxis)();
-    void (*startRakeSounds)(uint32_t rake);   ///< a placed rake's two looping sounds, silent
-    void (*silenceRakeSounds)(uint32_t rake); ///< rolling and steam sounds to volume 0 and rate 0
-    void (*stopRakeSounds)(uint32_t rake);    ///< the three per-rake sounds stopped
-    void (*releaseAllRakeSounds)();           ///< every per-rake sound released
-    void (*forgetSteamSound)(uint32_t rake);  ///< the running-steam sound stopped and forgotten
-    void (*controllerRefresh)(uint32_t rake); ///< the rake's loco controller opened and updated
-    void (*controllerClose)(uint32_t rake);   ///< the rake's loco controller closed
+    void (*startRakeSounds)(uint32_t rake);       ///< a placed rake's two looping sounds, silent
+    void (*silenceRakeSounds)(uint32_t rake);     ///< rolling and steam sounds to volume 0 and rate 0
+    void (*stopRakeSounds)(uint32_t rake);        ///< the three per-rake sounds stopped
+    void (*releaseAllRakeSounds)();               ///< every per-rake sound released
+    void (*forgetSteamSound)(uint32_t rake);      ///< the running-steam sound stopped and forgotten
+    void (*controllerRefresh)(uint32_t rake);     ///< the rake's loco controller opened and updated
+    void (*controllerClose)(uint32_t rake);       ///< the rake's loco controller closed
     void (*controllerLabelUpdate)(uint32_t rake); ///< the controller's label shows the merged rake
-    void (*refillBuilder)();                  ///< the Train Manager puts its built-train slots back in
-    void (*updateRakeSounds)(uint32_t rake);  ///< the rake's sounds from its speed and the viewer, while it is drawn
+    void (*refillBuilder)();                      ///< the Train Manager puts its built-train slots back in
+    void (*updateRakeSounds)(uint32_t rake); ///< the rake's sounds from its speed and the viewer, while it is drawn
 };
 
 /** @return the hooks; never null, every pointer set. */

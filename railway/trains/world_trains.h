@@ -29,8 +29,8 @@ public:
     virtual void UpdateSteamEffects() = 0;     ///< steam emission from the setting and the throttle
     virtual DecoupleResult DecoupleRakeAt(uint32_t rake, uint32_t vehicle) = 0;
 
-    virtual uint32_t RemoveRake(uint32_t rake) = 0;   ///< removes the rake's sounds and controller
-    virtual void FreeRakeStock(uint32_t rake) = 0;    ///< frees the rake's vehicle stock copies once, count 0
+    virtual uint32_t RemoveRake(uint32_t rake) = 0; ///< removes the rake's sounds and controller
+    virtual void FreeRakeStock(uint32_t rake) = 0;  ///< frees the rake's vehicle stock copies once, count 0
     virtual AddTrainResult AddTrainAt(uint32_t piece) = 0;
 
     /** Rake and vehicle hit nearest by the ray, or -1 and -1; CAST tests a vehicle model against the ray. */

@@ -6,10 +6,22 @@
 #include "railway/trains/rake_sounds.h"
 #include "railway/trains/stock_kind.h"
 
-uint32_t WorldTrainsLocal::LoadStockCatalogue(uint32_t withModels) { return ::LoadStockCatalogue(withModels); }
-void WorldTrainsLocal::ClearAllRakes() { ::ClearAllRakes(); }
-void WorldTrainsLocal::ReleaseTrainSounds() { ::ReleaseTrainSounds(); }
-void WorldTrainsLocal::StopAllTrainSounds() { ::StopAllTrainSounds(); }
+uint32_t WorldTrainsLocal::LoadStockCatalogue(uint32_t withModels)
+{
+    return ::LoadStockCatalogue(withModels);
+}
+void WorldTrainsLocal::ClearAllRakes()
+{
+    ::ClearAllRakes();
+}
+void WorldTrainsLocal::ReleaseTrainSounds()
+{
+    ::ReleaseTrainSounds();
+}
+void WorldTrainsLocal::StopAllTrainSounds()
+{
+    ::StopAllTrainSounds();
+}
 
 /** The trains' share of the settings read at start-up; the controllers' size is the screens' business. */
 void WorldTrainsLocal::ApplySettings(uint32_t steam, uint32_t, float vehicleDetailDistance)
@@ -18,18 +30,36 @@ void WorldTrainsLocal::ApplySettings(uint32_t steam, uint32_t, float vehicleDeta
     SetWheelDetailDistance(vehicleDetailDistance);
 }
 
-void WorldTrainsLocal::UpdateRakes() { ::UpdateRakes(); }
-void WorldTrainsLocal::DrawAllRakes() { ::DrawAllRakes(); }
-void WorldTrainsLocal::DrawRakesWithoutSounds() { ::DrawRakesWithoutSounds(); }
-void WorldTrainsLocal::MarkRakeModelsDrawn() { ::MarkRakeModelsDrawn(); }
-void WorldTrainsLocal::UpdateSteamEffects() { ::UpdateSteamEffects(); }
+void WorldTrainsLocal::UpdateRakes()
+{
+    ::UpdateRakes();
+}
+void WorldTrainsLocal::DrawAllRakes()
+{
+    ::DrawAllRakes();
+}
+void WorldTrainsLocal::DrawRakesWithoutSounds()
+{
+    ::DrawRakesWithoutSounds();
+}
+void WorldTrainsLocal::MarkRakeModelsDrawn()
+{
+    ::MarkRakeModelsDrawn();
+}
+void WorldTrainsLocal::UpdateSteamEffects()
+{
+    ::UpdateSteamEffects();
+}
 
 DecoupleResult WorldTrainsLocal::DecoupleRakeAt(uint32_t rake, uint32_t vehicle)
 {
     return static_cast<DecoupleResult>(::DecoupleRakeAt(rake, vehicle));
 }
 
-uint32_t WorldTrainsLocal::RemoveRake(uint32_t rake) { return ::RemoveRake(rake); }
+uint32_t WorldTrainsLocal::RemoveRake(uint32_t rake)
+{
+    return ::RemoveRake(rake);
+}
 
 /** Frees what is left of a removed rake's vehicle copies, once: each is nulled and the count zeroed. */
 void WorldTrainsLocal::FreeRakeStock(uint32_t index)
@@ -45,16 +75,18 @@ void WorldTrainsLocal::FreeRakeStock(uint32_t index)
     rake.vehicleCount = 0;
 }
 
-AddTrainResult WorldTrainsLocal::AddTrainAt(uint32_t piece) { return static_cast<AddTrainResult>(::AddTrainAt(piece)); }
+AddTrainResult WorldTrainsLocal::AddTrainAt(uint32_t piece)
+{
+    return static_cast<AddTrainResult>(::AddTrainAt(piece));
+}
 
-void WorldTrainsLocal::PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast,
-                                  int32_t &outRake, int32_t &outVehicle)
+void WorldTrainsLocal::PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,
+                                  int32_t &outVehicle)
 {
     ::PickTrains(origin, direction, cast, outRake, outVehicle);
 }
 
-uint32_t WorldTrainsLocal::VehicleBodyFrame(uint32_t rake, uint32_t vehicle, Vector4 &outPosition,
-                                            Vector4 outRows[3])
+uint32_t WorldTrainsLocal::VehicleBodyFrame(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3])
 {
     return ::VehicleBodyFrame(rake, vehicle, outPosition, outRows);
 }

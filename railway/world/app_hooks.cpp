@@ -8,8 +8,8 @@
  * starting does not end the process on the spot: the timer and task threads must be joined, so
  * the failure is noted, the next update ends the main loop and the engine shuts down normally.
  */
-#include "engine/scene/mk_particle.h"
 #include "railway/world/app_hooks.h"
+#include "engine/scene/mk_particle.h"
 
 #include <SDL.h>
 
@@ -40,28 +40,27 @@
 #include "engine/scene/mk_sprite.h"
 #include "platform/d3dx/d3dx_texture.h"
 #include "platform/input/plat_input.h"
-#include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
 #include "platform/registry/plat_registry.h"
 #include "platform/system/plat_system.h"
-#include "railway/track/track_edit.h"
 #include "railway/scenery/scenic/scenic_batch.h"
 #include "railway/scenery/table/table_designer.h"
-#include "railway/trains/rake_batch.h"
-#include "railway/world/hud.h"
-#include "railway/world/picker.h"
-#include "railway/world/reflection.h"
-#include "railway/world/screens/shopping_cart.h"
-#include "railway/world/user_camera.h"
+#include "railway/scenery/world_scenery.h"
+#include "railway/track/track_edit.h"
 #include "railway/track/track_undo.h"
 #include "railway/track/world_track.h"
-#include "railway/world/layout_file.h"
-#include "railway/world/world.h"
-#include "railway/world/world_scene_blocks.h"
-#include "railway/scenery/world_scenery.h"
+#include "railway/trains/rake_batch.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/hud.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/picker.h"
+#include "railway/world/reflection.h"
 #include "railway/world/screens/furniture_screen.h"
+#include "railway/world/screens/shopping_cart.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
+#include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui.h"
 #include "settings/keys/settings_keys.h"
 
@@ -334,17 +333,17 @@ uint32_t PickMaskForMode(uint32_t mode, uint32_t helpOpen)
     if (helpOpen)
         return 0;
     switch (mode) {
-    case WORLD_TERRAFORMING:
-        return PICK_TERRAIN;
-    case WORLD_PLACE_FURNITURE:
-        return PICK_TERRAIN | PICK_SCENICS;
-    case WORLD_TRAIN_MANAGER:
-    case WORLD_DYNACOR:
-        return PICK_RAKES | PICK_TRACK;
-    case WORLD_TRACK_LAYING:
-        return PICK_TRACK | PICK_TERRAIN;
-    default:
-        return 0;
+        case WORLD_TERRAFORMING:
+            return PICK_TERRAIN;
+        case WORLD_PLACE_FURNITURE:
+            return PICK_TERRAIN | PICK_SCENICS;
+        case WORLD_TRAIN_MANAGER:
+        case WORLD_DYNACOR:
+            return PICK_RAKES | PICK_TRACK;
+        case WORLD_TRACK_LAYING:
+            return PICK_TRACK | PICK_TERRAIN;
+        default:
+            return 0;
     }
 }
 
@@ -538,7 +537,8 @@ int AppRenderOverlay()
 }
 
 /** Frees an object of the program through its release function, if there is one, and empties its slot. */
-template <class T, class Release> static void ReleaseSlot(T *&slot, Release release)
+template <class T, class Release>
+static void ReleaseSlot(T *&slot, Release release)
 {
     if (slot)
         release(slot);
@@ -584,8 +584,8 @@ void AppSetMouseOutside(int outside)
 
 void InstallRailwayProgram()
 {
-    static const MKAppHooks hooks = {ReadSettings,  AppInit,          AppUpdate,   AppPreRender,
-                                     AppRenderView, AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
+    static const MKAppHooks hooks = {ReadSettings,      AppInit,          AppUpdate,   AppPreRender,
+                                     AppRenderView,     AppRenderOverlay, AppShutdown, AppMouseLeftWindow,
                                      AppSetMouseOutside};
     MKSetAppHooks(&hooks);
     // Set before the engine runs: a start-up refused before the settings are read speaks under this title too.

@@ -25,11 +25,18 @@ MKScene *g_frontendScene = nullptr;
 
 namespace {
 
-void NoBuild(MKScene *) {}
-void Nothing() {}
-uint32_t NotOpen() { return 0; }
-void NoMode(uint32_t) {}
-void NoTip(int32_t) {}
+void NoBuild(MKScene *)
+{}
+void Nothing()
+{}
+uint32_t NotOpen()
+{
+    return 0;
+}
+void NoMode(uint32_t)
+{}
+void NoTip(int32_t)
+{}
 
 HudScreenHooks DefaultHooks()
 {
@@ -60,17 +67,13 @@ struct MainTab {
 };
 
 const MainTab kMainTabs[] = {
-    {"HUD\\menu\\mainTab", 0, 25, 64, 32, 45, 12},
-    {"HUD\\menu\\locationTab", 13, 72, 128, 32, 69, 5},
-    {"HUD\\menu\\tabletab", 10, 143, 64, 32, 55, 6},
-    {"HUD\\menu\\terraformtab", 1, 200, 128, 32, 82, 7},
-    {"HUD\\menu\\trackTab", 6, 284, 64, 32, 64, 8},
-    {"HUD\\menu\\furnituretab", 4, 350, 128, 32, 90, 9},
-    {"HUD\\menu\\trainsTab", 5, 442, 64, 32, 66, 10},
-    {"HUD\\menu\\controlTab", 14, 510, 128, 32, 64, 11},
+    {"HUD\\menu\\mainTab", 0, 25, 64, 32, 45, 12},    {"HUD\\menu\\locationTab", 13, 72, 128, 32, 69, 5},
+    {"HUD\\menu\\tabletab", 10, 143, 64, 32, 55, 6},  {"HUD\\menu\\terraformtab", 1, 200, 128, 32, 82, 7},
+    {"HUD\\menu\\trackTab", 6, 284, 64, 32, 64, 8},   {"HUD\\menu\\furnituretab", 4, 350, 128, 32, 90, 9},
+    {"HUD\\menu\\trainsTab", 5, 442, 64, 32, 66, 10}, {"HUD\\menu\\controlTab", 14, 510, 128, 32, 64, 11},
 };
 constexpr int kMainTabCount = (int)(sizeof(kMainTabs) / sizeof(kMainTabs[0]));
-constexpr int kHelpPanel = 21;  ///< toggled by the Help button
+constexpr int kHelpPanel = 21;        ///< toggled by the Help button
 constexpr float kLabelArrowRoom = 32; ///< a label's size less this is where its arrows start
 
 bool PanelOk(const Hud *hud, int panel)
@@ -356,8 +359,7 @@ HudLabel *AddLabel(Hud *hud, int panel, float x, float y, float w, float h, cons
 }
 
 HudButton *AddButton(Hud *hud, int panel, int child, float x, float y, float w, float h, uint32_t colour,
-                     HudCallback click, intptr_t argument, uint32_t clickKind, uint32_t contentKind,
-                     const char *text)
+                     HudCallback click, intptr_t argument, uint32_t clickKind, uint32_t contentKind, const char *text)
 {
     if (!PanelOk(hud, panel) || child < 0 || child >= hud->panels[panel]->childCount)
         return nullptr;
@@ -430,8 +432,8 @@ int HudBuild(Hud *hud)
     l = AddLabel(hud, 2, 0, 0, W, 33, "", kHudColour, true);
     l->noArrows = true;
     AddButton(hud, 2, 0, 0, 0, W, 33, kHudColour, nullptr, 0, 2, 1, "hud\\blackTab");
-    HudButton *help = AddButton(hud, 2, 0, 0, 0, 0, 33, kHudColour, ToggleHelp, reinterpret_cast<intptr_t>(hud), 2,
-                                0, "Help");
+    HudButton *help = AddButton(hud, 2, 0, 0, 0, 0, 33, kHudColour, ToggleHelp, reinterpret_cast<intptr_t>(hud), 2, 0,
+                                "Help");
     if (help) {
         help->MeasureCaption(15);
         help->SetPosition(W - help->width - 3, 0);
@@ -592,11 +594,18 @@ uint32_t WorldUiLocal::HelpIsOpen()
 }
 
 /* The panel tree is built but never drawn: its message, questions, tips and save field are not shown. */
-uint32_t WorldUiLocal::HudMessagePanel(Hud *) { return 0; }
-void WorldUiLocal::SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) {}
-void WorldUiLocal::ShowTip(Hud *, uint32_t, const char *) {}
-void WorldUiLocal::ClearSaveField(Hud *) {}
-void WorldUiLocal::SaveHook(Hud *, const char *) {}
+uint32_t WorldUiLocal::HudMessagePanel(Hud *)
+{
+    return 0;
+}
+void WorldUiLocal::SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler)
+{}
+void WorldUiLocal::ShowTip(Hud *, uint32_t, const char *)
+{}
+void WorldUiLocal::ClearSaveField(Hud *)
+{}
+void WorldUiLocal::SaveHook(Hud *, const char *)
+{}
 
 namespace {
 
@@ -604,7 +613,10 @@ void HelpUpdateHook()
 {
     HelpScreenUpdate();
 }
-uint32_t HelpOpenHook() { return HelpIsOpen() ? 1u : 0u; }
+uint32_t HelpOpenHook()
+{
+    return HelpIsOpen() ? 1u : 0u;
+}
 
 } // namespace
 

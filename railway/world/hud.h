@@ -7,32 +7,42 @@
 struct MKScene;
 class Hud;
 
-constexpr int kHudPanels = 31;           ///< panel slots, numbered 0 to 30
-constexpr int kHudChildrenMax = 50;      ///< children of a panel, container or label
-constexpr int kHudCaptionSize = 101;     ///< caption characters, terminator included
-constexpr int kHudLabelVisible = 25;     ///< children a label shows at once
+constexpr int kHudPanels = 31;               ///< panel slots, numbered 0 to 30
+constexpr int kHudChildrenMax = 50;          ///< children of a panel, container or label
+constexpr int kHudCaptionSize = 101;         ///< caption characters, terminator included
+constexpr int kHudLabelVisible = 25;         ///< children a label shows at once
 constexpr uint32_t kHudColour = 0xA0808080u; ///< the widgets' colour
-constexpr int kHudQuestionPanel = 28;    ///< the panel ShowPanel leaves alone
+constexpr int kHudQuestionPanel = 28;        ///< the panel ShowPanel leaves alone
 
 /** The screens' builds, in the order the HUD runs them. */
 enum HudScreen : int {
-    HUD_SCREEN_MODE_BAR, HUD_SCREEN_MAIN_MENU, HUD_SCREEN_LOCATION, HUD_SCREEN_TABLE, HUD_SCREEN_LANDSCAPE,
-    HUD_SCREEN_TRACK_LAYING, HUD_SCREEN_CONTROL, HUD_SCREEN_FURNITURE, HUD_SCREEN_TRAIN_MANAGER, HUD_SCREEN_INFO,
-    HUD_SCREEN_SHOPPING_CART, HUD_SCREEN_HELP, kHudScreens,
+    HUD_SCREEN_MODE_BAR,
+    HUD_SCREEN_MAIN_MENU,
+    HUD_SCREEN_LOCATION,
+    HUD_SCREEN_TABLE,
+    HUD_SCREEN_LANDSCAPE,
+    HUD_SCREEN_TRACK_LAYING,
+    HUD_SCREEN_CONTROL,
+    HUD_SCREEN_FURNITURE,
+    HUD_SCREEN_TRAIN_MANAGER,
+    HUD_SCREEN_INFO,
+    HUD_SCREEN_SHOPPING_CART,
+    HUD_SCREEN_HELP,
+    kHudScreens,
 };
 
 /** What the HUD runs that other parts of the program own; every entry starts at a do-nothing default. */
 struct HudScreenHooks {
     void (*build[kHudScreens])(MKScene *bank); ///< builds a screen's windows over the bank
-    void (*helpUpdate)();          ///< the help pages' input
-    uint32_t (*helpIsOpen)();      ///< the help pages are open
+    void (*helpUpdate)();                      ///< the help pages' input
+    uint32_t (*helpIsOpen)();                  ///< the help pages are open
     void (*helpDraw)();
-    void (*screenModeUpdate)();    ///< the current screen mode's input
+    void (*screenModeUpdate)(); ///< the current screen mode's input
     void (*screenModeDraw)();
-    void (*setWorldMode)(uint32_t mode);   ///< switches the World's mode
+    void (*setWorldMode)(uint32_t mode);     ///< switches the World's mode
     void (*setModeSubState)(uint32_t value); ///< the World's mode sub-state
-    void (*resetLayout)();         ///< empties the layout
-    void (*showTip)(int32_t tip);  ///< shows a tip text
+    void (*resetLayout)();                   ///< empties the layout
+    void (*showTip)(int32_t tip);            ///< shows a tip text
     void (*hideTip)();
 };
 
@@ -51,20 +61,20 @@ typedef void (*HudCallback)(intptr_t argument);
 /** A widget of the panel tree; positions are pixels of the screen. */
 class HudWidget {
 public:
-    HudWidget *owner;               ///< absolute position is relative to it; null for a panel
-    uint32_t contentKind = 0;       ///< 0 or 4 a text caption, 1 or 3 a texture name
-    uint32_t style = 3;             ///< 2 on tabs
-    uint32_t clickKind = 2;         ///< 2 click on a press, 1 while inside, 0 none, 6 label arrows
+    HudWidget *owner;                             ///< absolute position is relative to it; null for a panel
+    uint32_t contentKind = 0;                     ///< 0 or 4 a text caption, 1 or 3 a texture name
+    uint32_t style = 3;                           ///< 2 on tabs
+    uint32_t clickKind = 2;                       ///< 2 click on a press, 1 while inside, 0 none, 6 label arrows
     float absX = 0, absY = 0, absZ = 0, absW = 0; ///< absolute position
     float relX = 0, relY = 0, relZ = 0, relW = 0; ///< position relative to the owner
-    float width = 0, height = 0;    ///< size
-    float measuredW = 0, measuredH = 0; ///< measured size
+    float width = 0, height = 0;                  ///< size
+    float measuredW = 0, measuredH = 0;           ///< measured size
     bool hovered = false, shown = true, enabled = true, selected = false, dimmed = false;
     uint32_t normalColour = kHudColour, hoverColour = kHudColour;
-    int32_t font = 0;               ///< the first program font
+    int32_t font = 0;                   ///< the first program font
     char caption[kHudCaptionSize] = {}; ///< text or texture name
-    int32_t indexInOwner = -1;      ///< position in the owner's list
-    int32_t tipNumber = -1;         ///< -1 none
+    int32_t indexInOwner = -1;          ///< position in the owner's list
+    int32_t tipNumber = -1;             ///< -1 none
 
     explicit HudWidget(HudWidget *ownerWidget);
     virtual ~HudWidget() = default;
@@ -110,14 +120,14 @@ public:
 /** A label: a container laid out in a row or a column, scrolled by two arrow buttons. */
 class HudLabel : public HudContainer {
 public:
-    uint32_t vertical = 0;          ///< 1 vertical, 0 horizontal
-    HudButton *arrows[2] = {};      ///< back and forward, once made
+    uint32_t vertical = 0;     ///< 1 vertical, 0 horizontal
+    HudButton *arrows[2] = {}; ///< back and forward, once made
     bool arrowsMade = false;
-    bool noArrows = false;          ///< the builders set it
+    bool noArrows = false; ///< the builders set it
     bool fit = false;
     int32_t visibleCount = kHudLabelVisible; ///< children shown at once
-    int32_t firstVisible = 0;       ///< scroll position
-    float used = 0;                 ///< children's sizes laid out so far
+    int32_t firstVisible = 0;                ///< scroll position
+    float used = 0;                          ///< children's sizes laid out so far
 
     explicit HudLabel(HudWidget *ownerWidget) : HudContainer(ownerWidget) {}
     ~HudLabel() override;
@@ -134,7 +144,7 @@ public:
     HudWidget *children[kHudChildrenMax] = {};
     int32_t childCount = 0;
     int32_t selectedChild = -1;
-    int32_t number = 8;             ///< 7 on panel 1
+    int32_t number = 8; ///< 7 on panel 1
 
     HudPanel(Hud *owningHud) : HudWidget(nullptr), hud(owningHud) {}
     ~HudPanel() override;
@@ -150,8 +160,8 @@ class Hud {
 public:
     uint8_t visible[kHudPanels] = {}; ///< marked visible this frame
     HudPanel *panels[kHudPanels] = {};
-    int32_t currentPanel = 2;         ///< set by ShowPanel; nothing reads it
-    int32_t menuBank = 0;             ///< "sounds\menu.mhw"; nothing plays from it
+    int32_t currentPanel = 2; ///< set by ShowPanel; nothing reads it
+    int32_t menuBank = 0;     ///< "sounds\menu.mhw"; nothing plays from it
 
     Hud() = default;
     ~Hud();
@@ -176,8 +186,7 @@ HudLabel *AddLabel(Hud *hud, int panel, float x, float y, float w, float h, cons
                    bool shown);
 /** A button in child (label) of a panel; null when either is missing or full. */
 HudButton *AddButton(Hud *hud, int panel, int child, float x, float y, float w, float h, uint32_t colour,
-                     HudCallback click, intptr_t argument, uint32_t clickKind, uint32_t contentKind,
-                     const char *text);
+                     HudCallback click, intptr_t argument, uint32_t clickKind, uint32_t contentKind, const char *text);
 /** The main tabs' click function: switches the World's mode and dims every other tab. */
 void OnMainTab(intptr_t mode);
 /** Fills the HUD's help and info slots with the help pages. */

@@ -29,8 +29,8 @@
 #include "platform/system/plat_system.h"
 #include "railway/scenery/scenic/scenic_file.h"
 #include "railway/scenery/table/table_file.h"
-#include "railway/scenery/terrain/terrain_file.h"
 #include "railway/scenery/table/table_render.h"
+#include "railway/scenery/terrain/terrain_file.h"
 #include "railway/trains/rake_file.h"
 
 namespace fs = std::filesystem;
@@ -82,13 +82,15 @@ template <typename OwnerStage, LayoutSectionId id,
 static uint32_t ParseOwnedSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
     auto staged = std::make_unique<LayoutStagedValue<OwnerStage>>();
-    if (!parseOwner(data, length, staged->value, consumed)) return 0;
+    if (!parseOwner(data, length, staged->value, consumed))
+        return 0;
     stage.sections[id] = std::move(staged);
     return 1;
 }
 
 /** @return what an owner's parser staged */
-template <typename OwnerStage> static const OwnerStage &OwnedStage(const LayoutStage &stage, LayoutSectionId id)
+template <typename OwnerStage>
+static const OwnerStage &OwnedStage(const LayoutStage &stage, LayoutSectionId id)
 {
     return static_cast<const LayoutStagedValue<OwnerStage> &>(*stage.sections[id]).value;
 }
@@ -112,7 +114,8 @@ static uint32_t ParseTrainsSection(const uint8_t *data, size_t length, size_t &c
     uint32_t ok = track != nullptr ? ParseRakes(data, length, staged->value, consumed,
                                                 dropped ? nullptr : track->value.pieces.get(), track->value.kept)
                                    : ParseRakes(data, length, staged->value, consumed);
-    if (!ok) return 0;
+    if (!ok)
+        return 0;
     if (dropped) {
         stage.rakesLeftOut = staged->value.rakeCount;
         stage.piecesDropped = track->value.count - track->value.kept;
@@ -136,7 +139,8 @@ static uint32_t WriteControllersSection(LayoutSink &sink)
 template <LayoutSectionId id>
 static uint32_t ParseWordSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
-    if (length < 4) return Refuse(id == LAYOUT_ROOM ? "room" : "controllers", "short");
+    if (length < 4)
+        return Refuse(id == LAYOUT_ROOM ? "room" : "controllers", "short");
     auto staged = std::make_unique<LayoutStagedValue<uint32_t>>();
     staged->value = LayoutFields::Word(data);
     stage.sections[id] = std::move(staged);
@@ -183,8 +187,10 @@ static void CommitRoomSection(const LayoutStage &stage)
     uint32_t room = StagedWord(stage, LAYOUT_ROOM);
     LayoutWorldHooks &hooks = GetLayoutWorldHooks();
     // Any other number leaves the room as it was.
-    if (room != kRoomNone && (room >= kRoomCount || !hooks.roomLoaded(room))) return;
-    if (room == hooks.currentRoom()) return;
+    if (room != kRoomNone && (room >= kRoomCount || !hooks.roomLoaded(room)))
+        return;
+    if (room == hooks.currentRoom())
+        return;
     // A new room sets its cameras up as choosing it on the location screen does, before the
     // camera section lays the stored records over them: a record that cannot be used then
     // leaves a camera that suits this room, not the one left behind.
@@ -199,12 +205,12 @@ static constexpr uint32_t kCamFollowUp = 132, kCamOverhead = 148, kCamRake = 164
 
 /** The camera's vectors and their record offsets, in record order. */
 static Vector4 LayoutCamera::*const kCameraVectors[] = {
-    &LayoutCamera::eye,     &LayoutCamera::requested,     &LayoutCamera::followOffset, &LayoutCamera::forward,
-    &LayoutCamera::right,   &LayoutCamera::up,            &LayoutCamera::followForward, &LayoutCamera::followRight,
+    &LayoutCamera::eye,      &LayoutCamera::requested, &LayoutCamera::followOffset,  &LayoutCamera::forward,
+    &LayoutCamera::right,    &LayoutCamera::up,        &LayoutCamera::followForward, &LayoutCamera::followRight,
     &LayoutCamera::followUp, &LayoutCamera::overhead,
 };
-static const uint32_t kCameraVectorOffsets[] = {kCamEye,     kCamRequested,     kCamFollowOffset, kCamForward,
-                                                kCamRight,   kCamUp,            kCamFollowForward, kCamFollowRight,
+static const uint32_t kCameraVectorOffsets[] = {kCamEye,      kCamRequested, kCamFollowOffset,  kCamForward,
+                                                kCamRight,    kCamUp,        kCamFollowForward, kCamFollowRight,
                                                 kCamFollowUp, kCamOverhead};
 static constexpr uint32_t kCameraVectorCount = 10;
 
@@ -232,8 +238,10 @@ static uint32_t WriteCameraSection(LayoutSink &sink)
 static void RenormaliseAxis(Vector4 &axis, const Vector4 &fallback)
 {
     float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-    if (!(length > 1e-6f)) axis = fallback;
-    else if (std::fabs(length - 1.0f) > 1e-4f) axis = Vector4(axis.x / length, axis.y / length, axis.z / length, axis.w);
+    if (!(length > 1e-6f))
+        axis = fallback;
+    else if (std::fabs(length - 1.0f) > 1e-4f)
+        axis = Vector4(axis.x / length, axis.y / length, axis.z / length, axis.w);
 }
 
 /**
@@ -250,7 +258,8 @@ static void SanitiseCamera(LayoutCamera &c)
                 c.mode = 0;
             }
     }
-    if (c.mode > 3) c.mode = 0;
+    if (c.mode > 3)
+        c.mode = 0;
     RenormaliseAxis(c.forward, Vector4(0, 1, 0));
     RenormaliseAxis(c.right, Vector4(1, 0, 0));
     RenormaliseAxis(c.up, Vector4(0, 0, 1));
@@ -261,7 +270,8 @@ static void SanitiseCamera(LayoutCamera &c)
 
 static uint32_t ParseCameraSection(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage)
 {
-    if (length < kCameraSectionSize) return Refuse("cameras", "short");
+    if (length < kCameraSectionSize)
+        return Refuse("cameras", "short");
     auto staged = std::make_unique<LayoutStagedValue<LayoutCameras>>();
     LayoutCameras &cameras = staged->value;
     cameras.current = LayoutFields::Word(data);
@@ -284,14 +294,18 @@ static uint32_t ParseCameraSection(const uint8_t *data, size_t length, size_t &c
 
 static void CommitCameraSection(const LayoutStage &stage)
 {
-    LayoutCameras cameras = static_cast<const LayoutStagedValue<LayoutCameras> &>(*stage.sections[LAYOUT_CAMERAS]).value;
-    if (cameras.current >= kUserCameraCount) cameras.current = 0;
+    LayoutCameras cameras =
+        static_cast<const LayoutStagedValue<LayoutCameras> &>(*stage.sections[LAYOUT_CAMERAS]).value;
+    if (cameras.current >= kUserCameraCount)
+        cameras.current = 0;
     cameras.followPick = cameras.watchPick = 0;
     // The rakes are committed by now: a camera on a rake or vehicle that is not there is freed.
     for (LayoutCamera &c : cameras.cameras) {
-        if (c.mode == 0) continue;
+        if (c.mode == 0)
+            continue;
         bool rakeOk = c.rake >= 0 && c.rake < static_cast<int32_t>(kMaxRakes) && gRakes.rakes[c.rake].inUse;
-        if (!rakeOk || c.vehicle < 0 || c.vehicle >= static_cast<int32_t>(gRakes.rakes[c.rake].vehicleCount)) c.mode = 0;
+        if (!rakeOk || c.vehicle < 0 || c.vehicle >= static_cast<int32_t>(gRakes.rakes[c.rake].vehicleCount))
+            c.mode = 0;
     }
     GetLayoutWorldHooks().applyCameras(cameras);
 }
@@ -310,7 +324,8 @@ static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
      CommitTableSection},
     {"room", kLayoutVersionRoom, 0, WriteRoomSection, ParseWordSection<LAYOUT_ROOM>, CommitRoomSection},
     {"cameras", kLayoutVersionRoom, 0, WriteCameraSection, ParseCameraSection, CommitCameraSection},
-    {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseWordSection<LAYOUT_CONTROLLERS>, CommitControllersSection},
+    {"controllers", kLayoutVersionControls, 0, WriteControllersSection, ParseWordSection<LAYOUT_CONTROLLERS>,
+     CommitControllersSection},
 };
 
 static LayoutSection gLayoutSections[kLayoutSectionCount] = {
@@ -325,22 +340,36 @@ LayoutSection *GetLayoutSections()
 
 void ResetLayoutSections()
 {
-    for (uint32_t i = 0; i < kLayoutSectionCount; i++) gLayoutSections[i] = kDefaultSections[i];
+    for (uint32_t i = 0; i < kLayoutSectionCount; i++)
+        gLayoutSections[i] = kDefaultSections[i];
 }
 
-static void NoReset() {}
-static void NoAfterLoad() {}
-static uint32_t NoRoom() { return 0; }
-static uint32_t NoRoomLoaded(uint32_t) { return 0; }
-static void NoSetRoom(uint32_t) {}
-static void NoSetUpRoomCameras() {}
-static void NoReadCameras(LayoutCameras &) {}
-static void NoApplyCameras(const LayoutCameras &) {}
-static void NoMessage(const char *) {}
+static void NoReset()
+{}
+static void NoAfterLoad()
+{}
+static uint32_t NoRoom()
+{
+    return 0;
+}
+static uint32_t NoRoomLoaded(uint32_t)
+{
+    return 0;
+}
+static void NoSetRoom(uint32_t)
+{}
+static void NoSetUpRoomCameras()
+{}
+static void NoReadCameras(LayoutCameras &)
+{}
+static void NoApplyCameras(const LayoutCameras &)
+{}
+static void NoMessage(const char *)
+{}
 
-static const LayoutWorldHooks kNoLayoutWorldHooks = {NoReset,           NoAfterLoad,   NoRoom,
-                                                     NoRoomLoaded,      NoSetRoom,     NoSetUpRoomCameras,
-                                                     NoReadCameras,     NoApplyCameras, NoMessage};
+static const LayoutWorldHooks kNoLayoutWorldHooks = {NoReset,       NoAfterLoad,    NoRoom,
+                                                     NoRoomLoaded,  NoSetRoom,      NoSetUpRoomCameras,
+                                                     NoReadCameras, NoApplyCameras, NoMessage};
 static LayoutWorldHooks gLayoutWorldHooks = kNoLayoutWorldHooks;
 
 LayoutWorldHooks &GetLayoutWorldHooks()
@@ -363,15 +392,18 @@ static uint32_t VersionHolds(const LayoutSection &section, uint32_t version)
 
 uint32_t LayoutWrite(LayoutSink &sink)
 {
-    if (!WriteWord(sink, kLayoutMagic) || !WriteWord(sink, kLayoutVersionControls)) return 0;
+    if (!WriteWord(sink, kLayoutMagic) || !WriteWord(sink, kLayoutVersionControls))
+        return 0;
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
-        if (!gLayoutSections[i].write(sink)) return 0;
+        if (!gLayoutSections[i].write(sink))
+            return 0;
     return 1;
 }
 
 uint32_t LayoutParse(const uint8_t *data, size_t length, LayoutStage &stage)
 {
-    for (auto &s : stage.sections) s.reset();
+    for (auto &s : stage.sections)
+        s.reset();
     stage.piecesDropped = stage.rakesLeftOut = 0;
     if (data == nullptr || length < 4) {
         MKPrintf(kLogLevel, "Layout file refused: %zu bytes\n", length);
@@ -386,18 +418,21 @@ uint32_t LayoutParse(const uint8_t *data, size_t length, LayoutStage &stage)
         }
         stage.version = LayoutFields::Word(data + 4);
         if (stage.version < kLayoutVersionFirst) {
-            MKPrintf(kLogLevel, "Layout file refused: version 0x%x is older than 0x%x\n", stage.version, kLayoutVersionFirst);
+            MKPrintf(kLogLevel, "Layout file refused: version 0x%x is older than 0x%x\n", stage.version,
+                     kLayoutVersionFirst);
             return 0;
         }
         at = kLayoutHeaderSize;
     }
     for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
         const LayoutSection &section = gLayoutSections[i];
-        if (!VersionHolds(section, stage.version)) continue;
+        if (!VersionHolds(section, stage.version))
+            continue;
         size_t consumed = 0;
         if (!section.parse(data + at, length - at, consumed, stage)) {
             MKPrintf(kLogLevel, "Layout file refused at its %s section (offset %zu)\n", section.name, at);
-            for (auto &s : stage.sections) s.reset();
+            for (auto &s : stage.sections)
+                s.reset();
             return 0;
         }
         at += consumed;
@@ -409,9 +444,11 @@ void LayoutCommit(const LayoutStage &stage)
 {
     GetLayoutWorldHooks().resetLayout();
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
-        if (VersionHolds(gLayoutSections[i], stage.version)) gLayoutSections[i].commit(stage);
+        if (VersionHolds(gLayoutSections[i], stage.version))
+            gLayoutSections[i].commit(stage);
     GetLayoutWorldHooks().afterLoad();
-    if (stage.rakesLeftOut == 0) return;
+    if (stage.rakesLeftOut == 0)
+        return;
     char text[96];
     std::snprintf(text, sizeof text, "TRAINS REMOVED: %u TRACK PIECE%s DROPPED", stage.piecesDropped,
                   stage.piecesDropped == 1 ? " WAS" : "S WERE");
@@ -423,7 +460,8 @@ void LayoutCommit(const LayoutStage &stage)
 uint32_t LayoutLoadBytes(const uint8_t *data, size_t length)
 {
     LayoutStage stage;
-    if (!LayoutParse(data, length, stage)) return 0;
+    if (!LayoutParse(data, length, stage))
+        return 0;
     LayoutCommit(stage);
     return 1;
 }
@@ -440,9 +478,9 @@ size_t LayoutLargestFile()
 
 /** The file state: folder and the name entry's text. */
 struct LayoutFileState {
-    std::string folder;        ///< the layout folder as set; empty until set
-    std::string name;          ///< the name entry's text
-    std::string fileName;      ///< the buffer CurrentLayoutFileName returns
+    std::string folder;   ///< the layout folder as set; empty until set
+    std::string name;     ///< the name entry's text
+    std::string fileName; ///< the buffer CurrentLayoutFileName returns
 };
 
 static LayoutFileState gLayoutFiles;
@@ -465,7 +503,8 @@ void SetLayoutFolder(const char *path)
 
 fs::path LayoutFolder()
 {
-    if (!gLayoutFiles.folder.empty()) return fs::path(gLayoutFiles.folder);
+    if (!gLayoutFiles.folder.empty())
+        return fs::path(gLayoutFiles.folder);
     // Only the default folder is made, and only it: a folder the settings name may be on a drive that is not
     // mounted, and making it with its parents would fill the local disk in its place.
     std::error_code error;
@@ -499,22 +538,25 @@ const char *CurrentLayoutFileName()
 /** @return the name entry's text, "Untitled" first when it is empty */
 static const std::string &NameOrUntitled()
 {
-    if (gLayoutFiles.name.empty()) gLayoutFiles.name = "Untitled";
+    if (gLayoutFiles.name.empty())
+        gLayoutFiles.name = "Untitled";
     return gLayoutFiles.name;
 }
 
 /** A sink into an open file that fails once a limit is reached, keeping the reason of a failed write. */
 class LayoutFileSink : public LayoutSink {
 public:
-    FILE *file = nullptr;       ///< the open file
-    size_t limit = SIZE_MAX;    ///< bytes it may take before writes fail
-    size_t written = 0;         ///< bytes written so far
-    int error = 0;              ///< errno of the first failed write
+    FILE *file = nullptr;    ///< the open file
+    size_t limit = SIZE_MAX; ///< bytes it may take before writes fail
+    size_t written = 0;      ///< bytes written so far
+    int error = 0;           ///< errno of the first failed write
 
     uint32_t Write(const uint8_t *data, size_t size) override
     {
-        if (size > limit - written) return Fail(ENOSPC);
-        if (std::fwrite(data, 1, size, file) != size) return Fail(errno);
+        if (size > limit - written)
+            return Fail(ENOSPC);
+        if (std::fwrite(data, 1, size, file) != size)
+            return Fail(errno);
         written += size;
         return 1;
     }
@@ -522,7 +564,8 @@ public:
 private:
     uint32_t Fail(int reason)
     {
-        if (error == 0) error = reason != 0 ? reason : EIO;
+        if (error == 0)
+            error = reason != 0 ? reason : EIO;
         return 0;
     }
 };
@@ -547,16 +590,20 @@ static void SyncFolder(const fs::path &folder)
 {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     int reason = StepError(fd >= 0 && fsync(fd) == 0);
-    if (fd >= 0) close(fd);
-    if (reason != 0) MKPrintf(kLogLevel, "Layout folder not synced: %s: %s\n", std::strerror(reason), folder.string().c_str());
+    if (fd >= 0)
+        close(fd);
+    if (reason != 0)
+        MKPrintf(kLogLevel, "Layout folder not synced: %s: %s\n", std::strerror(reason), folder.string().c_str());
 }
 
 /** Writes the whole layout to an open file and makes it durable. @return 0, or errno of the step that failed */
 static int WriteLayoutFile(LayoutFileSink &sink)
 {
     int reason = LayoutWrite(sink) ? 0 : sink.error != 0 ? sink.error : EIO;
-    if (reason == 0) reason = StepError(std::fflush(sink.file) == 0);
-    if (reason == 0) reason = StepError(fsync(fileno(sink.file)) == 0);
+    if (reason == 0)
+        reason = StepError(std::fflush(sink.file) == 0);
+    if (reason == 0)
+        reason = StepError(fsync(fileno(sink.file)) == 0);
     int closed = StepError(std::fclose(sink.file) == 0);
     sink.file = nullptr;
     return reason != 0 ? reason : closed;
@@ -574,15 +621,18 @@ uint32_t LayoutSaveLimited(size_t limit)
 {
     fs::path folder = LayoutFolder();
     fs::path path = folder / (NameOrUntitled() + ".bin");
-    if (LayoutFolderMissing()) return ReportFailure("COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND", folder);
+    if (LayoutFolderMissing())
+        return ReportFailure("COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND", folder);
     fs::path temporary = TemporaryOf(path, kLayoutTemporarySuffix);
     LayoutFileSink sink;
     sink.limit = limit;
     errno = 0;
     sink.file = std::fopen(temporary.c_str(), "wb");
-    if (sink.file == nullptr) return ReportFailure("COULDN'T SAVE LAYOUT", path, StepError(false));
+    if (sink.file == nullptr)
+        return ReportFailure("COULDN'T SAVE LAYOUT", path, StepError(false));
     int reason = WriteLayoutFile(sink);
-    if (reason == 0) reason = StepError(std::rename(temporary.c_str(), path.c_str()) == 0);
+    if (reason == 0)
+        reason = StepError(std::rename(temporary.c_str(), path.c_str()) == 0);
     if (reason != 0) {
         std::error_code error;
         fs::remove(temporary, error);
@@ -601,15 +651,20 @@ uint32_t LayoutLoad(const char *fileName)
 {
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
     std::error_code error;
-    if (LayoutFolderMissing()) return ReportFailure("COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND", LayoutFolder());
+    if (LayoutFolderMissing())
+        return ReportFailure("COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND", LayoutFolder());
     uintmax_t size = fs::file_size(path, error);
-    if (fileName == nullptr || fileName[0] == 0) return ReportFailure("COULDN'T LOAD LAYOUT", path);
-    if (error) return ReportFailure("COULDN'T LOAD LAYOUT", path, error.value());
-    if (size > LayoutLargestFile()) return ReportFailure("LAYOUT FILE TOO LARGE", path);
+    if (fileName == nullptr || fileName[0] == 0)
+        return ReportFailure("COULDN'T LOAD LAYOUT", path);
+    if (error)
+        return ReportFailure("COULDN'T LOAD LAYOUT", path, error.value());
+    if (size > LayoutLargestFile())
+        return ReportFailure("LAYOUT FILE TOO LARGE", path);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     errno = 0;
     FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return ReportFailure("COULDN'T LOAD LAYOUT", path, StepError(false));
+    if (file == nullptr)
+        return ReportFailure("COULDN'T LOAD LAYOUT", path, StepError(false));
     size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     if (read != bytes.size() || !LayoutLoadBytes(bytes.data(), bytes.size()))
@@ -631,7 +686,8 @@ uint32_t LayoutExists()
 {
     fs::path path = LayoutFolder() / (NameOrUntitled() + ".bin");
     FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return 0;
+    if (file == nullptr)
+        return 0;
     std::fclose(file);
     return 1;
 }
@@ -654,10 +710,13 @@ std::string LayoutRowToName(const std::string &fileName)
 static uint32_t SplitTemporaryName(const std::string &name, const char *suffix, std::string &front, long &pid)
 {
     const size_t suffixSize = std::strlen(suffix);
-    if (name.size() <= suffixSize || name.compare(name.size() - suffixSize, suffixSize, suffix) != 0) return 0;
+    if (name.size() <= suffixSize || name.compare(name.size() - suffixSize, suffixSize, suffix) != 0)
+        return 0;
     size_t end = name.size() - suffixSize, digits = end;
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) digits--;
-    if (digits == end || end - digits > 9 || digits < 2 || name[digits - 1] != '.') return 0;
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
+        digits--;
+    if (digits == end || end - digits > 9 || digits < 2 || name[digits - 1] != '.')
+        return 0;
     pid = std::stol(name.substr(digits, end - digits));
     front = name.substr(0, digits - 1);
     return 1;
@@ -668,7 +727,8 @@ static uint32_t SplitTemporaryName(const std::string &name, const char *suffix, 
 static uint32_t IsStaleTemporary(const fs::directory_entry &entry)
 {
     std::error_code error;
-    if (!entry.is_regular_file(error)) return 0;
+    if (!entry.is_regular_file(error))
+        return 0;
     const std::string name = entry.path().filename().string();
     std::string front;
     long pid = 0;
@@ -682,9 +742,11 @@ static uint32_t IsStaleTemporary(const fs::directory_entry &entry)
 static uint32_t IsLayoutFile(const fs::directory_entry &entry)
 {
     std::error_code error;
-    if (!entry.is_regular_file(error)) return 0;
+    if (!entry.is_regular_file(error))
+        return 0;
     std::string name = entry.path().filename().string();
-    if (name.size() < 4) return 0;
+    if (name.size() < 4)
+        return 0;
     std::string ext = name.substr(name.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     return ext == ".bin";
@@ -703,7 +765,8 @@ static void CaptionOf(const std::string &name, char *caption, size_t size)
         }
         caption[out++] = '?';
         const size_t follow = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-        for (size_t k = 0; k < follow && at < name.size() && (name[at] & 0xC0) == 0x80; k++) at++;
+        for (size_t k = 0; k < follow && at < name.size() && (name[at] & 0xC0) == 0x80; k++)
+            at++;
     }
     caption[out] = 0;
 }
@@ -717,7 +780,8 @@ void LayoutListFiles(LayoutFileList &list)
         std::snprintf(list.captions[r], sizeof list.captions[r], "unused");
     }
     list.folderMissing = LayoutFolderMissing();
-    if (list.folderMissing) MKPrintf(kLogLevel, "Layout folder not found: %s\n", LayoutFolder().string().c_str());
+    if (list.folderMissing)
+        MKPrintf(kLogLevel, "Layout folder not found: %s\n", LayoutFolder().string().c_str());
     std::vector<std::string> names;
     std::error_code error;
     std::vector<fs::path> stale;
@@ -727,9 +791,11 @@ void LayoutListFiles(LayoutFileList &list)
         } else if (IsLayoutFile(*it)) {
             std::string name = it->path().filename().string();
             // A name the name entry cannot hold whole could be loaded but never saved again under itself.
-            if (LayoutRowToName(name).size() <= kMaxLayoutFileName) names.push_back(name);
-            else MKPrintf(kLogLevel, "Layout file left out of the list: its name takes over %u bytes: %s\n",
-                          kMaxLayoutFileName, it->path().string().c_str());
+            if (LayoutRowToName(name).size() <= kMaxLayoutFileName)
+                names.push_back(name);
+            else
+                MKPrintf(kLogLevel, "Layout file left out of the list: its name takes over %u bytes: %s\n",
+                         kMaxLayoutFileName, it->path().string().c_str());
         }
     }
     for (const fs::path &path : stale) {
@@ -740,7 +806,8 @@ void LayoutListFiles(LayoutFileList &list)
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
         list.fileCount++;
-        if (list.fileCount <= static_cast<uint32_t>(list.scroll) || list.rowCount >= kLayoutListRows) continue;
+        if (list.fileCount <= static_cast<uint32_t>(list.scroll) || list.rowCount >= kLayoutListRows)
+            continue;
         // The row keeps the whole name: a caption is cut to fit, and only the row's name is opened.
         list.files[list.rowCount] = name;
         CaptionOf(LayoutRowToName(name), list.captions[list.rowCount], sizeof list.captions[0]);

@@ -7,25 +7,25 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/mk_maths.h"
 #include "railway/scenery/scenic/scenic_file.h"
 #include "railway/scenery/terrain/terrain_file.h"
 #include "railway/track/track_file.h"
-#include "engine/core/mk_maths.h"
 
-constexpr uint32_t kLayoutMagic = 0xFADEFADE;      ///< first word of a file with a header
-constexpr uint32_t kLayoutVersionFirst = 0x1000;   ///< oldest version read; below it a file is refused
-constexpr uint32_t kLayoutVersionRoom = 0x1001;    ///< first version holding the room and cameras
+constexpr uint32_t kLayoutMagic = 0xFADEFADE;       ///< first word of a file with a header
+constexpr uint32_t kLayoutVersionFirst = 0x1000;    ///< oldest version read; below it a file is refused
+constexpr uint32_t kLayoutVersionRoom = 0x1001;     ///< first version holding the room and cameras
 constexpr uint32_t kLayoutVersionControls = 0x1002; ///< first version holding the open controllers; written
-constexpr uint32_t kLayoutHeaderless = 0;          ///< the version a file without header is read as
-constexpr uint32_t kLayoutHeaderSize = 8;          ///< magic and version
+constexpr uint32_t kLayoutHeaderless = 0;           ///< the version a file without header is read as
+constexpr uint32_t kLayoutHeaderSize = 8;           ///< magic and version
 
-constexpr uint32_t kMaxScenics = 4096;             ///< placed scenic items a layout holds
-constexpr uint32_t kRoomCount = 5;                 ///< rooms 0 to 4
-constexpr uint32_t kRoomNone = 3;                  ///< the room number meaning "no room"
-constexpr uint32_t kUserCameraCount = 6;           ///< user cameras in the camera section
-constexpr uint32_t kCameraRecordSize = 172;        ///< one user camera
+constexpr uint32_t kMaxScenics = 4096;      ///< placed scenic items a layout holds
+constexpr uint32_t kRoomCount = 5;          ///< rooms 0 to 4
+constexpr uint32_t kRoomNone = 3;           ///< the room number meaning "no room"
+constexpr uint32_t kUserCameraCount = 6;    ///< user cameras in the camera section
+constexpr uint32_t kCameraRecordSize = 172; ///< one user camera
 constexpr uint32_t kCameraSectionSize = 12 + kUserCameraCount * kCameraRecordSize;
-constexpr uint32_t kMaxLayoutFileName = 127;       ///< longest layout name (less ".bin") listed: the name entry holds it
+constexpr uint32_t kMaxLayoutFileName = 127; ///< longest layout name (less ".bin") listed: the name entry holds it
 
 /** The sections in file order. */
 enum LayoutSectionId : uint32_t {
@@ -47,17 +47,18 @@ public:
 };
 
 /** A staged section that holds one value. */
-template <typename T> class LayoutStagedValue : public LayoutStaged {
+template <typename T>
+class LayoutStagedValue : public LayoutStaged {
 public:
     T value; ///< what the parser read
 };
 
 /** Every staged section of one file, by section id; a section the file lacks stays null. */
 struct LayoutStage {
-    uint32_t version = 0;                                            ///< the file's version, kLayoutHeaderless without header
-    std::unique_ptr<LayoutStaged> sections[kLayoutSectionCount];     ///< the staged sections
-    uint32_t piecesDropped = 0;                                      ///< track pieces the track reader dropped, when rakes were left out
-    uint32_t rakesLeftOut = 0;                                       ///< rakes of the file left out because track was dropped
+    uint32_t version = 0; ///< the file's version, kLayoutHeaderless without header
+    std::unique_ptr<LayoutStaged> sections[kLayoutSectionCount]; ///< the staged sections
+    uint32_t piecesDropped = 0; ///< track pieces the track reader dropped, when rakes were left out
+    uint32_t rakesLeftOut = 0;  ///< rakes of the file left out because track was dropped
 };
 
 /**
@@ -66,12 +67,12 @@ struct LayoutStage {
  * changes nothing else; a commit runs only when every section of the file parsed.
  */
 struct LayoutSection {
-    const char *name;        ///< for log lines
-    uint32_t firstVersion;   ///< the oldest file version that holds it
-    uint32_t headerless;     ///< 1 when a file without header holds it
-    uint32_t (*write)(LayoutSink &sink);                                                   ///< 1 when written
+    const char *name;                    ///< for log lines
+    uint32_t firstVersion;               ///< the oldest file version that holds it
+    uint32_t headerless;                 ///< 1 when a file without header holds it
+    uint32_t (*write)(LayoutSink &sink); ///< 1 when written
     uint32_t (*parse)(const uint8_t *data, size_t length, size_t &consumed, LayoutStage &stage); ///< 1 when good
-    void (*commit)(const LayoutStage &stage);                                              ///< makes it live
+    void (*commit)(const LayoutStage &stage);                                                    ///< makes it live
 };
 
 /** @return the section table in file order (kLayoutSectionCount entries); owners may refill entries. */
@@ -82,27 +83,27 @@ void ResetLayoutSections();
 
 /** One user camera as the camera section holds it. */
 struct LayoutCamera {
-    uint32_t mode;            ///< 0 free, 1 overhead, 2 follow a vehicle, 3 watch a vehicle
-    Vector4 eye;              ///< eye position
-    Vector4 requested;        ///< where a free camera asks to be
-    Vector4 followOffset;     ///< follow offset in the vehicle's frame
-    Vector4 forward;          ///< forward axis
-    Vector4 right;            ///< right axis
-    Vector4 up;               ///< up axis
-    Vector4 followForward;    ///< follow forward axis in the vehicle's frame
-    Vector4 followRight;      ///< follow right axis in the vehicle's frame
-    Vector4 followUp;         ///< follow up axis in the vehicle's frame
-    Vector4 overhead;         ///< overhead position (x, y, height)
-    int32_t rake;             ///< followed rake
-    int32_t vehicle;          ///< followed vehicle within the rake
+    uint32_t mode;         ///< 0 free, 1 overhead, 2 follow a vehicle, 3 watch a vehicle
+    Vector4 eye;           ///< eye position
+    Vector4 requested;     ///< where a free camera asks to be
+    Vector4 followOffset;  ///< follow offset in the vehicle's frame
+    Vector4 forward;       ///< forward axis
+    Vector4 right;         ///< right axis
+    Vector4 up;            ///< up axis
+    Vector4 followForward; ///< follow forward axis in the vehicle's frame
+    Vector4 followRight;   ///< follow right axis in the vehicle's frame
+    Vector4 followUp;      ///< follow up axis in the vehicle's frame
+    Vector4 overhead;      ///< overhead position (x, y, height)
+    int32_t rake;          ///< followed rake
+    int32_t vehicle;       ///< followed vehicle within the rake
 };
 
 /** The camera section. */
 struct LayoutCameras {
-    uint32_t current;                          ///< current camera index
-    uint32_t followPick;                       ///< follow-pick request
-    uint32_t watchPick;                        ///< watch-pick request
-    LayoutCamera cameras[kUserCameraCount];    ///< the six user cameras
+    uint32_t current;                       ///< current camera index
+    uint32_t followPick;                    ///< follow-pick request
+    uint32_t watchPick;                     ///< watch-pick request
+    LayoutCamera cameras[kUserCameraCount]; ///< the six user cameras
 };
 
 /**
@@ -110,15 +111,15 @@ struct LayoutCameras {
  * default that does nothing (room 0, zeroed cameras, no room scene loaded).
  */
 struct LayoutWorldHooks {
-    void (*resetLayout)();                           ///< empties the layout before the commits of a load
-    void (*afterLoad)();                             ///< rebuilds what depends on the loaded layout
-    uint32_t (*currentRoom)();                       ///< the World's room number
-    uint32_t (*roomLoaded)(uint32_t room);           ///< 1 when the room's scene is loaded
-    void (*setRoom)(uint32_t room);                  ///< chooses a room
-    void (*setUpRoomCameras)();                      ///< sets the cameras up for the room just chosen
-    void (*readCameras)(LayoutCameras &out);         ///< the live user cameras
-    void (*applyCameras)(const LayoutCameras &in);   ///< makes loaded cameras live (pick requests cleared)
-    void (*message)(const char *text);               ///< tells the user what a file operation could not do
+    void (*resetLayout)();                         ///< empties the layout before the commits of a load
+    void (*afterLoad)();                           ///< rebuilds what depends on the loaded layout
+    uint32_t (*currentRoom)();                     ///< the World's room number
+    uint32_t (*roomLoaded)(uint32_t room);         ///< 1 when the room's scene is loaded
+    void (*setRoom)(uint32_t room);                ///< chooses a room
+    void (*setUpRoomCameras)();                    ///< sets the cameras up for the room just chosen
+    void (*readCameras)(LayoutCameras &out);       ///< the live user cameras
+    void (*applyCameras)(const LayoutCameras &in); ///< makes loaded cameras live (pick requests cleared)
+    void (*message)(const char *text);             ///< tells the user what a file operation could not do
 };
 
 /** @return the hooks; never null, every pointer set. */
@@ -206,12 +207,12 @@ constexpr uint32_t kLayoutListRows = 10; ///< rows of the file list
 
 /** The file list of the main menu. */
 struct LayoutFileList {
-    int32_t scroll = 0;                         ///< files skipped before the first row; never negative
-    uint32_t fileCount = 0;                     ///< files found by the last listing
-    uint32_t rowCount = 0;                      ///< rows filled, 0 to 10
-    uint32_t backgroundRows = 0;                ///< rows the list's background is sized for
-    uint32_t folderMissing = 0;                 ///< 1 when the layout folder was not there
-    std::string files[kLayoutListRows];         ///< each row's full file name
+    int32_t scroll = 0;                                     ///< files skipped before the first row; never negative
+    uint32_t fileCount = 0;                                 ///< files found by the last listing
+    uint32_t rowCount = 0;                                  ///< rows filled, 0 to 10
+    uint32_t backgroundRows = 0;                            ///< rows the list's background is sized for
+    uint32_t folderMissing = 0;                             ///< 1 when the layout folder was not there
+    std::string files[kLayoutListRows];                     ///< each row's full file name
     char captions[kLayoutListRows][kMaxLayoutFileName + 1]; ///< what each row shows: ".bin" removed; a row
                                                             ///< too narrow for it shortens it as it draws
 };

@@ -1,4 +1,5 @@
-/** @file picker.h What lies under the pointer: terrain, floor, track, open ends, scenery and rakes; ray casts at box trees. */
+/** @file picker.h What lies under the pointer: terrain, floor, track, open ends, scenery and rakes; ray casts at box
+ * trees. */
 #pragma once
 
 #include <cstdint>
@@ -9,8 +10,8 @@ class Pointer;
 struct CollisionNode;
 struct FlexTree;
 
-constexpr float kRayNoHit = 1e20f;          ///< ray distance that means "no hit"
-constexpr float kOpenEndPickRadius = 4.0f;  ///< an open end is picked when the ray passes closer than this
+constexpr float kRayNoHit = 1e20f;         ///< ray distance that means "no hit"
+constexpr float kOpenEndPickRadius = 4.0f; ///< an open end is picked when the ray passes closer than this
 
 /** Picker mask bits: the kinds of object the current World mode asks for. */
 enum PickerMaskBits : uint32_t {
@@ -23,20 +24,20 @@ enum PickerMaskBits : uint32_t {
 /** The records of the last pick; each tested kind keeps its own nearest hit. */
 class Picker {
 public:
-    uint32_t terrainHit;      ///< 1 when the ray met the terrain
-    Vector4 terrainPoint;     ///< where it met it
-    uint32_t floorHit;        ///< 1 when the ray meets the plane z = 0 ahead of the eye
-    Vector4 floorPoint;       ///< where, w 0
-    int32_t trackPiece;       ///< track piece under the ray, -1 none
-    uint32_t scenicHit;       ///< 1 when a scenic item is under the ray
-    uint32_t scenicIndex;     ///< that item
-    int32_t controlPoint;     ///< control point of the flexible piece under the ray, -1 none
-    int32_t openEnd;          ///< index into the layout's open-end list, -1 none
-    int32_t vehicle;          ///< vehicle under the ray, -1 none
-    int32_t rake;             ///< its rake, -1 none
-    int32_t decoupleRake;     ///< rake of the vehicle nearest the ray in a rake that can be split, -1 none
-    int32_t decoupleVehicle;  ///< that vehicle, -1 none
-    uint32_t mask;            ///< PickerMaskBits
+    uint32_t terrainHit;     ///< 1 when the ray met the terrain
+    Vector4 terrainPoint;    ///< where it met it
+    uint32_t floorHit;       ///< 1 when the ray meets the plane z = 0 ahead of the eye
+    Vector4 floorPoint;      ///< where, w 0
+    int32_t trackPiece;      ///< track piece under the ray, -1 none
+    uint32_t scenicHit;      ///< 1 when a scenic item is under the ray
+    uint32_t scenicIndex;    ///< that item
+    int32_t controlPoint;    ///< control point of the flexible piece under the ray, -1 none
+    int32_t openEnd;         ///< index into the layout's open-end list, -1 none
+    int32_t vehicle;         ///< vehicle under the ray, -1 none
+    int32_t rake;            ///< its rake, -1 none
+    int32_t decoupleRake;    ///< rake of the vehicle nearest the ray in a rake that can be split, -1 none
+    int32_t decoupleVehicle; ///< that vehicle, -1 none
+    uint32_t mask;           ///< PickerMaskBits
 
     /** Clears the terrain, scenic and mask fields; the others stay as allocated (zero) until the first pick. */
     Picker();

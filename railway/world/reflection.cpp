@@ -10,23 +10,23 @@
  * its own clip-space output, so in shader mode the plane is carried into the mirrored camera's
  * clip space first; both paths then keep exactly what lies above z = 0.
  */
-#include "engine/scene/mk_particle.h"
 #include "railway/world/reflection.h"
+#include "engine/scene/mk_particle.h"
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
-#include "engine/render/mk_texture.h"
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_deferred.h"
 #include "engine/render/mk_draw.h"
+#include "engine/render/mk_texture.h"
 #include "platform/d3dx/d3dx_maths.h"
 #include "platform/gfx/gfx_device.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/world_track.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/scenery/world_scenery.h"
-#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_local.h"
 
 static GfxTexture *sReflectionTexture;
@@ -42,8 +42,8 @@ void CreateReflectionTargets()
         sReflectionTexture = nullptr;
         MKPrintf(3, "Reflection texture could not be created\n");
     }
-    if (g_pD3DDevice->CreateDepthStencilSurface(kReflectionSize, kReflectionSize, GFX_FMT_D16, 0,
-                                                &sReflectionDepth) != GFX_OK) {
+    if (g_pD3DDevice->CreateDepthStencilSurface(kReflectionSize, kReflectionSize, GFX_FMT_D16, 0, &sReflectionDepth) !=
+        GFX_OK) {
         sReflectionDepth = nullptr;
         MKPrintf(3, "Reflection depth surface could not be created\n");
     }
@@ -180,6 +180,15 @@ void RenderReflection()
     }
 }
 
-void WorldUiLocal::CreateReflectionTargets() { ::CreateReflectionTargets(); }
-void WorldUiLocal::ReleaseReflectionTargets() { ::ReleaseReflectionTargets(); }
-void WorldUiLocal::RenderReflection() { ::RenderReflection(); }
+void WorldUiLocal::CreateReflectionTargets()
+{
+    ::CreateReflectionTargets();
+}
+void WorldUiLocal::ReleaseReflectionTargets()
+{
+    ::ReleaseReflectionTargets();
+}
+void WorldUiLocal::RenderReflection()
+{
+    ::RenderReflection();
+}

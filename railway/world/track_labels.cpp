@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int32_t kLabelFont = 2;            ///< the small white font
-constexpr float kLabelMargin = 4.0f;          ///< pixels round a label's text
+constexpr int32_t kLabelFont = 2;               ///< the small white font
+constexpr float kLabelMargin = 4.0f;            ///< pixels round a label's text
 constexpr uint32_t kShadowColour = 0xC0000000u; ///< behind the text, one pixel down and right
 
 ScreenLabelSet labels;
@@ -63,7 +63,9 @@ void DrawLabelText(float x, float y, float width, int32_t align, uint32_t colour
 {
     MKTextDesc d = LabelText(text, x, y);
     const float textWidth = static_cast<float>(MKTextWidth(&d));
-    d.x = align == LABEL_ALIGN_RIGHT ? x + width - textWidth : align == LABEL_ALIGN_CENTRE ? x + (width - textWidth) / 2 : x;
+    d.x = align == LABEL_ALIGN_RIGHT    ? x + width - textWidth
+          : align == LABEL_ALIGN_CENTRE ? x + (width - textWidth) / 2
+                                        : x;
     d.flags |= MK_TEXT_COLOUR;
     const float left = d.x;
     d.x = left + 1;

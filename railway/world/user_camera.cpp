@@ -19,19 +19,19 @@
 #include <cstring>
 #include <new>
 
-#include "engine/core/mk_memory.h"
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
 #include "railway/scenery/table/table_polygon.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/scenery/world_scenery.h"
-#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui_local.h"
 
 static CameraShared sCameraShared = {0, {}, {}};
@@ -314,20 +314,20 @@ static void KeepOverTable(Vector4 &overhead);
 uint32_t UserCamera::Update(const Vector4 &move, const Vector4 &turn)
 {
     switch (EffectiveMode()) {
-    case CAMERA_OVERHEAD:
-        overhead.x = std::fmin(std::fmax(overhead.x - move.x, -1000.0f), 1000.0f);
-        overhead.y = std::fmin(std::fmax(overhead.y - move.y, -1000.0f), 1000.0f);
-        overhead.z = std::fmin(std::fmax(overhead.z - move.z, -kOverheadHighest), -10.0f);
-        KeepOverTable(overhead);
-        break;
-    case CAMERA_FOLLOW:
-        UpdateFollow(move, turn);
-        break;
-    case CAMERA_WATCH:
-        break;
-    default:
-        UpdateFree(move, turn);
-        break;
+        case CAMERA_OVERHEAD:
+            overhead.x = std::fmin(std::fmax(overhead.x - move.x, -1000.0f), 1000.0f);
+            overhead.y = std::fmin(std::fmax(overhead.y - move.y, -1000.0f), 1000.0f);
+            overhead.z = std::fmin(std::fmax(overhead.z - move.z, -kOverheadHighest), -10.0f);
+            KeepOverTable(overhead);
+            break;
+        case CAMERA_FOLLOW:
+            UpdateFollow(move, turn);
+            break;
+        case CAMERA_WATCH:
+            break;
+        default:
+            UpdateFree(move, turn);
+            break;
     }
     return 1;
 }
@@ -350,50 +350,50 @@ uint32_t UserCamera::Apply()
         mode = CAMERA_FREE; // the rake (or the vehicle in it) is gone: a free camera for good
     const Vector4 aim(body.x, body.y, body.z - kCameraWatchAim, 0.0f);
     switch (EffectiveMode()) {
-    case CAMERA_OVERHEAD: {
-        const Vector4 at(overhead.x, overhead.y, overhead.z, 0.0f);
-        SetEngineCamera(at, Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(0.0f, -1.0f, 0.0f, 0.0f));
-        break;
-    }
-    case CAMERA_FOLLOW: {
-        auto inFrame = [&rows](const Vector4 &v) {
-            return rows[0].Scale(v.x).Add(rows[1].Scale(v.y)).Add(rows[2].Scale(v.z));
-        };
-        eye = aim.Add(inFrame(followOffset));
-        forward = inFrame(followForward);
-        right = inFrame(followRight);
-        up = inFrame(followUp);
-        SetReflectionView(eye, eye.Add(forward), up);
-        KeepInRoom(eye);
-        SetEngineCamera(eye, forward, up);
-        requested = eye;
-        break;
-    }
-    case CAMERA_WATCH: {
-        KeepInRoom(eye);
-        Vector4 towards = aim.Subtract(eye);
-        if (towards.x == 0.0f && towards.y == 0.0f && towards.z == 0.0f)
-            towards.z -= 0.01f;
-        forward = Unit(towards);
-        // Straight above or below the vehicle the view has no horizontal direction of its own:
-        // keep the level right axis it had.
-        const Vector4 level = Horizontal(Vector4(forward.y, -forward.x, 0.0f, 0.0f));
-        if (level.x != 0.0f || level.y != 0.0f)
-            right = level;
-        else if (Horizontal(right).LengthSquared() > 0.0f)
-            right = Horizontal(right);
-        else
-            right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
-        up = forward.Cross(right);
-        SetReflectionView(eye, eye.Add(forward), up);
-        SetEngineCamera(eye, forward, up);
-        break;
-    }
-    default:
-        KeepInRoom(eye);
-        SetReflectionView(eye, eye.Add(forward), up);
-        SetEngineCamera(eye, forward, up);
-        break;
+        case CAMERA_OVERHEAD: {
+            const Vector4 at(overhead.x, overhead.y, overhead.z, 0.0f);
+            SetEngineCamera(at, Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(0.0f, -1.0f, 0.0f, 0.0f));
+            break;
+        }
+        case CAMERA_FOLLOW: {
+            auto inFrame = [&rows](const Vector4 &v) {
+                return rows[0].Scale(v.x).Add(rows[1].Scale(v.y)).Add(rows[2].Scale(v.z));
+            };
+            eye = aim.Add(inFrame(followOffset));
+            forward = inFrame(followForward);
+            right = inFrame(followRight);
+            up = inFrame(followUp);
+            SetReflectionView(eye, eye.Add(forward), up);
+            KeepInRoom(eye);
+            SetEngineCamera(eye, forward, up);
+            requested = eye;
+            break;
+        }
+        case CAMERA_WATCH: {
+            KeepInRoom(eye);
+            Vector4 towards = aim.Subtract(eye);
+            if (towards.x == 0.0f && towards.y == 0.0f && towards.z == 0.0f)
+                towards.z -= 0.01f;
+            forward = Unit(towards);
+            // Straight above or below the vehicle the view has no horizontal direction of its own:
+            // keep the level right axis it had.
+            const Vector4 level = Horizontal(Vector4(forward.y, -forward.x, 0.0f, 0.0f));
+            if (level.x != 0.0f || level.y != 0.0f)
+                right = level;
+            else if (Horizontal(right).LengthSquared() > 0.0f)
+                right = Horizontal(right);
+            else
+                right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+            up = forward.Cross(right);
+            SetReflectionView(eye, eye.Add(forward), up);
+            SetEngineCamera(eye, forward, up);
+            break;
+        }
+        default:
+            KeepInRoom(eye);
+            SetReflectionView(eye, eye.Add(forward), up);
+            SetEngineCamera(eye, forward, up);
+            break;
     }
     return 1;
 }
@@ -625,7 +625,7 @@ void UserCamera::SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anch
     } else if (pad == CAMERA_PAD_ZOOM) {
         // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
         const Vector4 at = anchor && MKDot3(anchor->Subtract(eye), forward) > 0.0f ? *anchor
-                                                                                  : eye.Add(forward.Scale(reach));
+                                                                                   : eye.Add(forward.Scale(reach));
         const Vector4 back = eye.Subtract(at);
         const float distance = std::sqrt(back.LengthSquared());
         constexpr float kClosest = 8.0f;
@@ -649,33 +649,34 @@ uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anch
     if (!(std::isfinite(dx) && std::isfinite(dy)))
         return 1;
     switch (EffectiveMode()) {
-    case CAMERA_OVERHEAD:
-        SteerOverhead(pad, dx, dy, anchor);
-        break;
-    case CAMERA_FOLLOW: {
-        const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
-        if (pad == CAMERA_PAD_PAN)
-            Turned(followForward, followRight, followUp,
-                   Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
-        else if (pad == CAMERA_PAD_ZOOM)
-            followOffset = followOffset.Scale(std::fmax(ZoomFactor(dy), 3.0f / reach));
-        else
-            followOffset = Moved(followOffset, Vector4(-dy * reach / kPadPixelsPerView, dx * reach / kPadPixelsPerView,
-                                                       0.0f, 0.0f), followForward, followRight);
-        followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
-        break;
-    }
-    case CAMERA_WATCH:
-        break; // it turns to its vehicle by itself
-    default:
-        SteerFree(pad, dx, dy, anchor);
-        break;
+        case CAMERA_OVERHEAD:
+            SteerOverhead(pad, dx, dy, anchor);
+            break;
+        case CAMERA_FOLLOW: {
+            const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
+            if (pad == CAMERA_PAD_PAN)
+                Turned(followForward, followRight, followUp,
+                       Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
+            else if (pad == CAMERA_PAD_ZOOM)
+                followOffset = followOffset.Scale(std::fmax(ZoomFactor(dy), 3.0f / reach));
+            else
+                followOffset = Moved(
+                    followOffset, Vector4(-dy * reach / kPadPixelsPerView, dx * reach / kPadPixelsPerView, 0.0f, 0.0f),
+                    followForward, followRight);
+            followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
+            break;
+        }
+        case CAMERA_WATCH:
+            break; // it turns to its vehicle by itself
+        default:
+            SteerFree(pad, dx, dy, anchor);
+            break;
     }
     return 1;
 }
 
-static constexpr float kFrameFill = 0.92f;    ///< of the free view a framed table takes at most
-static constexpr float kFrameTilt = 32.0f;    ///< degrees below level the 3-D view looks onto a framed table
+static constexpr float kFrameFill = 0.92f;      ///< of the free view a framed table takes at most
+static constexpr float kFrameTilt = 32.0f;      ///< degrees below level the 3-D view looks onto a framed table
 static constexpr float kFrameCeiling = -340.0f; ///< a framing eye stays just under the ceiling
 
 /** The height from which a plan view shows a rectangle whole between free rows; 0 when there is no view. */
@@ -685,7 +686,8 @@ static float OverheadHeight(const CameraFrame &frame, float viewHeight, float fr
     ViewAngles(tangent, aspect);
     if (!(viewHeight > 0 && freeRows > 0 && tangent > 0 && aspect > 0))
         return 0.0f;
-    // At height h a unit covers (viewHeight / 2) / (tangent h) pixels down and (viewWidth / 2) / (tangent aspect h) across.
+    // At height h a unit covers (viewHeight / 2) / (tangent h) pixels down and (viewWidth / 2) / (tangent aspect h)
+    // across.
     const float across = (frame.maxX - frame.minX) * 0.5f / (tangent * aspect * kFrameFill);
     const float down = (frame.maxY - frame.minY) * viewHeight * 0.5f / (tangent * kFrameFill * freeRows);
     return std::fmin(std::fmax(std::fmax(across, down), 10.0f), kOverheadHighest);
@@ -866,8 +868,8 @@ static bool PlanShows(const Vector4 &overhead, const Vector4 &p)
  * that the open end to lay at is on the screen. */
 void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
-    static uint32_t framed = 0;                            // the outlines last framed
-    static Vector4 framedWork(0.0f, 0.0f, 0.0f, 0.0f);     // and the work
+    static uint32_t framed = 0;                        // the outlines last framed
+    static Vector4 framedWork(0.0f, 0.0f, 0.0f, 0.0f); // and the work
     const uint32_t table = TablePolygonsChecksum();
     CameraFrame frame;
     const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
@@ -895,7 +897,6 @@ void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float
     if (camera)
         camera->Steer(pad, dx, dy, anchored ? &work : nullptr);
 }
-
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
  *  the starting table, so that a new user sees the whole table where the railway goes (the

@@ -13,15 +13,15 @@ enum UserCameraMode : uint32_t {
     CAMERA_WATCH = 3,    ///< stays put and turns to a vehicle
 };
 
-constexpr float kCameraNoRoomReach = 750.0f;     ///< without a room the free camera stays within this of the origin
-constexpr float kCameraGroundClearance = 2.0f;   ///< height kept above the terrain and the track
-constexpr float kCameraTunnelHeight = 6.66f;     ///< height kept above the track under the terrain
-constexpr float kCameraCeiling = -350.0f;        ///< the highest a camera goes (z is negative upwards)
-constexpr float kCameraSteepest = 85.0f;         ///< degrees the view turns down or up from level at most
-constexpr float kCameraWatchAim = 5.0f;          ///< follow and watch aim this far above the vehicle's body
+constexpr float kCameraNoRoomReach = 750.0f;   ///< without a room the free camera stays within this of the origin
+constexpr float kCameraGroundClearance = 2.0f; ///< height kept above the terrain and the track
+constexpr float kCameraTunnelHeight = 6.66f;   ///< height kept above the track under the terrain
+constexpr float kCameraCeiling = -350.0f;      ///< the highest a camera goes (z is negative upwards)
+constexpr float kCameraSteepest = 85.0f;       ///< degrees the view turns down or up from level at most
+constexpr float kCameraWatchAim = 5.0f;        ///< follow and watch aim this far above the vehicle's body
 /** The overhead camera climbs this high: a table as large as the designer allows fits in the smallest plan view. */
 constexpr float kOverheadHighest = 2500.0f;
-constexpr float kOverheadLowest = 20.0f;         ///< the plan view comes no nearer the table than this
+constexpr float kOverheadLowest = 20.0f; ///< the plan view comes no nearer the table than this
 
 /** The camera pads, as a drag on them steers the camera. */
 enum CameraPad : uint32_t {
@@ -33,25 +33,25 @@ enum CameraPad : uint32_t {
 constexpr float kPadFramePixels = 40.0f;
 /** A pad drag of this many pixels moves the view by its own height (MOVE) or turns it by kPadTurnPerPixel each. */
 constexpr float kPadPixelsPerView = 800.0f;
-constexpr float kPadTurnPerPixel = 0.08f;        ///< degrees the PAN pad turns the 3-D view per pixel
-constexpr float kPadZoomPerPixel = 0.0025f;      ///< the ZOOM pad's distance changes by e to this per pixel
+constexpr float kPadTurnPerPixel = 0.08f;   ///< degrees the PAN pad turns the 3-D view per pixel
+constexpr float kPadZoomPerPixel = 0.0025f; ///< the ZOOM pad's distance changes by e to this per pixel
 
 /** One user camera; its fields are the layout file's camera record. */
 class UserCamera {
 public:
-    uint32_t mode;          ///< UserCameraMode
-    Vector4 eye;            ///< eye position
-    Vector4 requested;      ///< where the free camera asks to be before the ground clearance
-    Vector4 followOffset;   ///< the eye's offset in the followed vehicle's frame
-    Vector4 forward;        ///< the camera's frame, w 0
+    uint32_t mode;        ///< UserCameraMode
+    Vector4 eye;          ///< eye position
+    Vector4 requested;    ///< where the free camera asks to be before the ground clearance
+    Vector4 followOffset; ///< the eye's offset in the followed vehicle's frame
+    Vector4 forward;      ///< the camera's frame, w 0
     Vector4 right;
     Vector4 up;
-    Vector4 followForward;  ///< the camera's frame relative to the followed vehicle, w 0
+    Vector4 followForward; ///< the camera's frame relative to the followed vehicle, w 0
     Vector4 followRight;
     Vector4 followUp;
-    Vector4 overhead;       ///< overhead x, y and height
-    int32_t rake;           ///< followed rake (0 to 31)
-    int32_t vehicle;        ///< followed vehicle within the rake
+    Vector4 overhead; ///< overhead x, y and height
+    int32_t rake;     ///< followed rake (0 to 31)
+    int32_t vehicle;  ///< followed vehicle within the rake
 
     /** A free camera at (0, 200, -130) looking 25 degrees down along -y. */
     UserCamera();

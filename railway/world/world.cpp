@@ -20,9 +20,9 @@
 AppGlobals gApp;
 
 static const char kModeNames[kWorldNamedModes][kWorldModeNameSize] = {
-    "Frontend",       "Terraforming",  "Train Driver",   "Choose Furniture", "Place Furniture",
-    "Train Manager",  "Track Laying",  "Track Editor",   "Track Chooser",    "Overhead View",
-    "Design a Table", "Dynacor",       "Points",         "Choose location",
+    "Frontend",       "Terraforming", "Train Driver", "Choose Furniture", "Place Furniture",
+    "Train Manager",  "Track Laying", "Track Editor", "Track Chooser",    "Overhead View",
+    "Design a Table", "Dynacor",      "Points",       "Choose location",
 };
 
 static const char kTips[kWorldTipCount][100] = {

@@ -40,58 +40,58 @@ enum WorldMode : uint32_t {
     kWorldModeCount = 18,
 };
 
-constexpr uint32_t kWorldNamedModes = 14;     ///< modes with a name
-constexpr uint32_t kWorldModeNameSize = 100;  ///< characters of a mode name, terminator included
-constexpr uint32_t kWorldRoomCount = 5;       ///< room slots: 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
+constexpr uint32_t kWorldNamedModes = 14;    ///< modes with a name
+constexpr uint32_t kWorldModeNameSize = 100; ///< characters of a mode name, terminator included
+constexpr uint32_t kWorldRoomCount = 5;      ///< room slots: 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
 constexpr uint32_t kWorldRoomGarage = 0;
 constexpr uint32_t kWorldRoomBedroom = 1;
 constexpr uint32_t kWorldRoomGamesRoom = 2;
 constexpr uint32_t kWorldRoomNone = 3;
 constexpr uint32_t kWorldRoomLoft = 4;
-constexpr uint32_t kWorldUserCameras = 6;     ///< user cameras chosen by the current-camera index
-constexpr uint32_t kWorldTextSize = 128;      ///< banner and timed-error text, terminator included
+constexpr uint32_t kWorldUserCameras = 6;       ///< user cameras chosen by the current-camera index
+constexpr uint32_t kWorldTextSize = 128;        ///< banner and timed-error text, terminator included
 constexpr uint32_t kErrorColour = 0xFFFF0000u;  ///< the banner of an error
 constexpr uint32_t kNoticeColour = 0xFF208020u; ///< the banner of work done
-constexpr uint32_t kWorldTipCount = 13;       ///< tip texts
-constexpr uint32_t kWorldErrorFrames = 30;    ///< frames a timed error shows
-constexpr uint32_t kAppSavePathSize = 260;    ///< the layout folder setting, terminator included
+constexpr uint32_t kWorldTipCount = 13;         ///< tip texts
+constexpr uint32_t kWorldErrorFrames = 30;      ///< frames a timed error shows
+constexpr uint32_t kAppSavePathSize = 260;      ///< the layout folder setting, terminator included
 
 /** Camera speeds stored by SetScrollSpeeds and consumed by the next update. */
 struct WorldScroll {
-    float speeds[5];   ///< s0 to s4
-    uint32_t flag;     ///< set by SetScrollSpeeds
-    uint32_t copy;     ///< the flag as the last update took it
+    float speeds[5]; ///< s0 to s4
+    uint32_t flag;   ///< set by SetScrollSpeeds
+    uint32_t copy;   ///< the flag as the last update took it
 };
 
 /** A camera pad's drag that has not steered yet: the updates take it a few pixels a frame. */
 struct WorldPadDrag {
-    uint32_t pad;  ///< the pad dragged (CameraPad)
-    float dx, dy;  ///< pixels left to steer, right and down positive
+    uint32_t pad; ///< the pad dragged (CameraPad)
+    float dx, dy; ///< pixels left to steer, right and down positive
 };
 
 /** The railway program's single world object. */
 struct World {
-    uint32_t mode;                       ///< current World mode; 1 after construction
-    uint32_t previousMode;               ///< 1 after construction
-    uint32_t viewWord;                   ///< the table camera is used while mode and this word are both Track Laying
-    uint64_t counterFrequency;           ///< performance-counter frequency, taken at construction
-    uint64_t lastScrollCounter;          ///< counter at the previous SetScrollSpeeds, 0 before the first
-    uint32_t modalPanel;                 ///< HUD panel opened by a toggle, 0 none; blocks the 3D input
+    uint32_t mode;                        ///< current World mode; 1 after construction
+    uint32_t previousMode;                ///< 1 after construction
+    uint32_t viewWord;                    ///< the table camera is used while mode and this word are both Track Laying
+    uint64_t counterFrequency;            ///< performance-counter frequency, taken at construction
+    uint64_t lastScrollCounter;           ///< counter at the previous SetScrollSpeeds, 0 before the first
+    uint32_t modalPanel;                  ///< HUD panel opened by a toggle, 0 none; blocks the 3D input
     MKScene *roomScenes[kWorldRoomCount]; ///< 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
-    uint32_t room;                       ///< chosen room 0 to 4; 3 means no room
-    uint32_t paintMaterial;              ///< terrain paint material
-    int32_t worldSoundBank;              ///< bank "sounds\world.mhw"
-    int32_t hoveredScenic;               ///< scenic under the pointer in Place Furniture, -1 none
-    Vector4 grabOffset;                  ///< scenic position minus the terrain point where it was grabbed
-    uint32_t placementFlag;              ///< 1 after construction
-    Vector4 dragVector;                  ///< scratch vector of the Track Laying move sub-state
-    MKMatrix matrix;                     ///< identity after construction
-    float scale[3];                      ///< (2, 2, 1) after construction
-    WorldScroll scroll;                  ///< camera speeds for the next update
-    WorldPadDrag padDrag;                ///< a camera pad's drag still to steer
-    WorldSceneData *scene;               ///< collision blocks, model info, floor outlines and scene origin
-    float constant;                      ///< 4.5
-    uint32_t labelWord;                  ///< the track drawing's label word
+    uint32_t room;                        ///< chosen room 0 to 4; 3 means no room
+    uint32_t paintMaterial;               ///< terrain paint material
+    int32_t worldSoundBank;               ///< bank "sounds\world.mhw"
+    int32_t hoveredScenic;                ///< scenic under the pointer in Place Furniture, -1 none
+    Vector4 grabOffset;                   ///< scenic position minus the terrain point where it was grabbed
+    uint32_t placementFlag;               ///< 1 after construction
+    Vector4 dragVector;                   ///< scratch vector of the Track Laying move sub-state
+    MKMatrix matrix;                      ///< identity after construction
+    float scale[3];                       ///< (2, 2, 1) after construction
+    WorldScroll scroll;                   ///< camera speeds for the next update
+    WorldPadDrag padDrag;                 ///< a camera pad's drag still to steer
+    WorldSceneData *scene;                ///< collision blocks, model info, floor outlines and scene origin
+    float constant;                       ///< 4.5
+    uint32_t labelWord;                   ///< the track drawing's label word
 };
 
 /** The on-screen message banner. */
@@ -126,24 +126,24 @@ struct AppSettings {
     float vehicleDetailDistance;     ///< 50, 0 at quality 0
     uint32_t lowDetail;              ///< the engine's low-detail flag
     float wideScreenFactor;          ///< 1.0 unless the resolution is wide
-    char savePath[kAppSavePathSize];    ///< the layout folder, terminated; empty when not set
+    char savePath[kAppSavePathSize]; ///< the layout folder, terminated; empty when not set
 };
 
 /** The flexible-track drag and the selection move of Track Laying. */
 struct WorldTrackDrag {
-    uint32_t dragging;     ///< a control point is being dragged
-    int32_t piece;         ///< the dragged piece
-    int32_t point;         ///< the dragged control point
-    Vector4 grabOffset;    ///< terrain point minus control point at the press
-    Vector4 dragStart;     ///< terrain point at the press
-    int32_t movingPiece;   ///< piece moved or turned with the selection, -1 none
-    Vector4 moveOffset;    ///< offset from the moving piece's position to the terrain point
-    uint32_t pressButton;  ///< 1 left, 2 right while a button pressed in the track input is held, else 0
-    int32_t pressedPiece;  ///< the selected piece that press landed on, -1 none
-    int64_t pressX;        ///< the pointer at that press, in pixels
+    uint32_t dragging;    ///< a control point is being dragged
+    int32_t piece;        ///< the dragged piece
+    int32_t point;        ///< the dragged control point
+    Vector4 grabOffset;   ///< terrain point minus control point at the press
+    Vector4 dragStart;    ///< terrain point at the press
+    int32_t movingPiece;  ///< piece moved or turned with the selection, -1 none
+    Vector4 moveOffset;   ///< offset from the moving piece's position to the terrain point
+    uint32_t pressButton; ///< 1 left, 2 right while a button pressed in the track input is held, else 0
+    int32_t pressedPiece; ///< the selected piece that press landed on, -1 none
+    int64_t pressX;       ///< the pointer at that press, in pixels
     int64_t pressY;
-    uint32_t runOnClick;   ///< 1 when that press landed on the only selected piece: released unmoved, it selects the run
-    uint32_t editing;      ///< 1 while a drag or a move is under way
+    uint32_t runOnClick; ///< 1 when that press landed on the only selected piece: released unmoved, it selects the run
+    uint32_t editing;    ///< 1 while a drag or a move is under way
 };
 
 /** The railway program's single global record: static and zero at start; every object in it is made
@@ -170,24 +170,24 @@ struct AppGlobals {
     uint32_t busyCount;                     ///< nesting count of the wait cursor
     AppSettings settings;                   ///< settings read at start-up
 
-    WorldBanner banner;                     ///< the message banner
-    WorldTimedError error;                  ///< the timed error
-    uint32_t terraformMode;                 ///< 0 raise, 1 lower, 2 flatten, 3 paint
-    uint32_t trackSubState;                 ///< 0 to 4, set by the track-laying screen
-    uint32_t trainManagerSubState;          ///< 1 delete, 4 place, set by the train screen
-    uint32_t hudLeftPress;                  ///< the HUD held the pointer when the left button went down
-    uint32_t hudRightPress;                 ///< the same for the right button
-    uint32_t followPickRequest;             ///< the next click on a vehicle makes the camera follow it
-    uint32_t watchPickRequest;              ///< the next click on a vehicle makes the camera watch it
-    WorldTrackDrag drag;                    ///< flexible drag and selection move
-    uint32_t trackHighlight;                ///< highlight flag passed to the track draw
-    uint8_t schematicView;                  ///< schematic-view byte passed to the track draw
-    Vector4 roomOffset;                     ///< added to the floor points while a room scene loads
-    FILE *trace;                            ///< timing trace; nothing opens it
-    uint32_t traceOn;                       ///< the trace is open
-    uint32_t traceLine;                     ///< trace line counter
-    uint32_t webPageRequest;                ///< set by the shopping screen: open the maker's page once
-    uint32_t exitStatus;                    ///< non-zero once a start-up failure ends the program
+    WorldBanner banner;            ///< the message banner
+    WorldTimedError error;         ///< the timed error
+    uint32_t terraformMode;        ///< 0 raise, 1 lower, 2 flatten, 3 paint
+    uint32_t trackSubState;        ///< 0 to 4, set by the track-laying screen
+    uint32_t trainManagerSubState; ///< 1 delete, 4 place, set by the train screen
+    uint32_t hudLeftPress;         ///< the HUD held the pointer when the left button went down
+    uint32_t hudRightPress;        ///< the same for the right button
+    uint32_t followPickRequest;    ///< the next click on a vehicle makes the camera follow it
+    uint32_t watchPickRequest;     ///< the next click on a vehicle makes the camera watch it
+    WorldTrackDrag drag;           ///< flexible drag and selection move
+    uint32_t trackHighlight;       ///< highlight flag passed to the track draw
+    uint8_t schematicView;         ///< schematic-view byte passed to the track draw
+    Vector4 roomOffset;            ///< added to the floor points while a room scene loads
+    FILE *trace;                   ///< timing trace; nothing opens it
+    uint32_t traceOn;              ///< the trace is open
+    uint32_t traceLine;            ///< trace line counter
+    uint32_t webPageRequest;       ///< set by the shopping screen: open the maker's page once
+    uint32_t exitStatus;           ///< non-zero once a start-up failure ends the program
 };
 
 /** The program's global record. */
@@ -251,13 +251,13 @@ void SetScrollCounter(uint64_t (*counter)());
 
 /** Edge-scroll input of one frame. */
 struct EdgeScrollInput {
-    uint32_t windowed;     ///< desktop window
-    int64_t x, y;          ///< pointer position
-    int64_t moveX, moveY;  ///< pointer movement this frame
-    float width, height;   ///< screen size
-    uint32_t margin;       ///< 64 with a height brush in Terraforming, else 128
-    uint32_t dragging;     ///< a drag is under way
-    uint32_t hudHolds;     ///< the HUD holds the pointer
+    uint32_t windowed;    ///< desktop window
+    int64_t x, y;         ///< pointer position
+    int64_t moveX, moveY; ///< pointer movement this frame
+    float width, height;  ///< screen size
+    uint32_t margin;      ///< 64 with a height brush in Terraforming, else 128
+    uint32_t dragging;    ///< a drag is under way
+    uint32_t hudHolds;    ///< the HUD holds the pointer
 };
 /** The edge-scroll decision: h -1 left, +1 right; v +1 towards the top, -1 towards the bottom. */
 void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v);

@@ -22,8 +22,8 @@
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
-#include "railway/track/track_services.h"
 #include "railway/track/track_meshes.h"
+#include "railway/track/track_services.h"
 #include "railway/track/world_track.h"
 #include "railway/trains/rake_batch.h"
 #include "railway/trains/rake_draw.h"
@@ -36,16 +36,16 @@
 #include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/hud.h"
-#include "railway/world/screens/landscape_screen.h"
-#include "railway/world/ui/help_pages.h"
 #include "railway/world/layout_file.h"
-#include "railway/world/screens/furniture_screen.h"
 #include "railway/world/picker.h"
-#include "railway/world/screens/table_screen.h"
-#include "railway/world/track_labels.h"
-#include "railway/world/screens/train_screens.h"
 #include "railway/world/reflection.h"
+#include "railway/world/screens/furniture_screen.h"
+#include "railway/world/screens/landscape_screen.h"
 #include "railway/world/screens/screen_table.h"
+#include "railway/world/screens/table_screen.h"
+#include "railway/world/screens/train_screens.h"
+#include "railway/world/track_labels.h"
+#include "railway/world/ui/help_pages.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
@@ -110,7 +110,8 @@ static void TrackAllLights()
 
 static uint32_t TrackTopView()
 {
-    return gApp.world != nullptr && gApp.world->mode == WORLD_TRACK_LAYING && gApp.world->viewWord == WORLD_TRACK_LAYING;
+    return gApp.world != nullptr && gApp.world->mode == WORLD_TRACK_LAYING &&
+           gApp.world->viewWord == WORLD_TRACK_LAYING;
 }
 
 static uint32_t TrackLabelsOn()
@@ -202,7 +203,10 @@ static void PreviewStock(int stock, float angle)
         DrawStockPreview((uint32_t)stock, angle);
 }
 
-static uint32_t InfoOpen() { return InfoIsOpen() ? 1u : 0u; }
+static uint32_t InfoOpen()
+{
+    return InfoIsOpen() ? 1u : 0u;
+}
 /** The furniture browser's right click: the item's model and help page. */
 static void ShowScenicInfo(uint32_t model, const char *helpFile, int32_t isStock)
 {

@@ -16,21 +16,21 @@
 #include "engine/render/mk_model.h"
 #include "engine/render/mk_render_model.h"
 #include "engine/scene/mk_font.h"
+#include "engine/scene/mk_particle.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_sprite.h"
 #include "engine/scene/mk_text.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/window/plat_window.h"
-#include "engine/scene/mk_particle.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_edit.h"
-#include "railway/track/track_piece.h"
 #include "railway/track/track_pick.h"
+#include "railway/track/track_piece.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/track/world_track.h"
+#include "railway/trains/world_trains.h"
 #include "railway/world/track_labels.h"
 #include "railway/world/world.h"
-#include "railway/scenery/world_scenery.h"
-#include "railway/trains/world_trains.h"
 #include "railway/world/world_ui.h"
 
 /** HUD panel marked visible by each mode; 0 for none. */
@@ -256,8 +256,8 @@ void DrawMessageBanner()
         y = 0.0f;
     float sx = 640.0f / MKScreenWidth, sy = 480.0f / MKScreenHeight;
     uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;
-    MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture, (alpha << 24) | (b.colour & 0xFFFFFF),
-                       0);
+    MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture,
+                       (alpha << 24) | (b.colour & 0xFFFFFF), 0);
     text.x = x + 5.0f;
     text.y = y + kBannerBaseline * height;
     MKTextDraw(&text);

@@ -39,10 +39,16 @@ float FloorPointMark()
 }
 
 /** Scale from authored block units to world units: 100 x the model load scale. */
-float BlockScale() { return 100.0f * MKGetModelLoadScale(); }
+float BlockScale()
+{
+    return 100.0f * MKGetModelLoadScale();
+}
 
 /** @return 1 when handle can index the tables. */
-bool HandleInRange(int handle) { return handle >= 1 && static_cast<uint32_t>(handle) <= kWorldModelsMax; }
+bool HandleInRange(int handle)
+{
+    return handle >= 1 && static_cast<uint32_t>(handle) <= kWorldModelsMax;
+}
 
 /** Frees the tree a handle holds and clears both of its entries. */
 void DropCollisionBlock(int handle)
@@ -94,7 +100,10 @@ CollisionNode *ReadCollisionNodes(const uint8_t *data, uint32_t count, const cha
 
 } // namespace
 
-WorldSceneData &GetWorldSceneData() { return gWorldScene; }
+WorldSceneData &GetWorldSceneData()
+{
+    return gWorldScene;
+}
 
 void WorldSceneReset()
 {
@@ -209,8 +218,8 @@ uint32_t SetSceneOrigin(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
     const Vector4 origin(MKGetF32(data, at), MKGetF32(data, at + 4), MKGetF32(data, at + 8), 0.0f);
     gWorldScene.sceneOrigin = origin;
     gWorldScene.hasSceneOrigin = 1;
-    MKSetModelLoadOffset(kSceneOriginFactor * origin.x, kSceneOriginFactor * origin.y,
-                         kSceneOriginFactor * origin.z, 0.0f);
+    MKSetModelLoadOffset(kSceneOriginFactor * origin.x, kSceneOriginFactor * origin.y, kSceneOriginFactor * origin.z,
+                         0.0f);
     return 1;
 }
 

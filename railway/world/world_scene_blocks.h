@@ -10,10 +10,10 @@
 /** Model handles 1 to this: room for a full layout, 32 rakes of 32 vehicles of up to 20 models each, besides the
  *  rooms, track, scenery and catalogue. */
 constexpr uint32_t kWorldModelsMax = 24576;
-constexpr uint32_t kWorldRooms = 5;             ///< 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
-constexpr uint32_t kFloorPointsMax = 64;        ///< points one floor outline holds
-constexpr uint32_t kCollisionNodeBytes = 64;    ///< bytes of one stored box-tree node
-constexpr float kSceneOriginFactor = -200.0f;   ///< load offset per unit of the scene origin
+constexpr uint32_t kWorldRooms = 5;           ///< 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
+constexpr uint32_t kFloorPointsMax = 64;      ///< points one floor outline holds
+constexpr uint32_t kCollisionNodeBytes = 64;  ///< bytes of one stored box-tree node
+constexpr float kSceneOriginFactor = -200.0f; ///< load offset per unit of the scene origin
 
 /**
  * One box of a model's collision tree, decoded from its 64 stored bytes. Node 0 is the root; every
@@ -32,16 +32,16 @@ struct CollisionNode {
 
 /** What the railway keeps per engine model. */
 struct ModelInfo {
-    uint32_t words[9];          ///< words 0 to 8, kept 0
-    CollisionNode *collision;   ///< the model's collision tree (in place of word 9); null = none
-    uint32_t collisionNodes;    ///< nodes in that tree
-    uint32_t tail[2];           ///< words 10 and 11, kept 0
+    uint32_t words[9];        ///< words 0 to 8, kept 0
+    CollisionNode *collision; ///< the model's collision tree (in place of word 9); null = none
+    uint32_t collisionNodes;  ///< nodes in that tree
+    uint32_t tail[2];         ///< words 10 and 11, kept 0
 };
 
 /** One room's floor outline: x and y of each point are used, w marks a floor point. */
 struct FloorOutline {
-    uint32_t count;                   ///< points in use, 0 to 64
-    Vector4 points[kFloorPointsMax];  ///< the outline in world units
+    uint32_t count;                  ///< points in use, 0 to 64
+    Vector4 points[kFloorPointsMax]; ///< the outline in world units
 };
 
 /** The tables the three blocks fill; one instance, reached through GetWorldSceneData. */

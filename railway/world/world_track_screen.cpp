@@ -4,11 +4,11 @@
 
 #include "railway/track/track_assets.h"
 #include "railway/track/track_world_hooks.h"
+#include "railway/world/hud.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/hud.h"
-#include "railway/world/ui/pointer.h"
 #include "railway/world/screens/track_screen.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 
 namespace {

@@ -38,8 +38,8 @@ public:
     virtual ~WorldUi() = default;
 
     virtual Pointer *CreatePointer() = 0;
-    virtual void ReleasePointer(Pointer *pointer) = 0;  ///< releases its device objects and frees it
-    virtual void PointerUpdate(Pointer *pointer) = 0;   ///< once a frame from the window's mouse messages
+    virtual void ReleasePointer(Pointer *pointer) = 0; ///< releases its device objects and frees it
+    virtual void PointerUpdate(Pointer *pointer) = 0;  ///< once a frame from the window's mouse messages
     virtual void PointerDraw(Pointer *pointer) = 0;
     virtual void PointerSetVisible(Pointer *pointer, uint32_t visible) = 0; ///< also sets its drawn flag
     virtual void PointerOnLeftWindow(Pointer *pointer) = 0;
@@ -49,7 +49,7 @@ public:
     virtual uint32_t DoubleClicked(Pointer *pointer) = 0;
     virtual int64_t PointerX(Pointer *pointer) = 0; ///< back-buffer pixels
     virtual int64_t PointerY(Pointer *pointer) = 0;
-    virtual int64_t MoveX(Pointer *pointer) = 0;    ///< movement since the previous update
+    virtual int64_t MoveX(Pointer *pointer) = 0; ///< movement since the previous update
     virtual int64_t MoveY(Pointer *pointer) = 0;
     virtual uint32_t PointerMoved(Pointer *pointer) = 0; ///< the pointer moved this frame
 
@@ -67,9 +67,9 @@ public:
 
     virtual Hud *CreateHud() = 0;
     virtual void ReleaseHud(Hud *hud) = 0;
-    virtual void HudBuild(Hud *hud) = 0;              ///< builds every screen
-    virtual uint32_t HudHoldsPointer(Hud *hud) = 0;   ///< the pointer is over a control
-    virtual uint32_t HudMessagePanel(Hud *hud) = 0;   ///< the message-panel flag
+    virtual void HudBuild(Hud *hud) = 0;            ///< builds every screen
+    virtual uint32_t HudHoldsPointer(Hud *hud) = 0; ///< the pointer is over a control
+    virtual uint32_t HudMessagePanel(Hud *hud) = 0; ///< the message-panel flag
     virtual void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) = 0;
     virtual uint32_t PanelVisible(Hud *hud, uint32_t panel) = 0;
     virtual void ShowPanel(Hud *hud, uint32_t panel) = 0;

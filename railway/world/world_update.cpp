@@ -6,19 +6,19 @@
 
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_main.h"
-#include "platform/input/plat_input.h"
 #include "engine/scene/mk_particle.h"
+#include "platform/input/plat_input.h"
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_undo.h"
-#include "railway/world/user_camera.h"
-#include "railway/world/world.h"
-#include "railway/scenery/world_scenery.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/screens/furniture_screen.h"
+#include "railway/world/user_camera.h"
+#include "railway/world/world.h"
 #include "railway/world/world_ui.h"
 
 /** Engine scan codes of the keys the World reads. */
@@ -123,20 +123,20 @@ static void TerraformKeys(World *world, const FrameInput &in)
     if (!LeftHeld(in) || in.ui->HelpIsOpen())
         return;
     switch (gApp.terraformMode) {
-    case 0:
-        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, 1);
-        break;
-    case 1:
-        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -1);
-        break;
-    case 2:
-        scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -2);
-        break;
-    case 3:
-        scenery.TerrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
-        break;
-    default:
-        break;
+        case 0:
+            scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, 1);
+            break;
+        case 1:
+            scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -1);
+            break;
+        case 2:
+            scenery.TerrainHeightBrush(tool->x, tool->y, tool->size, -2);
+            break;
+        case 3:
+            scenery.TerrainPaintBrush(tool->x, tool->y, tool->size, (uint8_t)world->paintMaterial);
+            break;
+        default:
+            break;
     }
 }
 
@@ -164,33 +164,33 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         }
     }
     switch (tool) {
-    case 0:
-        if (LeftPressed(in) && onGround && !in.hudHolds) {
-            int32_t placed = PlaceScenicInstance(ground);
-            if (placed >= 0)
-                SelectScenicInstance(placed);
-        }
-        break;
-    case 1:
-        if (LeftPressed(in) && world->hoveredScenic >= 0)
-            DeleteScenicInstance((uint32_t)world->hoveredScenic);
-        break;
-    case 3:
-        if (LeftHeld(in) && world->hoveredScenic >= 0) {
-            Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
-                           ground.z + world->grabOffset.z, 0.0f);
-            // Off the table the item stays where it was, and the user is told why.
-            MoveScenicInstance((uint32_t)world->hoveredScenic, target);
-        }
-        break;
-    case 4:
-        if (LeftHeld(in) && world->hoveredScenic >= 0) {
-            in.ui->PointerSetVisible(in.pointer, 0);
-            RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->MoveX(in.pointer));
-        }
-        break;
-    default:
-        break;
+        case 0:
+            if (LeftPressed(in) && onGround && !in.hudHolds) {
+                int32_t placed = PlaceScenicInstance(ground);
+                if (placed >= 0)
+                    SelectScenicInstance(placed);
+            }
+            break;
+        case 1:
+            if (LeftPressed(in) && world->hoveredScenic >= 0)
+                DeleteScenicInstance((uint32_t)world->hoveredScenic);
+            break;
+        case 3:
+            if (LeftHeld(in) && world->hoveredScenic >= 0) {
+                Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
+                               ground.z + world->grabOffset.z, 0.0f);
+                // Off the table the item stays where it was, and the user is told why.
+                MoveScenicInstance((uint32_t)world->hoveredScenic, target);
+            }
+            break;
+        case 4:
+            if (LeftHeld(in) && world->hoveredScenic >= 0) {
+                in.ui->PointerSetVisible(in.pointer, 0);
+                RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->MoveX(in.pointer));
+            }
+            break;
+        default:
+            break;
     }
 }
 
@@ -211,20 +211,20 @@ static void TrainManagerInput(const FrameInput &in)
         if (piece < 0 || !LeftPressed(in))
             return;
         switch (trains.AddTrainAt((uint32_t)piece)) {
-        case ADD_TRAIN_PLACED:
-            in.ui->TrainManagerClearBuilder();
-            break;
-        case ADD_TRAIN_NO_SLOT:
-            ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
-            break;
-        case ADD_TRAIN_EMPTY:
-            ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
-            break;
-        case ADD_TRAIN_NO_ROOM:
-            ShowError("Cannot add train: no room on track", kWorldErrorFrames);
-            break;
-        default:
-            break;
+            case ADD_TRAIN_PLACED:
+                in.ui->TrainManagerClearBuilder();
+                break;
+            case ADD_TRAIN_NO_SLOT:
+                ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
+                break;
+            case ADD_TRAIN_EMPTY:
+                ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
+                break;
+            case ADD_TRAIN_NO_ROOM:
+                ShowError("Cannot add train: no room on track", kWorldErrorFrames);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -319,8 +319,7 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     if (!p || !in.ui->TerrainPoint(in.picker, ground))
         return;
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
-    MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
-                  0.0f);
+    MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f, 0.0f);
 }
 
 /**
@@ -407,54 +406,54 @@ static void TrackLayingInput(World *world, const FrameInput &in)
     }
 
     switch (gApp.trackSubState) {
-    case 0:
-        if (in.ui->DoubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
-            d.dragging = 0; // the first click may have taken a control point: the piece is laid as it stands
-            AddTrackAtOpenEnd();
+        case 0:
+            if (in.ui->DoubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
+                d.dragging = 0; // the first click may have taken a control point: the piece is laid as it stands
+                AddTrackAtOpenEnd();
+                break;
+            }
+            if (LeftPressed(in)) {
+                if (pressOnPoint) {
+                    // The hold is the point's alone: no piece beneath is selected, moved or turned by it.
+                    d.pressButton = 1;
+                    d.pressedPiece = -1;
+                    d.movingPiece = -1;
+                    d.runOnClick = 0;
+                    if (onGround) {
+                        ClearSelectionFlags();
+                        d.dragging = 1;
+                        d.piece = (int32_t)gTrackLayout.pieceCount;
+                        d.point = laid.curve.GetSelectedPoint();
+                        Vector4 cp;
+                        laid.curve.ControlPoint(cp, d.point);
+                        d.grabOffset = Vector4(ground.x - cp.x, ground.y - cp.y, ground.z - cp.z, 0.0f);
+                        d.dragStart = ground;
+                    }
+                } else {
+                    PressSelects(in);
+                }
+            }
+            if (!d.dragging)
+                MoveAndTurn(world, in, false);
+            if ((Pressed(KEY_DELETE) || ((Held(KEY_LCONTROL) || Held(KEY_RCONTROL)) && Pressed(KEY_D))) &&
+                gTrackLayout.selection.count)
+                DeleteSelection();
+            break;
+        case 1: {
+            int32_t piece = in.ui->TrackPiece(in.picker);
+            if (LeftPressed(in) && piece >= 0 && (uint32_t)piece < gTrackLayout.pieceCount)
+                DeletePiece((uint32_t)piece);
             break;
         }
-        if (LeftPressed(in)) {
-            if (pressOnPoint) {
-                // The hold is the point's alone: no piece beneath is selected, moved or turned by it.
-                d.pressButton = 1;
-                d.pressedPiece = -1;
-                d.movingPiece = -1;
-                d.runOnClick = 0;
-                if (onGround) {
-                    ClearSelectionFlags();
-                    d.dragging = 1;
-                    d.piece = (int32_t)gTrackLayout.pieceCount;
-                    d.point = laid.curve.GetSelectedPoint();
-                    Vector4 cp;
-                    laid.curve.ControlPoint(cp, d.point);
-                    d.grabOffset = Vector4(ground.x - cp.x, ground.y - cp.y, ground.z - cp.z, 0.0f);
-                    d.dragStart = ground;
-                }
-            } else {
-                PressSelects(in);
-            }
-        }
-        if (!d.dragging)
-            MoveAndTurn(world, in, false);
-        if ((Pressed(KEY_DELETE) || ((Held(KEY_LCONTROL) || Held(KEY_RCONTROL)) && Pressed(KEY_D))) &&
-            gTrackLayout.selection.count)
-            DeleteSelection();
-        break;
-    case 1: {
-        int32_t piece = in.ui->TrackPiece(in.picker);
-        if (LeftPressed(in) && piece >= 0 && (uint32_t)piece < gTrackLayout.pieceCount)
-            DeletePiece((uint32_t)piece);
-        break;
-    }
-    case 3:
-        MoveAndTurn(world, in, true);
-        break;
-    case 4:
-        if (LeftPressed(in))
-            CycleVariant();
-        break;
-    default:
-        break;
+        case 3:
+            MoveAndTurn(world, in, true);
+            break;
+        case 4:
+            if (LeftPressed(in))
+                CycleVariant();
+            break;
+        default:
+            break;
     }
     if (Pressed(KEY_N))
         SelectNextOpenEnd();
@@ -597,27 +596,27 @@ void WorldUpdate(World *world)
         }
         if (!in.hudHolds) {
             switch (world->mode) {
-            case WORLD_TERRAFORMING:
-                TerraformKeys(world, in);
-                break;
-            case WORLD_CHOOSE_FURNITURE:
-                ChooseFurnitureInput(world);
-                break;
-            case WORLD_PLACE_FURNITURE:
-                PlaceFurnitureInput(world, in);
-                break;
-            case WORLD_TRAIN_MANAGER:
-                if (!pressOnCoupling)
-                    TrainManagerInput(in);
-                break;
-            case WORLD_TRACK_LAYING:
-                TrackLayingInput(world, in);
-                break;
-            case WORLD_DYNACOR:
-                TogglePointsAt(in);
-                break;
-            default:
-                break;
+                case WORLD_TERRAFORMING:
+                    TerraformKeys(world, in);
+                    break;
+                case WORLD_CHOOSE_FURNITURE:
+                    ChooseFurnitureInput(world);
+                    break;
+                case WORLD_PLACE_FURNITURE:
+                    PlaceFurnitureInput(world, in);
+                    break;
+                case WORLD_TRAIN_MANAGER:
+                    if (!pressOnCoupling)
+                        TrainManagerInput(in);
+                    break;
+                case WORLD_TRACK_LAYING:
+                    TrackLayingInput(world, in);
+                    break;
+                case WORLD_DYNACOR:
+                    TogglePointsAt(in);
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -46,9 +46,12 @@ uint32_t SettingsShownValue(uint32_t index, uint32_t stored)
 {
     const SettingKey &key = GetSettingKey(index);
     switch (key.kind) {
-    case SETTING_RADIO: return stored < key.choiceCount ? stored : key.defaultValue;
-    case SETTING_CHECK: return stored != 0 ? 1 : 0;
-    case SETTING_SLIDER: return stored < kGammaMaximum ? stored : kGammaMaximum;
+        case SETTING_RADIO:
+            return stored < key.choiceCount ? stored : key.defaultValue;
+        case SETTING_CHECK:
+            return stored != 0 ? 1 : 0;
+        case SETTING_SLIDER:
+            return stored < kGammaMaximum ? stored : kGammaMaximum;
     }
     return key.defaultValue;
 }

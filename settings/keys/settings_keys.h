@@ -37,34 +37,34 @@ enum SettingIndex : uint32_t {
 
 /** The graphics quality's choices. */
 enum GraphQuality : uint32_t {
-    GRAPH_QUALITY_LOW,    ///< one light, no track or vehicle detail, unlit track
+    GRAPH_QUALITY_LOW, ///< one light, no track or vehicle detail, unlit track
     GRAPH_QUALITY_MEDIUM,
-    GRAPH_QUALITY_HIGH,   ///< points drawn from their whole models
+    GRAPH_QUALITY_HIGH, ///< points drawn from their whole models
 };
 
 static constexpr uint32_t kSettingCount = SETTING_COUNT;
-static constexpr uint32_t kGammaMaximum = 100;      ///< slider end; shown as 2.00
-static constexpr size_t kSavePathSize = 260;        ///< save path with its terminator, as Cmx2 reads it
+static constexpr uint32_t kGammaMaximum = 100; ///< slider end; shown as 2.00
+static constexpr size_t kSavePathSize = 260;   ///< save path with its terminator, as Cmx2 reads it
 static constexpr uint32_t kResolutionCount = 8;
-static constexpr uint32_t kWidescreenFirst = 5;     ///< the resolutions from here on are wide
+static constexpr uint32_t kWidescreenFirst = 5; ///< the resolutions from here on are wide
 
-extern const char kSettingsKey[];                   ///< the store key holding every value
-extern const char kSavePathValueName[];             ///< "szSavePath"
+extern const char kSettingsKey[];       ///< the store key holding every value
+extern const char kSavePathValueName[]; ///< "szSavePath"
 
 /** One value of the table. */
 struct SettingKey {
-    const char *name;       ///< the value's name in the store
-    uint32_t defaultValue;  ///< taken when the value is missing or out of its range
-    SettingKind kind;       ///< what numbers it takes
-    uint32_t choiceCount;   ///< numbers a radio value takes; 0 for the other kinds
+    const char *name;      ///< the value's name in the store
+    uint32_t defaultValue; ///< taken when the value is missing or out of its range
+    SettingKind kind;      ///< what numbers it takes
+    uint32_t choiceCount;  ///< numbers a radio value takes; 0 for the other kinds
 };
 
 /** One screen size of the resolution choice. */
 struct SettingsResolution {
-    uint32_t width;          ///< pixels across
-    uint32_t height;         ///< pixels down
-    const char *label;       ///< the settings program's text for it
-    float wideScreenFactor;  ///< widening of the camera's view: 1.0 for 4:3, more for wide shapes
+    uint32_t width;         ///< pixels across
+    uint32_t height;        ///< pixels down
+    const char *label;      ///< the settings program's text for it
+    float wideScreenFactor; ///< widening of the camera's view: 1.0 for 4:3, more for wide shapes
 };
 
 /** @return the table entry of a value; index must be below kSettingCount. */

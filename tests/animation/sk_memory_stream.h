@@ -40,9 +40,9 @@ public:
     bool IsOpen() const override { return open; }
     int64_t Remaining() const override { return open ? (int64_t)(data.size() - at) : 0; }
 
-    std::vector<uint8_t> data;   ///< the bytes
-    size_t at = 0;               ///< read position
-    bool open = true;            ///< no short read yet
+    std::vector<uint8_t> data; ///< the bytes
+    size_t at = 0;             ///< read position
+    bool open = true;          ///< no short read yet
 };
 
 /** Collects written bytes. */
@@ -56,5 +56,5 @@ public:
     }
     bool IsOpen() const override { return true; }
 
-    std::vector<uint8_t> data;   ///< bytes written
+    std::vector<uint8_t> data; ///< bytes written
 };

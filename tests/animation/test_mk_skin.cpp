@@ -76,7 +76,7 @@ TEST_F(SkinTest, RecordsComeBackLastFreedFirstAndStopAtTheLimit)
         ASSERT_EQ(MKSkinAllocModel(), i);
     EXPECT_EQ(MKSkinFreeModel(5), 1);
     EXPECT_EQ(MKSkinFreeModel(9), 1);
-    EXPECT_EQ(MKSkinFreeModel(9), 1);   // already free: not listed twice
+    EXPECT_EQ(MKSkinFreeModel(9), 1); // already free: not listed twice
     EXPECT_EQ(MKSkinAllocModel(), 9);
     EXPECT_EQ(MKSkinAllocModel(), 5);
     EXPECT_EQ(MKSkinAllocModel(), 11);
@@ -86,7 +86,7 @@ TEST_F(SkinTest, RecordsComeBackLastFreedFirstAndStopAtTheLimit)
     for (int i = 12; i <= MK_SKIN_MODELS; i++)
         ASSERT_EQ(MKSkinAllocModel(), i);
     EXPECT_EQ(MKSkinAllocModel(), 0);
-    MKSkinSetMaxModels(100);   // the table has 48 records whatever is asked
+    MKSkinSetMaxModels(100); // the table has 48 records whatever is asked
     EXPECT_EQ(MKSkinAllocModel(), 0);
     // A reset hands every index out afresh.
     MKSkinSystemReset();

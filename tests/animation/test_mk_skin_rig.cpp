@@ -136,7 +136,7 @@ TEST_F(RigTest, ShoulderTestCountsSixtyDegreesEitherSideAsInFront)
     World(model, "BodyGenerator01:LeftShoulder", l);
     World(model, "BodyGenerator01:RightShoulder", r);
     const float cx = (l[0] + r[0]) * 0.5f, cy = (l[1] + r[1]) * 0.5f;
-    EXPECT_EQ(MKSkinShoulderTest(model), 1);   // look-at off
+    EXPECT_EQ(MKSkinShoulderTest(model), 1); // look-at off
     MKSkinSetLookEnabled(model, 1);
     const struct {
         float degrees;
@@ -172,7 +172,8 @@ TEST_F(RigTest, CarriedCrateLiesInTheGripUntilTheCarryEnds)
     float p0[4], p1[4], g[3] = {0, 0, 0};
     ASSERT_EQ(MKSkinGetBoneWorldById(crate, 0, p0), 1);
     ASSERT_EQ(MKSkinGetBoneWorldById(crate, 1, p1), 1);
-    for (const char *n : {"BodyGenerator01:RightHand", "BodyGenerator01:RightFinger31", "BodyGenerator01:RightFinger32"}) {
+    for (const char *n :
+         {"BodyGenerator01:RightHand", "BodyGenerator01:RightFinger31", "BodyGenerator01:RightFinger32"}) {
         float w[4];
         World(holder, n, w);
         for (int k = 0; k < 3; k++)
@@ -268,7 +269,7 @@ TEST_F(RigTest, RootMotionQueriesFollowTheRootTrack)
     ASSERT_EQ(MKSkinRootStateAt(model, id, t, rot, 0.5f), 1);
     EXPECT_NEAR(t[0], 100.0f, 1e-2f);
     EXPECT_NEAR(t[2], 100.0f, 1e-2f);
-    EXPECT_NEAR(rot[0], 1.0f, 1e-5f);   // w first
+    EXPECT_NEAR(rot[0], 1.0f, 1e-5f); // w first
     MKModelGetRecord(model)->mirrored = 1;
     MKSkinRootStateAt(model, id, t, rot, 0.5f);
     EXPECT_NEAR(t[0], -100.0f, 1e-2f);
@@ -363,7 +364,7 @@ TEST_F(RigTest, AnimationSetsLoadInOrderAndOnTheWorker)
     folder_.Write("anims/walk.caf", BuildPackedAnimation("walk", false, 2.0f, RigFigureTracks(1.0f, 0.0f)));
     folder_.Write("anims/wave.caf", BuildPackedAnimation("wave", false, 0.5f, RigFigureTracks(0.0f, 1.0f)));
     MKSkinAnimSet set(3);
-    EXPECT_EQ(set.AddTo(0, model), -1);   // nothing loaded yet
+    EXPECT_EQ(set.AddTo(0, model), -1); // nothing loaded yet
     EXPECT_EQ(set.LoadNext("anims\\walk.caf"), 1);
     EXPECT_EQ(set.LoadNextKeepHip("anims\\wave.caf"), 2);
     EXPECT_EQ(set.LoadNext("anims\\missing.caf"), 0);

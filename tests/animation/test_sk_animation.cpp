@@ -81,15 +81,16 @@ TEST(SkTrack, PackedKeyDecoding)
 TEST(SkTrack, SamplingInterpolatesAndExtrapolates)
 {
     const float quarter = 1.5707964f;
-    std::vector<SkWriterKey> keys = {SkKey(0, 0, 0, 0, 0), SkKey(1, 1, 0, 0, quarter / 2),
-                                     SkKey(2, 3, 0, 0, quarter)};
+    std::vector<SkWriterKey> keys = {SkKey(0, 0, 0, 0, 0), SkKey(1, 1, 0, 0, quarter / 2), SkKey(2, 3, 0, 0, quarter)};
     const struct {
         float time;
-        float x;   // types 2 and 4
+        float x; // types 2 and 4
         float angle;
     } cases[] = {
-        {0.0f, 0.0f, 0.0f}, {0.5f, 0.5f, quarter / 4}, {1.0f, 1.0f, quarter / 2}, {1.5f, 2.0f, quarter * 3 / 4},
-        {2.0f, 3.0f, quarter}, {3.0f, 5.0f, quarter * 1.5f}, {-1.0f, -1.0f, -quarter / 2},
+        {0.0f, 0.0f, 0.0f},           {0.5f, 0.5f, quarter / 4},
+        {1.0f, 1.0f, quarter / 2},    {1.5f, 2.0f, quarter * 3 / 4},
+        {2.0f, 3.0f, quarter},        {3.0f, 5.0f, quarter * 1.5f},
+        {-1.0f, -1.0f, -quarter / 2},
     };
     for (uint32_t type : {2u, 4u, 5u, 6u}) {
         SkWriterTrack track = SkTrackOf(type, 0, keys);
@@ -179,7 +180,7 @@ TEST(SkAnimationImage, BadImagesAreRefused)
     badType[40] = 3;
     EXPECT_FALSE(Parsed(badType).ok);
     std::vector<uint8_t> mismatched = good;
-    mismatched[44] = 4;   // the repeated type word
+    mismatched[44] = 4; // the repeated type word
     EXPECT_FALSE(Parsed(mismatched).ok);
     std::vector<uint8_t> hugeCount = good;
     hugeCount[56 + 3] = 0x40;

@@ -82,7 +82,7 @@ TEST(SkFileStreams, SavedSkeletonReadsBackFromAFile)
     ASSERT_NE(skeleton.ParseImage(file.data(), file.size()), nullptr);
     {
         SkPlatformPCWriter writer("out\\saved.bin");
-        EXPECT_FALSE(writer.IsOpen());   // the folder does not exist
+        EXPECT_FALSE(writer.IsOpen()); // the folder does not exist
     }
     {
         SkPlatformPCWriter writer("saved.bin");

@@ -59,10 +59,8 @@ TEST(SkMaths, FromMatrixBranches)
         SkRotQuat q;
         const char *branch;
     } cases[] = {
-        {SkRotQuat(0, 0, 0, 1), "trace"},
-        {SkRotQuat(1, 0, 0, 0), "x largest"},
-        {SkRotQuat(0, 0, 1, 0), "z largest"},
-        {SkRotQuat(0, 1, 0, 0), "y largest"},
+        {SkRotQuat(0, 0, 0, 1), "trace"},          {SkRotQuat(1, 0, 0, 0), "x largest"},
+        {SkRotQuat(0, 0, 1, 0), "z largest"},      {SkRotQuat(0, 1, 0, 0), "y largest"},
         {SkRotQuat(0.6f, 0, 0.8f, 0), "z over x"},
     };
     for (const auto &c : cases) {

@@ -101,8 +101,8 @@ TEST(SkMixer, PoolsAndIdsAreChecked)
         EXPECT_FALSE(m.PlayAction(id, 0.0f, 0.0f));
         EXPECT_EQ(SkErrorState::GetCode(), SK_ERROR_INVALID_HANDLE);
     }
-    EXPECT_FALSE(m.PlayCycle(40, 1.0f, 0.0f));   // no animation there
-    EXPECT_TRUE(m.PlayCycle(40, 0.0f, 0.0f));    // weight 0 on nothing: nothing to do
+    EXPECT_FALSE(m.PlayCycle(40, 1.0f, 0.0f)); // no animation there
+    EXPECT_TRUE(m.PlayCycle(40, 0.0f, 0.0f));  // weight 0 on nothing: nothing to do
 
     /* Removing the cycles of an animation frees their ids for new cycles. */
     m.RemoveCyclesOf(f.animations[0]);

@@ -68,7 +68,8 @@ TEST(SkRelocation, MovedImageSamplesTheSameKeys)
         std::vector<SkWriterTrack> tracks = {
             SkTrackOf(SK_TRACK_PLAIN, MKSHash("b0"), {SkKey(0, 5, 6, 7, 0.3f), SkKey(1, 6, 8, 7, 0.5f)}),
             SkTrackOf(SK_TRACK_COMPRESSED, MKSHash("b2"), {SkKey(0, 1, 0, 0), SkKey(1, 2, 0, 0, 1)}),
-            SkTrackOf(SK_TRACK_PACKED_ROTATION, MKSHash("b1"), {SkKey(0, 0, 0, 0), SkKey(0.5f, 0, 0, 0, 1), SkKey(1, 0, 0, 0)}),
+            SkTrackOf(SK_TRACK_PACKED_ROTATION, MKSHash("b1"),
+                      {SkKey(0, 0, 0, 0), SkKey(0.5f, 0, 0, 0, 1), SkKey(1, 0, 0, 0)}),
         };
         std::vector<uint8_t> bytes = BuildPackedAnimation("moving", true, 1.0f, tracks);
 
@@ -111,8 +112,8 @@ TEST(SkRelocation, MovedImageSamplesTheSameKeys)
 /* A plain image's keys are copied out of it, so a re-parse turns its hip keys again. */
 TEST(SkRelocation, PlainImageKeepsItsNormalisationWhenReparsed)
 {
-    std::vector<uint8_t> bytes = BuildPlainAnimation(1.0f, {SkTrackOf(2, 0, {SkKey(0, 5, 6, 7, 0.4f), SkKey(1, 5, 7, 7)}),
-                                                            SkTrackOf(2, 1, {SkKey(0, 1, 2, 3)})});
+    std::vector<uint8_t> bytes = BuildPlainAnimation(
+        1.0f, {SkTrackOf(2, 0, {SkKey(0, 5, 6, 7, 0.4f), SkKey(1, 5, 7, 7)}), SkTrackOf(2, 1, {SkKey(0, 1, 2, 3)})});
     uint8_t *image = (uint8_t *)XAlloc(SK_ANIMATION_ARENA_SIZE + bytes.size());
     memcpy(image + SK_ANIMATION_ARENA_SIZE, bytes.data(), bytes.size());
     SkCoreAnimation animation;

@@ -71,7 +71,7 @@ TEST(SkSkeletonFile, UnterminatedAndTruncatedRecordsAreRefused)
 {
     std::vector<uint8_t> file = BuildSkeletonFile(SkChain(2));
     std::vector<uint8_t> unterminated = file;
-    unterminated[12 + 4 + 2] = 'x';   // the zero after "b0"
+    unterminated[12 + 4 + 2] = 'x'; // the zero after "b0"
     EXPECT_EQ(ReadFile(unterminated), nullptr);
     SkCoreSkeleton image;
     EXPECT_EQ(image.ParseImage(unterminated.data(), unterminated.size()), nullptr);
@@ -120,7 +120,7 @@ TEST(SkSkeletonFile, OnlyFourRootsAreRecorded)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->GetRootCount(), 4);
     EXPECT_EQ(s->GetBone(3)->GetTranslationAbsolute().x, 2.0f);
-    EXPECT_EQ(s->GetBone(4)->GetTranslationAbsolute().x, 0.0f);   // never posed
+    EXPECT_EQ(s->GetBone(4)->GetTranslationAbsolute().x, 0.0f); // never posed
     Free(s);
 }
 
@@ -208,10 +208,10 @@ TEST(SkSkeleton, ACopiedBoneKeepsItsDescriptionButNotItsPlace)
 /* The matched bone of the other skeleton need not be its bone 0. */
 TEST(SkSkeleton, MergeMapsIdsAroundTheMatchedBone)
 {
-    SkCoreSkeleton *body = ReadFile(BuildSkeletonFile(SkChain(2)));   // b0 - b1
+    SkCoreSkeleton *body = ReadFile(BuildSkeletonFile(SkChain(2))); // b0 - b1
     std::vector<SkWriterBone> hand(3);
     hand[0].name = "wrist";
-    hand[1].name = "b1";   // matches body's b1
+    hand[1].name = "b1"; // matches body's b1
     hand[1].parent = 0;
     hand[2].name = "finger";
     hand[2].parent = 1;

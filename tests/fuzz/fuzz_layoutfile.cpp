@@ -36,12 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static int ready = Ready();
     (void)ready;
-    if (size > LayoutLargestFile()) return 0;
-    if (!LayoutLoadBytes(data, size)) return 0;
+    if (size > LayoutLargestFile())
+        return 0;
+    if (!LayoutLoadBytes(data, size))
+        return 0;
     LayoutBufferSink first, second;
-    if (!LayoutWrite(first)) abort();
-    if (!LayoutLoadBytes(first.bytes.data(), first.bytes.size())) abort();
-    if (!LayoutWrite(second) || second.bytes != first.bytes) abort();
+    if (!LayoutWrite(first))
+        abort();
+    if (!LayoutLoadBytes(first.bytes.data(), first.bytes.size()))
+        abort();
+    if (!LayoutWrite(second) || second.bytes != first.bytes)
+        abort();
     ClearAllRakes();
     return 0;
 }

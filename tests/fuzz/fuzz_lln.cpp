@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MKSceneEffectClearAll();
     for (int k = 1; k <= MK_PARTICLE_SYSTEMS_MAX; k++)
         if (MKParticleSystemGet(k)->live >= 0)
-            abort();   // the effect's sparks went with it
+            abort(); // the effect's sparks went with it
     RenderFuzzEnd();
     return 0;
 }

@@ -30,19 +30,37 @@ int TextWidth(MKTextDesc *d)
     return w * (d->font == 1 ? 2 : 1);
 }
 
-int LineHeight(int font) { return font == 1 ? 22 : 14; }
-int DrawText(MKTextDesc *) { return 1; }
-int TextureByKey(uint32_t key) { return (key & 3) ? 0 : (int)(key >> 2 & 15) + 1; }
+int LineHeight(int font)
+{
+    return font == 1 ? 22 : 14;
+}
+int DrawText(MKTextDesc *)
+{
+    return 1;
+}
+int TextureByKey(uint32_t key)
+{
+    return (key & 3) ? 0 : (int)(key >> 2 & 15) + 1;
+}
 int TextureSize(int texture, int *w, int *h)
 {
     *w = 8 * texture;
     *h = 4 * texture;
     return 1;
 }
-int Clipped(float, float, float, float, float, int, uint32_t, float, float, float, float, uint32_t) { return 1; }
-int Simple(float, float, float, float, float, int, uint32_t, uint32_t) { return 1; }
+int Clipped(float, float, float, float, float, int, uint32_t, float, float, float, float, uint32_t)
+{
+    return 1;
+}
+int Simple(float, float, float, float, float, int, uint32_t, uint32_t)
+{
+    return 1;
+}
 int32_t wheel = 0;
-int32_t Wheel() { return wheel; }
+int32_t Wheel()
+{
+    return wheel;
+}
 
 void Check(const MarkupPage &page, size_t size)
 {

@@ -22,7 +22,8 @@ static float ClosedLength()
 {
     float length = 0.0f;
     for (int32_t i = 0; i < TablePolygonCount(); i++) {
-        if (!TablePolygonClosed(i)) continue;
+        if (!TablePolygonClosed(i))
+            continue;
         float x0 = 0.0f, y0 = 0.0f;
         TablePolygonPoint(x0, y0, i, 0);
         for (int32_t j = 1; j < TablePolygonPointCount(i); j++) {
@@ -40,20 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = (MKSetLogLevel(0), true);
     (void)ready;
     size_t consumed = 0;
-    if (!LoadPolyBuild(data, size, consumed)) return 0;
-    if (consumed > size) abort();
+    if (!LoadPolyBuild(data, size, consumed))
+        return 0;
+    if (consumed > size)
+        abort();
     LayoutBufferSink first;
-    if (!SavePolyBuild(first)) abort();
-    if (!LoadPolyBuild(first.bytes.data(), first.bytes.size(), consumed)) abort();
-    if (consumed != first.bytes.size()) abort();
+    if (!SavePolyBuild(first))
+        abort();
+    if (!LoadPolyBuild(first.bytes.data(), first.bytes.size(), consumed))
+        abort();
+    if (consumed != first.bytes.size())
+        abort();
     LayoutBufferSink second;
-    if (!SavePolyBuild(second)) abort();
-    if (second.bytes != first.bytes) abort();
-    if (TablePolygonCount() > 4 || !(ClosedLength() <= kLongestOutlines)) return 0;
+    if (!SavePolyBuild(second))
+        abort();
+    if (second.bytes != first.bytes)
+        abort();
+    if (TablePolygonCount() > 4 || !(ClosedLength() <= kLongestOutlines))
+        return 0;
     BuildTableGeometry();
     for (int32_t t = 0; t < gTableMesh.triangleCount; t++)
         for (int32_t v : gTableMesh.triangles[t])
-            if (v < 0 || v >= gTableMesh.vertexCount) abort();
+            if (v < 0 || v >= gTableMesh.vertexCount)
+                abort();
     TableAreaQuery(0, 0, 512);
     return 0;
 }

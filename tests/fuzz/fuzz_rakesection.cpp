@@ -12,8 +12,10 @@ static int LoadSection(const uint8_t *data, size_t size)
 {
     RakeStage stage;
     size_t consumed = 0;
-    if (!ParseRakes(data, size, stage, consumed)) return 0;
-    if (consumed > size) abort();
+    if (!ParseRakes(data, size, stage, consumed))
+        return 0;
+    if (consumed > size)
+        abort();
     CommitRakes(stage);
     return 1;
 }
@@ -22,13 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool ready = (MKSetLogLevel(0), ResetTrains(), LayStraightLine(12), true);
     (void)ready;
-    if (!LoadSection(data, size)) return 0;
+    if (!LoadSection(data, size))
+        return 0;
     LayoutBufferSink first, second;
-    if (!SaveRakes(first)) abort();
-    if (!LoadSection(first.bytes.data(), first.bytes.size())) abort();
-    if (!SaveRakes(second) || second.bytes != first.bytes) abort();
+    if (!SaveRakes(first))
+        abort();
+    if (!LoadSection(first.bytes.data(), first.bytes.size()))
+        abort();
+    if (!SaveRakes(second) || second.bytes != first.bytes)
+        abort();
     UpdateRakes(); // the loaded rakes must run
     ClearAllRakes();
-    if (LiveStockKindCopies() != 0) abort();
+    if (LiveStockKindCopies() != 0)
+        abort();
     return 0;
 }

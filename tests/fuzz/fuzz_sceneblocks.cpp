@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         abort();
     for (int i = 0; scene.stringCount && i < 300; i++) {
         const char *text = MKSceneGetString(&scene, 1, i);
-        if (text[0] != '@' && (text < (const char *)scene.strings[0] ||
-                                text + strlen(text) >= (const char *)scene.strings[0] + size))
+        if (text[0] != '@' &&
+            (text < (const char *)scene.strings[0] || text + strlen(text) >= (const char *)scene.strings[0] + size))
             abort();
     }
     MKSceneFree(&scene);

@@ -13,20 +13,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = (MKSetLogLevel(0), SetUpScenicFixture(), true);
     (void)ready;
     size_t consumed = 0;
-    if (!LoadScenics(data, size, consumed)) return 0;
-    if (consumed > size) abort();
+    if (!LoadScenics(data, size, consumed))
+        return 0;
+    if (consumed > size)
+        abort();
     if (GetScenicInstanceCount() > kMaxScenicInstances || GetScenicIndex().entryCount != GetScenicInstanceCount())
         abort();
     LinkScenicSnapPoints();
     LayoutBufferSink first, second;
-    if (!SaveScenics(first)) abort();
+    if (!SaveScenics(first))
+        abort();
     ClearScenicInstances();
-    if (!LoadScenics(first.bytes.data(), first.bytes.size(), consumed) || consumed != first.bytes.size()) abort();
+    if (!LoadScenics(first.bytes.data(), first.bytes.size(), consumed) || consumed != first.bytes.size())
+        abort();
     LinkScenicSnapPoints();
-    if (!SaveScenics(second) || second.bytes != first.bytes) abort();
+    if (!SaveScenics(second) || second.bytes != first.bytes)
+        abort();
 
     uint32_t count = GetScenicInstanceCount();
-    if (count == 0) return 0;
+    if (count == 0)
+        return 0;
     Vector4 at;
     GetScenicInstancePosition(at, 0);
     MoveScenicInstance(0, at.Add(Vector4(1, 1, 0)));
@@ -38,11 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     BuildViewFrustumPlanes(eye, points, normals);
     CullScenics();
-    if (GetScenicIndex().visibleCount > count) abort();
+    if (GetScenicIndex().visibleCount > count)
+        abort();
     DeleteScenicInstance(count / 2);
-    if (GetScenicInstanceCount() != count - 1) abort();
+    if (GetScenicInstanceCount() != count - 1)
+        abort();
     for (uint32_t i = 0; i < count - 1; i++)
         for (int32_t link : GetScenicInstance(i)->links)
-            if (link < -1 || link >= static_cast<int32_t>(count - 1)) abort();
+            if (link < -1 || link >= static_cast<int32_t>(count - 1))
+                abort();
     return 0;
 }

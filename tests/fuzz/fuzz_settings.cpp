@@ -29,7 +29,8 @@ static const char *FuzzStorePath()
         snprintf(store_path, sizeof(store_path), "%s/cmx2-fuzz-settings-XXXXXX",
                  access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
         int fd = mkstemp(store_path);
-        if (fd >= 0) close(fd);
+        if (fd >= 0)
+            close(fd);
         atexit(RemoveStore);
     }
     return store_path;
@@ -39,10 +40,12 @@ static std::string ReadAll(const char *path)
 {
     std::string bytes;
     FILE *f = fopen(path, "rb");
-    if (!f) return bytes;
+    if (!f)
+        return bytes;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0) bytes.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+        bytes.append(buffer, n);
     fclose(f);
     return bytes;
 }
@@ -51,7 +54,8 @@ static std::string ReadAll(const char *path)
 static int Start(const char *path, SettingsValues &settings)
 {
     PlatRegistry *store = PlatRegistryOpen(path);
-    if (!store) return 0;
+    if (!store)
+        return 0;
     int started = SettingsStart(store, "/fuzz", settings);
     PlatRegistryClose(store);
     return started;
@@ -60,7 +64,8 @@ static int Start(const char *path, SettingsValues &settings)
 static uint32_t ReadBack(const char *path, SettingsValues &settings)
 {
     PlatRegistry *store = PlatRegistryOpen(path);
-    if (!store) __builtin_trap();
+    if (!store)
+        __builtin_trap();
     uint32_t missing = SettingsRead(store, settings);
     PlatRegistryClose(store);
     return missing;
@@ -70,28 +75,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *path = FuzzStorePath();
     FILE *f = fopen(path, "wb");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     fwrite(data, 1, size, f);
     fclose(f);
 
     SettingsValues settings, stored;
-    if (!Start(path, settings)) return 0;
-    if (ReadBack(path, stored) != 0) __builtin_trap();
+    if (!Start(path, settings))
+        return 0;
+    if (ReadBack(path, stored) != 0)
+        __builtin_trap();
     for (uint32_t i = 0; i < kSettingCount; i++)
-        if (stored.values[i] != settings.values[i]) __builtin_trap();
-    if (stored.savePath != settings.savePath) __builtin_trap();
+        if (stored.values[i] != settings.values[i])
+            __builtin_trap();
+    if (stored.savePath != settings.savePath)
+        __builtin_trap();
 
     const std::string repaired = ReadAll(path);
-    if (!Start(path, settings) || ReadAll(path) != repaired) __builtin_trap();
+    if (!Start(path, settings) || ReadAll(path) != repaired)
+        __builtin_trap();
 
     SettingsClampToShown(settings);
     PlatRegistry *store = PlatRegistryOpen(path);
-    if (!store) __builtin_trap();
+    if (!store)
+        __builtin_trap();
     int applied = SettingsApply(store, settings, nullptr);
     PlatRegistryClose(store);
-    if (!applied) __builtin_trap();
+    if (!applied)
+        __builtin_trap();
     ReadBack(path, stored);
     for (uint32_t i = 0; i < kSettingCount; i++)
-        if (stored.values[i] != settings.values[i]) __builtin_trap();
+        if (stored.values[i] != settings.values[i])
+            __builtin_trap();
     return 0;
 }

@@ -28,10 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!errors.empty() || tokens.empty() || tokens.back() != 0x0000FFFFu)
             __builtin_trap();
         // What the assembler accepts, the device must accept too.
-        int ok = (tokens[0] >> 16) == 0xFFFEu ? GfxTranslateVertexShader(tokens.data(), (uint32_t)tokens.size(), decl,
-                                                                         &out, &errors)
-                                               : GfxTranslatePixelShader(tokens.data(), (uint32_t)tokens.size(), &out,
-                                                                         &errors);
+        int ok = (tokens[0] >> 16) == 0xFFFEu
+                     ? GfxTranslateVertexShader(tokens.data(), (uint32_t)tokens.size(), decl, &out, &errors)
+                     : GfxTranslatePixelShader(tokens.data(), (uint32_t)tokens.size(), &out, &errors);
         if (!ok)
             __builtin_trap();
     } else if (errors.empty() || !tokens.empty()) {

@@ -33,11 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kind = before;
     StockSceneModels scene = {nullptr, Find, Box, Centre};
     if (!ReadStockRig(data, static_cast<uint32_t>(size), kind, scene)) {
-        if (std::memcmp(&kind, &before, sizeof kind) != 0) abort();
+        if (std::memcmp(&kind, &before, sizeof kind) != 0)
+            abort();
         return 0;
     }
-    if (kind.bodyNodeCount > kMaxBodyNodes || kind.groupCount < 1 || kind.groupCount > kMaxBogieGroups) abort();
-    if (kind.WheelCount() > kMaxKindWheels || kind.couplingRodCount > kMaxCouplingRods) abort();
-    if (kind.connectingRodCount > kMaxConnectingRods || kind.rodFollowerCount > kMaxRodFollowers) abort();
+    if (kind.bodyNodeCount > kMaxBodyNodes || kind.groupCount < 1 || kind.groupCount > kMaxBogieGroups)
+        abort();
+    if (kind.WheelCount() > kMaxKindWheels || kind.couplingRodCount > kMaxCouplingRods)
+        abort();
+    if (kind.connectingRodCount > kMaxConnectingRods || kind.rodFollowerCount > kMaxRodFollowers)
+        abort();
     return 0;
 }

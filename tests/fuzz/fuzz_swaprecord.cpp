@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (size_t pair = 0; pair < pairs; pair++) {
         int16_t &size = descriptor[2 * pair + 1];
         if (size < 0)
-            size = (int16_t)-(int)((-(int)size) % (int)(pairs + 1));
+            size = (int16_t) - (int)((-(int)size) % (int)(pairs + 1));
     }
     std::vector<uint8_t> record(data + 1 + descriptor_bytes, data + size);
     unsigned char *end = MKSwapRecord(record.data(), record.size(), descriptor.data());

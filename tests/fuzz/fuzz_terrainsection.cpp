@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = (MKSetLogLevel(0), true);
     static std::vector<uint8_t> section(kTerrainSectionSize);
     (void)ready;
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const uint8_t *bytes = data;
     if (size < kTerrainSectionSize) {
         for (size_t at = 0; at < kTerrainSectionSize; at += size)
@@ -28,16 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size = kTerrainSectionSize;
     }
     size_t consumed = 0;
-    if (!LoadTerrain(bytes, size, consumed)) return 0;
-    if (consumed != kTerrainSectionSize || consumed > size) abort();
+    if (!LoadTerrain(bytes, size, consumed))
+        return 0;
+    if (consumed != kTerrainSectionSize || consumed > size)
+        abort();
     for (const TerrainVertexWord &w : gTerrainGrid.v)
-        if (w.material > 15 || (w.flags & ~(kTerrainFlagUsed | kTerrainFlagPainted)) != 0) abort();
+        if (w.material > 15 || (w.flags & ~(kTerrainFlagUsed | kTerrainFlagPainted)) != 0)
+            abort();
     static LayoutBufferSink first, second; // kept, so that their sections' room is not made again every run
     first.bytes.clear();
     second.bytes.clear();
-    if (!SaveTerrain(first)) abort();
-    if (!LoadTerrain(first.bytes.data(), first.bytes.size(), consumed)) abort();
-    if (!SaveTerrain(second)) abort();
-    if (second.bytes != first.bytes) abort();
+    if (!SaveTerrain(first))
+        abort();
+    if (!LoadTerrain(first.bytes.data(), first.bytes.size(), consumed))
+        abort();
+    if (!SaveTerrain(second))
+        abort();
+    if (second.bytes != first.bytes)
+        abort();
     return 0;
 }

@@ -12,14 +12,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static bool ready = (MKSetLogLevel(0), ClearLayout(), true); // quiet: refusals are the usual outcome
     (void)ready;
     size_t consumed = 0;
-    if (!LoadTrackPieces(data, size, consumed)) return 0;
-    if (consumed > size) abort();
+    if (!LoadTrackPieces(data, size, consumed))
+        return 0;
+    if (consumed > size)
+        abort();
     LayoutBufferSink first;
-    if (!SaveTrackPieces(first)) abort();
-    if (!LoadTrackPieces(first.bytes.data(), first.bytes.size(), consumed)) abort();
-    if (consumed != first.bytes.size()) abort();
+    if (!SaveTrackPieces(first))
+        abort();
+    if (!LoadTrackPieces(first.bytes.data(), first.bytes.size(), consumed))
+        abort();
+    if (consumed != first.bytes.size())
+        abort();
     LayoutBufferSink second;
-    if (!SaveTrackPieces(second)) abort();
-    if (second.bytes != first.bytes) abort();
+    if (!SaveTrackPieces(second))
+        abort();
+    if (second.bytes != first.bytes)
+        abort();
     return 0;
 }

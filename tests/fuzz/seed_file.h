@@ -12,7 +12,8 @@ inline int WriteSeedFile(const std::string &folder, int number, const void *data
 {
     std::string path = folder + "/seed" + std::to_string(number);
     FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     size_t written = std::fwrite(data, 1, size, f);
     return std::fclose(f) == 0 && written == size;
 }

@@ -17,7 +17,8 @@ static int WriteSeed(const std::string &folder, int number, const std::vector<ui
 {
     std::string path = folder + "/seed" + std::to_string(number);
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     size_t written = fwrite(bytes.data(), 1, bytes.size(), f);
     return fclose(f) == 0 && written == bytes.size();
 }
@@ -26,27 +27,33 @@ static int WriteSeed(const std::string &folder, int number, const std::vector<ui
 static std::vector<uint8_t> FileOfVersion(uint32_t version)
 {
     LayoutBufferSink sink;
-    if (!LayoutWrite(sink)) return {};
+    if (!LayoutWrite(sink))
+        return {};
     std::vector<uint8_t> &bytes = sink.bytes;
     LayoutStage stage;
     size_t at = kLayoutHeaderSize;
     for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
         const LayoutSection &section = GetLayoutSections()[i];
         bool held = version == kLayoutHeaderless ? section.headerless : version >= section.firstVersion;
-        if (!held) break;
+        if (!held)
+            break;
         size_t consumed = 0;
-        if (!section.parse(bytes.data() + at, bytes.size() - at, consumed, stage)) return {};
+        if (!section.parse(bytes.data() + at, bytes.size() - at, consumed, stage))
+            return {};
         at += consumed;
     }
     bytes.resize(at);
-    if (version == kLayoutHeaderless) return std::vector<uint8_t>(bytes.begin() + kLayoutHeaderSize, bytes.end());
-    for (int b = 0; b < 4; b++) bytes[4 + b] = static_cast<uint8_t>(version >> (8 * b));
+    if (version == kLayoutHeaderless)
+        return std::vector<uint8_t>(bytes.begin() + kLayoutHeaderSize, bytes.end());
+    for (int b = 0; b < 4; b++)
+        bytes[4 + b] = static_cast<uint8_t>(version >> (8 * b));
     return bytes;
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     int number = 0, ok = 1;
     LayoutLeaveOutTerrain();
@@ -55,10 +62,12 @@ int main(int argc, char **argv)
     LayStraightLine(6);
     ok &= PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, 2) == ADD_TRAIN_PLACED;
     for (uint32_t type = 0; type < kTrackTypeCount; type++)
-        if (CreatePreviewPiece(type)) CommitPiece();
+        if (CreatePreviewPiece(type))
+            CommitPiece();
     TablePolygon &outline = gTablePolygons.outlines[0];
     const Vector4 corners[3] = {Vector4(-300, -200, 0), Vector4(300, -200, 0), Vector4(0, 250, 0)};
-    for (int32_t k = 0; k < 3; k++) outline.points[k] = corners[k];
+    for (int32_t k = 0; k < 3; k++)
+        outline.points[k] = corners[k];
     outline.count = 3;
     outline.closed = 1;
     outline.curved[2] = 1;

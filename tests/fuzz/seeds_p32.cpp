@@ -8,7 +8,7 @@ int main(int argc, char **argv)
         return 1;
     TexturePalette keyed = SamplePalette();
     keyed.rgba[0] = 255, keyed.rgba[1] = 0, keyed.rgba[2] = 255;
-    return WriteSeeds(argv[1], {BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4)),
-                                BuildP32(8, 2, keyed, SamplePixels(8, 2)),
-                                BuildP32(2, 2, SamplePalette(), SamplePixels(4, 2))});
+    return WriteSeeds(argv[1],
+                      {BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4)), BuildP32(8, 2, keyed, SamplePixels(8, 2)),
+                       BuildP32(2, 2, SamplePalette(), SamplePixels(4, 2))});
 }

@@ -15,13 +15,15 @@
 static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
-    if (!SavePolyBuild(sink)) return 0;
+    if (!SavePolyBuild(sink))
+        return 0;
     return WriteSeedFile(folder, number, sink.bytes.data(), sink.bytes.size());
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     int number = 0, ok = 1;
     ClearTablePolygons();
@@ -30,7 +32,8 @@ int main(int argc, char **argv)
         BuildTablePreset(n);
         ok &= WriteSeed(folder, ++number);
         for (int32_t k = 0; k < gTablePolygons.count; k++)
-            for (Vector4 &p : gTablePolygons.outlines[k].points) p = Vector4(p.x * 0.1f, p.y * 0.1f, p.z, p.w);
+            for (Vector4 &p : gTablePolygons.outlines[k].points)
+                p = Vector4(p.x * 0.1f, p.y * 0.1f, p.z, p.w);
         ok &= WriteSeed(folder, ++number);
     }
     // An open outline being drawn, with a selected point and a hovered edge.
@@ -38,7 +41,8 @@ int main(int argc, char **argv)
     TablePolygon &open = gTablePolygons.outlines[gTablePolygons.count++];
     open = TablePolygon();
     const float points[3][2] = {{350, 200}, {450, 200}, {450, 300}};
-    for (int32_t i = 0; i < 3; i++) open.points[i] = Vector4(points[i][0], points[i][1], 0, 0);
+    for (int32_t i = 0; i < 3; i++)
+        open.points[i] = Vector4(points[i][0], points[i][1], 0, 0);
     open.count = 3;
     open.selected = 2;
     open.hovered = 1;

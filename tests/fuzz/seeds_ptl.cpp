@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     chain.attachFlags = 3;
     chain.entries.push_back(SteamTemplate("puff"));
     chain.entries.back().blendMode = 1;
-    chain.entries.back().flags = 0x1A;   // carried, one-shot, streaks
+    chain.entries.back().flags = 0x1A; // carried, one-shot, streaks
     chain.entries.push_back(SteamTemplate("spark"));
     chain.entries.back().columnsLog2 = 2;
     chain.entries.back().rowsLog2 = 1;
@@ -25,6 +25,6 @@ int main(int argc, char **argv)
     PtlBlock shortEntries = chain, longEntries = chain;
     shortEntries.entrySize = 300;
     longEntries.entrySize = 500;
-    return WriteSeeds(argv[1], {BuildPtlBlock(v2), BuildPtlBlock(v1), BuildPtlBlock(chain),
-                                BuildPtlBlock(shortEntries), BuildPtlBlock(longEntries)});
+    return WriteSeeds(argv[1], {BuildPtlBlock(v2), BuildPtlBlock(v1), BuildPtlBlock(chain), BuildPtlBlock(shortEntries),
+                                BuildPtlBlock(longEntries)});
 }

@@ -12,13 +12,15 @@
 static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
-    if (!SaveRakes(sink)) return 0;
+    if (!SaveRakes(sink))
+        return 0;
     return WriteSeedFile(folder, number, sink.bytes.data(), sink.bytes.size());
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     ResetTrains();
     LayStraightLine(12); // the fuzzer reads against the same line

@@ -13,7 +13,8 @@ static int WriteSeed(const std::string &folder, int number, const SaveMediaWrite
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     SaveMediaWriterSpec empty;
     empty.description = "empty";

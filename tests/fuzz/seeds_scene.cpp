@@ -1,7 +1,7 @@
 /** @file seeds_scene.cpp Writes the seed corpus of the scene-loader fuzzer: scenes with models, a
  *  texture, string tables, a data block, padding and folders, a small track scene and a skinned arm. */
-#include "tests/fuzz/seeds_write.h"
 #include "engine/core/mk_hash.h"
+#include "tests/fuzz/seeds_write.h"
 #include "tools/writers/font_writer.h"
 #include "tools/writers/model_samples.h"
 #include "tools/writers/scene_writer.h"
@@ -29,8 +29,8 @@ int main(int argc, char **argv)
     flare.word = 1;
     SceneBlock page{"TXT", "hud000", BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4))};
     SceneBlock font{"FNT", "hud000", SampleFmp(2)};
-    return WriteSeeds(argv[1], {BuildScene({model, lod, texture, strings, raw, data}, 0x10, 12),
-                                BuildScene({strings, data}), BuildScene({}),
-                                BuildScene({model, texture, flare, page, font}),
-                                BuildTrackScene(1, 1, 1), BuildScene(SkinArmBlocks("arm", 1.0f, 2.0f))});
+    return WriteSeeds(argv[1],
+                      {BuildScene({model, lod, texture, strings, raw, data}, 0x10, 12), BuildScene({strings, data}),
+                       BuildScene({}), BuildScene({model, texture, flare, page, font}), BuildTrackScene(1, 1, 1),
+                       BuildScene(SkinArmBlocks("arm", 1.0f, 2.0f))});
 }

@@ -15,7 +15,8 @@ static int WriteSeed(const std::string &folder, int number)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     MKSetLogLevel(0);
     SetUpScenicFixture();
@@ -27,7 +28,8 @@ int main(int argc, char **argv)
     // A joined run of fences turning through a corner.
     for (uint32_t k = 0; k < 3; k++) {
         PlaceFixtureItem(0, Vector4(100.0f + 30.0f * k, 0, 0));
-        if (k > 0) MoveScenicInstance(GetScenicInstanceCount() - 1, Vector4(100.0f + 10.0f * k + 0.5f, 1, 0));
+        if (k > 0)
+            MoveScenicInstance(GetScenicInstanceCount() - 1, Vector4(100.0f + 10.0f * k + 0.5f, 1, 0));
     }
     PlaceFixtureItem(1, Vector4(127, 0, 0), 90);
     MoveScenicInstance(GetScenicInstanceCount() - 1, Vector4(127, 1, 0));

@@ -7,14 +7,16 @@ static void WriteSeed(const std::string &folder, const char *name, const char *t
 {
     std::string path = folder + "/" + name;
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return;
+    if (!f)
+        return;
     fputs(text, f);
     fclose(f);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     const std::string folder = argv[1];
     WriteSeed(folder, "complete.reg",
               "Windows Registry Editor Version 5.00\n\n"

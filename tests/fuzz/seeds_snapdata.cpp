@@ -13,7 +13,8 @@ static int WriteSeed(const std::string &folder, int number, const SnapWriterSpec
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     SnapWriterSpec fence;
     fence.points = {{5, 0, 1, 0}, {-5, 0, -1, 0}};
@@ -22,7 +23,8 @@ int main(int argc, char **argv)
     junction.comments = junction.carriageReturns = true;
     junction.lastLineFeed = false;
     SnapWriterSpec crowded;
-    for (int k = 0; k < 9; k++) crowded.points.push_back({static_cast<float>(k), 1.5f, 1, 1});
+    for (int k = 0; k < 9; k++)
+        crowded.points.push_back({static_cast<float>(k), 1.5f, 1, 1});
     SnapWriterSpec shortBlock = fence;
     shortBlock.countOverride = 3;
     int ok = WriteSeed(folder, 1, fence) & WriteSeed(folder, 2, junction) & WriteSeed(folder, 3, crowded) &

@@ -1,4 +1,5 @@
-/** @file seeds_stockrig.cpp Writes the seed corpus of the rig fuzzer into the folder given: rigs from the rig writer. */
+/** @file seeds_stockrig.cpp Writes the seed corpus of the rig fuzzer into the folder given: rigs from the rig writer.
+ */
 #include <cstdio>
 #include <string>
 
@@ -9,14 +10,16 @@ static int WriteSeed(const std::string &folder, int number, const RigWriterSpec 
     std::string text = BuildRigText(spec);
     std::string path = folder + "/seed" + std::to_string(number);
     FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return 0;
+    if (!f)
+        return 0;
     size_t written = fwrite(text.data(), 1, text.size(), f);
     return fclose(f) == 0 && written == text.size();
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     RigWriterSpec coach;
     coach.bodyIds = {0x10, 0x11};

@@ -16,28 +16,34 @@
 static int WriteSeed(const std::string &folder, int number)
 {
     LayoutBufferSink sink;
-    if (!SaveTerrain(sink)) return 0;
+    if (!SaveTerrain(sink))
+        return 0;
     const size_t rowBytes = static_cast<size_t>(kTerrainVertices) * kTerrainRecordSize;
     size_t best = 0, bestCount = 0;
     for (size_t row = 0; row < static_cast<size_t>(kTerrainVertices); row++) {
         size_t count = 0;
         for (size_t k = 0; k < rowBytes; k += kTerrainRecordSize)
             count += std::memcmp(sink.bytes.data() + row * rowBytes + k, "\0\0\0\0", kTerrainRecordSize) != 0;
-        if (count > bestCount) best = row, bestCount = count;
+        if (count > bestCount)
+            best = row, bestCount = count;
     }
     return WriteSeedFile(folder, number, sink.bytes.data() + best * rowBytes, rowBytes);
 }
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) return 1;
+    if (argc < 2)
+        return 1;
     std::string folder = argv[1];
     int number = 0, ok = 1;
     TerrainResetAll();
     ok &= WriteSeed(folder, ++number); // flat
-    for (int k = 0; k < 20; k++) TerrainHeightBrush(100.0f, -50.0f, 60.0f, kTerrainBrushRaise);
-    for (int k = 0; k < 5; k++) TerrainHeightBrush(-200.0f, 120.0f, 30.0f, kTerrainBrushLower);
-    for (uint8_t m = 0; m < 15; m++) TerrainPaintBrush(-480.0f + 64.0f * m, 300.0f, 20.0f, m);
+    for (int k = 0; k < 20; k++)
+        TerrainHeightBrush(100.0f, -50.0f, 60.0f, kTerrainBrushRaise);
+    for (int k = 0; k < 5; k++)
+        TerrainHeightBrush(-200.0f, 120.0f, 30.0f, kTerrainBrushLower);
+    for (uint8_t m = 0; m < 15; m++)
+        TerrainPaintBrush(-480.0f + 64.0f * m, 300.0f, 20.0f, m);
     ok &= WriteSeed(folder, ++number); // a hill, a hollow and painted ground
     for (int i = 0; i < kTerrainVertices; i++)
         for (int j = 0; j < kTerrainVertices; j++) {

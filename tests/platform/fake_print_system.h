@@ -30,12 +30,12 @@ inline void FinishPrintSending()
 
 /** What the fake print system answers. The defaults are a running print service with no printer set up. */
 struct FakePrinter {
-    const char *scheduler = "scheduler is running";             ///< lpstat -r
-    const char *destination = "no system default destination";  ///< lpstat -d
+    const char *scheduler = "scheduler is running";                                         ///< lpstat -r
+    const char *destination = "no system default destination";                              ///< lpstat -d
     const char *status = "printer Office is idle.  enabled since Tue Dec 15 21:20:38 2026"; ///< lpstat -p NAME
-    int lpStatus = 0;                                           ///< lp's exit status
-    const char *lpError = "";                                   ///< what lp writes to its standard error
-    bool installed = true;                                      ///< false: neither program is on PATH
+    int lpStatus = 0;                                                                       ///< lp's exit status
+    const char *lpError = ""; ///< what lp writes to its standard error
+    bool installed = true;    ///< false: neither program is on PATH
     const char *hangs = "";   ///< "-r", "-d" or "-p": that lpstat never answers; "lp": lp never answers
 };
 
@@ -64,7 +64,8 @@ public:
                              printer.status + "' ;;\nesac\n");
         Script("lp", lpHang + "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (folder / "lp-args").string() +
                          "'\nfor a in \"$@\"; do last=$a; done\ncp -- \"$last\" '" + (folder / "printed.pdf").string() +
-                         "'\nprintf '%s' '" + printer.lpError + "' >&2\nexit " + std::to_string(printer.lpStatus) + "\n");
+                         "'\nprintf '%s' '" + printer.lpError + "' >&2\nexit " + std::to_string(printer.lpStatus) +
+                         "\n");
         setenv("PATH", (bin_.string() + ":" + saved_).c_str(), 1);
     }
     ~FakePrintSystem()
@@ -88,18 +89,16 @@ private:
 
 /** A print system and what the user is then told: %s stands for the PDF's file name. */
 struct PrintOutcomeCase {
-    const char *name;     ///< the case
-    FakePrinter printer;  ///< the print system
-    const char *text;     ///< the message shown
-    const char *logged;   ///< words of the print system's own the log must give; null when nothing failed
+    const char *name;    ///< the case
+    FakePrinter printer; ///< the print system
+    const char *text;    ///< the message shown
+    const char *logged;  ///< words of the print system's own the log must give; null when nothing failed
 };
 
 inline const PrintOutcomeCase kPrintOutcomeCases[] = {
-    {"printed", {.destination = "system default destination: Office"}, "PRINTED OK: Office\nPDF written: %s",
-     nullptr},
+    {"printed", {.destination = "system default destination: Office"}, "PRINTED OK: Office\nPDF written: %s", nullptr},
     {"no printer set up", {}, "PDF WRITTEN: %s (no default printer)", "no system default destination"},
-    {"no print system installed", {.installed = false}, "PDF WRITTEN: %s (no print system)",
-     "lpstat could not be run"},
+    {"no print system installed", {.installed = false}, "PDF WRITTEN: %s (no print system)", "lpstat could not be run"},
     {"print service stopped",
      {.scheduler = "scheduler is not running", .destination = "no system default destination"},
      "PRINT FAILED: the printer could not be reached (print service stopped)\nPDF written: %s",
@@ -107,17 +106,23 @@ inline const PrintOutcomeCase kPrintOutcomeCases[] = {
     {"printer paused",
      {.destination = "system default destination: Office",
       .status = "printer Office disabled since Tue Dec 15 21:20:46 2026 -\n\tPaused"},
-     "PRINT WAITING: the printer Office is paused\nPDF written: %s", "printer Office disabled since"},
+     "PRINT WAITING: the printer Office is paused\nPDF written: %s",
+     "printer Office disabled since"},
     {"printer refusing",
      {.destination = "system default destination: Office",
       .lpStatus = 1,
       .lpError = "lp: Destination \"Office\" is not accepting jobs."},
-     "PRINT FAILED: the printer refused it: Office\nPDF written: %s", "is not accepting jobs"},
+     "PRINT FAILED: the printer refused it: Office\nPDF written: %s",
+     "is not accepting jobs"},
     // A print service stopped by a signal still answers lpstat -r from its socket; what asks it more waits.
-    {"print service not answering", {.hangs = "-d"}, "PRINT FAILED: the print service did not answer\nPDF written: %s",
+    {"print service not answering",
+     {.hangs = "-d"},
+     "PRINT FAILED: the print service did not answer\nPDF written: %s",
      "lpstat -d gave no answer within"},
-    {"printer not answering", {.destination = "system default destination: Office", .hangs = "lp"},
-     "PRINT FAILED: the print service did not answer\nPDF written: %s", "lp gave no answer within"},
+    {"printer not answering",
+     {.destination = "system default destination: Office", .hangs = "lp"},
+     "PRINT FAILED: the print service did not answer\nPDF written: %s",
+     "lp gave no answer within"},
 };
 
 /** @return a message with %s replaced by a PDF's file name */
@@ -129,7 +134,8 @@ inline std::string PrintMessageFor(const char *text, const std::string &file)
 }
 
 /** @return what print() wrote to standard error, where the log goes */
-template <class Print> std::string LoggedBy(Print print)
+template <class Print>
+std::string LoggedBy(Print print)
 {
     testing::internal::CaptureStderr();
     print();
@@ -173,22 +179,23 @@ inline std::string PdfPartOf(const std::filesystem::path &pdf)
 
 /** A way the PDF cannot be written: what is put in the way of its temporary file, and the reason then given. */
 struct UnwritablePdfCase {
-    const char *name;                                 ///< the case
+    const char *name;                                   ///< the case
     void (*obstruct)(const std::filesystem::path &pdf); ///< puts the obstacle in place
-    const char *reason;                               ///< the system's words for it
+    const char *reason;                                 ///< the system's words for it
 };
 
 inline const UnwritablePdfCase kUnwritablePdfCases[] = {
-    {"full disc", [](const std::filesystem::path &pdf) {
-         std::filesystem::create_symlink("/dev/full", PdfPartOf(pdf));
-     }, "No space left on device"},
-    {"temporary name taken", [](const std::filesystem::path &pdf) {
-         std::filesystem::create_directory(PdfPartOf(pdf));
-     }, "Is a directory"},
-    {"folder not writable", [](const std::filesystem::path &pdf) {
-         std::filesystem::permissions(pdf.parent_path(), std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_exec);
-     }, "Permission denied"},
+    {"full disc",
+     [](const std::filesystem::path &pdf) { std::filesystem::create_symlink("/dev/full", PdfPartOf(pdf)); },
+     "No space left on device"},
+    {"temporary name taken",
+     [](const std::filesystem::path &pdf) { std::filesystem::create_directory(PdfPartOf(pdf)); }, "Is a directory"},
+    {"folder not writable",
+     [](const std::filesystem::path &pdf) {
+         std::filesystem::permissions(pdf.parent_path(),
+                                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+     },
+     "Permission denied"},
 };
 
 /** Prints once for each way the PDF cannot be written, with an earlier PDF of that name in place. The message must
@@ -201,7 +208,8 @@ void ExpectUnwritablePdfSaid(const std::filesystem::path &folder, const std::fil
 {
     namespace fs = std::filesystem;
     for (const UnwritablePdfCase &c : kUnwritablePdfCases) {
-        if (std::string(c.reason) == "Permission denied" && geteuid() == 0) continue;
+        if (std::string(c.reason) == "Permission denied" && geteuid() == 0)
+            continue;
         std::ofstream(pdf, std::ios::binary) << "an earlier print";
         std::string log;
         {

@@ -98,8 +98,8 @@ protected:
     /** A rectangle of pre-transformed vertices in pixels, drawn as a strip. */
     void Quad(float x1, float y1, float x2, float y2, uint32_t colour, float z = 0.5f)
     {
-        GfxRhwVertex v[4] = {{x1, y1, z, 1, colour}, {x2, y1, z, 1, colour}, {x1, y2, z, 1, colour},
-                             {x2, y2, z, 1, colour}};
+        GfxRhwVertex v[4] = {
+            {x1, y1, z, 1, colour}, {x2, y1, z, 1, colour}, {x1, y2, z, 1, colour}, {x2, y2, z, 1, colour}};
         dev_->SetVertexShader(GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE);
         ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(GfxRhwVertex)), GFX_OK);
     }
@@ -107,8 +107,10 @@ protected:
     /** The same with one texture-coordinate pair running 0..1 over the rectangle. */
     void TexturedQuad(float x1, float y1, float x2, float y2, uint32_t colour)
     {
-        GfxRhwTexVertex v[4] = {{x1, y1, 0.5f, 1, colour, 0, 0}, {x2, y1, 0.5f, 1, colour, 1, 0},
-                                {x1, y2, 0.5f, 1, colour, 0, 1}, {x2, y2, 0.5f, 1, colour, 1, 1}};
+        GfxRhwTexVertex v[4] = {{x1, y1, 0.5f, 1, colour, 0, 0},
+                                {x2, y1, 0.5f, 1, colour, 1, 0},
+                                {x1, y2, 0.5f, 1, colour, 0, 1},
+                                {x2, y2, 0.5f, 1, colour, 1, 1}};
         dev_->SetVertexShader(GFX_FVF_XYZRHW | GFX_FVF_DIFFUSE | GFX_FVF_TEX1);
         ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(GfxRhwTexVertex)), GFX_OK);
     }
@@ -135,7 +137,7 @@ protected:
         return p;
     }
 
-    uint32_t width_ = kWidth, height_ = kHeight;   ///< a test with a larger picture sets these first
+    uint32_t width_ = kWidth, height_ = kHeight; ///< a test with a larger picture sets these first
     SDL_Window *window_ = nullptr;
     GfxSystem *system_ = nullptr;
     GfxDevice *dev_ = nullptr;

@@ -2,11 +2,11 @@
 
 #include "tests/platform/gfx_gl_fixture.h"
 
-#include <functional>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+#include <functional>
 
 namespace {
 
@@ -100,8 +100,8 @@ TEST_F(GfxGLTest, NearerSurfaceHidesFartherAtBothEndsOfDepthRange)
                 ASSERT_EQ(dev_->SubmitDraws(), GFX_OK);
             }
             DrawScreen(dev_, nearFirst ? kRed : kGreen, p[nearFirst ? 1 : 0]);
-            EXPECT_TRUE(RgbNear(Pixel(32, 24), kGreen)) << p[0] << " near first " << nearFirst << " submitted "
-                                                        << submitted;
+            EXPECT_TRUE(RgbNear(Pixel(32, 24), kGreen))
+                << p[0] << " near first " << nearFirst << " submitted " << submitted;
         }
     }
     // Depth outside 0..1 lies outside the view volume.
@@ -151,8 +151,7 @@ struct StageCase {
 const StageCase kStageCases[] = {
     {"modulate", GFX_TOP_MODULATE, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, 0, GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, 0,
      0x80303020u},
-    {"add", GFX_TOP_ADD, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, 0, GFX_TOP_ADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR,
-     0xC0FFE0FFu},
+    {"add", GFX_TOP_ADD, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, 0, GFX_TOP_ADD, GFX_TA_TEXTURE, GFX_TA_TFACTOR, 0xC0FFE0FFu},
     {"selectarg1", GFX_TOP_SELECTARG1, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, 0, GFX_TOP_SELECTARG2, GFX_TA_TEXTURE,
      GFX_TA_DIFFUSE, 0xFFC06020u},
     {"selectarg2", GFX_TOP_SELECTARG2, GFX_TA_TEXTURE, GFX_TA_DIFFUSE, 0, GFX_TOP_MODULATE, GFX_TA_TEXTURE,
@@ -271,13 +270,14 @@ TEST_F(GfxGLTest, DiscardedDynamicBufferDrawsWithBaseVertex)
     GfxIndexBuffer *ib = nullptr;
     const uint32_t fvf = GFX_FVF_XYZ | GFX_FVF_DIFFUSE;
     ASSERT_EQ(dev_->CreateVertexBuffer(8 * sizeof(GfxXyzVertex), GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, fvf,
-                                       GFX_POOL_DEFAULT, &vb), GFX_OK);
+                                       GFX_POOL_DEFAULT, &vb),
+              GFX_OK);
     ASSERT_EQ(dev_->CreateIndexBuffer(6 * 2, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_MANAGED, &ib), GFX_OK);
     auto fill = [&](uint32_t rightColour) {
         uint8_t *p = nullptr;
         ASSERT_EQ(vb->Lock(0, 0, &p, GFX_LOCK_DISCARD), GFX_OK);
-        GfxXyzVertex v[8] = {{-1, 1, 0.5f, kRed},       {0, 1, 0.5f, kRed},       {-1, -1, 0.5f, kRed},
-                             {0, -1, 0.5f, kRed},       {0, 1, 0.5f, rightColour}, {1, 1, 0.5f, rightColour},
+        GfxXyzVertex v[8] = {{-1, 1, 0.5f, kRed},        {0, 1, 0.5f, kRed},        {-1, -1, 0.5f, kRed},
+                             {0, -1, 0.5f, kRed},        {0, 1, 0.5f, rightColour}, {1, 1, 0.5f, rightColour},
                              {0, -1, 0.5f, rightColour}, {1, -1, 0.5f, rightColour}};
         memcpy(p, v, sizeof(v));
         ASSERT_EQ(vb->Unlock(), GFX_OK);
@@ -393,8 +393,9 @@ TEST_F(GfxGLTest, RailwayVertexFormatsDrawFromDiscardedBuffersAndUserMemory)
     GfxIndexBuffer *ib = nullptr;
     ASSERT_EQ(dev_->CreateVertexBuffer(4 * 36, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, 0, GFX_POOL_DEFAULT, &vb),
               GFX_OK);
-    ASSERT_EQ(dev_->CreateIndexBuffer(12, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT,
-                                      &ib), GFX_OK);
+    ASSERT_EQ(
+        dev_->CreateIndexBuffer(12, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT, &ib),
+        GFX_OK);
     const uint16_t idx[6] = {0, 1, 2, 2, 1, 3};
     uint8_t *p = nullptr;
     ASSERT_EQ(ib->Lock(0, 0, &p, GFX_LOCK_DISCARD), GFX_OK);
@@ -434,8 +435,10 @@ void DrawLitQuads(GfxDevice *dev)
 {
     std::vector<LitVertex> v;
     for (float cx : {-0.5f, 0.5f}) {
-        const LitVertex q[4] = {{cx - 0.1f, 0.1f, 0.5f, 0, 0, -1}, {cx + 0.1f, 0.1f, 0.5f, 0, 0, -1},
-                                {cx - 0.1f, -0.1f, 0.5f, 0, 0, -1}, {cx + 0.1f, -0.1f, 0.5f, 0, 0, -1}};
+        const LitVertex q[4] = {{cx - 0.1f, 0.1f, 0.5f, 0, 0, -1},
+                                {cx + 0.1f, 0.1f, 0.5f, 0, 0, -1},
+                                {cx - 0.1f, -0.1f, 0.5f, 0, 0, -1},
+                                {cx + 0.1f, -0.1f, 0.5f, 0, 0, -1}};
         for (int i : {0, 1, 2, 2, 1, 3})
             v.push_back(q[i]);
     }
@@ -506,14 +509,16 @@ TEST_F(GfxGLTest, StatesSentAgainUnchangedKeepTheirEffectAndEveryChangeTakesHold
         uint32_t left, middle;
     } steps[] = {
         {"light on", [&] { dev_->LightEnable(0, 1); }, 0xFFFFFFu, 0x000000u},
-        {"all sent again", [&] {
+        {"all sent again",
+         [&] {
              dev_->SetLight(0, &light);
              dev_->LightEnable(0, 1);
              dev_->SetMaterial(&white);
              dev_->SetTransform(GFX_TS_VIEW, &identity);
              dev_->SetTransform(GFX_TS_PROJECTION, &identity);
              dev_->SetTransform(GFX_TS_WORLD, &identity);
-         }, 0xFFFFFFu, 0x000000u},
+         },
+         0xFFFFFFu, 0x000000u},
         {"light off", [&] { dev_->LightEnable(0, 0); }, 0x000000u, 0x000000u},
         {"off sent again", [&] { dev_->LightEnable(0, 0); }, 0x000000u, 0x000000u},
         {"light on again", [&] { dev_->LightEnable(0, 1); }, 0xFFFFFFu, 0x000000u},
@@ -521,10 +526,12 @@ TEST_F(GfxGLTest, StatesSentAgainUnchangedKeepTheirEffectAndEveryChangeTakesHold
         {"half material", [&] { dev_->SetMaterial(&half); }, 0x800000u, 0x000000u},
         {"view moved", [&] { dev_->SetTransform(GFX_TS_VIEW, &shifted); }, 0x000000u, 0x800000u},
         {"view sent again", [&] { dev_->SetTransform(GFX_TS_VIEW, &shifted); }, 0x000000u, 0x800000u},
-        {"view back, world moved", [&] {
+        {"view back, world moved",
+         [&] {
              dev_->SetTransform(GFX_TS_VIEW, &identity);
              dev_->SetTransform(GFX_TS_WORLD, &shifted);
-         }, 0x000000u, 0x800000u},
+         },
+         0x000000u, 0x800000u},
         {"world back", [&] { dev_->SetTransform(GFX_TS_WORLD, &identity); }, 0x800000u, 0x000000u},
     };
     for (const auto &s : steps) {
@@ -573,8 +580,10 @@ TEST_F(GfxGLTest, SpecularVertexColourFeedsTheMaterialColoursThatAskForIt)
         dev_->SetRenderState(GFX_RS_EMISSIVEMATERIALSOURCE, c.emissive);
         dev_->SetRenderState(GFX_RS_AMBIENT, c.ambientLight);
         dev_->SetRenderState(GFX_RS_SPECULARENABLE, c.specularOn);
-        TwoColourVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, kRed, kGreen}, {1, 1, 0.5f, 0, 0, -1, kRed, kGreen},
-                                {-1, -1, 0.5f, 0, 0, -1, kRed, kGreen}, {1, -1, 0.5f, 0, 0, -1, kRed, kGreen}};
+        TwoColourVertex v[4] = {{-1, 1, 0.5f, 0, 0, -1, kRed, kGreen},
+                                {1, 1, 0.5f, 0, 0, -1, kRed, kGreen},
+                                {-1, -1, 0.5f, 0, 0, -1, kRed, kGreen},
+                                {1, -1, 0.5f, 0, 0, -1, kRed, kGreen}};
         dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_DIFFUSE | GFX_FVF_SPECULAR);
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, kBlack, 1.0f, 0);
         ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, v, sizeof(TwoColourVertex)), GFX_OK);
@@ -612,8 +621,7 @@ TEST_F(GfxGLTest, CountersChargeOnlyTheWorkADrawCauses)
     ASSERT_EQ(dev_->DrawPrimitive(GFX_PT_TRIANGLELIST, 0, 1), GFX_OK);
     GfxCounters again = GfxCountersSince(before, dev_->counters);
     EXPECT_EQ(again.draws, 1u);
-    EXPECT_EQ(again.programs + again.textures + again.uploads + again.userDraws + again.transforms + again.states,
-              0u);
+    EXPECT_EQ(again.programs + again.textures + again.uploads + again.userDraws + again.transforms + again.states, 0u);
 
     before = dev_->counters;
     dev_->SetRenderState(GFX_RS_TEXTUREFACTOR, 0xFF00FF00u);

@@ -52,7 +52,7 @@ TEST_F(GfxCubeTest, EachFaceIsSampledAlongItsAxis)
     for (uint32_t f = 0; f < 6; f++) {
         GfxLockedRect lr;
         ASSERT_EQ(cube->LockFace(f, 0, &lr, nullptr, 0), GFX_OK);
-        EXPECT_EQ(cube->LockFace(f, 0, &lr, nullptr, 0), GFX_ERR_INVALIDCALL);  // locked already
+        EXPECT_EQ(cube->LockFace(f, 0, &lr, nullptr, 0), GFX_ERR_INVALIDCALL); // locked already
         for (int y = 0; y < 8; y++)
             for (int x = 0; x < 8; x++)
                 memcpy((uint8_t *)lr.bits + y * lr.pitch + 4 * x, &kFaceColours[f], 4);

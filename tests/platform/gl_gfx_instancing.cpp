@@ -59,8 +59,8 @@ protected:
     }
     void TearDown() override
     {
-        for (GfxObject *o : {(GfxObject *)vertices_, (GfxObject *)indices_, (GfxObject *)instances_,
-                             (GfxObject *)texture_})
+        for (GfxObject *o :
+             {(GfxObject *)vertices_, (GfxObject *)indices_, (GfxObject *)instances_, (GfxObject *)texture_})
             if (o)
                 o->Release();
         GfxGLTest::TearDown();
@@ -89,9 +89,9 @@ protected:
         }
         ASSERT_EQ(dev_->CreateVertexBuffer(sizeof v, GFX_USAGE_WRITEONLY, kLitFormat, GFX_POOL_MANAGED, &vertices_),
                   GFX_OK);
-        ASSERT_EQ(dev_->CreateIndexBuffer(sizeof index, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_MANAGED,
-                                          &indices_),
-                  GFX_OK);
+        ASSERT_EQ(
+            dev_->CreateIndexBuffer(sizeof index, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_MANAGED, &indices_),
+            GFX_OK);
         uint8_t *bytes = nullptr;
         ASSERT_EQ(vertices_->Lock(0, 0, &bytes, 0), GFX_OK);
         std::memcpy(bytes, v, sizeof v);

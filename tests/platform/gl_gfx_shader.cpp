@@ -74,8 +74,7 @@ protected:
 // Registers the vertex-instruction cases read.
 const Vec4 kC10 = {0.25f, 0.5f, 0.75f, 1.0f}, kC11 = {0.5f, 0.25f, 0.125f, 2.0f}, kC12 = {0.1f, 0.2f, 0.3f, 0.4f},
            kC13 = {0.0f, -1.5f, 1.4f, 4.0f}, kC14 = {0.5f, 0.25f, 0.0f, 2.0f}, kC15 = {1.25f, -0.25f, 2.5f, 3.75f},
-           kC16 = {0.5f, 0, 0, 0}, kC17 = {0, 0.5f, 0, 0}, kC18 = {0, 0, 0.5f, 0},
-           kC19 = {0.25f, 0.25f, 0.25f, 0.25f};
+           kC16 = {0.5f, 0, 0, 0}, kC17 = {0, 0.5f, 0, 0}, kC18 = {0, 0, 0.5f, 0}, kC19 = {0.25f, 0.25f, 0.25f, 0.25f};
 
 struct VsCase {
     const char *name;
@@ -83,8 +82,14 @@ struct VsCase {
     Vec4 want;        ///< before the colour output's clamp
 };
 
-float Dot3(Vec4 a, Vec4 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Dot4(Vec4 a, Vec4 b) { return Dot3(a, b) + a.w * b.w; }
+float Dot3(Vec4 a, Vec4 b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+float Dot4(Vec4 a, Vec4 b)
+{
+    return Dot3(a, b) + a.w * b.w;
+}
 
 const VsCase kVsCases[] = {
     {"mov", "mov r0, c10", kC10},
@@ -122,9 +127,11 @@ const VsCase kVsCases[] = {
     {"relative read, negative a0", "mov a0.x, c13.y\nmov r0, c[a0.x + 13]", kC12},
     {"relative read past c95 gives zeros", "mov r0, c10\nmov a0.x, c13.w\nmov r0, c[a0.x + 93]", {0, 0, 0, 0}},
     {"relative read before c0 gives zeros", "mov r0, c10\nmov a0.x, c13.y\nmov r0, c[a0.x + 0]", {0, 0, 0, 0}},
-    {"def stands in for the device's constant", "def c20, 0.125, 0.25, 0.375, 0.5\nmov r0, c20",
+    {"def stands in for the device's constant",
+     "def c20, 0.125, 0.25, 0.375, 0.5\nmov r0, c20",
      {0.125f, 0.25f, 0.375f, 0.5f}},
-    {"relative read of a def", "def c21, 0.5, 0.25, 0.125, 1\nmov a0.x, c13.z\nmov r0, c[a0.x + 20]",
+    {"relative read of a def",
+     "def c21, 0.5, 0.25, 0.125, 1\nmov a0.x, c13.z\nmov r0, c[a0.x + 20]",
      {0.5f, 0.25f, 0.125f, 1}},
 };
 
@@ -152,7 +159,10 @@ const Vec4 kD0 = {0.75f, 0.5f, 0.25f, 0.6f}, kD1 = {0.25f, 0.5f, 1.0f, 0.2f}, kP
            kP1 = {0.25f, 0.25f, 0.25f, 0.25f}, kP2 = {0.5f, 0.5f, 0.5f, 0.4f};
 const uint32_t kTexel0 = 0xC04020C0u; // stage 0: one texel, a = 0.75, r = 0.25, g = 0.125, b = 0.75
 
-Vec4 T0() { return {64 / 255.0f, 32 / 255.0f, 192 / 255.0f, 192 / 255.0f}; }
+Vec4 T0()
+{
+    return {64 / 255.0f, 32 / 255.0f, 192 / 255.0f, 192 / 255.0f};
+}
 
 struct PsCase {
     const char *name;
@@ -170,8 +180,8 @@ const PsCase kPsCases[] = {
     {"add", "add r0, v0, v1", Map(kD0, kD1, [](float a, float b) { return a + b; })},
     {"sub", "sub r0, v0, v1", Map(kD0, kD1, [](float a, float b) { return a - b; })},
     {"mul", "mul r0, v0, v1", Map(kD0, kD1, [](float a, float b) { return a * b; })},
-    {"mad", "mad r0, v0, v1, c1", Map(Map(kD0, kD1, [](float a, float b) { return a * b; }), kP1,
-                                     [](float a, float b) { return a + b; })},
+    {"mad", "mad r0, v0, v1, c1",
+     Map(Map(kD0, kD1, [](float a, float b) { return a * b; }), kP1, [](float a, float b) { return a + b; })},
     {"dp3 of a signed colour", "dp3 r0, v0_bx2, v0", {0.25f, 0.25f, 0.25f, 0.25f}}, // (0.5, 0, -0.5) . v0
     {"lrp", "lrp r0, c2, v0, v1", {0.5f, 0.5f, 0.625f, 0.4f * 0.6f + 0.6f * 0.2f}},
     {"cnd takes the first when r0.a > 0.5", "mov r0, c2\nmov r0.a, v0\ncnd r0, r0.a, v0, v1", kD0},
@@ -188,7 +198,8 @@ const PsCase kPsCases[] = {
     {"alpha replicate", "mov r0, v0.a", {0.6f, 0.6f, 0.6f, 0.6f}},
     {"blue replicate", "mov r0, v1.b", {1, 1, 1, 1}},
     {"co-issue", "mov r0.rgb, v0\n+mov r0.a, v1", {kD0.x, kD0.y, kD0.z, kD1.w}},
-    {"co-issue reads before either writes", "mov r0, v1\nmov r0.rgb, v0\n+mul r0.a, r0.b, c1",
+    {"co-issue reads before either writes",
+     "mov r0, v1\nmov r0.rgb, v0\n+mul r0.a, r0.b, c1",
      {kD0.x, kD0.y, kD0.z, 0.25f}},
     {"tex", "tex t0\nmov r0, t0", T0()},
     {"texcoord clamps to 0..1", "texcoord t1\nmov r0, t1", {0.2f, 0.4f, 1.0f, 1.0f}},
@@ -313,7 +324,9 @@ TEST_F(GfxShaderTest, PixelShaderBehindFixedFunctionVertices)
         float x, y, z;
         uint32_t colour;
         float u, v;
-    } q[4] = {{-1, 1, 0.5f, 0xFF404040u, 0, 0}, {1, 1, 0.5f, 0xFF404040u, 1, 0}, {-1, -1, 0.5f, 0xFF404040u, 0, 1},
+    } q[4] = {{-1, 1, 0.5f, 0xFF404040u, 0, 0},
+              {1, 1, 0.5f, 0xFF404040u, 1, 0},
+              {-1, -1, 0.5f, 0xFF404040u, 0, 1},
               {1, -1, 0.5f, 0xFF404040u, 1, 1}};
     dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE | GFX_FVF_TEX1);
     ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, q, sizeof(q[0])), GFX_OK);
@@ -332,8 +345,10 @@ TEST_F(GfxShaderTest, DeclarationTypesAndStreamOne)
         float x, y, z;
         uint32_t colour; // D3DCOLOR: bytes B, G, R, A
         int16_t s[2];
-    } v0[4] = {{-1, 1, 0.5f, 0x80402010u, {3, -2}}, {1, 1, 0.5f, 0x80402010u, {3, -2}},
-               {-1, -1, 0.5f, 0x80402010u, {3, -2}}, {1, -1, 0.5f, 0x80402010u, {3, -2}}};
+    } v0[4] = {{-1, 1, 0.5f, 0x80402010u, {3, -2}},
+               {1, 1, 0.5f, 0x80402010u, {3, -2}},
+               {-1, -1, 0.5f, 0x80402010u, {3, -2}},
+               {1, -1, 0.5f, 0x80402010u, {3, -2}}};
     struct Stream1 {
         uint8_t b[4];
         int16_t s[4];
@@ -404,8 +419,8 @@ TEST_F(GfxShaderTest, DeclarationTypesAndStreamOne)
     dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE);
     dev_->SetStreamSource(0, nullptr, 0);
     dev_->SetIndices(nullptr, 0);
-    GfxXyzVertex q[4] = {{-1, 1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF00FF00u},
-                         {1, -1, 0.5f, 0xFF00FF00u}};
+    GfxXyzVertex q[4] = {
+        {-1, 1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {-1, -1, 0.5f, 0xFF00FF00u}, {1, -1, 0.5f, 0xFF00FF00u}};
     ASSERT_EQ(dev_->DrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, 2, q, sizeof(q[0])), GFX_OK);
     EXPECT_TRUE(RgbNear(Pixel(kWidth / 2, kHeight / 2), 0xFF00FF00u, 2));
     b0->Release();

@@ -12,10 +12,12 @@ inline std::string RunCommand(const std::string &command)
 {
     std::string out;
     FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
+    if (pipe == nullptr)
+        return out;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }
@@ -30,13 +32,13 @@ inline WordBox FindWord(const std::string &pdf, const std::string &word)
     std::string html = RunCommand("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
     size_t at = html.find(">" + word + "<");
     WordBox box;
-    if (at == std::string::npos) return box;
+    if (at == std::string::npos)
+        return box;
     size_t start = html.rfind("<word", at);
     std::sscanf(html.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &box.xMin, &box.yMin,
                 &box.xMax, &box.yMax);
     return box;
 }
-
 
 /** The first page of a PDF as RGB pixels, rows from the top. */
 struct PdfPage {
@@ -55,10 +57,12 @@ inline PdfPage RenderPdfPage(const std::string &pdf, int dotsPerInch, const std:
     in >> magic >> width >> height >> depth;
     in.get();
     PdfPage page;
-    if (magic != "P6" || width <= 0 || height <= 0) return page;
+    if (magic != "P6" || width <= 0 || height <= 0)
+        return page;
     page.pixels.resize(static_cast<size_t>(width) * height * 3);
     in.read(reinterpret_cast<char *>(page.pixels.data()), static_cast<std::streamsize>(page.pixels.size()));
-    if (!in) return PdfPage{};
+    if (!in)
+        return PdfPage{};
     page.width = width;
     page.height = height;
     return page;

@@ -18,7 +18,8 @@ D3dxMatrix Matrix(std::initializer_list<float> values)
 
 void ExpectMatrixNear(const D3dxMatrix &a, const D3dxMatrix &b, float tolerance = 1e-5f)
 {
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
 }
 
 void ExpectVectorNear(const D3dxVector3 &a, float x, float y, float z, float tolerance = 1e-4f)
@@ -30,7 +31,8 @@ void ExpectVectorNear(const D3dxVector3 &a, float x, float y, float z, float tol
 
 void ExpectFinite(const D3dxMatrix &m)
 {
-    for (float f : m.m) EXPECT_TRUE(std::isfinite(f));
+    for (float f : m.m)
+        EXPECT_TRUE(std::isfinite(f));
 }
 
 /** Upper 3 x 3 rows are unit length and at right angles. */
@@ -196,10 +198,8 @@ TEST(D3dxMaths, QuaternionFromMatrixEveryBranch)
         float yaw, pitch, roll;
         D3dxQuaternion expected;
     } cases[] = {
-        {0, 0, 0, {0, 0, 0, 1}},
-        {0, 1.0471976f, 0, {0.5f, 0, 0, 0.8660254f}},
-        {0, 3.1415927f, 0, {1, 0, 0, 0}},
-        {3.1415927f, 0, 0, {0, 1, 0, 0}},
+        {0, 0, 0, {0, 0, 0, 1}},          {0, 1.0471976f, 0, {0.5f, 0, 0, 0.8660254f}},
+        {0, 3.1415927f, 0, {1, 0, 0, 0}}, {3.1415927f, 0, 0, {0, 1, 0, 0}},
         {0, 0, 3.1415927f, {0, 0, 1, 0}},
     };
     for (const auto &c : cases) {

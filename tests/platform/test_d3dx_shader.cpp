@@ -85,35 +85,34 @@ TEST_P(AssemblerFault, IsReportedWithItsLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AssemblerFault,
-    ::testing::Values(
-        Fault{"vs.1.1\nfoo r0, r1", "line 2: unknown instruction \"foo\""},
-        Fault{"vs.1.1\n\nmov r12, v0", "line 3: register out of range \"r12\""},
-        Fault{"vs.1.1\nmov r0, x5", "line 2: bad register \"x5\""},
-        Fault{"vs.1.1\nmov r0, v0.xq", "line 2: bad swizzle \"v0.xq\""},
-        Fault{"vs.1.1\nmov r0, v0.xyzwx", "line 2: bad swizzle"},
-        Fault{"vs.1.1\nmov r0.yx, v0", "line 2: bad write mask \"r0.yx\""},
-        Fault{"vs.1.1\nadd r0, v0", "line 2: \"add\" takes 3 operands"},
-        Fault{"vs.1.1\nmov r0, c[a0.x + 96]", "line 2: register out of range"},
-        Fault{"vs.1.1\nmov r0, c[a0.y + 1]", "line 2: bad constant index"},
-        Fault{"vs.1.1\nmov c0, r0", "line 2: register cannot be written \"c0\""},
-        Fault{"vs.1.1\nmov r0, oPos", "line 2: register cannot be read \"oPos\""},
-        Fault{"vs.1.1\nadd a0.x, v0, v1", "line 2: a0 is written by mov"},
-        Fault{"vs.1.1\nlrp r0, v0, v1, v2", "line 2: \"lrp\" is a pixel-shader instruction"},
-        Fault{"vs.1.1\nmul_sat r0, v0, v1", "line 2: bad instruction modifier"},
-        Fault{"vs.1.1\ndef c0, 1, 2, x, 4", "line 2: bad number \"x\""},
-        Fault{"mov r0, v0", "line 1: the first statement must be the version"},
-        Fault{"; nothing\n", "line 1: no version statement"},
-        Fault{"ps.1.1\ntexbem t1, t0", "line 2: texbem is not supported"},
-        Fault{"ps.1.1\ntexbeml t1, t0", "line 2: texbeml is not supported"},
-        Fault{"ps.1.1\nmov r0, t0", "line 2: texture register read before it is written"},
-        Fault{"ps.1.1\nmov r0, v0\ntex t0", "line 3: texture instruction after arithmetic"},
-        Fault{"ps.1.1\ncnd r0, r1.a, v0, v1", "line 2: cnd tests r0.a"},
-        Fault{"ps.1.1\nmov r0.rgb, v0\n+mov r0.rgb, v1", "line 3: co-issue pairs"},
-        Fault{"ps.1.1\nmov r0, v0.xy", "line 2: bad swizzle"},
-        Fault{"ps.1.1\nmov r0.xy, v0", "line 2: bad write mask"},
-        Fault{"ps.1.1\nmov r0, c8", "line 2: register out of range \"c8\""},
-        Fault{"ps.1.1\nm4x4 r0, v0, c0", "line 2: \"m4x4\" is a vertex-shader instruction"},
-        Fault{"ps.1.1\nmov r0, v0_foo", "line 2: bad source modifier"}));
+    ::testing::Values(Fault{"vs.1.1\nfoo r0, r1", "line 2: unknown instruction \"foo\""},
+                      Fault{"vs.1.1\n\nmov r12, v0", "line 3: register out of range \"r12\""},
+                      Fault{"vs.1.1\nmov r0, x5", "line 2: bad register \"x5\""},
+                      Fault{"vs.1.1\nmov r0, v0.xq", "line 2: bad swizzle \"v0.xq\""},
+                      Fault{"vs.1.1\nmov r0, v0.xyzwx", "line 2: bad swizzle"},
+                      Fault{"vs.1.1\nmov r0.yx, v0", "line 2: bad write mask \"r0.yx\""},
+                      Fault{"vs.1.1\nadd r0, v0", "line 2: \"add\" takes 3 operands"},
+                      Fault{"vs.1.1\nmov r0, c[a0.x + 96]", "line 2: register out of range"},
+                      Fault{"vs.1.1\nmov r0, c[a0.y + 1]", "line 2: bad constant index"},
+                      Fault{"vs.1.1\nmov c0, r0", "line 2: register cannot be written \"c0\""},
+                      Fault{"vs.1.1\nmov r0, oPos", "line 2: register cannot be read \"oPos\""},
+                      Fault{"vs.1.1\nadd a0.x, v0, v1", "line 2: a0 is written by mov"},
+                      Fault{"vs.1.1\nlrp r0, v0, v1, v2", "line 2: \"lrp\" is a pixel-shader instruction"},
+                      Fault{"vs.1.1\nmul_sat r0, v0, v1", "line 2: bad instruction modifier"},
+                      Fault{"vs.1.1\ndef c0, 1, 2, x, 4", "line 2: bad number \"x\""},
+                      Fault{"mov r0, v0", "line 1: the first statement must be the version"},
+                      Fault{"; nothing\n", "line 1: no version statement"},
+                      Fault{"ps.1.1\ntexbem t1, t0", "line 2: texbem is not supported"},
+                      Fault{"ps.1.1\ntexbeml t1, t0", "line 2: texbeml is not supported"},
+                      Fault{"ps.1.1\nmov r0, t0", "line 2: texture register read before it is written"},
+                      Fault{"ps.1.1\nmov r0, v0\ntex t0", "line 3: texture instruction after arithmetic"},
+                      Fault{"ps.1.1\ncnd r0, r1.a, v0, v1", "line 2: cnd tests r0.a"},
+                      Fault{"ps.1.1\nmov r0.rgb, v0\n+mov r0.rgb, v1", "line 3: co-issue pairs"},
+                      Fault{"ps.1.1\nmov r0, v0.xy", "line 2: bad swizzle"},
+                      Fault{"ps.1.1\nmov r0.xy, v0", "line 2: bad write mask"},
+                      Fault{"ps.1.1\nmov r0, c8", "line 2: register out of range \"c8\""},
+                      Fault{"ps.1.1\nm4x4 r0, v0, c0", "line 2: \"m4x4\" is a vertex-shader instruction"},
+                      Fault{"ps.1.1\nmov r0, v0_foo", "line 2: bad source modifier"}));
 
 TEST(Assembler, ReportsEveryBadLineAndNoTokens)
 {
@@ -134,9 +133,9 @@ TEST(ShaderTokens, DeviceRefusesBrokenStreams)
     EXPECT_EQ(handle & 1, 1u);
 
     std::vector<std::vector<uint32_t>> bad;
-    bad.push_back(std::vector<uint32_t>(good.begin(), good.end() - 1));     // no end token
-    bad.push_back(std::vector<uint32_t>(good.begin(), good.begin() + 3));   // cut inside an instruction
-    bad.push_back(Assemble("ps.1.1\nmov r0, v0"));                          // a pixel shader
+    bad.push_back(std::vector<uint32_t>(good.begin(), good.end() - 1));   // no end token
+    bad.push_back(std::vector<uint32_t>(good.begin(), good.begin() + 3)); // cut inside an instruction
+    bad.push_back(Assemble("ps.1.1\nmov r0, v0"));                        // a pixel shader
     std::vector<uint32_t> t = good;
     t[2] = 0x800F000C; // writes r12
     bad.push_back(t);
@@ -147,8 +146,7 @@ TEST(ShaderTokens, DeviceRefusesBrokenStreams)
     t[3] |= GFX_SP_RELATIVE; // relative read of an input
     bad.push_back(t);
     for (size_t i = 0; i < bad.size(); i++)
-        EXPECT_EQ(dev.CreateVertexShader(decl, bad[i].data(), (uint32_t)bad[i].size(), &handle, 0),
-                  GFX_ERR_INVALIDCALL)
+        EXPECT_EQ(dev.CreateVertexShader(decl, bad[i].data(), (uint32_t)bad[i].size(), &handle, 0), GFX_ERR_INVALIDCALL)
             << "stream " << i;
 
     // A comment is passed over; one that claims more words than remain is refused.
@@ -160,9 +158,9 @@ TEST(ShaderTokens, DeviceRefusesBrokenStreams)
               GFX_ERR_INVALIDCALL);
 
     const uint32_t badDecls[][4] = {
-        {GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3), GFX_DECL_END},                           // no stream
-        {GfxDeclStream(2), GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3), GFX_DECL_END},         // stream 2
-        {GfxDeclStream(0), GfxDeclRegister(0, 9), GFX_DECL_END},                           // unknown type
+        {GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3), GFX_DECL_END},                        // no stream
+        {GfxDeclStream(2), GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3), GFX_DECL_END},      // stream 2
+        {GfxDeclStream(0), GfxDeclRegister(0, 9), GFX_DECL_END},                        // unknown type
         {GfxDeclStream(0), GfxDeclRegister(0, 0), GfxDeclRegister(0, 1), GFX_DECL_END}, // v0 twice
     };
     for (const auto &d : badDecls)
@@ -172,9 +170,12 @@ TEST(ShaderTokens, DeviceRefusesBrokenStreams)
 TEST(ShaderTokens, HandlesAndFormatsShareSetVertexShader)
 {
     GfxRecordingDevice dev(64, 64);
-    const uint32_t decl[] = {GfxDeclStream(0),          GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3),
-                             GfxDeclStream(1),          GfxDeclRegister(3, GFX_DECLTYPE_SHORT4),
-                             GfxDeclRegister(4, GFX_DECLTYPE_FLOAT4), GFX_DECL_END};
+    const uint32_t decl[] = {GfxDeclStream(0),
+                             GfxDeclRegister(0, GFX_DECLTYPE_FLOAT3),
+                             GfxDeclStream(1),
+                             GfxDeclRegister(3, GFX_DECLTYPE_SHORT4),
+                             GfxDeclRegister(4, GFX_DECLTYPE_FLOAT4),
+                             GFX_DECL_END};
     std::vector<uint32_t> code = Assemble("vs.1.1\nm4x4 oPos, v0, c1");
     uint32_t a = 0, b = 0;
     ASSERT_EQ(dev.CreateVertexShader(decl, code.data(), (uint32_t)code.size(), &a, 0), GFX_OK);

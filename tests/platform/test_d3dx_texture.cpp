@@ -137,7 +137,7 @@ TEST_F(D3dxTextureTest, SixteenBitV8U8AndTheColourKey)
     ASSERT_NE(t, nullptr);
     uint16_t v;
     memcpy(&v, t->levelBytes[0].data(), 2);
-    EXPECT_EQ(v, 0);                                    // keyed: transparent black
+    EXPECT_EQ(v, 0); // keyed: transparent black
     memcpy(&v, t->levelBytes[0].data() + 2, 2);
     EXPECT_EQ(v, 0xF000 | (32 >> 4) << 8 | 0 | (200 >> 4)); // x = 1: red 32, green 0, blue 200
     t->Release();
@@ -202,8 +202,9 @@ TEST_F(D3dxTextureTest, DamagedFilesAreRefused)
     // JPEGs whose Huffman tables claim more than 256 symbols (one behind fill bytes), JPEGs whose scan runs
     // out of data or whose DC values leave the range of int, a few run-length bytes that claim an image wider
     // than any texture, and PNGs whose data chunk claims a gigabyte it does not hold.
-    for (const char *name : {"jpeg-huffman-counts", "jpeg-fill-before-start", "jpeg-scan-runs-out", "jpeg-dc-overflow",
-                             "jpeg-undefined-ac-table", "tga-rle-wider-than-2048", "png-chunk-past-the-end", "png-chunk-past-the-end-2"}) {
+    for (const char *name :
+         {"jpeg-huffman-counts", "jpeg-fill-before-start", "jpeg-scan-runs-out", "jpeg-dc-overflow",
+          "jpeg-undefined-ac-table", "tga-rle-wider-than-2048", "png-chunk-past-the-end", "png-chunk-past-the-end-2"}) {
         std::string path = std::string(CMX2_TESTS_DIR "/fuzz/regressions/d3dx/") + name;
         FILE *f = fopen(path.c_str(), "rb");
         ASSERT_NE(f, nullptr) << name;

@@ -16,7 +16,10 @@ TEST(PlatformFiles, NamesResolveComponentByComponentInAnyCase)
 {
     TempWorkingFolder folder;
     folder.WriteText("scenes/trains/loco.msf", "loco");
-    struct { const char *name; const char *path; } cases[] = {
+    struct {
+        const char *name;
+        const char *path;
+    } cases[] = {
         {"SCENES\\Trains\\LOCO.MSF", "/scenes/trains/loco.msf"},
         {"scenes/trains/loco.msf", "/scenes/trains/loco.msf"},
         {"scenes\\\\.\\trains\\..\\trains\\Loco.msf", "/scenes/trains/loco.msf"},
@@ -47,7 +50,7 @@ TEST(PlatformFiles, NamesThatClimbOutAreRefused)
         EXPECT_EQ(FilesOpen(name, "rb"), nullptr) << name;
     }
     std::string path;
-    EXPECT_EQ(FilesResolve(sibling.c_str(), 1, path), 0);   // shares the folder's name as a prefix
+    EXPECT_EQ(FilesResolve(sibling.c_str(), 1, path), 0); // shares the folder's name as a prefix
     std::filesystem::remove_all(folder.path + "-sibling");
 }
 
@@ -72,13 +75,13 @@ TEST(PlatformFiles, WritingCreatesOnlyTheLastComponent)
     fclose(f);
     EXPECT_TRUE(std::filesystem::exists(folder.path + "/saves/New.bin"));
     EXPECT_EQ(FilesOpen("nofolder\\new.bin", "wb"), nullptr);
-    EXPECT_EQ(FilesOpen("saves", "rb"), nullptr);   // a folder is not a file
+    EXPECT_EQ(FilesOpen("saves", "rb"), nullptr); // a folder is not a file
 }
 
 TEST(PlatformFiles, DriveRootsMapToTheUserDataFolder)
 {
     TempWorkingFolder folder;
-    TempWorkingFolder data;   // only its path is used
+    TempWorkingFolder data; // only its path is used
     FilesSetWorkingFolder(folder.path.c_str());
     setenv("XDG_DATA_HOME", data.path.c_str(), 1);
     FILE *f = FilesOpen("C:\\Log.txt", "a");
@@ -105,10 +108,19 @@ TEST(PlatformFiles, ListingsAreSortedFilesOnly)
 
 TEST(PlatformFiles, PatternMatching)
 {
-    struct { const char *name, *pattern; int match; } cases[] = {
-        {"loco.msf", "*.msf", 1}, {"LOCO.MSF", "*.msf", 1}, {"loco.msfx", "*.msf", 0},
-        {"loco", "*.*", 1},       {"a1.msf", "a?.msf", 1},  {"a12.msf", "a?.msf", 0},
-        {"abc", "a*b*c", 1},      {"acb", "a*b*c", 0},      {"x", "*", 1},
+    struct {
+        const char *name, *pattern;
+        int match;
+    } cases[] = {
+        {"loco.msf", "*.msf", 1},
+        {"LOCO.MSF", "*.msf", 1},
+        {"loco.msfx", "*.msf", 0},
+        {"loco", "*.*", 1},
+        {"a1.msf", "a?.msf", 1},
+        {"a12.msf", "a?.msf", 0},
+        {"abc", "a*b*c", 1},
+        {"acb", "a*b*c", 0},
+        {"x", "*", 1},
         {"", "?", 0},
     };
     for (auto c : cases)
@@ -141,7 +153,6 @@ TEST(PlatformFiles, ForEachFileWalksMatchesInNameOrderUntilToldToStop)
     EXPECT_EQ(ForEachFile("scenics\\*", Collect, &first), 1);
     EXPECT_EQ(ForEachFile("missing\\*.msf", Collect, &all), 0);
 }
-
 
 TEST(PlatformFiles, FoldersAreMadeAndRemovedAndFilesReplacedWhole)
 {

@@ -15,16 +15,17 @@ TEST(InputKeys, ScancodesMapToEngineCodesByPosition)
         SDL_Scancode scancode;
         uint8_t key;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_1, 0x02}, {SDL_SCANCODE_0, 0x0B}, {SDL_SCANCODE_Q, 0x10},
-        {SDL_SCANCODE_A, 0x1E}, {SDL_SCANCODE_Z, 0x2C}, {SDL_SCANCODE_M, 0x32}, {SDL_SCANCODE_RETURN, 0x1C},
-        {SDL_SCANCODE_LCTRL, 0x1D}, {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_LALT, 0x38},
-        {SDL_SCANCODE_RALT, 0xB8}, {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_KP_DIVIDE, 0xB5},
-        {SDL_SCANCODE_HOME, 0xC7}, {SDL_SCANCODE_UP, 0xC8}, {SDL_SCANCODE_PAGEUP, 0xC9},
-        {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD}, {SDL_SCANCODE_END, 0xCF},
-        {SDL_SCANCODE_DOWN, 0xD0}, {SDL_SCANCODE_PAGEDOWN, 0xD1}, {SDL_SCANCODE_INSERT, 0xD2},
-        {SDL_SCANCODE_DELETE, 0xD3}, {SDL_SCANCODE_F1, 0x3B}, {SDL_SCANCODE_F12, 0x58},
-        {SDL_SCANCODE_KP_7, 0x47}, {SDL_SCANCODE_KP_0, 0x52}, {SDL_SCANCODE_LSHIFT, 0x2A},
-        {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+        {SDL_SCANCODE_ESCAPE, 0x01},      {SDL_SCANCODE_1, 0x02},         {SDL_SCANCODE_0, 0x0B},
+        {SDL_SCANCODE_Q, 0x10},           {SDL_SCANCODE_A, 0x1E},         {SDL_SCANCODE_Z, 0x2C},
+        {SDL_SCANCODE_M, 0x32},           {SDL_SCANCODE_RETURN, 0x1C},    {SDL_SCANCODE_LCTRL, 0x1D},
+        {SDL_SCANCODE_RCTRL, 0x9D},       {SDL_SCANCODE_LALT, 0x38},      {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_KP_ENTER, 0x9C},    {SDL_SCANCODE_KP_DIVIDE, 0xB5}, {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_UP, 0xC8},          {SDL_SCANCODE_PAGEUP, 0xC9},    {SDL_SCANCODE_LEFT, 0xCB},
+        {SDL_SCANCODE_RIGHT, 0xCD},       {SDL_SCANCODE_END, 0xCF},       {SDL_SCANCODE_DOWN, 0xD0},
+        {SDL_SCANCODE_PAGEDOWN, 0xD1},    {SDL_SCANCODE_INSERT, 0xD2},    {SDL_SCANCODE_DELETE, 0xD3},
+        {SDL_SCANCODE_F1, 0x3B},          {SDL_SCANCODE_F12, 0x58},       {SDL_SCANCODE_KP_7, 0x47},
+        {SDL_SCANCODE_KP_0, 0x52},        {SDL_SCANCODE_LSHIFT, 0x2A},    {SDL_SCANCODE_RSHIFT, 0x36},
+        {SDL_SCANCODE_KP_MULTIPLY, 0x37},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(PlatScancodeToKey(c.scancode), c.key) << SDL_GetScancodeName(c.scancode);
@@ -98,9 +99,8 @@ TEST(InputJoystick, AxesAreScaledIntoTheEngineRanges)
         int32_t xy;
         int32_t other;
     } cases[] = {
-        {0, 0, 32768},         {6553, 0, 39321},       {-6553, 0, 26215},
-        {32767, 1000, 65535},  {-32768, -1000, 0},     {-32767, -1000, 1},
-        {19660, 500, 52428},   {-19660, -500, 13108},
+        {0, 0, 32768},      {6553, 0, 39321},   {-6553, 0, 26215},   {32767, 1000, 65535},
+        {-32768, -1000, 0}, {-32767, -1000, 1}, {19660, 500, 52428}, {-19660, -500, 13108},
     };
     for (const auto &c : cases) {
         EXPECT_NEAR(PlatJoyScaleXY(c.raw), c.xy, 1) << c.raw;

@@ -33,9 +33,8 @@ class Print : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gPrintFolder = fs::temp_directory_path() /
-                       ("cmx2_print_" + std::to_string(getpid()) + "_" +
-                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        gPrintFolder = fs::temp_directory_path() / ("cmx2_print_" + std::to_string(getpid()) + "_" +
+                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(gPrintFolder);
         fs::create_directories(gPrintFolder);
         PrintSetPathSource(PathInFolder);
@@ -50,7 +49,8 @@ protected:
     std::vector<std::string> Files()
     {
         std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(gPrintFolder)) names.push_back(entry.path().filename().string());
+        for (const auto &entry : fs::directory_iterator(gPrintFolder))
+            names.push_back(entry.path().filename().string());
         return names;
     }
 };
@@ -76,7 +76,8 @@ TEST_F(Print, TwoA4LandscapePagesUnderTheLayoutAndDocumentName)
     PrintSelectFont(job, "Arial", 400, 8, 0, 0, 0);
     PrintText(job, 500, 500, 1, "second");
     PrintLine(job, 125, 600, 3450, 600, 0, 10);
-    EXPECT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf." + std::to_string(getpid()) + ".part"})
+    EXPECT_EQ(Files(),
+              std::vector<std::string>{"demo loop - Corvell Document.pdf." + std::to_string(getpid()) + ".part"})
         << "no final name before close; the temporary name is this process's own";
     EXPECT_EQ(PrintClose(job), 1);
     ASSERT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf"});
@@ -147,7 +148,10 @@ std::vector<uint8_t> Bmp24(int32_t width, int32_t height, uint32_t (*colour)(int
 {
     uint32_t stride = (width * 3 + 3) & ~3u, size = 54 + stride * height;
     std::vector<uint8_t> b(size, 0);
-    auto word = [&](size_t at, uint32_t v) { for (int k = 0; k < 4; k++) b[at + k] = static_cast<uint8_t>(v >> (8 * k)); };
+    auto word = [&](size_t at, uint32_t v) {
+        for (int k = 0; k < 4; k++)
+            b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
     b[0] = 'B';
     b[1] = 'M';
     word(2, size);
@@ -170,7 +174,8 @@ std::vector<uint8_t> Bmp24(int32_t width, int32_t height, uint32_t (*colour)(int
 
 TEST_F(Print, BitmapDecoding)
 {
-    std::vector<uint8_t> bmp = Bmp24(3, 2, [](int32_t x, int32_t y) -> uint32_t { return y == 0 ? 0xFF0000 : 0x0000FF * (x + 1) / 3; });
+    std::vector<uint8_t> bmp = Bmp24(
+        3, 2, [](int32_t x, int32_t y) -> uint32_t { return y == 0 ? 0xFF0000 : 0x0000FF * (x + 1) / 3; });
     PrintPicture picture;
     ASSERT_TRUE(PrintDecodeBitmap(bmp.data(), bmp.size(), picture));
     EXPECT_EQ(picture.width, 3);
@@ -184,7 +189,8 @@ TEST_F(Print, BitmapDecoding)
     indexed[10] = 62;
     indexed[14] = 40;
     indexed[18] = 2;
-    for (int k = 22; k < 26; k++) indexed[k] = 0xFF; // height -1: top-down
+    for (int k = 22; k < 26; k++)
+        indexed[k] = 0xFF; // height -1: top-down
     indexed[26] = 1;
     indexed[28] = 8;
     indexed[46] = 2;
@@ -244,7 +250,8 @@ PrintResult PrintOnePage()
 {
     PrintResult failure;
     PrintJob *job = PrintOpenDefault("Track Schematic", &failure);
-    if (job == nullptr) return failure;
+    if (job == nullptr)
+        return failure;
     PrintStartDoc(job);
     PrintStartPage(job);
     PrintText(job, 0, 100, 2, "page");
@@ -265,8 +272,8 @@ TEST_F(Print, ADefaultPrinterReceivesTheFinishedPdf)
     EXPECT_EQ(PrintDefaultPrinterFrom("system default destination: Office/duplex\n"), "Office/duplex");
 }
 
-PrintResult gTold;     ///< the last outcome a sending reported
-int gReports = 0;      ///< how many outcomes were reported
+PrintResult gTold; ///< the last outcome a sending reported
+int gReports = 0;  ///< how many outcomes were reported
 
 void Tell(const PrintResult &result)
 {

@@ -35,10 +35,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    void WriteFile(const std::string &text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void WriteFile(const std::string &text) { std::ofstream(path, std::ios::binary) << text; }
     std::string ReadFile()
     {
         std::ifstream in(path, std::ios::binary);
@@ -112,12 +109,12 @@ TEST_F(Registry, MissingFileIsEmptyAndBadLinesAreSkipped)
     PlatRegistryClose(reg);
 
     WriteFile("Windows Registry Editor Version 5.00\r\n"
-              "\"orphan\"=dword:00000001\r\n"         // before any key
+              "\"orphan\"=dword:00000001\r\n" // before any key
               "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\r\n"
               "\"good\"=dword:0000000a\r\n"
-              "\"toolong\"=dword:123456789\r\n"       // nine digits
+              "\"toolong\"=dword:123456789\r\n" // nine digits
               "\"unclosed\"=\"text\r\n"
-              "\"blob\"=hex:01,02,\\\r\n  03\r\n"     // another type, continued on the next line
+              "\"blob\"=hex:01,02,\\\r\n  03\r\n" // another type, continued on the next line
               "garbage\r\n"
               "\"text\"=\"ok\"\r\n");
     reg = PlatRegistryOpen(path.c_str());
@@ -306,7 +303,9 @@ TEST_F(Registry, WhatIsNotARegularFileIsRefusedWithoutWaiting)
             alarm(5);
             PlatRegistrySetQuiet(1);
             _exit(PlatRegistryOpen(path.c_str()) == nullptr &&
-                          std::string(PlatRegistryFailureReason()) == "not a regular file" ? 0 : 1);
+                          std::string(PlatRegistryFailureReason()) == "not a regular file"
+                      ? 0
+                      : 1);
         }
         int status = -1;
         waitpid(child, &status, 0);

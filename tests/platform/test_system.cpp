@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -19,7 +19,8 @@ namespace {
 TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
 {
     std::atomic<int> calls{0};
-    PlatTimer *timer = PlatTimerStart(10, [](void *arg) { ++*(std::atomic<int> *)arg; }, &calls);
+    PlatTimer *timer = PlatTimerStart(
+        10, [](void *arg) { ++*(std::atomic<int> *)arg; }, &calls);
     ASSERT_NE(timer, nullptr);
     uint64_t start = PlatCounterNow();
     PlatSleepMicroseconds(300000);
@@ -52,8 +53,8 @@ bool ProcessEnded(pid_t pid)
 TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
 {
     // The program starts a child of its own that holds the answer pipe, as a script waiting on a service does.
-    const std::string childFile = (std::filesystem::temp_directory_path() /
-                                   ("cmx2_hung_" + std::to_string(getpid()))).string();
+    const std::string childFile =
+        (std::filesystem::temp_directory_path() / ("cmx2_hung_" + std::to_string(getpid()))).string();
     const std::string script = "echo started; sleep 600 & echo $! > '" + childFile + "'; wait";
     const struct {
         const char *name;
@@ -111,8 +112,8 @@ TEST(System, InstanceLockIsHeldAgainstOtherProcessesUntilReleased)
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     ASSERT_EQ(PlatInstanceLock("TestInstance"), 1);
     EXPECT_EQ(PlatInstanceLock("TestInstance"), 0) << "held in this process too";
-    EXPECT_EQ(InChild([] { return PlatInstanceLock("TestInstance") == 0 && PlatInstanceLock("OtherName") == 1 ? 0 : 1; }),
-              0);
+    EXPECT_EQ(
+        InChild([] { return PlatInstanceLock("TestInstance") == 0 && PlatInstanceLock("OtherName") == 1 ? 0 : 1; }), 0);
     EXPECT_EQ(PlatInstanceUnlock("TestInstance"), 1);
     EXPECT_EQ(PlatInstanceUnlock("TestInstance"), 0) << "released once";
     EXPECT_EQ(InChild([] { return PlatInstanceLock("TestInstance") == 1 ? 0 : 1; }), 0);
@@ -153,8 +154,8 @@ private:
 // is no running copy: the caller learns it, with the files tried and why.
 TEST(System, InstanceLockFallsBackToAFolderOfTheUsersOwnAndSaysWhyItCannotBeMade)
 {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("cmx2_lock_fallback_" + std::to_string(getpid()));
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("cmx2_lock_fallback_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string missing = (folder / "missing").string();
     const std::filesystem::path own = folder / ("corvell-miniverse-2-" + std::to_string(getuid()));
@@ -244,7 +245,8 @@ TEST(System, InstanceLockTrustsOnlyARuntimeFolderOfTheUsersAlone)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.otherOwner && geteuid() != 0) continue; // only the superuser can give a folder away
+        if (c.otherOwner && geteuid() != 0)
+            continue; // only the superuser can give a folder away
         fs::remove_all(folder);
         fs::create_directories(runtime);
         fs::permissions(runtime, c.mode);
@@ -256,7 +258,8 @@ TEST(System, InstanceLockTrustsOnlyARuntimeFolderOfTheUsersAlone)
         EXPECT_EQ(fs::exists(runtime / "RuntimeInstance.lock"), c.why == nullptr);
         EXPECT_EQ(fs::exists(own / "RuntimeInstance.lock"), c.why != nullptr) << "the user's own folder instead";
         EXPECT_EQ(PlatInstanceUnlock("RuntimeInstance"), 1);
-        if (c.why == nullptr) continue;
+        if (c.why == nullptr)
+            continue;
         // With the user's own folder open to others too, the lock is refused and both faults are named.
         fs::permissions(own, fs::perms::all);
         EXPECT_EQ(PlatInstanceLock("RuntimeInstance", reason, sizeof(reason)), -1);

@@ -12,7 +12,8 @@ namespace {
 
 uint32_t U32(const std::string &b, size_t at)
 {
-    return (uint8_t)b[at] | ((uint8_t)b[at + 1] << 8) | ((uint8_t)b[at + 2] << 16) | ((uint32_t)(uint8_t)b[at + 3] << 24);
+    return (uint8_t)b[at] | ((uint8_t)b[at + 1] << 8) | ((uint8_t)b[at + 2] << 16) |
+           ((uint32_t)(uint8_t)b[at + 3] << 24);
 }
 
 /** One chunk of the tree: its path of tags ("RIFF/AVI /LIST/hdrl/avih"), data offset and size. */
@@ -46,7 +47,10 @@ void Walk(const std::string &b, size_t from, size_t to, const std::string &paren
 std::vector<uint8_t> BitmapHeader(uint32_t width, uint32_t height)
 {
     std::vector<uint8_t> h(40, 0);
-    auto put = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; i++) h[at + i] = (uint8_t)(v >> (8 * i)); };
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            h[at + i] = (uint8_t)(v >> (8 * i));
+    };
     put(0, 40);
     put(4, width);
     put(8, height);

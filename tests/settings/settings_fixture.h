@@ -45,8 +45,8 @@ inline SettingsValues ChosenSettings(const std::string &savePath)
  *  the test runs; the folder goes with everything in it afterwards. */
 class SettingsStoreTest : public ::testing::Test {
 protected:
-    std::filesystem::path folder;  ///< the test's own folder
-    std::string storePath;         ///< the store file in it
+    std::filesystem::path folder; ///< the test's own folder
+    std::string storePath;        ///< the store file in it
 
     void SetUp() override
     {

@@ -17,7 +17,8 @@ namespace {
 std::string Hex(const uint8_t (&digest)[kMd5DigestSize])
 {
     char text[2 * kMd5DigestSize + 1];
-    for (size_t i = 0; i < kMd5DigestSize; i++) snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    for (size_t i = 0; i < kMd5DigestSize; i++)
+        snprintf(text + 2 * i, 3, "%02x", digest[i]);
     return text;
 }
 
@@ -71,7 +72,8 @@ std::string Md5sum(const std::string &path)
     FILE *pipe = popen(command.c_str(), "r");
     char text[33] = {};
     if (pipe) {
-        if (fread(text, 1, 32, pipe) != 32) text[0] = '\0';
+        if (fread(text, 1, 32, pipe) != 32)
+            text[0] = '\0';
         pclose(pipe);
     }
     return text;
@@ -84,7 +86,8 @@ TEST_F(SettingsMd5Files, FilesAgreeWithMd5sum)
     uint32_t seed = 12345;
     for (size_t length : {0, 1, 55, 56, 63, 64, 65, 127, 128, 65536 + 65}) {
         std::vector<uint8_t> bytes(length);
-        for (uint8_t &b : bytes) b = (uint8_t)((seed = seed * 1103515245u + 12345u) >> 16);
+        for (uint8_t &b : bytes)
+            b = (uint8_t)((seed = seed * 1103515245u + 12345u) >> 16);
         std::string path = WriteFile("file" + std::to_string(length), bytes);
         std::string expected = Md5sum(path);
         ASSERT_EQ(expected.size(), 32u) << "md5sum did not run";

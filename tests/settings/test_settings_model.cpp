@@ -29,7 +29,8 @@ TEST(SettingsModel, EveryDefaultIsShownAsItIs)
         EXPECT_EQ(SettingsShownValue(i, key.defaultValue), key.defaultValue) << key.name;
         EXPECT_EQ(key.kind == SETTING_CHECK, GetSettingInfo(i).label != nullptr) << key.name;
         EXPECT_EQ(key.kind == SETTING_RADIO, key.choiceCount > 0) << key.name;
-        for (uint32_t c = 0; c < key.choiceCount; c++) EXPECT_NE(SettingChoiceText(i, c), nullptr) << key.name;
+        for (uint32_t c = 0; c < key.choiceCount; c++)
+            EXPECT_NE(SettingChoiceText(i, c), nullptr) << key.name;
     }
 }
 
@@ -49,7 +50,8 @@ TEST(SettingsModel, GammaTextRunsFromZeroToTwo)
 TEST(SettingsModel, ChecksumLineShowsTheDigestOrSaysThereIsNone)
 {
     uint8_t digest[16];
-    for (int i = 0; i < 16; i++) digest[i] = (uint8_t)(i * 17 + 10);
+    for (int i = 0; i < 16; i++)
+        digest[i] = (uint8_t)(i * 17 + 10);
     char line[kChecksumLineSize];
     SettingsChecksumLine(digest, line);
     EXPECT_STREQ(line, "Checksum 0a1b2c3d4e5f708192a3b4c5d6e7f809");

@@ -40,12 +40,11 @@ TEST_F(SettingsStoreTest, FirstRunWritesEveryDefaultAndThePathBeforeTheDialog)
 
 TEST_F(SettingsStoreTest, RepairReplacesWhatIsNotANumberAndKeepsTheRest)
 {
-    WriteStore(std::string(kHeader) +
-               "\"dwGraphRes\"=dword:00000006\n"
-               "\"dwSteam\"=\"2\"\n"
-               "\"dwGamma\"=hex:01,02\n"
-               "\"dwSoundOn\"=dword:00000000\n"
-               "\"szSavePath\"=\"/kept/path\"\n");
+    WriteStore(std::string(kHeader) + "\"dwGraphRes\"=dword:00000006\n"
+                                      "\"dwSteam\"=\"2\"\n"
+                                      "\"dwGamma\"=hex:01,02\n"
+                                      "\"dwSoundOn\"=dword:00000000\n"
+                                      "\"szSavePath\"=\"/kept/path\"\n");
     PlatRegistry *store = Open();
     SettingsValues settings;
     EXPECT_EQ(SettingsRead(store, settings),
@@ -77,7 +76,8 @@ TEST_F(SettingsStoreTest, OkWritesEveryValueAndAnExistingFolder)
 
     SettingsValues stored;
     EXPECT_EQ(ReadBack(stored), 0u);
-    for (uint32_t i = 0; i < kSettingCount; i++) EXPECT_EQ(stored.values[i], chosen.values[i]) << GetSettingKey(i).name;
+    for (uint32_t i = 0; i < kSettingCount; i++)
+        EXPECT_EQ(stored.values[i], chosen.values[i]) << GetSettingKey(i).name;
     EXPECT_EQ(stored.savePath, layouts);
 }
 
@@ -85,7 +85,8 @@ TEST_F(SettingsStoreTest, OkWritesEveryValueAndAnExistingFolder)
 TEST_F(SettingsStoreTest, OkKeepsTheStoredPathWhenTheNewOneCannotBeStored)
 {
     std::string deep = folder.string();
-    while (deep.size() < kSavePathSize + 20) deep += "/" + std::string(40, 'd');
+    while (deep.size() < kSavePathSize + 20)
+        deep += "/" + std::string(40, 'd');
     std::filesystem::create_directories(deep);
     std::string broken = MakeFolder("two\nlines");
     struct Case {
@@ -145,13 +146,12 @@ TEST_F(SettingsStoreTest, DefaultPathIsWrittenOnlyWhenItFits)
 // writes what was shown.
 TEST_F(SettingsStoreTest, OutOfRangeNumbersAreShownAndWrittenInRange)
 {
-    WriteStore(std::string(kHeader) +
-               "\"dwGraphRes\"=dword:00000008\n"
-               "\"dwWindowed\"=dword:00000002\n"
-               "\"dwGraphReflect\"=dword:00000007\n"
-               "\"dwGraphQuality\"=dword:ffffffff\n"
-               "\"dwGamma\"=dword:00000065\n"
-               "\"dwSteam\"=dword:00000003\n");
+    WriteStore(std::string(kHeader) + "\"dwGraphRes\"=dword:00000008\n"
+                                      "\"dwWindowed\"=dword:00000002\n"
+                                      "\"dwGraphReflect\"=dword:00000007\n"
+                                      "\"dwGraphQuality\"=dword:ffffffff\n"
+                                      "\"dwGamma\"=dword:00000065\n"
+                                      "\"dwSteam\"=dword:00000003\n");
     PlatRegistry *store = Open();
     SettingsValues settings;
     ASSERT_TRUE(SettingsStart(store, folder.c_str(), settings));

@@ -26,8 +26,8 @@ std::map<std::string, std::vector<char>> ReadTree(const std::string &root)
         if (!entry.is_regular_file())
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
-        files[std::filesystem::relative(entry.path(), root).string()] =
-            std::vector<char>(std::istreambuf_iterator<char>(in), {});
+        files[std::filesystem::relative(entry.path(), root).string()] = std::vector<char>(
+            std::istreambuf_iterator<char>(in), {});
     }
     return files;
 }
@@ -86,8 +86,8 @@ TEST(Datagen, FontsParseWithKerningAndTheBadge)
         const MKFont *f = MKFontGet(font);
         EXPECT_EQ(f->version, 2u);
         EXPECT_GT(f->glyphs['W' - 33].advance, f->glyphs['i' - 33].advance);
-        EXPECT_GT(f->glyphs[128 - 33].width, 0.0f);  // the badge disc
-        EXPECT_GT(f->glyphs[0xE9 - 33].advance, 0);    // Latin-1 letters
+        EXPECT_GT(f->glyphs[128 - 33].width, 0.0f); // the badge disc
+        EXPECT_GT(f->glyphs[0xE9 - 33].advance, 0); // Latin-1 letters
         for (uint32_t p = 1; p < f->pageCount; p++)
             EXPECT_TRUE(files.count(base + "00" + std::to_string(p) + ".p32")) << stem;
     }
@@ -126,10 +126,10 @@ TEST(DatagenFiles, WritesOnlyWhatChangedAndNeverOverTheUsersSample)
     const DatagenSampleVersion versions[] = {{"saves\\demo.bin", earlierSum.c_str()}};
     struct Case {
         const char *what;
-        std::string name;          // the data name written
-        const char *before;        // the file as it stands, or null for none
-        std::string after;         // the file as it must stand
-        bool rewritten;            // a new file took its place
+        std::string name;   // the data name written
+        const char *before; // the file as it stands, or null for none
+        std::string after;  // the file as it must stand
+        bool rewritten;     // a new file took its place
     } cases[] = {
         {"a missing sample is written", sample, nullptr, current, true},
         {"an untouched earlier sample is brought up to date", sample, earlier.c_str(), current, true},
@@ -150,9 +150,8 @@ TEST(DatagenFiles, WritesOnlyWhatChangedAndNeverOverTheUsersSample)
             WriteText(path, c.before);
         struct stat before = {};
         stat(path.c_str(), &before);
-        ASSERT_EQ(DatagenWriteFileAgainst(root.path.c_str(), c.name.c_str(), current.data(), current.size(), versions,
-                                          1),
-                  1)
+        ASSERT_EQ(
+            DatagenWriteFileAgainst(root.path.c_str(), c.name.c_str(), current.data(), current.size(), versions, 1), 1)
             << c.what;
         struct stat after = {};
         ASSERT_EQ(stat(path.c_str(), &after), 0) << c.what;

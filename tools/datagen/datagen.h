@@ -9,8 +9,8 @@
 
 /** One version of a sample file that the generator wrote. */
 struct DatagenSampleVersion {
-    const char *dataName;  ///< the sample's data name, "saves\\demo loop.bin"
-    const char *sha256;    ///< the SHA-256 of that version's bytes, lower-case hex
+    const char *dataName; ///< the sample's data name, "saves\\demo loop.bin"
+    const char *sha256;   ///< the SHA-256 of that version's bytes, lower-case hex
 };
 
 /** Writes bytes to a data name below root ("models\\arrow\\arrow000.ngm" is written as
@@ -24,10 +24,9 @@ int DatagenWriteFile(const char *root, const char *data_name, const std::vector<
 
 /** One step of the generator: writes its files below root, returns 1 on success. */
 struct DatagenStep {
-    const char *name;                     ///< shown in the generator's log
-    int (*write)(const char *root);       ///< the step itself
+    const char *name;               ///< shown in the generator's log
+    int (*write)(const char *root); ///< the step itself
 };
-
 
 /** DatagenWriteFile with a given list of earlier sample versions in place of the generator's own. */
 int DatagenWriteFileAgainst(const char *root, const char *data_name, const void *bytes, size_t size,

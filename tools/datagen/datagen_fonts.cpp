@@ -26,8 +26,8 @@ constexpr int kPage = 256;
 constexpr int kMaxPages = 4;
 
 struct FontStyle {
-    const char *name;       ///< file stem below textures\fonts
-    int lineHeight;         ///< metric pixels at size 256
+    const char *name; ///< file stem below textures\fonts
+    int lineHeight;   ///< metric pixels at size 256
     uint8_t r, g, b;
 };
 
@@ -95,7 +95,7 @@ int WriteFont(const char *root, FT_Library library, const FontStyle &style)
     if (FT_New_Face(library, kFontFile, 0, &face))
         return 0;
     const int metric = style.lineHeight;
-    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)(2 * metric * 0.8));   // 2x: glyph em of 0.8 line height
+    FT_Set_Pixel_Sizes(face, 0, (FT_UInt)(2 * metric * 0.8)); // 2x: glyph em of 0.8 line height
     std::vector<FontWriterGlyph> glyphs(223);
     PagePacker packer;
     for (int code = 33; code <= 255; code++) {
@@ -107,8 +107,15 @@ int WriteFont(const char *root, FT_Library library, const FontStyle &style)
             if (page < 0)
                 return 0;
             Blit(packer.pages[page], px, py, disc.data(), size, size, size);
-            g = {px / (float)kPage, py / (float)kPage, size / (float)kPage, size / (float)kPage,
-                 (int16_t)(size / 2 + 2), (int16_t)(size / 2), (int16_t)(size / 2 - metric / 8), (uint16_t)page, {}};
+            g = {px / (float)kPage,
+                 py / (float)kPage,
+                 size / (float)kPage,
+                 size / (float)kPage,
+                 (int16_t)(size / 2 + 2),
+                 (int16_t)(size / 2),
+                 (int16_t)(size / 2 - metric / 8),
+                 (uint16_t)page,
+                 {}};
             continue;
         }
         if (code >= 127 && code < 160)
@@ -171,7 +178,7 @@ int WriteFont(const char *root, FT_Library library, const FontStyle &style)
     return DatagenWriteFile(root, (stem + "000.FMP").c_str(), image);
 }
 
-}  // namespace
+} // namespace
 
 int DatagenFonts(const char *root)
 {

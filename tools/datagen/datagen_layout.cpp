@@ -65,20 +65,20 @@ static const DemoPiece kDemoHalf[] = {
     {TRACK_FLEXIBLE, 0},
     {TRACK_RIGHT_LONG_POINT, 0},
     {TRACK_GIRDER_BRIDGE, 0},
-    {TRACK_CURVE_R1, 0},            // +22.5
-    {TRACK_CURVE_R2, 0},            // +22.5
-    {TRACK_LEFT_CURVED_POINT, 0},   // +33.75
-    {TRACK_DOUBLE_CURVE_R1, 1},     // -45
-    {TRACK_RIGHT_CURVED_POINT, 0},  // -33.75
-    {TRACK_DOUBLE_CURVE_R2, 0},     // +45
-    {TRACK_Y_POINT, 0},             // +11.25
-    {TRACK_CURVE_R3, 0},            // +22.5
-    {TRACK_DOUBLE_CURVE_R3, 0},     // +45
-    {TRACK_LARGE_RADIUS_CURVE, 0},  // +11.25
-    {TRACK_HALF_CURVE, 0},          // +11.25
-    {TRACK_HALF_CURVE, 0},          // +11.25
-    {TRACK_HALF_CURVE, 0},          // +11.25
-    {TRACK_HALF_CURVE, 0},          // +11.25
+    {TRACK_CURVE_R1, 0},           // +22.5
+    {TRACK_CURVE_R2, 0},           // +22.5
+    {TRACK_LEFT_CURVED_POINT, 0},  // +33.75
+    {TRACK_DOUBLE_CURVE_R1, 1},    // -45
+    {TRACK_RIGHT_CURVED_POINT, 0}, // -33.75
+    {TRACK_DOUBLE_CURVE_R2, 0},    // +45
+    {TRACK_Y_POINT, 0},            // +11.25
+    {TRACK_CURVE_R3, 0},           // +22.5
+    {TRACK_DOUBLE_CURVE_R3, 0},    // +45
+    {TRACK_LARGE_RADIUS_CURVE, 0}, // +11.25
+    {TRACK_HALF_CURVE, 0},         // +11.25
+    {TRACK_HALF_CURVE, 0},         // +11.25
+    {TRACK_HALF_CURVE, 0},         // +11.25
+    {TRACK_HALF_CURVE, 0},         // +11.25
 };
 static const uint32_t kDemoHalfCount = sizeof kDemoHalf / sizeof kDemoHalf[0];
 
@@ -87,9 +87,11 @@ static int LayDemoPiece(const DemoPiece &piece)
 {
     gTrackEdit.hand = piece.hand;
     gTrackEdit.endVariant = 0;
-    if (!CreatePreviewPiece(piece.type)) return 0;
+    if (!CreatePreviewPiece(piece.type))
+        return 0;
     // Flexible track settles its curve on a second build before it may be laid.
-    if (piece.type == TRACK_FLEXIBLE && !CreatePreviewPiece(piece.type)) return 0;
+    if (piece.type == TRACK_FLEXIBLE && !CreatePreviewPiece(piece.type))
+        return 0;
     return CommitPiece() != 0;
 }
 
@@ -98,7 +100,8 @@ static uint32_t SpecModelFind(void *scene, uint32_t id)
 {
     const StockSceneSpec &spec = *static_cast<const StockSceneSpec *>(scene);
     for (uint32_t k = 0; k < spec.models.size(); k++)
-        if (spec.models[k].id == id) return k + 1;
+        if (spec.models[k].id == id)
+            return k + 1;
     return 0;
 }
 
@@ -140,7 +143,8 @@ static int PlaceDemoRake(const std::vector<const char *> &ids, uint32_t piece, f
     EditRakeClear();
     for (const char *id : ids) {
         StockKind *kind = StockKindById(id);
-        if (kind == nullptr) return 0;
+        if (kind == nullptr)
+            return 0;
         EditRakeAddVehicle(NewStockKindCopy(*kind), 0);
     }
     const int32_t slot = gRakes.building;
@@ -156,10 +160,10 @@ static int PlaceDemoRake(const std::vector<const char *> &ids, uint32_t piece, f
  *  v units from the first straight's side of the box (below 0: in the middle of the loop). */
 struct DemoScenic {
     const char *id;
-    float u;         ///< 0 at the box's low x, 1 at its high x
-    float along;     ///< units added along x, so that pieces meet end to end
-    float v;         ///< units out from the first straight's side; below 0 inside the loop
-    float rotation;  ///< degrees
+    float u;        ///< 0 at the box's low x, 1 at its high x
+    float along;    ///< units added along x, so that pieces meet end to end
+    float v;        ///< units out from the first straight's side; below 0 inside the loop
+    float rotation; ///< degrees
 };
 
 /** A station on its platforms and a signal box beside the first straight, houses, trees and a hedge outside, and
@@ -167,15 +171,16 @@ struct DemoScenic {
  *  snap points link. */
 static const DemoScenic kDemoScenery[] = {
     {"PLAT01", 0.40f, 0, 14, 0},   {"PLAT01", 0.40f, 20, 14, 0},  {"STATN01", 0.40f, 10, 30, 0},
-    {"SIGBOX1", 0.70f, 0, 16, 90},  {"HOUSE01", 0.10f, 0, 40, 15},   {"HOUSE03", 0.85f, 0, 45, 350},
-    {"TREE01", 0.20f, 0, 28, 0},     {"TREE02", 0.28f, 0, 34, 0},     {"TREE05", 0.60f, 0, 36, 0},
-    {"HEDGE01", 0.15f, 0, 60, 0},    {"HEDGE01", 0.15f, 10, 60, 0},   {"BARN01", 0.50f, 0, -1, 90},
-    {"TREE03", 0.40f, 0, -1, 0},     {"TREE06", 0.60f, 0, -1, 0},
+    {"SIGBOX1", 0.70f, 0, 16, 90}, {"HOUSE01", 0.10f, 0, 40, 15}, {"HOUSE03", 0.85f, 0, 45, 350},
+    {"TREE01", 0.20f, 0, 28, 0},   {"TREE02", 0.28f, 0, 34, 0},   {"TREE05", 0.60f, 0, 36, 0},
+    {"HEDGE01", 0.15f, 0, 60, 0},  {"HEDGE01", 0.15f, 10, 60, 0}, {"BARN01", 0.50f, 0, -1, 90},
+    {"TREE03", 0.40f, 0, -1, 0},   {"TREE06", 0.60f, 0, -1, 0},
 };
 /** Places the demo scenery around the laid loop. @return 1 when every item found its kind */
 static int PlaceDemoScenery()
 {
-    if (DatagenScenicCatalogue() == 0) return 0;
+    if (DatagenScenicCatalogue() == 0)
+        return 0;
     float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const Vector4 &p = gTrackLayout.pieces[i].position;
@@ -194,7 +199,8 @@ static int PlaceDemoScenery()
             return 0;
         }
         const float x = low[0] + width * item.u + item.along, y = item.v < 0 ? middle : side + out * item.v;
-        if (AddLoadedScenicInstance(static_cast<uint32_t>(kind), Vector4(x, y, 0), item.rotation) < 0) return 0;
+        if (AddLoadedScenicInstance(static_cast<uint32_t>(kind), Vector4(x, y, 0), item.rotation) < 0)
+            return 0;
     }
     LinkScenicSnapPoints();
     return 1;
@@ -225,7 +231,10 @@ static int LoadDemoRoomFloor()
     return 1;
 }
 
-static uint32_t DemoRoom() { return kDemoRoom; }
+static uint32_t DemoRoom()
+{
+    return kDemoRoom;
+}
 
 /** A view of the demo: where the eye stands and what it looks at. */
 struct DemoView {
@@ -245,8 +254,8 @@ static void LoopBox(float low[2], float high[2])
 }
 
 /**
- * Aims the six cameras at the laid loop: 0 the station across the table and the track, 1 the whole table from above, 2 and
- * 3 the loop's two ends (the one from inside the loop, the other from beyond it, for the loop is the same at both
+ * Aims the six cameras at the laid loop: 0 the station across the table and the track, 1 the whole table from above, 2
+ * and 3 the loop's two ends (the one from inside the loop, the other from beyond it, for the loop is the same at both
  * ends), 4 low beside the first straight looking along it, 5 the first points from above.
  */
 static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
@@ -286,13 +295,15 @@ static void AimDemoCameras(UserCamera (&cameras)[kWorldUserCameras])
 /** Writes the layout with the demo room and its cameras, made and set up by the program's own camera code. */
 static int WriteDemoLayout(LayoutBufferSink &sink)
 {
-    if (!LoadDemoRoomFloor()) return 0;
+    if (!LoadDemoRoomFloor())
+        return 0;
     World world;
     memset(&world, 0, sizeof world);
     world.room = kDemoRoom;
     gApp.world = &world;
     UserCamera cameras[kWorldUserCameras];
-    for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = &cameras[i];
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        gApp.cameras[i] = &cameras[i];
     gApp.currentCamera = 0;
     InstallUserCameras();
     SetWorldUi(&LocalWorldUi());
@@ -300,7 +311,8 @@ static int WriteDemoLayout(LayoutBufferSink &sink)
     SetUpRoomCameras();
     AimDemoCameras(cameras);
     const uint32_t written = LayoutWrite(sink);
-    for (uint32_t i = 0; i < kWorldUserCameras; i++) gApp.cameras[i] = nullptr;
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        gApp.cameras[i] = nullptr;
     gApp.world = nullptr;
     ResetLayoutWorldHooks();
     SetWorldUi(nullptr);
@@ -335,7 +347,8 @@ int DatagenDemoLayout(const char *root)
     BuildTablePreset(kDemoTablePreset);
     SetLayoutName("demo loop");
     LayoutBufferSink sink;
-    if (!WriteDemoLayout(sink)) return 0;
+    if (!WriteDemoLayout(sink))
+        return 0;
     ClearAllRakes();
     ClearTablePolygons();
     FreeStockCatalogue();

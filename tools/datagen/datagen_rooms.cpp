@@ -15,8 +15,8 @@
  * towards the window brighter than the side away from it, undersides darkest). Textures are
  * 128 x 128 palettised images made from tileable value noise and simple patterns.
  */
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -36,15 +36,44 @@ constexpr float kFloorZ = 260.0f;
 struct V3 {
     float x, y, z;
 };
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float Length(V3 a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+V3 operator+(V3 a, V3 b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+V3 Cross(V3 a, V3 b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Length(V3 a)
+{
+    return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+}
 
 /* ---- Textures --------------------------------------------------------------------------------- */
 
-enum class Pattern { Boards, Plaster, Brick, Concrete, Carpet, Stripes, Card, Metal, Window, Checks, Felt, Panels, Dartboard };
+enum class Pattern {
+    Boards,
+    Plaster,
+    Brick,
+    Concrete,
+    Carpet,
+    Stripes,
+    Card,
+    Metal,
+    Window,
+    Checks,
+    Felt,
+    Panels,
+    Dartboard
+};
 
 /** A material: a pattern shaded from a dark to a light colour. */
 struct Material {
@@ -109,76 +138,82 @@ float Fractal(float u, float v, int cells, uint32_t seed)
            0.2f * Noise(u, v, cells * 4, seed + 2);
 }
 
-float Clamp01(float t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
+float Clamp01(float t)
+{
+    return t < 0 ? 0 : t > 1 ? 1 : t;
+}
 
 /** The pattern's value at (u, v) in [0, 1): 0 the dark colour, 1 the light one. */
 float PatternValue(Pattern p, float u, float v)
 {
     switch (p) {
-    case Pattern::Boards: {
-        const int board = (int)(v * 4);
-        const float across = v * 4 - (float)board;
-        if (across < 0.04f)
-            return 0.05f;
-        const float joint = std::fmod(u + 0.37f * (float)board, 1.0f);
-        if (joint < 0.012f)
-            return 0.1f;
-        const float grain = Noise(u * 0.25f, v * 4.0f, 16, 7 + (uint32_t)board);
-        return Clamp01(0.45f + 0.25f * Noise(u, v, 4, 3 + (uint32_t)board) + 0.3f * grain - 0.1f);
-    }
-    case Pattern::Plaster:
-        return Clamp01(0.55f + 0.35f * Fractal(u, v, 8, 11));
-    case Pattern::Brick: {
-        const int row = (int)(v * 8);
-        const float inRow = v * 8 - (float)row, along = std::fmod(u * 4 + (row % 2 ? 0.5f : 0.0f), 1.0f);
-        if (inRow < 0.12f || along < 0.05f)
-            return 1.0f;
-        return Clamp01(0.15f + 0.35f * Fractal(u, v, 8, 21) + 0.12f * (float)(Hash((int)(u * 4 + (row % 2 ? 0.5f : 0)), row, 5) & 7) / 7.0f);
-    }
-    case Pattern::Concrete:
-        return Clamp01(0.3f + 0.6f * Fractal(u, v, 4, 31) + 0.1f * (float)(Hash((int)(u * 128), (int)(v * 128), 9) & 255) / 255.0f);
-    case Pattern::Carpet:
-        return Clamp01(0.35f + 0.3f * Fractal(u, v, 8, 41) + 0.35f * (float)(Hash((int)(u * 128), (int)(v * 128), 13) & 255) / 255.0f);
-    case Pattern::Stripes: {
-        const float s = std::fmod(u * 8, 1.0f);
-        return Clamp01((s < 0.5f ? 0.85f : 0.45f) + 0.1f * Fractal(u, v, 8, 51));
-    }
-    case Pattern::Card: {
-        const float tape = std::fabs(v - 0.5f) < 0.07f ? 0.25f : 0.0f;
-        return Clamp01(0.55f + 0.35f * Fractal(u, v, 4, 61) - tape);
-    }
-    case Pattern::Metal:
-        return Clamp01(0.5f + 0.3f * Noise(u * 0.1f, v, 32, 71) + 0.15f * Fractal(u, v, 4, 72));
-    case Pattern::Window: {
-        const float fu = std::fabs(u - 0.5f), fv = std::fabs(v - 0.5f);
-        if (fu > 0.44f || fv > 0.44f || fu < 0.025f || fv < 0.025f)
-            return 0.05f;
-        return Clamp01(0.75f + 0.25f * v - 0.2f * Fractal(u, v, 4, 81) * (v < 0.5f ? 1.0f : 0.0f));
-    }
-    case Pattern::Checks: {
-        const int cu = (int)(u * 4), cv = (int)(v * 4);
-        return Clamp01(((cu + cv) % 2 ? 0.15f : 0.8f) + 0.15f * Fractal(u, v, 8, 91));
-    }
-    case Pattern::Felt:
-        return Clamp01(0.4f + 0.4f * Fractal(u, v, 16, 101));
-    case Pattern::Panels: {
-        const float pu = std::fmod(u * 2, 1.0f), pv = std::fmod(v * 2, 1.0f);
-        const float edge = std::fmin(std::fmin(pu, 1 - pu), std::fmin(pv, 1 - pv));
-        const float bevel = edge < 0.06f ? 0.2f : edge < 0.1f ? 0.85f : 0.55f;
-        return Clamp01(bevel + 0.2f * Noise(u * 0.3f, v * 2, 16, 111) - 0.1f);
-    }
-    case Pattern::Dartboard: {
-        const float du = u - 0.5f, dv = v - 0.5f, r = std::sqrt(du * du + dv * dv) * 2;
-        if (r > 0.96f)
-            return 0.35f;
-        if (r > 0.8f)
-            return 0.0f;
-        const int sector = (int)((std::atan2(dv, du) + 3.14159265f) / 6.2831853f * 20);
-        const bool ring = (r > 0.5f && r < 0.56f) || (r > 0.74f && r < 0.8f);
-        if (r < 0.06f)
-            return 0.3f;
-        return ring ? 0.3f + 0.1f * (float)(sector % 2) : (sector % 2 ? 0.0f : 1.0f);
-    }
+        case Pattern::Boards: {
+            const int board = (int)(v * 4);
+            const float across = v * 4 - (float)board;
+            if (across < 0.04f)
+                return 0.05f;
+            const float joint = std::fmod(u + 0.37f * (float)board, 1.0f);
+            if (joint < 0.012f)
+                return 0.1f;
+            const float grain = Noise(u * 0.25f, v * 4.0f, 16, 7 + (uint32_t)board);
+            return Clamp01(0.45f + 0.25f * Noise(u, v, 4, 3 + (uint32_t)board) + 0.3f * grain - 0.1f);
+        }
+        case Pattern::Plaster:
+            return Clamp01(0.55f + 0.35f * Fractal(u, v, 8, 11));
+        case Pattern::Brick: {
+            const int row = (int)(v * 8);
+            const float inRow = v * 8 - (float)row, along = std::fmod(u * 4 + (row % 2 ? 0.5f : 0.0f), 1.0f);
+            if (inRow < 0.12f || along < 0.05f)
+                return 1.0f;
+            return Clamp01(0.15f + 0.35f * Fractal(u, v, 8, 21) +
+                           0.12f * (float)(Hash((int)(u * 4 + (row % 2 ? 0.5f : 0)), row, 5) & 7) / 7.0f);
+        }
+        case Pattern::Concrete:
+            return Clamp01(0.3f + 0.6f * Fractal(u, v, 4, 31) +
+                           0.1f * (float)(Hash((int)(u * 128), (int)(v * 128), 9) & 255) / 255.0f);
+        case Pattern::Carpet:
+            return Clamp01(0.35f + 0.3f * Fractal(u, v, 8, 41) +
+                           0.35f * (float)(Hash((int)(u * 128), (int)(v * 128), 13) & 255) / 255.0f);
+        case Pattern::Stripes: {
+            const float s = std::fmod(u * 8, 1.0f);
+            return Clamp01((s < 0.5f ? 0.85f : 0.45f) + 0.1f * Fractal(u, v, 8, 51));
+        }
+        case Pattern::Card: {
+            const float tape = std::fabs(v - 0.5f) < 0.07f ? 0.25f : 0.0f;
+            return Clamp01(0.55f + 0.35f * Fractal(u, v, 4, 61) - tape);
+        }
+        case Pattern::Metal:
+            return Clamp01(0.5f + 0.3f * Noise(u * 0.1f, v, 32, 71) + 0.15f * Fractal(u, v, 4, 72));
+        case Pattern::Window: {
+            const float fu = std::fabs(u - 0.5f), fv = std::fabs(v - 0.5f);
+            if (fu > 0.44f || fv > 0.44f || fu < 0.025f || fv < 0.025f)
+                return 0.05f;
+            return Clamp01(0.75f + 0.25f * v - 0.2f * Fractal(u, v, 4, 81) * (v < 0.5f ? 1.0f : 0.0f));
+        }
+        case Pattern::Checks: {
+            const int cu = (int)(u * 4), cv = (int)(v * 4);
+            return Clamp01(((cu + cv) % 2 ? 0.15f : 0.8f) + 0.15f * Fractal(u, v, 8, 91));
+        }
+        case Pattern::Felt:
+            return Clamp01(0.4f + 0.4f * Fractal(u, v, 16, 101));
+        case Pattern::Panels: {
+            const float pu = std::fmod(u * 2, 1.0f), pv = std::fmod(v * 2, 1.0f);
+            const float edge = std::fmin(std::fmin(pu, 1 - pu), std::fmin(pv, 1 - pv));
+            const float bevel = edge < 0.06f ? 0.2f : edge < 0.1f ? 0.85f : 0.55f;
+            return Clamp01(bevel + 0.2f * Noise(u * 0.3f, v * 2, 16, 111) - 0.1f);
+        }
+        case Pattern::Dartboard: {
+            const float du = u - 0.5f, dv = v - 0.5f, r = std::sqrt(du * du + dv * dv) * 2;
+            if (r > 0.96f)
+                return 0.35f;
+            if (r > 0.8f)
+                return 0.0f;
+            const int sector = (int)((std::atan2(dv, du) + 3.14159265f) / 6.2831853f * 20);
+            const bool ring = (r > 0.5f && r < 0.56f) || (r > 0.74f && r < 0.8f);
+            if (r < 0.06f)
+                return 0.3f;
+            return ring ? 0.3f + 0.1f * (float)(sector % 2) : (sector % 2 ? 0.0f : 1.0f);
+        }
     }
     return 0.5f;
 }
@@ -214,7 +249,7 @@ int ShadeLevel(V3 n)
     n = n * (1.0f / l);
     float b = 0.72f - 0.28f * n.z + 0.12f * n.y + 0.04f * n.x;
     b = b < 0.4f ? 0.4f : b > 1.0f ? 1.0f : b;
-    return (int)std::lround(b * 20.0f) * 5;   // steps of 5 %
+    return (int)std::lround(b * 20.0f) * 5; // steps of 5 %
 }
 
 /** One room being written: its draw offset and origin, and its polygons by texture. */
@@ -402,16 +437,16 @@ void Loft(RoomBuilder &r)
 void LoftFurniture(RoomBuilder &r)
 {
     const float f = kFloorZ;
-    r.Box("panelling", {-640, -560, f - 130}, {-420, -420, f}, 160);            // the trunk
+    r.Box("panelling", {-640, -560, f - 130}, {-420, -420, f}, 160); // the trunk
     r.Box("steel", {-645, -565, f - 140}, {-415, -415, f - 130}, 100);
-    r.Box("cardboard", {420, -560, f - 150}, {600, -420, f}, 150);             // boxes in the corner
+    r.Box("cardboard", {420, -560, f - 150}, {600, -420, f}, 150); // boxes in the corner
     r.Box("cardboard", {440, -540, f - 260}, {580, -440, f - 150}, 120);
     r.Box("cardboard", {260, -570, f - 100}, {390, -470, f}, 110);
-    r.Box("fabric", {470, 300, f - 110}, {640, 480, f}, 150);                   // an old armchair
+    r.Box("fabric", {470, 300, f - 110}, {640, 480, f}, 150); // an old armchair
     r.Box("fabric", {600, 300, f - 260}, {650, 480, f - 110}, 150);
     r.Box("fabric", {470, 290, f - 170}, {640, 300, f - 110}, 150);
     r.Box("fabric", {470, 480, f - 170}, {640, 490, f - 110}, 150);
-    r.Box("oak", {-650, 250, f - 320}, {-590, 520, f}, 200);                    // a bookcase against the wall
+    r.Box("oak", {-650, 250, f - 320}, {-590, 520, f}, 200); // a bookcase against the wall
 }
 
 void Garage(RoomBuilder &r)
@@ -426,12 +461,12 @@ void Garage(RoomBuilder &r)
 void GarageFurniture(RoomBuilder &r)
 {
     const float f = kFloorZ;
-    r.Box("oak", {-640, -200, f - 240}, {-500, 300, f - 220}, 200);             // the workbench
+    r.Box("oak", {-640, -200, f - 240}, {-500, 300, f - 220}, 200); // the workbench
     for (float y : {-190.0f, 290.0f})
         r.Box("oak", {-630, y - 10, f - 220}, {-510, y, f}, 100);
-    r.Box("steel", {-620, -150, f - 290}, {-590, -100, f - 240}, 50);           // tins on the bench
+    r.Box("steel", {-620, -150, f - 290}, {-590, -100, f - 240}, 50); // tins on the bench
     r.Box("steel", {-600, 0, f - 280}, {-570, 40, f - 240}, 50);
-    r.Box("steel", {520, -300, f - 600}, {640, 200, f - 590}, 150);             // shelving
+    r.Box("steel", {520, -300, f - 600}, {640, 200, f - 590}, 150); // shelving
     for (float z : {f - 400.0f, f - 200.0f, f - 10.0f})
         r.Box("steel", {520, -300, z - 10}, {640, 200, z}, 150);
     r.Box("cardboard", {530, -280, f - 190}, {630, -160, f - 10}, 120);
@@ -448,13 +483,13 @@ void Bedroom(RoomBuilder &r)
 void BedroomFurniture(RoomBuilder &r)
 {
     const float f = kFloorZ;
-    r.Box("quilt", {300, 50, f - 120}, {590, 540, f - 20}, 150);                // the bed
+    r.Box("quilt", {300, 50, f - 120}, {590, 540, f - 20}, 150); // the bed
     r.Box("oak", {300, 50, f - 20}, {590, 540, f}, 150);
     r.Box("oak", {300, 530, f - 260}, {590, 545, f}, 150);
-    r.Box("panelling", {-590, -540, f - 700}, {-370, -400, f}, 220);            // the wardrobe
-    r.Box("panelling", {-590, 150, f - 260}, {-470, 420, f}, 160);              // a chest of drawers
+    r.Box("panelling", {-590, -540, f - 700}, {-370, -400, f}, 220); // the wardrobe
+    r.Box("panelling", {-590, 150, f - 260}, {-470, 420, f}, 160);   // a chest of drawers
     for (float x : {-260.0f, 200.0f})
-        r.Box("fabric", {x, -545, -360}, {x + 60, -530, f - 40}, 120);          // curtains
+        r.Box("fabric", {x, -545, -360}, {x + 60, -530, f - 40}, 120); // curtains
 }
 
 void GamesRoom(RoomBuilder &r)
@@ -469,17 +504,17 @@ void GamesRoom(RoomBuilder &r)
 void GamesRoomFurniture(RoomBuilder &r)
 {
     const float f = kFloorZ;
-    r.Box("oak", {-350, -640, f - 270}, {350, -520, f}, 200);                   // the bar
+    r.Box("oak", {-350, -640, f - 270}, {350, -520, f}, 200); // the bar
     r.Box("oak", {-360, -650, f - 280}, {360, -510, f - 270}, 200);
-    r.Box("fabric", {-740, -300, f - 110}, {-600, 300, f}, 150);                // the sofa
+    r.Box("fabric", {-740, -300, f - 110}, {-600, 300, f}, 150); // the sofa
     r.Box("fabric", {-740, -300, f - 250}, {-700, 300, f - 110}, 150);
-    r.Box("felt", {420, 300, f - 200}, {700, 600, f - 180}, 120);               // a card table
+    r.Box("felt", {420, 300, f - 200}, {700, 600, f - 180}, 120); // a card table
     r.Box("oak", {540, 430, f - 180}, {580, 470, f}, 100);
 }
 
 /** One room: its scene name, draw offset, origin and the two builders of its shell and furniture. */
 struct RoomSpec {
-    const char *name;       ///< its models are "<name>" and "<name>_furniture"
+    const char *name; ///< its models are "<name>" and "<name>_furniture"
     const char *scene;
     V3 drawOffset;
     V3 origin;

@@ -31,8 +31,8 @@
 #include "railway/scenery/scenic/scenic.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
-#include "tools/writers/mesh_builder.h"
 #include "tools/writers/help_writer.h"
+#include "tools/writers/mesh_builder.h"
 #include "tools/writers/scene_writer.h"
 #include "tools/writers/texture_writer.h"
 
@@ -91,12 +91,19 @@ std::vector<uint8_t> LeafTexture(bool cutOut)
 
 std::vector<uint8_t> PlainTexture(Rgba base, Rgba line, int every)
 {
-    return PatternTexture({base, line}, [every](int x, int y) { return every > 0 && (y % every == 0 || x == 0) ? 1 : 0; });
+    return PatternTexture({base, line},
+                          [every](int x, int y) { return every > 0 && (y % every == 0 || x == 0) ? 1 : 0; });
 }
 
 /** What an item's browser picture shows. */
 enum PictureShape {
-    PICTURE_HOUSE, PICTURE_TREE, PICTURE_PINE, PICTURE_HEDGE, PICTURE_FENCE, PICTURE_PLATFORM, PICTURE_CHAPEL,
+    PICTURE_HOUSE,
+    PICTURE_TREE,
+    PICTURE_PINE,
+    PICTURE_HEDGE,
+    PICTURE_FENCE,
+    PICTURE_PLATFORM,
+    PICTURE_CHAPEL,
     PICTURE_STATION,
 };
 
@@ -105,34 +112,42 @@ int Silhouette(PictureShape shape, int x, int y)
 {
     const int dx = x - 32;
     switch (shape) {
-    case PICTURE_CHAPEL:
-        if (x >= 12 && x < 17 && y >= 10 && y < 22) return 1;                                     // bell-cote
-        if (y >= 30 && x >= 10 && x < 54)
-            return (y >= 36 && y < 48 && x % 10 == 4 && y >= 36 + std::abs(x % 10 - 4)) ? 2 : 1; // lancets
-        return y >= 14 && y < 30 && std::abs(dx) <= 22 - (30 - y) * 18 / 16 + 4 ? 3 : 0;          // steep roof
-    case PICTURE_STATION:
-        if (y >= 28 && y < 31 && x >= 2 && x < 62) return 3;                                      // canopy
-        if (y >= 31 && y < 54 && (x == 6 || x == 32 || x == 57)) return 3;                        // posts
-        if (y >= 22 && x >= 16 && x < 48) return (y >= 36 && y < 44 && x % 8 < 3) ? 2 : 1;       // building
-        return y >= 14 && y < 22 && std::abs(dx) <= 18 - (22 - y) ? 3 : 0;                      // roof
-    case PICTURE_HOUSE:
-        if (y >= 32 && x >= 14 && x < 50)
-            return (y >= 40 && y < 47 && (x % 12 == 2 || x % 12 == 3 || x % 12 == 4)) ? 2 : 1; // windows
-        return y >= 12 && y < 32 && std::abs(dx) <= 22 - (32 - y) * 22 / 20 + 2 ? 3 : 0;      // roof
-    case PICTURE_TREE:
-        if ((x - 32) * (x - 32) + (y - 24) * (y - 24) <= 16 * 16) return 1;
-        return y >= 30 && x >= 29 && x < 35 ? 3 : 0;
-    case PICTURE_PINE:
-        if (y >= 8 && y < 46 && std::abs(dx) * 38 <= (y - 8) * 15) return 1;
-        return y >= 46 && x >= 30 && x < 34 ? 3 : 0;
-    case PICTURE_HEDGE:
-        return y >= 34 && x >= 6 && x < 58 && !(y < 37 && (x < 9 || x >= 55)) ? 1 : 0;
-    case PICTURE_FENCE:
-        if (y >= 34 && y < 48 && (y < 37 || y >= 44)) return 3; // rails
-        return y >= 28 && (x - 4) % 8 < 3 && x >= 4 && x < 60 ? 1 : 0;
-    case PICTURE_PLATFORM:
-        if (y >= 38 && y < 41 && x >= 4 && x < 60) return 1;     // paving
-        return y >= 41 && x >= 4 && x < 60 ? 3 : 0;             // brick face
+        case PICTURE_CHAPEL:
+            if (x >= 12 && x < 17 && y >= 10 && y < 22)
+                return 1; // bell-cote
+            if (y >= 30 && x >= 10 && x < 54)
+                return (y >= 36 && y < 48 && x % 10 == 4 && y >= 36 + std::abs(x % 10 - 4)) ? 2 : 1; // lancets
+            return y >= 14 && y < 30 && std::abs(dx) <= 22 - (30 - y) * 18 / 16 + 4 ? 3 : 0;         // steep roof
+        case PICTURE_STATION:
+            if (y >= 28 && y < 31 && x >= 2 && x < 62)
+                return 3; // canopy
+            if (y >= 31 && y < 54 && (x == 6 || x == 32 || x == 57))
+                return 3; // posts
+            if (y >= 22 && x >= 16 && x < 48)
+                return (y >= 36 && y < 44 && x % 8 < 3) ? 2 : 1;               // building
+            return y >= 14 && y < 22 && std::abs(dx) <= 18 - (22 - y) ? 3 : 0; // roof
+        case PICTURE_HOUSE:
+            if (y >= 32 && x >= 14 && x < 50)
+                return (y >= 40 && y < 47 && (x % 12 == 2 || x % 12 == 3 || x % 12 == 4)) ? 2 : 1; // windows
+            return y >= 12 && y < 32 && std::abs(dx) <= 22 - (32 - y) * 22 / 20 + 2 ? 3 : 0;       // roof
+        case PICTURE_TREE:
+            if ((x - 32) * (x - 32) + (y - 24) * (y - 24) <= 16 * 16)
+                return 1;
+            return y >= 30 && x >= 29 && x < 35 ? 3 : 0;
+        case PICTURE_PINE:
+            if (y >= 8 && y < 46 && std::abs(dx) * 38 <= (y - 8) * 15)
+                return 1;
+            return y >= 46 && x >= 30 && x < 34 ? 3 : 0;
+        case PICTURE_HEDGE:
+            return y >= 34 && x >= 6 && x < 58 && !(y < 37 && (x < 9 || x >= 55)) ? 1 : 0;
+        case PICTURE_FENCE:
+            if (y >= 34 && y < 48 && (y < 37 || y >= 44))
+                return 3; // rails
+            return y >= 28 && (x - 4) % 8 < 3 && x >= 4 && x < 60 ? 1 : 0;
+        case PICTURE_PLATFORM:
+            if (y >= 38 && y < 41 && x >= 4 && x < 60)
+                return 1;                               // paving
+            return y >= 41 && x >= 4 && x < 60 ? 3 : 0; // brick face
     }
     return 0;
 }
@@ -142,11 +157,15 @@ int Silhouette(PictureShape shape, int x, int y)
 std::vector<uint8_t> Picture(PictureShape shape, Rgba main, Rgba second)
 {
     const std::vector<Rgba> colours = {{226, 230, 236, 255}, main, {60, 60, 66, 255}, second, {140, 185, 110, 255}};
-    return PatternTexture(colours, [shape](int x, int y) {
-        if (x < 2 || y < 2 || x > 61 || y > 61) return 2;
-        const int part = Silhouette(shape, x, y);
-        return part == 0 && y >= 54 ? 4 : part;
-    }, 64);
+    return PatternTexture(
+        colours,
+        [shape](int x, int y) {
+            if (x < 2 || y < 2 || x > 61 || y > 61)
+                return 2;
+            const int part = Silhouette(shape, x, y);
+            return part == 0 && y >= 54 ? 4 : part;
+        },
+        64);
 }
 
 /** Two crossed upright quads of half width w from z0 up to z1 (z down): a cut-out plant. */
@@ -162,11 +181,11 @@ struct ScenicItem {
     Rgba colour;
     std::vector<SceneBlock> textures;
     std::vector<uint8_t> model;
-    std::vector<std::vector<uint8_t>> levels;  ///< the further levels' images, nearest first; none for no far level
-    float low[3], high[3];  ///< the model's box, for its collision block
+    std::vector<std::vector<uint8_t>> levels; ///< the further levels' images, nearest first; none for no far level
+    float low[3], high[3];                    ///< the model's box, for its collision block
     std::string snapText;
     PictureShape shape = PICTURE_HOUSE;
-    Rgba second = {80, 80, 90, 255};  ///< roof, bark or rails in the browser's picture
+    Rgba second = {80, 80, 90, 255}; ///< roof, bark or rails in the browser's picture
 };
 
 /** Stores the finished mesh as the item's model, with the box its collision block is made from. */
@@ -247,20 +266,22 @@ Rgba Shade(Rgba c, float f)
 int MasonryTexel(Masonry masonry, int x, int y)
 {
     switch (masonry) {
-    case MASONRY_BRICK: {
-        const int course = y / 4, offset = (course % 2) * 4;
-        if (y % 4 == 3 || (x + offset) % 8 == 7) return 0;
-        return Speckle((x + offset) / 8, course) == 0 ? 2 : 1;
-    }
-    case MASONRY_STONE: {
-        const int course = y / 6, offset = (course * 7) % 11;
-        if (y % 6 == 5 || (x + offset) % 11 == 10) return 0;
-        return Speckle((x + offset) / 11, course) < 2 ? 2 : 1;
-    }
-    case MASONRY_BOARDS:
-        return x % 6 == 5 ? 0 : (Speckle(x / 6, 0) == 0 ? 2 : 1);
-    case MASONRY_RENDER:
-        return Speckle(x, y) == 0 ? 2 : 1;
+        case MASONRY_BRICK: {
+            const int course = y / 4, offset = (course % 2) * 4;
+            if (y % 4 == 3 || (x + offset) % 8 == 7)
+                return 0;
+            return Speckle((x + offset) / 8, course) == 0 ? 2 : 1;
+        }
+        case MASONRY_STONE: {
+            const int course = y / 6, offset = (course * 7) % 11;
+            if (y % 6 == 5 || (x + offset) % 11 == 10)
+                return 0;
+            return Speckle((x + offset) / 11, course) < 2 ? 2 : 1;
+        }
+        case MASONRY_BOARDS:
+            return x % 6 == 5 ? 0 : (Speckle(x / 6, 0) == 0 ? 2 : 1);
+        case MASONRY_RENDER:
+            return Speckle(x, y) == 0 ? 2 : 1;
     }
     return 1;
 }
@@ -269,23 +290,32 @@ int MasonryTexel(Masonry masonry, int x, int y)
 int WindowTexel(WindowShape shape, int x, int y)
 {
     auto box = [x, y](int x0, int y0, int x1, int y1, int bars) {
-        if (x < x0 || x > x1 || y < y0 || y > y1) return -1;
-        if (x == x0 || x == x1 || y == y0 || y == y1) return 3;
+        if (x < x0 || x > x1 || y < y0 || y > y1)
+            return -1;
+        if (x == x0 || x == x1 || y == y0 || y == y1)
+            return 3;
         return bars && (x == (x0 + x1) / 2 || y == (y0 + y1) / 2) ? 3 : 4;
     };
     switch (shape) {
-    case WINDOW_SASH: return box(10, 8, 21, 22, 1);
-    case WINDOW_WIDE: return box(2, 6, 29, 21, 1);
-    case WINDOW_DOOR: return box(11, 9, 20, 31, 0);
-    case WINDOW_BARN_DOOR: return box(3, 4, 28, 31, 0);
-    case WINDOW_LANCET: {
-        // A tall window with a pointed head.
-        if (y < 4 || y > 25 || x < 12 || x > 19) return -1;
-        const int head = y < 10 ? (10 - y) * 2 / 3 : 0;
-        if (x < 12 + head || x > 19 - head) return -1;
-        return x == 12 + head || x == 19 - head || y == 25 ? 3 : 4;
-    }
-    case WINDOW_NONE: break;
+        case WINDOW_SASH:
+            return box(10, 8, 21, 22, 1);
+        case WINDOW_WIDE:
+            return box(2, 6, 29, 21, 1);
+        case WINDOW_DOOR:
+            return box(11, 9, 20, 31, 0);
+        case WINDOW_BARN_DOOR:
+            return box(3, 4, 28, 31, 0);
+        case WINDOW_LANCET: {
+            // A tall window with a pointed head.
+            if (y < 4 || y > 25 || x < 12 || x > 19)
+                return -1;
+            const int head = y < 10 ? (10 - y) * 2 / 3 : 0;
+            if (x < 12 + head || x > 19 - head)
+                return -1;
+            return x == 12 + head || x == 19 - head || y == 25 ? 3 : 4;
+        }
+        case WINDOW_NONE:
+            break;
     }
     return -1;
 }
@@ -313,7 +343,8 @@ int WallTexel(const WallLook &look, int height, int whole, int x, int y)
     const int row = kTileH - 1 - fromGround % kTileH - (kTileH - 32);
     if (storey < whole && row >= 0) {
         const int w = WindowTexel(look.window, x % kTileW, row);
-        if (w >= 0) return w;
+        if (w >= 0)
+            return w;
     }
     return MasonryTexel(look.masonry, x, y);
 }
@@ -340,9 +371,9 @@ std::vector<Rgba> WallColours(const WallLook &look)
 std::vector<uint8_t> WallTexture(const WallLook &look, int bays, float storeys)
 {
     const int height = WallHeight(storeys), whole = WholeStoreys(storeys);
-    return PatternImage(WallColours(look), [&look, height, whole](int x, int y) {
-        return WallTexel(look, height, whole, x, y);
-    }, kTileW * std::max(1, bays), height);
+    return PatternImage(
+        WallColours(look), [&look, height, whole](int x, int y) { return WallTexel(look, height, whole, x, y); },
+        kTileW * std::max(1, bays), height);
 }
 
 /** One bay of wall with a door (or a window) filling its ground storey. */
@@ -354,13 +385,19 @@ std::vector<uint8_t> BayTexture(const WallLook &look)
 /** Roofing for a slope so many units long and down: slates or tiles in courses, or corrugated sheet. */
 std::vector<uint8_t> RoofTexture(Rgba roof, bool corrugated, float length, float slope)
 {
-    const int width = std::min(256, (int)(length * kTexelsPerUnit)), height = std::min(128, (int)(slope * kTexelsPerUnit));
-    return PatternImage({Shade(roof, 0.6f), roof, Shade(roof, 0.85f)}, [corrugated](int x, int y) {
-        if (corrugated) return x % 4 == 0 ? 0 : (x % 4 == 2 ? 2 : 1);
-        const int course = y / 4, offset = (course % 2) * 3;
-        if (y % 4 == 3 || (x + offset) % 6 == 5) return 0;
-        return Speckle((x + offset) / 6, course) == 0 ? 2 : 1;
-    }, std::max(8, width), std::max(8, height));
+    const int width = std::min(256, (int)(length * kTexelsPerUnit)),
+              height = std::min(128, (int)(slope * kTexelsPerUnit));
+    return PatternImage(
+        {Shade(roof, 0.6f), roof, Shade(roof, 0.85f)},
+        [corrugated](int x, int y) {
+            if (corrugated)
+                return x % 4 == 0 ? 0 : (x % 4 == 2 ? 2 : 1);
+            const int course = y / 4, offset = (course % 2) * 3;
+            if (y % 4 == 3 || (x + offset) % 6 == 5)
+                return 0;
+            return Speckle((x + offset) / 6, course) == 0 ? 2 : 1;
+        },
+        std::max(8, width), std::max(8, height));
 }
 
 /** The two long walls (along x, one texture) and the two end walls (another) of a block from the ground up to the
@@ -387,8 +424,7 @@ void PitchedRoof(MeshBuilder &mesh, float halfX, float halfY, float eaves, float
     const float ny = rise / slope, nz = -halfY / slope;
     mesh.Face({{x0, 0, ridge}, {x1, 0, ridge}, {x1, -halfY - overhang, lip}, {x0, -halfY - overhang, lip}},
               {0, -ny, nz});
-    mesh.Face({{x1, 0, ridge}, {x0, 0, ridge}, {x0, halfY + overhang, lip}, {x1, halfY + overhang, lip}},
-              {0, ny, nz});
+    mesh.Face({{x1, 0, ridge}, {x0, 0, ridge}, {x0, halfY + overhang, lip}, {x1, halfY + overhang, lip}}, {0, ny, nz});
 }
 
 /** The slope's length from ridge to lip, for its texture. */
@@ -412,12 +448,12 @@ struct BuildingLook {
     Masonry masonry;
     Rgba wall, roof;
     WindowShape window;
-    float storeys;          ///< eaves height in storeys
-    float pitch;            ///< ridge rise over the half depth
+    float storeys; ///< eaves height in storeys
+    float pitch;   ///< ridge rise over the half depth
     bool corrugated = false;
-    int chimneys = 1;       ///< on the ridge, spread along it
+    int chimneys = 1; ///< on the ridge, spread along it
     WindowShape frontDoor = WINDOW_DOOR;
-    int doors = 1;          ///< along the front (the -y side)
+    int doors = 1; ///< along the front (the -y side)
     Rgba frame = {236, 232, 220, 255};
     Rgba glass = {52, 66, 84, 255};
 };
@@ -487,23 +523,29 @@ std::vector<uint8_t> BlockTexture(const BuildingLook &look, float halfX, const B
         const int fromGround = s.rows[SECTION_FRONT] - 1 - y;
         for (int d = 0; d < look.doors && fromGround < kTileH; d++) {
             const float from = -halfX + 2 * halfX * (float)(2 * d + 1) / (float)(2 * look.doors) - kBay / 2;
-            if (along < from || along >= from + kBay) continue;
-            const int t =
-                WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit), kTileH - 1 - fromGround);
+            if (along < from || along >= from + kBay)
+                continue;
+            const int t = WallTexel(door, kTileH, 1, (int)((along - from) * doorTexelsPerUnit),
+                                    kTileH - 1 - fromGround);
             return t >= 3 ? t + 2 : t; // the door's frame and leaf take the palette's last two entries
         }
         return WallTexel(walls, s.rows[SECTION_FRONT], whole, x, y);
     };
-    return PatternImage(colours, [&](int x, int y) {
-        for (int k = 0; k < SECTION_COUNT; k++) {
-            const int row = y - s.top[k];
-            if (row < 0 || row >= s.rows[k] || x >= s.across[k]) continue;
-            if (k == SECTION_FRONT) return front(x, row);
-            return k <= SECTION_END ? WallTexel(walls, s.rows[k], whole, x, row)
-                                    : WallTexel(plain, s.rows[k], 0, x, row);
-        }
-        return MasonryTexel(look.masonry, x, y);
-    }, s.width, s.height);
+    return PatternImage(
+        colours,
+        [&](int x, int y) {
+            for (int k = 0; k < SECTION_COUNT; k++) {
+                const int row = y - s.top[k];
+                if (row < 0 || row >= s.rows[k] || x >= s.across[k])
+                    continue;
+                if (k == SECTION_FRONT)
+                    return front(x, row);
+                return k <= SECTION_END ? WallTexel(walls, s.rows[k], whole, x, row)
+                                        : WallTexel(plain, s.rows[k], 0, x, row);
+            }
+            return MasonryTexel(look.masonry, x, y);
+        },
+        s.width, s.height);
 }
 
 /** A block's walls from the ground up to the eaves and its gables, each face on its section of the block's
@@ -558,9 +600,10 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
     // The eaves' underside shows from below.
     mesh.outwardOnly = false;
     PitchedRoof(mesh, halfX, halfY, eaves, rise, overhang);
-    mesh.EndPart(AddTexture(item, "_roof", RoofTexture(look.roof, look.corrugated, 2 * (halfX + overhang),
-                                                       RoofSlope(halfY, rise, overhang)))
-                     .c_str());
+    mesh.EndPart(
+        AddTexture(item, "_roof",
+                   RoofTexture(look.roof, look.corrugated, 2 * (halfX + overhang), RoofSlope(halfY, rise, overhang)))
+            .c_str());
     mesh.outwardOnly = false;
     return eaves;
 }
@@ -583,8 +626,8 @@ float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float half
 }
 
 /** A building's catalogue entry: its walls' and roof's colours make its browser picture. */
-ScenicItem BuildingItem(const char *id, const char *name, const char *description, int number,
-                        const BuildingLook &look, PictureShape shape = PICTURE_HOUSE)
+ScenicItem BuildingItem(const char *id, const char *name, const char *description, int number, const BuildingLook &look,
+                        PictureShape shape = PICTURE_HOUSE)
 {
     ScenicItem item{id, name, description, number, 0, look.wall, {}, {}, {}, {}, {}, ""};
     item.second = look.roof;
@@ -606,10 +649,10 @@ ScenicItem Building(const char *id, const char *name, const char *description, i
 /** A stone chapel: tall lancet windows under a steep slate roof, a bell-cote on its west gable and the door below. */
 ScenicItem Chapel()
 {
-    const BuildingLook look{MASONRY_STONE, {168, 166, 158, 255}, {74, 78, 88, 255}, WINDOW_LANCET, 1.6f, 1.1f,
-                            false, 0, WINDOW_DOOR, 0};
-    ScenicItem item = BuildingItem("CHAPEL1", "Chapel", "A small stone chapel with a slate roof and a bell-cote.",
-                                   6105, look, PICTURE_CHAPEL);
+    const BuildingLook look{
+        MASONRY_STONE, {168, 166, 158, 255}, {74, 78, 88, 255}, WINDOW_LANCET, 1.6f, 1.1f, false, 0, WINDOW_DOOR, 0};
+    ScenicItem item = BuildingItem("CHAPEL1", "Chapel", "A small stone chapel with a slate roof and a bell-cote.", 6105,
+                                   look, PICTURE_CHAPEL);
     MeshBuilder mesh;
     const float halfX = 9.0f, halfY = 4.5f;
     const float eaves = BuildBlock(item, mesh, halfX, halfY, look), ridge = eaves - halfY * look.pitch;
@@ -622,11 +665,13 @@ ScenicItem Chapel()
     const float capLo[3] = {-halfX - 0.5f, -1.4f, ridge - 3.8f}, capHi[3] = {-halfX + 1.5f, 1.4f, ridge - 3.2f};
     mesh.Box(capLo, capHi);
     mesh.EndPart(AddTexture(item, "_cap", RoofTexture(look.roof, false, 2, 2)).c_str());
-    mesh.Face({{-halfX - 0.05f, 2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, 0},
+    mesh.Face({{-halfX - 0.05f, 2.0f, -kStorey},
+               {-halfX - 0.05f, -2.0f, -kStorey},
+               {-halfX - 0.05f, -2.0f, 0},
                {-halfX - 0.05f, 2.0f, 0}},
               {-1, 0, 0});
-    mesh.EndPart(AddTexture(item, "_door", BayTexture({look.masonry, look.wall, WINDOW_DOOR, {96, 74, 52, 255},
-                                                       {74, 52, 40, 255}}))
+    mesh.EndPart(AddTexture(item, "_door",
+                            BayTexture({look.masonry, look.wall, WINDOW_DOOR, {96, 74, 52, 255}, {74, 52, 40, 255}}))
                      .c_str());
     mesh.outwardOnly = false;
     SetModel(item, mesh);
@@ -640,7 +685,9 @@ ScenicItem Chapel()
     far.EndPart((item.id + "_pier").c_str());
     far.Box(capLo, capHi, false);
     far.EndPart((item.id + "_cap").c_str());
-    far.Face({{-halfX - 0.05f, 2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, -kStorey}, {-halfX - 0.05f, -2.0f, 0},
+    far.Face({{-halfX - 0.05f, 2.0f, -kStorey},
+              {-halfX - 0.05f, -2.0f, -kStorey},
+              {-halfX - 0.05f, -2.0f, 0},
               {-halfX - 0.05f, 2.0f, 0}},
              {-1, 0, 0});
     far.EndPart((item.id + "_door").c_str());
@@ -661,8 +708,8 @@ void Lift(MeshBuilder &mesh, float by)
  *  edge along the front. */
 ScenicItem Station()
 {
-    const BuildingLook look{MASONRY_BRICK, {196, 170, 128, 255}, {104, 60, 50, 255}, WINDOW_SASH, 1.0f, 0.6f,
-                            false, 2, WINDOW_DOOR, 2};
+    const BuildingLook look{
+        MASONRY_BRICK, {196, 170, 128, 255}, {104, 60, 50, 255}, WINDOW_SASH, 1.0f, 0.6f, false, 2, WINDOW_DOOR, 2};
     ScenicItem item = BuildingItem("STATN01", "Country station",
                                    "A small station building with a booking hall, on its own platform under a canopy.",
                                    6201, look, PICTURE_STATION);
@@ -674,17 +721,21 @@ ScenicItem Station()
     Lift(mesh, platform);
     const float area = FarBlock(item, far, halfX, halfY, look);
     Lift(far, platform);
-    const float padLo[3] = {-halfX - 4.0f, -halfY - reach - 2.0f, -platform}, padHi[3] = {halfX + 4.0f, halfY + 1.0f, 0};
+    const float padLo[3] = {-halfX - 4.0f, -halfY - reach - 2.0f, -platform},
+                padHi[3] = {halfX + 4.0f, halfY + 1.0f, 0};
     mesh.outwardOnly = true;
     mesh.Box(padLo, padHi, false);
     mesh.outwardOnly = false;
-    mesh.EndPart(AddTexture(item, "_paving", PatternTexture({{172, 166, 152, 255}, {236, 234, 224, 255}},
-                                                            [](int x, int y) { return y < 2 || x % 8 == 0 ? 1 : 0; }))
+    mesh.EndPart(AddTexture(item, "_paving",
+                            PatternTexture({{172, 166, 152, 255}, {236, 234, 224, 255}},
+                                           [](int x, int y) { return y < 2 || x % 8 == 0 ? 1 : 0; }))
                      .c_str());
     // The canopy: a shallow roof from the wall out over the platform, on a row of posts, with a valance board.
     const float eaves = -look.storeys * kStorey - platform, wallY = -halfY, edgeY = -halfY - reach;
     const float high = eaves + 0.3f, low = eaves + 1.2f;
-    mesh.Face({{-halfX - 2.0f, wallY, high}, {halfX + 2.0f, wallY, high}, {halfX + 2.0f, edgeY, low},
+    mesh.Face({{-halfX - 2.0f, wallY, high},
+               {halfX + 2.0f, wallY, high},
+               {halfX + 2.0f, edgeY, low},
                {-halfX - 2.0f, edgeY, low}},
               {0, -0.2f, -0.98f});
     mesh.EndPart(AddTexture(item, "_canopy", RoofTexture({150, 154, 160, 255}, true, 24, 6)).c_str());
@@ -698,8 +749,9 @@ ScenicItem Station()
         mesh.Box(postLo, postHi, false, false);
     }
     mesh.outwardOnly = false;
-    const std::string posts = AddTexture(item, "_posts", PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}},
-                                                                        [](int x, int) { return x % 8 < 6 ? 0 : 1; }));
+    const std::string posts = AddTexture(
+        item, "_posts",
+        PatternTexture({{64, 96, 72, 255}, {226, 222, 204, 255}}, [](int x, int) { return x % 8 < 6 ? 0 : 1; }));
     mesh.EndPart(posts.c_str());
     SetModel(item, mesh);
     // Further off, first the posts go: five slender ones, nearly half of the full model's triangles.
@@ -713,7 +765,9 @@ ScenicItem Station()
     far.Box(padLo, padHi, false);
     far.EndPart((item.id + "_paving").c_str());
     far.outwardOnly = false;
-    far.Face({{-halfX - 2.0f, wallY, high}, {halfX + 2.0f, wallY, high}, {halfX + 2.0f, edgeY, low},
+    far.Face({{-halfX - 2.0f, wallY, high},
+              {halfX + 2.0f, wallY, high},
+              {halfX + 2.0f, edgeY, low},
               {-halfX - 2.0f, edgeY, low}},
              {0, -0.2f, -0.98f});
     far.EndPart((item.id + "_canopy").c_str());
@@ -728,8 +782,18 @@ ScenicItem Station()
 ScenicItem SignalBox()
 {
     const Rgba brick = {164, 84, 62, 255}, timber = {206, 176, 116, 255}, slate = {80, 80, 90, 255};
-    ScenicItem item{"SIGBOX1", "Signal box", "A signal box: a brick base and a glazed timber cabin with the levers.",
-                    6301, 0, timber, {}, {}, {}, {}, {}, ""};
+    ScenicItem item{"SIGBOX1",
+                    "Signal box",
+                    "A signal box: a brick base and a glazed timber cabin with the levers.",
+                    6301,
+                    0,
+                    timber,
+                    {},
+                    {},
+                    {},
+                    {},
+                    {},
+                    ""};
     item.second = slate;
     const float halfX = 3.5f, halfY = 3.0f, cabinX = halfX + 0.3f, cabinY = halfY + 0.3f, rise = cabinY * 0.45f;
     const WallLook base{MASONRY_BRICK, brick, WINDOW_NONE, {236, 232, 220, 255}, {52, 66, 84, 255}};
@@ -746,10 +810,11 @@ ScenicItem SignalBox()
     EndWalls(mesh, -cabinX, -cabinY, cabinX, cabinY, -2 * kStorey, -kStorey);
     mesh.EndPart(AddTexture(item, "_cabin", WallTexture(cabin, 2, 1.0f)).c_str());
     Gables(mesh, cabinX, cabinY, -2 * kStorey, rise);
-    mesh.EndPart(AddTexture(item, "_gable", WallTexture({MASONRY_BOARDS, timber, WINDOW_NONE, {}, {}}, 2, 0.4f)).c_str());
+    mesh.EndPart(
+        AddTexture(item, "_gable", WallTexture({MASONRY_BOARDS, timber, WINDOW_NONE, {}, {}}, 2, 0.4f)).c_str());
     PitchedRoof(mesh, cabinX, cabinY, -2 * kStorey, rise, 0.6f);
-    mesh.EndPart(AddTexture(item, "_roof", RoofTexture(slate, false, 2 * cabinX + 1.2f, RoofSlope(cabinY, rise, 0.6f)))
-                     .c_str());
+    mesh.EndPart(
+        AddTexture(item, "_roof", RoofTexture(slate, false, 2 * cabinX + 1.2f, RoofSlope(cabinY, rise, 0.6f))).c_str());
     SetModel(item, mesh);
     // Far off every face is seen from outside only: the cabin's inside showed only from below, through the ring
     // that the cabin stands out over the base by.
@@ -773,7 +838,7 @@ ScenicItem SignalBox()
 constexpr float kCrownFoot = 0.25f, kTrunkTop = 0.45f;
 
 ScenicItem Tree(const char *id, const char *name, const char *description, int number, float height, float spread,
-               PictureShape shape = PICTURE_TREE)
+                PictureShape shape = PICTURE_TREE)
 {
     ScenicItem item{id, name, description, number, 0, {60, 120, 50, 255}, {}, {}, {}, {}, {}, ""};
     item.shape = shape;
@@ -831,27 +896,27 @@ std::vector<uint8_t> FenceTexture(FenceStyle style)
 {
     const std::vector<Rgba> colours = {{0, 0, 0, 0}, {150, 115, 75, 255}, {120, 90, 58, 255}, {226, 226, 218, 255}};
     switch (style) {
-    case FENCE_PICKET:
-        return PatternTexture(colours, [](int x, int y) {
-            const int board = x % 8;
-            return board >= 5 || (y < 4 && (board == 0 || board == 4)) ? 0 : 3;
-        });
-    case FENCE_RAILS:
-        return PatternTexture(colours, [](int x, int y) {
-            return x < 3 || x > 28 || (y >= 5 && y < 9) || (y >= 18 && y < 22) ? 1 : 0;
-        });
-    default:
-        // Vertical boards with gaps: the gaps are cut out.
-        return PatternTexture(colours, [](int x, int y) { return x % 8 == 7 ? 0 : (y == 6 || y == 25) ? 2 : 1; });
+        case FENCE_PICKET:
+            return PatternTexture(colours, [](int x, int y) {
+                const int board = x % 8;
+                return board >= 5 || (y < 4 && (board == 0 || board == 4)) ? 0 : 3;
+            });
+        case FENCE_RAILS:
+            return PatternTexture(colours, [](int x, int y) {
+                return x < 3 || x > 28 || (y >= 5 && y < 9) || (y >= 18 && y < 22) ? 1 : 0;
+            });
+        default:
+            // Vertical boards with gaps: the gaps are cut out.
+            return PatternTexture(colours, [](int x, int y) { return x % 8 == 7 ? 0 : (y == 6 || y == 25) ? 2 : 1; });
     }
 }
 
-ScenicItem Fence(const char *id, const char *name, const char *description, int number, FenceStyle style,
-                 float height)
+ScenicItem Fence(const char *id, const char *name, const char *description, int number, FenceStyle style, float height)
 {
     ScenicItem item{id, name, description, number, 0, {150, 115, 75, 255}, {}, {}, {}, {}, {}, ""};
     item.shape = PICTURE_FENCE;
-    if (style == FENCE_PICKET) item.colour = {226, 226, 218, 255};
+    if (style == FENCE_PICKET)
+        item.colour = {226, 226, 218, 255};
     item.second = {120, 90, 58, 255};
     const std::string boards = std::string(id) + "_boards";
     item.textures.push_back({"TXT", boards, FenceTexture(style)});
@@ -870,8 +935,9 @@ ScenicItem Platform(const char *id, const char *name, const char *description, i
     item.shape = PICTURE_PLATFORM;
     item.second = {150, 80, 60, 255};
     const std::string top = std::string(id) + "_top", face = std::string(id) + "_face";
-    item.textures.push_back({"TXT", top, PatternTexture({{170, 165, 150, 255}, {235, 235, 225, 255}},
-                                                        [](int, int y) { return y >= 28 ? 1 : 0; })});
+    item.textures.push_back({"TXT", top, PatternTexture({{170, 165, 150, 255}, {235, 235, 225, 255}}, [](int, int y) {
+                                 return y >= 28 ? 1 : 0;
+                             })});
     item.textures.push_back({"TXT", face, PlainTexture({150, 80, 60, 255}, {110, 105, 100, 255}, 4)});
     MeshBuilder mesh;
     const float lo[3] = {-length / 2, -4.0f, -1.1f}, hi[3] = {length / 2, 4.0f, 0};
@@ -902,25 +968,49 @@ std::vector<ScenicItem> Catalogue()
     return {
         Building("HOUSE01", "Cottage", "A two-storey brick cottage with a slate roof.", 6101, 5.0f, 3.5f,
                  {MASONRY_BRICK, {170, 90, 70, 255}, {70, 75, 85, 255}, WINDOW_SASH, 2.0f, 0.9f}),
-        Building("HOUSE02", "Terrace", "A row of four terraced houses in red brick.", 6102, 16.0f, 4.0f,
-                 {MASONRY_BRICK, {160, 70, 55, 255}, {60, 62, 70, 255}, WINDOW_SASH, 2.0f, 0.8f, false, 4,
-                  WINDOW_DOOR, 4}),
+        Building(
+            "HOUSE02", "Terrace", "A row of four terraced houses in red brick.", 6102, 16.0f, 4.0f,
+            {MASONRY_BRICK, {160, 70, 55, 255}, {60, 62, 70, 255}, WINDOW_SASH, 2.0f, 0.8f, false, 4, WINDOW_DOOR, 4}),
         Building("HOUSE03", "Farmhouse", "A stone farmhouse with a tiled roof.", 6103, 8.0f, 4.5f,
                  {MASONRY_STONE, {190, 180, 160, 255}, {150, 70, 50, 255}, WINDOW_SASH, 2.0f, 0.9f, false, 2}),
         Building("SHOP01", "Village shop", "A corner shop with a flat above.", 6104, 5.0f, 4.0f,
-                 {MASONRY_RENDER, {225, 215, 185, 255}, {70, 75, 85, 255}, WINDOW_WIDE, 2.0f, 0.8f, false, 1,
-                  WINDOW_DOOR, 1, {40, 80, 60, 255}}),
+                 {MASONRY_RENDER,
+                  {225, 215, 185, 255},
+                  {70, 75, 85, 255},
+                  WINDOW_WIDE,
+                  2.0f,
+                  0.8f,
+                  false,
+                  1,
+                  WINDOW_DOOR,
+                  1,
+                  {40, 80, 60, 255}}),
         Chapel(),
         Building("BARN01", "Barn", "A timber barn with a corrugated roof.", 6106, 9.0f, 5.0f,
-                 {MASONRY_BOARDS, {130, 58, 44, 255}, {120, 125, 130, 255}, WINDOW_NONE, 1.5f, 0.7f, true, 0,
-                  WINDOW_BARN_DOOR, 1}),
+                 {MASONRY_BOARDS,
+                  {130, 58, 44, 255},
+                  {120, 125, 130, 255},
+                  WINDOW_NONE,
+                  1.5f,
+                  0.7f,
+                  true,
+                  0,
+                  WINDOW_BARN_DOOR,
+                  1}),
         Station(),
         Building("GOODS01", "Goods shed", "A brick goods shed for a single siding.", 6202, 10.0f, 5.5f,
-                 {MASONRY_BRICK, {165, 85, 65, 255}, {90, 90, 95, 255}, WINDOW_SASH, 1.6f, 0.5f, false, 0,
-                  WINDOW_BARN_DOOR, 2}),
+                 {MASONRY_BRICK,
+                  {165, 85, 65, 255},
+                  {90, 90, 95, 255},
+                  WINDOW_SASH,
+                  1.6f,
+                  0.5f,
+                  false,
+                  0,
+                  WINDOW_BARN_DOOR,
+                  2}),
         SignalBox(),
-        Platform("PLAT01", "Platform", "A platform section twenty units long; sections join end to end.", 6401,
-                 20.0f),
+        Platform("PLAT01", "Platform", "A platform section twenty units long; sections join end to end.", 6401, 20.0f),
         Platform("PLAT02", "Short platform", "A platform section ten units long.", 6402, 10.0f),
         Tree("TREE01", "Oak", "A broad oak with a cut-out crown.", 7001, 16.0f, 6.0f),
         Tree("TREE02", "Beech", "A tall beech with a cut-out crown.", 7002, 13.0f, 5.0f),
@@ -960,7 +1050,8 @@ uint32_t DatagenScenicCatalogue()
     for (const ScenicItem &item : items) {
         ClearScenicSnapScratch();
         if (!item.snapText.empty())
-            ReadSnapData(reinterpret_cast<const uint8_t *>(item.snapText.data()), static_cast<uint32_t>(item.snapText.size()));
+            ReadSnapData(reinterpret_cast<const uint8_t *>(item.snapText.data()),
+                         static_cast<uint32_t>(item.snapText.size()));
         ScenicKind kind = {};
         std::snprintf(kind.id, sizeof kind.id, "%s", item.id.c_str());
         AddScenicKind(kind);

@@ -95,8 +95,7 @@ void Track(std::vector<uint32_t> &px, float cx, float cy, float rx, float ry)
             const float a = 6.2831853f * (float)i / 2000.0f;
             const float c = std::cos(a), s = std::sin(a);
             const float nx = c * ry, ny = s * rx, nl = std::sqrt(nx * nx + ny * ny);
-            Dot(px, cx + rx * c + side * gauge * nx / nl / kWide, cy + ry * s + side * gauge * ny / nl, 1.2f,
-                0xC8CCD2);
+            Dot(px, cx + rx * c + side * gauge * nx / nl / kWide, cy + ry * s + side * gauge * ny / nl, 1.2f, 0xC8CCD2);
         }
 }
 

@@ -9,8 +9,9 @@
  * Far off a body is drawn from a far level: one box from the sole bar to the roof's top, its sides in the paint
  * with the roof's colour along their top, its top in the roof's texture; the steam engine's cab likewise, and its
  * boiler without the chimney. Each takes over where what it shows otherwise covers under a pixel or two at
- * 1024 x 768, and the chimney lights two pixels at most (DatagenFarDistance). Wheels, rods and bogies have no far level: beyond the vehicle detail distance
- * the rakes' drawing leaves each of them out, a bogie as a wheel, where it would cover under two pixels.
+ * 1024 x 768, and the chimney lights two pixels at most (DatagenFarDistance). Wheels, rods and bogies have no far
+ * level: beyond the vehicle detail distance the rakes' drawing leaves each of them out, a bogie as a wheel, where it
+ * would cover under two pixels.
  */
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr float kWheelSide = 0.78f;    ///< x of a wheel's middle
+constexpr float kWheelSide = 0.78f; ///< x of a wheel's middle
 constexpr float kWheelWidth = 0.14f;
 constexpr float kStockLoadScale = 0.01f; ///< the model load scale Cmx2 reads stock scenes at
 
@@ -42,10 +43,11 @@ const Rgb kRoof = {90, 92, 96};
 std::vector<uint8_t> BodyTexture(Rgb colour, bool windows, int roofRows = 0)
 {
     TexturePalette palette = {};
-    const uint8_t entries[4][4] = {{colour.r, colour.g, colour.b, 255},
-                                   {(uint8_t)(colour.r / 4), (uint8_t)(colour.g / 4), (uint8_t)(colour.b / 3 + 30), 255},
-                                   {(uint8_t)(colour.r * 3 / 4), (uint8_t)(colour.g * 3 / 4), (uint8_t)(colour.b * 3 / 4), 255},
-                                   {kRoof.r, kRoof.g, kRoof.b, 255}};
+    const uint8_t entries[4][4] = {
+        {colour.r, colour.g, colour.b, 255},
+        {(uint8_t)(colour.r / 4), (uint8_t)(colour.g / 4), (uint8_t)(colour.b / 3 + 30), 255},
+        {(uint8_t)(colour.r * 3 / 4), (uint8_t)(colour.g * 3 / 4), (uint8_t)(colour.b * 3 / 4), 255},
+        {kRoof.r, kRoof.g, kRoof.b, 255}};
     for (int i = 0; i < 4; i++)
         for (int k = 0; k < 4; k++)
             palette.rgba[i * 4 + k] = entries[i][k];
@@ -58,7 +60,7 @@ std::vector<uint8_t> BodyTexture(Rgb colour, bool windows, int roofRows = 0)
             if (body < 0)
                 p = 3;
             else if (body == 15 || body == 0)
-                p = 2;   // a darker edge at the roof line and the sole bar
+                p = 2; // a darker edge at the roof line and the sole bar
             if (windows && body >= 5 && body <= 9 && x % 4 != 0)
                 p = 1;
         }
@@ -87,7 +89,7 @@ std::vector<uint8_t> Thumbnail(Rgb colour, int wheels, bool chimney)
             for (int x = 12; x < 16; x++)
                 put(x, y, 2);
     for (int x = 2; x < 62; x++)
-        put(x, 28, 3);   // the rail
+        put(x, 28, 3); // the rail
     for (int w = 0; w < wheels; w++) {
         const float cx = 10.0f + 44.0f * (float)w / (float)(wheels > 1 ? wheels - 1 : 1);
         for (int y = 22; y < 28; y++)
@@ -109,7 +111,10 @@ struct StockBuilder {
         spec.name = name;
         spec.description = description;
     }
-    void Texture(const std::string &name, const std::vector<uint8_t> &image) { spec.textures.push_back({"TXT", name, image}); }
+    void Texture(const std::string &name, const std::vector<uint8_t> &image)
+    {
+        spec.textures.push_back({"TXT", name, image});
+    }
     /** Adds a finished model and returns its id word: the key of its name, which the kind's code makes unique
      *  among all the kinds, as the engine keys every loaded model. */
     uint32_t Model(const std::string &name, MeshBuilder &mesh, const float pivot[3])
@@ -202,7 +207,8 @@ struct StockBuilder {
         const float lo[3] = {-halfWidth, y0, -height}, hi[3] = {halfWidth, y1, -1.1f};
         mesh.Box(lo, hi);
         mesh.EndPart(texture);
-        const float roofLo[3] = {-halfWidth + 0.1f, y0 + 0.1f, -height - 0.35f}, roofHi[3] = {halfWidth - 0.1f, y1 - 0.1f, -height};
+        const float roofLo[3] = {-halfWidth + 0.1f, y0 + 0.1f, -height - 0.35f},
+                    roofHi[3] = {halfWidth - 0.1f, y1 - 0.1f, -height};
         mesh.Box(roofLo, roofHi);
         mesh.EndPart(roof);
         Body("body", mesh);
@@ -282,9 +288,9 @@ StockSceneSpec SteamLoco()
     // word names the boiler (model 2), and the offset runs from the boiler's centre to the chimney top.
     b.Texture("steam", SteamTexture(32));
     const float chimney[3] = {0.0f, -5.0f, -1.6f};
-    SceneBlock steam{"PTL", "steam",
-                     BuildPtlBlock(PtlBlockAtLoadScale(SteamBlock("textures\\effects\\steam.p32", chimney),
-                                                       kStockLoadScale))};
+    SceneBlock steam{
+        "PTL", "steam",
+        BuildPtlBlock(PtlBlockAtLoadScale(SteamBlock("textures\\effects\\steam.p32", chimney), kStockLoadScale))};
     steam.word = 2;
     b.spec.extra.push_back(steam);
     b.spec.thumbnail = Thumbnail(kGreen, 5, true);

@@ -17,10 +17,12 @@ int DatagenTablePresets(const char *root)
     for (int32_t n = 1; n <= kTablePresetCount; n++) {
         BuildTablePreset(n);
         LayoutBufferSink sink;
-        if (!SavePolyBuild(sink)) return 0;
+        if (!SavePolyBuild(sink))
+            return 0;
         char name[64];
         std::snprintf(name, sizeof name, "presets\\baseboard_%d.bin", n);
-        if (!DatagenWriteFile(root, name, sink.bytes)) return 0;
+        if (!DatagenWriteFile(root, name, sink.bytes))
+            return 0;
     }
     ClearTablePolygons();
     return 1;

@@ -19,7 +19,7 @@ std::vector<uint8_t> BuildFmp(int version, uint16_t pageCount, uint16_t lineHeig
         w.U16(6, lineHeight);
         at = 8;
     } else {
-        w.U16(0, pageCount);   // a version 0 font must not have 0 or 0xFFFF pages
+        w.U16(0, pageCount); // a version 0 font must not have 0 or 0xFFFF pages
         w.U16(2, lineHeight);
         at = 4;
     }

@@ -5,10 +5,10 @@
 #include <vector>
 
 struct FontWriterGlyph {
-    float u = 0, v = 0, width = 0, height = 0;   ///< texture rectangle
+    float u = 0, v = 0, width = 0, height = 0; ///< texture rectangle
     int16_t advance = 0, height16 = 0, rise = 0;
     uint16_t page = 0;
-    std::vector<std::pair<uint8_t, int8_t>> kerning;   ///< version 2 only: next code, adjustment
+    std::vector<std::pair<uint8_t, int8_t>> kerning; ///< version 2 only: next code, adjustment
 };
 
 /** Version 0 and 1 store the first 112 glyphs (codes 33 to 144), version 2 all 223. */

@@ -81,9 +81,12 @@ Picture Marker(uint32_t colour)
 }
 
 const FrontendLook kLooks[] = {
-    {FRONTEND_BUTTONS, FRONTEND_BUTTON_NORMAL, "button_normal", [] { return Button(0x3E5070, 0x243248, 0x8FA4C4, 0xFFFFFF); }},
-    {FRONTEND_BUTTONS, FRONTEND_BUTTON_HOVER, "button_hover", [] { return Button(0x5878A8, 0x34507C, 0xD0E0F8, 0xFFFFFF); }},
-    {FRONTEND_BUTTONS, FRONTEND_BUTTON_PRESSED, "button_pressed", [] { return Button(0x1C2536, 0x34455F, 0x6F83A3, 0x1C2536); }},
+    {FRONTEND_BUTTONS, FRONTEND_BUTTON_NORMAL, "button_normal",
+     [] { return Button(0x3E5070, 0x243248, 0x8FA4C4, 0xFFFFFF); }},
+    {FRONTEND_BUTTONS, FRONTEND_BUTTON_HOVER, "button_hover",
+     [] { return Button(0x5878A8, 0x34507C, 0xD0E0F8, 0xFFFFFF); }},
+    {FRONTEND_BUTTONS, FRONTEND_BUTTON_PRESSED, "button_pressed",
+     [] { return Button(0x1C2536, 0x34455F, 0x6F83A3, 0x1C2536); }},
     {FRONTEND_BOXES, FRONTEND_TOOLTIP_BOX, "tooltip_box", TooltipBox},
     {FRONTEND_BOXES, FRONTEND_PANEL, "panel", Panel},
     {FRONTEND_BOXES, FRONTEND_TEXT_FIELD, "text_field", TextField},
@@ -97,14 +100,22 @@ const FrontendLook kLooks[] = {
     {FRONTEND_DIALS, FRONTEND_MARKER_B, "marker_b", [] { return Marker(0xE05050); }},
 };
 
-
 const FrontendText kTexts[] = {
-    {FRONTEND_STR_OK, "OK"}, {FRONTEND_STR_CANCEL, "Cancel"}, {FRONTEND_STR_BACK, "Back"},
-    {FRONTEND_STR_NEXT, "Next"}, {FRONTEND_STR_HELP, "Help"}, {FRONTEND_STR_OPTIONS, "Options"},
-    {FRONTEND_STR_NAME, "Name"}, {FRONTEND_STR_TIP_CLICK, "Click to go on"},
-    {FRONTEND_STR_TIP_HOLD, "Hold to repeat"}, {FRONTEND_STR_TIP_TYPE, "Type a name here"},
-    {FRONTEND_STR_TIP_CHOOSE, "Choose one"}, {FRONTEND_STR_TIP_DRAG, "Drag the window by its frame"},
-    {FRONTEND_STR_SMALL, "Small"}, {FRONTEND_STR_MEDIUM, "Medium"}, {FRONTEND_STR_LARGE, "Large"},
+    {FRONTEND_STR_OK, "OK"},
+    {FRONTEND_STR_CANCEL, "Cancel"},
+    {FRONTEND_STR_BACK, "Back"},
+    {FRONTEND_STR_NEXT, "Next"},
+    {FRONTEND_STR_HELP, "Help"},
+    {FRONTEND_STR_OPTIONS, "Options"},
+    {FRONTEND_STR_NAME, "Name"},
+    {FRONTEND_STR_TIP_CLICK, "Click to go on"},
+    {FRONTEND_STR_TIP_HOLD, "Hold to repeat"},
+    {FRONTEND_STR_TIP_TYPE, "Type a name here"},
+    {FRONTEND_STR_TIP_CHOOSE, "Choose one"},
+    {FRONTEND_STR_TIP_DRAG, "Drag the window by its frame"},
+    {FRONTEND_STR_SMALL, "Small"},
+    {FRONTEND_STR_MEDIUM, "Medium"},
+    {FRONTEND_STR_LARGE, "Large"},
 };
 
 } // namespace

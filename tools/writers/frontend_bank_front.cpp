@@ -75,10 +75,10 @@ void GlyphTree(Picture &p, Colour c, Colour)
 
 void GlyphLoco(Picture &p, Colour c, Colour back)
 {
-    Box(p, 10, 24, 40, 42, c);      // boiler
-    Box(p, 38, 16, 54, 42, c);      // cab
-    Box(p, 42, 20, 50, 27, back);   // cab window
-    Box(p, 14, 14, 20, 24, c);      // chimney
+    Box(p, 10, 24, 40, 42, c);    // boiler
+    Box(p, 38, 16, 54, 42, c);    // cab
+    Box(p, 42, 20, 50, 27, back); // cab window
+    Box(p, 14, 14, 20, 24, c);    // chimney
     Disc(p, 18, 46, 6, c, c, back, 1.5f);
     Disc(p, 33, 46, 6, c, c, back, 1.5f);
     Disc(p, 48, 46, 6, c, c, back, 1.5f);
@@ -110,15 +110,15 @@ typedef void (*Glyph)(Picture &p, Colour c, Colour back);
 
 /** The glyph of each screen mode. */
 const Glyph kGlyphs[9] = {GlyphFiles, GlyphHouse, GlyphTable, GlyphHills, GlyphRails,
-                          GlyphTree, GlyphLoco, GlyphDial, GlyphCart};
+                          GlyphTree,  GlyphLoco,  GlyphDial,  GlyphCart};
 
 /** A mode icon: a rounded tile, gold when the screen is chosen. */
 Picture ModeIcon(int mode, bool chosen)
 {
     Picture p(64, 64);
     Colour back = chosen ? Hex(0xC88A20) : Hex(0x2C4068);
-    RoundRect(p, 1, 1, 63, 63, 12, chosen ? Hex(0xF6C858) : Hex(0x46649A), back,
-              chosen ? Hex(0xFFF4D0) : Hex(0x9CB4DC), 2.5f);
+    RoundRect(p, 1, 1, 63, 63, 12, chosen ? Hex(0xF6C858) : Hex(0x46649A), back, chosen ? Hex(0xFFF4D0) : Hex(0x9CB4DC),
+              2.5f);
     kGlyphs[mode](p, chosen ? Hex(0x3A2406) : Hex(0xF2F6FF), back);
     return p;
 }
@@ -151,8 +151,7 @@ Picture Logo()
 Picture Toggle(bool hidden)
 {
     Picture p(32, 32);
-    Disc(p, 16, 16, 14.5f, Hex(hidden ? 0xF6C858 : 0x46649A), Hex(hidden ? 0xC88A20 : 0x2C4068), Hex(0xFFFFFF),
-         1.5f);
+    Disc(p, 16, 16, 14.5f, Hex(hidden ? 0xF6C858 : 0x46649A), Hex(hidden ? 0xC88A20 : 0x2C4068), Hex(0xFFFFFF), 1.5f);
     Colour ink = Hex(hidden ? 0x3A2406 : 0xFFFFFF);
     float tip = hidden ? 21 : 11, base = hidden ? 12 : 20;
     Line(p, 9, base, 16, tip, 3, ink);
@@ -199,11 +198,11 @@ Picture Loft()
 {
     Picture p(128, 128);
     Room(p, 0xC8A878, 0x8A6A48);
-    Triangle(p, 0, 0, 64, 0, 0, 50, Hex(0x6A4A2A));   // sloping roof
+    Triangle(p, 0, 0, 64, 0, 0, 50, Hex(0x6A4A2A)); // sloping roof
     Triangle(p, 64, 0, 128, 0, 128, 50, Hex(0x6A4A2A));
     RoundRect(p, 50, 12, 78, 34, 2, Hex(0x9CD0F8), Hex(0x5AA0E0), Hex(0x4A3018), 2); // roof light
     Line(p, 64, 12, 64, 34, 1.5f, Hex(0x4A3018));
-    Box(p, 104, 58, 122, 86, Hex(0x8A5A2A));   // trunk
+    Box(p, 104, 58, 122, 86, Hex(0x8A5A2A)); // trunk
     ModelTable(p);
     return p;
 }
@@ -239,7 +238,7 @@ Picture Bedroom()
     Room(p, 0x7A9AC8, 0x9A7A5A);
     RoundRect(p, 84, 14, 116, 44, 2, Hex(0xBCE0FF), Hex(0x7AB8F0), Hex(0xFFFFFF), 2.5f); // window
     Line(p, 100, 14, 100, 44, 2, Hex(0xFFFFFF));
-    Box(p, 4, 62, 8, 90, Hex(0x5A3A1A));   // bed head
+    Box(p, 4, 62, 8, 90, Hex(0x5A3A1A));                                            // bed head
     RoundRect(p, 6, 72, 28, 90, 2, Hex(0xE05A5A), Hex(0xB03A3A), Hex(0x7A2A2A), 1); // bed
     RoundRect(p, 8, 68, 18, 74, 2, Hex(0xFFFFFF), Hex(0xE0E0E0), Hex(0xA0A0A0), 1); // pillow
     ModelTable(p);
@@ -254,8 +253,7 @@ Picture NoChoice()
     Colour ink = Hex(0xFFFFFF, 0.8f);
     for (int k = 0; k <= 16; k++) {
         float a0 = -kPi + k * kPi * 1.3f / 16, a1 = a0 + kPi * 1.3f / 16;
-        Line(p, 64 + 18 * std::cos(a0), 50 + 18 * std::sin(a0), 64 + 18 * std::cos(a1), 50 + 18 * std::sin(a1), 8,
-             ink);
+        Line(p, 64 + 18 * std::cos(a0), 50 + 18 * std::sin(a0), 64 + 18 * std::cos(a1), 50 + 18 * std::sin(a1), 8, ink);
     }
     Line(p, 64 + 18 * std::cos(0.3f * kPi), 50 + 18 * std::sin(0.3f * kPi), 64, 82, 8, ink);
     Disc(p, 64, 100, 6, ink, ink, ink, 0);

@@ -6,14 +6,10 @@
 namespace {
 
 const FrontendText kTexts[] = {
-    {89, "ADD"},
-    {90, "Choose an item below, then click on the table or the floor to place it"},
-    {91, "DELETE"},
-    {92, "Click an item to remove it"},
-    {93, "ROTATE"},
-    {94, "Hold the button on an item and drag sideways to turn it"},
-    {95, "MOVE"},
-    {96, "Drag an item to a new place on the table; it joins a matching piece brought near"},
+    {89, "ADD"},    {90, "Choose an item below, then click on the table or the floor to place it"},
+    {91, "DELETE"}, {92, "Click an item to remove it"},
+    {93, "ROTATE"}, {94, "Hold the button on an item and drag sideways to turn it"},
+    {95, "MOVE"},   {96, "Drag an item to a new place on the table; it joins a matching piece brought near"},
 };
 
 } // namespace

@@ -177,8 +177,8 @@ Picture Pad(PadKind kind, float litAngle, bool lit, int zoomLit)
     } else if (kind == PAD_TURN) {
         for (int k = 0; k < 20; k++) {
             float a0 = kPi * 0.15f + k * kPi * 0.085f, a1 = a0 + kPi * 0.085f;
-            Line(p, 32 + 17 * std::cos(a0), 32 + 17 * std::sin(a0), 32 + 17 * std::cos(a1), 32 + 17 * std::sin(a1),
-                 3, dim);
+            Line(p, 32 + 17 * std::cos(a0), 32 + 17 * std::sin(a0), 32 + 17 * std::cos(a1), 32 + 17 * std::sin(a1), 3,
+                 dim);
         }
         float a = kPi * 0.15f + 20 * kPi * 0.085f;
         Arrow(p, 32 + 17 * std::cos(a), 32 + 17 * std::sin(a), 12, a + kPi / 2, dim);

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int kTileW = 128, kTileH = 64;   ///< a menu button's picture
-constexpr float kEndMargin = 12.0f;        ///< pixels left free before and after the piece
-constexpr float kSideMargin = 12.0f;       ///< pixels of its box left free above and below its middle line
-constexpr float kSampleStep = 0.5f;        ///< world units between route samples
+constexpr int kTileW = 128, kTileH = 64; ///< a menu button's picture
+constexpr float kEndMargin = 12.0f;      ///< pixels left free before and after the piece
+constexpr float kSideMargin = 12.0f;     ///< pixels of its box left free above and below its middle line
+constexpr float kSampleStep = 0.5f;      ///< world units between route samples
 
 /**
  * The rows of a picture its box takes. A menu button is 54 pixels high, its middle 26 pixels below the tool bar's
@@ -173,8 +173,8 @@ void Sleepers(Picture &p, const PixelLine &line, float halfLength, float pitch, 
 Picture PiecePicture(const Plan &plan, float scale, const Band &box)
 {
     Picture p(kTileW, kTileH);
-    RoundRect(p, 0.5f, box.top + 0.5f, kTileW - 0.5f, box.bottom - 0.5f, 8, Hex(0x3C5A46), Hex(0x26402E),
-              Hex(0x9CB8A4), 1.5f);
+    RoundRect(p, 0.5f, box.top + 0.5f, kTileW - 0.5f, box.bottom - 0.5f, 8, Hex(0x3C5A46), Hex(0x26402E), Hex(0x9CB8A4),
+              1.5f);
     float u0, v0, u1, v1;
     Bounds(plan, u0, v0, u1, v1);
     const float gauge = std::clamp(0.875f * scale, 2.2f, 5.0f), band = gauge + 3.5f;
@@ -227,7 +227,8 @@ Picture MenuPicture(TrackMenu menu, uint32_t button)
     return PiecePicture(plan, std::min(fit, std::sqrt(MenuScale(menu) * fit)), box);
 }
 
-template <TrackMenu Menu, uint32_t Index> Picture Button()
+template <TrackMenu Menu, uint32_t Index>
+Picture Button()
 {
     return MenuPicture(Menu, Index);
 }

@@ -85,14 +85,16 @@ void PaintShape(Picture &p, Distance dist, Colour top, Colour bottom, Colour bor
 void RoundRect(Picture &p, float x0, float y0, float x1, float y1, float radius, Colour top, Colour bottom,
                Colour border, float bw)
 {
-    PaintShape(p, [&](float x, float y) { return RoundRectDistance(x, y, x0, y0, x1, y1, radius); }, top, bottom,
-               border, bw, PixelBox{0, 0, p.w, p.h});
+    PaintShape(
+        p, [&](float x, float y) { return RoundRectDistance(x, y, x0, y0, x1, y1, radius); }, top, bottom, border, bw,
+        PixelBox{0, 0, p.w, p.h});
 }
 
 void Disc(Picture &p, float cx, float cy, float radius, Colour top, Colour bottom, Colour border, float bw)
 {
-    PaintShape(p, [&](float x, float y) { return std::hypot(x - cx, y - cy) - radius; }, top, bottom, border, bw,
-               PixelBox{0, 0, p.w, p.h});
+    PaintShape(
+        p, [&](float x, float y) { return std::hypot(x - cx, y - cy) - radius; }, top, bottom, border, bw,
+        PixelBox{0, 0, p.w, p.h});
 }
 
 void Line(Picture &p, float x0, float y0, float x1, float y1, float width, Colour c)

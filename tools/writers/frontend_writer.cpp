@@ -20,8 +20,8 @@ namespace {
 typedef FrontendBankPart (*FrontendBankPartFn)();
 
 const FrontendBankPartFn kBankParts[] = {
-    FrontendBankControls, FrontendBankShared, FrontendBankFront, FrontendBankHelp, FrontendBankTrack,
-    FrontendBankTable, FrontendBankLandscape, FrontendBankFurniture, FrontendBankTrains,
+    FrontendBankControls, FrontendBankShared,    FrontendBankFront,     FrontendBankHelp,   FrontendBankTrack,
+    FrontendBankTable,    FrontendBankLandscape, FrontendBankFurniture, FrontendBankTrains,
 };
 
 /** The merged bank: pictures by (folder, user), strings by index. */
@@ -42,8 +42,8 @@ MergedBank MergeBankParts()
             const FrontendLook &l = part.looks[i];
             std::pair<int32_t, int32_t> key(l.folder, l.user);
             if (l.folder < 1 || l.folder >= MK_SCENE_FOLDERS_MAX || l.user < 0 || bank.looks.count(key)) {
-                std::fprintf(stderr, "frontend bank: picture (%d, %d) of %s clashes or is out of range%s%s\n",
-                             l.folder, l.user, part.owner, bank.looks.count(key) ? " with " : "",
+                std::fprintf(stderr, "frontend bank: picture (%d, %d) of %s clashes or is out of range%s%s\n", l.folder,
+                             l.user, part.owner, bank.looks.count(key) ? " with " : "",
                              bank.looks.count(key) ? lookOwner[key] : "");
                 bank.ok = false;
                 continue;

@@ -8,8 +8,8 @@
 namespace {
 
 const char *const kPictureNames[kHelpPictures] = {
-    "help_menu", "help_location", "help_baseboard", "help_terrain", "help_track",
-    "help_scenics", "help_train", "help_control", "help_shopping",
+    "help_menu",    "help_location", "help_baseboard", "help_terrain",  "help_track",
+    "help_scenics", "help_train",    "help_control",   "help_shopping",
 };
 
 constexpr uint32_t kHeadingColour = 0xFFFFE070u;
@@ -49,14 +49,18 @@ struct ScreenPage {
 };
 
 const ScreenPage kScreenPages[] = {
-    {"help\\Location.txt", HELP_PIC_LOCATION, "Location",
+    {"help\\Location.txt",
+     HELP_PIC_LOCATION,
+     "Location",
      {"The picture shows the room your table stands in, with the room's name above it. The arrow left of the "
       "name steps on to the next room, the arrow right of it back to the previous one; the view behind the "
       "picture changes with them.",
       "The room changes only what you see around the layout: the table, track, trains and scenery stay as they "
       "are, and the cameras go back to their start. No Room shows the table alone."},
      nullptr},
-    {"help\\Baseboard.txt", HELP_PIC_BASEBOARD, "Table",
+    {"help\\Baseboard.txt",
+     HELP_PIC_BASEBOARD,
+     "Table",
      {"The plan shows the table's outline from above, with each edge's length and each corner's angle. TABLES "
       "offers ready-made boards: BOARD, L-SHAPE, OVAL, TWIN, ROUNDED and FRAME.",
       "To draw your own, click CLEAR, then click to add corners and click the first corner again to close the "
@@ -65,7 +69,9 @@ const ScreenPage kScreenPages[] = {
       "UNITS (or Space) shows lengths in metres or in feet and inches. The line at the bottom says what a click "
       "will do where the pointer is."},
      "The table is what everything else stands on: shape it before you lay track."},
-    {"help\\Terrain.txt", HELP_PIC_TERRAIN, "Landscape",
+    {"help\\Terrain.txt",
+     HELP_PIC_TERRAIN,
+     "Landscape",
      {"HEIGHT shapes the ground, PAINT colours it; the first button switches between them. The circles on the "
       "ground are the brush.",
       "With RAISE or LOWER chosen, hold the left button over the landscape to build a hill or dig a hollow; "
@@ -74,7 +80,9 @@ const ScreenPage kScreenPages[] = {
       "In PAINT, pick a ground texture from the strip (the arrows show more) and hold the left button to paint "
       "it."},
      "Track follows the ground it is laid on: keep slopes gentle where trains must run."},
-    {"help\\Track.txt", HELP_PIC_TRACK, "Track laying",
+    {"help\\Track.txt",
+     HELP_PIC_TRACK,
+     "Track laying",
      {"The strip shows the pieces of the group chosen on the left: Straights, Curves or Points. Open ends of the "
       "track are marked with red arrows; the chosen one, in white, is where the next piece joins on.",
       "Rest the pointer on a piece in the strip to see it at the open end, click to lay it and right-click to "
@@ -85,7 +93,9 @@ const ScreenPage kScreenPages[] = {
       "Normal and Plan switch between the 3-D view and the plan from above; Labels shows each piece's catalogue "
       "number; Print writes the track plan to a PDF file beside your layouts."},
      "A piece that would cross another is refused, and the message line says why."},
-    {"help\\Scenics.txt", HELP_PIC_SCENICS, "Scenery",
+    {"help\\Scenics.txt",
+     HELP_PIC_SCENICS,
+     "Scenery",
      {"The strip shows the buildings, trees, hedges, fences and platforms you can place; the arrows at its ends "
       "show more. Right-click an item in the strip to see a turning picture of it with its description.",
       "ADD: choose an item, then click on the table or the floor to place it. DELETE: click a placed item to "
@@ -93,7 +103,9 @@ const ScreenPage kScreenPages[] = {
       "place.",
       "Hedges, fences and platform sections join end to end when one is brought close to another."},
      nullptr},
-    {"help\\Train.txt", HELP_PIC_TRAIN, "Train manager",
+    {"help\\Train.txt",
+     HELP_PIC_TRAIN,
+     "Train manager",
      {"The strip at the top lists the stock of the type chosen beside PLACE TRAIN: STEAM, DIESEL or STOCK "
       "(coaches and wagons). Click a vehicle to add it to the train being built, shown in the panel at the "
       "bottom; CLEAR empties that train.",
@@ -103,7 +115,9 @@ const ScreenPage kScreenPages[] = {
       "a standing train and click where it says \"Click to decouple train here\" to split it; run one train "
       "slowly into another to couple them."},
      "Hold the left button on the counts box at the bottom left to list every train."},
-    {"help\\Control.txt", HELP_PIC_CONTROL, "Control",
+    {"help\\Control.txt",
+     HELP_PIC_CONTROL,
+     "Control",
      {"Each train on the layout has a controller: turn its dial to set the speed, and use its arrow to change "
       "direction.",
       "The camera buttons 1 to 6 choose a camera. FREE moves the camera as you like; FOLLOW: click a vehicle and "
@@ -111,7 +125,9 @@ const ScreenPage kScreenPages[] = {
       "POINTS ON shows which way each set of points is set. The pads at the bottom move, turn and zoom the "
       "camera: hold the button on a pad and drag."},
      nullptr},
-    {"help\\Shopping.txt", HELP_PIC_SHOPPING, "Shopping list",
+    {"help\\Shopping.txt",
+     HELP_PIC_SHOPPING,
+     "Shopping list",
      {"TRACK, TRAINS and SCENERY each list what the layout is made of: how many of each piece of track, each "
       "vehicle of your trains and each scenery item, with the number to order it by.",
       "The arrows under the page number turn the pages of a long list. PRINT writes the list as a PDF file "
@@ -125,9 +141,9 @@ std::string NavigationPage()
         const char *file, *caption;
     };
     const Entry kEntries[] = {
-        {"help\\MainMenu.txt", "Menu"},  {"help\\Location.txt", "Rooms"}, {"help\\Baseboard.txt", "Table"},
-        {"help\\Terrain.txt", "Land"},   {"help\\Track.txt", "Track"},    {"help\\Scenics.txt", "Scenery"},
-        {"help\\Train.txt", "Trains"},   {"help\\Control.txt", "Drive"},  {"help\\Shopping.txt", "Shop"},
+        {"help\\MainMenu.txt", "Menu"}, {"help\\Location.txt", "Rooms"}, {"help\\Baseboard.txt", "Table"},
+        {"help\\Terrain.txt", "Land"},  {"help\\Track.txt", "Track"},    {"help\\Scenics.txt", "Scenery"},
+        {"help\\Train.txt", "Trains"},  {"help\\Control.txt", "Drive"},  {"help\\Shopping.txt", "Shop"},
     };
     HelpPageWriter w;
     w.Font("Small White").LinkColours(0xFF80C0FFu, 0xFFFFA060u).Justify("CENTRE");
@@ -236,7 +252,8 @@ std::vector<HelpFile> HelpFiles()
     menu.Link("help\\Track.txt").Text("lay track").EndLink().Text(" and ");
     menu.Link("help\\Control.txt").Text("drive trains").EndLink().Text(".").Break();
     menu.Text("NEW clears the layout after asking. LOAD lists your saved layouts: click one, then OK and YES. "
-              "DELETE works the same way. QUIT asks before the program closes.").Break();
+              "DELETE works the same way. QUIT asks before the program closes.")
+        .Break();
     menu.Text("SAVE shows the list with a box for the name above it: type a name of up to 30 letters and digits "
               "(Backspace takes one back), or click a listed name to save over it, then OK. The message line "
               "says when the layout is saved. A saved layout keeps its track, trains, scenery, table, room and "

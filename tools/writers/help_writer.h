@@ -10,8 +10,16 @@ constexpr int32_t kHelpPictureFolder = 22;
 
 /** The help pictures, by user value in their folder. */
 enum HelpPicture : int32_t {
-    HELP_PIC_MENU, HELP_PIC_LOCATION, HELP_PIC_BASEBOARD, HELP_PIC_TERRAIN, HELP_PIC_TRACK, HELP_PIC_SCENICS,
-    HELP_PIC_TRAIN, HELP_PIC_CONTROL, HELP_PIC_SHOPPING, kHelpPictures,
+    HELP_PIC_MENU,
+    HELP_PIC_LOCATION,
+    HELP_PIC_BASEBOARD,
+    HELP_PIC_TERRAIN,
+    HELP_PIC_TRACK,
+    HELP_PIC_SCENICS,
+    HELP_PIC_TRAIN,
+    HELP_PIC_CONTROL,
+    HELP_PIC_SHOPPING,
+    kHelpPictures,
 };
 
 /** @return the block name of a help picture (its texture's name key is made from it) */
@@ -45,7 +53,7 @@ private:
 
 /** One help file of the data set. */
 struct HelpFile {
-    const char *name;    ///< data name, "help\\Nav.txt" ...
+    const char *name; ///< data name, "help\\Nav.txt" ...
     std::string text;
 };
 

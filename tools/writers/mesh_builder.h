@@ -48,8 +48,8 @@ struct MeshBuilder {
     }
     /**
      * The last four vertices as a quad indexed one way round only: the way whose triangles turn anticlockwise
-     * about the normal (by the right hand), which the renderer's culling keeps facing the camera. A triangle with two corners in
-     * one place (a gable's apex) covers nothing and is left out.
+     * about the normal (by the right hand), which the renderer's culling keeps facing the camera. A triangle with two
+     * corners in one place (a gable's apex) covers nothing and is left out.
      */
     void OutwardQuad(const float (&corners)[4][3], const float (&normal)[3])
     {

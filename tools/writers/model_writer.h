@@ -20,15 +20,15 @@ struct NgmVertex {
 struct NgmPart {
     uint32_t firstVertex, vertexCount, firstIndex;
     int32_t primitiveCount;
-    uint32_t flags;           ///< bit 0 strip
-    uint32_t vertexFlags;     ///< 1 position, 2 normal, 4 pair 1, 8 pairs 1 and 2, 64 extra, 128 skin
-    uint32_t colour;          ///< 0x00RRGGBB
+    uint32_t flags;       ///< bit 0 strip
+    uint32_t vertexFlags; ///< 1 position, 2 normal, 4 pair 1, 8 pairs 1 and 2, 64 extra, 128 skin
+    uint32_t colour;      ///< 0x00RRGGBB
     std::string base, chrome, bump, lightMap;
-    uint32_t rate;            ///< texture frames per second, 0 none
-    float transform1[4];      ///< scale u, scale v, offset u, offset v
+    uint32_t rate;       ///< texture frames per second, 0 none
+    float transform1[4]; ///< scale u, scale v, offset u, offset v
     float transform2[4];
     float chromeParam;
-    float specularExponent;   ///< power = 2^(10 e)
+    float specularExponent; ///< power = 2^(10 e)
     uint32_t word;
     uint32_t paletteCount;
     uint16_t palette[16];
@@ -37,7 +37,7 @@ struct NgmPart {
 struct NgmModel {
     uint32_t lightGroups;
     float levelDistance;
-    float box[6];             ///< y-up minimum x, y, z then maximum x, y, z
+    float box[6]; ///< y-up minimum x, y, z then maximum x, y, z
     float pivot[3];
     std::vector<std::string> nodeNames;
     std::vector<NgmPart> parts;
@@ -66,7 +66,7 @@ struct OldPart {
     float chromeParam;
     uint32_t flags;
     uint8_t rate;
-    int16_t transform1[4];    ///< offset u, offset v, scale u, scale v in 1/512 units
+    int16_t transform1[4]; ///< offset u, offset v, scale u, scale v in 1/512 units
     int16_t transform2[4];
 };
 
@@ -76,8 +76,8 @@ struct OldSkinRecord {
 };
 
 struct OldModel {
-    uint32_t headerSize = 0x34;      ///< A
-    uint32_t flags = 0;              ///< bit 0: engine frame
+    uint32_t headerSize = 0x34; ///< A
+    uint32_t flags = 0;         ///< bit 0: engine frame
     float levelDistance = 0;
     uint32_t modelHeaderSize = 0x30; ///< B (0x30 and above carry a pivot)
     uint32_t partSize = 160;         ///< C
@@ -90,7 +90,7 @@ struct OldModel {
     std::vector<OldVertex> vertices;
     std::vector<uint16_t> indices;
     std::vector<OldSkinRecord> skin;
-    std::vector<uint8_t> tail;       ///< palettes and node names, or node, track, step and key records
+    std::vector<uint8_t> tail; ///< palettes and node names, or node, track, step and key records
 };
 
 std::vector<uint8_t> BuildOldModel(const OldModel &model);
@@ -104,7 +104,7 @@ struct SplitPart {
     uint32_t firstVertex, vertexCount, firstIndex;
     int32_t primitiveCount;
     uint32_t flags;
-    int marker;               ///< writes the texture marker: chrome and bump names count
+    int marker; ///< writes the texture marker: chrome and bump names count
     std::string base, chrome, bump;
     float chromeParam;
 };
@@ -138,7 +138,7 @@ struct MeshPart {
 };
 
 struct MeshDescription {
-    uint32_t form = 1;        ///< 0 short material records, else 444-byte records
+    uint32_t form = 1; ///< 0 short material records, else 444-byte records
     float pivot[3] = {};
     std::vector<MeshMaterial> materials;
     std::vector<MeshVertex> vertices;

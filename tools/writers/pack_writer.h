@@ -7,8 +7,8 @@
 
 /** One file to pack: its name (hashed with MKSHash in the current mode) and its bytes. */
 struct PackWriterEntry {
-    std::string name;                ///< data name, e.g. "scenes\track.msf"
-    std::vector<uint8_t> data;       ///< contents
+    std::string name;          ///< data name, e.g. "scenes\track.msf"
+    std::vector<uint8_t> data; ///< contents
 };
 
 /** Returns the bytes of a packed file holding entries: a u32 count, 12-byte directory entries

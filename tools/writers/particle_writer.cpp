@@ -27,8 +27,8 @@ void Template(ByteWriter &w, size_t t, const PtlTemplate &e)
     w.U32(t + 12, e.flags);
     w.U32(t + 16, (uint32_t)e.lifeMin);
     w.U32(t + 20, (uint32_t)e.lifeMax);
-    const float floats[14] = {e.sizeMin,    e.sizeMax,    e.speedMin,   e.speedMax,   e.spreadYMin,
-                              e.spreadYMax, e.spreadZMin, e.spreadZMax, e.offsetYMin, e.offsetYMax,
+    const float floats[14] = {e.sizeMin,    e.sizeMax,    e.speedMin,        e.speedMax,       e.spreadYMin,
+                              e.spreadYMax, e.spreadZMin, e.spreadZMax,      e.offsetYMin,     e.offsetYMax,
                               e.offsetZMin, e.offsetZMax, e.sizeFactorBirth, e.sizeFactorDeath};
     for (int k = 0; k < 14; k++)
         w.F32(t + 24 + 4 * (size_t)k, floats[k]);
@@ -108,8 +108,8 @@ PtlTemplate SteamTemplate(const std::string &texturePath)
     PtlTemplate t;
     t.texturePath = texturePath;
     t.count = 200;
-    t.blendMode = 0;                   // plain alpha, sorted
-    t.flags = 0x40;                    // damped: the puffs slow as they rise
+    t.blendMode = 0; // plain alpha, sorted
+    t.flags = 0x40;  // damped: the puffs slow as they rise
     t.lifeMin = 40;
     t.lifeMax = 64;
     t.sizeMin = 0.3f;
@@ -139,7 +139,7 @@ PtlBlock SteamBlock(const std::string &texturePath, const float chimney[3])
     PtlBlock b;
     b.entries.push_back(SteamTemplate(texturePath));
     const PtlTemplate &t = b.entries.back();
-    b.attachFlags = 3;   // the position follows the model, the axes its rotation
+    b.attachFlags = 3; // the position follows the model, the axes its rotation
     for (int c = 0; c < 3; c++)
         b.attachOffset[c] = chimney[c];
     for (int c = 0; c < 4; c++) {

@@ -39,8 +39,8 @@ struct PtlTemplate {
 };
 
 struct PtlBlock {
-    int version = 2;                   ///< 1 or 2
-    uint32_t entrySize = 460;          ///< version 2 only
+    int version = 2;          ///< 1 or 2
+    uint32_t entrySize = 460; ///< version 2 only
     uint32_t attachFlags = 0;
     float attachOffset[3] = {};
     float attachAxes[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};

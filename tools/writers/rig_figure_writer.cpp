@@ -16,7 +16,7 @@ namespace {
 struct FigureBone {
     const char *name;
     int parent;
-    float x, y, z;   ///< rest translation relative to the parent
+    float x, y, z; ///< rest translation relative to the parent
 };
 
 const FigureBone kFigure[FIGURE_BONES] = {
@@ -125,7 +125,7 @@ struct SkinnedBoxes {
     {
         mesh.materials = {{"base.tga", "", "", 0.0f}};
         MeshPart part = {};
-        part.primitiveCount = (int32_t)mesh.indices.size();   // a strip counts its indices
+        part.primitiveCount = (int32_t)mesh.indices.size(); // a strip counts its indices
         part.vertexCount = (uint32_t)mesh.vertices.size();
         part.paletteCount = (uint32_t)names.size();
         for (uint32_t i = 0; i < part.paletteCount; i++)
@@ -206,8 +206,8 @@ std::vector<SceneBlock> RigFigureBlocks(const std::string &name, float travel, f
     SceneBlock skeleton{"CSF", name, BuildSkeletonFile(RigFigureBones())};
     SceneBlock model{"XBS", name + "_mesh", boxes.Build(names)};
     model.word = key;
-    SceneBlock pose{"MCA", name + "_pose", BuildPackedAnimation(name + "_pose", false, 1.0f,
-                                                                RigFigureTracks(travel, raise))};
+    SceneBlock pose{"MCA", name + "_pose",
+                    BuildPackedAnimation(name + "_pose", false, 1.0f, RigFigureTracks(travel, raise))};
     pose.word = key;
     return {skeleton, model, pose};
 }

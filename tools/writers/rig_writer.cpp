@@ -8,7 +8,8 @@ static void AddLine(std::string &text, const RigWriterSpec &spec, const std::str
 {
     text += line;
     text += spec.carriageReturns ? "\r\n" : "\n";
-    if (spec.comments) text += spec.carriageReturns ? "# rig note\r\n" : "# rig note\n";
+    if (spec.comments)
+        text += spec.carriageReturns ? "# rig note\r\n" : "# rig note\n";
 }
 
 static std::string Hex(uint32_t id)
@@ -22,21 +23,27 @@ std::string BuildRigText(const RigWriterSpec &spec)
 {
     std::string text;
     AddLine(text, spec, std::to_string(spec.bodyIds.size()) + " body nodes");
-    for (uint32_t id : spec.bodyIds) AddLine(text, spec, Hex(id));
-    if (spec.countShifted) AddLine(text, spec, "bogies");
+    for (uint32_t id : spec.bodyIds)
+        AddLine(text, spec, Hex(id));
+    if (spec.countShifted)
+        AddLine(text, spec, "bogies");
     AddLine(text, spec, std::to_string(spec.groups.size()) + " bogie groups");
     for (const RigWriterGroup &group : spec.groups) {
         AddLine(text, spec, group.bogieId != 0 ? Hex(group.bogieId) : "none");
         AddLine(text, spec, std::to_string(group.wheelIds.size()));
         AddLine(text, spec, std::to_string(group.wheelCentred));
-        for (uint32_t id : group.wheelIds) AddLine(text, spec, Hex(id));
+        for (uint32_t id : group.wheelIds)
+            AddLine(text, spec, Hex(id));
     }
-    for (const auto &line : spec.motion) AddLine(text, spec, std::to_string(line.first) + " " + std::to_string(line.second));
+    for (const auto &line : spec.motion)
+        AddLine(text, spec, std::to_string(line.first) + " " + std::to_string(line.second));
     if (!spec.lastLineFeed) {
         size_t cut = text.size();
-        if (spec.comments) cut = text.rfind('#');
+        if (spec.comments)
+            cut = text.rfind('#');
         text.resize(cut);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
     }
     return text;
 }

@@ -8,13 +8,13 @@
 
 /** What a save file holds. */
 struct SaveMediaWriterSpec {
-    std::string description;    ///< cut to 32 bytes, zero-padded
-    int day = 1;                ///< of the month
+    std::string description; ///< cut to 32 bytes, zero-padded
+    int day = 1;             ///< of the month
     int month = 1;
     int year = 2026;
     int hour = 0;
     int minute = 0;
-    std::vector<uint8_t> data;  ///< the caller's bytes after the header
+    std::vector<uint8_t> data; ///< the caller's bytes after the header
 };
 
 /** @return the file's bytes. */

@@ -91,7 +91,10 @@ std::vector<uint8_t> BuildDataBlock(uint32_t kind, const std::vector<uint8_t> &p
     return w.bytes;
 }
 
-uint32_t SceneNameKey(const std::string &name) { return MKSHashMode(name.c_str(), 6); }
+uint32_t SceneNameKey(const std::string &name)
+{
+    return MKSHashMode(name.c_str(), 6);
+}
 
 std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direction[4], float size, uint32_t colour,
                                      uint32_t flags, uint32_t user, float depthBias, uint32_t textureKey)

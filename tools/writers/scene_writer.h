@@ -8,16 +8,16 @@
 
 /** One block of a scene file. */
 struct SceneBlock {
-    std::string tag;           ///< three characters
-    std::string name;          ///< at most 31 7-bit characters
+    std::string tag;  ///< three characters
+    std::string name; ///< at most 31 7-bit characters
     std::vector<uint8_t> data;
-    uint32_t word = 0;         ///< 1-based model index or name key
-    uint16_t user = 0;         ///< texture user value
+    uint32_t word = 0; ///< 1-based model index or name key
+    uint16_t user = 0; ///< texture user value
     uint16_t folder = 0;
-    uint32_t flags = 0;        ///< tag flags; the top byte stays below 0x80
-    uint32_t id = 0;           ///< 0 gives models the hash of their name
+    uint32_t flags = 0; ///< tag flags; the top byte stays below 0x80
+    uint32_t id = 0;    ///< 0 gives models the hash of their name
     uint32_t modelFlags = 0;
-    uint32_t padding = 0;      ///< bytes between the header and the data
+    uint32_t padding = 0; ///< bytes between the header and the data
 };
 
 /** Stores a name in a 32-byte field the way the loader restores it; before is header byte 31. */
@@ -42,9 +42,9 @@ std::vector<uint8_t> BuildFlareBlock(const float position[3], const float direct
 /** One box of a "COL" collision tree as stored: 16 little-endian words. */
 struct CollisionBoxSpec {
     float centre[3];
-    float axes[3][3];          ///< three half-axes
-    uint32_t firstChild = 0;   ///< 0 = a leaf
-    uint32_t secondChild = 0;  ///< 0 = none
+    float axes[3][3];         ///< three half-axes
+    uint32_t firstChild = 0;  ///< 0 = a leaf
+    uint32_t secondChild = 0; ///< 0 = none
     float length = 0;
     uint32_t spare = 0;
 };

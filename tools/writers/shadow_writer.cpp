@@ -56,7 +56,7 @@ ShadowProxy BoxShadowProxy(const float lo[3], const float hi[3])
         p.points.push_back({i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2], 0});
     // Each side as two triangles wound so that their normal points out of the box.
     struct Side {
-        int a, b, c, d;      ///< corners in order around the side
+        int a, b, c, d; ///< corners in order around the side
         float n[3];
         int axis, high;
     };
@@ -65,7 +65,7 @@ ShadowProxy BoxShadowProxy(const float lo[3], const float hi[3])
                                   {0, 2, 3, 1, {0, 0, -1}, 2, 0}, {4, 5, 7, 6, {0, 0, 1}, 2, 1}};
     for (const Side &s : sides) {
         const float level = s.high ? hi[s.axis] : lo[s.axis];
-        const float d = s.high ? -level : level;  // n . p + d = 0 on the side
+        const float d = s.high ? -level : level; // n . p + d = 0 on the side
         ProxyFace f1{{s.n[0], s.n[1], s.n[2], d}, {(uint32_t)s.a, (uint32_t)s.b, (uint32_t)s.c}};
         ProxyFace f2{{s.n[0], s.n[1], s.n[2], d}, {(uint32_t)s.a, (uint32_t)s.c, (uint32_t)s.d}};
         p.faces.push_back(f1);

@@ -26,7 +26,7 @@ struct ShadowProxy {
     std::vector<ProxyPoint> points;
     std::vector<ProxyFace> faces;
     std::vector<ProxyEdge> edges;
-    std::vector<std::string> bones;   ///< bone names; a skinned proxy when not empty
+    std::vector<std::string> bones; ///< bone names; a skinned proxy when not empty
     uint32_t identifier = 0;
     uint32_t owner = 0;
 };
@@ -40,10 +40,10 @@ ShadowProxy BoxShadowProxy(const float min[3], const float max[3]);
 /** One occluder entry. type 0 polygon, 1 box zone, 2 and 3 the other polygon kinds. */
 struct OccluderEntry {
     int type = 0;
-    std::vector<std::array<float, 3>> points;   ///< polygon points; a zone's centre and three half axes
+    std::vector<std::array<float, 3>> points; ///< polygon points; a zone's centre and three half axes
     uint32_t parent = 0;
     uint32_t model = 0;
-    uint32_t pointCountOverride = 0xFFFFFFFFu;  ///< written in place of the point count when set
+    uint32_t pointCountOverride = 0xFFFFFFFFu; ///< written in place of the point count when set
 };
 
 /** An occluder entry: 0x338 bytes. */

@@ -99,8 +99,7 @@ void SkWriterPackedRotationKey(uint8_t out[12], float fraction, const float rota
 {
     float f = fraction < 0.0f ? 0.0f : fraction > 1.0f ? 1.0f : fraction;
     uint32_t t = (uint32_t)(f * 65535.0f + 0.5f);
-    uint32_t x = Encode20(rotation[0]), y = Encode20(rotation[1]), z = Encode20(rotation[2]),
-             w = Encode20(rotation[3]);
+    uint32_t x = Encode20(rotation[0]), y = Encode20(rotation[1]), z = Encode20(rotation[2]), w = Encode20(rotation[3]);
     uint32_t d0 = t << 16 | x >> 4;
     uint32_t d1 = (x & 0xF) << 28 | y << 8 | z >> 12;
     uint32_t d2 = (z & 0xFFF) << 20 | w;
@@ -127,47 +126,47 @@ std::vector<uint8_t> BuildPackedAnimation(const std::string &name, bool mca2, fl
         out.U32(t.bone);
         out.U32(t.mode);
         switch (t.type) {
-        case SK_TRACK_PLAIN:
-            out.U32((uint32_t)t.keys.size());
-            for (const SkWriterKey &k : t.keys) {
-                out.F32(k.time);
-                out.Floats(k.translation, 3);
-                out.F32(0.0f);
-                out.Floats(k.rotation, 4);
-            }
-            break;
-        case SK_TRACK_COMPRESSED:
-            out.U32((uint32_t)t.keys.size());
-            out.Floats(t.base, 3);
-            out.F32(t.range);
-            out.F32(t.timeScale);
-            for (const SkWriterKey &k : t.keys) {
-                SkTrackKey key;
-                key.time = k.time;
-                key.translation.Set(k.translation[0], k.translation[1], k.translation[2]);
-                key.rotation.Set(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]);
-                uint8_t bytes[SK_KEY_SIZE_COMPRESSED];
-                SkEncodeCompressedKey(bytes, key, SkVec3(t.base[0], t.base[1], t.base[2]), t.range, t.timeScale);
-                out.Raw(bytes, sizeof bytes);
-            }
-            break;
-        case SK_TRACK_ROTATION:
-            out.Floats(t.translation, 3);
-            out.U32((uint32_t)t.keys.size());
-            for (const SkWriterKey &k : t.keys) {
-                out.F32(k.time);
-                out.Floats(k.rotation, 4);
-            }
-            break;
-        case SK_TRACK_PACKED_ROTATION:
-            out.Floats(t.translation, 3);
-            out.U32((uint32_t)t.keys.size());
-            for (const SkWriterKey &k : t.keys) {
-                uint8_t key[12];
-                SkWriterPackedRotationKey(key, duration != 0.0f ? k.time / duration : 0.0f, k.rotation);
-                out.Raw(key, 12);
-            }
-            break;
+            case SK_TRACK_PLAIN:
+                out.U32((uint32_t)t.keys.size());
+                for (const SkWriterKey &k : t.keys) {
+                    out.F32(k.time);
+                    out.Floats(k.translation, 3);
+                    out.F32(0.0f);
+                    out.Floats(k.rotation, 4);
+                }
+                break;
+            case SK_TRACK_COMPRESSED:
+                out.U32((uint32_t)t.keys.size());
+                out.Floats(t.base, 3);
+                out.F32(t.range);
+                out.F32(t.timeScale);
+                for (const SkWriterKey &k : t.keys) {
+                    SkTrackKey key;
+                    key.time = k.time;
+                    key.translation.Set(k.translation[0], k.translation[1], k.translation[2]);
+                    key.rotation.Set(k.rotation[0], k.rotation[1], k.rotation[2], k.rotation[3]);
+                    uint8_t bytes[SK_KEY_SIZE_COMPRESSED];
+                    SkEncodeCompressedKey(bytes, key, SkVec3(t.base[0], t.base[1], t.base[2]), t.range, t.timeScale);
+                    out.Raw(bytes, sizeof bytes);
+                }
+                break;
+            case SK_TRACK_ROTATION:
+                out.Floats(t.translation, 3);
+                out.U32((uint32_t)t.keys.size());
+                for (const SkWriterKey &k : t.keys) {
+                    out.F32(k.time);
+                    out.Floats(k.rotation, 4);
+                }
+                break;
+            case SK_TRACK_PACKED_ROTATION:
+                out.Floats(t.translation, 3);
+                out.U32((uint32_t)t.keys.size());
+                for (const SkWriterKey &k : t.keys) {
+                    uint8_t key[12];
+                    SkWriterPackedRotationKey(key, duration != 0.0f ? k.time / duration : 0.0f, k.rotation);
+                    out.Raw(key, 12);
+                }
+                break;
         }
     }
     return out.b;

@@ -58,7 +58,7 @@ std::vector<SceneBlock> SkinArmBlocks(const std::string &name, float bend, float
     }
     mesh.indices = {0, 1, 2, 3};
     MeshPart part = {};
-    part.primitiveCount = (int32_t)mesh.indices.size();   // a strip counts its indices
+    part.primitiveCount = (int32_t)mesh.indices.size(); // a strip counts its indices
     part.vertexCount = 4;
     part.paletteCount = 2;
     part.palette[0] = 0;
@@ -69,8 +69,8 @@ std::vector<SceneBlock> SkinArmBlocks(const std::string &name, float bend, float
     SceneBlock skeleton{"CSF", name, BuildSkeletonFile(SkinArmBones())};
     SceneBlock model{"XBS", name + "_mesh", BuildMeshDescription(mesh)};
     model.word = key;
-    SceneBlock animation{"MCA", name + "_bend", BuildPackedAnimation(name + "_bend", false, 1.0f,
-                                                                     SkinArmTracks(bend, travel))};
+    SceneBlock animation{"MCA", name + "_bend",
+                         BuildPackedAnimation(name + "_bend", false, 1.0f, SkinArmTracks(bend, travel))};
     animation.word = key;
     return {skeleton, model, animation};
 }

@@ -18,8 +18,10 @@ std::string BuildSnapText(const SnapWriterSpec &spec)
     const char *end = spec.carriageReturns ? "\r\n" : "\n";
     for (size_t k = 0; k < lines.size(); k++) {
         text += lines[k];
-        if (k + 1 < lines.size() || spec.lastLineFeed) text += end;
-        if (spec.comments && k + 1 < lines.size()) text += std::string("# snap line ") + std::to_string(k + 1) + end;
+        if (k + 1 < lines.size() || spec.lastLineFeed)
+            text += end;
+        if (spec.comments && k + 1 < lines.size())
+            text += std::string("# snap line ") + std::to_string(k + 1) + end;
     }
     return text;
 }

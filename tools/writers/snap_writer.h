@@ -13,10 +13,10 @@ struct SnapWriterPoint {
 /** What a snap block says, and how its text is laid out. */
 struct SnapWriterSpec {
     std::vector<SnapWriterPoint> points; ///< the snap points
-    int countOverride = -1;      ///< written in place of the number of points when 0 or more
-    bool comments = false;       ///< a comment line after every line
-    bool carriageReturns = false; ///< lines end with CR LF
-    bool lastLineFeed = true;    ///< false: the last line has no line feed
+    int countOverride = -1;              ///< written in place of the number of points when 0 or more
+    bool comments = false;               ///< a comment line after every line
+    bool carriageReturns = false;        ///< lines end with CR LF
+    bool lastLineFeed = true;            ///< false: the last line has no line feed
 };
 
 /** @return the block's text; numbers are written so that they read back exactly. */

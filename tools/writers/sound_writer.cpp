@@ -152,8 +152,8 @@ std::vector<uint8_t> SoundSynthWorldBank()
 std::vector<uint8_t> SoundSynthMenuBank()
 {
     std::vector<SoundWriterSound> sounds(3);
-    sounds[0].samples = SynthBeat(0x4242u, 662, 1);          // click
-    sounds[1].samples = SynthBlip(660, 4410, 14000);          // a group opens
-    sounds[2].samples = SynthBeat(0x7777u, 1102, 3);          // typing
+    sounds[0].samples = SynthBeat(0x4242u, 662, 1);  // click
+    sounds[1].samples = SynthBlip(660, 4410, 14000); // a group opens
+    sounds[2].samples = SynthBeat(0x7777u, 1102, 3); // typing
     return BuildSoundBank(sounds, 0);
 }

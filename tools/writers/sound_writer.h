@@ -6,10 +6,10 @@
 
 /** One sound of a bank. */
 struct SoundWriterSound {
-    std::vector<int16_t> samples;   ///< 16-bit mono at 22050 Hz; an odd count gets one 0 sample added
-    int looped = 0;                 ///< always plays looping (new layout only)
-    uint8_t attributes[8] = {};     ///< attribute bytes 1 to 8 (the old layout keeps 1 to 4 and 8)
-    uint16_t words[2] = {};         ///< attribute words (new layout only)
+    std::vector<int16_t> samples; ///< 16-bit mono at 22050 Hz; an odd count gets one 0 sample added
+    int looped = 0;               ///< always plays looping (new layout only)
+    uint8_t attributes[8] = {};   ///< attribute bytes 1 to 8 (the old layout keeps 1 to 4 and 8)
+    uint16_t words[2] = {};       ///< attribute words (new layout only)
 };
 
 /** Returns a bank image: the new layout (0x1100, signed samples, 20-byte entries) or, with
@@ -27,8 +27,8 @@ std::vector<uint8_t> SoundSynthWorldBank();
 std::vector<uint8_t> SoundSynthMenuBank();
 
 /** Where the trains find their sounds in the world bank. */
-constexpr int SOUND_WORLD_BEAT = 0;      ///< + 6k
-constexpr int SOUND_WORLD_ROLLING = 4;   ///< + 6k
-constexpr int SOUND_WORLD_HISS = 5;      ///< + 6k
+constexpr int SOUND_WORLD_BEAT = 0;    ///< + 6k
+constexpr int SOUND_WORLD_ROLLING = 4; ///< + 6k
+constexpr int SOUND_WORLD_HISS = 5;    ///< + 6k
 constexpr int SOUND_WORLD_STEAM = 48;
 constexpr int SOUND_WORLD_COUNT = 64;

@@ -125,7 +125,8 @@ std::vector<uint8_t> SkyTexture()
             float t = static_cast<float>(y) / (kGroundSize - 1);
             Colour c = Mix(Hex(0x6E9ED8), Hex(0xDCE8F0), t);
             float hill = 52 - 6 * Noise(static_cast<float>(x), 0, 8, 7);
-            if (y > hill) c = Mix(Hex(0x587850), Hex(0x40583C), (y - hill) / 12);
+            if (y > hill)
+                c = Mix(Hex(0x587850), Hex(0x40583C), (y - hill) / 12);
             p.px[static_cast<size_t>(y * kGroundSize + x)] = c;
         }
     return Palettise(p);
@@ -167,7 +168,8 @@ std::vector<uint8_t> BackdropModel()
     }
     m.EndPart("bkd_sky");
     const float lid[4][3] = {{-r, -r, -h}, {r, -r, -h}, {r, r, -h}, {-r, r, -h}};
-    for (const auto &c : lid) m.Vertex(c[0], c[1], c[2], 0, 0, 1, 0.02f, 0.02f);
+    for (const auto &c : lid)
+        m.Vertex(c[0], c[1], c[2], 0, 0, 1, 0.02f, 0.02f);
     m.Quad();
     m.EndPart("bkd_sky");
     const float pivot[3] = {0, 0, 0};
@@ -176,9 +178,9 @@ std::vector<uint8_t> BackdropModel()
 
 /* ---- Tunnel pieces ---------------------------------------------------------------------------- */
 
-constexpr float kBoreHalfWidth = 4.0f;  ///< inside of the lining either side of the track
-constexpr float kBoreWall = 6.0f;       ///< height of the side walls
-constexpr float kBoreCrown = 8.5f;      ///< height of the arch's top
+constexpr float kBoreHalfWidth = 4.0f; ///< inside of the lining either side of the track
+constexpr float kBoreWall = 6.0f;      ///< height of the side walls
+constexpr float kBoreCrown = 8.5f;     ///< height of the arch's top
 constexpr int kArchSteps = 8;
 
 /** The bore's cross-section: the side walls and a semicircle-ish arch, y and z pairs from one foot to the other. */
@@ -250,10 +252,14 @@ std::vector<uint8_t> PortalModel(float halfWidth, float height)
         }
         const float wings[2][4][3] = {
             {{x, -halfWidth, 0}, {x, -kBoreHalfWidth, 0}, {x, s[1][0], s[1][1]}, {x, -halfWidth, -height}},
-            {{x, kBoreHalfWidth, 0}, {x, halfWidth, 0}, {x, halfWidth, -height}, {x, s[kArchSteps + 1][0], s[kArchSteps + 1][1]}},
+            {{x, kBoreHalfWidth, 0},
+             {x, halfWidth, 0},
+             {x, halfWidth, -height},
+             {x, s[kArchSteps + 1][0], s[kArchSteps + 1][1]}},
         };
         for (const auto &w : wings) {
-            for (const auto &c : w) m.Vertex(c[0], c[1], c[2], nx, 0, 0, 0.5f + c[1] / 20, -c[2] / 10);
+            for (const auto &c : w)
+                m.Vertex(c[0], c[1], c[2], nx, 0, 0, 0.5f + c[1] / 20, -c[2] / 10);
             m.Quad();
         }
     }
@@ -281,7 +287,8 @@ std::vector<uint8_t> BuildTerrainScene()
     std::vector<SceneBlock> blocks;
     blocks.push_back(Texture("bkd_sky", SkyTexture(), 0));
     blocks.push_back({"MDL", "backdrop", BackdropModel()});
-    for (int k = 0; k < kTerrainSceneGrounds; k++) blocks.push_back(Texture(kGrounds[k].name, GroundTexture(kGrounds[k], 11 * k + 3), 1));
+    for (int k = 0; k < kTerrainSceneGrounds; k++)
+        blocks.push_back(Texture(kGrounds[k].name, GroundTexture(kGrounds[k], 11 * k + 3), 1));
     blocks.push_back(Texture("grd_envmap", EnvironmentTexture(), 1));
     blocks.push_back(Texture("grd_tracklay", TrackLayingTexture(), 1));
     return BuildScene(blocks, kSceneFolders);

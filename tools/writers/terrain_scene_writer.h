@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int32_t kTerrainSceneGrounds = 16;   ///< ground materials, folder 1 textures 0 to 15
-constexpr int32_t kTerrainSceneTextures = 18;  ///< the grounds, the table-top environment map, the Track Laying ground
-constexpr int32_t kTunnelSceneModels = 12;     ///< segment, mouth, nine spare portal faces, portal
+constexpr int32_t kTerrainSceneGrounds = 16;  ///< ground materials, folder 1 textures 0 to 15
+constexpr int32_t kTerrainSceneTextures = 18; ///< the grounds, the table-top environment map, the Track Laying ground
+constexpr int32_t kTunnelSceneModels = 12;    ///< segment, mouth, nine spare portal faces, portal
 
 /** The colour a ground texture averages to, 0xRRGGBB: tests read it back from the drawn ground. */
 uint32_t TerrainGroundColour(int32_t material);

@@ -44,8 +44,8 @@ std::vector<uint8_t> BuildMmp(const std::vector<MmpLevel> &levels)
     return w.bytes;
 }
 
-std::vector<uint32_t> MipMeans(const TexturePalette &palette, const std::vector<uint8_t> &pixels, int width,
-                               int height, int level)
+std::vector<uint32_t> MipMeans(const TexturePalette &palette, const std::vector<uint8_t> &pixels, int width, int height,
+                               int level)
 {
     int lw = width >> level ? width >> level : 1, lh = height >> level ? height >> level : 1;
     int bx = width / lw, by = height / lh;

@@ -24,8 +24,8 @@ struct MmpLevel {
 std::vector<uint8_t> BuildMmp(const std::vector<MmpLevel> &levels);
 
 /** The block means of a palettised level-0 image: level k of a w x h image, as ARGB words. */
-std::vector<uint32_t> MipMeans(const TexturePalette &palette, const std::vector<uint8_t> &pixels, int width,
-                               int height, int level);
+std::vector<uint32_t> MipMeans(const TexturePalette &palette, const std::vector<uint8_t> &pixels, int width, int height,
+                               int level);
 
 /** A 24-bit uncompressed .bmp image of width x height pixels given top row first as 0xRRGGBB words. */
 std::vector<uint8_t> BuildBmp24(int width, int height, const std::vector<uint32_t> &rgb);

@@ -19,21 +19,37 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_route.h"
-#include "tools/writers/track_scene_writer.h"
 #include "tools/writers/model_writer.h"
 #include "tools/writers/scene_writer.h"
 #include "tools/writers/texture_writer.h"
+#include "tools/writers/track_scene_writer.h"
 
 namespace {
 
 /* Catalogue type drawn by each piece slot; the isolating straight is laid as a plain straight. */
 const uint32_t kSlotTypes[kTrackPieceModelSlots] = {
-    TRACK_STRAIGHT,         TRACK_DOUBLE_STRAIGHT,      TRACK_LONG_STRAIGHT,         TRACK_CURVE_R1,
-    TRACK_DOUBLE_CURVE_R1,  TRACK_CURVE_R2,             TRACK_DOUBLE_CURVE_R2,       TRACK_CURVE_R3,
-    TRACK_DOUBLE_CURVE_R3,  TRACK_LEFT_DIAMOND_CROSSING, TRACK_RIGHT_DIAMOND_CROSSING, TRACK_HALF_CURVE,
-    TRACK_LEFT_STANDARD_POINT, TRACK_RIGHT_STANDARD_POINT, TRACK_LEFT_LONG_POINT,    TRACK_RIGHT_LONG_POINT,
-    TRACK_SHORT_STRAIGHT,   TRACK_Y_POINT,              TRACK_LARGE_RADIUS_CURVE,    TRACK_STRAIGHT,
-    TRACK_RIGHT_CURVED_POINT, TRACK_LEFT_CURVED_POINT,
+    TRACK_STRAIGHT,
+    TRACK_DOUBLE_STRAIGHT,
+    TRACK_LONG_STRAIGHT,
+    TRACK_CURVE_R1,
+    TRACK_DOUBLE_CURVE_R1,
+    TRACK_CURVE_R2,
+    TRACK_DOUBLE_CURVE_R2,
+    TRACK_CURVE_R3,
+    TRACK_DOUBLE_CURVE_R3,
+    TRACK_LEFT_DIAMOND_CROSSING,
+    TRACK_RIGHT_DIAMOND_CROSSING,
+    TRACK_HALF_CURVE,
+    TRACK_LEFT_STANDARD_POINT,
+    TRACK_RIGHT_STANDARD_POINT,
+    TRACK_LEFT_LONG_POINT,
+    TRACK_RIGHT_LONG_POINT,
+    TRACK_SHORT_STRAIGHT,
+    TRACK_Y_POINT,
+    TRACK_LARGE_RADIUS_CURVE,
+    TRACK_STRAIGHT,
+    TRACK_RIGHT_CURVED_POINT,
+    TRACK_LEFT_CURVED_POINT,
 };
 
 const char *const kRailTexture = "trk_rail";
@@ -128,7 +144,8 @@ struct ModelBuilder {
     {
         model.lightGroups = 0xFFFFFFFFu;
         const float box[6] = {low[0] / 100, -high[2] / 100, low[1] / 100, high[0] / 100, -low[2] / 100, high[1] / 100};
-        for (int i = 0; i < 6; i++) model.box[i] = box[i];
+        for (int i = 0; i < 6; i++)
+            model.box[i] = box[i];
         for (int i = 0; i < 3; i++) {
             model.pivot[i] = pivot[i];
             gLastLow[i] = low[i];
@@ -147,7 +164,8 @@ std::vector<RouteSample> SampleRoute(const TrackRoute &route, float step)
 {
     std::vector<RouteSample> out;
     uint32_t n = static_cast<uint32_t>(std::ceil(route.length / step));
-    if (n < 1) n = 1;
+    if (n < 1)
+        n = 1;
     for (uint32_t k = 0; k <= n; k++) {
         Vector4 p, frame[3];
         EvaluateRoute(route, route.length * k / n, p, frame);
@@ -179,7 +197,8 @@ std::vector<uint8_t> PieceModel(uint32_t type)
     TrackPiece &piece = PieceBeingLaid();
     ComputeRouteLengths(piece);
     std::vector<std::vector<RouteSample>> routes;
-    for (uint32_t r = 0; r < piece.routeCount; r += 2) routes.push_back(SampleRoute(piece.routes[r], kSampleStep));
+    for (uint32_t r = 0; r < piece.routeCount; r += 2)
+        routes.push_back(SampleRoute(piece.routes[r], kSampleStep));
     const float top = -0.401108f, foot = -0.1517f, outer = 0.975846f, inner = 0.775337f;
     ModelBuilder m;
     for (const auto &s : routes) {
@@ -196,7 +215,8 @@ std::vector<uint8_t> PieceModel(uint32_t type)
             /* A sleeper as four corners round its top, dropped to its foot on the sides. */
             const float a[4] = {-0.1375f, 0.1375f, 0.1375f, -0.1375f}, b[4] = {-1.5f, -1.5f, 1.5f, 1.5f};
             for (int c = 0; c < 4; c++)
-                m.Vertex(cx + a[c] * fx + b[c] * sx, cy + a[c] * fy + b[c] * sy, p.z + foot, 0, 0, -1, a[c] > 0, b[c] > 0);
+                m.Vertex(cx + a[c] * fx + b[c] * sx, cy + a[c] * fy + b[c] * sy, p.z + foot, 0, 0, -1, a[c] > 0,
+                         b[c] > 0);
             m.Quad();
         }
     }

@@ -1,4 +1,5 @@
-/** @file track_scene_writer.h The track scene's writer: the generator writes the whole scene, the fuzz seeds a small one. */
+/** @file track_scene_writer.h The track scene's writer: the generator writes the whole scene, the fuzz seeds a small
+ * one. */
 #pragma once
 
 #include <cstdint>

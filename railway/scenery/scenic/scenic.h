@@ -38,20 +38,20 @@ struct ScenicKind {
 
 /** One placed item. */
 struct ScenicInstance {
-    Vector4 position;                 ///< z is the negated terrain height (negative z is up)
-    uint32_t model;                   ///< the kind's model
-    float rotation;                   ///< degrees about the vertical
-    uint32_t kind;                    ///< catalogue index
-    int32_t links[kMaxScenicSnaps];   ///< item joined at each snap point, -1 for none
-    uint8_t visited;                  ///< set while a joined chain moves
-    uint8_t alphaTested;              ///< drawn in the alpha-tested pass
+    Vector4 position;               ///< z is the negated terrain height (negative z is up)
+    uint32_t model;                 ///< the kind's model
+    float rotation;                 ///< degrees about the vertical
+    uint32_t kind;                  ///< catalogue index
+    int32_t links[kMaxScenicSnaps]; ///< item joined at each snap point, -1 for none
+    uint8_t visited;                ///< set while a joined chain moves
+    uint8_t alphaTested;            ///< drawn in the alpha-tested pass
 };
 
 /** Snap points read from a kind's "DAT" block while the kind loads. */
 struct ScenicSnapScratch {
-    uint32_t count;                          ///< points read
-    Vector4 positions[kMaxScenicSnaps];      ///< their positions
-    Vector4 directions[kMaxScenicSnaps];     ///< their unit directions
+    uint32_t count;                      ///< points read
+    Vector4 positions[kMaxScenicSnaps];  ///< their positions
+    Vector4 directions[kMaxScenicSnaps]; ///< their unit directions
 };
 
 /** Furniture tools. */
@@ -65,16 +65,16 @@ enum ScenicTool : uint32_t {
 
 /** Everything the scenery keeps: the catalogue, the items and the tools' state. */
 struct ScenicState {
-    std::unique_ptr<ScenicKind[]> kinds;             ///< the catalogue
-    uint32_t kindCapacity;                           ///< kinds allocated
-    uint32_t kindCount;                              ///< kinds loaded
-    uint32_t chosenKind;                             ///< kind of the next placement
-    int32_t selected;                                ///< selected item, -1 for none
-    uint32_t tool;                                   ///< the furniture tool, a ScenicTool
-    ScenicInstance instances[kMaxScenicInstances];   ///< placed items
-    uint32_t instanceCount;                          ///< items placed
-    float pulsePhase;                                ///< degrees, for the selected item's pulse
-    ScenicSnapScratch snap;                          ///< filled by ReadSnapData during a kind's load
+    std::unique_ptr<ScenicKind[]> kinds;           ///< the catalogue
+    uint32_t kindCapacity;                         ///< kinds allocated
+    uint32_t kindCount;                            ///< kinds loaded
+    uint32_t chosenKind;                           ///< kind of the next placement
+    int32_t selected;                              ///< selected item, -1 for none
+    uint32_t tool;                                 ///< the furniture tool, a ScenicTool
+    ScenicInstance instances[kMaxScenicInstances]; ///< placed items
+    uint32_t instanceCount;                        ///< items placed
+    float pulsePhase;                              ///< degrees, for the selected item's pulse
+    ScenicSnapScratch snap;                        ///< filled by ReadSnapData during a kind's load
 };
 
 /** @return the scenic state (read only; change it through the functions below). */

@@ -60,7 +60,7 @@ constexpr uint32_t kCells = kScenicBatchColumns * kScenicBatchColumns;
 
 /** One cell's items in a batch: the batch's members are its cells. */
 struct ScenicCellRun {
-    uint32_t cell;           ///< the cell's number along the curve
+    uint32_t cell; ///< the cell's number along the curve
     uint32_t items;
 };
 
@@ -79,16 +79,16 @@ struct ScenicLevelBatches {
 };
 
 struct ScenicKindBatches {
-    std::vector<uint32_t> items;       ///< this frame's batched items of the kind
-    uint64_t signature;                ///< of those items
-    uint64_t builtSignature;           ///< of the items the batches hold
-    uint32_t built;                    ///< 1 while the batches hold builtSignature's items
-    uint8_t cutOut;                    ///< drawn in the alpha-tested pass
-    float radius;                      ///< the model's bounding radius, for the leave-out distance
-    int model;                         ///< the kind's model, whose levels are chosen from
+    std::vector<uint32_t> items;            ///< this frame's batched items of the kind
+    uint64_t signature;                     ///< of those items
+    uint64_t builtSignature;                ///< of the items the batches hold
+    uint32_t built;                         ///< 1 while the batches hold builtSignature's items
+    uint8_t cutOut;                         ///< drawn in the alpha-tested pass
+    float radius;                           ///< the model's bounding radius, for the leave-out distance
+    int model;                              ///< the kind's model, whose levels are chosen from
     std::vector<ScenicLevelBatches> levels; ///< the model itself first, then its further levels in turn
-    std::vector<ScenicCellRun> occupied; ///< the cells holding the kind's items, in the batches' order
-    uint8_t cellLevels[kCells];        ///< by cell: the level its items are drawn in this frame
+    std::vector<ScenicCellRun> occupied;    ///< the cells holding the kind's items, in the batches' order
+    uint8_t cellLevels[kCells];             ///< by cell: the level its items are drawn in this frame
 };
 
 /** What a frame knows of a cell: its items' world box, whether it is in view and how far it lies. */
@@ -107,17 +107,17 @@ struct ScenicDraw {
 };
 
 struct ScenicBatches {
-    std::vector<ScenicKindBatches> kinds;  ///< by kind
+    std::vector<ScenicKindBatches> kinds; ///< by kind
     ScenicCell cells[kCells];
-    std::vector<uint8_t> batchable;        ///< by kind: 1 when its items are batched
-    std::vector<uint16_t> itemCells;       ///< by item: its cell this frame
-    std::vector<uint32_t> single;          ///< this frame's items drawn one by one
-    std::vector<MKMatrix> worlds;          ///< a kind's items' world matrices while it is built
-    ScenicBatchCells gathered;             ///< the cells of the batch being gathered
-    std::vector<MKMemberRun> runs;         ///< a pass's runs of cells
-    std::vector<ScenicDraw> draws;         ///< what each run is drawn with, by its owner number
-    MKBatchScratch scratch;                ///< the kinds' series share one scratch's storage
-    MKPartShape shape;                     ///< the part being batched
+    std::vector<uint8_t> batchable;  ///< by kind: 1 when its items are batched
+    std::vector<uint16_t> itemCells; ///< by item: its cell this frame
+    std::vector<uint32_t> single;    ///< this frame's items drawn one by one
+    std::vector<MKMatrix> worlds;    ///< a kind's items' world matrices while it is built
+    ScenicBatchCells gathered;       ///< the cells of the batch being gathered
+    std::vector<MKMemberRun> runs;   ///< a pass's runs of cells
+    std::vector<ScenicDraw> draws;   ///< what each run is drawn with, by its owner number
+    MKBatchScratch scratch;          ///< the kinds' series share one scratch's storage
+    MKPartShape shape;               ///< the part being batched
     ScenicBatchStats stats;
 };
 
@@ -173,7 +173,8 @@ void ReleaseLevel(ScenicLevelBatches &level)
 
 void ReleaseKind(ScenicKindBatches &kind)
 {
-    for (ScenicLevelBatches &level : kind.levels) ReleaseLevel(level);
+    for (ScenicLevelBatches &level : kind.levels)
+        ReleaseLevel(level);
     kind.levels.clear();
     kind.occupied.clear();
     kind.built = 0;
@@ -193,13 +194,15 @@ void SortItems(const ScenicState &state)
 {
     std::vector<uint8_t> &batchable = sBatches.batchable;
     ChooseKinds(state, batchable);
-    for (size_t k = state.kindCount; k < sBatches.kinds.size(); k++) ReleaseKind(sBatches.kinds[k]);
+    for (size_t k = state.kindCount; k < sBatches.kinds.size(); k++)
+        ReleaseKind(sBatches.kinds[k]);
     sBatches.kinds.resize(state.kindCount);
     for (ScenicKindBatches &kind : sBatches.kinds) {
         kind.items.clear();
         kind.signature = 0;
     }
-    for (ScenicCell &cell : sBatches.cells) MKBoxEmpty(cell.boxMin, cell.boxMax);
+    for (ScenicCell &cell : sBatches.cells)
+        MKBoxEmpty(cell.boxMin, cell.boxMax);
     sBatches.single.clear();
     sBatches.itemCells.resize(state.instanceCount);
     const ScenicIndex &index = GetScenicIndex();
@@ -220,7 +223,8 @@ void SortItems(const ScenicState &state)
         else
             MKBoxGrow(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, item.position);
     }
-    for (ScenicKindBatches &kind : sBatches.kinds) kind.signature = Mix(kind.signature ^ kind.items.size());
+    for (ScenicKindBatches &kind : sBatches.kinds)
+        kind.signature = Mix(kind.signature ^ kind.items.size());
 }
 
 /** The world matrix an item is drawn with: its kind's model put where the item stands, as its own draw puts it. */
@@ -239,7 +243,8 @@ MKMatrix ItemWorld(const ScenicInstance &item)
 int AddPlace(MKBatchScratch &scratch, int model, const MKPartShape &shape, const MKMatrix &world, uint32_t cell)
 {
     const uint32_t before = static_cast<uint32_t>(scratch.indices.size() / 3);
-    if (!MKBatchAddShape(scratch, shape, 1, model, world)) return 0;
+    if (!MKBatchAddShape(scratch, shape, 1, model, world))
+        return 0;
     ScenicBatchCells &gathered = sBatches.gathered;
     if (gathered.cells.empty() || gathered.cells.back().cell != cell) {
         gathered.cells.push_back(ScenicCellRun{cell, 0});
@@ -260,13 +265,15 @@ void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
     ScenicBatchCells &gathered = sBatches.gathered;
     MKPartShape &shape = sBatches.shape;
     for (int part = 0; part < MKModelGetPartCount(model); part++) {
-        if (!MKPartShapeRead(shape, model, part)) continue;
+        if (!MKPartShapeRead(shape, model, part))
+            continue;
         // A batch takes the cells gathered into it, with the end of the last.
         auto upload = [&](MKPartBatch &batch, const MKBatchScratch &scratch) {
             const int uploaded = MKBatchUpload(batch, scratch, model, part, 0, MKShapeDrawsOneWay(shape));
             if (uploaded) {
                 gathered.starts.push_back(batch.triangles);
-                if (level.cells.size() <= series.used) level.cells.resize(series.used + 1);
+                if (level.cells.size() <= series.used)
+                    level.cells.resize(series.used + 1);
                 std::swap(level.cells[series.used], gathered);
             }
             gathered.cells.clear();
@@ -286,7 +293,8 @@ void BuildLevel(const std::vector<uint32_t> &items, ScenicLevelBatches &level)
     level.cells.resize(series.used);
     std::swap(series.scratch, sBatches.scratch);
     uint32_t triangles = 0;
-    for (const MKPartBatch &batch : series.batches) triangles += batch.triangles;
+    for (const MKPartBatch &batch : series.batches)
+        triangles += batch.triangles;
     level.itemTriangles = items.empty() ? 0 : triangles / static_cast<uint32_t>(items.size());
 }
 
@@ -296,12 +304,14 @@ void LevelModels(int model, std::vector<ScenicLevelBatches> &levels)
 {
     size_t count = 0;
     for (int h = model; h && count <= static_cast<size_t>(MKModelCount()) && count < UINT8_MAX; count++) {
-        if (count == levels.size()) levels.push_back(ScenicLevelBatches{});
+        if (count == levels.size())
+            levels.push_back(ScenicLevelBatches{});
         levels[count].model = h;
         const MKModel *m = MKModelGetRecord(h);
         h = m ? m->nextLevel : 0;
     }
-    for (size_t k = count; k < levels.size(); k++) ReleaseLevel(levels[k]);
+    for (size_t k = count; k < levels.size(); k++)
+        ReleaseLevel(levels[k]);
     levels.resize(count);
 }
 
@@ -316,17 +326,20 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
         return cell[a] != cell[b] ? cell[a] < cell[b] : a < b;
     });
     sBatches.worlds.resize(items.size());
-    for (size_t k = 0; k < items.size(); k++) sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
+    for (size_t k = 0; k < items.size(); k++)
+        sBatches.worlds[k] = ItemWorld(state.instances[items[k]]);
     kind.cutOut = state.instances[items[0]].alphaTested;
     Vector4 sphere(0, 0, 0, 0);
     MKModelGetBoundingSphere(kind.model, &sphere, 0);
     kind.radius = sphere.w;
     LevelModels(kind.model, kind.levels);
-    for (ScenicLevelBatches &level : kind.levels) BuildLevel(items, level);
+    for (ScenicLevelBatches &level : kind.levels)
+        BuildLevel(items, level);
     kind.occupied.clear();
     for (uint32_t item : items) {
         const uint32_t cell = sBatches.itemCells[item];
-        if (kind.occupied.empty() || kind.occupied.back().cell != cell) kind.occupied.push_back(ScenicCellRun{cell, 0});
+        if (kind.occupied.empty() || kind.occupied.back().cell != cell)
+            kind.occupied.push_back(ScenicCellRun{cell, 0});
         kind.occupied.back().items++;
     }
     sBatches.stats.rebuiltKinds++;
@@ -337,8 +350,10 @@ void BuildKind(uint32_t kindIndex, ScenicKindBatches &kind)
 void ReseatItems()
 {
     uint32_t moved = 0;
-    for (uint32_t i = 0; i < GetScenicInstanceCount(); i++) moved |= ReseatScenicInstance(i);
-    if (moved) ScenicIndexRebuild();
+    for (uint32_t i = 0; i < GetScenicInstanceCount(); i++)
+        moved |= ReseatScenicInstance(i);
+    if (moved)
+        ScenicIndexRebuild();
 }
 
 /** Which cells are in view this frame, and how far each lies. */
@@ -346,19 +361,23 @@ void SeeCells(const Vector4 &eye)
 {
     for (ScenicCell &cell : sBatches.cells) {
         cell.inView = 0;
-        if (MKBoxIsEmpty(cell.boxMin, cell.boxMax)) continue;
+        if (MKBoxIsEmpty(cell.boxMin, cell.boxMax))
+            continue;
         cell.distance = std::sqrt(MKBoxDistance2(cell.boxMin, cell.boxMax, eye));
-        cell.inView = cell.distance <= kScenicFarDistance && BoxInViewFrustum(cell.boxMin, cell.boxMax) != SCENIC_OUTSIDE;
+        cell.inView = cell.distance <= kScenicFarDistance &&
+                      BoxInViewFrustum(cell.boxMin, cell.boxMax) != SCENIC_OUTSIDE;
     }
 }
 
 /** The level of detail chosen for a kind's items in a cell: the one chosen for the cell's nearest point. */
 uint8_t LevelOfCell(const ScenicKindBatches &kind, const ScenicCell &cell)
 {
-    if (!g_mkModelLevels || kind.levels.size() < 2) return 0;
+    if (!g_mkModelLevels || kind.levels.size() < 2)
+        return 0;
     const int model = MKModelLevelAt(kind.model, cell.distance * cell.distance);
     uint8_t level = 0;
-    while (level + 1u < kind.levels.size() && kind.levels[level].model != model) level++;
+    while (level + 1u < kind.levels.size() && kind.levels[level].model != model)
+        level++;
     return kind.levels[level].model == model ? level : 0;
 }
 
@@ -372,7 +391,8 @@ void ChooseCellLevels(ScenicKindBatches &kind)
 {
     const std::vector<ScenicCellRun> &cells = kind.occupied;
     uint8_t *levels = kind.cellLevels;
-    for (const ScenicCellRun &run : cells) levels[run.cell] = LevelOfCell(kind, sBatches.cells[run.cell]);
+    for (const ScenicCellRun &run : cells)
+        levels[run.cell] = LevelOfCell(kind, sBatches.cells[run.cell]);
     for (size_t k = 1; k < cells.size(); k++) {
         const uint8_t before = levels[cells[k - 1].cell];
         const uint32_t nearTriangles = kind.levels[before].itemTriangles;
@@ -382,9 +402,11 @@ void ChooseCellLevels(ScenicKindBatches &kind)
             const uint32_t own = kind.levels[levels[cells[end].cell]].itemTriangles;
             more += cells[end].items * (nearTriangles > own ? nearTriangles - own : 0);
         }
-        if (end == k) continue;
+        if (end == k)
+            continue;
         if (end < cells.size() && more < kScenicBatchGapTriangles)
-            for (size_t c = k; c < end; c++) levels[cells[c].cell] = before;
+            for (size_t c = k; c < end; c++)
+                levels[cells[c].cell] = before;
         k = end - 1;
     }
 }
@@ -398,8 +420,10 @@ enum CellLook { CELL_OTHER_LEVEL, CELL_DRAWN, CELL_OUT_OF_VIEW, CELL_TOO_SMALL }
 CellLook LookOfCell(const ScenicCellRun &run, const ScenicKindBatches &kind, uint32_t level)
 {
     const ScenicCell &cell = sBatches.cells[run.cell];
-    if (kind.cellLevels[run.cell] != level) return CELL_OTHER_LEVEL;
-    if (!cell.inView) return CELL_OUT_OF_VIEW;
+    if (kind.cellLevels[run.cell] != level)
+        return CELL_OTHER_LEVEL;
+    if (!cell.inView)
+        return CELL_OUT_OF_VIEW;
     return MKTooSmallToSee(2.0f * kind.radius, cell.distance) ? CELL_TOO_SMALL : CELL_DRAWN;
 }
 
@@ -407,7 +431,8 @@ CellLook LookOfCell(const ScenicCellRun &run, const ScenicKindBatches &kind, uin
  *  the cells are in). */
 void CountLeftOut(const MKPartBatch &batch, uint32_t items)
 {
-    if (batch.part == 0) sBatches.stats.leftOut += items;
+    if (batch.part == 0)
+        sBatches.stats.leftOut += items;
 }
 
 /** Adds the runs of one batch of a kind's level to draw: its wanted cells, joined across short hidden gaps. */
@@ -475,9 +500,12 @@ void SyncScenicBatches()
     SortItems(state);
     for (uint32_t k = 0; k < sBatches.kinds.size(); k++) {
         ScenicKindBatches &kind = sBatches.kinds[k];
-        if (kind.built && kind.builtSignature == kind.signature) continue;
-        if (kind.items.empty()) ReleaseKind(kind);
-        else BuildKind(k, kind);
+        if (kind.built && kind.builtSignature == kind.signature)
+            continue;
+        if (kind.items.empty())
+            ReleaseKind(kind);
+        else
+            BuildKind(k, kind);
         kind.builtSignature = kind.signature;
         kind.built = 1;
     }
@@ -491,10 +519,12 @@ void DrawScenicBatches()
     SyncScenicBatches();
     const ScenicServices &services = GetScenicServices();
     Vector4 eye, points[6], normals[6];
-    if (!services.cameraFrustum(eye, points, normals)) return;
+    if (!services.cameraFrustum(eye, points, normals))
+        return;
     BuildViewFrustumPlanes(eye, points, normals);
     SeeCells(eye);
-    for (ScenicKindBatches &kind : sBatches.kinds) ChooseCellLevels(kind);
+    for (ScenicKindBatches &kind : sBatches.kinds)
+        ChooseCellLevels(kind);
     ApplyScenicLightsAndDefaults();
     DrawPass(0);
     const ScenicCutOutSaved saved = BeginScenicCutOutPass();
@@ -509,7 +539,8 @@ void DrawScenicBatches()
 
 void ReleaseScenicBatches()
 {
-    for (ScenicKindBatches &kind : sBatches.kinds) ReleaseKind(kind);
+    for (ScenicKindBatches &kind : sBatches.kinds)
+        ReleaseKind(kind);
 }
 
 const ScenicBatchStats &GetScenicBatchStats()

@@ -3,19 +3,19 @@
 
 #include <cstdint>
 
-constexpr uint32_t kScenicBatchColumns = 16;        ///< cells along each side of the grid the batches are ordered by
-constexpr float kScenicBatchReach = 800.0f;         ///< the grid covers this far from the origin each way
-constexpr uint32_t kScenicBatchGapTriangles = 256;  ///< fewer hidden triangles than this between two runs are drawn
-                                                    ///< with them, which costs less than a draw
+constexpr uint32_t kScenicBatchColumns = 16;       ///< cells along each side of the grid the batches are ordered by
+constexpr float kScenicBatchReach = 800.0f;        ///< the grid covers this far from the origin each way
+constexpr uint32_t kScenicBatchGapTriangles = 256; ///< fewer hidden triangles than this between two runs are drawn
+                                                   ///< with them, which costs less than a draw
 
 /** What the last DrawScenicBatches (or SyncScenicBatches) did. */
 struct ScenicBatchStats {
-    uint32_t batches;       ///< batches built
-    uint32_t drawn;         ///< runs of batches drawn: one draw each
-    uint32_t leftOut;       ///< items left out for their distance
-    uint32_t rebuiltKinds;  ///< kinds whose batches were built again
-    uint32_t rebuiltItems;  ///< items put into batches again
-    uint32_t single;        ///< items drawn one by one: the selected item and kinds that cannot be batched
+    uint32_t batches;      ///< batches built
+    uint32_t drawn;        ///< runs of batches drawn: one draw each
+    uint32_t leftOut;      ///< items left out for their distance
+    uint32_t rebuiltKinds; ///< kinds whose batches were built again
+    uint32_t rebuiltItems; ///< items put into batches again
+    uint32_t single;       ///< items drawn one by one: the selected item and kinds that cannot be batched
 };
 
 /**

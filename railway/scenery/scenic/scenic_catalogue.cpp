@@ -19,7 +19,7 @@
 static constexpr int kLogLevel = 3;
 
 const char *const kAlphaTestedScenicIds[kAlphaTestedScenicCount] = {
-    "TREE01", "TREE02", "TREE03", "TREE04", "TREE05", "TREE06", "HEDGE01",
+    "TREE01",  "TREE02",  "TREE03",  "TREE04",  "TREE05",  "TREE06",  "HEDGE01",
     "HEDGE02", "HEDGE03", "HEDGE04", "FENCE01", "FENCE02", "FENCE03",
 };
 
@@ -62,7 +62,8 @@ void BeginScenicCatalogue(uint32_t count)
 static void CopyText(char *field, uint32_t size, const char *text)
 {
     std::memset(field, 0, size);
-    for (uint32_t k = 0; k + 1 < size && text[k] != '\0'; k++) field[k] = text[k];
+    for (uint32_t k = 0; k + 1 < size && text[k] != '\0'; k++)
+        field[k] = text[k];
 }
 
 int32_t AddScenicKind(const ScenicKind &source)
@@ -105,10 +106,12 @@ void ClearScenicSnapScratch()
     std::memset(static_cast<void *>(&sScenics.snap), 0, sizeof sScenics.snap);
 }
 
-/** Reads the next line that is not a comment, the block's last line too when it has no line feed. @return 1 when read */
+/** Reads the next line that is not a comment, the block's last line too when it has no line feed. @return 1 when read
+ */
 static int NextSnapLine(RigLineReader &reader, char *line, uint32_t size)
 {
-    if (ReadRigLine(reader, line, size)) return 1;
+    if (ReadRigLine(reader, line, size))
+        return 1;
     return line[0] != '\0' && line[0] != '#';
 }
 
@@ -117,7 +120,8 @@ int ReadSnapData(const uint8_t *data, uint32_t size)
     RigLineReader reader;
     BeginRigBlock(reader, data, size);
     char line[kRigLineSize];
-    if (!NextSnapLine(reader, line, sizeof line) || std::strstr(line, "SNAP_DATA") == nullptr) return 0;
+    if (!NextSnapLine(reader, line, sizeof line) || std::strstr(line, "SNAP_DATA") == nullptr)
+        return 0;
     ScenicSnapScratch &snap = sScenics.snap;
     ClearScenicSnapScratch();
     int count = 0;
@@ -125,7 +129,8 @@ int ReadSnapData(const uint8_t *data, uint32_t size)
         MKPrintf(kLogLevel, "SNAP_DATA without a count: no snap points\n");
         return 1;
     }
-    if (count < 0) count = 0;
+    if (count < 0)
+        count = 0;
     if (count > static_cast<int>(kMaxScenicSnaps)) {
         MKPrintf(kLogLevel, "SNAP_DATA lists %d points; the first %u are used\n", count, kMaxScenicSnaps);
         count = kMaxScenicSnaps;
@@ -133,8 +138,8 @@ int ReadSnapData(const uint8_t *data, uint32_t size)
     ScenicSnapScratch read = {};
     for (int k = 0; k < count; k++) {
         float x, y, dx, dy;
-        if (!NextSnapLine(reader, line, sizeof line) || std::sscanf(line, "%f %f %f %f", &x, &y, &dx, &dy) != 4 || !std::isfinite(x) ||
-            !std::isfinite(y) || !std::isfinite(dx) || !std::isfinite(dy)) {
+        if (!NextSnapLine(reader, line, sizeof line) || std::sscanf(line, "%f %f %f %f", &x, &y, &dx, &dy) != 4 ||
+            !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dx) || !std::isfinite(dy)) {
             MKPrintf(kLogLevel, "SNAP_DATA point %d missing or not four numbers: no snap points\n", k + 1);
             return 1;
         }
@@ -191,17 +196,21 @@ int32_t GetScenicKindPrintNumber(uint32_t i)
 
 int32_t FindScenicKindById(const char *id)
 {
-    if (id == nullptr) return -1;
+    if (id == nullptr)
+        return -1;
     for (uint32_t k = 0; k < sScenics.kindCount; k++)
-        if (std::strcmp(sScenics.kinds[k].id, id) == 0) return static_cast<int32_t>(k);
+        if (std::strcmp(sScenics.kinds[k].id, id) == 0)
+            return static_cast<int32_t>(k);
     return -1;
 }
 
 uint32_t IsAlphaTestedScenicId(const char *id)
 {
-    if (id == nullptr) return 0;
+    if (id == nullptr)
+        return 0;
     for (const char *tested : kAlphaTestedScenicIds)
-        if (std::strcmp(tested, id) == 0) return 1;
+        if (std::strcmp(tested, id) == 0)
+            return 1;
     return 0;
 }
 

@@ -23,7 +23,8 @@ uint32_t SaveScenics(LayoutSink &sink)
     const ScenicState &state = GetScenicState();
     uint8_t record[kScenicRecordSize];
     MKPutU32(record, 0, state.instanceCount);
-    if (!sink.Write(record, kScenicSectionHeader)) return 0;
+    if (!sink.Write(record, kScenicSectionHeader))
+        return 0;
     for (uint32_t k = 0; k < state.instanceCount; k++) {
         const ScenicInstance &item = state.instances[k];
         std::memset(record, 0, sizeof record);
@@ -33,7 +34,8 @@ uint32_t SaveScenics(LayoutSink &sink)
         MKPutF32(record + 12, 0, item.position.w);
         MKPutF32(record + 16, 0, item.rotation);
         std::snprintf(reinterpret_cast<char *>(record + 20), kScenicFileIdSize, "%s", state.kinds[item.kind].id);
-        if (!sink.Write(record, kScenicRecordSize)) return 0;
+        if (!sink.Write(record, kScenicRecordSize))
+            return 0;
     }
     return 1;
 }
@@ -98,7 +100,8 @@ void CommitScenics(const ScenicStage &stage)
 uint32_t LoadScenics(const uint8_t *data, size_t length, size_t &outConsumed)
 {
     ScenicStage stage;
-    if (!ParseScenics(data, length, stage, outConsumed)) return 0;
+    if (!ParseScenics(data, length, stage, outConsumed))
+        return 0;
     CommitScenics(stage);
     return 1;
 }

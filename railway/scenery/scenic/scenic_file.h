@@ -15,9 +15,9 @@ constexpr uint32_t kScenicFileIdSize = 10;   ///< bytes of the id in a record
 
 /** One item as read from a file. */
 struct StagedScenic {
-    Vector4 position;                  ///< where it stood
-    float rotation;                    ///< degrees
-    char id[kScenicFileIdSize + 1];    ///< the stored id, terminated
+    Vector4 position;               ///< where it stood
+    float rotation;                 ///< degrees
+    char id[kScenicFileIdSize + 1]; ///< the stored id, terminated
 };
 
 /** A checked scenics section, waiting to replace the items. */

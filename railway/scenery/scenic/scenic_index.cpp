@@ -23,7 +23,7 @@
 #include "railway/scenery/scenic/scenic_services.h"
 
 static constexpr Vector4 kScenicUp(0.0f, 0.0f, 1.0f); ///< the vertical items turn about
-static constexpr float kNoBox = 1e20f;                 ///< start of a minimum or maximum search
+static constexpr float kNoBox = 1e20f;                ///< start of a minimum or maximum search
 
 static ScenicIndex sIndex;
 
@@ -63,7 +63,8 @@ void ScenicIndexClear()
 
 uint32_t ScenicIndexAdd(uint32_t model, uint32_t id, const Vector4 &position, int32_t rotation)
 {
-    if (sIndex.entryCount >= kMaxScenicEntries || id != sIndex.entryCount) return 0;
+    if (sIndex.entryCount >= kMaxScenicEntries || id != sIndex.entryCount)
+        return 0;
     sIndex.order[sIndex.entryCount] = id;
     ScenicIndexSetEntry(model, id, position, rotation);
     sIndex.entryCount++;
@@ -72,7 +73,8 @@ uint32_t ScenicIndexAdd(uint32_t model, uint32_t id, const Vector4 &position, in
 
 void ScenicIndexSetEntry(uint32_t model, uint32_t id, const Vector4 &position, int32_t rotation)
 {
-    if (id >= kMaxScenicEntries) return;
+    if (id >= kMaxScenicEntries)
+        return;
     ScenicIndexEntry &entry = sIndex.entries[id];
     entry.position = position;
     entry.model = model;
@@ -98,10 +100,13 @@ void ScenicIndexSetEntry(uint32_t model, uint32_t id, const Vector4 &position, i
 
 void ScenicIndexRemove(uint32_t id)
 {
-    if (id >= sIndex.entryCount) return;
-    for (uint32_t k = id; k + 1 < sIndex.entryCount; k++) sIndex.entries[k] = sIndex.entries[k + 1];
+    if (id >= sIndex.entryCount)
+        return;
+    for (uint32_t k = id; k + 1 < sIndex.entryCount; k++)
+        sIndex.entries[k] = sIndex.entries[k + 1];
     sIndex.entryCount--;
-    for (uint32_t k = 0; k < sIndex.entryCount; k++) sIndex.order[k] = k;
+    for (uint32_t k = 0; k < sIndex.entryCount; k++)
+        sIndex.order[k] = k;
 }
 
 static uint32_t sSortAxis; ///< the axis ScenicOrderCompare compares on
@@ -138,7 +143,8 @@ static uint32_t ScenicIndexBuildNode(uint32_t first, uint32_t end)
     node.end = end;
     node.children[0] = node.children[1] = 0;
     uint32_t n = end - first;
-    if (n == 1) return index;
+    if (n == 1)
+        return index;
     float dx = greatest.x - least.x, dy = greatest.y - least.y, dz = greatest.z - least.z;
     sSortAxis = dx > dy && dx > dz ? 0 : dy > dx && dy > dz ? 1 : 2;
     MKSQSort(&sIndex.order[first], static_cast<int>(n / 2), static_cast<int>(n), sizeof(uint32_t), ScenicOrderCompare);
@@ -152,15 +158,18 @@ static uint32_t ScenicIndexBuildNode(uint32_t first, uint32_t end)
 void ScenicIndexRebuild()
 {
     sIndex.nodeCount = 0;
-    if (sIndex.entryCount > 0) ScenicIndexBuildNode(0, sIndex.entryCount);
-    else ResetRoot();
+    if (sIndex.entryCount > 0)
+        ScenicIndexBuildNode(0, sIndex.entryCount);
+    else
+        ResetRoot();
 }
 
 void BuildViewFrustumPlanes(const Vector4 &eye, const Vector4 points[6], const Vector4 normals[6])
 {
     for (uint32_t k = 0; k < 6; k++) {
         Vector4 n = normals[k], p = points[k];
-        if (k == 2) p = p.Add(n.Scale(MKDot3(n, eye.Subtract(p)) - kScenicFarDistance));
+        if (k == 2)
+            p = p.Add(n.Scale(MKDot3(n, eye.Subtract(p)) - kScenicFarDistance));
         ScenicPlane &plane = sIndex.planes[k];
         plane.normal = n.Negated();
         plane.distance = MKDot3(n, p);
@@ -176,10 +185,12 @@ uint32_t BoxInViewFrustum(const Vector4 &boxMin, const Vector4 &boxMax)
     for (const ScenicPlane &plane : sIndex.planes) {
         Vector4 in(plane.useMax[0] ? boxMax.x : boxMin.x, plane.useMax[1] ? boxMax.y : boxMin.y,
                    plane.useMax[2] ? boxMax.z : boxMin.z);
-        if (MKDot3(plane.normal, in) + plane.distance > 0.0f) return SCENIC_OUTSIDE;
+        if (MKDot3(plane.normal, in) + plane.distance > 0.0f)
+            return SCENIC_OUTSIDE;
         Vector4 out(plane.useMax[0] ? boxMin.x : boxMax.x, plane.useMax[1] ? boxMin.y : boxMax.y,
                     plane.useMax[2] ? boxMin.z : boxMax.z);
-        if (MKDot3(plane.normal, out) + plane.distance > 0.0f) crossing = 1;
+        if (MKDot3(plane.normal, out) + plane.distance > 0.0f)
+            crossing = 1;
     }
     return crossing ? SCENIC_CROSSING : SCENIC_INSIDE;
 }
@@ -197,7 +208,8 @@ static void CullNode(uint32_t k)
     for (;;) {
         const ScenicIndexNode &node = sIndex.nodes[k];
         uint32_t result = BoxInViewFrustum(node.boxMin, node.boxMax);
-        if (result == SCENIC_OUTSIDE) return;
+        if (result == SCENIC_OUTSIDE)
+            return;
         if (result == SCENIC_INSIDE || node.children[0] == 0) {
             AppendRange(node);
             return;
@@ -210,7 +222,8 @@ static void CullNode(uint32_t k)
 void CullScenics()
 {
     sIndex.visibleCount = 0;
-    if (sIndex.entryCount > 0 && sIndex.nodeCount > 0) CullNode(0);
+    if (sIndex.entryCount > 0 && sIndex.nodeCount > 0)
+        CullNode(0);
 }
 
 void CullAndDrawScenics()
@@ -218,7 +231,8 @@ void CullAndDrawScenics()
     const ScenicServices &services = GetScenicServices();
     Vector4 eye, points[6], normals[6];
     sIndex.visibleCount = 0;
-    if (!services.cameraFrustum(eye, points, normals)) return;
+    if (!services.cameraFrustum(eye, points, normals))
+        return;
     BuildViewFrustumPlanes(eye, points, normals);
     CullScenics();
     services.modelVisibilityTest(0);
@@ -229,6 +243,7 @@ void CullAndDrawScenics()
 int32_t ScenicWholeDegrees(float rotation)
 {
     float reduced = std::fmod(rotation, 360.0f);
-    if (!std::isfinite(reduced)) return 0;
+    if (!std::isfinite(reduced))
+        return 0;
     return static_cast<int32_t>(reduced);
 }

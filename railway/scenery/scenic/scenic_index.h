@@ -5,9 +5,9 @@
 
 #include "engine/core/mk_maths.h"
 
-constexpr uint32_t kMaxScenicEntries = 4096;    ///< one entry per placed item
-constexpr uint32_t kMaxScenicNodes = 8192;      ///< a tree over 4096 entries needs 8191
-constexpr float kScenicFarDistance = 3000.0f;   ///< items beyond this distance from the eye are not drawn
+constexpr uint32_t kMaxScenicEntries = 4096;  ///< one entry per placed item
+constexpr uint32_t kMaxScenicNodes = 8192;    ///< a tree over 4096 entries needs 8191
+constexpr float kScenicFarDistance = 3000.0f; ///< items beyond this distance from the eye are not drawn
 
 /** One placed item as the index sees it. */
 struct ScenicIndexEntry {
@@ -19,18 +19,18 @@ struct ScenicIndexEntry {
 
 /** A node of the tree: a box over a range of the order array. */
 struct ScenicIndexNode {
-    Vector4 boxMin;    ///< least corner of the range's boxes
-    Vector4 boxMax;    ///< greatest corner
-    uint32_t first;    ///< first order slot covered
-    uint32_t end;      ///< one past the last
+    Vector4 boxMin;       ///< least corner of the range's boxes
+    Vector4 boxMax;       ///< greatest corner
+    uint32_t first;       ///< first order slot covered
+    uint32_t end;         ///< one past the last
     uint32_t children[2]; ///< child nodes; 0 for a leaf
 };
 
 /** A culling plane: a point c is outside when normal . c + distance > 0. */
 struct ScenicPlane {
-    Vector4 normal;     ///< pointing out of the view
-    float distance;     ///< the plane's offset
-    uint8_t useMax[3];  ///< 1 where the normal's component is at most 0: the corner most inside takes the maximum
+    Vector4 normal;    ///< pointing out of the view
+    float distance;    ///< the plane's offset
+    uint8_t useMax[3]; ///< 1 where the normal's component is at most 0: the corner most inside takes the maximum
 };
 
 /** The index: entries by instance index, the tree, the frustum and the visible list. */

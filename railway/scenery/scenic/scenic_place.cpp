@@ -14,7 +14,7 @@
 #include "railway/scenery/scenic/scenic_internal.h"
 #include "railway/scenery/scenic/scenic_services.h"
 
-static constexpr Vector4 kScenicUp(0.0f, 0.0f, 1.0f); ///< the vertical items turn about
+static constexpr Vector4 kScenicUp(0.0f, 0.0f, 1.0f);  ///< the vertical items turn about
 static constexpr float kSnapMeetSquared = 100.0f;      ///< snap points closer than 10 units meet
 static constexpr float kLinkNearSquared = 400.0f;      ///< items closer than 20 units may be joined on load
 static constexpr float kFacingDot = -0.5f;             ///< snap directions at least this opposed face each other
@@ -70,7 +70,8 @@ static void UpdateIndexEntry(uint32_t i)
 static uint32_t SeatOnTerrain(Vector4 &position)
 {
     float height = GetScenicServices().terrainHeightAt(position.x, position.y);
-    if (!(std::fabs(height + position.z) > kSeatTolerance)) return 0;
+    if (!(std::fabs(height + position.z) > kSeatTolerance))
+        return 0;
     position.z = -height;
     return 1;
 }
@@ -87,7 +88,8 @@ const ScenicInstance *GetScenicInstance(uint32_t i)
 
 void GetScenicInstancePosition(Vector4 &out, uint32_t i)
 {
-    if (IsScenicInstance(i)) out.Assign(ScenicStateForUpdate().instances[i].position);
+    if (IsScenicInstance(i))
+        out.Assign(ScenicStateForUpdate().instances[i].position);
 }
 
 void SelectScenicInstance(int32_t i)
@@ -102,7 +104,8 @@ int32_t GetSelectedScenicInstance()
 
 void SetScenicCategory(uint32_t tool)
 {
-    if (tool <= SCENIC_TOOL_ROTATE) ScenicStateForUpdate().tool = tool;
+    if (tool <= SCENIC_TOOL_ROTATE)
+        ScenicStateForUpdate().tool = tool;
 }
 
 uint32_t GetScenicCategory()
@@ -128,7 +131,8 @@ static uint32_t NewInstance(uint32_t kind, const Vector4 &position, float rotati
     item.model = state.kinds[kind].model;
     item.rotation = rotation;
     item.kind = kind;
-    for (int32_t &link : item.links) link = -1;
+    for (int32_t &link : item.links)
+        link = -1;
     item.visited = 0;
     item.alphaTested = static_cast<uint8_t>(IsAlphaTestedScenicId(state.kinds[kind].id));
     ScenicIndexAdd(item.model, i, item.position, ScenicWholeDegrees(rotation));
@@ -139,8 +143,10 @@ static uint32_t NewInstance(uint32_t kind, const Vector4 &position, float rotati
 int32_t PlaceScenicInstance(const Vector4 &position)
 {
     ScenicState &state = ScenicStateForUpdate();
-    if (state.chosenKind >= state.kindCount || state.instanceCount >= kMaxScenicInstances) return -1;
-    if (!MayStandAt(position, kScenicOffTablePlaceMessage)) return -1;
+    if (state.chosenKind >= state.kindCount || state.instanceCount >= kMaxScenicInstances)
+        return -1;
+    if (!MayStandAt(position, kScenicOffTablePlaceMessage))
+        return -1;
     uint32_t i = NewInstance(state.chosenKind, position, 0.0f);
     ScenicIndexRebuild();
     return static_cast<int32_t>(i);
@@ -149,7 +155,8 @@ int32_t PlaceScenicInstance(const Vector4 &position)
 int32_t AddLoadedScenicInstance(uint32_t kind, const Vector4 &position, float rotation)
 {
     ScenicState &state = ScenicStateForUpdate();
-    if (kind >= state.kindCount || state.instanceCount >= kMaxScenicInstances) return -1;
+    if (kind >= state.kindCount || state.instanceCount >= kMaxScenicInstances)
+        return -1;
     Vector4 seated = position;
     SeatOnTerrain(seated);
     return static_cast<int32_t>(NewInstance(kind, seated, rotation));
@@ -157,8 +164,10 @@ int32_t AddLoadedScenicInstance(uint32_t kind, const Vector4 &position, float ro
 
 uint32_t ReseatScenicInstance(uint32_t i)
 {
-    if (!IsScenicInstance(i)) return 0;
-    if (!SeatOnTerrain(ScenicStateForUpdate().instances[i].position)) return 0;
+    if (!IsScenicInstance(i))
+        return 0;
+    if (!SeatOnTerrain(ScenicStateForUpdate().instances[i].position))
+        return 0;
     UpdateIndexEntry(i);
     return 1;
 }
@@ -166,21 +175,28 @@ uint32_t ReseatScenicInstance(uint32_t i)
 int32_t FindNearestSnappableScenic(uint32_t i, float reach)
 {
     ScenicState &state = ScenicStateForUpdate();
-    if (state.instanceCount < 2 || !IsScenicInstance(i)) return -1;
+    if (state.instanceCount < 2 || !IsScenicInstance(i))
+        return -1;
     const ScenicInstance &item = state.instances[i];
     float limit = reach * reach, best = limit + 1.0f;
     int32_t found = -1;
     for (uint32_t j = 0; j < state.instanceCount; j++) {
-        if (j == i) continue;
+        if (j == i)
+            continue;
         const ScenicInstance &other = state.instances[j];
-        if (KindOf(other).snapCount == 0) continue;
+        if (KindOf(other).snapCount == 0)
+            continue;
         uint32_t linked = 0;
-        for (int32_t link : item.links) linked |= link == static_cast<int32_t>(j);
-        if (linked) continue;
+        for (int32_t link : item.links)
+            linked |= link == static_cast<int32_t>(j);
+        if (linked)
+            continue;
         float d = item.position.Subtract(other.position).LengthSquared() - KindOf(item).reach;
-        if (d < 0.0f) d = 0.0f;
+        if (d < 0.0f)
+            d = 0.0f;
         d -= KindOf(other).reach;
-        if (d < 0.0f) d = 0.0f;
+        if (d < 0.0f)
+            d = 0.0f;
         if (d < limit && d < best) {
             best = d;
             found = static_cast<int32_t>(j);
@@ -192,16 +208,19 @@ int32_t FindNearestSnappableScenic(uint32_t i, float reach)
 uint32_t FindSnapPointPair(uint32_t a, uint32_t b, int32_t &outA, int32_t &outB)
 {
     outA = outB = -1;
-    if (!IsScenicInstance(a) || !IsScenicInstance(b)) return 0;
+    if (!IsScenicInstance(a) || !IsScenicInstance(b))
+        return 0;
     const ScenicInstance &first = ScenicStateForUpdate().instances[a];
     const ScenicInstance &second = ScenicStateForUpdate().instances[b];
     const ScenicKind &firstKind = KindOf(first), &secondKind = KindOf(second);
     float best = kSnapMeetSquared;
     for (uint32_t p = 0; p < firstKind.snapCount; p++) {
-        if (first.links[p] != -1) continue;
+        if (first.links[p] != -1)
+            continue;
         Vector4 at = Turned(firstKind.snapPositions[p], first.rotation).Add(first.position);
         for (uint32_t q = 0; q < secondKind.snapCount; q++) {
-            if (second.links[q] != -1) continue;
+            if (second.links[q] != -1)
+                continue;
             Vector4 other = Turned(secondKind.snapPositions[q], second.rotation).Add(second.position);
             float d = at.Subtract(other).LengthSquared();
             if (d < best) {
@@ -211,7 +230,8 @@ uint32_t FindSnapPointPair(uint32_t a, uint32_t b, int32_t &outA, int32_t &outB)
             }
         }
     }
-    if (outA < 0) return 0;
+    if (outA < 0)
+        return 0;
     Vector4 da = Turned(firstKind.snapDirections[outA], first.rotation);
     Vector4 db = Turned(secondKind.snapDirections[outB], second.rotation);
     if (MKDot3(da, db) > kFacingDot) {
@@ -232,7 +252,8 @@ static void SnapToNeighbour(uint32_t i, uint32_t a, uint32_t n, uint32_t b)
     // Rounding can push the dot product of two unit vectors just past 1.
     float dot = std::fmax(-1.0f, std::fmin(1.0f, da.x * db.x + da.y * db.y));
     float angle = MKSACosDeg(dot);
-    if (da.x * db.y - da.y * db.x < 0.0f) angle = -angle;
+    if (da.x * db.y - da.y * db.x < 0.0f)
+        angle = -angle;
     neighbour.rotation = item.rotation + 180.0f - angle;
     Vector4 moved = item.position.Add(Turned(KindOf(item).snapPositions[a], item.rotation))
                         .Subtract(Turned(KindOf(neighbour).snapPositions[b], neighbour.rotation));
@@ -243,19 +264,24 @@ static void SnapToNeighbour(uint32_t i, uint32_t a, uint32_t n, uint32_t b)
 void MoveLinkedScenics(uint32_t i, int32_t from)
 {
     ScenicState &state = ScenicStateForUpdate();
-    if (!IsScenicInstance(i)) return;
+    if (!IsScenicInstance(i))
+        return;
     if (from == -1)
-        for (uint32_t k = 0; k < state.instanceCount; k++) state.instances[k].visited = 0;
+        for (uint32_t k = 0; k < state.instanceCount; k++)
+            state.instances[k].visited = 0;
     ScenicInstance &item = state.instances[i];
     if (!item.visited) {
         item.visited = 1;
         uint32_t neighbours[kMaxScenicSnaps], points[kMaxScenicSnaps], count = 0;
         for (uint32_t a = 0; a < KindOf(item).snapCount; a++) {
             int32_t link = item.links[a];
-            if (link < 0 || link == from || !IsScenicInstance(static_cast<uint32_t>(link))) continue;
+            if (link < 0 || link == from || !IsScenicInstance(static_cast<uint32_t>(link)))
+                continue;
             uint32_t seen = 0;
-            for (uint32_t k = 0; k < count; k++) seen |= neighbours[k] == static_cast<uint32_t>(link);
-            if (seen) continue;
+            for (uint32_t k = 0; k < count; k++)
+                seen |= neighbours[k] == static_cast<uint32_t>(link);
+            if (seen)
+                continue;
             neighbours[count] = static_cast<uint32_t>(link);
             points[count++] = a;
         }
@@ -264,23 +290,29 @@ void MoveLinkedScenics(uint32_t i, int32_t from)
             const ScenicInstance &neighbour = state.instances[n];
             int32_t back = -1;
             for (uint32_t b = 0; b < KindOf(neighbour).snapCount && back < 0; b++)
-                if (neighbour.links[b] == static_cast<int32_t>(i)) back = static_cast<int32_t>(b);
-            if (back < 0) break;
+                if (neighbour.links[b] == static_cast<int32_t>(i))
+                    back = static_cast<int32_t>(b);
+            if (back < 0)
+                break;
             // An item already placed by this walk stays put: a loop of joined items must not pull it round again.
-            if (neighbour.visited) continue;
+            if (neighbour.visited)
+                continue;
             SnapToNeighbour(i, points[k], n, static_cast<uint32_t>(back));
             MoveLinkedScenics(n, static_cast<int32_t>(i));
         }
     }
     // Nothing reads the tree during the walk, so it is rebuilt once at the end.
-    if (from == -1) ScenicIndexRebuild();
+    if (from == -1)
+        ScenicIndexRebuild();
 }
 
 void MoveScenicInstance(uint32_t i, const Vector4 &position)
 {
-    if (!IsScenicInstance(i)) return;
+    if (!IsScenicInstance(i))
+        return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
-    if (MayStandAt(position, kScenicOffTableMoveMessage)) item.position = position;
+    if (MayStandAt(position, kScenicOffTableMoveMessage))
+        item.position = position;
     if (KindOf(item).snapCount > 0) {
         int32_t j = FindNearestSnappableScenic(i, kScenicSnapReach);
         int32_t a, b;
@@ -296,10 +328,12 @@ void MoveScenicInstance(uint32_t i, const Vector4 &position)
 
 void RotateScenicInstance(uint32_t i, float steps)
 {
-    if (!IsScenicInstance(i)) return;
+    if (!IsScenicInstance(i))
+        return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
     item.rotation += steps * kRotateStep;
-    if (KindOf(item).snapCount > 0) MoveLinkedScenics(i, -1);
+    if (KindOf(item).snapCount > 0)
+        MoveLinkedScenics(i, -1);
     UpdateIndexEntry(i);
     ScenicIndexRebuild();
 }
@@ -307,16 +341,20 @@ void RotateScenicInstance(uint32_t i, float steps)
 void DeleteScenicInstance(uint32_t i)
 {
     ScenicState &state = ScenicStateForUpdate();
-    if (!IsScenicInstance(i)) return;
+    if (!IsScenicInstance(i))
+        return;
     int32_t gone = static_cast<int32_t>(i);
     for (uint32_t k = 0; k < state.instanceCount; k++)
         for (int32_t &link : state.instances[k].links) {
-            if (link == gone) link = -1;
-            else if (link > gone) link--;
+            if (link == gone)
+                link = -1;
+            else if (link > gone)
+                link--;
         }
     ScenicIndexRemove(i);
     ScenicIndexRebuild();
-    for (uint32_t k = i; k + 1 < state.instanceCount; k++) state.instances[k] = state.instances[k + 1];
+    for (uint32_t k = i; k + 1 < state.instanceCount; k++)
+        state.instances[k] = state.instances[k + 1];
     state.instanceCount--;
     state.selected = -1;
 }
@@ -346,13 +384,15 @@ void LinkScenicSnapPoints()
 {
     ScenicState &state = ScenicStateForUpdate();
     for (uint32_t k = 0; k < state.instanceCount; k++)
-        for (int32_t &link : state.instances[k].links) link = -1;
+        for (int32_t &link : state.instances[k].links)
+            link = -1;
     for (uint32_t i = 0; i < state.instanceCount; i++) {
         ScenicInstance &first = state.instances[i];
         const ScenicKind &firstKind = KindOf(first);
         for (uint32_t j = i + 1; j < state.instanceCount; j++) {
             ScenicInstance &second = state.instances[j];
-            if (!(first.position.Subtract(second.position).LengthSquared() < kLinkNearSquared)) continue;
+            if (!(first.position.Subtract(second.position).LengthSquared() < kLinkNearSquared))
+                continue;
             const ScenicKind &secondKind = KindOf(second);
             for (uint32_t a = 0; a < firstKind.snapCount; a++) {
                 Vector4 at = Turned(firstKind.snapPositions[a], first.rotation).Add(first.position);

@@ -43,7 +43,8 @@ static constexpr uint32_t kAlphaReference = 250;  ///< cut-outs of the alpha-tes
 
 static uint32_t SnapBlock(const MKSceneBlockHeader *header, uint8_t *data, MKScene *)
 {
-    if (header != nullptr) ReadSnapData(data, header->dataSize);
+    if (header != nullptr)
+        ReadSnapData(data, header->dataSize);
     return 1;
 }
 
@@ -51,7 +52,8 @@ static uint32_t SnapBlock(const MKSceneBlockHeader *header, uint8_t *data, MKSce
 static MKSceneBlockFn CurrentDataHandler()
 {
     for (int i = 1; const MKSceneBlockHandler *h = MKSceneGetHandler(i); i++)
-        if (h->tag == MKSceneTag("DAT")) return h->handler;
+        if (h->tag == MKSceneTag("DAT"))
+            return h->handler;
     return nullptr;
 }
 
@@ -81,7 +83,8 @@ static void LoadScenicKind(const char *name)
     MKScene *scene = nullptr;
     const int loaded = MKSceneLoad(path, &scene);
     MKSetModelLoadScale(scale);
-    if (previous != nullptr) MKSceneRegisterBlock(MKSceneTag("DAT"), previous, 1);
+    if (previous != nullptr)
+        MKSceneRegisterBlock(MKSceneTag("DAT"), previous, 1);
     if (!loaded || scene == nullptr) {
         MKPrintf(3, "Scenic file %s not loaded\n", path);
         return;
@@ -110,7 +113,8 @@ uint32_t LoadScenicCatalogue()
     std::vector<std::string> names;
     ForEachFile("scenics\\*.msf", ListScenicFile, &names);
     BeginScenicCatalogue(static_cast<uint32_t>(names.size()));
-    for (const std::string &name : names) LoadScenicKind(name.c_str());
+    for (const std::string &name : names)
+        LoadScenicKind(name.c_str());
     MKPrintf(5, "Scenic catalogue: %u kinds\n", GetScenicKindCount());
     return GetScenicKindCount();
 }
@@ -133,14 +137,16 @@ static uint32_t DrawSelectedScenicPulse()
 {
     ApplyScenicLightsAndDefaults();
     const uint32_t ambient = MKAmbientGetWord();
-    if (!GetScenicServices().placingFurniture()) return ambient;
+    if (!GetScenicServices().placingFurniture())
+        return ambient;
     ScenicState &state = ScenicStateForUpdate();
     const float level = 0.25f * std::sin(state.pulsePhase * 0.017453292f) + 0.75f;
     const uint32_t red = 2u * static_cast<uint32_t>(std::trunc(128.0f * (1.0f - level)));
     MKAmbientSetWord(0xFF000000u | ((red > 255 ? 255 : red) << 16));
     MKLightsSetupDevice();
     state.pulsePhase += 10.0f;
-    if (state.pulsePhase > 360.0f) state.pulsePhase = 0.0f;
+    if (state.pulsePhase > 360.0f)
+        state.pulsePhase = 0.0f;
     return ambient;
 }
 
@@ -155,14 +161,15 @@ static uint32_t ReseatScenic(uint32_t id)
 {
     ScenicInstance &item = ScenicStateForUpdate().instances[id];
     const float height = GetScenicServices().terrainHeightAt(item.position.x, item.position.y);
-    if (std::fabs(height + item.position.z) <= 1e-8f) return 0;
+    if (std::fabs(height + item.position.z) <= 1e-8f)
+        return 0;
     item.position.z = -height;
     ScenicIndexSetEntry(item.model, id, item.position, ScenicWholeDegrees(item.rotation));
     return 1;
 }
 
-static uint32_t sPassIds[kMaxScenicInstances];          ///< one pass's items, grouped by model
-static MKModelPlacement sPlaces[kMaxScenicInstances];   ///< the places of one model's items
+static uint32_t sPassIds[kMaxScenicInstances];        ///< one pass's items, grouped by model
+static MKModelPlacement sPlaces[kMaxScenicInstances]; ///< the places of one model's items
 
 /**
  * One pass over the list: the items whose alpha-tested flag is alphaTested. The items of one
@@ -178,10 +185,14 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
     int32_t selected = -1;
     for (uint32_t k = 0; k < count; k++) {
         const uint32_t id = ids[k];
-        if (id >= state.instanceCount || state.instances[id].alphaTested != alphaTested) continue;
-        if (alphaTested) reseated |= ReseatScenic(id);
-        if (static_cast<int32_t>(id) == state.selected) selected = state.selected;
-        else sPassIds[passCount++] = id;
+        if (id >= state.instanceCount || state.instances[id].alphaTested != alphaTested)
+            continue;
+        if (alphaTested)
+            reseated |= ReseatScenic(id);
+        if (static_cast<int32_t>(id) == state.selected)
+            selected = state.selected;
+        else
+            sPassIds[passCount++] = id;
     }
     std::sort(sPassIds, sPassIds + passCount, [&state](uint32_t a, uint32_t b) {
         const uint32_t ma = state.instances[a].model, mb = state.instances[b].model;
@@ -204,7 +215,8 @@ static uint32_t DrawScenicPass(const uint32_t *ids, uint32_t count, uint8_t alph
     }
     if (!alphaTested)
         for (uint32_t k = 0; k < count; k++)
-            if (ids[k] < state.instanceCount && state.instances[ids[k]].alphaTested == 0) reseated |= ReseatScenic(ids[k]);
+            if (ids[k] < state.instanceCount && state.instances[ids[k]].alphaTested == 0)
+                reseated |= ReseatScenic(ids[k]);
     return reseated;
 }
 
@@ -249,7 +261,8 @@ void DrawScenicList(const uint32_t *ids, uint32_t count)
     const ScenicCutOutSaved saved = BeginScenicCutOutPass();
     reseated |= DrawScenicPass(ids, count, 1);
     EndScenicCutOutPass(saved);
-    if (reseated) ScenicIndexRebuild();
+    if (reseated)
+        ScenicIndexRebuild();
 }
 
 void RenderScenics()

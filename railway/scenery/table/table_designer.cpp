@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/print/plat_print.h"
 #include "railway/scenery/table/table_file.h"
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/table/table_render.h"
 #include "railway/track/track_schematic.h"
-#include "platform/print/plat_print.h"
 
 TableScreenState gTableScreen;
 
@@ -29,7 +29,7 @@ void TableScreenInit()
     gTableScreen.units = TABLE_UNITS_METRIC;
 }
 
-static constexpr float kPickPixels = 10.0f;      ///< the pick radius on screen
+static constexpr float kPickPixels = 10.0f; ///< the pick radius on screen
 static constexpr float kInchesPerCm = 1.0f / 2.54f;
 static constexpr int32_t kLabelMinCharacters = 4; ///< short labels move off the edge as if this long
 static constexpr float kDegreesPerRadian = 57.295776f;
@@ -39,47 +39,50 @@ void TableOutlineEdit(const TablePointerState &pointer)
 {
     SetTablePickRadius(gTableView.scale * kPickPixels);
     Vector4 v(pointer.x / (gTableView.width / 640.0f), pointer.y / (gTableView.height / 480.0f), 0.0f, 0.0f);
-    if (v.y < kTableButtonBand) return;
+    if (v.y < kTableButtonBand)
+        return;
     int32_t held = pointer.leftHeld || pointer.rightHeld;
-    if (!held) gTableScreen.editMode = TableHitTest(v);
+    if (!held)
+        gTableScreen.editMode = TableHitTest(v);
     int32_t &status = gTableScreen.statusText;
     switch (gTableScreen.editMode) {
-    case 0:
-        ClearCurrentSelection();
-        if (pointer.leftPressed) {
-            AddPointAtPointer(v);
-            return;
-        }
-        status = TABLE_STATUS_ADD;
-        break;
-    case 1:
-        if (!held) SelectPointAtPointer(v);
-        if (pointer.leftPressed && CanCloseCurrentPolygon()) {
-            AddPointAtPointer(v);
-            return;
-        }
-        if (pointer.leftHeld) {
-            DragAtPointer(v, pointer.shift);
-            status = TABLE_STATUS_DRAG;
-        } else if (pointer.rightPressed) {
-            DeletePointAtPointer(v);
-            status = TABLE_STATUS_DELETED;
-        } else {
-            status = CanCloseCurrentPolygon() ? TABLE_STATUS_CAN_CLOSE : TABLE_STATUS_POINT;
-        }
-        break;
-    default:
-        HoverEdgeAtPointer(v);
-        if (pointer.leftPressed) {
-            InsertPointOnHoveredEdge();
-            return;
-        }
-        if (pointer.rightPressed) {
-            ToggleHoveredEdgeCurve();
-            return;
-        }
-        status = TABLE_STATUS_EDGE;
-        break;
+        case 0:
+            ClearCurrentSelection();
+            if (pointer.leftPressed) {
+                AddPointAtPointer(v);
+                return;
+            }
+            status = TABLE_STATUS_ADD;
+            break;
+        case 1:
+            if (!held)
+                SelectPointAtPointer(v);
+            if (pointer.leftPressed && CanCloseCurrentPolygon()) {
+                AddPointAtPointer(v);
+                return;
+            }
+            if (pointer.leftHeld) {
+                DragAtPointer(v, pointer.shift);
+                status = TABLE_STATUS_DRAG;
+            } else if (pointer.rightPressed) {
+                DeletePointAtPointer(v);
+                status = TABLE_STATUS_DELETED;
+            } else {
+                status = CanCloseCurrentPolygon() ? TABLE_STATUS_CAN_CLOSE : TABLE_STATUS_POINT;
+            }
+            break;
+        default:
+            HoverEdgeAtPointer(v);
+            if (pointer.leftPressed) {
+                InsertPointOnHoveredEdge();
+                return;
+            }
+            if (pointer.rightPressed) {
+                ToggleHoveredEdgeCurve();
+                return;
+            }
+            status = TABLE_STATUS_EDGE;
+            break;
     }
 }
 
@@ -119,13 +122,16 @@ void FormatDimension(float length, const Vector4 &start, const Vector4 &end, cha
     int32_t dx = static_cast<int32_t>(end.x) - sx, dy = static_cast<int32_t>(end.y) - sy;
     x = static_cast<float>(sx + dx / 2);
     y = static_cast<float>(sy + dy / 2);
-    if (dx == 0 && dy == 0) return;
+    if (dx == 0 && dy == 0)
+        return;
     float l = std::sqrt(static_cast<float>(dx * dx + dy * dy));
     float n = static_cast<float>(std::max<int32_t>(static_cast<int32_t>(std::strlen(text)), kLabelMinCharacters));
     float across = static_cast<float>(dy) / l * n;
-    if (across > 0.0f) across *= n;
+    if (across > 0.0f)
+        across *= n;
     float along = static_cast<float>(dx) / l;
-    if (along < 0.0f) along *= 2.0f;
+    if (along < 0.0f)
+        along *= 2.0f;
     x += across;
     y -= along * 8.0f;
 }
@@ -133,7 +139,8 @@ void FormatDimension(float length, const Vector4 &start, const Vector4 &end, cha
 int32_t FormatCornerAngle(float radians, char *text, size_t size)
 {
     float degrees = radians * kDegreesPerRadian;
-    if (degrees < 0.0f) return 0;
+    if (degrees < 0.0f)
+        return 0;
     std::snprintf(text, size, "%.0f%c", degrees, kDegreeSign);
     return 1;
 }
@@ -159,7 +166,8 @@ void PrintTableOutlinesWith(void *target, TablePrintLine line)
 {
     for (int32_t i = 0; i < TablePolygonCount(); i++) {
         int32_t n = TablePolygonPointCount(i);
-        if (n <= 1) continue;
+        if (n <= 1)
+            continue;
         float px = 0.0f, py = 0.0f;
         for (int32_t j = 0; j < n; j++) {
             float tx = 0.0f, ty = 0.0f, x = 0.0f, y = 0.0f;
@@ -182,6 +190,7 @@ static void PrintJobLine(void *target, int32_t x1, int32_t y1, int32_t x2, int32
 
 void PrintTableOutlines(void *job)
 {
-    if (job == nullptr) return;
+    if (job == nullptr)
+        return;
     PrintTableOutlinesWith(job, PrintJobLine);
 }

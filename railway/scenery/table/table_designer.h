@@ -36,10 +36,10 @@ struct TablePointerState {
 
 /** The designer's state that outlives a frame. */
 struct TableScreenState {
-    int32_t units = TABLE_UNITS_METRIC;      ///< units of the length labels
-    int32_t editMode = 0;                    ///< 0 nothing, 1 a point, 2 an edge under the pointer
-    int32_t statusText = TABLE_STATUS_NONE;  ///< the status line's string number
-    int32_t spaceDown = 0;                   ///< Space was down last frame
+    int32_t units = TABLE_UNITS_METRIC;     ///< units of the length labels
+    int32_t editMode = 0;                   ///< 0 nothing, 1 a point, 2 an edge under the pointer
+    int32_t statusText = TABLE_STATUS_NONE; ///< the status line's string number
+    int32_t spaceDown = 0;                  ///< Space was down last frame
 };
 extern TableScreenState gTableScreen;
 

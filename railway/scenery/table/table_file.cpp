@@ -51,11 +51,13 @@ uint32_t SavePolyBuild(LayoutSink &sink)
     uint8_t header[kPolyBuildHeader];
     std::memcpy(header, kPolyBuildTag, kPolyBuildTagSize);
     MKPutU32(header + kPolyBuildTagSize, 0, static_cast<uint32_t>(gTablePolygons.count));
-    if (!sink.Write(header, sizeof header)) return 0;
+    if (!sink.Write(header, sizeof header))
+        return 0;
     uint8_t record[kPolyBuildRecordSize];
     for (int32_t k = 0; k < gTablePolygons.count; k++) {
         WriteOutline(record, gTablePolygons.outlines[k]);
-        if (!sink.Write(record, sizeof record)) return 0;
+        if (!sink.Write(record, sizeof record))
+            return 0;
     }
     return 1;
 }
@@ -74,19 +76,24 @@ static const char *ReadOutline(const uint8_t *record, TablePolygon &outline)
 {
     outline = TablePolygon();
     int32_t count = static_cast<int32_t>(MKGetU32(record + kOffCount, 0));
-    if (count < 0 || count > kTablePolygonPoints) return "point count out of range";
+    if (count < 0 || count > kTablePolygonPoints)
+        return "point count out of range";
     outline.count = count;
     outline.closed = static_cast<int32_t>(MKGetU32(record + kOffClosed, 0));
     outline.selected = static_cast<int32_t>(MKGetU32(record + kOffSelected, 0));
     outline.hovered = static_cast<int32_t>(MKGetU32(record + kOffHovered, 0));
     outline.scale = MKGetF32(record + kOffScale, 0);
-    if (outline.selected < -1 || outline.selected >= count) return "selected point out of range";
-    if (outline.hovered != -1 && !outline.HasEdge(outline.hovered)) return "hovered edge out of range";
-    if (!Sane(outline.scale)) return "scale not finite";
+    if (outline.selected < -1 || outline.selected >= count)
+        return "selected point out of range";
+    if (outline.hovered != -1 && !outline.HasEdge(outline.hovered))
+        return "hovered edge out of range";
+    if (!Sane(outline.scale))
+        return "scale not finite";
     for (int32_t i = 0; i < count; i++) {
         const uint8_t *at = record + kOffPoints + 16 * i;
         Vector4 p(MKGetF32(at, 0), MKGetF32(at + 4, 0), MKGetF32(at + 8, 0), MKGetF32(at + 12, 0));
-        if (!Sane(p.x) || !Sane(p.y) || !Sane(p.z) || !Sane(p.w)) return "point not finite";
+        if (!Sane(p.x) || !Sane(p.y) || !Sane(p.z) || !Sane(p.w))
+            return "point not finite";
         outline.points[i] = p;
         outline.curved[i] = static_cast<int32_t>(MKGetU32(record + kOffCurved + 4 * i, 0));
     }
@@ -128,7 +135,8 @@ uint32_t ParsePolyBuild(const uint8_t *data, size_t length, PolyBuildStage &stag
 
 void CommitPolyBuild(const PolyBuildStage &stage)
 {
-    for (int32_t k = 0; k < stage.count; k++) gTablePolygons.outlines[k] = stage.outlines[k];
+    for (int32_t k = 0; k < stage.count; k++)
+        gTablePolygons.outlines[k] = stage.outlines[k];
     gTablePolygons.count = stage.count;
     gTablePolygons.current = nullptr;
 }
@@ -136,7 +144,8 @@ void CommitPolyBuild(const PolyBuildStage &stage)
 uint32_t LoadPolyBuild(const uint8_t *data, size_t length, size_t &outConsumed)
 {
     auto stage = std::make_unique<PolyBuildStage>();
-    if (!ParsePolyBuild(data, length, *stage, outConsumed)) return 0;
+    if (!ParsePolyBuild(data, length, *stage, outConsumed))
+        return 0;
     CommitPolyBuild(*stage);
     return 1;
 }
@@ -175,6 +184,7 @@ uint32_t LoadTablePreset(int32_t n)
         }
     }
     for (int32_t column = 0; column < kTerrainBlocks; column++)
-        for (int32_t row = 0; row < kTerrainBlocks; row++) GetTableServices().terrainClearTilesAroundCell(column, row);
+        for (int32_t row = 0; row < kTerrainBlocks; row++)
+            GetTableServices().terrainClearTilesAroundCell(column, row);
     return loaded;
 }

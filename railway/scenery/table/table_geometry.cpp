@@ -66,7 +66,8 @@ static int32_t sTreeLists[kTreeDepth + 1][4][kTableMaxTriangles];
 static int32_t AppendVertex(float x, float y)
 {
     TableOutlineMesh &m = gTableMesh;
-    if (m.vertexCount >= kTableMaxVertices) return -1;
+    if (m.vertexCount >= kTableMaxVertices)
+        return -1;
     m.x[m.vertexCount] = x;
     m.y[m.vertexCount] = y;
     return m.vertexCount++;
@@ -79,9 +80,11 @@ static void GatherOutlines()
     m.vertexCount = 0;
     m.contourCount = 0;
     for (int32_t i = 0; i < TablePolygonCount() && m.contourCount < kTableMaxContours; i++) {
-        if (!TablePolygonClosed(i)) continue;
+        if (!TablePolygonClosed(i))
+            continue;
         int32_t n = TablePolygonPointCount(i);
-        if (n < 1 || m.vertexCount + n > kTableOutlineVertices) break;
+        if (n < 1 || m.vertexCount + n > kTableOutlineVertices)
+            break;
         int32_t first = m.vertexCount;
         for (int32_t j = 0; j < n; j++) {
             float x = 0.0f, y = 0.0f;
@@ -98,7 +101,8 @@ static void SeparateCoincidentVertices()
     TableOutlineMesh &m = gTableMesh;
     for (int32_t i = 0; i < m.vertexCount; i++)
         for (int32_t j = i + 1; j < m.vertexCount; j++)
-            if (m.x[i] == m.x[j] && m.y[i] == m.y[j]) m.x[i] += kCoincidentNudge;
+            if (m.x[i] == m.x[j] && m.y[i] == m.y[j])
+                m.x[i] += kCoincidentNudge;
 }
 
 static void EmitTriangle(int32_t a, int32_t b, int32_t c)
@@ -144,7 +148,8 @@ static void GLAPIENTRY TessVertex(void *data)
     }
 }
 
-static void GLAPIENTRY TessEnd() {}
+static void GLAPIENTRY TessEnd()
+{}
 
 static void GLAPIENTRY TessError(GLenum error)
 {
@@ -170,9 +175,11 @@ static void GLAPIENTRY TessCombine(GLdouble coords[3], void *neighbours[4], GLfl
 /** Creates the tessellator on first use; returns null when GLU cannot make one. */
 static GLUtesselator *Tessellator()
 {
-    if (sTessellator != nullptr) return sTessellator;
+    if (sTessellator != nullptr)
+        return sTessellator;
     sTessellator = gluNewTess();
-    if (sTessellator == nullptr) return nullptr;
+    if (sTessellator == nullptr)
+        return nullptr;
     gluTessCallback(sTessellator, GLU_TESS_BEGIN, reinterpret_cast<_GLUfuncptr>(TessBegin));
     gluTessCallback(sTessellator, GLU_TESS_VERTEX, reinterpret_cast<_GLUfuncptr>(TessVertex));
     gluTessCallback(sTessellator, GLU_TESS_END, reinterpret_cast<_GLUfuncptr>(TessEnd));
@@ -206,7 +213,8 @@ void TessellateTableOutline()
         gluTessEndContour(tess);
     }
     gluTessEndPolygon(tess);
-    if (sTess.dropped > 0) MKPrintf(kLogLevel, "Table tessellation: %d triangles did not fit\n", sTess.dropped);
+    if (sTess.dropped > 0)
+        MKPrintf(kLogLevel, "Table tessellation: %d triangles did not fit\n", sTess.dropped);
 }
 
 /** Twice the signed area of a triangle. */
@@ -216,8 +224,8 @@ static double Cross(double ax, double ay, double bx, double by, double cx, doubl
 }
 
 /** Keeps the part of a polygon on the inner side of one square edge (axis 0 x, 1 y; sign +1 keeps >= at). */
-static int32_t ClipPolygon(const double *px, const double *py, int32_t n, double *ox, double *oy, int axis,
-                           double at, double sign)
+static int32_t ClipPolygon(const double *px, const double *py, int32_t n, double *ox, double *oy, int axis, double at,
+                           double sign)
 {
     int32_t out = 0;
     for (int32_t i = 0; i < n; i++) {
@@ -240,7 +248,8 @@ static int32_t ClipPolygon(const double *px, const double *py, int32_t n, double
 double TableTriangleClippedArea(const float tx[3], const float ty[3], float x, float y, float size)
 {
     float x1 = x + size, y1 = y + size;
-    if (tx[0] >= x1 && tx[1] >= x1 && tx[2] >= x1) return 0.0;
+    if (tx[0] >= x1 && tx[1] >= x1 && tx[2] >= x1)
+        return 0.0;
     bool below = false, right = false, above = false, inside = true;
     for (int k = 0; k < 3; k++) {
         below |= ty[k] < y1;
@@ -248,8 +257,10 @@ double TableTriangleClippedArea(const float tx[3], const float ty[3], float x, f
         above |= ty[k] > y;
         inside &= tx[k] >= x && tx[k] < x1 && ty[k] >= y && ty[k] < y1;
     }
-    if (!below || !right || !above) return 0.0;
-    if (inside) return std::fabs(Cross(tx[0], ty[0], tx[1], ty[1], tx[2], ty[2])) * 0.5;
+    if (!below || !right || !above)
+        return 0.0;
+    if (inside)
+        return std::fabs(Cross(tx[0], ty[0], tx[1], ty[1], tx[2], ty[2])) * 0.5;
     // Each clip adds at most one vertex: 3 + 4.
     double ax[8] = {tx[0], tx[1], tx[2]}, ay[8] = {ty[0], ty[1], ty[2]}, bx[8], by[8];
     int32_t n = 3;
@@ -258,7 +269,8 @@ double TableTriangleClippedArea(const float tx[3], const float ty[3], float x, f
     n = ClipPolygon(ax, ay, n, bx, by, 1, y, 1.0);
     n = ClipPolygon(bx, by, n, ax, ay, 1, y1, -1.0);
     double area = 0.0;
-    for (int32_t i = 1; i + 1 < n; i++) area += std::fabs(Cross(ax[0], ay[0], ax[i], ay[i], ax[i + 1], ay[i + 1]));
+    for (int32_t i = 1; i + 1 < n; i++)
+        area += std::fabs(Cross(ax[0], ay[0], ax[i], ay[i], ax[i + 1], ay[i + 1]));
     return area * 0.5;
 }
 
@@ -268,7 +280,8 @@ static int32_t TrianglesReaching(const int32_t *list, int32_t n, float x, float 
     int32_t kept = 0;
     for (int32_t k = 0; k < n; k++) {
         const TriangleBounds &b = sTriangleBounds[list[k]];
-        if (b.maxX >= x && b.minX <= x + size && b.maxY >= y && b.minY <= y + size) out[kept++] = list[k];
+        if (b.maxX >= x && b.minX <= x + size && b.maxY >= y && b.minY <= y + size)
+            out[kept++] = list[k];
     }
     return kept;
 }
@@ -297,10 +310,11 @@ static void BuildTableAreaNode(int32_t node, const int32_t *list, int32_t n, int
         int32_t x = parent.x + (q & 1) * half, y = parent.y + (q >> 1) * half;
         int32_t m = TrianglesReaching(list, n, x, y, half, sTreeLists[depth + 1][q]);
         double c = CoveredFraction(sTreeLists[depth + 1][q], m, x, y, half);
-        if (c <= 0.0 || tree.nodeCount >= kTableMaxNodes) continue;
+        if (c <= 0.0 || tree.nodeCount >= kTableMaxNodes)
+            continue;
         int32_t child = tree.nodeCount++;
-        tree.nodes[child] = TableAreaNode{{0, 0, 0, 0}, static_cast<uint16_t>(x), static_cast<uint16_t>(y),
-                                          static_cast<uint16_t>(half), 0, 0, node};
+        tree.nodes[child] = TableAreaNode{
+            {0, 0, 0, 0}, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(half), 0, 0, node};
         tree.nodes[node].children[q] = child;
         made[madeCount] = q;
         reaching[q] = m;
@@ -358,25 +372,30 @@ void BuildTableGeometry()
 static void QueryNode(int32_t node, int32_t x, int32_t y, int32_t size, int64_t &sum, int32_t &partial)
 {
     const TableAreaNode &n = gTableTree.nodes[node];
-    if (n.x > x + size || x > n.x + n.size || n.y > y + size || y > n.y + n.size) return;
+    if (n.x > x + size || x > n.x + n.size || n.y > y + size || y > n.y + n.size)
+        return;
     if (n.leaf) {
         int64_t ox = std::min(n.x + n.size, x + size) - std::max<int32_t>(n.x, x);
         int64_t oy = std::min(n.y + n.size, y + size) - std::max<int32_t>(n.y, y);
         sum += ox * oy;
-        if (!n.full) partial = 1;
+        if (!n.full)
+            partial = 1;
         return;
     }
     for (int32_t child : n.children)
-        if (child != 0) QueryNode(child, x, y, size, sum, partial);
+        if (child != 0)
+            QueryNode(child, x, y, size, sum, partial);
 }
 
 int32_t TableAreaQuery(int32_t x, int32_t y, int32_t size)
 {
-    if (gTableTree.nodeCount == 0) return 0;
+    if (gTableTree.nodeCount == 0)
+        return 0;
     int64_t sum = 0;
     int32_t partial = 0;
     QueryNode(0, x, y, size, sum, partial);
-    if (sum == 0) return 0;
+    if (sum == 0)
+        return 0;
     return sum == static_cast<int64_t>(size) * size && !partial ? 1 : 2;
 }
 
@@ -397,7 +416,8 @@ void PlaceTableLegs()
 {
     const TableOutlineMesh &m = gTableMesh;
     gTableLegs.count = 0;
-    if (m.contourCount == 0) return;
+    if (m.contourCount == 0)
+        return;
     float minX = GridToTable(m.x[0]), maxX = minX, minY = GridToTable(m.y[0]), maxY = minY;
     for (int32_t i = 1; i < m.vertexCount; i++) {
         minX = std::min(minX, GridToTable(m.x[i]));
@@ -424,7 +444,8 @@ void PlaceTableLegs()
                 leg.active = 0;
                 break;
             }
-            if (stands) break;
+            if (stands)
+                break;
         }
     }
 }
@@ -453,7 +474,8 @@ int32_t TableTopContains(float x, float y)
         // Either winding: strip triangles keep the first one's.
         const float a = Turn(cx[0], cy[0], cx[1], cy[1], x, y), b = Turn(cx[1], cy[1], cx[2], cy[2], x, y),
                     c = Turn(cx[2], cy[2], cx[0], cy[0], x, y);
-        if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0)) return 1;
+        if ((a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0))
+            return 1;
     }
     return 0;
 }
@@ -471,7 +493,8 @@ static float NearestOnSegment(float x, float y, float ax, float ay, float bx, fl
 
 int32_t MoveOntoTableTop(float &x, float &y, float margin)
 {
-    if (gTableMesh.triangleCount == 0 || TableTopContains(x, y)) return 0;
+    if (gTableMesh.triangleCount == 0 || TableTopContains(x, y))
+        return 0;
     float best = INFINITY, nx = x, ny = y;
     for (int32_t t = 0; t < gTableMesh.triangleCount; t++) {
         float cx[3], cy[3];
@@ -479,7 +502,8 @@ int32_t MoveOntoTableTop(float &x, float &y, float margin)
         for (int32_t k = 0; k < 3; k++) {
             float px, py;
             const float d2 = NearestOnSegment(x, y, cx[k], cy[k], cx[(k + 1) % 3], cy[(k + 1) % 3], px, py);
-            if (d2 < best) best = d2, nx = px, ny = py;
+            if (d2 < best)
+                best = d2, nx = px, ny = py;
         }
     }
     const float length = std::sqrt(best);

@@ -5,7 +5,8 @@
 
 #include "railway/scenery/table/table_polygon.h"
 
-constexpr int32_t kTableGridSize = 512; ///< the table grid: 2-cm units, table point (x, y) at (x / 2 + 255, y / 2 + 255)
+constexpr int32_t kTableGridSize =
+    512; ///< the table grid: 2-cm units, table point (x, y) at (x / 2 + 255, y / 2 + 255)
 constexpr int32_t kTableMaxContours = 16; ///< one per closed outline
 /** Gathered vertices of ten outlines with every edge curved. */
 constexpr int32_t kTableOutlineVertices = kMaxTablePolygons * kTableMaxExpandedPoints;
@@ -25,13 +26,13 @@ struct TableContour {
 
 /** The outlines gathered for the tessellator and its triangles, in table-grid units. */
 struct TableOutlineMesh {
-    float x[kTableMaxVertices];                 ///< vertex x, grid units
-    float y[kTableMaxVertices];                 ///< vertex y, grid units
-    int32_t vertexCount;                        ///< outline vertices, then combined ones
-    TableContour contours[kTableMaxContours];   ///< one per closed outline
-    int32_t contourCount;                       ///< contours in use
-    int32_t triangles[kTableMaxTriangles][3];   ///< vertex indices of each triangle
-    int32_t triangleCount;                      ///< triangles in use
+    float x[kTableMaxVertices];               ///< vertex x, grid units
+    float y[kTableMaxVertices];               ///< vertex y, grid units
+    int32_t vertexCount;                      ///< outline vertices, then combined ones
+    TableContour contours[kTableMaxContours]; ///< one per closed outline
+    int32_t contourCount;                     ///< contours in use
+    int32_t triangles[kTableMaxTriangles][3]; ///< vertex indices of each triangle
+    int32_t triangleCount;                    ///< triangles in use
 };
 extern TableOutlineMesh gTableMesh;
 

@@ -26,7 +26,8 @@ static void MarkCells(int32_t i0, int32_t j0, int32_t n)
 static int32_t ChildrenAllLeaves(const TableAreaNode &n)
 {
     for (int32_t child : n.children)
-        if (child == 0 || !gTableTree.nodes[child].leaf) return 0;
+        if (child == 0 || !gTableTree.nodes[child].leaf)
+            return 0;
     return 1;
 }
 
@@ -34,7 +35,8 @@ static void MarkNode(int32_t node)
 {
     const TableAreaNode &n = gTableTree.nodes[node];
     if (n.size == 2) {
-        if (n.leaf || ChildrenAllLeaves(n)) MarkCells(n.x / 2, n.y / 2, 1);
+        if (n.leaf || ChildrenAllLeaves(n))
+            MarkCells(n.x / 2, n.y / 2, 1);
         return;
     }
     if (n.leaf) {
@@ -42,21 +44,25 @@ static void MarkNode(int32_t node)
         return;
     }
     for (int32_t child : n.children)
-        if (child != 0) MarkNode(child);
+        if (child != 0)
+            MarkNode(child);
 }
 
 void TerrainBuildTableMasks()
 {
     TerrainTableMasks &m = gTerrainTableMasks;
     std::memset(m.cover, 0, sizeof m.cover);
-    if (gTableTree.nodeCount > 0) MarkNode(0);
+    if (gTableTree.nodeCount > 0)
+        MarkNode(0);
     for (int32_t i = 0; i < kTerrainCells; i++)
         for (int32_t j = 0; j < kTerrainCells; j++) {
-            if (m.cover[i * kTerrainCells + j] == 0) continue;
+            if (m.cover[i * kTerrainCells + j] == 0)
+                continue;
             for (int32_t di = -kNearTableReach; di < kNearTableReach; di++)
                 for (int32_t dj = -kNearTableReach; dj < kNearTableReach; dj++) {
                     int32_t a = i + di, b = j + dj;
-                    if (a >= 0 && a < kTerrainCells && b >= 0 && b < kTerrainCells) m.near[a * kTerrainCells + b] = 1;
+                    if (a >= 0 && a < kTerrainCells && b >= 0 && b < kTerrainCells)
+                        m.near[a * kTerrainCells + b] = 1;
                 }
         }
 }
@@ -64,6 +70,7 @@ void TerrainBuildTableMasks()
 bool IsCellCovered(float x, float y)
 {
     float fi = x * 0.25f + 128.0f, fj = y * 0.25f + 128.0f;
-    if (!(fi > -1.0f && fi < kTerrainCells && fj > -1.0f && fj < kTerrainCells)) return false; // truncation takes (-1, 0) to cell 0
+    if (!(fi > -1.0f && fi < kTerrainCells && fj > -1.0f && fj < kTerrainCells))
+        return false; // truncation takes (-1, 0) to cell 0
     return gTerrainTableMasks.cover[static_cast<int32_t>(fi) * kTerrainCells + static_cast<int32_t>(fj)] != 0;
 }

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-constexpr int32_t kTerrainCells = 256;      ///< terrain cells per side
+constexpr int32_t kTerrainCells = 256;        ///< terrain cells per side
 constexpr uint16_t kTableCellCovered = 32767; ///< cover-mask value of a cell under the table
-constexpr int32_t kNearTableReach = 8;      ///< the near-table window runs -8 to +7 cells around a covered cell
+constexpr int32_t kNearTableReach = 8;        ///< the near-table window runs -8 to +7 cells around a covered cell
 
 /** The table cover mask (32767 on the table) and the near-table mask (1 within reach of it), i x 256 + j. */
 struct TerrainTableMasks {

@@ -53,19 +53,23 @@ static void DrawLine(const Vector4 &a, const Vector4 &b, uint32_t colour)
 void DrawOutline(const TablePolygon &outline)
 {
     int32_t n = outline.count;
-    if (!outline.closed && n > 2) DrawLine(outline.points[n - 1], outline.points[0], TABLE_PLAN_CLOSING);
+    if (!outline.closed && n > 2)
+        DrawLine(outline.points[n - 1], outline.points[0], TABLE_PLAN_CLOSING);
     for (int32_t i = 0; i < n; i++) {
         const Vector4 &p = outline.points[i];
         if (!outline.closed) {
-            if (i == 0) DrawRectangle(p, kEndSquare, kEndSquare, TABLE_PLAN_FIRST);
-            if (i == n - 1) DrawRectangle(p, kEndSquare, kEndSquare, TABLE_PLAN_LAST);
+            if (i == 0)
+                DrawRectangle(p, kEndSquare, kEndSquare, TABLE_PLAN_FIRST);
+            if (i == n - 1)
+                DrawRectangle(p, kEndSquare, kEndSquare, TABLE_PLAN_LAST);
         }
         DrawRectangle(p, kPointSquare, kPointSquare, i == outline.selected ? TABLE_PLAN_SELECTED : TABLE_PLAN_BLACK);
-        if (!outline.HasEdge(i)) continue;
+        if (!outline.HasEdge(i))
+            continue;
         Vector4 mid = outline.EdgeMidpoint(i);
         DrawRectangle(mid, 1.0f, kCrossLength, TABLE_PLAN_MIDPOINT);
         DrawRectangle(mid, kCrossLength, 1.0f, TABLE_PLAN_MIDPOINT);
-        uint32_t colour = i == outline.hovered       ? TABLE_PLAN_MIDPOINT
+        uint32_t colour = i == outline.hovered     ? TABLE_PLAN_MIDPOINT
                           : outline.selected != -1 ? TABLE_PLAN_SELECTED
                                                    : TABLE_PLAN_BLACK;
         if (!outline.curved[i]) {
@@ -92,9 +96,11 @@ static void BeginPlan()
 
 void DrawTablePolygons()
 {
-    if (g_pD3DDevice == nullptr) return;
+    if (g_pD3DDevice == nullptr)
+        return;
     BeginPlan();
-    for (int32_t k = 0; k < gTablePolygons.count; k++) DrawOutline(gTablePolygons.outlines[k]);
+    for (int32_t k = 0; k < gTablePolygons.count; k++)
+        DrawOutline(gTablePolygons.outlines[k]);
     MKPopRenderStates();
 }
 
@@ -113,7 +119,8 @@ static TablePlanVertex FloorVertex(const Vector4 &p)
 
 void DrawFloorOnPlan(const Vector4 *points, uint32_t count)
 {
-    if (g_pD3DDevice == nullptr || count == 0) return;
+    if (g_pD3DDevice == nullptr || count == 0)
+        return;
     BeginPlan();
     for (uint32_t i = 0; i < count; i++) {
         sScratch[0] = FloorVertex(points[i]);
@@ -137,12 +144,14 @@ static void DrawRouteOnTableScreen(const TrackRoute &route)
 
 void DrawTrackOnTableScreen()
 {
-    if (g_pD3DDevice == nullptr) return;
+    if (g_pD3DDevice == nullptr)
+        return;
     BeginPlan();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
         DrawRouteOnTableScreen(piece.routes[0]);
-        if (piece.routeCount != 2) DrawRouteOnTableScreen(piece.routes[2]);
+        if (piece.routeCount != 2)
+            DrawRouteOnTableScreen(piece.routes[2]);
     }
     MKPopRenderStates();
 }

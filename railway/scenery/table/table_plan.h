@@ -10,14 +10,14 @@ struct TablePolygon;
 constexpr uint32_t kTablePlanFvf = 0x44; ///< pre-transformed position and diffuse colour
 /** Colours of the plan. */
 enum TablePlanColour : uint32_t {
-    TABLE_PLAN_BLACK = 0xFF000000,     ///< points and edges of an outline with nothing selected
-    TABLE_PLAN_SELECTED = 0xFFFF0000,  ///< the selected point; the edges of an outline with a selected point
-    TABLE_PLAN_FIRST = 0xFF8080FF,     ///< the first point of an open outline
-    TABLE_PLAN_LAST = 0xFFFF8080,      ///< the last point of an open outline
-    TABLE_PLAN_MIDPOINT = 0xFF0000FF,  ///< edge midpoint crosses and the hovered edge
-    TABLE_PLAN_CLOSING = 0xFFC0C0C0,   ///< where the closing edge of an open outline would run
-    TABLE_PLAN_TRACK = 0xFF7F7F7F,     ///< the laid track
-    TABLE_PLAN_FLOOR = 0xFF000000,     ///< the room's floor outline
+    TABLE_PLAN_BLACK = 0xFF000000,    ///< points and edges of an outline with nothing selected
+    TABLE_PLAN_SELECTED = 0xFFFF0000, ///< the selected point; the edges of an outline with a selected point
+    TABLE_PLAN_FIRST = 0xFF8080FF,    ///< the first point of an open outline
+    TABLE_PLAN_LAST = 0xFFFF8080,     ///< the last point of an open outline
+    TABLE_PLAN_MIDPOINT = 0xFF0000FF, ///< edge midpoint crosses and the hovered edge
+    TABLE_PLAN_CLOSING = 0xFFC0C0C0,  ///< where the closing edge of an open outline would run
+    TABLE_PLAN_TRACK = 0xFF7F7F7F,    ///< the laid track
+    TABLE_PLAN_FLOOR = 0xFF000000,    ///< the room's floor outline
 };
 
 /** Draws every outline's points, edges and midpoints (the length and angle labels belong to the screen). */

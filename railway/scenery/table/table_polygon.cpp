@@ -47,7 +47,8 @@ void TablePolygon::Restart()
 
 int32_t TablePolygon::HasEdge(int32_t i) const
 {
-    if (i < 0 || i >= count) return 0;
+    if (i < 0 || i >= count)
+        return 0;
     return closed || i <= count - 2;
 }
 
@@ -76,7 +77,8 @@ static Vector4 EdgePointAt(const TablePolygon &outline, int32_t i, float t)
 static int32_t Nearer(const Vector4 &p, const Vector4 &candidate, float &bestSquared)
 {
     float d = candidate.Subtract(p).LengthSquared();
-    if (!(d < bestSquared)) return 0;
+    if (!(d < bestSquared))
+        return 0;
     bestSquared = d;
     return 1;
 }
@@ -86,10 +88,13 @@ int32_t TablePolygon::FindNearestPoint(const Vector4 &p, float &radius, Vector4 
     float best = radius * radius;
     int32_t found = -1;
     for (int32_t i = 0; i < count; i++)
-        if (Nearer(p, points[i], best)) found = i;
-    if (found < 0) return -1;
+        if (Nearer(p, points[i], best))
+            found = i;
+    if (found < 0)
+        return -1;
     radius = std::sqrt(best);
-    if (nearest != nullptr) *nearest = points[found];
+    if (nearest != nullptr)
+        *nearest = points[found];
     return found;
 }
 
@@ -99,30 +104,36 @@ int32_t TablePolygon::FindNearestEdge(const Vector4 &p, float &radius, Vector4 *
     int32_t found = -1;
     Vector4 mid(0, 0, 0, 0);
     for (int32_t i = 0; i < count; i++) {
-        if (!HasEdge(i)) continue;
+        if (!HasEdge(i))
+            continue;
         Vector4 m = EdgeMidpoint(i);
         if (Nearer(p, m, best)) {
             found = i;
             mid = m;
         }
     }
-    if (found < 0) return -1;
+    if (found < 0)
+        return -1;
     radius = std::sqrt(best);
-    if (midpoint != nullptr) *midpoint = mid;
+    if (midpoint != nullptr)
+        *midpoint = mid;
     return found;
 }
 
 Vector4 TablePolygon::EdgeMidpoint(int32_t i) const
 {
-    if (!HasEdge(i)) return Vector4(0, 0, 0, 0);
-    if (curved[i]) return EdgePointAt(*this, i, 0.5f);
+    if (!HasEdge(i))
+        return Vector4(0, 0, 0, 0);
+    if (curved[i])
+        return EdgePointAt(*this, i, 0.5f);
     const Vector4 &b = i + 1 < count ? points[i + 1] : points[0];
     return points[i].Add(b).Scale(0.5f);
 }
 
 int32_t TablePolygon::EdgeLength(int32_t i, float &length) const
 {
-    if (!HasEdge(i) || curved[i]) return 0;
+    if (!HasEdge(i) || curved[i])
+        return 0;
     const Vector4 &b = i + 1 < count ? points[i + 1] : points[0];
     length = std::sqrt(b.Subtract(points[i]).LengthSquared());
     return 1;
@@ -130,13 +141,17 @@ int32_t TablePolygon::EdgeLength(int32_t i, float &length) const
 
 int32_t TablePolygon::CornerAngle(int32_t i, float &radians) const
 {
-    if (i < 0 || i >= count) return 0;
+    if (i < 0 || i >= count)
+        return 0;
     int32_t previous = i > 0 ? i - 1 : count - 1;
-    if (!HasEdge(i) || !HasEdge(previous)) return 0; // the ends of an open outline
-    if (curved[i] || curved[previous]) return 0;
+    if (!HasEdge(i) || !HasEdge(previous))
+        return 0; // the ends of an open outline
+    if (curved[i] || curved[previous])
+        return 0;
     Vector4 toPrevious = points[previous].Subtract(points[i]), toNext = points[(i + 1) % count].Subtract(points[i]);
     float a = toPrevious.LengthSquared(), b = toNext.LengthSquared();
-    if (a < kShortestCornerSquared || b < kShortestCornerSquared) return 0;
+    if (a < kShortestCornerSquared || b < kShortestCornerSquared)
+        return 0;
     float cosine = MKDot3(toPrevious, toNext) / std::sqrt(a * b);
     radians = std::acos(std::clamp(cosine, -1.0f, 1.0f));
     return 1;
@@ -151,7 +166,8 @@ static int32_t EdgeRun(const TablePolygon &outline, int32_t i)
 int32_t TablePolygon::ExpandedPointCount() const
 {
     int32_t n = 1;
-    for (int32_t i = 0; i < count; i++) n += EdgeRun(*this, i);
+    for (int32_t i = 0; i < count; i++)
+        n += EdgeRun(*this, i);
     return n;
 }
 
@@ -181,7 +197,8 @@ int32_t TablePolygon::AddPoint(const Vector4 &p, float radius, int32_t curveFlag
         curved[count - 1] = curveFlag;
         return 1;
     }
-    if (count >= kTablePolygonPoints) return 0;
+    if (count >= kTablePolygonPoints)
+        return 0;
     points[count] = p;
     curved[count] = curveFlag;
     selected = count;
@@ -191,21 +208,25 @@ int32_t TablePolygon::AddPoint(const Vector4 &p, float radius, int32_t curveFlag
 
 int32_t TablePolygon::DeletePoint(int32_t i)
 {
-    if (i < 0 || i >= count) return count;
-    if (count == 3) closed = 0;
+    if (i < 0 || i >= count)
+        return count;
+    if (count == 3)
+        closed = 0;
     selected = -1;
     for (int32_t k = i; k + 1 < count; k++) {
         points[k] = points[k + 1];
         curved[k] = curved[k + 1];
     }
     count--;
-    if (hovered >= count) hovered = -1;
+    if (hovered >= count)
+        hovered = -1;
     return count;
 }
 
 void TablePolygon::InsertPointOnHoveredEdge()
 {
-    if (!HasEdge(hovered) || count >= kTablePolygonPoints) return;
+    if (!HasEdge(hovered) || count >= kTablePolygonPoints)
+        return;
     Vector4 mid = EdgeMidpoint(hovered);
     for (int32_t k = count; k > hovered + 1; k--) {
         points[k] = points[k - 1];
@@ -218,7 +239,8 @@ void TablePolygon::InsertPointOnHoveredEdge()
 
 void TablePolygon::DragTo(const Vector4 &p)
 {
-    if (selected < 0 || selected >= count) return;
+    if (selected < 0 || selected >= count)
+        return;
     Vector4 shift = p.Subtract(points[selected]);
     for (int32_t i = 0; i < count; i++) {
         points[i].x += shift.x;
@@ -239,8 +261,8 @@ Vector4 ScreenToTable(const Vector4 &v)
     const TableScreenView &s = gTableView;
     float x = -s.scale * (s.width * v.x / 640.0f - s.width / 2.0f);
     float y = s.scale * (s.height * v.y / 480.0f - s.width * 80.0f / 1024.0f - s.height / 2.0f);
-    return Vector4(std::clamp(x, -kTablePlaneLimit, kTablePlaneLimit), std::clamp(y, -kTablePlaneLimit, kTablePlaneLimit),
-                   v.z, v.w);
+    return Vector4(std::clamp(x, -kTablePlaneLimit, kTablePlaneLimit),
+                   std::clamp(y, -kTablePlaneLimit, kTablePlaneLimit), v.z, v.w);
 }
 
 Vector4 TableToScreen(const Vector4 &p)
@@ -272,14 +294,17 @@ static TablePolygon *NearestPointOfAll(const Vector4 &p, float radius, int32_t &
 
 int32_t TableHitTest(const Vector4 &pointer)
 {
-    if (gTablePolygons.count == 0) return 0;
+    if (gTablePolygons.count == 0)
+        return 0;
     Vector4 p = PointerInTable(pointer);
     float radius = gTablePolygons.pickRadius;
     int32_t result = 0;
     for (int32_t k = 0; k < gTablePolygons.count; k++)
-        if (gTablePolygons.outlines[k].FindNearestPoint(p, radius, nullptr) >= 0) result = 1;
+        if (gTablePolygons.outlines[k].FindNearestPoint(p, radius, nullptr) >= 0)
+            result = 1;
     for (int32_t k = 0; k < gTablePolygons.count; k++)
-        if (gTablePolygons.outlines[k].FindNearestEdge(p, radius, nullptr) >= 0) result = 2;
+        if (gTablePolygons.outlines[k].FindNearestEdge(p, radius, nullptr) >= 0)
+            result = 2;
     return result;
 }
 
@@ -295,9 +320,11 @@ void AddPointAtPointer(const Vector4 &pointer)
         }
     }
     for (int32_t k = 0; k < gTablePolygons.count && target == nullptr; k++)
-        if (!gTablePolygons.outlines[k].closed) target = &gTablePolygons.outlines[k];
+        if (!gTablePolygons.outlines[k].closed)
+            target = &gTablePolygons.outlines[k];
     if (target == nullptr) {
-        if (gTablePolygons.count >= kMaxTablePolygons) return;
+        if (gTablePolygons.count >= kMaxTablePolygons)
+            return;
         target = &gTablePolygons.outlines[gTablePolygons.count++];
         target->Restart();
     }
@@ -306,16 +333,19 @@ void AddPointAtPointer(const Vector4 &pointer)
 
 void SelectPointAtPointer(const Vector4 &pointer)
 {
-    if (gTablePolygons.count == 0) return;
+    if (gTablePolygons.count == 0)
+        return;
     ClearCurrentSelection();
     int32_t index = -1;
     gTablePolygons.current = NearestPointOfAll(PointerInTable(pointer), gTablePolygons.pickRadius, index);
-    if (gTablePolygons.current != nullptr) gTablePolygons.current->selected = index;
+    if (gTablePolygons.current != nullptr)
+        gTablePolygons.current->selected = index;
 }
 
 void HoverEdgeAtPointer(const Vector4 &pointer)
 {
-    if (gTablePolygons.count == 0) return;
+    if (gTablePolygons.count == 0)
+        return;
     ClearCurrentSelection();
     Vector4 p = PointerInTable(pointer);
     float radius = kHoverRadius;
@@ -329,13 +359,15 @@ void HoverEdgeAtPointer(const Vector4 &pointer)
         }
     }
     gTablePolygons.current = found;
-    if (found != nullptr) found->hovered = edge;
+    if (found != nullptr)
+        found->hovered = edge;
 }
 
 void DragAtPointer(const Vector4 &pointer, int32_t moveWhole)
 {
     TablePolygon *outline = gTablePolygons.current;
-    if (outline == nullptr) return;
+    if (outline == nullptr)
+        return;
     Vector4 p = PointerInTable(pointer);
     if (moveWhole)
         outline->DragTo(p);
@@ -345,11 +377,14 @@ void DragAtPointer(const Vector4 &pointer, int32_t moveWhole)
 
 void DeletePointAtPointer(const Vector4 &pointer)
 {
-    if (gTablePolygons.count == 0) return;
+    if (gTablePolygons.count == 0)
+        return;
     int32_t index = -1;
     TablePolygon *outline = NearestPointOfAll(PointerInTable(pointer), gTablePolygons.pickRadius, index);
-    if (outline == nullptr) return;
-    if (outline->DeletePoint(index) > 0) return;
+    if (outline == nullptr)
+        return;
+    if (outline->DeletePoint(index) > 0)
+        return;
     gTablePolygons.current = nullptr;
     for (int32_t k = static_cast<int32_t>(outline - gTablePolygons.outlines); k + 1 < gTablePolygons.count; k++)
         gTablePolygons.outlines[k] = gTablePolygons.outlines[k + 1];
@@ -358,20 +393,23 @@ void DeletePointAtPointer(const Vector4 &pointer)
 
 void InsertPointOnHoveredEdge()
 {
-    if (gTablePolygons.current != nullptr) gTablePolygons.current->InsertPointOnHoveredEdge();
+    if (gTablePolygons.current != nullptr)
+        gTablePolygons.current->InsertPointOnHoveredEdge();
 }
 
 void ToggleHoveredEdgeCurve()
 {
     TablePolygon *outline = gTablePolygons.current;
-    if (outline == nullptr || !outline->HasEdge(outline->hovered)) return;
+    if (outline == nullptr || !outline->HasEdge(outline->hovered))
+        return;
     int32_t &flag = outline->curved[outline->hovered];
     flag = flag == 0 ? 1 : 0;
 }
 
 void ClearCurrentSelection()
 {
-    if (gTablePolygons.current == nullptr) return;
+    if (gTablePolygons.current == nullptr)
+        return;
     gTablePolygons.current->selected = -1;
     gTablePolygons.current->hovered = -1;
 }
@@ -413,7 +451,8 @@ int32_t TablePolygonPointCount(int32_t i)
 void TablePolygonPoint(float &x, float &y, int32_t i, int32_t j)
 {
     const TablePolygon *outline = OutlineAt(i);
-    if (outline == nullptr) return;
+    if (outline == nullptr)
+        return;
     Vector4 p;
     outline->ExpandedPoint(j, p);
     x = p.x / 2.0f + 255.0f;
@@ -449,7 +488,8 @@ uint32_t TablePolygonsChecksum()
     uint32_t hash = 2166136261u; // FNV-1a over the words that shape the table
     auto mix = [&hash](const void *data, size_t size) {
         const unsigned char *bytes = static_cast<const unsigned char *>(data);
-        for (size_t i = 0; i < size; i++) hash = (hash ^ bytes[i]) * 16777619u;
+        for (size_t i = 0; i < size; i++)
+            hash = (hash ^ bytes[i]) * 16777619u;
     };
     mix(&gTablePolygons.count, sizeof gTablePolygons.count);
     for (int32_t k = 0; k < gTablePolygons.count; k++) {
@@ -469,7 +509,8 @@ void TablePolygonsCentre(float &x, float &y)
 {
     x = 0.0f;
     y = 0.0f;
-    if (gTablePolygons.count == 0) return;
+    if (gTablePolygons.count == 0)
+        return;
     float minX = 1e10f, minY = 1e10f, maxX = -1e10f, maxY = -1e10f;
     for (int32_t k = 0; k < gTablePolygons.count; k++) {
         const TablePolygon &outline = gTablePolygons.outlines[k];

@@ -8,10 +8,10 @@
 
 constexpr int32_t kTablePolygonPoints = 64; ///< points of one outline
 constexpr int32_t kMaxTablePolygons = 10;   ///< outlines of the table
-constexpr int32_t kTableCurveRun = 5;        ///< expanded points a curved edge contributes
+constexpr int32_t kTableCurveRun = 5;       ///< expanded points a curved edge contributes
 /** Expanded points of the largest outline: every edge curved, plus the closing copy of point 0. */
 constexpr int32_t kTableMaxExpandedPoints = kTablePolygonPoints * kTableCurveRun + 1;
-constexpr float kTablePlaneLimit = 500.0f;   ///< the designer keeps points within +-500 on both axes
+constexpr float kTablePlaneLimit = 500.0f; ///< the designer keeps points within +-500 on both axes
 
 /** The four Bezier control points of a curved edge, and the point at parameter t on them (w = 0). */
 Vector4 TableBezierPoint(const Vector4 control[4], float t);

@@ -63,17 +63,19 @@ static void LogIndexBufferFailure(GfxResult result)
 }
 
 /** Releases a device object when there is one and forgets it. */
-template <class T> static void ReleaseObject(T *&object)
+template <class T>
+static void ReleaseObject(T *&object)
 {
-    if (object != nullptr) object->Release();
+    if (object != nullptr)
+        object->Release();
     object = nullptr;
 }
 
 static GfxVertexBuffer *CreateVertices(int32_t count, uint32_t stride, uint32_t fvf)
 {
     GfxVertexBuffer *buffer = nullptr;
-    if (g_pD3DDevice->CreateVertexBuffer(count * stride, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, fvf,
-                                         GFX_POOL_DEFAULT, &buffer) != GFX_OK)
+    if (g_pD3DDevice->CreateVertexBuffer(count * stride, GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, fvf, GFX_POOL_DEFAULT,
+                                         &buffer) != GFX_OK)
         return nullptr;
     return buffer;
 }
@@ -84,7 +86,8 @@ static GfxIndexBuffer *CreateSequence(int32_t count, GfxResult &result)
     GfxIndexBuffer *buffer = nullptr;
     result = g_pD3DDevice->CreateIndexBuffer(count * 2, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_DEFAULT,
                                              &buffer);
-    if (result != GFX_OK) return nullptr;
+    if (result != GFX_OK)
+        return nullptr;
     uint8_t *bytes = nullptr;
     if (buffer->Lock(0, 0, &bytes, 0) == GFX_OK) {
         for (int32_t i = 0; i < count; i++) {
@@ -99,9 +102,11 @@ static GfxIndexBuffer *CreateSequence(int32_t count, GfxResult &result)
 /** Copies count records into a vertex buffer, discarding what it held. */
 static void Upload(GfxVertexBuffer *buffer, const void *records, size_t bytes)
 {
-    if (buffer == nullptr || bytes == 0) return;
+    if (buffer == nullptr || bytes == 0)
+        return;
     uint8_t *data = nullptr;
-    if (buffer->Lock(0, static_cast<uint32_t>(bytes), &data, GFX_LOCK_DISCARD) != GFX_OK) return;
+    if (buffer->Lock(0, static_cast<uint32_t>(bytes), &data, GFX_LOCK_DISCARD) != GFX_OK)
+        return;
     std::memcpy(data, records, bytes);
     buffer->Unlock();
 }
@@ -111,11 +116,14 @@ static void Upload(GfxVertexBuffer *buffer, const void *records, size_t bytes)
 static void CreateBufferPair(GfxVertexBuffer *&vertices, GfxIndexBuffer *&indices, int32_t count, uint32_t stride,
                              uint32_t fvf)
 {
-    if (vertices == nullptr) vertices = CreateVertices(count, stride, fvf);
-    if (indices != nullptr) return;
+    if (vertices == nullptr)
+        vertices = CreateVertices(count, stride, fvf);
+    if (indices != nullptr)
+        return;
     GfxResult result;
     indices = CreateSequence(count, result);
-    if (indices == nullptr) LogIndexBufferFailure(result);
+    if (indices == nullptr)
+        LogIndexBufferFailure(result);
 }
 
 static void CreateOverlayBuffers()
@@ -161,8 +169,15 @@ static void FillOverlay()
     for (int32_t t = 0; t < m.triangleCount && n + 3 <= kTableOverlayVertices; t++)
         for (int32_t k = 0; k < 3; k++) {
             float x = GridToTable(m.x[m.triangles[t][k]]), y = GridToTable(m.y[m.triangles[t][k]]);
-            overlay[n++] = {x, y, kTableOverlayZ, 0.0f, 0.0f, -1.0f, kTableOverlayColour,
-                            std::clamp((x + 512.0f) / 1024.0f, 0.0f, 1.0f), std::clamp((y + 512.0f) / 1024.0f, 0.0f, 1.0f)};
+            overlay[n++] = {x,
+                            y,
+                            kTableOverlayZ,
+                            0.0f,
+                            0.0f,
+                            -1.0f,
+                            kTableOverlayColour,
+                            std::clamp((x + 512.0f) / 1024.0f, 0.0f, 1.0f),
+                            std::clamp((y + 512.0f) / 1024.0f, 0.0f, 1.0f)};
         }
     gTableRender.overlayVertexCount = n;
     Upload(gTableRender.overlayVertices, overlay, n * sizeof(TableOverlayVertex));
@@ -170,15 +185,18 @@ static void FillOverlay()
 
 void RenderTable()
 {
-    if (g_pD3DDevice == nullptr) return;
+    if (g_pD3DDevice == nullptr)
+        return;
     if (gTableRender.overlayNeeded) {
         CreateBackdrop();
         gTableRender.overlayNeeded = 0;
     }
     int32_t fresh = gTableRender.overlayVertices == nullptr;
     CreateOverlayBuffers(); // a buffer that failed before is tried again
-    if (gTableRender.changed) BuildTableGeometry();
-    if (gTableRender.changed || (fresh && gTableRender.overlayVertices != nullptr)) FillOverlay();
+    if (gTableRender.changed)
+        BuildTableGeometry();
+    if (gTableRender.changed || (fresh && gTableRender.overlayVertices != nullptr))
+        FillOverlay();
     RenderTableSides();
 }
 
@@ -186,7 +204,8 @@ void RenderTable()
 static void AddSide(float x, float y, float z, const float normal[3], float u, float v)
 {
     TableSides &s = gTableSides;
-    if (s.totalCount >= kTableSideVertices) return;
+    if (s.totalCount >= kTableSideVertices)
+        return;
     s.vertices[s.totalCount++] = {x, y, z, normal[0], normal[1], normal[2], u, v};
 }
 
@@ -215,11 +234,13 @@ void BuildTableSideVertices()
     s.totalCount = 0;
     for (int32_t c = 0; c < m.contourCount; c++) {
         const TableContour &contour = m.contours[c];
-        if (s.totalCount + 2 * (contour.last - contour.first + 1) + 2 > kTableSideVertices) break;
+        if (s.totalCount + 2 * (contour.last - contour.first + 1) + 2 > kTableSideVertices)
+            break;
         AddSide(GridToTable(m.x[contour.first]), GridToTable(m.y[contour.first]), 0.0f, kZeroNormal, 0.0f, 0.0f);
         float along = 0.0f;
         for (int32_t i = contour.first; i <= contour.last; i++) {
-            if (i > contour.first) along += std::hypot(m.x[i] - m.x[i - 1], m.y[i] - m.y[i - 1]);
+            if (i > contour.first)
+                along += std::hypot(m.x[i] - m.x[i - 1], m.y[i] - m.y[i - 1]);
             float x = GridToTable(m.x[i]), y = GridToTable(m.y[i]), u = along * kSideTextureScale;
             AddSide(x, y, 0.0f, kZeroNormal, u, 0.0f);
             AddSide(x, y, kTableSideDepth, kZeroNormal, u, 1.0f);
@@ -229,12 +250,14 @@ void BuildTableSideVertices()
     }
     s.sideCount = s.totalCount;
     for (int32_t k = 0; k < gTableLegs.count; k++)
-        if (gTableLegs.legs[k].active) AddLeg(gTableLegs.legs[k].position);
+        if (gTableLegs.legs[k].active)
+            AddLeg(gTableLegs.legs[k].position);
 }
 
 void RenderTableSides()
 {
-    if (g_pD3DDevice == nullptr) return;
+    if (g_pD3DDevice == nullptr)
+        return;
     TableRenderState &r = gTableRender;
     GetTableServices().applyDefaultRenderStates();
     int32_t fresh = r.sideVertices == nullptr;
@@ -255,8 +278,10 @@ void RenderTableSides()
     } else if (fresh) {
         Upload(r.sideVertices, gTableSides.vertices, gTableSides.totalCount * sizeof(TableSideVertex));
     }
-    int32_t n = r.legsVisible && !GetTableServices().legsHiddenByMode() ? gTableSides.totalCount : gTableSides.sideCount;
-    if (r.sideVertices == nullptr || r.sideIndices == nullptr || n < 3) return;
+    int32_t n = r.legsVisible && !GetTableServices().legsHiddenByMode() ? gTableSides.totalCount
+                                                                        : gTableSides.sideCount;
+    if (r.sideVertices == nullptr || r.sideIndices == nullptr || n < 3)
+        return;
     GfxMaterial material = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
     g_pD3DDevice->SetMaterial(&material);
     MKSetTextureInterface(0, r.texture, 0);
@@ -279,7 +304,8 @@ int32_t ReleaseTableBuffers()
     ReleaseObject(r.sideIndices);
     ReleaseObject(r.backdropVertices);
     ReleaseObject(r.backdropIndices);
-    if (r.texture != nullptr) GetTableServices().releaseTexture(r.texture);
+    if (r.texture != nullptr)
+        GetTableServices().releaseTexture(r.texture);
     r.texture = nullptr;
     r.textureTried = 0;
     return 1;
@@ -287,7 +313,8 @@ int32_t ReleaseTableBuffers()
 
 int32_t CreateTableBuffers()
 {
-    if (g_pD3DDevice == nullptr) return 1;
+    if (g_pD3DDevice == nullptr)
+        return 1;
     CreateOverlayBuffers();
     CreateSideBuffers();
     CreateBackdrop();
@@ -299,7 +326,8 @@ int32_t CreateTableBuffers()
 
 int32_t GetTableOverlay(GfxVertexBuffer *&vertices, GfxIndexBuffer *&indices, int32_t &vertexCount)
 {
-    if (gTableRender.overlayVertices == nullptr || gTableRender.overlayIndices == nullptr) return 0;
+    if (gTableRender.overlayVertices == nullptr || gTableRender.overlayIndices == nullptr)
+        return 0;
     vertices = gTableRender.overlayVertices;
     indices = gTableRender.overlayIndices;
     vertexCount = gTableRender.overlayVertexCount;

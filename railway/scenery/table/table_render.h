@@ -16,20 +16,20 @@ constexpr uint32_t kTableBackdropFvf = 0x142; ///< position, diffuse, one textur
 constexpr int32_t kTableOverlayVertices = 3 * kTableMaxTriangles;
 constexpr int32_t kTableLegVertices = 24; ///< four faces of six strip vertices
 /** Lead and closing copies of every contour, a top and a bottom per vertex, and the legs. */
-constexpr int32_t kTableSideVertices =
-    2 * kTableOutlineVertices + 2 * kTableMaxContours + kTableMaxLegs * kTableLegVertices;
+constexpr int32_t kTableSideVertices = 2 * kTableOutlineVertices + 2 * kTableMaxContours +
+                                       kTableMaxLegs * kTableLegVertices;
 constexpr int32_t kTableBackdropVertices = 10;
 constexpr float kTableOverlayZ = 1.09f;
 constexpr uint32_t kTableOverlayColour = 0x60FFFFFF;
-constexpr float kTableSideDepth = 10.0f;   ///< the skirt hangs this far below the top
-constexpr float kTableLegLength = 250.0f;  ///< from the leg's top to the floor
+constexpr float kTableSideDepth = 10.0f;  ///< the skirt hangs this far below the top
+constexpr float kTableLegLength = 250.0f; ///< from the leg's top to the floor
 
 /** One vertex of the table-top overlay. */
 struct TableOverlayVertex {
-    float x, y, z;        ///< position
-    float nx, ny, nz;     ///< normal (0, 0, -1)
-    uint32_t diffuse;     ///< 0x60FFFFFF
-    float u, v;           ///< table-plane texture coordinates
+    float x, y, z;    ///< position
+    float nx, ny, nz; ///< normal (0, 0, -1)
+    uint32_t diffuse; ///< 0x60FFFFFF
+    float u, v;       ///< table-plane texture coordinates
 };
 
 /** One vertex of the side skirt or a leg. */

@@ -12,8 +12,8 @@ class GfxTexture;
  */
 struct TableServices {
     void (*terrainClearTilesAroundCell)(int32_t column, int32_t row); ///< mark one 8 x 8 terrain block for rebuilding
-    GfxTexture *(*loadTexture)(const char *name);  ///< a texture of the data set by name; null when missing
-    void (*releaseTexture)(GfxTexture *texture);   ///< gives back a texture loadTexture returned
+    GfxTexture *(*loadTexture)(const char *name); ///< a texture of the data set by name; null when missing
+    void (*releaseTexture)(GfxTexture *texture);  ///< gives back a texture loadTexture returned
     void (*applyDefaultRenderStates)();           ///< the World's default render states of the 3-D view
     int32_t (*legsHiddenByMode)();                ///< 1 while the World's mode hides the table's legs
 };

@@ -28,7 +28,8 @@ static int32_t FootprintOf(float x, float y, float radius, BrushFootprint &f)
 {
     radius = std::clamp(radius, kTerraformMinRadius, kTerraformMaxRadius); // NaN stays NaN
     float fx = x * 0.25f + 128.0f, fy = y * 0.25f + 128.0f;
-    if (!(std::isfinite(radius) && fx > -1000.0f && fx < 1000.0f && fy > -1000.0f && fy < 1000.0f)) return 0;
+    if (!(std::isfinite(radius) && fx > -1000.0f && fx < 1000.0f && fy > -1000.0f && fy < 1000.0f))
+        return 0;
     float r = radius * 0.25f;
     int32_t n = static_cast<int32_t>(r + 0.5f);
     f.ci = static_cast<int32_t>(fx) + 1;
@@ -38,7 +39,8 @@ static int32_t FootprintOf(float x, float y, float radius, BrushFootprint &f)
     f.j0 = std::max(f.cj - n, 0);
     f.j1 = std::min(f.cj + n, 256);
     f.r2 = r * r;
-    if (f.i0 >= f.i1 || f.j0 >= f.j1) return 0;
+    if (f.i0 >= f.i1 || f.j0 >= f.j1)
+        return 0;
     gTerrainMesh.dirty[0] = f.i0;
     gTerrainMesh.dirty[1] = f.j0;
     gTerrainMesh.dirty[2] = f.j1 - f.j0 + 1;
@@ -77,7 +79,8 @@ void TerrainPaintBrush(float x, float y, float radius, uint8_t material)
         for (int32_t i = f.i0; i < f.i1; i++)
             for (int32_t j = f.j0; j < f.j1; j++) {
                 float d2 = static_cast<float>((i - f.ci) * (i - f.ci) + (j - f.cj) * (j - f.cj));
-                if (d2 > f.r2) continue;
+                if (d2 > f.r2)
+                    continue;
                 TerrainVertexWord &v = TerrainWord(i, j);
                 v.flags = static_cast<uint8_t>((v.flags & 63) | kTerrainFlagPainted);
                 v.material = material & 15;
@@ -85,12 +88,16 @@ void TerrainPaintBrush(float x, float y, float radius, uint8_t material)
     TerrainRebuildMesh();
 }
 
-void TerrainPaint(float x, float y, float radius, uint8_t material) { TerrainPaintBrush(x, y, radius, material); }
+void TerrainPaint(float x, float y, float radius, uint8_t material)
+{
+    TerrainPaintBrush(x, y, radius, material);
+}
 
 void TerrainFlatten()
 {
     for (int32_t i = 0; i < kTerrainCells; i++)
-        for (int32_t j = 0; j < kTerrainCells; j++) TerrainWord(i, j) = TerrainVertexWord{};
+        for (int32_t j = 0; j < kTerrainCells; j++)
+            TerrainWord(i, j) = TerrainVertexWord{};
     gTerrainMesh.dirty[0] = 0;
     gTerrainMesh.dirty[1] = 0;
     gTerrainMesh.dirty[2] = 256;
@@ -101,7 +108,8 @@ void TerrainReset()
 {
     TerrainFlatten();
     TerrainMesh &m = gTerrainMesh;
-    for (int32_t t = 0; t < m.tileRows * m.tileColumns; t++) m.tiles[t] = TerrainTile{};
+    for (int32_t t = 0; t < m.tileRows * m.tileColumns; t++)
+        m.tiles[t] = TerrainTile{};
     TerrainMarkAllDirty();
 }
 
@@ -109,7 +117,8 @@ float TerrainHeightAt(float x, float y)
 {
     float fx = x * 0.25f + 128.0f, fy = y * 0.25f + 128.0f;
     // Truncation would take a point up to a cell left of or below the grid into cell 0 and extrapolate.
-    if (!(fx >= 0.0f && fx < 256.0f && fy >= 0.0f && fy < 256.0f)) return 0.0f;
+    if (!(fx >= 0.0f && fx < 256.0f && fy >= 0.0f && fy < 256.0f))
+        return 0.0f;
     int32_t i = static_cast<int32_t>(fx), j = static_cast<int32_t>(fy);
     float h00 = TerrainDrawnHeight(i, j) / 64.0f, h10 = TerrainDrawnHeight(i + 1, j) / 64.0f;
     float h01 = TerrainDrawnHeight(i, j + 1) / 64.0f, h11 = TerrainDrawnHeight(i + 1, j + 1) / 64.0f;
@@ -118,7 +127,10 @@ float TerrainHeightAt(float x, float y)
     return ((1 - su) * h00 + su * h10) * (1 - sv) + ((1 - su) * h01 + su * h11) * sv;
 }
 
-float TerrainSampleHeight(float x, float y) { return TerrainHeightAt(x, y); }
+float TerrainSampleHeight(float x, float y)
+{
+    return TerrainHeightAt(x, y);
+}
 
 /** Lowest and highest pick z over the vertices of cells [i0, i1) x [j0, j1), boundary vertices included. */
 static void ScanBounds(int32_t i0, int32_t i1, int32_t j0, int32_t j1, float &lo, float &hi)
@@ -133,7 +145,8 @@ static void ScanBounds(int32_t i0, int32_t i1, int32_t j0, int32_t j1, float &lo
         }
 }
 
-/** Rescans the 4 x 4 blocks whose vertices meet cells [i0, i1) x [j0, j1); the quarters and the whole grid are their unions. */
+/** Rescans the 4 x 4 blocks whose vertices meet cells [i0, i1) x [j0, j1); the quarters and the whole grid are their
+ * unions. */
 static void ScanPickBlocks(int32_t i0, int32_t j0, int32_t i1, int32_t j1)
 {
     // Blocks share their edge vertices: block b holds vertices 64b to 64b + 64.
@@ -156,11 +169,15 @@ static void ScanPickBlocks(int32_t i0, int32_t j0, int32_t i1, int32_t j1)
     }
 }
 
-void TerrainBuildPickBounds() { ScanPickBlocks(0, 0, kTerrainVertices, kTerrainVertices); }
+void TerrainBuildPickBounds()
+{
+    ScanPickBlocks(0, 0, kTerrainVertices, kTerrainVertices);
+}
 
 void TerrainUpdatePickBounds(const TerrainCellRect &cells)
 {
-    if (cells.i0 < cells.i1 && cells.j0 < cells.j1) ScanPickBlocks(cells.i0, cells.j0, cells.i1, cells.j1);
+    if (cells.i0 < cells.i1 && cells.j0 < cells.j1)
+        ScanPickBlocks(cells.i0, cells.j0, cells.i1, cells.j1);
 }
 
 /** Clips [tmin, tmax] by the slab [lo, hi] along axis a. @return 0 when the ray misses the slab */
@@ -169,16 +186,20 @@ static int32_t ClipSlab(const Vector4 &a, float lo, float hi, const Vector4 &ori
 {
     float o = MKDot3(a, origin), d = MKDot3(a, direction);
     if (o >= lo && o <= hi) {
-        if (d > 0.0f) tmax = std::min(tmax, (hi - o) / d);
-        else if (d < 0.0f) tmax = std::min(tmax, (lo - o) / d);
+        if (d > 0.0f)
+            tmax = std::min(tmax, (hi - o) / d);
+        else if (d < 0.0f)
+            tmax = std::min(tmax, (lo - o) / d);
         return 1;
     }
     if (o < lo) {
-        if (d <= 0.0f) return 0;
+        if (d <= 0.0f)
+            return 0;
         tmin = std::max(tmin, (lo - o) / d);
         tmax = std::min(tmax, (hi - o) / d);
     } else {
-        if (d >= 0.0f) return 0;
+        if (d >= 0.0f)
+            return 0;
         tmin = std::max(tmin, (hi - o) / d);
         tmax = std::min(tmax, (lo - o) / d);
     }
@@ -189,7 +210,8 @@ static int32_t ClipSlab(const Vector4 &a, float lo, float hi, const Vector4 &ori
 static int32_t Unit(const Vector4 &v, Vector4 &out)
 {
     float length = v.Length();
-    if (!(length > 0.0f)) return 0;
+    if (!(length > 0.0f))
+        return 0;
     out = v.Scale(1.0f / length);
     return 1;
 }
@@ -201,11 +223,14 @@ float RayTriangleSlabTest(const Vector4 p[3], const Vector4 &origin, const Vecto
     float tmin = 0.0f, tmax = kTerrainPickMiss;
     for (int32_t k = 0; k < 4; k++) {
         Vector4 a;
-        if (!Unit(axes[k], a)) continue;
+        if (!Unit(axes[k], a))
+            continue;
         float lo = std::min({MKDot3(a, p[0]), MKDot3(a, p[1]), MKDot3(a, p[2])});
         float hi = std::max({MKDot3(a, p[0]), MKDot3(a, p[1]), MKDot3(a, p[2])});
-        if (k == 3) lo -= 0.1f, hi += 0.1f;
-        if (!ClipSlab(a, lo, hi, origin, direction, tmin, tmax)) return kTerrainPickMiss;
+        if (k == 3)
+            lo -= 0.1f, hi += 0.1f;
+        if (!ClipSlab(a, lo, hi, origin, direction, tmin, tmax))
+            return kTerrainPickMiss;
     }
     return tmin < tmax ? tmin : kTerrainPickMiss;
 }
@@ -215,10 +240,12 @@ float RayBoxSlabTest(const Vector4 axes[3], const Vector4 &centre, const Vector4
     float tmin = 0.0f, tmax = kTerrainPickMiss;
     for (int32_t k = 0; k < 3; k++) {
         Vector4 a;
-        if (!Unit(axes[k], a)) continue;
+        if (!Unit(axes[k], a))
+            continue;
         float c = MKDot3(a, centre);
         float extent = std::fabs(MKDot3(a, axes[0])) + std::fabs(MKDot3(a, axes[1])) + std::fabs(MKDot3(a, axes[2]));
-        if (!ClipSlab(a, c - extent, c + extent, origin, direction, tmin, tmax)) return kTerrainPickMiss;
+        if (!ClipSlab(a, c - extent, c + extent, origin, direction, tmin, tmax))
+            return kTerrainPickMiss;
     }
     return tmin < tmax ? tmin : kTerrainPickMiss;
 }
@@ -262,11 +289,12 @@ static void RayQuad(PickState &s, int32_t i0, int32_t i1, int32_t j0, int32_t j1
         }
         float z0 = lo / 64.0f - 0.01f, z1 = hi / 64.0f + 0.01f;
         // The middle of the vertex range in world units; a single cell's lies half-way between two vertices.
-        Vector4 centre(static_cast<float>((i0 + i1) * 2 - 512), static_cast<float>((j0 + j1) * 2 - 512), (z0 + z1) / 2.0f,
-                       0.0f);
-        Vector4 axes[3] = {Vector4(static_cast<float>(size * 2), 0, 0), Vector4(0, static_cast<float>((j1 - j0) * 2), 0),
-                           Vector4(0, 0, (z1 - z0) / 2.0f)};
-        if (RayBoxSlabTest(axes, centre, s.origin, s.direction) >= kTerrainPickMiss) return;
+        Vector4 centre(static_cast<float>((i0 + i1) * 2 - 512), static_cast<float>((j0 + j1) * 2 - 512),
+                       (z0 + z1) / 2.0f, 0.0f);
+        Vector4 axes[3] = {Vector4(static_cast<float>(size * 2), 0, 0),
+                           Vector4(0, static_cast<float>((j1 - j0) * 2), 0), Vector4(0, 0, (z1 - z0) / 2.0f)};
+        if (RayBoxSlabTest(axes, centre, s.origin, s.direction) >= kTerrainPickMiss)
+            return;
         if (size == 1) {
             float t = TerrainCellRayTest(i0, j0, s.origin, s.direction);
             if (t < s.best) {
@@ -289,33 +317,44 @@ int32_t TerrainRayPick(const Vector4 &origin, const Vector4 &direction, Vector4 
     PickState s{origin, direction, kTerrainPickMiss, Vector4(0, 0, 0, 0), 0};
     const float numbers[6] = {origin.x, origin.y, origin.z, direction.x, direction.y, direction.z};
     for (float f : numbers)
-        if (!std::isfinite(f)) return 0;
+        if (!std::isfinite(f))
+            return 0;
     RayQuad(s, 0, 256, 0, 256);
     hit = s.point;
     hit.w = 0.0f;
     return s.found;
 }
 
-void SetTerraformTool(uint8_t tool) { gTerraform.tool = tool; }
+void SetTerraformTool(uint8_t tool)
+{
+    gTerraform.tool = tool;
+}
 
 void IncreaseToolSize()
 {
     gTerraform.cursor = Vector4(0, 0, 0, 0);
-    if (gTerraform.size < kTerraformMaxRadius) gTerraform.size += 1.0f;
+    if (gTerraform.size < kTerraformMaxRadius)
+        gTerraform.size += 1.0f;
 }
 
 void DecreaseToolSize()
 {
     gTerraform.cursor = Vector4(0, 0, 0, 0);
-    if (gTerraform.size > kTerraformMinRadius) gTerraform.size -= 1.0f;
+    if (gTerraform.size > kTerraformMinRadius)
+        gTerraform.size -= 1.0f;
 }
 
-void SetPaintMaterial(uint32_t n) { gTerraform.paintMaterial = n == 0 ? 0 : n - 1; }
+void SetPaintMaterial(uint32_t n)
+{
+    gTerraform.paintMaterial = n == 0 ? 0 : n - 1;
+}
 
 void ApplyTerraformTool()
 {
     const TerraformSettings &t = gTerraform;
     static const int32_t kAmounts[3] = {kTerrainBrushRaise, kTerrainBrushLower, kTerrainBrushFlatten};
-    if (t.tool < 3) TerrainHeightBrush(t.cursor.x, t.cursor.y, t.size, kAmounts[t.tool]);
-    else if (t.tool == 3) TerrainPaint(t.cursor.x, t.cursor.y, t.size, static_cast<uint8_t>(t.paintMaterial));
+    if (t.tool < 3)
+        TerrainHeightBrush(t.cursor.x, t.cursor.y, t.size, kAmounts[t.tool]);
+    else if (t.tool == 3)
+        TerrainPaint(t.cursor.x, t.cursor.y, t.size, static_cast<uint8_t>(t.paintMaterial));
 }

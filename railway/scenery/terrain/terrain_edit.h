@@ -9,18 +9,18 @@
 constexpr float kTerraformMinRadius = 2.0f;
 constexpr float kTerraformMaxRadius = 100.0f;
 constexpr float kTerraformStartRadius = 40.0f;
-constexpr int32_t kTerrainBrushRaise = 1;    ///< height brush amounts
+constexpr int32_t kTerrainBrushRaise = 1; ///< height brush amounts
 constexpr int32_t kTerrainBrushLower = -1;
 constexpr int32_t kTerrainBrushFlatten = -2;
-constexpr int16_t kTerrainLowest = -256;     ///< four units below the table top
-constexpr float kTerrainPickMiss = 1e20f;    ///< ray parameter of a miss
+constexpr int16_t kTerrainLowest = -256;  ///< four units below the table top
+constexpr float kTerrainPickMiss = 1e20f; ///< ray parameter of a miss
 
 /** The brush settings: tool, radius, paint material and the cursor the brush is applied at. */
 struct TerraformSettings {
-    uint8_t tool = 0;              ///< 0 raise, 1 lower, 2 flatten, 3 paint
+    uint8_t tool = 0;                   ///< 0 raise, 1 lower, 2 flatten, 3 paint
     float size = kTerraformStartRadius; ///< brush radius in world units, [2, 100]
-    uint32_t paintMaterial = 0;    ///< 0 to 14 from the screen
-    Vector4 cursor{0, 0, 0, 0};    ///< where the brush is applied
+    uint32_t paintMaterial = 0;         ///< 0 to 14 from the screen
+    Vector4 cursor{0, 0, 0, 0};         ///< where the brush is applied
 };
 extern TerraformSettings gTerraform;
 

@@ -64,7 +64,8 @@ void CommitTerrain(const TerrainStage &stage)
 uint32_t LoadTerrain(const uint8_t *data, size_t length, size_t &outConsumed)
 {
     std::unique_ptr<TerrainStage> stage(new TerrainStage);
-    if (!ParseTerrain(data, length, *stage, outConsumed)) return 0;
+    if (!ParseTerrain(data, length, *stage, outConsumed))
+        return 0;
     CommitTerrain(*stage);
     return 1;
 }

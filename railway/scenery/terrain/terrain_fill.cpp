@@ -22,8 +22,8 @@ static constexpr int kLogLevel = 3;
 struct PoolWriter {
     TerrainPool *pool;
     std::vector<TerrainVertex> *vertices; ///< CPU copy, vertex number = index
-    int32_t next;                          ///< next vertex number
-    int32_t stopped;                       ///< no more triangles fit or a buffer could not be made
+    int32_t next;                         ///< next vertex number
+    int32_t stopped;                      ///< no more triangles fit or a buffer could not be made
 };
 
 static std::vector<TerrainVertex> sFilled[kTerrainChunks];
@@ -41,10 +41,11 @@ const TerrainVertex *TerrainFilledVertices(int32_t chunk, int32_t &count)
 static GfxVertexBuffer *CreatePoolBuffer(int32_t capacity)
 {
     GfxVertexBuffer *buffer = nullptr;
-    if (g_pD3DDevice == nullptr) return nullptr;
+    if (g_pD3DDevice == nullptr)
+        return nullptr;
     if (g_pD3DDevice->CreateVertexBuffer(static_cast<uint32_t>(capacity) * sizeof(TerrainVertex),
-                                         GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, kTerrainVertexFvf,
-                                         GFX_POOL_DEFAULT, &buffer) != GFX_OK)
+                                         GFX_USAGE_DYNAMIC | GFX_USAGE_WRITEONLY, kTerrainVertexFvf, GFX_POOL_DEFAULT,
+                                         &buffer) != GFX_OK)
         return nullptr;
     return buffer;
 }
@@ -55,7 +56,8 @@ static void EmitTriangles(PoolWriter &w, const TerrainVertex *tri, int32_t count
     const int32_t cap = w.pool->capacity;
     while (count > 0 && !w.stopped) {
         int32_t slot = w.next % cap;
-        if (cap - slot < 3) w.next += cap - slot, slot = 0;
+        if (cap - slot < 3)
+            w.next += cap - slot, slot = 0;
         int32_t b = w.next / cap;
         if (b >= kTerrainPoolBuffers) {
             w.stopped = 1;
@@ -86,11 +88,13 @@ static void UploadPool(const TerrainPool &pool, const std::vector<TerrainVertex>
     int32_t total = static_cast<int32_t>(vertices.size());
     for (int32_t b = 0; b * pool.capacity < total && b < kTerrainPoolBuffers; b++) {
         GfxVertexBuffer *buffer = pool.buffers[b];
-        if (buffer == nullptr) break;
+        if (buffer == nullptr)
+            break;
         int32_t n = std::min(pool.capacity, total - b * pool.capacity);
         uint8_t *data = nullptr;
         // Only the vertices written: the rest of a buffer is never drawn and need not cross to the device.
-        if (buffer->Lock(0, static_cast<uint32_t>(n) * sizeof(TerrainVertex), &data, GFX_LOCK_DISCARD) != GFX_OK) continue;
+        if (buffer->Lock(0, static_cast<uint32_t>(n) * sizeof(TerrainVertex), &data, GFX_LOCK_DISCARD) != GFX_OK)
+            continue;
         std::memcpy(data, vertices.data() + b * pool.capacity, static_cast<size_t>(n) * sizeof(TerrainVertex));
         buffer->Unlock();
     }
@@ -115,7 +119,8 @@ static ClipVertex ToClip(const TerrainVertex &v)
 {
     ClipVertex c;
     c.x = v.x, c.y = v.y, c.z = v.z;
-    for (int32_t k = 0; k < 4; k++) c.colour[k] = static_cast<float>((v.diffuse >> (24 - 8 * k)) & 255) / 255.0f;
+    for (int32_t k = 0; k < 4; k++)
+        c.colour[k] = static_cast<float>((v.diffuse >> (24 - 8 * k)) & 255) / 255.0f;
     c.u = v.u, c.v = v.v;
     return c;
 }
@@ -160,14 +165,18 @@ struct FillBucket {
     /** Appends triangles [first, end) of another bucket. */
     void AppendRun(const FillBucket &from, int32_t first, int32_t end)
     {
-        if (first >= end) return;
+        if (first >= end)
+            return;
         vertices.insert(vertices.end(), from.vertices.begin() + 3 * first, from.vertices.begin() + 3 * end);
         leaves.insert(leaves.end(), from.leaves.begin() + first, from.leaves.begin() + end);
     }
 };
 static FillBucket sBuckets[kFillKeys];
 
-static int32_t FillKey(int32_t chunk, int32_t material, int32_t edge) { return (chunk * kTerrainMaterials + material) * 2 + edge; }
+static int32_t FillKey(int32_t chunk, int32_t material, int32_t edge)
+{
+    return (chunk * kTerrainMaterials + material) * 2 + edge;
+}
 
 /** Writes a triangle's vertices into the bucket of each material at its corners (clipped to the table on its edge). */
 static void BucketTriangle(int32_t t, uint32_t leaf, const uint8_t *grey, FillBucket *buckets,
@@ -182,11 +191,13 @@ static void BucketTriangle(int32_t t, uint32_t leaf, const uint8_t *grey, FillBu
     }
     for (int32_t first = 0; first < 3; first++) {
         const uint32_t mat = corner[first];
-        if (seen & (1u << mat)) continue;
+        if (seen & (1u << mat))
+            continue;
         seen |= 1u << mat;
         FillBucket &bucket = buckets[FillKey(tri.chunk, static_cast<int32_t>(mat), tri.edge ? 1 : 0)];
         TerrainVertex v[3];
-        for (int32_t k = 0; k < 3; k++) v[k] = MakeVertex(tri.x[k], tri.y[k], grey, corner[k] == mat || lowest == mat ? 255 : 0);
+        for (int32_t k = 0; k < 3; k++)
+            v[k] = MakeVertex(tri.x[k], tri.y[k], grey, corner[k] == mat || lowest == mat ? 255 : 0);
         if (!tri.edge) {
             bucket.Append(v, leaf);
             continue;
@@ -206,10 +217,12 @@ static void LayOutPools(int32_t n)
     TerrainMesh &m = gTerrainMesh;
     std::memset(m.ranges, 0, sizeof m.ranges);
     std::memset(m.emitted, 0, sizeof m.emitted);
-    for (std::vector<TerrainVertex> &f : sFilled) f.clear(); // their room is kept for the next fill
+    for (std::vector<TerrainVertex> &f : sFilled)
+        f.clear(); // their room is kept for the next fill
     for (int32_t c = 0; c <= n; c++) {
         TerrainPool &pool = m.pools[c];
-        if (pool.buffers[0] == nullptr) break;
+        if (pool.buffers[0] == nullptr)
+            break;
         PoolWriter w{&pool, &sFilled[c], 0, 0};
         pool.current = 0;
         for (int32_t mat = 0; mat < kTerrainMaterials; mat++)
@@ -219,7 +232,8 @@ static void LayOutPools(int32_t n)
                 const FillBucket &bucket = sBuckets[FillKey(c, mat, edge)];
                 EmitTriangles(w, bucket.vertices.data(), bucket.Triangles());
                 range.end = std::max(range.first, static_cast<int32_t>(sFilled[c].size()));
-                if (range.end == range.first) range.first = range.end = w.next;
+                if (range.end == range.first)
+                    range.first = range.end = w.next;
             }
         m.emitted[c] = static_cast<int32_t>(sFilled[c].size());
         UploadPool(pool, sFilled[c]);
@@ -229,17 +243,20 @@ static void LayOutPools(int32_t n)
 /** @return the chunk count the fill lays out: the main terrain and the tunnel set's portals. */
 static int32_t FilledChunks()
 {
-    return std::clamp(GetTerrainServices().tunnelListCount(), 0, kTerrainChunks - 1); // no tunnel set: the main terrain alone
+    return std::clamp(GetTerrainServices().tunnelListCount(), 0,
+                      kTerrainChunks - 1); // no tunnel set: the main terrain alone
 }
 
 void TerrainFillBuffers()
 {
     TerrainComputeGreys(sGrey);
-    for (FillBucket &bucket : sBuckets) bucket.Clear();
+    for (FillBucket &bucket : sBuckets)
+        bucket.Clear();
     std::vector<ClipVertex> clipped;
     const TerrainMesh &m = gTerrainMesh;
     for (int32_t n = 0; n < m.leafCount; n++)
-        for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++) BucketTriangle(t, m.leaves[n], sGrey, sBuckets, clipped);
+        for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++)
+            BucketTriangle(t, m.leaves[n], sGrey, sBuckets, clipped);
     LayOutPools(FilledChunks());
 }
 
@@ -259,7 +276,9 @@ static void SpliceBucket(const FillBucket &kept, const FillBucket &fresh, const 
                 out.AppendRun(kept, run, k);
                 run = k;
                 const int32_t f0 = f;
-                for (const uint32_t order = TerrainLeafOrder(leaf); f < fresh.Triangles() && TerrainLeafOrder(fresh.leaves[f]) < order;) f++;
+                for (const uint32_t order = TerrainLeafOrder(leaf);
+                     f < fresh.Triangles() && TerrainLeafOrder(fresh.leaves[f]) < order;)
+                    f++;
                 out.AppendRun(fresh, f0, f);
             }
         }
@@ -277,7 +296,8 @@ static int32_t BucketHasDirty(const FillBucket &bucket, const RefillTest &test)
 {
     uint32_t lastLeaf = ~0u;
     for (uint32_t leaf : bucket.leaves)
-        if (leaf != lastLeaf && (lastLeaf = leaf, test.Dirty(leaf))) return 1;
+        if (leaf != lastLeaf && (lastLeaf = leaf, test.Dirty(leaf)))
+            return 1;
     return 0;
 }
 
@@ -291,13 +311,16 @@ void TerrainRefillBuffers(const RefillTest &test)
     static FillBucket fresh[kFillKeys];
     static FillBucket spliced;
     static std::vector<ClipVertex> clipped;
-    for (FillBucket &bucket : fresh) bucket.Clear();
+    for (FillBucket &bucket : fresh)
+        bucket.Clear();
     const TerrainMesh &m = gTerrainMesh;
     for (int32_t n = 0; n < m.leafCount; n++)
         if (test.Dirty(m.leaves[n]))
-            for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++) BucketTriangle(t, m.leaves[n], sGrey, fresh, clipped);
+            for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++)
+                BucketTriangle(t, m.leaves[n], sGrey, fresh, clipped);
     for (int32_t key = 0; key < kFillKeys; key++) {
-        if (fresh[key].Triangles() == 0 && !BucketHasDirty(sBuckets[key], test)) continue;
+        if (fresh[key].Triangles() == 0 && !BucketHasDirty(sBuckets[key], test))
+            continue;
         SpliceBucket(sBuckets[key], fresh[key], test, spliced);
         std::swap(sBuckets[key], spliced);
     }
@@ -312,7 +335,8 @@ void TerrainCreateBuffers()
     for (int32_t c = 0; c < kTerrainChunks; c++) {
         TerrainPool &pool = gTerrainMesh.pools[c];
         pool.capacity = c == 0 ? kTerrainMainCapacity : kTerrainChunkCapacity;
-        for (GfxVertexBuffer *&b : pool.buffers) b = nullptr;
+        for (GfxVertexBuffer *&b : pool.buffers)
+            b = nullptr;
         pool.current = 0;
         pool.buffers[0] = CreatePoolBuffer(pool.capacity);
     }

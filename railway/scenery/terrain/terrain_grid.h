@@ -8,23 +8,23 @@
 class GfxVertexBuffer;
 class GfxTexture;
 
-constexpr int32_t kTerrainVertices = 257;                  ///< vertices per side
+constexpr int32_t kTerrainVertices = 257; ///< vertices per side
 constexpr int32_t kTerrainGridWords = kTerrainVertices * kTerrainVertices;
-constexpr int32_t kTerrainLodLevels = 8;                   ///< block sizes 256 down to 2
+constexpr int32_t kTerrainLodLevels = 8; ///< block sizes 256 down to 2
 constexpr int32_t kTerrainMaxLeaves = 65536;
 constexpr int32_t kTerrainMaxTriangles = 524288;
-constexpr int32_t kTerrainChunks = 33;                     ///< chunk 0 the main terrain, 1 to 32 tunnel portals
-constexpr int32_t kTerrainPoolBuffers = 32;                ///< buffers per pool
-constexpr int32_t kTerrainMainCapacity = 32700;            ///< vertices per buffer of pool 0
-constexpr int32_t kTerrainChunkCapacity = 512;             ///< vertices per buffer of pools 1 to 32
+constexpr int32_t kTerrainChunks = 33;          ///< chunk 0 the main terrain, 1 to 32 tunnel portals
+constexpr int32_t kTerrainPoolBuffers = 32;     ///< buffers per pool
+constexpr int32_t kTerrainMainCapacity = 32700; ///< vertices per buffer of pool 0
+constexpr int32_t kTerrainChunkCapacity = 512;  ///< vertices per buffer of pools 1 to 32
 constexpr int32_t kTerrainMaterials = 16;
-constexpr int32_t kTerrainTextures = 18;                   ///< 16 materials, the environment map, the Track Laying ground
+constexpr int32_t kTerrainTextures = 18; ///< 16 materials, the environment map, the Track Laying ground
 constexpr int32_t kTerrainEnvironmentTexture = 16;
 constexpr int32_t kTerrainTrackLayingTexture = 17;
-constexpr uint32_t kTerrainVertexFvf = 0x142;              ///< position, diffuse, one texture coordinate
-constexpr uint8_t kTerrainFlagUsed = 0x80;                 ///< the vertex is used by the current mesh
-constexpr uint8_t kTerrainFlagPainted = 0x40;              ///< the user painted the vertex's material
-constexpr float kTerrainTableTopZ = 0.2f;                  ///< z of flat ground and of cut points on the outline
+constexpr uint32_t kTerrainVertexFvf = 0x142; ///< position, diffuse, one texture coordinate
+constexpr uint8_t kTerrainFlagUsed = 0x80;    ///< the vertex is used by the current mesh
+constexpr uint8_t kTerrainFlagPainted = 0x40; ///< the user painted the vertex's material
+constexpr float kTerrainTableTopZ = 0.2f;     ///< z of flat ground and of cut points on the outline
 
 /** One vertex word of the grid. */
 struct TerrainVertexWord {
@@ -89,41 +89,42 @@ struct TerrainTile {
 
 /** The mesh and everything the build derives from the grid. */
 struct TerrainMesh {
-    uint16_t heightRange[kTerrainLodLevels][128 * 128];   ///< per level and block: relief of the drawn heights
-    uint16_t materialRange[kTerrainLodLevels][128 * 128]; ///< per level and block: spread of materials
-    int32_t dirty[3];                                     ///< dirty square x0, y0, size in vertices
-    TerrainLeaf leaves[kTerrainMaxLeaves];                ///< the quadtree's recorded leaves
-    int32_t leafCount;                                    ///< leaves in use
-    TerrainTriangle triangles[kTerrainMaxTriangles];      ///< the mesh
-    int32_t triangleCount;                                ///< triangles in use
-    Vector4 normals[kTerrainGridWords];                   ///< vertex normals, pointing up (negative z)
-    TerrainPool pools[kTerrainChunks];                    ///< vertex buffers per chunk
+    uint16_t heightRange[kTerrainLodLevels][128 * 128];         ///< per level and block: relief of the drawn heights
+    uint16_t materialRange[kTerrainLodLevels][128 * 128];       ///< per level and block: spread of materials
+    int32_t dirty[3];                                           ///< dirty square x0, y0, size in vertices
+    TerrainLeaf leaves[kTerrainMaxLeaves];                      ///< the quadtree's recorded leaves
+    int32_t leafCount;                                          ///< leaves in use
+    TerrainTriangle triangles[kTerrainMaxTriangles];            ///< the mesh
+    int32_t triangleCount;                                      ///< triangles in use
+    Vector4 normals[kTerrainGridWords];                         ///< vertex normals, pointing up (negative z)
+    TerrainPool pools[kTerrainChunks];                          ///< vertex buffers per chunk
     TerrainDrawRange ranges[kTerrainChunks][kTerrainMaterials]; ///< what to draw per chunk and material
-    int32_t emitted[kTerrainChunks];                      ///< vertex numbers used by each chunk's last fill
-    GfxTexture *textures[kTerrainTextures];               ///< material textures, the environment map, the Track Laying ground
-    uint32_t backdropModel;                               ///< the terrain scene's first model
-    int32_t firstBuild;                                   ///< the range tables still have to be set up
-    int32_t tableFlag;                                    ///< drawing chunk 0 also draws the table
-    int32_t tableMasksPending;                            ///< the first table draw builds the masks and mesh
-    int32_t rebuildCount;                                 ///< mesh builds so far (for tests and the benchmark)
-    int32_t partialCount;                                 ///< of those, builds that kept what no change reached
-    TerrainTile *tiles;                                   ///< the tile table; never allocated
-    int32_t tileRows, tileColumns;                        ///< both 0
+    int32_t emitted[kTerrainChunks];                            ///< vertex numbers used by each chunk's last fill
+    GfxTexture *textures[kTerrainTextures]; ///< material textures, the environment map, the Track Laying ground
+    uint32_t backdropModel;                 ///< the terrain scene's first model
+    int32_t firstBuild;                     ///< the range tables still have to be set up
+    int32_t tableFlag;                      ///< drawing chunk 0 also draws the table
+    int32_t tableMasksPending;              ///< the first table draw builds the masks and mesh
+    int32_t rebuildCount;                   ///< mesh builds so far (for tests and the benchmark)
+    int32_t partialCount;                   ///< of those, builds that kept what no change reached
+    TerrainTile *tiles;                     ///< the tile table; never allocated
+    int32_t tileRows, tileColumns;          ///< both 0
 };
 extern TerrainMesh gTerrainMesh;
 
 /** Hooks the terrain uses of subsystems built after it; each starts as a do-nothing default. */
 struct TerrainServices {
-    /** Loads "scenes\terrain.msf" at scale 0.005: 18 textures of folder 1 and the backdrop model. @return 1 when loaded */
+    /** Loads "scenes\terrain.msf" at scale 0.005: 18 textures of folder 1 and the backdrop model. @return 1 when loaded
+     */
     int32_t (*loadScene)(GfxTexture *textures[kTerrainTextures], uint32_t &backdropModel);
-    int32_t (*tunnelListCount)();                ///< items of the tunnel set's first list; -1 when there is none
-    void (*tunnelNumberChunks)();                ///< the tunnel set numbers its portal chunks
+    int32_t (*tunnelListCount)();                   ///< items of the tunnel set's first list; -1 when there is none
+    void (*tunnelNumberChunks)();                   ///< the tunnel set numbers its portal chunks
     uint8_t (*tunnelChunkAt)(int32_t x, int32_t y); ///< chunk of a leaf near a portal, 0 elsewhere
-    void (*tunnelClearItems)();                  ///< both item counts of the tunnel set to 0
-    void (*tunnelPlaceItems)();                  ///< portals and segments; writes the apron mask
-    int32_t (*trackLayingGround)();              ///< 1 while the World is in Track Laying mode (mode and history 6)
-    void (*setTrackLayingLight)();               ///< lighting for Track Laying ground
-    GfxTexture *(*reflectionTexture)();          ///< the table top's reflection while reflections are on, else null
+    void (*tunnelClearItems)();                     ///< both item counts of the tunnel set to 0
+    void (*tunnelPlaceItems)();                     ///< portals and segments; writes the apron mask
+    int32_t (*trackLayingGround)();                 ///< 1 while the World is in Track Laying mode (mode and history 6)
+    void (*setTrackLayingLight)();                  ///< lighting for Track Laying ground
+    GfxTexture *(*reflectionTexture)();             ///< the table top's reflection while reflections are on, else null
 };
 
 /** @return the hooks; never null, every pointer set. */
@@ -134,7 +135,10 @@ void ResetTerrainServices();
 /** @return the drawn height of vertex (i, j): the cap where the stored height reaches it, else the stored height. */
 int16_t TerrainDrawnHeight(int32_t i, int32_t j);
 /** @return the grid word of vertex (i, j). */
-inline TerrainVertexWord &TerrainWord(int32_t i, int32_t j) { return gTerrainGrid.v[i * kTerrainVertices + j]; }
+inline TerrainVertexWord &TerrainWord(int32_t i, int32_t j)
+{
+    return gTerrainGrid.v[i * kTerrainVertices + j];
+}
 
 /** @return a hash of the bits of every grid word that mask keeps (height in bits 0-15, material 16-23, flags 24-31). */
 uint64_t TerrainGridHash(uint32_t mask);

@@ -12,11 +12,15 @@
 
 static int32_t sRebuildRequested = 0;
 
-void TerrainRequestRebuild() { sRebuildRequested = 1; }
+void TerrainRequestRebuild()
+{
+    sRebuildRequested = 1;
+}
 
 int32_t TerrainRunRequestedRebuild()
 {
-    if (!sRebuildRequested) return 0;
+    if (!sRebuildRequested)
+        return 0;
     sRebuildRequested = 0;
     TerrainRebuild();
     return 1;

@@ -6,10 +6,10 @@
 #include "railway/scenery/table/table_masks.h"
 
 constexpr int32_t kTerrainMaskCells = kTerrainCells * kTerrainCells;
-constexpr int16_t kTerrainNoCeiling = 32767;   ///< a vertex that no raised track passes over
-constexpr int16_t kTunnelHillCap = 614;        ///< least cap over tunnel cover
-constexpr int16_t kTunnelCoverHeight = 1280;   ///< stored height a hill needs to roof a tunnel (20 units)
-constexpr uint16_t kApronCell = 2;             ///< apron-mask value in front of a portal
+constexpr int16_t kTerrainNoCeiling = 32767; ///< a vertex that no raised track passes over
+constexpr int16_t kTunnelHillCap = 614;      ///< least cap over tunnel cover
+constexpr int16_t kTunnelCoverHeight = 1280; ///< stored height a hill needs to roof a tunnel (20 units)
+constexpr uint16_t kApronCell = 2;           ///< apron-mask value in front of a portal
 
 /** The footprint masks and the caps, i x 256 + j. */
 struct TerrainMasks {

@@ -33,8 +33,8 @@ TerrainGrid gTerrainGrid;
 TerrainMesh gTerrainMesh;
 /** The mesh's flags start set, as after a reset: the range tables still to set up, the table drawn with
  *  chunk 0, and its cover masks and the mesh built by the first draw with the table. */
-[[maybe_unused]] static const int32_t sMeshFlagsSet =
-    (gTerrainMesh.firstBuild = 1, gTerrainMesh.tableFlag = 1, gTerrainMesh.tableMasksPending = 1);
+[[maybe_unused]] static const int32_t sMeshFlagsSet = (gTerrainMesh.firstBuild = 1, gTerrainMesh.tableFlag = 1,
+                                                       gTerrainMesh.tableMasksPending = 1);
 
 static constexpr int kLogLevel = 3;
 /// the mesh, what is kept of its build and the fill's buckets match the grid (see RebuildMeshAfterCaps)
@@ -46,7 +46,8 @@ static int32_t sMeshCurrent;
 int16_t TerrainDrawnHeight(int32_t i, int32_t j)
 {
     int16_t h = TerrainWord(i, j).height;
-    if (i >= kTerrainCells || j >= kTerrainCells) return h;
+    if (i >= kTerrainCells || j >= kTerrainCells)
+        return h;
     int16_t c = gTerrainMasks.cap[i * kTerrainCells + j];
     return h >= c && h >= 0 ? c : h;
 }
@@ -57,7 +58,8 @@ void TerrainResetAll()
     std::memset(&gTerrainGrid, 0, sizeof gTerrainGrid);
     std::memset(&gTerrainMesh, 0, sizeof gTerrainMesh);
     std::memset(&gTerrainMasks, 0, sizeof gTerrainMasks);
-    for (int16_t &c : gTerrainMasks.ceiling) c = kTerrainNoCeiling;
+    for (int16_t &c : gTerrainMasks.ceiling)
+        c = kTerrainNoCeiling;
     TerrainForgetMasks();
     sMeshCurrent = 0;
     gTerrainMesh.firstBuild = 1;
@@ -69,7 +71,10 @@ void TerrainResetAll()
 // Range tables
 
 /** Blocks per side at a level. */
-static int32_t LevelBlocks(int32_t level) { return 1 << level; }
+static int32_t LevelBlocks(int32_t level)
+{
+    return 1 << level;
+}
 
 void TerrainLodReset()
 {
@@ -131,19 +136,24 @@ static int32_t StoreBlockRanges(int32_t level, int32_t k)
 
 void TerrainLodRanges()
 {
-    if (gTerrainMesh.firstBuild) TerrainLodReset();
+    if (gTerrainMesh.firstBuild)
+        TerrainLodReset();
     for (int32_t i = 0; i < kTerrainVertices; i++)
-        for (int32_t j = 0; j < kTerrainVertices; j++) sDrawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
+        for (int32_t j = 0; j < kTerrainVertices; j++)
+            sDrawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
     // Blocks of two cells straight from the vertices, each larger block from its four quarters.
     const int32_t last = kTerrainLodLevels - 1;
     for (int32_t bi = 0; bi < 128; bi++)
-        for (int32_t bj = 0; bj < 128; bj++) LeafBlockRanges(bi, bj);
+        for (int32_t bj = 0; bj < 128; bj++)
+            LeafBlockRanges(bi, bj);
     for (int32_t level = last - 1; level >= 0; level--)
         for (int32_t bi = 0; bi < LevelBlocks(level); bi++)
-            for (int32_t bj = 0; bj < LevelBlocks(level); bj++) ParentBlockRanges(level, bi, bj);
+            for (int32_t bj = 0; bj < LevelBlocks(level); bj++)
+                ParentBlockRanges(level, bi, bj);
     for (int32_t level = 0; level <= last; level++) {
         int32_t n = LevelBlocks(level);
-        for (int32_t k = 0; k < n * n; k++) StoreBlockRanges(level, k);
+        for (int32_t k = 0; k < n * n; k++)
+            StoreBlockRanges(level, k);
     }
     TerrainLodReset();
     gTerrainMesh.dirty[2] = 0; // everything is current now
@@ -156,9 +166,11 @@ void TerrainLodRanges()
 static void LodRangesIn(const TerrainCellRect &vertices)
 {
     std::memset(sRangeChanged, 0, sizeof sRangeChanged);
-    if (vertices.i0 >= vertices.i1 || vertices.j0 >= vertices.j1) return;
+    if (vertices.i0 >= vertices.i1 || vertices.j0 >= vertices.j1)
+        return;
     for (int32_t i = vertices.i0; i < vertices.i1; i++)
-        for (int32_t j = vertices.j0; j < vertices.j1; j++) sDrawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
+        for (int32_t j = vertices.j0; j < vertices.j1; j++)
+            sDrawn[i * kTerrainVertices + j] = TerrainDrawnHeight(i, j);
     /* Blocks of the finest level hold vertices 2b to 2b + 2: those meeting the rectangle. */
     int32_t b0 = std::max(0, (vertices.i0 - 1) / 2), b1 = std::min(128, (vertices.i1 + 1) / 2 + 1);
     int32_t c0 = std::max(0, (vertices.j0 - 1) / 2), c1 = std::min(128, (vertices.j1 + 1) / 2 + 1);
@@ -181,7 +193,8 @@ static void LodRangesIn(const TerrainCellRect &vertices)
 static int32_t LevelOfSize(int32_t s)
 {
     // Block sizes are the powers of two 256 (level 0) down to 2 (level 7); the split test asks this often.
-    if (s < 2 || s > 256 || (s & (s - 1)) != 0) return -1;
+    if (s < 2 || s > 256 || (s & (s - 1)) != 0)
+        return -1;
     return 8 - __builtin_ctz(static_cast<uint32_t>(s));
 }
 
@@ -189,7 +202,8 @@ static int32_t LevelOfSize(int32_t s)
 static int32_t RangeAt(int32_t x, int32_t y, int32_t s, int32_t material)
 {
     int32_t level = LevelOfSize(s);
-    if (level < 0 || x < 0 || y < 0 || x + s > 256 || y + s > 256) return 0;
+    if (level < 0 || x < 0 || y < 0 || x + s > 256 || y + s > 256)
+        return 0;
     int32_t k = (x / s) * (256 / s) + y / s;
     return material ? gTerrainMesh.materialRange[level][k] : gTerrainMesh.heightRange[level][k];
 }
@@ -213,21 +227,26 @@ static int32_t TableClassOf(int32_t x, int32_t y, int32_t s)
     const int32_t level = 8 - __builtin_ctz(static_cast<uint32_t>(s)), across = 256 / s;
     const int32_t first = ((1 << (2 * level)) - 1) / 3; // blocks of the levels above
     uint8_t &known = sTableClass[first + (x / s) * across + y / s];
-    if (known == 3) known = static_cast<uint8_t>(TableAreaQuery(2 * x, 2 * y, 2 * s));
+    if (known == 3)
+        known = static_cast<uint8_t>(TableAreaQuery(2 * x, 2 * y, 2 * s));
     return known;
 }
 
 int32_t TerrainBlockNeedsSplit(int32_t x, int32_t y, int32_t s, int32_t &tableClass)
 {
     tableClass = TableClassOf(x, y, s);
-    if (tableClass == 0 || s == 1) return 0;
+    if (tableClass == 0 || s == 1)
+        return 0;
     for (int32_t dx = -s; dx <= s; dx += s)
         for (int32_t dy = -s; dy <= s; dy += s)
-            if (RangeAt(x + dx, y + dy, s, 1) != 0) return 1;
-    if (s == 2) return 0;
+            if (RangeAt(x + dx, y + dy, s, 1) != 0)
+                return 1;
+    if (s == 2)
+        return 0;
     for (int32_t dx = -s; dx <= s; dx += s)
         for (int32_t dy = -s; dy <= s; dy += s)
-            if (RangeAt(x + dx, y + dy, s, 0) > 64) return 1;
+            if (RangeAt(x + dx, y + dy, s, 0) > 64)
+                return 1;
     return 0;
 }
 
@@ -237,20 +256,24 @@ static uint8_t sSplitMemo[kTerrainLodLevels][128 * 128];
 /** @return 1 when the same-size neighbour at (x, y) exists and splits. */
 static int32_t NeighbourSplits(int32_t x, int32_t y, int32_t s)
 {
-    if (x < 0 || y < 0 || x + s > 256 || y + s > 256) return 0;
+    if (x < 0 || y < 0 || x + s > 256 || y + s > 256)
+        return 0;
     int32_t level = LevelOfSize(s);
     uint8_t *memo = level >= 0 ? &sSplitMemo[level][(x / s) * (256 / s) + y / s] : nullptr;
-    if (memo != nullptr && *memo != 0) return *memo - 1;
+    if (memo != nullptr && *memo != 0)
+        return *memo - 1;
     int32_t q;
     int32_t split = TerrainBlockNeedsSplit(x, y, s, q);
-    if (memo != nullptr) *memo = static_cast<uint8_t>(1 + split);
+    if (memo != nullptr)
+        *memo = static_cast<uint8_t>(1 + split);
     return split;
 }
 
 static void AppendLeaf(int32_t x, int32_t y, int32_t s, uint32_t bits)
 {
     TerrainMesh &m = gTerrainMesh;
-    if (m.leafCount >= kTerrainMaxLeaves) return;
+    if (m.leafCount >= kTerrainMaxLeaves)
+        return;
     m.leaves[m.leafCount++] = static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 9 |
                               static_cast<uint32_t>(s) << 18 | bits;
 }
@@ -284,7 +307,8 @@ static int32_t BlockMeets(int32_t x, int32_t y, int32_t s, const TerrainCellRect
 /** Records the leaves under block (x, y, s); with within, only those meeting it (the others are not walked). */
 static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root, const TerrainCellRect *within = nullptr)
 {
-    if (within != nullptr && !BlockMeets(x, y, s, *within)) return;
+    if (within != nullptr && !BlockMeets(x, y, s, *within))
+        return;
     if (!root) {
         int32_t q, split;
         int32_t level = LevelOfSize(s);
@@ -294,16 +318,22 @@ static void QuadtreeBlock(int32_t x, int32_t y, int32_t s, int32_t root, const T
             q = TableClassOf(x, y, s);
         } else {
             split = TerrainBlockNeedsSplit(x, y, s, q);
-            if (memo != nullptr) *memo = static_cast<uint8_t>(1 + split);
+            if (memo != nullptr)
+                *memo = static_cast<uint8_t>(1 + split);
         }
         if (!split || s == 1) {
-            if (q == 0) return;
+            if (q == 0)
+                return;
             uint32_t bits = q == 2 ? kLeafEdge : 0;
             if (s > 1) {
-                if (NeighbourSplits(x - s, y, s)) bits |= kLeafStitchLowX;
-                if (NeighbourSplits(x, y + s, s)) bits |= kLeafStitchHighY;
-                if (NeighbourSplits(x + s, y, s)) bits |= kLeafStitchHighX;
-                if (NeighbourSplits(x, y - s, s)) bits |= kLeafStitchLowY;
+                if (NeighbourSplits(x - s, y, s))
+                    bits |= kLeafStitchLowX;
+                if (NeighbourSplits(x, y + s, s))
+                    bits |= kLeafStitchHighY;
+                if (NeighbourSplits(x + s, y, s))
+                    bits |= kLeafStitchHighX;
+                if (NeighbourSplits(x, y - s, s))
+                    bits |= kLeafStitchLowY;
             }
             AppendLeaf(x, y, s, bits);
             return;
@@ -334,7 +364,8 @@ static TerrainCellRect ForgetSplitsOfChangedBlocks()
         const int32_t n = LevelBlocks(level), size = 256 / n;
         for (int32_t bi = 0; bi < n; bi++)
             for (int32_t bj = 0; bj < n; bj++) {
-                if (!sRangeChanged[level][bi * n + bj]) continue;
+                if (!sRangeChanged[level][bi * n + bj])
+                    continue;
                 for (int32_t di = -1; di <= 1; di++)
                     for (int32_t dj = -1; dj <= 1; dj++)
                         if (bi + di >= 0 && bi + di < n && bj + dj >= 0 && bj + dj < n)
@@ -359,14 +390,16 @@ static void AddTriangle(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t 
                         uint8_t chunk)
 {
     TerrainMesh &m = gTerrainMesh;
-    if (m.triangleCount >= kTerrainMaxTriangles) return;
+    if (m.triangleCount >= kTerrainMaxTriangles)
+        return;
     TerrainTriangle &t = m.triangles[m.triangleCount++];
     t.x[0] = static_cast<uint16_t>(ax), t.y[0] = static_cast<uint16_t>(ay);
     t.x[1] = static_cast<uint16_t>(bx), t.y[1] = static_cast<uint16_t>(by);
     t.x[2] = static_cast<uint16_t>(cx), t.y[2] = static_cast<uint16_t>(cy);
     t.edge = edge;
     t.chunk = chunk;
-    for (int32_t k = 0; k < 3; k++) TerrainWord(t.x[k], t.y[k]).flags |= kTerrainFlagUsed;
+    for (int32_t k = 0; k < 3; k++)
+        TerrainWord(t.x[k], t.y[k]).flags |= kTerrainFlagUsed;
 }
 
 /** @return the chunk a leaf's triangles go to: a portal's near it, else the main terrain. */
@@ -414,7 +447,8 @@ void TerrainTriangulateLeaves()
 {
     TerrainServices &services = GetTerrainServices();
     services.tunnelNumberChunks();
-    for (int32_t n = 0; n < gTerrainMesh.leafCount; n++) TriangulateLeaf(n, LeafChunk(services, gTerrainMesh.leaves[n]));
+    for (int32_t n = 0; n < gTerrainMesh.leafCount; n++)
+        TriangulateLeaf(n, LeafChunk(services, gTerrainMesh.leaves[n]));
     gTerrainLeafFirst[gTerrainMesh.leafCount] = gTerrainMesh.triangleCount;
 }
 
@@ -427,7 +461,8 @@ void TerrainTriangulateLeaves()
 static int32_t RetriangulateWithin(const TerrainCellRect &within)
 {
     TerrainMesh &m = gTerrainMesh;
-    if (m.leafCount >= kTerrainMaxLeaves || m.triangleCount >= kTerrainMaxTriangles) return 0;
+    if (m.leafCount >= kTerrainMaxLeaves || m.triangleCount >= kTerrainMaxTriangles)
+        return 0;
     static std::vector<TerrainLeaf> keptLeaves;
     static std::vector<TerrainTriangle> keptTriangles;
     static std::vector<int32_t> keptFirst; ///< first triangle of each kept leaf, and one past the last
@@ -444,7 +479,8 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
     TerrainServices &services = GetTerrainServices();
     services.tunnelNumberChunks();
     auto addFresh = [&](TerrainLeaf leaf) {
-        if (m.leafCount >= kTerrainMaxLeaves) return;
+        if (m.leafCount >= kTerrainMaxLeaves)
+            return;
         m.leaves[m.leafCount] = leaf;
         TriangulateLeaf(m.leafCount++, LeafChunk(services, leaf));
     };
@@ -454,7 +490,8 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
     for (int32_t k = 0; k < static_cast<int32_t>(keptLeaves.size()); k++) {
         const TerrainLeaf leaf = keptLeaves[k];
         const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
-        if (BlockMeets(x, y, s, within)) continue;
+        if (BlockMeets(x, y, s, within))
+            continue;
         if (nextFresh != noneLeft) {
             for (const uint32_t order = TerrainLeafOrder(leaf); nextFresh < order;) {
                 addFresh(fresh[f++]);
@@ -463,15 +500,19 @@ static int32_t RetriangulateWithin(const TerrainCellRect &within)
         }
         const int32_t first = keptFirst[k], end = keptFirst[k + 1];
         const uint8_t chunk = LeafChunk(services, leaf);
-        if (m.leafCount >= kTerrainMaxLeaves) break;
-        if (end > first && keptTriangles[first].chunk != chunk) return 0; // a portal came near or went
-        if (m.triangleCount + (end - first) > kTerrainMaxTriangles) return 0;
+        if (m.leafCount >= kTerrainMaxLeaves)
+            break;
+        if (end > first && keptTriangles[first].chunk != chunk)
+            return 0; // a portal came near or went
+        if (m.triangleCount + (end - first) > kTerrainMaxTriangles)
+            return 0;
         gTerrainLeafFirst[m.leafCount] = m.triangleCount;
         std::copy(keptTriangles.begin() + first, keptTriangles.begin() + end, m.triangles + m.triangleCount);
         m.triangleCount += end - first;
         m.leaves[m.leafCount++] = leaf;
     }
-    for (; f < fresh.size(); f++) addFresh(fresh[f]);
+    for (; f < fresh.size(); f++)
+        addFresh(fresh[f]);
     gTerrainLeafFirst[m.leafCount] = m.triangleCount;
     return 1;
 }
@@ -486,7 +527,8 @@ static Vector4 PickPoint(int32_t i, int32_t j)
 /* Vertices whose normals and greys the last normal pass computed, by stamp. */
 static uint32_t sNormalStamp[kTerrainGridWords];
 static uint32_t sNormalPass = 1;
-static TerrainCellRect sStampBox = {0, 0, kTerrainVertices - 1, kTerrainVertices - 1}; ///< round the stamped vertices, far edges included
+static TerrainCellRect sStampBox = {0, 0, kTerrainVertices - 1,
+                                    kTerrainVertices - 1}; ///< round the stamped vertices, far edges included
 
 int32_t TerrainVertexReshaded(int32_t i, int32_t j)
 {
@@ -499,27 +541,33 @@ static int32_t FaceNormal(const TerrainTriangle &t, Vector4 &face)
     Vector4 p0 = PickPoint(t.x[0], t.y[0]), p1 = PickPoint(t.x[1], t.y[1]), p2 = PickPoint(t.x[2], t.y[2]);
     face = p1.Subtract(p0).Cross(p2.Subtract(p0));
     float length = face.Length();
-    if (!(length > 0.0f)) return 0;
+    if (!(length > 0.0f))
+        return 0;
     face = face.Scale(1.0f / length);
-    if (face.z > 0.0f) face = face.Negated();
+    if (face.z > 0.0f)
+        face = face.Negated();
     return 1;
 }
 
 static void NormaliseVertex(Vector4 &normal)
 {
     normal.w = 0.0f;
-    if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) return; // no triangle touches it
+    if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f)
+        return; // no triangle touches it
     float length = normal.Length();
-    if (length > 0.0f) normal = normal.Scale(1.0f / length);
+    if (length > 0.0f)
+        normal = normal.Scale(1.0f / length);
     normal.w = 0.0f;
 }
 
 /** Calls visit with the index of every vertex the last normal pass stamped. */
-template <class Visit> static void ForEachStamped(Visit visit)
+template <class Visit>
+static void ForEachStamped(Visit visit)
 {
     for (int32_t i = sStampBox.i0; i <= sStampBox.i1; i++)
         for (int32_t j = sStampBox.j0; j <= sStampBox.j1; j++)
-            if (sNormalStamp[i * kTerrainVertices + j] == sNormalPass) visit(i * kTerrainVertices + j);
+            if (sNormalStamp[i * kTerrainVertices + j] == sNormalPass)
+                visit(i * kTerrainVertices + j);
 }
 
 /** Shading grey of every vertex whose normal the last normal pass made (every vertex after a whole pass). */
@@ -528,23 +576,28 @@ void TerrainComputeGreys(uint8_t *grey)
     ForEachStamped([grey](int32_t k) {
         const Vector4 &n = gTerrainMesh.normals[k];
         float s = (n.y - n.z) * 0.707f;
-        if (s < 0.0f) s *= 0.1f;
+        if (s < 0.0f)
+            s *= 0.1f;
         int32_t g = static_cast<int32_t>((s * 0.7f + 0.3f) * 255.0f);
         int32_t d = TerrainDrawnHeight(k / kTerrainVertices, k % kTerrainVertices);
-        if (d < 0) g = static_cast<int32_t>(static_cast<float>(g) * std::max(1.0f + static_cast<float>(d) / 128.0f, 0.1f));
+        if (d < 0)
+            g = static_cast<int32_t>(static_cast<float>(g) * std::max(1.0f + static_cast<float>(d) / 128.0f, 0.1f));
         grey[k] = static_cast<uint8_t>(std::clamp(g, 0, 255));
     });
 }
 
 /** Calls visit with every triangle, in triangle order, of the leaves that meet vertices [i0, i1] x [j0, j1]. */
-template <class Visit> static void ForEachTriangleNear(const TerrainCellRect &r, Visit visit)
+template <class Visit>
+static void ForEachTriangleNear(const TerrainCellRect &r, Visit visit)
 {
     const TerrainMesh &m = gTerrainMesh;
     for (int32_t n = 0; n < m.leafCount; n++) {
         const uint32_t leaf = m.leaves[n];
         const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
-        if (x > r.i1 || x + s < r.i0 || y > r.j1 || y + s < r.j0) continue;
-        for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++) visit(m.triangles[t]);
+        if (x > r.i1 || x + s < r.i0 || y > r.j1 || y + s < r.j0)
+            continue;
+        for (int32_t t = gTerrainLeafFirst[n]; t < gTerrainLeafFirst[n + 1]; t++)
+            visit(m.triangles[t]);
     }
 }
 
@@ -574,16 +627,21 @@ static void NormalsAround(const TerrainCellRect &r)
     };
     auto marked = [](uint16_t i, uint16_t j) { return sNormalStamp[i * kTerrainVertices + j] == sNormalPass; };
     ForEachTriangleNear(r, [&](const TerrainTriangle &t) {
-        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2])) return;
-        for (int32_t k = 0; k < 3; k++) mark(t.x[k], t.y[k]);
+        if (!InCells(r, t.x[0], t.y[0]) && !InCells(r, t.x[1], t.y[1]) && !InCells(r, t.x[2], t.y[2]))
+            return;
+        for (int32_t k = 0; k < 3; k++)
+            mark(t.x[k], t.y[k]);
     });
     for (int32_t i = r.i0; i <= r.i1 && i < kTerrainVertices; i++)
-        for (int32_t j = r.j0; j <= r.j1 && j < kTerrainVertices; j++) mark(i, j);
+        for (int32_t j = r.j0; j <= r.j1 && j < kTerrainVertices; j++)
+            mark(i, j);
     ForEachStamped([&m](int32_t k) { m.normals[k] = Vector4(0, 0, 0, 0); });
     ForEachTriangleNear(box, [&](const TerrainTriangle &t) {
-        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2])) return;
+        if (!marked(t.x[0], t.y[0]) && !marked(t.x[1], t.y[1]) && !marked(t.x[2], t.y[2]))
+            return;
         Vector4 face;
-        if (!FaceNormal(t, face)) return;
+        if (!FaceNormal(t, face))
+            return;
         for (int32_t k = 0; k < 3; k++)
             if (marked(t.x[k], t.y[k])) {
                 Vector4 &normal = m.normals[t.x[k] * kTerrainVertices + t.y[k]];
@@ -600,13 +658,15 @@ void TerrainComputeNormals()
     for (int32_t n = 0; n < m.triangleCount; n++) {
         const TerrainTriangle &t = m.triangles[n];
         Vector4 face;
-        if (!FaceNormal(t, face)) continue;
+        if (!FaceNormal(t, face))
+            continue;
         for (int32_t k = 0; k < 3; k++) {
             Vector4 &normal = m.normals[t.x[k] * kTerrainVertices + t.y[k]];
             normal = normal.Add(face);
         }
     }
-    for (Vector4 &normal : m.normals) NormaliseVertex(normal);
+    for (Vector4 &normal : m.normals)
+        NormaliseVertex(normal);
     std::memset(sNormalStamp, 0, sizeof sNormalStamp); // every vertex: greys made whole
     sNormalPass = 0;
     sStampBox = TerrainCellRect{0, 0, kTerrainVertices - 1, kTerrainVertices - 1};
@@ -622,7 +682,8 @@ static void AutoMaterialsIn(const TerrainCellRect &cells)
     for (int32_t i = cells.i0; i < cells.i1; i++)
         for (int32_t j = cells.j0; j < cells.j1; j++) {
             TerrainVertexWord &w = TerrainWord(i, j);
-            if ((w.flags & kTerrainFlagPainted) || gTerrainTableMasks.cover[i * kTerrainCells + j] == 0) continue;
+            if ((w.flags & kTerrainFlagPainted) || gTerrainTableMasks.cover[i * kTerrainCells + j] == 0)
+                continue;
             int32_t d = TerrainDrawnHeight(i, j);
             int32_t gx = 0, gy = 0;
             if (i > 0 && j > 0) {
@@ -630,9 +691,12 @@ static void AutoMaterialsIn(const TerrainCellRect &cells)
                 gy = TerrainDrawnHeight(i, j + 1) - TerrainDrawnHeight(i, j - 1);
             }
             uint8_t material = 0;
-            if (std::abs(gx) > 512 || std::abs(gy) > 512 || d < -64) material = 1;
-            if (d > 3000) material = 2;
-            if (material == w.material) continue;
+            if (std::abs(gx) > 512 || std::abs(gy) > 512 || d < -64)
+                material = 1;
+            if (d > 3000)
+                material = 2;
+            if (material == w.material)
+                continue;
             w.material = material;
             sAutoChanged.i0 = std::min(sAutoChanged.i0, i), sAutoChanged.i1 = std::max(sAutoChanged.i1, i + 1);
             sAutoChanged.j0 = std::min(sAutoChanged.j0, j), sAutoChanged.j1 = std::max(sAutoChanged.j1, j + 1);
@@ -649,8 +713,8 @@ void TerrainAutoMaterials()
 
 /* What the last mesh build was made from, beyond the caps: a build after the track alone moved may
  * then redo only the blocks over the caps it changed. */
-static uint64_t sMeshGridHash;         ///< heights, materials and painted flags after the build
-static uint32_t sMeshTableBuild;       ///< the table's area-tree build it was made over
+static uint64_t sMeshGridHash;   ///< heights, materials and painted flags after the build
+static uint32_t sMeshTableBuild; ///< the table's area-tree build it was made over
 
 uint64_t TerrainGridHash(uint32_t mask)
 {
@@ -676,7 +740,10 @@ uint64_t TerrainGridHash(uint32_t mask)
 }
 
 /** @return a hash of what the mesh reads of the grid: every height, material and painted flag. */
-static uint64_t GridHash() { return TerrainGridHash(0xFFFFFFu | uint32_t(kTerrainFlagPainted) << 24); }
+static uint64_t GridHash()
+{
+    return TerrainGridHash(0xFFFFFFu | uint32_t(kTerrainFlagPainted) << 24);
+}
 
 /** Notes what the build just made was made from. */
 static void NoteMeshBuilt()
@@ -711,7 +778,8 @@ void TerrainRebuildMesh()
 static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
 {
     TerrainMesh &m = gTerrainMesh;
-    if (!sMeshCurrent || m.firstBuild || sMeshTableBuild != gTableTreeBuilds || GridHash() != sMeshGridHash) return 0;
+    if (!sMeshCurrent || m.firstBuild || sMeshTableBuild != gTableTreeBuilds || GridHash() != sMeshGridHash)
+        return 0;
     TerrainCellRect ranges = sAutoChanged;
     if (caps.i0 < caps.i1) {
         ranges.i0 = std::min(ranges.i0, caps.i0), ranges.j0 = std::min(ranges.j0, caps.j0);
@@ -721,7 +789,8 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
     TerrainLodReset();
     m.dirty[2] = 0;
     const TerrainCellRect leaves = ForgetSplitsOfChangedBlocks();
-    if (!RetriangulateWithin(leaves)) return 0;
+    if (!RetriangulateWithin(leaves))
+        return 0;
     /* Normals change with the leaves and with the heights of the vertices whose caps changed. */
     TerrainCellRect changed = leaves;
     if (caps.i0 < caps.i1) {
@@ -735,8 +804,10 @@ static int32_t RebuildMeshAfterCaps(const TerrainCellRect &caps)
     /* The fill writes again the leaves that changed and those using a vertex whose shading or material did. */
     RefillTest refill{leaves, sStampBox, sAutoChanged};
     if (sAutoChanged.i0 < sAutoChanged.i1) {
-        refill.vertices.i0 = std::min(refill.vertices.i0, sAutoChanged.i0), refill.vertices.j0 = std::min(refill.vertices.j0, sAutoChanged.j0);
-        refill.vertices.i1 = std::max(refill.vertices.i1, sAutoChanged.i1 - 1), refill.vertices.j1 = std::max(refill.vertices.j1, sAutoChanged.j1 - 1);
+        refill.vertices.i0 = std::min(refill.vertices.i0, sAutoChanged.i0),
+        refill.vertices.j0 = std::min(refill.vertices.j0, sAutoChanged.j0);
+        refill.vertices.i1 = std::max(refill.vertices.i1, sAutoChanged.i1 - 1),
+        refill.vertices.j1 = std::max(refill.vertices.j1, sAutoChanged.j1 - 1);
     }
     TerrainRefillBuffers(refill);
     m.rebuildCount++;
@@ -772,7 +843,8 @@ void TerrainRebuild()
         return;
     }
     TerrainUpdatePickBounds(caps);
-    if (!RebuildMeshAfterCaps(caps)) TerrainRebuildMesh();
+    if (!RebuildMeshAfterCaps(caps))
+        TerrainRebuildMesh();
 }
 
 void TerrainRebuildWithTable()
@@ -822,7 +894,8 @@ static void DrawRange(const TerrainPool &pool, const TerrainRange &range)
 void TerrainRender(uint8_t chunk)
 {
     TerrainMesh &m = gTerrainMesh;
-    if (chunk >= kTerrainChunks) return;
+    if (chunk >= kTerrainChunks)
+        return;
     if (chunk == 0 && m.tableFlag) {
         RenderTable();
         RenderTableSides();
@@ -834,7 +907,8 @@ void TerrainRender(uint8_t chunk)
     } else if (chunk != 0) {
         m.tableFlag = 0;
     }
-    if (g_pD3DDevice == nullptr) return;
+    if (g_pD3DDevice == nullptr)
+        return;
     GfxDevice *d = g_pD3DDevice;
     SetGroundStates(d, GFX_TEXF_LINEAR);
     int32_t trackLaying = GetTerrainServices().trackLayingGround();
@@ -848,14 +922,17 @@ void TerrainRender(uint8_t chunk)
     const TerrainPool &pool = m.pools[chunk];
     for (int32_t mat = 0; mat < kTerrainMaterials; mat++) {
         const TerrainDrawRange &r = m.ranges[chunk][mat];
-        if (r.inside.end == r.inside.first && r.edge.end == r.edge.first) continue;
+        if (r.inside.end == r.inside.first && r.edge.end == r.edge.first)
+            continue;
         MKSetTextureInterface(0, m.textures[trackLaying ? kTerrainTrackLayingTexture : mat], 0);
         DrawRange(pool, r.inside);
         DrawRange(pool, r.edge);
     }
     d->SetRenderState(GFX_RS_FILLMODE, GFX_FILL_SOLID);
-    if (trackLaying) d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_LESSEQUAL);
-    if (!m.tableFlag) return;
+    if (trackLaying)
+        d->SetRenderState(GFX_RS_ZFUNC, GFX_CMP_LESSEQUAL);
+    if (!m.tableFlag)
+        return;
     TerrainSetDrawStates();
     DrawTableOverlay();
     d->SetRenderState(GFX_RS_LIGHTING, 1);
@@ -870,7 +947,8 @@ void TerrainRender(uint8_t chunk)
 void TerrainSetDrawStates()
 {
     GfxDevice *d = g_pD3DDevice;
-    if (d == nullptr) return;
+    if (d == nullptr)
+        return;
     d->SetRenderState(GFX_RS_CLIPPING, 1);
     d->SetRenderState(GFX_RS_ZENABLE, 1);
     d->SetRenderState(GFX_RS_ZWRITEENABLE, 1);
@@ -888,7 +966,8 @@ static GfxMatrix ReflectionTextureMatrix(GfxDevice *d)
     for (int32_t r = 0; r < 4; r++)
         for (int32_t c = 0; c < 4; c++) {
             float sum = 0.0f;
-            for (int32_t k = 0; k < 4; k++) sum += projection.m[r * 4 + k] * kBias[k * 4 + c];
+            for (int32_t k = 0; k < 4; k++)
+                sum += projection.m[r * 4 + k] * kBias[k * 4 + c];
             out.m[r * 4 + c] = sum;
         }
     return out;
@@ -900,7 +979,8 @@ void DrawTableOverlay()
     GfxVertexBuffer *vertices = nullptr;
     GfxIndexBuffer *indices = nullptr;
     int32_t count = 0;
-    if (d == nullptr || !GetTableOverlay(vertices, indices, count) || count < 3) return;
+    if (d == nullptr || !GetTableOverlay(vertices, indices, count) || count < 3)
+        return;
     d->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
     d->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     d->SetRenderState(GFX_RS_LIGHTING, 0);
@@ -953,7 +1033,8 @@ int32_t TerrainRenderWithoutTable()
 void TerrainMarkAllDirty()
 {
     TerrainMesh &m = gTerrainMesh;
-    for (int32_t t = 0; t < m.tileRows * m.tileColumns; t++) m.tiles[t].flags |= 2;
+    for (int32_t t = 0; t < m.tileRows * m.tileColumns; t++)
+        m.tiles[t].flags |= 2;
 }
 
 void TerrainClearTilesAroundCell(int32_t cx, int32_t cy)
@@ -961,7 +1042,8 @@ void TerrainClearTilesAroundCell(int32_t cx, int32_t cy)
     TerrainMesh &m = gTerrainMesh;
     for (int32_t r = 4 * cx - 1; r <= 4 * cx + 5; r++)
         for (int32_t c = 4 * cy - 1; c <= 4 * cy + 5; c++) {
-            if (r < 0 || c < 0 || r >= m.tileRows || c >= m.tileColumns) continue;
+            if (r < 0 || c < 0 || r >= m.tileRows || c >= m.tileColumns)
+                continue;
             TerrainTile &tile = m.tiles[r * m.tileColumns + c];
             std::memset(tile.words, 0, sizeof tile.words);
             tile.flags |= 2;

@@ -48,12 +48,15 @@ struct RefillTest {
     int32_t Dirty(uint32_t leaf) const
     {
         const int32_t x = leaf & 511, y = (leaf >> 9) & 511, s = (leaf >> 18) & 511;
-        if (x < leaves.i1 && x + s > leaves.i0 && y < leaves.j1 && y + s > leaves.j0) return 1;
-        if (x > vertices.i1 || x + s < vertices.i0 || y > vertices.j1 || y + s < vertices.j0) return 0;
+        if (x < leaves.i1 && x + s > leaves.i0 && y < leaves.j1 && y + s > leaves.j0)
+            return 1;
+        if (x > vertices.i1 || x + s < vertices.i0 || y > vertices.j1 || y + s < vertices.j0)
+            return 0;
         const int32_t h = std::max(1, s / 2);
         for (int32_t i = x; i <= x + s; i += h)
             for (int32_t j = y; j <= y + s; j += h)
-                if (Changed(i, j)) return 1;
+                if (Changed(i, j))
+                    return 1;
         return 0;
     }
 };

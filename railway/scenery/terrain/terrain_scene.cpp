@@ -18,12 +18,14 @@ int32_t TerrainLoadEngineScene(GfxTexture *textures[kTerrainTextures], uint32_t 
     MKScene *scene = nullptr;
     const int loaded = MKSceneLoad("scenes\\terrain.msf", &scene) && scene != nullptr;
     MKSetModelLoadScale(1.0f);
-    if (!loaded) return 0;
+    if (!loaded)
+        return 0;
     backdropModel = scene->firstModel;
     for (int32_t k = 0; k < kTerrainTextures; k++) {
         sTextureHandles[k] = MKSceneGetTexture(scene, 1, k);
         textures[k] = sTextureHandles[k] ? MKTextureGetInterface(sTextureHandles[k]) : nullptr;
-        if (textures[k] == nullptr) MKPrintf(3, "Terrain scene: texture %d of folder 1 missing\n", static_cast<int>(k));
+        if (textures[k] == nullptr)
+            MKPrintf(3, "Terrain scene: texture %d of folder 1 missing\n", static_cast<int>(k));
     }
     return 1;
 }
@@ -36,7 +38,8 @@ int32_t TerrainTextureHandle(int32_t k)
 int32_t DrawNoRoomBackdrop()
 {
     const int model = static_cast<int>(gTerrainMesh.backdropModel);
-    if (model == 0) return 1; // no terrain scene: nothing to draw rather than a null model
+    if (model == 0)
+        return 1; // no terrain scene: nothing to draw rather than a null model
     MKPushRenderStates();
     MKSetRenderState(GFX_RS_LIGHTING, 0);
     MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
@@ -51,4 +54,7 @@ int32_t DrawNoRoomBackdrop()
     return 1;
 }
 
-void TerrainInstallEngineScene() { GetTerrainServices().loadScene = TerrainLoadEngineScene; }
+void TerrainInstallEngineScene()
+{
+    GetTerrainServices().loadScene = TerrainLoadEngineScene;
+}

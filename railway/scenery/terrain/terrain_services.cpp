@@ -2,12 +2,28 @@
  *  do-nothing defaults it starts at. */
 #include "railway/scenery/terrain/terrain_grid.h"
 
-static int32_t NoScene(GfxTexture *[kTerrainTextures], uint32_t &) { return 0; }
-static int32_t NoTunnelSet() { return -1; }
-static void Nothing() {}
-static uint8_t NoChunk(int32_t, int32_t) { return 0; }
-static int32_t NotTrackLaying() { return 0; }
-static GfxTexture *NoReflection() { return nullptr; }
+static int32_t NoScene(GfxTexture *[kTerrainTextures], uint32_t &)
+{
+    return 0;
+}
+static int32_t NoTunnelSet()
+{
+    return -1;
+}
+static void Nothing()
+{}
+static uint8_t NoChunk(int32_t, int32_t)
+{
+    return 0;
+}
+static int32_t NotTrackLaying()
+{
+    return 0;
+}
+static GfxTexture *NoReflection()
+{
+    return nullptr;
+}
 
 static TerrainServices sServices;
 
@@ -26,6 +42,7 @@ void ResetTerrainServices()
 
 TerrainServices &GetTerrainServices()
 {
-    if (sServices.loadScene == nullptr) ResetTerrainServices();
+    if (sServices.loadScene == nullptr)
+        ResetTerrainServices();
     return sServices;
 }

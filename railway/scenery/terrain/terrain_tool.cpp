@@ -15,7 +15,7 @@
 #include "railway/scenery/terrain/terrain_edit.h"
 
 static constexpr uint32_t kRingVertexFvf = 0x142; ///< position, diffuse, one texture coordinate
-static float sDirections[kToolRing1Segments][2]; ///< (sin, cos) of k x 5.625 degrees
+static float sDirections[kToolRing1Segments][2];  ///< (sin, cos) of k x 5.625 degrees
 
 void ToolDirection(int32_t k, float &s, float &c)
 {
@@ -36,9 +36,12 @@ TerraformTool::TerraformTool()
 
 void TerraformTool::SetRingColours(uint32_t c1, uint32_t c2, uint32_t c3)
 {
-    for (ToolRingVertex &v : ring1) v.colour = c1;
-    for (ToolRingVertex &v : ring2) v.colour = c2;
-    for (ToolRingVertex &v : ring3) v.colour = c3;
+    for (ToolRingVertex &v : ring1)
+        v.colour = c1;
+    for (ToolRingVertex &v : ring2)
+        v.colour = c2;
+    for (ToolRingVertex &v : ring3)
+        v.colour = c3;
 }
 
 /** Puts a ring vertex on the ground in direction (s, c) at distance r from the centre. */
@@ -64,8 +67,10 @@ int32_t TerraformTool::ComputeRings(float cx, float cy, float lift)
     for (int32_t k = 0; k < kToolRing1Segments; k++) {
         float s = sDirections[k][0], c = sDirections[k][1];
         PlaceOnGround(ring1[k], s, c, r, cx, cy, lift, heightOffset);
-        if (k % 2 == 0) PlaceOnGround(ring2[k / 2], s, c, r * 0.666f, cx, cy, lift, heightOffset);
-        if (k % 4 == 0) PlaceOnGround(ring3[k / 4], s, c, r * 0.333f, cx, cy, lift, heightOffset);
+        if (k % 2 == 0)
+            PlaceOnGround(ring2[k / 2], s, c, r * 0.666f, cx, cy, lift, heightOffset);
+        if (k % 4 == 0)
+            PlaceOnGround(ring3[k / 4], s, c, r * 0.333f, cx, cy, lift, heightOffset);
     }
     CloseRing(ring1, kToolRing1Segments);
     CloseRing(ring2, kToolRing2Segments);
@@ -98,7 +103,8 @@ int32_t TerraformTool::DrawRing(const ToolRingVertex *vertices, uint32_t segment
 
 int32_t TerraformTool::DrawCursor(float cx, float cy)
 {
-    if (visible == 0) return 1;
+    if (visible == 0)
+        return 1;
     ComputeRings(cx, cy, 0.0f);
     SetRingColours(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu);
     DrawRing(ring1, kToolRing1Segments, 0);
@@ -107,4 +113,7 @@ int32_t TerraformTool::DrawCursor(float cx, float cy)
     return 1;
 }
 
-int32_t TerraformTool::Draw() { return DrawCursor(cursorX, cursorY); }
+int32_t TerraformTool::Draw()
+{
+    return DrawCursor(cursorX, cursorY);
+}

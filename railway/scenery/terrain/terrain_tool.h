@@ -21,11 +21,11 @@ public:
     ToolRingVertex ring1[kToolRing1Segments + 1]; ///< at the radius, closed by a copy of vertex 0
     ToolRingVertex ring2[kToolRing2Segments + 1]; ///< at two thirds of it
     ToolRingVertex ring3[kToolRing3Segments + 1]; ///< at one third
-    float cursorX;      ///< world units
-    float cursorY;      ///< world units
-    float radius;       ///< brush radius, 40 at first
-    float heightOffset; ///< added to the sampled ground height
-    uint32_t visible;   ///< 0 hides the cursor
+    float cursorX;                                ///< world units
+    float cursorY;                                ///< world units
+    float radius;                                 ///< brush radius, 40 at first
+    float heightOffset;                           ///< added to the sampled ground height
+    uint32_t visible;                             ///< 0 hides the cursor
 
     /** Cursor at the origin, radius 40, visible; fills the direction table. */
     TerraformTool();

@@ -31,10 +31,10 @@
 
 static TunnelSet *sCurrent = nullptr;
 
-static constexpr float kPortalSetBack = 2.5f;   ///< a portal stands this far inside its mouth step
-static constexpr float kPortalCellDepth = 5.0f; ///< the portal's cell lies this far inside
-static constexpr float kMouthOffset = 6.5f;     ///< the mouth model and the sort point lie this far out
-static constexpr float kLowCamera = -7.5f;      ///< a camera below this z sees no portal behind it
+static constexpr float kPortalSetBack = 2.5f;    ///< a portal stands this far inside its mouth step
+static constexpr float kPortalCellDepth = 5.0f;  ///< the portal's cell lies this far inside
+static constexpr float kMouthOffset = 6.5f;      ///< the mouth model and the sort point lie this far out
+static constexpr float kLowCamera = -7.5f;       ///< a camera below this z sees no portal behind it
 static constexpr float kGroundKeyBias = 2000.0f; ///< a portal's ground chunk sorts after its mouth model
 
 TunnelSet::TunnelSet() : mouthModel(0), portalModel(0), segmentModel(0), pieceCount(0), viewCount(0)
@@ -48,7 +48,8 @@ TunnelSet::TunnelSet() : mouthModel(0), portalModel(0), segmentModel(0), pieceCo
         return;
     }
     if (scene->modelCount < 12) { // the portal is the twelfth model; a shorter scene would lend other models
-        MKPrintf(3, "Tunnel scene scenes\\tunnels2.msf has %d models, 12 needed\n", static_cast<int>(scene->modelCount));
+        MKPrintf(3, "Tunnel scene scenes\\tunnels2.msf has %d models, 12 needed\n",
+                 static_cast<int>(scene->modelCount));
         return;
     }
     segmentModel = scene->firstModel;
@@ -60,7 +61,8 @@ TunnelSet::TunnelSet() : mouthModel(0), portalModel(0), segmentModel(0), pieceCo
 static int32_t PointCell(const Vector4 &p, int32_t &ci, int32_t &cj)
 {
     float fx = p.x * 0.25f + 128.0f, fy = p.y * 0.25f + 128.0f;
-    if (!(fx >= 0.0f && fx < kTerrainCells && fy >= 0.0f && fy < kTerrainCells)) return 0;
+    if (!(fx >= 0.0f && fx < kTerrainCells && fy >= 0.0f && fy < kTerrainCells))
+        return 0;
     ci = static_cast<int32_t>(fx);
     cj = static_cast<int32_t>(fy);
     return 1;
@@ -87,9 +89,11 @@ static int32_t NextStepInTunnel(const TrackPiece &piece, uint32_t route, float t
     float next = t + 1.0f;
     if (next == r->length) {
         const TrackConnection &joined = piece.connections[r->toEnd];
-        if (joined.piece < 0 || static_cast<uint32_t>(joined.piece) >= gTrackLayout.pieceCount) return 1;
+        if (joined.piece < 0 || static_cast<uint32_t>(joined.piece) >= gTrackLayout.pieceCount)
+            return 1;
         const TrackPiece &other = gTrackLayout.pieces[joined.piece];
-        if (other.endCount != 2 || joined.end < 0 || static_cast<uint32_t>(joined.end) >= other.routeCount) return 1;
+        if (other.endCount != 2 || joined.end < 0 || static_cast<uint32_t>(joined.end) >= other.routeCount)
+            return 1;
         r = &other.routes[joined.end];
         next = 0.0f;
     }
@@ -105,7 +109,8 @@ static void FlattenPortalApron(int32_t ci, int32_t cj, const Vector4 &p, const V
         for (int32_t b = -12; b <= 12; b++) {
             Vector4 q = p.Add(frame[0].Scale(static_cast<float>(a))).Add(frame[1].Scale(static_cast<float>(b)));
             int32_t i, j;
-            if (PointCell(q, i, j)) gTerrainMasks.apron[i * kTerrainCells + j] = kApronCell;
+            if (PointCell(q, i, j))
+                gTerrainMasks.apron[i * kTerrainCells + j] = kApronCell;
         }
     gTerrainMasks.apron[ci * kTerrainCells + cj] = kApronCell;
 }
@@ -118,7 +123,8 @@ void TunnelSet::AddPortal(int32_t ci, int32_t cj, const Vector4 &p, const Vector
         f[0] = f[0].Negated();
         f[1] = f[1].Negated();
     }
-    if (pieceCount < kTunnelListCapacity) AddPortalItem(p, f); // a full list takes no more portals
+    if (pieceCount < kTunnelListCapacity)
+        AddPortalItem(p, f); // a full list takes no more portals
     FlattenPortalApron(ci, cj, p, f);
 }
 
@@ -150,7 +156,8 @@ void TunnelSet::AddPortalItem(const Vector4 &p, const Vector4 f[3])
 
 void TunnelSet::AddTunnelSegment(const Vector4 &p, const Vector4 frame[3])
 {
-    if (pieceCount >= kTunnelListCapacity) return;
+    if (pieceCount >= kTunnelListCapacity)
+        return;
     TunnelItem &item = pieces[pieceCount];
     item = TunnelItem{};
     item.kind = 0;
@@ -169,7 +176,8 @@ void TunnelSet::PlaceItems()
     for (uint32_t n = 0; n < gTrackLayout.pieceCount; n++) {
         const TrackPiece &piece = gTrackLayout.pieces[n];
         for (uint32_t r = 0; r < 4; r += 2) {
-            if (r == 2 && piece.routeCount != 4) break;
+            if (r == 2 && piece.routeCount != 4)
+                break;
             const TrackRoute &route = piece.routes[r];
             for (uint32_t k = 0; static_cast<float>(k) < route.length; k++) {
                 float t = static_cast<float>(k);
@@ -183,7 +191,8 @@ void TunnelSet::PlaceItems()
                 int32_t cell = ci * kTerrainCells + cj;
                 if (gTerrainMasks.mouth[cell] != 0) {
                     if (TunnelAhead(p, frame)) {
-                        if (NextStepInTunnel(piece, r, t)) AddPortal(ci, cj, p, frame, 1);
+                        if (NextStepInTunnel(piece, r, t))
+                            AddPortal(ci, cj, p, frame, 1);
                     } else {
                         AddPortal(ci, cj, p, frame, 0); // the cover lies behind: the route leaves the tunnel
                     }
@@ -193,14 +202,16 @@ void TunnelSet::PlaceItems()
             }
         }
     }
-    if (offGrid > 0) MKPrintf(3, "Tunnels: %u steps of track lie off the terrain grid and were passed over\n", offGrid);
+    if (offGrid > 0)
+        MKPrintf(3, "Tunnels: %u steps of track lie off the terrain grid and were passed over\n", offGrid);
 }
 
 int32_t TunnelSet::NumberChunks()
 {
     uint32_t n = (viewCount & 0xFF) / 2;
     for (uint32_t k = 0; k < viewCount && n > 0; k++)
-        if (view[k].modelOrSide == 0) view[k].chunk = static_cast<uint8_t>(n--);
+        if (view[k].modelOrSide == 0)
+            view[k].chunk = static_cast<uint8_t>(n--);
     return 1;
 }
 
@@ -211,7 +222,8 @@ uint32_t TunnelSet::DrawPieces()
     for (uint32_t k = 0; k < pieceCount; k++) {
         const TunnelItem &item = pieces[k];
         int h = static_cast<int>(item.modelOrSide);
-        if (h == 0) continue; // the tunnel scene did not load: the item has no model to draw
+        if (h == 0)
+            continue; // the tunnel scene did not load: the item has no model to draw
         MKModelSetPivot(h, &pivot);
         MKModelSetPositionAbs(h, &item.position);
         MKModelSetAxes(h, &item.forward, &item.side);
@@ -224,7 +236,8 @@ uint32_t TunnelSet::DrawPieces()
 int32_t TunnelSet::OrderByView(const Vector4 &v, const Vector4 &eye)
 {
     float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (!(length > 0.0f) || std::fabs(v.z) / length >= 0.999999f || (v.x == 0.0f && v.y == 0.0f)) return 1;
+    if (!(length > 0.0f) || std::fabs(v.z) / length >= 0.999999f || (v.x == 0.0f && v.y == 0.0f))
+        return 1;
     float hl = std::sqrt(v.x * v.x + v.y * v.y);
     float hx = v.x / hl, hy = v.y / hl;
     for (uint32_t k = 0; k < viewCount; k++) {
@@ -240,7 +253,8 @@ int32_t TunnelSet::OrderByView(const Vector4 &v, const Vector4 &eye)
             item.key = 1e8f;
             item.visible = 0;
         }
-        if (item.modelOrSide == 0) item.key -= kGroundKeyBias;
+        if (item.modelOrSide == 0)
+            item.key -= kGroundKeyBias;
     }
     std::stable_sort(view, view + viewCount, [](const TunnelItem &a, const TunnelItem &b) { return a.key > b.key; });
     return 1;
@@ -260,7 +274,8 @@ uint32_t TunnelSet::DrawSorted()
         MKSetCullOverride(0);
         if (item.modelOrSide == 1) {
             int h = static_cast<int>(mouthModel);
-            if (h == 0) continue;
+            if (h == 0)
+                continue;
             Vector4 at = item.position.Add(item.forward.Scale(kMouthOffset));
             MKModelSetPositionAbs(h, &at);
             MKModelSetAxes(h, &item.forward, &item.side);
@@ -282,32 +297,44 @@ uint32_t TunnelSet::DrawSorted()
     return mouths;
 }
 
-TunnelSet *CurrentTunnelSet() { return sCurrent; }
+TunnelSet *CurrentTunnelSet()
+{
+    return sCurrent;
+}
 
 void PlaceTunnelItems()
 {
-    if (sCurrent) sCurrent->PlaceItems();
+    if (sCurrent)
+        sCurrent->PlaceItems();
 }
 
 uint8_t TunnelChunkAt(int32_t i, int32_t j)
 {
-    if (!sCurrent) return 0;
+    if (!sCurrent)
+        return 0;
     for (uint32_t k = 0; k < sCurrent->viewCount; k++) {
         const TunnelItem &item = sCurrent->view[k];
-        if (item.modelOrSide != 0) continue;
-        if (std::abs(item.cellI - i) < 3 && std::abs(item.cellJ - j) < 3) return item.chunk;
+        if (item.modelOrSide != 0)
+            continue;
+        if (std::abs(item.cellI - i) < 3 && std::abs(item.cellJ - j) < 3)
+            return item.chunk;
     }
     return 0;
 }
 
-static int32_t ListCount() { return sCurrent ? static_cast<int32_t>(sCurrent->pieceCount) : -1; }
+static int32_t ListCount()
+{
+    return sCurrent ? static_cast<int32_t>(sCurrent->pieceCount) : -1;
+}
 static void NumberCurrentChunks()
 {
-    if (sCurrent) sCurrent->NumberChunks();
+    if (sCurrent)
+        sCurrent->NumberChunks();
 }
 static void ClearCurrent()
 {
-    if (sCurrent) sCurrent->Clear();
+    if (sCurrent)
+        sCurrent->Clear();
 }
 
 void InstallTunnelSet(TunnelSet *set)

@@ -7,30 +7,30 @@
 
 constexpr uint32_t kTunnelListCapacity = 1024; ///< items per list
 constexpr uint32_t kTunnelViewPortals = 16;    ///< portals that enter the view list (two entries each)
-constexpr float kTunnelLoadScale = 0.01f;       ///< the tunnel scene's model load scale
+constexpr float kTunnelLoadScale = 0.01f;      ///< the tunnel scene's model load scale
 
 /** One portal or segment, or one view-list entry of a portal. */
 struct TunnelItem {
-    uint8_t kind;                ///< 1 portal, 0 segment
-    uint32_t modelOrSide;        ///< piece list: the model handle; view list: 0 ground chunk, 1 mouth model
-    Vector4 position;            ///< w = 0
-    Vector4 forward, side, up;   ///< the item's frame; a portal's forward points out of the tunnel
-    int32_t cellI, cellJ;        ///< cell 5 units inside the mouth (portals)
-    float key;                   ///< view-list sort key
-    uint8_t chunk;               ///< terrain chunk of a ground-chunk entry
-    uint8_t visible;             ///< the ground-chunk entry is drawn
+    uint8_t kind;              ///< 1 portal, 0 segment
+    uint32_t modelOrSide;      ///< piece list: the model handle; view list: 0 ground chunk, 1 mouth model
+    Vector4 position;          ///< w = 0
+    Vector4 forward, side, up; ///< the item's frame; a portal's forward points out of the tunnel
+    int32_t cellI, cellJ;      ///< cell 5 units inside the mouth (portals)
+    float key;                 ///< view-list sort key
+    uint8_t chunk;             ///< terrain chunk of a ground-chunk entry
+    uint8_t visible;           ///< the ground-chunk entry is drawn
 };
 
 /** The tunnel models, the placed pieces and the view-ordered portal entries. */
 class TunnelSet {
 public:
-    uint32_t mouthModel;                      ///< the tunnel scene's first model + 1
-    uint32_t portalModel;                     ///< the tunnel scene's first model + 11
-    uint32_t segmentModel;                    ///< the tunnel scene's first model
-    uint32_t pieceCount;                      ///< items in pieces
-    TunnelItem pieces[kTunnelListCapacity];   ///< portals and segments to draw
-    uint32_t viewCount;                       ///< items in view
-    TunnelItem view[kTunnelListCapacity];     ///< two entries per portal, drawn in camera order
+    uint32_t mouthModel;                    ///< the tunnel scene's first model + 1
+    uint32_t portalModel;                   ///< the tunnel scene's first model + 11
+    uint32_t segmentModel;                  ///< the tunnel scene's first model
+    uint32_t pieceCount;                    ///< items in pieces
+    TunnelItem pieces[kTunnelListCapacity]; ///< portals and segments to draw
+    uint32_t viewCount;                     ///< items in view
+    TunnelItem view[kTunnelListCapacity];   ///< two entries per portal, drawn in camera order
 
     /** Empty lists; loads "scenes\tunnels2.msf" at load scale 0.01 (left set). */
     TunnelSet();

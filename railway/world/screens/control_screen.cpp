@@ -19,9 +19,9 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/world/picker.h"
-#include "railway/world/ui/pointer.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/screens/train_screens_internal.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui.h"
@@ -32,14 +32,25 @@ namespace {
 
 /** Windows of the screen. */
 enum ControlWindowIndex : uint32_t {
-    WINDOW_LIST = 0, WINDOW_LIST_ARROWS = 1, WINDOW_EMPTY = 34, WINDOW_BACKGROUND = 35, WINDOW_SKY_BOX = 36,
+    WINDOW_LIST = 0,
+    WINDOW_LIST_ARROWS = 1,
+    WINDOW_EMPTY = 34,
+    WINDOW_BACKGROUND = 35,
+    WINDOW_SKY_BOX = 36,
     WINDOW_CAMERA_BAR = 37,
 };
 
 /** Controller gadget ids: the rake number or one of these. */
 enum ControllerPart : int32_t {
-    PART_FRAME = 0, PART_FACE = 0x100, PART_DIAL = 0x200, PART_FORWARD = 0x400, PART_BACKWARD = 0x800,
-    PART_CLOSE = 0x1000, PART_MINIMISE = 0x2000, PART_MAXIMISE = 0x4000, kPartMask = 0xFF00,
+    PART_FRAME = 0,
+    PART_FACE = 0x100,
+    PART_DIAL = 0x200,
+    PART_FORWARD = 0x400,
+    PART_BACKWARD = 0x800,
+    PART_CLOSE = 0x1000,
+    PART_MINIMISE = 0x2000,
+    PART_MAXIMISE = 0x4000,
+    kPartMask = 0xFF00,
 };
 
 /**
@@ -56,7 +67,13 @@ constexpr float kFaceRows = 15;           ///< of the 24 rows of a number or pla
 
 /** Camera-bar gadget ids. */
 enum CameraBarId : int32_t {
-    BAR_ATTACH = 6, BAR_FOLLOW = 7, BAR_FREE = 8, BAR_MOVE = 9, BAR_PAN = 10, BAR_ZOOM = 11, BAR_BACK = 12,
+    BAR_ATTACH = 6,
+    BAR_FOLLOW = 7,
+    BAR_FREE = 8,
+    BAR_MOVE = 9,
+    BAR_PAN = 10,
+    BAR_ZOOM = 11,
+    BAR_BACK = 12,
     BAR_POINTS = 13,
 };
 const PadIds kPads = {BAR_MOVE, BAR_PAN, BAR_ZOOM};
@@ -78,19 +95,19 @@ constexpr int32_t kTagWaiting = 2;
 constexpr uint32_t kBlinkTicks = 25;
 /** Controllers open and are dragged below this many pixels: the loco list stands above it at every size. */
 constexpr float kControllerTop = 132;
-constexpr float kCascadeGap = 4;        ///< virtual units between controllers side by side or row under row
+constexpr float kCascadeGap = 4; ///< virtual units between controllers side by side or row under row
 constexpr uint32_t kCascadeColumns = 8;
 constexpr int32_t kLookRest = 6, kLookChosen = 7;
 constexpr uint8_t kKeyN = 0x31, kKeyM = 0x32;
 
 /** The screen's state. */
 struct ControlState {
-    uint32_t order[kMaxRakes] = {};  ///< controller windows front to back, by rake
+    uint32_t order[kMaxRakes] = {}; ///< controller windows front to back, by rake
     int32_t scroll = 0;
     int32_t scrollMax = 0;
     uint32_t listed[kMaxRakes] = {}; ///< rake shown by each list button
     uint32_t listedCount = 0;
-    uint32_t frontChosen = 0;        ///< a click chose the front controller once
+    uint32_t frontChosen = 0; ///< a click chose the front controller once
     uint32_t blinkTick = 0;
     uint32_t blinkPhase = 0;
     uint32_t skyBox = 0;
@@ -314,8 +331,8 @@ void BuildCameraBar(MKScene *bank)
         char name[8], caption[4];
         snprintf(name, sizeof name, "NO%u", i + 1);
         snprintf(caption, sizeof caption, "%u", i + 1);
-        UiButton *cam = ScreenAddPictureButton(w, name, (int32_t)i, 320 + kCameraX[i], b - kCameraRowAbove, 24.975f,
-                                               24, 3, i == 0 ? kLookChosen : kLookRest);
+        UiButton *cam = ScreenAddPictureButton(w, name, (int32_t)i, 320 + kCameraX[i], b - kCameraRowAbove, 24.975f, 24,
+                                               3, i == 0 ? kLookChosen : kLookRest);
         if (!cam)
             continue;
         cam->SetHitRect(0, 0, 24.975f, kFaceRows);
@@ -438,10 +455,22 @@ float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float f
     return t > kMaxThrottle ? kMaxThrottle : t;
 }
 
-UiWindow *ControlWindow(uint32_t index) { return index < kControlWindows ? windows[index] : nullptr; }
-uint32_t FrontController() { return state.order[0]; }
-int32_t ControlListScrollMax() { return state.scrollMax; }
-uint32_t SkyBoxFlag() { return state.skyBox; }
+UiWindow *ControlWindow(uint32_t index)
+{
+    return index < kControlWindows ? windows[index] : nullptr;
+}
+uint32_t FrontController()
+{
+    return state.order[0];
+}
+int32_t ControlListScrollMax()
+{
+    return state.scrollMax;
+}
+uint32_t SkyBoxFlag()
+{
+    return state.skyBox;
+}
 
 void ControlScreenBuild(MKScene *bank)
 {
@@ -516,23 +545,23 @@ void ControllerHandler(UiGadget *gadget)
     if (rake >= kMaxRakes)
         return;
     switch (id & kPartMask) {
-    case PART_MINIMISE:
-        Minimise(rake);
-        break;
-    case PART_MAXIMISE:
-        Maximise(rake);
-        break;
-    case PART_CLOSE:
-        ControlCloseController(rake);
-        break;
-    case PART_FORWARD:
-        SetRakeDirection(rake, 0);
-        break;
-    case PART_BACKWARD:
-        SetRakeDirection(rake, 1);
-        break;
-    default:
-        break;
+        case PART_MINIMISE:
+            Minimise(rake);
+            break;
+        case PART_MAXIMISE:
+            Maximise(rake);
+            break;
+        case PART_CLOSE:
+            ControlCloseController(rake);
+            break;
+        case PART_FORWARD:
+            SetRakeDirection(rake, 0);
+            break;
+        case PART_BACKWARD:
+            SetRakeDirection(rake, 1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -689,21 +718,21 @@ void ControlCameraBarHandler(UiGadget *gadget)
         return;
     }
     switch (id) {
-    case BAR_ATTACH:
-    case BAR_FOLLOW:
-    case BAR_FREE:
-        ui.CameraSetMode(CurrentCamera(), 0);
-        gApp.followPickRequest = id == BAR_ATTACH;
-        gApp.watchPickRequest = id == BAR_FOLLOW;
-        for (int32_t mode : {BAR_ATTACH, BAR_FOLLOW, BAR_FREE})
-            BarLook(BarGadget(mode), mode == id ? kLookChosen : kLookRest);
-        break;
-    case BAR_POINTS:
-        gApp.schematicView = gApp.schematicView ? 0 : 1;
-        gadget->SetLookAll(gApp.schematicView ? 110 : 111, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
-        break;
-    default:
-        break;
+        case BAR_ATTACH:
+        case BAR_FOLLOW:
+        case BAR_FREE:
+            ui.CameraSetMode(CurrentCamera(), 0);
+            gApp.followPickRequest = id == BAR_ATTACH;
+            gApp.watchPickRequest = id == BAR_FOLLOW;
+            for (int32_t mode : {BAR_ATTACH, BAR_FOLLOW, BAR_FREE})
+                BarLook(BarGadget(mode), mode == id ? kLookChosen : kLookRest);
+            break;
+        case BAR_POINTS:
+            gApp.schematicView = gApp.schematicView ? 0 : 1;
+            gadget->SetLookAll(gApp.schematicView ? 110 : 111, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+            break;
+        default:
+            break;
     }
 }
 

@@ -17,19 +17,48 @@
 
 namespace {
 
-void Nothing() {}
-bool NoTooltip() { return false; }
-void NoMode(uint32_t) {}
-uint32_t ModeZero() { return 0; }
-uint32_t Closed() { return 0; }
-int32_t NoPiece() { return -1; }
-int32_t NoNumber(int32_t) { return 0; }
-void NoText(const char *, float, float, float) {}
-uint32_t Fails() { return 0; }
-uint32_t FailsNamed(const char *) { return 0; }
-void NoList(LayoutFileList &list) { list.fileCount = list.rowCount = 0; }
-void NoName(const char *) {}
-void NoNotice(const char *) {}
+void Nothing()
+{}
+bool NoTooltip()
+{
+    return false;
+}
+void NoMode(uint32_t)
+{}
+uint32_t ModeZero()
+{
+    return 0;
+}
+uint32_t Closed()
+{
+    return 0;
+}
+int32_t NoPiece()
+{
+    return -1;
+}
+int32_t NoNumber(int32_t)
+{
+    return 0;
+}
+void NoText(const char *, float, float, float)
+{}
+uint32_t Fails()
+{
+    return 0;
+}
+uint32_t FailsNamed(const char *)
+{
+    return 0;
+}
+void NoList(LayoutFileList &list)
+{
+    list.fileCount = list.rowCount = 0;
+}
+void NoName(const char *)
+{}
+void NoNotice(const char *)
+{}
 
 FrontScreenHooks DefaultHooks()
 {
@@ -91,9 +120,15 @@ ScreenEntry screen_table[kScreenModes] = {
 
 } // namespace
 
-FrontScreenHooks &GetFrontScreenHooks() { return gFrontHooks; }
+FrontScreenHooks &GetFrontScreenHooks()
+{
+    return gFrontHooks;
+}
 
-ScreenEntry *GetScreenTable() { return screen_table; }
+ScreenEntry *GetScreenTable()
+{
+    return screen_table;
+}
 
 void ResetFrontScreenHooks()
 {
@@ -102,19 +137,28 @@ void ResetFrontScreenHooks()
         screen_table[i] = kDefaultScreens[i];
 }
 
-int32_t GetScreenMode() { return gScreenModeState.mode; }
+int32_t GetScreenMode()
+{
+    return gScreenModeState.mode;
+}
 
 const char *HelpFileOfScreen(int32_t screenMode)
 {
     static const char *const kScreenHelp[kScreenModes] = {
-        "help\\MainMenu.txt", "help\\Location.txt", "help\\Baseboard.txt", "help\\Terrain.txt", "help\\Track.txt",
+        "help\\MainMenu.txt", "help\\Location.txt", "help\\Baseboard.txt", "help\\Terrain.txt",  "help\\Track.txt",
         "help\\Scenics.txt",  "help\\Train.txt",    "help\\Control.txt",   "help\\Shopping.txt",
     };
     return screenMode >= 0 && screenMode < kScreenModes ? kScreenHelp[screenMode] : nullptr;
 }
 
-const char *CurrentScreenHelpFile() { return HelpFileOfScreen(GetScreenMode()); }
-bool ControlScreenChosen() { return GetCameraShared().controlScreen != 0; }
+const char *CurrentScreenHelpFile()
+{
+    return HelpFileOfScreen(GetScreenMode());
+}
+bool ControlScreenChosen()
+{
+    return GetCameraShared().controlScreen != 0;
+}
 
 void FrontScreensRelease()
 {
@@ -195,28 +239,46 @@ void ApplyWorldMode(uint32_t mode)
     if (gApp.world)
         WorldSetMode(gApp.world, mode);
 }
-uint32_t CurrentWorldMode() { return gApp.world ? gApp.world->mode : 0; }
+uint32_t CurrentWorldMode()
+{
+    return gApp.world ? gApp.world->mode : 0;
+}
 void Room(uint32_t room)
 {
     if (gApp.world)
         SetRoom(gApp.world, room);
 }
-void Quit() { QuitApplication(0); }
+void Quit()
+{
+    QuitApplication(0);
+}
 /** A notice stays up about two seconds. */
-void Notice(const char *text) { ShowNotice(text, 60); }
+void Notice(const char *text)
+{
+    ShowNotice(text, 60);
+}
 /** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
 void AfterLoad()
 {
     ClearRakesIfTrackChanged();
     GetWorldScenery().TerrainRebuildWithTable();
 }
-uint32_t CurrentRoom() { return gApp.world ? gApp.world->room : 0; }
+uint32_t CurrentRoom()
+{
+    return gApp.world ? gApp.world->room : 0;
+}
 uint32_t RoomLoaded(uint32_t room)
 {
     return gApp.world && room < kWorldRoomCount && gApp.world->roomScenes[room] ? 1 : 0;
 }
-int32_t PickedPiece() { return gApp.picker ? gApp.picker->GetTrackPiece() : -1; }
-int32_t PieceCatalogueNumber(int32_t piece) { return (int32_t)PickedPieceCatalogueNumber(piece); }
+int32_t PickedPiece()
+{
+    return gApp.picker ? gApp.picker->GetTrackPiece() : -1;
+}
+int32_t PieceCatalogueNumber(int32_t piece)
+{
+    return (int32_t)PickedPieceCatalogueNumber(piece);
+}
 /** The picker's decouple vehicle may be split off: no camera pick is pending and the trains allow it. */
 uint32_t DecoupleAllowed()
 {

@@ -11,8 +11,8 @@ struct MKScene;
 class UiWindow;
 class UiGadget;
 
-constexpr int32_t kInterfaceToggleId = 666;  ///< the MODE SELECT gadget hiding the interface
-constexpr int32_t kLocations = 5;            ///< rooms the location screen offers
+constexpr int32_t kInterfaceToggleId = 666; ///< the MODE SELECT gadget hiding the interface
+constexpr int32_t kLocations = 5;           ///< rooms the location screen offers
 
 /** Points the HUD's screen slots at these screens and the hooks at the World and the layout files. */
 void InstallFrontScreens();

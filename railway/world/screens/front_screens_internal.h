@@ -11,16 +11,16 @@
 /** The screen-mode state. */
 struct ScreenModeState {
     int32_t mode = SCREEN_MAIN_MENU;
-    int32_t savedMode = SCREEN_MAIN_MENU;   ///< held while the interface is hidden
+    int32_t savedMode = SCREEN_MAIN_MENU; ///< held while the interface is hidden
     uint32_t savedWorldMode = 0;
     bool hidden = false;
-    bool tooltipShown = false;              ///< the current screen showed a tooltip in the last draw
+    bool tooltipShown = false; ///< the current screen showed a tooltip in the last draw
 };
 extern ScreenModeState gScreenModeState;
 /** What the front screens call in the World and the layout files. */
 extern FrontScreenHooks gFrontHooks;
 
-constexpr uint32_t kWindowColour = 0x0A000000u;  ///< how the windows are rendered
+constexpr uint32_t kWindowColour = 0x0A000000u; ///< how the windows are rendered
 
 /** Each screen destroys its windows and puts its own state back to its start. */
 void ModeSelectRelease();

@@ -15,8 +15,8 @@
 #include <cstring>
 
 #include "railway/scenery/scenic/scenic.h"
-#include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
+#include "railway/world/screens/screen_table.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
@@ -32,9 +32,9 @@ UiWindow *browser_window = nullptr;
 UiWindow *backdrop_window = nullptr;
 UiWindow *arrows_window = nullptr;
 
-constexpr int32_t kPage = 3;          ///< the bank's folder of the screen's looks
-constexpr int32_t kPadPage = 15;      ///< the camera pads' pictures
-constexpr int32_t kToolLook = 6;      ///< a tool button; its hover look is the next picture
+constexpr int32_t kPage = 3;     ///< the bank's folder of the screen's looks
+constexpr int32_t kPadPage = 15; ///< the camera pads' pictures
+constexpr int32_t kToolLook = 6; ///< a tool button; its hover look is the next picture
 constexpr int32_t kChosenToolLook = 27;
 constexpr int32_t kPanelLook = 5;
 constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN and ZOOM while no pad is dragged
@@ -48,15 +48,24 @@ struct FrameButtons {
 };
 FrameButtons frame_buttons;
 
-void NoInfo(uint32_t, const char *, int32_t) {}
-void NoSteer(uint32_t, float, float) {}
+void NoInfo(uint32_t, const char *, int32_t)
+{}
+void NoSteer(uint32_t, float, float)
+{}
 
-FurnitureScreenHooks DefaultHooks() { return {NoInfo, NoSteer}; }
+FurnitureScreenHooks DefaultHooks()
+{
+    return {NoInfo, NoSteer};
+}
 FurnitureScreenHooks furniture_hooks = DefaultHooks();
 
-float S() { return UiScreenHeight() > 0 ? 480.0f / UiScreenHeight() : 1.0f; }
+float S()
+{
+    return UiScreenHeight() > 0 ? 480.0f / UiScreenHeight() : 1.0f;
+}
 
-template <class T> T *Add(UiWindow *window, T *gadget)
+template <class T>
+T *Add(UiWindow *window, T *gadget)
 {
     if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
         delete gadget;
@@ -79,7 +88,8 @@ UiWindow *MakeWindow(MKScene *bank, const char *name, float y, float h, void (*h
 }
 
 /** Sets a new gadget's id, centre and size, the whole of it clickable, its caption raised. */
-template <class T> T *Place(T *g, int32_t id, float x, float y, float width, float height)
+template <class T>
+T *Place(T *g, int32_t id, float x, float y, float width, float height)
 {
     if (g == nullptr)
         return nullptr;
@@ -159,7 +169,8 @@ void BuildArrows(MKScene *bank)
         int32_t id;
         float x;
         int32_t look, tooltip;
-    } arrows[] = {{"PAINTNEXT", FURNITURE_ID_SCROLL_BACK, 15, 8, 59}, {"PAINTPREV", FURNITURE_ID_SCROLL_FORWARD, 624, 9, 60}};
+    } arrows[] = {{"PAINTNEXT", FURNITURE_ID_SCROLL_BACK, 15, 8, 59},
+                  {"PAINTPREV", FURNITURE_ID_SCROLL_FORWARD, 624, 9, 60}};
     for (const auto &a : arrows) {
         UiButton *b = AddButton(w, a.name, a.id, a.x, 24 * s, 32, 63 * s, kPage, a.look, 0, a.tooltip);
         if (b == nullptr)
@@ -244,7 +255,10 @@ void ChooseTool(int32_t tool, uint32_t category, int32_t chosenId)
             g->LoadStateTexture(0, kPage, id == chosenId ? kChosenToolLook : kToolLook);
 }
 
-int32_t ScrollLimit() { return gFurnitureScreen.itemCount - static_cast<int32_t>(gFurnitureScreen.shown); }
+int32_t ScrollLimit()
+{
+    return gFurnitureScreen.itemCount - static_cast<int32_t>(gFurnitureScreen.shown);
+}
 
 void Scroll(int32_t by)
 {
@@ -297,7 +311,10 @@ void Destroy(UiWindow *&w)
     w = nullptr;
 }
 
-void HudFurnitureBuild(MKScene *bank) { FurnitureScreenBuild(bank); }
+void HudFurnitureBuild(MKScene *bank)
+{
+    FurnitureScreenBuild(bank);
+}
 void WorldSteerCamera(uint32_t pad, float dx, float dy)
 {
     if (gApp.world)
@@ -306,8 +323,14 @@ void WorldSteerCamera(uint32_t pad, float dx, float dy)
 
 } // namespace
 
-FurnitureScreenHooks &GetFurnitureScreenHooks() { return furniture_hooks; }
-void ResetFurnitureScreenHooks() { furniture_hooks = DefaultHooks(); }
+FurnitureScreenHooks &GetFurnitureScreenHooks()
+{
+    return furniture_hooks;
+}
+void ResetFurnitureScreenHooks()
+{
+    furniture_hooks = DefaultHooks();
+}
 
 uint8_t FurnitureItemsShown(float screenWidth)
 {
@@ -340,7 +363,8 @@ void FurnitureScreenUpdate()
     frame_buttons.rightPressed = g_uiInput.rightPressed;
     arrows_window->Update();
     SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_BACK, f.scroll > 0 && f.tool == FURNITURE_TOOL_ADD);
-    SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_FORWARD, f.scroll < ScrollLimit() && f.tool == FURNITURE_TOOL_ADD);
+    SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_FORWARD,
+                     f.scroll < ScrollLimit() && f.tool == FURNITURE_TOOL_ADD);
     UiGadget *hovered = arrows_window->GetHoveredGadget();
     if (frame_buttons.pressed)
         f.padPress = hovered != nullptr;
@@ -390,35 +414,35 @@ void FurnitureArrowsClick(UiGadget *gadget)
 {
     FurnitureScreenState &f = gFurnitureScreen;
     switch (gadget != nullptr ? gadget->GetId() : -1) {
-    case FURNITURE_ID_SCROLL_BACK:
-        if (f.scroll > 0)
-            Scroll(-1);
-        break;
-    case FURNITURE_ID_SCROLL_FORWARD:
-        if (f.scroll < ScrollLimit())
-            Scroll(1);
-        break;
-    case FURNITURE_ID_ADD:
-        ChooseTool(FURNITURE_TOOL_ADD, SCENIC_TOOL_PLACE, FURNITURE_ID_ADD);
-        break;
-    case FURNITURE_ID_DELETE:
-        ChooseTool(FURNITURE_TOOL_DELETE, SCENIC_TOOL_DELETE, FURNITURE_ID_DELETE);
-        break;
-    case FURNITURE_ID_MOVE:
-        ChooseTool(FURNITURE_TOOL_MOVE, SCENIC_TOOL_MOVE, FURNITURE_ID_MOVE);
-        break;
-    case FURNITURE_ID_ROTATE:
-        ChooseTool(FURNITURE_TOOL_ROTATE, SCENIC_TOOL_ROTATE, FURNITURE_ID_ROTATE);
-        break;
-    case FURNITURE_ID_SELECT:
-        SetScenicCategory(SCENIC_TOOL_SELECT);
-        break;
-    case FURNITURE_ID_VIEW:
-        f.overhead = f.overhead ? 0u : 1u;
-        gadget->SetCaption(f.overhead ? "2D" : "3D");
-        break;
-    default:
-        break;
+        case FURNITURE_ID_SCROLL_BACK:
+            if (f.scroll > 0)
+                Scroll(-1);
+            break;
+        case FURNITURE_ID_SCROLL_FORWARD:
+            if (f.scroll < ScrollLimit())
+                Scroll(1);
+            break;
+        case FURNITURE_ID_ADD:
+            ChooseTool(FURNITURE_TOOL_ADD, SCENIC_TOOL_PLACE, FURNITURE_ID_ADD);
+            break;
+        case FURNITURE_ID_DELETE:
+            ChooseTool(FURNITURE_TOOL_DELETE, SCENIC_TOOL_DELETE, FURNITURE_ID_DELETE);
+            break;
+        case FURNITURE_ID_MOVE:
+            ChooseTool(FURNITURE_TOOL_MOVE, SCENIC_TOOL_MOVE, FURNITURE_ID_MOVE);
+            break;
+        case FURNITURE_ID_ROTATE:
+            ChooseTool(FURNITURE_TOOL_ROTATE, SCENIC_TOOL_ROTATE, FURNITURE_ID_ROTATE);
+            break;
+        case FURNITURE_ID_SELECT:
+            SetScenicCategory(SCENIC_TOOL_SELECT);
+            break;
+        case FURNITURE_ID_VIEW:
+            f.overhead = f.overhead ? 0u : 1u;
+            gadget->SetCaption(f.overhead ? "2D" : "3D");
+            break;
+        default:
+            break;
     }
 }
 
@@ -458,10 +482,22 @@ void FurnitureCameraPad(UiGadget *gadget)
     furniture_hooks.steerCamera(which, mx, my);
 }
 
-uint32_t FurnitureOverhead() { return gFurnitureScreen.overhead; }
-UiWindow *FurnitureBrowserWindow() { return browser_window; }
-UiWindow *FurnitureBackdropWindow() { return backdrop_window; }
-UiWindow *FurnitureArrowsWindow() { return arrows_window; }
+uint32_t FurnitureOverhead()
+{
+    return gFurnitureScreen.overhead;
+}
+UiWindow *FurnitureBrowserWindow()
+{
+    return browser_window;
+}
+UiWindow *FurnitureBackdropWindow()
+{
+    return backdrop_window;
+}
+UiWindow *FurnitureArrowsWindow()
+{
+    return arrows_window;
+}
 
 void FurnitureScreenRelease()
 {

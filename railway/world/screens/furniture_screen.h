@@ -18,15 +18,15 @@ enum FurnitureId : int32_t {
     FURNITURE_ID_RIGHT_END = 4,      ///< the right arrow's backing
     FURNITURE_ID_ADD = 5,
     FURNITURE_ID_DELETE = 6,
-    FURNITURE_ID_SELECT = 7,         ///< the select category; no gadget carries it
+    FURNITURE_ID_SELECT = 7, ///< the select category; no gadget carries it
     FURNITURE_ID_MOVE = 8,
     FURNITURE_ID_ROTATE = 9,
-    FURNITURE_ID_VIEW = 10,          ///< "2D": the overhead view switch
-    FURNITURE_ID_PAD_MOVE = 11,      ///< the camera pads; also named "MOVE", so found by id
+    FURNITURE_ID_VIEW = 10,     ///< "2D": the overhead view switch
+    FURNITURE_ID_PAD_MOVE = 11, ///< the camera pads; also named "MOVE", so found by id
     FURNITURE_ID_PAD_PAN = 12,
     FURNITURE_ID_PAD_ZOOM = 13,
-    FURNITURE_ID_PAD_BAR = 14,       ///< "CAMBACKBAR"
-    FURNITURE_ID_BACKDROP = 100,     ///< the browser's backdrop panel
+    FURNITURE_ID_PAD_BAR = 14,   ///< "CAMBACKBAR"
+    FURNITURE_ID_BACKDROP = 100, ///< the browser's backdrop panel
 };
 
 /** The screen's tools, in the order of their buttons. */
@@ -42,13 +42,13 @@ constexpr int32_t kFurnitureItemGroup = 10;              ///< option group of th
 
 /** The screen's state. */
 struct FurnitureScreenState {
-    int32_t scroll = 0;      ///< first item in view
-    int32_t itemCount = 0;   ///< catalogue kinds when built
+    int32_t scroll = 0;    ///< first item in view
+    int32_t itemCount = 0; ///< catalogue kinds when built
     int32_t tool = FURNITURE_TOOL_ADD;
-    uint8_t shown = 1;       ///< items the browser shows at once
-    float spacing = 580.0f;  ///< virtual units between item centres
-    uint32_t overhead = 0;   ///< 1 the 2-D view, 0 the 3-D view; lasts for the run
-    uint8_t padPress = 0;    ///< the last press began over one of the screen's gadgets
+    uint8_t shown = 1;      ///< items the browser shows at once
+    float spacing = 580.0f; ///< virtual units between item centres
+    uint32_t overhead = 0;  ///< 1 the 2-D view, 0 the 3-D view; lasts for the run
+    uint8_t padPress = 0;   ///< the last press began over one of the screen's gadgets
 };
 extern FurnitureScreenState gFurnitureScreen;
 

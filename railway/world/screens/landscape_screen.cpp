@@ -12,8 +12,9 @@
 
 #include "railway/scenery/terrain/terrain_edit.h"
 #include "railway/scenery/terrain/terrain_scene.h"
-#include "railway/world/screens/screen_table.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/world/hud.h"
+#include "railway/world/screens/screen_table.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_gadget.h"
@@ -21,13 +22,12 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/scenery/world_scenery.h"
 
 namespace {
 
 constexpr uint32_t kWindowColour = 0x0A000000u;
 constexpr uint32_t kDimTint = 0xFF808080u;
-constexpr int32_t kShownButtons = 15;      ///< strip buttons shown at once
+constexpr int32_t kShownButtons = 15; ///< strip buttons shown at once
 constexpr int32_t kMaxScroll = 4;
 constexpr int32_t kPaintGroup = 6;
 constexpr int32_t kPadPage = 15;
@@ -39,39 +39,49 @@ UiWindow *main_window = nullptr;
 UiWindow *paint_window = nullptr;
 
 /** A button with the same picture in every look but the hover one, which is hover added to it. */
-UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, float width, float height,
-                 int32_t page, int32_t index, int32_t hover)
+UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, float width, float height, int32_t page,
+                 int32_t index, int32_t hover)
 {
     UiButton *b = ScreenAddPictureButton(w, name, id, x, y, width, height, page, index);
-    if (!b) return nullptr;
-    if (hover != 0) b->LoadStateTexture(1, page, index + hover);
+    if (!b)
+        return nullptr;
+    if (hover != 0)
+        b->LoadStateTexture(1, page, index + hover);
     ScreenCaptionOnFace(b);
     return b;
 }
 
-UiGadget *MainGadget(int32_t id) { return main_window ? main_window->FindById(id) : nullptr; }
+UiGadget *MainGadget(int32_t id)
+{
+    return main_window ? main_window->FindById(id) : nullptr;
+}
 
 void Show(int32_t id, bool show)
 {
-    if (UiGadget *g = MainGadget(id)) g->SetVisible(show);
+    if (UiGadget *g = MainGadget(id))
+        g->SetVisible(show);
 }
 
 void HeightToolSet()
 {
-    if (main_window) main_window->ShowAllGadgets(false);
+    if (main_window)
+        main_window->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP, LAND_BRUSH_DOWN, LAND_PAD_MOVE,
                        LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR})
         Show(id, true);
-    if (paint_window) paint_window->ShowAllGadgets(false);
+    if (paint_window)
+        paint_window->ShowAllGadgets(false);
 }
 
 void PaintingSet()
 {
-    if (main_window) main_window->ShowAllGadgets(false);
+    if (main_window)
+        main_window->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_PAINT_NEXT, LAND_PAINT_PREV, LAND_FRAME_LEFT, LAND_FRAME_RIGHT, LAND_BRUSH_UP,
                        LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR})
         Show(id, true);
-    if (paint_window) paint_window->ShowAllGadgets(true);
+    if (paint_window)
+        paint_window->ShowAllGadgets(true);
 }
 
 /** The World's tool word and the brush's, together. */
@@ -86,20 +96,25 @@ void StepBrush(int32_t step)
 {
     TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool);
     float size = cursor ? cursor->size : gTerraform.size;
-    if (step > 0 && size < kMaxRadius) size += 1.0f;
-    if (step < 0 && size > kMinRadius) size -= 1.0f;
-    if (cursor) cursor->size = size;
+    if (step > 0 && size < kMaxRadius)
+        size += 1.0f;
+    if (step < 0 && size > kMinRadius)
+        size -= 1.0f;
+    if (cursor)
+        cursor->size = size;
     gTerraform.size = size;
 }
 
 void SetModeLook(int32_t textId)
 {
-    if (UiGadget *g = MainGadget(LAND_MODE)) g->SetLookAll(textId, UI_ALIGN_CENTRE, 0, 2);
+    if (UiGadget *g = MainGadget(LAND_MODE))
+        g->SetLookAll(textId, UI_ALIGN_CENTRE, 0, 2);
 }
 
 void SlideStrip()
 {
-    if (!paint_window) return;
+    if (!paint_window)
+        return;
     float x, y;
     paint_window->GetPosition(&x, &y);
     paint_window->SlideTo(-(UiScreenWidth() * 0.0015625f * kLandscapeStripSpacing * screen.scroll), y, 0.4f);
@@ -114,23 +129,42 @@ void SetPadPicture(UiGadget *pad, int32_t picture)
 /** The picture of a MOVE or PAN drag: the eight directions by the same tests, in the pad's own numbers. */
 int32_t DirectionPicture(float a, float b, const int32_t (&pictures)[8])
 {
-    if (a > 25 && b > 25) return pictures[0];
-    if (a > 25 && b < -50) return pictures[1];
-    if (a < -25 && b > 25) return pictures[2];
-    if (a < -25 && b < -50) return pictures[3];
-    if (a > 0 && std::fabs(b) < std::fabs(a)) return pictures[4];
-    if (a < 0 && std::fabs(b) < std::fabs(a)) return pictures[5];
-    if (b > 0 && std::fabs(a) < std::fabs(b)) return pictures[6];
+    if (a > 25 && b > 25)
+        return pictures[0];
+    if (a > 25 && b < -50)
+        return pictures[1];
+    if (a < -25 && b > 25)
+        return pictures[2];
+    if (a < -25 && b < -50)
+        return pictures[3];
+    if (a > 0 && std::fabs(b) < std::fabs(a))
+        return pictures[4];
+    if (a < 0 && std::fabs(b) < std::fabs(a))
+        return pictures[5];
+    if (b > 0 && std::fabs(a) < std::fabs(b))
+        return pictures[6];
     return pictures[7];
 }
 
-void HudBuild(MKScene *bank) { LandscapeScreenBuild(bank); }
+void HudBuild(MKScene *bank)
+{
+    LandscapeScreenBuild(bank);
+}
 
 } // namespace
 
-const LandscapeScreenState &GetLandscapeScreenState() { return screen; }
-UiWindow *LandscapeMainWindow() { return main_window; }
-UiWindow *LandscapePaintWindow() { return paint_window; }
+const LandscapeScreenState &GetLandscapeScreenState()
+{
+    return screen;
+}
+UiWindow *LandscapeMainWindow()
+{
+    return main_window;
+}
+UiWindow *LandscapePaintWindow()
+{
+    return paint_window;
+}
 
 void LandscapeScreenRelease()
 {
@@ -155,7 +189,8 @@ void LandscapeScreenBuild(MKScene *bank)
     } kArrows[] = {{"PAINTNEXT", LAND_PAINT_NEXT, 15, 8}, {"PAINTPREV", LAND_PAINT_PREV, 624, 9}};
     for (const auto &a : kArrows) {
         UiButton *b = Button(w, a.name, a.id, a.x, ScreenPx(24), 32, ScreenPx(63), 3, a.texture, 0);
-        if (!b) continue;
+        if (!b)
+            continue;
         b->SetFireOnPress(true);
         b->SetStateTint(0, kDimTint);
         b->SetUvRect(0, -0.5f, 1, 1.5f);
@@ -177,7 +212,8 @@ void LandscapeScreenBuild(MKScene *bank)
     };
     for (const auto &t : kTools) {
         UiButton *b = Button(w, t.name, t.id, t.x, ScreenPx(-4), t.width, ScreenPx(32), 3, 6, t.hover);
-        if (!b) continue;
+        if (!b)
+            continue;
         if (t.onPress) {
             b->SetFireOnPress(true);
             b->LoadStateTexture(2, 3, 7);
@@ -185,21 +221,25 @@ void LandscapeScreenBuild(MKScene *bank)
         b->SetTooltipId(t.tooltip);
         b->SetLookAll(t.look, UI_ALIGN_CENTRE, 0, 2);
     }
-    if (UiGadget *raise = MainGadget(LAND_RAISE)) raise->LoadStateTexture(0, 3, 27);
+    if (UiGadget *raise = MainGadget(LAND_RAISE))
+        raise->LoadStateTexture(0, 3, 27);
     ScreenAddGroup(w, LAND_PAD_BAR, 320, 480 - ScreenPx(91.75f), ScreenPx(150), ScreenPx(63), 3, 5);
-    if (UiGadget *bar = MainGadget(LAND_PAD_BAR)) bar->SetUvRect(0, 0.25f, 1, 0.8f);
+    if (UiGadget *bar = MainGadget(LAND_PAD_BAR))
+        bar->SetUvRect(0, 0.25f, 1, 0.8f);
     const struct {
         const char *name;
         int32_t id;
         float x;
         int32_t tooltip;
-    } kPads[] = {{"MOVE", LAND_PAD_MOVE, 320 - ScreenPx(49.5f), 306}, {"PAN", LAND_PAD_PAN, 320, 307},
+    } kPads[] = {{"MOVE", LAND_PAD_MOVE, 320 - ScreenPx(49.5f), 306},
+                 {"PAN", LAND_PAD_PAN, 320, 307},
                  {"ZOOM", LAND_PAD_ZOOM, 320 + ScreenPx(49.5f), 308}};
     for (int k = 0; k < 3; k++) {
         const auto &p = kPads[k];
         UiButton *b = Button(w, p.name, p.id, p.x, 480 - ScreenPx(100), ScreenPx(48), ScreenPx(48), kPadPage,
                              kPadRest[k], 0);
-        if (!b) continue;
+        if (!b)
+            continue;
         ScreenMakeCameraPad(b);
         b->SetPressValue(0.0001f);
         b->SetTooltipId(p.tooltip);
@@ -212,7 +252,8 @@ void LandscapeScreenBuild(MKScene *bank)
     const float left = UiScreenWidth() * 0.0015625f * 8 + kLandscapeStripSpacing;
     for (int32_t k = 0; k < kLandscapePaintButtons; k++) {
         UiOptionButton *b = ScreenAdd(pw, new UiOptionButton(pw));
-        if (!b) continue;
+        if (!b)
+            continue;
         char name[kUiNameSize];
         std::snprintf(name, sizeof name, "%s_%d", "PAINT", static_cast<int>(k));
         b->SetName(name);
@@ -238,71 +279,76 @@ void LandscapeScreenBuild(MKScene *bank)
 void LandscapeScreenClick(UiGadget *gadget)
 {
     switch (gadget ? gadget->GetId() : -1) {
-    case LAND_MODE:
-        if (screen.paintMode) {
-            screen.paintMode = 0;
-            ChooseTool(static_cast<uint8_t>(screen.lastHeightTool));
-            HeightToolSet();
-            if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
-                back->SetVisible(false);
-            SetModeLook(75);
-        } else {
-            screen.paintMode = 1;
-            ChooseTool(3);
-            PaintingSet();
-            if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
-                back->SetVisible(true);
-            SetModeLook(76);
+        case LAND_MODE:
+            if (screen.paintMode) {
+                screen.paintMode = 0;
+                ChooseTool(static_cast<uint8_t>(screen.lastHeightTool));
+                HeightToolSet();
+                if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
+                    back->SetVisible(false);
+                SetModeLook(75);
+            } else {
+                screen.paintMode = 1;
+                ChooseTool(3);
+                PaintingSet();
+                if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
+                    back->SetVisible(true);
+                SetModeLook(76);
+            }
+            break;
+        case LAND_RAISE:
+        case LAND_LOWER:
+        case LAND_FLATTEN: {
+            const int32_t tool = gadget->GetId() - LAND_RAISE;
+            ChooseTool(static_cast<uint8_t>(tool));
+            screen.lastHeightTool = tool;
+            for (int32_t id = LAND_RAISE; id <= LAND_FLATTEN; id++)
+                if (UiGadget *b = MainGadget(id))
+                    b->LoadStateTexture(0, 3, id == gadget->GetId() ? 27 : 6);
+            break;
         }
-        break;
-    case LAND_RAISE:
-    case LAND_LOWER:
-    case LAND_FLATTEN: {
-        const int32_t tool = gadget->GetId() - LAND_RAISE;
-        ChooseTool(static_cast<uint8_t>(tool));
-        screen.lastHeightTool = tool;
-        for (int32_t id = LAND_RAISE; id <= LAND_FLATTEN; id++)
-            if (UiGadget *b = MainGadget(id)) b->LoadStateTexture(0, 3, id == gadget->GetId() ? 27 : 6);
-        break;
-    }
-    case LAND_BRUSH_UP:
-        StepBrush(1);
-        break;
-    case LAND_BRUSH_DOWN:
-        StepBrush(-1);
-        break;
-    case LAND_PAINT_NEXT:
-        if (screen.scroll > 0) {
-            screen.scroll--;
-            SlideStrip();
-        }
-        break;
-    case LAND_PAINT_PREV:
-        if (screen.scroll < kMaxScroll) {
-            screen.scroll++;
-            SlideStrip();
-        }
-        break;
-    default:
-        break;
+        case LAND_BRUSH_UP:
+            StepBrush(1);
+            break;
+        case LAND_BRUSH_DOWN:
+            StepBrush(-1);
+            break;
+        case LAND_PAINT_NEXT:
+            if (screen.scroll > 0) {
+                screen.scroll--;
+                SlideStrip();
+            }
+            break;
+        case LAND_PAINT_PREV:
+            if (screen.scroll < kMaxScroll) {
+                screen.scroll++;
+                SlideStrip();
+            }
+            break;
+        default:
+            break;
     }
 }
 
 void LandscapePaintClick(UiGadget *gadget)
 {
     const int32_t id = gadget ? gadget->GetId() : -1;
-    if (id < 0 || id >= kLandscapePaintButtons) return;
+    if (id < 0 || id >= kLandscapePaintButtons)
+        return;
     SetPaintMaterial(static_cast<uint32_t>(id + 1));
-    if (gApp.world) gApp.world->paintMaterial = static_cast<uint32_t>(id);
+    if (gApp.world)
+        gApp.world->paintMaterial = static_cast<uint32_t>(id);
 }
 
 void LandscapeCameraPad(UiGadget *gadget)
 {
     Pointer *pointer = gApp.pointer;
-    if (!pointer || !main_window) return;
+    if (!pointer || !main_window)
+        return;
     const int32_t id = gadget ? gadget->GetId() : -1;
     const bool pad = id == LAND_PAD_MOVE || id == LAND_PAD_PAN || id == LAND_PAD_ZOOM;
-    const bool held = (pointer->IsButtonDown(0) && gApp.hudLeftPress) || (pointer->IsButtonDown(1) && gApp.hudRightPress);
+    const bool held = (pointer->IsButtonDown(0) && gApp.hudLeftPress) ||
+                      (pointer->IsButtonDown(1) && gApp.hudRightPress);
     if (pad && held) {
         // The pad shows the drag's direction from the press; the mouse's own motion, unstopped by the window's
         // edge, steers the camera.
@@ -326,18 +372,22 @@ void LandscapeCameraPad(UiGadget *gadget)
         pointer->SteerByDrag(1);
         return;
     }
-    if (!pointer->dragging) return;
+    if (!pointer->dragging)
+        return;
     for (int k = 0; k < 3; k++)
-        if (UiGadget *p = MainGadget(LAND_PAD_MOVE + k)) SetPadPicture(p, kPadRest[k]);
+        if (UiGadget *p = MainGadget(LAND_PAD_MOVE + k))
+            SetPadPicture(p, kPadRest[k]);
     pointer->SteerByDrag(0);
 }
 
 void LandscapeScreenUpdate()
 {
-    if (!main_window || !paint_window) return;
+    if (!main_window || !paint_window)
+        return;
     const int32_t wheel = gApp.pointer ? gApp.pointer->GetWheelDelta() : 0;
     if (wheel != 0)
-        for (int k = 0; k < 2; k++) StepBrush(wheel > 0 ? 1 : -1);
+        for (int k = 0; k < 2; k++)
+            StepBrush(wheel > 0 ? 1 : -1);
     main_window->Update();
     Show(LAND_PAINT_NEXT, screen.paintMode && screen.scroll > 0);
     Show(LAND_PAINT_PREV, screen.paintMode && screen.scroll < kLandscapePaintButtons - kShownButtons);

@@ -7,14 +7,26 @@ struct MKScene;
 class UiWindow;
 class UiGadget;
 
-constexpr int32_t kLandscapePaintButtons = 15;     ///< ground materials offered on the strip
+constexpr int32_t kLandscapePaintButtons = 15;       ///< ground materials offered on the strip
 constexpr float kLandscapeStripSpacing = 38.666668f; ///< virtual units between strip buttons
 
 /** Gadget ids of the main window. */
 enum LandscapeGadget : int32_t {
-    LAND_MODE = 0, LAND_RAISE = 3, LAND_LOWER = 4, LAND_FLATTEN = 5, LAND_BRUSH_UP = 6, LAND_BRUSH_DOWN = 7,
-    LAND_PAINT_NEXT = 8, LAND_PAINT_PREV = 9, LAND_FRAME_LEFT = 10, LAND_FRAME_RIGHT = 11, LAND_STRIP_BACK = 12,
-    LAND_PAD_MOVE = 15, LAND_PAD_PAN = 16, LAND_PAD_ZOOM = 17, LAND_PAD_BAR = 18,
+    LAND_MODE = 0,
+    LAND_RAISE = 3,
+    LAND_LOWER = 4,
+    LAND_FLATTEN = 5,
+    LAND_BRUSH_UP = 6,
+    LAND_BRUSH_DOWN = 7,
+    LAND_PAINT_NEXT = 8,
+    LAND_PAINT_PREV = 9,
+    LAND_FRAME_LEFT = 10,
+    LAND_FRAME_RIGHT = 11,
+    LAND_STRIP_BACK = 12,
+    LAND_PAD_MOVE = 15,
+    LAND_PAD_PAN = 16,
+    LAND_PAD_ZOOM = 17,
+    LAND_PAD_BAR = 18,
 };
 
 /** The screen's state (static; read by tests). */

@@ -10,9 +10,9 @@ enum LocationId : int32_t { LOCATION_TITLE = 101, LOCATION_PICTURE = 102, LOCATI
 
 /** One row of the location table. */
 struct Location {
-    uint32_t room;      ///< room chosen
-    int32_t title;      ///< text id
-    int32_t picture;    ///< user value in folder 4
+    uint32_t room;   ///< room chosen
+    int32_t title;   ///< text id
+    int32_t picture; ///< user value in folder 4
 };
 const Location kLocationTable[kLocations] = {
     {3, 28, 2}, {0, 24, 0}, {2, 26, 3}, {1, 25, 4}, {4, 27, 1},
@@ -46,7 +46,7 @@ void LocationScreenBuild(MKScene *bank)
         float x, y, w, h;
         int32_t texture;
     } kFrames[] = {
-        {304, 26, 224, 32, 18}, {432, 26, 32, 32, 17}, {320, 170, 256, 256, 18},
+        {304, 26, 224, 32, 18},  {432, 26, 32, 32, 17},   {320, 170, 256, 256, 18},
         {304, 314, 224, 32, 18}, {432, 314, 32, -32, 17},
     };
     for (const auto &f : kFrames)
@@ -134,8 +134,14 @@ bool LocationScreenTooltips()
     return ScreenDrawTooltip({location_window});
 }
 
-int32_t GetLocationIndex() { return location_index; }
-UiWindow *LocationWindow() { return location_window; }
+int32_t GetLocationIndex()
+{
+    return location_index;
+}
+UiWindow *LocationWindow()
+{
+    return location_window;
+}
 
 void LocationScreenRelease()
 {

@@ -11,11 +11,12 @@ namespace {
 
 /** The main menu's state. */
 struct MainMenuState {
-    int32_t menuMode = 0;                   ///< 0 load, 1 delete, 2 save
+    int32_t menuMode = 0; ///< 0 load, 1 delete, 2 save
     bool confirming = false;
     void (*callback)(bool yes) = nullptr;
     bool nameGiven = false;
-    char pending[kMaxLayoutFileName + 5] = {}; ///< the file a load or delete question is about: a listed name and ".bin"
+    char pending[kMaxLayoutFileName + 5] =
+        {}; ///< the file a load or delete question is about: a listed name and ".bin"
     LayoutFileList files;
 };
 
@@ -25,9 +26,22 @@ UiWindow *confirm_window = nullptr;
 
 /** Main-menu gadget ids. */
 enum MenuId : int32_t {
-    MENU_NEW = 0, MENU_QUIT = 1, MENU_SAVE = 3, MENU_LOAD = 4, MENU_LIST = 5, MENU_SCROLL_UP = 6,
-    MENU_SCROLL_DOWN = 7, MENU_DELETE = 8, MENU_LIST_OK = 9, MENU_LIST_CANCEL = 10, MENU_NAME = 11,
-    MENU_NAME_BACKDROP = 12, MENU_NAME_CANCEL = 13, MENU_NAME_OK = 14, MENU_NAME_PROMPT = 15, MENU_TITLE = 16,
+    MENU_NEW = 0,
+    MENU_QUIT = 1,
+    MENU_SAVE = 3,
+    MENU_LOAD = 4,
+    MENU_LIST = 5,
+    MENU_SCROLL_UP = 6,
+    MENU_SCROLL_DOWN = 7,
+    MENU_DELETE = 8,
+    MENU_LIST_OK = 9,
+    MENU_LIST_CANCEL = 10,
+    MENU_NAME = 11,
+    MENU_NAME_BACKDROP = 12,
+    MENU_NAME_CANCEL = 13,
+    MENU_NAME_OK = 14,
+    MENU_NAME_PROMPT = 15,
+    MENU_TITLE = 16,
 };
 enum MenuMode : int32_t { MENU_MODE_LOAD = 0, MENU_MODE_DELETE = 1, MENU_MODE_SAVE = 2 };
 enum ConfirmId : int32_t { CONFIRM_YES = 1, CONFIRM_NO = 2, CONFIRM_QUESTION = 999 };
@@ -37,8 +51,8 @@ constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its ti
 /** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
-constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
-constexpr float kQuestionWidth = 592;  ///< the question's text: the panel's 640 less its glowing ends
+constexpr int32_t kNameInset = 8;     ///< the typed name starts clear of its field's frame
+constexpr float kQuestionWidth = 592; ///< the question's text: the panel's 640 less its glowing ends
 
 UiGadget *MenuGadget(int32_t id)
 {
@@ -76,7 +90,6 @@ void RefillFileList()
         row->SetCaption(used ? menu_state.files.captions[i] : "UNUSED");
         if (!used)
             row->SetVisible(false); // an empty row offers no file to choose
-
     }
 }
 
@@ -333,99 +346,99 @@ void MainMenuHandler(UiGadget *gadget)
     char question[kUiCaptionSize + 48]; // the question round a name entry's caption
     LayoutFileList &f = menu_state.files;
     switch (gadget ? gadget->GetId() : -1) {
-    case kUiListRowId:
-        if (menu_state.menuMode == MENU_MODE_SAVE)
-            NameFromRow(RowFile(gadget));
-        break;
-    case MENU_NEW:
-        Ask(nullptr, 11, AnswerNew);
-        FileListShow(false);
-        NameEntryShow(false);
-        break;
-    case MENU_QUIT:
-        Ask(nullptr, 19, AnswerQuit);
-        FileListShow(false);
-        NameEntryShow(false);
-        break;
-    case MENU_SAVE:
-        menu_state.menuMode = MENU_MODE_SAVE;
-        SetTitle("Save File");
-        RefillFileList();
-        FileListShow(true);
-        NameEntryShow(true);
-        break;
-    case MENU_LOAD:
-        SetTitle("Load File");
-        menu_state.menuMode = MENU_MODE_LOAD;
-        RefillFileList();
-        FileListShow(true);
-        NameEntryShow(false);
-        break;
-    case MENU_DELETE:
-        SetTitle("Delete File");
-        menu_state.menuMode = MENU_MODE_DELETE;
-        RefillFileList();
-        FileListShow(true);
-        NameEntryShow(false);
-        break;
-    case MENU_SCROLL_UP:
-        if (f.fileCount > 0 && f.scroll != 0) {
-            f.scroll--;
+        case kUiListRowId:
+            if (menu_state.menuMode == MENU_MODE_SAVE)
+                NameFromRow(RowFile(gadget));
+            break;
+        case MENU_NEW:
+            Ask(nullptr, 11, AnswerNew);
+            FileListShow(false);
+            NameEntryShow(false);
+            break;
+        case MENU_QUIT:
+            Ask(nullptr, 19, AnswerQuit);
+            FileListShow(false);
+            NameEntryShow(false);
+            break;
+        case MENU_SAVE:
+            menu_state.menuMode = MENU_MODE_SAVE;
+            SetTitle("Save File");
             RefillFileList();
             FileListShow(true);
-        }
-        break;
-    case MENU_SCROLL_DOWN:
-        if (f.fileCount > kUiListRows && f.scroll < (int32_t)(f.fileCount - kUiListRows)) {
-            f.scroll++;
+            NameEntryShow(true);
+            break;
+        case MENU_LOAD:
+            SetTitle("Load File");
+            menu_state.menuMode = MENU_MODE_LOAD;
             RefillFileList();
             FileListShow(true);
+            NameEntryShow(false);
+            break;
+        case MENU_DELETE:
+            SetTitle("Delete File");
+            menu_state.menuMode = MENU_MODE_DELETE;
+            RefillFileList();
+            FileListShow(true);
+            NameEntryShow(false);
+            break;
+        case MENU_SCROLL_UP:
+            if (f.fileCount > 0 && f.scroll != 0) {
+                f.scroll--;
+                RefillFileList();
+                FileListShow(true);
+            }
+            break;
+        case MENU_SCROLL_DOWN:
+            if (f.fileCount > kUiListRows && f.scroll < (int32_t)(f.fileCount - kUiListRows)) {
+                f.scroll++;
+                RefillFileList();
+                FileListShow(true);
+            }
+            break;
+        case MENU_LIST_OK: {
+            UiListBox *box = FileListBox();
+            const char *file = box ? RowFile(box->FirstUnselectedRow()) : nullptr;
+            if (file) {
+                snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
+                if (menu_state.menuMode == MENU_MODE_LOAD) {
+                    snprintf(question, sizeof(question), "Are you sure you want to load \"%s\"?", file);
+                    Ask(question, -1, AnswerLoad);
+                } else if (menu_state.menuMode == MENU_MODE_DELETE) {
+                    snprintf(question, sizeof(question), "Are you sure you want to delete \"%s\"?", file);
+                    Ask(question, -1, AnswerDelete);
+                } else {
+                    NameFromRow(file);
+                }
+            }
+            FileListShow(false);
+            break;
         }
-        break;
-    case MENU_LIST_OK: {
-        UiListBox *box = FileListBox();
-        const char *file = box ? RowFile(box->FirstUnselectedRow()) : nullptr;
-        if (file) {
-            snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
-            if (menu_state.menuMode == MENU_MODE_LOAD) {
-                snprintf(question, sizeof(question), "Are you sure you want to load \"%s\"?", file);
-                Ask(question, -1, AnswerLoad);
-            } else if (menu_state.menuMode == MENU_MODE_DELETE) {
-                snprintf(question, sizeof(question), "Are you sure you want to delete \"%s\"?", file);
-                Ask(question, -1, AnswerDelete);
+        case MENU_LIST_CANCEL:
+            FileListShow(false);
+            break;
+        case MENU_NAME_CANCEL:
+            NameEntryShow(false);
+            FileListShow(false);
+            break;
+        case MENU_NAME_OK:
+            TakeEntryName();
+            if (gFrontHooks.layoutExists()) {
+                if (menu_state.menuMode == MENU_MODE_SAVE) {
+                    UiGadget *entry = MenuGadget(MENU_NAME);
+                    snprintf(question, sizeof(question), "Are you sure you want to overwrite \"%s\"?",
+                             entry ? entry->GetCaption() : "");
+                    Ask(question, -1, AnswerOverwrite);
+                }
             } else {
-                NameFromRow(file);
+                SaveLayout();
+                menu_state.nameGiven = true;
+                RefillFileList();
             }
-        }
-        FileListShow(false);
-        break;
-    }
-    case MENU_LIST_CANCEL:
-        FileListShow(false);
-        break;
-    case MENU_NAME_CANCEL:
-        NameEntryShow(false);
-        FileListShow(false);
-        break;
-    case MENU_NAME_OK:
-        TakeEntryName();
-        if (gFrontHooks.layoutExists()) {
-            if (menu_state.menuMode == MENU_MODE_SAVE) {
-                UiGadget *entry = MenuGadget(MENU_NAME);
-                snprintf(question, sizeof(question), "Are you sure you want to overwrite \"%s\"?",
-                         entry ? entry->GetCaption() : "");
-                Ask(question, -1, AnswerOverwrite);
-            }
-        } else {
-            SaveLayout();
-            menu_state.nameGiven = true;
-            RefillFileList();
-        }
-        NameEntryShow(false);
-        FileListShow(false);
-        break;
-    default:
-        break;
+            NameEntryShow(false);
+            FileListShow(false);
+            break;
+        default:
+            break;
     }
 }
 
@@ -466,10 +479,22 @@ bool MainMenuTooltips()
     return ScreenDrawTooltip({menu_window});
 }
 
-bool ConfirmationShown() { return menu_state.confirming; }
-LayoutFileList &MainMenuFileList() { return menu_state.files; }
-UiWindow *MainMenuWindow() { return menu_window; }
-UiWindow *ConfirmWindow() { return confirm_window; }
+bool ConfirmationShown()
+{
+    return menu_state.confirming;
+}
+LayoutFileList &MainMenuFileList()
+{
+    return menu_state.files;
+}
+UiWindow *MainMenuWindow()
+{
+    return menu_window;
+}
+UiWindow *ConfirmWindow()
+{
+    return confirm_window;
+}
 
 void MainMenuRelease()
 {

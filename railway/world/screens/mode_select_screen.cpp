@@ -122,7 +122,10 @@ void ShowDecoupleTooltip()
         mode_window->SetTooltipText("Click to decouple train here");
 }
 
-UiWindow *ModeSelectWindow() { return mode_window; }
+UiWindow *ModeSelectWindow()
+{
+    return mode_window;
+}
 
 void ModeSelectRelease()
 {

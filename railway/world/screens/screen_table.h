@@ -7,22 +7,29 @@
 
 #include "railway/world/layout_file.h"
 
-constexpr int32_t kScreenModes = 9;          ///< screen modes 0 to 8
-constexpr int32_t kScreenModeHidden = -1;    ///< the interface is hidden
+constexpr int32_t kScreenModes = 9;       ///< screen modes 0 to 8
+constexpr int32_t kScreenModeHidden = -1; ///< the interface is hidden
 
 /** Screen modes, in the order of the MODE SELECT table. */
 enum ScreenMode : int32_t {
-    SCREEN_MAIN_MENU, SCREEN_LOCATION, SCREEN_TABLE, SCREEN_LANDSCAPE, SCREEN_TRACK_LAYING, SCREEN_FURNITURE,
-    SCREEN_TRAIN_MANAGER, SCREEN_CONTROL, SCREEN_SHOPPING_CART,
+    SCREEN_MAIN_MENU,
+    SCREEN_LOCATION,
+    SCREEN_TABLE,
+    SCREEN_LANDSCAPE,
+    SCREEN_TRACK_LAYING,
+    SCREEN_FURNITURE,
+    SCREEN_TRAIN_MANAGER,
+    SCREEN_CONTROL,
+    SCREEN_SHOPPING_CART,
 };
 
 /** One screen: its functions and the World mode it runs in. */
 struct ScreenEntry {
-    const char *name;        ///< the MODE SELECT button's name
-    uint32_t worldMode;      ///< World mode set when the screen is chosen
+    const char *name;   ///< the MODE SELECT button's name
+    uint32_t worldMode; ///< World mode set when the screen is chosen
     void (*update)();
     void (*draw)();
-    bool (*tooltips)();      ///< renders the screen's tooltips; true when one shows
+    bool (*tooltips)(); ///< renders the screen's tooltips; true when one shows
 };
 
 /** @return the nine screens; the owners of later screens fill their entries */
@@ -31,25 +38,25 @@ ScreenEntry *GetScreenTable();
 /** What the screens run elsewhere; every entry starts at a do-nothing default. */
 struct FrontScreenHooks {
     void (*setWorldMode)(uint32_t mode);
-    uint32_t (*worldMode)();                 ///< the World's current mode
+    uint32_t (*worldMode)(); ///< the World's current mode
     void (*setRoom)(uint32_t room);
     void (*resetLayout)();
     void (*quit)();
-    void (*resetCameras)();                  ///< each user camera updated with zero motion
+    void (*resetCameras)(); ///< each user camera updated with zero motion
     void (*leaveTableScreen)();
     void (*shoppingCountAll)();
     uint32_t (*infoWindowOpen)();
     void (*infoWindowUpdate)();
     void (*infoWindowDraw)();
-    uint32_t (*messageWindowOpen)();         ///< the shopping-list message window
+    uint32_t (*messageWindowOpen)(); ///< the shopping-list message window
     void (*messageWindowUpdate)();
     void (*messageWindowDraw)();
     uint32_t (*trackMessageOpen)();
     void (*trackScreenUpdate)();
     void (*trackScreenDraw)();
-    int32_t (*pickedTrackPiece)();           ///< -1 none
+    int32_t (*pickedTrackPiece)(); ///< -1 none
     int32_t (*trackCatalogueNumber)(int32_t piece);
-    uint32_t (*decoupleAllowed)();           ///< a decouple vehicle is picked and can be uncoupled
+    uint32_t (*decoupleAllowed)(); ///< a decouple vehicle is picked and can be uncoupled
     void (*drawWrappedText)(const char *text, float x, float y, float width);
     uint32_t (*layoutSave)();
     uint32_t (*layoutLoad)(const char *fileName);
@@ -57,7 +64,7 @@ struct FrontScreenHooks {
     uint32_t (*layoutExists)();
     void (*layoutListFiles)(LayoutFileList &list);
     void (*setLayoutName)(const char *name);
-    void (*showNotice)(const char *text);     ///< the message line's report of work done
+    void (*showNotice)(const char *text); ///< the message line's report of work done
 };
 
 FrontScreenHooks &GetFrontScreenHooks();

@@ -19,24 +19,52 @@
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
-#include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/screens/screen_table.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
 
 namespace {
 
-uint32_t None() { return 0; }
-uint32_t NoneOf(uint32_t) { return 0; }
-float NoLength(uint32_t) { return 0; }
-const char *NoText(uint32_t) { return nullptr; }
-ShoppingStockEntry NoStock(uint32_t) { return {}; }
-int32_t NoEntry(uint32_t, uint32_t) { return -1; }
-ShoppingScenicKind NoKind(uint32_t) { return {}; }
-int32_t NoItemKind(uint32_t) { return -1; }
-const char *Untitled() { return "Untitled"; }
-void NoWebPage() {}
+uint32_t None()
+{
+    return 0;
+}
+uint32_t NoneOf(uint32_t)
+{
+    return 0;
+}
+float NoLength(uint32_t)
+{
+    return 0;
+}
+const char *NoText(uint32_t)
+{
+    return nullptr;
+}
+ShoppingStockEntry NoStock(uint32_t)
+{
+    return {};
+}
+int32_t NoEntry(uint32_t, uint32_t)
+{
+    return -1;
+}
+ShoppingScenicKind NoKind(uint32_t)
+{
+    return {};
+}
+int32_t NoItemKind(uint32_t)
+{
+    return -1;
+}
+const char *Untitled()
+{
+    return "Untitled";
+}
+void NoWebPage()
+{}
 
 ShoppingHooks DefaultHooks()
 {
@@ -78,8 +106,16 @@ UiWindow *message_window = nullptr;
 
 /** Gadget ids of the cart and message windows. */
 enum ShoppingId : int32_t {
-    SHOP_WEB = 3, SHOP_PRINT = 4, SHOP_PAGE_CAPTION = 5, SHOP_PAGE_NEXT = 6, SHOP_PAGE_PREV = 7,
-    SHOP_MESSAGE_OK = 8, SHOP_MESSAGE_TEXT = 9, SHOP_MESSAGE_DETAIL = 10, SHOP_FIRST_ROW = 100, SHOP_BACKGROUND = 1000,
+    SHOP_WEB = 3,
+    SHOP_PRINT = 4,
+    SHOP_PAGE_CAPTION = 5,
+    SHOP_PAGE_NEXT = 6,
+    SHOP_PAGE_PREV = 7,
+    SHOP_MESSAGE_OK = 8,
+    SHOP_MESSAGE_TEXT = 9,
+    SHOP_MESSAGE_DETAIL = 10,
+    SHOP_FIRST_ROW = 100,
+    SHOP_BACKGROUND = 1000,
     SHOP_MESSAGE_BACKGROUND = 10000,
 };
 
@@ -104,7 +140,10 @@ std::string Format(const char *format, ...)
     return text;
 }
 
-const char *OrBlank(const char *text) { return text ? text : ""; }
+const char *OrBlank(const char *text)
+{
+    return text ? text : "";
+}
 
 /** Fills the rows and page caption from the visible list's current page. */
 void ShowRows()
@@ -155,7 +194,8 @@ void Tally(std::vector<uint32_t> &counts, int32_t entry)
 }
 
 /** Fills a list with "count x id: name" for every entry counted, in entry order. */
-template <class Names> void CountedRows(int32_t kind, const std::vector<uint32_t> &counts, Names names)
+template <class Names>
+void CountedRows(int32_t kind, const std::vector<uint32_t> &counts, Names names)
 {
     std::vector<std::string> &rows = shopping.lists[kind].rows;
     rows.clear();
@@ -181,13 +221,34 @@ void StepPage(int32_t kind, int32_t step)
 
 } // namespace
 
-ShoppingHooks &GetShoppingHooks() { return shopping_hooks; }
-void ResetShoppingHooks() { shopping_hooks = DefaultHooks(); }
-const ShoppingList &GetShoppingList(int32_t kind) { return shopping.lists[kind >= 0 && kind < 3 ? kind : 0]; }
-const ShoppingCounts &GetShoppingCounts() { return shopping.counts; }
-int32_t ShoppingVisibleList() { return shopping.visible; }
-UiWindow *ShoppingCartWindow() { return cart_window; }
-UiWindow *MessageWindow() { return message_window; }
+ShoppingHooks &GetShoppingHooks()
+{
+    return shopping_hooks;
+}
+void ResetShoppingHooks()
+{
+    shopping_hooks = DefaultHooks();
+}
+const ShoppingList &GetShoppingList(int32_t kind)
+{
+    return shopping.lists[kind >= 0 && kind < 3 ? kind : 0];
+}
+const ShoppingCounts &GetShoppingCounts()
+{
+    return shopping.counts;
+}
+int32_t ShoppingVisibleList()
+{
+    return shopping.visible;
+}
+UiWindow *ShoppingCartWindow()
+{
+    return cart_window;
+}
+UiWindow *MessageWindow()
+{
+    return message_window;
+}
 
 void ShoppingCartRelease()
 {
@@ -273,9 +334,18 @@ void ShoppingCountAll()
         CountList((shopping.visible + k) % 3);
 }
 
-void ShoppingPageTrack(int32_t step) { StepPage(SHOPPING_TRACK, step); }
-void ShoppingPageStock(int32_t step) { StepPage(SHOPPING_STOCK, step); }
-void ShoppingPageScenics(int32_t step) { StepPage(SHOPPING_SCENIC, step); }
+void ShoppingPageTrack(int32_t step)
+{
+    StepPage(SHOPPING_TRACK, step);
+}
+void ShoppingPageStock(int32_t step)
+{
+    StepPage(SHOPPING_STOCK, step);
+}
+void ShoppingPageScenics(int32_t step)
+{
+    StepPage(SHOPPING_SCENIC, step);
+}
 
 /* ---- The screen ---- */
 
@@ -310,8 +380,8 @@ void ShoppingCartBuild(MKScene *bank)
         tab->SetState(i == SHOPPING_TRACK ? 0 : 1);
     }
     for (int32_t i = 0; i < kShoppingPageRows; i++)
-        if (UiOptionGroup *row =
-                ScreenAddGroup(w, SHOP_FIRST_ROW + i, 32, ScreenPx(84) + 60 + 32.0f * (float)i, 320, 32))
+        if (UiOptionGroup *row = ScreenAddGroup(w, SHOP_FIRST_ROW + i, 32, ScreenPx(84) + 60 + 32.0f * (float)i, 320,
+                                                32))
             row->SetCaptionStyled("", UI_ALIGN_FROM_CENTRE, 0xFFFFFFFFu);
     if (UiOptionGroup *caption = ScreenAddGroup(w, SHOP_PAGE_CAPTION, 560, 364, 128, 32))
         caption->SetCaptionStyled("", UI_ALIGN_CENTRE, 0xFFFFFFFFu);
@@ -371,30 +441,30 @@ void ShoppingCartHandler(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
     switch (id) {
-    case SHOPPING_TRACK:
-    case SHOPPING_STOCK:
-    case SHOPPING_SCENIC:
-        shopping.visible = id;
-        CountList(id);
-        break;
-    case SHOP_WEB:
-        ShoppingWebPageOpening();
-        shopping_hooks.openWebPage();
-        break;
-    case SHOP_PRINT:
-        ShoppingListPrint();
-        break;
-    case SHOP_PAGE_NEXT:
-        StepPage(shopping.visible, 1);
-        break;
-    case SHOP_PAGE_PREV:
-        StepPage(shopping.visible, -1);
-        break;
-    case SHOP_MESSAGE_OK:
-        shopping.messageOpen = false;
-        break;
-    default:
-        break;
+        case SHOPPING_TRACK:
+        case SHOPPING_STOCK:
+        case SHOPPING_SCENIC:
+            shopping.visible = id;
+            CountList(id);
+            break;
+        case SHOP_WEB:
+            ShoppingWebPageOpening();
+            shopping_hooks.openWebPage();
+            break;
+        case SHOP_PRINT:
+            ShoppingListPrint();
+            break;
+        case SHOP_PAGE_NEXT:
+            StepPage(shopping.visible, 1);
+            break;
+        case SHOP_PAGE_PREV:
+            StepPage(shopping.visible, -1);
+            break;
+        case SHOP_MESSAGE_OK:
+            shopping.messageOpen = false;
+            break;
+        default:
+            break;
     }
 }
 
@@ -463,8 +533,14 @@ void MessageWindowShow(const char *text)
     shopping.messageOpen = true;
 }
 
-uint32_t MessageWindowIsOpen() { return shopping.messageOpen && message_window ? 1 : 0; }
-const char *MessageWindowText() { return shopping.message; }
+uint32_t MessageWindowIsOpen()
+{
+    return shopping.messageOpen && message_window ? 1 : 0;
+}
+const char *MessageWindowText()
+{
+    return shopping.message;
+}
 
 void MessageWindowUpdate()
 {
@@ -490,12 +566,12 @@ struct PrintRow {
 struct PrintRun {
     PrintJob *job = nullptr;
     bool draw = false;
-    int32_t u = 250;           ///< column unit
-    int32_t line = 40;         ///< text height + external leading
+    int32_t u = 250;   ///< column unit
+    int32_t line = 40; ///< text height + external leading
     int32_t y = 0;
-    int32_t lines = 0;         ///< lines on the current page
-    int32_t pages = 0;         ///< pages started
-    int32_t pageCount = 1;     ///< pages the whole list takes
+    int32_t lines = 0;     ///< lines on the current page
+    int32_t pages = 0;     ///< pages started
+    int32_t pageCount = 1; ///< pages the whole list takes
     int32_t tableTop = 0;
 
     int32_t X(float units) const { return (int32_t)((float)u * units); }
@@ -671,7 +747,7 @@ std::vector<PrintRow> TrackRows()
         name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size() : name.find_first_not_of(' '));
         rows.push_back({text.substr(0, 5), "", name,
                         type == (uint32_t)kShoppingFlexibleType ? Format("%0.2fcm", c.flexibleLength)
-                                                                 : Format("%u", c.track[type])});
+                                                                : Format("%u", c.track[type])});
     }
     return rows;
 }
@@ -683,8 +759,8 @@ std::vector<PrintRow> ScenicRows()
     for (uint32_t k = 0; k < counts.size(); k++)
         if (counts[k]) {
             ShoppingScenicKind kind = shopping_hooks.scenicKind(k);
-            rows.push_back({OrBlank(kind.id), Format("%d", kind.printNumber), OrBlank(kind.name),
-                            Format("%u", counts[k])});
+            rows.push_back(
+                {OrBlank(kind.id), Format("%d", kind.printNumber), OrBlank(kind.name), Format("%u", counts[k])});
         }
     return rows;
 }
@@ -766,15 +842,27 @@ void ShoppingListPrint()
 
 namespace {
 
-uint32_t LaidPieces() { return gTrackLayout.pieceCount; }
-uint32_t PieceType(uint32_t p) { return p < gTrackLayout.pieceCount ? gTrackLayout.pieces[p].type : kShoppingTrackTypes; }
+uint32_t LaidPieces()
+{
+    return gTrackLayout.pieceCount;
+}
+uint32_t PieceType(uint32_t p)
+{
+    return p < gTrackLayout.pieceCount ? gTrackLayout.pieces[p].type : kShoppingTrackTypes;
+}
 float PieceLength(uint32_t p)
 {
     return p < gTrackLayout.pieceCount && gTrackLayout.pieces[p].routeCount ? gTrackLayout.pieces[p].routes[0].length
-                                                                           : 0;
+                                                                            : 0;
 }
-uint32_t PieceRoutes(uint32_t p) { return p < gTrackLayout.pieceCount ? gTrackLayout.pieces[p].routeCount : 0; }
-uint32_t StockEntries() { return gStockCatalogue.kinds ? gStockCatalogue.count : 0; }
+uint32_t PieceRoutes(uint32_t p)
+{
+    return p < gTrackLayout.pieceCount ? gTrackLayout.pieces[p].routeCount : 0;
+}
+uint32_t StockEntries()
+{
+    return gStockCatalogue.kinds ? gStockCatalogue.count : 0;
+}
 ShoppingStockEntry StockEntry(uint32_t e)
 {
     ShoppingStockEntry out;
@@ -784,9 +872,18 @@ ShoppingStockEntry StockEntry(uint32_t e)
     }
     return out;
 }
-uint32_t RakeSlots() { return kMaxRakes; }
-uint32_t RakeInUse(uint32_t r) { return r < kMaxRakes ? gRakes.rakes[r].inUse : 0; }
-uint32_t RakeVehicles(uint32_t r) { return r < kMaxRakes ? gRakes.rakes[r].vehicleCount : 0; }
+uint32_t RakeSlots()
+{
+    return kMaxRakes;
+}
+uint32_t RakeInUse(uint32_t r)
+{
+    return r < kMaxRakes ? gRakes.rakes[r].inUse : 0;
+}
+uint32_t RakeVehicles(uint32_t r)
+{
+    return r < kMaxRakes ? gRakes.rakes[r].vehicleCount : 0;
+}
 int32_t RakeVehicleEntry(uint32_t r, uint32_t v)
 {
     if (r >= kMaxRakes || v >= gRakes.rakes[r].vehicleCount || v >= kMaxRakeVehicles)
@@ -806,9 +903,15 @@ int32_t ScenicItemKind(uint32_t i)
     const ScenicInstance *item = GetScenicInstance(i);
     return item ? (int32_t)item->kind : -1;
 }
-void RequestWebPage() { gApp.webPageRequest = 1; }
+void RequestWebPage()
+{
+    gApp.webPageRequest = 1;
+}
 
-void HudShoppingBuild(MKScene *bank) { ShoppingCartBuild(bank); }
+void HudShoppingBuild(MKScene *bank)
+{
+    ShoppingCartBuild(bank);
+}
 
 } // namespace
 

@@ -12,11 +12,11 @@ class UiWindow;
 class UiGadget;
 struct PrintJob;
 
-constexpr uint32_t kShoppingTrackTypes = 28;   ///< track counters, one per piece type
-constexpr int32_t kShoppingPageRows = 10;      ///< rows of a page
-constexpr int32_t kShoppingFlexibleType = 23;  ///< the type counted by its length
-constexpr int32_t kShoppingPrintLines = 39;    ///< lines on a printed page before it is ended
-constexpr const char *kShoppingDocument = "Corvell Document"; ///< the print's document name
+constexpr uint32_t kShoppingTrackTypes = 28;                            ///< track counters, one per piece type
+constexpr int32_t kShoppingPageRows = 10;                               ///< rows of a page
+constexpr int32_t kShoppingFlexibleType = 23;                           ///< the type counted by its length
+constexpr int32_t kShoppingPrintLines = 39;                             ///< lines on a printed page before it is ended
+constexpr const char *kShoppingDocument = "Corvell Document";           ///< the print's document name
 constexpr const char *kShoppingHeaderPicture = "textures\\corvell.bmp"; ///< printed at the top of every page
 /** The maker's web site: printed in the list's footer and opened by the WEB SITE button. */
 extern const char kMakerWebAddress[];
@@ -26,10 +26,10 @@ enum ShoppingListKind : int32_t { SHOPPING_TRACK = 0, SHOPPING_STOCK = 1, SHOPPI
 
 /** A rolling-stock catalogue entry as the list shows and prints it. */
 struct ShoppingStockEntry {
-    const char *id = "";     ///< catalogue code
-    const char *name = "";   ///< display name
-    uint32_t type = 0;       ///< 0 steam, 1 diesel, 2 electric, 3 coach, 4 freight
-    uint32_t unpowered = 0;  ///< 1 for coaches and wagons
+    const char *id = "";    ///< catalogue code
+    const char *name = "";  ///< display name
+    uint32_t type = 0;      ///< 0 steam, 1 diesel, 2 electric, 3 coach, 4 freight
+    uint32_t unpowered = 0; ///< 1 for coaches and wagons
 };
 
 /** A scenic kind as the list shows and prints it. */
@@ -41,23 +41,23 @@ struct ShoppingScenicKind {
 
 /** What the shopping list reads of the layout; every entry starts at a default that finds nothing. */
 struct ShoppingHooks {
-    uint32_t (*trackPieceCount)();                        ///< laid pieces
-    uint32_t (*trackPieceType)(uint32_t piece);           ///< its type
-    float (*trackPieceLength)(uint32_t piece);            ///< its first route's length, cm
-    uint32_t (*trackPieceRoutes)(uint32_t piece);         ///< 2, or 4 for points and crossings
-    const char *(*trackTypeText)(uint32_t type);          ///< "Q1001  Straight": the number, two blanks, the name
-    uint32_t (*stockEntryCount)();                        ///< entries of the stock catalogue
+    uint32_t (*trackPieceCount)();                ///< laid pieces
+    uint32_t (*trackPieceType)(uint32_t piece);   ///< its type
+    float (*trackPieceLength)(uint32_t piece);    ///< its first route's length, cm
+    uint32_t (*trackPieceRoutes)(uint32_t piece); ///< 2, or 4 for points and crossings
+    const char *(*trackTypeText)(uint32_t type);  ///< "Q1001  Straight": the number, two blanks, the name
+    uint32_t (*stockEntryCount)();                ///< entries of the stock catalogue
     ShoppingStockEntry (*stockEntry)(uint32_t entry);
-    uint32_t (*rakeSlots)();                              ///< rake slots, in use or not
+    uint32_t (*rakeSlots)(); ///< rake slots, in use or not
     uint32_t (*rakeInUse)(uint32_t rake);
     uint32_t (*rakeVehicleCount)(uint32_t rake);
     int32_t (*rakeVehicleEntry)(uint32_t rake, uint32_t vehicle); ///< catalogue entry, -1 none
     uint32_t (*scenicKindCount)();
     ShoppingScenicKind (*scenicKind)(uint32_t kind);
     uint32_t (*scenicItemCount)();
-    int32_t (*scenicItemKind)(uint32_t item);             ///< -1 none
-    const char *(*layoutFileName)();                      ///< named in the printed title
-    void (*openWebPage)();                                ///< asks for the maker's page at the frame's end
+    int32_t (*scenicItemKind)(uint32_t item); ///< -1 none
+    const char *(*layoutFileName)();          ///< named in the printed title
+    void (*openWebPage)();                    ///< asks for the maker's page at the frame's end
 };
 
 ShoppingHooks &GetShoppingHooks();
@@ -68,18 +68,18 @@ void InstallShoppingCart();
 
 /** One list: its rows and paging. */
 struct ShoppingList {
-    std::vector<std::string> rows;  ///< every row, in order
-    int32_t page = 0;               ///< current page
-    int32_t lastPage = 1;           ///< index of the last page; 1 until first counted
+    std::vector<std::string> rows; ///< every row, in order
+    int32_t page = 0;              ///< current page
+    int32_t lastPage = 1;          ///< index of the last page; 1 until first counted
 };
 
 /** The counts of the last counting. */
 struct ShoppingCounts {
-    uint32_t track[kShoppingTrackTypes] = {};  ///< pieces per type
-    float flexibleLength = 0;       ///< cm of flexible track
-    float plainLength = 0;          ///< cm of track with two routes
-    std::vector<uint32_t> stock;    ///< vehicles per catalogue entry
-    std::vector<uint32_t> scenic;   ///< items per kind
+    uint32_t track[kShoppingTrackTypes] = {}; ///< pieces per type
+    float flexibleLength = 0;                 ///< cm of flexible track
+    float plainLength = 0;                    ///< cm of track with two routes
+    std::vector<uint32_t> stock;              ///< vehicles per catalogue entry
+    std::vector<uint32_t> scenic;             ///< items per kind
 };
 
 void ShoppingCartBuild(MKScene *bank);

@@ -20,16 +20,16 @@
 #include "railway/scenery/table/table_plan.h"
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/table/table_render.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_assets.h"
-#include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
+#include "railway/world/screens/screen_table.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/scenery/world_scenery.h"
 
 namespace {
 
@@ -42,14 +42,14 @@ struct TableVisit {
     uint32_t outlines = 0; ///< the outlines' checksum when it opened
 } visit;
 
-constexpr uint8_t kKeySpace = 0x39;      ///< the engine's scan code of Space
-constexpr int32_t kLookPage = 3;         ///< the bank's folder of the screen's looks
-constexpr int32_t kTypeHovered = 36;     ///< the type selector's look under the pointer
-constexpr int32_t kTypeIdle = 37;        ///< its look while no gadget is hovered
-constexpr int32_t kPanelLook = 28;       ///< the plan's paper
-constexpr float kLabelClearance = 7.0f;  ///< pixels between a label and the corner or edge it names
+constexpr uint8_t kKeySpace = 0x39;          ///< the engine's scan code of Space
+constexpr int32_t kLookPage = 3;             ///< the bank's folder of the screen's looks
+constexpr int32_t kTypeHovered = 36;         ///< the type selector's look under the pointer
+constexpr int32_t kTypeIdle = 37;            ///< its look while no gadget is hovered
+constexpr int32_t kPanelLook = 28;           ///< the plan's paper
+constexpr float kLabelClearance = 7.0f;      ///< pixels between a label and the corner or edge it names
 constexpr float kBaselineBelowMiddle = 0.3f; ///< a line's baseline below its middle, in line heights
-constexpr int kLabelTextSize = 64;       ///< bytes of a label
+constexpr int kLabelTextSize = 64;           ///< bytes of a label
 
 /** The shared look of the screen's buttons: a caption and tooltip from the bank, the caption on the face. */
 void Caption(UiGadget *g, int32_t text, int32_t tooltip)
@@ -255,8 +255,14 @@ void Destroy(UiWindow *&w)
     w = nullptr;
 }
 
-void HudTableBuild(MKScene *bank) { TableScreenBuild(bank); }
-void Leave() { LeaveTableScreen(); }
+void HudTableBuild(MKScene *bank)
+{
+    TableScreenBuild(bank);
+}
+void Leave()
+{
+    LeaveTableScreen();
+}
 
 } // namespace
 
@@ -365,8 +371,14 @@ void LeaveTableScreen()
     visit.open = false;
 }
 
-UiWindow *TableScreenWindow() { return board_window; }
-UiWindow *TableScreenBackground() { return background_window; }
+UiWindow *TableScreenWindow()
+{
+    return board_window;
+}
+UiWindow *TableScreenBackground()
+{
+    return background_window;
+}
 
 void TableScreenRelease()
 {

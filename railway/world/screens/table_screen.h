@@ -10,12 +10,12 @@ class UiWindow;
 
 /** Gadget ids of the "BASE BOARD" window. */
 enum TableScreenId : int32_t {
-    TABLE_ID_CLEAR = 12,       ///< "CLE": no outlines
-    TABLE_ID_UNITS = 14,       ///< "UPD": imperial or metric labels
-    TABLE_ID_TYPE = 100,       ///< the pop-out holding the presets
+    TABLE_ID_CLEAR = 12,         ///< "CLE": no outlines
+    TABLE_ID_UNITS = 14,         ///< "UPD": imperial or metric labels
+    TABLE_ID_TYPE = 100,         ///< the pop-out holding the presets
     TABLE_ID_PRESET_FIRST = 101, ///< "PRESET1" .. "PRESET6" are 101 .. 106
     TABLE_ID_PRESET_LAST = 106,
-    TABLE_ID_PANEL = 1000,     ///< the background window's panel
+    TABLE_ID_PANEL = 1000, ///< the background window's panel
 };
 
 constexpr uint32_t kTableScreenColour = 0xFFFFFFFFu; ///< the windows' render colour

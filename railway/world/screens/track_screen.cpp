@@ -30,10 +30,16 @@ TrackScreenState gTrackScreen;
 
 namespace {
 
-void NoType(uint32_t) {}
-void NoCall() {}
-void NoWord(uint32_t) {}
-uint32_t Zero() { return 0; }
+void NoType(uint32_t)
+{}
+void NoCall()
+{}
+void NoWord(uint32_t)
+{}
+uint32_t Zero()
+{
+    return 0;
+}
 uint32_t NoPad(float &dx, float &dy)
 {
     dx = dy = 0;
@@ -43,24 +49,41 @@ uint32_t NoPad(float &dx, float &dy)
 const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, NoWord, Zero, NoPad, NoWord};
 TrackScreenHooks sHooks = kDefaultHooks;
 
-constexpr uint32_t kWindowColour = 0x0A000000u;  ///< how the windows are rendered
-constexpr uint32_t kRed = 0xFFFF0000u;           ///< the banner's warnings
-constexpr int32_t kPage = 3;                     ///< the interface's shared pictures
-constexpr int32_t kPadPage = 15;                 ///< the camera pad's pictures
-constexpr int32_t kNoId = -1;                    ///< backdrops, which no handler looks for
-constexpr int32_t kChooserGroupId = 8;           ///< option group of the ADD MODE chooser
-constexpr int32_t kMessageBackdropId = 10000;  ///< the message window's panel
-constexpr uint32_t kTrackViewPlan = 6;           ///< the World's track view word for the plan view
+constexpr uint32_t kWindowColour = 0x0A000000u;          ///< how the windows are rendered
+constexpr uint32_t kRed = 0xFFFF0000u;                   ///< the banner's warnings
+constexpr int32_t kPage = 3;                             ///< the interface's shared pictures
+constexpr int32_t kPadPage = 15;                         ///< the camera pad's pictures
+constexpr int32_t kNoId = -1;                            ///< backdrops, which no handler looks for
+constexpr int32_t kChooserGroupId = 8;                   ///< option group of the ADD MODE chooser
+constexpr int32_t kMessageBackdropId = 10000;            ///< the message window's panel
+constexpr uint32_t kTrackViewPlan = 6;                   ///< the World's track view word for the plan view
 constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
 constexpr float kFaceHitRows = 20; ///< pixels of a push button's or chooser's 32 that show its face and answer
 
 /** Texts of table 1 the screen shows. */
 enum TrackScreenText : int32_t {
-    TEXT_STRAIGHTS = 49, TEXT_CURVES = 51, TEXT_POINTS = 53,
-    TEXT_LEVEL = 55, TEXT_RISING = 56, TEXT_FALLING = 57, TEXT_INCLINE_TIP = 58,
-    TEXT_LEFT_TIP = 59, TEXT_RIGHT_TIP = 60, TEXT_ROTATE = 61, TEXT_ROTATE_TIP = 62, TEXT_UNDO = 63,
-    TEXT_UNDO_TIP = 64, TEXT_NORMAL_VIEW = 65, TEXT_PLAN_VIEW = 66, TEXT_VIEW_TIP = 67, TEXT_LABELS_OFF = 68,
-    TEXT_LABELS_ON = 69, TEXT_PRINT = 70, TEXT_PRINT_TIP = 71, TEXT_MENU_TIP = 72, TEXT_LABELS_TIP = 73,
+    TEXT_STRAIGHTS = 49,
+    TEXT_CURVES = 51,
+    TEXT_POINTS = 53,
+    TEXT_LEVEL = 55,
+    TEXT_RISING = 56,
+    TEXT_FALLING = 57,
+    TEXT_INCLINE_TIP = 58,
+    TEXT_LEFT_TIP = 59,
+    TEXT_RIGHT_TIP = 60,
+    TEXT_ROTATE = 61,
+    TEXT_ROTATE_TIP = 62,
+    TEXT_UNDO = 63,
+    TEXT_UNDO_TIP = 64,
+    TEXT_NORMAL_VIEW = 65,
+    TEXT_PLAN_VIEW = 66,
+    TEXT_VIEW_TIP = 67,
+    TEXT_LABELS_OFF = 68,
+    TEXT_LABELS_ON = 69,
+    TEXT_PRINT = 70,
+    TEXT_PRINT_TIP = 71,
+    TEXT_MENU_TIP = 72,
+    TEXT_LABELS_TIP = 73,
     TEXT_OK = 20,
 };
 
@@ -70,7 +93,7 @@ struct MenuInfo {
     const char *windowName;
     const char *buttonName;
     int32_t page;
-    float buttonY;      ///< pixels below the window's top
+    float buttonY; ///< pixels below the window's top
     int32_t chooserText;
     TrackMenu catalogueMenu;
 };
@@ -92,7 +115,10 @@ float PxX(float value)
     return w > 0 ? value * 640.0f / w : value;
 }
 
-float PxY(float value) { return ScreenPx(value); }
+float PxY(float value)
+{
+    return ScreenPx(value);
+}
 
 UiWindow *Window(uint32_t which)
 {
@@ -127,7 +153,8 @@ UiWindow *MenuWindow(uint32_t menu)
 }
 
 /** Places a gadget made in a window (a full window refused it: it is freed); the hit area is its whole size. */
-template <class T> T *Place(UiWindow *window, T *gadget, int32_t id, float x, float y, float w, float h)
+template <class T>
+T *Place(UiWindow *window, T *gadget, int32_t id, float x, float y, float w, float h)
 {
     if (!ScreenAdd(window, gadget))
         return nullptr;
@@ -139,8 +166,7 @@ template <class T> T *Place(UiWindow *window, T *gadget, int32_t id, float x, fl
 }
 
 /** A backdrop picture that takes no pointer. */
-UiOptionGroup *Backdrop(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t page,
-                        int32_t picture)
+UiOptionGroup *Backdrop(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t page, int32_t picture)
 {
     UiOptionGroup *g = Place(window, new UiOptionGroup(window), id, x, y, w, h);
     if (g) {
@@ -365,8 +391,7 @@ void MenuHover(uint32_t menu, UiGadget *button)
         return;
     int32_t id = button->GetId();
     int32_t first = gTrackScreen.firstVisible[menu];
-    if (id >= first && id < first + gTrackScreen.visibleCount && id >= 0 &&
-        (uint32_t)id < MenuButtons(menu))
+    if (id >= first && id < first + gTrackScreen.visibleCount && id >= 0 && (uint32_t)id < MenuButtons(menu))
         sHooks.chooseTrackPiece(MenuType(menu, (uint32_t)id));
     if (g_uiInput.rightPressed)
         CycleVariant();
@@ -398,7 +423,6 @@ void MenuClick(uint32_t menu, UiGadget *gadget)
         sHooks.chooseTrackPiece(type);
     sHooks.addTrackAtOpenEnd();
 }
-
 
 /** Pad buttons back at their rest pictures. */
 void RestPad()
@@ -531,7 +555,7 @@ void TrackScreenBuild(MKScene *bank)
     if (bank) {
         NewWindow(TRACK_WINDOW_YELLOW_BAR, "YELLOW BAR", bank, 0, PxY(88), 640, PxY(120), nullptr);
         if (UiOptionGroup *bar = Backdrop(Window(TRACK_WINDOW_YELLOW_BAR), kNoId, 320, PxY(24), 640, PxY(84),
-                                              kBackbarPage, kBackbarPicture))
+                                          kBackbarPage, kBackbarPicture))
             bar->SetName("BACKBAR");
         for (uint32_t menu = 0; menu < kTrackScreenMenus; menu++)
             BuildMenu(menu, bank);
@@ -581,18 +605,18 @@ void TrackScreenUpdate()
     ScreenUpdateWindow(Window(TRACK_WINDOW_YELLOW_BAR));
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);
     switch (s.currentMenu) {
-    case TRACK_SCREEN_STRAIGHTS:
-        StraightsMenuUpdate();
-        s.bridgesShown = gradient == 0;
-        break;
-    case TRACK_SCREEN_CURVES:
-        CurvesMenuUpdate();
-        break;
-    case TRACK_SCREEN_POINTS:
-        PointsMenuUpdate();
-        break;
-    default:
-        break;
+        case TRACK_SCREEN_STRAIGHTS:
+            StraightsMenuUpdate();
+            s.bridgesShown = gradient == 0;
+            break;
+        case TRACK_SCREEN_CURVES:
+            CurvesMenuUpdate();
+            break;
+        case TRACK_SCREEN_POINTS:
+            PointsMenuUpdate();
+            break;
+        default:
+            break;
     }
     if (s.currentMenu < kTrackScreenMenus)
         ShowMenuButtons(s.currentMenu, gradient);
@@ -656,20 +680,48 @@ uint32_t TrackMessageIsOpen()
 
 void TrackScreenShowMessage(const char *text)
 {
-    ScreenShowMessage(Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT), Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL),
+    ScreenShowMessage(Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT),
+                      Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL),
                       Gadget(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_OK), text);
     gTrackScreen.messageOpen = 1;
 }
 
-void StraightsMenuClick(UiGadget *gadget) { MenuClick(TRACK_SCREEN_STRAIGHTS, gadget); }
-void CurvesMenuClick(UiGadget *gadget) { MenuClick(TRACK_SCREEN_CURVES, gadget); }
-void PointsMenuClick(UiGadget *gadget) { MenuClick(TRACK_SCREEN_POINTS, gadget); }
-void StraightsMenuUpdate() { MenuUpdate(TRACK_SCREEN_STRAIGHTS); }
-void CurvesMenuUpdate() { MenuUpdate(TRACK_SCREEN_CURVES); }
-void PointsMenuUpdate() { MenuUpdate(TRACK_SCREEN_POINTS); }
-void StraightsMenuHover(UiGadget *button) { MenuHover(TRACK_SCREEN_STRAIGHTS, button); }
-void CurvesMenuHover(UiGadget *button) { MenuHover(TRACK_SCREEN_CURVES, button); }
-void PointsMenuHover(UiGadget *button) { MenuHover(TRACK_SCREEN_POINTS, button); }
+void StraightsMenuClick(UiGadget *gadget)
+{
+    MenuClick(TRACK_SCREEN_STRAIGHTS, gadget);
+}
+void CurvesMenuClick(UiGadget *gadget)
+{
+    MenuClick(TRACK_SCREEN_CURVES, gadget);
+}
+void PointsMenuClick(UiGadget *gadget)
+{
+    MenuClick(TRACK_SCREEN_POINTS, gadget);
+}
+void StraightsMenuUpdate()
+{
+    MenuUpdate(TRACK_SCREEN_STRAIGHTS);
+}
+void CurvesMenuUpdate()
+{
+    MenuUpdate(TRACK_SCREEN_CURVES);
+}
+void PointsMenuUpdate()
+{
+    MenuUpdate(TRACK_SCREEN_POINTS);
+}
+void StraightsMenuHover(UiGadget *button)
+{
+    MenuHover(TRACK_SCREEN_STRAIGHTS, button);
+}
+void CurvesMenuHover(UiGadget *button)
+{
+    MenuHover(TRACK_SCREEN_CURVES, button);
+}
+void PointsMenuHover(UiGadget *button)
+{
+    MenuHover(TRACK_SCREEN_POINTS, button);
+}
 
 void AddModeClick(UiGadget *gadget)
 {
@@ -690,53 +742,53 @@ void ToolBarClick(UiGadget *gadget)
     uint32_t menu = s.currentMenu < kTrackScreenMenus ? s.currentMenu : TRACK_SCREEN_STRAIGHTS;
     int32_t last = (int32_t)MenuButtons(menu) - (int32_t)s.visibleCount;
     switch (gadget ? gadget->GetId() : -1) {
-    case TRACK_TOOL_LEFT:
-        if (s.firstVisible[menu] > 0)
-            s.firstVisible[menu]--;
-        SlideMenu(menu);
-        break;
-    case TRACK_TOOL_RIGHT:
-        if (s.firstVisible[menu] < last)
-            s.firstVisible[menu]++;
-        SlideMenu(menu);
-        break;
-    case TRACK_TOOL_VIEW:
-        s.planView = !s.planView;
-        sHooks.setTrackView(s.planView ? kTrackViewPlan : 0);
-        if (UiGadget *view = Tool(TRACK_TOOL_VIEW)) {
-            int32_t look = s.planView ? TEXT_NORMAL_VIEW : TEXT_PLAN_VIEW;
-            view->GetStateLook(0)->textId = look;
-            view->GetStateLook(1)->textId = look;
-        }
-        SetShown(Tool(TRACK_TOOL_LABELS), s.planView != 0);
-        break;
-    case TRACK_TOOL_LABELS: {
-        uint32_t on = sHooks.labelsOn() ? 0 : 1;
-        sHooks.setLabels(on);
-        SetText(Tool(TRACK_TOOL_LABELS), on ? TEXT_LABELS_OFF : TEXT_LABELS_ON);
-        break;
-    }
-    case TRACK_TOOL_PRINT:
-        TrackSchematicPrint();
-        break;
-    case TRACK_TOOL_UNDO:
-        Undo();
-        break;
-    case TRACK_TOOL_ROTATE:
-        CycleVariant();
-        break;
-    case TRACK_TOOL_INCLINE: {
-        int32_t end = gTrackLayout.selectedOpenEnd;
-        // With no open end there is no height to step from: the incline stays.
-        if (menu == TRACK_SCREEN_POINTS || end < 0 || (uint32_t)end >= gTrackLayout.openEndCount)
+        case TRACK_TOOL_LEFT:
+            if (s.firstVisible[menu] > 0)
+                s.firstVisible[menu]--;
+            SlideMenu(menu);
             break;
-        gTrackEdit.gradientSelection =
-            NextInclineGradient(gTrackLayout.openEnds[end].position.z, gTrackEdit.gradientSelection);
-        TrackInclineIndicator();
-        RefreshPreviewPiece();
-        break;
-    }
-    default:
-        break;
+        case TRACK_TOOL_RIGHT:
+            if (s.firstVisible[menu] < last)
+                s.firstVisible[menu]++;
+            SlideMenu(menu);
+            break;
+        case TRACK_TOOL_VIEW:
+            s.planView = !s.planView;
+            sHooks.setTrackView(s.planView ? kTrackViewPlan : 0);
+            if (UiGadget *view = Tool(TRACK_TOOL_VIEW)) {
+                int32_t look = s.planView ? TEXT_NORMAL_VIEW : TEXT_PLAN_VIEW;
+                view->GetStateLook(0)->textId = look;
+                view->GetStateLook(1)->textId = look;
+            }
+            SetShown(Tool(TRACK_TOOL_LABELS), s.planView != 0);
+            break;
+        case TRACK_TOOL_LABELS: {
+            uint32_t on = sHooks.labelsOn() ? 0 : 1;
+            sHooks.setLabels(on);
+            SetText(Tool(TRACK_TOOL_LABELS), on ? TEXT_LABELS_OFF : TEXT_LABELS_ON);
+            break;
+        }
+        case TRACK_TOOL_PRINT:
+            TrackSchematicPrint();
+            break;
+        case TRACK_TOOL_UNDO:
+            Undo();
+            break;
+        case TRACK_TOOL_ROTATE:
+            CycleVariant();
+            break;
+        case TRACK_TOOL_INCLINE: {
+            int32_t end = gTrackLayout.selectedOpenEnd;
+            // With no open end there is no height to step from: the incline stays.
+            if (menu == TRACK_SCREEN_POINTS || end < 0 || (uint32_t)end >= gTrackLayout.openEndCount)
+                break;
+            gTrackEdit.gradientSelection = NextInclineGradient(gTrackLayout.openEnds[end].position.z,
+                                                               gTrackEdit.gradientSelection);
+            TrackInclineIndicator();
+            RefreshPreviewPiece();
+            break;
+        }
+        default:
+            break;
     }
 }

@@ -80,17 +80,17 @@ extern TrackScreenState gTrackScreen;
  * (no open end to lay at, no drag, no pad press), so the screen runs headless; the World fills them in.
  */
 struct TrackScreenHooks {
-    void (*chooseTrackPiece)(uint32_t type);   ///< rebuilds the piece being laid as this type
-    void (*addTrackAtOpenEnd)();               ///< lays the piece being laid
-    void (*setTrackView)(uint32_t view);       ///< the World's track view: 6 the plan view, 0 the normal camera
-    void (*setLabels)(uint32_t on);            ///< the World's catalogue-number label flag
-    uint32_t (*labelsOn)();                    ///< that flag
+    void (*chooseTrackPiece)(uint32_t type); ///< rebuilds the piece being laid as this type
+    void (*addTrackAtOpenEnd)();             ///< lays the piece being laid
+    void (*setTrackView)(uint32_t view);     ///< the World's track view: 6 the plan view, 0 the normal camera
+    void (*setLabels)(uint32_t on);          ///< the World's catalogue-number label flag
+    uint32_t (*labelsOn)();                  ///< that flag
     /** The held pad (0 MOVE, 1 PAN, 2 ZOOM) steers the camera by the pointer's own motion this frame. */
     void (*steerCamera)(uint32_t pad);
-    uint32_t (*trackDragActive)();             ///< a flexible drag or a selection move is under way
+    uint32_t (*trackDragActive)(); ///< a flexible drag or a selection move is under way
     /** @return 1 while a button pressed over the interface is held, with its drag from the press in pixels */
     uint32_t (*padDrag)(float &dx, float &dy);
-    void (*holdPointer)(uint32_t on);          ///< keeps the pointer still while the pad drags
+    void (*holdPointer)(uint32_t on); ///< keeps the pointer still while the pad drags
 };
 
 /** @return the hooks; every pointer set */

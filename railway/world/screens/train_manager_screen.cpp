@@ -9,9 +9,9 @@
 #include "engine/core/mk_log.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
-#include "railway/world/ui/help_pages.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/screens/train_screens_internal.h"
+#include "railway/world/ui/help_pages.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
 
@@ -19,8 +19,12 @@ using namespace train_screens;
 
 namespace {
 
-void ShowNoInfo(int32_t, const char *, uint32_t) {}
-uint32_t InfoClosed() { return 0; }
+void ShowNoInfo(int32_t, const char *, uint32_t)
+{}
+uint32_t InfoClosed()
+{
+    return 0;
+}
 
 TrainScreenHooks DefaultHooks()
 {
@@ -34,13 +38,25 @@ TrainScreenHooks screen_hooks = DefaultHooks();
 
 /** Gadget ids of the arrows window and the background. */
 enum ArrowId : int32_t {
-    ARROW_BACK = 1, ARROW_ON = 2, ARROW_BACK_GROUP = 3, ARROW_ON_GROUP = 4, MODE_BUTTON = 10,
-    TYPE_DIESEL = 11, TYPE_STOCK = 12, TYPE_STEAM = 13, TYPE_GROUP = 14, CLEAR_POTENTIAL = 17,
-    PAD_MOVE = 18, PAD_PAN = 19, PAD_ZOOM = 20, BACKGROUND_GROUP = 100, BUILT_BACKGROUND = 101,
+    ARROW_BACK = 1,
+    ARROW_ON = 2,
+    ARROW_BACK_GROUP = 3,
+    ARROW_ON_GROUP = 4,
+    MODE_BUTTON = 10,
+    TYPE_DIESEL = 11,
+    TYPE_STOCK = 12,
+    TYPE_STEAM = 13,
+    TYPE_GROUP = 14,
+    CLEAR_POTENTIAL = 17,
+    PAD_MOVE = 18,
+    PAD_PAN = 19,
+    PAD_ZOOM = 20,
+    BACKGROUND_GROUP = 100,
+    BUILT_BACKGROUND = 101,
 };
 constexpr int32_t kTypeOptionGroup = 8;
-constexpr float kTypeRowStep = 18;   ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
-constexpr float kTypeRowHit = 20;    ///< pixels of a row, and of the group, that answer the pointer
+constexpr float kTypeRowStep = 18; ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
+constexpr float kTypeRowHit = 20;  ///< pixels of a row, and of the group, that answer the pointer
 constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;
 const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
 
@@ -265,8 +281,8 @@ void EnterPlacing()
 void EnterDeleting()
 {
     gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
-    for (int32_t id : {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM, TYPE_GROUP, ARROW_BACK, ARROW_ON, ARROW_BACK_GROUP,
-                       ARROW_ON_GROUP})
+    for (int32_t id :
+         {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM, TYPE_GROUP, ARROW_BACK, ARROW_ON, ARROW_BACK_GROUP, ARROW_ON_GROUP})
         SetVisible(ArrowGadget(id), false);
     SetVisible(BackgroundGadget(BACKGROUND_GROUP), false);
     if (UiGadget *mode = ArrowGadget(MODE_BUTTON))
@@ -335,18 +351,51 @@ void SetScroll(int32_t &position, int32_t value, UiWindow *window)
 
 } // namespace
 
-TrainScreenHooks &GetTrainScreenHooks() { return screen_hooks; }
-void ResetTrainScreenHooks() { screen_hooks = DefaultHooks(); }
+TrainScreenHooks &GetTrainScreenHooks()
+{
+    return screen_hooks;
+}
+void ResetTrainScreenHooks()
+{
+    screen_hooks = DefaultHooks();
+}
 
-uint32_t TrainManagerType() { return tm_state.type; }
-int32_t TrainManagerScroll() { return tm_state.scroll[tm_state.type]; }
-uint32_t TrainManagerStripCount(uint32_t type) { return type < kStripTypes ? tm_state.count[type] : 0; }
-uint32_t BuilderSlotCount() { return builder.count; }
-uint32_t BuilderSlotKind(uint32_t slot) { return slot < kBuilderSlots ? builder.kinds[slot] : 0; }
-int32_t BuilderScroll() { return builder.scroll; }
-UiWindow *TrainManagerWindow(uint32_t which) { return which < kTrainWindows ? windows[which] : nullptr; }
-UiWindow *BuiltTrainWindow() { return built_window; }
-UiWindow *BuiltTrainArrowsWindow() { return built_arrows; }
+uint32_t TrainManagerType()
+{
+    return tm_state.type;
+}
+int32_t TrainManagerScroll()
+{
+    return tm_state.scroll[tm_state.type];
+}
+uint32_t TrainManagerStripCount(uint32_t type)
+{
+    return type < kStripTypes ? tm_state.count[type] : 0;
+}
+uint32_t BuilderSlotCount()
+{
+    return builder.count;
+}
+uint32_t BuilderSlotKind(uint32_t slot)
+{
+    return slot < kBuilderSlots ? builder.kinds[slot] : 0;
+}
+int32_t BuilderScroll()
+{
+    return builder.scroll;
+}
+UiWindow *TrainManagerWindow(uint32_t which)
+{
+    return which < kTrainWindows ? windows[which] : nullptr;
+}
+UiWindow *BuiltTrainWindow()
+{
+    return built_window;
+}
+UiWindow *BuiltTrainArrowsWindow()
+{
+    return built_arrows;
+}
 
 int32_t StockThumbnailOf(uint32_t index)
 {
@@ -363,8 +412,8 @@ void TrainManagerScreenBuild(MKScene *bank)
     Replace(windows[WINDOW_BACKGROUND], w);
     ScreenAddGroup(w, BACKGROUND_GROUP, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5);
     // Behind the built-train slots: the slots' window stands 113 v above the bottom, its buttons 24 v into it.
-    if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320,
-                                          480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24), 640, ScreenPx(84), 3, 5))
+    if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320, 480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24),
+                                          640, ScreenPx(84), 3, 5))
         g->SetVisible(false);
     if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - ScreenPx(15.75f), ScreenPxWide(150),
                                             ScreenPx(63), 3, 5)) {
@@ -384,28 +433,28 @@ void TrainManagerArrowsHandler(UiGadget *gadget)
     uint32_t t = tm_state.type < kStripTypes ? tm_state.type : STRIP_STEAM;
     int32_t &position = tm_state.scroll[t];
     switch (id) {
-    case ARROW_BACK:
-        if (position > 0)
-            SetScroll(position, position - 1, Strip(t));
-        break;
-    case ARROW_ON:
-        if (position < (int32_t)tm_state.count[t] - Visible())
-            SetScroll(position, position + 1, Strip(t));
-        break;
-    case MODE_BUTTON:
-        if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING)
-            EnterPlacing();
-        else
-            EnterDeleting();
-        break;
-    case TYPE_DIESEL:
-    case TYPE_STOCK:
-    case TYPE_STEAM:
-        tm_state.type = (uint32_t)(id - TYPE_DIESEL);
-        StackTypeRows(static_cast<UiOptionGroup *>(ArrowGadget(TYPE_GROUP)));
-        break;
-    default:
-        break;
+        case ARROW_BACK:
+            if (position > 0)
+                SetScroll(position, position - 1, Strip(t));
+            break;
+        case ARROW_ON:
+            if (position < (int32_t)tm_state.count[t] - Visible())
+                SetScroll(position, position + 1, Strip(t));
+            break;
+        case MODE_BUTTON:
+            if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING)
+                EnterPlacing();
+            else
+                EnterDeleting();
+            break;
+        case TYPE_DIESEL:
+        case TYPE_STOCK:
+        case TYPE_STEAM:
+            tm_state.type = (uint32_t)(id - TYPE_DIESEL);
+            StackTypeRows(static_cast<UiOptionGroup *>(ArrowGadget(TYPE_GROUP)));
+            break;
+        default:
+            break;
     }
 }
 
@@ -421,7 +470,8 @@ void TrainManagerStripHandler(UiGadget *gadget)
         gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
 }
 
-void CameraBarHandler(UiGadget *) {}
+void CameraBarHandler(UiGadget *)
+{}
 
 /** @return true when the BUILT TRAIN slots show: while the rake being built has a vehicle. With all 32 rakes in
  *  use the slots still fill (placing then says why it cannot), so they count here. */
@@ -571,19 +621,19 @@ void BuiltTrainHandler(UiGadget *gadget)
 void BuiltTrainArrowsHandler(UiGadget *gadget)
 {
     switch (gadget ? gadget->GetId() : -1) {
-    case ARROW_BACK:
-        if (builder.scroll > 0)
-            SetScroll(builder.scroll, builder.scroll - 1, built_window);
-        break;
-    case ARROW_ON:
-        if (builder.scroll < (int32_t)builder.count - Visible())
-            SetScroll(builder.scroll, builder.scroll + 1, built_window);
-        break;
-    case CLEAR_POTENTIAL:
-        TrainManagerClearBuilder();
-        break;
-    default:
-        break;
+        case ARROW_BACK:
+            if (builder.scroll > 0)
+                SetScroll(builder.scroll, builder.scroll - 1, built_window);
+            break;
+        case ARROW_ON:
+            if (builder.scroll < (int32_t)builder.count - Visible())
+                SetScroll(builder.scroll, builder.scroll + 1, built_window);
+            break;
+        case CLEAR_POTENTIAL:
+            TrainManagerClearBuilder();
+            break;
+        default:
+            break;
     }
     ShowBuilderArrows();
 }

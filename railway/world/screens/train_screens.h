@@ -8,12 +8,12 @@ struct MKScene;
 class UiWindow;
 class UiGadget;
 
-constexpr uint32_t kBuilderSlots = 20;        ///< slot buttons of the BUILT TRAIN window
-constexpr uint32_t kBuilderUsableSlots = 19;  ///< slots that take a vehicle
-constexpr int32_t kBuilderFirstSlotId = 200;  ///< gadget id of slot 0
-constexpr uint32_t kStripTypes = 3;           ///< diesel, stock, steam
-constexpr uint32_t kControlWindows = 38;      ///< windows of the Control screen
-constexpr uint32_t kControllerWindowBase = 2; ///< window of rake 0's controller
+constexpr uint32_t kBuilderSlots = 20;                          ///< slot buttons of the BUILT TRAIN window
+constexpr uint32_t kBuilderUsableSlots = 19;                    ///< slots that take a vehicle
+constexpr int32_t kBuilderFirstSlotId = 200;                    ///< gadget id of slot 0
+constexpr uint32_t kStripTypes = 3;                             ///< diesel, stock, steam
+constexpr uint32_t kControlWindows = 38;                        ///< windows of the Control screen
+constexpr uint32_t kControllerWindowBase = 2;                   ///< window of rake 0's controller
 constexpr float kDialDegreesPerThrottle = 0.33333334f * 284.0f; ///< full throttle 3 turns the dial 284 degrees
 
 /** The Train Manager's sub-states, as the World reads them for clicks in the 3D view. */
@@ -122,8 +122,8 @@ void ControlArrowsHandler(UiGadget *gadget);
 void ControlCameraBarHandler(UiGadget *gadget);
 void ControlSkyBoxBuild(MKScene *bank);
 
-constexpr int64_t kDialStillPixels = 3;     ///< a drag offset shorter than this turns the dial not at all
-constexpr float kDialLeastRate = 2.0f;       ///< throttle a second that any longer drag turns at least
+constexpr int64_t kDialStillPixels = 3;       ///< a drag offset shorter than this turns the dial not at all
+constexpr float kDialLeastRate = 2.0f;        ///< throttle a second that any longer drag turns at least
 constexpr float kDialFramesPerSecond = 30.0f; ///< frames of frame-time factor 1 in a second
 
 /**

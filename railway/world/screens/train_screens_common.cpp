@@ -7,15 +7,14 @@
 #include "railway/trains/rake_file.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
-#include "railway/world/screens/screen_table.h"
 #include "railway/world/hud.h"
-#include "railway/world/ui/pointer.h"
+#include "railway/world/screens/screen_table.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/screens/train_screens_internal.h"
+#include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_local.h"
 #include "railway/world/world_ui_local.h"
 
 namespace train_screens {
@@ -239,17 +238,41 @@ void TrainScreensRelease()
 
 namespace {
 
-void HudTrainManagerBuild(MKScene *bank) { TrainManagerScreenBuild(bank); }
-void HudControlBuild(MKScene *bank) { ControlScreenBuild(bank); }
-uint32_t InfoOpen() { return GetFrontScreenHooks().infoWindowOpen(); }
+void HudTrainManagerBuild(MKScene *bank)
+{
+    TrainManagerScreenBuild(bank);
+}
+void HudControlBuild(MKScene *bank)
+{
+    ControlScreenBuild(bank);
+}
+uint32_t InfoOpen()
+{
+    return GetFrontScreenHooks().infoWindowOpen();
+}
 
 } // namespace
 
-void WorldUiLocal::TrainManagerEditRake(uint32_t rake) { ::TrainManagerEditRake(rake); }
-void WorldUiLocal::TrainManagerClearBuilder() { ::TrainManagerClearBuilder(); }
-void WorldUiLocal::ControlCoupleDone() { ::ControlCoupleDone(); }
-void WorldUiLocal::ControlDecoupleDone() { ::ControlDecoupleDone(); }
-void WorldUiLocal::ControlModeButtonsReset() { ::ControlModeButtonsReset(); }
+void WorldUiLocal::TrainManagerEditRake(uint32_t rake)
+{
+    ::TrainManagerEditRake(rake);
+}
+void WorldUiLocal::TrainManagerClearBuilder()
+{
+    ::TrainManagerClearBuilder();
+}
+void WorldUiLocal::ControlCoupleDone()
+{
+    ::ControlCoupleDone();
+}
+void WorldUiLocal::ControlDecoupleDone()
+{
+    ::ControlDecoupleDone();
+}
+void WorldUiLocal::ControlModeButtonsReset()
+{
+    ::ControlModeButtonsReset();
+}
 
 void InstallTrainScreens()
 {

@@ -13,10 +13,10 @@ struct MKScene;
 
 namespace train_screens {
 
-constexpr uint32_t kWindowColour = 0x0A000000u;  ///< how the screens' windows are rendered
-constexpr uint32_t kDarkBar = 0x7F101010u;       ///< the counts box and the rake-slot list
-constexpr uint32_t kGreyTint = 0xFF808080u;      ///< arrows at rest
-constexpr float kSlideSpeed = 0.4f;              ///< strips, slots and the loco list slide at this speed
+constexpr uint32_t kWindowColour = 0x0A000000u; ///< how the screens' windows are rendered
+constexpr uint32_t kDarkBar = 0x7F101010u;      ///< the counts box and the rake-slot list
+constexpr uint32_t kGreyTint = 0xFF808080u;     ///< arrows at rest
+constexpr float kSlideSpeed = 0.4f;             ///< strips, slots and the loco list slide at this speed
 
 /** @return v = 480 / screen height */
 float V();
@@ -28,11 +28,11 @@ void SetVisible(UiGadget *gadget, bool show);
 
 /** A pair of scroll arrows at the window's two ends, each over a tall background group. */
 struct ArrowPair {
-    int32_t backGroup, onGroup;   ///< ids of the background groups
-    int32_t back, on;             ///< ids of the arrows
+    int32_t backGroup, onGroup; ///< ids of the background groups
+    int32_t back, on;           ///< ids of the arrows
     const char *backName, *onName;
-    float backX;                  ///< the back arrow's x; the other stands at 624
-    float y;                      ///< the arrows' centre, virtual
+    float backX;                    ///< the back arrow's x; the other stands at 624
+    float y;                        ///< the arrows' centre, virtual
     int32_t backTooltip, onTooltip; ///< -1 none
 };
 /** Adds the groups and the arrows (folder 3 pictures 8 and 9, grey at rest). */

@@ -7,20 +7,29 @@
 /** Folders of "scenes\frontend.msf" holding the generic control looks; the screens' own pictures use the folders
  *  below them. */
 enum FrontendFolder : int32_t {
-    FRONTEND_BUTTONS = 27,  ///< push buttons: normal, hover, pressed
-    FRONTEND_BOXES = 28,    ///< tooltip box, window panel, text field
-    FRONTEND_LISTS = 29,    ///< list rows: plain, selected
-    FRONTEND_OPTIONS = 30,  ///< option buttons: selected, not selected, hover
-    FRONTEND_DIALS = 31,    ///< dial face and its two markers
+    FRONTEND_BUTTONS = 27, ///< push buttons: normal, hover, pressed
+    FRONTEND_BOXES = 28,   ///< tooltip box, window panel, text field
+    FRONTEND_LISTS = 29,   ///< list rows: plain, selected
+    FRONTEND_OPTIONS = 30, ///< option buttons: selected, not selected, hover
+    FRONTEND_DIALS = 31,   ///< dial face and its two markers
 };
 
 /** User values within the folders. */
 enum FrontendTexture : int32_t {
-    FRONTEND_BUTTON_NORMAL = 0, FRONTEND_BUTTON_HOVER = 1, FRONTEND_BUTTON_PRESSED = 2,
-    FRONTEND_TOOLTIP_BOX = 0, FRONTEND_PANEL = 1, FRONTEND_TEXT_FIELD = 2,
-    FRONTEND_ROW = 0, FRONTEND_ROW_SELECTED = 1,
-    FRONTEND_OPTION_SELECTED = 0, FRONTEND_OPTION_CLEAR = 1, FRONTEND_OPTION_HOVER = 2,
-    FRONTEND_DIAL = 0, FRONTEND_MARKER_A = 1, FRONTEND_MARKER_B = 2,
+    FRONTEND_BUTTON_NORMAL = 0,
+    FRONTEND_BUTTON_HOVER = 1,
+    FRONTEND_BUTTON_PRESSED = 2,
+    FRONTEND_TOOLTIP_BOX = 0,
+    FRONTEND_PANEL = 1,
+    FRONTEND_TEXT_FIELD = 2,
+    FRONTEND_ROW = 0,
+    FRONTEND_ROW_SELECTED = 1,
+    FRONTEND_OPTION_SELECTED = 0,
+    FRONTEND_OPTION_CLEAR = 1,
+    FRONTEND_OPTION_HOVER = 2,
+    FRONTEND_DIAL = 0,
+    FRONTEND_MARKER_A = 1,
+    FRONTEND_MARKER_B = 2,
 };
 
 /** Where the face of the bank's button and chooser pictures lies in their 32 rows: inside the top 20, which the

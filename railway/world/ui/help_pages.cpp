@@ -28,7 +28,7 @@ constexpr int32_t kArrowUp = 29, kArrowDown = 30;
 constexpr int32_t kCloseTexture = 25;
 constexpr int32_t kViewTexture = 28;
 constexpr int32_t kZoomIn = 1, kZoomOut = 2, kZoomReset = 4;
-constexpr float kFrameEdge = 16;                          ///< thickness of a frame's pieces, virtual units
+constexpr float kFrameEdge = 16; ///< thickness of a frame's pieces, virtual units
 /** The picture's centre, that of the left frame, and its side, the frame's inside: the turning model stays
  *  within the frame. */
 constexpr float kInfoPictureX = 208, kInfoPictureY = 292, kInfoPictureSide = 256 - 2 * kFrameEdge;
@@ -43,7 +43,10 @@ const struct {
     int32_t handle;
 } kPageFonts[] = {{"Big Yellow", 1}, {"Small White", 2}, {"Small Grey", 3}};
 
-const char *NoScreenFile() { return nullptr; }
+const char *NoScreenFile()
+{
+    return nullptr;
+}
 /** The content file of the screen showing now. */
 const char *(*help_screenFile)() = NoScreenFile;
 
@@ -58,7 +61,7 @@ struct InfoState {
     UiOptionGroup *picture = nullptr;
     MarkupPage page;
     bool open = false;
-    float angle = 0;                     ///< degrees
+    float angle = 0;                                                ///< degrees
     float pictureW = kInfoPictureSide, pictureH = kInfoPictureSide; ///< virtual units
 };
 
@@ -167,8 +170,8 @@ void HelpTextView::LayoutFile(const char *file)
 {
     float left, top;
     ScreenRect(&left, &top, x, y, w, h);
-    page.Layout(VirtualX(left) + kInset, VirtualY(top) + kInset, VirtualY(h) - 2 * kInset,
-                VirtualX(w) - 2 * kInset, file, true);
+    page.Layout(VirtualX(left) + kInset, VirtualY(top) + kInset, VirtualY(h) - 2 * kInset, VirtualX(w) - 2 * kInset,
+                file, true);
 }
 
 void HelpTextView::SetArrows(int32_t folder, int32_t upIndex, int32_t downIndex)
@@ -325,8 +328,8 @@ void InfoWindowBuild(MKScene *bank)
     w->SetTooltipStyle(5.0f, 1, 10.0f, 28.0f);
     w->SetTooltipBoxTexture(3, 4);
     // The panel under both frames, as the help pages have.
-    if (UiOptionGroup *backdrop = InfoAddFramePiece(320, kInfoPictureY, 480 + kFrameEdge, 256 + kFrameEdge, kViewTexture,
-                                                    false))
+    if (UiOptionGroup *backdrop = InfoAddFramePiece(320, kInfoPictureY, 480 + kFrameEdge, 256 + kFrameEdge,
+                                                    kViewTexture, false))
         backdrop->SetStateTint(0, kPanelTint);
     InfoAddRightFrame(432, kInfoPictureY, 256, 256);
     InfoAddLeftFrame(kInfoPictureX, kInfoPictureY, 256, 256);
@@ -410,21 +413,21 @@ void InfoWindowHandler(UiGadget *gadget)
     if (!gadget)
         return;
     switch (gadget->GetId()) {
-    case kInfoCloseId:
-        info_state.open = false;
-        break;
-    case kZoomIn:
-        InfoZoomPicture(1.05f);
-        break;
-    case kZoomOut:
-        InfoZoomPicture(0.95f);
-        break;
-    case kZoomReset:
-        info_state.pictureW = info_state.pictureH = 400;
-        InfoZoomPicture(1);
-        break;
-    default:
-        break;
+        case kInfoCloseId:
+            info_state.open = false;
+            break;
+        case kZoomIn:
+            InfoZoomPicture(1.05f);
+            break;
+        case kZoomOut:
+            InfoZoomPicture(0.95f);
+            break;
+        case kZoomReset:
+            info_state.pictureW = info_state.pictureH = 400;
+            InfoZoomPicture(1);
+            break;
+        default:
+            break;
     }
 }
 

@@ -10,16 +10,16 @@
 struct MKScene;
 class UiWindow;
 
-constexpr int32_t kHelpBackgroundId = 0xFADE0;  ///< the help screen's dimmed backdrop
-constexpr int32_t kHelpContentId = 0xFADE1;     ///< the content view
-constexpr int32_t kHelpNavigationId = 0xFADE2;  ///< the navigation bar view
-constexpr int32_t kHelpCloseId = 0xFADE3;       ///< the CLOSE button
-constexpr int32_t kInfoCloseId = 0;             ///< the info window's CLOSE button
-constexpr int32_t kInfoPictureId = 3;           ///< the info window's turning picture
-constexpr int32_t kTextFont = 2;                ///< the font of centred and wrapped text
-constexpr float kInfoPictureMin = 64;           ///< smallest side of the info picture, virtual units
-constexpr float kInfoPictureMax = 600;          ///< largest side
-constexpr float kInfoTurnStep = 0.7f;           ///< degrees the info picture turns a frame
+constexpr int32_t kHelpBackgroundId = 0xFADE0; ///< the help screen's dimmed backdrop
+constexpr int32_t kHelpContentId = 0xFADE1;    ///< the content view
+constexpr int32_t kHelpNavigationId = 0xFADE2; ///< the navigation bar view
+constexpr int32_t kHelpCloseId = 0xFADE3;      ///< the CLOSE button
+constexpr int32_t kInfoCloseId = 0;            ///< the info window's CLOSE button
+constexpr int32_t kInfoPictureId = 3;          ///< the info window's turning picture
+constexpr int32_t kTextFont = 2;               ///< the font of centred and wrapped text
+constexpr float kInfoPictureMin = 64;          ///< smallest side of the info picture, virtual units
+constexpr float kInfoPictureMax = 600;         ///< largest side
+constexpr float kInfoTurnStep = 0.7f;          ///< degrees the info picture turns a frame
 
 /** An option group (it only reports the pointer) holding a mark-up page. */
 class HelpTextView : public UiOptionGroup {

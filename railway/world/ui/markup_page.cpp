@@ -5,9 +5,9 @@
  * line ends away and runs of blanks to one, so a segment is one stream of words. A tag is searched for every
  * keyword it might hold (FONT, the three colours, BR, A HREF with TARGET, JUSTIFY, IMAGE), so their order does not
  * matter. A segment is cut into runs at the right edge: as many whole words as end strictly left of the edge make
- * one run (the segment's last word may end exactly on it), then the cursor drops a line and half. A word wider than the page is placed alone on its line rather
- * than retried for ever. Each new line justifies the runs of the line it leaves. A page draws whole lines only, so
- * none shows cut through by its edges; pictures are clipped to it.
+ * one run (the segment's last word may end exactly on it), then the cursor drops a line and half. A word wider than the
+ * page is placed alone on its line rather than retried for ever. Each new line justifies the runs of the line it
+ * leaves. A page draws whole lines only, so none shows cut through by its edges; pictures are clipped to it.
  *
  * Positions are virtual units (640 x 480); text widths and line heights come through the controls' services, so
  * tests can lay out pages with fixed-advance metrics.
@@ -211,8 +211,7 @@ void MarkupPage::Layout(float px, float py, float ph, float pw, const char *file
     std::string text;
     if (!file || !markup_services.readFile(file, text) || text.empty()) {
         char error[kMarkupLinkNameMax + 64];
-        std::snprintf(error, sizeof error, "Error : File \"%s\" does not exist or contains no data",
-                      file ? file : "");
+        std::snprintf(error, sizeof error, "Error : File \"%s\" does not exist or contains no data", file ? file : "");
         text = error;
     }
     LayoutText(px, py, ph, pw, text.c_str(), arrows);

@@ -8,14 +8,14 @@
 
 #include "engine/scene/mk_text.h"
 
-constexpr int kMarkupSegmentMax = 255;      ///< characters one text segment or tag copy takes
-constexpr int kMarkupFontsMax = 10;         ///< fonts a page knows by name
-constexpr int kMarkupFontNameMax = 63;      ///< characters of a font name in a tag
-constexpr int kMarkupLinkNameMax = 255;     ///< characters of a link's file name
+constexpr int kMarkupSegmentMax = 255;        ///< characters one text segment or tag copy takes
+constexpr int kMarkupFontsMax = 10;           ///< fonts a page knows by name
+constexpr int kMarkupFontNameMax = 63;        ///< characters of a font name in a tag
+constexpr int kMarkupLinkNameMax = 255;       ///< characters of a link's file name
 constexpr uint32_t kMarkupFileMax = 1u << 20; ///< bytes of the largest help file read
 constexpr uint32_t kMarkupRunFlags = MK_TEXT_CLIP | MK_TEXT_COLOUR | MK_TEXT_ALIGN | MK_TEXT_FONT; ///< 0xA3
-constexpr float kMarkupLineStep = 1.5f;     ///< line heights a wrapped line moves down
-constexpr float kMarkupBreakStep = 3.0f;    ///< line heights a break or a picture's new line moves down
+constexpr float kMarkupLineStep = 1.5f;  ///< line heights a wrapped line moves down
+constexpr float kMarkupBreakStep = 3.0f; ///< line heights a break or a picture's new line moves down
 
 /** Justification of lines and pictures. */
 enum MarkupJustify : uint32_t {
@@ -39,8 +39,7 @@ struct MarkupServices {
     int (*drawSpriteClipped)(float x, float y, float w, float h, float z, int texture, uint32_t colour, float left,
                              float top, float right, float bottom, uint32_t flags);
     /** A whole sprite, virtual units. */
-    int (*drawSpriteSimple)(float x, float y, float w, float h, float z, int texture, uint32_t colour,
-                            uint32_t flags);
+    int (*drawSpriteSimple)(float x, float y, float w, float h, float z, int texture, uint32_t colour, uint32_t flags);
     /** The wheel movement of this frame, in the window's wheel units. */
     int32_t (*wheelDelta)();
 };
@@ -66,37 +65,37 @@ class MarkupPage;
 
 /** Where a link goes and where it can be clicked. */
 struct MarkupLink {
-    std::string file;          ///< the file laid out on a click
-    MarkupPage *target;        ///< the page it loads into
-    float x, y, w, h;          ///< clickable rectangle relative to the page's top-left corner
+    std::string file;   ///< the file laid out on a click
+    MarkupPage *target; ///< the page it loads into
+    float x, y, w, h;   ///< clickable rectangle relative to the page's top-left corner
 };
 
 /** One text run of a page. */
 struct MarkupRun {
-    std::string text;          ///< the run's own copy
-    MKTextDesc desc;           ///< font, position, colour, clip box; its string points at text when drawn
-    int32_t link;              ///< index into the page's run links, -1 none
+    std::string text; ///< the run's own copy
+    MKTextDesc desc;  ///< font, position, colour, clip box; its string points at text when drawn
+    int32_t link;     ///< index into the page's run links, -1 none
 };
 
 /** One picture of a page. */
 struct MarkupImage {
-    float x, y, w, h;          ///< virtual units
-    uint32_t colour;           ///< 0xFFFFFFFF
+    float x, y, w, h; ///< virtual units
+    uint32_t colour;  ///< 0xFFFFFFFF
     int texture;
-    int32_t link;              ///< index into the page's image links, -1 none
+    int32_t link; ///< index into the page's image links, -1 none
 };
 
 /** A scroll arrow. */
 struct MarkupArrow {
     float x = 0, y = 0, w = 0, h = 0; ///< virtual units
     uint32_t colour = 0xFF808080u;
-    int texture = 0;                 ///< 0 no arrow
+    int texture = 0; ///< 0 no arrow
 };
 
 /** A page a link can name as its target. */
 struct MarkupTarget {
     MarkupPage *page;
-    std::string name;          ///< compared ignoring case
+    std::string name; ///< compared ignoring case
 };
 
 /** A font a tag can name. */
@@ -108,22 +107,22 @@ struct MarkupFont {
 /** A rectangle of laid-out mark-up. */
 class MarkupPage {
 public:
-    float x = 0, y = 0, w = 256, h = 256;   ///< the page rectangle, virtual units
+    float x = 0, y = 0, w = 256, h = 256; ///< the page rectangle, virtual units
     uint32_t textColour = 0xFFFFFFFFu;
     uint32_t linkColour = 0xFF8080FFu;
     uint32_t overLinkColour = 0xFFFF8080u;
-    int32_t font = 1;                        ///< current font handle
-    float cursorX = 0, cursorY = 0;          ///< virtual units
-    std::string currentLink;                 ///< file name of the link being laid out; empty outside one
-    std::vector<MarkupRun> runs;             ///< in layout order
+    int32_t font = 1;               ///< current font handle
+    float cursorX = 0, cursorY = 0; ///< virtual units
+    std::string currentLink;        ///< file name of the link being laid out; empty outside one
+    std::vector<MarkupRun> runs;    ///< in layout order
     std::vector<MarkupImage> images;
     std::vector<MarkupLink> runLinks, imageLinks;
     MarkupFont fonts[kMarkupFontsMax] = {};
     int32_t fontCount = 0;
     MarkupArrow up, down;
-    uint32_t justify = MARKUP_LEFT;          ///< a MarkupJustify
+    uint32_t justify = MARKUP_LEFT; ///< a MarkupJustify
     std::vector<MarkupTarget> targets;
-    MarkupPage *targetPage;                  ///< the page the current link loads into
+    MarkupPage *targetPage; ///< the page the current link loads into
 
     MarkupPage() : targetPage(this) {}
     MarkupPage(const MarkupPage &) = delete;

@@ -12,7 +12,7 @@ enum PointerButton : uint32_t {
 };
 
 constexpr double kPointerDoubleClickSeconds = 0.5; ///< longest gap between two left presses of a double click
-constexpr uint32_t kPointerHoldIdleFrames = 5;     ///< the hold flag clears after more frames than this with no button down
+constexpr uint32_t kPointerHoldIdleFrames = 5; ///< the hold flag clears after more frames than this with no button down
 
 /** What the window procedure last reported, read once a frame. */
 struct PointerWindowState {
@@ -54,37 +54,37 @@ extern int gPointerDeviceSource;
 /** The mouse as screens, gadgets and picking see it. */
 class Pointer {
 public:
-    int64_t x, y;             ///< position in back-buffer pixels; held still while the hold flag is set
-    int64_t rawX, rawY;       ///< follows the mouse even while held
-    int64_t previousX, previousY; ///< position at the start of the last update
+    int64_t x, y;                       ///< position in back-buffer pixels; held still while the hold flag is set
+    int64_t rawX, rawY;                 ///< follows the mouse even while held
+    int64_t previousX, previousY;       ///< position at the start of the last update
     int64_t previousRawX, previousRawY; ///< raw position at the start of the last update
-    uint32_t visible;         ///< device source: the pointer texture is drawn
-    uint32_t clamp;           ///< device source: the position is kept on the screen
-    uint32_t hold;            ///< set by screens: the position stays, the raw position moves with the mouse's own motion
-    uint32_t relative;        ///< the hold has the mouse's relative motion (the system pointer hidden)
-    uint32_t lock;            ///< move the system pointer to the projection of lockPoint once (never set here)
-    float lockPoint[4];       ///< world point for lock
-    uint32_t freeze;          ///< no position updates at all (never set here)
-    uint32_t buttons;         ///< this frame's buttons (presses latched since the last frame count as down)
-    uint32_t buttonsCopy;     ///< copy of buttons, cleared with them when the pointer leaves
+    uint32_t visible;                   ///< device source: the pointer texture is drawn
+    uint32_t clamp;                     ///< device source: the position is kept on the screen
+    uint32_t hold;        ///< set by screens: the position stays, the raw position moves with the mouse's own motion
+    uint32_t relative;    ///< the hold has the mouse's relative motion (the system pointer hidden)
+    uint32_t lock;        ///< move the system pointer to the projection of lockPoint once (never set here)
+    float lockPoint[4];   ///< world point for lock
+    uint32_t freeze;      ///< no position updates at all (never set here)
+    uint32_t buttons;     ///< this frame's buttons (presses latched since the last frame count as down)
+    uint32_t buttonsCopy; ///< copy of buttons, cleared with them when the pointer leaves
     uint32_t previousButtons; ///< last frame's buttons
     uint32_t pressedButtons;  ///< buttons that went down this frame
     int64_t clientX, clientY; ///< client position scaled to the back buffer
     int64_t previousClientX, previousClientY;
-    int32_t wheelTotal;       ///< the window's wheel total
+    int32_t wheelTotal; ///< the window's wheel total
     int32_t previousWheelTotal;
-    double lastLeftDownTime;  ///< seconds: the last frame with the left button down
-    uint32_t doubleClick;     ///< 1 in the frame of a double click
-    uint32_t idleFrames;      ///< consecutive frames with no button down
-    uint32_t outside;         ///< the cursor is outside the client area
-    int64_t pressX, pressY;   ///< position where the left or right button last went down
-    int32_t pressWindowX, pressWindowY;   ///< the same in window client pixels
-    int32_t returnX, returnY;             ///< window client pixels the pointer goes back to when a hold ends
-    uint32_t dragging;        ///< set by screens while a dial or camera pad is dragged
-    int64_t dragX, dragY;     ///< raw position minus press position while the left or right button is held, else 0
-    uint32_t padActive;       ///< set by the track-laying screen while its camera pad is dragged
-    int32_t texture;          ///< device source: the pointer's texture, -1 none
-    int32_t deviceDX;         ///< device source: the last read's horizontal movement
+    double lastLeftDownTime;            ///< seconds: the last frame with the left button down
+    uint32_t doubleClick;               ///< 1 in the frame of a double click
+    uint32_t idleFrames;                ///< consecutive frames with no button down
+    uint32_t outside;                   ///< the cursor is outside the client area
+    int64_t pressX, pressY;             ///< position where the left or right button last went down
+    int32_t pressWindowX, pressWindowY; ///< the same in window client pixels
+    int32_t returnX, returnY;           ///< window client pixels the pointer goes back to when a hold ends
+    uint32_t dragging;                  ///< set by screens while a dial or camera pad is dragged
+    int64_t dragX, dragY; ///< raw position minus press position while the left or right button is held, else 0
+    uint32_t padActive;   ///< set by the track-laying screen while its camera pad is dragged
+    int32_t texture;      ///< device source: the pointer's texture, -1 none
+    int32_t deviceDX;     ///< device source: the last read's horizontal movement
 
     void (*readWindow)(PointerWindowState &out); ///< the window source; tests script it
     void (*readDevice)(PointerDeviceState &out); ///< the device source

@@ -23,7 +23,8 @@ void ScreenStyleWindow(UiWindow *window, MKScene *bank, const char *name, void (
 
 /** A gadget made in a window (its constructor adds it); a full window refuses it and it is freed.
  *  @return the gadget, or null when refused */
-template <class T> T *ScreenAdd(UiWindow *window, T *gadget)
+template <class T>
+T *ScreenAdd(UiWindow *window, T *gadget)
 {
     if (window->GadgetAt(window->GadgetCount() - 1) != gadget) {
         delete gadget;
@@ -34,8 +35,8 @@ template <class T> T *ScreenAdd(UiWindow *window, T *gadget)
 
 /** An option group used as a picture or a caption, at a centre and size in virtual units; with a folder
  *  (0 or more) its first look is that bank picture. */
-UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h,
-                              int32_t folder = -1, int32_t value = 0);
+UiOptionGroup *ScreenAddGroup(UiWindow *window, int32_t id, float x, float y, float w, float h, int32_t folder = -1,
+                              int32_t value = 0);
 
 /** Loads one bank picture into a gadget's three looks; a null gadget is passed over. */
 void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
@@ -72,10 +73,10 @@ bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows);
 
 /** Rows of a message window, in screen pixels from the top: a line with the OK button below it, or two lines
  *  with the button lowered to leave the second room. */
-constexpr float kMessageLineY = 94;                ///< a one-line message
-constexpr float kMessageOkY = 126;                 ///< the OK button under one line
-constexpr float kMessageTwoLinesY[2] = {88, 106};  ///< a two-line message
-constexpr float kMessageTwoLinesOkY = 140;         ///< the OK button under two lines
+constexpr float kMessageLineY = 94;               ///< a one-line message
+constexpr float kMessageOkY = 126;                ///< the OK button under one line
+constexpr float kMessageTwoLinesY[2] = {88, 106}; ///< a two-line message
+constexpr float kMessageTwoLinesOkY = 140;        ///< the OK button under two lines
 
 /**
  * Shows a message in a message window: the text before its first line break in the first line's gadget, the rest

@@ -1,11 +1,13 @@
-/** @file screen_labels.cpp Placing screen labels: each tries five anchors around its point and keeps the least crowded. */
+/** @file screen_labels.cpp Placing screen labels: each tries five anchors around its point and keeps the least crowded.
+ */
 #include "railway/world/ui/screen_labels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-static void NoDrawText(float, float, float, int32_t, uint32_t, const char *) {}
+static void NoDrawText(float, float, float, int32_t, uint32_t, const char *)
+{}
 
 static ScreenLabelHooks gScreenLabelHooks = {NoDrawText};
 
@@ -23,11 +25,16 @@ ScreenLabelRect ScreenLabel::Rect(int32_t withAnchor) const
 {
     const float w = width, h = height;
     switch (withAnchor) {
-    case LABEL_ABOVE_LEFT: return {x - w, y - h, x - 1, y - 1};
-    case LABEL_ABOVE_RIGHT: return {x + 1, y - h, x + w, y - 1};
-    case LABEL_BELOW_RIGHT: return {x + 1, y + 1, x + w, y + h};
-    case LABEL_BELOW_LEFT: return {x - w, y + 1, x - 1, y + h};
-    default: return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
+        case LABEL_ABOVE_LEFT:
+            return {x - w, y - h, x - 1, y - 1};
+        case LABEL_ABOVE_RIGHT:
+            return {x + 1, y - h, x + w, y - 1};
+        case LABEL_BELOW_RIGHT:
+            return {x + 1, y + 1, x + w, y + h};
+        case LABEL_BELOW_LEFT:
+            return {x - w, y + 1, x - 1, y + h};
+        default:
+            return {x - w / 2, y - h / 2, x + w / 2, y + h / 2};
     }
 }
 
@@ -35,11 +42,26 @@ void ScreenLabel::AnchorPoint(float &outX, float &outY, int32_t &outAlign) const
 {
     outX = x;
     switch (anchor) {
-    case LABEL_ABOVE_LEFT: outY = y - height; outAlign = LABEL_ALIGN_RIGHT; break;
-    case LABEL_ABOVE_RIGHT: outY = y - height; outAlign = LABEL_ALIGN_LEFT; break;
-    case LABEL_BELOW_RIGHT: outY = y; outAlign = LABEL_ALIGN_LEFT; break;
-    case LABEL_BELOW_LEFT: outY = y; outAlign = LABEL_ALIGN_RIGHT; break;
-    default: outY = y - height / 2; outAlign = LABEL_ALIGN_CENTRE; break;
+        case LABEL_ABOVE_LEFT:
+            outY = y - height;
+            outAlign = LABEL_ALIGN_RIGHT;
+            break;
+        case LABEL_ABOVE_RIGHT:
+            outY = y - height;
+            outAlign = LABEL_ALIGN_LEFT;
+            break;
+        case LABEL_BELOW_RIGHT:
+            outY = y;
+            outAlign = LABEL_ALIGN_LEFT;
+            break;
+        case LABEL_BELOW_LEFT:
+            outY = y;
+            outAlign = LABEL_ALIGN_RIGHT;
+            break;
+        default:
+            outY = y - height / 2;
+            outAlign = LABEL_ALIGN_CENTRE;
+            break;
     }
 }
 
@@ -58,13 +80,15 @@ bool ScreenLabel::Overlaps(const ScreenLabel &other) const
 
 int32_t ScreenLabel::OverlapScore(const ScreenLabel *other, int32_t withAnchor)
 {
-    if (other == nullptr) return kScreenLabelScoreMissing;
+    if (other == nullptr)
+        return kScreenLabelScoreMissing;
     ScreenLabelRect a = Rect(withAnchor), b = other->Rect(other->anchor);
     // Overlap along each axis; negative, the gap between them.
     float across = std::min(a.right, b.right) - std::max(a.left, b.left);
     float down = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
     int32_t score = static_cast<int32_t>(across * down);
-    if (across < 0 || down < 0) score = -std::abs(score);
+    if (across < 0 || down < 0)
+        score = -std::abs(score);
     return score;
 }
 
@@ -80,7 +104,8 @@ void ScreenLabel::Draw() const
 
 uint32_t ScreenLabelSet::Add(float x, float y, float width, float height, const char *text)
 {
-    if (count >= kMaxScreenLabels) return 1;
+    if (count >= kMaxScreenLabels)
+        return 1;
     ScreenLabel &label = labels[count];
     label.x = x;
     label.y = y;
@@ -89,19 +114,22 @@ uint32_t ScreenLabelSet::Add(float x, float y, float width, float height, const 
     std::snprintf(label.text, sizeof label.text, "%s", text != nullptr ? text : "");
     label.anchor = LABEL_CENTRED;
     count++;
-    if (AnyOverlap(count - 1)) label.anchor = BestAnchor(count - 1);
+    if (AnyOverlap(count - 1))
+        label.anchor = BestAnchor(count - 1);
     return 0;
 }
 
 void ScreenLabelSet::ResolveOverlaps()
 {
     for (uint32_t i = 0; i < count; i++)
-        if (AnyOverlap(i)) labels[i].anchor = BestAnchor(i);
+        if (AnyOverlap(i))
+            labels[i].anchor = BestAnchor(i);
 }
 
 void ScreenLabelSet::DrawAll() const
 {
-    for (uint32_t i = 0; i < count; i++) labels[i].Draw();
+    for (uint32_t i = 0; i < count; i++)
+        labels[i].Draw();
 }
 
 static bool RectsCross(const ScreenLabelRect &a, const ScreenLabelRect &b)
@@ -116,10 +144,13 @@ uint32_t ScreenLabelSet::DrawUncovered(float screenWidth, float screenHeight) co
     uint32_t shown = 0;
     for (uint32_t i = 0; i < count; i++) {
         const ScreenLabelRect rect = labels[i].Rect(labels[i].anchor);
-        if (!RectsCross(rect, screen)) continue; // off screen it would hide a visible neighbour for nothing
+        if (!RectsCross(rect, screen))
+            continue; // off screen it would hide a visible neighbour for nothing
         uint32_t k = 0;
-        while (k < shown && !RectsCross(rect, drawn[k])) k++;
-        if (k < shown) continue;
+        while (k < shown && !RectsCross(rect, drawn[k]))
+            k++;
+        if (k < shown)
+            continue;
         labels[i].Draw();
         drawn[shown++] = rect;
     }
@@ -129,7 +160,8 @@ uint32_t ScreenLabelSet::DrawUncovered(float screenWidth, float screenHeight) co
 bool ScreenLabelSet::AnyOverlap(uint32_t label) const
 {
     for (uint32_t i = 0; i < count; i++)
-        if (i != label && labels[label].Overlaps(labels[i])) return true;
+        if (i != label && labels[label].Overlaps(labels[i]))
+            return true;
     return false;
 }
 
@@ -140,7 +172,8 @@ int32_t ScreenLabelSet::ScoreAnchor(uint32_t label, int32_t anchor)
     moved.anchor = anchor;
     int32_t worst = kScreenLabelScoreApart;
     for (uint32_t i = 0; i < count; i++)
-        if (i != label && moved.Overlaps(labels[i])) worst = std::max(worst, moved.OverlapScore(&labels[i], anchor));
+        if (i != label && moved.Overlaps(labels[i]))
+            worst = std::max(worst, moved.OverlapScore(&labels[i], anchor));
     moved.anchor = kept;
     return worst;
 }

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-constexpr uint32_t kMaxScreenLabels = 1024;   ///< labels a set holds
-constexpr uint32_t kScreenLabelTextSize = 128; ///< text bytes of one label, the terminator included
-constexpr uint32_t kScreenLabelColour = 0xFFF0F0F0; ///< label text colour
-constexpr int32_t kScreenLabelScoreApart = -100000; ///< score of an anchor that overlaps nothing
+constexpr uint32_t kMaxScreenLabels = 1024;          ///< labels a set holds
+constexpr uint32_t kScreenLabelTextSize = 128;       ///< text bytes of one label, the terminator included
+constexpr uint32_t kScreenLabelColour = 0xFFF0F0F0;  ///< label text colour
+constexpr int32_t kScreenLabelScoreApart = -100000;  ///< score of an anchor that overlaps nothing
 constexpr int32_t kScreenLabelScoreMissing = 100000; ///< score against a missing label
 
 /** Where a label sits around its point. */
@@ -34,10 +34,10 @@ struct ScreenLabelRect {
 /** One label. */
 class ScreenLabel {
 public:
-    float x = 0, y = 0;          ///< the anchored point, screen pixels
-    float width = -1, height = -1; ///< size; -1 until set
+    float x = 0, y = 0;                   ///< the anchored point, screen pixels
+    float width = -1, height = -1;        ///< size; -1 until set
     char text[kScreenLabelTextSize] = {}; ///< the text
-    int32_t anchor = LABEL_CENTRED; ///< a ScreenLabelAnchor
+    int32_t anchor = LABEL_CENTRED;       ///< a ScreenLabelAnchor
 
     /** @return the rectangle the label covers with the given anchor */
     ScreenLabelRect Rect(int32_t withAnchor) const;
@@ -74,8 +74,8 @@ void ResetScreenLabelHooks();
 /** The labels of one frame. */
 class ScreenLabelSet {
 public:
-    uint32_t count = 0;                      ///< labels in use
-    ScreenLabel labels[kMaxScreenLabels];    ///< the labels
+    uint32_t count = 0;                   ///< labels in use
+    ScreenLabel labels[kMaxScreenLabels]; ///< the labels
 
     /**
      * Adds a label centred on its point, or at its best anchor when that overlaps another.

@@ -954,8 +954,7 @@ void UiOptionButton::DeselectSibling(UiGadget *gadget)
 {
     UiOptionButton *option = dynamic_cast<UiOptionButton *>(gadget);
     UiOptionButton *selecting = g_uiSelectingOption;
-    if (option && selecting && selecting->groupId != -1 && option->groupId == selecting->groupId &&
-        option->state == 0)
+    if (option && selecting && selecting->groupId != -1 && option->groupId == selecting->groupId && option->state == 0)
         option->state = 1;
 }
 
@@ -990,29 +989,29 @@ void UiOptionButton::Update()
     Track();
     bool selected = state == 0;
     switch (animation) {
-    case 1:
-        scale = selected ? std::fmin(maxScale, scale + kScaleStep) : std::fmax(minScale, scale - kScaleStep);
-        break;
-    case 2:
-        if (!selected) {
-            angle = 0;
-        } else {
-            angle += 2;
-            if (angle > 359)
-                angle -= 360;
-        }
-        break;
-    case 3:
-        if (!selected) {
-            scale = std::fmax(minScale, scale - kScaleStep);
-        } else {
-            scale += pulseStep;
-            if (scale < minScale || scale > maxScale)
-                pulseStep = -pulseStep;
-        }
-        break;
-    default:
-        break;
+        case 1:
+            scale = selected ? std::fmin(maxScale, scale + kScaleStep) : std::fmax(minScale, scale - kScaleStep);
+            break;
+        case 2:
+            if (!selected) {
+                angle = 0;
+            } else {
+                angle += 2;
+                if (angle > 359)
+                    angle -= 360;
+            }
+            break;
+        case 3:
+            if (!selected) {
+                scale = std::fmax(minScale, scale - kScaleStep);
+            } else {
+                scale += pulseStep;
+                if (scale < minScale || scale > maxScale)
+                    pulseStep = -pulseStep;
+            }
+            break;
+        default:
+            break;
     }
 }
 

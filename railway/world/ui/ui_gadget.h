@@ -10,22 +10,22 @@ struct MKTextDesc;
 
 class UiWindow;
 
-constexpr int kUiLooks = 5;                 ///< looks of a gadget, one per state index
-constexpr int kUiNameSize = 32;             ///< gadget and window names, terminator included
-constexpr int kUiCaptionSize = 128;         ///< captions, terminator included: a message line and a file name
-constexpr int kUiTooltipTextSize = 1024;    ///< literal tooltip texts, terminator included
-constexpr int kUiTextEntryMax = 30;         ///< characters a text entry takes
-constexpr int kUiListRows = 10;             ///< rows of a list box
-constexpr int kUiGroupMembersMax = 10;      ///< options an option group collects
-constexpr int kUiDefaultFont = 2;           ///< the font captions are measured with
-constexpr int32_t kUiListRowGroup = 1000;   ///< group id of list rows
-constexpr int32_t kUiListRowId = -10;       ///< gadget id of list rows
+constexpr int kUiLooks = 5;                     ///< looks of a gadget, one per state index
+constexpr int kUiNameSize = 32;                 ///< gadget and window names, terminator included
+constexpr int kUiCaptionSize = 128;             ///< captions, terminator included: a message line and a file name
+constexpr int kUiTooltipTextSize = 1024;        ///< literal tooltip texts, terminator included
+constexpr int kUiTextEntryMax = 30;             ///< characters a text entry takes
+constexpr int kUiListRows = 10;                 ///< rows of a list box
+constexpr int kUiGroupMembersMax = 10;          ///< options an option group collects
+constexpr int kUiDefaultFont = 2;               ///< the font captions are measured with
+constexpr int32_t kUiListRowGroup = 1000;       ///< group id of list rows
+constexpr int32_t kUiListRowId = -10;           ///< gadget id of list rows
 constexpr uint32_t kUiGreyColour = 0xFF7F7F7Fu; ///< text colour of greyed gadgets
 
 /** Gadget types. */
 enum UiGadgetType : uint32_t {
     UI_OPTION_GROUP = 0,
-    UI_BUTTON = 1,        ///< also the dial button
+    UI_BUTTON = 1, ///< also the dial button
     UI_OPTION_BUTTON = 2,
     UI_LIST_BOX = 3,
     UI_TEXT_ENTRY = 4,
@@ -40,21 +40,21 @@ enum UiGadgetState : uint32_t {
 
 /** Text alignments of a look. */
 enum UiAlign : uint32_t {
-    UI_ALIGN_FROM_CENTRE = 0,  ///< starts at the gadget's centre
-    UI_ALIGN_CENTRE = 1,       ///< centred on the gadget
-    UI_ALIGN_TO_CENTRE = 2,    ///< ends at the gadget's centre
-    UI_ALIGN_LEFT = 4,         ///< starts at the gadget's left edge
+    UI_ALIGN_FROM_CENTRE = 0, ///< starts at the gadget's centre
+    UI_ALIGN_CENTRE = 1,      ///< centred on the gadget
+    UI_ALIGN_TO_CENTRE = 2,   ///< ends at the gadget's centre
+    UI_ALIGN_LEFT = 4,        ///< starts at the gadget's left edge
 };
 
 /** How a gadget draws in one state. */
 struct UiLook {
-    int32_t texture = -1;            ///< texture handle, -1 none; the model or stock index in a preview
-    uint32_t tint = 0xFFFFFFFFu;     ///< ARGB colour of the quad
-    int32_t textId = -1;             ///< string of table 1 of the bank, -1 no text, 0 with a caption
+    int32_t texture = -1;                 ///< texture handle, -1 none; the model or stock index in a preview
+    uint32_t tint = 0xFFFFFFFFu;          ///< ARGB colour of the quad
+    int32_t textId = -1;                  ///< string of table 1 of the bank, -1 no text, 0 with a caption
     uint32_t alignment = UI_ALIGN_CENTRE; ///< a UiAlign
-    uint32_t colour = 0;             ///< ARGB text colour
-    uint32_t secondColour = 0;       ///< ARGB second text colour
-    int32_t font = kUiDefaultFont;   ///< font handle
+    uint32_t colour = 0;                  ///< ARGB text colour
+    uint32_t secondColour = 0;            ///< ARGB second text colour
+    int32_t font = kUiDefaultFont;        ///< font handle
 };
 
 /** @return a + (b - a) x t */
@@ -72,33 +72,33 @@ int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out
 /** A screen control. Positions and sizes are stored in pixels; setters take virtual units. */
 class UiGadget {
 public:
-    char name[kUiNameSize];          ///< found by UiWindow::FindByName
-    float x = 0, y = 0;              ///< centre relative to the window corner (top-left in a preview)
-    float w = 0, h = 0;              ///< size, magnitudes
-    UiWindow *parent = nullptr;      ///< owning window
-    int32_t id = 0;                  ///< the screen's id for its click handler
-    uint32_t state = UI_STATE_NORMAL; ///< a UiGadgetState
-    uint32_t type = UI_BUTTON;       ///< a UiGadgetType
-    float hitX = 0, hitY = 0, hitW = 0, hitH = 0; ///< clickable area from the top-left corner
-    int32_t tooltipId = -1;          ///< -1 none, -2 the literal text, else a string index
-    bool visible = true;             ///< drawn and updated
-    UiLook looks[kUiLooks];          ///< one per state index
-    bool modelPreview = false;       ///< draws the look's model in the preview square
-    bool stockPreview = false;       ///< draws the look's stock item in the preview square
-    float angle = 0;                 ///< degrees
-    char caption[kUiCaptionSize];    ///< drawn instead of the looks' strings when hasCaption
-    bool hasCaption = false;         ///< the caption is drawn
-    bool mirrorX = false, mirrorY = false; ///< a negative size was given
-    char tooltipText[kUiTooltipTextSize]; ///< literal tooltip
+    char name[kUiNameSize];                         ///< found by UiWindow::FindByName
+    float x = 0, y = 0;                             ///< centre relative to the window corner (top-left in a preview)
+    float w = 0, h = 0;                             ///< size, magnitudes
+    UiWindow *parent = nullptr;                     ///< owning window
+    int32_t id = 0;                                 ///< the screen's id for its click handler
+    uint32_t state = UI_STATE_NORMAL;               ///< a UiGadgetState
+    uint32_t type = UI_BUTTON;                      ///< a UiGadgetType
+    float hitX = 0, hitY = 0, hitW = 0, hitH = 0;   ///< clickable area from the top-left corner
+    int32_t tooltipId = -1;                         ///< -1 none, -2 the literal text, else a string index
+    bool visible = true;                            ///< drawn and updated
+    UiLook looks[kUiLooks];                         ///< one per state index
+    bool modelPreview = false;                      ///< draws the look's model in the preview square
+    bool stockPreview = false;                      ///< draws the look's stock item in the preview square
+    float angle = 0;                                ///< degrees
+    char caption[kUiCaptionSize];                   ///< drawn instead of the looks' strings when hasCaption
+    bool hasCaption = false;                        ///< the caption is drawn
+    bool mirrorX = false, mirrorY = false;          ///< a negative size was given
+    char tooltipText[kUiTooltipTextSize];           ///< literal tooltip
     int32_t captionOffsetY = 0, captionOffsetX = 0; ///< pixels
-    bool greyed = false;             ///< text drawn grey
-    bool scaledCaption = false;      ///< the text grows with the screen, as a gadget sized in virtual units does
-    bool fitCaption = false;         ///< a caption wider than the gadget is shortened to its width, ending "..."
-    float captionInset = 0;          ///< share of the width at each end a fitted caption keeps clear (a mark)
+    bool greyed = false;                            ///< text drawn grey
+    bool scaledCaption = false; ///< the text grows with the screen, as a gadget sized in virtual units does
+    bool fitCaption = false;    ///< a caption wider than the gadget is shortened to its width, ending "..."
+    float captionInset = 0;     ///< share of the width at each end a fitted caption keeps clear (a mark)
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
-    bool autoRepeat = false;         ///< a held button also fires on frames 11, 13, 15 ...
-    uint32_t repeatCounter = 0;      ///< frames held inside
-    bool steersByDrag = false;       ///< a press on it keeps the pointer over it until released (pads, dials)
+    bool autoRepeat = false;                            ///< a held button also fires on frames 11, 13, 15 ...
+    uint32_t repeatCounter = 0;                         ///< frames held inside
+    bool steersByDrag = false; ///< a press on it keeps the pointer over it until released (pads, dials)
 
     /** A gadget of the window; the base appends nothing. */
     explicit UiGadget(UiWindow *window);
@@ -190,11 +190,11 @@ protected:
 /** A push button (type 1). */
 class UiButton : public UiGadget {
 public:
-    float pressCounter = 0;      ///< loaded on a press, a release needs it above 0
-    bool fireWhileHeld = false;  ///< fires every other frame while held over it
-    float pressValue = 0.01f;    ///< loaded into the press counter on a press
-    bool rightClick = false;     ///< the right button also fires
-    uint32_t firedByRight = 0;   ///< 0 left, 1 right
+    float pressCounter = 0;     ///< loaded on a press, a release needs it above 0
+    bool fireWhileHeld = false; ///< fires every other frame while held over it
+    float pressValue = 0.01f;   ///< loaded into the press counter on a press
+    bool rightClick = false;    ///< the right button also fires
+    uint32_t firedByRight = 0;  ///< 0 left, 1 right
 
     explicit UiButton(UiWindow *window);
     void Render() override;
@@ -264,14 +264,14 @@ public:
 /** A drop-down of option buttons sharing its group id (type 0). */
 class UiOptionGroup : public UiGadget {
 public:
-    int32_t groupId = -1;                            ///< -1 none
+    int32_t groupId = -1;                             ///< -1 none
     UiOptionButton *members[kUiGroupMembersMax] = {}; ///< collected options
-    float memberX[kUiGroupMembersMax] = {};          ///< their positions when collected
+    float memberX[kUiGroupMembersMax] = {};           ///< their positions when collected
     float memberY[kUiGroupMembersMax] = {};
     uint32_t memberCount = 0;
-    bool open = false;                               ///< the members are spread out
+    bool open = false; ///< the members are spread out
     bool shut = false; ///< closed by a choice: stays closed while the pointer rests on the group's button
-    UiOptionButton *chosen = nullptr;                ///< drawn through the group's looks
+    UiOptionButton *chosen = nullptr; ///< drawn through the group's looks
 
     explicit UiOptionGroup(UiWindow *window);
     ~UiOptionGroup() override = default;

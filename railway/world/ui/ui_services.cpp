@@ -2,9 +2,9 @@
 #include "railway/world/ui/ui_services.h"
 
 #include "engine/core/mk_device.h"
+#include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_render_model.h"
-#include "engine/render/mk_camera.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_sprite.h"
@@ -14,7 +14,6 @@
 UiInput g_uiInput;
 bool g_uiTooltipsEnabled = true;
 UiOptionButton *g_uiSelectingOption = nullptr;
-
 
 void UiPressFrameBegin()
 {
@@ -53,12 +52,12 @@ void UiPressTaken(const UiGadget *gadget)
 uint32_t UiHudHoldsPointer()
 {
     switch (g_uiInput.pressOwner) {
-    case UI_PRESS_CONTROL:
-        return 1;
-    case UI_PRESS_WORLD:
-        return 0;
-    default:
-        return g_uiInput.overControl ? 1u : 0u;
+        case UI_PRESS_CONTROL:
+            return 1;
+        case UI_PRESS_WORLD:
+            return 0;
+        default:
+            return g_uiInput.overControl ? 1u : 0u;
     }
 }
 
@@ -186,14 +185,16 @@ static void UiEnginePreviewEnd()
         RestorePreviewStates();
 }
 
-static void UiNoStock(int, float) {}
+static void UiNoStock(int, float)
+{}
 
 static void UiEngineWindowTransforms()
 {
     MKSetTransforms(&g_mkCamera.identity, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
 }
 
-static void UiNoLights() {}
+static void UiNoLights()
+{}
 
 int NullHook(intptr_t)
 {
@@ -206,9 +207,21 @@ static uint64_t UiEngineMilliseconds()
 }
 
 static const UiServices kEngineServices = {
-    MKDrawSprite, MKDrawSpriteRotated, MKTextDraw, MKTextWidth, MKFontGetHeight, MKSceneGetString,
-    MKSceneFindTexture, UiEnginePreviewBegin, UiNoLights, MKRenderModelVariant, UiNoStock,
-    UiEnginePreviewEnd, UiEngineWindowTransforms, NullHook, UiEngineMilliseconds,
+    MKDrawSprite,
+    MKDrawSpriteRotated,
+    MKTextDraw,
+    MKTextWidth,
+    MKFontGetHeight,
+    MKSceneGetString,
+    MKSceneFindTexture,
+    UiEnginePreviewBegin,
+    UiNoLights,
+    MKRenderModelVariant,
+    UiNoStock,
+    UiEnginePreviewEnd,
+    UiEngineWindowTransforms,
+    NullHook,
+    UiEngineMilliseconds,
 };
 
 static UiServices ui_services = kEngineServices;

@@ -2,8 +2,8 @@
  *  flags, the drawing calls and the sound hook. */
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 struct MKScene;
 struct MKTextDesc;
@@ -19,15 +19,15 @@ enum UiPressOwner : uint8_t {
 
 /** The pointer as the controls see it in one frame; the HUD fills it before the screens update. */
 struct UiInput {
-    float x = 0, y = 0;            ///< pointer position, back-buffer pixels
-    float dx = 0, dy = 0;          ///< movement since the previous frame, pixels
-    int32_t wheel = 0;             ///< wheel turn since the previous frame, 120 a notch
-    uint8_t leftHeld = 0;          ///< left button held
-    uint8_t leftPressed = 0;       ///< left button went down this frame
-    uint8_t rightHeld = 0;         ///< right button held
-    uint8_t rightPressed = 0;      ///< right button went down this frame
-    int32_t overControl = 0;       ///< a control reported the pointer in this frame
-    uint8_t pressedNow = 0;        ///< a button went down this frame; the controls never clear it
+    float x = 0, y = 0;                    ///< pointer position, back-buffer pixels
+    float dx = 0, dy = 0;                  ///< movement since the previous frame, pixels
+    int32_t wheel = 0;                     ///< wheel turn since the previous frame, 120 a notch
+    uint8_t leftHeld = 0;                  ///< left button held
+    uint8_t leftPressed = 0;               ///< left button went down this frame
+    uint8_t rightHeld = 0;                 ///< right button held
+    uint8_t rightPressed = 0;              ///< right button went down this frame
+    int32_t overControl = 0;               ///< a control reported the pointer in this frame
+    uint8_t pressedNow = 0;                ///< a button went down this frame; the controls never clear it
     uint8_t pressOwner = UI_PRESS_NONE;    ///< a UiPressOwner
     const UiGadget *pressGadget = nullptr; ///< the control the held press began on; null for the HUD's own
     const UiGadget *taker = nullptr;       ///< the first control that took this frame's click
@@ -72,9 +72,9 @@ extern UiOptionButton *g_uiSelectingOption;
 
 /** UI sound numbers handed to the sound hook. */
 enum UiSound : int32_t {
-    UI_SOUND_CLICK = 1,   ///< a button or option fired
-    UI_SOUND_OPEN = 2,    ///< an option group opened
-    UI_SOUND_TYPE = 3,    ///< a key typed into a text entry
+    UI_SOUND_CLICK = 1, ///< a button or option fired
+    UI_SOUND_OPEN = 2,  ///< an option group opened
+    UI_SOUND_TYPE = 3,  ///< a key typed into a text entry
 };
 
 /**

@@ -17,11 +17,11 @@
 
 namespace {
 
-constexpr float kSlideSnap = 0.1f;     ///< the slide ends this close to its target
-constexpr float kSlideSpeed = 0.2f;    ///< SetPosition's slide speed
+constexpr float kSlideSnap = 0.1f;        ///< the slide ends this close to its target
+constexpr float kSlideSpeed = 0.2f;       ///< SetPosition's slide speed
 constexpr float kTooltipDelayUnit = 0.2f; ///< frames per unit of a tooltip delay
-constexpr float kTooltipFade = 0.1f;   ///< opacity gained per frame
-constexpr float kTooltipMargin = 5;    ///< text inset in the box, pixels
+constexpr float kTooltipFade = 0.1f;      ///< opacity gained per frame
+constexpr float kTooltipMargin = 5;       ///< text inset in the box, pixels
 constexpr uint32_t kTooltipTextFlags = MK_TEXT_PIXELS | MK_TEXT_FADE | MK_TEXT_FONT;
 
 float ToVirtual(float pixels, float screen, float virtualSize)
@@ -89,8 +89,7 @@ bool UiTooltip::Render()
  * (to its right, or to its left at the screen's right edge); otherwise, where the box below the pointer
  * would pass the screen's bottom, above the control instead of pushed up over it.
  */
-void UiTooltip::PlaceOffTheControl(float &left, float &top, float boxW, float boxH, float screenW,
-                                   float screenH) const
+void UiTooltip::PlaceOffTheControl(float &left, float &top, float boxW, float boxH, float screenW, float screenH) const
 {
     if (!anchored)
         return;

@@ -21,18 +21,18 @@ enum UiTooltipMode : int32_t {
 /** The tooltip a window owns. */
 class UiTooltip {
 public:
-    float delay = 0;              ///< frames the pointer stands still before it shows
-    float remaining = 0;          ///< frames left
-    float offsetX = 0, offsetY = 0; ///< pixels
-    int32_t mode = UI_TOOLTIP_FOLLOW; ///< a UiTooltipMode
-    int32_t source = -1;          ///< -1 none, -2 the literal text, else a string index
-    MKScene *bank = nullptr;      ///< the window's bank
-    int32_t table = kUiStringTable; ///< string table of the sources
-    bool shown = false;           ///< the count reached its end once
-    int32_t boxTexture = -1;      ///< -1 no box
-    float opacity = 0;            ///< 0 to 1, fading in
+    float delay = 0;                    ///< frames the pointer stands still before it shows
+    float remaining = 0;                ///< frames left
+    float offsetX = 0, offsetY = 0;     ///< pixels
+    int32_t mode = UI_TOOLTIP_FOLLOW;   ///< a UiTooltipMode
+    int32_t source = -1;                ///< -1 none, -2 the literal text, else a string index
+    MKScene *bank = nullptr;            ///< the window's bank
+    int32_t table = kUiStringTable;     ///< string table of the sources
+    bool shown = false;                 ///< the count reached its end once
+    int32_t boxTexture = -1;            ///< -1 no box
+    float opacity = 0;                  ///< 0 to 1, fading in
     char text[kUiTooltipTextSize] = {}; ///< literal text
-    bool anchored = false;        ///< a control is hovered: the box keeps off it
+    bool anchored = false;              ///< a control is hovered: the box keeps off it
     float anchorLeft = 0, anchorTop = 0, anchorRight = 0, anchorBottom = 0; ///< the control, pixels
 
     void SetStyle(float frames, int32_t tooltipMode, float ox, float oy);
@@ -57,20 +57,20 @@ public:
 /** A screen window. */
 class UiWindow {
 public:
-    char name[kUiNameSize];           ///< found by name
-    float x = 0, y = 0;               ///< top-left, pixels
-    float w = 0, h = 0;               ///< pixels
-    MKScene *bank = nullptr;          ///< textures and strings of the window and its gadgets
-    int32_t background = -1;          ///< texture, -1 none
-    int32_t sliding = 0;              ///< 1 while sliding to the target
+    char name[kUiNameSize];                      ///< found by name
+    float x = 0, y = 0;                          ///< top-left, pixels
+    float w = 0, h = 0;                          ///< pixels
+    MKScene *bank = nullptr;                     ///< textures and strings of the window and its gadgets
+    int32_t background = -1;                     ///< texture, -1 none
+    int32_t sliding = 0;                         ///< 1 while sliding to the target
     UiGadget *gadgets[kUiWindowGadgetsMax] = {}; ///< in insertion order
     int32_t gadgetCount = 0;
-    int32_t tag = 0;                  ///< the screen's own
+    int32_t tag = 0;                             ///< the screen's own
     void (*handler)(UiGadget *gadget) = nullptr; ///< click handler
-    UiTooltip *tooltip;               ///< owned
-    UiGadget *hovered = nullptr;      ///< reported the pointer this frame
-    float targetX = 0, targetY = 0;   ///< slide target, pixels
-    float slideSpeed = 0;             ///< fraction of the remaining distance a frame
+    UiTooltip *tooltip;                          ///< owned
+    UiGadget *hovered = nullptr;                 ///< reported the pointer this frame
+    float targetX = 0, targetY = 0;              ///< slide target, pixels
+    float slideSpeed = 0;                        ///< fraction of the remaining distance a frame
     bool draggable = false, dragging = false;
     float dragMinX = 0, dragMinY = 0, dragMaxX = 0, dragMaxY = 0; ///< pixels
 

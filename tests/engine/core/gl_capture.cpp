@@ -45,7 +45,7 @@ TEST_F(CaptureGL, ScreenshotShowsTheBackBufferTheRightWayUp)
 {
     dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
     dev_->BeginScene();
-    Quad(0, 0, 16, 8, 0xFFFF0000u);   // red along the top left
+    Quad(0, 0, 16, 8, 0xFFFF0000u); // red along the top left
     dev_->EndScene();
 
     // A render target of its own is bound when the grab runs; it must read the back buffer anyway.

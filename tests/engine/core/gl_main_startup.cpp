@@ -18,14 +18,18 @@ int frames_left;
 int settings_result;
 int width_at_init, height_at_init;
 
-int ReadSettingsHook() { steps += "ReadSettings;"; return settings_result; }
+int ReadSettingsHook()
+{
+    steps += "ReadSettings;";
+    return settings_result;
+}
 int InitHook()
 {
     steps += "AppInit;";
     PlatWindowClientSize(&width_at_init, &height_at_init);
     return 1;
 }
-bool start_another;    // the next update starts another copy, as a second run of the program would
+bool start_another; // the next update starts another copy, as a second run of the program would
 int another_status = -1;
 int UpdateHook(float)
 {
@@ -36,14 +40,38 @@ int UpdateHook(float)
     }
     return --frames_left > 0;
 }
-int ViewHook(int) { steps += "AppRenderView;"; return 1; }
-int ShutdownHook() { steps += "AppShutdown;"; return 1; }
+int ViewHook(int)
+{
+    steps += "AppRenderView;";
+    return 1;
+}
+int ShutdownHook()
+{
+    steps += "AppShutdown;";
+    return 1;
+}
 
-int FailingInit(int, int, int, int) { steps += "device;"; return -1; }
-int NoSkip() { return 0; }
-int Done() { return 1; }
-int DoneClear(int, uint32_t) { return 1; }
-void Release() { steps += "release;"; }
+int FailingInit(int, int, int, int)
+{
+    steps += "device;";
+    return -1;
+}
+int NoSkip()
+{
+    return 0;
+}
+int Done()
+{
+    return 1;
+}
+int DoneClear(int, uint32_t)
+{
+    return 1;
+}
+void Release()
+{
+    steps += "release;";
+}
 
 class Startup : public ::testing::Test {
 protected:

@@ -16,7 +16,7 @@
 namespace {
 
 int source_calls;
-int source_fails_after = -1;   ///< reads that succeed before every read fails (-1 never)
+int source_fails_after = -1; ///< reads that succeed before every read fails (-1 never)
 
 /** Pixel (x, y) of the fake screen: red x, green y, blue the read number. */
 int FakeScreen(uint32_t width, uint32_t height, uint32_t *argb)
@@ -32,7 +32,8 @@ int FakeScreen(uint32_t width, uint32_t height, uint32_t *argb)
 
 uint32_t U32(const std::string &b, size_t at)
 {
-    return (uint8_t)b[at] | ((uint8_t)b[at + 1] << 8) | ((uint8_t)b[at + 2] << 16) | ((uint32_t)(uint8_t)b[at + 3] << 24);
+    return (uint8_t)b[at] | ((uint8_t)b[at + 1] << 8) | ((uint8_t)b[at + 2] << 16) |
+           ((uint32_t)(uint8_t)b[at + 3] << 24);
 }
 
 class Capture : public ::testing::Test {
@@ -78,8 +79,11 @@ TEST_F(Capture, IdleGrabAllocatesNothingAndTouchesNoFile)
 
 TEST_F(Capture, ScreenshotIsABottomUpBmpWithRowsPaddedToFourBytes)
 {
-    struct { float w, h; uint32_t row, size; } cases[] = {
-        {10, 3, 32, 54 + 32 * 3},       // 30 bytes of pixels padded to 32
+    struct {
+        float w, h;
+        uint32_t row, size;
+    } cases[] = {
+        {10, 3, 32, 54 + 32 * 3}, // 30 bytes of pixels padded to 32
         {640, 480, 1920, 921654},
         {3, 2, 12, 54 + 12 * 2},
     };
@@ -159,7 +163,10 @@ TEST_F(Capture, MissingFoldersAndOverlongNamesWriteNothingAndLogAttempts)
 
 TEST_F(Capture, FrameSizesRoundDownToMultiplesOfFour)
 {
-    struct { int w, h; uint32_t fw, fh, image; } cases[] = {
+    struct {
+        int w, h;
+        uint32_t fw, fh, image;
+    } cases[] = {
         {1680, 1050, 1680, 1048, 1680 * 3 * 1048},
         {640, 480, 640, 480, 921600},
         {10, 3, 8, 0, 0},
@@ -178,14 +185,14 @@ TEST_F(Capture, FrameSizesRoundDownToMultiplesOfFour)
 
 TEST_F(Capture, CaptureWritesFramesOfTheBottomRowsAndClosesWhole)
 {
-    Screen(10, 6);   // frames of 8 x 4: the two top rows and two right columns are dropped
+    Screen(10, 6); // frames of 8 x 4: the two top rows and two right columns are dropped
     folder.WriteText("video/vv000.avi", "taken");
     MKVideoCaptureToggle();
     ASSERT_EQ(MKVideoCaptureRunning(), 1);
     MKScreenGrab();
     MKScreenGrab();
     MKScreenGrabMode = 1;
-    MKScreenGrab();        // a screenshot request takes the frame instead
+    MKScreenGrab(); // a screenshot request takes the frame instead
     MKScreenGrab();
     MKVideoCaptureToggle();
     EXPECT_EQ(MKVideoCaptureRunning(), 0);

@@ -49,9 +49,8 @@ TEST(CurvesPath, SetPointsStoresHowManyItCopied)
 
 TEST(CurvesPath, DistancesOfOpenAndClosedPaths)
 {
-    PathPtr open = MakePath({Vector4(0, 0, 0, 99), Vector4(1, 0, 0), Vector4(3, 0, 0), Vector4(6, 0, 0),
-                             Vector4(10, 0, 0, 77)},
-                            0);
+    PathPtr open = MakePath(
+        {Vector4(0, 0, 0, 99), Vector4(1, 0, 0), Vector4(3, 0, 0), Vector4(6, 0, 0), Vector4(10, 0, 0, 77)}, 0);
     const Vector4 *p = MKSPathPoints(open.get());
     EXPECT_EQ(p[0].w, 99.0f);
     EXPECT_EQ(p[1].w, 0.0f);
@@ -62,7 +61,8 @@ TEST(CurvesPath, DistancesOfOpenAndClosedPaths)
 
     PathPtr closed = MakePath(kSquare, MKS_PATH_CLOSED);
     p = MKSPathPoints(closed.get());
-    for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(p[i].w, 2.0f * i);
+    for (int i = 0; i < 4; i++)
+        EXPECT_FLOAT_EQ(p[i].w, 2.0f * i);
     EXPECT_FLOAT_EQ(closed->length, 8.0f);
 }
 
@@ -128,8 +128,7 @@ TEST(CurvesPath, ClosedPathWrapsParameterAndDistance)
 TEST(CurvesPath, OpenPathPointAtDistanceOnEvenlySpacedPoints)
 {
     // Catmull-Rom through evenly spaced points on a line is the line itself.
-    PathPtr path = MakePath({Vector4(-1, 0, 0), Vector4(0, 0, 0), Vector4(1, 0, 0), Vector4(2, 0, 0),
-                             Vector4(3, 0, 0)},
+    PathPtr path = MakePath({Vector4(-1, 0, 0), Vector4(0, 0, 0), Vector4(1, 0, 0), Vector4(2, 0, 0), Vector4(3, 0, 0)},
                             0);
     Vector4 position;
     MKSPathPointAtDistance(path.get(), 1.5f, &position);

@@ -86,17 +86,51 @@ TEST_F(DeviceTest, FormatChoiceFromReportedCapabilities)
         int ok;
         uint32_t backBuffer, opaque, alpha4, alpha1, depthFormat;
     } cases[] = {
-        {"32-bit mode", 32, {{640, 480, 60, GFX_FMT_X8R8G8B8}}, {GFX_FMT_A8R8G8B8}, {GFX_FMT_D24S8}, 1,
-         GFX_FMT_X8R8G8B8, 0, 0, 0, GFX_FMT_D24S8},
-        {"no 32-bit mode falls back to 16", 32, {{640, 480, 60, GFX_FMT_R5G6B5}},
-         {GFX_FMT_R5G6B5, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4}, {GFX_FMT_D16}, 1, GFX_FMT_A1R5G5B5,
-         GFX_FMT_R5G6B5, GFX_FMT_A4R4G4B4, GFX_FMT_A1R5G5B5, GFX_FMT_D16},
-        {"16-bit only A4R4G4B4 textures", 16, {{640, 480, 60, GFX_FMT_X1R5G5B5}}, {GFX_FMT_A4R4G4B4},
-         {GFX_FMT_D24S8}, 1, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4, GFX_FMT_A4R4G4B4, GFX_FMT_A4R4G4B4, GFX_FMT_D24S8},
-        {"Failed to open a 16-bit or 32-bit adapter mode", 32, {{800, 600, 60, GFX_FMT_X8R8G8B8}},
-         {GFX_FMT_A8R8G8B8}, {GFX_FMT_D24S8}, 0},
-        {"Cannot find compatible 16-bit texture format", 16, {{640, 480, 60, GFX_FMT_R5G6B5}}, {GFX_FMT_A8R8G8B8},
-         {GFX_FMT_D24S8}, 0},
+        {"32-bit mode",
+         32,
+         {{640, 480, 60, GFX_FMT_X8R8G8B8}},
+         {GFX_FMT_A8R8G8B8},
+         {GFX_FMT_D24S8},
+         1,
+         GFX_FMT_X8R8G8B8,
+         0,
+         0,
+         0,
+         GFX_FMT_D24S8},
+        {"no 32-bit mode falls back to 16",
+         32,
+         {{640, 480, 60, GFX_FMT_R5G6B5}},
+         {GFX_FMT_R5G6B5, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4},
+         {GFX_FMT_D16},
+         1,
+         GFX_FMT_A1R5G5B5,
+         GFX_FMT_R5G6B5,
+         GFX_FMT_A4R4G4B4,
+         GFX_FMT_A1R5G5B5,
+         GFX_FMT_D16},
+        {"16-bit only A4R4G4B4 textures",
+         16,
+         {{640, 480, 60, GFX_FMT_X1R5G5B5}},
+         {GFX_FMT_A4R4G4B4},
+         {GFX_FMT_D24S8},
+         1,
+         GFX_FMT_A1R5G5B5,
+         GFX_FMT_A4R4G4B4,
+         GFX_FMT_A4R4G4B4,
+         GFX_FMT_A4R4G4B4,
+         GFX_FMT_D24S8},
+        {"Failed to open a 16-bit or 32-bit adapter mode",
+         32,
+         {{800, 600, 60, GFX_FMT_X8R8G8B8}},
+         {GFX_FMT_A8R8G8B8},
+         {GFX_FMT_D24S8},
+         0},
+        {"Cannot find compatible 16-bit texture format",
+         16,
+         {{640, 480, 60, GFX_FMT_R5G6B5}},
+         {GFX_FMT_A8R8G8B8},
+         {GFX_FMT_D24S8},
+         0},
     };
     for (const Case &c : cases) {
         GfxRecordingSystem system;
@@ -285,8 +319,16 @@ TEST_F(DeviceTest, LostThenResetSkipsFramesAndRebuildsInOrder)
     g_mkDeviceHooks.fontCreateBuffers = [] { g_order.push_back("font create"); };
     g_mkDeviceHooks.particleBuffersCreate = [] { g_order.push_back("particle create"); };
     g_mkDeviceHooks.vertexShadersCreate = [](int) { g_order.push_back("shader create"); };
-    MKSetDeviceCallbacks([] { g_order.push_back("lost"); return 1; },
-                         [] { g_order.push_back("restored"); return 1; }, nullptr);
+    MKSetDeviceCallbacks(
+        [] {
+            g_order.push_back("lost");
+            return 1;
+        },
+        [] {
+            g_order.push_back("restored");
+            return 1;
+        },
+        nullptr);
     EXPECT_EQ(MKCheckDevice(), 0);
     dev->SimulateLoss(1);
     EXPECT_EQ(MKCheckDevice(), 1);
@@ -298,8 +340,8 @@ TEST_F(DeviceTest, LostThenResetSkipsFramesAndRebuildsInOrder)
     EXPECT_EQ(g_mkDevice.live, 0);
     EXPECT_EQ(MKCheckDevice(), 1); // reset done: this frame is skipped too
     EXPECT_EQ(MKCheckDevice(), 0);
-    const std::vector<std::string> want = {"font release", "particle release", "lost",          "shader release",
-                                           "font create",  "particle create",  "restored",      "shader create"};
+    const std::vector<std::string> want = {"font release", "particle release", "lost",     "shader release",
+                                           "font create",  "particle create",  "restored", "shader create"};
     EXPECT_EQ(g_order, want);
     EXPECT_EQ(g_mkDevice.live, 1);
     EXPECT_EQ(dev->Count("Reset"), 2);
@@ -363,9 +405,12 @@ TEST_F(DeviceTest, FrameOnTheDeviceClearsEachViewAndDrawsAlphaTestedWithoutAlpha
     MKClearTarget = 1;
     const std::string zs = std::to_string(GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL);
     const std::string all = std::to_string(GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER | GFX_CLEAR_STENCIL);
-    EXPECT_EQ(FrameCalls(dev, mark), "Present;SetViewport(0,800);Clear(" + zs + ");SetViewport(0,400);BeginScene;"
-                                     "EndScene;SetViewport(400,400);Clear(" + all + ");BeginScene;EndScene;"
-                                     "SetViewport(0,800);BeginScene;EndScene;");
+    EXPECT_EQ(FrameCalls(dev, mark), "Present;SetViewport(0,800);Clear(" + zs +
+                                         ");SetViewport(0,400);BeginScene;"
+                                         "EndScene;SetViewport(400,400);Clear(" +
+                                         all +
+                                         ");BeginScene;EndScene;"
+                                         "SetViewport(0,800);BeginScene;EndScene;");
     // The draw states are kept on level 0, so every pop puts them back.
     EXPECT_EQ(MKRenderStateSlot(0, GFX_RS_ALPHATESTENABLE), 1u);
     EXPECT_EQ(MKRenderStateSlot(0, GFX_RS_ALPHAFUNC), (uint32_t)GFX_CMP_GREATER);
@@ -472,8 +517,8 @@ TEST_F(AdapterTest, ClassifiesByTheBestWantedKindOfDevice)
         {{GFX_DEVTYPE_HAL}, GFX_DEVCAPS_HWTRANSFORMANDLIGHT, 0xF0, MK_ADAPTER_HARDWARE_TL},
         {{GFX_DEVTYPE_HAL}, 0, 0xF0, MK_ADAPTER_HARDWARE},
         {{GFX_DEVTYPE_HAL, GFX_DEVTYPE_REF}, 0, MK_ADAPTER_REFERENCE, MK_ADAPTER_REFERENCE}, // hardware not asked
-        {{GFX_DEVTYPE_SW, GFX_DEVTYPE_REF}, 0, 0xF0, MK_ADAPTER_REFERENCE},                 // no hardware
-        {{GFX_DEVTYPE_SW}, 0, 0xF0, MK_ADAPTER_SOFTWARE},                                   // reference failed
+        {{GFX_DEVTYPE_SW, GFX_DEVTYPE_REF}, 0, 0xF0, MK_ADAPTER_REFERENCE},                  // no hardware
+        {{GFX_DEVTYPE_SW}, 0, 0xF0, MK_ADAPTER_SOFTWARE},                                    // reference failed
         {{GFX_DEVTYPE_HAL}, 0, MK_ADAPTER_SOFTWARE, 0},
     };
     for (const auto &c : cases) {

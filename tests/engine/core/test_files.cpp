@@ -229,9 +229,9 @@ TEST_F(PackedFiles, DamagedPackedFilesAreRefusedWhole)
 {
     std::vector<uint8_t> good = BuildPackFile({{"a", TextBytes("aaaa")}}, 1);
     std::vector<uint8_t> past_end = good;
-    past_end[12] = 200;                       // size of entry 0 runs past the file
+    past_end[12] = 200; // size of entry 0 runs past the file
     std::vector<uint8_t> too_many = good;
-    too_many[0] = 2;                          // two entries announced, one present
+    too_many[0] = 2; // two entries announced, one present
     std::vector<uint8_t> no_count = {1, 0};
     for (const std::vector<uint8_t> *bad : {&past_end, &too_many, &no_count}) {
         // A bad data file, and a good data file with a bad patch file.

@@ -12,16 +12,19 @@ namespace {
 
 TEST(FileList, PatternMatching)
 {
-    struct { const char *name, *pattern; int match; } cases[] = {
+    struct {
+        const char *name, *pattern;
+        int match;
+    } cases[] = {
         {"scenes\\track.msf", "scenes\\*.msf", 1},
         {"track.msf", "*.msf", 1},
         {"track.txt", "*.msf", 0},
         {"ABC", "a?c", 1},
-        {"ac", "a?c", 1},                  // '?' lets the next run start up to one later
+        {"ac", "a?c", 1}, // '?' lets the next run start up to one later
         {"abbc", "a?c", 0},
         {"abbc", "a??c", 1},
-        {"abcdef", "abc", 1},              // what follows the last run is not examined
-        {"xabc", "abc", 0},                // a leading literal run must start the name
+        {"abcdef", "abc", 1}, // what follows the last run is not examined
+        {"xabc", "abc", 0},   // a leading literal run must start the name
         {"ab", "abc", 0},
         {".hidden", "hidden", 1},
         {"a_b", "a_b", 1},
@@ -30,7 +33,7 @@ TEST(FileList, PatternMatching)
     };
     for (auto c : cases)
         EXPECT_EQ(MKSLstMatch(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
-    EXPECT_EQ(MKSLstMatch(("x" + std::string(1000, 'a') + "z").c_str(), "x*z"), 0);   // beyond 999
+    EXPECT_EQ(MKSLstMatch(("x" + std::string(1000, 'a') + "z").c_str(), "x*z"), 0); // beyond 999
     EXPECT_EQ(MKSLstMatch(("x" + std::string(999, 'a') + "z").c_str(), "x*z"), 1);
 }
 

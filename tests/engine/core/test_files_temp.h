@@ -12,7 +12,7 @@
 
 /** Makes a fresh folder, makes it the working folder, and removes it with everything in it. */
 struct TempWorkingFolder {
-    std::string path;   ///< the folder
+    std::string path; ///< the folder
 
     TempWorkingFolder()
     {

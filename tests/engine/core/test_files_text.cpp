@@ -10,9 +10,12 @@ namespace {
 
 TEST(TextUtilities, IncrementDigits)
 {
-    struct { const char *before, *after; int changed; } cases[] = {
-        {"file099", "file100", 4}, {"x19", "x20", 1}, {"a9", "a0", 1},
-        {"999", "000", 0},         {"7", "8", 0},     {"file", "file", -1}, {"", "", -1},
+    struct {
+        const char *before, *after;
+        int changed;
+    } cases[] = {
+        {"file099", "file100", 4}, {"x19", "x20", 1}, {"a9", "a0", 1}, {"999", "000", 0}, {"7", "8", 0},
+        {"file", "file", -1},      {"", "", -1},
     };
     for (auto c : cases) {
         char text[16];
@@ -54,10 +57,10 @@ TEST(TextUtilities, SwapRecordFollowsItsDescriptor)
     // three u16 repeated by that count, then a group (pair index 6) of one u32 and two bytes,
     // repeated twice.
     const int16_t descriptor[] = {1, 2, -1, 1, -256, 2, 2, -6, 0, 0, 0, 0, 1, 4, 2, 1, 0, 0};
-    unsigned char record[] = {0x12, 0x34, 3, 0, 1, 0, 2, 0, 3,
-                              0xA, 0xB, 0xC, 0xD, 'x', 'y', 0x1, 0x2, 0x3, 0x4, 'z', 'w'};
-    const unsigned char expected[] = {0x34, 0x12, 3, 1, 0, 2, 0, 3, 0,
-                                      0xD, 0xC, 0xB, 0xA, 'x', 'y', 0x4, 0x3, 0x2, 0x1, 'z', 'w'};
+    unsigned char record[] = {0x12, 0x34, 3,   0,   1,   0,   2,   0,   3,   0xA, 0xB,
+                              0xC,  0xD,  'x', 'y', 0x1, 0x2, 0x3, 0x4, 'z', 'w'};
+    const unsigned char expected[] = {0x34, 0x12, 3,   1,   0,   2,   0,   3,   0,   0xD, 0xC,
+                                      0xB,  0xA,  'x', 'y', 0x4, 0x3, 0x2, 0x1, 'z', 'w'};
     EXPECT_EQ(MKSwapRecord(record, sizeof(record), descriptor), record + sizeof(record));
     EXPECT_EQ(memcmp(record, expected, sizeof(record)), 0);
 

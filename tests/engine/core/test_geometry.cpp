@@ -26,7 +26,8 @@ MKSPlaneSet UnitCube()
 {
     MKSPlaneSet set = {};
     const float normals[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (int i = 0; i < 6; i++) set.planes[i] = Plane(normals[i][0], normals[i][1], normals[i][2], -1);
+    for (int i = 0; i < 6; i++)
+        set.planes[i] = Plane(normals[i][0], normals[i][1], normals[i][2], -1);
     set.count = 6;
     return set;
 }
@@ -107,7 +108,8 @@ TEST(GeometryPlanes, EmptySetContainsEverything)
 TEST(GeometryPlanes, CountAboveCapacityReadsOnlyTheSet)
 {
     auto set = std::make_unique<MKSPlaneSet>(UnitCube());
-    for (int i = 6; i < MKS_MAX_SET_PLANES; i++) set->planes[i] = set->planes[0];
+    for (int i = 6; i < MKS_MAX_SET_PLANES; i++)
+        set->planes[i] = set->planes[0];
     set->count = 1000;
     Vector4 inside(0, 0, 0, 0.5f);
     EXPECT_EQ(MKSSphereInPlanes(&inside, inside.w, set.get()), 1);
@@ -128,7 +130,8 @@ TEST(GeometryBoxes, PointAndSphereTestsOnBoundaries)
     EXPECT_EQ(MKSPointOutsideAxisBox(&beyond, &axisBox), 1);
 
     // A box turned 45 degrees about z, half size 1: (1.4, 0, 0) is inside, (1.42, 0, 0) is past the edge.
-    MKSOrientedBox turned = Box(Vector4(0, 0, 0), Vector4(kRoot, kRoot, 0), Vector4(-kRoot, kRoot, 0), Vector4(0, 0, 1));
+    MKSOrientedBox turned = Box(Vector4(0, 0, 0), Vector4(kRoot, kRoot, 0), Vector4(-kRoot, kRoot, 0),
+                                Vector4(0, 0, 1));
     Vector4 nearEdge(1.4f, 0, 0), pastEdge(1.42f, 0, 0);
     EXPECT_EQ(MKSPointInOrientedBox(&nearEdge, &turned), 1);
     EXPECT_EQ(MKSPointOutsideOrientedBox(&pastEdge, &turned), 1);

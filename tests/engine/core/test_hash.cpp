@@ -15,11 +15,20 @@ struct PinnedHash {
 
 /* Values worked out by hand from the hash rules; packed data files store these keys. */
 const PinnedHash pinned[] = {
-    {"A", 0, 0x42u},           {"AB", 0, 0x4484u},        {"scenes\\track.msf", 0, 0xdaa9fbfeu},
-    {"A", 1, 0xffffbcf8u},     {"AB", 1, 0xfffeb0c8u},    {"train", 1, 0x397c2fa4u},
-    {"A", 2, 0x9d0336b2u},     {"train", 2, 0x3e44121fu}, {"A", 6, 0x66ddc43bu},
-    {"AB", 6, 0x5e4cf418u},    {"scenes\\track.msf", 6, 0x8e7511d5u},
-    {"train", 6, 0xe351fbc0u}, {"A", 24, 0xc82315e9u},    {"train", 24, 0x81c89702u},
+    {"A", 0, 0x42u},
+    {"AB", 0, 0x4484u},
+    {"scenes\\track.msf", 0, 0xdaa9fbfeu},
+    {"A", 1, 0xffffbcf8u},
+    {"AB", 1, 0xfffeb0c8u},
+    {"train", 1, 0x397c2fa4u},
+    {"A", 2, 0x9d0336b2u},
+    {"train", 2, 0x3e44121fu},
+    {"A", 6, 0x66ddc43bu},
+    {"AB", 6, 0x5e4cf418u},
+    {"scenes\\track.msf", 6, 0x8e7511d5u},
+    {"train", 6, 0xe351fbc0u},
+    {"A", 24, 0xc82315e9u},
+    {"train", 24, 0x81c89702u},
 };
 
 TEST(Hash, PinnedValues)
@@ -31,8 +40,8 @@ TEST(Hash, PinnedValues)
 struct SameHash {
     const char *a;
     const char *b;
-    uint32_t first_mode;   ///< the pair hashes alike in every mode from here
-    uint32_t last_mode;    ///< up to here
+    uint32_t first_mode; ///< the pair hashes alike in every mode from here
+    uint32_t last_mode;  ///< up to here
 };
 
 const SameHash same[] = {
@@ -40,7 +49,7 @@ const SameHash same[] = {
     {"Scenes\\Track.MSF", "SCENESTRACKMSF", 0, 24},
     {"scenes\\track.msf", "SCENES\\TRACK.MSF", 0, 24},
     {".\\x", "X", 0, 24},
-    {"[", ";", 0, 24},                 // every byte above 'Z' loses 32, not only letters
+    {"[", ";", 0, 24}, // every byte above 'Z' loses 32, not only letters
     {"train(PS2)", "train", 6, 6},
     {"train(ps2)", "TRAIN", 6, 6},
     {"train(gc)", "TRAIN", 6, 6},

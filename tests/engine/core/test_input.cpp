@@ -25,7 +25,7 @@ int TestKeySource(uint8_t state[PLAT_KEY_COUNT])
 
 /** What the recording haptic seam saw. */
 struct HapticLog {
-    int actuators = 0;               ///< what the next open reports
+    int actuators = 0; ///< what the next open reports
     int opened = 0, closed = 0;
     std::vector<std::string> calls;
 } g_haptic;
@@ -83,7 +83,10 @@ protected:
         virtuals.push_back(index);
         return index;
     }
-    SDL_Joystick *Open(int controller) { return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(controller)); }
+    SDL_Joystick *Open(int controller)
+    {
+        return SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(controller));
+    }
     void Frame(std::initializer_list<uint8_t> down)
     {
         memset(g_keys, 0, sizeof(g_keys));
@@ -173,10 +176,10 @@ TEST_F(Input, JoySwitchFillsTheThirdButtonMap)
 {
     const struct {
         const char *text;
-        std::vector<uint8_t> start;   // the table's first entries; the rest map to themselves
+        std::vector<uint8_t> start; // the table's first entries; the rest map to themselves
     } cases[] = {
         {"1A", {1, 10}},
-        {"G", {0}},                     // not a hexadecimal digit: the button maps to itself
+        {"G", {0}}, // not a hexadecimal digit: the button maps to itself
         {"fF9", {15, 15, 9}},
         {"0123456789ABCDEFG", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
         {"", {}},
@@ -290,8 +293,8 @@ TEST_F(Input, ForceFeedbackByActuatorCount)
 
 TEST_F(Input, PadHoldBlockReadsUpUntilReleased)
 {
-    const int keyboardPad = 99; // no such controller: logical pad 0 owns the keyboard
-    g_keys[0x1C] = PLAT_KEY_DOWN;                 // Return: button 0
+    const int keyboardPad = 99;   // no such controller: logical pad 0 owns the keyboard
+    g_keys[0x1C] = PLAT_KEY_DOWN; // Return: button 0
     MKPadStates[0].blocked[0] = 1;
     MKPadUpdate(0, keyboardPad);
     EXPECT_EQ(MKPadStates[0].current[0], 0);
@@ -312,7 +315,7 @@ TEST_F(Input, PadHoldBlockReadsUpUntilReleased)
 TEST_F(Input, DirectionRepeatsAfterTheDelay)
 {
     MKInputSetRepeat(2, 2);
-    g_keys[0xCB] = PLAT_KEY_DOWN;                 // Left arrow: axis 1 to -1, direction button 12
+    g_keys[0xCB] = PLAT_KEY_DOWN; // Left arrow: axis 1 to -1, direction button 12
     std::vector<int> pressedAt;
     for (int update = 1; update <= 10; update++) {
         MKPadUpdate(0, 99);
@@ -329,14 +332,14 @@ TEST_F(Input, DirectionRepeatsAfterTheDelay)
 TEST_F(Input, FunctionKeysChooseTheKeyboardOwner)
 {
     Frame({});
-    g_keys[0x3C] = PLAT_KEY_DOWN;   // F2
+    g_keys[0x3C] = PLAT_KEY_DOWN; // F2
     MKKeyboardRead();
     g_keys[0x1C] = PLAT_KEY_DOWN;
     MKPadUpdate(1, 99);
     EXPECT_EQ(MKPadStates[1].current[0], 0x80);
     MKPadUpdate(0, 99);
     EXPECT_EQ(MKPadStates[0].current[0], 0);
-    g_keys[0x3B] = PLAT_KEY_DOWN;   // F1 gives it back to pad 0
+    g_keys[0x3B] = PLAT_KEY_DOWN; // F1 gives it back to pad 0
     g_keys[0x3C] = 0;
     MKKeyboardRead();
     MKPadUpdate(0, 99);

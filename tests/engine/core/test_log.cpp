@@ -145,7 +145,7 @@ TEST(Profile, UnusedCounterPrintsNoLineButItsChildrenDo)
     EXPECT_EQ(load.rfind("load ", 0), 0u) << out;
     EXPECT_EQ(textures.rfind("    textures ", 0), 0u) << out;
     EXPECT_EQ(models.rfind("  models ", 0), 0u) << out;
-    EXPECT_NE(models.find(" 25.00"), std::string::npos) << out;  // 500 of its parent's 2000 ticks
+    EXPECT_NE(models.find(" 25.00"), std::string::npos) << out;   // 500 of its parent's 2000 ticks
     EXPECT_NE(textures.find("  0.00"), std::string::npos) << out; // its parent has no ticks
     MKProfileReset();
 }

@@ -4,9 +4,9 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
+#include "engine/core/mk_memory.h"
 #include "engine/core/mk_modules.h"
 #include "engine/core/mk_savemedia.h"
-#include "engine/core/mk_memory.h"
 #include "engine/core/mk_tasks.h"
 #include "engine/core/mk_tick.h"
 #include "platform/gfx/gfx_common.h"
@@ -33,8 +33,8 @@ uint64_t fake_now;
 uint64_t fake_reads;
 uint64_t fake_slept;
 std::string steps;
-uint64_t update_work;      // ticks each AppUpdate takes
-int updates_left;          // AppUpdate returns 0 when this reaches 0
+uint64_t update_work; // ticks each AppUpdate takes
+int updates_left;     // AppUpdate returns 0 when this reaches 0
 int skip_frames;
 int begin_fails;
 
@@ -49,15 +49,42 @@ void FakeSleep(uint64_t ticks)
     fake_now += ticks;
 }
 
-int DevInit(int, int, int, int) { steps += "init;"; return 0; }
-int DevCheck() { steps += "check;"; return skip_frames > 0 ? (skip_frames--, 1) : 0; }
-int DevPresent() { steps += "present;"; return 1; }
-int DevClear(int target, uint32_t) { steps += target ? "clear;" : "clear-depth;"; return 1; }
-int DevBegin() { steps += "begin;"; return begin_fails > 0 ? (begin_fails--, 0) : 1; }
-int DevEnd() { steps += "end;"; return 1; }
-void DevShutdown() { steps += "release;"; }
+int DevInit(int, int, int, int)
+{
+    steps += "init;";
+    return 0;
+}
+int DevCheck()
+{
+    steps += "check;";
+    return skip_frames > 0 ? (skip_frames--, 1) : 0;
+}
+int DevPresent()
+{
+    steps += "present;";
+    return 1;
+}
+int DevClear(int target, uint32_t)
+{
+    steps += target ? "clear;" : "clear-depth;";
+    return 1;
+}
+int DevBegin()
+{
+    steps += "begin;";
+    return begin_fails > 0 ? (begin_fails--, 0) : 1;
+}
+int DevEnd()
+{
+    steps += "end;";
+    return 1;
+}
+void DevShutdown()
+{
+    steps += "release;";
+}
 
-float update_factor;       // the factor the last AppUpdate was given
+float update_factor; // the factor the last AppUpdate was given
 
 int HookUpdate(float factor)
 {
@@ -66,10 +93,26 @@ int HookUpdate(float factor)
     fake_now += update_work;
     return --updates_left != 0;
 }
-int HookPreRender() { steps += "prerender;"; return 1; }
-int HookView(int view) { steps += "view" + std::to_string(view) + ";"; return 1; }
-int HookOverlay() { steps += "overlay;"; return 1; }
-int HookShutdown() { steps += "shutdown;"; return 1; }
+int HookPreRender()
+{
+    steps += "prerender;";
+    return 1;
+}
+int HookView(int view)
+{
+    steps += "view" + std::to_string(view) + ";";
+    return 1;
+}
+int HookOverlay()
+{
+    steps += "overlay;";
+    return 1;
+}
+int HookShutdown()
+{
+    steps += "shutdown;";
+    return 1;
+}
 
 class MainLoop : public ::testing::Test {
 protected:
@@ -168,9 +211,9 @@ TEST_F(MainLoop, UpdateReturningZeroEndsTheLoopBeforePresent)
 }
 
 struct PaceCase {
-    double work_units;    // how long the frame's own work takes
-    double length_units;  // where the paced frame ends
-    float factor;         // the factor the next frame gets
+    double work_units;   // how long the frame's own work takes
+    double length_units; // where the paced frame ends
+    float factor;        // the factor the next frame gets
 };
 
 TEST_F(MainLoop, FramesArePacedToWholeUnitsAndTheFactorIsClamped)
@@ -382,7 +425,7 @@ TEST_F(MainLoop, CaptureStepsTheTickByTwoPerFrameAndShutdownClosesIt)
     update_work = UNIT * 5 / 2;
     MKMainLoopFrame();
     MKSetGameTick(1000);
-    MKMainLoopFrame();                       // the present remembers tick 1000
+    MKMainLoopFrame(); // the present remembers tick 1000
     EXPECT_NEAR(update_factor, 3.0, 0.001);
     MKVideoCaptureToggle();
     ASSERT_EQ(MKVideoCaptureRunning(), 1);
@@ -402,7 +445,10 @@ TEST_F(MainLoop, CaptureStepsTheTickByTwoPerFrameAndShutdownClosesIt)
     g_mkDevice.screenWidth = g_mkDevice.screenHeight = 0;
 }
 
-void SaveScreenSprite(int, float, float, float, float, uint32_t) { steps += "save-screen;"; }
+void SaveScreenSprite(int, float, float, float, float, uint32_t)
+{
+    steps += "save-screen;";
+}
 
 TEST_F(MainLoop, SaveMediaScreensDrawInASceneOfTheirOwnAfterTheOverlay)
 {
@@ -424,9 +470,19 @@ TEST_F(MainLoop, SaveMediaScreensDrawInASceneOfTheirOwnAfterTheOverlay)
     MKSaveMediaServicesReset();
 }
 
-int DevSelect(int index) { steps += "select" + std::to_string(index) + ";"; return 1; }
-void DevStates() { steps += "states;"; }
-int CullRefuses(void *) { return 0; }
+int DevSelect(int index)
+{
+    steps += "select" + std::to_string(index) + ";";
+    return 1;
+}
+void DevStates()
+{
+    steps += "states;";
+}
+int CullRefuses(void *)
+{
+    return 0;
+}
 
 TEST_F(MainLoop, FrameWalksTheViewListSkippingCulledViews)
 {
@@ -447,13 +503,19 @@ TEST_F(MainLoop, FrameWalksTheViewListSkippingCulledViews)
     MKClearTarget = 1;
 }
 
-void DevShaderChecks() { steps += "shader-checks;"; }
-void DevShaderStages() { steps += "shader-stages;"; }
+void DevShaderChecks()
+{
+    steps += "shader-checks;";
+}
+void DevShaderStages()
+{
+    steps += "shader-stages;";
+}
 
 TEST_F(MainLoop, ShaderChecksComeBeforeTheUpdateAndStageSetUpAfterThePresent)
 {
-    static const MKFrameDevice device = {DevInit, DevCheck,    DevPresent, DevClear,        DevBegin,       DevEnd,
-                                         DevShutdown, nullptr, nullptr,    DevShaderChecks, DevShaderStages};
+    static const MKFrameDevice device = {DevInit,     DevCheck, DevPresent, DevClear,        DevBegin,       DevEnd,
+                                         DevShutdown, nullptr,  nullptr,    DevShaderChecks, DevShaderStages};
     MKSetFrameDevice(&device);
     MKMainLoopFrame();
     EXPECT_EQ(steps, "check;shader-checks;update;present;shader-stages;prerender;clear;begin;view0;end;begin;"
@@ -556,7 +618,10 @@ void SlowTask(void *)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     slow_task_done = 1;
 }
-void ReleaseAfterTask() { steps += slow_task_done ? "release-after-task;" : "release-before-task;"; }
+void ReleaseAfterTask()
+{
+    steps += slow_task_done ? "release-after-task;" : "release-before-task;";
+}
 
 TEST_F(MainLoop, ShutdownLetsQueuedTasksFinishBeforeTheDeviceGoes)
 {

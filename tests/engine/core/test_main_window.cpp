@@ -12,9 +12,18 @@ namespace {
 
 std::string mouse_log;
 int deactivations;
-int CountDeactivation() { return ++deactivations; }
-void LeftWindow() { mouse_log += "left;"; }
-void SetOutside(int outside) { mouse_log += "outside" + std::to_string(outside) + ";"; }
+int CountDeactivation()
+{
+    return ++deactivations;
+}
+void LeftWindow()
+{
+    mouse_log += "left;";
+}
+void SetOutside(int outside)
+{
+    mouse_log += "outside" + std::to_string(outside) + ";";
+}
 
 class WindowProc : public ::testing::Test {
 protected:
@@ -48,11 +57,11 @@ TEST(PictureRect, KeepsThePicturesShapeWithBarsWhereTheAreaDiffers)
         int width, height, pictureWidth, pictureHeight;
         PlatRect expected;
     } cases[] = {
-        {1280, 1024, 800, 600, {0, 32, 1280, 992}},     // 4:3 on 5:4: bars above and below
-        {1280, 1024, 1280, 800, {0, 112, 1280, 912}},   // 16:10 on 5:4
-        {1920, 1080, 640, 480, {240, 0, 1680, 1080}},   // 4:3 on 16:9: bars at the sides
-        {1024, 768, 640, 480, {0, 0, 1024, 768}},       // the same shape fills the area
-        {800, 600, 0, 0, {0, 0, 800, 600}},             // no picture yet: the whole area
+        {1280, 1024, 800, 600, {0, 32, 1280, 992}},   // 4:3 on 5:4: bars above and below
+        {1280, 1024, 1280, 800, {0, 112, 1280, 912}}, // 16:10 on 5:4
+        {1920, 1080, 640, 480, {240, 0, 1680, 1080}}, // 4:3 on 16:9: bars at the sides
+        {1024, 768, 640, 480, {0, 0, 1024, 768}},     // the same shape fills the area
+        {800, 600, 0, 0, {0, 0, 800, 600}},           // no picture yet: the whole area
     };
     for (const Case &c : cases) {
         PlatRect r;

@@ -21,29 +21,37 @@ MKMatrix ReferenceInverse(const MKMatrix &src)
 {
     double a[4][8];
     for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 8; c++) a[r][c] = c < 4 ? src.m[r * 4 + c] : (c - 4 == r ? 1.0 : 0.0);
+        for (int c = 0; c < 8; c++)
+            a[r][c] = c < 4 ? src.m[r * 4 + c] : (c - 4 == r ? 1.0 : 0.0);
     for (int col = 0; col < 4; col++) {
         int pivot = col;
         for (int r = col + 1; r < 4; r++)
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
-        for (int c = 0; c < 8; c++) std::swap(a[col][c], a[pivot][c]);
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
+        for (int c = 0; c < 8; c++)
+            std::swap(a[col][c], a[pivot][c]);
         double k = 1.0 / a[col][col];
-        for (int c = 0; c < 8; c++) a[col][c] *= k;
+        for (int c = 0; c < 8; c++)
+            a[col][c] *= k;
         for (int r = 0; r < 4; r++) {
-            if (r == col) continue;
+            if (r == col)
+                continue;
             double f = a[r][col];
-            for (int c = 0; c < 8; c++) a[r][c] -= f * a[col][c];
+            for (int c = 0; c < 8; c++)
+                a[r][c] -= f * a[col][c];
         }
     }
     MKMatrix out;
     for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) out.m[r * 4 + c] = float(a[r][c + 4]);
+        for (int c = 0; c < 4; c++)
+            out.m[r * 4 + c] = float(a[r][c + 4]);
     return out;
 }
 
 void ExpectMatrixNear(const MKMatrix &a, const MKMatrix &b, float tolerance)
 {
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
+    for (int i = 0; i < 16; i++)
+        EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
 }
 
 void ExpectQuatNear(const MKQuat &q, float w, float x, float y, float z, float tolerance = 1e-5f)
@@ -59,9 +67,10 @@ void ExpectQuatNear(const MKQuat &q, float w, float x, float y, float z, float t
 TEST(MathsVector, ArithmeticClearsWAndAssignCopiesIt)
 {
     Vector4 a(1, 2, 3, 7), b(4, -5, 6, 9);
-    const Vector4 results[] = {a.Add(b), a.Subtract(b), a.Scale(2), a.Divided(2), a.Negated(), a.Cross(b),
-                               a.Normalised()};
-    for (const Vector4 &r : results) EXPECT_EQ(r.w, 0.0f);
+    const Vector4 results[] = {a.Add(b),    a.Subtract(b), a.Scale(2),    a.Divided(2),
+                               a.Negated(), a.Cross(b),    a.Normalised()};
+    for (const Vector4 &r : results)
+        EXPECT_EQ(r.w, 0.0f);
     Vector4 c = a.Cross(b);
     EXPECT_FLOAT_EQ(c.x, 2 * 6 - 3 * -5);
     EXPECT_FLOAT_EQ(c.y, 3 * 4 - 1 * 6);
@@ -149,7 +158,8 @@ TEST(MathsMatrix, InverseMatchesReferenceForEveryKindAndInPlace)
     rigid.m[14] = 5;
     const InverseCase cases[] = {
         {"affine auto", Matrix({2, 0.5f, 0, 0, 0.1f, 3, 0.2f, 0, 0, -1, 1.5f, 0, 7, 8, 9, 1}), MK_INVERSE_AUTO},
-        {"affine explicit", Matrix({2, 0.5f, 0, 0, 0.1f, 3, 0.2f, 0, 0, -1, 1.5f, 0, 7, 8, 9, 1}), MK_INVERSE_AFFINE_3X3},
+        {"affine explicit", Matrix({2, 0.5f, 0, 0, 0.1f, 3, 0.2f, 0, 0, -1, 1.5f, 0, 7, 8, 9, 1}),
+         MK_INVERSE_AFFINE_3X3},
         {"rigid", rigid, MK_INVERSE_RIGID},
         {"rigid auto", rigid, MK_INVERSE_AUTO},
         {"projection-like auto", Matrix({1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1.1f, 1, 0, 0, -1.1f, 0}), MK_INVERSE_AUTO},
@@ -333,11 +343,21 @@ TEST(MathsScalar, AnglesInRadiansAndDegrees)
     struct {
         float got, expected;
     } cases[] = {
-        {MKSSinDeg(90), 1},        {MKSCosDeg(180), -1},        {MKSTanDeg(45), 1},
-        {MKSASinDeg(1), 90},       {MKSACosDeg(-1), 180},       {MKSATanDeg(1), 45},
-        {MKSATan2Deg(1, -1), 135}, {MKSATan2(-1, 0), -1.5707964f}, {MKSSin(3.1415927f / 6), 0.5f},
-        {MKSCos(0), 1},            {MKSTan(0.5f), std::tan(0.5f)}, {MKSASin(0.5f), 0.5235988f},
-        {MKSACos(0), 1.5707964f},  {MKSATan(1), 0.7853982f},
+        {MKSSinDeg(90), 1},
+        {MKSCosDeg(180), -1},
+        {MKSTanDeg(45), 1},
+        {MKSASinDeg(1), 90},
+        {MKSACosDeg(-1), 180},
+        {MKSATanDeg(1), 45},
+        {MKSATan2Deg(1, -1), 135},
+        {MKSATan2(-1, 0), -1.5707964f},
+        {MKSSin(3.1415927f / 6), 0.5f},
+        {MKSCos(0), 1},
+        {MKSTan(0.5f), std::tan(0.5f)},
+        {MKSASin(0.5f), 0.5235988f},
+        {MKSACos(0), 1.5707964f},
+        {MKSATan(1), 0.7853982f},
     };
-    for (const auto &c : cases) EXPECT_NEAR(c.got, c.expected, 2e-5f);
+    for (const auto &c : cases)
+        EXPECT_NEAR(c.got, c.expected, 2e-5f);
 }

@@ -15,7 +15,8 @@ uint32_t SeedBefore(uint32_t target)
 {
     uint32_t s = (target << 5) | (target >> 27);
     uint32_t inverse = 0x71537u; // Newton iteration for the inverse of an odd number modulo 2^32
-    for (int i = 0; i < 5; i++) inverse *= 2u - 0x71537u * inverse;
+    for (int i = 0; i < 5; i++)
+        inverse *= 2u - 0x71537u * inverse;
     return (s - 0x11493153u) * inverse;
 }
 
@@ -38,10 +39,22 @@ int CompareOdd(const void *a, const void *b)
     return x > y ? 1 : (x < y ? -1 : 0);
 }
 
-int AlwaysBefore(const void *, const void *) { return -1; }
-int AlwaysAfter(const void *, const void *) { return 1; }
-int NotAnOrder(const void *a, const void *b) { return (reinterpret_cast<uintptr_t>(a) ^ reinterpret_cast<uintptr_t>(b)) & 4 ? 1 : -1; }
-int OutOfRange(const void *a, const void *b) { return CompareInts(a, b) * 2; }
+int AlwaysBefore(const void *, const void *)
+{
+    return -1;
+}
+int AlwaysAfter(const void *, const void *)
+{
+    return 1;
+}
+int NotAnOrder(const void *a, const void *b)
+{
+    return (reinterpret_cast<uintptr_t>(a) ^ reinterpret_cast<uintptr_t>(b)) & 4 ? 1 : -1;
+}
+int OutOfRange(const void *a, const void *b)
+{
+    return CompareInts(a, b) * 2;
+}
 
 } // namespace
 
@@ -49,7 +62,8 @@ TEST(MathsRandom, FirstNumbersFromTheStartSeed)
 {
     MKSRandSeed(0);
     const uint32_t expected[] = {0x988A498Au, 0xC98E6A7Fu, 0xE7B8BBECu, 0x3926BF68u, 0x5E113EC5u};
-    for (uint32_t e : expected) EXPECT_EQ(MKSRand(MKS_RAND_RAW), e);
+    for (uint32_t e : expected)
+        EXPECT_EQ(MKSRand(MKS_RAND_RAW), e);
 }
 
 TEST(MathsRandom, RangesComeFromTheScaledOrModuloPath)
@@ -90,14 +104,17 @@ TEST(MathsSort, MatchesNthElementForEveryKOnSmallArrays)
     for (int n = 0; n <= 12; n++) {
         for (int trial = 0; trial < 40; trial++) {
             std::vector<int> input(n);
-            for (int &v : input) v = int(MKSRand(n / 2 + 2)); // plenty of equal keys
+            for (int &v : input)
+                v = int(MKSRand(n / 2 + 2)); // plenty of equal keys
             for (int k = 0; k < n; k++) {
                 std::vector<int> got = input, want = input;
                 MKSQSort(got.data(), k, n, sizeof(int), CompareInts);
                 std::nth_element(want.begin(), want.begin() + k, want.end());
                 ASSERT_EQ(got[k], want[k]) << "n " << n << " k " << k;
-                for (int i = 0; i < k; i++) ASSERT_LE(got[i], got[k]);
-                for (int i = k + 1; i < n; i++) ASSERT_GE(got[i], got[k]);
+                for (int i = 0; i < k; i++)
+                    ASSERT_LE(got[i], got[k]);
+                for (int i = k + 1; i < n; i++)
+                    ASSERT_GE(got[i], got[k]);
                 std::sort(got.begin(), got.end());
                 std::sort(want.begin(), want.end());
                 ASSERT_EQ(got, want);
@@ -110,10 +127,12 @@ TEST(MathsSort, MovesRecordsOfOddSizeWhole)
 {
     std::vector<Odd> records(9);
     const unsigned char keys[] = {5, 3, 8, 1, 9, 2, 7, 4, 6};
-    for (int i = 0; i < 9; i++) std::memset(records[i].bytes, keys[i], sizeof(Odd));
+    for (int i = 0; i < 9; i++)
+        std::memset(records[i].bytes, keys[i], sizeof(Odd));
     MKSQSort(records.data(), 4, 9, sizeof(Odd), CompareOdd);
     for (const Odd &r : records)
-        for (unsigned char b : r.bytes) ASSERT_EQ(b, r.bytes[0]);
+        for (unsigned char b : r.bytes)
+            ASSERT_EQ(b, r.bytes[0]);
     EXPECT_EQ(records[4].bytes[0], 5);
 }
 
@@ -129,7 +148,8 @@ TEST(MathsSort, TinyOrOversizedCallsLeaveOrDoTheObvious)
     EXPECT_EQ(one[0], 7);
 
     unsigned char big[3][129];
-    for (int i = 0; i < 3; i++) std::memset(big[i], 3 - i, sizeof(big[i]));
+    for (int i = 0; i < 3; i++)
+        std::memset(big[i], 3 - i, sizeof(big[i]));
     MKSQSort(big, 1, 3, 129, CompareOdd);
     EXPECT_EQ(big[0][0], 3);
     EXPECT_EQ(big[2][0], 1);
@@ -143,13 +163,15 @@ TEST(MathsSort, ComparatorThatIsNotAnOrderStaysInsideTheArray)
         for (int n = 2; n <= 20; n++) {
             for (int k = 0; k < n; k++) {
                 std::vector<int> storage(n + 2, guard);
-                for (int i = 0; i < n; i++) storage[i + 1] = n - 1 - i;
+                for (int i = 0; i < n; i++)
+                    storage[i + 1] = n - 1 - i;
                 MKSQSort(storage.data() + 1, k, n, sizeof(int), compare);
                 ASSERT_EQ(storage.front(), guard);
                 ASSERT_EQ(storage.back(), guard);
                 std::vector<int> values(storage.begin() + 1, storage.end() - 1);
                 std::sort(values.begin(), values.end());
-                for (int i = 0; i < n; i++) ASSERT_EQ(values[i], i) << "records lost or duplicated";
+                for (int i = 0; i < n; i++)
+                    ASSERT_EQ(values[i], i) << "records lost or duplicated";
             }
         }
     }

@@ -107,7 +107,7 @@ TEST(Memory, BlocksReturnToTheSystemThatMadeThem)
     EXPECT_EQ(system.allocs, 1);
     EXPECT_EQ(XAllocLiveCount(), live);
 
-    XFree(block);   // the C heap is current now; the block still goes back to its system
+    XFree(block); // the C heap is current now; the block still goes back to its system
     EXPECT_EQ(system.frees, 1);
 
     system.fail = true;
@@ -143,7 +143,9 @@ TEST(Memory, ScratchArenaBumpsIn16ByteStepsAndRefusesPastItsEnd)
 
 TEST(Memory, MainBlockAlignsChecksItsTopAndStacksTopMarks)
 {
-    struct { size_t n, aligned; } align[] = {{0, 0}, {1, 128}, {128, 128}, {129, 256}};
+    struct {
+        size_t n, aligned;
+    } align[] = {{0, 0}, {1, 128}, {128, 128}, {129, 256}};
     for (auto c : align)
         EXPECT_EQ(MKSMainBlockAlign(c.n), c.aligned) << c.n;
 
@@ -155,7 +157,7 @@ TEST(Memory, MainBlockAlignsChecksItsTopAndStacksTopMarks)
     EXPECT_EQ((uintptr_t)first % 128, 0u);
     EXPECT_EQ(second, first + 128);
     first[0] = 1;
-    first[MKS_MAIN_BLOCK_SIZE - 1] = 1;   // the whole block is ours (ASan watches)
+    first[MKS_MAIN_BLOCK_SIZE - 1] = 1; // the whole block is ours (ASan watches)
 
     unsigned char *top = MKSMainBlockPushTop(1000);
     EXPECT_EQ(top, first + MKS_MAIN_BLOCK_SIZE - 1024);
@@ -182,8 +184,8 @@ TEST(Memory, TrackedBlocksUnlinkFromAnyPlaceAndFrozenOnesWarn)
     unsigned char *c = (unsigned char *)MKSMemBlock(30);
     EXPECT_EQ(b[19], 0);
     EXPECT_EQ(XAllocLiveCount(), live + 3);
-    MKSMemBlockFree(b);   // middle
-    MKSMemBlockFree(c);   // newest
+    MKSMemBlockFree(b); // middle
+    MKSMemBlockFree(c); // newest
     MKSMemBlockFreeze(a);
     testing::internal::CaptureStdout();
     MKSMemBlockFree(a);

@@ -39,20 +39,22 @@ TEST_F(BlockHeap, NormalRequestsStartInFrontOfTheFirstAllocatedBlock)
     // blocks: a normal request is cut from the latter, so long-lived blocks stay together.
     Init();
     void *front = GLAllocTemp(512, &heap);
-    GLAllocTemp(64, &heap);   // stays between the two free areas
+    GLAllocTemp(64, &heap); // stays between the two free areas
     unsigned char *normal = (unsigned char *)GLAlloc(64, &heap);
     GLFree(front);
     ASSERT_EQ(MKSHeapCountFree(&heap), 2);
     EXPECT_EQ(GLAlloc(32, &heap), normal - MKS_HEAP_HEADER_SIZE - 32);
-    EXPECT_EQ(GLAllocTemp(512, &heap), front);   // the front space is still whole
+    EXPECT_EQ(GLAllocTemp(512, &heap), front); // the front space is still whole
 }
 
 TEST_F(BlockHeap, FitRules)
 {
     // One free block of 64 bytes: an exact fit, a split (more than 16 over) and a block only
     // 16 over, which is passed over.
-    struct { uint32_t size; bool served; } cases[] = {
-        {64, true}, {17, true}, {0, true}, {33, false}, {48, false}, {49, true}, {80, false}};
+    struct {
+        uint32_t size;
+        bool served;
+    } cases[] = {{64, true}, {17, true}, {0, true}, {33, false}, {48, false}, {49, true}, {80, false}};
     for (auto c : cases) {
         Init(MKS_HEAP_HEADER_SIZE + 64);
         testing::internal::CaptureStderr();
@@ -100,12 +102,12 @@ TEST_F(BlockHeap, CorruptAndForeignFreesAreReportedAndKept)
     uint32_t free_before = MKSHeapTotalFree(&heap);
 
     testing::internal::CaptureStdout();
-    GLFree(a + 8);                               // inside a block
+    GLFree(a + 8); // inside a block
     std::string inside = testing::internal::GetCapturedStdout();
     EXPECT_EQ(inside.rfind("GLFree() error - corrupt block at ", 0), 0u) << inside;
 
     unsigned char saved[2];
-    memcpy(saved, b - 14, 2);                    // the check word
+    memcpy(saved, b - 14, 2); // the check word
     memset(b - 14, 0, 2);
     testing::internal::CaptureStdout();
     GLFree(b);
@@ -134,7 +136,7 @@ TEST_F(BlockHeap, CheckFindsADamagedBlock)
 {
     Init();
     unsigned char *a = (unsigned char *)GLAlloc(64, &heap);
-    a[-16] = 7;   // type
+    a[-16] = 7; // type
     testing::internal::CaptureStderr();
     EXPECT_EQ(MKSHeapCheck("after scribble", &heap), 0);
     std::string log = testing::internal::GetCapturedStderr();
@@ -150,13 +152,13 @@ TEST_F(BlockHeap, SmallPoolsFillChunksAndGiveThemBack)
     for (int i = 0; i < 33; i++)
         slots.push_back((unsigned char *)GLAlloc(16, &heap));
     EXPECT_EQ(slots[1], slots[0] + 16);
-    EXPECT_NE(slots[32], slots[31] + 16);   // the 33rd slot needs a second chunk
+    EXPECT_NE(slots[32], slots[31] + 16); // the 33rd slot needs a second chunk
     unsigned char *wide = (unsigned char *)GLAlloc(100, &heap);
     unsigned char *wide2 = (unsigned char *)GLAlloc(100, &heap);
     EXPECT_EQ(wide2, wide + 128);
 
     testing::internal::CaptureStdout();
-    GLFree(slots[0] + 1);                    // not a slot start
+    GLFree(slots[0] + 1); // not a slot start
     EXPECT_NE(testing::internal::GetCapturedStdout().find("corrupt block"), std::string::npos);
     for (unsigned char *p : slots)
         GLFree(p);
@@ -172,7 +174,7 @@ TEST_F(BlockHeap, BeforeInitRequestsUseTheCHeap)
     void *p = GLAlloc(24, &none);
     void *q = GLAllocTemp(24, nullptr);
     ASSERT_NE(p, nullptr);
-    GLFree(p);   // LeakSanitizer would report it if it were kept
+    GLFree(p); // LeakSanitizer would report it if it were kept
     GLFree(q);
 }
 
@@ -217,12 +219,14 @@ TEST_F(BlockHeap, CompactionSlidesRelocatableBlocksToTheEnd)
     EXPECT_EQ(MKSHeapLargestFree(&heap), WholeFree());
 }
 
-template <int N> int Relocator(void *, void *, uint32_t)
+template <int N>
+int Relocator(void *, void *, uint32_t)
 {
     return 1;
 }
 
-template <int... N> void RegisterRelocators(std::vector<int> &tags, std::integer_sequence<int, N...>)
+template <int... N>
+void RegisterRelocators(std::vector<int> &tags, std::integer_sequence<int, N...>)
 {
     (tags.push_back(MKSHeapSetRelocator(Relocator<N>)), ...);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::deque<std::vector<int>> pad_queue;   ///< buttons pressed at each pad read, in order
+std::deque<std::vector<int>> pad_queue; ///< buttons pressed at each pad read, in order
 std::vector<int> sounds;
 struct Drawn {
     std::string text;
@@ -33,7 +33,10 @@ void FakePad(int, uint8_t *pressed)
         pressed[button] = 1;
     pad_queue.pop_front();
 }
-void FakeSound(int sound, int) { sounds.push_back(sound); }
+void FakeSound(int sound, int)
+{
+    sounds.push_back(sound);
+}
 void FakeTime(int *day, int *month, int *year, int *hour, int *minute)
 {
     *day = 14, *month = 12, *year = 2026, *hour = 21, *minute = 5;
@@ -42,8 +45,14 @@ void FakeText(int, const char *text, float, float y, float, uint32_t, uint32_t c
 {
     drawn.push_back({text, y, colour});
 }
-float FakeWidth(int, const char *text) { return width_per_character * (float)strlen(text); }
-float FakeHeight(int) { return 16; }
+float FakeWidth(int, const char *text)
+{
+    return width_per_character * (float)strlen(text);
+}
+float FakeHeight(int)
+{
+    return 16;
+}
 
 enum { CONFIRM = 0, BACK = 2, UP = 14, DOWN = 15 };
 
@@ -150,10 +159,13 @@ TEST_F(SaveMedia, ShorterResaveLeavesNoTailAndLoadsBack)
 
 TEST_F(SaveMedia, SingleNamesGiveTheirFolderAndFile)
 {
-    struct { const char *name; const char *path; } cases[] = {
+    struct {
+        const char *name;
+        const char *path;
+    } cases[] = {
         {"game001.dat", "Saves/game001/game.dat"},
         {"game", "Saves/game/game"},
-        {"ab.dat", "Saves/ab.dat/ab.dat"},      // under 7 characters: a plain name
+        {"ab.dat", "Saves/ab.dat/ab.dat"}, // under 7 characters: a plain name
         {"x01.dat", "Saves/x01/.dat"},
     };
     std::vector<uint8_t> data(4, 1);
@@ -171,11 +183,16 @@ TEST_F(SaveMedia, LoadsAndSavesThatFail)
     Put("Saves/exact/exact", Spec("x", 0, 0));
     Put("Saves/long/long", Spec("x", 101, 0));
     std::vector<uint8_t> data(4, 9);
-    struct { const char *name; int save; uint32_t size; const char *texts; } cases[] = {
-        {"exact", 0, 100, "Checking|Loading|Load Failed|"},          // 0 data bytes read is a failure
+    struct {
+        const char *name;
+        int save;
+        uint32_t size;
+        const char *texts;
+    } cases[] = {
+        {"exact", 0, 100, "Checking|Loading|Load Failed|"}, // 0 data bytes read is a failure
         {"long", 0, 100, "Checking|Load Failed|"},
         {"missing", 0, 100, "Checking|No save files found|"},
-        {"long", 1, 0, "Saving|Save Failed|"},                       // nothing to save
+        {"long", 1, 0, "Saving|Save Failed|"}, // nothing to save
     };
     for (auto c : cases) {
         testing::internal::CaptureStderr();
@@ -207,7 +224,7 @@ TEST_F(SaveMedia, EraseReportsWhatTheRemovalDid)
         MKSSaveMediaSystemUpdate();
         MKSetGameTick(MKGameTick() + 11);
     }
-    std::filesystem::remove(folder.path + "/Saves/old/old");   // gone before the removal runs
+    std::filesystem::remove(folder.path + "/Saves/old/old"); // gone before the removal runs
     EXPECT_EQ(Run(), "Autodeleting|Autodelete Failed|");
     EXPECT_EQ(MKSSaveMediaGetResult(), 3u);
 
@@ -226,8 +243,8 @@ TEST_F(SaveMedia, ScanListsSlotsAndNewSavesIntoTheFirstFreeNumber)
     EXPECT_EQ(MKSSaveMediaGetFileNumber(), 1) << "cursor on NEW: the first free number";
     pad_queue.push_back({});
     Run();
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"Select Save", "NEW", "zero - 03/11/2025 09:07",
-                                                 "two - 03/11/2025 09:07"}))
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"Select Save", "NEW", "zero - 03/11/2025 09:07", "two - 03/11/2025 09:07"}))
         << "the save list shows the day first";
     EXPECT_EQ(drawn[1].y, 64 + 20);
     EXPECT_EQ(drawn[2].colour, 0x00FFFFFFu);
@@ -316,7 +333,7 @@ TEST_F(SaveMedia, QuestionsOverwriteOrGoBackToTheirList)
     pad_queue.push_back({DOWN});
     pad_queue.push_back({CONFIRM});
     EXPECT_EQ(Run(), "Select Save|Are you sure you wish to overwrite this save file?");
-    pad_queue.push_back({CONFIRM});          // the answer starts at No
+    pad_queue.push_back({CONFIRM}); // the answer starts at No
     EXPECT_EQ(Run(), "Are you sure you wish to overwrite this save file?|Checking|Select Save");
     EXPECT_EQ(MKSSaveMediaGetCursor(), 1) << "the save list comes back as it was left";
     pad_queue.push_back({CONFIRM});
@@ -328,7 +345,7 @@ TEST_F(SaveMedia, QuestionsOverwriteOrGoBackToTheirList)
     ASSERT_EQ(MKSSaveMediaListDelete("p", 1), 1);
     EXPECT_EQ(MKSSaveMediaGetCursor(), 0) << "a list request resets the cursor";
     pad_queue.push_back({CONFIRM});
-    pad_queue.push_back({CONFIRM});          // the answer kept from the last question: Yes
+    pad_queue.push_back({CONFIRM}); // the answer kept from the last question: Yes
     EXPECT_EQ(Run(), "Checking|Select file to delete|Checking|Are you sure you wish to delete this save file?|"
                      "Deleting|Delete Successful|");
     EXPECT_FALSE(std::filesystem::exists(folder.path + "/Saves/p000/p.dat"));
@@ -336,7 +353,7 @@ TEST_F(SaveMedia, QuestionsOverwriteOrGoBackToTheirList)
 
 TEST_F(SaveMedia, LongStateTextsWrapAtSpaces)
 {
-    width_per_character = 100;   // every word is wider than the 576 units a line may take
+    width_per_character = 100; // every word is wider than the 576 units a line may take
     Put("Saves/q000/q.dat", Spec("one", 4, 1));
     ASSERT_EQ(MKSSaveMediaListDelete("q", 1), 1);
     pad_queue.push_back({CONFIRM});

@@ -51,9 +51,9 @@ TEST_F(SoundBanks, NewLayoutOffsetsAreAlignedAndFlagsKept)
 {
     std::vector<uint8_t> b = NewImage(2);
     ASSERT_EQ(b.size(), 44u + 64);
-    Put32(b, 4, 44);                    // data offset 0
-    Put32(b, 8, 0x80000010);            // 16 bytes, looped
-    Put32(b, 24, 45);                   // data offset 1: start 4, 10 - 3 = 7 -> 4 bytes
+    Put32(b, 4, 44);         // data offset 0
+    Put32(b, 8, 0x80000010); // 16 bytes, looped
+    Put32(b, 24, 45);        // data offset 1: start 4, 10 - 3 = 7 -> 4 bytes
     Put32(b, 28, 10);
     b[24 + 8] = 0xA1, b[24 + 15] = 0xA8, b[24 + 16] = 0x34, b[24 + 17] = 0x12;
     ASSERT_EQ(MKSoundBankParse(b.data(), (uint32_t)b.size(), 0), 1);
@@ -209,8 +209,8 @@ TEST(SoundRules, PitchVolumeAndHandleArithmetic)
 {
     const struct {
         int32_t pitch, hz;
-    } pitches[] = {{0x10000, 22050}, {0x8000, 11025}, {0, 100}, {0x50000, 110250}, {0x80000, 176400},
-                   {0x7FFFFFFF, 200000}, {-0x10000, 100}};
+    } pitches[] = {{0x10000, 22050},  {0x8000, 11025},      {0, 100},       {0x50000, 110250},
+                   {0x80000, 176400}, {0x7FFFFFFF, 200000}, {-0x10000, 100}};
     for (const auto &p : pitches)
         EXPECT_EQ(MKSoundPitchToFrequency(p.pitch), p.hz) << p.pitch;
     EXPECT_EQ(MKSoundVolumeToAttenuation(0), -10000);
@@ -278,10 +278,7 @@ protected:
             n += (v[i - 1] < 0) != (v[i] < 0);
         return n;
     }
-    int Load(std::vector<uint8_t> image)
-    {
-        return MKSoundBankParse(image.data(), (uint32_t)image.size(), 0);
-    }
+    int Load(std::vector<uint8_t> image) { return MKSoundBankParse(image.data(), (uint32_t)image.size(), 0); }
     /** A bank of: 0 a 1 kHz tone of 2 s, 1 a short 20 ms tone, 2 a loud half then a silent half. */
     int LoadFixture()
     {

@@ -17,12 +17,12 @@ struct SwitchCase {
 TEST(Switches, NamesAreFoundAfterADashOrSlashWithoutRegardToCase)
 {
     const SwitchCase cases[] = {
-        {"-marrik -win", "marrik", 1},  // the very first character may start a switch
+        {"-marrik -win", "marrik", 1}, // the very first character may start a switch
         {"-marrik -win", "win", 1},
         {"-MARRIK -WIN", "win", 1},
         {"/F16", "f16", 1},
-        {"-window", "win", 1},          // compared over the name's length only
-        {"win", "win", 0},              // no dash or slash
+        {"-window", "win", 1}, // compared over the name's length only
+        {"win", "win", 0},     // no dash or slash
         {"-wi", "win", 0},
         {"x-fs", "fs", 1},
         {"", "fs", 0},

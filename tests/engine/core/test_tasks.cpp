@@ -42,11 +42,11 @@ TEST(Tasks, SixtyThreeWaitThenTheQueueRefusesAndTheWorkerRunsThemInOrder)
     EXPECT_EQ(MKTaskPending(), 63);
 
     ASSERT_EQ(MKTaskInit(), 1);
-    ASSERT_EQ(MKTaskInit(), 1);   // the start-up calls it twice
+    ASSERT_EQ(MKTaskInit(), 1); // the start-up calls it twice
     EXPECT_TRUE(WaitFor(63));
     EXPECT_EQ(MKTaskPending(), 0);
     ASSERT_EQ(MKTaskAdd(CountTask, (void *)(intptr_t)63), 1);
-    MKTaskShutdown();             // runs what is queued, then joins the worker
+    MKTaskShutdown(); // runs what is queued, then joins the worker
     EXPECT_EQ(tasks_run.load(), 64);
     EXPECT_EQ(order_fault.load(), 0);
 }
@@ -118,7 +118,8 @@ void SumSlice(void *argument, uint32_t slice)
     SliceRecord &r = *static_cast<SliceRecord *>(argument);
     r.runs[slice]++;
     uint64_t sum = 0;
-    for (uint64_t k = 0; k < 20000; k++) sum += k * (slice + 1);
+    for (uint64_t k = 0; k < 20000; k++)
+        sum += k * (slice + 1);
     r.sums[slice] = sum; // its own slot alone: read by the caller after the run, with no lock
     std::lock_guard<std::mutex> held(r.lock);
     r.threads.insert(std::this_thread::get_id());

@@ -20,7 +20,8 @@ inline uint32_t LargestDifferingSpot(const std::vector<uint32_t> &first, const s
 {
     const size_t count = std::min(first.size(), second.size());
     std::vector<uint8_t> left(count);
-    for (size_t i = 0; i < count; i++) left[i] = !RgbNear(first[i], second[i], tolerance);
+    for (size_t i = 0; i < count; i++)
+        left[i] = !RgbNear(first[i], second[i], tolerance);
     uint32_t largest = 0;
     std::vector<size_t> open;
     for (size_t seed = 0; seed < count; seed++) {
@@ -56,13 +57,13 @@ inline uint32_t LargestDifferingSpot(const std::vector<uint32_t> &first, const s
  * full one of each view, low first, width pixels wide
  */
 template <typename Draw>
-std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int model, uint32_t background,
-                                                        uint32_t width, const std::string &name, Draw draw,
-                                                        int further = 1)
+std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int model, uint32_t background, uint32_t width,
+                                                        const std::string &name, Draw draw, int further = 1)
 {
     const MKModel *m = MKModelGetRecord(model);
     const MKModel *level = m;
-    for (int k = 0; k < further && level && level->nextLevel; k++) level = MKModelGetRecord(level->nextLevel);
+    for (int k = 0; k < further && level && level->nextLevel; k++)
+        level = MKModelGetRecord(level->nextLevel);
     const float distance = 1.02f * std::sqrt(level->levelDistance);
     Vector4 centre = m->position.Add(m->sphere);
     centre.w = 1.0f;
@@ -70,7 +71,8 @@ std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int mode
     for (float elevation : {0.2f, 0.9f}) {
         const std::string view = name + (elevation < 0.5f ? "_low" : "_high");
         Vector4 eye = centre.Add(
-            Vector4(-std::cos(elevation) * 0.6f, -std::cos(elevation) * 0.8f, -std::sin(elevation), 0.0f).Scale(distance));
+            Vector4(-std::cos(elevation) * 0.6f, -std::cos(elevation) * 0.8f, -std::sin(elevation), 0.0f)
+                .Scale(distance));
         eye.w = 1.0f;
         MKSetCameraLookAt(&eye, &centre);
         const GfxCounters first = dev->counters;

@@ -88,10 +88,13 @@ TEST_F(VertexShaderProgramsGL, EveryProgramCompilesLinksAndDraws)
 // per-vertex colour.
 TEST_F(VertexShaderProgramsGL, ComposedLightingMatchesItsFormula)
 {
-    Rigid quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0}, {1, 1, 0.5f, 0, 0, -1, 1, 0},
-                     {-1, -1, 0.5f, 0, 0, -1, 0, 1}, {1, -1, 0.5f, 0, 0, -1, 1, 1}};
+    Rigid quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0},
+                     {1, 1, 0.5f, 0, 0, -1, 1, 0},
+                     {-1, -1, 0.5f, 0, 0, -1, 0, 1},
+                     {1, -1, 0.5f, 0, 0, -1, 1, 1}};
     IdentityTransforms();
-    const float ambient[3] = {0.1f, 0.05f, 0.0f}, dirColour[3] = {0.2f, 0.3f, 0.1f}, pointColour[3] = {0.5f, 0.25f, 0.6f};
+    const float ambient[3] = {0.1f, 0.05f, 0.0f}, dirColour[3] = {0.2f, 0.3f, 0.1f},
+                pointColour[3] = {0.5f, 0.25f, 0.6f};
     Constant(14, ambient[0], ambient[1], ambient[2], 1);
     Constant(15, 0, 0, -1, 0); // towards the light, along the normal
     Constant(16, dirColour[0], dirColour[1], dirColour[2], 1);
@@ -124,8 +127,10 @@ TEST_F(VertexShaderProgramsGL, ComposedLightingMatchesItsFormula)
 TEST_F(VertexShaderProgramsGL, SkinnedVerticesFollowTheirBones)
 {
     const float h = 0.1f;
-    Rigid quad[4] = {{-h, h, 0.5f, 0, 0, -1, 0, 0}, {h, h, 0.5f, 0, 0, -1, 0, 0},
-                     {-h, -h, 0.5f, 0, 0, -1, 0, 0}, {h, -h, 0.5f, 0, 0, -1, 0, 0}};
+    Rigid quad[4] = {{-h, h, 0.5f, 0, 0, -1, 0, 0},
+                     {h, h, 0.5f, 0, 0, -1, 0, 0},
+                     {-h, -h, 0.5f, 0, 0, -1, 0, 0},
+                     {h, -h, 0.5f, 0, 0, -1, 0, 0}};
     IdentityTransforms();
     Constant(14, 1, 1, 1, 1);
     Constant(16, 0, 0, 0, 0);

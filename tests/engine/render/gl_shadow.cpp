@@ -3,6 +3,7 @@
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
+#include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
 #include "engine/render/mk_lights.h"
@@ -10,7 +11,6 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/render/mk_shadow.h"
 #include "engine/render/mk_texture.h"
-#include "engine/core/mk_memory.h"
 #include "tests/engine/render/gl_engine_reset.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tools/writers/shadow_writer.h"
@@ -50,8 +50,8 @@ protected:
     /** A white square of half size s at height z, seen by the camera above. */
     void Floor(float s, float z)
     {
-        GfxXyzVertex v[4] = {{-s, -s, z, 0xFFFFFFFFu}, {s, -s, z, 0xFFFFFFFFu}, {-s, s, z, 0xFFFFFFFFu},
-                             {s, s, z, 0xFFFFFFFFu}};
+        GfxXyzVertex v[4] = {
+            {-s, -s, z, 0xFFFFFFFFu}, {s, -s, z, 0xFFFFFFFFu}, {-s, s, z, 0xFFFFFFFFu}, {s, s, z, 0xFFFFFFFFu}};
         MKSetTransforms((const MKMatrix *)2, (const MKMatrix *)1, (const MKMatrix *)1);
         SelectFromStage0(GFX_TA_DIFFUSE);
         dev_->SetVertexShader(GFX_FVF_XYZ | GFX_FVF_DIFFUSE);

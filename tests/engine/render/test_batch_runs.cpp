@@ -20,7 +20,8 @@ std::vector<Stretch> Drawn(std::vector<MKMemberRun> runs, uint32_t *total = null
     const uint32_t triangles = MKDrawMemberRuns(runs, [&](const MKMemberRun &run, uint32_t first, uint32_t count) {
         out.push_back(Stretch{run.owner, first, count});
     });
-    if (total) *total = triangles;
+    if (total)
+        *total = triangles;
     return out;
 }
 
@@ -48,7 +49,8 @@ TEST(BatchRuns, MembersLeftOutSplitTheirRunAndNothingEmptyIsDrawn)
         uint32_t total = 0;
         EXPECT_EQ(Drawn({run}, &total), c.expected) << c.name;
         uint32_t sum = 0;
-        for (const Stretch &s : c.expected) sum += s.triangles;
+        for (const Stretch &s : c.expected)
+            sum += s.triangles;
         EXPECT_EQ(total, sum) << c.name;
     }
 }

@@ -43,7 +43,11 @@ TEST_F(BatchShapeTest, FacesGivenBothWaysKeepOneOfEachAndOnlyClosedSolidsTurnOut
         {"left wheel", [](MeshBuilder &m) { m.Prism(0, kCentre, 0.45f, -0.7f, -0.84f, 12); }, true},
         {"two boxes apart", [](MeshBuilder &m) { m.Box(kLow, kHigh), m.Box(kFarLow, kFarHigh); }, true},
         {"box without a bottom", [](MeshBuilder &m) { m.Box(kLow, kHigh, false); }, false},
-        {"one face", [](MeshBuilder &m) { m.Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1}); }, false},
+        {"one face",
+         [](MeshBuilder &m) {
+             m.Face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {0, 0, -1});
+         },
+         false},
     };
     for (const auto &c : cases) {
         const int handle = Model(c.name, c.build);
@@ -59,7 +63,8 @@ TEST_F(BatchShapeTest, FacesGivenBothWaysKeepOneOfEachAndOnlyClosedSolidsTurnOut
         const uint8_t *bytes = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * m->vertexSize;
         for (size_t i = 0; i < shape.oneWay.size(); i += 3) {
             float p[3][3], n[3];
-            for (int k = 0; k < 3; k++) std::memcpy(p[k], bytes + (size_t)shape.oneWay[i + k] * m->vertexSize, 12);
+            for (int k = 0; k < 3; k++)
+                std::memcpy(p[k], bytes + (size_t)shape.oneWay[i + k] * m->vertexSize, 12);
             std::memcpy(n, bytes + (size_t)shape.oneWay[i] * m->vertexSize + 12, 12);
             const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
             const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
@@ -153,11 +158,13 @@ TEST_F(BatchShapeTest, APlacedSolidAddsOnlyTheFacesThatMayFaceTheEye)
             const uint32_t stride = (uint32_t)(scratch.vertices.size() / scratch.vertexCount);
             for (size_t i = 0; i < scratch.indices.size(); i += 3) {
                 float p[3][3];
-                for (int k = 0; k < 3; k++) std::memcpy(p[k], bytes + (size_t)scratch.indices[i + k] * stride, 12);
+                for (int k = 0; k < 3; k++)
+                    std::memcpy(p[k], bytes + (size_t)scratch.indices[i + k] * stride, 12);
                 const float u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
                 const float v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
                 const float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-                const float toEye = n[0] * (c.eye.x - p[0][0]) + n[1] * (c.eye.y - p[0][1]) + n[2] * (c.eye.z - p[0][2]);
+                const float toEye = n[0] * (c.eye.x - p[0][0]) + n[1] * (c.eye.y - p[0][1]) +
+                                    n[2] * (c.eye.z - p[0][2]);
                 // A mirrored place turns its faces' corners the other way round.
                 EXPECT_GT(c.world.m[0] < 0.0f ? -toEye : toEye, 0.0f) << c.name << " face " << i / 3;
             }

@@ -77,7 +77,7 @@ TEST_F(CameraTest, PlanesRunNearLeftFarRightTopBottomWithNormalsInside)
 {
     Place(Vector4(0, 0, 0), Vector4(0, 10, 0));
     // Forward +y, up -z, right = up x forward = +x.
-    const Vector4 expectedAlong[6] = {Vector4(0, 1, 0), Vector4(1, 0, 0), Vector4(0, -1, 0),
+    const Vector4 expectedAlong[6] = {Vector4(0, 1, 0),  Vector4(1, 0, 0), Vector4(0, -1, 0),
                                       Vector4(-1, 0, 0), Vector4(0, 0, 1), Vector4(0, 0, -1)};
     for (int plane = 0; plane < 6; plane++)
         EXPECT_GT(MKDot3(g_mkCamera.planeNormals[plane], expectedAlong[plane]), 0.5f) << "plane " << plane;

@@ -1,9 +1,9 @@
 // Transforms, the vertex-shader choice, lines, dynamic meshes, the deferred list, light choice
 // and model drawing on the recording device.
 
-#include "tests/engine/render/draw_fixture.h"
 #include "engine/core/mk_tick.h"
 #include "engine/render/mk_nodeanim.h"
+#include "tests/engine/render/draw_fixture.h"
 #include "tools/writers/model_samples.h"
 
 #include <algorithm>
@@ -539,8 +539,8 @@ protected:
         g_pD3DDevice = dev_;
     }
     /** The draws of one model put at each place by MKRenderModel, then by MKRenderModelPlacements. */
-    std::pair<std::vector<SigningDevice::Draw>, std::vector<SigningDevice::Draw>> BothWays(
-        int h, const MKModelPlacement *places, int count)
+    std::pair<std::vector<SigningDevice::Draw>, std::vector<SigningDevice::Draw>>
+    BothWays(int h, const MKModelPlacement *places, int count)
     {
         sign_->draws.clear();
         for (int i = 0; i < count; i++) {

@@ -1,7 +1,7 @@
 // The cube loader and the environment-map facility on the recording device.
 
-#include "engine/render/mk_envmap_internal.h"
 #include "engine/core/mk_log.h"
+#include "engine/render/mk_envmap_internal.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/model_samples.h"
 #include "tools/writers/texture_writer.h"
@@ -29,7 +29,7 @@ TEST_F(CubeTest, SixFacesFillTheCubeSizedByTheFirst)
     const char *names[6] = {"px", "nx", "py", "ny", "pz", "faces\\nz"};
     for (int i = 0; i < 5; i++)
         Face(std::string("textures/") + names[i] + ".p32", 8, 8);
-    Face("textures/faces/nzXXX000.p32", 8, 8);  // found by the padded name only
+    Face("textures/faces/nzXXX000.p32", 8, 8); // found by the padded name only
     int h = MKTextureLoadCube(names);
     ASSERT_NE(h, 0);
     GfxTexture *t = MKTextureGetInterface(h);

@@ -93,7 +93,7 @@ TEST_F(InstanceTest, RotationMatrixUsesTheComputedMatrix)
     MKModelSetAxes(h_, &a, &b);
     MKMatrix r;
     MKModelGetRotationMatrix(h_, &r);
-    EXPECT_EQ(r.m[10], 0.5f);  // the rescaled third axis
+    EXPECT_EQ(r.m[10], 0.5f); // the rescaled third axis
     EXPECT_EQ(r.m[15], 1.0f);
     EXPECT_EQ(r.m[12], 0.0f);
 }
@@ -149,7 +149,7 @@ TEST_F(InstanceTest, LevelsVisibilityAndSwitches)
     int low = NewModel();
     m_ = MKModelGetRecord(h_);
     m_->nextLevel = low;
-    MKModelGetRecord(low)->levelDistance = 250000.0f; // the level's own switch distance, squared
+    MKModelGetRecord(low)->levelDistance = 250000.0f;           // the level's own switch distance, squared
     EXPECT_EQ(MKModelSelectLevel(h_, 50 + 499, 150, -100), h_); // 500 from the sphere centre
     EXPECT_EQ(MKModelSelectLevel(h_, 50 + 501, 150, -100), low);
     MKModelGetRecord(low)->nextLevel = h_; // a loop ends anyway

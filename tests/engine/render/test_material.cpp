@@ -36,10 +36,10 @@ TEST_F(MaterialTest, TypeAdjustments)
         int noBump, chromeOff;
         int applied;
     } cases[] = {
-        {MK_MAP_ENV, 0.0f, 1, 0, MK_MAP_PLAIN},         {MK_MAP_BUMP_ENV, 0.0f, 0, 0, MK_MAP_PLAIN},
-        {MK_MAP_BUMP_ENV, 0.5f, 1, 0, MK_MAP_ENV},      {MK_MAP_BUMP_ENV, 0.5f, 0, 0, MK_MAP_BUMP_ENV},
-        {MK_MAP_ENV, 0.5f, 1, 1, MK_MAP_PLAIN},         {MK_MAP_ENV, 0.5f, 1, 0, MK_MAP_ENV},
-        {MK_MAP_COUNT, 0.5f, 1, 0, MK_MAP_COUNT},       {-1, 0.5f, 1, 0, -1},
+        {MK_MAP_ENV, 0.0f, 1, 0, MK_MAP_PLAIN},    {MK_MAP_BUMP_ENV, 0.0f, 0, 0, MK_MAP_PLAIN},
+        {MK_MAP_BUMP_ENV, 0.5f, 1, 0, MK_MAP_ENV}, {MK_MAP_BUMP_ENV, 0.5f, 0, 0, MK_MAP_BUMP_ENV},
+        {MK_MAP_ENV, 0.5f, 1, 1, MK_MAP_PLAIN},    {MK_MAP_ENV, 0.5f, 1, 0, MK_MAP_ENV},
+        {MK_MAP_COUNT, 0.5f, 1, 0, MK_MAP_COUNT},  {-1, 0.5f, 1, 0, -1},
     };
     for (const Case &c : cases) {
         g_mkDevice.noBump = c.noBump;
@@ -59,7 +59,8 @@ TEST_F(MaterialTest, OtherTypesTakeThePlainRow)
         EXPECT_EQ(g_mkStages.env, -1) << type;
         EXPECT_EQ(Stage(0, GFX_TSS_COLOROP), (uint32_t)GFX_TOP_MODULATE) << type;
         EXPECT_EQ(Stage(1, GFX_TSS_COLOROP), (uint32_t)GFX_TOP_DISABLE) << type;
-        EXPECT_EQ(State(GFX_RS_DESTBLEND), type == MK_MAP_ADDITIVE ? (uint32_t)GFX_BLEND_ONE : (uint32_t)GFX_BLEND_INVSRCALPHA);
+        EXPECT_EQ(State(GFX_RS_DESTBLEND),
+                  type == MK_MAP_ADDITIVE ? (uint32_t)GFX_BLEND_ONE : (uint32_t)GFX_BLEND_INVSRCALPHA);
     }
 }
 

@@ -123,8 +123,9 @@ TEST(VertexShaderPick, FormatsAndSpecialPasses)
     struct {
         uint32_t format;
         int want;
-    } formats[] = {{0x144, MK_VSHADER_PICK_FORMAT}, {0x002, 2}, {0x142, 1}, {0x1D2, 0}, {9, 4},
-                   {0x102, MK_VSHADER_PICK_FORMAT}, {0x252, MK_VSHADER_PICK_FORMAT}, {0x112, 11}, {0x212, 11}};
+    } formats[] = {
+        {0x144, MK_VSHADER_PICK_FORMAT}, {0x002, 2},  {0x142, 1}, {0x1D2, 0}, {9, 4}, {0x102, MK_VSHADER_PICK_FORMAT},
+        {0x252, MK_VSHADER_PICK_FORMAT}, {0x112, 11}, {0x212, 11}};
     for (const auto &f : formats) {
         p.format = f.format;
         EXPECT_EQ(MKVertexShaderPickSlot(&p), f.want) << std::hex << f.format;

@@ -35,10 +35,10 @@ TEST_F(ModelTest, VertexSizeAndCodePerFlagSet)
         {1 | 2, 24, 0x12, 0x12},
         {1 | 2 | 4, 32, 0x112, 0x112},
         {1 | 2 | 8, 40, 0x212, 0x212},
-        {1 | 2 | 4 | 8, 48, 0x112, 0x312},                  // pair 1, then pairs 1 and 2
+        {1 | 2 | 4 | 8, 48, 0x112, 0x312}, // pair 1, then pairs 1 and 2
         {1 | 2 | 4 | 64, 48, 0x80212, 0x80212},
         {1 | 2 | 8 | 64, 56, 0x200312, 0x200312},
-        {1 | 2 | 4 | 128, 56, 0x11E, 0x112},                // the code says five weights; skin sits after
+        {1 | 2 | 4 | 128, 56, 0x11E, 0x112}, // the code says five weights; skin sits after
         {1 | 2 | 4 | 8 | 64 | 128, 88, 0x8021E, 0x800412},
     };
     for (const Case &c : cases) {
@@ -82,7 +82,7 @@ TEST_F(ModelTest, NewStyleRecordFields)
     EXPECT_EQ(MKPartVertexCount(&p), 4);
     EXPECT_EQ(p.paletteCount, 2);
     EXPECT_EQ(p.palette[1], 36);
-    EXPECT_EQ(p.mappingType, MK_MAP_NONE);   // a plain part sets no stage state
+    EXPECT_EQ(p.mappingType, MK_MAP_NONE); // a plain part sets no stage state
     EXPECT_EQ(p.specularPower, 1.0f);
     EXPECT_EQ(m->parts[1].flags & MK_PART_STRIP, MK_PART_STRIP);
     EXPECT_EQ(m->lightGroups, 3u);
@@ -118,8 +118,11 @@ TEST(ModelPart, RangesAndColourShareTheirWordsWithoutTouchingEachOther)
         int32_t primitives;
         int64_t indices;
         int tooFew;
-    } cases[] = {{0, 0, 0, 1}, {0, 1, 3, 0}, {0, 0x7FFFFFFF, 0x7FFFFFFFll * 3, 0},
-                 {MK_PART_STRIP, 2, 2, 1}, {MK_PART_STRIP, 3, 3, 0}};
+    } cases[] = {{0, 0, 0, 1},
+                 {0, 1, 3, 0},
+                 {0, 0x7FFFFFFF, 0x7FFFFFFFll * 3, 0},
+                 {MK_PART_STRIP, 2, 2, 1},
+                 {MK_PART_STRIP, 3, 3, 0}};
     for (const auto &c : cases) {
         p.flags = c.flags;
         p.primitiveCount = c.primitives;
@@ -380,7 +383,7 @@ TEST_F(ModelTest, MeshDescriptionsConvertToPaletteSkinnedModels)
     uint16_t regs[4];
     memcpy(regs, skin, 8);
     EXPECT_EQ(regs[0], 36);
-    EXPECT_EQ(regs[1], 36);  // vertex 0: second weight 0.0
+    EXPECT_EQ(regs[1], 36); // vertex 0: second weight 0.0
     EXPECT_EQ(regs[2], 36);
     memcpy(regs, skin + 24, 8);
     EXPECT_EQ(regs[1], (15 - 9) / 3 * 3 + 33);
@@ -457,12 +460,22 @@ TEST_F(ModelTest, DamagedImagesAreRefused)
         {"new index count", poke(ngm, 0x1C, 0x7FFFFFFF)},
         {"new part count", poke(ngm, 0x20, 3)},
         {"new 257 names", poke(ngm, 0x24, 257)},
-        {"new unterminated name", [&] { auto b = poke(ngm, 0x24, 1); memset(&b[0x50], 'a', 128); return b; }()},
+        {"new unterminated name",
+         [&] {
+             auto b = poke(ngm, 0x24, 1);
+             memset(&b[0x50], 'a', 128);
+             return b;
+         }()},
         {"new part past vertices", poke(ngm, part + 0x08, 5)},
         {"new part past indices", poke(ngm, part + 0x10, 4)},
         {"new negative first", poke(ngm, part + 0x04, 0x00FFFFFF)},
         {"new 17 palette entries", poke(ngm, part + 0xD8, 17)},
-        {"new index past vertices", [&] { auto b = ngm; b[b.size() - 2] = 9; return b; }()},
+        {"new index past vertices",
+         [&] {
+             auto b = ngm;
+             b[b.size() - 2] = 9;
+             return b;
+         }()},
         {"old no parts", poke(old, 0x34, 0)},
         {"old header past end", poke(old, 4, 0x7FFFFFF0)},
         {"old cut", std::vector<uint8_t>(old.begin(), old.end() - 1)},
@@ -495,9 +508,9 @@ TEST_F(ModelTest, DamagedImagesAreRefused)
     EXPECT_EQ(MKModelParseOld(f.hdr.data(), f.hdr.size(), nullptr, "s", 0, 0, f.vtx.data(), f.vtx.size(),
                               badIndex.data(), badIndex.size()),
               0);
-    EXPECT_EQ(MKModelParseOld(f.hdr.data(), f.hdr.size(), nullptr, "s", 0, 0, f.vtx.data(), 39, f.xbx.data(),
-                              f.xbx.size()),
-              0);
+    EXPECT_EQ(
+        MKModelParseOld(f.hdr.data(), f.hdr.size(), nullptr, "s", 0, 0, f.vtx.data(), 39, f.xbx.data(), f.xbx.size()),
+        0);
 
     std::vector<uint8_t> mesh = BuildMeshDescription(SampleMesh());
     const size_t meshParts = 0x24 + 444 + 52 * 4 + 8;

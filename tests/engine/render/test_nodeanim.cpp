@@ -76,13 +76,13 @@ TEST_F(NodeAnimTest, StepsAdvanceByTheAccumulatedTimeAndTheLastStepEndsTheTrack)
     EXPECT_EQ(MKNodeAnimGetTrack(m), 2);
     EXPECT_EQ(MKNodeAnimSetFrame(m, 1), 4);
     MKModel *r = MKModelGetRecord(m);
-    MKNodeAnimUpdate(m, 4);  // 256: past step 0 and the zero step, into the long step
+    MKNodeAnimUpdate(m, 4); // 256: past step 0 and the zero step, into the long step
     EXPECT_FLOAT_EQ(X(m), 50.0f);
     EXPECT_EQ(r->bones->currentStep, 2);
-    MKNodeAnimUpdate(m, 8);  // 512 more: past the long step onto the last
+    MKNodeAnimUpdate(m, 8); // 512 more: past the long step onto the last
     EXPECT_EQ(r->bones->currentStep, 3);
     EXPECT_TRUE(r->flags & MK_MODEL_NODE_ANIMATING);
-    MKNodeAnimUpdate(m, 4);  // poses 20, then ends
+    MKNodeAnimUpdate(m, 4); // poses 20, then ends
     EXPECT_FLOAT_EQ(X(m), 100.0f);
     EXPECT_FALSE(r->flags & MK_MODEL_NODE_ANIMATING);
     EXPECT_EQ(MKNodeAnimGetTrack(m), 0);
@@ -92,9 +92,9 @@ TEST_F(NodeAnimTest, StepsAdvanceByTheAccumulatedTimeAndTheLastStepEndsTheTrack)
 TEST_F(NodeAnimTest, RangesAreCheckedWhenATrackStarts)
 {
     int m = Build({{15, 1}}, {{1, 5, 0}, {9, 0, 0}});
-    EXPECT_EQ(MKNodeAnimSetFrame(m, 1), 0);          // first step past the list
-    EXPECT_EQ(MKNodeAnimTrackLength(m, 2), 1);      // count cut to the list
-    MKModelGetRecord(m)->bones->nodes[0].keyCount = 3;  // keys past the list
+    EXPECT_EQ(MKNodeAnimSetFrame(m, 1), 0);            // first step past the list
+    EXPECT_EQ(MKNodeAnimTrackLength(m, 2), 1);         // count cut to the list
+    MKModelGetRecord(m)->bones->nodes[0].keyCount = 3; // keys past the list
     EXPECT_EQ(MKNodeAnimSetFrame(m, 2), 0);
     EXPECT_EQ(MKNodeAnimGetTrack(m), 0);
 }

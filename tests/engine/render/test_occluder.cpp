@@ -17,7 +17,7 @@ protected:
         RenderTest::SetUp();
         MKOccludersFree();
         MKOccluderInstall();
-        MKSetModelLoadScale(0.01f);  // entries are in the units the tests read (x 100 on loading)
+        MKSetModelLoadScale(0.01f); // entries are in the units the tests read (x 100 on loading)
         // The camera at the origin looking along +y.
         const Vector4 eye(0, 0, 0), target(0, 100, 0), up(0, 0, 1);
         MKSetCamera(&eye, &target, &up);
@@ -95,7 +95,7 @@ TEST_F(OccluderTest, TheSelectionSwitchLeavesOutOccludersNotInTheMask)
     ASSERT_EQ(MKOccludersAlloc(8), 1);
     ASSERT_EQ(Add(Square(50, 20)), 1);
     const int behind = Dummy(0, 100, 0, 1);
-    MKOccludersSetSelection(1, 0);  // the program's setting
+    MKOccludersSetSelection(1, 0); // the program's setting
     EXPECT_EQ(MKOccluderTestModel(behind, 0), 0);
     MKOccludersSetSelection(1, 1u << 1);
     EXPECT_EQ(MKOccluderTestModel(behind, 0), 1);
@@ -149,11 +149,11 @@ TEST_F(OccluderTest, EntriesThatDoNotFitTheRecordAreRefused)
     OccluderEntry two = Square(50, 20);
     two.points.resize(2);
     EXPECT_EQ(Add(two), 0);
-    EXPECT_EQ(Add(Square(50, 20, 5)), 0);           // parent not in the table
-    EXPECT_EQ(Add(Square(50, 20, 0, 999)), 0);      // no such model
+    EXPECT_EQ(Add(Square(50, 20, 5)), 0);      // parent not in the table
+    EXPECT_EQ(Add(Square(50, 20, 0, 999)), 0); // no such model
     for (int i = 1; i <= 63; i++)
         ASSERT_EQ(Add(Zone(0, 500, 0, 1)), i);
-    EXPECT_EQ(Add(Zone(0, 500, 0, 1)), 0);         // zone 64
+    EXPECT_EQ(Add(Zone(0, 500, 0, 1)), 0); // zone 64
     EXPECT_EQ(MKOccluderCount(), 63);
 }
 
@@ -163,7 +163,7 @@ TEST_F(OccluderTest, SceneReferencesBecomeTableNumbersAndHandles)
     SceneBlock first{"OCC", "wall", BuildOccluderEntry(Square(50, 20))};
     SceneBlock hole{"OCC", "hole", BuildOccluderEntry(Square(50, 5, 1))};
     SceneBlock badParent{"OCC", "hole2", BuildOccluderEntry(Square(50, 5, 7))};
-    ASSERT_EQ(Add(Square(10, 1)), 1);  // an occluder from before the scene
+    ASSERT_EQ(Add(Square(10, 1)), 1); // an occluder from before the scene
     folder_.Write("scenes/o.MSF", BuildScene({first, hole, badParent}));
     MKScene *s = nullptr;
     ASSERT_EQ(MKSceneLoad("scenes\\o.msf", &s), 1);

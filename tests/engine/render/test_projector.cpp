@@ -52,11 +52,11 @@ TEST_F(ProjectorTest, ConeReachesWhatItHolds)
         float sphere[4];
         int reached;
     } cases[] = {
-        {{0, 0, 0, 1}, 1},    // on the axis
-        {{3, 0, 0, 1}, 1},    // inside the cone (tan 20 x 10 = 3.6)
-        {{9, 0, 0, 1}, 0},    // well outside it
-        {{0, 0, 20, 1}, 0},   // behind the apex
-        {{0, 0, -45, 1}, 0},  // beyond the range
+        {{0, 0, 0, 1}, 1},   // on the axis
+        {{3, 0, 0, 1}, 1},   // inside the cone (tan 20 x 10 = 3.6)
+        {{9, 0, 0, 1}, 0},   // well outside it
+        {{0, 0, 20, 1}, 0},  // behind the apex
+        {{0, 0, -45, 1}, 0}, // beyond the range
     };
     for (const Case &c : cases)
         EXPECT_EQ(MKProjectorReachesPoint(p, c.sphere), c.reached) << c.sphere[0] << " " << c.sphere[2];

@@ -55,7 +55,7 @@ TEST_F(ShadowTest, HandlesFillToSixtyThreeThenReuseTheLowestFreeSlot)
         ASSERT_EQ(Add(block), i);
     EXPECT_EQ(MKShadowProxyNextHandle(), 0);
     EXPECT_EQ(Add(block), 0);
-    EXPECT_EQ(MKShadowProxyFree(3), 1);  // slot 3 is handle 4
+    EXPECT_EQ(MKShadowProxyFree(3), 1); // slot 3 is handle 4
     EXPECT_EQ(MKShadowProxyNextHandle(), 5 - 1);
     EXPECT_EQ(Add(block), 4);
     EXPECT_EQ(MKShadowProxyCount(), 63);
@@ -169,7 +169,7 @@ TEST_F(ShadowTest, SceneBlocksRegisterProxiesAndTheCutBackFreesThem)
     msp.word = 1;
     msp.id = 0xABCD;
     SceneBlock noModel{"MSP", "shadow2", proxy};
-    noModel.word = 9;  // not in the scene
+    noModel.word = 9; // not in the scene
     SceneBlock shortBlock{"MSP", "shadow3", std::vector<uint8_t>(proxy.begin(), proxy.begin() + 0x40)};
     SceneBlock badCount{"MSP", "shadow4", proxy};
     MKPutU32(badCount.data.data(), 0x10, 5000);
@@ -229,7 +229,7 @@ TEST_F(ShadowTest, TheSoftPassCastsFromTheFirstShadowLightAndRestoresIt)
 {
     g_mkDevice.stencil = 1;
     MKLightsReset();
-    EXPECT_EQ(MKShadowSoftPass(), 0);  // no light casts
+    EXPECT_EQ(MKShadowSoftPass(), 0); // no light casts
     int model = MKModelCreateDummy(1.0f, 0, 0, 0);
     const float lo[3] = {-1, -1, -1}, hi[3] = {1, 1, 1};
     ASSERT_EQ(AddBox(lo, hi, (uint32_t)model), 1);
@@ -272,7 +272,7 @@ TEST_F(ShadowTest, MapsAreCheckedAgainstTheirTableAndGiveTheLookupMatrix)
     EXPECT_EQ(MKShadowMapCreate(8, 256, 256, 24), 0);
     EXPECT_EQ(MKShadowMapCreate(-1, 256, 256, 24), 0);
     EXPECT_EQ(MKShadowMapSetRange(9, 2.0f), 0);
-    EXPECT_EQ(MKShadowMapSetTexture(0, 0), 0);  // no render target yet
+    EXPECT_EQ(MKShadowMapSetTexture(0, 0), 0); // no render target yet
     MKShadowMapSetRange(0, 2.0f);
     MKMatrix m;
     ASSERT_EQ(MKShadowMapTextureMatrix(0, &m), 1);

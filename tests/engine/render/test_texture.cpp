@@ -36,12 +36,12 @@ TEST_F(TextureTest, PaletteKeyAndBlackInFileLoads)
         uint32_t texel;
         int alpha;
     } cases[] = {
-        {{255, 0, 255, 255}, 0x00000000u, 1},  // magenta: transparent black
-        {{252, 3, 252, 77}, 0x00000000u, 1},   // the key's tolerance
-        {{251, 0, 255, 255}, 0xFFFB00FFu, 0},  // just outside it
-        {{0, 0, 0, 255}, 0xFF000001u, 0},      // black is nudged off zero in blue
-        {{0, 0, 0, 0}, 0x00000000u, 1},        // transparent black stays
-        {{10, 20, 30, 200}, 0xC80A141Eu, 1},   // partial alpha
+        {{255, 0, 255, 255}, 0x00000000u, 1}, // magenta: transparent black
+        {{252, 3, 252, 77}, 0x00000000u, 1},  // the key's tolerance
+        {{251, 0, 255, 255}, 0xFFFB00FFu, 0}, // just outside it
+        {{0, 0, 0, 255}, 0xFF000001u, 0},     // black is nudged off zero in blue
+        {{0, 0, 0, 0}, 0x00000000u, 1},       // transparent black stays
+        {{10, 20, 30, 200}, 0xC80A141Eu, 1},  // partial alpha
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -73,7 +73,7 @@ TEST_F(TextureTest, AlphaClasses)
         uint8_t rgba[4];
         int alphaClass;
     } cases[] = {
-        {{1, 2, 3, 4}, 2}, {{1, 2, 3, 5}, 1}, {{1, 2, 3, 6}, 3},     {{1, 2, 3, 251}, 3},
+        {{1, 2, 3, 4}, 2},   {{1, 2, 3, 5}, 1},       {{1, 2, 3, 6}, 3},       {{1, 2, 3, 251}, 3},
         {{1, 2, 3, 252}, 1}, {{255, 0, 255, 255}, 2}, {{252, 3, 252, 255}, 2}, {{251, 0, 255, 255}, 1},
     };
     for (const Case &c : cases) {
@@ -271,9 +271,9 @@ TEST_F(TextureTest, StageCacheFiltersBindsAndIgnoresBadHandles)
     dev_->SetTexture(0, nullptr); // behind the cache's back
     MKSetTexture(0, h);
     dev_->GetTexture(0, &bound);
-    EXPECT_EQ(bound, nullptr);    // cached: not sent again
+    EXPECT_EQ(bound, nullptr); // cached: not sent again
     MKTextureStageReset();
-    MKSetTexture(0, h + 1);       // above the count: ignored
+    MKSetTexture(0, h + 1); // above the count: ignored
     dev_->GetTexture(0, &bound);
     EXPECT_EQ(bound, nullptr);
     MKSetTexture(0, h);

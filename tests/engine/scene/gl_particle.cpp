@@ -1,6 +1,6 @@
 // Particle systems on the OpenGL device: the five blend modes against their formulas, the
-// back-to-front sort of mode 0, neighbouring systems sharing a draw, sparks that their depth bias clips near the eye, and a written
-// locomotive scene whose steam trails the moving model.
+// back-to-front sort of mode 0, neighbouring systems sharing a draw, sparks that their depth bias clips near the eye,
+// and a written locomotive scene whose steam trails the moving model.
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
@@ -58,10 +58,7 @@ protected:
         const Vector4 up(0, 0, -1);
         MKSetCamera(&eye, &target, &up);
     }
-    void Clear(uint32_t colour)
-    {
-        dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, colour, 1.0f, 0);
-    }
+    void Clear(uint32_t colour) { dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, colour, 1.0f, 0); }
     /** One still particle of the given colour and size at p, born and ready to draw. */
     static int Still(uint32_t blend, uint32_t colour, float size, const Vector4 &p)
     {
@@ -83,7 +80,7 @@ protected:
 
 TEST_F(ParticleGLTest, BlendModesFollowTheirFormulas)
 {
-    const uint32_t background = 0xFF406080u, colour = 0x80C02060u;   // alpha one half
+    const uint32_t background = 0xFF406080u, colour = 0x80C02060u; // alpha one half
     const double a = 128.0 / 255.0;
     for (uint32_t mode = 0; mode <= 4; mode++) {
         Clear(background);
@@ -94,11 +91,21 @@ TEST_F(ParticleGLTest, BlendModesFollowTheirFormulas)
             const double s = Channel(colour, shift), d = Channel(background, shift);
             double want = 0;
             switch (mode) {
-            case 0: want = s * a + d * (1 - a); break;
-            case 1: want = std::min(255.0, s * a + d); break;
-            case 2: want = std::max(0.0, d - s * a); break;
-            case 3: want = std::min(s, d); break;
-            case 4: want = std::max(s, d); break;
+                case 0:
+                    want = s * a + d * (1 - a);
+                    break;
+                case 1:
+                    want = std::min(255.0, s * a + d);
+                    break;
+                case 2:
+                    want = std::max(0.0, d - s * a);
+                    break;
+                case 3:
+                    want = std::min(s, d);
+                    break;
+                case 4:
+                    want = std::max(s, d);
+                    break;
             }
             EXPECT_NEAR(Channel(got, shift), want, 3) << "mode " << mode << " shift " << shift;
         }
@@ -138,8 +145,11 @@ TEST_F(ParticleGLTest, NeighboursThatDrawAlikeShareADrawWithThePictureOfTheirOwn
     const struct {
         uint32_t blend, colour;
         float y;
-    } systems[] = {{0, 0x80FF0000u, 6.0f}, {0, 0x8000FF00u, 4.0f}, {1, 0x800000FFu, 2.0f},
-                   {0, 0x80FFFF00u, 0.0f}, {0, 0x8000FFFFu, -2.0f}};
+    } systems[] = {{0, 0x80FF0000u, 6.0f},
+                   {0, 0x8000FF00u, 4.0f},
+                   {1, 0x800000FFu, 2.0f},
+                   {0, 0x80FFFF00u, 0.0f},
+                   {0, 0x8000FFFFu, -2.0f}};
     int handles[5];
     for (int i = 0; i < 5; i++)
         handles[i] = Still(systems[i].blend, systems[i].colour, 2.0f + 0.5f * (float)i,
@@ -172,8 +182,8 @@ TEST_F(ParticleGLTest, OneDrawOfAWholeCloudGivesThePictureOfItsQuadsDrawnSixtyFo
     for (int i = 0; i < 5; i++)
         MKParticleSystemUpdate(h, nullptr, nullptr, nullptr, nullptr, nullptr);
     for (int i = 0; i < 300; i++)
-        s->particles[i] = {{(float)(i % 20) * 0.3f - 3.0f, (float)(i % 7) * 0.5f, (float)(i / 20) * 0.3f - 2.0f},
-                           10, {0, 0, 0}, 1};
+        s->particles[i] = {
+            {(float)(i % 20) * 0.3f - 3.0f, (float)(i % 7) * 0.5f, (float)(i / 20) * 0.3f - 2.0f}, 10, {0, 0, 0}, 1};
     Clear(0xFF203040u);
     const int slot = MKParticleCurrentBuffer();
     MKParticleSystemRender(h);
@@ -221,7 +231,7 @@ TEST_F(ParticleGLTest, SparksShowFarOffAndAreClippedNearTheEye)
             s->depthBias = 0.0f;
         if (!streaks)
             s->flags &= ~MK_PARTICLE_STREAKS;
-        MKParticlesUpdateAll();   // the module drives the sparks: slot 0 is born at end B
+        MKParticlesUpdateAll(); // the module drives the sparks: slot 0 is born at end B
         MKParticlesRenderAll();
         int lit = 0;
         for (uint32_t y = 0; y < kHeight; y++)
@@ -259,7 +269,7 @@ std::vector<uint8_t> BoxModel()
                                                (uint16_t)(first + 2), (uint16_t)(first + 1), (uint16_t)(first + 3)});
         }
     NgmPart part = NgmPlainPart(0, 24, 0, 12, "");
-    part.flags = 2;   // double-sided
+    part.flags = 2; // double-sided
     part.colour = 0x602010;
     m.parts.push_back(part);
     const float box[6] = {lo[0] / 100, -hi[2] / 100, lo[1] / 100, hi[0] / 100, -lo[2] / 100, hi[1] / 100};
@@ -283,7 +293,7 @@ TEST_F(LocomotiveGLTest, SteamTrailsTheMovingModel)
     MKScene *scene = nullptr;
     {
         TempWorkingFolder folder;
-        const float chimney[3] = {1.4f, 0.0f, -1.0f};   // front top, from the model's centre
+        const float chimney[3] = {1.4f, 0.0f, -1.0f}; // front top, from the model's centre
         SceneBlock ptl{"PTL", "steam", BuildPtlBlock(SteamBlock("textures\\effects\\steam.p32", chimney))};
         ptl.word = 1;
         folder.Write("scenes/loco.MSF", BuildScene({SceneBlock{"TXT", "steam", SteamTexture(32)},
@@ -294,7 +304,7 @@ TEST_F(LocomotiveGLTest, SteamTrailsTheMovingModel)
     const int system = (int)scene->firstParticles;
     ASSERT_NE(loco, 0);
     ASSERT_EQ(MKParticleSystemFindByModel(loco, 0), system);
-    ASSERT_EQ(MKParticleSystemGet(system)->blendMode, 0u);   // sorted
+    ASSERT_EQ(MKParticleSystemGet(system)->blendMode, 0u); // sorted
     ASSERT_NE(MKParticleSystemGet(system)->texture, 0u);
 
     Look(Vector4(-1, -14, -3), Vector4(-1, 0, -2));

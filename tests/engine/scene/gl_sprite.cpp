@@ -19,9 +19,9 @@ protected:
         g_pD3DDevice = dev_;
         MKTexturesReset();
         MKMaterialReset();
-        MKSetVertexShader(0xFFFFFFFFu);   // each test has a new device: send the format again
+        MKSetVertexShader(0xFFFFFFFFu); // each test has a new device: send the format again
         MKInvalidateTransformCache(1, 1, 1);
-        g_mkDevice.screenWidth = kWidth;   // 64 x 48: one virtual unit is a tenth of a pixel
+        g_mkDevice.screenWidth = kWidth; // 64 x 48: one virtual unit is a tenth of a pixel
         g_mkDevice.screenHeight = kHeight;
         dev_->SetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     }
@@ -37,7 +37,7 @@ protected:
 
 TEST_F(SpriteGLTest, SpriteCoversItsScaledRectangle)
 {
-    MKDrawSpriteSimple(320, 240, 60, 50, 0, 0, 0xFFFFFFFFu, 0);  // pixels 32..38 by 24..29
+    MKDrawSpriteSimple(320, 240, 60, 50, 0, 0, 0xFFFFFFFFu, 0); // pixels 32..38 by 24..29
     EXPECT_EQ(Rgb(Pixel(32, 24)), 0xFFFFFFu);
     EXPECT_EQ(Rgb(Pixel(37, 28)), 0xFFFFFFu);
     EXPECT_EQ(Rgb(Pixel(31, 26)), 0u);
@@ -76,12 +76,12 @@ TEST_F(SpriteGLTest, BillboardDepthBiasMovesItAlongTheDepthRange)
     const Vector4 p{0, 0, 10, 1};
     MKDrawBillboard(&p, 2, 2, 0, 0xFFFF0000u, 0.0f, 0, 0);
     ASSERT_EQ(Rgb(Pixel(32, 24)), 0xFF0000u);
-    MKDrawBillboard(&p, 2, 2, 0, 0xFF00FF00u, 0.05f, 0, 0);   // pushed back: hidden
+    MKDrawBillboard(&p, 2, 2, 0, 0xFF00FF00u, 0.05f, 0, 0); // pushed back: hidden
     EXPECT_EQ(Rgb(Pixel(32, 24)), 0xFF0000u);
-    MKDrawBillboard(&p, 2, 2, 0, 0xFF0000FFu, -0.05f, 0, 0);  // pulled forward: in front
+    MKDrawBillboard(&p, 2, 2, 0, 0xFF0000FFu, -0.05f, 0, 0); // pulled forward: in front
     EXPECT_EQ(Rgb(Pixel(32, 24)), 0x0000FFu);
-    MKDrawBillboard(&p, 2, 2, 0, 0xFFFFFFFFu, 0.0f, 0, 0);    // the projection came back
+    MKDrawBillboard(&p, 2, 2, 0, 0xFFFFFFFFu, 0.0f, 0, 0); // the projection came back
     EXPECT_EQ(Rgb(Pixel(32, 24)), 0x0000FFu);
 }
 
-}  // namespace
+} // namespace

@@ -39,7 +39,7 @@ protected:
         MKSetModelBaseScale(1.0f);
         MKSetModelLoadScale(1.0f);
         MKMaterialReset();
-        MKSetVertexShader(0xFFFFFFFFu);   // each test has a new device: send the format again
+        MKSetVertexShader(0xFFFFFFFFu); // each test has a new device: send the format again
         MKInvalidateTransformCache(1, 1, 1);
         MKFontSetCount(0);
         MKFontInstall();
@@ -124,7 +124,7 @@ TEST_F(TextGLTest, HalfClippedGlyphDrawsOnlyInsideTheClip)
     const int font = SquareFont();
     MKTextDesc d = Desc("A", font, 100, 300);
     d.flags |= MK_TEXT_CLIP;
-    d.clipX = 200;   // the right half of the glyph
+    d.clipX = 200; // the right half of the glyph
     d.clipY = 0;
     d.clipWidth = 400;
     d.clipHeight = 400;
@@ -217,7 +217,7 @@ TEST_F(TextSceneGLTest, GeneratedFontsSpritesAndAFlareFromAWrittenScene)
     MKRenderDeferredItems();
     const uint32_t flareCentre = Pixel(320, 240);
     // A sprite in the glow texture, and a line of text in each font.
-    const int glow = MKSceneGetTexture(scene, 0, 7);   // after the seven font pages
+    const int glow = MKSceneGetTexture(scene, 0, 7); // after the seven font pages
     MKDrawSpriteSimple(520, 40, 80, 80, 0, glow, 0xFFFFFFFFu, 0);
     const char *lines[] = {"Yellow: Track Laying 1234", "Small white: Train Manager", "Gray: Landscape"};
     for (int i = 0; i < 3; i++) {
@@ -239,4 +239,4 @@ TEST_F(TextSceneGLTest, GeneratedFontsSpritesAndAFlareFromAWrittenScene)
     }
 }
 
-}  // namespace
+} // namespace

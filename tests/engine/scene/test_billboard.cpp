@@ -45,7 +45,7 @@ protected:
 TEST_F(BillboardTest, DirectionalFlareFollowsTheViewingAngle)
 {
     const float a = 60.0f * (float)M_PI / 180.0f;
-    AddFlare(std::sin(a), 0, std::cos(a), 1 | 2);   // 60 degrees off the view line, additive
+    AddFlare(std::sin(a), 0, std::cos(a), 1 | 2); // 60 degrees off the view line, additive
     MKFlaresRender(model_);
     ASSERT_EQ(MKDeferredCount(), 1);
     const MKDeferredItem *item = MKDeferredHead();
@@ -54,19 +54,19 @@ TEST_F(BillboardTest, DirectionalFlareFollowsTheViewingAngle)
     std::memcpy(&bias, &item->payload[7], 4);
     EXPECT_NEAR(size, 2.0f, 1e-4f);
     EXPECT_EQ(item->payload[5], 5u);
-    EXPECT_EQ(item->payload[6], (99u << 24) | 0x102030u);   // 200 x 0.5, truncated below
+    EXPECT_EQ(item->payload[6], (99u << 24) | 0x102030u); // 200 x 0.5, truncated below
     EXPECT_FLOAT_EQ(bias, 0.25f);
     EXPECT_EQ(item->payload[8], MK_BILLBOARD_ADDITIVE);
-    EXPECT_NEAR(item->key, 100.0f, 1e-3f);                  // squared distance from the eye
+    EXPECT_NEAR(item->key, 100.0f, 1e-3f); // squared distance from the eye
 }
 
 TEST_F(BillboardTest, FlaresFacingAwayOrSideways)
 {
-    AddFlare(0, 0, -1, 1);  // faces the wrong way
-    AddFlare(1, 0, 0, 1);   // at right angles: intensity 0
+    AddFlare(0, 0, -1, 1); // faces the wrong way
+    AddFlare(1, 0, 0, 1);  // at right angles: intensity 0
     MKFlaresRender(model_);
     EXPECT_EQ(MKDeferredCount(), 0);
-    AddFlare(0, 0, -1, 4);  // not directional: drawn at full strength, colour doubled
+    AddFlare(0, 0, -1, 4); // not directional: drawn at full strength, colour doubled
     MKFlaresRender(model_);
     ASSERT_EQ(MKDeferredCount(), 1);
     EXPECT_EQ(MKDeferredHead()->payload[6], 0xC8102030u);
@@ -80,7 +80,7 @@ TEST_F(BillboardTest, CallbackReplacesTextureAndScales)
         seen = user;
         *texture = 11;
         *sizeFactor = 3.0f;
-        return 4.0f;  // a bright result cannot push alpha past 255
+        return 4.0f; // a bright result cannot push alpha past 255
     });
     MKSetFlareAlpha(0x40);
     AddFlare(0, 0, 1, 0);
@@ -99,27 +99,27 @@ TEST_F(BillboardTest, CallbackReplacesTextureAndScales)
 TEST_F(BillboardTest, BoneBeyondTheModelsBoneListIsIgnored)
 {
     AddFlare(0, 0, 1, 0);
-    MKFlaresSetBone(model_, 3);  // a dummy has no bone list
+    MKFlaresSetBone(model_, 3); // a dummy has no bone list
     EXPECT_EQ(MKFlareGet(1)->bone, 3u);
     MKFlaresRender(model_);
     ASSERT_EQ(MKDeferredCount(), 1);
     float position[4];
     std::memcpy(position, MKDeferredHead()->payload, 16);
-    EXPECT_NEAR(position[2], 10.0f, 1e-4f);  // the model's centre, ten units in front of the eye
+    EXPECT_NEAR(position[2], 10.0f, 1e-4f); // the model's centre, ten units in front of the eye
 }
 
 TEST_F(BillboardTest, RibbonStripsAndClosedLoops)
 {
     const Vector4 points[3] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}}, up{0, 1, 0, 0};
     int before = Calls("DrawPrimitiveUP");
-    MKDrawRibbon(1, points, &up, 0.1f, 0xFFFFFFFFu, 0, 0);  // one point is no strip
+    MKDrawRibbon(1, points, &up, 0.1f, 0xFFFFFFFFu, 0, 0); // one point is no strip
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before);
     MKDrawRibbon(3, points, &up, 0.1f, 0xFFFFFFFFu, 0, 1);
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
     MKRibbonStart(0);
     const Vector4 pair[2] = {{0, 0, 0, 1}, {0, 1, 0, 1}};
     EXPECT_EQ(MKRibbonAddPair(pair, &up, 0, 1), 1);
-    MKRibbonFlush();  // one pair draws nothing
+    MKRibbonFlush(); // one pair draws nothing
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
     MKRibbonAddPair(pair, &up, 0, 1);
     MKRibbonAddPair(pair, &up, 1, 1);
@@ -143,17 +143,17 @@ TEST_F(BillboardTest, ArcsSplitAtTheClipBoxAndRingsCloseOrFan)
     const MKRibbonClipBox box{-2, -2, -1, 2, 0.9f, 1};
     int before = Calls("DrawPrimitiveUP");
     MKDrawRibbonArc(&centre, &up, 0, 180, 1, 1, 0.1f, 9, 0, 0xFFFFFFFFu, 0, &box);
-    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 2);  // two runs either side of the top
+    EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 2); // two runs either side of the top
     before = Calls("DrawPrimitiveUP");
     MKDrawRibbonArc(&centre, &up, 0, 180, 1, 1, 0.1f, 9, 0, 0xFFFFFFFFu, 0, nullptr);
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
-    EXPECT_EQ(LastPrimitiveCount(dev_), 16u);  // open strip of 9 points
+    EXPECT_EQ(LastPrimitiveCount(dev_), 16u); // open strip of 9 points
     MKDrawRibbonRing(&centre, &up, 0, 360, 1, 1, 0.1f, 8, 0, 0xFFFFFFFFu, 0);
-    EXPECT_EQ(LastPrimitiveCount(dev_), 16u);  // 8 points closed: 14 + 2
+    EXPECT_EQ(LastPrimitiveCount(dev_), 16u); // 8 points closed: 14 + 2
     MKDrawRibbonRing(&centre, &up, 0, 360, 1, 1, 0.0f, 8, 0, 0xFFFFFFFFu, 0);
-    EXPECT_EQ(LastPrimitiveCount(dev_), 8u);   // a flat disc: one triangle per segment
+    EXPECT_EQ(LastPrimitiveCount(dev_), 8u); // a flat disc: one triangle per segment
     before = Calls("DrawPrimitiveUP");
-    MKDrawRibbonFan(&centre, &centre, 1, &up, 0, 0xFFFFFFFFu, 0);  // one rim point is no fan
+    MKDrawRibbonFan(&centre, &centre, 1, &up, 0, 0xFFFFFFFFu, 0); // one rim point is no fan
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before);
 }
 
@@ -167,4 +167,4 @@ TEST_F(BillboardTest, DeferredFlareDrawsOneBillboard)
     EXPECT_EQ(MKDeferredCount(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -77,19 +77,19 @@ protected:
 
 TEST_F(EffectTest, BlockRoundTripsToTheSparkTemplate)
 {
-    const float a[3] = {1, 2, 3}, b[3] = {1, 2, 7};   // a vertical d = a - b
+    const float a[3] = {1, 2, 3}, b[3] = {1, 2, 7}; // a vertical d = a - b
     LlnEffect arc = Arc(a, b);
     arc.switches |= MK_LLN_ATTACH_A | MK_LLN_ATTACH_B;
     arc.attach[0].modelIndex = 1;
     arc.attach[0].bone = 0;
     arc.attach[0].offset[2] = -0.5f;
-    arc.attach[1].modelIndex = 9;   // not in the scene: end B stays put
+    arc.attach[1].modelIndex = 9; // not in the scene: end B stays put
     ASSERT_EQ(Load({Texture("arc"), Texture("spark"), Texture("glow"), SceneBlock{"MDL", "post", BuildNgm(SampleNgm())},
                     SceneBlock{"LLN", "arc", BuildLlnBlock(arc)}}),
               1);
     const MKSceneEffect *e = MKSceneEffectGet(0);
-    EXPECT_EQ(e->flags, MK_EFFECT_USED | MK_EFFECT_ACTIVE | MK_EFFECT_PARTICLES | MK_EFFECT_TEXTURE_B |
-                            MK_EFFECT_ATTACHED_A);
+    EXPECT_EQ(e->flags,
+              MK_EFFECT_USED | MK_EFFECT_ACTIVE | MK_EFFECT_PARTICLES | MK_EFFECT_TEXTURE_B | MK_EFFECT_ATTACHED_A);
     EXPECT_EQ(e->ribbonTexture, MKSceneGetTexture(scene_, 0, 0));
     EXPECT_EQ(e->particleTexture, MKSceneGetTexture(scene_, 0, 1));
     EXPECT_EQ(e->textureB, MKSceneGetTexture(scene_, 0, 2));
@@ -160,7 +160,7 @@ TEST_F(EffectTest, SparkFlagOnlyWithASystem)
     MKSetLogLevel(3);
     EXPECT_FALSE(e->flags & MK_EFFECT_PARTICLES);
     EXPECT_EQ(e->particleSystem, 0);
-    MKSceneEffectRelease(e);   // frees nothing of the particle table
+    MKSceneEffectRelease(e); // frees nothing of the particle table
     EXPECT_NE(MKParticleSystemGet(1)->live, -1);
 }
 

@@ -105,8 +105,9 @@ TEST_F(FontTest, FontFilesAndSceneBlocksFindTheirPages)
     EXPECT_EQ(MKFontLoad("fonts\\none000.fmp"), 0);
 
     MKScene *s = nullptr;
-    folder_.Write("scenes/fonts.MSF",
-                  BuildScene({{"TXT", "hud000", page}, {"FNT", "hud000", SampleFmp(2)}, {"FNT", "nopage000", SampleFmp(0)}}));
+    folder_.Write(
+        "scenes/fonts.MSF",
+        BuildScene({{"TXT", "hud000", page}, {"FNT", "hud000", SampleFmp(2)}, {"FNT", "nopage000", SampleFmp(0)}}));
     ASSERT_EQ(MKSceneLoad("scenes\\fonts.msf", &s), 1);
     ASSERT_EQ(s->fontCount, 2);
     EXPECT_EQ(MKFontGet(MKSceneGetFont(s, 0))->pages[0], (uint32_t)MKSceneGetTexture(s, 0, 0));
@@ -115,4 +116,4 @@ TEST_F(FontTest, FontFilesAndSceneBlocksFindTheirPages)
     EXPECT_EQ(MKSceneGetFont(s, 2), 0);
 }
 
-}  // namespace
+} // namespace

@@ -137,12 +137,12 @@ TEST_F(ParticleTest, SlotsOpenStepByStepAndBirthsAreStaggered)
     MKParticleSystem *s = MKParticleSystemGet(h);
     Update(h);
     EXPECT_EQ(s->live, 1);
-    EXPECT_EQ(s->particles[0].age, 0);      // slot 0 is born in the update that opens it
-    Update(h);                              // update U opens slot 1 (stagger 2048 of a span of 64)
+    EXPECT_EQ(s->particles[0].age, 0); // slot 0 is born in the update that opens it
+    Update(h);                         // update U opens slot 1 (stagger 2048 of a span of 64)
     EXPECT_EQ(s->live, 2);
     Update(h, 31);
     EXPECT_LT(s->particles[1].age, 0);
-    Update(h);                              // U + 32
+    Update(h); // U + 32
     EXPECT_EQ(s->particles[1].age, 0);
     EXPECT_EQ(s->particles[1].generation, 1u);
 }
@@ -187,8 +187,8 @@ TEST_F(ParticleTest, RateMovesTheTargetAtOnceAndTheCountByItsStep)
     const struct {
         float factor;
         int step, target, countStep;
-    } cases[] = {{3.0f, 0, 100, 20}, {-1.0f, 0, 0, 20}, {NAN, 0, 0, 20}, {1e30f, 70000, 100, 65535},
-                 {0.255f, -4, 25, 1}};
+    } cases[] = {
+        {3.0f, 0, 100, 20}, {-1.0f, 0, 0, 20}, {NAN, 0, 0, 20}, {1e30f, 70000, 100, 65535}, {0.255f, -4, 25, 1}};
     for (const auto &c : cases) {
         MKParticleSystemSetRate(h, c.factor, c.step);
         EXPECT_EQ(s->target, c.target) << c.factor;
@@ -206,7 +206,7 @@ TEST_F(ParticleTest, FindByModelSkipsFreeRecords)
     EXPECT_EQ(MKParticleSystemFindByModel(7, a), b);
     EXPECT_EQ(MKParticleSystemFindByModel(7, 256), 0);
     MKParticleSystemFree(a);
-    MKParticleSystemGet(a)->model = 7;     // a free record's stale field never matches
+    MKParticleSystemGet(a)->model = 7; // a free record's stale field never matches
     EXPECT_EQ(MKParticleSystemFindByModel(7, 0), b);
 }
 
@@ -517,7 +517,7 @@ TEST_F(ParticleTest, MalformedBlocksCreateNothing)
         EXPECT_EQ(scene.particleCount, 4) << c.what;
         EXPECT_EQ(scene.firstParticles, 9u) << c.what;
         MKParticleTemplate t = Plain(1);
-        EXPECT_EQ(MKParticleSystemCreate(&t), 1) << c.what;   // nothing was taken
+        EXPECT_EQ(MKParticleSystemCreate(&t), 1) << c.what; // nothing was taken
         MKParticleSystemFree(1);
     }
     MKSetLogLevel(3);
@@ -533,13 +533,13 @@ TEST_F(ParticleTest, RefusedEntriesStillCountAndBreakTheChain)
     MKScene scene = {};
     MKSceneBlockHeader h{};
     h.dataSize = (uint32_t)data.size();
-    h.word = 40;   // no such model: the attachment is left out
+    h.word = 40; // no such model: the attachment is left out
     MKSetLogLevel(-2);
     EXPECT_EQ(MKSceneBlockParticles(&h, data.data(), &scene), 1u);
     MKSetLogLevel(3);
     EXPECT_EQ(scene.particleCount, 4);
     EXPECT_EQ(scene.firstParticles, 1u);
-    EXPECT_EQ(MKParticleSystemGet(1)->next, 1);   // its successor failed: nothing linked
+    EXPECT_EQ(MKParticleSystemGet(1)->next, 1); // its successor failed: nothing linked
     EXPECT_EQ(MKParticleSystemGet(2)->next, 2);
     EXPECT_EQ(MKParticleSystemGet(1)->model, 0);
     EXPECT_EQ(MKParticleSystemGet(3)->live, -1);
@@ -598,7 +598,7 @@ TEST_F(ParticleTest, DormantSettersReachTheRecord)
     EXPECT_EQ(MKParticleSystemGet(h)->countStep, 65535);
     MKParticleSystemStepCount(h);
     EXPECT_EQ(MKParticleSystemGetCount(h), 10);
-    const float ground[8] = {0, 0, -1, 0, 0, 0.5f, 0, 0};   // z <= 0 is above; a bounce of 0.5
+    const float ground[8] = {0, 0, -1, 0, 0, 0.5f, 0, 0}; // z <= 0 is above; a bounce of 0.5
     MKParticleSystemSetPlanes(h, 1, ground);
     const float at[4] = {0, 0, -0.05f, 0}, down[4] = {0, 0, 1, 0};
     MKParticleSystemSetEmitter(h, at, down, nullptr, nullptr, nullptr);
@@ -610,7 +610,7 @@ TEST_F(ParticleTest, DormantSettersReachTheRecord)
     }
     EXPECT_EQ(MKParticleSystemSetAlpha(h, 0.5f), 1);
     MKParticleSystemRender(h);
-    EXPECT_EQ(LastBatch()[0].colour >> 24, 0x7Fu);   // 255 x 128 >> 8
+    EXPECT_EQ(LastBatch()[0].colour >> 24, 0x7Fu); // 255 x 128 >> 8
     MKParticlesMarkFirstFree();
     MKParticleSystemCreate(&t);
     MKParticlesFreeFromMark();

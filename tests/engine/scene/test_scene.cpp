@@ -70,8 +70,13 @@ TEST_F(SceneTest, BlocksFillTheRecordAndUnknownTagsAreSkipped)
     lod.data.resize(lod.data.size());
     SceneBlock strings{"STR", "text", BuildStringTable({"first", "100~d done"})};
     strings.padding = 5;
-    std::vector<SceneBlock> blocks = {Texture("bricks", 7, 1), Texture("roof", 9, 1), Model("house", 1),
-                                      unknown,  Model("shed", 2),  strings,           lod,
+    std::vector<SceneBlock> blocks = {Texture("bricks", 7, 1),
+                                      Texture("roof", 9, 1),
+                                      Model("house", 1),
+                                      unknown,
+                                      Model("shed", 2),
+                                      strings,
+                                      lod,
                                       {"DID", "rig", BuildDataBlock(3, {9, 8, 7, 6})}};
     MKScene *s = nullptr;
     ASSERT_EQ(Load("town", BuildScene(blocks, MK_SCENE_FOLDERS, 40), &s), 1);
@@ -152,7 +157,7 @@ TEST_F(SceneTest, OutOfRangeStringTablesAreRefused)
         MKSceneFree(s);
     }
     std::vector<uint8_t> table = BuildStringTable({"a"});
-    table[12] = 200;  // the last index runs past the data
+    table[12] = 200; // the last index runs past the data
     MKScene *s = nullptr;
     ASSERT_EQ(Load("badstr", BuildScene({{"STR", "t", table}}), &s), 1);
     EXPECT_EQ(s->stringCount, 0);
@@ -170,8 +175,8 @@ TEST_F(SceneTest, RegisteringReplacesOnlyWhenAsked)
     EXPECT_EQ(MKSceneRegisterBlock(MKSceneTag("COL"), mute, 0), 17);
     MKScene *s = nullptr;
     ASSERT_EQ(Load("muted", BuildScene({Model("box")}), &s), 1);
-    EXPECT_EQ(s->modelCount, 0);  // the muted handler stays across loads
-    EXPECT_EQ(MKSceneGetHandler(15)->handler, &MKSceneBlockOcc);  // OCC is put back
+    EXPECT_EQ(s->modelCount, 0);                                 // the muted handler stays across loads
+    EXPECT_EQ(MKSceneGetHandler(15)->handler, &MKSceneBlockOcc); // OCC is put back
 }
 
 TEST_F(SceneTest, MalformedFilesAreRefusedWithNothingHalfBuilt)
@@ -229,9 +234,9 @@ TEST_F(SceneTest, BytesAfterEndThatAreNoBlockEndTheRead)
 {
     MKFontInstall();
     MKFontSetCount(0);
-    const std::vector<uint8_t> good =
-        BuildScene({Texture("hud000", 1), Texture("bricks", 2), Model("a"), {"FNT", "hud000", SampleFmp(2)}});
-    std::vector<uint8_t> cutHeader(72, 0);  // a block header whose block is not there
+    const std::vector<uint8_t> good = BuildScene(
+        {Texture("hud000", 1), Texture("bricks", 2), Model("a"), {"FNT", "hud000", SampleFmp(2)}});
+    std::vector<uint8_t> cutHeader(72, 0); // a block header whose block is not there
     std::memcpy(cutHeader.data(), "BLK\0MDL\0", 8);
     cutHeader[10] = 1;
     struct Case {
@@ -273,8 +278,11 @@ TEST_F(SceneTest, ARefusedSceneGivesBackWhatItMade)
     ASSERT_EQ(MKModelFree(hole), 1);
     const int models = MKModelCount(), textures = MKTextureCount(), fonts = MKFontCount();
     // Its own textures, one shared with the first scene, a model and fonts on both, then a broken END block.
-    std::vector<uint8_t> bad = BuildScene({Texture("shared000", 3), Texture("page000", 4), Model("lost"),
-                                           {"FNT", "page000", SampleFmp(2)}, {"FNT", "shared000", SampleFmp(0)}});
+    std::vector<uint8_t> bad = BuildScene({Texture("shared000", 3),
+                                           Texture("page000", 4),
+                                           Model("lost"),
+                                           {"FNT", "page000", SampleFmp(2)},
+                                           {"FNT", "shared000", SampleFmp(0)}});
     bad[bad.size() - 72] = 'X';
     EXPECT_EQ(Load("bad", bad), 0);
     EXPECT_EQ(MKModelCount(), models);
@@ -317,8 +325,8 @@ TEST_F(SceneTest, FreeLastDropsTheLatestLoadInUse)
     EXPECT_EQ(MKSceneFreeLast(), 2);
     EXPECT_EQ(b->flags & 1, 0u);
     EXPECT_EQ(c->flags & 1, 1u);
-    EXPECT_TRUE(MKModelIsValid(model));  // models stay
+    EXPECT_TRUE(MKModelIsValid(model)); // models stay
     EXPECT_EQ(MKSceneFreeLast(), 0);
 }
 
-}  // namespace
+} // namespace

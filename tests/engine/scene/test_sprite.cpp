@@ -28,15 +28,17 @@ protected:
 TEST_F(SpriteTest, FlareBlocksScaleAndFindTheirTexture)
 {
     const float position[3] = {1, 2, 3}, direction[4] = {0, 0, 5, 0};
-    SceneBlock flare{"FLR", "glow", BuildFlareBlock(position, direction, 4, 0xFF808080u, 1, 7, 0.5f,
-                                                     MKSHash("glow_tex"))};
+    SceneBlock flare{"FLR", "glow",
+                     BuildFlareBlock(position, direction, 4, 0xFF808080u, 1, 7, 0.5f, MKSHash("glow_tex"))};
     flare.word = 1;
     SceneBlock stray = flare;
-    stray.word = 2;  // the scene has one model
+    stray.word = 2; // the scene has one model
     MKSetModelLoadScale(2.0f);
     folder_.Write("scenes/lamp.MSF",
                   BuildScene({{"TXT", "glow_tex", BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4))},
-                              {"MDL", "lamp", BuildNgm(SampleNgm())}, flare, stray}));
+                              {"MDL", "lamp", BuildNgm(SampleNgm())},
+                              flare,
+                              stray}));
     MKScene *s = nullptr;
     ASSERT_EQ(MKSceneLoad("scenes\\lamp.msf", &s), 1);
     int model = MKSceneGetModel(s, 0, 0);
@@ -78,7 +80,7 @@ TEST_F(SpriteTest, ClippedSpritesOutsideOrEmptyDrawNothing)
     EXPECT_EQ(Calls("DrawPrimitiveUP"), before + 1);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 

@@ -1,12 +1,12 @@
 /** @file test_text.cpp Text on the recording device: quads read back from the text vertex buffer. */
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_frame.h"
+#include "engine/core/mk_modules.h"
 #include "engine/render/mk_camera.h"
+#include "engine/render/mk_render_model.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_text.h"
 #include "engine/scene/mk_text_debug.h"
-#include "engine/core/mk_frame.h"
-#include "engine/core/mk_modules.h"
-#include "engine/render/mk_render_model.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/font_writer.h"
 
@@ -104,7 +104,7 @@ TEST_F(TextTest, FixedDigitsAreCentredInTheWidestDigit)
     MKTextDesc d = Desc("18", MK_TEXT_FIXED_DIGITS);
     std::vector<Quad> q = Draw(d);
     ASSERT_EQ(q.size(), 2u);
-    const int widest = Advance('0');  // '0' % 7 == 6
+    const int widest = Advance('0'); // '0' % 7 == 6
     int diff = widest - Advance('1');
     EXPECT_FLOAT_EQ(q[0].left, 10 + (diff - diff / 2));
     EXPECT_FLOAT_EQ(q[1].left, 10 + widest + (widest - Advance('8')) - (widest - Advance('8')) / 2);
@@ -119,7 +119,7 @@ TEST_F(TextTest, FitShrinksAndAlignCentres)
     std::vector<Quad> q = Draw(d);
     ASSERT_EQ(q.size(), 4u);
     EXPECT_NEAR(q[3].right - q[0].left, width / 2.0f, 1.0f);
-    EXPECT_EQ(d.xSize, 0);  // the descriptor is restored
+    EXPECT_EQ(d.xSize, 0); // the descriptor is restored
     EXPECT_EQ(d.flags, MK_TEXT_FIT | MK_TEXT_ALIGN | MK_TEXT_NO_KERNING);
     MKTextDesc c = Desc("AA", MK_TEXT_FIT | MK_TEXT_ALIGN | MK_TEXT_NO_KERNING);
     c.maxWidth = 200;
@@ -138,9 +138,9 @@ TEST_F(TextTest, InlineColourCommands)
     EXPECT_EQ(q[0].colour, 0xFF00FF00u);
     EXPECT_EQ(q[1].colour, 0xFFFF0000u);
     EXPECT_EQ(q[2].colour, 0xFF00FF00u);
-    EXPECT_EQ(q[3].colour, 0xFFFF0500u);  // clamped to 255
+    EXPECT_EQ(q[3].colour, 0xFFFF0500u); // clamped to 255
     MKTextDesc open = Desc("A\007cB");
-    EXPECT_EQ(Draw(open).size(), 1u);  // a command without its end ends the string
+    EXPECT_EQ(Draw(open).size(), 1u); // a command without its end ends the string
 }
 
 TEST_F(TextTest, BadgeDrawsADigitOverTheDisc)
@@ -210,13 +210,13 @@ TEST_F(TextTest, ReversedSizeEffectReportsItsEnd)
     MKTextDesc d = Desc("ABC", MK_TEXT_SIZE_EFFECT);
     d.sizeEffect = &e;
     int result = -1;
-    d.time = 40 + 10 * 2 - 1;  // the first character finishes last
+    d.time = 40 + 10 * 2 - 1; // the first character finishes last
     Draw(d, &result);
     EXPECT_EQ(result, 1);
     d.time = 40 + 10 * 2;
     Draw(d, &result);
     EXPECT_EQ(result, 0);
-    e.duration = 0;  // no division by zero
+    e.duration = 0; // no division by zero
     Draw(d, &result);
 }
 
@@ -261,7 +261,7 @@ TEST_F(TextTest, StatisticsLinesThroughTheFrameHook)
     MKShowStatistics = 1;
     g_mkModuleHooks.overlayStatistics();
     MKShowStatistics = 0;
-    EXPECT_EQ(Calls("DrawIndexedPrimitive"), before + 5);  // four black shadows, then white
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"), before + 5); // four black shadows, then white
     MKShowFrameRate = 1;
     g_mkModuleHooks.overlayStatistics();
     MKShowFrameRate = 0;
@@ -292,4 +292,4 @@ TEST_F(TextTest, ClippedGlyphIsCutWithItsTexture)
     EXPECT_FLOAT_EQ(q[0].left, d.clipX);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/core/mk_device.h"
-#include "platform/files/files.h"
 #include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
@@ -24,6 +23,7 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_scene.h"
+#include "platform/files/files.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_batch.h"
 #include "railway/track/track_draw.h"
@@ -111,7 +111,8 @@ protected:
     static void Save(const std::vector<uint32_t> &picture, const char *name)
     {
         FILE *f = std::fopen(name, "wb");
-        if (f == nullptr) return;
+        if (f == nullptr)
+            return;
         std::fprintf(f, "P6\n%u %u\n255\n", kWidth, kHeight);
         for (uint32_t argb : picture) {
             const unsigned char rgb[3] = {uint8_t(argb >> 16), uint8_t(argb >> 8), uint8_t(argb)};
@@ -122,7 +123,8 @@ protected:
     static int Count(const std::vector<uint32_t> &picture, bool (*match)(uint32_t))
     {
         int n = 0;
-        for (uint32_t p : picture) n += match(p);
+        for (uint32_t p : picture)
+            n += match(p);
         return n;
     }
 
@@ -133,9 +135,12 @@ protected:
 
 TEST_F(TrackGL, SceneFillsEverySlotAndTexture)
 {
-    for (uint32_t i = 0; i < kTrackPieceModelSlots; i++) EXPECT_NE(gTrackAssets.pieceModels[i], 0u) << i;
-    for (uint32_t i = 0; i < kTrackPierModelSlots; i++) EXPECT_NE(gTrackAssets.pierModels[i], 0u) << i;
-    for (uint32_t i = 0; i < kTrackBridgeModelSlots; i++) EXPECT_NE(gTrackAssets.bridgeModels[i], 0u) << i;
+    for (uint32_t i = 0; i < kTrackPieceModelSlots; i++)
+        EXPECT_NE(gTrackAssets.pieceModels[i], 0u) << i;
+    for (uint32_t i = 0; i < kTrackPierModelSlots; i++)
+        EXPECT_NE(gTrackAssets.pierModels[i], 0u) << i;
+    for (uint32_t i = 0; i < kTrackBridgeModelSlots; i++)
+        EXPECT_NE(gTrackAssets.bridgeModels[i], 0u) << i;
     EXPECT_NE(gTrackAssets.arrowModel, 0u);
     EXPECT_NE(gTrackAssets.trackTexture, 0);
     EXPECT_NE(gTrackAssets.ballastTexture, 0);
@@ -148,11 +153,15 @@ TEST_F(TrackGL, SceneFillsEverySlotAndTexture)
 
 TEST_F(TrackGL, LoopOfTrackIsDrawnWithRailsBallastAndPoints)
 {
-    for (int i = 0; i < 2; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 2; i++)
+        LayTrackType(TRACK_STRAIGHT);
     LayTrackType(TRACK_LEFT_STANDARD_POINT);
-    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R2);
-    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
-    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R2);
+    for (int i = 0; i < 8; i++)
+        LayTrackType(TRACK_CURVE_R2);
+    for (int i = 0; i < 3; i++)
+        LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++)
+        LayTrackType(TRACK_CURVE_R2);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
     Look(Vector4(-30, 40, -60), Vector4(-30, -44, 0));
@@ -199,13 +208,17 @@ TEST_F(TrackGL, PiecesDrawnTogetherGiveThePictureOfOneByOne)
 {
     /* A loop of straights, curves and points, its near end within the detail distance and its far
      * end beyond it, with the meshes overlapping their neighbours' ends. */
-    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 3; i++)
+        LayTrackType(TRACK_STRAIGHT);
     LayTrackType(TRACK_LEFT_STANDARD_POINT);
-    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1);
-    for (int i = 0; i < 3; i++) LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++)
+        LayTrackType(TRACK_CURVE_R1);
+    for (int i = 0; i < 3; i++)
+        LayTrackType(TRACK_STRAIGHT);
     LayTrackType(TRACK_SHORT_STRAIGHT);
     LayTrackType(TRACK_RIGHT_LONG_POINT);
-    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R3);
+    for (int i = 0; i < 8; i++)
+        LayTrackType(TRACK_CURVE_R3);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
     Look(Vector4(-16, 45, -35), Vector4(-16, -30, 0));
@@ -223,10 +236,12 @@ TEST_F(TrackGL, PiecesDrawnTogetherGiveThePictureOfOneByOne)
     /* The plain pieces first, then the points, as the layout draw orders them: a far point's ballast
      * strips write no depth, so a piece drawn after them may cover their edge at a joint. */
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
-        if (gTrackLayout.pieces[i].routeCount == 2) DrawProceduralTrackPiece(i, 0);
+        if (gTrackLayout.pieces[i].routeCount == 2)
+            DrawProceduralTrackPiece(i, 0);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
-        if (piece.routeCount == 2) continue;
+        if (piece.routeCount == 2)
+            continue;
         int model = static_cast<int>(piece.model);
         MKModelSetPositionAbs(model, &piece.position);
         MKModelSetAxes(model, &piece.forward, &piece.side);
@@ -240,18 +255,24 @@ TEST_F(TrackGL, PiecesDrawnTogetherGiveThePictureOfOneByOne)
     int drawn = Count(together, [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; });
     EXPECT_GT(drawn, int(kWidth * kHeight / 50)) << "the comparison covers track";
     int differing = 0;
-    for (size_t i = 0; i < together.size(); i++) differing += (together[i] & 0xFFFFFF) != (oneByOne[i] & 0xFFFFFF);
+    for (size_t i = 0; i < together.size(); i++)
+        differing += (together[i] & 0xFFFFFF) != (oneByOne[i] & 0xFFFFFF);
     EXPECT_EQ(differing, 0);
 }
 
 /** Straights, curves, points, a crossing and flexible track in a loop near the origin, every piece with its model. */
 void LayMixedLayout()
 {
-    const uint32_t types[] = {TRACK_STRAIGHT,          TRACK_LEFT_STANDARD_POINT, TRACK_CURVE_R2,  TRACK_CURVE_R2,
-                              TRACK_CURVE_R2,          TRACK_DOUBLE_STRAIGHT,     TRACK_CURVE_R2,  TRACK_CURVE_R2,
-                              TRACK_RIGHT_LONG_POINT,  TRACK_CURVE_R2,            TRACK_CURVE_R2,  TRACK_LEFT_DIAMOND_CROSSING,
-                              TRACK_SHORT_STRAIGHT,    TRACK_LARGE_RADIUS_CURVE,  TRACK_Y_POINT,   TRACK_STRAIGHT};
-    for (uint32_t type : types) LayTrackType(type);
+    const uint32_t types[] = {TRACK_STRAIGHT,         TRACK_LEFT_STANDARD_POINT,
+                              TRACK_CURVE_R2,         TRACK_CURVE_R2,
+                              TRACK_CURVE_R2,         TRACK_DOUBLE_STRAIGHT,
+                              TRACK_CURVE_R2,         TRACK_CURVE_R2,
+                              TRACK_RIGHT_LONG_POINT, TRACK_CURVE_R2,
+                              TRACK_CURVE_R2,         TRACK_LEFT_DIAMOND_CROSSING,
+                              TRACK_SHORT_STRAIGHT,   TRACK_LARGE_RADIUS_CURVE,
+                              TRACK_Y_POINT,          TRACK_STRAIGHT};
+    for (uint32_t type : types)
+        LayTrackType(type);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
     const float starts[2][2] = {{-10.0f, 30.0f}, {20.0f, -20.0f}};
@@ -271,7 +292,8 @@ void LayMixedLayout()
 int Differing(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
 {
     int n = 0;
-    for (size_t i = 0; i < a.size(); i++) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    for (size_t i = 0; i < a.size(); i++)
+        n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
     return n;
 }
 
@@ -297,9 +319,8 @@ int DifferingSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t>
  *  the track covers in one and not in the other. */
 int UncoveredSquares(const std::vector<uint32_t> &a, const std::vector<uint32_t> &b)
 {
-    return SquaresWhere(a, b, [](uint32_t p, uint32_t q) {
-        return ((p & 0xFFFFFF) == 0x204020) != ((q & 0xFFFFFF) == 0x204020);
-    });
+    return SquaresWhere(
+        a, b, [](uint32_t p, uint32_t q) { return ((p & 0xFFFFFF) == 0x204020) != ((q & 0xFFFFFF) == 0x204020); });
 }
 
 /**
@@ -314,7 +335,8 @@ protected:
     void SetUp() override
     {
         TrackGL::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
         LayMixedLayout();
         Look(Vector4(-16, 45, -45), Vector4(-16, -20, 0));
     }
@@ -356,8 +378,10 @@ TEST_F(TrackGL, ACellsQuartersBeyondTheDetailDistanceAreDrawnFar)
 {
     /* A row of straights inside one cell, seen from beside its first pieces: those are near, the rest far.
      * Only the pieces that share a quarter of the cell with a near one may be drawn near with it. */
-    for (int i = 0; i < 7; i++) LayTrackType(TRACK_STRAIGHT);
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) gTrackLayout.pieces[i].model = gTrackAssets.pieceModels[0];
+    for (int i = 0; i < 7; i++)
+        LayTrackType(TRACK_STRAIGHT);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = gTrackAssets.pieceModels[0];
     Look(Vector4(-4, 14, -12), Vector4(-60, 0, 0));
     gTrackDrawSettings.detailDistance = 30.0f;
     std::vector<uint32_t> batched = Frame();
@@ -424,7 +448,8 @@ TEST_F(TrackBatchGL, EditsUndoAndARestoredDeviceKeepThePicture)
     TrackPiece &moved = gTrackLayout.pieces[5];
     Vector4 shift(0, 9, 0, 0);
     moved.position = moved.position.Add(shift);
-    for (OpenEnd &end : moved.ends) end.position = end.position.Add(shift);
+    for (OpenEnd &end : moved.ends)
+        end.position = end.position.Add(shift);
     uint32_t builds = GetTrackBatchStats().builds;
     ExpectSamePicture("moved");
     EXPECT_GT(GetTrackBatchStats().builds, builds);
@@ -463,7 +488,8 @@ TEST_F(TrackGL, PointsWhosePartNamesAVertexNotItsOwnAreDrawnAlone)
     ASSERT_NE(m, nullptr);
     const MKModelPart *sleepers = nullptr;
     for (int32_t i = 0; i < m->partCount && !sleepers; i++)
-        if ((kPointsNearParts >> i) & 1) sleepers = &m->parts[i];
+        if ((kPointsNearParts >> i) & 1)
+            sleepers = &m->parts[i];
     ASSERT_NE(sleepers, nullptr);
     uint16_t *indices = reinterpret_cast<uint16_t *>(m->indexBuffer->bytes.data()) + MKPartFirstIndex(sleepers);
     const uint16_t kept = indices[4];
@@ -492,7 +518,8 @@ TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
     EXPECT_GT(farDrawn, int(kWidth * kHeight / 10));
     EXPECT_NEAR(farDrawn, nearDrawn, nearDrawn / 20);
     int differing = 0;
-    for (size_t i = 0; i < near.size(); i++) differing += (near[i] & 0xFFFFFF) != (far[i] & 0xFFFFFF);
+    for (size_t i = 0; i < near.size(); i++)
+        differing += (near[i] & 0xFFFFFF) != (far[i] & 0xFFFFFF);
     EXPECT_GT(differing, farDrawn / 4);
 }
 
@@ -504,8 +531,10 @@ TEST_F(TrackGL, FarStraightDropsItsSleepersAndShowsTheFarBallast)
  */
 TEST_F(TrackGL, FarPointsAreTheirRailsAndStripsOverTheGroundOfTheNearOnes)
 {
-    const uint32_t types[] = {TRACK_LEFT_STANDARD_POINT, TRACK_LEFT_DIAMOND_CROSSING, TRACK_Y_POINT, TRACK_RIGHT_LONG_POINT};
-    for (uint32_t type : types) LayTrackType(type);
+    const uint32_t types[] = {TRACK_LEFT_STANDARD_POINT, TRACK_LEFT_DIAMOND_CROSSING, TRACK_Y_POINT,
+                              TRACK_RIGHT_LONG_POINT};
+    for (uint32_t type : types)
+        LayTrackType(type);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
     Look(Vector4(-35, 45, -60), Vector4(-35, 0, 0));
@@ -554,15 +583,16 @@ void LayYard()
          TRACK_STRAIGHT, TRACK_LEFT_DIAMOND_CROSSING},
         {TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_RIGHT_STANDARD_POINT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT,
          TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_STRAIGHT, TRACK_Y_POINT, TRACK_LEFT_CURVED_POINT},
-        {TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2,
-         TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2},
+        {TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2,
+         TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2, TRACK_CURVE_R2},
     };
     for (uint32_t r = 0; r < 3; r++) {
         StartRowAt(Vector4(0, 30.0f + 70.0f * r, 0));
         for (uint32_t k = 0; k < 12; k++) {
             const uint32_t i = LayTrackType(rows[r][k]);
             gTrackLayout.pieces[i].model = TrackTypeModel(rows[r][k]);
-            if (k > 0) JoinEnds(i - 1, 1, i, 0);
+            if (k > 0)
+                JoinEnds(i - 1, 1, i, 0);
         }
     }
     for (uint32_t k = 0; k < 6; k++) {
@@ -571,7 +601,8 @@ void LayYard()
         piece.curve.ownerIndex = gTrackLayout.pieceCount;
         Vector4 start(-40.0f * k, 0, 0), direction(-1, 0, 0);
         piece.curve.SetEnds(&start, &direction);
-        if (k >= 4) piece.curve.MoveControlPoint(2, Vector4(-40.0f * k - 25.0f, -8.0f, 0));
+        if (k >= 4)
+            piece.curve.MoveControlPoint(2, Vector4(-40.0f * k - 25.0f, -8.0f, 0));
         gTrackLayout.pieceCount++;
     }
 }
@@ -633,15 +664,17 @@ TEST_F(TrackGL, FarCellsDrawTheFarPictureInFewerTriangles)
  */
 TEST_F(TrackGL, FarPointsTakeASimplerFormWhereARailIsUnderAPixel)
 {
-    const uint32_t kinds[] = {TRACK_LEFT_STANDARD_POINT, TRACK_RIGHT_LONG_POINT, TRACK_LEFT_DIAMOND_CROSSING,
-                              TRACK_Y_POINT, TRACK_LEFT_CURVED_POINT, TRACK_RIGHT_STANDARD_POINT};
+    const uint32_t kinds[] = {TRACK_LEFT_STANDARD_POINT,   TRACK_RIGHT_LONG_POINT,
+                              TRACK_LEFT_DIAMOND_CROSSING, TRACK_Y_POINT,
+                              TRACK_LEFT_CURVED_POINT,     TRACK_RIGHT_STANDARD_POINT};
     for (uint32_t r = 0; r < 6; r++) {
         StartRowAt(Vector4(0, 12.0f * r, 0));
         for (uint32_t k = 0; k < 8; k++) {
             const uint32_t type = kinds[(r + k) % 6];
             const uint32_t i = LayTrackType(type);
             gTrackLayout.pieces[i].model = TrackTypeModel(type);
-            if (k > 0) JoinEnds(i - 1, 1, i, 0);
+            if (k > 0)
+                JoinEnds(i - 1, 1, i, 0);
         }
     }
     auto track = [](uint32_t p) { return (p & 0xFFFFFF) != 0x204020; };
@@ -693,7 +726,8 @@ bool OnScreen(const Vector4 &point, int &x, int &y)
     Vector4 p(point.x, point.y, point.z, 1.0f);
     ProjectPoint(p, g_mkCamera.view, p);
     ProjectPoint(p, g_mkCamera.projection, p);
-    if (!(p.w > 0.0f)) return false;
+    if (!(p.w > 0.0f))
+        return false;
     x = int((p.x / p.w + 1.0f) * 0.5f * float(kWidth));
     y = int((1.0f - p.y / p.w) * 0.5f * float(kHeight));
     return x >= 0 && x < int(kWidth) && y >= 0 && y < int(kHeight);
@@ -706,7 +740,8 @@ bool OnScreen(const Vector4 &point, int &x, int &y)
  */
 TEST_F(TrackGL, APointBetweenTwoStraightsIsWholeFromAbove)
 {
-    for (uint32_t type : {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_STRAIGHT}) LayTrackType(type);
+    for (uint32_t type : {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_STRAIGHT})
+        LayTrackType(type);
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
         gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
     const TrackPiece &point = gTrackLayout.pieces[1];

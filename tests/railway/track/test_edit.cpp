@@ -18,8 +18,8 @@ const Vector4 kPlusX(1, 0, 0);
 
 struct JoinCase {
     const char *name;
-    float gap;      ///< distance of the second piece's end 0 from the first's along x
-    float degrees;  ///< heading of the second piece
+    float gap;     ///< distance of the second piece's end 0 from the first's along x
+    float degrees; ///< heading of the second piece
     bool joined;
 };
 
@@ -57,8 +57,10 @@ void BruteForceJoin(std::vector<TrackConnection> &connections, std::vector<uint3
             for (uint32_t ea = 0; ea < gTrackLayout.pieces[i].endCount; ea++)
                 for (uint32_t eb = 0; eb < gTrackLayout.pieces[j].endCount; eb++) {
                     const OpenEnd &a = gTrackLayout.pieces[i].ends[ea], &b = gTrackLayout.pieces[j].ends[eb];
-                    if (a.position.Subtract(b.position).LengthSquared() > 0.2f) continue;
-                    if (MKDot3(a.forward.Negated(), b.forward) < 0.97f) continue;
+                    if (a.position.Subtract(b.position).LengthSquared() > 0.2f)
+                        continue;
+                    if (MKDot3(a.forward.Negated(), b.forward) < 0.97f)
+                        continue;
                     joined[i * 4 + ea] = joined[j * 4 + eb] = 1;
                     connections[i * 4 + ea] = {int32_t(j), int32_t(eb)};
                     connections[j * 4 + eb] = {int32_t(i), int32_t(ea)};
@@ -118,11 +120,13 @@ TEST_F(TrackCommit, FirstCommitSelectsTheFarEnd)
 
 TEST_F(TrackCommit, ClosingALoopMovesTheStartMarkerAsideInStepsOfThree)
 {
-    for (int k = 0; k < 16; k++) AddTrack(TRACK_CURVE_R1);
+    for (int k = 0; k < 16; k++)
+        AddTrack(TRACK_CURVE_R1);
     EXPECT_EQ(gTrackEdit.freePlacement, 1u);
     ASSERT_EQ(gTrackLayout.openEndCount, 1u);
     EXPECT_EQ(gTrackLayout.selectedOpenEnd, 0);
-    for (uint32_t i = 0; i < 16; i++) EXPECT_EQ(gTrackLayout.pieces[i].ends[0].joined, 1u);
+    for (uint32_t i = 0; i < 16; i++)
+        EXPECT_EQ(gTrackLayout.pieces[i].ends[0].joined, 1u);
     const Vector4 &marker = gTrackLayout.startMarker.position;
     EXPECT_EQ(marker.x, 0.0f);
     float steps = std::fabs(marker.y) / 3.0f;
@@ -147,7 +151,8 @@ TEST_F(TrackCommit, StaleSelectedIndexSelectsWithoutExchange)
     gTrackLayout.savedEnd.Assign(gTrackLayout.pieces[1].ends[1]);
     RebuildConnections();
     ASSERT_EQ(gTrackLayout.openEndCount, 4u);
-    for (uint32_t k = 0; k < 4; k++) EXPECT_NE(gTrackLayout.openEnds[k].position.x, 999.0f);
+    for (uint32_t k = 0; k < 4; k++)
+        EXPECT_NE(gTrackLayout.openEnds[k].position.x, 999.0f);
     ASSERT_GE(gTrackLayout.selectedOpenEnd, 0);
     EXPECT_EQ(gTrackLayout.openEnds[gTrackLayout.selectedOpenEnd].position.y, 100.0f);
     EXPECT_EQ(gTrackLayout.openEnds[3].position.y, 100.0f); // found where it was listed
@@ -179,7 +184,10 @@ TEST_F(TrackCommit, FullLayoutRefusesWithoutAnUndoStepAndSaysSo)
 }
 
 /** The table of the two tests below: everything right of x = 50. */
-uint32_t RightOfFifty(float x, float) { return x > 50 ? 1u : 0u; }
+uint32_t RightOfFifty(float x, float)
+{
+    return x > 50 ? 1u : 0u;
+}
 
 TEST_F(TrackCommit, TrackWhollyOffTheTableIsRefusedAndSaysSo)
 {
@@ -207,7 +215,8 @@ TEST_F(TrackCommit, AnEmptyLayoutStartsOnTheTable)
     TrackServices &services = GetTrackServices();
     services.onTable = RightOfFifty;
     services.moveOntoTable = [](float &x, float &) {
-        if (x > 50) return 0u;
+        if (x > 50)
+            return 0u;
         x = 58;
         return 1u;
     };
@@ -243,7 +252,8 @@ TEST_F(TrackCommit, ClampedRampEndsTheIncline)
 
 TEST_F(TrackDelete, SelectionOfFiveTwoNineWithARakeOnTwo)
 {
-    for (int k = 0; k < 12; k++) AddTrack(TRACK_STRAIGHT);
+    for (int k = 0; k < 12; k++)
+        AddTrack(TRACK_STRAIGHT);
     static std::vector<uint32_t> renumbered;
     static int terrainRebuilds;
     renumbered.clear();
@@ -255,9 +265,11 @@ TEST_F(TrackDelete, SelectionOfFiveTwoNineWithARakeOnTwo)
     DeleteSelection();
     ASSERT_EQ(gTrackLayout.pieceCount, 10u);
     std::vector<float> starts;
-    for (uint32_t i = 0; i < 10; i++) starts.push_back(-gTrackLayout.pieces[i].ends[0].position.x / 16.75f);
+    for (uint32_t i = 0; i < 10; i++)
+        starts.push_back(-gTrackLayout.pieces[i].ends[0].position.x / 16.75f);
     const float expected[10] = {0, 1, 2, 3, 4, 6, 7, 8, 10, 11};
-    for (uint32_t i = 0; i < 10; i++) EXPECT_NEAR(starts[i], expected[i], 1e-3f) << i;
+    for (uint32_t i = 0; i < 10; i++)
+        EXPECT_NEAR(starts[i], expected[i], 1e-3f) << i;
     EXPECT_EQ(renumbered, (std::vector<uint32_t>{5, 8}));
     EXPECT_EQ(terrainRebuilds, 1) << "one rebuild for the whole selection";
     EXPECT_EQ(gTrackLayout.selection.count, 0u);
@@ -360,8 +372,8 @@ TEST_F(TrackMove, SnapTurnsAndShiftsTheSelectionOntoANearEnd)
 
 TEST_F(TrackMove, SnapTakesOnlyTheNearestFacingEnd)
 {
-    AddTrack(TRACK_STRAIGHT);                                                  // end 0 at the origin facing +x
-    AddTrackAt(TRACK_STRAIGHT, Vector4(0, 3.5f, 0), Vector4(-1, 0, 0));        // end 0 3.5 beside it, facing +x
+    AddTrack(TRACK_STRAIGHT);                                                 // end 0 at the origin facing +x
+    AddTrackAt(TRACK_STRAIGHT, Vector4(0, 3.5f, 0), Vector4(-1, 0, 0));       // end 0 3.5 beside it, facing +x
     uint32_t moved = AddTrackAt(TRACK_STRAIGHT, Vector4(1, 0.5f, 0), kPlusX); // end 0 facing both, nearer the first
     SetSelection({moved});
     MoveSelection(moved, 0, 0, 0, 0);

@@ -16,7 +16,8 @@ FlexCurve &MakeCurve(const Vector4 (&points)[4], const Vector4 &t0, float inclin
     piece.inclineValue = incline;
     FlexCurve &curve = piece.curve;
     curve.ownerIndex = 0;
-    for (int i = 0; i < 4; i++) curve.controlPoints[i] = points[i];
+    for (int i = 0; i < 4; i++)
+        curve.controlPoints[i] = points[i];
     curve.tangents[0] = t0;
     curve.Rebuild();
     return curve;
@@ -34,7 +35,8 @@ protected:
 
 TEST_F(FlexCurves, StraightCurveIsEvenAndKeepsItsDirection)
 {
-    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)}, Vector4(1, 0, 0));
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)},
+                             Vector4(1, 0, 0));
     EXPECT_NEAR(c.Length(), 45.0f, 1e-3f);
     Vector4 position, frame[3];
     c.FrameAt(22.5f, position, frame);
@@ -47,7 +49,8 @@ TEST_F(FlexCurves, StraightCurveIsEvenAndKeepsItsDirection)
 
 TEST_F(FlexCurves, ParameterClampsToTheEnds)
 {
-    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 5, 0), Vector4(30, 0, 0), Vector4(40, -10, 0)}, Vector4(1, 0, 0));
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 5, 0), Vector4(30, 0, 0), Vector4(40, -10, 0)},
+                             Vector4(1, 0, 0));
     EXPECT_EQ(c.ParameterAt(0.0f), 0.0f);
     EXPECT_EQ(c.ParameterAt(-5.0f), 0.0f);
     EXPECT_EQ(c.ParameterAt(c.Length() + 1.0f), 3.0f);
@@ -62,8 +65,11 @@ TEST_F(FlexCurves, ParameterClampsToTheEnds)
 // or numbers too large for floats) can leave the segment; the parameter must stay inside it.
 TEST_F(FlexCurves, ParameterStaysInsideItsSegmentWhenNewtonOvershoots)
 {
-    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 5, 0), Vector4(30, 0, 0), Vector4(40, -10, 0)}, Vector4(1, 0, 0));
-    const struct { float a, b, at; } cases[] = {{0, -1, 0.1f}, {-1, 1, 0.1f}, {1, 100, 0.9f}, {1, 1e30f, 0.5f}};
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 5, 0), Vector4(30, 0, 0), Vector4(40, -10, 0)},
+                             Vector4(1, 0, 0));
+    const struct {
+        float a, b, at;
+    } cases[] = {{0, -1, 0.1f}, {-1, 1, 0.1f}, {1, 100, 0.9f}, {1, 1e30f, 0.5f}};
     for (const auto &k : cases) {
         c.lengthControls[0].a = k.a;
         c.lengthControls[0].b = k.b;
@@ -90,7 +96,8 @@ double NumericArcLength(const FlexCurve &c, float s)
 
 TEST_F(FlexCurves, ArcLengthMatchesAFineIntegration)
 {
-    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(20, 10, 0), Vector4(25, 35, 0), Vector4(0, 45, 0)}, Vector4(1, 0, 0));
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(20, 10, 0), Vector4(25, 35, 0), Vector4(0, 45, 0)},
+                             Vector4(1, 0, 0));
     double length = NumericArcLength(c, 3.0f);
     EXPECT_NEAR(c.Length(), length, 1e-3 * length);
     for (float fraction : {0.1f, 0.37f, 0.5f, 0.82f}) {
@@ -106,7 +113,8 @@ TEST_F(FlexCurves, FramesStayOrthonormal)
     for (float d = 0.0f; d <= c.Length(); d += c.Length() / 29.0f) {
         Vector4 position, f[3];
         c.FrameAt(d, position, f);
-        for (int i = 0; i < 3; i++) EXPECT_NEAR(f[i].Length(), 1.0f, 1e-5f);
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(f[i].Length(), 1.0f, 1e-5f);
         EXPECT_NEAR(MKDot3(f[0], f[1]), 0.0f, 1e-5f);
         EXPECT_NEAR(MKDot3(f[0], f[2]), 0.0f, 1e-5f);
         EXPECT_NEAR(MKDot3(f[1], f[2]), 0.0f, 1e-5f);
@@ -191,14 +199,16 @@ TEST_F(FlexCurves, RebuildingAgainChangesNothing)
 
 TEST_F(FlexCurves, PickingTreeEnclosesTheCurve)
 {
-    FlexCurve &s = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)}, Vector4(1, 0, 0));
+    FlexCurve &s = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)},
+                             Vector4(1, 0, 0));
     const FlexTreeNode &leaf = s.SegmentTable()->nodes[kFlexTreeFirstLeaf];
     EXPECT_NEAR(leaf.axisA[0], 45.0f / 16.0f, 1e-3f);
     EXPECT_NEAR(std::fabs(leaf.axisB[1]), 1.0f, 1e-6f);
     EXPECT_NEAR(std::fabs(leaf.axisC[2]), 0.05f, 1e-6f);
     EXPECT_EQ(leaf.firstChild, 0u);
 
-    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(20, 10, 0), Vector4(25, 35, 0), Vector4(0, 45, 0)}, Vector4(1, 0, 0));
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(20, 10, 0), Vector4(25, 35, 0), Vector4(0, 45, 0)},
+                             Vector4(1, 0, 0));
     const FlexTree &tree = *c.SegmentTable();
     EXPECT_EQ(tree.nodes[0].firstChild, 1u);
     EXPECT_EQ(tree.nodes[0].secondChild, 2u);
@@ -206,7 +216,9 @@ TEST_F(FlexCurves, PickingTreeEnclosesTheCurve)
         const FlexTreeNode &l = tree.nodes[n];
         for (int axis = 0; axis < 3; axis++) {
             float extent = std::fabs(l.axisA[axis]) + std::fabs(l.axisB[axis]) + std::fabs(l.axisC[axis]);
-            float rootHalf = axis == 0 ? tree.nodes[0].axisA[0] : axis == 1 ? tree.nodes[0].axisB[1] : tree.nodes[0].axisC[2];
+            float rootHalf = axis == 0   ? tree.nodes[0].axisA[0]
+                             : axis == 1 ? tree.nodes[0].axisB[1]
+                                         : tree.nodes[0].axisC[2];
             EXPECT_LE(l.centre[axis] + extent, tree.nodes[0].centre[axis] + rootHalf + 1e-4f);
             EXPECT_GE(l.centre[axis] - extent, tree.nodes[0].centre[axis] - rootHalf - 1e-4f);
         }
@@ -225,13 +237,15 @@ TEST_F(FlexCurves, DegenerateCurvesStayFinite)
         for (const Vector4 &t0 : starts) {
             FlexCurve &c = MakeCurve(points, t0, -0.0623f);
             ASSERT_TRUE(std::isfinite(c.Length()));
-            for (int i = 0; i < 4; i++) EXPECT_TRUE(Finite(c.tangents[i]) && Finite(c.controlPoints[i]));
+            for (int i = 0; i < 4; i++)
+                EXPECT_TRUE(Finite(c.tangents[i]) && Finite(c.controlPoints[i]));
             for (float d : {0.0f, 0.5f * c.Length(), c.Length()}) {
                 Vector4 position, f[3];
                 c.FrameAt(d, position, f);
                 EXPECT_TRUE(Finite(position) && Finite(f[0]) && Finite(f[1]) && Finite(f[2]));
             }
-            for (const FlexTreeNode &node : c.SegmentTable()->nodes) EXPECT_TRUE(std::isfinite(node.radius));
+            for (const FlexTreeNode &node : c.SegmentTable()->nodes)
+                EXPECT_TRUE(std::isfinite(node.radius));
         }
     }
 }
@@ -244,7 +258,8 @@ TEST_F(FlexCurves, RejoiningRebuildsOnlyCurvesThatChanged)
     TrackPiece &piece = gTrackLayout.pieces[0];
     piece.flexible = 1;
     gTrackLayout.pieceCount = 1;
-    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)}, Vector4(1, 0, 0));
+    FlexCurve &c = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)},
+                             Vector4(1, 0, 0));
     ComputePieceBounds();
     EXPECT_NEAR(c.Length(), 45.0f, 1e-3f);
 
@@ -272,7 +287,8 @@ TEST_F(FlexCurves, AssignKeepsTheCurveButNeverSharesDeviceBuffers)
 {
     GetTrackServices().releaseFlexBuffers = [](FlexCurve &) { gReleased++; };
     gReleased = 0;
-    FlexCurve &source = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)}, Vector4(1, 0, 0));
+    FlexCurve &source = MakeCurve({Vector4(0, 0, 0), Vector4(15, 0, 0), Vector4(30, 0, 0), Vector4(45, 0, 0)},
+                                  Vector4(1, 0, 0));
     source.renderBuffers[0] = 7;
     source.rebuildFlags[0] = 0;
     source.attached = 1;
@@ -284,8 +300,10 @@ TEST_F(FlexCurves, AssignKeepsTheCurveButNeverSharesDeviceBuffers)
     copy.rebuildFlags[2] = 0;
     gTrackLayout.pieces[1].Assign(gTrackLayout.pieces[0]);
     EXPECT_EQ(gReleased, 1);
-    for (uint32_t i = 0; i < kFlexRenderBuffers; i++) EXPECT_EQ(copy.renderBuffers[i], 0u);
-    for (uint32_t i = 0; i < kFlexRebuildPasses; i++) EXPECT_EQ(copy.rebuildFlags[i], 1u);
+    for (uint32_t i = 0; i < kFlexRenderBuffers; i++)
+        EXPECT_EQ(copy.renderBuffers[i], 0u);
+    for (uint32_t i = 0; i < kFlexRebuildPasses; i++)
+        EXPECT_EQ(copy.rebuildFlags[i], 1u);
     EXPECT_EQ(source.renderBuffers[0], 7u);
 
     // The curve itself, its attachment, its pick and the record of its last build come along.

@@ -68,7 +68,8 @@ TEST_F(FlexEditing, SetEndsCarriesAModifiedShape)
     }
     Vector4 start = Curve().controlPoints[0], reversed(1, 0, 0);
     Curve().SetEnds(&start, &reversed);
-    for (int i = 0; i < 4; i++) ExpectPoint(Curve().controlPoints[i], before[i].x, before[i].y, 0);
+    for (int i = 0; i < 4; i++)
+        ExpectPoint(Curve().controlPoints[i], before[i].x, before[i].y, 0);
 
     Vector4 moved(10, 0, 0), along(-1, 0, 0);
     Curve().SetEnds(&moved, &along);
@@ -79,7 +80,8 @@ TEST_F(FlexEditing, SetEndsCarriesAModifiedShape)
 
     Vector4 turned(0, -1, 0); // a quarter turn from -x: the offsets are not turned
     Curve().SetEnds(&moved, &turned);
-    for (int i = 1; i < 4; i++) ExpectPoint(Curve().controlPoints[i], before[i].x + 10, before[i].y);
+    for (int i = 1; i < 4; i++)
+        ExpectPoint(Curve().controlPoints[i], before[i].x + 10, before[i].y);
     ExpectPoint(Curve().tangents[0], 0, -1, 0);
 }
 
@@ -96,7 +98,7 @@ TEST_F(FlexEditing, SnappedFarEndLetsGoOnlyBeyondFiveUnits)
     EXPECT_EQ(Curve().attached, 1u);
     ExpectPoint(Curve().controlPoints[3], -40, 10, 0);
     Curve().MoveControlPoint(0, Vector4(3, 3, 0));
-    ExpectPoint(Curve().controlPoints[0], 0, 0, 0) ;
+    ExpectPoint(Curve().controlPoints[0], 0, 0, 0);
     Curve().MoveControlPoint(3, Vector4(-40, 15.01f, 0));
     EXPECT_EQ(Curve().attached, 0u);
     EXPECT_EQ(gFlexSnappedOpenEnd, -1);
@@ -187,14 +189,16 @@ TEST_F(FlexEditing, SnapSurvivesAMoveOnlyWhenBothEndsMoveTogether)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FreshLayout();
-        AddTrack(TRACK_STRAIGHT);                                          // 0: the flexible piece starts at its far end
+        AddTrack(TRACK_STRAIGHT); // 0: the flexible piece starts at its far end
         AddTrackAt(TRACK_STRAIGHT, Vector4(-40, 30, 0), Vector4(0, 1, 0)); // 1: its end 0 faces down -y at (-40, 30)
         for (int32_t k = 0; k < int32_t(gTrackLayout.openEndCount); k++)
-            if (std::fabs(gTrackLayout.openEnds[k].position.x + 16.75f) < 1e-3f) SelectOpenEnd(k);
+            if (std::fabs(gTrackLayout.openEnds[k].position.x + 16.75f) < 1e-3f)
+                SelectOpenEnd(k);
         ASSERT_NEAR(gTrackLayout.openEnds[gTrackLayout.selectedOpenEnd].position.x, -16.75f, 1e-3f);
         ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
         FlexCurve &curve = PieceBeingLaid().curve;
-        Vector4 target = gTrackLayout.pieces[1].ends[0].position, into = gTrackLayout.pieces[1].ends[0].forward.Negated();
+        Vector4 target = gTrackLayout.pieces[1].ends[0].position,
+                into = gTrackLayout.pieces[1].ends[0].forward.Negated();
         curve.SnapToOpenEnd(&target, &into, 3);
         ASSERT_GE(gFlexSnappedOpenEnd, 0);
         ASSERT_EQ(gTrackLayout.openEnds[gFlexSnappedOpenEnd].owner, 1u);

@@ -90,7 +90,8 @@ TEST_F(TrackPointTests, NearTrackBesideTheStartOfAStraight)
 
 TEST_F(TrackPointTests, BoxesFollowPiecesThatMoveShiftDownOrAreReplaced)
 {
-    for (int i = 0; i < 3; i++) AddTrack(TRACK_STRAIGHT); // x from 0 to -50.25 along y = 0
+    for (int i = 0; i < 3; i++)
+        AddTrack(TRACK_STRAIGHT); // x from 0 to -50.25 along y = 0
     auto spans = [](uint32_t i, float x0, float x1) {
         const TrackBox &box = gTrackLayout.boxes[i];
         EXPECT_NEAR(box.min.x, x0, 1e-3f) << i;
@@ -134,8 +135,8 @@ TEST_F(TrackPicking, NearestHitWinsAndBridgesArePickedWhereTheyAreDrawn)
 {
     GiveEveryTypeAModel();
     gCasts.clear();
-    AddTrack(TRACK_STRAIGHT);                                    // 0: end 0 at x = 0
-    AddTrackAt(TRACK_LONG_BRIDGE, Vector4(100, 0, 0), Vector4(1, 0, 0)); // 1
+    AddTrack(TRACK_STRAIGHT);                                              // 0: end 0 at x = 0
+    AddTrackAt(TRACK_LONG_BRIDGE, Vector4(100, 0, 0), Vector4(1, 0, 0));   // 1
     AddTrackAt(TRACK_GIRDER_BRIDGE, Vector4(200, 0, 0), Vector4(1, 0, 0)); // 2
     CreatePreviewPiece(TRACK_STRAIGHT);
     GetTrackWorldHooks().rayCastModel = RecordingCast;
@@ -145,16 +146,16 @@ TEST_F(TrackPicking, NearestHitWinsAndBridgesArePickedWhereTheyAreDrawn)
     EXPECT_EQ(gCasts[1].position.z, -12.0f);
     EXPECT_EQ(gCasts[2].position.z, -8.0f);
     EXPECT_EQ(gCasts[1].axisA.y, -gTrackLayout.pieces[1].side.y); // -side
-    EXPECT_EQ(gCasts[1].axisB.x, 1.0f);  // forward
-    EXPECT_EQ(gCasts[0].axisA.x, -1.0f); // -forward of end 0
+    EXPECT_EQ(gCasts[1].axisB.x, 1.0f);                           // forward
+    EXPECT_EQ(gCasts[0].axisA.x, -1.0f);                          // -forward of end 0
     EXPECT_EQ(PickTrackPiece(Vector4(201, 0, -50), Vector4(0, 0, 1)), 2);
     // The piece being laid is left out while the world does not show it.
     gCasts.clear();
     GetTrackWorldHooks().previewShown = [] { return 0u; };
     PickTrackPiece(Vector4(0, 0, -50), Vector4(0, 0, 1));
     EXPECT_EQ(gCasts.size(), 3u);
-    GetTrackWorldHooks().rayCastModel = [](uint32_t, const Vector4 &, const Vector4 &, const Vector4 &,
-                                           const Vector4 &, const Vector4 &) { return kTrackNoHit; };
+    GetTrackWorldHooks().rayCastModel = [](uint32_t, const Vector4 &, const Vector4 &, const Vector4 &, const Vector4 &,
+                                           const Vector4 &) { return kTrackNoHit; };
     EXPECT_EQ(PickTrackPiece(Vector4(0, 0, -50), Vector4(0, 0, 1)), -1);
 }
 
@@ -178,9 +179,9 @@ TEST_F(TrackPicking, ControlPointOfTheFlexiblePieceBeingLaidWins)
 
 TEST_F(TrackPicking, Tints)
 {
-    AddTrack(TRACK_STRAIGHT);                 // 0
-    AddTrack(TRACK_LEFT_STANDARD_POINT);      // 1, three ends
-    CreatePreviewPiece(TRACK_STRAIGHT);       // 2 is the piece being laid
+    AddTrack(TRACK_STRAIGHT);            // 0
+    AddTrack(TRACK_LEFT_STANDARD_POINT); // 1, three ends
+    CreatePreviewPiece(TRACK_STRAIGHT);  // 2 is the piece being laid
     SetSelection({0});
     static uint32_t mode;
     static int32_t hovered;
@@ -210,7 +211,8 @@ TEST_F(TrackPicking, Tints)
         hovered = c.hovered;
         float r = -1, g = -1, b = -1;
         ASSERT_EQ(PieceTint(c.piece, r, g, b), c.tinted);
-        if (!c.tinted) continue;
+        if (!c.tinted)
+            continue;
         EXPECT_EQ(r, c.r);
         EXPECT_EQ(g, c.g);
         EXPECT_EQ(b, c.b);

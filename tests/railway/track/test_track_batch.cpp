@@ -25,7 +25,8 @@ protected:
     {
         for (uint32_t r = 0; r < 4; r++) {
             StartRowAt(Vector4(0, 40.0f * r, 0));
-            for (uint32_t k = 0; k < 32; k++) gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
+            for (uint32_t k = 0; k < 32; k++)
+                gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
         }
         JoinMeetingEnds(); // as a load leaves them: a deletion then opens only its neighbours' ends
     }
@@ -42,7 +43,8 @@ protected:
         TrackPiece &p = gTrackLayout.pieces[piece];
         Vector4 d(0, dy, 0, 0);
         p.position = p.position.Add(d);
-        for (OpenEnd &end : p.ends) end.position = end.position.Add(d);
+        for (OpenEnd &end : p.ends)
+            end.position = end.position.Add(d);
     }
 };
 
@@ -127,7 +129,8 @@ uint32_t LayRun(const Vector4 &from, uint32_t pieces)
     const uint32_t first = gTrackLayout.pieceCount;
     for (uint32_t k = 0; k < pieces; k++) {
         gTrackLayout.pieces[LayTrackType(TRACK_STRAIGHT)].model = 1;
-        if (k > 0) JoinEnds(first + k - 1, 1, first + k, 0);
+        if (k > 0)
+            JoinEnds(first + k - 1, 1, first + k, 0);
     }
     return first;
 }
@@ -209,7 +212,8 @@ TEST_F(TrackBatch, AMergedFormIsMadeAgainWhenAnEndIsJoinedOrLeftOpenFromAnotherC
 TEST_F(TrackBatch, AJumpNearerMakesAFewMergedFormsAgainAFrameAndDrawsTheRestAsTheyAre)
 {
     StartLayout();
-    for (uint32_t k = 0; k < 6; k++) LayRun(Vector4(-10.0f - 128.0f * k, 0, 0), 1); // a cell each
+    for (uint32_t k = 0; k < 6; k++)
+        LayRun(Vector4(-10.0f - 128.0f * k, 0, 0), 1); // a cell each
     Look(Vector4(-330, 0, -3000), Vector4(-330, 1, 0));
     Frame();
     ASSERT_EQ(GetTrackBatchStats().mergedCells, 6u) << "every cell's first merged form is made at once";
@@ -233,7 +237,8 @@ FarCapture gFar;
 void CaptureFar(uint32_t pass, const TrackVertex *vertices, uint32_t vertexCount, const uint16_t *list,
                 uint32_t indexCount)
 {
-    for (uint32_t i = 0; i < indexCount; i++) gFar.vertices[pass].push_back(vertices[list[i]]);
+    for (uint32_t i = 0; i < indexCount; i++)
+        gFar.vertices[pass].push_back(vertices[list[i]]);
     gFar.triangles[pass] += indexCount / 3;
 }
 
@@ -253,7 +258,8 @@ TEST_F(TrackBatch, AJoinedRunIsOneSpanWithRailEndCapsOnlyWhereItIsOpen)
         gTrackLayout.pieces[first].ends[0].joined = c.joinedOutside; // to pieces of other cells
         gTrackLayout.pieces[last].ends[1].joined = c.joinedOutside;
         std::vector<uint32_t> members, others;
-        for (uint32_t k = 0; k < c.pieces; k++) members.push_back(first + k);
+        for (uint32_t k = 0; k < c.pieces; k++)
+            members.push_back(first + k);
         gFar = FarCapture{};
         BuildTrackFarForm(members.data(), c.pieces, 0.05f, CaptureFar, others);
         EXPECT_TRUE(others.empty()) << c.name;
@@ -262,7 +268,8 @@ TEST_F(TrackBatch, AJoinedRunIsOneSpanWithRailEndCapsOnlyWhereItIsOpen)
         EXPECT_EQ(gFar.triangles[FAR_PASS_BALLAST], 6u) << c.name;
         // The span reaches from the first piece's start to where the last one's mesh ends.
         float low = 1e30f, high = -1e30f;
-        for (const TrackVertex &v : gFar.vertices[FAR_PASS_BALLAST]) low = std::min(low, v.x), high = std::max(high, v.x);
+        for (const TrackVertex &v : gFar.vertices[FAR_PASS_BALLAST])
+            low = std::min(low, v.x), high = std::max(high, v.x);
         const TrackPiece &end = gTrackLayout.pieces[last];
         EXPECT_NEAR(high, 0.0f, 1e-3f) << c.name;
         EXPECT_NEAR(low, end.position.x - 16.8f, 1e-3f) << c.name;

@@ -42,7 +42,8 @@ void ExpectRoutesReachTheirEnds(const TrackPiece &piece, float tol = 1e-3f, bool
         const OpenEnd &to = piece.ends[route.toEnd];
         SCOPED_TRACE(::testing::Message() << "route " << r);
         ExpectVec(position, to.position.x, to.position.y, to.position.z, tol);
-        if (compareForward) ExpectVec(frame[0], to.forward.x, to.forward.y, to.forward.z, tol);
+        if (compareForward)
+            ExpectVec(frame[0], to.forward.x, to.forward.y, to.forward.z, tol);
     }
 }
 
@@ -99,12 +100,12 @@ TEST_P(CurveEnds, BothHandsLandOnTheArcAndMirror)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRadius, CurveEnds,
-                         ::testing::Values(CurveCase{TRACK_CURVE_R1, 37.1f, 22.5f}, CurveCase{TRACK_DOUBLE_CURVE_R1, 37.1f, 45},
-                                           CurveCase{TRACK_CURVE_R2, 43.8f, 22.5f}, CurveCase{TRACK_DOUBLE_CURVE_R2, 43.8f, 45},
-                                           CurveCase{TRACK_CURVE_R3, 50.5f, 22.5f}, CurveCase{TRACK_DOUBLE_CURVE_R3, 50.5f, 45},
-                                           CurveCase{TRACK_LARGE_RADIUS_CURVE, 85.2f, 11.25f},
-                                           CurveCase{TRACK_HALF_CURVE, 43.8f, 11.25f}));
+INSTANTIATE_TEST_SUITE_P(
+    EveryRadius, CurveEnds,
+    ::testing::Values(CurveCase{TRACK_CURVE_R1, 37.1f, 22.5f}, CurveCase{TRACK_DOUBLE_CURVE_R1, 37.1f, 45},
+                      CurveCase{TRACK_CURVE_R2, 43.8f, 22.5f}, CurveCase{TRACK_DOUBLE_CURVE_R2, 43.8f, 45},
+                      CurveCase{TRACK_CURVE_R3, 50.5f, 22.5f}, CurveCase{TRACK_DOUBLE_CURVE_R3, 50.5f, 45},
+                      CurveCase{TRACK_LARGE_RADIUS_CURVE, 85.2f, 11.25f}, CurveCase{TRACK_HALF_CURVE, 43.8f, 11.25f}));
 
 TEST_F(TrackBuilders, CurveRadiusOneGivesTheListedFrames)
 {
@@ -149,7 +150,8 @@ TEST_P(InclineClamp, FarEndHeightAndFlag)
     ExpectRoutesReachTheirEnds(piece, 1e-3f, false);
 }
 
-// A straight at the incline climbs 1.0442004 over its 16.75 (a curve 43.8/22.5 over its chord 17.0899); the start heights put the unclamped far end where each case needs it.
+// A straight at the incline climbs 1.0442004 over its 16.75 (a curve 43.8/22.5 over its chord 17.0899); the start
+// heights put the unclamped far end where each case needs it.
 INSTANTIATE_TEST_SUITE_P(
     Straights, InclineClamp,
     ::testing::Values(InclineCase{"rising", TRACK_STRAIGHT, 0, -1, -1.0f, -2.0442004f, 0},
@@ -162,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       InclineCase{"curve hand 1 rising", TRACK_CURVE_R2, 1, -1, 0.0f, -1.0653791f, 0}),
     [](const ::testing::TestParamInfo<InclineCase> &info) {
         std::string name = info.param.name;
-        for (char &ch : name) if (ch == ' ' || ch == '.') ch = '_';
+        for (char &ch : name)
+            if (ch == ' ' || ch == '.')
+                ch = '_';
         return name;
     });
 
@@ -251,8 +255,11 @@ TEST_F(TrackBuilders, ShortStraightClosesOnlyANearFacingGap)
     };
     const Case cases[] = {
         {"facing gap", TRACK_SHORT_STRAIGHT, {{Vector4(-3.0f, 0, 0), Vector4(1, 0, 0)}}, Vector4(-3.0f, 0, 0), 3.0f},
-        {"offset gap", TRACK_SHORT_STRAIGHT, {{Vector4(-3.0f, -0.05f, 0), Vector4(1, 0, 0)}},
-         Vector4(-3.0f, -0.05f, 0), std::sqrt(9.0f + 0.0025f)},
+        {"offset gap",
+         TRACK_SHORT_STRAIGHT,
+         {{Vector4(-3.0f, -0.05f, 0), Vector4(1, 0, 0)}},
+         Vector4(-3.0f, -0.05f, 0),
+         std::sqrt(9.0f + 0.0025f)},
         {"far or not facing",
          TRACK_SHORT_STRAIGHT,
          {{Vector4(-4.5f, 0, 0), Vector4(1, 0, 0)}, {Vector4(-3.0f, 0.5f, 0), Vector4(0, -1, 0)}},
@@ -267,7 +274,8 @@ TEST_F(TrackBuilders, ShortStraightClosesOnlyANearFacingGap)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ResetTrackTables();
-        for (const FacingEnd &end : c.ends) AddFacingOpenEnd(end.position, end.forward);
+        for (const FacingEnd &end : c.ends)
+            AddFacingOpenEnd(end.position, end.forward);
         BuildTrackType(c.type);
         const TrackPiece &piece = PieceBeingLaid();
         ExpectVec(piece.ends[1].position, c.far.x, c.far.y, c.far.z, 1e-5f);
@@ -295,8 +303,10 @@ protected:
 
 float WrappedDegrees(float a)
 {
-    while (a > 180.0f) a -= 360.0f;
-    while (a <= -180.0f) a += 360.0f;
+    while (a > 180.0f)
+        a -= 360.0f;
+    while (a <= -180.0f)
+        a += 360.0f;
     return a;
 }
 
@@ -325,15 +335,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PointsCase{TRACK_LEFT_STANDARD_POINT, 0, {{0, 0, 180}, {16.75f, 0, 0}, {16.7475f, 3.4835f, 23.5f}}},
         PointsCase{TRACK_LEFT_STANDARD_POINT, 1, {{16.75f, 0, 0}, {0, 0, 180}, {0.0025f, -3.4835f, -156.5f}}},
-        PointsCase{TRACK_LEFT_STANDARD_POINT, 2, {{16.7475f, -3.4835f, -23.5f}, {1.3867f, 3.1956f, 156.5f}, {0, 0, 180}}},
+        PointsCase{
+            TRACK_LEFT_STANDARD_POINT, 2, {{16.7475f, -3.4835f, -23.5f}, {1.3867f, 3.1956f, 156.5f}, {0, 0, 180}}},
         PointsCase{TRACK_LEFT_LONG_POINT, 0, {{0, 0, 180}, {24.5f, 0, 0}, {24.3199f, 3.9794f, 11.25f}}},
         PointsCase{TRACK_LEFT_CURVED_POINT, 0, {{0, 0, 180}, {24.3340f, 7.3816f, 33.75f}, {23.7336f, 3.3341f, 22.5f}}},
-        PointsCase{TRACK_LEFT_CURVED_POINT, 1, {{24.334f, -7.3816f, -33.75f}, {0, 0, 180}, {2.7479f, 3.0319f, 168.75f}}},
+        PointsCase{
+            TRACK_LEFT_CURVED_POINT, 1, {{24.334f, -7.3816f, -33.75f}, {0, 0, 180}, {2.7479f, 3.0319f, 168.75f}}},
         PointsCase{TRACK_Y_POINT, 0, {{0, 0, 180}, {16.6217f, 1.6371f, 11.25f}, {16.6217f, -1.6371f, -11.25f}}},
         PointsCase{TRACK_Y_POINT, 2, {{16.6217f, 1.6371f, 11.25f}, {0.6388f, -3.2113f, -157.5f}, {0, 0, 180}}},
-        PointsCase{TRACK_LEFT_DIAMOND_CROSSING, 0,
+        PointsCase{TRACK_LEFT_DIAMOND_CROSSING,
+                   0,
                    {{0, 0, 180}, {18.1f, 0, 0}, {1.3125f, 3.2050f, 157.5f}, {16.7875f, -3.2050f, -22.5f}}},
-        PointsCase{TRACK_LEFT_DIAMOND_CROSSING, 1,
+        PointsCase{TRACK_LEFT_DIAMOND_CROSSING,
+                   1,
                    {{0.0139f, -3.4633f, -157.5f}, {16.7361f, 3.4633f, 22.5f}, {0, 0, 180}, {16.75f, 0, 0}}}));
 
 TEST_F(TrackBuilders, CrossingsAtTheEmptyLayoutGiveTheListedWorldEnds)
@@ -361,8 +375,10 @@ TEST_F(TrackBuilders, RightHandPiecesMirrorTheirLeftTwins)
             BuildTrackType(pair[0], variant);
             OpenEnd left[4];
             TrackRoute leftRoutes[4];
-            for (uint32_t e = 0; e < 4; e++) left[e].Assign(PieceBeingLaid().ends[e]);
-            for (uint32_t r = 0; r < 4; r++) leftRoutes[r] = PieceBeingLaid().routes[r];
+            for (uint32_t e = 0; e < 4; e++)
+                left[e].Assign(PieceBeingLaid().ends[e]);
+            for (uint32_t r = 0; r < 4; r++)
+                leftRoutes[r] = PieceBeingLaid().routes[r];
             BuildTrackType(pair[1], variant);
             const TrackPiece &right = PieceBeingLaid();
             for (uint32_t e = 0; e < right.endCount; e++) {
@@ -385,7 +401,8 @@ TEST_F(TrackBuilders, PointsAtARampTopAreLevelAndFaceTheLevelledReverse)
     BuildTrackType(TRACK_LEFT_STANDARD_POINT, 0);
     const TrackPiece &piece = PieceBeingLaid();
     ExpectVec(piece.ends[0].forward, 1, 0, 0, 1e-6f);
-    for (uint32_t e = 0; e < 3; e++) EXPECT_FLOAT_EQ(piece.ends[e].position.z, -3.0f);
+    for (uint32_t e = 0; e < 3; e++)
+        EXPECT_FLOAT_EQ(piece.ends[e].position.z, -3.0f);
     EXPECT_EQ(piece.inclineValue, 0.0f);
 }
 

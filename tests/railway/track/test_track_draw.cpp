@@ -19,7 +19,7 @@ using TrackDraw = TrackRecordTest;
 
 TEST_F(TrackDraw, CulledProceduralPieceIssuesNothing)
 {
-    uint32_t piece = LayTrackType(TRACK_STRAIGHT); // from the origin along -x
+    uint32_t piece = LayTrackType(TRACK_STRAIGHT);    // from the origin along -x
     Look(Vector4(100, 0, -10), Vector4(200, 0, -10)); // looking away
     Forget();
     DrawProceduralTrackPiece(piece, 0);
@@ -34,8 +34,8 @@ TEST_F(TrackDraw, PieceAtTheDetailDistanceIsNearAndWithoutDetailEveryPieceIsFar)
     DrawProceduralTrackPiece(piece, 0);
     std::vector<GfxRecordedCall> near = Draws();
     ASSERT_EQ(near.size(), 4u);
-    EXPECT_EQ(near[1].c, 718u); // the sleepers
-    SetTrackQuality(GRAPH_QUALITY_LOW);       // D = 0
+    EXPECT_EQ(near[1].c, 718u);         // the sleepers
+    SetTrackQuality(GRAPH_QUALITY_LOW); // D = 0
     Look(Vector4(0, 0, -30), Vector4(-8, 0, 0));
     Forget();
     DrawProceduralTrackPiece(piece, 0);
@@ -65,7 +65,8 @@ TEST_F(TrackDraw, FlexibleTessellationIsKeptUntilTheCurveChangesAndRemadeAfterAL
     Forget();
     piece.curve.DrawPiece(0);
     EXPECT_EQ(FlexBuffersHeld(), before + kFlexRenderBuffers);
-    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 0u);
+    for (uint32_t f : piece.curve.rebuildFlags)
+        EXPECT_EQ(f, 0u);
     std::vector<GfxRecordedCall> draws = Draws();
     ASSERT_EQ(draws.size(), 1u + 3u + 1u); // ballast, three rail strips, every sleeper at once
     EXPECT_EQ(draws[0].c, 6u * 22u - 2u);
@@ -82,14 +83,17 @@ TEST_F(TrackDraw, FlexibleTessellationIsKeptUntilTheCurveChangesAndRemadeAfterAL
     // A changed curve is tessellated again.
     Vector4 moved(-30, 5, 0);
     piece.curve.MoveControlPoint(2, moved);
-    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 1u);
+    for (uint32_t f : piece.curve.rebuildFlags)
+        EXPECT_EQ(f, 1u);
     piece.curve.DrawPiece(0);
-    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 0u);
+    for (uint32_t f : piece.curve.rebuildFlags)
+        EXPECT_EQ(f, 0u);
     EXPECT_EQ(FlexBuffersHeld(), before + kFlexRenderBuffers);
     // Device lost: every buffer goes, once; the next draw makes exactly the drawn piece's again.
     ReleaseAllFlexBuffers();
     EXPECT_EQ(FlexBuffersHeld(), 0u);
-    for (uint32_t h : piece.curve.renderBuffers) EXPECT_EQ(h, 0u);
+    for (uint32_t h : piece.curve.renderBuffers)
+        EXPECT_EQ(h, 0u);
     ReleaseAllFlexBuffers();
     EXPECT_EQ(FlexBuffersHeld(), 0u);
     piece.curve.DrawPiece(0);
@@ -131,7 +135,8 @@ TEST_F(TrackDraw, RefusedBuffersDrawNothingAndStayMarkedForRebuilding)
     g_pD3DDevice = refusing;
     piece.curve.DrawPiece(0);
     EXPECT_EQ(refusing->Count("DrawIndexedPrimitive"), 0);
-    for (uint32_t f : piece.curve.rebuildFlags) EXPECT_EQ(f, 1u);
+    for (uint32_t f : piece.curve.rebuildFlags)
+        EXPECT_EQ(f, 1u);
     EXPECT_EQ(FlexBuffersHeld(), 0u); // nothing made before the refusal is kept
     // Plain meshes without buffers: the piece is skipped, nothing is drawn.
     BuildTrackMeshes();
@@ -150,15 +155,19 @@ TEST_F(TrackDraw, RestoreRebuildsTheMeshesAndKeepsTheLayout)
     LayTrackType(TRACK_CURVE_R1);
     LayTrackType(TRACK_LEFT_STANDARD_POINT);
     ReleaseTrackMeshes();
-    for (const TrackMeshSlot &s : gTrackMeshSlots) EXPECT_EQ(s.vertexBuffers[0], nullptr);
-    for (const PointsTemplate &t : gPointsTemplates) EXPECT_EQ(t.vertexBuffers[0], nullptr);
+    for (const TrackMeshSlot &s : gTrackMeshSlots)
+        EXPECT_EQ(s.vertexBuffers[0], nullptr);
+    for (const PointsTemplate &t : gPointsTemplates)
+        EXPECT_EQ(t.vertexBuffers[0], nullptr);
     ReleaseTrackMeshes(); // a second release finds nothing
     BuildTrackTemplates();
     EXPECT_EQ(gTrackLayout.pieceCount, 3u);
     EXPECT_EQ(gTrackLayout.pieces[1].type, uint32_t(TRACK_CURVE_R1));
     EXPECT_EQ(gTrackLayout.pieces[2].type, uint32_t(TRACK_LEFT_STANDARD_POINT));
-    for (const TrackMeshSlot &s : gTrackMeshSlots) EXPECT_NE(s.vertexBuffers[0], nullptr);
-    for (const PointsTemplate &t : gPointsTemplates) EXPECT_NE(t.vertexBuffers[0], nullptr);
+    for (const TrackMeshSlot &s : gTrackMeshSlots)
+        EXPECT_NE(s.vertexBuffers[0], nullptr);
+    for (const PointsTemplate &t : gPointsTemplates)
+        EXPECT_NE(t.vertexBuffers[0], nullptr);
     EXPECT_EQ(gPointsTemplates[2].vertexCounts[0], 72u);
 }
 
@@ -168,14 +177,16 @@ TEST_F(TrackDraw, TintSavesAndRestoresEveryPartMappingUpToTheTable)
     MKModel *record = MKModelGetRecord(model);
     ASSERT_NE(record, nullptr);
     std::vector<MKModelPart> parts(70);
-    for (size_t i = 0; i < parts.size(); i++) parts[i].mappingType = static_cast<int8_t>(int(i % 7) - 3);
+    for (size_t i = 0; i < parts.size(); i++)
+        parts[i].mappingType = static_cast<int8_t>(int(i % 7) - 3);
     parts[1].mappingType = -128;
     MKModelPart *own = record->parts;
     int32_t ownCount = record->partCount;
     record->parts = parts.data();
     record->partCount = 70;
     SetPieceTint(model, 0.5f, 0.25f, 1.0f);
-    for (int i = 0; i < 64; i++) EXPECT_EQ(parts[i].mappingType, MK_MAP_FLAT_COLOUR) << i;
+    for (int i = 0; i < 64; i++)
+        EXPECT_EQ(parts[i].mappingType, MK_MAP_FLAT_COLOUR) << i;
     EXPECT_EQ(parts[64].mappingType, int8_t(int(64 % 7) - 3)); // past the table: untouched
     ClearPieceTint(model);
     for (size_t i = 0; i < parts.size(); i++)
@@ -187,7 +198,8 @@ TEST_F(TrackDraw, TintSavesAndRestoresEveryPartMappingUpToTheTable)
 TEST_F(TrackDraw, ProjectPointMayWriteOverItsInput)
 {
     MKMatrix m;
-    for (int i = 0; i < 16; i++) m.m[i] = float(i + 1);
+    for (int i = 0; i < 16; i++)
+        m.m[i] = float(i + 1);
     Vector4 p(1, 2, 3, 1), separate;
     ProjectPoint(separate, m, p);
     ProjectPoint(p, m, p);
@@ -209,9 +221,10 @@ TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
         return 0u;
     };
     GetTrackServices().pieceModel = [](uint32_t) { return 1u; }; // every piece has a model
-    LayTrackType(TRACK_STRAIGHT);                               // x from 0 to -16.75
-    LayTrackType(TRACK_STRAIGHT);                               // x from -16.75 to -33.5
-    for (uint32_t i = 0; i < 2; i++) gTrackLayout.pieces[i].model = 1;
+    LayTrackType(TRACK_STRAIGHT);                                // x from 0 to -16.75
+    LayTrackType(TRACK_STRAIGHT);                                // x from -16.75 to -33.5
+    for (uint32_t i = 0; i < 2; i++)
+        gTrackLayout.pieces[i].model = 1;
     Look(Vector4(-20, 0, -50), Vector4(-20, 0, 0));
     DrawTrackLayout(0, 0, 0);
     EXPECT_EQ(gLabels, (std::vector<std::string>{"Q1001", "Q1001"}));

@@ -124,7 +124,8 @@ protected:
     /** A straight curve whose control points lie spacing apart along +x. */
     static void Straight(FlexCurve &curve, float spacing)
     {
-        for (uint32_t i = 0; i < kFlexControlPoints; i++) curve.controlPoints[i] = Vector4(i * spacing, 0, 0);
+        for (uint32_t i = 0; i < kFlexControlPoints; i++)
+            curve.controlPoints[i] = Vector4(i * spacing, 0, 0);
         curve.tangents[0] = Vector4(1, 0, 0);
         curve.modified = 1;
         curve.Rebuild();

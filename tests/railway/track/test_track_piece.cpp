@@ -42,7 +42,8 @@ TEST(TrackCatalogueTable, BuiltPiecesHaveTheListedEndsAndRoutes)
 {
     for (uint32_t type = 0; type < kTrackTypeCount; type++) {
         const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(type);
-        if (entry->builder == TRACK_BUILD_NONE || entry->builder == TRACK_BUILD_FLEX) continue;
+        if (entry->builder == TRACK_BUILD_NONE || entry->builder == TRACK_BUILD_FLEX)
+            continue;
         ResetTrackTables();
         BuildTrackType(type);
         const TrackPiece &piece = PieceBeingLaid();

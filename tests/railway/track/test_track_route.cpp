@@ -67,7 +67,8 @@ TEST_F(TrackRoutes, StopListHasRoomForEveryOtherRake)
 {
     LayTrackType(TRACK_STRAIGHT);
     static_assert(kMaxTrackStops >= 4 * 31 + 1, "four stops for each other rake");
-    for (uint32_t i = 0; i + 1 < kMaxTrackStops; i++) ASSERT_EQ(AddTrackStop(At(0, 1, 1.0f)), 1u);
+    for (uint32_t i = 0; i + 1 < kMaxTrackStops; i++)
+        ASSERT_EQ(AddTrackStop(At(0, 1, 1.0f)), 1u);
     ASSERT_EQ(AddTrackStop(At(0, 0, 6.0f)), 1u);
     EXPECT_EQ(AddTrackStop(At(0, 0, 3.0f)), 0u); // full: refused
     TrackPosition p = At(0, 0, 2.0f);
@@ -143,7 +144,8 @@ Junction LayJunction(uint32_t type)
     j.hub = LayTrackType(type, 0);
     const TrackPiece &hub = gTrackLayout.pieces[j.hub];
     OpenEnd ends[4];
-    for (uint32_t e = 0; e < hub.endCount; e++) ends[e].Assign(hub.ends[e]);
+    for (uint32_t e = 0; e < hub.endCount; e++)
+        ends[e].Assign(hub.ends[e]);
     for (uint32_t e = 0; e < gTrackLayout.pieces[j.hub].endCount; e++) {
         SetOpenEnd(ends[e]);
         j.spokes[e] = LayTrackType(TRACK_STRAIGHT);
@@ -202,19 +204,19 @@ TEST_P(JunctionMoves, RouteTakenOrStop)
 constexpr uint32_t kP = TRACK_LEFT_STANDARD_POINT;
 constexpr uint32_t kX = TRACK_LEFT_DIAMOND_CROSSING;
 
-INSTANTIATE_TEST_SUITE_P(
-    PointsAndCrossings, JunctionMoves,
-    ::testing::Values(JunctionCase{kP, true, 0, 0, 0, 0}, JunctionCase{kP, true, 0, 1, 0, 2},
-                      JunctionCase{kP, true, 1, 0, 0, 1}, JunctionCase{kP, true, 1, 1, 0, -1},
-                      JunctionCase{kP, true, 2, 1, 0, 3}, JunctionCase{kP, true, 2, 0, 0, -1},
-                      JunctionCase{kP, false, 0, 0, 0, 1}, JunctionCase{kP, false, 0, 1, 0, 3},
-                      JunctionCase{kP, false, 1, 0, 0, 0}, JunctionCase{kP, false, 1, 1, 0, -1},
-                      JunctionCase{kP, false, 2, 1, 0, 2}, JunctionCase{kP, false, 2, 0, 0, -1},
-                      JunctionCase{kX, true, 0, 0, 0, 0}, JunctionCase{kX, true, 1, 0, 0x1, 1},
-                      JunctionCase{kX, true, 2, 0, 0, 2}, JunctionCase{kX, true, 3, 0, 0, 3},
-                      JunctionCase{kX, true, 2, 0, 0x4, -1}, JunctionCase{kX, false, 0, 0, 0, 1},
-                      JunctionCase{kX, false, 1, 0, 0, 0}, JunctionCase{kX, false, 2, 0, 0, 3},
-                      JunctionCase{kX, false, 3, 0, 0x9, 2}, JunctionCase{kX, false, 3, 0, 0x2, -1}));
+INSTANTIATE_TEST_SUITE_P(PointsAndCrossings, JunctionMoves,
+                         ::testing::Values(JunctionCase{kP, true, 0, 0, 0, 0}, JunctionCase{kP, true, 0, 1, 0, 2},
+                                           JunctionCase{kP, true, 1, 0, 0, 1}, JunctionCase{kP, true, 1, 1, 0, -1},
+                                           JunctionCase{kP, true, 2, 1, 0, 3}, JunctionCase{kP, true, 2, 0, 0, -1},
+                                           JunctionCase{kP, false, 0, 0, 0, 1}, JunctionCase{kP, false, 0, 1, 0, 3},
+                                           JunctionCase{kP, false, 1, 0, 0, 0}, JunctionCase{kP, false, 1, 1, 0, -1},
+                                           JunctionCase{kP, false, 2, 1, 0, 2}, JunctionCase{kP, false, 2, 0, 0, -1},
+                                           JunctionCase{kX, true, 0, 0, 0, 0}, JunctionCase{kX, true, 1, 0, 0x1, 1},
+                                           JunctionCase{kX, true, 2, 0, 0, 2}, JunctionCase{kX, true, 3, 0, 0, 3},
+                                           JunctionCase{kX, true, 2, 0, 0x4, -1}, JunctionCase{kX, false, 0, 0, 0, 1},
+                                           JunctionCase{kX, false, 1, 0, 0, 0}, JunctionCase{kX, false, 2, 0, 0, 3},
+                                           JunctionCase{kX, false, 3, 0, 0x9, 2},
+                                           JunctionCase{kX, false, 3, 0, 0x2, -1}));
 
 TEST_F(TrackRoutes, InclinedCurveClimbsAlongItsChord)
 {

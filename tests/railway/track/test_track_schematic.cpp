@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/print/plat_print.h"
-#include "tests/platform/fake_print_system.h"
-#include "tests/platform/pdf_check.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_schematic.h"
+#include "tests/platform/fake_print_system.h"
+#include "tests/platform/pdf_check.h"
 #include "tests/railway/track/track_fixture.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +32,8 @@ std::string PdfPath(const char *document)
 int Occurrences(const std::string &text, const std::string &word)
 {
     int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        n++;
     return n;
 }
 
@@ -128,7 +129,8 @@ TEST_F(Schematic, LabelsOfAWholeTableAreReadableAndBesideTheirStrokes)
     GetTrackDrawHooks().tableOutlineBounds = [](float &minX, float &minY, float &maxX, float &maxY) {
         minX = 106, minY = 181, maxX = 406, maxY = 331;
     };
-    for (int n = 0; n < 3; n++) LayTrackType(TRACK_STRAIGHT);
+    for (int n = 0; n < 3; n++)
+        LayTrackType(TRACK_STRAIGHT);
     ASSERT_EQ(TrackSchematicPrint(), 1u);
     const std::vector<WordBox> labels = AllWords(Pdf(), "Q1001");
     ASSERT_EQ(labels.size(), 3u);
@@ -155,7 +157,8 @@ TEST_F(Schematic, CrowdedLabelsPrintApart)
     GetTrackDrawHooks().tableOutlineBounds = [](float &minX, float &minY, float &maxX, float &maxY) {
         minX = 106, minY = 181, maxX = 406, maxY = 331;
     };
-    for (int n = 0; n < 8; n++) LayTrackType(TRACK_SHORT_STRAIGHT);
+    for (int n = 0; n < 8; n++)
+        LayTrackType(TRACK_SHORT_STRAIGHT);
     ASSERT_EQ(TrackSchematicPrint(), 1u);
     const std::vector<WordBox> labels = AllWords(Pdf(), "Q" + std::to_string(gTrackLayout.pieces[0].catalogueNumber));
     ASSERT_EQ(labels.size(), 8u);
@@ -163,7 +166,8 @@ TEST_F(Schematic, CrowdedLabelsPrintApart)
         for (size_t j = i + 1; j < labels.size(); j++) {
             const WordBox &a = labels[i], &b = labels[j];
             EXPECT_TRUE(a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin)
-                << "label " << i << " at " << a.xMin << "," << a.yMin << " meets label " << j << " at " << b.xMin << "," << b.yMin;
+                << "label " << i << " at " << a.xMin << "," << a.yMin << " meets label " << j << " at " << b.xMin << ","
+                << b.yMin;
         }
 }
 

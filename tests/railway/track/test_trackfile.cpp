@@ -56,7 +56,8 @@ float F32At(const std::vector<uint8_t> &b, size_t at)
 
 void PutU32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
-    for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+    for (int k = 0; k < 4; k++)
+        b[at + k] = uint8_t(v >> (8 * k));
 }
 
 void PutF32(std::vector<uint8_t> &b, size_t at, float f)
@@ -89,18 +90,19 @@ TEST_F(TrackFile, RecordFieldsAtTheirOffsets)
     EXPECT_EQ(U32At(b, s + 64), uint32_t(TRACK_STRAIGHT));
     EXPECT_EQ(U32At(b, s + 68), 1u); // model slot 0
     EXPECT_EQ(U32At(b, s + 72), uint32_t(CATNO_STRAIGHT));
-    EXPECT_EQ(U32At(b, s + 76), 0xFFFFFFFFu);   // end 0 open...
-    EXPECT_EQ(U32At(b, s + 84), 1u);            // ...end 1 joined to piece 1
-    EXPECT_EQ(F32At(b, s + 108), 16.75f);       // route 0 length
-    EXPECT_EQ(U32At(b, s + 108 + 12), 1u);      // route 0 to end 1
-    EXPECT_EQ(F32At(b, s + 108 + 32), 16.75f);  // its one segment's length
+    EXPECT_EQ(U32At(b, s + 76), 0xFFFFFFFFu);  // end 0 open...
+    EXPECT_EQ(U32At(b, s + 84), 1u);           // ...end 1 joined to piece 1
+    EXPECT_EQ(F32At(b, s + 108), 16.75f);      // route 0 length
+    EXPECT_EQ(U32At(b, s + 108 + 12), 1u);     // route 0 to end 1
+    EXPECT_EQ(F32At(b, s + 108 + 32), 16.75f); // its one segment's length
     EXPECT_EQ(U32At(b, s + 316), 2u);
     EXPECT_NEAR(F32At(b, s + 324 + 72), -16.75f, 1e-4f); // end 1 position x
-    EXPECT_EQ(U32At(b, s + 324 + 72 + 64), 1u); // end 1 joined
-    EXPECT_EQ(U32At(b, s + 324 + 72 + 68), 0u); // end 1 owner
+    EXPECT_EQ(U32At(b, s + 324 + 72 + 64), 1u);          // end 1 joined
+    EXPECT_EQ(U32At(b, s + 324 + 72 + 68), 0u);          // end 1 owner
     EXPECT_EQ(U32At(b, s + 612), 2u);
     EXPECT_EQ(U32At(b, s + 616), 0u);
-    for (size_t k = 1022; k < 1088; k++) EXPECT_EQ(b[s + k], 0) << "reserved byte " << k;
+    for (size_t k = 1022; k < 1088; k++)
+        EXPECT_EQ(b[s + k], 0) << "reserved byte " << k;
 
     size_t p = Record(1); // the points
     EXPECT_EQ(U32At(b, p + 64), uint32_t(TRACK_LEFT_STANDARD_POINT));
@@ -238,10 +240,17 @@ TEST_F(TrackFile, EveryFieldOfARecordAtItsOffsetAndEncoding)
         for (uint32_t o = range.from; o < range.to; o += range.kind == ZERO ? 1 : 4) {
             size_t at = Record(0) + o;
             switch (range.kind) {
-                case FLOAT: EXPECT_EQ(F32At(b, at), float(o)) << "offset " << o; break;
-                case WORD: EXPECT_EQ(U32At(b, at), o) << "offset " << o; break;
-                case ZERO: EXPECT_EQ(b[at], 0) << "offset " << o; break;
-                case SKIP: break;
+                case FLOAT:
+                    EXPECT_EQ(F32At(b, at), float(o)) << "offset " << o;
+                    break;
+                case WORD:
+                    EXPECT_EQ(U32At(b, at), o) << "offset " << o;
+                    break;
+                case ZERO:
+                    EXPECT_EQ(b[at], 0) << "offset " << o;
+                    break;
+                case SKIP:
+                    break;
             }
         }
     }
@@ -259,7 +268,8 @@ TEST_F(TrackFile, RoundTripOfEveryPieceType)
 {
     uint32_t k = 0;
     for (uint32_t type = 0; type < kTrackTypeCount; type++) {
-        if (type == TRACK_ISOLATING_STRAIGHT || type == TRACK_UNCOUPLING_STRAIGHT) continue;
+        if (type == TRACK_ISOLATING_STRAIGHT || type == TRACK_UNCOUPLING_STRAIGHT)
+            continue;
         Vector4 at(-250.0f + 150.0f * float(k % 4), -250.0f + 80.0f * float(k / 4), -float(k % 3));
         AddTrackAt(type, at, Vector4(0, 1, 0));
         k++;
@@ -307,7 +317,8 @@ TEST_F(TrackFile, EmptyLayoutIsFourBytes)
 
 TEST_F(TrackFile, PiecesOffTheTableAndWithoutAModelAreDropped)
 {
-    for (int k = 0; k < 5; k++) AddTrackAt(TRACK_STRAIGHT, Vector4(0, 20.0f * k, 0), Vector4(1, 0, 0));
+    for (int k = 0; k < 5; k++)
+        AddTrackAt(TRACK_STRAIGHT, Vector4(0, 20.0f * k, 0), Vector4(1, 0, 0));
     std::vector<uint8_t> saved = Save();
     PutF32(saved, Record(3) + 0, 650.0f);
     PutU32(saved, Record(1) + 64, TRACK_ISOLATING_STRAIGHT);
@@ -434,7 +445,8 @@ TEST_F(TrackFile, WhatLoadsSavesIntoASectionThatLoads)
     CreatePreviewPiece(TRACK_FLEXIBLE);
     AddTrack(TRACK_FLEXIBLE);
     std::vector<uint8_t> wide = Save();
-    for (uint32_t i = 1; i < 4; i++) PutF32(wide, Record(1) + 624 + 16 * i, i % 2 ? 9e5f : -9e5f); // P1..P3 x
+    for (uint32_t i = 1; i < 4; i++)
+        PutF32(wide, Record(1) + 624 + 16 * i, i % 2 ? 9e5f : -9e5f); // P1..P3 x
     std::vector<std::vector<uint8_t>> inputs = {wide};
     for (auto &entry : std::filesystem::directory_iterator(CMX2_TESTS_DIR "/fuzz/regressions/tracksection")) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -461,7 +473,8 @@ TEST_F(TrackFile, WhatLoadsSavesIntoASectionThatLoads)
         const std::vector<uint8_t> second = Save();
         ASSERT_EQ(second.size(), first.size());
         for (size_t at = 0; at < first.size(); at++) {
-            if (first[at] == second[at]) continue;
+            if (first[at] == second[at])
+                continue;
             ADD_FAILURE() << "the saves differ in piece " << (at - 4) / 1228 << " at record offset " << (at - 4) % 1228;
             break;
         }
@@ -475,7 +488,8 @@ TEST_F(TrackFile, AFailedWriteIsReported)
         size_t room;
         uint32_t Write(const uint8_t *, size_t size) override
         {
-            if (size > room) return 0;
+            if (size > room)
+                return 0;
             room -= size;
             return 1;
         }

@@ -14,7 +14,8 @@ inline void ResetTrackTables(const Vector4 &position = Vector4(0, 0, 0), const V
                              const Vector4 &side = Vector4(0, -1, 0))
 {
     static TrackPiece blank;
-    for (uint32_t i = 0; i < kTrackPieceRecords; i++) gTrackLayout.pieces[i].Assign(blank);
+    for (uint32_t i = 0; i < kTrackPieceRecords; i++)
+        gTrackLayout.pieces[i].Assign(blank);
     gTrackLayout.pieceCount = 0;
     gTrackLayout.openEndCount = 1;
     gTrackLayout.selectedOpenEnd = 0;
@@ -101,8 +102,10 @@ inline void JoinMeetingEnds()
             const TrackPiece &a = gTrackLayout.pieces[i], &b = gTrackLayout.pieces[j];
             for (uint32_t ea = 0; ea < a.endCount; ea++) {
                 for (uint32_t eb = 0; eb < b.endCount; eb++) {
-                    if (a.ends[ea].position.Subtract(b.ends[eb].position).LengthSquared() > 0.2f) continue;
-                    if (MKDot3(a.ends[ea].forward.Negated(), b.ends[eb].forward) < 0.97f) continue;
+                    if (a.ends[ea].position.Subtract(b.ends[eb].position).LengthSquared() > 0.2f)
+                        continue;
+                    if (MKDot3(a.ends[ea].forward.Negated(), b.ends[eb].forward) < 0.97f)
+                        continue;
                     JoinEnds(i, ea, j, eb);
                 }
             }

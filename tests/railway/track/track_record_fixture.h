@@ -37,7 +37,8 @@ protected:
     {
         std::vector<GfxRecordedCall> out;
         for (size_t i = mark_; i < dev_->calls.size(); i++)
-            if (std::string(dev_->calls[i].name) == "DrawIndexedPrimitive") out.push_back(dev_->calls[i]);
+            if (std::string(dev_->calls[i].name) == "DrawIndexedPrimitive")
+                out.push_back(dev_->calls[i]);
         return out;
     }
     size_t CallsSince() const { return dev_->calls.size() - mark_; }

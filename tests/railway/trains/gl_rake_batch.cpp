@@ -133,7 +133,8 @@ TEST_F(RakeBatchGL, VehiclesPlacedOnTheSliceHelpersGiveTheDrawingThreadsPicture)
             EXPECT_EQ(stats.draws, aloneStats.draws) << name;
             EXPECT_EQ(stats.leftOut, aloneStats.leftOut) << name;
             EXPECT_EQ(stats.bogiesLeftOut, aloneStats.bogiesLeftOut) << name;
-            for (int step = 0; step < 20; step++) UpdateRakes();
+            for (int step = 0; step < 20; step++)
+                UpdateRakes();
         }
     }
 }
@@ -179,7 +180,8 @@ TEST_F(RakeBatchGL, FacesTurnedAwayFromTheEyeAreLeftOutAndThePictureStaysToTheBi
                                          << " pixels differ";
             // A box shows three of its six sides at most; round solids about half their faces.
             EXPECT_LT(10 * facingTriangles, 7 * everyTriangles) << name;
-            for (int step = 0; step < 20; step++) UpdateRakes();
+            for (int step = 0; step < 20; step++)
+                UpdateRakes();
         }
 }
 
@@ -188,7 +190,8 @@ TEST_F(RakeBatchGL, AcrossABodysFarSwitchTheBatchesDrawTheLevelItsModelDraws)
     // Just inside a coach body's far switch, just beyond it and well beyond: the batches draw the level each
     // vehicle's body draws on its own, in one draw per part of that level for the whole rake. The switch
     // is pulled in to 60 units by the level bias, so that the far boxes fill enough of the picture to compare.
-    for (uint32_t r = 1; r < kMaxRakes; r++) gRakes.rakes[r].inUse = 0;
+    for (uint32_t r = 1; r < kMaxRakes; r++)
+        gRakes.rakes[r].inUse = 0;
     const Rake &rake = gRakes.rakes[0];
     const MKModel *body = MKModelGetRecord((int)rake.vehicles[rake.vehicleCount / 2].kind->bodyNodes[0]);
     ASSERT_NE(body->nextLevel, 0);
@@ -261,7 +264,8 @@ TEST_F(RakeBatchGL, BeyondTheDetailDistanceTheWheelsStillCarryTheBodies)
     // Past the wheel detail distance but near enough to see: a four-wheeler without its wheels would stand on
     // nothing, so every wheel and rod draws as it does model by model. The other rakes, across the layout, are
     // put away: theirs may be far enough to be left out.
-    for (uint32_t r = 1; r < kMaxRakes; r++) gRakes.rakes[r].inUse = 0;
+    for (uint32_t r = 1; r < kMaxRakes; r++)
+        gRakes.rakes[r].inUse = 0;
     for (float distance : {80.0f, 120.0f}) {
         LookAtRake(distance);
         const std::string name = "beyond" + std::to_string((int)distance);
@@ -299,7 +303,8 @@ TEST_F(RakeBatchGL, AFarVehicleLeavesOutUnplacedWhatItsModelsWouldLeaveOutOneByO
     // model, as a vehicle whose record holds no geometry is, the same are left out: the same picture and counts.
     // From near to far in small steps, so that vehicles stand part in and part out at the rule's every switch.
     std::vector<float> distances;
-    for (float distance = 40.0f; distance < 1600.0f; distance *= 1.04f) distances.push_back(distance);
+    for (float distance = 40.0f; distance < 1600.0f; distance *= 1.04f)
+        distances.push_back(distance);
     for (float distance : distances) {
         const std::string name = "unplaced" + std::to_string((int)distance);
         LookAtRake(distance);
@@ -326,7 +331,8 @@ TEST_F(RakeBatchGL, BogiesAreLeftOutOnlyWhereTheyWouldCoverUnderTwoPixels)
         if (gRakes.rakes[r].inUse && gRakes.rakes[r].vehicles[0].kind->geometry.bogieFrames > 0)
             index = r;
     ASSERT_LT(index, kMaxRakes) << "a rake led by a vehicle on bogies";
-    for (uint32_t r = 0; r < kMaxRakes; r++) gRakes.rakes[r].inUse = r == index;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        gRakes.rakes[r].inUse = r == index;
     gRakes.rakes[index].vehicleCount = 1;
     const StockKindGeometry &geometry = gRakes.rakes[index].vehicles[0].kind->geometry;
     LookAtRake(100.0f, index, 0);
@@ -356,7 +362,8 @@ TEST_F(RakeBatchGL, MovingTrainsAndADeviceResetKeepThePicture)
     for (uint32_t r = 0; r < kMaxRakes; r++)
         if (gRakes.rakes[r].inUse)
             SetRakeThrottle(gRakes.rakes[r], 2.0f);
-    for (int frame = 0; frame < 20; frame++) UpdateRakes();
+    for (int frame = 0; frame < 20; frame++)
+        UpdateRakes();
     EXPECT_LT(Differing("moved"), width_ * height_ / 500) << "the batches are streamed again each frame";
     // What the program does around a reset: the batches' buffers go, and the engine forgets what it last sent.
     ReleaseRakeBatches();
@@ -379,7 +386,8 @@ TEST_F(RakeBatchGL, ARakeBuiltFromAFreshCatalogueStillDrawsEachKindsPartsTogethe
     auto drawRake = [&](const char *name, uint32_t &groups) {
         ReleaseRakeBatches();
         ClearAllRakes();
-        for (int k : kinds) EditRakeAddVehicle(NewStockKindCopy(gStockCatalogue.kinds[k]), 0);
+        for (int k : kinds)
+            EditRakeAddVehicle(NewStockKindCopy(gStockCatalogue.kinds[k]), 0);
         EXPECT_EQ(AddTrainAt(piece), (uint32_t)ADD_TRAIN_PLACED) << name;
         LookAtRake(60.0f);
         EXPECT_LT(Differing(name), width_ * height_ / 500) << name;
@@ -394,7 +402,8 @@ TEST_F(RakeBatchGL, ARakeBuiltFromAFreshCatalogueStillDrawsEachKindsPartsTogethe
     const uint64_t fresh = drawRake("fresh_catalogue", freshGroups);
     EXPECT_EQ(gStockCatalogue.kinds[3].modelsLoaded, 1u) << "the kind's models were loaded once, into its record";
     // The same rake again, its kinds loaded as a layout load loads them.
-    for (int k : kinds) ASSERT_NE(StockKindById(gStockCatalogue.kinds[k].id), nullptr);
+    for (int k : kinds)
+        ASSERT_NE(StockKindById(gStockCatalogue.kinds[k].id), nullptr);
     const uint64_t loaded = drawRake("loaded_catalogue", loadedGroups);
     EXPECT_EQ(freshGroups, loadedGroups);
     EXPECT_EQ(fresh, loaded);
@@ -434,8 +443,7 @@ TEST_F(StockFarGL, EachBodysFarLevelTakesOverUnseenInItsOwnColours)
             withLevels++;
             const MKModelPlacement place = {Vector4(0, 0, 0, 1), {0.0f, 0.0f, 30.0f}};
             MKRenderModelPlacements(model, &place, 1);
-            ExpectFarLevelUnseen(dev_, model, kClear, (uint32_t)width_,
-                                 std::string(kind->id) + "_" + std::to_string(b),
+            ExpectFarLevelUnseen(dev_, model, kClear, (uint32_t)width_, std::string(kind->id) + "_" + std::to_string(b),
                                  [&] { return Frame([&] { MKRenderModelPlacements(model, &place, 1); }); });
         }
     }

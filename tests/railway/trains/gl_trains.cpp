@@ -79,9 +79,11 @@ bool OnScreen(const Vector4 &point, int width, int height, int &x, int &y)
     const float in[4] = {point.x, point.y, point.z, 1.0f};
     float view[4] = {}, clip[4] = {};
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) view[c] += in[r] * g_mkCamera.view.m[4 * r + c];
+        for (int r = 0; r < 4; r++)
+            view[c] += in[r] * g_mkCamera.view.m[4 * r + c];
     for (int c = 0; c < 4; c++)
-        for (int r = 0; r < 4; r++) clip[c] += view[r] * g_mkCamera.projection.m[4 * r + c];
+        for (int r = 0; r < 4; r++)
+            clip[c] += view[r] * g_mkCamera.projection.m[4 * r + c];
     if (!(clip[3] > 0.0f))
         return false;
     x = int((clip[0] / clip[3] + 1.0f) * 0.5f * float(width));
@@ -96,9 +98,11 @@ void MeanColour(const std::vector<uint32_t> &picture, int width, int x, int y, i
     for (int dy = -2; dy <= 2; dy++)
         for (int dx = -2; dx <= 2; dx++) {
             const uint32_t p = picture[size_t(y + dy) * size_t(width) + size_t(x + dx)];
-            for (int c = 0; c < 3; c++) rgb[c] += int(p >> (16 - 8 * c) & 0xFF);
+            for (int c = 0; c < 3; c++)
+                rgb[c] += int(p >> (16 - 8 * c) & 0xFF);
         }
-    for (int c = 0; c < 3; c++) rgb[c] /= 25;
+    for (int c = 0; c < 3; c++)
+        rgb[c] /= 25;
 }
 
 TEST_F(TrainsGL, ARakeOfTwoKindsShowsEachKindInItsOwnColour)
@@ -117,7 +121,8 @@ TEST_F(TrainsGL, ARakeOfTwoKindsShowsEachKindInItsOwnColour)
     const int32_t slot = gRakes.building;
     ASSERT_EQ(AddTrainAt(0), (uint32_t)ADD_TRAIN_PLACED);
     Vector4 bodies[2], rows[3];
-    for (uint32_t v = 0; v < 2; v++) ASSERT_TRUE(VehicleBodyFrame((uint32_t)slot, v, bodies[v], rows));
+    for (uint32_t v = 0; v < 2; v++)
+        ASSERT_TRUE(VehicleBodyFrame((uint32_t)slot, v, bodies[v], rows));
     const Vector4 middle = bodies[0].Add(bodies[1]).Scale(0.5f);
     Vector4 eye = middle.Add(rows[1].Scale(45.0f)).Add(Vector4(0.0f, 0.0f, -25.0f, 0.0f)), target = middle;
     eye.w = target.w = 1.0f;
@@ -135,8 +140,8 @@ TEST_F(TrainsGL, ARakeOfTwoKindsShowsEachKindInItsOwnColour)
         const Vector4 side = bodies[v].Add(rows[1].Scale(1.2f)).Add(Vector4(0.0f, 0.0f, -2.6f, 0.0f));
         ASSERT_TRUE(OnScreen(side, int(width_), int(height_), x, y)) << kPaint[v].what;
         MeanColour(picture, int(width_), x, y, rgb);
-        EXPECT_TRUE(kPaint[v].painted(rgb)) << kPaint[v].what << " at " << x << ", " << y << ": " << rgb[0] << " "
-                                            << rgb[1] << " " << rgb[2];
+        EXPECT_TRUE(kPaint[v].painted(rgb))
+            << kPaint[v].what << " at " << x << ", " << y << ": " << rgb[0] << " " << rgb[1] << " " << rgb[2];
     }
 }
 
@@ -197,7 +202,7 @@ TEST_F(SteamGL, TheRunningSteamLocoShowsSteamAboveItsChimney)
     const StockKind *loco = rake.vehicles[0].kind;
     ASSERT_EQ(loco->type, (uint32_t)STOCK_STEAM);
     ASSERT_GT(loco->bodyNodeCount, 1u);
-    SetTrainSteamSetting(1);   // steam by the throttle
+    SetTrainSteamSetting(1); // steam by the throttle
     Run(120);
     // The chimney's top, on the boiler (the loco's second body model), in the world.
     const Vector4 top(0.0f, -8.5f, -4.6f, 1.0f);

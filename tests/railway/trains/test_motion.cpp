@@ -69,11 +69,11 @@ TEST_F(RakeMotion, ThrottleIsKeptFiniteAndInRange)
 /** One merge case: a loco rake A runs into a stationary unpowered rake B. */
 struct MergeCase {
     const char *what;
-    uint32_t direction;        ///< A's direction switch (1 front first, 0 rear first)
-    uint32_t bPiece;           ///< where B stands
-    bool bUpLine;              ///< B faces +x
-    std::vector<int> makeUp;   ///< the merged rake, by catalogue number, negative reversed
-    uint32_t mergedDirection;  ///< the merged rake keeps running the same way
+    uint32_t direction;       ///< A's direction switch (1 front first, 0 rear first)
+    uint32_t bPiece;          ///< where B stands
+    bool bUpLine;             ///< B faces +x
+    std::vector<int> makeUp;  ///< the merged rake, by catalogue number, negative reversed
+    uint32_t mergedDirection; ///< the merged rake keeps running the same way
 };
 
 TEST_F(RakeMotion, FourMergeOrders)
@@ -92,7 +92,8 @@ TEST_F(RakeMotion, FourMergeOrders)
         Place({FIXTURE_COACH, FIXTURE_COACH}, c.bPiece, c.bUpLine);
         Drive(0, 2.0f, c.direction);
         uint32_t frames = 0;
-        while (CountUsedRakes() == 2 && frames < 100) RunFrames(1), frames++;
+        while (CountUsedRakes() == 2 && frames < 100)
+            RunFrames(1), frames++;
         ASSERT_EQ(CountUsedRakes(), 1u) << c.what;
         const Rake &merged = gRakes.rakes[0];
         EXPECT_EQ(RakeMakeUp(merged), c.makeUp) << c.what;
@@ -101,8 +102,10 @@ TEST_F(RakeMotion, FourMergeOrders)
         EXPECT_FLOAT_EQ(merged.length, 24.0f) << c.what;
         float front = gRakes.ends[0].front.position.x;
         RunFrames(2);
-        if (c.direction) EXPECT_LT(gRakes.ends[0].front.position.x, front) << c.what;
-        else EXPECT_GT(gRakes.ends[0].front.position.x, front) << c.what;
+        if (c.direction)
+            EXPECT_LT(gRakes.ends[0].front.position.x, front) << c.what;
+        else
+            EXPECT_GT(gRakes.ends[0].front.position.x, front) << c.what;
         EXPECT_EQ(gTrackLayout.pieces[c.bPiece].occupancyMask, 1u) << c.what;
     }
 }
@@ -115,7 +118,8 @@ TEST_F(RakeMotion, EqualTrainsMeetingHeadOnStop)
     Drive(0, 0.5f, 1);
     Drive(1, 0.5f, 1);
     uint32_t frames = 0;
-    while (CountUsedRakes() == 2 && frames < 200) RunFrames(1), frames++;
+    while (CountUsedRakes() == 2 && frames < 200)
+        RunFrames(1), frames++;
     ASSERT_EQ(CountUsedRakes(), 1u);
     uint32_t merged = gRakes.rakes[0].inUse ? 0 : 1;
     EXPECT_EQ(gRakes.rakes[merged].throttle, 0.0f);
@@ -150,9 +154,10 @@ TEST_F(RakeMotion, WheelEventsAndWrapBothWays)
     };
     const float twoPi = 6.2831855f;
     const Case cases[] = {
-        {1.5f, 0.2f, 0, 2, 1.7f},         {6.2f, 0.2f, 0, 1, 6.4f - twoPi}, {3.0f, 0.2f, 0, 1, 3.2f},
-        {2.0f, 0.2f, 0, 0, 2.2f},         {1.6f, -0.2f, 0, 2, 1.4f},        {0.1f, -0.2f, 0, 1, twoPi - 0.1f},
-        {1.5f, -0.2f, 1, 2, 1.7f},        {0.5f, 40.0f, 0, 1, std::fmod(40.5f, twoPi)},
+        {1.5f, 0.2f, 0, 2, 1.7f},  {6.2f, 0.2f, 0, 1, 6.4f - twoPi},
+        {3.0f, 0.2f, 0, 1, 3.2f},  {2.0f, 0.2f, 0, 0, 2.2f},
+        {1.6f, -0.2f, 0, 2, 1.4f}, {0.1f, -0.2f, 0, 1, twoPi - 0.1f},
+        {1.5f, -0.2f, 1, 2, 1.7f}, {0.5f, 40.0f, 0, 1, std::fmod(40.5f, twoPi)},
     };
     for (const Case &c : cases) {
         rake.vehicles[0].reversed = c.reversed;
@@ -183,15 +188,18 @@ TEST_F(RakeMotion, OccupancyFollowsTheRakeAndVanishesWithIt)
             float near = -kPiece * p, far = -kPiece * (p + 1);
             bool covered = front < near - 1e-3f && rear > far + 1e-3f;
             bool boundary = false;
-            for (float end : {front, rear}) boundary |= std::fabs(end - near) < 1e-3f || std::fabs(end - far) < 1e-3f;
-            if (boundary) continue;
+            for (float end : {front, rear})
+                boundary |= std::fabs(end - near) < 1e-3f || std::fabs(end - far) < 1e-3f;
+            if (boundary)
+                continue;
             EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, covered ? 1u : 0u) << frame << " " << p;
             checked += covered;
         }
     }
     EXPECT_GT(checked, 60u);
     RemoveRake(0);
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u);
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u);
 }
 
 TEST_F(RakeMotion, StopsShortOfACrossingAnotherRakeHolds)
@@ -218,7 +226,8 @@ TEST_F(RakeMotion, StopsShortOfACrossingAnotherRakeHolds)
         gRakes.rakes[1].throttle = throttle;
         for (int frame = 0; frame < 40; frame++) {
             RunFrames(1);
-            for (uint32_t k = 0; k < 2; k++) ASSERT_NE(gRakes.rakes[1].vehicles[0].bogies[k].piece, crossing);
+            for (uint32_t k = 0; k < 2; k++)
+                ASSERT_NE(gRakes.rakes[1].vehicles[0].bogies[k].piece, crossing);
             ASSERT_NE(gRakes.ends[1].front.piece, crossing);
             ASSERT_NE(gRakes.ends[1].rear.piece, crossing);
         }

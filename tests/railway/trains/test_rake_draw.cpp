@@ -18,7 +18,10 @@ struct FakeModel {
 };
 FakeModel gModels[64];
 
-Vector4 FakeCentre(uint32_t model) { return gModels[model].centre; }
+Vector4 FakeCentre(uint32_t model)
+{
+    return gModels[model].centre;
+}
 void FakeBox(uint32_t model, Vector4 &lo, Vector4 &hi)
 {
     lo = gModels[model].lo;
@@ -26,8 +29,7 @@ void FakeBox(uint32_t model, Vector4 &lo, Vector4 &hi)
 }
 const StockModelQuery kFake = {FakeCentre, FakeBox};
 
-constexpr uint32_t kBody = 1, kBogie0 = 2, kWheel = 10, kCoupling = 20, kFollower = 21,
-                   kConnecting = 22;
+constexpr uint32_t kBody = 1, kBogie0 = 2, kWheel = 10, kCoupling = 20, kFollower = 21, kConnecting = 22;
 
 void ExpectVec(const Vector4 &a, const Vector4 &b, const char *what, float tolerance = 1e-4f)
 {
@@ -55,7 +57,8 @@ StockKind BareKind(uint32_t groups)
     kind.bodyNodes[0] = kBody;
     kind.bodyNodeCount = 1;
     kind.groupCount = groups;
-    for (uint32_t g = 0; g < kMaxBogieGroups; g++) kind.groups[g] = BogieGroup{};
+    for (uint32_t g = 0; g < kMaxBogieGroups; g++)
+        kind.groups[g] = BogieGroup{};
     gModels[kBody].centre = Vector4(0.5f, 1.5f, 2.0f, 0.0f);
     return kind;
 }
@@ -98,13 +101,15 @@ TEST(VehiclePlacement, BodyPlacements)
         }
         VehicleFrames out;
         ASSERT_EQ(PlaceVehicleModels(kind, places, nullptr, kFake, 0, out), c.draws) << c.what;
-        if (!c.draws) continue;
+        if (!c.draws)
+            continue;
         ExpectVec(out.bodyPoint, c.point, c.what);
         GroupPlace heading = Place(0, 0, c.heading);
         ExpectVec(out.bodyRows[0], heading.rows[0], c.what);
         ExpectVec(out.bodyRows[1], heading.rows[1], c.what);
-        Vector4 pivot = c.secondCentred >= 0 ? Vector4(0, 2, 0)
-                        : c.centredGroup >= 0 ? Vector4(0, 7, 0) : Vector4(0.5f, 1.5f, 0.0f);
+        Vector4 pivot = c.secondCentred >= 0  ? Vector4(0, 2, 0)
+                        : c.centredGroup >= 0 ? Vector4(0, 7, 0)
+                                              : Vector4(0.5f, 1.5f, 0.0f);
         ExpectVec(out.bodyPivot, pivot, c.what);
         ASSERT_EQ(out.count, 1u) << c.what;
         ExpectVec(out.frames[0].axisX, heading.rows[1], c.what);
@@ -159,7 +164,8 @@ StockKind Loco()
 const ModelFrame *FrameOf(const VehicleFrames &frames, uint32_t model)
 {
     for (uint32_t i = 0; i < frames.count; i++)
-        if (frames.frames[i].model == model) return &frames.frames[i];
+        if (frames.frames[i].model == model)
+            return &frames.frames[i];
     return nullptr;
 }
 
@@ -292,11 +298,12 @@ Vector4 PlacedCentre(const ModelFrame &f)
  */
 float ClosestToTheBound(const StockKind &kind)
 {
-    const GroupPlace tracks[][2] = {{Place(0, 0, 0), Place(0, 0, 0)}, {Place(0, 0, 0), Place(10, 0, 0)},
+    const GroupPlace tracks[][2] = {{Place(0, 0, 0), Place(0, 0, 0)},
+                                    {Place(0, 0, 0), Place(10, 0, 0)},
                                     {Place(0, 0, 0), Place(9, 3, 40)},
                                     {Place(50, -20, 170), Place(41, -18, -160)}};
-    const Vector4 eyes[] = {Vector4(5, 0, 0, 0),      Vector4(3, 2, 1, 0),     Vector4(-30, 8, 12, 0),
-                            Vector4(200, 150, 60, 0), Vector4(10, -3, -2, 0),  Vector4(0, 12, 0.5f, 0),
+    const Vector4 eyes[] = {Vector4(5, 0, 0, 0),      Vector4(3, 2, 1, 0),      Vector4(-30, 8, 12, 0),
+                            Vector4(200, 150, 60, 0), Vector4(10, -3, -2, 0),   Vector4(0, 12, 0.5f, 0),
                             Vector4(0, -12, 0.5f, 0), Vector4(-12, 0, 0.5f, 0), Vector4(12, 0, 0.5f, 0)};
     float closest = 1e30f;
     for (const auto &places : tracks)
@@ -332,7 +339,8 @@ TEST(VehiclePlacement, NoWheelRodOrBogieComesNearerThanItsVehiclesBound)
         kind.groups[0].wheels[w] = BogieWheel{0.4f, kWheel + 4 + w};
         gModels[kWheel + 4 + w].centre = Vector4(w ? 1.0f : -1.0f, -2.0f, 0.4f, 0.4f);
     }
-    for (uint32_t w = 0; w < 4; w++) gModels[kWheel + w].centre.w = 0.5f;
+    for (uint32_t w = 0; w < 4; w++)
+        gModels[kWheel + w].centre.w = 0.5f;
     gModels[kBogie0].centre.w = 2.0f;
     gModels[kCoupling].centre = Vector4(1.1f, 2.25f, 0.3f, 1.3f);
     gModels[kFollower].centre = Vector4(1.3f, 4.0f, 0.5f, 0.3f);
@@ -361,7 +369,8 @@ float SphereCast(uint32_t, const MKMatrix &world, const Vector4 &origin, const V
     Vector4 centre(world.m[12], world.m[13], world.m[14], 0.0f);
     Vector4 oc = centre.Subtract(origin);
     float t = MKDot3(oc, direction);
-    if (oc.Subtract(direction.Scale(t)).LengthSquared() > 4.0f || t < 0.0f) return 1e20f;
+    if (oc.Subtract(direction.Scale(t)).LengthSquared() > 4.0f || t < 0.0f)
+        return 1e20f;
     return t;
 }
 
@@ -371,12 +380,16 @@ TEST_F(RakePicking, PickTrainsTakesTheNearestAlongTheRay)
     ASSERT_EQ(PlaceRake({FIXTURE_COACH, FIXTURE_COACH}, 1), ADD_TRAIN_PLACED);
     ASSERT_EQ(PlaceRake({FIXTURE_COACH, FIXTURE_COACH}, 4), ADD_TRAIN_PLACED);
     for (uint32_t r = 0; r < 2; r++)
-        for (uint32_t v = 0; v < 2; v++) gRakes.rakes[r].vehicles[v].kind->bodyNodes[0] = 40 + 2 * r + v;
+        for (uint32_t v = 0; v < 2; v++)
+            gRakes.rakes[r].vehicles[v].kind->bodyNodes[0] = 40 + 2 * r + v;
     for (uint32_t r = 0; r < 2; r++)
-        for (uint32_t v = 0; v < 2; v++) gRakes.rakes[r].vehicles[v].kind->bodyNodeCount = 1;
+        for (uint32_t v = 0; v < 2; v++)
+            gRakes.rakes[r].vehicles[v].kind->bodyNodeCount = 1;
     // Along the line from beyond one end: the ray meets every vehicle; the first met wins.
-    Vector4 mid0 = gRakes.rakes[0].vehicles[1].bogies[0].position.Add(gRakes.rakes[0].vehicles[1].bogies[1].position).Scale(0.5f);
-    Vector4 mid1 = gRakes.rakes[1].vehicles[0].bogies[0].position.Add(gRakes.rakes[1].vehicles[0].bogies[1].position).Scale(0.5f);
+    Vector4 mid0 =
+        gRakes.rakes[0].vehicles[1].bogies[0].position.Add(gRakes.rakes[0].vehicles[1].bogies[1].position).Scale(0.5f);
+    Vector4 mid1 =
+        gRakes.rakes[1].vehicles[0].bogies[0].position.Add(gRakes.rakes[1].vehicles[0].bogies[1].position).Scale(0.5f);
     Vector4 along = mid1.Subtract(mid0).Normalised();
     int32_t rake = -2, vehicle = -2;
     PickTrains(mid0.Subtract(along.Scale(100.0f)), along, SphereCast, rake, vehicle);
@@ -406,17 +419,14 @@ TEST_F(RakePicking, CouplingPicks)
     struct Case {
         const char *what;
         Vector4 target;
-        float offset;   // across the track
-        float towards;  // 1 looks at the point, -1 away from it
+        float offset;  // across the track
+        float towards; // 1 looks at the point, -1 away from it
         int32_t vehicle;
     };
     const Case cases[] = {
-        {"straight at the first coupling", first, 0.0f, 1, 0},
-        {"just inside 4 units", first, 3.99f, 1, 0},
-        {"distance squared 16 is out", first, 4.0f, 1, -1},
-        {"behind the ray origin", first, 0.0f, -1, -1},
-        {"the last vehicle offers none", last, 0.0f, 1, -1},
-        {"a one-vehicle rake offers none", single, 0.0f, 1, -1},
+        {"straight at the first coupling", first, 0.0f, 1, 0}, {"just inside 4 units", first, 3.99f, 1, 0},
+        {"distance squared 16 is out", first, 4.0f, 1, -1},    {"behind the ray origin", first, 0.0f, -1, -1},
+        {"the last vehicle offers none", last, 0.0f, 1, -1},   {"a one-vehicle rake offers none", single, 0.0f, 1, -1},
     };
     for (const Case &c : cases) {
         Vector4 target = c.target.Add(across.Scale(c.offset));

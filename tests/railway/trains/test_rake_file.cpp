@@ -25,9 +25,15 @@ float FloatAt(const std::vector<uint8_t> &bytes, size_t at)
     return value;
 }
 
-void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value) { MKPutU32(bytes.data(), at, value); }
+void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
+{
+    MKPutU32(bytes.data(), at, value);
+}
 
-void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value) { MKPutF32(bytes.data(), at, value); }
+void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value)
+{
+    MKPutF32(bytes.data(), at, value);
+}
 
 std::vector<uint8_t> Saved()
 {
@@ -41,7 +47,8 @@ uint32_t Load(const std::vector<uint8_t> &bytes)
 {
     RakeStage stage;
     size_t consumed = 0;
-    if (!ParseRakes(bytes.data(), bytes.size(), stage, consumed)) return 0;
+    if (!ParseRakes(bytes.data(), bytes.size(), stage, consumed))
+        return 0;
     EXPECT_EQ(consumed, bytes.size());
     CommitRakes(stage);
     return 1;
@@ -83,10 +90,12 @@ TEST_F(RakeFile, GoldenBytesOfOneRake)
     for (uint32_t v = 2; v < kMaxRakeVehicles; v++) {
         size_t at = kRecord + v * kVehicleRecordSize;
         EXPECT_EQ(WordAt(bytes, at), 0xFFFFFFFFu);
-        for (size_t k = 4; k < kVehicleRecordSize; k++) ASSERT_EQ(bytes[at + k], 0) << v << " " << k;
+        for (size_t k = 4; k < kVehicleRecordSize; k++)
+            ASSERT_EQ(bytes[at + k], 0) << v << " " << k;
     }
     const uint32_t words[][2] = {{23040, 2}, {23044, 1}, {23052, 1}, {23056, 1}, {23060, 0}, {23064, 0}, {23072, 7}};
-    for (const auto &w : words) EXPECT_EQ(WordAt(bytes, kRecord + w[0]), w[1]) << w[0];
+    for (const auto &w : words)
+        EXPECT_EQ(WordAt(bytes, kRecord + w[0]), w[1]) << w[0];
     EXPECT_EQ(FloatAt(bytes, kRecord + 23048), 1.5f);
     EXPECT_EQ(FloatAt(bytes, kRecord + 23068), 12.0f);
     EXPECT_EQ(FloatAt(bytes, kRecord + 23076), 0.0f);
@@ -104,12 +113,14 @@ TEST_F(RakeFile, RakesCloseUpIntoTheFirstSlots)
         ASSERT_EQ(PlaceRake(kinds, r + 1), ADD_TRAIN_PLACED);
     }
     for (uint32_t r = 0; r < 10; r++)
-        if (r != 0 && r != 5 && r != 9) RemoveRake(r);
+        if (r != 0 && r != 5 && r != 9)
+            RemoveRake(r);
     std::vector<std::vector<int>> makeUps = {RakeMakeUp(gRakes.rakes[0]), RakeMakeUp(gRakes.rakes[5]),
                                              RakeMakeUp(gRakes.rakes[9])};
     ASSERT_EQ(Load(Saved()), 1u);
     EXPECT_EQ(CountUsedRakes(), 3u);
-    for (uint32_t r = 0; r < 3; r++) EXPECT_EQ(RakeMakeUp(gRakes.rakes[r]), makeUps[r]) << r;
+    for (uint32_t r = 0; r < 3; r++)
+        EXPECT_EQ(RakeMakeUp(gRakes.rakes[r]), makeUps[r]) << r;
     EXPECT_EQ(gRakes.building, 3);
     EXPECT_EQ(RakeBeingBuilt()->vehicleCount, 0u);
 }
@@ -253,7 +264,8 @@ TEST_F(RakeFile, ControllerMask)
 {
     ControllerStateApply(0xFFFFFFFF);
     ControllerStateApply(0x00000005);
-    for (uint32_t r = 0; r < kMaxRakes; r++) EXPECT_EQ(gRakes.controllerOpen[r], r == 0 || r == 2 ? 1u : 0u) << r;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        EXPECT_EQ(gRakes.controllerOpen[r], r == 0 || r == 2 ? 1u : 0u) << r;
     EXPECT_EQ(ControllerStateMask(), 5u);
 }
 

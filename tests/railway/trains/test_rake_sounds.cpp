@@ -62,7 +62,8 @@ protected:
         std::vector<Played> beats;
         for (size_t i = mark; i < gPlays.size(); i++) {
             const Played &p = gSounds.at(gPlays[i]);
-            if (p.sound % 6 == 0 && p.sound < 48) beats.push_back(p);
+            if (p.sound % 6 == 0 && p.sound < 48)
+                beats.push_back(p);
         }
         return beats;
     }
@@ -174,10 +175,12 @@ TEST_F(RakeSounds, EverySlotBeatsWithASoundOfItsGroup)
         // Moves the rake into the slot: its vehicle copies go with it.
         uint32_t from = 0;
         for (uint32_t s = 0; s < kMaxRakes; s++)
-            if (gRakes.rakes[s].inUse) from = s;
+            if (gRakes.rakes[s].inUse)
+                from = s;
         if (from != c.slot) {
             gRakes.rakes[c.slot] = gRakes.rakes[from];
-            for (RakeVehicle &v : gRakes.rakes[from].vehicles) v.kind = nullptr;
+            for (RakeVehicle &v : gRakes.rakes[from].vehicles)
+                v.kind = nullptr;
             gRakes.rakes[from].vehicleCount = 0;
             gRakes.rakes[from].inUse = 0;
         }
@@ -199,7 +202,8 @@ TEST_F(RakeSounds, SplitRakeGetsItsOwnLoopsAndRemovalForgetsThem)
     ASSERT_EQ(DecoupleRakeAt(0, v), DECOUPLE_DONE);
     int32_t split = -1;
     for (uint32_t s = 1; s < kMaxRakes; s++)
-        if (gRakes.rakes[s].inUse) split = static_cast<int32_t>(s);
+        if (gRakes.rakes[s].inUse)
+            split = static_cast<int32_t>(s);
     ASSERT_GE(split, 0);
     uint32_t hiss, rolling, steam;
     TrainSoundHandles(static_cast<uint32_t>(split), hiss, rolling, steam);

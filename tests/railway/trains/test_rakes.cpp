@@ -71,7 +71,8 @@ TEST_F(Rakes, OccupiedCrossingRefusesAPlacement)
 TEST_F(Rakes, PlacingThe32ndRakeLeavesNoRakeBeingBuilt)
 {
     LayStraightLine(33);
-    for (uint32_t r = 0; r < kMaxRakes; r++) ASSERT_EQ(PlaceRake({FIXTURE_COACH}, r + 1), ADD_TRAIN_PLACED) << r;
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        ASSERT_EQ(PlaceRake({FIXTURE_COACH}, r + 1), ADD_TRAIN_PLACED) << r;
     EXPECT_EQ(RakeBeingBuilt(), nullptr);
     EXPECT_EQ(AddTrainAt(0), ADD_TRAIN_NO_SLOT);
     BuildRake({FIXTURE_LOCO}); // nowhere to go: the copy is freed, not leaked
@@ -91,30 +92,44 @@ TEST_F(Rakes, PlacementOnThePointsFaceOfAStandingRake)
     LayTrackType(TRACK_STRAIGHT);
     LayTrackType(TRACK_STRAIGHT);
     JoinMeetingEnds();
-    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_COACH, FIXTURE_COACH, FIXTURE_COACH}, 2), ADD_TRAIN_PLACED);
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_COACH, FIXTURE_COACH, FIXTURE_COACH}, 2),
+              ADD_TRAIN_PLACED);
     UpdateRakes();
-    for (uint32_t p = 0; p < 3; p++) EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 1u) << p;
+    for (uint32_t p = 0; p < 3; p++)
+        EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 1u) << p;
     gTrackLayout.pieces[1].pointsState = 1;
     UpdateRakes();
-    for (uint32_t p = 0; p < 3; p++) EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 1u) << p;
+    for (uint32_t p = 0; p < 3; p++)
+        EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 1u) << p;
     EXPECT_EQ(PlaceRake({FIXTURE_COACH}, 3), ADD_TRAIN_PLACED);
 }
 
 TEST_F(Rakes, CanCoupleAtFollowsTheDirectionOfTravel)
 {
     LayStraightLine(6);
-    ASSERT_EQ(PlaceRake({FIXTURE_COACH, FIXTURE_COACH, FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_COACH}, 5), ADD_TRAIN_PLACED);
+    ASSERT_EQ(PlaceRake({FIXTURE_COACH, FIXTURE_COACH, FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_COACH}, 5),
+              ADD_TRAIN_PLACED);
     ASSERT_EQ(PlaceRake({FIXTURE_COACH, FIXTURE_COACH, FIXTURE_COACH}, 2), ADD_TRAIN_PLACED);
     struct Case {
         uint32_t rake, direction, vehicle, can;
     };
     const Case cases[] = {
         // Front first (direction 1, loco not reversed): the loco must stay in the front part.
-        {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 1, 2, 1}, {0, 1, 3, 1}, {0, 1, 4, 0},
+        {0, 1, 0, 0},
+        {0, 1, 1, 0},
+        {0, 1, 2, 1},
+        {0, 1, 3, 1},
+        {0, 1, 4, 0},
         // Rear first: the loco must go with the rear part.
-        {0, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 2, 0}, {0, 0, 3, 0},
+        {0, 0, 0, 1},
+        {0, 0, 1, 1},
+        {0, 0, 2, 0},
+        {0, 0, 3, 0},
         // An unpowered rake splits anywhere between two vehicles.
-        {1, 0, 0, 1}, {1, 1, 1, 1}, {1, 0, 2, 0}, {1, 0, 7, 0},
+        {1, 0, 0, 1},
+        {1, 1, 1, 1},
+        {1, 0, 2, 0},
+        {1, 0, 7, 0},
     };
     for (const Case &c : cases) {
         gRakes.rakes[c.rake].direction = c.direction;
@@ -260,7 +275,8 @@ TEST_F(Rakes, RemapRemovesRakesOnVanishedPiecesAndRenumbersTheRest)
     ASSERT_EQ(PlaceRake({FIXTURE_LOCO}, 8), ADD_TRAIN_PLACED);
     ASSERT_EQ(PlaceRake({FIXTURE_COACH}, 4), ADD_TRAIN_PLACED);
     int32_t map[10];
-    for (int32_t i = 0; i < 10; i++) map[i] = i < 3 ? i : i - 1;
+    for (int32_t i = 0; i < 10; i++)
+        map[i] = i < 3 ? i : i - 1;
     map[8] = -1;
     GetTrackWorldHooks().remapRakeTrackIndices(map, 10);
     EXPECT_EQ(gRakes.rakes[0].inUse, 0u);

@@ -17,13 +17,15 @@ struct CountingModels {
     static int32_t Load(const char *, StockKind &kind)
     {
         kind.bodyNodeCount = 3;
-        for (uint32_t n = 0; n < 3; n++) kind.bodyNodes[n] = next++;
+        for (uint32_t n = 0; n < 3; n++)
+            kind.bodyNodes[n] = next++;
         live += 3;
         return 1;
     }
     static uint32_t Instance(const StockKind &, StockKind &copy)
     {
-        for (uint32_t n = 0; n < 3; n++) copy.bodyNodes[n] = next++;
+        for (uint32_t n = 0; n < 3; n++)
+            copy.bodyNodes[n] = next++;
         live += 3;
         return 1;
     }
@@ -40,23 +42,28 @@ void CheckInvariants(uint32_t frame)
     uint32_t vehicles = 0, inUse = 0;
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         const Rake &rake = gRakes.rakes[r];
-        if (rake.inUse || static_cast<int32_t>(r) == gRakes.building) vehicles += rake.vehicleCount;
-        if (!rake.inUse) continue;
+        if (rake.inUse || static_cast<int32_t>(r) == gRakes.building)
+            vehicles += rake.vehicleCount;
+        if (!rake.inUse)
+            continue;
         inUse |= 1u << r;
         ASSERT_GE(rake.vehicleCount, 1u) << frame;
         ASSERT_LE(rake.vehicleCount, kMaxRakeVehicles) << frame;
         ASSERT_TRUE(rake.throttle >= 0.0f && rake.throttle <= kMaxThrottle) << frame;
         for (uint32_t v = 0; v < rake.vehicleCount; v++)
-            for (uint32_t k = 0; k < kVehiclePositions; k++) ASSERT_LT(rake.vehicles[v].bogies[k].piece, gTrackLayout.pieceCount);
+            for (uint32_t k = 0; k < kVehiclePositions; k++)
+                ASSERT_LT(rake.vehicles[v].bogies[k].piece, gTrackLayout.pieceCount);
     }
     ASSERT_EQ(vehicles, LiveStockKindCopies()) << frame;
     uint32_t catalogueInstances = 0; // each catalogue record loads its own once, when a file first names it
-    for (uint32_t k = 0; k < gStockCatalogue.count; k++) catalogueInstances += gStockCatalogue.kinds[k].modelsLoaded;
+    for (uint32_t k = 0; k < gStockCatalogue.count; k++)
+        catalogueInstances += gStockCatalogue.kinds[k].modelsLoaded;
     ASSERT_EQ(CountingModels::live, 3 * (LiveStockKindCopies() + catalogueInstances)) << frame;
     if (gRakes.building >= 0) {
         ASSERT_EQ(gRakes.rakes[gRakes.building].inUse, 0u);
     }
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) ASSERT_EQ(gTrackLayout.pieces[p].occupancyMask & ~inUse, 0u);
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        ASSERT_EQ(gTrackLayout.pieces[p].occupancyMask & ~inUse, 0u);
     ASSERT_EQ(gTrackFollow.stopCount, 0u);
     ASSERT_EQ(gTrackFollow.occupancyBit, 0u);
     ASSERT_EQ(gTrackFollow.blockingMask, 0u);
@@ -88,9 +95,12 @@ TEST(RakeSoak, TenThousandFramesKeepTheHeapAndModelTableFlat)
         }
         uint32_t r = random() % kMaxRakes;
         Rake &rake = gRakes.rakes[r];
-        if (rake.inUse && chance(20)) Drive(r, static_cast<float>(random() % 7) * 0.5f, random() % 2);
-        if (rake.inUse && chance(3)) splits += DecoupleRakeAt(r, random() % rake.vehicleCount) == DECOUPLE_DONE;
-        if (rake.inUse && chance(1)) RemoveRake(r);
+        if (rake.inUse && chance(20))
+            Drive(r, static_cast<float>(random() % 7) * 0.5f, random() % 2);
+        if (rake.inUse && chance(3))
+            splits += DecoupleRakeAt(r, random() % rake.vehicleCount) == DECOUPLE_DONE;
+        if (rake.inUse && chance(1))
+            RemoveRake(r);
         if (rake.inUse && chance(1)) {
             EditRakeFromRake(r);
             EditRakeRemoveVehicle(0);
@@ -104,8 +114,10 @@ TEST(RakeSoak, TenThousandFramesKeepTheHeapAndModelTableFlat)
             ASSERT_EQ(ParseRakes(sink.bytes.data(), sink.bytes.size(), stage, consumed), 1u);
             CommitRakes(stage);
         }
-        if (frame % 50 == 0) CheckInvariants(frame);
-        if (HasFatalFailure()) return;
+        if (frame % 50 == 0)
+            CheckInvariants(frame);
+        if (HasFatalFailure())
+            return;
     }
     EXPECT_GT(placed, 100u);
     EXPECT_GT(merges, 20u);

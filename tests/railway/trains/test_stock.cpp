@@ -25,11 +25,11 @@ TEST(StockType, WordsSetTypeUnpoweredAndLead)
         uint32_t number, type, unpowered, canLead;
     };
     const Case cases[] = {
-        {"coach", 7, STOCK_COACH, 1, 0},         {"Passenger", 7, STOCK_COACH, 1, 0},
-        {"STEAM", 7, STOCK_STEAM, 0, 1},         {"loco", 7, STOCK_STEAM, 0, 1},
-        {"Diesel", 7, STOCK_DIESEL, 0, 1},       {"ELECTRIC", 7, STOCK_ELECTRIC, 0, 1},
-        {"freight", 7, STOCK_FREIGHT, 1, 0},     {"tender", 7, kStockTypeUnread, 1, 0},
-        {"COACHES", 7, kStockTypeUnread, 1, 0},  {"COACH", kLeadCapableCatalogueNumber, STOCK_COACH, 1, 1},
+        {"coach", 7, STOCK_COACH, 1, 0},        {"Passenger", 7, STOCK_COACH, 1, 0},
+        {"STEAM", 7, STOCK_STEAM, 0, 1},        {"loco", 7, STOCK_STEAM, 0, 1},
+        {"Diesel", 7, STOCK_DIESEL, 0, 1},      {"ELECTRIC", 7, STOCK_ELECTRIC, 0, 1},
+        {"freight", 7, STOCK_FREIGHT, 1, 0},    {"tender", 7, kStockTypeUnread, 1, 0},
+        {"COACHES", 7, kStockTypeUnread, 1, 0}, {"COACH", kLeadCapableCatalogueNumber, STOCK_COACH, 1, 1},
     };
     for (const Case &c : cases) {
         StockKind kind;
@@ -98,7 +98,8 @@ struct CatalogueHooks {
     {
         std::string name = std::string(path).substr(std::string(path).rfind('\\') + 1);
         auto it = codes.find(name);
-        if (it == codes.end() || it->second.empty()) return 0;
+        if (it == codes.end() || it->second.empty())
+            return 0;
         FakeStrings scene{{{1, it->second}, {2, "COACH"}, {3, name}}};
         ReadStockDescriptor(kind, {&scene, FakeStrings::Get, 0}, index);
         return 1;
@@ -142,7 +143,8 @@ TEST_F(StockCatalogueFolder, EmptyFolderGivesEmptyCatalogue)
 
 TEST_F(StockCatalogueFolder, FilesInNameOrderBadOnesLeftOutTagsRestored)
 {
-    for (const char *name : {"b.msf", "a.msf", "c.msf", "d.msf", "e.txt"}) Touch(name);
+    for (const char *name : {"b.msf", "a.msf", "c.msf", "d.msf", "e.txt"})
+        Touch(name);
     CatalogueHooks::codes = {{"a.msf", "Q10"}, {"b.msf", "Q123456789"}, {"c.msf", ""}, {"d.msf", "Q9"}};
     EXPECT_EQ(LoadStockCatalogue(0), 2u);
     EXPECT_STREQ(gStockCatalogue.kinds[0].id, "Q10");
@@ -169,7 +171,8 @@ struct FakeScene {
     {
         auto &s = *static_cast<FakeScene *>(scene);
         for (uint32_t k = 0; k < s.models.size(); k++)
-            if (s.models[k].id == id) return s.base + k;
+            if (s.models[k].id == id)
+                return s.base + k;
         return 0;
     }
     static void Box(void *scene, uint32_t model, Vector4 &least, Vector4 &greatest)
@@ -194,7 +197,13 @@ FakeScene SteamScene()
 {
     FakeScene scene;
     for (uint32_t k = 0; k < 6; k++)
-        scene.models.push_back({0xB0 + k, Vector4(-1, -6, 0), Vector4(1, k == 4 ? 13.0f : k == 5 ? 15.0f : 7.0f, 3), Vector4(0, 0, 0)});
+        scene.models.push_back({0xB0 + k, Vector4(-1, -6, 0),
+                                Vector4(1,
+                                        k == 4   ? 13.0f
+                                        : k == 5 ? 15.0f
+                                                 : 7.0f,
+                                        3),
+                                Vector4(0, 0, 0)});
     scene.models.push_back({0xC0, Vector4(-1, -5, 0), Vector4(1, -3, 1), Vector4(0, -4, 0.5f)});
     scene.models.push_back({0xD0, Vector4(0, -4.5f, 0), Vector4(0, -3.5f, 0.5f), Vector4(0, -4.5f, 0.25f)});
     scene.models.push_back({0xD1, Vector4(0, -3.5f, 0), Vector4(0, -2.5f, 0.5f), Vector4(0, -3.5f, 0.25f)});
@@ -254,7 +263,8 @@ TEST(StockRig, LayoutVariantsReadTheSame)
         const char *what;
         uint32_t comments, carriageReturns, countShifted;
     };
-    const Case cases[] = {{"comments", 1, 0, 0}, {"CR before LF", 0, 1, 0}, {"count shifted", 0, 0, 1}, {"all", 1, 1, 1}};
+    const Case cases[] = {
+        {"comments", 1, 0, 0}, {"CR before LF", 0, 1, 0}, {"count shifted", 0, 0, 1}, {"all", 1, 1, 1}};
     for (const Case &c : cases) {
         RigWriterSpec spec = SteamRig();
         spec.comments = c.comments;
@@ -306,12 +316,30 @@ TEST(StockRig, RigsBeyondTheCapacitiesAreRefused)
         {"no groups", [](RigWriterSpec &s) { s.groups.clear(); }},
         {"5 groups", [](RigWriterSpec &s) { s.groups.assign(5, s.groups[0]); }},
         {"11 wheels in a group", [](RigWriterSpec &s) { s.groups[0].wheelIds.assign(11, 0xD0); }},
-        {"33 wheels in all", [](RigWriterSpec &s) { s.groups.assign(4, {0xC0, std::vector<uint32_t>(9, 0xD0), 0}); }},
-        {"3 coupling rods", [](RigWriterSpec &s) { s.motion = {{1, 0}, {1, 1}, {1, 2}}; }},
-        {"9 connecting rods", [](RigWriterSpec &s) { s.motion.assign(9, {2, 1}); }},
-        {"3 rod followers", [](RigWriterSpec &s) { s.motion.assign(3, {3, 1}); }},
-        {"body node 5 of 5", [](RigWriterSpec &s) { s.motion = {{1, 5}}; }},
-        {"negative body node", [](RigWriterSpec &s) { s.motion = {{1, -1}}; }},
+        {"33 wheels in all",
+         [](RigWriterSpec &s) {
+             s.groups.assign(4, {0xC0, std::vector<uint32_t>(9, 0xD0), 0});
+         }},
+        {"3 coupling rods",
+         [](RigWriterSpec &s) {
+             s.motion = {{1, 0}, {1, 1}, {1, 2}};
+         }},
+        {"9 connecting rods",
+         [](RigWriterSpec &s) {
+             s.motion.assign(9, {2, 1});
+         }},
+        {"3 rod followers",
+         [](RigWriterSpec &s) {
+             s.motion.assign(3, {3, 1});
+         }},
+        {"body node 5 of 5",
+         [](RigWriterSpec &s) {
+             s.motion = {{1, 5}};
+         }},
+        {"negative body node",
+         [](RigWriterSpec &s) {
+             s.motion = {{1, -1}};
+         }},
         {"cut short", [](RigWriterSpec &s) { s.groups[1].wheelIds.clear(), s.motion.clear(), s.lastLineFeed = 0; }},
     };
     StockKind before;

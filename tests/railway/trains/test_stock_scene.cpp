@@ -1,25 +1,26 @@
-/** @file test_stock_scene.cpp Stock kinds through the scene loader: the generated catalogue, model loads, tags given back. */
+/** @file test_stock_scene.cpp Stock kinds through the scene loader: the generated catalogue, model loads, tags given
+ * back. */
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
 
 #include "engine/render/mk_model.h"
-#include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_particle.h"
+#include "engine/scene/mk_scene.h"
 #include "engine/scene/mk_scene_format.h"
 #include "platform/files/files.h"
+#include "railway/scenery/table/table_polygon.h"
+#include "railway/track/track_catalogue.h"
+#include "railway/track/track_piece.h"
 #include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
-#include "railway/scenery/table/table_polygon.h"
-#include "railway/track/track_catalogue.h"
-#include "railway/track/track_piece.h"
-#include "railway/world/layout_file.h"
-#include "railway/world/user_camera.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/world/layout_file.h"
+#include "railway/world/user_camera.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/railway/trains/trains_fixture.h"
 #include "tools/writers/mesh_builder.h"
@@ -34,7 +35,7 @@ protected:
     {
         RenderTest::SetUp();
         MKModelTableShutdown();
-        MKModelTableInit(1024);   // whole trains: every vehicle holds its own models
+        MKModelTableInit(1024); // whole trains: every vehicle holds its own models
         ResetTrainsHooks();
         InstallStockSceneHooks();
         MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
@@ -52,7 +53,8 @@ protected:
     static MKSceneBlockFn Handler(const char (&tag)[4])
     {
         for (int i = 1; const MKSceneBlockHandler *h = MKSceneGetHandler(i); i++)
-            if (h->tag == MKSceneTag(tag)) return h->handler;
+            if (h->tag == MKSceneTag(tag))
+                return h->handler;
         return nullptr;
     }
     void ExpectStandardTags()
@@ -84,7 +86,7 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
     StockKind *steam = StockKindById("Q1901");
     ASSERT_NE(steam, nullptr);
     ExpectStandardTags();
-    EXPECT_EQ(steam->bodyNodeCount, 3u);   // frames, boiler, cab: the six rods move with the valve gear
+    EXPECT_EQ(steam->bodyNodeCount, 3u); // frames, boiler, cab: the six rods move with the valve gear
     EXPECT_EQ(steam->couplingRodCount, 2u);
     EXPECT_EQ(steam->connectingRodCount, 2u);
     EXPECT_EQ(steam->rodFollowerCount, 2u);
@@ -92,7 +94,7 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
     EXPECT_EQ(steam->groups[1].wheelCount, 6u);
     EXPECT_EQ(steam->groups[1].wheelCentred, 1u);
     EXPECT_NEAR(steam->groups[1].wheels[0].radius, 0.85f, 1e-3f);
-    EXPECT_NEAR(steam->bogieSpacing[1], 9.0f, 1e-3f);   // pony truck at -8, drivers centred on 1
+    EXPECT_NEAR(steam->bogieSpacing[1], 9.0f, 1e-3f); // pony truck at -8, drivers centred on 1
     EXPECT_NE(steam->groups[0].bogieModel, 0u);
     EXPECT_NE(MKParticleSystemFindByModel((int)steam->bodyNodes[1], 0), 0) << "steam rises from the boiler's chimney";
 
@@ -112,7 +114,8 @@ TEST_F(StockSceneTest, GeneratedCatalogueReadsDescriptorsOnlyThenLoadsModelsOnDe
         const int steamSystem = MKParticleSystemFindByModel(boiler, 0);
         EXPECT_NE(steamSystem, 0) << "steam rises from the copy's own boiler";
         MKParticleSystemSetRate(steamSystem, 1.0f, 0);
-        for (int frame = 0; frame < 30; frame++) MKParticlesUpdateAll();
+        for (int frame = 0; frame < 30; frame++)
+            MKParticlesUpdateAll();
         EXPECT_GT(MKParticleSystemGetCount(steamSystem), 0) << "and puffs";
         FreeStockKindCopy(copy);
         EXPECT_EQ(MKParticleSystemFindByModel(boiler, 0), 0) << "and goes with it";
@@ -155,7 +158,8 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
     // The sample runs on by itself: ten minutes of frames later its two trains are still two, still moving.
     InstallTrainsTrackHooks();
-    for (uint32_t frame = 0; frame < 18000; frame++) UpdateRakes();
+    for (uint32_t frame = 0; frame < 18000; frame++)
+        UpdateRakes();
     CountRakes(inUse, withLoco, capacity, vehicles);
     EXPECT_EQ(inUse, 2u) << "the trains ran into each other";
     EXPECT_GT(gRakes.rakes[0].pushSpeed, 0.0f);
@@ -265,7 +269,8 @@ TEST_F(StockSceneTest, KindsWhoseScenesNumberTheirModelsAlikeEachKeepTheirOwnMod
         EXPECT_NEAR(BodyLength(copies[i]->groups[1].bogieModel), 2, 0.01f) << "vehicle " << i;
     }
     EXPECT_NE(copies[1]->bodyNodes[0], copies[2]->bodyNodes[0]) << "each vehicle places models of its own";
-    for (StockKind *copy : copies) FreeStockKindCopy(copy);
+    for (StockKind *copy : copies)
+        FreeStockKindCopy(copy);
 }
 
 TEST_F(StockSceneTest, AKindsFarLevelIsSharedByItsVehiclesAndGoesWithIt)
@@ -337,8 +342,10 @@ TEST_F(StockSceneTest, EveryGeneratedBodyStandsOnItsBogiesOnStraightAndCurve)
     InstallStockSceneHooks();
     ASSERT_EQ(LoadStockCatalogue(0), 8u);
     ResetTrackTables();
-    for (int i = 0; i < 6; i++) LayTrackType(TRACK_STRAIGHT);
-    for (int i = 0; i < 8; i++) LayTrackType(TRACK_CURVE_R1, 0);
+    for (int i = 0; i < 6; i++)
+        LayTrackType(TRACK_STRAIGHT);
+    for (int i = 0; i < 8; i++)
+        LayTrackType(TRACK_CURVE_R1, 0);
     JoinMeetingEnds();
     const struct {
         const char *where;
@@ -358,7 +365,8 @@ TEST_F(StockSceneTest, EveryGeneratedBodyStandsOnItsBogiesOnStraightAndCurve)
             GroupPlace places[kMaxBogieGroups];
             for (uint32_t g = 0; g < kind->Groups(); g++) {
                 places[g].point = vehicle.bogies[g].position;
-                for (int r = 0; r < 3; r++) places[g].rows[r] = vehicle.bogies[g].frame[r];
+                for (int r = 0; r < 3; r++)
+                    places[g].rows[r] = vehicle.bogies[g].frame[r];
             }
             VehicleFrames frames;
             ASSERT_EQ(PlaceVehicleModels(*vehicle.kind, places, nullptr, EngineModelQuery(), 1, frames), 1u);
@@ -374,7 +382,8 @@ TEST_F(StockSceneTest, EveryGeneratedBodyStandsOnItsBogiesOnStraightAndCurve)
                     EXPECT_LT(off, 1.25f) << "group " << g << "'s bogie is out from under the body";
             }
             RemoveRake((uint32_t)slot);
-            for (uint32_t v = 0; v < gRakes.rakes[slot].vehicleCount; v++) FreeStockKindCopy(gRakes.rakes[slot].vehicles[v].kind);
+            for (uint32_t v = 0; v < gRakes.rakes[slot].vehicleCount; v++)
+                FreeStockKindCopy(gRakes.rakes[slot].vehicles[v].kind);
             gRakes.rakes[slot].vehicleCount = 0;
         }
     }
@@ -394,7 +403,7 @@ TEST_F(StockSceneTest, RefusedRigLeavesNoModelsAndGivesTheTagsBack)
     spec.thumbnail = BuildP32(4, 4, SamplePalette(), SamplePixels(4, 4));
     spec.models.push_back({"body", 0x100, mesh.Image(pivot)});
     spec.rig.bodyIds = {0x100};
-    spec.rig.groups.push_back({0, std::vector<uint32_t>(11, 0x100), 1});   // 11 wheels in one group
+    spec.rig.groups.push_back({0, std::vector<uint32_t>(11, 0x100), 1}); // 11 wheels in one group
     folder_.Write("scenes/trains/Q77.msf", BuildStockScene(spec));
     ASSERT_EQ(LoadStockCatalogue(0), 1u);
     const int before = MKModelCount();

@@ -34,7 +34,8 @@ inline StockKind FixtureStockKind(const char *id, uint32_t number, const char *t
     for (uint32_t g = 0; g < 2; g++) {
         kind.groups[g].wheelCount = 4;
         kind.groups[g].wheelCentred = 1;
-        for (uint32_t w = 0; w < 4; w++) kind.groups[g].wheels[w].radius = 0.5f;
+        for (uint32_t w = 0; w < 4; w++)
+            kind.groups[g].wheels[w].radius = 0.5f;
     }
     return kind;
 }
@@ -54,13 +55,15 @@ inline void ResetTrains()
     ResetTrackTables();
     InstallTrainsTrackHooks();
     SetFixtureCatalogue();
-    for (uint32_t r = 0; r < kMaxRakes; r++) gRakes.ends[r] = RakeEnds{};
+    for (uint32_t r = 0; r < kMaxRakes; r++)
+        gRakes.ends[r] = RakeEnds{};
 }
 
 /** Lays a straight line of pieces from the start marker, heading -x. */
 inline void LayStraightLine(uint32_t pieces, uint32_t type = TRACK_STRAIGHT)
 {
-    for (uint32_t i = 0; i < pieces; i++) LayTrackType(type);
+    for (uint32_t i = 0; i < pieces; i++)
+        LayTrackType(type);
     JoinMeetingEnds();
 }
 
@@ -75,11 +78,15 @@ inline void LayLoop(uint32_t sidePieces, uint32_t junctions = 0)
     const uint32_t curvesPerEnd = 16; // 16 x 11.25 degrees = 180
     for (int half = 0; half < 2; half++) {
         for (uint32_t i = 0; i < sidePieces; i++) {
-            if (junctions && i == sidePieces / 3) LayTrackType(TRACK_LEFT_DIAMOND_CROSSING, 0);
-            else if (junctions && i == 2 * sidePieces / 3) LayTrackType(TRACK_RIGHT_STANDARD_POINT, 0);
-            else LayTrackType(TRACK_STRAIGHT);
+            if (junctions && i == sidePieces / 3)
+                LayTrackType(TRACK_LEFT_DIAMOND_CROSSING, 0);
+            else if (junctions && i == 2 * sidePieces / 3)
+                LayTrackType(TRACK_RIGHT_STANDARD_POINT, 0);
+            else
+                LayTrackType(TRACK_STRAIGHT);
         }
-        for (uint32_t i = 0; i < curvesPerEnd; i++) LayTrackType(TRACK_HALF_CURVE, 0);
+        for (uint32_t i = 0; i < curvesPerEnd; i++)
+            LayTrackType(TRACK_HALF_CURVE, 0);
     }
     JoinMeetingEnds();
 }
@@ -128,5 +135,6 @@ inline void Drive(uint32_t rake, float throttle, uint32_t direction)
 /** Runs frames of motion. */
 inline void RunFrames(uint32_t frames)
 {
-    for (uint32_t f = 0; f < frames; f++) UpdateRakes();
+    for (uint32_t f = 0; f < frames; f++)
+        UpdateRakes();
 }

@@ -51,7 +51,8 @@ protected:
         GfxGLTest::TearDown();
     }
     /** A cleared frame with what draw draws, as a picture. */
-    template <typename Draw> std::vector<uint32_t> Frame(Draw draw)
+    template <typename Draw>
+    std::vector<uint32_t> Frame(Draw draw)
     {
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF000000u | kClear, 1.0f, 0);
         dev_->BeginScene();
@@ -63,7 +64,8 @@ protected:
     static int Drawn(const std::vector<uint32_t> &picture)
     {
         int n = 0;
-        for (uint32_t p : picture) n += (p & 0xFFFFFF) != kClear;
+        for (uint32_t p : picture)
+            n += (p & 0xFFFFFF) != kClear;
         return n;
     }
 };

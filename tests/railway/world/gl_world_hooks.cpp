@@ -30,14 +30,14 @@
 #include "railway/trains/trains_hooks.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/app_hooks.h"
-#include "railway/world/screens/front_screens.h"
-#include "railway/world/screens/furniture_screen.h"
 #include "railway/world/hud.h"
 #include "railway/world/layout_file.h"
-#include "railway/world/ui/screen_labels.h"
+#include "railway/world/screens/front_screens.h"
+#include "railway/world/screens/furniture_screen.h"
 #include "railway/world/screens/shopping_cart.h"
 #include "railway/world/screens/track_screen.h"
 #include "railway/world/screens/train_screens.h"
+#include "railway/world/ui/screen_labels.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
 #include "tests/railway/world/world_run_fixture.h"
@@ -47,13 +47,14 @@ namespace {
 /** A hook record: every member is a function pointer, so it is walked slot by slot. */
 struct Record {
     const char *name;
-    void *live;                  ///< the record the program uses
+    void *live; ///< the record the program uses
     size_t size;
-    void (*reset)();             ///< puts its do-nothing defaults back
+    void (*reset)();              ///< puts its do-nothing defaults back
     std::vector<void *> defaults; ///< taken before the program installs anything
 };
 
-template <class T> Record Walked(const char *name, T &live, void (*reset)())
+template <class T>
+Record Walked(const char *name, T &live, void (*reset)())
 {
     static_assert(sizeof(T) % sizeof(void *) == 0, "a record of pointers only");
     return Record{name, &live, sizeof(T), reset, {}};
@@ -89,7 +90,11 @@ struct Kept {
     const char *why;
 };
 
-#define KEPT(R, member, why) Kept{#R, offsetof(R, member), why}
+#define KEPT(R, member, why)                                                                                           \
+    Kept                                                                                                               \
+    {                                                                                                                  \
+#R, offsetof(R, member), why                                                                                   \
+    }
 
 const Kept kKept[] = {
     // The HUD's panel tree is built but never drawn or clicked; the screens of the mode bar do its work.

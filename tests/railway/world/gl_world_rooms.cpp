@@ -18,8 +18,8 @@
 #include "platform/files/files.h"
 #include "railway/world/world_scene_blocks.h"
 #include "tests/engine/render/gl_engine_reset.h"
-#include "tests/platform/test_png.h"
 #include "tests/platform/gfx_gl_fixture.h"
+#include "tests/platform/test_png.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ namespace {
 struct RoomCase {
     const char *name;
     const char *scene;
-    int32_t room;          ///< its floor record
-    Vector4 roomOffset;    ///< added to its floor points while it loads
-    Vector4 drawOffset;    ///< where its models are drawn
-    uint32_t floorColour;  ///< roughly the floor's colour straight below the view's centre
+    int32_t room;         ///< its floor record
+    Vector4 roomOffset;   ///< added to its floor points while it loads
+    Vector4 drawOffset;   ///< where its models are drawn
+    uint32_t floorColour; ///< roughly the floor's colour straight below the view's centre
 };
 
 const RoomCase kRooms[] = {

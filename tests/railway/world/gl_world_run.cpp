@@ -20,20 +20,20 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
-#include "railway/trains/rake_draw.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_piece.h"
+#include "railway/trains/rake_draw.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
+#include "railway/world/app_hooks.h"
+#include "railway/world/hud.h"
+#include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/screens/train_screens.h"
-#include "railway/world/hud.h"
-#include "railway/world/app_hooks.h"
-#include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/scenery/world_scenery.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui.h"
 #include "tests/platform/gfx_gl_fixture.h"
@@ -45,10 +45,10 @@ constexpr uint32_t kW = 640, kH = 480;
 
 /** One drawn frame as the test saw it. */
 struct Seen {
-    uint32_t mode;               ///< the World's mode while it was drawn, or ~0 before the World
-    uint32_t clear;              ///< the clear colour the draw left
+    uint32_t mode;  ///< the World's mode while it was drawn, or ~0 before the World
+    uint32_t clear; ///< the clear colour the draw left
     std::vector<uint32_t> picture;
-    int32_t picked = -2;         ///< the rake a ray through the goods diesel's drawn place picks (trains test)
+    int32_t picked = -2; ///< the rake a ray through the goods diesel's drawn place picks (trains test)
 };
 
 std::vector<Seen> gSeen;
@@ -369,8 +369,8 @@ struct HandStep {
  * quick hand (or a slow frame) does.
  */
 const HandStep kSecondTrainHand[] = {
-    {440, 30, false, false}, {440, 30, true, true},   {440, 30, false, false}, {200, 66, false, false},
-    {200, 75, false, false}, {200, 84, false, false}, {200, 84, true, true},   {200, 84, false, false},
+    {440, 30, false, false}, {440, 30, true, true},    {440, 30, false, false},  {200, 66, false, false},
+    {200, 75, false, false}, {200, 84, false, false},  {200, 84, true, true},    {200, 84, false, false},
     {121, 108, true, true},  {121, 108, false, false}, {600, 300, false, false},
 };
 constexpr uint32_t kHandFirstFrame = 6;

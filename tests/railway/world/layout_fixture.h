@@ -17,12 +17,12 @@
 
 /** What the world would hold: the room, the cameras and what the hooks were asked. */
 struct FakeWorld {
-    uint32_t room = 0;             ///< the chosen room
-    uint32_t loadedRooms = 0x1F;   ///< bit r when room r's scene is loaded
-    LayoutCameras cameras = {};    ///< the live cameras
-    uint32_t resets = 0;           ///< resetLayout calls
-    uint32_t afterLoads = 0;       ///< afterLoad calls
-    std::vector<std::string> messages; ///< messages shown
+    uint32_t room = 0;                    ///< the chosen room
+    uint32_t loadedRooms = 0x1F;          ///< bit r when room r's scene is loaded
+    LayoutCameras cameras = {};           ///< the live cameras
+    uint32_t resets = 0;                  ///< resetLayout calls
+    uint32_t afterLoads = 0;              ///< afterLoad calls
+    std::vector<std::string> messages;    ///< messages shown
     std::vector<std::string> cameraSteps; ///< camera set-ups (with the room they found) and applies, in order
 };
 
@@ -111,19 +111,23 @@ protected:
         ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_COACH}, 2), ADD_TRAIN_PLACED);
 
         for (uint32_t type = 0; type < kTrackTypeCount; type++)
-            if (CreatePreviewPiece(type)) CommitPiece();
+            if (CreatePreviewPiece(type))
+                CommitPiece();
         // A square table outline with one curved edge.
         TablePolygon &outline = gTablePolygons.outlines[0];
         outline = TablePolygon{};
-        const Vector4 corners[4] = {Vector4(-400, -200, 0), Vector4(400, -200, 0), Vector4(400, 200, 0), Vector4(-400, 200, 0)};
-        for (int32_t k = 0; k < 4; k++) outline.points[k] = corners[k];
+        const Vector4 corners[4] = {Vector4(-400, -200, 0), Vector4(400, -200, 0), Vector4(400, 200, 0),
+                                    Vector4(-400, 200, 0)};
+        for (int32_t k = 0; k < 4; k++)
+            outline.points[k] = corners[k];
         outline.count = 4;
         outline.closed = 1;
         outline.curved[1] = 1;
         gTablePolygons.count = 1;
         gFakeWorld.room = 2;
         gFakeWorld.cameras.current = 4;
-        for (uint32_t k = 0; k < kUserCameraCount; k++) gFakeWorld.cameras.cameras[k] = SampleCamera(0, -1, -1, 10.0f * k);
+        for (uint32_t k = 0; k < kUserCameraCount; k++)
+            gFakeWorld.cameras.cameras[k] = SampleCamera(0, -1, -1, 10.0f * k);
         gFakeWorld.cameras.cameras[3] = SampleCamera(2, 0, 2, 7);
         gFakeWorld.cameras.cameras[5] = SampleCamera(3, 0, 0, 9);
         gFakeWorld.cameras.cameras[1] = SampleCamera(1, 0, 1, 5);
@@ -133,7 +137,8 @@ protected:
     void WriteFile(const std::string &name, const std::vector<uint8_t> &bytes)
     {
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
     }
 
     /** @return the bytes of a file of the layout folder */

@@ -20,17 +20,17 @@ struct MarkupSprite {
 
 /** What the page services saw and answer. */
 struct MarkupWorld {
-    std::map<std::string, std::string> files;     ///< name -> contents
-    std::vector<std::string> reads;               ///< names asked for, in order
+    std::map<std::string, std::string> files; ///< name -> contents
+    std::vector<std::string> reads;           ///< names asked for, in order
     std::vector<MarkupSprite> sprites;
     int32_t wheel = 0;
 };
 
 inline MarkupWorld g_markup;
 
-constexpr int kMarkupTestKey = 0xAB;      ///< the one name key that finds a texture
-constexpr int kMarkupTestTexture = 7;     ///< its handle
-constexpr int kMarkupArrowUp = 8, kMarkupArrowDown = 9; ///< arrow textures; every other texture is 16 x 16
+constexpr int kMarkupTestKey = 0xAB;                      ///< the one name key that finds a texture
+constexpr int kMarkupTestTexture = 7;                     ///< its handle
+constexpr int kMarkupArrowUp = 8, kMarkupArrowDown = 9;   ///< arrow textures; every other texture is 16 x 16
 constexpr int kMarkupPictureW = 32, kMarkupPictureH = 24; ///< the keyed texture's own size
 
 class MarkupTest : public UiTest {

@@ -26,7 +26,8 @@
 namespace {
 
 /** @return what the section's parser staged, null when the file lacks it */
-template <typename T> const T *Staged(const LayoutStage &stage, LayoutSectionId id)
+template <typename T>
+const T *Staged(const LayoutStage &stage, LayoutSectionId id)
 {
     const LayoutStaged *s = stage.sections[id].get();
     return s ? &static_cast<const LayoutStagedValue<T> *>(s)->value : nullptr;

@@ -14,8 +14,8 @@
 #include "engine/scene/mk_scene.h"
 #include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
-#include "railway/world/ui/frontend_bank.h"
 #include "railway/world/hud.h"
+#include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/world.h"
@@ -141,8 +141,8 @@ void BuildProbeScreen(MKScene *bank)
     list->CreateRows();
     list->SetRowTexture(0, FRONTEND_LISTS, FRONTEND_ROW_SELECTED);
     list->SetRowTexture(1, FRONTEND_LISTS, FRONTEND_ROW);
-    static const char *const rows[kUiListRows] = {"Loft", "Garage", "Bedroom", "Games room", "Shed",
-                                                  "UNUSED", "UNUSED", "UNUSED", "UNUSED", "UNUSED"};
+    static const char *const rows[kUiListRows] = {"Loft",   "Garage", "Bedroom", "Games room", "Shed",
+                                                  "UNUSED", "UNUSED", "UNUSED",  "UNUSED",     "UNUSED"};
     for (int i = 0; i < kUiListRows; i++) {
         list->GetRow(i)->SetCaptionStyled(rows[i], UI_ALIGN_CENTRE, 0xFFFFFFFFu);
         list->GetRow(i)->SetVisible(false);
@@ -239,8 +239,8 @@ int ProbeShutdown()
 int main(int argc, char **argv)
 {
     probe_seconds = argc > 1 ? atof(argv[1]) : 20.0;
-    static const MKAppHooks hooks = {ProbeSettings, ProbeInit, ProbeUpdate, nullptr, ProbeRenderView,
-                                     nullptr,       ProbeShutdown, nullptr, nullptr};
+    static const MKAppHooks hooks = {ProbeSettings, ProbeInit,     ProbeUpdate, nullptr, ProbeRenderView,
+                                     nullptr,       ProbeShutdown, nullptr,     nullptr};
     MKSetAppHooks(&hooks);
     MKRenderInstall();
     MKSceneLayerInstall();

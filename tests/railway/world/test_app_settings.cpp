@@ -68,10 +68,7 @@ protected:
     }
 
     /** Writes the store with the settings key holding the given lines. */
-    void WriteKey(const std::string &values)
-    {
-        WriteStore("[" + std::string(kSettingsKey) + "]\n" + values);
-    }
+    void WriteKey(const std::string &values) { WriteStore("[" + std::string(kSettingsKey) + "]\n" + values); }
 };
 
 TEST_F(ReadSettingsTest, ResolutionByIndexWithWideScreenFactor)
@@ -80,10 +77,12 @@ TEST_F(ReadSettingsTest, ResolutionByIndexWithWideScreenFactor)
         uint32_t index;
         float width, height, factor;
     };
-    const Case cases[] = {
-        {0, 640, 480, 1.0f},   {1, 800, 600, 1.0f},   {2, 1024, 768, 1.0f},  {3, 1280, 960, 1.0f},  {4, 1600, 1200, 1.0f},
-        {5, 1280, 800, 1.2f},  {6, 1680, 1050, 1.2f}, {7, 1920, 1200, 1.2f}, {8, 800, 600, 1.0f}, // out of range: the settings program's default
-    };
+    const Case cases[] =
+        {
+            {0, 640, 480, 1.0f},   {1, 800, 600, 1.0f},  {2, 1024, 768, 1.0f},  {3, 1280, 960, 1.0f},
+            {4, 1600, 1200, 1.0f}, {5, 1280, 800, 1.2f}, {6, 1680, 1050, 1.2f}, {7, 1920, 1200, 1.2f},
+            {8, 800, 600, 1.0f}, // out of range: the settings program's default
+        };
     for (const Case &c : cases) {
         char line[64];
         snprintf(line, sizeof(line), "\"dwGraphRes\"=dword:%08x\n", c.index);
@@ -131,8 +130,14 @@ static ReadResult ReadNow()
     MKDisplay = MKDisplaySettings{32, 0, 0};
     AppResetGlobals();
     ReadSettings();
-    return {MKScreenWidth, MKScreenHeight, g_mkDevice.aspectScale, MKWindowed, MKDisplay.colour_depth,
-            MKDisplay.software_vertex_processing, MKDisplay.compressed_textures, gApp.settings,
+    return {MKScreenWidth,
+            MKScreenHeight,
+            g_mkDevice.aspectScale,
+            MKWindowed,
+            MKDisplay.colour_depth,
+            MKDisplay.software_vertex_processing,
+            MKDisplay.compressed_textures,
+            gApp.settings,
             LayoutFolder().string()};
 }
 
@@ -157,12 +162,13 @@ TEST_F(ReadSettingsTest, TheSettingsProgramsUntouchedOkChangesNothing)
     EXPECT_EQ(after.compressed, before.compressed);
     EXPECT_EQ(after.layoutFolder, before.layoutFolder);
     const AppSettings &a = after.settings, &b = before.settings;
-    const uint32_t pairs[][2] = {{a.quality, b.quality},           {a.reflections, b.reflections},
-                                 {a.gamma, b.gamma},               {a.skipIntro, b.skipIntro},
-                                 {a.autoScroll, b.autoScroll},     {a.smallControllers, b.smallControllers},
-                                 {a.soundOn, b.soundOn},           {a.steam, b.steam},
-                                 {a.lowDetail, b.lowDetail},       {a.trackDetail, b.trackDetail}};
-    for (size_t i = 0; i < sizeof(pairs) / sizeof(pairs[0]); i++) EXPECT_EQ(pairs[i][0], pairs[i][1]) << "pair " << i;
+    const uint32_t pairs[][2] = {{a.quality, b.quality},       {a.reflections, b.reflections},
+                                 {a.gamma, b.gamma},           {a.skipIntro, b.skipIntro},
+                                 {a.autoScroll, b.autoScroll}, {a.smallControllers, b.smallControllers},
+                                 {a.soundOn, b.soundOn},       {a.steam, b.steam},
+                                 {a.lowDetail, b.lowDetail},   {a.trackDetail, b.trackDetail}};
+    for (size_t i = 0; i < sizeof(pairs) / sizeof(pairs[0]); i++)
+        EXPECT_EQ(pairs[i][0], pairs[i][1]) << "pair " << i;
     EXPECT_EQ(a.trackDetailDistance, b.trackDetailDistance);
     EXPECT_EQ(a.vehicleDetailDistance, b.vehicleDetailDistance);
     g_mkDevice.aspectScale = 1.0f;

@@ -44,10 +44,27 @@ TEST_F(StartupTest, CreationFrameMakesEverythingInOrderUnderTheWaitCursor)
     EXPECT_EQ(gApp.busyCount, 0u);
     EXPECT_EQ(gCursor, (std::vector<std::string>{"wait", "arrow"}));
     const std::vector<std::string> expected = {
-        "TerraformTool", "LoadTrackAssets", "InitScenics", "LoadStockCatalogue 0", "ClearAllRakes",
-        "TerrainInit 32 32 17.656250", "TunnelSet", "Hud", "Pointer", "Pointer::SetVisible 1", "HudBuild",
-        "UserCamera", "UserCamera", "UserCamera", "UserCamera", "UserCamera", "UserCamera", "UserCamera",
-        "UserCamera::SetMode 1", "ReleaseTrainSounds", "StopAllTrainSounds",
+        "TerraformTool",
+        "LoadTrackAssets",
+        "InitScenics",
+        "LoadStockCatalogue 0",
+        "ClearAllRakes",
+        "TerrainInit 32 32 17.656250",
+        "TunnelSet",
+        "Hud",
+        "Pointer",
+        "Pointer::SetVisible 1",
+        "HudBuild",
+        "UserCamera",
+        "UserCamera",
+        "UserCamera",
+        "UserCamera",
+        "UserCamera",
+        "UserCamera",
+        "UserCamera",
+        "UserCamera::SetMode 1",
+        "ReleaseTrainSounds",
+        "StopAllTrainSounds",
     };
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(gApp.world->mode, (uint32_t)WORLD_FRONTEND);
@@ -107,7 +124,8 @@ TEST_F(StartupTest, ShutDownFreesEveryObject)
     EXPECT_FALSE(gApp.pointer);
     EXPECT_FALSE(gApp.picker);
     EXPECT_FALSE(gApp.tableCamera);
-    for (UserCamera *c : gApp.cameras) EXPECT_FALSE(c);
+    for (UserCamera *c : gApp.cameras)
+        EXPECT_FALSE(c);
     EXPECT_FALSE(gApp.tunnels);
     EXPECT_FALSE(gApp.terraformTool);
     // A second shut-down finds nothing left to free.
@@ -123,8 +141,8 @@ TEST_F(StartupTest, DeviceLostAndRestoredInOrder)
                                                  "ReleaseAllFlexBuffers", "ReleaseReflectionTargets"}));
     Calls().clear();
     RestoreDeviceResources();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"CreateReflectionTargets", "CreateTableBuffers", "TerrainCreateBuffers",
-                                                 "TerrainRebuildWithTable", "TerrainRebuild"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"CreateReflectionTargets", "CreateTableBuffers",
+                                                 "TerrainCreateBuffers", "TerrainRebuildWithTable", "TerrainRebuild"}));
 }
 
 TEST_F(StartupTest, ResetLayoutOrder)

@@ -147,7 +147,7 @@ TEST_F(HudTest, APadKeepsItsPressWhereverThePointerGoes)
     PressFrame(hud, 100, 400, 1);
     for (int64_t x : {200, 300, 500, 600}) {
         PressFrame(hud, x, 100, 1);
-        EXPECT_EQ(w.GetHoveredGadget(), pad) << x; // the pad goes on steering
+        EXPECT_EQ(w.GetHoveredGadget(), pad) << x;   // the pad goes on steering
         EXPECT_EQ(s.HudHoldsPointer(&hud), 1u) << x; // and no brush acts
     }
     PressFrame(hud, 300, 400, 1); // over another button that fires while held

@@ -15,7 +15,8 @@ namespace {
 
 void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
 {
-    for (int b = 0; b < 4; b++) bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
+    for (int b = 0; b < 4; b++)
+        bytes[at + b] = static_cast<uint8_t>(value >> (8 * b));
 }
 
 /** @return where each section of a good file starts, and its end as the last entry */
@@ -73,8 +74,8 @@ TEST_F(LayoutTest, VersionGates)
     uint32_t pieces = gTrackLayout.pieceCount;
     struct Case {
         const char *name;
-        uint32_t version;      ///< kLayoutHeaderless: the sections without header
-        size_t end;            ///< the section the file ends after
+        uint32_t version; ///< kLayoutHeaderless: the sections without header
+        size_t end;       ///< the section the file ends after
         uint32_t loads;
         uint32_t rakesLoaded, roomLoaded, controllers;
     } cases[] = {
@@ -122,11 +123,13 @@ TEST_F(LayoutTest, DamagedFilesChangeNothing)
     files.push_back({"magic only", std::vector<uint8_t>(good.begin(), good.begin() + 4)});
     for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
         // Cut at the start of each section and one byte into it.
-        files.push_back({"cut before section " + std::to_string(i), std::vector<uint8_t>(good.begin(), good.begin() + starts[i])});
-        files.push_back({"cut inside section " + std::to_string(i), std::vector<uint8_t>(good.begin(), good.begin() + starts[i] + 1)});
+        files.push_back(
+            {"cut before section " + std::to_string(i), std::vector<uint8_t>(good.begin(), good.begin() + starts[i])});
+        files.push_back({"cut inside section " + std::to_string(i),
+                         std::vector<uint8_t>(good.begin(), good.begin() + starts[i] + 1)});
     }
-    files.push_back({"cut inside a piece record",
-                     std::vector<uint8_t>(good.begin(), good.begin() + kLayoutHeaderSize + 4 + kTrackRecordSize + 100)});
+    files.push_back({"cut inside a piece record", std::vector<uint8_t>(good.begin(), good.begin() + kLayoutHeaderSize +
+                                                                                         4 + kTrackRecordSize + 100)});
     std::vector<uint8_t> tooMany = good;
     PutWord(tooMany, kLayoutHeaderSize, kMaxLaidPieces + 1);
     files.push_back({"2049 pieces", tooMany});
@@ -161,7 +164,8 @@ TEST_F(LayoutTest, AFileWithoutTrainsLeavesNoPieceOccupied)
     std::vector<uint8_t> headerless(saved.begin() + kLayoutHeaderSize, saved.begin() + starts[LAYOUT_TRAINS]);
     ClearAllRakes(); // as the world's reset does
     ASSERT_EQ(LayoutLoadBytes(headerless.data(), headerless.size()), 1u);
-    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++) EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u) << p;
+    for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
+        EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u) << p;
     ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
     EXPECT_NE(gTrackLayout.pieces[2].occupancyMask, 0u) << "the loaded rake marks its pieces";
 }
@@ -184,14 +188,16 @@ TEST_F(LayoutTest, AFileWhoseTrackLostPiecesLoadsWithoutItsTrains)
         SCOPED_TRACE(c.name);
         ResetTrains();
         LayLoop(4);
-        for (uint32_t piece : c.rakePieces) ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, piece), ADD_TRAIN_PLACED);
+        for (uint32_t piece : c.rakePieces)
+            ASSERT_EQ(PlaceRake({FIXTURE_LOCO, FIXTURE_COACH}, piece), ADD_TRAIN_PLACED);
         const uint32_t pieces = gTrackLayout.pieceCount;
         std::vector<uint8_t> file = SavedLayout();
         PutWord(file, kLayoutHeaderSize + kTrackSectionHeader + c.piece * kTrackRecordSize + c.offset, c.value);
         gFakeWorld.messages.clear();
         ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
         EXPECT_EQ(gTrackLayout.pieceCount, pieces - 1);
-        for (uint32_t r = 0; r < kMaxRakes; r++) EXPECT_EQ(gRakes.rakes[r].inUse, 0u) << r;
+        for (uint32_t r = 0; r < kMaxRakes; r++)
+            EXPECT_EQ(gRakes.rakes[r].inUse, 0u) << r;
         EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"TRAINS REMOVED: 1 TRACK PIECE WAS DROPPED"});
     }
 }
@@ -217,8 +223,8 @@ TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
     BuildEveryKind();
     gFakeWorld.cameras.current = 9;
     gFakeWorld.cameras.followPick = gFakeWorld.cameras.watchPick = 1;
-    gFakeWorld.cameras.cameras[0] = SampleCamera(2, 0, 3, 1);  // vehicle 3 of a rake of 3
-    gFakeWorld.cameras.cameras[1] = SampleCamera(3, 7, 0, 1);  // a rake not in use
+    gFakeWorld.cameras.cameras[0] = SampleCamera(2, 0, 3, 1);   // vehicle 3 of a rake of 3
+    gFakeWorld.cameras.cameras[1] = SampleCamera(3, 7, 0, 1);   // a rake not in use
     gFakeWorld.cameras.cameras[2] = SampleCamera(7, -1, -1, 1); // no such mode
     gFakeWorld.cameras.cameras[4] = SampleCamera(1, 0, 1, 1);
     gFakeWorld.cameras.cameras[4].forward = Vector4(0, 3, 0, 0);
@@ -249,12 +255,12 @@ TEST_F(LayoutTest, RoomChoice)
     // A room that changes sets its cameras up before the stored records are laid over them;
     // one refused or unchanged leaves the cameras to the records alone.
     const std::vector<std::string> setUpThenApply1 = {"set up 1", "apply"}, setUpThenApply3 = {"set up 3", "apply"},
-                                    applyOnly = {"apply"};
+                                   applyOnly = {"apply"};
     const struct {
         uint32_t stored, expected;
         const std::vector<std::string> &steps;
-    } kCases[] = {{1, 1, setUpThenApply1}, {3, 3, setUpThenApply3}, {2, 4, applyOnly}, {4, 4, applyOnly},
-                  {9, 4, applyOnly}};
+    } kCases[] = {
+        {1, 1, setUpThenApply1}, {3, 3, setUpThenApply3}, {2, 4, applyOnly}, {4, 4, applyOnly}, {9, 4, applyOnly}};
     for (const auto &c : kCases) {
         gFakeWorld.room = c.stored;
         std::vector<uint8_t> file = SavedLayout();
@@ -317,7 +323,8 @@ TEST_F(LayoutTest, RowsOfTheFileList)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.files);
         std::filesystem::remove_all(folder);
-        for (uint32_t i = 0; i < c.files; i++) WriteFile("layout" + std::to_string(100 + i) + ".bin", {});
+        for (uint32_t i = 0; i < c.files; i++)
+            WriteFile("layout" + std::to_string(100 + i) + ".bin", {});
         LayoutFileList list;
         list.scroll = c.scroll;
         LayoutListFiles(list);
@@ -371,7 +378,8 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
 static pid_t EndedProcess()
 {
     pid_t child = fork();
-    if (child == 0) _exit(0);
+    if (child == 0)
+        _exit(0);
     waitpid(child, nullptr, 0);
     return child;
 }
@@ -387,18 +395,20 @@ TEST_F(LayoutTest, ListingRemovesOnlyWhatEndedWritersLeftBehind)
     } cases[] = {
         {"cut.bin.@.tmp", true},
         {"demo - Track Schematic.pdf.@.part", true},
-        {"busy.bin.#.tmp", false},          // another copy still writes it
+        {"busy.bin.#.tmp", false}, // another copy still writes it
         {"busy - Track Schematic.pdf.#.part", false},
-        {"old.bin.tmp", false},             // no writer named
-        {"notes.@.tmp", false},             // not a layout's
+        {"old.bin.tmp", false}, // no writer named
+        {"notes.@.tmp", false}, // not a layout's
         {"photo.jpg.@.part", false},
     };
     WriteFile("kept.bin", {});
     std::vector<std::string> names;
     for (const auto &c : cases) {
         std::string name = c.name;
-        if (size_t at = name.find('@'); at != std::string::npos) name.replace(at, 1, ended);
-        if (size_t at = name.find('#'); at != std::string::npos) name.replace(at, 1, running);
+        if (size_t at = name.find('@'); at != std::string::npos)
+            name.replace(at, 1, ended);
+        if (size_t at = name.find('#'); at != std::string::npos)
+            name.replace(at, 1, running);
         WriteFile(name, {1, 2});
         names.push_back(name);
     }
@@ -430,7 +440,8 @@ TEST_F(LayoutTest, TwoProcessesSavingIntoOneFolderKeepTheirFilesApart)
         return saved;
     };
     pid_t child = fork();
-    if (child == 0) _exit(saveAndList() == 15 ? 0 : 1);
+    if (child == 0)
+        _exit(saveAndList() == 15 ? 0 : 1);
     EXPECT_EQ(saveAndList(), 15u);
     int status = -1;
     waitpid(child, &status, 0);
@@ -455,7 +466,7 @@ TEST_F(LayoutTest, AMissingLayoutFolderIsSaidAndNeverMade)
     EXPECT_EQ(list.folderMissing, 1u);
     EXPECT_EQ(list.fileCount, 0u);
     EXPECT_EQ(gFakeWorld.messages, (std::vector<std::string>{"COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND",
-                                                            "COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND"}));
+                                                             "COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND"}));
     EXPECT_FALSE(std::filesystem::exists(folder / "unmounted"));
 
     std::filesystem::create_directories(folder / "work");

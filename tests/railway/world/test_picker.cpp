@@ -9,9 +9,9 @@
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_model.h"
 #include "railway/scenery/world_scenery.h"
-#include "railway/track/track_world_hooks.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_piece.h"
+#include "railway/track/track_world_hooks.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/pointer.h"
@@ -21,8 +21,7 @@
 namespace {
 
 /** A box node with axis-aligned half-axes. */
-CollisionNode Box(float cx, float cy, float cz, float hx, float hy, float hz, uint32_t first = 0,
-                  uint32_t second = 0)
+CollisionNode Box(float cx, float cy, float cz, float hx, float hy, float hz, uint32_t first = 0, uint32_t second = 0)
 {
     CollisionNode n;
     memset(&n, 0, sizeof(n));
@@ -65,8 +64,7 @@ TEST_F(PickerTest, FloorOnlyAheadOfTheEye)
         uint32_t hit;
         Vector4 point;
     } cases[] = {
-        {{0, 0, -10}, {0, 0, 1}, 1, {0, 0, 0}},
-        {{5, 6, -10}, {0.6f, 0, 0.8f}, 1, {12.5f, 6, 0}},
+        {{0, 0, -10}, {0, 0, 1}, 1, {0, 0, 0}}, {{5, 6, -10}, {0.6f, 0, 0.8f}, 1, {12.5f, 6, 0}},
         {{0, 0, -10}, {1, 0, 0}, 0, {}},  // parallel
         {{0, 0, -10}, {0, 0, -1}, 0, {}}, // pointing away
         {{0, 0, 0}, {0, 0, 1}, 0, {}},    // on the floor: t = 0 is not ahead
@@ -95,7 +93,7 @@ TEST_F(PickerTest, NearestOpenEndWithinFourUnitsAheadOfTheEye)
         std::initializer_list<Vector4> ends;
         int32_t picked;
     } cases[] = {
-        {{{10, 4, 0}}, -1},                        // exactly 4 units: not below
+        {{{10, 4, 0}}, -1}, // exactly 4 units: not below
         {{{10, 3.99f, 0}}, 0},
         {{{10, 4, 0}, {30, 2, 0}, {20, 1, 0}}, 2}, // the nearest to the line, not to the eye
         {{{10, 3, 0}, {20, -3, 0}}, 0},            // a tie goes to the first
@@ -141,8 +139,8 @@ TEST_F(PickerTest, MaskZeroComputesOnlyTheFloor)
     EXPECT_EQ(picker.floorHit, 1u);
     EXPECT_EQ(picker.terrainHit, 0u);
     EXPECT_EQ(picker.scenicHit, 0u);
-    for (int32_t v : {picker.trackPiece, picker.openEnd, picker.rake, picker.vehicle, picker.decoupleRake,
-                      picker.decoupleVehicle})
+    for (int32_t v :
+         {picker.trackPiece, picker.openEnd, picker.rake, picker.vehicle, picker.decoupleRake, picker.decoupleVehicle})
         EXPECT_EQ(v, -1);
     // With the bits the records answer.
     picker.SetPickMask(PICKER_TERRAIN | PICKER_RAKES);
@@ -185,8 +183,7 @@ TEST(RayCastModel, BoxTreeCases)
     // Root holding two leaves; the farther is listed first.
     const CollisionNode two[] = {Box(15, 0, 0, 10, 2, 2, 1, 2), Box(20, 0, 0, 1, 1, 1), Box(10, 0, 0, 1, 1, 1)};
     // Damaged: children pointing at the root, at themselves and past the end.
-    const CollisionNode cyclic[] = {Box(10, 0, 0, 5, 5, 5, 2, 0), Box(10, 0, 0, 1, 1, 1),
-                                    Box(10, 0, 0, 2, 2, 2, 1, 2)};
+    const CollisionNode cyclic[] = {Box(10, 0, 0, 5, 5, 5, 2, 0), Box(10, 0, 0, 1, 1, 1), Box(10, 0, 0, 2, 2, 2, 1, 2)};
     const CollisionNode outside[] = {Box(10, 0, 0, 5, 5, 5, 7, 900)};
     struct Case {
         const char *name;

@@ -12,14 +12,14 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui_local.h"
 #include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_ui_local.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
 
-float gGround;            // terrain height everywhere (positive upwards)
-Vector4 gBody;            // followed vehicle's body position
+float gGround; // terrain height everywhere (positive upwards)
+Vector4 gBody; // followed vehicle's body position
 bool IsFinite(const Vector4 &v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -294,10 +294,10 @@ Vector4 OnScreen(float x, float y, float width, float height)
 TEST_F(CameraTest, OverheadFramingFitsTheTableBetweenTheBars)
 {
     const CameraFrame kTables[] = {
-        {-300, -150, 300, 150},   // the starting board
-        {-403, -314, 403, 320},   // a large L drawn in the designer
-        {-500, -500, 500, 500},   // as large as the designer allows
-        {120, 40, 200, 90},       // a small board off the middle
+        {-300, -150, 300, 150}, // the starting board
+        {-403, -314, 403, 320}, // a large L drawn in the designer
+        {-500, -500, 500, 500}, // as large as the designer allows
+        {120, 40, 200, 90},     // a small board off the middle
     };
     const float kViews[][2] = {{640, 480}, {1024, 768}};
     for (const auto &view : kViews)
@@ -658,12 +658,12 @@ TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
         float x, y;
         bool inside;
     } cases[] = {
-        {5, 5, true},    {-1, 5, false}, {11, 5, false}, {5, -1, false}, {5, 11, false},
-        {0, 5, true},    // left edge counts in
-        {10, 5, false},  // right edge out
-        {5, 0, true},    // bottom edge in
-        {5, 10, false},  // top edge out
-        {0, 0, true},    {10, 0, false}, {10, 10, false}, {0, 10, false},
+        {5, 5, true},   {-1, 5, false}, {11, 5, false},  {5, -1, false},
+        {5, 11, false}, {0, 5, true}, // left edge counts in
+        {10, 5, false},               // right edge out
+        {5, 0, true},                 // bottom edge in
+        {5, 10, false},               // top edge out
+        {0, 0, true},   {10, 0, false}, {10, 10, false}, {0, 10, false},
     };
     for (const Case &k : cases)
         EXPECT_EQ(PointInPolygon(k.x, k.y, square, 4), k.inside) << k.x << ", " << k.y;

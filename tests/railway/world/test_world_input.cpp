@@ -41,7 +41,8 @@ protected:
         gApp.picker = FakePicker();
         gApp.hud = FakeHud();
         gApp.terraformTool = FakeTool();
-        for (UserCamera *&c : gApp.cameras) c = FakeCamera();
+        for (UserCamera *&c : gApp.cameras)
+            c = FakeCamera();
         WorldSetMode(world, WORLD_TRACK_LAYING);
     }
     void TearDown() override
@@ -177,7 +178,7 @@ TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
 /** The layouts a press on a laid piece is tried on: the piece pressed sits joined among its neighbours. */
 struct PressLayout {
     const char *name;
-    uint32_t types[3]; ///< laid in order from the empty layout's open end; the middle one is pressed
+    uint32_t types[3];  ///< laid in order from the empty layout's open end; the middle one is pressed
     uint32_t underRake; ///< a rake stands on the pressed piece
 };
 
@@ -339,7 +340,8 @@ TEST_F(TrackPressTest, ADragMovesFromThreePixelsAndRejoinsWhereItWas)
         EXPECT_EQ(UndoCount(), before.undo + 1);
         const std::vector<float> after = LaidGeometry();
         ASSERT_EQ(after.size(), before.geometry.size());
-        for (size_t k = 0; k < after.size(); k++) EXPECT_NEAR(after[k], before.geometry[k], 1e-3f) << k;
+        for (size_t k = 0; k < after.size(); k++)
+            EXPECT_NEAR(after[k], before.geometry[k], 1e-3f) << k;
         EXPECT_EQ(LaidJoins(), before.joins);
         EXPECT_EQ(gTrackLayout.openEndCount, before.openEnds);
     }
@@ -438,7 +440,8 @@ TEST_F(TrackPressTest, ADragMovesWhatTheClickShowsSelectedAsOneUndoStep)
     EXPECT_EQ(selected(), std::vector<uint32_t>{1}) << "a press alone does not yet take the run";
     Release(UI_BUTTON_LEFT);
     ASSERT_EQ(gTrackLayout.selection.count, 3u);
-    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(gTrackLayout.selection.flags[i], 1u) << i;
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(gTrackLayout.selection.flags[i], 1u) << i;
     ClearUndo();
     dragDown(20.0f);
     for (uint32_t i = 0; i < 3; i++) {
@@ -468,12 +471,12 @@ Picker PickFrom(const Vector4 &eye, const Vector4 &ground)
 TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DViews)
 {
     // Every laid piece lies under the pointer, nearer the eye than anything else the ray meets.
-    GetTrackWorldHooks().rayCastModel = [](uint32_t, const Vector4 &, const Vector4 &, const Vector4 &,
-                                           const Vector4 &, const Vector4 &) { return 1.0f; };
+    GetTrackWorldHooks().rayCastModel = [](uint32_t, const Vector4 &, const Vector4 &, const Vector4 &, const Vector4 &,
+                                           const Vector4 &) { return 1.0f; };
     struct View {
         const char *name;
-        float lift;  ///< height of the eye above the ground, 0 straight down from far above
-        float back;  ///< its distance back along the line from the other open end through the point
+        float lift; ///< height of the eye above the ground, 0 straight down from far above
+        float back; ///< its distance back along the line from the other open end through the point
     };
     const View kViews[] = {{"plan view", 0.0f, 0.0f}, {"3-D view", 4.0f, 120.0f}};
     for (const View &view : kViews) {
@@ -496,9 +499,9 @@ TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DView
         // The plan view looks straight down on the point; the 3-D view along a low line from beyond it that
         // passes the other open end on the far side, as a camera looking along the layout does.
         const Vector4 away = point.Subtract(otherEnd).Normalised();
-        const Vector4 eye = view.lift == 0.0f ? point.Add(Vector4(0.0f, 0.0f, -200.0f, 0.0f))
-                                              : point.Add(away.Scale(view.back)).Add(
-                                                    Vector4(0.0f, 0.0f, -view.lift, 0.0f));
+        const Vector4 eye = view.lift == 0.0f
+                                ? point.Add(Vector4(0.0f, 0.0f, -200.0f, 0.0f))
+                                : point.Add(away.Scale(view.back)).Add(Vector4(0.0f, 0.0f, -view.lift, 0.0f));
         const Picker first = PickFrom(eye, point);
         ASSERT_GE(first.controlPoint, 0);
         if (view.lift != 0.0f) {
@@ -728,7 +731,8 @@ TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
     s.hudHolds = 0;
     s.held[0] = 0;
     MKKeyState[PLAT_KEY_PRIOR] = 0x80;
-    for (int i = 0; i < 100; i++) Frame();
+    for (int i = 0; i < 100; i++)
+        Frame();
     EXPECT_EQ(FakeCursor().size, 100.0f);
 }
 
@@ -781,15 +785,15 @@ TEST(EdgeScroll, DecisionTable)
     const Case cases[] = {
         // desktop window: only at rest, bands of 64
         {1, 10, 300, 0, 128, 0, 0, -1, 0},
-        {1, 10, 300, 3, 128, 0, 0, 0, 0},   // moving
-        {1, 10, 300, 0, 128, 1, 0, 0, 0},   // a drag
-        {1, 10, 300, 0, 128, 0, 1, 0, 0},   // HUD holds the pointer
+        {1, 10, 300, 3, 128, 0, 0, 0, 0}, // moving
+        {1, 10, 300, 0, 128, 1, 0, 0, 0}, // a drag
+        {1, 10, 300, 0, 128, 0, 1, 0, 0}, // HUD holds the pointer
         {1, 790, 300, 0, 128, 0, 0, 1, 0},
         {1, 400, 590, 0, 128, 0, 0, 0, -1},
-        {1, 400, 150, 0, 128, 0, 0, 0, 1},  // the band below the top margin
-        {1, 400, 150, 0, 128, 0, 1, 0, 1},  // that band scrolls over the HUD too
-        {1, 400, 100, 0, 128, 0, 0, 0, 0},  // inside the margin
-        {1, 400, 100, 0, 64, 0, 0, 0, 1},   // the smaller margin of a height brush
+        {1, 400, 150, 0, 128, 0, 0, 0, 1}, // the band below the top margin
+        {1, 400, 150, 0, 128, 0, 1, 0, 1}, // that band scrolls over the HUD too
+        {1, 400, 100, 0, 128, 0, 0, 0, 0}, // inside the margin
+        {1, 400, 100, 0, 64, 0, 0, 0, 1},  // the smaller margin of a height brush
         {1, 400, 300, 0, 128, 0, 0, 0, 0},
         // full screen: at the very edge, moving or not, both axes
         {0, 0, 0, 5, 128, 0, 0, -1, 1},

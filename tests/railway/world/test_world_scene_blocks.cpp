@@ -201,7 +201,8 @@ TEST_F(WorldSceneBlocks, BadBlocksAreRefusedAndChangeNothing)
         {"no nodes", LoadCollisionChunk, withCount(0), 1},
         {"a count that overflows the size", LoadCollisionChunk, withCount(0x04000001u), 1},
         {"a count of 2^32 - 1", LoadCollisionChunk, withCount(0xFFFFFFFFu), 1},
-        {"last node cut short", LoadCollisionChunk, [&] { return cut(BuildCollisionBlock(ThreeBoxes()), 4 + 64 * 3 - 1); }, 1},
+        {"last node cut short", LoadCollisionChunk,
+         [&] { return cut(BuildCollisionBlock(ThreeBoxes()), 4 + 64 * 3 - 1); }, 1},
         {"no count", LoadCollisionChunk, [&] { return cut(BuildCollisionBlock(ThreeBoxes()), 3); }, 1},
         {"model number 0", LoadCollisionChunk, withCount(3), 0},
         {"model number past the scene", LoadCollisionChunk, withCount(3), 3},
@@ -212,8 +213,16 @@ TEST_F(WorldSceneBlocks, BadBlocksAreRefusedAndChangeNothing)
         {"a child past the last node", LoadCollisionChunk, linked(0, 1, 3), 1},
         {"a child at 2^32 - 1", LoadCollisionChunk, linked(0, 0xFFFFFFFFu, 2), 1},
         {"origin block cut short", SetSceneOrigin, [&] { return cut(BuildSceneOriginBlock({}, 0), 20); }, 0},
-        {"origin element past the data", SetSceneOrigin, [] { return BuildSceneOriginBlock({{1, 2, 3}}, 1); }, 0},
-        {"origin element half inside", SetSceneOrigin, [&] { return cut(BuildSceneOriginBlock({{1, 2, 3}}, 0), 32); }, 0},
+        {"origin element past the data", SetSceneOrigin,
+         [] {
+             return BuildSceneOriginBlock({{1, 2, 3}}, 1);
+         },
+         0},
+        {"origin element half inside", SetSceneOrigin,
+         [&] {
+             return cut(BuildSceneOriginBlock({{1, 2, 3}}, 0), 32);
+         },
+         0},
         {"origin stride x index past 2^32", SetSceneOrigin,
          [] {
              std::vector<uint8_t> d = BuildSceneOriginBlock({{1, 2, 3}}, 0x10000);
@@ -221,9 +230,9 @@ TEST_F(WorldSceneBlocks, BadBlocksAreRefusedAndChangeNothing)
              return d;
          },
          0},
-        {"outline count past the data", LoadFloorOutline,
-         [&] { return BuildFloorOutlineBlock(square, 0, 5); }, 0},
-        {"outline count of 2^32 - 1", LoadFloorOutline, [&] { return BuildFloorOutlineBlock(square, 0, 0xFFFFFFFFu); }, 0},
+        {"outline count past the data", LoadFloorOutline, [&] { return BuildFloorOutlineBlock(square, 0, 5); }, 0},
+        {"outline count of 2^32 - 1", LoadFloorOutline, [&] { return BuildFloorOutlineBlock(square, 0, 0xFFFFFFFFu); },
+         0},
         {"skipped words past the data", LoadFloorOutline,
          [&] {
              std::vector<uint8_t> d = BuildFloorOutlineBlock(square);
@@ -274,7 +283,8 @@ TEST_F(WorldSceneBlocks, RoomSceneThroughTheLoaderPutsOutlineAndTreesUnderTheOri
     ASSERT_EQ(MKSceneLoad("scenes\\garage.msf", &room), 1);
     const FloorOutline &f = GetWorldSceneData().floors[0];
     ASSERT_EQ(f.count, 4u);
-    // Authored about (100, 100), the origin's (1, 1): the outline runs from -200 to 200 around the origin, 50 further in y.
+    // Authored about (100, 100), the origin's (1, 1): the outline runs from -200 to 200 around the origin, 50 further
+    // in y.
     EXPECT_FLOAT_EQ(f.points[0].x, -200);
     EXPECT_FLOAT_EQ(f.points[0].y, -150);
     EXPECT_FLOAT_EQ(f.points[2].x, 200);

@@ -16,8 +16,8 @@
 
 /** One recorded draw. */
 struct UiDrawCall {
-    bool text = false;        ///< a text, else a sprite
-    bool rotated = false;     ///< drawn by the rotated sprite call
+    bool text = false;                ///< a text, else a sprite
+    bool rotated = false;             ///< drawn by the rotated sprite call
     float x = 0, y = 0, w = 0, h = 0; ///< sprite: virtual units; text: pixels
     int texture = 0;
     uint32_t colour = 0, second = 0, flags = 0;
@@ -44,7 +44,7 @@ constexpr int kUiTestLineHeight = 16; ///< pixels per line
 /** Fixture: screen size, recorder in place of the engine, pointer and keys cleared. */
 class UiTest : public ::testing::Test {
 protected:
-    int frame = 0;                                   ///< frames run
+    int frame = 0;                                        ///< frames run
     static inline std::vector<std::pair<int, int>> fired; ///< (gadget id, frame) of handler calls
     static inline int *frameOfTest = nullptr;
 
@@ -69,8 +69,8 @@ protected:
             g_uiRec.draws.push_back(c);
             return 1;
         };
-        s.drawSpriteRotated = [](float x, float y, float w, float h, float, int texture, float angle,
-                                 uint32_t colour, uint32_t flags) {
+        s.drawSpriteRotated = [](float x, float y, float w, float h, float, int texture, float angle, uint32_t colour,
+                                 uint32_t flags) {
             UiDrawCall c;
             c.rotated = true;
             c.x = x, c.y = y, c.w = w, c.h = h, c.texture = texture, c.angle = angle, c.colour = colour;

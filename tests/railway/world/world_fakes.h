@@ -51,12 +51,30 @@ inline Script &Scripted()
 }
 
 /** Object stand-ins: the fakes never look inside them. */
-inline Pointer *FakePointer() { return reinterpret_cast<Pointer *>(0x10); }
-inline Picker *FakePicker() { return reinterpret_cast<Picker *>(0x20); }
-inline Hud *FakeHud() { return reinterpret_cast<Hud *>(0x30); }
-inline UserCamera *FakeCamera() { return reinterpret_cast<UserCamera *>(0x40); }
-inline TunnelSet *FakeTunnels() { return reinterpret_cast<TunnelSet *>(0x50); }
-inline TerraformTool *FakeTool() { return reinterpret_cast<TerraformTool *>(0x60); }
+inline Pointer *FakePointer()
+{
+    return reinterpret_cast<Pointer *>(0x10);
+}
+inline Picker *FakePicker()
+{
+    return reinterpret_cast<Picker *>(0x20);
+}
+inline Hud *FakeHud()
+{
+    return reinterpret_cast<Hud *>(0x30);
+}
+inline UserCamera *FakeCamera()
+{
+    return reinterpret_cast<UserCamera *>(0x40);
+}
+inline TunnelSet *FakeTunnels()
+{
+    return reinterpret_cast<TunnelSet *>(0x50);
+}
+inline TerraformTool *FakeTool()
+{
+    return reinterpret_cast<TerraformTool *>(0x60);
+}
 
 inline TerraformCursor &FakeCursor()
 {

@@ -15,8 +15,8 @@
 #include "engine/render/mk_render_hooks.h"
 #include "engine/scene/mk_scene.h"
 #include "platform/files/files.h"
-#include "railway/track/track_world_hooks.h"
 #include "platform/registry/plat_registry.h"
+#include "railway/track/track_world_hooks.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
@@ -43,8 +43,9 @@ struct WorldRun {
         setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
         AskForTheTestSize();
         FilesSetWorkingFolder(CMX2_DATA_DIR);
-        MKAppHooks hooks = {ReadSettings,  AppInit,          update,      AppPreRender, view,
-                            AppRenderOverlay, AppShutdown, AppMouseLeftWindow, AppSetMouseOutside};
+        MKAppHooks hooks = {
+            ReadSettings,       AppInit,           update, AppPreRender, view, AppRenderOverlay, AppShutdown,
+            AppMouseLeftWindow, AppSetMouseOutside};
         MKSetAppHooks(&hooks);
         MKRenderInstall();
         MKSceneLayerInstall();

@@ -60,10 +60,19 @@ std::vector<uint8_t> SquareScene(const std::string &id, const std::vector<uint8_
                       MK_SCENE_FOLDERS);
 }
 
-uint32_t Placing() { return 1; }
+uint32_t Placing()
+{
+    return 1;
+}
 
-int R(uint32_t p) { return (int)(p >> 16 & 255); }
-bool Lit(uint32_t p) { return (p & 0xFFFFFFu) != 0; }
+int R(uint32_t p)
+{
+    return (int)(p >> 16 & 255);
+}
+bool Lit(uint32_t p)
+{
+    return (p & 0xFFFFFFu) != 0;
+}
 
 class ScenicGL : public GfxGLTest {
 protected:
@@ -201,9 +210,12 @@ TEST_F(ScenicGL, APlacedTreeShowsTheBackgroundThroughItsCutOut)
     int leaves = 0, black = 0, background = 0;
     for (uint32_t p : picture) {
         const int r = R(p), g = (int)(p >> 8 & 255), b = (int)(p & 255);
-        if ((p & 0xFFFFFFu) == (blue & 0xFFFFFFu)) background++;
-        else if (g > r && g > b) leaves++;
-        else if (r + g + b < 40) black++;
+        if ((p & 0xFFFFFFu) == (blue & 0xFFFFFFu))
+            background++;
+        else if (g > r && g > b)
+            leaves++;
+        else if (r + g + b < 40)
+            black++;
     }
     EXPECT_GT(leaves, 100) << "the crown shows";
     EXPECT_GT(background, (int)(width_ * height_) / 2) << "the background shows round the tree";

@@ -58,8 +58,8 @@ protected:
         ClearScenicInstances();
         for (uint32_t i = 0; i < kSide * kSide; i++) {
             SelectScenicKind(i % kinds);
-            const int32_t at = PlaceScenicInstance(Vector4(spacing * (float)(i % kSide) - 80.0f,
-                                                           spacing * (float)(i / kSide) - 80.0f, 0));
+            const int32_t at = PlaceScenicInstance(
+                Vector4(spacing * (float)(i % kSide) - 80.0f, spacing * (float)(i / kSide) - 80.0f, 0));
             ASSERT_EQ(at, (int32_t)i);
             RotateScenicInstance((uint32_t)at, (float)((i * 37) % 120));
         }
@@ -279,13 +279,13 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
         for (const MKModel *level = MKModelGetRecord(m->nextLevel); level;
              level = level->nextLevel ? MKModelGetRecord(level->nextLevel) : nullptr, further++) {
             const std::string name = std::string(k.id) + (further > 1 ? "_" + std::to_string(further) : "");
-            const std::vector<std::vector<uint32_t>> pictures =
-                ExpectFarLevelUnseen(dev_, (int)k.model, 0x203040u, (uint32_t)width_, name,
-                                     [this] { return Draw(RenderScenicsOneByOne); }, further);
+            const std::vector<std::vector<uint32_t>> pictures = ExpectFarLevelUnseen(
+                dev_, (int)k.model, 0x203040u, (uint32_t)width_, name, [this] { return Draw(RenderScenicsOneByOne); },
+                further);
             for (size_t p = 0; p < pictures.size(); p++)
-                WritePng(("gl_scenic_far_" + name + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") + ".png")
-                             .c_str(),
-                         Middle(pictures[p], 96), 96, 96);
+                WritePng(
+                    ("gl_scenic_far_" + name + (p < 2 ? "_low" : "_high") + (p % 2 ? "_full" : "") + ".png").c_str(),
+                    Middle(pictures[p], 96), 96, 96);
         }
     }
     EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
@@ -294,8 +294,8 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
 TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitches)
 {
     // The crowd of every kind seen from ever further off, so that its cells pass the kinds' switch distances (some
-    // hundreds to nearly 3,000 units) one after another: the batches draw the levels the items' own draws would draw, each
-    // item in one level only, and beyond the switches fewer triangles than the full models.
+    // hundreds to nearly 3,000 units) one after another: the batches draw the levels the items' own draws would draw,
+    // each item in one level only, and beyond the switches fewer triangles than the full models.
     float nearest = 1e30f, furthest = 0.0f;
     for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
         const MKModel *m = MKModelGetRecord((int)GetScenicKind(kind)->model);
@@ -306,7 +306,8 @@ TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitch
         }
     }
     ASSERT_LT(nearest, furthest);
-    const Vector4 target(0, 0, 0), way = Vector4(-0.6f, -0.7f, -0.4f).Scale(1.0f / Vector4(-0.6f, -0.7f, -0.4f).Length());
+    const Vector4 target(0, 0, 0),
+        way = Vector4(-0.6f, -0.7f, -0.4f).Scale(1.0f / Vector4(-0.6f, -0.7f, -0.4f).Length());
     for (float distance : {0.6f * nearest, nearest, 0.5f * (nearest + furthest), furthest, 1.1f * furthest}) {
         const Vector4 eye = target.Add(way.Scale(distance));
         MKSetCameraLookAt(&eye, &target);

@@ -37,11 +37,13 @@ void ExpectJoinsMeet()
         const ScenicInstance &item = *GetScenicInstance(i);
         for (uint32_t a = 0; a < GetScenicKind(item.kind)->snapCount; a++) {
             int32_t j = item.links[a];
-            if (j < 0) continue;
+            if (j < 0)
+                continue;
             const ScenicInstance &other = *GetScenicInstance(j);
             int32_t back = -1;
             for (uint32_t b = 0; b < kMaxScenicSnaps; b++)
-                if (other.links[b] == static_cast<int32_t>(i)) back = static_cast<int32_t>(b);
+                if (other.links[b] == static_cast<int32_t>(i))
+                    back = static_cast<int32_t>(b);
             ASSERT_GE(back, 0) << "link " << i << " -> " << j << " is one way";
             EXPECT_LT(SnapWorld(i, a).Subtract(SnapWorld(j, back)).Length(), 1e-3f) << i << " and " << j;
             EXPECT_NEAR(MKDot3(SnapDirection(i, a), SnapDirection(j, back)), -1.0f, 1e-5f) << i << " and " << j;
@@ -121,7 +123,8 @@ TEST_F(Scenic, PlacementRefusals)
     const ScenicInstance &item = *GetScenicInstance(0);
     EXPECT_EQ(item.rotation, 0.0f);
     EXPECT_EQ(item.model, static_cast<uint32_t>(kShedModel));
-    for (int32_t link : item.links) EXPECT_EQ(link, -1);
+    for (int32_t link : item.links)
+        EXPECT_EQ(link, -1);
 
     MoveScenicInstance(0, Vector4(120, 5, 0, 7));
     EXPECT_EQ(GetScenicInstance(0)->position.x, 50.0f) << "a move off the floor keeps the old place";
@@ -150,16 +153,19 @@ TEST_F(Scenic, OffTheTableIsRefusedAndSaid)
     const struct {
         Vector4 at;
         bool onTable;
-    } kPoints[] = {{Vector4(75, 75, 0), false}, {Vector4(120, 20, 0), false}, {Vector4(-5, 20, 0), false},
-                   {Vector4(25, 75, 0), true},  {Vector4(75, 25, 0), true}};
+    } kPoints[] = {{Vector4(75, 75, 0), false},
+                   {Vector4(120, 20, 0), false},
+                   {Vector4(-5, 20, 0), false},
+                   {Vector4(25, 75, 0), true},
+                   {Vector4(75, 25, 0), true}};
     for (const auto &p : kPoints) {
         g_said.clear();
         const uint32_t before = GetScenicInstanceCount();
         const int32_t placed = PlaceFixtureItem(2, p.at);
         EXPECT_EQ(placed >= 0, p.onTable) << p.at.x << ", " << p.at.y;
         EXPECT_EQ(GetScenicInstanceCount(), before + (p.onTable ? 1u : 0u));
-        EXPECT_EQ(g_said, p.onTable ? std::vector<std::string>{}
-                                    : std::vector<std::string>{kScenicOffTablePlaceMessage});
+        EXPECT_EQ(g_said,
+                  p.onTable ? std::vector<std::string>{} : std::vector<std::string>{kScenicOffTablePlaceMessage});
     }
     ASSERT_EQ(PlaceFixtureItem(2, Vector4(10, 10, 0, 3)), 2);
     for (const auto &p : kPoints) {
@@ -250,11 +256,12 @@ void LayRing()
         float rotation;
     };
     const Piece pieces[] = {
-        {1, Vector4(0, 0, 0), 0},   {0, Vector4(7, 0, 0), 0},     {1, Vector4(14, 0, 0), 90},
-        {0, Vector4(14, 7, 0), 90}, {1, Vector4(14, 14, 0), 180}, {0, Vector4(7, 14, 0), 180},
+        {1, Vector4(0, 0, 0), 0},    {0, Vector4(7, 0, 0), 0},     {1, Vector4(14, 0, 0), 90},
+        {0, Vector4(14, 7, 0), 90},  {1, Vector4(14, 14, 0), 180}, {0, Vector4(7, 14, 0), 180},
         {1, Vector4(0, 14, 0), 270}, {0, Vector4(0, 7, 0), 270},
     };
-    for (const Piece &p : pieces) PlaceFixtureItem(p.kind, p.at, p.rotation);
+    for (const Piece &p : pieces)
+        PlaceFixtureItem(p.kind, p.at, p.rotation);
     LinkScenicSnapPoints();
 }
 
@@ -322,7 +329,8 @@ TEST_F(Scenic, DeleteRenumbersLinks)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.deleted);
         SetUpScenicFixture();
-        for (uint32_t k = 0; k < 4; k++) PlaceFixtureItem(0, Vector4(10.0f * k, 0, 0));
+        for (uint32_t k = 0; k < 4; k++)
+            PlaceFixtureItem(0, Vector4(10.0f * k, 0, 0));
         LinkScenicSnapPoints();
         SelectScenicInstance(2);
         DeleteScenicInstance(c.deleted);
@@ -356,7 +364,8 @@ TEST_F(Scenic, ItemsAreReseatedOnTheTerrain)
 
 TEST_F(Scenic, PickTakesTheNearestHit)
 {
-    for (uint32_t k = 0; k < 4; k++) PlaceFixtureItem(2, Vector4(100.0f * k, 0, 0));
+    for (uint32_t k = 0; k < 4; k++)
+        PlaceFixtureItem(2, Vector4(100.0f * k, 0, 0));
     uint32_t picked = 9;
     EXPECT_EQ(PickScenicInstance(Vector4(0, 0, -100), Vector4(0, 0, 1), picked), 0u) << "the default ray misses";
     EXPECT_EQ(picked, 0u);
@@ -384,11 +393,11 @@ TEST(ScenicSnapData, ReadsPointsFromBlockText)
         {"SNAP_DATA\r\n1\r\n1 2 0 1\r\n", 1, 1},
         {"SNAP_DATA\n9\n1 0 1 0\n2 0 1 0\n3 0 1 0\n4 0 1 0\n5 0 1 0\n6 0 1 0\n7 0 1 0\n8 0 1 0\n9 0 1 0\n", 1, 8},
         {"SNAP_DATA\n-2\n", 1, 0},
-        {"SNAP_DATA\n2\n1 2 3 4\n", 1, 0},          // a point missing
-        {"SNAP_DATA\n1\n1 2 3\n", 1, 0},            // three numbers
-        {"SNAP_DATA\n1\n1 2 nan 1\n", 1, 0},        // not finite
-        {"SNAP_DATA\n1\n1 2 0 0\n", 1, 0},          // no direction
-        {"SNAP_DATA\n", 1, 0},                      // no count
+        {"SNAP_DATA\n2\n1 2 3 4\n", 1, 0},   // a point missing
+        {"SNAP_DATA\n1\n1 2 3\n", 1, 0},     // three numbers
+        {"SNAP_DATA\n1\n1 2 nan 1\n", 1, 0}, // not finite
+        {"SNAP_DATA\n1\n1 2 0 0\n", 1, 0},   // no direction
+        {"SNAP_DATA\n", 1, 0},               // no count
         {"SNAP_DATA", 1, 0},
         {"BODY\n1\n", 0, 0},
         {"", 0, 0},
@@ -399,7 +408,8 @@ TEST(ScenicSnapData, ReadsPointsFromBlockText)
         InitScenics();
         ReadSnapData(reinterpret_cast<const uint8_t *>("SNAP_DATA\n1\n7 7 1 0\n"), 21); // something to replace
         EXPECT_EQ(ReadSnapData(reinterpret_cast<const uint8_t *>(c.text), std::strlen(c.text)), c.result);
-        if (c.result == 0) continue;
+        if (c.result == 0)
+            continue;
         EXPECT_EQ(GetScenicState().snap.count, c.count);
     }
     InitScenics();

@@ -12,9 +12,15 @@
 
 namespace {
 
-void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value) { MKPutU32(bytes.data(), at, value); }
+void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
+{
+    MKPutU32(bytes.data(), at, value);
+}
 
-void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value) { MKPutF32(bytes.data(), at, value); }
+void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value)
+{
+    MKPutF32(bytes.data(), at, value);
+}
 
 std::vector<uint8_t> Saved()
 {
@@ -41,7 +47,8 @@ std::vector<uint8_t> Section(const std::vector<std::vector<uint8_t>> &records, i
 {
     std::vector<uint8_t> bytes(4, 0);
     PutWord(bytes, 0, count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(records.size()));
-    for (const auto &r : records) bytes.insert(bytes.end(), r.begin(), r.end());
+    for (const auto &r : records)
+        bytes.insert(bytes.end(), r.begin(), r.end());
     return bytes;
 }
 
@@ -60,13 +67,13 @@ TEST_F(ScenicFile, GoldenBytes)
     PlaceFixtureItem(0, Vector4(1.5f, -2, 0, 0), 30);
     PlaceFixtureItem(3, Vector4(0, 0, -0.25f, 1), 0);
     const std::vector<uint8_t> expected = {
-        0x02, 0x00, 0x00, 0x00,                                                         // two items
-        0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00,         // 1.5, -2, 0
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x41,                                 // w 0, 30 degrees
-        'F', 'E', 'N', 'C', 'E', '0', '1', 0x00, 0x00, 0x00,                            // the id
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBE,         // 0, 0, -0.25
-        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00,                                 // w 1, 0 degrees
-        'B', '1', '2', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x02, 0x00, 0x00, 0x00,                                                 // two items
+        0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, // 1.5, -2, 0
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x41,                         // w 0, 30 degrees
+        'F',  'E',  'N',  'C',  'E',  '0',  '1',  0x00, 0x00, 0x00,             // the id
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0xBE, // 0, 0, -0.25
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00,                         // w 1, 0 degrees
+        'B',  '1',  '2',  0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     };
     EXPECT_EQ(Saved(), expected);
     ClearScenicInstances();
@@ -77,7 +84,8 @@ TEST_F(ScenicFile, RoundTripRebuildsLinks)
 {
     for (uint32_t k = 0; k < 3; k++) {
         PlaceFixtureItem(0, Vector4(30.0f * k, 50, 0));
-        if (k > 0) MoveScenicInstance(k, Vector4(10.0f * k + 0.5f, 51, 0)); // snaps onto the previous piece
+        if (k > 0)
+            MoveScenicInstance(k, Vector4(10.0f * k + 0.5f, 51, 0)); // snaps onto the previous piece
     }
     PlaceFixtureItem(2, Vector4(-40, 7, 0), 45);
     PlaceFixtureItem(4, Vector4(-80, 7, 0), 3);
@@ -99,7 +107,8 @@ TEST_F(ScenicFile, RoundTripRebuildsLinks)
         EXPECT_EQ(item.kind, before[k].kind);
         EXPECT_EQ(item.model, before[k].model);
         EXPECT_EQ(item.alphaTested, before[k].alphaTested);
-        for (uint32_t a = 0; a < kMaxScenicSnaps; a++) EXPECT_EQ(item.links[a], before[k].links[a]) << k << " " << a;
+        for (uint32_t a = 0; a < kMaxScenicSnaps; a++)
+            EXPECT_EQ(item.links[a], before[k].links[a]) << k << " " << a;
         EXPECT_EQ(GetScenicIndex().entries[k].position.x, item.position.x);
     }
     EXPECT_EQ(GetScenicIndex().entryCount, 5u);
@@ -124,7 +133,8 @@ TEST_F(ScenicFile, LoadSeatsItemsAndSkipsUnknownIds)
     EXPECT_EQ(GetScenicInstance(1)->rotation, 725.0f);
     EXPECT_EQ(GetScenicInstance(2)->kind, 3u);
     EXPECT_EQ(GetScenicIndex().entries[0].position.z, -25.0f);
-    for (int32_t link : GetScenicInstance(0)->links) EXPECT_EQ(link, -1);
+    for (int32_t link : GetScenicInstance(0)->links)
+        EXPECT_EQ(link, -1);
 }
 
 TEST_F(ScenicFile, BadSectionsChangeNothing)
@@ -132,7 +142,8 @@ TEST_F(ScenicFile, BadSectionsChangeNothing)
     PlaceFixtureItem(2, Vector4(5, 6, 0));
     PlaceFixtureItem(0, Vector4(50, 6, 0));
     std::vector<uint8_t> before = Saved();
-    std::vector<uint8_t> good = Section({Record(Vector4(1, 2, 0, 0), 0, "SHED01"), Record(Vector4(3, 4, 0, 0), 0, "B1")});
+    std::vector<uint8_t> good = Section(
+        {Record(Vector4(1, 2, 0, 0), 0, "SHED01"), Record(Vector4(3, 4, 0, 0), 0, "B1")});
     std::vector<uint8_t> nan = good, infinite = good, nanRotation = good, truncated = good;
     PutFloat(nan, 4 + 30 + 4, NAN);
     PutFloat(infinite, 4, INFINITY);
@@ -145,7 +156,7 @@ TEST_F(ScenicFile, BadSectionsChangeNothing)
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"empty", {}}, {"short count", {1, 0, 0}}, {"truncated", truncated}, {"count 4097", tooMany},
+        {"empty", {}},         {"short count", {1, 0, 0}},      {"truncated", truncated},      {"count 4097", tooMany},
         {"NaN position", nan}, {"infinite position", infinite}, {"NaN rotation", nanRotation},
     };
     for (const Case &c : cases) {

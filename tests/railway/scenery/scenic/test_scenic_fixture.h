@@ -23,10 +23,22 @@ enum ScenicFixtureModel : uint32_t {
 inline void ScenicFixtureBox(uint32_t model, Vector4 &outMin, Vector4 &outMax)
 {
     switch (model) {
-    case kFenceModel: outMin = Vector4(-5, -0.5f, -2); outMax = Vector4(5, 0.5f, 0); return;
-    case kCornerModel: outMin = Vector4(-1, -1, -2); outMax = Vector4(3, 3, 0); return;
-    case kShedModel: outMin = Vector4(-8, -6, -10); outMax = Vector4(8, 6, 0); return;
-    default: outMin = Vector4(-1, -1, -1); outMax = Vector4(1, 1, 0); return;
+        case kFenceModel:
+            outMin = Vector4(-5, -0.5f, -2);
+            outMax = Vector4(5, 0.5f, 0);
+            return;
+        case kCornerModel:
+            outMin = Vector4(-1, -1, -2);
+            outMax = Vector4(3, 3, 0);
+            return;
+        case kShedModel:
+            outMin = Vector4(-8, -6, -10);
+            outMax = Vector4(8, 6, 0);
+            return;
+        default:
+            outMin = Vector4(-1, -1, -1);
+            outMax = Vector4(1, 1, 0);
+            return;
     }
 }
 
@@ -40,7 +52,8 @@ inline Vector4 ScenicFixturePivot(uint32_t model)
 inline void AddFixtureKind(const char *id, uint32_t model, int32_t printNumber, const char *snapText)
 {
     ClearScenicSnapScratch();
-    if (snapText != nullptr) ReadSnapData(reinterpret_cast<const uint8_t *>(snapText), std::strlen(snapText));
+    if (snapText != nullptr)
+        ReadSnapData(reinterpret_cast<const uint8_t *>(snapText), std::strlen(snapText));
     ScenicKind kind = {};
     std::snprintf(kind.id, sizeof kind.id, "%s", id);
     std::snprintf(kind.name, sizeof kind.name, "Kind %s", id);
@@ -71,7 +84,8 @@ inline int32_t PlaceFixtureItem(uint32_t kind, const Vector4 &position, float ro
 {
     SelectScenicKind(kind);
     int32_t i = PlaceScenicInstance(position);
-    if (i >= 0 && rotation != 0.0f) RotateScenicInstance(static_cast<uint32_t>(i), rotation / 3.0f);
+    if (i >= 0 && rotation != 0.0f)
+        RotateScenicInstance(static_cast<uint32_t>(i), rotation / 3.0f);
     return i;
 }
 

@@ -60,7 +60,8 @@ struct TestCamera {
                                     : MKDot3(normals[k], corner.Subtract(points[k]));
                 outside += side < 0.0f;
             }
-            if (outside == 8) return 0;
+            if (outside == 8)
+                return 0;
         }
         return 1;
     }
@@ -70,7 +71,8 @@ struct TestCamera {
 TestCamera LookingAlong(const Vector4 &eye, const Vector4 &forward, float halfAngle = 30.0f)
 {
     Vector4 right = forward.Cross(kUp);
-    if (right.LengthSquared() < 1e-6f) right = Vector4(1, 0, 0);
+    if (right.LengthSquared() < 1e-6f)
+        right = Vector4(1, 0, 0);
     right = right.Normalised();
     return {eye, forward, right, right.Cross(forward), halfAngle, 1.0f, 10000.0f};
 }
@@ -115,7 +117,8 @@ TEST_F(ScenicIndexTest, CullMatchesBruteForce)
         ASSERT_EQ(GetScenicInstanceCount(), count);
         for (uint32_t view = 0; view < 10; view++) {
             Vector4 forward(uniform(-1, 1), uniform(-1, 1), uniform(-0.5f, 0.5f));
-            if (forward.LengthSquared() < 1e-3f) continue;
+            if (forward.LengthSquared() < 1e-3f)
+                continue;
             TestCamera camera = LookingAlong(Vector4(uniform(-3000, 3000), uniform(-3000, 3000), uniform(-300, 0)),
                                              forward.Normalised(), uniform(10, 50));
             camera.Apply();
@@ -124,7 +127,8 @@ TEST_F(ScenicIndexTest, CullMatchesBruteForce)
             std::vector<uint32_t> expected;
             const ScenicIndex &index = GetScenicIndex();
             for (uint32_t k = 0; k < count; k++)
-                if (camera.SeesBox(index.entries[k].boxMin, index.entries[k].boxMax)) expected.push_back(k);
+                if (camera.SeesBox(index.entries[k].boxMin, index.entries[k].boxMax))
+                    expected.push_back(k);
             ASSERT_EQ(culled, expected) << "round " << round << " view " << view;
             comparisons++;
             partly += !expected.empty() && expected.size() < count;
@@ -152,8 +156,11 @@ TEST_F(ScenicIndexTest, SingleItemInsideCrossingAndBeyondTheFarPlane)
         uint32_t result; ///< the box against the frustum
     };
     // The fence is 10 long along x: at 2994 it reaches 2999, at 2998 it crosses 3000, at 3006 it starts beyond.
-    const Case cases[] = {{100, SCENIC_INSIDE}, {2994, SCENIC_INSIDE}, {2998, SCENIC_CROSSING},
-                          {3006, SCENIC_OUTSIDE}, {-100, SCENIC_OUTSIDE}};
+    const Case cases[] = {{100, SCENIC_INSIDE},
+                          {2994, SCENIC_INSIDE},
+                          {2998, SCENIC_CROSSING},
+                          {3006, SCENIC_OUTSIDE},
+                          {-100, SCENIC_OUTSIDE}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
         ClearScenicInstances();
@@ -169,7 +176,8 @@ TEST_F(ScenicIndexTest, SingleItemInsideCrossingAndBeyondTheFarPlane)
 
 TEST_F(ScenicIndexTest, EntriesFollowInstancesAfterARemoval)
 {
-    for (uint32_t k = 0; k < 6; k++) PlaceFixtureItem(k % 5, Vector4(50.0f * k, 10.0f * k, 0), 30.0f * k);
+    for (uint32_t k = 0; k < 6; k++)
+        PlaceFixtureItem(k % 5, Vector4(50.0f * k, 10.0f * k, 0), 30.0f * k);
     DeleteScenicInstance(2);
     const ScenicIndex &index = GetScenicIndex();
     ASSERT_EQ(index.entryCount, 5u);
@@ -222,7 +230,8 @@ TEST_F(ScenicIndexTest, WholeDegrees)
         int32_t degrees;
     };
     const Case cases[] = {{0, 0}, {-3, -3}, {359.5f, 359}, {725, 5}, {-725, -5}, {1e30f, 120}, {NAN, 0}, {INFINITY, 0}};
-    for (const Case &c : cases) EXPECT_EQ(ScenicWholeDegrees(c.rotation), c.degrees) << c.rotation;
+    for (const Case &c : cases)
+        EXPECT_EQ(ScenicWholeDegrees(c.rotation), c.degrees) << c.rotation;
 }
 
 std::vector<uint32_t> gDrawn;

@@ -18,7 +18,10 @@
 
 namespace {
 
-uint32_t MarkerHandler(const MKSceneBlockHeader *, uint8_t *, MKScene *) { return 1; }
+uint32_t MarkerHandler(const MKSceneBlockHeader *, uint8_t *, MKScene *)
+{
+    return 1;
+}
 
 uint32_t sCollisionBlocks = 0;
 uint32_t CountCollision(const MKSceneBlockHeader *, uint8_t *, MKScene *)
@@ -48,7 +51,8 @@ protected:
     static MKSceneBlockFn DataHandler()
     {
         for (int i = 1; const MKSceneBlockHandler *h = MKSceneGetHandler(i); i++)
-            if (h->tag == MKSceneTag("DAT")) return h->handler;
+            if (h->tag == MKSceneTag("DAT"))
+                return h->handler;
         return nullptr;
     }
     static int32_t KindById(const char *id) { return FindScenicKindById(id); }
@@ -83,7 +87,8 @@ TEST_F(ScenicSceneTest, GeneratedCatalogueReadsEveryKindAndGivesTheDataHandlerBa
         const std::string id = GetScenicKind(k)->id, help = "help/" + id + ".txt";
         FILE *page = FilesOpen(help.c_str(), "rb");
         EXPECT_NE(page, nullptr) << help;
-        if (page != nullptr) std::fclose(page);
+        if (page != nullptr)
+            std::fclose(page);
     }
 }
 
@@ -118,7 +123,8 @@ TEST_F(ScenicSceneTest, AlphaTestedItemsDrawInTheirOwnPassAndTheStatesComeBack)
         if (call.name == std::string("SetRenderState") && call.a == GFX_RS_ALPHATESTENABLE && call.b == 1)
             alphaOn = i;
         if (std::string(call.name).rfind("DrawIndexedPrimitive", 0) == 0) {
-            if (!firstDraw) firstDraw = i;
+            if (!firstDraw)
+                firstDraw = i;
             lastDraw = i;
         }
     }
@@ -149,8 +155,10 @@ TEST_F(ScenicSceneTest, ItemsOfOneKindDrawTogetherAndTheSelectedOneAloneWithItsP
         std::vector<uint32_t> ambientAtDraw;
         uint32_t ambient = 0;
         for (const GfxRecordedCall &call : dev_->calls) {
-            if (std::string(call.name) == "SetRenderState" && call.a == GFX_RS_AMBIENT) ambient = call.b;
-            if (std::string(call.name) == "DrawIndexedPrimitive") ambientAtDraw.push_back(ambient);
+            if (std::string(call.name) == "SetRenderState" && call.a == GFX_RS_AMBIENT)
+                ambient = call.b;
+            if (std::string(call.name) == "DrawIndexedPrimitive")
+                ambientAtDraw.push_back(ambient);
         }
         ASSERT_EQ(ambientAtDraw.size(), (size_t)(5 * parts)) << frame;
         const auto red = [](uint32_t a) { return (a & 0xFFFFu) == 0 && (a & 0xFF0000u) != 0; };

@@ -90,7 +90,8 @@ TEST_F(TableGL, SkirtShowsTheAmbientLightOnlyAndSurvivesARestore)
     std::vector<uint32_t> legs = Frame();
     int32_t lit = 0;
     for (uint32_t y = 34; y < kHeight; y++)
-        for (uint32_t x = 0; x < kWidth; x++) lit += (legs[y * kWidth + x] & 0xFFFFFF) != 0;
+        for (uint32_t x = 0; x < kWidth; x++)
+            lit += (legs[y * kWidth + x] & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 0);
 }
 
@@ -108,9 +109,9 @@ TEST_F(TableGL, PlanDrawsPointsMidpointsAndEdgesWhereTheMappingPutsThem)
     };
     EXPECT_TRUE(RgbNear(at(-300, -200, -2, 2), TABLE_PLAN_BLACK)); // point 0's square, inside the corner
     EXPECT_TRUE(RgbNear(at(300, 200, 2, -2), TABLE_PLAN_SELECTED));
-    EXPECT_TRUE(RgbNear(at(0, -200, 0, 2), TABLE_PLAN_MIDPOINT));   // the cross's upright
-    EXPECT_TRUE(RgbNear(at(-150, -200), TABLE_PLAN_SELECTED));     // an edge of an outline with a selected point
-    EXPECT_TRUE(RgbNear(at(0, 0), 0xFFFFFFFF));                    // inside, nothing drawn
+    EXPECT_TRUE(RgbNear(at(0, -200, 0, 2), TABLE_PLAN_MIDPOINT)); // the cross's upright
+    EXPECT_TRUE(RgbNear(at(-150, -200), TABLE_PLAN_SELECTED));    // an edge of an outline with a selected point
+    EXPECT_TRUE(RgbNear(at(0, 0), 0xFFFFFFFF));                   // inside, nothing drawn
     Vector4 straightMid = square.EdgeMidpoint(1);
     square.curved[1] = 1;
     square.selected = -1;
@@ -118,7 +119,7 @@ TEST_F(TableGL, PlanDrawsPointsMidpointsAndEdgesWhereTheMappingPutsThem)
     dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFFFFFFFF, 1.0f, 0);
     DrawTablePolygons();
     Vector4 curveMid = square.EdgeMidpoint(1);
-    EXPECT_GT(curveMid.x, straightMid.x + 40); // more than a pixel out
+    EXPECT_GT(curveMid.x, straightMid.x + 40);                                   // more than a pixel out
     EXPECT_TRUE(RgbNear(at(curveMid.x, curveMid.y, 2, 0), TABLE_PLAN_MIDPOINT)); // the cross's bar
     EXPECT_TRUE(RgbNear(at(curveMid.x, curveMid.y + 100), TABLE_PLAN_MIDPOINT)); // the hovered curve
     EXPECT_TRUE(RgbNear(at(straightMid.x, straightMid.y + 100, 1, 0), 0xFFFFFFFF));

@@ -27,7 +27,8 @@ std::vector<uint8_t> Save()
 
 void PutU32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
-    for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> (8 * k));
+    for (int k = 0; k < 4; k++)
+        b[at + k] = uint8_t(v >> (8 * k));
 }
 
 void PutF32(std::vector<uint8_t> &b, size_t at, float f)
@@ -123,8 +124,10 @@ TEST_F(TableFile, DamagedSectionsAreRefusedWithTheOutlinesUntouched)
         {"selected past the count", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1288, 3); }},
         {"selected -2", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1288, 0xFFFFFFFE); }},
         {"hovered last point of an open outline", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1300 + 1292, 1); }},
-        {"NaN point", [](std::vector<uint8_t> &b) { PutF32(b, 15 + 16 * 2 + 4, std::numeric_limits<float>::quiet_NaN()); }},
-        {"infinite scale", [](std::vector<uint8_t> &b) { PutF32(b, 15 + 1296, std::numeric_limits<float>::infinity()); }},
+        {"NaN point",
+         [](std::vector<uint8_t> &b) { PutF32(b, 15 + 16 * 2 + 4, std::numeric_limits<float>::quiet_NaN()); }},
+        {"infinite scale",
+         [](std::vector<uint8_t> &b) { PutF32(b, 15 + 1296, std::numeric_limits<float>::infinity()); }},
         {"truncated record", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }},
         {"truncated header", [](std::vector<uint8_t> &b) { b.resize(14); }},
     };

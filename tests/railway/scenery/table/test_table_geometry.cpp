@@ -22,7 +22,8 @@ double TriangleArea(const int32_t *t)
 {
     const TableOutlineMesh &m = gTableMesh;
     return std::fabs((m.x[t[1]] - m.x[t[0]]) * (m.y[t[2]] - m.y[t[0]]) -
-                     (m.y[t[1]] - m.y[t[0]]) * (m.x[t[2]] - m.x[t[0]])) * 0.5;
+                     (m.y[t[1]] - m.y[t[0]]) * (m.x[t[2]] - m.x[t[0]])) *
+           0.5;
 }
 
 /** Even-odd test of a grid point against every gathered contour: GLU's default winding rule. */
@@ -33,7 +34,8 @@ bool InsideContours(double x, double y)
     for (int32_t c = 0; c < m.contourCount; c++)
         for (int32_t i = m.contours[c].first; i < m.contours[c].last; i++) {
             double ax = m.x[i], ay = m.y[i], bx = m.x[i + 1], by = m.y[i + 1];
-            if ((ay > y) != (by > y) && x < ax + (y - ay) / (by - ay) * (bx - ax)) inside = !inside;
+            if ((ay > y) != (by > y) && x < ax + (y - ay) / (by - ay) * (bx - ax))
+                inside = !inside;
         }
     return inside;
 }
@@ -77,7 +79,11 @@ TEST_F(TableGeometry, TessellationCoversEachShapeExactly)
         double tableArea; ///< 0: the outlines' own expanded area
     } shapes[] = {
         {"square", [] { AddRectangle(-100, -100, 100, 100); }, 40000},
-        {"L", [] { AddOutline({{0, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 200}, {0, 200}}); }, 30000},
+        {"L",
+         [] {
+             AddOutline({{0, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 200}, {0, 200}});
+         },
+         30000},
         {"curved edges",
          [] {
              TablePolygon &o = AddRectangle(-200, -100, 200, 100);
@@ -115,7 +121,8 @@ TEST_F(TableGeometry, TessellationCoversEachShapeExactly)
         s.build();
         double expected = s.tableArea / 4.0;
         if (s.tableArea == 0)
-            for (int32_t i = 0; i < TablePolygonCount(); i++) expected += OutlineGridArea(i);
+            for (int32_t i = 0; i < TablePolygonCount(); i++)
+                expected += OutlineGridArea(i);
         BuildTableGeometry();
         ExpectCoverage(expected, s.what);
     }
@@ -141,7 +148,7 @@ TEST_F(TableGeometry, CoincidentPointsMoveAside)
     AddRectangle(0, 0, 100, 100);
     BuildTableGeometry();
     const TableOutlineMesh &m = gTableMesh;
-    ASSERT_GE(m.vertexCount, 10); // GLU may add a vertex where the corners meet
+    ASSERT_GE(m.vertexCount, 10);     // GLU may add a vertex where the corners meet
     EXPECT_FLOAT_EQ(m.x[0], 205.01f); // a first point equals its closing copy
     EXPECT_FLOAT_EQ(m.x[4], 205.0f);
     EXPECT_FLOAT_EQ(m.x[2], 255.01f); // the shared corner, in the first outline
@@ -157,11 +164,12 @@ TEST_F(TableGeometry, QueriesClassSquaresOfASquareTable)
     struct {
         int32_t x, y, size, expected;
     } cases[] = {
-        {220, 220, 50, 1}, {0, 0, 100, 0}, {200, 200, 20, 2}, {290, 240, 30, 2},
-        {185, 220, 20, 0}, // shares only the table's edge
+        {220, 220, 50, 1}, {0, 0, 100, 0},    {200, 200, 20, 2},
+        {290, 240, 30, 2}, {185, 220, 20, 0}, // shares only the table's edge
         {0, 0, 512, 2},
     };
-    for (auto c : cases) EXPECT_EQ(TableAreaQuery(c.x, c.y, c.size), c.expected) << c.x << "," << c.y << " " << c.size;
+    for (auto c : cases)
+        EXPECT_EQ(TableAreaQuery(c.x, c.y, c.size), c.expected) << c.x << "," << c.y << " " << c.size;
 }
 
 TEST_F(TableGeometry, TreeAgreesWithClippingEveryTriangle)
@@ -207,7 +215,8 @@ TEST_F(TableGeometry, ClippedAreaOfTrianglesAgainstSquares)
     } cases[] = {
         {0, 0, 8, 8}, {0, 0, 2, 4}, {2, 2, 2, 0}, {-10, -10, 5, 0}, {4, 0, 2, 0}, {1, 1, 1, 1}, {-1, -1, 2, 1},
     };
-    for (auto c : cases) EXPECT_NEAR(TableTriangleClippedArea(tx, ty, c.x, c.y, c.size), c.area, 1e-9) << c.x << " " << c.size;
+    for (auto c : cases)
+        EXPECT_NEAR(TableTriangleClippedArea(tx, ty, c.x, c.y, c.size), c.area, 1e-9) << c.x << " " << c.size;
 }
 
 TEST_F(TableGeometry, MasksMarkTheCellsUnderTheTable)
@@ -223,7 +232,8 @@ TEST_F(TableGeometry, MasksMarkTheCellsUnderTheTable)
     EXPECT_FALSE(IsCellCovered(5000, 0));
     EXPECT_FALSE(IsCellCovered(NAN, 0));
     int32_t covered = 0;
-    for (uint16_t v : gTerrainTableMasks.cover) covered += v == kTableCellCovered;
+    for (uint16_t v : gTerrainTableMasks.cover)
+        covered += v == kTableCellCovered;
     EXPECT_NEAR(covered, 50 * 50, 2 * 50); // 4-unit cells over a 200 x 200 table
     int32_t i = static_cast<int32_t>(-100 * 0.25f + 128) - 8, j = 128;
     EXPECT_EQ(gTerrainTableMasks.near[i * kTerrainCells + j], 1);
@@ -296,7 +306,7 @@ TEST_F(TableGeometry, PointsOffAnLShapedTopMoveOntoItsNearestPart)
     EXPECT_FALSE(TableTopContains(100, 100)); // in the notch
     EXPECT_FALSE(TableTopContains(-300, 0));  // beyond the table
     const struct {
-        float x, y;      ///< off the table
+        float x, y;         ///< off the table
         float nearX, nearY; ///< the nearest point of its edge
     } kCases[] = {{150, 50, 150, -2}, {50, 150, -2, 150}, {-300, 0, -202, 0}, {0, 300, 0, 198}};
     for (const auto &c : kCases) {
@@ -323,12 +333,14 @@ TEST_F(TableGeometry, TenFullOutlinesAreBuiltWhole)
     EXPECT_EQ(m.contourCount, kMaxTablePolygons);
     EXPECT_EQ(m.vertexCount, kTableOutlineVertices);
     double expected = 0;
-    for (int32_t i = 0; i < kMaxTablePolygons; i++) expected += OutlineGridArea(i);
+    for (int32_t i = 0; i < kMaxTablePolygons; i++)
+        expected += OutlineGridArea(i);
     ExpectCoverage(expected, "ten outlines");
     BuildTableSideVertices();
     EXPECT_EQ(gTableSides.sideCount, kMaxTablePolygons * (2 * kTableMaxExpandedPoints + 2));
     int32_t active = 0;
-    for (int32_t k = 0; k < gTableLegs.count; k++) active += gTableLegs.legs[k].active;
+    for (int32_t k = 0; k < gTableLegs.count; k++)
+        active += gTableLegs.legs[k].active;
     EXPECT_EQ(gTableSides.totalCount, gTableSides.sideCount + active * kTableLegVertices);
 }
 
@@ -348,7 +360,8 @@ TEST_F(TableGeometry, CrossingOutlinesBeyondTheVertexCapacityStayInBounds)
     EXPECT_EQ(m.vertexCount, kTableMaxVertices); // the tessellator asked for more than there is room for
     EXPECT_GT(m.triangleCount, 0);
     for (int32_t t = 0; t < m.triangleCount; t++)
-        for (int32_t v : m.triangles[t]) ASSERT_TRUE(v >= 0 && v < m.vertexCount) << t;
+        for (int32_t v : m.triangles[t])
+            ASSERT_TRUE(v >= 0 && v < m.vertexCount) << t;
     EXPECT_GE(TableAreaQuery(0, 0, 512), 0);
 }
 

@@ -30,7 +30,8 @@ Vector4 PointerAt(float x, float y)
 std::vector<Vector4> Expanded(const TablePolygon &outline)
 {
     std::vector<Vector4> out(outline.ExpandedPointCount());
-    for (size_t j = 0; j < out.size(); j++) outline.ExpandedPoint(static_cast<int32_t>(j), out[j]);
+    for (size_t j = 0; j < out.size(); j++)
+        outline.ExpandedPoint(static_cast<int32_t>(j), out[j]);
     return out;
 }
 
@@ -126,7 +127,7 @@ TEST_F(TableOutlines, SearchesShareOneRadiusAndTheEarlierOutlineWinsATie)
     AddRectangle(-200, 100, -100, 200);
     gTablePolygons.outlines[2].points[0] = Vector4(0, 10, 0, 0);
     gTablePolygons.outlines[1].points[0] = Vector4(0, -10, 0, 0); // as near as outline 2's point
-    gTablePolygons.outlines[0].points[0] = Vector4(0, 40, 0, 0);   // farther
+    gTablePolygons.outlines[0].points[0] = Vector4(0, 40, 0, 0);  // farther
     gTablePolygons.pickRadius = 50;
     SelectPointAtPointer(PointerAt(0, 0));
     EXPECT_EQ(gTablePolygons.current, &gTablePolygons.outlines[1]);
@@ -152,7 +153,8 @@ TEST_F(TableOutlines, HitTestTellsPointsFromNearerEdgeMidpoints)
         {80, 0, 2},    // nearer the midpoint
         {100, 100, 0}, // the middle: nothing within the radius
     };
-    for (auto c : cases) EXPECT_EQ(TableHitTest(PointerAt(c.x, c.y)), c.expected) << c.x << ", " << c.y;
+    for (auto c : cases)
+        EXPECT_EQ(TableHitTest(PointerAt(c.x, c.y)), c.expected) << c.x << ", " << c.y;
 }
 
 TEST_F(TableOutlines, ScreenMappingRoundTripsAndClamps)
@@ -185,14 +187,16 @@ TEST_F(TableOutlines, CurveFlagsMoveWithTheirPoints)
     std::memcpy(outline.curved, flags, sizeof flags);
     outline.DeletePoint(2); // edges 1 and 2 merge and keep edge 1's flag
     const int32_t afterDelete[4] = {0, 1, 1, 0};
-    for (int i = 0; i < 4; i++) EXPECT_EQ(outline.curved[i], afterDelete[i]) << i;
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(outline.curved[i], afterDelete[i]) << i;
     EXPECT_FLOAT_EQ(outline.points[2].x, 50);
     outline.hovered = 1;
     Vector4 mid = outline.EdgeMidpoint(1);
     outline.InsertPointOnHoveredEdge(); // both halves keep the split edge's flag
     ASSERT_EQ(outline.count, 5);
     const int32_t afterInsert[5] = {0, 1, 1, 1, 0};
-    for (int i = 0; i < 5; i++) EXPECT_EQ(outline.curved[i], afterInsert[i]) << i;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(outline.curved[i], afterInsert[i]) << i;
     EXPECT_FLOAT_EQ(outline.points[2].x, mid.x);
     EXPECT_FLOAT_EQ(outline.points[2].y, mid.y);
     outline.DeletePoint(0); // the closing edge into point 0 keeps its flag as the new closing edge
@@ -357,7 +361,8 @@ TEST_F(TableEditing, ClosingGoesToTheOutlineBeingEdited)
 TEST_F(TableEditing, SpaceFlipsTheUnitsOncePerPress)
 {
     EXPECT_EQ(gTableScreen.units, TABLE_UNITS_METRIC);
-    for (int frame = 0; frame < 5; frame++) TableUnitsKey(1);
+    for (int frame = 0; frame < 5; frame++)
+        TableUnitsKey(1);
     EXPECT_EQ(gTableScreen.units, TABLE_UNITS_IMPERIAL);
     TableUnitsKey(0);
     TableUnitsKey(1);
@@ -371,8 +376,12 @@ TEST_F(TableOutlines, DimensionTextsInBothUnits)
         float length;
         const char *text;
     } cases[] = {
-        {TABLE_UNITS_IMPERIAL, 30, "11\""}, {TABLE_UNITS_IMPERIAL, 45, "1' 5\""}, {TABLE_UNITS_IMPERIAL, 61, "2'"},
-        {TABLE_UNITS_METRIC, 99, "99cm"},   {TABLE_UNITS_METRIC, 100, "1.00m"},   {TABLE_UNITS_METRIC, 245, "2.45m"},
+        {TABLE_UNITS_IMPERIAL, 30, "11\""},
+        {TABLE_UNITS_IMPERIAL, 45, "1' 5\""},
+        {TABLE_UNITS_IMPERIAL, 61, "2'"},
+        {TABLE_UNITS_METRIC, 99, "99cm"},
+        {TABLE_UNITS_METRIC, 100, "1.00m"},
+        {TABLE_UNITS_METRIC, 245, "2.45m"},
         {7, 100, ""},
     };
     for (auto c : cases) {

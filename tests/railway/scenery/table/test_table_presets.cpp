@@ -36,7 +36,8 @@ TEST(TablePresets, EachLoadsAndStandsOnItsLegs)
         EXPECT_GT(gTableMesh.triangleCount, 0) << n;
         EXPECT_EQ(gTableLegs.count, legs[n]) << n;
         int32_t active = 0;
-        for (int32_t k = 0; k < gTableLegs.count; k++) active += gTableLegs.legs[k].active;
+        for (int32_t k = 0; k < gTableLegs.count; k++)
+            active += gTableLegs.legs[k].active;
         EXPECT_GE(active, 4) << n;
         LayoutBufferSink sink;
         SavePolyBuild(sink);

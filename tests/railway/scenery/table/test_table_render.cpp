@@ -38,7 +38,8 @@ protected:
     {
         std::vector<GfxRecordedCall> out;
         for (const GfxRecordedCall &c : device_->calls)
-            if (std::string(c.name) == name) out.push_back(c);
+            if (std::string(c.name) == name)
+                out.push_back(c);
         return out;
     }
     GfxRecordingDevice *device_ = nullptr;
@@ -58,7 +59,8 @@ TEST_F(TableRender, FirstDrawMakesEveryBufferAndDrawsTheSidesWithTheLegs)
     EXPECT_EQ(vb[1].a, uint32_t(kTableOverlayVertices) * 36u);
     EXPECT_EQ(vb[2].c, kTableSideFvf);
     EXPECT_EQ(vb[2].a, uint32_t(kTableSideVertices) * 32u);
-    for (const GfxRecordedCall &c : Calls("CreateIndexBuffer")) EXPECT_EQ(c.c, uint32_t(GFX_FMT_INDEX16));
+    for (const GfxRecordedCall &c : Calls("CreateIndexBuffer"))
+        EXPECT_EQ(c.c, uint32_t(GFX_FMT_INDEX16));
     EXPECT_EQ(textureAsked, 1);
     EXPECT_EQ(gTableRender.changed, 0);
     std::vector<GfxRecordedCall> draws = Calls("DrawIndexedPrimitive");
@@ -128,7 +130,8 @@ TEST_F(TableRender, ReleaseOnceAndRestoreWithTheSameSizes)
     ASSERT_EQ(after.size(), 2 * before.size());
     for (size_t k = 0; k < before.size(); k++) {
         bool found = false;
-        for (size_t j = before.size(); j < after.size(); j++) found |= after[j].a == before[k].a && after[j].c == before[k].c;
+        for (size_t j = before.size(); j < after.size(); j++)
+            found |= after[j].a == before[k].a && after[j].c == before[k].c;
         EXPECT_TRUE(found) << k;
     }
     RenderTable();

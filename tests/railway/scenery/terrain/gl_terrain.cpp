@@ -119,12 +119,16 @@ protected:
     std::unique_ptr<TunnelSet> tunnels_;
 };
 
-int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
+int Channel(uint32_t c, int shift)
+{
+    return static_cast<int>((c >> shift) & 255);
+}
 
 TEST_F(TerrainGL, FlatGroundShowsTheGrassTextureShadedAndNothingOutsideTheTable)
 {
     Start(50);
-    for (int32_t k = 0; k < kTerrainTextures; k++) EXPECT_NE(gTerrainMesh.textures[k], nullptr) << k;
+    for (int32_t k = 0; k < kTerrainTextures; k++)
+        EXPECT_NE(gTerrainMesh.textures[k], nullptr) << k;
     EXPECT_NE(gTerrainMesh.backdropModel, 0u);
     FromAbove();
     std::vector<uint32_t> p = Ground();
@@ -134,12 +138,14 @@ TEST_F(TerrainGL, FlatGroundShowsTheGrassTextureShadedAndNothingOutsideTheTable)
     int sums[3] = {0, 0, 0}, n = 0;
     for (uint32_t y = 40; y < 80; y++)
         for (uint32_t x = 60; x < 100; x++, n++)
-            for (int c = 0; c < 3; c++) sums[c] += Channel(At(p, x, y), 16 - 8 * c);
+            for (int c = 0; c < 3; c++)
+                sums[c] += Channel(At(p, x, y), 16 - 8 * c);
     for (int c = 0; c < 3; c++)
         EXPECT_NEAR(sums[c] / n, Channel(grass, 16 - 8 * c) * 202 / 255, 12) << "channel " << c;
     // The texture is not a flat colour: its noise shows.
     int spread = 0;
-    for (uint32_t x = 60; x < 100; x++) spread = std::max(spread, std::abs(Channel(At(p, x, 60), 8) - Channel(At(p, 60, 60), 8)));
+    for (uint32_t x = 60; x < 100; x++)
+        spread = std::max(spread, std::abs(Channel(At(p, x, 60), 8) - Channel(At(p, 60, 60), 8)));
     EXPECT_GT(spread, 4);
     EXPECT_TRUE(RgbNear(At(p, 10, 10), 0x0000FF)); // beyond the table: the clear colour
 }
@@ -149,7 +155,8 @@ TEST_F(TerrainGL, ABrushStrokeRaisesAHillAboveTheTableTop)
     Start(70);
     FromTheFront();
     std::vector<uint32_t> flat = Ground();
-    for (int k = 0; k < 12; k++) TerrainHeightBrush(0, 0, 40, kTerrainBrushRaise);
+    for (int k = 0; k < 12; k++)
+        TerrainHeightBrush(0, 0, 40, kTerrainBrushRaise);
     EXPECT_GT(TerrainHeightAt(0, 0), 10.0f);
     EXPECT_LT(TerrainHeightAt(65, 0), TerrainHeightAt(20, 0));
     std::vector<uint32_t> hill = Ground();
@@ -173,13 +180,15 @@ TEST_F(TerrainGL, TrackUnderAHillGetsPortalsThatDraw)
     LayStraightsFrom(150, 2, 0, 18);
     Start(200);
     uint32_t portals = 0;
-    for (uint32_t k = 0; k < tunnels_->pieceCount; k++) portals += tunnels_->pieces[k].kind;
+    for (uint32_t k = 0; k < tunnels_->pieceCount; k++)
+        portals += tunnels_->pieces[k].kind;
     ASSERT_EQ(portals, 2u);
     // From the +x side along the track, through the engine's camera as the World draws: the hill stands over
     // the table with its near portal in front.
     const Vector4 eye(190, 2, -30), target(70, 2, -12), up(0, 0, -1);
     MKSetCamera(&eye, &target, &up);
-    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT); // the camera's view and projection
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT,
+                    MK_TRANSFORM_DEFAULT); // the camera's view and projection
     SetStates();
     std::vector<uint32_t> ground = Ground();
     Save("tunnel_ground", ground);
@@ -190,7 +199,8 @@ TEST_F(TerrainGL, TrackUnderAHillGetsPortalsThatDraw)
     std::vector<uint32_t> pieces = Picture();
     Save("tunnel", pieces);
     int changed = 0;
-    for (size_t k = 0; k < pieces.size(); k++) changed += !RgbNear(pieces[k], ground[k], 8);
+    for (size_t k = 0; k < pieces.size(); k++)
+        changed += !RgbNear(pieces[k], ground[k], 8);
     EXPECT_GT(changed, 20);
 }
 
@@ -216,7 +226,8 @@ protected:
 TEST_F(TerrainPlanGL, HillsAndPaintLeaveThePlanGroundOneColour)
 {
     Start(70);
-    for (int k = 0; k < 12; k++) TerrainHeightBrush(-30, 0, 30, kTerrainBrushRaise); // steep flanks: rock all round
+    for (int k = 0; k < 12; k++)
+        TerrainHeightBrush(-30, 0, 30, kTerrainBrushRaise); // steep flanks: rock all round
     TerrainPaintBrush(40, 20, 20, 5);
     FromAbove();
     std::vector<uint32_t> p = Ground(0xFF80B080u);
@@ -225,7 +236,8 @@ TEST_F(TerrainPlanGL, HillsAndPaintLeaveThePlanGroundOneColour)
     const uint32_t flat = At(p, 145, 5); // a corner of the table, far from both
     uint32_t off = 0;
     for (uint32_t y = 20; y < 100; y++)
-        for (uint32_t x = 20; x < 140; x++) off += RgbNear(At(p, x, y), flat, 3) ? 0 : 1;
+        for (uint32_t x = 20; x < 140; x++)
+            off += RgbNear(At(p, x, y), flat, 3) ? 0 : 1;
     EXPECT_EQ(off, 0u);
 }
 

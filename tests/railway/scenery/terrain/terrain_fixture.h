@@ -60,7 +60,8 @@ inline void SetHeights(float x0, float y0, float x1, float y1, int16_t height)
     for (int32_t i = 0; i < kTerrainCells; i++)
         for (int32_t j = 0; j < kTerrainCells; j++) {
             float x = static_cast<float>((i - 128) * 4), y = static_cast<float>((j - 128) * 4);
-            if (x >= x0 && x <= x1 && y >= y0 && y <= y1) TerrainWord(i, j).height = height;
+            if (x >= x0 && x <= x1 && y >= y0 && y <= y1)
+                TerrainWord(i, j).height = height;
         }
 }
 

@@ -39,7 +39,8 @@ TEST_F(TerrainEditTest, HeightBrushTable)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetHeights(-1000, -1000, 1000, 1000, c.start);
-        for (int k = 0; k < c.times; k++) TerrainHeightBrush(0, 0, 40, c.amount);
+        for (int k = 0; k < c.times; k++)
+            TerrainHeightBrush(0, 0, 40, c.amount);
         EXPECT_EQ(TerrainWord(kCentre, kCentre).height, c.centre);
     }
 }
@@ -63,7 +64,8 @@ TEST_F(TerrainEditTest, BrushesOffTheGridOrWithBadNumbersTouchNothing)
         TerrainHeightBrush(p[0], p[1], p[2], kTerrainBrushRaise);
         TerrainPaintBrush(p[0], p[1], p[2], 4);
     }
-    for (const TerrainVertexWord &w : gTerrainGrid.v) ASSERT_EQ(w.height, 0);
+    for (const TerrainVertexWord &w : gTerrainGrid.v)
+        ASSERT_EQ(w.height, 0);
     // Near a corner only the part on the grid changes; row 256 never does.
     TerrainHeightBrush(510, 510, 100, kTerrainBrushRaise);
     EXPECT_GT(TerrainWord(255, 255).height, 0);
@@ -91,7 +93,8 @@ TEST_F(TerrainEditTest, PaintMarksTheCircleAndFlattenClearsIt)
         }
     EXPECT_EQ(painted, 315);
     TerrainFlatten();
-    for (const TerrainVertexWord &w : gTerrainGrid.v) ASSERT_EQ(w.flags & kTerrainFlagPainted, 0);
+    for (const TerrainVertexWord &w : gTerrainGrid.v)
+        ASSERT_EQ(w.flags & kTerrainFlagPainted, 0);
 }
 
 TEST_F(TerrainEditTest, ToolSettings)
@@ -122,10 +125,10 @@ TEST_F(TerrainEditTest, SmoothHeightIsContinuousAndFlatAtVertices)
 {
     AddRectangle(-400, -400, 400, 400);
     TerrainRebuildWithTable();
-    SetHeights(0, 0, 0, 0, 640);  // vertex (128, 128): 10 units
+    SetHeights(0, 0, 0, 0, 640); // vertex (128, 128): 10 units
     TerrainRebuild();
     EXPECT_FLOAT_EQ(TerrainHeightAt(0, 0), 10.0f);
-    EXPECT_NEAR(TerrainHeightAt(0.01f, 0), TerrainHeightAt(0, 0), 1e-3f);   // zero slope at the vertex
+    EXPECT_NEAR(TerrainHeightAt(0.01f, 0), TerrainHeightAt(0, 0), 1e-3f);     // zero slope at the vertex
     EXPECT_NEAR(TerrainHeightAt(3.999f, 0), TerrainHeightAt(4.0f, 0), 1e-3f); // across the cell boundary
     EXPECT_FLOAT_EQ(TerrainHeightAt(2, 0), 5.0f);
     EXPECT_FLOAT_EQ(TerrainSampleHeight(2, 2), 2.5f);
@@ -195,7 +198,8 @@ TEST_F(TerrainEditTest, TrackHooksSampleTheTerrainAndRebuildOncePerFrame)
     SetHeights(0, 0, 0, 0, 640);
     EXPECT_FLOAT_EQ(GetTrackServices().terrainHeightAt(0, 0), 10.0f);
     int32_t before = gTerrainMesh.rebuildCount;
-    for (int k = 0; k < 5; k++) GetTrackServices().terrainRebuild();
+    for (int k = 0; k < 5; k++)
+        GetTrackServices().terrainRebuild();
     EXPECT_EQ(gTerrainMesh.rebuildCount, before);
     EXPECT_EQ(TerrainRunRequestedRebuild(), 1);
     EXPECT_EQ(TerrainRunRequestedRebuild(), 0);

@@ -35,7 +35,8 @@ TEST_F(TerrainFileTest, GoldenBytes)
 
 TEST_F(TerrainFileTest, EditedTerrainRoundTrips)
 {
-    for (int k = 0; k < 4; k++) TerrainHeightBrush(-120, 64, 70, kTerrainBrushRaise);
+    for (int k = 0; k < 4; k++)
+        TerrainHeightBrush(-120, 64, 70, kTerrainBrushRaise);
     TerrainHeightBrush(200, -30, 30, kTerrainBrushLower);
     TerrainPaintBrush(10, 10, 50, 11);
     LayoutBufferSink first;
@@ -58,7 +59,8 @@ TEST_F(TerrainFileTest, DamagedSectionsAreRefusedAndLeaveTheGrid)
     LayoutBufferSink sink;
     SaveTerrain(sink);
     std::vector<uint8_t> good = sink.bytes;
-    for (auto &b : good) b = 0;
+    for (auto &b : good)
+        b = 0;
     struct Case {
         const char *name;
         std::vector<uint8_t> bytes;
@@ -86,10 +88,12 @@ TEST_F(TerrainFileTest, StrayFlagBitsAreDroppedAndUsedBitsDrawTheSame)
     TerrainRebuildWithTable();
     int32_t triangles = gTerrainMesh.triangleCount;
     std::vector<uint8_t> bytes(kTerrainSectionSize, 0);
-    for (size_t k = 0; k < bytes.size(); k += 4) bytes[k + 3] = 0xBF; // used plus every stray bit
+    for (size_t k = 0; k < bytes.size(); k += 4)
+        bytes[k + 3] = 0xBF; // used plus every stray bit
     size_t consumed = 0;
     ASSERT_EQ(LoadTerrain(bytes.data(), bytes.size(), consumed), 1u);
-    for (const TerrainVertexWord &w : gTerrainGrid.v) ASSERT_EQ(w.flags, kTerrainFlagUsed);
+    for (const TerrainVertexWord &w : gTerrainGrid.v)
+        ASSERT_EQ(w.flags, kTerrainFlagUsed);
     TerrainRebuildWithTable();
     EXPECT_EQ(gTerrainMesh.triangleCount, triangles);
 }

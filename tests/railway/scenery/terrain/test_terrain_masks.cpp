@@ -17,14 +17,18 @@ protected:
     GfxRecordingDevice *device_ = nullptr;
 };
 
-int32_t Cell(int32_t i, int32_t j) { return i * kTerrainCells + j; }
+int32_t Cell(int32_t i, int32_t j)
+{
+    return i * kTerrainCells + j;
+}
 
 TEST_F(TerrainMasksTest, CapsRampUpFromTheTableEdge)
 {
     SetHeights(-1000, -1000, 1000, 1000, 5000);
     TerrainRebuildWithTable();
     int32_t edge = 0;
-    while (gTerrainTableMasks.cover[Cell(edge, 128)] == 0) edge++;
+    while (gTerrainTableMasks.cover[Cell(edge, 128)] == 0)
+        edge++;
     ASSERT_GT(edge, 0);
     for (int32_t k = 0; k < 12; k++) { // the kernel reaches 7 cells on its high side
         int32_t expected = k < 7 ? (k + 1) * 256 : 32767;
@@ -39,7 +43,7 @@ TEST_F(TerrainMasksTest, CapsRampUpFromTheTableEdge)
 TEST_F(TerrainMasksTest, TrackOnTheTableTopKeepsABandAtTableLevel)
 {
     SetHeights(-1000, -1000, 1000, 1000, 1000); // too low to roof a tunnel
-    LayStraightsFrom(80, 2, 0, 6);               // cells along j = 128
+    LayStraightsFrom(80, 2, 0, 6);              // cells along j = 128
     TerrainRebuildWithTable();
     for (int32_t j = 126; j <= 130; j++) {
         EXPECT_EQ(gTerrainMasks.groundTrack[Cell(125, j)], 1) << j;
@@ -96,7 +100,8 @@ TEST_F(TerrainMasksTest, PointsAndTheirNeighboursNeverMakeTunnelCover)
     LayTrackType(TRACK_LEFT_STANDARD_POINT);
     JoinEnds(0, 1, 1, 0);
     TerrainRebuildWithTable();
-    for (uint16_t count : gTerrainMasks.tunnelCover) ASSERT_EQ(count, 0);
+    for (uint16_t count : gTerrainMasks.tunnelCover)
+        ASSERT_EQ(count, 0);
 }
 
 TEST_F(TerrainMasksTest, TrackNearTheGridBorderIsIgnored)
@@ -105,7 +110,8 @@ TEST_F(TerrainMasksTest, TrackNearTheGridBorderIsIgnored)
     AddRectangle(-520, -520, 520, 520);
     LayStraightsFrom(-505, 2, 0, 1); // cells 1 and 0
     TerrainRebuildWithTable();
-    for (uint16_t band : gTerrainMasks.groundTrack) ASSERT_EQ(band, 0);
+    for (uint16_t band : gTerrainMasks.groundTrack)
+        ASSERT_EQ(band, 0);
 }
 
 } // namespace

@@ -21,7 +21,8 @@ protected:
     {
         std::vector<GfxRecordedCall> out;
         for (const GfxRecordedCall &c : device_->calls)
-            if (std::string(c.name) == name) out.push_back(c);
+            if (std::string(c.name) == name)
+                out.push_back(c);
         return out;
     }
     GfxRecordingDevice *device_ = nullptr;
@@ -34,7 +35,8 @@ double TableArea()
     for (int32_t t = 0; t < gTableMesh.triangleCount; t++) {
         const int32_t *v = gTableMesh.triangles[t];
         double x[3], y[3];
-        for (int k = 0; k < 3; k++) x[k] = (gTableMesh.x[v[k]] - 256.0) * 2.0, y[k] = (gTableMesh.y[v[k]] - 256.0) * 2.0;
+        for (int k = 0; k < 3; k++)
+            x[k] = (gTableMesh.x[v[k]] - 256.0) * 2.0, y[k] = (gTableMesh.y[v[k]] - 256.0) * 2.0;
         area += std::fabs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0])) / 2.0;
     }
     return area;
@@ -47,8 +49,11 @@ double RangeArea(const TerrainRange &r)
     const TerrainVertex *v = TerrainFilledVertices(0, count);
     double area = 0;
     for (int32_t k = r.first; k + 2 < r.end; k += 3) {
-        if (k % kTerrainMainCapacity > kTerrainMainCapacity - 3) continue;
-        area += std::fabs((v[k + 1].x - v[k].x) * (v[k + 2].y - v[k].y) - (v[k + 1].y - v[k].y) * (v[k + 2].x - v[k].x)) / 2.0;
+        if (k % kTerrainMainCapacity > kTerrainMainCapacity - 3)
+            continue;
+        area += std::fabs((v[k + 1].x - v[k].x) * (v[k + 2].y - v[k].y) -
+                          (v[k + 1].y - v[k].y) * (v[k + 2].x - v[k].x)) /
+                2.0;
     }
     return area;
 }
@@ -60,7 +65,8 @@ double OutlineDistance(float x, float y)
     for (int32_t t = 0; t < gTableMesh.triangleCount; t++)
         for (int32_t e = 0; e < 3; e++) {
             int32_t a = gTableMesh.triangles[t][e], b = gTableMesh.triangles[t][(e + 1) % 3];
-            if (!TableIsOutlineEdge(a, b)) continue;
+            if (!TableIsOutlineEdge(a, b))
+                continue;
             double ax = (gTableMesh.x[a] - 256.0) * 2, ay = (gTableMesh.y[a] - 256.0) * 2;
             double bx = (gTableMesh.x[b] - 256.0) * 2, by = (gTableMesh.y[b] - 256.0) * 2;
             double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -84,7 +90,8 @@ int32_t EveryContourEdgeIsAnOutlineEdge()
 {
     for (int32_t c = 0; c < gTableMesh.contourCount; c++)
         for (int32_t k = gTableMesh.contours[c].first; k + 1 < gTableMesh.contours[c].last; k++)
-            if (!TableIsOutlineEdge(k, k + 1)) return 0;
+            if (!TableIsOutlineEdge(k, k + 1))
+                return 0;
     return 1;
 }
 
@@ -96,7 +103,8 @@ struct TableCase {
 const TableCase kTables[] = {
     {"square", [] { AddRectangle(-301, -251, 299, 249); }},
     {"curved ring", [] { AddRing(10, -20, 330, 12, 1); }},
-    {"two outlines", [] {
+    {"two outlines",
+     [] {
          AddRectangle(-450, -300, -50, 300);
          AddRing(250, 0, 180, 9, 0);
      }},
@@ -150,17 +158,20 @@ TEST_F(TerrainMeshTest, SplitNeighboursGiveTheirMidpointsSoNoTJunctionOpens)
     AddRectangle(-400, -400, 400, 400);
     TerrainRebuildWithTable();
     int32_t flatTriangles = gTerrainMesh.triangleCount;
-    for (int k = 0; k < 6; k++) TerrainHeightBrush(37, -81, 90, kTerrainBrushRaise);
+    for (int k = 0; k < 6; k++)
+        TerrainHeightBrush(37, -81, 90, kTerrainBrushRaise);
     TerrainPaintBrush(-200, 150, 30, 5);
     // The brush cleared used bits only in its footprint: rebuild from a clean slate of flags.
-    for (TerrainVertexWord &w : gTerrainGrid.v) w.flags &= ~kTerrainFlagUsed;
+    for (TerrainVertexWord &w : gTerrainGrid.v)
+        w.flags &= ~kTerrainFlagUsed;
     TerrainRebuildMesh();
     EXPECT_GT(gTerrainMesh.triangleCount, flatTriangles);
     for (int32_t t = 0; t < gTerrainMesh.triangleCount; t++) {
         const TerrainTriangle &tri = gTerrainMesh.triangles[t];
         for (int e = 0; e < 3; e++) {
             int32_t ax = tri.x[e], ay = tri.y[e], bx = tri.x[(e + 1) % 3], by = tri.y[(e + 1) % 3];
-            if (ax != bx && ay != by) continue; // diagonals run inside their leaf
+            if (ax != bx && ay != by)
+                continue; // diagonals run inside their leaf
             int32_t sx = (bx > ax) - (bx < ax), sy = (by > ay) - (by < ay);
             for (int32_t x = ax + sx, y = ay + sy; x != bx || y != by; x += sx, y += sy)
                 ASSERT_FALSE(TerrainWord(x, y).flags & kTerrainFlagUsed)
@@ -183,7 +194,8 @@ TEST_F(TerrainMeshTest, FlatSingleMaterialGroundStaysInLargeBlocks)
 TEST_F(TerrainMeshTest, ChunkPoolsHoldWholeTrianglesOnly)
 {
     AddRectangle(-400, -400, 400, 400);
-    for (int k = 0; k < 4; k++) TerrainHeightBrush(0, 0, 100, kTerrainBrushRaise);
+    for (int k = 0; k < 4; k++)
+        TerrainHeightBrush(0, 0, 100, kTerrainBrushRaise);
     // A portal chunk over the hill: far more than 170 triangles in 512-vertex buffers.
     GetTerrainServices().tunnelListCount = [] { return 1; };
     GetTerrainServices().tunnelChunkAt = [](int32_t x, int32_t y) -> uint8_t {
@@ -217,9 +229,9 @@ TEST_F(TerrainMeshTest, AutomaticMaterialsLeavePaintAlone)
     TerrainRebuild();
     EXPECT_EQ(TerrainWord(128, 128).material, 7);
     EXPECT_TRUE(TerrainWord(128, 128).flags & kTerrainFlagPainted);
-    EXPECT_EQ(TerrainWord(128 + 20, 128).material, 2);  // on the plateau, unpainted
-    EXPECT_EQ(TerrainWord(128 + 26, 128).material, 1);  // its edge
-    EXPECT_EQ(TerrainWord(128 - 70, 128 - 70).material, 1);  // the pit
+    EXPECT_EQ(TerrainWord(128 + 20, 128).material, 2);      // on the plateau, unpainted
+    EXPECT_EQ(TerrainWord(128 + 26, 128).material, 1);      // its edge
+    EXPECT_EQ(TerrainWord(128 - 70, 128 - 70).material, 1); // the pit
     EXPECT_EQ(TerrainWord(128 + 60, 128 + 60).material, 0);
 }
 
@@ -237,12 +249,14 @@ TEST_F(TerrainMeshTest, TrackLayingDrawsEveryMaterialWithItsGround)
     GfxTexture *bound = nullptr;
     device_->GetTexture(0, &bound);
     EXPECT_EQ(bound, rock); // material 3 is the last drawn
-    if (bound) bound->Release();
+    if (bound)
+        bound->Release();
     GetTerrainServices().trackLayingGround = [] { return 1; };
     TerrainRenderWithoutTable();
     device_->GetTexture(0, &bound);
     EXPECT_EQ(bound, ground);
-    if (bound) bound->Release();
+    if (bound)
+        bound->Release();
     device_->SetTexture(0, nullptr);
     gTerrainMesh.textures[3] = gTerrainMesh.textures[kTerrainTrackLayingTexture] = nullptr;
     ground->Release();
@@ -278,7 +292,8 @@ TEST_F(TerrainMeshTest, TheTableDrawEndsWithTheOverlayThroughEitherTexturePath)
     ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, GFX_FMT_A8R8G8B8, GFX_POOL_MANAGED, &reflection), GFX_OK);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.reflections) GetTerrainServices().reflectionTexture = [] { return reflection; };
+        if (c.reflections)
+            GetTerrainServices().reflectionTexture = [] { return reflection; };
         device_->calls.clear();
         EXPECT_EQ(TerrainRenderWithTable(), 1);
         std::vector<GfxRecordedCall> draws = Calls("DrawIndexedPrimitive");
@@ -325,7 +340,8 @@ struct TerrainBuildResult {
         r.leaves = bytes(m.leaves, sizeof(TerrainLeaf) * m.leafCount);
         r.triangles = bytes(m.triangles, sizeof(TerrainTriangle) * m.triangleCount);
         r.normals = bytes(m.normals, sizeof m.normals);
-        for (const TerrainVertexWord &w : gTerrainGrid.v) r.materials.push_back(w.material);
+        for (const TerrainVertexWord &w : gTerrainGrid.v)
+            r.materials.push_back(w.material);
         r.drawRanges = bytes(m.ranges, sizeof m.ranges);
         int32_t count = 0;
         const TerrainVertex *v = TerrainFilledVertices(0, count);
@@ -347,7 +363,8 @@ void Shift(uint32_t piece, float dy)
     TrackPiece &p = gTrackLayout.pieces[piece];
     Vector4 d(0, dy, 0, 0);
     p.position = p.position.Add(d);
-    for (OpenEnd &end : p.ends) end.position = end.position.Add(d);
+    for (OpenEnd &end : p.ends)
+        end.position = end.position.Add(d);
 }
 
 /**
@@ -365,7 +382,8 @@ std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
     SetHeights(0, 100, 400, 220, 300);  // raised ground the second row's band ramps down into
     SetHeights(0, 172, 400, 210, 3500); // and a snowy ridge beside it, the ramps reaching its foot
     TerrainRebuildWithTable();
-    for (int32_t n = 0; n < 4; n++) TerrainHeightBrush(220, -200, 70, kTerrainBrushRaise); // a round hill the third row cuts
+    for (int32_t n = 0; n < 4; n++)
+        TerrainHeightBrush(220, -200, 70, kTerrainBrushRaise); // a round hill the third row cuts
     TerrainPaintBrush(200, 150, 40, 3);
     ResetTrackTables(Vector4(150, 2, 0), Vector4(-1, 0, 0), Vector4(0, -1, 0));
     const float rows[5][3] = {{150, 2, 0}, {300, 150, 0}, {300, -200, 0}, {0, 300, -6}, {200, 372, 0}};
@@ -376,7 +394,8 @@ std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
         start.side = Vector4(0, -1, 0);
         start.up = start.forward.Cross(start.side);
         SetOpenEnd(start);
-        for (int32_t k = 0; k < 18; k++) LayTrackType(TRACK_STRAIGHT);
+        for (int32_t k = 0; k < 18; k++)
+            LayTrackType(TRACK_STRAIGHT);
     }
     auto rebuild = [partial] {
         if (partial) {
@@ -390,17 +409,17 @@ std::vector<TerrainBuildResult> EditAndRebuild(int32_t partial)
     std::vector<TerrainBuildResult> results;
     rebuild();
     const std::function<void()> edits[] = {
-        [] { Shift(25, 1.0f); },                         // a piece on open ground
-        [] { Shift(25, 7.5f); },                         // further, onto new cells
-        [] {},                                           // nothing changed
-        [] { Shift(3, 1.0f); },                          // under the hill: the tunnel moves
-        [] { Shift(60, 2.0f); },                         // raised track
-        [] { Shift(80, -3.0f); },                        // beside the table's edge, whose triangles are cut
-        [] { Shift(39, 1.0f); },                         // across a slope: the cutting's shading reaches big leaves
+        [] { Shift(25, 1.0f); },  // a piece on open ground
+        [] { Shift(25, 7.5f); },  // further, onto new cells
+        [] {},                    // nothing changed
+        [] { Shift(3, 1.0f); },   // under the hill: the tunnel moves
+        [] { Shift(60, 2.0f); },  // raised track
+        [] { Shift(80, -3.0f); }, // beside the table's edge, whose triangles are cut
+        [] { Shift(39, 1.0f); },  // across a slope: the cutting's shading reaches big leaves
         [] { Shift(41, -2.5f); },
-        [] { DeletePiece(40); },                         // every later piece moves down a record
-        [] { LayTrackType(TRACK_CURVE_R2); },            // one more piece
-        [] { SetHeights(200, 200, 240, 240, 900); },     // the ground itself
+        [] { DeletePiece(40); },                     // every later piece moves down a record
+        [] { LayTrackType(TRACK_CURVE_R2); },        // one more piece
+        [] { SetHeights(200, 200, 240, 240, 900); }, // the ground itself
     };
     for (const auto &edit : edits) {
         edit();
@@ -418,7 +437,8 @@ TEST(TerrainRebuildTest, PartialRebuildsAfterTrackEditsEqualWholeOnes)
     std::vector<TerrainBuildResult> partial = EditAndRebuild(1);
     EXPECT_GE(gTerrainMesh.partialCount, 5) << "the edits on open ground were rebuilt in part";
     ASSERT_EQ(whole.size(), partial.size());
-    for (size_t k = 0; k < whole.size(); k++) EXPECT_TRUE(whole[k] == partial[k]) << "edit " << k;
+    for (size_t k = 0; k < whole.size(); k++)
+        EXPECT_TRUE(whole[k] == partial[k]) << "edit " << k;
     StopTerrain(device);
 }
 

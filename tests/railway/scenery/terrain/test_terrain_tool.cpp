@@ -85,7 +85,8 @@ TEST_F(TerraformToolTest, RingsFollowTheGroundAndOffTheGridLieAtZero)
 
     tool.heightOffset = 0.0f;
     tool.ComputeRings(5000.0f, 5000.0f, 0.0f);
-    for (const ToolRingVertex &v : tool.ring1) EXPECT_EQ(v.z, 0.0f);
+    for (const ToolRingVertex &v : tool.ring1)
+        EXPECT_EQ(v.z, 0.0f);
 }
 
 TEST_F(TerraformToolTest, DrawShowsThreeWhiteStripsOnlyWhenVisible)
@@ -102,7 +103,8 @@ TEST_F(TerraformToolTest, DrawShowsThreeWhiteStripsOnlyWhenVisible)
     tool.visible = 1;
     EXPECT_EQ(tool.Draw(), 1);
     EXPECT_EQ(Strips(), (std::vector<uint32_t>{64, 32, 16}));
-    for (const ToolRingVertex &v : tool.ring2) EXPECT_EQ(v.colour, 0xFFFFFFFFu);
+    for (const ToolRingVertex &v : tool.ring2)
+        EXPECT_EQ(v.colour, 0xFFFFFFFFu);
     EXPECT_NEAR(tool.ring1[0].x, 30.0f, 1e-4f);
     EXPECT_NEAR(tool.ring1[0].y, 40.0f, 1e-4f);
 }
@@ -117,7 +119,8 @@ TEST_F(TerraformToolTest, BehindDrawsWithDepthGreaterThenRestores)
     EXPECT_EQ(value, static_cast<uint32_t>(GFX_CMP_LESSEQUAL));
     bool greater = false;
     for (const GfxRecordedCall &c : device_->calls)
-        if (std::string(c.name) == "SetRenderState" && c.a == GFX_RS_ZFUNC && c.b == GFX_CMP_GREATER) greater = true;
+        if (std::string(c.name) == "SetRenderState" && c.a == GFX_RS_ZFUNC && c.b == GFX_CMP_GREATER)
+            greater = true;
     EXPECT_TRUE(greater);
     device_->GetRenderState(GFX_RS_ZWRITEENABLE, &value);
     EXPECT_EQ(value, 1u);

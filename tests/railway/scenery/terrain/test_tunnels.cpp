@@ -41,7 +41,8 @@ TEST_F(TunnelsTest, TrackThroughAHillGetsTwoOutwardPortalsAndSegmentsBetween)
     TrackThroughHill();
     const TunnelSet &t = *tunnels_;
     std::vector<const TunnelItem *> portals, segments;
-    for (uint32_t k = 0; k < t.pieceCount; k++) (t.pieces[k].kind ? portals : segments).push_back(&t.pieces[k]);
+    for (uint32_t k = 0; k < t.pieceCount; k++)
+        (t.pieces[k].kind ? portals : segments).push_back(&t.pieces[k]);
     ASSERT_EQ(portals.size(), 2u);
     for (const TunnelItem *p : portals) {
         SCOPED_TRACE(p->position.x);
@@ -89,13 +90,15 @@ TEST_F(TunnelsTest, AFullPieceListTakesNoMoreButStillFlattensTheApron)
         for (int32_t i = 0; i < kTerrainCells; i++)
             if (gTerrainMasks.groundTrack[Cell(i, j)] && gTerrainMasks.tunnelCover[Cell(i, j)] == 0) {
                 for (int32_t di = -1; di <= 1; di++)
-                    if (gTerrainMasks.tunnelCover[Cell(i + di, j)]) gTerrainMasks.mouth[Cell(i, j)] = 1;
+                    if (gTerrainMasks.tunnelCover[Cell(i + di, j)])
+                        gTerrainMasks.mouth[Cell(i, j)] = 1;
             }
     PlaceTunnelItems();
     EXPECT_EQ(tunnels_->pieceCount, kTunnelListCapacity);
     EXPECT_EQ(tunnels_->viewCount, 0u);
     uint32_t aprons = 0;
-    for (uint16_t a : gTerrainMasks.apron) aprons += a == kApronCell;
+    for (uint16_t a : gTerrainMasks.apron)
+        aprons += a == kApronCell;
     EXPECT_GT(aprons, 0u);
 }
 
@@ -153,7 +156,7 @@ TEST_F(TunnelsTest, ViewOrderEdgeCases)
     struct Case {
         const char *name;
         Vector4 direction, eye;
-        float key;      ///< the ground entry's key afterwards
+        float key;       ///< the ground entry's key afterwards
         uint8_t visible; ///< the ground entry's flag afterwards
     };
     const Case cases[] = {

@@ -18,12 +18,27 @@
 
 namespace {
 
-int R(uint32_t p) { return (int)(p >> 16 & 255); }
-int G(uint32_t p) { return (int)(p >> 8 & 255); }
-int B(uint32_t p) { return (int)(p & 255); }
-bool White(uint32_t p) { return R(p) > 200 && G(p) > 200 && B(p) > 200; }
+int R(uint32_t p)
+{
+    return (int)(p >> 16 & 255);
+}
+int G(uint32_t p)
+{
+    return (int)(p >> 8 & 255);
+}
+int B(uint32_t p)
+{
+    return (int)(p & 255);
+}
+bool White(uint32_t p)
+{
+    return R(p) > 200 && G(p) > 200 && B(p) > 200;
+}
 /** The chosen mode icon's gold. */
-bool Gold(uint32_t p) { return R(p) > 180 && G(p) > 120 && B(p) < 120 && R(p) > B(p) + 80; }
+bool Gold(uint32_t p)
+{
+    return R(p) > 180 && G(p) > 120 && B(p) < 120 && R(p) > B(p) + 80;
+}
 
 /** The screen layer's windows from the generated frontend scene on a back buffer of a given size. */
 class FrontGL : public GfxGLTest {
@@ -250,7 +265,8 @@ TEST_F(FrontGL, TheRightArrowOfAPairSaysNext)
         ASSERT_TRUE(left && right) << pair.what;
         ASSERT_LT(left->x, right->x) << pair.what;
         EXPECT_EQ(said(right).rfind("Next ", 0), 0u) << pair.what << ": the right arrow says \"" << said(right) << "\"";
-        EXPECT_EQ(said(left).rfind("Previous ", 0), 0u) << pair.what << ": the left arrow says \"" << said(left) << "\"";
+        EXPECT_EQ(said(left).rfind("Previous ", 0), 0u)
+            << pair.what << ": the left arrow says \"" << said(left) << "\"";
     }
     ShoppingCartRelease();
 }

@@ -34,7 +34,7 @@ struct Box {
 struct Seen {
     const UiGadget *gadget;
     std::string name;
-    std::vector<std::pair<int, int>> pixels; ///< screen pixels that change when it is hidden
+    std::vector<std::pair<int, int>> pixels;    ///< screen pixels that change when it is hidden
     float hitLeft, hitTop, hitRight, hitBottom; ///< where the pointer answers, screen pixels
     bool partlyOff;                             ///< its picture runs off the screen
 };
@@ -45,18 +45,18 @@ bool TakesClicks(const UiGadget *g)
     if (g->hitW <= 0 || g->hitH <= 0)
         return false;
     switch (g->type) {
-    case UI_BUTTON:
-    case UI_TEXT_ENTRY:
-        return true;
-    case UI_OPTION_BUTTON: { // a chosen option that cannot be unchosen lets the click pass, as does one stacked
-                             // away in its closed list
-        const auto *option = static_cast<const UiOptionButton *>(g);
-        return option->clickable && (g->state != 0 || option->canDeselect);
-    }
-    case UI_OPTION_GROUP: // a drop-down; a group without options is a picture
-        return static_cast<const UiOptionGroup *>(g)->memberCount > 0;
-    default:
-        return false;
+        case UI_BUTTON:
+        case UI_TEXT_ENTRY:
+            return true;
+        case UI_OPTION_BUTTON: { // a chosen option that cannot be unchosen lets the click pass, as does one stacked
+                                 // away in its closed list
+            const auto *option = static_cast<const UiOptionButton *>(g);
+            return option->clickable && (g->state != 0 || option->canDeselect);
+        }
+        case UI_OPTION_GROUP: // a drop-down; a group without options is a picture
+            return static_cast<const UiOptionGroup *>(g)->memberCount > 0;
+        default:
+            return false;
     }
 }
 
@@ -246,10 +246,10 @@ protected:
                 outside.left = std::min(outside.left, p.first), outside.right = std::max(outside.right, p.first);
                 outside.top = std::min(outside.top, p.second), outside.bottom = std::max(outside.bottom, p.second);
             }
-            EXPECT_EQ(offHit, 0) << s.name << ": " << offHit << " seen pixels do not answer, within x "
-                                 << outside.left << ".." << outside.right << " y " << outside.top << ".."
-                                 << outside.bottom << "; the hit rectangle is x " << s.hitLeft << ".." << s.hitRight
-                                 << " y " << s.hitTop << ".." << s.hitBottom;
+            EXPECT_EQ(offHit, 0) << s.name << ": " << offHit << " seen pixels do not answer, within x " << outside.left
+                                 << ".." << outside.right << " y " << outside.top << ".." << outside.bottom
+                                 << "; the hit rectangle is x " << s.hitLeft << ".." << s.hitRight << " y " << s.hitTop
+                                 << ".." << s.hitBottom;
             EXPECT_FALSE(s.partlyOff) << s.name << ": shows, but partly off the screen";
             for (const Seen &other : all) {
                 if (!TakesClicksFirst(state, other, s))
@@ -286,7 +286,8 @@ TEST_P(ScreenButtonsGL, WhatLooksLikeAButtonAnswersWhereverItIsSeen)
     {
         UiWindow *const *t = gTrackScreen.windows;
         UiWindow *add = t[TRACK_WINDOW_ADD_MODE], *tools = t[TRACK_WINDOW_TOOL_BAR], *bar = t[TRACK_WINDOW_YELLOW_BAR];
-        Check({"track as built", {add, tools, bar, t[TRACK_WINDOW_STRAIGHTS], modes},
+        Check({"track as built",
+               {add, tools, bar, t[TRACK_WINDOW_STRAIGHTS], modes},
                {modes, bar, t[TRACK_WINDOW_STRAIGHTS], tools, add}});
         const char *const kMenuStates[kTrackScreenMenus] = {"track straights", "track curves", "track points"};
         for (uint32_t menu = 0; menu < kTrackScreenMenus; menu++) {
@@ -298,7 +299,8 @@ TEST_P(ScreenButtonsGL, WhatLooksLikeAButtonAnswersWhereverItIsSeen)
         Check({"track message", {t[TRACK_WINDOW_MESSAGE]}, {t[TRACK_WINDOW_MESSAGE]}});
     }
     LandscapeScreenBuild(bank_);
-    Check({"landscape", {LandscapeMainWindow(), LandscapePaintWindow(), modes},
+    Check({"landscape",
+           {LandscapeMainWindow(), LandscapePaintWindow(), modes},
            {modes, LandscapePaintWindow(), LandscapeMainWindow()}});
     InitScenics(); // the strip of items to add
     ASSERT_GT(LoadScenicCatalogue(), 0u);
@@ -310,7 +312,8 @@ TEST_P(ScreenButtonsGL, WhatLooksLikeAButtonAnswersWhereverItIsSeen)
     TrainManagerScreenBuild(bank_);
     {
         UiWindow *arrows = TrainManagerWindow(4), *strip = TrainManagerWindow(1);
-        Check({"train", {arrows, strip, BuiltTrainArrowsWindow(), BuiltTrainWindow(), modes},
+        Check({"train",
+               {arrows, strip, BuiltTrainArrowsWindow(), BuiltTrainWindow(), modes},
                {modes, TrainManagerWindow(0), strip, arrows, BuiltTrainWindow(), BuiltTrainArrowsWindow()}});
     }
     ControlScreenBuild(bank_);

@@ -10,12 +10,15 @@ namespace {
 
 std::vector<std::string> g_log;
 uint32_t g_worldMode;
-LayoutFileList g_folder;        ///< what the fake folder lists, all rows
+LayoutFileList g_folder; ///< what the fake folder lists, all rows
 std::vector<std::string> g_files;
 uint32_t g_exists, g_infoOpen, g_messageOpen;
 std::string g_name;
 
-void Log(const std::string &s) { g_log.push_back(s); }
+void Log(const std::string &s)
+{
+    g_log.push_back(s);
+}
 
 void FakeList(LayoutFileList &list)
 {
@@ -23,8 +26,7 @@ void FakeList(LayoutFileList &list)
     list.rowCount = 0;
     for (size_t i = (size_t)list.scroll; i < g_files.size() && list.rowCount < kLayoutListRows; i++) {
         list.files[list.rowCount] = g_files[i];
-        snprintf(list.captions[list.rowCount], sizeof(list.captions[0]), "%s",
-                 LayoutRowToName(g_files[i]).c_str());
+        snprintf(list.captions[list.rowCount], sizeof(list.captions[0]), "%s", LayoutRowToName(g_files[i]).c_str());
         list.rowCount++;
     }
 }
@@ -284,7 +286,8 @@ TEST_F(FrontScreensTest, TheLayoutNameStartsInsideItsFieldsFrame)
         float left, top;
         entry->ScreenRect(&left, &top, entry->x, entry->y, entry->w, entry->h);
         const std::vector<UiDrawCall> texts = Texts();
-        auto name = std::find_if(texts.begin(), texts.end(), [](const UiDrawCall &d) { return d.string == "Untitled"; });
+        auto name = std::find_if(texts.begin(), texts.end(),
+                                 [](const UiDrawCall &d) { return d.string == "Untitled"; });
         ASSERT_NE(name, texts.end());
         // The field's frame is drawn some pixels into its picture: the text starts clear of it.
         EXPECT_GE(name->x - left, 6) << "at " << width;

@@ -2,14 +2,14 @@
  *  browser shows, scrolling and its arrows, the tools and the backdrop, the 2D/3D switch, help on a right
  *  click, the help page names and the camera pads. */
 #include "railway/world/screens/furniture_screen.h"
-#include "railway/world/user_camera.h"
 #include "railway/world/ui/help_pages.h"
+#include "railway/world/user_camera.h"
 
 #include <string>
 #include <vector>
 
-#include "railway/world/screens/front_screens.h"
 #include "railway/world/hud.h"
+#include "railway/world/screens/front_screens.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
@@ -151,8 +151,10 @@ TEST_F(FurnitureScreenTest, ToolsSetTheCategoryAndTheBackdropFollowsAdd)
         uint32_t category;
         int32_t tool;
     } cases[] = {
-        {FURNITURE_ID_DELETE, 1, FURNITURE_TOOL_DELETE}, {FURNITURE_ID_MOVE, 3, FURNITURE_TOOL_MOVE},
-        {FURNITURE_ID_ROTATE, 4, FURNITURE_TOOL_ROTATE}, {FURNITURE_ID_ADD, 0, FURNITURE_TOOL_ADD},
+        {FURNITURE_ID_DELETE, 1, FURNITURE_TOOL_DELETE},
+        {FURNITURE_ID_MOVE, 3, FURNITURE_TOOL_MOVE},
+        {FURNITURE_ID_ROTATE, 4, FURNITURE_TOOL_ROTATE},
+        {FURNITURE_ID_ADD, 0, FURNITURE_TOOL_ADD},
     };
     const int32_t chosen = 3 * 1000 + 27 + 1, plain = 3 * 1000 + 6 + 1; // the fixture's texture numbering
     for (const auto &c : cases) {
@@ -212,8 +214,14 @@ TEST_F(FurnitureScreenTest, HelpNamesComeOnlyFromPlainIds)
         int32_t ok;
         const char *name;
     } cases[] = {
-        {"FENCE01", 1, "help/FENCE01.txt"}, {"b-1_X", 1, "help/b-1_X.txt"}, {"", 0, ""},
-        {"../x", 0, ""}, {"a/b", 0, ""}, {"a\\b", 0, ""}, {"a.b", 0, ""}, {"a b", 0, ""},
+        {"FENCE01", 1, "help/FENCE01.txt"},
+        {"b-1_X", 1, "help/b-1_X.txt"},
+        {"", 0, ""},
+        {"../x", 0, ""},
+        {"a/b", 0, ""},
+        {"a\\b", 0, ""},
+        {"a.b", 0, ""},
+        {"a b", 0, ""},
     };
     for (const auto &c : cases) {
         char out[32] = "";

@@ -54,7 +54,8 @@ protected:
         std::vector<int32_t> out;
         UiWindow *w = LandscapeMainWindow();
         for (int k = 0; k < w->GadgetCount(); k++)
-            if (w->GadgetAt(k)->IsVisible()) out.push_back(w->GadgetAt(k)->GetId());
+            if (w->GadgetAt(k)->IsVisible())
+                out.push_back(w->GadgetAt(k)->GetId());
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -62,7 +63,8 @@ protected:
     {
         int n = 0;
         UiWindow *w = LandscapePaintWindow();
-        for (int k = 0; k < w->GadgetCount(); k++) n += w->GadgetAt(k)->IsVisible();
+        for (int k = 0; k < w->GadgetCount(); k++)
+            n += w->GadgetAt(k)->IsVisible();
         return n;
     }
     /** One frame of the pointer as the World's pointer holds it: the mouse moved by (dx, dy) with the left button
@@ -84,11 +86,14 @@ protected:
 };
 
 /** The fake bank's handle of a picture. */
-int32_t Bank(int32_t folder, int32_t user) { return folder * 1000 + user + 1; }
+int32_t Bank(int32_t folder, int32_t user)
+{
+    return folder * 1000 + user + 1;
+}
 
 TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLastTool)
 {
-    const std::vector<int32_t> heightSet = {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP,
+    const std::vector<int32_t> heightSet = {LAND_MODE,       LAND_RAISE,    LAND_LOWER,   LAND_FLATTEN,  LAND_BRUSH_UP,
                                             LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR};
     EXPECT_EQ(ShownIds(), heightSet);
     EXPECT_EQ(PaintShown(), 0);
@@ -150,7 +155,7 @@ TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
 {
     struct Case {
         float start;
-        int32_t wheel;   ///< 0: the buttons (up and down once each way)
+        int32_t wheel; ///< 0: the buttons (up and down once each way)
         float after;
     } cases[] = {{99, 1, 100}, {100, 1, 100}, {40, 3, 42}, {3, -1, 2}, {2, -1, 2}, {40, -120, 38}};
     for (const Case &c : cases) {
@@ -184,11 +189,16 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldAndPutTheirPicturesBack)
         float x, y;       ///< the pixels it is given
         int32_t picture;
     } cases[] = {
-        {LAND_PAD_ZOOM, 0, -10, CAMERA_PAD_ZOOM, 0, -10, 7},     {LAND_PAD_ZOOM, 0, 300, CAMERA_PAD_ZOOM, 0, 120, 6},
-        {LAND_PAD_MOVE, -300, -30, CAMERA_PAD_MOVE, -120, -30, 1}, {LAND_PAD_MOVE, -40, 200, CAMERA_PAD_MOVE, -40, 120, 12},
-        {LAND_PAD_MOVE, 10, 0, CAMERA_PAD_MOVE, 10, 0, 2},        {LAND_PAD_MOVE, 0, -5, CAMERA_PAD_MOVE, 0, -5, 3},
-        {LAND_PAD_MOVE, 0, 5, CAMERA_PAD_MOVE, 0, 5, 4},          {LAND_PAD_PAN, 30, -10, CAMERA_PAD_PAN, 30, -10, 18},
-        {LAND_PAD_PAN, 0, 400, CAMERA_PAD_PAN, 0, 120, 20},       {LAND_PAD_PAN, -50, 0, CAMERA_PAD_PAN, -50, 0, 16},
+        {LAND_PAD_ZOOM, 0, -10, CAMERA_PAD_ZOOM, 0, -10, 7},
+        {LAND_PAD_ZOOM, 0, 300, CAMERA_PAD_ZOOM, 0, 120, 6},
+        {LAND_PAD_MOVE, -300, -30, CAMERA_PAD_MOVE, -120, -30, 1},
+        {LAND_PAD_MOVE, -40, 200, CAMERA_PAD_MOVE, -40, 120, 12},
+        {LAND_PAD_MOVE, 10, 0, CAMERA_PAD_MOVE, 10, 0, 2},
+        {LAND_PAD_MOVE, 0, -5, CAMERA_PAD_MOVE, 0, -5, 3},
+        {LAND_PAD_MOVE, 0, 5, CAMERA_PAD_MOVE, 0, 5, 4},
+        {LAND_PAD_PAN, 30, -10, CAMERA_PAD_PAN, 30, -10, 18},
+        {LAND_PAD_PAN, 0, 400, CAMERA_PAD_PAN, 0, 120, 20},
+        {LAND_PAD_PAN, -50, 0, CAMERA_PAD_PAN, -50, 0, 16},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.picture);

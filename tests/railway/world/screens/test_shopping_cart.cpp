@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/print/plat_print.h"
 #include "railway/world/screens/front_screens.h"
@@ -28,7 +28,7 @@ struct FakeLayout {
     std::vector<uint32_t> pieceRoutes;
     std::vector<float> pieceLengths;
     uint32_t stockEntries = 0;
-    std::vector<std::vector<int32_t>> rakes;   ///< slot -> vehicle entries; empty slot not in use
+    std::vector<std::vector<int32_t>> rakes; ///< slot -> vehicle entries; empty slot not in use
     uint32_t scenicKinds = 0;
     std::vector<int32_t> scenicItems;
 } g_layout;
@@ -286,9 +286,9 @@ TEST_F(ShoppingCartTest, WebSiteTellsAtOnceAndItsFailureOnThisScreenOnly)
     EXPECT_EQ(MessageWindowIsOpen(), 0u);
     const struct {
         const char *name;
-        int32_t screen;        ///< the screen shown when the opener fails
-        const char *open;      ///< a message already open, or null
-        bool told;             ///< the address to type is shown
+        int32_t screen;   ///< the screen shown when the opener fails
+        const char *open; ///< a message already open, or null
+        bool told;        ///< the address to type is shown
     } kCases[] = {
         {"still on the cart", SCREEN_SHOPPING_CART, nullptr, true},
         {"still told it is opening", SCREEN_SHOPPING_CART, opening.c_str(), true},
@@ -404,8 +404,8 @@ bool HasLine(const std::string &page, const std::string &text)
 TEST_F(ShoppingCartTest, PrintedHeadingsAndTotalsStayWithTheirRows)
 {
     const struct {
-        uint32_t steam;      ///< steam locos, one row each, before the section that must not be split
-        bool track;          ///< that section is the track's (rows, then the two total lines), else a coach
+        uint32_t steam; ///< steam locos, one row each, before the section that must not be split
+        bool track;     ///< that section is the track's (rows, then the two total lines), else a coach
     } kCases[] = {{37, false}, {38, false}, {39, false}, {37, true}, {39, true}};
     for (const auto &c : kCases) {
         g_layout = FakeLayout();
@@ -466,9 +466,9 @@ TEST_F(ShoppingCartTest, PrintedStockIsTheScreensUnderTheHeadingOfItsKind)
     const std::string &page = pages[0];
     const struct {
         const char *id, *pageNumber, *count, *heading;
-    } kRows[] = {{"R0", "1", "1", "STEAM LOCOMOTIVES"},    {"R1", "2", "1", "DIESEL LOCOMOTIVES"},
-                 {"R6", "7", "2", "DIESEL LOCOMOTIVES"},   {"R2", "3", "1", "ELECTRIC LOCOMOTIVES"},
-                 {"R3", "4", "1", "ROLLING STOCK"},        {"R4", "5", "1", "ROLLING STOCK"}};
+    } kRows[] = {{"R0", "1", "1", "STEAM LOCOMOTIVES"},  {"R1", "2", "1", "DIESEL LOCOMOTIVES"},
+                 {"R6", "7", "2", "DIESEL LOCOMOTIVES"}, {"R2", "3", "1", "ELECTRIC LOCOMOTIVES"},
+                 {"R3", "4", "1", "ROLLING STOCK"},      {"R4", "5", "1", "ROLLING STOCK"}};
     const std::vector<std::string> &screen = GetShoppingList(SHOPPING_STOCK).rows;
     ASSERT_EQ(screen.size(), sizeof kRows / sizeof kRows[0]);
     for (const auto &row : kRows) {
@@ -487,7 +487,8 @@ TEST_F(ShoppingCartTest, PrintedStockIsTheScreensUnderTheHeadingOfItsKind)
                 if (nearest == std::string::npos || h > nearest)
                     nearest = h;
         ASSERT_NE(nearest, std::string::npos) << row.id << " has no heading above it";
-        EXPECT_EQ(page.compare(nearest, std::strlen(row.heading), row.heading), 0) << row.id << " under the wrong heading";
+        EXPECT_EQ(page.compare(nearest, std::strlen(row.heading), row.heading), 0)
+            << row.id << " under the wrong heading";
     }
 }
 

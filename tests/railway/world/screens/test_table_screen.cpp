@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/print/plat_print.h"
 #include "railway/scenery/table/table_designer.h"
 #include "railway/scenery/table/table_file.h"
 #include "railway/scenery/table/table_render.h"
+#include "railway/scenery/world_scenery.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_file.h"
 #include "railway/track/track_schematic.h"
-#include "railway/world/screens/front_screens.h"
 #include "railway/world/hud.h"
+#include "railway/world/screens/front_screens.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "platform/print/plat_print.h"
-#include "railway/scenery/world_scenery.h"
 #include "tests/engine/core/test_files_temp.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
@@ -131,8 +131,8 @@ TEST_F(TableScreenTest, HandlerActsByGadgetId)
         int32_t outlineCount; ///< after the click, starting from one square
         int32_t units;        ///< after the click, starting metric
     } cases[] = {
-        {TABLE_ID_CLEAR, 0, TABLE_UNITS_METRIC}, {TABLE_ID_UNITS, 1, TABLE_UNITS_IMPERIAL},
-        {TABLE_ID_TYPE, 1, TABLE_UNITS_METRIC},  {107, 1, TABLE_UNITS_METRIC},
+        {TABLE_ID_CLEAR, 0, TABLE_UNITS_METRIC},    {TABLE_ID_UNITS, 1, TABLE_UNITS_IMPERIAL},
+        {TABLE_ID_TYPE, 1, TABLE_UNITS_METRIC},     {107, 1, TABLE_UNITS_METRIC},
         {100 + 4, outlines[4], TABLE_UNITS_METRIC}, {100 + 6, outlines[6], TABLE_UNITS_METRIC},
         {100 + 1, outlines[1], TABLE_UNITS_METRIC},
     };
@@ -297,13 +297,13 @@ void RecordLine(void *target, int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui
 TEST_F(TableScreenTest, PrintedOutlinesFollowTheSchematicsMapping)
 {
     gSchematicMapping = {-2.0f, 2.0f, 1000.0f, 100.0f};
-    AddRectangle(-100, -100, 100, 100);   // grid 205 .. 305
+    AddRectangle(-100, -100, 100, 100);                        // grid 205 .. 305
     gTablePolygons.outlines[gTablePolygons.count++].Restart(); // no points: one expanded point, nothing printed
     TablePolygon &curved = AddRectangle(200, 200, 300, 300);
     curved.curved[0] = 1;
     std::vector<PrintedLine> lines;
     PrintTableOutlinesWith(&lines, RecordLine);
-    ASSERT_EQ(lines.size(), 4u + (4u + 4u));  // the square's edges, then a curved edge's run and three edges
+    ASSERT_EQ(lines.size(), 4u + (4u + 4u)); // the square's edges, then a curved edge's run and three edges
     EXPECT_EQ(lines[0].x1, static_cast<int32_t>(-2.0f * 205 + 1000));
     EXPECT_EQ(lines[0].y1, static_cast<int32_t>(2.0f * 205 + 100));
     EXPECT_EQ(lines[0].x2, static_cast<int32_t>(-2.0f * 305 + 1000));

@@ -8,17 +8,17 @@
 
 #include <unistd.h>
 
+#include "platform/print/plat_print.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/world/screens/track_screen.h"
+#include "tests/platform/fake_print_system.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/screens/visible_boxes.h"
 #include "tests/railway/world/ui_fixture.h"
-#include "platform/print/plat_print.h"
-#include "tests/platform/fake_print_system.h"
 
 namespace {
 
@@ -34,10 +34,16 @@ struct ScreenWorld {
 };
 ScreenWorld g_world;
 
-MKScene *FakeBank() { return reinterpret_cast<MKScene *>(0x100); }
+MKScene *FakeBank()
+{
+    return reinterpret_cast<MKScene *>(0x100);
+}
 
 /** The texture the fixture's backend gives a page's picture. */
-int Texture(int page, int picture) { return page * 1000 + picture + 1; }
+int Texture(int page, int picture)
+{
+    return page * 1000 + picture + 1;
+}
 
 class TrackScreenTest : public UiTest {
 protected:
@@ -212,7 +218,9 @@ TEST_F(TrackScreenTest, TrackRightStopsAtTheLastWholePage)
     const struct {
         float width;
         int32_t menu, lastFirst;
-    } kCases[] = {{640, TRACK_CHOOSE_CURVES, 5}, {640, TRACK_CHOOSE_STRAIGHT, 2}, {1024, TRACK_CHOOSE_POINTS, 3},
+    } kCases[] = {{640, TRACK_CHOOSE_CURVES, 5},
+                  {640, TRACK_CHOOSE_STRAIGHT, 2},
+                  {1024, TRACK_CHOOSE_POINTS, 3},
                   {1024, TRACK_CHOOSE_STRAIGHT, 0}};
     for (const auto &c : kCases) {
         SetScreen(c.width, 480);
@@ -489,9 +497,9 @@ TEST_F(TrackScreenTest, CameraPadPictures)
         float dx, dy;
         int32_t picture;
     } kCases[] = {
-        {TRACK_TOOL_MOVE, 300, 40, 11},  {TRACK_TOOL_MOVE, -30, -150, 9}, {TRACK_TOOL_MOVE, 10, -5, 2},
-        {TRACK_TOOL_MOVE, 0, 0, 3},      {TRACK_TOOL_PAN, -250, 30, 19},  {TRACK_TOOL_PAN, 40, -300, 15},
-        {TRACK_TOOL_PAN, 5, 20, 20},     {TRACK_TOOL_ZOOM, 99, -30, 7}, // dragged up: zooms in
+        {TRACK_TOOL_MOVE, 300, 40, 11}, {TRACK_TOOL_MOVE, -30, -150, 9}, {TRACK_TOOL_MOVE, 10, -5, 2},
+        {TRACK_TOOL_MOVE, 0, 0, 3},     {TRACK_TOOL_PAN, -250, 30, 19},  {TRACK_TOOL_PAN, 40, -300, 15},
+        {TRACK_TOOL_PAN, 5, 20, 20},    {TRACK_TOOL_ZOOM, 99, -30, 7}, // dragged up: zooms in
         {TRACK_TOOL_ZOOM, 0, 50, 6},
     };
     for (const auto &c : kCases)
@@ -551,7 +559,8 @@ TEST_F(TrackScreenTest, PrintOpensTheMessageWindowWhichTakesTheFrameUntilOk)
     std::filesystem::remove_all(folder);
     ASSERT_EQ(TrackMessageIsOpen(), 1u);
     EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT)->GetCaption(), "PRINTED OK: Office");
-    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL)->GetCaption(), "PDF written: Loop - Track Schematic.pdf");
+    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL)->GetCaption(),
+                 "PDF written: Loop - Track Schematic.pdf");
 
     // While it is open only the message window is drawn and takes the pointer.
     Run();

@@ -6,11 +6,11 @@
 #include "railway/trains/rake_file.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
-#include "railway/world/layout_file.h"
 #include "railway/world/hud.h"
-#include "railway/world/user_camera.h"
-#include "railway/world/ui/pointer.h"
+#include "railway/world/layout_file.h"
 #include "railway/world/screens/train_screens.h"
+#include "railway/world/ui/pointer.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
 #include "tests/railway/trains/trains_fixture.h"
@@ -509,7 +509,8 @@ TEST_F(TrainScreensTest, ALoadedLayoutLightsItsCurrentCameraAlone)
 {
     InstallTrainScreens();
     InstallUserCameras();
-    ControlScreenBuild(reinterpret_cast<MKScene *>(0x100)); // the recorder's bank: picture v of folder f is f x 1000 + v + 1
+    ControlScreenBuild(
+        reinterpret_cast<MKScene *>(0x100)); // the recorder's bank: picture v of folder f is f x 1000 + v + 1
     ControlCameraBarHandler(ControlWindow(37)->FindById(1));
     for (uint32_t current : {4u, 0u}) {
         LayoutCameras cameras = {};
@@ -612,7 +613,8 @@ TEST_F(TrainScreensTest, CameraBarFitsTheScreenAndItsModeButtonsAnswerOnTheirLab
             // The pads' faces begin 0.75 units below their tops (a 48-unit pad from a 64-pixel picture's frame).
             const Box below = {box.left, box.top, box.right, box.bottom - 0.75f * height / 480};
             for (int32_t pad : {9, 10, 11})
-                EXPECT_FALSE(id < 6 && below.Overlaps(HitBox(bar->FindById(pad)))) << "camera " << id << " on pad " << pad;
+                EXPECT_FALSE(id < 6 && below.Overlaps(HitBox(bar->FindById(pad))))
+                    << "camera " << id << " on pad " << pad;
         }
         for (int32_t mode : {6, 7, 8, 13}) {
             const Box face = HitBox(bar->FindById(mode));

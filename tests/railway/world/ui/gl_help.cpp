@@ -25,8 +25,8 @@
 #include "railway/world/ui/help_pages.h"
 #include "railway/world/ui/ui_services.h"
 #include "tests/platform/gfx_gl_fixture.h"
-#include "tests/railway/world/frontend_gl_fixture.h"
 #include "tests/platform/test_png.h"
+#include "tests/railway/world/frontend_gl_fixture.h"
 
 namespace {
 
@@ -79,15 +79,39 @@ protected:
     }
 };
 
-int R(uint32_t p) { return (int)(p >> 16 & 255); }
-int G(uint32_t p) { return (int)(p >> 8 & 255); }
-int B(uint32_t p) { return (int)(p & 255); }
+int R(uint32_t p)
+{
+    return (int)(p >> 16 & 255);
+}
+int G(uint32_t p)
+{
+    return (int)(p >> 8 & 255);
+}
+int B(uint32_t p)
+{
+    return (int)(p & 255);
+}
 
-bool LinkBlue(uint32_t p) { return B(p) > 150 && B(p) > R(p) + 40 && G(p) > 80; }
-bool Yellow(uint32_t p) { return R(p) > 150 && G(p) > 100 && B(p) < 110; }
-bool White(uint32_t p) { return R(p) > 150 && G(p) > 150 && B(p) > 150; }
-bool Blue(uint32_t p) { return B(p) > R(p) + 30 && B(p) > 60; }
-bool Red(uint32_t p) { return R(p) > 200 && G(p) < 40 && B(p) < 40; }
+bool LinkBlue(uint32_t p)
+{
+    return B(p) > 150 && B(p) > R(p) + 40 && G(p) > 80;
+}
+bool Yellow(uint32_t p)
+{
+    return R(p) > 150 && G(p) > 100 && B(p) < 110;
+}
+bool White(uint32_t p)
+{
+    return R(p) > 150 && G(p) > 150 && B(p) > 150;
+}
+bool Blue(uint32_t p)
+{
+    return B(p) > R(p) + 30 && B(p) > 60;
+}
+bool Red(uint32_t p)
+{
+    return R(p) > 200 && G(p) < 40 && B(p) < 40;
+}
 
 TEST_F(HelpGL, F1ShowsTheMainMenuPageWithTextLinksAndItsPicture)
 {
@@ -145,8 +169,8 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
     ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &bank), 1);
     // The model stands in for a catalogue item: a red square of the size asked for, centred where asked.
     GetUiServices().previewModel = [](int, int x, int y, int size, float, float, float) {
-        MKDrawSprite((float)(x - size / 2), (float)(y - size / 2), (float)size, (float)size, 0, 0, 0xFFFF0000u, 0, 0,
-                     1, 1, 0);
+        MKDrawSprite((float)(x - size / 2), (float)(y - size / 2), (float)size, (float)size, 0, 0, 0xFFFF0000u, 0, 0, 1,
+                     1, 0);
     };
     InfoWindowBuild(bank);
     InfoShow(1, "help\\Scenics.txt", false);

@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(TwoScreens, UiGLSizes, ::testing::Values(160, 320));
 
 TEST_F(UiGLTest, PreviewStaysInItsStencilSquare)
 {
-    Open(160, 120);  // the square (96, 180) 224 x 224 virtual is pixels 24..80 x 45..101
+    Open(160, 120); // the square (96, 180) 224 x 224 virtual is pixels 24..80 x 45..101
     UiServices &s = GetUiServices();
     s.previewBegin();
     MKDrawSprite(0, 0, 640, 480, 0, 0, 0xFF00FF00u, 0, 0, 1, 1, 0);

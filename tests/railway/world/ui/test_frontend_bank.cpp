@@ -25,8 +25,8 @@ TEST_F(FrontendBankTest, IndexInFolderIsTheUserValueAndStringsAreTableOne)
     folder_.Write("scenes/frontend.msf", bytes);
     MKScene *s = nullptr;
     ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &s), 1);
-    const std::pair<int, int> folders[] = {{FRONTEND_BUTTONS, 3}, {FRONTEND_BOXES, 3}, {FRONTEND_LISTS, 2},
-                                           {FRONTEND_OPTIONS, 3}, {FRONTEND_DIALS, 3}};
+    const std::pair<int, int> folders[] = {
+        {FRONTEND_BUTTONS, 3}, {FRONTEND_BOXES, 3}, {FRONTEND_LISTS, 2}, {FRONTEND_OPTIONS, 3}, {FRONTEND_DIALS, 3}};
     for (auto &f : folders) {
         for (int i = 0; i < f.second; i++) {
             int t = MKSceneGetTexture(s, f.first, i);
@@ -48,8 +48,8 @@ TEST_F(FrontendBankTest, TheScreensFindEveryPictureAndStringTheyName)
     ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &s), 1);
     const struct {
         int folder, first, last;
-    } kRanges[] = {{1, 0, 17}, {1, 27, 30}, {2, 0, 0}, {3, 4, 12}, {3, 17, 20}, {3, 25, 25}, {3, 27, 30},
-                   {3, 32, 33}, {3, 36, 37}, {4, 0, 4}, {4, 19, 19}, {15, 0, 20}};
+    } kRanges[] = {{1, 0, 17},  {1, 27, 30}, {2, 0, 0},   {3, 4, 12}, {3, 17, 20}, {3, 25, 25},
+                   {3, 27, 30}, {3, 32, 33}, {3, 36, 37}, {4, 0, 4},  {4, 19, 19}, {15, 0, 20}};
     for (const auto &r : kRanges)
         for (int i = r.first; i <= r.last; i++) {
             int t = MKSceneFindTexture(s, r.folder, (uint32_t)i);

@@ -1,11 +1,11 @@
 // The F1 help screen, the info window and centred, wrapped text, over recorded drawing with fixed-advance metrics.
+#include "platform/input/plat_input.h"
+#include "railway/world/hud.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/furniture_screen.h"
-#include "railway/world/ui/help_pages.h"
-#include "railway/world/hud.h"
 #include "railway/world/screens/train_screens.h"
+#include "railway/world/ui/help_pages.h"
 #include "railway/world/world.h"
-#include "platform/input/plat_input.h"
 #include "tests/railway/world/markup_fixture.h"
 #include "tools/writers/help_writer.h"
 
@@ -249,9 +249,8 @@ TEST_F(HelpPagesTest, SplitTakesTheLongestFrontOfWholeWords)
         int cut;
         const char *line, *rest;
     } cases[] = {
-        {"aa bb cc", 64, 0, "aa bb cc", ""},
-        {"aa bb cc", 40, 1, "aa bb", " cc"},
-        {"aa bb cc", 47, 1, "aa bb", " cc"},      // the last word must fit as well
+        {"aa bb cc", 64, 0, "aa bb cc", ""},       {"aa bb cc", 40, 1, "aa bb", " cc"},
+        {"aa bb cc", 47, 1, "aa bb", " cc"},       // the last word must fit as well
         {"abcdefgh ij", 16, 1, "abcdefgh", " ij"}, // a first word wider than the line still makes one
         {"abcdefgh", 16, 0, "abcdefgh", ""},
     };

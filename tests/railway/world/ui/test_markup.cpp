@@ -18,14 +18,14 @@ TEST(MarkupCopyText, CopiesUpToADelimiterFoldingBlanksAndDroppingLineEnds)
     const CopyCase cases[] = {
         {"<BR>", ">", 255, "<BR", 3},
         {"abc<d", "<", 255, "abc", 3},
-        {"<abc", "<", 255, "", 0},          // a delimiter first copies nothing
+        {"<abc", "<", 255, "", 0}, // a delimiter first copies nothing
         {"", "<", 255, "", 0},
         {"one\r\ntwo", "<", 255, "onetwo", 8},
         {"a  \tb", "<", 255, "a b", 5},
-        {"a \r\n b", "<", 255, "a b", 6},   // a dropped line end does not end a run of blanks
+        {"a \r\n b", "<", 255, "a b", 6}, // a dropped line end does not end a run of blanks
         {"\tx", "<", 255, "\tx", 2},
         {"abcdef", "<", 4, "abcd", 4},
-        {"a\r\n\r\nbcd", "<", 2, "ab", 6},  // dropped characters do not count
+        {"a\r\n\r\nbcd", "<", 2, "ab", 6}, // dropped characters do not count
     };
     for (const CopyCase &c : cases) {
         char out[256];
@@ -55,12 +55,15 @@ TEST_F(MarkupLayout, WrapsWordsAtThePageEdge)
         {"blanks fold to one", "a  \tb", {{"a b", 0, 0}}},
         {"words that fit make one run", "aa bb cc", {{"aa bb cc", 0, 0}}},
         {"a long segment wraps", "aaa bbb ccc ddd", {{"aaa bbb", 0, 0}, {"ccc ddd", 0, 24}}},
-        {"an over-wide word at the left edge stands alone", "abcdefghijklmn xy",
+        {"an over-wide word at the left edge stands alone",
+         "abcdefghijklmn xy",
          {{"abcdefghijklmn", 0, 0}, {"xy", 0, 24}}},
-        {"an over-wide word after text starts a line and ends it", "ab<i>abcdefghijklmn<i>z",
+        {"an over-wide word after text starts a line and ends it",
+         "ab<i>abcdefghijklmn<i>z",
          {{"ab", 0, 0}, {"abcdefghijklmn", 0, 24}, {"z", 0, 48}}},
         {"a last word ending at the edge stays", "aaaaaa<i>bbbb", {{"aaaaaa", 0, 0}, {"bbbb", 48, 0}}},
-        {"a word ending at the edge with more after it wraps", "aaaaaa<i>bbbb c",
+        {"a word ending at the edge with more after it wraps",
+         "aaaaaa<i>bbbb c",
          {{"aaaaaa", 0, 0}, {"bbbb c", 0, 24}}},
         {"a segment of words ending at the edge stays", "aaa bbb cc", {{"aaa bbb cc", 0, 0}}},
         {"so does one that starts mid-line", "ab<i>ccc dddd", {{"ab", 0, 0}, {"ccc dddd", 16, 0}}},
@@ -226,7 +229,7 @@ TEST_F(MarkupLinks, ATargetStaysForLaterLinks)
     content.Layout(0, 200, 100, 400, "nav.txt", false);
     Click(nav, 40, 10);
     EXPECT_EQ(RunTexts(content), "second page");
-    EXPECT_FLOAT_EQ(content.y, 200); // the target keeps its rectangle
+    EXPECT_FLOAT_EQ(content.y, 200);     // the target keeps its rectangle
     EXPECT_EQ(g_uiInput.leftPressed, 0); // the click is taken
 }
 
@@ -333,10 +336,10 @@ TEST_F(MarkupScroll, DrawShowsOnlyWholeLinesAndClipsPictures)
         float scroll;
         std::vector<float> drawn;
     } kCases[] = {
-        {0, {50, 98}},         // the third line, 146 to 170, would be cut by the bottom edge
-        {-100, {94}},          // 46 to 70 and 142 to 166 straddle the edges
-        {-90, {56, 104}},      // the line at 152 lies below the page
-        {-20, {78, 126}},      // 30 sticks out at the top; 126 to 150 ends on the bottom edge itself
+        {0, {50, 98}},    // the third line, 146 to 170, would be cut by the bottom edge
+        {-100, {94}},     // 46 to 70 and 142 to 166 straddle the edges
+        {-90, {56, 104}}, // the line at 152 lies below the page
+        {-20, {78, 126}}, // 30 sticks out at the top; 126 to 150 ends on the bottom edge itself
     };
     for (const auto &c : kCases) {
         LayOutLong();

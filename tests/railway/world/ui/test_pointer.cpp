@@ -85,10 +85,8 @@ TEST_F(PointerTest, ClientPositionIsScaledToTheBackBuffer)
         int32_t clientW, clientH, mx, my;
         int64_t x, y;
     } cases[] = {
-        {640, 480, 639, 479, 639, 479},
-        {1280, 960, 639, 479, 319, 239}, // window doubled: half the pixels, truncated
-        {1280, 960, 1279, 959, 639, 479},
-        {320, 240, 100, 100, 200, 200},
+        {640, 480, 639, 479, 639, 479},   {1280, 960, 639, 479, 319, 239}, // window doubled: half the pixels, truncated
+        {1280, 960, 1279, 959, 639, 479}, {320, 240, 100, 100, 200, 200},
         {0, 0, 50, 60, 50, 60}, // no window: the back buffer stands in for the client
     };
     for (const Case &c : cases) {
@@ -169,19 +167,13 @@ TEST_F(PointerTest, DoubleClickOnTheInjectedClock)
         double dt;
         uint32_t doubleClick;
     } steps[] = {
-        {0, 0, 0.0, 0},
-        {1, 1, 0.1, 0},  // first press
-        {0, 0, 0.1, 0},
-        {1, 1, 0.2, 1},  // second press 0.3 s after the first: double
-        {0, 0, 0.1, 0},
-        {1, 1, 0.6, 0},  // too late
-        {1, 0, 2.0, 0},  // a long hold keeps refreshing the time
-        {0, 0, 0.3, 0},
-        {1, 1, 0.15, 1}, // within 0.5 s of the last frame it was down
-        {0, 0, 0.1, 0},
-        {0, 1, 0.35, 1}, // a whole click inside one frame counts too
-        {0, 0, 0.25, 0},
-        {0, 1, 0.25, 0}, // exactly 0.5 s is not less
+        {0, 0, 0.0, 0},  {1, 1, 0.1, 0},  // first press
+        {0, 0, 0.1, 0},  {1, 1, 0.2, 1},  // second press 0.3 s after the first: double
+        {0, 0, 0.1, 0},  {1, 1, 0.6, 0},  // too late
+        {1, 0, 2.0, 0},                   // a long hold keeps refreshing the time
+        {0, 0, 0.3, 0},  {1, 1, 0.15, 1}, // within 0.5 s of the last frame it was down
+        {0, 0, 0.1, 0},  {0, 1, 0.35, 1}, // a whole click inside one frame counts too
+        {0, 0, 0.25, 0}, {0, 1, 0.25, 0}, // exactly 0.5 s is not less
     };
     int i = 0;
     for (const Step &s : steps) {
@@ -223,12 +215,14 @@ TEST_F(PointerTest, HoldKeepsThePositionUntilMoreThanFiveIdleFrames)
 // window's edge, the visible position stays, and when the hold ends the pointer is put back where the press began.
 TEST_F(PointerTest, AHoldTakesTheMousesOwnMotionAndPutsThePointerBackWhereThePressBegan)
 {
-    MKScreenWidth = 1280; // a back buffer twice the window's size: the drag is in its pixels, the way back in the window's
+    MKScreenWidth =
+        1280; // a back buffer twice the window's size: the drag is in its pixels, the way back in the window's
     MKScreenHeight = 960;
     gWindow.x = 300;
     gWindow.y = 460;
     Frame(0);
-    gWindow.pressed = 1; // the press went down at (300, 460); the pointer is a little further on when the frame reads it
+    gWindow.pressed =
+        1; // the press went down at (300, 460); the pointer is a little further on when the frame reads it
     gWindow.pressX = 300;
     gWindow.pressY = 460;
     gWindow.x = 310;

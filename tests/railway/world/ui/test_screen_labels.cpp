@@ -82,7 +82,8 @@ TEST(ScreenLabels, ALabelWedgedBetweenOthersMovesAside)
     // Centred it touches both; above the point it still catches the right one's corner at most.
     EXPECT_NE(set->labels[2].anchor, LABEL_CENTRED);
     int32_t chosen = set->labels[2].anchor;
-    for (int32_t a = 0; a < kScreenLabelAnchors; a++) EXPECT_LE(set->ScoreAnchor(2, chosen), set->ScoreAnchor(2, a));
+    for (int32_t a = 0; a < kScreenLabelAnchors; a++)
+        EXPECT_LE(set->ScoreAnchor(2, chosen), set->ScoreAnchor(2, a));
 }
 
 TEST(ScreenLabels, ResolvingMovesOverlappingLabelsInOrder)
@@ -103,7 +104,8 @@ TEST(ScreenLabels, TheSetIsBoundedAndTextsAreCut)
 {
     auto set = std::make_unique<ScreenLabelSet>();
     std::string longText(300, 'q');
-    for (uint32_t i = 0; i < kMaxScreenLabels; i++) ASSERT_EQ(set->Add(float(i % 32) * 50, float(i / 32) * 20, 30, 8, longText.c_str()), 0u);
+    for (uint32_t i = 0; i < kMaxScreenLabels; i++)
+        ASSERT_EQ(set->Add(float(i % 32) * 50, float(i / 32) * 20, 30, 8, longText.c_str()), 0u);
     EXPECT_EQ(set->Add(0, 0, 10, 10, "one too many"), 1u);
     EXPECT_EQ(set->count, kMaxScreenLabels);
     EXPECT_EQ(std::string(set->labels[0].text).size(), kScreenLabelTextSize - 1);
@@ -115,7 +117,8 @@ TEST(ScreenLabels, DrawingGoesThroughTheHook)
     static std::vector<float> lefts;
     drawn.clear();
     lefts.clear();
-    GetScreenLabelHooks().drawText = [](float x, float y, float width, int32_t align, uint32_t colour, const char *text) {
+    GetScreenLabelHooks().drawText = [](float x, float y, float width, int32_t align, uint32_t colour,
+                                        const char *text) {
         drawn.push_back(text);
         lefts.push_back(x);
         EXPECT_EQ(colour, kScreenLabelColour);
@@ -134,25 +137,27 @@ TEST(ScreenLabels, CrowdedLabelsDrawOnlyWhereTheyStayApart)
 {
     static std::vector<std::string> drawn;
     drawn.clear();
-    GetScreenLabelHooks().drawText = [](float, float, float, int32_t, uint32_t, const char *text) { drawn.push_back(text); };
+    GetScreenLabelHooks().drawText = [](float, float, float, int32_t, uint32_t, const char *text) {
+        drawn.push_back(text);
+    };
     auto set = std::make_unique<ScreenLabelSet>();
     // Labels of 40 x 10 centred on their points, as crowded pieces leave them.
     const struct {
         float x, y;
         const char *text;
     } placed[] = {
-        {100, 100, "first"},
-        {110, 104, "crosses the first"},
-        {100, 122, "apart"},
-        {100, 111, "between: crosses only the hidden one"},
-        {-100, 100, "off screen"},
-        {630, 100, "half on screen"},
+        {100, 100, "first"},       {110, 104, "crosses the first"},
+        {100, 122, "apart"},       {100, 111, "between: crosses only the hidden one"},
+        {-100, 100, "off screen"}, {630, 100, "half on screen"},
     };
-    for (const auto &p : placed) set->Add(p.x, p.y, 40, 10, p.text);
-    for (uint32_t i = 0; i < set->count; i++) set->labels[i].anchor = LABEL_CENTRED;
+    for (const auto &p : placed)
+        set->Add(p.x, p.y, 40, 10, p.text);
+    for (uint32_t i = 0; i < set->count; i++)
+        set->labels[i].anchor = LABEL_CENTRED;
     EXPECT_EQ(set->DrawUncovered(640, 480), 4u);
     ResetScreenLabelHooks();
-    EXPECT_EQ(drawn, (std::vector<std::string>{"first", "apart", "between: crosses only the hidden one", "half on screen"}));
+    EXPECT_EQ(drawn,
+              (std::vector<std::string>{"first", "apart", "between: crosses only the hidden one", "half on screen"}));
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct ClickCase {
     const char *name;
     bool fireWhileHeld, autoRepeat;
     float pressValue;
-    int framesHeld;                 ///< frames the left button stays down after the press frame
+    int framesHeld;                  ///< frames the left button stays down after the press frame
     std::vector<int> expectedFrames; ///< frames the handler ran in
 };
 
@@ -174,7 +174,7 @@ TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
     ASSERT_TRUE(e->editing);
     EXPECT_EQ(e->GetState(), 1u);
     EXPECT_EQ(UiTextEntry::EditingCount(), 1); // the World's letter keys are not commands now
-    Pointer(400, 400, false, false); // typing goes on with the pointer elsewhere
+    Pointer(400, 400, false, false);           // typing goes on with the pointer elsewhere
     Keys({kKeyA}, true);
     Frame({&w});
     MKKeyPressed[kKeyA] = 0; // still held: not pressed again
@@ -274,8 +274,8 @@ TEST_F(UiTest, TextEntryCaretOnTheLastHundredthsOfEachSecond)
     UiTextEntry *e = new UiTextEntry(&w);
     e->SetCaption("ab");
     e->SetState(1);
-    const std::pair<uint64_t, const char *> cases[] = {{1500, "ab"}, {1509, "ab"}, {1510, "ab|"}, {1999, "ab|"},
-                                                       {2000, "ab"}};
+    const std::pair<uint64_t, const char *> cases[] = {
+        {1500, "ab"}, {1509, "ab"}, {1510, "ab|"}, {1999, "ab|"}, {2000, "ab"}};
     for (auto &c : cases) {
         g_uiRec.milliseconds = c.first;
         g_uiRec.draws.clear();
