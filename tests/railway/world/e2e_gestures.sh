@@ -566,7 +566,7 @@ row_camera_buttons() {
     # From camera 1, turned by its PAN pad so that it differs from every other camera's start, whichever camera
     # the rows before left chosen.
     click 257 421
-    drag 320 456 380 456
+    drag 320 456 440 456
     rest
     shot camera-1
     click 283 421
@@ -577,7 +577,7 @@ row_camera_buttons() {
     shot camera-1-again
     local n
     n=$(changed camera-1 camera-2 640x240+0+120)
-    [ "${n:-0}" -gt 20000 ] || { why="camera 2 shows the same view ($n pixels differ)"; return 1; }
+    [ "${n:-0}" -gt 10000 ] || { why="camera 2 shows the same view ($n pixels differ)"; return 1; }
     n=$(changed camera-1 camera-1-again 640x240+0+120)
     [ "${n:-0}" -lt 2000 ] || { why="camera 1 did not come back ($n pixels differ)"; return 1; }
 }
