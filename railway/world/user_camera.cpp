@@ -133,12 +133,28 @@ static void Turned(Vector4 &forward, Vector4 &right, Vector4 &up, const Vector4 
     up = forward.Cross(right);
 }
 
-/** The floor test: within the room's outline, or within reach of the origin without a room. */
+constexpr float kNoRoomMargin = 500.0f; ///< without a room the eye stays this near the table's outline
+
+/** Where the eye may stand without a room: a box round the table's outline (round the origin while there is none). */
+static void NoRoomBox(float &minX, float &minY, float &maxX, float &maxY)
+{
+    if (!TablePolygonsBounds(minX, minY, maxX, maxY)) {
+        minX = minY = -kCameraNoRoomReach;
+        maxX = maxY = kCameraNoRoomReach;
+    } else {
+        minX -= kNoRoomMargin, minY -= kNoRoomMargin, maxX += kNoRoomMargin, maxY += kNoRoomMargin;
+    }
+}
+
+/** The floor test: within the room's outline, or without a room within the box KeepInRoom keeps the eye in. */
 static bool OverFloor(const Vector4 &p)
 {
     const uint32_t room = gApp.world ? gApp.world->room : kWorldRoomNone;
-    if (room == kWorldRoomNone || room >= kWorldRooms)
-        return std::fabs(p.x) <= kCameraNoRoomReach && std::fabs(p.y) <= kCameraNoRoomReach;
+    if (room == kWorldRoomNone || room >= kWorldRooms) {
+        float minX, minY, maxX, maxY;
+        NoRoomBox(minX, minY, maxX, maxY);
+        return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY;
+    }
     const FloorOutline &floor = GetWorldSceneData().floors[room];
     const uint32_t count = floor.count < kFloorPointsMax ? floor.count : kFloorPointsMax;
     return PointInPolygon(p.x, p.y, floor.points, count);
@@ -151,7 +167,6 @@ constexpr float kLoftSideWall = 700.0f;
 constexpr float kLoftKnee = 200.0f;
 constexpr float kLoftRidge = 700.0f;
 constexpr float kRoofClearance = 20.0f; ///< an eye stays this far under a roof
-constexpr float kNoRoomMargin = 500.0f; ///< without a room the eye stays this near the table's outline
 
 /** @return the distance from (x, y) to the segment from a to b */
 static float DistanceToEdge(float x, float y, const Vector4 &a, const Vector4 &b)
@@ -211,12 +226,7 @@ static void KeepOffWalls(const FloorOutline &floor, Vector4 &p)
 static void KeepNearTable(Vector4 &p)
 {
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
-    if (!TablePolygonsBounds(minX, minY, maxX, maxY)) {
-        minX = minY = -kCameraNoRoomReach;
-        maxX = maxY = kCameraNoRoomReach;
-    } else {
-        minX -= kNoRoomMargin, minY -= kNoRoomMargin, maxX += kNoRoomMargin, maxY += kNoRoomMargin;
-    }
+    NoRoomBox(minX, minY, maxX, maxY);
     p.x = std::fmin(std::fmax(p.x, minX), maxX);
     p.y = std::fmin(std::fmax(p.y, minY), maxY);
 }
@@ -644,6 +654,21 @@ void UserCamera::SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anch
     requested = eye;
 }
 
+constexpr float kFollowClosest = 8.0f;    ///< the follow zoom brings the eye no nearer its vehicle than this
+constexpr float kFollowFarthest = 400.0f; ///< nor takes it farther than this
+
+/** The follow offset zoomed by a factor, its length kept between the closest and the farthest (or where it already
+ *  stands beyond them, so that a zoom never jumps). */
+static Vector4 ZoomedFollowOffset(const Vector4 &offset, float factor)
+{
+    const float length = std::sqrt(offset.LengthSquared());
+    if (!(length > 0.0f))
+        return offset;
+    const float lowest = std::fmin(kFollowClosest, length), highest = std::fmax(kFollowFarthest, length);
+    const float wanted = std::fmin(std::fmax(length * factor, lowest), highest);
+    return offset.Scale(wanted / length);
+}
+
 uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor)
 {
     if (!(std::isfinite(dx) && std::isfinite(dy)))
@@ -658,7 +683,7 @@ uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anch
                 Turned(followForward, followRight, followUp,
                        Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
             else if (pad == CAMERA_PAD_ZOOM)
-                followOffset = followOffset.Scale(std::fmax(ZoomFactor(dy), 3.0f / reach));
+                followOffset = ZoomedFollowOffset(followOffset, ZoomFactor(dy));
             else
                 followOffset = Moved(
                     followOffset, Vector4(-dy * reach / kPadPixelsPerView, dx * reach / kPadPixelsPerView, 0.0f, 0.0f),
@@ -865,7 +890,8 @@ static bool PlanShows(const Vector4 &overhead, const Vector4 &p)
 }
 
 /* Framed again for new outlines, and for new work out of view (a new or loaded layout on the same table), so
- * that the open end to lay at is on the screen. */
+ * that the open end to lay at is on the screen. Work laid in view is the user's to pan away from: it is taken as
+ * seen there and then, so that a later pan that leaves it behind does not bring the view back to it. */
 void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
     static uint32_t framed = 0;                        // the outlines last framed
@@ -880,11 +906,11 @@ void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
         return;
     const bool workMoved = work.Subtract(framedWork).LengthSquared() > 1.0f;
     const bool outOfView = workMoved && !PlanShows(camera->overhead, work);
+    framedWork = work;
     if ((table == framed && !outOfView) ||
         !PlanStartFrame(work, height, height - kPlanFreeBottom - kPlanFreeTop, frame))
         return;
     framed = table;
-    framedWork = work;
     FrameOverhead(*camera, frame, width, height, kPlanFreeTop, height - kPlanFreeBottom);
 }
 

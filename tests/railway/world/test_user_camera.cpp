@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
+#include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/world_trains.h"
@@ -365,6 +367,25 @@ TEST_F(CameraTest, FollowOffsetHeightClamp)
     EXPECT_EQ(c.eye.x, eye.x);
 }
 
+/** However long the follow zoom is dragged, the eye stays between 8 and 400 units of its vehicle and comes back. */
+TEST_F(CameraTest, TheFollowZoomStopsNearAndFar)
+{
+    UserCamera c;
+    c.SetFollowMode(0, 1);
+    c.Apply();
+    for (const float drag : {40.0f, -40.0f, 40.0f}) {
+        for (int frame = 0; frame < 2000; frame++)
+            c.Steer(CAMERA_PAD_ZOOM, 0, drag, nullptr);
+        const float length = std::sqrt(c.followOffset.LengthSquared());
+        EXPECT_TRUE(IsFinite(c.followOffset));
+        if (drag < 0)
+            EXPECT_NEAR(length, 8.0f, 1e-3f) << "zoomed in";
+        else
+            EXPECT_LE(length, 400.0f * 1.0001f) << "zoomed out";
+        EXPECT_GT(length, 100.0f * (drag > 0) + 7.9f * (drag < 0));
+    }
+}
+
 TEST_F(CameraTest, WatchFromExactlyTheAimPointStillGivesAView)
 {
     UserCamera c;
@@ -539,6 +560,29 @@ TEST_F(CameraTest, WithoutARoomTheEyeStaysInABoxRoundTheTable)
     EXPECT_GE(c.eye.z, kCameraCeiling);
 }
 
+/** Without a room, the keys and the pads keep the eye in the same box round the table: a key press where a pad
+ *  took the eye moves it on from there. */
+TEST_F(CameraTest, WithoutARoomTheKeysKeepTheEyeWhereThePadsTookIt)
+{
+    TablePolygon &table = gTablePolygons.outlines[0];
+    table.Restart();
+    const Vector4 corners[4] = {{100, -100, 0}, {400, -100, 0}, {400, 100, 0}, {100, 100, 0}};
+    for (const Vector4 &corner : corners)
+        table.points[table.count++] = corner;
+    table.closed = 1;
+    gTablePolygons.count = 1;
+    UserCamera c = LookingAlongX(Vector4(300, 0, -100));
+    for (int i = 0; i < 200; i++)
+        c.Steer(CAMERA_PAD_MOVE, 0, -40, nullptr); // forwards, along +x to the box's end at 900
+    c.Apply();
+    const Vector4 before = c.eye;
+    EXPECT_GT(before.x, kCameraNoRoomReach);
+    c.Update(Vector4(0, 1, 0), Vector4(0, 0, 0));
+    c.Apply();
+    EXPECT_LT(c.eye.Subtract(before).Length(), 2.0f);
+    gTablePolygons.count = 0;
+}
+
 /** A camera's view of a point: across and down the view, in halves of its width and height. */
 static void OnScreen(const Vector4 &p, float &across, float &down)
 {
@@ -649,6 +693,56 @@ TEST_F(CameraTest, ZoomKeepsTheAnchorInPlace)
         EXPECT_NEAR(x1, x0, 1e-3f);
         EXPECT_NEAR(y1, y0, 1e-3f);
     }
+}
+
+/** Whether the plan view from a camera shows a point of the table plane, at the size the test sets. */
+bool PlanViewShows(UserCamera &c, const Vector4 &p)
+{
+    c.Apply();
+    const Vector4 at = OnScreen(p.x, p.y, g_mkDevice.screenWidth, g_mkDevice.screenHeight);
+    return at.x >= 0 && at.x <= g_mkDevice.screenWidth && at.y >= 0 && at.y <= g_mkDevice.screenHeight;
+}
+
+/** The plan view frames work that appears out of view, and leaves alone a view the user panned off the work. */
+TEST_F(CameraTest, ThePlanViewFramesNewWorkButNotWorkPannedAway)
+{
+    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
+    g_mkDevice.screenWidth = 1024;
+    g_mkDevice.screenHeight = 768;
+    TablePolygon &table = gTablePolygons.outlines[0];
+    table.Restart();
+    const Vector4 corners[4] = {{-500, -300, 0}, {500, -300, 0}, {500, 300, 0}, {-500, 300, 0}};
+    for (const Vector4 &corner : corners)
+        table.points[table.count++] = corner;
+    table.closed = 1;
+    gTablePolygons.count = 1;
+    WorldUiLocal ui;
+    UserCamera c;
+    c.SetMode(CAMERA_OVERHEAD);
+    const uint32_t first = AddTrackAt(TRACK_STRAIGHT, Vector4(-300, 0, 0), Vector4(1, 0, 0));
+    ui.CameraFrameNewTable(&c); // whatever was framed before, the first work is now in view
+    ASSERT_TRUE(PlanViewShows(c, gTrackLayout.pieces[first].position));
+
+    AddTrack(TRACK_STRAIGHT); // laid in view: nothing moves
+    const Vector4 seen = c.overhead;
+    ui.CameraFrameNewTable(&c);
+    EXPECT_EQ(c.overhead.x, seen.x);
+    EXPECT_EQ(c.overhead.y, seen.y);
+
+    c.overhead.x += 700.0f; // panned off the work: the view stays where the user took it
+    const Vector4 panned = c.overhead;
+    ASSERT_FALSE(PlanViewShows(c, gTrackLayout.pieces[first].position));
+    for (int frame = 0; frame < 3; frame++)
+        ui.CameraFrameNewTable(&c);
+    EXPECT_EQ(c.overhead.x, panned.x);
+    EXPECT_EQ(c.overhead.z, panned.z);
+
+    const uint32_t far = AddTrackAt(TRACK_STRAIGHT, Vector4(-300, 250, 0), Vector4(0, 1, 0)); // new work out of view
+    ui.CameraFrameNewTable(&c);
+    EXPECT_TRUE(PlanViewShows(c, gTrackLayout.pieces[far].position));
+    gTablePolygons.count = 0;
+    g_mkDevice.screenWidth = savedWidth;
+    g_mkDevice.screenHeight = savedHeight;
 }
 
 TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
