@@ -70,14 +70,17 @@ static bool RightHeld(const FrameInput &in)
     return in.ui->ButtonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
 }
 
-/** A pending follow- or watch-pick request resolved by a left click over a vehicle. @return 1 when one was */
-static uint32_t ResolvePickRequest(const FrameInput &in)
+enum PickRequest { PICK_NONE, PICK_PENDING, PICK_RESOLVED };
+
+/** A pending follow- or watch-pick request resolved by a left click over a vehicle. @return PICK_RESOLVED when this
+ *  frame's press resolved it, PICK_PENDING while one waits */
+static PickRequest ResolvePickRequest(const FrameInput &in)
 {
     if (!gApp.followPickRequest && !gApp.watchPickRequest)
-        return 0;
+        return PICK_NONE;
     int32_t rake, vehicle;
     if (!LeftPressed(in) || !in.ui->Rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
-        return 1;
+        return PICK_PENDING;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
@@ -88,14 +91,15 @@ static uint32_t ResolvePickRequest(const FrameInput &in)
         in.ui->CameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
         in.ui->ControlDecoupleDone();
     }
-    return 1;
+    return PICK_RESOLVED;
 }
 
-/** @return 1 when the press went to a coupling: the mode's own click must not act on it as well */
+/** @return 1 when the press went to a coupling, or to a vehicle a follow or watch pick waited for: the mode's own
+ *  click must not act on it as well */
 static uint32_t DecoupleInput(const FrameInput &in)
 {
-    if (ResolvePickRequest(in))
-        return 0;
+    if (const PickRequest pick = ResolvePickRequest(in))
+        return pick == PICK_RESOLVED;
     int32_t rake, vehicle;
     if (!in.ui->Decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
         return 0;
@@ -566,9 +570,9 @@ void WorldUpdate(World *world)
         gApp.followPickRequest = 1;
     if (Pressed(KEY_F))
         gApp.watchPickRequest = 1;
-    uint32_t pressOnCoupling = 0;
+    uint32_t pressTaken = 0;
     if (world->mode == WORLD_TRAIN_MANAGER || world->mode == WORLD_DYNACOR)
-        pressOnCoupling = DecoupleInput(in);
+        pressTaken = DecoupleInput(in);
     else
         ResolvePickRequest(in);
 
@@ -606,14 +610,15 @@ void WorldUpdate(World *world)
                     PlaceFurnitureInput(world, in);
                     break;
                 case WORLD_TRAIN_MANAGER:
-                    if (!pressOnCoupling)
+                    if (!pressTaken)
                         TrainManagerInput(in);
                     break;
                 case WORLD_TRACK_LAYING:
                     TrackLayingInput(world, in);
                     break;
                 case WORLD_DYNACOR:
-                    TogglePointsAt(in);
+                    if (!pressTaken)
+                        TogglePointsAt(in);
                     break;
                 default:
                     break;

@@ -699,6 +699,39 @@ TEST_F(WorldInputTest, APressOnACouplingOnlyDecouples)
     EXPECT_EQ(gApp.error.framesLeft, 0u) << gApp.error.text;
 }
 
+/** A press has one owner: on a coupling in the Control view it decouples and switches no points beneath; on the
+ *  vehicle a follow pick waits for, in the Train Manager, it follows and removes no rake. */
+TEST_F(WorldInputTest, APressThatDecouplesOrPicksDoesNothingElse)
+{
+    ASSERT_EQ(CreatePreviewPiece(TRACK_LEFT_STANDARD_POINT), 1u);
+    ASSERT_EQ(CommitPiece(), 1u);
+    const uint32_t before = gTrackLayout.pieces[0].pointsState;
+    WorldSetMode(world, WORLD_DYNACOR);
+    Script &s = Scripted();
+    s.piece = 0;
+    s.decoupleRake = 2;
+    s.decoupleVehicle = 1;
+    s.decoupleResult = DECOUPLE_DONE;
+    s.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"DecoupleRakeAt"}), (std::vector<std::string>{"DecoupleRakeAt 2 1"}));
+    EXPECT_EQ(gTrackLayout.pieces[0].pointsState, before) << "the points beneath the coupling";
+
+    WorldSetMode(world, WORLD_TRAIN_MANAGER);
+    gApp.trainManagerSubState = 1; // removing rakes
+    gApp.followPickRequest = 1;
+    s.piece = -1;
+    s.decoupleRake = -1;
+    s.rake = 3;
+    s.vehicle = 0;
+    s.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"UserCamera::SetFollowMode", "RemoveRake"}),
+              (std::vector<std::string>{"UserCamera::SetFollowMode 3 0"}));
+}
+
 TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
 {
     WorldSetMode(world, WORLD_TERRAFORMING);
