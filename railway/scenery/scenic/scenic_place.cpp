@@ -9,6 +9,7 @@
  */
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/scenic/scenic_internal.h"
@@ -306,21 +307,63 @@ void MoveLinkedScenics(uint32_t i, int32_t from)
         ScenicIndexRebuild();
 }
 
+/** The placed items as a move or turn of a joined run found them, to put back when the run would leave the table. */
+static std::vector<ScenicInstance> sRunBefore;
+
+static void KeepRunBefore()
+{
+    const ScenicState &state = ScenicStateForUpdate();
+    sRunBefore.assign(state.instances, state.instances + state.instanceCount);
+}
+
+/**
+ * Moves the items joined to item i after it. When an item the walk moved would leave the table it stood on (one
+ * already off a table, which was shrunk under it, may go on moving), every item goes back where KeepRunBefore found
+ * it and the user is told: a run moves or turns whole or not at all. @return 1 when the run moved
+ */
+static uint32_t MoveRunOnTable(uint32_t i)
+{
+    ScenicState &state = ScenicStateForUpdate();
+    MoveLinkedScenics(i, -1);
+    ScenicServices &services = GetScenicServices();
+    uint32_t leaves = 0;
+    for (uint32_t k = 0; k < state.instanceCount && k < sRunBefore.size() && !leaves; k++) {
+        const Vector4 &now = state.instances[k].position, &was = sRunBefore[k].position;
+        leaves = k != i && state.instances[k].visited && !services.onTable(now.x, now.y) &&
+                 services.onTable(was.x, was.y);
+    }
+    if (!leaves)
+        return 1;
+    for (uint32_t k = 0; k < state.instanceCount && k < sRunBefore.size(); k++) {
+        const uint8_t moved = state.instances[k].visited || k == i;
+        state.instances[k] = sRunBefore[k];
+        if (moved)
+            UpdateIndexEntry(k);
+    }
+    ScenicIndexRebuild();
+    services.showMessage(kScenicOffTableMoveMessage, kRefusalColour);
+    return 0;
+}
+
 void MoveScenicInstance(uint32_t i, const Vector4 &position)
 {
     if (!IsScenicInstance(i))
         return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
+    const uint32_t joins = KindOf(item).snapCount > 0;
+    if (joins)
+        KeepRunBefore();
     if (MayStandAt(position, kScenicOffTableMoveMessage))
         item.position = position;
-    if (KindOf(item).snapCount > 0) {
+    if (joins) {
         int32_t j = FindNearestSnappableScenic(i, kScenicSnapReach);
         int32_t a, b;
         if (j >= 0 && FindSnapPointPair(i, static_cast<uint32_t>(j), a, b)) {
             item.links[a] = j;
             ScenicStateForUpdate().instances[j].links[b] = static_cast<int32_t>(i);
         }
-        MoveLinkedScenics(i, -1);
+        if (!MoveRunOnTable(i))
+            return;
     }
     UpdateIndexEntry(i);
     ScenicIndexRebuild();
@@ -331,9 +374,12 @@ void RotateScenicInstance(uint32_t i, float steps)
     if (!IsScenicInstance(i))
         return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
+    const uint32_t joins = KindOf(item).snapCount > 0;
+    if (joins)
+        KeepRunBefore();
     item.rotation += steps * kRotateStep;
-    if (KindOf(item).snapCount > 0)
-        MoveLinkedScenics(i, -1);
+    if (joins && !MoveRunOnTable(i))
+        return;
     UpdateIndexEntry(i);
     ScenicIndexRebuild();
 }

@@ -298,6 +298,38 @@ TEST_F(Scenic, ChainThroughALoopMovesEachItemOnce)
     EXPECT_NEAR(Degrees360(GetScenicInstance(4)->rotation), Degrees360(before[4].rotation + 15.0f), 1e-3f);
 }
 
+/** A joined run moves or turns whole or not at all: when a section would be carried off the table, every section
+ *  keeps its place and the user is told. */
+TEST_F(Scenic, AJoinedRunStaysOnTheTable)
+{
+    GetScenicServices().onTable = [](float x, float y) -> uint32_t { return x >= -5 && x <= 20 && y >= -5 && y <= 20; };
+    GetScenicServices().showMessage = [](const char *text, uint32_t) { g_said.push_back(text); };
+    LayRing(); // 8 sections round a square from (0, 0) to (14, 14)
+    const std::vector<ScenicInstance> before(GetScenicState().instances, GetScenicState().instances + 8);
+    const auto unchanged = [&] {
+        for (uint32_t k = 0; k < 8; k++) {
+            const ScenicInstance &now = *GetScenicInstance(k);
+            EXPECT_TRUE(now.position.x == before[k].position.x && now.position.y == before[k].position.y &&
+                        now.rotation == before[k].rotation)
+                << "section " << k;
+            EXPECT_EQ(GetScenicIndex().entries[k].position.x, now.position.x) << "section " << k;
+        }
+    };
+    g_said.clear();
+    MoveScenicInstance(0, Vector4(8, 0, 0)); // the section stays on the table, the far side of the ring would not
+    unchanged();
+    EXPECT_EQ(g_said, std::vector<std::string>{kScenicOffTableMoveMessage});
+    g_said.clear();
+    RotateScenicInstance(0, 30); // a quarter turn about its corner swings the ring off the table
+    unchanged();
+    EXPECT_EQ(g_said, std::vector<std::string>{kScenicOffTableMoveMessage});
+    g_said.clear();
+    MoveScenicInstance(0, Vector4(-2, -2, 0)); // a short move keeps every section on the table
+    EXPECT_TRUE(g_said.empty());
+    EXPECT_NEAR(GetScenicInstance(4)->position.x, before[4].position.x - 2.0f, 1e-3f);
+    ExpectJoinsMeet();
+}
+
 TEST_F(Scenic, AChainAsLongAsTheTableFollows)
 {
     FillFixtureItems(kMaxScenicInstances, 0, kMaxScenicInstances, 10);
