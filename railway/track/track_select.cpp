@@ -8,6 +8,7 @@
  * it within reach, and a drag leads a piece away from its neighbours as readily as back.
  */
 #include <cmath>
+#include <memory>
 
 #include "railway/track/flex_edit.h"
 #include "railway/track/track_catalogue.h"
@@ -275,9 +276,27 @@ void RotateSelection(int32_t piece, float angle, uint32_t end)
         return;
     Vector4 pivot = gTrackLayout.pieces[piece].ends[end].position;
     const TrackSelection &selection = gTrackLayout.selection;
+    // A turn that would carry a piece off the table is refused as a move is; the pieces go back as they were.
+    static std::unique_ptr<TrackPiece[]> before;
+    static uint32_t beforeCapacity = 0;
+    if (beforeCapacity < selection.count) {
+        before.reset(new TrackPiece[selection.count]);
+        beforeCapacity = selection.count;
+    }
+    for (uint32_t k = 0; k < selection.count; k++)
+        if (selection.list[k] <= gTrackLayout.pieceCount)
+            before[k].Assign(gTrackLayout.pieces[selection.list[k]]);
+    NoteSelectionOnTable();
     for (uint32_t k = 0; k < selection.count; k++)
         if (selection.list[k] <= gTrackLayout.pieceCount)
             TurnPiece(gTrackLayout.pieces[selection.list[k]], angle, pivot);
+    if (SelectionLeftTable()) {
+        for (uint32_t k = 0; k < selection.count; k++)
+            if (selection.list[k] <= gTrackLayout.pieceCount)
+                gTrackLayout.pieces[selection.list[k]].Assign(before[k]);
+        ShowTrackRefusal(kOffTableMoveMessage);
+        return;
+    }
     RebuildConnections();
     if (gTrackLayout.selectedOpenEnd >= 0)
         RefreshPreviewPiece();

@@ -423,6 +423,42 @@ TEST_F(TrackMove, AMoveThatLeavesEveryTableIsRefusedAndSaysSo)
     EXPECT_EQ(shown, "");
 }
 
+/** A turn is a move: turned about its end, a run of two along the band swings its far piece wholly into the notch
+ *  one way and along the band the other. A turn that leaves a piece wholly off the table is refused and changes
+ *  nothing. */
+TEST_F(TrackMove, ATurnThatLeavesEveryTableIsRefused)
+{
+    static std::string shown;
+    GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
+    const uint32_t onBand = AddTrackAt(TRACK_STRAIGHT, Vector4(20, 10, 0), Vector4(-1, 0, 0)); // x 3.25 to 20
+    const uint32_t next = AddTrack(TRACK_STRAIGHT);                                            // x -13.5 to 3.25
+    GetTrackServices().onTable = OnLTable;
+    SetSelection({onBand, next});
+    uint32_t refused = 0, turned = 0;
+    for (float angle = -180.0f; angle <= 180.0f; angle += 30.0f) {
+        SCOPED_TRACE(angle);
+        const Vector4 was[2] = {gTrackLayout.pieces[onBand].ends[1].position,
+                                gTrackLayout.pieces[next].ends[1].position};
+        shown.clear();
+        RotateSelection((int32_t)onBand, angle, 0);
+        const TrackPiece &far = gTrackLayout.pieces[next];
+        const Vector4 middle = far.ends[0].position.Add(far.ends[1].position).Scale(0.5f);
+        EXPECT_TRUE(OnLTable(middle.x, middle.y) || OnLTable(far.ends[0].position.x, far.ends[0].position.y) ||
+                    OnLTable(far.ends[1].position.x, far.ends[1].position.y))
+            << "the far piece is still on the table";
+        if (shown == kOffTableMoveMessage) {
+            refused++;
+            EXPECT_EQ(std::memcmp(&gTrackLayout.pieces[onBand].ends[1].position, &was[0], sizeof was[0]), 0);
+            EXPECT_EQ(std::memcmp(&gTrackLayout.pieces[next].ends[1].position, &was[1], sizeof was[1]), 0);
+        } else {
+            turned++;
+            RotateSelection((int32_t)onBand, -angle, 0); // back for the next angle
+        }
+    }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(turned, 0u);
+}
+
 TEST_F(TrackMove, RotateTurnsAboutTheGivenEnd)
 {
     AddTrack(TRACK_STRAIGHT);
