@@ -536,9 +536,13 @@ void TrainManagerScreenDraw()
     DrawRakeCounts();
 }
 
+/* Only what is drawn shows its tooltip: a window hidden while its tooltip was up is no longer updated, and its
+ * tooltip would follow the pointer over the layout. */
 bool TrainManagerScreenTooltips()
 {
-    return ScreenDrawTooltip({windows[WINDOW_ARROWS], Strip(tm_state.type), built_arrows, built_window});
+    const bool placing = gApp.trainManagerSubState == TRAIN_MANAGER_PLACING, slots = placing && BuiltSlotsShown();
+    return ScreenDrawTooltip({windows[WINDOW_ARROWS], placing ? Strip(tm_state.type) : nullptr,
+                              slots ? built_arrows : nullptr, slots ? built_window : nullptr});
 }
 
 /* ---- The built-train slots ---- */

@@ -10,6 +10,7 @@
 #include "railway/world/layout_file.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/ui/pointer.h"
+#include "railway/world/ui/ui_services.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
@@ -247,6 +248,36 @@ TEST_F(TrainScreensTest, HiddenSlotsLeaveTheClickToTheTrackBehindThem)
         EXPECT_EQ(g_uiInput.overControl, 1) << "a shown slot lets the click through";
         TrainScreensRelease();
     }
+}
+
+/** A tooltip of the built-train panel goes when the panel hides (CLEAR empties the rake under the resting pointer):
+ *  it does not stay up over the layout. */
+TEST_F(TrainScreensTest, HidingTheBuiltTrainPanelTakesItsTooltip)
+{
+    const bool enabled = g_uiTooltipsEnabled;
+    g_uiTooltipsEnabled = true;
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    AddKind(STRIP_STEAM, 0);
+    UiGadget *clear = BuiltTrainArrowsWindow()->FindById(17);
+    ASSERT_NE(clear, nullptr);
+    float left, top;
+    clear->ScreenRect(&left, &top, clear->x, clear->y, clear->w, clear->h);
+    const float x = left + clear->w / 2, y = top + clear->h / 2;
+    const auto rest = [&] {
+        bool shown = false;
+        for (int frame = 0; frame < 200; frame++) {
+            Pointer(x, y, false, false);
+            TrainManagerScreenUpdate();
+            shown = TrainManagerScreenTooltips();
+        }
+        return shown;
+    };
+    ASSERT_TRUE(rest()) << "CLEAR's tooltip shows while the pointer rests on it";
+    TrainManagerClearBuilder();
+    EXPECT_FALSE(rest()) << "the hidden CLEAR's tooltip";
+    TrainScreensRelease();
+    g_uiTooltipsEnabled = enabled;
 }
 
 TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
