@@ -180,7 +180,8 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
                 DeleteScenicInstance((uint32_t)world->hoveredScenic);
             break;
         case 3:
-            if (LeftHeld(in) && world->hoveredScenic >= 0) {
+            // Where the pointer leaves the ground (over a wall) the picker has no point: the item waits there.
+            if (LeftHeld(in) && onGround && world->hoveredScenic >= 0) {
                 Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
                                ground.z + world->grabOffset.z, 0.0f);
                 // Off the table the item stays where it was, and the user is told why.

@@ -14,6 +14,7 @@
 #include "railway/track/track_undo.h"
 #include "railway/world/picker.h"
 #include "railway/world/user_camera.h"
+#include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/world_fakes.h"
 
@@ -730,6 +731,37 @@ TEST_F(WorldInputTest, APressThatDecouplesOrPicksDoesNothingElse)
     Frame();
     EXPECT_EQ(CallsAmong({"UserCamera::SetFollowMode", "RemoveRake"}),
               (std::vector<std::string>{"UserCamera::SetFollowMode 3 0"}));
+}
+
+/** A dragged item follows the ground under the pointer; where the pointer leaves the ground (over a wall) it stays
+ *  where the drag last took it, rather than jumping to wherever an empty pick lands. */
+TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)
+{
+    SetUpScenicFixture();
+    ASSERT_EQ(PlaceFixtureItem(2, Vector4(30, 20, 0)), 0);
+    WorldSetMode(world, WORLD_PLACE_FURNITURE);
+    SetScenicCategory(3); // move
+    Script &s = Scripted();
+    s.scenic = 0;
+    s.onGround = 1;
+    s.ground = Vector4(30, 20, 0);
+    Frame(); // resting on the item: it is taken where it was grabbed
+    s.held[0] = 1;
+    s.ground = Vector4(40, 25, 0);
+    Frame();
+    Vector4 at;
+    GetScenicInstancePosition(at, 0);
+    EXPECT_NEAR(at.x, 40.0f, 1e-3f);
+    s.onGround = 0;
+    s.ground = Vector4(0, 0, 0); // the picker found no ground
+    Frame();
+    GetScenicInstancePosition(at, 0);
+    EXPECT_NEAR(at.x, 40.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 25.0f, 1e-3f);
+    s.held[0] = 0;
+    SetScenicCategory(0);
+    InitScenics();
+    ResetScenicServices();
 }
 
 TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
