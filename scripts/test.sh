@@ -11,11 +11,23 @@ jobs=$(nproc)
 
 # Warnings are errors here, so that a new one is mended before it lands.
 CMX2_WERROR=ON bash scripts/build.sh
-(cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --timeout 600)
 
+# The sanitiser build is made at the lowest priority while the normal build's tests run: the end-to-end scripts
+# spend most of their time waiting on the program under Xvfb, and the build takes the processor time they leave
+# (on a two-core machine that hides most of it) while they keep the processor whenever they want it.
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMX2_SANITIZE=ON -DCMX2_FUZZ=ON -DCMX2_BENCH=OFF
-cmake --build build-asan
+nice -n 19 cmake --build build-asan > build-asan/build.log 2>&1 &
+asan_build=$!
+if ! (cd build && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --timeout 600); then
+  kill "$asan_build" 2> /dev/null || true
+  exit 1
+fi
+if ! wait "$asan_build"; then
+  tail -n 80 build-asan/build.log
+  echo "The sanitiser build failed."
+  exit 1
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
