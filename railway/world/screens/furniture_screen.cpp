@@ -271,27 +271,6 @@ void Scroll(int32_t by)
     browser_window->SlideTo(x, y, kSlideSpeed);
 }
 
-/** The pad's picture for a drag of (a, b): the four diagonals first, then the stronger axis. */
-int32_t PadPicture(float a, float b, const int32_t pictures[8])
-{
-    if (a > 25 && b > 25)
-        return pictures[0];
-    if (a > 25 && b < -50)
-        return pictures[1];
-    if (a < -25 && b > 25)
-        return pictures[2];
-    if (a < -25 && b < -50)
-        return pictures[3];
-    float fa = a < 0 ? -a : a, fb = b < 0 ? -b : b;
-    if (a > 0 && fb < fa)
-        return pictures[4];
-    if (a < 0 && fb < fa)
-        return pictures[5];
-    if (b > 0 && fa < fb)
-        return pictures[6];
-    return pictures[7];
-}
-
 void SetPadPicture(UiGadget *pad, int32_t picture)
 {
     pad->LoadStateTexture(0, kPadPage, picture);
@@ -467,15 +446,13 @@ void FurnitureCameraPad(UiGadget *gadget)
     const float dx = (float)pointer->dragX, dy = (float)pointer->dragY;
     uint32_t which = CAMERA_PAD_ZOOM;
     if (id == FURNITURE_ID_PAD_MOVE) {
-        static const int32_t kMovePictures[8] = {11, 10, 12, 9, 2, 1, 4, 3};
-        SetPadPicture(gadget, PadPicture(dx, dy, kMovePictures));
+        SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_MOVE, dx, dy));
         which = CAMERA_PAD_MOVE;
     } else if (id == FURNITURE_ID_PAD_PAN) {
-        static const int32_t kPanPictures[8] = {8, 15, 19, 13, 18, 16, 20, 14};
-        SetPadPicture(gadget, PadPicture(dx, dy, kPanPictures));
+        SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_PAN, dx, dy));
         which = CAMERA_PAD_PAN;
     } else {
-        SetPadPicture(gadget, dy < 0 ? 7 : 6); // dragged up: zooming in
+        SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_ZOOM, dx, dy));
     }
     float mx, my;
     pointer->SteerMotion(mx, my);

@@ -126,26 +126,6 @@ void SetPadPicture(UiGadget *pad, int32_t picture)
     pad->LoadStateTexture(2, kPadPage, picture);
 }
 
-/** The picture of a MOVE or PAN drag: the eight directions by the same tests, in the pad's own numbers. */
-int32_t DirectionPicture(float a, float b, const int32_t (&pictures)[8])
-{
-    if (a > 25 && b > 25)
-        return pictures[0];
-    if (a > 25 && b < -50)
-        return pictures[1];
-    if (a < -25 && b > 25)
-        return pictures[2];
-    if (a < -25 && b < -50)
-        return pictures[3];
-    if (a > 0 && std::fabs(b) < std::fabs(a))
-        return pictures[4];
-    if (a < 0 && std::fabs(b) < std::fabs(a))
-        return pictures[5];
-    if (b > 0 && std::fabs(a) < std::fabs(b))
-        return pictures[6];
-    return pictures[7];
-}
-
 void HudBuild(MKScene *bank)
 {
     LandscapeScreenBuild(bank);
@@ -355,15 +335,13 @@ void LandscapeCameraPad(UiGadget *gadget)
         const float dx = static_cast<float>(pointer->dragX), dy = static_cast<float>(pointer->dragY);
         uint32_t which = CAMERA_PAD_ZOOM;
         if (id == LAND_PAD_MOVE) {
-            static const int32_t kMove[8] = {11, 10, 12, 9, 2, 1, 4, 3};
-            SetPadPicture(gadget, DirectionPicture(dx, dy, kMove));
+            SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_MOVE, dx, dy));
             which = CAMERA_PAD_MOVE;
         } else if (id == LAND_PAD_PAN) {
-            static const int32_t kPan[8] = {8, 15, 19, 13, 18, 16, 20, 14};
-            SetPadPicture(gadget, DirectionPicture(dx, dy, kPan));
+            SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_PAN, dx, dy));
             which = CAMERA_PAD_PAN;
         } else {
-            SetPadPicture(gadget, dy < 0 ? 7 : 6); // dragged up: zooming in
+            SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_ZOOM, dx, dy));
         }
         float mx, my;
         pointer->SteerMotion(mx, my);

@@ -511,29 +511,10 @@ int32_t NextInclineGradient(float z, int32_t gradient)
 int32_t CameraPadPicture(int32_t tool, float dx, float dy)
 {
     if (tool == TRACK_TOOL_ZOOM)
-        return dy < 0 ? 7 : 6; // 7 while zooming in
+        return ScreenPadPicture(SCREEN_PAD_ZOOM, dx, dy);
     if (tool != TRACK_TOOL_MOVE && tool != TRACK_TOOL_PAN)
-        return tool == TRACK_TOOL_PAN ? 17 : 0;
-    // Per direction: the MOVE picture, then the PAN picture.
-    static const int32_t kArrows[8][2] = {{11, 8}, {10, 15}, {12, 19}, {9, 13}, {2, 18}, {1, 16}, {4, 20}, {3, 14}};
-    int row;
-    if (dx > 25 && dy > 25)
-        row = 0;
-    else if (dx > 25 && dy < -50)
-        row = 1;
-    else if (dx < -25 && dy > 25)
-        row = 2;
-    else if (dx < -25 && dy < -50)
-        row = 3;
-    else if (dx > 0 && std::fabs(dy) < std::fabs(dx))
-        row = 4;
-    else if (dx < 0 && std::fabs(dy) < std::fabs(dx))
-        row = 5;
-    else if (dy > 0 && std::fabs(dx) < std::fabs(dy))
-        row = 6;
-    else
-        row = 7;
-    return kArrows[row][tool == TRACK_TOOL_PAN ? 1 : 0];
+        return 0;
+    return ScreenPadPicture(tool == TRACK_TOOL_PAN ? SCREEN_PAD_PAN : SCREEN_PAD_MOVE, dx, dy);
 }
 
 bool PointerResting()

@@ -132,6 +132,32 @@ bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows)
     return false;
 }
 
+int32_t ScreenPadPicture(ScreenPad pad, float dx, float dy)
+{
+    if (pad == SCREEN_PAD_ZOOM)
+        return dy < 0 ? 7 : 6;
+    // Per direction: the MOVE picture, then the PAN picture.
+    static const int32_t kArrows[8][2] = {{11, 8}, {10, 15}, {12, 19}, {9, 13}, {2, 18}, {1, 16}, {4, 20}, {3, 14}};
+    int row;
+    if (dx > 25 && dy > 25)
+        row = 0;
+    else if (dx > 25 && dy < -50)
+        row = 1;
+    else if (dx < -25 && dy > 25)
+        row = 2;
+    else if (dx < -25 && dy < -50)
+        row = 3;
+    else if (dx > 0 && std::fabs(dy) < std::fabs(dx))
+        row = 4;
+    else if (dx < 0 && std::fabs(dy) < std::fabs(dx))
+        row = 5;
+    else if (dy > 0 && std::fabs(dx) < std::fabs(dy))
+        row = 6;
+    else
+        row = 7;
+    return kArrows[row][pad == SCREEN_PAD_PAN ? 1 : 0];
+}
+
 void ScreenMakeCameraPad(UiButton *pad)
 {
     if (!pad)

@@ -59,6 +59,13 @@ UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float 
  *  over. */
 void ScreenMakeCameraPad(UiButton *pad);
 
+/** The three camera pads, as every screen that shows them lays them out. */
+enum ScreenPad { SCREEN_PAD_MOVE, SCREEN_PAD_PAN, SCREEN_PAD_ZOOM };
+
+/** The picture a camera pad shows while dragged by (dx, dy) from its press: MOVE and PAN an arrow of the eight
+ *  directions (the four diagonals first, then the stronger axis), ZOOM in while dragged up and out while down. */
+int32_t ScreenPadPicture(ScreenPad pad, float dx, float dy);
+
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);
 
