@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Checks the include rules that keep the layers apart, over the tree at ROOT (default: this checkout):
+# Checks the include rules that keep the layers apart, over the tree at ROOT (default: this checkout). BUILD, when
+# given, is a build folder: its compile_commands.json gives each source file the include paths and definitions
+# the build compiles it with.
+#
+# The rules, for what a file of each folder includes directly:
 #   platform/          includes nothing above it (the engine stands on the platform layer);
+#   settings/          includes nothing but settings/ and the platform layer (settings/keys, the table of keys that
+#                      both programs link, is part of settings/);
 #   engine/            includes nothing of animation/, railway/, tools/ or bench/ (they reach the engine,
 #                      never back);
 #   animation/         includes nothing above it: only the engine and the platform layer;
@@ -10,83 +16,214 @@
 #                      (screens and the HUD are built on the toolkit, not the other way round);
 #   a screen           includes no other screen's own header; the shared screen headers (screen_table.h, the
 #                      train screens' pair and the front screens' pair) are for every screen.
-# Every include form is read: quoted or angled, with or without a space after "include", in .h, .cpp, .inl and
-# .hpp files. Each path is resolved as the compiler finds it: a quoted one against the including file's folder
-# first, then (like an angled one) against the include root, the top of the tree. An include that resolves to
-# no file of the tree is a system or library header and is none of the check's business.
-# Prints each offending line as file:line: include -> resolved path (rule), and exits 1 when there is any.
+#
+# The includes are read by the compiler's preprocessor (clang), not from the text: every .cpp and .c file of the
+# checked folders is preprocessed with its flags from the build (the top of the tree as the include root when the
+# build does not list it), and the preprocessor names each file it opens, and each include it skips because the
+# file was read already, under the file that includes it. So an include counts in every form the compiler takes
+# it (through a macro, over a continued line, with a comment inside the directive, of a file of any name such as
+# an .inc), resolved to the file the compiler opens, and an include the preprocessor leaves out (#if 0) does not.
+# A header that no source file reaches is preprocessed on its own. System and library headers are not read: an
+# include that reaches no file of the tree's folders is none of the check's business.
+#
+# The compiler proper (clang -cc1) takes every file in one run; the compiler driver would start a process for
+# each file, and loading clang takes longer than reading a file.
+#
+# Prints each offending include as "file -> included file  (rule)" and exits 1 when there is any; exits 2 when
+# the compiler is missing or cannot read a file.
 set -euo pipefail
-root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
-cd "$root"
+cd "${1:-$(dirname "$0")/..}"
+root=$(pwd -P)
+# The build may name the tree by another path to the same folder (a link): both are the tree.
+named_root=$(pwd -L)
+build=${2:-}
 
-tops=()
-for top in platform engine animation railway tools bench settings tests; do
-    [ -d "$top" ] && tops+=("$top")
-done
-[ ${#tops[@]} -gt 0 ] || exit 0
+if ! command -v clang >/dev/null; then
+    echo "The layering check reads the includes with clang, which is not installed (scripts/setup.sh installs it)."
+    exit 2
+fi
+
+tops=(platform engine animation railway tools bench settings tests)
 checked=()
-for top in platform engine animation railway; do
+for top in platform engine animation railway settings; do
     [ -d "$top" ] && checked+=("$top")
 done
 [ ${#checked[@]} -gt 0 ] || exit 0
 
-# The files an include can reach, then every include line of the checked folders as "file:line:text".
-{
-    find "${tops[@]}" -type f
-    echo '--'
-    grep -rnE --include='*.h' --include='*.cpp' --include='*.inl' --include='*.hpp' \
-        '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "${checked[@]}" || true
-} | awk '
-function normal(path,    n, parts, out, i, k) {
-    n = split(path, parts, "/")
-    k = 0
-    for (i = 1; i <= n; i++) {
-        if (parts[i] == "" || parts[i] == ".") continue
-        if (parts[i] == "..") { if (k > 0) k--; else return ""; continue }
-        out[++k] = parts[i]
-    }
-    path = ""
-    for (i = 1; i <= k; i++) path = path (i > 1 ? "/" : "") out[i]
-    return path
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each source file's preprocessor flags from the build, as "file<TAB>flag<US>flag...": the include paths
+# (-I, -iquote), the definitions (-D, -U), forced includes and the language standard.
+declare -A build_flags=()
+if [ -n "$build" ] && [ -f "$build/compile_commands.json" ]; then
+    while IFS=$'\t' read -r file flags; do
+        build_flags[$file]=$flags
+    done < <(awk -v root="$root/" -v named_root="$named_root/" '
+        function json(line) {
+            sub(/^[^:]*:[[:space:]]*"/, "", line)
+            sub(/",?[[:space:]]*$/, "", line)
+            gsub(/\\\\/, "\001", line)
+            gsub(/\\"/, "\"", line)
+            gsub(/\001/, "\\", line)
+            return line
+        }
+        # The command split into words as the shell splits it: quotes and backslashes.
+        function words(command, out,    n, i, c, quote, word, any) {
+            n = 0; quote = ""; word = ""; any = 0
+            for (i = 1; i <= length(command); i++) {
+                c = substr(command, i, 1)
+                if (quote == "\047") {
+                    if (c == "\047") quote = ""; else word = word c
+                } else if (c == "\\" && quote == "\"") {
+                    c = substr(command, ++i, 1)
+                    word = word ((c == "\"" || c == "\\" || c == "$" || c == "`") ? c : "\\" c)
+                } else if (c == "\\") {
+                    word = word substr(command, ++i, 1); any = 1
+                } else if (quote == "\"") {
+                    if (c == "\"") quote = ""; else word = word c
+                } else if (c == "\"" || c == "\047") {
+                    quote = c; any = 1
+                } else if (c == " " || c == "\t") {
+                    if (any || word != "") out[++n] = word
+                    word = ""; any = 0
+                } else {
+                    word = word c
+                }
+            }
+            if (any || word != "") out[++n] = word
+            return n
+        }
+        function flags(command,    w, n, i, out) {
+            n = words(command, w)
+            out = ""
+            for (i = 1; i <= n; i++) {
+                if (w[i] ~ /^-(I|iquote|D|U|include|imacros)$/ && i < n) {
+                    out = out "\037" w[i] "\037" w[i + 1]; i++
+                } else if (w[i] ~ /^-(I|D|U)./ || w[i] ~ /^-std=/) {
+                    out = out "\037" w[i]
+                }
+            }
+            return substr(out, 2)
+        }
+        /^[[:space:]]*"command"[[:space:]]*:/ { command = json($0) }
+        /^[[:space:]]*"file"[[:space:]]*:/ { file = json($0) }
+        /^[[:space:]]*}/ {
+            if (file != "" && command != "" && index(file, root) == 1)
+                print substr(file, length(root) + 1) "\t" flags(command)
+            else if (file != "" && command != "" && index(file, named_root) == 1)
+                print substr(file, length(named_root) + 1) "\t" flags(command)
+            file = ""; command = ""
+        }
+    ' "$build/compile_commands.json")
+fi
+
+# read_includes LIST FLAGS: preprocesses the files named in LIST (paths in the tree, one a line) with FLAGS
+# (separated by US) and appends "includer<TAB>included" for each include of a file of the tree to edges. Each
+# file is read through a one-line file that includes it, so that the preprocessor's list names it first.
+read_includes() {
+    local list="$1" flags=() wrappers=() unit
+    [ -n "$2" ] && IFS=$'\037' read -r -a flags <<<"$2"
+    mkdir -p "$list.units"
+    while IFS= read -r unit; do
+        wrappers+=("$list.units/${#wrappers[@]}.cpp")
+        printf '#include "%s/%s"\n' "$root" "$unit" >"${wrappers[-1]}"
+    done <"$list"
+    local status=0 parsed=0
+    clang -cc1 -Eonly -w -H -fshow-skipped-includes -nostdsysteminc -nobuiltininc \
+        -MG -dependency-file /dev/null -MT layering -x c++ "${flags[@]}" "${wrappers[@]}" 2>"$list.out" || status=$?
+    : >"$list.errors"
+    awk -v root="$root/" -v named_root="$named_root/" -v out="$work/edges" -v errors="$list.errors" '
+        function normal(path,    n, parts, kept, i, k) {
+            n = split(path, parts, "/")
+            k = 0
+            for (i = 1; i <= n; i++) {
+                if (parts[i] == "" || parts[i] == ".") continue
+                if (parts[i] == "..") { if (k > 0) k--; continue }
+                kept[++k] = parts[i]
+            }
+            path = ""
+            for (i = 1; i <= k; i++) path = path "/" kept[i]
+            return path
+        }
+        function in_tree(path) {
+            if (index(path, root) == 1) return substr(path, length(root) + 1)
+            if (index(path, named_root) == 1) return substr(path, length(named_root) + 1)
+            return ""
+        }
+        NR == FNR { units++; next }
+        /^\.+ / {
+            depth = index($0, " ") - 1
+            opened[depth] = normal(substr($0, depth + 2))
+            if (depth == 1) { read++; next }
+            from = in_tree(opened[depth - 1])
+            to = in_tree(opened[depth])
+            if (from != "" && to != "") print from "\t" to >>out
+            next
+        }
+        { print >errors }
+        END { exit read != units }
+    ' "$list" "$list.out" || parsed=$?
+    if [ "$status" != 0 ]; then
+        cat "$list.errors"
+        echo "The compiler could not read the files above, so their includes are not known."
+        exit 2
+    fi
+    if [ "$parsed" != 0 ]; then
+        echo "The compiler's list of includes was not in the form this check reads (clang -H)."
+        exit 2
+    fi
 }
-function folder(file) { return sub(/\/[^\/]*$/, "", file) ? file : "" }
-function resolve(file, written, quoted,    near) {
-    if (quoted) {
-        near = normal(folder(file) "/" written)
-        if (near in tree) return near
-    }
-    written = normal(written)
-    return (written in tree) ? written : ""
-}
+
+# The source files, in groups of the same flags, then the headers none of them reached, each on its own.
+: >"$work/edges"
+declare -A group_of=()
+groups=0
+while IFS= read -r -d '' unit; do
+    unit=${unit#./}
+    flags=${build_flags[$unit]-"-I$root"}
+    if [ -z "${group_of[$flags]-}" ]; then
+        groups=$((groups + 1))
+        group_of[$flags]=$groups
+        printf '%s' "$flags" >"$work/group$groups.flags"
+    fi
+    printf '%s\n' "$unit" >>"$work/group${group_of[$flags]}"
+done < <(find "${checked[@]}" -type f \( -name '*.cpp' -o -name '*.c' \) -print0 | sort -z)
+for ((group = 1; group <= groups; group++)); do
+    read_includes "$work/group$group" "$(cat "$work/group$group.flags")"
+done
+find "${checked[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o -name '*.inc' \) | sort |
+    awk -F'\t' -v edges="$work/edges" '
+        BEGIN { while ((getline line <edges) > 0) { split(line, pair, "\t"); reached[pair[2]] = 1 } }
+        !($0 in reached)
+    ' >"$work/headers"
+[ -s "$work/headers" ] && read_includes "$work/headers" "-I$root"
+
+sort -u "$work/edges" | awk -F'\t' -v tops="${tops[*]}" '
 function base(path) { sub(/^.*\//, "", path); return path }
 function shared_screen_header(name) {
     return name == "screen_table.h" || name == "train_screens.h" || name == "train_screens_internal.h" ||
            name == "front_screens.h" || name == "front_screens_internal.h"
 }
 function under(path, top) { return index(path, top "/") == 1 }
+function in_tree(path,    i) {
+    for (i in top) if (under(path, top[i])) return 1
+    return 0
+}
 function report(rule) {
-    printf "%s:%s: %s -> %s  (%s)\n", file, line, text, target, rule
+    printf "%s -> %s  (%s)\n", file, target, rule
     found = 1
 }
-BEGIN { found = 0; listing = 1 }
-listing && $0 == "--" { listing = 0; next }
-listing { tree[$0] = 1; next }
+BEGIN { found = 0; split(tops, top, " ") }
 {
-    file = $0; sub(/:.*/, "", file)
-    rest = substr($0, length(file) + 2)
-    line = rest; sub(/:.*/, "", line)
-    text = substr(rest, length(line) + 2)
-    sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*/, "", text)
-    quoted = substr(text, 1, 1) == "\""
-    written = substr(text, 2)
-    sub(quoted ? "\".*" : ">.*", "", written)
-    sub(/[[:space:]]*(\/[\/*].*)?$/, "", text)
-    text = "#include " text
-    target = resolve(file, written, quoted)
-    if (target == "") next
+    file = $1
+    target = $2
+    if (!in_tree(target)) next
 
     if (under(file, "platform") && !under(target, "platform"))
         report("the platform layer includes nothing above it")
+    if (under(file, "settings") && !under(target, "settings") && !under(target, "platform"))
+        report("settings includes nothing but settings and the platform layer")
     if (under(file, "engine") && (under(target, "animation") || under(target, "railway") ||
                                   under(target, "tools") || under(target, "bench")))
         report("the engine includes nothing of animation, railway, tools or bench")

@@ -1,32 +1,40 @@
 #!/usr/bin/env bash
 # The layering check must fail on each kind of violation it names, in each form an include can take, and pass
-# the includes that are allowed. Each case plants one include line and the file it reaches in a small tree of
-# its own and runs the check over that tree.
+# the includes that are allowed. Each case plants one file and the files its include may reach in a small tree of
+# its own and runs the check over that tree; the cases run four at a time.
 set -uo pipefail
 check="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
 
-# plant EXPECTED FILE LINE [TARGET...]: a tree holding FILE, whose one line is LINE, and the files TARGET the
-# include may reach (none: it reaches nothing in the tree); the check must exit EXPECTED.
+# plant EXPECTED FILE TEXT [TARGET...]: a tree holding FILE, whose text is TEXT, and the files TARGET the include
+# may reach (none: it reaches nothing in the tree), each empty or, written PATH=TEXT, holding TEXT; the check
+# must exit EXPECTED. @TREE@ in a text stands for the tree's folder, and the tree's build/ is the check's build.
 plant() {
-    local expected="$1" file="$2" line="$3" target tree
+    local expected="$1" file="$2" text="$3" target tree
     shift 3
     tree=$(mktemp -d "$work/tree.XXXX")
     mkdir -p "$tree/$(dirname "$file")"
-    printf '%s\n' "$line" >"$tree/$file"
+    printf '%s\n' "$text" >"$tree/$file"
     for target in "$@"; do
-        mkdir -p "$tree/$(dirname "$target")"
-        touch "$tree/$target"
+        mkdir -p "$tree/$(dirname "${target%%=*}")"
+        if [[ $target == *=* ]]; then
+            target=${target//@TREE@/$tree}
+            printf '%s\n' "${target#*=}" >"$tree/${target%%=*}"
+        else
+            touch "$tree/$target"
+        fi
     done
-    bash "$check" "$tree" >"$tree.out"
-    local status=$?
-    if [ "$status" != "$expected" ]; then
-        echo "FAIL: $file with $line: exit $status, expected $expected"
-        cat "$tree.out"
-        failures=$((failures + 1))
-    fi
+    while [ "$(jobs -rp | wc -l)" -ge 4 ]; do
+        wait -n
+    done
+    (
+        bash "$check" "$tree" "$tree/build" >"$tree.out" 2>&1
+        status=$?
+        if [ "$status" != "$expected" ]; then
+            { echo "FAIL: $file with $text: exit $status, expected $expected"; cat "$tree.out"; } >"$tree.fail"
+        fi
+    ) &
 }
 
 # Each rule, in the plain form.
@@ -93,4 +101,49 @@ plant 0 railway/world/screens/main_menu_screen.cpp '#include "front_screens_inte
 plant 0 engine/render/mk_a.cpp '#include "railway/mk_rail.h"' engine/render/railway/mk_rail.h railway/mk_rail.h
 plant 1 engine/render/mk_a.cpp '#include <railway/mk_rail.h>' engine/render/railway/mk_rail.h railway/mk_rail.h
 
+# The includes are read as the compiler reads them: through a macro, over a continued line, past a comment inside
+# the directive, from a file of any name, and from settings/ on the way to another layer; an include under #if 0
+# is no include.
+plant 1 engine/render/mk_a.cpp $'#define MK_RAIL_HEADER "railway/track/track_piece.h"\n#include MK_RAIL_HEADER' \
+    railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp $'#include \\\n    "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '#include /* the pieces */ "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '#include "mk_a_table.inc"' \
+    'engine/render/mk_a_table.inc=#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '#include "settings/keys/settings_keys.h"' \
+    'settings/keys/settings_keys.h=#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 0 engine/render/mk_a.cpp $'#if 0\n#include "railway/track/track_piece.h"\n#endif' railway/track/track_piece.h
+
+# An include of a file the preprocessor has read already still counts, though the file is not read again.
+plant 1 railway/track/track_a.cpp $'#include "railway/scenery/scenic.h"\n#include "railway/world/world.h"' \
+    'railway/scenery/scenic.h=#include "railway/world/world.h"' 'railway/world/world.h=#pragma once'
+
+# settings/ includes only itself and the platform layer; settings/keys is part of it.
+plant 1 settings/settings_a.cpp '#include "engine/core/mk_device.h"' engine/core/mk_device.h
+plant 1 settings/keys/settings_keys.h '#include "railway/world/world.h"' railway/world/world.h
+plant 0 settings/settings_store.cpp '#include "platform/registry/plat_registry.h"' \
+    platform/registry/plat_registry.h
+plant 0 settings/settings_model.h '#include "settings/keys/settings_keys.h"' settings/keys/settings_keys.h
+
+# A file the build compiles takes its include paths and definitions from the build's compile_commands.json.
+plant 0 engine/render/mk_a.cpp '#include <railway/mk_rail.h>' engine/render/railway/mk_rail.h railway/mk_rail.h \
+    'build/compile_commands.json=[
+{
+  "directory": "@TREE@/build",
+  "command": "/usr/bin/c++ -I@TREE@/engine/render -I@TREE@ -O2 -o mk_a.o -c @TREE@/engine/render/mk_a.cpp",
+  "file": "@TREE@/engine/render/mk_a.cpp"
+}
+]'
+plant 1 engine/render/mk_a.cpp '#include MK_RAIL_HEADER' railway/track/track_piece.h \
+    'build/compile_commands.json=[
+{
+  "directory": "@TREE@/build",
+  "command": "/usr/bin/c++ -I@TREE@ -DMK_RAIL_HEADER=\\\"railway/track/track_piece.h\\\" -o mk_a.o -c @TREE@/engine/render/mk_a.cpp",
+  "file": "@TREE@/engine/render/mk_a.cpp"
+}
+]'
+
+wait
+failures=$(find "$work" -maxdepth 1 -name '*.fail' | wc -l)
+cat "$work"/*.fail 2>/dev/null
 exit $((failures > 0))
