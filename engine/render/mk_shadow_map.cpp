@@ -155,22 +155,13 @@ int MKShadowMapTextureMatrix(int map, MKMatrix *out)
     // A compared lookup takes the receiver's depth in 0..1, the stored depth's own scale.
     const float depthMax = 1.0f;
     const float range = m->range != 0.0f ? m->range : 1.0f;
-    const float rows[16] = {0.5f,
-                            0,
-                            0,
-                            0,
-                            0,
-                            -0.5f,
-                            0,
-                            0,
-                            0,
-                            0,
-                            depthMax,
-                            0,
-                            0.5f + 0.5f / (float)m->height,
-                            0.5f + 0.5f / (float)m->width,
-                            depthMax * -0.01f / range,
-                            1.0f};
+    // clang-format off
+    const float rows[16] = {0.5f, 0, 0, 0,
+                            0, -0.5f, 0, 0,
+                            0, 0, depthMax, 0,
+                            0.5f + 0.5f / (float)m->height, 0.5f + 0.5f / (float)m->width,
+                            depthMax * -0.01f / range, 1.0f};
+    // clang-format on
     memcpy(out->m, rows, sizeof rows);
     return 1;
 }

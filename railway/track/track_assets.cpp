@@ -25,39 +25,18 @@
 TrackAssets gTrackAssets;
 TrackDrawSettings gTrackDrawSettings;
 
+// clang-format off
 const char *const kTrackModelNames[kTrackModelKeys] = {
-    "trk_straight",
-    "trk_double_straight",
-    "trk_long_straight",
-    "trk_curve_r1",
-    "trk_double_curve_r1",
-    "trk_curve_r2",
-    "trk_double_curve_r2",
-    "trk_curve_r3",
-    "trk_double_curve_r3",
-    "trk_diamond_left",
-    "trk_diamond_right",
-    "trk_half_curve",
-    "trk_point_left",
-    "trk_point_right",
-    "trk_long_point_left",
-    "trk_long_point_right",
-    "trk_short_straight",
-    "trk_y_point",
-    "trk_large_curve",
-    "trk_isolating_straight",
-    "trk_curved_point_right",
-    "trk_curved_point_left",
-    "trk_pier_0",
-    "trk_pier_1",
-    "trk_pier_2",
-    "trk_pier_3",
-    "trk_pier_4",
-    "trk_pier_5",
-    "trk_pier_6",
-    "trk_bridge_long",
-    "trk_bridge_girder",
+    "trk_straight",         "trk_double_straight",  "trk_long_straight",    "trk_curve_r1",
+    "trk_double_curve_r1",  "trk_curve_r2",         "trk_double_curve_r2",  "trk_curve_r3",
+    "trk_double_curve_r3",  "trk_diamond_left",     "trk_diamond_right",    "trk_half_curve",
+    "trk_point_left",       "trk_point_right",      "trk_long_point_left",  "trk_long_point_right",
+    "trk_short_straight",   "trk_y_point",          "trk_large_curve",      "trk_isolating_straight",
+    "trk_curved_point_right", "trk_curved_point_left", "trk_pier_0",        "trk_pier_1",
+    "trk_pier_2",           "trk_pier_3",           "trk_pier_4",           "trk_pier_5",
+    "trk_pier_6",           "trk_bridge_long",      "trk_bridge_girder",
 };
+// clang-format on
 
 /* The keys of the names above in the engine's model-name hash. */
 const uint32_t kTrackModelKeyTable[kTrackModelKeys] = {

@@ -39,18 +39,14 @@ PointsTemplate gPointsTemplates[kPointsTemplates];
 static PointsTemplateData sTemplateData[kPointsTemplates]; ///< each template as last built
 static PointsTemplateData sMergedData[kPointsTemplates];   ///< the same with straight runs merged, for the batches
 
+// clang-format off
 /* The type behind each template. */
 static const uint32_t kTemplateTypes[kPointsTemplates] = {
-    TRACK_LEFT_DIAMOND_CROSSING,
-    TRACK_RIGHT_DIAMOND_CROSSING,
-    TRACK_LEFT_STANDARD_POINT,
-    TRACK_RIGHT_STANDARD_POINT,
-    TRACK_LEFT_CURVED_POINT,
-    TRACK_RIGHT_CURVED_POINT,
-    TRACK_Y_POINT,
-    TRACK_LEFT_LONG_POINT,
-    TRACK_RIGHT_LONG_POINT,
+    TRACK_LEFT_DIAMOND_CROSSING, TRACK_RIGHT_DIAMOND_CROSSING, TRACK_LEFT_STANDARD_POINT,
+    TRACK_RIGHT_STANDARD_POINT,  TRACK_LEFT_CURVED_POINT,      TRACK_RIGHT_CURVED_POINT,
+    TRACK_Y_POINT,               TRACK_LEFT_LONG_POINT,        TRACK_RIGHT_LONG_POINT,
 };
+// clang-format on
 static constexpr float kStripZ[2] = {-0.12f, -0.16f};                ///< ballast strip height of route 0 and route 2
 static constexpr float kRowsPerUnit = 0.4776119f;                    ///< 32/67
 static constexpr uint32_t kMaxRouteRows = kTrackMeshMaxVertices / 8; ///< rows the rail sides' strip can hold

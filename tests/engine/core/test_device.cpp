@@ -77,6 +77,7 @@ TEST_F(DeviceTest, StartsWindowedWithStencilAndClearsTwice)
 
 TEST_F(DeviceTest, FormatChoiceFromReportedCapabilities)
 {
+    // clang-format off
     struct Case {
         const char *name;
         int depth;
@@ -86,52 +87,19 @@ TEST_F(DeviceTest, FormatChoiceFromReportedCapabilities)
         int ok;
         uint32_t backBuffer, opaque, alpha4, alpha1, depthFormat;
     } cases[] = {
-        {"32-bit mode",
-         32,
-         {{640, 480, 60, GFX_FMT_X8R8G8B8}},
-         {GFX_FMT_A8R8G8B8},
-         {GFX_FMT_D24S8},
-         1,
-         GFX_FMT_X8R8G8B8,
-         0,
-         0,
-         0,
-         GFX_FMT_D24S8},
-        {"no 32-bit mode falls back to 16",
-         32,
-         {{640, 480, 60, GFX_FMT_R5G6B5}},
-         {GFX_FMT_R5G6B5, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4},
-         {GFX_FMT_D16},
-         1,
-         GFX_FMT_A1R5G5B5,
-         GFX_FMT_R5G6B5,
-         GFX_FMT_A4R4G4B4,
-         GFX_FMT_A1R5G5B5,
-         GFX_FMT_D16},
-        {"16-bit only A4R4G4B4 textures",
-         16,
-         {{640, 480, 60, GFX_FMT_X1R5G5B5}},
-         {GFX_FMT_A4R4G4B4},
-         {GFX_FMT_D24S8},
-         1,
-         GFX_FMT_A1R5G5B5,
-         GFX_FMT_A4R4G4B4,
-         GFX_FMT_A4R4G4B4,
-         GFX_FMT_A4R4G4B4,
-         GFX_FMT_D24S8},
-        {"Failed to open a 16-bit or 32-bit adapter mode",
-         32,
-         {{800, 600, 60, GFX_FMT_X8R8G8B8}},
-         {GFX_FMT_A8R8G8B8},
-         {GFX_FMT_D24S8},
-         0},
-        {"Cannot find compatible 16-bit texture format",
-         16,
-         {{640, 480, 60, GFX_FMT_R5G6B5}},
-         {GFX_FMT_A8R8G8B8},
-         {GFX_FMT_D24S8},
-         0},
+        {"32-bit mode", 32, {{640, 480, 60, GFX_FMT_X8R8G8B8}}, {GFX_FMT_A8R8G8B8}, {GFX_FMT_D24S8}, 1,
+         GFX_FMT_X8R8G8B8, 0, 0, 0, GFX_FMT_D24S8},
+        {"no 32-bit mode falls back to 16", 32, {{640, 480, 60, GFX_FMT_R5G6B5}},
+         {GFX_FMT_R5G6B5, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4}, {GFX_FMT_D16}, 1, GFX_FMT_A1R5G5B5,
+         GFX_FMT_R5G6B5, GFX_FMT_A4R4G4B4, GFX_FMT_A1R5G5B5, GFX_FMT_D16},
+        {"16-bit only A4R4G4B4 textures", 16, {{640, 480, 60, GFX_FMT_X1R5G5B5}}, {GFX_FMT_A4R4G4B4},
+         {GFX_FMT_D24S8}, 1, GFX_FMT_A1R5G5B5, GFX_FMT_A4R4G4B4, GFX_FMT_A4R4G4B4, GFX_FMT_A4R4G4B4, GFX_FMT_D24S8},
+        {"Failed to open a 16-bit or 32-bit adapter mode", 32, {{800, 600, 60, GFX_FMT_X8R8G8B8}},
+         {GFX_FMT_A8R8G8B8}, {GFX_FMT_D24S8}, 0},
+        {"Cannot find compatible 16-bit texture format", 16, {{640, 480, 60, GFX_FMT_R5G6B5}}, {GFX_FMT_A8R8G8B8},
+         {GFX_FMT_D24S8}, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         GfxRecordingSystem system;
         system.modes = c.modes;
