@@ -1,13 +1,15 @@
-// Many small draws with state changes between them, through the graphics device and through
-// plain OpenGL calls doing the same work; the picture is small so that the software rasteriser's
-// fill does not hide the cost of the calls.
-//
-// The two are measured in one run, frame about frame, each in its own context and after the
-// same warm-up: run one after the other, whichever came second found the driver warmed by the
-// first, and the figures compared the driver's state rather than the layer. The benchmark
-// reports the draws per second of each and their ratio, which is what the layer costs, by the
-// clock and by the drawing thread's processor time: on a shared machine the second is the
-// steadier, since the picture is too small for the rasteriser's threads to matter.
+/**
+ * @file bench_gfx.cpp Many small draws with state changes between them, through the graphics device and through plain
+ * OpenGL calls doing the same work; the picture is small so that the software rasteriser's fill does not hide the cost
+ * of the calls.
+ *
+ * The two are measured in one run, frame about frame, each in its own context and after the
+ * same warm-up: run one after the other, whichever came second found the driver warmed by the
+ * first, and the figures compared the driver's state rather than the layer. The benchmark
+ * reports the draws per second of each and their ratio, which is what the layer costs, by the
+ * clock and by the drawing thread's processor time: on a shared machine the second is the
+ * steadier, since the picture is too small for the rasteriser's threads to matter.
+ */
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

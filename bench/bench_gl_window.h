@@ -1,4 +1,5 @@
-// A hidden window with an OpenGL device of a given back-buffer size, for benchmarks that draw.
+/** @file bench_gl_window.h A hidden window with an OpenGL device of a given back-buffer size, for benchmarks that draw.
+ *  */
 #pragma once
 
 #include <SDL2/SDL.h>

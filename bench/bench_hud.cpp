@@ -1,7 +1,11 @@
-// A HUD screen at 1280 x 800 on whatever OpenGL the machine offers (the software rasteriser in
-// CI): 3,000 glyphs in 60 lines of text and 200 textured sprites, then a one-pixel read back so
-// that queued work counts. Reported: the frame as a fraction of the 33.3 ms budget and the time
-// per glyph (sprites included in the frame, not in the glyph figure's numerator).
+/**
+ * @file bench_hud.cpp What a HUD screen of text and sprites costs a frame.
+ *
+ * A HUD screen at 1280 x 800 on whatever OpenGL the machine offers (the software rasteriser in
+ * CI): 3,000 glyphs in 60 lines of text and 200 textured sprites, then a one-pixel read back so
+ * that queued work counts. Reported: the frame as a fraction of the 33.3 ms budget and the time
+ * per glyph (sprites included in the frame, not in the glyph figure's numerator).
+ */
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,5 @@
-// What the table-driven reciprocal square root costs against the C library and the bit-pattern estimate.
+/** @file bench_maths.cpp What the table-driven reciprocal square root costs against the C library and the bit-pattern
+ *  estimate. */
 #include "engine/core/mk_maths.h"
 
 #include <benchmark/benchmark.h>

@@ -1,10 +1,14 @@
-// 32 steam systems of 200 particles each (the generated steam template, blend mode 0, so every
-// draw sorts), spread over a row of chimneys in view, at 1280 x 800 on whatever OpenGL the
-// machine offers (the software rasteriser in CI). A frame is one MKParticlesUpdateAll and one
-// MKParticlesRenderAll, then a one-pixel read back so that queued work counts.
-// Reported: the frame as a fraction of the 33.3 ms budget, the drawing thread's share of it (its processor
-// time: the update, the sort and the quads written), the time per particle drawn, and the device's draws and
-// uploads per frame.
+/**
+ * @file bench_particles.cpp What 32 steam systems cost a frame.
+ *
+ * 32 steam systems of 200 particles each (the generated steam template, blend mode 0, so every
+ * draw sorts), spread over a row of chimneys in view, at 1280 x 800 on whatever OpenGL the
+ * machine offers (the software rasteriser in CI). A frame is one MKParticlesUpdateAll and one
+ * MKParticlesRenderAll, then a one-pixel read back so that queued work counts.
+ * Reported: the frame as a fraction of the 33.3 ms budget, the drawing thread's share of it (its processor
+ * time: the update, the sort and the quads written), the time per particle drawn, and the device's draws and
+ * uploads per frame.
+ */
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,5 @@
-// Writes a frame read back from the device as a PPM picture, for a person to look at what a benchmark drew.
+/** @file bench_picture.h Writes a frame read back from the device as a PPM picture, for a person to look at what a
+ *  benchmark drew. */
 #pragma once
 
 #include <cstdint>

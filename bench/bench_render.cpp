@@ -1,9 +1,13 @@
-// Drawing N instances of a generated four-part textured model (512 triangles) through the model
-// renderer, with two directional lights and about half of the instances in view, at 1280 x 800
-// on whatever OpenGL the machine offers (the software rasteriser in CI). A frame is MKRenderModel
-// of every instance, MKRenderDeferredItems and a one-pixel read back, so that queued work counts.
-// Reported: the frame as a fraction of the 33.3 ms budget and the time per instance, with vertex
-// shaders off (argument 0) and on (1); and the cost of an instance the frustum culls.
+/**
+ * @file bench_render.cpp What drawing many instances of a model through the renderer costs.
+ *
+ * Drawing N instances of a generated four-part textured model (512 triangles) through the model
+ * renderer, with two directional lights and about half of the instances in view, at 1280 x 800
+ * on whatever OpenGL the machine offers (the software rasteriser in CI). A frame is MKRenderModel
+ * of every instance, MKRenderDeferredItems and a one-pixel read back, so that queued work counts.
+ * Reported: the frame as a fraction of the 33.3 ms budget and the time per instance, with vertex
+ * shaders off (argument 0) and on (1); and the cost of an instance the frustum culls.
+ */
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
-// One frame of train sounds on the loopback device: 32 rakes with three looping sounds each,
-// volume and pitch set twice per sound (the reflection pass asks again), and one new play.
-// Reported as a share of the 33.3 ms frame.
+/** @file bench_sound.cpp One frame of train sounds on the loopback device: 32 rakes with three looping sounds each,
+ *  volume and pitch set twice per sound (the reflection pass asks again), and one new play. Reported as a share of the
+ *  33.3 ms frame. */
 #include "engine/core/mk_sound.h"
 #include "platform/sound/plat_sound.h"
 #include "tools/writers/sound_writer.h"

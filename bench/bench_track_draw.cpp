@@ -1,18 +1,22 @@
-// Track drawing at 1024 x 768 on whatever OpenGL the machine offers (the software rasteriser in CI),
-// with the generated track scene. A frame is DrawTrackLayout and a one-pixel read back. Layouts are
-// rows of 64 pieces 6 units apart, 256 to 2048 pieces: plain straights (Plain), the same with every
-// fourth piece a set of points (Points), flexible pieces of 45 units laid 17 apart (Flexible), all seen
-// whole from above at a slant; and the plain rows seen from close by at a low angle, so that the pieces
-// nearest the camera are drawn with their sleepers (PlainNear).
-//
-// Each case reports the frame as a fraction of the 33.3 ms budget (`budget`) and, per frame, the
-// device's draws, program switches and buffer uploads (`uploads` counts draws from user memory too,
-// since each copies its vertices at the draw). The counters do not depend on the machine. `covered`
-// is the share of the last frame's pixels the track drew, so a case that draws nothing a user would
-// see shows it; CMX2_BENCH_TRACK_PICTURE names a folder that receives each case's last frame as a PPM.
-// Also reported: a drag (one piece of the full plain layout moved every frame, nothing in view: the
-// cost of finding the change and rebuilding the cells it touched), the mesh build that every device
-// restore runs, and one flexible piece drawn on its own.
+/**
+ * @file bench_track_draw.cpp What drawing laid track costs, by kind and size of layout.
+ *
+ * Track drawing at 1024 x 768 on whatever OpenGL the machine offers (the software rasteriser in CI),
+ * with the generated track scene. A frame is DrawTrackLayout and a one-pixel read back. Layouts are
+ * rows of 64 pieces 6 units apart, 256 to 2048 pieces: plain straights (Plain), the same with every
+ * fourth piece a set of points (Points), flexible pieces of 45 units laid 17 apart (Flexible), all seen
+ * whole from above at a slant; and the plain rows seen from close by at a low angle, so that the pieces
+ * nearest the camera are drawn with their sleepers (PlainNear).
+ *
+ * Each case reports the frame as a fraction of the 33.3 ms budget (`budget`) and, per frame, the
+ * device's draws, program switches and buffer uploads (`uploads` counts draws from user memory too,
+ * since each copies its vertices at the draw). The counters do not depend on the machine. `covered`
+ * is the share of the last frame's pixels the track drew, so a case that draws nothing a user would
+ * see shows it; CMX2_BENCH_TRACK_PICTURE names a folder that receives each case's last frame as a PPM.
+ * Also reported: a drag (one piece of the full plain layout moved every frame, nothing in view: the
+ * cost of finding the change and rebuilding the cells it touched), the mesh build that every device
+ * restore runs, and one flexible piece drawn on its own.
+ */
 
 #include <benchmark/benchmark.h>
 

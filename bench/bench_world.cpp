@@ -1,7 +1,11 @@
-// The program's start-up over the generated data, through the engine's main loop in a 640 x 480
-// window: the creation frame (every railway object made, the room scenes loaded) in seconds, and
-// one Frontend frame of the loft (the update and the world's draw) as a fraction of the 33.3 ms
-// budget, averaged over 60 frames.
+/**
+ * @file bench_world.cpp What the program's start-up and one frame of the loft cost over the generated data.
+ *
+ * The program's start-up over the generated data, through the engine's main loop in a 640 x 480
+ * window: the creation frame (every railway object made, the room scenes loaded) in seconds, and
+ * one Frontend frame of the loft (the update and the world's draw) as a fraction of the 33.3 ms
+ * budget, averaged over 60 frames.
+ */
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-/*
- * The adapter list: a second way into the device, driven by what each adapter can do.
+/**
+ * @file mk_adapters.cpp The adapter list: a second way into the device, driven by what each adapter can do.
  *
  * Every adapter the graphics system reports is classified by the best kind of device it offers
  * among those wanted (hardware with transform and lighting, plain hardware, software, reference)

@@ -1,5 +1,5 @@
-/*
- * Device start-up and health.
+/**
+ * @file mk_device.cpp Device start-up and health.
  *
  * Start-up picks the display mode and the back-buffer, depth and texture formats from what the
  * graphics system reports, in a fixed order of preference, creates the device and clears and

@@ -1,6 +1,6 @@
-/*
- * The loading bar: a bar drawn as whole frames of its own while the program loads, its drawn value
- * easing towards the value the loader last reported (an eighth of the way per step).
+/**
+ * @file mk_loadingbar.cpp The loading bar: a bar drawn as whole frames of its own while the program loads, its drawn
+ * value easing towards the value the loader last reported (an eighth of the way per step).
  *
  * OpenGL draws from the thread that owns its context, so the bar is drawn on the main thread:
  * starting it, setting a new value and each step draw one frame under the device lock, and

@@ -1,5 +1,5 @@
-/*
- * The render-state stack.
+/**
+ * @file mk_renderstate.cpp The render-state stack.
  *
  * All drawing sets render states the same way: push a level, set what the drawing needs, draw,
  * pop. Each level records the values set on it (a slot holds the unset mark until then), every set

@@ -1,5 +1,5 @@
-/*
- * Views and render targets.
+/**
+ * @file mk_view.cpp Views and render targets.
  *
  * A view is a rectangle of the back buffer (or of a render target) with its aspect, the value
  * handed to the program's view hook and an order key; the list is kept sorted by key, a new view

@@ -1,4 +1,4 @@
-/* The engine's 107 vertex-shader programs.
+/** @file mk_vshader.cpp The engine's 107 vertex-shader programs.
 
    Every program reads the same constant layout: c0 (0, 2, 0.5, 1), c1..c4 the transposed
    world x view x projection, c5 and c6 the texture transforms of stages 0 and 1 (xy scale, zw

@@ -1,8 +1,11 @@
-// Writes the fragment programs of the texture-stage cascade. Each stage becomes a block that
-// samples its texture when an argument or the operation reads it, forms the colour and the alpha
-// result from the arguments, clamps them to 0..1 as the fixed-function registers do, and stores
-// them in `cur` or `tmp`. The texture factor is the uniform `tf`; fog, when on, is applied last
-// from the fog coordinate OpenGL's vertex stage computes.
+/**
+ * @file gfx_cascade.cpp Writes the fragment programs of the texture-stage cascade.
+ *
+ * Each stage becomes a block that samples its texture when an argument or the operation reads it, forms the
+ * colour and the alpha result from the arguments, clamps them to 0..1 as the fixed-function registers do, and
+ * stores them in `cur` or `tmp`. The texture factor is the uniform `tf`; fog, when on, is applied last from
+ * the fog coordinate OpenGL's vertex stage computes.
+ */
 
 #include "platform/gfx/gfx_cascade.h"
 

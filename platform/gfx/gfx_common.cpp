@@ -1,4 +1,4 @@
-// The state shadow of the device and the vertex-format decoder, shared by both devices.
+/** @file gfx_common.cpp The state shadow of the device and the vertex-format decoder, shared by both devices. */
 
 #include "platform/gfx/gfx_common.h"
 

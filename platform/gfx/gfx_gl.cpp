@@ -1,6 +1,6 @@
-// The OpenGL device: creation on an SDL window, the back buffer and render targets as
-// framebuffer objects, resources, clears, present and the simulated loss. The state machinery
-// that runs before each draw is in gfx_gl_draw.cpp.
+/** @file gfx_gl.cpp The OpenGL device: creation on an SDL window, the back buffer and render targets as framebuffer
+ *  objects, resources, clears, present and the simulated loss. The state machinery that runs before each draw is in
+ *  gfx_gl_draw.cpp. */
 
 #include "platform/gfx/gfx_gl.h"
 #include "platform/window/plat_window.h"

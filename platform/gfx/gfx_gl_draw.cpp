@@ -1,8 +1,11 @@
-// What the OpenGL device does before each draw: it applies the render states that changed since
-// the last draw, picks the cascade program for the stage states, binds the stage textures with
-// their sampler settings, loads transforms, lights and clip planes, and points the vertex arrays at
-// the decoded vertex format. Each part runs only when its dirty mark is set, so a run of draws that
-// changes one state costs one state change.
+/**
+ * @file gfx_gl_draw.cpp What the OpenGL device does before each draw: it applies the render states that changed since
+ * the last draw, picks the cascade program for the stage states, binds the stage textures with their sampler settings,
+ * loads transforms, lights and clip planes, and points the vertex arrays at the decoded vertex format.
+ *
+ * Each part runs only when its dirty mark is set, so a run of draws that changes one state costs one state
+ * change.
+ */
 
 #include <cmath>
 #include <cstdio>

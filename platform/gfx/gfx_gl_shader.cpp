@@ -1,9 +1,12 @@
-// Draws through vertex and pixel shaders on the OpenGL device. The program is the one the cascade
-// cache keeps for the pair (vertex shader, pixel shader or stage key), compiled the first time a
-// draw needs it. A vertex shader reads its inputs from generic attribute arrays, one per element
-// of its declaration and from stream 0 or 1; the fixed-function arrays are switched off meanwhile
-// and switched back by the next fixed-function draw. The constant files go to the program only
-// when they changed since it last received them.
+/**
+ * @file gfx_gl_shader.cpp Draws through vertex and pixel shaders on the OpenGL device.
+ *
+ * The program is the one the cascade cache keeps for the pair (vertex shader, pixel shader or stage key),
+ * compiled the first time a draw needs it. A vertex shader reads its inputs from generic attribute arrays,
+ * one per element of its declaration and from stream 0 or 1; the fixed-function arrays are switched off
+ * meanwhile and switched back by the next fixed-function draw. The constant files go to the program only when
+ * they changed since it last received them.
+ */
 
 #include <cstdio>
 #include <cstring>

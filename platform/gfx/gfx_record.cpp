@@ -1,6 +1,6 @@
-// The recording device and system: the device's interface without OpenGL, for tests of call
-// sequences and of the choices made from reported capabilities. It keeps the full state shadow,
-// makes resources that live in memory and notes the calls that tests look at.
+/** @file gfx_record.cpp The recording device and system: the device's interface without OpenGL, for tests of call
+ *  sequences and of the choices made from reported capabilities. It keeps the full state shadow, makes resources that
+ *  live in memory and notes the calls that tests look at. */
 
 #include <cstring>
 

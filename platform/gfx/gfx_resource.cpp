@@ -1,7 +1,11 @@
-// Buffers, textures and surfaces. Every resource keeps its contents in memory in the layout the
-// engine writes, so a lock is only a pointer into that copy; the end of a lock tells the device
-// that made the resource which bytes changed. The OpenGL device uploads them; the recording device
-// does nothing with them. A resource whose device has gone keeps working as plain memory.
+/**
+ * @file gfx_resource.cpp Buffers, textures and surfaces.
+ *
+ * Every resource keeps its contents in memory in the layout the engine writes, so a lock is only a pointer
+ * into that copy; the end of a lock tells the device that made the resource which bytes changed. The OpenGL
+ * device uploads them; the recording device does nothing with them. A resource whose device has gone keeps
+ * working as plain memory.
+ */
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-// Fuzz target for the font parser: a font is either refused with the table unchanged or kept with
-// every glyph on a page below four and every kerning pair inside the font's own table.
+/** @file fuzz_fmp.cpp Fuzz target for the font parser: a font is either refused with the table unchanged or kept with
+ *  every glyph on a page below four and every kerning pair inside the font's own table. */
 #include "engine/core/mk_log.h"
 #include "engine/scene/mk_font.h"
 

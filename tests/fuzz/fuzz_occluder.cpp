@@ -1,5 +1,5 @@
-// Fuzz target for occluder entries: the input is the data of an "OCC" block, added to a small
-// table after a few fixed occluders, then every test is run against a model.
+/** @file fuzz_occluder.cpp Fuzz target for occluder entries: the input is the data of an "OCC" block, added to a small
+ *  table after a few fixed occluders, then every test is run against a model. */
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_occluder.h"
 #include "tests/fuzz/render_fuzz.h"

@@ -1,6 +1,5 @@
-// Fuzz target for the settings-store reader. Whatever the file holds, reading it must not
-// crash, and what the store saves must read back to the same store: saving twice gives the
-// same bytes.
+/** @file fuzz_registry.cpp Fuzz target for the settings-store reader. Whatever the file holds, reading it must not
+ *  crash, and what the store saves must read back to the same store: saving twice gives the same bytes. */
 #include "platform/registry/plat_registry.h"
 
 #include <cstdio>

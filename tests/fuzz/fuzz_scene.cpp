@@ -1,6 +1,6 @@
-// Fuzz target for the scene loader: the input is written as a scene file and loaded. Whatever it
-// holds, a load either succeeds with every list inside its capacity or is refused with its record
-// and everything its blocks made given back; every string a table answers ends inside its copy.
+/** @file fuzz_scene.cpp Fuzz target for the scene loader: the input is written as a scene file and loaded. Whatever it
+ *  holds, a load either succeeds with every list inside its capacity or is refused with its record and everything its
+ *  blocks made given back; every string a table answers ends inside its copy. */
 #include "animation/mk_skin.h"
 #include "engine/scene/mk_font.h"
 #include "engine/scene/mk_scene.h"

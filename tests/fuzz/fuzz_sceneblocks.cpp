@@ -1,5 +1,5 @@
-// Fuzz target for the string-table and data-block handlers on their own: the input is the block
-// data. A table is either refused with nothing kept or kept with every string ending inside it.
+/** @file fuzz_sceneblocks.cpp Fuzz target for the string-table and data-block handlers on their own: the input is the
+ *  block data. A table is either refused with nothing kept or kept with every string ending inside it. */
 #include "engine/core/mk_log.h"
 #include "engine/scene/mk_scene.h"
 

@@ -1,7 +1,10 @@
-// Fuzz target for the settings program's start and OK steps over whatever the store file holds.
-// After the start step every value reads back as a number and the save path is there (the
-// default fits); a second start on the repaired store changes no byte; and what OK writes from
-// the shown values reads back as shown.
+/**
+ * @file fuzz_settings.cpp Fuzz target for the settings program's start and OK steps over whatever the store file holds.
+ *
+ * After the start step every value reads back as a number and the save path is there (the default fits); a
+ * second start on the repaired store changes no byte; and what OK writes from the shown values reads back as
+ * shown.
+ */
 #include "platform/registry/plat_registry.h"
 #include "settings/settings_store.h"
 

@@ -1,6 +1,6 @@
-// Fuzz target for shadow proxy blocks: the input is the block data of an "MSP" block. A block is
-// either refused with nothing kept or kept whole, and a kept block builds a volume from a light
-// above and from the side without reading outside itself.
+/** @file fuzz_shadowproxy.cpp Fuzz target for shadow proxy blocks: the input is the block data of an "MSP" block. A
+ *  block is either refused with nothing kept or kept whole, and a kept block builds a volume from a light above and
+ *  from the side without reading outside itself. */
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_shadow.h"

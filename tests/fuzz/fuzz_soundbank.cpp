@@ -1,6 +1,6 @@
-// Fuzz target for the sound-bank parser, with the sound layer running on a loopback device so
-// that buffers are really made. Whatever the image holds, a bank is either refused with
-// nothing kept or built with every sound inside the image; freeing it gives the number back.
+/** @file fuzz_soundbank.cpp Fuzz target for the sound-bank parser, with the sound layer running on a loopback device so
+ *  that buffers are really made. Whatever the image holds, a bank is either refused with nothing kept or built with
+ *  every sound inside the image; freeing it gives the number back. */
 #include "engine/core/mk_sound.h"
 #include "platform/sound/plat_sound.h"
 

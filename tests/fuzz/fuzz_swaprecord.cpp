@@ -1,8 +1,11 @@
-// Fuzz target for the record byte-order converter: counts inside the record come from file data,
-// so whatever the record holds, the walk must stay inside it. Descriptors are the program's own
-// tables, so the target only makes well-formed ones: the input's first byte gives the number of
-// pairs that follow (at most 16, then a (0, 0) terminator), and every group reference is folded
-// onto a pair of the descriptor. The rest of the input is the record.
+/**
+ * @file fuzz_swaprecord.cpp Fuzz target for the record byte-order converter: counts inside the record come from file
+ * data, so whatever the record holds, the walk must stay inside it.
+ *
+ * Descriptors are the program's own tables, so the target only makes well-formed ones: the input's first byte
+ * gives the number of pairs that follow (at most 16, then a (0, 0) terminator), and every group reference is
+ * folded onto a pair of the descriptor. The rest of the input is the record.
+ */
 #include "engine/core/mk_text.h"
 
 #include <cstdint>

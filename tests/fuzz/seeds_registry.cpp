@@ -1,5 +1,5 @@
-// Writes the seed corpus of the settings-store fuzz target: a store as the settings
-// program writes it, and one with the unusual forms the reader keeps.
+/** @file seeds_registry.cpp Writes the seed corpus of the settings-store fuzz target: a store as the settings program
+ *  writes it, and one with the unusual forms the reader keeps. */
 #include <cstdio>
 #include <string>
 

@@ -1,5 +1,5 @@
-// Writes the seed corpus of the settings fuzz target: a complete store as the settings program
-// writes it, one with values of the wrong type and out of range, and an empty one.
+/** @file seeds_settings.cpp Writes the seed corpus of the settings fuzz target: a complete store as the settings
+ *  program writes it, one with values of the wrong type and out of range, and an empty one. */
 #include <cstdio>
 #include <string>
 

@@ -1,5 +1,5 @@
-// Writes the seed corpus of the record converter's fuzz target: descriptors of the shapes the
-// loaders use (plain fields, a counted array, a repeat group) with records that fit them.
+/** @file seeds_swaprecord.cpp Writes the seed corpus of the record converter's fuzz target: descriptors of the shapes
+ *  the loaders use (plain fields, a counted array, a repeat group) with records that fit them. */
 #include <cstdint>
 #include <cstdio>
 #include <string>

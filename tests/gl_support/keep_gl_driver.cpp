@@ -1,9 +1,13 @@
-// Linked into every GL test program. SDL unloads the OpenGL library when a test quits video, and
-// Mesa's software driver goes with it; LeakSanitizer then finds the driver's heap blocks, once
-// referenced from the driver's own globals, referenced by nothing it can see and reports them as
-// leaks of an unknown module. Keeping the library and the driver loaded for the life of the
-// process leaves those references where the sanitizer can see them, so only real leaks are
-// reported. The driver lives in the dri folder beside Mesa's GLX library.
+/**
+ * @file keep_gl_driver.cpp Linked into every GL test program: keeps the OpenGL library and its driver loaded until the
+ * process ends.
+ *
+ * SDL unloads the OpenGL library when a test quits video, and Mesa's software driver goes with it;
+ * LeakSanitizer then finds the driver's heap blocks, once referenced from the driver's own globals,
+ * referenced by nothing it can see and reports them as leaks of an unknown module. Keeping the library and
+ * the driver loaded for the life of the process leaves those references where the sanitizer can see them, so
+ * only real leaks are reported. The driver lives in the dri folder beside Mesa's GLX library.
+ */
 #include <dlfcn.h>
 #include <limits.h>
 

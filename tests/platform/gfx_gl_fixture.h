@@ -1,4 +1,4 @@
-// A window, an OpenGL device on it and pixel helpers for the device's picture tests.
+/** @file gfx_gl_fixture.h A window, an OpenGL device on it and pixel helpers for the device's picture tests. */
 #pragma once
 
 #include <SDL2/SDL.h>

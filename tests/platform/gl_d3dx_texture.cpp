@@ -1,5 +1,5 @@
-// Every image-file kind through the utility layer gives the same texels on the OpenGL device
-// (JPEG within a tolerance).
+/** @file gl_d3dx_texture.cpp Every image-file kind through the utility layer gives the same texels on the OpenGL device
+ *  (JPEG within a tolerance). */
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>

@@ -1,4 +1,4 @@
-// Picture tests of the OpenGL device: what is drawn is read back from the back buffer.
+/** @file gl_gfx.cpp Picture tests of the OpenGL device: what is drawn is read back from the back buffer. */
 
 #include "tests/platform/gfx_gl_fixture.h"
 

@@ -1,5 +1,5 @@
-// Cube textures on the OpenGL device: each face is sampled along its own axis, from faces written
-// through locks and from faces the environment-map renderer has drawn into.
+/** @file gl_gfx_cube.cpp Cube textures on the OpenGL device: each face is sampled along its own axis, from faces
+ *  written through locks and from faces the environment-map renderer has drawn into. */
 
 #include "platform/d3dx/d3dx_envmap.h"
 #include "tests/platform/gfx_gl_fixture.h"

@@ -1,6 +1,6 @@
-// Instanced draws on the OpenGL device: one draw of a mesh at many world matrices gives the picture of one draw
-// per matrix, lit and unlit, textured, counts as one draw, and leaves the world transform to the draws after it.
-// Pictures are written as gl_gfx_instancing_<lit|unlit>.png beside the test results.
+/** @file gl_gfx_instancing.cpp Instanced draws on the OpenGL device: one draw of a mesh at many world matrices gives
+ *  the picture of one draw per matrix, lit and unlit, textured, counts as one draw, and leaves the world transform to
+ *  the draws after it. Pictures are written as gl_gfx_instancing_<lit|unlit>.png beside the test results. */
 
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"

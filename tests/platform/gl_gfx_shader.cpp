@@ -1,6 +1,6 @@
-// Vertex and pixel shaders on the OpenGL device: each instruction and modifier drawn and read back
-// against its formula, relative addressing, untransformed stage coordinates, and a shader quad
-// against the same quad drawn by fixed function.
+/** @file gl_gfx_shader.cpp Vertex and pixel shaders on the OpenGL device: each instruction and modifier drawn and read
+ *  back against its formula, relative addressing, untransformed stage coordinates, and a shader quad against the same
+ *  quad drawn by fixed function. */
 #include "tests/platform/gfx_gl_fixture.h"
 
 #include <algorithm>

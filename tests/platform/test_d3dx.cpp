@@ -1,4 +1,4 @@
-// The utility-library maths against hand-worked matrices.
+/** @file test_d3dx.cpp The utility-library maths against hand-worked matrices. */
 #include "platform/d3dx/d3dx_maths.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The shader assembler: golden tokens for single statements, error texts for bad ones, and the
-// device's refusal of token streams it cannot run.
+/** @file test_d3dx_shader.cpp The shader assembler: golden tokens for single statements, error texts for bad ones, and
+ *  the device's refusal of token streams it cannot run. */
 #include "platform/d3dx/d3dx_shader_asm.h"
 
 #include <gtest/gtest.h>

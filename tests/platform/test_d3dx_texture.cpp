@@ -1,5 +1,5 @@
-// Image files and surfaces through the utility layer on the recording device: each file kind,
-// conversion to 16-bit formats and V8U8, the colour key, box-filtered levels, damaged data.
+/** @file test_d3dx_texture.cpp Image files and surfaces through the utility layer on the recording device: each file
+ *  kind, conversion to 16-bit formats and V8U8, the colour key, box-filtered levels, damaged data. */
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>

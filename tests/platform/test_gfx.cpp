@@ -1,4 +1,4 @@
-// The vertex-format decoder and the recording device's state shadow.
+/** @file test_gfx.cpp The vertex-format decoder and the recording device's state shadow. */
 
 #include <gtest/gtest.h>
 

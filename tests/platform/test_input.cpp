@@ -1,4 +1,4 @@
-// Keyboard positions, the latch of quick presses, and the controller value scaling.
+/** @file test_input.cpp Keyboard positions, the latch of quick presses, and the controller value scaling. */
 #include "platform/input/plat_input.h"
 #include "tests/platform/key_events.h"
 

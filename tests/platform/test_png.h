@@ -1,4 +1,4 @@
-// Test pictures: a PNG of stored (uncompressed) deflate blocks, written beside the test results.
+/** @file test_png.h Test pictures: a PNG of stored (uncompressed) deflate blocks, written beside the test results. */
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// The settings store: the .reg text layout read and written, atomic saves, and what a bad file does.
+/** @file test_registry.cpp The settings store: the .reg text layout read and written, atomic saves, and what a bad file
+ *  does. */
 #include "platform/registry/plat_registry.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Process services: the counter, the periodic timer and the single-instance lock.
+/** @file test_system.cpp Process services: the counter, the periodic timer and the single-instance lock. */
 #include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
 

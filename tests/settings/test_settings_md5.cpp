@@ -1,5 +1,5 @@
-// The checksum: libmd fed from a buffer and streamed from a file, checked against the RFC 1321
-// test suite and md5sum; and where the Cmx2 program file is looked for.
+/** @file test_settings_md5.cpp The checksum: libmd fed from a buffer and streamed from a file, checked against the RFC
+ *  1321 test suite and md5sum; and where the Cmx2 program file is looked for. */
 #include "settings/settings_md5.h"
 
 #include <gtest/gtest.h>

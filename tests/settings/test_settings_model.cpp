@@ -1,4 +1,4 @@
-// The settings table and the texts the dialog shows.
+/** @file test_settings_model.cpp The settings table and the texts the dialog shows. */
 #include "settings/settings_model.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The settings in the store: the first run's repair, what OK writes and what it refuses.
+/** @file test_settings_store.cpp The settings in the store: the first run's repair, what OK writes and what it refuses.
+ *  */
 #include "tests/settings/settings_fixture.h"
 
 #include <string>

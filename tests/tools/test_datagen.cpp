@@ -1,4 +1,5 @@
-// The data generator: two runs give identical bytes, its arrow model loads, and it never writes over the user's work.
+/** @file test_datagen.cpp The data generator: two runs give identical bytes, its arrow model loads, and it never writes
+ *  over the user's work. */
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// The sound-bank writer and the generated banks, read back by the engine's parser.
+/** @file test_sound_writer.cpp The sound-bank writer and the generated banks, read back by the engine's parser. */
 #include "tools/writers/sound_writer.h"
 
 #include "engine/core/mk_sound.h"

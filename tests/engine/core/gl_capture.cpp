@@ -1,5 +1,5 @@
-// Screenshots of a real back buffer: the picture comes out the right way up in the BMP, also while a
-// texture render target is bound, which the grab leaves bound.
+/** @file gl_capture.cpp Screenshots of a real back buffer: the picture comes out the right way up in the BMP, also
+ *  while a texture render target is bound, which the grab leaves bound. */
 #include "engine/core/mk_capture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"

@@ -1,5 +1,5 @@
-// The process from entry to exit with a real window: the hooks in start-up and shut-down order,
-// the window's size and mode, the exit status, and a second instance ending at once while the first runs.
+/** @file gl_main_startup.cpp The process from entry to exit with a real window: the hooks in start-up and shut-down
+ *  order, the window's size and mode, the exit status, and a second instance ending at once while the first runs. */
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
 #include "platform/window/plat_window.h"

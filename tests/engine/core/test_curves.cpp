@@ -1,4 +1,4 @@
-// Catmull-Rom paths and cubic segments.
+/** @file test_curves.cpp Catmull-Rom paths and cubic segments. */
 #include "engine/core/mk_curves.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The engine's device layer on the recording device: start-up choices, the render-state stack,
-// views, vertex-shader de-duplication and the loss and reset order.
+/** @file test_device.cpp The engine's device layer on the recording device: start-up choices, the render-state stack,
+ *  views, vertex-shader de-duplication and the loss and reset order. */
 
 #include <gtest/gtest.h>
 

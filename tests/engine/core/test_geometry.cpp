@@ -1,4 +1,4 @@
-// Plane sets, spheres and boxes.
+/** @file test_geometry.cpp Plane sets, spheres and boxes. */
 #include "engine/core/mk_geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The engine's input: key states by frame, the keyboard pad, controllers read from SDL virtual
-// joysticks, the pad update and force feedback through a recording haptic seam.
+/** @file test_input.cpp The engine's input: key states by frame, the keyboard pad, controllers read from SDL virtual
+ *  joysticks, the pad update and force feedback through a recording haptic seam. */
 #include "engine/core/mk_input.h"
 
 #include "engine/core/mk_main.h"

@@ -1,4 +1,4 @@
-// The log threshold and file output, the error-text providers and the profiler report.
+/** @file test_log.cpp The log threshold and file output, the error-text providers and the profiler report. */
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_maths.h"

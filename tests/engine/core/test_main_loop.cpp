@@ -1,5 +1,5 @@
-// The main loop with an injected clock, device and message source: the order of a frame's steps,
-// pacing and the frame-time factor, the tick, and what happens while the window is inactive.
+/** @file test_main_loop.cpp The main loop with an injected clock, device and message source: the order of a frame's
+ *  steps, pacing and the frame-time factor, the tick, and what happens while the window is inactive. */
 #include "engine/core/mk_capture.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"

@@ -1,5 +1,5 @@
-// The window procedure: aspect-keeping resize, activation, swallowed system commands, suspend
-// refusal, the pointer entering and leaving a desktop window, and destruction ending the loop.
+/** @file test_main_window.cpp The window procedure: aspect-keeping resize, activation, swallowed system commands,
+ *  suspend refusal, the pointer entering and leaving a desktop window, and destruction ending the loop. */
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "platform/window/plat_window.h"

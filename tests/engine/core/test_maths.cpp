@@ -1,4 +1,4 @@
-// Vectors, matrices, quaternions, angles and the table-driven square root.
+/** @file test_maths.cpp Vectors, matrices, quaternions, angles and the table-driven square root. */
 #include "engine/core/mk_maths.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The random generator and the k-th record selection.
+/** @file test_maths_random.cpp The random generator and the k-th record selection. */
 #include "engine/core/mk_random.h"
 #include "engine/core/mk_sort.h"
 

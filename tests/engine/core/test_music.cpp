@@ -1,4 +1,4 @@
-// Music: the command ring, the worker's steps (run here without its thread) and the play hook.
+/** @file test_music.cpp Music: the command ring, the worker's steps (run here without its thread) and the play hook. */
 #include "engine/core/mk_sound.h"
 
 #include "platform/sound/plat_sound.h"

@@ -1,4 +1,4 @@
-// Effect sounds: bank images, bank numbering, handles, and what the loopback device hears.
+/** @file test_sound.cpp Effect sounds: bank images, bank numbering, handles, and what the loopback device hears. */
 #include "engine/core/mk_sound.h"
 
 #include "platform/sound/plat_sound.h"

@@ -1,4 +1,4 @@
-// Command-line switches: where names are found, and what value switches copy.
+/** @file test_switches.cpp Command-line switches: where names are found, and what value switches copy. */
 #include "engine/core/mk_switches.h"
 
 #include <gtest/gtest.h>

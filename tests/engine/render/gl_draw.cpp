@@ -1,5 +1,5 @@
-// One lit, textured model drawn through the renderer with vertex shaders off and on: the two
-// pictures must agree. Both are written as PNG files beside the test results for a look.
+/** @file gl_draw.cpp One lit, textured model drawn through the renderer with vertex shaders off and on: the two
+ *  pictures must agree. Both are written as PNG files beside the test results for a look. */
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"

@@ -1,4 +1,4 @@
-// The engine's tables and caches set up for a test's fresh OpenGL device.
+/** @file gl_engine_reset.h The engine's tables and caches set up for a test's fresh OpenGL device. */
 #pragma once
 
 #include "engine/core/mk_device.h"

@@ -1,5 +1,5 @@
-// The engine's vertex-shader programs on the OpenGL device: every one compiles, links and draws;
-// the composed lighting matches its formula; skinned vertices land where their bones put them.
+/** @file gl_mk_vshader.cpp The engine's vertex-shader programs on the OpenGL device: every one compiles, links and
+ *  draws; the composed lighting matches its formula; skinned vertices land where their bones put them. */
 #include "tests/platform/gfx_gl_fixture.h"
 
 #include <cmath>

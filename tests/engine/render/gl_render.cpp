@@ -1,5 +1,5 @@
-// Renderer textures and the generated arrow model on the OpenGL device: texels read back,
-// keyed texels fail the alpha test, a minified quad shows the block mean.
+/** @file gl_render.cpp Renderer textures and the generated arrow model on the OpenGL device: texels read back, keyed
+ *  texels fail the alpha test, a minified quad shows the block mean. */
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"

@@ -1,5 +1,5 @@
-// Shadows on the OpenGL device, lightly: a box's stencil volume darkens the floor under it and
-// nothing beside it, and one shadow-map pass leaves a depth the compared lookup reads back.
+/** @file gl_shadow.cpp Shadows on the OpenGL device, lightly: a box's stencil volume darkens the floor under it and
+ *  nothing beside it, and one shadow-map pass leaves a depth the compared lookup reads back. */
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"

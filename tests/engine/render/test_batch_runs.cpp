@@ -1,4 +1,5 @@
-// Runs of a batch's members drawn nearest first, each split round the members left out of the frame.
+/** @file test_batch_runs.cpp Runs of a batch's members drawn nearest first, each split round the members left out of
+ *  the frame. */
 
 #include <gtest/gtest.h>
 

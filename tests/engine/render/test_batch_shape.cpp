@@ -1,5 +1,5 @@
-// The shapes that batches repeat: a part's triangles read once, one of each face given both ways round, and
-// whether those faces close up round a solid, when they alone draw the same picture from outside.
+/** @file test_batch_shape.cpp The shapes that batches repeat: a part's triangles read once, one of each face given both
+ *  ways round, and whether those faces close up round a solid, when they alone draw the same picture from outside. */
 
 #include <cstring>
 #include <functional>

@@ -1,5 +1,5 @@
-// The camera and its frustum against the utility library's look-at and projection, and the
-// frustum's edge cases.
+/** @file test_camera.cpp The camera and its frustum against the utility library's look-at and projection, and the
+ *  frustum's edge cases. */
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Transforms, the vertex-shader choice, lines, dynamic meshes, the deferred list, light choice
-// and model drawing on the recording device.
+/** @file test_draw.cpp Transforms, the vertex-shader choice, lines, dynamic meshes, the deferred list, light choice and
+ *  model drawing on the recording device. */
 
 #include "engine/core/mk_tick.h"
 #include "engine/render/mk_nodeanim.h"

@@ -1,4 +1,4 @@
-// The cube loader and the environment-map facility on the recording device.
+/** @file test_envmap.cpp The cube loader and the environment-map facility on the recording device. */
 
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_envmap_internal.h"

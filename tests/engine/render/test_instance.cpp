@@ -1,5 +1,5 @@
-// Model instances: placement and its caches, the world matrix and sphere, attachments, levels,
-// dummies and the permanent base.
+/** @file test_instance.cpp Model instances: placement and its caches, the world matrix and sphere, attachments, levels,
+ *  dummies and the permanent base. */
 
 #include "engine/core/mk_frame.h"
 #include "tests/engine/render/render_fixture.h"

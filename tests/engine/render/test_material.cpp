@@ -1,5 +1,5 @@
-// Materials: type adjustments, the texture factor, texture transforms, cull modes and the stage
-// assignment of the programmes.
+/** @file test_material.cpp Materials: type adjustments, the texture factor, texture transforms, cull modes and the
+ *  stage assignment of the programmes. */
 
 #include "engine/render/mk_camera.h"
 #include "tests/engine/render/render_fixture.h"

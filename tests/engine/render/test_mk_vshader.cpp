@@ -1,5 +1,5 @@
-// The engine's vertex-shader programs: every one assembles and is taken by the device, the table
-// of created shaders, the register contract of the composed programs, and the choice of a slot.
+/** @file test_mk_vshader.cpp The engine's vertex-shader programs: every one assembles and is taken by the device, the
+ *  table of created shaders, the register contract of the composed programs, and the choice of a slot. */
 #include "engine/render/mk_vshader.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The model table and readers on the recording device: layouts, conversions, clones, texture
-// frames, mesh conversion and damaged images of every form.
+/** @file test_model.cpp The model table and readers on the recording device: layouts, conversions, clones, texture
+ *  frames, mesh conversion and damaged images of every form. */
 
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/model_samples.h"

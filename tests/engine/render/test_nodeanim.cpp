@@ -1,5 +1,5 @@
-// Node animation on a hand-built bone list, the per-frame animation step, and the environment
-// map lists.
+/** @file test_nodeanim.cpp Node animation on a hand-built bone list, the per-frame animation step, and the environment
+ *  map lists. */
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
-// Occluders: the program's state (no table: every entry refused, nothing hidden), and with a
-// table allocated a polygon that hides, a hole that reveals, zone masks and see-through owners.
+/** @file test_occluder.cpp Occluders: the program's state (no table: every entry refused, nothing hidden), and with a
+ *  table allocated a polygon that hides, a hole that reveals, zone masks and see-through owners. */
 
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_occluder.h"

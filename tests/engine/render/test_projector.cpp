@@ -1,5 +1,5 @@
-// Projector lights on the recording device: which models a cone reaches, the receiver lists and
-// their limit, the texture matrix, and the draw that empties the lists.
+/** @file test_projector.cpp Projector lights on the recording device: which models a cone reaches, the receiver lists
+ *  and their limit, the texture matrix, and the draw that empties the lists. */
 
 #include "engine/render/mk_projector.h"
 #include "tests/engine/render/draw_fixture.h"

@@ -1,5 +1,5 @@
-// Shadow proxies on the recording device: handles, the point move, refused blocks, bone bindings,
-// the scene handler, the cut-back, and (lightly) volumes, darkening and shadow maps.
+/** @file test_shadow.cpp Shadow proxies on the recording device: handles, the point move, refused blocks, bone
+ *  bindings, the scene handler, the cut-back, and (lightly) volumes, darkening and shadow maps. */
 
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"

@@ -1,5 +1,5 @@
-// The texture table on the recording device: palette cleaning, alpha classes, formats by depth,
-// generated and stored mip levels, file candidates, reuse, handles and damaged images.
+/** @file test_texture.cpp The texture table on the recording device: palette cleaning, alpha classes, formats by depth,
+ *  generated and stored mip levels, file candidates, reuse, handles and damaged images. */
 
 #include "tests/engine/render/render_fixture.h"
 #include "tools/writers/model_samples.h"

@@ -1,6 +1,6 @@
-// Particle systems on the OpenGL device: the five blend modes against their formulas, the
-// back-to-front sort of mode 0, neighbouring systems sharing a draw, sparks that their depth bias clips near the eye,
-// and a written locomotive scene whose steam trails the moving model.
+/** @file gl_particle.cpp Particle systems on the OpenGL device: the five blend modes against their formulas, the
+ *  back-to-front sort of mode 0, neighbouring systems sharing a draw, sparks that their depth bias clips near the eye,
+ *  and a written locomotive scene whose steam trails the moving model. */
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"

@@ -1,4 +1,4 @@
-// Sprites, additive blending and billboard depth bias on the OpenGL device, read back by pixel.
+/** @file gl_sprite.cpp Sprites, additive blending and billboard depth bias on the OpenGL device, read back by pixel. */
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"

@@ -1,6 +1,6 @@
-// Text, sprites and flares on the OpenGL device, read back by pixel: glyph quads scale with the
-// back buffer and are cut by their clip rectangle; the generated fonts, a sprite and a flare load
-// from one written scene and draw into a picture kept beside the test results.
+/** @file gl_text.cpp Text, sprites and flares on the OpenGL device, read back by pixel: glyph quads scale with the back
+ *  buffer and are cut by their clip rectangle; the generated fonts, a sprite and a flare load from one written scene
+ *  and draw into a picture kept beside the test results. */
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"

@@ -1,5 +1,5 @@
-// Screen controls on the OpenGL device, read back by pixel: looks fill their rectangles at two screen
-// sizes, and a preview draws only inside its stencil square.
+/** @file gl_ui.cpp Screen controls on the OpenGL device, read back by pixel: looks fill their rectangles at two screen
+ *  sizes, and a preview draws only inside its stencil square. */
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-// The F1 help screen, the info window and centred, wrapped text, over recorded drawing with fixed-advance metrics.
+/** @file test_help_pages.cpp The F1 help screen, the info window and centred, wrapped text, over recorded drawing with
+ *  fixed-advance metrics. */
 #include "platform/input/plat_input.h"
 #include "railway/world/hud.h"
 #include "railway/world/screens/front_screens.h"

@@ -1,5 +1,5 @@
-// Mark-up pages with fixed-advance metrics (8 units a character, lines 16 high): the copy rule, wrapping at the
-// page edge, tags, pictures, links, scrolling and drawing.
+/** @file test_markup.cpp Mark-up pages with fixed-advance metrics (8 units a character, lines 16 high): the copy rule,
+ *  wrapping at the page edge, tags, pictures, links, scrolling and drawing. */
 #include <cstring>
 
 #include "tests/railway/world/markup_fixture.h"
