@@ -26,6 +26,14 @@
  * software rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
  * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its
  * layout file, to be loaded in the program.
+ *
+ * The floor. After its measured frames each case draws, in the same window and run, a plain frame of its own: as many
+ * triangles in as many draws as the program's frame asked for, from static buffers made once, with one directional
+ * light, depth test and back faces culled, straight through the device (a grid facing the eye, filling the view). No
+ * program can draw that work for less on this renderer, so `frame_cpu` (the drawing thread's processor time in a whole
+ * program frame, present included) over `floor_cpu` (the same in a floor frame) is `floor_ratio`: how far the program
+ * stands above what the rasteriser alone charges, a figure that a busy machine shifts far less than the times, since
+ * both are measured together.
  */
 #include <benchmark/benchmark.h>
 
@@ -35,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,6 +77,8 @@ namespace {
 constexpr double kBudgetSeconds = 1.0 / 30.0;
 constexpr uint32_t kWarmUpFrames = 4; ///< after the build: the driver's shader variants, the rakes starting
 constexpr uint32_t kMeasuredFrames = 12;
+constexpr uint32_t kFloorWarmUpFrames = 3; ///< the floor's buffers and programs made, the driver's variants compiled
+constexpr uint32_t kFloorMeasuredFrames = 12;
 constexpr uint32_t kPiecesPerOval = 64;
 constexpr uint32_t kSidePieces = 16;   ///< straights on each side of an oval
 constexpr uint32_t kCurvesPerEnd = 16; ///< 16 half curves of 11.25 degrees make a half circle
@@ -127,9 +138,23 @@ struct FrameRun {
     GfxCounters total;              ///< counted over the measured frames
     Lap steam;                      ///< where the steam began
     Vector4 eye, target;            ///< the camera every frame takes after the program placed its own
+    double frameStartCpu;           ///< the drawing thread's processor seconds when the frame under way began
+    double wholeCpu;                ///< the drawing thread's processor seconds of the measured frames, whole
+    GfxMatrix projection;           ///< the program's projection as its last measured frame drew
+    uint32_t floorFrames;           ///< floor frames begun
+    double floorCpu;                ///< the drawing thread's processor seconds of the measured floor frames
+};
+
+/** The floor's static buffers: a grid facing the eye, cut into the program's number of draws. */
+struct Floor {
+    GfxVertexBuffer *vertices = nullptr;
+    GfxIndexBuffer *indices = nullptr;
+    uint32_t vertexCount = 0;
+    std::vector<uint32_t> starts; ///< each draw's first triangle, then the end of the last
 };
 
 FrameRun gRun;
+Floor gFloor;
 std::filesystem::path gFolder; ///< the saved layout's folder
 MKFrameDevice gDeviceSteps;
 int (*gPresent)();
@@ -424,7 +449,9 @@ int BuildLayout()
 void EndFrame()
 {
     const GfxCounters now = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
+    const double cpu = ThreadSeconds();
     if (gRun.builtAt && gRun.views > gRun.builtAt + kWarmUpFrames) {
+        gRun.wholeCpu += cpu - gRun.frameStartCpu;
         const GfxCounters d = GfxCountersSince(gRun.before, now);
         GfxCounters &t = gRun.total;
         t.draws += d.draws;
@@ -446,16 +473,186 @@ void EndFrame()
         gRun.measured++;
     }
     gRun.before = now;
+    gRun.frameStartCpu = cpu;
     for (uint32_t p = 0; p < kParts; p++)
         gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.framePrimitives[p] = gRun.frameCpu[p] =
             0.0;
 }
 
+/** A floor vertex: position, normal, texture coordinates. */
+struct FloorVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+constexpr uint32_t kFloorFormat = GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1;
+constexpr float kFloorDepth = 100.0f; ///< how far before the eye the grid stands, well within the program's depth range
+
+void ReleaseFloor()
+{
+    if (gFloor.vertices)
+        gFloor.vertices->Release();
+    if (gFloor.indices)
+        gFloor.indices->Release();
+    gFloor = Floor{};
+}
+
+/** Copies bytes into a fresh static buffer of the device. @return 1 when filled */
+template <class Buffer>
+int FillStatic(Buffer *buffer, const void *bytes, size_t length)
+{
+    uint8_t *to = nullptr;
+    if (!buffer || buffer->Lock(0, 0, &to, 0) != GFX_OK)
+        return 0;
+    std::memcpy(to, bytes, length);
+    return buffer->Unlock() == GFX_OK;
+}
+
+/**
+ * Makes the floor's buffers: a grid of quads in view space, facing the eye and filling nearly all of the view at
+ * the program's projection, holding the triangles, and cut into the draws, as even as they go.
+ * @return 1 when made
+ */
+int MakeFloor(uint32_t triangles, uint32_t draws)
+{
+    ReleaseFloor();
+    if (!g_pD3DDevice || triangles == 0 || draws == 0)
+        return 0;
+    const uint32_t quads = (triangles + 1) / 2;
+    const uint32_t columns = (uint32_t)std::ceil(std::sqrt(quads * 4.0 / 3.0)), rows = (quads + columns - 1) / columns;
+    const float halfWidth = 0.95f * kFloorDepth / gRun.projection.m[0];
+    const float halfHeight = 0.95f * kFloorDepth / gRun.projection.m[5];
+    std::vector<FloorVertex> vertices;
+    for (uint32_t j = 0; j <= rows; j++)
+        for (uint32_t i = 0; i <= columns; i++) {
+            const float u = (float)i / (float)columns, v = (float)j / (float)rows;
+            vertices.push_back({halfWidth * (2 * u - 1), halfHeight * (1 - 2 * v), kFloorDepth, 0, 0, -1, u, v});
+        }
+    std::vector<uint32_t> indices;
+    for (uint32_t q = 0; q < quads; q++) {
+        const uint32_t i = q % columns, j = q / columns, a = j * (columns + 1) + i, c = a + columns + 1;
+        // Clockwise on screen: the faces the device keeps with counter-clockwise ones culled.
+        for (uint32_t corner : {a, a + 1, c, a + 1, c + 1, c})
+            indices.push_back(corner);
+    }
+    indices.resize((size_t)triangles * 3);
+    GfxVertexBuffer *vb = nullptr;
+    GfxIndexBuffer *ib = nullptr;
+    const uint32_t vertexBytes = (uint32_t)(vertices.size() * sizeof(FloorVertex));
+    const uint32_t indexBytes = (uint32_t)(indices.size() * sizeof(uint32_t));
+    g_pD3DDevice->CreateVertexBuffer(vertexBytes, GFX_USAGE_WRITEONLY, kFloorFormat, GFX_POOL_MANAGED, &vb);
+    g_pD3DDevice->CreateIndexBuffer(indexBytes, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX32, GFX_POOL_MANAGED, &ib);
+    gFloor.vertices = vb;
+    gFloor.indices = ib;
+    gFloor.vertexCount = (uint32_t)vertices.size();
+    if (!FillStatic(vb, vertices.data(), vertexBytes) || !FillStatic(ib, indices.data(), indexBytes)) {
+        ReleaseFloor();
+        return 0;
+    }
+    for (uint32_t d = 0; d <= draws; d++)
+        gFloor.starts.push_back((uint32_t)((uint64_t)triangles * d / draws));
+    return 1;
+}
+
+/** The states a plain lit, textured, depth-tested and culled draw wants, and one white directional light. */
+void SetFloorStates(GfxDevice &device)
+{
+    static const GfxMatrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    device.SetTransform(GFX_TS_WORLD, &identity);
+    device.SetTransform(GFX_TS_VIEW, &identity);
+    device.SetTransform(GFX_TS_PROJECTION, &gRun.projection);
+    device.SetVertexShader(kFloorFormat);
+    device.SetPixelShader(0);
+    const uint32_t states[][2] = {{GFX_RS_ZENABLE, 1},
+                                  {GFX_RS_ZWRITEENABLE, 1},
+                                  {GFX_RS_ZFUNC, GFX_CMP_LESSEQUAL},
+                                  {GFX_RS_CULLMODE, GFX_CULL_CCW},
+                                  {GFX_RS_ALPHABLENDENABLE, 0},
+                                  {GFX_RS_ALPHATESTENABLE, 0},
+                                  {GFX_RS_STENCILENABLE, 0},
+                                  {GFX_RS_FOGENABLE, 0},
+                                  {GFX_RS_SPECULARENABLE, 0},
+                                  {GFX_RS_LIGHTING, 1},
+                                  {GFX_RS_AMBIENT, 0xFF404040u}};
+    for (const auto &state : states)
+        device.SetRenderState(state[0], state[1]);
+    device.SetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_MODULATE);
+    device.SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
+    device.SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
+    device.SetTextureStageState(0, GFX_TSS_ALPHAOP, GFX_TOP_SELECTARG1);
+    device.SetTextureStageState(0, GFX_TSS_ALPHAARG1, GFX_TA_DIFFUSE);
+    device.SetTextureStageState(1, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    device.SetTexture(0, nullptr);
+    const GfxColourValue white{1, 1, 1, 1};
+    const GfxMaterial material{white, white, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+    device.SetMaterial(&material);
+    GfxLight light{};
+    light.type = GFX_LIGHT_DIRECTIONAL;
+    light.diffuse = white;
+    light.direction = {0.3f, -0.5f, 0.81f};
+    device.SetLight(0, &light);
+    device.LightEnable(0, 1);
+    for (uint32_t other = 1; other < 8; other++)
+        device.LightEnable(other, 0);
+}
+
+void DrawFloor()
+{
+    if (!g_pD3DDevice || !gFloor.vertices)
+        return;
+    GfxDevice &device = *g_pD3DDevice;
+    SetFloorStates(device);
+    device.SetStreamSource(0, gFloor.vertices, sizeof(FloorVertex));
+    device.SetIndices(gFloor.indices, 0);
+    for (size_t d = 0; d + 1 < gFloor.starts.size(); d++)
+        device.DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, gFloor.vertexCount, 3 * gFloor.starts[d],
+                                    gFloor.starts[d + 1] - gFloor.starts[d]);
+}
+
+/** @return 1 while the floor's frames are drawn after the program's measured ones */
+bool InFloor()
+{
+    return !gRun.failed && gRun.measured >= kMeasuredFrames;
+}
+
+/** The program's update is done with: the floor takes the frame from here, with nothing of the program's drawn over
+ *  it. @return 1 when the floor stands */
+int StartFloor()
+{
+    const double frames = gRun.measured;
+    if (!MakeFloor((uint32_t)std::lround((double)gRun.total.primitives / frames),
+                   (uint32_t)std::lround((double)gRun.total.draws / frames)))
+        return 0;
+    MKAppHooks hooks = *MKGetAppHooks();
+    hooks.AppPreRender = nullptr;
+    hooks.AppRenderOverlay = nullptr;
+    MKSetAppHooks(&hooks);
+    gRun.frameStartCpu = ThreadSeconds();
+    return 1;
+}
+
+/** A floor frame's update: the one that ended into the floor's sum once its warm-up is over. @return 0 when done */
+int FloorUpdate()
+{
+    const double cpu = ThreadSeconds();
+    if (gRun.floorFrames > kFloorWarmUpFrames)
+        gRun.floorCpu += cpu - gRun.frameStartCpu;
+    gRun.frameStartCpu = cpu;
+    if (gRun.floorFrames++ == 0)
+        return StartFloor();
+    if (gRun.floorFrames <= kFloorWarmUpFrames + kFloorMeasuredFrames)
+        return 1;
+    ReleaseFloor();
+    return 0;
+}
+
 int Update(float factor)
 {
+    if (InFloor())
+        return FloorUpdate();
     EndFrame();
-    if (gRun.failed || gRun.measured >= kMeasuredFrames)
+    if (gRun.failed)
         return 0;
+    if (InFloor())
+        return FloorUpdate();
     if (gApp.created && gApp.world && !gRun.builtAt && gRun.views >= 4) {
         gRun.failed = !BuildLayout();
         gRun.builtAt = gRun.views;
@@ -477,9 +674,17 @@ void WritePicture(const char *path)
 
 int RenderView(int view)
 {
+    const char *folder = std::getenv("CMX2_BENCH_FRAME_PICTURE");
+    if (InFloor()) {
+        DrawFloor();
+        if (folder && gRun.floorFrames == kFloorWarmUpFrames + kFloorMeasuredFrames)
+            WritePicture((std::string(folder) + "/" + gRun.name + "-floor.ppm").c_str());
+        return 1;
+    }
     gRun.views++;
     const int r = AppRenderView(view);
-    const char *folder = std::getenv("CMX2_BENCH_FRAME_PICTURE");
+    if (gRun.builtAt && g_pD3DDevice)
+        g_pD3DDevice->GetTransform(GFX_TS_PROJECTION, &gRun.projection);
     if (folder && gRun.measured + 1 == kMeasuredFrames)
         WritePicture((std::string(folder) + "/" + gRun.name + ".ppm").c_str());
     return r;
@@ -531,6 +736,7 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
         MKSetFrameDevice(nullptr);
         MKNoPacing = 0;
         MKKeepRunningInactive = 0;
+        ReleaseFloor();
         if (status != 0 || gRun.failed || gRun.measured < kMeasuredFrames) {
             state.SkipWithError(gRun.failed ? "the layout could not be built" : "the program did not run its frames");
             break;
@@ -564,6 +770,11 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     state.counters["transforms"] = (double)t.transforms / frames;
     state.counters["states"] = (double)t.states / frames;
     state.counters["threads"] = RasteriserThreads();
+    state.counters["frame_cpu"] = gRun.wholeCpu / frames / kBudgetSeconds;
+    if (gRun.floorCpu > 0.0) {
+        state.counters["floor_cpu"] = gRun.floorCpu / kFloorMeasuredFrames / kBudgetSeconds;
+        state.counters["floor_ratio"] = gRun.wholeCpu / frames / (gRun.floorCpu / kFloorMeasuredFrames);
+    }
 }
 
 /** One case for every view, side variant and size, named as "Driver/Mixed/2048"; the framing view with the mixed
