@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_log.h"
@@ -51,6 +52,37 @@ static struct {
     int firstFreeMark;
     uint32_t particleKeys[MK_PARTICLES_PER_SYSTEM_MAX];
 } mk_ptl = {nullptr, 0, {}, nullptr, 0, 0, {1.0f, 1.0f, 1.0f}, 0, 0, {}, {}, 0, {}};
+
+/** The first system (as a handle) that each model carries, by model handle, 0 for none: the steam of a thousand
+ *  vehicles is asked for every frame, and a search of the whole table for each would cost more than the steam. */
+static std::vector<int> mk_ptlFirstByModel;
+
+/** The first system in use on a model, from the table itself. */
+static int MKParticleSearchModel(int model, int start)
+{
+    for (int i = std::max(start, 0); i < MK_PARTICLE_SYSTEMS_MAX; i++)
+        if (mk_ptl.systems[i].target != -1 && mk_ptl.systems[i].model == model)
+            return i + 1;
+    return 0;
+}
+
+/** Puts a system on a model (0 for none), keeping each model's first system. */
+static void MKParticleSetModel(MKParticleSystem *s, int model)
+{
+    const int handle = (int)(s - mk_ptl.systems) + 1, before = s->model;
+    s->model = model;
+    if (before == model)
+        return;
+    if (before > 0 && (size_t)before < mk_ptlFirstByModel.size() && mk_ptlFirstByModel[before] == handle)
+        mk_ptlFirstByModel[before] = MKParticleSearchModel(before, handle);
+    if (model <= 0)
+        return;
+    if ((size_t)model >= mk_ptlFirstByModel.size())
+        mk_ptlFirstByModel.resize((size_t)model + 1, 0);
+    int &first = mk_ptlFirstByModel[model];
+    if (first == 0 || handle < first)
+        first = handle;
+}
 
 /* ---- The generator ---- */
 
@@ -120,7 +152,7 @@ static void MKParticleMarkFree(MKParticleSystem *s)
     s->flags = 0;
     s->target = -1;
     s->live = -1;
-    s->model = 0;
+    MKParticleSetModel(s, 0);
 }
 
 void MKParticlesInit()
@@ -131,6 +163,7 @@ void MKParticlesInit()
     if (!mk_ptl.systems)
         return;
     std::memset(mk_ptl.systems, 0, sizeof(MKParticleSystem) * MK_PARTICLE_SYSTEMS_MAX);
+    mk_ptlFirstByModel.clear();
     for (int i = 0; i < MK_PARTICLE_SYSTEMS_MAX; i++)
         MKParticleMarkFree(&mk_ptl.systems[i]);
     mk_ptl.tint[0] = mk_ptl.tint[1] = mk_ptl.tint[2] = 1.0f;
@@ -147,6 +180,7 @@ void MKParticlesShutdown()
         XFree(mk_ptl.systems);
     }
     mk_ptl.systems = nullptr;
+    mk_ptlFirstByModel.clear();
     mk_ptl.initialised = 0;
     MKParticleBuffersRelease();
 }
@@ -278,13 +312,15 @@ static int MKParticleSystemCloneOne(const MKParticleSystem *source)
     if (index < 0)
         return 0;
     MKParticleSystem *s = &mk_ptl.systems[index];
+    const int model = s->model; // the free record's, which the whole copy would overwrite unseen
     *s = *source;
+    s->model = model;
     s->live = 0;
     s->seed = MKSRand(1000);
     s->particles = particles;
     s->displacement = Vector4(0, 0, 0, 0);
     s->next = index + 1;
-    s->model = 0;
+    MKParticleSetModel(s, 0);
     return index + 1;
 }
 
@@ -311,7 +347,7 @@ int MKParticleSystemCopy(int handle, int model)
         h = s->next;
     }
     if (first && model)
-        mk_ptl.systems[first - 1].model = model;
+        MKParticleSetModel(&mk_ptl.systems[first - 1], model);
     return first;
 }
 
@@ -405,7 +441,7 @@ void MKParticleSystemAttach(int handle, int model, uint32_t attachFlags, const f
     MKParticleSystem *s = MKParticleLive(handle);
     if (!s)
         return;
-    s->model = model;
+    MKParticleSetModel(s, model);
     s->attachFlags = attachFlags;
     MKCopy4(&s->attachOffset, offset);
     MKCopy4(&s->attachAxisX, axisX);
@@ -442,10 +478,9 @@ int MKParticleSystemFindByModel(int model, int start)
 {
     if (!mk_ptl.systems || start >= MK_PARTICLE_SYSTEMS_MAX)
         return 0;
-    for (int i = std::max(start, 0); i < MK_PARTICLE_SYSTEMS_MAX; i++)
-        if (mk_ptl.systems[i].target != -1 && mk_ptl.systems[i].model == model)
-            return i + 1;
-    return 0;
+    if (start <= 0)
+        return model > 0 && (size_t)model < mk_ptlFirstByModel.size() ? mk_ptlFirstByModel[model] : 0;
+    return MKParticleSearchModel(model, start);
 }
 
 void MKParticlesGetCounters(int *systems, int *particles)

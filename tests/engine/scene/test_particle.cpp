@@ -210,6 +210,33 @@ TEST_F(ParticleTest, FindByModelSkipsFreeRecords)
     EXPECT_EQ(MKParticleSystemFindByModel(7, 0), b);
 }
 
+TEST_F(ParticleTest, FindByModelFollowsTheSystemsAsTheyMoveBetweenModelsAndGo)
+{
+    // The first system of a model is kept as systems come, move and go, not searched for: each step must leave the
+    // lowest system still on the model as the one found.
+    MKParticleTemplate t = Plain(1);
+    const int a = MKParticleSystemCreate(&t), b = MKParticleSystemCreate(&t), c = MKParticleSystemCreate(&t);
+    auto attach = [](int system, int model) {
+        MKParticleSystemAttach(system, model, 1, nullptr, nullptr, nullptr, nullptr);
+    };
+    attach(c, 5);
+    EXPECT_EQ(MKParticleSystemFindByModel(5, 0), c);
+    attach(a, 5);
+    EXPECT_EQ(MKParticleSystemFindByModel(5, 0), a) << "a lower system put on the model later comes first";
+    attach(a, 6);
+    EXPECT_EQ(MKParticleSystemFindByModel(5, 0), c) << "a system moved away leaves the next one first";
+    EXPECT_EQ(MKParticleSystemFindByModel(6, 0), a);
+    MKParticleSystemFree(c);
+    EXPECT_EQ(MKParticleSystemFindByModel(5, 0), 0) << "the last system gone leaves none";
+    attach(b, 5);
+    EXPECT_EQ(MKParticleSystemFindByModel(5, 0), b);
+    EXPECT_EQ(MKParticleSystemFindByModel(0, 0), 0);
+    EXPECT_EQ(MKParticleSystemFindByModel(-3, 0), 0);
+    EXPECT_EQ(MKParticleSystemFindByModel(1 << 20, 0), 0) << "a model never used";
+    MKParticlesInit();
+    EXPECT_EQ(MKParticleSystemFindByModel(6, 0), 0) << "a fresh table carries nothing";
+}
+
 TEST_F(ParticleTest, CopyMakesAChainOfItsOwnOnAnotherModelAndFreeingTakesTheWholeChain)
 {
     MKParticleTemplate t = Plain(3);
