@@ -268,16 +268,30 @@ std::string GfxCascadeRhwVertexSource(int stageCount)
 }
 
 const char *const kGfxInstanceRows[4] = {"world0", "world1", "world2", "world3"};
+const char *const kGfxPaletteIndex = "paletteIndex";
+const char *const kGfxPalette = "palette";
 
 // The head of a vertex program: its attributes, where a vertex lands in eye space (eye) with its
 // eye-space normal (n), and its clip position and fog distance. An instanced draw's vertices first go through their
 // instance's world matrix, whose rows arrive as per-instance attributes (the modelview then holds the view alone); the
-// rows made the columns of a GLSL matrix give the engine's row-vector product. Normals go through the inverse
-// transpose, as OpenGL's own do: the cross products of the rows over the determinant.
+// rows made the columns of a GLSL matrix give the engine's row-vector product. A palette draw's vertices go through
+// the palette matrix their index byte names, loaded the same way round. Normals go through the inverse transpose, as
+// OpenGL's own do: the cross products of the rows over the determinant.
 static std::string GfxPlacementSource(uint32_t flags)
 {
     std::string src;
-    if (!(flags & GFX_CASCADE_INSTANCED))
+    if (flags & GFX_CASCADE_PALETTE)
+        src = "attribute vec4 paletteIndex;\n"
+              "uniform mat4 palette[" +
+              std::to_string(GFX_WORLD_PALETTE_MATRICES) +
+              "];\n"
+              "void main()\n{\n"
+              "    mat4 world = palette[int(paletteIndex.x)];\n"
+              "    vec4 eye = gl_ModelViewMatrix * (world * gl_Vertex);\n"
+              "    vec3 r0 = world[0].xyz, r1 = world[1].xyz, r2 = world[2].xyz;\n"
+              "    vec3 n = gl_NormalMatrix * (mat3(cross(r1, r2), cross(r2, r0), cross(r0, r1)) * gl_Normal /\n"
+              "                                dot(r0, cross(r1, r2)));\n";
+    else if (!(flags & GFX_CASCADE_INSTANCED))
         src = "void main()\n{\n"
               "    vec4 eye = gl_ModelViewMatrix * gl_Vertex;\n"
               "    vec3 n = gl_NormalMatrix * gl_Normal;\n";
@@ -320,31 +334,39 @@ static std::string GfxTexCoordSource(const GfxCascadeKey &key)
     return src;
 }
 
-// Lighting as OpenGL's fixed function does it (per vertex, separate specular, the light and
-// material state loaded through the usual calls), with two additions: a point or spot light gives
-// nothing to a vertex farther than its range (`range`), and each material colour (diffuse, ambient,
-// specular, emissive in `sources`) is the material's own (0), the vertex diffuse colour (1) or the
-// vertex specular colour (2). `lights` OpenGL lights are on, from light 0.
-std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
+// The lights' sums. Directional lights alone (their count in the key) are written out one by one: the light's way is
+// its position's, and nothing is attenuated; the same sums as the loop over any lights, which serves otherwise.
+static std::string GfxLightsSource(uint32_t flags)
 {
-    std::string src = "#version 120\n"
-                      "uniform int lights;\n"
-                      "uniform float range[8];\n"
-                      "uniform vec4 sources;\n"
-                      "vec4 Source(float s, vec4 material)\n{\n"
-                      "    return s == 1.0 ? gl_Color : s == 2.0 ? gl_SecondaryColor : material;\n}\n";
-    src += GfxPlacementSource(key.flags);
-    if (key.flags & GFX_CASCADE_NORMALIZE)
-        src += "    n = length(n) > 0.0 ? normalize(n) : n;\n";
-    src += (key.flags & GFX_CASCADE_LOCALVIEWER)
-               ? "    vec3 v = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0);\n"
-               : "    vec3 v = vec3(0.0, 0.0, 1.0);\n";
-    src += "    vec4 md = Source(sources.x, gl_FrontMaterial.diffuse);\n"
-           "    vec4 ma = Source(sources.y, gl_FrontMaterial.ambient);\n"
-           "    vec4 ms = Source(sources.z, gl_FrontMaterial.specular);\n"
-           "    vec4 me = Source(sources.w, gl_FrontMaterial.emission);\n"
-           "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n"
-           "    for (int i = 0; i < 8; i++) {\n"
+    const uint32_t directional = (flags >> GFX_CASCADE_LIGHTS_SHIFT) & 15u;
+    std::string src;
+    if (directional) {
+        for (uint32_t i = 0; i + 1 < directional; i++) {
+            const std::string light = "gl_LightSource[" + std::to_string(i) + "]";
+            src += "    {\n"
+                   "        vec3 l = normalize(" +
+                   light +
+                   ".position.xyz);\n"
+                   "        amb += " +
+                   light +
+                   ".ambient.rgb;\n"
+                   "        float nl = dot(n, l);\n"
+                   "        if (nl > 0.0) {\n"
+                   "            dif += nl * " +
+                   light +
+                   ".diffuse.rgb;\n"
+                   "            vec3 h = l + v;\n"
+                   "            float nh = length(h) > 0.0 ? max(dot(n, normalize(h)), 0.0) : 0.0;\n"
+                   "            float power = gl_FrontMaterial.shininess;\n"
+                   "            spe += (power > 0.0 ? pow(nh, power) : 1.0) * " +
+                   light +
+                   ".specular.rgb;\n"
+                   "        }\n"
+                   "    }\n";
+        }
+        return src;
+    }
+    return "    for (int i = 0; i < 8; i++) {\n"
            "        if (i >= lights)\n"
            "            break;\n"
            "        vec4 p = gl_LightSource[i].position;\n"
@@ -374,8 +396,35 @@ std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
            "            float power = gl_FrontMaterial.shininess;\n"
            "            spe += att * (power > 0.0 ? pow(nh, power) : 1.0) * gl_LightSource[i].specular.rgb;\n"
            "        }\n"
-           "    }\n"
-           "    gl_FrontColor = clamp(vec4(me.rgb + ma.rgb * (gl_LightModel.ambient.rgb + amb) + md.rgb * dif, md.a), "
+           "    }\n";
+}
+
+// Lighting as OpenGL's fixed function does it (per vertex, separate specular, the light and
+// material state loaded through the usual calls), with two additions: a point or spot light gives
+// nothing to a vertex farther than its range (`range`), and each material colour (diffuse, ambient,
+// specular, emissive in `sources`) is the material's own (0), the vertex diffuse colour (1) or the
+// vertex specular colour (2). `lights` OpenGL lights are on, from light 0.
+std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key)
+{
+    std::string src = "#version 120\n"
+                      "uniform int lights;\n"
+                      "uniform float range[8];\n"
+                      "uniform vec4 sources;\n"
+                      "vec4 Source(float s, vec4 material)\n{\n"
+                      "    return s == 1.0 ? gl_Color : s == 2.0 ? gl_SecondaryColor : material;\n}\n";
+    src += GfxPlacementSource(key.flags);
+    if (key.flags & GFX_CASCADE_NORMALIZE)
+        src += "    n = length(n) > 0.0 ? normalize(n) : n;\n";
+    src += (key.flags & GFX_CASCADE_LOCALVIEWER)
+               ? "    vec3 v = length(eye.xyz) > 0.0 ? -normalize(eye.xyz) : vec3(0.0);\n"
+               : "    vec3 v = vec3(0.0, 0.0, 1.0);\n";
+    src += "    vec4 md = Source(sources.x, gl_FrontMaterial.diffuse);\n"
+           "    vec4 ma = Source(sources.y, gl_FrontMaterial.ambient);\n"
+           "    vec4 ms = Source(sources.z, gl_FrontMaterial.specular);\n"
+           "    vec4 me = Source(sources.w, gl_FrontMaterial.emission);\n"
+           "    vec3 amb = vec3(0.0), dif = vec3(0.0), spe = vec3(0.0);\n";
+    src += GfxLightsSource(key.flags);
+    src += "    gl_FrontColor = clamp(vec4(me.rgb + ma.rgb * (gl_LightModel.ambient.rgb + amb) + md.rgb * dif, md.a), "
            "0.0, 1.0);\n"
            "    gl_FrontSecondaryColor = clamp(vec4(ms.rgb * spe, 0.0), 0.0, 1.0);\n";
     src += GfxTexCoordSource(key);

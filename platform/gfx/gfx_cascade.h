@@ -40,7 +40,9 @@ enum : uint32_t {
     GFX_CASCADE_NORMALIZE = 64,       ///< lighting program: normals are normalised
     GFX_CASCADE_LOCALVIEWER = 128,    ///< lighting program: highlights seen from the eye, not from infinity
     GFX_CASCADE_TEXGEN_SHIFT = 8,     ///< vertex programs: coordinate generator of stage i in bits 8 + 2i
+    GFX_CASCADE_LIGHTS_SHIFT = 16,    ///< lighting program: 1 + the lights on, all directional, in bits 16 to 19
     GFX_CASCADE_INSTANCED = 1u << 24, ///< vertices are placed by their instance's world matrix (a vertex program)
+    GFX_CASCADE_PALETTE = 1u << 25,   ///< vertices are placed by the palette's world matrix they name (a program)
 };
 
 struct GfxCascadeKeyHash {
@@ -65,8 +67,12 @@ std::string GfxCascadeRhwVertexSource(int stageCount);
 /** The lighting vertex program of a key that has GFX_CASCADE_LIT (placed by instance when it also has
  *  GFX_CASCADE_INSTANCED). */
 std::string GfxCascadeLitVertexSource(const GfxCascadeKey &key);
-/** The vertex program of an unlit instanced draw: OpenGL's own vertex stage, placed by instance. */
+/** The vertex program of an unlit instanced draw: OpenGL's own vertex stage, placed by instance (or by palette
+ *  when the key has GFX_CASCADE_PALETTE). */
 std::string GfxCascadeInstancedVertexSource(const GfxCascadeKey &key);
+/** The attribute name of a vertex's palette index bytes, bound at GFX_INSTANCE_ATTRIBUTE, and of the palette. */
+extern const char *const kGfxPaletteIndex;
+extern const char *const kGfxPalette;
 /** The attribute names of an instance's world matrix rows, bound at GFX_INSTANCE_ATTRIBUTE onwards. */
 extern const char *const kGfxInstanceRows[4];
 constexpr uint32_t GFX_INSTANCE_ATTRIBUTE = 12;

@@ -198,6 +198,9 @@ void GfxDeviceCommon::ResetStateShadow(uint32_t width, uint32_t height)
         GfxIdentity(&textureMatrix_[s]);
     }
     GfxIdentity(&world_);
+    for (GfxMatrix &m : worldPalette_)
+        GfxIdentity(&m);
+    worldPaletteStamp_++;
     GfxIdentity(&view_);
     GfxIdentity(&projection_);
     viewport_ = GfxViewport{0, 0, width, height, 0.0f, 1.0f};
@@ -269,8 +272,13 @@ GfxResult GfxDeviceCommon::SetTransform(uint32_t type, const GfxMatrix *matrix)
             counters.transforms++;
             dirty_ |= GFX_DIRTY_TEXTURE_MATRICES;
         }
+    } else if (type > GFX_TS_WORLD && type < GFX_TS_WORLD + GFX_WORLD_PALETTE_MATRICES) {
+        if (GfxCopyIfChanged(&worldPalette_[type - GFX_TS_WORLD], matrix, sizeof(GfxMatrix))) {
+            counters.transforms++;
+            worldPaletteStamp_++;
+        }
     } else if (type > GFX_TS_WORLD && type < GFX_TS_WORLD + 256) {
-        return GFX_OK; // the extra world matrices of vertex blending are kept by nobody
+        return GFX_OK; // blending matrices past the palette are kept by nobody
     } else {
         return GFX_ERR_INVALIDCALL;
     }

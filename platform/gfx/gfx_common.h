@@ -146,6 +146,10 @@ protected:
     uint32_t renderDirtyCount_ = 0;
     uint32_t stageStates_[GFX_MAX_STAGES][GFX_TSS_COUNT];
     GfxMatrix world_, view_, projection_, textureMatrix_[GFX_MAX_STAGES];
+    /** The world matrices of indexed vertex blending, GFX_TS_WORLD + n for n from 1 (slot 0 is unused: the world
+     *  matrix itself is world_), and a stamp that moves on with every change. */
+    GfxMatrix worldPalette_[GFX_WORLD_PALETTE_MATRICES];
+    uint32_t worldPaletteStamp_ = 1;
     GfxViewport viewport_;
     GfxMaterial material_;
     GfxLight lights_[GFX_LIGHT_TABLE_SIZE];

@@ -69,6 +69,8 @@ private:
         GLint cLocation, pcLocation;                          ///< shader constant files, -1 when unused
         uint32_t constantsStamp;                              ///< constants last loaded
         int linked;                                           ///< 0 when OpenGL refused the program
+        GLint paletteLocation;                                ///< the world palette, -1 when unused
+        uint32_t paletteStamp;                                ///< palette last loaded
     };
 
     GfxGLDevice() = default;
@@ -102,6 +104,12 @@ private:
     void SetArrays(GLuint buffer, const uint8_t *base, uint32_t stride, const GfxVertexLayout &layout);
     /** Points the instance attributes at stream 1's records (on), or turns them off again. */
     void SetInstanceArrays(int on);
+    /** @return 1 when a draw of the layout places its vertices by the world palette (indexed vertex blending) */
+    int PlacesByPalette(const GfxVertexLayout &layout) const;
+    /** Points the palette index attribute at the vertices' index bytes (on, from base), or turns it off again. */
+    void SetPaletteArray(int on, const uint8_t *base, uint32_t stride, const GfxVertexLayout &layout);
+    /** Loads the world palette into the program under way when it changed since. */
+    void LoadPalette();
     void ActiveUnit(uint32_t unit);
     // Vertex and pixel shaders (gfx_gl_shader.cpp).
     GfxResult ShaderDraw(uint32_t type, uint32_t primitiveCount, int indexed, uint32_t start, uint32_t minIndex,
@@ -153,6 +161,7 @@ private:
     uint32_t texUnitsEnabled_ = 0;
     int scissorOn_ = 0;
     int instanced_ = 0;           ///< the draw under way places its vertices by instance
+    int palette_ = 0;             ///< the draw under way places its vertices by the world palette
     uint32_t attribsEnabled_ = 0; ///< generic attribute arrays a vertex shader draw turned on
     int fixedArraysOff_ = 0;      ///< a vertex shader draw turned the fixed-function arrays off
 };

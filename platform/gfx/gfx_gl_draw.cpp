@@ -541,6 +541,10 @@ uint32_t GfxGLDevice::LightingFlags(const GfxVertexLayout &layout, int *mode, in
         litStamp_++;
     }
     uint32_t flags = GFX_CASCADE_LIT;
+    // Directional lights alone are written out one by one, without the loop and the tests that a point or spot light
+    // needs: the rasteriser runs a vertex program's every branch for all its vertices at once.
+    if (!localLights_)
+        flags |= (uint32_t)(litCount_ + 1) << GFX_CASCADE_LIGHTS_SHIFT;
     if (renderStates_[GFX_RS_NORMALIZENORMALS])
         flags |= GFX_CASCADE_NORMALIZE;
     if (renderStates_[GFX_RS_LOCALVIEWER])
@@ -618,11 +622,13 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeRhwVertexSource(GfxCascadeStageCount(key)));
     else if (key.flags & GFX_CASCADE_LIT)
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeLitVertexSource(key));
-    else if (key.flags & GFX_CASCADE_INSTANCED)
+    else if (key.flags & (GFX_CASCADE_INSTANCED | GFX_CASCADE_PALETTE))
         vertex = GfxCompileShader(GL_VERTEX_SHADER, GfxCascadeInstancedVertexSource(key));
     if (key.flags & GFX_CASCADE_INSTANCED)
         for (GLuint row = 0; row < 4; row++)
             glBindAttribLocation(program, GFX_INSTANCE_ATTRIBUTE + row, kGfxInstanceRows[row]);
+    if (key.flags & GFX_CASCADE_PALETTE)
+        glBindAttribLocation(program, GFX_INSTANCE_ATTRIBUTE, kGfxPaletteIndex);
     if (vertex)
         glAttachShader(program, vertex);
     glLinkProgram(program);
@@ -652,7 +658,9 @@ GfxGLDevice::Program *GfxGLDevice::ProgramFor(const GfxCascadeKey &key)
                  glGetUniformLocation(program, "c"),
                  glGetUniformLocation(program, "pc"),
                  0,
-                 ok};
+                 ok,
+                 glGetUniformLocation(program, kGfxPalette),
+                 0};
     p.tf = ~renderStates_[GFX_RS_TEXTUREFACTOR];
     return &programs_.emplace(key, p).first->second;
 }
@@ -672,7 +680,7 @@ void GfxGLDevice::UseProgram()
     const Shader *vs = BoundVertexShader();
     const Shader *ps = BoundPixelShader();
     key.flags = lastRhw_ && !vs ? (uint32_t)GFX_CASCADE_RHW : vertexFlags_;
-    if (key.flags & (GFX_CASCADE_LIT | GFX_CASCADE_INSTANCED)) {
+    if (key.flags & (GFX_CASCADE_LIT | GFX_CASCADE_INSTANCED | GFX_CASCADE_PALETTE)) {
         for (int i = 0; i < stages; i++)
             key.flags |= ((stageStates_[i][GFX_TSS_TEXCOORDINDEX] >> 16) & 3) << (GFX_CASCADE_TEXGEN_SHIFT + 2 * i);
     }
@@ -793,10 +801,12 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
     if (!layout.rhw && lightingOn_ && !(fvf_ & 1)) {
         if (dirty_ & GFX_DIRTY_LIGHTS)
             CollectLights();
-        vertexFlags = LightingFlags(layout, &colourMaterial, instanced_);
+        vertexFlags = LightingFlags(layout, &colourMaterial, instanced_ || palette_);
     }
     if (instanced_)
         vertexFlags |= GFX_CASCADE_INSTANCED;
+    if (palette_)
+        vertexFlags |= GFX_CASCADE_PALETTE;
     if (vertexFlags != vertexFlags_) {
         vertexFlags_ = vertexFlags;
         keyDirty_ = 1;
@@ -860,11 +870,13 @@ int GfxGLDevice::PrepareDraw(const GfxVertexLayout &layout)
             dirty_ &= ~GFX_DIRTY_VIEWPORT;
         }
         ApplyTransforms();
-        if (instanced_) {
-            // Each instance brings its own world matrix: the modelview holds the view alone for this draw.
+        if (instanced_ || palette_) {
+            // Each instance or vertex brings its own world matrix: the modelview holds the view alone for this draw.
             LoadModelview(view_.m);
             dirty_ |= GFX_DIRTY_WORLD;
         }
+        if (palette_)
+            LoadPalette();
         SetGLLighting(lightingOn_);
         if (lightingOn_)
             ApplyColourMaterial(colourMaterial);
@@ -920,9 +932,17 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
     if (instances > 0 && layout.rhw)
         return GFX_ERR_INVALIDCALL; // pre-transformed vertices have no world to be placed in
     instanced_ = instances > 0;
+    palette_ = PlacesByPalette(layout);
+    if (instanced_ && palette_) {
+        instanced_ = palette_ = 0;
+        return GFX_ERR_INVALIDCALL; // a vertex is placed by its instance or by its palette matrix, not both
+    }
     PrepareDraw(layout);
     // The base vertex moves the array pointers, which OpenGL 2.1 can do without an extension.
-    SetArrays(stream_->glName, reinterpret_cast<const uint8_t *>((uintptr_t)baseVertex_ * stride), stride, layout);
+    const uint8_t *base = reinterpret_cast<const uint8_t *>((uintptr_t)baseVertex_ * stride);
+    SetArrays(stream_->glName, base, stride, layout);
+    if (palette_)
+        SetPaletteArray(1, base, stride, layout);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->glName);
     const GLenum indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const void *first = (const void *)((size_t)startIndex * indexSize);
@@ -934,7 +954,44 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
     } else {
         glDrawElements(GfxPrimitiveMode(type), (GLsizei)count, indexType, first);
     }
+    if (palette_) {
+        SetPaletteArray(0, nullptr, 0, layout);
+        palette_ = 0;
+    }
     return GFX_OK;
+}
+
+int GfxGLDevice::PlacesByPalette(const GfxVertexLayout &layout) const
+{
+    return renderStates_[GFX_RS_INDEXEDVERTEXBLENDENABLE] && !layout.rhw && layout.blendWeights >= 1 &&
+           (layout.fvf & GFX_FVF_LASTBETA_UBYTE4) && !(fvf_ & 1);
+}
+
+void GfxGLDevice::SetPaletteArray(int on, const uint8_t *base, uint32_t stride, const GfxVertexLayout &layout)
+{
+    if (!on) {
+        glDisableVertexAttribArray(GFX_INSTANCE_ATTRIBUTE);
+        return;
+    }
+    // The index bytes are the last of the blending values, right after the position.
+    const int at = 4 * (layout.positionFloats + layout.blendWeights - 1);
+    glBindBuffer(GL_ARRAY_BUFFER, stream_->glName);
+    glVertexAttribPointer(GFX_INSTANCE_ATTRIBUTE, 4, GL_UNSIGNED_BYTE, GL_FALSE, (GLsizei)stride, GfxAt(base, at));
+    glEnableVertexAttribArray(GFX_INSTANCE_ATTRIBUTE);
+}
+
+void GfxGLDevice::LoadPalette()
+{
+    // Index 0 names the world matrix itself.
+    if (std::memcmp(&worldPalette_[0], &world_, sizeof(GfxMatrix)) != 0) {
+        worldPalette_[0] = world_;
+        worldPaletteStamp_++;
+    }
+    if (program_->paletteLocation < 0 || program_->paletteStamp == worldPaletteStamp_)
+        return;
+    // The engine's rows become the columns of each GLSL matrix, as an instance's rows do.
+    glUniformMatrix4fv(program_->paletteLocation, (GLsizei)GFX_WORLD_PALETTE_MATRICES, GL_FALSE, worldPalette_[0].m);
+    program_->paletteStamp = worldPaletteStamp_;
 }
 
 void GfxGLDevice::SetInstanceArrays(int on)

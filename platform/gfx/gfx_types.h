@@ -367,6 +367,13 @@ enum : uint32_t {
 };
 /** Bytes of an instance's world matrix at the start of its record: 16 floats, row by row. */
 constexpr uint32_t GFX_INSTANCE_MATRIX_BYTES = 64;
+/**
+ * Indexed vertex blending with no weights: with GFX_RS_INDEXEDVERTEXBLENDENABLE on and a format of XYZB1 |
+ * LASTBETA_UBYTE4, each vertex is placed by the world matrix GFX_TS_WORLD + n that its first index byte n names
+ * (n = 0 the world matrix itself), in place of the world transform; lights, material and textures are the draw's.
+ * It serves the fixed-function pipeline; the OpenGL device holds this many such matrices.
+ */
+constexpr uint32_t GFX_WORLD_PALETTE_MATRICES = 64;
 
 /** Creation behaviour bits. */
 enum : uint32_t {

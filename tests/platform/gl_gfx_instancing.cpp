@@ -1,12 +1,15 @@
 /** @file gl_gfx_instancing.cpp Instanced draws on the OpenGL device: one draw of a mesh at many world matrices gives
  *  the picture of one draw per matrix, lit and unlit, textured, counts as one draw, and leaves the world transform to
- *  the draws after it. Pictures are written as gl_gfx_instancing_<lit|unlit>.png beside the test results. */
+ *  the draws after it. So does one draw of a mesh's copies whose vertices name their world matrix in the palette
+ *  (indexed vertex blending). Pictures are written as gl_gfx_<instancing|palette>_<lit|unlit>.png beside the test
+ *  results. */
 
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -92,13 +95,16 @@ protected:
         ASSERT_EQ(
             dev_->CreateIndexBuffer(sizeof index, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16, GFX_POOL_MANAGED, &indices_),
             GFX_OK);
+        Fill(vertices_, v, sizeof v);
+        Fill(indices_, index, sizeof index);
+    }
+    /** Copies length bytes into a buffer. */
+    static void Fill(GfxBuffer *buffer, const void *from, size_t length)
+    {
         uint8_t *bytes = nullptr;
-        ASSERT_EQ(vertices_->Lock(0, 0, &bytes, 0), GFX_OK);
-        std::memcpy(bytes, v, sizeof v);
-        vertices_->Unlock();
-        ASSERT_EQ(indices_->Lock(0, 0, &bytes, 0), GFX_OK);
-        std::memcpy(bytes, index, sizeof index);
-        indices_->Unlock();
+        ASSERT_EQ(buffer->Lock(0, 0, &bytes, 0), GFX_OK);
+        std::memcpy(bytes, from, length);
+        buffer->Unlock();
     }
     /** Looking down +z from the origin through a 60-degree lens, depth 0..w from 1 to 100. */
     void SetCamera()
@@ -163,6 +169,44 @@ protected:
         return result;
     }
 
+    /** The cubes drawn one by one at their placements, then the last once more: the picture to match. */
+    std::vector<uint32_t> PlainPicture()
+    {
+        Begin();
+        for (const GfxMatrix &m : placements_) {
+            dev_->SetTransform(GFX_TS_WORLD, &m);
+            EXPECT_EQ(DrawCube(), GFX_OK);
+        }
+        DrawLastPlainly();
+        dev_->EndScene();
+        return Picture();
+    }
+    /**
+     * Draws the cubes at their placements in one draw by draw, under a world transform they must not go through,
+     * and then the last cube plainly, which must; the picture must be the plain one to the bit.
+     */
+    template <typename Draw>
+    void ExpectOneDrawGivesThePlainPicture(bool lit, const char *name, Draw draw)
+    {
+        SetLooks(lit);
+        const std::vector<uint32_t> plain = PlainPicture();
+        const GfxMatrix aside = Placement(1.0f, 1.0f, 3.0f, 0, 0, 40);
+        dev_->SetTransform(GFX_TS_WORLD, &aside);
+        Begin();
+        const GfxCounters before = dev_->counters;
+        ASSERT_EQ(draw(), GFX_OK);
+        const GfxCounters drawn = GfxCountersSince(before, dev_->counters);
+        DrawLastPlainly();
+        dev_->EndScene();
+        const std::vector<uint32_t> one = Picture();
+        WritePng((std::string("gl_gfx_") + name + (lit ? "_lit.png" : "_unlit.png")).c_str(), one, width_, height_);
+        EXPECT_EQ(drawn.draws, 1u);
+        EXPECT_EQ(drawn.primitives, 12u * kInstances);
+        const PictureComparison c = ComparePictures(plain, one, kBackground, 0);
+        EXPECT_GT(c.covered, width_ * height_ / 16) << "the cubes show, lit " << lit;
+        EXPECT_EQ(c.differing, 0u) << "lit " << lit;
+    }
+
     GfxVertexBuffer *vertices_ = nullptr, *instances_ = nullptr;
     GfxIndexBuffer *indices_ = nullptr;
     GfxTexture *texture_ = nullptr;
@@ -171,35 +215,8 @@ protected:
 
 TEST_F(GfxInstancingTest, OneInstancedDrawGivesThePictureOfADrawPerMatrix)
 {
-    for (bool lit : {true, false}) {
-        SetLooks(lit);
-        Begin();
-        for (const GfxMatrix &m : placements_) {
-            dev_->SetTransform(GFX_TS_WORLD, &m);
-            ASSERT_EQ(DrawCube(), GFX_OK);
-        }
-        DrawLastPlainly();
-        dev_->EndScene();
-        const std::vector<uint32_t> plain = Picture();
-
-        // A world transform the instances must not go through, and a cube drawn after them that must.
-        const GfxMatrix aside = Placement(1.0f, 1.0f, 3.0f, 0, 0, 40);
-        dev_->SetTransform(GFX_TS_WORLD, &aside);
-        Begin();
-        const GfxCounters before = dev_->counters;
-        ASSERT_EQ(DrawInstanced(), GFX_OK);
-        const GfxCounters drawn = GfxCountersSince(before, dev_->counters);
-        DrawLastPlainly();
-        dev_->EndScene();
-        const std::vector<uint32_t> instanced = Picture();
-
-        WritePng(lit ? "gl_gfx_instancing_lit.png" : "gl_gfx_instancing_unlit.png", instanced, width_, height_);
-        EXPECT_EQ(drawn.draws, 1u);
-        EXPECT_EQ(drawn.primitives, 12u * kInstances);
-        const PictureComparison c = ComparePictures(plain, instanced, kBackground, 0);
-        EXPECT_GT(c.covered, width_ * height_ / 16) << "the cubes show, lit " << lit;
-        EXPECT_EQ(c.differing, 0u) << "lit " << lit;
-    }
+    for (bool lit : {true, false})
+        ExpectOneDrawGivesThePlainPicture(lit, "instancing", [this] { return DrawInstanced(); });
 }
 
 TEST_F(GfxInstancingTest, InstancesNeedTheirMatricesAndTheFixedFunctionPipeline)
@@ -223,6 +240,59 @@ TEST_F(GfxInstancingTest, InstancesNeedTheirMatricesAndTheFixedFunctionPipeline)
     dev_->EndScene();
     for (uint32_t p : Picture())
         ASSERT_EQ(p | 0xFF000000u, kBackground) << "a refused draw draws nothing";
+}
+
+/** A palette vertex: the cube's position, its palette index bytes, then the rest of the cube's vertex. */
+struct PaletteVertex {
+    float x, y, z;
+    uint8_t index[4];
+    float nx, ny, nz, u, v;
+};
+constexpr uint32_t kPaletteFormat = GFX_FVF_XYZB1 | GFX_FVF_LASTBETA_UBYTE4 | GFX_FVF_NORMAL | GFX_FVF_TEX1;
+
+TEST_F(GfxInstancingTest, OnePaletteDrawOfCopiesGivesThePictureOfADrawPerMatrix)
+{
+    // The cube copied once for each placement, each copy's vertices naming the palette matrix 1 + its number.
+    LitVertex cube[24];
+    uint16_t cubeIndex[36];
+    std::memcpy(cube, vertices_->bytes.data(), sizeof cube);
+    std::memcpy(cubeIndex, indices_->bytes.data(), sizeof cubeIndex);
+    std::vector<PaletteVertex> copies;
+    std::vector<uint16_t> index;
+    for (uint32_t i = 0; i < kInstances; i++) {
+        for (const LitVertex &c : cube)
+            copies.push_back({c.x, c.y, c.z, {(uint8_t)(1 + i), 0, 0, 0}, c.nx, c.ny, c.nz, c.u, c.v});
+        for (uint16_t k : cubeIndex)
+            index.push_back((uint16_t)(k + 24 * i));
+    }
+    GfxVertexBuffer *vb = nullptr;
+    GfxIndexBuffer *ib = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer((uint32_t)(copies.size() * sizeof(PaletteVertex)), GFX_USAGE_WRITEONLY,
+                                       kPaletteFormat, GFX_POOL_MANAGED, &vb),
+              GFX_OK);
+    ASSERT_EQ(dev_->CreateIndexBuffer((uint32_t)(index.size() * 2), GFX_USAGE_WRITEONLY, GFX_FMT_INDEX16,
+                                      GFX_POOL_MANAGED, &ib),
+              GFX_OK);
+    Fill(vb, copies.data(), copies.size() * sizeof(PaletteVertex));
+    Fill(ib, index.data(), index.size() * 2);
+    for (bool lit : {true, false})
+        ExpectOneDrawGivesThePlainPicture(lit, "palette", [&] {
+            for (uint32_t i = 0; i < kInstances; i++)
+                dev_->SetTransform(GFX_TS_WORLD + 1 + i, &placements_[i]);
+            dev_->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 1);
+            dev_->SetVertexShader(kPaletteFormat);
+            dev_->SetStreamSource(0, vb, sizeof(PaletteVertex));
+            dev_->SetIndices(ib, 0);
+            const GfxResult result = dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, 24 * kInstances, 0,
+                                                                12 * kInstances);
+            dev_->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 0);
+            dev_->SetVertexShader(kLitFormat);
+            dev_->SetStreamSource(0, vertices_, sizeof(LitVertex));
+            dev_->SetIndices(indices_, 0);
+            return result;
+        });
+    vb->Release();
+    ib->Release();
 }
 
 } // namespace
