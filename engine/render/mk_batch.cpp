@@ -403,3 +403,133 @@ int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t first
         MKApplyCullMode(0);
     return drawn;
 }
+
+int MKBatchDrawInstances(int handle, int part, const MKPartShape &shape, GfxIndexBuffer *indices, uint32_t triangles,
+                         uint32_t lightSet, GfxVertexBuffer *instances, uint32_t count)
+{
+    const MKModel *m = MKModelGetRecord(handle);
+    if (!m || part < 0 || part >= m->partCount || !m->vertexBuffer || !indices || !triangles || !instances || !count)
+        return 0;
+    // The model as it would draw, over its own vertices but the shape's indices, holding the one part as a list.
+    MKModelPart one = m->parts[part];
+    MKPartSetRanges(&one, shape.firstVertex, shape.vertexCount, 0);
+    one.primitiveCount = (int32_t)triangles;
+    one.flags &= ~MK_PART_STRIP;
+    MKModel copy = *m;
+    copy.indexBuffer = indices;
+    copy.parts = &one;
+    copy.partCount = 1;
+    copy.lightSet = lightSet;
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(copy.vertexFormat);
+    MKSetPartInstances(instances, count);
+    const int drawn = MKModelDrawParts(&copy, 0, 1u);
+    MKSetPartInstances(nullptr, 0);
+    return drawn;
+}
+
+int MKPaletteBatchFill(MKPaletteBatch &batch, int handle, const MKPartShape &shape,
+                       const std::vector<uint16_t> &triangles, uint32_t places)
+{
+    const MKModel *m = MKModelGetRecord(handle);
+    const uint32_t most = shape.vertexCount ? std::min(MK_PALETTE_PLACES, MK_BATCH_VERTICES_MAX / shape.vertexCount)
+                                            : 0;
+    const uint32_t wanted = std::min(most, std::max(places, 1u));
+    if (batch.copies >= wanted && batch.vertexCount == shape.vertexCount && batch.triangles * 3 == triangles.size())
+        return 1;
+    MKPaletteBatchRelease(batch);
+    if (!m || !m->vertexBuffer || wanted == 0 || triangles.empty() ||
+        (m->vertexFormat & GFX_FVF_POSITION_MASK) != GFX_FVF_XYZ || m->vertexSize < 12)
+        return 0;
+    const uint32_t size = m->vertexSize;
+    if ((uint64_t)(shape.firstVertex + shape.vertexCount) * size > m->vertexBuffer->bytes.size())
+        return 0;
+    // Room to grow: a group that needed more copies once is likely to again.
+    const uint32_t copies = std::min(most, std::max(wanted, 8u) + wanted / 2);
+    const uint32_t stride = size + 4;
+    std::vector<uint8_t> vertices((size_t)copies * shape.vertexCount * stride);
+    const uint8_t *from = m->vertexBuffer->bytes.data() + (size_t)shape.firstVertex * size;
+    uint8_t *to = vertices.data();
+    for (uint32_t c = 0; c < copies; c++)
+        for (uint32_t v = 0; v < shape.vertexCount; v++, to += stride) {
+            const uint8_t *vertex = from + (size_t)v * size;
+            const uint8_t index[4] = {(uint8_t)(1 + c), 0, 0, 0};
+            std::memcpy(to, vertex, 12);
+            std::memcpy(to + 12, index, 4);
+            std::memcpy(to + 16, vertex + 12, size - 12);
+        }
+    std::vector<uint16_t> indices;
+    indices.reserve((size_t)copies * triangles.size());
+    for (uint32_t c = 0; c < copies; c++)
+        for (uint16_t i : triangles)
+            indices.push_back((uint16_t)(i + c * shape.vertexCount));
+    const uint32_t fvf = (m->vertexFormat & ~GFX_FVF_POSITION_MASK) | GFX_FVF_XYZB1 | GFX_FVF_LASTBETA_UBYTE4;
+    if (!MKBatchFillVertices(batch.vertices, fvf, vertices.data(), (uint32_t)vertices.size(), 0) ||
+        !MKBatchFillIndices(batch.indices, GFX_FMT_INDEX16, indices.data(), (uint32_t)indices.size() * 2, 0)) {
+        MKPaletteBatchRelease(batch);
+        return 0;
+    }
+    batch.copies = copies;
+    batch.fvf = fvf;
+    batch.stride = stride;
+    batch.vertexCount = shape.vertexCount;
+    batch.triangles = (uint32_t)triangles.size() / 3;
+    return 1;
+}
+
+/**
+ * Draws the first count copies of a palette batch, their matrices already in the palette: their own triangles, or
+ * triangles chosen from the run of a list over them.
+ */
+static int MKPaletteBatchDrawCopies(const MKPaletteBatch &batch, const MKModel &m, int part, uint32_t lightSet,
+                                    uint32_t count, GfxIndexBuffer *chosen, uint32_t firstChosen, uint32_t endChosen)
+{
+    if (chosen && endChosen <= firstChosen)
+        return 0; // every face turned away
+    // The model as it would draw, over the copies' buffers and holding the one part as a list.
+    MKModelPart one = m.parts[part];
+    MKPartSetRanges(&one, 0, count * batch.vertexCount, chosen ? 3 * firstChosen : 0);
+    one.primitiveCount = (int32_t)(chosen ? endChosen - firstChosen : count * batch.triangles);
+    one.flags &= ~MK_PART_STRIP;
+    MKModel copy = m;
+    copy.vertexBuffer = batch.vertices;
+    copy.indexBuffer = chosen ? chosen : batch.indices;
+    copy.vertexFormat = batch.fvf;
+    copy.vertexSize = batch.stride;
+    copy.parts = &one;
+    copy.partCount = 1;
+    copy.lightSet = lightSet;
+    MKSetVertexShader(copy.vertexFormat);
+    return MKModelDrawParts(&copy, 0, 1u);
+}
+
+uint32_t MKPaletteBatchDraw(const MKPaletteBatch &batch, int handle, int part, uint32_t lightSet,
+                            const MKMatrix *worlds, uint32_t count, GfxIndexBuffer *chosen,
+                            const uint32_t *chosenStarts)
+{
+    const MKModel *m = MKModelGetRecord(handle);
+    GfxDevice *device = g_pD3DDevice;
+    if (!m || !device || part < 0 || part >= m->partCount || !batch.copies || !worlds)
+        return 0;
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    device->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 1);
+    uint32_t draws = 0;
+    for (uint32_t first = 0, d = 0; first < count; first += batch.copies, d++) {
+        const uint32_t n = std::min(batch.copies, count - first);
+        for (uint32_t k = 0; k < n; k++)
+            device->SetTransform(GFX_TS_WORLD + 1 + k, reinterpret_cast<const GfxMatrix *>(worlds[first + k].m));
+        draws += MKPaletteBatchDrawCopies(batch, *m, part, lightSet, n, chosenStarts ? chosen : nullptr,
+                                          chosenStarts ? chosenStarts[d] : 0, chosenStarts ? chosenStarts[d + 1] : 0)
+                     ? 1u
+                     : 0u;
+    }
+    device->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 0);
+    return draws;
+}
+
+void MKPaletteBatchRelease(MKPaletteBatch &batch)
+{
+    MKBatchReleaseBuffer(batch.vertices);
+    MKBatchReleaseBuffer(batch.indices);
+    batch.copies = 0;
+}

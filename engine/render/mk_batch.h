@@ -311,6 +311,60 @@ int MKBatchDraw(const MKPartBatch &batch, uint32_t lightSet);
  */
 int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t firstTriangle, uint32_t triangles);
 
+/**
+ * Draws a read shape's part of a model at many places in one draw, from the model's own vertex buffer: the part's
+ * material, textures and states, the lights of the mask, and each place's world matrix from instances (count
+ * records of GFX_INSTANCE_MATRIX_BYTES, MKDrawIndexedInstances).
+ * @param indices a static triangle list of vertex numbers within the part, as the shape holds them
+ * @return 1 when drawn
+ */
+int MKBatchDrawInstances(int handle, int part, const MKPartShape &shape, GfxIndexBuffer *indices, uint32_t triangles,
+                         uint32_t lightSet, GfxVertexBuffer *instances, uint32_t count);
+
+/** Places one palette draw takes at most: the device's palette less the world matrix itself (slot 0). */
+constexpr uint32_t MK_PALETTE_PLACES = GFX_WORLD_PALETTE_MATRICES - 1;
+
+/**
+ * A read shape's part copied for many places into static buffers, each copy's vertices naming its own world matrix
+ * in the device's palette (indexed vertex blending): a draw of n copies places them at n matrices, however they
+ * moved, without a vertex sent again. The rasteriser charges a draw of many copies as one, where an instanced draw
+ * costs it a round of work per instance.
+ */
+struct MKPaletteBatch {
+    GfxVertexBuffer *vertices; ///< the copies' vertices: the model's, with 4 index bytes after the position
+    GfxIndexBuffer *indices;   ///< a 16-bit triangle list of every copy, copy after copy
+    uint32_t copies;           ///< copies the buffers hold, 0 when none
+    uint32_t fvf, stride;      ///< the copies' vertex format and size
+    uint32_t vertexCount;      ///< vertices of one copy
+    uint32_t triangles;        ///< triangles of one copy
+};
+
+/**
+ * Makes a palette batch hold at least places copies (up to MK_PALETTE_PLACES, and as many as 16-bit indices reach) of
+ * a read shape's part of a model, each drawing the given triangles (the shape's, or its one-way ones). Buffers
+ * holding enough copies are kept.
+ * @return 1 when the batch holds copies; 0 when the model's vertices cannot be copied (their position is not three
+ *         floats, or their bytes cannot be read), and then it holds none
+ */
+int MKPaletteBatchFill(MKPaletteBatch &batch, int handle, const MKPartShape &shape,
+                       const std::vector<uint16_t> &triangles, uint32_t places);
+
+/**
+ * Draws a part at count places, as the part would draw at each: the part's material, textures and states, the lights
+ * of the mask, in draws of as many places as the batch holds copies, each place's world matrix put in the palette.
+ * Only where the device draws with its fixed-function pipeline (not with the engine's vertex shaders).
+ * @param chosen null to draw every copy's triangles; else a triangle list over the copies that draws instead, each
+ *        draw's run of it from chosenStarts[d] to chosenStarts[d + 1] (in triangles): the places' own choice of
+ *        faces (MKBatchAddFacingFaces, each place's vertices from its copy's)
+ * @return the draws made
+ */
+uint32_t MKPaletteBatchDraw(const MKPaletteBatch &batch, int handle, int part, uint32_t lightSet,
+                            const MKMatrix *worlds, uint32_t count, GfxIndexBuffer *chosen = nullptr,
+                            const uint32_t *chosenStarts = nullptr);
+
+/** Lets go of a palette batch's buffers. */
+void MKPaletteBatchRelease(MKPaletteBatch &batch);
+
 /** A run of a batch's members to draw: the members' triangles lie one after another in the batch. */
 struct MKMemberRun {
     uint32_t owner;          ///< the caller's number for the batch it draws from and what its draw needs

@@ -646,12 +646,30 @@ static void MKSkinRestoreSource(MKModel *m)
 
 /* ---- Parts ---- */
 
+/** The world matrices every part draw is repeated at, while set (MKSetPartInstances). */
+static struct {
+    GfxVertexBuffer *buffer;
+    uint32_t count;
+} mk_partInstances;
+
+void MKSetPartInstances(GfxVertexBuffer *instances, uint32_t count)
+{
+    mk_partInstances.buffer = count ? instances : nullptr;
+    mk_partInstances.count = instances ? count : 0;
+}
+
 int MKDrawPart(const MKModelPart *part)
 {
     MKSelectVertexShader();
     if (!g_pD3DDevice)
         return 1;
     uint32_t vertices = (uint32_t)MKPartVertexCount(part), start = (uint32_t)MKPartFirstIndex(part);
+    const uint32_t type = (part->flags & MK_PART_STRIP) ? GFX_PT_TRIANGLESTRIP : GFX_PT_TRIANGLELIST;
+    const uint32_t primitives = (uint32_t)part->primitiveCount - (type == GFX_PT_TRIANGLESTRIP ? 2u : 0u);
+    if (mk_partInstances.buffer) {
+        MKDrawIndexedInstances(type, 0, vertices, start, primitives, mk_partInstances.buffer, mk_partInstances.count);
+        return 1;
+    }
     if (part->flags & MK_PART_STRIP)
         g_pD3DDevice->DrawIndexedPrimitive(GFX_PT_TRIANGLESTRIP, 0, vertices, start,
                                            (uint32_t)part->primitiveCount - 2);

@@ -20,6 +20,11 @@ extern int MKModelCulling;
 extern int g_mkModelLevels;
 
 int MKRenderModel(int handle);
+/**
+ * While set, every part that MKModelDrawParts draws is drawn once per world matrix of instances, in one draw where
+ * the device can (MKDrawIndexedInstances); count 0 or a null buffer draws each part once again.
+ */
+void MKSetPartInstances(GfxVertexBuffer *instances, uint32_t count);
 /** @return the level of detail MKRenderModel draws for a model where it is now placed: itself when levels are off */
 int MKModelLevelDrawn(int handle);
 /** What MKRenderModel does before it places a model: counts it, runs the frustum and occluder tests (when

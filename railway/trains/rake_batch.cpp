@@ -1,29 +1,34 @@
 /**
- * @file rake_batch.cpp The rakes' vehicles drawn in batches streamed every frame.
+ * @file rake_batch.cpp The rakes' vehicles drawn from their kinds' static buffers, one draw per kind and part.
  *
  * A maximal layout runs 32 rakes of 32 vehicles, and each vehicle places a dozen models (body nodes, bogies,
  * wheels, rods): drawn one by one that is ten thousand draws and as many rounds of material and texture
- * changes a frame, which a software rasteriser charges for far more than for the vertices. Vehicles move, so
- * their models cannot stay in static buffers; instead every placed model of every vehicle is gathered per model
- * part (mk_batch.h) and, once the frame's places are known, moved into world space on the processor in slices
- * on the engine's slice helpers, each place into its own stretch of its part's scratch, and each part is
- * drawn once a frame from a dynamic buffer refilled with discard: one draw per kind of vehicle and part, with
- * the part's material, textures and lights set once. Only the vertices are streamed: a part's triangles are read
- * once into its group's shape, and its batches keep an index buffer that repeats them place after place.
+ * changes a frame, which a software rasteriser charges for far more than for the vertices. Each vehicle's models
+ * are copies of its kind's, sharing their buffers, and a frame gathers every placed model by the model part it
+ * draws (the level's vertex buffer and the part record the kind's models share, and the model's own alpha,
+ * mirroring and depth-write switch), with the place's world matrix.
  *
- * The rasteriser sets up every triangle it is sent, so a place draws its solids' outward faces alone when the
- * model's solids are indexed both ways round and its bounding sphere is well clear of the eye (mk_batch.h): the
- * picture is the same in half the triangles. A place whose sphere may hold the eye, or come within reach of the
- * near plane, draws every face, in a group of its own.
+ * A part's vertices are copied once into static buffers, as many copies as the device's world palette holds
+ * matrices (mk_batch.h), each copy's vertices naming their own matrix: a draw puts the next places' matrices in the
+ * palette and draws that many copies, so a part is drawn for all its places in a draw or a few, and its vertices
+ * are never sent again, however the vehicles move; the wheels' turn and the rods' swing are in their matrices. An
+ * instanced draw would do the same in one draw, but the rasteriser runs its vertex stage once per instance at a
+ * cost that, over ten thousand places, comes to more than the vertices; it serves where the engine's vertex
+ * shaders place the vertices themselves, which take their world matrix from constants.
+ *
+ * The rasteriser does every corner's vertex work for each face it is sent, culled or not, so each frame a place
+ * sends, of a solid seen from outside, the faces that may face the eye alone (MKBatchAddFacingFaces), over the copy
+ * it draws from: one list of indices a part goes to the device, never a vertex. The solids' faces are indexed both
+ * ways round, and the list holds the outward ones, culled as the model culls: the same picture in a quarter of the
+ * model's triangles. A place whose sphere may hold the eye, or come within reach of the near plane, draws every
+ * face, in a group of its own.
  *
  * A place draws the level of detail its model's own draw would choose there, so a far body is its far level's
- * box in the batches as it is one by one. A part is known by what it draws: the level's vertex buffer and the
- * part records that the models of one kind share (each vehicle's models are copies of its kind's, sharing their
- * buffers), and the model's own alpha, mirroring and depth-write switch. Wheels, rods and bogies beyond the
- * vehicle detail distance that would cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places
- * them (rake_draw.h): placing, lighting and streaming them would cost more than all the rest. Models out of view are
- * left out as their own draw would leave them, and a model that cannot be batched (a skin, see-through parts to
- * sort) is drawn on its own at once, as before.
+ * box in the batches as it is one by one. Wheels, rods and bogies beyond the vehicle detail distance that would
+ * cover under MK_LEAVE_OUT_PIXELS are left out by the vehicle before it places them (rake_draw.h): placing and
+ * lighting them would cost more than all the rest. Models out of view are left out as their own draw would leave
+ * them, and a model that cannot be batched (a skin, see-through parts to sort) is drawn on its own at once, as
+ * before.
  */
 #include "railway/trains/rake_batch.h"
 
@@ -32,7 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/mk_tasks.h"
+#include "engine/core/mk_device.h"
 #include "engine/render/mk_batch.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_material.h"
@@ -62,33 +67,27 @@ struct PartKeyHash {
     }
 };
 
-/** One model part's batches: the frame's places and the buffers they are drawn from. */
+/** One model part drawn at the frame's places: its triangles, kept, and the places' matrices. */
 struct PartGroup {
-    int model;                           ///< the level this frame's places draw: its material and part draw them
-    int part;                            ///< the part's number in it
-    uint32_t lightSet;                   ///< the lights of the frame's first place
-    uint32_t places;                     ///< places this frame
-    uint32_t idle;                       ///< frames without a place
-    uint32_t whole;                      ///< 1 when its places draw every face, else the outward ones where known
-    MKPartShape shape;                   ///< the part's triangles, read once
-    MKBatchSeries series;                ///< the batches this frame's places fill
-    std::vector<MKBatchScratch> pending; ///< this frame's places, a batch's worth in each, their vertices to move
-    uint32_t pendingUsed;                ///< scratches of pending in use
+    int model;                          ///< the level this frame's places draw: its material and part draw them
+    int part;                           ///< the part's number in it
+    uint32_t lightSet;                  ///< the lights of the frame's first place
+    uint32_t idle;                      ///< frames without a place
+    uint32_t whole;                     ///< 1 when its places draw every face, else the outward ones where known
+    MKPartShape shape;                  ///< the part's triangles, read once
+    MKPaletteBatch palette;             ///< its copies, each placed by a matrix of the device's palette
+    MKBatchScratch facing;              ///< this frame's places' faces that may face the eye, over the copies
+    std::vector<uint32_t> facingStarts; ///< each palette draw's first triangle in facing, then the end
+    GfxIndexBuffer *facingIndices;      ///< facing as the device takes it, refilled every frame
+    GfxIndexBuffer *indices;            ///< the triangles its places draw, static, for instanced draws
+    uint32_t triangles;                 ///< in indices; 0 when they are still to be filled
+    std::vector<MKMatrix> places;       ///< this frame's places' world matrices
+    GfxVertexBuffer *instances;         ///< the places' matrices as an instanced draw takes them, refilled every frame
 };
-
-/** A place whose vertices are still to be moved: in its group's pending scratch. */
-struct GroupJob {
-    uint32_t group, scratch;
-    MKBatchPlaceJob job;
-};
-
-constexpr uint32_t kJobSlices = 16; ///< the frame's vertex moves are split into this many slices
 
 std::unordered_map<PartKey, uint32_t, PartKeyHash> sIndex; ///< group by key
 std::vector<PartGroup> sGroups;
-std::vector<GroupJob> sJobs; ///< the frame's places, in the order they were added
 RakeBatchStats sStats;
-int sLeaveOutBackFaces = 1;
 
 PartKey KeyOf(const MKModel &level, float alpha, int part, uint32_t whole)
 {
@@ -112,110 +111,51 @@ PartGroup &GroupOf(const MKModel &level, float alpha, int part, uint32_t whole)
     sIndex.emplace(key, static_cast<uint32_t>(sGroups.size()));
     sGroups.push_back(PartGroup{});
     PartGroup &group = sGroups.back();
-    MKBatchSeriesBegin(group.series);
     group.whole = whole;
     return group;
 }
 
-/** @return 1 when the group's places draw their solids' outward faces alone */
-int Outward(const PartGroup &group)
+/** @return the triangles a group's places draw: its closed solid's outward ones unless they may hold the eye */
+const std::vector<uint16_t> &TrianglesOf(const PartGroup &group)
 {
-    return !group.whole && group.shape.closed;
-}
-
-/** How a group's places go to a batch: the vertices streamed, the shape's triangles repeated over them. */
-auto Upload(PartGroup &group)
-{
-    return [&group](MKPartBatch &batch, const MKBatchScratch &scratch) {
-        return MKBatchUploadRepeated(batch, scratch, group.shape, Outward(group), group.model, group.part);
-    };
-}
-
-/** Moves the vertices of a run of the frame's places; a job of no vertices was run already. */
-void RunJobs(size_t first, size_t end)
-{
-    for (size_t k = first; k < end; k++) {
-        const GroupJob &j = sJobs[k];
-        if (j.job.count)
-            MKBatchRunPlaceJob(j.job, sGroups[j.group].pending[j.scratch]);
-    }
-}
-
-/** The jobs of one slice: each slice its own run of the list, which touches its own stretches of the scratches. */
-void RunJobSlice(void *, uint32_t slice)
-{
-    const size_t each = sJobs.size() / kJobSlices, over = sJobs.size() % kJobSlices;
-    const size_t first = slice * each + std::min<size_t>(slice, over);
-    RunJobs(first, first + each + (slice < over ? 1 : 0));
-}
-
-/** Uploads the group's pending places, their vertices moved, into its next batches, one a scratch. */
-void UploadPending(PartGroup &group)
-{
-    for (uint32_t k = 0; k < group.pendingUsed; k++) {
-        MKBatchSeries &series = group.series;
-        if (series.used == series.batches.size())
-            series.batches.push_back(MKPartBatch{});
-        if (Upload(group)(series.batches[series.used], group.pending[k]))
-            series.used++;
-    }
-    group.pendingUsed = 0;
-}
-
-/** Moves the vertices of a group's pending places at once and uploads them: before its shape changes. */
-void Flush(PartGroup &group)
-{
-    const uint32_t index = static_cast<uint32_t>(&group - sGroups.data());
-    for (size_t k = 0; k < sJobs.size(); k++)
-        if (sJobs[k].group == index) {
-            RunJobs(k, k + 1);
-            sJobs[k].job.count = 0;
-        }
-    UploadPending(group);
-}
-
-/**
- * Makes room for one place of the group's shape in its pending scratch, a new one when the last is full, and
- * keeps the move of its vertices for later. @return 1 when the place has its room
- */
-int Reserve(PartGroup &group, int drawn, const MKMatrix &world)
-{
-    GroupJob j{static_cast<uint32_t>(&group - sGroups.data()), 0, {}};
-    auto reserve = [&] {
-        j.scratch = group.pendingUsed - 1;
-        MKBatchScratch &scratch = group.pending[j.scratch];
-        if (!MKBatchReserveShapePlace(scratch, group.shape, drawn, world, j.job))
-            return 0;
-        if (sLeaveOutBackFaces && !group.whole)
-            MKBatchAddFacingFaces(scratch, group.shape, scratch.vertexCount - j.job.count, world, g_mkCamera.eye);
-        return 1;
-    };
-    if (group.pendingUsed == 0 || !reserve()) {
-        if (group.pendingUsed && group.pending[group.pendingUsed - 1].vertexCount == 0)
-            return 0; // no room even in an empty scratch
-        if (group.pendingUsed == group.pending.size())
-            group.pending.emplace_back();
-        MKBatchBegin(group.pending[group.pendingUsed++]);
-        if (!reserve())
-            return 0;
-    }
-    sJobs.push_back(j);
-    return 1;
+    return !group.whole && group.shape.closed ? group.shape.oneWay : group.shape.triangles;
 }
 
 /**
  * Makes sure the group's shape is the part's as its model now holds it: a record freed and made again at the same
- * place (a catalogue read again) is read again, and the batches' indices, which repeat the old shape, go.
+ * place (a catalogue read again) is read again, and its indices are filled again.
  * @return 0 when the part cannot be batched
  */
 int KeepShapeCurrent(PartGroup &group, int handle, int part)
 {
     if (MKPartShapeCurrent(group.shape, handle, part))
         return 1;
-    Flush(group);
-    for (MKPartBatch &b : group.series.batches)
-        b.indexPlaces = 0;
+    group.triangles = 0;
+    MKPaletteBatchRelease(group.palette);
     return MKPartShapeRead(group.shape, handle, part);
+}
+
+/** Fills the group's static indices from its shape, once. @return 1 when they hold its triangles */
+int KeepIndices(PartGroup &group)
+{
+    if (group.triangles)
+        return 1;
+    const std::vector<uint16_t> &triangles = TrianglesOf(group);
+    if (triangles.empty() ||
+        !MKBatchFillIndices(group.indices, GFX_FMT_INDEX16, triangles.data(), (uint32_t)triangles.size() * 2, 0))
+        return 0;
+    group.triangles = (uint32_t)triangles.size() / 3;
+    return 1;
+}
+
+/** Lets go of a group's buffers; its indices are filled again when it next draws. */
+void ReleaseGroup(PartGroup &group)
+{
+    MKPaletteBatchRelease(group.palette);
+    MKBatchReleaseBuffer(group.facingIndices);
+    MKBatchReleaseBuffer(group.indices);
+    MKBatchReleaseBuffer(group.instances);
+    group.triangles = 0;
 }
 
 /**
@@ -243,17 +183,67 @@ int UsePlainStagesFor(const PartGroup &group, int plainStages)
     return type == MK_MAP_NONE || (part && type == MK_MAP_PLAIN && !(part->flags & MK_PART_DOUBLE_SIDED));
 }
 
+/**
+ * Gathers, for a group whose part is a solid seen from outside, each place's faces that may face the eye,
+ * over the copy it draws from, and hands them to the device: the faces turned clearly away lie behind the solid's
+ * others, and leaving them out spares the rasteriser their corners' vertex work, which is most of what a culled face
+ * costs it. Only these indices go to the device each frame, never a vertex.
+ * @return 1 when the group draws the faces chosen; 0 when it draws its copies' own triangles
+ */
+int ChooseFacingFaces(PartGroup &group)
+{
+    const MKPartShape &shape = group.shape;
+    if (group.whole || !shape.solid || shape.planes.size() * 3 != TrianglesOf(group).size() * 4)
+        return 0;
+    const MKPaletteBatch &palette = group.palette;
+    MKBatchBegin(group.facing);
+    group.facingStarts.clear();
+    for (uint32_t k = 0; k < group.places.size(); k++) {
+        const uint32_t copy = k % palette.copies;
+        if (copy == 0)
+            group.facingStarts.push_back((uint32_t)group.facing.indices.size() / 3);
+        MKBatchAddFacingFaces(group.facing, group.shape, copy * palette.vertexCount, group.places[k], g_mkCamera.eye);
+    }
+    group.facingStarts.push_back((uint32_t)group.facing.indices.size() / 3);
+    if (group.facing.indices.empty()) {
+        group.facingStarts.assign(group.facingStarts.size(), 0); // every place turned away: nothing to draw
+        return 1;
+    }
+    return MKBatchFillIndices(group.facingIndices, GFX_FMT_INDEX16, group.facing.indices.data(),
+                              (uint32_t)group.facing.indices.size() * 2, 1);
+}
+
+/**
+ * Draws a group's places: from its copies placed by the device's palette, a draw for every MK_PALETTE_PLACES of
+ * them; or, where the engine's vertex shaders place the vertices, by instances (one draw each with the shaders).
+ * @return the draws made
+ */
+uint32_t DrawGroup(PartGroup &group)
+{
+    const uint32_t count = (uint32_t)group.places.size();
+    if (!g_mkShaderMode && MKPaletteBatchFill(group.palette, group.model, group.shape, TrianglesOf(group), count)) {
+        if (!ChooseFacingFaces(group))
+            return MKPaletteBatchDraw(group.palette, group.model, group.part, group.lightSet, group.places.data(),
+                                      count);
+        return MKPaletteBatchDraw(group.palette, group.model, group.part, group.lightSet, group.places.data(), count,
+                                  group.facingIndices, group.facingStarts.data());
+    }
+    if (!KeepIndices(group) ||
+        !MKBatchFillVertices(group.instances, 0, group.places.data(), count * GFX_INSTANCE_MATRIX_BYTES, 1))
+        return 0;
+    return MKBatchDrawInstances(group.model, group.part, group.shape, group.indices, group.triangles, group.lightSet,
+                                group.instances, count)
+               ? 1u
+               : 0u;
+}
+
 } // namespace
 
 void BeginRakeBatches()
 {
     sStats = RakeBatchStats{};
-    for (PartGroup &group : sGroups) {
-        MKBatchSeriesBegin(group.series);
-        group.places = 0;
-        group.pendingUsed = 0;
-    }
-    sJobs.clear();
+    for (PartGroup &group : sGroups)
+        group.places.clear();
 }
 
 void CountRakeModelsLeftOut(uint32_t wheelsAndRods, uint32_t bogies)
@@ -286,48 +276,38 @@ void AddRakeModel(uint32_t model)
         PartGroup &group = GroupOf(*level, m->alpha, part, whole);
         if (!KeepShapeCurrent(group, drawn, part))
             continue;
-        if (group.places == 0) {
+        if (group.places.empty()) {
             group.model = drawn;
             group.part = part;
             group.lightSet = m->lightSet;
         }
-        group.places++;
-        Reserve(group, drawn, world);
+        group.places.push_back(world);
     }
     sStats.places++;
 }
 
-void DrawRakeBatches(uint32_t helpers)
+void DrawRakeBatches()
 {
-    MKTaskRunSlices(RunJobSlice, nullptr, kJobSlices, helpers);
     int plainStages = 0;
     for (PartGroup &group : sGroups) {
-        if (group.places == 0) {
+        if (group.places.empty()) {
             if (++group.idle > kIdleFramesKept)
-                MKBatchSeriesRelease(group.series);
+                ReleaseGroup(group);
             continue;
         }
         group.idle = 0;
-        UploadPending(group);
         sStats.groups++;
         plainStages = UsePlainStagesFor(group, plainStages);
-        for (uint32_t b = 0; b < group.series.used; b++)
-            sStats.draws += MKBatchDraw(group.series.batches[b], group.lightSet) ? 1u : 0u;
+        sStats.draws += DrawGroup(group);
     }
-}
-
-void SetRakeBatchesLeaveOutBackFaces(int leaveOut)
-{
-    sLeaveOutBackFaces = leaveOut;
 }
 
 void ReleaseRakeBatches()
 {
     for (PartGroup &group : sGroups)
-        MKBatchSeriesRelease(group.series);
+        ReleaseGroup(group);
     sGroups.clear();
     sIndex.clear();
-    sJobs.clear();
 }
 
 const RakeBatchStats &GetRakeBatchStats()

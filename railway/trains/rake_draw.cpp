@@ -780,7 +780,7 @@ void DrawRakesWithoutSounds()
         for (uint32_t model : s.models)
             AddRakeModel(model);
     }
-    DrawRakeBatches(sPlacementHelpers);
+    DrawRakeBatches();
 }
 
 void DrawRakesOneByOne()

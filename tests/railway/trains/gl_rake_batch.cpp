@@ -139,11 +139,12 @@ TEST_F(RakeBatchGL, VehiclesPlacedOnTheSliceHelpersGiveTheDrawingThreadsPicture)
     }
 }
 
-TEST_F(RakeBatchGL, FacesTurnedAwayFromTheEyeAreLeftOutAndThePictureStaysToTheBit)
+TEST_F(RakeBatchGL, AFrameSendsNoVertexAndThePictureIsTheModelsOwn)
 {
-    // A closed solid's faces turned away from the eye lie behind its others: left out of the batches, they spare
-    // the rasteriser their vertex work and change no pixel, close by, far off where the bodies draw their far
-    // boxes, from straight above and from low along the rake, and once the trains have moved.
+    // The kinds' vertices stay in static buffers: once a part has drawn from here, a frame hands the device the
+    // places' matrices and at most one list of the faces they turn towards the eye a part, close by, far off where
+    // the bodies draw their far boxes, from straight above and from low along the rake, and once the trains have
+    // moved; and the picture is the one the models draw one by one.
     for (uint32_t r = 0; r < kMaxRakes; r++)
         if (gRakes.rakes[r].inUse)
             SetRakeThrottle(gRakes.rakes[r], 1.0f);
@@ -159,27 +160,24 @@ TEST_F(RakeBatchGL, FacesTurnedAwayFromTheEyeAreLeftOutAndThePictureStaysToTheBi
     };
     for (const auto &v : views)
         for (int moved = 0; moved < 2; moved++) {
-            const std::string name = std::string("facing_") + v.name + (moved ? "_moved" : "");
+            const std::string name = std::string("static_") + v.name + (moved ? "_moved" : "");
             const Rake &rake = gRakes.rakes[0];
             Vector4 target = rake.vehicles[rake.vehicleCount / 2].bogies[0].position;
             Vector4 eye = target.Add(v.from.Scale(v.distance));
             target.w = eye.w = 1.0f;
             MKSetCameraLookAt(&eye, &target);
-            SetRakeBatchesLeaveOutBackFaces(0);
-            const GfxCounters start = dev_->counters;
-            const std::vector<uint32_t> every = Frame(DrawRakesWithoutSounds);
+            Frame(DrawRakesWithoutSounds); // the parts seen from here for the first time fill their indices
             const GfxCounters before = dev_->counters;
-            SetRakeBatchesLeaveOutBackFaces(1);
-            const std::vector<uint32_t> facing = Frame(DrawRakesWithoutSounds);
-            const uint64_t everyTriangles = GfxCountersSince(start, before).primitives,
-                           facingTriangles = GfxCountersSince(before, dev_->counters).primitives;
-            WritePng(("gl_rake_batch_" + name + ".png").c_str(), facing, width_, height_);
-            EXPECT_GT(ComparePictures(facing, every, kClear).covered, (uint32_t)(width_ * height_ / 500))
-                << name << ": the rakes show";
-            EXPECT_TRUE(facing == every) << name << ": " << ComparePictures(facing, every, kClear, 0).differing
-                                         << " pixels differ";
-            // A box shows three of its six sides at most; round solids about half their faces.
-            EXPECT_LT(10 * facingTriangles, 7 * everyTriangles) << name;
+            Frame(DrawRakesWithoutSounds);
+            const GfxCounters frame = GfxCountersSince(before, dev_->counters);
+            const RakeBatchStats &stats = GetRakeBatchStats();
+            EXPECT_GT(stats.draws, 0u) << name;
+            EXPECT_LE(frame.uploads, (uint64_t)stats.groups) << name << ": a list of faces a part at most";
+            EXPECT_LE(stats.draws, stats.groups + stats.places / MK_PALETTE_PLACES) << name;
+            EXPECT_EQ(frame.userDraws, 0u) << name;
+            uint32_t covered = 0;
+            EXPECT_LT(Differing(name.c_str(), &covered), width_ * height_ / 500) << name;
+            EXPECT_GT(covered, (uint32_t)(width_ * height_ / 500)) << name << ": the rakes show";
             for (int step = 0; step < 20; step++)
                 UpdateRakes();
         }

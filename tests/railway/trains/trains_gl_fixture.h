@@ -41,7 +41,7 @@ protected:
     }
     void TearDown() override
     {
-        // The rakes' streamed batches hold device buffers, which go before the device does.
+        // The rakes' batches hold device buffers, which go before the device does.
         ReleaseRakeBatches();
         ClearAllRakes();
         FreeStockCatalogue();
