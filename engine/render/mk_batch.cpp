@@ -512,7 +512,6 @@ uint32_t MKPaletteBatchDraw(const MKPaletteBatch &batch, int handle, int part, u
     if (!m || !device || part < 0 || part >= m->partCount || !batch.copies || !worlds)
         return 0;
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
-    device->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 1);
     uint32_t draws = 0;
     for (uint32_t first = 0, d = 0; first < count; first += batch.copies, d++) {
         const uint32_t n = std::min(batch.copies, count - first);
@@ -523,8 +522,13 @@ uint32_t MKPaletteBatchDraw(const MKPaletteBatch &batch, int handle, int part, u
                      ? 1u
                      : 0u;
     }
-    device->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 0);
     return draws;
+}
+
+void MKPaletteBatchesOn(int on)
+{
+    if (g_pD3DDevice)
+        g_pD3DDevice->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, on ? 1u : 0u);
 }
 
 void MKPaletteBatchRelease(MKPaletteBatch &batch)

@@ -349,8 +349,12 @@ struct MKPaletteBatch {
 int MKPaletteBatchFill(MKPaletteBatch &batch, int handle, const MKPartShape &shape,
                        const std::vector<uint16_t> &triangles, uint32_t places);
 
+/** Turns the device's palette on for the palette draws that follow (MKPaletteBatchDraw), or off again after them. */
+void MKPaletteBatchesOn(int on);
+
 /**
- * Draws a part at count places, as the part would draw at each: the part's material, textures and states, the lights
+ * Draws a part at count places, between MKPaletteBatchesOn(1) and MKPaletteBatchesOn(0), as the part would draw at
+ * each: the part's material, textures and states, the lights
  * of the mask, in draws of as many places as the batch holds copies, each place's world matrix put in the palette.
  * Only where the device draws with its fixed-function pipeline (not with the engine's vertex shaders).
  * @param chosen null to draw every copy's triangles; else a triangle list over the copies that draws instead, each

@@ -183,6 +183,17 @@ int UsePlainStagesFor(const PartGroup &group, int plainStages)
     return type == MK_MAP_NONE || (part && type == MK_MAP_PLAIN && !(part->flags & MK_PART_DOUBLE_SIDED));
 }
 
+/** @return a key that puts parts of one stage programme and texture together */
+uint64_t MaterialOrder(const PartGroup &group)
+{
+    const MKModel *m = MKModelGetRecord(group.model);
+    const MKModelPart *part = m && group.part < m->partCount ? &m->parts[group.part] : nullptr;
+    if (!part)
+        return 0;
+    return (uint64_t)(uint8_t)part->mappingType << 40 | (uint64_t)(part->flags & MK_PART_DOUBLE_SIDED) << 32 |
+           (uint32_t)part->texture;
+}
+
 /**
  * Gathers, for a group whose part is a solid seen from outside, each place's faces that may face the eye,
  * over the copy it draws from, and hands them to the device: the faces turned clearly away lie behind the solid's
@@ -288,18 +299,29 @@ void AddRakeModel(uint32_t model)
 
 void DrawRakeBatches()
 {
+    static std::vector<uint32_t> order;
+    order.clear();
+    for (uint32_t g = 0; g < sGroups.size(); g++) {
+        PartGroup &group = sGroups[g];
+        if (!group.places.empty())
+            order.push_back(g);
+        else if (++group.idle > kIdleFramesKept)
+            ReleaseGroup(group);
+    }
+    // Every part is opaque and depth-tested, so the order changes no pixel: parts of one texture and programme drawn
+    // one after another set them once.
+    std::stable_sort(order.begin(), order.end(),
+                     [](uint32_t a, uint32_t b) { return MaterialOrder(sGroups[a]) < MaterialOrder(sGroups[b]); });
+    MKPaletteBatchesOn(1);
     int plainStages = 0;
-    for (PartGroup &group : sGroups) {
-        if (group.places.empty()) {
-            if (++group.idle > kIdleFramesKept)
-                ReleaseGroup(group);
-            continue;
-        }
+    for (uint32_t g : order) {
+        PartGroup &group = sGroups[g];
         group.idle = 0;
         sStats.groups++;
         plainStages = UsePlainStagesFor(group, plainStages);
         sStats.draws += DrawGroup(group);
     }
+    MKPaletteBatchesOn(0);
 }
 
 void ReleaseRakeBatches()
