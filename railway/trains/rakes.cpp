@@ -328,7 +328,24 @@ static uint32_t IsCrossing(const TrackPiece &piece)
     return piece.type == TRACK_LEFT_DIAMOND_CROSSING || piece.type == TRACK_RIGHT_DIAMOND_CROSSING;
 }
 
-uint32_t AddTrainAt(uint32_t piece)
+const char *AddTrainRefusal(AddTrainResult result)
+{
+    switch (result) {
+        case ADD_TRAIN_PLACED:
+            return nullptr;
+        case ADD_TRAIN_NO_SLOT:
+            return "Cannot add train: rake limit exceeded";
+        case ADD_TRAIN_EMPTY:
+            return "Cannot add train: no vehicles chosen";
+        case ADD_TRAIN_NO_ROOM:
+            return "Cannot add train: no room on track";
+        case ADD_TRAIN_OFF_TRACK:
+            return "Cannot add train: not on the track";
+    }
+    return "Cannot add train";
+}
+
+AddTrainResult CanAddTrainAt(uint32_t piece)
 {
     Rake *rake = RakeBeingBuilt();
     if (rake == nullptr)
@@ -337,7 +354,7 @@ uint32_t AddTrainAt(uint32_t piece)
         return ADD_TRAIN_EMPTY;
     // Only laid pieces: the piece being laid is not track a train may stand on.
     if (piece >= gTrackLayout.pieceCount)
-        return ADD_TRAIN_NO_ROOM;
+        return ADD_TRAIN_OFF_TRACK;
     FindRakeLoco(*rake);
     uint32_t slot = static_cast<uint32_t>(gRakes.building);
     const TrackPiece &record = gTrackLayout.pieces[piece];
@@ -357,8 +374,17 @@ uint32_t AddTrainAt(uint32_t piece)
     TrackPosition cursor = start;
     uint32_t whole = LayOutVehiclesBehind(*rake, cursor);
     ClearRakeMotionState();
-    if (!whole)
-        return ADD_TRAIN_NO_ROOM;
+    return whole ? ADD_TRAIN_PLACED : ADD_TRAIN_NO_ROOM;
+}
+
+AddTrainResult AddTrainAt(uint32_t piece)
+{
+    // The test lays the vehicles out where they will stand: placing keeps those positions.
+    const AddTrainResult fits = CanAddTrainAt(piece);
+    if (fits != ADD_TRAIN_PLACED)
+        return fits;
+    Rake *rake = RakeBeingBuilt();
+    uint32_t slot = static_cast<uint32_t>(gRakes.building);
     rake->inUse = 1;
     ComputeRakeLength(*rake);
     rake->throttle = 0.0f;
@@ -448,26 +474,46 @@ static uint32_t HasCouplingBehind(uint32_t index, uint32_t v)
     return index < kMaxRakes && gRakes.rakes[index].inUse && v + 1 < gRakes.rakes[index].vehicleCount;
 }
 
-uint32_t CanCoupleAt(uint32_t index, uint32_t vehicle)
+const char *DecoupleRefusal(DecoupleResult result)
 {
-    if (!HasCouplingBehind(index, vehicle))
-        return 0;
-    if (!SplitKeepsLocoLeading(gRakes.rakes[index], vehicle))
-        return 0;
-    return FreeRakeSlot() >= 0;
+    switch (result) {
+        case DECOUPLE_DONE:
+            return nullptr;
+        case DECOUPLE_WRONG_DIRECTION:
+            return "Cannot decouple here: train moving in wrong direction\n";
+        case DECOUPLE_NO_SLOT:
+            return "Cannot decouple: rake limit would be exceeded\n";
+        case DECOUPLE_NO_COUPLING:
+            return "Cannot decouple: no coupling here\n";
+    }
+    return "Cannot decouple\n";
 }
 
-uint32_t DecoupleRakeAt(uint32_t index, uint32_t vehicle)
+DecoupleResult CanDecoupleAt(uint32_t index, uint32_t vehicle)
 {
     if (!HasCouplingBehind(index, vehicle))
         return DECOUPLE_NO_COUPLING;
-    Rake &rake = gRakes.rakes[index];
-    if (!SplitKeepsLocoLeading(rake, vehicle))
+    if (!SplitKeepsLocoLeading(gRakes.rakes[index], vehicle))
         return DECOUPLE_WRONG_DIRECTION;
+    return FreeRakeSlot() >= 0 ? DECOUPLE_DONE : DECOUPLE_NO_SLOT;
+}
+
+uint32_t CanCoupleAt(uint32_t index, uint32_t vehicle)
+{
+    return CanDecoupleAt(index, vehicle) == DECOUPLE_DONE;
+}
+
+DecoupleResult DecoupleRakeAt(uint32_t index, uint32_t vehicle)
+{
+    const DecoupleResult check = CanDecoupleAt(index, vehicle);
+    if (check == DECOUPLE_NO_COUPLING || check == DECOUPLE_WRONG_DIRECTION)
+        return check;
+    // A split asked for silences the rake even when no slot is left for it: the next sound update brings it back.
     GetTrainsHooks().silenceRakeSounds(index);
-    int32_t slot = FreeRakeSlot();
-    if (slot < 0)
-        return DECOUPLE_NO_SLOT;
+    if (check != DECOUPLE_DONE)
+        return check;
+    const int32_t slot = FreeRakeSlot();
+    Rake &rake = gRakes.rakes[index];
     Rake &split = gRakes.rakes[slot];
     FreeVehiclesFrom(split, 0);
     uint32_t moved = rake.vehicleCount - vehicle - 1;

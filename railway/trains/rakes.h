@@ -45,11 +45,15 @@ struct RakeEnds {
 
 /** Results of AddTrainAt. */
 enum AddTrainResult : uint32_t {
-    ADD_TRAIN_PLACED = 0,  ///< on the track
-    ADD_TRAIN_NO_SLOT = 1, ///< all 32 rakes in use
-    ADD_TRAIN_EMPTY = 2,   ///< the rake being built has no vehicles
-    ADD_TRAIN_NO_ROOM = 3, ///< an open end, points, an occupied crossing or another rake in the way
+    ADD_TRAIN_PLACED = 0,    ///< on the track
+    ADD_TRAIN_NO_SLOT = 1,   ///< all 32 rakes in use
+    ADD_TRAIN_EMPTY = 2,     ///< the rake being built has no vehicles
+    ADD_TRAIN_NO_ROOM = 3,   ///< an open end, points, an occupied crossing or another rake in the way
+    ADD_TRAIN_OFF_TRACK = 4, ///< no laid piece there (the pointer missed the track)
 };
+
+/** @return why a placing was refused, in the words the screens show; null for ADD_TRAIN_PLACED */
+const char *AddTrainRefusal(AddTrainResult result);
 
 /** Results of DecoupleRakeAt. */
 enum DecoupleResult : uint32_t {
@@ -58,6 +62,9 @@ enum DecoupleResult : uint32_t {
     DECOUPLE_NO_SLOT = 2,         ///< no free rake slot for the new rake
     DECOUPLE_NO_COUPLING = 3,     ///< there is no coupling behind that vehicle
 };
+
+/** @return why a split was refused, in the words the screens show; null for DECOUPLE_DONE */
+const char *DecoupleRefusal(DecoupleResult result);
 
 /** The rake table and what goes with it. */
 struct RakeTable {
@@ -116,11 +123,18 @@ void FindRakeLoco(Rake &rake);
 void ComputeRakeLength(Rake &rake);
 
 /**
- * Puts the rake being built on the track at a piece.
- * @param piece a laid piece
- * @return an AddTrainResult
+ * What AddTrainAt would answer now, without placing anything: the screens light a piece, or say why not, before
+ * the click. Only the rake being built's own positions change (it is not on the track, so they show nowhere).
+ * @param piece a laid piece; any other index is off the track
+ * @return ADD_TRAIN_PLACED when a placing there would succeed, else the refusal
  */
-uint32_t AddTrainAt(uint32_t piece);
+AddTrainResult CanAddTrainAt(uint32_t piece);
+
+/**
+ * Puts the rake being built on the track at a piece; it refuses exactly where CanAddTrainAt does.
+ * @param piece a laid piece; any other index is off the track
+ */
+AddTrainResult AddTrainAt(uint32_t piece);
 
 /**
  * @param start where a new rake would begin
@@ -139,6 +153,14 @@ uint32_t RemoveRake(uint32_t index);
 void ClearAllRakes();
 
 /**
+ * What DecoupleRakeAt would answer now, without splitting anything.
+ * @param index the rake slot
+ * @param vehicle the split is behind this vehicle
+ * @return DECOUPLE_DONE when the rake may be split there now, else the refusal
+ */
+DecoupleResult CanDecoupleAt(uint32_t index, uint32_t vehicle);
+
+/**
  * @param index the rake slot
  * @param vehicle the split is behind this vehicle
  * @return 1 when the rake may be split there now
@@ -146,12 +168,12 @@ void ClearAllRakes();
 uint32_t CanCoupleAt(uint32_t index, uint32_t vehicle);
 
 /**
- * Splits a rake behind a vehicle; the vehicles after it become a new rake.
+ * Splits a rake behind a vehicle; the vehicles after it become a new rake. It refuses exactly where CanDecoupleAt
+ * does.
  * @param index the rake slot
  * @param vehicle the last vehicle kept
- * @return a DecoupleResult
  */
-uint32_t DecoupleRakeAt(uint32_t index, uint32_t vehicle);
+DecoupleResult DecoupleRakeAt(uint32_t index, uint32_t vehicle);
 
 /**
  * A piece was deleted: stored piece indices above it move down by one.

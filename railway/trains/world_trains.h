@@ -27,10 +27,14 @@ public:
     virtual void DrawRakesWithoutSounds() = 0; ///< the same draw for the reflection: the sounds are set once a frame
     virtual void MarkRakeModelsDrawn() = 0;    ///< after a rake draw
     virtual void UpdateSteamEffects() = 0;     ///< steam emission from the setting and the throttle
+    /** What DecoupleRakeAt would answer now; nothing is split. */
+    virtual DecoupleResult CanDecoupleAt(uint32_t rake, uint32_t vehicle) = 0;
     virtual DecoupleResult DecoupleRakeAt(uint32_t rake, uint32_t vehicle) = 0;
 
     virtual uint32_t RemoveRake(uint32_t rake) = 0; ///< removes the rake's sounds and controller
     virtual void FreeRakeStock(uint32_t rake) = 0;  ///< frees the rake's vehicle stock copies once, count 0
+    /** What AddTrainAt would answer now; nothing is placed. */
+    virtual AddTrainResult CanAddTrainAt(uint32_t piece) = 0;
     virtual AddTrainResult AddTrainAt(uint32_t piece) = 0;
 
     /** Rake and vehicle hit nearest by the ray, or -1 and -1; CAST tests a vehicle model against the ray. */
@@ -54,9 +58,11 @@ public:
     void DrawRakesWithoutSounds() override {}
     void MarkRakeModelsDrawn() override {}
     void UpdateSteamEffects() override {}
+    DecoupleResult CanDecoupleAt(uint32_t, uint32_t) override { return DECOUPLE_NO_SLOT; }
     DecoupleResult DecoupleRakeAt(uint32_t, uint32_t) override { return DECOUPLE_NO_SLOT; }
     uint32_t RemoveRake(uint32_t) override { return 0; }
     void FreeRakeStock(uint32_t) override {}
+    AddTrainResult CanAddTrainAt(uint32_t) override { return ADD_TRAIN_EMPTY; }
     AddTrainResult AddTrainAt(uint32_t) override { return ADD_TRAIN_EMPTY; }
     void PickTrains(const Vector4 &, const Vector4 &, ModelRayCast, int32_t &outRake, int32_t &outVehicle) override
     {

@@ -51,9 +51,14 @@ void WorldTrainsLocal::UpdateSteamEffects()
     ::UpdateSteamEffects();
 }
 
+DecoupleResult WorldTrainsLocal::CanDecoupleAt(uint32_t rake, uint32_t vehicle)
+{
+    return ::CanDecoupleAt(rake, vehicle);
+}
+
 DecoupleResult WorldTrainsLocal::DecoupleRakeAt(uint32_t rake, uint32_t vehicle)
 {
-    return static_cast<DecoupleResult>(::DecoupleRakeAt(rake, vehicle));
+    return ::DecoupleRakeAt(rake, vehicle);
 }
 
 uint32_t WorldTrainsLocal::RemoveRake(uint32_t rake)
@@ -75,9 +80,14 @@ void WorldTrainsLocal::FreeRakeStock(uint32_t index)
     rake.vehicleCount = 0;
 }
 
+AddTrainResult WorldTrainsLocal::CanAddTrainAt(uint32_t piece)
+{
+    return ::CanAddTrainAt(piece);
+}
+
 AddTrainResult WorldTrainsLocal::AddTrainAt(uint32_t piece)
 {
-    return static_cast<AddTrainResult>(::AddTrainAt(piece));
+    return ::AddTrainAt(piece);
 }
 
 void WorldTrainsLocal::PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,

@@ -16,9 +16,11 @@ public:
     void DrawRakesWithoutSounds() override;
     void MarkRakeModelsDrawn() override;
     void UpdateSteamEffects() override;
+    DecoupleResult CanDecoupleAt(uint32_t rake, uint32_t vehicle) override;
     DecoupleResult DecoupleRakeAt(uint32_t rake, uint32_t vehicle) override;
     uint32_t RemoveRake(uint32_t rake) override;
     void FreeRakeStock(uint32_t rake) override;
+    AddTrainResult CanAddTrainAt(uint32_t piece) override;
     AddTrainResult AddTrainAt(uint32_t piece) override;
     void PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,
                     int32_t &outVehicle) override;

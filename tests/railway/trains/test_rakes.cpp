@@ -27,7 +27,8 @@ TEST_F(Rakes, AddTrainAtResults)
     const Case cases[] = {
         {"empty", {}, 4, ADD_TRAIN_EMPTY},
         {"open end too near", {FIXTURE_LOCO, FIXTURE_COACH}, 0, ADD_TRAIN_NO_ROOM},
-        {"piece being laid", {FIXTURE_LOCO}, 6, ADD_TRAIN_NO_ROOM},
+        {"piece being laid", {FIXTURE_LOCO}, 6, ADD_TRAIN_OFF_TRACK},
+        {"no piece", {FIXTURE_LOCO}, 0xFFFFFFFFu, ADD_TRAIN_OFF_TRACK},
         {"start on another rake", {FIXTURE_LOCO}, 2, ADD_TRAIN_NO_ROOM},
         {"start at another rake's front", {FIXTURE_LOCO}, 3, ADD_TRAIN_NO_ROOM},
         {"runs into another rake", {FIXTURE_LOCO, FIXTURE_COACH, FIXTURE_COACH}, 4, ADD_TRAIN_NO_ROOM},
@@ -36,7 +37,12 @@ TEST_F(Rakes, AddTrainAtResults)
     for (const Case &c : cases) {
         EditRakeClear();
         BuildRake(c.kinds);
-        EXPECT_EQ(AddTrainAt(c.piece), c.result) << c.what;
+        // The preview asks first, and changes nothing that the placing then sees.
+        EXPECT_EQ(CanAddTrainAt(c.piece), c.result) << c.what;
+        EXPECT_EQ(CountUsedRakes(), 1u) << c.what;
+        EXPECT_EQ(gRakes.building, 1) << c.what;
+        EXPECT_EQ((AddTrainResult)AddTrainAt(c.piece), (AddTrainResult)c.result) << c.what;
+        EXPECT_EQ(AddTrainRefusal((AddTrainResult)c.result) == nullptr, c.result == ADD_TRAIN_PLACED) << c.what;
         if (c.result == ADD_TRAIN_NO_ROOM) {
             EXPECT_EQ(RakeBeingBuilt()->vehicleCount, c.kinds.size()) << c.what;
         }
@@ -134,6 +140,10 @@ TEST_F(Rakes, CanCoupleAtFollowsTheDirectionOfTravel)
     for (const Case &c : cases) {
         gRakes.rakes[c.rake].direction = c.direction;
         EXPECT_EQ(CanCoupleAt(c.rake, c.vehicle), c.can) << c.rake << " " << c.direction << " " << c.vehicle;
+        // The answer the pointer shows is the split's own.
+        const DecoupleResult why = CanDecoupleAt(c.rake, c.vehicle);
+        EXPECT_EQ(why == DECOUPLE_DONE, c.can != 0) << c.rake << " " << c.direction << " " << c.vehicle;
+        EXPECT_EQ(DecoupleRefusal(why) == nullptr, c.can != 0) << c.rake << " " << c.direction << " " << c.vehicle;
     }
     EXPECT_EQ(CanCoupleAt(5, 0), 0u); // not in use
 }

@@ -96,6 +96,7 @@ public:
     void UpdateRakes() override { Note("UpdateRakes"); }
     void DrawAllRakes() override { Note("DrawAllRakes"); }
     void DrawRakesWithoutSounds() override { Note("DrawRakesWithoutSounds"); }
+    DecoupleResult CanDecoupleAt(uint32_t, uint32_t) override { return Scripted().decoupleResult; }
     DecoupleResult DecoupleRakeAt(uint32_t r, uint32_t v) override
     {
         Note("DecoupleRakeAt " + std::to_string(r) + " " + std::to_string(v));
@@ -107,6 +108,7 @@ public:
         return 1;
     }
     void FreeRakeStock(uint32_t r) override { Note("FreeRakeStock " + std::to_string(r)); }
+    AddTrainResult CanAddTrainAt(uint32_t) override { return Scripted().addTrainResult; }
     AddTrainResult AddTrainAt(uint32_t p) override
     {
         Note("AddTrainAt " + std::to_string(p));
