@@ -379,6 +379,8 @@ int AppUpdate(float factor)
                              ? gApp.tableCamera
                              : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     ui.CameraApply(camera);
+    // What a click would do where the pointer now is, with the camera the next frame's click sees.
+    AimTrainPreview(w);
     gApp.updateTime = ReadPerformanceCounter() - t0;
     return 1;
 }

@@ -110,6 +110,24 @@ struct WorldTimedError {
     uint32_t colour;           ///< ARGB of the banner box: red for an error
 };
 
+/** What a left click in the 3-D view of the Train Manager or the Control screen does. */
+enum TrainClickAction : uint32_t {
+    TRAIN_CLICK_NONE = 0, ///< the click is not the trains' (another screen, a control or a camera pick has it)
+    TRAIN_CLICK_PLACE,    ///< puts the rake being built on the piece
+    TRAIN_CLICK_UNCOUPLE, ///< splits the rake behind the vehicle
+    TRAIN_CLICK_REMOVE,   ///< takes the rake off the track
+    TRAIN_CLICK_MISS,     ///< deleting, with no train under the pointer
+};
+
+/** Where a click would go and what it would do there; the pointer's caption shows it before the click. */
+struct TrainClickAim {
+    TrainClickAction action;
+    int32_t piece;       ///< PLACE: the piece under the pointer, -1 off the track
+    int32_t rake;        ///< UNCOUPLE and REMOVE: the rake, else -1
+    int32_t vehicle;     ///< UNCOUPLE: the coupling is behind this vehicle, else -1
+    const char *refusal; ///< why the click would change nothing; null when it acts
+};
+
 /** Settings read at start-up; several are read by the engine and the neighbours as well. */
 struct AppSettings {
     uint32_t quality;                ///< dwGraphQuality: 0 low, 1 medium, 2 high
@@ -179,6 +197,7 @@ struct AppGlobals {
     uint32_t hudRightPress;        ///< the same for the right button
     uint32_t followPickRequest;    ///< the next click on a vehicle makes the camera follow it
     uint32_t watchPickRequest;     ///< the next click on a vehicle makes the camera watch it
+    TrainClickAim trainAim;        ///< what a click in the train screens' view would do, from the last pick
     WorldTrackDrag drag;           ///< flexible drag and selection move
     uint32_t trackHighlight;       ///< highlight flag passed to the track draw
     uint8_t schematicView;         ///< schematic-view byte passed to the track draw
@@ -227,6 +246,14 @@ void DrawRoom(World *world);
 void ClearRakesIfTrackChanged();
 /** Empties the layout: rakes, scenery, track, terrain; rebuilds the terrain with the table. */
 void ResetLayout();
+
+/**
+ * The one decision behind both the train screens' preview and their click: what a left click where the picker
+ * last looked would do in the current mode. Placing never uncouples; a coupling takes the click only outside it.
+ */
+TrainClickAim AimTrainClick(const World *world);
+/** After the frame's pick: the aim the screens show, and the piece under the pointer lit when a train fits there. */
+void AimTrainPreview(const World *world);
 
 /** The per-frame update: rakes, input of the mode, edge scrolling and camera motion. */
 void WorldUpdate(World *world);

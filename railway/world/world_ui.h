@@ -102,6 +102,8 @@ public:
     virtual void ControlCoupleDone() = 0;                 ///< the follow-camera button's resting look
     virtual void ControlDecoupleDone() = 0;               ///< the watch-camera button's resting look
     virtual void ControlModeButtonsReset() = 0;           ///< camera buttons' normal look, the current one chosen
+    /** Tells on the Train Manager's status line what the last click in the view did, or why it did nothing. */
+    virtual void TrainManagerStatus(const char *text) = 0;
 
     virtual void CreateReflectionTargets() = 0;
     virtual void ReleaseReflectionTargets() = 0;
@@ -186,6 +188,7 @@ public:
     void ControlCoupleDone() override {}
     void ControlDecoupleDone() override {}
     void ControlModeButtonsReset() override {}
+    void TrainManagerStatus(const char *) override {}
 
     void CreateReflectionTargets() override {}
     void ReleaseReflectionTargets() override {}

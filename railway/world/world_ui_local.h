@@ -66,6 +66,7 @@ public:
     void CameraAimAtStart(UserCamera *camera) override;
     void TrainManagerEditRake(uint32_t rake) override;
     void TrainManagerClearBuilder() override;
+    void TrainManagerStatus(const char *text) override;
     void ControlCoupleDone() override;
     void ControlDecoupleDone() override;
     void ControlModeButtonsReset() override;

@@ -17,6 +17,7 @@
 #include "railway/track/track_undo.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/screens/furniture_screen.h"
+#include "railway/world/screens/train_screens.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui.h"
@@ -94,20 +95,130 @@ static PickRequest ResolvePickRequest(const FrameInput &in)
     return PICK_RESOLVED;
 }
 
-/** @return 1 when the press went to a coupling, or to a vehicle a follow or watch pick waited for: the mode's own
- *  click must not act on it as well */
-static uint32_t DecoupleInput(const FrameInput &in)
+/** A piece index that is no laid piece: the pointer missed the track. */
+static constexpr uint32_t kNoPiece = 0xFFFFFFFFu;
+
+/** What each click tells once done. */
+static const char *const kTrainPlaced = "Train placed";
+static const char *const kTrainUncoupled = "Uncoupled: two trains now";
+static const char *const kTrainRemoved = "Train deleted";
+static const char *const kNoTrainThere = "Nothing deleted: no train there";
+
+/** @return 1 when the click in the view belongs to the World's train input at all this frame */
+static bool TrainClicksOpen(const World *world)
+{
+    if (!world || (world->mode != WORLD_TRAIN_MANAGER && world->mode != WORLD_DYNACOR))
+        return false;
+    WorldUi &ui = GetWorldUi();
+    // A waiting camera pick takes the next click on a vehicle, and a control takes any click over it.
+    return !world->modalPanel && !ui.HelpIsOpen() && !ui.HudHoldsPointer(gApp.hud) && !gApp.followPickRequest &&
+           !gApp.watchPickRequest;
+}
+
+TrainClickAim AimTrainClick(const World *world)
+{
+    TrainClickAim aim = {TRAIN_CLICK_NONE, -1, -1, -1, nullptr};
+    if (!TrainClicksOpen(world))
+        return aim;
+    WorldUi &ui = GetWorldUi();
+    WorldTrains &trains = GetWorldTrains();
+    int32_t rake, vehicle;
+    if (world->mode == WORLD_TRAIN_MANAGER && gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
+        aim.action = TRAIN_CLICK_PLACE;
+        aim.piece = ui.TrackPiece(gApp.picker);
+        AddTrainResult fits = trains.CanAddTrainAt(aim.piece < 0 ? kNoPiece : (uint32_t)aim.piece);
+        // A train under the pointer holds that place, whatever track the ray meets beyond it or misses under it.
+        const bool onTrain = (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0) ||
+                             (ui.Decouple(gApp.picker, rake, vehicle) && rake >= 0);
+        if (onTrain && (fits == ADD_TRAIN_PLACED || fits == ADD_TRAIN_OFF_TRACK))
+            fits = ADD_TRAIN_NO_ROOM;
+        aim.refusal = AddTrainRefusal(fits);
+        return aim;
+    }
+    if (ui.Decouple(gApp.picker, rake, vehicle) && rake >= 0 && vehicle >= 0) {
+        aim.action = TRAIN_CLICK_UNCOUPLE;
+        aim.rake = rake;
+        aim.vehicle = vehicle;
+        aim.refusal = DecoupleRefusal(trains.CanDecoupleAt((uint32_t)rake, (uint32_t)vehicle));
+        return aim;
+    }
+    if (world->mode != WORLD_TRAIN_MANAGER || gApp.trainManagerSubState != TRAIN_MANAGER_DELETING)
+        return aim; // on the Control screen a click off the couplings is the points'
+    if (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0) {
+        aim.action = TRAIN_CLICK_REMOVE;
+        aim.rake = rake;
+        return aim;
+    }
+    aim.action = TRAIN_CLICK_MISS;
+    aim.refusal = kNoTrainThere;
+    return aim;
+}
+
+void AimTrainPreview(const World *world)
+{
+    gApp.trainAim = AimTrainClick(world);
+    // The piece under the pointer lights only where a click would place the train: elsewhere the caption says why.
+    if (world && world->mode == WORLD_TRAIN_MANAGER)
+        SetTrackHighlight(gApp.trainAim.action == TRAIN_CLICK_PLACE && !gApp.trainAim.refusal ? 2 : 0);
+}
+
+/** Tells what a click did: on the Train Manager's status line, else in the banner by the pointer. */
+static void TellTrainClick(const World *world, const FrameInput &in, const char *text, bool refused)
+{
+    if (world->mode == WORLD_TRAIN_MANAGER)
+        in.ui->TrainManagerStatus(text);
+    else if (refused)
+        ShowError(text, kWorldErrorFrames);
+    else
+        ShowNotice(text, kWorldErrorFrames);
+}
+
+/** Does what the aim says. AddTrainAt and DecoupleRakeAt ask the question the aim asked, so that they refuse only
+ *  where it did; their answers are told all the same. */
+static void DoTrainClick(const World *world, const FrameInput &in, const TrainClickAim &aim)
+{
+    if (aim.refusal) {
+        TellTrainClick(world, in, aim.refusal, true);
+        return;
+    }
+    WorldTrains &trains = GetWorldTrains();
+    switch (aim.action) {
+        case TRAIN_CLICK_PLACE: {
+            const AddTrainResult result = trains.AddTrainAt((uint32_t)aim.piece);
+            if (result == ADD_TRAIN_PLACED)
+                in.ui->TrainManagerClearBuilder();
+            TellTrainClick(world, in, result == ADD_TRAIN_PLACED ? kTrainPlaced : AddTrainRefusal(result),
+                           result != ADD_TRAIN_PLACED);
+            break;
+        }
+        case TRAIN_CLICK_UNCOUPLE: {
+            const DecoupleResult result = trains.DecoupleRakeAt((uint32_t)aim.rake, (uint32_t)aim.vehicle);
+            TellTrainClick(world, in, result == DECOUPLE_DONE ? kTrainUncoupled : DecoupleRefusal(result),
+                           result != DECOUPLE_DONE);
+            break;
+        }
+        case TRAIN_CLICK_REMOVE:
+            trains.RemoveRake((uint32_t)aim.rake);
+            trains.FreeRakeStock((uint32_t)aim.rake);
+            TellTrainClick(world, in, kTrainRemoved, false);
+            break;
+        default:
+            break;
+    }
+}
+
+/** @return 1 when the press went to the trains (placing, uncoupling, deleting, or a vehicle a follow or watch pick
+ *  waited for): the mode's own click must not act on it as well */
+static uint32_t TrainClickInput(const World *world, const FrameInput &in)
 {
     if (const PickRequest pick = ResolvePickRequest(in))
         return pick == PICK_RESOLVED;
-    int32_t rake, vehicle;
-    if (!in.ui->Decouple(in.picker, rake, vehicle) || rake < 0 || vehicle < 0 || !LeftPressed(in) || in.hudHolds)
+    if (!LeftPressed(in))
         return 0;
-    const DecoupleResult result = GetWorldTrains().DecoupleRakeAt((uint32_t)rake, (uint32_t)vehicle);
-    if (result == DECOUPLE_WRONG_DIRECTION)
-        ShowError("Cannot decouple here: train moving in wrong direction\n", kWorldErrorFrames);
-    else if (result == DECOUPLE_NO_SLOT)
-        ShowError("Cannot decouple: rake limit would be exceeded\n", kWorldErrorFrames);
+    const TrainClickAim aim = AimTrainClick(world);
+    if (aim.action == TRAIN_CLICK_NONE)
+        return 0;
+    DoTrainClick(world, in, aim);
     return 1;
 }
 
@@ -199,39 +310,13 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
     }
 }
 
+/** A right click on a rake while deleting makes it the rake being built again; left clicks are TrainClickInput's. */
 static void TrainManagerInput(const FrameInput &in)
 {
-    WorldTrains &trains = GetWorldTrains();
     int32_t rake, vehicle;
-    bool onRake = in.ui->Rake(in.picker, rake, vehicle) && rake >= 0;
-    if (gApp.trainManagerSubState == 1) {
-        if (onRake && LeftPressed(in)) {
-            trains.RemoveRake((uint32_t)rake);
-            trains.FreeRakeStock((uint32_t)rake);
-        } else if (onRake && in.ui->ButtonPressed(in.pointer, UI_BUTTON_RIGHT)) {
-            in.ui->TrainManagerEditRake((uint32_t)rake);
-        }
-    } else if (gApp.trainManagerSubState == 4) {
-        int32_t piece = in.ui->TrackPiece(in.picker);
-        if (piece < 0 || !LeftPressed(in))
-            return;
-        switch (trains.AddTrainAt((uint32_t)piece)) {
-            case ADD_TRAIN_PLACED:
-                in.ui->TrainManagerClearBuilder();
-                break;
-            case ADD_TRAIN_NO_SLOT:
-                ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
-                break;
-            case ADD_TRAIN_EMPTY:
-                ShowError("Cannot add train: no vehicles chosen", kWorldErrorFrames);
-                break;
-            case ADD_TRAIN_NO_ROOM:
-                ShowError("Cannot add train: no room on track", kWorldErrorFrames);
-                break;
-            default:
-                break;
-        }
-    }
+    if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING && in.ui->ButtonPressed(in.pointer, UI_BUTTON_RIGHT) &&
+        in.ui->Rake(in.picker, rake, vehicle) && rake >= 0)
+        in.ui->TrainManagerEditRake((uint32_t)rake);
 }
 
 static void TogglePointsAt(const FrameInput &in)
@@ -558,10 +643,9 @@ void WorldUpdate(World *world)
     if (ui.ButtonPressed(in.pointer, UI_BUTTON_RIGHT))
         gApp.hudRightPress = in.hudHolds;
 
+    // The Train Manager's piece lights once the frame's pick says a train fits there (AimTrainPreview).
     uint32_t highlight = 0;
-    if (world->mode == WORLD_TRAIN_MANAGER)
-        highlight = 2;
-    else if (world->mode == WORLD_TRACK_LAYING)
+    if (world->mode == WORLD_TRACK_LAYING)
         highlight = 3;
     else if (world->mode == WORLD_DYNACOR)
         highlight = 4;
@@ -573,7 +657,7 @@ void WorldUpdate(World *world)
         gApp.watchPickRequest = 1;
     uint32_t pressTaken = 0;
     if (world->mode == WORLD_TRAIN_MANAGER || world->mode == WORLD_DYNACOR)
-        pressTaken = DecoupleInput(in);
+        pressTaken = TrainClickInput(world, in);
     else
         ResolvePickRequest(in);
 

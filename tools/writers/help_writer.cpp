@@ -106,14 +106,15 @@ const ScreenPage kScreenPages[] = {
     {"help\\Train.txt",
      HELP_PIC_TRAIN,
      "Train manager",
-     {"The strip at the top lists the stock of the type chosen beside PLACE TRAIN: STEAM, DIESEL or STOCK "
-      "(coaches and wagons). Click a vehicle to add it to the train being built, shown in the panel at the "
-      "bottom; CLEAR empties that train.",
-      "Then click a piece of track to put the train there; the train needs track under every vehicle. PLACE "
-      "TRAIN switches to DELETE TRAIN, where a click on a train takes it off.",
-      "Right-click a vehicle in the strip to see it turning with its description. Point between two vehicles of "
-      "a standing train and click where it says \"Click to decouple train here\" to split it; run one train "
-      "slowly into another to couple them."},
+     {"The strip at the top lists the stock of the type chosen beside PLACE TRAIN and DELETE TRAIN: STEAM, "
+      "DIESEL or STOCK (coaches and wagons). Click a vehicle to add it to the train being built, shown in the "
+      "panel at the bottom; CLEAR empties that train.",
+      "With PLACE TRAIN chosen, the piece of track under the pointer lights where the train fits; click it to put "
+      "the train there. Elsewhere the pointer says why it cannot go there. With DELETE TRAIN chosen, a click on a "
+      "train takes it off. The line beside the choices tells what the last click did.",
+      "Right-click a vehicle in the strip to see it turning with its description. With DELETE TRAIN chosen, or on "
+      "the Control screen, point between two vehicles of a standing train and click where it says \"uncouple\" to "
+      "split it; run one train slowly into another to couple them."},
      "Hold the left button on the counts box at the bottom left to list every train."},
     {"help\\Control.txt",
      HELP_PIC_CONTROL,

@@ -799,6 +799,7 @@ void ControlScreenDraw()
             ScreenDrawWindow(Controller(r), kWindowColour);
     }
     DrawRakeCounts();
+    DrawTrainClickAim();
 }
 
 bool ControlScreenTooltips()

@@ -6,7 +6,6 @@
 #include "railway/scenery/world_scenery.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
-#include "railway/trains/rakes.h"
 #include "railway/world/hud.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/ui_services.h"
@@ -82,7 +81,6 @@ FrontScreenHooks DefaultHooks()
     h.trackScreenDraw = Nothing;
     h.pickedTrackPiece = NoPiece;
     h.trackCatalogueNumber = NoNumber;
-    h.decoupleAllowed = Closed;
     h.drawWrappedText = NoText;
     h.layoutSave = Fails;
     h.layoutLoad = FailsNamed;
@@ -195,13 +193,11 @@ void ScreenModeUpdate()
     if (gScreenModeState.mode >= 0 && gScreenModeState.mode < kScreenModes)
         screen_table[gScreenModeState.mode].update();
     bar->Update();
+    // The train screens say what a click in the view would do beside the pointer at once (DrawTrainClickAim).
     float h = UiScreenHeight();
-    if (g_uiInput.y > 64.0f * h / 480.0f && g_uiInput.y < 430.0f * h / 480.0f) {
-        if (gScreenModeState.mode == SCREEN_TRACK_LAYING)
-            ShowTrackPieceTooltip();
-        else if (gScreenModeState.mode == SCREEN_TRAIN_MANAGER || gScreenModeState.mode == SCREEN_CONTROL)
-            ShowDecoupleTooltip();
-    }
+    if (g_uiInput.y > 64.0f * h / 480.0f && g_uiInput.y < 430.0f * h / 480.0f &&
+        gScreenModeState.mode == SCREEN_TRACK_LAYING)
+        ShowTrackPieceTooltip();
 }
 
 void ScreenModeDraw()
@@ -279,15 +275,6 @@ int32_t PieceCatalogueNumber(int32_t piece)
 {
     return (int32_t)PickedPieceCatalogueNumber(piece);
 }
-/** The picker's decouple vehicle may be split off: no camera pick is pending and the trains allow it. */
-uint32_t DecoupleAllowed()
-{
-    const Picker *p = gApp.picker;
-    if (!p || p->decoupleRake < 0 || p->decoupleVehicle < 0 || gApp.followPickRequest || gApp.watchPickRequest)
-        return 0;
-    return CanCoupleAt((uint32_t)p->decoupleRake, (uint32_t)p->decoupleVehicle) != 0;
-}
-
 /** NEW: an empty layout on the same table, and the current camera looking at that table. */
 void NewLayout()
 {
@@ -315,7 +302,6 @@ void InstallFrontScreens()
     h.showNotice = Notice;
     h.pickedTrackPiece = PickedPiece;
     h.trackCatalogueNumber = PieceCatalogueNumber;
-    h.decoupleAllowed = DecoupleAllowed;
     LayoutWorldHooks &layout = GetLayoutWorldHooks();
     layout.resetLayout = ResetLayout;
     layout.afterLoad = AfterLoad;

@@ -25,7 +25,6 @@ void ModeSelectHandler(UiGadget *gadget);
 void ScreenModeUpdate();
 void ScreenModeDraw();
 void ShowTrackPieceTooltip();
-void ShowDecoupleTooltip();
 
 void MainMenuBuild(MKScene *bank);
 void MainMenuHandler(UiGadget *gadget);

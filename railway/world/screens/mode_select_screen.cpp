@@ -116,12 +116,6 @@ void ShowTrackPieceTooltip()
     mode_window->SetTooltipText(text);
 }
 
-void ShowDecoupleTooltip()
-{
-    if (mode_window && gFrontHooks.decoupleAllowed())
-        mode_window->SetTooltipText("Click to decouple train here");
-}
-
 UiWindow *ModeSelectWindow()
 {
     return mode_window;

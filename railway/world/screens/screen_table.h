@@ -56,7 +56,6 @@ struct FrontScreenHooks {
     void (*trackScreenDraw)();
     int32_t (*pickedTrackPiece)(); ///< -1 none
     int32_t (*trackCatalogueNumber)(int32_t piece);
-    uint32_t (*decoupleAllowed)(); ///< a decouple vehicle is picked and can be uncoupled
     void (*drawWrappedText)(const char *text, float x, float y, float width);
     uint32_t (*layoutSave)();
     uint32_t (*layoutLoad)(const char *fileName);

@@ -1,7 +1,7 @@
-/** @file train_manager_screen.cpp The Train Manager screen: the catalogue in three scrolling strips, the MODE
- *  switch between placing and deleting, the type selector, the camera pads, and the BUILT TRAIN slots that show
- *  the rake being built. The slots are the screen's picture of that rake; the rake itself holds the vehicles,
- *  so each change goes to both. */
+/** @file train_manager_screen.cpp The Train Manager screen: the catalogue in three scrolling strips, the choice
+ *  between placing and deleting, the type selector, the camera pads, the status line that tells what the last click
+ *  in the view did, and the BUILT TRAIN slots that show the rake being built. The slots are the screen's picture of
+ *  that rake; the rake itself holds the vehicles, so each change goes to both. */
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -42,11 +42,12 @@ enum ArrowId : int32_t {
     ARROW_ON = 2,
     ARROW_BACK_GROUP = 3,
     ARROW_ON_GROUP = 4,
-    MODE_BUTTON = 10,
+    PLACE_CHOICE = 10,
     TYPE_DIESEL = 11,
     TYPE_STOCK = 12,
     TYPE_STEAM = 13,
     TYPE_GROUP = 14,
+    DELETE_CHOICE = 15,
     CLEAR_POTENTIAL = 17,
     PAD_MOVE = 18,
     PAD_PAN = 19,
@@ -57,7 +58,13 @@ enum ArrowId : int32_t {
 constexpr int32_t kTypeOptionGroup = 8;
 constexpr float kTypeRowStep = 18; ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
 constexpr float kTypeRowHit = 20;  ///< pixels of a row, and of the group, that answer the pointer
-constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;
+constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;      ///< the choices' captions
+constexpr int32_t kModeTipPlacing = 100, kModeTipDeleting = 108;      ///< and their tooltips
+constexpr int32_t kChoicePage = 3, kChoiceLook = 6, kChosenLook = 10; ///< a choice's face, plain and chosen
+constexpr float kTypeX = 328;                                         ///< the type selector, right of the two choices
+constexpr float kStatusX = 400; ///< the status line's left edge (virtual), right of the type selector
+constexpr uint32_t kStatusSize = 96;
+constexpr uint32_t kStatusBar = 0xE0181818u; ///< darker than the counts box: the line stands over the white strip
 const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
 
 /** Window slots. */
@@ -68,6 +75,7 @@ struct TrainManagerState {
     uint32_t type = STRIP_STEAM;
     uint32_t count[kStripTypes] = {};
     int32_t scroll[kStripTypes] = {};
+    char status[kStatusSize] = {}; ///< what the last click in the view did; empty until one did
 };
 
 /** The built-train slots. */
@@ -207,7 +215,7 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     b->SetName(name);
     b->SetId(id);
     b->SetGroup(kTypeOptionGroup);
-    b->SetPosition(200, ScreenPx(y), false);
+    b->SetPosition(kTypeX, ScreenPx(y), false);
     b->SetBaseSize(128, ScreenPx(32));
     b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
     b->LoadStateTexture(0, 3, 10);
@@ -217,6 +225,43 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     ScreenCaptionOnFace(b);
     b->SetTooltipId(tooltip);
     return b;
+}
+
+/**
+ * One of the two mode choices, side by side: each names its mode and a click on it enters that mode, so that a click
+ * never leaves the mode the user is in by surprise. The current one shows chosen.
+ */
+void AddModeChoice(UiWindow *w, const char *name, int32_t id, float x, int32_t caption, int32_t tooltip)
+{
+    UiButton *b = ScreenAddPictureButton(w, name, id, x, ScreenPx(-4), 128, ScreenPx(32), -1, 0);
+    if (!b)
+        return;
+    b->LoadStateTexture(0, kChoicePage, kChoiceLook);
+    b->LoadStateTexture(1, kChoicePage, 7);
+    b->LoadStateTexture(2, kChoicePage, kChoiceLook);
+    b->SetHitRect(0, 0, 128, ScreenPx(20));
+    b->SetLookAll(caption, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+    ScreenCaptionOnFace(b);
+    b->SetTooltipId(tooltip);
+}
+
+/** The current mode's choice shows chosen, the other plain. */
+void ShowChosenMode()
+{
+    const bool placing = gApp.trainManagerSubState == TRAIN_MANAGER_PLACING;
+    if (UiGadget *place = ArrowGadget(PLACE_CHOICE))
+        place->LoadStateTexture(0, kChoicePage, placing ? kChosenLook : kChoiceLook);
+    if (UiGadget *remove = ArrowGadget(DELETE_CHOICE))
+        remove->LoadStateTexture(0, kChoicePage, placing ? kChoiceLook : kChosenLook);
+}
+
+/** A new mode: what the last click of the other mode did no longer applies. */
+void ChangeMode(uint32_t subState)
+{
+    if (gApp.trainManagerSubState != subState)
+        tm_state.status[0] = 0;
+    gApp.trainManagerSubState = subState;
+    ShowChosenMode();
 }
 
 void BuildArrows(MKScene *bank)
@@ -229,15 +274,8 @@ void BuildArrows(MKScene *bank)
     for (int32_t id : {ARROW_BACK, ARROW_ON})
         if (UiGadget *arrow = w->FindById(id))
             arrow->SetUvRect(0, -0.5f, 1, 1.5f);
-    if (UiButton *mode = ScreenAddPictureButton(w, "MODE", MODE_BUTTON, 72, ScreenPx(-4), 128, ScreenPx(32), -1, 0)) {
-        mode->LoadStateTexture(0, 3, 6);
-        mode->LoadStateTexture(1, 3, 7);
-        mode->LoadStateTexture(2, 3, 6);
-        mode->SetHitRect(0, 0, 128, ScreenPx(20));
-        mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
-        ScreenCaptionOnFace(mode);
-        mode->SetTooltipId(100);
-    }
+    AddModeChoice(w, "PLACE TRAIN", PLACE_CHOICE, 72, kModeLookPlacing, kModeTipPlacing);
+    AddModeChoice(w, "DELETE TRAIN", DELETE_CHOICE, 200, kModeLookDeleting, kModeTipDeleting);
     AddTypeButton(w, "DIESEL", TYPE_DIESEL, 14, 103, 104);
     AddTypeButton(w, "STOCK", TYPE_STOCK, 32, 105, 106);
     UiOptionButton *steam = AddTypeButton(w, "STEAM", TYPE_STEAM, 50, 101, 102);
@@ -247,7 +285,7 @@ void BuildArrows(MKScene *bank)
     if (steam)
         steam->SetState(0);
     // After its options: a closed group stacks them in its own place, and its picture covers them.
-    if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, 200, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
+    if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, kTypeX, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
         g->SetName("TYPE");
         ScreenCaptionOnFace(g);
         g->SetGroupId(kTypeOptionGroup);
@@ -261,10 +299,10 @@ void BuildArrows(MKScene *bank)
     AddCameraPads(w, kPads, 480 - ScreenPx(76) - ScreenPx(24), true);
 }
 
-/** Sub-state 4 with the type buttons, the strip arrows' backgrounds and the placing look. */
+/** Sub-state 4 with the type buttons, the strip arrows' backgrounds and PLACE TRAIN chosen. */
 void EnterPlacing()
 {
-    gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
+    ChangeMode(TRAIN_MANAGER_PLACING);
     for (int32_t id : {TYPE_GROUP, ARROW_BACK_GROUP, ARROW_ON_GROUP})
         SetVisible(ArrowGadget(id), true);
     // The group draws its chosen option in its own place; the others stand in their rows.
@@ -274,19 +312,18 @@ void EnterPlacing()
         SetVisible(option, option && (!group || group->chosen != option));
     }
     SetVisible(BackgroundGadget(BACKGROUND_GROUP), true);
-    if (UiGadget *mode = ArrowGadget(MODE_BUTTON))
-        mode->SetLookAll(kModeLookPlacing, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
 }
 
+/** Sub-state 1: the strips, the type buttons and the built train go, and DELETE TRAIN shows chosen. */
 void EnterDeleting()
 {
-    gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
+    ChangeMode(TRAIN_MANAGER_DELETING);
     for (int32_t id :
          {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM, TYPE_GROUP, ARROW_BACK, ARROW_ON, ARROW_BACK_GROUP, ARROW_ON_GROUP})
         SetVisible(ArrowGadget(id), false);
-    SetVisible(BackgroundGadget(BACKGROUND_GROUP), false);
-    if (UiGadget *mode = ArrowGadget(MODE_BUTTON))
-        mode->SetLookAll(kModeLookDeleting, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+    // The built train's background goes with it: it would stand empty.
+    for (int32_t id : {BACKGROUND_GROUP, BUILT_BACKGROUND})
+        SetVisible(BackgroundGadget(id), false);
 }
 
 void ShowStripArrows()
@@ -441,11 +478,11 @@ void TrainManagerArrowsHandler(UiGadget *gadget)
             if (position < (int32_t)tm_state.count[t] - Visible())
                 SetScroll(position, position + 1, Strip(t));
             break;
-        case MODE_BUTTON:
-            if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING)
-                EnterPlacing();
-            else
-                EnterDeleting();
+        case PLACE_CHOICE:
+            EnterPlacing();
+            break;
+        case DELETE_CHOICE:
+            EnterDeleting();
             break;
         case TYPE_DIESEL:
         case TYPE_STOCK:
@@ -516,6 +553,21 @@ void TrainManagerScreenUpdate()
     CameraPadDrag(arrows, kPads);
 }
 
+/** The status line, on a dark bar of its own so that it reads over the view, right of the mode and type choices. */
+static void DrawStatusLine()
+{
+    if (!tm_state.status[0])
+        return;
+    const float sw = UiScreenWidth(), sh = UiScreenHeight();
+    if (sw <= 0 || sh <= 0)
+        return;
+    const float left = kStatusX * sw / 640.0f, right = sw - 8.0f;
+    // Pixel-true, as the choices beside it: their faces are 32 pixels high about y 72.
+    const float top = 62.0f, height = 20.0f;
+    DrawBox(left * 640.0f / sw, top * 480.0f / sh, (right - left) * 640.0f / sw, height * 480.0f / sh, kStatusBar);
+    DrawScreenText(tm_state.status, left + 5.0f, top + 15.0f);
+}
+
 void TrainManagerScreenDraw()
 {
     ScreenDrawWindow(windows[WINDOW_BACKGROUND], kWindowColour);
@@ -534,6 +586,22 @@ void TrainManagerScreenDraw()
         ScreenDrawWindow(windows[WINDOW_ARROWS], kWindowColour);
     }
     DrawRakeCounts();
+    DrawStatusLine();
+    DrawTrainClickAim();
+}
+
+void TrainManagerStatus(const char *text)
+{
+    // One line: a refusal's text may end in a line break.
+    size_t n = 0;
+    for (; text && text[n] && text[n] != '\n' && n + 1 < kStatusSize; n++)
+        tm_state.status[n] = text[n];
+    tm_state.status[n] = 0;
+}
+
+const char *TrainManagerStatusText()
+{
+    return tm_state.status;
 }
 
 /* Only what is drawn shows its tooltip: a window hidden while its tooltip was up is no longer updated, and its

@@ -66,6 +66,10 @@ uint32_t TrainManagerType();
 int32_t TrainManagerScroll();
 /** @return kinds listed in a strip */
 uint32_t TrainManagerStripCount(uint32_t type);
+/** Puts what the last click in the view did on the status line (one line: the text ends at a line break). */
+void TrainManagerStatus(const char *text);
+/** @return the status line, empty until a click in the view did something or said why not */
+const char *TrainManagerStatusText();
 
 /* ---- Train builder slots ---- */
 

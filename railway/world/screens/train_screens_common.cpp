@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/render/mk_camera.h"
 #include "engine/scene/mk_text.h"
+#include "railway/trains/rake_draw.h"
 #include "railway/trains/rake_file.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
@@ -185,6 +187,97 @@ void DrawBox(float x, float y, float w, float h, uint32_t colour)
     GetUiServices().drawSprite(x, y, w, h, 0, 0, colour, 0, 0, 1, 1, 0); // texture 0: none, plain colour
 }
 
+namespace {
+
+// Teal as the lit piece, and unlike the grass and the ballast; red for a refusal.
+constexpr uint32_t kCaptionActs = 0xF0146E82u;              ///< a click there does what the caption says
+constexpr uint32_t kCaptionRefused = 0xF0802020u;           ///< a click there does nothing, for the reason given
+constexpr uint32_t kCouplingRing = 0xFF50E8FFu;             ///< the coupling a click splits
+constexpr float kCaptionOffsetX = 16, kCaptionOffsetY = 18; ///< from the pointer's tip, clear of its arrow
+constexpr float kRingSize = 10;                             ///< pixels across the coupling's mark
+constexpr uint32_t kCaptionSize = 96;
+
+/** A box given in pixels, drawn on the virtual screen the sprites use. */
+void DrawPixelBox(float x, float y, float w, float h, uint32_t colour)
+{
+    const float sx = 640.0f / UiScreenWidth(), sy = 480.0f / UiScreenHeight();
+    DrawBox(x * sx, y * sy, w * sx, h * sy, colour);
+}
+
+/** @return the words for what a click would do, or why not; null when the caption stays away */
+const char *AimCaption(const TrainClickAim &aim)
+{
+    if (aim.refusal)
+        return aim.action == TRAIN_CLICK_MISS ? nullptr : aim.refusal; // an empty view while deleting says nothing
+    switch (aim.action) {
+        case TRAIN_CLICK_PLACE:
+            return "place train";
+        case TRAIN_CLICK_UNCOUPLE:
+            return "uncouple";
+        case TRAIN_CLICK_REMOVE:
+            return "delete train";
+        default:
+            return nullptr;
+    }
+}
+
+/** Marks the coupling behind a vehicle with a lit ring where the view shows it; nothing when it is behind the eye. */
+void RingCoupling(int32_t rake, int32_t vehicle)
+{
+    if (rake < 0 || rake >= (int32_t)kMaxRakes || vehicle < 0 || vehicle >= (int32_t)gRakes.rakes[rake].vehicleCount)
+        return;
+    Vector4 point;
+    if (!VehicleCouplingPoint(gRakes.rakes[rake].vehicles[vehicle], point))
+        return;
+    point.w = 1.0f;
+    Vector4 eye, clip;
+    MKTransformPoint4(&eye, &g_mkCamera.view, &point);
+    MKTransformPoint4(&clip, &g_mkCamera.projection, &eye);
+    if (!(clip.w > 0.0f))
+        return;
+    const float sw = UiScreenWidth(), sh = UiScreenHeight();
+    const float x = (clip.x / clip.w + 1.0f) * 0.5f * sw, y = (1.0f - clip.y / clip.w) * 0.5f * sh;
+    const float r = kRingSize / 2, t = 2; // a square ring: four bars round the point
+    DrawPixelBox(x - r, y - r, kRingSize, t, kCouplingRing);
+    DrawPixelBox(x - r, y + r - t, kRingSize, t, kCouplingRing);
+    DrawPixelBox(x - r, y - r, t, kRingSize, kCouplingRing);
+    DrawPixelBox(x + r - t, y - r, t, kRingSize, kCouplingRing);
+}
+
+} // namespace
+
+void DrawTrainClickAim()
+{
+    const TrainClickAim &aim = gApp.trainAim;
+    const char *words = AimCaption(aim);
+    if (!words)
+        return;
+    if (aim.action == TRAIN_CLICK_UNCOUPLE && !aim.refusal)
+        RingCoupling(aim.rake, aim.vehicle);
+    char line[kCaptionSize];
+    size_t n = 0;
+    for (; words[n] && words[n] != '\n' && n + 1 < sizeof line; n++)
+        line[n] = words[n];
+    line[n] = 0;
+    UiServices &ui = GetUiServices();
+    MKTextDesc d = {};
+    d.string = line;
+    d.font = kUiDefaultFont;
+    d.flags = MK_TEXT_PIXELS | MK_TEXT_FONT;
+    const float width = (float)ui.textWidth(&d) + 10.0f, height = (float)ui.lineHeight(kUiDefaultFont) + 6.0f;
+    const float sw = UiScreenWidth(), sh = UiScreenHeight();
+    // Beside the pointer, and wholly on the screen: near the right or bottom edge it moves over to the other side.
+    float x = g_uiInput.x + kCaptionOffsetX, y = g_uiInput.y + kCaptionOffsetY;
+    if (x + width > sw)
+        x = g_uiInput.x - kCaptionOffsetX - width;
+    if (y + height > sh)
+        y = g_uiInput.y - kCaptionOffsetY - height;
+    x = std::max(x, 0.0f);
+    y = std::max(y, 0.0f);
+    DrawPixelBox(x, y, width, height, aim.refusal ? kCaptionRefused : kCaptionActs);
+    DrawScreenText(line, x + 5.0f, y + height - 5.0f);
+}
+
 } // namespace train_screens
 
 using namespace train_screens;
@@ -260,6 +353,10 @@ void WorldUiLocal::TrainManagerEditRake(uint32_t rake)
 void WorldUiLocal::TrainManagerClearBuilder()
 {
     ::TrainManagerClearBuilder();
+}
+void WorldUiLocal::TrainManagerStatus(const char *text)
+{
+    ::TrainManagerStatus(text);
 }
 void WorldUiLocal::ControlCoupleDone()
 {

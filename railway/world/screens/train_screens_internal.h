@@ -56,6 +56,12 @@ void DrawScreenText(const char *text, float x, float y);
 /** A plain box of the virtual screen. */
 void DrawBox(float x, float y, float w, float h, uint32_t colour);
 
+/**
+ * Beside the pointer over the view, one line: what a click would do there, or why it would do nothing (the World's
+ * aim of the frame); a coupling a click would split is ringed.
+ */
+void DrawTrainClickAim();
+
 /** Frees a screen's windows and puts its state back to its start. */
 void TrainManagerScreenRelease();
 void ControlScreenRelease();

@@ -365,14 +365,15 @@ row_flex_bend() {
 
 # ---- trains: six double straights from the start marker, seen by the second camera close over the table ----
 
-# The Train Manager's chooser lists the other two kinds below itself: from "STEAM", "DIESEL" at y 84 and "STOCK"
-# at 102; from "STOCK", "DIESEL" at 84. build_vehicle Y: the chooser's choice at y Y (none for 0), then the
-# strip's first vehicle of that kind into the built-train slots.
+# PLACE TRAIN and DELETE TRAIN stand side by side at x 72 and 200; the type chooser right of them, at 328, lists
+# the other two kinds below itself: from "STEAM", "DIESEL" at y 84 and "STOCK" at 102; from "STOCK", "DIESEL" at
+# 84. build_vehicle Y: the chooser's choice at y Y (none for 0), then the strip's first vehicle of that kind into
+# the built-train slots.
 build_vehicle() {
     if [ "$1" != 0 ]; then
-        click 200 66
+        click 328 66
         sleep 0.2
-        click 200 "$1"
+        click 328 "$1"
     fi
     click 121 108
 }
@@ -381,7 +382,22 @@ find_track() {
     box "$1" 620x90+0+250 "#76695D" 8 || { why="no track in the view"; return 1; }
     track_x=$bx track_w=$bw track_y=$((by + bh / 2))
 }
-# A steam loco and a maroon coach, placed on the free track: the first rake.
+# status_width NAME: sets status to the width, in screen pixels, of the words on the Train Manager's status line
+# (right of the type chooser, as high as its face) in a picture; 0 when the line is empty. "Train placed" is about
+# 70 pixels wide, every refusal over 150.
+status_width() {
+    status=0
+    box "$1" "$(ui_region 230x18+402+63)" "#FFFFFF" 20 && status=$((bw * width / 640))
+    return 0
+}
+# caption NAME COLOUR: the caption beside the pointer (at the view point vx, vy), below it, shows in that colour:
+# the teal of a click that acts, the red of a refusal.
+caption() {
+    [ "$(count "$1" "640x40+0+$vy" "$2" 6)" -gt 40 ]
+}
+acts="#146E82" refused="#802020"
+# A steam loco and a maroon coach: over free track the piece under the pointer lights and the pointer shows
+# "place train"; the click places them and the status line says so.
 row_train_first() {
     lay_straights 6 || return 1
     click 500 30
@@ -392,9 +408,16 @@ row_train_first() {
     find_track train-track || return 1
     build_vehicle 0
     build_vehicle 102
-    view click $((track_x + 60)) "$track_y"
+    vx=$((track_x + 60)) vy=$track_y
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot train-first-aim
+    caption train-first-aim "$acts" || { why="no \"place train\" by the pointer over free track"; return 1; }
+    view click "$vx" "$vy"
     rest
     shot train-first
+    status_width train-first
+    [ "$status" -gt 20 ] && [ "$status" -lt 110 ] || { why="the status line does not say \"Train placed\" ($status px)"; return 1; }
     save train-first && expect train-first rakes 1
 }
 # With one rake on the track, a blue diesel chosen through the chooser and a click on free track: a second rake.
@@ -406,21 +429,70 @@ row_train_second() {
     shot train-second
     save train-second && expect train-second rakes 2
 }
-# A click on the coupling between the first train's loco and its coach uncouples the coach: one rake more.
+# A diesel chosen and a click on the grass well above the track: the pointer shows a red refusal before the click,
+# the status line says why after it, and nothing is placed.
+row_train_miss() {
+    click 440 30
+    build_vehicle 0
+    vx=$((track_x + 100)) vy=$((track_y - 40))
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot train-miss-aim
+    caption train-miss-aim "$refused" || { why="no red refusal by the pointer off the track"; return 1; }
+    view click "$vx" "$vy"
+    rest
+    shot train-miss
+    status_width train-miss
+    [ "$status" -gt 150 ] || { why="the status line does not say why nothing was placed ($status px)"; return 1; }
+    # Nothing was placed: the diesel is still in the built-train slots, which stand pixel-true 89 pixels above the
+    # window's foot (the next row's saved layout counts the rakes).
+    local slots_y=$(((height - 89) * 480 / height - 17))
+    [ "$(changed train-miss-aim train-miss "440x34+50+$slots_y")" -lt 100 ] || { why="the diesel left the built-train slots"; return 1; }
+}
+# The diesel clicked onto the coupling between the first train's loco and its coach while placing: it is refused
+# (the train stands there) and the standing train is not split.
+row_train_onto() {
+    click 440 30
+    rest
+    shot train-onto-before
+    box train-onto-before "200x20+${track_x}+$((track_y - 14))" "#4F141B" 10 || { why="no maroon coach on the track"; return 1; }
+    vx=$((bx - 2)) vy=$((track_y - 4))
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot train-onto-aim
+    caption train-onto-aim "$refused" || { why="no red refusal by the pointer over the standing train"; return 1; }
+    view click "$vx" "$vy"
+    rest
+    shot train-onto
+    status_width train-onto
+    [ "$status" -gt 150 ] && [ "$(changed train-onto-aim train-onto "$(ui_region 230x18+402+63)")" -gt 20 ] ||
+        { why="the status line does not say why nothing was placed ($status px)"; return 1; }
+    save train-onto && expect train-onto rakes 2
+}
+# DELETE TRAIN, the pointer on that coupling: it shows "uncouple"; a click uncouples the coach (one rake more) and
+# the status line says so.
 row_decouple() {
     click 440 30
+    click 200 66
     rest
     shot decouple-before
     box decouple-before "200x20+${track_x}+$((track_y - 14))" "#4F141B" 10 || { why="no maroon coach on the track"; return 1; }
-    view click $((bx - 2)) $((track_y - 4))
+    vx=$((bx - 2)) vy=$((track_y - 4))
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot decouple-aim
+    caption decouple-aim "$acts" || { why="no \"uncouple\" by the pointer on the coupling"; return 1; }
+    view click "$vx" "$vy"
     rest
     shot decoupled
+    status_width decoupled
+    [ "$status" -gt 100 ] || { why="the status line does not say what the click did ($status px)"; return 1; }
     save decouple && expect decouple rakes 3
 }
-# MODE to deleting, a click on the blue diesel: one rake less.
+# Still deleting, a click on the blue diesel: one rake less; then back to placing.
 row_delete_train() {
     click 440 30
-    click 72 66
+    click 200 66
     rest
     shot delete-train-before
     box delete-train-before "300x20+$((track_x + 150))+$((track_y - 14))" "#1E3571" 10 ||
@@ -598,6 +670,8 @@ table=(
     "chooser_slide   -"
     "train_first     new"
     "train_second    -"
+    "train_miss      -"
+    "train_onto      -"
     "decouple        -"
     "delete_train    -"
     "furniture_place new"

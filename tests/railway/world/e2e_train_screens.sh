@@ -64,9 +64,9 @@ sleep 0.5
 shot train
 region_changed loaded train 640x36+0+90 2000 || fail "the TRAIN screen shows no catalogue strip"
 click 121 108
-xdotool mousemove --window "$window" 200 70
+xdotool mousemove --window "$window" 328 70
 sleep 0.5
-xdotool mousemove --window "$window" 200 116
+xdotool mousemove --window "$window" 328 116
 sleep 0.5
 xdotool click 1
 sleep 0.8

@@ -369,8 +369,8 @@ struct HandStep {
  * quick hand (or a slow frame) does.
  */
 const HandStep kSecondTrainHand[] = {
-    {440, 30, false, false}, {440, 30, true, true},    {440, 30, false, false},  {200, 66, false, false},
-    {200, 75, false, false}, {200, 84, false, false},  {200, 84, true, true},    {200, 84, false, false},
+    {440, 30, false, false}, {440, 30, true, true},    {440, 30, false, false},  {328, 66, false, false},
+    {328, 75, false, false}, {328, 84, false, false},  {328, 84, true, true},    {328, 84, false, false},
     {121, 108, true, true},  {121, 108, false, false}, {600, 300, false, false},
 };
 constexpr uint32_t kHandFirstFrame = 6;

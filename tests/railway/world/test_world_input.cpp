@@ -8,6 +8,7 @@
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_main.h"
 #include "platform/input/plat_input.h"
+#include "railway/track/track_assets.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_services.h"
@@ -608,47 +609,125 @@ TEST_F(WorldInputTest, OccupiedPointsDoNotSwitch)
     EXPECT_EQ(gTrackLayout.pieces[piece].pointsState, 1u);
 }
 
-TEST_F(WorldInputTest, TrainManagerPlacesAndDeletes)
+/** Each press in the Train Manager's view does what the aim of the frame said, and the status line tells what it
+ *  did or why it did nothing, a miss of the track too. */
+TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
 {
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     Script &s = Scripted();
-    gApp.trainManagerSubState = 4;
-    s.piece = 0;
-    // Every refusal says why.
-    const struct {
-        AddTrainResult result;
-        const char *said;
-    } kRefusals[] = {{ADD_TRAIN_NO_SLOT, "Cannot add train: rake limit exceeded"},
-                     {ADD_TRAIN_EMPTY, "Cannot add train: no vehicles chosen"},
-                     {ADD_TRAIN_NO_ROOM, "Cannot add train: no room on track"}};
-    for (const auto &r : kRefusals) {
-        gApp.error = {};
-        s.addTrainResult = r.result;
+    const struct Case {
+        uint32_t subState;
+        int32_t piece, rake, coupling;
+        AddTrainResult add;
+        TrainClickAction action;
+        std::vector<std::string> calls;
+    } kCases[] = {
+        {4,
+         0,
+         -1,
+         -1,
+         ADD_TRAIN_PLACED,
+         TRAIN_CLICK_PLACE,
+         {"AddTrainAt 0", "TrainManagerClearBuilder", "TrainManagerStatus Train placed"}},
+        {4,
+         0,
+         -1,
+         -1,
+         ADD_TRAIN_NO_SLOT,
+         TRAIN_CLICK_PLACE,
+         {"TrainManagerStatus Cannot add train: rake limit exceeded"}},
+        {4, 0, -1, -1, ADD_TRAIN_EMPTY, TRAIN_CLICK_PLACE, {"TrainManagerStatus Cannot add train: no vehicles chosen"}},
+        {4, 0, -1, -1, ADD_TRAIN_NO_ROOM, TRAIN_CLICK_PLACE, {"TrainManagerStatus Cannot add train: no room on track"}},
+        // The trains answer for the piece they are given: off the track, the fake's answer is the one for a miss.
+        {4,
+         -1,
+         -1,
+         -1,
+         ADD_TRAIN_OFF_TRACK,
+         TRAIN_CLICK_PLACE,
+         {"TrainManagerStatus Cannot add train: not on the track"}},
+        {1,
+         -1,
+         3,
+         -1,
+         ADD_TRAIN_PLACED,
+         TRAIN_CLICK_REMOVE,
+         {"RemoveRake 3", "FreeRakeStock 3", "TrainManagerStatus Train deleted"}},
+        {1,
+         -1,
+         3,
+         3,
+         ADD_TRAIN_PLACED,
+         TRAIN_CLICK_UNCOUPLE,
+         {"DecoupleRakeAt 3 1", "TrainManagerStatus Uncoupled: two trains now"}},
+        {1, 2, -1, -1, ADD_TRAIN_PLACED, TRAIN_CLICK_MISS, {"TrainManagerStatus Nothing deleted: no train there"}},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.calls.back());
+        gApp.trainManagerSubState = c.subState;
+        s.piece = c.piece;
+        s.rake = c.rake;
+        s.vehicle = c.rake >= 0 ? 1 : -1;
+        s.decoupleRake = c.coupling;
+        s.decoupleVehicle = c.coupling >= 0 ? 1 : -1;
+        s.addTrainResult = c.add;
+        EXPECT_EQ(AimTrainClick(world).action, c.action) << "what the pointer shows before the click";
         s.pressed[0] = 1;
+        gApp.error = {};
+        Calls().clear();
         Frame();
-        EXPECT_STREQ(gApp.error.text, r.said) << "result " << r.result;
-        EXPECT_GT(gApp.error.framesLeft, 0u) << "result " << r.result;
+        EXPECT_EQ(CallsAmong({"AddTrainAt", "TrainManagerClearBuilder", "RemoveRake", "FreeRakeStock", "DecoupleRakeAt",
+                              "TrainManagerStatus"}),
+                  c.calls);
+        EXPECT_EQ(gApp.error.framesLeft, 0u) << "the status line tells it, not the banner";
     }
-    s.addTrainResult = ADD_TRAIN_PLACED;
-    s.pressed[0] = 1;
-    Calls().clear();
-    Frame();
-    EXPECT_EQ(CallsAmong({"AddTrainAt", "TrainManagerClearBuilder"}),
-              (std::vector<std::string>{"AddTrainAt 0", "TrainManagerClearBuilder"}));
 
+    // A right click on a rake while deleting edits it.
     gApp.trainManagerSubState = 1;
-    s.piece = -1;
     s.rake = 3;
-    s.vehicle = 1;
-    s.pressed[0] = 1;
-    Calls().clear();
-    Frame();
-    EXPECT_EQ(CallsAmong({"RemoveRake", "FreeRakeStock", "DecoupleRakeAt"}),
-              (std::vector<std::string>{"RemoveRake 3", "FreeRakeStock 3"}));
     s.pressed[1] = 1;
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"TrainManagerEditRake"}), (std::vector<std::string>{"TrainManagerEditRake 3"}));
+}
+
+/** Over a control, or with a camera pick waiting, a click in the view is not the trains': the pointer says nothing
+ *  and the click neither places nor refuses. */
+TEST_F(WorldInputTest, TheAimStaysAwayFromControlsAndCameraPicks)
+{
+    WorldSetMode(world, WORLD_TRAIN_MANAGER);
+    gApp.trainManagerSubState = 4;
+    Script &s = Scripted();
+    s.piece = 0;
+    s.hudHolds = 1;
+    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    s.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_TRUE(CallsAmong({"AddTrainAt", "TrainManagerStatus"}).empty());
+    s.hudHolds = 0;
+    gApp.watchPickRequest = 1;
+    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    WorldSetMode(world, WORLD_TRACK_LAYING);
+    gApp.watchPickRequest = 0;
+    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+}
+
+/** The piece under the pointer lights only where the train fits: elsewhere the caption says why. */
+TEST_F(WorldInputTest, ThePieceLightsOnlyWhereTheTrainFits)
+{
+    WorldSetMode(world, WORLD_TRAIN_MANAGER);
+    gApp.trainManagerSubState = 4;
+    Script &s = Scripted();
+    s.piece = 0;
+    s.addTrainResult = ADD_TRAIN_PLACED;
+    AimTrainPreview(world);
+    EXPECT_EQ(gTrackAssets.highlightMode, 2u);
+    EXPECT_EQ(gApp.trainAim.refusal, nullptr);
+    s.addTrainResult = ADD_TRAIN_NO_ROOM;
+    AimTrainPreview(world);
+    EXPECT_EQ(gTrackAssets.highlightMode, 0u);
+    EXPECT_STREQ(gApp.trainAim.refusal, "Cannot add train: no room on track");
 }
 
 TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
@@ -680,24 +759,40 @@ TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
               (std::vector<std::string>{"UserCamera::SetFollowMode 5 0", "ControlCoupleDone"}));
 }
 
-/** A press on a coupling in the Train Manager decouples there and nothing else: it neither places the rake being
- *  built nor says that none is chosen. */
-TEST_F(WorldInputTest, APressOnACouplingOnlyDecouples)
+/** Placing never uncouples: a diesel clicked onto a standing train, with a coupling under the pointer, is refused
+ *  (the train holds that place, whether the ray meets track beyond it or misses the track under it), and the
+ *  standing train stays whole. Outside placing the coupling takes the press, and only it. */
+TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
 {
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     Script &s = Scripted();
     gApp.trainManagerSubState = 4;
-    s.piece = 0;
-    s.addTrainResult = ADD_TRAIN_EMPTY;
     s.decoupleRake = 2;
     s.decoupleVehicle = 1;
     s.decoupleResult = DECOUPLE_DONE;
+    for (const AddTrainResult beyond : {ADD_TRAIN_PLACED, ADD_TRAIN_OFF_TRACK}) {
+        s.piece = beyond == ADD_TRAIN_PLACED ? 0 : -1;
+        s.addTrainResult = beyond;
+        const TrainClickAim aim = AimTrainClick(world);
+        EXPECT_EQ(aim.action, TRAIN_CLICK_PLACE);
+        EXPECT_STREQ(aim.refusal, "Cannot add train: no room on track");
+        s.pressed[0] = 1;
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(CallsAmong({"DecoupleRakeAt", "AddTrainAt", "RemoveRake", "TrainManagerStatus"}),
+                  (std::vector<std::string>{"TrainManagerStatus Cannot add train: no room on track"}));
+    }
+    // An empty builder says so first: that is what the user can mend.
+    s.addTrainResult = ADD_TRAIN_EMPTY;
+    EXPECT_STREQ(AimTrainClick(world).refusal, "Cannot add train: no vehicles chosen");
+
+    gApp.trainManagerSubState = 1;
+    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_UNCOUPLE);
     s.pressed[0] = 1;
-    gApp.error = {};
     Calls().clear();
     Frame();
-    EXPECT_EQ(CallsAmong({"DecoupleRakeAt", "AddTrainAt"}), (std::vector<std::string>{"DecoupleRakeAt 2 1"}));
-    EXPECT_EQ(gApp.error.framesLeft, 0u) << gApp.error.text;
+    EXPECT_EQ(CallsAmong({"DecoupleRakeAt", "AddTrainAt", "RemoveRake"}),
+              (std::vector<std::string>{"DecoupleRakeAt 2 1"}));
 }
 
 /** A press has one owner: on a coupling in the Control view it decouples and switches no points beneath; on the

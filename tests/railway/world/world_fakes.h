@@ -260,6 +260,7 @@ public:
     }
     void TrainManagerEditRake(uint32_t r) override { Note("TrainManagerEditRake " + std::to_string(r)); }
     void TrainManagerClearBuilder() override { Note("TrainManagerClearBuilder"); }
+    void TrainManagerStatus(const char *text) override { Note(std::string("TrainManagerStatus ") + text); }
     void ControlCoupleDone() override { Note("ControlCoupleDone"); }
     void ControlDecoupleDone() override { Note("ControlDecoupleDone"); }
     void CreateReflectionTargets() override { Note("CreateReflectionTargets"); }

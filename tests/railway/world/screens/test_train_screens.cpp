@@ -129,20 +129,53 @@ TEST_F(TrainScreensTest, StripsSortTheCatalogueAndScrollWithinTheirCount)
     EXPECT_EQ(TrainManagerScroll(), 0);
 }
 
-TEST_F(TrainScreensTest, ModeTwiceReturnsToPlacingWithTheSameType)
+/** PLACE TRAIN and DELETE TRAIN stand side by side, the current one chosen: a click on a choice enters its mode, so
+ *  a click on the current one never leaves it, and going back to placing keeps the type. Deleting shows no empty
+ *  built-train bar. */
+TEST_F(TrainScreensTest, ModeChoicesEnterTheirModeAndNeverFlipIt)
 {
+    enum { PLACE = 10, REMOVE = 15, TYPE = 14, BUILT_BACKGROUND = 101 };
     Catalogue(2);
-    TrainManagerScreenBuild(nullptr);
+    TrainManagerScreenBuild(reinterpret_cast<MKScene *>(0x100)); // any bank: the fixture finds its pictures
+    AddKind(STRIP_STEAM, 0);
+    TrainManagerScreenDraw(); // shows the built train's background
+    UiGadget *built = TrainManagerWindow(0)->FindById(BUILT_BACKGROUND);
+    ASSERT_TRUE(built->IsVisible());
     EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+    const int32_t chosenLook = Arrow(PLACE)->GetStateTexture(0), plainLook = Arrow(REMOVE)->GetStateTexture(0);
+    ASSERT_NE(chosenLook, plainLook);
     TrainManagerArrowsHandler(Arrow(11));
-    EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
-    TrainManagerArrowsHandler(Arrow(10));
-    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_DELETING);
-    EXPECT_FALSE(Arrow(14)->IsVisible());
-    TrainManagerArrowsHandler(Arrow(10));
+    TrainManagerArrowsHandler(Arrow(PLACE));
+    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING) << "a click on the current choice";
+    EXPECT_TRUE(built->IsVisible());
+    for (int i = 0; i < 2; i++) {
+        TrainManagerArrowsHandler(Arrow(REMOVE));
+        EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_DELETING);
+        EXPECT_EQ(Arrow(REMOVE)->GetStateTexture(0), chosenLook);
+        EXPECT_EQ(Arrow(PLACE)->GetStateTexture(0), plainLook);
+        TrainManagerScreenDraw();
+        EXPECT_FALSE(Arrow(TYPE)->IsVisible());
+        EXPECT_FALSE(built->IsVisible()) << "an empty bar where the built train stood";
+    }
+    TrainManagerArrowsHandler(Arrow(PLACE));
     EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
-    EXPECT_TRUE(Arrow(14)->IsVisible());
+    EXPECT_EQ(Arrow(PLACE)->GetStateTexture(0), chosenLook);
+    EXPECT_TRUE(Arrow(TYPE)->IsVisible());
     EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
+}
+
+/** The status line keeps what the last click did, one line of it, and forgets it when the mode changes. */
+TEST_F(TrainScreensTest, TheStatusLineTellsTheLastClickUntilTheModeChanges)
+{
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    EXPECT_STREQ(TrainManagerStatusText(), "");
+    TrainManagerStatus("Cannot decouple: rake limit would be exceeded\n");
+    EXPECT_STREQ(TrainManagerStatusText(), "Cannot decouple: rake limit would be exceeded");
+    TrainManagerArrowsHandler(Arrow(10));
+    EXPECT_STREQ(TrainManagerStatusText(), "Cannot decouple: rake limit would be exceeded");
+    TrainManagerArrowsHandler(Arrow(15));
+    EXPECT_STREQ(TrainManagerStatusText(), "");
 }
 
 /** The open type list at its rows' own places, 18 apart under the group: what each row shows stays clear of the
