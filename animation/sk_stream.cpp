@@ -209,13 +209,8 @@ bool SkPlatformPC::ReadWhole(void **out_buffer, uint32_t *out_size)
 SkPlatformPCWriter::SkPlatformPCWriter(const char *name) : file(0), failed(0)
 {
     snprintf(fileName, sizeof fileName, "%s", name ? name : "");
-    tempPath[0] = finalPath[0] = 0;
-    std::string path;
-    if (FilesResolve(fileName, 1, path) && path.size() + 5 < sizeof tempPath) {
-        snprintf(finalPath, sizeof finalPath, "%s", path.c_str());
-        snprintf(tempPath, sizeof tempPath, "%s.tmp", path.c_str());
-        file = fopen(tempPath, "wb");
-    }
+    // Written under a temporary name and given its own at close (FilesOpen).
+    file = FilesOpen(fileName, "wb");
     if (!file)
         SK_ERROR(SK_ERROR_CREATE_FILE, fileName);
 }
@@ -240,10 +235,13 @@ bool SkPlatformPCWriter::Close()
 {
     if (!file)
         return false;
-    int bad = fclose(file) != 0 || failed;
+    bool bad = failed != 0;
+    if (bad)
+        FilesDiscard(file);
+    else
+        bad = FilesCommit(file) != 0;
     file = 0;
-    if (bad || rename(tempPath, finalPath) != 0) {
-        remove(tempPath);
+    if (bad) {
         SK_ERROR(SK_ERROR_WRITE_FILE, fileName);
         return false;
     }

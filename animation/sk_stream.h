@@ -102,8 +102,6 @@ public:
     char fileName[SK_FILE_NAME_SIZE]; ///< name as given
 
 private:
-    FILE *file;           ///< the temporary file
-    int failed;           ///< a write failed
-    char tempPath[1024];  ///< host path of the temporary file
-    char finalPath[1024]; ///< host path of the named file
+    FILE *file; ///< the temporary file
+    int failed; ///< a write failed
 };

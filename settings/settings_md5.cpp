@@ -1,6 +1,8 @@
 /** @file settings_md5.cpp Feeding libmd's MD5 from a buffer or a file. */
 #include "settings/settings_md5.h"
 
+#include "platform/files/files.h"
+
 #include <md5.h>
 
 #include <cstdio>
@@ -26,7 +28,7 @@ void MD5Buffer(const void *data, size_t length, uint8_t (&digest)[kMd5DigestSize
 
 int SettingsHashFile(const char *path, uint8_t (&digest)[kMd5DigestSize])
 {
-    FILE *file = fopen(path, "rb");
+    FILE *file = FilesOpenPath(path, "rb");
     if (!file)
         return 0;
     std::vector<uint8_t> chunk(kHashChunkSize);

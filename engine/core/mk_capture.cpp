@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 uint32_t MKScreenshotCounter;
@@ -151,10 +152,10 @@ static int MKGrabFreeName(char name[MK_GRAB_NAME_SIZE], const char *folder, cons
             MKPrintf(3, "Screen grab name too long in folder %s\n", folder);
             return 0;
         }
-        FILE *f = FilesOpen(name, "rb");
-        if (!f)
+        // Looked at, not opened: an open would wait on a FIFO of that name.
+        std::string path;
+        if (!FilesResolve(name, 1, path) || FilesPathFree(path.c_str()))
             return 1;
-        fclose(f);
         (*counter)++;
     }
 }

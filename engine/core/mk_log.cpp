@@ -10,6 +10,7 @@
  */
 #include "engine/core/mk_log.h"
 
+#include "platform/files/files.h"
 #include "platform/system/plat_system.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ static void MKLogAppendToFile(const char *text)
         return;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    FILE *file = fopen(path, "a");
+    FILE *file = FilesOpenPath(path, "a");
     if (!file)
         return; // logging never fails visibly
     fwrite(text, 1, strlen(text), file);

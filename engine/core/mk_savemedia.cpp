@@ -34,8 +34,7 @@ static const float MK_SAVE_MEDIA_STEP = 0.1f;        ///< seconds a timed state 
 static const uint32_t MK_TEXT_MESSAGE_FLAGS = 0x207; ///< font, align, fit, depth
 static const uint32_t MK_TEXT_LIST_FLAGS = 0x227;    ///< font, align, fit, colour, depth
 static const uint32_t MK_SAVE_MEDIA_WHITE = 0x00FFFFFF;
-static const int MK_SAVE_MEDIA_WRAP = 256;            ///< line buffer of the message wrap
-static const char MK_SAVE_MEDIA_TEMPORARY[] = ".new"; ///< suffix of a save being written
+static const int MK_SAVE_MEDIA_WRAP = 256; ///< line buffer of the message wrap
 
 /** Pad buttons the screens read. */
 enum { MK_PAD_CONFIRM = 0, MK_PAD_BACK = 2, MK_PAD_UP = 14, MK_PAD_DOWN = 15 };
@@ -674,26 +673,24 @@ static int MKSaveMediaScan()
     return 1;
 }
 
-/** Writes the header and data to a temporary file beside the save and renames it over the save. */
+/** Writes the header and data; the file layer writes them beside the save and renames them over it when whole. */
 static int MKSaveMediaWriteSave()
 {
     MKSSaveMediaCloseFile();
     MKSaveMediaMakeFolders(sm.folder, sm.base);
     std::string path = MKSaveMediaPath(sm.base, sm.folder, sm.file);
-    std::string temporary = path + MK_SAVE_MEDIA_TEMPORARY;
-    FILE *f = FilesOpen(temporary.c_str(), "wb");
+    FILE *f = FilesOpen(path.c_str(), "wb");
     if (!f)
         return 0;
     uint8_t header[MK_SAVE_MEDIA_HEADER_SIZE];
     MKSaveMediaHeaderStore(&sm.header, header);
     int good = fwrite(header, sizeof(header), 1, f) == 1 && sm.data && sm.dataSize &&
                fwrite(sm.data, sm.dataSize, 1, f) == 1;
-    good = fclose(f) == 0 && good;
-    if (good)
-        good = FilesRename(temporary.c_str(), path.c_str());
-    if (!good)
-        FilesRemoveFile(temporary.c_str());
-    return good;
+    if (!good) {
+        FilesDiscard(f);
+        return 0;
+    }
+    return FilesCommit(f) == 0;
 }
 
 static void MKSaveMediaCheckLoad(int automatic)

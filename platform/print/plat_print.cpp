@@ -181,25 +181,18 @@ static std::string CloseJob(PrintJob *job)
     if (status == CAIRO_STATUS_SUCCESS)
         status = cairo_surface_status(job->surface);
     cairo_surface_destroy(job->surface);
-    // A full disc may show only when the last buffered bytes go out or the file is synced.
-    errno = 0;
+    // A full disc may show only when the last buffered bytes go out or the file is synced, which the commit does.
+    const bool whole = job->writeError == 0 && status == CAIRO_STATUS_SUCCESS && pages > 0;
     int error = job->writeError;
-    if (error == 0)
-        error = StepError(std::fflush(job->file) == 0);
-    if (error == 0)
-        error = StepError(fsync(fileno(job->file)) == 0);
-    const int closed = StepError(std::fclose(job->file) == 0);
-    if (error == 0)
-        error = closed;
-    std::string reason = error != 0                       ? std::strerror(error)
-                         : status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status)
-                         : pages == 0                     ? "the document has no page"
-                                                          : "";
-    if (reason.empty() && std::rename(job->temporaryPath.c_str(), job->path.c_str()) != 0)
-        reason = std::strerror(StepError(false));
-    if (!reason.empty())
-        std::remove(job->temporaryPath.c_str());
-    return reason;
+    if (whole)
+        error = FilesCommit(job->file);
+    else
+        FilesDiscard(job->file);
+    job->file = nullptr;
+    return error != 0                       ? FilesReasonText(error)
+           : status != CAIRO_STATUS_SUCCESS ? cairo_status_to_string(status)
+           : pages == 0                     ? "the document has no page"
+                                            : "";
 }
 
 /** @return the result of a PDF that was not written, for the reason given */
@@ -386,7 +379,7 @@ static std::string OpenFailure(const std::string &path, int reason)
     std::error_code error;
     if (reason == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, error))
         return "folder not found: " + folder.string();
-    return std::strerror(reason);
+    return FilesReasonText(reason);
 }
 
 PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
@@ -394,20 +387,17 @@ PrintJob *PrintOpenDefault(const char *documentName, PrintResult *failure)
     if (documentName == nullptr)
         return nullptr;
     const std::string path = gPrintPathSource(documentName);
-    // The process id keeps two copies printing into one folder apart, and tells a later listing of the folder
-    // whether the writer of a file left behind is gone.
-    const std::string temporaryPath = path + "." + std::to_string(getpid()) + ".part";
-    errno = 0;
-    FILE *file = std::fopen(temporaryPath.c_str(), "wb");
+    // Written under a name no one can foresee and renamed when whole: the folder may be shared with other users.
+    int reason = 0;
+    FILE *file = FilesOpenPath(path.c_str(), "wb", &reason);
     if (file == nullptr) {
         if (failure != nullptr)
-            *failure = NotWritten(path, OpenFailure(path, StepError(false)));
+            *failure = NotWritten(path, OpenFailure(path, reason));
         return nullptr;
     }
     auto *job = new PrintJob;
     job->documentName = documentName;
     job->path = path;
-    job->temporaryPath = temporaryPath;
     job->file = file;
     job->surface = cairo_pdf_surface_create_for_stream(WriteToFile, job, kPrintPageWidth * kPointsPerUnit,
                                                        kPrintPageHeight * kPointsPerUnit);

@@ -57,8 +57,7 @@ struct PrintJob {
     PrintFont font;                        ///< the current font
     std::string documentName;              ///< the document's name
     std::string path;                      ///< the PDF's final name
-    std::string temporaryPath;             ///< where it is written until closed
-    FILE *file = nullptr;                  ///< the temporary file
+    FILE *file = nullptr;                  ///< the PDF under its temporary name until closed (FilesOpenPath)
     int writeError = 0;                    ///< errno of the first write that failed; 0 while none has
 };
 

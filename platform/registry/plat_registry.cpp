@@ -5,6 +5,7 @@
  */
 #include "platform/registry/plat_registry.h"
 
+#include "platform/files/files.h"
 #include "platform/system/plat_system.h"
 
 #include <fcntl.h>
@@ -278,13 +279,11 @@ const char *PlatRegistryFailureReason()
     return plat_reg_reason.c_str();
 }
 
-/** Refuses a store that cannot be read: says why, closes fd when it is open and frees the store. */
-static PlatRegistry *PlatRegRefuse(PlatRegistry *registry, const char *path, const char *why, int fd)
+/** Refuses a store that cannot be read: says why and frees the store. */
+static PlatRegistry *PlatRegRefuse(PlatRegistry *registry, const char *path, const char *why)
 {
     plat_reg_reason = why;
     PlatRegLog("Cannot read the settings store %s: %s\n", path, why);
-    if (fd >= 0)
-        close(fd);
     delete registry;
     return nullptr;
 }
@@ -301,27 +300,21 @@ PlatRegistry *PlatRegistryOpen(const char *path)
     registry->path = path;
     plat_reg_reason.clear();
     // Opened without waiting: a FIFO would otherwise hold the program before any window until something wrote
-    // into it. It is then refused below, as is everything but a regular file.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    // into it. A folder, which opens for reading but reads as nothing, is refused too: taking it for an empty store
+    // would let the program run on defaults and then fail every save.
+    int reason = 0;
+    FILE *file = FilesOpenPath(path, "r", &reason);
+    if (!file) {
+        if (reason == ENOENT)
             return registry;
-        return PlatRegRefuse(registry, path, strerror(errno), -1);
+        return PlatRegRefuse(registry, path, FilesReasonText(reason));
     }
-    // A folder opens for reading but reads as nothing: taking it for an empty store would let
-    // the program run on defaults and then fail every save.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return PlatRegRefuse(registry, path, "not a regular file", fd);
-    FILE *file = fdopen(fd, "r");
-    if (!file)
-        return PlatRegRefuse(registry, path, strerror(errno), fd);
     int first_skipped = 0;
     int skipped = PlatRegParseFile(registry, file, &first_skipped);
     bool failed = ferror(file) != 0;
     fclose(file);
     if (failed)
-        return PlatRegRefuse(registry, path, "read error", -1);
+        return PlatRegRefuse(registry, path, "read error");
     if (skipped > 0) {
         registry->backup_pending = true;
         PlatRegLog("%s: %d line%s could not be read (the first is line %d); the first save keeps the file as %s%s\n",
@@ -430,27 +423,54 @@ static void PlatRegWriteValue(FILE *file, const PlatRegValue &value)
     fputc('\n', file);
 }
 
+/** Keeps a copy of the store's file beside it, written as every file is. @return 0, or the reason it failed */
+static int PlatRegKeepCopy(const std::string &path, const std::string &copy)
+{
+    int reason = 0;
+    FILE *from = FilesOpenPath(path.c_str(), "rb", &reason);
+    if (!from)
+        return reason;
+    FILE *to = FilesOpenPath(copy.c_str(), "wb", &reason);
+    if (!to) {
+        fclose(from);
+        return reason;
+    }
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, from)) > 0 && fwrite(chunk, 1, n, to) == n) {
+    }
+    bool good = !ferror(from) && !ferror(to);
+    fclose(from);
+    if (!good) {
+        FilesDiscard(to);
+        return EIO;
+    }
+    return FilesCommit(to);
+}
+
 int PlatRegistrySave(const PlatRegistry *registry)
 {
     std::filesystem::path path(registry->path);
     std::error_code error;
-    if (path.has_parent_path())
+    if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), error);
+        FilesRemoveLeftovers(path.parent_path().c_str(), path.filename().c_str());
+    }
     if (registry->backup_pending) {
         std::string backup = registry->path + PLAT_REG_BACKUP_SUFFIX;
-        if (!std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, error) &&
-            std::filesystem::exists(path)) {
-            plat_reg_reason = error.message();
+        int reason = PlatRegKeepCopy(registry->path, backup);
+        if (reason != 0 && reason != ENOENT) {
+            plat_reg_reason = FilesReasonText(reason);
             PlatRegLog("Cannot keep the settings store as %s: %s\n", backup.c_str(), plat_reg_reason.c_str());
             return 0;
         }
         registry->backup_pending = false;
     }
-    std::string temporary = registry->path + ".tmp." + std::to_string((long)getpid());
-    FILE *file = fopen(temporary.c_str(), "w");
+    int reason = 0;
+    FILE *file = FilesOpenPath(registry->path.c_str(), "w", &reason);
     if (!file) {
-        plat_reg_reason = strerror(errno);
-        PlatRegLog("Cannot write the settings store %s: %s\n", temporary.c_str(), plat_reg_reason.c_str());
+        plat_reg_reason = FilesReasonText(reason);
+        PlatRegLog("Cannot write the settings store %s: %s\n", registry->path.c_str(), plat_reg_reason.c_str());
         return 0;
     }
     fprintf(file, "%s\n", PLAT_REG_HEADER);
@@ -459,20 +479,10 @@ int PlatRegistrySave(const PlatRegistry *registry)
         for (const PlatRegValue &v : k.values)
             PlatRegWriteValue(file, v);
     }
-    errno = 0;
-    bool good = fflush(file) == 0 && fsync(fileno(file)) == 0;
-    int reason = good ? 0 : errno;
-    good = (fclose(file) == 0) && good;
-    if (reason == 0 && !good)
-        reason = errno;
-    if (good && rename(temporary.c_str(), registry->path.c_str()) != 0) {
-        good = false;
-        reason = errno;
-    }
-    if (!good) {
-        plat_reg_reason = strerror(reason != 0 ? reason : EIO);
+    reason = FilesCommit(file);
+    if (reason != 0) {
+        plat_reg_reason = FilesReasonText(reason);
         PlatRegLog("Cannot write the settings store %s: %s\n", registry->path.c_str(), plat_reg_reason.c_str());
-        remove(temporary.c_str());
         return 0;
     }
     return 1;

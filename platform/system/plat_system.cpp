@@ -209,11 +209,6 @@ int PlatInstanceLock(const char *name, char *reason, size_t reason_size)
     return -1;
 }
 
-int PlatProcessGone(int pid)
-{
-    return pid > 0 && kill((pid_t)pid, 0) != 0 && errno == ESRCH;
-}
-
 int PlatInstanceUnlock(const char *name)
 {
     for (auto held = plat_held_locks.begin(); held != plat_held_locks.end(); ++held) {

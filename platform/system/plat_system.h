@@ -35,10 +35,6 @@ void PlatTimerStop(PlatTimer *timer);
  *  given) receives the files tried and why each failed. */
 int PlatInstanceLock(const char *name, char *reason = nullptr, size_t reason_size = 0);
 
-/** Returns 1 when no process of the given id runs any more (one that runs under another user counts as
- *  running), else 0. */
-int PlatProcessGone(int pid);
-
 /** Releases a lock that PlatInstanceLock took. Returns 1, or 0 when this process does not hold it. */
 int PlatInstanceUnlock(const char *name);
 

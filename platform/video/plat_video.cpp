@@ -190,7 +190,7 @@ int PlatAviClose(PlatAviWriter *writer)
     WriteAt(writer, AVI_AVIH_DATA + 16, word, 4);
     WriteAt(writer, AVI_STRH_DATA + 32, word, 4);
     fflush(writer->file);
-    int good = !writer->failed && ftruncate(fileno(writer->file), (off_t)writer->position) == 0;
+    int good = !writer->failed && FilesTruncate(writer->file, writer->position);
     good = (fclose(writer->file) == 0) && good;
     delete writer;
     return good;

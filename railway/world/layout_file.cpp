@@ -5,14 +5,15 @@
  * disk piecemeal: the whole file is read (bounded by the largest layout the tables hold),
  * every section the version holds is parsed into a stage, and only when all of them are
  * good is the layout reset and each section committed in file order. A damaged file thus
- * changes nothing, and the after-load steps are skipped too. Saves go to a temporary file
- * in the same folder that is flushed and renamed over the old one, then the folder is synced;
- * a failed save tells the user the system's reason and leaves the old file whole.
+ * changes nothing, and the after-load steps are skipped too. Saves go through the platform's
+ * writer: a temporary file in the same folder under a name no one can foresee, made durable and
+ * renamed over the old one; a failed save tells the user the system's reason and leaves the old
+ * file whole. The layout folder may be shared with other users, so a name taken by anything but a
+ * regular file (a FIFO, a folder, a link) is never opened, written through or replaced.
  */
 #include "railway/world/layout_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -25,8 +26,8 @@
 
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
+#include "platform/files/files.h"
 #include "platform/print/plat_print.h"
-#include "platform/system/plat_system.h"
 #include "railway/scenery/scenic/scenic_file.h"
 #include "railway/scenery/table/table_file.h"
 #include "railway/scenery/table/table_render.h"
@@ -36,8 +37,6 @@
 namespace fs = std::filesystem;
 
 static constexpr int kLogLevel = 3;
-static constexpr char kLayoutTemporarySuffix[] = ".tmp"; ///< a save writes NAME.bin.<process id>.tmp, then renames it
-static constexpr char kPrintTemporarySuffix[] = ".part"; ///< a print writes NAME.pdf.<process id>.part, then renames it
 static constexpr uint32_t kMaxStockIds = kMaxRakes * kMaxRakeVehicles; ///< ids a file can need for full rakes
 
 /** Little-endian fields of a block. */
@@ -570,51 +569,13 @@ private:
     }
 };
 
-/** Reports a failed file operation to the user and the log, with the system's reason when there is one. */
+/** Reports a failed file operation to the user and the log, with the reason when there is one. */
 static uint32_t ReportFailure(const char *text, const fs::path &path, int reason = 0)
 {
-    std::string shown = reason != 0 ? std::string(text) + ": " + std::strerror(reason) : std::string(text);
+    std::string shown = reason != 0 ? std::string(text) + ": " + FilesReasonText(reason) : std::string(text);
     MKPrintf(kLogLevel, "%s: %s\n", shown.c_str(), path.string().c_str());
     GetLayoutWorldHooks().message(shown.c_str());
     return 0;
-}
-
-/** @return errno of a step that failed, or 0 when it succeeded */
-static int StepError(bool ok)
-{
-    return ok ? 0 : errno != 0 ? errno : EIO;
-}
-
-/** Syncs a folder, so that a name just renamed into it survives a power cut; a failure is only logged. */
-static void SyncFolder(const fs::path &folder)
-{
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int reason = StepError(fd >= 0 && fsync(fd) == 0);
-    if (fd >= 0)
-        close(fd);
-    if (reason != 0)
-        MKPrintf(kLogLevel, "Layout folder not synced: %s: %s\n", std::strerror(reason), folder.string().c_str());
-}
-
-/** Writes the whole layout to an open file and makes it durable. @return 0, or errno of the step that failed */
-static int WriteLayoutFile(LayoutFileSink &sink)
-{
-    int reason = LayoutWrite(sink) ? 0 : sink.error != 0 ? sink.error : EIO;
-    if (reason == 0)
-        reason = StepError(std::fflush(sink.file) == 0);
-    if (reason == 0)
-        reason = StepError(fsync(fileno(sink.file)) == 0);
-    int closed = StepError(std::fclose(sink.file) == 0);
-    sink.file = nullptr;
-    return reason != 0 ? reason : closed;
-}
-
-/** @return path with ".<this process's id>" and suffix added: copies sharing a folder never write one file */
-static fs::path TemporaryOf(const fs::path &path, const char *suffix)
-{
-    fs::path temporary = path;
-    temporary += "." + std::to_string(getpid()) + suffix;
-    return temporary;
 }
 
 uint32_t LayoutSaveLimited(size_t limit)
@@ -623,22 +584,19 @@ uint32_t LayoutSaveLimited(size_t limit)
     fs::path path = folder / (NameOrUntitled() + ".bin");
     if (LayoutFolderMissing())
         return ReportFailure("COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND", folder);
-    fs::path temporary = TemporaryOf(path, kLayoutTemporarySuffix);
     LayoutFileSink sink;
     sink.limit = limit;
-    errno = 0;
-    sink.file = std::fopen(temporary.c_str(), "wb");
+    int reason = 0;
+    sink.file = FilesOpenPath(path.c_str(), "wb", &reason);
     if (sink.file == nullptr)
-        return ReportFailure("COULDN'T SAVE LAYOUT", path, StepError(false));
-    int reason = WriteLayoutFile(sink);
-    if (reason == 0)
-        reason = StepError(std::rename(temporary.c_str(), path.c_str()) == 0);
-    if (reason != 0) {
-        std::error_code error;
-        fs::remove(temporary, error);
         return ReportFailure("COULDN'T SAVE LAYOUT", path, reason);
+    if (!LayoutWrite(sink)) {
+        FilesDiscard(sink.file);
+        return ReportFailure("COULDN'T SAVE LAYOUT", path, sink.error != 0 ? sink.error : EIO);
     }
-    SyncFolder(folder);
+    reason = FilesCommit(sink.file);
+    if (reason != 0)
+        return ReportFailure("COULDN'T SAVE LAYOUT", path, reason);
     return 1;
 }
 
@@ -650,21 +608,20 @@ uint32_t LayoutSave()
 uint32_t LayoutLoad(const char *fileName)
 {
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
-    std::error_code error;
     if (LayoutFolderMissing())
         return ReportFailure("COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND", LayoutFolder());
-    uintmax_t size = fs::file_size(path, error);
     if (fileName == nullptr || fileName[0] == 0)
         return ReportFailure("COULDN'T LOAD LAYOUT", path);
-    if (error)
-        return ReportFailure("COULDN'T LOAD LAYOUT", path, error.value());
-    if (size > LayoutLargestFile())
-        return ReportFailure("LAYOUT FILE TOO LARGE", path);
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    errno = 0;
-    FILE *file = std::fopen(path.c_str(), "rb");
+    int reason = 0;
+    FILE *file = FilesOpenPath(path.c_str(), "rb", &reason);
     if (file == nullptr)
-        return ReportFailure("COULDN'T LOAD LAYOUT", path, StepError(false));
+        return ReportFailure("COULDN'T LOAD LAYOUT", path, reason);
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || static_cast<uintmax_t>(info.st_size) > LayoutLargestFile()) {
+        std::fclose(file);
+        return ReportFailure("LAYOUT FILE TOO LARGE", path);
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
     size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
     std::fclose(file);
     if (read != bytes.size() || !LayoutLoadBytes(bytes.data(), bytes.size()))
@@ -684,19 +641,10 @@ uint32_t LayoutDelete(const char *fileName)
 
 uint32_t LayoutExists()
 {
+    // Asked without opening: an open would wait on a FIFO of that name. Only a regular file is a layout that may
+    // be overwritten; any other name is left to the save, which refuses it and says why.
     fs::path path = LayoutFolder() / (NameOrUntitled() + ".bin");
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return 0;
-    std::fclose(file);
-    return 1;
-}
-
-/** @return 1 when text ends with tail */
-static bool EndsWith(const std::string &text, const char *tail)
-{
-    const size_t size = std::strlen(tail);
-    return text.size() >= size && text.compare(text.size() - size, size, tail) == 0;
+    return FilesPathIsRegular(path.c_str());
 }
 
 std::string LayoutRowToName(const std::string &fileName)
@@ -704,38 +652,6 @@ std::string LayoutRowToName(const std::string &fileName)
     if (fileName.size() > 3 && fileName.compare(fileName.size() - 4, 4, ".bin") == 0)
         return fileName.substr(0, fileName.size() - 4);
     return fileName;
-}
-
-/** @return 1 when name ends in ".<digits>" and suffix, with the digits, a process id, in pid */
-static uint32_t SplitTemporaryName(const std::string &name, const char *suffix, std::string &front, long &pid)
-{
-    const size_t suffixSize = std::strlen(suffix);
-    if (name.size() <= suffixSize || name.compare(name.size() - suffixSize, suffixSize, suffix) != 0)
-        return 0;
-    size_t end = name.size() - suffixSize, digits = end;
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1])))
-        digits--;
-    if (digits == end || end - digits > 9 || digits < 2 || name[digits - 1] != '.')
-        return 0;
-    pid = std::stol(name.substr(digits, end - digits));
-    front = name.substr(0, digits - 1);
-    return 1;
-}
-
-/** @return 1 when a folder entry is what a save or a print left behind when it was cut short: a regular file
- *  "NAME.bin.<id>.tmp" or "NAME.pdf.<id>.part" whose writing process, <id>, has ended */
-static uint32_t IsStaleTemporary(const fs::directory_entry &entry)
-{
-    std::error_code error;
-    if (!entry.is_regular_file(error))
-        return 0;
-    const std::string name = entry.path().filename().string();
-    std::string front;
-    long pid = 0;
-    const bool ours = (SplitTemporaryName(name, kLayoutTemporarySuffix, front, pid) && EndsWith(front, ".bin")) ||
-                      (SplitTemporaryName(name, kPrintTemporarySuffix, front, pid) && EndsWith(front, ".pdf"));
-    // Another copy may be writing into the same folder this moment: only a file whose writer is gone is stale.
-    return ours && PlatProcessGone(static_cast<int>(pid));
 }
 
 /** @return 1 when a folder entry is a layout file: a regular file ending ".bin" in any letter case */
@@ -782,13 +698,16 @@ void LayoutListFiles(LayoutFileList &list)
     list.folderMissing = LayoutFolderMissing();
     if (list.folderMissing)
         MKPrintf(kLogLevel, "Layout folder not found: %s\n", LayoutFolder().string().c_str());
+    // What saves and prints cut short left behind goes; another copy's file in progress stays.
+    const fs::path folder = LayoutFolder();
+    for (const char *ending : {".bin", ".pdf"})
+        if (int removed = FilesRemoveLeftovers(folder.c_str(), ending))
+            MKPrintf(kLogLevel, "Removed %d %s file%s cut short in %s\n", removed, ending, removed == 1 ? "" : "s",
+                     folder.string().c_str());
     std::vector<std::string> names;
     std::error_code error;
-    std::vector<fs::path> stale;
-    for (fs::directory_iterator it(LayoutFolder(), error), end; !error && it != end; it.increment(error)) {
-        if (IsStaleTemporary(*it)) {
-            stale.push_back(it->path());
-        } else if (IsLayoutFile(*it)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (IsLayoutFile(*it)) {
             std::string name = it->path().filename().string();
             // A name the name entry cannot hold whole could be loaded but never saved again under itself.
             if (LayoutRowToName(name).size() <= kMaxLayoutFileName)
@@ -797,11 +716,6 @@ void LayoutListFiles(LayoutFileList &list)
                 MKPrintf(kLogLevel, "Layout file left out of the list: its name takes over %u bytes: %s\n",
                          kMaxLayoutFileName, it->path().string().c_str());
         }
-    }
-    for (const fs::path &path : stale) {
-        std::error_code removeError;
-        fs::remove(path, removeError);
-        MKPrintf(kLogLevel, "Removed a file cut short: %s%s\n", path.string().c_str(), removeError ? " (failed)" : "");
     }
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -171,25 +173,32 @@ void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std:
     }
 }
 
-/** @return the temporary name a print by this process writes the PDF under until it is whole */
-inline std::string PdfPartOf(const std::filesystem::path &pdf)
-{
-    return pdf.string() + "." + std::to_string(getpid()) + ".part";
-}
-
-/** A way the PDF cannot be written: what is put in the way of its temporary file, and the reason then given. */
+/** A way the PDF cannot be written: what is put in the way of it, and the reason then given. */
 struct UnwritablePdfCase {
     const char *name;                                   ///< the case
     void (*obstruct)(const std::filesystem::path &pdf); ///< puts the obstacle in place
     const char *reason;                                 ///< the system's words for it
 };
 
+/** The file size limit in force before a case lowered it. */
+inline rlimit gUnwritableSizeLimit;
+
 inline const UnwritablePdfCase kUnwritablePdfCases[] = {
+    // A disc that fills up: the file size limit fails writes part way as a full disc does.
     {"full disc",
-     [](const std::filesystem::path &pdf) { std::filesystem::create_symlink("/dev/full", PdfPartOf(pdf)); },
-     "No space left on device"},
-    {"temporary name taken",
-     [](const std::filesystem::path &pdf) { std::filesystem::create_directory(PdfPartOf(pdf)); }, "Is a directory"},
+     [](const std::filesystem::path &) {
+         signal(SIGXFSZ, SIG_IGN);
+         rlimit small = gUnwritableSizeLimit;
+         small.rlim_cur = 1024;
+         setrlimit(RLIMIT_FSIZE, &small);
+     },
+     "File too large"},
+    {"name taken by a folder",
+     [](const std::filesystem::path &pdf) {
+         std::filesystem::remove(pdf);
+         std::filesystem::create_directory(pdf);
+     },
+     "not a regular file"},
     {"folder not writable",
      [](const std::filesystem::path &pdf) {
          std::filesystem::permissions(pdf.parent_path(),
@@ -211,23 +220,29 @@ void ExpectUnwritablePdfSaid(const std::filesystem::path &folder, const std::fil
         if (std::string(c.reason) == "Permission denied" && geteuid() == 0)
             continue;
         std::ofstream(pdf, std::ios::binary) << "an earlier print";
+        const bool folderAtName = std::string(c.reason) == "not a regular file";
         std::string log;
         {
             FakePrintSystem fake(folder / "fake");
+            getrlimit(RLIMIT_FSIZE, &gUnwritableSizeLimit);
             c.obstruct(pdf);
             log = LoggedBy(print);
+            setrlimit(RLIMIT_FSIZE, &gUnwritableSizeLimit);
         }
         fs::permissions(folder, fs::perms::owner_all);
-        std::error_code error;
-        fs::remove_all(PdfPartOf(pdf), error);
         EXPECT_EQ(std::string(message()),
                   std::string("PRINT FAILED: ") + c.reason + "\nPDF not written: " + pdf.filename().string())
             << c.name;
-        // Read a little more than was written: a PDF renamed from the obstacle may have no end.
-        char kept[32] = {};
-        std::ifstream(pdf, std::ios::binary).read(kept, sizeof kept - 1);
-        EXPECT_STREQ(kept, "an earlier print") << c.name;
-        EXPECT_FALSE(fs::is_symlink(pdf)) << c.name;
+        if (folderAtName) {
+            EXPECT_TRUE(fs::is_directory(pdf)) << c.name;
+            fs::remove(pdf);
+        } else {
+            char kept[32] = {};
+            std::ifstream(pdf, std::ios::binary).read(kept, sizeof kept - 1);
+            EXPECT_STREQ(kept, "an earlier print") << c.name;
+        }
+        for (const auto &entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".tmp") << c.name << ": left behind: " << entry.path();
         if (checkLog) {
             EXPECT_NE(log.find(pdf.string()), std::string::npos) << c.name << ": " << log;
             EXPECT_NE(log.find(c.reason), std::string::npos) << c.name << ": " << log;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,9 +77,10 @@ TEST_F(Print, TwoA4LandscapePagesUnderTheLayoutAndDocumentName)
     PrintSelectFont(job, "Arial", 400, 8, 0, 0, 0);
     PrintText(job, 500, 500, 1, "second");
     PrintLine(job, 125, 600, 3450, 600, 0, 10);
-    EXPECT_EQ(Files(),
-              std::vector<std::string>{"demo loop - Corvell Document.pdf." + std::to_string(getpid()) + ".part"})
-        << "no final name before close; the temporary name is this process's own";
+    const std::vector<std::string> writing = Files();
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_TRUE(std::regex_match(writing[0], std::regex(R"(demo loop - Corvell Document\.pdf\.[A-Za-z0-9]{8}\.tmp)")))
+        << writing[0] << ": no final name before close, and a temporary name no one can foresee";
     EXPECT_EQ(PrintClose(job), 1);
     ASSERT_EQ(Files(), std::vector<std::string>{"demo loop - Corvell Document.pdf"});
     std::string pdf = PathInFolder("Corvell Document");

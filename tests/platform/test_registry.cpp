@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,17 +146,22 @@ TEST_F(Registry, FailedSaveLeavesTheOldFileAndNoTemporary)
     PlatRegistryClose(reg);
     std::string before = ReadFile();
 
-    // The temporary file cannot be made (a folder stands in its place): the save fails and the old
-    // file is left as it was.
+    // The new file cannot be written whole (the file size limit stops it part way, as a full disc does): the
+    // save fails and the old file is left as it was.
     reg = PlatRegistryOpen(path.c_str());
     ASSERT_NE(reg, nullptr);
     PlatRegistryWriteDword(reg, KEY, "dwSoundOn", 0);
-    std::filesystem::path blocker = path + ".tmp." + std::to_string(getpid());
-    std::filesystem::create_directory(blocker);
-    EXPECT_FALSE(PlatRegistrySave(reg));
-    EXPECT_STREQ(PlatRegistryFailureReason(), "Is a directory") << "the system's reason is kept for the user";
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = PlatRegistrySave(reg);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(written);
+    EXPECT_STREQ(PlatRegistryFailureReason(), "File too large") << "the system's reason is kept for the user";
     PlatRegistryClose(reg);
-    std::filesystem::remove(blocker);
     EXPECT_EQ(ReadFile(), before);
     int entries = 0;
     for (auto &entry : std::filesystem::directory_iterator(folder))

@@ -10,13 +10,13 @@
  */
 #include "tools/datagen/datagen.h"
 
+#include "platform/files/files.h"
+
 #include <sha2.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 /**
@@ -67,35 +67,41 @@ static std::filesystem::path DataPath(const char *root, const char *data_name)
     return std::filesystem::path(root) / relative;
 }
 
-/** Reads a whole file; 0 when there is none to read. */
+/** Reads a whole file; 0 when there is none to read (or the name is not a regular file, which is never waited on). */
 static int ReadWhole(const std::filesystem::path &path, std::string &bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    FILE *file = FilesOpenPath(path.c_str(), "rb");
+    if (!file)
         return 0;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+    bytes.clear();
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, n);
+    int good = !ferror(file);
+    fclose(file);
+    return good;
 }
 
-/** Writes the bytes under a temporary name and renames it into place; 1 on success. */
+/** Writes the bytes under a temporary name no one can foresee and renames it into place; 1 on success. */
 static int ReplaceFile(const std::filesystem::path &path, const void *bytes, size_t size)
 {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    FILE *file = fopen(temporary.c_str(), "wb");
+    int reason = 0;
+    FILE *file = FilesOpenPath(path.c_str(), "wb", &reason);
     if (!file) {
-        fprintf(stderr, "cmx2_datagen: cannot write %s\n", path.c_str());
+        fprintf(stderr, "cmx2_datagen: cannot write %s: %s\n", path.c_str(), FilesReasonText(reason));
         return 0;
     }
-    int ok = fwrite(bytes, 1, size, file) == size;
-    ok = (fclose(file) == 0) && ok;
-    if (ok)
-        std::filesystem::rename(temporary, path, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
+    if (fwrite(bytes, 1, size, file) != size) {
+        FilesDiscard(file);
         fprintf(stderr, "cmx2_datagen: failed writing %s\n", path.c_str());
+        return 0;
+    }
+    reason = FilesCommit(file);
+    if (reason != 0) {
+        fprintf(stderr, "cmx2_datagen: failed writing %s: %s\n", path.c_str(), FilesReasonText(reason));
         return 0;
     }
     return 1;

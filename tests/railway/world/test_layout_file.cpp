@@ -5,6 +5,10 @@
 #include <cstring>
 #include <fstream>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -337,12 +341,6 @@ TEST_F(LayoutTest, RowsOfTheFileList)
     }
 }
 
-/** @return the temporary name a save of this process writes file under */
-static std::string OwnTemporary(const std::string &file)
-{
-    return file + "." + std::to_string(getpid()) + ".tmp";
-}
-
 TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
 {
     BuildEveryKind();
@@ -355,15 +353,22 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
         gFakeWorld.messages.clear();
         EXPECT_EQ(LayoutSaveLimited(limit), 0u);
         EXPECT_EQ(ReadFile("kept.bin"), old);
-        EXPECT_FALSE(std::filesystem::exists(folder / OwnTemporary("kept.bin")));
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename(), "kept.bin") << "left behind";
         EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
     }
-    // A real device that is full: the temporary file's name leads to /dev/full, which takes no bytes.
-    std::filesystem::create_symlink("/dev/full", folder / OwnTemporary("kept.bin"));
+    // The system's own limit, part way through the file: the file size limit fails writes as a full disc does.
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = old.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &small);
     gFakeWorld.messages.clear();
     EXPECT_EQ(LayoutSave(), 0u);
+    setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(ReadFile("kept.bin"), old);
-    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: No space left on device"});
+    EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: File too large"});
     // A folder that cannot be written, when the test is not run by the superuser (who may write anywhere).
     if (::geteuid() != 0) {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
@@ -374,52 +379,63 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
     }
 }
 
-/** @return the id of a process that has ended */
-static pid_t EndedProcess()
-{
-    pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
-// Two copies may share a layout folder: a temporary file is removed only when the process that writes it, whose id
-// its name holds, has ended; a print's ".part" the same way. What is not ours stays.
+// Two copies may share a layout folder: a temporary file is removed only when no process writes it any more (its
+// writer holds a lock on it); a print's the same way. What is not a temporary of a layout or a print stays.
 TEST_F(LayoutTest, ListingRemovesOnlyWhatEndedWritersLeftBehind)
 {
-    const std::string ended = std::to_string(EndedProcess()), running = std::to_string(getppid());
     const struct {
         const char *name;
-        bool removed;
+        bool held;    ///< another process writes it
+        bool removed; ///< the listing removes it
     } cases[] = {
-        {"cut.bin.@.tmp", true},
-        {"demo - Track Schematic.pdf.@.part", true},
-        {"busy.bin.#.tmp", false}, // another copy still writes it
-        {"busy - Track Schematic.pdf.#.part", false},
-        {"old.bin.tmp", false}, // no writer named
-        {"notes.@.tmp", false}, // not a layout's
-        {"photo.jpg.@.part", false},
+        {"cut.bin.Ab3dE9xQ.tmp", false, true},
+        {"demo - Track Schematic.pdf.Zz09aaBB.tmp", false, true},
+        {"busy.bin.Ab3dE9xR.tmp", true, false}, // another copy still writes it
+        {"busy - Track Schematic.pdf.Zz09aaBC.tmp", true, false},
+        {"old.bin.tmp", false, false},        // no token
+        {"old.bin.12345.tmp", false, false},  // not the writer's kind of token
+        {"notes.Ab3dE9xQ.tmp", false, false}, // not a layout's
+        {"photo.jpg.Ab3dE9xQ.tmp", false, false},
     };
     WriteFile("kept.bin", {});
-    std::vector<std::string> names;
-    for (const auto &c : cases) {
-        std::string name = c.name;
-        if (size_t at = name.find('@'); at != std::string::npos)
-            name.replace(at, 1, ended);
-        if (size_t at = name.find('#'); at != std::string::npos)
-            name.replace(at, 1, running);
-        WriteFile(name, {1, 2});
-        names.push_back(name);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        // Holds the lock a writer holds while it writes, on each file another copy writes.
+        for (const auto &c : cases) {
+            int fd = c.held ? open((folder / c.name).c_str(), O_RDWR | O_CREAT, 0644) : -1;
+            if (fd >= 0)
+                flock(fd, LOCK_EX);
+        }
+        close(ready[0]);
+        if (write(ready[1], "x", 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
     }
-    std::filesystem::create_directories(folder / ("dir.bin." + ended + ".tmp"));
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    for (const auto &c : cases)
+        if (!c.held)
+            WriteFile(c.name, {1, 2});
+    std::filesystem::create_directories(folder / "dir.bin.Ab3dE9xS.tmp");
+    std::filesystem::create_symlink(folder / "kept.bin", folder / "link.bin.Ab3dE9xT.tmp");
     LayoutFileList list;
     LayoutListFiles(list);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
     ASSERT_EQ(list.fileCount, 1u);
     EXPECT_EQ(list.files[0], "kept.bin");
-    for (size_t k = 0; k < names.size(); k++)
-        EXPECT_EQ(std::filesystem::exists(folder / names[k]), !cases[k].removed) << names[k];
-    EXPECT_TRUE(std::filesystem::exists(folder / ("dir.bin." + ended + ".tmp")));
+    for (const auto &c : cases)
+        EXPECT_EQ(std::filesystem::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(folder / "dir.bin.Ab3dE9xS.tmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.bin.Ab3dE9xT.tmp"));
+    // Once its writer has gone, what it was writing is a leftover too.
+    LayoutListFiles(list);
+    EXPECT_FALSE(std::filesystem::exists(folder / "busy.bin.Ab3dE9xR.tmp"));
 }
 
 // Two processes save into one folder at once, each under its own temporary name and listing the folder between
