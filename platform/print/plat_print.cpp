@@ -54,7 +54,8 @@ void PrintSetAnswerTime(unsigned milliseconds)
     gPrintAnswerTimeMs = milliseconds != 0 ? milliseconds : kPrintAnswerTimeMs;
 }
 
-/** The print system's programs of one print run, which share its answer time. */
+/** Programs of the print system that share one answer time: the questions before the PDF is sent share one, the
+ *  sending and the question after it another, so that slow questions never leave lp too little time. */
 struct PrintConversation {
     uint64_t deadline = PlatCounterNow() + static_cast<uint64_t>(gPrintAnswerTimeMs) * 1000; ///< counter time
     const std::atomic<int> *stop = nullptr; ///< set by another thread to end the run at once
@@ -70,15 +71,17 @@ struct PrintConversation {
 /** What a program of the print system said and how it ended. */
 struct PrintAnswer {
     char text[kPrintAnswerSize]; ///< its standard output and error
-    int status = -1;             ///< its exit status; -1 when it could not be run; PLAT_PROGRAM_NO_ANSWER when late
+    PlatProgramResult ran;       ///< how it ended
 
-    /** Runs a program of the print system within what is left of the run's time, keeping what it says. */
+    /** Runs a program of the print system within what is left of the conversation's time, keeping what it says. */
     PrintAnswer(const char *const argv[], const PrintConversation &run)
     {
-        status = PlatRunProgram(argv, text, sizeof text, run.Left(), run.stop);
-        if (status < 0)
+        ran = PlatRunProgram(argv, text, sizeof text, run.Left(), run.stop);
+        if (ran.end == PLAT_PROGRAM_NOT_RUN || ran.end == PLAT_PROGRAM_NO_ANSWER)
             text[0] = 0;
     }
+    /** @return 1 when it ran to its end and said all went well */
+    bool Succeeded() const { return ran.end == PLAT_PROGRAM_EXITED && ran.status == 0; }
     /** @return the answer on one line, its line breaks and tabs as single spaces, for the log */
     std::string OneLine() const
     {
@@ -96,15 +99,58 @@ struct PrintAnswer {
     }
 };
 
-/** @return 1, with the outcome set to PRINT_NO_ANSWER naming the program, when the program did not answer */
-static int NoAnswer(const PrintAnswer &answer, const char *program, PrintResult &result)
+/**
+ * Tells a program of the print system that did not come to its own end: killed for its time (the outcome given as
+ * late) or ended by a signal (PRINT_SERVICE_FAILED).
+ * @return 1 when it did not come to its end, with the outcome and the reason set
+ */
+static int Interrupted(const PrintAnswer &answer, const char *program, PrintOutcome late, PrintResult &result)
 {
-    if (answer.status != PLAT_PROGRAM_NO_ANSWER)
+    char reason[160];
+    if (answer.ran.end == PLAT_PROGRAM_NO_ANSWER) {
+        std::snprintf(reason, sizeof reason, "%s gave no answer within %.1f s", program, gPrintAnswerTimeMs / 1000.0);
+        result.outcome = late;
+    } else if (answer.ran.end == PLAT_PROGRAM_SIGNALLED) {
+        std::snprintf(reason, sizeof reason, "%s %s (%s)", program, PlatProgramEndText(answer.ran.end),
+                      strsignal(answer.ran.status));
+        result.outcome = PRINT_SERVICE_FAILED;
+    } else {
         return 0;
-    char reason[128];
-    std::snprintf(reason, sizeof reason, "%s gave no answer within %.1f s", program, gPrintAnswerTimeMs / 1000.0);
-    result.outcome = PRINT_NO_ANSWER;
+    }
     result.reason = reason;
+    return 1;
+}
+
+/** Asks the print system for its default printer. @return 1 with result.printer set, or 0 with the outcome set */
+static int AskDefaultPrinter(PrintResult &result, const std::atomic<int> *stop)
+{
+    PrintConversation asking;
+    asking.stop = stop;
+    const char *const scheduler[] = {"lpstat", "-r", nullptr};
+    PrintAnswer running(scheduler, asking);
+    if (Interrupted(running, "lpstat -r", PRINT_NO_ANSWER, result))
+        return 0;
+    if (running.ran.end == PLAT_PROGRAM_NOT_RUN) {
+        result.outcome = PRINT_NO_PRINT_SYSTEM;
+        result.reason = "lpstat could not be run";
+        return 0;
+    }
+    if (std::strncmp(running.text, "scheduler is running", 20) != 0) {
+        result.outcome = PRINT_UNREACHABLE;
+        result.reason = running.OneLine();
+        return 0;
+    }
+    // A stopped print service still answers lpstat -r from its socket, but lpstat -d then waits on it.
+    const char *const destination[] = {"lpstat", "-d", nullptr};
+    PrintAnswer named(destination, asking);
+    if (Interrupted(named, "lpstat -d", PRINT_NO_ANSWER, result))
+        return 0;
+    result.printer = named.Succeeded() ? PrintDefaultPrinterFrom(named.text) : std::string();
+    if (result.printer.empty()) {
+        result.outcome = PRINT_NO_DEFAULT_PRINTER;
+        result.reason = named.OneLine();
+        return 0;
+    }
     return 1;
 }
 
@@ -112,42 +158,20 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
 {
     // The print system is asked in the C locale, so its answers read the same in every language: "scheduler is
     // running", "system default destination: NAME" and "printer NAME disabled since ..." for a paused printer.
-    PrintConversation run;
-    run.stop = stop;
-    const char *const scheduler[] = {"lpstat", "-r", nullptr};
-    PrintAnswer running(scheduler, run);
-    if (NoAnswer(running, "lpstat -r", result))
+    if (!AskDefaultPrinter(result, stop))
         return;
-    if (running.status < 0) {
-        result.outcome = PRINT_NO_PRINT_SYSTEM;
-        result.reason = "lpstat could not be run";
-        return;
-    }
-    if (std::strncmp(running.text, "scheduler is running", 20) != 0) {
-        result.outcome = PRINT_UNREACHABLE;
-        result.reason = running.OneLine();
-        return;
-    }
-    // A stopped print service still answers lpstat -r from its socket, but lpstat -d then waits on it.
-    const char *const destination[] = {"lpstat", "-d", nullptr};
-    PrintAnswer named(destination, run);
-    if (NoAnswer(named, "lpstat -d", result))
-        return;
-    result.printer = named.status == 0 ? PrintDefaultPrinterFrom(named.text) : std::string();
-    if (result.printer.empty()) {
-        result.outcome = PRINT_NO_DEFAULT_PRINTER;
-        result.reason = named.OneLine();
-        return;
-    }
+    PrintConversation sending;
+    sending.stop = stop;
     // The path goes to lp as one argument after "--", so no name can be taken for an option.
     const char *const lp[] = {
         "lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--", result.path.c_str(), nullptr};
-    PrintAnswer sent(lp, run);
-    if (NoAnswer(sent, "lp", result))
+    PrintAnswer sent(lp, sending);
+    // An lp that is late may have handed the job over already: it may still print.
+    if (Interrupted(sent, "lp", PRINT_UNCONFIRMED, result))
         return;
-    if (sent.status != 0) {
+    if (!sent.Succeeded()) {
         result.outcome = PRINT_REFUSED;
-        result.reason = sent.status < 0 ? "lp could not be run" : sent.OneLine();
+        result.reason = sent.ran.end == PLAT_PROGRAM_NOT_RUN ? "lp could not be run" : sent.OneLine();
         return;
     }
     result.outcome = PRINT_PRINTED;
@@ -156,8 +180,8 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
     // stops answering now has the job already: it is told as printed.
     const std::string queue = result.printer.substr(0, result.printer.find('/'));
     const char *const status[] = {"lpstat", "-p", queue.c_str(), nullptr};
-    PrintAnswer state(status, run);
-    if (state.status == 0 && std::strstr(state.text, ("printer " + queue + " disabled").c_str()) != nullptr) {
+    PrintAnswer state(status, sending);
+    if (state.Succeeded() && std::strstr(state.text, ("printer " + queue + " disabled").c_str()) != nullptr) {
         result.outcome = PRINT_WAITING;
         result.reason = state.OneLine();
     }
@@ -315,6 +339,10 @@ std::string PrintResultText(const PrintResult &result)
             return "PRINT FAILED: the printer could not be reached (print service stopped)" + written;
         case PRINT_NO_ANSWER:
             return "PRINT FAILED: the print service did not answer" + written;
+        case PRINT_UNCONFIRMED:
+            return "PRINT SENT: the print service did not answer in time; the job may still print" + written;
+        case PRINT_SERVICE_FAILED:
+            return "PRINT FAILED: the print service stopped unexpectedly" + written;
         case PRINT_SENDING:
             return "PRINTING: waiting for the print service" + written;
     }
@@ -343,6 +371,11 @@ std::string PrintResultLog(const PrintResult &result)
         case PRINT_NO_ANSWER:
             return "Print failed: " + path +
                    " written, the print service did not answer and its program was stopped: " + reason;
+        case PRINT_UNCONFIRMED:
+            return "Print unconfirmed: " + path + " sent to printer " + result.printer +
+                   ", which did not answer in time; its program was stopped and the job may still print: " + reason;
+        case PRINT_SERVICE_FAILED:
+            return "Print failed: " + path + " written, a program of the print service stopped unexpectedly: " + reason;
         case PRINT_SENDING:
             return std::string();
     }

@@ -108,6 +108,8 @@ enum PrintOutcome : int32_t {
     PRINT_UNREACHABLE,        ///< the print service is not running: nothing reached a printer
     PRINT_NO_ANSWER,          ///< the print service did not answer in time; its program was stopped
     PRINT_SENDING,            ///< the PDF is written and on its way to the print system
+    PRINT_UNCONFIRMED,        ///< lp did not answer in time and was stopped: it may have handed the job over
+    PRINT_SERVICE_FAILED,     ///< a program of the print system was ended by a signal (it crashed)
 };
 
 /** How a print run ended, with what the user and the log are told about it. */
@@ -119,7 +121,8 @@ struct PrintResult {
     std::string reason;  ///< why it failed or waits, in the system's or the print system's own words
 };
 
-/** How long the print system has, by default, to answer a whole print run (all its programs together). */
+/** How long the print system has, by default, to answer: the questions before a PDF is sent share this time, and
+ *  the sending (lp and the question after it) has as much again. */
 constexpr unsigned kPrintAnswerTimeMs = 8000;
 
 /** Sets how long the print system has to answer a print run; 0 puts the default back. */
@@ -136,7 +139,8 @@ PrintResult PrintWritePdf(PrintJob *job);
  * its service runs (lpstat -r) and which printer is the default (lpstat -d), sends the PDF to that printer (lp)
  * and asks whether the printer is paused (lpstat -p). Without a print system, or with no default printer, the PDF
  * is the print. A print system that does not answer within the answer time has its program killed and gives
- * PRINT_NO_ANSWER; so does a set stop flag. Any thread may call it.
+ * PRINT_NO_ANSWER (PRINT_UNCONFIRMED when it was lp, which may have taken the job); so does a set stop flag. A
+ * program ended by a signal gives PRINT_SERVICE_FAILED. Any thread may call it.
  */
 void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop = nullptr);
 

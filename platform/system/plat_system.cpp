@@ -21,6 +21,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,31 +251,133 @@ static int PlatExitStatus(int status)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/** Starts argv with standard input from the null device and, when out_fd is not negative,
- *  standard output and standard error into it; envp is the environment. With own_group the
- *  program leads a process group of its own, which can then be killed with all it started. */
-static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_fd, int *pid, bool own_group = false)
+/** @return how a program whose wait status this is ended */
+static PlatProgramResult PlatProgramEnded(int status)
+{
+    if (WIFSIGNALED(status))
+        return {PLAT_PROGRAM_SIGNALLED, WTERMSIG(status)};
+    return {PLAT_PROGRAM_EXITED, WEXITSTATUS(status)};
+}
+
+const char *PlatProgramEndText(PlatProgramEnd end)
+{
+    switch (end) {
+        case PLAT_PROGRAM_EXITED:
+            return "ended";
+        case PLAT_PROGRAM_NOT_RUN:
+            return "could not be run";
+        case PLAT_PROGRAM_SIGNALLED:
+            return "was ended by a signal";
+        case PLAT_PROGRAM_NO_ANSWER:
+            return "did not answer in time";
+    }
+    return "";
+}
+
+/** @return the path of a program found on PATH as the shell finds it (a name with a '/' as it is), or "" */
+static std::string PlatFindProgram(const char *name)
+{
+    if (!name || !*name)
+        return std::string();
+    if (strchr(name, '/'))
+        return name;
+    const char *path = getenv("PATH");
+    std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t at = 0; at <= folders.size();) {
+        size_t end = folders.find(':', at);
+        if (end == std::string::npos)
+            end = folders.size();
+        std::string folder = folders.substr(at, end - at);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        at = end + 1;
+    }
+    return std::string();
+}
+
+/** The child's side of PlatStartWatched, between fork and exec: only calls that are safe there. */
+[[noreturn]] static void PlatBecomeWatched(const char *program, const char *const argv[], char *const envp[],
+                                           pid_t parent, int null_fd, int out_fd, int report_fd)
+{
+    setpgid(0, 0);
+    // Killed with the thread that started it: a print program left running after a crash would go on holding or
+    // sending its job. The parent may have died before the request took hold, which the check catches.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
+    dup2(null_fd, 0);
+    if (out_fd >= 0) {
+        dup2(out_fd, 1);
+        dup2(out_fd, 2);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(program, const_cast<char *const *>(argv), envp);
+    int error = errno;
+    ssize_t written = write(report_fd, &error, sizeof error);
+    (void)written;
+    _exit(127);
+}
+
+/** Starts argv in a process group of its own that dies with the calling thread, standard input from the null
+ *  device and, when out_fd is not negative, standard output and error into it; envp is the environment.
+ *  Returns 1 and its id in *pid, or 0 when it could not be started. */
+static int PlatStartWatched(const char *const argv[], char *const envp[], int out_fd, pid_t *pid)
+{
+    const std::string program = PlatFindProgram(argv[0]);
+    if (program.empty())
+        return 0;
+    int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    int report[2] = {-1, -1};
+    if (null_fd < 0 || pipe2(report, O_CLOEXEC) != 0) {
+        if (null_fd >= 0)
+            close(null_fd);
+        return 0;
+    }
+    // No handler of this program may run in the child before exec: signals wait until the child has set its own.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0)
+        PlatBecomeWatched(program.c_str(), argv, envp, parent, null_fd, out_fd, report[1]);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(null_fd);
+    close(report[1]);
+    if (child < 0) {
+        close(report[0]);
+        return 0;
+    }
+    setpgid(child, child); // from here too, so that a kill of the group never comes before the child made it
+    // The report pipe closes at a successful exec; an exec that failed writes its reason first.
+    int error = 0;
+    ssize_t n;
+    while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (n == (ssize_t)sizeof error) {
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+    *pid = child;
+    return 1;
+}
+
+/** Starts argv with standard input from the null device; envp is the environment. */
+static int PlatSpawnWith(const char *const argv[], char *const envp[], int *pid)
 {
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0)
         return 0;
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return 0;
-    }
-    if (own_group) {
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (out_fd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-        posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
-    }
     pid_t child = 0;
-    int started = posix_spawnp(&child, argv[0], &actions, &attributes, const_cast<char *const *>(argv), envp) == 0;
-    posix_spawnattr_destroy(&attributes);
+    int started = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char *const *>(argv), envp) == 0;
     posix_spawn_file_actions_destroy(&actions);
     if (started)
         *pid = (int)child;
@@ -283,7 +386,7 @@ static int PlatSpawnWith(const char *const argv[], char *const envp[], int out_f
 
 int PlatSpawn(const char *const argv[], int *pid)
 {
-    return PlatSpawnWith(argv, environ, -1, pid);
+    return PlatSpawnWith(argv, environ, pid);
 }
 
 int PlatSpawnEnded(int pid, int *status)
@@ -349,10 +452,9 @@ static constexpr int kPlatWatchSliceMs = 20;
 
 /** Waits for a program started in a group of its own, reading its answer from fd (when not
  *  negative) as it comes. A program still running at the deadline (0: none) or when the stop flag
- *  is set is killed with its group. Returns its exit status, -1 for a signal, or
- *  PLAT_PROGRAM_NO_ANSWER. */
-static int PlatWatchProgram(pid_t pid, int fd, PlatProgramOutput &output, uint64_t deadline,
-                            const std::atomic<int> *stop)
+ *  is set is killed with its group. */
+static PlatProgramResult PlatWatchProgram(pid_t pid, int fd, PlatProgramOutput &output, uint64_t deadline,
+                                          const std::atomic<int> *stop)
 {
     for (;;) {
         if (fd >= 0) {
@@ -370,50 +472,40 @@ static int PlatWatchProgram(pid_t pid, int fd, PlatProgramOutput &output, uint64
             pollfd rest = {fd, POLLIN, 0};
             while (fd >= 0 && poll(&rest, 1, 0) > 0 && PlatReadAnswer(fd, output)) {
             }
-            return PlatExitStatus(raw);
+            return PlatProgramEnded(raw);
         }
         if (ended < 0 && errno != EINTR)
-            return -1;
+            return {PLAT_PROGRAM_NOT_RUN, -1};
         const bool late = deadline != 0 && PlatCounterNow() >= deadline;
         if (late || (stop && stop->load())) {
             kill(-pid, SIGKILL); // the group: a script's own children hold the pipe too
             while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
             }
-            return PLAT_PROGRAM_NO_ANSWER;
+            return {PLAT_PROGRAM_NO_ANSWER, -1};
         }
     }
 }
 
-int PlatRunProgram(const char *const argv[], char *output, size_t max_output, unsigned timeout_ms,
-                   const std::atomic<int> *stop)
+PlatProgramResult PlatRunProgram(const char *const argv[], char *output, size_t max_output, unsigned timeout_ms,
+                                 const std::atomic<int> *stop)
 {
     int pipe_fds[2] = {-1, -1};
     if (output && pipe2(pipe_fds, O_CLOEXEC) != 0)
-        return -1;
+        return {};
     std::vector<char *> env = PlatCLocaleEnvironment();
-    const bool limited = timeout_ms > 0 || stop;
     const uint64_t deadline = timeout_ms > 0 ? PlatCounterNow() + (uint64_t)timeout_ms * 1000 : 0;
-    int pid = 0;
-    int started = PlatSpawnWith(argv, env.data(), output ? pipe_fds[1] : -1, &pid, limited);
+    pid_t pid = 0;
+    int started = PlatStartWatched(argv, env.data(), output ? pipe_fds[1] : -1, &pid);
     PlatProgramOutput answer{output, output ? max_output : 0};
     if (output) {
         close(pipe_fds[1]);
         if (max_output)
             output[0] = 0;
     }
-    int status = -1;
-    if (started && limited) {
-        status = PlatWatchProgram((pid_t)pid, output ? pipe_fds[0] : -1, answer, deadline, stop);
-    } else if (started) {
-        while (output && PlatReadAnswer(pipe_fds[0], answer)) {
-        }
-        int raw = 0;
-        pid_t ended;
-        while ((ended = waitpid((pid_t)pid, &raw, 0)) < 0 && errno == EINTR) {
-        }
-        status = ended == (pid_t)pid ? PlatExitStatus(raw) : -1;
-    }
+    PlatProgramResult result;
+    if (started)
+        result = PlatWatchProgram(pid, output ? pipe_fds[0] : -1, answer, deadline, stop);
     if (output)
         close(pipe_fds[0]);
-    return status;
+    return result;
 }

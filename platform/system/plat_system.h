@@ -60,18 +60,31 @@ int PlatSpawnEnded(int pid, int *status);
  *  program itself is killed: what it started (a browser, say) runs on. */
 void PlatSpawnEnd(int pid);
 
-/** What PlatRunProgram returns for a program that did not end in its time, or that the caller stopped: it was
- *  killed, with every process it started, and reaped. */
-constexpr int PLAT_PROGRAM_NO_ANSWER = -2;
+/** How a program that PlatRunProgram ran came to its end. */
+enum PlatProgramEnd : int32_t {
+    PLAT_PROGRAM_EXITED = 0, ///< it ended by itself; the status is its exit status
+    PLAT_PROGRAM_NOT_RUN,    ///< it could not be started: not found on PATH, or not a program
+    PLAT_PROGRAM_SIGNALLED,  ///< a signal ended it (it crashed, or something killed it); the status is the signal
+    PLAT_PROGRAM_NO_ANSWER,  ///< it did not end in its time, or the caller stopped it: it was killed with its group
+};
 
-/** Runs a program found on PATH to its end, as PlatSpawn starts it, in the C locale (so its
- *  output reads the same in every language). What it writes to its standard output and standard
- *  error (at most max_output bytes, ended by a 0) goes into output when that is given, so that
- *  its complaints can be passed on. With a time limit (timeout_ms above 0), or a stop flag that
- *  another thread may set, a program that is still running when the time is up or the flag is
- *  set is killed together with the programs it started (they share a process group of their
- *  own), so that a program waiting on a service that does not answer never holds the caller for
- *  longer. Returns the exit status, -1 when it could not be run or a signal ended it, or
- *  PLAT_PROGRAM_NO_ANSWER when it was killed for the time limit or the flag. */
-int PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0, unsigned timeout_ms = 0,
-                   const std::atomic<int> *stop = nullptr);
+/** @return the words for how a program ended, to follow its name: "ended", "could not be run", "was ended by a
+ *  signal", "did not answer in time" */
+const char *PlatProgramEndText(PlatProgramEnd end);
+
+/** What PlatRunProgram tells of a program's run. */
+struct PlatProgramResult {
+    PlatProgramEnd end = PLAT_PROGRAM_NOT_RUN; ///< how it ended
+    int status = -1;                           ///< the exit status (EXITED) or the signal (SIGNALLED); else -1
+};
+
+/** Runs a program found on PATH to its end, with standard input from the null device and never through a shell, in
+ *  the C locale (so its output reads the same in every language). What it writes to its standard output and
+ *  standard error (at most max_output bytes, ended by a 0) goes into output when that is given, so that its
+ *  complaints can be passed on. With a time limit (timeout_ms above 0), or a stop flag that another thread may set,
+ *  a program that is still running when the time is up or the flag is set is killed together with the programs it
+ *  started (they share a process group of their own), so that a program waiting on a service that does not answer
+ *  never holds the caller for longer. The program is killed too when the calling thread dies with its process (a
+ *  crash, a kill): it never outlives the program that asked for it. */
+PlatProgramResult PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0,
+                                 unsigned timeout_ms = 0, const std::atomic<int> *stop = nullptr);

@@ -39,6 +39,8 @@ struct FakePrinter {
     const char *lpError = ""; ///< what lp writes to its standard error
     bool installed = true;    ///< false: neither program is on PATH
     const char *hangs = "";   ///< "-r", "-d" or "-p": that lpstat never answers; "lp": lp never answers
+    const char *crashes = ""; ///< "-r", "-d" or "-p": that lpstat is ended by a signal; "lp": lp is
+    int slowMs = 0;           ///< lpstat -d and lp each take this long before they answer
 };
 
 /** The fake programs in FOLDER/bin, first on PATH (alone on it when the print system is not installed) until the
@@ -59,12 +61,16 @@ public:
             setenv("PATH", bin_.c_str(), 1);
             return;
         }
-        const std::string hang = "sleep 600\n", lpHang = std::string(printer.hangs) == "lp" ? hang : "";
-        Script("lpstat", "[ \"$1\" = '" + std::string(printer.hangs) + "' ] && " + hang +
-                             "case \"$1\" in\n-r) printf '%s\\n' '" + std::string(printer.scheduler) +
-                             "' ;;\n-d) printf '%s\\n' '" + printer.destination + "' ;;\n-p) printf '%s\\n' '" +
-                             printer.status + "' ;;\nesac\n");
-        Script("lp", lpHang + "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (folder / "lp-args").string() +
+        const std::string hang = "sleep 600\n", crash = "kill -SEGV $$\n";
+        const std::string slow = printer.slowMs > 0 ? "sleep " + std::to_string(printer.slowMs / 1000.0) + "\n" : "";
+        const std::string lpStart = (std::string(printer.hangs) == "lp" ? hang : "") +
+                                    (std::string(printer.crashes) == "lp" ? crash : "") + slow;
+        Script("lpstat", "[ \"$1\" = '" + std::string(printer.hangs) + "' ] && " + hang + "[ \"$1\" = '" +
+                             printer.crashes + "' ] && " + crash + "[ \"$1\" = '-d' ] && " +
+                             (slow.empty() ? std::string("true\n") : slow) + "case \"$1\" in\n-r) printf '%s\\n' '" +
+                             std::string(printer.scheduler) + "' ;;\n-d) printf '%s\\n' '" + printer.destination +
+                             "' ;;\n-p) printf '%s\\n' '" + printer.status + "' ;;\nesac\n");
+        Script("lp", lpStart + "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + (folder / "lp-args").string() +
                          "'\nfor a in \"$@\"; do last=$a; done\ncp -- \"$last\" '" + (folder / "printed.pdf").string() +
                          "'\nprintf '%s' '" + printer.lpError + "' >&2\nexit " + std::to_string(printer.lpStatus) +
                          "\n");
@@ -121,10 +127,19 @@ inline const PrintOutcomeCase kPrintOutcomeCases[] = {
      {.hangs = "-d"},
      "PRINT FAILED: the print service did not answer\nPDF written: %s",
      "lpstat -d gave no answer within"},
+    // An lp that is late may have handed the job over before it was stopped.
     {"printer not answering",
      {.destination = "system default destination: Office", .hangs = "lp"},
-     "PRINT FAILED: the print service did not answer\nPDF written: %s",
+     "PRINT SENT: the print service did not answer in time; the job may still print\nPDF written: %s",
      "lp gave no answer within"},
+    {"print service crashing",
+     {.crashes = "-d"},
+     "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s",
+     "lpstat -d was ended by a signal"},
+    {"lp crashing",
+     {.destination = "system default destination: Office", .crashes = "lp"},
+     "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s",
+     "lp was ended by a signal"},
 };
 
 /** @return a message with %s replaced by a PDF's file name */

@@ -327,6 +327,16 @@ TEST_F(Print, AStoppedPrintServiceNeverHoldsTheFramesAndIsToldWithinItsTime)
     EXPECT_EQ(gReports, 1);
 }
 
+// Slow questions before the PDF is sent leave lp its whole time: lp may take the job only after them.
+TEST_F(Print, SlowQuestionsLeaveTheSendingItsOwnTime)
+{
+    PrintSetAnswerTime(4000);
+    FakePrintSystem slow(gPrintFolder / "fake", {.destination = "system default destination: Office", .slowMs = 2500});
+    const PrintResult result = PrintOnePage();
+    PrintSetAnswerTime(0);
+    EXPECT_EQ(result.outcome, PRINT_PRINTED) << PrintResultLog(result);
+}
+
 TEST_F(Print, EveryOutcomeIsToldAsItIs)
 {
     PrintResult result;

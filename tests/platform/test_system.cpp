@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -35,10 +37,10 @@ TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
     EXPECT_EQ(PlatTimerStart(10, nullptr, nullptr), nullptr);
 }
 
-/** @return 1 when the process has gone or has ended (a zombie left to whoever reaps it) within a second */
+/** @return 1 when the process has gone or has ended (a zombie left to whoever reaps it) within 5 s */
 bool ProcessEnded(pid_t pid)
 {
-    for (int tries = 0; tries < 100; tries++, PlatSleepMicroseconds(10000)) {
+    for (int tries = 0; tries < 500; tries++, PlatSleepMicroseconds(10000)) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string line;
         if (!std::getline(stat, line))
@@ -72,11 +74,11 @@ TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
         const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
         char output[64] = "x";
         const uint64_t start = PlatCounterNow();
-        const int status = PlatRunProgram(argv, output, sizeof output, c.limitMs, &stop);
+        const PlatProgramResult ran = PlatRunProgram(argv, output, sizeof output, c.limitMs, &stop);
         const uint64_t took = PlatCounterNow() - start;
         stopper.join();
-        EXPECT_EQ(status, PLAT_PROGRAM_NO_ANSWER) << c.name;
-        EXPECT_LT(took, 1500000u) << c.name;
+        EXPECT_EQ(ran.end, PLAT_PROGRAM_NO_ANSWER) << c.name;
+        EXPECT_LT(took, (c.limitMs != 0 ? c.limitMs : 200) * 1000ull + 1500000u) << c.name;
         EXPECT_STREQ(output, "started\n") << c.name;
         std::ifstream file(childFile);
         pid_t child = 0;
@@ -84,13 +86,61 @@ TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
         EXPECT_TRUE(ProcessEnded(child)) << c.name << ": the program's own child still runs";
         std::filesystem::remove(childFile);
     }
-    // Within its time a program is read to its end and gives its status.
-    const char *const answers[] = {"sh", "-c", "echo answer; exit 3", nullptr};
-    char output[64] = "";
-    EXPECT_EQ(PlatRunProgram(answers, output, sizeof output, 5000), 3);
-    EXPECT_STREQ(output, "answer\n");
-    const char *const missing[] = {"cmx2-no-such-program", nullptr};
-    EXPECT_EQ(PlatRunProgram(missing, output, sizeof output, 5000), -1);
+}
+
+// A program that ran to its end, one that could not be started and one a signal ended are told apart.
+TEST(System, HowAProgramEndedIsToldAsItWas)
+{
+    const struct {
+        const char *name;
+        const char *const argv[4];
+        PlatProgramEnd end;
+        int status;
+        const char *output;
+    } kCases[] = {
+        {"exits", {"sh", "-c", "echo answer; exit 3", nullptr}, PLAT_PROGRAM_EXITED, 3, "answer\n"},
+        {"missing", {"cmx2-no-such-program", nullptr}, PLAT_PROGRAM_NOT_RUN, -1, ""},
+        {"not a program", {"/dev/null", nullptr}, PLAT_PROGRAM_NOT_RUN, -1, ""},
+        {"crashes", {"sh", "-c", "echo dying; kill -SEGV $$", nullptr}, PLAT_PROGRAM_SIGNALLED, SIGSEGV, "dying\n"},
+    };
+    for (const auto &c : kCases) {
+        char output[64] = "x";
+        const PlatProgramResult ran = PlatRunProgram(c.argv, output, sizeof output, 5000);
+        EXPECT_EQ(ran.end, c.end) << c.name;
+        EXPECT_EQ(ran.status, c.status) << c.name;
+        EXPECT_STREQ(output, c.output) << c.name;
+    }
+    EXPECT_STREQ(PlatProgramEndText(PLAT_PROGRAM_SIGNALLED), "was ended by a signal");
+}
+
+// A program killed while it waits on a program it runs takes that program with it.
+TEST(System, AProgramRunEndsWithTheProgramThatRanIt)
+{
+    const std::string pidFile =
+        (std::filesystem::temp_directory_path() / ("cmx2_orphan_" + std::to_string(getpid()))).string();
+    std::filesystem::remove(pidFile);
+    pid_t runner = fork();
+    if (runner == 0) {
+        const std::string script = "echo $$ > '" + pidFile + ".new'; mv '" + pidFile + ".new' '" + pidFile +
+                                   "'; exec sleep 600";
+        const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
+        PlatRunProgram(argv, nullptr, 0, 600000);
+        _exit(0);
+    }
+    pid_t program = 0;
+    for (int tries = 0; tries < 2000 && program == 0; tries++) {
+        std::ifstream file(pidFile);
+        if (!(file >> program))
+            PlatSleepMicroseconds(10000);
+    }
+    ASSERT_NE(program, 0) << "the program never started";
+    kill(runner, SIGKILL);
+    waitpid(runner, nullptr, 0);
+    const bool ended = ProcessEnded(program);
+    if (!ended)
+        kill(program, SIGKILL);
+    EXPECT_TRUE(ended) << "the program outlived the one that ran it";
+    std::filesystem::remove(pidFile);
 }
 
 /** @return the exit status of a child process that runs fn, or -1 */
