@@ -1,6 +1,8 @@
 /** @file plat_sound.cpp Effect sounds and streamed music over OpenAL Soft. */
 #include "platform/sound/plat_sound.h"
 
+#include "platform/files/files.h"
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -434,7 +436,8 @@ PlatMusicStream *PlatMusicOpen(const char *path)
         return nullptr;
     SF_INFO info;
     memset(&info, 0, sizeof(info));
-    SNDFILE *file = sf_open(path, SFM_READ, &info);
+    // Only a regular file is opened: the decoder's own open would wait on a FIFO of that name.
+    SNDFILE *file = FilesPathIsRegular(path) ? sf_open(path, SFM_READ, &info) : nullptr;
     if (!file)
         return nullptr;
     if (info.channels < 1 || info.samplerate < 1) {
