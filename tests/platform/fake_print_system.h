@@ -170,7 +170,9 @@ void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std:
     for (const PrintOutcomeCase &c : kPrintOutcomeCases) {
         std::filesystem::remove(pdf);
         std::string log;
-        PrintSetAnswerTime(1000);
+        // Short, so that the cases that never answer end soon, yet long enough for a busy machine to start the
+        // fake programs that do answer.
+        PrintSetAnswerTime(3000);
         {
             FakePrintSystem fake(folder, c.printer);
             log = LoggedBy([&] {

@@ -312,12 +312,13 @@ TEST_F(GfxGLTest, PresentScalesTheWholePictureIntoALargerWindow)
     Quad(kWidth / 2, 0, kWidth, kHeight, kBlue); // right half
     SDL_ShowWindow(window_);
     SDL_SetWindowSize(window_, kWidth * 2, kHeight * 2);
-    for (int i = 0; i < 20; i++) {
+    // The window system takes its time on a busy machine: waited for, up to a limit far beyond an idle one's.
+    int w = 0, h = 0;
+    for (Uint32 start = SDL_GetTicks(); SDL_GetTicks() - start < 5000 && w != (int)kWidth * 2;) {
         SDL_PumpEvents();
         SDL_Delay(5);
+        SDL_GL_GetDrawableSize(window_, &w, &h);
     }
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window_, &w, &h);
     ASSERT_EQ(w, (int)kWidth * 2);
     // The window system hands OpenGL the resized drawable at the first swap after the resize, so
     // the picture is whole from the next frame on, as it is in the running program.

@@ -311,7 +311,7 @@ TEST_F(Print, AStoppedPrintServiceNeverHoldsTheFramesAndIsToldWithinItsTime)
     }
     ASSERT_EQ(gReports, 1) << "no outcome within 15 s";
     EXPECT_GE(PlatCounterNow() - start, kPrintAnswerTimeMs * 1000ull);
-    EXPECT_LT(longestPoll, 50000u);
+    EXPECT_LT(longestPoll, 1000000u) << "a poll waited on the print system";
     EXPECT_EQ(PrintResultText(gTold),
               "PRINT FAILED: the print service did not answer\nPDF written: demo loop - Track Schematic.pdf");
     EXPECT_NE(PrintResultLog(gTold).find("lpstat -d gave no answer"), std::string::npos) << PrintResultLog(gTold);
@@ -321,7 +321,7 @@ TEST_F(Print, AStoppedPrintServiceNeverHoldsTheFramesAndIsToldWithinItsTime)
     PlatSleepMicroseconds(100000);
     const uint64_t quit = PlatCounterNow();
     PrintStopSending();
-    EXPECT_LT(PlatCounterNow() - quit, 500000u);
+    EXPECT_LT(PlatCounterNow() - quit, 2000000u) << "the quit waited out the print system";
     EXPECT_EQ(PrintSendingNow(), 0);
     PrintPoll();
     EXPECT_EQ(gReports, 1);

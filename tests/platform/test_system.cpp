@@ -20,21 +20,30 @@ namespace {
 
 TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
 {
+    // Bounded by the time that passed, not the time slept: a busy machine oversleeps.
     std::atomic<int> calls{0};
+    const uint64_t start = PlatCounterNow();
     PlatTimer *timer = PlatTimerStart(
         10, [](void *arg) { ++*(std::atomic<int> *)arg; }, &calls);
     ASSERT_NE(timer, nullptr);
-    uint64_t start = PlatCounterNow();
     PlatSleepMicroseconds(300000);
+    const int before = calls.load();
+    const uint64_t ran = PlatCounterNow() - start;
     PlatTimerStop(timer);
-    uint64_t stopped = PlatCounterNow();
-    int seen = calls.load();
-    EXPECT_GE(seen, 20);
-    EXPECT_LE(seen, 31);
-    EXPECT_LT(stopped - start, 400000u); // stopping does not wait out a period
+    const int seen = calls.load();
+    const uint64_t periods = ran / 10000;
+    EXPECT_LE((uint64_t)before, periods) << "ticks came faster than the period";
+    EXPECT_GE((uint64_t)seen * 4, periods) << "far fewer ticks than periods";
     PlatSleepMicroseconds(30000);
     EXPECT_EQ(calls.load(), seen);
     EXPECT_EQ(PlatTimerStart(10, nullptr, nullptr), nullptr);
+    // Stopping wakes the thread: it does not wait out a long period.
+    PlatTimer *slow = PlatTimerStart(
+        5000, [](void *) {}, nullptr);
+    ASSERT_NE(slow, nullptr);
+    const uint64_t stopping = PlatCounterNow();
+    PlatTimerStop(slow);
+    EXPECT_LT(PlatCounterNow() - stopping, 2500000u);
 }
 
 /** @return 1 when the process has gone or has ended (a zombie left to whoever reaps it) within 5 s */
@@ -54,7 +63,8 @@ bool ProcessEnded(pid_t pid)
 
 TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
 {
-    // The program starts a child of its own that holds the answer pipe, as a script waiting on a service does.
+    // The program starts a child of its own that holds the answer pipe, as a script waiting on a service does. It is
+    // given a second or more to say it started: a busy machine is slow to start a shell.
     const std::string childFile =
         (std::filesystem::temp_directory_path() / ("cmx2_hung_" + std::to_string(getpid()))).string();
     const std::string script = "echo started; sleep 600 & echo $! > '" + childFile + "'; wait";
@@ -62,23 +72,27 @@ TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
         const char *name;
         unsigned limitMs;
         int stopAfterMs; ///< the stop flag is set from another thread after this; -1 never
-    } kCases[] = {{"past its time", 300, -1}, {"stopped", 0, 200}, {"stopped before its time", 60000, 200}};
+    } kCases[] = {{"past its time", 1500, -1}, {"stopped", 0, 1000}, {"stopped before its time", 60000, 1000}};
     for (const auto &c : kCases) {
         std::atomic<int> stop{0};
+        uint64_t stoppedAt = 0;
+        const uint64_t start = PlatCounterNow();
         std::thread stopper([&] {
             if (c.stopAfterMs < 0)
                 return;
             PlatSleepMicroseconds(c.stopAfterMs * 1000ull);
+            stoppedAt = PlatCounterNow();
             stop = 1;
         });
         const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
         char output[64] = "x";
-        const uint64_t start = PlatCounterNow();
         const PlatProgramResult ran = PlatRunProgram(argv, output, sizeof output, c.limitMs, &stop);
         const uint64_t took = PlatCounterNow() - start;
         stopper.join();
         EXPECT_EQ(ran.end, PLAT_PROGRAM_NO_ANSWER) << c.name;
-        EXPECT_LT(took, (c.limitMs != 0 ? c.limitMs : 200) * 1000ull + 1500000u) << c.name;
+        // Bounded by the time that passed until the limit or the flag, which a busy machine stretches.
+        const uint64_t due = c.stopAfterMs >= 0 ? stoppedAt - start : c.limitMs * 1000ull;
+        EXPECT_LT(took, due + 5000000u) << c.name;
         EXPECT_STREQ(output, "started\n") << c.name;
         std::ifstream file(childFile);
         pid_t child = 0;

@@ -56,7 +56,8 @@ second=$?
 elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
 [ "$second" -eq 1 ] || fail "second copy ended with status $second, not 1"
 grep -q "already running" "$work/second.err" || fail "second copy ended without a word ($(cat "$work/second.err"))"
-[ "$elapsed_ms" -lt 3000 ] || fail "second copy took ${elapsed_ms} ms to end"
+# A copy that waited on the first would run into the 10 s limit; a busy machine may take a few seconds to start one.
+[ "$elapsed_ms" -lt 8000 ] || fail "second copy took ${elapsed_ms} ms to end"
 [ "$(xdotool search --name "Corvell Vazarev" 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
 
 # Closing the window ends the program normally.

@@ -28,7 +28,9 @@ void CountTask(void *argument)
 
 bool WaitFor(int count)
 {
-    for (int i = 0; i < 2000 && tasks_run.load() < count; i++)
+    // Up to 10 s by the clock: a busy machine oversleeps each millisecond asked for.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tasks_run.load() < count && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return tasks_run.load() == count;
 }

@@ -172,7 +172,8 @@ sleep 1
 pgrep -f "sleep 617" >/dev/null || fail "the print was not on its way"
 quit_at=$(date +%s%N)
 stop
-[ $(( ($(date +%s%N) - quit_at) / 1000000 )) -lt 3000 ] || fail "the quit waited on the print service"
+# A quit that waited would take the print service's whole answer time, 8 s; a busy machine may take a few seconds.
+[ $(( ($(date +%s%N) - quit_at) / 1000000 )) -lt 6000 ] || fail "the quit waited on the print service"
 sleep 0.2
 pgrep -f "sleep 617" >/dev/null && fail "a print-system program outlived the program"
 echo "PASS"

@@ -321,10 +321,9 @@ TEST_F(ShoppingCartTest, APrintOnItsWayKeepsTheFrameAndItsOutcomeBelongsToThisSc
     const std::string written = "PDF written: " + pdf.filename().string();
     PrintSetAnswerTime(1000);
     FakePrintSystem stopped(g_folder / "stopped", {.hangs = "-d"});
-    // PRINT returns at once, and says the PDF is on its way.
-    const auto start = std::chrono::steady_clock::now();
+    // PRINT returns before the print system has answered, and says the PDF is on its way.
     ShoppingListPrint();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(PrintSendingNow(), 1) << "PRINT waited for the print system";
     EXPECT_EQ(MessageShown(), "PRINTING: waiting for the print service\n" + written);
     // PRINT again while it is on its way sends nothing more and says so again.
     Click(MessageWindow()->FindById(8));
