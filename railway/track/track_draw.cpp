@@ -10,8 +10,6 @@
  */
 #include "railway/track/track_draw.h"
 
-#include <cstdio>
-
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_draw.h"
@@ -239,8 +237,9 @@ static void AddPieceLabel(uint32_t index)
     GetTrackDrawHooks().screenSize(width, height);
     float xs = static_cast<float>(static_cast<int32_t>((x + 1.0f) * (width * 0.5f)));
     float ys = static_cast<float>(static_cast<int32_t>((1.0f - y) * (height * 0.5f)));
-    char text[16];
-    std::snprintf(text, sizeof text, "Q%u", gTrackLayout.pieces[index].catalogueNumber);
+    char text[kTrackPieceLabelSize];
+    if (!TrackPieceLabel(gTrackLayout.pieces[index], text))
+        return;
     /* A full label placer refuses the label: past its capacity labels are dropped. */
     GetTrackDrawHooks().addLabel(xs, ys, kLabelWidth, kLabelHeight, text);
 }
@@ -271,29 +270,26 @@ static void DrawModelPiece(uint32_t index)
         MKSetRenderState(GFX_RS_LIGHTING, 1);
 }
 
-/** Draws one piece on its own: a ribbon in the plan view, else as its kind is drawn. */
+/** Draws one piece on its own: a labelled ribbon in the plan view, else as its kind is drawn. */
 static void DrawLaidPiece(uint32_t i, uint32_t topView, uint32_t labels, uint32_t beingLaid)
 {
     TrackPiece &piece = gTrackLayout.pieces[i];
-    if (piece.model != 0) {
-        if (topView) {
-            DrawTrackPieceRibbon(i, TrackRibbonColour(i));
-            if (labels)
-                AddPieceLabel(i);
-        } else if (piece.bridge)
-            piece.catalogueNumber == CATNO_LONG_BRIDGE ? DrawLongBridge(i) : DrawGirderBridge(i);
-        else if (piece.routeCount == 2)
-            DrawProceduralTrackPiece(i, 0);
-        else
-            DrawModelPiece(i);
-    } else if (piece.flexible) {
-        if (topView) {
-            DrawTrackPieceRibbon(i, TrackRibbonColour(i));
-            if (beingLaid)
-                piece.curve.DrawHandles(1);
-        } else
-            piece.curve.DrawPiece(beingLaid);
-    }
+    if (piece.model == 0 && !piece.flexible)
+        return;
+    if (topView) {
+        DrawTrackPieceRibbon(i, TrackRibbonColour(i));
+        if (piece.flexible && beingLaid)
+            piece.curve.DrawHandles(1);
+        if (labels)
+            AddPieceLabel(i);
+    } else if (piece.flexible)
+        piece.curve.DrawPiece(beingLaid);
+    else if (piece.bridge)
+        piece.catalogueNumber == CATNO_LONG_BRIDGE ? DrawLongBridge(i) : DrawGirderBridge(i);
+    else if (piece.routeCount == 2)
+        DrawProceduralTrackPiece(i, 0);
+    else
+        DrawModelPiece(i);
 }
 
 void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showIndicators)

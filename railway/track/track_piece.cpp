@@ -1,6 +1,8 @@
 /** @file track_piece.cpp The layout tables and the copying rules of pieces and ends. */
 #include "railway/track/track_piece.h"
 
+#include <cstdio>
+
 TrackLayout gTrackLayout;
 TrackEditState gTrackEdit;
 
@@ -60,6 +62,15 @@ TrackPiece *GetTrackPiece(uint32_t index)
     if (index > gTrackLayout.pieceCount || index >= kTrackPieceRecords)
         return nullptr;
     return &gTrackLayout.pieces[index];
+}
+
+bool TrackPieceLabel(const TrackPiece &piece, char (&text)[kTrackPieceLabelSize])
+{
+    text[0] = '\0';
+    if (piece.catalogueNumber == 0)
+        return false;
+    std::snprintf(text, sizeof text, "Q%u", piece.catalogueNumber);
+    return true;
 }
 
 void ComputeRouteLengths(TrackPiece &piece)

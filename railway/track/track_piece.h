@@ -153,5 +153,15 @@ TrackPiece *GetTrackPiece(uint32_t index);
  */
 void ComputeRouteLengths(TrackPiece &piece);
 
+/** Room for a piece's label, terminator included. */
+constexpr uint32_t kTrackPieceLabelSize = 16;
+
+/**
+ * The catalogue-number label that the plan view and the printed schematic put on a piece: "Q" and its number.
+ * Every kind carries one, flexible track (Q1301) as much as the sectional pieces.
+ * @return false, with an empty text, for a record that names no catalogue piece
+ */
+bool TrackPieceLabel(const TrackPiece &piece, char (&text)[kTrackPieceLabelSize]);
+
 /** @return 1 while the start marker stands as the only open end, else 0. */
 uint32_t IsFreePlacement();

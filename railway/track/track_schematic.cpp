@@ -232,12 +232,12 @@ uint32_t TrackSchematicPrint()
     sPrintedCount = 0;
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const TrackPiece &piece = gTrackLayout.pieces[i];
-        char label[16];
-        std::snprintf(label, sizeof label, "Q%u", piece.catalogueNumber);
+        char label[kTrackPieceLabelSize];
         if (piece.routeCount > 2)
             PrintRouteStroke(job, piece.routes[2], k);
         const int32_t width = PrintRouteStroke(job, piece.routes[0], k);
-        PrintRouteLabel(job, piece.routes[0], k, width, (i & 1) ? -1.0f : 1.0f, label);
+        if (TrackPieceLabel(piece, label))
+            PrintRouteLabel(job, piece.routes[0], k, width, (i & 1) ? -1.0f : 1.0f, label);
     }
     hooks.printTableOutlines(job);
     // A page or document that fails to end leaves the job in error: the finish says so.

@@ -7,6 +7,7 @@
 #include "engine/render/mk_camera.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
+#include "railway/track/track_edit.h"
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
@@ -233,6 +234,37 @@ TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
     Look(Vector4(-17, 0, -1), Vector4(100, 0, -1));
     DrawTrackLayout(0, 0, 0);
     EXPECT_EQ(gLabels, (std::vector<std::string>{"Q1001"}));
+}
+
+/** The plan view labels every piece the printed schematic labels, flexible track too, with the same text. */
+TEST_F(TrackDraw, PlanViewLabelsFlexibleTrackAsTheSchematicDoes)
+{
+    TrackDrawHooks &hooks = GetTrackDrawHooks();
+    hooks.topView = [] { return 1u; };
+    hooks.labelsOn = [] { return 1u; };
+    hooks.clearLabels = [] { gLabels.clear(); };
+    hooks.addLabel = [](float, float, float, float, const char *text) {
+        gLabels.push_back(text);
+        return 0u;
+    };
+    GetTrackServices().pieceModel = [](uint32_t) { return 1u; };
+    LayTrackType(TRACK_STRAIGHT);
+    gTrackLayout.pieces[0].model = 1;
+    // Flexible track settles its curve on a second build before it may be laid.
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_EQ(CommitPiece(), 1u);
+    ASSERT_EQ(gTrackLayout.pieces[1].flexible, 1u);
+    Look(Vector4(-30, 0, -120), Vector4(-30, 0, 0));
+    DrawTrackLayout(0, 0, 0);
+    std::vector<std::string> printed;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        char text[kTrackPieceLabelSize];
+        ASSERT_TRUE(TrackPieceLabel(gTrackLayout.pieces[i], text));
+        printed.push_back(text);
+    }
+    EXPECT_EQ(printed, (std::vector<std::string>{"Q1001", "Q1301"}));
+    EXPECT_EQ(gLabels, printed);
 }
 
 } // namespace
