@@ -52,6 +52,7 @@ public:
     virtual void TerrainRenderWithTable() = 0;
     virtual void TerrainRenderWithoutTable() = 0;
     virtual void RenderScenics() = 0;
+    virtual void DrawScenicFootprints() = 0; ///< the placed items as the plan view shows them
     virtual void DrawNoRoomBackdrop() = 0;
     virtual void ToolDraw(TerraformTool *tool) = 0;
     virtual void TunnelDrawPieces(TunnelSet *tunnels) = 0;
@@ -89,6 +90,7 @@ public:
     void TerrainRenderWithTable() override {}
     void TerrainRenderWithoutTable() override {}
     void RenderScenics() override {}
+    void DrawScenicFootprints() override {}
     void DrawNoRoomBackdrop() override {}
     void ToolDraw(TerraformTool *) override {}
     void TunnelDrawPieces(TunnelSet *) override {}

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/scenic/scenic_plan.h"
 #include "railway/scenery/scenic/scenic_scene.h"
 #include "railway/scenery/table/table_render.h"
 #include "railway/scenery/terrain/terrain_edit.h"
@@ -138,6 +139,10 @@ void WorldSceneryLocal::TerrainRenderWithoutTable()
 void WorldSceneryLocal::RenderScenics()
 {
     ::RenderScenics();
+}
+void WorldSceneryLocal::DrawScenicFootprints()
+{
+    ::DrawScenicFootprints();
 }
 void WorldSceneryLocal::DrawNoRoomBackdrop()
 {

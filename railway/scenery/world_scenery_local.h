@@ -32,6 +32,7 @@ public:
     void TerrainRenderWithTable() override;
     void TerrainRenderWithoutTable() override;
     void RenderScenics() override;
+    void DrawScenicFootprints() override;
     void DrawNoRoomBackdrop() override;
     void ToolDraw(TerraformTool *tool) override;
     void TunnelDrawPieces(TunnelSet *tunnels) override;

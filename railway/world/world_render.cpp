@@ -135,8 +135,9 @@ int WorldRender(World *world)
     // A drag asks for terrain rebuilds call by call; the terrain is rebuilt once, here.
     scenery.RunRequestedRebuild();
 
+    const bool planView = mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING;
     if (mode != WORLD_TRAIN_DRIVER) {
-        if (mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) {
+        if (planView) {
             MKClearColour = 0xFF80B080;
         } else {
             MKClearColour = 0xFF000000;
@@ -161,7 +162,11 @@ int WorldRender(World *world)
     // placed (most of their time is the processor's), instead of filling everything after the last draw.
     MKSubmitDraws();
     lap();
-    scenery.RenderScenics();
+    // The plan is drawn as a plan: from straight above a model shows only its roof, which can pass for track.
+    if (planView)
+        scenery.DrawScenicFootprints();
+    else
+        scenery.RenderScenics();
     MKSubmitDraws();
     trains.DrawAllRakes();
     MKSubmitDraws();
