@@ -30,6 +30,7 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/plan_framing.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui_local.h"
@@ -736,19 +737,34 @@ void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth
 
 uint32_t PlanStartFrame(const Vector4 &work, float viewHeight, float freeRows, CameraFrame &out)
 {
-    if (!TablePolygonsBounds(out.minX, out.minY, out.maxX, out.maxY))
+    CameraFrame table;
+    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
         return 0;
-    const float height = OverheadHeight(out, viewHeight, freeRows);
+    out = PlanStartFrameOver(table, work, viewHeight, freeRows);
+    return 1;
+}
+
+CameraFrame PlanStartFrameOver(const CameraFrame &whole, const Vector4 &work, float viewHeight, float freeRows)
+{
+    const float height = OverheadHeight(whole, viewHeight, freeRows);
     const TrackCatalogueEntry *straight = GetTrackCatalogueEntry(TRACK_STRAIGHT);
     float tangent, aspect;
     ViewAngles(tangent, aspect);
-    if (!(height > 0) || !straight || !(straight->length > 0))
-        return 1;
+    if (!(height > 0) || !straight || !(straight->length > 0) || !(freeRows > 0))
+        return whole;
     if (straight->length * viewHeight * 0.5f / (tangent * height) >= kPlanShortestStraight)
-        return 1;
-    const float half = straight->length * kPlanStraightsAround * 0.5f;
-    out = {work.x - half, work.y - half, work.x + half, work.y + half};
-    return 1;
+        return whole;
+    return PlanStartScaleFrame(work, freeRows);
+}
+
+CameraFrame PlanStartScaleFrame(const Vector4 &work, float freeRows)
+{
+    // The scale at which a straight spans kPlanStartStraight pixels, from the rows the window leaves free: the
+    // frame's height fills kFrameFill of them, and it has no width, so that its height alone sets the scale.
+    const TrackCatalogueEntry *straight = GetTrackCatalogueEntry(TRACK_STRAIGHT);
+    const float length = straight ? straight->length : 0.0f;
+    const float half = 0.5f * kFrameFill * std::fmax(freeRows, 0.0f) * length / kPlanStartStraight;
+    return {work.x, work.y - half, work.x, work.y + half};
 }
 
 /** @return true when the table's four corners lie inside the view of a camera at eye looking along forward. */
@@ -862,10 +878,6 @@ static void ApplyCameras(const LayoutCameras &in)
     GetWorldUi().ControlModeButtonsReset();
 }
 
-/* The free rows of the plan views: under the screens' top bars, over the camera pads. */
-static constexpr float kPlanFreeTop = 156.0f;
-static constexpr float kPlanFreeBottom = 52.0f; ///< pixels above the view's bottom
-
 /** @return the work on the track: the selected open end, else the last laid piece; false when there is neither */
 static bool TrackWork(Vector4 &out)
 {
@@ -880,38 +892,11 @@ static bool TrackWork(Vector4 &out)
     return true;
 }
 
-/** @return true when a plan view from an overhead position shows a point */
-static bool PlanShows(const Vector4 &overhead, const Vector4 &p)
-{
-    float tangent, aspect;
-    ViewAngles(tangent, aspect);
-    const float height = -overhead.z;
-    return std::fabs(p.x - overhead.x) <= tangent * aspect * height && std::fabs(p.y - overhead.y) <= tangent * height;
-}
-
-/* Framed again for new outlines, and for new work out of view (a new or loaded layout on the same table), so
- * that the open end to lay at is on the screen. Work laid in view is the user's to pan away from: it is taken as
- * seen there and then, so that a later pan that leaves it behind does not bring the view back to it. */
+/* The plan view's framing follows the layout's changes (plan_framing.cpp). */
 void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
-    static uint32_t framed = 0;                        // the outlines last framed
-    static Vector4 framedWork(0.0f, 0.0f, 0.0f, 0.0f); // and the work
-    const uint32_t table = TablePolygonsChecksum();
-    CameraFrame frame;
-    const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
-    Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
-    if (!TrackWork(work) && TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
-        work = Vector4((frame.minX + frame.maxX) * 0.5f, (frame.minY + frame.maxY) * 0.5f, 0.0f, 0.0f);
-    if (!camera)
-        return;
-    const bool workMoved = work.Subtract(framedWork).LengthSquared() > 1.0f;
-    const bool outOfView = workMoved && !PlanShows(camera->overhead, work);
-    framedWork = work;
-    if ((table == framed && !outOfView) ||
-        !PlanStartFrame(work, height, height - kPlanFreeBottom - kPlanFreeTop, frame))
-        return;
-    framed = table;
-    FrameOverhead(*camera, frame, width, height, kPlanFreeTop, height - kPlanFreeBottom);
+    if (camera)
+        FollowPlanChanges(*camera);
 }
 
 /* On the track screen the zoom keeps the work where it is on the screen while the work is in view; else, and

@@ -153,12 +153,18 @@ void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target
 
 /**
  * Where the plan view starts: over the table outline, or, where that would draw a standard straight shorter than
- * kPlanShortestStraight pixels, over the given point with kPlanStraightsAround straights' length round it.
+ * kPlanShortestStraight pixels, over the given point at the scale that draws it kPlanStartStraight pixels long, so
+ * that a larger window shows more of the table round the work.
  * @return 0 when there is no table outline
  */
 uint32_t PlanStartFrame(const Vector4 &work, float viewHeight, float freeRows, CameraFrame &out);
-constexpr float kPlanShortestStraight = 12.0f;
-constexpr float kPlanStraightsAround = 8.0f;
+/** The same over any rectangle to be shown whole. */
+CameraFrame PlanStartFrameOver(const CameraFrame &whole, const Vector4 &work, float viewHeight, float freeRows);
+/** The frame round the work that FrameOverhead shows at the start scale: a straight kPlanStartStraight pixels long. */
+CameraFrame PlanStartScaleFrame(const Vector4 &work, float freeRows);
+constexpr float kPlanShortestStraight = 24.0f; ///< pixels a straight spans at least in a first plan view
+/** Pixels a straight spans where the whole does not fit: its ribbon, short of the ends, then spans 25. */
+constexpr float kPlanStartStraight = 36.0f;
 
 /** Fills the World's camera entries and the layout file's camera hooks. */
 void InstallUserCameras();
