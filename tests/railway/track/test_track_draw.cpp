@@ -211,7 +211,8 @@ TEST_F(TrackDraw, ProjectPointMayWriteOverItsInput)
 
 std::vector<std::string> gLabels;
 
-TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
+/** The plan view with its labels on, each label's text kept in gLabels. */
+void RecordPlanLabels()
 {
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     hooks.topView = [] { return 1u; };
@@ -221,6 +222,11 @@ TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
         gLabels.push_back(text);
         return 0u;
     };
+}
+
+TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
+{
+    RecordPlanLabels();
     GetTrackServices().pieceModel = [](uint32_t) { return 1u; }; // every piece has a model
     LayTrackType(TRACK_STRAIGHT);                                // x from 0 to -16.75
     LayTrackType(TRACK_STRAIGHT);                                // x from -16.75 to -33.5
@@ -239,14 +245,7 @@ TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
 /** The plan view labels every piece the printed schematic labels, flexible track too, with the same text. */
 TEST_F(TrackDraw, PlanViewLabelsFlexibleTrackAsTheSchematicDoes)
 {
-    TrackDrawHooks &hooks = GetTrackDrawHooks();
-    hooks.topView = [] { return 1u; };
-    hooks.labelsOn = [] { return 1u; };
-    hooks.clearLabels = [] { gLabels.clear(); };
-    hooks.addLabel = [](float, float, float, float, const char *text) {
-        gLabels.push_back(text);
-        return 0u;
-    };
+    RecordPlanLabels();
     GetTrackServices().pieceModel = [](uint32_t) { return 1u; };
     LayTrackType(TRACK_STRAIGHT);
     gTrackLayout.pieces[0].model = 1;

@@ -363,6 +363,107 @@ row_flex_bend() {
         { why="no bent flexible piece laid: $(grep '^piece' "$work/flex.txt" | tr '\n' ';')"; return 1; }
 }
 
+# ---- the plan view: where it looks as the layout changes, and what it draws ---------------------------------
+
+# near_runs A B: 0 when two lists of run centres match one for one within 2 pixels.
+near_runs() {
+    local a=($1) b=($2) k
+    [ "${#a[@]}" = "${#b[@]}" ] || return 1
+    for ((k = 0; k < ${#a[@]}; k++)); do
+        [ $((a[k] - b[k])) -le 2 ] && [ $((b[k] - a[k])) -le 2 ] || return 1
+    done
+}
+# A run, the view brought nearer with the ZOOM pad and taken back to the run's start with the MOVE pad, the second
+# piece deleted: the view does not move; UNDO shows the piece back where it was.
+row_plan_stays() {
+    lay_straights 10 || return 1
+    rest
+    local k found=""
+    for k in 1 2 3 4 5 6; do # nearer, until the run's start has left the view
+        shot plan-run
+        box plan-run "$view_region" "${grey[@]}" && [ "$bx" -le 22 ] && break
+        drag 369 456 369 396
+        rest
+    done
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        shot plan-run
+        box plan-run "$view_region" "${grey[@]}" && [ "$bx" -gt 40 ] && { found=1; break; }
+        drag 271 456 151 456
+        rest
+    done
+    [ -n "$found" ] || { why="the MOVE pad did not bring the run's start into view"; return 1; }
+    local y=$((by + bh / 2)) before after second
+    before=$(runs plan-run "440x1+20+$y" "${grey[@]}")
+    local pieces=($before)
+    [ "${#pieces[@]}" -ge 3 ] || { why="the run's start shows ${#pieces[@]} pieces"; return 1; }
+    second=${pieces[1]}
+    view click "$second" "$y"
+    rest
+    key Delete
+    rest
+    shot plan-deleted
+    after=$(runs plan-deleted "440x1+20+$y" "${grey[@]}")
+    near_runs "${pieces[0]} ${pieces[*]:2}" "$after" || { why="the view moved after Delete: $before / $after"; return 1; }
+    click 416 66
+    rest
+    shot plan-undone
+    after=$(runs plan-undone "440x1+20+$y" "${grey[@]}")
+    near_runs "$before" "$after" || { why="the restored piece is not where it was after UNDO: $before / $after"; return 1; }
+}
+
+# The sample "demo loop" loaded: MAIN MENU, LOAD, its row, OK (the dialog keeps its pixel rows), yes.
+load_demo() {
+    click 80 30
+    click 320 84
+    click 320 212
+    xdotool mousemove --window "$window" "$(px 245)" 454
+    sleep "$tick"
+    xdotool click 1
+    sleep "$tick"
+    click 480 132
+    sleep 2
+}
+# loop_whole NAME: the demo's loop shows whole in a picture of the plan view: its grey box clear of the view's
+# edges; sets bx, by, bw and bh to it.
+loop_whole() {
+    bw="" bh=""
+    box "$1" 600x250+20+160 "${grey[@]}" && [ "$bx" -gt 22 ] && [ $((bx + bw)) -lt 618 ] && [ "$by" -gt 162 ] &&
+        [ $((by + bh)) -lt 408 ] && [ "$bw" -ge 150 ] && [ "$bh" -ge 50 ]
+}
+# The demo's plan view draws nothing in the middle of the loop that could pass for track: the barn there (whose
+# corrugated roof, seen from above, did) shows as the ground it stands on, brown, and nothing there is grey.
+row_plan_demo() {
+    load_demo
+    click 260 30
+    rest
+    local k
+    for k in $(seq 20); do # out with the ZOOM pad, across with MOVE, until the loop shows whole
+        shot plan-demo
+        loop_whole plan-demo && break
+        if [ -z "$bw" ] || [ "$bw" -ge 480 ] || [ "$bh" -ge 200 ]; then
+            drag 369 440 369 476
+        elif [ $((bx + bw)) -ge 618 ]; then
+            drag 271 456 431 456
+        elif [ "$bx" -le 22 ]; then
+            drag 271 456 111 456
+        elif [ "$by" -le 162 ]; then
+            drag 271 456 271 396
+        elif [ $((by + bh)) -ge 408 ]; then
+            drag 271 440 271 476
+        else
+            drag 369 440 369 476
+        fi
+    done
+    rest
+    shot plan-demo
+    loop_whole plan-demo || { why="the loop does not show whole"; return 1; }
+    local middle="$((bw / 3))x$((bh / 3))+$((bx + bw / 3))+$((by + bh / 3))" n
+    n=$(convert "$shots/plan-demo.png" -crop "$middle" +repage \
+        -fx "abs(r-g)<0.06 && abs(g-b)<0.06 && r>0.3 && r<0.7 ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:)
+    [ "$n" -lt 3 ] || { why="$n grey pixels in the middle of the loop ($middle)"; return 1; }
+    [ "$(count plan-demo "$middle" "#9C7A58" 4)" -ge 4 ] || { why="the barn is not drawn as its footprint"; return 1; }
+}
+
 # ---- trains: six double straights from the start marker, seen by the second camera close over the table ----
 
 # PLACE TRAIN and DELETE TRAIN stand side by side at x 72 and 200; the type chooser right of them, at 328, lists
@@ -666,6 +767,8 @@ table=(
     "undo_delete     -"
     "rotate          -"
     "flex_bend       new"
+    "plan_stays      new"
+    "plan_demo       new"
     "chooser_click   new"
     "chooser_slide   -"
     "train_first     new"
