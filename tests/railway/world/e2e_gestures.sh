@@ -431,7 +431,8 @@ loop_whole() {
     box "$1" 600x250+20+160 "${grey[@]}" && [ "$bx" -gt 22 ] && [ $((bx + bw)) -lt 618 ] && [ "$by" -gt 162 ] &&
         [ $((by + bh)) -lt 408 ] && [ "$bw" -ge 150 ] && [ "$bh" -ge 50 ]
 }
-# The demo's plan view draws its items as the ground they stand on, brown or dark green, and, where the loop shows
+# First in the table: SAVE in the rows after it clears the saved layouts, the sample among them. The demo's plan
+# view draws its items as the ground they stand on, brown or dark green, and, where the loop shows
 # whole (its track fits the larger window), nothing grey in the loop's middle: the barn there, whose corrugated roof
 # seen from above passed for a piece of track, shows as its brown footprint.
 row_plan_demo() {
@@ -743,6 +744,7 @@ row_camera_buttons() {
 
 # name            starts from
 table=(
+    "plan_demo       new"
     "lay             new"
     "select          -"
     "drag            -"
@@ -752,7 +754,6 @@ table=(
     "rotate          -"
     "flex_bend       new"
     "plan_stays      new"
-    "plan_demo       new"
     "chooser_click   new"
     "chooser_slide   -"
     "train_first     new"
