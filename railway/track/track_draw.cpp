@@ -21,6 +21,7 @@
 #include "railway/track/track_assets.h"
 #include "railway/track/track_batch.h"
 #include "railway/track/track_catalogue.h"
+#include "railway/track/track_footprint.h"
 #include "railway/track/track_meshes.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_world_hooks.h"
@@ -203,7 +204,7 @@ uint32_t TrackRibbonColour(uint32_t index)
 {
     const TrackPiece &piece = gTrackLayout.pieces[index];
     if (index == gTrackLayout.pieceCount)
-        return kRibbonLaying;
+        return PieceBeingLaidOffTable() ? kRibbonRefused : kRibbonLaying;
     uint32_t mode = gTrackAssets.highlightMode;
     bool selected = gTrackLayout.selection.flags[index] != 0;
     bool hovered = GetTrackWorldHooks().hoveredPiece() == static_cast<int32_t>(index);
@@ -304,6 +305,7 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
         DrawPiers();
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     const uint32_t count = gTrackLayout.pieceCount;
+    NotePieceBeingLaidFit();
     const uint32_t batched = !topView && DrawTrackBatches();
     /* Pieces the cells did not draw: untinted plain pieces and untinted points together, pass by
      * pass, after the rest; opaque pieces tested against depth need no order among themselves. */

@@ -8,6 +8,7 @@
 constexpr uint32_t kRibbonVertices = 1024;        ///< vertices of one ribbon route (512 samples)
 constexpr uint32_t kRibbonGrey = 0xFF808080u;     ///< ribbon of an ordinary piece
 constexpr uint32_t kRibbonLaying = 0xFF00FF00u;   ///< ribbon of the piece being laid
+constexpr uint32_t kRibbonRefused = 0xFFFF4040u;  ///< ribbon of a piece being laid that would leave the table
 constexpr uint32_t kRibbonSelected = 0xFF00FFFFu; ///< ribbon of a selected piece
 constexpr uint32_t kRibbonHovered = 0xFF007F7Fu;  ///< ribbon of the piece under the pointer
 constexpr float kRibbonZ = -1.0f;                 ///< plan-view ribbons and arrows lie this high

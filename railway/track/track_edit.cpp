@@ -14,6 +14,7 @@
 #include "railway/track/track_builders.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_end_hash.h"
+#include "railway/track/track_footprint.h"
 #include "railway/track/track_maths.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_route.h"
@@ -23,7 +24,7 @@
 
 uint32_t gTrackPieceIds[kTrackPieceRecords];
 const char *const kLayoutFullMessage = "The layout is full: no more track can be laid";
-const char *const kOffTableMessage = "Cannot add track off the table";
+const char *const kOffTableMessage = "Cannot lay track off the table";
 const char *const kOffTableMoveMessage = "Cannot move track off the table";
 
 static uint32_t sNextPieceId = 0;
@@ -36,7 +37,6 @@ static constexpr uint32_t kStartMarkerTries = 10;
 static constexpr float kStartMarkerClearance = 2.5f;
 static constexpr float kNearOpenEndSquared = 1.0f;
 static constexpr uint32_t kFullBannerColour = 0xFFFF4040;
-static constexpr float kTableSampleStep = 2.0f; ///< route points tested against the table
 
 uint32_t NewTrackPieceId()
 {
@@ -279,24 +279,6 @@ void UpdateFlexPieceEnds(TrackPiece &piece)
     GetTrackServices().terrainRebuild();
 }
 
-/** @return 1 when some point of the piece's routes, every 2 units and at both ends, lies over the table. */
-uint32_t PieceTouchesTable(const TrackPiece &piece)
-{
-    TrackServices &services = GetTrackServices();
-    for (uint32_t r = 0; r < piece.routeCount && r < kMaxPieceRoutes; r++) {
-        const TrackRoute &route = piece.routes[r];
-        for (float d = 0.0f;; d += kTableSampleStep) {
-            Vector4 at, frame[3];
-            EvaluateRoute(route, d < route.length ? d : route.length, at, frame);
-            if (services.onTable(at.x, at.y))
-                return 1;
-            if (!(d < route.length))
-                break;
-        }
-    }
-    return 0;
-}
-
 void ShowTrackRefusal(const char *why)
 {
     GetTrackWorldHooks().showMessage(why, kFullBannerColour);
@@ -306,7 +288,7 @@ const char *CommitPieceRefusal()
 {
     if (gTrackLayout.pieceCount >= kMaxLaidPieces)
         return kLayoutFullMessage;
-    if (!PieceTouchesTable(PieceBeingLaid()))
+    if (!PieceFitsTable(PieceBeingLaid()))
         return kOffTableMessage;
     return nullptr;
 }

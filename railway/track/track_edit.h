@@ -48,7 +48,7 @@ void RotateStartMarker(float angle);
  *  its far end becomes the end selected once it is laid). */
 void UpdateFlexPieceEnds(TrackPiece &piece);
 
-/** @return why the piece being laid cannot be laid (a full layout, track wholly off the table); null when it can */
+/** @return why the piece being laid cannot be laid (a full layout, its ballast off the table); null when it can */
 const char *CommitPieceRefusal();
 
 /**
@@ -83,24 +83,31 @@ void SelectConnected(uint32_t index);
 /** Clears every selection flag; the list stays. */
 void ClearSelectionFlags();
 
+/** What a move or turn of the selection did. */
+enum TrackEditResult : uint32_t {
+    TRACK_EDIT_DONE,      ///< the selection moved
+    TRACK_EDIT_NOTHING,   ///< there was nothing to move
+    TRACK_EDIT_OFF_TABLE, ///< refused, kOffTableMoveMessage: a piece the table held would leave it
+};
+
 /**
- * Moves the selection. A move that would carry a laid piece wholly off the table is refused with a message: the
- * selection stays where it was.
+ * Moves the selection. A move that would carry a laid piece off the table (its ballast beyond the edge) is
+ * refused with a message, and the selection stays exactly where it was.
  * @param piece the dragged piece
  * @param dx, dy, dz the move
  * @param w passed on to the flexible curves
  */
-void MoveSelection(int32_t piece, float dx, float dy, float dz, float w);
+TrackEditResult MoveSelection(int32_t piece, float dx, float dy, float dz, float w);
 
 /**
- * Turns the selection about an end of a piece.
+ * Turns the selection about an end of a piece; refused as a move is.
  * @param piece the piece whose end is the pivot
  * @param angle degrees
  * @param end the pivot end
  */
-void RotateSelection(int32_t piece, float angle, uint32_t end);
+TrackEditResult RotateSelection(int32_t piece, float angle, uint32_t end);
 
-/** Snaps the selection onto a nearby unjoined end of the other pieces. */
+/** Snaps the selection onto a nearby unjoined end of the other pieces, unless that carries a piece off the table. */
 void SnapSelection();
 
 /**
@@ -115,13 +122,10 @@ void ClearLayout();
 
 /** Message shown when a commit finds the layout full. */
 extern const char *const kLayoutFullMessage;
-/** The refusal of a piece whose routes lie wholly off the table. */
+/** The refusal of a piece whose ballast would reach off the table. */
 extern const char *const kOffTableMessage;
-/** The refusal of a move that would carry a piece wholly off the table. */
+/** The refusal of a move or turn that would carry a piece off the table. */
 extern const char *const kOffTableMoveMessage;
-
-/** @return 1 when some point of the piece's routes lies over the table. */
-uint32_t PieceTouchesTable(const TrackPiece &piece);
 
 /** Tells the user why an edit of the track was refused, in the refusals' colour. */
 void ShowTrackRefusal(const char *why);

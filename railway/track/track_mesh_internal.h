@@ -13,7 +13,6 @@ constexpr float kRailBottom = -0.1517f;          ///< rail foot: the sleepers' t
 constexpr float kRailTop = -0.401108f;           ///< rail top
 constexpr float kTrackSleeperPitch = 0.6979167f; ///< 16.75 / 24
 constexpr float kTrackSleeperFirst = 0.3489583f; ///< half a pitch
-constexpr float kTrackBallastEdge = 2.10175f;    ///< half the ballast's width
 constexpr uint32_t kPointsNearParts = 18;        ///< model parts near points draw: sleepers and ballast
 /** Far points draw no model part: their flat ballast strips cover the ballast part from above, and what
  *  shows of its slopes beside them is under a pixel wide beyond the detail distance. */

@@ -17,6 +17,7 @@ constexpr uint32_t kPointsTemplates = 9;         ///< points and crossing types
 constexpr uint32_t kTemplatePasses = 6;          ///< rail sides, rail tops, ballast strip, for two routes
 constexpr uint32_t kTrackMeshMaxVertices = 2048; ///< most vertices of one pass (slot 2's sleepers: 1900)
 constexpr uint32_t kTrackMeshMaxIndices = 3072;  ///< most indices of one pass (slot 2's sleepers: 2850)
+constexpr float kTrackBallastEdge = 2.10175f;    ///< half the ballast's width
 
 /** One vertex of the track meshes (32 bytes). */
 struct TrackVertex {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "railway/track/track_catalogue.h"
+#include "railway/track/track_footprint.h"
 #include "railway/track/track_maths.h"
 #include "railway/track/track_piece_key.h"
 #include "railway/track/track_route.h"
@@ -225,7 +226,7 @@ uint32_t PieceTint(uint32_t piece, float &outR, float &outG, float &outB)
         return 1u;
     };
     if (piece == gTrackLayout.pieceCount)
-        return tint(0.0f, 1.0f, 0.0f);
+        return PieceBeingLaidOffTable() ? tint(1.0f, 0.25f, 0.25f) : tint(0.0f, 1.0f, 0.0f);
     if (gTrackLayout.selection.flags[piece] && (mode & 1))
         return tint(0.0f, 1.0f, 1.0f);
     if (hooks.hoveredPiece() != static_cast<int32_t>(piece))

@@ -14,6 +14,7 @@
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_end_hash.h"
+#include "railway/track/track_footprint.h"
 #include "railway/track/track_maths.h"
 
 static constexpr uint32_t kMaxSnapEnds = 256;
@@ -140,6 +141,31 @@ static void TranslateSelection(const Vector4 &d, float w)
             TranslatePiece(gTrackLayout.pieces[selection.list[k]], d, w);
 }
 
+/** Turns one piece about a pivot: frame, position, ends and curve; up axes stay. */
+static void TurnPiece(TrackPiece &piece, float angle, const Vector4 &pivot)
+{
+    piece.forward = RotateAroundAxis(piece.forward, kTrackUp, angle);
+    piece.side = RotateAroundAxis(piece.side, kTrackUp, angle);
+    piece.position = pivot.Add(RotateAroundAxis(piece.position.Subtract(pivot), kTrackUp, angle));
+    for (uint32_t e = 0; e < kMaxPieceEnds; e++) {
+        OpenEnd &end = piece.ends[e];
+        end.position = pivot.Add(RotateAroundAxis(end.position.Subtract(pivot), kTrackUp, angle));
+        end.forward = RotateAroundAxis(end.forward, kTrackUp, angle);
+        end.side = RotateAroundAxis(end.side, kTrackUp, angle);
+    }
+    if (piece.flexible)
+        piece.curve.Rotate(angle, pivot);
+}
+
+/** Turns every selected piece about a pivot (a copy: the pivot is often an end that turns with them). */
+static void TurnSelection(float angle, const Vector4 pivot)
+{
+    const TrackSelection &selection = gTrackLayout.selection;
+    for (uint32_t k = 0; k < selection.count; k++)
+        if (selection.list[k] <= gTrackLayout.pieceCount)
+            TurnPiece(gTrackLayout.pieces[selection.list[k]], angle, pivot);
+}
+
 /** @return 1 when an end of a selected piece lies on the selected open end. */
 static uint32_t SelectionHoldsSelectedOpenEnd()
 {
@@ -180,39 +206,65 @@ static void KeepFlexAttachmentConsistent(FlexCurve &curve, uint32_t follows)
     gFlexSnappedOpenEnd = -1;
 }
 
-/** Which selected pieces touched the table before a move. */
-static uint8_t sTouchedTable[kTrackPieceRecords];
+/** The selected pieces as a move or turn found them, to put back when it is refused. */
+static std::unique_ptr<TrackPiece[]> sBefore;
+static uint32_t sBeforeCapacity = 0;
+/** Which selected laid pieces the table held before the move or turn. */
+static uint8_t sFitted[kTrackPieceRecords];
 
-/** Notes which selected laid pieces touch the table now. */
-static void NoteSelectionOnTable()
+/** Keeps a copy of every selected piece, and notes which laid ones the table holds. */
+static void KeepSelectionBefore()
 {
     const TrackSelection &selection = gTrackLayout.selection;
+    if (sBeforeCapacity < selection.count) {
+        sBefore.reset(new TrackPiece[selection.count]);
+        sBeforeCapacity = selection.count;
+    }
     for (uint32_t k = 0; k < selection.count; k++) {
-        uint32_t index = selection.list[k];
+        const uint32_t index = selection.list[k];
+        if (index <= gTrackLayout.pieceCount)
+            sBefore[k].Assign(gTrackLayout.pieces[index]);
         if (index < gTrackLayout.pieceCount)
-            sTouchedTable[index] = PieceTouchesTable(gTrackLayout.pieces[index]) ? 1 : 0;
+            sFitted[index] = PieceFitsTable(gTrackLayout.pieces[index]) ? 1 : 0;
     }
 }
 
+/** Puts every selected piece back as KeepSelectionBefore found it. */
+static void PutSelectionBack()
+{
+    const TrackSelection &selection = gTrackLayout.selection;
+    for (uint32_t k = 0; k < selection.count; k++)
+        if (selection.list[k] <= gTrackLayout.pieceCount)
+            gTrackLayout.pieces[selection.list[k]].Assign(sBefore[k]);
+}
+
 /**
- * @return 1 when a selected laid piece that touched the table before the move now lies wholly off it. A piece
- * already off the table (a table made smaller under it) may still be moved, back onto it above all.
+ * @return 1 when a selected laid piece that the table held before the move no longer fits it. A piece that did
+ * not fit already (laid before the table was made smaller under it) may still be moved, back onto it above all.
  */
 static uint32_t SelectionLeftTable()
 {
     const TrackSelection &selection = gTrackLayout.selection;
     for (uint32_t k = 0; k < selection.count; k++) {
         uint32_t index = selection.list[k];
-        if (index < gTrackLayout.pieceCount && sTouchedTable[index] && !PieceTouchesTable(gTrackLayout.pieces[index]))
+        if (index < gTrackLayout.pieceCount && sFitted[index] && !PieceFitsTable(gTrackLayout.pieces[index]))
             return 1;
     }
     return 0;
 }
 
-void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
+/** Refuses a move or turn that carried a piece off the table: everything goes back and the user is told. */
+static TrackEditResult RefuseOffTable()
+{
+    PutSelectionBack();
+    ShowTrackRefusal(kOffTableMoveMessage);
+    return TRACK_EDIT_OFF_TABLE;
+}
+
+TrackEditResult MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
 {
     if (gTrackLayout.selection.count == 0)
-        return;
+        return TRACK_EDIT_NOTHING;
     Vector4 d(dx, dy, dz);
     uint32_t onlyPreview = SelectionIsPieceBeingLaid();
     // Whether the flexible piece being laid hangs from the selection is judged before anything moves.
@@ -222,13 +274,10 @@ void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
     if (flexPreview)
         flexFollows = SelectionHoldsSelectedOpenEnd();
     if (!onlyPreview)
-        NoteSelectionOnTable();
+        KeepSelectionBefore();
     TranslateSelection(d, w);
-    if (!onlyPreview && SelectionLeftTable()) {
-        TranslateSelection(d.Negated(), 0.0f);
-        ShowTrackRefusal(kOffTableMoveMessage);
-        return;
-    }
+    if (!onlyPreview && SelectionLeftTable())
+        return RefuseOffTable();
     if (onlyPreview)
         gTrackLayout.startMarker.position = gTrackLayout.startMarker.position.Add(d);
     if (flexPreview) {
@@ -242,64 +291,31 @@ void MoveSelection(int32_t piece, float dx, float dy, float dz, float w)
             last.position = last.position.Add(d);
         }
         RefreshPreviewPiece();
-        return;
+        return TRACK_EDIT_DONE;
     }
     SnapSelection();
     RebuildConnections();
     if (gTrackLayout.selectedOpenEnd >= 0)
         RefreshPreviewPiece();
+    return TRACK_EDIT_DONE;
 }
 
-/** Turns one piece about a pivot: frame, position, ends and curve; up axes stay. */
-static void TurnPiece(TrackPiece &piece, float angle, const Vector4 &pivot)
-{
-    piece.forward = RotateAroundAxis(piece.forward, kTrackUp, angle);
-    piece.side = RotateAroundAxis(piece.side, kTrackUp, angle);
-    piece.position = pivot.Add(RotateAroundAxis(piece.position.Subtract(pivot), kTrackUp, angle));
-    for (uint32_t e = 0; e < kMaxPieceEnds; e++) {
-        OpenEnd &end = piece.ends[e];
-        end.position = pivot.Add(RotateAroundAxis(end.position.Subtract(pivot), kTrackUp, angle));
-        end.forward = RotateAroundAxis(end.forward, kTrackUp, angle);
-        end.side = RotateAroundAxis(end.side, kTrackUp, angle);
-    }
-    if (piece.flexible)
-        piece.curve.Rotate(angle, pivot);
-}
-
-void RotateSelection(int32_t piece, float angle, uint32_t end)
+TrackEditResult RotateSelection(int32_t piece, float angle, uint32_t end)
 {
     if (SelectionIsPieceBeingLaid()) {
         RotateStartMarker(angle);
-        return;
+        return TRACK_EDIT_DONE;
     }
     if (piece < 0 || static_cast<uint32_t>(piece) > gTrackLayout.pieceCount || end >= kMaxPieceEnds)
-        return;
-    Vector4 pivot = gTrackLayout.pieces[piece].ends[end].position;
-    const TrackSelection &selection = gTrackLayout.selection;
-    // A turn that would carry a piece off the table is refused as a move is; the pieces go back as they were.
-    static std::unique_ptr<TrackPiece[]> before;
-    static uint32_t beforeCapacity = 0;
-    if (beforeCapacity < selection.count) {
-        before.reset(new TrackPiece[selection.count]);
-        beforeCapacity = selection.count;
-    }
-    for (uint32_t k = 0; k < selection.count; k++)
-        if (selection.list[k] <= gTrackLayout.pieceCount)
-            before[k].Assign(gTrackLayout.pieces[selection.list[k]]);
-    NoteSelectionOnTable();
-    for (uint32_t k = 0; k < selection.count; k++)
-        if (selection.list[k] <= gTrackLayout.pieceCount)
-            TurnPiece(gTrackLayout.pieces[selection.list[k]], angle, pivot);
-    if (SelectionLeftTable()) {
-        for (uint32_t k = 0; k < selection.count; k++)
-            if (selection.list[k] <= gTrackLayout.pieceCount)
-                gTrackLayout.pieces[selection.list[k]].Assign(before[k]);
-        ShowTrackRefusal(kOffTableMoveMessage);
-        return;
-    }
+        return TRACK_EDIT_NOTHING;
+    KeepSelectionBefore();
+    TurnSelection(angle, gTrackLayout.pieces[piece].ends[end].position);
+    if (SelectionLeftTable())
+        return RefuseOffTable();
     RebuildConnections();
     if (gTrackLayout.selectedOpenEnd >= 0)
         RefreshPreviewPiece();
+    return TRACK_EDIT_DONE;
 }
 
 /** The unjoined ends on either side of a snap. */
@@ -390,7 +406,11 @@ void SnapSelection()
         return;
     uint32_t owner = a->owner;
     uint32_t pivotEnd = EndAt(gTrackLayout.pieces[owner], a->position);
-    RotateSelection(static_cast<int32_t>(owner), SnapTurn(*a, *b), pivotEnd);
+    // A snap that would carry a piece off the table is not taken: the selection stays where the move left it.
+    KeepSelectionBefore();
+    TurnSelection(SnapTurn(*a, *b), gTrackLayout.pieces[owner].ends[pivotEnd].position);
     Vector4 d = gTrackLayout.pieces[owner].ends[pivotEnd].position.Subtract(b->position);
     TranslateSelection(d.Negated(), 0.0f);
+    if (SelectionLeftTable())
+        PutSelectionBack();
 }

@@ -15,7 +15,7 @@ static void NoRenumber(uint32_t)
 {}
 static void NoRelease(FlexCurve &)
 {}
-static uint32_t EverywhereTable(float, float)
+static uint32_t EverywhereTable(const Vector4 *, uint32_t)
 {
     return 1;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "engine/core/mk_maths.h"
+
 class FlexCurve;
 
 /**
@@ -21,8 +23,9 @@ struct TrackServices {
     void (*terrainRebuild)();                   ///< rebuild the terrain around the track after a layout change
     void (*renumberRakeTrackIndices)(uint32_t piece); ///< piece indices above the deleted piece move down by one
     void (*releaseFlexBuffers)(
-        FlexCurve &curve);                 ///< release a curve's device buffers (handles are zeroed by the caller)
-    uint32_t (*onTable)(float x, float y); ///< 1 when a world point lies over the table top; default 1
+        FlexCurve &curve); ///< release a curve's device buffers (handles are zeroed by the caller)
+    /** 1 when the table top holds a footprint (its corners in order round it, x and y); default 1. */
+    uint32_t (*footprintOnTable)(const Vector4 *corners, uint32_t count);
     /** Moves a point off the table onto it, a little in from the edge; 1 when moved. Default: never moved. */
     uint32_t (*moveOntoTable)(float &x, float &y);
 };

@@ -19,6 +19,7 @@
 
 static LayoutSnapshot sUndoRing[kUndoSlots];
 static LayoutSnapshot sScratch;
+static LayoutSnapshot sHeld; ///< the layout before an edit that may yet be refused
 static uint32_t sUndoCount = 0;
 static int32_t sIndexMap[kTrackPieceRecords];
 
@@ -140,7 +141,8 @@ static void RestoreSnapshot(const LayoutSnapshot &snapshot, uint32_t tellTrains)
         GetTrackWorldHooks().remapRakeTrackIndices(sIndexMap, oldCount);
 }
 
-void PushUndo()
+/** @return the slot the next snapshot goes into; a full ring drops its oldest. */
+static LayoutSnapshot &NextUndoSlot()
 {
     if (sUndoCount == kUndoSlots) {
         // The oldest slot's arrays are reused by the newest.
@@ -148,8 +150,27 @@ void PushUndo()
             std::swap(sUndoRing[s], sUndoRing[s + 1]);
         sUndoCount = kUndoSlots - 1;
     }
-    SaveSnapshot(sUndoRing[sUndoCount]);
+    return sUndoRing[sUndoCount];
+}
+
+void PushUndo()
+{
+    SaveSnapshot(NextUndoSlot());
     sUndoCount++;
+}
+
+void HoldUndo()
+{
+    SaveSnapshot(sHeld);
+}
+
+void PushHeldUndo()
+{
+    if (!sHeld.valid)
+        return;
+    std::swap(NextUndoSlot(), sHeld);
+    sUndoCount++;
+    sHeld.valid = 0;
 }
 
 uint32_t Undo()
@@ -184,6 +205,7 @@ void ClearUndo()
 {
     sUndoCount = 0;
     sUndoRing[0].valid = 0;
+    sHeld.valid = 0;
 }
 
 void BuildTrackTemplates()

@@ -25,6 +25,15 @@ struct LayoutSnapshot {
 /** Saves the current layout into the next undo slot. */
 void PushUndo();
 
+/**
+ * Keeps the layout as it stands for an edit that may yet be refused at every step (a drag): PushHeldUndo makes it
+ * the newest undo step once a step is taken, and a drag refused throughout leaves no step that changes nothing.
+ */
+void HoldUndo();
+
+/** Pushes the layout HoldUndo kept as the newest undo step, once; nothing when none is held. */
+void PushHeldUndo();
+
 /** @return the new undo count, after restoring the latest snapshot (0 when there was none). */
 uint32_t Undo();
 

@@ -10,6 +10,7 @@
 #include "railway/scenery/scenic/scenic_scene.h"
 #include "railway/scenery/scenic/scenic_services.h"
 #include "railway/scenery/table/table_designer.h"
+#include "railway/scenery/table/table_footprint.h"
 #include "railway/scenery/table/table_geometry.h"
 #include "railway/scenery/table/table_masks.h"
 #include "railway/scenery/table/table_render.h"
@@ -173,9 +174,10 @@ static GfxTexture *TableReflection()
     return gApp.settings.reflections ? GetReflectionTexture() : nullptr;
 }
 
-static uint32_t OverTable(float x, float y)
+/** The one rule for everything placed, laid, moved or turned: its footprint lies on the table top. */
+static uint32_t FootprintOnTable(const Vector4 *corners, uint32_t count)
 {
-    return TableTopContains(x, y) ? 1u : 0u;
+    return TableTopHoldsFootprint(corners, static_cast<int32_t>(count), kTableFootprintTolerance) ? 1u : 0u;
 }
 
 /** Points off the table go this far in from its edge, so that a marker put there stands clearly on it. */
@@ -266,12 +268,12 @@ void InstallWorldNeighbours()
     ScenicServices &scenic = GetScenicServices();
     scenic.terrainHeightAt = TerrainHeightAt;
     scenic.insideRoomFloor = InsideRoomFloor;
-    scenic.onTable = OverTable;
+    scenic.footprintOnTable = FootprintOnTable;
     scenic.showMessage = ShowMessageBanner;
     scenic.rayCastModel = RayCastScenicModel;
     scenic.placingFurniture = PlacingFurniture;
     TrackServices &track = GetTrackServices();
-    track.onTable = OverTable;
+    track.footprintOnTable = FootprintOnTable;
     track.moveOntoTable = MoveOntoTable;
     InstallWorldTrackHooks();
     InstallHelpPages();

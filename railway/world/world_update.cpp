@@ -372,6 +372,8 @@ static void TakePress(World *world, const FrameInput &in, uint32_t button, bool 
 /**
  * The left-held move and right-held turn of a selection, shared by sub-states 0 and 3. A press
  * and release that barely moves is a click: it changes no piece and leaves the undo list alone.
+ * A drag whose every step is refused (off the table) changes nothing either: its undo step is
+ * pushed with the first step taken.
  */
 static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
 {
@@ -397,11 +399,12 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
         if (!LeftThePressPoint(in, d))
             return;
         d.movingPiece = d.pressedPiece;
-        PushUndo();
+        HoldUndo();
         turnPixels = in.ui->PointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
     }
     if (right) {
-        RotateSelection(d.movingPiece, 0.1f * (float)turnPixels, 0);
+        if (turnPixels != 0 && RotateSelection(d.movingPiece, 0.1f * (float)turnPixels, 0) == TRACK_EDIT_DONE)
+            PushHeldUndo();
         return;
     }
     Vector4 ground;
@@ -409,7 +412,9 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     if (!p || !in.ui->TerrainPoint(in.picker, ground))
         return;
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
-    MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f, 0.0f);
+    if (MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
+                      0.0f) == TRACK_EDIT_DONE)
+        PushHeldUndo();
 }
 
 /**

@@ -7,6 +7,7 @@
  * item it hangs from, turned to face it, walking the chain depth first. Each item of the
  * chain moves at most once per walk (the visited flags), so a loop of joined items ends.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -27,21 +28,6 @@ static constexpr uint32_t kRefusalColour = 0xFFFF4040; ///< the banner of a refu
 const char *const kScenicOffTablePlaceMessage = "Cannot place scenery off the table";
 const char *const kScenicOffTableMoveMessage = "Cannot move scenery off the table";
 
-/**
- * @return 1 when an item may stand at the point: on a table (the ground around the table is only the
- * terrain grid's edge, where an item would float at the table's height) and on the room's floor. A point
- * off the table is refused with a message, as track laid off the table is.
- */
-static uint32_t MayStandAt(const Vector4 &position, const char *offTableMessage)
-{
-    ScenicServices &services = GetScenicServices();
-    if (!services.onTable(position.x, position.y)) {
-        services.showMessage(offTableMessage, kRefusalColour);
-        return 0;
-    }
-    return services.insideRoomFloor(position.x, position.y);
-}
-
 /** @return 1 when i names a placed item. */
 static uint32_t IsScenicInstance(uint32_t i)
 {
@@ -58,6 +44,30 @@ static const ScenicKind &KindOf(const ScenicInstance &item)
 static Vector4 Turned(const Vector4 &v, float rotation)
 {
     return RotateAroundAxis(v, kScenicUp, rotation);
+}
+
+/**
+ * @return 1 when the table holds a model's box, turned by rotation about its pivot at the position: the ground
+ * round the table is only the terrain grid's edge, where an item would hang at the table's height.
+ */
+static uint32_t BoxFitsTable(uint32_t model, const Vector4 &position, float rotation)
+{
+    ScenicServices &services = GetScenicServices();
+    Vector4 least, greatest;
+    services.modelBox(model, least, greatest);
+    const Vector4 pivot = services.modelPivot(model);
+    const float xs[4] = {least.x, greatest.x, greatest.x, least.x}, ys[4] = {least.y, least.y, greatest.y, greatest.y};
+    Vector4 corners[4];
+    for (uint32_t k = 0; k < 4; k++) {
+        const Vector4 corner = Turned(Vector4(xs[k] - pivot.x, ys[k] - pivot.y, 0.0f), rotation).Add(position);
+        corners[k] = Vector4(corner.x, corner.y, 0.0f, 0.0f);
+    }
+    return services.footprintOnTable(corners, 4);
+}
+
+static uint32_t ItemFitsTable(const ScenicInstance &item)
+{
+    return BoxFitsTable(item.model, item.position, item.rotation);
 }
 
 /** Writes an item's position, model and box into its index entry. */
@@ -146,7 +156,12 @@ int32_t PlaceScenicInstance(const Vector4 &position)
     ScenicState &state = ScenicStateForUpdate();
     if (state.chosenKind >= state.kindCount || state.instanceCount >= kMaxScenicInstances)
         return -1;
-    if (!MayStandAt(position, kScenicOffTablePlaceMessage))
+    ScenicServices &services = GetScenicServices();
+    if (!BoxFitsTable(state.kinds[state.chosenKind].model, position, 0.0f)) {
+        services.showMessage(kScenicOffTablePlaceMessage, kRefusalColour);
+        return -1;
+    }
+    if (!services.insideRoomFloor(position.x, position.y))
         return -1;
     uint32_t i = NewInstance(state.chosenKind, position, 0.0f);
     ScenicIndexRebuild();
@@ -307,41 +322,39 @@ void MoveLinkedScenics(uint32_t i, int32_t from)
         ScenicIndexRebuild();
 }
 
-/** The placed items as a move or turn of a joined run found them, to put back when the run would leave the table. */
-static std::vector<ScenicInstance> sRunBefore;
+/** The placed items as a move or turn found them, to put back when it would carry an item off the table. */
+static std::vector<ScenicInstance> sItemsBefore;
 
-static void KeepRunBefore()
+static void KeepItemsBefore()
 {
     const ScenicState &state = ScenicStateForUpdate();
-    sRunBefore.assign(state.instances, state.instances + state.instanceCount);
+    sItemsBefore.assign(state.instances, state.instances + state.instanceCount);
 }
 
 /**
- * Moves the items joined to item i after it. When an item the walk moved would leave the table it stood on (one
- * already off a table, which was shrunk under it, may go on moving), every item goes back where KeepRunBefore found
- * it and the user is told: a run moves or turns whole or not at all. @return 1 when the run moved
+ * Holds a move or turn of item i, and of the run joined to it, to the table: when an item that stood within the
+ * table would leave it, every item goes back where KeepItemsBefore found it and the user is told; a run moves or
+ * turns whole or not at all. An item already off the table (saved so, or a table made smaller under it) may go on
+ * moving, back onto it above all. @return 1 when the move stands
  */
-static uint32_t MoveRunOnTable(uint32_t i)
+static uint32_t HoldToTable(uint32_t i, uint32_t joins)
 {
     ScenicState &state = ScenicStateForUpdate();
-    MoveLinkedScenics(i, -1);
-    ScenicServices &services = GetScenicServices();
+    const uint32_t count = std::min(state.instanceCount, static_cast<uint32_t>(sItemsBefore.size()));
+    auto moved = [&](uint32_t k) { return k == i || (joins && state.instances[k].visited); };
     uint32_t leaves = 0;
-    for (uint32_t k = 0; k < state.instanceCount && k < sRunBefore.size() && !leaves; k++) {
-        const Vector4 &now = state.instances[k].position, &was = sRunBefore[k].position;
-        leaves = k != i && state.instances[k].visited && !services.onTable(now.x, now.y) &&
-                 services.onTable(was.x, was.y);
-    }
+    for (uint32_t k = 0; k < count && !leaves; k++)
+        leaves = moved(k) && ItemFitsTable(sItemsBefore[k]) && !ItemFitsTable(state.instances[k]);
     if (!leaves)
         return 1;
-    for (uint32_t k = 0; k < state.instanceCount && k < sRunBefore.size(); k++) {
-        const uint8_t moved = state.instances[k].visited || k == i;
-        state.instances[k] = sRunBefore[k];
-        if (moved)
+    for (uint32_t k = 0; k < count; k++) {
+        const uint32_t put = moved(k);
+        state.instances[k] = sItemsBefore[k];
+        if (put)
             UpdateIndexEntry(k);
     }
     ScenicIndexRebuild();
-    services.showMessage(kScenicOffTableMoveMessage, kRefusalColour);
+    GetScenicServices().showMessage(kScenicOffTableMoveMessage, kRefusalColour);
     return 0;
 }
 
@@ -351,9 +364,8 @@ void MoveScenicInstance(uint32_t i, const Vector4 &position)
         return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
     const uint32_t joins = KindOf(item).snapCount > 0;
-    if (joins)
-        KeepRunBefore();
-    if (MayStandAt(position, kScenicOffTableMoveMessage))
+    KeepItemsBefore();
+    if (GetScenicServices().insideRoomFloor(position.x, position.y))
         item.position = position;
     if (joins) {
         int32_t j = FindNearestSnappableScenic(i, kScenicSnapReach);
@@ -362,9 +374,10 @@ void MoveScenicInstance(uint32_t i, const Vector4 &position)
             item.links[a] = j;
             ScenicStateForUpdate().instances[j].links[b] = static_cast<int32_t>(i);
         }
-        if (!MoveRunOnTable(i))
-            return;
+        MoveLinkedScenics(i, -1);
     }
+    if (!HoldToTable(i, joins))
+        return;
     UpdateIndexEntry(i);
     ScenicIndexRebuild();
 }
@@ -375,10 +388,11 @@ void RotateScenicInstance(uint32_t i, float steps)
         return;
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
     const uint32_t joins = KindOf(item).snapCount > 0;
-    if (joins)
-        KeepRunBefore();
+    KeepItemsBefore();
     item.rotation += steps * kRotateStep;
-    if (joins && !MoveRunOnTable(i))
+    if (joins)
+        MoveLinkedScenics(i, -1);
+    if (!HoldToTable(i, joins))
         return;
     UpdateIndexEntry(i);
     ScenicIndexRebuild();

@@ -26,7 +26,7 @@ static uint32_t NoRoom(float, float)
 {
     return 1;
 }
-static uint32_t TableEverywhere(float, float)
+static uint32_t TableEverywhere(const Vector4 *, uint32_t)
 {
     return 1;
 }

@@ -22,8 +22,9 @@ struct ScenicServices {
     /** @return 1 when the ray hits the model placed at position turned by rotation degrees; distance set then. */
     uint32_t (*rayCastModel)(uint32_t model, const Vector4 &position, float rotation, const Vector4 &origin,
                              const Vector4 &direction, float &outDistance);
-    uint32_t (*insideRoomFloor)(float x, float y);        ///< 1 when no room is chosen or the point lies on its floor
-    uint32_t (*onTable)(float x, float y);                ///< 1 when the point lies inside a table outline
+    uint32_t (*insideRoomFloor)(float x, float y); ///< 1 when no room is chosen or the point lies on its floor
+    /** 1 when the table top holds a footprint (its corners in order round it, x and y). */
+    uint32_t (*footprintOnTable)(const Vector4 *corners, uint32_t count);
     void (*showMessage)(const char *text, uint32_t argb); ///< tells the user why an edit was refused
     /** @return 1 with the eye and the six frustum planes (a point and an inward normal each); 0 with no camera. */
     uint32_t (*cameraFrustum)(Vector4 &outEye, Vector4 outPoints[6], Vector4 outNormals[6]);

@@ -399,8 +399,7 @@ int32_t TableAreaQuery(int32_t x, int32_t y, int32_t size)
     return sum == static_cast<int64_t>(size) * size && !partial ? 1 : 2;
 }
 
-/** @return the table-unit coordinate of a grid coordinate. */
-static float GridToTable(float g)
+float GridToTable(float g)
 {
     return (g - 256.0f) * 2.0f;
 }

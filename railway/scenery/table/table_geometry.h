@@ -79,6 +79,8 @@ double TableTriangleClippedArea(const float tx[3], const float ty[3], float x, f
  * @return 0 not covered at all, 1 covered whole, 2 partly covered
  */
 int32_t TableAreaQuery(int32_t x, int32_t y, int32_t size);
+/** @return the world coordinate of a table-grid coordinate, as every mesh made from the grid stands. */
+float GridToTable(float g);
 /** Places the legs at the corners (and sides) of the table, walking inwards until they stand on it. */
 void PlaceTableLegs();
 

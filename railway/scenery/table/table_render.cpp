@@ -47,11 +47,6 @@ void SetTableLegsVisible(int32_t visible)
     gTableRender.legsVisible = visible;
 }
 
-static float GridToTable(float g)
-{
-    return (g - 256.0f) * 2.0f;
-}
-
 /** Logs a failed index-buffer creation as the digit of its cause. */
 static void LogIndexBufferFailure(GfxResult result)
 {

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "railway/track/track_footprint.h"
 #include "railway/track/track_services.h"
+#include "tests/railway/scenery/table/table_fixture.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -183,37 +185,91 @@ TEST_F(TrackCommit, FullLayoutRefusesWithoutAnUndoStepAndSaysSo)
     EXPECT_EQ(shown, kLayoutFullMessage);
 }
 
-/** The table of the two tests below: everything right of x = 50. */
-uint32_t RightOfFifty(float x, float)
+/** Holds the track to a table of one outline through these points of the world, by the table's own rule. */
+void UseTable(std::initializer_list<std::pair<float, float>> world)
 {
-    return x > 50 ? 1u : 0u;
+    UseWorldTable(world);
+    GetTrackServices().footprintOnTable = FootprintOnBuiltTable;
 }
 
-TEST_F(TrackCommit, TrackWhollyOffTheTableIsRefusedAndSaysSo)
+/** A board from x = 50 to 300: a straight is refused as soon as its ballast would reach past the edge. */
+TEST_F(TrackCommit, TrackOffTheTableIsRefusedAndSaysSo)
 {
     static std::string shown;
     shown.clear();
     GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
-    GetTrackServices().onTable = RightOfFifty;
-    // A straight from x = 60 towards -x ends at 43.25: partly over the table, so it is laid.
-    AddTrackAt(TRACK_STRAIGHT, Vector4(60, 0, 0), Vector4(-1, 0, 0));
+    UseTable({{50, -100}, {300, -100}, {300, 100}, {50, 100}});
+    // A straight from x = 80 towards -x ends at 63.25, on the table; the next would end at 46.5, past its edge.
+    AddTrackAt(TRACK_STRAIGHT, Vector4(80, 0, 0), Vector4(-1, 0, 0));
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
     const uint32_t undoSteps = UndoCount();
-    ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u); // 43.25 to 26.5: wholly off it
+    ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
     EXPECT_STREQ(CommitPieceRefusal(), kOffTableMessage);
     EXPECT_EQ(CommitPiece(), 0u);
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
     EXPECT_EQ(UndoCount(), undoSteps);
     EXPECT_EQ(shown, kOffTableMessage);
-    SetOpenEnd(gTrackLayout.pieces[0].ends[0]); // back at x = 60, heading over the table
+    // The piece being laid shows it before the click.
+    NotePieceBeingLaidFit();
+    EXPECT_EQ(PieceBeingLaidOffTable(), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_SHORT_STRAIGHT), 1u); // a short straight stops short of the edge
+    EXPECT_EQ(CommitPieceRefusal(), nullptr);
+    NotePieceBeingLaidFit();
+    EXPECT_EQ(PieceBeingLaidOffTable(), 0u);
+    SetOpenEnd(gTrackLayout.pieces[0].ends[0]); // back at x = 80, heading over the table
     ASSERT_EQ(CreatePreviewPiece(TRACK_CURVE_R2), 1u);
     EXPECT_EQ(CommitPieceRefusal(), nullptr);
+}
+
+/** Holds the track to a board whose near edge runs at a distance from the line from a to b, on the side of
+ *  toward; the board reaches 300 units back from that edge and 100 beyond a and b along it. */
+void UseBoardBeside(const Vector4 &a, const Vector4 &b, const Vector4 &toward, float distance)
+{
+    const Vector4 along = b.Subtract(a).Scale(1.0f / std::sqrt(b.Subtract(a).LengthSquared()));
+    Vector4 normal(-along.y, along.x, 0, 0);
+    if (MKDot3(normal, toward.Subtract(a)) < 0)
+        normal = normal.Negated();
+    const Vector4 p0 = a.Add(normal.Scale(distance)).Subtract(along.Scale(100));
+    const Vector4 p1 = b.Add(normal.Scale(distance)).Add(along.Scale(100));
+    const Vector4 p2 = p1.Subtract(normal.Scale(300)), p3 = p0.Subtract(normal.Scale(300));
+    UseTable({{p0.x, p0.y}, {p1.x, p1.y}, {p2.x, p2.y}, {p3.x, p3.y}});
+}
+
+/** The footprint follows a bend, not its chord: a board's edge 3 units beside the chord of a double curve (its
+ *  ends' ballast within 2 units of the chord) still lets the bend's ballast, 4.9 units out, reach off it. */
+TEST_F(TrackCommit, TheBallastFollowsTheBend)
+{
+    AddTrackAt(TRACK_DOUBLE_CURVE_R1, Vector4(0, 0, 0), Vector4(-1, 0, 0));
+    const TrackPiece &curve = gTrackLayout.pieces[0];
+    Vector4 middle, frame[3];
+    EvaluateRoute(curve.routes[0], curve.routes[0].length * 0.5f, middle, frame);
+    UseBoardBeside(curve.ends[0].position, curve.ends[1].position, middle, 3.0f);
+    EXPECT_EQ(PieceFitsTable(curve), 0u);
+    UseBoardBeside(curve.ends[0].position, curve.ends[1].position, middle, 5.5f);
+    EXPECT_EQ(PieceFitsTable(curve), 1u);
+}
+
+/** Every way through a piece counts: a board that holds the straight road of a point (its ballast 0.4 units
+ *  in from the edge) does not hold the point, whose side road bends off over the edge. */
+TEST_F(TrackCommit, TheBallastOfEveryRouteMustFit)
+{
+    AddTrackAt(TRACK_LEFT_STANDARD_POINT, Vector4(0, 0, 0), Vector4(-1, 0, 0));
+    const TrackPiece &point = gTrackLayout.pieces[0];
+    ASSERT_EQ(point.routeCount, 4u);
+    const TrackRoute &straight = point.routes[0], &side = point.routes[2];
+    Vector4 sideEnd, frame[3];
+    EvaluateRoute(side, side.length, sideEnd, frame);
+    const Vector4 &from = point.ends[straight.fromEnd].position, &to = point.ends[straight.toEnd].position;
+    UseBoardBeside(from, to, sideEnd, 2.5f);
+    Vector4 corners[kFootprintCorners];
+    const uint32_t count = RouteBallastOutline(straight, corners);
+    EXPECT_EQ(FootprintOnBuiltTable(corners, count), 1u) << "the straight road fits";
+    EXPECT_EQ(PieceFitsTable(point), 0u);
 }
 
 TEST_F(TrackCommit, AnEmptyLayoutStartsOnTheTable)
 {
     TrackServices &services = GetTrackServices();
-    services.onTable = RightOfFifty;
     services.moveOntoTable = [](float &x, float &) {
         if (x > 50)
             return 0u;
@@ -383,56 +439,65 @@ TEST_F(TrackMove, SnapTakesOnlyTheNearestFacingEnd)
     EXPECT_EQ(gTrackLayout.pieces[moved].connections[0].piece, 0);
 }
 
-/** An L-shaped table: a band along y 0 to 50, and an arm x 50 to 100 down to y = -100. Its bounding square
- *  holds the notch x < 50, y < 0, which is no table. */
-uint32_t OnLTable(float x, float y)
+/** An L-shaped table: a band along y 0 to 50 from x -100 to 100, and an arm x 50 to 100 down to y = -100. Its
+ *  bounding square holds the notch x < 50, y < 0, which is no table. */
+void UseLTable()
 {
-    return (x > -100 && x < 100 && y > 0 && y < 50) || (x > 50 && x < 100 && y > -100 && y <= 0) ? 1u : 0u;
+    UseTable({{-100, 0}, {50, 0}, {50, -100}, {100, -100}, {100, 50}, {-100, 50}});
 }
 
-TEST_F(TrackMove, AMoveThatLeavesEveryTableIsRefusedAndSaysSo)
+TEST_F(TrackMove, AMoveThatCarriesAPieceOffTheTableIsRefusedAndSaysSo)
 {
     static std::string shown;
-    shown.clear();
     GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
     const uint32_t onBand = AddTrackAt(TRACK_STRAIGHT, Vector4(20, 10, 0), Vector4(-1, 0, 0)); // x 3.25 to 20
     const uint32_t inNotch = AddTrackAt(TRACK_STRAIGHT, Vector4(20, -60, 0), Vector4(-1, 0, 0));
-    GetTrackServices().onTable = OnLTable;
-    struct Case {
-        float dx, dy;
+    UseLTable();
+    const struct {
+        const char *what;
+        float x, y; ///< where the piece's start is taken
         bool moves;
     } cases[] = {
-        {0, -40, false}, // wholly into the notch
-        {0, -5, true},   // along the band
-        {40, -40, true}, // partly over the arm
+        {"into the notch", 20, -40, false},
+        {"along the band", 20, 5, true},
+        {"its ballast 0.5 past the band's edge over the notch", 20, 1.6f, true},
+        {"its ballast 1.5 past the band's edge", 20, 0.6f, false},
+        {"half over the arm, half over the notch", 60, -40, false},
+        {"onto the arm", 75, -40, true},
     };
     SetSelection({onBand});
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         shown.clear();
-        const Vector4 before = gTrackLayout.pieces[onBand].ends[1].position;
-        MoveSelection((int32_t)onBand, c.dx, c.dy, 0, 0);
-        const Vector4 after = gTrackLayout.pieces[onBand].ends[1].position;
-        EXPECT_EQ(after.Subtract(before).LengthSquared() > 1.0f, c.moves);
+        const TrackPiece &piece = gTrackLayout.pieces[onBand];
+        const Vector4 before[2] = {piece.ends[0].position, piece.ends[1].position};
+        const TrackEditResult result = MoveSelection((int32_t)onBand, c.x - piece.position.x, c.y - piece.position.y, 0,
+                                                     0);
+        EXPECT_EQ(result, c.moves ? TRACK_EDIT_DONE : TRACK_EDIT_OFF_TABLE);
         EXPECT_EQ(shown, c.moves ? "" : kOffTableMoveMessage);
+        if (c.moves) {
+            EXPECT_NEAR(piece.position.y, c.y, 1e-4f);
+        } else {
+            EXPECT_EQ(std::memcmp(&piece.ends[0].position, &before[0], sizeof before[0]), 0) << "exactly as it was";
+            EXPECT_EQ(std::memcmp(&piece.ends[1].position, &before[1], sizeof before[1]), 0) << "exactly as it was";
+        }
     }
     // Track already off the table (a table made smaller under it) may still be moved, back onto it above all.
     SetSelection({inNotch});
-    MoveSelection((int32_t)inNotch, 0, 10, 0, 0);
+    EXPECT_EQ(MoveSelection((int32_t)inNotch, 0, 10, 0, 0), TRACK_EDIT_DONE);
     EXPECT_NEAR(gTrackLayout.pieces[inNotch].ends[0].position.y, -50, 1e-3f);
     EXPECT_EQ(shown, "");
 }
 
-/** A turn is a move: turned about its end, a run of two along the band swings its far piece wholly into the notch
- *  one way and along the band the other. A turn that leaves a piece wholly off the table is refused and changes
- *  nothing. */
-TEST_F(TrackMove, ATurnThatLeavesEveryTableIsRefused)
+/** A turn is a move: turned about its end, a run of two along the band swings its far piece into the notch one way
+ *  and along the band the other. A turn that would carry a piece off the table is refused and changes nothing. */
+TEST_F(TrackMove, ATurnThatCarriesAPieceOffTheTableIsRefused)
 {
     static std::string shown;
     GetTrackWorldHooks().showMessage = [](const char *text, uint32_t) { shown = text; };
     const uint32_t onBand = AddTrackAt(TRACK_STRAIGHT, Vector4(20, 10, 0), Vector4(-1, 0, 0)); // x 3.25 to 20
     const uint32_t next = AddTrack(TRACK_STRAIGHT);                                            // x -13.5 to 3.25
-    GetTrackServices().onTable = OnLTable;
+    UseLTable();
     SetSelection({onBand, next});
     uint32_t refused = 0, turned = 0;
     for (float angle = -180.0f; angle <= 180.0f; angle += 30.0f) {
@@ -440,14 +505,12 @@ TEST_F(TrackMove, ATurnThatLeavesEveryTableIsRefused)
         const Vector4 was[2] = {gTrackLayout.pieces[onBand].ends[1].position,
                                 gTrackLayout.pieces[next].ends[1].position};
         shown.clear();
-        RotateSelection((int32_t)onBand, angle, 0);
-        const TrackPiece &far = gTrackLayout.pieces[next];
-        const Vector4 middle = far.ends[0].position.Add(far.ends[1].position).Scale(0.5f);
-        EXPECT_TRUE(OnLTable(middle.x, middle.y) || OnLTable(far.ends[0].position.x, far.ends[0].position.y) ||
-                    OnLTable(far.ends[1].position.x, far.ends[1].position.y))
-            << "the far piece is still on the table";
-        if (shown == kOffTableMoveMessage) {
+        const TrackEditResult result = RotateSelection((int32_t)onBand, angle, 0);
+        EXPECT_TRUE(PieceFitsTable(gTrackLayout.pieces[onBand]) && PieceFitsTable(gTrackLayout.pieces[next]))
+            << "both pieces are still on the table";
+        if (result == TRACK_EDIT_OFF_TABLE) {
             refused++;
+            EXPECT_EQ(shown, kOffTableMoveMessage);
             EXPECT_EQ(std::memcmp(&gTrackLayout.pieces[onBand].ends[1].position, &was[0], sizeof was[0]), 0);
             EXPECT_EQ(std::memcmp(&gTrackLayout.pieces[next].ends[1].position, &was[1], sizeof was[1]), 0);
         } else {

@@ -2,7 +2,7 @@
 # Cmx2 on the generated data at 640 x 480, driven as a user would:
 #  - a MOVE pad dragged far out of its square moves the camera and leaves the saved terrain byte for byte;
 #  - on an L-shaped table drawn in the designer the track starts on the table, and straights laid towards its
-#    edge stop with "Cannot add track off the table" once a piece would lie wholly off it;
+#    edge stop with "Cannot lay track off the table" once a piece's ballast would reach off it;
 #  - "demo loop" shows its catalogue numbers in the plan view and prints them at a readable size;
 #  - at the Low quality setting the track shows no sleepers.
 # Set CMX2_E2E_SHOTS to a folder to keep the pictures.
@@ -129,7 +129,7 @@ offsets=${rest#*+}
 around="$((width + 6))x$((height + 6))+${offsets}"
 clear=$(count l-table "$around" "abs(r-0.5)<0.05&&abs(g-0.69)<0.05&&abs(b-0.5)<0.05")
 [ "$clear" -lt 3 ] || fail "the piece at the start is not on the table ($clear pixels of floor round $around)"
-# Long straights, one click each, run to the table's edge; the first wholly off it is refused with a word.
+# Long straights, one click each, run to the table's edge; the first that would reach off it is refused with a word.
 refused=0
 # quick NAME: a picture at once, while a banner of 30 frames still shows.
 quick() {

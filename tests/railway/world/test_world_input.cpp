@@ -98,7 +98,7 @@ TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
     EXPECT_STREQ(gApp.error.text, kOpenEndOutOfView);
 
     GetTrackWorldHooks().sphereInFrustum = [](const Vector4 &, float) { return 1u; };
-    GetTrackServices().onTable = [](float, float) { return 0u; };
+    GetTrackServices().footprintOnTable = [](const Vector4 *, uint32_t) { return 0u; };
     AddTrackAtOpenEnd();
     EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "off the table nothing is laid";
     EXPECT_STREQ(gApp.error.text, kOffTableMessage);
@@ -369,6 +369,42 @@ TEST_F(TrackPressTest, ATurnStartsAfterThreePixelsAndCountsThem)
     const Vector4 &forward = gTrackLayout.pieces[piece].forward;
     EXPECT_NEAR(std::asin(std::fabs(forward.y)) * 180.0f / 3.1415927f, 1.0f, 1e-3f);
     EXPECT_EQ(UndoCount(), before.undo + 1);
+}
+
+/** A table whose far edge lies just beyond the straights' ballast: y = 2.2. */
+uint32_t OnTheNearSide(const Vector4 *corners, uint32_t count)
+{
+    for (uint32_t k = 0; k < count; k++)
+        if (corners[k].y > 2.2f)
+            return 0u;
+    return 1u;
+}
+
+/** A drag refused at every step (it would carry the piece off the table) changes nothing and leaves no undo step
+ *  that changes nothing; a drag that moves leaves one. */
+TEST_F(TrackPressTest, ADragRefusedThroughoutLeavesNoUndoStep)
+{
+    const uint32_t piece = Lay(kPressLayouts[0]);
+    GetTrackServices().footprintOnTable = OnTheNearSide;
+    const LaidState before;
+    const Vector4 grab = gTrackLayout.pieces[piece].position;
+    for (float away : {0.5f, -0.5f}) {
+        SCOPED_TRACE(away);
+        PressAndHold(UI_BUTTON_LEFT, grab);
+        for (int64_t k = 1; k <= 20; k++) {
+            PointAt(kPressX, kPressY + k, Vector4(grab.x, grab.y + away * (float)k, grab.z, 0.0f));
+            Frame();
+        }
+        Release(UI_BUTTON_LEFT);
+        if (away > 0) {
+            EXPECT_EQ(LaidGeometry(), before.geometry);
+            EXPECT_EQ(UndoCount(), before.undo);
+        } else {
+            EXPECT_NEAR(gTrackLayout.pieces[piece].position.y, grab.y - 10.0f, 1e-3f);
+            EXPECT_EQ(UndoCount(), before.undo + 1);
+        }
+    }
+    ResetTrackServices();
 }
 
 TEST_F(TrackPressTest, DraggingAPieceControlTookOutOfTheSelectionMovesNothing)

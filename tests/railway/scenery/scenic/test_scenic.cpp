@@ -9,6 +9,7 @@
 
 #include "engine/core/mk_log.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
+#include "tests/railway/scenery/table/table_fixture.h"
 
 namespace {
 
@@ -141,23 +142,29 @@ TEST_F(Scenic, PlacementRefusals)
 
 std::vector<std::string> g_said; ///< what the scenery told the user
 
-/** An L-shaped table: the notch x >= 50, y >= 50 of the square 0 to 100 is no table. A place or move there is
- *  refused and said, and the item keeps its place; with no room chosen as well. */
+/** Makes the table one outline through points of the world and holds the scenery to it by the table's own rule;
+ *  what the scenery says is kept in g_said. */
+void UseTable(std::initializer_list<std::pair<float, float>> world)
+{
+    UseWorldTable(world);
+    GetScenicServices().footprintOnTable = FootprintOnBuiltTable;
+    GetScenicServices().showMessage = [](const char *text, uint32_t) { g_said.push_back(text); };
+    g_said.clear();
+}
+
+/** An L-shaped table: the notch x > 50, y > 50 of the square 0 to 100 is no table. A shed (its box 16 by 12, its
+ *  pivot off its middle: x - 10 to x + 6, y - 7 to y + 5) placed or moved where any of it would stand off the table
+ *  is refused and said, and keeps its place; with no room chosen as well. */
 TEST_F(Scenic, OffTheTableIsRefusedAndSaid)
 {
-    g_said.clear();
-    GetScenicServices().onTable = [](float x, float y) -> uint32_t {
-        return x >= 0 && x <= 100 && y >= 0 && y <= 100 && (x < 50 || y < 50);
-    };
-    GetScenicServices().showMessage = [](const char *text, uint32_t) { g_said.push_back(text); };
+    UseTable({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}});
     const struct {
         Vector4 at;
         bool onTable;
-    } kPoints[] = {{Vector4(75, 75, 0), false},
-                   {Vector4(120, 20, 0), false},
-                   {Vector4(-5, 20, 0), false},
-                   {Vector4(25, 75, 0), true},
-                   {Vector4(75, 25, 0), true}};
+    } kPoints[] = {{Vector4(75, 75, 0), false}, {Vector4(120, 20, 0), false}, {Vector4(-5, 20, 0), false},
+                   {Vector4(3, 3, 0), false},   // its point on the table at a corner, most of it beyond
+                   {Vector4(47, 60, 0), false}, // its point on the table, 3 units of it over the notch
+                   {Vector4(25, 75, 0), true},  {Vector4(75, 25, 0), true}};
     for (const auto &p : kPoints) {
         g_said.clear();
         const uint32_t before = GetScenicInstanceCount();
@@ -167,7 +174,7 @@ TEST_F(Scenic, OffTheTableIsRefusedAndSaid)
         EXPECT_EQ(g_said,
                   p.onTable ? std::vector<std::string>{} : std::vector<std::string>{kScenicOffTablePlaceMessage});
     }
-    ASSERT_EQ(PlaceFixtureItem(2, Vector4(10, 10, 0, 3)), 2);
+    ASSERT_EQ(PlaceFixtureItem(2, Vector4(20, 20, 0, 3)), 2);
     for (const auto &p : kPoints) {
         g_said.clear();
         const Vector4 before = GetScenicInstance(2)->position;
@@ -182,6 +189,21 @@ TEST_F(Scenic, OffTheTableIsRefusedAndSaid)
             EXPECT_EQ(g_said, std::vector<std::string>{kScenicOffTableMoveMessage});
         }
     }
+}
+
+/** A turn is held as a move is: a shed by the table's far edge (y 86 to 98) turned a quarter one way stays on it
+ *  (y 83 to 99), turned the other way it would reach 3 units past the edge and keeps its angle. */
+TEST_F(Scenic, ATurnOffTheTableIsRefusedAndSaid)
+{
+    UseTable({{0, 0}, {100, 0}, {100, 50}, {50, 50}, {50, 100}, {0, 100}});
+    ASSERT_EQ(PlaceFixtureItem(2, Vector4(30, 93, 0)), 0);
+    RotateScenicInstance(0, -30);
+    EXPECT_EQ(GetScenicInstance(0)->rotation, 0.0f);
+    EXPECT_EQ(g_said, std::vector<std::string>{kScenicOffTableMoveMessage});
+    g_said.clear();
+    RotateScenicInstance(0, 30);
+    EXPECT_EQ(GetScenicInstance(0)->rotation, 90.0f);
+    EXPECT_TRUE(g_said.empty());
 }
 
 TEST_F(Scenic, PlacementStopsAtTheTable)
@@ -302,8 +324,7 @@ TEST_F(Scenic, ChainThroughALoopMovesEachItemOnce)
  *  keeps its place and the user is told. */
 TEST_F(Scenic, AJoinedRunStaysOnTheTable)
 {
-    GetScenicServices().onTable = [](float x, float y) -> uint32_t { return x >= -5 && x <= 20 && y >= -5 && y <= 20; };
-    GetScenicServices().showMessage = [](const char *text, uint32_t) { g_said.push_back(text); };
+    UseTable({{-5, -5}, {20, -5}, {20, 20}, {-5, 20}});
     LayRing(); // 8 sections round a square from (0, 0) to (14, 14)
     const std::vector<ScenicInstance> before(GetScenicState().instances, GetScenicState().instances + 8);
     const auto unchanged = [&] {

@@ -1,4 +1,5 @@
-/** @file table_fixture.h Outlines for the table tests and benchmark: squares, L shapes, rings of points. */
+/** @file table_fixture.h Outlines for the table tests and benchmark: squares, L shapes, rings of points; a table
+ *  built for the track and the scenery to be held to. */
 #pragma once
 
 #include <cmath>
@@ -6,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "railway/scenery/table/table_footprint.h"
 #include "railway/scenery/table/table_geometry.h"
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/table/table_services.h"
@@ -58,4 +60,21 @@ inline void AddTenFullOutlines()
 {
     for (int32_t k = 0; k < kMaxTablePolygons; k++)
         AddRing(-400.0f + 200.0f * static_cast<float>(k % 5), k < 5 ? -200.0f : 200.0f, 90.0f, kTablePolygonPoints, 1);
+}
+
+/** Makes the table the one outline through these points of the world and builds it: the drawn top stands 2 units
+ *  off the designed points, so they are designed 2 units further on. */
+inline void UseWorldTable(std::initializer_list<std::pair<float, float>> world)
+{
+    ResetTableOutlines();
+    TablePolygon &outline = AddOutline({});
+    for (auto p : world)
+        outline.points[outline.count++] = Vector4(p.first + 2.0f, p.second + 2.0f, 0.0f, 0.0f);
+    BuildTableGeometry();
+}
+
+/** The table's rule with its tolerance, as the World hands it to the track and the scenery. */
+inline uint32_t FootprintOnBuiltTable(const Vector4 *corners, uint32_t count)
+{
+    return TableTopHoldsFootprint(corners, static_cast<int32_t>(count), kTableFootprintTolerance) ? 1u : 0u;
 }
