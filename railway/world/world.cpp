@@ -254,6 +254,13 @@ void ShowNotice(const char *text, uint32_t frames)
     gApp.error.colour = kNoticeColour;
 }
 
+void ShowRefusal(const char *text, uint32_t colour)
+{
+    CopyBounded(gApp.error.text, text);
+    gApp.error.framesLeft = kWorldErrorFrames;
+    gApp.error.colour = colour;
+}
+
 void FadeMessageBanner()
 {
     if (!gApp.banner.setThisFrame && gApp.banner.alpha >= 0.0f)

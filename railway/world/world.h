@@ -301,6 +301,8 @@ void DrawMessageBanner();
 void ShowError(const char *text, uint32_t frames);
 /** Shows a report of work done (a layout saved) in green for a number of frames. */
 void ShowNotice(const char *text, uint32_t frames);
+/** Shows why an edit was refused, in the refusing code's colour, for as long as a timed error. */
+void ShowRefusal(const char *text, uint32_t colour);
 
 /** Toggles a HUD panel; the World's modal panel is it while shown. @return the modal panel */
 uint32_t TogglePanel(uint32_t panel);

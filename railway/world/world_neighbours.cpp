@@ -269,7 +269,7 @@ void InstallWorldNeighbours()
     scenic.terrainHeightAt = TerrainHeightAt;
     scenic.insideRoomFloor = InsideRoomFloor;
     scenic.footprintOnTable = FootprintOnTable;
-    scenic.showMessage = ShowMessageBanner;
+    scenic.showMessage = ShowRefusal; // a click's refusal must stay long enough to be read
     scenic.rayCastModel = RayCastScenicModel;
     scenic.placingFurniture = PlacingFurniture;
     TrackServices &track = GetTrackServices();

@@ -364,9 +364,10 @@ static uint32_t PreviewShown()
     return gApp.trackHighlight;
 }
 
+/** A refusal of the track stays as long as a timed error: a click's banner of one frame would fade unread. */
 static void TrackMessage(const char *text, uint32_t argb)
 {
-    ShowMessageBanner(text, argb);
+    ShowRefusal(text, argb);
 }
 
 static uint32_t SphereInFrustum(const Vector4 &centre, float radius)

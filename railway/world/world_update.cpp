@@ -280,10 +280,13 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
     }
     switch (tool) {
         case 0:
-            if (LeftPressed(in) && onGround && !in.hudHolds) {
-                int32_t placed = PlaceScenicInstance(ground);
+            if (LeftPressed(in) && !in.hudHolds) {
+                // Where the pointer meets no ground (past the terrain, over a wall) there is no table either.
+                int32_t placed = onGround ? PlaceScenicInstance(ground) : -1;
                 if (placed >= 0)
                     SelectScenicInstance(placed);
+                else if (!onGround)
+                    ShowRefusal(kScenicOffTablePlaceMessage, kScenicRefusalColour);
             }
             break;
         case 1:

@@ -17,9 +17,10 @@ constexpr float kScenicSnapReach = 5.0f;          ///< how near a moved item mus
 /** Catalogue ids of the kinds whose cut-out textures are drawn in the alpha-tested pass. */
 extern const char *const kAlphaTestedScenicIds[kAlphaTestedScenicCount];
 
-/** What the user is told when an item would stand off every table. */
+/** What the user is told when an item would stand off the table, in the banner's refusal colour. */
 extern const char *const kScenicOffTablePlaceMessage;
 extern const char *const kScenicOffTableMoveMessage;
+constexpr uint32_t kScenicRefusalColour = 0xFFFF4040; ///< the banner of a refused edit, as the track's
 
 /** One entry of the catalogue. */
 struct ScenicKind {

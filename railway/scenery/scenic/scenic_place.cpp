@@ -16,14 +16,13 @@
 #include "railway/scenery/scenic/scenic_internal.h"
 #include "railway/scenery/scenic/scenic_services.h"
 
-static constexpr Vector4 kScenicUp(0.0f, 0.0f, 1.0f);  ///< the vertical items turn about
-static constexpr float kSnapMeetSquared = 100.0f;      ///< snap points closer than 10 units meet
-static constexpr float kLinkNearSquared = 400.0f;      ///< items closer than 20 units may be joined on load
-static constexpr float kFacingDot = -0.5f;             ///< snap directions at least this opposed face each other
-static constexpr float kSeatTolerance = 1e-8f;         ///< how far an item may sit off the terrain
-static constexpr float kRotateStep = 3.0f;             ///< degrees per rotation step
-static constexpr float kNoHit = 1e20f;                 ///< a pick's starting distance
-static constexpr uint32_t kRefusalColour = 0xFFFF4040; ///< the banner of a refused edit, as the track's
+static constexpr Vector4 kScenicUp(0.0f, 0.0f, 1.0f); ///< the vertical items turn about
+static constexpr float kSnapMeetSquared = 100.0f;     ///< snap points closer than 10 units meet
+static constexpr float kLinkNearSquared = 400.0f;     ///< items closer than 20 units may be joined on load
+static constexpr float kFacingDot = -0.5f;            ///< snap directions at least this opposed face each other
+static constexpr float kSeatTolerance = 1e-8f;        ///< how far an item may sit off the terrain
+static constexpr float kRotateStep = 3.0f;            ///< degrees per rotation step
+static constexpr float kNoHit = 1e20f;                ///< a pick's starting distance
 
 const char *const kScenicOffTablePlaceMessage = "Cannot place scenery off the table";
 const char *const kScenicOffTableMoveMessage = "Cannot move scenery off the table";
@@ -158,7 +157,7 @@ int32_t PlaceScenicInstance(const Vector4 &position)
         return -1;
     ScenicServices &services = GetScenicServices();
     if (!BoxFitsTable(state.kinds[state.chosenKind].model, position, 0.0f)) {
-        services.showMessage(kScenicOffTablePlaceMessage, kRefusalColour);
+        services.showMessage(kScenicOffTablePlaceMessage, kScenicRefusalColour);
         return -1;
     }
     if (!services.insideRoomFloor(position.x, position.y))
@@ -354,7 +353,7 @@ static uint32_t HoldToTable(uint32_t i, uint32_t joins)
             UpdateIndexEntry(k);
     }
     ScenicIndexRebuild();
-    GetScenicServices().showMessage(kScenicOffTableMoveMessage, kRefusalColour);
+    GetScenicServices().showMessage(kScenicOffTableMoveMessage, kScenicRefusalColour);
     return 0;
 }
 

@@ -895,6 +895,32 @@ TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)
     ResetScenicServices();
 }
 
+/** A click that places an item meets the ground on the table, or no ground at all (past the terrain): either way
+ *  the user is told why nothing was placed, in the words of a refusal on the table plane. */
+TEST_F(WorldInputTest, AnItemClickedWhereThereIsNoTableSaysSo)
+{
+    SetUpScenicFixture();
+    WorldSetMode(world, WORLD_PLACE_FURNITURE);
+    SetScenicCategory(0); // add
+    SelectScenicKind(2);
+    Script &s = Scripted();
+    s.onGround = 0;
+    s.pressed[0] = s.held[0] = 1;
+    Frame();
+    EXPECT_EQ(GetScenicInstanceCount(), 0u);
+    EXPECT_STREQ(gApp.error.text, kScenicOffTablePlaceMessage);
+    s.held[0] = 0;
+    Frame();
+    s.onGround = 1;
+    s.ground = Vector4(30, 20, 0);
+    s.pressed[0] = s.held[0] = 1;
+    Frame();
+    EXPECT_EQ(GetScenicInstanceCount(), 1u);
+    s.held[0] = 0;
+    InitScenics();
+    ResetScenicServices();
+}
+
 TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
 {
     WorldSetMode(world, WORLD_TERRAFORMING);
