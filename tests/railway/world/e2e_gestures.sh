@@ -657,6 +657,116 @@ row_furniture_notch() {
     save furniture-notch && expect furniture-notch scenics 0
 }
 
+# near_edge NAME: sets ex and ey to the middle of the table top's near edge in a picture of the 3-D view: the lowest
+# point of the top in the middle column, above the camera pads.
+near_edge() {
+    ex=320
+    ey=$(convert "$shots/$1.png" -crop 1x270+320+150 +repage -fx "min(g-r,g-b)" -threshold 6% txt:- |
+        awk -F'[,: ]+' 'NR > 1 && /#FFFFFF/ { y = $2 } END { if (y) print y + 150 }')
+    [ -n "$ey" ] || { why="no table top in \"$1\""; return 1; }
+}
+
+# The first camera over the start-up board, drawn nearer by its ZOOM pad: a barn clicked two pixels inside the
+# table's near edge has its point on the table and would stand half over the edge, so it is refused and the layout
+# keeps no item.
+row_furniture_edge() {
+    click 500 30
+    click 257 421
+    click 380 30
+    click 78 108
+    local k
+    for k in 1 2 3; do view drag 369 470 369 430; done
+    rest
+    shot furniture-edge-before
+    near_edge furniture-edge-before || return 1
+    view click "$ex" $((ey - 2))
+    shot furniture-edge
+    rest
+    for k in 1 2 3; do view drag 369 430 369 470; done # the camera back as far as it was, for the rows after
+    save furniture-edge && expect furniture-edge scenics 0
+}
+
+# notch_point NAME: sets nx and ny to a point of the floor (wood: red over green over blue) inside the L's notch in
+# a picture of the plan view: the floor there has table top both along its row and along its column; the point is
+# the one of those nearest their middle, above the camera pads (so that the banner shows clear of them). 1 when the
+# picture shows too few of them.
+notch_point() {
+    local at
+    at=$(convert "$shots/$1.png" -crop 640x205+0+155 +repage -sample 160x41! \
+        -fx "min(g-r,g-b) > 0.06 ? 1 : (r > g && g - b > 0.04 && r - b > 0.15 ? 0.5 : 0)" txt:- |
+        awk -F'[,: ]+' 'NR > 1 { x[NR] = $1; y[NR] = $2; top[NR] = /#FFFFFF/; floor_[NR] = /#80808|#7F7F7/
+                                  if (top[NR]) { row[$2] = 1; col[$1] = 1 } }
+            END { for (k in x) if (floor_[k] && row[y[k]] && col[x[k]]) { n++; sx += x[k]; sy += y[k]; in_[k] = 1 }
+                  if (n < 150) exit
+                  best = 1e9
+                  for (k in in_) { d = (x[k] - sx / n) ^ 2 + (y[k] - sy / n) ^ 2; if (d < best) { best = d; bx = x[k]; by = y[k] } }
+                  print bx * 4 + 2, by * 5 + 157 }')
+    [ -n "$at" ] || return 1
+    read -r nx ny <<<"$at"
+}
+
+# The L-shaped preset in the furniture screen's 2-D view, zoomed out by its ZOOM pad until the notch shows: a barn clicked on
+# the floor in the notch is refused with the 3-D view's words, and the layout keeps no item.
+row_furniture_notch_2d() {
+    click 200 30
+    click 64 78
+    sleep 0.2
+    click 64 115
+    click 380 30
+    click 78 108
+    click 576 72
+    rest
+    local k found=""
+    for k in 1 2 3 4 5 6 7 8 9 10 11 12; do
+        shot notch-2d
+        notch_point notch-2d && { found=1; break; }
+        view drag 369 440 369 479
+        rest
+    done
+    [ -n "$found" ] || { why="the plan view shows no notch"; click 576 72; return 1; }
+    view at "$nx" "$ny"
+    xdotool click 1
+    shot notch-2d-click
+    click 576 72 # back to the 3-D view for the rows after
+    # The banner's white words show below and right of the pointer, on a box already fading.
+    local w=$((640 - nx - 4 < 200 ? 640 - nx - 4 : 200))
+    [ "$(changed notch-2d notch-2d-click "${w}x40+$((nx + 4))+$((ny + 12))")" -gt 50 ] ||
+        { why="no refusal showed"; return 1; }
+    save notch-2d && expect notch-2d scenics 0
+}
+
+# The notch of an L drawn on the TABLES screen, at both sizes the same clicks: four straights laid from the start
+# marker run away from the notch's edge; with the run's open end there selected (N), the straight resting under
+# the pointer shows in the refusal colour before the click, and the click lays nothing.
+row_track_notch() {
+    click 200 30
+    click 192 84
+    local p
+    for p in "150 160" "450 160" "450 400" "330 400" "330 280" "150 280" "150 160"; do view click $p; done
+    rest
+    # Four double straights, one click each on the strip (the plan behind the strip is darker than at the start,
+    # so the strip is not compared with its first picture).
+    click 260 30
+    choose 84 || return 1
+    rest
+    at 250 100
+    local k
+    for k in 1 2 3 4; do click 254 102; done
+    rest
+    key n
+    at 100 100
+    sleep 0.5
+    at 102 102
+    sleep 1
+    shot track-notch
+    [ "$(count track-notch "$view_region" "#FF4040" 12)" -gt 8 ] ||
+        { why="the straight over the notch does not show in the refusal colour"; return 1; }
+    xdotool click 1
+    sleep "$tick"
+    rest
+    save track-notch && expect track-notch pieces 4
+}
+
 # ---- landscape ------------------------------------------------------------------------------------------------
 
 row_terrain_raise() {
@@ -767,6 +877,7 @@ table=(
     "furniture_rotate -"
     "furniture_delete -"
     "furniture_off   new"
+    "furniture_edge  new"
     "terrain_raise   new"
     "terrain_lower   -"
     "terrain_flatten -"
@@ -775,6 +886,8 @@ table=(
     "table_curve     -"
     "camera_buttons  new"
     "furniture_notch new"
+    "furniture_notch_2d new"
+    "track_notch     new"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.
