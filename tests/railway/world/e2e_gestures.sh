@@ -717,20 +717,20 @@ row_furniture_notch_2d() {
     click 576 72
     rest
     local k found=""
-    for k in 1 2 3 4 5 6 7 8 9 10 11 12; do
+    for k in 1 2 3 4 5 6 7 8; do
         shot notch-2d
         notch_point notch-2d && { found=1; break; }
         view drag 369 440 369 479
-        rest
+        view drag 369 440 369 479
     done
     [ -n "$found" ] || { why="the plan view shows no notch"; click 576 72; return 1; }
     view at "$nx" "$ny"
     xdotool click 1
     shot notch-2d-click
     click 576 72 # back to the 3-D view for the rows after
-    # The banner's white words show below and right of the pointer, on a box already fading.
+    # The banner's words show below and right of the pointer, clear of the pointer's own arrow.
     local w=$((640 - nx - 4 < 200 ? 640 - nx - 4 : 200))
-    [ "$(changed notch-2d notch-2d-click "${w}x40+$((nx + 4))+$((ny + 12))")" -gt 50 ] ||
+    [ "$(changed notch-2d notch-2d-click "${w}x30+$((nx + 4))+$((ny + 22))")" -gt 50 ] ||
         { why="no refusal showed"; return 1; }
     save notch-2d && expect notch-2d scenics 0
 }
