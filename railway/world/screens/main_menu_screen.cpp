@@ -70,12 +70,26 @@ UiListBox *FileListBox()
     return menu_window ? static_cast<UiListBox *>(menu_window->FindByName("LISTBOX")) : nullptr;
 }
 
+UiTextEntry *NameEntry()
+{
+    return static_cast<UiTextEntry *>(MenuGadget(MENU_NAME));
+}
+
 static_assert(kMaxLayoutFileName < kUiCaptionSize, "the name entry holds every listed layout name");
 
 void SetTitle(const char *text);
 
-/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". A layout folder
- *  that is not there is named in the list's title, as every save and load into it fails. */
+/** The list's OK is dimmed while no row is chosen: it has no file to ask about. */
+void ShowListChoice()
+{
+    UiListBox *box = FileListBox();
+    if (UiGadget *ok = MenuGadget(MENU_LIST_OK))
+        ok->SetGreyed(!box || !box->FirstUnselectedRow());
+}
+
+/** Refills the list from the layout folder and captions its rows; empty rows read "UNUSED". No row is chosen:
+ *  a row keeps its place, not its file, so a choice left from before would name another file now. A layout
+ *  folder that is not there is named in the list's title, as every save and load into it fails. */
 void RefillFileList()
 {
     gFrontHooks.layoutListFiles(menu_state.files);
@@ -88,9 +102,11 @@ void RefillFileList()
             continue;
         bool used = i < menu_state.files.rowCount;
         row->SetCaption(used ? menu_state.files.captions[i] : "UNUSED");
+        row->SetState(1); // an option row in state 1 is not chosen
         if (!used)
             row->SetVisible(false); // an empty row offers no file to choose
     }
+    ShowListChoice();
 }
 
 /** The full file name of the row a gadget is, or of the row shown by a caption; null when none. */
@@ -331,9 +347,15 @@ void FileListShow(bool show)
 
 void NameEntryShow(bool show)
 {
-    UiGadget *entry = MenuGadget(MENU_NAME);
+    UiTextEntry *entry = NameEntry();
     if (show && !menu_state.nameGiven && entry)
         entry->SetCaption("Untitled");
+    // The entry opens typing, its name chosen: a name typed at once replaces it. Hidden, it types no more, so
+    // the letter keys are the screens' again.
+    if (entry && show)
+        entry->StartEditing(true);
+    else if (entry)
+        entry->StopEditing();
     SetVisible(entry, show);
     SetVisible(MenuGadget(MENU_NAME_BACKDROP), show);
     SetVisible(MenuGadget(MENU_NAME_PROMPT), show);
@@ -349,6 +371,7 @@ void MainMenuHandler(UiGadget *gadget)
         case kUiListRowId:
             if (menu_state.menuMode == MENU_MODE_SAVE)
                 NameFromRow(RowFile(gadget));
+            ShowListChoice();
             break;
         case MENU_NEW:
             Ask(nullptr, 11, AnswerNew);
@@ -398,17 +421,17 @@ void MainMenuHandler(UiGadget *gadget)
         case MENU_LIST_OK: {
             UiListBox *box = FileListBox();
             const char *file = box ? RowFile(box->FirstUnselectedRow()) : nullptr;
-            if (file) {
-                snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
-                if (menu_state.menuMode == MENU_MODE_LOAD) {
-                    snprintf(question, sizeof(question), "Are you sure you want to load \"%s\"?", file);
-                    Ask(question, -1, AnswerLoad);
-                } else if (menu_state.menuMode == MENU_MODE_DELETE) {
-                    snprintf(question, sizeof(question), "Are you sure you want to delete \"%s\"?", file);
-                    Ask(question, -1, AnswerDelete);
-                } else {
-                    NameFromRow(file);
-                }
+            if (!file)
+                break; // dimmed: nothing chosen to ask about, and the list stays for a choice
+            snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
+            if (menu_state.menuMode == MENU_MODE_LOAD) {
+                snprintf(question, sizeof(question), "Are you sure you want to load \"%s\"?", file);
+                Ask(question, -1, AnswerLoad);
+            } else if (menu_state.menuMode == MENU_MODE_DELETE) {
+                snprintf(question, sizeof(question), "Are you sure you want to delete \"%s\"?", file);
+                Ask(question, -1, AnswerDelete);
+            } else {
+                NameFromRow(file);
             }
             FileListShow(false);
             break;

@@ -418,6 +418,15 @@ void UiGadget::DrawCaption(int look)
     d.colour = greyed ? kUiGreyColour : l.colour;
     d.spare = greyed ? kUiGreyColour : l.secondColour;
     d.alignment = (uint8_t)(l.alignment == UI_ALIGN_LEFT ? 0 : l.alignment);
+    if (captionBackdrop) {
+        // The box spans the text's line, from a line above its baseline to below its descenders.
+        const float boxTop = d.y - (float)line, boxHeight = 1.35f * (float)line;
+        if (scaledCaption)
+            s.drawSprite(d.x, boxTop, textWidth, boxHeight, 0, 0, captionBackdrop, 0, 0, 1, 1, 0);
+        else
+            s.drawSprite(ToVirtualX(d.x), ToVirtualY(boxTop), ToVirtualX(textWidth), ToVirtualY(boxHeight), 0, 0,
+                         captionBackdrop, 0, 0, 1, 1, 0);
+    }
     s.drawText(&d);
 }
 
@@ -574,28 +583,51 @@ int UiTextEntry::ReadKey(const MKKeyPress &press)
     return 0;
 }
 
+void UiTextEntry::StartEditing(bool chooseText)
+{
+    SetEditing(true);
+    state = UI_STATE_HOVER;
+    textChosen = chooseText && caption[0] != 0;
+}
+
+void UiTextEntry::StopEditing()
+{
+    SetEditing(false);
+    state = UI_STATE_NORMAL;
+    textChosen = false;
+}
+
 void UiTextEntry::Update()
 {
     if (HitTest()) {
         NotifyHover();
-        if (g_uiInput.leftPressed) {
-            SetEditing(true);
-            state = UI_STATE_HOVER;
-        }
+        if (g_uiInput.leftPressed)
+            StartEditing(false); // a click puts the caret after the text, to go on typing there
     }
     // Each press in the order typed, so that a key pressed twice within a frame types twice.
     for (int i = 0; i < MKKeyPressCount && editing; i++) {
         const MKKeyPress &press = MKKeyPresses[i];
-        size_t length = strlen(caption);
         if (press.key == PLAT_KEY_RETURN) {
-            SetEditing(false);
-            state = UI_STATE_NORMAL;
-        } else if (press.key == PLAT_KEY_BACK) {
+            StopEditing();
+            continue;
+        }
+        const int typed = press.key == PLAT_KEY_BACK ? 0 : ReadKey(press);
+        if (textChosen && (typed || press.key == PLAT_KEY_BACK)) {
+            // The chosen text goes: Backspace takes it away, a typed character takes its place.
+            textChosen = false;
+            caption[0] = 0;
+            if (press.key == PLAT_KEY_BACK) {
+                GetUiServices().sound(UI_SOUND_TYPE);
+                continue;
+            }
+        }
+        size_t length = strlen(caption);
+        if (press.key == PLAT_KEY_BACK) {
             if (length > 0) {
                 caption[length - 1] = 0;
                 GetUiServices().sound(UI_SOUND_TYPE);
             }
-        } else if (int typed = ReadKey(press)) {
+        } else if (typed) {
             if (length < (size_t)kUiTextEntryMax) {
                 caption[length] = (char)typed;
                 caption[length + 1] = 0;
@@ -635,7 +667,8 @@ void UiTextEntry::Render()
     int look = state < (uint32_t)kUiLooks ? (int)state : 0;
     DrawQuad(left, top, w, h, look);
     uint64_t hundredths = GetUiServices().milliseconds() * 100 / 1000;
-    bool caret = state == UI_STATE_HOVER && hundredths % 100 >= 51;
+    // A chosen text shows on its box instead of the caret: what is typed next replaces it.
+    bool caret = state == UI_STATE_HOVER && !textChosen && hundredths % 100 >= 51;
     // A text longer than the field shows its end, where the typing goes on.
     char saved[kUiCaptionSize];
     memcpy(saved, caption, sizeof(saved));
@@ -645,7 +678,14 @@ void UiTextEntry::Render()
         caption[length] = '|';
         caption[length + 1] = 0;
     }
+    const bool chosen = textChosen && editing;
+    const uint32_t colour = looks[look].colour;
+    captionBackdrop = chosen ? kUiChosenBackdrop : 0;
+    if (chosen)
+        looks[look].colour = kUiChosenColour;
     DrawCaption(look);
+    looks[look].colour = colour;
+    captionBackdrop = 0;
     memcpy(caption, saved, sizeof(saved));
 }
 

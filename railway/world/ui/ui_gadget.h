@@ -10,17 +10,19 @@ struct MKTextDesc;
 
 class UiWindow;
 
-constexpr int kUiLooks = 5;                     ///< looks of a gadget, one per state index
-constexpr int kUiNameSize = 32;                 ///< gadget and window names, terminator included
-constexpr int kUiCaptionSize = 128;             ///< captions, terminator included: a message line and a file name
-constexpr int kUiTooltipTextSize = 1024;        ///< literal tooltip texts, terminator included
-constexpr int kUiTextEntryMax = 30;             ///< characters a text entry takes
-constexpr int kUiListRows = 10;                 ///< rows of a list box
-constexpr int kUiGroupMembersMax = 10;          ///< options an option group collects
-constexpr int kUiDefaultFont = 2;               ///< the font captions are measured with
-constexpr int32_t kUiListRowGroup = 1000;       ///< group id of list rows
-constexpr int32_t kUiListRowId = -10;           ///< gadget id of list rows
-constexpr uint32_t kUiGreyColour = 0xFF7F7F7Fu; ///< text colour of greyed gadgets
+constexpr int kUiLooks = 5;                         ///< looks of a gadget, one per state index
+constexpr int kUiNameSize = 32;                     ///< gadget and window names, terminator included
+constexpr int kUiCaptionSize = 128;                 ///< captions, terminator included: a message line and a file name
+constexpr int kUiTooltipTextSize = 1024;            ///< literal tooltip texts, terminator included
+constexpr int kUiTextEntryMax = 30;                 ///< characters a text entry takes
+constexpr int kUiListRows = 10;                     ///< rows of a list box
+constexpr int kUiGroupMembersMax = 10;              ///< options an option group collects
+constexpr int kUiDefaultFont = 2;                   ///< the font captions are measured with
+constexpr int32_t kUiListRowGroup = 1000;           ///< group id of list rows
+constexpr int32_t kUiListRowId = -10;               ///< gadget id of list rows
+constexpr uint32_t kUiGreyColour = 0xFF7F7F7Fu;     ///< text colour of greyed gadgets
+constexpr uint32_t kUiChosenBackdrop = 0xFF3C64B4u; ///< the box behind a chosen text
+constexpr uint32_t kUiChosenColour = 0xFFFFFFFFu;   ///< a chosen text's colour on its box
 
 /** Gadget types. */
 enum UiGadgetType : uint32_t {
@@ -92,9 +94,10 @@ public:
     char tooltipText[kUiTooltipTextSize];           ///< literal tooltip
     int32_t captionOffsetY = 0, captionOffsetX = 0; ///< pixels
     bool greyed = false;                            ///< text drawn grey
-    bool scaledCaption = false; ///< the text grows with the screen, as a gadget sized in virtual units does
-    bool fitCaption = false;    ///< a caption wider than the gadget is shortened to its width, ending "..."
-    float captionInset = 0;     ///< share of the width at each end a fitted caption keeps clear (a mark)
+    bool scaledCaption = false;   ///< the text grows with the screen, as a gadget sized in virtual units does
+    bool fitCaption = false;      ///< a caption wider than the gadget is shortened to its width, ending "..."
+    float captionInset = 0;       ///< share of the width at each end a fitted caption keeps clear (a mark)
+    uint32_t captionBackdrop = 0; ///< ARGB box drawn behind the caption's text, 0 none (a chosen text)
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;                            ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;                         ///< frames held inside
@@ -221,12 +224,18 @@ public:
  *  order typed, and only letters, digits and space: the text names a file. */
 class UiTextEntry : public UiGadget {
 public:
-    bool editing = false; ///< keys are read
+    bool editing = false;    ///< keys are read
+    bool textChosen = false; ///< the whole text is chosen: a typed character replaces it, Backspace empties it
 
     explicit UiTextEntry(UiWindow *window);
     ~UiTextEntry() override;
     void Render() override;
     void Update() override;
+    /** Starts editing as a click in the entry does; with chooseText the whole text is chosen, so that what is
+     *  typed at once replaces it. */
+    void StartEditing(bool chooseText);
+    /** Ends editing as Return does. */
+    void StopEditing();
     /** @return the character a press types (upper case with Shift), 0 for a key that types nothing */
     static int ReadKey(const MKKeyPress &press);
     /** @return how many text entries are editing; while any is, typed letters are not commands */

@@ -95,6 +95,7 @@ protected:
         g_uiRec.draws.clear();
         ScreenModeUpdate();
         ScreenModeDraw();
+        MKKeyPressCount = 0; // the presses were this frame's
     }
 
     void RunFrame() override { Run(); }
@@ -273,6 +274,63 @@ TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
     MainMenuHandler(Menu(14));
     EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
     EXPECT_FALSE(ConfirmationShown());
+}
+
+// SAVE opens the name entry typing with its name chosen, so that a name typed at once replaces the one given
+// before (and never asks to overwrite it); leaving the panel ends the typing, and the letter keys are commands again.
+TEST_F(FrontScreensTest, SaveTakesANameTypedAtOnce)
+{
+    g_files = {"demo loop.bin"};
+    Click(Menu(4));
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    Click(box->GetRow(0));
+    Click(Menu(9));
+    Click(Confirm(1)); // loaded: the entry holds "demo loop"
+    g_log.clear();
+    Click(Menu(3));
+    UiTextEntry *entry = static_cast<UiTextEntry *>(Menu(11));
+    EXPECT_STREQ(entry->GetCaption(), "demo loop");
+    EXPECT_TRUE(entry->editing);
+    EXPECT_TRUE(entry->textChosen);
+    Keys({0x1E, 0x30}); // "a", "b" in the frame after the click, the pointer still on SAVE
+    Run();
+    EXPECT_STREQ(entry->GetCaption(), "ab");
+    g_exists = 0;
+    Click(Menu(14));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"save ab"}));
+    EXPECT_FALSE(ConfirmationShown());
+    EXPECT_FALSE(entry->editing);
+    EXPECT_EQ(UiTextEntry::EditingCount(), 0);
+}
+
+// LOAD and DELETE open with no row chosen, whatever was chosen before: OK is dimmed and does nothing until a row
+// is clicked. A scroll chooses none either, as a row then shows another file.
+TEST_F(FrontScreensTest, TheListOpensWithNoRowChosen)
+{
+    for (int i = 0; i < 12; i++)
+        g_files.push_back("f" + std::to_string(i) + ".bin");
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    Click(Menu(4));
+    Click(box->GetRow(0));
+    EXPECT_FALSE(Menu(9)->greyed);
+    Click(Menu(9));
+    Click(Confirm(1));
+    for (int32_t open : {8, 4}) {
+        SCOPED_TRACE(open);
+        Click(Menu(open));
+        EXPECT_EQ(box->FirstUnselectedRow(), nullptr);
+        EXPECT_TRUE(Menu(9)->greyed);
+        g_log.clear();
+        Click(Menu(9));
+        EXPECT_FALSE(ConfirmationShown());
+        EXPECT_TRUE(box->IsVisible()) << "the list stays for a choice";
+        Click(box->GetRow(1));
+        EXPECT_FALSE(Menu(9)->greyed);
+        Click(Menu(7));
+        EXPECT_EQ(box->FirstUnselectedRow(), nullptr) << "scrolled";
+        Click(Menu(10));
+    }
+    EXPECT_TRUE(g_log.empty());
 }
 
 TEST_F(FrontScreensTest, TheLayoutNameStartsInsideItsFieldsFrame)

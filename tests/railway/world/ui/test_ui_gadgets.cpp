@@ -199,6 +199,54 @@ TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
     EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE}));
 }
 
+// An entry opened with its text chosen shows it on a box, without the caret; the first key typed replaces it and
+// Backspace takes it away whole. A click in the entry puts the caret after the text instead, to type on there.
+TEST_F(UiTest, AChosenTextIsReplacedByWhatIsTypedAtOnce)
+{
+    const struct {
+        const char *name;
+        bool click; ///< a click in the entry before typing
+        std::vector<uint8_t> keys;
+        const char *typed;
+    } kCases[] = {
+        {"a letter replaces it", false, {kKeyA, kKeyB}, "ab"},
+        {"Backspace takes all of it", false, {kKeyBack, kKeyB}, "b"},
+        {"Return keeps it", false, {kKeyReturn}, "demo loop"},
+        {"a click keeps it to type on", true, {kKeyA}, "demo loopa"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        UiWindow w(0, 0, 640, 480);
+        UiTextEntry *e = new UiTextEntry(&w);
+        e->SetPosition(200, 200, false);
+        e->SetSize(200, 30, false);
+        e->SetHitRect(0, 0, 200, 30);
+        e->SetCaption("demo loop");
+        e->StartEditing(true);
+        ASSERT_TRUE(e->editing);
+        g_uiRec.milliseconds = 1990; // the caret's phase: it would show
+        Pointer(400, 400, false, false);
+        Frame({&w});
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].string, "demo loop") << "no caret on a chosen text";
+        EXPECT_EQ(SpritesOf(0).size(), 1u) << "the chosen text's box";
+        if (c.click) {
+            Pointer(200, 200, true, true);
+            Frame({&w});
+            Pointer(200, 200, false, false);
+        }
+        for (uint8_t key : c.keys) {
+            Keys({key});
+            Frame({&w});
+        }
+        EXPECT_STREQ(e->GetCaption(), c.typed);
+        EXPECT_FALSE(e->textChosen);
+        EXPECT_TRUE(SpritesOf(0).empty()) << "no box once the choice is gone";
+        e->StopEditing();
+        EXPECT_EQ(UiTextEntry::EditingCount(), 0);
+    }
+}
+
 // A caption too wide for its room keeps the start that fits with "..." after it, never cutting a UTF-8 sequence
 // nor leaving a space before the dots; one that fits is unchanged. The fake font gives every byte 8 pixels.
 TEST_F(UiTest, FittedCaptionsKeepTheirStartAndEndInDots)
