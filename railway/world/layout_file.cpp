@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -668,9 +669,7 @@ static uint32_t IsLayoutFile(const fs::directory_entry &entry)
     return ext == ".bin";
 }
 
-/** Writes a name as the list's font can draw it: printable ASCII as it is, each other character (a whole UTF-8
- *  sequence, or a byte that starts none) as one "?". */
-static void CaptionOf(const std::string &name, char *caption, size_t size)
+void LayoutNameCaption(const std::string &name, char *caption, size_t size)
 {
     size_t out = 0;
     for (size_t at = 0; at < name.size() && out + 1 < size;) {
@@ -685,6 +684,19 @@ static void CaptionOf(const std::string &name, char *caption, size_t size)
             at++;
     }
     caption[out] = 0;
+}
+
+/** @return true the first time a name is left out of the list of the layout folder: the list is refilled at every
+ *  click on it, and the log says so once for each name and folder, not at each refill. */
+static bool FirstTimeLeftOut(const std::string &name)
+{
+    static fs::path folder;
+    static std::set<std::string> told;
+    if (folder != LayoutFolder()) {
+        folder = LayoutFolder();
+        told.clear();
+    }
+    return told.insert(name).second;
 }
 
 void LayoutListFiles(LayoutFileList &list)
@@ -712,7 +724,7 @@ void LayoutListFiles(LayoutFileList &list)
             // A name the name entry cannot hold whole could be loaded but never saved again under itself.
             if (LayoutRowToName(name).size() <= kMaxLayoutFileName)
                 names.push_back(name);
-            else
+            else if (FirstTimeLeftOut(name))
                 MKPrintf(kLogLevel, "Layout file left out of the list: its name takes over %u bytes: %s\n",
                          kMaxLayoutFileName, it->path().string().c_str());
         }
@@ -724,7 +736,7 @@ void LayoutListFiles(LayoutFileList &list)
             continue;
         // The row keeps the whole name: a caption is cut to fit, and only the row's name is opened.
         list.files[list.rowCount] = name;
-        CaptionOf(LayoutRowToName(name), list.captions[list.rowCount], sizeof list.captions[0]);
+        LayoutNameCaption(LayoutRowToName(name), list.captions[list.rowCount], sizeof list.captions[0]);
         list.rowCount++;
     }
     list.backgroundRows = list.fileCount > 0 ? std::min(list.fileCount - 1, kLayoutListRows - 1) : 0;

@@ -218,9 +218,15 @@ struct LayoutFileList {
 };
 
 /** Refills a file list from the layout folder, names in order, starting after list.scroll files. A name
- *  longer than kMaxLayoutFileName is left out (logged); a caption shows what the font cannot draw as "?".
- *  Temporary files of saves and prints whose process has ended are removed on the way. */
+ *  longer than kMaxLayoutFileName is left out (logged once for its folder, not at every listing); a caption shows
+ *  what the font cannot draw as "?". Temporary files of saves and prints whose process has ended are removed on
+ *  the way. */
 void LayoutListFiles(LayoutFileList &list);
+
+/** Writes a layout name as the UI's font can draw it: printable ASCII as it is, each other character (a whole
+ *  UTF-8 sequence, or a byte that starts none) as one "?", so that no byte of a name cuts or garbles the text
+ *  round it. The list's captions and the questions that name a file both show names so. */
+void LayoutNameCaption(const std::string &name, char *caption, size_t size);
 
 /**
  * The name-entry text for a row: the full name without a final ".bin".

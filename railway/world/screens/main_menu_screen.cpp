@@ -152,6 +152,19 @@ void Ask(const char *literal, int32_t textId, void (*callback)(bool))
     }
 }
 
+/** Asks whether to load, delete or overwrite a layout, naming it as the list's rows do: the characters the font
+ *  cannot draw as "?", and a name too long for the question shortened in its middle, so that the question names
+ *  the file it acts on and ends as a question. */
+void AskAboutLayout(const char *verb, const std::string &name, void (*callback)(bool))
+{
+    char shown[kMaxLayoutFileName + 1];
+    LayoutNameCaption(name, shown, sizeof(shown));
+    Ask("", -1, callback);
+    const std::string before = std::string("Are you sure you want to ") + verb + " \"";
+    if (UiGadget *q = confirm_window ? confirm_window->FindById(CONFIRM_QUESTION) : nullptr)
+        q->SetCaptionAround(before.c_str(), shown, "\"?");
+}
+
 void AnswerNew(bool yes)
 {
     if (yes) {
@@ -198,8 +211,9 @@ void SaveLayout()
     if (!gFrontHooks.layoutSave())
         return;
     UiGadget *entry = MenuGadget(MENU_NAME);
-    char text[kUiCaptionSize + 16];
-    snprintf(text, sizeof(text), "Saved \"%s\"", entry ? entry->GetCaption() : "");
+    char name[kUiCaptionSize], text[kUiCaptionSize + 16];
+    LayoutNameCaption(entry ? entry->GetCaption() : "", name, sizeof(name));
+    snprintf(text, sizeof(text), "Saved \"%s\"", name);
     gFrontHooks.showNotice(text);
 }
 
@@ -262,6 +276,7 @@ void MainMenuBuild(MKScene *bank)
         for (int row = 0; row < kUiListRows; row++) {
             ScreenCaptionOnFace(list->GetRow(row));
             list->GetRow(row)->captionInset = kFrontendMarkRoom; // the chosen row's mark
+            list->GetRow(row)->fitMiddle = true;                 // names that differ at their ends stay apart
         }
     }
     const struct {
@@ -365,7 +380,6 @@ void NameEntryShow(bool show)
 
 void MainMenuHandler(UiGadget *gadget)
 {
-    char question[kUiCaptionSize + 48]; // the question round a name entry's caption
     LayoutFileList &f = menu_state.files;
     switch (gadget ? gadget->GetId() : -1) {
         case kUiListRowId:
@@ -424,15 +438,12 @@ void MainMenuHandler(UiGadget *gadget)
             if (!file)
                 break; // dimmed: nothing chosen to ask about, and the list stays for a choice
             snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
-            if (menu_state.menuMode == MENU_MODE_LOAD) {
-                snprintf(question, sizeof(question), "Are you sure you want to load \"%s\"?", file);
-                Ask(question, -1, AnswerLoad);
-            } else if (menu_state.menuMode == MENU_MODE_DELETE) {
-                snprintf(question, sizeof(question), "Are you sure you want to delete \"%s\"?", file);
-                Ask(question, -1, AnswerDelete);
-            } else {
+            if (menu_state.menuMode == MENU_MODE_LOAD)
+                AskAboutLayout("load", LayoutRowToName(file), AnswerLoad);
+            else if (menu_state.menuMode == MENU_MODE_DELETE)
+                AskAboutLayout("delete", LayoutRowToName(file), AnswerDelete);
+            else
                 NameFromRow(file);
-            }
             FileListShow(false);
             break;
         }
@@ -448,9 +459,7 @@ void MainMenuHandler(UiGadget *gadget)
             if (gFrontHooks.layoutExists()) {
                 if (menu_state.menuMode == MENU_MODE_SAVE) {
                     UiGadget *entry = MenuGadget(MENU_NAME);
-                    snprintf(question, sizeof(question), "Are you sure you want to overwrite \"%s\"?",
-                             entry ? entry->GetCaption() : "");
-                    Ask(question, -1, AnswerOverwrite);
+                    AskAboutLayout("overwrite", entry ? entry->GetCaption() : "", AnswerOverwrite);
                 }
             } else {
                 SaveLayout();

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "engine/core/mk_input.h"
@@ -374,6 +375,73 @@ int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out
     return 1;
 }
 
+/** The name's first keep characters round to the next character start, its last tail ones from one, with the
+ *  dots between and no blank beside them. */
+static std::string NameWithDots(const char *text, size_t length, size_t keep)
+{
+    size_t head = CharacterStart(text, (keep + 1) / 2), tail = length - keep / 2;
+    while (tail < length && ((uint8_t)text[tail] & 0xC0) == 0x80)
+        tail++;
+    while (head > 0 && text[head - 1] == ' ')
+        head--;
+    while (tail < length && text[tail] == ' ')
+        tail++;
+    return std::string(text, head) + "..." + std::string(text + tail);
+}
+
+int UiFitName(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize)
+{
+    if (!out || outSize == 0)
+        return 0;
+    out[0] = 0;
+    if (!text)
+        return 0;
+    const size_t length = strlen(text);
+    if (length < outSize && MeasuredWidth(desc, text) <= room) {
+        memcpy(out, text, length + 1);
+        return 0;
+    }
+    if (outSize < 4)
+        return 1;
+    // The most characters kept that fit with the dots: halved ranges, as for a caption's start.
+    size_t low = 0, high = std::min(length, outSize - 4);
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (MeasuredWidth(desc, NameWithDots(text, length, mid).c_str()) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    snprintf(out, outSize, "%s", NameWithDots(text, length, low).c_str());
+    return 1;
+}
+
+void UiGadget::SetCaptionAround(const char *before, const char *name, const char *after)
+{
+    before = before ? before : "";
+    after = after ? after : "";
+    MKTextDesc d = {};
+    d.font = looks[0].font;
+    d.flags = kTextFlags;
+    const std::string words = std::string(before) + after;
+    const size_t bytes = sizeof(caption) > words.size() ? sizeof(caption) - words.size() : 1;
+    char fitted[kUiCaptionSize];
+    UiFitName(name, d, FittedCaptionRoom() - MeasuredWidth(d, words.c_str()), fitted, std::min(bytes, sizeof(fitted)));
+    SetCaption((std::string(before) + fitted + after).c_str());
+}
+
+float UiGadget::FittedCaptionRoom() const
+{
+    // Half a line of air at each end keeps the text off a rounded frame's corners, and the inset off a mark the
+    // picture draws at an end.
+    const float line = (float)GetUiServices().lineHeight(kUiDefaultFont);
+    const float width = scaledCaption ? ToVirtualX(w) : w;
+    const float offsetX = scaledCaption ? ToVirtualX((float)captionOffsetX) : (float)captionOffsetX;
+    float margin = std::fmax(std::fabs(offsetX), scaledCaption ? ToVirtualX(line / 2) : line / 2);
+    margin = std::fmax(margin, captionInset * width);
+    return width - 2 * margin;
+}
+
 void UiGadget::DrawCaption(int look)
 {
     if (!LookIndexOk(look) || looks[look].textId == -1)
@@ -397,11 +465,7 @@ void UiGadget::DrawCaption(int look)
     const int line = s.lineHeight(kUiDefaultFont);
     char fitted[kFittedCaptionSize];
     if (fitCaption) {
-        // Half a line of air at each end keeps the text off a rounded frame's corners, and the inset off a mark
-        // the picture draws at an end.
-        float margin = std::fmax(std::fabs(offsetX), scaledCaption ? ToVirtualX((float)line / 2) : (float)line / 2);
-        margin = std::fmax(margin, captionInset * width);
-        UiFitCaption(d.string, d, width - 2 * margin, fitted, sizeof(fitted));
+        (fitMiddle ? UiFitName : UiFitCaption)(d.string, d, FittedCaptionRoom(), fitted, sizeof(fitted));
         d.string = fitted;
     }
     float anchor = l.alignment == UI_ALIGN_LEFT ? left : left + width / 2;

@@ -71,6 +71,13 @@ float UiDistance2D(float x0, float y0, float x1, float y1);
  */
 int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize);
 
+/**
+ * Fits a name to a width and to outSize bytes as desc would draw it: a name wider than room (or longer) keeps as
+ * much of its start and of its end as fits with "..." between them, cut between characters, so that names that
+ * differ only at their ends stay apart; one that fits is copied unchanged. @return 1 when the name was shortened
+ */
+int UiFitName(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize);
+
 /** A screen control. Positions and sizes are stored in pixels; setters take virtual units. */
 class UiGadget {
 public:
@@ -96,6 +103,7 @@ public:
     bool greyed = false;                            ///< text drawn grey
     bool scaledCaption = false;   ///< the text grows with the screen, as a gadget sized in virtual units does
     bool fitCaption = false;      ///< a caption wider than the gadget is shortened to its width, ending "..."
+    bool fitMiddle = false;       ///< a fitted caption is a name: its middle is shortened instead (UiFitName)
     float captionInset = 0;       ///< share of the width at each end a fitted caption keeps clear (a mark)
     uint32_t captionBackdrop = 0; ///< ARGB box drawn behind the caption's text, 0 none (a chosen text)
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
@@ -158,6 +166,9 @@ public:
     /** The caption (at most 127 bytes) drawn by every look. */
     void SetCaption(const char *text);
     void SetCaptionStyled(const char *text, uint32_t alignment, uint32_t colour);
+    /** The caption before + name + after, the name shortened in its middle (UiFitName) so that all of it fits the
+     *  gadget as a fitted caption and the caption's bytes: the words round a long name stay whole. */
+    void SetCaptionAround(const char *before, const char *name, const char *after);
     void SetHasCaption(bool value) { hasCaption = value; }
     const char *GetCaption() const { return caption; }
     void SetCaptionOffsetY(int32_t value);
@@ -182,6 +193,8 @@ public:
     void DrawQuad(float left, float top, float width, float height, int look);
     /** Draws a look's text. */
     void DrawCaption(int look);
+    /** @return the width a fitted caption may take (in virtual units when the caption is scaled) */
+    float FittedCaptionRoom() const;
     /** Draws look 0 and its text. */
     void RenderPlain();
 

@@ -515,6 +515,9 @@ TEST_F(LayoutTest, ListedNamesLoadWholeAndCaptionsShowOnlyDrawableCharacters)
     EXPECT_EQ(list.captions[1], longest);
     EXPECT_NE(log.find("left out of the list"), std::string::npos) << log;
     EXPECT_NE(log.find(tooLong), std::string::npos) << log;
+    testing::internal::CaptureStderr();
+    LayoutListFiles(list); // the list is refilled at every click on it: the name was told once
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("left out of the list"), std::string::npos);
     gFakeWorld.messages.clear();
     EXPECT_EQ(LayoutLoad(list.files[1].c_str()), 1u);
     EXPECT_EQ(LayoutName(), longest);

@@ -26,7 +26,7 @@ void FakeList(LayoutFileList &list)
     list.rowCount = 0;
     for (size_t i = (size_t)list.scroll; i < g_files.size() && list.rowCount < kLayoutListRows; i++) {
         list.files[list.rowCount] = g_files[i];
-        snprintf(list.captions[list.rowCount], sizeof(list.captions[0]), "%s", LayoutRowToName(g_files[i]).c_str());
+        LayoutNameCaption(LayoutRowToName(g_files[i]), list.captions[list.rowCount], sizeof(list.captions[0]));
         list.rowCount++;
     }
 }
@@ -196,8 +196,54 @@ TEST_F(FrontScreensTest, LoadAsksAboutTheRowsFullNameAndLoadsOnYes)
     EXPECT_FALSE(box->IsVisible());
 }
 
-/** A name too long for its row is shortened clear of the mark the chosen row's picture draws at its left end, and
- *  stays centred. */
+/** A listed name as its row shows it and as the LOAD and DELETE questions name it: both show only characters the
+ *  font draws ("?" for the rest, so no byte cuts the text), and shorten a long name in its middle, the question's
+ *  closing quote and mark kept; the answer acts on the row's own file. The fake font gives every byte 8 pixels: a
+ *  row takes 28 characters, the questions 39 and 37 of a name. */
+TEST_F(FrontScreensTest, NamesShowTheSameInTheirRowsAndInTheQuestions)
+{
+    const std::string longest(kMaxLayoutFileName, 'L');
+    const struct {
+        const char *name;
+        std::string file, row, load, remove; ///< the file, its row, and its name in the two questions
+    } kCases[] = {
+        {"plain", "Yard.bin", "Yard", "Yard", "Yard"},
+        {"UTF-8", "M\xc3\xbcnchen \xe2\x86\x92 Ost.bin", "M?nchen ? Ost", "M?nchen ? Ost", "M?nchen ? Ost"},
+        {"a control byte",
+         "ctl\x01"
+         "after.bin",
+         "ctl?after", "ctl?after", "ctl?after"},
+        {"cut in its middle", "Grand Central terminus and the branch to the harbour.bin", "Grand Central...the harbour",
+         "Grand Central term...nch to the harbour", "Grand Central ter...ch to the harbour"},
+        {"127 bytes", longest + ".bin", std::string(13, 'L') + "..." + std::string(12, 'L'),
+         std::string(18, 'L') + "..." + std::string(18, 'L'), std::string(17, 'L') + "..." + std::string(17, 'L')},
+    };
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (int32_t open : {4, 8}) {
+            g_files = {c.file};
+            g_log.clear();
+            Click(Menu(open));
+            Click(box->GetRow(0));
+            std::vector<std::string> texts;
+            for (const UiDrawCall &d : g_uiRec.draws)
+                if (d.text)
+                    texts.push_back(d.string);
+            EXPECT_NE(std::find(texts.begin(), texts.end(), c.row), texts.end()) << testing::PrintToString(texts);
+            Click(Menu(9));
+            ASSERT_TRUE(ConfirmationShown());
+            const std::string verb = open == 4 ? "load" : "delete";
+            EXPECT_EQ(std::string(Confirm(999)->GetCaption()),
+                      "Are you sure you want to " + verb + " \"" + (open == 4 ? c.load : c.remove) + "\"?");
+            Click(Confirm(1));
+            EXPECT_EQ(g_log.back(), verb + " " + c.file);
+        }
+    }
+}
+
+/** A name too long for its row is shortened in its middle clear of the mark the chosen row's picture draws at its
+ *  left end, and stays centred. */
 TEST_F(FrontScreensTest, AShortenedNameKeepsClearOfTheChosenRowsMark)
 {
     g_files = {"Grand Central terminus with the branch line to the harbour and the quarry.bin", "b.bin"};
@@ -215,7 +261,7 @@ TEST_F(FrontScreensTest, AShortenedNameKeepsClearOfTheChosenRowsMark)
         if (c.text && c.string.rfind("Grand", 0) == 0)
             text = &c;
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->string.substr(text->string.size() - 3), "...");
+    EXPECT_NE(text->string.find("...d the quarry"), std::string::npos) << "its end stays: " << text->string;
     const float width = (float)text->string.size() * kUiTestAdvance;
     EXPECT_GE(text->x, left + mark) << "the name starts under the mark";
     EXPECT_LE(text->x + width, left + row->w - mark);
@@ -244,7 +290,7 @@ TEST_F(FrontScreensTest, DeleteOnNoChangesNothing)
     EXPECT_FALSE(box->GetRow(1)->IsVisible()); // UNUSED rows stay hidden
     box->GetRow(0)->SetState(0);
     MainMenuHandler(Menu(9));
-    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to delete \"a.bin\"?");
+    EXPECT_STREQ(Confirm(999)->GetCaption(), "Are you sure you want to delete \"a\"?");
     Click(Confirm(2));
     EXPECT_FALSE(ConfirmationShown());
     EXPECT_TRUE(g_log.empty());

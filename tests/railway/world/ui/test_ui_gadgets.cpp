@@ -272,6 +272,33 @@ TEST_F(UiTest, FittedCaptionsKeepTheirStartAndEndInDots)
     }
 }
 
+// A name too wide for its room, or too long for its bytes, keeps its start and its end with "..." between them,
+// cut between characters and with no blank beside the dots; a name that fits is unchanged.
+TEST_F(UiTest, FittedNamesKeepTheirStartAndEnd)
+{
+    struct Case {
+        const char *text;
+        float room;
+        size_t bytes;
+        const char *fitted;
+    } cases[] = {
+        {"demo loop", 72, 128, "demo loop"},
+        {"demo loops", 72, 128, "dem...ops"},
+        {"yard 1 to yard 2", 96, 128, "yard...ard 2"},
+        {"ab\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad"
+         "cd",
+         80, 128, "ab\xe4\xb8\xad...cd"},
+        {"abcdefghij", 800, 8, "ab...ij"},
+        {"ab", 8, 128, "..."},
+    };
+    MKTextDesc d = {};
+    for (const Case &c : cases) {
+        char out[kUiCaptionSize];
+        EXPECT_EQ(UiFitName(c.text, d, c.room, out, c.bytes), strcmp(c.text, c.fitted) != 0 ? 1 : 0) << c.text;
+        EXPECT_STREQ(out, c.fitted) << c.text;
+    }
+}
+
 TEST_F(UiTest, TextEntryStopsAtThirtyCharactersButStillClicks)
 {
     UiWindow w(0, 0, 640, 480);
