@@ -44,15 +44,17 @@ enum MenuId : int32_t {
     MENU_TITLE = 16,
 };
 enum MenuMode : int32_t { MENU_MODE_LOAD = 0, MENU_MODE_DELETE = 1, MENU_MODE_SAVE = 2 };
-enum ConfirmId : int32_t { CONFIRM_YES = 1, CONFIRM_NO = 2, CONFIRM_QUESTION = 999 };
+enum ConfirmId : int32_t {
+    CONFIRM_YES = SCREEN_QUESTION_YES,
+    CONFIRM_NO = SCREEN_QUESTION_NO,
+    CONFIRM_QUESTION = SCREEN_QUESTION_TEXT
+};
 
-constexpr uint32_t kConfirmColour = 0xA0000000u; ///< the confirmation window's darkening
-constexpr uint32_t kListTint = 0x80000000u;      ///< the file list's and its title's panel
+constexpr uint32_t kListTint = 0x80000000u; ///< the file list's and its title's panel
 /** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
-constexpr int32_t kNameInset = 8;     ///< the typed name starts clear of its field's frame
-constexpr float kQuestionWidth = 592; ///< the question's text: the panel's 640 less its glowing ends
+constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field's frame
 
 UiGadget *MenuGadget(int32_t id)
 {
@@ -327,20 +329,7 @@ void MainMenuBuild(MKScene *bank)
         b->SetCaption("CANCEL");
     NameEntryShow(false);
 
-    // The question darkens the whole screen, whatever its height.
-    UiWindow *c = new UiWindow(0, 0, 640, 480);
-    ScreenStyleWindow(c, bank, "AREYOUSURE", ConfirmHandler);
-    c->SetBackgroundTexture(2, 0);
-    ScreenReplaceWindow(confirm_window, c);
-    if (UiOptionGroup *g = ScreenAddGroup(c, 2, 320, ScreenPx(130), 640, ScreenPx(120)))
-        g->LoadStateTexture(0, 3, 5);
-    ScreenAddButton(c, "YES", CONFIRM_YES, 480, 132, 22);
-    ScreenAddButton(c, "NO", CONFIRM_NO, 160, 132, 23);
-    // The question may name a long file: it takes the panel's width, less its glowing ends, and no more.
-    if (UiOptionGroup *q = ScreenAddGroup(c, CONFIRM_QUESTION, 320, ScreenPx(100), kQuestionWidth, ScreenPx(32))) {
-        q->fitCaption = true;
-        q->SetCaption("text text");
-    }
+    ScreenReplaceWindow(confirm_window, ScreenBuildQuestion(bank, "AREYOUSURE", ConfirmHandler));
     menu_state.confirming = false;
 }
 
@@ -495,7 +484,7 @@ void MainMenuUpdate()
 void MainMenuDraw()
 {
     if (menu_state.confirming)
-        ScreenDrawWindow(confirm_window, kConfirmColour);
+        ScreenDrawWindow(confirm_window, kScreenQuestionColour);
     else
         ScreenDrawWindow(menu_window, kWindowColour);
 }

@@ -35,6 +35,8 @@ namespace {
 
 UiWindow *board_window = nullptr;      ///< "BASE BOARD"
 UiWindow *background_window = nullptr; ///< "BASE BOARD BACKGROUND"
+UiWindow *clear_question = nullptr;    ///< "CLEAR TABLE": asked before CLE wipes the outlines
+bool clear_asked = false;              ///< the question shows; the outlines wait for its answer
 
 /** The user's time on the screen: open from its first update until it is left. */
 struct TableVisit {
@@ -109,6 +111,25 @@ void BuildBoardWindow(MKScene *bank)
     }
     AddPushButton(w, "CLE", TABLE_ID_CLEAR, 192, 38, 39);
     AddPushButton(w, "UPD", TABLE_ID_UNITS, 320, 40, 41);
+}
+
+/** YES wipes the outlines; either answer puts the question away. */
+void ClearQuestionHandler(UiGadget *gadget)
+{
+    const int32_t id = gadget != nullptr ? gadget->GetId() : -1;
+    if (id != SCREEN_QUESTION_YES && id != SCREEN_QUESTION_NO)
+        return;
+    if (id == SCREEN_QUESTION_YES)
+        ClearTablePolygons();
+    clear_asked = false;
+}
+
+void BuildClearQuestion(MKScene *bank)
+{
+    clear_question = ScreenBuildQuestion(bank, "CLEAR TABLE", ClearQuestionHandler);
+    if (UiGadget *q = clear_question->FindById(SCREEN_QUESTION_TEXT))
+        q->SetCaption("Are you sure you want to clear the table?");
+    clear_asked = false;
 }
 
 void BuildBackgroundWindow(MKScene *bank)
@@ -272,6 +293,7 @@ void TableScreenBuild(MKScene *bank)
     SetTableScreenSize(UiScreenWidth(), UiScreenHeight());
     BuildBoardWindow(bank);
     BuildBackgroundWindow(bank);
+    BuildClearQuestion(bank);
 }
 
 void TableScreenUpdate()
@@ -283,6 +305,10 @@ void TableScreenUpdate()
     }
     if (board_window == nullptr)
         return;
+    if (clear_asked) {
+        ScreenUpdateWindow(clear_question); // it alone takes the input until it is answered
+        return;
+    }
     board_window->Update();
     UiGadget *hovered = board_window->GetHoveredGadget();
     if (UiGadget *type = board_window->FindById(TABLE_ID_TYPE)) {
@@ -308,18 +334,25 @@ void TableScreenDraw()
     DrawOutlineDimensions();
     DrawTrackOnTableScreen();
     DrawStatusText();
+    if (clear_asked)
+        ScreenDrawWindow(clear_question, kScreenQuestionColour);
 }
 
 bool TableScreenTooltips()
 {
-    return ScreenDrawTooltip({board_window});
+    return ScreenDrawTooltip({clear_asked ? clear_question : board_window});
+}
+
+bool TableClearAsked()
+{
+    return clear_asked;
 }
 
 void TableScreenHandler(UiGadget *gadget)
 {
     int32_t id = gadget != nullptr ? gadget->GetId() : -1;
     if (id == TABLE_ID_CLEAR)
-        ClearTablePolygons();
+        clear_asked = clear_question != nullptr; // the outlines go only on YES: they have no undo
     else if (id == TABLE_ID_UNITS)
         gTableScreen.units = gTableScreen.units == TABLE_UNITS_METRIC ? TABLE_UNITS_IMPERIAL : TABLE_UNITS_METRIC;
     else if (id >= TABLE_ID_PRESET_FIRST && id <= TABLE_ID_PRESET_LAST)
@@ -369,6 +402,7 @@ void LeaveTableScreen()
         TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
         FrameFromAbove(*camera, frame);
     visit.open = false;
+    clear_asked = false; // leaving answers no
 }
 
 UiWindow *TableScreenWindow()
@@ -379,11 +413,17 @@ UiWindow *TableScreenBackground()
 {
     return background_window;
 }
+UiWindow *TableClearQuestion()
+{
+    return clear_question;
+}
 
 void TableScreenRelease()
 {
     Destroy(board_window);
     Destroy(background_window);
+    Destroy(clear_question);
+    clear_asked = false;
 }
 
 void InstallTableScreen()

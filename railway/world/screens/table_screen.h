@@ -33,8 +33,10 @@ void TableScreenUpdate();
 void TableScreenDraw();
 /** @return true when the "BASE BOARD" window showed a tooltip */
 bool TableScreenTooltips();
-/** The click handler of both windows. */
+/** The click handler of both windows. CLE asks before it wipes the outlines. */
 void TableScreenHandler(UiGadget *gadget);
+/** @return true while the question before CLE shows */
+bool TableClearAsked();
 /** Draws the corner-angle and edge-length labels of every outline. */
 void DrawOutlineDimensions();
 /** Draws a text centred on the point (x, y), in the plan's font. */
@@ -46,6 +48,7 @@ void LeaveTableScreen();
 /** The windows; null before the build. */
 UiWindow *TableScreenWindow();
 UiWindow *TableScreenBackground();
+UiWindow *TableClearQuestion();
 /** Destroys the windows. */
 void TableScreenRelease();
 /** Fills the HUD's build slot, the screen row, the mode bar's leaving hook and the schematic's table hooks. */

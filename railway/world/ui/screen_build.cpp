@@ -189,3 +189,22 @@ void ScreenShowMessage(UiGadget *first, UiGadget *second, UiGadget *ok, const ch
     MoveToRow(second, kMessageTwoLinesY[1]);
     MoveToRow(ok, twoLines ? kMessageTwoLinesOkY : kMessageOkY);
 }
+
+UiWindow *ScreenBuildQuestion(MKScene *bank, const char *name, void (*handler)(UiGadget *))
+{
+    // The question darkens the whole screen, whatever its height.
+    UiWindow *c = new UiWindow(0, 0, 640, 480);
+    ScreenStyleWindow(c, bank, name, handler);
+    c->SetBackgroundTexture(2, 0);
+    if (UiOptionGroup *g = ScreenAddGroup(c, SCREEN_QUESTION_NO, 320, ScreenPx(130), 640, ScreenPx(120)))
+        g->LoadStateTexture(0, 3, 5);
+    ScreenAddButton(c, "YES", SCREEN_QUESTION_YES, 480, 132, 22);
+    ScreenAddButton(c, "NO", SCREEN_QUESTION_NO, 160, 132, 23);
+    // The question may name a long file: it takes the panel's width, less its glowing ends, and no more.
+    constexpr float kQuestionWidth = 592;
+    if (UiOptionGroup *q = ScreenAddGroup(c, SCREEN_QUESTION_TEXT, 320, ScreenPx(100), kQuestionWidth, ScreenPx(32))) {
+        q->fitCaption = true;
+        q->SetCaption("text text");
+    }
+    return c;
+}

@@ -78,6 +78,19 @@ void ScreenDrawWindow(UiWindow *window, uint32_t colour);
  *  over. @return true when a tooltip was drawn. */
 bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows);
 
+/** Gadget ids of a question window. */
+enum ScreenQuestionId : int32_t {
+    SCREEN_QUESTION_YES = 1,
+    SCREEN_QUESTION_NO = 2, ///< the panel behind the buttons has this id too; the button is named "NO"
+    SCREEN_QUESTION_TEXT = 999,
+};
+constexpr uint32_t kScreenQuestionColour = 0xA0000000u; ///< a question window's darkening of the screen
+
+/** A window that asks before a change, as the screens do: the whole screen darkened, a panel with the question
+ *  (a caption as wide as the panel less its glowing ends, shortened to fit) and YES and NO under it. The handler
+ *  gets the buttons' clicks. */
+UiWindow *ScreenBuildQuestion(MKScene *bank, const char *name, void (*handler)(UiGadget *));
+
 /** Rows of a message window, in screen pixels from the top: a line with the OK button below it, or two lines
  *  with the button lowered to leave the second room. */
 constexpr float kMessageLineY = 94;               ///< a one-line message

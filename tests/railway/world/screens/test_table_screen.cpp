@@ -3,6 +3,7 @@
  *  corner and length labels, the status line, leaving for the 3-D table and the printed outlines. */
 #include "railway/world/screens/table_screen.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "railway/track/track_schematic.h"
 #include "railway/world/hud.h"
 #include "railway/world/screens/front_screens.h"
+#include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "tests/engine/core/test_files_temp.h"
@@ -76,6 +78,7 @@ protected:
         Vector4 p = TableToScreen(Vector4(x, y, 0, 0));
         Pointer(p.x, p.y, leftHeld, leftPressed);
     }
+    void RunFrame() override { ScreenFrame(); }
     static std::vector<std::string> TextsOf(uint32_t colour)
     {
         std::vector<std::string> out;
@@ -131,7 +134,7 @@ TEST_F(TableScreenTest, HandlerActsByGadgetId)
         int32_t outlineCount; ///< after the click, starting from one square
         int32_t units;        ///< after the click, starting metric
     } cases[] = {
-        {TABLE_ID_CLEAR, 0, TABLE_UNITS_METRIC},    {TABLE_ID_UNITS, 1, TABLE_UNITS_IMPERIAL},
+        {TABLE_ID_CLEAR, 1, TABLE_UNITS_METRIC},    {TABLE_ID_UNITS, 1, TABLE_UNITS_IMPERIAL},
         {TABLE_ID_TYPE, 1, TABLE_UNITS_METRIC},     {107, 1, TABLE_UNITS_METRIC},
         {100 + 4, outlines[4], TABLE_UNITS_METRIC}, {100 + 6, outlines[6], TABLE_UNITS_METRIC},
         {100 + 1, outlines[1], TABLE_UNITS_METRIC},
@@ -180,6 +183,40 @@ TEST_F(TableScreenTest, FrameTakesThePointerAndEditsOnlyBelowTheButtons)
     Pointer(500, 95, true, true);
     ScreenFrame();
     EXPECT_EQ(gTablePolygons.outlines[0].count, 1);
+}
+
+// CLE wipes every outline, which no undo brings back: it asks first. While the question shows it alone takes the
+// pointer (a click on the plan adds no point); NO and leaving the screen keep the outlines, YES wipes them.
+TEST_F(TableScreenTest, ClearAsksFirstAndOnlyYesWipesTheOutlines)
+{
+    AddRectangle(-10, -10, 10, 10);
+    UiWindow *question = TableClearQuestion();
+    ASSERT_NE(question, nullptr);
+    const struct {
+        const char *name;
+        int32_t answer; ///< the button clicked, or 0 for leaving the screen
+        int32_t outlines;
+    } kCases[] = {{"no", SCREEN_QUESTION_NO, 1}, {"left", 0, 1}, {"yes", SCREEN_QUESTION_YES, 0}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        ClickAt(TableScreenWindow()->FindById(TABLE_ID_CLEAR));
+        ASSERT_TRUE(TableClearAsked());
+        EXPECT_EQ(gTablePolygons.count, 1);
+        const std::vector<std::string> texts = TextsOf(0);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Are you sure you want to clear the table?"), texts.end());
+        const int32_t corners = gTablePolygons.outlines[0].count;
+        Pointer(400, 300, true, true);
+        ScreenFrame();
+        Pointer(400, 300, false, false);
+        ScreenFrame();
+        EXPECT_EQ(gTablePolygons.outlines[0].count, corners) << "the plan waits for the answer";
+        if (c.answer)
+            ClickAt(c.answer == SCREEN_QUESTION_NO ? question->FindByName("NO") : question->FindById(c.answer));
+        else
+            LeaveTableScreen();
+        EXPECT_FALSE(TableClearAsked());
+        EXPECT_EQ(gTablePolygons.count, c.outlines);
+    }
 }
 
 TEST_F(TableScreenTest, SpaceHeldOverSeveralFramesFlipsTheUnitsOnce)
