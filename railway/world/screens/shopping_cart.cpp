@@ -505,8 +505,9 @@ void ShoppingWebPageOpening()
 
 void ShoppingWebPageOpened()
 {
+    // The message that the page is being opened ends with how it went; one put away or replaced stays so.
     if (WebPageOpeningShown())
-        shopping.messageOpen = false;
+        MessageWindowShow(Format("WEB BROWSER OPENED: %s", kMakerWebAddress).c_str());
 }
 
 void ShoppingWebPageNotOpened(const char *why)
@@ -519,7 +520,7 @@ void ShoppingWebPageNotOpened(const char *why)
                  otherMessage ? "another message was open" : "the shopping cart was left");
         return;
     }
-    MessageWindowShow(Format("NO WEB BROWSER OPENED: VISIT %s", kMakerWebAddress).c_str());
+    MessageWindowShow(Format("NO WEB BROWSER OPENED: %s\nVISIT %s", why ? why : "", kMakerWebAddress).c_str());
 }
 
 /* ---- The message window ---- */

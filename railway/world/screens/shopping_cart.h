@@ -108,11 +108,12 @@ int32_t ShoppingPrintPageCount();
 
 /** WEB SITE was clicked: the message window tells at once that the maker's page is being opened, and where. */
 void ShoppingWebPageOpening();
-/** The desktop's opener has opened the maker's page: the message that it is being opened goes, if still shown. */
+/** The desktop's opener has opened the maker's page: the message that it is being opened, if still shown, says
+ *  so. */
 void ShoppingWebPageOpened();
-/** The maker's page did not open (no browser; why says how it failed, for the log): the message window gives the
+/** The maker's page did not open (no browser; why says how it failed): the message window gives the reason and the
  *  address to type instead, while this screen is shown and no other message than the one that the page is being
- *  opened is; else the log alone says so. */
+ *  opened is; else the log alone says so. The log is told the reason either way. */
 void ShoppingWebPageNotOpened(const char *why);
 
 constexpr int kMessageWindowTextSize = 256; ///< the message window's text, terminator included

@@ -276,19 +276,27 @@ TEST_F(ShoppingCartTest, MessageWindowShowsOverTheCartUntilOk)
     EXPECT_EQ(strlen(MessageWindow()->FindById(9)->GetCaption()), (size_t)kUiCaptionSize - 1);
 }
 
-TEST_F(ShoppingCartTest, WebSiteTellsAtOnceAndItsFailureOnThisScreenOnly)
+TEST_F(ShoppingCartTest, WebSiteTellsAtOnceAndItsOutcomeOnThisScreenOnly)
 {
-    // WEB SITE says at once where it goes; the page opened, that message goes.
-    Click(ShoppingCartWindow()->FindById(3));
+    // WEB SITE says at once where it goes; the message then ends with the outcome. Put away before, it stays so.
     const std::string opening = std::string("OPENING WEB BROWSER: ") + kMakerWebAddress;
+    Click(ShoppingCartWindow()->FindById(3));
     EXPECT_EQ(MessageShown(), opening);
     ShoppingWebPageOpened();
+    EXPECT_EQ(MessageShown(), std::string("WEB BROWSER OPENED: ") + kMakerWebAddress);
+    Click(MessageWindow()->FindById(8));
+    Click(ShoppingCartWindow()->FindById(3));
+    Click(MessageWindow()->FindById(8));
+    ShoppingWebPageOpened();
     EXPECT_EQ(MessageWindowIsOpen(), 0u);
+    // A failure gives its reason on the screen, with the address to type instead.
+    const std::string failed = std::string("NO WEB BROWSER OPENED: xdg-open ended with status 3\nVISIT ") +
+                               kMakerWebAddress;
     const struct {
         const char *name;
         int32_t screen;   ///< the screen shown when the opener fails
         const char *open; ///< a message already open, or null
-        bool told;        ///< the address to type is shown
+        bool told;        ///< the reason and the address are shown
     } kCases[] = {
         {"still on the cart", SCREEN_SHOPPING_CART, nullptr, true},
         {"still told it is opening", SCREEN_SHOPPING_CART, opening.c_str(), true},
@@ -302,14 +310,9 @@ TEST_F(ShoppingCartTest, WebSiteTellsAtOnceAndItsFailureOnThisScreenOnly)
         const std::string log = LoggedBy([] { ShoppingWebPageNotOpened("xdg-open ended with status 3"); });
         EXPECT_NE(log.find("xdg-open ended with status 3"), std::string::npos) << c.name << ": " << log;
         const std::string shown = MessageWindowIsOpen() ? MessageWindowText() : "";
-        EXPECT_EQ(shown.find(std::string("NO WEB BROWSER OPENED: VISIT ") + kMakerWebAddress) != std::string::npos,
-                  c.told)
-            << c.name << ": " << shown;
-        if (c.open && !c.told) {
-            EXPECT_EQ(shown, c.open) << c.name;
-        }
+        EXPECT_EQ(shown, c.told ? failed : c.open ? c.open : "") << c.name;
         ShoppingWebPageOpened();
-        EXPECT_EQ(MessageWindowIsOpen() != 0, !shown.empty()) << c.name << ": only the opening message goes";
+        EXPECT_EQ(MessageWindowIsOpen() ? MessageWindowText() : "", shown) << c.name << ": nothing more to say";
         Click(MessageWindow()->FindById(8));
     }
 }
