@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libglu1-mesa-dev
   libopenal-dev libsndfile1-dev libcairo2-dev libstb-dev libmd-dev libgtk-3-dev
   libfreetype-dev fonts-dejavu-core fonts-liberation2
-  xvfb xauth xdotool x11-utils imagemagick poppler-utils xdg-utils
+  xvfb xauth xdotool x11-utils imagemagick poppler-utils xdg-utils zenity
   clang libclang-rt-14-dev clang-format
 )
 missing=()

@@ -257,7 +257,10 @@ int MKWinMain(const char *command_line)
     char reason[1024];
     int instance = MKSingleInstanceCheck(reason, sizeof(reason));
     if (instance == 0) {
-        fprintf(stderr, "Another copy of the program is already running for this user: this one ends.\n");
+        // Started from a desktop menu, standard error shows nowhere: the message box says it (and writes it there
+        // too; without a display only there).
+        g_mkDeviceMessageBox(MKWindowTitle ? MKWindowTitle : MK_WINDOW_CLASS,
+                             "Another copy of the program is already running for this user: this one ends.");
         return 1;
     }
     if (instance < 0) {

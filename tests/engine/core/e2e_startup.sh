@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cmx2 under the test display, in a folder of the generated data: its window opens at 640 x 480 and runs frames, a second copy ends
-# at once saying why, with status 1, the program ends with status 0 both when its window is closed and on SIGTERM,
+# at once saying why (in a message box where there is a display), with status 1, the program ends with status 0 both when its window is closed and on SIGTERM,
 # with no display to be had it gives up with a message instead of running on unseen, and a lock file that cannot be
 # made falls back to a folder of the user's own in the temporary folder or ends the program with its reason.
 # usage: e2e_startup.sh PATH_TO_CMX2
@@ -49,16 +49,34 @@ import -window root "$work/screen.png" || fail "cannot take a picture of the scr
 spread=$(convert "$work/screen.png" -crop "640x480+$X+$Y" +repage -format '%[fx:standard_deviation]' info:)
 [ "$spread" != 0 ] || fail "window area is one even colour"
 
-# A second copy ends at once, without a window, while the first runs, and says why.
+# A second copy ends at once, without a window, while the first runs, and says why: on standard error where there is
+# no display, and in a message box where there is one (started from a desktop menu, nobody reads standard error).
 start_time=$(date +%s%N)
-timeout 10 "$cmx2" 2>"$work/second.err"
+DISPLAY= WAYLAND_DISPLAY= timeout 10 "$cmx2" 2>"$work/second.err"
 second=$?
 elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
 [ "$second" -eq 1 ] || fail "second copy ended with status $second, not 1"
 grep -q "already running" "$work/second.err" || fail "second copy ended without a word ($(cat "$work/second.err"))"
 # A copy that waited on the first would run into the 10 s limit; a busy machine may take a few seconds to start one.
 [ "$elapsed_ms" -lt 8000 ] || fail "second copy took ${elapsed_ms} ms to end"
-[ "$(xdotool search --name "Corvell Vazarev" 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy opened a window"
+timeout 30 "$cmx2" 2>"$work/second.err" &
+second_pid=$!
+box=""
+for _ in $(seq 100); do
+    box=$(xdotool search --name "Corvell Vazarev" 2>/dev/null | grep -vx "$window" | head -1)
+    [ -n "$box" ] || ! kill -0 "$second_pid" 2>/dev/null && break
+    sleep 0.1
+done
+[ -n "$box" ] || fail "second copy showed no message box ($(cat "$work/second.err"))"
+import -window "$box" "$work/second-box.png" 2>/dev/null
+[ -n "${CMX2_E2E_SHOT:-}" ] && cp "$work/second-box.png" "$(dirname "$CMX2_E2E_SHOT")/second-copy-box.png"
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return # its OK
+wait "$second_pid"
+second=$?
+[ "$second" -eq 1 ] || fail "second copy ended with status $second after its message box, not 1"
+grep -q "already running" "$work/second.err" || fail "the message box's reason is not on standard error too"
+[ "$(xdotool search --name "Corvell Vazarev" 2>/dev/null | wc -l)" -eq 1 ] || fail "second copy left a window"
 
 # Closing the window ends the program normally.
 xdotool key --window "$window" alt+F4

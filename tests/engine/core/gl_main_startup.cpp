@@ -1,7 +1,9 @@
 /** @file gl_main_startup.cpp The process from entry to exit with a real window: the hooks in start-up and shut-down
  *  order, the window's size and mode, the exit status, and a second instance ending at once while the first runs. */
+#include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
+#include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
 
 #include <gtest/gtest.h>
@@ -105,16 +107,19 @@ TEST_F(Startup, RunsTheHooksInOrderAndASecondInstanceEndsAtOnce)
 {
     start_another = true;
     another_status = -1;
-    testing::internal::CaptureStderr();
+    static std::string said; // what the second copy put in its message box, which also writes it to stderr
+    said.clear();
+    g_mkDeviceMessageBox = [](const char *, const char *text) { said += text; };
     EXPECT_EQ(MKWinMain("-marrik -win"), 0);
-    const std::string said = testing::internal::GetCapturedStderr();
+    g_mkDeviceMessageBox = PlatMessageBox;
     EXPECT_EQ(steps, "ReadSettings;AppInit;AppUpdate;AppRenderView;AppUpdate;AppRenderView;AppUpdate;AppShutdown;");
     EXPECT_EQ(MKWindowed, 1);
     EXPECT_EQ(width_at_init, 640);
     EXPECT_EQ(height_at_init, 480);
     EXPECT_EQ(PlatWindowHandle(), nullptr); // closed at exit
 
-    // The copy started while the first ran read no settings, said why it ended, and reported a failure.
+    // The copy started while the first ran read no settings, said why it ended in a message box (a copy started
+    // from a desktop menu has no standard error to be read), and reported a failure.
     EXPECT_EQ(another_status, 1);
     EXPECT_NE(said.find("already running"), std::string::npos) << said;
 
