@@ -116,12 +116,15 @@ enum ShoppingId : int32_t {
     SHOP_MESSAGE_DETAIL = 10,
     SHOP_FIRST_ROW = 100,
     SHOP_BACKGROUND = 1000,
+    SHOP_LIST_PANEL = 1001, ///< behind the list's rows
+    SHOP_PAGE_PANEL = 1002, ///< behind the page caption and its arrows
     SHOP_MESSAGE_BACKGROUND = 10000,
 };
 
 constexpr uint32_t kCartColour = 0x0A000000u;     ///< how the cart window is rendered
 constexpr uint32_t kMessageColour = 0xA0000000u;  ///< the message window darkens the screen
 constexpr uint32_t kBackgroundTint = 0x80000000u; ///< the cart's background panel
+constexpr uint32_t kListPanelTint = 0xA0000000u;  ///< the panels the list's texts stand on
 constexpr const char *kMakerPostalAddress = "Corvell Models, 1 Example Street, Exampleton EX1 2AB";
 
 } // namespace
@@ -358,6 +361,17 @@ void ShoppingCartBuild(MKScene *bank)
         g->LoadStateTexture(0, 3, 28);
         g->SetStateTint(0, kBackgroundTint);
     }
+    // The list's texts are white: they stand on dark panels, as the main menu's file list does, so that they
+    // read over any scene. The rows run from 44 to 364 below the buttons' row, their texts from x 32.
+    const struct {
+        int32_t id;
+        float x, y, w, h;
+    } kPanels[] = {{SHOP_LIST_PANEL, 248, ScreenPx(84) + 204, 464, 336}, {SHOP_PAGE_PANEL, 560, 378, 144, 56}};
+    for (const auto &p : kPanels)
+        if (UiOptionGroup *panel = ScreenAddGroup(w, p.id, p.x, p.y, p.w, p.h)) {
+            panel->LoadStateTexture(0, 2, 0);
+            panel->SetStateTint(0, kListPanelTint);
+        }
     const struct {
         float x;
         int32_t text;

@@ -226,6 +226,51 @@ TEST_F(ShoppingCartTest, TrackRowsNameTheTypeAndFlexibleTrackItsLength)
     EXPECT_EQ(Row(0), "2 x Q1002  double straight");
 }
 
+// The list's white texts stand on dark panels, not on the 3-D scene: every row, the page caption and its arrows lie
+// inside their panel, drawn before them, at both screen sizes.
+TEST_F(ShoppingCartTest, TheListStandsOnItsPanelsAtBothSizes)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        Fresh();
+        for (int i = 0; i < 12; i++)
+            AddPieces(1 + i, 1, 2, 33.5f);
+        ShoppingCountAll();
+        UiWindow *w = ShoppingCartWindow();
+        const struct {
+            int32_t panel;
+            std::vector<int32_t> on;
+        } kPanels[] = {{1001, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109}}, {1002, {5, 6, 7}}};
+        for (const auto &p : kPanels) {
+            UiGadget *panel = w->FindById(p.panel);
+            ASSERT_NE(panel, nullptr);
+            float left, top;
+            panel->ScreenRect(&left, &top, panel->x, panel->y, panel->w, panel->h);
+            for (int32_t id : p.on) {
+                UiGadget *g = w->FindById(id);
+                const float textWidth = (float)std::strlen(g->GetCaption()) * kUiTestAdvance;
+                float gl, gt;
+                g->ScreenRect(&gl, &gt, g->x, g->y, g->w, g->h);
+                // a row's text starts at its centre; a caption or button is centred in it
+                const float textLeft = id >= 100 ? gl + g->w / 2 : gl + (g->w - textWidth) / 2;
+                EXPECT_GE(textLeft, left) << id;
+                EXPECT_LE(textLeft + textWidth, left + panel->w) << id;
+                const float textTop = gt + kUiTestLineHeight / 2 + (float)g->captionOffsetY;
+                EXPECT_GE(textTop, top) << id;
+                EXPECT_LE(textTop + kUiTestLineHeight, top + panel->h) << id;
+                int order = -1, panelOrder = -1;
+                for (int k = 0; k < w->GadgetCount(); k++) {
+                    order = w->GadgetAt(k) == g ? k : order;
+                    panelOrder = w->GadgetAt(k) == panel ? k : panelOrder;
+                }
+                EXPECT_LT(panelOrder, order) << id << " is drawn over its panel";
+            }
+        }
+    }
+    SetScreen(640, 480);
+}
+
 TEST_F(ShoppingCartTest, TabsAndPageButtonsShowTheirListAndWrap)
 {
     g_layout.scenicKinds = 25;
