@@ -18,6 +18,7 @@ e2e_begin "$1"
 probe="$build/tests/probe_layout"
 [ -x "$probe" ] || fail "no probe at $probe"
 saves="$work/data/saves"
+cp "$saves/demo loop.bin" "$work/sample.bin" # the sample as the data set has it; the rows' saves remove it
 cd "$work/data"
 
 # ---- the hand, in 640 x 480 screen units --------------------------------------------------------------------
@@ -850,6 +851,76 @@ row_camera_buttons() {
     [ "${n:-0}" -lt 2000 ] || { why="camera 1 did not come back ($n pixels differ)"; return 1; }
 }
 
+# ---- the MAIN MENU's name entry and the help screen's links ----------------------------------------------------
+
+# SAVE takes a name typed at once, in place of the name given before (here the sample's, loaded), and writes it
+# under that name alone: the sample stays as it was.
+row_save_name_typed() {
+    rm -f "$saves"/*.bin
+    cp "$work/sample.bin" "$saves/demo loop.bin"
+    click 80 30
+    click 320 84 # LOAD: the sample is the only row
+    click 320 212
+    xdotool mousemove --window "$window" "$(px 245)" 454 # the list's OK keeps its pixel row
+    sleep "$tick"
+    xdotool click 1
+    sleep "$tick"
+    click 480 132 # YES
+    sleep 1
+    click 192 84 # SAVE, and the name typed straight away
+    xdotool type --delay 15 yard
+    sleep "$tick"
+    click 520 144 # OK
+    until_true 10 test -f "$saves/yard.bin" || { why="SAVE wrote no yard.bin ($(ls "$saves" | tr '\n' ' '))"; return 1; }
+    cmp -s "$saves/demo loop.bin" "$work/sample.bin" || { why="the sample was written over"; return 1; }
+    "$probe" "$saves/yard.bin" >/dev/null || { why="yard.bin does not load"; return 1; }
+}
+
+# words NAME REGION: the columns (start and end, in the picture) of each word of light text on the dark panel of a
+# region, one word a line: columns apart by more than 4 pixels are two words.
+words() {
+    local x0
+    IFS='x+' read -r _ _ x0 _ <<<"$2"
+    convert "$shots/$1.png" -crop "$2" +repage -fx "g > 0.4" -scale "$(echo "$2" | cut -dx -f1)x1!" -threshold 0 txt:- |
+        awk -v x0="$x0" -F'[,:]' 'NR > 1 && /#FFFFFF|white/ { if (start == "" || $1 - end > 4) { if (start != "") print x0 + start, x0 + end; start = $1 } end = $1 }
+            END { if (start != "") print x0 + start, x0 + end }'
+}
+# word_middle N: sets wx to the middle of the N-th link of the help screen's navigation bar, as drawn in the picture
+# help-nav; 1 when there is no such word.
+word_middle() {
+    local line
+    line=$(words help-nav 500x24+70+58 | sed -n "${1}p")
+    [ -n "$line" ] || return 1
+    wx=$(((${line% *} + ${line#* }) / 2))
+}
+# content_shot NAME: the help screen's content page as it is now.
+content_shot() {
+    rest
+    sleep 0.5
+    shot "$1"
+}
+
+# A click at the middle of a help link's words, as the picture shows them, opens the link: "Land", then "Track"
+# (the fourth and fifth links of the navigation bar); each changes the content page.
+row_help_link_middle() {
+    click 80 30
+    rest
+    key F1
+    sleep 1
+    content_shot help-nav
+    word_middle 4 || { why="no fourth link in the navigation bar"; return 1; }
+    view click "$wx" 70
+    content_shot help-land
+    [ "$(changed help-nav help-land 480x200+80+130)" -gt 500 ] || { why="the middle of \"Land\" opened nothing"; key Escape; return 1; }
+    word_middle 5 || { why="no fifth link in the navigation bar"; key Escape; return 1; }
+    view click "$wx" 70
+    content_shot help-track
+    local n
+    n=$(changed help-land help-track 480x200+80+130)
+    key Escape
+    [ "$n" -gt 500 ] || { why="the middle of \"Track\" (x $wx) opened nothing ($n pixels changed)"; return 1; }
+}
+
 # ---- the table ------------------------------------------------------------------------------------------------
 
 # name            starts from
@@ -888,6 +959,8 @@ table=(
     "furniture_notch new"
     "furniture_notch_2d new"
     "track_notch     new"
+    "save_name_typed new"
+    "help_link_middle new"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.

@@ -4,8 +4,10 @@
  *  its stencil square (gl_help_info.png), and the description page beside it is drawn as it is alone: the preview
  *  leaves the device's states as it found them. */
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_hash.h"
@@ -23,6 +25,7 @@
 #include "platform/input/plat_input.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/ui/help_pages.h"
+#include "railway/world/ui/markup_page.h"
 #include "railway/world/ui/ui_services.h"
 #include "tests/platform/gfx_gl_fixture.h"
 #include "tests/platform/test_png.h"
@@ -47,11 +50,17 @@ protected:
     {
         HelpPagesRelease();
         HelpSetScreenFileSource(nullptr);
+        ResetMarkupServices();
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
         StopFrontendEngine();
         GfxGLTest::TearDown();
     }
 
+public:
+    using GfxGLTest::Picture; // for the link checks below
+    GfxDevice *Device() { return dev_; }
+
+protected:
     struct DeviceStates {
         uint32_t render[GFX_RENDER_STATE_COUNT];
         uint32_t stage[2][GFX_TSS_COUNT];
@@ -211,6 +220,119 @@ TEST_F(HelpGL, TheInfoPreviewFillsItsStencilSquareBesideTheDescription)
         }
     EXPECT_GT(text, 200) << "the page shows its text";
     EXPECT_LT(differ, text / 50) << "the text after the preview differs from the text alone";
+}
+
+/** The help screen at 1024 x 768: the pages stay in the virtual screen, their text grows with the window. */
+class HelpGL1024 : public HelpGL {
+protected:
+    HelpGL1024()
+    {
+        width_ = 1024;
+        height_ = 768;
+    }
+};
+
+MarkupServices g_engineMarkup;
+std::string g_laidOut; ///< the last file a page laid out
+
+/** F1 on the main menu, with every file a page lays out noted. */
+void OpenHelpNotingFiles()
+{
+    ASSERT_GT(MKFontLoad("fonts\\yellow000.fmp"), 0);
+    ASSERT_GT(MKFontLoad("fonts\\smallwhite000.fmp"), 0);
+    ASSERT_GT(MKFontLoad("fonts\\gray000.fmp"), 0);
+    MKFontCreateBuffers();
+    MKScene *bank = nullptr;
+    ASSERT_EQ(MKSceneLoad("scenes\\frontend.msf", &bank), 1);
+    g_engineMarkup = GetMarkupServices();
+    GetMarkupServices().readFile = [](const char *name, std::string &out) {
+        g_laidOut = name;
+        return g_engineMarkup.readFile(name, out);
+    };
+    HelpScreenBuild(bank);
+    MKKeyPressed[PLAT_KEY_F1] = 0x80;
+    ASSERT_TRUE(HelpScreenUpdate());
+    MKKeyPressed[PLAT_KEY_F1] = 0;
+}
+
+/** The box round the pixels of a picture whose green passes half: left, top, right, bottom (right < 0: none). */
+std::array<int, 4> LitBox(const std::vector<uint32_t> &p, int width, int height)
+{
+    std::array<int, 4> b = {width, height, -1, -1};
+    for (int j = 0; j < height; j++)
+        for (int i = 0; i < width; i++)
+            if (G(p[(size_t)j * width + (size_t)i]) > 128)
+                b = {std::min(b[0], i), std::min(b[1], j), std::max(b[2], i), std::max(b[3], j)};
+    return b;
+}
+
+/**
+ * One rule for where a help link's words are drawn and where a click takes them. Each link run of the navigation
+ * bar and of the main menu's page is drawn alone, white on black: the box round its pixels must lie inside the
+ * link's rectangle, and a press at the middle of that box, in the window's pixels as the pointer gives it, must lay
+ * out that link's file. The pages are laid out afresh for each link, as a link may load into its own page.
+ */
+template <class Test>
+void ExpectLinksAnswerWhereDrawn(Test &t, int width, int height)
+{
+    GfxDevice *dev = t.Device();
+    const float toVirtualX = 640.0f / (float)width, toVirtualY = 480.0f / (float)height;
+    const struct {
+        HelpTextView *view;
+        const char *file;
+    } kPages[] = {{HelpNavigationView(), "help\\Nav.txt"}, {HelpContentView(), "help\\MainMenu.txt"}};
+    int checked = 0;
+    for (const auto &pg : kPages) {
+        for (size_t k = 0;; k++) {
+            for (const auto &again : kPages)
+                again.view->LayoutFile(again.file);
+            MarkupPage &page = pg.view->page;
+            if (k >= page.runs.size())
+                break;
+            MarkupRun &run = page.runs[k];
+            const float line = (float)MKFontGetHeight(run.desc.font);
+            if (run.link < 0 || run.desc.y < page.y || run.desc.y + 1.5f * line > page.y + page.h ||
+                run.text.find_first_not_of(' ') == std::string::npos)
+                continue;
+            SCOPED_TRACE(run.text);
+            const MarkupLink link = page.runLinks[(size_t)run.link];
+            for (MarkupRun &r : page.runs)
+                r.desc.colour = &r == &run ? 0xFFFFFFFFu : 0x00000000u;
+            page.images.clear(); // the words alone: no picture, no arrows
+            const MarkupArrow up = page.up, down = page.down;
+            page.up.texture = page.down.texture = 0;
+            dev->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+            page.Draw();
+            page.up = up, page.down = down;
+            const std::array<int, 4> b = LitBox(t.Picture(), width, height);
+            ASSERT_GE(b[2], 0) << "drawn";
+            // Drawn inside its rectangle, to a pixel of rounding.
+            EXPECT_GE((float)b[0] * toVirtualX, page.x + link.x - 1);
+            EXPECT_LE((float)(b[2] + 1) * toVirtualX, page.x + link.x + link.w + 1);
+            EXPECT_GE((float)b[1] * toVirtualY, page.y + link.y - 1);
+            EXPECT_LE((float)(b[3] + 1) * toVirtualY, page.y + link.y + link.h + 1);
+            g_laidOut.clear();
+            g_uiInput.x = (float)(b[0] + b[2]) / 2, g_uiInput.y = (float)(b[1] + b[3]) / 2;
+            g_uiInput.leftPressed = g_uiInput.leftHeld = 1;
+            page.Update();
+            g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
+            EXPECT_EQ(g_laidOut, link.file) << "a press at the middle of the word";
+            checked++;
+        }
+    }
+    EXPECT_GE(checked, 9 + 4) << "the navigation bar's links and the main menu page's";
+}
+
+TEST_F(HelpGL, LinksAnswerWhereTheirWordsAreDrawn)
+{
+    OpenHelpNotingFiles();
+    ExpectLinksAnswerWhereDrawn(*this, (int)width_, (int)height_);
+}
+
+TEST_F(HelpGL1024, LinksAnswerWhereTheirWordsAreDrawn)
+{
+    OpenHelpNotingFiles();
+    ExpectLinksAnswerWhereDrawn(*this, (int)width_, (int)height_);
 }
 
 } // namespace
