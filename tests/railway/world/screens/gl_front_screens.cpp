@@ -201,8 +201,12 @@ TEST_P(FrontGLSizes, LongFileNamesStayInsideTheListAndTheQuestion)
         if (drawn->text == kNames[i])
             continue;
         EXPECT_GT(drawn->text.size(), 10u) << "the row shows as much of the name as fits";
-        EXPECT_EQ(drawn->text.substr(drawn->text.size() - 3), "...");
-        EXPECT_EQ(kNames[i].compare(0, drawn->text.size() - 3, drawn->text, 0, drawn->text.size() - 3), 0);
+        // Shortened in its middle: its start before the dots, its end after them.
+        const size_t dots = drawn->text.find("...");
+        ASSERT_NE(dots, std::string::npos) << drawn->text;
+        const std::string tail = drawn->text.substr(dots + 3);
+        EXPECT_EQ(kNames[i].compare(0, dots, drawn->text, 0, dots), 0) << drawn->text;
+        EXPECT_EQ(kNames[i].compare(kNames[i].size() - tail.size(), tail.size(), tail), 0) << drawn->text;
     }
 
     // The question about the widest name fits the panel the question stands in.
@@ -214,7 +218,8 @@ TEST_P(FrontGLSizes, LongFileNamesStayInsideTheListAndTheQuestion)
     const DrawnText *question = DrawnStarting("Are you sure you want to load \"MMM");
     ASSERT_NE(question, nullptr);
     EXPECT_LE(question->width, (float)w * 0.95f) << question->text;
-    EXPECT_EQ(question->text.substr(question->text.size() - 3), "...");
+    EXPECT_NE(question->text.find("..."), std::string::npos) << "the name is shortened: " << question->text;
+    EXPECT_EQ(question->text.substr(question->text.size() - 2), "\"?") << "the question ends as one";
     s.drawText = g_drawText;
 }
 
