@@ -413,8 +413,11 @@ row_plan_stays() {
     near_runs "$before" "$after" || { why="the restored piece is not where it was after UNDO: $before / $after"; return 1; }
 }
 
-# The sample "demo loop" loaded: MAIN MENU, LOAD, its row, OK (the dialog keeps its pixel rows), yes.
+# The sample "demo loop" loaded: MAIN MENU, LOAD, its row, OK (the dialog keeps its pixel rows), yes. The rows'
+# saves remove it, so it is put back first, the only file of the list.
 load_demo() {
+    rm -f "$saves"/*.bin
+    cp "$work/sample.bin" "$saves/demo loop.bin"
     click 80 30
     click 320 84
     click 320 212
@@ -432,8 +435,7 @@ loop_whole() {
     box "$1" 600x250+20+160 "${grey[@]}" && [ "$bx" -gt 22 ] && [ $((bx + bw)) -lt 618 ] && [ "$by" -gt 162 ] &&
         [ $((by + bh)) -lt 408 ] && [ "$bw" -ge 150 ] && [ "$bh" -ge 50 ]
 }
-# First in the table: SAVE in the rows after it clears the saved layouts, the sample among them. The demo's plan
-# view draws its items as the ground they stand on, brown or dark green, and, where the loop shows
+# The demo's plan view draws its items as the ground they stand on, brown or dark green, and, where the loop shows
 # whole (its track fits the larger window), nothing grey in the loop's middle: the barn there, whose corrugated roof
 # seen from above passed for a piece of track, shows as its brown footprint.
 row_plan_demo() {
@@ -741,7 +743,8 @@ row_furniture_notch_2d() {
 # the pointer shows in the refusal colour before the click, and the click lays nothing.
 row_track_notch() {
     click 200 30
-    click 192 84
+    click 192 84 # CLEAR, and YES to its question
+    click 480 126
     local p
     for p in "150 160" "450 160" "450 400" "330 400" "330 280" "150 280" "150 160"; do view click $p; done
     rest
@@ -925,7 +928,6 @@ row_help_link_middle() {
 
 # name            starts from
 table=(
-    "plan_demo       new"
     "lay             new"
     "select          -"
     "drag            -"
@@ -961,6 +963,8 @@ table=(
     "track_notch     new"
     "save_name_typed new"
     "help_link_middle new"
+    # Last: the sample's room stays for the new layouts of the rows after a load, whose points are the start's room.
+    "plan_demo       new"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.

@@ -25,7 +25,8 @@ click 64 84
 click 64 138
 shot 2-preset
 differ 1-table 2-preset
-click 192 84
+click 192 84 # CLEAR asks first: YES
+click 480 126
 shot 3-cleared
 differ 2-preset 3-cleared
 click 200 200
