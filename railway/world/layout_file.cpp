@@ -292,6 +292,23 @@ static uint32_t ParseCameraSection(const uint8_t *data, size_t length, size_t &c
     return 1;
 }
 
+/** Frees every camera that follows or watches a rake or vehicle the live trains do not hold.
+ *  @return true when one was freed */
+static bool FreeCamerasOffTheTrains(LayoutCameras &cameras)
+{
+    bool freed = false;
+    for (LayoutCamera &c : cameras.cameras) {
+        if (c.mode == 0)
+            continue;
+        bool rakeOk = c.rake >= 0 && c.rake < static_cast<int32_t>(kMaxRakes) && gRakes.rakes[c.rake].inUse;
+        if (!rakeOk || c.vehicle < 0 || c.vehicle >= static_cast<int32_t>(gRakes.rakes[c.rake].vehicleCount)) {
+            c.mode = 0;
+            freed = true;
+        }
+    }
+    return freed;
+}
+
 static void CommitCameraSection(const LayoutStage &stage)
 {
     LayoutCameras cameras =
@@ -300,14 +317,26 @@ static void CommitCameraSection(const LayoutStage &stage)
         cameras.current = 0;
     cameras.followPick = cameras.watchPick = 0;
     // The rakes are committed by now: a camera on a rake or vehicle that is not there is freed.
-    for (LayoutCamera &c : cameras.cameras) {
-        if (c.mode == 0)
-            continue;
-        bool rakeOk = c.rake >= 0 && c.rake < static_cast<int32_t>(kMaxRakes) && gRakes.rakes[c.rake].inUse;
-        if (!rakeOk || c.vehicle < 0 || c.vehicle >= static_cast<int32_t>(gRakes.rakes[c.rake].vehicleCount))
-            c.mode = 0;
-    }
+    FreeCamerasOffTheTrains(cameras);
     GetLayoutWorldHooks().applyCameras(cameras);
+}
+
+/**
+ * A file without the camera section leaves the cameras as they were, but its load emptied or replaced the trains.
+ * A camera left on a rake that is gone would be saved following it, freed by the next load of that save, and until
+ * then would follow whatever train is next built in the gone rake's place: what one layout left behind would show
+ * in the next. Such cameras are freed, and a pending pick, which was meant for the old trains, is dropped.
+ */
+static void FreeLiveCamerasOffTheTrains()
+{
+    LayoutWorldHooks &hooks = GetLayoutWorldHooks();
+    LayoutCameras cameras = {};
+    hooks.readCameras(cameras);
+    bool picking = cameras.followPick != 0 || cameras.watchPick != 0;
+    if (!FreeCamerasOffTheTrains(cameras) && !picking)
+        return;
+    cameras.followPick = cameras.watchPick = 0;
+    hooks.applyCameras(cameras);
 }
 
 // ---- the table and the hooks ----
@@ -446,6 +475,8 @@ void LayoutCommit(const LayoutStage &stage)
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
         if (VersionHolds(gLayoutSections[i], stage.version))
             gLayoutSections[i].commit(stage);
+    if (!VersionHolds(gLayoutSections[LAYOUT_CAMERAS], stage.version))
+        FreeLiveCamerasOffTheTrains();
     GetLayoutWorldHooks().afterLoad();
     if (stage.rakesLeftOut == 0)
         return;

@@ -253,6 +253,79 @@ TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
     EXPECT_EQ(SavedLayout(), again);
 }
 
+/** Empties the layout as the world's reset does: the trains go (the fake world's reset only counts). */
+void InstallResetThatEmptiesTheTrains()
+{
+    GetLayoutWorldHooks().resetLayout = [] {
+        gFakeWorld.resets++;
+        ClearAllRakes();
+    };
+}
+
+/** Puts the program back as it starts: no layout, no trains, the world's first room and cameras. */
+void StartAfresh()
+{
+    ResetTrains();
+    gTablePolygons.count = 0;
+    ControllerStateApply(0);
+    InstallFakeWorld();
+    InstallResetThatEmptiesTheTrains();
+}
+
+TEST_F(LayoutTest, ALoadSavesTheSameWhateverWasLoadedBefore)
+{
+    // A: a train with cameras following and watching it.
+    BuildEveryKind();
+    const std::vector<uint8_t> a = SavedLayout();
+    // B: other track with a train of its own in another place, and free cameras.
+    StartAfresh();
+    LayStraightLine(3);
+    ASSERT_EQ(PlaceRake({FIXTURE_LOCO}, 1), ADD_TRAIN_PLACED);
+    gFakeWorld.room = 1;
+    for (uint32_t k = 0; k < kUserCameraCount; k++)
+        gFakeWorld.cameras.cameras[k] = SampleCamera(0, -1, -1, 3.0f * k);
+    const std::vector<uint8_t> whole = SavedLayout();
+    const std::vector<size_t> starts = SectionStarts(whole);
+    const struct {
+        const char *name;
+        std::vector<uint8_t> b;
+        uint32_t version;
+    } cases[] = {
+        {"a whole file", whole, kLayoutVersionControls},
+        // The sections such a file lacks (table, room, cameras and controllers) stay as A left them.
+        {"a file without header",
+         {whole.begin() + kLayoutHeaderSize, whole.begin() + starts[LAYOUT_TRAINS]},
+         kLayoutHeaderless},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StartAfresh();
+        ASSERT_EQ(LayoutLoadBytes(c.b.data(), c.b.size()), 1u);
+        const std::vector<uint8_t> alone = SavedLayout();
+        StartAfresh();
+        ASSERT_EQ(LayoutLoadBytes(a.data(), a.size()), 1u);
+        gFakeWorld.cameras.followPick = 1; // the user set out to pick one of A's vehicles
+        ASSERT_EQ(LayoutLoadBytes(c.b.data(), c.b.size()), 1u);
+        const std::vector<uint8_t> afterA = SavedLayout();
+        const std::vector<size_t> at = SectionStarts(afterA), atAlone = SectionStarts(alone);
+        for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
+            const LayoutSection &section = GetLayoutSections()[i];
+            const bool held = c.version == kLayoutHeaderless ? section.headerless : c.version >= section.firstVersion;
+            if (!held && i != LAYOUT_TRAINS)
+                continue;
+            EXPECT_TRUE(std::equal(afterA.begin() + at[i], afterA.begin() + at[i + 1], alone.begin() + atAlone[i],
+                                   alone.begin() + atAlone[i + 1]))
+                << section.name << " section";
+        }
+        for (uint32_t k = 0; k < kUserCameraCount; k++)
+            EXPECT_EQ(gFakeWorld.cameras.cameras[k].mode, 0u) << "camera " << k << " is left on A's train";
+        EXPECT_EQ(gFakeWorld.cameras.followPick, 0u) << "a pick meant for A's trains is dropped";
+        // What was saved loads as itself.
+        ASSERT_EQ(LayoutLoadBytes(afterA.data(), afterA.size()), 1u);
+        EXPECT_EQ(SavedLayout(), afterA);
+    }
+}
+
 TEST_F(LayoutTest, RoomChoice)
 {
     gFakeWorld.loadedRooms = 0x13; // rooms 0, 1 and 4 have scenes
