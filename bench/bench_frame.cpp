@@ -14,26 +14,29 @@
  * looking at its middle: the view a user meets, with the near rows close. 256, 512, 1024 and 2048 pieces carry 4
  * to 32 rakes and 512 to 4096 items.
  *
- * Reported per frame, averaged over the measured frames: `budget`, the frame's work time (the engine's own
- * measure, without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track,
- * rakes, scenery, terrain, steam, flush: the hand-overs of the draws so far to the rasteriser, update, present:
- * together nearly the whole frame), the drawing thread's processor time in each as a share of
- * the budget (`_cpu`: steadier than the clock on a busy machine, and blind to the rasteriser's threads) and the
- * draws and program switches of each drawing part; and the device's counters,
- * which do not depend on the machine: `draws`, `primitives` (the triangles and lines the draws asked for: the
- * rasteriser's vertex work, which runs on the drawing thread), `programs`, `textures`, `uploads` (buffer and texture
- * uploads, and draws whose vertices are copied from memory at the draw), `transforms` and `states`. `threads` is the
- * software rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared
- * among them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its
- * layout file, to be loaded in the program.
+ * Reported per frame, averaged over the measured frames: `budget`, the frame's work time (the engine's own measure,
+ * without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track, rakes, scenery,
+ * terrain, steam, flush: the hand-overs of the draws so far to the rasteriser, update, present: together nearly the
+ * whole frame), the drawing thread's processor time in each as a share of the budget (`_cpu`: steadier than the clock
+ * on a busy machine, and blind to the rasteriser's threads) and the draws, program switches, triangles, states set and
+ * textures bound of each drawing part; and the device's counters, which do not depend on the machine: `draws`,
+ * `primitives` (the triangles and lines the draws asked for: the rasteriser's vertex work, which runs on the drawing
+ * thread), `programs`, `textures`, `uploads` (buffer and texture uploads, and draws whose vertices are copied from
+ * memory at the draw), `transforms`, `states` and `vertices` (what the draws hand the vertex stage, each vertex once a
+ * draw: counted in the last warm-up frame alone, since counting reads every index). `threads` is the software
+ * rasteriser's thread count (LP_NUM_THREADS, else the machine's cores): its fill, most of `present`, is shared among
+ * them. CMX2_BENCH_FRAME_PICTURE names a folder that receives each case's last frame as a picture and its layout file,
+ * to be loaded in the program.
  *
  * The floor. After its measured frames each case draws, in the same window and run, a plain frame of its own: as many
- * triangles in as many draws as the program's frame asked for, from static buffers made once, with one directional
- * light, depth test and back faces culled, straight through the device (a grid facing the eye, filling the view). No
- * program can draw that work for less on this renderer, so `frame_cpu` (the drawing thread's processor time in a whole
- * program frame, present included) over `floor_cpu` (the same in a floor frame) is `floor_ratio`: how far the program
- * stands above what the rasteriser alone charges, a figure that a busy machine shifts far less than the times, since
- * both are measured together.
+ * triangles in as many draws as the program's frame asked for, bringing as many vertices to the vertex stage
+ * (`floor_vertices` beside `vertices`), from static buffers made once, with one directional light, depth test and back
+ * faces culled, straight through the device (a grid of quads facing the eye, filling the view). The vertices make it a
+ * fair floor: the program's flat-faced boxes bring about two a triangle, and a grid sharing each vertex among six
+ * triangles would charge the vertex stage for a quarter of them. No program can draw that work for less on this
+ * renderer, so `frame_cpu` (the drawing thread's processor time in a whole program frame, present included) over
+ * `floor_cpu` (the same in a floor frame) is `floor_ratio`: how far the program stands above what the rasteriser alone
+ * charges, a figure that a busy machine shifts far less than the times, since both are measured together.
  */
 #include <benchmark/benchmark.h>
 
@@ -107,9 +110,10 @@ const char *const kPartNames[kParts] = {"track", "rakes", "scenery", "terrain", 
 constexpr bool kDrawingPart[kParts] = {true, true, true, true, true, false, false, false};
 constexpr float kFramingEyeHeight = 340.0f; ///< the highest the program's framing camera stands
 
-/** Where a part began: the counter and the device's draws and program switches so far. */
+/** Where a part began: the counter and the device's draws, program switches, triangles, states and textures so
+ *  far. */
 struct Lap {
-    uint64_t ticks, draws, programs, primitives;
+    uint64_t ticks, draws, programs, primitives, states, textures;
     double cpu; ///< the drawing thread's processor seconds
 };
 
@@ -132,6 +136,10 @@ struct FrameRun {
     double framePrograms[kParts];   ///< and in the frame under way
     double partPrimitives[kParts];  ///< the triangles and lines those draws asked for over the measured frames
     double framePrimitives[kParts]; ///< and in the frame under way
+    double partStates[kParts];      ///< states each part set to a new value over the measured frames
+    double frameStates[kParts];     ///< and in the frame under way
+    double partTextures[kParts];    ///< the textures each part bound for its draws over the measured frames
+    double frameTextures[kParts];   ///< and in the frame under way
     double partCpu[kParts];         ///< the drawing thread's processor seconds in each part over the measured frames
     double frameCpu[kParts];        ///< and in the frame under way
     GfxCounters before;             ///< the device's counters at the frame's start
@@ -142,6 +150,8 @@ struct FrameRun {
     double wholeCpu;                ///< the drawing thread's processor seconds of the measured frames, whole
     GfxMatrix projection;           ///< the program's projection as its last measured frame drew
     uint32_t floorFrames;           ///< floor frames begun
+    uint64_t vertices;              ///< vertices the last warm-up frame handed the vertex stage
+    uint32_t floorVertices;         ///< the floor's vertices
     double floorCpu;                ///< the drawing thread's processor seconds of the measured floor frames
 };
 
@@ -170,7 +180,8 @@ double ThreadSeconds()
 Lap StartLap()
 {
     const GfxCounters counters = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
-    return {ReadPerformanceCounter(), counters.draws, counters.programs, counters.primitives, ThreadSeconds()};
+    return {ReadPerformanceCounter(), counters.draws,    counters.programs, counters.primitives,
+            counters.states,          counters.textures, ThreadSeconds()};
 }
 
 /** Adds the time, processor time and draws since a lap began to a part of the frame under way. */
@@ -181,6 +192,8 @@ void EndLap(Part part, const Lap &lap)
     gRun.frameDraws[part] += (double)(now.draws - lap.draws);
     gRun.framePrograms[part] += (double)(now.programs - lap.programs);
     gRun.framePrimitives[part] += (double)(now.primitives - lap.primitives);
+    gRun.frameStates[part] += (double)(now.states - lap.states);
+    gRun.frameTextures[part] += (double)(now.textures - lap.textures);
     gRun.frameCpu[part] += now.cpu - lap.cpu;
 }
 
@@ -450,6 +463,13 @@ void EndFrame()
 {
     const GfxCounters now = g_pD3DDevice ? g_pD3DDevice->counters : GfxCounters{};
     const double cpu = ThreadSeconds();
+    // The last warm-up frame counts the vertices: reading every index would weigh on a measured frame.
+    if (g_pD3DDevice && gRun.builtAt && gRun.views + 1 == gRun.builtAt + kWarmUpFrames)
+        g_pD3DDevice->countVertices = true;
+    if (g_pD3DDevice && gRun.builtAt && gRun.views == gRun.builtAt + kWarmUpFrames) {
+        gRun.vertices = GfxCountersSince(gRun.before, now).vertices;
+        g_pD3DDevice->countVertices = false;
+    }
     if (gRun.builtAt && gRun.views > gRun.builtAt + kWarmUpFrames) {
         gRun.wholeCpu += cpu - gRun.frameStartCpu;
         const GfxCounters d = GfxCountersSince(gRun.before, now);
@@ -467,6 +487,8 @@ void EndFrame()
             gRun.partDraws[p] += gRun.frameDraws[p];
             gRun.partPrograms[p] += gRun.framePrograms[p];
             gRun.partPrimitives[p] += gRun.framePrimitives[p];
+            gRun.partStates[p] += gRun.frameStates[p];
+            gRun.partTextures[p] += gRun.frameTextures[p];
             gRun.partCpu[p] += gRun.frameCpu[p];
         }
         gRun.work += MKFrame.work_ratio;
@@ -476,7 +498,7 @@ void EndFrame()
     gRun.frameStartCpu = cpu;
     for (uint32_t p = 0; p < kParts; p++)
         gRun.frameParts[p] = gRun.frameDraws[p] = gRun.framePrograms[p] = gRun.framePrimitives[p] = gRun.frameCpu[p] =
-            0.0;
+            gRun.frameStates[p] = gRun.frameTextures[p] = 0.0;
 }
 
 /** A floor vertex: position, normal, texture coordinates. */
@@ -506,12 +528,34 @@ int FillStatic(Buffer *buffer, const void *bytes, size_t length)
     return buffer->Unlock() == GFX_OK;
 }
 
+/** How a floor quad gets its vertices: the two of its right edge after its left neighbour's, four of its own, or
+ *  three for each of its triangles. */
+enum FloorQuad : uint32_t { QUAD_SHARED = 2, QUAD_OWN = 4, QUAD_SPLIT = 6 };
+
+/** How many quads of each kind bring quads quads nearest to vertices vertices: shared, own and split ones. */
+void FloorQuadCounts(uint32_t quads, uint64_t vertices, uint32_t &own, uint32_t &split)
+{
+    const uint64_t least = (uint64_t)QUAD_SHARED * quads, most = (uint64_t)QUAD_SPLIT * quads;
+    const uint64_t wanted = std::min(std::max(vertices, least), most);
+    if (wanted <= (uint64_t)QUAD_OWN * quads) {
+        own = (uint32_t)((wanted - least) / (QUAD_OWN - QUAD_SHARED));
+        split = 0;
+    } else {
+        split = (uint32_t)((wanted - (uint64_t)QUAD_OWN * quads) / (QUAD_SPLIT - QUAD_OWN));
+        own = quads - split;
+    }
+}
+
 /**
  * Makes the floor's buffers: a grid of quads in view space, facing the eye and filling nearly all of the view at
- * the program's projection, holding the triangles, and cut into the draws, as even as they go.
+ * the program's projection, holding the triangles, cut into the draws, as even as they go, and bringing about as
+ * many vertices as the program's frame handed the vertex stage: the vertex stage's cost goes with the vertices it
+ * shades, and the program's flat-faced boxes bring about two a triangle where a grid shares each among six. So a
+ * quad takes its left neighbour's edge, four vertices of its own (as a box's face does) or three for each of its
+ * triangles, spread evenly over the grid in the proportions that give the count (with no count: own vertices).
  * @return 1 when made
  */
-int MakeFloor(uint32_t triangles, uint32_t draws)
+int MakeFloor(uint32_t triangles, uint32_t draws, uint64_t wantedVertices)
 {
     ReleaseFloor();
     if (!g_pD3DDevice || triangles == 0 || draws == 0)
@@ -520,18 +564,39 @@ int MakeFloor(uint32_t triangles, uint32_t draws)
     const uint32_t columns = (uint32_t)std::ceil(std::sqrt(quads * 4.0 / 3.0)), rows = (quads + columns - 1) / columns;
     const float halfWidth = 0.95f * kFloorDepth / gRun.projection.m[0];
     const float halfHeight = 0.95f * kFloorDepth / gRun.projection.m[5];
+    uint32_t own = 0, split = 0;
+    FloorQuadCounts(quads, wantedVertices ? wantedVertices : (uint64_t)QUAD_OWN * quads, own, split);
     std::vector<FloorVertex> vertices;
-    for (uint32_t j = 0; j <= rows; j++)
-        for (uint32_t i = 0; i <= columns; i++) {
-            const float u = (float)i / (float)columns, v = (float)j / (float)rows;
-            vertices.push_back({halfWidth * (2 * u - 1), halfHeight * (1 - 2 * v), kFloorDepth, 0, 0, -1, u, v});
-        }
     std::vector<uint32_t> indices;
+    const auto corner = [&](uint32_t i, uint32_t j) {
+        const float u = (float)i / (float)columns, v = (float)j / (float)rows;
+        vertices.push_back({halfWidth * (2 * u - 1), halfHeight * (1 - 2 * v), kFloorDepth, 0, 0, -1, u, v});
+        return (uint32_t)vertices.size() - 1;
+    };
+    uint32_t left = 0, lowerLeft = 0; ///< the previous quad's right edge, top and bottom
     for (uint32_t q = 0; q < quads; q++) {
-        const uint32_t i = q % columns, j = q / columns, a = j * (columns + 1) + i, c = a + columns + 1;
+        const uint32_t i = q % columns, j = q / columns;
+        // Spread evenly: this quad is split, or owns its vertices, when the running share of such quads passes a
+        // whole one here; a row's first quad has no neighbour to share with.
+        const bool splitHere = (uint64_t)(q + 1) * split / quads > (uint64_t)q * split / quads;
+        const bool ownHere = (uint64_t)(q + 1) * (own + split) / quads > (uint64_t)q * (own + split) / quads;
         // Clockwise on screen: the faces the device keeps with counter-clockwise ones culled.
-        for (uint32_t corner : {a, a + 1, c, a + 1, c + 1, c})
-            indices.push_back(corner);
+        if (splitHere) {
+            const uint32_t a = corner(i, j), b = corner(i + 1, j), c = corner(i, j + 1);
+            const uint32_t d = corner(i + 1, j), e = corner(i + 1, j + 1), f = corner(i, j + 1);
+            indices.insert(indices.end(), {a, b, c, d, e, f});
+            left = d;
+            lowerLeft = e;
+            continue;
+        }
+        if (ownHere || i == 0) {
+            left = corner(i, j);
+            lowerLeft = corner(i, j + 1);
+        }
+        const uint32_t b = corner(i + 1, j), e = corner(i + 1, j + 1);
+        indices.insert(indices.end(), {left, b, lowerLeft, b, e, lowerLeft});
+        left = b;
+        lowerLeft = e;
     }
     indices.resize((size_t)triangles * 3);
     GfxVertexBuffer *vb = nullptr;
@@ -542,7 +607,7 @@ int MakeFloor(uint32_t triangles, uint32_t draws)
     g_pD3DDevice->CreateIndexBuffer(indexBytes, GFX_USAGE_WRITEONLY, GFX_FMT_INDEX32, GFX_POOL_MANAGED, &ib);
     gFloor.vertices = vb;
     gFloor.indices = ib;
-    gFloor.vertexCount = (uint32_t)vertices.size();
+    gFloor.vertexCount = gRun.floorVertices = (uint32_t)vertices.size();
     if (!FillStatic(vb, vertices.data(), vertexBytes) || !FillStatic(ib, indices.data(), indexBytes)) {
         ReleaseFloor();
         return 0;
@@ -619,7 +684,7 @@ int StartFloor()
 {
     const double frames = gRun.measured;
     if (!MakeFloor((uint32_t)std::lround((double)gRun.total.primitives / frames),
-                   (uint32_t)std::lround((double)gRun.total.draws / frames)))
+                   (uint32_t)std::lround((double)gRun.total.draws / frames), gRun.vertices))
         return 0;
     MKAppHooks hooks = *MKGetAppHooks();
     hooks.AppPreRender = nullptr;
@@ -759,6 +824,8 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
             state.counters[std::string(kPartNames[p]) + "_draws"] = gRun.partDraws[p] / frames;
             state.counters[std::string(kPartNames[p]) + "_programs"] = gRun.partPrograms[p] / frames;
             state.counters[std::string(kPartNames[p]) + "_primitives"] = gRun.partPrimitives[p] / frames;
+            state.counters[std::string(kPartNames[p]) + "_states"] = gRun.partStates[p] / frames;
+            state.counters[std::string(kPartNames[p]) + "_textures"] = gRun.partTextures[p] / frames;
         }
     }
     const GfxCounters &t = gRun.total;
@@ -769,6 +836,8 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     state.counters["uploads"] = (double)(t.uploads + t.userDraws) / frames;
     state.counters["transforms"] = (double)t.transforms / frames;
     state.counters["states"] = (double)t.states / frames;
+    state.counters["vertices"] = (double)gRun.vertices;
+    state.counters["floor_vertices"] = (double)gRun.floorVertices;
     state.counters["threads"] = RasteriserThreads();
     state.counters["frame_cpu"] = gRun.wholeCpu / frames / kBudgetSeconds;
     if (gRun.floorCpu > 0.0) {

@@ -2,6 +2,7 @@
 
 #include "platform/gfx/gfx_common.h"
 
+#include <algorithm>
 #include <cstring>
 
 static uint32_t GfxFloatBits(float f)
@@ -234,6 +235,7 @@ GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now)
     d.userDraws = now.userDraws - earlier.userDraws;
     d.transforms = now.transforms - earlier.transforms;
     d.states = now.states - earlier.states;
+    d.vertices = now.vertices - earlier.vertices;
     return d;
 }
 
@@ -538,6 +540,34 @@ GfxResult GfxDeviceCommon::GetStreamSourceFreq(uint32_t stream, uint32_t *settin
         return GFX_ERR_INVALIDCALL;
     *setting = streamFreq_[stream];
     return GFX_OK;
+}
+
+void GfxDeviceCommon::CountDrawVertices(uint32_t count, const void *indices, uint32_t indexSize, int64_t instances)
+{
+    if (!countVertices)
+        return;
+    uint64_t distinct = count;
+    if (indices) {
+        if (++vertexMark_ == 0) {
+            std::fill(vertexMarks_.begin(), vertexMarks_.end(), 0u);
+            vertexMark_ = 1;
+        }
+        distinct = 0;
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t v;
+            if (indexSize == 4)
+                std::memcpy(&v, static_cast<const uint8_t *>(indices) + 4 * (size_t)i, 4);
+            else
+                v = static_cast<const uint16_t *>(indices)[i];
+            if (v >= vertexMarks_.size())
+                vertexMarks_.resize((size_t)v + 1, 0u);
+            if (vertexMarks_[v] != vertexMark_) {
+                vertexMarks_[v] = vertexMark_;
+                distinct++;
+            }
+        }
+    }
+    counters.vertices += distinct * (uint64_t)(instances > 1 ? instances : 1);
 }
 
 int64_t GfxDeviceCommon::InstancesAsked() const

@@ -139,6 +139,11 @@ protected:
         counters.draws++;
         counters.primitives += (uint64_t)primitiveCount * (uint64_t)(instances > 1 ? instances : 1);
     }
+    /**
+     * Counts, while asked to, the vertices a draw hands the vertex stage: an array draw's run of count, or with
+     * indices (indexSize 2 or 4 bytes) the distinct vertices count of them name, for each of its instances.
+     */
+    void CountDrawVertices(uint32_t count, const void *indices, uint32_t indexSize, int64_t instances);
 
     uint32_t renderStates_[GFX_RENDER_STATE_COUNT];
     std::bitset<GFX_RENDER_STATE_COUNT> renderDirty_;
@@ -179,8 +184,10 @@ protected:
     uint32_t pixelShader_ = 0;
     GfxVertexBuffer *stream1_ = nullptr;
     uint32_t stream1Stride_ = 0;
-    uint32_t streamFreq_[2] = {1, 1}; ///< the streams' frequency settings
-    int instancing_ = 1;              ///< 0 where the device cannot draw instances
+    uint32_t streamFreq_[2] = {1, 1};   ///< the streams' frequency settings
+    std::vector<uint32_t> vertexMarks_; ///< by vertex number: the draw that last counted it (CountDrawVertices)
+    uint32_t vertexMark_ = 0;           ///< the draw being counted
+    int instancing_ = 1;                ///< 0 where the device cannot draw instances
     std::vector<float> pixelConstants_;
     uint32_t constantsStamp_ = 1; ///< moves on with every constant write
     uint32_t dirty_;

@@ -154,6 +154,9 @@ struct GfxCounters {
     uint64_t userDraws;  ///< draws whose vertices are copied from the caller's memory at the draw
     uint64_t transforms; ///< world, view, projection and texture matrices set to a new value
     uint64_t states;     ///< render and texture-stage states set to a new value
+    /** Vertices the draws hand to the vertex stage, each once a draw: an array draw's run, the distinct vertices
+     *  an indexed draw's indices name. Counted only while the device's countVertices is set: it reads every index. */
+    uint64_t vertices;
 };
 
 /** What the device did between two readings of its counters. */
@@ -162,7 +165,8 @@ GfxCounters GfxCountersSince(const GfxCounters &earlier, const GfxCounters &now)
 /** The device. Methods keep the classic names, arguments and result codes. */
 class GfxDevice : public GfxObject {
 public:
-    GfxCounters counters = {}; ///< cheap increments; read, never reset, by whoever measures
+    GfxCounters counters = {};  ///< cheap increments; read, never reset, by whoever measures
+    bool countVertices = false; ///< counters.vertices kept: off while draws are timed
     virtual GfxResult TestCooperativeLevel() = 0;
     virtual GfxResult Reset(GfxPresentParams *params) = 0;
     virtual GfxResult Present() = 0;

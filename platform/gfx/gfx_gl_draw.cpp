@@ -904,6 +904,7 @@ GfxResult GfxGLDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32
     uint32_t stride = streamStride_ ? streamStride_ : layout.stride;
     if ((uint64_t)(startVertex + count - 1) * stride + layout.stride > stream_->length)
         return GFX_ERR_INVALIDCALL;
+    CountDrawVertices(count, nullptr, 0, 0);
     PrepareDraw(layout);
     SetArrays(stream_->glName, nullptr, stride, layout);
     glDrawArrays(GfxPrimitiveMode(type), (GLint)startVertex, (GLsizei)count);
@@ -931,6 +932,7 @@ GfxResult GfxGLDevice::DrawIndexedPrimitive(uint32_t type, uint32_t minIndex, ui
         return GFX_ERR_INVALIDCALL;
     if (instances > 0 && layout.rhw)
         return GFX_ERR_INVALIDCALL; // pre-transformed vertices have no world to be placed in
+    CountDrawVertices(count, indices_->bytes.data() + (size_t)startIndex * indexSize, indexSize, instances);
     instanced_ = instances > 0;
     palette_ = PlacesByPalette(layout);
     if (instanced_ && palette_) {
@@ -1022,6 +1024,7 @@ GfxResult GfxGLDevice::DrawPrimitiveUP(uint32_t type, uint32_t primitiveCount, c
     if (!vertices || !decoded || count == 0)
         return GFX_ERR_INVALIDCALL;
     const GfxVertexLayout &layout = *decoded;
+    CountDrawVertices(count, nullptr, 0, 0);
     PrepareDraw(layout);
     SetArrays(0, (const uint8_t *)vertices, stride ? stride : layout.stride, layout);
     glDrawArrays(GfxPrimitiveMode(type), 0, (GLsizei)count);
@@ -1045,6 +1048,7 @@ GfxResult GfxGLDevice::DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, 
     if (!vertices || !indices || !decoded || count == 0)
         return GFX_ERR_INVALIDCALL;
     const GfxVertexLayout &layout = *decoded;
+    CountDrawVertices(count, indices, indexFormat == GFX_FMT_INDEX32 ? 4 : 2, 0);
     PrepareDraw(layout);
     SetArrays(0, (const uint8_t *)vertices, stride ? stride : layout.stride, layout);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

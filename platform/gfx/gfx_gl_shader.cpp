@@ -199,6 +199,14 @@ GfxResult GfxGLDevice::ShaderDraw(uint32_t type, uint32_t primitiveCount, int in
         if (!stream1_ || (first1 + used - 1) * stride1 + decl.streamBytes[1] > stream1_->length)
             return GFX_ERR_INVALIDCALL;
     }
+    if (countVertices) {
+        const uint32_t indexSize = user ? (indexFormat == GFX_FMT_INDEX32 ? 4 : 2)
+                                        : (indices_ && indices_->format == GFX_FMT_INDEX32 ? 4 : 2);
+        const void *indices = !indexed ? nullptr
+                              : user   ? userIndices
+                                       : indices_->bytes.data() + (size_t)start * indexSize;
+        CountDrawVertices(count, indices, indexSize, 0);
+    }
     GfxVertexLayout layout;
     std::memset(&layout, 0, sizeof(layout));
     layout.fvf = fvf_;

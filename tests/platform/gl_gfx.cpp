@@ -639,3 +639,48 @@ TEST_F(GfxGLTest, CountersChargeOnlyTheWorkADrawCauses)
     EXPECT_EQ(changed.programs, 1u); // a new stage cascade is a new program
     vb->Release();
 }
+
+// The frame benchmark's floor brings as many vertices as the program's frame: a draw counts each vertex its indices
+// name once, whatever the index size and wherever its indices start, and nothing while counting is off.
+TEST_F(GfxGLTest, VerticesCountEachVertexADrawNamesOnce)
+{
+    const uint32_t fvf = GFX_FVF_XYZ | GFX_FVF_DIFFUSE;
+    const GfxXyzVertex v[4] = {{-1, -1, 0.5f, kRed}, {1, -1, 0.5f, kRed}, {-1, 1, 0.5f, kRed}, {1, 1, 0.5f, kRed}};
+    GfxVertexBuffer *vb = nullptr;
+    ASSERT_EQ(dev_->CreateVertexBuffer(sizeof(v), GFX_USAGE_WRITEONLY, fvf, GFX_POOL_MANAGED, &vb), GFX_OK);
+    uint8_t *p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, 0), GFX_OK);
+    memcpy(p, v, sizeof(v));
+    ASSERT_EQ(vb->Unlock(), GFX_OK);
+    // A quad's two triangles, then a triangle over three of its corners again.
+    const uint16_t shortIndices[9] = {0, 1, 2, 1, 3, 2, 3, 2, 1};
+    const uint32_t longIndices[9] = {0, 1, 2, 1, 3, 2, 3, 2, 1};
+    dev_->SetVertexShader(fvf);
+    dev_->SetStreamSource(0, vb, sizeof(GfxXyzVertex));
+    for (const uint32_t format : {GFX_FMT_INDEX16, GFX_FMT_INDEX32}) {
+        const uint32_t bytes = format == GFX_FMT_INDEX16 ? sizeof(shortIndices) : sizeof(longIndices);
+        GfxIndexBuffer *ib = nullptr;
+        ASSERT_EQ(dev_->CreateIndexBuffer(bytes, GFX_USAGE_WRITEONLY, format, GFX_POOL_MANAGED, &ib), GFX_OK);
+        ASSERT_EQ(ib->Lock(0, 0, &p, 0), GFX_OK);
+        memcpy(p, format == GFX_FMT_INDEX16 ? (const void *)shortIndices : (const void *)longIndices, bytes);
+        ASSERT_EQ(ib->Unlock(), GFX_OK);
+        dev_->SetIndices(ib, 0);
+        dev_->countVertices = true;
+        GfxCounters before = dev_->counters;
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, 4, 0, 2), GFX_OK);
+        EXPECT_EQ(GfxCountersSince(before, dev_->counters).vertices, 4u) << "the quad, index format " << format;
+        before = dev_->counters;
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, 4, 3, 2), GFX_OK);
+        EXPECT_EQ(GfxCountersSince(before, dev_->counters).vertices, 3u) << "from the fourth index, format " << format;
+        before = dev_->counters;
+        ASSERT_EQ(dev_->DrawPrimitive(GFX_PT_TRIANGLESTRIP, 0, 2), GFX_OK);
+        EXPECT_EQ(GfxCountersSince(before, dev_->counters).vertices, 4u) << "an array draw's run";
+        dev_->countVertices = false;
+        before = dev_->counters;
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(GFX_PT_TRIANGLELIST, 0, 4, 0, 3), GFX_OK);
+        EXPECT_EQ(GfxCountersSince(before, dev_->counters).vertices, 0u) << "counting off";
+        dev_->SetIndices(nullptr, 0);
+        ib->Release();
+    }
+    vb->Release();
+}
