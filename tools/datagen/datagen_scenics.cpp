@@ -13,13 +13,14 @@
  * closed solids (walls under their roof, boxes, trunks, hedges) are made with their outer side only and
  * without the faces that rest on the ground or lie inside another solid; only sheets seen from both sides
  * (roofs with their eaves, canopies, crowns, fence panels, the signal box's cabin over its open ring) keep
- * both sides. Far off, most items are drawn from a far level in the same textures: a building as its walls,
- * gables, roof and doors seen from outside, without chimneys and small trim; a tree as its crown's crossed pair
- * of cut-out quads; a hedge as a strip of its long sides and top. Each takes over where what it leaves out or
- * shows otherwise covers under a pixel or two at 1024 x 768, and a part it leaves out whole (a chimney) lights two
- * pixels at most (DatagenFarDistance); where a model's slender parts
- * cost many triangles (the station's canopy posts), a level without them comes first. A fence panel is one strip
- * already, and a platform section needs its ends (a run of them shows one at each end): neither has a far level.
+ * both sides. Far off, most items are drawn from a far level in the same textures: the chapel, the station and
+ * the signal box as their walls, gables and doors seen from outside under their whole roof, without chimneys and
+ * small trim; a tree as its crown's crossed pair of cut-out quads; a hedge as a strip of its long sides and top.
+ * Each takes over where what it leaves out or shows otherwise covers under a pixel or two at 1024 x 768, and a
+ * part it leaves out whole (a chimney) lights two pixels at most (DatagenFarDistance); where a model's slender
+ * parts cost many triangles (the station's canopy posts), a level without them comes first. A plain block (a
+ * house, the shop, the barn, the goods shed) has no far level, since only its stacks could go; nor has a fence
+ * panel, one strip already, or a platform section, which needs its ends (a run of them shows one at each end).
  */
 #include <cmath>
 #include <cstdio>
@@ -609,20 +610,20 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
 }
 
 /**
- * The far form of a block BuildBlock made, in its textures: the walls with their doors, gables and roof slopes,
- * each face seen from outside only, without the chimneys (StackSpan). @return the area of what it shows
- * otherwise: the underside of an eave, which only the near form shows from below
+ * The far form of a block BuildBlock made, in its textures: the walls with their doors and gables, seen from
+ * outside only, without the chimneys (StackSpan), and the roof as the near form has it. The roof keeps both sides:
+ * its overhangs' undersides show from below the eaves and, over a gable, wherever the eye stands lower than the
+ * slope that turns away from it rises; drawn one way round and unculled, that costs no triangle more.
  */
-float FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
+void FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
 {
     const float eaves = -look.storeys * kStorey, rise = halfY * look.pitch, overhang = 0.6f;
     far.outwardOnly = true;
     BlockWalls(far, SectionsOf(look, halfX, halfY), halfX, halfY, eaves, rise);
     far.EndPart((item.id + "_walls").c_str());
+    far.outwardOnly = false;
     PitchedRoof(far, halfX, halfY, eaves, rise, overhang);
     far.EndPart((item.id + "_roof").c_str());
-    far.outwardOnly = false;
-    return (2 * halfX + 2 * overhang) * overhang * kUpwardSight;
 }
 
 /** A building's catalogue entry: its walls' and roof's colours make its browser picture. */
@@ -639,10 +640,12 @@ ScenicItem Building(const char *id, const char *name, const char *description, i
                     const BuildingLook &look)
 {
     ScenicItem item = BuildingItem(id, name, description, number, look);
-    MeshBuilder mesh, far;
+    MeshBuilder mesh;
     BuildBlock(item, mesh, halfX, halfY, look);
     SetModel(item, mesh);
-    SetFarModel(item, far, FarBlock(item, far, halfX, halfY, look), StackSpan(look));
+    // No far level: what a block's far form could leave out is its stacks alone, which light pixels out to some
+    // 1,900 units; a switch there runs through the whole table seen from afar, splitting its cells' draws in two,
+    // which costs more than the stacks' triangles.
     return item;
 }
 
@@ -679,7 +682,8 @@ ScenicItem Chapel()
     // the west door.
     MeshBuilder far;
     const float undersides = 2.0f * 2.8f - 1.4f * 2.0f + 0.2f * 2.0f; // the cap's rim round the pier, the pier's foot
-    const float area = FarBlock(item, far, halfX, halfY, look) + undersides * kUpwardSight;
+    FarBlock(item, far, halfX, halfY, look);
+    const float area = undersides * kUpwardSight;
     far.outwardOnly = true;
     far.Box(pierLo, pierHi, false, false);
     far.EndPart((item.id + "_pier").c_str());
@@ -719,7 +723,7 @@ ScenicItem Station()
     // The building stands on the platform: it is lifted by the platform's height.
     BuildBlock(item, mesh, halfX, halfY, look);
     Lift(mesh, platform);
-    const float area = FarBlock(item, far, halfX, halfY, look);
+    FarBlock(item, far, halfX, halfY, look);
     Lift(far, platform);
     const float padLo[3] = {-halfX - 4.0f, -halfY - reach - 2.0f, -platform},
                 padHi[3] = {halfX + 4.0f, halfY + 1.0f, 0};
@@ -774,7 +778,7 @@ ScenicItem Station()
     far.outwardOnly = true;
     far.Box(valLo, valHi);
     far.EndPart((item.id + "_posts").c_str());
-    SetFarModel(item, far, area, std::fmax(StackSpan(look), postSpan));
+    SetFarModel(item, far, 0.0f, std::fmax(StackSpan(look), postSpan));
     return item;
 }
 
@@ -816,8 +820,8 @@ ScenicItem SignalBox()
     mesh.EndPart(
         AddTexture(item, "_roof", RoofTexture(slate, false, 2 * cabinX + 1.2f, RoofSlope(cabinY, rise, 0.6f))).c_str());
     SetModel(item, mesh);
-    // Far off every face is seen from outside only: the cabin's inside showed only from below, through the ring
-    // that the cabin stands out over the base by.
+    // Far off every face but the roof's is seen from outside only: the cabin's inside showed only from below,
+    // through the ring that the cabin stands out over the base by.
     MeshBuilder far;
     far.outwardOnly = true;
     LongWalls(far, -halfX, -halfY, halfX, halfY, -kStorey, 0);
@@ -828,6 +832,7 @@ ScenicItem SignalBox()
     far.EndPart((item.id + "_cabin").c_str());
     Gables(far, cabinX, cabinY, -2 * kStorey, rise);
     far.EndPart((item.id + "_gable").c_str());
+    far.outwardOnly = false; // the roof's overhangs show their undersides, as a block's do (FarBlock)
     PitchedRoof(far, cabinX, cabinY, -2 * kStorey, rise, 0.6f);
     far.EndPart((item.id + "_roof").c_str());
     SetFarModel(item, far, (cabinY - halfY) * 4 * (cabinX + cabinY) * kUpwardSight);

@@ -51,44 +51,61 @@ inline uint32_t LargestDifferingSpot(const std::vector<uint32_t> &first, const s
 }
 
 /**
+ * Looks at centre from distance away, the eye turned heading radians round from the -y side towards -x and
+ * elevation radians up, and draws with draw (a cleared frame as a picture) twice: with levels on, which must draw
+ * fewer triangles, and with levels off; the pictures, width pixels wide, may differ but for a pixel or two. Appends
+ * both to pictures, levels on first.
+ */
+template <typename Draw>
+void ExpectFarLevelUnseenFrom(GfxDevice *dev, Vector4 centre, float distance, float heading, float elevation,
+                              uint32_t background, uint32_t width, const std::string &view, Draw draw,
+                              std::vector<std::vector<uint32_t>> &pictures)
+{
+    centre.w = 1.0f;
+    const float across = std::cos(elevation);
+    Vector4 eye = centre.Add(
+        Vector4(-across * std::sin(heading), -across * std::cos(heading), -std::sin(elevation), 0.0f).Scale(distance));
+    eye.w = 1.0f;
+    MKSetCameraLookAt(&eye, &centre);
+    const GfxCounters first = dev->counters;
+    pictures.push_back(draw());
+    const GfxCounters between = dev->counters;
+    g_mkModelLevels = 0;
+    pictures.push_back(draw());
+    g_mkModelLevels = 1;
+    EXPECT_LT(GfxCountersSince(first, between).primitives, GfxCountersSince(between, dev->counters).primitives)
+        << view << ": the far level is drawn";
+    const PictureComparison c = ComparePictures(pictures.back(), pictures[pictures.size() - 2], background);
+    EXPECT_GT(c.covered, 0u) << view << ": the model shows";
+    // What the far form changes covers a pixel or two; an edge pixel or two may round the other way. A part it
+    // leaves out (a chimney) is one spot, and lights two whole pixels at most.
+    EXPECT_LE(c.differing, 4u) << view << " of " << c.covered << " pixels";
+    EXPECT_LE(LargestDifferingSpot(pictures.back(), pictures[pictures.size() - 2], width), 2u) << view;
+}
+
+/** @return the distance 2 % beyond the switch of a model's far level (the first's unless further says which of
+ *  the chain) */
+inline float BeyondFarSwitch(const MKModel *m, int further)
+{
+    const MKModel *level = m;
+    for (int k = 0; k < further && level && level->nextLevel; k++)
+        level = MKModelGetRecord(level->nextLevel);
+    return 1.02f * std::sqrt(level->levelDistance);
+}
+
+/**
  * Looks at a model's centre from 2 % beyond a far level's switch distance (the first's unless further says which
- * of the chain), from 11 and from 52 degrees up, and draws it both ways with draw (a cleared frame as a picture):
- * with levels on, which must draw fewer triangles, and with levels off. @return the picture with levels on and the
- * full one of each view, low first, width pixels wide
+ * of the chain), from 11 and from 52 degrees up, as ExpectFarLevelUnseenFrom does. @return the picture with levels
+ * on and the full one of each view, low first, width pixels wide
  */
 template <typename Draw>
 std::vector<std::vector<uint32_t>> ExpectFarLevelUnseen(GfxDevice *dev, int model, uint32_t background, uint32_t width,
                                                         const std::string &name, Draw draw, int further = 1)
 {
     const MKModel *m = MKModelGetRecord(model);
-    const MKModel *level = m;
-    for (int k = 0; k < further && level && level->nextLevel; k++)
-        level = MKModelGetRecord(level->nextLevel);
-    const float distance = 1.02f * std::sqrt(level->levelDistance);
-    Vector4 centre = m->position.Add(m->sphere);
-    centre.w = 1.0f;
     std::vector<std::vector<uint32_t>> pictures;
-    for (float elevation : {0.2f, 0.9f}) {
-        const std::string view = name + (elevation < 0.5f ? "_low" : "_high");
-        Vector4 eye = centre.Add(
-            Vector4(-std::cos(elevation) * 0.6f, -std::cos(elevation) * 0.8f, -std::sin(elevation), 0.0f)
-                .Scale(distance));
-        eye.w = 1.0f;
-        MKSetCameraLookAt(&eye, &centre);
-        const GfxCounters first = dev->counters;
-        pictures.push_back(draw());
-        const GfxCounters between = dev->counters;
-        g_mkModelLevels = 0;
-        pictures.push_back(draw());
-        g_mkModelLevels = 1;
-        EXPECT_LT(GfxCountersSince(first, between).primitives, GfxCountersSince(between, dev->counters).primitives)
-            << view << ": the far level is drawn";
-        const PictureComparison c = ComparePictures(pictures.back(), pictures[pictures.size() - 2], background);
-        EXPECT_GT(c.covered, 0u) << view << ": the model shows";
-        // What the far form changes covers a pixel or two; an edge pixel or two may round the other way. A part
-        // it leaves out (a chimney) is one spot, and lights two whole pixels at most.
-        EXPECT_LE(c.differing, 4u) << view << " of " << c.covered << " pixels";
-        EXPECT_LE(LargestDifferingSpot(pictures.back(), pictures[pictures.size() - 2], width), 2u) << view;
-    }
+    for (float elevation : {0.2f, 0.9f})
+        ExpectFarLevelUnseenFrom(dev, m->position.Add(m->sphere), BeyondFarSwitch(m, further), 0.6435f, elevation,
+                                 background, width, name + (elevation < 0.5f ? "_low" : "_high"), draw, pictures);
     return pictures;
 }

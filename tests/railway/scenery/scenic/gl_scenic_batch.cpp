@@ -257,7 +257,8 @@ protected:
 TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
 {
     // An item drawn one by one, as the program draws it, shows its far level beyond the switch distance, unseen.
-    // A fence panel, one strip already, and a platform section, whose ends show, have no far level.
+    // A fence panel, one strip already, a platform section, whose ends show, and a plain block, whose stacks alone
+    // could go, have no far level.
     uint32_t withLevels = 0;
     for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
         const ScenicKind &k = *GetScenicKind(kind);
@@ -269,7 +270,10 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
         const MKModel *m = MKModelGetRecord((int)k.model);
         if (!m->nextLevel) {
             const std::string id = k.id;
-            EXPECT_TRUE(id.rfind("FENCE", 0) == 0 || id.rfind("PLAT", 0) == 0) << id << " has no far level";
+            bool plain = false;
+            for (const char *prefix : {"FENCE", "PLAT", "HOUSE", "SHOP", "BARN", "GOODS"})
+                plain = plain || id.rfind(prefix, 0) == 0;
+            EXPECT_TRUE(plain) << id << " has no far level";
             continue;
         }
         withLevels++;
@@ -288,7 +292,35 @@ TEST_F(ScenicFarGL, EachKindsFarLevelTakesOverUnseenInItsOwnColours)
                     Middle(pictures[p], 96), 96, 96);
         }
     }
-    EXPECT_EQ(withLevels, GetScenicKindCount() - 5);
+    EXPECT_EQ(withLevels, GetScenicKindCount() - 11);
+}
+
+TEST_F(ScenicFarGL, FarLevelsShowTheRoofsOverhangsFromAllRound)
+{
+    // Seen from just over the table top, the slope that turns away from the eye shows the underside of its overhang
+    // beyond each gable, and an eave may show its own: a far form keeps them, from every side.
+    for (uint32_t kind = 0; kind < GetScenicKindCount(); kind++) {
+        const ScenicKind &k = *GetScenicKind(kind);
+        ClearScenicInstances();
+        SelectScenicKind(kind);
+        ASSERT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), 0);
+        SelectScenicInstance(-1);
+        const MKModel *m = MKModelGetRecord((int)k.model);
+        if (!m->nextLevel)
+            continue;
+        Draw(RenderScenicsOneByOne);
+        int further = 1;
+        for (const MKModel *level = MKModelGetRecord(m->nextLevel); level;
+             level = level->nextLevel ? MKModelGetRecord(level->nextLevel) : nullptr, further++) {
+            std::vector<std::vector<uint32_t>> pictures;
+            for (int side = 0; side < 8; side++)
+                ExpectFarLevelUnseenFrom(
+                    dev_, m->position.Add(m->sphere), BeyondFarSwitch(m, further), 0.7854f * (float)side + 0.3f, 0.05f,
+                    0x203040u, (uint32_t)width_,
+                    std::string(k.id) + "_" + std::to_string(further) + "_side" + std::to_string(side),
+                    [this] { return Draw(RenderScenicsOneByOne); }, pictures);
+        }
+    }
 }
 
 TEST_F(ScenicFarGL, BatchesDrawEachCellsLevelAsTheItemsDrawTheirsAcrossTheSwitches)
