@@ -385,7 +385,8 @@ uint8_t LevelOfCell(const ScenicKindBatches &kind, const ScenicCell &cell)
  * Chooses the level each of a kind's cells is drawn in this frame. Where the switch distances run through the
  * batches, the cells of each level lie in stretches along the curve, and every stretch splits its neighbours'
  * runs: a stretch further off than the cells either side of it, whose items cost fewer triangles more in their
- * neighbours' level than a draw costs, is drawn in that level, with more detail than needed and in fewer draws.
+ * neighbours' level than the draws it adds cost (two for each of the kind's batches: a station of five parts
+ * splits five runs), is drawn in that level, with more detail than needed and in fewer draws.
  */
 void ChooseCellLevels(ScenicKindBatches &kind)
 {
@@ -395,7 +396,11 @@ void ChooseCellLevels(ScenicKindBatches &kind)
         levels[run.cell] = LevelOfCell(kind, sBatches.cells[run.cell]);
     for (size_t k = 1; k < cells.size(); k++) {
         const uint8_t before = levels[cells[k - 1].cell];
-        const uint32_t nearTriangles = kind.levels[before].itemTriangles;
+        const ScenicLevelBatches &nearer = kind.levels[before];
+        const uint32_t nearTriangles = nearer.itemTriangles;
+        // The stretch splits the run of each of the nearer level's batches in two and opens runs of its own in
+        // about as many: two draws a batch.
+        const uint32_t draws = 2u * static_cast<uint32_t>(nearer.series.batches.size());
         size_t end = k;
         uint32_t more = 0; // the stretch's triangles in the nearer level, past its own
         for (; end < cells.size() && levels[cells[end].cell] > before; end++) {
@@ -404,7 +409,7 @@ void ChooseCellLevels(ScenicKindBatches &kind)
         }
         if (end == k)
             continue;
-        if (end < cells.size() && more < kScenicBatchGapTriangles)
+        if (end < cells.size() && more < draws * kScenicBatchGapTriangles)
             for (size_t c = k; c < end; c++)
                 levels[cells[c].cell] = before;
         k = end - 1;

@@ -398,4 +398,35 @@ TEST_F(ScenicFarGL, AFarCellBetweenNearerOnesDrawsInTheirLevel)
     EXPECT_GT(tried, 0u);
 }
 
+TEST_F(ScenicFarGL, AFarStretchOfAManyPartKindDrawsInItsNeighboursLevel)
+{
+    // The station draws in five parts, so a stretch of it beyond its switch between nearer cells splits five runs
+    // and opens five: seven stations there cost more triangles in full than one draw, fewer than those ten. They
+    // draw in full, in the same draws as when all are near.
+    uint32_t kind = 0;
+    while (kind < GetScenicKindCount() && std::string(GetScenicKind(kind)->id) != "STATN01")
+        kind++;
+    ASSERT_LT(kind, GetScenicKindCount());
+    const MKModel *m = MKModelGetRecord((int)GetScenicKind(kind)->model);
+    ASSERT_NE(m->nextLevel, 0);
+    const float d = std::sqrt(MKModelGetRecord(m->nextLevel)->levelDistance);
+    ClearScenicInstances();
+    SelectScenicKind(kind);
+    ASSERT_GE(PlaceScenicInstance(Vector4(50, 50, 0)), 0);
+    for (int k = 0; k < 7; k++)
+        ASSERT_GE(PlaceScenicInstance(Vector4(150, 50, 0)), 0);
+    ASSERT_GE(PlaceScenicInstance(Vector4(50, 150, 0)), 0);
+    SelectScenicInstance(-1);
+    const Vector4 eye(70.0f - d, 100, -20), target(100, 100, 0);
+    MKSetCameraLookAt(&eye, &target);
+    ExpectBatchesMatch("stations", 2);
+    g_mkModelLevels = 0;
+    const GfxCounters before = dev_->counters;
+    Draw(RenderScenics);
+    const GfxCounters full = GfxCountersSince(before, dev_->counters);
+    g_mkModelLevels = 1;
+    EXPECT_EQ(batchedDraws_, full.draws);
+    EXPECT_EQ(batchedTriangles_, full.primitives) << "the middle stations in full";
+}
+
 } // namespace
