@@ -29,6 +29,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/camera_input.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/plan_framing.h"
 #include "railway/world/world.h"
@@ -951,4 +952,5 @@ void InstallUserCameras()
     layout.setUpRoomCameras = SetUpRoomCameras;
     layout.readCameras = ReadCameras;
     layout.applyCameras = ApplyCameras;
+    InstallCameraInput();
 }

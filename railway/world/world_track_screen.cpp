@@ -8,7 +8,6 @@
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/screens/track_screen.h"
-#include "railway/world/ui/pointer.h"
 #include "railway/world/world.h"
 
 namespace {
@@ -30,42 +29,9 @@ uint32_t LabelsOn()
     return gApp.world ? gApp.world->labelWord : 0;
 }
 
-void SteerCamera(uint32_t pad)
-{
-    float dx, dy;
-    if (!gApp.world || !gApp.pointer)
-        return;
-    gApp.pointer->SteerMotion(dx, dy);
-    SteerCameraByPad(gApp.world, pad, dx, dy);
-}
-
 uint32_t TrackDragActive()
 {
     return gApp.drag.editing;
-}
-
-/** A held button counts for the pad only when its press landed on the interface. */
-uint32_t PadDrag(float &dx, float &dy)
-{
-    dx = dy = 0;
-    const Pointer *p = gApp.pointer;
-    if (!p)
-        return 0;
-    bool left = p->IsButtonDown(POINTER_LEFT) && gApp.hudLeftPress;
-    bool right = p->IsButtonDown(POINTER_RIGHT) && gApp.hudRightPress;
-    if (!left && !right)
-        return 0;
-    dx = (float)p->dragX;
-    dy = (float)p->dragY;
-    return 1;
-}
-
-void HoldPointer(uint32_t on)
-{
-    if (!gApp.pointer)
-        return;
-    gApp.pointer->SteerByDrag(on);
-    gApp.pointer->padActive = on;
 }
 
 } // namespace
@@ -78,10 +44,7 @@ void InstallTrackScreen()
     h.setTrackView = SetTrackView;
     h.setLabels = SetLabels;
     h.labelsOn = LabelsOn;
-    h.steerCamera = SteerCamera;
     h.trackDragActive = TrackDragActive;
-    h.padDrag = PadDrag;
-    h.holdPointer = HoldPointer;
 
     GetTrackWorldHooks().inclineIndicator = TrackInclineIndicator;
     GetTrackDrawHooks().showTrackMessage = TrackScreenShowMessage;

@@ -76,7 +76,7 @@ enum CameraBarId : int32_t {
     BAR_BACK = 12,
     BAR_POINTS = 13,
 };
-const PadIds kPads = {BAR_MOVE, BAR_PAN, BAR_ZOOM};
+const ScreenPadIds kPads = {BAR_MOVE, BAR_PAN, BAR_ZOOM};
 
 /** Loco-list arrows. */
 enum ListArrowId : int32_t { LIST_BACK_GROUP = 0, LIST_ON_GROUP = 1, LIST_BACK = 2, LIST_ON = 3 };
@@ -754,7 +754,7 @@ void ControlScreenUpdate()
     ScreenUpdateWindow(windows[WINDOW_LIST]);
     if (windows[WINDOW_CAMERA_BAR]) {
         windows[WINDOW_CAMERA_BAR]->Update();
-        CameraPadDrag(windows[WINDOW_CAMERA_BAR], kPads);
+        ScreenSteerByPad(windows[WINDOW_CAMERA_BAR], kPads);
     }
     ChooseFrontController();
     for (uint32_t k = 0; k < kMaxRakes; k++) {

@@ -17,11 +17,9 @@
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/world/hud.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
-#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 
 FurnitureScreenState gFurnitureScreen;
@@ -42,20 +40,16 @@ constexpr float kSlideSpeed = 0.4f;
 
 /** The frame's buttons as the pointer gave them, before a control took the click. */
 struct FrameButtons {
-    bool held = false;    ///< the left or right button is down
-    bool pressed = false; ///< either went down this frame
-    bool rightPressed = false;
+    bool rightPressed = false; ///< the right button went down this frame
 };
 FrameButtons frame_buttons;
 
 void NoInfo(uint32_t, const char *, int32_t)
 {}
-void NoSteer(uint32_t, float, float)
-{}
 
 FurnitureScreenHooks DefaultHooks()
 {
-    return {NoInfo, NoSteer};
+    return {NoInfo};
 }
 FurnitureScreenHooks furniture_hooks = DefaultHooks();
 
@@ -271,19 +265,6 @@ void Scroll(int32_t by)
     browser_window->SlideTo(x, y, kSlideSpeed);
 }
 
-void SetPadPicture(UiGadget *pad, int32_t picture)
-{
-    pad->LoadStateTexture(0, kPadPage, picture);
-    pad->LoadStateTexture(2, kPadPage, picture);
-}
-
-void RestPads()
-{
-    for (int i = 0; i < 3; i++)
-        if (UiGadget *pad = arrows_window->FindById(FURNITURE_ID_PAD_MOVE + i))
-            SetPadPicture(pad, kPadRest[i]);
-}
-
 void Destroy(UiWindow *&w)
 {
     delete w;
@@ -294,12 +275,6 @@ void HudFurnitureBuild(MKScene *bank)
 {
     FurnitureScreenBuild(bank);
 }
-void WorldSteerCamera(uint32_t pad, float dx, float dy)
-{
-    if (gApp.world)
-        SteerCameraByPad(gApp.world, pad, dx, dy);
-}
-
 } // namespace
 
 FurnitureScreenHooks &GetFurnitureScreenHooks()
@@ -337,18 +312,12 @@ void FurnitureScreenUpdate()
         return;
     FurnitureScreenState &f = gFurnitureScreen;
     // A control that takes a click clears the frame's button flags: read them first.
-    frame_buttons.held = g_uiInput.leftHeld || g_uiInput.rightHeld;
-    frame_buttons.pressed = g_uiInput.leftPressed || g_uiInput.rightPressed;
     frame_buttons.rightPressed = g_uiInput.rightPressed;
     arrows_window->Update();
     SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_BACK, f.scroll > 0 && f.tool == FURNITURE_TOOL_ADD);
     SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_FORWARD,
                      f.scroll < ScrollLimit() && f.tool == FURNITURE_TOOL_ADD);
-    UiGadget *hovered = arrows_window->GetHoveredGadget();
-    if (frame_buttons.pressed)
-        f.padPress = hovered != nullptr;
-    if (hovered != nullptr)
-        FurnitureCameraPad(hovered);
+    ScreenSteerByPad(arrows_window, {FURNITURE_ID_PAD_MOVE, FURNITURE_ID_PAD_PAN, FURNITURE_ID_PAD_ZOOM});
     browser_window->Update();
     UiGadget *item = browser_window->GetHoveredGadget();
     if (frame_buttons.rightPressed && item != nullptr)
@@ -425,40 +394,6 @@ void FurnitureArrowsClick(UiGadget *gadget)
     }
 }
 
-void FurnitureCameraPad(UiGadget *gadget)
-{
-    Pointer *pointer = gApp.pointer;
-    int32_t id = gadget != nullptr ? gadget->GetId() : -1;
-    bool pad = id >= FURNITURE_ID_PAD_MOVE && id <= FURNITURE_ID_PAD_ZOOM;
-    bool held = frame_buttons.held && gFurnitureScreen.padPress;
-    if (pointer == nullptr)
-        return;
-    if (!(pad && held)) {
-        if (pointer->dragging) {
-            RestPads();
-            pointer->SteerByDrag(0);
-        }
-        return;
-    }
-    // The pointer is held on the pad; the mouse's own motion, unstopped by the window's edge, steers.
-    pointer->SteerByDrag(1);
-    // The pad shows the drag's direction from the press; the camera follows the motion of each frame.
-    const float dx = (float)pointer->dragX, dy = (float)pointer->dragY;
-    uint32_t which = CAMERA_PAD_ZOOM;
-    if (id == FURNITURE_ID_PAD_MOVE) {
-        SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_MOVE, dx, dy));
-        which = CAMERA_PAD_MOVE;
-    } else if (id == FURNITURE_ID_PAD_PAN) {
-        SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_PAN, dx, dy));
-        which = CAMERA_PAD_PAN;
-    } else {
-        SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_ZOOM, dx, dy));
-    }
-    float mx, my;
-    pointer->SteerMotion(mx, my);
-    furniture_hooks.steerCamera(which, mx, my);
-}
-
 uint32_t FurnitureOverhead()
 {
     return gFurnitureScreen.overhead;
@@ -490,5 +425,4 @@ void InstallFurnitureScreen()
     row.update = FurnitureScreenUpdate;
     row.draw = FurnitureScreenDraw;
     row.tooltips = FurnitureScreenTooltips;
-    furniture_hooks.steerCamera = WorldSteerCamera;
 }

@@ -48,7 +48,6 @@ struct FurnitureScreenState {
     uint8_t shown = 1;      ///< items the browser shows at once
     float spacing = 580.0f; ///< virtual units between item centres
     uint32_t overhead = 0;  ///< 1 the 2-D view, 0 the 3-D view; lasts for the run
-    uint8_t padPress = 0;   ///< the last press began over one of the screen's gadgets
 };
 extern FurnitureScreenState gFurnitureScreen;
 
@@ -56,8 +55,6 @@ extern FurnitureScreenState gFurnitureScreen;
 struct FurnitureScreenHooks {
     /** Opens the information window with a model and a help page. */
     void (*infoShow)(uint32_t model, const char *helpFile, int32_t flag);
-    /** Steers the camera by a pad's drag this frame (0 MOVE, 1 PAN, 2 ZOOM; pixels, right and down positive). */
-    void (*steerCamera)(uint32_t pad, float dx, float dy);
 };
 FurnitureScreenHooks &GetFurnitureScreenHooks();
 void ResetFurnitureScreenHooks();
@@ -78,8 +75,6 @@ bool FurnitureScreenTooltips();
 void FurnitureItemClick(UiGadget *gadget);
 /** The arrows window's handler: scrolling, the tools and the view switch. */
 void FurnitureArrowsClick(UiGadget *gadget);
-/** Steers the camera while one of the pads is dragged. */
-void FurnitureCameraPad(UiGadget *gadget);
 /** @return the 2-D view flag the World's camera choice reads */
 uint32_t FurnitureOverhead();
 UiWindow *FurnitureBrowserWindow();

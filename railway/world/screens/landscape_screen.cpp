@@ -120,12 +120,6 @@ void SlideStrip()
     paint_window->SlideTo(-(UiScreenWidth() * 0.0015625f * kLandscapeStripSpacing * screen.scroll), y, 0.4f);
 }
 
-void SetPadPicture(UiGadget *pad, int32_t picture)
-{
-    pad->LoadStateTexture(0, kPadPage, picture);
-    pad->LoadStateTexture(2, kPadPage, picture);
-}
-
 void HudBuild(MKScene *bank)
 {
     LandscapeScreenBuild(bank);
@@ -320,44 +314,6 @@ void LandscapePaintClick(UiGadget *gadget)
         gApp.world->paintMaterial = static_cast<uint32_t>(id);
 }
 
-void LandscapeCameraPad(UiGadget *gadget)
-{
-    Pointer *pointer = gApp.pointer;
-    if (!pointer || !main_window)
-        return;
-    const int32_t id = gadget ? gadget->GetId() : -1;
-    const bool pad = id == LAND_PAD_MOVE || id == LAND_PAD_PAN || id == LAND_PAD_ZOOM;
-    const bool held = (pointer->IsButtonDown(0) && gApp.hudLeftPress) ||
-                      (pointer->IsButtonDown(1) && gApp.hudRightPress);
-    if (pad && held) {
-        // The pad shows the drag's direction from the press; the mouse's own motion, unstopped by the window's
-        // edge, steers the camera.
-        const float dx = static_cast<float>(pointer->dragX), dy = static_cast<float>(pointer->dragY);
-        uint32_t which = CAMERA_PAD_ZOOM;
-        if (id == LAND_PAD_MOVE) {
-            SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_MOVE, dx, dy));
-            which = CAMERA_PAD_MOVE;
-        } else if (id == LAND_PAD_PAN) {
-            SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_PAN, dx, dy));
-            which = CAMERA_PAD_PAN;
-        } else {
-            SetPadPicture(gadget, ScreenPadPicture(SCREEN_PAD_ZOOM, dx, dy));
-        }
-        float mx, my;
-        pointer->SteerMotion(mx, my);
-        if (gApp.world)
-            SteerCameraByPad(gApp.world, which, mx, my);
-        pointer->SteerByDrag(1);
-        return;
-    }
-    if (!pointer->dragging)
-        return;
-    for (int k = 0; k < 3; k++)
-        if (UiGadget *p = MainGadget(LAND_PAD_MOVE + k))
-            SetPadPicture(p, kPadRest[k]);
-    pointer->SteerByDrag(0);
-}
-
 void LandscapeScreenUpdate()
 {
     if (!main_window || !paint_window)
@@ -369,8 +325,7 @@ void LandscapeScreenUpdate()
     main_window->Update();
     Show(LAND_PAINT_NEXT, screen.paintMode && screen.scroll > 0);
     Show(LAND_PAINT_PREV, screen.paintMode && screen.scroll < kLandscapePaintButtons - kShownButtons);
-    // A pointer that leaves the pads mid-drag also puts their pictures back.
-    LandscapeCameraPad(main_window->GetHoveredGadget());
+    ScreenSteerByPad(main_window, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM});
     paint_window->Update();
 }
 

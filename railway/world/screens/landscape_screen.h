@@ -49,8 +49,6 @@ bool LandscapeScreenTooltips();
 void LandscapeScreenClick(UiGadget *gadget);
 /** The paint window's click handler: paint button k chooses ground material k. */
 void LandscapePaintClick(UiGadget *gadget);
-/** Steers the camera while a pad is dragged; restores the pads' pictures afterwards. */
-void LandscapeCameraPad(UiGadget *gadget);
 /** The windows, null before the build. */
 UiWindow *LandscapeMainWindow();
 UiWindow *LandscapePaintWindow();

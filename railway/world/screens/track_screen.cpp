@@ -40,13 +40,8 @@ uint32_t Zero()
 {
     return 0;
 }
-uint32_t NoPad(float &dx, float &dy)
-{
-    dx = dy = 0;
-    return 0;
-}
 
-const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, NoWord, Zero, NoPad, NoWord};
+const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, Zero};
 TrackScreenHooks sHooks = kDefaultHooks;
 
 constexpr uint32_t kWindowColour = 0x0A000000u;          ///< how the windows are rendered
@@ -424,36 +419,14 @@ void MenuClick(uint32_t menu, UiGadget *gadget)
     sHooks.addTrackAtOpenEnd();
 }
 
-/** Pad buttons back at their rest pictures. */
-void RestPad()
+/** The camera pad: a drag that began on MOVE, PAN or ZOOM steers the camera while it lasts, unless a drag of the
+ *  track's own is under way in the World. */
+void CameraPad(UiWindow *tools)
 {
-    for (int32_t i = 0; i < 3; i++)
-        ScreenLoadAllLooks(Tool(TRACK_TOOL_MOVE + i), kPadPage, kPadRestPicture[i]);
-}
-
-/** The camera pad: a drag that began on MOVE, PAN or ZOOM steers the camera by the pointer's motion while it lasts;
- *  the pad shows the drag's direction from the press. */
-void CameraPad(UiGadget *hovered)
-{
-    int32_t id = hovered ? hovered->GetId() : -1;
-    if (id == TRACK_TOOL_INCLINE && gTrackScreen.currentMenu == TRACK_SCREEN_POINTS)
+    UiGadget *hovered = tools->GetHoveredGadget();
+    if (hovered && hovered->GetId() == TRACK_TOOL_INCLINE && gTrackScreen.currentMenu == TRACK_SCREEN_POINTS)
         GetTrackWorldHooks().showMessage("Cannot change incline on points/crossings", kRed);
-    float dx = 0, dy = 0;
-    bool active = id >= TRACK_TOOL_MOVE && id <= TRACK_TOOL_ZOOM && !sHooks.trackDragActive() && sHooks.padDrag(dx, dy);
-    if (active) {
-        sHooks.steerCamera((uint32_t)(id - TRACK_TOOL_MOVE));
-        int32_t picture = CameraPadPicture(id, dx, dy);
-        ScreenLoadAllLooks(hovered, kPadPage, picture);
-        if (!gTrackScreen.padActive)
-            sHooks.holdPointer(1); // the pointer stays on the pad while the drag steers
-        gTrackScreen.padActive = 1;
-        return;
-    }
-    if (gTrackScreen.padActive) {
-        RestPad();
-        sHooks.holdPointer(0);
-        gTrackScreen.padActive = 0;
-    }
+    ScreenSteerByPad(tools, {TRACK_TOOL_MOVE, TRACK_TOOL_PAN, TRACK_TOOL_ZOOM}, !sHooks.trackDragActive());
 }
 
 /**
@@ -508,15 +481,6 @@ int32_t NextInclineGradient(float z, int32_t gradient)
     return gradient == 0 ? -1 : (gradient < 0 ? 1 : 0);
 }
 
-int32_t CameraPadPicture(int32_t tool, float dx, float dy)
-{
-    if (tool == TRACK_TOOL_ZOOM)
-        return ScreenPadPicture(SCREEN_PAD_ZOOM, dx, dy);
-    if (tool != TRACK_TOOL_MOVE && tool != TRACK_TOOL_PAN)
-        return 0;
-    return ScreenPadPicture(tool == TRACK_TOOL_PAN ? SCREEN_PAD_PAN : SCREEN_PAD_MOVE, dx, dy);
-}
-
 bool PointerResting()
 {
     if (std::fabs(g_uiInput.dx) < 1.0f && std::fabs(g_uiInput.dy) < 1.0f) {
@@ -544,7 +508,6 @@ void TrackScreenBuild(MKScene *bank)
         BuildMessageWindow(bank);
         BuildAddMode(bank);
         s.messageOpen = 0;
-        s.padActive = 0;
     }
     s.restingFrames = 0;
     sHooks.chooseTrackPiece(TRACK_STRAIGHT);
@@ -581,7 +544,7 @@ void TrackScreenUpdate()
     ScreenUpdateWindow(Window(TRACK_WINDOW_ADD_MODE));
     if (UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR)) {
         tools->Update();
-        CameraPad(tools->GetHoveredGadget());
+        CameraPad(tools);
     }
     ScreenUpdateWindow(Window(TRACK_WINDOW_YELLOW_BAR));
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);

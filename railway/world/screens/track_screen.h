@@ -70,14 +70,13 @@ struct TrackScreenState {
     uint8_t messageOpen;                     ///< 1 while the message window is shown
     uint8_t bridgesShown;                    ///< the two bridge buttons of STRAIGHTS are shown
     uint16_t restingFrames;                  ///< consecutive calls the pointer stood still
-    uint8_t padActive;                       ///< a camera-pad drag is under way
 };
 
 extern TrackScreenState gTrackScreen;
 
 /**
  * What the screen asks of the World and the pointer. Every pointer starts at a default that does nothing
- * (no open end to lay at, no drag, no pad press), so the screen runs headless; the World fills them in.
+ * (no open end to lay at, no drag), so the screen runs headless; the World fills them in.
  */
 struct TrackScreenHooks {
     void (*chooseTrackPiece)(uint32_t type); ///< rebuilds the piece being laid as this type
@@ -85,12 +84,7 @@ struct TrackScreenHooks {
     void (*setTrackView)(uint32_t view);     ///< the World's track view: 6 the plan view, 0 the normal camera
     void (*setLabels)(uint32_t on);          ///< the World's catalogue-number label flag
     uint32_t (*labelsOn)();                  ///< that flag
-    /** The held pad (0 MOVE, 1 PAN, 2 ZOOM) steers the camera by the pointer's own motion this frame. */
-    void (*steerCamera)(uint32_t pad);
-    uint32_t (*trackDragActive)(); ///< a flexible drag or a selection move is under way
-    /** @return 1 while a button pressed over the interface is held, with its drag from the press in pixels */
-    uint32_t (*padDrag)(float &dx, float &dy);
-    void (*holdPointer)(uint32_t on); ///< keeps the pointer still while the pad drags
+    uint32_t (*trackDragActive)();           ///< a flexible drag or a selection move is under way; the pad waits
 };
 
 /** @return the hooks; every pointer set */
@@ -145,6 +139,3 @@ uint8_t TrackMenuVisibleCount(float screenWidth);
  * @return the next gradient selection
  */
 int32_t NextInclineGradient(float z, int32_t gradient);
-
-/** @return the page-15 picture a pad button shows for a drag */
-int32_t CameraPadPicture(int32_t tool, float dx, float dy);

@@ -65,7 +65,7 @@ constexpr float kTypeX = 328;                                         ///< the t
 constexpr float kStatusX = 400; ///< the status line's left edge (virtual), right of the type selector
 constexpr uint32_t kStatusSize = 96;
 constexpr uint32_t kStatusBar = 0xE0181818u; ///< darker than the counts box: the line stands over the white strip
-const PadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
+const ScreenPadIds kPads = {PAD_MOVE, PAD_PAN, PAD_ZOOM};
 
 /** Window slots. */
 enum TrainWindow : uint32_t { WINDOW_BACKGROUND = 0, WINDOW_STRIPS = 1, WINDOW_ARROWS = 4, kTrainWindows = 5 };
@@ -550,7 +550,7 @@ void TrainManagerScreenUpdate()
         else if (!hovered)
             type->LoadStateTexture(0, 3, 37);
     }
-    CameraPadDrag(arrows, kPads);
+    ScreenSteerByPad(arrows, kPads);
 }
 
 /** The status line, on a dark bar of its own so that it reads over the view, right of the mode and type choices. */

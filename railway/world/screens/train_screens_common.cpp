@@ -70,7 +70,7 @@ void AddArrowPair(UiWindow *window, const ArrowPair &pair)
 /** Resting looks of the pads in folder 15. */
 constexpr int32_t kMoveRest = 0, kPanRest = 17, kZoomRest = 5;
 
-void AddCameraPads(UiWindow *window, const PadIds &ids, float y, bool pixelTrue)
+void AddCameraPads(UiWindow *window, const ScreenPadIds &ids, float y, bool pixelTrue)
 {
     auto across = [pixelTrue](float v) { return pixelTrue ? ScreenPxWide(v) : v; };
     auto down = [pixelTrue](float v) { return pixelTrue ? ScreenPx(v) : v; };
@@ -91,83 +91,6 @@ void AddCameraPads(UiWindow *window, const PadIds &ids, float y, bool pixelTrue)
         b->SetPressValue(0.0001f);
         ScreenMakeCameraPad(b);
     }
-}
-
-namespace {
-
-/** The eight-way look of a move or pan drag; looks lists the four corners, then right, left, down, up. */
-int32_t PadLook(int64_t dx, int64_t dy, const int32_t looks[8])
-{
-    int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
-    if (dx > 25 && dy > 25)
-        return looks[0];
-    if (dx > 25 && dy < -50)
-        return looks[1];
-    if (dx < -25 && dy > 25)
-        return looks[2];
-    if (dx < -25 && dy < -50)
-        return looks[3];
-    if (dx > 0 && ay < ax)
-        return looks[4];
-    if (dx < 0 && ay < ax)
-        return looks[5];
-    if (dy > 0 && ax < ay)
-        return looks[6];
-    return looks[7];
-}
-
-void SetPadLook(UiGadget *pad, int32_t look)
-{
-    if (!pad)
-        return;
-    pad->LoadStateTexture(0, 15, look);
-    pad->LoadStateTexture(2, 15, look);
-}
-
-bool PadHeld()
-{
-    WorldUi &ui = GetWorldUi();
-    return ui.ButtonHeld(gApp.pointer, UI_BUTTON_LEFT) || ui.ButtonHeld(gApp.pointer, UI_BUTTON_RIGHT);
-}
-
-} // namespace
-
-void CameraPadDrag(UiWindow *window, const PadIds &ids)
-{
-    if (!window)
-        return;
-    Pointer *pointer = gApp.pointer;
-    UiGadget *hovered = window->GetHoveredGadget();
-    int32_t id = hovered ? hovered->GetId() : -1;
-    bool pad = id == ids.move || id == ids.pan || id == ids.zoom;
-    if (!pad || !PadHeld() || !pointer) {
-        if (pointer && pointer->dragging) {
-            SetPadLook(window->FindById(ids.move), kMoveRest);
-            SetPadLook(window->FindById(ids.pan), kPanRest);
-            SetPadLook(window->FindById(ids.zoom), kZoomRest);
-            pointer->SteerByDrag(0);
-        }
-        return;
-    }
-    pointer->SteerByDrag(1); // the mouse's own motion steers, unstopped by the window's edge
-    // The pad shows the drag's direction from the press; the camera follows the motion of each frame.
-    const int64_t dx = pointer->dragX, dy = pointer->dragY;
-    uint32_t which = CAMERA_PAD_ZOOM;
-    if (id == ids.zoom) {
-        SetPadLook(hovered, dy < 0 ? 7 : 6); // dragged up: zooming in
-    } else if (id == ids.move) {
-        static const int32_t kLooks[8] = {11, 10, 12, 9, 2, 1, 4, 3};
-        SetPadLook(hovered, PadLook(dx, dy, kLooks));
-        which = CAMERA_PAD_MOVE;
-    } else {
-        static const int32_t kLooks[8] = {8, 15, 19, 13, 18, 16, 20, 14};
-        SetPadLook(hovered, PadLook(dx, dy, kLooks));
-        which = CAMERA_PAD_PAN;
-    }
-    float mx, my;
-    pointer->SteerMotion(mx, my);
-    if (gApp.world)
-        SteerCameraByPad(gApp.world, which, mx, my);
 }
 
 void DrawScreenText(const char *text, float x, float y)

@@ -39,17 +39,9 @@ struct ArrowPair {
 void AddArrowPair(UiWindow *window, const ArrowPair &pair);
 
 /** The camera pads' ids in a window. */
-struct PadIds {
-    int32_t move, pan, zoom;
-};
 /** Adds MOVE, PAN and ZOOM with their resting looks around the bar's centre (x 320, y); their sizes and
  *  spacing in virtual units, or, when pixelTrue, in pixels whatever the screen's size. */
-void AddCameraPads(UiWindow *window, const PadIds &ids, float y, bool pixelTrue = false);
-/**
- * The pads' drag for the hovered gadget of their window: camera speeds and the pad's look; a released
- * pointer gives the resting looks back.
- */
-void CameraPadDrag(UiWindow *window, const PadIds &ids);
+void AddCameraPads(UiWindow *window, const ScreenPadIds &ids, float y, bool pixelTrue = false);
 
 /** Draws a text in font 2 at a pixel position. */
 void DrawScreenText(const char *text, float x, float y);

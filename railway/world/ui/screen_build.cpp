@@ -166,6 +166,70 @@ void ScreenMakeCameraPad(UiButton *pad)
     pad->SetSteersByDrag(true);
 }
 
+namespace {
+
+constexpr int32_t kPadFolder = 15;          ///< the bank folder of the pads' pictures
+constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN and ZOOM while no drag steers
+const UiWindow *sSteeringWindow = nullptr;  ///< the window whose pad steers, null none
+
+uint32_t NoPadDrag(float &dx, float &dy)
+{
+    dx = dy = 0.0f;
+    return 0;
+}
+void NoPadHold(uint32_t)
+{}
+void NoPadSteer(uint32_t)
+{}
+
+constexpr ScreenPadHooks kNoPadHooks = {NoPadDrag, NoPadHold, NoPadSteer};
+ScreenPadHooks sPadHooks = kNoPadHooks;
+
+void RestPads(UiWindow *window, const ScreenPadIds &ids)
+{
+    const int32_t pads[3] = {ids.move, ids.pan, ids.zoom};
+    for (int k = 0; k < 3; k++)
+        ScreenLoadAllLooks(window->FindById(pads[k]), kPadFolder, kPadRest[k]);
+}
+
+} // namespace
+
+ScreenPadHooks &GetScreenPadHooks()
+{
+    return sPadHooks;
+}
+
+void ResetScreenPadHooks()
+{
+    sPadHooks = kNoPadHooks;
+    sSteeringWindow = nullptr;
+}
+
+bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed)
+{
+    if (!window)
+        return false;
+    UiGadget *hovered = window->GetHoveredGadget();
+    const int32_t id = hovered ? hovered->GetId() : -1;
+    const ScreenPad pad = id == ids.move ? SCREEN_PAD_MOVE : id == ids.pan ? SCREEN_PAD_PAN : SCREEN_PAD_ZOOM;
+    float dx = 0.0f, dy = 0.0f;
+    const bool onPad = id >= 0 && (id == ids.move || id == ids.pan || id == ids.zoom);
+    if (onPad && allowed && sPadHooks.drag(dx, dy)) {
+        ScreenLoadAllLooks(hovered, kPadFolder, ScreenPadPicture(pad, dx, dy));
+        if (sSteeringWindow != window)
+            sPadHooks.hold(1); // the pointer stays on the pad while its own motion steers, past the window's edge
+        sSteeringWindow = window;
+        sPadHooks.steer(static_cast<uint32_t>(pad));
+        return true;
+    }
+    if (sSteeringWindow == window) {
+        RestPads(window, ids);
+        sPadHooks.hold(0);
+        sSteeringWindow = nullptr;
+    }
+    return false;
+}
+
 /** Moves a gadget to a height in screen pixels, keeping its x. */
 static void MoveToRow(UiGadget *gadget, float y)
 {

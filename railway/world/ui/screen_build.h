@@ -66,6 +66,35 @@ enum ScreenPad { SCREEN_PAD_MOVE, SCREEN_PAD_PAN, SCREEN_PAD_ZOOM };
  *  directions (the four diagonals first, then the stronger axis), ZOOM in while dragged up and out while down. */
 int32_t ScreenPadPicture(ScreenPad pad, float dx, float dy);
 
+/** The ids of a window's three camera pads. */
+struct ScreenPadIds {
+    int32_t move, pan, zoom;
+};
+
+/** How the camera pads reach the pointer and the camera. The World fills them; tests replace them. */
+struct ScreenPadHooks {
+    /** @return 1 while a button is held whose press began on the interface, with the drag from the press (px) */
+    uint32_t (*drag)(float &dx, float &dy);
+    /** Holds the pointer where the press began (1) while a pad steers, or lets it go again (0). */
+    void (*hold)(uint32_t on);
+    /** Steers the camera in use by this frame's motion of the drag; pad 0 MOVE, 1 PAN, 2 ZOOM. */
+    void (*steer)(uint32_t pad);
+};
+
+/** @return the camera pads' hooks; never null, every entry set */
+ScreenPadHooks &GetScreenPadHooks();
+/** Puts the hooks back to doing nothing (no drag, no camera). */
+void ResetScreenPadHooks();
+
+/**
+ * One frame of a window's camera pads, for every screen that has them. While a drag that began on the interface
+ * lasts on a pad (the window's hovered gadget) and allowed is set, the pad shows the drag's direction from the
+ * press, the pointer is held and the camera steers by the frame's motion; when it ends, or the pointer leaves
+ * the pads, or allowed is cleared (a drag of the World's own is under way), the pads rest and the pointer goes.
+ * @return true while a pad steers
+ */
+bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed = true);
+
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);
 

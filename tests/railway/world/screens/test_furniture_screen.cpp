@@ -10,7 +10,7 @@
 
 #include "railway/world/hud.h"
 #include "railway/world/screens/front_screens.h"
-#include "railway/world/ui/pointer.h"
+#include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
@@ -21,13 +21,9 @@ std::vector<std::string> g_log;
 /** A bank the recording backend never reads: any pointer but null makes the gadgets look up their pictures. */
 char g_bank_stand_in;
 MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
-/** The last steer the screen asked for. */
-struct SteerCall {
-    uint32_t pad = 99;
-    float dx = 0, dy = 0;
-    bool operator==(const SteerCall &o) const { return pad == o.pad && dx == o.dx && dy == o.dy; }
-};
-SteerCall g_steer;
+/** The pad the screen last steered by, -1 none, and whether a drag that began on the interface is held. */
+int32_t g_steered = -1;
+uint32_t g_padHeld = 0;
 
 class FurnitureScreenTest : public UiTest {
 protected:
@@ -37,18 +33,25 @@ protected:
         gFurnitureScreen = FurnitureScreenState{};
         ResetFurnitureScreenHooks();
         g_log.clear();
-        g_steer = SteerCall{};
+        g_steered = -1;
+        g_padHeld = 0;
         FurnitureScreenHooks &h = GetFurnitureScreenHooks();
         h.infoShow = [](uint32_t model, const char *file, int32_t flag) {
             g_log.push_back("info " + std::to_string(model) + " " + file + " " + std::to_string(flag));
         };
-        h.steerCamera = [](uint32_t pad, float dx, float dy) { g_steer = SteerCall{pad, dx, dy}; };
+        ScreenPadHooks &pads = GetScreenPadHooks();
+        pads.drag = [](float &dx, float &dy) {
+            dx = 0, dy = -20;
+            return g_padHeld;
+        };
+        pads.steer = [](uint32_t pad) { g_steered = static_cast<int32_t>(pad); };
         Catalogue(12);
     }
     void TearDown() override
     {
         FurnitureScreenRelease();
         ResetFurnitureScreenHooks();
+        ResetScreenPadHooks();
         InitScenics();
         ResetScenicServices();
         gApp.pointer = nullptr;
@@ -235,59 +238,19 @@ TEST_F(FurnitureScreenTest, HelpNamesComeOnlyFromPlainIds)
     EXPECT_EQ(CatalogueHelpName(nullptr, tiny, sizeof tiny), 0);
 }
 
-TEST_F(FurnitureScreenTest, CameraPadsSteerByEachFramesMotionAndRestAfterwards)
+TEST_F(FurnitureScreenTest, CameraPadsSteerWhileHeldAndRestAfterwards)
 {
-    ::Pointer pointer;
-    gApp.pointer = &pointer;
     UiGadget *zoom = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_ZOOM);
-    UiGadget *move = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_MOVE);
-    float zx = zoom->x, zy = FurnitureArrowsWindow()->y + zoom->y;
-    // The mouse at (x, y) for a frame: the screen's input, and the pointer's raw position and drag that the pads
-    // read (the drag from the last press).
-    float pressX = 0, pressY = 0;
-    auto Mouse = [&](float x, float y, bool held, bool pressed) {
-        Pointer(x, y, held, pressed);
-        if (pressed)
-            pressX = x, pressY = y;
-        pointer.pressedButtons = pressed ? 1 : 0;
-        pointer.previousRawX = pointer.rawX;
-        pointer.previousRawY = pointer.rawY;
-        pointer.rawX = (int64_t)x;
-        pointer.rawY = (int64_t)y;
-        pointer.dragX = held ? (int64_t)(x - pressX) : 0;
-        pointer.dragY = held ? (int64_t)(y - pressY) : 0;
-    };
-    Mouse(zx, zy, false, false);
+    const float zx = zoom->x, zy = FurnitureArrowsWindow()->y + zoom->y;
+    g_padHeld = 1;
+    Pointer(zx, zy, true, false);
     ScreenFrame();
-    Mouse(zx, zy, true, true);
+    EXPECT_EQ(g_steered, static_cast<int32_t>(CAMERA_PAD_ZOOM));
+    EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 7 + 1); // dragged up: zooming in
+    g_padHeld = 0;
+    Pointer(zx, zy, false, false);
     ScreenFrame();
-    Mouse(zx, zy + 10, true, false); // dragged 10 pixels down: the zoom goes back by 10 pixels' worth
-    ScreenFrame();
-    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_ZOOM, 0, 10}));
-    EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 6 + 1);
-    Mouse(zx, zy - 20, true, false); // on up past the press: nearer, and the zooming-in picture
-    ScreenFrame();
-    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_ZOOM, 0, -30}));
-    EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 7 + 1);
-    EXPECT_EQ(pointer.dragging, 1u);
-    // Released over a tool button: the pads rest.
-    UiGadget *add = FurnitureArrowsWindow()->FindById(FURNITURE_ID_ADD);
-    Mouse(add->x, FurnitureArrowsWindow()->y + add->y, false, false);
-    ScreenFrame();
-    EXPECT_EQ(pointer.dragging, 0u);
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 5 + 1);
-    // MOVE pressed and dragged left and a little down: the picture of a drag to the left.
-    float mx = move->x, my = zy;
-    Mouse(mx, my, true, true);
-    ScreenFrame();
-    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_MOVE, 0, 0})) << "the way to the press steers nothing";
-    Mouse(mx - 20, my + 5, true, false);
-    ScreenFrame();
-    EXPECT_EQ(g_steer, (SteerCall{CAMERA_PAD_MOVE, -20, 5}));
-    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 1 + 1);
-    Mouse(mx, my, false, false);
-    ScreenFrame();
-    EXPECT_EQ(move->GetStateTexture(0), 15 * 1000 + 0 + 1);
 }
 
 TEST_F(FurnitureScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)

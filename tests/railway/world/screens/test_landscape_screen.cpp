@@ -6,8 +6,10 @@
 #include "engine/scene/mk_scene.h"
 #include "railway/scenery/terrain/terrain_edit.h"
 #include "railway/scenery/world_scenery.h"
+#include "railway/world/camera_input.h"
 #include "railway/world/screens/landscape_screen.h"
 #include "railway/world/ui/pointer.h"
+#include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "tests/railway/world/ui_fixture.h"
@@ -178,52 +180,19 @@ TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
     EXPECT_EQ(g_cursor.size, 2);
 }
 
-TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldAndPutTheirPicturesBack)
+TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)
 {
-    // Each frame's motion goes to the World for the camera (a burst held to 120 pixels); the picture shows the
-    // direction of the drag from the press.
-    struct Case {
-        int32_t pad;
-        int64_t dx, dy;
-        uint32_t steered; ///< the camera pad the World is given
-        float x, y;       ///< the pixels it is given
-        int32_t picture;
-    } cases[] = {
-        {LAND_PAD_ZOOM, 0, -10, CAMERA_PAD_ZOOM, 0, -10, 7},
-        {LAND_PAD_ZOOM, 0, 300, CAMERA_PAD_ZOOM, 0, 120, 6},
-        {LAND_PAD_MOVE, -300, -30, CAMERA_PAD_MOVE, -120, -30, 1},
-        {LAND_PAD_MOVE, -40, 200, CAMERA_PAD_MOVE, -40, 120, 12},
-        {LAND_PAD_MOVE, 10, 0, CAMERA_PAD_MOVE, 10, 0, 2},
-        {LAND_PAD_MOVE, 0, -5, CAMERA_PAD_MOVE, 0, -5, 3},
-        {LAND_PAD_MOVE, 0, 5, CAMERA_PAD_MOVE, 0, 5, 4},
-        {LAND_PAD_PAN, 30, -10, CAMERA_PAD_PAN, 30, -10, 18},
-        {LAND_PAD_PAN, 0, 400, CAMERA_PAD_PAN, 0, 120, 20},
-        {LAND_PAD_PAN, -50, 0, CAMERA_PAD_PAN, -50, 0, 16},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.picture);
-        world_.padDrag = WorldPadDrag{};
-        Drag(c.dx, c.dy);
-        LandscapeCameraPad(Main(c.pad));
-        EXPECT_EQ(world_.padDrag.pad, c.steered);
-        EXPECT_FLOAT_EQ(world_.padDrag.dx, c.x);
-        EXPECT_FLOAT_EQ(world_.padDrag.dy, c.y);
-        EXPECT_EQ(Main(c.pad)->GetStateTexture(0), Bank(15, c.picture));
-        EXPECT_EQ(Main(c.pad)->GetStateTexture(2), Bank(15, c.picture));
-        EXPECT_EQ(pointer_.dragging, 1u);
-    }
-
-    // Off the pads the pictures return and the flag clears; a press that began over the world steers nothing.
-    LandscapeCameraPad(Main(LAND_RAISE));
-    EXPECT_EQ(pointer_.dragging, 0u);
-    EXPECT_EQ(Main(LAND_PAD_MOVE)->GetStateTexture(0), Bank(15, 0));
-    EXPECT_EQ(Main(LAND_PAD_PAN)->GetStateTexture(0), Bank(15, 17));
-    EXPECT_EQ(Main(LAND_PAD_ZOOM)->GetStateTexture(0), Bank(15, 5));
-    gApp.hudLeftPress = 0;
-    world_.padDrag = WorldPadDrag{};
+    // The screen's pads go through the shared pad handler to the World: a drag on ZOOM is the World's pad drag.
+    InstallCameraInput();
+    UiGadget *zoom = Main(LAND_PAD_ZOOM);
     Drag(0, -10);
-    LandscapeCameraPad(Main(LAND_PAD_ZOOM));
-    EXPECT_EQ(world_.padDrag.dy, 0.0f);
+    Pointer(LandscapeMainWindow()->x + zoom->x, LandscapeMainWindow()->y + zoom->y, true, false);
+    LandscapeScreenUpdate();
+    EXPECT_EQ(world_.padDrag.pad, static_cast<uint32_t>(CAMERA_PAD_ZOOM));
+    EXPECT_FLOAT_EQ(world_.padDrag.dy, -10.0f);
+    EXPECT_EQ(zoom->GetStateTexture(0), Bank(15, 7));
+    EXPECT_EQ(pointer_.dragging, 1u);
+    ResetScreenPadHooks();
 }
 
 } // namespace

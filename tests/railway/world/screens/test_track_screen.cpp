@@ -15,6 +15,7 @@
 #include "railway/track/track_undo.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/world/screens/track_screen.h"
+#include "railway/world/ui/screen_build.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/screens/visible_boxes.h"
@@ -67,14 +68,15 @@ protected:
         h.setTrackView = [](uint32_t v) { g_world.view = v; };
         h.setLabels = [](uint32_t on) { g_world.labels = on; };
         h.labelsOn = [] { return g_world.labels; };
-        h.steerCamera = [](uint32_t pad) { g_world.steered = (int32_t)pad; };
         h.trackDragActive = [] { return g_world.dragActive; };
-        h.padDrag = [](float &dx, float &dy) {
+        ScreenPadHooks &pads = GetScreenPadHooks();
+        pads.steer = [](uint32_t pad) { g_world.steered = (int32_t)pad; };
+        pads.drag = [](float &dx, float &dy) {
             dx = g_world.dx;
             dy = g_world.dy;
             return g_world.padHeld;
         };
-        h.holdPointer = [](uint32_t on) { g_world.hold = on; };
+        pads.hold = [](uint32_t on) { g_world.hold = on; };
         GetTrackWorldHooks().showMessage = [](const char *text, uint32_t colour) {
             g_world.banner = text;
             g_world.bannerColour = colour;
@@ -88,6 +90,7 @@ protected:
     {
         TrackScreenRelease();
         ResetTrackScreenHooks();
+        ResetScreenPadHooks();
         ResetTrackWorldHooks();
         ResetTrackDrawHooks();
         ClearLayout();
@@ -490,25 +493,9 @@ TEST_F(TrackScreenTest, UndoIsGreyedUntilThereIsOneAndShowsTheOldIncline)
     EXPECT_EQ(TextOf(Tool(TRACK_TOOL_INCLINE)), 55) << "undo shows the gradient it restored";
 }
 
-TEST_F(TrackScreenTest, CameraPadPictures)
+TEST_F(TrackScreenTest, CameraPadSteersWhileHeldButWaitsForATrackDrag)
 {
-    const struct {
-        int32_t tool;
-        float dx, dy;
-        int32_t picture;
-    } kCases[] = {
-        {TRACK_TOOL_MOVE, 300, 40, 11}, {TRACK_TOOL_MOVE, -30, -150, 9}, {TRACK_TOOL_MOVE, 10, -5, 2},
-        {TRACK_TOOL_MOVE, 0, 0, 3},     {TRACK_TOOL_PAN, -250, 30, 19},  {TRACK_TOOL_PAN, 40, -300, 15},
-        {TRACK_TOOL_PAN, 5, 20, 20},    {TRACK_TOOL_ZOOM, 99, -30, 7}, // dragged up: zooms in
-        {TRACK_TOOL_ZOOM, 0, 50, 6},
-    };
-    for (const auto &c : kCases)
-        EXPECT_EQ(CameraPadPicture(c.tool, c.dx, c.dy), c.picture) << c.tool << " " << c.dx << " " << c.dy;
-}
-
-TEST_F(TrackScreenTest, CameraPadSteersWhileHeldAndRestsAfter)
-{
-    UiGadget *move = Tool(TRACK_TOOL_MOVE), *zoom = Tool(TRACK_TOOL_ZOOM);
+    UiGadget *move = Tool(TRACK_TOOL_MOVE);
     float x, y;
     Centre(move, x, y);
     g_world.padHeld = 1;
@@ -519,7 +506,6 @@ TEST_F(TrackScreenTest, CameraPadSteersWhileHeldAndRestsAfter)
     EXPECT_EQ(g_world.steered, TRACK_TOOL_MOVE - TRACK_TOOL_MOVE);
     EXPECT_EQ(g_world.hold, 1u);
     EXPECT_EQ(move->GetStateTexture(0), Texture(15, 11));
-    EXPECT_EQ(zoom->GetStateTexture(0), Texture(15, 5));
 
     // A flexible drag in the World keeps the pad still.
     g_world.dragActive = 1;
@@ -527,17 +513,6 @@ TEST_F(TrackScreenTest, CameraPadSteersWhileHeldAndRestsAfter)
     Pointer(x, y, true, false);
     Run();
     EXPECT_EQ(g_world.steered, -1);
-    EXPECT_EQ(g_world.hold, 0u);
-    EXPECT_EQ(move->GetStateTexture(0), Texture(15, 0));
-
-    g_world.dragActive = 0;
-    Pointer(x, y, true, false);
-    Run();
-    EXPECT_EQ(gTrackScreen.padActive, 1);
-    g_world.padHeld = 0;
-    Pointer(x, y, false, false);
-    Run();
-    EXPECT_EQ(gTrackScreen.padActive, 0);
     EXPECT_EQ(g_world.hold, 0u);
     EXPECT_EQ(move->GetStateTexture(0), Texture(15, 0));
 }

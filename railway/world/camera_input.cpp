@@ -1,0 +1,50 @@
+/** @file camera_input.cpp How the screens' camera pads reach the pointer and the camera in use. */
+#include "railway/world/camera_input.h"
+
+#include "railway/world/ui/pointer.h"
+#include "railway/world/ui/screen_build.h"
+#include "railway/world/world.h"
+
+namespace {
+
+/** A held button counts for a pad only when its press landed on the interface. */
+uint32_t PadDrag(float &dx, float &dy)
+{
+    dx = dy = 0.0f;
+    const Pointer *p = gApp.pointer;
+    if (!p)
+        return 0;
+    const bool left = p->IsButtonDown(POINTER_LEFT) && gApp.hudLeftPress;
+    const bool right = p->IsButtonDown(POINTER_RIGHT) && gApp.hudRightPress;
+    if (!left && !right)
+        return 0;
+    dx = static_cast<float>(p->dragX);
+    dy = static_cast<float>(p->dragY);
+    return 1;
+}
+
+void HoldPointer(uint32_t on)
+{
+    if (gApp.pointer)
+        gApp.pointer->SteerByDrag(on);
+}
+
+/** The mouse's own motion steers, unstopped by the window's edge while the pointer is held. */
+void SteerByPad(uint32_t pad)
+{
+    if (!gApp.world || !gApp.pointer)
+        return;
+    float dx, dy;
+    gApp.pointer->SteerMotion(dx, dy);
+    SteerCameraByPad(gApp.world, pad, dx, dy);
+}
+
+} // namespace
+
+void InstallCameraInput()
+{
+    ScreenPadHooks &pads = GetScreenPadHooks();
+    pads.drag = PadDrag;
+    pads.hold = HoldPointer;
+    pads.steer = SteerByPad;
+}

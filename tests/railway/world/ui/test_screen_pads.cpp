@@ -1,0 +1,134 @@
+/** @file test_screen_pads.cpp The camera pads every screen shares: their pictures, the hold and the steering. */
+#include "railway/world/ui/screen_build.h"
+#include "tests/railway/world/ui_fixture.h"
+
+namespace {
+
+/** What the pads asked of the World. */
+struct PadWorld {
+    uint32_t held = 0;        ///< a button whose press began on the interface is down
+    float dx = 0, dy = 0;     ///< its drag from the press
+    uint32_t hold = 0;        ///< the pointer held (1) or let go (0), as last asked
+    std::vector<int> steered; ///< the pads steered by, in order
+};
+PadWorld g_pads;
+
+constexpr ScreenPadIds kIds = {21, 22, 23};
+
+/** The fixture's bank handle of a pad picture. */
+int Picture(int picture)
+{
+    return 15 * 1000 + picture + 1;
+}
+
+class ScreenPadsTest : public UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        g_pads = PadWorld();
+        ResetScreenPadHooks();
+        ScreenPadHooks &h = GetScreenPadHooks();
+        h.drag = [](float &dx, float &dy) {
+            dx = g_pads.dx;
+            dy = g_pads.dy;
+            return g_pads.held;
+        };
+        h.hold = [](uint32_t on) { g_pads.hold = on; };
+        h.steer = [](uint32_t pad) { g_pads.steered.push_back(static_cast<int>(pad)); };
+        window.SetTextureBank(reinterpret_cast<MKScene *>(0x100)); // the recorder never reads it
+        const int32_t ids[3] = {kIds.move, kIds.pan, kIds.zoom}, rest[3] = {0, 17, 5};
+        for (int k = 0; k < 3; k++) {
+            UiButton *b = ScreenAddPictureButton(&window, "PAD", ids[k], 100.0f + 50.0f * k, 400, 48, 48, 15, rest[k]);
+            ScreenMakeCameraPad(b);
+        }
+        ScreenAddPictureButton(&window, "OTHER", 30, 400, 400, 48, 48, 3, 6);
+    }
+    void TearDown() override
+    {
+        ResetScreenPadHooks();
+        UiTest::TearDown();
+    }
+    /** A frame with the pointer on a gadget (the window's hovered gadget then), the pads run after the window. */
+    bool FrameOn(int32_t id, bool allowed = true)
+    {
+        UiGadget *g = window.FindById(id);
+        Pointer(g->x, g->y, g_pads.held != 0, false);
+        window.Update();
+        return ScreenSteerByPad(&window, kIds, allowed);
+    }
+    int Look(int32_t id, int look = 0) { return window.FindById(id)->GetStateTexture(look); }
+    UiWindow window{0, 0, 640, 480};
+};
+
+TEST_F(ScreenPadsTest, PicturesShowTheDirectionOfTheDragFromThePress)
+{
+    const struct {
+        ScreenPad pad;
+        float dx, dy;
+        int32_t picture;
+    } kCases[] = {
+        {SCREEN_PAD_MOVE, 300, 40, 11}, {SCREEN_PAD_MOVE, -30, -150, 9}, {SCREEN_PAD_MOVE, 10, -5, 2},
+        {SCREEN_PAD_MOVE, 0, 0, 3},     {SCREEN_PAD_PAN, -250, 30, 19},  {SCREEN_PAD_PAN, 40, -300, 15},
+        {SCREEN_PAD_PAN, 5, 20, 20},    {SCREEN_PAD_ZOOM, 99, -30, 7}, // dragged up: zooms in
+        {SCREEN_PAD_ZOOM, 0, 50, 6},
+    };
+    for (const auto &c : kCases)
+        EXPECT_EQ(ScreenPadPicture(c.pad, c.dx, c.dy), c.picture) << c.pad << " " << c.dx << " " << c.dy;
+}
+
+TEST_F(ScreenPadsTest, ADragSteersWhileHeldThenThePadsRestAndThePointerGoes)
+{
+    g_pads.held = 1;
+    g_pads.dx = -40, g_pads.dy = 30;
+    EXPECT_TRUE(FrameOn(kIds.move));
+    EXPECT_TRUE(FrameOn(kIds.move));
+    EXPECT_EQ(g_pads.steered, (std::vector<int>{0, 0}));
+    EXPECT_EQ(g_pads.hold, 1u);
+    for (int look = 0; look < 3; look++)
+        EXPECT_EQ(Look(kIds.move, look), Picture(12)) << look;
+
+    g_pads.held = 0;
+    EXPECT_FALSE(FrameOn(kIds.move));
+    EXPECT_EQ(g_pads.hold, 0u);
+    EXPECT_EQ(Look(kIds.move), Picture(0));
+    EXPECT_EQ(g_pads.steered.size(), 2u);
+
+    // ZOOM and PAN steer as themselves; leaving the pads mid-drag rests them.
+    g_pads.held = 1;
+    g_pads.dy = -10;
+    FrameOn(kIds.zoom);
+    FrameOn(kIds.pan);
+    EXPECT_EQ(g_pads.steered, (std::vector<int>{0, 0, 2, 1}));
+    EXPECT_FALSE(FrameOn(30));
+    EXPECT_EQ(g_pads.hold, 0u);
+    EXPECT_EQ(Look(kIds.zoom), Picture(5));
+    EXPECT_EQ(Look(kIds.pan), Picture(17));
+}
+
+TEST_F(ScreenPadsTest, ADragOfTheWorldsOwnOrOneThatBeganOffTheInterfaceSteersNothing)
+{
+    g_pads.held = 1;
+    EXPECT_TRUE(FrameOn(kIds.zoom));
+    EXPECT_FALSE(FrameOn(kIds.zoom, false)); // the World's drag takes over: the pad rests
+    EXPECT_EQ(g_pads.hold, 0u);
+    EXPECT_EQ(Look(kIds.zoom), Picture(5));
+    g_pads.steered.clear();
+    g_pads.held = 0; // a press that began over the 3-D view
+    EXPECT_FALSE(FrameOn(kIds.zoom));
+    EXPECT_TRUE(g_pads.steered.empty());
+}
+
+TEST_F(ScreenPadsTest, AnotherWindowsPadsLeaveTheSteeringWindowsHoldAlone)
+{
+    UiWindow other(0, 0, 640, 480);
+    g_pads.held = 1;
+    FrameOn(kIds.pan);
+    // The other window is updated too in the same frame, its pointer on nothing of its own.
+    other.Update();
+    EXPECT_FALSE(ScreenSteerByPad(&other, kIds));
+    EXPECT_EQ(g_pads.hold, 1u);
+    EXPECT_EQ(Look(kIds.pan), Picture(ScreenPadPicture(SCREEN_PAD_PAN, 0, 0)));
+}
+
+} // namespace
