@@ -24,6 +24,7 @@
 #include "engine/render/mk_model.h"
 #include "platform/d3dx/d3dx_maths.h"
 #include "railway/scenery/scenic/scenic.h"
+#include "railway/scenery/table/table_geometry.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_pick.h"
@@ -178,6 +179,25 @@ uint32_t ViewTerrainPoint(Vector4 &out)
     const int32_t got = GetWorldScenery().TerrainRayPick(origin, direction, hit);
     out = hit;
     return got ? 1u : 0u;
+}
+
+/** How far in from the table's edge a zoom that passed beside the table heads. */
+static constexpr float kTargetInset = 20.0f;
+
+uint32_t PickViewTarget(float x, float y, Vector4 &out)
+{
+    Vector4 origin, direction;
+    ScreenRay(x, y, origin, direction);
+    if (GetWorldScenery().TerrainRayPick(origin, direction, out))
+        return 1;
+    // Beside the table a zoom towards the table's plane would bring the eye down to the table's height in mid-air,
+    // looking at the floor and the legs: it heads for the table instead.
+    if (!(direction.z > 0.0f) || !(origin.z < 0.0f))
+        return 0;
+    out = origin.Add(direction.Scale(-origin.z / direction.z));
+    out.w = 0.0f;
+    MoveOntoTableTop(out.x, out.y, kTargetInset);
+    return 1;
 }
 
 // ---- box trees ------------------------------------------------------------------------------------
@@ -476,6 +496,11 @@ uint32_t WorldUiLocal::ViewTerrainPoint(Vector4 &out)
 uint32_t WorldUiLocal::PointerMoved(Pointer *pointer)
 {
     return pointer && (pointer->GetMoveX() != 0 || pointer->GetMoveY() != 0);
+}
+
+int32_t WorldUiLocal::WheelMove(Pointer *pointer)
+{
+    return pointer ? pointer->GetWheelDelta() : 0;
 }
 
 void InstallPointerAndPicker()

@@ -79,6 +79,13 @@ uint32_t PickUnderPointer(Picker &picker, const Pointer *pointer);
 uint32_t ViewTerrainPoint(Vector4 &out);
 
 /**
+ * What a zoom heads for through a point of the view (back-buffer pixels): the ground or the table top seen there;
+ * where the view passes beside the table, the point of the table top nearest to where it meets the table's plane.
+ * @return 0 when the view there looks level or up, and nothing is seen
+ */
+uint32_t PickViewTarget(float x, float y, Vector4 &out);
+
+/**
  * Distance along the ray to the nearest leaf box of a model's box tree placed by a world matrix.
  * Only nodes inside the tree are read and a child must come after its parent, so a damaged tree
  * can neither read outside nor loop.

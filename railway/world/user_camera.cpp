@@ -31,6 +31,7 @@
 #include "railway/trains/world_trains.h"
 #include "railway/world/camera_input.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/picker.h"
 #include "railway/world/plan_framing.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -583,29 +584,65 @@ static bool InView(const Vector4 &p)
 /** The factor a ZOOM drag of dy pixels puts on the distance: dragged up (dy negative) comes nearer. */
 static float ZoomFactor(float dy)
 {
-    return std::exp(dy * kPadZoomPerPixel);
+    return std::exp2(dy / kPadPixelsPerDoubling);
 }
 
-void UserCamera::SteerOverhead(uint32_t pad, float dx, float dy, const Vector4 *anchor)
+/** The view's height in pixels, which a pad drag is measured against. */
+static float ViewPixelsHigh()
+{
+    return g_mkDevice.screenHeight > 0 ? g_mkDevice.screenHeight : 480.0f;
+}
+
+/** World units a pixel of the view covers at a depth in front of the eye. */
+static float UnitsPerPixel(float depth)
 {
     float tangent, aspect;
     ViewAngles(tangent, aspect);
-    const float height = std::fmax(-overhead.z, kOverheadLowest);
-    if (pad == CAMERA_PAD_ZOOM) {
-        const float wanted = std::fmin(std::fmax(height * ZoomFactor(dy), kOverheadLowest), kOverheadHighest);
-        const float k = wanted / height;
-        const float ax = anchor ? anchor->x : overhead.x, ay = anchor ? anchor->y : overhead.y;
-        overhead.x = ax + (overhead.x - ax) * k;
-        overhead.y = ay + (overhead.y - ay) * k;
-        overhead.z = -wanted;
-    } else {
-        // The view's right is -x and its top -y: the camera goes the way the pad is dragged.
-        const float perPixel = 2.0f * tangent * height / kPadPixelsPerView;
-        overhead.x -= dx * perPixel;
-        overhead.y += dy * perPixel;
-    }
-    overhead.x = std::fmin(std::fmax(overhead.x, -1000.0f), 1000.0f);
-    overhead.y = std::fmin(std::fmax(overhead.y, -1000.0f), 1000.0f);
+    return 2.0f * tangent * depth / ViewPixelsHigh();
+}
+
+/** Degrees the view turns for a pixel of PAN: what lay in the middle moves by that pixel. */
+static float DegreesPerPixel()
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    return std::atan(2.0f * tangent / ViewPixelsHigh()) * 57.29578f;
+}
+
+/**
+ * PAN turns the view by about the drag on the screen: across about the vertical, by as much as carries the middle
+ * of the view that far (looking down, the middle lies near the axis and the turn is larger, within three times),
+ * and up and down about the level right axis.
+ */
+static void PanFrame(Vector4 &forward, Vector4 &right, Vector4 &up, float dx, float dy)
+{
+    const float degrees = DegreesPerPixel();
+    const float level = std::fmax(std::sqrt(std::fmax(1.0f - forward.z * forward.z, 0.0f)), 1.0f / 3.0f);
+    const Vector4 vertical(0.0f, 0.0f, -1.0f, 0.0f);
+    const float yaw = dx * degrees / level;
+    forward = RotateAroundAxis(forward, vertical, yaw);
+    right = RotateAroundAxis(right, vertical, yaw);
+    up = RotateAroundAxis(up, vertical, yaw);
+    Turned(forward, right, up, Vector4(0.0f, dy * degrees, 0.0f, 0.0f));
+}
+
+/** Follows the drag on the screen as closely as a move over the ground can: sideways by the drag at the depth
+ *  looked at, and along the ground by as much as shows the drag's height there, foreshortened by the tilt. */
+static Vector4 GroundMoveForDrag(float dx, float dy, const Vector4 &forward, float depth)
+{
+    constexpr float kFlattest = 0.2f; // looking nearly level the ground runs away: a move goes no further than this
+    const float perPixel = UnitsPerPixel(depth);
+    const float tilt = std::fmax(std::fabs(forward.z), kFlattest);
+    return Vector4(-dy * perPixel / tilt, dx * perPixel, 0.0f, 0.0f);
+}
+
+void UserCamera::SteerOverhead(float dx, float dy)
+{
+    // MOVE and PAN alike slide the plan. The view's right is -x and its top -y: the camera goes the way the pad
+    // is dragged.
+    const float perPixel = UnitsPerPixel(std::fmax(-overhead.z, kOverheadLowest));
+    overhead.x = std::fmin(std::fmax(overhead.x - dx * perPixel, -1000.0f), 1000.0f);
+    overhead.y = std::fmin(std::fmax(overhead.y + dy * perPixel, -1000.0f), 1000.0f);
     KeepOverTable(overhead);
 }
 
@@ -627,30 +664,32 @@ static float Reach(const Vector4 &eye, const Vector4 &forward)
     return std::fmin(std::fmax(-eye.z / forward.z, kNearest), kFurthest);
 }
 
-void UserCamera::SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anchor)
+void UserCamera::SteerFree(uint32_t pad, float dx, float dy)
 {
-    float tangent, aspect;
-    ViewAngles(tangent, aspect);
-    const float reach = Reach(eye, forward);
     if (pad == CAMERA_PAD_PAN) {
-        Turned(forward, right, up, Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
-    } else if (pad == CAMERA_PAD_ZOOM) {
-        // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
-        const Vector4 at = anchor && MKDot3(anchor->Subtract(eye), forward) > 0.0f ? *anchor
-                                                                                   : eye.Add(forward.Scale(reach));
-        const Vector4 back = eye.Subtract(at);
-        const float distance = std::sqrt(back.LengthSquared());
-        constexpr float kClosest = 8.0f;
-        if (distance > 0.0f) {
-            float wanted = std::fmax(distance * ZoomFactor(dy), std::fmin(kClosest, distance));
-            // Towards the floor beside the table the eye stops high enough to see the table top, not its legs.
-            if (!OverTable(at) && back.z < 0.0f)
-                wanted = std::fmax(wanted, std::fmin(distance, distance * kOffTableHeight / -back.z));
-            eye = at.Add(back.Scale(wanted / distance));
-        }
+        PanFrame(forward, right, up, dx, dy);
     } else {
-        const float perPixel = 2.0f * tangent * reach / kPadPixelsPerView;
-        eye = Moved(eye, Vector4(-dy * perPixel, dx * perPixel, 0.0f, 0.0f), forward, right);
+        eye = Moved(eye, GroundMoveForDrag(dx, dy, forward, Reach(eye, forward)), forward, right);
+    }
+    KeepInRoom(eye);
+    requested = eye;
+}
+
+void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
+{
+    // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
+    const Vector4 at = anchor && MKDot3(anchor->Subtract(eye), forward) > 0.0f
+                           ? *anchor
+                           : eye.Add(forward.Scale(Reach(eye, forward)));
+    const Vector4 back = eye.Subtract(at);
+    const float distance = std::sqrt(back.LengthSquared());
+    constexpr float kClosest = 8.0f;
+    if (distance > 0.0f) {
+        float wanted = std::fmax(distance * factor, std::fmin(kClosest, distance));
+        // Towards the floor beside the table the eye stops high enough to see the table top, not its legs.
+        if (!OverTable(at) && back.z < 0.0f)
+            wanted = std::fmax(wanted, std::fmin(distance, distance * kOffTableHeight / -back.z));
+        eye = at.Add(back.Scale(wanted / distance));
     }
     KeepInRoom(eye);
     requested = eye;
@@ -671,32 +710,63 @@ static Vector4 ZoomedFollowOffset(const Vector4 &offset, float factor)
     return offset.Scale(wanted / length);
 }
 
+void UserCamera::SteerFollow(uint32_t pad, float dx, float dy)
+{
+    if (pad == CAMERA_PAD_PAN) {
+        PanFrame(followForward, followRight, followUp, dx, dy);
+        return;
+    }
+    const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
+    followOffset = Moved(followOffset, GroundMoveForDrag(dx, dy, followForward, reach), followForward, followRight);
+    followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
+}
+
 uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor)
 {
     if (!(std::isfinite(dx) && std::isfinite(dy)))
         return 1;
+    if (pad == CAMERA_PAD_ZOOM)
+        return Zoom(ZoomFactor(dy), anchor);
     switch (EffectiveMode()) {
         case CAMERA_OVERHEAD:
-            SteerOverhead(pad, dx, dy, anchor);
+            SteerOverhead(dx, dy);
             break;
-        case CAMERA_FOLLOW: {
-            const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
-            if (pad == CAMERA_PAD_PAN)
-                Turned(followForward, followRight, followUp,
-                       Vector4(dx * kPadTurnPerPixel, dy * kPadTurnPerPixel, 0.0f, 0.0f));
-            else if (pad == CAMERA_PAD_ZOOM)
-                followOffset = ZoomedFollowOffset(followOffset, ZoomFactor(dy));
-            else
-                followOffset = Moved(
-                    followOffset, Vector4(-dy * reach / kPadPixelsPerView, dx * reach / kPadPixelsPerView, 0.0f, 0.0f),
-                    followForward, followRight);
-            followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
+        case CAMERA_FOLLOW:
+            SteerFollow(pad, dx, dy);
             break;
-        }
         case CAMERA_WATCH:
             break; // it turns to its vehicle by itself
         default:
-            SteerFree(pad, dx, dy, anchor);
+            SteerFree(pad, dx, dy);
+            break;
+    }
+    return 1;
+}
+
+uint32_t UserCamera::Zoom(float factor, const Vector4 *anchor)
+{
+    if (!(std::isfinite(factor) && factor > 0.0f))
+        return 1;
+    switch (EffectiveMode()) {
+        case CAMERA_OVERHEAD: {
+            const float height = std::fmax(-overhead.z, kOverheadLowest);
+            const float wanted = std::fmin(std::fmax(height * factor, kOverheadLowest), kOverheadHighest);
+            const float k = wanted / height;
+            const float ax = anchor ? anchor->x : overhead.x, ay = anchor ? anchor->y : overhead.y;
+            overhead.x = std::fmin(std::fmax(ax + (overhead.x - ax) * k, -1000.0f), 1000.0f);
+            overhead.y = std::fmin(std::fmax(ay + (overhead.y - ay) * k, -1000.0f), 1000.0f);
+            overhead.z = -wanted;
+            KeepOverTable(overhead);
+            break;
+        }
+        case CAMERA_FOLLOW:
+            followOffset = ZoomedFollowOffset(followOffset, factor);
+            followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
+            break;
+        case CAMERA_WATCH:
+            break;
+        default:
+            ZoomFree(factor, anchor);
             break;
     }
     return 1;
@@ -900,14 +970,25 @@ void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
         FollowPlanChanges(*camera);
 }
 
-/* On the track screen the zoom keeps the work where it is on the screen while the work is in view; else, and
- * elsewhere, it keeps the middle. */
+/* On the track screen the zoom heads for the work while the work is in view; else, and elsewhere, for what the
+ * view shows in its middle: the ground, the table or the table's nearest edge, never a point in mid-air beside it. */
 void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
 {
+    if (!camera)
+        return;
     Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
-    const bool anchored = keepWork && TrackWork(work) && InView(work);
-    if (camera)
-        camera->Steer(pad, dx, dy, anchored ? &work : nullptr);
+    const bool anchored = (keepWork && TrackWork(work) && InView(work)) ||
+                          PickViewTarget(g_mkDevice.screenWidth * 0.5f, g_mkDevice.screenHeight * 0.5f, work);
+    camera->Steer(pad, dx, dy, anchored ? &work : nullptr);
+}
+
+void WorldUiLocal::CameraZoomAt(UserCamera *camera, float factor, float x, float y)
+{
+    if (!camera)
+        return;
+    Vector4 target(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool seen = PickViewTarget(x, y, target);
+    camera->Zoom(factor, seen ? &target : nullptr);
 }
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto

@@ -29,12 +29,11 @@ enum CameraPad : uint32_t {
     CAMERA_PAD_PAN = 1,  ///< turns the 3-D view; slides the plan view the way a turn would bring into view
     CAMERA_PAD_ZOOM = 2, ///< dragged up comes nearer, down goes back
 };
-/** Of a pad drag, at most this many pixels a frame steer; the rest follows in the next frames. */
-constexpr float kPadFramePixels = 40.0f;
-/** A pad drag of this many pixels moves the view by its own height (MOVE) or turns it by kPadTurnPerPixel each. */
-constexpr float kPadPixelsPerView = 800.0f;
-constexpr float kPadTurnPerPixel = 0.08f;   ///< degrees the PAN pad turns the 3-D view per pixel
-constexpr float kPadZoomPerPixel = 0.0025f; ///< the ZOOM pad's distance changes by e to this per pixel
+/** A ZOOM drag of this many pixels halves the distance (up) or doubles it (down); the same length either way gives
+ *  reciprocal factors. MOVE and PAN move the view by about the drag's own length on the screen. */
+constexpr float kPadPixelsPerDoubling = 100.0f;
+constexpr float kWheelNotch = 120.0f;      ///< the window's wheel units of one notch
+constexpr float kWheelNotchFactor = 1.25f; ///< a notch back multiplies the distance by this, forward divides it
 
 /** One user camera; its fields are the layout file's camera record. */
 class UserCamera {
@@ -85,11 +84,20 @@ public:
      * @return 1
      */
     uint32_t Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor);
+    /**
+     * Multiplies the distance to an anchor by a factor (below 1 comes nearer), the anchor staying where it is on
+     * the screen: the plan view's height, the 3-D eye along its line to the anchor, the follow offset's length.
+     * @param anchor null: the middle of the view
+     * @return 1
+     */
+    uint32_t Zoom(float factor, const Vector4 *anchor);
 
 private:
     uint32_t EffectiveMode() const;
-    void SteerOverhead(uint32_t pad, float dx, float dy, const Vector4 *anchor);
-    void SteerFree(uint32_t pad, float dx, float dy, const Vector4 *anchor);
+    void SteerOverhead(float dx, float dy);
+    void SteerFree(uint32_t pad, float dx, float dy);
+    void SteerFollow(uint32_t pad, float dx, float dy);
+    void ZoomFree(float factor, const Vector4 *anchor);
     void UpdateFree(const Vector4 &move, const Vector4 &turn);
     void UpdateFollow(const Vector4 &move, const Vector4 &turn);
 };

@@ -52,6 +52,7 @@ public:
     virtual int64_t MoveX(Pointer *pointer) = 0; ///< movement since the previous update
     virtual int64_t MoveY(Pointer *pointer) = 0;
     virtual uint32_t PointerMoved(Pointer *pointer) = 0; ///< the pointer moved this frame
+    virtual int32_t WheelMove(Pointer *pointer) = 0;     ///< the wheel's turn this frame, kWheelNotch a notch
 
     virtual Picker *CreatePicker() = 0;
     virtual void ReleasePicker(Picker *picker) = 0;
@@ -89,8 +90,11 @@ public:
     virtual void CameraSetMode(UserCamera *camera, uint32_t mode) = 0;
     virtual void CameraApply(UserCamera *camera) = 0; ///< places the engine camera
     virtual void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) = 0;
-    /** One frame of a camera pad's drag (CameraPad, pixels); with keepWork the zoom keeps the track's work in place. */
+    /** One frame of a camera pad's drag (CameraPad, pixels). The zoom heads for the track's work where keepWork is
+     *  set and the work is in view, else for what the view shows in its middle. */
     virtual void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) = 0;
+    /** Multiplies the distance to what the view shows at a point (back-buffer pixels) by a factor. */
+    virtual void CameraZoomAt(UserCamera *camera, float factor, float x, float y) = 0;
     virtual void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0; ///< mode 2
     virtual void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0;  ///< mode 3
     /** An overhead camera frames the table when its outlines changed since it last did. */
@@ -133,6 +137,7 @@ public:
     int64_t MoveX(Pointer *) override { return 0; }
     int64_t MoveY(Pointer *) override { return 0; }
     uint32_t PointerMoved(Pointer *) override { return 0; }
+    int32_t WheelMove(Pointer *) override { return 0; }
 
     Picker *CreatePicker() override { return nullptr; }
     void ReleasePicker(Picker *) override {}
@@ -178,6 +183,7 @@ public:
     void CameraApply(UserCamera *) override { PlaceDefaultCamera(); }
     void CameraUpdate(UserCamera *, const Vector4 &, const Vector4 &) override {}
     void CameraSteer(UserCamera *, uint32_t, float, float, uint32_t) override {}
+    void CameraZoomAt(UserCamera *, float, float, float) override {}
     void CameraFollow(UserCamera *, uint32_t, uint32_t) override {}
     void CameraWatch(UserCamera *, uint32_t, uint32_t) override {}
     void CameraFrameNewTable(UserCamera *) override {}

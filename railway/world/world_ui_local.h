@@ -27,6 +27,7 @@ public:
     int64_t MoveX(Pointer *pointer) override;
     int64_t MoveY(Pointer *pointer) override;
     uint32_t PointerMoved(Pointer *pointer) override;
+    int32_t WheelMove(Pointer *pointer) override;
     Picker *CreatePicker() override;
     void ReleasePicker(Picker *picker) override;
     void SetPickMask(Picker *picker, uint32_t mask) override;
@@ -60,6 +61,7 @@ public:
     void CameraApply(UserCamera *camera) override;
     void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) override;
     void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) override;
+    void CameraZoomAt(UserCamera *camera, float factor, float x, float y) override;
     void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
     void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
     void CameraFrameNewTable(UserCamera *camera) override;

@@ -618,6 +618,9 @@ static void MoveCamera(World *world, uint32_t tableCamera)
                     Vector4(0.0125f * s[1], -0.05f * s[4], 0.0f, 0.0f));
 }
 
+/** Of a pad drag, at most this many pixels a frame steer; the rest follows in the next frames. */
+constexpr float kPadFramePixels = 40.0f;
+
 /** Takes one frame's share of a camera pad's drag, at most kPadFramePixels a way. */
 static float TakePadPixels(float &left)
 {
@@ -635,6 +638,21 @@ static void SteerCamera(World *world, uint32_t tableCamera)
     const float dx = TakePadPixels(drag.dx), dy = TakePadPixels(drag.dy);
     UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     GetWorldUi().CameraSteer(camera, drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
+}
+
+/** The wheel zooms the camera in use towards what lies under the pointer, by a fixed factor a notch. Over the
+ *  interface the wheel is the interface's; with Ctrl held on the landscape it sizes the brush. */
+static void WheelZoom(const World *world, const FrameInput &in, uint32_t tableCamera)
+{
+    const int32_t wheel = in.ui->WheelMove(in.pointer);
+    if (wheel == 0 || in.hudHolds || world->modalPanel != 0 || world->mode == WORLD_DESIGN_TABLE)
+        return;
+    if (world->mode == WORLD_TERRAFORMING && (Held(KEY_LCONTROL) || Held(KEY_RCONTROL)))
+        return;
+    const float factor = std::pow(kWheelNotchFactor, -static_cast<float>(wheel) / kWheelNotch);
+    UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    in.ui->CameraZoomAt(camera, factor, static_cast<float>(in.ui->PointerX(in.pointer)),
+                        static_cast<float>(in.ui->PointerY(in.pointer)));
 }
 
 void WorldUpdate(World *world)
@@ -748,6 +766,7 @@ void WorldUpdate(World *world)
         MoveCamera(world, tableCamera);
     }
     SteerCamera(world, tableCamera);
+    WheelZoom(world, in, tableCamera);
 }
 
 int UpdatePointerAndKeyboard()

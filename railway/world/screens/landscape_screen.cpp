@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/mk_input.h"
+#include "platform/input/plat_input.h"
 #include "railway/scenery/terrain/terrain_edit.h"
 #include "railway/scenery/terrain/terrain_scene.h"
 #include "railway/scenery/world_scenery.h"
@@ -318,7 +320,9 @@ void LandscapeScreenUpdate()
 {
     if (!main_window || !paint_window)
         return;
-    const int32_t wheel = gApp.pointer ? gApp.pointer->GetWheelDelta() : 0;
+    // The wheel zooms the view; with Ctrl held it sizes the brush.
+    const bool control = MKKeyState[PLAT_KEY_LCONTROL] != 0 || MKKeyState[PLAT_KEY_RCONTROL] != 0;
+    const int32_t wheel = gApp.pointer && control ? gApp.pointer->GetWheelDelta() : 0;
     if (wheel != 0)
         for (int k = 0; k < 2; k++)
             StepBrush(wheel > 0 ? 1 : -1);

@@ -593,22 +593,6 @@ static void OnScreen(const Vector4 &p, float &across, float &down)
     down = -MKDot3(d, g_mkCamera.up) / (depth * tangent);
 }
 
-/** How far the view moved: the screen shift of a point on the table that the camera looked at. */
-static float ViewShift(UserCamera &c, uint32_t pad, float dx, float dy)
-{
-    c.Apply();
-    const Vector4 seen = Vector4(40, 30, 0);
-    const float before = g_mkCamera.eye.Subtract(seen).Length();
-    float x0, y0, x1, y1;
-    OnScreen(seen, x0, y0);
-    c.Steer(pad, dx, dy, nullptr);
-    c.Apply();
-    OnScreen(seen, x1, y1);
-    if (pad == CAMERA_PAD_ZOOM) // how much nearer it comes
-        return std::fabs(1.0f - g_mkCamera.eye.Subtract(seen).Length() / before);
-    return std::sqrt((x1 - x0) * (x1 - x0) + (y1 - y0) * (y1 - y0)) * 0.5f; // in view widths (heights)
-}
-
 /** Looking down onto the table from (0, 200, -130), as a new camera does. */
 static UserCamera LookingAtTheTable(uint32_t mode)
 {
@@ -620,30 +604,73 @@ static UserCamera LookingAtTheTable(uint32_t mode)
     return c;
 }
 
-/** The pads steer in proportion: a few pixels a little, many pixels more, and the split of a drag into frames
- *  does not matter; in the plan and the 3-D view alike. */
-TEST_F(CameraTest, PadsSteerInProportionToTheDrag)
+/** How far the camera stands from what it zooms at: the plan view's height, the 3-D eye's distance to a point
+ *  of the table it looks at, or the follow offset's length. */
+static float ZoomDistance(const UserCamera &c, const Vector4 &at)
 {
-    for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD})
-        for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN, (uint32_t)CAMERA_PAD_ZOOM}) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + " pad " + std::to_string(pad));
-            UserCamera a = LookingAtTheTable(mode), b = a;
-            const float five = ViewShift(a, pad, 5, pad == CAMERA_PAD_ZOOM ? -5 : 0);
-            EXPECT_GT(five, 0.002f) << "a 5 pixel drag shows";
-            EXPECT_LT(five, 0.03f) << "a 5 pixel drag is a small change";
-            const float forty = ViewShift(b, pad, 40, pad == CAMERA_PAD_ZOOM ? -40 : 0);
-            EXPECT_LT(forty, 0.12f) << "a frame's most moves the view by about a tenth";
-            EXPECT_NEAR(forty / five, 8.0f, 2.0f) << "in proportion";
-            UserCamera whole = LookingAtTheTable(mode), steps = whole;
-            whole.Steer(pad, 30, -30, nullptr);
-            for (int i = 0; i < 10; i++)
-                steps.Steer(pad, 3, -3, nullptr);
-            whole.Apply();
-            const Vector4 e1 = g_mkCamera.eye, f1 = g_mkCamera.forward;
-            steps.Apply();
-            EXPECT_NEAR(e1.Subtract(g_mkCamera.eye).Length(), 0.0f, 0.5f) << "frames add up";
-            EXPECT_NEAR(MKDot3(f1, g_mkCamera.forward), 1.0f, 1e-3f);
+    if (c.mode == CAMERA_OVERHEAD)
+        return -c.overhead.z;
+    if (c.mode == CAMERA_FOLLOW)
+        return c.followOffset.Length();
+    return c.eye.Subtract(at).Length();
+}
+
+/** ZOOM: a factor a pixel. A drag of 100 pixels halves (up) or doubles (down) the distance, the same drag either
+ *  way gives reciprocal factors, and the split of a drag into frames does not matter; the wheel likewise by its
+ *  fixed factor a notch. */
+TEST_F(CameraTest, ZoomIsAFactorAPixelTheSameInAndOut)
+{
+    const Vector4 at(30, 20, 0);
+    for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD, (uint32_t)CAMERA_FOLLOW}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        UserCamera c = LookingAtTheTable(mode);
+        if (mode == CAMERA_FOLLOW) {
+            c.SetFollowMode(0, 1);
+            c.followOffset = Vector4(-60, 50, -30);
         }
+        const float start = ZoomDistance(c, at);
+        c.Steer(CAMERA_PAD_ZOOM, 0, -100, &at);
+        EXPECT_NEAR(ZoomDistance(c, at) / start, 0.5f, 0.01f) << "100 pixels up";
+        c.Steer(CAMERA_PAD_ZOOM, 0, 100, &at);
+        EXPECT_NEAR(ZoomDistance(c, at) / start, 1.0f, 0.01f) << "and back down";
+        c.Steer(CAMERA_PAD_ZOOM, 0, 100, &at);
+        EXPECT_NEAR(ZoomDistance(c, at) / start, 2.0f, 0.02f) << "100 pixels down";
+        for (int i = 0; i < 20; i++)
+            c.Steer(CAMERA_PAD_ZOOM, 0, -5, &at);
+        EXPECT_NEAR(ZoomDistance(c, at) / start, 1.0f, 0.01f) << "back up in twenty frames";
+        c.Zoom(1.0f / kWheelNotchFactor, &at);
+        EXPECT_NEAR(ZoomDistance(c, at) / start, 0.8f, 0.01f) << "a wheel notch forward";
+    }
+}
+
+/** MOVE and PAN move what the view shows in its middle by about the drag's own length on the screen, at both
+ *  window sizes, in the plan and the 3-D view. */
+TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
+{
+    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
+    const Vector4 seen(30, 20, 0);
+    for (float height : {480.0f, 768.0f})
+        for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD})
+            for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN})
+                for (float dx : {40.0f, 0.0f}) {
+                    SCOPED_TRACE("height " + std::to_string(height) + " mode " + std::to_string(mode) + " pad " +
+                                 std::to_string(pad) + (dx != 0 ? " across" : " down"));
+                    g_mkDevice.screenWidth = height * 4 / 3;
+                    g_mkDevice.screenHeight = height;
+                    UserCamera c = LookingAtTheTable(mode);
+                    if (mode == CAMERA_OVERHEAD)
+                        c.overhead = Vector4(seen.x, seen.y, -300, 0);
+                    c.Apply();
+                    const Vector4 before = OnScreen(seen.x, seen.y, height * 4 / 3, height);
+                    c.Steer(pad, dx, dx != 0 ? 0.0f : 40.0f, nullptr);
+                    c.Apply();
+                    const Vector4 after = OnScreen(seen.x, seen.y, height * 4 / 3, height);
+                    const float moved = std::hypot(after.x - before.x, after.y - before.y);
+                    EXPECT_GT(moved, 40 * 0.75f);
+                    EXPECT_LT(moved, 40 * 1.25f);
+                }
+    g_mkDevice.screenWidth = savedWidth;
+    g_mkDevice.screenHeight = savedHeight;
 }
 
 /** Each pad moves the plan and the 3-D view the same way: what lies where the drag goes comes into view. */

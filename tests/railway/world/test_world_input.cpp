@@ -1077,6 +1077,45 @@ TEST_F(WorldInputTest, ZoomGoesTheSameWayInThePlanViewAndThe3DView)
     EXPECT_GT(view.forward.z, down) << "the 3-D view turns down onto the table";
 }
 
+TEST_F(WorldInputTest, TheWheelZoomsAtThePointerByAFixedFactorANotch)
+{
+    // Over the view the wheel zooms at the pointer, a notch forward nearer; over the interface, in the table
+    // designer and, with Ctrl held, on the landscape (where it sizes the brush), it leaves the camera alone.
+    Scripted().x = 200;
+    Scripted().y = 150;
+    const struct {
+        uint32_t mode;
+        int32_t wheel;
+        uint32_t hudHolds, control;
+        const char *call; ///< null: no zoom
+    } kCases[] = {
+        {WORLD_TERRAFORMING, 120, 0, 0, "UserCamera::ZoomAt 0.80 200 150"},
+        {WORLD_TRAIN_DRIVER, -240, 0, 0, "UserCamera::ZoomAt 1.56 200 150"},
+        {WORLD_TRACK_LAYING, 120, 0, 0, "UserCamera::ZoomAt 0.80 200 150"},
+        {WORLD_PLACE_FURNITURE, 0, 0, 0, nullptr},
+        {WORLD_TRAIN_MANAGER, 120, 1, 0, nullptr},
+        {WORLD_DESIGN_TABLE, 120, 0, 0, nullptr},
+        {WORLD_TERRAFORMING, 120, 0, 1, nullptr},
+        {WORLD_TRAIN_MANAGER, 120, 0, 1, "UserCamera::ZoomAt 0.80 200 150"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.wheel));
+        WorldSetMode(world, c.mode);
+        Scripted().wheel = c.wheel;
+        Scripted().hudHolds = c.hudHolds;
+        MKKeyState[PLAT_KEY_LCONTROL] = c.control ? 0x80 : 0;
+        Calls().clear();
+        Frame();
+        const std::vector<std::string> zooms = CallsAmong({"UserCamera::ZoomAt"});
+        if (c.call)
+            EXPECT_EQ(zooms, std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(zooms.empty());
+    }
+    MKKeyState[PLAT_KEY_LCONTROL] = 0;
+    Scripted().wheel = 0;
+}
+
 TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
 {
     AppResetGlobals();

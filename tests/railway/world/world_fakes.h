@@ -37,6 +37,7 @@ struct Script {
     int32_t rake = -1, vehicle = -1;
     int32_t decoupleRake = -1, decoupleVehicle = -1;
     uint32_t hudHolds = 0;
+    int32_t wheel = 0; ///< the wheel's turn this frame
     uint32_t panels[32] = {};
     DecoupleResult decoupleResult = DECOUPLE_DONE;
     AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
@@ -201,6 +202,7 @@ public:
     int64_t MoveX(Pointer *) override { return Scripted().moveX; }
     int64_t MoveY(Pointer *) override { return Scripted().moveY; }
     uint32_t PointerMoved(Pointer *) override { return (uint32_t)(Scripted().moveX || Scripted().moveY); }
+    int32_t WheelMove(Pointer *) override { return Scripted().wheel; }
     Picker *CreatePicker() override
     {
         Note("Picker");
@@ -249,6 +251,12 @@ public:
         Note("UserCamera::Update");
         Scripted().cameraMove = move;
         Scripted().cameraTurn = turn;
+    }
+    void CameraZoomAt(UserCamera *, float factor, float x, float y) override
+    {
+        char text[80];
+        std::snprintf(text, sizeof text, "UserCamera::ZoomAt %.2f %.0f %.0f", factor, x, y);
+        Note(text);
     }
     void CameraFollow(UserCamera *, uint32_t r, uint32_t v) override
     {

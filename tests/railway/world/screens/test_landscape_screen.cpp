@@ -3,7 +3,9 @@
  *  and the camera pads. */
 #include <algorithm>
 
+#include "engine/core/mk_input.h"
 #include "engine/scene/mk_scene.h"
+#include "platform/input/plat_input.h"
 #include "railway/scenery/terrain/terrain_edit.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/world/camera_input.h"
@@ -165,6 +167,9 @@ TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
         g_cursor.size = c.start;
         pointer_.previousWheelTotal = 0;
         pointer_.wheelTotal = c.wheel;
+        MKKeyState[PLAT_KEY_LCONTROL] = 0x80; // the plain wheel zooms the view: Ctrl sizes the brush
+        LandscapeScreenUpdate();
+        MKKeyState[PLAT_KEY_LCONTROL] = 0;
         LandscapeScreenUpdate();
         EXPECT_EQ(g_cursor.size, c.after);
         EXPECT_EQ(gTerraform.size, c.after);
