@@ -14,8 +14,11 @@ uint32_t PadDrag(float &dx, float &dy)
     const Pointer *p = gApp.pointer;
     if (!p)
         return 0;
-    const bool left = p->IsButtonDown(POINTER_LEFT) && gApp.hudLeftPress;
-    const bool right = p->IsButtonDown(POINTER_RIGHT) && gApp.hudRightPress;
+    // The frame in which the button comes up still brings the motion made before it: on a slow machine a long
+    // stretch of the drag and the release arrive in the same frame.
+    const uint32_t down = p->buttons | p->previousButtons;
+    const bool left = (down & (1u << POINTER_LEFT)) && gApp.hudLeftPress;
+    const bool right = (down & (1u << POINTER_RIGHT)) && gApp.hudRightPress;
     if (!left && !right)
         return 0;
     dx = static_cast<float>(p->dragX);

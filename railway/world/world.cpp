@@ -207,9 +207,6 @@ void SetScrollSpeeds(World *world, float a, float b, float c, float d, float e)
     world->scroll.flag = 1;
 }
 
-/** Of a pad drag at most this many pixels wait to steer: a burst of motion moves the view no further. */
-static constexpr float kPadBacklogPixels = 120.0f;
-
 void SteerCameraByPad(World *world, uint32_t pad, float dx, float dy)
 {
     if (!world || !std::isfinite(dx) || !std::isfinite(dy))
@@ -218,8 +215,8 @@ void SteerCameraByPad(World *world, uint32_t pad, float dx, float dy)
     if (drag.pad != pad)
         drag.dx = drag.dy = 0.0f;
     drag.pad = pad;
-    drag.dx = std::fmin(std::fmax(drag.dx + dx, -kPadBacklogPixels), kPadBacklogPixels);
-    drag.dy = std::fmin(std::fmax(drag.dy + dy, -kPadBacklogPixels), kPadBacklogPixels);
+    drag.dx += dx;
+    drag.dy += dy;
 }
 
 // ---- messages -------------------------------------------------------------------------------------

@@ -63,7 +63,8 @@ struct WorldScroll {
     uint32_t copy;   ///< the flag as the last update took it
 };
 
-/** A camera pad's drag that has not steered yet: the updates take it a few pixels a frame. */
+/** A camera pad's drag that has not steered yet: the next update takes all of it, so that a drag steers as far
+ *  in a few long frames as in many short ones. */
 struct WorldPadDrag {
     uint32_t pad; ///< the pad dragged (CameraPad)
     float dx, dy; ///< pixels left to steer, right and down positive

@@ -618,24 +618,14 @@ static void MoveCamera(World *world, uint32_t tableCamera)
                     Vector4(0.0125f * s[1], -0.05f * s[4], 0.0f, 0.0f));
 }
 
-/** Of a pad drag, at most this many pixels a frame steer; the rest follows in the next frames. */
-constexpr float kPadFramePixels = 40.0f;
-
-/** Takes one frame's share of a camera pad's drag, at most kPadFramePixels a way. */
-static float TakePadPixels(float &left)
-{
-    const float taken = std::fmin(std::fmax(left, -kPadFramePixels), kPadFramePixels);
-    left -= taken;
-    return taken;
-}
-
-/** Steers the camera in use by the pad drag's share for this frame. */
+/** Steers the camera in use by all of the pad drag that came since the last update. */
 static void SteerCamera(World *world, uint32_t tableCamera)
 {
     WorldPadDrag &drag = world->padDrag;
     if (drag.dx == 0.0f && drag.dy == 0.0f)
         return;
-    const float dx = TakePadPixels(drag.dx), dy = TakePadPixels(drag.dy);
+    const float dx = drag.dx, dy = drag.dy;
+    drag.dx = drag.dy = 0.0f;
     UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     GetWorldUi().CameraSteer(camera, drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
 }

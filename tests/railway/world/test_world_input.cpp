@@ -1116,6 +1116,30 @@ TEST_F(WorldInputTest, TheWheelZoomsAtThePointerByAFixedFactorANotch)
     Scripted().wheel = 0;
 }
 
+TEST_F(WorldInputTest, APadDragSteersAsFarInFewLongFramesAsInManyShortOnes)
+{
+    // 300 pixels of ZOOM and 90 of MOVE, as a fast machine sees them (a few pixels a frame) and as a slow one does
+    // (the whole drag in two frames): the camera is steered by all of it, and by nothing once the hand stops.
+    WorldSetMode(world, WORLD_TERRAFORMING);
+    for (int frames : {60, 2}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames");
+        for (uint32_t pad : {(uint32_t)CAMERA_PAD_ZOOM, (uint32_t)CAMERA_PAD_MOVE}) {
+            const float total = pad == CAMERA_PAD_ZOOM ? 300.0f : 90.0f;
+            Scripted().padSteered = Vector4(0, 0, 0, 0);
+            for (int k = 0; k < frames; k++) {
+                SteerCameraByPad(world, pad, total / 3 / (float)frames, -total / (float)frames);
+                Frame();
+            }
+            const Vector4 atRelease = Scripted().padSteered;
+            for (int k = 0; k < 5; k++)
+                Frame();
+            EXPECT_NEAR(atRelease.x, total / 3, 0.01f);
+            EXPECT_NEAR(atRelease.y, -total, 0.01f);
+            EXPECT_EQ(Scripted().padSteered.y, atRelease.y) << "the view stops with the hand";
+        }
+    }
+}
+
 TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
 {
     AppResetGlobals();

@@ -43,6 +43,7 @@ struct Script {
     AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
     Vector4 cameraMove{0, 0, 0, 0}; ///< what the last camera update was given
     Vector4 cameraTurn{0, 0, 0, 0};
+    Vector4 padSteered{0, 0, 0, 0}; ///< the pad drags the camera was steered by, added up (x, y)
 };
 
 inline Script &Scripted()
@@ -251,6 +252,11 @@ public:
         Note("UserCamera::Update");
         Scripted().cameraMove = move;
         Scripted().cameraTurn = turn;
+    }
+    void CameraSteer(UserCamera *, uint32_t, float dx, float dy, uint32_t) override
+    {
+        Scripted().padSteered.x += dx;
+        Scripted().padSteered.y += dy;
     }
     void CameraZoomAt(UserCamera *, float factor, float x, float y) override
     {

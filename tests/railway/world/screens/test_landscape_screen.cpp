@@ -197,6 +197,17 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)
     EXPECT_FLOAT_EQ(world_.padDrag.dy, -10.0f);
     EXPECT_EQ(zoom->GetStateTexture(0), Bank(15, 7));
     EXPECT_EQ(pointer_.dragging, 1u);
+
+    // On a slow machine the last stretch of the drag and the release come in one frame: that stretch steers too.
+    Drag(0, -30);
+    pointer_.previousButtons = 1;
+    pointer_.buttons = 0;
+    LandscapeScreenUpdate();
+    EXPECT_FLOAT_EQ(world_.padDrag.dy, -40.0f);
+    pointer_.previousButtons = 0;
+    LandscapeScreenUpdate();
+    EXPECT_EQ(pointer_.dragging, 0u);
+    EXPECT_EQ(zoom->GetStateTexture(0), Bank(15, 5));
     ResetScreenPadHooks();
 }
 
