@@ -510,6 +510,37 @@ TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
              for (int i = 0; i < 200; i++)
                  c.Steer(CAMERA_PAD_ZOOM, 0, -40, nullptr);
          }},
+        {"every pad dragged far each way, in the 3-D view, the plan view and following",
+         [](UserCamera &c) {
+             for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD, (uint32_t)CAMERA_FOLLOW}) {
+                 if (mode == CAMERA_FOLLOW)
+                     c.SetFollowMode(0, 1);
+                 else
+                     c.SetMode(mode);
+                 for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN, (uint32_t)CAMERA_PAD_ZOOM})
+                     for (float d : {-3000.0f, 6000.0f, -6000.0f})
+                         for (int i = 0; i < 30; i++) {
+                             c.Steer(pad, d / 60, d / 30, nullptr);
+                             c.Apply();
+                             // The plan view looks down through the roof from as high as a large table needs.
+                             if (mode == CAMERA_OVERHEAD)
+                                 ASSERT_LE(g_mkCamera.eye.z, -kOverheadLowest) << "pad " << pad;
+                             else
+                                 ASSERT_EQ(OutOfRoom(g_mkCamera.eye), "") << "mode " << mode << " pad " << pad;
+                         }
+             }
+             c.SetMode(CAMERA_FREE);
+         }},
+        {"the wheel far in towards the table and a point beside it, then far out",
+         [](UserCamera &c) {
+             for (const Vector4 &at : {Vector4(40, 30, 0), Vector4(650, 550, 0), Vector4(-40, 0, 30)})
+                 for (float factor : {0.8f, 1.25f})
+                     for (int i = 0; i < 60; i++) {
+                         c.Zoom(factor, &at);
+                         c.Apply();
+                         ASSERT_EQ(OutOfRoom(g_mkCamera.eye), "");
+                     }
+         }},
         {"following a vehicle from high above",
          [](UserCamera &c) {
              c.SetFollowMode(0, 1);
