@@ -1,9 +1,12 @@
 /** @file camera_input.cpp How the screens' camera pads reach the pointer and the camera in use. */
 #include "railway/world/camera_input.h"
 
+#include "railway/world/app_hooks.h"
+#include "railway/world/screens/furniture_screen.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -42,7 +45,23 @@ void SteerByPad(uint32_t pad)
     SteerCameraByPad(gApp.world, pad, dx, dy);
 }
 
+void GoHome()
+{
+    const World *w = gApp.world;
+    if (!w || !HasWayHome(w->mode))
+        return;
+    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
+                             ? gApp.tableCamera
+                             : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+    GetWorldUi().CameraHome(camera);
+}
+
 } // namespace
+
+bool HasWayHome(uint32_t worldMode)
+{
+    return worldMode == WORLD_TRACK_LAYING || worldMode == WORLD_TERRAFORMING || worldMode == WORLD_PLACE_FURNITURE;
+}
 
 void InstallCameraInput()
 {
@@ -50,4 +69,5 @@ void InstallCameraInput()
     pads.drag = PadDrag;
     pads.hold = HoldPointer;
     pads.steer = SteerByPad;
+    pads.home = GoHome;
 }

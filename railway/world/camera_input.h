@@ -1,5 +1,11 @@
-/** @file camera_input.h What steers the camera in use besides the World's keys: the screens' camera pads. */
+/** @file camera_input.h What steers the camera in use besides the World's keys: the screens' camera pads and
+ *  their way home. */
 #pragma once
 
-/** Connects the screens' camera pads to the pointer and the camera in use. */
+#include <cstdint>
+
+/** @return true on the screens with a way home (Home key and button): track laying, landscape and furniture */
+bool HasWayHome(uint32_t worldMode);
+
+/** Connects the screens' camera pads and Home button to the pointer and the camera in use. */
 void InstallCameraInput();

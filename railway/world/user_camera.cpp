@@ -22,6 +22,7 @@
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_memory.h"
 #include "engine/render/mk_camera.h"
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/track/track_catalogue.h"
@@ -989,6 +990,55 @@ void WorldUiLocal::CameraZoomAt(UserCamera *camera, float factor, float x, float
     Vector4 target(0.0f, 0.0f, 0.0f, 0.0f);
     const bool seen = PickViewTarget(x, y, target);
     camera->Zoom(factor, seen ? &target : nullptr);
+}
+
+static constexpr float kHomeWorkMargin = 40.0f; ///< Home shows this much round the chosen work
+
+/** What Home frames: the track selected on the track screen or the item chosen on the furniture screen, with a
+ *  margin round it; else the table. @return false when there is neither */
+static bool HomeFrame(CameraFrame &out)
+{
+    const uint32_t mode = gApp.world ? gApp.world->mode : WORLD_FRONTEND;
+    bool any = false;
+    auto take = [&](const Vector4 &p) {
+        out = any ? CameraFrame{std::fmin(out.minX, p.x), std::fmin(out.minY, p.y), std::fmax(out.maxX, p.x),
+                                std::fmax(out.maxY, p.y)}
+                  : CameraFrame{p.x, p.y, p.x, p.y};
+        any = true;
+    };
+    if (mode == WORLD_TRACK_LAYING) {
+        const TrackSelection &selection = gTrackLayout.selection;
+        for (uint32_t k = 0; k < selection.count && k < kTrackPieceRecords; k++) {
+            const uint32_t piece = selection.list[k];
+            if (piece < gTrackLayout.pieceCount && selection.flags[piece])
+                take(gTrackLayout.pieces[piece].position);
+        }
+    } else if (mode == WORLD_PLACE_FURNITURE) {
+        const int32_t item = GetSelectedScenicInstance();
+        Vector4 at(0.0f, 0.0f, 0.0f, 0.0f);
+        if (item >= 0 && static_cast<uint32_t>(item) < GetScenicInstanceCount()) {
+            GetScenicInstancePosition(at, static_cast<uint32_t>(item));
+            take(at);
+        }
+    }
+    if (any) {
+        out = {out.minX - kHomeWorkMargin, out.minY - kHomeWorkMargin, out.maxX + kHomeWorkMargin,
+               out.maxY + kHomeWorkMargin};
+        return true;
+    }
+    return TablePolygonsBounds(out.minX, out.minY, out.maxX, out.maxY) != 0;
+}
+
+void WorldUiLocal::CameraHome(UserCamera *camera)
+{
+    CameraFrame frame;
+    if (!camera || !HomeFrame(frame))
+        return;
+    if (camera->mode == CAMERA_OVERHEAD) {
+        const PlanViewport viewport = CurrentPlanViewport();
+        FrameOverhead(*camera, frame, viewport.width, viewport.height, viewport.freeTop, viewport.freeBottom);
+    } else
+        FrameFromAbove(*camera, frame);
 }
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto

@@ -95,6 +95,8 @@ public:
     virtual void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) = 0;
     /** Multiplies the distance to what the view shows at a point (back-buffer pixels) by a factor. */
     virtual void CameraZoomAt(UserCamera *camera, float factor, float x, float y) = 0;
+    /** The way home: frames the table, or the work chosen in the World's mode (selected track, a chosen item). */
+    virtual void CameraHome(UserCamera *camera) = 0;
     virtual void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0; ///< mode 2
     virtual void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0;  ///< mode 3
     /** An overhead camera frames the table when its outlines changed since it last did. */
@@ -184,6 +186,7 @@ public:
     void CameraUpdate(UserCamera *, const Vector4 &, const Vector4 &) override {}
     void CameraSteer(UserCamera *, uint32_t, float, float, uint32_t) override {}
     void CameraZoomAt(UserCamera *, float, float, float) override {}
+    void CameraHome(UserCamera *) override {}
     void CameraFollow(UserCamera *, uint32_t, uint32_t) override {}
     void CameraWatch(UserCamera *, uint32_t, uint32_t) override {}
     void CameraFrameNewTable(UserCamera *) override {}

@@ -62,6 +62,7 @@ public:
     void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) override;
     void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) override;
     void CameraZoomAt(UserCamera *camera, float factor, float x, float y) override;
+    void CameraHome(UserCamera *camera) override;
     void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
     void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
     void CameraFrameNewTable(UserCamera *camera) override;

@@ -16,6 +16,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_undo.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/camera_input.h"
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/user_camera.h"
@@ -36,6 +37,7 @@ enum : uint8_t {
     KEY_PAGE_UP = PLAT_KEY_PRIOR,
     KEY_PAGE_DOWN = PLAT_KEY_NEXT,
     KEY_DELETE = PLAT_KEY_DELETE,
+    KEY_HOME = PLAT_KEY_HOME,
 };
 
 static bool Held(uint8_t key)
@@ -757,6 +759,8 @@ void WorldUpdate(World *world)
     }
     SteerCamera(world, tableCamera);
     WheelZoom(world, in, tableCamera);
+    if (Pressed(KEY_HOME) && world->modalPanel == 0 && HasWayHome(world->mode))
+        ui.CameraHome(tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
 }
 
 int UpdatePointerAndKeyboard()

@@ -3,7 +3,7 @@
  * Folder 2 holds the plain screen background, which the windows tint; folder 3 the pieces every screen is
  * made of (tooltip box, panels, buttons in their looks, arrows, frame pieces, the close, minimise and
  * maximise buttons and the chooser box); folder 15 the three camera pads (move, turn, zoom) at rest and
- * with the arrow of each drag direction lit.
+ * with the arrow of each drag direction lit, and the Home button beside them.
  */
 #include <cmath>
 
@@ -194,6 +194,19 @@ Picture Pad(PadKind kind, float litAngle, bool lit, int zoomLit)
     return p;
 }
 
+/** The Home button beside the pads: a pad's face in amber with a white house on it. */
+Picture HomePad()
+{
+    Picture p(64, 64);
+    const uint32_t face = 0xA8783A;
+    RoundRect(p, 1, 1, 63, 63, 12, Mix(Hex(face), Hex(0xFFFFFF), 0.25f), Hex(face), Hex(0xE8F0FF), 2);
+    const Colour white = Hex(0xFFFFFF), door = Hex(face);
+    Triangle(p, 32, 12, 11, 31, 53, 31, white);
+    RoundRect(p, 17, 30, 47, 52, 1.5f, white, white, white, 0);
+    RoundRect(p, 28, 39, 36, 52, 1.5f, door, door, door, 0);
+    return p;
+}
+
 /** Drag directions as angles: right 0, down pi / 2. */
 constexpr float kLeft = kPi, kRight = 0, kUp = -kPi / 2, kDown = kPi / 2;
 constexpr float kUpLeft = -kPi * 0.75f, kUpRight = -kPi / 4, kDownRight = kPi / 4, kDownLeft = kPi * 0.75f;
@@ -243,6 +256,7 @@ const FrontendLook kLooks[] = {
     {15, 18, "turn_right", [] { return Pad(PAD_TURN, kRight, true, 0); }},
     {15, 19, "turn_down_left", [] { return Pad(PAD_TURN, kDownLeft, true, 0); }},
     {15, 20, "turn_down", [] { return Pad(PAD_TURN, kDown, true, 0); }},
+    {15, 21, "home_pad", HomePad},
 };
 
 const FrontendText kTexts[] = {
@@ -251,6 +265,7 @@ const FrontendText kTexts[] = {
     {306, "Move the camera: hold and drag"},
     {307, "Turn the camera: hold and drag"},
     {308, "Zoom the camera: hold and drag up or down"},
+    {309, "Back to the table, or to the chosen work (Home)"},
 };
 
 } // namespace

@@ -158,6 +158,7 @@ void BuildArrows(MKScene *bank)
         ScreenMakeCameraPad(b);
         b->SetPressValue(0.0001f);
     }
+    ScreenAddHomePad(w, FURNITURE_ID_PAD_HOME, 320 + 93.5f * s, 480 - 100 * s, 30 * s, 30 * s);
     const struct {
         const char *name;
         int32_t id;
@@ -384,6 +385,9 @@ void FurnitureArrowsClick(UiGadget *gadget)
             break;
         case FURNITURE_ID_SELECT:
             SetScenicCategory(SCENIC_TOOL_SELECT);
+            break;
+        case FURNITURE_ID_PAD_HOME:
+            ScreenGoHome();
             break;
         case FURNITURE_ID_VIEW:
             f.overhead = f.overhead ? 0u : 1u;

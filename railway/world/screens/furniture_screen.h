@@ -26,6 +26,7 @@ enum FurnitureId : int32_t {
     FURNITURE_ID_PAD_PAN = 12,
     FURNITURE_ID_PAD_ZOOM = 13,
     FURNITURE_ID_PAD_BAR = 14,   ///< "CAMBACKBAR"
+    FURNITURE_ID_PAD_HOME = 15,  ///< frames the table, or the chosen item
     FURNITURE_ID_BACKDROP = 100, ///< the browser's backdrop panel
 };
 

@@ -69,7 +69,7 @@ void HeightToolSet()
     if (main_window)
         main_window->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP, LAND_BRUSH_DOWN, LAND_PAD_MOVE,
-                       LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR})
+                       LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR, LAND_PAD_HOME})
         Show(id, true);
     if (paint_window)
         paint_window->ShowAllGadgets(false);
@@ -80,7 +80,7 @@ void PaintingSet()
     if (main_window)
         main_window->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_PAINT_NEXT, LAND_PAINT_PREV, LAND_FRAME_LEFT, LAND_FRAME_RIGHT, LAND_BRUSH_UP,
-                       LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR})
+                       LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR, LAND_PAD_HOME})
         Show(id, true);
     if (paint_window)
         paint_window->ShowAllGadgets(true);
@@ -220,6 +220,7 @@ void LandscapeScreenBuild(MKScene *bank)
         b->SetPressValue(0.0001f);
         b->SetTooltipId(p.tooltip);
     }
+    ScreenAddHomePad(w, LAND_PAD_HOME, 320 + ScreenPx(93.5f), 480 - ScreenPx(100), ScreenPx(30), ScreenPx(30));
 
     UiWindow *pw = new UiWindow(0, ScreenPx(62), 16 * kLandscapeStripSpacing, ScreenPx(120));
     paint_window = pw;
@@ -255,6 +256,9 @@ void LandscapeScreenBuild(MKScene *bank)
 void LandscapeScreenClick(UiGadget *gadget)
 {
     switch (gadget ? gadget->GetId() : -1) {
+        case LAND_PAD_HOME:
+            ScreenGoHome();
+            break;
         case LAND_MODE:
             if (screen.paintMode) {
                 screen.paintMode = 0;

@@ -27,6 +27,7 @@ enum LandscapeGadget : int32_t {
     LAND_PAD_PAN = 16,
     LAND_PAD_ZOOM = 17,
     LAND_PAD_BAR = 18,
+    LAND_PAD_HOME = 19, ///< frames the table
 };
 
 /** The screen's state (static; read by tests). */

@@ -48,6 +48,7 @@ constexpr uint32_t kWindowColour = 0x0A000000u;          ///< how the windows ar
 constexpr uint32_t kRed = 0xFFFF0000u;                   ///< the banner's warnings
 constexpr int32_t kPage = 3;                             ///< the interface's shared pictures
 constexpr int32_t kPadPage = 15;                         ///< the camera pad's pictures
+constexpr float kHomePadX = 93.5f, kHomePadSize = 30.0f; ///< the Home button right of ZOOM, pixels
 constexpr int32_t kNoId = -1;                            ///< backdrops, which no handler looks for
 constexpr int32_t kChooserGroupId = 8;                   ///< option group of the ADD MODE chooser
 constexpr int32_t kMessageBackdropId = 10000;            ///< the message window's panel
@@ -288,6 +289,7 @@ void BuildToolBar(MKScene *bank)
         if (UiButton *b = PictureButton(w, kPad[i].name, kPad[i].id, kPad[i].x, 480 - PxY(100), PxX(48), PxY(48),
                                         kPadPage, kPadRestPicture[i], kPad[i].tooltip))
             ScreenMakeCameraPad(b);
+    ScreenAddHomePad(w, TRACK_TOOL_HOME, 320 + PxX(kHomePadX), 480 - PxY(100), PxX(kHomePadSize), PxY(kHomePadSize));
 }
 
 void BuildMessageWindow(MKScene *bank)
@@ -686,6 +688,9 @@ void ToolBarClick(UiGadget *gadget)
     uint32_t menu = s.currentMenu < kTrackScreenMenus ? s.currentMenu : TRACK_SCREEN_STRAIGHTS;
     int32_t last = (int32_t)MenuButtons(menu) - (int32_t)s.visibleCount;
     switch (gadget ? gadget->GetId() : -1) {
+        case TRACK_TOOL_HOME:
+            ScreenGoHome();
+            break;
         case TRACK_TOOL_LEFT:
             if (s.firstVisible[menu] > 0)
                 s.firstVisible[menu]--;

@@ -43,6 +43,7 @@ enum TrackToolId : int32_t {
     TRACK_TOOL_PAN = 12,
     TRACK_TOOL_ZOOM = 13,
     TRACK_TOOL_INCLINE = 14,
+    TRACK_TOOL_HOME = 15, ///< frames the table, or the selected track
 };
 
 /** Gadget ids of the ADD MODE chooser and the message window. */

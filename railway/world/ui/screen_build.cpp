@@ -182,7 +182,12 @@ void NoPadHold(uint32_t)
 void NoPadSteer(uint32_t)
 {}
 
-constexpr ScreenPadHooks kNoPadHooks = {NoPadDrag, NoPadHold, NoPadSteer};
+void NoHome()
+{}
+
+constexpr ScreenPadHooks kNoPadHooks = {NoPadDrag, NoPadHold, NoPadSteer, NoHome};
+constexpr int32_t kHomePicture = 21; ///< the Home button's picture in the pads' folder
+constexpr int32_t kHomeTooltip = 309;
 ScreenPadHooks sPadHooks = kNoPadHooks;
 
 void RestPads(UiWindow *window, const ScreenPadIds &ids)
@@ -228,6 +233,19 @@ bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed)
         sSteeringWindow = nullptr;
     }
     return false;
+}
+
+UiButton *ScreenAddHomePad(UiWindow *window, int32_t id, float x, float y, float w, float h)
+{
+    UiButton *b = ScreenAddPictureButton(window, "HOME", id, x, y, w, h, kPadFolder, kHomePicture);
+    if (b)
+        b->SetTooltipId(kHomeTooltip);
+    return b;
+}
+
+void ScreenGoHome()
+{
+    sPadHooks.home();
 }
 
 /** Moves a gadget to a height in screen pixels, keeping its x. */

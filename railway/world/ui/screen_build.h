@@ -79,6 +79,8 @@ struct ScreenPadHooks {
     void (*hold)(uint32_t on);
     /** Steers the camera in use by this frame's motion of the drag; pad 0 MOVE, 1 PAN, 2 ZOOM. */
     void (*steer)(uint32_t pad);
+    /** Frames the table, or the work chosen on the screen, in the camera in use. */
+    void (*home)();
 };
 
 /** @return the camera pads' hooks; never null, every entry set */
@@ -94,6 +96,15 @@ void ResetScreenPadHooks();
  * @return true while a pad steers
  */
 bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed = true);
+
+/**
+ * The Home button beside a window's camera pads, in their style: a click frames the table, or the work chosen on
+ * the screen (the screen's handler calls ScreenGoHome for its id). x and y its centre, w and h its size, in
+ * virtual units as the pads'.
+ */
+UiButton *ScreenAddHomePad(UiWindow *window, int32_t id, float x, float y, float w, float h);
+/** Frames the table, or the chosen work (the Home button's and the Home key's way back). */
+void ScreenGoHome();
 
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);

@@ -803,6 +803,46 @@ TEST_F(CameraTest, ThePlanViewFramesNewWorkButNotWorkPannedAway)
     g_mkDevice.screenHeight = savedHeight;
 }
 
+/** Home frames the whole table from wherever the camera was taken, in the plan and the 3-D view; on the track
+ *  screen with track selected, that track instead. */
+TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
+{
+    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
+    g_mkDevice.screenWidth = 1024;
+    g_mkDevice.screenHeight = 768;
+    ChooseLargeRoom(world);
+    TablePolygon &table = gTablePolygons.outlines[0];
+    table.Restart();
+    const Vector4 corners[4] = {{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}};
+    for (const Vector4 &corner : corners)
+        table.points[table.count++] = corner;
+    table.closed = 1;
+    gTablePolygons.count = 1;
+    WorldUiLocal ui;
+    for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        UserCamera c = LookingAtTheTable(mode);
+        for (int i = 0; i < 40; i++) // far off: zoomed in beside the table and turned away
+            c.Steer(i % 2 ? CAMERA_PAD_ZOOM : CAMERA_PAD_PAN, 40, -40, nullptr);
+        ui.CameraHome(&c);
+        for (const Vector4 &corner : corners)
+            EXPECT_TRUE(PlanViewShows(c, corner)) << corner.x << " " << corner.y;
+    }
+
+    world.mode = WORLD_TRACK_LAYING;
+    const uint32_t piece = AddTrackAt(TRACK_STRAIGHT, Vector4(200, 100, 0), Vector4(1, 0, 0));
+    gTrackLayout.selection.list[0] = piece;
+    gTrackLayout.selection.flags[piece] = 1;
+    gTrackLayout.selection.count = 1;
+    UserCamera c = LookingAtTheTable(CAMERA_OVERHEAD);
+    ui.CameraHome(&c);
+    EXPECT_TRUE(PlanViewShows(c, gTrackLayout.pieces[piece].position));
+    EXPECT_FALSE(PlanViewShows(c, corners[0])) << "the selected track, not the whole table";
+    gTablePolygons.count = 0;
+    g_mkDevice.screenWidth = savedWidth;
+    g_mkDevice.screenHeight = savedHeight;
+}
+
 TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
 {
     const Vector4 square[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};

@@ -1140,6 +1140,23 @@ TEST_F(WorldInputTest, APadDragSteersAsFarInFewLongFramesAsInManyShortOnes)
     }
 }
 
+TEST_F(WorldInputTest, HomeFramesOnTheTrackLandscapeAndFurnitureScreens)
+{
+    const struct {
+        uint32_t mode;
+        bool home;
+    } kCases[] = {{WORLD_TRACK_LAYING, true},   {WORLD_TERRAFORMING, true},  {WORLD_PLACE_FURNITURE, true},
+                  {WORLD_TRAIN_MANAGER, false}, {WORLD_TRAIN_DRIVER, false}, {WORLD_DESIGN_TABLE, false}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.mode);
+        WorldSetMode(world, c.mode);
+        Calls().clear();
+        MKKeyPressed[PLAT_KEY_HOME] = 0x80;
+        Frame();
+        EXPECT_EQ(CallsAmong({"UserCamera::Home"}).size(), c.home ? 1u : 0u);
+    }
+}
+
 TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
 {
     AppResetGlobals();

@@ -258,6 +258,7 @@ public:
         Scripted().padSteered.x += dx;
         Scripted().padSteered.y += dy;
     }
+    void CameraHome(UserCamera *) override { Note("UserCamera::Home"); }
     void CameraZoomAt(UserCamera *, float factor, float x, float y) override
     {
         char text[80];

@@ -97,8 +97,9 @@ int32_t Bank(int32_t folder, int32_t user)
 
 TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLastTool)
 {
-    const std::vector<int32_t> heightSet = {LAND_MODE,       LAND_RAISE,    LAND_LOWER,   LAND_FLATTEN,  LAND_BRUSH_UP,
-                                            LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR};
+    const std::vector<int32_t> heightSet = {LAND_MODE,     LAND_RAISE,      LAND_LOWER,    LAND_FLATTEN,
+                                            LAND_BRUSH_UP, LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN,
+                                            LAND_PAD_ZOOM, LAND_PAD_BAR,    LAND_PAD_HOME};
     EXPECT_EQ(ShownIds(), heightSet);
     EXPECT_EQ(PaintShown(), 0);
     EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(0), Bank(3, 27)); // raise starts chosen
