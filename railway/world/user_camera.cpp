@@ -627,14 +627,17 @@ static void PanFrame(Vector4 &forward, Vector4 &right, Vector4 &up, float dx, fl
     Turned(forward, right, up, Vector4(0.0f, dy * degrees, 0.0f, 0.0f));
 }
 
-/** Follows the drag on the screen as closely as a move over the ground can: sideways by the drag at the depth
- *  looked at, and along the ground by as much as shows the drag's height there, foreshortened by the tilt. */
-static Vector4 GroundMoveForDrag(float dx, float dy, const Vector4 &forward, float depth)
+/** A MOVE drag in the 3-D view slides the camera over the ground by this share of the world length a pixel covers
+ *  at the depth looked at: a long drag up the view then carries the camera over the table, not on past it into the
+ *  wall behind. */
+constexpr float kGroundMoveShare = 0.6f;
+
+/** A MOVE drag over the ground, across and along the ground alike; along the ground it shows shortened by the
+ *  view's tilt. */
+static Vector4 GroundMoveForDrag(float dx, float dy, float depth)
 {
-    constexpr float kFlattest = 0.2f; // looking nearly level the ground runs away: a move goes no further than this
-    const float perPixel = UnitsPerPixel(depth);
-    const float tilt = std::fmax(std::fabs(forward.z), kFlattest);
-    return Vector4(-dy * perPixel / tilt, dx * perPixel, 0.0f, 0.0f);
+    const float perPixel = UnitsPerPixel(depth) * kGroundMoveShare;
+    return Vector4(-dy * perPixel, dx * perPixel, 0.0f, 0.0f);
 }
 
 void UserCamera::SteerOverhead(float dx, float dy)
@@ -670,7 +673,7 @@ void UserCamera::SteerFree(uint32_t pad, float dx, float dy)
     if (pad == CAMERA_PAD_PAN) {
         PanFrame(forward, right, up, dx, dy);
     } else {
-        eye = Moved(eye, GroundMoveForDrag(dx, dy, forward, Reach(eye, forward)), forward, right);
+        eye = Moved(eye, GroundMoveForDrag(dx, dy, Reach(eye, forward)), forward, right);
     }
     KeepInRoom(eye);
     requested = eye;
@@ -718,7 +721,7 @@ void UserCamera::SteerFollow(uint32_t pad, float dx, float dy)
         return;
     }
     const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
-    followOffset = Moved(followOffset, GroundMoveForDrag(dx, dy, followForward, reach), followForward, followRight);
+    followOffset = Moved(followOffset, GroundMoveForDrag(dx, dy, reach), followForward, followRight);
     followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
 }
 

@@ -4,7 +4,8 @@
 # frames a house, the same at both sizes; every pad of every screen that has pads (the track screen's plan view,
 # LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way leaves the table in view;
 # and a PAN drag carried on below the window's bottom edge goes on turning the view while the pointer moves, and
-# the release puts the pointer back on the pad where the press began. Set CMX2_E2E_SHOTS to a folder to keep the
+# the release puts the pointer back on the pad where the press began. The wheel zooms and comes back on three screens; equal ZOOM drags in and out return; long ZOOM drags on the
+# landscape keep the eye over the table; Home (key and button) frames the table. Set CMX2_E2E_SHOTS to a folder to keep the
 # pictures.
 # usage: e2e_camera_pads.sh PATH_TO_CMX2
 set -uo pipefail
@@ -46,7 +47,8 @@ drag() {
 # The pads of each screen: the mode bar's icon, then the pads' row ("plain": the pixel-sized pads at the bottom;
 # "bar": the Control screen's camera bar).
 screens="track:260:plain landscape:320:plain furniture:380:plain train:440:plain control:500:bar"
-# The drags of each pad: pad (0 MOVE, 1 PAN, 2 ZOOM), then the way, 300 pixels.
+# The drags of each pad: pad (0 MOVE, 1 PAN, 2 ZOOM), then the way, 300 pixels of the 768-pixel window (the pads
+# move the view by about the drag on the screen, so the same share of a smaller window).
 # Each pair comes back to where it began, the way that can meet a wall second.
 drags="0:300:0 0:-300:0 0:0:-300 0:0:300 1:300:0 1:-300:0 1:0:300 1:0:-300 2:0:-300 2:0:300"
 
@@ -64,16 +66,21 @@ camera_button() { # camera_button N: the Control screen's camera button N (0 to 
     click "$(cx $(((2 * $1 - 5) * 1249 / 100)))" "$(cy 52)"
 }
 
+load_demo() { # the MAIN MENU's LOAD: demo loop, OK and YES
+    click "$(sx 80)" 30
+    click "$(sx 320)" 84
+    click "$(sx 320)" 218
+    click "$(sx 245)" 460
+    click "$(sx 480)" 132
+    sleep 2
+}
+
 run_size() {
     e2e_settings "$1" 1 0
     W=$2 H=$3
     e2e_start_cmx2
     sleep 4
-    click "$(sx 320)" 84 # LOAD: demo loop, OK and YES
-    click "$(sx 320)" 218
-    click "$(sx 245)" 460
-    click "$(sx 480)" 132
-    sleep 2
+    load_demo
 
     # The six camera buttons: six different pictures (the trains run, so a few pixels differ anyway).
     click "$(sx 500)" 30
@@ -92,18 +99,68 @@ run_size() {
     done
 
     # From the second camera (the whole table), a fixed sequence: PAN right and down onto the brick house by the
-    # line's far end, then ZOOM in three times. The house fills the middle of the view, its red brick clear of the
+    # line's far end, then ZOOM in three times by about 100 pixels (a tenth of the distance in all). The house fills the middle of the view, its red brick clear of the
     # table's edge.
     camera_button 1
     pad_point bar 1
-    drag "$px" "$py" 96 96
+    drag "$px" "$py" $((69 * H / 480)) $((78 * H / 480)) # PAN turns by the share of the view dragged
     pad_point bar 2
-    for k in 1 2 3; do drag "$px" "$py" 0 -300; done
+    for k in 1 2 3; do drag "$px" "$py" 0 -108; done
     away
     snap framed 0.8
     n=$(convert "$last" -crop "$((W / 3))x$((H / 4))+$((W / 3))+$((H * 3 / 8))" +repage -scale 25% \
         -fx "(r > 0.45) * (r - g > 0.2) * (r - b > 0.2)" -format "%[fx:int(mean*1000)]" info:)
     [ "$n" -ge 20 ] || fail "the house is not framed at ${W}x$H ($n of 1000 brick red in the middle)"
+
+    # The wheel over the view: three notches forward come nearer what lies under the pointer, three back return
+    # to the view it left; on the track screen's plan view, the landscape and the Control screen.
+    local name icon
+    for screen in track:260 landscape:320 control:500; do
+        IFS=: read -r name icon <<<"$screen"
+        click "$(sx "$icon")" 30
+        at $((W / 2 + W / 8)) $((H / 2))
+        snap "${name}_wheel0"
+        xdotool click --repeat 3 --delay 120 4
+        snap "${name}_wheel_in"
+        xdotool click --repeat 3 --delay 120 5
+        snap "${name}_wheel_back"
+        n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_${name}_wheel0.png" "$shots/${W}x${H}_${name}_wheel_in.png" null: 2>&1)
+        [ "${n%% *}" -gt $((W * H / 8)) ] 2>/dev/null || fail "$name: the wheel did not zoom at ${W}x$H ($n)"
+        n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_${name}_wheel0.png" "$shots/${W}x${H}_${name}_wheel_back.png" null: 2>&1)
+        [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null || fail "$name: the wheel back did not return at ${W}x$H ($n)"
+    done
+
+    # LANDSCAPE: a ZOOM drag of 150 pixels up and the same down come back to the view they left; four long
+    # drags up keep the eye over the table top (the view all table green, no floor or legs); Home, the key and the
+    # button, frame the whole table again (the table in the middle, the room round it).
+    click "$(sx 320)" 30
+    away
+    snap land_before
+    pad_point plain 2
+    drag "$px" "$py" 0 -150
+    drag "$px" "$py" 0 150
+    away
+    snap land_back
+    n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_land_before.png" "$last" null: 2>&1)
+    [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null || fail "equal ZOOM drags in and out did not return at ${W}x$H ($n)"
+    for k in 1 2 3 4; do drag "$px" "$py" 0 -500; done
+    away
+    snap land_close
+    n=$(green)
+    [ "$n" -ge 900 ] || fail "long ZOOM drags took the eye off the table top at ${W}x$H ($n of 1000 green)"
+    xdotool key --delay 15 Home
+    away
+    snap land_home
+    n=$(green)
+    [ "$n" -ge 150 ] && [ "$n" -le 850 ] || fail "Home did not frame the table at ${W}x$H ($n of 1000 green)"
+    for k in 1 2 3 4; do drag "$px" "$py" 0 -500; done
+    away # the pointer back from the pad, where the end of the drag puts it, before it goes to the button
+    sleep 0.5
+    click $((px + 44)) "$py"
+    away
+    snap land_home_button
+    n=$(green)
+    [ "$n" -ge 150 ] && [ "$n" -le 850 ] || fail "the Home button did not frame the table at ${W}x$H ($n of 1000 green)"
 
     # Every pad of every screen, 300 pixels each way, from the first camera (the station) in the 3-D views and
     # the start of the plan view: the table stays in view.
@@ -115,7 +172,7 @@ run_size() {
         for d in $drags; do
             IFS=: read -r pad dx dy <<<"$d"
             pad_point "$row" "$pad"
-            drag "$px" "$py" "$dx" "$dy"
+            drag "$px" "$py" $((dx * H / 768)) $((dy * H / 768))
             snap "${name}_pad${pad}_${dx}_$dy" 0
             n=$(green)
             [ "$n" -ge 30 ] || fail "$name: pad $pad dragged by ($dx, $dy) lost the table at ${W}x$H ($n of 1000 green)"

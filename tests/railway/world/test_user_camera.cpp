@@ -697,8 +697,12 @@ TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
                     c.Apply();
                     const Vector4 after = OnScreen(seen.x, seen.y, height * 4 / 3, height);
                     const float moved = std::hypot(after.x - before.x, after.y - before.y);
-                    EXPECT_GT(moved, 40 * 0.75f);
-                    EXPECT_LT(moved, 40 * 1.25f);
+                    // MOVE in the 3-D view slides the ground by kGroundMoveShare of the drag, along the ground
+                    // shortened by the view's tilt.
+                    const bool slide = mode == CAMERA_FREE && pad == CAMERA_PAD_MOVE;
+                    const float shown = 40.0f * (slide ? 0.6f : 1.0f) * (slide && dx == 0 ? std::fabs(c.forward.z) : 1);
+                    EXPECT_GT(moved, shown * 0.75f);
+                    EXPECT_LT(moved, shown * 1.25f);
                 }
     g_mkDevice.screenWidth = savedWidth;
     g_mkDevice.screenHeight = savedHeight;
