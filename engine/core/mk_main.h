@@ -46,18 +46,23 @@ extern char MKVideoFolderName[MK_FOLDER_SIZE];      ///< default "c:"
 
 /** The mouse as the window procedure last saw it. */
 struct MKMouseState {
-    int32_t x, y;           ///< client pixels
-    uint32_t buttons;       ///< bit 0 left, bit 1 right, bit 2 middle
-    int32_t wheel;          ///< wheel total, moved by every wheel message
-    int cursor_lock;        ///< hold the cursor at the window centre, keep only its movement
-    uint32_t pressed;       ///< buttons that went down since the reader last took them (MKMouseTakePresses)
-    int32_t pressX, pressY; ///< client pixels where the first of those presses went down
+    int32_t x, y;               ///< client pixels
+    uint32_t buttons;           ///< bit 0 left, bit 1 right, bit 2 middle
+    int32_t wheel;              ///< wheel total, moved by every wheel message
+    int cursor_lock;            ///< hold the cursor at the window centre, keep only its movement
+    uint32_t pressed;           ///< buttons that went down since the reader last took them (MKMouseTakePresses)
+    int32_t pressX, pressY;     ///< client pixels where the first of those presses went down
+    uint32_t released;          ///< buttons that came up since the reader last took them (MKMouseTakeReleases)
+    int32_t releaseX, releaseY; ///< client pixels where the last of those releases came up
 };
 extern MKMouseState MKMouse;
 
 /** Returns the press edges latched since the last call and clears them. A press and release
  *  that both arrive between two frames still count as one press this way. */
 uint32_t MKMouseTakePresses();
+/** Returns the release edges latched since the last call and clears them: where a drag ended, however far the
+ *  pointer went on before the frame read it. */
+uint32_t MKMouseTakeReleases();
 
 /** Inactive is 1 while the window is deactivated or minimised; active is its negation.
  *  Both are 0 before the first activation message. Shared with the tick timer's thread. */

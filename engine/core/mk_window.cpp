@@ -77,6 +77,13 @@ uint32_t MKMouseTakePresses()
     return pressed;
 }
 
+uint32_t MKMouseTakeReleases()
+{
+    const uint32_t released = MKMouse.released;
+    MKMouse.released = 0;
+    return released;
+}
+
 /** Whether a client point lies in the client area. The window's own size counts, not the back
  *  buffer's: after a resize the two differ. Without a window the screen size stands in. */
 static bool MKWindowPointInside(int x, int y)
@@ -100,13 +107,20 @@ static void MKWindowMouseMove(uintptr_t wParam, intptr_t lParam)
     } else if (!MKMouse.cursor_lock) {
         MKMouse.x = x;
         MKMouse.y = y;
-        bool inside = MKWindowPointInside(x, y);
-        if (inside && MKWindowed) {
+        // A button held keeps the mouse with the window, which hears its release wherever it comes: a drag that
+        // runs past the edge has not left, and goes on. (A camera pad's drag turns to the relative mode only once
+        // a frame has seen its press; the motion before that must not end it.)
+        const bool held = (wParam & (PLAT_MK_LBUTTON | PLAT_MK_RBUTTON | PLAT_MK_MBUTTON)) != 0;
+        const bool inside = MKWindowPointInside(x, y);
+        if (MKWindowed && inside) {
             if (hooks->AppSetMouseOutside)
                 hooks->AppSetMouseOutside(0);
             if (!PlatHasCapture())
                 PlatSetCapture();
-        } else if (!inside && MKWindowed) {
+        } else if (MKWindowed && held && PlatHasCapture()) {
+            if (hooks->AppSetMouseOutside)
+                hooks->AppSetMouseOutside(1);
+        } else if (MKWindowed) {
             PlatReleaseCapture();
             if (hooks->AppMouseLeftWindow)
                 hooks->AppMouseLeftWindow();
@@ -134,8 +148,12 @@ static void MKWindowButton(uint32_t bit, int down, uintptr_t wParam, intptr_t lP
         }
         MKMouse.buttons |= bit;
         MKMouse.pressed |= bit;
-    } else
+    } else {
         MKMouse.buttons &= ~bit;
+        MKMouse.released |= bit;
+        MKMouse.releaseX = MKMouse.cursor_lock ? MKMouse.x : x;
+        MKMouse.releaseY = MKMouse.cursor_lock ? MKMouse.y : y;
+    }
     if (!window_mouse_hook)
         return;
     if (down && MKMouse.buttons == bit)

@@ -11,12 +11,14 @@
  * - mouse motion, buttons and wheel become the mouse messages with their key flags; leaving the
  *   client area while the window holds the capture is a mouse move to the point outside;
  * - in relative mouse mode (the pointer hidden, only the mouse's own motion counting) each motion
- *   moves a position of its own by as much as the pointer moved, and the mouse messages carry that
- *   position, inside the client area or far outside it. When the hidden pointer reaches the
- *   window's edge it is put back in the window's middle, so that neither that edge nor the
- *   screen's stops the motion. (SDL's own relative mode reads raw device motion, which virtual and
- *   remote displays do not give, or keeps the pointer in the window's middle from the start, so
- *   that a pointer moved to a place jumps: this mode gives the motion of every pointer.)
+ *   moves a position of its own by as much as the mouse moved, and the mouse messages carry that
+ *   position, inside the client area or far outside it. The motion is the device's own, as SDL's
+ *   relative mode reads it: no edge of the window or the screen stops it, and none of it is lost
+ *   while the program is slow to look, however far the mouse went in the meantime. (A hidden
+ *   pointer put back in the window's middle at the window's edge, the way before, lost what the
+ *   screen's edge stopped while a slow frame had not put it back yet.) Where SDL has no relative
+ *   mode the hidden pointer is that way still. A pointer moved to a place by a program rather
+ *   than moved by a device brings no motion in this mode;
  * - the picture keeps its shape in the window (bars where the shapes differ, as in full screen
  *   over a desktop of another shape), and mouse positions are moved off the bars so that the
  *   picture reads as filling the client area;
@@ -26,6 +28,8 @@
  * The queue itself needs no display, so the program's message handling can be driven in tests.
  */
 #include "platform/window/plat_window.h"
+
+#include "platform/window/plat_hidden_pointer.h"
 
 #include <SDL.h>
 
@@ -46,13 +50,12 @@ static int plat_capture;
 static int plat_focused;
 static int plat_minimised;
 static int plat_mouse_x, plat_mouse_y;
-static int plat_relative;                    // relative mouse mode is on
+enum PlatRelativeMode { PLAT_RELATIVE_OFF, PLAT_RELATIVE_DEVICE, PLAT_RELATIVE_HIDDEN };
+static PlatRelativeMode plat_relative;       // how the relative mouse mode reads the motion, if it is on
 static int plat_relative_x, plat_relative_y; // its position, in window pixels, unbounded
-static int plat_hidden_x, plat_hidden_y;     // where the hidden pointer stood at the last motion
-static int plat_warp_stale;                  // motion events still in flight from before the last warp back
-constexpr int PLAT_WARP_STALE_MOST = 8;      // of those at most this many are passed over
+static PlatHiddenPointer plat_hidden;        // without SDL's relative mode: the hidden pointer
+static int plat_press_x, plat_press_y;       // client point of the last press outside the relative mode
 constexpr int PLAT_RELATIVE_REACH = 30000;   // keeps the position within a message's 16-bit words
-constexpr int PLAT_RELATIVE_EDGE = 2;        // pixels from the window's edge at which the hidden pointer goes back
 static int plat_client_width, plat_client_height;
 static int plat_picture_width, plat_picture_height; // the picture the window shows
 static int plat_fullscreen;
@@ -259,35 +262,27 @@ static void PlatTranslateWindowEvent(const SDL_WindowEvent &event)
     }
 }
 
-/** Relative mode: moves the relative position by the hidden pointer's motion to (x, y), window pixels; at the
- *  window's edge the pointer goes back to the middle, whose motion there is none. */
-static void PlatRelativeMotion(int x, int y)
+/** Moves the relative position by a motion, within the reach of a message's words. */
+static void PlatRelativeMove(int dx, int dy)
 {
-    // Motion queued before the warp back to the middle still reports where the pointer stood by the edge;
-    // measured from the middle it would read as a jump across half the window. It is passed over until the
-    // warp's own motion (at the middle) arrives; the few pixels lost are no loss to a drag.
-    if (plat_warp_stale > 0) {
-        plat_warp_stale--;
-        if (x == plat_hidden_x && y == plat_hidden_y)
-            plat_warp_stale = 0;
-        else if (plat_warp_stale > 0)
-            return;
-        plat_hidden_x = x;
-        plat_hidden_y = y;
+    plat_relative_x = std::clamp(plat_relative_x + dx, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
+    plat_relative_y = std::clamp(plat_relative_y + dy, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
+}
+
+/** Relative mode: moves the relative position by the mouse's own motion, read from the device, or from the hidden
+ *  pointer's moves to (x, y), window pixels. */
+static void PlatRelativeMotion(const SDL_MouseMotionEvent &motion)
+{
+    if (plat_relative == PLAT_RELATIVE_DEVICE) {
+        PlatRelativeMove(motion.xrel, motion.yrel);
         return;
     }
-    plat_relative_x = std::clamp(plat_relative_x + x - plat_hidden_x, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
-    plat_relative_y = std::clamp(plat_relative_y + y - plat_hidden_y, -PLAT_RELATIVE_REACH, PLAT_RELATIVE_REACH);
-    plat_hidden_x = x;
-    plat_hidden_y = y;
-    int w = 0, h = 0;
+    int w = 0, h = 0, dx = 0, dy = 0;
     SDL_GetWindowSize(plat_window, &w, &h);
-    if (x >= PLAT_RELATIVE_EDGE && y >= PLAT_RELATIVE_EDGE && x < w - PLAT_RELATIVE_EDGE && y < h - PLAT_RELATIVE_EDGE)
-        return;
-    plat_hidden_x = w / 2;
-    plat_hidden_y = h / 2;
-    plat_warp_stale = PLAT_WARP_STALE_MOST;
-    SDL_WarpMouseInWindow(plat_window, plat_hidden_x, plat_hidden_y);
+    const bool back = PlatHiddenPointerMotion(plat_hidden, motion.x, motion.y, w, h, &dx, &dy);
+    PlatRelativeMove(dx, dy);
+    if (back)
+        SDL_WarpMouseInWindow(plat_window, plat_hidden.backX, plat_hidden.backY);
 }
 
 static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
@@ -310,7 +305,20 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
         PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
     else
         PlatPointToClient(event.x, event.y, &plat_mouse_x, &plat_mouse_y);
-    PlatPostMessage(message, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
+    if (down && !plat_relative) {
+        plat_press_x = plat_mouse_x;
+        plat_press_y = plat_mouse_y;
+    }
+    const uintptr_t keys = PlatMouseKeys();
+    PlatPostMessage(message, keys, PlatPackPoint(plat_mouse_x, plat_mouse_y));
+    // The drag is over: the mode ends with it, and the pointer goes back where the press began, before whatever
+    // the mouse does next. A frame later (a slow frame is long) it would undo the mouse's way to the next control.
+    if (!down && plat_relative && !(keys & (PLAT_MK_LBUTTON | PLAT_MK_RBUTTON | PLAT_MK_MBUTTON))) {
+        PlatSetRelativeMouse(0);
+        PlatWarpMouse(plat_press_x, plat_press_y);
+        plat_mouse_x = plat_press_x;
+        plat_mouse_y = plat_press_y;
+    }
 }
 
 static void PlatTranslateEvent(const SDL_Event &event)
@@ -327,7 +335,7 @@ static void PlatTranslateEvent(const SDL_Event &event)
             break;
         case SDL_MOUSEMOTION:
             if (plat_relative) {
-                PlatRelativeMotion(event.motion.x, event.motion.y);
+                PlatRelativeMotion(event.motion);
                 PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
             } else {
                 PlatPointToClient(event.motion.x, event.motion.y, &plat_mouse_x, &plat_mouse_y);
@@ -531,7 +539,7 @@ void PlatCloseWindow()
     plat_arrow_cursor = nullptr;
     plat_window_destroyed = 0;
     plat_capture = 0;
-    plat_relative = 0;
+    plat_relative = PLAT_RELATIVE_OFF;
     plat_focused = 0;
     plat_minimised = 0;
     plat_fullscreen = 0;
@@ -586,22 +594,25 @@ void PlatWarpMouse(int x, int y)
 
 void PlatSetRelativeMouse(int on)
 {
-    if (!plat_window || (on != 0) == (plat_relative != 0))
+    if (!plat_window || (on != 0) == (plat_relative != PLAT_RELATIVE_OFF))
         return;
-    plat_relative = on ? 1 : 0;
-    if (on) {
-        // Both start where the pointer stands, as the last motion left it.
-        PlatClientToPoint(plat_mouse_x, plat_mouse_y, &plat_relative_x, &plat_relative_y);
-        plat_hidden_x = plat_relative_x;
-        plat_hidden_y = plat_relative_y;
-        plat_warp_stale = 0;
+    if (!on) {
+        if (plat_relative == PLAT_RELATIVE_DEVICE)
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        plat_relative = PLAT_RELATIVE_OFF;
+        SDL_ShowCursor(SDL_ENABLE);
+        return;
     }
-    SDL_ShowCursor(on ? SDL_DISABLE : SDL_ENABLE);
+    // The position starts where the pointer stands, as the last motion left it.
+    PlatClientToPoint(plat_mouse_x, plat_mouse_y, &plat_relative_x, &plat_relative_y);
+    PlatHiddenPointerStart(plat_hidden, plat_relative_x, plat_relative_y);
+    plat_relative = SDL_SetRelativeMouseMode(SDL_TRUE) == 0 ? PLAT_RELATIVE_DEVICE : PLAT_RELATIVE_HIDDEN;
+    SDL_ShowCursor(SDL_DISABLE);
 }
 
 int PlatRelativeMouseOn()
 {
-    return plat_relative;
+    return plat_relative != PLAT_RELATIVE_OFF ? 1 : 0;
 }
 
 void PlatWindowClientSize(int *width, int *height)

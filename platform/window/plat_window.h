@@ -177,9 +177,10 @@ void PlatShowCursor(int show);
 void PlatWarpMouse(int x, int y);
 /** Relative mouse mode: the pointer is hidden and only the mouse's own motion counts. The mouse
  *  messages then carry a position that this motion moves from where the pointer stood, unstopped
- *  by the window's or the screen's edge, and a move outside the client area is no leaving. The
- *  hidden pointer stays wherever the motion and the returns from the window's edge leave it: put
- *  it where it should show (PlatWarpMouse) when the mode ends. */
+ *  by the window's or the screen's edge, and a move outside the client area is no leaving. The mode
+ *  ends by itself when the last button held comes up (the drag it served is over), and the pointer
+ *  is then put back where that button went down. Ended by this call, the hidden pointer stays
+ *  wherever the motion left it: put it where it should show (PlatWarpMouse). */
 void PlatSetRelativeMouse(int on);
 /** Returns 1 while relative mouse mode is on. */
 int PlatRelativeMouseOn();

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -353,6 +354,18 @@ uint32_t UsesTableCamera(uint32_t mode, uint32_t viewWord, uint32_t furnitureOve
            (mode == WORLD_PLACE_FURNITURE && furnitureOverhead);
 }
 
+/** A test's slow machine: CMX2_FRAME_DELAY_MS stretches every frame by that many milliseconds, so that the input of
+ *  several frames' time comes to one frame, as on a loaded machine. Unset, no delay. */
+static uint64_t TestFrameDelayMicroseconds()
+{
+    static const uint64_t delay = [] {
+        const char *ms = std::getenv("CMX2_FRAME_DELAY_MS");
+        const long value = ms ? std::strtol(ms, nullptr, 10) : 0;
+        return value > 0 && value <= 10000 ? (uint64_t)value * 1000u : (uint64_t)0;
+    }();
+    return delay;
+}
+
 int AppUpdate(float factor)
 {
     if (gApp.exitStatus)
@@ -370,6 +383,8 @@ int AppUpdate(float factor)
         gApp.updateTime = ReadPerformanceCounter() - t0;
         return 1;
     }
+    if (TestFrameDelayMicroseconds())
+        PlatSleepMicroseconds(TestFrameDelayMicroseconds());
     WorldUpdate(gApp.world);
     UpdatePointerAndKeyboard();
     World *w = gApp.world;

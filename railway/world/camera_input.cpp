@@ -18,8 +18,9 @@ uint32_t PadDrag(float &dx, float &dy)
     if (!p)
         return 0;
     // The frame in which the button comes up still brings the motion made before it: on a slow machine a long
-    // stretch of the drag and the release arrive in the same frame.
-    const uint32_t down = p->buttons | p->previousButtons;
+    // stretch of the drag and the release arrive in the same frame, or the whole drag in the frame of its press
+    // and then its release in the next, after the pointer may have been taken for out of the window.
+    const uint32_t down = p->buttons | p->previousButtons | p->releasedButtons;
     const bool left = (down & (1u << POINTER_LEFT)) && gApp.hudLeftPress;
     const bool right = (down & (1u << POINTER_RIGHT)) && gApp.hudRightPress;
     if (!left && !right)

@@ -42,6 +42,9 @@ void PointerReadWindow(PointerWindowState &out)
     out.pressX = MKMouse.pressX;
     out.pressY = MKMouse.pressY;
     out.pressed = MKMouseTakePresses();
+    out.released = MKMouseTakeReleases();
+    out.releaseX = MKMouse.releaseX;
+    out.releaseY = MKMouse.releaseY;
     out.wheel = MKMouse.wheel;
     int width = 0, height = 0;
     PlatWindowClientSize(&width, &height);
@@ -51,6 +54,13 @@ void PointerReadWindow(PointerWindowState &out)
 
 void PointerRelativeMouse(uint32_t on, int32_t x, int32_t y)
 {
+    // The window gives the mode back by itself when the drag's buttons come up, and puts the pointer back then:
+    // by now the mouse may be on its way elsewhere.
+    if (!on && !PlatRelativeMouseOn())
+        return;
+    // A drag whose buttons came up before the frame that took it (a slow frame) needs no mode any more.
+    if (on && !(MKMouse.buttons & 7))
+        return;
     PlatSetRelativeMouse(on ? 1 : 0);
     if (on)
         return;
@@ -82,7 +92,8 @@ Pointer::Pointer()
     clamp = hold = relative = lock = freeze = 0;
     pressWindowX = pressWindowY = returnX = returnY = 0;
     lockPoint[0] = lockPoint[1] = lockPoint[2] = lockPoint[3] = 0.0f;
-    buttons = buttonsCopy = previousButtons = pressedButtons = 0;
+    buttons = buttonsCopy = previousButtons = pressedButtons = releasedButtons = laterRelease = 0;
+    laterReleaseX = laterReleaseY = 0;
     clientX = clientY = previousClientX = previousClientY = 0;
     wheelTotal = previousWheelTotal = 0;
     lastLeftDownTime = 0.0;
@@ -150,9 +161,21 @@ void Pointer::UpdateFromWindow()
         height = (int32_t)MKScreenHeight;
     }
     // In the frame of a press the pointer stands where the button went down, so that what lies there
-    // takes the press; the movement since then arrives with the next frame.
-    const int32_t windowX = state.pressed ? state.pressX : state.x;
-    const int32_t windowY = state.pressed ? state.pressY : state.y;
+    // takes the press; the movement since then arrives with the next frame, and so does a release that came
+    // with it (on a slow frame a whole drag may). In the frame in which a held drag's buttons come up the pointer
+    // stands where they came up: what the mouse did after is no part of the drag.
+    releasedButtons = (state.released | laterRelease) & 7;
+    if (state.released == 0 && laterRelease) {
+        state.releaseX = laterReleaseX;
+        state.releaseY = laterReleaseY;
+    }
+    laterRelease = state.pressed & state.released & ~state.buttons & 7;
+    laterReleaseX = state.releaseX;
+    laterReleaseY = state.releaseY;
+    releasedButtons &= ~laterRelease;
+    const bool dragEnded = hold && (releasedButtons & 3) && !((state.buttons | state.pressed) & 3);
+    const int32_t windowX = state.pressed ? state.pressX : dragEnded ? state.releaseX : state.x;
+    const int32_t windowY = state.pressed ? state.pressY : dragEnded ? state.releaseY : state.y;
     if (state.pressed) {
         pressWindowX = state.pressX;
         pressWindowY = state.pressY;
@@ -317,6 +340,8 @@ void Pointer::SteerByDrag(uint32_t on)
 {
     hold = on;
     dragging = on;
+    // At once, not at the next update: the events that come meanwhile are then read as the mouse's own motion.
+    FollowHold();
 }
 
 uint32_t Pointer::SetVisible(uint32_t flag)
@@ -340,7 +365,7 @@ uint32_t Pointer::Draw() const
 
 uint32_t Pointer::OnLeftWindow()
 {
-    buttons = buttonsCopy = previousButtons = pressedButtons = 0;
+    buttons = buttonsCopy = previousButtons = pressedButtons = 0; // a release still due keeps its drag's end
     MKMouse.buttons = 0;
     MKMouseTakePresses();
     return 0;

@@ -16,12 +16,14 @@ constexpr uint32_t kPointerHoldIdleFrames = 5; ///< the hold flag clears after m
 
 /** What the window procedure last reported, read once a frame. */
 struct PointerWindowState {
-    int32_t x, y;           ///< client pixels
-    uint32_t buttons;       ///< buttons down (bit 0 left, 1 right, 2 middle)
-    uint32_t pressed;       ///< buttons that went down since the last read
-    int32_t pressX, pressY; ///< client pixels where the first of those presses went down
-    int32_t wheel;          ///< wheel total
-    int32_t clientWidth;    ///< client size; 0 when there is no window
+    int32_t x, y;               ///< client pixels
+    uint32_t buttons;           ///< buttons down (bit 0 left, 1 right, 2 middle)
+    uint32_t pressed;           ///< buttons that went down since the last read
+    int32_t pressX, pressY;     ///< client pixels where the first of those presses went down
+    uint32_t released;          ///< buttons that came up since the last read
+    int32_t releaseX, releaseY; ///< client pixels where the last of those releases came up
+    int32_t wheel;              ///< wheel total
+    int32_t clientWidth;        ///< client size; 0 when there is no window
     int32_t clientHeight;
 };
 
@@ -69,7 +71,10 @@ public:
     uint32_t buttonsCopy; ///< copy of buttons, cleared with them when the pointer leaves
     uint32_t previousButtons; ///< last frame's buttons
     uint32_t pressedButtons;  ///< buttons that went down this frame
-    int64_t clientX, clientY; ///< client position scaled to the back buffer
+    uint32_t releasedButtons; ///< buttons that came up this frame (a release in the frame of its own press: the next)
+    uint32_t laterRelease;    ///< buttons whose release came in the frame of their press, for the next frame
+    int32_t laterReleaseX, laterReleaseY; ///< where that release came up, window client pixels
+    int64_t clientX, clientY;             ///< client position scaled to the back buffer
     int64_t previousClientX, previousClientY;
     int32_t wheelTotal; ///< the window's wheel total
     int32_t previousWheelTotal;

@@ -1,5 +1,6 @@
 /** @file test_main_window.cpp The window procedure: aspect-keeping resize, activation, swallowed system commands,
- *  suspend refusal, the pointer entering and leaving a desktop window, and destruction ending the loop. */
+ *  suspend refusal, the pointer entering and leaving a desktop window (a drag past its edge does not leave), and
+ *  destruction ending the loop. */
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_main.h"
 #include "platform/window/plat_window.h"
@@ -163,6 +164,31 @@ TEST_F(WindowProc, PointerLeavingADesktopWindowIsReported)
     EXPECT_EQ(MKMouse.buttons, 5u);
     MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(1, 1));
     EXPECT_EQ(MKMouse.buttons, 4u);
+    MKMouse.buttons = 0;
+}
+
+// A drag past the window's edge has not left it: the button held keeps the mouse with the window, which hears the
+// release wherever it comes. Once the button is up, outside is leaving again.
+TEST_F(WindowProc, ADragPastTheEdgeKeepsItsButton)
+{
+    MKMouse.buttons = 0;
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(300, 450));
+    MKWindowProc(PLAT_WM_LBUTTONDOWN, PLAT_MK_LBUTTON, Point(300, 450));
+    mouse_log.clear();
+    MKWindowProc(PLAT_WM_MOUSEMOVE, PLAT_MK_LBUTTON, Point(300, 530)); // below the client area
+    EXPECT_EQ(mouse_log, "outside1;");
+    EXPECT_EQ(MKMouse.buttons, 1u);
+    EXPECT_EQ(MKMouse.y, 530);
+    EXPECT_TRUE(PlatHasCapture());
+    MKWindowProc(PLAT_WM_LBUTTONUP, 0, Point(300, 560));
+    EXPECT_EQ(MKMouse.buttons, 0u);
+    EXPECT_EQ(MKMouseTakeReleases(), 1u) << "where the drag ended, for the frame that reads it";
+    EXPECT_EQ(MKMouse.releaseY, 560);
+    EXPECT_EQ(MKMouseTakeReleases(), 0u);
+    mouse_log.clear();
+    MKWindowProc(PLAT_WM_MOUSEMOVE, 0, Point(300, 570));
+    EXPECT_EQ(mouse_log, "left;outside1;");
+    EXPECT_FALSE(PlatHasCapture());
     MKMouse.buttons = 0;
 }
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Cmx2 on the generated data, "demo loop" loaded, the camera pads and buttons under the hand, at 640 x 480 and at
-# 1024 x 768: the six camera buttons show six different pictures; a fixed sequence of drags from the second camera
-# frames a house, the same at both sizes; every pad of every screen that has pads (the track screen's plan view,
-# LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way leaves the table in view;
-# and a PAN drag carried on below the window's bottom edge goes on turning the view while the pointer moves, and
-# the release puts the pointer back on the pad where the press began. The wheel zooms and comes back on three screens; equal ZOOM drags in and out return; long ZOOM drags on the
-# landscape keep the eye over the table; Home (key and button) frames the table. Set CMX2_E2E_SHOTS to a folder to keep the
-# pictures.
+# Cmx2 on the generated data, "demo loop" loaded, the camera pads and buttons under the hand, at 640 x 480 and at 1024
+# x 768: the six camera buttons show six different pictures; a fixed sequence of drags from the second camera frames a
+# house, the same at both sizes; every pad of every screen that has pads (the track screen's plan view, LANDSCAPE,
+# furniture, the Train Manager, CONTROL) dragged 300 pixels each way leaves the table in view; and a PAN drag carried
+# on below the window's bottom edge goes on turning the view while the pointer moves, and the release puts the pointer
+# back on the pad where the press began. The same drags give the same view with every frame stretched as on a loaded
+# machine. The wheel zooms and comes back on three screens; equal ZOOM drags in and out return; long ZOOM drags on the
+# landscape keep the eye over the table; Home (key and button) frames the table. Set CMX2_E2E_SHOTS to a folder to
+# keep the pictures.
 # usage: e2e_camera_pads.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
@@ -206,6 +207,48 @@ run_size() {
     e2e_expect_exit 0 "SIGTERM at ${W}x$H"
 }
 
+# rate_sequence NAME: on the LANDSCAPE screen of a new start, drags of every pad, among them drags that run past the
+# window's bottom edge, then the picture NAME. Every wait is long enough for a slow frame to see what came.
+rate_sequence() {
+    click "$(sx 320)" 30
+    sleep 1
+    local d pad dx dy
+    for d in 1:120:0 2:0:-150 0:0:-120 1:0:150 0:-90:0 2:0:100 1:-60:-60; do
+        IFS=: read -r pad dx dy <<<"$d"
+        pad_point plain "$pad"
+        drag "$px" "$py" "$dx" "$dy"
+        sleep 0.5
+    done
+    away
+    snap "$1" 1.5
+}
+
+# The same drags at the normal frame rate and with every frame stretched by 250 ms (CMX2_FRAME_DELAY_MS), so that
+# one frame takes in the press and several steps of the drag at once, as on a loaded machine: the same view,
+# within a few pixels (the pictures compared at an eighth of their size).
+run_rate() {
+    e2e_settings "$1" 1 0
+    W=$2 H=$3
+    local rate n
+    for rate in 0 250; do
+        CMX2_FRAME_DELAY_MS=$rate e2e_start_cmx2
+        sleep 4
+        rate_sequence "rate$rate"
+        kill -TERM "$pid"
+        e2e_expect_exit 0 "SIGTERM at ${W}x$H, frames stretched by $rate ms"
+    done
+    convert "$shots/${W}x${H}_rate0.png" -scale 12.5% "$work/rate0.png"
+    convert "$shots/${W}x${H}_rate250.png" -scale 12.5% "$work/rate250.png"
+    n=$(compare -metric RMSE "$work/rate0.png" "$work/rate250.png" null: 2>&1)
+    n=${n#*(}
+    n=${n%)*}
+    echo "rate check ${W}x$H: $n"
+    awk -v n="$n" 'BEGIN { exit !(n < 0.03) }' ||
+        fail "the same drags at a low frame rate framed another view at ${W}x$H (difference $n)"
+}
+
+run_rate 0 640 480
+run_rate 2 1024 768
 run_size 0 640 480
 run_size 2 1024 768
 echo "PASS"

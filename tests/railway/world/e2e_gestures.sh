@@ -66,6 +66,22 @@ drag() {
     xdotool mouseup "$button"
     sleep "$tick"
 }
+# pad_drag X Y DX DY: the left button down on a camera pad and the mouse moved by (DX, DY) in ten steps, the button
+# up. The pads steer by the mouse's own motion, so the steps are motion (a pointer put in a place brings none);
+# the offsets are in the pads' pixels, which keep their size at every window size.
+pad_drag() {
+    local k
+    at "$1" "$2"
+    xdotool mousedown 1
+    sleep 0.2
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove_relative -- $(($3 / 10)) $(($4 / 10))
+        sleep 0.06
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep "$tick"
+}
 # hold X Y SECONDS: the left button held at a point.
 hold() { at "$1" "$2"; xdotool mousedown 1; sleep "$3"; xdotool mouseup 1; sleep "$tick"; }
 key() { xdotool key --delay 15 "$@"; sleep "$tick"; }
@@ -838,7 +854,7 @@ row_camera_buttons() {
     # From camera 1, turned by its PAN pad so that it differs from every other camera's start, whichever camera
     # the rows before left chosen.
     click 257 421
-    drag 320 456 440 456
+    pad_drag 320 456 120 0
     rest
     shot camera-1
     click 283 421

@@ -16,12 +16,13 @@ fake_printer "no system default destination" ""
 export PATH="$work/bin:$PATH"
 cd "$work/data"
 
-# drag X Y DX DY: the left button down at a point and the pointer moved in steps to an offset, then up.
+# drag X Y DX DY: the left button down at a point and the mouse moved in ten steps by an offset, then up. The pads
+# steer by the mouse's own motion, so the steps are motion (a pointer put in a place brings none).
 drag() {
     at "$1" "$2"
     xdotool mousedown 1
     for k in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove --window "$window" $(($1 + $3 * k / 10)) $(($2 + $4 * k / 10))
+        xdotool mousemove_relative -- $(($3 / 10)) $(($4 / 10))
         sleep 0.08
     done
     sleep 0.4
@@ -31,9 +32,9 @@ drag() {
 # flick X Y DX DY: the button down and the pointer far away at once, both read in the same frame, then on.
 flick() {
     at "$1" "$2"
-    xdotool mousedown 1 mousemove --window "$window" $(($1 + $3)) $(($2 + $4))
+    xdotool mousedown 1 mousemove_relative -- "$3" "$4"
     for k in 1 2 3 4 5; do
-        xdotool mousemove --window "$window" $(($1 + $3 + 8 * k)) $(($2 + $4))
+        xdotool mousemove_relative -- 8 0
         sleep 0.08
     done
     xdotool mouseup 1

@@ -112,7 +112,8 @@ done
 # CONTROL: the new train's controller (rake 2, small controllers, opened below the loco list) is open; drag its
 # dial to the right. The dial (centre 206, 184, 21 pixels round) is a rate control that turns in every frame the
 # held pointer stays on it off to one side, so the pointer is held on its right part rather than passing over it;
-# the press is held a second first so that a slow frame sees where the drag began.
+# the press is held a second first so that a slow frame sees where the drag began. The dial turns by the mouse's
+# own motion, so the steps are motion (a pointer put in a place brings none).
 click 500 30
 sleep 0.5
 shot control
@@ -121,8 +122,8 @@ xdotool mousemove --window "$window" 206 184
 sleep 0.3
 xdotool mousedown 1
 sleep 1
-for x in 210 214 218 220; do
-    xdotool mousemove --window "$window" "$x" 184
+for dx in 4 4 4 2; do
+    xdotool mousemove_relative -- "$dx" 0
     sleep 0.1
 done
 sleep 1.5

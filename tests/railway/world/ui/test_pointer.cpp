@@ -15,7 +15,7 @@ double gNow;
 void ScriptedWindow(PointerWindowState &out)
 {
     out = gWindow;
-    gWindow.pressed = 0; // taken by the read, as the window procedure's latch is
+    gWindow.pressed = gWindow.released = 0; // taken by the read, as the window procedure's latches are
 }
 
 double ScriptedClock()
@@ -248,6 +248,71 @@ TEST_F(PointerTest, AHoldTakesTheMousesOwnMotionAndPutsThePointerBackWhereThePre
     EXPECT_EQ(pointer.y, 920);
     Frame(0);
     EXPECT_EQ(gRelative.size(), 2u) << "taken and given back once";
+}
+
+// A screen that starts steering by the drag takes the mouse's own motion at once, not at the next frame: what the
+// mouse does before that frame (on a slow machine, much of the drag) is then its own motion too.
+TEST_F(PointerTest, SteeringByTheDragTakesTheMousesOwnMotionAtOnce)
+{
+    gWindow.x = 300;
+    gWindow.y = 460;
+    Frame(1, 1);
+    pointer.SteerByDrag(1);
+    EXPECT_EQ(gRelative, std::vector<std::string>{"on"});
+    gWindow.y = 700;
+    Frame(1);
+    EXPECT_EQ(pointer.GetRawMoveY(), 240);
+    pointer.SteerByDrag(0);
+    EXPECT_EQ(gRelative, (std::vector<std::string>{"on", "off 300,460"}));
+    Frame(0);
+    EXPECT_EQ(gRelative.size(), 2u) << "taken and given back once";
+}
+
+// On a slow frame the release of a held drag and what the mouse did after it (the pointer put back where the press
+// began, then on its way to the next control) come in one frame: the drag ends where its button came up.
+TEST_F(PointerTest, AHeldDragEndsWhereItsButtonCameUp)
+{
+    gWindow.x = 300;
+    gWindow.y = 460;
+    Frame(1, 1);
+    pointer.SteerByDrag(1);
+    gWindow.y = 560;
+    Frame(1);
+    gWindow.released = 1; // came up 40 further on; the mouse is back by the press, then 30 to the left of it
+    gWindow.releaseX = 300;
+    gWindow.releaseY = 600;
+    gWindow.x = 270;
+    gWindow.y = 460;
+    Frame(0);
+    EXPECT_EQ(pointer.GetRawMoveY(), 40);
+    EXPECT_EQ(pointer.GetRawMoveX(), 0);
+}
+
+// A whole drag in the time of one slow frame: the press frame shows the press where it went down, and the next
+// frame brings the motion and the release, even when the pointer was taken for out of the window in between.
+TEST_F(PointerTest, ADragWithinOneFrameEndsInTheNext)
+{
+    gWindow.x = 300;
+    gWindow.y = 460;
+    Frame(0);
+    gWindow.pressed = 1;
+    gWindow.pressX = 300;
+    gWindow.pressY = 460;
+    gWindow.released = 1;
+    gWindow.releaseX = 300;
+    gWindow.releaseY = 560;
+    gWindow.y = 560;
+    Frame(0);
+    EXPECT_TRUE(pointer.IsButtonDown(POINTER_LEFT)) << "the press frame";
+    EXPECT_EQ(pointer.releasedButtons, 0u);
+    EXPECT_EQ(pointer.y, 460);
+    pointer.SteerByDrag(1);
+    pointer.OnLeftWindow(); // the pointer below the window with no button held
+    Frame(0);
+    EXPECT_EQ(pointer.releasedButtons, 1u) << "the release frame";
+    EXPECT_EQ(pointer.GetRawMoveY(), 100);
+    Frame(0);
+    EXPECT_EQ(pointer.releasedButtons, 0u);
 }
 
 TEST_F(PointerTest, DragOffsetFromThePressPosition)
