@@ -627,17 +627,20 @@ static void PanFrame(Vector4 &forward, Vector4 &right, Vector4 &up, float dx, fl
     Turned(forward, right, up, Vector4(0.0f, dy * degrees, 0.0f, 0.0f));
 }
 
-/** A MOVE drag in the 3-D view slides the camera over the ground by this share of the world length a pixel covers
- *  at the depth looked at: a long drag up the view then carries the camera over the table, not on past it into the
- *  wall behind. */
-constexpr float kGroundMoveShare = 0.6f;
+/** Looking down less steeply than this (the sine of about 20 degrees), a MOVE along the ground goes no further for
+ *  a pixel than there: nearly level, a pixel would cover the ground out to the horizon. */
+constexpr float kLeastMoveTilt = 0.34f;
 
-/** A MOVE drag over the ground, across and along the ground alike; along the ground it shows shortened by the
- *  view's tilt. */
-static Vector4 GroundMoveForDrag(float dx, float dy, float depth)
+/**
+ * A MOVE drag over the ground: what the view shows at the depth it looks at moves by the drag's own length on the
+ * screen, across and along the ground alike. Along the ground the view is shortened by its tilt, so the camera goes
+ * further for a pixel there than across.
+ */
+static Vector4 GroundMoveForDrag(float dx, float dy, float depth, float tiltSine)
 {
-    const float perPixel = UnitsPerPixel(depth) * kGroundMoveShare;
-    return Vector4(-dy * perPixel, dx * perPixel, 0.0f, 0.0f);
+    const float perPixel = UnitsPerPixel(depth);
+    const float along = perPixel / std::fmax(tiltSine, kLeastMoveTilt);
+    return Vector4(-dy * along, dx * perPixel, 0.0f, 0.0f);
 }
 
 void UserCamera::SteerOverhead(float dx, float dy)
@@ -668,12 +671,33 @@ static float Reach(const Vector4 &eye, const Vector4 &forward)
     return std::fmin(std::fmax(-eye.z / forward.z, kNearest), kFurthest);
 }
 
+/**
+ * A MOVE slides the camera only so far that what it looks at stays over the table (within the plan view's margin):
+ * a long drag up the view stops at the table's far side instead of running on into the wall. What lies off the
+ * table already is not taken further off.
+ */
+static Vector4 KeepLookOverTable(const Vector4 &eye, const Vector4 &moved, const Vector4 &forward)
+{
+    constexpr float kMargin = 50.0f;
+    float minX, minY, maxX, maxY;
+    if (!TablePolygonsBounds(minX, minY, maxX, maxY))
+        return moved;
+    const Vector4 look = eye.Add(forward.Scale(Reach(eye, forward)));
+    auto keep = [](float from, float to, float low, float high) {
+        return std::fmin(std::fmax(to, std::fmin(low, from)), std::fmax(high, from));
+    };
+    const float x = keep(look.x, look.x + moved.x - eye.x, minX - kMargin, maxX + kMargin);
+    const float y = keep(look.y, look.y + moved.y - eye.y, minY - kMargin, maxY + kMargin);
+    return Vector4(eye.x + x - look.x, eye.y + y - look.y, moved.z, moved.w);
+}
+
 void UserCamera::SteerFree(uint32_t pad, float dx, float dy)
 {
     if (pad == CAMERA_PAD_PAN) {
         PanFrame(forward, right, up, dx, dy);
     } else {
-        eye = Moved(eye, GroundMoveForDrag(dx, dy, Reach(eye, forward)), forward, right);
+        const Vector4 moved = Moved(eye, GroundMoveForDrag(dx, dy, Reach(eye, forward), forward.z), forward, right);
+        eye = KeepLookOverTable(eye, moved, forward);
     }
     KeepInRoom(eye);
     requested = eye;
@@ -721,7 +745,8 @@ void UserCamera::SteerFollow(uint32_t pad, float dx, float dy)
         return;
     }
     const float reach = std::fmin(std::fmax(std::sqrt(followOffset.LengthSquared()), 5.0f), 400.0f);
-    followOffset = Moved(followOffset, GroundMoveForDrag(dx, dy, reach), followForward, followRight);
+    // About its vehicle the camera goes as far along as across: the vehicle, not the ground, is what it looks at.
+    followOffset = Moved(followOffset, GroundMoveForDrag(dx, dy, reach, 1.0f), followForward, followRight);
     followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
 }
 

@@ -597,14 +597,14 @@ TEST_F(CameraTest, WithoutARoomTheKeysKeepTheEyeWhereThePadsTookIt)
 {
     TablePolygon &table = gTablePolygons.outlines[0];
     table.Restart();
-    const Vector4 corners[4] = {{100, -100, 0}, {400, -100, 0}, {400, 100, 0}, {100, 100, 0}};
+    const Vector4 corners[4] = {{800, -100, 0}, {1100, -100, 0}, {1100, 100, 0}, {800, 100, 0}};
     for (const Vector4 &corner : corners)
         table.points[table.count++] = corner;
     table.closed = 1;
     gTablePolygons.count = 1;
     UserCamera c = LookingAlongX(Vector4(300, 0, -100));
     for (int i = 0; i < 200; i++)
-        c.Steer(CAMERA_PAD_MOVE, 0, -40, nullptr); // forwards, along +x to the box's end at 900
+        c.Steer(CAMERA_PAD_MOVE, 0, -40, nullptr); // forwards along +x, until what it looks at is past the table
     c.Apply();
     const Vector4 before = c.eye;
     EXPECT_GT(before.x, kCameraNoRoomReach);
@@ -697,15 +697,38 @@ TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
                     c.Apply();
                     const Vector4 after = OnScreen(seen.x, seen.y, height * 4 / 3, height);
                     const float moved = std::hypot(after.x - before.x, after.y - before.y);
-                    // MOVE in the 3-D view slides the ground by kGroundMoveShare of the drag, along the ground
-                    // shortened by the view's tilt.
-                    const bool slide = mode == CAMERA_FREE && pad == CAMERA_PAD_MOVE;
-                    const float shown = 40.0f * (slide ? 0.6f : 1.0f) * (slide && dx == 0 ? std::fabs(c.forward.z) : 1);
-                    EXPECT_GT(moved, shown * 0.75f);
-                    EXPECT_LT(moved, shown * 1.25f);
+                    EXPECT_GT(moved, 40.0f * 0.8f);
+                    EXPECT_LT(moved, 40.0f * 1.2f);
                 }
     g_mkDevice.screenWidth = savedWidth;
     g_mkDevice.screenHeight = savedHeight;
+}
+
+/** A long MOVE drag up the view slides the camera over the table until what it looks at reaches the table's far
+ *  side, and no further: it does not run on into the wall. Dragged back, it comes back. */
+TEST_F(CameraTest, ALongMoveStopsAtTheTablesFarSide)
+{
+    ChooseLargeRoom(world);
+    TablePolygon &table = gTablePolygons.outlines[0];
+    table.Restart();
+    const Vector4 corners[4] = {{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}};
+    for (const Vector4 &corner : corners) {
+        table.curved[table.count] = 0;
+        table.points[table.count++] = corner;
+    }
+    table.closed = 1;
+    gTablePolygons.count = 1;
+    UserCamera c;
+    AimUserCamera(c, Vector4(0, 500, -250), Vector4(0, 0, 0)); // from the room's end, down onto the table
+    auto looked = [&c] { return c.eye.y + c.forward.y * (-c.eye.z / c.forward.z); };
+    for (int i = 0; i < 10; i++)
+        c.Steer(CAMERA_PAD_MOVE, 0, -300, nullptr);
+    EXPECT_NEAR(looked(), -150 - 50, 1.0f) << "the far side, with the plan view's margin";
+    EXPECT_EQ(OutOfRoom(c.eye), "");
+    const float far = looked();
+    c.Steer(CAMERA_PAD_MOVE, 0, 100, nullptr);
+    EXPECT_GT(looked(), far + 50) << "and back";
+    gTablePolygons.count = 0;
 }
 
 /** Each pad moves the plan and the 3-D view the same way: what lies where the drag goes comes into view. */
