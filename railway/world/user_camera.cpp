@@ -801,7 +801,10 @@ uint32_t UserCamera::Zoom(float factor, const Vector4 *anchor)
     return 1;
 }
 
-static constexpr float kFrameFill = 0.92f;      ///< of the free view a framed table takes at most
+static constexpr float kFrameFill = 0.92f; ///< of the free view a framed table takes at most
+/** Of the view a table framed from the eye's side may take: its outermost points a little past the view's edges
+ *  (a rectangle's near corners) rather than the view from a corner of the room. */
+static constexpr float kFrameFillFromTheSide = 1.05f;
 static constexpr float kFrameTilt = 32.0f;      ///< degrees below level the 3-D view looks onto a framed table
 static constexpr float kFrameCeiling = -340.0f; ///< a framing eye stays just under the ceiling
 
@@ -867,22 +870,73 @@ CameraFrame PlanStartScaleFrame(const Vector4 &work, float freeRows)
     return {work.x, work.y - half, work.x, work.y + half};
 }
 
-/** @return true when the table's four corners lie inside the view of a camera at eye looking along forward. */
-static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
-                        const Vector4 &up)
+/** The points a framing must show: the table's outlines, curves followed, where the frame is the table's; else the
+ *  frame's four corners. */
+struct FramePoints {
+    static constexpr int32_t kMost = 64;
+    Vector4 p[kMost];
+    int32_t count = 0;
+};
+
+static FramePoints PointsToShow(const CameraFrame &frame)
+{
+    FramePoints out;
+    CameraFrame table;
+    const bool isTable = TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY) &&
+                         std::fabs(table.minX - frame.minX) + std::fabs(table.minY - frame.minY) +
+                                 std::fabs(table.maxX - frame.maxX) + std::fabs(table.maxY - frame.maxY) <
+                             1.0f;
+    int32_t all = 0;
+    for (int32_t k = 0; isTable && k < gTablePolygons.count; k++)
+        all += gTablePolygons.outlines[k].ExpandedPointCount();
+    if (all == 0) {
+        const float xs[2] = {frame.minX, frame.maxX}, ys[2] = {frame.minY, frame.maxY};
+        for (float x : xs)
+            for (float y : ys)
+                out.p[out.count++] = Vector4(x, y, 0.0f, 0.0f);
+        return out;
+    }
+    // Every few points of a long outline: enough to find its extremes within a few units.
+    const int32_t stride = (all + FramePoints::kMost - 1) / FramePoints::kMost;
+    int32_t n = 0;
+    for (int32_t k = 0; k < gTablePolygons.count; k++) {
+        const TablePolygon &outline = gTablePolygons.outlines[k];
+        for (int32_t j = 0; j < outline.ExpandedPointCount(); j++, n++)
+            if (n % stride == 0 && out.count < FramePoints::kMost)
+                outline.ExpandedPoint(j, out.p[out.count++]);
+    }
+    return out;
+}
+
+/** How much of the view points need from a camera at eye: the largest share of the half-view, across or down, that
+ *  any of them lies off the middle; above 1 one lies outside, and a point behind the eye gives 1e9. */
+static float Spread(const FramePoints &points, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
+                    const Vector4 &up)
 {
     float tangent, aspect;
     ViewAngles(tangent, aspect);
+    float most = 0.0f;
+    for (int32_t k = 0; k < points.count; k++) {
+        const Vector4 d = Vector4(points.p[k].x, points.p[k].y, 0.0f, 0.0f).Subtract(eye);
+        const float depth = MKDot3(d, forward);
+        if (!(depth > 0))
+            return 1e9f;
+        most = std::fmax(most, std::fabs(MKDot3(d, right)) / (depth * tangent * aspect));
+        most = std::fmax(most, std::fabs(MKDot3(d, up)) / (depth * tangent));
+    }
+    return most;
+}
+
+/** @return true when the rectangle's four corners lie well inside the view of a camera at eye. */
+static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
+                        const Vector4 &up)
+{
+    FramePoints corners;
     const float xs[2] = {frame.minX, frame.maxX}, ys[2] = {frame.minY, frame.maxY};
     for (float x : xs)
-        for (float y : ys) {
-            const Vector4 d = Vector4(x, y, 0.0f, 0.0f).Subtract(eye);
-            const float depth = MKDot3(d, forward);
-            if (!(depth > 0) || std::fabs(MKDot3(d, right)) > depth * tangent * aspect * kFrameFill ||
-                std::fabs(MKDot3(d, up)) > depth * tangent * kFrameFill)
-                return false;
-        }
-    return true;
+        for (float y : ys)
+            corners.p[corners.count++] = Vector4(x, y, 0.0f, 0.0f);
+    return Spread(corners, eye, forward, right, up) <= kFrameFill;
 }
 
 /** The level right axis and the frame of a camera at eye looking at target. */
@@ -902,44 +956,90 @@ static bool StaysInRoom(const Vector4 &eye)
     return kept.Subtract(eye).LengthSquared() < 0.25f;
 }
 
-/** One way of looking onto a table: the eye, its frame, and how far back it stands. */
+/** One way of looking onto a table: the eye, its frame, and how much of the view the table needs. */
 struct FramingView {
-    Vector4 eye, forward, right, up;
-    float back = -1.0f; ///< horizontal distance from the table's middle; -1 none found
-    bool whole = false; ///< every corner is in view
+    Vector4 eye = Vector4(0.0f, 0.0f, 0.0f, 0.0f), forward = eye, right = eye, up = eye;
+    float back = -1.0f;  ///< horizontal distance from the table's middle; -1 none found
+    float spread = 1e9f; ///< Spread of the table's points
 };
 
-/**
- * Backs off from the table's middle along a horizontal direction, looking down onto it: steeply while the
- * camera may still rise, then under the ceiling, until the corners are in view or the floor's edge is reached.
- */
-static FramingView BackOff(const CameraFrame &frame, const Vector4 &target, float dx, float dy)
+/** @return true when a view shows more of the table than another: it needs less of the view, or as much from
+ *  further back (a table larger than any view: the most of it). */
+static bool ShowsMore(const FramingView &a, const FramingView &b)
 {
-    const float slope = std::tan(kFrameTilt * 0.017453292f);
-    FramingView view;
-    for (float back = 50.0f; back < 3000.0f && !view.whole; back += 10.0f) {
-        const Vector4 eye(target.x + dx * back, target.y + dy * back, std::fmax(-back * slope, kFrameCeiling), 0.0f);
-        if (!OverFloor(eye) || !StaysInRoom(eye))
-            break;
-        view.eye = eye;
-        view.back = back;
-        LookAt(eye, target, view.forward, view.right, view.up);
-        view.whole = SeesCorners(frame, eye, view.forward, view.right, view.up);
-    }
-    return view;
+    return a.back >= 0 && (b.back < 0 || a.spread < b.spread || (a.spread == b.spread && a.back > b.back));
 }
 
+/**
+ * Backs off from the table's middle along a horizontal direction, looking down onto it at a tilt while the camera
+ * may still rise, then from under the ceiling, until the table lies well inside the view or the floor's edge is
+ * reached; the view that needs the least of it.
+ */
+static FramingView BackOff(const FramePoints &points, const Vector4 &target, float dx, float dy, float tiltDegrees)
+{
+    const float slope = std::tan(tiltDegrees * 0.017453292f);
+    FramingView best;
+    for (float back = 50.0f; back < 3000.0f && !(best.spread <= kFrameFill); back += 10.0f) {
+        FramingView view;
+        view.eye = Vector4(target.x + dx * back, target.y + dy * back, std::fmax(-back * slope, kFrameCeiling), 0.0f);
+        if (!OverFloor(view.eye) || !StaysInRoom(view.eye))
+            break;
+        view.back = back;
+        LookAt(view.eye, target, view.forward, view.right, view.up);
+        view.spread = Spread(points, view.eye, view.forward, view.right, view.up);
+        if (ShowsMore(view, best) || view.spread == best.spread)
+            best = view;
+    }
+    return best;
+}
+
+/** The angle (radians, about the vertical from +x) of the side of the table the camera looks from: where its eye
+ *  stands, or, with the eye over the table's middle, the side behind the way it looks. */
+static float SideOfEye(const UserCamera &camera, const Vector4 &target)
+{
+    const float ex = camera.eye.x - target.x, ey = camera.eye.y - target.y;
+    if (ex * ex + ey * ey > 1.0f)
+        return std::atan2(ey, ex);
+    const Vector4 &f = camera.forward;
+    return f.x * f.x + f.y * f.y > 1e-6f ? std::atan2(-f.y, -f.x) : 1.5707964f;
+}
+
+/**
+ * Frames the table from the side the eye is on, looking at its middle. Where the room is too small to see it well
+ * inside the view from there at the usual tilt, the eye goes higher and looks down more steeply; where no tilt
+ * will do, a view from that side that shows it all but for a sliver at the view's edges is taken. Only a room too
+ * small for that sends the eye to the nearest of the table's four sides that will do, and only then to a corner.
+ * Else the view that shows the most of it.
+ */
 void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
 {
+    static const float kTilts[] = {kFrameTilt, 40.0f, 48.0f, 56.0f, 64.0f, 72.0f};
     const Vector4 target((frame.minX + frame.maxX) * 0.5f, (frame.minY + frame.maxY) * 0.5f, 0.0f, 0.0f);
-    // From the table's +y side first, as the room is entered; then round it, for a room that leaves more
-    // space elsewhere. The first view that takes in the whole table wins, else the one standing back furthest.
+    const FramePoints points = PointsToShow(frame);
+    const float side = SideOfEye(camera, target);
+    // The eye's own side, then the table's four sides and four corners, each set nearest the eye first.
+    float ways[9] = {side};
+    const float quarter = 1.5707964f, nearestSide = std::round(side / quarter) * quarter;
+    const float turn = side >= nearestSide ? 1.0f : -1.0f;
+    const float sides[4] = {0.0f, turn, -turn, 2.0f}, corners[4] = {0.5f, -0.5f, 1.5f, -1.5f};
+    for (int32_t k = 0; k < 4; k++) {
+        ways[1 + k] = nearestSide + quarter * sides[k];
+        ways[5 + k] = nearestSide + quarter * turn * corners[k];
+    }
     FramingView best;
-    for (int32_t k = 0; k < 8 && !best.whole; k++) {
-        const float a = 1.5707964f + 0.7853982f * static_cast<float>(k);
-        const FramingView view = BackOff(frame, target, std::cos(a), std::sin(a));
-        if (view.whole || view.back > best.back)
-            best = view;
+    for (float a : ways) {
+        FramingView way;
+        for (float tilt : kTilts) {
+            const FramingView view = BackOff(points, target, std::cos(a), std::sin(a), tilt);
+            if (ShowsMore(view, way))
+                way = view;
+            if (way.spread <= kFrameFill)
+                break;
+        }
+        if (ShowsMore(way, best))
+            best = way;
+        if (best.spread <= kFrameFillFromTheSide)
+            break;
     }
     if (best.back < 0)
         return;

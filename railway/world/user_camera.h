@@ -151,8 +151,9 @@ void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth
                    float freeBottom);
 
 /**
- * Turns a free camera to look down onto a rectangle from its +y side, as far back as it takes to see it whole,
- * but under the ceiling and over the room's floor (where it then sees as much as it can).
+ * Turns a free camera to look down onto a rectangle's middle from the side its eye is on, as far back as it takes
+ * to see it whole, looking down more steeply where the room is too small for that, but under the ceiling and over
+ * the room's floor (where it then sees as much as it can).
  */
 void FrameFromAbove(UserCamera &camera, const CameraFrame &frame);
 

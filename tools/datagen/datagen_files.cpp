@@ -29,6 +29,7 @@ static const DatagenSampleVersion kSampleVersions[] = {
     {"saves\\demo loop.bin", "973b43d88dc36e60eba819998877760ce75780d122c35e94ada3e86ab2e86e03"},
     {"saves\\demo loop.bin", "af6da63fc92f8dc78838b729e49d8655421fe6378a681b2a7e1f5ae13ed7787a"},
     {"saves\\demo loop.bin", "f663a19796a1f0d56e37d2f88ffe38e32cf729199d1ad8482a67ee3ec26e1a74"},
+    {"saves\\demo loop.bin", "b19f5118be03a9f3cb489a60e94078028f232153a7c68565cc3f71b3fb8fcd4e"},
 };
 static const size_t kSampleVersionCount = sizeof(kSampleVersions) / sizeof(kSampleVersions[0]);
 

@@ -99,12 +99,12 @@ run_size() {
         done
     done
 
-    # From the second camera (the whole table), a fixed sequence: PAN right and down onto the brick house by the
-    # line's far end, then ZOOM in three times by about 100 pixels (a tenth of the distance in all). The house fills the middle of the view, its red brick clear of the
-    # table's edge.
+    # From the second camera (the whole table), a fixed sequence: PAN right and a little down onto the brick house by
+    # the line's far end, then ZOOM in three times by about 100 pixels (a tenth of the distance in all). The house
+    # fills the middle of the view, its red brick clear of the table's edge.
     camera_button 1
     pad_point bar 1
-    drag "$px" "$py" $((69 * H / 480)) $((78 * H / 480)) # PAN turns by the share of the view dragged
+    drag "$px" "$py" $((240 * H / 480)) $((20 * H / 480)) # PAN turns by the share of the view dragged
     pad_point bar 2
     for k in 1 2 3; do drag "$px" "$py" 0 -108; done
     away

@@ -870,6 +870,57 @@ TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
     g_mkDevice.screenHeight = savedHeight;
 }
 
+/** Home in the 3-D view frames the table from the side the eye is on, not from a fixed side of the room: the eye
+ *  stays on its side, looks at the table's middle, and the table fills most of the view. */
+TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
+{
+    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
+    g_mkDevice.screenWidth = 640;
+    g_mkDevice.screenHeight = 480;
+    ChooseLargeRoom(world);
+    TablePolygon &table = gTablePolygons.outlines[0];
+    table.Restart();
+    const Vector4 corners[4] = {{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}};
+    for (const Vector4 &corner : corners) {
+        table.curved[table.count] = 0; // straight edges, whatever an earlier outline left in the slots
+        table.points[table.count++] = corner;
+    }
+    table.closed = 1;
+    gTablePolygons.count = 1;
+    WorldUiLocal ui;
+    const Vector4 eyes[] = {{-600, 40, -150}, {600, -60, -150}, {30, 520, -150}, {-50, -520, -150}, {-500, -450, -200}};
+    for (const Vector4 &from : eyes) {
+        SCOPED_TRACE(std::to_string(from.x) + ", " + std::to_string(from.y));
+        UserCamera c;
+        AimUserCamera(c, from, Vector4(from.x * 2, from.y * 2, 0)); // looking away, out to the wall
+        ui.CameraHome(&c);
+        c.Apply();
+        // On its own side, or, where the room's roof is too low to see the table whole from there, on the side of
+        // the table nearest to it: never round at a corner of the room.
+        const float own = from.x * c.eye.x + from.y * c.eye.y, length = std::hypot(c.eye.x, c.eye.y);
+        const bool onItsSide = own > 0.95f * std::hypot(from.x, from.y) * length;
+        const bool onNearSide = own > 0 && std::fmin(std::fabs(c.eye.x), std::fabs(c.eye.y)) < 0.2f * length;
+        EXPECT_TRUE(onItsSide || onNearSide) << "the eye went round to " << c.eye.x << ", " << c.eye.y;
+        const Vector4 towards = Vector4(0, 0, 0).Subtract(c.eye);
+        EXPECT_NEAR(MKDot3(c.forward, towards), std::sqrt(towards.LengthSquared()), 1.0f) << "looks at the middle";
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        for (const Vector4 &corner : corners) {
+            const Vector4 p = OnScreen(corner.x, corner.y, 640, 480);
+            EXPECT_GT(p.z, 0);
+            left = std::fmin(left, p.x), right = std::fmax(right, p.x);
+            top = std::fmin(top, p.y), bottom = std::fmax(bottom, p.y);
+        }
+        // The rectangle's near corners may reach a few pixels past the view's edges.
+        EXPECT_TRUE(left >= -10 && right <= 650 && top >= -10 && bottom <= 490)
+            << left << " " << right << " " << top << " " << bottom;
+        EXPECT_GT(std::fmax((right - left) / 640, (bottom - top) / 480), 0.75f) << "fills most of the view";
+        EXPECT_EQ(OutOfRoom(c.eye), "");
+    }
+    gTablePolygons.count = 0;
+    g_mkDevice.screenWidth = savedWidth;
+    g_mkDevice.screenHeight = savedHeight;
+}
+
 TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
 {
     const Vector4 square[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
