@@ -207,11 +207,25 @@ run_size() {
     e2e_expect_exit 0 "SIGTERM at ${W}x$H"
 }
 
+# open_landscape: the LANDSCAPE screen of a new start, its icon clicked again until the view shows it: on a loaded
+# machine the program may not yet take the first click when its window comes up.
+open_landscape() {
+    local k n
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        click "$(sx 320)" 30
+        snap landscape 1
+        # The MOVE pad's blue at the bottom, which the MAIN MENU does not have.
+        n=$(convert "$last" -crop "20x20+$((W / 2 - 59))+$((H - 36))" +repage -fx "b > r + 0.2" \
+            -format "%[fx:int(mean*1000)]" info:)
+        [ "$n" -ge 500 ] 2>/dev/null && return
+    done
+    fail "the LANDSCAPE screen did not open at ${W}x$H"
+}
+
 # rate_sequence NAME: on the LANDSCAPE screen of a new start, drags of every pad, among them drags that run past the
 # window's bottom edge, then the picture NAME. Every wait is long enough for a slow frame to see what came.
 rate_sequence() {
-    click "$(sx 320)" 30
-    sleep 1
+    open_landscape
     local d pad dx dy
     for d in 1:120:0 2:0:-150 0:0:-120 1:0:150 0:-90:0 2:0:100 1:-60:-60; do
         IFS=: read -r pad dx dy <<<"$d"
