@@ -17,6 +17,7 @@
 #include "engine/scene/mk_text.h"
 #include "railway/world/ui/help_pages.h"
 #include "railway/world/ui/pointer.h"
+#include "railway/world/ui/ui_gadget.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
@@ -591,6 +592,11 @@ void WorldUiLocal::SetTooltipsEnabled(uint32_t enabled)
 uint32_t WorldUiLocal::HelpIsOpen()
 {
     return hud_hooks.helpIsOpen();
+}
+
+bool WorldUiLocal::TextBeingTyped()
+{
+    return UiTextEntry::EditingCount() > 0;
 }
 
 /* The panel tree is built but never drawn: its message, questions, tips and save field are not shown. */

@@ -84,6 +84,7 @@ public:
     virtual void HudDraw(Hud *hud) = 0;                    ///< the screens take their input and draw here
     virtual void SetTooltipsEnabled(uint32_t enabled) = 0;
     virtual uint32_t HelpIsOpen() = 0;
+    virtual bool TextBeingTyped() = 0; ///< a text entry takes the keys: they are no commands
 
     virtual UserCamera *CreateCamera() = 0;
     virtual void ReleaseCamera(UserCamera *camera) = 0;
@@ -178,6 +179,7 @@ public:
     void HudDraw(Hud *) override {}
     void SetTooltipsEnabled(uint32_t) override {}
     uint32_t HelpIsOpen() override { return 0; }
+    bool TextBeingTyped() override { return false; }
 
     UserCamera *CreateCamera() override { return nullptr; }
     void ReleaseCamera(UserCamera *) override {}

@@ -55,6 +55,7 @@ public:
     void HudDraw(Hud *hud) override;
     void SetTooltipsEnabled(uint32_t enabled) override;
     uint32_t HelpIsOpen() override;
+    bool TextBeingTyped() override;
     UserCamera *CreateCamera() override;
     void ReleaseCamera(UserCamera *camera) override;
     void CameraSetMode(UserCamera *camera, uint32_t mode) override;

@@ -40,14 +40,18 @@ enum : uint8_t {
     KEY_HOME = PLAT_KEY_HOME,
 };
 
+/* True for the frames a text entry takes the keys: a name typed into the main menu's entry is no string of
+ * commands (its letter A would ask to follow a train, its N would choose another open end). Set by WorldUpdate. */
+static bool sKeysTyped = false;
+
 static bool Held(uint8_t key)
 {
-    return MKKeyState[key] != 0;
+    return !sKeysTyped && MKKeyState[key] != 0;
 }
 
 static bool Pressed(uint8_t key)
 {
-    return MKKeyPressed[key] != 0;
+    return !sKeysTyped && MKKeyPressed[key] != 0;
 }
 
 /** The pointer as the input of one frame sees it. */
@@ -652,6 +656,7 @@ void WorldUpdate(World *world)
     WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
     FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
+    sKeysTyped = ui.TextBeingTyped();
     GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 

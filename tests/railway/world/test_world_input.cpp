@@ -613,6 +613,34 @@ TEST_F(WorldInputTest, DeleteRemovesTheSelection)
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
 }
 
+/** A name typed into a text entry is no string of commands: its A asks for no follow, its N chooses no other open
+ *  end, Delete deletes no piece. Once the entry lets the keys go, they are commands again. */
+TEST_F(WorldInputTest, KeysTypedIntoATextEntryAreNoCommands)
+{
+    uint32_t piece = LayStraight();
+    Script &s = Scripted();
+    s.piece = (int32_t)piece;
+    s.pressed[0] = 1;
+    Frame();
+    ASSERT_EQ(gTrackLayout.selection.count, 1u);
+    s.piece = -1;
+    const uint32_t openEnd = gTrackLayout.selectedOpenEnd;
+    s.typing = true;
+    for (uint8_t key : {(uint8_t)PLAT_KEY_A, (uint8_t)0x31, (uint8_t)PLAT_KEY_DELETE}) {
+        MKKeyPressed[key] = 0x80;
+        Frame();
+    }
+    EXPECT_EQ(gApp.followPickRequest, 0u);
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, openEnd);
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    s.typing = false;
+    MKKeyPressed[PLAT_KEY_A] = 0x80;
+    MKKeyPressed[PLAT_KEY_DELETE] = 0x80;
+    Frame();
+    EXPECT_EQ(gApp.followPickRequest, 1u);
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+}
+
 TEST_F(WorldInputTest, InputOverTheHudNeverReachesTheMode)
 {
     uint32_t piece = LayStraight();

@@ -37,7 +37,8 @@ struct Script {
     int32_t rake = -1, vehicle = -1;
     int32_t decoupleRake = -1, decoupleVehicle = -1;
     uint32_t hudHolds = 0;
-    int32_t wheel = 0; ///< the wheel's turn this frame
+    bool typing = false; ///< a text entry takes the keys
+    int32_t wheel = 0;   ///< the wheel's turn this frame
     uint32_t panels[32] = {};
     DecoupleResult decoupleResult = DECOUPLE_DONE;
     AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
@@ -198,6 +199,7 @@ public:
     uint32_t ButtonHeld(Pointer *, uint32_t b) override { return Scripted().held[b & 1]; }
     uint32_t ButtonPressed(Pointer *, uint32_t b) override { return Scripted().pressed[b & 1]; }
     uint32_t DoubleClicked(Pointer *) override { return Scripted().doubleClick; }
+    bool TextBeingTyped() override { return Scripted().typing; }
     int64_t PointerX(Pointer *) override { return Scripted().x; }
     int64_t PointerY(Pointer *) override { return Scripted().y; }
     int64_t MoveX(Pointer *) override { return Scripted().moveX; }
