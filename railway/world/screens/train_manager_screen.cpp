@@ -562,10 +562,10 @@ static void DrawStatusLine()
     if (sw <= 0 || sh <= 0)
         return;
     const float left = kStatusX * sw / 640.0f, right = sw - 8.0f;
-    // Pixel-true, as the choices beside it: their faces are 32 pixels high about y 72.
-    const float top = 62.0f, height = 20.0f;
+    // Pixel-true, as the choices beside it, and in their row: below it the vehicle strip and its end caps begin.
+    const float top = 58.0f, height = 15.0f;
     DrawBox(left * 640.0f / sw, top * 480.0f / sh, (right - left) * 640.0f / sw, height * 480.0f / sh, kStatusBar);
-    DrawScreenText(tm_state.status, left + 5.0f, top + 15.0f);
+    DrawScreenText(tm_state.status, left + 5.0f, top + 12.0f);
 }
 
 void TrainManagerScreenDraw()

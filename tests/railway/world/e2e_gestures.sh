@@ -492,7 +492,7 @@ find_track() {
 # 70 pixels wide, every refusal over 150.
 status_width() {
     status=0
-    box "$1" "$(ui_region 230x18+402+63)" "#FFFFFF" 20 && status=$((bw * width / 640))
+    box "$1" "$(ui_region 230x13+402+59)" "#FFFFFF" 20 && status=$((bw * width / 640))
     return 0
 }
 # caption NAME COLOUR: the caption beside the pointer (at the view point vx, vy), below it, shows in that colour:
