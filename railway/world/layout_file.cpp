@@ -488,13 +488,13 @@ void LayoutCommit(const LayoutStage &stage)
     GetLayoutWorldHooks().message(text);
 }
 
-uint32_t LayoutLoadBytes(const uint8_t *data, size_t length)
+bool LayoutLoadBytes(const uint8_t *data, size_t length)
 {
     LayoutStage stage;
     if (!LayoutParse(data, length, stage))
-        return 0;
+        return false;
     LayoutCommit(stage);
-    return 1;
+    return true;
 }
 
 size_t LayoutLargestFile()
@@ -544,7 +544,7 @@ fs::path LayoutFolder()
     return folder;
 }
 
-uint32_t LayoutFolderMissing()
+bool LayoutFolderMissing()
 {
     std::error_code error;
     return !fs::is_directory(LayoutFolder(), error);
@@ -601,16 +601,17 @@ private:
     }
 };
 
-/** Reports a failed file operation to the user and the log, with the reason when there is one. */
-static uint32_t ReportFailure(const char *text, const fs::path &path, int reason = 0)
+/** Reports a failed file operation to the user and the log, with the reason when there is one.
+ *  @return false, the failed operation's own answer */
+static bool ReportFailure(const char *text, const fs::path &path, int reason = 0)
 {
     std::string shown = reason != 0 ? std::string(text) + ": " + FilesReasonText(reason) : std::string(text);
     MKPrintf(kLogLevel, "%s: %s\n", shown.c_str(), path.string().c_str());
     GetLayoutWorldHooks().message(shown.c_str());
-    return 0;
+    return false;
 }
 
-uint32_t LayoutSaveLimited(size_t limit)
+bool LayoutSaveLimited(size_t limit)
 {
     fs::path folder = LayoutFolder();
     fs::path path = folder / (NameOrUntitled() + ".bin");
@@ -629,15 +630,15 @@ uint32_t LayoutSaveLimited(size_t limit)
     reason = FilesCommit(sink.file);
     if (reason != 0)
         return ReportFailure("COULDN'T SAVE LAYOUT", path, reason);
-    return 1;
+    return true;
 }
 
-uint32_t LayoutSave()
+bool LayoutSave()
 {
     return LayoutSaveLimited(SIZE_MAX);
 }
 
-uint32_t LayoutLoad(const char *fileName)
+bool LayoutLoad(const char *fileName)
 {
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
     if (LayoutFolderMissing())
@@ -659,19 +660,19 @@ uint32_t LayoutLoad(const char *fileName)
     if (read != bytes.size() || !LayoutLoadBytes(bytes.data(), bytes.size()))
         return ReportFailure("LAYOUT FILE DAMAGED", path);
     gLayoutFiles.name = LayoutRowToName(fileName);
-    return 1;
+    return true;
 }
 
-uint32_t LayoutDelete(const char *fileName)
+bool LayoutDelete(const char *fileName)
 {
     fs::path path = LayoutFolder() / fs::path(fileName != nullptr ? fileName : "");
     std::error_code error;
     if (fileName == nullptr || fileName[0] == 0 || !fs::remove(path, error) || error)
         return ReportFailure("COULDN'T DELETE LAYOUT", path, error.value());
-    return 1;
+    return true;
 }
 
-uint32_t LayoutExists()
+bool LayoutExists()
 {
     // Asked without opening: an open would wait on a FIFO of that name. Only a regular file is a layout that may
     // be overwritten; any other name is left to the save, which refuses it and says why.

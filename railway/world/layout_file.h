@@ -148,9 +148,9 @@ void LayoutCommit(const LayoutStage &stage);
 
 /**
  * Parses a file from memory and, when all of it is good, makes it the layout.
- * @return 1 when loaded; 0 when refused (nothing changed)
+ * @return true when loaded; false when refused (nothing changed)
  */
-uint32_t LayoutLoadBytes(const uint8_t *data, size_t length);
+bool LayoutLoadBytes(const uint8_t *data, size_t length);
 
 /** @return the largest file a layout within every table's capacity can take. */
 size_t LayoutLargestFile();
@@ -164,8 +164,8 @@ void SetLayoutFolder(const char *path);
 /** @return the layout folder; the default one ("saves") is made when missing, a folder the settings name never is. */
 std::filesystem::path LayoutFolder();
 
-/** @return 1 when the layout folder is not there (an unmounted drive, a folder removed): saves and loads say so. */
-uint32_t LayoutFolderMissing();
+/** @return true when the layout folder is not there (an unmounted drive, a folder removed): saves and loads say so. */
+bool LayoutFolderMissing();
 
 /** @param name the name entry's text: the layout's name */
 void SetLayoutName(const char *name);
@@ -180,28 +180,28 @@ const char *CurrentLayoutFileName();
  * Saves the layout as NAME.bin in the layout folder (an empty name becomes "Untitled") through a
  * temporary file renamed over the old one; a failure is reported with the system's reason and
  * leaves the old file whole.
- * @return 1 when saved
+ * @return true when saved
  */
-uint32_t LayoutSave();
+bool LayoutSave();
 
 /** LayoutSave with every write failing once limit bytes were written (a full disk). */
-uint32_t LayoutSaveLimited(size_t limit);
+bool LayoutSaveLimited(size_t limit);
 
 /**
  * Loads a file of the layout folder by its full name (a file-list row). A short or damaged
  * file changes nothing. On success the name becomes the file name cut at its first '.'.
- * @return 1 when loaded
+ * @return true when loaded
  */
-uint32_t LayoutLoad(const char *fileName);
+bool LayoutLoad(const char *fileName);
 
 /**
  * Deletes a file of the layout folder by its full name.
- * @return 1 when deleted
+ * @return true when deleted
  */
-uint32_t LayoutDelete(const char *fileName);
+bool LayoutDelete(const char *fileName);
 
-/** @return 1 when NAME.bin of the layout folder can be read (an empty name becomes "Untitled"). */
-uint32_t LayoutExists();
+/** @return true when NAME.bin of the layout folder can be read (an empty name becomes "Untitled"). */
+bool LayoutExists();
 
 constexpr uint32_t kLayoutListRows = 10; ///< rows of the file list
 

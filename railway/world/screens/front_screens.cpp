@@ -42,13 +42,13 @@ int32_t NoNumber(int32_t)
 }
 void NoText(const char *, float, float, float)
 {}
-uint32_t Fails()
+bool Fails()
 {
-    return 0;
+    return false;
 }
-uint32_t FailsNamed(const char *)
+bool FailsNamed(const char *)
 {
-    return 0;
+    return false;
 }
 void NoList(LayoutFileList &list)
 {

@@ -57,10 +57,10 @@ struct FrontScreenHooks {
     int32_t (*pickedTrackPiece)(); ///< -1 none
     int32_t (*trackCatalogueNumber)(int32_t piece);
     void (*drawWrappedText)(const char *text, float x, float y, float width);
-    uint32_t (*layoutSave)();
-    uint32_t (*layoutLoad)(const char *fileName);
-    uint32_t (*layoutDelete)(const char *fileName);
-    uint32_t (*layoutExists)();
+    bool (*layoutSave)();
+    bool (*layoutLoad)(const char *fileName);
+    bool (*layoutDelete)(const char *fileName);
+    bool (*layoutExists)();
     void (*layoutListFiles)(LayoutFileList &list);
     void (*setLayoutName)(const char *name);
     void (*showNotice)(const char *text); ///< the message line's report of work done

@@ -41,7 +41,7 @@ protected:
             return;
         ASSERT_GT(LoadStockCatalogue(0), 0u);
         SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-        ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+        ASSERT_TRUE(LayoutLoad("demo loop.bin"));
         ASSERT_TRUE(gRakes.rakes[0].inUse);
         SetWheelDetailDistance(50.0f);
     }

@@ -38,7 +38,7 @@ TEST_F(TrainsGL, DemoLoopRakesAreDrawn)
 {
     ASSERT_GT(LoadStockCatalogue(0), 0u);
     SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(LayoutLoad("demo loop.bin"));
     ASSERT_TRUE(gRakes.rakes[0].inUse);
     // Look down at the first rake's middle vehicle from the side and above.
     const Rake &rake = gRakes.rakes[0];
@@ -109,7 +109,7 @@ TEST_F(TrainsGL, ARakeOfTwoKindsShowsEachKindInItsOwnColour)
 {
     ASSERT_GT(LoadStockCatalogue(0), 0u);
     SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(LayoutLoad("demo loop.bin"));
     ClearAllRakes();
     // A blue diesel with a maroon coach behind it, on the loop's first straight.
     EditRakeClear();
@@ -195,7 +195,7 @@ TEST_F(SteamGL, TheRunningSteamLocoShowsSteamAboveItsChimney)
 {
     ASSERT_GT(LoadStockCatalogue(0), 0u);
     SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(LayoutLoad("demo loop.bin"));
     const Rake &rake = gRakes.rakes[0];
     ASSERT_TRUE(rake.inUse);
     ASSERT_GT(rake.throttle, 0.0f) << "the demo's steam loco runs";

@@ -147,7 +147,7 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     FilesSetWorkingFolder(CMX2_DATA_DIR);
     ASSERT_EQ(LoadStockCatalogue(0), 8u);
     SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(LayoutLoad("demo loop.bin"));
     uint32_t inUse = 0, withLoco = 0, capacity = 0, vehicles = 0;
     CountRakes(inUse, withLoco, capacity, vehicles);
     EXPECT_EQ(inUse, 2u);
@@ -187,7 +187,7 @@ TEST_F(StockSceneTest, GeneratedDemoLoopStandsOnItsTableInTheGarageUnderItsCamer
     FilesSetWorkingFolder(CMX2_DATA_DIR);
     ASSERT_EQ(LoadStockCatalogue(0), 8u);
     SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(LayoutLoad("demo loop.bin"));
     EXPECT_EQ(gDemoWorld.room, 0u) << "the garage";
     EXPECT_EQ(gDemoWorld.setUps, 1u);
 
@@ -309,7 +309,7 @@ TEST_F(StockSceneTest, AWheelsFurtherLevelSwitchesAtTheWheelDetailDistanceAsItIs
     FilesSetWorkingFolder(CMX2_DATA_DIR);
     ASSERT_EQ(LoadStockCatalogue(0), 8u);
     SetLayoutFolder((std::string(CMX2_DATA_DIR) + "/saves").c_str());
-    ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+    ASSERT_TRUE(LayoutLoad("demo loop.bin"));
     const StockKind &kind = *gRakes.rakes[0].vehicles[0].kind;
     ASSERT_GT(kind.groups[0].wheelCount, 0u);
     const int wheel = (int)kind.groups[0].wheels[0].model, level = MKModelCopy(wheel, 0);

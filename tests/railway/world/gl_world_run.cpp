@@ -219,7 +219,7 @@ void TrainsBeforeUpdate()
         return;
     if (gViews == 4) {
         SetLayoutFolder(CMX2_DATA_DIR "/saves");
-        ASSERT_EQ(LayoutLoad("demo loop.bin"), 1u);
+        ASSERT_TRUE(LayoutLoad("demo loop.bin"));
         for (uint32_t r = 0; r < kMaxRakes; r++) {
             gRakes.rakes[r].throttle = 0.0f;
             gRakes.controllerOpen[r] = 0;

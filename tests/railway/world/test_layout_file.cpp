@@ -53,7 +53,7 @@ TEST_F(LayoutTest, EveryPieceTypeRoomAndCamerasComeBackAsTheSameBytes)
     gTablePolygons.count = 0;
     gFakeWorld.room = 0;
     gFakeWorld.cameras = {};
-    ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
+    ASSERT_TRUE(LayoutLoadBytes(saved.data(), saved.size()));
     EXPECT_EQ(gTrackLayout.pieceCount, pieces);
     EXPECT_EQ(gRakes.rakes[0].vehicleCount, 3u);
     EXPECT_EQ(gTablePolygons.count, 1);
@@ -106,7 +106,7 @@ TEST_F(LayoutTest, VersionGates)
         gFakeWorld.cameras.current = 1;
         ControllerStateApply(0x80);
         gFakeWorld.resets = gFakeWorld.afterLoads = 0;
-        EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), c.loads);
+        EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), c.loads != 0);
         EXPECT_EQ(gTrackLayout.pieceCount, c.loads ? pieces : 1u);
         EXPECT_EQ(gRakes.rakes[0].inUse, c.rakesLoaded);
         EXPECT_EQ(gFakeWorld.room, c.roomLoaded ? 2u : 4u);
@@ -153,7 +153,7 @@ TEST_F(LayoutTest, DamagedFilesChangeNothing)
     for (const auto &[name, file] : files) {
         SCOPED_TRACE(name);
         gFakeWorld.resets = gFakeWorld.afterLoads = 0;
-        EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), 0u);
+        EXPECT_FALSE(LayoutLoadBytes(file.data(), file.size()));
         EXPECT_EQ(gFakeWorld.resets + gFakeWorld.afterLoads, 0u) << "no reset and no after-load steps";
         EXPECT_EQ(SavedLayout(), good);
     }
@@ -167,10 +167,10 @@ TEST_F(LayoutTest, AFileWithoutTrainsLeavesNoPieceOccupied)
     ASSERT_NE(gTrackLayout.pieces[2].occupancyMask, 0u);
     std::vector<uint8_t> headerless(saved.begin() + kLayoutHeaderSize, saved.begin() + starts[LAYOUT_TRAINS]);
     ClearAllRakes(); // as the world's reset does
-    ASSERT_EQ(LayoutLoadBytes(headerless.data(), headerless.size()), 1u);
+    ASSERT_TRUE(LayoutLoadBytes(headerless.data(), headerless.size()));
     for (uint32_t p = 0; p < gTrackLayout.pieceCount; p++)
         EXPECT_EQ(gTrackLayout.pieces[p].occupancyMask, 0u) << p;
-    ASSERT_EQ(LayoutLoadBytes(saved.data(), saved.size()), 1u);
+    ASSERT_TRUE(LayoutLoadBytes(saved.data(), saved.size()));
     EXPECT_NE(gTrackLayout.pieces[2].occupancyMask, 0u) << "the loaded rake marks its pieces";
 }
 
@@ -198,7 +198,7 @@ TEST_F(LayoutTest, AFileWhoseTrackLostPiecesLoadsWithoutItsTrains)
         std::vector<uint8_t> file = SavedLayout();
         PutWord(file, kLayoutHeaderSize + kTrackSectionHeader + c.piece * kTrackRecordSize + c.offset, c.value);
         gFakeWorld.messages.clear();
-        ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+        ASSERT_TRUE(LayoutLoadBytes(file.data(), file.size()));
         EXPECT_EQ(gTrackLayout.pieceCount, pieces - 1);
         for (uint32_t r = 0; r < kMaxRakes; r++)
             EXPECT_EQ(gRakes.rakes[r].inUse, 0u) << r;
@@ -217,7 +217,7 @@ TEST_F(LayoutTest, DroppedTrackDoesNotLetADamagedRakeThrough)
     const size_t rakeRecord = starts[LAYOUT_TRAINS] + 4 + gStockCatalogue.count * kStockIdSize + 4;
     PutWord(file, rakeRecord + 23040, 40);
     uint32_t resets = gFakeWorld.resets;
-    EXPECT_EQ(LayoutLoadBytes(file.data(), file.size()), 0u);
+    EXPECT_FALSE(LayoutLoadBytes(file.data(), file.size()));
     EXPECT_EQ(gFakeWorld.resets, resets);
     EXPECT_EQ(gRakes.rakes[0].inUse, 1u);
 }
@@ -235,7 +235,7 @@ TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
     gFakeWorld.cameras.cameras[5] = SampleCamera(2, 0, 1, 1);
     gFakeWorld.cameras.cameras[5].eye.y = std::nanf("");
     std::vector<uint8_t> file = SavedLayout();
-    ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+    ASSERT_TRUE(LayoutLoadBytes(file.data(), file.size()));
     const LayoutCameras &c = gFakeWorld.cameras;
     EXPECT_EQ(c.current, 0u);
     EXPECT_EQ(c.followPick + c.watchPick, 0u);
@@ -249,7 +249,7 @@ TEST_F(LayoutTest, CamerasAreCheckedAgainstTheLoadedTrains)
     EXPECT_EQ(c.cameras[5].eye.y, 0.0f);
     // What was loaded saves and loads as itself.
     std::vector<uint8_t> again = SavedLayout();
-    ASSERT_EQ(LayoutLoadBytes(again.data(), again.size()), 1u);
+    ASSERT_TRUE(LayoutLoadBytes(again.data(), again.size()));
     EXPECT_EQ(SavedLayout(), again);
 }
 
@@ -300,12 +300,12 @@ TEST_F(LayoutTest, ALoadSavesTheSameWhateverWasLoadedBefore)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         StartAfresh();
-        ASSERT_EQ(LayoutLoadBytes(c.b.data(), c.b.size()), 1u);
+        ASSERT_TRUE(LayoutLoadBytes(c.b.data(), c.b.size()));
         const std::vector<uint8_t> alone = SavedLayout();
         StartAfresh();
-        ASSERT_EQ(LayoutLoadBytes(a.data(), a.size()), 1u);
+        ASSERT_TRUE(LayoutLoadBytes(a.data(), a.size()));
         gFakeWorld.cameras.followPick = 1; // the user set out to pick one of A's vehicles
-        ASSERT_EQ(LayoutLoadBytes(c.b.data(), c.b.size()), 1u);
+        ASSERT_TRUE(LayoutLoadBytes(c.b.data(), c.b.size()));
         const std::vector<uint8_t> afterA = SavedLayout();
         const std::vector<size_t> at = SectionStarts(afterA), atAlone = SectionStarts(alone);
         for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
@@ -321,7 +321,7 @@ TEST_F(LayoutTest, ALoadSavesTheSameWhateverWasLoadedBefore)
             EXPECT_EQ(gFakeWorld.cameras.cameras[k].mode, 0u) << "camera " << k << " is left on A's train";
         EXPECT_EQ(gFakeWorld.cameras.followPick, 0u) << "a pick meant for A's trains is dropped";
         // What was saved loads as itself.
-        ASSERT_EQ(LayoutLoadBytes(afterA.data(), afterA.size()), 1u);
+        ASSERT_TRUE(LayoutLoadBytes(afterA.data(), afterA.size()));
         EXPECT_EQ(SavedLayout(), afterA);
     }
 }
@@ -343,7 +343,7 @@ TEST_F(LayoutTest, RoomChoice)
         std::vector<uint8_t> file = SavedLayout();
         gFakeWorld.room = 4;
         gFakeWorld.cameraSteps.clear();
-        ASSERT_EQ(LayoutLoadBytes(file.data(), file.size()), 1u);
+        ASSERT_TRUE(LayoutLoadBytes(file.data(), file.size()));
         EXPECT_EQ(gFakeWorld.room, c.expected) << "stored " << c.stored;
         EXPECT_EQ(gFakeWorld.cameraSteps, c.steps) << "stored " << c.stored;
     }
@@ -352,10 +352,10 @@ TEST_F(LayoutTest, RoomChoice)
 TEST_F(LayoutTest, SaveLoadListAndDelete)
 {
     BuildEveryKind();
-    ASSERT_EQ(LayoutSave(), 1u);
+    ASSERT_TRUE(LayoutSave());
     EXPECT_STREQ(LayoutName(), "Untitled");
     EXPECT_EQ(ReadFile("Untitled.bin"), SavedLayout());
-    EXPECT_EQ(LayoutExists(), 1u);
+    EXPECT_TRUE(LayoutExists());
     EXPECT_STREQ(CurrentLayoutFileName(), "Untitled.bin");
 
     WriteFile("NAME.BIN", SavedLayout());
@@ -376,15 +376,15 @@ TEST_F(LayoutTest, SaveLoadListAndDelete)
     EXPECT_STREQ(list.captions[3], "unused");
 
     ResetTrains();
-    EXPECT_EQ(LayoutLoad(list.files[0].c_str()), 1u);
+    EXPECT_TRUE(LayoutLoad(list.files[0].c_str()));
     EXPECT_STREQ(LayoutName(), "NAME.BIN") << "only a final .bin is dropped";
     EXPECT_GE(gTrackLayout.pieceCount, 26u);
-    EXPECT_EQ(LayoutLoad(list.files[2].c_str()), 1u);
+    EXPECT_TRUE(LayoutLoad(list.files[2].c_str()));
     EXPECT_EQ(LayoutName(), longName);
 
-    EXPECT_EQ(LayoutDelete("NAME.BIN"), 1u);
-    EXPECT_EQ(LayoutDelete("NAME.BIN"), 0u);
-    EXPECT_EQ(LayoutLoad("missing.bin"), 0u);
+    EXPECT_TRUE(LayoutDelete("NAME.BIN"));
+    EXPECT_FALSE(LayoutDelete("NAME.BIN"));
+    EXPECT_FALSE(LayoutLoad("missing.bin"));
     ASSERT_EQ(gFakeWorld.messages.size(), 2u);
     LayoutListFiles(list);
     EXPECT_EQ(list.fileCount, 2u);
@@ -418,13 +418,13 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
 {
     BuildEveryKind();
     SetLayoutName("kept");
-    ASSERT_EQ(LayoutSave(), 1u);
+    ASSERT_TRUE(LayoutSave());
     std::vector<uint8_t> old = ReadFile("kept.bin");
     LayStraightLine(2); // the layout differs from the file now
     for (size_t limit : {size_t(0), size_t(4), size_t(9), size_t(5000), old.size() - 300000, old.size() - 1}) {
         SCOPED_TRACE(limit);
         gFakeWorld.messages.clear();
-        EXPECT_EQ(LayoutSaveLimited(limit), 0u);
+        EXPECT_FALSE(LayoutSaveLimited(limit));
         EXPECT_EQ(ReadFile("kept.bin"), old);
         for (const auto &entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename(), "kept.bin") << "left behind";
@@ -438,7 +438,7 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
     small.rlim_cur = old.size() / 2;
     setrlimit(RLIMIT_FSIZE, &small);
     gFakeWorld.messages.clear();
-    EXPECT_EQ(LayoutSave(), 0u);
+    EXPECT_FALSE(LayoutSave());
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_EQ(ReadFile("kept.bin"), old);
     EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: File too large"});
@@ -446,7 +446,7 @@ TEST_F(LayoutTest, FailedSavesKeepTheOldFile)
     if (::geteuid() != 0) {
         std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         gFakeWorld.messages.clear();
-        EXPECT_EQ(LayoutSave(), 0u);
+        EXPECT_FALSE(LayoutSave());
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: Permission denied"});
     }
@@ -517,7 +517,7 @@ TEST_F(LayoutTest, TwoProcessesSavingIntoOneFolderKeepTheirFilesApart)
 {
     BuildEveryKind();
     SetLayoutName("shared");
-    ASSERT_EQ(LayoutSave(), 1u);
+    ASSERT_TRUE(LayoutSave());
     const std::vector<uint8_t> whole = ReadFile("shared.bin");
     auto saveAndList = [] {
         uint32_t saved = 0;
@@ -546,10 +546,10 @@ TEST_F(LayoutTest, AMissingLayoutFolderIsSaidAndNeverMade)
 {
     const std::filesystem::path missing = folder / "unmounted" / "layouts";
     SetLayoutFolder(missing.c_str());
-    EXPECT_EQ(LayoutFolderMissing(), 1u);
-    EXPECT_EQ(LayoutSave(), 0u);
-    EXPECT_EQ(LayoutLoad("any.bin"), 0u);
-    EXPECT_EQ(LayoutExists(), 0u);
+    EXPECT_TRUE(LayoutFolderMissing());
+    EXPECT_FALSE(LayoutSave());
+    EXPECT_FALSE(LayoutLoad("any.bin"));
+    EXPECT_FALSE(LayoutExists());
     LayoutFileList list;
     LayoutListFiles(list);
     EXPECT_EQ(list.folderMissing, 1u);
@@ -562,7 +562,7 @@ TEST_F(LayoutTest, AMissingLayoutFolderIsSaidAndNeverMade)
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder / "work");
     SetLayoutFolder("");
-    EXPECT_EQ(LayoutFolderMissing(), 0u);
+    EXPECT_FALSE(LayoutFolderMissing());
     std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::is_directory(folder / "work" / "saves"));
 }
@@ -575,7 +575,7 @@ TEST_F(LayoutTest, ListedNamesLoadWholeAndCaptionsShowOnlyDrawableCharacters)
     const std::string longest(kMaxLayoutFileName, 'L'), tooLong(200, 'T');
     for (const std::string &name : {longest, tooLong, std::string("Bahnhof M\xc3\xbcnchen \xe2\x86\x92 \x01Ost")}) {
         SetLayoutName(name.c_str());
-        ASSERT_EQ(LayoutSave(), 1u) << name.size();
+        ASSERT_TRUE(LayoutSave()) << name.size();
     }
     LayoutFileList list;
     testing::internal::CaptureStderr();
@@ -592,7 +592,7 @@ TEST_F(LayoutTest, ListedNamesLoadWholeAndCaptionsShowOnlyDrawableCharacters)
     LayoutListFiles(list); // the list is refilled at every click on it: the name was told once
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("left out of the list"), std::string::npos);
     gFakeWorld.messages.clear();
-    EXPECT_EQ(LayoutLoad(list.files[1].c_str()), 1u);
+    EXPECT_TRUE(LayoutLoad(list.files[1].c_str()));
     EXPECT_EQ(LayoutName(), longest);
     EXPECT_TRUE(gFakeWorld.messages.empty());
 }
@@ -602,7 +602,7 @@ TEST_F(LayoutTest, FilesLargerThanAnyLayoutAreRefusedUnread)
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "huge.bin").close();
     std::filesystem::resize_file(folder / "huge.bin", LayoutLargestFile() + 1);
-    EXPECT_EQ(LayoutLoad("huge.bin"), 0u);
+    EXPECT_FALSE(LayoutLoad("huge.bin"));
     EXPECT_EQ(gFakeWorld.resets, 0u);
     ASSERT_EQ(gFakeWorld.messages.size(), 1u);
 }
@@ -614,7 +614,7 @@ TEST_F(LayoutTest, DefaultFolderIsSavesBelowTheWorkingFolder)
     std::filesystem::current_path(folder);
     SetLayoutFolder("");
     SetLayoutName("here");
-    EXPECT_EQ(LayoutSave(), 1u);
+    EXPECT_TRUE(LayoutSave());
     std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::exists(folder / "saves" / "here.bin"));
     SetLayoutFolder((folder.string() + "/").c_str());

@@ -44,7 +44,7 @@ struct Writer {
 bool SaveLayout(const fs::path &)
 {
     SetLayoutName("shared");
-    return LayoutSave() == 1;
+    return LayoutSave();
 }
 
 bool PrintPdf(const fs::path &)
@@ -207,10 +207,10 @@ TEST_F(LayoutWriters, TheOverwriteQuestionNeverWaitsOnAFifo)
             close(writer);
     }
     EXPECT_TRUE(answered) << "the question waited on the FIFO";
-    EXPECT_EQ(asked.get(), 0u);
-    EXPECT_EQ(LayoutSave(), 0u);
+    EXPECT_FALSE(asked.get());
+    EXPECT_FALSE(LayoutSave());
     EXPECT_EQ(gFakeWorld.messages, std::vector<std::string>{"COULDN'T SAVE LAYOUT: not a regular file"});
-    EXPECT_EQ(LayoutLoad("fifo.bin"), 0u);
+    EXPECT_FALSE(LayoutLoad("fifo.bin"));
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 }
 

@@ -12,7 +12,8 @@ std::vector<std::string> g_log;
 uint32_t g_worldMode;
 LayoutFileList g_folder; ///< what the fake folder lists, all rows
 std::vector<std::string> g_files;
-uint32_t g_exists, g_infoOpen, g_messageOpen;
+bool g_exists;
+uint32_t g_infoOpen, g_messageOpen;
 std::string g_name;
 
 void Log(const std::string &s)
@@ -41,7 +42,8 @@ protected:
         g_log.clear();
         g_files.clear();
         g_worldMode = 0;
-        g_exists = g_infoOpen = g_messageOpen = 0;
+        g_exists = false;
+        g_infoOpen = g_messageOpen = 0;
         g_name.clear();
         FrontScreenHooks &h = GetFrontScreenHooks();
         h.setWorldMode = [](uint32_t m) {
@@ -65,15 +67,15 @@ protected:
         h.layoutExists = [] { return g_exists; };
         h.layoutSave = [] {
             Log("save " + g_name);
-            return 1u;
+            return true;
         };
         h.layoutLoad = [](const char *f) {
             Log(std::string("load ") + f);
-            return 1u;
+            return true;
         };
         h.layoutDelete = [](const char *f) {
             Log(std::string("delete ") + f);
-            return 1u;
+            return true;
         };
         h.setLayoutName = [](const char *n) { g_name = n; };
         ModeSelectBuild(nullptr);
@@ -306,7 +308,7 @@ TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
     // only the final ".bin" goes: saving under the entry writes the row's own file
     Click(box->GetRow(0));
     EXPECT_STREQ(Menu(11)->GetCaption(), "Garden.v2");
-    g_exists = 1;
+    g_exists = true;
     MainMenuHandler(Menu(14));
     EXPECT_EQ(g_name, "Garden.v2");
     ASSERT_TRUE(ConfirmationShown());
@@ -314,7 +316,7 @@ TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
     ConfirmHandler(Confirm(1));
     EXPECT_EQ(g_log, (std::vector<std::string>{"save Garden.v2"}));
     // a new name saves at once
-    g_exists = 0;
+    g_exists = false;
     g_log.clear();
     MainMenuHandler(Menu(3));
     MainMenuHandler(Menu(14));
@@ -341,7 +343,7 @@ TEST_F(FrontScreensTest, SaveTakesANameTypedAtOnce)
     Keys({0x1E, 0x30}); // "a", "b" in the frame after the click, the pointer still on SAVE
     Run();
     EXPECT_STREQ(entry->GetCaption(), "ab");
-    g_exists = 0;
+    g_exists = false;
     Click(Menu(14));
     EXPECT_EQ(g_log, (std::vector<std::string>{"save ab"}));
     EXPECT_FALSE(ConfirmationShown());
@@ -401,8 +403,8 @@ TEST_F(FrontScreensTest, TheLayoutNameStartsInsideItsFieldsFrame)
 TEST_F(FrontScreensTest, ALoadedLayoutIsSavedUnderItsOwnNameAndAFailedOneLeavesTheEntry)
 {
     g_files = {"Garden.bin", "Yard.bin"};
-    static uint32_t loads;
-    loads = 1;
+    static bool loads;
+    loads = true;
     GetFrontScreenHooks().layoutLoad = [](const char *) { return loads; };
     UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
     MainMenuHandler(Menu(4));
@@ -412,7 +414,7 @@ TEST_F(FrontScreensTest, ALoadedLayoutIsSavedUnderItsOwnNameAndAFailedOneLeavesT
     MainMenuHandler(Menu(3));
     EXPECT_STREQ(Menu(11)->GetCaption(), "Yard");
     MainMenuHandler(Menu(13));
-    loads = 0;
+    loads = false;
     MainMenuHandler(Menu(4));
     box->GetRow(0)->SetState(0);
     MainMenuHandler(Menu(9));
@@ -439,7 +441,7 @@ TEST_F(FrontScreensTest, NewAndQuitActOnlyOnYes)
 TEST_F(FrontScreensTest, NewForgetsTheLayoutsNameSoItSavesAndPrintsAsUntitled)
 {
     g_files = {"my layout.bin"};
-    GetFrontScreenHooks().layoutLoad = [](const char *) { return 1u; };
+    GetFrontScreenHooks().layoutLoad = [](const char *) { return true; };
     UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
     MainMenuHandler(Menu(4));
     box->GetRow(0)->SetState(0);
