@@ -91,6 +91,10 @@ int WorldSetMode(World *world, uint32_t mode)
     }
     world->modalPanel = 0;
     world->mode = mode;
+    // A camera pick waits for a click on a vehicle in the screen it was asked in; left waiting, it would take the
+    // next screen's clicks (the Train Manager's placing) for itself.
+    gApp.followPickRequest = 0;
+    gApp.watchPickRequest = 0;
     return 1;
 }
 

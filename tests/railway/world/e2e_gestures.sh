@@ -71,7 +71,10 @@ drag() {
 # the offsets are in the pads' pixels, which keep their size at every window size.
 pad_drag() {
     local k
-    at "$1" "$2"
+    # The pads keep their pixels at every window size, centred at the window's foot: their 640 x 480 points are
+    # offsets from there.
+    xdotool mousemove --window "$window" $((width / 2 + $1 - 320)) $((height - 480 + $2))
+    sleep "$tick"
     xdotool mousedown 1
     sleep 0.2
     for k in 1 2 3 4 5 6 7 8 9 10; do
@@ -400,13 +403,13 @@ row_plan_stays() {
     for k in 1 2 3 4 5 6; do # nearer, until the run's start has left the view
         shot plan-run
         box plan-run "$view_region" "${grey[@]}" && [ "$bx" -le 22 ] && break
-        drag 369 456 369 396
+        pad_drag 369 456 0 -60
         rest
     done
     for k in 1 2 3 4 5 6 7 8 9 10; do
         shot plan-run
         box plan-run "$view_region" "${grey[@]}" && [ "$bx" -gt 40 ] && { found=1; break; }
-        drag 271 456 151 456
+        pad_drag 271 456 -120 0 # MOVE carries the eye with the drag: left, to the run's start
         rest
     done
     [ -n "$found" ] || { why="the MOVE pad did not bring the run's start into view"; return 1; }
@@ -739,8 +742,8 @@ row_furniture_notch_2d() {
     for k in 1 2 3 4 5 6 7 8; do
         shot notch-2d
         notch_point notch-2d && { found=1; break; }
-        view drag 369 440 369 479
-        view drag 369 440 369 479
+        pad_drag 369 456 0 40
+        pad_drag 369 456 0 40
     done
     [ -n "$found" ] || { why="the plan view shows no notch"; click 576 72; return 1; }
     view at "$nx" "$ny"

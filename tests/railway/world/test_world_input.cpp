@@ -641,6 +641,20 @@ TEST_F(WorldInputTest, KeysTypedIntoATextEntryAreNoCommands)
     EXPECT_EQ(gTrackLayout.pieceCount, 0u);
 }
 
+/** A camera pick asked for on the Control screen and missed is dropped with the screen: the Train Manager's
+ *  clicks are its own again. */
+TEST_F(WorldInputTest, AnotherScreenDropsAWaitingCameraPick)
+{
+    WorldSetMode(world, WORLD_DYNACOR);
+    gApp.followPickRequest = 1;
+    Scripted().pressed[0] = 1; // a click on the ground picks no vehicle: the pick waits
+    Frame();
+    EXPECT_EQ(gApp.followPickRequest, 1u);
+    WorldSetMode(world, WORLD_TRAIN_MANAGER);
+    EXPECT_EQ(gApp.followPickRequest, 0u);
+    EXPECT_EQ(gApp.watchPickRequest, 0u);
+}
+
 TEST_F(WorldInputTest, InputOverTheHudNeverReachesTheMode)
 {
     uint32_t piece = LayStraight();
