@@ -750,10 +750,12 @@ row_furniture_notch_2d() {
     xdotool click 1
     shot notch-2d-click
     click 576 72 # back to the 3-D view for the rows after
-    # The banner's words show below and right of the pointer, clear of the pointer's own arrow.
-    local w=$((640 - nx - 4 < 200 ? 640 - nx - 4 : 200))
-    [ "$(changed notch-2d notch-2d-click "${w}x30+$((nx + 4))+$((ny + 22))")" -gt 50 ] ||
-        { why="no refusal showed"; return 1; }
+    # Nothing else in the plan view changes: the refusal's banner shows wherever it finds room by the pointer, so the
+    # whole view counts, less the pointer's own arrow.
+    local all arrow
+    all=$(changed notch-2d notch-2d-click "600x310+20+90")
+    arrow=$(changed notch-2d notch-2d-click "28x36+$((nx > 4 ? nx - 4 : 0))+$((ny - 4))")
+    [ $((all - arrow)) -gt 50 ] || { why="no refusal showed ($all pixels changed, $arrow by the arrow)"; return 1; }
     save notch-2d && expect notch-2d scenics 0
 }
 
