@@ -735,6 +735,7 @@ row_furniture_notch_2d() {
     sleep 0.2
     click 64 115
     click 380 30
+    click 40 66 # ADD: the screen keeps the mode the rows before left it in
     click 78 108
     click 576 72
     rest
