@@ -343,32 +343,53 @@ float MeasuredWidth(MKTextDesc d, const char *text)
 
 } // namespace
 
-int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize)
+/** Copies a text that fits the room whole into out, else empties out and sets length to the text's.
+ *  @return true when nothing is left to shorten: the text fitted, or there is no text or no out */
+static bool FitWhole(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize, size_t &length)
 {
     if (!out || outSize == 0)
-        return 0;
+        return true;
     out[0] = 0;
     if (!text)
-        return 0;
-    const size_t length = strlen(text);
+        return true;
+    length = strlen(text);
     if (length < outSize && MeasuredWidth(desc, text) <= room) {
         memcpy(out, text, length + 1);
-        return 0;
+        return true;
     }
-    if (outSize < 4)
-        return 1;
-    // The longest start that fits with the dots after it: the width grows with the characters kept, so the
-    // range is halved, a handful of measures however long the caption.
+    return false;
+}
+
+/** The most characters a shortening keeps whose text fits the room. The width grows with the characters kept, so
+ *  the range is halved: a handful of measures however long the text. */
+static size_t MostKeptThatFits(const char *text, size_t length, size_t outSize, const MKTextDesc &desc, float room,
+                               std::string (*shorten)(const char *, size_t, size_t))
+{
     size_t low = 0, high = std::min(length, outSize - 4);
     while (low < high) {
         const size_t mid = (low + high + 1) / 2;
-        snprintf(out, outSize, "%.*s...", (int)mid, text);
-        if (MeasuredWidth(desc, out) <= room)
+        if (MeasuredWidth(desc, shorten(text, length, mid).c_str()) <= room)
             low = mid;
         else
             high = mid - 1;
     }
-    size_t keep = CharacterStart(text, low);
+    return low;
+}
+
+/** The text's first keep bytes with the dots after them. */
+static std::string StartWithDots(const char *text, size_t, size_t keep)
+{
+    return std::string(text, keep) + "...";
+}
+
+int UiFitCaption(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize)
+{
+    size_t length = 0;
+    if (FitWhole(text, desc, room, out, outSize, length))
+        return 0;
+    if (outSize < 4)
+        return 1;
+    size_t keep = CharacterStart(text, MostKeptThatFits(text, length, outSize, desc, room, StartWithDots));
     while (keep > 0 && text[keep - 1] == ' ')
         keep--; // the dots follow the last word kept, not a gap
     snprintf(out, outSize, "%.*s...", (int)keep, text);
@@ -391,28 +412,13 @@ static std::string NameWithDots(const char *text, size_t length, size_t keep)
 
 int UiFitName(const char *text, const MKTextDesc &desc, float room, char *out, size_t outSize)
 {
-    if (!out || outSize == 0)
+    size_t length = 0;
+    if (FitWhole(text, desc, room, out, outSize, length))
         return 0;
-    out[0] = 0;
-    if (!text)
-        return 0;
-    const size_t length = strlen(text);
-    if (length < outSize && MeasuredWidth(desc, text) <= room) {
-        memcpy(out, text, length + 1);
-        return 0;
-    }
     if (outSize < 4)
         return 1;
-    // The most characters kept that fit with the dots: halved ranges, as for a caption's start.
-    size_t low = 0, high = std::min(length, outSize - 4);
-    while (low < high) {
-        const size_t mid = (low + high + 1) / 2;
-        if (MeasuredWidth(desc, NameWithDots(text, length, mid).c_str()) <= room)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    snprintf(out, outSize, "%s", NameWithDots(text, length, low).c_str());
+    const size_t keep = MostKeptThatFits(text, length, outSize, desc, room, NameWithDots);
+    snprintf(out, outSize, "%s", NameWithDots(text, length, keep).c_str());
     return 1;
 }
 
