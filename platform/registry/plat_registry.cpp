@@ -2,6 +2,12 @@
  *
  * Values of types other than numbers and texts (a hand-edited file may hold hex: values) are kept
  * as their raw text and written back unchanged, so saving never loses what another tool put there.
+ *
+ * The file is at most kPlatRegistryLargestFile bytes, read and written: its size is asked before a byte is read, so
+ * a store of any size planted where the programs look costs them nothing, and a save that would come out larger is
+ * refused, so the store never writes what it would refuse to read. Keys and values are found through indexes by
+ * their names folded to lower case (the names compare without regard to ASCII case), beside the lists that keep
+ * their order for the file: reading a store costs time in proportion to its size.
  */
 #include "platform/registry/plat_registry.h"
 
@@ -18,8 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 static const char PLAT_REG_HEADER[] = "Windows Registry Editor Version 5.00";
@@ -32,16 +40,26 @@ struct PlatRegValue {
     std::string text; ///< the text of PLAT_REG_SZ; the raw right-hand side of PLAT_REG_OTHER
 };
 
+/** Positions in a list by name folded to lower case. */
+using PlatRegIndex = std::unordered_map<std::string, size_t>;
+
 struct PlatRegKey {
     std::string name;
-    std::vector<PlatRegValue> values;
+    size_t at = 0;              ///< its position in the store's keys
+    std::vector<size_t> values; ///< its values' positions in the store's values, in file order
 };
 
+/** Keys and values live in deques, which never move what they hold as they grow. */
 struct PlatRegistry {
     std::string path;
-    std::vector<PlatRegKey> keys;
-    /// Set while the file on disk held lines this store could not read: the first save keeps a
-    /// copy of that file beside it before replacing it, so nothing is lost without a trace.
+    std::deque<PlatRegKey> keys;     ///< in file order
+    PlatRegIndex key_index;          ///< keys by folded name
+    std::deque<PlatRegValue> values; ///< every key's values
+    PlatRegIndex value_index;        ///< values by their key's position and folded name (PlatRegValueEntry)
+    /// The bytes of a file that held lines this store could not read, kept until the first save
+    /// writes them beside the store as its ".bak" copy before replacing it, so nothing is lost
+    /// without a trace. They are what was read, so the copy is never larger than a store may be.
+    mutable std::string backup;
     mutable bool backup_pending = false;
 };
 
@@ -63,17 +81,32 @@ __attribute__((format(printf, 1, 2))) static void PlatRegLog(const char *format,
     va_end(args);
 }
 
-static bool PlatRegSameName(const std::string &a, const char *b)
+/** @return a name as its index holds it: ASCII letters in lower case, as strcasecmp compares them */
+static std::string PlatRegFold(std::string name)
 {
-    return strcasecmp(a.c_str(), b) == 0;
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return name;
+}
+
+/** @return the position of a name in an index, or -1 */
+static long PlatRegFind(const PlatRegIndex &index, std::string name)
+{
+    auto found = index.find(PlatRegFold(std::move(name)));
+    return found == index.end() ? -1 : (long)found->second;
 }
 
 static const PlatRegKey *PlatRegFindKey(const PlatRegistry *registry, const char *key)
 {
-    for (const PlatRegKey &k : registry->keys)
-        if (PlatRegSameName(k.name, key))
-            return &k;
-    return nullptr;
+    long at = PlatRegFind(registry->key_index, key);
+    return at < 0 ? nullptr : &registry->keys[(size_t)at];
+}
+
+/** @return a value's name in the value index: its key's position, a line break (which no name holds) and its name */
+static std::string PlatRegValueEntry(const PlatRegKey *k, const char *name)
+{
+    return std::to_string(k->at) + '\n' + name;
 }
 
 static const PlatRegValue *PlatRegFindValue(const PlatRegistry *registry, const char *key, const char *name)
@@ -81,10 +114,8 @@ static const PlatRegValue *PlatRegFindValue(const PlatRegistry *registry, const 
     const PlatRegKey *k = PlatRegFindKey(registry, key);
     if (!k)
         return nullptr;
-    for (const PlatRegValue &v : k->values)
-        if (PlatRegSameName(v.name, name))
-            return &v;
-    return nullptr;
+    long at = PlatRegFind(registry->value_index, PlatRegValueEntry(k, name));
+    return at < 0 ? nullptr : &registry->values[(size_t)at];
 }
 
 static bool PlatRegValidKeyName(const char *key)
@@ -104,21 +135,20 @@ static bool PlatRegValidValueName(const char *name)
 
 static PlatRegKey *PlatRegTouchKey(PlatRegistry *registry, const char *key)
 {
-    for (PlatRegKey &k : registry->keys)
-        if (PlatRegSameName(k.name, key))
-            return &k;
-    registry->keys.push_back(PlatRegKey{key, {}});
-    return &registry->keys.back();
+    auto placed = registry->key_index.emplace(PlatRegFold(key), registry->keys.size());
+    if (placed.second)
+        registry->keys.push_back(PlatRegKey{key, registry->keys.size(), {}});
+    return &registry->keys[placed.first->second];
 }
 
-static PlatRegValue *PlatRegTouchValue(PlatRegistry *registry, const char *key, const char *name)
+static PlatRegValue *PlatRegTouchValue(PlatRegistry *registry, PlatRegKey *k, const char *name)
 {
-    PlatRegKey *k = PlatRegTouchKey(registry, key);
-    for (PlatRegValue &v : k->values)
-        if (PlatRegSameName(v.name, name))
-            return &v;
-    k->values.push_back(PlatRegValue{name, PLAT_REG_NONE, 0, {}});
-    return &k->values.back();
+    auto placed = registry->value_index.emplace(PlatRegFold(PlatRegValueEntry(k, name)), registry->values.size());
+    if (placed.second) {
+        k->values.push_back(registry->values.size());
+        registry->values.push_back(PlatRegValue{name, PLAT_REG_NONE, 0, {}});
+    }
+    return &registry->values[placed.first->second];
 }
 
 int PlatRegistryDefaultPath(char *buffer, size_t size)
@@ -192,21 +222,21 @@ static void PlatRegStripLineEnd(std::string *line)
         line->pop_back();
 }
 
-/** Reads one logical line: physical lines ending in a backslash continue on the next one.
+/** Reads one logical line of bytes from *at on: physical lines ending in a backslash continue on the next one.
  *  Sets *has_nul when the line holds a NUL byte: such a line is not text and is skipped, since
  *  what follows the NUL could not be written back. */
-static bool PlatRegReadLine(FILE *file, std::string *line, bool *has_nul)
+static bool PlatRegReadLine(const std::string &bytes, size_t *at, std::string *line, bool *has_nul)
 {
     line->clear();
     *has_nul = false;
     bool any = false;
-    int c;
-    while ((c = getc(file)) != EOF) {
+    while (*at < bytes.size()) {
+        const char c = bytes[(*at)++];
         any = true;
         if (c == '\0')
             *has_nul = true;
         if (c != '\n') {
-            line->push_back((char)c);
+            line->push_back(c);
             continue;
         }
         PlatRegStripLineEnd(line);
@@ -229,11 +259,12 @@ static bool PlatRegReadLine(FILE *file, std::string *line, bool *has_nul)
     return any;
 }
 
-/** Reads every line of the file into the store. Returns the number of lines skipped and sets
+/** Reads every line of the file's bytes into the store. Returns the number of lines skipped and sets
  *  *first_skipped to the number of the first of them. */
-static int PlatRegParseFile(PlatRegistry *registry, FILE *file, int *first_skipped)
+static int PlatRegParseFile(PlatRegistry *registry, const std::string &bytes, int *first_skipped)
 {
     std::string line;
+    size_t at = 0;
     PlatRegKey *current = nullptr;
     int number = 0, skipped = 0;
     bool has_nul = false;
@@ -241,7 +272,7 @@ static int PlatRegParseFile(PlatRegistry *registry, FILE *file, int *first_skipp
         if (skipped++ == 0)
             *first_skipped = number;
     };
-    while (PlatRegReadLine(file, &line, &has_nul)) {
+    while (PlatRegReadLine(bytes, &at, &line, &has_nul)) {
         ++number;
         if (has_nul) {
             skip();
@@ -266,29 +297,52 @@ static int PlatRegParseFile(PlatRegistry *registry, FILE *file, int *first_skipp
             skip();
             continue;
         }
-        *PlatRegTouchValue(registry, current->name.c_str(), value.name.c_str()) = value;
+        PlatRegValue *kept = PlatRegTouchValue(registry, current, value.name.c_str());
+        *kept = std::move(value);
     }
     return skipped;
 }
 
 /** Why the last PlatRegistryOpen or PlatRegistrySave failed, in the system's words. */
 static std::string plat_reg_reason;
+/** Set when that failure was the store's size. */
+static bool plat_reg_too_large;
 
 const char *PlatRegistryFailureReason()
 {
     return plat_reg_reason.c_str();
 }
 
-/** Refuses a store that cannot be read: says why and frees the store. */
-static PlatRegistry *PlatRegRefuse(PlatRegistry *registry, const char *path, const char *why)
+bool PlatRegistryTooLarge()
 {
-    plat_reg_reason = why;
-    PlatRegLog("Cannot read the settings store %s: %s\n", path, why);
+    return plat_reg_too_large;
+}
+
+/** Notes a failure for PlatRegistryFailureReason; a store too large is told as the system tells a file too large,
+ *  with the limit. */
+static void PlatRegNoteFailure(const char *why, bool too_large = false)
+{
+    plat_reg_too_large = too_large;
+    if (!too_large) {
+        plat_reg_reason = why;
+        return;
+    }
+    char text[96];
+    snprintf(text, sizeof text, "%s (over %zu KiB)", FilesReasonText(EFBIG), kPlatRegistryLargestFile / 1024);
+    plat_reg_reason = text;
+}
+
+/** Refuses a store that cannot be read: says why and frees the store. */
+static PlatRegistry *PlatRegRefuse(PlatRegistry *registry, const char *path, const char *why, bool too_large = false)
+{
+    PlatRegNoteFailure(why, too_large);
+    PlatRegLog("Cannot read the settings store %s: %s\n", path, plat_reg_reason.c_str());
     delete registry;
     return nullptr;
 }
 
-PlatRegistry *PlatRegistryOpen(const char *path)
+/** @return an empty store for path, or for the default path when path is null; null when that does not fit */
+static PlatRegistry *PlatRegNew(const char *path)
 {
     char default_path[4096];
     if (!path) {
@@ -298,7 +352,17 @@ PlatRegistry *PlatRegistryOpen(const char *path)
     }
     PlatRegistry *registry = new PlatRegistry;
     registry->path = path;
+    return registry;
+}
+
+PlatRegistry *PlatRegistryOpen(const char *path)
+{
+    PlatRegistry *registry = PlatRegNew(path);
+    if (!registry)
+        return nullptr;
+    path = registry->path.c_str();
     plat_reg_reason.clear();
+    plat_reg_too_large = false;
     // Opened without waiting: a FIFO would otherwise hold the program before any window until something wrote
     // into it. A folder, which opens for reading but reads as nothing, is refused too: taking it for an empty store
     // would let the program run on defaults and then fail every save.
@@ -309,18 +373,37 @@ PlatRegistry *PlatRegistryOpen(const char *path)
             return registry;
         return PlatRegRefuse(registry, path, FilesReasonText(reason));
     }
-    int first_skipped = 0;
-    int skipped = PlatRegParseFile(registry, file, &first_skipped);
-    bool failed = ferror(file) != 0;
+    // The size is asked first, and no more than one byte past the limit is ever read: a file that grows while it
+    // is read is refused as well.
+    struct stat info;
+    std::string bytes;
+    bool failed = fstat(fileno(file), &info) != 0,
+         too_large = !failed && info.st_size > (off_t)kPlatRegistryLargestFile;
+    if (!failed && !too_large) {
+        bytes.resize(kPlatRegistryLargestFile + 1);
+        bytes.resize(fread(&bytes[0], 1, bytes.size(), file));
+        failed = ferror(file) != 0;
+        too_large = bytes.size() > kPlatRegistryLargestFile;
+    }
     fclose(file);
     if (failed)
         return PlatRegRefuse(registry, path, "read error");
+    if (too_large)
+        return PlatRegRefuse(registry, path, nullptr, true);
+    int first_skipped = 0;
+    int skipped = PlatRegParseFile(registry, bytes, &first_skipped);
     if (skipped > 0) {
+        registry->backup = std::move(bytes);
         registry->backup_pending = true;
         PlatRegLog("%s: %d line%s could not be read (the first is line %d); the first save keeps the file as %s%s\n",
                    path, skipped, skipped == 1 ? "" : "s", first_skipped, path, PLAT_REG_BACKUP_SUFFIX);
     }
     return registry;
+}
+
+PlatRegistry *PlatRegistryOpenEmpty(const char *path)
+{
+    return PlatRegNew(path);
 }
 
 void PlatRegistryClose(PlatRegistry *registry)
@@ -334,7 +417,7 @@ int PlatRegistryKeyExists(const PlatRegistry *registry, const char *key)
         return 0;
     size_t length = strlen(key);
     for (const PlatRegKey &k : registry->keys) {
-        if (PlatRegSameName(k.name, key))
+        if (strcasecmp(k.name.c_str(), key) == 0)
             return 1;
         if (k.name.size() > length && k.name[length] == '\\' && strncasecmp(k.name.c_str(), key, length) == 0)
             return 1;
@@ -378,7 +461,7 @@ int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *
 {
     if (!PlatRegValidKeyName(key) || !PlatRegValidValueName(name))
         return 0;
-    PlatRegValue *v = PlatRegTouchValue(registry, key, name);
+    PlatRegValue *v = PlatRegTouchValue(registry, PlatRegTouchKey(registry, key), name);
     v->type = PLAT_REG_DWORD;
     v->dword = value;
     v->text.clear();
@@ -389,67 +472,78 @@ int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char 
 {
     if (!PlatRegValidKeyName(key) || !PlatRegValidValueName(name) || !text || strpbrk(text, "\r\n"))
         return 0;
-    PlatRegValue *v = PlatRegTouchValue(registry, key, name);
+    PlatRegValue *v = PlatRegTouchValue(registry, PlatRegTouchKey(registry, key), name);
     v->type = PLAT_REG_SZ;
     v->dword = 0;
     v->text = text;
     return 1;
 }
 
-static void PlatRegWriteQuoted(FILE *file, const std::string &text)
+static void PlatRegWriteQuoted(std::string &out, const std::string &text)
 {
-    fputc('"', file);
+    out += '"';
     for (char c : text) {
         if (c == '\\' || c == '"')
-            fputc('\\', file);
-        fputc(c, file);
+            out += '\\';
+        out += c;
     }
-    fputc('"', file);
+    out += '"';
 }
 
-static void PlatRegWriteValue(FILE *file, const PlatRegValue &value)
+static void PlatRegWriteValue(std::string &out, const PlatRegValue &value)
 {
     if (value.name.empty())
-        fputc('@', file);
+        out += '@';
     else
-        PlatRegWriteQuoted(file, value.name);
-    fputc('=', file);
-    if (value.type == PLAT_REG_DWORD)
-        fprintf(file, "dword:%08x", value.dword);
-    else if (value.type == PLAT_REG_SZ)
-        PlatRegWriteQuoted(file, value.text);
-    else
-        fputs(value.text.c_str(), file);
-    fputc('\n', file);
+        PlatRegWriteQuoted(out, value.name);
+    out += '=';
+    if (value.type == PLAT_REG_DWORD) {
+        char number[16];
+        snprintf(number, sizeof number, "dword:%08x", value.dword);
+        out += number;
+    } else if (value.type == PLAT_REG_SZ) {
+        PlatRegWriteQuoted(out, value.text);
+    } else {
+        out += value.text;
+    }
+    out += '\n';
 }
 
-/** Keeps a copy of the store's file beside it, written as every file is. @return 0, or the reason it failed */
-static int PlatRegKeepCopy(const std::string &path, const std::string &copy)
+/** Writes bytes to a file at path, as every file is written. @return 0, or the reason it failed */
+static int PlatRegWriteFile(const std::string &path, const std::string &bytes)
 {
     int reason = 0;
-    FILE *from = FilesOpenPath(path.c_str(), "rb", &reason);
-    if (!from)
+    FILE *file = FilesOpenPath(path.c_str(), "wb", &reason);
+    if (!file)
         return reason;
-    FILE *to = FilesOpenPath(copy.c_str(), "wb", &reason);
-    if (!to) {
-        fclose(from);
+    if (fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        reason = errno != 0 ? errno : EIO;
+        FilesDiscard(file);
         return reason;
     }
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, from)) > 0 && fwrite(chunk, 1, n, to) == n) {
-    }
-    bool good = !ferror(from) && !ferror(to);
-    fclose(from);
-    if (!good) {
-        FilesDiscard(to);
-        return EIO;
-    }
-    return FilesCommit(to);
+    return FilesCommit(file);
+}
+
+/** Notes why a save failed and says so. @return 0, the save's answer */
+static int PlatRegSaveFailed(const std::string &path, int reason, bool too_large = false)
+{
+    PlatRegNoteFailure(FilesReasonText(reason), too_large);
+    PlatRegLog("Cannot write the settings store %s: %s\n", path.c_str(), plat_reg_reason.c_str());
+    return 0;
 }
 
 int PlatRegistrySave(const PlatRegistry *registry)
 {
+    std::string text = std::string(PLAT_REG_HEADER) + "\n";
+    for (const PlatRegKey &k : registry->keys) {
+        text += "\n[" + k.name + "]\n";
+        for (size_t v : k.values)
+            PlatRegWriteValue(text, registry->values[v]);
+    }
+    // Numbers are written with all their digits, so a store read within the limit may come out over it; it is not
+    // written then, since it could not be read back.
+    if (text.size() > kPlatRegistryLargestFile)
+        return PlatRegSaveFailed(registry->path, EFBIG, true);
     std::filesystem::path path(registry->path);
     std::error_code error;
     if (path.has_parent_path()) {
@@ -458,32 +552,17 @@ int PlatRegistrySave(const PlatRegistry *registry)
     }
     if (registry->backup_pending) {
         std::string backup = registry->path + PLAT_REG_BACKUP_SUFFIX;
-        int reason = PlatRegKeepCopy(registry->path, backup);
-        if (reason != 0 && reason != ENOENT) {
-            plat_reg_reason = FilesReasonText(reason);
+        int reason = PlatRegWriteFile(backup, registry->backup);
+        if (reason != 0) {
+            PlatRegNoteFailure(FilesReasonText(reason));
             PlatRegLog("Cannot keep the settings store as %s: %s\n", backup.c_str(), plat_reg_reason.c_str());
             return 0;
         }
         registry->backup_pending = false;
+        registry->backup.clear();
     }
-    int reason = 0;
-    FILE *file = FilesOpenPath(registry->path.c_str(), "w", &reason);
-    if (!file) {
-        plat_reg_reason = FilesReasonText(reason);
-        PlatRegLog("Cannot write the settings store %s: %s\n", registry->path.c_str(), plat_reg_reason.c_str());
-        return 0;
-    }
-    fprintf(file, "%s\n", PLAT_REG_HEADER);
-    for (const PlatRegKey &k : registry->keys) {
-        fprintf(file, "\n[%s]\n", k.name.c_str());
-        for (const PlatRegValue &v : k.values)
-            PlatRegWriteValue(file, v);
-    }
-    reason = FilesCommit(file);
-    if (reason != 0) {
-        plat_reg_reason = FilesReasonText(reason);
-        PlatRegLog("Cannot write the settings store %s: %s\n", registry->path.c_str(), plat_reg_reason.c_str());
-        return 0;
-    }
+    int reason = PlatRegWriteFile(registry->path, text);
+    if (reason != 0)
+        return PlatRegSaveFailed(registry->path, reason);
     return 1;
 }

@@ -10,6 +10,10 @@
  * PlatRegistrySave writes a temporary file beside the store and renames it over the old one, so
  * a crash never leaves a half-written store. Key and value names compare without regard to case.
  * A parent key exists when any key below it does.
+ *
+ * A store is at most kPlatRegistryLargestFile bytes: the one the programs write holds about 530. A larger file is
+ * refused before it is read, and is never copied, replaced or written by the store: PlatRegistryOpenEmpty gives the
+ * store that replaces it when the user asks for that.
  */
 #pragma once
 
@@ -26,6 +30,9 @@ enum : int {
 
 struct PlatRegistry;
 
+/** The largest store file read or written, in bytes. */
+constexpr size_t kPlatRegistryLargestFile = 64 * 1024;
+
 /** Writes the store's path into buffer: $CMX2_REGISTRY_FILE when set, else
  *  $XDG_CONFIG_HOME/corvell-miniverse-2/registry.reg, else ~/.config/corvell-miniverse-2/registry.reg.
  *  Returns 1, or 0 when the path does not fit. */
@@ -33,10 +40,16 @@ int PlatRegistryDefaultPath(char *buffer, size_t size);
 
 /** Reads the store at path (the default path when null). A missing file gives an empty store.
  *  Lines that cannot be read are skipped, with one line on standard error giving how many and
- *  the first one's number; the store's first save then keeps the old file beside the new one as
- *  path + ".bak". Returns the store, or null when something other than a file stands at path or
- *  the file cannot be read. The file is opened without waiting, so a FIFO at path is refused, not waited on. */
+ *  the first one's number; the store's first save then keeps the file as it was read beside the new one as
+ *  path + ".bak". Returns the store, or null when something other than a file stands at path, the file is larger
+ *  than kPlatRegistryLargestFile (PlatRegistryTooLarge then says so; nothing of it is read) or it cannot be read.
+ *  The file is opened without waiting, so a FIFO at path is refused, not waited on. */
 PlatRegistry *PlatRegistryOpen(const char *path);
+
+/** An empty store for path (the default path when null), whatever the file there holds: its save replaces the
+ *  file. For a store that PlatRegistryOpen refused as too large, once the user has been told. Null when the default
+ *  path does not fit. */
+PlatRegistry *PlatRegistryOpenEmpty(const char *path);
 
 /** Frees the store without saving; null is ignored. */
 void PlatRegistryClose(PlatRegistry *registry);
@@ -65,13 +78,18 @@ int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *
 int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char *name, const char *text);
 
 /** Writes the store to its file atomically, creating its folder when missing. Returns 1, or 0
- *  when the file could not be written, or a file that held unreadable lines could not be kept
- *  as its ".bak" copy (the old file is then left as it was). */
+ *  when the file could not be written, it would be larger than kPlatRegistryLargestFile, or a file that held
+ *  unreadable lines could not be kept as its ".bak" copy (the old file is then left as it was). */
 int PlatRegistrySave(const PlatRegistry *registry);
 
 /** Returns why the last PlatRegistryOpen or PlatRegistrySave that failed did so, in the system's words (a
- *  store that is not a regular file: "not a regular file"); "" before any failed. */
+ *  store that is not a regular file: "not a regular file"; one too large: "File too large (over 64 KiB)"); ""
+ *  before any failed. */
 const char *PlatRegistryFailureReason();
+
+/** Returns true when the last PlatRegistryOpen or PlatRegistrySave that failed did so because the store is, or
+ *  would be, larger than kPlatRegistryLargestFile. */
+bool PlatRegistryTooLarge();
 
 /** Leaves out every line the store would write to standard error (1), or writes them again (0):
  *  fuzzing reads millions of damaged stores. */

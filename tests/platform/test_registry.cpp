@@ -1,6 +1,7 @@
 /** @file test_registry.cpp The settings store: the .reg text layout read and written, atomic saves, and what a bad file
  *  does. */
 #include "platform/registry/plat_registry.h"
+#include "tests/platform/store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ TEST_F(Registry, DamagedStoreIsKeptBesideTheFirstSave)
 {
     std::string garbage;
     uint32_t seed = 12345;
-    for (int i = 0; i < 200000; i++) {
+    for (int i = 0; i < 50000; i++) {
         seed = seed * 1103515245u + 12345u;
         garbage.push_back((char)(seed >> 24));
     }
@@ -324,6 +325,80 @@ TEST_F(Registry, WhatIsNotARegularFileIsRefusedWithoutWaiting)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(PlatRegistryOpen(path.c_str()), nullptr);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(path + ": not a regular file"), std::string::npos);
+}
+
+// A store over the limit is refused before a byte of it is read, with the reason, and neither copied nor written
+// over; one at the limit is read. A save that would come out over the limit is not written, so the store never
+// writes a file it would refuse to read.
+TEST_F(Registry, AStoreOverTheLimitIsRefusedUnreadAndNeverWritten)
+{
+    WriteOversizedStore(path);
+    const uint64_t before = BytesReadSoFar();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PlatRegistryOpen(path.c_str()), nullptr);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(BytesReadSoFar() - before, 65536u) << "the store was read";
+    EXPECT_TRUE(PlatRegistryTooLarge());
+    EXPECT_STREQ(PlatRegistryFailureReason(), "File too large (over 64 KiB)");
+    EXPECT_NE(log.find(path + ": File too large (over 64 KiB)"), std::string::npos) << log;
+    EXPECT_EQ(std::filesystem::file_size(path), 2ull << 30);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+
+    // The store that replaces it, once the user asks for that, starts empty and is saved in its place.
+    PlatRegistry *reg = PlatRegistryOpenEmpty(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    EXPECT_FALSE(PlatRegistryKeyExists(reg, KEY));
+    PlatRegistryWriteDword(reg, KEY, "dwSoundOn", 1);
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    EXPECT_LT(std::filesystem::file_size(path), 1024u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bak"));
+
+    // At the limit a store is read (with a line it cannot read, kept as its copy); one byte more and it is not.
+    const std::string atLimit = "[" + std::string(KEY) + "]\n\"a\"=dword:00000001\nbroken\n";
+    WriteFile(atLimit + std::string(kPlatRegistryLargestFile - atLimit.size() - 1, ';') + "\n");
+    ::testing::internal::CaptureStderr();
+    reg = PlatRegistryOpen(path.c_str());
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(reg, nullptr);
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    EXPECT_EQ(std::filesystem::file_size(path + ".bak"), kPlatRegistryLargestFile);
+    WriteFile(std::string(kPlatRegistryLargestFile, ';') + "\n");
+    PlatRegistrySetQuiet(1);
+    EXPECT_EQ(PlatRegistryOpen(path.c_str()), nullptr);
+    PlatRegistrySetQuiet(0);
+    EXPECT_TRUE(PlatRegistryTooLarge());
+
+    // Numbers are written with all their digits: a store read at the limit may not fit it once saved.
+    std::string short_numbers = "[K]\n";
+    for (int i = 0; short_numbers.size() < kPlatRegistryLargestFile - 32; i++)
+        short_numbers += "\"" + std::to_string(i) + "\"=dword:1\n";
+    WriteFile(short_numbers);
+    reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    PlatRegistrySetQuiet(1);
+    EXPECT_FALSE(PlatRegistrySave(reg));
+    PlatRegistrySetQuiet(0);
+    EXPECT_TRUE(PlatRegistryTooLarge());
+    PlatRegistryClose(reg);
+    EXPECT_EQ(ReadFile(), short_numbers);
+}
+
+// Values are found by name through an index, not by a walk over every value: a store packed with values to the
+// limit reads in a few times the time of a store of its size that holds none.
+TEST_F(Registry, ManyValuesReadInTimeWithTheStoresSize)
+{
+    const std::string many = ManyValuedStore(KEY, "\"Last\"=dword:0000002a\n");
+    ExpectReadInLinearTime([&](const std::string &text) { WriteFile(text); },
+                           [&] { PlatRegistryClose(PlatRegistryOpen(path.c_str())); }, many);
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    uint32_t value = 0;
+    EXPECT_TRUE(PlatRegistryReadDword(reg, KEY, "LAST", &value));
+    EXPECT_EQ(value, 42u);
+    EXPECT_EQ(PlatRegistryValueType(reg, "k999", "V"), PLAT_REG_OTHER);
+    PlatRegistryClose(reg);
 }
 
 } // namespace
