@@ -88,6 +88,15 @@ void AppResetGlobals()
 
 // ---- settings -------------------------------------------------------------------------------------
 
+/** What the user is told, once the world shows, of a settings store that could not be read; "" when it was read.
+ *  The program never writes the store, so the file stays as it was for the user to mend or remove. */
+static char sSettingsNotRead[160];
+
+const char *SettingsNotReadText()
+{
+    return sSettingsNotRead;
+}
+
 /**
  * Reads every value of the settings key into values, each brought into its range as the
  * settings program shows it; a value the store does not hold keeps the table's default.
@@ -117,8 +126,13 @@ int ReadSettings()
 
     // The defaults are the settings program's own, so that its untouched OK changes nothing here.
     PlatRegistry *store = PlatRegistryOpen(nullptr);
-    if (!store)
+    sSettingsNotRead[0] = 0;
+    if (!store) {
         MKPrintf(3, "Settings store not read: the program starts with its defaults\n");
+        std::snprintf(sSettingsNotRead, sizeof sSettingsNotRead,
+                      "SETTINGS NOT READ: %s\nDefault settings used; the file is kept",
+                      *PlatRegistryFailureReason() ? PlatRegistryFailureReason() : "its path is too long");
+    }
     const PlatRegistry *key = store && PlatRegistryKeyExists(store, kSettingsKey) ? store : nullptr;
     uint32_t v[kSettingCount];
     const uint32_t present = ReadStoredValues(key, v);
@@ -452,6 +466,8 @@ static void CreateRailway()
     gApp.created = 1;
     trains.ReleaseTrainSounds();
     trains.StopAllTrainSounds();
+    if (sSettingsNotRead[0])
+        MessageWindowShow(sSettingsNotRead);
     PopBusyCursor();
 }
 

@@ -12,6 +12,10 @@ class GfxTexture;
  */
 int ReadSettings();
 
+/** @return what the user is told once the world shows when ReadSettings could not read the store (the reason, and
+ *  that the defaults are used), "" when it read it */
+const char *SettingsNotReadText();
+
 /**
  * Initialises the program once the device exists.
  * @return 1 on success.

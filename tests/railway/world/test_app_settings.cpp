@@ -12,6 +12,7 @@
 #include "railway/world/app_hooks.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/world.h"
+#include "tests/platform/store_fixture.h"
 #include "tests/settings/settings_fixture.h"
 
 namespace {
@@ -253,6 +254,39 @@ TEST_F(ReadSettingsTest, ReadsWhatTheSettingsProgramWrites)
     EXPECT_EQ(std::string(gApp.settings.savePath), saves);
     EXPECT_EQ(LayoutFolder().string(), saves);
     g_mkDevice.aspectScale = 1.0f;
+    MKWindowed = 0;
+}
+
+// A store over the size limit is not read: the program starts with the settings program's defaults, tells why once
+// the world shows, and leaves the file as it was (it never writes the store).
+TEST_F(ReadSettingsTest, AStoreOverTheLimitGivesTheDefaultsAndStaysAsItWas)
+{
+    WriteOversizedStore(storePath);
+    const uint64_t before = BytesReadSoFar();
+    EXPECT_EQ(ReadSettings(), 1);
+    EXPECT_LT(BytesReadSoFar() - before, 65536u) << "the store was read";
+    EXPECT_EQ(MKScreenWidth, 800.0f);
+    EXPECT_EQ(MKScreenHeight, 600.0f);
+    EXPECT_EQ(MKWindowed, 0);
+    EXPECT_EQ(gApp.settings.quality, 1u);
+    EXPECT_STREQ(SettingsNotReadText(),
+                 "SETTINGS NOT READ: File too large (over 64 KiB)\nDefault settings used; the file is kept");
+    EXPECT_EQ(std::filesystem::file_size(storePath), 2ull << 30);
+
+    WriteKey("\"dwGraphRes\"=dword:00000000\n");
+    ReadSettings();
+    EXPECT_STREQ(SettingsNotReadText(), "") << "a store read again leaves nothing to tell";
+}
+
+// The settings among thousands of other values are found in a few times the time a store of that size with no
+// value takes.
+TEST_F(ReadSettingsTest, AManyValuedStoreReadsInTimeWithItsSize)
+{
+    const std::string many = ManyValuedStore(kSettingsKey,
+                                             "\"dwGraphRes\"=dword:00000000\n\"dwWindowed\"=dword:00000001\n");
+    ExpectReadInLinearTime([&](const std::string &text) { WriteStore(text); }, [] { ReadSettings(); }, many);
+    EXPECT_EQ(MKScreenWidth, 640.0f);
+    EXPECT_EQ(MKWindowed, 1);
     MKWindowed = 0;
 }
 
