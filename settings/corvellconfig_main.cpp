@@ -3,6 +3,10 @@
  *
  * Ends with status 0 after OK or Cancel, and with status 1 when the store cannot be read or
  * written or there is no display to show the dialog on.
+ *
+ * A store too large to be read is neither read nor written over unasked: the program says so, the dialog shows
+ * the default settings, and only OK replaces the file with them (Cancel leaves it as it is). Without a display
+ * it is refused as any store that cannot be read.
  */
 #include "platform/registry/plat_registry.h"
 #include "settings/settings_dialog.h"
@@ -29,6 +33,15 @@ int main(int argc, char **argv)
     char path[4096];
     char message[4200];
     PlatRegistry *store = SettingsOpenStore(path, sizeof(path));
+    const bool replacing = !store && PlatRegistryTooLarge() && hasDisplay;
+    if (replacing) {
+        const std::string warning = std::string("The settings store ") + path +
+                                    " is not read: " + PlatRegistryFailureReason() +
+                                    ".\n\nThe settings shown are the defaults: OK replaces the file with them, "
+                                    "Cancel leaves it as it is.";
+        SettingsDialogMessage(hasDisplay, 0, warning.c_str());
+        store = PlatRegistryOpenEmpty(path);
+    }
     if (!store) {
         StoreMessage(message, sizeof(message), "read", path);
         SettingsDialogMessage(hasDisplay, 1, message);
@@ -38,7 +51,9 @@ int main(int argc, char **argv)
     std::error_code error;
     std::string folder = std::filesystem::current_path(error).string();
     SettingsValues settings;
-    if (!SettingsStart(store, folder.c_str(), settings)) {
+    if (replacing) {
+        SettingsRepair(store, folder.c_str(), settings); // nothing is written before OK
+    } else if (!SettingsStart(store, folder.c_str(), settings)) {
         StoreMessage(message, sizeof(message), "write", path);
         SettingsDialogMessage(hasDisplay, 1, message);
         PlatRegistryClose(store);

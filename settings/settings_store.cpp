@@ -32,7 +32,7 @@ uint32_t SettingsRead(const PlatRegistry *store, SettingsValues &settings)
     return missing;
 }
 
-int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &settings)
+void SettingsRepair(PlatRegistry *store, const char *folder, SettingsValues &settings)
 {
     uint32_t missing = SettingsRead(store, settings);
     PlatRegistryCreateKey(store, kSettingsKey);
@@ -46,6 +46,11 @@ int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &setti
             !PlatRegistryWriteString(store, kSettingsKey, kSavePathValueName, settings.savePath.c_str()))
             settings.savePath.clear();
     }
+}
+
+int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &settings)
+{
+    SettingsRepair(store, folder, settings);
     return PlatRegistrySave(store);
 }
 

@@ -33,6 +33,16 @@ PlatRegistry *SettingsOpenStore(char *path, size_t size);
 uint32_t SettingsRead(const PlatRegistry *store, SettingsValues &settings);
 
 /**
+ * The start step's repair in the store alone: reads the settings, writes the default of every value missing or
+ * not a number and, when there is no save path, the folder followed by "/saves" (only when that fits), and saves
+ * nothing.
+ * @param store The store.
+ * @param folder The current folder.
+ * @param settings Receives the settings as they stand after the repair.
+ */
+void SettingsRepair(PlatRegistry *store, const char *folder, SettingsValues &settings);
+
+/**
  * The start step: reads the settings, writes the default of every value missing or not a
  * number and, when there is no save path, the folder followed by "/saves" (only when that fits),
  * then saves the store.

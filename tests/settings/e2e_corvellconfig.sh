@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # corvellconfig under the test display, on a store of its own: without a display it repairs the
 # store and gives up with a message; a store it cannot read, or a FIFO in its place, shows an error with the
-# reason and ends with status 1;
+# reason and ends with status 1; a store over the size limit is left as it is without a display, and with one the
+# program says why, shows the defaults, and only OK replaces the file (never copied);
 # driven by the keyboard it shows the choices (a picture of the dialog with "1280x800" chosen is
 # left as corvellconfig_dialog.png in the folder the test starts in), opens its About box, and OK
 # stores what was chosen; a run that opens the About box and ends with Escape writes nothing but
@@ -66,6 +67,44 @@ keys Return
 e2e_expect_exit 1 "the error box on a FIFO"
 grep -q "Cannot read the settings store $work/fifo.reg: not a regular file." "$work/fifo.err" ||
     fail "no message for a FIFO store"
+
+# 2c. A store over the size limit (2 GiB, sparse) is refused unread. Without a display it is left as it is; with one
+# the program says why and shows the defaults: Escape leaves the file as it was, OK replaces it. It is never copied.
+big="$work/big.reg"
+truncate -s 2G "$big"
+CMX2_REGISTRY_FILE="$big" DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$config" 2>"$work/big.err"
+status=$?
+[ "$status" -eq 1 ] || fail "exit status $status on a store too large with no display"
+grep -q "Cannot read the settings store $big: File too large (over 64 KiB)." "$work/big.err" ||
+    { cat "$work/big.err"; fail "no message with its reason for a store too large"; }
+# Starts the program on the store too large, says yes to the warning and waits for the dialog behind it.
+start_on_big_store() {
+    CMX2_REGISTRY_FILE="$big" "$config" 2>"$work/big.err" &
+    pid=$!
+    wait_window "CMX2 Configuration"
+    focus "$window"
+    keys Return
+    local box="$window"
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^CMX2 Configuration\$" | grep -vx "$box" | head -1)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "the dialog did not follow the warning on a store too large"
+    focus "$window"
+}
+start_on_big_store
+grep -q "is not read: File too large (over 64 KiB)" "$work/big.err" || fail "no warning for a store too large"
+keys Escape
+e2e_expect_exit 0 "Escape on a store too large"
+[ "$(stat -c %s "$big")" = 2147483648 ] || fail "Escape changed the store too large"
+start_on_big_store
+keys shift+Tab Return # OK, the last button
+e2e_expect_exit 0 "OK on a store too large"
+[ "$(stat -c %s "$big")" -lt 1024 ] || fail "OK did not replace the store too large"
+grep -qxF '"dwGraphRes"=dword:00000001' "$big" || { cat "$big"; fail "OK did not store the defaults"; }
+[ -e "$big.bak" ] && fail "a copy of a store too large was made"
 
 # 3. The dialog driven by the keyboard. Focus starts on the chosen resolution (800x600).
 "$config" &

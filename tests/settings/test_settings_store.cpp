@@ -1,5 +1,6 @@
 /** @file test_settings_store.cpp The settings in the store: the first run's repair, what OK writes and what it refuses.
  *  */
+#include "tests/platform/store_fixture.h"
 #include "tests/settings/settings_fixture.h"
 
 #include <string>
@@ -196,6 +197,51 @@ TEST_F(SettingsStoreTest, TheStoreIsFoundThroughTheEnvironment)
     ASSERT_TRUE(SettingsStart(store, folder.c_str(), settings));
     PlatRegistryClose(store);
     EXPECT_TRUE(std::filesystem::exists(storePath));
+}
+
+// A store over the size limit is refused unread; the store that may replace it starts with the defaults and writes
+// nothing before OK, so the file stays as it was until the user says otherwise.
+TEST_F(SettingsStoreTest, AStoreOverTheLimitIsRefusedAndReplacedOnlyByOk)
+{
+    WriteOversizedStore(storePath);
+    char path[4096];
+    PlatRegistrySetQuiet(1);
+    EXPECT_EQ(SettingsOpenStore(path, sizeof(path)), nullptr);
+    PlatRegistrySetQuiet(0);
+    EXPECT_TRUE(PlatRegistryTooLarge());
+
+    PlatRegistry *store = PlatRegistryOpenEmpty(path);
+    ASSERT_NE(store, nullptr);
+    SettingsValues settings;
+    SettingsRepair(store, "/cwd", settings);
+    for (uint32_t i = 0; i < kSettingCount; i++)
+        EXPECT_EQ(settings.values[i], GetSettingKey(i).defaultValue) << GetSettingKey(i).name;
+    EXPECT_EQ(settings.savePath, "/cwd/saves");
+    EXPECT_EQ(std::filesystem::file_size(storePath), 2ull << 30) << "written before OK";
+
+    ASSERT_TRUE(SettingsApply(store, ChosenSettings(folder.string()), nullptr));
+    PlatRegistryClose(store);
+    SettingsValues stored;
+    EXPECT_EQ(ReadBack(stored), 0u);
+    EXPECT_EQ(stored.values[SETTING_GRAPH_RES], 5u);
+    EXPECT_FALSE(std::filesystem::exists(storePath + ".bak")) << "no copy of what was too large to read";
+}
+
+// The start step finds the settings among thousands of other values in a few times the time a store of that size
+// with no value takes.
+TEST_F(SettingsStoreTest, AManyValuedStoreReadsInTimeWithItsSize)
+{
+    const std::string many = ManyValuedStore(kSettingsKey, "\"dwSteam\"=dword:00000002\n");
+    SettingsValues settings;
+    ExpectReadInLinearTime([&](const std::string &text) { WriteStore(text); },
+                           [&] {
+                               char path[4096];
+                               PlatRegistry *store = SettingsOpenStore(path, sizeof(path));
+                               SettingsRepair(store, "/cwd", settings);
+                               PlatRegistryClose(store);
+                           },
+                           many);
+    EXPECT_EQ(settings.values[SETTING_STEAM], 2u);
 }
 
 } // namespace
