@@ -33,6 +33,16 @@ void PrintSetPathSource(PrintPathSource source)
 
 /** Longest answer of the print system's programs that is read. */
 static constexpr size_t kPrintAnswerSize = 1024;
+/** Longest part of an answer, or of a printer's name, that is shown and logged. */
+static constexpr size_t kPrintShownSize = 200;
+
+/** @return outside text as it is shown and logged (see PlatShownText), at most kPrintShownSize - 1 characters */
+static std::string PrintShown(const std::string &text)
+{
+    char shown[kPrintShownSize];
+    PlatShownText(text.data(), text.size(), shown, sizeof shown);
+    return shown;
+}
 
 std::string PrintDefaultPrinterFrom(const char *lpstatOutput)
 {
@@ -82,7 +92,8 @@ struct PrintAnswer {
     }
     /** @return 1 when it ran to its end and said all went well */
     bool Succeeded() const { return ran.end == PLAT_PROGRAM_EXITED && ran.status == 0; }
-    /** @return the answer on one line, its line breaks and tabs as single spaces, for the log */
+    /** @return the answer on one line, as it is shown and logged: its line breaks and tabs as single spaces, its
+     *  other control bytes (a terminal's escapes, binary noise) as "?", and no longer than kPrintShownSize */
     std::string OneLine() const
     {
         std::string line;
@@ -95,7 +106,7 @@ struct PrintAnswer {
         }
         while (!line.empty() && line.back() == ' ')
             line.pop_back();
-        return line;
+        return PrintShown(line);
     }
 };
 
@@ -151,6 +162,13 @@ static int AskDefaultPrinter(PrintResult &result, const std::atomic<int> *stop)
         result.reason = named.OneLine();
         return 0;
     }
+    // A name with control bytes would reach lp and every line that shows it: the PDF is the print then.
+    if (!PlatPrintableName(result.printer.data(), result.printer.size())) {
+        result.outcome = PRINT_BAD_PRINTER_NAME;
+        result.reason = "the default printer's name holds control characters: " + PrintShown(result.printer);
+        result.printer = PrintShown(result.printer);
+        return 0;
+    }
     return 1;
 }
 
@@ -166,6 +184,8 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
     const char *const lp[] = {
         "lp", "-d", result.printer.c_str(), "-t", result.file.c_str(), "--", result.path.c_str(), nullptr};
     PrintAnswer sent(lp, sending);
+    const std::string printer = result.printer;
+    result.printer = PrintShown(printer); // as the user and the log are told it
     // An lp that is late may have handed the job over already: it may still print.
     if (Interrupted(sent, "lp", PRINT_UNCONFIRMED, result))
         return;
@@ -178,7 +198,7 @@ void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop
     result.reason = sent.OneLine();
     // A paused printer takes the job into its queue; it waits there until the printer is resumed. A service that
     // stops answering now has the job already: it is told as printed.
-    const std::string queue = result.printer.substr(0, result.printer.find('/'));
+    const std::string queue = printer.substr(0, printer.find('/'));
     const char *const status[] = {"lpstat", "-p", queue.c_str(), nullptr};
     PrintAnswer state(status, sending);
     if (state.Succeeded() && std::strstr(state.text, ("printer " + queue + " disabled").c_str()) != nullptr) {
@@ -329,6 +349,8 @@ std::string PrintResultText(const PrintResult &result)
             return "PDF WRITTEN: " + result.file + " (no default printer)";
         case PRINT_NO_PRINT_SYSTEM:
             return "PDF WRITTEN: " + result.file + " (no print system)";
+        case PRINT_BAD_PRINTER_NAME:
+            return "PDF WRITTEN: " + result.file + " (printer name not printable)";
         case PRINT_PRINTED:
             return "PRINTED OK: " + result.printer + written;
         case PRINT_WAITING:
@@ -360,6 +382,8 @@ std::string PrintResultLog(const PrintResult &result)
                    " written; not sent to a printer, as the print service names no default printer: " + reason;
         case PRINT_NO_PRINT_SYSTEM:
             return "Print: " + path + " written; not sent to a printer, as there is no print system: " + reason;
+        case PRINT_BAD_PRINTER_NAME:
+            return "Print: " + path + " written; not sent to a printer, as " + reason;
         case PRINT_PRINTED:
             return "Print: " + path + " sent to printer " + result.printer + ": " + reason;
         case PRINT_WAITING:

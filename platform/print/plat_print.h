@@ -110,6 +110,7 @@ enum PrintOutcome : int32_t {
     PRINT_SENDING,            ///< the PDF is written and on its way to the print system
     PRINT_UNCONFIRMED,        ///< lp did not answer in time and was stopped: it may have handed the job over
     PRINT_SERVICE_FAILED,     ///< a program of the print system was ended by a signal (it crashed)
+    PRINT_BAD_PRINTER_NAME,   ///< the default printer's name holds control characters: the PDF is the print
 };
 
 /** How a print run ended, with what the user and the log are told about it. */
@@ -117,8 +118,8 @@ struct PrintResult {
     PrintOutcome outcome = PRINT_NOT_WRITTEN; ///< what became of it
     std::string file;                         ///< the PDF's file name, without its folder
     std::string path;                         ///< the PDF's full path
-    std::string printer; ///< the default printer; empty when none is set up or the print service is down
-    std::string reason;  ///< why it failed or waits, in the system's or the print system's own words
+    std::string printer; ///< the default printer as it is shown; empty when none is set up or the service is down
+    std::string reason;  ///< why it failed or waits, in the system's or the print system's own words, as shown
 };
 
 /** How long the print system has, by default, to answer: the questions before a PDF is sent share this time, and
@@ -138,9 +139,11 @@ PrintResult PrintWritePdf(PrintJob *job);
  * Sends a written PDF (PRINT_SENDING) to the default printer and sets the outcome: asks the print system whether
  * its service runs (lpstat -r) and which printer is the default (lpstat -d), sends the PDF to that printer (lp)
  * and asks whether the printer is paused (lpstat -p). Without a print system, or with no default printer, the PDF
- * is the print. A print system that does not answer within the answer time has its program killed and gives
- * PRINT_NO_ANSWER (PRINT_UNCONFIRMED when it was lp, which may have taken the job); so does a set stop flag. A
- * program ended by a signal gives PRINT_SERVICE_FAILED. Any thread may call it.
+ * is the print; so it is when the printer's name holds control characters (PRINT_BAD_PRINTER_NAME). The answers
+ * and the printer's name are kept as they are shown and logged (PlatShownText). A print system that does not answer
+ * within the answer time has its program killed and gives PRINT_NO_ANSWER (PRINT_UNCONFIRMED when it was lp, which may
+ * have taken the job); so does a set stop flag. A program ended by a signal gives PRINT_SERVICE_FAILED. Any thread may
+ * call it.
  */
 void PrintSendToDefaultPrinter(PrintResult &result, const std::atomic<int> *stop = nullptr);
 

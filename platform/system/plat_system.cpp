@@ -230,6 +230,57 @@ void PlatMessageBox(const char *title, const char *text)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);
 }
 
+/** @return how many continuation bytes follow a UTF-8 lead byte, 0 for a byte that leads none */
+static size_t PlatUtf8Follow(unsigned char c)
+{
+    return c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
+}
+
+void PlatShownText(const char *text, size_t length, char *shown, size_t size)
+{
+    if (size == 0)
+        return;
+    size_t out = 0;
+    for (size_t at = 0; at < length && out + 1 < size;) {
+        const unsigned char c = static_cast<unsigned char>(text[at++]);
+        if (c >= 0x20 && c < 0x7F) {
+            shown[out++] = static_cast<char>(c);
+            continue;
+        }
+        shown[out++] = '?';
+        for (size_t k = 0, follow = PlatUtf8Follow(c); k < follow && at < length && (text[at] & 0xC0) == 0x80; k++)
+            at++;
+    }
+    shown[out] = 0;
+}
+
+bool PlatPrintableName(const char *text, size_t length)
+{
+    if (length == 0)
+        return false;
+    for (size_t at = 0; at < length;) {
+        const unsigned char c = static_cast<unsigned char>(text[at++]);
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c < 0x80)
+            continue;
+        const size_t follow = PlatUtf8Follow(c);
+        if (follow == 0 || length - at < follow)
+            return false;
+        uint32_t code = c & (0x3F >> follow);
+        for (size_t k = 0; k < follow; k++, at++) {
+            if ((text[at] & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (text[at] & 0x3F);
+        }
+        // The shortest form only, and no C1 control (U+0080 to U+009F), which some terminals obey as ESC sequences.
+        static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (code < kLeast[follow] || code <= 0x9F || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+
 int PlatUserPath(const char *variable, const char *home_fallback, const char *tail, char *buffer, size_t size)
 {
     const char *base = getenv(variable);

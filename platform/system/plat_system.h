@@ -42,6 +42,16 @@ int PlatInstanceUnlock(const char *name);
  *  which is all that happens where there is no display. */
 void PlatMessageBox(const char *title, const char *text);
 
+/** Writes text from outside the program (a file's name, another program's answer) as the program shows and logs
+ *  it: printable ASCII as it is, each other character (a whole UTF-8 sequence, or a byte that starts none) as one
+ *  "?", so that no byte of it can move a terminal's cursor, retitle it, break a line or garble the text round it;
+ *  at most size - 1 characters, ended by a 0. */
+void PlatShownText(const char *text, size_t length, char *shown, size_t size);
+
+/** Returns true when a name from outside the program may be passed on to another program and shown: it is not
+ *  empty, and it is UTF-8 without a control character (C0, DEL or C1). */
+bool PlatPrintableName(const char *text, size_t length);
+
 /** Writes "$variable/tail" into buffer, or "$HOME/home_fallback/tail" when the variable is unset or
  *  empty (the base-directory rule of the desktop: XDG_CONFIG_HOME falls back to ~/.config).
  *  Returns 1, or 0 when the path does not fit. */

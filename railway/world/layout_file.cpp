@@ -29,6 +29,7 @@
 #include "engine/core/mk_log.h"
 #include "platform/files/files.h"
 #include "platform/print/plat_print.h"
+#include "platform/system/plat_system.h"
 #include "railway/scenery/scenic/scenic_file.h"
 #include "railway/scenery/table/table_file.h"
 #include "railway/scenery/table/table_render.h"
@@ -703,19 +704,7 @@ static uint32_t IsLayoutFile(const fs::directory_entry &entry)
 
 void LayoutNameCaption(const std::string &name, char *caption, size_t size)
 {
-    size_t out = 0;
-    for (size_t at = 0; at < name.size() && out + 1 < size;) {
-        const unsigned char c = static_cast<unsigned char>(name[at++]);
-        if (c >= 0x20 && c < 0x7F) {
-            caption[out++] = static_cast<char>(c);
-            continue;
-        }
-        caption[out++] = '?';
-        const size_t follow = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xC0 && c < 0xE0 ? 1 : 0;
-        for (size_t k = 0; k < follow && at < name.size() && (name[at] & 0xC0) == 0x80; k++)
-            at++;
-    }
-    caption[out] = 0;
+    PlatShownText(name.data(), name.size(), caption, size);
 }
 
 /** @return true the first time a name is left out of the list of the layout folder: the list is refilled at every

@@ -140,7 +140,28 @@ inline const PrintOutcomeCase kPrintOutcomeCases[] = {
      {.destination = "system default destination: Office", .crashes = "lp"},
      "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s",
      "lp was ended by a signal"},
+    // Outside words with a terminal's escapes, a bell and bytes of no text: shown and logged with each as "?".
+    {"printer name with control bytes",
+     {.destination = "system default destination: fake\x1b]0;pwned\x07"},
+     "PDF WRITTEN: %s (printer name not printable)",
+     "name holds control characters: fake?]0;pwned?"},
+    {"answer with control bytes",
+     {.destination = "system default destination: Office",
+      .lpStatus = 1,
+      .lpError = "lp: \x1b]0;pwned\x07\x1b[2J\r\nnot \xff\xfe accepting\x7f"},
+     "PRINT FAILED: the printer refused it: Office\nPDF written: %s",
+     "lp: ?]0;pwned??[2J not ?? accepting?"},
 };
+
+/** @return the first byte of text that could move a terminal's cursor, retitle it or garble what it shows (any
+ *  control byte but the line break, DEL, and any byte of no character); 0 when there is none */
+inline unsigned char FirstControlByte(const std::string &text)
+{
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\n') || c >= 0x7F)
+            return c;
+    return 0;
+}
 
 /** @return a message with %s replaced by a PDF's file name */
 inline std::string PrintMessageFor(const char *text, const std::string &file)
@@ -186,6 +207,7 @@ void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std:
         if (checkLog && c.logged != nullptr) {
             EXPECT_NE(log.find(pdf.string()), std::string::npos) << c.name << ": " << log;
             EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << ": " << log;
+            EXPECT_EQ(FirstControlByte(log), 0) << c.name << ": " << log;
         }
     }
 }

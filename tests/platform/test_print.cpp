@@ -274,6 +274,21 @@ TEST_F(Print, ADefaultPrinterReceivesTheFinishedPdf)
     EXPECT_EQ(PrintDefaultPrinterFrom("system default destination: Office/duplex\n"), "Office/duplex");
 }
 
+// A default printer whose name holds control bytes is not sent to: the PDF is the print, and the name is told
+// with each such byte as "?".
+TEST_F(Print, APrinterNameWithControlBytesIsNeverPassedOn)
+{
+    FakePrintSystem fake(gPrintFolder, {.destination = "system default destination: fake\x1b]0;pwned\x07"});
+    const PrintResult result = PrintOnePage();
+    EXPECT_EQ(result.outcome, PRINT_BAD_PRINTER_NAME);
+    EXPECT_EQ(result.printer, "fake?]0;pwned?");
+    EXPECT_FALSE(fs::exists(gPrintFolder / "lp-args")) << "lp was run";
+    EXPECT_TRUE(fs::exists(result.path)) << "the PDF is the print";
+    EXPECT_EQ(PrintResultLog(result), "Print: " + result.path +
+                                          " written; not sent to a printer, as the default printer's name holds "
+                                          "control characters: fake?]0;pwned?");
+}
+
 PrintResult gTold; ///< the last outcome a sending reported
 int gReports = 0;  ///< how many outcomes were reported
 

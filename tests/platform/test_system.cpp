@@ -333,4 +333,44 @@ TEST(System, InstanceLockTrustsOnlyARuntimeFolderOfTheUsersAlone)
     fs::remove_all(folder);
 }
 
+// Outside text is shown as the layout captions show names: printable ASCII as it is, each other character as one
+// "?", within the room given; a name is passed on to another program only when it is UTF-8 without a control
+// character.
+TEST(System, OutsideTextIsShownPrintableAndOnlyPrintableNamesPass)
+{
+    const struct {
+        const char *text;
+        const char *shown;
+        bool name;
+    } cases[] = {
+        {"Office_Laser/duplex", "Office_Laser/duplex", true},
+        {"Drucker-B\xc3\xbcro", "Drucker-B?ro", true},
+        {"fake\x1b]0;pwned\x07", "fake?]0;pwned?", false},
+        {"two\nlines\r", "two?lines?", false},
+        {"rub\x7fout", "rub?out", false},
+        {"\xc2\x9b"
+         "2J",
+         "?2J", false}, // C1 CSI, as UTF-8
+        {"\x9b"
+         "2J",
+         "?2J", false},                   // C1 CSI, as a lone byte
+        {"\xc0\xaf", "?", false},         // an overlong '/'
+        {"cut \xe2\x82", "cut ?", false}, // a sequence cut short
+        {"\xff\xfe", "??", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        char shown[64];
+        PlatShownText(c.text, strlen(c.text), shown, sizeof shown);
+        EXPECT_STREQ(shown, c.shown);
+        EXPECT_EQ(PlatPrintableName(c.text, strlen(c.text)), c.name);
+    }
+    char room[5];
+    PlatShownText("a\x1b"
+                  "bcdef",
+                  7, room, sizeof room);
+    EXPECT_STREQ(room, "a?bc");
+}
+
 } // namespace
