@@ -1,8 +1,10 @@
 # Steps every end-to-end script shares; source it first. The script defines fail() (message, then exit 1).
 
 # e2e_work_folder: a fresh folder $work, removed at exit together with the process $pid (and those in $pids) if
-# they still run.
+# they still run. What the script starts writes its message boxes to standard error alone: nobody is there to press
+# their OK (a script that looks for a box unsets CMX2_NO_MESSAGE_BOXES for that run).
 e2e_work_folder() {
+    export CMX2_NO_MESSAGE_BOXES=1
     work=$(mktemp -d)
     pid=""
     pids=()

@@ -222,9 +222,18 @@ int PlatInstanceUnlock(const char *name)
     return 0;
 }
 
+/** @return true while CMX2_NO_MESSAGE_BOXES asks for message boxes on standard error alone */
+static bool PlatMessageBoxesOff()
+{
+    const char *off = getenv("CMX2_NO_MESSAGE_BOXES");
+    return off && *off && strcmp(off, "0") != 0;
+}
+
 void PlatMessageBox(const char *title, const char *text)
 {
     fprintf(stderr, "%s: %s\n", title, text);
+    if (PlatMessageBoxesOff())
+        return;
     const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
     if ((x11 && *x11) || (wayland && *wayland))
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title, text, nullptr);

@@ -38,8 +38,10 @@ int PlatInstanceLock(const char *name, char *reason = nullptr, size_t reason_siz
 /** Releases a lock that PlatInstanceLock took. Returns 1, or 0 when this process does not hold it. */
 int PlatInstanceUnlock(const char *name);
 
-/** Shows a modal message box with an OK button. The text also goes to standard error,
- *  which is all that happens where there is no display. */
+/** Shows a modal message box with an OK button. The text also goes to standard error, which is all that happens
+ *  where there is no display, and while CMX2_NO_MESSAGE_BOXES is set (to anything but "" or "0"): tests and
+ *  benchmarks set it, since nobody is there to press the box's OK, and a box would hold what they run until
+ *  someone did. */
 void PlatMessageBox(const char *title, const char *text);
 
 /** Writes text from outside the program (a file's name, another program's answer) as the program shows and logs

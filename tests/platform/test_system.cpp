@@ -373,4 +373,31 @@ TEST(System, OutsideTextIsShownPrintableAndOnlyPrintableNamesPass)
     EXPECT_STREQ(room, "a?bc");
 }
 
+// With CMX2_NO_MESSAGE_BOXES set a message box writes its text to standard error alone and returns at once, on a
+// display too: nobody is there to press its OK.
+TEST(System, MessageBoxesOffOnlyWriteTheirText)
+{
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10); // a box that shows waits for its OK: the test fails instead of hanging
+        dup2(err[1], 2);
+        setenv("CMX2_NO_MESSAGE_BOXES", "1", 1);
+        if (!getenv("DISPLAY"))
+            setenv("DISPLAY", ":0", 1);
+        PlatMessageBox("Title", "the text");
+        _exit(0);
+    }
+    close(err[1]);
+    char said[128] = {};
+    ssize_t n = read(err[0], said, sizeof said - 1);
+    close(err[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box waited";
+    EXPECT_GT(n, 0);
+    EXPECT_STREQ(said, "Title: the text\n");
+}
+
 } // namespace

@@ -59,7 +59,7 @@ elapsed_ms=$(( ($(date +%s%N) - start_time) / 1000000 ))
 grep -q "already running" "$work/second.err" || fail "second copy ended without a word ($(cat "$work/second.err"))"
 # A copy that waited on the first would run into the 10 s limit; a busy machine may take a few seconds to start one.
 [ "$elapsed_ms" -lt 8000 ] || fail "second copy took ${elapsed_ms} ms to end"
-NO_AT_BRIDGE=1 timeout 90 "$cmx2" 2>"$work/second.err" &
+NO_AT_BRIDGE=1 CMX2_NO_MESSAGE_BOXES= timeout 90 "$cmx2" 2>"$work/second.err" &
 second_pid=$!
 box=""
 # The box is a program of the desktop's (zenity) that a loaded machine takes seconds to start; where it cannot
