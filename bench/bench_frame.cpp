@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "bench/bench_picture.h"
+#include "bench/bench_run_folder.h"
 #include "engine/core/mk_device.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
@@ -772,11 +773,12 @@ int RasteriserThreads()
 
 void BM_Frame(benchmark::State &state, const std::string &name, View view, Variant variant, uint32_t pieces)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("cmx2_bench_frame_" + std::to_string(getpid()));
+    const std::filesystem::path folder = BenchRunFolder("cmx2_bench_frame_");
+    if (folder.empty()) {
+        state.SkipWithError("no folder for the run");
+        return;
+    }
     std::filesystem::create_directories(folder / "saves");
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     WriteSettings(folder / "registry.reg");
     gFolder = folder / "saves";

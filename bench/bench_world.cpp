@@ -9,13 +9,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "animation/mk_skin.h"
+#include "bench/bench_run_folder.h"
 #include "engine/core/mk_frame.h"
 #include "engine/core/mk_main.h"
 #include "engine/render/mk_render_hooks.h"
@@ -59,11 +58,11 @@ int View(int view)
 
 void BM_WorldStartUp(benchmark::State &state)
 {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("cmx2_bench_world_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    setenv("CMX2_REGISTRY_FILE", (folder / "registry.reg").c_str(), 1);
+    const std::filesystem::path folder = BenchRunFolder("cmx2_bench_world_");
+    if (folder.empty()) {
+        state.SkipWithError("no folder for the run");
+        return;
+    }
     FilesSetWorkingFolder(CMX2_DATA_DIR);
     for (auto _ : state) {
         gViews = 0;

@@ -2,7 +2,8 @@
 # Cmx2 under the test display, in a folder of the generated data: its window opens at 640 x 480 and runs frames, a second copy ends
 # at once saying why (in a message box where there is a display), with status 1, the program ends with status 0 both when its window is closed and on SIGTERM,
 # with no display to be had it gives up with a message instead of running on unseen, and a lock file that cannot be
-# made falls back to a folder of the user's own in the temporary folder or ends the program with its reason.
+# made falls back to a folder of the user's own in the temporary folder or ends the program with its reason, and two
+# frame benchmarks started together both run their case to the end.
 # usage: e2e_startup.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
@@ -130,4 +131,26 @@ grep -q "^Corvell Vazarev: Cannot make the lock file" "$work/shared.err" &&
     grep -qx "$work/shared-run: others can write it" "$work/shared.err" &&
     grep -qx "$work/shared-tmp/corvell-miniverse-2-$(id -u): others can write it" "$work/shared.err" ||
     { cat "$work/shared.err"; fail "the refusal does not give each folder's fault under the program's title"; }
+
+# Two frame benchmarks started together each run the program in a runtime folder of their own, so each holds its own
+# lock: both run their case to the end, neither stops at another copy.
+bench="$(dirname "$cmx2")/bench/bench_frame"
+if [ -x "$bench" ]; then
+    benches=()
+    for n in 1 2; do
+        timeout 300 "$bench" --benchmark_filter='^Driver/Mixed/256$' >"$work/bench$n.out" 2>"$work/bench$n.err" &
+        benches+=("$!")
+    done
+    pids+=("${benches[@]}")
+    for n in 1 2; do
+        wait "${benches[n - 1]}"
+        status=$?
+        grep -q "^Driver/Mixed/256 .*budget=" "$work/bench$n.out" && [ "$status" -eq 0 ] || {
+            tail -5 "$work/bench$n.out" "$work/bench$n.err"
+            fail "benchmark $n of two started together ended with status $status before its case's end"
+        }
+    done
+else
+    echo "note: no frame benchmark built; two benchmarks at once not tried"
+fi
 echo "PASS"
