@@ -51,7 +51,13 @@ static std::atomic<int> music_write{0}, music_read{0};
 static std::atomic<int> music_busy{0}, music_executing{0}, music_pending{0}, music_stop{0};
 static std::atomic<MKMusicHook> music_hook{nullptr};
 static std::atomic<int32_t> music_volume{32767};
-static std::thread music_worker;
+/** The stream worker's thread, ended and joined at the end of the process if it still runs then (as the task
+ *  worker's is): a std::thread destroyed while it runs ends the process in std::terminate. */
+struct MKMusicWorkerThread {
+    std::thread thread;
+    ~MKMusicWorkerThread();
+};
+static MKMusicWorkerThread music_worker;
 
 static void MusicLock()
 {
@@ -355,11 +361,11 @@ void MKStreamWorkerStep()
 
 int MKStreamWorkerStart()
 {
-    if (music_worker.joinable())
+    if (music_worker.thread.joinable())
         return 1;
     music_stop.store(0);
     try {
-        music_worker = std::thread([] {
+        music_worker.thread = std::thread([] {
             while (!music_stop.load()) {
                 MKStreamWorkerStep();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -374,8 +380,13 @@ int MKStreamWorkerStart()
 void MKStreamWorkerStop()
 {
     music_stop.store(1);
-    if (music_worker.joinable())
-        music_worker.join();
+    if (music_worker.thread.joinable())
+        music_worker.thread.join();
+}
+
+MKMusicWorkerThread::~MKMusicWorkerThread()
+{
+    MKStreamWorkerStop();
 }
 
 void MKMusicRelease()

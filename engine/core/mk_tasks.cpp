@@ -36,7 +36,14 @@ static std::atomic<int> task_tail;
 static std::atomic<int> task_stop;
 static std::counting_semaphore<65535> task_semaphore(0);
 static std::counting_semaphore<65535> task_file_read_semaphore(0);
-static std::thread task_worker;
+/** The worker's thread. The process may end while it runs, from wherever exit is called (the X library calls it
+ *  when the display's connection is lost): a std::thread destroyed while it runs ends the process in
+ *  std::terminate, so at the end of the process the worker is ended and joined first. */
+struct MKTaskWorkerThread {
+    std::thread thread;
+    ~MKTaskWorkerThread();
+};
+static MKTaskWorkerThread task_worker;
 
 static void TaskWorkerRun()
 {
@@ -56,10 +63,10 @@ static void TaskWorkerRun()
 
 int MKTaskInit()
 {
-    if (task_worker.joinable())
+    if (task_worker.thread.joinable())
         return 1;
     task_stop = 0;
-    task_worker = std::thread(TaskWorkerRun);
+    task_worker.thread = std::thread(TaskWorkerRun);
     return 1;
 }
 
@@ -82,12 +89,17 @@ int MKTaskPending()
 
 int MKTaskShutdown()
 {
-    if (task_worker.joinable()) {
+    if (task_worker.thread.joinable()) {
         task_stop = 1;
         task_semaphore.release();
-        task_worker.join();
+        task_worker.thread.join();
     }
     return 1;
+}
+
+MKTaskWorkerThread::~MKTaskWorkerThread()
+{
+    MKTaskShutdown();
 }
 
 void MKTaskFileReadRelease()

@@ -1,9 +1,13 @@
 /** @file test_tasks.cpp The task worker and background loads. */
 #include "engine/core/mk_files.h"
+#include "engine/core/mk_sound.h"
 #include "engine/core/mk_tasks.h"
 #include "tests/engine/core/test_files_temp.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +55,24 @@ TEST(Tasks, SixtyThreeWaitThenTheQueueRefusesAndTheWorkerRunsThemInOrder)
     MKTaskShutdown(); // runs what is queued, then joins the worker
     EXPECT_EQ(tasks_run.load(), 64);
     EXPECT_EQ(order_fault.load(), 0);
+}
+
+// The process may end while the workers run: the X library calls exit when the display's connection is lost. It
+// ends with the status it was given, its workers ended, never in std::terminate.
+TEST(Tasks, AnExitWhileTheWorkersRunEndsWithItsStatus)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(20); // a worker that is never ended would hold the exit: the test fails instead of hanging
+        MKTaskInit();
+        MKStreamWorkerStart();
+        MKTaskAdd(CountTask, (void *)(intptr_t)tasks_run.load());
+        exit(3);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 3);
 }
 
 struct LoadResult {
