@@ -57,6 +57,18 @@ e2e_wait_window() {
     return 1
 }
 
+# e2e_wait_log FILE TEXT [SECONDS]: waits up to SECONDS (30) for FILE to hold TEXT; returns 1 when it never does.
+# A loaded machine can take far longer than the program's own timers to get there, so a test waits for the line
+# itself rather than for a time.
+e2e_wait_log() {
+    local tenths=$((${3:-30} * 10))
+    for _ in $(seq "$tenths"); do
+        grep -q -- "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # e2e_wait_exit WHAT: waits up to 10 s for the process $pid to end after WHAT; sets status.
 e2e_wait_exit() {
     for _ in $(seq 100); do

@@ -203,7 +203,9 @@ tour() {
             click "$(sx 320)" 126 # OK
             # An opener that gives up only after the user has closed the message that the page is being opened and
             # gone on to CONTROL: its failure is the cart's, so it goes to the log and not over CONTROL.
-            printf '#!/bin/sh\nsleep 5\nexit 3\n' >"$work/bin/xdg-open"
+            # The opener gives up when the test says so, not after a time that a loaded machine may outrun.
+            rm -f "$work/give_up"
+            printf '#!/bin/sh\nwhile [ ! -e "%s" ]; do sleep 0.1; done\nexit 3\n' "$work/give_up" >"$work/bin/xdg-open"
             click "$(sx 448)" 84
             away
             snap web_opening
@@ -211,10 +213,20 @@ tour() {
             click "$(sx 320)" 126
             click "$(sx 500)" 30
             away
-            sleep 6
-            snap web_failed_elsewhere
-            grep -q "told in the log alone: the shopping cart was left" "$work/run.err" ||
-                fail "a web page that failed after the cart was left is not logged as such at ${W}x$H"
+            for _ in $(seq 30); do # CONTROL shows before the opener gives up, however long the machine takes
+                snap control_after_cart
+                n=$(compare -metric AE "$out/${W}x${H}_shopping.png" "$last" null: 2>&1 | cut -d' ' -f1)
+                [ "${n%.*}" -gt 2000 ] 2>/dev/null && break
+            done
+            differ_from shopping control_after_cart "CONTROL after the shopping cart" 2000
+            touch "$work/give_up"
+            # The program ends an opener that runs 10 s as one that opened the page: a machine so loaded that the
+            # two clicks took that long leaves nothing for this check to see.
+            if ! e2e_wait_log "$work/run.err" "told in the log alone: the shopping cart was left"; then
+                grep -q "xdg-open still ran after" "$work/run.err" ||
+                    fail "a web page that failed after the cart was left is not logged as such at ${W}x$H"
+                echo "note: the opener outlasted the program's time before CONTROL showed at ${W}x$H"
+            fi
             printf '#!/bin/sh\nexit 3\n' >"$work/bin/xdg-open"
             ;;
         esac
