@@ -23,6 +23,7 @@ const FrontendText kTexts[] = {
     {303, "Click to close the outline; drag to move the point, right click to delete it"},
     {304, "Drag to move the point (Shift moves the outline); right click deletes it"},
     {305, "Click to add a point here; right click to make the edge curved or straight"},
+    {320, "The outline is closed: drag its points, or CLEAR to draw a new table"},
 };
 
 } // namespace

@@ -1,10 +1,10 @@
 /** @file table_designer.cpp The table designer's pointer editing, length labels and outline bounds.
  *
  * The pointer edits in one of three modes, found by a hit test whenever no button is held and kept
- * while one is: over nothing a click adds a point; over a point a click closes the outline (on the
- * first point of an open outline), a drag moves the point or with Shift the whole outline, and a
- * right click deletes it; over an edge midpoint a click inserts a point and a right click makes the
- * edge curved or straight again.
+ * while one is: over nothing a click adds a point, until every outline is closed; over a point a
+ * click closes the outline (on the first point of an open outline), a drag moves the point or with
+ * Shift the whole outline, and a right click deletes it; over an edge midpoint a click inserts a
+ * point and a right click makes the edge curved or straight again.
  */
 #include "railway/scenery/table/table_designer.h"
 
@@ -52,7 +52,7 @@ void TableOutlineEdit(const TablePointerState &pointer)
                 AddPointAtPointer(v);
                 return;
             }
-            status = TABLE_STATUS_ADD;
+            status = TableTakesNewPoints() ? TABLE_STATUS_ADD : TABLE_STATUS_CLOSED;
             break;
         case 1:
             if (!held)

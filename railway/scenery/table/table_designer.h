@@ -22,6 +22,7 @@ enum TableStatusText : int32_t {
     TABLE_STATUS_CAN_CLOSE = 303, ///< a click on this point closes the outline
     TABLE_STATUS_POINT = 304,     ///< over a point
     TABLE_STATUS_EDGE = 305,      ///< over an edge midpoint
+    TABLE_STATUS_CLOSED = 320,    ///< nothing under the pointer, and the table is finished: a click adds nothing
 };
 
 /** What the pointer did this frame, in back-buffer pixels. */

@@ -106,14 +106,20 @@ void DrawTablePolygons()
 
 /** Floor lines stand just in front of the plan's other lines and never reach the button band. */
 static constexpr float kFloorZ = 0.02f;
-static constexpr float kFloorTop = 90.0f; ///< pixels
+static constexpr float kFloorTop = 90.0f;       ///< pixels
+static constexpr float kFloorSideInset = 0.04f; ///< of the width: the paper's shaded rim at either side
 
-/** A screen point of the floor kept within the plan's part of the screen. */
+/**
+ * A screen point of the floor kept within the paper: below the button band, clear of the paper's rim at the sides
+ * and above the status line at its foot, so that a room larger than the view is framed where it leaves the view
+ * and no frame line runs through the status line.
+ */
 static TablePlanVertex FloorVertex(const Vector4 &p)
 {
     Vector4 s = TableToScreen(p);
-    float right = gTableView.width / 640.0f * 639.0f, bottom = gTableView.height / 480.0f * 479.0f;
-    return TablePlanVertex{std::fmax(0.0f, std::fmin(s.x, right)), std::fmax(kFloorTop, std::fmin(s.y, bottom)),
+    const float left = gTableView.width * kFloorSideInset, right = gTableView.width - left;
+    const float bottom = gTableView.height - kTablePlanFootBand;
+    return TablePlanVertex{std::fmax(left, std::fmin(s.x, right)), std::fmax(kFloorTop, std::fmin(s.y, bottom)),
                            kFloorZ, 0.0f, TABLE_PLAN_FLOOR};
 }
 

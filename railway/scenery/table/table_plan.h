@@ -24,8 +24,11 @@ enum TablePlanColour : uint32_t {
 void DrawTablePolygons();
 /** Draws one outline. */
 void DrawOutline(const TablePolygon &outline);
+/** Pixels at the foot of the plan kept for the status line: the floor's frame stops above them. */
+constexpr float kTablePlanFootBand = 52.0f;
+
 /** Draws a room's floor outline (world units, which the table plane shares) as closed black lines, each end
- *  kept on the screen below the button band. */
+ *  kept on the paper: below the button band, inside its rim and above the status line. */
 void DrawFloorOnPlan(const Vector4 *points, uint32_t count);
 /** Draws the laid track under the plan as grey lines, about one every 10 units along each route. */
 void DrawTrackOnTableScreen();

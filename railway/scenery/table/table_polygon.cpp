@@ -323,7 +323,8 @@ void AddPointAtPointer(const Vector4 &pointer)
         if (!gTablePolygons.outlines[k].closed)
             target = &gTablePolygons.outlines[k];
     if (target == nullptr) {
-        if (gTablePolygons.count >= kMaxTablePolygons)
+        // A table whose outlines are all closed is finished: a click beside it would start a stray outline.
+        if (!TableTakesNewPoints())
             return;
         target = &gTablePolygons.outlines[gTablePolygons.count++];
         target->Restart();
@@ -412,6 +413,16 @@ void ClearCurrentSelection()
         return;
     gTablePolygons.current->selected = -1;
     gTablePolygons.current->hovered = -1;
+}
+
+int32_t TableTakesNewPoints()
+{
+    if (gTablePolygons.count == 0)
+        return 1;
+    for (int32_t k = 0; k < gTablePolygons.count; k++)
+        if (!gTablePolygons.outlines[k].closed)
+            return 1;
+    return 0;
 }
 
 int32_t CanCloseCurrentPolygon()

@@ -94,8 +94,11 @@ Vector4 TableToScreen(const Vector4 &tablePoint);
 
 /** @return 0 nothing, 1 a point, 2 an edge midpoint nearest the pointer (virtual screen units). */
 int32_t TableHitTest(const Vector4 &pointer);
-/** Adds a point at the pointer to the outline being drawn, or closes it, or starts a new outline. */
+/** Adds a point at the pointer to the outline being drawn, or closes it, or starts the first outline; a table
+ *  whose outlines are all closed takes no point. */
 void AddPointAtPointer(const Vector4 &pointer);
+/** @return 1 when a click on blank paper adds a point: there is no outline yet, or one is still open */
+int32_t TableTakesNewPoints();
 /** Makes the nearest point within the pick radius the selected point of the current outline. */
 void SelectPointAtPointer(const Vector4 &pointer);
 /** Makes the nearest edge midpoint the hovered edge of the current outline. */

@@ -49,6 +49,8 @@ constexpr int32_t kLookPage = 3;             ///< the bank's folder of the scree
 constexpr int32_t kTypeHovered = 36;         ///< the type selector's look under the pointer
 constexpr int32_t kTypeIdle = 37;            ///< its look while no gadget is hovered
 constexpr int32_t kPanelLook = 28;           ///< the plan's paper
+constexpr float kPaperTop = 70.0f;           ///< pixels: the paper's top edge, under the button band
+constexpr float kPaperFoot = 4.0f;           ///< pixels between the paper's rim and the window's foot
 constexpr float kLabelClearance = 7.0f;      ///< pixels between a label and the corner or edge it names
 constexpr float kBaselineBelowMiddle = 0.3f; ///< a line's baseline below its middle, in line heights
 constexpr int kLabelTextSize = 64;           ///< bytes of a label
@@ -137,9 +139,11 @@ void BuildBackgroundWindow(MKScene *bank)
     UiWindow *w = MakeWindow(bank, "BASE BOARD BACKGROUND");
     background_window = w;
     if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
+        // The paper runs from under the buttons to just above the window's foot, its rounded rim whole in view.
+        const float height = UiScreenHeight() - kPaperTop - kPaperFoot;
         g->SetName("I");
-        g->SetPosition(320, 225 + 70 * ScreenPx(1), false);
-        g->SetSize(640, 450, false);
+        g->SetPosition(320, ScreenPx(kPaperTop + height / 2), false);
+        g->SetSize(640, ScreenPx(height), false);
         g->SetHitRect(0, 0, 640, 20);
         g->SetId(TABLE_ID_PANEL);
         g->LoadStateTexture(0, kLookPage, kPanelLook);
@@ -176,7 +180,7 @@ void DrawStatusText()
     d.flags = kTableTextFlags;
     d.colour = kTableStatusColour;
     d.x = 16;
-    d.y = UiScreenHeight() - 32;
+    d.y = UiScreenHeight() - 32; // within the plan's foot band, under the floor's frame
     s.drawText(&d);
 }
 

@@ -286,7 +286,7 @@ protected:
     }
 };
 
-TEST_F(TableEditing, ClicksDrawAndCloseAnOutline)
+TEST_F(TableEditing, ClicksDrawAnOutlineUntilItCloses)
 {
     Click(-200, -100);
     EXPECT_EQ(gTablePolygons.count, 1);
@@ -303,7 +303,14 @@ TEST_F(TableEditing, ClicksDrawAndCloseAnOutline)
     EXPECT_EQ(outline.closed, 1);
     EXPECT_EQ(outline.count, 4);
     Frame(0, 0);
-    EXPECT_EQ(gTableScreen.statusText, TABLE_STATUS_ADD);
+    EXPECT_EQ(gTableScreen.statusText, TABLE_STATUS_CLOSED);
+    // The finished table takes no stray point: clicks on blank paper, inside it and beside it, add nothing.
+    Click(0, 0);
+    Click(350, 0);
+    EXPECT_EQ(gTablePolygons.count, 1);
+    EXPECT_EQ(outline.count, 4);
+    EXPECT_EQ(outline.closed, 1);
+    EXPECT_EQ(TableTakesNewPoints(), 0);
 }
 
 TEST_F(TableEditing, TwoPointOutlineOnlySelectsAndDragsItsFirstPoint)

@@ -114,7 +114,9 @@ TEST_F(TableScreenTest, ButtonsKeepTheirPixelSizeOnATallerScreen)
         EXPECT_FLOAT_EQ(w->h, 480) << h;
         UiGadget *panel = TableScreenBackground()->FindById(TABLE_ID_PANEL);
         ASSERT_NE(panel, nullptr);
-        EXPECT_FLOAT_EQ(panel->y, (225.0f + 70.0f * 480.0f / h) * h / 480.0f) << h;
+        // The paper runs from under the buttons to 4 pixels above the foot: its rounded rim stays in the window.
+        EXPECT_FLOAT_EQ(panel->y - panel->h / 2, 70.0f) << h;
+        EXPECT_FLOAT_EQ(panel->y + panel->h / 2, h - 4.0f) << h;
         EXPECT_FLOAT_EQ(gTableView.scale, 1024.0f / 640.0f * 1.8f);
     }
 }
