@@ -411,12 +411,83 @@ static int32_t LegStandsOnTable(const Vector4 &p)
            IsCellCovered(p.x + 15, p.y + 15) && IsCellCovered(p.x + 15, p.y - 15);
 }
 
-void PlaceTableLegs()
+static constexpr float kCornerLargestAngle = 2.62f; ///< radians (150 degrees): an outline turning less is no corner
+static constexpr float kCornerSideProbe = 2.0f;     ///< units either side of a corner along its bisector
+static constexpr float kLegFirstInset = 20.0f;      ///< a corner's leg is first tried this far in along its bisector
+static constexpr float kLegInsetStep = 2.0f;        ///< and then further in by this much
+static constexpr float kLegLongestInset = 150.0f;   ///< beyond this a sliver of a corner carries no leg
+static constexpr float kLegSpacing = 100.0f;        ///< a frame leg this near one already placed is not added
+
+/** Adds a leg at (x, y) when there is room; returns whether it was added. */
+static bool AddLeg(float x, float y)
+{
+    if (gTableLegs.count >= kTableMaxLegs)
+        return false;
+    gTableLegs.legs[gTableLegs.count++] = TableLeg{Vector4(x, y, kTableLegHeight), 1};
+    return true;
+}
+
+/** @return whether a leg stands within the spacing of (x, y) */
+static bool LegNear(float x, float y)
+{
+    for (int32_t k = 0; k < gTableLegs.count; k++) {
+        const float dx = gTableLegs.legs[k].position.x - x, dy = gTableLegs.legs[k].position.y - y;
+        if (dx * dx + dy * dy < kLegSpacing * kLegSpacing)
+            return true;
+    }
+    return false;
+}
+
+/**
+ * A leg under every outer corner of every contour: where the outline turns by 30 degrees or more and the table lies
+ * on the inside of the turn (a well's corners and an L's inner corner carry none). The leg stands on the corner's
+ * bisector, as near the corner as it stands wholly under the top.
+ */
+static void PlaceCornerLegs()
 {
     const TableOutlineMesh &m = gTableMesh;
-    gTableLegs.count = 0;
-    if (m.contourCount == 0)
-        return;
+    for (int32_t c = 0; c < m.contourCount; c++) {
+        const TableContour &contour = m.contours[c];
+        const int32_t n = contour.last - contour.first; // the last vertex repeats the first
+        for (int32_t k = 0; k < n && n >= 3; k++) {
+            const int32_t v = contour.first + k, before = contour.first + (k + n - 1) % n;
+            const int32_t after = contour.first + (k + 1) % n;
+            const float px = GridToTable(m.x[v]), py = GridToTable(m.y[v]);
+            float ax = GridToTable(m.x[before]) - px, ay = GridToTable(m.y[before]) - py;
+            float bx = GridToTable(m.x[after]) - px, by = GridToTable(m.y[after]) - py;
+            const float la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+            if (la < 1e-3f || lb < 1e-3f)
+                continue;
+            ax /= la;
+            ay /= la;
+            bx /= lb;
+            by /= lb;
+            const float dot = std::clamp(ax * bx + ay * by, -1.0f, 1.0f);
+            if (std::acos(dot) > kCornerLargestAngle)
+                continue;
+            const float half = std::hypot(ax + bx, ay + by), dx = (ax + bx) / half, dy = (ay + by) / half;
+            if (!TableTopContains(px + dx * kCornerSideProbe, py + dy * kCornerSideProbe) ||
+                TableTopContains(px - dx * kCornerSideProbe, py - dy * kCornerSideProbe))
+                continue; // the table lies outside the turn: an inner corner
+            for (float inset = kLegFirstInset; inset <= kLegLongestInset; inset += kLegInsetStep) {
+                const Vector4 leg(px + dx * inset, py + dy * inset, kTableLegHeight);
+                if (LegStandsOnTable(leg)) {
+                    AddLeg(leg.x, leg.y);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+/**
+ * The frame's legs, four or eight as the table's size asks: from the corners of the rectangle round the table and
+ * the middles of its sides, each walks towards the centre until it stands under the top, or is dropped there; one
+ * that stands near a corner's leg is not added.
+ */
+static void PlaceFrameLegs()
+{
+    const TableOutlineMesh &m = gTableMesh;
     float minX = GridToTable(m.x[0]), maxX = minX, minY = GridToTable(m.y[0]), maxY = minY;
     for (int32_t i = 1; i < m.vertexCount; i++) {
         minX = std::min(minX, GridToTable(m.x[i]));
@@ -425,28 +496,36 @@ void PlaceTableLegs()
         maxY = std::max(maxY, GridToTable(m.y[i]));
     }
     float cx = (minX + maxX) * 0.5f, cy = (minY + maxY) * 0.5f;
-    const float corners[kTableMaxLegs][2] = {{minX, minY}, {minX, maxY}, {maxX, maxY}, {maxX, minY},
-                                             {cx, minY},   {minX, cy},   {cx, maxY},   {maxX, cy}};
-    gTableLegs.count = m.contourCount > 1 || m.contours[0].last - m.contours[0].first > 40 ? 8 : 4;
-    for (int32_t k = 0; k < gTableLegs.count; k++) {
-        TableLeg &leg = gTableLegs.legs[k];
-        leg.position = Vector4(corners[k][0] * 0.9f + cx * 0.1f, corners[k][1] * 0.9f + cy * 0.1f, kTableLegHeight);
-        leg.active = 1;
+    const float corners[8][2] = {{minX, minY}, {minX, maxY}, {maxX, maxY}, {maxX, minY},
+                                 {cx, minY},   {minX, cy},   {cx, maxY},   {maxX, cy}};
+    const int32_t count = m.contourCount > 1 || m.contours[0].last - m.contours[0].first > 40 ? 8 : 4;
+    for (int32_t k = 0; k < count; k++) {
+        Vector4 leg(corners[k][0] * 0.9f + cx * 0.1f, corners[k][1] * 0.9f + cy * 0.1f, kTableLegHeight);
         for (;;) {
-            int32_t stands = LegStandsOnTable(leg.position);
+            const bool stands = LegStandsOnTable(leg);
             if (!stands) {
-                leg.position.x = leg.position.x * 0.9f + cx * 0.1f;
-                leg.position.y = leg.position.y * 0.9f + cy * 0.1f;
+                leg.x = leg.x * 0.9f + cx * 0.1f;
+                leg.y = leg.y * 0.9f + cy * 0.1f;
             }
-            float dx = leg.position.x - cx, dy = leg.position.y - cy;
-            if (dx * dx + dy * dy < 1.0f) {
-                leg.active = 0;
+            const float dx = leg.x - cx, dy = leg.y - cy;
+            if (dx * dx + dy * dy < 1.0f)
+                break;
+            if (stands) {
+                if (!LegNear(leg.x, leg.y))
+                    AddLeg(leg.x, leg.y);
                 break;
             }
-            if (stands)
-                break;
         }
     }
+}
+
+void PlaceTableLegs()
+{
+    gTableLegs.count = 0;
+    if (gTableMesh.contourCount == 0)
+        return;
+    PlaceCornerLegs();
+    PlaceFrameLegs();
 }
 
 /** A table triangle's corners in world units. */

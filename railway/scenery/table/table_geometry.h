@@ -15,7 +15,7 @@ constexpr int32_t kTableMaxVertices = 4096;
 constexpr int32_t kTableMaxTriangles = 2 * kTableMaxVertices; ///< a triangulation of v points has fewer than 2v
 /** Quadtree nodes of a tree split down to single grid units everywhere: 1 + 4 + ... + 4^9. */
 constexpr int32_t kTableMaxNodes = (1 << 20) / 3 + 1;
-constexpr int32_t kTableMaxLegs = 8;
+constexpr int32_t kTableMaxLegs = 64;    ///< one under each outer corner, and a frame of up to eight
 constexpr float kTableLegHeight = 10.0f; ///< z of a leg's top
 
 /** One contour: a closed outline's expanded points, the last repeating the first. */
@@ -63,8 +63,8 @@ struct TableLeg {
 
 /** The legs placed for the current geometry. */
 struct TableLegs {
-    TableLeg legs[kTableMaxLegs]; ///< four or eight placed ones
-    int32_t count;                ///< legs placed (active or not)
+    TableLeg legs[kTableMaxLegs]; ///< one under each outer corner, then those of the frame round the table
+    int32_t count;                ///< legs placed, every one active
 };
 extern TableLegs gTableLegs;
 
@@ -81,7 +81,8 @@ double TableTriangleClippedArea(const float tx[3], const float ty[3], float x, f
 int32_t TableAreaQuery(int32_t x, int32_t y, int32_t size);
 /** @return the world coordinate of a table-grid coordinate, as every mesh made from the grid stands. */
 float GridToTable(float g);
-/** Places the legs at the corners (and sides) of the table, walking inwards until they stand on it. */
+/** Places a leg under every outer corner of every outline, and legs along the table's frame where none stands
+ *  near: each as near the edge as it stands wholly under the top. */
 void PlaceTableLegs();
 
 /** @return 1 when a world point (x, y) lies on the table top as it is drawn; 0 off it or with no table */

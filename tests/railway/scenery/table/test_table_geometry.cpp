@@ -256,44 +256,76 @@ bool Stands(const TableLeg &leg)
            IsCellCovered(p.x - 15, p.y + 15) && IsCellCovered(p.x + 15, p.y + 15);
 }
 
-TEST_F(TableGeometry, SmallTablesGetFourLegsLargerOnesEight)
+/** @return whether a leg stands within reach of a designed point (the mesh stands 2 units off it). */
+bool LegNear(float x, float y, float reach)
 {
-    AddRectangle(-300, -300, 300, 300);
-    PlaceLegs();
-    ASSERT_EQ(gTableLegs.count, 4);
-    for (int32_t k = 0; k < 4; k++) {
-        EXPECT_EQ(gTableLegs.legs[k].active, 1) << k;
-        EXPECT_TRUE(Stands(gTableLegs.legs[k])) << k;
-        EXPECT_EQ(gTableLegs.legs[k].position.z, kTableLegHeight);
-    }
-    EXPECT_NEAR(gTableLegs.legs[0].position.x, -302 * 0.9f - 0.2f, 1e-3f); // 10 % in from the mesh's corner
-    ResetTableOutlines();
-    AddRectangle(-300, -200, -10, 200);
-    AddRectangle(10, -200, 300, 200);
-    PlaceLegs();
-    EXPECT_EQ(gTableLegs.count, 8);
-    ResetTableOutlines();
-    AddRing(0, 0, 300, 41, 0); // 42 gathered vertices
-    PlaceLegs();
-    EXPECT_EQ(gTableLegs.count, 8);
-    ResetTableOutlines();
-    AddRing(0, 0, 300, 40, 0);
-    PlaceLegs();
-    EXPECT_EQ(gTableLegs.count, 4);
+    for (int32_t k = 0; k < gTableLegs.count; k++)
+        if (std::hypot(gTableLegs.legs[k].position.x - (x - 2), gTableLegs.legs[k].position.y - (y - 2)) < reach)
+            return true;
+    return false;
 }
 
-TEST_F(TableGeometry, LegsWalkInwardsOntoAnLShapedTable)
+TEST_F(TableGeometry, LegsStandUnderEveryOuterCorner)
 {
-    AddOutline({{0, 0}, {400, 0}, {400, 200}, {200, 200}, {200, 400}, {0, 400}});
+    using Points = std::vector<std::pair<float, float>>;
+    const struct {
+        const char *what;
+        Points outline;
+        Points outer; ///< its outer corners: a leg stands near each
+        Points inner; ///< its inner corners: none stands there
+        int32_t legs; ///< legs in all
+    } kCases[] = {
+        {"a board",
+         {{-300, -150}, {300, -150}, {300, 150}, {-300, 150}},
+         {{-300, -150}, {300, -150}, {300, 150}, {-300, 150}},
+         {},
+         4},
+        {"an L drawn with its notch at the centre of its frame",
+         {{489.6f, -374.4f},
+          {-374.4f, -374.4f},
+          {-374.4f, 316.8f},
+          {-28.8f, 316.8f},
+          {-28.8f, -28.8f},
+          {489.6f, -28.8f}},
+         {{489.6f, -374.4f}, {-374.4f, -374.4f}, {-374.4f, 316.8f}, {-28.8f, 316.8f}, {489.6f, -28.8f}},
+         {{-28.8f, -28.8f}},
+         5},
+        // Its sharper corners hold their legs further in; two more stand where the frame's upper corners walk in.
+        {"a triangle", {{-300, -200}, {300, -200}, {0, 250}}, {{-300, -200}, {300, -200}, {0, 250}}, {}, 5},
+    };
+    for (const auto &c : kCases) {
+        ResetTableOutlines();
+        TablePolygon &outline = AddOutline({});
+        for (auto p : c.outline)
+            outline.points[outline.count++] = Vector4(p.first, p.second, 0.0f, 0.0f);
+        PlaceLegs();
+        EXPECT_EQ(gTableLegs.count, c.legs) << c.what;
+        for (int32_t k = 0; k < gTableLegs.count; k++) {
+            EXPECT_EQ(gTableLegs.legs[k].active, 1) << c.what << " " << k;
+            EXPECT_TRUE(Stands(gTableLegs.legs[k])) << c.what << " " << k;
+            EXPECT_EQ(gTableLegs.legs[k].position.z, kTableLegHeight);
+        }
+        for (auto p : c.outer)
+            EXPECT_TRUE(LegNear(p.first, p.second, 70.0f)) << c.what << ": no leg at " << p.first << ", " << p.second;
+        for (auto p : c.inner)
+            EXPECT_FALSE(LegNear(p.first, p.second, 40.0f)) << c.what << ": a leg at " << p.first << ", " << p.second;
+    }
+}
+
+TEST_F(TableGeometry, TablesWithoutCornersStandOnTheirFrame)
+{
+    AddRing(0, 0, 300, 41, 0); // 42 gathered vertices, none a corner: a large table gets eight
+    PlaceLegs();
+    EXPECT_EQ(gTableLegs.count, 8);
+    ResetTableOutlines();
+    AddRing(0, 0, 300, 40, 0); // a smaller one four
     PlaceLegs();
     ASSERT_EQ(gTableLegs.count, 4);
     for (int32_t k = 0; k < 4; k++)
-        if (gTableLegs.legs[k].active) {
-            EXPECT_TRUE(Stands(gTableLegs.legs[k])) << k;
-        }
-    // The corner over the notch walks to the inner corner, never finds the table, and is dropped.
-    EXPECT_EQ(gTableLegs.legs[2].active, 0);
-    EXPECT_EQ(gTableLegs.legs[0].active, 1);
+        EXPECT_TRUE(Stands(gTableLegs.legs[k])) << k;
+    // 10 % in from the corner of the rectangle round the mesh, then on towards the centre until it stands.
+    EXPECT_LT(gTableLegs.legs[0].position.x, -150.0f);
+    EXPECT_LT(gTableLegs.legs[0].position.y, -150.0f);
 }
 
 TEST_F(TableGeometry, PointsOffAnLShapedTopMoveOntoItsNearestPart)
