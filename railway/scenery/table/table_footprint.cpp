@@ -14,17 +14,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "railway/scenery/table/table_geometry.h"
 
 static constexpr float kWalkStep = 0.25f; ///< steps along a stretch off the top: it may reach 1/8 past the tolerance
 static constexpr int32_t kMaxCuts = 64;   ///< crossings of one footprint edge sorted; beyond, the edge is walked
 
+/** The contours the rule answers for: the table built, or one it is asked about (TableFootprintOf). */
+static const TableOutlineMesh *sRuleMesh = nullptr;
+
+static const TableOutlineMesh &RuleMesh()
+{
+    return sRuleMesh != nullptr ? *sRuleMesh : gTableMesh;
+}
+
 /** Calls visit(ax, ay, bx, by) with every contour edge of the table, in world units. */
 template <typename Visit>
 static void ForEachTableEdge(Visit visit)
 {
-    const TableOutlineMesh &m = gTableMesh;
+    const TableOutlineMesh &m = RuleMesh();
     for (int32_t c = 0; c < m.contourCount; c++)
         for (int32_t v = m.contours[c].first; v < m.contours[c].last; v++)
             visit(GridToTable(m.x[v]), GridToTable(m.y[v]), GridToTable(m.x[v + 1]), GridToTable(m.y[v + 1]));
@@ -124,7 +133,7 @@ static bool EdgeOnTop(float ax, float ay, float bx, float by, float reach2)
 /** @return 1 when no contour corner lies inside the footprint further than the reach from its edge. */
 static bool SurroundsNoWell(const Vector4 *corners, int32_t count, float reach2)
 {
-    const TableOutlineMesh &m = gTableMesh;
+    const TableOutlineMesh &m = RuleMesh();
     for (int32_t c = 0; c < m.contourCount; c++)
         for (int32_t v = m.contours[c].first; v < m.contours[c].last; v++) {
             const float px = GridToTable(m.x[v]), py = GridToTable(m.y[v]);
@@ -142,7 +151,7 @@ static bool SurroundsNoWell(const Vector4 *corners, int32_t count, float reach2)
 
 int32_t TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance)
 {
-    if (count < 1 || gTableMesh.contourCount == 0)
+    if (count < 1 || RuleMesh().contourCount == 0)
         return 0;
     const float reach2 = tolerance * tolerance;
     bool fits = true;
@@ -150,4 +159,16 @@ int32_t TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tole
         fits = fits && EdgeOnTop(ax, ay, bx, by, reach2);
     });
     return fits && (count < 3 || SurroundsNoWell(corners, count, reach2)) ? 1 : 0;
+}
+
+TableFootprintOf::TableFootprintOf(const TablePolygon *outlines, int32_t count)
+    : mesh(std::make_unique<TableOutlineMesh>()), previous(sRuleMesh)
+{
+    GatherTableContours(outlines, count, *mesh);
+    sRuleMesh = mesh.get();
+}
+
+TableFootprintOf::~TableFootprintOf()
+{
+    sRuleMesh = previous;
 }

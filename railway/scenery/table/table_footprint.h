@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/mk_maths.h"
+
+struct TableOutlineMesh;
+struct TablePolygon;
 
 /** How far a footprint may reach past the table's edge: ballast laid along an edge overhangs it a little. */
 constexpr float kTableFootprintTolerance = 1.0f;
@@ -18,3 +22,20 @@ constexpr float kTableFootprintTolerance = 1.0f;
  * @return 1 when it fits; 0 when some of it lies further off, or there is no table
  */
 int32_t TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance);
+
+/**
+ * While it lives, the rule answers for the table that outlines would make rather than for the table built, so that
+ * what a new table would leave off can be asked before the table changes. It keeps its own copy of the outlines'
+ * contours; scopes nest, each putting back what the rule read before it.
+ */
+class TableFootprintOf {
+public:
+    TableFootprintOf(const TablePolygon *outlines, int32_t count);
+    ~TableFootprintOf();
+    TableFootprintOf(const TableFootprintOf &) = delete;
+    TableFootprintOf &operator=(const TableFootprintOf &) = delete;
+
+private:
+    std::unique_ptr<TableOutlineMesh> mesh; ///< the outlines' contours
+    const TableOutlineMesh *previous;       ///< what the rule read before
+};

@@ -62,10 +62,9 @@ static TriangleBounds sTriangleBounds[kTableMaxTriangles];
 /** Per tree level and quadrant, the triangles reaching the squares being built there. */
 static int32_t sTreeLists[kTreeDepth + 1][4][kTableMaxTriangles];
 
-/** Appends a gathered vertex; returns its index or -1 when the table is full. */
-static int32_t AppendVertex(float x, float y)
+/** Appends a gathered vertex to a mesh; returns its index or -1 when the mesh is full. */
+static int32_t AppendVertexTo(TableOutlineMesh &m, float x, float y)
 {
-    TableOutlineMesh &m = gTableMesh;
     if (m.vertexCount >= kTableMaxVertices)
         return -1;
     m.x[m.vertexCount] = x;
@@ -73,36 +72,36 @@ static int32_t AppendVertex(float x, float y)
     return m.vertexCount++;
 }
 
-/** Copies every closed outline's expanded points in as one contour each. */
-static void GatherOutlines()
-{
-    TableOutlineMesh &m = gTableMesh;
-    m.vertexCount = 0;
-    m.contourCount = 0;
-    for (int32_t i = 0; i < TablePolygonCount() && m.contourCount < kTableMaxContours; i++) {
-        if (!TablePolygonClosed(i))
-            continue;
-        int32_t n = TablePolygonPointCount(i);
-        if (n < 1 || m.vertexCount + n > kTableOutlineVertices)
-            break;
-        int32_t first = m.vertexCount;
-        for (int32_t j = 0; j < n; j++) {
-            float x = 0.0f, y = 0.0f;
-            TablePolygonPoint(x, y, i, j);
-            AppendVertex(x, y);
-        }
-        m.contours[m.contourCount++] = {first, m.vertexCount - 1};
-    }
-}
-
 /** Nudges each vertex that equals a later one, so that GLU never sees two at one place. */
-static void SeparateCoincidentVertices()
+static void SeparateCoincidentVertices(TableOutlineMesh &m)
 {
-    TableOutlineMesh &m = gTableMesh;
     for (int32_t i = 0; i < m.vertexCount; i++)
         for (int32_t j = i + 1; j < m.vertexCount; j++)
             if (m.x[i] == m.x[j] && m.y[i] == m.y[j])
                 m.x[i] += kCoincidentNudge;
+}
+
+void GatherTableContours(const TablePolygon *outlines, int32_t count, TableOutlineMesh &m)
+{
+    m.vertexCount = 0;
+    m.contourCount = 0;
+    m.triangleCount = 0;
+    for (int32_t i = 0; i < count && m.contourCount < kTableMaxContours; i++) {
+        const TablePolygon &outline = outlines[i];
+        if (!outline.closed)
+            continue;
+        int32_t n = outline.ExpandedPointCount();
+        if (n < 1 || m.vertexCount + n > kTableOutlineVertices)
+            break;
+        int32_t first = m.vertexCount;
+        for (int32_t j = 0; j < n; j++) {
+            Vector4 p;
+            outline.ExpandedPoint(j, p);
+            AppendVertexTo(m, p.x / 2.0f + 255.0f, p.y / 2.0f + 255.0f);
+        }
+        m.contours[m.contourCount++] = {first, m.vertexCount - 1};
+    }
+    SeparateCoincidentVertices(m);
 }
 
 static void EmitTriangle(int32_t a, int32_t b, int32_t c)
@@ -159,7 +158,7 @@ static void GLAPIENTRY TessError(GLenum error)
 /** A new vertex where contours cross; when the table is full the first neighbour stands in for it. */
 static void GLAPIENTRY TessCombine(GLdouble coords[3], void *neighbours[4], GLfloat weights[4], void **out, void *)
 {
-    int32_t v = AppendVertex(static_cast<float>(coords[0]), static_cast<float>(coords[1]));
+    int32_t v = AppendVertexTo(gTableMesh, static_cast<float>(coords[0]), static_cast<float>(coords[1]));
     if (v < 0) {
         *out = neighbours[0];
         return;
@@ -362,8 +361,7 @@ static void BuildTableAreaTree()
 
 void BuildTableGeometry()
 {
-    GatherOutlines();
-    SeparateCoincidentVertices();
+    GatherTableContours(gTablePolygons.outlines, gTablePolygons.count, gTableMesh);
     TessellateTableOutline();
     BuildTableAreaTree();
 }

@@ -70,6 +70,11 @@ extern TableLegs gTableLegs;
 
 /** Gathers the closed outlines, tessellates them and builds the quadtree. */
 void BuildTableGeometry();
+/**
+ * Gathers the closed ones of count outlines into a mesh as its contours, one each, coincident vertices nudged
+ * apart: what the tessellator is handed, and what the footprint rule reads. The mesh is left with no triangles.
+ */
+void GatherTableContours(const TablePolygon *outlines, int32_t count, TableOutlineMesh &mesh);
 /** Triangulates the gathered outlines with the GLU tessellator into gTableMesh. */
 void TessellateTableOutline();
 /** @return the area of a triangle clipped to the square [x, x + size] x [y, y + size]. */

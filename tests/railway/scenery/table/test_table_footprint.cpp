@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "railway/scenery/table/table_file.h"
 #include "railway/scenery/table/table_footprint.h"
 #include "tests/railway/scenery/table/table_fixture.h"
+#include "tools/datagen/table_presets.h"
 
 namespace {
 
@@ -112,6 +116,64 @@ TEST_F(TableFootprint, AWellAndAGapAreOffTheTable)
         {"on the second board", Straight(500, 0, 600, 0), 1},
         {"across the gap", Straight(350, 0, 500, 0), 0},
     });
+}
+
+/**
+ * Every corner of the top as it is drawn, of a drawn L and of every preset (straight corners, inner corners, a well's
+ * corners, and the points along curved edges): a box centred on the corner is refused, one a little way in from it
+ * along the corner's bisector fits, one a little way out is refused.
+ */
+TEST_F(TableFootprint, EveryCornerOfDrawnPresetAndCurvedOutlinesHoldsTheRule)
+{
+    for (int32_t table = 0; table <= kTablePresetCount; table++) {
+        ResetTableOutlines();
+        if (table == 0) // an L drawn in the designer, its notch at the middle of the rectangle round it
+            AddOutline({{489.6f, -374.4f},
+                        {-374.4f, -374.4f},
+                        {-374.4f, 316.8f},
+                        {-28.8f, 316.8f},
+                        {-28.8f, -28.8f},
+                        {489.6f, -28.8f}});
+        else
+            BuildTablePreset(table);
+        BuildTableGeometry();
+        const TableOutlineMesh &m = gTableMesh;
+        ASSERT_GT(m.contourCount, 0) << table;
+        int32_t corners = 0;
+        for (int32_t c = 0; c < m.contourCount; c++) {
+            const int32_t first = m.contours[c].first, n = m.contours[c].last - first;
+            for (int32_t k = 0; k < n; k++) {
+                auto at = [&](int32_t i) {
+                    const int32_t v = first + (i + n) % n;
+                    return std::make_pair(GridToTable(m.x[v]), GridToTable(m.y[v]));
+                };
+                const auto [px, py] = at(k);
+                const auto [ax, ay] = at(k - 1);
+                const auto [bx, by] = at(k + 1);
+                const float la = std::hypot(ax - px, ay - py), lb = std::hypot(bx - px, by - py);
+                float dx = (ax - px) / la + (bx - px) / lb, dy = (ay - py) / la + (by - py) / lb;
+                if (std::hypot(dx, dy) < 1e-3f) { // straight on: across the edge
+                    dx = -(by - py) / lb;
+                    dy = (bx - px) / lb;
+                }
+                const float l = std::hypot(dx, dy);
+                dx /= l;
+                dy /= l;
+                if (!TableTopContains(px + 1.5f * dx, py + 1.5f * dy)) { // the bisector towards the top
+                    dx = -dx;
+                    dy = -dy;
+                }
+                const std::string where = "table " + std::to_string(table) + " at " + std::to_string(px) + ", " +
+                                          std::to_string(py);
+                EXPECT_EQ(Holds(Box(px, py, 4, 4)), 0) << where << ": centred on the corner";
+                EXPECT_EQ(Holds(Box(px, py, 5, 3, 30)), 0) << where << ": centred on the corner, turned";
+                EXPECT_EQ(Holds(Box(px + 8 * dx, py + 8 * dy, 1.5f, 1.5f)), 1) << where << ": just in from it";
+                EXPECT_EQ(Holds(Box(px - 3 * dx, py - 3 * dy, 2, 2)), 0) << where << ": just out from it";
+                corners++;
+            }
+        }
+        EXPECT_GE(corners, 3) << table;
+    }
 }
 
 TEST_F(TableFootprint, NothingFitsWithoutATable)
