@@ -53,6 +53,8 @@ public:
     virtual void TerrainRenderWithoutTable() = 0;
     virtual void RenderScenics() = 0;
     virtual void DrawScenicFootprints() = 0; ///< the placed items as the plan view shows them
+    /** The chosen kind where a click would place it, in the refusal colour when it would be refused. */
+    virtual void DrawScenicPreview(const Vector4 &position, bool refused) = 0;
     virtual void DrawNoRoomBackdrop() = 0;
     virtual void ToolDraw(TerraformTool *tool) = 0;
     virtual void TunnelDrawPieces(TunnelSet *tunnels) = 0;
@@ -91,6 +93,7 @@ public:
     void TerrainRenderWithoutTable() override {}
     void RenderScenics() override {}
     void DrawScenicFootprints() override {}
+    void DrawScenicPreview(const Vector4 &, bool) override {}
     void DrawNoRoomBackdrop() override {}
     void ToolDraw(TerraformTool *) override {}
     void TunnelDrawPieces(TunnelSet *) override {}

@@ -140,6 +140,10 @@ void WorldSceneryLocal::RenderScenics()
 {
     ::RenderScenics();
 }
+void WorldSceneryLocal::DrawScenicPreview(const Vector4 &position, bool refused)
+{
+    ::DrawScenicPreview(position, refused);
+}
 void WorldSceneryLocal::DrawScenicFootprints()
 {
     ::DrawScenicFootprints();

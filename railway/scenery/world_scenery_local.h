@@ -33,6 +33,7 @@ public:
     void TerrainRenderWithoutTable() override;
     void RenderScenics() override;
     void DrawScenicFootprints() override;
+    void DrawScenicPreview(const Vector4 &position, bool refused) override;
     void DrawNoRoomBackdrop() override;
     void ToolDraw(TerraformTool *tool) override;
     void TunnelDrawPieces(TunnelSet *tunnels) override;

@@ -410,6 +410,7 @@ int AppUpdate(float factor)
     ui.CameraApply(camera);
     // What a click would do where the pointer now is, with the camera the next frame's click sees.
     AimTrainPreview(w);
+    AimFurniturePreview(w);
     gApp.updateTime = ReadPerformanceCounter() - t0;
     return 1;
 }

@@ -129,6 +129,15 @@ struct TrainClickAim {
     const char *refusal; ///< why the click would change nothing; null when it acts
 };
 
+/** Where a click of the Furniture screen's ADD would place the chosen item, and whether it would: the preview shows
+ *  it there before the click. */
+struct FurnitureAim {
+    bool shown;          ///< the pointer is over the view with ADD chosen
+    bool onGround;       ///< the pointer meets the ground: position holds where the item would stand
+    Vector4 position;    ///< the ground point under the pointer
+    const char *refusal; ///< why the click would place nothing; null when it places
+};
+
 /** Settings read at start-up; several are read by the engine and the neighbours as well. */
 struct AppSettings {
     uint32_t quality;                ///< dwGraphQuality: 0 low, 1 medium, 2 high
@@ -199,6 +208,7 @@ struct AppGlobals {
     uint32_t followPickRequest;    ///< the next click on a vehicle makes the camera follow it
     uint32_t watchPickRequest;     ///< the next click on a vehicle makes the camera watch it
     TrainClickAim trainAim;        ///< what a click in the train screens' view would do, from the last pick
+    FurnitureAim furnitureAim;     ///< where a click of ADD would place the chosen item, from the last pick
     WorldTrackDrag drag;           ///< flexible drag and selection move
     uint32_t trackHighlight;       ///< highlight flag passed to the track draw
     uint8_t schematicView;         ///< schematic-view byte passed to the track draw
@@ -255,6 +265,8 @@ void ResetLayout();
 TrainClickAim AimTrainClick(const World *world);
 /** After the frame's pick: the aim the screens show, and the piece under the pointer lit when a train fits there. */
 void AimTrainPreview(const World *world);
+/** After the frame's pick: where ADD on the Furniture screen would place the chosen item, and whether it would. */
+void AimFurniturePreview(const World *world);
 
 /** The per-frame update: rakes, input of the mode, edge scrolling and camera motion. */
 void WorldUpdate(World *world);

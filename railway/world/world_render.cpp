@@ -167,6 +167,9 @@ int WorldRender(World *world)
         scenery.DrawScenicFootprints();
     else
         scenery.RenderScenics();
+    const FurnitureAim &aim = gApp.furnitureAim;
+    if (mode == WORLD_PLACE_FURNITURE && aim.shown && aim.onGround)
+        scenery.DrawScenicPreview(aim.position, aim.refusal != nullptr);
     MKSubmitDraws();
     trains.DrawAllRakes();
     MKSubmitDraws();

@@ -267,6 +267,31 @@ static void ChooseFurnitureInput(World *world)
         WorldSetMode(world, WORLD_PLACE_FURNITURE);
 }
 
+static const char *const kNothingDeleted = "Nothing deleted: no item there";
+static const char *const kNothingMoved = "Nothing moved: no item there";
+static const char *const kNothingTurned = "Nothing turned: no item there";
+
+void AimFurniturePreview(const World *world)
+{
+    FurnitureAim &aim = gApp.furnitureAim;
+    aim = FurnitureAim{false, false, Vector4(0.0f, 0.0f, 0.0f, 0.0f), nullptr};
+    WorldUi &ui = GetWorldUi();
+    if (!world || world->mode != WORLD_PLACE_FURNITURE || GetScenicCategory() != SCENIC_TOOL_PLACE ||
+        world->modalPanel || ui.HelpIsOpen() || ui.HudHoldsPointer(gApp.hud))
+        return;
+    aim.shown = true;
+    aim.onGround = ui.TerrainPoint(gApp.picker, aim.position) != 0;
+    // Where the pointer meets no ground (past the terrain, over a wall) there is no table either.
+    aim.refusal = aim.onGround ? PlaceScenicRefusal(aim.position) : kScenicOffTablePlaceMessage;
+}
+
+/** Tells that a click of DELETE, MOVE or ROTATE met no item: the bare table or the floor. */
+static void TellNothingThere(const FrameInput &in, const char *words)
+{
+    if (LeftPressed(in) && !in.hudHolds)
+        ShowRefusal(words, kScenicRefusalColour);
+}
+
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
     in.ui->PointerSetVisible(in.pointer, 1);
@@ -298,8 +323,12 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         case 1:
             if (LeftPressed(in) && world->hoveredScenic >= 0)
                 DeleteScenicInstance((uint32_t)world->hoveredScenic);
+            else if (world->hoveredScenic < 0)
+                TellNothingThere(in, kNothingDeleted);
             break;
         case 3:
+            if (world->hoveredScenic < 0)
+                TellNothingThere(in, kNothingMoved);
             // Where the pointer leaves the ground (over a wall) the picker has no point: the item waits there.
             if (LeftHeld(in) && onGround && world->hoveredScenic >= 0) {
                 Vector4 target(ground.x + world->grabOffset.x, ground.y + world->grabOffset.y,
@@ -309,6 +338,8 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
             }
             break;
         case 4:
+            if (world->hoveredScenic < 0)
+                TellNothingThere(in, kNothingTurned);
             if (LeftHeld(in) && world->hoveredScenic >= 0) {
                 in.ui->PointerSetVisible(in.pointer, 0);
                 RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->MoveX(in.pointer));

@@ -20,6 +20,9 @@ extern const char *const kAlphaTestedScenicIds[kAlphaTestedScenicCount];
 /** What the user is told when an item would stand off the table, in the banner's refusal colour. */
 extern const char *const kScenicOffTablePlaceMessage;
 extern const char *const kScenicOffTableMoveMessage;
+/** Why nothing is placed with no kind chosen, or with every item in use. */
+extern const char *const kScenicNoKindMessage;
+extern const char *const kScenicFullMessage;
 constexpr uint32_t kScenicRefusalColour = 0xFFFF4040; ///< the banner of a refused edit, as the track's
 
 /** One entry of the catalogue. */
@@ -152,12 +155,21 @@ uint32_t GetScenicCategory();
 void ClearScenicInstances();
 
 /**
+ * Why an item of the chosen kind, unturned, would not be placed at a position: no kind chosen, every item in use,
+ * or off the table (its box not on the table top, or its point off the room's floor).
+ * @return the words the user is told, or null when it would be placed
+ */
+const char *PlaceScenicRefusal(const Vector4 &position);
+
+/**
  * Places an item of the chosen kind, unturned and unlinked.
  * @param position where it stands
- * @return its index; -1 when refused (off every table, which the user is told, off the room's floor, 4096
- * items, no such kind)
+ * @return its index; -1 when refused, and the user is told why (PlaceScenicRefusal)
  */
 int32_t PlaceScenicInstance(const Vector4 &position);
+
+/** @return 1 when the table holds the item's box as it stands (the rule its moves and turns are held to) */
+uint32_t ScenicInstanceFitsTable(uint32_t i);
 
 /**
  * Moves an item (it stays where it was when the point is off every table, which the user is

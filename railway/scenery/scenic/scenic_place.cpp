@@ -26,6 +26,8 @@ static constexpr float kNoHit = 1e20f;                ///< a pick's starting dis
 
 const char *const kScenicOffTablePlaceMessage = "Cannot place scenery off the table";
 const char *const kScenicOffTableMoveMessage = "Cannot move scenery off the table";
+const char *const kScenicNoKindMessage = "Cannot place scenery: choose an item first";
+const char *const kScenicFullMessage = "Cannot place scenery: the layout holds all the items it can";
 
 /** @return 1 when i names a placed item. */
 static uint32_t IsScenicInstance(uint32_t i)
@@ -150,18 +152,31 @@ static uint32_t NewInstance(uint32_t kind, const Vector4 &position, float rotati
     return i;
 }
 
+const char *PlaceScenicRefusal(const Vector4 &position)
+{
+    const ScenicState &state = ScenicStateForUpdate();
+    if (state.chosenKind >= state.kindCount)
+        return kScenicNoKindMessage;
+    if (state.instanceCount >= kMaxScenicInstances)
+        return kScenicFullMessage;
+    if (!BoxFitsTable(state.kinds[state.chosenKind].model, position, 0.0f) ||
+        !GetScenicServices().insideRoomFloor(position.x, position.y))
+        return kScenicOffTablePlaceMessage;
+    return nullptr;
+}
+
+uint32_t ScenicInstanceFitsTable(uint32_t i)
+{
+    return IsScenicInstance(i) && ItemFitsTable(ScenicStateForUpdate().instances[i]) ? 1u : 0u;
+}
+
 int32_t PlaceScenicInstance(const Vector4 &position)
 {
     ScenicState &state = ScenicStateForUpdate();
-    if (state.chosenKind >= state.kindCount || state.instanceCount >= kMaxScenicInstances)
-        return -1;
-    ScenicServices &services = GetScenicServices();
-    if (!BoxFitsTable(state.kinds[state.chosenKind].model, position, 0.0f)) {
-        services.showMessage(kScenicOffTablePlaceMessage, kScenicRefusalColour);
+    if (const char *why = PlaceScenicRefusal(position)) {
+        GetScenicServices().showMessage(why, kScenicRefusalColour);
         return -1;
     }
-    if (!services.insideRoomFloor(position.x, position.y))
-        return -1;
     uint32_t i = NewInstance(state.chosenKind, position, 0.0f);
     ScenicIndexRebuild();
     return static_cast<int32_t>(i);

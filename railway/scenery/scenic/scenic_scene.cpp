@@ -271,6 +271,47 @@ void RenderScenics()
     ApplyScenicLightsAndDefaults();
 }
 
+/** The refusal colour of a preview, as the track's piece that would not fit shows it. */
+static constexpr float kPreviewRefused[3] = {1.0f, 0.25f, 0.25f};
+
+void DrawScenicPreview(const Vector4 &position, bool refused)
+{
+    const ScenicState &state = GetScenicState();
+    if (state.chosenKind >= state.kindCount)
+        return;
+    const ScenicKind &kind = state.kinds[state.chosenKind];
+    // Refused, every part draws in one flat colour: their own ways of drawing are kept to be put back.
+    static std::vector<int8_t> ownMappings;
+    MKModel *record = refused ? MKModelGetRecord(static_cast<int>(kind.model)) : nullptr;
+    const int32_t parts = record != nullptr && record->parts != nullptr ? record->partCount : 0;
+    ownMappings.resize(static_cast<size_t>(parts));
+    for (int32_t i = 0; i < parts; i++) {
+        ownMappings[static_cast<size_t>(i)] = record->parts[i].mappingType;
+        record->parts[i].mappingType = MK_MAP_FLAT_COLOUR;
+    }
+    if (refused)
+        MKSetLightMapParams(kPreviewRefused[0], kPreviewRefused[1], kPreviewRefused[2], 1.0f);
+    ApplyScenicLightsAndDefaults();
+    const Vector4 at(position.x, position.y, -GetScenicServices().terrainHeightAt(position.x, position.y), 0.0f);
+    const MKModelPlacement place{at, {0.0f, 0.0f, 0.0f}};
+    const bool cutOut = IsAlphaTestedScenicId(kind.id) != 0;
+    ScenicCutOutSaved saved = {};
+    if (cutOut)
+        saved = BeginScenicCutOutPass();
+    if (cutOut && refused)
+        MKSetLighting(1); // the flat colour is a material's: unlit, a cut-out would show white
+    MKRenderModelPlacements(static_cast<int>(kind.model), &place, 1);
+    if (cutOut)
+        EndScenicCutOutPass(saved);
+    for (int32_t i = 0; i < parts; i++)
+        record->parts[i].mappingType = ownMappings[static_cast<size_t>(i)];
+    if (refused) {
+        MKSetLightMapParams(1.0f, 1.0f, 1.0f, 1.0f);
+        MKSetMaterialStates(MK_MAP_FLAT_COLOUR, 0.0f, 0);
+    }
+    ApplyScenicLightsAndDefaults();
+}
+
 void RenderScenicsOneByOne()
 {
     CullAndDrawScenics();

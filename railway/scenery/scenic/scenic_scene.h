@@ -3,11 +3,20 @@
 
 #include <cstdint>
 
+#include "engine/core/mk_maths.h"
+
 /** Counts "scenics\*.msf", makes room for that many kinds and reads each. @return the kinds read */
 uint32_t LoadScenicCatalogue();
 
 /** The scenic draw of the frame and of the reflection pass: the items' static batches (scenic_batch.h). */
 void RenderScenics();
+
+/**
+ * The chosen kind, unturned, standing on the terrain at a position: where a click would place it. Refused, it is
+ * drawn in one flat refusal colour, as the track shows a piece that would not fit. One model drawn on its own,
+ * outside the items' batches.
+ */
+void DrawScenicPreview(const Vector4 &position, bool refused);
 
 /** The same draw item by item, culled through the index in two passes: the picture the batches must give. */
 void RenderScenicsOneByOne();

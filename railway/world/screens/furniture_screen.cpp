@@ -333,6 +333,10 @@ void FurnitureScreenDraw()
         ScreenDrawWindow(backdrop_window, kFurnitureWindowColour);
     browser_window->Render(kFurnitureWindowColour);
     arrows_window->Render(kFurnitureWindowColour);
+    // Where the chosen item would not fit, the preview in the view shows it in the refusal colour and this says why.
+    const FurnitureAim &aim = gApp.furnitureAim;
+    if (aim.shown && aim.refusal != nullptr)
+        ScreenDrawPointerCaption(aim.refusal, true);
 }
 
 bool FurnitureScreenTooltips()

@@ -112,13 +112,8 @@ void DrawBox(float x, float y, float w, float h, uint32_t colour)
 
 namespace {
 
-// Teal as the lit piece, and unlike the grass and the ballast; red for a refusal.
-constexpr uint32_t kCaptionActs = 0xF0146E82u;              ///< a click there does what the caption says
-constexpr uint32_t kCaptionRefused = 0xF0802020u;           ///< a click there does nothing, for the reason given
-constexpr uint32_t kCouplingRing = 0xFF50E8FFu;             ///< the coupling a click splits
-constexpr float kCaptionOffsetX = 16, kCaptionOffsetY = 18; ///< from the pointer's tip, clear of its arrow
-constexpr float kRingSize = 10;                             ///< pixels across the coupling's mark
-constexpr uint32_t kCaptionSize = 96;
+constexpr uint32_t kCouplingRing = 0xFF50E8FFu; ///< the coupling a click splits
+constexpr float kRingSize = 10;                 ///< pixels across the coupling's mark
 
 /** A box given in pixels, drawn on the virtual screen the sprites use. */
 void DrawPixelBox(float x, float y, float w, float h, uint32_t colour)
@@ -177,28 +172,7 @@ void DrawTrainClickAim()
         return;
     if (aim.action == TRAIN_CLICK_UNCOUPLE && !aim.refusal)
         RingCoupling(aim.rake, aim.vehicle);
-    char line[kCaptionSize];
-    size_t n = 0;
-    for (; words[n] && words[n] != '\n' && n + 1 < sizeof line; n++)
-        line[n] = words[n];
-    line[n] = 0;
-    UiServices &ui = GetUiServices();
-    MKTextDesc d = {};
-    d.string = line;
-    d.font = kUiDefaultFont;
-    d.flags = MK_TEXT_PIXELS | MK_TEXT_FONT;
-    const float width = (float)ui.textWidth(&d) + 10.0f, height = (float)ui.lineHeight(kUiDefaultFont) + 6.0f;
-    const float sw = UiScreenWidth(), sh = UiScreenHeight();
-    // Beside the pointer, and wholly on the screen: near the right or bottom edge it moves over to the other side.
-    float x = g_uiInput.x + kCaptionOffsetX, y = g_uiInput.y + kCaptionOffsetY;
-    if (x + width > sw)
-        x = g_uiInput.x - kCaptionOffsetX - width;
-    if (y + height > sh)
-        y = g_uiInput.y - kCaptionOffsetY - height;
-    x = std::max(x, 0.0f);
-    y = std::max(y, 0.0f);
-    DrawPixelBox(x, y, width, height, aim.refusal ? kCaptionRefused : kCaptionActs);
-    DrawScreenText(line, x + 5.0f, y + height - 5.0f);
+    ScreenDrawPointerCaption(words, aim.refusal != nullptr);
 }
 
 } // namespace train_screens

@@ -1,8 +1,11 @@
 /** @file screen_build.cpp What the screen layer's builders share. */
 #include "railway/world/ui/screen_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "engine/scene/mk_text.h"
 
 #include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/ui_services.h"
@@ -289,4 +292,48 @@ UiWindow *ScreenBuildQuestion(MKScene *bank, const char *name, void (*handler)(U
         q->SetCaption("text text");
     }
     return c;
+}
+
+namespace {
+
+// Teal as the track's lit piece, and unlike the grass and the ballast; red for a refusal.
+constexpr uint32_t kCaptionActs = 0xF0146E82u;              ///< a click there does what the caption says
+constexpr uint32_t kCaptionRefused = 0xF0802020u;           ///< a click there does nothing, for the reason given
+constexpr float kCaptionOffsetX = 16, kCaptionOffsetY = 18; ///< from the pointer's tip, clear of its arrow
+constexpr size_t kCaptionSize = 96;
+
+} // namespace
+
+void ScreenDrawPointerCaption(const char *words, bool refused)
+{
+    if (words == nullptr)
+        return;
+    char line[kCaptionSize];
+    size_t n = 0;
+    for (; words[n] && words[n] != '\n' && n + 1 < sizeof line; n++)
+        line[n] = words[n];
+    line[n] = 0;
+    UiServices &ui = GetUiServices();
+    MKTextDesc d = {};
+    d.string = line;
+    d.font = kUiDefaultFont;
+    d.flags = MK_TEXT_PIXELS | MK_TEXT_FONT;
+    const float width = (float)ui.textWidth(&d) + 10.0f, height = (float)ui.lineHeight(kUiDefaultFont) + 6.0f;
+    const float sw = UiScreenWidth(), sh = UiScreenHeight();
+    float x = g_uiInput.x + kCaptionOffsetX, y = g_uiInput.y + kCaptionOffsetY;
+    if (x + width > sw)
+        x = g_uiInput.x - kCaptionOffsetX - width;
+    if (y + height > sh)
+        y = g_uiInput.y - kCaptionOffsetY - height;
+    x = std::max(x, 0.0f);
+    y = std::max(y, 0.0f);
+    // The box in the virtual screen the sprites use, the text in pixels.
+    const float sx = 640.0f / sw, sy = 480.0f / sh;
+    ui.drawSprite(x * sx, y * sy, width * sx, height * sy, 0, 0, refused ? kCaptionRefused : kCaptionActs, 0, 0, 1, 1,
+                  0);
+    d.flags = MK_TEXT_PIXELS | MK_TEXT_COLOUR | MK_TEXT_ALIGN | MK_TEXT_FONT;
+    d.x = x + 5.0f;
+    d.y = y + height - 5.0f;
+    d.colour = d.spare = 0xFFFFFFFFu;
+    ui.drawText(&d);
 }

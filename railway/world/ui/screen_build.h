@@ -106,6 +106,13 @@ UiButton *ScreenAddHomePad(UiWindow *window, int32_t id, float x, float y, float
 /** Frames the table, or the chosen work (the Home button's and the Home key's way back). */
 void ScreenGoHome();
 
+/**
+ * One line beside the pointer over the view, saying what a click there would do or why it would do nothing: the
+ * words up to their first line break, in white on a box of teal (a click acts) or red (refused). It stands wholly
+ * on the screen: near the right or bottom edge it goes over to the pointer's other side.
+ */
+void ScreenDrawPointerCaption(const char *words, bool refused);
+
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);
 

@@ -118,6 +118,9 @@ TEST_F(Scenic, LongTextsAreCutToTheirFields)
 TEST_F(Scenic, PlacementRefusals)
 {
     GetScenicServices().insideRoomFloor = [](float x, float) -> uint32_t { return x < 100.0f; };
+    SelectScenicKind(2);
+    EXPECT_EQ(PlaceScenicRefusal(Vector4(150, 0, 0)), kScenicOffTablePlaceMessage) << "asked before the click";
+    EXPECT_EQ(PlaceScenicRefusal(Vector4(50, 0, 0)), nullptr);
     EXPECT_EQ(PlaceFixtureItem(2, Vector4(150, 0, 0)), -1) << "off the floor";
     EXPECT_EQ(GetScenicInstanceCount(), 0u);
     ASSERT_EQ(PlaceFixtureItem(2, Vector4(50, 0, 0)), 0);
@@ -133,6 +136,7 @@ TEST_F(Scenic, PlacementRefusals)
     EXPECT_EQ(GetScenicInstance(0)->position.w, 7.0f);
 
     SelectScenicKind(99);
+    EXPECT_EQ(PlaceScenicRefusal(Vector4(0, 0, 0)), kScenicNoKindMessage);
     EXPECT_EQ(PlaceScenicInstance(Vector4(0, 0, 0)), -1) << "no such kind";
 
     BeginScenicCatalogue(0);
