@@ -165,26 +165,38 @@ static std::vector<uint8_t> ReadPresetFile(const char *name)
     return bytes;
 }
 
-uint32_t LoadTablePreset(int32_t n)
+uint32_t ReadTablePreset(int32_t n, PolyBuildStage &stage)
 {
-    uint32_t loaded = 0;
-    if (n >= 1 && n <= kTablePresetCount) {
-        char name[64];
-        std::snprintf(name, sizeof name, "presets\\baseboard_%d.bin", n);
-        std::vector<uint8_t> bytes = ReadPresetFile(name);
-        size_t consumed = 0;
-        auto stage = std::make_unique<PolyBuildStage>();
-        if (bytes.empty()) {
-            MKPrintf(kLogLevel, "Table preset %s not found\n", name);
-        } else if (ParsePolyBuild(bytes.data(), bytes.size(), *stage, consumed) && consumed == bytes.size()) {
-            CommitPolyBuild(*stage);
-            loaded = 1;
-        } else {
-            MKPrintf(kLogLevel, "Table preset %s refused\n", name);
-        }
+    if (n < 1 || n > kTablePresetCount)
+        return 0;
+    char name[64];
+    std::snprintf(name, sizeof name, "presets\\baseboard_%d.bin", n);
+    std::vector<uint8_t> bytes = ReadPresetFile(name);
+    size_t consumed = 0;
+    if (bytes.empty()) {
+        MKPrintf(kLogLevel, "Table preset %s not found\n", name);
+        return 0;
     }
+    if (!ParsePolyBuild(bytes.data(), bytes.size(), stage, consumed) || consumed != bytes.size()) {
+        MKPrintf(kLogLevel, "Table preset %s refused\n", name);
+        return 0;
+    }
+    return 1;
+}
+
+void MarkTerrainUnderTableChanged()
+{
     for (int32_t column = 0; column < kTerrainBlocks; column++)
         for (int32_t row = 0; row < kTerrainBlocks; row++)
             GetTableServices().terrainClearTilesAroundCell(column, row);
+}
+
+uint32_t LoadTablePreset(int32_t n)
+{
+    auto stage = std::make_unique<PolyBuildStage>();
+    const uint32_t loaded = ReadTablePreset(n, *stage);
+    if (loaded)
+        CommitPolyBuild(*stage);
+    MarkTerrainUnderTableChanged();
     return loaded;
 }

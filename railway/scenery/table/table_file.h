@@ -41,6 +41,15 @@ void CommitPolyBuild(const PolyBuildStage &stage);
 uint32_t LoadPolyBuild(const uint8_t *data, size_t length, size_t &outConsumed);
 
 /**
+ * Reads and checks presets\baseboard_n.bin (n = 1 to 6) into stage; nothing of the table changes.
+ * @return 1 when the preset was read whole and good; 0 with a log line otherwise
+ */
+uint32_t ReadTablePreset(int32_t n, PolyBuildStage &stage);
+
+/** Asks the terrain to rebuild all of its blocks: the table under them changed. */
+void MarkTerrainUnderTableChanged();
+
+/**
  * Loads presets\baseboard_n.bin (n = 1 to 6), then asks the terrain to rebuild all of its blocks.
  * @return 1 when the preset was loaded
  */

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "engine/core/mk_input.h"
 #include "engine/scene/mk_text.h"
@@ -24,6 +26,7 @@
 #include "railway/track/track_assets.h"
 #include "railway/world/hud.h"
 #include "railway/world/screens/screen_table.h"
+#include "railway/world/table_replacement.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
@@ -37,6 +40,27 @@ UiWindow *board_window = nullptr;      ///< "BASE BOARD"
 UiWindow *background_window = nullptr; ///< "BASE BOARD BACKGROUND"
 UiWindow *clear_question = nullptr;    ///< "CLEAR TABLE": asked before CLE wipes the outlines
 bool clear_asked = false;              ///< the question shows; the outlines wait for its answer
+UiWindow *off_question = nullptr;      ///< "TABLE LEAVES OFF": asked before a new table leaves the layout off it
+
+/** A new table waiting for the answer to the question before it leaves track, trains or scenery off it. */
+struct PendingTable {
+    std::unique_ptr<PolyBuildStage> table; ///< its outlines; null while nothing waits
+    int32_t preset = 0;                    ///< the preset it is, 0 for an outline drawn after CLEAR
+} pending;
+
+/** The table as CLEAR found it, kept until the outline drawn after it replaces it: NO to the question about the
+ *  new outline, or leaving before it is finished while the layout stands on the old table, puts it back. */
+struct ClearedTable {
+    std::unique_ptr<PolyBuildStage> table; ///< null while no CLEAR waits for its new outline
+    int32_t preset = 0;                    ///< the preset the chooser named then
+} cleared;
+
+/** The preset the chooser names (0 none: it reads TABLES), and the outlines it was chosen with: once they change
+ *  the table is that preset no longer. */
+struct ShownPreset {
+    int32_t preset = 0;
+    uint32_t outlines = 0;
+} shown;
 
 /** The user's time on the screen: open from its first update until it is left. */
 struct TableVisit {
@@ -115,14 +139,105 @@ void BuildBoardWindow(MKScene *bank)
     AddPushButton(w, "UPD", TABLE_ID_UNITS, 320, 40, 41);
 }
 
-/** YES wipes the outlines; either answer puts the question away. */
+/** The chooser names a preset (1 to 6), or reads TABLES (0); the option it named goes back into its list. */
+void ShowPreset(int32_t preset)
+{
+    shown = {preset, TablePolygonsChecksum()};
+    UiOptionGroup *chooser = board_window != nullptr
+                                 ? dynamic_cast<UiOptionGroup *>(board_window->FindById(TABLE_ID_TYPE))
+                                 : nullptr;
+    if (chooser == nullptr)
+        return;
+    UiOptionButton *option = preset > 0 ? dynamic_cast<UiOptionButton *>(
+                                              board_window->FindById(TABLE_ID_PRESET_FIRST + preset - 1))
+                                        : nullptr;
+    for (uint32_t k = 0; k < chooser->memberCount; k++)
+        chooser->members[k]->SetState(chooser->members[k] == option ? 0 : 1);
+    if (option != nullptr) {
+        chooser->Choose(option);
+        return;
+    }
+    if (chooser->chosen != nullptr)
+        chooser->chosen->SetVisible(true);
+    chooser->chosen = nullptr;
+    Caption(chooser, 31, -1);
+}
+
+/** @return the outlines the table has now, as a stage that can replace it again */
+std::unique_ptr<PolyBuildStage> CurrentTable()
+{
+    auto stage = std::make_unique<PolyBuildStage>();
+    for (int32_t k = 0; k < gTablePolygons.count; k++)
+        stage->outlines[k] = gTablePolygons.outlines[k];
+    stage->count = gTablePolygons.count;
+    return stage;
+}
+
+/** Puts back the table CLEAR found, with the chooser's name for it. */
+void RestoreClearedTable()
+{
+    if (cleared.table == nullptr)
+        return;
+    CommitPolyBuild(*cleared.table);
+    MarkTerrainUnderTableChanged();
+    ShowPreset(cleared.preset);
+    cleared.table.reset();
+}
+
+/** The new table replaces the old when nothing would be left off it; otherwise the question says what would be. */
+void OfferTable(std::unique_ptr<PolyBuildStage> table, int32_t preset)
+{
+    const OffTableCount off = CountOffTable(table->outlines, table->count);
+    if (!off.Any() || off_question == nullptr) {
+        ReplaceTable(*table, false);
+        ShowPreset(preset);
+        cleared.table.reset();
+        return;
+    }
+    char name[64] = "the new table", words[160];
+    const char *caption = nullptr;
+    if (preset > 0 && board_window != nullptr)
+        caption = GetUiServices().getString(board_window->GetTextureBank(), kUiStringTable, 31 + preset);
+    if (caption != nullptr)
+        std::snprintf(name, sizeof name, "the %s table", caption);
+    FormatOffTableQuestion(off, name, words, sizeof words);
+    if (UiGadget *q = off_question->FindById(SCREEN_QUESTION_TEXT))
+        q->SetCaption(words);
+    pending.table = std::move(table);
+    pending.preset = preset;
+    ShowPreset(shown.preset); // the chooser keeps the table there is until the answer
+}
+
+/** YES replaces the table and removes what it leaves off; NO keeps the old table and all on it. */
+void OffQuestionHandler(UiGadget *gadget)
+{
+    const int32_t id = gadget != nullptr ? gadget->GetId() : -1;
+    if ((id != SCREEN_QUESTION_YES && id != SCREEN_QUESTION_NO) || pending.table == nullptr)
+        return;
+    std::unique_ptr<PolyBuildStage> table = std::move(pending.table);
+    if (id == SCREEN_QUESTION_YES) {
+        ReplaceTable(*table, true);
+        ShowPreset(pending.preset);
+        cleared.table.reset();
+    } else if (pending.preset == 0) {
+        RestoreClearedTable(); // the outline drawn after CLEAR goes, the table before it comes back
+    }
+}
+
+/** YES wipes the outlines, keeping them until a new outline replaces them; either answer puts the question away. */
 void ClearQuestionHandler(UiGadget *gadget)
 {
     const int32_t id = gadget != nullptr ? gadget->GetId() : -1;
     if (id != SCREEN_QUESTION_YES && id != SCREEN_QUESTION_NO)
         return;
-    if (id == SCREEN_QUESTION_YES)
+    if (id == SCREEN_QUESTION_YES) {
+        if (cleared.table == nullptr) {
+            cleared.table = CurrentTable();
+            cleared.preset = shown.preset;
+        }
         ClearTablePolygons();
+        ShowPreset(0);
+    }
     clear_asked = false;
 }
 
@@ -132,6 +247,17 @@ void BuildClearQuestion(MKScene *bank)
     if (UiGadget *q = clear_question->FindById(SCREEN_QUESTION_TEXT))
         q->SetCaption("Are you sure you want to clear the table?");
     clear_asked = false;
+    off_question = ScreenBuildQuestion(bank, "TABLE LEAVES OFF", OffQuestionHandler);
+    pending.table.reset();
+}
+
+/** @return 1 when some outline of the table is closed: an outline drawn after CLEAR is finished */
+bool AnyOutlineClosed()
+{
+    for (int32_t k = 0; k < gTablePolygons.count; k++)
+        if (gTablePolygons.outlines[k].closed)
+            return true;
+    return false;
 }
 
 void BuildBackgroundWindow(MKScene *bank)
@@ -309,8 +435,14 @@ void TableScreenUpdate()
     }
     if (board_window == nullptr)
         return;
+    if (shown.preset != 0 && TablePolygonsChecksum() != shown.outlines)
+        ShowPreset(0); // reshaped, loaded or cleared: the table is no longer the preset named
     if (clear_asked) {
         ScreenUpdateWindow(clear_question); // it alone takes the input until it is answered
+        return;
+    }
+    if (pending.table != nullptr) {
+        ScreenUpdateWindow(off_question);
         return;
     }
     board_window->Update();
@@ -325,6 +457,8 @@ void TableScreenUpdate()
     if (hovered != nullptr)
         return;
     TableOutlineEdit(PointerNow());
+    if (cleared.table != nullptr && AnyOutlineClosed())
+        OfferTable(CurrentTable(), 0); // the outline drawn after CLEAR is finished: it replaces the old table
 }
 
 void TableScreenDraw()
@@ -340,11 +474,13 @@ void TableScreenDraw()
     DrawStatusText();
     if (clear_asked)
         ScreenDrawWindow(clear_question, kScreenQuestionColour);
+    else if (pending.table != nullptr)
+        ScreenDrawWindow(off_question, kScreenQuestionColour);
 }
 
 bool TableScreenTooltips()
 {
-    return ScreenDrawTooltip({clear_asked ? clear_question : board_window});
+    return ScreenDrawTooltip({clear_asked ? clear_question : pending.table != nullptr ? off_question : board_window});
 }
 
 bool TableClearAsked()
@@ -355,12 +491,26 @@ bool TableClearAsked()
 void TableScreenHandler(UiGadget *gadget)
 {
     int32_t id = gadget != nullptr ? gadget->GetId() : -1;
-    if (id == TABLE_ID_CLEAR)
+    if (id == TABLE_ID_CLEAR) {
         clear_asked = clear_question != nullptr; // the outlines go only on YES: they have no undo
-    else if (id == TABLE_ID_UNITS)
+    } else if (id == TABLE_ID_UNITS) {
         gTableScreen.units = gTableScreen.units == TABLE_UNITS_METRIC ? TABLE_UNITS_IMPERIAL : TABLE_UNITS_METRIC;
-    else if (id >= TABLE_ID_PRESET_FIRST && id <= TABLE_ID_PRESET_LAST)
-        LoadTablePreset(id - 100);
+    } else if (id >= TABLE_ID_PRESET_FIRST && id <= TABLE_ID_PRESET_LAST) {
+        const int32_t preset = id - TABLE_ID_PRESET_FIRST + 1;
+        auto table = std::make_unique<PolyBuildStage>();
+        if (ReadTablePreset(preset, *table))
+            OfferTable(std::move(table), preset);
+        else
+            ShowPreset(shown.preset);
+    }
+}
+
+void ReplaceTable(const PolyBuildStage &table, bool removeOffTable)
+{
+    if (removeOffTable)
+        RemoveOffTable(table.outlines, table.count);
+    CommitPolyBuild(table);
+    MarkTerrainUnderTableChanged();
 }
 
 void DrawOutlineDimensions()
@@ -397,6 +547,20 @@ void ApplyTableToTerrain()
 
 void LeaveTableScreen()
 {
+    // Leaving answers no; and a table cleared but not drawn again, under a layout that stood on the old one, is
+    // no table to leave it on: the old table stays.
+    if (pending.table != nullptr) {
+        pending.table.reset();
+        if (pending.preset == 0)
+            RestoreClearedTable();
+    }
+    if (cleared.table != nullptr) {
+        if (CountOffTable(gTablePolygons.outlines, gTablePolygons.count).Any()) {
+            RestoreClearedTable();
+            ShowNotice("The new table was not finished: the old table stays", kWorldErrorFrames);
+        }
+        cleared.table.reset();
+    }
     ApplyTableToTerrain();
     GetWorldScenery().TerrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
     // A table reshaped here is shown whole in the 3-D view the user goes to.
@@ -421,13 +585,21 @@ UiWindow *TableClearQuestion()
 {
     return clear_question;
 }
+UiWindow *TableOffQuestion()
+{
+    return off_question;
+}
 
 void TableScreenRelease()
 {
     Destroy(board_window);
     Destroy(background_window);
     Destroy(clear_question);
+    Destroy(off_question);
     clear_asked = false;
+    pending.table.reset();
+    cleared.table.reset();
+    shown = ShownPreset{};
 }
 
 void InstallTableScreen()

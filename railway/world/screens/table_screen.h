@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MKScene;
+struct PolyBuildStage;
 class UiGadget;
 class UiWindow;
 
@@ -37,6 +38,12 @@ bool TableScreenTooltips();
 void TableScreenHandler(UiGadget *gadget);
 /** @return true while the question before CLE shows */
 bool TableClearAsked();
+/**
+ * The one place where the layout's table is replaced, by a preset or by the outline drawn after CLEAR: the new
+ * outlines become the table's and the terrain under it is rebuilt when the screen is left.
+ * @param removeOffTable first remove the track, trains and scenery the new table leaves off it (the user said yes)
+ */
+void ReplaceTable(const PolyBuildStage &table, bool removeOffTable);
 /** Draws the corner-angle and edge-length labels of every outline. */
 void DrawOutlineDimensions();
 /** Draws a text centred on the point (x, y), in the plan's font. */
@@ -49,6 +56,8 @@ void LeaveTableScreen();
 UiWindow *TableScreenWindow();
 UiWindow *TableScreenBackground();
 UiWindow *TableClearQuestion();
+/** The question before a new table that would leave track, trains or scenery off it. */
+UiWindow *TableOffQuestion();
 /** Destroys the windows. */
 void TableScreenRelease();
 /** Fills the HUD's build slot, the screen row, the mode bar's leaving hook and the schematic's table hooks. */

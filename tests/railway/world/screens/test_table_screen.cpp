@@ -23,6 +23,7 @@
 #include "tests/engine/core/test_files_temp.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
+#include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/scenery/table/table_fixture.h"
 #include "tests/railway/world/ui_fixture.h"
 #include "tools/datagen/table_presets.h"
@@ -219,6 +220,80 @@ TEST_F(TableScreenTest, ClearAsksFirstAndOnlyYesWipesTheOutlines)
         EXPECT_FALSE(TableClearAsked());
         EXPECT_EQ(gTablePolygons.count, c.outlines);
     }
+}
+
+// A preset that would leave scenery off the table asks first and names what: NO keeps the table and the chooser's
+// name, YES takes the preset and removes what it leaves off. An outline drawn after CLEAR asks the same once it
+// closes, and NO brings the old table back; so does leaving before a new outline is finished.
+TEST_F(TableScreenTest, ANewTableThatWouldLeaveTheLayoutOffItAsksFirst)
+{
+    TempWorkingFolder folder;
+    BuildTablePreset(1); // the board, 600 by 300
+    LayoutBufferSink sink;
+    ASSERT_EQ(SavePolyBuild(sink), 1u);
+    folder.Write("presets/baseboard_1.bin", sink.bytes);
+    ResetTableOutlines();
+    AddRectangle(-400, -400, 400, 400);
+    BuildTableGeometry();
+    SetUpScenicFixture();
+    GetScenicServices().footprintOnTable = FootprintOnBuiltTable;
+    ASSERT_EQ(PlaceFixtureItem(2, Vector4(350, 0, 0)), 0); // a shed beyond the board's end
+    UiWindow *question = TableOffQuestion();
+    ASSERT_NE(question, nullptr);
+    UiGadget *chooser = TableScreenWindow()->FindById(TABLE_ID_TYPE);
+    const uint32_t large = TablePolygonsChecksum();
+    UiGadget board(nullptr);
+    board.SetId(TABLE_ID_PRESET_FIRST);
+    auto asks = [&](const std::string &words) {
+        const std::vector<std::string> texts = TextsOf(0);
+        return std::find(texts.begin(), texts.end(), words) != texts.end();
+    };
+
+    TableScreenHandler(&board);
+    ScreenFrame();
+    EXPECT_TRUE(asks("1 scenery item lies off the S1.32 table: remove it?"));
+    EXPECT_EQ(TablePolygonsChecksum(), large) << "the table waits for the answer";
+    EXPECT_EQ(chooser->GetStateLook(0)->textId, 31) << "the chooser names the table there is";
+    ClickAt(question->FindByName("NO"));
+    EXPECT_EQ(TablePolygonsChecksum(), large);
+    EXPECT_EQ(GetScenicInstanceCount(), 1u);
+
+    TableScreenHandler(&board);
+    ScreenFrame();
+    ClickAt(question->FindById(SCREEN_QUESTION_YES));
+    ASSERT_EQ(gTablePolygons.count, 1);
+    EXPECT_EQ(gTablePolygons.outlines[0].points[0].x, -300.0f);
+    EXPECT_EQ(GetScenicInstanceCount(), 0u);
+    EXPECT_EQ(chooser->GetStateLook(0)->textId, 32) << "the chooser names the preset taken";
+    const uint32_t boardSum = TablePolygonsChecksum();
+
+    // The built table stands for the board now; a shed in its middle, then CLEAR and a small triangle beside it.
+    BuildTableGeometry();
+    ASSERT_EQ(PlaceFixtureItem(2, Vector4(0, 0, 0)), 0);
+    ClickAt(TableScreenWindow()->FindById(TABLE_ID_CLEAR));
+    ClickAt(TableClearQuestion()->FindById(SCREEN_QUESTION_YES));
+    EXPECT_EQ(gTablePolygons.count, 0);
+    EXPECT_EQ(chooser->GetStateLook(0)->textId, 31) << "after CLEAR the chooser names no preset";
+    for (const auto &p : {std::make_pair(100.0f, 60.0f), std::make_pair(200.0f, 60.0f), std::make_pair(150.0f, 120.0f),
+                          std::make_pair(100.0f, 60.0f)}) {
+        PointerAtTable(p.first, p.second, false, false);
+        ScreenFrame();
+        PointerAtTable(p.first, p.second, true, true);
+        ScreenFrame();
+    }
+    PointerAtTable(100, 60, false, false);
+    ScreenFrame();
+    EXPECT_TRUE(asks("1 scenery item lies off the new table: remove it?"));
+    ClickAt(question->FindByName("NO"));
+    EXPECT_EQ(TablePolygonsChecksum(), boardSum) << "NO brings the board back";
+    EXPECT_EQ(GetScenicInstanceCount(), 1u);
+
+    ClickAt(TableScreenWindow()->FindById(TABLE_ID_CLEAR));
+    ClickAt(TableClearQuestion()->FindById(SCREEN_QUESTION_YES));
+    LeaveTableScreen();
+    EXPECT_EQ(TablePolygonsChecksum(), boardSum) << "a table left unfinished keeps the board";
+    ClearScenicInstances();
+    ResetScenicServices();
 }
 
 TEST_F(TableScreenTest, SpaceHeldOverSeveralFramesFlipsTheUnitsOnce)
