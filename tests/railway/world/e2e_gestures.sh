@@ -793,6 +793,137 @@ row_track_notch() {
     save track-notch && expect track-notch pieces 4
 }
 
+# green_top NAME: sets gx, gy, gw and gh to the box round the table's green top in a picture of the view below the
+# furniture strip; 1 when there is none.
+green_top() {
+    local b
+    b=$(convert "$shots/$1.png" -crop 640x270+0+160 +repage -fx "min(g-r,g-b)" -threshold 6% -format "%@" info:)
+    [[ "$b" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+    gw=${BASH_REMATCH[1]} gh=${BASH_REMATCH[2]} gx=${BASH_REMATCH[3]} gy=$((BASH_REMATCH[4] + 160))
+    [ "$gw" -ge 200 ] && [ "$gh" -ge 100 ]
+}
+# furniture_home: the Home button beside the furniture screen's camera pads, which keep their pixels at the foot.
+furniture_home() {
+    xdotool mousemove --window "$window" $((width / 2 + 94)) $((height - 24))
+    sleep "$tick"
+    xdotool click 1
+    sleep 0.5
+}
+
+# TABLES, BOARD (a new layout keeps the table of the one before), then the furniture screen's 2-D view, framed whole
+# by Home: with the barn chosen, the pointer on the board's outer corner shows the barn in the refusal colour with
+# the reason beside it before any click, and the click places nothing; the pointer in the board's middle shows no
+# refusal and its click places the barn. Then DELETE on the bare board says that nothing is there and deletes
+# nothing.
+row_furniture_corner_2d() {
+    click 200 30
+    click 64 78
+    sleep 0.2
+    click 64 99
+    click 380 30
+    click 40 66
+    click 78 108
+    click 576 72
+    furniture_home
+    rest
+    shot corner-2d
+    green_top corner-2d || { why="no board in the 2-D view"; click 576 72; return 1; }
+    vx=$gx vy=$gy
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot corner-2d-aim
+    caption corner-2d-aim "$refused" || { why="no red refusal by the pointer on the corner"; click 576 72; return 1; }
+    view click "$vx" "$vy"
+    vx=$((gx + gw / 2)) vy=$((gy + gh / 2))
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot corner-2d-middle
+    caption corner-2d-middle "$refused" && { why="a refusal by the pointer in the board's middle"; click 576 72; return 1; }
+    view click "$vx" "$vy"
+    click 104 66 # DELETE, on the bare board a quarter of the way across
+    view at $((gx + gw / 4)) "$vy"
+    shot corner-2d-bare
+    xdotool click 1
+    sleep "$tick"
+    shot corner-2d-nothing
+    click 40 66
+    click 576 72 # back to ADD and the 3-D view for the rows after
+    [ "$(changed corner-2d-bare corner-2d-nothing "$view_region")" -gt 100 ] ||
+        { why="DELETE on the bare board said nothing"; return 1; }
+    save corner-2d && expect corner-2d scenics 1
+}
+
+# clear_table: CLEAR on the TABLE screen, and YES to its question.
+clear_table() {
+    click 192 84
+    click 480 126
+    rest
+}
+# The TABLE screen: after CLEAR the chooser reads as it reads after CLEAR again with L-SHAPE chosen between, which
+# it names; a triangle drawn and closed on the cleared paper takes no further point from clicks on blank paper,
+# inside it or beside it.
+row_table_closed() {
+    click 200 30
+    clear_table
+    shot chooser-tables
+    click 64 78
+    sleep 0.2
+    click 64 115
+    rest
+    shot chooser-l
+    [ "$(changed chooser-tables chooser-l "$(ui_region 110x14+8+71)")" -gt 20 ] ||
+        { why="TABLES does not name the preset chosen"; return 1; }
+    clear_table
+    shot chooser-cleared
+    [ "$(changed chooser-tables chooser-cleared "$(ui_region 110x14+8+71)")" -lt 10 ] ||
+        { why="TABLES still names the preset after CLEAR"; return 1; }
+    local p
+    for p in "200 200" "440 200" "320 380" "200 200"; do view click $p; done
+    view click 320 260
+    view click 560 420
+    rest
+    save table-closed || return 1
+    expect table-closed outlines 1 || return 1
+    awk '$1 == "outline" && $3 == 3 && $4 == 1 { ok = 1 } END { exit !ok }' "$work/table-closed.txt" ||
+        { why="not one closed triangle: $(grep '^outline' "$work/table-closed.txt")"; return 1; }
+}
+
+# The demo: TABLE, TABLES, BOARD asks before the table changes (the question darkens the plan), and NO keeps the
+# round table and everything on it.
+choose_board() {
+    click 200 30
+    rest
+    shot board-before
+    click 64 78
+    sleep 0.2
+    click 64 99
+    rest
+    shot board-question
+    [ "$(changed board-before board-question 600x150+20+260)" -gt 20000 ] ||
+        { why="BOARD asked nothing before it changed the table"; return 1; }
+}
+row_board_no() {
+    load_demo
+    save board-demo || return 1
+    choose_board || return 1
+    click 160 126 # NO
+    save board-no || return 1
+    cmp -s <(grep '^outline' "$work/board-demo.txt") <(grep '^outline' "$work/board-no.txt") ||
+        { why="NO did not keep the round table"; return 1; }
+    local key
+    for key in pieces rakes scenics; do expect board-no "$key" "$(value board-demo "$key")" || return 1; done
+}
+# YES takes the board and removes what lies off it: fewer pieces, every one left on the board.
+row_board_yes() {
+    choose_board || return 1
+    click 480 126 # YES
+    save board-yes || return 1
+    [ "$(value board-yes pieces)" -lt "$(value board-demo pieces)" ] || { why="YES removed no track"; return 1; }
+    [ "$(value board-yes rakes)" -le "$(value board-demo rakes)" ] || { why="YES added trains"; return 1; }
+    awk '$1 == "piece" && ($4 < -303 || $4 > 299 || $5 < -153 || $5 > 149) { print; bad = 1 } END { exit bad }' \
+        "$work/board-yes.txt" >"$work/off.txt" || { why="track left off the board: $(head -1 "$work/off.txt")"; return 1; }
+}
+
 # ---- landscape ------------------------------------------------------------------------------------------------
 
 row_terrain_raise() {
@@ -985,7 +1116,12 @@ table=(
     "track_notch     new"
     "save_name_typed new"
     "help_link_middle new"
-    # Last: the sample's room stays for the new layouts of the rows after a load, whose points are the start's room.
+    "furniture_corner_2d new"
+    "table_closed    new"
+    # Last, the rows that load the sample: its room stays for the new layouts of the rows after a load, whose
+    # points are the start's room.
+    "board_no        new"
+    "board_yes       -"
     "plan_demo       new"
 )
 
