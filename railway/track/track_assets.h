@@ -71,7 +71,9 @@ struct TrackDrawHooks {
     uint32_t (*labelsOn)();                          ///< the world's label word
     void (*screenSize)(float &width, float &height); ///< back-buffer size in pixels
     void (*clearLabels)();                           ///< empties the label placer
-    uint32_t (*addLabel)(float x, float y, float width, float height, const char *text); ///< 0 added, 1 full
+    /** A label at a screen point, room pixels at most wide (the piece it names spans as much); a label wider
+     *  than its room is left out. @return 1 when the placer is full, else 0 */
+    uint32_t (*addLabel)(float x, float y, float room, const char *text);
     void (*drawLabels)();                       ///< resolves overlaps and draws every label
     const char *(*layoutName)();                ///< the current layout's file name
     void (*showTrackMessage)(const char *text); ///< the track-laying screen's message window

@@ -4,11 +4,14 @@
  * (track_batch.cpp). The rest are drawn one by one, each the way that suits it: plain straights
  * and curves from the shared meshes, points and crossings from their models with template rails,
  * bridges from two or three models, flexible track from its curve. In the plan view of the track-laying screen
- * every piece is a flat ribbon instead, with its catalogue number as a screen label. The
+ * every piece is a flat ribbon instead, end to end along its routes so that joined pieces read as one line, with
+ * its catalogue number as a screen label where the piece is long enough to carry it. The
  * planar reflection draws the layout too, without the piece being laid, the arrows and the
  * indicators.
  */
 #include "railway/track/track_draw.h"
+
+#include <cmath>
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
@@ -27,9 +30,7 @@
 #include "railway/track/track_world_hooks.h"
 
 static constexpr uint32_t kRibbonFvf = 0x142; ///< position, diffuse colour, one texture coordinate set
-static constexpr float kRibbonHalfWidth = 1.5f;
 static constexpr float kRibbonStep = 3.0f;
-static constexpr float kLabelWidth = 24.0f, kLabelHeight = 14.0f;
 static constexpr float kLongBridgeLift = 12.0f, kGirderBridgeLift = 8.0f;
 static constexpr float kLongStraightLength = 67.0f;
 
@@ -163,27 +164,55 @@ void DrawGirderBridge(uint32_t piece)
     DrawBridge(piece, 1, 1, 1, kGirderBridgeLift);
 }
 
-uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, RibbonVertex *out)
+uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, float halfWidth, RibbonVertex *out)
 {
-    const float length = route.length;
-    const float margin = length <= 5.0f ? 1.5f : 2.5f;
-    const float last = length - margin;
+    const float last = route.length;
     uint32_t count = 0;
-    for (float d = margin; count + 2 <= kRibbonVertices; d += kRibbonStep) {
+    for (float d = 0.0f; count + 2 <= kRibbonVertices; d += kRibbonStep) {
         bool final = d >= last;
         if (final)
             d = last;
         Vector4 point, frame[3];
         EvaluateRoute(route, d, point, frame);
         const Vector4 &s = frame[1];
-        out[count++] = RibbonVertex{
-            point.x - kRibbonHalfWidth * s.x, point.y - kRibbonHalfWidth * s.y, kRibbonZ, colour, 0.0f, 0.0f};
-        out[count++] = RibbonVertex{
-            point.x + kRibbonHalfWidth * s.x, point.y + kRibbonHalfWidth * s.y, kRibbonZ, colour, 0.0f, 0.0f};
+        out[count++] = RibbonVertex{point.x - halfWidth * s.x, point.y - halfWidth * s.y, kRibbonZ, colour, 0.0f, 0.0f};
+        out[count++] = RibbonVertex{point.x + halfWidth * s.x, point.y + halfWidth * s.y, kRibbonZ, colour, 0.0f, 0.0f};
         if (final)
             break;
     }
     return count;
+}
+
+float RibbonHalfWidth(float pixelsPerUnit)
+{
+    const float least = pixelsPerUnit > 0.0f ? kRibbonLeastPixels * 0.5f / pixelsPerUnit : kRibbonHalfWidth;
+    return least > kRibbonHalfWidth ? least : kRibbonHalfWidth;
+}
+
+/** Where a point of the world falls on the screen, in pixels; false behind the camera. */
+static bool ScreenPoint(const Vector4 &point, float &x, float &y)
+{
+    Vector4 p(point.x, point.y, point.z, 1.0f);
+    ProjectPoint(p, g_mkCamera.view, p);
+    ProjectPoint(p, g_mkCamera.projection, p);
+    if (!(p.w > 0.0f))
+        return false;
+    float width, height;
+    GetTrackDrawHooks().screenSize(width, height);
+    x = (p.x / p.w + 1.0f) * (width * 0.5f);
+    y = (1.0f - p.y / p.w) * (height * 0.5f);
+    return true;
+}
+
+float PixelsPerUnitAt(const Vector4 &point)
+{
+    float x, y, xa, ya, xb, yb;
+    if (!ScreenPoint(point, x, y) || !ScreenPoint(Vector4(point.x + 1.0f, point.y, point.z, 1.0f), xa, ya) ||
+        !ScreenPoint(Vector4(point.x, point.y + 1.0f, point.z, 1.0f), xb, yb))
+        return 0.0f;
+    const float across = std::sqrt((xa - x) * (xa - x) + (ya - y) * (ya - y));
+    const float down = std::sqrt((xb - x) * (xb - x) + (yb - y) * (yb - y));
+    return across < down ? across : down;
 }
 
 void DrawTrackPieceRibbon(uint32_t index, uint32_t colour)
@@ -192,9 +221,11 @@ void DrawTrackPieceRibbon(uint32_t index, uint32_t colour)
     MKSetVertexShader(kRibbonFvf);
     MKSetRenderState(GFX_RS_LIGHTING, 0);
     MKSetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    // Seen from far enough the track's own width would thin to a hairline: the ribbon keeps a width one can see.
+    const float halfWidth = RibbonHalfWidth(PixelsPerUnitAt(Vector4(piece.position.x, piece.position.y, kRibbonZ)));
     const uint32_t routes = piece.routeCount == 2 ? 1 : 2;
     for (uint32_t r = 0; r < routes; r++) {
-        uint32_t count = BuildRibbonVertices(piece.routes[2 * r], colour, sRibbon);
+        uint32_t count = BuildRibbonVertices(piece.routes[2 * r], colour, halfWidth, sRibbon);
         if (count > 2)
             MKDrawPrimitiveUP(GFX_PT_TRIANGLESTRIP, count - 2, sRibbon, sizeof(RibbonVertex));
     }
@@ -222,27 +253,25 @@ uint32_t TrackRibbonColour(uint32_t index)
     return kRibbonGrey;
 }
 
-/** Adds the catalogue-number label at the middle of route 0, unless the point is behind the camera. */
+/**
+ * Adds the catalogue-number label at the middle of route 0, unless the point is behind the camera. Its room is
+ * the piece's length on the screen, so that no label is larger than the piece it names.
+ */
 static void AddPieceLabel(uint32_t index)
 {
     TrackPosition middle;
     if (!TrackPositionAt(middle, index, 0, 0.5f))
         return;
-    Vector4 p(middle.position.x, middle.position.y, middle.position.z, 1.0f);
-    ProjectPoint(p, g_mkCamera.view, p);
-    ProjectPoint(p, g_mkCamera.projection, p);
-    if (!(p.w > 0.0f))
+    float x, y;
+    if (!ScreenPoint(middle.position, x, y))
         return;
-    float x = p.x / p.w, y = p.y / p.w;
-    float width, height;
-    GetTrackDrawHooks().screenSize(width, height);
-    float xs = static_cast<float>(static_cast<int32_t>((x + 1.0f) * (width * 0.5f)));
-    float ys = static_cast<float>(static_cast<int32_t>((1.0f - y) * (height * 0.5f)));
+    const float room = gTrackLayout.pieces[index].routes[0].length * PixelsPerUnitAt(middle.position);
     char text[kTrackPieceLabelSize];
     if (!TrackPieceLabel(gTrackLayout.pieces[index], text))
         return;
     /* A full label placer refuses the label: past its capacity labels are dropped. */
-    GetTrackDrawHooks().addLabel(xs, ys, kLabelWidth, kLabelHeight, text);
+    GetTrackDrawHooks().addLabel(static_cast<float>(static_cast<int32_t>(x)),
+                                 static_cast<float>(static_cast<int32_t>(y)), room, text);
 }
 
 /** A points or crossing piece from its model parts and template. */

@@ -12,6 +12,8 @@ constexpr uint32_t kRibbonRefused = 0xFFFF4040u;  ///< ribbon of a piece being l
 constexpr uint32_t kRibbonSelected = 0xFF00FFFFu; ///< ribbon of a selected piece
 constexpr uint32_t kRibbonHovered = 0xFF007F7Fu;  ///< ribbon of the piece under the pointer
 constexpr float kRibbonZ = -1.0f;                 ///< plan-view ribbons and arrows lie this high
+constexpr float kRibbonHalfWidth = 1.5f;          ///< half the ribbon's width on the table, where that shows
+constexpr float kRibbonLeastPixels = 2.5f;        ///< pixels a ribbon spans across at least, however far the view
 
 /** One vertex of a plan-view ribbon (24 bytes). */
 struct RibbonVertex {
@@ -42,10 +44,22 @@ void DrawGirderBridge(uint32_t piece);
 /** Draws a piece as a flat ribbon of one colour along its routes. */
 void DrawTrackPieceRibbon(uint32_t piece, uint32_t colour);
 /**
- * The ribbon vertices of one route (two per sample, at most kRibbonVertices).
+ * The ribbon vertices of one route (two per sample, at most kRibbonVertices), from its first point to its last,
+ * so that the ribbons of joined pieces meet.
+ * @param halfWidth half the ribbon's width, table units
  * @return vertices written
  */
-uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, RibbonVertex *out);
+uint32_t BuildRibbonVertices(const TrackRoute &route, uint32_t colour, float halfWidth, RibbonVertex *out);
+/**
+ * Half the width of a ribbon where one table unit spans the given pixels: the track's own width, or wider
+ * where that would draw it thinner than kRibbonLeastPixels.
+ */
+float RibbonHalfWidth(float pixelsPerUnit);
+/**
+ * Pixels one table unit spans on the screen at a point of the table, as the camera shows it: the smaller of the
+ * two directions across the table; 0 when the point lies behind the camera.
+ */
+float PixelsPerUnitAt(const Vector4 &point);
 /** @return the plan-view colour of a piece. */
 uint32_t TrackRibbonColour(uint32_t piece);
 /** Copies all of a track position. */

@@ -1,9 +1,10 @@
 /** @file track_labels.cpp The plan view's catalogue-number labels.
  *
  * The track drawing empties one label set, adds a label per piece and resolves their overlaps while it
- * draws the layout. Each label is as large as its text in the label font, whatever size the drawing asks
- * for, so that the placer keeps whole texts apart and none has to be squeezed into a box too small to
- * read; a dark shadow keeps the light text readable over light track. The labels are text in screen
+ * draws the layout. Each label is as large as its text in the label font, so that the placer keeps whole texts
+ * apart and none has to be squeezed into a box too small to read, and a label whose text is longer than its
+ * piece on the screen is left out, so that zoomed out the labels never bury the track; a dark shadow keeps the
+ * light text readable over light track. The labels are text in screen
  * pixels, and the rakes, scenery and effects drawn after the track would cover them, so the set is only
  * marked ready there and drawn by the World once the 3-D world is finished, before the HUD goes over it.
  * Where pieces crowd closer than their labels, only the labels that stay apart are drawn; zooming in
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int32_t kLabelFont = 2;               ///< the small white font
 constexpr float kLabelMargin = 4.0f;            ///< pixels round a label's text
+constexpr float kLabelLeastHeight = 14.0f;      ///< pixels a label's box is high at least
 constexpr uint32_t kShadowColour = 0xC0000000u; ///< behind the text, one pixel down and right
 
 ScreenLabelSet labels;
@@ -44,12 +46,15 @@ MKTextDesc LabelText(const char *text, float x, float y)
     return d;
 }
 
-uint32_t Add(float x, float y, float width, float height, const char *text)
+uint32_t Add(float x, float y, float room, const char *text)
 {
     MKTextDesc d = LabelText(text, 0, 0);
-    const float textWidth = static_cast<float>(MKTextWidth(&d)) + kLabelMargin;
+    const float textWidth = static_cast<float>(MKTextWidth(&d));
+    if (textWidth > room)
+        return 0; // larger than its piece: it would hide the track it names
     const float textHeight = static_cast<float>(MKFontGetHeight(kLabelFont));
-    return labels.Add(x, y, textWidth > width ? textWidth : width, textHeight > height ? textHeight : height, text);
+    return labels.Add(x, y, textWidth + kLabelMargin, textHeight > kLabelLeastHeight ? textHeight : kLabelLeastHeight,
+                      text);
 }
 
 void Resolve()

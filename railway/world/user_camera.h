@@ -172,7 +172,7 @@ CameraFrame PlanStartFrameOver(const CameraFrame &whole, const Vector4 &work, fl
 /** The frame round the work that FrameOverhead shows at the start scale: a straight kPlanStartStraight pixels long. */
 CameraFrame PlanStartScaleFrame(const Vector4 &work, float freeRows);
 constexpr float kPlanShortestStraight = 24.0f; ///< pixels a straight spans at least in a first plan view
-/** Pixels a straight spans where the whole does not fit: its ribbon, short of the ends, then spans 25. */
+/** Pixels a straight spans where the whole does not fit. */
 constexpr float kPlanStartStraight = 36.0f;
 
 /** Fills the World's camera entries and the layout file's camera hooks. */

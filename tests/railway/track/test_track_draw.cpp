@@ -210,6 +210,7 @@ TEST_F(TrackDraw, ProjectPointMayWriteOverItsInput)
 }
 
 std::vector<std::string> gLabels;
+std::vector<float> gRooms; ///< the room each label was given, pixels
 
 /** The plan view with its labels on, each label's text kept in gLabels. */
 void RecordPlanLabels()
@@ -217,9 +218,13 @@ void RecordPlanLabels()
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     hooks.topView = [] { return 1u; };
     hooks.labelsOn = [] { return 1u; };
-    hooks.clearLabels = [] { gLabels.clear(); };
-    hooks.addLabel = [](float, float, float, float, const char *text) {
+    hooks.clearLabels = [] {
+        gLabels.clear();
+        gRooms.clear();
+    };
+    hooks.addLabel = [](float, float, float room, const char *text) {
         gLabels.push_back(text);
+        gRooms.push_back(room);
         return 0u;
     };
 }
@@ -240,6 +245,33 @@ TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
     Look(Vector4(-17, 0, -1), Vector4(100, 0, -1));
     DrawTrackLayout(0, 0, 0);
     EXPECT_EQ(gLabels, (std::vector<std::string>{"Q1001"}));
+}
+
+/**
+ * Close by, the ribbon is the track's own width; from far off it stays wide enough to see. A label's room is
+ * the piece's length on the screen, so that a far view leaves out labels that would bury the track.
+ */
+TEST_F(TrackDraw, PlanViewKeepsTrackVisibleAndLabelsWithinTheirPiece)
+{
+    RecordPlanLabels();
+    GetTrackServices().pieceModel = [](uint32_t) { return 1u; };
+    LayTrackType(TRACK_STRAIGHT); // 16.75 long
+    gTrackLayout.pieces[0].model = 1;
+    const Vector4 middle(-8.375f, 0.0f, kRibbonZ, 1.0f);
+    for (const float height : {50.0f, 3000.0f}) {
+        Look(Vector4(-8.375f, 0, -height), Vector4(-8.375f, 0, 0));
+        DrawTrackLayout(0, 0, 0);
+        const float pixels = PixelsPerUnitAt(middle);
+        ASSERT_GT(pixels, 0.0f) << height;
+        const float shown = 2.0f * RibbonHalfWidth(pixels) * pixels;
+        EXPECT_GE(shown, 2.0f) << height;
+        if (height < 100.0f) {
+            EXPECT_FLOAT_EQ(RibbonHalfWidth(pixels), kRibbonHalfWidth);
+        }
+        ASSERT_EQ(gRooms.size(), 1u) << height;
+        EXPECT_NEAR(gRooms[0], 16.75f * pixels, 0.03f * 16.75f * pixels) << height; // the track lies lower
+    }
+    EXPECT_LT(gRooms[0], 10.0f) << "far off, the piece is shorter than any label";
 }
 
 /** The plan view labels every piece the printed schematic labels, flexible track too, with the same text. */

@@ -183,27 +183,50 @@ protected:
     RibbonVertex vertices[kRibbonVertices];
 };
 
-TEST_F(Ribbons, SamplesKeepAMarginFromBothEnds)
+TEST_F(Ribbons, RunFromEndToEndSoThatJoinedPiecesMeet)
 {
     LayTrackType(TRACK_STRAIGHT);
     TrackRoute route = gTrackLayout.pieces[0].routes[0];
     ASSERT_FLOAT_EQ(route.length, 16.75f);
-    uint32_t n = BuildRibbonVertices(route, kRibbonGrey, vertices);
-    ASSERT_EQ(n, 10u);
-    const float expected[5] = {2.5f, 5.5f, 8.5f, 11.5f, 14.25f};
-    for (uint32_t k = 0; k < 5; k++) {
+    uint32_t n = BuildRibbonVertices(route, kRibbonGrey, kRibbonHalfWidth, vertices);
+    ASSERT_EQ(n, 14u);
+    const float expected[7] = {0.0f, 3.0f, 6.0f, 9.0f, 12.0f, 15.0f, 16.75f};
+    for (uint32_t k = 0; k < 7; k++) {
         // The straight runs along -x from the origin; the ribbon lies 3 wide at z -1.
         EXPECT_NEAR(-(vertices[2 * k].x + vertices[2 * k + 1].x) * 0.5f, expected[k], 1e-4f);
         EXPECT_NEAR(std::fabs(vertices[2 * k].y - vertices[2 * k + 1].y), 3.0f, 1e-4f);
         EXPECT_FLOAT_EQ(vertices[2 * k].z, -1.0f);
         EXPECT_EQ(vertices[2 * k].colour, kRibbonGrey);
     }
-    route.length = 4.0f; // short route: margin 1.5, samples at 1.5 and 2.5
-    route.segments[0].length = 4.0f;
-    EXPECT_EQ(BuildRibbonVertices(route, kRibbonGrey, vertices), 4u);
-    route.length = 2.9f; // 2m >= length: one sample only
+    ASSERT_EQ(BuildRibbonVertices(route, kRibbonGrey, 5.0f, vertices), 14u); // widened for a far view
+    EXPECT_NEAR(std::fabs(vertices[0].y - vertices[1].y), 10.0f, 1e-4f);
+    route.length = 2.9f; // shorter than a step: its two ends
     route.segments[0].length = 2.9f;
-    EXPECT_EQ(BuildRibbonVertices(route, kRibbonGrey, vertices), 2u);
+    EXPECT_EQ(BuildRibbonVertices(route, kRibbonGrey, kRibbonHalfWidth, vertices), 4u);
+
+    // A curve joined to a curve: the first's last edge is the second's first, with no gap between them.
+    LayTrackType(TRACK_CURVE_R1);
+    LayTrackType(TRACK_CURVE_R1);
+    RibbonVertex next[kRibbonVertices];
+    uint32_t m = BuildRibbonVertices(gTrackLayout.pieces[1].routes[0], kRibbonGrey, kRibbonHalfWidth, vertices);
+    ASSERT_GE(m, 4u);
+    ASSERT_GE(BuildRibbonVertices(gTrackLayout.pieces[2].routes[0], kRibbonGrey, kRibbonHalfWidth, next), 4u);
+    for (uint32_t k = 0; k < 2; k++) {
+        EXPECT_NEAR(vertices[m - 2 + k].x, next[k].x, 1e-3f) << k;
+        EXPECT_NEAR(vertices[m - 2 + k].y, next[k].y, 1e-3f) << k;
+    }
+}
+
+TEST(RibbonWidth, IsTheTracksOwnUnlessThatWouldShowThinnerThanTheLeastPixels)
+{
+    const struct {
+        float pixelsPerUnit, halfWidth;
+    } kCases[] = {{0.0f, kRibbonHalfWidth},  // behind the camera: nothing to widen for
+                  {10.0f, kRibbonHalfWidth}, // close: 30 pixels of true width
+                  {kRibbonLeastPixels / 3.0f, kRibbonHalfWidth},
+                  {0.1f, kRibbonLeastPixels * 5.0f}}; // far: 0.3 pixels of track, drawn 2.5 wide
+    for (const auto &c : kCases)
+        EXPECT_FLOAT_EQ(RibbonHalfWidth(c.pixelsPerUnit), c.halfWidth) << c.pixelsPerUnit;
 }
 
 TEST_F(Ribbons, LongRouteStopsAtTheArray)
@@ -213,7 +236,7 @@ TEST_F(Ribbons, LongRouteStopsAtTheArray)
     route.length = 5000.0f;
     route.segments[0].length = 5000.0f;
     vertices[kRibbonVertices - 1].colour = 0;
-    EXPECT_EQ(BuildRibbonVertices(route, kRibbonLaying, vertices), kRibbonVertices);
+    EXPECT_EQ(BuildRibbonVertices(route, kRibbonLaying, kRibbonHalfWidth, vertices), kRibbonVertices);
     EXPECT_EQ(vertices[kRibbonVertices - 1].colour, kRibbonLaying);
 }
 

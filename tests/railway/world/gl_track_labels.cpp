@@ -66,11 +66,15 @@ TEST_P(TrackLabelsGL, CrowdedLabelsNeverRunIntoOneAnother)
     for (int i = 0; i < 60; i++) {
         const float a = (float)i * 6.2831853f / 60;
         const std::string text = "Q" + std::to_string(1001 + (i * 37) % 400);
-        hooks.addLabel(w / 2 + std::cos(a) * w * 0.3f, h / 2 + std::sin(a) * h * 0.3f, 24, 14, text.c_str());
+        hooks.addLabel(w / 2 + std::cos(a) * w * 0.3f, h / 2 + std::sin(a) * h * 0.3f, 100, text.c_str());
     }
+    // A piece far shorter than its label, in the middle, clear of the loop: its label is left out.
+    hooks.addLabel(w / 2, h / 2, 8, "Q1201");
     hooks.drawLabels();
     dev_->Clear(0, nullptr, GFX_CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
     DrawTrackLabels();
+    for (const DrawnLabel &d : g_drawn)
+        EXPECT_NE(d.text, "Q1201") << "a label larger than its piece is drawn";
     const std::vector<uint32_t> picture = Picture();
     WritePng(("gl_track_labels_" + std::to_string(GetParam()) + ".png").c_str(), picture, width_, height_);
     ASSERT_GT(g_drawn.size(), 10u) << "the labels that stay apart are drawn";
