@@ -14,6 +14,7 @@
 #include "railway/world/screens/track_screen.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "railway/track/track_builders.h"
 #include "railway/track/track_catalogue.h"
@@ -55,6 +56,9 @@ constexpr int32_t kMessageBackdropId = 10000;            ///< the message window
 constexpr uint32_t kTrackViewPlan = 6;                   ///< the World's track view word for the plan view
 constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
 constexpr float kFaceHitRows = 20; ///< pixels of a push button's or chooser's 32 that show its face and answer
+constexpr float kListRowPitch = 18, kListHitTop = 1; ///< the chooser's rows: pixels apart, and their face's top
+constexpr int32_t kPlainFace = 6, kLitFace = 7;      ///< a button's face at rest, and lit under the pointer
+constexpr const char *kChosenMark = "\xBB";          ///< before the chosen group's name in the chooser's list
 
 /** Texts of table 1 the screen shows. */
 enum TrackScreenText : int32_t {
@@ -326,18 +330,22 @@ void BuildAddMode(MKScene *bank)
         float y;
         int32_t look, tooltip;
     } kOptions[] = {{"CHOOSE STRAIGHT", TRACK_CHOOSE_STRAIGHT, 14, TEXT_STRAIGHTS, 50},
-                    {"CHOOSE CURVES", TRACK_CHOOSE_CURVES, 32, TEXT_CURVES, 52},
-                    {"CHOOSE POINTS", TRACK_CHOOSE_POINTS, 50, TEXT_POINTS, 54}};
+                    {"CHOOSE CURVES", TRACK_CHOOSE_CURVES, 14 + kListRowPitch, TEXT_CURVES, 52},
+                    {"CHOOSE POINTS", TRACK_CHOOSE_POINTS, 14 + 2 * kListRowPitch, TEXT_POINTS, 54}};
     for (const auto &o : kOptions) {
         UiOptionButton *b = Place(w, new UiOptionButton(w), o.id, 64, PxY(o.y), 128, PxY(32));
         if (!b)
             continue;
         b->SetName(o.name);
         b->SetBaseSize(128, PxY(32));
-        b->SetHitRect(0, 0, 128, PxY(kFaceHitRows));
-        b->LoadStateTexture(0, kPage, 6);
-        b->LoadStateTexture(1, kPage, 7);
-        b->LoadStateTexture(2, kPage, 6);
+        // The rows lie 18 apart: each answers over its own 18, so that the pointer is over one row at a time.
+        b->SetHitRect(0, PxY(kListHitTop), 128, PxY(kListRowPitch));
+        // A list lights the row under the pointer, the chosen one too, and only that row; the chosen row is
+        // marked by its caption instead.
+        b->LoadStateTexture(0, kPage, kPlainFace);
+        b->LoadStateTexture(1, kPage, kPlainFace);
+        b->LoadStateTexture(2, kPage, kLitFace);
+        b->lightsWhenChosen = true;
         ScreenCaptionOnFace(b);
         b->SetLookAll(o.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         b->SetTooltipId(o.tooltip);
@@ -345,6 +353,8 @@ void BuildAddMode(MKScene *bank)
     }
     UiOptionGroup *g = Place(w, new UiOptionGroup(w), TRACK_CHOOSER_GROUP, 64, PxY(-4), 128, PxY(32));
     if (g) {
+        // Every group keeps its row, in the one order, whichever is chosen.
+        g->keepsChosenInList = true;
         g->SetName("CURRENT ADD MODE");
         g->SetHitRect(0, 0, 128, PxY(kFaceHitRows));
         g->LoadStateTexture(0, kPage, 37);
@@ -367,6 +377,13 @@ void ChooseInAddMode(uint32_t menu)
         o->SetState((uint32_t)id == menu ? 0 : 1);
         if ((uint32_t)id == menu && g && g->GetType() == UI_OPTION_GROUP)
             g->Choose(static_cast<UiOptionButton *>(o));
+        const char *name = GetUiServices().getString(w->GetTextureBank(), kUiStringTable, kMenus[id].chooserText);
+        char caption[64];
+        if ((uint32_t)id == menu)
+            std::snprintf(caption, sizeof caption, "%s %s", kChosenMark, name ? name : "");
+        else
+            std::snprintf(caption, sizeof caption, "%s", name ? name : "");
+        o->SetCaption(caption);
     }
 }
 
@@ -672,8 +689,10 @@ void PointsMenuHover(UiGadget *button)
 void AddModeClick(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
-    if (id >= TRACK_CHOOSE_STRAIGHT && id <= TRACK_CHOOSE_POINTS)
+    if (id >= TRACK_CHOOSE_STRAIGHT && id <= TRACK_CHOOSE_POINTS) {
         gTrackScreen.currentMenu = (uint32_t)id;
+        ChooseInAddMode((uint32_t)id); // the mark moves to the new choice
+    }
 }
 
 void MessageWindowClick(UiGadget *gadget)

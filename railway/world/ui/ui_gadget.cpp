@@ -869,6 +869,10 @@ void UiOptionGroup::Choose(UiOptionButton *option)
 {
     if (!option)
         return;
+    if (keepsChosenInList) {
+        chosen = option;
+        return;
+    }
     if (chosen) {
         chosen->x = option->x;
         chosen->y = option->y;
@@ -917,7 +921,7 @@ void UiOptionGroup::PlaceMembers()
 {
     for (uint32_t i = 0; i < memberCount; i++) {
         UiOptionButton *m = members[i];
-        if (m == chosen)
+        if (m == chosen && !keepsChosenInList)
             continue;
         m->x = open ? memberX[i] : x;
         m->y = open ? memberY[i] : y;
@@ -967,10 +971,14 @@ void UiOptionGroup::UpdateOpen()
         if (open)
             GetUiServices().sound(UI_SOUND_OPEN);
     }
+    // A click on the chosen option, listed in its place, closes the list as a choice would.
+    const bool closes = keepsChosenInList && open && option && option == chosen && g_uiInput.leftPressed;
     PlaceMembers();
     // A group without options is a picture, not a list: the controls over it keep their clicks.
     if (over && !optionTakes && memberCount > 0)
         TakeClick();
+    if (closes)
+        CloseOnChoice();
 }
 
 void UiOptionGroup::Update()
@@ -1130,7 +1138,7 @@ void UiOptionButton::Render()
     if (animation == 1 || animation == 3)
         SetSize(baseW * scale, baseH * scale, false);
     int look = state == 0 ? 0 : 1;
-    if (hovered && (state != 0 || canDeselect) && looks[2].texture != -1)
+    if (hovered && (state != 0 || canDeselect || lightsWhenChosen) && looks[2].texture != -1)
         look = 2;
     float left, top;
     ScreenRect(&left, &top, x, y, w, h);

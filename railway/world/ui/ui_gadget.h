@@ -294,6 +294,8 @@ public:
     bool open = false; ///< the members are spread out
     bool shut = false; ///< closed by a choice: stays closed while the pointer rests on the group's button
     UiOptionButton *chosen = nullptr; ///< drawn through the group's looks
+    /** The chosen option keeps its place in the open list, so that the rows never move with a choice. */
+    bool keepsChosenInList = false;
 
     explicit UiOptionGroup(UiWindow *window);
     ~UiOptionGroup() override = default;
@@ -331,6 +333,7 @@ public:
     bool clickable = true;
     float pulseStep = 0.01f;
     bool canDeselect = false;
+    bool lightsWhenChosen = false; ///< shows the hover look under the pointer while chosen too
 
     explicit UiOptionButton(UiWindow *window);
     void Render() override;

@@ -551,4 +551,59 @@ TEST_F(TrackScreenTest, PrintOpensTheMessageWindowWhichTakesTheFrameUntilOk)
     EXPECT_FALSE(SpritesOf(Texture(9, 0)).empty()) << "the menus are back";
 }
 
+/**
+ * The chooser's open list keeps the three groups in one order whichever is chosen, marks the chosen one, and lights
+ * the row under the pointer and no other: on each row's face, and none in the gaps between them.
+ */
+TEST_F(TrackScreenTest, TheChooserLightsTheRowUnderThePointerInOneOrder)
+{
+    for (float width : {640.0f, 1024.0f}) {
+        SCOPED_TRACE(width);
+        SetScreen(width, width * 3 / 4);
+        TrackScreenBuild(FakeBank());
+        auto *group = static_cast<UiOptionGroup *>(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP));
+        const UiWindow *w = gTrackScreen.windows[TRACK_WINDOW_ADD_MODE];
+        const float x = 64 * width / 640;
+        for (uint32_t chosen = TRACK_CHOOSE_STRAIGHT; chosen <= TRACK_CHOOSE_POINTS; chosen++) {
+            UiOptionButton *option = group->members[chosen];
+            AddModeClick(option);
+            option->Select();
+            for (int i = 0; i < 3; i++) {
+                Pointer(x, w->y + group->y, false, false);
+                Run();
+            }
+            ASSERT_TRUE(group->open);
+            float lastTop = -1;
+            for (uint32_t m = 0; m < group->memberCount; m++) {
+                const UiOptionButton *row = group->members[m];
+                EXPECT_TRUE(row->IsVisible()) << m;
+                EXPECT_EQ(row->y, group->memberY[m]) << "row " << m << " moved with the choice of " << chosen;
+                EXPECT_GT(row->y, lastTop) << m;
+                lastTop = row->y;
+                EXPECT_EQ(std::string(row->GetCaption()).rfind("\xBB", 0) == 0, m == chosen) << m;
+            }
+            for (uint32_t m = 0; m < group->memberCount; m++) {
+                const UiOptionButton *row = group->members[m];
+                const float top = w->y + row->y - row->h / 2 + row->hitY;
+                for (const float y : {top + 2, top + row->hitH / 2, top + row->hitH - 2}) {
+                    Pointer(x, y, false, false);
+                    Run();
+                    const std::vector<UiDrawCall> lit = SpritesOf(Texture(3, 7));
+                    ASSERT_EQ(lit.size(), 1u) << "row " << m << " at " << y;
+                    EXPECT_NEAR(lit[0].y + lit[0].h / 2, (w->y + row->y) * 480 / (width * 3 / 4), 1.0f) << m;
+                }
+            }
+            // Down the whole list, the gaps between the faces included, never two rows light at once.
+            const UiOptionButton *first = group->members[0], *last = group->members[group->memberCount - 1];
+            for (float y = w->y + first->y - first->h / 2; y < w->y + last->y + last->h / 2; y += 1) {
+                Pointer(x, y, false, false);
+                Run();
+                EXPECT_LE(SpritesOf(Texture(3, 7)).size(), 1u) << "at " << y;
+            }
+            Pointer(width - 2, width * 3 / 4 - 2, false, false); // away, so that the list closes
+            Run();
+        }
+    }
+}
+
 } // namespace
