@@ -35,6 +35,12 @@ constexpr int32_t kPaintGroup = 6;
 constexpr int32_t kPadPage = 15;
 constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN, ZOOM pictures at rest
 constexpr float kMaxRadius = 100.0f, kMinRadius = 2.0f;
+constexpr float kBrushStep = 1.25f; ///< BIGGER multiplies the radius by this, SMALLER divides it
+
+/** The ground materials in the terrain's texture order, as the strip offers them. */
+constexpr const char *kPaintNames[kLandscapePaintButtons] = {
+    "Grass", "Rock", "Snow",    "Earth", "Sand",    "Gravel", "Forest floor",  "Meadow",
+    "Mud",   "Moss", "Heather", "Clay",  "Cobbles", "Water",  "Ploughed field"};
 
 LandscapeScreenState screen = {0, 0, 0};
 UiWindow *main_window = nullptr;
@@ -93,15 +99,16 @@ void ChooseTool(uint8_t tool)
     gApp.terraformMode = tool;
 }
 
-/** Grows (step 1) or shrinks (step -1) the brush radius by one within [2, 100]. */
-void StepBrush(int32_t step)
+/**
+ * Grows (step 1) or shrinks (step -1) the brush radius: by a step one sees for BIGGER and SMALLER, by one for the
+ * wheel's finer turns.
+ */
+void StepBrush(int32_t step, bool fine)
 {
     TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool);
-    float size = cursor ? cursor->size : gTerraform.size;
-    if (step > 0 && size < kMaxRadius)
-        size += 1.0f;
-    if (step < 0 && size > kMinRadius)
-        size -= 1.0f;
+    const float now = cursor ? cursor->size : gTerraform.size;
+    const float size = fine ? std::fmin(kMaxRadius, std::fmax(kMinRadius, now + (step > 0 ? 1.0f : -1.0f)))
+                            : LandscapeNextBrushSize(now, step);
     if (cursor)
         cursor->size = size;
     gTerraform.size = size;
@@ -137,6 +144,20 @@ UiWindow *LandscapeMainWindow()
 {
     return main_window;
 }
+const char *LandscapePaintName(int32_t k)
+{
+    return k >= 0 && k < kLandscapePaintButtons ? kPaintNames[k] : nullptr;
+}
+
+float LandscapeNextBrushSize(float size, int32_t step)
+{
+    if (step > 0)
+        size *= kBrushStep;
+    else if (step < 0)
+        size /= kBrushStep;
+    return std::fmin(kMaxRadius, std::fmax(kMinRadius, size));
+}
+
 UiWindow *LandscapePaintWindow()
 {
     return paint_window;
@@ -247,6 +268,7 @@ void LandscapeScreenBuild(MKScene *bank)
         b->SetAnimation(1);
         b->SetScaleRange(0.9f, 1.3f);
         b->SetState(k == 0 ? 0 : 1);
+        b->SetTooltipText(kPaintNames[k]);
     }
     HeightToolSet();
     Show(LAND_PAINT_PREV, false);
@@ -288,10 +310,10 @@ void LandscapeScreenClick(UiGadget *gadget)
             break;
         }
         case LAND_BRUSH_UP:
-            StepBrush(1);
+            StepBrush(1, false);
             break;
         case LAND_BRUSH_DOWN:
-            StepBrush(-1);
+            StepBrush(-1, false);
             break;
         case LAND_PAINT_NEXT:
             if (screen.scroll > 0) {
@@ -329,7 +351,7 @@ void LandscapeScreenUpdate()
     const int32_t wheel = gApp.pointer && control ? gApp.pointer->GetWheelDelta() : 0;
     if (wheel != 0)
         for (int k = 0; k < 2; k++)
-            StepBrush(wheel > 0 ? 1 : -1);
+            StepBrush(wheel > 0 ? 1 : -1, true);
     main_window->Update();
     Show(LAND_PAINT_NEXT, screen.paintMode && screen.scroll > 0);
     Show(LAND_PAINT_PREV, screen.paintMode && screen.scroll < kLandscapePaintButtons - kShownButtons);

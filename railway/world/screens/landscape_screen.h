@@ -38,6 +38,14 @@ struct LandscapeScreenState {
 };
 const LandscapeScreenState &GetLandscapeScreenState();
 
+/** @return the name of ground material k as its strip button's tooltip gives it; null past the strip */
+const char *LandscapePaintName(int32_t k);
+/**
+ * The brush radius after one BIGGER (step 1) or SMALLER (step -1): a step of a quarter, so that each click shows,
+ * within [2, 100].
+ */
+float LandscapeNextBrushSize(float size, int32_t step);
+
 /** Builds both windows over the bank (deleting earlier ones) and shows the height tools. */
 void LandscapeScreenBuild(MKScene *bank);
 /** Per frame while the screen is current: the wheel, both windows, the camera pads. */

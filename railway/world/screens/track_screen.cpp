@@ -244,8 +244,15 @@ void BuildMenu(uint32_t menu, MKScene *bank)
         float x = gTrackScreen.spacing * (float)(k + 1) - PxX(36);
         UiButton *b = PictureButton(w, m.buttonName, (int32_t)k, x, PxY(m.buttonY), PxX(108), PxY(54), m.page,
                                     (int32_t)k, TEXT_MENU_TIP);
-        if (b)
-            b->SetPressValue(0.1f);
+        if (!b)
+            continue;
+        b->SetPressValue(0.1f);
+        // The pictures are small: the tooltip names the piece as the shopping list does, number first.
+        if (const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(MenuType(menu, k))) {
+            char tip[kUiTooltipTextSize];
+            std::snprintf(tip, sizeof tip, "Q%u %s", entry->catalogueNumber, entry->name);
+            b->SetTooltipText(tip);
+        }
     }
 }
 

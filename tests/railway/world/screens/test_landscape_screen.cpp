@@ -2,6 +2,8 @@
  *  gadget sets, the tools the World is given, the brush size from the buttons and the wheel, the paint strip
  *  and the camera pads. */
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "engine/core/mk_input.h"
 #include "engine/scene/mk_scene.h"
@@ -176,14 +178,37 @@ TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
         EXPECT_EQ(gTerraform.size, c.after);
     }
     pointer_.wheelTotal = pointer_.previousWheelTotal = 0;
-    g_cursor.size = 100;
-    Click(LAND_BRUSH_UP);
-    EXPECT_EQ(g_cursor.size, 100);
-    Click(LAND_BRUSH_DOWN);
-    EXPECT_EQ(g_cursor.size, 99);
-    g_cursor.size = 2;
-    Click(LAND_BRUSH_DOWN);
-    EXPECT_EQ(g_cursor.size, 2);
+    // BIGGER and SMALLER step by a quarter, which one sees: five BIGGER make the brush three times as wide.
+    const struct {
+        float start;
+        int32_t button;
+        int clicks;
+        float after;
+    } kButtons[] = {{10, LAND_BRUSH_UP, 1, 12.5f}, {10, LAND_BRUSH_UP, 5, 30.517578f}, {90, LAND_BRUSH_UP, 1, 100},
+                    {100, LAND_BRUSH_DOWN, 1, 80}, {2.2f, LAND_BRUSH_DOWN, 1, 2},      {2, LAND_BRUSH_DOWN, 1, 2}};
+    for (const auto &c : kButtons) {
+        SCOPED_TRACE(c.start);
+        g_cursor.size = c.start;
+        for (int i = 0; i < c.clicks; i++)
+            Click(c.button);
+        EXPECT_FLOAT_EQ(g_cursor.size, c.after);
+        EXPECT_FLOAT_EQ(gTerraform.size, c.after);
+    }
+}
+
+TEST_F(LandscapeScreenTest, EachPaintSwatchNamesItsMaterial)
+{
+    std::set<std::string> names;
+    for (int32_t k = 0; k < kLandscapePaintButtons; k++) {
+        const UiGadget *swatch = LandscapePaintWindow()->FindByName(("PAINT_" + std::to_string(k)).c_str());
+        ASSERT_NE(swatch, nullptr) << k;
+        EXPECT_EQ(swatch->GetTooltipId(), -2) << k;
+        EXPECT_STREQ(swatch->GetTooltipText(), LandscapePaintName(k)) << k;
+        names.insert(swatch->GetTooltipText());
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(kLandscapePaintButtons)) << "two swatches share a name";
+    EXPECT_STREQ(LandscapePaintName(0), "Grass");
+    EXPECT_EQ(LandscapePaintName(kLandscapePaintButtons), nullptr);
 }
 
 TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)

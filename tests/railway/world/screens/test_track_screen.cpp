@@ -606,4 +606,23 @@ TEST_F(TrackScreenTest, TheChooserLightsTheRowUnderThePointerInOneOrder)
     }
 }
 
+/** Each strip button's tooltip names its piece and its catalogue number, as the shopping list does. */
+TEST_F(TrackScreenTest, EachStripButtonNamesItsPiece)
+{
+    const uint32_t kWindows[] = {TRACK_WINDOW_STRAIGHTS, TRACK_WINDOW_CURVES, TRACK_WINDOW_POINTS};
+    const TrackMenu kCatalogueMenus[] = {TRACK_MENU_STRAIGHTS, TRACK_MENU_CURVES, TRACK_MENU_POINTS};
+    for (uint32_t menu = 0; menu < 3; menu++) {
+        for (uint32_t k = 0; k < TrackMenuButtonCount(kCatalogueMenus[menu]); k++) {
+            const UiGadget *button = In(kWindows[menu], (int32_t)k);
+            ASSERT_NE(button, nullptr) << menu << " " << k;
+            const TrackCatalogueEntry *entry = GetTrackCatalogueEntry(TrackMenuType(kCatalogueMenus[menu], k));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(std::string(button->GetTooltipText()),
+                      "Q" + std::to_string(entry->catalogueNumber) + " " + entry->name);
+        }
+    }
+    EXPECT_STREQ(In(TRACK_WINDOW_POINTS, 0)->GetTooltipText(), "Q1201 left standard point");
+    EXPECT_STREQ(In(TRACK_WINDOW_CURVES, 1)->GetTooltipText(), "Q1102 double curve radius 1");
+}
+
 } // namespace
