@@ -8,11 +8,36 @@
  */
 #include "railway/track/flex_edit.h"
 
+#include <cmath>
+
 #include "railway/track/flex_curve.h"
 #include "railway/track/track_maths.h"
 #include "railway/track/track_piece.h"
 
 int32_t gFlexSnappedOpenEnd = -1;
+
+bool FlexPieceUnder(const FlexCurve &curve, float x, float y, float reach)
+{
+    const float reachSquared = reach * reach;
+    auto near = [&](const Vector4 &at) { return (at.x - x) * (at.x - x) + (at.y - y) * (at.y - y) <= reachSquared; };
+    for (uint32_t i = 0; i < kFlexControlPoints; i++) {
+        Vector4 point;
+        if (near(curve.ControlPoint(point, static_cast<int>(i))))
+            return true;
+    }
+    // Samples a quarter of the reach apart: a point just within reach of the curve between two is within reach
+    // of one of them but for a hair.
+    const float length = curve.Length();
+    const int32_t steps = length > 0.0f ? static_cast<int32_t>(std::fmin(1024.0f, std::ceil(4.0f * length / reach)))
+                                        : 0;
+    for (int32_t k = 0; k <= steps; k++) {
+        Vector4 at, frame[3];
+        curve.FrameAt(steps ? length * static_cast<float>(k) / static_cast<float>(steps) : 0.0f, at, frame);
+        if (near(at))
+            return true;
+    }
+    return false;
+}
 
 static constexpr float kSameStartSquared = 0.001f;
 static constexpr float kSameDirectionDot = 0.99999f;

@@ -9,6 +9,7 @@
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/screens/track_screen.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ uint32_t TrackDragActive()
     return gApp.drag.editing;
 }
 
+uint32_t KeysTaken()
+{
+    WorldUi &ui = GetWorldUi();
+    return (gApp.world && gApp.world->modalPanel != 0) || ui.HelpIsOpen() || ui.TextBeingTyped() ? 1u : 0u;
+}
+
 } // namespace
 
 void InstallTrackScreen()
@@ -45,6 +52,7 @@ void InstallTrackScreen()
     h.setLabels = SetLabels;
     h.labelsOn = LabelsOn;
     h.trackDragActive = TrackDragActive;
+    h.keysTaken = KeysTaken;
 
     GetTrackWorldHooks().inclineIndicator = TrackInclineIndicator;
     GetTrackDrawHooks().showTrackMessage = TrackScreenShowMessage;

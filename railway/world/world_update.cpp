@@ -10,6 +10,7 @@
 #include "platform/input/plat_input.h"
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/world_scenery.h"
+#include "railway/track/flex_edit.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_pick.h"
@@ -474,28 +475,20 @@ static void PressSelects(const FrameInput &in)
 }
 
 /**
- * @return 1 when the pointer is on the flexible piece being laid: its picked piece, or its ground point within
- * reach of the curve. The piece's picking boxes are narrower than the ribbon the plan view draws, and a double
- * click on what the user sees should lay it.
+ * @return 1 when the pointer is on the flexible piece being laid as the user sees it: its picked piece, or its
+ * ground point near its curve or one of its control points, near by some pixels however far the view, so that a
+ * double-click on what the user sees lays it.
  */
 static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &laid)
 {
-    constexpr int32_t kSamples = 48;
-    constexpr float kReach = 3.0f; // the ribbon's half-width and as much again for the pointer's aim
-    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount)
+    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount || laid.curve.GetSelectedPoint() >= 0)
         return 1;
     Vector4 ground;
     if (!in.ui->TerrainPoint(in.picker, ground))
         return 0;
-    const float length = laid.curve.Length();
-    for (int32_t k = 0; k <= kSamples; k++) {
-        Vector4 at, frame[3];
-        laid.curve.FrameAt(length * (float)k / (float)kSamples, at, frame);
-        const float dx = at.x - ground.x, dy = at.y - ground.y;
-        if (dx * dx + dy * dy <= kReach * kReach)
-            return 1;
-    }
-    return 0;
+    const float pixels = PixelsPerUnitAt(ground);
+    const float reach = pixels > 0.0f ? std::fmax(kFlexLayReach, kFlexLayPixels / pixels) : kFlexLayReach;
+    return FlexPieceUnder(laid.curve, ground.x, ground.y, reach) ? 1u : 0u;
 }
 
 static void TrackLayingInput(World *world, const FrameInput &in)

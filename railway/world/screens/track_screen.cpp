@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/mk_input.h"
+#include "platform/input/plat_input.h"
 #include "railway/track/track_builders.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
@@ -42,11 +44,13 @@ uint32_t Zero()
     return 0;
 }
 
-const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, Zero};
+const TrackScreenHooks kDefaultHooks = {NoType, NoCall, NoWord, NoWord, Zero, Zero, Zero};
 TrackScreenHooks sHooks = kDefaultHooks;
 
-constexpr uint32_t kWindowColour = 0x0A000000u;          ///< how the windows are rendered
-constexpr uint32_t kRed = 0xFFFF0000u;                   ///< the banner's warnings
+constexpr uint32_t kWindowColour = 0x0A000000u;                                       ///< how the windows are rendered
+constexpr uint32_t kRed = 0xFFFF0000u;                                                ///< the banner's warnings
+constexpr float kFlexCaptionY = 92, kFlexCaptionWidth = 440, kFlexCaptionHeight = 24; ///< pixels, in the tool bar
+constexpr const char *kFlexCaption = "Drag the points to bend it; double-click it or press Return to lay it";
 constexpr int32_t kPage = 3;                             ///< the interface's shared pictures
 constexpr int32_t kPadPage = 15;                         ///< the camera pad's pictures
 constexpr float kHomePadX = 93.5f, kHomePadSize = 30.0f; ///< the Home button right of ZOOM, pixels
@@ -301,6 +305,13 @@ void BuildToolBar(MKScene *bank)
                                         kPadPage, kPadRestPicture[i], kPad[i].tooltip))
             ScreenMakeCameraPad(b);
     ScreenAddHomePad(w, TRACK_TOOL_HOME, 320 + PxX(kHomePadX), 480 - PxY(100), PxX(kHomePadSize), PxY(kHomePadSize));
+    // Under the strip, on a panel of its own so that it reads over any ground; shown while flexible track is shaped.
+    if (UiOptionGroup *caption = Backdrop(w, TRACK_TOOL_FLEX_CAPTION, 320, PxY(kFlexCaptionY), PxX(kFlexCaptionWidth),
+                                          PxY(kFlexCaptionHeight), kPage, 5)) {
+        caption->SetName("FLEX CAPTION");
+        caption->SetCaption(kFlexCaption);
+        caption->SetVisible(false);
+    }
 }
 
 void BuildMessageWindow(MKScene *bank)
@@ -564,6 +575,14 @@ void TrackScreenUpdate()
     if (s.messageOpen) {
         ScreenUpdateWindow(Window(TRACK_WINDOW_MESSAGE));
         return;
+    }
+    // Flexible track is laid when the user says it is shaped: the caption under the strip says how, and Return
+    // lays it as a double-click on it does, unless a dialog or a text entry has the keys.
+    const bool shaping = PieceBeingLaid().flexible && gTrackLayout.selectedOpenEnd >= 0;
+    SetShown(Tool(TRACK_TOOL_FLEX_CAPTION), shaping);
+    if (shaping && !sHooks.keysTaken()) {
+        if (MKKeyPressed[PLAT_KEY_RETURN])
+            sHooks.addTrackAtOpenEnd();
     }
     // The chooser is drawn over everything else, so its open list sees the pointer first: a click on it never
     // reaches the tool bar's arrow or the menu it lies over.

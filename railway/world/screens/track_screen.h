@@ -43,7 +43,8 @@ enum TrackToolId : int32_t {
     TRACK_TOOL_PAN = 12,
     TRACK_TOOL_ZOOM = 13,
     TRACK_TOOL_INCLINE = 14,
-    TRACK_TOOL_HOME = 15, ///< frames the table, or the selected track
+    TRACK_TOOL_HOME = 15,         ///< frames the table, or the selected track
+    TRACK_TOOL_FLEX_CAPTION = 16, ///< says how to lay the flexible piece while it is shaped
 };
 
 /** Gadget ids of the ADD MODE chooser and the message window. */
@@ -86,6 +87,7 @@ struct TrackScreenHooks {
     void (*setLabels)(uint32_t on);          ///< the World's catalogue-number label flag
     uint32_t (*labelsOn)();                  ///< that flag
     uint32_t (*trackDragActive)();           ///< a flexible drag or a selection move is under way; the pad waits
+    uint32_t (*keysTaken)();                 ///< a dialog, Help or a text entry is up and takes the keys
 };
 
 /** @return the hooks; every pointer set */

@@ -125,6 +125,33 @@ TEST_F(FlexEditing, PickingAControlPoint)
     EXPECT_EQ(Curve().PickControlPoint(Vector4(100, 0, 0), Vector4(1, 0, 0)), 3) << "behind the origin counts too";
 }
 
+/** A double-click lays the piece anywhere on its body or on a control point dragged off it, and nowhere else. */
+TEST_F(FlexEditing, APointIsUnderThePieceOnItsBodyOrAControlPoint)
+{
+    Curve().MoveControlPoint(3, Vector4(-40, 30, 0)); // bent: the far end is off the straight line
+    Vector4 p3, mid, frame[3];
+    Curve().ControlPoint(p3, 3);
+    Curve().FrameAt(Curve().Length() * 0.37f, mid, frame);
+    const struct {
+        float x, y, reach;
+        bool under;
+    } kCases[] = {
+        {mid.x, mid.y, kFlexLayReach, true},                                         // on the body, between samples
+        {mid.x + 2.9f * frame[1].x, mid.y + 2.9f * frame[1].y, kFlexLayReach, true}, // its edge
+        {mid.x + 6 * frame[1].x, mid.y + 6 * frame[1].y, kFlexLayReach, false},      // beside it
+        {mid.x + 6 * frame[1].x, mid.y + 6 * frame[1].y, 8.0f, true},                // beside it, from far off
+        {p3.x + 2, p3.y, kFlexLayReach, true},                                       // at the far control point
+        {-200, 200, kFlexLayReach, false},
+    };
+    for (const auto &c : kCases)
+        EXPECT_EQ(FlexPieceUnder(Curve(), c.x, c.y, c.reach), c.under) << c.x << ", " << c.y << " within " << c.reach;
+    // A control point off the curve: P1 dragged far aside pulls the curve only part of the way.
+    Curve().MoveControlPoint(1, Vector4(-15, -40, 0));
+    Vector4 p1;
+    Curve().ControlPoint(p1, 1);
+    EXPECT_TRUE(FlexPieceUnder(Curve(), p1.x + 1, p1.y, kFlexLayReach));
+}
+
 TEST_F(FlexEditing, RotateAQuarterTurnAboutTheStart)
 {
     Vector4 start(0, 0, 0), east(1, 0, 0);

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "engine/core/mk_input.h"
+#include "platform/input/plat_input.h"
 #include "platform/print/plat_print.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_catalogue.h"
@@ -623,6 +625,37 @@ TEST_F(TrackScreenTest, EachStripButtonNamesItsPiece)
     }
     EXPECT_STREQ(In(TRACK_WINDOW_POINTS, 0)->GetTooltipText(), "Q1201 left standard point");
     EXPECT_STREQ(In(TRACK_WINDOW_CURVES, 1)->GetTooltipText(), "Q1102 double curve radius 1");
+}
+
+/** While a flexible piece is shaped a caption says how to lay it, and Return lays it unless a dialog has the keys. */
+TEST_F(TrackScreenTest, ReturnLaysTheShapedFlexiblePieceUnlessADialogHasTheKeys)
+{
+    static uint32_t keysTaken = 0;
+    GetTrackScreenHooks().keysTaken = [] { return keysTaken; };
+    Run();
+    UiGadget *caption = Tool(TRACK_TOOL_FLEX_CAPTION);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_FALSE(caption->IsVisible()) << "a straight being laid needs no word";
+    EXPECT_NE(std::string(caption->GetCaption()).find("Return"), std::string::npos) << caption->GetCaption();
+    EXPECT_NE(std::string(caption->GetCaption()).find("double-click"), std::string::npos) << caption->GetCaption();
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    ASSERT_GE(gTrackLayout.selectedOpenEnd, 0);
+    for (uint32_t taken : {1u, 0u}) {
+        SCOPED_TRACE(taken);
+        keysTaken = taken;
+        g_world.calls.clear();
+        MKKeyPressed[PLAT_KEY_RETURN] = 1;
+        Run();
+        MKKeyPressed[PLAT_KEY_RETURN] = 0;
+        EXPECT_EQ(std::count(g_world.calls.begin(), g_world.calls.end(), "add"), taken ? 0 : 1);
+        if (taken) {
+            EXPECT_TRUE(caption->IsVisible());
+        }
+    }
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_EQ(gTrackLayout.pieces[0].flexible, 1u);
+    keysTaken = 0;
 }
 
 } // namespace
