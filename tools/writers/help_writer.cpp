@@ -44,7 +44,7 @@ struct ScreenPage {
     const char *file;
     int32_t picture;
     const char *title;
-    const char *paragraphs[4];
+    const char *paragraphs[5];
     const char *note;
 };
 
@@ -84,14 +84,18 @@ const ScreenPage kScreenPages[] = {
      HELP_PIC_TRACK,
      "Track laying",
      {"The strip shows the pieces of the group chosen on the left: Straights, Curves or Points. Open ends of the "
-      "track are marked with red arrows; the chosen one, in white, is where the next piece joins on.",
+      "track are marked with red arrows; point at one to choose it: the chosen one turns white and is where the "
+      "next piece joins on.",
       "Rest the pointer on a piece in the strip to see it at the open end, click to lay it and right-click to "
       "turn it round. Level, Rising and Falling (or the I key) set the incline of the next piece; N chooses the "
       "next open end.",
       "Click a laid piece to select it (Ctrl adds to the selection), then press Delete to remove it. Undo (or "
       "Ctrl+Z) takes back the last change.",
       "Normal and Plan switch between the 3-D view and the plan from above; Labels shows each piece's catalogue "
-      "number; Print writes the track plan to a PDF file beside your layouts."},
+      "number; Print writes the track plan to a PDF file beside your layouts.",
+      "Flexible track is the last but two of the Curves. Rest on it in the strip and it shows at the open end with its "
+      "points along it: drag them to bend it, and drag its far end onto another open end to join it there. "
+      "Then double-click it, or one of its points, or press Return, to lay it as it is shaped."},
      "A piece that would cross another is refused, and the message line says why."},
     {"help\\Scenics.txt",
      HELP_PIC_SCENICS,
