@@ -4,6 +4,7 @@
 #  - on an L-shaped table drawn in the designer the track starts on the table, and straights laid towards its
 #    edge stop with "Cannot lay track off the table" once a piece's ballast would reach off it;
 #  - "demo loop" shows its catalogue numbers in the plan view and prints them at a readable size;
+#  - two joined straights show in the plan as one band with no gap at their joint, at three scales;
 #  - at the Low quality setting the track shows no sleepers.
 # Set CMX2_E2E_SHOTS to a folder to keep the pictures.
 # usage: e2e_landscape_track.sh PATH_TO_CMX2
@@ -90,6 +91,22 @@ along() {
         -format "%[fx:int(mean*1000+0.5)]" info:
 }
 
+# joined NAME: the plan view's laid track in picture $shots/NAME.png, between the bars and the pads, is one band
+# at least two pixels across, with no gap along its middle row (the ends, where the arrows stand, left out).
+track_mask='(abs(r-0.502)<0.02&&abs(g-0.502)<0.02&&abs(b-0.502)<0.02)?1:0'
+joined() {
+    local box w h x y gap
+    convert "$shots/$1.png" -crop 640x220+0+160 +repage -fx "$track_mask" "$work/mask.png"
+    box=$(convert "$work/mask.png" -bordercolor black -border 1 -format "%@" info:)
+    [[ "$box" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || fail "no track in the plan \"$1\" ($box)"
+    w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]} x=$((BASH_REMATCH[3] - 1)) y=$((BASH_REMATCH[4] - 1))
+    [ "$h" -ge 2 ] || fail "the track in the plan \"$1\" is $h pixel across"
+    [ "$w" -ge 20 ] || fail "the track in the plan \"$1\" is $w pixels long"
+    gap=$(convert "$work/mask.png" -crop "$((w * 8 / 10))x1+$((x + w / 10))+$((y + h / 2))" +repage \
+        -format "%[fx:int((1-mean)*w+0.5)]" info:)
+    [ "$gap" = 0 ] || fail "the joined track in the plan \"$1\" has $gap pixels of gap along it ($box)"
+}
+
 e2e_settings 0 1 1 # 640 x 480 in a window, Medium quality
 e2e_start_cmx2
 sleep 5
@@ -166,7 +183,8 @@ at 600 300
 shot labels-on
 white=$(count labels-on 600x260+20+160 "r>0.9&&g>0.9&&b>0.9")
 before=$(count labels-off 600x260+20+160 "r>0.9&&g>0.9&&b>0.9")
-[ $((white - before)) -gt 80 ] || fail "no labels in the plan view ($before then $white light pixels)"
+# Only the pieces longer on the screen than their labels carry them: at this view the straights and the curves.
+[ $((white - before)) -gt 30 ] || fail "no labels in the plan view ($before then $white light pixels)"
 click 608 70
 sleep 2
 pdf="$saves/demo loop - Track Schematic.pdf"
@@ -187,6 +205,16 @@ for n in 1 2; do
     at 400 104
     xdotool click 1
     sleep 0.3
+done
+# In the plan the two straights meet with no gap between them, close by and two steps further out.
+at 600 400
+for scale in near mid far; do
+    shot "plan-$scale"
+    joined "plan-$scale"
+    for notch in 1 2 3 4; do
+        xdotool click 5
+        sleep 0.1
+    done
 done
 save
 aim "$saves/Untitled.bin"

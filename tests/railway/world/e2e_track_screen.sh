@@ -3,6 +3,7 @@
 # pointer rests on the double straight until it is previewed, then clicks it, and the piece is laid; the
 # labels go on and the schematic is printed beside the layouts, where its page names the piece. The print
 # button answers at the foot of its face over the right arrow, and a menu box at its top under the tool bar.
+# The group list lights the row under the pointer and no other.
 # A second run loads the demo loop and prints it with its catalogue numbers to a printer that is paused: the
 # message says so on two lines, and the OK button below them closes it. A third run prints while the print service
 # does not answer: the frames go on, the failure shows within 15 s, and a quit while a print is on its way does not
@@ -114,6 +115,27 @@ at 109 92
 expect "previewed 6"
 sleep 1
 shot 8-curves
+# The open list keeps Straights, Curves and Points in their rows whichever is chosen, and lights the row under the
+# pointer and no other: each row's face is pale blue at rest and yellow lit.
+lit_fraction() {
+    convert "$shots/$1.png" -crop "120x12+4+$(($2 - 6))" +repage -fx "(r-b>0.15)?1:0" -format "%[fx:int(mean*100)]" info:
+}
+at 64 72
+for row in 84 102 120; do
+    at 64 "$row"
+    lit=""
+    for _ in $(seq 40); do
+        shot "12-list-$row"
+        lit="$(lit_fraction "12-list-$row" 84) $(lit_fraction "12-list-$row" 102) $(lit_fraction "12-list-$row" 120)"
+        set -- $lit
+        case $row in 84) want=$1 ;; 102) want=$2 ;; 120) want=$3 ;; esac
+        [ "$want" -gt 80 ] && [ $(($1 + $2 + $3 - want)) -lt 10 ] && break
+        sleep 0.1
+    done
+    [ "$want" -gt 80 ] && [ $(($1 + $2 + $3 - want)) -lt 10 ] ||
+        fail "resting on the row at $row lit the rows' faces by $lit percent"
+done
+at 300 300
 stop
 
 # The demo loop, printed with its catalogue numbers to a paused printer.
