@@ -481,7 +481,7 @@ static void PressSelects(const FrameInput &in)
  */
 static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &laid)
 {
-    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount || laid.curve.GetSelectedPoint() >= 0)
+    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount) // the pick takes its control points too
         return 1;
     Vector4 ground;
     if (!in.ui->TerrainPoint(in.picker, ground))
