@@ -175,17 +175,20 @@ run_region=600x240+20+160  # the plan view to the pads' right: a laid run's grey
 grey=("#808080" 3)          # laid track in the plan view
 cyan=("#00FFFF" 25)         # selected track
 
-# The TRACK screen's chooser lists "Straights" at y 84, "Curves" at 102 and "Points" at 120, but for the one
-# chosen, which shows on the chooser itself.
-# list_open: the chooser shows its list: two choices in their yellow.
+# The TRACK screen's chooser lists "Straights" at y 84, "Curves" at 102 and "Points" at 120, whichever is chosen.
+# list_open: the chooser shows its list: its rows, pale blue at rest and the one under the pointer yellow.
 list_open() {
     shot chooser-list
-    [ "$(count chooser-list "$(ui_region 20x45+10+78)" "#FAE5A8" 10)" -gt 150 ]
+    [ $(($(count chooser-list "$(ui_region 20x45+10+78)" "#DCE2ED" 10) +
+        $(count chooser-list "$(ui_region 20x45+10+78)" "#FAE5A8" 10))) -gt 150 ]
 }
-# lit Y: the choice at y Y is lit under the pointer (it has lost its yellow).
+# lit Y: the choice at y Y is lit under the pointer (yellow, where the rows at rest are pale blue).
 lit() {
+    local region w h
+    region=$(ui_region "20x6+10+$(($1 - 3))")
+    IFS='x+' read -r w h _ _ <<<"$region"
     shot chooser-list
-    [ "$(count chooser-list "$(ui_region 20x6+10+$(($1 - 3)))" "#FAE5A8" 10)" -lt 10 ]
+    [ "$(count chooser-list "$region" "#FAE5A8" 10)" -gt $((w * h / 2)) ]
 }
 # choose Y: a click on the chooser, and once its list shows, a click on the choice at y Y.
 choose() {
@@ -226,11 +229,14 @@ row_lay() {
     save lay && expect lay pieces 3
 }
 
-# shown_selected NAME: sets selected to the number of pieces a picture shows cyan: the cyan runs along the line of
-# the straights row_select found.
+# shown_selected NAME: sets selected to the number of pieces a picture shows cyan along the line of the straights
+# row_select found. The plan draws joined pieces end to end, so they are counted by length: the three laid
+# straights span the run.
 shown_selected() {
-    selected=$(mask "$1" "${run_w}x1+${run_x}+${run_y}" "${cyan[@]}" txt:- |
-        awk 'NR > 1 { on = ($3 == "#FFFFFF") } on && !was { n++ } { was = on } END { print n + 0 }')
+    local on
+    on=$(mask "$1" "${run_w}x1+${run_x}+${run_y}" "${cyan[@]}" txt:- |
+        awk 'NR > 1 && $3 == "#FFFFFF" { n++ } END { print n + 0 }')
+    selected=$(((on * 3 + run_w / 2) / run_w))
 }
 
 # A click on the middle straight of the plan view shows it (or what a click selects) cyan.
@@ -324,7 +330,7 @@ row_chooser_slide() {
     until_true 3 list_open || { xdotool mouseup 1; why="the chooser's list does not open on the press"; return 1; }
     local y
     for y in 78 84 90 96 102 108 114 120; do xdotool mousemove --window "$window" "$(px 64)" "$(py "$y")"; sleep 0.05; done
-    # The choice under the held pointer lights up (and loses its yellow) once a frame has seen it there.
+    # The choice under the held pointer lights up once a frame has seen it there.
     until_true 3 lit 120 || { xdotool mouseup 1; why="the choice under the held pointer does not light up"; return 1; }
     xdotool mouseup 1
     sleep "$tick" # a frame reads the release with the pointer still on the choice
@@ -386,16 +392,17 @@ row_flex_bend() {
 
 # ---- the plan view: where it looks as the layout changes, and what it draws ---------------------------------
 
-# near_runs A B: 0 when two lists of run centres match one for one within 2 pixels.
-near_runs() {
-    local a=($1) b=($2) k
-    [ "${#a[@]}" = "${#b[@]}" ] || return 1
-    for ((k = 0; k < ${#a[@]}; k++)); do
-        [ $((a[k] - b[k])) -le 2 ] && [ $((b[k] - a[k])) -le 2 ] || return 1
-    done
+# extent NAME REGION COLOUR FUZZ: the x of the first pixel of a colour along a one-pixel row of a picture and the
+# x just past its last (in the whole picture); nothing when there is none.
+extent() {
+    local ox
+    IFS='x+' read -r _ _ ox _ <<<"$2"
+    mask "$@" txt:- | awk -F'[,: ]+' -v ox="$ox" 'NR > 1 && /#FFFFFF/ { if (first == "") first = $1; last = $1 }
+        END { if (first != "") print ox + first, ox + last + 1 }'
 }
+
 # A run, the view brought nearer with the ZOOM pad and taken back to the run's start with the MOVE pad, the second
-# piece deleted: the view does not move; UNDO shows the piece back where it was.
+# piece deleted: the view does not move; UNDO shows the piece back where it was, the run whole again.
 row_plan_stays() {
     lay_straights 10 || return 1
     rest
@@ -413,23 +420,39 @@ row_plan_stays() {
         rest
     done
     [ -n "$found" ] || { why="the MOVE pad did not bring the run's start into view"; return 1; }
-    local y=$((by + bh / 2)) before after second
+    # The pieces meet end to end, one band: a click on the first shows it cyan, and so how long a piece is.
+    local y=$((by + bh / 2)) start=$bx before
     before=$(runs plan-run "440x1+20+$y" "${grey[@]}")
-    local pieces=($before)
-    [ "${#pieces[@]}" -ge 3 ] || { why="the run's start shows ${#pieces[@]} pieces"; return 1; }
-    second=${pieces[1]}
-    view click "$second" "$y"
+    [ -n "$before" ] || { why="no track along the run's line"; return 1; }
+    view click $((start + 4)) "$y"
+    rest
+    shot plan-first
+    local a b c d
+    read -r a b <<<"$(extent plan-first "440x1+20+$y" "${cyan[@]}")"
+    [ -n "$b" ] || { why="the click on the first piece shows nothing cyan"; return 1; }
+    bw=$((b - a))
+    [ "$bw" -ge 8 ] && [ $((a - start)) -le 2 ] && [ $((start - a)) -le 2 ] ||
+        { why="the first piece shows cyan from $a to $b for a run from $start"; return 1; }
+    # The second piece deleted: a gap as long as a piece right after the first, which stays where it was (the
+    # arrow at its new open end over its end).
+    view click $((b + bw / 2)) "$y"
     rest
     key Delete
     rest
     shot plan-deleted
-    after=$(runs plan-deleted "440x1+20+$y" "${grey[@]}")
-    near_runs "${pieces[0]} ${pieces[*]:2}" "$after" || { why="the view moved after Delete: $before / $after"; return 1; }
+    read -r c d <<<"$(extent plan-deleted "$((b - 20))x1+20+$y" "${grey[@]}")"
+    [ -n "$d" ] && [ $((c - start)) -le 2 ] && [ $((start - c)) -le 2 ] && [ "$d" -le $((b + 2)) ] &&
+        [ "$d" -ge $(((a + b) / 2)) ] ||
+        { why="the view moved after Delete: the first piece now from $c to $d, was $start to $b"; return 1; }
+    [ "$(count plan-deleted "$((bw - 4))x1+$((b + 2))+$y" "${grey[@]}")" = 0 ] ||
+        { why="track where the second piece was deleted"; return 1; }
     click 416 66
     rest
     shot plan-undone
-    after=$(runs plan-undone "440x1+20+$y" "${grey[@]}")
-    near_runs "$before" "$after" || { why="the restored piece is not where it was after UNDO: $before / $after"; return 1; }
+    local back=$((2 * bw - 4)) shown
+    shown=$(($(count plan-undone "${back}x1+$((start + 2))+$y" "${grey[@]}") +
+        $(count plan-undone "${back}x1+$((start + 2))+$y" "${cyan[@]}")))
+    [ "$shown" = "$back" ] || { why="the restored piece is not where it was after UNDO ($shown of $back)"; return 1; }
 }
 
 # The sample "demo loop" loaded: MAIN MENU, LOAD, its row, OK (the dialog keeps its pixel rows), yes. The rows'
