@@ -120,7 +120,17 @@ shot 8-curves
 lit_fraction() {
     convert "$shots/$1.png" -crop "120x12+4+$(($2 - 6))" +repage -fx "(r-b>0.15)?1:0" -format "%[fx:int(mean*100)]" info:
 }
+rows_shown() {
+    convert "$shots/$1.png" -crop 120x50+4+78 +repage -fx "(abs(r-0.863)<0.03&&abs(b-0.929)<0.03)?1:0" \
+        -format "%[fx:int(mean*100)]" info:
+}
 at 64 72
+for _ in $(seq 40); do # the list opens once a frame has seen the pointer on the chooser
+    shot 12-list-open
+    [ "$(rows_shown 12-list-open)" -gt 15 ] && break
+    sleep 0.1
+done
+[ "$(rows_shown 12-list-open)" -gt 15 ] || fail "the group list does not open"
 for row in 84 102 120; do
     at 64 "$row"
     lit=""
