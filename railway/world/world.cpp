@@ -241,25 +241,57 @@ void ShowMessageBanner(const char *text, uint32_t colour)
     gApp.banner.colour = colour;
 }
 
-void ShowError(const char *text, uint32_t frames)
+/** Starts a timed message: its time is counted from the next message step, which shows it first. */
+static void StartTimedMessage(const char *text, float seconds, uint32_t colour)
 {
     CopyBounded(gApp.error.text, text);
-    gApp.error.framesLeft = frames;
-    gApp.error.colour = kErrorColour;
+    gApp.error.secondsLeft = seconds;
+    gApp.error.lastCounter = 0;
+    gApp.error.colour = colour;
 }
 
-void ShowNotice(const char *text, uint32_t frames)
+void ShowError(const char *text, float seconds)
 {
-    CopyBounded(gApp.error.text, text);
-    gApp.error.framesLeft = frames;
-    gApp.error.colour = kNoticeColour;
+    StartTimedMessage(text, seconds, kErrorColour);
+}
+
+void ShowNotice(const char *text, float seconds)
+{
+    StartTimedMessage(text, seconds, kNoticeColour);
 }
 
 void ShowRefusal(const char *text, uint32_t colour)
 {
-    CopyBounded(gApp.error.text, text);
-    gApp.error.framesLeft = kWorldErrorFrames;
-    gApp.error.colour = colour;
+    StartTimedMessage(text, kWorldMessageSeconds, colour);
+}
+
+static uint64_t (*sMessageCounter)() = ReadPerformanceCounter;
+
+void SetMessageCounter(uint64_t (*counter)())
+{
+    sMessageCounter = counter ? counter : ReadPerformanceCounter;
+}
+
+/** Counts down the timed message by the time since the last step: a slow frame takes as much off as many fast
+ *  ones, so the message stays as long on a loaded machine as on an idle one. */
+static void StepTimedMessage(WorldTimedError &error)
+{
+    const uint64_t now = sMessageCounter();
+    const uint64_t frequency = MKCounterFrequency();
+    if (error.lastCounter && frequency && now > error.lastCounter)
+        error.secondsLeft -= (float)((double)(now - error.lastCounter) / (double)frequency);
+    error.lastCounter = now ? now : 1;
+    if (error.secondsLeft < 0.0f)
+        error.secondsLeft = 0.0f;
+}
+
+void UpdateMessages()
+{
+    if (gApp.error.secondsLeft > 0.0f) {
+        ShowMessageBanner(gApp.error.text, gApp.error.colour);
+        StepTimedMessage(gApp.error);
+    }
+    FadeMessageBanner();
 }
 
 void FadeMessageBanner()

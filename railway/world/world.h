@@ -53,7 +53,7 @@ constexpr uint32_t kWorldTextSize = 128;        ///< banner and timed-error text
 constexpr uint32_t kErrorColour = 0xFFFF0000u;  ///< the banner of an error
 constexpr uint32_t kNoticeColour = 0xFF208020u; ///< the banner of work done
 constexpr uint32_t kWorldTipCount = 13;         ///< tip texts
-constexpr uint32_t kWorldErrorFrames = 30;      ///< frames a timed error shows
+constexpr float kWorldMessageSeconds = 3.0f;    ///< seconds an outcome stays up unless another takes its place
 constexpr uint32_t kAppSavePathSize = 260;      ///< the layout folder setting, terminator included
 
 /** Camera speeds stored by SetScrollSpeeds and consumed by the next update. */
@@ -104,10 +104,11 @@ struct WorldBanner {
     int32_t boxTexture;        ///< banner box texture handle
 };
 
-/** The timed error message. */
+/** The timed error message: it stays for a time measured by the clock, however fast the frames come. */
 struct WorldTimedError {
     char text[kWorldTextSize]; ///< terminated
-    uint32_t framesLeft;       ///< frames the text still goes to the banner
+    float secondsLeft;         ///< seconds the text still goes to the banner, 0 once it has gone
+    uint64_t lastCounter;      ///< the message clock at the last step, 0 before the first
     uint32_t colour;           ///< ARGB of the banner box: red for an error
 };
 
@@ -302,6 +303,8 @@ struct EdgeScrollInput {
 /** The edge-scroll decision: h -1 left, +1 right; v +1 towards the top, -1 towards the bottom. */
 void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v);
 
+/** Sets the clock that times the messages (null: the performance counter); tests step it themselves. */
+void SetMessageCounter(uint64_t (*counter)());
 /** Shows a message by the pointer at full alpha. */
 void ShowMessageBanner(const char *text, uint32_t colour);
 /** Fades the banner unless it was set this frame. */
@@ -310,10 +313,10 @@ void FadeMessageBanner();
 void UpdateMessages();
 /** Draws the banner while it shows. */
 void DrawMessageBanner();
-/** Shows an error in red for a number of frames. */
-void ShowError(const char *text, uint32_t frames);
-/** Shows a report of work done (a layout saved) in green for a number of frames. */
-void ShowNotice(const char *text, uint32_t frames);
+/** Shows an error in red for a number of seconds, or until another message takes its place. */
+void ShowError(const char *text, float seconds = kWorldMessageSeconds);
+/** Shows a report of work done (a layout saved) in green for a number of seconds. */
+void ShowNotice(const char *text, float seconds = kWorldMessageSeconds);
 /** Shows why an edit was refused, in the refusing code's colour, for as long as a timed error. */
 void ShowRefusal(const char *text, uint32_t colour);
 

@@ -224,15 +224,6 @@ int WorldRender(World *world)
     return 1;
 }
 
-void UpdateMessages()
-{
-    if (gApp.error.framesLeft) {
-        ShowMessageBanner(gApp.error.text, gApp.error.colour);
-        gApp.error.framesLeft--;
-    }
-    FadeMessageBanner();
-}
-
 /** Where the banner's line stands in its box: the baseline two thirds of the way down a box of two lines. */
 static constexpr float kBannerBaseline = 0.68f;
 
@@ -339,15 +330,15 @@ const char *const kOpenEndOutOfView = "Cannot add track: the open end is out of 
 void AddTrackAtOpenEnd()
 {
     if (gTrackLayout.selectedOpenEnd < 0) {
-        ShowError("Cannot add track without first selecting an open end", kWorldErrorFrames);
+        ShowError("Cannot add track without first selecting an open end");
         return;
     }
     if (!IsPreviewVisible()) {
-        ShowError(kOpenEndOutOfView, kWorldErrorFrames);
+        ShowError(kOpenEndOutOfView);
         return;
     }
     if (const char *why = CommitPieceRefusal()) {
-        ShowError(why, kWorldErrorFrames);
+        ShowError(why);
         return;
     }
     CommitPiece();

@@ -175,9 +175,9 @@ static void TellTrainClick(const World *world, const FrameInput &in, const char 
     if (world->mode == WORLD_TRAIN_MANAGER)
         in.ui->TrainManagerStatus(text);
     else if (refused)
-        ShowError(text, kWorldErrorFrames);
+        ShowError(text);
     else
-        ShowNotice(text, kWorldErrorFrames);
+        ShowNotice(text);
 }
 
 /** Does what the aim says. AddTrainAt and DecoupleRakeAt ask the question the aim asked, so that they refuse only

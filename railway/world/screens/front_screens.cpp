@@ -248,10 +248,9 @@ void Quit()
 {
     QuitApplication(0);
 }
-/** A notice stays up about two seconds. */
 void Notice(const char *text)
 {
-    ShowNotice(text, 60);
+    ShowNotice(text);
 }
 /** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
 void AfterLoad()

@@ -557,7 +557,7 @@ void LeaveTableScreen()
     if (cleared.table != nullptr) {
         if (CountOffTable(gTablePolygons.outlines, gTablePolygons.count).Any()) {
             RestoreClearedTable();
-            ShowNotice("The new table was not finished: the old table stays", kWorldErrorFrames);
+            ShowNotice("The new table was not finished: the old table stays");
         }
         cleared.table.reset();
     }

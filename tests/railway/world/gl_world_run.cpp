@@ -327,7 +327,7 @@ TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraforming
 void ShowNoRoom()
 {
     if (gApp.world && gViews >= 4)
-        ShowError("Cannot add train: no room on track", 10);
+        ShowError("Cannot add train: no room on track");
 }
 
 TEST_F(ProgramGL, BannerBoxSitsBehindItsText)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/mk_frame.h"
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_main.h"
 #include "platform/input/plat_input.h"
@@ -87,7 +88,7 @@ TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
     gTrackLayout.selectedOpenEnd = -1;
     AddTrackAtOpenEnd();
     EXPECT_STREQ(gApp.error.text, "Cannot add track without first selecting an open end");
-    EXPECT_EQ(gApp.error.framesLeft, kWorldErrorFrames);
+    EXPECT_FLOAT_EQ(gApp.error.secondsLeft, kWorldMessageSeconds);
     EXPECT_EQ(gTrackLayout.pieceCount, 0u);
 
     ASSERT_EQ(SelectOpenEnd(0), 1u);
@@ -757,7 +758,7 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
         EXPECT_EQ(CallsAmong({"AddTrainAt", "TrainManagerClearBuilder", "RemoveRake", "FreeRakeStock", "DecoupleRakeAt",
                               "TrainManagerStatus"}),
                   c.calls);
-        EXPECT_EQ(gApp.error.framesLeft, 0u) << "the status line tells it, not the banner";
+        EXPECT_EQ(gApp.error.secondsLeft, 0.0f) << "the status line tells it, not the banner";
     }
 
     // A right click on a rake while deleting edits it.
@@ -1199,22 +1200,49 @@ TEST_F(WorldInputTest, HomeFramesOnTheTrackLandscapeAndFurnitureScreens)
     }
 }
 
-TEST(MessageBanner, TimedErrorShowsThirtyFramesThenFades)
+// An outcome stays three seconds of the clock however the frames come: many fast ones or a few slow ones.
+TEST(MessageBanner, TimedErrorStaysThreeSecondsThenFades)
 {
-    AppResetGlobals();
-    ShowError("Cannot add train: rake limit exceeded", kWorldErrorFrames);
-    for (uint32_t i = 0; i < kWorldErrorFrames; i++) {
-        UpdateMessages();
-        EXPECT_FLOAT_EQ(gApp.banner.alpha, 1.0f) << i;
-        EXPECT_EQ(gApp.banner.colour, 0xFFFF0000u);
+    static uint64_t now = 0;
+    SetMessageCounter([] { return now; });
+    const uint64_t second = MKCounterFrequency();
+    ASSERT_GT(second, 0u);
+    struct Case {
+        uint64_t frameTicks; // clock ticks between frames
+        const char *what;
+    };
+    const Case cases[] = {{second / 60, "60 frames a second"}, {second / 4, "4 frames a second"}};
+    for (const Case &c : cases) {
+        AppResetGlobals();
+        now = 5000000000ull; // beyond 32 bits
+        ShowError("Cannot add train: rake limit exceeded");
+        const uint64_t start = now;
+        while (now - start < 3 * second - c.frameTicks) {
+            UpdateMessages();
+            ASSERT_FLOAT_EQ(gApp.banner.alpha, 1.0f) << c.what << " at " << (double)(now - start) / second << " s";
+            EXPECT_EQ(gApp.banner.colour, 0xFFFF0000u);
+            now += c.frameTicks;
+        }
+        EXPECT_STREQ(gApp.banner.text, "Cannot add train: rake limit exceeded");
+        uint32_t frames = 0;
+        while (gApp.banner.alpha >= 0.001f && frames < 1000) {
+            UpdateMessages();
+            now += c.frameTicks;
+            frames++;
+        }
+        EXPECT_LE(frames, 12u) << c.what << ": the message goes soon after its time";
     }
-    EXPECT_STREQ(gApp.banner.text, "Cannot add train: rake limit exceeded");
-    uint32_t frames = 0;
-    while (gApp.banner.alpha >= 0.001f && frames < 100) {
-        UpdateMessages();
-        frames++;
-    }
-    EXPECT_EQ(frames, 10u);
+    // The next outcome takes the place of the last at once, with its own full time.
+    ShowError("Cannot lay track off the table");
+    UpdateMessages();
+    now += 2 * second;
+    ShowNotice("Layout saved");
+    UpdateMessages();
+    now += 2 * second;
+    UpdateMessages();
+    EXPECT_STREQ(gApp.banner.text, "Layout saved");
+    EXPECT_FLOAT_EQ(gApp.banner.alpha, 1.0f);
+    SetMessageCounter(nullptr);
     // A text longer than the banner is cut and terminated.
     std::string longText(300, 'x');
     ShowMessageBanner(longText.c_str(), 0xFFFFFFFF);
