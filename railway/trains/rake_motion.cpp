@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "engine/core/mk_log.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/trains_hooks.h"
 
@@ -218,7 +219,11 @@ void CoupleTouchingRakes(uint32_t i)
             t = -kMaxThrottle;
         if (t > kMaxThrottle)
             t = kMaxThrottle;
+        char words[160];
+        FormatCouplingWords(i, j, words, sizeof words);
         MergeRakes(i, j, order, t);
+        MKPrintf(3, "%s\n", words);
+        GetTrainsHooks().trainsCoupled(words);
     }
 }
 

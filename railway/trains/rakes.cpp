@@ -638,6 +638,37 @@ void FormatRakeListEntry(uint32_t index, char *text, uint32_t size)
         std::snprintf(text, size, c == 1 ? "%u. Unpowered rake - %u item" : "%u. Unpowered rake - %u items", n, c);
 }
 
+const char *RakeCallName(const Rake &rake)
+{
+    if (!rake.hasLoco || rake.locoKind == nullptr)
+        return "the unpowered rake";
+    switch (rake.locoKind->type) {
+        case STOCK_STEAM:
+            return "the steam train";
+        case STOCK_DIESEL:
+            return "the diesel";
+        case STOCK_ELECTRIC:
+            return "the electric train";
+        default:
+            return "the train with a driving coach";
+    }
+}
+
+void FormatCouplingWords(uint32_t mover, uint32_t standing, char *text, uint32_t size)
+{
+    if (text == nullptr || size == 0)
+        return;
+    if (mover >= kMaxRakes || standing >= kMaxRakes) {
+        text[0] = 0;
+        return;
+    }
+    const char *a = RakeCallName(gRakes.rakes[mover]), *b = RakeCallName(gRakes.rakes[standing]);
+    if (std::strcmp(a, b) != 0)
+        std::snprintf(text, size, "Trains coupled: %s joined %s", a, b);
+    else
+        std::snprintf(text, size, "Trains coupled: %s (train %u) joined %s (train %u)", a, mover + 1, b, standing + 1);
+}
+
 RakeVehicle &CopyRakeVehicle(RakeVehicle &destination, const RakeVehicle &source)
 {
     destination.kind = source.kind;

@@ -208,6 +208,20 @@ void CountRakes(uint32_t &outInUse, uint32_t &outWithLoco, uint32_t &outCapacity
  */
 void FormatRakeListEntry(uint32_t index, char *text, uint32_t size);
 
+/**
+ * What the user calls a rake: its loco's kind ("the diesel", "the steam train"), or "the unpowered rake".
+ * @return a constant text
+ */
+const char *RakeCallName(const Rake &rake);
+
+/**
+ * The words that tell that one rake ran into another and they became one train: "Trains coupled: the diesel
+ * joined the steam train". Two rakes of the same name are told apart by their numbers in the train lists.
+ * @param mover the rake slot that ran into the other
+ * @param standing the rake slot it joined
+ */
+void FormatCouplingWords(uint32_t mover, uint32_t standing, char *text, uint32_t size);
+
 /** Copies a vehicle slot field by field. @return destination */
 RakeVehicle &CopyRakeVehicle(RakeVehicle &destination, const RakeVehicle &source);
 

@@ -9,6 +9,8 @@ static void Nothing()
 {}
 static void NothingFor(uint32_t)
 {}
+static void NoWords(const char *)
+{}
 static uint32_t NoDescriptor(const char *, StockKind &, uint32_t)
 {
     return 0;
@@ -35,7 +37,7 @@ static Vector4 NoCamera()
 static const TrainsHooks sDefaultHooks = {
     Nothing,      Nothing,    NoDescriptor, NoStockFile, NoModels,   NoInstances, NoCollision,
     NoVisibility, NoCamera,   NothingFor,   NothingFor,  NothingFor, Nothing,     NothingFor,
-    NothingFor,   NothingFor, NothingFor,   Nothing,     NothingFor,
+    NothingFor,   NothingFor, NothingFor,   Nothing,     NothingFor, NoWords,
 };
 static TrainsHooks sHooks = sDefaultHooks;
 

@@ -51,7 +51,8 @@ struct TrainsHooks {
     void (*controllerClose)(uint32_t rake);       ///< the rake's loco controller closed
     void (*controllerLabelUpdate)(uint32_t rake); ///< the controller's label shows the merged rake
     void (*refillBuilder)();                      ///< the Train Manager puts its built-train slots back in
-    void (*updateRakeSounds)(uint32_t rake); ///< the rake's sounds from its speed and the viewer, while it is drawn
+    void (*updateRakeSounds)(uint32_t rake);  ///< the rake's sounds from its speed and the viewer, while it is drawn
+    void (*trainsCoupled)(const char *words); ///< two rakes became one: the words tell the user which joined which
 };
 
 /** @return the hooks; never null, every pointer set. */

@@ -268,6 +268,20 @@ void WorldUiLocal::ControlModeButtonsReset()
     ::ControlModeButtonsReset();
 }
 
+namespace {
+
+/** Two trains became one: said by the pointer on the train screens, where the trains are driven and built, and on
+ *  the Train Manager's status line, where the rake count drops by one. */
+void TellTrainsCoupled(const char *words)
+{
+    const int32_t screen = GetScreenMode();
+    if (screen == SCREEN_TRAIN_MANAGER || screen == SCREEN_CONTROL)
+        ShowNotice(words);
+    ::TrainManagerStatus(words);
+}
+
+} // namespace
+
 void InstallTrainScreens()
 {
     HudScreenHooks &hud = GetHudScreenHooks();
@@ -286,6 +300,7 @@ void InstallTrainScreens()
     hooks.controllerClose = ControlCloseController;
     hooks.controllerLabelUpdate = ControllerLabelUpdate;
     hooks.refillBuilder = TrainManagerRefillBuilder;
+    hooks.trainsCoupled = TellTrainsCoupled;
 
     GetTrainScreenHooks().infoIsOpen = InfoOpen;
 }

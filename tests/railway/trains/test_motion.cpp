@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "railway/trains/trains_hooks.h"
 #include "tests/railway/trains/trains_test.h"
 
 namespace {
@@ -85,8 +88,11 @@ TEST_F(RakeMotion, FourMergeOrders)
         {"rear meets front", 0, 7, false, {1, 2, 2, 2}, 0},
         {"rear meets rear", 0, 7, true, {1, 2, -2, -2}, 0},
     };
+    static std::vector<std::string> told;
     for (const MergeCase &c : cases) {
         ResetTrains();
+        told.clear();
+        GetTrainsHooks().trainsCoupled = [](const char *words) { told.push_back(words); };
         LayStraightLine(20);
         Place({FIXTURE_LOCO, FIXTURE_COACH}, 10, false);
         Place({FIXTURE_COACH, FIXTURE_COACH}, c.bPiece, c.bUpLine);
@@ -100,6 +106,8 @@ TEST_F(RakeMotion, FourMergeOrders)
         EXPECT_GT(merged.throttle, 0.0f) << c.what;
         EXPECT_EQ(merged.direction, c.mergedDirection) << c.what;
         EXPECT_FLOAT_EQ(merged.length, 24.0f) << c.what;
+        EXPECT_EQ(told, std::vector<std::string>{"Trains coupled: the steam train joined the unpowered rake"})
+            << c.what;
         float front = gRakes.ends[0].front.position.x;
         RunFrames(2);
         if (c.direction)
@@ -115,6 +123,10 @@ TEST_F(RakeMotion, EqualTrainsMeetingHeadOnStop)
     LayStraightLine(20);
     Place({FIXTURE_LOCO, FIXTURE_COACH}, 10, false);
     Place({FIXTURE_LOCO, FIXTURE_COACH}, 12, true);
+    // Two trains of one name are told apart by their numbers.
+    char words[160];
+    FormatCouplingWords(0, 1, words, sizeof words);
+    EXPECT_STREQ(words, "Trains coupled: the steam train (train 1) joined the steam train (train 2)");
     Drive(0, 0.5f, 1);
     Drive(1, 0.5f, 1);
     uint32_t frames = 0;
