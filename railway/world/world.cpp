@@ -174,6 +174,8 @@ void ResetLayout()
 {
     WorldScenery &scenery = GetWorldScenery();
     GetWorldTrains().ClearAllRakes();
+    // What the last click on the Train Manager did was done to the layout that goes now.
+    GetWorldUi().TrainManagerStatus("");
     scenery.ClearScenicInstances();
     ClearLayout();
     scenery.TerrainReset();

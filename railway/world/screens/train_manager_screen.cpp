@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/core/mk_frame.h"
 #include "engine/core/mk_log.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
@@ -76,6 +77,8 @@ struct TrainManagerState {
     uint32_t count[kStripTypes] = {};
     int32_t scroll[kStripTypes] = {};
     char status[kStatusSize] = {}; ///< what the last click in the view did; empty until one did
+    TrainClickAim statusAim = {};  ///< where the pointer aimed when the status line was set
+    uint64_t statusSince = 0;      ///< the clock when the status line was set
 };
 
 /** The built-train slots. */
@@ -554,8 +557,31 @@ void TrainManagerScreenUpdate()
 }
 
 /** The status line, on a dark bar of its own so that it reads over the view, right of the mode and type choices. */
+/** @return whether two aims name the same click: the same deed at the same place, refused for the same reason */
+static bool SameAim(const TrainClickAim &a, const TrainClickAim &b)
+{
+    return a.action == b.action && a.piece == b.piece && a.rake == b.rake && a.vehicle == b.vehicle &&
+           a.refusal == b.refusal;
+}
+
+/**
+ * Clears the status line once it no longer holds. A refusal holds only where it was given: once the pointer aims
+ * at another click, its caption tells what that one would do, and the old refusal would contradict it. A report of
+ * work done stays its full time, then goes once the pointer has moved on.
+ */
+static void ClearStaleStatus()
+{
+    if (!tm_state.status[0] || SameAim(tm_state.statusAim, gApp.trainAim))
+        return;
+    const double frequency = (double)MKCounterFrequency();
+    const double age = frequency > 0 ? (double)(ReadPerformanceCounter() - tm_state.statusSince) / frequency : 0;
+    if (tm_state.statusAim.refusal || age >= kWorldMessageSeconds)
+        tm_state.status[0] = 0;
+}
+
 static void DrawStatusLine()
 {
+    ClearStaleStatus();
     if (!tm_state.status[0])
         return;
     const float sw = UiScreenWidth(), sh = UiScreenHeight();
@@ -597,6 +623,8 @@ void TrainManagerStatus(const char *text)
     for (; text && text[n] && text[n] != '\n' && n + 1 < kStatusSize; n++)
         tm_state.status[n] = text[n];
     tm_state.status[n] = 0;
+    tm_state.statusAim = gApp.trainAim;
+    tm_state.statusSince = ReadPerformanceCounter();
 }
 
 const char *TrainManagerStatusText()

@@ -178,6 +178,33 @@ TEST_F(TrainScreensTest, TheStatusLineTellsTheLastClickUntilTheModeChanges)
     EXPECT_STREQ(TrainManagerStatusText(), "");
 }
 
+/** A refusal holds where it was given: once the pointer aims at a click it would not refuse, the line goes, while a
+ *  report of work done stays its time. Coupled trains are told there too. */
+TEST_F(TrainScreensTest, TheStatusLineDropsARefusalThatNoLongerHolds)
+{
+    Catalogue(1);
+    TrainManagerScreenBuild(nullptr);
+    const TrainClickAim refused = {TRAIN_CLICK_PLACE, 3, -1, -1, "Cannot add train: no room on track"};
+    const TrainClickAim elsewhere = {TRAIN_CLICK_PLACE, 4, -1, -1, nullptr};
+    gApp.trainAim = refused;
+    TrainManagerStatus(refused.refusal);
+    TrainManagerScreenDraw();
+    EXPECT_STREQ(TrainManagerStatusText(), refused.refusal) << "the pointer still aims where it was refused";
+    gApp.trainAim = elsewhere;
+    TrainManagerScreenDraw();
+    EXPECT_STREQ(TrainManagerStatusText(), "") << "the caption says place train: the refusal no longer holds";
+
+    gApp.trainAim = {TRAIN_CLICK_PLACE, 4, -1, -1, nullptr};
+    TrainManagerStatus("Train placed");
+    gApp.trainAim = refused;
+    TrainManagerScreenDraw();
+    EXPECT_STREQ(TrainManagerStatusText(), "Train placed") << "work done stays its time";
+
+    InstallTrainScreens();
+    GetTrainsHooks().trainsCoupled("Trains coupled: the diesel joined the steam train");
+    EXPECT_STREQ(TrainManagerStatusText(), "Trains coupled: the diesel joined the steam train");
+}
+
 /** The open type list at its rows' own places, 18 apart under the group: what each row shows stays clear of the
  *  group and of the other rows, and the pointer reaches the last row going straight down without the list closing,
  *  whichever type is chosen. */
