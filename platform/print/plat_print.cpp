@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -339,18 +340,38 @@ void PrintStopSending()
     gSending.Stop();
 }
 
+std::string PrintFolderShown(const std::string &path)
+{
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path), error).parent_path();
+    if (error)
+        folder = std::filesystem::path(path).parent_path();
+    std::string shown = folder.lexically_normal().string();
+    if (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    // The home folder is the one part of the path that every user knows by its short name.
+    const char *home = std::getenv("HOME");
+    const size_t homeLength = home ? std::strlen(home) : 0;
+    if (homeLength > 1 && shown.compare(0, homeLength, home) == 0 &&
+        (shown.size() == homeLength || shown[homeLength] == '/'))
+        shown = "~" + shown.substr(homeLength);
+    return PrintShown(shown);
+}
+
 std::string PrintResultText(const PrintResult &result)
 {
-    const std::string written = "\nPDF written: " + result.file;
+    const std::string folder = PrintFolderShown(result.path);
+    const std::string written = "\nPDF written: " + result.file + " in " + folder;
+    const std::string writtenHere = "\nin " + folder;
     switch (result.outcome) {
         case PRINT_NOT_WRITTEN:
             return "PRINT FAILED: " + result.reason + "\nPDF not written: " + result.file;
         case PRINT_NO_DEFAULT_PRINTER:
-            return "PDF WRITTEN: " + result.file + " (no default printer)";
+            return "PDF WRITTEN: " + result.file + " (no default printer)" + writtenHere;
         case PRINT_NO_PRINT_SYSTEM:
-            return "PDF WRITTEN: " + result.file + " (no print system)";
+            return "PDF WRITTEN: " + result.file + " (no print system)" + writtenHere;
         case PRINT_BAD_PRINTER_NAME:
-            return "PDF WRITTEN: " + result.file + " (printer name not printable)";
+            return "PDF WRITTEN: " + result.file + " (printer name not printable)" + writtenHere;
         case PRINT_PRINTED:
             return "PRINTED OK: " + result.printer + written;
         case PRINT_WAITING:

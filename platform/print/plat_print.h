@@ -170,10 +170,13 @@ void PrintPoll();
 /** Ends a sending at once, killing the print system's program, without reporting; at shutdown. */
 void PrintStopSending();
 
+/** @return the folder of a PDF's path as the user is told it: whole, the home folder written "~" */
+std::string PrintFolderShown(const std::string &path);
+
 /**
  * The message that tells the user how a print run ended: the outcome (and its reason) on the first line and the
- * PDF on the second, or one line naming the PDF and why it is the print when no printer was used. Lines are
- * separated by '\n'.
+ * PDF and its folder on the second; or, when no printer was used, the PDF and why it is the print on the first and
+ * its folder on the second. Lines are separated by '\n'.
  */
 std::string PrintResultText(const PrintResult &result);
 

@@ -95,7 +95,7 @@ private:
     std::string saved_;
 };
 
-/** A print system and what the user is then told: %s stands for the PDF's file name. */
+/** A print system and what the user is then told: %s stands for the PDF's file name, %F for its folder. */
 struct PrintOutcomeCase {
     const char *name;    ///< the case
     FakePrinter printer; ///< the print system
@@ -104,52 +104,58 @@ struct PrintOutcomeCase {
 };
 
 inline const PrintOutcomeCase kPrintOutcomeCases[] = {
-    {"printed", {.destination = "system default destination: Office"}, "PRINTED OK: Office\nPDF written: %s", nullptr},
-    {"no printer set up", {}, "PDF WRITTEN: %s (no default printer)", "no system default destination"},
-    {"no print system installed", {.installed = false}, "PDF WRITTEN: %s (no print system)", "lpstat could not be run"},
+    {"printed",
+     {.destination = "system default destination: Office"},
+     "PRINTED OK: Office\nPDF written: %s in %F",
+     nullptr},
+    {"no printer set up", {}, "PDF WRITTEN: %s (no default printer)\nin %F", "no system default destination"},
+    {"no print system installed",
+     {.installed = false},
+     "PDF WRITTEN: %s (no print system)\nin %F",
+     "lpstat could not be run"},
     {"print service stopped",
      {.scheduler = "scheduler is not running", .destination = "no system default destination"},
-     "PRINT FAILED: the printer could not be reached (print service stopped)\nPDF written: %s",
+     "PRINT FAILED: the printer could not be reached (print service stopped)\nPDF written: %s in %F",
      "scheduler is not running"},
     {"printer paused",
      {.destination = "system default destination: Office",
       .status = "printer Office disabled since Tue Dec 15 21:20:46 2026 -\n\tPaused"},
-     "PRINT WAITING: the printer Office is paused\nPDF written: %s",
+     "PRINT WAITING: the printer Office is paused\nPDF written: %s in %F",
      "printer Office disabled since"},
     {"printer refusing",
      {.destination = "system default destination: Office",
       .lpStatus = 1,
       .lpError = "lp: Destination \"Office\" is not accepting jobs."},
-     "PRINT FAILED: the printer refused it: Office\nPDF written: %s",
+     "PRINT FAILED: the printer refused it: Office\nPDF written: %s in %F",
      "is not accepting jobs"},
     // A print service stopped by a signal still answers lpstat -r from its socket; what asks it more waits.
     {"print service not answering",
      {.hangs = "-d"},
-     "PRINT FAILED: the print service did not answer\nPDF written: %s",
+     "PRINT FAILED: the print service did not answer\nPDF written: %s in %F",
      "lpstat -d gave no answer within"},
     // An lp that is late may have handed the job over before it was stopped.
     {"printer not answering",
      {.destination = "system default destination: Office", .hangs = "lp"},
-     "PRINT SENT: the print service did not answer in time; the job may still print\nPDF written: %s",
+     "PRINT SENT: the print service did not answer in time; the job may still print\nPDF written: %s in %F",
      "lp gave no answer within"},
     {"print service crashing",
      {.crashes = "-d"},
-     "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s",
+     "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s in %F",
      "lpstat -d was ended by a signal"},
     {"lp crashing",
      {.destination = "system default destination: Office", .crashes = "lp"},
-     "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s",
+     "PRINT FAILED: the print service stopped unexpectedly\nPDF written: %s in %F",
      "lp was ended by a signal"},
     // Outside words with a terminal's escapes, a bell and bytes of no text: shown and logged with each as "?".
     {"printer name with control bytes",
      {.destination = "system default destination: fake\x1b]0;pwned\x07"},
-     "PDF WRITTEN: %s (printer name not printable)",
+     "PDF WRITTEN: %s (printer name not printable)\nin %F",
      "name holds control characters: fake?]0;pwned?"},
     {"answer with control bytes",
      {.destination = "system default destination: Office",
       .lpStatus = 1,
       .lpError = "lp: \x1b]0;pwned\x07\x1b[2J\r\nnot \xff\xfe accepting\x7f"},
-     "PRINT FAILED: the printer refused it: Office\nPDF written: %s",
+     "PRINT FAILED: the printer refused it: Office\nPDF written: %s in %F",
      "lp: ?]0;pwned??[2J not ?? accepting?"},
 };
 
@@ -163,12 +169,15 @@ inline unsigned char FirstControlByte(const std::string &text)
     return 0;
 }
 
-/** @return a message with %s replaced by a PDF's file name */
-inline std::string PrintMessageFor(const char *text, const std::string &file)
+/** @return a message with %s replaced by a PDF's file name and %F by its folder */
+inline std::string PrintMessageFor(const char *text, const std::filesystem::path &pdf)
 {
     std::string out = text;
-    size_t at = out.find("%s");
-    return at == std::string::npos ? out : out.replace(at, 2, file);
+    if (size_t at = out.find("%s"); at != std::string::npos)
+        out.replace(at, 2, pdf.filename().string());
+    if (size_t at = out.find("%F"); at != std::string::npos)
+        out.replace(at, 2, pdf.parent_path().string());
+    return out;
 }
 
 /** @return what print() wrote to standard error, where the log goes */
@@ -202,7 +211,7 @@ void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std:
             });
         }
         PrintSetAnswerTime(0);
-        EXPECT_EQ(std::string(message()), PrintMessageFor(c.text, pdf.filename().string())) << c.name;
+        EXPECT_EQ(std::string(message()), PrintMessageFor(c.text, pdf)) << c.name;
         EXPECT_TRUE(std::filesystem::exists(pdf)) << c.name;
         if (checkLog && c.logged != nullptr) {
             EXPECT_NE(log.find(pdf.string()), std::string::npos) << c.name << ": " << log;

@@ -328,7 +328,8 @@ TEST_F(Print, AStoppedPrintServiceNeverHoldsTheFramesAndIsToldWithinItsTime)
     EXPECT_GE(PlatCounterNow() - start, kPrintAnswerTimeMs * 1000ull);
     EXPECT_LT(longestPoll, 1000000u) << "a poll waited on the print system";
     EXPECT_EQ(PrintResultText(gTold),
-              "PRINT FAILED: the print service did not answer\nPDF written: demo loop - Track Schematic.pdf");
+              "PRINT FAILED: the print service did not answer\nPDF written: demo loop - Track Schematic.pdf in " +
+                  gPrintFolder.string());
     EXPECT_NE(PrintResultLog(gTold).find("lpstat -d gave no answer"), std::string::npos) << PrintResultLog(gTold);
     EXPECT_TRUE(fs::exists(written.path)) << "the PDF is kept";
     // A quit while a PDF is on its way ends it at once, untold, and leaves no thread.
@@ -350,6 +351,31 @@ TEST_F(Print, SlowQuestionsLeaveTheSendingItsOwnTime)
     const PrintResult result = PrintOnePage();
     PrintSetAnswerTime(0);
     EXPECT_EQ(result.outcome, PRINT_PRINTED) << PrintResultLog(result);
+}
+
+// The message names the folder the PDF went to, the home folder by its short name.
+TEST(PrintFolder, NamesTheFolderTheHomeFolderAsTilde)
+{
+    const char *before = std::getenv("HOME");
+    const std::string saved = before ? before : "";
+    setenv("HOME", "/home/ann", 1);
+    struct Case {
+        std::string path, shown;
+    };
+    const Case cases[] = {
+        {"/home/ann/Documents/demo loop - Track Schematic.pdf", "~/Documents"},
+        {"/home/ann/x.pdf", "~"},
+        {"/home/annie/x.pdf", "/home/annie"},
+        {"/tmp/saves/x.pdf", "/tmp/saves"},
+        {"x.pdf", fs::current_path().string()},
+        {"/tmp/bell\a/x.pdf", "/tmp/bell?"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PrintFolderShown(c.path), c.shown) << c.path;
+    if (before)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST_F(Print, EveryOutcomeIsToldAsItIs)

@@ -94,9 +94,10 @@ TEST_F(Schematic, PdfShowsTitleLabelsAndThePlanMirrored)
     LayTrackType(TRACK_LEFT_STANDARD_POINT);
     // No table outlines: the plan is fitted to the track.
     EXPECT_EQ(TrackSchematicPrint(), 1u);
-    EXPECT_EQ(gMessage, "PRINTING: waiting for the print service\nPDF written: demo loop - Track Schematic.pdf");
+    EXPECT_EQ(gMessage, "PRINTING: waiting for the print service\nPDF written: demo loop - Track Schematic.pdf in " +
+                            gFolder.string());
     FinishPrintSending();
-    EXPECT_EQ(gMessage, "PDF WRITTEN: demo loop - Track Schematic.pdf (no default printer)");
+    EXPECT_EQ(gMessage, "PDF WRITTEN: demo loop - Track Schematic.pdf (no default printer)\nin " + gFolder.string());
     ASSERT_TRUE(fs::exists(Pdf()));
     std::string text = RunCommand("pdftotext '" + Pdf() + "' - 2>/dev/null");
     EXPECT_NE(text.find("CMX2 Track Schematic for demo loop"), std::string::npos) << text;

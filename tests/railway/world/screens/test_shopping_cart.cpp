@@ -366,7 +366,7 @@ TEST_F(ShoppingCartTest, APrintOnItsWayKeepsTheFrameAndItsOutcomeBelongsToThisSc
 {
     ShoppingCountAll();
     const fs::path pdf = PdfPath(kShoppingDocument);
-    const std::string written = "PDF written: " + pdf.filename().string();
+    const std::string written = "PDF written: " + pdf.filename().string() + " in " + pdf.parent_path().string();
     PrintSetAnswerTime(1000);
     FakePrintSystem stopped(g_folder / "stopped", {.hangs = "-d"});
     // PRINT returns before the print system has answered, and says the PDF is on its way.
@@ -404,7 +404,9 @@ TEST_F(ShoppingCartTest, PrintedListHasItsSectionsContinuedAndAnExactPageCount)
     FinishPrintSending();
     std::string pdf = PdfPath(kShoppingDocument);
     ASSERT_TRUE(fs::exists(pdf)) << MessageWindowText();
-    EXPECT_EQ(std::string(MessageWindowText()), "PDF WRITTEN: demo loop - Corvell Document.pdf (no default printer)");
+    EXPECT_EQ(std::string(MessageWindowText()),
+              "PDF WRITTEN: demo loop - Corvell Document.pdf (no default printer)\nin " +
+                  fs::path(pdf).parent_path().string());
     std::string info = RunCommand("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("841.92 x 595.2 pts (A4)"), std::string::npos) << info;

@@ -536,8 +536,8 @@ TEST_F(TrackScreenTest, PrintOpensTheMessageWindowWhichTakesTheFrameUntilOk)
     std::filesystem::remove_all(folder);
     ASSERT_EQ(TrackMessageIsOpen(), 1u);
     EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_TEXT)->GetCaption(), "PRINTED OK: Office");
-    EXPECT_STREQ(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL)->GetCaption(),
-                 "PDF written: Loop - Track Schematic.pdf");
+    EXPECT_EQ(std::string(In(TRACK_WINDOW_MESSAGE, TRACK_MESSAGE_DETAIL)->GetCaption()),
+              "PDF written: Loop - Track Schematic.pdf in " + folder.string());
 
     // While it is open only the message window is drawn and takes the pointer.
     Run();
