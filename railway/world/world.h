@@ -311,6 +311,21 @@ void ShowMessageBanner(const char *text, uint32_t colour);
 void FadeMessageBanner();
 /** The frame's message step: a timed error goes to the banner, then the banner fades. */
 void UpdateMessages();
+/** A box on the screen, in pixels: left, top, width, height. */
+struct ScreenBox {
+    float x, y, w, h;
+};
+/**
+ * Where the banner stands: below and right of the pointer, wholly inside the screen, and clear of the pointer's
+ * caption when one shows (below it, or above it where there is no room below).
+ * @param pointerX, pointerY the pointer in pixels
+ * @param w, h the banner's size
+ * @param screenW, screenH the screen's size
+ * @param caption the pointer caption's box, or null when none shows
+ * @return the banner's box
+ */
+ScreenBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
+                             const ScreenBox *caption);
 /** Draws the banner while it shows. */
 void DrawMessageBanner();
 /** Shows an error in red for a number of seconds, or until another message takes its place. */

@@ -2,6 +2,7 @@
  * @file world_render.cpp The World's draw in its fixed order, the room, the default render states,
  * the message banner, the tips and the small handlers of the HUD's menus.
  */
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,7 @@
 #include "railway/track/world_track.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/track_labels.h"
+#include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui.h"
 
@@ -227,8 +229,35 @@ int WorldRender(World *world)
 /** Where the banner's line stands in its box: the baseline two thirds of the way down a box of two lines. */
 static constexpr float kBannerBaseline = 0.68f;
 
+/** @return whether two boxes overlap */
+static bool BoxesOverlap(const ScreenBox &a, const ScreenBox &b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+/** @return the value moved into [low, high - size], or to low when the size is more than the room */
+static float KeepInside(float value, float size, float low, float high)
+{
+    return std::max(low, std::min(value, high - size));
+}
+
+ScreenBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
+                             const ScreenBox *caption)
+{
+    ScreenBox box = {KeepInside(pointerX + 10.0f, w, 0.0f, screenW), KeepInside(pointerY + 28.0f, h, 0.0f, screenH), w,
+                     h};
+    if (!caption || !BoxesOverlap(box, *caption))
+        return box;
+    // The caption says what a click would do there, the banner what the last one did: both must be read whole.
+    const float below = caption->y + caption->h + 2.0f, above = caption->y - 2.0f - h;
+    box.y = below + h <= screenH ? below : KeepInside(above, h, 0.0f, screenH);
+    return box;
+}
+
 void DrawMessageBanner()
 {
+    ScreenBox caption;
+    const bool captionShown = ScreenTakePointerCaptionBox(caption.x, caption.y, caption.w, caption.h);
     WorldBanner &b = gApp.banner;
     if (b.alpha < 0.001f)
         return;
@@ -243,16 +272,9 @@ void DrawMessageBanner()
     const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
     float height = 2.0f * line;
-    float x = (float)ui.PointerX(gApp.pointer) + 10.0f;
-    float y = (float)ui.PointerY(gApp.pointer) + 28.0f;
-    if (x + width > MKScreenWidth)
-        x = MKScreenWidth - width;
-    if (y + height > MKScreenHeight)
-        y = MKScreenHeight - height;
-    if (x < 0.0f)
-        x = 0.0f;
-    if (y < 0.0f)
-        y = 0.0f;
+    const ScreenBox box = PlaceMessageBanner((float)ui.PointerX(gApp.pointer), (float)ui.PointerY(gApp.pointer), width,
+                                             height, MKScreenWidth, MKScreenHeight, captionShown ? &caption : nullptr);
+    const float x = box.x, y = box.y;
     float sx = 640.0f / MKScreenWidth, sy = 480.0f / MKScreenHeight;
     uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;
     MKDrawSpriteSimple(x * sx, y * sy, width * sx, height * sy, 0.0f, b.boxTexture,

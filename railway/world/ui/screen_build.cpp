@@ -302,6 +302,13 @@ constexpr uint32_t kCaptionRefused = 0xF0802020u;           ///< a click there d
 constexpr float kCaptionOffsetX = 16, kCaptionOffsetY = 18; ///< from the pointer's tip, clear of its arrow
 constexpr size_t kCaptionSize = 96;
 
+/** The box of the last pointer caption drawn, until it is taken. */
+struct CaptionBox {
+    bool drawn = false;
+    float x = 0, y = 0, w = 0, h = 0;
+};
+CaptionBox sCaptionBox;
+
 } // namespace
 
 void ScreenDrawPointerCaption(const char *words, bool refused)
@@ -327,6 +334,7 @@ void ScreenDrawPointerCaption(const char *words, bool refused)
         y = g_uiInput.y - kCaptionOffsetY - height;
     x = std::max(x, 0.0f);
     y = std::max(y, 0.0f);
+    sCaptionBox = {true, x, y, width, height};
     // The box in the virtual screen the sprites use, the text in pixels.
     const float sx = 640.0f / sw, sy = 480.0f / sh;
     ui.drawSprite(x * sx, y * sy, width * sx, height * sy, 0, 0, refused ? kCaptionRefused : kCaptionActs, 0, 0, 1, 1,
@@ -336,4 +344,12 @@ void ScreenDrawPointerCaption(const char *words, bool refused)
     d.y = y + height - 5.0f;
     d.colour = d.spare = 0xFFFFFFFFu;
     ui.drawText(&d);
+}
+
+bool ScreenTakePointerCaptionBox(float &x, float &y, float &w, float &h)
+{
+    const CaptionBox box = sCaptionBox;
+    sCaptionBox = {};
+    x = box.x, y = box.y, w = box.w, h = box.h;
+    return box.drawn;
 }

@@ -112,6 +112,12 @@ void ScreenGoHome();
  * on the screen: near the right or bottom edge it goes over to the pointer's other side.
  */
 void ScreenDrawPointerCaption(const char *words, bool refused);
+/**
+ * The box of the pointer caption drawn since the last call, in screen pixels, so that a message drawn after it can
+ * stand clear of it. Each call forgets the box.
+ * @return false when no caption was drawn
+ */
+bool ScreenTakePointerCaptionBox(float &x, float &y, float &w, float &h);
 
 /** Replaces the window in a slot, freeing the old one. */
 void ScreenReplaceWindow(UiWindow *&slot, UiWindow *window);

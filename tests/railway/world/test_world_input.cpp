@@ -1200,6 +1200,43 @@ TEST_F(WorldInputTest, HomeFramesOnTheTrackLandscapeAndFurnitureScreens)
     }
 }
 
+// The banner stands wholly inside the screen at both sizes, and clear of the pointer's caption.
+TEST(MessageBanner, StandsInsideTheScreenAndClearOfTheCaption)
+{
+    struct Case {
+        const char *what;
+        float px, py, sw, sh;
+        bool caption;
+    };
+    const float w = 230, h = 30;
+    const Case cases[] = {
+        {"middle", 300, 200, 640, 480, false},
+        {"right edge 640", 635, 200, 640, 480, false},
+        {"right edge 1024", 1020, 700, 1024, 768, false},
+        {"bottom right corner", 1023, 767, 1024, 768, false},
+        {"top left corner", 0, 0, 640, 480, false},
+        {"caption below the pointer", 300, 200, 640, 480, true},
+        {"caption by the right edge 1024", 1011, 640, 1024, 768, true},
+        {"caption by the bottom 640", 400, 470, 640, 480, true},
+    };
+    for (const Case &c : cases) {
+        // As the pointer caption places itself: right of and below the pointer, or over to its other side.
+        ScreenBox caption = {c.px + 16, c.py + 18, 210, 22};
+        if (caption.x + caption.w > c.sw)
+            caption.x = c.px - 16 - caption.w;
+        if (caption.y + caption.h > c.sh)
+            caption.y = c.py - 18 - caption.h;
+        const ScreenBox b = PlaceMessageBanner(c.px, c.py, w, h, c.sw, c.sh, c.caption ? &caption : nullptr);
+        EXPECT_GE(b.x, 0.0f) << c.what;
+        EXPECT_GE(b.y, 0.0f) << c.what;
+        EXPECT_LE(b.x + b.w, c.sw) << c.what;
+        EXPECT_LE(b.y + b.h, c.sh) << c.what;
+        if (c.caption)
+            EXPECT_TRUE(b.y >= caption.y + caption.h || b.y + b.h <= caption.y)
+                << c.what << ": the banner at " << b.y << " covers the caption at " << caption.y;
+    }
+}
+
 // An outcome stays three seconds of the clock however the frames come: many fast ones or a few slow ones.
 TEST(MessageBanner, TimedErrorStaysThreeSecondsThenFades)
 {
