@@ -232,7 +232,7 @@ static void CopyBounded(char (&to)[kWorldTextSize], const char *text)
 {
     memset(to, 0, sizeof(to));
     if (text)
-        strncpy(to, text, sizeof(to) - 1);
+        memcpy(to, text, strnlen(text, sizeof(to) - 1));
 }
 
 void ShowMessageBanner(const char *text, uint32_t colour)

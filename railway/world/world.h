@@ -311,8 +311,8 @@ void ShowMessageBanner(const char *text, uint32_t colour);
 void FadeMessageBanner();
 /** The frame's message step: a timed error goes to the banner, then the banner fades. */
 void UpdateMessages();
-/** A box on the screen, in pixels: left, top, width, height. */
-struct ScreenBox {
+/** A box on the screen in pixels (left, top, width, height): the banner's, or the caption's it keeps clear of. */
+struct BannerBox {
     float x, y, w, h;
 };
 /**
@@ -324,8 +324,8 @@ struct ScreenBox {
  * @param caption the pointer caption's box, or null when none shows
  * @return the banner's box
  */
-ScreenBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
-                             const ScreenBox *caption);
+BannerBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
+                             const BannerBox *caption);
 /** Draws the banner while it shows. */
 void DrawMessageBanner();
 /** Shows an error in red for a number of seconds, or until another message takes its place. */

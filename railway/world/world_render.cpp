@@ -230,7 +230,7 @@ int WorldRender(World *world)
 static constexpr float kBannerBaseline = 0.68f;
 
 /** @return whether two boxes overlap */
-static bool BoxesOverlap(const ScreenBox &a, const ScreenBox &b)
+static bool BoxesOverlap(const BannerBox &a, const BannerBox &b)
 {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -241,10 +241,10 @@ static float KeepInside(float value, float size, float low, float high)
     return std::max(low, std::min(value, high - size));
 }
 
-ScreenBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
-                             const ScreenBox *caption)
+BannerBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
+                             const BannerBox *caption)
 {
-    ScreenBox box = {KeepInside(pointerX + 10.0f, w, 0.0f, screenW), KeepInside(pointerY + 28.0f, h, 0.0f, screenH), w,
+    BannerBox box = {KeepInside(pointerX + 10.0f, w, 0.0f, screenW), KeepInside(pointerY + 28.0f, h, 0.0f, screenH), w,
                      h};
     if (!caption || !BoxesOverlap(box, *caption))
         return box;
@@ -256,7 +256,7 @@ ScreenBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, f
 
 void DrawMessageBanner()
 {
-    ScreenBox caption;
+    BannerBox caption;
     const bool captionShown = ScreenTakePointerCaptionBox(caption.x, caption.y, caption.w, caption.h);
     WorldBanner &b = gApp.banner;
     if (b.alpha < 0.001f)
@@ -272,7 +272,7 @@ void DrawMessageBanner()
     const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
     float height = 2.0f * line;
-    const ScreenBox box = PlaceMessageBanner((float)ui.PointerX(gApp.pointer), (float)ui.PointerY(gApp.pointer), width,
+    const BannerBox box = PlaceMessageBanner((float)ui.PointerX(gApp.pointer), (float)ui.PointerY(gApp.pointer), width,
                                              height, MKScreenWidth, MKScreenHeight, captionShown ? &caption : nullptr);
     const float x = box.x, y = box.y;
     float sx = 640.0f / MKScreenWidth, sy = 480.0f / MKScreenHeight;

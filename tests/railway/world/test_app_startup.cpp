@@ -148,8 +148,9 @@ TEST_F(StartupTest, DeviceLostAndRestoredInOrder)
 TEST_F(StartupTest, ResetLayoutOrder)
 {
     ResetLayout();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"ClearAllRakes", "ClearScenicInstances", "TerrainReset",
-                                                 "TerrainRebuildWithTable"}));
+    // The Train Manager's line told what a click did to the layout that goes.
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"ClearAllRakes", "TrainManagerStatus ", "ClearScenicInstances",
+                                                 "TerrainReset", "TerrainRebuildWithTable"}));
     EXPECT_EQ(gTrackLayout.pieceCount, 0u);
 }
 

@@ -1221,19 +1221,20 @@ TEST(MessageBanner, StandsInsideTheScreenAndClearOfTheCaption)
     };
     for (const Case &c : cases) {
         // As the pointer caption places itself: right of and below the pointer, or over to its other side.
-        ScreenBox caption = {c.px + 16, c.py + 18, 210, 22};
+        BannerBox caption = {c.px + 16, c.py + 18, 210, 22};
         if (caption.x + caption.w > c.sw)
             caption.x = c.px - 16 - caption.w;
         if (caption.y + caption.h > c.sh)
             caption.y = c.py - 18 - caption.h;
-        const ScreenBox b = PlaceMessageBanner(c.px, c.py, w, h, c.sw, c.sh, c.caption ? &caption : nullptr);
+        const BannerBox b = PlaceMessageBanner(c.px, c.py, w, h, c.sw, c.sh, c.caption ? &caption : nullptr);
         EXPECT_GE(b.x, 0.0f) << c.what;
         EXPECT_GE(b.y, 0.0f) << c.what;
         EXPECT_LE(b.x + b.w, c.sw) << c.what;
         EXPECT_LE(b.y + b.h, c.sh) << c.what;
-        if (c.caption)
+        if (c.caption) {
             EXPECT_TRUE(b.y >= caption.y + caption.h || b.y + b.h <= caption.y)
                 << c.what << ": the banner at " << b.y << " covers the caption at " << caption.y;
+        }
     }
 }
 
