@@ -37,11 +37,12 @@ constexpr float kInfoLift = 304 - kInfoPictureY;
 /** The help pages and the info window lie on a dark panel, so that their light text reads over any scene. */
 constexpr uint32_t kPanelTint = 0xF0202C44u;
 
-/** The fonts a page knows by name. */
+/** The fonts a page knows by name. A note is set apart from the text by its grey alone: the text keeps one size
+ *  through the page. */
 const struct {
     const char *name;
     int32_t handle;
-} kPageFonts[] = {{"Big Yellow", 1}, {"Small White", 2}, {"Small Grey", 3}};
+} kPageFonts[] = {{"Big Yellow", 1}, {"Small White", 2}, {"Small Grey", 2}};
 
 const char *NoScreenFile()
 {

@@ -20,6 +20,7 @@
 #include <strings.h>
 
 #include "engine/core/mk_files.h"
+#include "engine/core/mk_frame.h"
 #include "engine/render/mk_texture.h"
 #include "engine/scene/mk_sprite.h"
 #include "railway/world/ui/ui_services.h"
@@ -52,9 +53,21 @@ int32_t EngineWheel()
     return g_uiInput.wheel;
 }
 
+double EngineSeconds()
+{
+    const uint64_t frequency = MKCounterFrequency();
+    return frequency ? (double)ReadPerformanceCounter() / (double)frequency : 0.0;
+}
+
 const MarkupServices kEngineMarkupServices = {
-    EngineReadFile, EngineTextureByKey, MKTextureGetSize, MKDrawSpriteClipped, MKDrawSpriteSimple, EngineWheel,
+    EngineReadFile,     EngineTextureByKey, MKTextureGetSize, MKDrawSpriteClipped,
+    MKDrawSpriteSimple, EngineWheel,        EngineSeconds,
 };
+
+/** A click on an arrow moves the text a line; held, the arrow moves it on a line at a time after a pause. */
+constexpr double kArrowRepeatDelay = 0.4, kArrowRepeatStep = 0.1; ///< seconds
+/** The window's wheel units of one notch, and the lines a notch moves the text, as a desktop's pages do. */
+constexpr float kWheelNotchUnits = 120.0f, kLinesPerNotch = 3.0f;
 
 MarkupServices markup_services = kEngineMarkupServices;
 
@@ -499,21 +512,28 @@ void MarkupPage::Update()
     float px = g_uiInput.x * 640.0f / UiScreenWidth(), py = g_uiInput.y * 480.0f / UiScreenHeight();
     const float steps[2] = {1, -1};
     MarkupArrow *arrows[2] = {&up, &down};
+    const float line = LineStep();
     for (int i = 0; i < 2; i++) {
         MarkupArrow &a = *arrows[i];
         if (!a.texture)
             continue;
         if (px > a.x && px < a.x + a.w && py > a.y && py < a.y + a.h) {
             a.colour = 0xFFFFFFFFu;
-            if (g_uiInput.leftHeld)
-                Scroll(steps[i]);
+            const double now = markup_services.seconds();
+            if (g_uiInput.leftPressed) {
+                Scroll(steps[i] * line);
+                a.nextStep = now + kArrowRepeatDelay;
+            } else if (g_uiInput.leftHeld && now >= a.nextStep) {
+                Scroll(steps[i] * line);
+                a.nextStep = now + kArrowRepeatStep;
+            }
         } else {
             a.colour = 0xFF808080u;
         }
     }
     if (px < x || px > x + w || py < y || py > y + h)
         return;
-    Scroll((float)(markup_services.wheelDelta() >> 4));
+    Scroll((float)markup_services.wheelDelta() / kWheelNotchUnits * kLinesPerNotch * line);
     for (MarkupRun &r : runs) {
         if (r.link < 0)
             continue;
@@ -531,6 +551,12 @@ void MarkupPage::Update()
             return;
         }
     }
+}
+
+float MarkupPage::LineStep() const
+{
+    // The page's body text: the heading stands at the top, the text and the way back below it.
+    return runs.empty() ? 0.0f : kMarkupLineStep * LineHeight(runs.back().desc.font);
 }
 
 void MarkupPage::Scroll(float delta)

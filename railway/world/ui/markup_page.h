@@ -42,6 +42,8 @@ struct MarkupServices {
     int (*drawSpriteSimple)(float x, float y, float w, float h, float z, int texture, uint32_t colour, uint32_t flags);
     /** The wheel movement of this frame, in the window's wheel units. */
     int32_t (*wheelDelta)();
+    /** A steady clock, in seconds: how long an arrow has been held. */
+    double (*seconds)();
 };
 
 /** @return the services; every pointer set */
@@ -89,7 +91,8 @@ struct MarkupImage {
 struct MarkupArrow {
     float x = 0, y = 0, w = 0, h = 0; ///< virtual units
     uint32_t colour = 0xFF808080u;
-    int texture = 0; ///< 0 no arrow
+    int texture = 0;       ///< 0 no arrow
+    double nextStep = 0.0; ///< while it is held: the clock's time of its next line
 };
 
 /** A page a link can name as its target. */
@@ -148,6 +151,8 @@ public:
     void Update();
     /** Moves the text by whole units (positive moves it down), limited to the laid-out extent. */
     void Scroll(float delta);
+    /** @return the height of one line of the page's text, virtual units; 0 for an empty page */
+    float LineStep() const;
 
 private:
     void ApplyTag(const char *tag);

@@ -24,6 +24,7 @@ struct MarkupWorld {
     std::vector<std::string> reads;           ///< names asked for, in order
     std::vector<MarkupSprite> sprites;
     int32_t wheel = 0;
+    double seconds = 100.0; ///< the clock
 };
 
 inline MarkupWorld g_markup;
@@ -68,6 +69,7 @@ protected:
             return 1;
         };
         m.wheelDelta = [] { return g_markup.wheel; };
+        m.seconds = [] { return g_markup.seconds; };
     }
 
     void TearDown() override

@@ -277,34 +277,55 @@ protected:
     }
 };
 
-TEST_F(MarkupScroll, TheUpArrowMovesTextDownButNeverPastItsStart)
+// A click on an arrow moves the text one line (24 units here); held, it waits, then moves a line at a time by the
+// clock, however many frames pass; it never moves past the text's start.
+TEST_F(MarkupScroll, AnArrowClickMovesALineAndHeldItRepeatsByTheClock)
 {
     LayOutLong();
-    page.Scroll(-30);
-    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 20);
-    Pointer(page.up.x + 8, page.up.y + 8, true, false);
-    for (int i = 0; i < 10; i++)
-        page.Update();
-    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 30);
+    page.Scroll(-72);
+    EXPECT_FLOAT_EQ(page.runs[0].desc.y, -22);
+    Pointer(page.up.x + 8, page.up.y + 8, true, true);
+    page.Update();
+    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 2) << "a click moves one line";
     EXPECT_EQ(page.up.colour, 0xFFFFFFFFu);
     EXPECT_EQ(page.down.colour, 0xFF808080u);
-    for (int i = 0; i < 40; i++)
+    Pointer(page.up.x + 8, page.up.y + 8, true, false);
+    for (int i = 0; i < 100; i++)
         page.Update();
-    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 50);
+    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 2) << "frames alone do not repeat it";
+    g_markup.seconds += 0.45;
+    page.Update();
+    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 26) << "held past the pause, it moves on a line";
+    g_markup.seconds += 0.05;
+    page.Update();
+    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 26);
+    for (int i = 0; i < 10; i++) {
+        g_markup.seconds += 0.1;
+        page.Update();
+    }
+    EXPECT_FLOAT_EQ(page.runs[0].desc.y, 50) << "and stops at the start";
 }
 
-TEST_F(MarkupScroll, TheDownArrowAndTheWheelStopAtTheLastLine)
+// The down arrow stops with the last line on the page's bottom edge; a wheel notch moves the text three lines.
+TEST_F(MarkupScroll, TheDownArrowStopsAtTheLastLineAndANotchMovesThreeLines)
 {
     LayOutLong();
+    Pointer(page.down.x + 8, page.down.y + 8, true, true);
+    page.Update();
     Pointer(page.down.x + 8, page.down.y + 8, true, false);
-    for (int i = 0; i < 2000; i++)
+    for (int i = 0; i < 100; i++) {
+        g_markup.seconds += 0.5;
         page.Update();
+    }
     const MarkupRun &last = page.runs.back();
     EXPECT_FLOAT_EQ(last.desc.y + 24, 150); // its bottom on the page's bottom edge
-    g_markup.wheel = 64;
+    g_markup.wheel = 120;
     Pointer(10, 100, false, false);
     page.Update();
-    EXPECT_FLOAT_EQ(last.desc.y + 24, 154);
+    EXPECT_FLOAT_EQ(last.desc.y + 24, 150 + 3 * 24);
+    g_markup.wheel = -120;
+    page.Update();
+    EXPECT_FLOAT_EQ(last.desc.y + 24, 150);
 }
 
 TEST_F(MarkupScroll, AShortPageDoesNotMove)
