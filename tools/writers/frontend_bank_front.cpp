@@ -336,6 +336,12 @@ const FrontendText kTexts[] = {
     {130, "Next page"},
     {131, "Previous page"},
     {211, "Room"},
+    // Each room's line on the location screen, by the location's order: no room, garage, games room, bedroom, loft.
+    {212, "The table alone, no room round it"},
+    {213, "A garage with a concrete floor"},
+    {214, "A panelled room with a dartboard"},
+    {215, "A carpeted bedroom with a window"},
+    {216, "Under the roof, among the boxes"},
 };
 
 } // namespace

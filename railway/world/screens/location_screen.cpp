@@ -10,19 +10,19 @@ enum LocationId : int32_t { LOCATION_TITLE = 101, LOCATION_PICTURE = 102, LOCATI
 
 /** One row of the location table. */
 struct Location {
-    uint32_t room;   ///< room chosen
-    int32_t title;   ///< text id
-    int32_t picture; ///< user value in folder 4
+    uint32_t room;       ///< room chosen
+    int32_t title;       ///< text id
+    int32_t picture;     ///< user value in folder 4
+    int32_t description; ///< text id of the room's own line
 };
 const Location kLocationTable[kLocations] = {
-    {3, 28, 2}, {0, 24, 0}, {2, 26, 3}, {1, 25, 4}, {4, 27, 1},
+    {3, 28, 2, 212}, {0, 24, 0, 213}, {2, 26, 3, 214}, {1, 25, 4, 215}, {4, 27, 1, 216},
 };
-constexpr int32_t kLocationDescription = 42;
 /** The description's line sits in the bottom frame (the window's top 86 + the frame's centre 314), its
  *  letters centred on the frame's middle. */
 constexpr float kDescriptionBaseline = 86 + 314 + 4;
-/** The middle of the long pieces of the top and bottom frames (the square pieces stand right of them). */
-constexpr float kFrameMiddle = 304;
+/** The title and description frames: as wide as the picture's frame between them, and centred with it. */
+constexpr float kFrameMiddle = 320, kFrameWidth = 256;
 
 int32_t location_index = 4;
 UiWindow *location_window = nullptr;
@@ -46,15 +46,16 @@ void LocationScreenBuild(MKScene *bank)
         float x, y, w, h;
         int32_t texture;
     } kFrames[] = {
-        {304, 26, 224, 32, 18},  {432, 26, 32, 32, 17},   {320, 170, 256, 256, 18},
-        {304, 314, 224, 32, 18}, {432, 314, 32, -32, 17},
+        {kFrameMiddle, 26, kFrameWidth, 32, 18},
+        {320, 170, 256, 256, 18},
+        {kFrameMiddle, 314, kFrameWidth, 32, 18},
     };
     for (const auto &f : kFrames)
         if (UiOptionGroup *g = ScreenAddGroup(w, -1, f.x, f.y, f.w, f.h))
             g->LoadStateTexture(0, 3, f.texture);
     // The title fills the top frame, its text in the frame's middle: captions sit by the gadget's top edge. The
     // frame grows with the screen, and so does the text, as the description's does.
-    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, kFrameMiddle, 26, 224, 32)) {
+    if (UiOptionGroup *title = ScreenAddGroup(w, LOCATION_TITLE, kFrameMiddle, 26, kFrameWidth, 32)) {
         title->SetLookAll(211, UI_ALIGN_CENTRE, 0xFFFFFFFFu, 2);
         title->SetScaledCaption(true);
         title->SetCaptionOffsetY(CaptionOffsetToCentre(32));
@@ -124,9 +125,10 @@ void LocationScreenDraw()
         return;
     location_window->Render(kWindowColour);
     const char *text = GetUiServices().getString(location_window->GetTextureBank(), kUiStringTable,
-                                                 kLocationDescription);
+                                                 kLocationTable[location_index].description);
+    // Half a line of air at each end keeps the words off the frame's rounded ends.
     if (text)
-        gFrontHooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, 216);
+        gFrontHooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, kFrameWidth - 24);
 }
 
 bool LocationScreenTooltips()
