@@ -125,7 +125,7 @@ enum TrainClickAction : uint32_t {
 struct TrainClickAim {
     TrainClickAction action;
     int32_t piece;       ///< PLACE: the piece under the pointer, -1 off the track
-    int32_t rake;        ///< UNCOUPLE and REMOVE: the rake, else -1
+    int32_t rake;        ///< UNCOUPLE and REMOVE: the rake; NONE: the train under the pointer; else -1
     int32_t vehicle;     ///< UNCOUPLE: the coupling is behind this vehicle, else -1
     const char *refusal; ///< why the click would change nothing; null when it acts
 };

@@ -149,8 +149,13 @@ TrainClickAim AimTrainClick(const World *world)
         aim.refusal = DecoupleRefusal(trains.CanDecoupleAt((uint32_t)rake, (uint32_t)vehicle));
         return aim;
     }
-    if (world->mode != WORLD_TRAIN_MANAGER || gApp.trainManagerSubState != TRAIN_MANAGER_DELETING)
-        return aim; // on the Control screen a click off the couplings is the points'
+    if (world->mode != WORLD_TRAIN_MANAGER || gApp.trainManagerSubState != TRAIN_MANAGER_DELETING) {
+        // On the Control screen a click off the couplings is the points'. Over a train the aim names it all the
+        // same, so that the pointer can say where to point to split it.
+        if (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0)
+            aim.rake = rake;
+        return aim;
+    }
     if (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0) {
         aim.action = TRAIN_CLICK_REMOVE;
         aim.rake = rake;

@@ -299,7 +299,7 @@ const FrontendText kTexts[] = {
     {5, "Track: lay and change track"},
     {6, "Scenery: place buildings, trees and figures"},
     {7, "Train Manager: build trains and put them on the track"},
-    {8, "Control: drive the trains and choose cameras"},
+    {8, "Control: drive, uncouple and watch the trains"},
     {9, "Shopping cart: list what the layout is made of"},
     {10, "NEW"},
     {11, "Clear this layout and start a new one?"},

@@ -125,6 +125,11 @@ const ScreenPage kScreenPages[] = {
      "Control",
      {"Each train on the layout has a controller: turn its dial to set the speed, and use its arrow to change "
       "direction.",
+      "To split a train, point between two of its vehicles: where the pointer says \"uncouple\" and a ring "
+      "marks the coupling, click to split the train there. A train splits only behind its loco, in the way it runs: "
+      "the "
+      "loco goes on with the vehicles ahead of the split and the rest stand. Trains that run into each other "
+      "couple, and the screen says which joined which.",
       "The camera buttons 1 to 6 choose a camera. FREE moves the camera as you like; FOLLOW: click a vehicle and "
       "the camera stays put and watches it; ATTACH: click a vehicle and the camera rides with it.",
       "POINTS ON shows which way each set of points is set. The pads at the bottom move, turn and zoom the "

@@ -656,6 +656,26 @@ TEST_F(WorldInputTest, AnotherScreenDropsAWaitingCameraPick)
     EXPECT_EQ(gApp.watchPickRequest, 0u);
 }
 
+/** On the Control screen a train under the pointer away from its couplings is named by the aim, which does nothing
+ *  on a click (the click is the points'), so that the pointer can say how to split it; a coupling is the uncoupling. */
+TEST_F(WorldInputTest, TheControlScreenAimNamesTheTrainUnderThePointer)
+{
+    WorldSetMode(world, WORLD_DYNACOR);
+    Script &s = Scripted();
+    s.rake = 2;
+    s.vehicle = 1;
+    TrainClickAim aim = AimTrainClick(world);
+    EXPECT_EQ(aim.action, TRAIN_CLICK_NONE);
+    EXPECT_EQ(aim.rake, 2);
+    s.decoupleRake = 2;
+    s.decoupleVehicle = 0;
+    aim = AimTrainClick(world);
+    EXPECT_EQ(aim.action, TRAIN_CLICK_UNCOUPLE);
+    EXPECT_EQ(aim.vehicle, 0);
+    s.rake = s.decoupleRake = -1;
+    EXPECT_EQ(AimTrainClick(world).rake, -1);
+}
+
 TEST_F(WorldInputTest, InputOverTheHudNeverReachesTheMode)
 {
     uint32_t piece = LayStraight();
