@@ -156,14 +156,19 @@ TEST_F(StockSceneTest, GeneratedDemoLoopLoadsWithTwoRunningRakes)
     EXPECT_STREQ(gRakes.rakes[0].vehicles[0].kind->id, "Q1901");
     EXPECT_GT(gRakes.rakes[0].throttle, 0.0f);
     EXPECT_GT(gRakes.rakes[0].length, 80.0f) << "a loco and three coaches";
-    // The sample runs on by itself: ten minutes of frames later its two trains are still two, still moving.
+    // The sample runs on by itself at the speeds it starts with: over half an hour of frames at 60 a second its two
+    // trains stay two, and neither ever stands (one held by points or an open end is what the other runs into).
     InstallTrainsTrackHooks();
-    for (uint32_t frame = 0; frame < 18000; frame++)
+    constexpr uint32_t kFrames = 31 * 60 * 60;
+    for (uint32_t frame = 1; frame <= kFrames; frame++) {
         UpdateRakes();
-    CountRakes(inUse, withLoco, capacity, vehicles);
-    EXPECT_EQ(inUse, 2u) << "the trains ran into each other";
-    EXPECT_GT(gRakes.rakes[0].pushSpeed, 0.0f);
-    EXPECT_GT(gRakes.rakes[1].pushSpeed, 0.0f);
+        if (frame % 600)
+            continue;
+        CountRakes(inUse, withLoco, capacity, vehicles);
+        ASSERT_EQ(inUse, 2u) << "the trains coupled after " << frame / 3600.0f << " minutes";
+        ASSERT_GT(gRakes.rakes[0].pushSpeed, 0.0f) << "the first train stands after " << frame / 3600.0f << " min";
+        ASSERT_GT(gRakes.rakes[1].pushSpeed, 0.0f) << "the second train stands after " << frame / 3600.0f << " min";
+    }
     ClearAllRakes();
 }
 
