@@ -685,6 +685,32 @@ row_furniture_off() {
     save furniture-off && expect furniture-off scenics 0
 }
 
+# banner_at NAME: the refusal banner shows in a picture of the lower half of the window; sets bx, by, bw and bh.
+banner_at() {
+    shot "$1"
+    box "$1" 640x240+0+240 "#FF4040" 12
+}
+# Carrying on through the first camera: a barn clicked on the floor by the window's right edge is refused with a
+# banner that stands wholly inside the window, every word of it (not cut to "Cannot place" at the edge), and is
+# still there 2.5 s after the click, timed by the clock rather than by frames.
+row_message_edge() {
+    click 380 30
+    click 78 108
+    view at 632 400
+    local start elapsed
+    start=$(date +%s%N)
+    xdotool click 1
+    until_true 5 banner_at message-edge || { why="no banner after the refusal"; return 1; }
+    [ $((bw * width / 640)) -ge 150 ] || { why="the banner is $((bw * width / 640)) pixels wide: cut short"; return 1; }
+    [ $((bx + bw)) -le 640 ] && [ "$bx" -gt 0 ] || { why="the banner at $bx, $bw wide, leaves the window"; return 1; }
+    until_true 10 eval '[ $(($(date +%s%N) - start)) -ge 2500000000 ]'
+    banner_at message-edge-later
+    local shown=$?
+    elapsed=$((($(date +%s%N) - start) / 1000000))
+    [ "$shown" = 0 ] || { why="the banner went within ${elapsed} ms of the click"; return 1; }
+    rest
+}
+
 # The L-shaped table of the TABLES screen's presets, through the first camera: a barn clicked in the L's notch,
 # where the terrain grid still spans the square round the table, is refused and the layout keeps no item.
 row_furniture_notch() {
@@ -1126,6 +1152,7 @@ table=(
     "furniture_rotate -"
     "furniture_delete -"
     "furniture_off   new"
+    "message_edge    -"
     "furniture_edge  new"
     "terrain_raise   new"
     "terrain_lower   -"
