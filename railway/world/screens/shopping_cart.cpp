@@ -442,12 +442,19 @@ void MessageWindowBuild(MKScene *bank)
     if (UiOptionGroup *g = ScreenAddGroup(w, SHOP_MESSAGE_BACKGROUND, 320, ScreenPx(124), 512, ScreenPx(120)))
         g->LoadStateTexture(0, 3, 5);
     ScreenAddButton(w, "OK", SHOP_MESSAGE_OK, 320, kMessageOkY, 20);
-    if (UiOptionGroup *text = ScreenAddGroup(w, SHOP_MESSAGE_TEXT, 320, ScreenPx(kMessageLineY), 128, ScreenPx(28)))
+    // The lines name a file and its folder: as wide as the panel inside its glowing ends, and a line longer than
+    // that is shortened in its middle, keeping its start and the file's end.
+    if (UiOptionGroup *text = ScreenAddGroup(w, SHOP_MESSAGE_TEXT, 320, ScreenPx(kMessageLineY), kMessageLineWidth,
+                                             ScreenPx(28))) {
         text->SetCaption(shopping.message);
+        ScreenFitMessageLine(text);
+    }
     // A second line, for a message that names a file under its outcome.
-    if (UiOptionGroup *detail = ScreenAddGroup(w, SHOP_MESSAGE_DETAIL, 320, ScreenPx(kMessageTwoLinesY[1]), 128,
-                                               ScreenPx(28)))
+    if (UiOptionGroup *detail = ScreenAddGroup(w, SHOP_MESSAGE_DETAIL, 320, ScreenPx(kMessageTwoLinesY[1]),
+                                               kMessageLineWidth, ScreenPx(28))) {
         detail->SetCaption("");
+        ScreenFitMessageLine(detail);
+    }
     shopping.messageOpen = false;
 }
 

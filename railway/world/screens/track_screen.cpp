@@ -326,16 +326,18 @@ void BuildMessageWindow(MKScene *bank)
         ScreenCaptionOnFace(ok);
         ok->SetLookAll(TEXT_OK, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
     }
-    if (UiOptionGroup *text = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_TEXT, 320, PxY(kMessageLineY), PxX(128),
-                                    PxY(28))) {
+    if (UiOptionGroup *text = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_TEXT, 320, PxY(kMessageLineY),
+                                    PxX(kMessageLineWidth), PxY(28))) {
         text->SetHitRect(0, 0, 0, 0);
         text->SetCaption("text text");
+        ScreenFitMessageLine(text);
     }
     // A second line, for a message that names a file under its outcome.
     if (UiOptionGroup *detail = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_DETAIL, 320, PxY(kMessageTwoLinesY[1]),
-                                      PxX(128), PxY(28))) {
+                                      PxX(kMessageLineWidth), PxY(28))) {
         detail->SetHitRect(0, 0, 0, 0);
         detail->SetCaption("");
+        ScreenFitMessageLine(detail);
     }
 }
 

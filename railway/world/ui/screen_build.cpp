@@ -261,6 +261,14 @@ static void MoveToRow(UiGadget *gadget, float y)
     gadget->SetPosition(x, y, true);
 }
 
+void ScreenFitMessageLine(UiGadget *line)
+{
+    if (!line)
+        return;
+    line->fitCaption = true;
+    line->fitMiddle = true;
+}
+
 void ScreenShowMessage(UiGadget *first, UiGadget *second, UiGadget *ok, const char *message)
 {
     const std::string text = message ? message : "";

@@ -151,6 +151,11 @@ constexpr float kMessageOkY = 126;                ///< the OK button under one l
 constexpr float kMessageTwoLinesY[2] = {88, 106}; ///< a two-line message
 constexpr float kMessageTwoLinesOkY = 140;        ///< the OK button under two lines
 
+/** The room of a message line, virtual units: the narrower message panel's width inside its glowing ends. */
+constexpr float kMessageLineWidth = 480;
+/** Makes a message line fit its room: a longer line, which names a file and its folder, loses its middle. */
+void ScreenFitMessageLine(UiGadget *line);
+
 /**
  * Shows a message in a message window: the text before its first line break in the first line's gadget, the rest
  * in the second's; with a second line the lines and the OK button move so that it has room. A null gadget is
