@@ -591,7 +591,14 @@ static void DrawStatusLine()
     // Pixel-true, as the choices beside it, and in their row: below it the vehicle strip and its end caps begin.
     const float top = 58.0f, height = 15.0f;
     DrawBox(left * 640.0f / sw, top * 480.0f / sh, (right - left) * 640.0f / sw, height * 480.0f / sh, kStatusBar);
-    DrawScreenText(tm_state.status, left + 5.0f, top + 12.0f);
+    // The line stays inside its box and the window: a longer one ends "..." (the banner by the pointer says a
+    // coupling whole).
+    MKTextDesc d = {};
+    d.font = kUiDefaultFont;
+    d.flags = MK_TEXT_PIXELS | MK_TEXT_FONT;
+    char fitted[kStatusSize + 4];
+    UiFitCaption(tm_state.status, d, right - left - 10.0f, fitted, sizeof fitted);
+    DrawScreenText(fitted, left + 5.0f, top + 12.0f);
 }
 
 void TrainManagerScreenDraw()

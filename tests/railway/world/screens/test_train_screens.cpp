@@ -203,6 +203,20 @@ TEST_F(TrainScreensTest, TheStatusLineDropsARefusalThatNoLongerHolds)
     InstallTrainScreens();
     GetTrainsHooks().trainsCoupled("Trains coupled: the diesel joined the steam train");
     EXPECT_STREQ(TrainManagerStatusText(), "Trains coupled: the diesel joined the steam train");
+
+    // At either size the line stays inside the window, a long one shortened.
+    for (float width : {640.0f, 1024.0f}) {
+        SetScreen(width, width * 3 / 4);
+        g_uiRec.draws.clear();
+        TrainManagerScreenDraw();
+        bool drawn = false;
+        for (const UiDrawCall &d : g_uiRec.draws)
+            if (d.text && d.string.rfind("Trains coupled", 0) == 0) {
+                drawn = true;
+                EXPECT_LE(d.x + (float)d.string.size() * kUiTestAdvance, width) << width << ": " << d.string;
+            }
+        EXPECT_TRUE(drawn) << width;
+    }
 }
 
 /** The open type list at its rows' own places, 18 apart under the group: what each row shows stays clear of the
