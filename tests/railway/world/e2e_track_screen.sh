@@ -76,14 +76,15 @@ at 634 72 # the foot of the print button's face, over the top of the right arrow
 sleep 0.5
 xdotool click 1
 expect "message PDF WRITTEN: Untitled - Track Schematic.pdf \(no default printer\)"
+expect "detail in $work/data/saves"
 grep -q "names no default printer" "$work/err" || fail "a PDF that went to no printer is not logged"
 sleep 0.5
 shot 5-printed
 pdf="$work/data/saves/Untitled - Track Schematic.pdf"
 [ -f "$pdf" ] || fail "no schematic beside the layouts"
 pdftotext "$pdf" - | grep -q "Q1002" || fail "the schematic does not name the double straight"
-# OK closes the message; the screen takes clicks again.
-at 320 126
+# OK closes the message; the screen takes clicks again. The folder's line lowers the button to 140 pixels down.
+at 320 146
 sleep 0.5
 xdotool click 1
 sleep 1
@@ -162,7 +163,7 @@ at 608 66
 sleep 0.5
 xdotool click 1
 expect "message PRINT WAITING: the printer Office is paused"
-expect "detail PDF written: demo loop - Track Schematic.pdf"
+expect "detail PDF written: demo loop - Track Schematic.pdf in $work/data/saves"
 sleep 0.5
 shot 9-printer-paused
 pdf="$work/data/saves/demo loop - Track Schematic.pdf"
@@ -186,7 +187,7 @@ expect "message PRINTING: waiting for the print service"
 sleep 1
 shot 10-printing
 expect "message PRINT FAILED: the print service did not answer"
-expect "detail PDF written: Untitled - Track Schematic.pdf"
+expect "detail PDF written: Untitled - Track Schematic.pdf in $work/data/saves"
 sleep 0.5
 shot 11-no-answer
 grep -q "stall" "$work/out" && fail "the frame loop was held: $(grep stall "$work/out")"
