@@ -12,7 +12,7 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
 e2e_begin "$1"
 saves="$work/data/saves"
-# No printer is set up, whatever the machine has: printing writes the PDF and says so on one line.
+# No printer is set up, whatever the machine has: printing writes the PDF and says so, and where, on two lines.
 fake_printer "no system default destination" ""
 export PATH="$work/bin:$PATH"
 cd "$work/data"
@@ -192,7 +192,7 @@ pdf="$saves/demo loop - Track Schematic.pdf"
 small=$(pdftotext -bbox "$pdf" - | awk -F'"' '/>Q[0-9]+</ { n++; if ($8 - $4 < 7) s++ } END { print n + 0, s + 0 }')
 [ "${small% *}" -gt 20 ] || fail "the schematic shows few labels ($small)"
 [ "${small#* }" = 0 ] || fail "schematic labels under 7 points ($small)"
-click 320 126 # the message window's OK
+click 320 146 # the message window's OK, below its two lines
 
 # Close track at Medium: a new layout, two long straights from the start marker at the origin, saved, the saved
 # camera set to look down onto them, and the layout loaded again; the FURNITURE screen has no brush over them.
