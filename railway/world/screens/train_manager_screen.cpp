@@ -565,17 +565,18 @@ static bool SameAim(const TrainClickAim &a, const TrainClickAim &b)
 }
 
 /**
- * Clears the status line once it no longer holds. A refusal holds only where it was given: once the pointer aims
- * at another click, its caption tells what that one would do, and the old refusal would contradict it. A report of
- * work done stays its full time, then goes once the pointer has moved on.
+ * Clears the status line once it no longer holds. A refusal goes as soon as the pointer aims at a click that would
+ * act: the caption by the pointer then says what that click would do, and the refusal would contradict it. Any
+ * line stays its full time, and goes after it once the pointer aims elsewhere.
  */
 static void ClearStaleStatus()
 {
     if (!tm_state.status[0] || SameAim(tm_state.statusAim, gApp.trainAim))
         return;
+    const bool acts = gApp.trainAim.action != TRAIN_CLICK_NONE && !gApp.trainAim.refusal;
     const double frequency = (double)MKCounterFrequency();
     const double age = frequency > 0 ? (double)(ReadPerformanceCounter() - tm_state.statusSince) / frequency : 0;
-    if (tm_state.statusAim.refusal || age >= kWorldMessageSeconds)
+    if ((tm_state.statusAim.refusal && acts) || age >= kWorldMessageSeconds)
         tm_state.status[0] = 0;
 }
 

@@ -190,6 +190,10 @@ TEST_F(TrainScreensTest, TheStatusLineDropsARefusalThatNoLongerHolds)
     TrainManagerStatus(refused.refusal);
     TrainManagerScreenDraw();
     EXPECT_STREQ(TrainManagerStatusText(), refused.refusal) << "the pointer still aims where it was refused";
+    gApp.trainAim = {TRAIN_CLICK_PLACE, -1, -1, -1, "Cannot add train: not on the track"};
+    TrainManagerScreenDraw();
+    EXPECT_STREQ(TrainManagerStatusText(), refused.refusal)
+        << "off the track no click would act: the refusal stays its time";
     gApp.trainAim = elsewhere;
     TrainManagerScreenDraw();
     EXPECT_STREQ(TrainManagerStatusText(), "") << "the caption says place train: the refusal no longer holds";
