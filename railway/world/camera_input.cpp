@@ -61,7 +61,8 @@ void GoHome()
 
 bool HasWayHome(uint32_t worldMode)
 {
-    return worldMode == WORLD_TRACK_LAYING || worldMode == WORLD_TERRAFORMING || worldMode == WORLD_PLACE_FURNITURE;
+    return worldMode == WORLD_TRACK_LAYING || worldMode == WORLD_TERRAFORMING || worldMode == WORLD_PLACE_FURNITURE ||
+           worldMode == WORLD_TRAIN_MANAGER || worldMode == WORLD_DYNACOR;
 }
 
 void InstallCameraInput()

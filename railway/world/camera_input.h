@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-/** @return true on the screens with a way home (Home key and button): track laying, landscape and furniture */
+/** @return true on the screens with a way home (Home key and button): track laying, landscape, furniture, the Train
+ *  Manager and the Control screen */
 bool HasWayHome(uint32_t worldMode);
 
 /** Connects the screens' camera pads and Home button to the pointer and the camera in use. */

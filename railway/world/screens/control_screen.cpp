@@ -75,6 +75,7 @@ enum CameraBarId : int32_t {
     BAR_ZOOM = 11,
     BAR_BACK = 12,
     BAR_POINTS = 13,
+    BAR_HOME = 14,
 };
 const ScreenPadIds kPads = {BAR_MOVE, BAR_PAN, BAR_ZOOM};
 
@@ -343,6 +344,8 @@ void BuildCameraBar(MKScene *bank)
         cam->SetPressValue(0.0001f);
     }
     AddCameraPads(w, kPads, b - 24);
+    // Left of MOVE: the mode plates stand right of ZOOM.
+    ScreenAddHomePad(w, BAR_HOME, 320 - 93.5f, b - 24, 30, 30);
     const struct {
         const char *name;
         int32_t id;
@@ -726,6 +729,9 @@ void ControlCameraBarHandler(UiGadget *gadget)
             gApp.watchPickRequest = id == BAR_FOLLOW;
             for (int32_t mode : {BAR_ATTACH, BAR_FOLLOW, BAR_FREE})
                 BarLook(BarGadget(mode), mode == id ? kLookChosen : kLookRest);
+            break;
+        case BAR_HOME:
+            ScreenGoHome();
             break;
         case BAR_POINTS:
             gApp.schematicView = gApp.schematicView ? 0 : 1;

@@ -53,6 +53,7 @@ enum ArrowId : int32_t {
     PAD_MOVE = 18,
     PAD_PAN = 19,
     PAD_ZOOM = 20,
+    PAD_HOME = 21,
     BACKGROUND_GROUP = 100,
     BUILT_BACKGROUND = 101,
 };
@@ -299,7 +300,9 @@ void BuildArrows(MKScene *bank)
         StackTypeRows(g);
     }
     // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it.
-    AddCameraPads(w, kPads, 480 - ScreenPx(76) - ScreenPx(24), true);
+    const float padRow = 480 - ScreenPx(76) - ScreenPx(24);
+    AddCameraPads(w, kPads, padRow, true);
+    ScreenAddHomePad(w, PAD_HOME, 320 + ScreenPxWide(93.5f), padRow, ScreenPxWide(30), ScreenPx(30));
 }
 
 /** Sub-state 4 with the type buttons, the strip arrows' backgrounds and PLACE TRAIN chosen. */
@@ -486,6 +489,9 @@ void TrainManagerArrowsHandler(UiGadget *gadget)
             break;
         case DELETE_CHOICE:
             EnterDeleting();
+            break;
+        case PAD_HOME:
+            ScreenGoHome();
             break;
         case TYPE_DIESEL:
         case TYPE_STOCK:

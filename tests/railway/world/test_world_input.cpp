@@ -1203,13 +1203,14 @@ TEST_F(WorldInputTest, APadDragSteersAsFarInFewLongFramesAsInManyShortOnes)
     }
 }
 
-TEST_F(WorldInputTest, HomeFramesOnTheTrackLandscapeAndFurnitureScreens)
+TEST_F(WorldInputTest, HomeFramesOnEveryScreenWithA3DView)
 {
     const struct {
         uint32_t mode;
         bool home;
-    } kCases[] = {{WORLD_TRACK_LAYING, true},   {WORLD_TERRAFORMING, true},  {WORLD_PLACE_FURNITURE, true},
-                  {WORLD_TRAIN_MANAGER, false}, {WORLD_TRAIN_DRIVER, false}, {WORLD_DESIGN_TABLE, false}};
+    } kCases[] = {{WORLD_TRACK_LAYING, true},  {WORLD_TERRAFORMING, true}, {WORLD_PLACE_FURNITURE, true},
+                  {WORLD_TRAIN_MANAGER, true}, {WORLD_DYNACOR, true},      {WORLD_TRAIN_DRIVER, false},
+                  {WORLD_DESIGN_TABLE, false}};
     for (const auto &c : kCases) {
         SCOPED_TRACE(c.mode);
         WorldSetMode(world, c.mode);
