@@ -15,6 +15,7 @@
  */
 #include "railway/world/user_camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -703,6 +704,58 @@ void UserCamera::SteerFree(uint32_t pad, float dx, float dy)
     requested = eye;
 }
 
+/** @return how far (x, y) stands from the room's nearest wall; without a room (or a floor) as far as can be */
+static float RoomWallDistance(float x, float y)
+{
+    const uint32_t room = gApp.world ? gApp.world->room : kWorldRoomNone;
+    if (room == kWorldRoomNone || room >= kWorldRooms)
+        return 1e30f;
+    const FloorOutline &floor = GetWorldSceneData().floors[room];
+    const uint32_t count = floor.count < kFloorPointsMax ? floor.count : kFloorPointsMax;
+    return count < 3 ? 1e30f : WallDistance(floor.points, count, x, y);
+}
+
+bool ViewShowsTable(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up)
+{
+    float tangent, aspect;
+    ViewAngles(tangent, aspect);
+    constexpr int32_t kRays = 7;
+    for (int32_t i = 0; i < kRays; i++)
+        for (int32_t j = 0; j < kRays; j++) {
+            const float across = (2.0f * i / (kRays - 1) - 1.0f) * tangent * aspect;
+            const float down = (2.0f * j / (kRays - 1) - 1.0f) * tangent;
+            const Vector4 ray = forward.Add(right.Scale(across)).Subtract(up.Scale(down));
+            if (!(ray.z > 0.0f) || !(eye.z < 0.0f))
+                continue;
+            const Vector4 hit = eye.Add(ray.Scale(-eye.z / ray.z));
+            if (PointOnTable(hit.x, hit.y))
+                return true;
+        }
+    return false;
+}
+
+static bool StaysInRoom(const Vector4 &eye);
+static float TableSpread(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up);
+
+constexpr float kZoomWallClearance = 150.0f; ///< zoomed out, the eye stops this far from the walls, clear of furniture
+constexpr float kFarthestSpread = 0.4f;      ///< nor goes back once the whole table takes less than this of the view
+
+/**
+ * Whether a zoom out may take the eye to p: the room leaves it where it is (no wall, roof or ceiling stops it),
+ * it keeps clear of the furniture along the walls (unless it stood nearer them already), and the table, when the
+ * view shows it whole, still takes a fair share of the view: further back there is nothing more to see.
+ */
+static bool ZoomOutReaches(const UserCamera &camera, const Vector4 &p)
+{
+    if (!StaysInRoom(p))
+        return false;
+    const float wall = RoomWallDistance(p.x, p.y);
+    if (wall < kZoomWallClearance && wall < RoomWallDistance(camera.eye.x, camera.eye.y))
+        return false;
+    const float spread = TableSpread(p, camera.forward, camera.right, camera.up);
+    return !(spread < kFarthestSpread) || !(spread < TableSpread(camera.eye, camera.forward, camera.right, camera.up));
+}
+
 void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
 {
     // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
@@ -717,6 +770,16 @@ void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
         // Towards the floor beside the table the eye stops high enough to see the table top, not its legs.
         if (!OverTable(at) && back.z < 0.0f)
             wanted = std::fmax(wanted, std::fmin(distance, distance * kOffTableHeight / -back.z));
+        // Backing off, the eye stops on its line where it may still stand: never pressed against a wall or the
+        // ceiling, where it would slide aside into the furniture or look at nothing but the wall before it.
+        if (wanted > distance && !ZoomOutReaches(*this, at.Add(back.Scale(wanted / distance)))) {
+            float near = distance, far = wanted;
+            for (int32_t k = 0; k < 16; k++) {
+                const float mid = 0.5f * (near + far);
+                (ZoomOutReaches(*this, at.Add(back.Scale(mid / distance))) ? near : far) = mid;
+            }
+            wanted = near;
+        }
         eye = at.Add(back.Scale(wanted / distance));
     }
     KeepInRoom(eye);
@@ -750,6 +813,12 @@ void UserCamera::SteerFollow(uint32_t pad, float dx, float dy)
     followOffset.z = std::fmin(std::fmax(followOffset.z, -400.0f), 10.0f);
 }
 
+void UserCamera::KeepTableInView(const UserCamera &before)
+{
+    if (!ViewShowsTable(eye, forward, right, up) && ViewShowsTable(before.eye, before.forward, before.right, before.up))
+        *this = before;
+}
+
 uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor)
 {
     if (!(std::isfinite(dx) && std::isfinite(dy)))
@@ -765,9 +834,12 @@ uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anch
             break;
         case CAMERA_WATCH:
             break; // it turns to its vehicle by itself
-        default:
+        default: {
+            const UserCamera before = *this;
             SteerFree(pad, dx, dy);
+            KeepTableInView(before);
             break;
+        }
     }
     return 1;
 }
@@ -794,9 +866,12 @@ uint32_t UserCamera::Zoom(float factor, const Vector4 *anchor)
             break;
         case CAMERA_WATCH:
             break;
-        default:
+        default: {
+            const UserCamera before = *this;
             ZoomFree(factor, anchor);
+            KeepTableInView(before);
             break;
+        }
     }
     return 1;
 }
@@ -927,6 +1002,15 @@ static float Spread(const FramePoints &points, const Vector4 &eye, const Vector4
     return most;
 }
 
+/** Spread of the table's points from a camera at eye; 1e9 without a table */
+static float TableSpread(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up)
+{
+    CameraFrame table;
+    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
+        return 1e9f;
+    return Spread(PointsToShow(table), eye, forward, right, up);
+}
+
 /** @return true when the rectangle's four corners lie well inside the view of a camera at eye. */
 static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
                         const Vector4 &up)
@@ -975,14 +1059,15 @@ static bool ShowsMore(const FramingView &a, const FramingView &b)
  * may still rise, then from under the ceiling, until the table lies well inside the view or the floor's edge is
  * reached; the view that needs the least of it.
  */
-static FramingView BackOff(const FramePoints &points, const Vector4 &target, float dx, float dy, float tiltDegrees)
+static FramingView BackOff(const FramePoints &points, const Vector4 &target, float dx, float dy, float tiltDegrees,
+                           float wallClearance)
 {
     const float slope = std::tan(tiltDegrees * 0.017453292f);
     FramingView best;
     for (float back = 50.0f; back < 3000.0f && !(best.spread <= kFrameFill); back += 10.0f) {
         FramingView view;
         view.eye = Vector4(target.x + dx * back, target.y + dy * back, std::fmax(-back * slope, kFrameCeiling), 0.0f);
-        if (!OverFloor(view.eye) || !StaysInRoom(view.eye))
+        if (!OverFloor(view.eye) || !StaysInRoom(view.eye) || RoomWallDistance(view.eye.x, view.eye.y) < wallClearance)
             break;
         view.back = back;
         LookAt(view.eye, target, view.forward, view.right, view.up);
@@ -1026,20 +1111,29 @@ void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
         ways[1 + k] = nearestSide + quarter * sides[k];
         ways[5 + k] = nearestSide + quarter * turn * corners[k];
     }
+    // Clear of the furniture along the walls where the room leaves space for that, else as near the walls as the
+    // room allows.
     FramingView best;
-    for (float a : ways) {
-        FramingView way;
-        for (float tilt : kTilts) {
-            const FramingView view = BackOff(points, target, std::cos(a), std::sin(a), tilt);
-            if (ShowsMore(view, way))
-                way = view;
-            if (way.spread <= kFrameFill)
+    for (float clearance : {kZoomWallClearance, 0.0f}) {
+        if (best.back >= 0 && best.spread <= kFrameFillFromTheSide)
+            break;
+        FramingView found;
+        for (float a : ways) {
+            FramingView way;
+            for (float tilt : kTilts) {
+                const FramingView view = BackOff(points, target, std::cos(a), std::sin(a), tilt, clearance);
+                if (ShowsMore(view, way))
+                    way = view;
+                if (way.spread <= kFrameFill)
+                    break;
+            }
+            if (ShowsMore(way, found))
+                found = way;
+            if (found.spread <= kFrameFillFromTheSide)
                 break;
         }
-        if (ShowsMore(way, best))
-            best = way;
-        if (best.spread <= kFrameFillFromTheSide)
-            break;
+        if (ShowsMore(found, best))
+            best = found;
     }
     if (best.back < 0)
         return;
@@ -1076,6 +1170,7 @@ static void ApplyCameras(const LayoutCameras &in)
     gApp.followPickRequest = 0;
     gApp.watchPickRequest = 0;
     GetWorldUi().ControlModeButtonsReset();
+    KeepCameraHomes();
 }
 
 /** @return the work on the track: the selected open end, else the last laid piece; false when there is neither */
@@ -1157,8 +1252,35 @@ static bool HomeFrame(CameraFrame &out)
     return TablePolygonsBounds(out.minX, out.minY, out.maxX, out.maxY) != 0;
 }
 
+/** The six numbered cameras as the layout brought them or the table placed them: the Control screen's way home. */
+static LayoutCameras sHomeViews;
+static bool sHomeViewsKept = false;
+
+void KeepCameraHomes()
+{
+    ReadCameras(sHomeViews);
+    sHomeViewsKept = true;
+}
+
+/** @return true when the camera is a numbered one whose home view is kept, which it then takes again */
+static bool TakeHomeView(UserCamera &camera)
+{
+    for (uint32_t i = 0; sHomeViewsKept && i < kUserCameraCount && i < kWorldUserCameras; i++) {
+        if (gApp.cameras[i] != &camera || !CameraRecordUsable(sHomeViews.cameras[i]))
+            continue;
+        RecordToCamera(sHomeViews.cameras[i], camera);
+        camera.KeepInRoom(camera.eye);
+        camera.requested = camera.eye;
+        return true;
+    }
+    return false;
+}
+
 void WorldUiLocal::CameraHome(UserCamera *camera)
 {
+    // On the Control screen the numbered cameras are the user's chosen views: Home goes back to the chosen one.
+    if (camera && gApp.world && gApp.world->mode == WORLD_DYNACOR && TakeHomeView(*camera))
+        return;
     CameraFrame frame;
     if (!camera || !HomeFrame(frame))
         return;
@@ -1203,6 +1325,145 @@ void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target
     camera.KeepInRoom(camera.eye);
     LookAt(camera.eye, target, camera.forward, camera.right, camera.up);
     camera.requested = camera.eye;
+}
+
+/** @return true when (x, y) lies on the table: inside its closed outlines by the even-odd rule, curves followed */
+bool PointOnTable(float x, float y)
+{
+    static Vector4 points[kTableMaxExpandedPoints];
+    bool inside = false;
+    for (int32_t k = 0; k < gTablePolygons.count; k++) {
+        const TablePolygon &outline = gTablePolygons.outlines[k];
+        if (!outline.closed)
+            continue;
+        const int32_t count = std::min(outline.ExpandedPointCount(), kTableMaxExpandedPoints);
+        for (int32_t j = 0; j < count; j++)
+            outline.ExpandedPoint(j, points[j]);
+        if (PointInPolygon(x, y, points, static_cast<uint32_t>(count)))
+            inside = !inside;
+    }
+    return inside;
+}
+
+/** The point of the table nearest a wanted one, looked for on a grid over the table's rectangle; the wanted point
+ *  itself when it lies on the table or there is none. */
+static Vector4 NearestOnTable(const Vector4 &wanted, const CameraFrame &table)
+{
+    if (PointOnTable(wanted.x, wanted.y))
+        return wanted;
+    constexpr int32_t kSteps = 40;
+    Vector4 best = wanted;
+    float bestDistance = 1e30f;
+    for (int32_t i = 0; i <= kSteps; i++)
+        for (int32_t j = 0; j <= kSteps; j++) {
+            const float x = table.minX + (table.maxX - table.minX) * (0.02f + 0.96f * i / kSteps);
+            const float y = table.minY + (table.maxY - table.minY) * (0.02f + 0.96f * j / kSteps);
+            const float d = (x - wanted.x) * (x - wanted.x) + (y - wanted.y) * (y - wanted.y);
+            if (d < bestDistance && PointOnTable(x, y))
+                best = Vector4(x, y, 0.0f, 0.0f), bestDistance = d;
+        }
+    return best;
+}
+
+/** A view onto a point of the table from a horizontal direction, back that far and up at that tilt. */
+static void AimFrom(UserCamera &camera, const Vector4 &target, float dx, float dy, float back, float tiltDegrees)
+{
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float ux = length > 0 ? dx / length : 0.0f, uy = length > 0 ? dy / length : 1.0f;
+    const float up = back * std::tan(tiltDegrees * 0.017453292f);
+    AimUserCamera(camera, Vector4(target.x + ux * back, target.y + uy * back, target.z - up, 0.0f), target);
+}
+
+/** @return the first laid piece and the way it runs; false when no track is laid */
+static bool FirstTrack(Vector4 &start, Vector4 &along)
+{
+    const TrackLayout &layout = gTrackLayout;
+    if (layout.pieceCount == 0)
+        return false;
+    start = layout.pieces[0].position;
+    along = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
+    for (uint32_t k = 1; k < layout.pieceCount; k++) {
+        const Vector4 d = layout.pieces[k].position.Subtract(start);
+        if (d.x * d.x + d.y * d.y > 100.0f) {
+            along = Horizontal(d);
+            break;
+        }
+    }
+    return true;
+}
+
+void PlaceTableCameras()
+{
+    CameraFrame table;
+    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY)) {
+        KeepCameraHomes();
+        return;
+    }
+    WorldUi &ui = GetWorldUi();
+    const Vector4 middle((table.minX + table.maxX) * 0.5f, (table.minY + table.maxY) * 0.5f, 0.0f, 0.0f);
+    const float width = table.maxX - table.minX, depth = table.maxY - table.minY;
+    const float size = std::fmax(std::fmax(width, depth), 1.0f);
+    UserCamera *c[kWorldUserCameras] = {};
+    for (uint32_t i = 0; i < kWorldUserCameras; i++) {
+        c[i] = gApp.cameras[i];
+        if (c[i])
+            c[i]->mode = CAMERA_FREE;
+    }
+    // 0: the first view, across the table from the room's far end.
+    if (c[0])
+        ui.CameraAimAtStart(c[0]);
+    // 1: the whole table, from the side of the room that shows the most of it.
+    if (c[1]) {
+        UserCamera best = *c[1];
+        float bestSpread = 1e30f;
+        const float ways[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+        for (const auto &way : ways) {
+            UserCamera framed = *c[1];
+            framed.eye = Vector4(middle.x + way[0] * size, middle.y + way[1] * size, -200.0f, 0.0f);
+            framed.forward = Vector4(-way[0], -way[1], 0.0f, 0.0f);
+            FrameFromAbove(framed, table);
+            const float spread = TableSpread(framed.eye, framed.forward, framed.right, framed.up);
+            if (spread < bestSpread)
+                best = framed, bestSpread = spread;
+        }
+        *c[1] = best;
+    }
+    // 2 and 3: two opposite corners, each from beyond it, looking in over it.
+    const float cornerX[2] = {table.minX, table.maxX}, cornerY[2] = {table.maxY, table.minY};
+    for (int32_t k = 0; k < 2; k++) {
+        UserCamera *camera = c[2 + k];
+        if (!camera)
+            continue;
+        const Vector4 corner(cornerX[k], cornerY[k], 0.0f, 0.0f);
+        const Vector4 in = NearestOnTable(corner.Add(middle.Subtract(corner).Scale(0.2f)), table);
+        AimFrom(*camera, in, corner.x - middle.x, corner.y - middle.y, std::fmin(0.3f * size + 60.0f, 250.0f), 35.0f);
+    }
+    // 4: low over the track, looking along it; with no track, low at one end looking along the table.
+    if (c[4]) {
+        Vector4 start, along;
+        if (FirstTrack(start, along)) {
+            const Vector4 aside(-along.y, along.x, 0.0f, 0.0f);
+            const Vector4 eye = start.Subtract(along.Scale(40.0f)).Add(aside.Scale(10.0f));
+            const Vector4 ahead = NearestOnTable(start.Add(along.Scale(150.0f)), table);
+            AimUserCamera(*c[4], Vector4(eye.x, eye.y, start.z - 8.0f, 0.0f), ahead);
+        } else {
+            const bool wide = width >= depth;
+            const Vector4 way = wide ? Vector4(1.0f, 0.0f, 0.0f, 0.0f) : Vector4(0.0f, 1.0f, 0.0f, 0.0f);
+            const float half = 0.5f * (wide ? width : depth);
+            const Vector4 from = NearestOnTable(middle.Subtract(way.Scale(0.85f * half)), table);
+            const Vector4 to = NearestOnTable(middle.Add(way.Scale(0.5f * half)), table);
+            AimUserCamera(*c[4], Vector4(from.x, from.y, -8.0f, 0.0f), to);
+        }
+    }
+    // 5: steeply down onto the middle of the table.
+    if (c[5])
+        AimFrom(*c[5], NearestOnTable(middle, table), 0.3f, -1.0f, std::fmin(0.25f * size + 40.0f, 200.0f), 60.0f);
+    KeepCameraHomes();
+}
+
+void WorldUiLocal::CamerasPlaceForTable()
+{
+    PlaceTableCameras();
 }
 
 void InstallUserCameras()

@@ -98,6 +98,8 @@ private:
     void SteerFree(uint32_t pad, float dx, float dy);
     void SteerFollow(uint32_t pad, float dx, float dy);
     void ZoomFree(float factor, const Vector4 *anchor);
+    /** A step of a pad or the wheel that turned the view off the table, from a view that showed it, is undone. */
+    void KeepTableInView(const UserCamera &before);
     void UpdateFree(const Vector4 &move, const Vector4 &turn);
     void UpdateFollow(const Vector4 &move, const Vector4 &turn);
 };
@@ -156,6 +158,23 @@ void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth
  * the room's floor (where it then sees as much as it can).
  */
 void FrameFromAbove(UserCamera &camera, const CameraFrame &frame);
+
+/** @return true when some of the view of a camera so placed looks onto the table top (its plane, z = 0) */
+bool ViewShowsTable(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up);
+
+/** @return true when (x, y) lies on the table: inside its closed outlines by the even-odd rule */
+bool PointOnTable(float x, float y);
+
+/**
+ * Places the six numbered cameras for the table there is, in the sample layout's roles: 0 across the table from the
+ * room's far end, 1 the whole table from the other side, 2 and 3 two opposite corners from beyond them, 4 low over
+ * the first track looking along it (without track, low at one end of the table looking along it), 5 steeply down
+ * onto the table's middle. Each looks at a point of the table. They become the cameras' home views.
+ */
+void PlaceTableCameras();
+
+/** Keeps the numbered cameras as they are now as their home views, to which Home on the Control screen returns. */
+void KeepCameraHomes();
 
 /** Turns a camera's frame to look from eye at target, its right axis level; the eye kept in the room. */
 void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target);

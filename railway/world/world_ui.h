@@ -103,6 +103,8 @@ public:
     /** An overhead camera frames the table when its outlines changed since it last did. */
     virtual void CameraFrameNewTable(UserCamera *camera) = 0;
     virtual void CameraAimAtStart(UserCamera *camera) = 0; ///< the first view: onto the starting table
+    /** The numbered cameras of a new layout or a new table: each placed to look at the table, and kept as home. */
+    virtual void CamerasPlaceForTable() = 0;
 
     virtual void TrainManagerEditRake(uint32_t rake) = 0; ///< copies the rake into the builder, sub-state 4
     virtual void TrainManagerClearBuilder() = 0;          ///< empties the built-train slots
@@ -193,6 +195,7 @@ public:
     void CameraWatch(UserCamera *, uint32_t, uint32_t) override {}
     void CameraFrameNewTable(UserCamera *) override {}
     void CameraAimAtStart(UserCamera *) override {}
+    void CamerasPlaceForTable() override {}
 
     void TrainManagerEditRake(uint32_t) override {}
     void TrainManagerClearBuilder() override {}

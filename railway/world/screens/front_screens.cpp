@@ -274,11 +274,11 @@ int32_t PieceCatalogueNumber(int32_t piece)
 {
     return (int32_t)PickedPieceCatalogueNumber(piece);
 }
-/** NEW: an empty layout on the same table, and the current camera looking at that table. */
+/** NEW: an empty layout on the same table, and the numbered cameras looking at that table. */
 void NewLayout()
 {
     ResetLayout();
-    GetWorldUi().CameraAimAtStart(gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
+    GetWorldUi().CamerasPlaceForTable();
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -511,6 +512,8 @@ void ReplaceTable(const PolyBuildStage &table, bool removeOffTable)
         RemoveOffTable(table.outlines, table.count);
     CommitPolyBuild(table);
     MarkTerrainUnderTableChanged();
+    // The numbered cameras looked at the old table: they look at the new one.
+    GetWorldUi().CamerasPlaceForTable();
 }
 
 void DrawOutlineDimensions()

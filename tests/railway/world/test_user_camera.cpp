@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "engine/core/mk_device.h"
@@ -602,7 +603,8 @@ TEST_F(CameraTest, WithoutARoomTheKeysKeepTheEyeWhereThePadsTookIt)
         table.points[table.count++] = corner;
     table.closed = 1;
     gTablePolygons.count = 1;
-    UserCamera c = LookingAlongX(Vector4(300, 0, -100));
+    UserCamera c;
+    AimUserCamera(c, Vector4(300, 0, -100), Vector4(600, 0, 0)); // looking down along +x onto the table's way
     for (int i = 0; i < 200; i++)
         c.Steer(CAMERA_PAD_MOVE, 0, -40, nullptr); // forwards along +x, until what it looks at is past the table
     c.Apply();
@@ -895,12 +897,10 @@ TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
         AimUserCamera(c, from, Vector4(from.x * 2, from.y * 2, 0)); // looking away, out to the wall
         ui.CameraHome(&c);
         c.Apply();
-        // On its own side, or, where the room's roof is too low to see the table whole from there, on the side of
-        // the table nearest to it: never round at a corner of the room.
-        const float own = from.x * c.eye.x + from.y * c.eye.y, length = std::hypot(c.eye.x, c.eye.y);
-        const bool onItsSide = own > 0.95f * std::hypot(from.x, from.y) * length;
-        const bool onNearSide = own > 0 && std::fmin(std::fabs(c.eye.x), std::fabs(c.eye.y)) < 0.2f * length;
-        EXPECT_TRUE(onItsSide || onNearSide) << "the eye went round to " << c.eye.x << ", " << c.eye.y;
+        // On its own side of the table, or, where the room's roof is too low to see the table whole from there
+        // clear of the furniture along the walls, at the corner beside it: never round on the far side.
+        const float own = from.x * c.eye.x + from.y * c.eye.y;
+        EXPECT_GT(own, 0) << "the eye went round to " << c.eye.x << ", " << c.eye.y;
         const Vector4 towards = Vector4(0, 0, 0).Subtract(c.eye);
         EXPECT_NEAR(MKDot3(c.forward, towards), std::sqrt(towards.LengthSquared()), 1.0f) << "looks at the middle";
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
@@ -919,6 +919,185 @@ TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
     gTablePolygons.count = 0;
     g_mkDevice.screenWidth = savedWidth;
     g_mkDevice.screenHeight = savedHeight;
+}
+
+/** The device's screen at a size for the life of a test, then back as it was. */
+struct ScreenAtSize {
+    const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
+    ScreenAtSize(float w, float h)
+    {
+        g_mkDevice.screenWidth = w;
+        g_mkDevice.screenHeight = h;
+    }
+    ~ScreenAtSize()
+    {
+        g_mkDevice.screenWidth = width;
+        g_mkDevice.screenHeight = height;
+    }
+};
+
+/** Lays a table of closed outlines with straight edges. */
+static void LayTable(std::initializer_list<std::initializer_list<Vector4>> outlines)
+{
+    gTablePolygons.count = 0;
+    for (const auto &points : outlines) {
+        TablePolygon &table = gTablePolygons.outlines[gTablePolygons.count++];
+        table.Restart();
+        for (const Vector4 &p : points) {
+            table.curved[table.count] = 0;
+            table.points[table.count++] = p;
+        }
+        table.closed = 1;
+    }
+}
+
+/** The point of the table plane a camera's view ray through a point of the view (-1 to 1 across and down) meets;
+ *  false when it looks above the horizon there. */
+static bool RayOntoTablePlane(const UserCamera &c, float across, float down, Vector4 &out)
+{
+    const float tangent = std::tan(g_mkCameraSettings.fov * 0.5f);
+    const Vector4 ray =
+        c.forward.Add(c.right.Scale(across * tangent * g_mkCameraSettings.aspect)).Subtract(c.up.Scale(down * tangent));
+    if (!(ray.z > 0) || !(c.eye.z < 0))
+        return false;
+    out = c.eye.Add(ray.Scale(-c.eye.z / ray.z));
+    return true;
+}
+
+/** The room's walls and the wheel: from Home, the wheel out with the pointer at each corner of the view and its
+ *  middle, then every pad dragged far each way, never leaves the eye pressed against a wall or the ceiling (where
+ *  a room's shelves and cupboards stand, and the view is the wall before it) and never loses the table. */
+TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
+{
+    const ScreenAtSize screen(640, 480);
+    ChooseLargeRoom(world);
+    LayTable({{{-450, -250, 0}, {450, -250, 0}, {450, 250, 0}, {-450, 250, 0}}});
+    WorldUiLocal ui;
+    const struct {
+        float across, down; ///< the pointer, -1 to 1 across and down the view
+    } kPointers[] = {{0.9f, -0.7f}, {-0.9f, -0.7f}, {0.9f, 0.8f}, {-0.9f, 0.8f}, {0, 0}};
+    const Vector4 starts[] = {{-600, 40, -150}, {600, -500, -200}, {0, 520, -300}};
+    for (const Vector4 &from : starts)
+        for (const auto &pointer : kPointers)
+            for (int notches : {1, 4, 12}) {
+                SCOPED_TRACE("from " + std::to_string(from.x) + ", " + std::to_string(from.y) + " pointer " +
+                             std::to_string(pointer.across) + ", " + std::to_string(pointer.down) + ", " +
+                             std::to_string(notches) + " notches");
+                UserCamera c;
+                AimUserCamera(c, from, Vector4(0, 0, 0));
+                ui.CameraHome(&c);
+                const float homeWall = std::fmin(700 - std::fabs(c.eye.x), 600 - std::fabs(c.eye.y));
+                for (int k = 0; k < notches; k++) {
+                    Vector4 at;
+                    const bool seen = RayOntoTablePlane(c, pointer.across, pointer.down, at);
+                    c.Zoom(kWheelNotchFactor, seen ? &at : nullptr);
+                    c.Apply();
+                    ASSERT_EQ(OutOfRoom(c.eye), "");
+                    ASSERT_TRUE(ViewShowsTable(c.eye, c.forward, c.right, c.up));
+                    const float wall = std::fmin(700 - std::fabs(c.eye.x), 600 - std::fabs(c.eye.y));
+                    ASSERT_GE(wall, std::fmin(homeWall, 150.0f) - 0.5f) << "backed into what stands by the wall";
+                    ASSERT_GT(c.eye.z, kCameraCeiling + 0.5f) << "pressed against the ceiling";
+                }
+                for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN, (uint32_t)CAMERA_PAD_ZOOM})
+                    for (float d : {-40.0f, 40.0f})
+                        for (int i = 0; i < 40; i++) {
+                            c.Steer(pad, pad == CAMERA_PAD_ZOOM ? 0 : d, d, nullptr);
+                            ASSERT_TRUE(ViewShowsTable(c.eye, c.forward, c.right, c.up)) << "pad " << pad;
+                            ASSERT_EQ(OutOfRoom(c.eye), "") << "pad " << pad;
+                        }
+            }
+    gTablePolygons.count = 0;
+}
+
+/** The numbered cameras of a new table, for tables of several outlines: each looks at the table in its role (the
+ *  whole table twice, two corners, a low view along it, the middle from above), from inside the room and above the
+ *  table top; they become the cameras' home views, to which Home on the Control screen returns. */
+TEST_F(CameraTest, TheCamerasOfANewTableLookAtIt)
+{
+    const ScreenAtSize screen(640, 480);
+    ChooseLargeRoom(world);
+    InstallUserCameras();
+    SetWorldUi(&LocalWorldUi());
+    UserCamera cameras[kWorldUserCameras];
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        gApp.cameras[i] = &cameras[i];
+    const struct {
+        const char *name;
+        std::initializer_list<std::initializer_list<Vector4>> outlines;
+    } kTables[] = {
+        {"a board", {{{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}}}},
+        {"a small square off the middle", {{{100, 50, 0}, {250, 50, 0}, {250, 200, 0}, {100, 200, 0}}}},
+        {"an L", {{{-300, -200, 0}, {300, -200, 0}, {300, -50, 0}, {-150, -50, 0}, {-150, 200, 0}, {-300, 200, 0}}}},
+        {"a long narrow shelf by a wall", {{{-400, 380, 0}, {400, 380, 0}, {400, 460, 0}, {-400, 460, 0}}}},
+        {"two boards",
+         {{{-500, -200, 0}, {-100, -200, 0}, {-100, 200, 0}, {-500, 200, 0}},
+          {{100, -200, 0}, {500, -200, 0}, {500, 200, 0}, {100, 200, 0}}}},
+    };
+    for (const auto &table : kTables) {
+        SCOPED_TRACE(table.name);
+        LayTable(table.outlines);
+        for (UserCamera &c : cameras) // looking anywhere, one zoomed away by the wheel
+            AimUserCamera(c, Vector4(600, -500, -300), Vector4(650, -550, 0));
+        LocalWorldUi().CamerasPlaceForTable();
+        CameraFrame box;
+        ASSERT_TRUE(TablePolygonsBounds(box.minX, box.minY, box.maxX, box.maxY));
+        for (uint32_t i = 0; i < kWorldUserCameras; i++) {
+            SCOPED_TRACE("camera " + std::to_string(i + 1));
+            UserCamera &c = cameras[i];
+            EXPECT_EQ(c.mode, (uint32_t)CAMERA_FREE);
+            EXPECT_EQ(OutOfRoom(c.eye), "");
+            EXPECT_LT(c.eye.z, 0) << "above the table top";
+            Vector4 target;
+            ASSERT_TRUE(RayOntoTablePlane(c, 0, 0, target)) << "looks down";
+            if (i >= 2) {
+                EXPECT_TRUE(PointOnTable(target.x, target.y)) << "looks at " << target.x << ", " << target.y;
+            }
+            EXPECT_TRUE(ViewShowsTable(c.eye, c.forward, c.right, c.up));
+        }
+        // The first two show the table's middle, the second most of its corners too (a table too large for the
+        // room to hold whole in view from under the ceiling: all but its farthest corners).
+        for (uint32_t i : {0u, 1u}) {
+            cameras[i].Apply();
+            const Vector4 middle = OnScreen((box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 640, 480);
+            EXPECT_TRUE(middle.z > 0 && middle.x > 0 && middle.x < 640 && middle.y > 0 && middle.y < 480);
+            if (i == 0)
+                continue;
+            int corners = 0, seen = 0;
+            for (const auto &outline : table.outlines)
+                for (const Vector4 &p : outline) {
+                    const Vector4 q = OnScreen(p.x, p.y, 640, 480);
+                    corners++;
+                    seen += q.z > 0 && q.x > -20 && q.x < 660 && q.y > -20 && q.y < 500;
+                }
+            EXPECT_GE(seen * 4, corners * 3) << "camera " << i + 1 << " sees " << seen << " of " << corners;
+        }
+        // The corners: from beyond the table at two opposite corners.
+        for (uint32_t i : {2u, 3u}) {
+            const Vector4 &e = cameras[i].eye;
+            EXPECT_TRUE(e.x < box.minX || e.x > box.maxX || e.y < box.minY || e.y > box.maxY) << "camera " << i + 1;
+        }
+        EXPECT_LT((cameras[2].eye.x - cameras[3].eye.x) * (cameras[2].eye.y - cameras[3].eye.y), 0)
+            << "the two corners are opposite";
+        // The low view along the table, and the middle from above.
+        EXPECT_GT(cameras[4].eye.z, -20.0f);
+        EXPECT_LT(cameras[4].forward.z, 0.35f) << "nearly level";
+        EXPECT_GT(cameras[5].forward.z, 0.7f) << "steeply down";
+
+        // A camera changed by the wheel goes home on the Control screen, and elsewhere frames the table.
+        const UserCamera placed = cameras[2];
+        for (int k = 0; k < 6; k++)
+            cameras[2].Zoom(kWheelNotchFactor, nullptr);
+        world.mode = WORLD_DYNACOR;
+        LocalWorldUi().CameraHome(&cameras[2]);
+        EXPECT_LT(cameras[2].eye.Subtract(placed.eye).Length(), 0.01f);
+        EXPECT_NEAR(MKDot3(cameras[2].forward, placed.forward), 1.0f, 1e-5f);
+        world.mode = WORLD_FRONTEND;
+    }
+    for (uint32_t i = 0; i < kWorldUserCameras; i++)
+        gApp.cameras[i] = nullptr;
+    gTablePolygons.count = 0;
+    ResetLayoutWorldHooks();
+    SetWorldUi(nullptr);
 }
 
 TEST(PointInPolygon, EdgesAndVerticesByTheHalfOpenRule)
