@@ -1365,6 +1365,59 @@ static Vector4 NearestOnTable(const Vector4 &wanted, const CameraFrame &table)
     return best;
 }
 
+/** @return how far (x, y) lies inside the table: the distance to its nearest edge, 0 off it */
+static float DepthInTable(float x, float y)
+{
+    if (!PointOnTable(x, y))
+        return 0.0f;
+    float nearest = 1e30f;
+    Vector4 a, b;
+    for (int32_t k = 0; k < gTablePolygons.count; k++) {
+        const TablePolygon &outline = gTablePolygons.outlines[k];
+        const int32_t count = outline.ExpandedPointCount();
+        for (int32_t j = 0; outline.closed && j < count; j++) {
+            outline.ExpandedPoint(j, a);
+            outline.ExpandedPoint((j + 1) % count, b);
+            nearest = std::fmin(nearest, DistanceToEdge(x, y, a, b));
+        }
+    }
+    return nearest;
+}
+
+/** The heart of the table: the point of it furthest from its edges (of an L, the middle of its broader arm). */
+static Vector4 TableHeart(const CameraFrame &table)
+{
+    constexpr int32_t kSteps = 24;
+    Vector4 best((table.minX + table.maxX) * 0.5f, (table.minY + table.maxY) * 0.5f, 0.0f, 0.0f);
+    float deepest = 0.0f;
+    for (int32_t i = 1; i < kSteps; i++)
+        for (int32_t j = 1; j < kSteps; j++) {
+            const float x = table.minX + (table.maxX - table.minX) * i / kSteps;
+            const float y = table.minY + (table.maxY - table.minY) * j / kSteps;
+            const float depth = DepthInTable(x, y);
+            if (depth > deepest)
+                best = Vector4(x, y, 0.0f, 0.0f), deepest = depth;
+        }
+    return best;
+}
+
+/** @return the corner of the table's outlines nearest a point */
+static Vector4 NearestTableCorner(float x, float y)
+{
+    Vector4 best(x, y, 0.0f, 0.0f), p;
+    float nearest = 1e30f;
+    for (int32_t k = 0; k < gTablePolygons.count; k++) {
+        const TablePolygon &outline = gTablePolygons.outlines[k];
+        for (int32_t j = 0; outline.closed && j < outline.ExpandedPointCount(); j++) {
+            outline.ExpandedPoint(j, p);
+            const float d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
+            if (d < nearest)
+                best = Vector4(p.x, p.y, 0.0f, 0.0f), nearest = d;
+        }
+    }
+    return best;
+}
+
 /** A view onto a point of the table from a horizontal direction, back that far and up at that tilt. */
 static void AimFrom(UserCamera &camera, const Vector4 &target, float dx, float dy, float back, float tiltDegrees)
 {
@@ -1409,9 +1462,14 @@ void PlaceTableCameras()
         if (c[i])
             c[i]->mode = CAMERA_FREE;
     }
-    // 0: the first view, across the table from the room's far end.
-    if (c[0])
+    const Vector4 heart = TableHeart(table);
+    // 0: the first view, across the table from the room's far end; looking at the table's heart where its
+    // rectangle's middle lies off it.
+    if (c[0]) {
         ui.CameraAimAtStart(c[0]);
+        if (!PointOnTable(middle.x, middle.y))
+            AimUserCamera(*c[0], c[0]->eye, heart);
+    }
     // 1: the whole table, from the side of the room that shows the most of it.
     if (c[1]) {
         UserCamera best = *c[1];
@@ -1434,9 +1492,9 @@ void PlaceTableCameras()
         UserCamera *camera = c[2 + k];
         if (!camera)
             continue;
-        const Vector4 corner(cornerX[k], cornerY[k], 0.0f, 0.0f);
-        const Vector4 in = NearestOnTable(corner.Add(middle.Subtract(corner).Scale(0.2f)), table);
-        AimFrom(*camera, in, corner.x - middle.x, corner.y - middle.y, std::fmin(0.3f * size + 60.0f, 250.0f), 35.0f);
+        const Vector4 corner = NearestTableCorner(cornerX[k], cornerY[k]);
+        const Vector4 in = NearestOnTable(corner.Add(heart.Subtract(corner).Scale(0.2f)), table);
+        AimFrom(*camera, in, corner.x - heart.x, corner.y - heart.y, std::fmin(0.3f * size + 60.0f, 250.0f), 35.0f);
     }
     // 4: low over the track, looking along it; with no track, low at one end looking along the table.
     if (c[4]) {
@@ -1450,14 +1508,13 @@ void PlaceTableCameras()
             const bool wide = width >= depth;
             const Vector4 way = wide ? Vector4(1.0f, 0.0f, 0.0f, 0.0f) : Vector4(0.0f, 1.0f, 0.0f, 0.0f);
             const float half = 0.5f * (wide ? width : depth);
-            const Vector4 from = NearestOnTable(middle.Subtract(way.Scale(0.85f * half)), table);
-            const Vector4 to = NearestOnTable(middle.Add(way.Scale(0.5f * half)), table);
-            AimUserCamera(*c[4], Vector4(from.x, from.y, -8.0f, 0.0f), to);
+            const Vector4 from = NearestOnTable(heart.Subtract(way.Scale(0.85f * half)), table);
+            AimUserCamera(*c[4], Vector4(from.x, from.y, -8.0f, 0.0f), heart);
         }
     }
     // 5: steeply down onto the middle of the table.
     if (c[5])
-        AimFrom(*c[5], NearestOnTable(middle, table), 0.3f, -1.0f, std::fmin(0.25f * size + 40.0f, 200.0f), 60.0f);
+        AimFrom(*c[5], heart, 0.3f, -1.0f, std::fmin(0.25f * size + 40.0f, 200.0f), 60.0f);
     KeepCameraHomes();
 }
 
