@@ -1096,7 +1096,7 @@ static float SideOfEye(const UserCamera &camera, const Vector4 &target)
  * small for that sends the eye to the nearest of the table's four sides that will do, and only then to a corner.
  * Else the view that shows the most of it.
  */
-void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
+static void FrameFromAboveClear(UserCamera &camera, const CameraFrame &frame, float wallClearance)
 {
     static const float kTilts[] = {kFrameTilt, 40.0f, 48.0f, 56.0f, 64.0f, 72.0f};
     const Vector4 target((frame.minX + frame.maxX) * 0.5f, (frame.minY + frame.maxY) * 0.5f, 0.0f, 0.0f);
@@ -1111,11 +1111,10 @@ void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
         ways[1 + k] = nearestSide + quarter * sides[k];
         ways[5 + k] = nearestSide + quarter * turn * corners[k];
     }
-    // Clear of the furniture along the walls where the room leaves space for that, else as near the walls as the
-    // room allows.
+    // Clear of the walls by that much where the room leaves space for it, else as near them as the room allows.
     FramingView best;
-    for (float clearance : {kZoomWallClearance, 0.0f}) {
-        if (best.back >= 0 && best.spread <= kFrameFillFromTheSide)
+    for (float clearance : {wallClearance, 0.0f}) {
+        if (best.back >= 0 && (best.spread <= kFrameFillFromTheSide || wallClearance == 0.0f))
             break;
         FramingView found;
         for (float a : ways) {
@@ -1142,6 +1141,18 @@ void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
     camera.up = best.up;
     camera.eye = camera.requested = best.eye;
     camera.KeepAboveGround(camera.eye);
+}
+
+void FrameFromAbove(UserCamera &camera, const CameraFrame &frame)
+{
+    FrameFromAboveClear(camera, frame, 0.0f);
+}
+
+/** Frames the table as FrameFromAbove does, the eye clear of the furniture along the walls where the room leaves
+ *  space for that: the program's own framings, Home and the cameras of a new table. */
+static void FrameClearOfFurniture(UserCamera &camera, const CameraFrame &frame)
+{
+    FrameFromAboveClear(camera, frame, kZoomWallClearance);
 }
 
 void SetUpRoomCameras()
@@ -1288,7 +1299,7 @@ void WorldUiLocal::CameraHome(UserCamera *camera)
         const PlanViewport viewport = CurrentPlanViewport();
         FrameOverhead(*camera, frame, viewport.width, viewport.height, viewport.freeTop, viewport.freeBottom);
     } else
-        FrameFromAbove(*camera, frame);
+        FrameClearOfFurniture(*camera, frame);
 }
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
@@ -1315,7 +1326,7 @@ void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
     const float middle = 0.5f * (table.minX + table.maxX), across = 0.5f * (table.minY + table.maxY);
     const CameraFrame centre = {middle, across, middle, across};
     if (!StaysInRoom(kStartEye) || !SeesCorners(centre, kStartEye, camera->forward, camera->right, camera->up))
-        FrameFromAbove(*camera, table);
+        FrameClearOfFurniture(*camera, table);
 }
 
 void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target)
@@ -1479,7 +1490,7 @@ void PlaceTableCameras()
             UserCamera framed = *c[1];
             framed.eye = Vector4(middle.x + way[0] * size, middle.y + way[1] * size, -200.0f, 0.0f);
             framed.forward = Vector4(-way[0], -way[1], 0.0f, 0.0f);
-            FrameFromAbove(framed, table);
+            FrameClearOfFurniture(framed, table);
             const float spread = TableSpread(framed.eye, framed.forward, framed.right, framed.up);
             if (spread < bestSpread)
                 best = framed, bestSpread = spread;
