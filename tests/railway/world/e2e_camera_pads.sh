@@ -6,7 +6,9 @@
 # on below the window's bottom edge goes on turning the view while the pointer moves, and the release puts the pointer
 # back on the pad where the press began. The same drags give the same view with every frame stretched as on a loaded
 # machine. The wheel zooms and comes back on three screens; equal ZOOM drags in and out return; long ZOOM drags on the
-# landscape keep the eye over the table; Home (key and button) frames the table. Set CMX2_E2E_SHOTS to a folder to
+# landscape keep the eye over the table; Home (key and button) frames the table. The wheel out towards the window's
+# corners on the landscape keeps the table in view; Home, the key and the button, frames the table on the Train
+# Manager and brings the numbered camera back to the layout's view on CONTROL. Set CMX2_E2E_SHOTS to a folder to
 # keep the pictures.
 # usage: e2e_camera_pads.sh PATH_TO_CMX2
 set -uo pipefail
@@ -162,6 +164,63 @@ run_size() {
     snap land_home_button
     n=$(green)
     [ "$n" -ge 150 ] && [ "$n" -le 850 ] || fail "the Home button did not frame the table at ${W}x$H ($n of 1000 green)"
+
+    # LANDSCAPE from the fifth camera, whose Home stands by the shelves: from Home, four wheel notches out with the
+    # pointer towards each corner of the window stop where the view still shows the table, never a wall or a
+    # shelf close up.
+    click "$(sx 500)" 30
+    camera_button 4
+    click "$(sx 320)" 30
+    local corner wx wy
+    for corner in "$((W - 40)):150" "40:150" "$((W - 40)):$((H - 150))" "40:$((H - 150))"; do
+        IFS=: read -r wx wy <<<"$corner"
+        away
+        xdotool key --delay 15 Home
+        at "$wx" "$wy"
+        xdotool click --repeat 4 --delay 150 5
+        away
+        snap "land_out_${wx}_$wy"
+        n=$(green)
+        [ "$n" -ge 100 ] || fail "the wheel out towards ($wx, $wy) lost the table at ${W}x$H ($n of 1000 green)"
+    done
+
+    # The Train Manager: zoomed in close on the table, Home (the key, then the button right of ZOOM) frames the
+    # whole table again.
+    click "$(sx 440)" 30
+    pad_point plain 2
+    for k in key button; do
+        at $((W / 2)) $((H / 2))
+        xdotool click --repeat 8 --delay 120 4
+        away
+        snap "train_close_$k"
+        n=$(green)
+        [ "$n" -ge 850 ] || fail "the wheel did not come close on the Train Manager at ${W}x$H ($n of 1000 green)"
+        if [ "$k" = key ]; then xdotool key --delay 15 Home; else click $((px + 44)) "$py"; fi
+        away
+        snap "train_home_$k"
+        n=$(green)
+        [ "$n" -ge 150 ] && [ "$n" -le 850 ] ||
+            fail "Home ($k) did not frame the table on the Train Manager at ${W}x$H ($n of 1000 green)"
+    done
+
+    # CONTROL: the second camera zoomed by the wheel, Home (the key, then the button left of MOVE) brings it back
+    # to the view the layout brought, the picture taken after the load.
+    click "$(sx 500)" 30
+    camera_button 1
+    for k in key button; do
+        at $((W / 2)) $((H / 2))
+        xdotool click --repeat 5 --delay 120 4
+        away
+        snap "control_wheeled_$k"
+        if [ "$k" = key ]; then xdotool key --delay 15 Home; else click "$(cx -93)" "$(cy 24)"; fi
+        away
+        snap "control_home_$k"
+        n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_camera2.png" "$last" null: 2>&1)
+        [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null ||
+            fail "Home ($k) on CONTROL did not bring the second camera back at ${W}x$H ($n)"
+        n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_control_wheeled_$k.png" "$last" null: 2>&1)
+        [ "${n%% *}" -gt $((W * H / 8)) ] 2>/dev/null || fail "the wheel did not move the second camera at ${W}x$H ($n)"
+    done
 
     # Every pad of every screen, 300 pixels each way, from the first camera (the station) in the 3-D views and
     # the start of the plan view: the table stays in view.

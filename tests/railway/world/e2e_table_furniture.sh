@@ -4,7 +4,8 @@
 # points and closed, an edge made curved,
 # the units switched with Space, the 3-D table after leaving; then the furniture screen, an item chosen, a
 # click in the 3-D view to place it, and the 2-D view. Each step but the placing click must change the picture
-# (where the item lands depends on the ground under the pointer). Screenshots go to $CMX2_E2E_SHOTS when set.
+# (where the item lands depends on the ground under the pointer). Then each of the six numbered cameras on the
+# Control screen shows the new table. Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_table_furniture.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
@@ -62,4 +63,16 @@ click 576 72
 sleep 1
 shot 11-overhead
 differ 10-placed 11-overhead
+
+# CONTROL: each of the six numbered cameras, placed for the new table, shows it: its green takes a fair share of
+# the view between the loco list and the camera bar, neither a leg from beneath nor the floor beside it.
+click 500 30
+for k in 0 1 2 3 4 5; do
+    click $((320 + (2 * k - 5) * 1249 / 100)) 428
+    at 620 300
+    shot "12-camera$((k + 1))"
+    n=$(convert "$shots/12-camera$((k + 1)).png" -crop 640x260+0+150 +repage -scale 25% \
+        -fx "g > r + 0.05 && g > b + 0.05" -format "%[fx:int(mean*1000)]" info:)
+    [ "$n" -ge 150 ] || fail "camera $((k + 1)) of the new table does not show it ($n of 1000 green)"
+done
 e2e_stop_cmx2
