@@ -1525,7 +1525,7 @@ void PlaceTableCameras()
     }
     // 5: steeply down onto the middle of the table.
     if (c[5])
-        AimFrom(*c[5], heart, 0.3f, -1.0f, std::fmin(0.25f * size + 40.0f, 200.0f), 60.0f);
+        AimFrom(*c[5], heart, 0.3f, -1.0f, std::fmin(0.4f * size + 60.0f, 300.0f), 50.0f);
     KeepCameraHomes();
 }
 
