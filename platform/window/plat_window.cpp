@@ -17,8 +17,11 @@
  *   while the program is slow to look, however far the mouse went in the meantime. (A hidden
  *   pointer put back in the window's middle at the window's edge, the way before, lost what the
  *   screen's edge stopped while a slow frame had not put it back yet.) Where SDL has no relative
- *   mode the hidden pointer is that way still. A pointer moved to a place by a program rather
- *   than moved by a device brings no motion in this mode;
+ *   mode the hidden pointer is that way still. A pointer that moves by position (a pen, a touch
+ *   screen, the pointer of a virtual machine or a remote desktop) brings no relative motion: the
+ *   pointer is asked where it stands after each batch of events and where its button came up,
+ *   and the change counts when no relative motion came for it (plat_drag_motion.h). Such a
+ *   pointer stays within the window, and a place the program puts the pointer at is no motion;
  * - the picture keeps its shape in the window (bars where the shapes differ, as in full screen
  *   over a desktop of another shape), and mouse positions are moved off the bars so that the
  *   picture reads as filling the client area;
@@ -29,7 +32,9 @@
  */
 #include "platform/window/plat_window.h"
 
+#include "platform/window/plat_drag_motion.h"
 #include "platform/window/plat_hidden_pointer.h"
+#include "platform/window/plat_x11_pointer.h"
 
 #include <SDL.h>
 
@@ -54,8 +59,11 @@ enum PlatRelativeMode { PLAT_RELATIVE_OFF, PLAT_RELATIVE_DEVICE, PLAT_RELATIVE_H
 static PlatRelativeMode plat_relative;       // how the relative mouse mode reads the motion, if it is on
 static int plat_relative_x, plat_relative_y; // its position, in window pixels, unbounded
 static PlatHiddenPointer plat_hidden;        // without SDL's relative mode: the hidden pointer
-static int plat_press_x, plat_press_y;       // client point of the last press outside the relative mode
-constexpr int PLAT_RELATIVE_REACH = 30000;   // keeps the position within a message's 16-bit words
+static PlatDragMotion plat_drag;             // with it: the motion counted, relative or by position
+static bool plat_release_known;              // with it: where the last button came up, window pixels
+static int plat_release_x, plat_release_y;
+static int plat_press_x, plat_press_y;     // client point of the last press outside the relative mode
+constexpr int PLAT_RELATIVE_REACH = 30000; // keeps the position within a message's 16-bit words
 static int plat_client_width, plat_client_height;
 static int plat_picture_width, plat_picture_height; // the picture the window shows
 static int plat_fullscreen;
@@ -274,7 +282,9 @@ static void PlatRelativeMove(int dx, int dy)
 static void PlatRelativeMotion(const SDL_MouseMotionEvent &motion)
 {
     if (plat_relative == PLAT_RELATIVE_DEVICE) {
-        PlatRelativeMove(motion.xrel, motion.yrel);
+        int dx = 0, dy = 0;
+        PlatDragMotionRelative(plat_drag, motion.xrel, motion.yrel, &dx, &dy);
+        PlatRelativeMove(dx, dy);
         return;
     }
     int w = 0, h = 0, dx = 0, dy = 0;
@@ -283,6 +293,40 @@ static void PlatRelativeMotion(const SDL_MouseMotionEvent &motion)
     PlatRelativeMove(dx, dy);
     if (back)
         SDL_WarpMouseInWindow(plat_window, plat_hidden.backX, plat_hidden.backY);
+}
+
+/** Moves the relative position by a motion read from the pointer's position, and says so. */
+static void PlatPostPositionMotion(int dx, int dy)
+{
+    if (!dx && !dy)
+        return;
+    PlatRelativeMove(dx, dy);
+    PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
+    PlatPostMessage(PLAT_WM_MOUSEMOVE, PlatMouseKeys(), PlatPackPoint(plat_mouse_x, plat_mouse_y));
+}
+
+/** SDL's relative mode, after a batch of events: the motion of a pointer that moves by position, read where it
+ *  stands. */
+static void PlatFollowPointerPosition()
+{
+    int x = 0, y = 0, dx = 0, dy = 0;
+    if (plat_relative != PLAT_RELATIVE_DEVICE || !PlatX11PointerPosition(plat_window, &x, &y))
+        return;
+    PlatDragMotionPosition(plat_drag, x, y, &dx, &dy);
+    PlatPostPositionMotion(dx, dy);
+}
+
+/** SDL's relative mode, a button up: the motion by position up to where it came up counts before the release. The
+ *  window system's own release event says where; the pointer asked now may have gone on since. */
+static void PlatFollowReleasePosition()
+{
+    int x = plat_release_x, y = plat_release_y, dx = 0, dy = 0;
+    const bool known = plat_release_known || PlatX11PointerPosition(plat_window, &x, &y);
+    plat_release_known = false;
+    if (!known)
+        return;
+    PlatDragMotionRelease(plat_drag, x, y, &dx, &dy);
+    PlatPostPositionMotion(dx, dy);
 }
 
 static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
@@ -301,6 +345,8 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
         default:
             return;
     }
+    if (!down && plat_relative == PLAT_RELATIVE_DEVICE)
+        PlatFollowReleasePosition();
     if (plat_relative)
         PlatPointToClient(plat_relative_x, plat_relative_y, &plat_mouse_x, &plat_mouse_y);
     else
@@ -359,6 +405,15 @@ static void PlatTranslateEvent(const SDL_Event &event)
             if (event.key.keysym.sym == SDLK_F4 && (event.key.keysym.mod & KMOD_ALT))
                 PlatPostMessage(PLAT_WM_SYSCOMMAND, PLAT_SC_CLOSE, 0);
             break;
+        case SDL_SYSWMEVENT: {
+            int x = 0, y = 0;
+            if (PlatX11ButtonRelease(event, &x, &y)) {
+                plat_release_known = true;
+                plat_release_x = x;
+                plat_release_y = y;
+            }
+            break;
+        }
         case SDL_DROPFILE: {
             // Handed over at once: the path is SDL's and is freed straight after.
             const char *paths[1] = {event.drop.file};
@@ -380,6 +435,7 @@ static void PlatPumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         PlatTranslateEvent(event);
+    PlatFollowPointerPosition();
 }
 
 static int PlatTakeMessage(PlatMessage *out)
@@ -407,6 +463,7 @@ int PlatGetMessage(PlatMessage *out)
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, 100))
                 PlatTranslateEvent(event);
+            PlatFollowPointerPosition();
         } else {
             SDL_Delay(10);
         }
@@ -590,6 +647,8 @@ void PlatWarpMouse(int x, int y)
     int wx = x, wy = y;
     PlatClientToPoint(x, y, &wx, &wy);
     SDL_WarpMouseInWindow(plat_window, wx, wy);
+    if (plat_relative == PLAT_RELATIVE_DEVICE)
+        PlatDragMotionWarp(plat_drag, wx, wy);
 }
 
 void PlatSetRelativeMouse(int on)
@@ -597,8 +656,10 @@ void PlatSetRelativeMouse(int on)
     if (!plat_window || (on != 0) == (plat_relative != PLAT_RELATIVE_OFF))
         return;
     if (!on) {
-        if (plat_relative == PLAT_RELATIVE_DEVICE)
+        if (plat_relative == PLAT_RELATIVE_DEVICE) {
             SDL_SetRelativeMouseMode(SDL_FALSE);
+            PlatX11WatchButtons(false);
+        }
         plat_relative = PLAT_RELATIVE_OFF;
         SDL_ShowCursor(SDL_ENABLE);
         return;
@@ -607,6 +668,11 @@ void PlatSetRelativeMouse(int on)
     PlatClientToPoint(plat_mouse_x, plat_mouse_y, &plat_relative_x, &plat_relative_y);
     PlatHiddenPointerStart(plat_hidden, plat_relative_x, plat_relative_y);
     plat_relative = SDL_SetRelativeMouseMode(SDL_TRUE) == 0 ? PLAT_RELATIVE_DEVICE : PLAT_RELATIVE_HIDDEN;
+    if (plat_relative == PLAT_RELATIVE_DEVICE) {
+        PlatDragMotionStart(plat_drag, plat_relative_x, plat_relative_y);
+        plat_release_known = false;
+        PlatX11WatchButtons(true);
+    }
     SDL_ShowCursor(SDL_DISABLE);
 }
 

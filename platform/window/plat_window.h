@@ -175,9 +175,10 @@ void PlatSetArrowCursor();
 void PlatShowCursor(int show);
 /** Moves the pointer to a client point. */
 void PlatWarpMouse(int x, int y);
-/** Relative mouse mode: the pointer is hidden and only the mouse's own motion counts. The mouse
- *  messages then carry a position that this motion moves from where the pointer stood, unstopped
- *  by the window's or the screen's edge, and a move outside the client area is no leaving. The mode
+/** Relative mouse mode: the pointer is hidden and only its motion counts, the mouse's own where the
+ *  device gives it, else the change of the pointer's position. The mouse messages then carry a
+ *  position that this motion moves from where the pointer stood, unstopped by the window's or the
+ *  screen's edge for a mouse, and a move outside the client area is no leaving. The mode
  *  ends by itself when the last button held comes up (the drag it served is over), and the pointer
  *  is then put back where that button went down. Ended by this call, the hidden pointer stays
  *  wherever the motion left it: put it where it should show (PlatWarpMouse). */

@@ -11,10 +11,11 @@
  * counter; the C clock counts processor time, which a mostly idle program barely spends.
  *
  * A screen that turns a drag into motion (a camera pad, the speed dial) sets the hold flag.
- * The visible position then stays, and the mouse's own motion is taken in the window's relative
- * mouse mode: the system pointer is hidden and the raw position goes on moving past the window's
- * and the screen's edges, so that no edge stops a drag. When the hold ends the pointer is put
- * back where the press began.
+ * The visible position then stays, and the pointer's motion is taken in the window's relative
+ * mouse mode: the system pointer is hidden and the raw position goes on moving with the mouse's own
+ * motion past the window's and the screen's edges, so that no edge stops a drag, and with the
+ * change of position of a pointer that gives no such motion (a pen, a touch screen, a remote desktop). When the hold
+ * ends the pointer is put back where the press began.
  *
  * A second source reads relative movement from the mouse device
  * and draws its own pointer texture. It is selected by gPointerDeviceSource, which this
