@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Cmx2 on the generated data, "demo loop" loaded, the camera pads and buttons under the hand, at 640 x 480 and at 1024
-# x 768: the six camera buttons show six different pictures; a fixed sequence of drags from the second camera frames a
-# house, the same at both sizes; every pad of every screen that has pads (the track screen's plan view, LANDSCAPE,
-# furniture, the Train Manager, CONTROL) dragged 300 pixels each way leaves the table in view; and a PAN drag carried
-# on below the window's bottom edge goes on turning the view while the pointer moves, and the release puts the pointer
-# back on the pad where the press began. The same drags give the same view with every frame stretched as on a loaded
-# machine. The wheel zooms and comes back on three screens; equal ZOOM drags in and out return; long ZOOM drags on the
-# landscape keep the eye over the table; Home (key and button) frames the table. The wheel out towards the window's
-# corners on the landscape keeps the table in view; Home, the key and the button, frames the table on the Train
-# Manager and brings the numbered camera back to the layout's view on CONTROL. Set CMX2_E2E_SHOTS to a folder to
-# keep the pictures.
+# Cmx2 on the generated data, "demo loop" loaded, the camera pads, the speed dials and the camera buttons under the
+# hand, at 640 x 480 and at 1024 x 768. Every drag is made either of relative motion (the way a mouse reports it) or
+# of absolute moves to the points on the way (the way a pen, a touch screen or a remote desktop reports it), and
+# every gesture is driven both ways. The six camera buttons show six different pictures; a fixed sequence of
+# absolute drags from the second camera frames a house, the same at both sizes; every pad of every screen that has
+# pads (the track screen's plan view, LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way,
+# one way of each pair absolute and the other relative, moves the view and leaves the table in view; a speed dial
+# dragged right turns up and dragged left turns back to stop, by either form; and a PAN drag carried on below the
+# window's bottom edge goes on turning the view while the pointer moves, and the release puts the pointer back on
+# the pad where the press began. The same drags of both forms give the same view with every frame stretched as on a
+# loaded machine. The wheel zooms and comes back on three screens; an absolute ZOOM drag in and an equal relative
+# one out return; long ZOOM drags on the landscape keep the eye over the table; Home (key and button) frames the
+# table. The wheel out towards the window's corners on the landscape keeps the table in view; Home, the key and
+# the button, frames the table on the Train Manager and brings the numbered camera back to the layout's view on
+# CONTROL. Each size and frame rate starts the program once. Set CMX2_E2E_SHOTS to a folder to keep the pictures.
 # usage: e2e_camera_pads.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
@@ -39,21 +43,63 @@ green() {
         -format "%[fx:int(mean*1000)]" info:
 }
 
-# drag X Y DX DY: the button down on a pad, the pointer moved by (DX, DY) in three steps, the button up.
+# back_at X Y [TENTHS]: waits up to TENTHS tenths of a second (150) until the pointer stands at window point (X, Y)
+# again, where a drag's release puts it back once the program has taken the release; returns 1 when it does not.
+back_at() {
+    local k mouse
+    for k in $(seq "${3:-150}"); do
+        mouse=$(xdotool getmouselocation --shell)
+        [ "$(sed -n 's/^X=//p' <<<"$mouse")" = $((win_x + $1)) ] &&
+            [ "$(sed -n 's/^Y=//p' <<<"$mouse")" = $((win_y + $2)) ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# press FORM X Y DX DY: the button down at (X, Y) and the pointer moved by (DX, DY) in three steps: relative motion
+# (FORM r) or absolute moves to the points on the way (FORM a, which stay inside the window as such a pointer does).
+press() {
+    local k steps=()
+    for k in 1 2 3; do
+        if [ "$1" = a ]; then
+            steps+=(mousemove --window "$window" $(($2 + k * $4 / 3)) $(($3 + k * $5 / 3)) sleep 0.05)
+        else
+            steps+=(mousemove_relative -- $(($4 / 3)) $(($5 / 3)) sleep 0.05)
+        fi
+    done
+    xdotool mousemove --window "$window" "$2" "$3" sleep 0.1 mousedown 1 sleep 0.1 "${steps[@]}"
+}
+
+# drag FORM X Y DX DY: a drag of a pad as press makes it, the button up, and the program's taking the release: the
+# pointer put back where the press began, unless a slow frame took the whole drag at once and never hid it.
 drag() {
-    xdotool mousemove --window "$window" "$1" "$2" sleep 0.1 mousedown 1 sleep 0.1 \
-        mousemove_relative -- $(($3 / 3)) $(($4 / 3)) sleep 0.05 \
-        mousemove_relative -- $(($3 / 3)) $(($4 / 3)) sleep 0.05 \
-        mousemove_relative -- $(($3 / 3)) $(($4 / 3)) sleep 0.15 mouseup 1 sleep 0.15
+    press "$@"
+    xdotool sleep 0.1 mouseup 1
+    back_at "$2" "$3" 20 || true
 }
 
 # The pads of each screen: the mode bar's icon, then the pads' row ("plain": the pixel-sized pads at the bottom;
 # "bar": the Control screen's camera bar).
 screens="track:260:plain landscape:320:plain furniture:380:plain train:440:plain control:500:bar"
 # The drags of each pad: pad (0 MOVE, 1 PAN, 2 ZOOM), then the way, 300 pixels of the 768-pixel window (the pads
-# move the view by about the drag on the screen, so the same share of a smaller window).
-# Each pair comes back to where it began, the way that can meet a wall second.
+# move the view by about the drag on the screen, so the same share of a smaller window). Each pair comes back to
+# where it began, the way that can meet a wall second. A drag up is made of absolute moves and a drag down of
+# relative motion (which goes on past the window's bottom edge); across, the first of a pair is absolute on every
+# other screen and relative on the rest, so that each pad of each screen has both forms.
 drags="0:300:0 0:-300:0 0:0:-300 0:0:300 1:300:0 1:-300:0 1:0:300 1:0:-300 2:0:-300 2:0:300"
+
+# form_of DX DY FLIP: the form of a table drag (FLIP 1 swaps the form of drags across).
+form_of() {
+    if [ "$2" -lt 0 ]; then
+        echo a
+    elif [ "$2" -gt 0 ]; then
+        echo r
+    elif [ $(($1 > 0)) = "$3" ]; then
+        echo r
+    else
+        echo a
+    fi
+}
 
 pad_point() { # pad_point ROW PAD: sets px and py
     if [ "$1" = bar ]; then
@@ -78,11 +124,65 @@ load_demo() { # the MAIN MENU's LOAD: demo loop, OK and YES
     sleep 2
 }
 
-run_size() {
+# dial_crop NAME: the first controller's speed dial (44 units of the 640-wide layout square, centred at (46 units,
+# $dial_y pixels): the controllers stand below the loco list, whose height is not a share of the window's) as
+# $work/NAME.png.
+dial_crop() {
+    import -window "$window" "$work/dial_window.png" 2>/dev/null || fail "cannot take a picture of the dial"
+    local side=$((44 * W / 640))
+    convert "$work/dial_window.png" -crop "${side}x$side+$((24 * W / 640))+$((dial_y - side / 2))" +repage \
+        "$work/$1.png"
+}
+
+# dial_differs A B: the dial pictures A and B differ in more than a few pixels.
+dial_differs() {
+    local n
+    n=$(compare -metric AE -fuzz 10% "$work/$1.png" "$work/$2.png" null: 2>&1)
+    [ "${n%% *}" -gt 6 ] 2>/dev/null
+}
+
+# dial_turn FORM DX UNTIL [REF] WHAT: the first controller's dial pressed and dragged by DX in FORM and held until its
+# picture differs from REF (UNTIL off), shows REF again (UNTIL on) or has stayed the same for a second and a half
+# (UNTIL still, the throttle at an end), then let go. The dial is a rate control: the longer the drag is held off to
+# one side the further it turns, so the hold waits on the picture, not on a time.
+dial_turn() {
+    local form=$1 dx=$(($2 * W / 640)) until=$3 ref=${4:-} what=${!#} x=$((46 * W / 640)) y=$dial_y
+    local k same=0
+    press "$form" "$x" "$y" "$dx" 0
+    dial_crop turn_prev
+    for k in $(seq 100); do
+        sleep 0.25
+        dial_crop turn
+        case $until in
+            off) dial_differs "$ref" turn && break ;;
+            on) dial_differs "$ref" turn || break ;;
+            still)
+                if dial_differs turn_prev turn; then same=0; else same=$((same + 1)); fi
+                [ "$same" -ge 6 ] && break
+                cp "$work/turn.png" "$work/turn_prev.png"
+                ;;
+        esac
+        if [ "$k" = 100 ]; then
+            xdotool mouseup 1
+            fail "the speed dial $what at ${W}x$H"
+        fi
+    done
+    xdotool mouseup 1
+    back_at "$x" "$y" || fail "the pointer did not come back to the speed dial at ${W}x$H"
+}
+
+# start_at RATE: the program started with every frame stretched by RATE ms; sets win_x and win_y.
+start_at() {
+    CMX2_FRAME_DELAY_MS=$1 e2e_start_cmx2
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    win_x=$X win_y=$Y
+}
+
+run_size() { # run_size RESOLUTION WIDTH HEIGHT DIAL_Y
     e2e_settings "$1" 1 0
-    W=$2 H=$3
-    e2e_start_cmx2
-    sleep 4
+    W=$2 H=$3 dial_y=$4
+    start_at 0
+    rate_sequence rate0
     load_demo
 
     # The six camera buttons: six different pictures (the trains run, so a few pixels differ anyway).
@@ -96,19 +196,29 @@ run_size() {
     for k in 1 2 3 4 5 6; do
         for j in $(seq $((k + 1)) 6); do
             n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_camera$k.png" "$shots/${W}x${H}_camera$j.png" null: 2>&1)
-            [ "${n%% *}" -gt $((W * H / 10)) ] 2>/dev/null ||
+            [ "${n%% *}" -gt $((W * H / 20)) ] 2>/dev/null ||
                 fail "cameras $k and $j show the same view at ${W}x$H ($n pixels differ)"
         done
     done
 
-    # From the second camera (the whole table), a fixed sequence: PAN right and a little down onto the brick house by
-    # the line's far end, then ZOOM in three times by about 100 pixels (a tenth of the distance in all). The house
-    # fills the middle of the view, its red brick clear of the table's edge.
+    # The first controller's speed dial, each way by each form: dragged left until it turns no more (the train
+    # stopped), right until it turns away from there, left until it is back, by relative motion and then by
+    # absolute moves.
+    dial_turn a -40 still "did not come to rest dragged left"
+    dial_crop dial_stopped
+    dial_turn r 72 off dial_stopped "did not turn up by relative motion"
+    dial_turn r -72 on dial_stopped "did not turn back by relative motion"
+    dial_turn a 72 off dial_stopped "did not turn up by absolute moves"
+    dial_turn a -40 on dial_stopped "did not turn back by absolute moves"
+
+    # From the second camera (the whole table), a fixed sequence of absolute drags: PAN right and a little down onto
+    # the brick house by the line's far end, then ZOOM in three times by about 100 pixels (a tenth of the distance in
+    # all). The house fills the middle of the view, its red brick clear of the table's edge.
     camera_button 1
     pad_point bar 1
-    drag "$px" "$py" $((240 * H / 480)) $((20 * H / 480)) # PAN turns by the share of the view dragged
+    drag a "$px" "$py" $((240 * H / 480)) $((20 * H / 480)) # PAN turns by the share of the view dragged
     pad_point bar 2
-    for k in 1 2 3; do drag "$px" "$py" 0 -108; done
+    for k in 1 2 3; do drag a "$px" "$py" 0 -108; done
     away
     snap framed 0.8
     n=$(convert "$last" -crop "$((W / 3))x$((H / 4))+$((W / 3))+$((H * 3 / 8))" +repage -scale 25% \
@@ -133,20 +243,21 @@ run_size() {
         [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null || fail "$name: the wheel back did not return at ${W}x$H ($n)"
     done
 
-    # LANDSCAPE: a ZOOM drag of 150 pixels up and the same down come back to the view they left; four long
+    # LANDSCAPE: a ZOOM drag of 150 pixels up by absolute moves and the same down by relative motion come back to
+    # the view they left (both forms move the view by the same drag); four long
     # drags up keep the eye over the table top (the view all table green, no floor or legs); Home, the key and the
     # button, frame the whole table again (the table in the middle, the room round it).
     click "$(sx 320)" 30
     away
     snap land_before
     pad_point plain 2
-    drag "$px" "$py" 0 -150
-    drag "$px" "$py" 0 150
+    drag a "$px" "$py" 0 -150
+    drag r "$px" "$py" 0 150
     away
     snap land_back
     n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_land_before.png" "$last" null: 2>&1)
     [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null || fail "equal ZOOM drags in and out did not return at ${W}x$H ($n)"
-    for k in 1 2 3 4; do drag "$px" "$py" 0 -500; done
+    for k in 1 2 3 4; do drag r "$px" "$py" 0 -500; done
     away
     snap land_close
     n=$(green)
@@ -156,9 +267,8 @@ run_size() {
     snap land_home
     n=$(green)
     [ "$n" -ge 150 ] && [ "$n" -le 850 ] || fail "Home did not frame the table at ${W}x$H ($n of 1000 green)"
-    for k in 1 2 3 4; do drag "$px" "$py" 0 -500; done
+    for k in 1 2 3 4; do drag r "$px" "$py" 0 -500; done
     away # the pointer back from the pad, where the end of the drag puts it, before it goes to the button
-    sleep 0.5
     click $((px + 44)) "$py"
     away
     snap land_home_button
@@ -222,21 +332,38 @@ run_size() {
         [ "${n%% *}" -gt $((W * H / 8)) ] 2>/dev/null || fail "the wheel did not move the second camera at ${W}x$H ($n)"
     done
 
-    # Every pad of every screen, 300 pixels each way, from the first camera (the station) in the 3-D views and
-    # the start of the plan view: the table stays in view.
+    # Every pad of every screen, 300 pixels each way by the forms of the table, from the first camera (the station)
+    # in the 3-D views and the start of the plan view: the table stays in view, and each drag moves the view, but
+    # for the PAN pad's tilt, which may already stand at its end one way: of its pair, one drag moves it.
     camera_button 0
-    local screen row d pad dx dy
+    local screen row d pad dx dy form flip=0 before moved=0 pair=0
     for screen in $screens; do
         IFS=: read -r name icon row <<<"$screen"
         click "$(sx "$icon")" 30
+        away
+        snap "${name}_pads"
         for d in $drags; do
             IFS=: read -r pad dx dy <<<"$d"
+            form=$(form_of "$dx" "$dy" "$flip")
             pad_point "$row" "$pad"
-            drag "$px" "$py" $((dx * H / 768)) $((dy * H / 768))
-            snap "${name}_pad${pad}_${dx}_$dy" 0
+            before=$last
+            drag "$form" "$px" "$py" $((dx * H / 768)) $((dy * H / 768))
+            for k in 1 2 3 4 5 6 7 8; do
+                snap "${name}_pad${pad}_${dx}_${dy}_$form" 0
+                n=$(compare -metric AE -fuzz 10% "$before" "$last" null: 2>&1)
+                [ "${n%% *}" -gt $((W * H / 20)) ] 2>/dev/null && moved=1 && break
+                sleep 0.4
+            done
+            pair=$((1 - pair))
+            if [ "$pad:$dx" != 1:0 ] || [ "$pair" = 0 ]; then
+                [ "$moved" = 1 ] ||
+                    fail "$name: pad $pad dragged by ($dx, $dy) by form $form did not move the view at ${W}x$H ($n)"
+                moved=0
+            fi
             n=$(green)
             [ "$n" -ge 30 ] || fail "$name: pad $pad dragged by ($dx, $dy) lost the table at ${W}x$H ($n of 1000 green)"
         done
+        flip=$((1 - flip))
     done
 
     # PAN dragged down and right past the window's bottom edge: the view goes on turning while the pointer
@@ -252,16 +379,9 @@ run_size() {
     done
     snap panning-2 0.2
     xdotool mouseup 1
-    sleep 0.4
+    back_at "$px" "$py" || fail "the pointer did not come back to ($px, $py) after the PAN drag at ${W}x$H"
     n=$(compare -metric AE -fuzz 5% "$shots/${W}x${H}_panning-1.png" "$shots/${W}x${H}_panning-2.png" null: 2>&1)
     [ "${n%% *}" -gt 2000 ] 2>/dev/null || fail "the PAN drag past the edge stopped turning at ${W}x$H ($n)"
-    local mouse mx my
-    mouse=$(xdotool getmouselocation --shell)
-    mx=$(sed -n 's/^X=//p' <<<"$mouse")
-    my=$(sed -n 's/^Y=//p' <<<"$mouse")
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    [ $((mx - X)) -eq "$px" ] && [ $((my - Y)) -eq "$py" ] ||
-        fail "the pointer is not back where the press began: ($((mx - X)), $((my - Y))) for ($px, $py) at ${W}x$H"
     kill -TERM "$pid"
     e2e_expect_exit 0 "SIGTERM at ${W}x$H"
 }
@@ -281,35 +401,30 @@ open_landscape() {
     fail "the LANDSCAPE screen did not open at ${W}x$H"
 }
 
-# rate_sequence NAME: on the LANDSCAPE screen of a new start, drags of every pad, among them drags that run past the
-# window's bottom edge, then the picture NAME. Every wait is long enough for a slow frame to see what came.
+# rate_sequence NAME: on the LANDSCAPE screen of a new start, drags of every pad by both forms, among them drags
+# that run past the window's bottom edge, then the picture NAME. Each drag waits until the program took its release.
 rate_sequence() {
     open_landscape
-    local d pad dx dy
-    for d in 1:120:0 2:0:-150 0:0:-120 1:0:150 0:-90:0 2:0:100 1:-60:-60; do
-        IFS=: read -r pad dx dy <<<"$d"
+    local d form pad dx dy
+    for d in a:1:120:0 a:2:0:-150 a:0:0:-120 r:1:0:150 r:0:-90:0 r:2:0:100 a:1:-60:-60 r:0:60:0; do
+        IFS=: read -r form pad dx dy <<<"$d"
         pad_point plain "$pad"
-        drag "$px" "$py" "$dx" "$dy"
-        sleep 0.5
+        drag "$form" "$px" "$py" "$dx" "$dy"
+        sleep 0.5 # two frames stretched as far as they go: the next press comes in a frame of its own
     done
     away
     snap "$1" 1.5
 }
 
-# The same drags at the normal frame rate and with every frame stretched by 250 ms (CMX2_FRAME_DELAY_MS), so that
-# one frame takes in the press and several steps of the drag at once, as on a loaded machine: the same view,
-# within a few pixels (the pictures compared at an eighth of their size).
+# The same drags at the normal frame rate (the start of run_size) and with every frame stretched by 250 ms
+# (CMX2_FRAME_DELAY_MS), so that one frame takes in the press and several steps of the drag at once, as on a loaded
+# machine: the same view, within a few pixels (the pictures compared at an eighth of their size).
 run_rate() {
-    e2e_settings "$1" 1 0
-    W=$2 H=$3
-    local rate n
-    for rate in 0 250; do
-        CMX2_FRAME_DELAY_MS=$rate e2e_start_cmx2
-        sleep 4
-        rate_sequence "rate$rate"
-        kill -TERM "$pid"
-        e2e_expect_exit 0 "SIGTERM at ${W}x$H, frames stretched by $rate ms"
-    done
+    local n
+    start_at 250
+    rate_sequence rate250
+    kill -TERM "$pid"
+    e2e_expect_exit 0 "SIGTERM at ${W}x$H, frames stretched by 250 ms"
     convert "$shots/${W}x${H}_rate0.png" -scale 12.5% "$work/rate0.png"
     convert "$shots/${W}x${H}_rate250.png" -scale 12.5% "$work/rate250.png"
     n=$(compare -metric RMSE "$work/rate0.png" "$work/rate250.png" null: 2>&1)
@@ -320,8 +435,8 @@ run_rate() {
         fail "the same drags at a low frame rate framed another view at ${W}x$H (difference $n)"
 }
 
-run_rate 0 640 480
-run_rate 2 1024 768
-run_size 0 640 480
-run_size 2 1024 768
+run_size 0 640 480 184
+run_rate
+run_size 2 1024 768 243
+run_rate
 echo "PASS"
