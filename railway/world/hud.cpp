@@ -521,6 +521,7 @@ int HudDraw(Hud *hud)
     g_uiInput.leftPressed = (uint8_t)(ui.ButtonPressed(pointer, UI_BUTTON_LEFT) != 0);
     g_uiInput.rightHeld = (uint8_t)(ui.ButtonHeld(pointer, UI_BUTTON_RIGHT) != 0);
     g_uiInput.rightPressed = (uint8_t)(ui.ButtonPressed(pointer, UI_BUTTON_RIGHT) != 0);
+    g_uiInput.keysTaken = false;
     UiPressFrameBegin();
 
     hud_hooks.helpUpdate();

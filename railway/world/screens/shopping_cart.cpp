@@ -441,7 +441,10 @@ void MessageWindowBuild(MKScene *bank)
     ScreenReplaceWindow(message_window, w);
     if (UiOptionGroup *g = ScreenAddGroup(w, SHOP_MESSAGE_BACKGROUND, 320, ScreenPx(124), 512, ScreenPx(120)))
         g->LoadStateTexture(0, 3, 5);
-    ScreenAddButton(w, "OK", SHOP_MESSAGE_OK, 320, kMessageOkY, 20);
+    // A message has one answer: Return and Escape both give it.
+    UiButton *ok = ScreenAddButton(w, "OK", SHOP_MESSAGE_OK, 320, kMessageOkY, 20);
+    w->SetDefaultGadget(ok);
+    w->SetCancelGadget(ok);
     // The lines name a file and its folder: as wide as the panel inside its glowing ends, and a line longer than
     // that is shortened in its middle, keeping its start and the file's end.
     if (UiOptionGroup *text = ScreenAddGroup(w, SHOP_MESSAGE_TEXT, 320, ScreenPx(kMessageLineY), kMessageLineWidth,

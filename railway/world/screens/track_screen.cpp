@@ -325,6 +325,9 @@ void BuildMessageWindow(MKScene *bank)
         ok->LoadStateTexture(2, kPage, 6);
         ScreenCaptionOnFace(ok);
         ok->SetLookAll(TEXT_OK, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
+        // A message has one answer: Return and Escape both give it.
+        w->SetDefaultGadget(ok);
+        w->SetCancelGadget(ok);
     }
     if (UiOptionGroup *text = Place(w, new UiOptionGroup(w), TRACK_MESSAGE_TEXT, 320, PxY(kMessageLineY),
                                     PxX(kMessageLineWidth), PxY(28))) {

@@ -233,8 +233,10 @@ bool HelpScreenUpdate()
     if (!help_state.window)
         return false;
     if (help_state.open) {
-        if (MKKeyPressed[PLAT_KEY_ESCAPE])
+        if (MKKeyPressed[PLAT_KEY_ESCAPE] && !g_uiInput.keysTaken) {
+            g_uiInput.keysTaken = true; // the screen under the help does not answer it too
             CloseHelp();
+        }
         help_state.window->Update();
     } else if (MKKeyPressed[PLAT_KEY_F1]) {
         help_state.open = true;
@@ -339,7 +341,8 @@ void InfoWindowBuild(MKScene *bank)
     picture->stockPreview = true;
     info_state.picture = picture;
     PlacePicture();
-    InfoAddCloseButton(w, "CLOSE", 560, 190 - kInfoLift, 16, 14, kCloseTexture, kInfoCloseId, -1);
+    // Escape closes the window as its close button does.
+    w->SetCancelGadget(InfoAddCloseButton(w, "CLOSE", 560, 190 - kInfoLift, 16, 14, kCloseTexture, kInfoCloseId, -1));
     UiServices &s = GetUiServices();
     info_state.page.SetScrollArrows(bank ? s.findTexture(bank, kPictureFolder, kArrowUp) : 0,
                                     bank ? s.findTexture(bank, kPictureFolder, kArrowDown) : 0);

@@ -677,8 +677,8 @@ void UiTextEntry::Update()
     // Each press in the order typed, so that a key pressed twice within a frame types twice.
     for (int i = 0; i < MKKeyPressCount && editing; i++) {
         const MKKeyPress &press = MKKeyPresses[i];
-        if (press.key == PLAT_KEY_RETURN) {
-            StopEditing();
+        if (press.key == PLAT_KEY_RETURN || press.key == PLAT_KEY_NUMPADENTER) {
+            StopEditing(); // and the window's default control takes the name (UiWindow::AnswerKeys)
             continue;
         }
         const int typed = press.key == PLAT_KEY_BACK ? 0 : ReadKey(press);

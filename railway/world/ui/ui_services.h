@@ -34,6 +34,7 @@ struct UiInput {
     const UiGadget *hoverGadget = nullptr; ///< the first control (a group only when no other) that reported the pointer
     uint8_t heldButtons = 0;               ///< buttons held in this frame as the HUD read them: 1 left, 2 right
     const UiGadget *leftReleasedFrom = nullptr; ///< the control whose held left press ended in this frame
+    bool keysTaken = false; ///< a window answered this frame's Return or Escape: no other window does
 };
 
 /** The frame's input; a control that takes a click clears the flags it used, so later controls of the

@@ -4,6 +4,10 @@
  * frame's hovered control and hands its tooltip to the window's tooltip, which shows once the pointer
  * has stood still for the delay and fades in by a tenth a frame. A window that is sliding updates no
  * controls until it has arrived.
+ *
+ * A dialog names its default control (OK, YES) and its cancel control (CANCEL, NO): Return and keypad Enter
+ * press the first, Escape the second, as a click would, while it shows. The first window to answer takes the
+ * frame's keys, so one key never answers two dialogs (help closed by Escape, then the screen under it).
  */
 #include "railway/world/ui/ui_window.h"
 
@@ -11,8 +15,10 @@
 #include <cstdio>
 #include <strings.h>
 
+#include "engine/core/mk_input.h"
 #include "engine/core/mk_log.h"
 #include "engine/scene/mk_text.h"
+#include "platform/input/plat_input.h"
 #include "railway/world/ui/ui_services.h"
 
 namespace {
@@ -287,6 +293,23 @@ void UiWindow::CallHandler(UiGadget *gadget)
         handler(gadget);
 }
 
+bool UiWindow::AnswerKeys()
+{
+    if (g_uiInput.keysTaken || sliding)
+        return false;
+    UiGadget *pressed = nullptr;
+    if (MKKeyPressed[PLAT_KEY_RETURN] || MKKeyPressed[PLAT_KEY_NUMPADENTER])
+        pressed = defaultGadget;
+    else if (MKKeyPressed[PLAT_KEY_ESCAPE])
+        pressed = cancelGadget;
+    if (!pressed || !pressed->visible)
+        return false;
+    g_uiInput.keysTaken = true;
+    GetUiServices().sound(UI_SOUND_CLICK);
+    CallHandler(pressed);
+    return true;
+}
+
 /** @return true when a control that reports the pointer after another keeps the hover from it: controls updated
  *  first get the click first, and a backdrop group under a control does not keep it */
 static bool TakesHoverFrom(const UiGadget *gadget, const UiGadget *first)
@@ -385,6 +408,8 @@ void UiWindow::Update()
     UpdateSlide();
     OnGadgetHover(nullptr);
     UpdateGadgets();
+    // After the controls: Return ends the typing of a text entry first, then presses OK with the name typed.
+    AnswerKeys();
     if (draggable) {
         if (dragging) {
             if (g_uiInput.leftHeld)

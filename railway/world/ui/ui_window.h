@@ -73,6 +73,8 @@ public:
     float slideSpeed = 0;                        ///< fraction of the remaining distance a frame
     bool draggable = false, dragging = false;
     float dragMinX = 0, dragMinY = 0, dragMaxX = 0, dragMaxY = 0; ///< pixels
+    UiGadget *defaultGadget = nullptr; ///< Return and keypad Enter press it while it shows (OK, YES)
+    UiGadget *cancelGadget = nullptr;  ///< Escape presses it while it shows (CANCEL, NO)
 
     /** A window at a virtual rectangle. */
     UiWindow(float vx, float vy, float vw, float vh);
@@ -108,6 +110,13 @@ public:
     void ForEachOfType(uint32_t gadgetType, void (*fn)(UiGadget *gadget));
     void SetHandler(void (*fn)(UiGadget *gadget)) { handler = fn; }
     void CallHandler(UiGadget *gadget);
+    /** The control Return and keypad Enter press; null: none. */
+    void SetDefaultGadget(UiGadget *gadget) { defaultGadget = gadget; }
+    /** The control Escape presses; null: none. */
+    void SetCancelGadget(UiGadget *gadget) { cancelGadget = gadget; }
+    /** Presses the default control for Return or keypad Enter, the cancel control for Escape, when it shows and
+     *  no window took the frame's keys yet. @return true when a key pressed a control */
+    bool AnswerKeys();
     /** Marks the pointer over a control and takes the gadget's tooltip; null only clears the hovered gadget. */
     void OnGadgetHover(UiGadget *gadget);
     UiGadget *GetHoveredGadget() const { return hovered; }

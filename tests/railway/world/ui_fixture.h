@@ -162,6 +162,7 @@ protected:
     {
         frame++;
         g_uiRec.draws.clear();
+        g_uiInput.keysTaken = false; // as the HUD begins each frame
         for (UiWindow *w : windows)
             w->Update();
         for (UiWindow *w : windows)

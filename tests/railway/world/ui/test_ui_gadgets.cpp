@@ -199,6 +199,72 @@ TEST_F(UiTest, TextEntryTypesShiftBackspaceAndReturn)
     EXPECT_EQ(g_uiRec.sounds, (std::vector<int>{UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE, UI_SOUND_TYPE}));
 }
 
+// A dialog's keys: Return and keypad Enter press its default control, Escape its cancel control, each once and only
+// while the control shows; other keys press nothing. Of two dialogs updated in one frame only the first answers.
+TEST_F(UiTest, ReturnAndEscapePressADialogsDefaultAndCancelControls)
+{
+    constexpr uint8_t kKeyEscape = 0x01, kKeyPadEnter = 0x9C;
+    const struct {
+        const char *name;
+        uint8_t key;
+        bool okShows;
+        std::vector<std::pair<int, int>> fired;
+    } kCases[] = {
+        {"Return", kKeyReturn, true, {{1, 1}}},       {"keypad Enter", kKeyPadEnter, true, {{1, 1}}},
+        {"Escape", kKeyEscape, true, {{2, 1}}},       {"a letter", kKeyA, true, {}},
+        {"Return, OK hidden", kKeyReturn, false, {}},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        fired.clear();
+        frame = 0;
+        UiWindow dialog(0, 0, 640, 480), under(0, 0, 640, 480);
+        dialog.SetHandler(Record);
+        under.SetHandler(Record);
+        UiButton *ok = new UiButton(&dialog), *cancel = new UiButton(&dialog), *other = new UiButton(&under);
+        ok->SetId(1);
+        cancel->SetId(2);
+        other->SetId(3);
+        ok->SetVisible(c.okShows);
+        dialog.SetDefaultGadget(ok);
+        dialog.SetCancelGadget(cancel);
+        under.SetDefaultGadget(other);
+        under.SetCancelGadget(other);
+        Keys({c.key});
+        Frame({&dialog, &under});
+        Keys({}); // the key was the last frame's: nothing more
+        Frame({&dialog, &under});
+        std::vector<std::pair<int, int>> want = c.fired;
+        if (!c.okShows && c.key == kKeyReturn)
+            want = {{3, 1}}; // the dialog had no OK to give: the window under it answers
+        EXPECT_EQ(fired, want);
+    }
+}
+
+// A name typed into an entry and Return: the typing ends and the dialog's OK is pressed in the same frame, with the
+// whole name in the entry.
+TEST_F(UiTest, ReturnInATextEntryEndsTheTypingAndPressesOk)
+{
+    UiWindow w(0, 0, 640, 480);
+    static std::string named;
+    static UiTextEntry *entry = nullptr;
+    entry = new UiTextEntry(&w);
+    entry->SetCaption("");
+    entry->StartEditing(false);
+    UiButton *ok = new UiButton(&w);
+    ok->SetId(1);
+    w.SetDefaultGadget(ok);
+    w.SetHandler([](UiGadget *g) {
+        if (g->id == 1)
+            named = std::string(entry->GetCaption()) + (entry->editing ? " (typing)" : "");
+    });
+    named.clear();
+    Keys({kKeyA, kKeyB, kKeyReturn});
+    Frame({&w});
+    EXPECT_EQ(named, "ab");
+    EXPECT_EQ(UiTextEntry::EditingCount(), 0);
+}
+
 // An entry opened with its text chosen shows it on a box, without the caret; the first key typed replaces it and
 // Backspace takes it away whole. A click in the entry puts the caret after the text instead, to type on there.
 TEST_F(UiTest, AChosenTextIsReplacedByWhatIsTypedAtOnce)
