@@ -54,6 +54,7 @@
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/hud.h"
+#include "railway/world/layout_changes.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
 #include "railway/world/reflection.h"
@@ -465,6 +466,7 @@ static void CreateRailway()
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;
+    LayoutMarkUnchanged(); // the starting layout: nothing of it is unsaved work
     trains.ReleaseTrainSounds();
     trains.StopAllTrainSounds();
     if (sSettingsNotRead[0])
