@@ -673,12 +673,29 @@ bool LayoutDelete(const char *fileName)
     return true;
 }
 
+/** Looks at NAME.bin without opening it (an open would wait on a FIFO of that name) nor following a link.
+ *  @return false when nothing has the name */
+static bool LookAtLayoutName(fs::path &path, struct stat &info)
+{
+    path = LayoutFolder() / (NameOrUntitled() + ".bin");
+    return lstat(path.c_str(), &info) == 0;
+}
+
 bool LayoutExists()
 {
-    // Asked without opening: an open would wait on a FIFO of that name. Only a regular file is a layout that may
-    // be overwritten; any other name is left to the save, which refuses it and says why.
-    fs::path path = LayoutFolder() / (NameOrUntitled() + ".bin");
-    return FilesPathIsRegular(path.c_str());
+    fs::path path;
+    struct stat info;
+    return LookAtLayoutName(path, info) && S_ISREG(info.st_mode);
+}
+
+bool LayoutNameRefused()
+{
+    fs::path path;
+    struct stat info;
+    if (!LookAtLayoutName(path, info) || S_ISREG(info.st_mode))
+        return false;
+    ReportFailure("COULDN'T SAVE LAYOUT", path, FILES_NOT_REGULAR);
+    return true;
 }
 
 std::string LayoutRowToName(const std::string &fileName)

@@ -200,8 +200,13 @@ bool LayoutLoad(const char *fileName);
  */
 bool LayoutDelete(const char *fileName);
 
-/** @return true when NAME.bin of the layout folder can be read (an empty name becomes "Untitled"). */
+/** @return true when NAME.bin of the layout folder is a regular file, not a link to one: a layout a save may
+ *  overwrite (an empty name becomes "Untitled") */
 bool LayoutExists();
+
+/** @return true when NAME.bin of the layout folder is taken by something a save never writes through or replaces
+ *  (a link, a FIFO, a folder); the user and the log are told why, as a save refused would tell them */
+bool LayoutNameRefused();
 
 constexpr uint32_t kLayoutListRows = 10; ///< rows of the file list
 

@@ -7,6 +7,7 @@
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
 #include "railway/world/hud.h"
+#include "railway/world/layout_changes.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
@@ -86,6 +87,8 @@ FrontScreenHooks DefaultHooks()
     h.layoutLoad = FailsNamed;
     h.layoutDelete = FailsNamed;
     h.layoutExists = Fails;
+    h.layoutNameRefused = Fails;
+    h.layoutChanged = Fails;
     h.layoutListFiles = NoList;
     h.setLayoutName = NoName;
     h.showNotice = NoNotice;
@@ -274,11 +277,28 @@ int32_t PieceCatalogueNumber(int32_t piece)
 {
     return (int32_t)PickedPieceCatalogueNumber(piece);
 }
-/** NEW: an empty layout on the same table, and the numbered cameras looking at that table. */
+/** NEW: an empty layout on the same table, and the numbered cameras looking at that table; nothing of it is
+ *  unsaved work yet. */
 void NewLayout()
 {
     ResetLayout();
     GetWorldUi().CamerasPlaceForTable();
+    LayoutMarkUnchanged();
+}
+/** A layout saved or loaded is the one the QUIT, LOAD and NEW questions measure changes from. */
+bool SaveAndMark()
+{
+    if (!LayoutSave())
+        return false;
+    LayoutMarkUnchanged();
+    return true;
+}
+bool LoadAndMark(const char *fileName)
+{
+    if (!LayoutLoad(fileName))
+        return false;
+    LayoutMarkUnchanged();
+    return true;
 }
 
 } // namespace
@@ -292,10 +312,12 @@ void InstallFrontScreens()
     h.resetLayout = NewLayout;
     h.quit = Quit;
     h.resetCameras = SetUpRoomCameras;
-    h.layoutSave = LayoutSave;
-    h.layoutLoad = LayoutLoad;
+    h.layoutSave = SaveAndMark;
+    h.layoutLoad = LoadAndMark;
     h.layoutDelete = LayoutDelete;
     h.layoutExists = LayoutExists;
+    h.layoutNameRefused = LayoutNameRefused;
+    h.layoutChanged = LayoutChangedSinceSave;
     h.layoutListFiles = LayoutListFiles;
     h.setLayoutName = SetLayoutName;
     h.showNotice = Notice;

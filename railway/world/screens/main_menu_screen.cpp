@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "railway/world/layout_changes.h"
 #include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/screen_build.h"
 
@@ -138,11 +139,14 @@ void NameFromRow(const char *file)
     menu_state.nameGiven = true;
 }
 
-/** Asks a question in the AREYOUSURE window; a text id is fetched from the bank, else the literal shows. */
-void Ask(const char *literal, int32_t textId, void (*callback)(bool))
+/** Asks a question in the AREYOUSURE window; a text id is fetched from the bank, else the literal shows. A
+ *  question whose yes would drop the open layout (QUIT, LOAD, NEW) says so under it when the layout has changed
+ *  since it was loaded, saved or made. */
+void Ask(const char *literal, int32_t textId, void (*callback)(bool), bool dropsLayout = false)
 {
     menu_state.confirming = true;
     menu_state.callback = callback;
+    ScreenSetQuestionDetail(confirm_window, dropsLayout && gFrontHooks.layoutChanged() ? kLayoutChangesLost : "");
     UiGadget *q = confirm_window ? confirm_window->FindById(CONFIRM_QUESTION) : nullptr;
     if (!q)
         return;
@@ -157,11 +161,11 @@ void Ask(const char *literal, int32_t textId, void (*callback)(bool))
 /** Asks whether to load, delete or overwrite a layout, naming it as the list's rows do: the characters the font
  *  cannot draw as "?", and a name too long for the question shortened in its middle, so that the question names
  *  the file it acts on and ends as a question. */
-void AskAboutLayout(const char *verb, const std::string &name, void (*callback)(bool))
+void AskAboutLayout(const char *verb, const std::string &name, void (*callback)(bool), bool dropsLayout = false)
 {
     char shown[kMaxLayoutFileName + 1];
     LayoutNameCaption(name, shown, sizeof(shown));
-    Ask("", -1, callback);
+    Ask("", -1, callback, dropsLayout);
     const std::string before = std::string("Are you sure you want to ") + verb + " \"";
     if (UiGadget *q = confirm_window ? confirm_window->FindById(CONFIRM_QUESTION) : nullptr)
         q->SetCaptionAround(before.c_str(), shown, "\"?");
@@ -227,6 +231,24 @@ void AnswerOverwrite(bool yes)
         RefillFileList();
     }
     menu_state.confirming = false;
+}
+
+/** Saves under the name taken from the entry, asking first over a layout of that name. A name the save would
+ *  refuse (a link, a FIFO, a folder) is refused at once with its reason, never after an overwrite question. */
+void SaveUnderEntryName()
+{
+    if (gFrontHooks.layoutNameRefused())
+        return;
+    if (gFrontHooks.layoutExists()) {
+        if (menu_state.menuMode == MENU_MODE_SAVE) {
+            UiGadget *entry = MenuGadget(MENU_NAME);
+            AskAboutLayout("overwrite", entry ? entry->GetCaption() : "", AnswerOverwrite);
+        }
+        return;
+    }
+    SaveLayout();
+    menu_state.nameGiven = true;
+    RefillFileList();
 }
 
 /** The file names of the entry's text as the layout files take it. */
@@ -346,6 +368,10 @@ void FileListShow(bool show)
     bool buttons = menu_state.menuMode != MENU_MODE_SAVE && show;
     SetVisible(MenuGadget(MENU_LIST_OK), buttons);
     SetVisible(MenuGadget(MENU_LIST_CANCEL), buttons);
+    if (buttons && menu_window) {
+        menu_window->SetDefaultGadget(MenuGadget(MENU_LIST_OK));
+        menu_window->SetCancelGadget(MenuGadget(MENU_LIST_CANCEL));
+    }
     SetVisible(MenuGadget(MENU_TITLE), show);
 }
 
@@ -365,6 +391,10 @@ void NameEntryShow(bool show)
     SetVisible(MenuGadget(MENU_NAME_PROMPT), show);
     SetVisible(MenuGadget(MENU_NAME_OK), show);
     SetVisible(MenuGadget(MENU_NAME_CANCEL), show);
+    if (show && menu_window) {
+        menu_window->SetDefaultGadget(MenuGadget(MENU_NAME_OK));
+        menu_window->SetCancelGadget(MenuGadget(MENU_NAME_CANCEL));
+    }
 }
 
 void MainMenuHandler(UiGadget *gadget)
@@ -377,12 +407,12 @@ void MainMenuHandler(UiGadget *gadget)
             ShowListChoice();
             break;
         case MENU_NEW:
-            Ask(nullptr, 11, AnswerNew);
+            Ask(nullptr, 11, AnswerNew, true);
             FileListShow(false);
             NameEntryShow(false);
             break;
         case MENU_QUIT:
-            Ask(nullptr, 19, AnswerQuit);
+            Ask(nullptr, 19, AnswerQuit, true);
             FileListShow(false);
             NameEntryShow(false);
             break;
@@ -428,7 +458,7 @@ void MainMenuHandler(UiGadget *gadget)
                 break; // dimmed: nothing chosen to ask about, and the list stays for a choice
             snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
             if (menu_state.menuMode == MENU_MODE_LOAD)
-                AskAboutLayout("load", LayoutRowToName(file), AnswerLoad);
+                AskAboutLayout("load", LayoutRowToName(file), AnswerLoad, true);
             else if (menu_state.menuMode == MENU_MODE_DELETE)
                 AskAboutLayout("delete", LayoutRowToName(file), AnswerDelete);
             else
@@ -445,16 +475,7 @@ void MainMenuHandler(UiGadget *gadget)
             break;
         case MENU_NAME_OK:
             TakeEntryName();
-            if (gFrontHooks.layoutExists()) {
-                if (menu_state.menuMode == MENU_MODE_SAVE) {
-                    UiGadget *entry = MenuGadget(MENU_NAME);
-                    AskAboutLayout("overwrite", entry ? entry->GetCaption() : "", AnswerOverwrite);
-                }
-            } else {
-                SaveLayout();
-                menu_state.nameGiven = true;
-                RefillFileList();
-            }
+            SaveUnderEntryName();
             NameEntryShow(false);
             FileListShow(false);
             break;

@@ -61,6 +61,8 @@ struct FrontScreenHooks {
     bool (*layoutLoad)(const char *fileName);
     bool (*layoutDelete)(const char *fileName);
     bool (*layoutExists)();
+    bool (*layoutNameRefused)(); ///< the name is a link, a FIFO or a folder: said why, nothing is asked
+    bool (*layoutChanged)();     ///< the open layout changed since it was loaded, saved or made
     void (*layoutListFiles)(LayoutFileList &list);
     void (*setLayoutName)(const char *name);
     void (*showNotice)(const char *text); ///< the message line's report of work done

@@ -283,6 +283,11 @@ void ScreenShowMessage(UiGadget *first, UiGadget *second, UiGadget *ok, const ch
     MoveToRow(ok, twoLines ? kMessageTwoLinesOkY : kMessageOkY);
 }
 
+/** Rows of a question window, in screen pixels from the top: the question with YES and NO under it, or the
+ *  question and a second line with the buttons lowered to leave it room, all inside the panel. */
+constexpr float kQuestionY = 100, kQuestionButtonsY = 132;
+constexpr float kQuestionTwoLinesY[2] = {88, 108}, kQuestionTwoLinesButtonsY = 140;
+
 UiWindow *ScreenBuildQuestion(MKScene *bank, const char *name, void (*handler)(UiGadget *))
 {
     // The question darkens the whole screen, whatever its height.
@@ -291,15 +296,36 @@ UiWindow *ScreenBuildQuestion(MKScene *bank, const char *name, void (*handler)(U
     c->SetBackgroundTexture(2, 0);
     if (UiOptionGroup *g = ScreenAddGroup(c, SCREEN_QUESTION_NO, 320, ScreenPx(130), 640, ScreenPx(120)))
         g->LoadStateTexture(0, 3, 5);
-    ScreenAddButton(c, "YES", SCREEN_QUESTION_YES, 480, 132, 22);
-    ScreenAddButton(c, "NO", SCREEN_QUESTION_NO, 160, 132, 23);
+    c->SetDefaultGadget(ScreenAddButton(c, "YES", SCREEN_QUESTION_YES, 480, kQuestionButtonsY, 22));
+    c->SetCancelGadget(ScreenAddButton(c, "NO", SCREEN_QUESTION_NO, 160, kQuestionButtonsY, 23));
     // The question may name a long file: it takes the panel's width, less its glowing ends, and no more.
     constexpr float kQuestionWidth = 592;
-    if (UiOptionGroup *q = ScreenAddGroup(c, SCREEN_QUESTION_TEXT, 320, ScreenPx(100), kQuestionWidth, ScreenPx(32))) {
+    if (UiOptionGroup *q = ScreenAddGroup(c, SCREEN_QUESTION_TEXT, 320, ScreenPx(kQuestionY), kQuestionWidth,
+                                          ScreenPx(32))) {
         q->fitCaption = true;
         q->SetCaption("text text");
     }
+    if (UiOptionGroup *d = ScreenAddGroup(c, SCREEN_QUESTION_DETAIL, 320, ScreenPx(kQuestionTwoLinesY[1]),
+                                          kQuestionWidth, ScreenPx(32))) {
+        d->fitCaption = true;
+        d->SetCaption("");
+        d->SetVisible(false);
+    }
     return c;
+}
+
+void ScreenSetQuestionDetail(UiWindow *question, const char *detail)
+{
+    if (!question)
+        return;
+    const bool twoLines = detail && detail[0];
+    if (UiGadget *d = question->FindById(SCREEN_QUESTION_DETAIL)) {
+        d->SetCaption(twoLines ? detail : "");
+        d->SetVisible(twoLines);
+    }
+    MoveToRow(question->FindById(SCREEN_QUESTION_TEXT), twoLines ? kQuestionTwoLinesY[0] : kQuestionY);
+    MoveToRow(question->FindByName("YES"), twoLines ? kQuestionTwoLinesButtonsY : kQuestionButtonsY);
+    MoveToRow(question->FindByName("NO"), twoLines ? kQuestionTwoLinesButtonsY : kQuestionButtonsY);
 }
 
 namespace {

@@ -134,7 +134,8 @@ bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows);
 /** Gadget ids of a question window. */
 enum ScreenQuestionId : int32_t {
     SCREEN_QUESTION_YES = 1,
-    SCREEN_QUESTION_NO = 2, ///< the panel behind the buttons has this id too; the button is named "NO"
+    SCREEN_QUESTION_NO = 2,       ///< the panel behind the buttons has this id too; the button is named "NO"
+    SCREEN_QUESTION_DETAIL = 998, ///< a second line under the question, empty for none
     SCREEN_QUESTION_TEXT = 999,
 };
 constexpr uint32_t kScreenQuestionColour = 0xA0000000u; ///< a question window's darkening of the screen
@@ -143,6 +144,10 @@ constexpr uint32_t kScreenQuestionColour = 0xA0000000u; ///< a question window's
  *  (a caption as wide as the panel less its glowing ends, shortened to fit) and YES and NO under it. The handler
  *  gets the buttons' clicks. */
 UiWindow *ScreenBuildQuestion(MKScene *bank, const char *name, void (*handler)(UiGadget *));
+
+/** Gives a question window its second line (null or empty: none, the question alone in its row): with one, the
+ *  question moves up and YES and NO down to leave it room. */
+void ScreenSetQuestionDetail(UiWindow *question, const char *detail);
 
 /** Rows of a message window, in screen pixels from the top: a line with the OK button below it, or two lines
  *  with the button lowered to leave the second room. */

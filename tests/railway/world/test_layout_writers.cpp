@@ -214,4 +214,32 @@ TEST_F(LayoutWriters, TheOverwriteQuestionNeverWaitsOnAFifo)
     EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
 }
 
+// SAVE asks before it overwrites a layout, and refuses before any question a name taken by anything else: a link
+// (even to a layout), a FIFO, a folder. The refusal says why, as the save itself would.
+TEST_F(LayoutWriters, OnlyARegularLayoutIsOverwrittenAndAnyOtherNameIsRefusedAtOnce)
+{
+    std::ofstream(folder / "plain.bin") << "layout";
+    fs::create_symlink(folder / "plain.bin", folder / "linked.bin");
+    fs::create_symlink(folder / "nowhere.bin", folder / "dangling.bin");
+    fs::create_directory(folder / "folder.bin");
+    ASSERT_EQ(mkfifo((folder / "fifo.bin").c_str(), 0600), 0);
+    const struct {
+        const char *name;
+        bool exists, refused;
+    } kNames[] = {
+        {"plain", true, false},    {"free", false, false},  {"linked", false, true},
+        {"dangling", false, true}, {"folder", false, true}, {"fifo", false, true},
+    };
+    for (const auto &n : kNames) {
+        SCOPED_TRACE(n.name);
+        gFakeWorld.messages.clear();
+        SetLayoutName(n.name);
+        EXPECT_EQ(LayoutExists(), n.exists);
+        EXPECT_EQ(LayoutNameRefused(), n.refused);
+        EXPECT_EQ(gFakeWorld.messages, n.refused ? std::vector<std::string>{"COULDN'T SAVE LAYOUT: not a regular file"}
+                                                 : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "linked.bin")));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 /** @file test_front_screens.cpp The screen layer driven by clicks through the recording backend: MODE
  *  SELECT and the hidden interface, the dispatch's precedence, the main menu's file list and questions, and
  *  the location screen's wrap. */
+#include <functional>
+
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/ui/frontend_bank.h"
 #include "railway/world/user_camera.h"
@@ -13,6 +15,7 @@ uint32_t g_worldMode;
 LayoutFileList g_folder; ///< what the fake folder lists, all rows
 std::vector<std::string> g_files;
 bool g_exists;
+bool g_changed, g_refused; ///< the layout changed since its save; the name is one the save refuses
 uint32_t g_infoOpen, g_messageOpen;
 std::string g_name;
 
@@ -43,6 +46,7 @@ protected:
         g_files.clear();
         g_worldMode = 0;
         g_exists = false;
+        g_changed = g_refused = false;
         g_infoOpen = g_messageOpen = 0;
         g_name.clear();
         FrontScreenHooks &h = GetFrontScreenHooks();
@@ -65,6 +69,12 @@ protected:
         h.messageWindowDraw = [] { Log("message draw"); };
         h.layoutListFiles = FakeList;
         h.layoutExists = [] { return g_exists; };
+        h.layoutChanged = [] { return g_changed; };
+        h.layoutNameRefused = [] {
+            if (g_refused)
+                Log("refused " + g_name);
+            return g_refused;
+        };
         h.layoutSave = [] {
             Log("save " + g_name);
             return true;
@@ -95,12 +105,20 @@ protected:
     {
         frame++;
         g_uiRec.draws.clear();
+        g_uiInput.keysTaken = false;
         ScreenModeUpdate();
         ScreenModeDraw();
         MKKeyPressCount = 0; // the presses were this frame's
     }
 
     void RunFrame() override { Run(); }
+    /** Keys pressed in one frame, and none in the frames after. */
+    void Press(std::initializer_list<uint8_t> keys)
+    {
+        Keys(keys);
+        Run();
+        Keys({});
+    }
     void Click(UiGadget *g) { ClickAt(g); }
     UiGadget *Mode(int32_t id) { return ModeSelectWindow()->FindById(id); }
     UiGadget *Menu(int32_t id) { return MainMenuWindow()->FindById(id); }
@@ -349,6 +367,95 @@ TEST_F(FrontScreensTest, SaveTakesANameTypedAtOnce)
     EXPECT_FALSE(ConfirmationShown());
     EXPECT_FALSE(entry->editing);
     EXPECT_EQ(UiTextEntry::EditingCount(), 0);
+}
+
+// The keys answer the main menu: Return saves a name typed into SAVE's entry; Escape closes SAVE, LOAD and DELETE
+// and answers a question NO; keypad Enter answers it YES.
+TEST_F(FrontScreensTest, ReturnAndEscapeAnswerTheMainMenu)
+{
+    constexpr uint8_t kKeyEscape = 0x01, kKeyReturn = 0x1C, kKeyPadEnter = 0x9C;
+    g_files = {"demo loop.bin"};
+    Click(Menu(3));
+    Press({0x1E, 0x30, kKeyReturn}); // "a", "b" and Return in one frame, as a quick hand types them
+    EXPECT_EQ(g_log, (std::vector<std::string>{"save ab"}));
+    EXPECT_FALSE(Menu(11)->IsVisible());
+    EXPECT_EQ(UiTextEntry::EditingCount(), 0);
+    g_log.clear();
+    for (int32_t button : {3, 4, 8}) {
+        Click(Menu(button));
+        ASSERT_TRUE(Menu(button == 3 ? 11 : 5)->IsVisible()) << button;
+        Press({kKeyEscape});
+        EXPECT_FALSE(Menu(11)->IsVisible()) << button;
+        EXPECT_FALSE(Menu(5)->IsVisible()) << button;
+    }
+    Click(Menu(1));
+    Press({kKeyEscape});
+    EXPECT_FALSE(ConfirmationShown());
+    Click(Menu(1));
+    Press({kKeyPadEnter});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"quit"}));
+}
+
+// QUIT, LOAD and NEW, whose yes drops the open layout, say under their question that its changes would be lost,
+// when it has changed since it was loaded, saved or made; DELETE and the overwrite question drop nothing of it.
+TEST_F(FrontScreensTest, QuitLoadAndNewNameTheChangesSinceTheLastSave)
+{
+    g_files = {"demo loop.bin"};
+    UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+    // LOAD or DELETE, the row and OK
+    auto AskAboutRow = [&](int32_t button) {
+        Click(Menu(button));
+        Click(box->GetRow(0));
+        Click(Menu(9));
+    };
+    const struct {
+        const char *name;
+        std::function<void()> ask;
+        bool drops;
+    } kQuestions[] = {
+        {"NEW", [&] { Click(Menu(0)); }, true},
+        {"QUIT", [&] { Click(Menu(1)); }, true},
+        {"LOAD", [&] { AskAboutRow(4); }, true},
+        {"DELETE", [&] { AskAboutRow(8); }, false},
+        {"overwrite",
+         [&] {
+             g_exists = true;
+             Click(Menu(3));
+             Click(Menu(14));
+         },
+         false},
+    };
+    for (bool changed : {false, true}) {
+        for (const auto &q : kQuestions) {
+            SCOPED_TRACE(std::string(q.name) + (changed ? ", changed" : ", unchanged"));
+            g_changed = changed;
+            q.ask();
+            ASSERT_TRUE(ConfirmationShown());
+            const bool warns = changed && q.drops;
+            EXPECT_EQ(Confirm(998)->IsVisible(), warns);
+            EXPECT_STREQ(Confirm(998)->GetCaption(), warns ? "Your changes since the last save will be lost." : "");
+            float yes = 0, question = 0;
+            Confirm(1)->GetPosition(nullptr, &yes);
+            Confirm(999)->GetPosition(nullptr, &question);
+            EXPECT_FLOAT_EQ(yes, warns ? 140 : 132) << "the buttons leave the second line room";
+            EXPECT_FLOAT_EQ(question, warns ? 88 : 100);
+            Click(Confirm(2));
+            ASSERT_FALSE(ConfirmationShown());
+        }
+    }
+}
+
+// SAVE under a name the save would refuse (a link, a FIFO, a folder) is refused at once, with its reason, never
+// after an overwrite question.
+TEST_F(FrontScreensTest, ANameTheSaveRefusesIsRefusedBeforeAnyQuestion)
+{
+    g_exists = true;
+    g_refused = true;
+    Click(Menu(3));
+    Click(Menu(14));
+    EXPECT_FALSE(ConfirmationShown());
+    EXPECT_EQ(g_log, (std::vector<std::string>{"refused Untitled"}));
+    EXPECT_FALSE(Menu(11)->IsVisible());
 }
 
 // LOAD and DELETE open with no row chosen, whatever was chosen before: OK is dimmed and does nothing until a row
