@@ -1081,6 +1081,115 @@ row_save_name_typed() {
     "$probe" "$saves/yard.bin" >/dev/null || { why="yard.bin does not load"; return 1; }
 }
 
+# ---- the main menu's questions and panels, answered by keys ------------------------------------------------
+
+# The second line of a question, between its YES and NO, where the question of an unchanged layout has none: its
+# dark text counted on the light panel.
+detail_region=180x10+230+108
+# question_lines NAME: sets lines to the dark pixels of a picture's second question line.
+question_lines() {
+    lines=$(convert "$shots/$1.png" -crop "$(ui_region $detail_region)" +repage -fx "intensity < 0.4" \
+        -format "%[fx:int(mean*w*h+0.5)]" info:)
+}
+# panel_light NAME REGION: the pixels of a picture's region in the light colour of the questions' and messages'
+# panels, under their buttons.
+panel_light() { count "$1" "$(ui_region "$2")" "#D8DEE6" 8; }
+# asking NAME: a picture NAME taken now shows a question: its panel spans the screen, to the left edge where a
+# message's panel and the main menu's name panel do not reach.
+asking() {
+    shot "$1"
+    [ "$(panel_light "$1" 40x20+10+150)" -gt 300 ]
+}
+# telling NAME: a picture NAME taken now shows a message: a panel in the middle that is no question's.
+telling() {
+    shot "$1"
+    [ "$(panel_light "$1" 200x20+220+150)" -gt 1500 ] && [ "$(panel_light "$1" 40x20+10+150)" -lt 100 ]
+}
+# menu_quit NAME: MAIN MENU, QUIT; once the question shows, its picture NAME.
+menu_quit() {
+    click 80 30
+    click 576 84
+    until_true 3 asking "$1" || { why="QUIT asks nothing"; return 1; }
+}
+# answer_no: Escape answers NO: the question goes and the program runs on.
+answer_no() {
+    key Escape
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || { why="Escape ended the program"; return 1; }
+    ! asking after-escape || { why="Escape left the question up"; return 1; }
+}
+
+# A layout just made: QUIT asks only whether to quit.
+row_quit_unchanged() {
+    menu_quit quit-unchanged || return 1
+    question_lines quit-unchanged
+    [ "$lines" -lt 10 ] || { why="QUIT of an unchanged layout has a second line ($lines pixels)"; return 1; }
+    answer_no
+}
+
+# A piece laid: QUIT says that the changes since the last save will be lost.
+row_quit_changed() {
+    lay_straights 1 || return 1
+    menu_quit quit-changed || return 1
+    question_lines quit-changed
+    [ "$lines" -ge 30 ] || { why="QUIT after an edit does not name the changes ($lines pixels)"; return 1; }
+    answer_no
+}
+
+# SAVE, a name typed at once as a hand types it and Return: the layout is saved under it; then QUIT names no
+# changes, the layout being saved.
+row_save_return() {
+    rm -f "$saves"/*.bin
+    click 80 30
+    click 192 84
+    xdotool type --delay 15 sidings
+    key Return
+    until_true 10 test -f "$saves/sidings.bin" || { why="Return saved no sidings.bin ($(ls "$saves" | tr '\n' ' '))"; return 1; }
+    "$probe" "$saves/sidings.bin" >/dev/null || { why="sidings.bin does not load"; return 1; }
+    menu_quit quit-saved || return 1
+    question_lines quit-saved
+    [ "$lines" -lt 10 ] || { why="QUIT after the save still names changes ($lines pixels)"; return 1; }
+    answer_no
+}
+
+# Escape closes SAVE's name panel, LOAD's list and DELETE's list: the main menu shows as before each opened.
+row_escape_closes() {
+    local button
+    click 80 30
+    rest
+    shot menu-closed
+    for button in 192 320 448; do
+        click "$button" 84
+        rest
+        shot "menu-open-$button"
+        [ "$(changed menu-closed "menu-open-$button" "$(ui_region 600x300+20+100)")" -gt 500 ] ||
+            { why="the panel of the button at $button does not open"; return 1; }
+        key Escape
+        rest
+        shot "menu-escaped-$button"
+        [ "$(changed menu-closed "menu-escaped-$button" "$(ui_region 600x300+20+100)")" -lt 200 ] ||
+            { why="Escape leaves the panel of the button at $button up"; return 1; }
+    done
+}
+
+# SAVE under a name that is a symbolic link: refused at once, with the reason, and never asked to overwrite; the
+# file the link names is untouched.
+row_save_link() {
+    echo outside >"$work/outside.bin"
+    ln -sf "$work/outside.bin" "$saves/linked.bin"
+    click 80 30
+    click 192 84
+    xdotool type --delay 15 linked
+    key Return
+    until_true 3 telling save-link || { why="SAVE over a link tells nothing"; return 1; }
+    ! asking save-link-asked || { why="SAVE over a link asks before it refuses"; key Escape; return 1; }
+    grep -q "COULDN'T SAVE LAYOUT: not a regular file" "$work/run.err" || { why="no reason given for the refusal"; return 1; }
+    key Return # the message's OK
+    until_true 3 eval '! telling save-link-answered' || { why="Return leaves the message up"; return 1; }
+    [ "$(cat "$work/outside.bin")" = outside ] || { why="the link's file was written"; return 1; }
+    rm -f "$saves/linked.bin"
+}
+
 # words NAME REGION: the columns (start and end, in the picture) of each word of light text on the dark panel of a
 # region, one word a line: columns apart by more than 4 pixels are two words.
 words() {
@@ -1168,6 +1277,11 @@ table=(
     "help_link_middle new"
     "furniture_corner_2d new"
     "table_closed    new"
+    "quit_unchanged  new"
+    "quit_changed    -"
+    "save_return     -"
+    "escape_closes   -"
+    "save_link       -"
     # Last, the rows that load the sample: its room stays for the new layouts of the rows after a load, whose
     # points are the start's room.
     "board_no        new"
