@@ -1127,9 +1127,13 @@ row_quit_unchanged() {
     answer_no
 }
 
-# A piece laid: QUIT says that the changes since the last save will be lost.
+# A piece laid (whichever the TRACK screen's strip offers first): QUIT says that the changes since the last save
+# will be lost.
 row_quit_changed() {
-    lay_straights 1 || return 1
+    click 260 30
+    rest
+    at 250 100
+    click 254 102
     menu_quit quit-changed || return 1
     question_lines quit-changed
     [ "$lines" -ge 30 ] || { why="QUIT after an edit does not name the changes ($lines pixels)"; return 1; }
