@@ -112,8 +112,8 @@ done
 # CONTROL: the new train's controller (rake 2, small controllers, opened below the loco list) is open; drag its
 # dial to the right. The dial (centre 206, 184, 21 pixels round) is a rate control that turns in every frame the
 # held pointer stays on it off to one side, so the pointer is held on its right part rather than passing over it;
-# the press is held a second first so that a slow frame sees where the drag began. The dial turns by the mouse's
-# own motion, so the steps are motion (a pointer put in a place brings none).
+# the press is held a second first so that a slow frame sees where the drag began. The steps here are the mouse's
+# relative motion; the pad table drives the dials by absolute moves as well.
 click 500 30
 sleep 0.5
 shot control
