@@ -137,10 +137,11 @@ void UiTooltip::Draw(const char *string)
     float left = boxTexture != -1 ? px : px - kTooltipMargin, top = py;
     float screenW = UiScreenWidth(), screenH = UiScreenHeight();
     PlaceOffTheControl(left, top, boxW, boxH, screenW, screenH);
-    if (left + boxW > screenW)
-        left = screenW - boxW;
-    if (left < 0)
-        left = 0;
+    // A margin from the window's sides, so that the box's rounded ends show whole.
+    if (left + boxW > screenW - kTooltipMargin)
+        left = screenW - kTooltipMargin - boxW;
+    if (left < kTooltipMargin)
+        left = kTooltipMargin;
     if (top + boxH > screenH)
         top = screenH - boxH;
     if (top < 0)

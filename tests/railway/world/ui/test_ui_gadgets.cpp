@@ -878,7 +878,7 @@ TEST_F(UiTest, TooltipDelayFadeAndEdges)
     // button, 100 x 40.
     const TooltipCase cases[] = {
         {"beside the pointer", UI_TOOLTIP_FOLLOW, 100, 100, 110, 111},
-        {"right edge", UI_TOOLTIP_FOLLOW, 630, 100, 640 - 42, 111},
+        {"right edge: a margin from it", UI_TOOLTIP_FOLLOW, 630, 100, 640 - 5 - 42, 111},
         {"bottom edge: above the button, not over it", UI_TOOLTIP_FOLLOW, 100, 470, 110, 450 - 32},
         {"beside the button", UI_TOOLTIP_BESIDE, 100, 100, 150 + 5, 100 - 16},
         {"beside, at the right edge: to its left", UI_TOOLTIP_BESIDE, 600, 100, 550 - 5 - 42, 100 - 16},
@@ -925,7 +925,7 @@ TEST_F(UiTest, TooltipNeverAboveOrLeftOfTheScreen)
     ASSERT_TRUE(w.RenderTooltip());
     auto texts = Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_FLOAT_EQ(texts[0].x, 5);
+    EXPECT_FLOAT_EQ(texts[0].x, 5 + 5);             // the box a margin in from the left side
     EXPECT_FLOAT_EQ(texts[0].y, kUiTestLineHeight); // the pen line one line below the box top at 0
 }
 
