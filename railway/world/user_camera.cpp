@@ -1011,16 +1011,23 @@ static float TableSpread(const Vector4 &eye, const Vector4 &forward, const Vecto
     return Spread(PointsToShow(table), eye, forward, right, up);
 }
 
-/** @return true when the rectangle's four corners lie well inside the view of a camera at eye. */
-static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
-                        const Vector4 &up)
+/** Spread of the rectangle's four corners from a camera at eye. */
+static float CornerSpread(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
+                          const Vector4 &up)
 {
     FramePoints corners;
     const float xs[2] = {frame.minX, frame.maxX}, ys[2] = {frame.minY, frame.maxY};
     for (float x : xs)
         for (float y : ys)
             corners.p[corners.count++] = Vector4(x, y, 0.0f, 0.0f);
-    return Spread(corners, eye, forward, right, up) <= kFrameFill;
+    return Spread(corners, eye, forward, right, up);
+}
+
+/** @return true when the rectangle's four corners lie well inside the view of a camera at eye. */
+static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vector4 &forward, const Vector4 &right,
+                        const Vector4 &up)
+{
+    return CornerSpread(frame, eye, forward, right, up) <= kFrameFill;
 }
 
 /** The level right axis and the frame of a camera at eye looking at target. */
@@ -1523,9 +1530,27 @@ void PlaceTableCameras()
             AimUserCamera(*c[4], Vector4(from.x, from.y, -8.0f, 0.0f), heart);
         }
     }
-    // 5: steeply down onto the middle of the table.
-    if (c[5])
-        AimFrom(*c[5], heart, 0.3f, -1.0f, std::fmin(0.4f * size + 60.0f, 300.0f), 50.0f);
+    // 5: down onto the middle of the table, as steeply as the room lets the view take the whole table in: under
+    // a low ceiling a steep view from close shows nothing but the table top, so the view leans and stands back
+    // until its corners show, or takes the view that comes nearest.
+    if (c[5]) {
+        const float base = std::fmin(0.4f * size + 60.0f, 300.0f);
+        const float tilts[] = {50.0f, 42.0f, 35.0f};
+        const float backs[] = {1.0f, 1.5f, 2.0f};
+        UserCamera best = *c[5];
+        float bestSpread = 1e30f;
+        for (float tilt : tilts)
+            for (float back : backs) {
+                if (bestSpread <= kFrameFill)
+                    break;
+                UserCamera trial = *c[5];
+                AimFrom(trial, heart, 0.3f, -1.0f, base * back, tilt);
+                const float spread = CornerSpread(table, trial.eye, trial.forward, trial.right, trial.up);
+                if (spread < bestSpread)
+                    best = trial, bestSpread = spread;
+            }
+        *c[5] = best;
+    }
     KeepCameraHomes();
 }
 

@@ -1056,11 +1056,11 @@ TEST_F(CameraTest, TheCamerasOfANewTableLookAtIt)
         }
         // The first two show the table's middle, the second most of its corners too (a table too large for the
         // room to hold whole in view from under the ceiling: all but its farthest corners).
-        for (uint32_t i : {0u, 1u}) {
+        for (uint32_t i : {0u, 1u, 5u}) {
             cameras[i].Apply();
             const Vector4 middle = OnScreen((box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 640, 480);
             EXPECT_TRUE(middle.z > 0 && middle.x > 0 && middle.x < 640 && middle.y > 0 && middle.y < 480);
-            if (i == 0)
+            if (i != 1)
                 continue;
             int corners = 0, seen = 0;
             for (const auto &outline : table.outlines)
@@ -1081,7 +1081,7 @@ TEST_F(CameraTest, TheCamerasOfANewTableLookAtIt)
         // The low view along the table, and the middle from above.
         EXPECT_GT(cameras[4].eye.z, -20.0f);
         EXPECT_LT(cameras[4].forward.z, 0.35f) << "nearly level";
-        EXPECT_GT(cameras[5].forward.z, 0.7f) << "steeply down";
+        EXPECT_GT(cameras[5].forward.z, 0.45f) << "down onto the table, leaning only as far as the ceiling asks";
 
         // A camera changed by the wheel goes home on the Control screen, and elsewhere frames the table.
         const UserCamera placed = cameras[2];
