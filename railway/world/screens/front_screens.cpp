@@ -277,12 +277,12 @@ int32_t PieceCatalogueNumber(int32_t piece)
 {
     return (int32_t)PickedPieceCatalogueNumber(piece);
 }
-/** NEW: an empty layout on the same table, and the numbered cameras looking at that table; nothing of it is
- *  unsaved work yet. */
+/** NEW: an empty layout on the same table, whose numbered cameras already look at it (a table replaced places them
+ *  anew), and the current camera looking at that table; nothing of it is unsaved work yet. */
 void NewLayout()
 {
     ResetLayout();
-    GetWorldUi().CamerasPlaceForTable();
+    GetWorldUi().CameraAimAtStart(gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
     LayoutMarkUnchanged();
 }
 /** A layout saved or loaded is the one the QUIT, LOAD and NEW questions measure changes from. */
