@@ -16,6 +16,7 @@
 #include "platform/system/plat_system.h"
 
 #include <SDL.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -568,4 +569,95 @@ PlatProgramResult PlatRunProgram(const char *const argv[], char *output, size_t 
     if (output)
         close(pipe_fds[0]);
     return result;
+}
+
+/* ---- Crash reports ----------------------------------------------------------------------------- */
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLAT_SANITISED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define PLAT_SANITISED 1
+#endif
+#endif
+
+static const char *plat_crash_program = "program";
+
+/** Writes a text to standard error from a signal handler: write(2) only, no buffers, no allocation. */
+static void PlatCrashWrite(const char *text)
+{
+    size_t left = strlen(text);
+    while (left > 0) {
+        ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0)
+            return;
+        text += n;
+        left -= (size_t)n;
+    }
+}
+
+/** The signal's name; strsignal may allocate, which a handler must not. */
+static const char *PlatCrashSignalName(int signal_number)
+{
+    switch (signal_number) {
+        case SIGSEGV:
+            return "bad memory access";
+        case SIGBUS:
+            return "bus error";
+        case SIGFPE:
+            return "arithmetic fault";
+        case SIGILL:
+            return "illegal instruction";
+        case SIGABRT:
+            return "aborted";
+        default:
+            return "fatal signal";
+    }
+}
+
+static void PlatCrashHandler(int signal_number)
+{
+    char number[16];
+    int at = (int)sizeof number - 1;
+    number[at] = 0;
+    unsigned value = (unsigned)signal_number;
+    do {
+        number[--at] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value && at > 0);
+    PlatCrashWrite(plat_crash_program);
+    PlatCrashWrite(" crashed: signal ");
+    PlatCrashWrite(number + at);
+    PlatCrashWrite(" (");
+    PlatCrashWrite(PlatCrashSignalName(signal_number));
+    PlatCrashWrite("); the calls that led there:\n");
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    // The handler was installed to run once: the signal raised again ends the process as it would have.
+    raise(signal_number);
+}
+
+void PlatReportCrashes(const char *program)
+{
+#ifndef PLAT_SANITISED
+    if (program)
+        plat_crash_program = program;
+    // backtrace loads the unwinder on its first call, which a handler must not do: it is made here, once.
+    void *frame;
+    backtrace(&frame, 1);
+    // A stack overflow leaves no stack to run the handler on: it runs on one of its own.
+    static char alternate[64 * 1024];
+    stack_t stack = {};
+    stack.ss_sp = alternate;
+    stack.ss_size = sizeof alternate;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action = {};
+    action.sa_handler = PlatCrashHandler;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        sigaction(signal_number, &action, nullptr);
+#else
+    (void)program;
+#endif
 }

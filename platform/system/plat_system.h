@@ -100,3 +100,9 @@ struct PlatProgramResult {
  *  crash, a kill): it never outlives the program that asked for it. */
 PlatProgramResult PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0,
                                  unsigned timeout_ms = 0, const std::atomic<int> *stop = nullptr);
+
+/** From now on a fatal signal (a bad memory access, a bus error, an arithmetic or instruction fault, an abort)
+ *  writes the program's name, the signal and the stack of calls that met it to standard error before the process
+ *  ends by that signal as it would have: a crash on a user's or a test machine leaves a trace of where it happened.
+ *  Left alone in a sanitiser build, whose own report says more. */
+void PlatReportCrashes(const char *program);

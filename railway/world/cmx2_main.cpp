@@ -2,12 +2,14 @@
  *  records, then hands the process to the engine. */
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
+#include "platform/system/plat_system.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/shopping_cart.h"
 
 int main(int argc, char **argv)
 {
+    PlatReportCrashes("Cmx2");
     InstallRailwayProgram();
     InstallFrontScreens();
     InstallShoppingCart();

@@ -401,3 +401,46 @@ TEST(System, MessageBoxesOffOnlyWriteTheirText)
 }
 
 } // namespace
+
+namespace {
+
+/** A crash somewhere below the test, as a fault in the program would meet it. */
+__attribute__((noinline)) void WriteThroughNull(volatile int *p)
+{
+    *p = 1;
+}
+
+bool Sanitised()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+} // namespace
+
+TEST(System, ACrashSaysWhereAndEndsByItsSignal)
+{
+    if (Sanitised())
+        GTEST_SKIP() << "the sanitiser reports crashes itself";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The process still ends by its signal, so that whatever ran it sees a crash, and its report comes first.
+    EXPECT_EXIT(
+        {
+            PlatReportCrashes("crashing test");
+            WriteThroughNull(nullptr);
+        },
+        testing::KilledBySignal(SIGSEGV),
+        "crashing test crashed: signal 11 \\(bad memory access\\); the calls that led there:\n.*\\[0x");
+    EXPECT_EXIT(
+        {
+            PlatReportCrashes("aborting test");
+            abort();
+        },
+        testing::KilledBySignal(SIGABRT), "aborting test crashed: signal 6 \\(aborted\\)");
+}
