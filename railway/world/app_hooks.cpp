@@ -405,6 +405,7 @@ int AppUpdate(float factor)
     World *w = gApp.world;
     ui.SetPickMask(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
     ui.PickUnderPointer(gApp.picker);
+    ReadWorldInput();
     UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
                              ? gApp.tableCamera
                              : gApp.cameras[gApp.currentCamera % kWorldUserCameras];

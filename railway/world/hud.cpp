@@ -509,18 +509,16 @@ int HudDraw(Hud *hud)
         if (hud->panels[i] && hud->visible[i])
             hud->panels[i]->Run();
 
-    WorldUi &ui = GetWorldUi();
-    Pointer *pointer = gApp.pointer;
-    float x = (float)ui.PointerX(pointer), y = (float)ui.PointerY(pointer);
-    g_uiInput.dx = (float)ui.MoveX(pointer);
-    g_uiInput.dy = (float)ui.MoveY(pointer);
-    g_uiInput.x = x;
-    g_uiInput.y = y;
-    g_uiInput.wheel = pointer ? pointer->GetWheelDelta() : 0;
-    g_uiInput.leftHeld = (uint8_t)(ui.ButtonHeld(pointer, UI_BUTTON_LEFT) != 0);
-    g_uiInput.leftPressed = (uint8_t)(ui.ButtonPressed(pointer, UI_BUTTON_LEFT) != 0);
-    g_uiInput.rightHeld = (uint8_t)(ui.ButtonHeld(pointer, UI_BUTTON_RIGHT) != 0);
-    g_uiInput.rightPressed = (uint8_t)(ui.ButtonPressed(pointer, UI_BUTTON_RIGHT) != 0);
+    const WorldInput &in = gApp.input;
+    g_uiInput.dx = (float)in.moveX;
+    g_uiInput.dy = (float)in.moveY;
+    g_uiInput.x = (float)in.x;
+    g_uiInput.y = (float)in.y;
+    g_uiInput.wheel = in.wheel;
+    g_uiInput.leftHeld = (uint8_t)in.held[UI_BUTTON_LEFT];
+    g_uiInput.leftPressed = (uint8_t)in.pressed[UI_BUTTON_LEFT];
+    g_uiInput.rightHeld = (uint8_t)in.held[UI_BUTTON_RIGHT];
+    g_uiInput.rightPressed = (uint8_t)in.pressed[UI_BUTTON_RIGHT];
     g_uiInput.keysTaken = false;
     UiPressFrameBegin();
 

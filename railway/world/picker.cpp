@@ -376,38 +376,33 @@ void WorldUiLocal::PickUnderPointer(Picker *picker)
         ::PickUnderPointer(*picker, gApp.pointer);
 }
 
-uint32_t WorldUiLocal::TerrainPoint(Picker *picker, Vector4 &out)
+void WorldUiLocal::ReadInput(Pointer *pointer, Picker *picker, WorldInput &out)
 {
-    return picker ? picker->GetTerrainPoint(out) : 0u;
-}
-
-int32_t WorldUiLocal::TrackPiece(Picker *picker)
-{
-    return picker ? picker->trackPiece : -1;
-}
-
-int32_t WorldUiLocal::OpenEnd(Picker *picker)
-{
-    return picker ? picker->openEnd : -1;
-}
-
-int32_t WorldUiLocal::Scenic(Picker *picker)
-{
-    return picker && picker->scenicHit ? (int32_t)picker->scenicIndex : -1;
-}
-
-uint32_t WorldUiLocal::Rake(Picker *picker, int32_t &outRake, int32_t &outVehicle)
-{
-    outRake = picker ? picker->rake : -1;
-    outVehicle = picker ? picker->vehicle : -1;
-    return outRake >= 0 && outVehicle >= 0;
-}
-
-uint32_t WorldUiLocal::Decouple(Picker *picker, int32_t &outRake, int32_t &outVehicle)
-{
-    outRake = picker ? picker->decoupleRake : -1;
-    outVehicle = picker ? picker->decoupleVehicle : -1;
-    return outRake >= 0 && outVehicle >= 0;
+    if (pointer) {
+        out.x = pointer->x;
+        out.y = pointer->y;
+        out.moveX = pointer->GetMoveX();
+        out.moveY = pointer->GetMoveY();
+        for (uint32_t button : {UI_BUTTON_LEFT, UI_BUTTON_RIGHT}) {
+            out.held[button] = pointer->IsButtonDown(button) != 0;
+            out.pressed[button] = pointer->WasButtonPressed(button) != 0;
+        }
+        out.doubleClick = pointer->doubleClick != 0;
+        out.wheel = pointer->GetWheelDelta();
+    }
+    if (picker) {
+        out.onGround = picker->GetTerrainPoint(out.ground) != 0;
+        out.piece = picker->trackPiece;
+        out.openEnd = picker->openEnd;
+        out.scenic = picker->scenicHit ? (int32_t)picker->scenicIndex : -1;
+        // A vehicle and a coupling are each there only with both of their indices.
+        const bool onVehicle = picker->rake >= 0 && picker->vehicle >= 0;
+        out.rake = onVehicle ? picker->rake : -1;
+        out.vehicle = onVehicle ? picker->vehicle : -1;
+        const bool onCoupling = picker->decoupleRake >= 0 && picker->decoupleVehicle >= 0;
+        out.decoupleRake = onCoupling ? picker->decoupleRake : -1;
+        out.decoupleVehicle = onCoupling ? picker->decoupleVehicle : -1;
+    }
 }
 
 Pointer *WorldUiLocal::CreatePointer()
@@ -453,54 +448,9 @@ void WorldUiLocal::PointerSetOutside(Pointer *pointer, uint32_t outside)
         pointer->SetOutside(outside);
 }
 
-uint32_t WorldUiLocal::ButtonHeld(Pointer *pointer, uint32_t button)
-{
-    return pointer ? pointer->IsButtonDown(button) : 0u;
-}
-
-uint32_t WorldUiLocal::ButtonPressed(Pointer *pointer, uint32_t button)
-{
-    return pointer ? pointer->WasButtonPressed(button) : 0u;
-}
-
-uint32_t WorldUiLocal::DoubleClicked(Pointer *pointer)
-{
-    return pointer ? pointer->doubleClick : 0u;
-}
-
-int64_t WorldUiLocal::PointerX(Pointer *pointer)
-{
-    return pointer ? pointer->x : 0;
-}
-
-int64_t WorldUiLocal::PointerY(Pointer *pointer)
-{
-    return pointer ? pointer->y : 0;
-}
-
-int64_t WorldUiLocal::MoveX(Pointer *pointer)
-{
-    return pointer ? pointer->GetMoveX() : 0;
-}
-
-int64_t WorldUiLocal::MoveY(Pointer *pointer)
-{
-    return pointer ? pointer->GetMoveY() : 0;
-}
-
 uint32_t WorldUiLocal::ViewTerrainPoint(Vector4 &out)
 {
     return ::ViewTerrainPoint(out);
-}
-
-uint32_t WorldUiLocal::PointerMoved(Pointer *pointer)
-{
-    return pointer && (pointer->GetMoveX() != 0 || pointer->GetMoveY() != 0);
-}
-
-int32_t WorldUiLocal::WheelMove(Pointer *pointer)
-{
-    return pointer ? pointer->GetWheelDelta() : 0;
 }
 
 void InstallPointerAndPicker()

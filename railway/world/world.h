@@ -175,6 +175,58 @@ struct WorldTrackDrag {
     uint32_t editing;    ///< 1 while a drag or a move is under way
 };
 
+/** The keys the World reads as commands. */
+enum WorldKey : uint32_t {
+    WORLD_KEY_A,         ///< follow the next vehicle clicked
+    WORLD_KEY_D,         ///< with Control: delete the selected track
+    WORLD_KEY_F,         ///< watch the next vehicle clicked
+    WORLD_KEY_I,         ///< incline on or off
+    WORLD_KEY_N,         ///< the next open end
+    WORLD_KEY_Z,         ///< with Control: undo
+    WORLD_KEY_LCONTROL,  ///< adds to the selection; sizes the brush with the wheel
+    WORLD_KEY_RCONTROL,  ///< the same
+    WORLD_KEY_LSHIFT,    ///< holds the brush where it is
+    WORLD_KEY_PAGE_UP,   ///< a bigger brush
+    WORLD_KEY_PAGE_DOWN, ///< a smaller brush
+    WORLD_KEY_DELETE,    ///< delete the selected track
+    WORLD_KEY_HOME,      ///< the way home
+    kWorldKeyCount,
+};
+
+/**
+ * One frame's input as the World reads it: the pointer, its buttons and wheel, the World's keys, and what the
+ * pick found under the pointer. ReadWorldInput fills it once a frame, after the pick; the World's update, the
+ * click aims, the HUD and the banner read it and never ask the pointer or the picker themselves. A pick that
+ * found nothing of a kind leaves -1 there.
+ */
+struct WorldInput {
+    int64_t x;                       ///< the pointer, back-buffer pixels
+    int64_t y;                       ///< the pointer, back-buffer pixels
+    int64_t moveX;                   ///< the pointer's movement since the previous frame
+    int64_t moveY;                   ///< the pointer's movement since the previous frame
+    bool held[2];                    ///< by UI_BUTTON_LEFT and UI_BUTTON_RIGHT: the button is down
+    bool pressed[2];                 ///< the button went down this frame
+    bool doubleClick;                ///< the left button's second click of a double click came this frame
+    int32_t wheel;                   ///< the wheel's turn this frame, kWheelNotch a notch
+    bool keyHeld[kWorldKeyCount];    ///< by WorldKey: the key is down
+    bool keyPressed[kWorldKeyCount]; ///< the key went down this frame
+    bool onGround;                   ///< the ray met the terrain, at ground
+    Vector4 ground;                  ///< where it met it
+    int32_t piece;                   ///< the track piece; the piece count for the piece being laid's control points
+    int32_t openEnd;                 ///< the open end the ray passes nearest
+    int32_t scenic;                  ///< the scenery item
+    int32_t rake;                    ///< the vehicle's rake; -1 with the vehicle off the trains
+    int32_t vehicle;                 ///< the vehicle
+    int32_t decoupleRake;            ///< the rake a click would split; -1 with the vehicle off a coupling
+    int32_t decoupleVehicle;         ///< the vehicle it would split after
+};
+
+/** @return a frame's input with nothing held or pressed and nothing picked */
+WorldInput NoWorldInput();
+
+/** Fills gApp.input from the pointer, the picker's last pick and the keyboard. Once a frame, after the pick. */
+void ReadWorldInput();
+
 /** The railway program's single global record: static and zero at start; every object in it is made
  *  over the first frames and freed by AppShutdown. */
 struct AppGlobals {
@@ -208,6 +260,7 @@ struct AppGlobals {
     uint32_t hudRightPress;        ///< the same for the right button
     uint32_t followPickRequest;    ///< the next click on a vehicle makes the camera follow it
     uint32_t watchPickRequest;     ///< the next click on a vehicle makes the camera watch it
+    WorldInput input;              ///< the frame's input, read after the pick
     TrainClickAim trainAim;        ///< what a click in the train screens' view would do, from the last pick
     FurnitureAim furnitureAim;     ///< where a click of ADD would place the chosen item, from the last pick
     WorldTrackDrag drag;           ///< flexible drag and selection move

@@ -261,7 +261,6 @@ void DrawMessageBanner()
     WorldBanner &b = gApp.banner;
     if (b.alpha < 0.001f)
         return;
-    WorldUi &ui = GetWorldUi();
     MKTextDesc text;
     memset(&text, 0, sizeof(text));
     text.string = b.text;
@@ -272,8 +271,8 @@ void DrawMessageBanner()
     const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
     float height = 2.0f * line;
-    const BannerBox box = PlaceMessageBanner((float)ui.PointerX(gApp.pointer), (float)ui.PointerY(gApp.pointer), width,
-                                             height, MKScreenWidth, MKScreenHeight, captionShown ? &caption : nullptr);
+    const BannerBox box = PlaceMessageBanner((float)gApp.input.x, (float)gApp.input.y, width, height, MKScreenWidth,
+                                             MKScreenHeight, captionShown ? &caption : nullptr);
     const float x = box.x, y = box.y;
     float sx = 640.0f / MKScreenWidth, sy = 480.0f / MKScreenHeight;
     uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;

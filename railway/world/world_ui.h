@@ -10,6 +10,7 @@ class Hud;
 class Pointer;
 class Picker;
 class UserCamera;
+struct WorldInput;
 
 /** Pointer buttons. */
 enum : uint32_t {
@@ -44,26 +45,14 @@ public:
     virtual void PointerSetVisible(Pointer *pointer, uint32_t visible) = 0; ///< also sets its drawn flag
     virtual void PointerOnLeftWindow(Pointer *pointer) = 0;
     virtual void PointerSetOutside(Pointer *pointer, uint32_t outside) = 0;
-    virtual uint32_t ButtonHeld(Pointer *pointer, uint32_t button) = 0;
-    virtual uint32_t ButtonPressed(Pointer *pointer, uint32_t button) = 0; ///< went down this frame
-    virtual uint32_t DoubleClicked(Pointer *pointer) = 0;
-    virtual int64_t PointerX(Pointer *pointer) = 0; ///< back-buffer pixels
-    virtual int64_t PointerY(Pointer *pointer) = 0;
-    virtual int64_t MoveX(Pointer *pointer) = 0; ///< movement since the previous update
-    virtual int64_t MoveY(Pointer *pointer) = 0;
-    virtual uint32_t PointerMoved(Pointer *pointer) = 0; ///< the pointer moved this frame
-    virtual int32_t WheelMove(Pointer *pointer) = 0;     ///< the wheel's turn this frame, kWheelNotch a notch
 
     virtual Picker *CreatePicker() = 0;
     virtual void ReleasePicker(Picker *picker) = 0;
     virtual void SetPickMask(Picker *picker, uint32_t mask) = 0;
     virtual void PickUnderPointer(Picker *picker) = 0;
-    virtual uint32_t TerrainPoint(Picker *picker, Vector4 &out) = 0; ///< 1 when the ray hit the terrain
-    virtual int32_t TrackPiece(Picker *picker) = 0;                  ///< -1 none
-    virtual int32_t OpenEnd(Picker *picker) = 0;                     ///< -1 none
-    virtual int32_t Scenic(Picker *picker) = 0;                      ///< -1 none
-    virtual uint32_t Rake(Picker *picker, int32_t &outRake, int32_t &outVehicle) = 0;     ///< 1 on a vehicle
-    virtual uint32_t Decouple(Picker *picker, int32_t &outRake, int32_t &outVehicle) = 0; ///< 1 on a decouple position
+    /** Writes the pointer's position, buttons and wheel and the picker's last pick into the frame's input; a null
+     *  pointer or picker leaves its part as it was. */
+    virtual void ReadInput(Pointer *pointer, Picker *picker, WorldInput &out) = 0;
     virtual uint32_t ViewTerrainPoint(Vector4 &out) = 0; ///< terrain seen through the view's middle, two thirds down
 
     virtual Hud *CreateHud() = 0;
@@ -122,7 +111,7 @@ public:
 /** Places the engine camera where a newly made user camera looks. */
 void PlaceDefaultCamera();
 
-/** "None": no objects are made, no button is ever held, nothing is picked, there is no HUD, and applying a
+/** "None": no objects are made, the frame's input is left as it is, there is no HUD, and applying a
  *  camera places the engine camera where a new user camera looks. The World uses it until the program sets its
  *  own user interface; tests derive from it. */
 class NoWorldUi : public WorldUi {
@@ -134,36 +123,12 @@ public:
     void PointerSetVisible(Pointer *, uint32_t) override {}
     void PointerOnLeftWindow(Pointer *) override {}
     void PointerSetOutside(Pointer *, uint32_t) override {}
-    uint32_t ButtonHeld(Pointer *, uint32_t) override { return 0; }
-    uint32_t ButtonPressed(Pointer *, uint32_t) override { return 0; }
-    uint32_t DoubleClicked(Pointer *) override { return 0; }
-    int64_t PointerX(Pointer *) override { return 0; }
-    int64_t PointerY(Pointer *) override { return 0; }
-    int64_t MoveX(Pointer *) override { return 0; }
-    int64_t MoveY(Pointer *) override { return 0; }
-    uint32_t PointerMoved(Pointer *) override { return 0; }
-    int32_t WheelMove(Pointer *) override { return 0; }
 
     Picker *CreatePicker() override { return nullptr; }
     void ReleasePicker(Picker *) override {}
     void SetPickMask(Picker *, uint32_t) override {}
     void PickUnderPointer(Picker *) override {}
-    uint32_t TerrainPoint(Picker *, Vector4 &) override { return 0; }
-    int32_t TrackPiece(Picker *) override { return -1; }
-    int32_t OpenEnd(Picker *) override { return -1; }
-    int32_t Scenic(Picker *) override { return -1; }
-    uint32_t Rake(Picker *, int32_t &outRake, int32_t &outVehicle) override
-    {
-        outRake = -1;
-        outVehicle = -1;
-        return 0;
-    }
-    uint32_t Decouple(Picker *, int32_t &outRake, int32_t &outVehicle) override
-    {
-        outRake = -1;
-        outVehicle = -1;
-        return 0;
-    }
+    void ReadInput(Pointer *, Picker *, WorldInput &) override {}
     uint32_t ViewTerrainPoint(Vector4 &) override { return 0; }
 
     Hud *CreateHud() override { return nullptr; }

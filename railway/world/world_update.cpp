@@ -24,58 +24,74 @@
 #include "railway/world/world.h"
 #include "railway/world/world_ui.h"
 
-/** Engine scan codes of the keys the World reads. */
-enum : uint8_t {
-    KEY_A = PLAT_KEY_A,
-    KEY_D = PLAT_KEY_D,
-    KEY_F = 0x21,
-    KEY_I = 0x17,
-    KEY_N = 0x31,
-    KEY_Z = 0x2C,
-    KEY_LCONTROL = PLAT_KEY_LCONTROL,
-    KEY_RCONTROL = PLAT_KEY_RCONTROL,
-    KEY_LSHIFT = PLAT_KEY_LSHIFT,
-    KEY_PAGE_UP = PLAT_KEY_PRIOR,
-    KEY_PAGE_DOWN = PLAT_KEY_NEXT,
-    KEY_DELETE = PLAT_KEY_DELETE,
-    KEY_HOME = PLAT_KEY_HOME,
+/** Engine scan codes of the keys the World reads, in WorldKey's order. */
+// clang-format off
+static const uint8_t kWorldKeyCodes[kWorldKeyCount] = {
+    PLAT_KEY_A, PLAT_KEY_D, 0x21 /* F */, 0x17 /* I */, 0x31 /* N */, 0x2C /* Z */,
+    PLAT_KEY_LCONTROL, PLAT_KEY_RCONTROL, PLAT_KEY_LSHIFT, PLAT_KEY_PRIOR, PLAT_KEY_NEXT,
+    PLAT_KEY_DELETE, PLAT_KEY_HOME,
 };
+// clang-format on
 
-/* True for the frames a text entry takes the keys: a name typed into the main menu's entry is no string of
- * commands (its letter A would ask to follow a train, its N would choose another open end). Set by WorldUpdate. */
-static bool sKeysTyped = false;
-
-static bool Held(uint8_t key)
+WorldInput NoWorldInput()
 {
-    return !sKeysTyped && MKKeyState[key] != 0;
+    WorldInput in = {};
+    in.piece = in.openEnd = in.scenic = -1;
+    in.rake = in.vehicle = -1;
+    in.decoupleRake = in.decoupleVehicle = -1;
+    return in;
 }
 
-static bool Pressed(uint8_t key)
+void ReadWorldInput()
 {
-    return !sKeysTyped && MKKeyPressed[key] != 0;
+    WorldInput in = NoWorldInput();
+    GetWorldUi().ReadInput(gApp.pointer, gApp.picker, in);
+    for (uint32_t key = 0; key < kWorldKeyCount; key++) {
+        in.keyHeld[key] = MKKeyState[kWorldKeyCodes[key]] != 0;
+        in.keyPressed[key] = MKKeyPressed[kWorldKeyCodes[key]] != 0;
+    }
+    gApp.input = in;
 }
 
-/** The pointer as the input of one frame sees it. */
+/** The frame's input as the World's update reads it, and the user interface it answers. */
 struct FrameInput {
     WorldUi *ui;
-    Pointer *pointer;
-    Picker *picker;
-    uint32_t hudHolds;
+    Pointer *pointer;  ///< only for its look: shown, or hidden while it turns an item
+    WorldInput input;  ///< read after the last pick
+    uint32_t hudHolds; ///< the HUD has the pointer: the 3-D view takes no click
+    /** A text entry takes the keys: a name typed into the main menu's entry is no string of commands (its letter
+     *  A would ask to follow a train, its N would choose another open end). */
+    bool keysTyped;
 };
+
+static bool Held(const FrameInput &in, WorldKey key)
+{
+    return !in.keysTyped && in.input.keyHeld[key];
+}
+
+static bool Pressed(const FrameInput &in, WorldKey key)
+{
+    return !in.keysTyped && in.input.keyPressed[key];
+}
+
+static bool ControlHeld(const FrameInput &in)
+{
+    return Held(in, WORLD_KEY_LCONTROL) || Held(in, WORLD_KEY_RCONTROL);
+}
 
 static bool LeftPressed(const FrameInput &in)
 {
-    return in.ui->ButtonPressed(in.pointer, UI_BUTTON_LEFT) != 0;
+    return in.input.pressed[UI_BUTTON_LEFT];
 }
 
 static bool LeftHeld(const FrameInput &in)
 {
-    return in.ui->ButtonHeld(in.pointer, UI_BUTTON_LEFT) != 0;
+    return in.input.held[UI_BUTTON_LEFT];
 }
 
 static bool RightHeld(const FrameInput &in)
 {
-    return in.ui->ButtonHeld(in.pointer, UI_BUTTON_RIGHT) != 0;
+    return in.input.held[UI_BUTTON_RIGHT];
 }
 
 enum PickRequest { PICK_NONE, PICK_PENDING, PICK_RESOLVED };
@@ -86,8 +102,8 @@ static PickRequest ResolvePickRequest(const FrameInput &in)
 {
     if (!gApp.followPickRequest && !gApp.watchPickRequest)
         return PICK_NONE;
-    int32_t rake, vehicle;
-    if (!LeftPressed(in) || !in.ui->Rake(in.picker, rake, vehicle) || rake < 0 || vehicle < 0)
+    const int32_t rake = in.input.rake, vehicle = in.input.vehicle;
+    if (!LeftPressed(in) || rake < 0 || vehicle < 0)
         return PICK_PENDING;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     if (gApp.followPickRequest) {
@@ -127,38 +143,36 @@ TrainClickAim AimTrainClick(const World *world)
     TrainClickAim aim = {TRAIN_CLICK_NONE, -1, -1, -1, nullptr};
     if (!TrainClicksOpen(world))
         return aim;
-    WorldUi &ui = GetWorldUi();
+    const WorldInput &in = gApp.input;
     WorldTrains &trains = GetWorldTrains();
-    int32_t rake, vehicle;
     if (world->mode == WORLD_TRAIN_MANAGER && gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
         aim.action = TRAIN_CLICK_PLACE;
-        aim.piece = ui.TrackPiece(gApp.picker);
+        aim.piece = in.piece;
         AddTrainResult fits = trains.CanAddTrainAt(aim.piece < 0 ? kNoPiece : (uint32_t)aim.piece);
         // A train under the pointer holds that place, whatever track the ray meets beyond it or misses under it.
-        const bool onTrain = (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0) ||
-                             (ui.Decouple(gApp.picker, rake, vehicle) && rake >= 0);
+        const bool onTrain = in.rake >= 0 || in.decoupleRake >= 0;
         if (onTrain && (fits == ADD_TRAIN_PLACED || fits == ADD_TRAIN_OFF_TRACK))
             fits = ADD_TRAIN_NO_ROOM;
         aim.refusal = AddTrainRefusal(fits);
         return aim;
     }
-    if (ui.Decouple(gApp.picker, rake, vehicle) && rake >= 0 && vehicle >= 0) {
+    if (in.decoupleRake >= 0) {
         aim.action = TRAIN_CLICK_UNCOUPLE;
-        aim.rake = rake;
-        aim.vehicle = vehicle;
-        aim.refusal = DecoupleRefusal(trains.CanDecoupleAt((uint32_t)rake, (uint32_t)vehicle));
+        aim.rake = in.decoupleRake;
+        aim.vehicle = in.decoupleVehicle;
+        aim.refusal = DecoupleRefusal(trains.CanDecoupleAt((uint32_t)aim.rake, (uint32_t)aim.vehicle));
         return aim;
     }
     if (world->mode != WORLD_TRAIN_MANAGER || gApp.trainManagerSubState != TRAIN_MANAGER_DELETING) {
         // On the Control screen a click off the couplings is the points'. Over a train the aim names it all the
         // same, so that the pointer can say where to point to split it.
-        if (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0)
-            aim.rake = rake;
+        if (in.rake >= 0)
+            aim.rake = in.rake;
         return aim;
     }
-    if (ui.Rake(gApp.picker, rake, vehicle) && rake >= 0) {
+    if (in.rake >= 0) {
         aim.action = TRAIN_CLICK_REMOVE;
-        aim.rake = rake;
+        aim.rake = in.rake;
         return aim;
     }
     aim.action = TRAIN_CLICK_MISS;
@@ -240,10 +254,10 @@ static void TerraformKeys(World *world, const FrameInput &in)
     TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (!tool)
         return;
-    if (Held(KEY_PAGE_UP)) {
+    if (Held(in, WORLD_KEY_PAGE_UP)) {
         if (tool->size < 100.0f)
             tool->size += 1.0f;
-    } else if (Held(KEY_PAGE_DOWN)) {
+    } else if (Held(in, WORLD_KEY_PAGE_DOWN)) {
         if (tool->size > 2.0f)
             tool->size -= 1.0f;
     }
@@ -267,9 +281,9 @@ static void TerraformKeys(World *world, const FrameInput &in)
     }
 }
 
-static void ChooseFurnitureInput(World *world)
+static void ChooseFurnitureInput(World *world, const FrameInput &in)
 {
-    if (Pressed(KEY_LCONTROL) || Pressed(KEY_RCONTROL))
+    if (Pressed(in, WORLD_KEY_LCONTROL) || Pressed(in, WORLD_KEY_RCONTROL))
         WorldSetMode(world, WORLD_PLACE_FURNITURE);
 }
 
@@ -286,7 +300,8 @@ void AimFurniturePreview(const World *world)
         world->modalPanel || ui.HelpIsOpen() || ui.HudHoldsPointer(gApp.hud))
         return;
     aim.shown = true;
-    aim.onGround = ui.TerrainPoint(gApp.picker, aim.position) != 0;
+    aim.onGround = gApp.input.onGround;
+    aim.position = gApp.input.ground;
     // Where the pointer meets no ground (past the terrain, over a wall) there is no table either.
     aim.refusal = aim.onGround ? PlaceScenicRefusal(aim.position) : kScenicOffTablePlaceMessage;
 }
@@ -302,10 +317,10 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
     in.ui->PointerSetVisible(in.pointer, 1);
     uint32_t tool = GetScenicCategory();
-    Vector4 ground;
-    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
+    const Vector4 &ground = in.input.ground;
+    const bool onGround = in.input.onGround;
     if (!LeftHeld(in) && !RightHeld(in)) {
-        world->hoveredScenic = in.ui->Scenic(in.picker);
+        world->hoveredScenic = in.input.scenic;
         bool hit = world->hoveredScenic >= 0;
         SelectScenicInstance((tool >= 2 && tool <= 4) || (tool == 1 && hit) ? world->hoveredScenic : -1);
         world->grabOffset = Vector4(0.0f, 0.0f, 0.0f, 0.0f);
@@ -348,7 +363,7 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
                 TellNothingThere(in, kNothingTurned);
             if (LeftHeld(in) && world->hoveredScenic >= 0) {
                 in.ui->PointerSetVisible(in.pointer, 0);
-                RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.ui->MoveX(in.pointer));
+                RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.input.moveX);
             }
             break;
         default:
@@ -359,15 +374,13 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
 /** A right click on a rake while deleting makes it the rake being built again; left clicks are TrainClickInput's. */
 static void TrainManagerInput(const FrameInput &in)
 {
-    int32_t rake, vehicle;
-    if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING && in.ui->ButtonPressed(in.pointer, UI_BUTTON_RIGHT) &&
-        in.ui->Rake(in.picker, rake, vehicle) && rake >= 0)
-        in.ui->TrainManagerEditRake((uint32_t)rake);
+    if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING && in.input.pressed[UI_BUTTON_RIGHT] && in.input.rake >= 0)
+        in.ui->TrainManagerEditRake((uint32_t)in.input.rake);
 }
 
 static void TogglePointsAt(const FrameInput &in)
 {
-    int32_t index = in.ui->TrackPiece(in.picker);
+    const int32_t index = in.input.piece;
     if (index < 0 || !LeftPressed(in))
         return;
     TrackPiece *piece = GetTrackPiece((uint32_t)index);
@@ -382,7 +395,7 @@ static constexpr int64_t kDragStartPixels = 3;
 /** @return 1 when the pointer has travelled far enough from the press for a move or a turn to start */
 static uint32_t LeftThePressPoint(const FrameInput &in, const WorldTrackDrag &d)
 {
-    const int64_t dx = in.ui->PointerX(in.pointer) - d.pressX, dy = in.ui->PointerY(in.pointer) - d.pressY;
+    const int64_t dx = in.input.x - d.pressX, dy = in.input.y - d.pressY;
     return dx * dx + dy * dy >= kDragStartPixels * kDragStartPixels ? 1u : 0u;
 }
 
@@ -396,18 +409,18 @@ static void TakePress(World *world, const FrameInput &in, uint32_t button, bool 
     d.pressButton = button;
     d.pressedPiece = -1;
     d.movingPiece = -1;
-    if (!in.ui->ButtonPressed(in.pointer, button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT))
+    if (!in.input.pressed[button == 1 ? UI_BUTTON_LEFT : UI_BUTTON_RIGHT])
         return; // held since before this input saw it: the hold is not the track's
-    int32_t piece = in.ui->TrackPiece(in.picker);
+    const int32_t piece = in.input.piece;
     TrackPiece *p = piece >= 0 ? GetTrackPiece((uint32_t)piece) : nullptr;
-    Vector4 ground;
-    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
+    const Vector4 &ground = in.input.ground;
+    const bool onGround = in.input.onGround;
     // Dragging a piece that is not selected would carry the selection away from under the pointer.
     if (!p || !gTrackLayout.selection.flags[piece] || (button == 1 && !onGround))
         return;
     d.pressedPiece = piece;
-    d.pressX = in.ui->PointerX(in.pointer);
-    d.pressY = in.ui->PointerY(in.pointer);
+    d.pressX = in.input.x;
+    d.pressY = in.input.y;
     Vector4 offset(p->position.x - ground.x, p->position.y - ground.y, 0.0f, 0.0f);
     if (useDragVector)
         world->dragVector = offset;
@@ -440,22 +453,22 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
     }
     if (d.pressedPiece < 0)
         return;
-    int64_t turnPixels = in.ui->MoveX(in.pointer);
+    int64_t turnPixels = in.input.moveX;
     if (d.movingPiece < 0) {
         if (!LeftThePressPoint(in, d))
             return;
         d.movingPiece = d.pressedPiece;
         HoldUndo();
-        turnPixels = in.ui->PointerX(in.pointer) - d.pressX; // the travel that started the turn counts too
+        turnPixels = in.input.x - d.pressX; // the travel that started the turn counts too
     }
     if (right) {
         if (turnPixels != 0 && RotateSelection(d.movingPiece, 0.1f * (float)turnPixels, 0) == TRACK_EDIT_DONE)
             PushHeldUndo();
         return;
     }
-    Vector4 ground;
+    const Vector4 &ground = in.input.ground;
     TrackPiece *p = GetTrackPiece((uint32_t)d.movingPiece);
-    if (!p || !in.ui->TerrainPoint(in.picker, ground))
+    if (!p || !in.input.onGround)
         return;
     const Vector4 &offset = useDragVector ? world->dragVector : d.moveOffset;
     if (MoveSelection(d.movingPiece, ground.x - p->position.x + offset.x, ground.y - p->position.y + offset.y, 0.0f,
@@ -471,8 +484,8 @@ static void MoveAndTurn(World *world, const FrameInput &in, bool useDragVector)
 static void PressSelects(const FrameInput &in)
 {
     const TrackSelection &selection = gTrackLayout.selection;
-    const int32_t piece = in.ui->TrackPiece(in.picker);
-    const uint32_t modifier = Held(KEY_LCONTROL) || Held(KEY_RCONTROL) ? 1u : 0u;
+    const int32_t piece = in.input.piece;
+    const uint32_t modifier = ControlHeld(in) ? 1u : 0u;
     gApp.drag.runOnClick = !modifier && piece >= 0 && selection.count == 1 && selection.list[0] == (uint32_t)piece &&
                            selection.flags[piece];
     if (!gApp.drag.runOnClick)
@@ -486,10 +499,10 @@ static void PressSelects(const FrameInput &in)
  */
 static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &laid)
 {
-    if (in.ui->TrackPiece(in.picker) == (int32_t)gTrackLayout.pieceCount) // the pick takes its control points too
+    if (in.input.piece == (int32_t)gTrackLayout.pieceCount) // the pick takes its control points too
         return 1;
-    Vector4 ground;
-    if (!in.ui->TerrainPoint(in.picker, ground))
+    const Vector4 &ground = in.input.ground;
+    if (!in.input.onGround)
         return 0;
     const float pixels = PixelsPerUnitAt(ground);
     const float reach = pixels > 0.0f ? std::fmax(kFlexLayReach, kFlexLayPixels / pixels) : kFlexLayReach;
@@ -499,9 +512,9 @@ static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &lai
 static void TrackLayingInput(World *world, const FrameInput &in)
 {
     WorldTrackDrag &d = gApp.drag;
-    if (Pressed(KEY_I))
+    if (Pressed(in, WORLD_KEY_I))
         ToggleIncline();
-    if (Held(KEY_LCONTROL) && Pressed(KEY_Z))
+    if (Held(in, WORLD_KEY_LCONTROL) && Pressed(in, WORLD_KEY_Z))
         Undo();
 
     TrackPiece &laid = PieceBeingLaid();
@@ -510,12 +523,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
     // under the pointer: an open end the ray passes further on must not carry the piece away from under it.
     const bool pressOnPoint = gApp.trackSubState == 0 && LeftPressed(in) && laid.flexible &&
                               laid.curve.GetSelectedPoint() >= 0;
-    int32_t end = in.ui->OpenEnd(in.picker);
+    const int32_t end = in.input.openEnd;
     if (end >= 0 && !pressOnPoint && (!(d.dragging || modifiedFlex) || gTrackLayout.selectedOpenEnd < 0))
         SelectOpenEnd(end);
 
-    Vector4 ground;
-    uint32_t onGround = in.ui->TerrainPoint(in.picker, ground);
+    const Vector4 &ground = in.input.ground;
+    const bool onGround = in.input.onGround;
     if (d.dragging) {
         if (!LeftHeld(in)) {
             d.dragging = 0;
@@ -540,7 +553,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
 
     switch (gApp.trackSubState) {
         case 0:
-            if (in.ui->DoubleClicked(in.pointer) && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
+            if (in.input.doubleClick && laid.flexible && OnFlexPieceBeingLaid(in, laid)) {
                 d.dragging = 0; // the first click may have taken a control point: the piece is laid as it stands
                 AddTrackAtOpenEnd();
                 break;
@@ -568,12 +581,12 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             }
             if (!d.dragging)
                 MoveAndTurn(world, in, false);
-            if ((Pressed(KEY_DELETE) || ((Held(KEY_LCONTROL) || Held(KEY_RCONTROL)) && Pressed(KEY_D))) &&
+            if ((Pressed(in, WORLD_KEY_DELETE) || (ControlHeld(in) && Pressed(in, WORLD_KEY_D))) &&
                 gTrackLayout.selection.count)
                 DeleteSelection();
             break;
         case 1: {
-            int32_t piece = in.ui->TrackPiece(in.picker);
+            const int32_t piece = in.input.piece;
             if (LeftPressed(in) && piece >= 0 && (uint32_t)piece < gTrackLayout.pieceCount)
                 DeletePiece((uint32_t)piece);
             break;
@@ -588,7 +601,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
         default:
             break;
     }
-    if (Pressed(KEY_N))
+    if (Pressed(in, WORLD_KEY_N))
         SelectNextOpenEnd();
     d.editing = d.dragging || d.movingPiece >= 0;
 }
@@ -669,30 +682,28 @@ static void SteerCamera(World *world, uint32_t tableCamera)
  *  interface the wheel is the interface's; with Ctrl held on the landscape it sizes the brush. */
 static void WheelZoom(const World *world, const FrameInput &in, uint32_t tableCamera)
 {
-    const int32_t wheel = in.ui->WheelMove(in.pointer);
+    const int32_t wheel = in.input.wheel;
     if (wheel == 0 || in.hudHolds || world->modalPanel != 0 || world->mode == WORLD_DESIGN_TABLE)
         return;
-    if (world->mode == WORLD_TERRAFORMING && (Held(KEY_LCONTROL) || Held(KEY_RCONTROL)))
+    if (world->mode == WORLD_TERRAFORMING && ControlHeld(in))
         return;
     const float factor = std::pow(kWheelNotchFactor, -static_cast<float>(wheel) / kWheelNotch);
     UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    in.ui->CameraZoomAt(camera, factor, static_cast<float>(in.ui->PointerX(in.pointer)),
-                        static_cast<float>(in.ui->PointerY(in.pointer)));
+    in.ui->CameraZoomAt(camera, factor, static_cast<float>(in.input.x), static_cast<float>(in.input.y));
 }
 
 void WorldUpdate(World *world)
 {
     WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
-    FrameInput in = {&ui, gApp.pointer, gApp.picker, 0};
-    sKeysTyped = ui.TextBeingTyped();
+    FrameInput in = {&ui, gApp.pointer, gApp.input, 0, ui.TextBeingTyped()};
     GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 
     in.hudHolds = ui.HudHoldsPointer(gApp.hud);
-    if (ui.ButtonPressed(in.pointer, UI_BUTTON_LEFT))
+    if (in.input.pressed[UI_BUTTON_LEFT])
         gApp.hudLeftPress = in.hudHolds;
-    if (ui.ButtonPressed(in.pointer, UI_BUTTON_RIGHT))
+    if (in.input.pressed[UI_BUTTON_RIGHT])
         gApp.hudRightPress = in.hudHolds;
 
     // The Train Manager's piece lights once the frame's pick says a train fits there (AimTrainPreview).
@@ -703,9 +714,9 @@ void WorldUpdate(World *world)
         highlight = 4;
     SetTrackHighlight(highlight);
 
-    if (Pressed(KEY_A))
+    if (Pressed(in, WORLD_KEY_A))
         gApp.followPickRequest = 1;
-    if (Pressed(KEY_F))
+    if (Pressed(in, WORLD_KEY_F))
         gApp.watchPickRequest = 1;
     uint32_t pressTaken = 0;
     if (world->mode == WORLD_TRAIN_MANAGER || world->mode == WORLD_DYNACOR)
@@ -722,13 +733,13 @@ void WorldUpdate(World *world)
         if (tool) {
             if (tool->size < 1.0f)
                 tool->size = 1.0f;
-            if (!Held(KEY_LCONTROL) && !Held(KEY_LSHIFT)) {
-                Vector4 p;
-                uint32_t got = 0;
-                if (ui.PointerY(in.pointer) < 81)
+            if (!Held(in, WORLD_KEY_LCONTROL) && !Held(in, WORLD_KEY_LSHIFT)) {
+                Vector4 p = in.input.ground;
+                bool got = false;
+                if (in.input.y < 81)
                     got = ui.ViewTerrainPoint(p);
-                else if (ui.PointerMoved(in.pointer))
-                    got = ui.TerrainPoint(in.picker, p);
+                else if (in.input.moveX != 0 || in.input.moveY != 0)
+                    got = in.input.onGround;
                 if (got) {
                     tool->x = p.x;
                     tool->y = p.y;
@@ -741,7 +752,7 @@ void WorldUpdate(World *world)
                     TerraformKeys(world, in);
                     break;
                 case WORLD_CHOOSE_FURNITURE:
-                    ChooseFurnitureInput(world);
+                    ChooseFurnitureInput(world, in);
                     break;
                 case WORLD_PLACE_FURNITURE:
                     PlaceFurnitureInput(world, in);
@@ -769,10 +780,10 @@ void WorldUpdate(World *world)
         !tableCamera) {
         EdgeScrollInput e;
         e.windowed = (uint32_t)MKWindowed;
-        e.x = ui.PointerX(in.pointer);
-        e.y = ui.PointerY(in.pointer);
-        e.moveX = ui.MoveX(in.pointer);
-        e.moveY = ui.MoveY(in.pointer);
+        e.x = in.input.x;
+        e.y = in.input.y;
+        e.moveX = in.input.moveX;
+        e.moveY = in.input.moveY;
         e.width = MKScreenWidth;
         e.height = MKScreenHeight;
         e.margin = (world->mode == WORLD_TERRAFORMING && gApp.terraformMode != 3) ? 64 : 128;
@@ -793,7 +804,7 @@ void WorldUpdate(World *world)
     }
     SteerCamera(world, tableCamera);
     WheelZoom(world, in, tableCamera);
-    if (Pressed(KEY_HOME) && world->modalPanel == 0 && HasWayHome(world->mode))
+    if (Pressed(in, WORLD_KEY_HOME) && world->modalPanel == 0 && HasWayHome(world->mode))
         ui.CameraHome(tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
 }
 

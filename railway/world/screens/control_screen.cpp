@@ -671,8 +671,7 @@ void ControllerDialDrag(UiGadget *hovered)
     Pointer *pointer = gApp.pointer;
     if ((w && w->dragging) || !pointer)
         return;
-    WorldUi &ui = GetWorldUi();
-    if (!ui.ButtonHeld(pointer, UI_BUTTON_LEFT) && !ui.ButtonHeld(pointer, UI_BUTTON_RIGHT)) {
+    if (!gApp.input.held[UI_BUTTON_LEFT] && !gApp.input.held[UI_BUTTON_RIGHT]) {
         pointer->SteerByDrag(0);
         return;
     }
@@ -776,8 +775,8 @@ void ControlScreenUpdate()
     }
     ControlCoupleBlink();
 
-    int32_t rake, vehicle;
-    if (!GetWorldUi().Rake(gApp.picker, rake, vehicle) || rake < 0 || rake >= (int32_t)kMaxRakes)
+    const int32_t rake = gApp.input.rake, vehicle = gApp.input.vehicle;
+    if (rake < 0 || rake >= (int32_t)kMaxRakes)
         return;
     if (UiGadget *frame = Part((uint32_t)rake, PART_FRAME))
         frame->SetStateTint(0, kPickedTint);

@@ -216,6 +216,7 @@ int ProbeUpdate(float)
 {
     MKKeyboardRead();
     probe_pointer->Update();
+    ReadWorldInput();
     return (double)(PlatCounterNow() - probe_start) / 1e6 < probe_seconds;
 }
 

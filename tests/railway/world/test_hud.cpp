@@ -8,37 +8,28 @@
 
 namespace {
 
-/** A scripted pointer behind the World's user interface. */
-struct ScriptedPointer {
-    int64_t x = 0, y = 0;
-    uint32_t held = 0, pressed = 0; ///< left button
-};
-ScriptedPointer g_pointer;
 std::vector<std::string> g_calls;
 UiWindow *g_windows[2];
 
-/** The program's HUD with the scripted pointer behind it; the pointer never moves. */
-class HudTestUi : public WorldUiLocal {
-public:
-    int64_t PointerX(::Pointer *) override { return g_pointer.x; }
-    int64_t PointerY(::Pointer *) override { return g_pointer.y; }
-    int64_t MoveX(::Pointer *) override { return 0; }
-    int64_t MoveY(::Pointer *) override { return 0; }
-    uint32_t PointerMoved(::Pointer *) override { return 0; }
-    uint32_t DoubleClicked(::Pointer *) override { return 0; }
-    uint32_t ButtonHeld(::Pointer *, uint32_t b) override { return b == UI_BUTTON_LEFT ? g_pointer.held : 0u; }
-    uint32_t ButtonPressed(::Pointer *, uint32_t b) override { return b == UI_BUTTON_LEFT ? g_pointer.pressed : 0u; }
-} g_ui;
+/** The frame's input the HUD reads: the pointer at a point, with the left button held and pressed as given. */
+void PointerAt(int64_t x, int64_t y, bool held, bool pressed)
+{
+    gApp.input = NoWorldInput();
+    gApp.input.x = x;
+    gApp.input.y = y;
+    gApp.input.held[UI_BUTTON_LEFT] = held;
+    gApp.input.pressed[UI_BUTTON_LEFT] = pressed;
+}
 
 class HudTest : public UiTest {
 protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        g_pointer = ScriptedPointer();
+        PointerAt(0, 0, false, false);
         g_calls.clear();
         ResetHudScreenHooks();
-        SetWorldUi(&g_ui);
+        SetWorldUi(&LocalWorldUi());
         HudScreenHooks &h = GetHudScreenHooks();
         h.screenModeUpdate = [] {
             g_calls.push_back("update");
@@ -75,9 +66,9 @@ TEST_F(HudTest, ClickTakenInOneWindowIsGoneForTheNext)
     first->SetId(1);
     second->SetId(2);
     Hud hud;
-    g_pointer = {100, 100, 1, 1};
+    PointerAt(100, 100, true, true);
     HudDraw(&hud);
-    g_pointer = {100, 100, 0, 0};
+    PointerAt(100, 100, false, false);
     HudDraw(&hud);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, 1);
@@ -93,7 +84,7 @@ TEST_F(HudTest, HelpOpenRunsNoScreen)
     GetHudScreenHooks().helpIsOpen = [] { return 1u; };
     HudDraw(&hud);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"help update", "help draw"}));
-    EXPECT_EQ(GetWorldUi().HelpIsOpen(), 1u);
+    EXPECT_TRUE(GetWorldUi().HelpIsOpen());
 }
 
 TEST_F(HudTest, HoverHoldsThePointerUntilTheNextDraw)
@@ -106,12 +97,12 @@ TEST_F(HudTest, HoverHoldsThePointerUntilTheNextDraw)
     b->SetHitRect(0, 0, 60, 30);
     Hud hud;
     WorldUi &s = GetWorldUi();
-    g_pointer = {100, 100, 0, 0};
+    PointerAt(100, 100, false, false);
     HudDraw(&hud);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 1u); // the World's next update skips its 3-D input
-    g_pointer = {400, 400, 0, 0};
+    EXPECT_TRUE(s.HudHoldsPointer(&hud)); // the World's next update skips its 3-D input
+    PointerAt(400, 400, false, false);
     HudDraw(&hud);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
+    EXPECT_FALSE(s.HudHoldsPointer(&hud));
 }
 
 /** A button of the window at a centre, 60 x 30 virtual units, hit everywhere on it. */
@@ -126,10 +117,9 @@ UiButton *PressTestButton(UiWindow *w, int32_t id, float x, float y)
 }
 
 /** One HUD frame with the left button at a point: held, and pressed on the first frame of a hold. */
-void PressFrame(Hud &hud, int64_t x, int64_t y, uint32_t held)
+void PressFrame(Hud &hud, int64_t x, int64_t y, bool held)
 {
-    const uint32_t pressed = held && !g_pointer.held;
-    g_pointer = {x, y, held, pressed};
+    PointerAt(x, y, held, held && !gApp.input.held[UI_BUTTON_LEFT]);
     HudDraw(&hud);
 }
 
@@ -144,20 +134,20 @@ TEST_F(HudTest, APadKeepsItsPressWhereverThePointerGoes)
     crossed->SetFireOnPress(true);
     Hud hud;
     WorldUi &s = GetWorldUi();
-    PressFrame(hud, 100, 400, 1);
+    PressFrame(hud, 100, 400, true);
     for (int64_t x : {200, 300, 500, 600}) {
-        PressFrame(hud, x, 100, 1);
-        EXPECT_EQ(w.GetHoveredGadget(), pad) << x;   // the pad goes on steering
-        EXPECT_EQ(s.HudHoldsPointer(&hud), 1u) << x; // and no brush acts
+        PressFrame(hud, x, 100, true);
+        EXPECT_EQ(w.GetHoveredGadget(), pad) << x; // the pad goes on steering
+        EXPECT_TRUE(s.HudHoldsPointer(&hud)) << x; // and no brush acts
     }
-    PressFrame(hud, 300, 400, 1); // over another button that fires while held
+    PressFrame(hud, 300, 400, true); // over another button that fires while held
     EXPECT_EQ(w.GetHoveredGadget(), pad);
     EXPECT_NE(crossed->GetState(), (uint32_t)UI_STATE_PRESSED);
     for (const auto &f : fired)
         EXPECT_EQ(f.first, 1);
-    PressFrame(hud, 300, 100, 0); // released away from every control
+    PressFrame(hud, 300, 100, false); // released away from every control
     EXPECT_EQ(w.GetHoveredGadget(), nullptr);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
+    EXPECT_FALSE(s.HudHoldsPointer(&hud));
 }
 
 TEST_F(HudTest, APressKeepsToWhereItBegan)
@@ -171,23 +161,23 @@ TEST_F(HudTest, APressKeepsToWhereItBegan)
     Hud hud;
     WorldUi &s = GetWorldUi();
     // A press on a plain button, dragged off it: the button lets go of the pointer, the HUD keeps the press.
-    PressFrame(hud, 100, 100, 1);
-    PressFrame(hud, 100, 300, 1);
+    PressFrame(hud, 100, 100, true);
+    PressFrame(hud, 100, 300, true);
     EXPECT_EQ(w.GetHoveredGadget(), nullptr);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 1u);
-    PressFrame(hud, 100, 300, 0);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
+    EXPECT_TRUE(s.HudHoldsPointer(&hud));
+    PressFrame(hud, 100, 300, false);
+    EXPECT_FALSE(s.HudHoldsPointer(&hud));
     // A press that began in the world, dragged over the controls: no control takes it, the World keeps it.
     fired.clear();
-    PressFrame(hud, 300, 300, 1);
-    PressFrame(hud, 300, 100, 1);
-    PressFrame(hud, 100, 100, 1);
+    PressFrame(hud, 300, 300, true);
+    PressFrame(hud, 300, 100, true);
+    PressFrame(hud, 100, 100, true);
     EXPECT_TRUE(fired.empty());
     EXPECT_EQ(repeat->GetState(), (uint32_t)UI_STATE_NORMAL);
     EXPECT_EQ(plain->GetState(), (uint32_t)UI_STATE_NORMAL);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 0u);
-    PressFrame(hud, 100, 100, 0);
-    EXPECT_EQ(s.HudHoldsPointer(&hud), 1u); // at rest over a control, the HUD has the pointer again
+    EXPECT_FALSE(s.HudHoldsPointer(&hud));
+    PressFrame(hud, 100, 100, false);
+    EXPECT_TRUE(s.HudHoldsPointer(&hud)); // at rest over a control, the HUD has the pointer again
 }
 
 TEST_F(HudTest, BuiltPanelsAndTheFiftyFirstChild)

@@ -1,4 +1,5 @@
-/** @file test_picker.cpp The pointer ray: floor, open ends, the mask, and casting at box trees. */
+/** @file test_picker.cpp The pointer ray: floor, open ends, the mask, casting at box trees, and the pick as the
+ *  frame's input reads it. */
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,8 +16,9 @@
 #include "railway/trains/world_trains.h"
 #include "railway/world/picker.h"
 #include "railway/world/ui/pointer.h"
+#include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
-#include "railway/world/world_ui.h"
+#include "railway/world/world_ui_local.h"
 
 namespace {
 
@@ -171,6 +173,48 @@ TEST_F(PickerTest, PointerRayThroughTheCamera)
     PickUnderPointer(picker, &pointer);
     ASSERT_EQ(picker.floorHit, 1u);
     EXPECT_GT(std::fabs(picker.floorPoint.x), 10.0f);
+}
+
+/** A vehicle or a coupling reaches the frame's input only with both of its indices; the rest is copied as found,
+ *  and a missing pointer leaves the pointer's part as it was. */
+TEST_F(PickerTest, TheFramesInputTakesThePickAsFound)
+{
+    struct Case {
+        int32_t rake, vehicle, decoupleRake, decoupleVehicle;
+        uint32_t scenicHit;
+        int32_t wantRake, wantVehicle, wantDecoupleRake, wantScenic;
+    };
+    const Case cases[] = {
+        {2, 1, 3, 0, 1, 2, 1, 3, 5},
+        {2, -1, 3, -1, 0, -1, -1, -1, -1},
+        {-1, 4, -1, 0, 0, -1, -1, -1, -1},
+    };
+    for (const Case &c : cases) {
+        picker.rake = c.rake;
+        picker.vehicle = c.vehicle;
+        picker.decoupleRake = c.decoupleRake;
+        picker.decoupleVehicle = c.decoupleVehicle;
+        picker.scenicHit = c.scenicHit;
+        picker.scenicIndex = 5;
+        picker.trackPiece = 7;
+        picker.openEnd = 2;
+        picker.terrainHit = 1;
+        picker.terrainPoint = Vector4(1, 2, 3, 0);
+        WorldInput in = NoWorldInput();
+        in.x = 44;
+        LocalWorldUi().ReadInput(nullptr, &picker, in);
+        SCOPED_TRACE(c.rake);
+        EXPECT_EQ(in.rake, c.wantRake);
+        EXPECT_EQ(in.vehicle, c.wantVehicle);
+        EXPECT_EQ(in.decoupleRake, c.wantDecoupleRake);
+        EXPECT_EQ(in.decoupleVehicle, c.wantDecoupleRake >= 0 ? c.decoupleVehicle : -1);
+        EXPECT_EQ(in.scenic, c.wantScenic);
+        EXPECT_EQ(in.piece, 7);
+        EXPECT_EQ(in.openEnd, 2);
+        EXPECT_TRUE(in.onGround);
+        EXPECT_FLOAT_EQ(in.ground.z, 3.0f);
+        EXPECT_EQ(in.x, 44);
+    }
 }
 
 TEST(RayCastModel, BoxTreeCases)

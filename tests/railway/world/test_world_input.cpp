@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint8_t kKeyZ = 0x2C;
-
 class WorldInputTest : public ::testing::Test {
 protected:
     World *world = nullptr;
@@ -36,12 +34,14 @@ protected:
         ResetTrackWorldHooks();
         ClearLayout();
         ClearUndo();
-        ClearKeys();
+        // The pointer rests in the middle of a 640 by 480 view, off the edges that scroll it, over nothing.
+        gApp.input = NoWorldInput();
+        gApp.input.x = 320;
+        gApp.input.y = 240;
         world = WorldCreate();
         ASSERT_TRUE(world);
         gApp.world = world;
         gApp.pointer = FakePointer();
-        gApp.picker = FakePicker();
         gApp.hud = FakeHud();
         gApp.terraformTool = FakeTool();
         for (UserCamera *&c : gApp.cameras)
@@ -51,26 +51,20 @@ protected:
     void TearDown() override
     {
         WorldDestroy(world);
-        ClearKeys();
         ResetTrackWorldHooks();
         RemoveFakes();
         AppResetGlobals();
         SetScrollCounter(nullptr);
     }
 
-    static void ClearKeys()
-    {
-        memset(MKKeyState, 0, sizeof(MKKeyState));
-        memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
-    }
-
     /** One frame of the World's update with the script as it stands; presses last one frame. */
     void Frame()
     {
         WorldUpdate(world);
-        Scripted().pressed[0] = Scripted().pressed[1] = 0;
-        Scripted().doubleClick = 0;
-        memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+        WorldInput &in = gApp.input;
+        in.pressed[0] = in.pressed[1] = false;
+        in.doubleClick = false;
+        memset(in.keyPressed, 0, sizeof in.keyPressed);
     }
 
     /** Lays a straight at the selected open end. @return its index */
@@ -82,6 +76,46 @@ protected:
         return index;
     }
 };
+
+/** Each key the World reads comes into the frame's input from its own scan code, held and pressed, alone. */
+TEST_F(WorldInputTest, TheFramesInputReadsEachKeyByItsScanCode)
+{
+    const struct {
+        uint8_t code;
+        WorldKey key;
+    } kKeys[] = {
+        {PLAT_KEY_A, WORLD_KEY_A},
+        {PLAT_KEY_D, WORLD_KEY_D},
+        {0x21, WORLD_KEY_F},
+        {0x17, WORLD_KEY_I},
+        {0x31, WORLD_KEY_N},
+        {0x2C, WORLD_KEY_Z},
+        {PLAT_KEY_LCONTROL, WORLD_KEY_LCONTROL},
+        {PLAT_KEY_RCONTROL, WORLD_KEY_RCONTROL},
+        {PLAT_KEY_LSHIFT, WORLD_KEY_LSHIFT},
+        {PLAT_KEY_PRIOR, WORLD_KEY_PAGE_UP},
+        {PLAT_KEY_NEXT, WORLD_KEY_PAGE_DOWN},
+        {PLAT_KEY_DELETE, WORLD_KEY_DELETE},
+        {PLAT_KEY_HOME, WORLD_KEY_HOME},
+    };
+    ASSERT_EQ(sizeof kKeys / sizeof kKeys[0], (size_t)kWorldKeyCount);
+    for (const auto &k : kKeys) {
+        memset(MKKeyState, 0, sizeof(MKKeyState));
+        memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+        MKKeyState[k.code] = MKKeyPressed[k.code] = 0x80;
+        ReadWorldInput();
+        for (uint32_t key = 0; key < kWorldKeyCount; key++) {
+            EXPECT_EQ(gApp.input.keyHeld[key], key == k.key) << (int)k.code << " " << key;
+            EXPECT_EQ(gApp.input.keyPressed[key], key == k.key) << (int)k.code << " " << key;
+        }
+    }
+    memset(MKKeyState, 0, sizeof(MKKeyState));
+    memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
+    // The fakes' interface reads no pointer and no pick: the frame holds nothing of them.
+    EXPECT_EQ(gApp.input.piece, -1);
+    EXPECT_EQ(gApp.input.rake, -1);
+    EXPECT_FALSE(gApp.input.pressed[UI_BUTTON_LEFT]);
+}
 
 TEST_F(WorldInputTest, AddTrackNeedsAnOpenEndAndTheSightOfThePiece)
 {
@@ -121,21 +155,21 @@ TEST_F(WorldInputTest, ADoubleClickOnTheShapedFlexiblePieceLaysIt)
     UpdateFlexPieceEnds(laid);
     Vector4 middle, frame[3];
     laid.curve.FrameAt(laid.curve.Length() * 0.5f, middle, frame);
-    Script &s = Scripted();
-    s.onGround = 1;
-    s.piece = -1; // the picking boxes are narrower than the ribbon: the pick misses beside the curve
+    WorldInput &in = gApp.input;
+    in.onGround = 1;
+    in.piece = -1; // the picking boxes are narrower than the ribbon: the pick misses beside the curve
     // Far from the piece a double click lays nothing.
-    s.ground = Vector4(middle.x + 20, middle.y + 20, 0, 0);
-    s.pressed[0] = s.held[0] = 1;
-    s.doubleClick = 1;
+    in.ground = Vector4(middle.x + 20, middle.y + 20, 0, 0);
+    in.pressed[0] = in.held[0] = 1;
+    in.doubleClick = 1;
     Frame();
-    s.held[0] = 0;
+    in.held[0] = 0;
     Frame();
     EXPECT_EQ(gTrackLayout.pieceCount, 0u);
     // On the ribbon, two units beside the curve's middle, it lays the piece as shaped.
-    s.ground = Vector4(middle.x + 2 * frame[1].x, middle.y + 2 * frame[1].y, 0, 0);
-    s.pressed[0] = s.held[0] = 1;
-    s.doubleClick = 1;
+    in.ground = Vector4(middle.x + 2 * frame[1].x, middle.y + 2 * frame[1].y, 0, 0);
+    in.pressed[0] = in.held[0] = 1;
+    in.doubleClick = 1;
     Frame();
     ASSERT_EQ(gTrackLayout.pieceCount, 1u);
     EXPECT_EQ(gTrackLayout.pieces[0].type, (uint32_t)TRACK_FLEXIBLE);
@@ -147,16 +181,16 @@ TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
     uint32_t piece = LayStraight();
     uint32_t undoBefore = UndoCount();
     Vector4 start = gTrackLayout.pieces[piece].position;
-    Script &s = Scripted();
-    s.piece = (int32_t)piece;
-    s.onGround = 1;
-    s.ground = start;
-    s.pressed[0] = 1;
-    s.held[0] = 1;
+    WorldInput &in = gApp.input;
+    in.piece = (int32_t)piece;
+    in.onGround = 1;
+    in.ground = start;
+    in.pressed[0] = 1;
+    in.held[0] = 1;
     Frame(); // selects the piece
     for (int i = 1; i <= 5; i++) {
-        s.x += 4;
-        s.ground = Vector4(start.x + 2.0f * i, start.y + 1.0f * i, start.z, 0.0f);
+        in.x += 4;
+        in.ground = Vector4(start.x + 2.0f * i, start.y + 1.0f * i, start.z, 0.0f);
         Frame();
         EXPECT_EQ(gApp.drag.movingPiece, (int32_t)piece);
         EXPECT_EQ(gApp.drag.editing, 1u);
@@ -164,15 +198,15 @@ TEST_F(WorldInputTest, AMovePushesOneUndoAndFollowsTheGround)
     EXPECT_EQ(UndoCount(), undoBefore + 1);
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.x, start.x + 10.0f, 1e-3f);
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.y, start.y + 5.0f, 1e-3f);
-    s.held[0] = 0;
+    in.held[0] = 0;
     Frame();
     EXPECT_EQ(gApp.drag.movingPiece, -1);
     EXPECT_EQ(gApp.drag.editing, 0u);
 
     // Control+Z takes the move back.
-    MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
-    MKKeyPressed[kKeyZ] = 0x80;
-    s.piece = -1;
+    gApp.input.keyHeld[WORLD_KEY_LCONTROL] = true;
+    gApp.input.keyPressed[WORLD_KEY_Z] = true;
+    in.piece = -1;
     Frame();
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.x, start.x, 1e-3f);
     EXPECT_NEAR(gTrackLayout.pieces[piece].position.y, start.y, 1e-3f);
@@ -247,28 +281,28 @@ protected:
             EXPECT_EQ(CommitPiece(), 1u);
         }
         gTrackLayout.pieces[1].occupancyMask = layout.underRake;
-        Scripted().piece = 1;
-        Scripted().onGround = 1;
+        gApp.input.piece = 1;
+        gApp.input.onGround = 1;
         return 1;
     }
 
     /** Puts the pointer at a place on the screen over a ground point for the next frame. */
     void PointAt(int64_t x, int64_t y, const Vector4 &ground)
     {
-        Script &s = Scripted();
-        s.moveX = x - s.x;
-        s.moveY = y - s.y;
-        s.x = x;
-        s.y = y;
-        s.ground = ground;
+        WorldInput &in = gApp.input;
+        in.moveX = x - in.x;
+        in.moveY = y - in.y;
+        in.x = x;
+        in.y = y;
+        in.ground = ground;
     }
 
     /** Presses a button at the press point over a ground point and holds it still for two more frames. */
     void PressAndHold(uint32_t button, const Vector4 &ground)
     {
         PointAt(kPressX, kPressY, ground);
-        Script &s = Scripted();
-        s.pressed[button] = s.held[button] = 1;
+        WorldInput &in = gApp.input;
+        in.pressed[button] = in.held[button] = 1;
         Frame();
         PointAt(kPressX, kPressY, ground);
         Frame();
@@ -277,7 +311,7 @@ protected:
 
     void Release(uint32_t button)
     {
-        Scripted().held[button] = 0;
+        gApp.input.held[button] = 0;
         Frame();
     }
 };
@@ -414,10 +448,10 @@ TEST_F(TrackPressTest, DraggingAPieceControlTookOutOfTheSelectionMovesNothing)
     SelectPiece(0, 0);
     SelectPiece(1, 1);
     const LaidState before;
-    MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
+    gApp.input.keyHeld[WORLD_KEY_LCONTROL] = true;
     const Vector4 at = gTrackLayout.pieces[1].position;
     PressAndHold(UI_BUTTON_LEFT, at);
-    MKKeyState[PLAT_KEY_LCONTROL] = 0;
+    gApp.input.keyHeld[WORLD_KEY_LCONTROL] = false;
     for (int64_t k = 1; k <= 10; k++) {
         PointAt(kPressX + k, kPressY, Vector4(at.x, at.y + (float)k, at.z, 0.0f));
         Frame();
@@ -443,10 +477,10 @@ TEST_F(TrackPressTest, ADragMovesWhatTheClickShowsSelectedAsOneUndoStep)
         Release(UI_BUTTON_LEFT);
     };
     auto undoByKeys = [&]() {
-        MKKeyState[PLAT_KEY_LCONTROL] = 0x80;
-        MKKeyPressed[kKeyZ] = 0x80;
+        gApp.input.keyHeld[WORLD_KEY_LCONTROL] = true;
+        gApp.input.keyPressed[WORLD_KEY_Z] = true;
         Frame();
-        MKKeyState[PLAT_KEY_LCONTROL] = 0;
+        gApp.input.keyHeld[WORLD_KEY_LCONTROL] = false;
     };
     auto selected = []() {
         const TrackSelection &selection = gTrackLayout.selection;
@@ -499,11 +533,11 @@ Picker PickFrom(const Vector4 &eye, const Vector4 &ground)
     Picker picker;
     picker.SetPickMask(PICKER_TRACK);
     PickAlongRay(picker, eye, ground.Subtract(eye).Normalised());
-    Script &s = Scripted();
-    s.piece = picker.trackPiece;
-    s.openEnd = picker.openEnd;
-    s.ground = ground;
-    s.onGround = 1;
+    WorldInput &in = gApp.input;
+    in.piece = picker.trackPiece;
+    in.openEnd = picker.openEnd;
+    in.ground = ground;
+    in.onGround = 1;
     return picker;
 }
 
@@ -552,8 +586,8 @@ TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DView
         const LaidState before;
         Vector4 startPoint;
         laid.curve.ControlPoint(startPoint, 0);
-        Script &s = Scripted();
-        s.pressed[0] = s.held[0] = 1;
+        WorldInput &in = gApp.input;
+        in.pressed[0] = in.held[0] = 1;
         Frame();
         // A pixel at a time, half a unit: the point follows from the first step, with no 3 px wait.
         for (int k = 1; k <= 20; k++) {
@@ -577,15 +611,15 @@ TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DView
         EXPECT_EQ(LaidGeometry(), before.geometry) << "no laid piece moves";
         EXPECT_EQ(gTrackLayout.selection.count, 0u);
         EXPECT_EQ(UndoCount(), before.undo);
-        s.held[0] = 0;
+        in.held[0] = 0;
         Frame();
         EXPECT_EQ(gApp.drag.dragging, 0u);
         // A double click on the bent piece lays it as it stands.
         PickFrom(eye, target);
-        s.pressed[0] = s.held[0] = 1;
-        s.doubleClick = 1;
+        in.pressed[0] = in.held[0] = 1;
+        in.doubleClick = 1;
         Frame();
-        s.held[0] = 0;
+        in.held[0] = 0;
         Frame();
         ASSERT_EQ(gTrackLayout.pieceCount, 2u);
         Vector4 laidPoint;
@@ -599,17 +633,17 @@ TEST_F(WorldInputTest, DeleteRemovesTheSelection)
 {
     uint32_t piece = LayStraight();
     LayStraight();
-    Script &s = Scripted();
-    s.piece = (int32_t)piece;
-    s.pressed[0] = 1;
+    WorldInput &in = gApp.input;
+    in.piece = (int32_t)piece;
+    in.pressed[0] = 1;
     Frame();
     ASSERT_EQ(gTrackLayout.selection.count, 1u);
-    s.piece = -1;
-    MKKeyPressed[PLAT_KEY_DELETE] = 0x80;
+    in.piece = -1;
+    gApp.input.keyPressed[WORLD_KEY_DELETE] = true;
     Frame();
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
     // Delete with nothing selected does nothing.
-    MKKeyPressed[PLAT_KEY_DELETE] = 0x80;
+    gApp.input.keyPressed[WORLD_KEY_DELETE] = true;
     Frame();
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
 }
@@ -620,23 +654,24 @@ TEST_F(WorldInputTest, KeysTypedIntoATextEntryAreNoCommands)
 {
     uint32_t piece = LayStraight();
     Script &s = Scripted();
-    s.piece = (int32_t)piece;
-    s.pressed[0] = 1;
+    WorldInput &in = gApp.input;
+    in.piece = (int32_t)piece;
+    in.pressed[0] = 1;
     Frame();
     ASSERT_EQ(gTrackLayout.selection.count, 1u);
-    s.piece = -1;
+    in.piece = -1;
     const uint32_t openEnd = gTrackLayout.selectedOpenEnd;
     s.typing = true;
-    for (uint8_t key : {(uint8_t)PLAT_KEY_A, (uint8_t)0x31, (uint8_t)PLAT_KEY_DELETE}) {
-        MKKeyPressed[key] = 0x80;
+    for (WorldKey key : {WORLD_KEY_A, WORLD_KEY_N, WORLD_KEY_DELETE}) {
+        gApp.input.keyPressed[key] = true;
         Frame();
     }
     EXPECT_EQ(gApp.followPickRequest, 0u);
     EXPECT_EQ(gTrackLayout.selectedOpenEnd, openEnd);
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
     s.typing = false;
-    MKKeyPressed[PLAT_KEY_A] = 0x80;
-    MKKeyPressed[PLAT_KEY_DELETE] = 0x80;
+    gApp.input.keyPressed[WORLD_KEY_A] = true;
+    gApp.input.keyPressed[WORLD_KEY_DELETE] = true;
     Frame();
     EXPECT_EQ(gApp.followPickRequest, 1u);
     EXPECT_EQ(gTrackLayout.pieceCount, 0u);
@@ -648,7 +683,7 @@ TEST_F(WorldInputTest, AnotherScreenDropsAWaitingCameraPick)
 {
     WorldSetMode(world, WORLD_DYNACOR);
     gApp.followPickRequest = 1;
-    Scripted().pressed[0] = 1; // a click on the ground picks no vehicle: the pick waits
+    gApp.input.pressed[0] = 1; // a click on the ground picks no vehicle: the pick waits
     Frame();
     EXPECT_EQ(gApp.followPickRequest, 1u);
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
@@ -661,18 +696,18 @@ TEST_F(WorldInputTest, AnotherScreenDropsAWaitingCameraPick)
 TEST_F(WorldInputTest, TheControlScreenAimNamesTheTrainUnderThePointer)
 {
     WorldSetMode(world, WORLD_DYNACOR);
-    Script &s = Scripted();
-    s.rake = 2;
-    s.vehicle = 1;
+    WorldInput &in = gApp.input;
+    in.rake = 2;
+    in.vehicle = 1;
     TrainClickAim aim = AimTrainClick(world);
     EXPECT_EQ(aim.action, TRAIN_CLICK_NONE);
     EXPECT_EQ(aim.rake, 2);
-    s.decoupleRake = 2;
-    s.decoupleVehicle = 0;
+    in.decoupleRake = 2;
+    in.decoupleVehicle = 0;
     aim = AimTrainClick(world);
     EXPECT_EQ(aim.action, TRAIN_CLICK_UNCOUPLE);
     EXPECT_EQ(aim.vehicle, 0);
-    s.rake = s.decoupleRake = -1;
+    in.rake = in.decoupleRake = -1;
     EXPECT_EQ(AimTrainClick(world).rake, -1);
 }
 
@@ -680,8 +715,9 @@ TEST_F(WorldInputTest, InputOverTheHudNeverReachesTheMode)
 {
     uint32_t piece = LayStraight();
     Script &s = Scripted();
-    s.piece = (int32_t)piece;
-    s.pressed[0] = 1;
+    WorldInput &in = gApp.input;
+    in.piece = (int32_t)piece;
+    in.pressed[0] = 1;
     s.hudHolds = 1;
     Frame();
     EXPECT_EQ(gTrackLayout.selection.count, 0u);
@@ -696,14 +732,14 @@ TEST_F(WorldInputTest, OccupiedPointsDoNotSwitch)
     ASSERT_EQ(CommitPiece(), 1u);
     ASSERT_EQ(gTrackLayout.pieces[piece].endCount, 3u);
     WorldSetMode(world, WORLD_DYNACOR);
-    Script &s = Scripted();
-    s.piece = (int32_t)piece;
+    WorldInput &in = gApp.input;
+    in.piece = (int32_t)piece;
     gTrackLayout.pieces[piece].occupancyMask = 1;
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Frame();
     EXPECT_EQ(gTrackLayout.pieces[piece].pointsState, 0u);
     gTrackLayout.pieces[piece].occupancyMask = 0;
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Frame();
     EXPECT_EQ(gTrackLayout.pieces[piece].pointsState, 1u);
 }
@@ -714,6 +750,7 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
 {
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     Script &s = Scripted();
+    WorldInput &in = gApp.input;
     const struct Case {
         uint32_t subState;
         int32_t piece, rake, coupling;
@@ -764,14 +801,14 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.calls.back());
         gApp.trainManagerSubState = c.subState;
-        s.piece = c.piece;
-        s.rake = c.rake;
-        s.vehicle = c.rake >= 0 ? 1 : -1;
-        s.decoupleRake = c.coupling;
-        s.decoupleVehicle = c.coupling >= 0 ? 1 : -1;
+        in.piece = c.piece;
+        in.rake = c.rake;
+        in.vehicle = c.rake >= 0 ? 1 : -1;
+        in.decoupleRake = c.coupling;
+        in.decoupleVehicle = c.coupling >= 0 ? 1 : -1;
         s.addTrainResult = c.add;
         EXPECT_EQ(AimTrainClick(world).action, c.action) << "what the pointer shows before the click";
-        s.pressed[0] = 1;
+        in.pressed[0] = 1;
         gApp.error = {};
         Calls().clear();
         Frame();
@@ -783,8 +820,8 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
 
     // A right click on a rake while deleting edits it.
     gApp.trainManagerSubState = 1;
-    s.rake = 3;
-    s.pressed[1] = 1;
+    in.rake = 3;
+    in.pressed[1] = 1;
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"TrainManagerEditRake"}), (std::vector<std::string>{"TrainManagerEditRake 3"}));
@@ -797,10 +834,11 @@ TEST_F(WorldInputTest, TheAimStaysAwayFromControlsAndCameraPicks)
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     gApp.trainManagerSubState = 4;
     Script &s = Scripted();
-    s.piece = 0;
+    WorldInput &in = gApp.input;
+    in.piece = 0;
     s.hudHolds = 1;
     EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Calls().clear();
     Frame();
     EXPECT_TRUE(CallsAmong({"AddTrainAt", "TrainManagerStatus"}).empty());
@@ -818,7 +856,8 @@ TEST_F(WorldInputTest, ThePieceLightsOnlyWhereTheTrainFits)
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     gApp.trainManagerSubState = 4;
     Script &s = Scripted();
-    s.piece = 0;
+    WorldInput &in = gApp.input;
+    in.piece = 0;
     s.addTrainResult = ADD_TRAIN_PLACED;
     AimTrainPreview(world);
     EXPECT_EQ(gTrackAssets.highlightMode, 2u);
@@ -833,24 +872,25 @@ TEST_F(WorldInputTest, DecoupleRefusalsAndPickRequests)
 {
     WorldSetMode(world, WORLD_DYNACOR);
     Script &s = Scripted();
-    s.decoupleRake = 2;
-    s.decoupleVehicle = 4;
+    WorldInput &in = gApp.input;
+    in.decoupleRake = 2;
+    in.decoupleVehicle = 4;
     s.decoupleResult = DECOUPLE_WRONG_DIRECTION;
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot decouple here: train moving in wrong direction\n");
     s.decoupleResult = DECOUPLE_NO_SLOT;
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Frame();
     EXPECT_STREQ(gApp.error.text, "Cannot decouple: rake limit would be exceeded\n");
 
     // A pending follow request takes the click instead of the decouple.
-    MKKeyPressed[PLAT_KEY_A] = 0x80;
+    gApp.input.keyPressed[WORLD_KEY_A] = true;
     Frame();
     EXPECT_EQ(gApp.followPickRequest, 1u);
-    s.rake = 5;
-    s.vehicle = 0;
-    s.pressed[0] = 1;
+    in.rake = 5;
+    in.vehicle = 0;
+    in.pressed[0] = 1;
     Calls().clear();
     Frame();
     EXPECT_EQ(gApp.followPickRequest, 0u);
@@ -865,17 +905,18 @@ TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
 {
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     Script &s = Scripted();
+    WorldInput &in = gApp.input;
     gApp.trainManagerSubState = 4;
-    s.decoupleRake = 2;
-    s.decoupleVehicle = 1;
+    in.decoupleRake = 2;
+    in.decoupleVehicle = 1;
     s.decoupleResult = DECOUPLE_DONE;
     for (const AddTrainResult beyond : {ADD_TRAIN_PLACED, ADD_TRAIN_OFF_TRACK}) {
-        s.piece = beyond == ADD_TRAIN_PLACED ? 0 : -1;
+        in.piece = beyond == ADD_TRAIN_PLACED ? 0 : -1;
         s.addTrainResult = beyond;
         const TrainClickAim aim = AimTrainClick(world);
         EXPECT_EQ(aim.action, TRAIN_CLICK_PLACE);
         EXPECT_STREQ(aim.refusal, "Cannot add train: no room on track");
-        s.pressed[0] = 1;
+        in.pressed[0] = 1;
         Calls().clear();
         Frame();
         EXPECT_EQ(CallsAmong({"DecoupleRakeAt", "AddTrainAt", "RemoveRake", "TrainManagerStatus"}),
@@ -887,7 +928,7 @@ TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
 
     gApp.trainManagerSubState = 1;
     EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_UNCOUPLE);
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"DecoupleRakeAt", "AddTrainAt", "RemoveRake"}),
@@ -903,11 +944,12 @@ TEST_F(WorldInputTest, APressThatDecouplesOrPicksDoesNothingElse)
     const uint32_t before = gTrackLayout.pieces[0].pointsState;
     WorldSetMode(world, WORLD_DYNACOR);
     Script &s = Scripted();
-    s.piece = 0;
-    s.decoupleRake = 2;
-    s.decoupleVehicle = 1;
+    WorldInput &in = gApp.input;
+    in.piece = 0;
+    in.decoupleRake = 2;
+    in.decoupleVehicle = 1;
     s.decoupleResult = DECOUPLE_DONE;
-    s.pressed[0] = 1;
+    in.pressed[0] = 1;
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"DecoupleRakeAt"}), (std::vector<std::string>{"DecoupleRakeAt 2 1"}));
@@ -916,11 +958,11 @@ TEST_F(WorldInputTest, APressThatDecouplesOrPicksDoesNothingElse)
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     gApp.trainManagerSubState = 1; // removing rakes
     gApp.followPickRequest = 1;
-    s.piece = -1;
-    s.decoupleRake = -1;
-    s.rake = 3;
-    s.vehicle = 0;
-    s.pressed[0] = 1;
+    in.piece = -1;
+    in.decoupleRake = -1;
+    in.rake = 3;
+    in.vehicle = 0;
+    in.pressed[0] = 1;
     Calls().clear();
     Frame();
     EXPECT_EQ(CallsAmong({"UserCamera::SetFollowMode", "RemoveRake"}),
@@ -935,24 +977,24 @@ TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)
     ASSERT_EQ(PlaceFixtureItem(2, Vector4(30, 20, 0)), 0);
     WorldSetMode(world, WORLD_PLACE_FURNITURE);
     SetScenicCategory(3); // move
-    Script &s = Scripted();
-    s.scenic = 0;
-    s.onGround = 1;
-    s.ground = Vector4(30, 20, 0);
+    WorldInput &in = gApp.input;
+    in.scenic = 0;
+    in.onGround = 1;
+    in.ground = Vector4(30, 20, 0);
     Frame(); // resting on the item: it is taken where it was grabbed
-    s.held[0] = 1;
-    s.ground = Vector4(40, 25, 0);
+    in.held[0] = 1;
+    in.ground = Vector4(40, 25, 0);
     Frame();
     Vector4 at;
     GetScenicInstancePosition(at, 0);
     EXPECT_NEAR(at.x, 40.0f, 1e-3f);
-    s.onGround = 0;
-    s.ground = Vector4(0, 0, 0); // the picker found no ground
+    in.onGround = 0;
+    in.ground = Vector4(0, 0, 0); // the picker found no ground
     Frame();
     GetScenicInstancePosition(at, 0);
     EXPECT_NEAR(at.x, 40.0f, 1e-3f);
     EXPECT_NEAR(at.y, 25.0f, 1e-3f);
-    s.held[0] = 0;
+    in.held[0] = 0;
     SetScenicCategory(0);
     InitScenics();
     ResetScenicServices();
@@ -966,20 +1008,20 @@ TEST_F(WorldInputTest, AnItemClickedWhereThereIsNoTableSaysSo)
     WorldSetMode(world, WORLD_PLACE_FURNITURE);
     SetScenicCategory(0); // add
     SelectScenicKind(2);
-    Script &s = Scripted();
-    s.onGround = 0;
-    s.pressed[0] = s.held[0] = 1;
+    WorldInput &in = gApp.input;
+    in.onGround = 0;
+    in.pressed[0] = in.held[0] = 1;
     Frame();
     EXPECT_EQ(GetScenicInstanceCount(), 0u);
     EXPECT_STREQ(gApp.error.text, kScenicOffTablePlaceMessage);
-    s.held[0] = 0;
+    in.held[0] = 0;
     Frame();
-    s.onGround = 1;
-    s.ground = Vector4(30, 20, 0);
-    s.pressed[0] = s.held[0] = 1;
+    in.onGround = 1;
+    in.ground = Vector4(30, 20, 0);
+    in.pressed[0] = in.held[0] = 1;
     Frame();
     EXPECT_EQ(GetScenicInstanceCount(), 1u);
-    s.held[0] = 0;
+    in.held[0] = 0;
     InitScenics();
     ResetScenicServices();
 }
@@ -988,10 +1030,11 @@ TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
 {
     WorldSetMode(world, WORLD_TERRAFORMING);
     Script &s = Scripted();
-    s.onGround = 1;
-    s.ground = Vector4(10.0f, 20.0f, 0.0f, 0.0f);
-    s.moveX = 1;
-    s.held[0] = 1;
+    WorldInput &in = gApp.input;
+    in.onGround = 1;
+    in.ground = Vector4(10.0f, 20.0f, 0.0f, 0.0f);
+    in.moveX = 1;
+    in.held[0] = 1;
     const int32_t directions[] = {1, -1, -2};
     for (uint32_t mode = 0; mode < 3; mode++) {
         gApp.terraformMode = mode;
@@ -1014,8 +1057,8 @@ TEST_F(WorldInputTest, TerraformingBrushesAndToolSize)
         EXPECT_TRUE(CallsAmong({"TerrainHeightBrush", "TerrainPaintBrush"}).empty()) << mode;
     }
     s.hudHolds = 0;
-    s.held[0] = 0;
-    MKKeyState[PLAT_KEY_PRIOR] = 0x80;
+    in.held[0] = 0;
+    in.keyHeld[WORLD_KEY_PAGE_UP] = true;
     for (int i = 0; i < 100; i++)
         Frame();
     EXPECT_EQ(FakeCursor().size, 100.0f);
@@ -1099,8 +1142,8 @@ TEST_F(WorldInputTest, EdgeScrollMovesTheCameraOnlyWhenOnAndAllowed)
     MKWindowed = 0;
     MKScreenWidth = 640;
     MKScreenHeight = 480;
-    Scripted().x = 0;
-    Scripted().y = 240;
+    gApp.input.x = 0;
+    gApp.input.y = 240;
     WorldSetMode(world, WORLD_TERRAFORMING);
     Calls().clear();
     Frame();
@@ -1144,8 +1187,8 @@ TEST_F(WorldInputTest, TheWheelZoomsAtThePointerByAFixedFactorANotch)
 {
     // Over the view the wheel zooms at the pointer, a notch forward nearer; over the interface, in the table
     // designer and, with Ctrl held, on the landscape (where it sizes the brush), it leaves the camera alone.
-    Scripted().x = 200;
-    Scripted().y = 150;
+    gApp.input.x = 200;
+    gApp.input.y = 150;
     const struct {
         uint32_t mode;
         int32_t wheel;
@@ -1164,9 +1207,9 @@ TEST_F(WorldInputTest, TheWheelZoomsAtThePointerByAFixedFactorANotch)
     for (const auto &c : kCases) {
         SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.wheel));
         WorldSetMode(world, c.mode);
-        Scripted().wheel = c.wheel;
+        gApp.input.wheel = c.wheel;
         Scripted().hudHolds = c.hudHolds;
-        MKKeyState[PLAT_KEY_LCONTROL] = c.control ? 0x80 : 0;
+        gApp.input.keyHeld[WORLD_KEY_LCONTROL] = c.control;
         Calls().clear();
         Frame();
         const std::vector<std::string> zooms = CallsAmong({"UserCamera::ZoomAt"});
@@ -1175,8 +1218,8 @@ TEST_F(WorldInputTest, TheWheelZoomsAtThePointerByAFixedFactorANotch)
         else
             EXPECT_TRUE(zooms.empty());
     }
-    MKKeyState[PLAT_KEY_LCONTROL] = 0;
-    Scripted().wheel = 0;
+    gApp.input.keyHeld[WORLD_KEY_LCONTROL] = false;
+    gApp.input.wheel = 0;
 }
 
 TEST_F(WorldInputTest, APadDragSteersAsFarInFewLongFramesAsInManyShortOnes)
@@ -1215,7 +1258,7 @@ TEST_F(WorldInputTest, HomeFramesOnEveryScreenWithA3DView)
         SCOPED_TRACE(c.mode);
         WorldSetMode(world, c.mode);
         Calls().clear();
-        MKKeyPressed[PLAT_KEY_HOME] = 0x80;
+        gApp.input.keyPressed[WORLD_KEY_HOME] = true;
         Frame();
         EXPECT_EQ(CallsAmong({"UserCamera::Home"}).size(), c.home ? 1u : 0u);
     }

@@ -1,4 +1,4 @@
-/** @file world_fakes.h Recording fakes as the World's neighbours, and a scripted pointer and picker. */
+/** @file world_fakes.h Recording fakes as the World's neighbours, answering from a script. */
 #pragma once
 
 #include <string>
@@ -25,20 +25,10 @@ inline void Note(const std::string &call)
     Calls().push_back(call);
 }
 
-/** What the scripted pointer and picker answer this frame. */
+/** What the fakes answer this frame; the frame's pointer and pick are gApp.input's. */
 struct Script {
-    uint32_t held[2] = {0, 0};
-    uint32_t pressed[2] = {0, 0};
-    uint32_t doubleClick = 0;
-    int64_t x = 320, y = 240, moveX = 0, moveY = 0;
-    uint32_t onGround = 0;
-    Vector4 ground{0, 0, 0, 0};
-    int32_t piece = -1, openEnd = -1, scenic = -1;
-    int32_t rake = -1, vehicle = -1;
-    int32_t decoupleRake = -1, decoupleVehicle = -1;
     uint32_t hudHolds = 0;
     bool typing = false; ///< a text entry takes the keys
-    int32_t wheel = 0;   ///< the wheel's turn this frame
     uint32_t panels[32] = {};
     DecoupleResult decoupleResult = DECOUPLE_DONE;
     AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
@@ -196,42 +186,13 @@ public:
     }
     void ReleasePointer(Pointer *) override { Note("~Pointer"); }
     void PointerSetVisible(Pointer *, uint32_t v) override { Note("Pointer::SetVisible " + std::to_string(v)); }
-    uint32_t ButtonHeld(Pointer *, uint32_t b) override { return Scripted().held[b & 1]; }
-    uint32_t ButtonPressed(Pointer *, uint32_t b) override { return Scripted().pressed[b & 1]; }
-    uint32_t DoubleClicked(Pointer *) override { return Scripted().doubleClick; }
     bool TextBeingTyped() override { return Scripted().typing; }
-    int64_t PointerX(Pointer *) override { return Scripted().x; }
-    int64_t PointerY(Pointer *) override { return Scripted().y; }
-    int64_t MoveX(Pointer *) override { return Scripted().moveX; }
-    int64_t MoveY(Pointer *) override { return Scripted().moveY; }
-    uint32_t PointerMoved(Pointer *) override { return (uint32_t)(Scripted().moveX || Scripted().moveY); }
-    int32_t WheelMove(Pointer *) override { return Scripted().wheel; }
     Picker *CreatePicker() override
     {
         Note("Picker");
         return FakePicker();
     }
     void ReleasePicker(Picker *) override { Note("~Picker"); }
-    uint32_t TerrainPoint(Picker *, Vector4 &out) override
-    {
-        out = Scripted().ground;
-        return Scripted().onGround;
-    }
-    int32_t TrackPiece(Picker *) override { return Scripted().piece; }
-    int32_t OpenEnd(Picker *) override { return Scripted().openEnd; }
-    int32_t Scenic(Picker *) override { return Scripted().scenic; }
-    uint32_t Rake(Picker *, int32_t &r, int32_t &v) override
-    {
-        r = Scripted().rake;
-        v = Scripted().vehicle;
-        return (uint32_t)(r >= 0);
-    }
-    uint32_t Decouple(Picker *, int32_t &r, int32_t &v) override
-    {
-        r = Scripted().decoupleRake;
-        v = Scripted().decoupleVehicle;
-        return (uint32_t)(r >= 0);
-    }
     Hud *CreateHud() override
     {
         Note("Hud");

@@ -22,12 +22,10 @@ namespace {
 
 std::vector<std::string> g_log;
 
-/** The screens' view of the user interface: the left button held as set, the follow camera logged, and the
- *  camera buttons reset by the control screen itself. */
+/** The screens' view of the user interface: the follow camera logged, and the camera buttons reset by the control
+ *  screen itself. */
 class ScreensUi : public NoWorldUi {
 public:
-    uint32_t leftHeld = 0;
-    uint32_t ButtonHeld(::Pointer *, uint32_t button) override { return button == UI_BUTTON_LEFT ? leftHeld : 0u; }
     void CameraFollow(UserCamera *, uint32_t r, uint32_t v) override
     {
         g_log.push_back("follow " + std::to_string(r) + " " + std::to_string(v));
@@ -453,7 +451,7 @@ TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
     ControllerRefresh(1);
     ::Pointer pointer; // the fixture's Pointer() sets the frame's input
     gApp.pointer = &pointer;
-    g_ui.leftHeld = 1;
+    gApp.input.held[UI_BUTTON_LEFT] = true;
     UiGadget *dial = ControlWindow(kControllerWindowBase + 1)->FindById(1 | 0x200);
     pointer.dragX = 800; // one screen width to the right of the press, held there
     const float kThrottles[] = {1, 2, 3, 3};
@@ -463,7 +461,7 @@ TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
     }
     EXPECT_NEAR(dial->angle, 284.0f, 0.001f);
     EXPECT_EQ(pointer.dragging, 1u);
-    g_ui.leftHeld = 0;
+    gApp.input.held[UI_BUTTON_LEFT] = false;
     ControllerDialDrag(dial);
     EXPECT_EQ(pointer.dragging, 0u);
     gApp.pointer = nullptr;
@@ -492,7 +490,7 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         gApp.frameFactor = c.frameFactor;
         ::Pointer pointer;
         gApp.pointer = &pointer;
-        g_ui.leftHeld = 1;
+        gApp.input.held[UI_BUTTON_LEFT] = true;
         UiGadget *dial = ControlWindow(kControllerWindowBase)->FindById(0x200);
         ASSERT_NE(dial, nullptr);
         const int twoSeconds = (int)(60 / c.frameFactor);
@@ -511,7 +509,7 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         }
         EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f);
         EXPECT_EQ(dial->angle, 0.0f);
-        g_ui.leftHeld = 0;
+        gApp.input.held[UI_BUTTON_LEFT] = false;
         pointer.dragX = 0;
         for (int f = 0; f < twoSeconds; f++) {
             ControllerDialDrag(dial);
