@@ -555,9 +555,9 @@ void WorldUiLocal::HudBuild(Hud *hud)
         ::HudBuild(hud);
 }
 
-uint32_t WorldUiLocal::HudHoldsPointer(Hud *)
+bool WorldUiLocal::HudHoldsPointer(Hud *)
 {
-    return UiHudHoldsPointer();
+    return UiHudHoldsPointer() != 0;
 }
 
 void WorldUiLocal::SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible)
@@ -568,9 +568,9 @@ void WorldUiLocal::SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible)
         hud->panels[panel]->shown = false;
 }
 
-uint32_t WorldUiLocal::PanelVisible(Hud *hud, uint32_t panel)
+bool WorldUiLocal::PanelVisible(Hud *hud, uint32_t panel)
 {
-    return PanelOk(hud, (int)panel) && hud->panels[panel]->shown ? 1u : 0u;
+    return PanelOk(hud, (int)panel) && hud->panels[panel]->shown;
 }
 
 void WorldUiLocal::ShowPanel(Hud *hud, uint32_t panel)
@@ -588,9 +588,9 @@ void WorldUiLocal::SetTooltipsEnabled(uint32_t enabled)
     g_uiTooltipsEnabled = enabled != 0;
 }
 
-uint32_t WorldUiLocal::HelpIsOpen()
+bool WorldUiLocal::HelpIsOpen()
 {
-    return hud_hooks.helpIsOpen();
+    return hud_hooks.helpIsOpen() != 0;
 }
 
 bool WorldUiLocal::TextBeingTyped()
@@ -599,9 +599,9 @@ bool WorldUiLocal::TextBeingTyped()
 }
 
 /* The panel tree is built but never drawn: its message, questions, tips and save field are not shown. */
-uint32_t WorldUiLocal::HudMessagePanel(Hud *)
+bool WorldUiLocal::HudMessagePanel(Hud *)
 {
-    return 0;
+    return false;
 }
 void WorldUiLocal::SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler)
 {}

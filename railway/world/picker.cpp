@@ -448,9 +448,9 @@ void WorldUiLocal::PointerSetOutside(Pointer *pointer, uint32_t outside)
         pointer->SetOutside(outside);
 }
 
-uint32_t WorldUiLocal::ViewTerrainPoint(Vector4 &out)
+bool WorldUiLocal::ViewTerrainPoint(Vector4 &out)
 {
-    return ::ViewTerrainPoint(out);
+    return ::ViewTerrainPoint(out) != 0;
 }
 
 void InstallPointerAndPicker()

@@ -53,15 +53,16 @@ public:
     /** Writes the pointer's position, buttons and wheel and the picker's last pick into the frame's input; a null
      *  pointer or picker leaves its part as it was. */
     virtual void ReadInput(Pointer *pointer, Picker *picker, WorldInput &out) = 0;
-    virtual uint32_t ViewTerrainPoint(Vector4 &out) = 0; ///< terrain seen through the view's middle, two thirds down
+    /** Whether the terrain shows through the view's middle, two thirds down, and where. */
+    virtual bool ViewTerrainPoint(Vector4 &out) = 0;
 
     virtual Hud *CreateHud() = 0;
     virtual void ReleaseHud(Hud *hud) = 0;
-    virtual void HudBuild(Hud *hud) = 0;            ///< builds every screen
-    virtual uint32_t HudHoldsPointer(Hud *hud) = 0; ///< the pointer is over a control
-    virtual uint32_t HudMessagePanel(Hud *hud) = 0; ///< the message-panel flag
+    virtual void HudBuild(Hud *hud) = 0;        ///< builds every screen
+    virtual bool HudHoldsPointer(Hud *hud) = 0; ///< whether the pointer is over a control
+    virtual bool HudMessagePanel(Hud *hud) = 0; ///< whether the message panel is asked for
     virtual void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) = 0;
-    virtual uint32_t PanelVisible(Hud *hud, uint32_t panel) = 0;
+    virtual bool PanelVisible(Hud *hud, uint32_t panel) = 0; ///< whether the panel shows
     virtual void ShowPanel(Hud *hud, uint32_t panel) = 0;
     /** Sets a question panel's message and its two button handlers (quit 30, save 29). */
     virtual void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
@@ -72,8 +73,8 @@ public:
     virtual void SaveHook(Hud *hud, const char *name) = 0; ///< the HUD's save hook
     virtual void HudDraw(Hud *hud) = 0;                    ///< the screens take their input and draw here
     virtual void SetTooltipsEnabled(uint32_t enabled) = 0;
-    virtual uint32_t HelpIsOpen() = 0;
-    virtual bool TextBeingTyped() = 0; ///< a text entry takes the keys: they are no commands
+    virtual bool HelpIsOpen() = 0;     ///< whether the help pages are open
+    virtual bool TextBeingTyped() = 0; ///< whether a text entry takes the keys: they are no commands
 
     virtual UserCamera *CreateCamera() = 0;
     virtual void ReleaseCamera(UserCamera *camera) = 0;
@@ -129,15 +130,15 @@ public:
     void SetPickMask(Picker *, uint32_t) override {}
     void PickUnderPointer(Picker *) override {}
     void ReadInput(Pointer *, Picker *, WorldInput &) override {}
-    uint32_t ViewTerrainPoint(Vector4 &) override { return 0; }
+    bool ViewTerrainPoint(Vector4 &) override { return false; }
 
     Hud *CreateHud() override { return nullptr; }
     void ReleaseHud(Hud *) override {}
     void HudBuild(Hud *) override {}
-    uint32_t HudHoldsPointer(Hud *) override { return 0; }
-    uint32_t HudMessagePanel(Hud *) override { return 0; }
+    bool HudHoldsPointer(Hud *) override { return false; }
+    bool HudMessagePanel(Hud *) override { return false; }
     void SetPanelVisible(Hud *, uint32_t, uint32_t) override {}
-    uint32_t PanelVisible(Hud *, uint32_t) override { return 0; }
+    bool PanelVisible(Hud *, uint32_t) override { return false; }
     void ShowPanel(Hud *, uint32_t) override {}
     void SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) override {}
     void ShowTip(Hud *, uint32_t, const char *) override {}
@@ -145,7 +146,7 @@ public:
     void SaveHook(Hud *, const char *) override {}
     void HudDraw(Hud *) override {}
     void SetTooltipsEnabled(uint32_t) override {}
-    uint32_t HelpIsOpen() override { return 0; }
+    bool HelpIsOpen() override { return false; }
     bool TextBeingTyped() override { return false; }
 
     UserCamera *CreateCamera() override { return nullptr; }

@@ -24,14 +24,14 @@ public:
     void SetPickMask(Picker *picker, uint32_t mask) override;
     void PickUnderPointer(Picker *picker) override;
     void ReadInput(Pointer *pointer, Picker *picker, WorldInput &out) override;
-    uint32_t ViewTerrainPoint(Vector4 &out) override;
+    bool ViewTerrainPoint(Vector4 &out) override;
     Hud *CreateHud() override;
     void ReleaseHud(Hud *hud) override;
     void HudBuild(Hud *hud) override;
-    uint32_t HudHoldsPointer(Hud *hud) override;
-    uint32_t HudMessagePanel(Hud *hud) override;
+    bool HudHoldsPointer(Hud *hud) override;
+    bool HudMessagePanel(Hud *hud) override;
     void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) override;
-    uint32_t PanelVisible(Hud *hud, uint32_t panel) override;
+    bool PanelVisible(Hud *hud, uint32_t panel) override;
     void ShowPanel(Hud *hud, uint32_t panel) override;
     void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
                      UiQuestionHandler second) override;
@@ -40,7 +40,7 @@ public:
     void SaveHook(Hud *hud, const char *name) override;
     void HudDraw(Hud *hud) override;
     void SetTooltipsEnabled(uint32_t enabled) override;
-    uint32_t HelpIsOpen() override;
+    bool HelpIsOpen() override;
     bool TextBeingTyped() override;
     UserCamera *CreateCamera() override;
     void ReleaseCamera(UserCamera *camera) override;

@@ -56,9 +56,9 @@ void ReadWorldInput()
 /** The frame's input as the World's update reads it, and the user interface it answers. */
 struct FrameInput {
     WorldUi *ui;
-    Pointer *pointer;  ///< only for its look: shown, or hidden while it turns an item
-    WorldInput input;  ///< read after the last pick
-    uint32_t hudHolds; ///< the HUD has the pointer: the 3-D view takes no click
+    Pointer *pointer; ///< only for its look: shown, or hidden while it turns an item
+    WorldInput input; ///< read after the last pick
+    bool hudHolds;    ///< the HUD has the pointer: the 3-D view takes no click
     /** A text entry takes the keys: a name typed into the main menu's entry is no string of commands (its letter
      *  A would ask to follow a train, its N would choose another open end). */
     bool keysTyped;
@@ -696,7 +696,7 @@ void WorldUpdate(World *world)
 {
     WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
-    FrameInput in = {&ui, gApp.pointer, gApp.input, 0, ui.TextBeingTyped()};
+    FrameInput in = {&ui, gApp.pointer, gApp.input, false, ui.TextBeingTyped()};
     GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 

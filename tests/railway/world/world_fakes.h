@@ -27,9 +27,9 @@ inline void Note(const std::string &call)
 
 /** What the fakes answer this frame; the frame's pointer and pick are gApp.input's. */
 struct Script {
-    uint32_t hudHolds = 0;
+    bool hudHolds = false;
     bool typing = false; ///< a text entry takes the keys
-    uint32_t panels[32] = {};
+    bool panels[32] = {};
     DecoupleResult decoupleResult = DECOUPLE_DONE;
     AddTrainResult addTrainResult = ADD_TRAIN_PLACED;
     Vector4 cameraMove{0, 0, 0, 0}; ///< what the last camera update was given
@@ -200,9 +200,9 @@ public:
     }
     void ReleaseHud(Hud *) override { Note("~Hud"); }
     void HudBuild(Hud *) override { Note("HudBuild"); }
-    uint32_t HudHoldsPointer(Hud *) override { return Scripted().hudHolds; }
-    void SetPanelVisible(Hud *, uint32_t p, uint32_t v) override { Scripted().panels[p & 31] = v; }
-    uint32_t PanelVisible(Hud *, uint32_t p) override { return Scripted().panels[p & 31]; }
+    bool HudHoldsPointer(Hud *) override { return Scripted().hudHolds; }
+    void SetPanelVisible(Hud *, uint32_t p, uint32_t v) override { Scripted().panels[p & 31] = v != 0; }
+    bool PanelVisible(Hud *, uint32_t p) override { return Scripted().panels[p & 31]; }
     UserCamera *CreateCamera() override
     {
         Note("UserCamera");
