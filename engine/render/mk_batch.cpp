@@ -152,12 +152,6 @@ uint32_t MKBatchAddFacingFaces(MKBatchScratch &scratch, const MKPartShape &shape
     return added;
 }
 
-int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world)
-{
-    static MKPartShape shape; // read again for every place: its list's storage is what is kept
-    return MKPartShapeRead(shape, handle, part, 0) && MKBatchAddShape(scratch, shape, 0, handle, world);
-}
-
 /* ---- Device buffers ---- */
 
 /**

@@ -132,12 +132,6 @@ int MKPartShapeCurrent(const MKPartShape &shape, int handle, int part);
 void MKBatchBegin(MKBatchScratch &scratch);
 
 /**
- * Adds one place of a part: its vertices moved by the world matrix (normals turned), its triangles as a list.
- * @return 1 when added; 0 when the part cannot be batched or the scratch would pass MK_BATCH_VERTICES_MAX
- */
-int MKBatchAddPlace(MKBatchScratch &scratch, int handle, int part, const MKMatrix &world);
-
-/**
  * Adds one place of a read shape: its vertices moved by the world matrix (normals turned), its triangles as a list;
  * with oneWay 1, one of each pair when its faces are given both ways round (the batch is then uploaded unculled).
  * @return 1 when added; 0 when the scratch would pass MK_BATCH_VERTICES_MAX
