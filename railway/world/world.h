@@ -399,12 +399,6 @@ void QuitApplication(uint32_t code);
 void QuitQuestionSecond(uint32_t code);
 void SaveQuestionSecond(uint32_t code);
 void SaveCompleteScene(uint32_t code);
-void ChooseTrackPiece(uint32_t type);
-/** Lays the piece being laid at the selected open end and readies the next; a refusal says why in the banner. */
-void AddTrackAtOpenEnd();
-/** The refusal of a piece whose open end is out of view. */
-extern const char *const kOpenEndOutOfView;
-void CycleTrackVariant();
 
 /** Points the track's world hooks at the World (preview flag, messages, frustum). */
 void InstallWorldTrackHooks();

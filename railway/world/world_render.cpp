@@ -24,8 +24,6 @@
 #include "platform/gfx/gfx_device.h"
 #include "platform/window/plat_window.h"
 #include "railway/scenery/world_scenery.h"
-#include "railway/track/track_edit.h"
-#include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_world_hooks.h"
 #include "railway/track/world_track.h"
@@ -339,36 +337,6 @@ void SaveCompleteScene(uint32_t)
     WorldUi &ui = GetWorldUi();
     ui.SaveHook(gApp.hud, "CORVELL.save");
     ui.ShowPanel(gApp.hud, kPanelFrontend);
-}
-
-void ChooseTrackPiece(uint32_t type)
-{
-    CreatePreviewPiece(type);
-}
-
-const char *const kOpenEndOutOfView = "Cannot add track: the open end is out of view";
-
-void AddTrackAtOpenEnd()
-{
-    if (gTrackLayout.selectedOpenEnd < 0) {
-        ShowError("Cannot add track without first selecting an open end");
-        return;
-    }
-    if (!IsPreviewVisible()) {
-        ShowError(kOpenEndOutOfView);
-        return;
-    }
-    if (const char *why = CommitPieceRefusal()) {
-        ShowError(why);
-        return;
-    }
-    CommitPiece();
-    CreatePreviewPiece(gTrackEdit.currentType);
-}
-
-void CycleTrackVariant()
-{
-    CycleVariant();
 }
 
 // ---- the track's hooks into the World -------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/screens/track_screen.h"
+#include "railway/world/track_laying.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui.h"
 

@@ -20,6 +20,7 @@
 #include "railway/world/camera_input.h"
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/screens/train_screens.h"
+#include "railway/world/track_laying.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui.h"

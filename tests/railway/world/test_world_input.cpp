@@ -15,6 +15,7 @@
 #include "railway/track/track_services.h"
 #include "railway/track/track_undo.h"
 #include "railway/world/picker.h"
+#include "railway/world/track_laying.h"
 #include "railway/world/user_camera.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/track/track_fixture.h"
