@@ -531,13 +531,13 @@ void FilesDiscard(FILE *file)
     fclose(file);
 }
 
-int FilesTruncate(FILE *file, uint64_t size)
+bool FilesTruncate(FILE *file, uint64_t size)
 {
     FilesStream *stream = file ? StreamOf(file) : nullptr;
     return stream && fflush(file) == 0 && ftruncate(stream->fd, (off_t)size) == 0;
 }
 
-int FilesPathFree(const char *path)
+bool FilesPathFree(const char *path)
 {
     struct stat st;
     return path && lstat(path, &st) != 0 && errno == ENOENT;

@@ -57,11 +57,11 @@ int FilesCommit(FILE *file);
  *  Any other file is just closed. */
 void FilesDiscard(FILE *file);
 
-/** Cuts a file FilesOpenPath opened for writing to size bytes (after flushing it). @return 1 on success */
-int FilesTruncate(FILE *file, uint64_t size);
+/** Cuts a file FilesOpenPath opened for writing to size bytes (after flushing it). @return whether it was cut */
+bool FilesTruncate(FILE *file, uint64_t size);
 
-/** Looks at a path without opening it (a link is not followed). @return 1 when nothing has the name, else 0 */
-int FilesPathFree(const char *path);
+/** Looks at a path without opening it (a link is not followed). @return whether nothing has the name */
+bool FilesPathFree(const char *path);
 
 /** Looks at a path without opening it (a link is followed). @return 1 when it names a regular file */
 int FilesPathIsRegular(const char *path);

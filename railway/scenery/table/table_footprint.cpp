@@ -149,16 +149,16 @@ static bool SurroundsNoWell(const Vector4 *corners, int32_t count, float reach2)
     return true;
 }
 
-int32_t TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance)
+bool TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance)
 {
     if (count < 1 || RuleMesh().contourCount == 0)
-        return 0;
+        return false;
     const float reach2 = tolerance * tolerance;
     bool fits = true;
     ForEachFootprintEdge(corners, count, [&](float ax, float ay, float bx, float by) {
         fits = fits && EdgeOnTop(ax, ay, bx, by, reach2);
     });
-    return fits && (count < 3 || SurroundsNoWell(corners, count, reach2)) ? 1 : 0;
+    return fits && (count < 3 || SurroundsNoWell(corners, count, reach2));
 }
 
 TableFootprintOf::TableFootprintOf(const TablePolygon *outlines, int32_t count)

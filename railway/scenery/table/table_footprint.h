@@ -19,9 +19,9 @@ constexpr float kTableFootprintTolerance = 1.0f;
  *                joined back to the first; one corner is a point
  * @param count corners in use
  * @param tolerance how far past the edge any of it may reach
- * @return 1 when it fits; 0 when some of it lies further off, or there is no table
+ * @return whether it fits: false when some of it lies further off, or there is no table
  */
-int32_t TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance);
+bool TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance);
 
 /**
  * While it lives, the rule answers for the table that outlines would make rather than for the table built, so that
