@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every C++ source file of the tree at ROOT (default: this checkout) is laid out as .clang-format
-# says and opens with its @file line (STYLE.md). Prints the first places clang-format would change and the files
-# without an @file line, and exits 1 when there is any.
+# says, opens with its @file line and returns no yes or no as a uint32_t documented "@return 1 when" (STYLE.md).
+# Prints the first places clang-format would change, the files without an @file line and the functions of such a
+# yes or no, and exits 1 when there is any.
 # The format is clang-format 14's (Debian's, which scripts/setup.sh installs): another version lays out some
 # lines differently, so the check stops with a message when clang-format is not version 14.
 # To apply the format: git ls-files '*.cpp' '*.h' '*.inl' '*.hpp' | xargs clang-format -i
@@ -59,6 +60,44 @@ unnamed=$(list_sources | xargs -0 -r awk '
 if [ -n "$unnamed" ]; then
     printf '%s\n' "$unnamed" | head -40
     echo "These files do not open with an @file line naming them (STYLE.md)."
+    status=1
+fi
+# A yes or no is a bool (STYLE.md): a function returning uint32_t whose doc comment says "@return 1 when", "1 if"
+# or "1 on" is one written as a number. The comment is the /** */ block or the /// lines right above the
+# declaration. scripts/yes-no-allowed.txt names the older ones, "FILE FUNCTION" a line, until they are mended; a
+# function of that name in another file is not allowed.
+allowed=scripts/yes-no-allowed.txt
+numbered=$(list_sources | xargs -0 -r awk -v allowed="$allowed" '
+    BEGIN {
+        while ((getline entry <allowed) > 0)
+            if (entry !~ /^[[:space:]]*(#|$)/) {
+                split(entry, part, " ")
+                allow[part[1] " " part[2]] = 1
+            }
+    }
+    function says_one(line) { return line ~ /@return 1 (when|if|on)([^[:alnum:]_]|$)/ }
+    FNR == 1 { in_comment = 0; said = 0; pending = 0; file = FILENAME; sub(/^\.\//, "", file) }
+    {
+        line = $0
+        if (!in_comment && line ~ /^[[:space:]]*\/\*\*/) { in_comment = 1; said = 0 }
+        if (in_comment) {
+            if (says_one(line)) said = 1
+            if (line ~ /\*\//) { in_comment = 0; pending = said }
+            next
+        }
+        if (line ~ /^[[:space:]]*\/\/\//) { pending = pending || says_one(line); next }
+        if (pending && match(line, /^[[:space:]]*((static|inline|constexpr|extern|virtual)[[:space:]]+)*uint32_t[[:space:]]+[[:alnum:]_:]+[[:space:]]*\(/)) {
+            name = substr(line, RSTART, RLENGTH)
+            sub(/[[:space:]]*\($/, "", name)
+            sub(/.*[[:space:]]/, "", name)
+            if (!((file " " name) in allow)) print file ":" FNR ": " name
+        }
+        pending = 0
+    }
+') || status=1
+if [ -n "$numbered" ]; then
+    printf '%s\n' "$numbered" | head -40
+    echo "These functions return uint32_t for a yes or no (their comments say \"@return 1 when\"): return bool (STYLE.md)."
     status=1
 fi
 [ "$status" = 0 ] || exit 1
