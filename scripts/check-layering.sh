@@ -10,12 +10,14 @@
 #   engine/            includes nothing of animation/, railway/, tools/ or bench/ (they reach the engine,
 #                      never back);
 #   animation/         includes nothing above it: only the engine and the platform layer;
-#   railway/track/, railway/trains/
+#   railway/track/, railway/trains/, railway/scenery/
 #                      include nothing of railway/world/ (the World drives them through its seams);
 #   railway/world/ui/  includes no screen and nothing of the World, the track, the trains or the scenery
 #                      (screens and the HUD are built on the toolkit, not the other way round);
 #   a screen           includes no other screen's own header; the shared screen headers (screen_table.h, the
-#                      train screens' pair and the front screens' pair) are for every screen.
+#                      train screens' pair and the front screens' pair) are for every screen;
+#   the programs       (every folder above) include nothing of tests/: only the tests and the benchmarks build
+#                      on the tests' fixtures.
 #
 # The includes are read by the compiler's preprocessor (clang), not from the text: every .cpp and .c file of the
 # checked folders is preprocessed with its flags from the build (the top of the tree as the include root when the
@@ -232,6 +234,10 @@ BEGIN { found = 0; split(tops, top, " ") }
         report("animation includes nothing above it")
     if ((under(file, "railway/track") || under(file, "railway/trains")) && under(target, "railway/world"))
         report("the track and the trains include nothing of the World")
+    if (under(file, "railway/scenery") && under(target, "railway/world"))
+        report("the scenery includes nothing of the World")
+    if (!under(file, "tests") && !under(file, "bench") && under(target, "tests"))
+        report("the programs include nothing of the tests")
     if (under(file, "railway/world/ui") && under(target, "railway") && !under(target, "railway/world/ui"))
         report("the UI toolkit includes nothing above it")
     if (under(file, "railway/world/screens") && under(target, "railway/world/screens")) {
