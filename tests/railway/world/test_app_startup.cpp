@@ -43,29 +43,17 @@ TEST_F(StartupTest, CreationFrameMakesEverythingInOrderUnderTheWaitCursor)
     EXPECT_EQ(gApp.startupStep, 1u);
     EXPECT_EQ(gApp.busyCount, 0u);
     EXPECT_EQ(gCursor, (std::vector<std::string>{"wait", "arrow"}));
+    // One line for each thing made: the subsystems, the landscape, the HUD, the seven cameras, the sounds.
+    // clang-format off
     const std::vector<std::string> expected = {
-        "TerraformTool",
-        "LoadTrackAssets",
-        "InitScenics",
-        "LoadStockCatalogue 0",
-        "ClearAllRakes",
-        "TerrainInit 32 32 17.656250",
-        "TunnelSet",
-        "Hud",
-        "Pointer",
-        "Pointer::SetVisible 1",
-        "HudBuild",
-        "UserCamera",
-        "UserCamera",
-        "UserCamera",
-        "UserCamera",
-        "UserCamera",
-        "UserCamera",
-        "UserCamera",
+        "TerraformTool", "LoadTrackAssets", "InitScenics", "LoadStockCatalogue 0", "ClearAllRakes",
+        "TerrainInit 32 32 17.656250", "TunnelSet",
+        "Hud", "Pointer", "Pointer::SetVisible 1", "HudBuild",
+        "UserCamera", "UserCamera", "UserCamera", "UserCamera", "UserCamera", "UserCamera", "UserCamera",
         "UserCamera::SetMode 1",
-        "ReleaseTrainSounds",
-        "StopAllTrainSounds",
+        "ReleaseTrainSounds", "StopAllTrainSounds",
     };
+    // clang-format on
     EXPECT_EQ(Calls(), expected);
     EXPECT_EQ(gApp.world->mode, (uint32_t)WORLD_FRONTEND);
     // No room scene could be loaded here, so no room is chosen.
@@ -99,25 +87,17 @@ TEST_F(StartupTest, ShutDownFreesEveryObject)
     gApp.picker = FakePicker();
     Calls().clear();
     EXPECT_EQ(AppShutdown(), 1);
+    // One line for each kind of thing freed: the HUD and the pointer, the seven cameras, the landscape's
+    // objects, the device buffers.
+    // clang-format off
     const std::vector<std::string> expected = {
-        "~Hud",
-        "~Pointer",
-        "~Picker",
-        "~UserCamera",
-        "~UserCamera",
-        "~UserCamera",
-        "~UserCamera",
-        "~UserCamera",
-        "~UserCamera",
-        "~UserCamera",
-        "~TunnelSet",
-        "~TerraformTool",
-        "TerrainReleaseBuffers",
-        "ReleaseTrackMeshes",
-        "ReleaseTableBuffers",
-        "ReleaseAllFlexBuffers",
+        "~Hud", "~Pointer", "~Picker",
+        "~UserCamera", "~UserCamera", "~UserCamera", "~UserCamera", "~UserCamera", "~UserCamera", "~UserCamera",
+        "~TunnelSet", "~TerraformTool",
+        "TerrainReleaseBuffers", "ReleaseTrackMeshes", "ReleaseTableBuffers", "ReleaseAllFlexBuffers",
         "ReleaseReflectionTargets",
     };
+    // clang-format on
     EXPECT_EQ(Calls(), expected);
     EXPECT_FALSE(gApp.world);
     EXPECT_FALSE(gApp.hud);
