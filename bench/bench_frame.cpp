@@ -399,13 +399,13 @@ void SeeWhole(const Vector4 &low, const Vector4 &high)
 /** The box of the laid pieces' positions, at z = 0. */
 void PieceBox(Vector4 &low, Vector4 &high)
 {
-    low = Vector4(1e30f, 1e30f, 0, 0);
-    high = Vector4(-1e30f, -1e30f, 0, 0);
+    MKBox box = MKBoxEmpty();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         const Vector4 &p = gTrackLayout.pieces[i].position;
-        low = Vector4(std::fmin(low.x, p.x), std::fmin(low.y, p.y), 0, 0);
-        high = Vector4(std::fmax(high.x, p.x), std::fmax(high.y, p.y), 0, 0);
+        MKBoxGrow(box, Vector4(p.x, p.y, 0, 0));
     }
+    low = box.low, high = box.high;
+    low.z = high.z = 0.0f;
 }
 
 int Refuse(const char *why)

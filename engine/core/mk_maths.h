@@ -1,7 +1,8 @@
-/** @file mk_maths.h The engine's maths types and functions: Vector4, MKMatrix, the engine quaternion,
+/** @file mk_maths.h The engine's maths types and functions: Vector4, MKBox, MKMatrix, the engine quaternion,
  *  transforms, inverse, angle helpers and the table-driven square root. */
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 float MKSSqrt(float x);
@@ -51,6 +52,39 @@ struct Vector4 {
 inline float MKDot3(const Vector4 &a, const Vector4 &b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+/** An axis-aligned box from its least corner to its greatest (their w 0). One made by MKBoxEmpty holds nothing:
+ *  growing it by a point makes that point both its corners. */
+struct MKBox {
+    Vector4 low, high;
+};
+
+/** A box that holds nothing yet. */
+constexpr MKBox MKBoxEmpty()
+{
+    return {Vector4(1e30f, 1e30f, 1e30f, 0.0f), Vector4(-1e30f, -1e30f, -1e30f, 0.0f)};
+}
+
+/** @return whether nothing was put into a box since it was made empty */
+inline bool MKBoxIsEmpty(const MKBox &box)
+{
+    return box.low.x > box.high.x;
+}
+
+/** Widens a box to hold another box; an empty one adds nothing. */
+inline void MKBoxGrowBox(MKBox &box, const MKBox &other)
+{
+    box.low = Vector4(std::fmin(box.low.x, other.low.x), std::fmin(box.low.y, other.low.y),
+                      std::fmin(box.low.z, other.low.z), 0.0f);
+    box.high = Vector4(std::fmax(box.high.x, other.high.x), std::fmax(box.high.y, other.high.y),
+                       std::fmax(box.high.z, other.high.z), 0.0f);
+}
+
+/** Widens a box to hold a point. */
+inline void MKBoxGrow(MKBox &box, const Vector4 &point)
+{
+    MKBoxGrowBox(box, {point, point});
 }
 
 /** 4 x 4 floats, row by row: element (r, c) at m[4r + c]. Points are row vectors

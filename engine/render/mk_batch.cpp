@@ -296,31 +296,9 @@ void MKBatchSeriesRelease(MKBatchSeries &series)
 
 /* ---- Where batches are seen from ---- */
 
-void MKBoxEmpty(Vector4 &low, Vector4 &high)
+float MKBoxDistance2(const MKBox &box, const Vector4 &point)
 {
-    low = Vector4(1e30f, 1e30f, 1e30f, 0.0f);
-    high = Vector4(-1e30f, -1e30f, -1e30f, 0.0f);
-}
-
-int MKBoxIsEmpty(const Vector4 &low, const Vector4 &high)
-{
-    return low.x > high.x;
-}
-
-void MKBoxGrow(Vector4 &low, Vector4 &high, const Vector4 &point)
-{
-    MKBoxGrowBox(low, high, point, point);
-}
-
-void MKBoxGrowBox(Vector4 &low, Vector4 &high, const Vector4 &otherLow, const Vector4 &otherHigh)
-{
-    low = Vector4(std::fmin(low.x, otherLow.x), std::fmin(low.y, otherLow.y), std::fmin(low.z, otherLow.z), 0.0f);
-    high = Vector4(std::fmax(high.x, otherHigh.x), std::fmax(high.y, otherHigh.y), std::fmax(high.z, otherHigh.z),
-                   0.0f);
-}
-
-float MKBoxDistance2(const Vector4 &low, const Vector4 &high, const Vector4 &point)
-{
+    const Vector4 &low = box.low, &high = box.high;
     const float dx = std::max({low.x - point.x, 0.0f, point.x - high.x}),
                 dy = std::max({low.y - point.y, 0.0f, point.y - high.y}),
                 dz = std::max({low.z - point.z, 0.0f, point.z - high.z});

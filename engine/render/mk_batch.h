@@ -257,20 +257,8 @@ void MKBatchSeriesRelease(MKBatchSeries &series);
 
 /* ---- Where batches are seen from ---- */
 
-/** Makes a box empty: growing it by anything gives that thing's box. */
-void MKBoxEmpty(Vector4 &low, Vector4 &high);
-
-/** @return 1 when nothing was put into a box since it was made empty */
-int MKBoxIsEmpty(const Vector4 &low, const Vector4 &high);
-
-/** Widens the box from low to high to hold a point (their w stays 0). */
-void MKBoxGrow(Vector4 &low, Vector4 &high, const Vector4 &point);
-
-/** Widens the box from low to high to hold another box; an empty one adds nothing. */
-void MKBoxGrowBox(Vector4 &low, Vector4 &high, const Vector4 &otherLow, const Vector4 &otherHigh);
-
 /** @return the squared distance from a point to the nearest point of a box, 0 inside it */
-float MKBoxDistance2(const Vector4 &low, const Vector4 &high, const Vector4 &point);
+float MKBoxDistance2(const MKBox &box, const Vector4 &point);
 
 /** @return the squared distance from the eye to the middle of a model's bounding sphere, placed by a world matrix */
 float MKBatchEyeDistance2(const MKModel &m, const MKMatrix &world);

@@ -328,14 +328,13 @@ static Vector4 NodeExtent(const FlexTreeNode &node)
 static void BuildEnclosingNode(FlexTree &tree, uint32_t n)
 {
     uint32_t children[2] = {2 * n + 1, 2 * n + 2};
-    Vector4 least(1e30f, 1e30f, 1e30f), greatest(-1e30f, -1e30f, -1e30f);
+    MKBox box = MKBoxEmpty();
     for (uint32_t child : children) {
         Vector4 centre = LoadTriple(tree.nodes[child].centre);
         Vector4 extent = NodeExtent(tree.nodes[child]);
-        Vector4 low = centre.Subtract(extent), high = centre.Add(extent);
-        least = TrackLeast(least, low);
-        greatest = TrackGreatest(greatest, high);
+        MKBoxGrowBox(box, {centre.Subtract(extent), centre.Add(extent)});
     }
+    const Vector4 &least = box.low, &greatest = box.high;
     Vector4 half = greatest.Subtract(least).Scale(0.5f);
     FlexTreeNode &node = tree.nodes[n];
     StoreTriple(node.centre, least.Add(greatest).Scale(0.5f));

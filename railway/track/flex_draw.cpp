@@ -392,17 +392,16 @@ void BuildFlexFarSpan(const Vector4 &from, const Vector4 &to, FlexGeometry &out)
 
 void FlexBoundingSphere(const FlexCurve &curve, Vector4 &centre, float &radius)
 {
-    Vector4 low = curve.controlPoints[0], high = curve.controlPoints[0];
-    auto grow = [&](const Vector4 &p) { MKBoxGrow(low, high, p); };
+    MKBox box = {curve.controlPoints[0], curve.controlPoints[0]};
     for (const Vector4 &p : curve.controlPoints)
-        grow(p);
+        MKBoxGrow(box, p);
     for (const FlexControlPair &pair : curve.positionHandles) {
-        grow(pair.first);
-        grow(pair.second);
+        MKBoxGrow(box, pair.first);
+        MKBoxGrow(box, pair.second);
     }
-    centre = low.Add(high).Scale(0.5f);
+    centre = box.low.Add(box.high).Scale(0.5f);
     centre.w = 0.0f;
-    radius = high.Subtract(centre).Length() + kFlexReach;
+    radius = box.high.Subtract(centre).Length() + kFlexReach;
 }
 
 float FlexCameraDistanceSquared(const FlexCurve &curve)

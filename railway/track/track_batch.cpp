@@ -164,8 +164,8 @@ struct BatchBuffers {
 /** A square of a cell, kQuartersAcross to its side: its members lie together in the cell's passes. */
 struct CellQuarter {
     uint32_t first = 0, end = 0; ///< its member slots
-    Vector4 low, high;           ///< round everything it draws
-    Vector4 nearLow, nearHigh;   ///< round the points whose distance makes a piece near
+    MKBox box;                   ///< round everything it draws
+    MKBox near;                  ///< round the points whose distance makes a piece near
 };
 
 /** One cell of the table. */
@@ -177,8 +177,8 @@ struct TrackCell {
     uint32_t nearBuilt = 0;        ///< the near form's passes are made
     uint32_t failed = 0;           ///< the device refused a buffer: the members are drawn alone
     uint32_t lastNear = 0;         ///< frame the cell was last drawn near
-    Vector4 low, high;             ///< round everything the cell draws
-    Vector4 nearLow, nearHigh;     ///< round the points whose distance makes a piece near
+    MKBox box;                     ///< round everything the cell draws
+    MKBox near;                    ///< round the points whose distance makes a piece near
     std::vector<uint32_t> left;    ///< member slots left out of this frame's draws, in order
     BatchBuffers passes[kBatchPasses];
     BatchBuffers merged[kBatchPasses]; ///< the merged far form (track_far.h), drawn when the cell lies all far
@@ -211,7 +211,7 @@ uint32_t sAllReleased = 1;    ///< every cell must be made again
 TrackDrawSettings sBuiltWith; ///< the settings the cells were made with
 TrackBatchStats sStats;
 FlexGeometry sFlexGeometry;
-Vector4 sMemberLow, sMemberHigh; ///< round the vertices of the member being appended
+MKBox sMemberBox; ///< round the vertices of the member being appended
 
 /* ---- Placing triangles ---- */
 
@@ -225,7 +225,7 @@ uint32_t AppendVertices(BatchScratch &out, const TrackVertex *v, uint32_t count,
     if (world != nullptr)
         MKBatchPlaceVertices(reinterpret_cast<uint8_t *>(placed), count, sizeof(TrackVertex), *world);
     for (uint32_t i = 0; i < count; i++)
-        MKBoxGrow(sMemberLow, sMemberHigh, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
+        MKBoxGrow(sMemberBox, Vector4(placed[i].x, placed[i].y, placed[i].z, 0.0f));
     return base;
 }
 
@@ -594,13 +594,13 @@ void BuildForm(TrackCell &cell, uint8_t form)
         }
     if (form == FORM_FAR)
         for (CellQuarter &q : cell.quarters)
-            MKBoxEmpty(q.low, q.high), MKBoxEmpty(q.nearLow, q.nearHigh);
+            q.box = q.near = MKBoxEmpty();
     for (uint32_t slot = 0; slot < cell.members.size(); slot++) {
         for (uint32_t p = 0; p < kBatchPasses; p++)
             if (Builds(p, form))
                 cell.passes[p].starts.push_back(TrianglesIn(sScratch[p]));
         const TrackPiece &piece = gTrackLayout.pieces[cell.members[slot]];
-        MKBoxEmpty(sMemberLow, sMemberHigh);
+        sMemberBox = MKBoxEmpty();
         AppendMember(piece, form);
         if (form != FORM_FAR)
             continue;
@@ -608,8 +608,8 @@ void BuildForm(TrackCell &cell, uint8_t form)
         Vector4 points[kMaxPieceEnds + 1];
         uint32_t n = NearPoints(piece, points);
         for (uint32_t i = 0; i < n; i++)
-            MKBoxGrow(q.nearLow, q.nearHigh, points[i]);
-        MKBoxGrowBox(q.low, q.high, sMemberLow, sMemberHigh);
+            MKBoxGrow(q.near, points[i]);
+        MKBoxGrowBox(q.box, sMemberBox);
     }
     uint32_t ok = 1;
     for (uint32_t p = 0; p < kBatchPasses; p++) {
@@ -621,13 +621,13 @@ void BuildForm(TrackCell &cell, uint8_t form)
     }
     if (form == FORM_FAR) {
         const Vector4 margin(kBoxMargin, kBoxMargin, kBoxMargin, 0.0f);
-        MKBoxEmpty(cell.low, cell.high), MKBoxEmpty(cell.nearLow, cell.nearHigh);
+        cell.box = cell.near = MKBoxEmpty();
         for (CellQuarter &q : cell.quarters) {
             if (q.first == q.end)
                 continue;
-            q.low = q.low.Subtract(margin), q.high = q.high.Add(margin);
-            MKBoxGrowBox(cell.low, cell.high, q.low, q.high);
-            MKBoxGrowBox(cell.nearLow, cell.nearHigh, q.nearLow, q.nearHigh);
+            q.box.low = q.box.low.Subtract(margin), q.box.high = q.box.high.Add(margin);
+            MKBoxGrowBox(cell.box, q.box);
+            MKBoxGrowBox(cell.near, q.near);
         }
     }
     sStats.builds++;
@@ -808,16 +808,16 @@ void LeaveOutTintedPieces()
 /* ---- Drawing ---- */
 
 /** @return the squared distance from the camera to the nearest point of a box. */
-float DistanceToBox(const Vector4 &low, const Vector4 &high)
+float DistanceToBox(const MKBox &box)
 {
-    return MKBoxDistance2(low, high, g_mkCamera.eye);
+    return MKBoxDistance2(box, g_mkCamera.eye);
 }
 
-/** @return 1 when the camera lies within the detail distance of a box. No distance (the lowest
+/** @return whether the camera lies within the detail distance of a box. No distance (the lowest
  *  quality) draws nothing near, even with the camera inside the box, as no piece alone would. */
-uint32_t BoxWithin(const Vector4 &low, const Vector4 &high, float distance)
+bool BoxWithin(const MKBox &box, float distance)
 {
-    return distance > 0.0f && DistanceToBox(low, high) <= distance * distance;
+    return distance > 0.0f && DistanceToBox(box) <= distance * distance;
 }
 
 /** A cell in view this frame, the form it is drawn in and its squared distance from the camera. A near
@@ -862,11 +862,11 @@ uint8_t ChooseQuarterForms(const TrackCell &cell, uint8_t *forms)
     uint8_t seen = 0;
     for (uint32_t k = 0; k < kQuarters; k++) {
         const CellQuarter &q = cell.quarters[k];
-        const Vector4 box[2] = {q.low, q.high};
+        const Vector4 box[2] = {q.box.low, q.box.high};
         forms[k] = 0;
         if (q.first == q.end || !MKBoxInFrustum(box))
             continue;
-        forms[k] = BoxWithin(q.nearLow, q.nearHigh, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
+        forms[k] = BoxWithin(q.near, gTrackDrawSettings.detailDistance) ? FORM_NEAR : FORM_FAR;
         seen |= forms[k];
     }
     return seen == 0 ? static_cast<uint8_t>(FORM_FAR) : seen;
@@ -882,7 +882,7 @@ uint32_t ChooseVisibleCells()
             continue;
         sStats.cells++;
         sStats.batchedPieces += static_cast<uint32_t>(cell.members.size());
-        const Vector4 box[2] = {cell.low, cell.high};
+        const Vector4 box[2] = {cell.box.low, cell.box.high};
         if (!MKBoxInFrustum(box)) {
             if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
                 ReleaseForm(cell, FORM_NEAR);
@@ -890,7 +890,7 @@ uint32_t ChooseVisibleCells()
         }
         VisibleCell &v = sVisible[count];
         v.form = FORM_FAR;
-        if (BoxWithin(cell.nearLow, cell.nearHigh, gTrackDrawSettings.detailDistance))
+        if (BoxWithin(cell.near, gTrackDrawSettings.detailDistance))
             v.form = ChooseQuarterForms(cell, v.quarterForms);
         if (v.form != FORM_FAR && !cell.nearBuilt) {
             BuildForm(cell, FORM_NEAR);
@@ -903,7 +903,7 @@ uint32_t ChooseVisibleCells()
         else if (cell.nearBuilt && sFrame - cell.lastNear > kNearFormIdleFrames)
             ReleaseForm(cell, FORM_NEAR);
         v.cell = &cell;
-        v.distance = DistanceToBox(cell.low, cell.high);
+        v.distance = DistanceToBox(cell.box);
         v.merged = v.form == FORM_FAR && cell.left.empty() && DrawsMerged(cell, v.distance);
         sStats.nearCells += v.form != FORM_FAR;
         sStats.mergedCells += v.merged;

@@ -95,18 +95,18 @@ struct FarBuild {
 
 FarBuild sFar;
 
-/** @return 1 when a triangle is a rail's end cap lying in the rail of a piece joined at end. */
-uint32_t HiddenAt(const JoinedEnd &end, const TrackVertex *corners[3])
+/** @return whether a triangle is a rail's end cap lying in the rail of a piece joined at end. */
+bool HiddenAt(const JoinedEnd &end, const TrackVertex *corners[3])
 {
-    float low = 1e30f, high = -1e30f;
+    float along[3];
     uint32_t near = 1;
     for (int k = 0; k < 3; k++) {
         const Vector4 d(corners[k]->x - end.position.x, corners[k]->y - end.position.y, corners[k]->z - end.position.z,
                         0.0f);
-        const float s = MKDot3(d, end.forward);
-        low = std::min(low, s), high = std::max(high, s);
-        near &= d.Subtract(end.forward.Scale(s)).LengthSquared() <= kCapReach * kCapReach;
+        along[k] = MKDot3(d, end.forward);
+        near &= d.Subtract(end.forward.Scale(along[k])).LengthSquared() <= kCapReach * kCapReach;
     }
+    const auto [low, high] = std::minmax({along[0], along[1], along[2]});
     return near && high - low <= kOnLine && low >= -kOnLine && high <= kCapDepth;
 }
 

@@ -64,18 +64,18 @@ uint64_t PieceKey(const TrackPiece &piece)
     return hash;
 }
 
-/** Grows a rectangle over a piece: its placement and every end. */
-void Extend(CameraFrame &frame, const TrackPiece &piece)
+/** Grows a box over a piece: its placement and every end. */
+void Extend(MKBox &box, const TrackPiece &piece)
 {
-    auto add = [&frame](const Vector4 &p) {
-        frame.minX = std::fmin(frame.minX, p.x);
-        frame.minY = std::fmin(frame.minY, p.y);
-        frame.maxX = std::fmax(frame.maxX, p.x);
-        frame.maxY = std::fmax(frame.maxY, p.y);
-    };
-    add(piece.position);
+    MKBoxGrow(box, piece.position);
     for (uint32_t e = 0; e < piece.endCount && e < kMaxPieceEnds; e++)
-        add(piece.ends[e].position);
+        MKBoxGrow(box, piece.ends[e].position);
+}
+
+/** The rectangle a box covers in plan. */
+CameraFrame PlanOf(const MKBox &box)
+{
+    return {box.low.x, box.low.y, box.high.x, box.high.y};
 }
 
 bool SelectedEnd(Vector4 &out)
@@ -112,9 +112,10 @@ bool SameFrame(const CameraFrame &a, const CameraFrame &b)
  */
 CameraFrame TrackStartFrame(const Vector4 &work, const PlanViewport &viewport, float freeRows)
 {
-    CameraFrame track = {1e30f, 1e30f, -1e30f, -1e30f};
+    MKBox pieces = MKBoxEmpty();
     for (uint32_t i = 0; i < gTrackLayout.pieceCount && i < kTrackPieceRecords; i++)
-        Extend(track, gTrackLayout.pieces[i]);
+        Extend(pieces, gTrackLayout.pieces[i]);
+    const CameraFrame track = PlanOf(pieces);
     const Vector4 middle((track.minX + track.maxX) * 0.5f, (track.minY + track.maxY) * 0.5f, 0.0f, 0.0f);
     const CameraFrame least = PlanStartScaleFrame(middle, freeRows);
     const CameraFrame whole = {std::fmin(track.minX, least.minX), std::fmin(track.minY, least.minY),
@@ -157,14 +158,15 @@ bool SameAsSeen(uint32_t count, uint64_t *sorted)
 /** The rectangle round the pieces that were not seen. @return false when there are none (a delete) */
 bool Gained(uint32_t count, CameraFrame &out)
 {
-    out = {1e30f, 1e30f, -1e30f, -1e30f};
+    MKBox gained = MKBoxEmpty();
     bool any = false;
     for (uint32_t i = 0; i < count; i++) {
         if (std::binary_search(sSeen.keys, sSeen.keys + sSeen.keyCount, sKeys[i]))
             continue;
-        Extend(out, gTrackLayout.pieces[i]);
+        Extend(gained, gTrackLayout.pieces[i]);
         any = true;
     }
+    out = PlanOf(gained);
     return any;
 }
 

@@ -176,17 +176,23 @@ static const DemoScenic kDemoScenery[] = {
     {"HEDGE01", 0.15f, 0, 60, 0},  {"HEDGE01", 0.15f, 10, 60, 0}, {"BARN01", 0.50f, 0, -1, 90},
     {"TREE03", 0.40f, 0, -1, 0},   {"TREE06", 0.60f, 0, -1, 0},
 };
+/** The loop's box in plan, from its pieces' positions: the least corner's x and y, then the greatest's. */
+static void LoopBox(float low[2], float high[2])
+{
+    MKBox box = MKBoxEmpty();
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        MKBoxGrow(box, gTrackLayout.pieces[i].position);
+    low[0] = box.low.x, low[1] = box.low.y;
+    high[0] = box.high.x, high[1] = box.high.y;
+}
+
 /** Places the demo scenery around the laid loop. @return 1 when every item found its kind */
 static int PlaceDemoScenery()
 {
     if (DatagenScenicCatalogue() == 0)
         return 0;
-    float low[2] = {1e30f, 1e30f}, high[2] = {-1e30f, -1e30f};
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
-        const Vector4 &p = gTrackLayout.pieces[i].position;
-        low[0] = std::fmin(low[0], p.x), low[1] = std::fmin(low[1], p.y);
-        high[0] = std::fmax(high[0], p.x), high[1] = std::fmax(high[1], p.y);
-    }
+    float low[2], high[2];
+    LoopBox(low, high);
     // The first straight runs along x at the start's y, on one long side of the box: "out" leaves the loop there.
     const float startY = gTrackLayout.pieces[0].position.y;
     const bool highSide = high[1] - startY < startY - low[1];
@@ -240,18 +246,6 @@ static uint32_t DemoRoom()
 struct DemoView {
     Vector4 eye, target;
 };
-
-/** The loop's box in plan, from its pieces' positions. */
-static void LoopBox(float low[2], float high[2])
-{
-    low[0] = low[1] = 1e30f;
-    high[0] = high[1] = -1e30f;
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
-        const Vector4 &p = gTrackLayout.pieces[i].position;
-        low[0] = std::fmin(low[0], p.x), low[1] = std::fmin(low[1], p.y);
-        high[0] = std::fmax(high[0], p.x), high[1] = std::fmax(high[1], p.y);
-    }
-}
 
 /**
  * Aims the six cameras at the laid loop: 0 the station across the table and the track, 1 the whole table from above, 2

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/mk_maths.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/writers/model_writer.h"
@@ -329,7 +330,7 @@ public:
         OldModel m;
         m.flags = 1; // engine frame
         m.lightGroups = 0xFFFFFFFFu;
-        float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+        MKBox bounds = MKBoxEmpty();
         for (auto &entry : vertices_) {
             const std::string &texture = entry.first;
             OldPart p = {};
@@ -344,16 +345,14 @@ public:
             m.indices.insert(m.indices.end(), indices_[texture].begin(), indices_[texture].end());
             for (const OldVertex &v : entry.second) {
                 m.vertices.push_back(v);
-                for (int k = 0; k < 3; k++) {
-                    lo[k] = std::fmin(lo[k], v.position[k]);
-                    hi[k] = std::fmax(hi[k], v.position[k]);
-                }
+                MKBoxGrow(bounds, Vector4(v.position[0], v.position[1], v.position[2]));
             }
             m.parts.push_back(p);
             textures_[texture] = 1;
         }
         // The box is stored y-up: x, -z and y of the least corner's mirror, as the reader turns it back.
-        const float box[6] = {lo[0], -hi[2], lo[1], hi[0], -lo[2], hi[1]};
+        const Vector4 &lo = bounds.low, &hi = bounds.high;
+        const float box[6] = {lo.x, -hi.z, lo.y, hi.x, -lo.z, hi.y};
         for (int i = 0; i < 6; i++)
             m.box[i] = box[i];
         vertices_.clear();

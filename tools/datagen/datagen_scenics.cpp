@@ -194,10 +194,9 @@ void SetModel(ScenicItem &item, const MeshBuilder &mesh)
 {
     const float origin[3] = {0, 0, 0};
     item.model = MeshBuilder(mesh).Image(origin);
-    for (int k = 0; k < 3; k++) {
-        item.low[k] = mesh.low[k];
-        item.high[k] = mesh.high[k];
-    }
+    const Vector4 &low = mesh.box.low, &high = mesh.box.high;
+    item.low[0] = low.x, item.low[1] = low.y, item.low[2] = low.z;
+    item.high[0] = high.x, item.high[1] = high.y, item.high[2] = high.z;
 }
 
 /** The most a far eye looks up at the underside of an item, as the sine of the angle: about three degrees. The
@@ -704,8 +703,8 @@ void Lift(MeshBuilder &mesh, float by)
 {
     for (NgmVertex &v : mesh.model.vertices)
         v.position[2] -= by;
-    mesh.low[2] -= by;
-    mesh.high[2] -= by;
+    mesh.box.low.z -= by;
+    mesh.box.high.z -= by;
 }
 
 /** A country station: the booking hall's building on its platform, with a canopy on posts over the platform's

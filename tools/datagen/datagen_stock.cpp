@@ -121,8 +121,9 @@ struct StockBuilder {
     {
         const std::string full = spec.code + "_" + name;
         StockModelSpec model{full, SceneNameKey(full), mesh.Image(pivot), {}, {}, {}};
-        for (int k = 0; k < 3; k++)
-            model.low[k] = mesh.low[k], model.high[k] = mesh.high[k];
+        const Vector4 &low = mesh.box.low, &high = mesh.box.high;
+        model.low[0] = low.x, model.low[1] = low.y, model.low[2] = low.z;
+        model.high[0] = high.x, model.high[1] = high.y, model.high[2] = high.z;
         spec.models.push_back(model);
         return model.id;
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/mk_maths.h"
 #include "railway/track/track_builders.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
@@ -103,13 +104,11 @@ Plan PlanOf(uint32_t type)
 
 void Bounds(const Plan &plan, float &u0, float &v0, float &u1, float &v1)
 {
-    u0 = v0 = 1e30f;
-    u1 = v1 = -1e30f;
+    MKBox box = MKBoxEmpty();
     for (const PlanLine &line : plan.lines)
-        for (const PlanPoint &p : line) {
-            u0 = std::min(u0, p.u), u1 = std::max(u1, p.u);
-            v0 = std::min(v0, p.v), v1 = std::max(v1, p.v);
-        }
+        for (const PlanPoint &p : line)
+            MKBoxGrow(box, Vector4(p.u, p.v, 0.0f));
+    u0 = box.low.x, v0 = box.low.y, u1 = box.high.x, v1 = box.high.y;
 }
 
 /** @return the largest scale (pixels per world unit) at which the plan fits a box of the band's height */

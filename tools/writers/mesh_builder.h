@@ -13,12 +13,13 @@
 #include <initializer_list>
 #include <vector>
 
+#include "engine/core/mk_maths.h"
 #include "tools/writers/model_writer.h"
 
 struct MeshBuilder {
     NgmModel model = {};
     uint32_t partVertex = 0, partIndex = 0;
-    float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+    MKBox box = MKBoxEmpty(); ///< round every vertex made
     /** Faces made while set are seen only from the side their normal points to (see the file's comment). */
     bool outwardOnly = false;
     /** The part of its texture a face spans: the columns from its first corner to its second, the rows from its
@@ -32,9 +33,8 @@ struct MeshBuilder {
         for (int k = 0; k < 3; k++) {
             out.position[k] = p[k];
             out.normal[k] = n[k];
-            low[k] = std::fmin(low[k], p[k]);
-            high[k] = std::fmax(high[k], p[k]);
         }
+        MKBoxGrow(box, Vector4(x, y, z));
         out.uv1[0] = u;
         out.uv1[1] = v;
         model.vertices.push_back(out);
@@ -183,9 +183,10 @@ struct MeshBuilder {
     std::vector<uint8_t> Image(const float pivot[3])
     {
         model.lightGroups = 0xFFFFFFFFu;
-        const float box[6] = {low[0] / 100, -high[2] / 100, low[1] / 100, high[0] / 100, -low[2] / 100, high[1] / 100};
+        const Vector4 &low = box.low, &high = box.high;
+        const float stored[6] = {low.x / 100, -high.z / 100, low.y / 100, high.x / 100, -low.z / 100, high.y / 100};
         for (int i = 0; i < 6; i++)
-            model.box[i] = box[i];
+            model.box[i] = stored[i];
         for (int i = 0; i < 3; i++)
             model.pivot[i] = pivot[i];
         return BuildNgm(model);

@@ -93,7 +93,7 @@ struct ScenicKindBatches {
 
 /** What a frame knows of a cell: its items' world box, whether it is in view and how far it lies. */
 struct ScenicCell {
-    Vector4 boxMin, boxMax;
+    MKBox box;
     uint32_t inView;
     float distance;
 };
@@ -103,7 +103,7 @@ struct ScenicCell {
 struct ScenicDraw {
     const MKPartBatch *batch;
     int lightsModel;
-    Vector4 boxMin, boxMax;
+    MKBox box;
 };
 
 struct ScenicBatches {
@@ -202,7 +202,7 @@ void SortItems(const ScenicState &state)
         kind.signature = 0;
     }
     for (ScenicCell &cell : sBatches.cells)
-        MKBoxEmpty(cell.boxMin, cell.boxMax);
+        cell.box = MKBoxEmpty();
     sBatches.single.clear();
     sBatches.itemCells.resize(state.instanceCount);
     const ScenicIndex &index = GetScenicIndex();
@@ -218,10 +218,9 @@ void SortItems(const ScenicState &state)
         kind.items.push_back(i);
         kind.signature += ItemHash(item);
         if (i < index.entryCount)
-            MKBoxGrowBox(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, index.entries[i].boxMin,
-                         index.entries[i].boxMax);
+            MKBoxGrowBox(sBatches.cells[cell].box, {index.entries[i].boxMin, index.entries[i].boxMax});
         else
-            MKBoxGrow(sBatches.cells[cell].boxMin, sBatches.cells[cell].boxMax, item.position);
+            MKBoxGrow(sBatches.cells[cell].box, item.position);
     }
     for (ScenicKindBatches &kind : sBatches.kinds)
         kind.signature = Mix(kind.signature ^ kind.items.size());
@@ -361,11 +360,11 @@ void SeeCells(const Vector4 &eye)
 {
     for (ScenicCell &cell : sBatches.cells) {
         cell.inView = 0;
-        if (MKBoxIsEmpty(cell.boxMin, cell.boxMax))
+        if (MKBoxIsEmpty(cell.box))
             continue;
-        cell.distance = std::sqrt(MKBoxDistance2(cell.boxMin, cell.boxMax, eye));
+        cell.distance = std::sqrt(MKBoxDistance2(cell.box, eye));
         cell.inView = cell.distance <= kScenicFarDistance &&
-                      BoxInViewFrustum(cell.boxMin, cell.boxMax) != SCENIC_OUTSIDE;
+                      BoxInViewFrustum(cell.box.low, cell.box.high) != SCENIC_OUTSIDE;
     }
 }
 
@@ -463,12 +462,12 @@ void AddRuns(const MKPartBatch &batch, const ScenicBatchCells &in, const ScenicK
             ScenicDraw &d = sBatches.draws[last->owner];
             last->end = k + 1;
             last->distance = std::min(last->distance, cell.distance);
-            MKBoxGrowBox(d.boxMin, d.boxMax, cell.boxMin, cell.boxMax);
+            MKBoxGrowBox(d.box, cell.box);
         } else {
             CountLeftOut(batch, gapItems);
             sBatches.runs.push_back(MKMemberRun{static_cast<uint32_t>(sBatches.draws.size()), in.starts.data(), nullptr,
                                                 0, k, k + 1, cell.distance});
-            sBatches.draws.push_back(ScenicDraw{&batch, kind.model, cell.boxMin, cell.boxMax});
+            sBatches.draws.push_back(ScenicDraw{&batch, kind.model, cell.box});
             open = 1;
         }
         gapItems = 0;
@@ -490,7 +489,7 @@ void DrawPass(uint8_t cutOut)
             }
     MKDrawMemberRuns(sBatches.runs, [](const MKMemberRun &run, uint32_t firstTriangle, uint32_t triangles) {
         const ScenicDraw &d = sBatches.draws[run.owner];
-        const uint32_t lights = MKBatchLightsAt(d.lightsModel, d.boxMin.Add(d.boxMax).Scale(0.5f));
+        const uint32_t lights = MKBatchLightsAt(d.lightsModel, d.box.low.Add(d.box.high).Scale(0.5f));
         sBatches.stats.drawn += MKBatchDrawRange(*d.batch, lights, firstTriangle, triangles) ? 1u : 0u;
     });
 }

@@ -267,12 +267,12 @@ TEST_F(TrackBatch, AJoinedRunIsOneSpanWithRailEndCapsOnlyWhereItIsOpen)
         EXPECT_EQ(gFar.triangles[FAR_PASS_TOPS], 4u) << c.name;
         EXPECT_EQ(gFar.triangles[FAR_PASS_BALLAST], 6u) << c.name;
         // The span reaches from the first piece's start to where the last one's mesh ends.
-        float low = 1e30f, high = -1e30f;
+        MKBox span = MKBoxEmpty();
         for (const TrackVertex &v : gFar.vertices[FAR_PASS_BALLAST])
-            low = std::min(low, v.x), high = std::max(high, v.x);
+            MKBoxGrow(span, Vector4(v.x, v.y, v.z));
         const TrackPiece &end = gTrackLayout.pieces[last];
-        EXPECT_NEAR(high, 0.0f, 1e-3f) << c.name;
-        EXPECT_NEAR(low, end.position.x - 16.8f, 1e-3f) << c.name;
+        EXPECT_NEAR(span.high.x, 0.0f, 1e-3f) << c.name;
+        EXPECT_NEAR(span.low.x, end.position.x - 16.8f, 1e-3f) << c.name;
     }
 }
 
