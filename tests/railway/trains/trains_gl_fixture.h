@@ -14,26 +14,19 @@
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/trains_hooks.h"
-#include "tests/engine/render/gl_engine_reset.h"
-#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/engine/render/gl_scene_fixture.h"
 
-class TrainsGLTest : public GfxGLTest {
+class TrainsGLTest : public SceneGLTest {
 protected:
     static constexpr uint32_t kClear = 0x204020;
 
-    TrainsGLTest()
-    {
-        width_ = 512;
-        height_ = 384;
-    }
+    TrainsGLTest() : SceneGLTest(512, 384, 2048) {}
     void SetUp() override
     {
-        GfxGLTest::SetUp();
-        ResetEngineForNewDevice(dev_, 2048);
+        SceneGLTest::SetUp();
         ResetTrainsHooks();
         InstallStockSceneHooks();
         MKSceneRegisterBlock(MKSceneTag("DAT"), ReadStockRigBlock, 1);
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
         g_mkCameraSettings = MKCameraSettings{float(width_) / height_, 1.0f, 3000.0f, 1.0f, 0.9f, 1};
         dev_->SetRenderState(GFX_RS_ZENABLE, 1);
         dev_->SetRenderState(GFX_RS_CULLMODE, GFX_CULL_CCW);
@@ -47,8 +40,7 @@ protected:
         FreeStockCatalogue();
         ResetTrainsHooks();
         UnbindTestDevice(dev_);
-        ReleaseEngineAfterTest();
-        GfxGLTest::TearDown();
+        SceneGLTest::TearDown();
     }
     /** A cleared frame with what draw draws, as a picture. */
     template <typename Draw>

@@ -17,8 +17,7 @@
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/scenic/scenic_scene.h"
 #include "railway/scenery/scenic/scenic_services.h"
-#include "tests/engine/render/gl_engine_reset.h"
-#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/engine/render/gl_scene_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tools/writers/mesh_builder.h"
 #include "tools/writers/scene_writer.h"
@@ -74,18 +73,12 @@ bool Lit(uint32_t p)
     return (p & 0xFFFFFFu) != 0;
 }
 
-class ScenicGL : public GfxGLTest {
+class ScenicGL : public SceneGLTest {
 protected:
-    ScenicGL()
-    {
-        width_ = 160;
-        height_ = 120;
-    }
+    ScenicGL() : SceneGLTest(160, 120, 64) {}
     void SetUp() override
     {
-        GfxGLTest::SetUp();
-        ResetEngineForNewDevice(dev_, 64);
-        MKSetLogLevel(3);
+        SceneGLTest::SetUp();
         MKLightsReset();
         folder_ = std::filesystem::temp_directory_path() / ("cmx2_gl_scenic_" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_ / "scenics");
@@ -107,9 +100,8 @@ protected:
     {
         InitScenics();
         ResetScenicServices();
-        ReleaseEngineAfterTest();
         std::filesystem::remove_all(folder_);
-        GfxGLTest::TearDown();
+        SceneGLTest::TearDown();
     }
     void Write(const std::string &id, const std::vector<uint8_t> &bytes)
     {

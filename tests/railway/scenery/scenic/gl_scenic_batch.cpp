@@ -18,29 +18,21 @@
 #include "railway/scenery/scenic/scenic_services.h"
 #include "railway/scenery/table/table_services.h"
 #include "railway/world/world.h"
-#include "tests/engine/render/gl_engine_reset.h"
 #include "tests/engine/render/gl_far_level.h"
-#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/engine/render/gl_scene_fixture.h"
 #include "tests/platform/test_png.h"
 
 namespace {
 
 constexpr uint32_t kSide = 12; ///< items along each side of the crowd
 
-class ScenicBatchGL : public GfxGLTest {
+class ScenicBatchGL : public SceneGLTest {
 protected:
-    ScenicBatchGL()
-    {
-        width_ = 320;
-        height_ = 240;
-    }
+    ScenicBatchGL() : SceneGLTest(320, 240, 256) {}
     void SetUp() override
     {
-        GfxGLTest::SetUp();
-        ResetEngineForNewDevice(dev_, 256);
-        MKSetLogLevel(3);
+        SceneGLTest::SetUp();
         LightTheScene();
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
         ResetScenicServices();
         InstallScenicEngineServices();
         // Each pass starts from the World's own default states, as in the program.
@@ -80,8 +72,7 @@ protected:
         ResetScenicServices();
         ResetTableServices();
         UnbindTestDevice(dev_);
-        ReleaseEngineAfterTest();
-        GfxGLTest::TearDown();
+        SceneGLTest::TearDown();
     }
     /** The scene's lights as the program sets them: a grey ambient and two directional lights. */
     static void LightTheScene()

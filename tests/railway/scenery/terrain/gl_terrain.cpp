@@ -14,8 +14,7 @@
 #include "platform/files/files.h"
 #include "railway/scenery/terrain/terrain_scene.h"
 #include "railway/scenery/terrain/tunnels.h"
-#include "tests/engine/render/gl_engine_reset.h"
-#include "tests/platform/gfx_gl_fixture.h"
+#include "tests/engine/render/gl_scene_fixture.h"
 #include "tests/platform/test_png.h"
 #include "tests/railway/scenery/terrain/terrain_fixture.h"
 #include "tools/writers/terrain_scene_writer.h"
@@ -24,19 +23,12 @@ namespace {
 
 const GfxMatrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
-class TerrainGL : public GfxGLTest {
+class TerrainGL : public SceneGLTest {
 protected:
-    TerrainGL()
-    {
-        width_ = 160;
-        height_ = 120;
-    }
+    TerrainGL() : SceneGLTest(160, 120, 256) {}
     void SetUp() override
     {
-        GfxGLTest::SetUp();
-        ResetEngineForNewDevice(dev_, 256);
-        MKSetLogLevel(3);
-        FilesSetWorkingFolder(CMX2_DATA_DIR);
+        SceneGLTest::SetUp();
         ResetTerrainState();
         TerrainInstallEngineScene();
     }
@@ -47,8 +39,7 @@ protected:
         ReleaseTerrainAndTableBuffers();
         ResetTerrainServices();
         dev_->SetStreamSource(0, nullptr, 0);
-        ReleaseEngineAfterTest();
-        GfxGLTest::TearDown();
+        SceneGLTest::TearDown();
     }
 
     /** A square table of half size h and the terrain's first build over it. */
