@@ -205,13 +205,13 @@ int MKBatchFillIndices(GfxIndexBuffer *&buffer, uint32_t format, const void *byt
 
 /* ---- Batches ---- */
 
-int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed, int unculled)
+int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed, int oneWay)
 {
     const MKModel *m = MKModelGetRecord(handle);
     batch.model = handle;
     batch.part = part;
     batch.vertexCount = batch.triangles = batch.indexPlaces = 0;
-    batch.unculled = (uint32_t)unculled;
+    batch.oneWay = (uint32_t)oneWay;
     if (!m || scratch.indices.empty())
         return 0;
     if (!MKBatchFillVertices(batch.vertices, m->vertexFormat, scratch.vertices.data(),
@@ -251,7 +251,7 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
     if (!m || !shape.vertexCount || triangles.empty() || !scratch.vertexCount)
         return 0;
     if (!scratch.indices.empty())
-        return MKBatchUpload(batch, scratch, handle, part, 1, (int)batch.unculled);
+        return MKBatchUpload(batch, scratch, handle, part, 1, (int)batch.oneWay);
     const uint32_t places = scratch.vertexCount / shape.vertexCount;
     // The indices grow by doubling, up to all a batch can hold, so a growing rake rarely fills them again.
     const uint32_t most = MK_BATCH_VERTICES_MAX / shape.vertexCount;
@@ -353,7 +353,7 @@ int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t first
     MKPartSetRanges(&part, 0, batch.vertexCount, firstTriangle * 3);
     part.primitiveCount = (int32_t)triangles;
     part.flags &= ~MK_PART_STRIP;
-    if (batch.unculled)
+    if (batch.oneWay)
         part.flags |= MK_PART_DOUBLE_SIDED; // for a material that sets the culling itself
     MKModel copy = *m;
     copy.vertexBuffer = batch.vertices;
@@ -363,7 +363,7 @@ int MKBatchDrawRange(const MKPartBatch &batch, uint32_t lightSet, uint32_t first
     copy.lightSet = lightSet;
     MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
     MKSetVertexShader(copy.vertexFormat);
-    if (!batch.unculled)
+    if (!batch.oneWay)
         return MKModelDrawParts(&copy, 0, 1u);
     // A part whose material sets no states keeps the caller's culling: it is turned off for the draw alone.
     const uint32_t cull = MKRenderStateSlot(MKRenderStateLevel(), GFX_RS_CULLMODE);

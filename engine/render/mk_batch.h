@@ -21,7 +21,7 @@ struct MKPartBatch {
     uint32_t vertexCount;      ///< vertices in use
     uint32_t triangles;        ///< triangles in use
     uint32_t indexPlaces;      ///< places the index buffer repeats one shape for, 0 when it holds a scratch's own
-    uint32_t unculled;         ///< 1 when it holds one of each pair of faces given both ways round: drawn unculled
+    uint32_t oneWay;           ///< 1 when it holds a shape's one-way faces: drawn without culling
 };
 
 /** A batch's vertices and indices as they are gathered, before they go to the device. */
@@ -53,7 +53,7 @@ struct MKPartShape {
      *  outside the solid they are the outward faces, and give the same picture culled or not. */
     uint32_t closed;
     /** 1 when the faces drawn from outside, the one-way ones of a closed shape or else the triangles themselves
-     *  given one way only, close up round a volume on their outward side: then planes holds theirs. */
+     *  when they are outward faces only, close up round a volume on their outward side: then planes holds theirs. */
     uint32_t solid;
     /** Each of those faces' planes: its unit normal and that normal's product with a corner, four numbers a face
      *  (MKBatchAddFacingFaces). */
@@ -133,12 +133,12 @@ void MKBatchBegin(MKBatchScratch &scratch);
 
 /**
  * Adds one place of a read shape: its vertices moved by the world matrix (normals turned), its triangles as a list;
- * with oneWay 1, one of each pair when its faces are given both ways round (the batch is then uploaded unculled).
+ * with oneWay 1, one of each pair when its faces are given both ways round (the batch is then uploaded as one-way).
  * @return 1 when added; 0 when the scratch would pass MK_BATCH_VERTICES_MAX
  */
 int MKBatchAddShape(MKBatchScratch &scratch, const MKPartShape &shape, int oneWay, int handle, const MKMatrix &world);
 
-/** @return 1 when a batch of a read shape's places added with oneWay 1 holds one way of each pair of its faces */
+/** @return 1 when a batch of a read shape's places added with oneWay 1 holds its one-way faces */
 inline int MKShapeDrawsOneWay(const MKPartShape &shape)
 {
     return !shape.oneWay.empty();
@@ -196,12 +196,12 @@ int MKBatchUploadRepeated(MKPartBatch &batch, const MKBatchScratch &scratch, con
 /**
  * Puts a scratch into a batch's buffers, made or grown as needed: static buffers for geometry that stays, or
  * dynamic ones refilled with discard for geometry streamed every frame.
- * @param unculled 1 when the scratch holds one of each pair of faces given both ways round (MKShapeDrawsOneWay):
- *        the batch draws them without culling, the picture the pairs give culled
+ * @param oneWay 1 when the scratch holds one-way faces (MKShapeDrawsOneWay): the batch draws them without
+ *        culling, the picture the pairs give culled
  * @return 1 when the batch holds the scratch
  */
 int MKBatchUpload(MKPartBatch &batch, const MKBatchScratch &scratch, int handle, int part, int streamed,
-                  int unculled = 0);
+                  int oneWay = 0);
 
 /** Lets go of a batch's buffers; it draws nothing until uploaded again. */
 void MKBatchRelease(MKPartBatch &batch);

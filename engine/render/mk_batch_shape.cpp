@@ -244,7 +244,7 @@ static void MKShapeOneWay(const MKModel *m, MKPartShape &shape)
     }
     for (const auto &p : pairs)
         if (p.second.balance != 0) {
-            // Faces given one way only (no two over the same corners) may close up as a solid of their own.
+            // Outward faces only (no two over the same corners) may close up as a solid of their own.
             if (pairs.size() == count && std::find(ways.begin(), ways.end(), 0) == ways.end() &&
                 MKClosedOutward(m, shape, t))
                 MKShapePlanes(m, shape, t);

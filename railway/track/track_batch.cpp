@@ -306,7 +306,7 @@ uint32_t SameMaterial(const MKModel &ma, const MKModelPart &a, const MKModel &mb
 
 /**
  * A part's shape as the cells copy it, read once: null when its triangles cannot be read. A part whose faces
- * are given both ways round, drawn culled piece by piece, is drawn from a cell one way round without culling.
+ * are given both ways round, drawn culled piece by piece, is drawn from a cell as its one-way faces without culling.
  */
 const MKPartShape *ShapeOf(int32_t model, int32_t part)
 {

@@ -10,7 +10,7 @@
  * "help\\<id>.txt". Ids hold at most seven characters, as the catalogue keeps them.
  *
  * A table may hold thousands of items, and the software rasteriser pays for every triangle sent, so the
- * closed solids (walls under their roof, boxes, trunks, hedges) are made with their outer side only and
+ * closed solids (walls under their roof, boxes, trunks, hedges) are made of outward faces only and
  * without the faces that rest on the ground or lie inside another solid; only sheets seen from both sides
  * (roofs with their eaves, canopies, crowns, fence panels, the signal box's cabin over its open ring) keep
  * both sides. Far off, most items are drawn from a far level in the same textures: the chapel, the station and
@@ -612,7 +612,7 @@ float BuildBlock(ScenicItem &item, MeshBuilder &mesh, float halfX, float halfY, 
  * The far form of a block BuildBlock made, in its textures: the walls with their doors and gables, seen from
  * outside only, without the chimneys (StackSpan), and the roof as the near form has it. The roof keeps both sides:
  * its overhangs' undersides show from below the eaves and, over a gable, wherever the eye stands lower than the
- * slope that turns away from it rises; drawn one way round and unculled, that costs no triangle more.
+ * slope that turns away from it rises; drawn as one-way faces without culling, that costs no triangle more.
  */
 void FarBlock(const ScenicItem &item, MeshBuilder &far, float halfX, float halfY, const BuildingLook &look)
 {

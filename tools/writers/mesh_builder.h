@@ -47,7 +47,7 @@ struct MeshBuilder {
         model.indices.insert(model.indices.end(), {a, b, c, a, c, d, a, c, b, a, d, c});
     }
     /**
-     * The last four vertices as a quad indexed one way round only: the way whose triangles turn anticlockwise
+     * The last four vertices as an outward quad, indexed only the way round whose triangles turn anticlockwise
      * about the normal (by the right hand), which the renderer's culling keeps facing the camera. A triangle with two
      * corners in one place (a gable's apex) covers nothing and is left out.
      */

@@ -5,8 +5,8 @@
  * state changes per part: thousands a frame, which a software rasteriser charges for far more than for the
  * triangles. Scenery almost never moves, so the items are kept as batches (mk_batch.h): every part of every kind
  * gathered, already in world space, into buffers, and drawn with the part's own material. A part whose faces are
- * given both ways round (roofs, crowns, fence panels: sheets seen from both sides) is batched one way round and
- * drawn unculled, the picture its pairs give culled in half their triangles.
+ * given both ways round (roofs, crowns, fence panels: sheets seen from both sides) is batched as its one-way
+ * faces, drawn without culling: the picture its pairs give culled in half their triangles.
  *
  * Within a kind's batch the items lie in the order of the cells of a square grid over the table, numbered along a
  * Z-shaped curve so that cells near each other on the table lie near each other in the batch; each batch knows
@@ -237,7 +237,7 @@ MKMatrix ItemWorld(const ScenicInstance &item)
     return world;
 }
 
-/** Adds one item's place of a part's shape to the scratch, one way round where its faces are given both, noting
+/** Adds one item's place of a part's shape to the scratch, its one-way faces where they are given both ways, noting
  *  the triangles its cell holds. @return 1 when added */
 int AddPlace(MKBatchScratch &scratch, int model, const MKPartShape &shape, const MKMatrix &world, uint32_t cell)
 {

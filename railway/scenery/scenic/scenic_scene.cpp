@@ -122,7 +122,7 @@ uint32_t LoadScenicCatalogue()
 void ApplyScenicLightsAndDefaults()
 {
     GetTableServices().applyDefaultRenderStates();
-    // The items' solids are made with their outer side only: culled as the camera's front says, whatever was
+    // The items' solids are made of outward faces only: culled as the camera's front says, whatever was
     // drawn before them, since most parts leave the cull mode as they find it.
     MKApplyCullMode(0);
     MKSetLighting(1);

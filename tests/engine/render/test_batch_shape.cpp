@@ -80,7 +80,7 @@ TEST_F(BatchShapeTest, APlaceAddedOneWayHoldsOneOfEachPairAndAOneWayPartWhole)
     const struct {
         const char *name;
         bool outwardOnly;
-        size_t triangles, oneWay; ///< a place's triangles added both ways and one way
+        size_t triangles, oneWay; ///< a place's triangles added whole and as one-way faces
     } cases[] = {{"sheet", false, 4, 2}, {"outward box", true, 10, 10}};
     for (const auto &c : cases) {
         const int handle = Model(c.name, [&c](MeshBuilder &m) {
@@ -108,7 +108,7 @@ TEST_F(BatchShapeTest, APlaceAddedOneWayHoldsOneOfEachPairAndAOneWayPartWhole)
 
 TEST_F(BatchShapeTest, APlacedSolidAddsOnlyTheFacesThatMayFaceTheEye)
 {
-    // A box given both ways round and one given one way only are both solids; a box without its bottom is none.
+    // A box given both ways round and one of outward faces only are both solids; a box without its bottom is none.
     // Placed turned a quarter about z, stretched, mirrored and moved, it adds from each eye the sides that face it:
     // the faces whose planes the eye lies in front of, found in the box's own frame through the place's inverse.
     const int both = Model("solid box", [](MeshBuilder &m) { m.Box(kLow, kHigh); });

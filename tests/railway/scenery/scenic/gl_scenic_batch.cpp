@@ -140,13 +140,13 @@ TEST_F(ScenicBatchGL, BatchesDrawWhatTheItemsDrawOneByOne)
     EXPECT_GT(stats.drawn, 0u);
     EXPECT_LE(batchedDraws_, stats.batches) << "one draw a batch";
     EXPECT_LT(batchedDraws_, kSide * kSide) << "fewer draws than items";
-    // Roofs, crowns and fence panels are given both ways round: the batches draw one way of each, unculled.
+    // Roofs, crowns and fence panels are given both ways round: the batches draw their one-way faces without culling.
     EXPECT_LT(batchedTriangles_, singleTriangles_ * 9 / 10) << "the same picture in fewer triangles";
 }
 
 TEST_F(ScenicBatchGL, EveryKindLooksTheSameCulledAsUnculled)
 {
-    // The generated solids carry only their outer side, the sheets both: drawn culled, as the program draws them,
+    // The generated solids are outward faces only, the sheets given both ways: drawn culled, as the program draws them,
     // they must show what they show with nothing culled, seen from above and from near the ground.
     const Vector4 eyes[2] = {Vector4(-150, -170, -120), Vector4(-120, -110, -4)}, target(10, 10, -2);
     for (int view = 0; view < 2; view++) {
