@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
+#include "railway/world/ui/camera_pad.h"
 
 /** What a user camera does. */
 enum UserCameraMode : uint32_t {
@@ -23,12 +24,6 @@ constexpr float kCameraWatchAim = 5.0f;        ///< follow and watch aim this fa
 constexpr float kOverheadHighest = 2500.0f;
 constexpr float kOverheadLowest = 20.0f; ///< the plan view comes no nearer the table than this
 
-/** The camera pads, as a drag on them steers the camera. */
-enum CameraPad : uint32_t {
-    CAMERA_PAD_MOVE = 0, ///< slides the camera across: right and forward (up the screen)
-    CAMERA_PAD_PAN = 1,  ///< turns the 3-D view; slides the plan view the way a turn would bring into view
-    CAMERA_PAD_ZOOM = 2, ///< dragged up comes nearer, down goes back
-};
 /** A ZOOM drag of this many pixels halves the distance (up) or doubles it (down); the same length either way gives
  *  reciprocal factors. MOVE and PAN move the view by about the drag's own length on the screen. */
 constexpr float kPadPixelsPerDoubling = 100.0f;

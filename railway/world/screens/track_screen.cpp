@@ -463,7 +463,7 @@ void MenuClick(uint32_t menu, UiGadget *gadget)
 
 /** The camera pad: a drag that began on MOVE, PAN or ZOOM steers the camera while it lasts, unless a drag of the
  *  track's own is under way in the World. */
-void CameraPad(UiWindow *tools)
+void SteerByCameraPads(UiWindow *tools)
 {
     UiGadget *hovered = tools->GetHoveredGadget();
     if (hovered && hovered->GetId() == TRACK_TOOL_INCLINE && gTrackScreen.currentMenu == TRACK_SCREEN_POINTS)
@@ -594,7 +594,7 @@ void TrackScreenUpdate()
     ScreenUpdateWindow(Window(TRACK_WINDOW_ADD_MODE));
     if (UiWindow *tools = Window(TRACK_WINDOW_TOOL_BAR)) {
         tools->Update();
-        CameraPad(tools);
+        SteerByCameraPads(tools);
     }
     ScreenUpdateWindow(Window(TRACK_WINDOW_YELLOW_BAR));
     UiGadget *chooser = Gadget(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSER_GROUP);

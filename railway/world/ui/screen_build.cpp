@@ -135,9 +135,9 @@ bool ScreenDrawTooltip(std::initializer_list<UiWindow *> windows)
     return false;
 }
 
-int32_t ScreenPadPicture(ScreenPad pad, float dx, float dy)
+int32_t ScreenPadPicture(CameraPad pad, float dx, float dy)
 {
-    if (pad == SCREEN_PAD_ZOOM)
+    if (pad == CAMERA_PAD_ZOOM)
         return dy < 0 ? 7 : 6;
     // Per direction: the MOVE picture, then the PAN picture.
     static const int32_t kArrows[8][2] = {{11, 8}, {10, 15}, {12, 19}, {9, 13}, {2, 18}, {1, 16}, {4, 20}, {3, 14}};
@@ -158,7 +158,7 @@ int32_t ScreenPadPicture(ScreenPad pad, float dx, float dy)
         row = 6;
     else
         row = 7;
-    return kArrows[row][pad == SCREEN_PAD_PAN ? 1 : 0];
+    return kArrows[row][pad == CAMERA_PAD_PAN ? 1 : 0];
 }
 
 void ScreenMakeCameraPad(UiButton *pad)
@@ -219,7 +219,7 @@ bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed)
         return false;
     UiGadget *hovered = window->GetHoveredGadget();
     const int32_t id = hovered ? hovered->GetId() : -1;
-    const ScreenPad pad = id == ids.move ? SCREEN_PAD_MOVE : id == ids.pan ? SCREEN_PAD_PAN : SCREEN_PAD_ZOOM;
+    const CameraPad pad = id == ids.move ? CAMERA_PAD_MOVE : id == ids.pan ? CAMERA_PAD_PAN : CAMERA_PAD_ZOOM;
     float dx = 0.0f, dy = 0.0f;
     const bool onPad = id >= 0 && (id == ids.move || id == ids.pan || id == ids.zoom);
     if (onPad && allowed && sPadHooks.drag(dx, dy)) {

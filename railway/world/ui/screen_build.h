@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "railway/world/ui/camera_pad.h"
 #include "railway/world/ui/ui_gadget.h"
 #include "railway/world/ui/ui_window.h"
 
@@ -59,12 +60,9 @@ UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float 
  *  over. */
 void ScreenMakeCameraPad(UiButton *pad);
 
-/** The three camera pads, as every screen that shows them lays them out. */
-enum ScreenPad { SCREEN_PAD_MOVE, SCREEN_PAD_PAN, SCREEN_PAD_ZOOM };
-
 /** The picture a camera pad shows while dragged by (dx, dy) from its press: MOVE and PAN an arrow of the eight
  *  directions (the four diagonals first, then the stronger axis), ZOOM in while dragged up and out while down. */
-int32_t ScreenPadPicture(ScreenPad pad, float dx, float dy);
+int32_t ScreenPadPicture(CameraPad pad, float dx, float dy);
 
 /** The ids of a window's three camera pads. */
 struct ScreenPadIds {
@@ -77,7 +75,7 @@ struct ScreenPadHooks {
     uint32_t (*drag)(float &dx, float &dy);
     /** Holds the pointer where the press began (1) while a pad steers, or lets it go again (0). */
     void (*hold)(uint32_t on);
-    /** Steers the camera in use by this frame's motion of the drag; pad 0 MOVE, 1 PAN, 2 ZOOM. */
+    /** Steers the camera in use by this frame's motion of the drag on a pad (a CameraPad). */
     void (*steer)(uint32_t pad);
     /** Frames the table, or the work chosen on the screen, in the camera in use. */
     void (*home)();

@@ -64,14 +64,14 @@ protected:
 TEST_F(ScreenPadsTest, PicturesShowTheDirectionOfTheDragFromThePress)
 {
     const struct {
-        ScreenPad pad;
+        CameraPad pad;
         float dx, dy;
         int32_t picture;
     } kCases[] = {
-        {SCREEN_PAD_MOVE, 300, 40, 11}, {SCREEN_PAD_MOVE, -30, -150, 9}, {SCREEN_PAD_MOVE, 10, -5, 2},
-        {SCREEN_PAD_MOVE, 0, 0, 3},     {SCREEN_PAD_PAN, -250, 30, 19},  {SCREEN_PAD_PAN, 40, -300, 15},
-        {SCREEN_PAD_PAN, 5, 20, 20},    {SCREEN_PAD_ZOOM, 99, -30, 7}, // dragged up: zooms in
-        {SCREEN_PAD_ZOOM, 0, 50, 6},
+        {CAMERA_PAD_MOVE, 300, 40, 11}, {CAMERA_PAD_MOVE, -30, -150, 9}, {CAMERA_PAD_MOVE, 10, -5, 2},
+        {CAMERA_PAD_MOVE, 0, 0, 3},     {CAMERA_PAD_PAN, -250, 30, 19},  {CAMERA_PAD_PAN, 40, -300, 15},
+        {CAMERA_PAD_PAN, 5, 20, 20},    {CAMERA_PAD_ZOOM, 99, -30, 7}, // dragged up: zooms in
+        {CAMERA_PAD_ZOOM, 0, 50, 6},
     };
     for (const auto &c : kCases)
         EXPECT_EQ(ScreenPadPicture(c.pad, c.dx, c.dy), c.picture) << c.pad << " " << c.dx << " " << c.dy;
@@ -128,7 +128,7 @@ TEST_F(ScreenPadsTest, AnotherWindowsPadsLeaveTheSteeringWindowsHoldAlone)
     other.Update();
     EXPECT_FALSE(ScreenSteerByPad(&other, kIds));
     EXPECT_EQ(g_pads.hold, 1u);
-    EXPECT_EQ(Look(kIds.pan), Picture(ScreenPadPicture(SCREEN_PAD_PAN, 0, 0)));
+    EXPECT_EQ(Look(kIds.pan), Picture(ScreenPadPicture(CAMERA_PAD_PAN, 0, 0)));
 }
 
 } // namespace
