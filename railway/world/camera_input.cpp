@@ -5,8 +5,8 @@
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
+#include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -54,7 +54,8 @@ void GoHome()
     UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
                              ? gApp.tableCamera
                              : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    GetWorldUi().CameraHome(camera);
+    if (camera)
+        camera->Home();
 }
 
 } // namespace

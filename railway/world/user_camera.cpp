@@ -1212,25 +1212,31 @@ void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
         FollowPlanChanges(*camera);
 }
 
-/* On the track screen the zoom heads for the work while the work is in view; else, and elsewhere, for what the
- * view shows in its middle: the ground, the table or the table's nearest edge, never a point in mid-air beside it. */
-void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
+void UserCamera::SteerByPad(uint32_t pad, float dx, float dy, bool keepWork)
 {
-    if (!camera)
-        return;
     Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
     const bool anchored = (keepWork && TrackWork(work) && InView(work)) ||
                           PickViewTarget(g_mkDevice.screenWidth * 0.5f, g_mkDevice.screenHeight * 0.5f, work);
-    camera->Steer(pad, dx, dy, anchored ? &work : nullptr);
+    Steer(pad, dx, dy, anchored ? &work : nullptr);
+}
+
+void UserCamera::ZoomAt(float factor, float x, float y)
+{
+    Vector4 target(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool seen = PickViewTarget(x, y, target);
+    Zoom(factor, seen ? &target : nullptr);
+}
+
+void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
+{
+    if (camera)
+        camera->SteerByPad(pad, dx, dy, keepWork != 0);
 }
 
 void WorldUiLocal::CameraZoomAt(UserCamera *camera, float factor, float x, float y)
 {
-    if (!camera)
-        return;
-    Vector4 target(0.0f, 0.0f, 0.0f, 0.0f);
-    const bool seen = PickViewTarget(x, y, target);
-    camera->Zoom(factor, seen ? &target : nullptr);
+    if (camera)
+        camera->ZoomAt(factor, x, y);
 }
 
 static constexpr float kHomeWorkMargin = 40.0f; ///< Home shows this much round the chosen work
@@ -1294,19 +1300,25 @@ static bool TakeHomeView(UserCamera &camera)
     return false;
 }
 
-void WorldUiLocal::CameraHome(UserCamera *camera)
+void UserCamera::Home()
 {
     // On the Control screen the numbered cameras are the user's chosen views: Home goes back to the chosen one.
-    if (camera && gApp.world && gApp.world->mode == WORLD_DYNACOR && TakeHomeView(*camera))
+    if (gApp.world && gApp.world->mode == WORLD_DYNACOR && TakeHomeView(*this))
         return;
     CameraFrame frame;
-    if (!camera || !HomeFrame(frame))
+    if (!HomeFrame(frame))
         return;
-    if (camera->mode == CAMERA_OVERHEAD) {
+    if (mode == CAMERA_OVERHEAD) {
         const PlanViewport viewport = CurrentPlanViewport();
-        FrameOverhead(*camera, frame, viewport.width, viewport.height, viewport.freeTop, viewport.freeBottom);
+        FrameOverhead(*this, frame, viewport.width, viewport.height, viewport.freeTop, viewport.freeBottom);
     } else
-        FrameClearOfFurniture(*camera, frame);
+        FrameClearOfFurniture(*this, frame);
+}
+
+void WorldUiLocal::CameraHome(UserCamera *camera)
+{
+    if (camera)
+        camera->Home();
 }
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
@@ -1317,23 +1329,27 @@ static constexpr float kStartTiltDegrees = 32.0f;
 
 /* The fixed start suits the loft; in another room (a new layout keeps the room chosen) it may stand outside or
  * face a wall, and then the camera frames the table as the designer does. */
-void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
+void UserCamera::AimAtStart()
 {
-    if (!camera)
-        return;
-    camera->mode = CAMERA_FREE;
-    camera->right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
-    camera->forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), camera->right, kStartTiltDegrees);
-    camera->up = camera->forward.Cross(camera->right);
-    camera->eye = camera->requested = kStartEye;
+    mode = CAMERA_FREE;
+    right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+    forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), right, kStartTiltDegrees);
+    up = forward.Cross(right);
+    eye = requested = kStartEye;
     CameraFrame table;
     if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
         return;
     // Seen when its middle is: the table is wide, and the fixed start shows most of it.
     const float middle = 0.5f * (table.minX + table.maxX), across = 0.5f * (table.minY + table.maxY);
     const CameraFrame centre = {middle, across, middle, across};
-    if (!StaysInRoom(kStartEye) || !SeesCorners(centre, kStartEye, camera->forward, camera->right, camera->up))
-        FrameClearOfFurniture(*camera, table);
+    if (!StaysInRoom(kStartEye) || !SeesCorners(centre, kStartEye, forward, right, up))
+        FrameClearOfFurniture(*this, table);
+}
+
+void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
+{
+    if (camera)
+        camera->AimAtStart();
 }
 
 void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target)
@@ -1470,7 +1486,6 @@ void PlaceTableCameras()
         KeepCameraHomes();
         return;
     }
-    WorldUi &ui = GetWorldUi();
     const Vector4 middle((table.minX + table.maxX) * 0.5f, (table.minY + table.maxY) * 0.5f, 0.0f, 0.0f);
     const float width = table.maxX - table.minX, depth = table.maxY - table.minY;
     const float size = std::fmax(std::fmax(width, depth), 1.0f);
@@ -1484,7 +1499,7 @@ void PlaceTableCameras()
     // 0: the first view, across the table from the room's far end; looking at the table's heart where its
     // rectangle's middle lies off it.
     if (c[0]) {
-        ui.CameraAimAtStart(c[0]);
+        c[0]->AimAtStart();
         if (!PointOnTable(middle.x, middle.y))
             AimUserCamera(*c[0], c[0]->eye, heart);
     }

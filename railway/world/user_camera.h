@@ -86,6 +86,22 @@ public:
      * @return 1
      */
     uint32_t Zoom(float factor, const Vector4 *anchor);
+    /**
+     * Steers by one frame of a camera pad's drag, the zoom heading for the track's work where keepWork is set and
+     * the work is in view, else for what the view shows in its middle: the ground, the table or the table's
+     * nearest edge, never a point in mid-air beside it.
+     * @param pad CameraPad
+     */
+    void SteerByPad(uint32_t pad, float dx, float dy, bool keepWork);
+    /** Multiplies the distance to what the view shows at a point (back-buffer pixels) by a factor. */
+    void ZoomAt(float factor, float x, float y);
+    /**
+     * The way home: on the Control screen a numbered camera takes its home view again; elsewhere, or without one,
+     * the camera frames the work chosen in the World's mode (the selected track, the chosen item), else the table.
+     */
+    void Home();
+    /** The first view: a free camera onto the starting table from the room's far end. */
+    void AimAtStart();
 
 private:
     uint32_t EffectiveMode() const;

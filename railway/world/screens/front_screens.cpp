@@ -13,7 +13,6 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -282,7 +281,8 @@ int32_t PieceCatalogueNumber(int32_t piece)
 void NewLayout()
 {
     ResetLayout();
-    GetWorldUi().CameraAimAtStart(gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
+    if (UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras])
+        camera->AimAtStart();
     LayoutMarkUnchanged();
 }
 /** A layout saved or loaded is the one the QUIT, LOAD and NEW questions measure changes from. */

@@ -568,7 +568,7 @@ TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
              c.Apply();
          }},
         {"aimed from outside", [](UserCamera &c) { AimUserCamera(c, Vector4(-5000, 0, -800), Vector4(0, 0, 0)); }},
-        {"the start camera", [](UserCamera &c) { LocalWorldUi().CameraAimAtStart(&c); }},
+        {"the start camera", [](UserCamera &c) { c.AimAtStart(); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -847,13 +847,12 @@ TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
         table.points[table.count++] = corner;
     table.closed = 1;
     gTablePolygons.count = 1;
-    WorldUiLocal ui;
     for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         UserCamera c = LookingAtTheTable(mode);
         for (int i = 0; i < 40; i++) // far off: zoomed in beside the table and turned away
             c.Steer(i % 2 ? CAMERA_PAD_ZOOM : CAMERA_PAD_PAN, 40, -40, nullptr);
-        ui.CameraHome(&c);
+        c.Home();
         for (const Vector4 &corner : corners)
             EXPECT_TRUE(PlanViewShows(c, corner)) << corner.x << " " << corner.y;
     }
@@ -864,7 +863,7 @@ TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
     gTrackLayout.selection.flags[piece] = 1;
     gTrackLayout.selection.count = 1;
     UserCamera c = LookingAtTheTable(CAMERA_OVERHEAD);
-    ui.CameraHome(&c);
+    c.Home();
     EXPECT_TRUE(PlanViewShows(c, gTrackLayout.pieces[piece].position));
     EXPECT_FALSE(PlanViewShows(c, corners[0])) << "the selected track, not the whole table";
     gTablePolygons.count = 0;
@@ -889,13 +888,12 @@ TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
     }
     table.closed = 1;
     gTablePolygons.count = 1;
-    WorldUiLocal ui;
     const Vector4 eyes[] = {{-600, 40, -150}, {600, -60, -150}, {30, 520, -150}, {-50, -520, -150}, {-500, -450, -200}};
     for (const Vector4 &from : eyes) {
         SCOPED_TRACE(std::to_string(from.x) + ", " + std::to_string(from.y));
         UserCamera c;
         AimUserCamera(c, from, Vector4(from.x * 2, from.y * 2, 0)); // looking away, out to the wall
-        ui.CameraHome(&c);
+        c.Home();
         c.Apply();
         // On its own side of the table, or, where the room's roof is too low to see the table whole from there
         // clear of the furniture along the walls, at the corner beside it: never round on the far side.
@@ -972,7 +970,6 @@ TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
     const ScreenAtSize screen(640, 480);
     ChooseLargeRoom(world);
     LayTable({{{-450, -250, 0}, {450, -250, 0}, {450, 250, 0}, {-450, 250, 0}}});
-    WorldUiLocal ui;
     const struct {
         float across, down; ///< the pointer, -1 to 1 across and down the view
     } kPointers[] = {{0.9f, -0.7f}, {-0.9f, -0.7f}, {0.9f, 0.8f}, {-0.9f, 0.8f}, {0, 0}};
@@ -985,7 +982,7 @@ TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
                              std::to_string(notches) + " notches");
                 UserCamera c;
                 AimUserCamera(c, from, Vector4(0, 0, 0));
-                ui.CameraHome(&c);
+                c.Home();
                 const float homeWall = std::fmin(700 - std::fabs(c.eye.x), 600 - std::fabs(c.eye.y));
                 for (int k = 0; k < notches; k++) {
                     Vector4 at;
@@ -1088,7 +1085,7 @@ TEST_F(CameraTest, TheCamerasOfANewTableLookAtIt)
         for (int k = 0; k < 6; k++)
             cameras[2].Zoom(kWheelNotchFactor, nullptr);
         world.mode = WORLD_DYNACOR;
-        LocalWorldUi().CameraHome(&cameras[2]);
+        cameras[2].Home();
         EXPECT_LT(cameras[2].eye.Subtract(placed.eye).Length(), 0.01f);
         EXPECT_NEAR(MKDot3(cameras[2].forward, placed.forward), 1.0f, 1e-5f);
         world.mode = WORLD_FRONTEND;
