@@ -343,9 +343,8 @@ void BuildCameraBar(MKScene *bank)
         cam->SetTooltipId(109);
         cam->SetPressValue(0.0001f);
     }
-    AddCameraPads(w, kPads, b - 24);
-    // Left of MOVE: the mode plates stand right of ZOOM.
-    ScreenAddHomePad(w, BAR_HOME, 320 - 93.5f, b - 24, 30, 30);
+    // Home left of MOVE: the mode plates stand right of ZOOM.
+    ScreenAddCameraPads(w, kPads, BAR_HOME, b - 24, SCREEN_PADS_VIRTUAL, true);
     const struct {
         const char *name;
         int32_t id;

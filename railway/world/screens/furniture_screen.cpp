@@ -31,11 +31,9 @@ UiWindow *backdrop_window = nullptr;
 UiWindow *arrows_window = nullptr;
 
 constexpr int32_t kPage = 3;     ///< the bank's folder of the screen's looks
-constexpr int32_t kPadPage = 15; ///< the camera pads' pictures
 constexpr int32_t kToolLook = 6; ///< a tool button; its hover look is the next picture
 constexpr int32_t kChosenToolLook = 27;
 constexpr int32_t kPanelLook = 5;
-constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN and ZOOM while no pad is dragged
 constexpr float kSlideSpeed = 0.4f;
 
 /** The frame's buttons as the pointer gave them, before a control took the click. */
@@ -142,23 +140,8 @@ void BuildArrows(MKScene *bank)
         bar->SetGroupId(4);
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
     }
-    const struct {
-        const char *name;
-        int32_t id;
-        float dx;
-        int32_t tooltip;
-    } pads[] = {{"MOVE", FURNITURE_ID_PAD_MOVE, -49.5f, 306},
-                {"PAN", FURNITURE_ID_PAD_PAN, 0, 307},
-                {"ZOOM", FURNITURE_ID_PAD_ZOOM, 49.5f, 308}};
-    for (int i = 0; i < 3; i++) {
-        UiButton *b = AddButton(w, pads[i].name, pads[i].id, 320 + pads[i].dx * s, 480 - 100 * s, 48 * s, 48 * s,
-                                kPadPage, kPadRest[i], 0, pads[i].tooltip);
-        if (b == nullptr)
-            continue;
-        ScreenMakeCameraPad(b);
-        b->SetPressValue(0.0001f);
-    }
-    ScreenAddHomePad(w, FURNITURE_ID_PAD_HOME, 320 + 93.5f * s, 480 - 100 * s, 30 * s, 30 * s);
+    ScreenAddCameraPads(w, {FURNITURE_ID_PAD_MOVE, FURNITURE_ID_PAD_PAN, FURNITURE_ID_PAD_ZOOM}, FURNITURE_ID_PAD_HOME,
+                        480 - 100 * s, SCREEN_PADS_BY_HEIGHT);
     const struct {
         const char *name;
         int32_t id;

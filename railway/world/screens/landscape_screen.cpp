@@ -32,8 +32,6 @@ constexpr uint32_t kDimTint = 0xFF808080u;
 constexpr int32_t kShownButtons = 15; ///< strip buttons shown at once
 constexpr int32_t kMaxScroll = 4;
 constexpr int32_t kPaintGroup = 6;
-constexpr int32_t kPadPage = 15;
-constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN, ZOOM pictures at rest
 constexpr float kMaxRadius = 100.0f, kMinRadius = 2.0f;
 constexpr float kBrushStep = 1.25f; ///< BIGGER multiplies the radius by this, SMALLER divides it
 
@@ -223,25 +221,8 @@ void LandscapeScreenBuild(MKScene *bank)
     ScreenAddGroup(w, LAND_PAD_BAR, 320, 480 - ScreenPx(91.75f), ScreenPx(150), ScreenPx(63), 3, 5);
     if (UiGadget *bar = MainGadget(LAND_PAD_BAR))
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
-    const struct {
-        const char *name;
-        int32_t id;
-        float x;
-        int32_t tooltip;
-    } kPads[] = {{"MOVE", LAND_PAD_MOVE, 320 - ScreenPx(49.5f), 306},
-                 {"PAN", LAND_PAD_PAN, 320, 307},
-                 {"ZOOM", LAND_PAD_ZOOM, 320 + ScreenPx(49.5f), 308}};
-    for (int k = 0; k < 3; k++) {
-        const auto &p = kPads[k];
-        UiButton *b = Button(w, p.name, p.id, p.x, 480 - ScreenPx(100), ScreenPx(48), ScreenPx(48), kPadPage,
-                             kPadRest[k], 0);
-        if (!b)
-            continue;
-        ScreenMakeCameraPad(b);
-        b->SetPressValue(0.0001f);
-        b->SetTooltipId(p.tooltip);
-    }
-    ScreenAddHomePad(w, LAND_PAD_HOME, 320 + ScreenPx(93.5f), 480 - ScreenPx(100), ScreenPx(30), ScreenPx(30));
+    ScreenAddCameraPads(w, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM}, LAND_PAD_HOME, 480 - ScreenPx(100),
+                        SCREEN_PADS_BY_HEIGHT);
 
     UiWindow *pw = new UiWindow(0, ScreenPx(62), 16 * kLandscapeStripSpacing, ScreenPx(120));
     paint_window = pw;

@@ -52,8 +52,6 @@ constexpr uint32_t kRed = 0xFFFF0000u;                                          
 constexpr float kFlexCaptionY = 92, kFlexCaptionWidth = 440, kFlexCaptionHeight = 24; ///< pixels, in the tool bar
 constexpr const char *kFlexCaption = "Drag the points to bend it; double-click it or press Return to lay it";
 constexpr int32_t kPage = 3;                             ///< the interface's shared pictures
-constexpr int32_t kPadPage = 15;                         ///< the camera pad's pictures
-constexpr float kHomePadX = 93.5f, kHomePadSize = 30.0f; ///< the Home button right of ZOOM, pixels
 constexpr int32_t kNoId = -1;                            ///< backdrops, which no handler looks for
 constexpr int32_t kChooserGroupId = 8;                   ///< option group of the ADD MODE chooser
 constexpr int32_t kMessageBackdropId = 10000;            ///< the message window's panel
@@ -109,9 +107,6 @@ const MenuInfo kMenus[kTrackScreenMenus] = {
 
 /** The bridges are the last two buttons of STRAIGHTS. */
 constexpr int32_t kFirstBridgeButton = 4;
-
-/** Pictures the pad buttons show at rest. */
-constexpr int32_t kPadRestPicture[3] = {0, 17, 5};
 
 float PxX(float value)
 {
@@ -292,19 +287,8 @@ void BuildToolBar(MKScene *bank)
             // clicks there: the picture starts below them, its foot where it was.
             b->SetUvRect(0, -0.125f, 1, 1);
         }
-    const struct {
-        const char *name;
-        int32_t id;
-        float x;
-        int32_t tooltip;
-    } kPad[] = {{"MOVE", TRACK_TOOL_MOVE, 320 - PxX(49.5f), 306},
-                {"PAN", TRACK_TOOL_PAN, 320, 307},
-                {"ZOOM", TRACK_TOOL_ZOOM, 320 + PxX(49.5f), 308}};
-    for (int i = 0; i < 3; i++)
-        if (UiButton *b = PictureButton(w, kPad[i].name, kPad[i].id, kPad[i].x, 480 - PxY(100), PxX(48), PxY(48),
-                                        kPadPage, kPadRestPicture[i], kPad[i].tooltip))
-            ScreenMakeCameraPad(b);
-    ScreenAddHomePad(w, TRACK_TOOL_HOME, 320 + PxX(kHomePadX), 480 - PxY(100), PxX(kHomePadSize), PxY(kHomePadSize));
+    ScreenAddCameraPads(w, {TRACK_TOOL_MOVE, TRACK_TOOL_PAN, TRACK_TOOL_ZOOM}, TRACK_TOOL_HOME, 480 - PxY(100),
+                        SCREEN_PADS_PIXEL_TRUE);
     // Under the strip, on a panel of its own so that it reads over any ground; shown while flexible track is shaped.
     if (UiOptionGroup *caption = Backdrop(w, TRACK_TOOL_FLEX_CAPTION, 320, PxY(kFlexCaptionY), PxX(kFlexCaptionWidth),
                                           PxY(kFlexCaptionHeight), kPage, 5)) {

@@ -301,8 +301,7 @@ void BuildArrows(MKScene *bank)
     }
     // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it.
     const float padRow = 480 - ScreenPx(76) - ScreenPx(24);
-    AddCameraPads(w, kPads, padRow, true);
-    ScreenAddHomePad(w, PAD_HOME, 320 + ScreenPxWide(93.5f), padRow, ScreenPxWide(30), ScreenPx(30));
+    ScreenAddCameraPads(w, kPads, PAD_HOME, padRow, SCREEN_PADS_PIXEL_TRUE);
 }
 
 /** Sub-state 4 with the type buttons, the strip arrows' backgrounds and PLACE TRAIN chosen. */

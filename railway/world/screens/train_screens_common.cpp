@@ -67,32 +67,6 @@ void AddArrowPair(UiWindow *window, const ArrowPair &pair)
     }
 }
 
-/** Resting looks of the pads in folder 15. */
-constexpr int32_t kMoveRest = 0, kPanRest = 17, kZoomRest = 5;
-
-void AddCameraPads(UiWindow *window, const ScreenPadIds &ids, float y, bool pixelTrue)
-{
-    auto across = [pixelTrue](float v) { return pixelTrue ? ScreenPxWide(v) : v; };
-    auto down = [pixelTrue](float v) { return pixelTrue ? ScreenPx(v) : v; };
-    const struct {
-        const char *name;
-        int32_t id;
-        float dx;
-        int32_t look, tooltip;
-    } kPads[] = {{"MOVE", ids.move, -49.5f, kMoveRest, 306},
-                 {"PAN", ids.pan, 0, kPanRest, 307},
-                 {"ZOOM", ids.zoom, 49.5f, kZoomRest, 308}};
-    for (const auto &p : kPads) {
-        UiButton *b = ScreenAddPictureButton(window, p.name, p.id, 320 + across(p.dx), y, across(48), down(48), 15,
-                                             p.look);
-        if (!b)
-            continue;
-        b->SetTooltipId(p.tooltip);
-        b->SetPressValue(0.0001f);
-        ScreenMakeCameraPad(b);
-    }
-}
-
 void DrawScreenText(const char *text, float x, float y)
 {
     MKTextDesc d = {};

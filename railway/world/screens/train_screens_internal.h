@@ -38,11 +38,6 @@ struct ArrowPair {
 /** Adds the groups and the arrows (folder 3 pictures 8 and 9, grey at rest). */
 void AddArrowPair(UiWindow *window, const ArrowPair &pair);
 
-/** The camera pads' ids in a window. */
-/** Adds MOVE, PAN and ZOOM with their resting looks around the bar's centre (x 320, y); their sizes and
- *  spacing in virtual units, or, when pixelTrue, in pixels whatever the screen's size. */
-void AddCameraPads(UiWindow *window, const ScreenPadIds &ids, float y, bool pixelTrue = false);
-
 /** Draws a text in font 2 at a pixel position. */
 void DrawScreenText(const char *text, float x, float y);
 /** A plain box of the virtual screen. */

@@ -251,6 +251,40 @@ void ScreenGoHome()
     sPadHooks.home();
 }
 
+/** A pad bar's width or position across, given in pixels. */
+static float PadAcross(ScreenPadScale scale, float px)
+{
+    return scale == SCREEN_PADS_PIXEL_TRUE ? ScreenPxWide(px) : scale == SCREEN_PADS_BY_HEIGHT ? ScreenPx(px) : px;
+}
+
+/** A pad bar's height, given in pixels. */
+static float PadDown(ScreenPadScale scale, float px)
+{
+    return scale == SCREEN_PADS_VIRTUAL ? px : ScreenPx(px);
+}
+
+void ScreenAddCameraPads(UiWindow *window, const ScreenPadIds &ids, int32_t home, float y, ScreenPadScale scale,
+                         bool homeLeft)
+{
+    const struct {
+        const char *name;
+        int32_t id;
+        float dx;
+        int32_t tooltip;
+    } kPads[3] = {{"MOVE", ids.move, -49.5f, 306}, {"PAN", ids.pan, 0, 307}, {"ZOOM", ids.zoom, 49.5f, 308}};
+    for (int k = 0; k < 3; k++) {
+        UiButton *b = ScreenAddPictureButton(window, kPads[k].name, kPads[k].id, 320 + PadAcross(scale, kPads[k].dx), y,
+                                             PadAcross(scale, 48), PadDown(scale, 48), kPadFolder, kPadRest[k]);
+        if (!b)
+            continue;
+        b->SetTooltipId(kPads[k].tooltip);
+        b->SetPressValue(0.0001f);
+        ScreenMakeCameraPad(b);
+    }
+    const float homeDx = PadAcross(scale, homeLeft ? -93.5f : 93.5f);
+    ScreenAddHomePad(window, home, 320 + homeDx, y, PadAcross(scale, 30), PadDown(scale, 30));
+}
+
 /** Moves a gadget to a height in screen pixels, keeping its x. */
 static void MoveToRow(UiGadget *gadget, float y)
 {

@@ -104,6 +104,22 @@ UiButton *ScreenAddHomePad(UiWindow *window, int32_t id, float x, float y, float
 /** Frames the table, or the chosen work (the Home button's and the Home key's way back). */
 void ScreenGoHome();
 
+/** How a pad bar's sizes follow the window. */
+enum ScreenPadScale : uint32_t {
+    SCREEN_PADS_VIRTUAL,    ///< sizes in virtual units: the bar grows with the window
+    SCREEN_PADS_BY_HEIGHT,  ///< n pixels high and the same number of virtual units wide: pixel-true on a 4:3 window
+    SCREEN_PADS_PIXEL_TRUE, ///< n pixels either way
+};
+
+/**
+ * The pad bar every screen with camera pads shows: MOVE, PAN and ZOOM, 48 x 48 px, 49.5 px apart and centred
+ * across the window, each with its tooltip, and the Home button of 30 x 30 px beside them in their style, 93.5 px
+ * from PAN's middle: right of ZOOM, or left of MOVE with homeLeft.
+ * @param y the row of their middles, virtual units
+ */
+void ScreenAddCameraPads(UiWindow *window, const ScreenPadIds &ids, int32_t home, float y, ScreenPadScale scale,
+                         bool homeLeft = false);
+
 /**
  * One line beside the pointer over the view, saying what a click there would do or why it would do nothing: the
  * words up to their first line break, in white on a box of teal (a click acts) or red (refused). It stands wholly

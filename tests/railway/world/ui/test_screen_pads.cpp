@@ -14,6 +14,7 @@ struct PadWorld {
 PadWorld g_pads;
 
 constexpr ScreenPadIds kIds = {21, 22, 23};
+constexpr int32_t kHome = 24;
 
 /** The fixture's bank handle of a pad picture. */
 int Picture(int picture)
@@ -37,12 +38,8 @@ protected:
         h.hold = [](uint32_t on) { g_pads.hold = on; };
         h.steer = [](uint32_t pad) { g_pads.steered.push_back(static_cast<int>(pad)); };
         window.SetTextureBank(reinterpret_cast<MKScene *>(0x100)); // the recorder never reads it
-        const int32_t ids[3] = {kIds.move, kIds.pan, kIds.zoom}, rest[3] = {0, 17, 5};
-        for (int k = 0; k < 3; k++) {
-            UiButton *b = ScreenAddPictureButton(&window, "PAD", ids[k], 100.0f + 50.0f * k, 400, 48, 48, 15, rest[k]);
-            ScreenMakeCameraPad(b);
-        }
-        ScreenAddPictureButton(&window, "OTHER", 30, 400, 400, 48, 48, 3, 6);
+        ScreenAddCameraPads(&window, kIds, kHome, 400, SCREEN_PADS_VIRTUAL);
+        ScreenAddPictureButton(&window, "OTHER", 30, 100, 400, 48, 48, 3, 6);
     }
     void TearDown() override
     {
@@ -129,6 +126,50 @@ TEST_F(ScreenPadsTest, AnotherWindowsPadsLeaveTheSteeringWindowsHoldAlone)
     EXPECT_FALSE(ScreenSteerByPad(&other, kIds));
     EXPECT_EQ(g_pads.hold, 1u);
     EXPECT_EQ(Look(kIds.pan), Picture(ScreenPadPicture(CAMERA_PAD_PAN, 0, 0)));
+}
+
+/** The bar every screen builds: PAN in the middle of the window with MOVE and ZOOM either side and Home beside
+ *  them, in pixels or in virtual units as the screen asks; on a window wider than 4:3 the three sizings part. */
+TEST_F(ScreenPadsTest, ThePadBarIsSizedAsTheScreenAsks)
+{
+    SetScreen(1280, 720);
+    const struct {
+        ScreenPadScale scale;
+        bool homeLeft;
+        float padW, padH; ///< pixels
+    } kCases[] = {{SCREEN_PADS_PIXEL_TRUE, false, 48, 48},
+                  {SCREEN_PADS_BY_HEIGHT, false, 64, 48},
+                  {SCREEN_PADS_VIRTUAL, true, 96, 72}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale));
+        UiWindow bar{0, 0, 640, 480};
+        bar.SetTextureBank(reinterpret_cast<MKScene *>(0x100));
+        ScreenAddCameraPads(&bar, kIds, kHome, 400, c.scale, c.homeLeft);
+        const UiGadget *move = bar.FindById(kIds.move), *pan = bar.FindById(kIds.pan), *zoom = bar.FindById(kIds.zoom),
+                       *home = bar.FindById(kHome);
+        ASSERT_TRUE(move && pan && zoom && home);
+        const float across = c.padW / 48; // pixels of one pixel of the 640 x 480 bar
+        EXPECT_FLOAT_EQ(pan->x, 640);
+        EXPECT_FLOAT_EQ(pan->y, 400 * 720 / 480.0f);
+        for (const UiGadget *pad : {move, pan, zoom}) {
+            EXPECT_FLOAT_EQ(pad->w, c.padW);
+            EXPECT_FLOAT_EQ(pad->h, c.padH);
+            EXPECT_EQ(pad->y, pan->y);
+        }
+        EXPECT_FLOAT_EQ(pan->x - move->x, 49.5f * across);
+        EXPECT_FLOAT_EQ(zoom->x - pan->x, 49.5f * across);
+        EXPECT_FLOAT_EQ(home->x - pan->x, (c.homeLeft ? -93.5f : 93.5f) * across);
+        EXPECT_EQ(home->y, pan->y);
+        EXPECT_FLOAT_EQ(home->w, 30 * across);
+        EXPECT_FLOAT_EQ(home->h, c.padH * 30 / 48);
+        EXPECT_EQ(move->GetStateTexture(0), Picture(0));
+        EXPECT_EQ(pan->GetStateTexture(0), Picture(17));
+        EXPECT_EQ(zoom->GetStateTexture(0), Picture(5));
+        EXPECT_EQ(home->GetStateTexture(0), Picture(21));
+        EXPECT_EQ(move->GetTooltipId(), 306);
+        EXPECT_EQ(pan->GetTooltipId(), 307);
+        EXPECT_EQ(zoom->GetTooltipId(), 308);
+    }
 }
 
 } // namespace
