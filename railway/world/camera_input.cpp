@@ -11,12 +11,12 @@
 namespace {
 
 /** A held button counts for a pad only when its press landed on the interface. */
-uint32_t PadDrag(float &dx, float &dy)
+bool PadDrag(float &dx, float &dy)
 {
     dx = dy = 0.0f;
     const Pointer *p = gApp.pointer;
     if (!p)
-        return 0;
+        return false;
     // The frame in which the button comes up still brings the motion made before it: on a slow machine a long
     // stretch of the drag and the release arrive in the same frame, or the whole drag in the frame of its press
     // and then its release in the next, after the pointer may have been taken for out of the window.
@@ -24,13 +24,13 @@ uint32_t PadDrag(float &dx, float &dy)
     const bool left = (down & (1u << POINTER_LEFT)) && gApp.hudLeftPress;
     const bool right = (down & (1u << POINTER_RIGHT)) && gApp.hudRightPress;
     if (!left && !right)
-        return 0;
+        return false;
     dx = static_cast<float>(p->dragX);
     dy = static_cast<float>(p->dragY);
-    return 1;
+    return true;
 }
 
-void HoldPointer(uint32_t on)
+void HoldPointer(bool on)
 {
     if (gApp.pointer)
         gApp.pointer->SteerByDrag(on);

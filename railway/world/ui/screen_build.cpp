@@ -175,12 +175,12 @@ constexpr int32_t kPadFolder = 15;          ///< the bank folder of the pads' pi
 constexpr int32_t kPadRest[3] = {0, 17, 5}; ///< MOVE, PAN and ZOOM while no drag steers
 const UiWindow *sSteeringWindow = nullptr;  ///< the window whose pad steers, null none
 
-uint32_t NoPadDrag(float &dx, float &dy)
+bool NoPadDrag(float &dx, float &dy)
 {
     dx = dy = 0.0f;
-    return 0;
+    return false;
 }
-void NoPadHold(uint32_t)
+void NoPadHold(bool)
 {}
 void NoPadSteer(uint32_t)
 {}
@@ -225,14 +225,14 @@ bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed)
     if (onPad && allowed && sPadHooks.drag(dx, dy)) {
         ScreenLoadAllLooks(hovered, kPadFolder, ScreenPadPicture(pad, dx, dy));
         if (sSteeringWindow != window)
-            sPadHooks.hold(1); // the pointer stays on the pad while its own motion steers, past the window's edge
+            sPadHooks.hold(true); // the pointer stays on the pad while its own motion steers, past the window's edge
         sSteeringWindow = window;
         sPadHooks.steer(static_cast<uint32_t>(pad));
         return true;
     }
     if (sSteeringWindow == window) {
         RestPads(window, ids);
-        sPadHooks.hold(0);
+        sPadHooks.hold(false);
         sSteeringWindow = nullptr;
     }
     return false;

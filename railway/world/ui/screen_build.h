@@ -71,10 +71,10 @@ struct ScreenPadIds {
 
 /** How the camera pads reach the pointer and the camera. The World fills them; tests replace them. */
 struct ScreenPadHooks {
-    /** @return 1 while a button is held whose press began on the interface, with the drag from the press (px) */
-    uint32_t (*drag)(float &dx, float &dy);
-    /** Holds the pointer where the press began (1) while a pad steers, or lets it go again (0). */
-    void (*hold)(uint32_t on);
+    /** @return true while a button is held whose press began on the interface, with the drag from the press (px) */
+    bool (*drag)(float &dx, float &dy);
+    /** Holds the pointer where the press began while a pad steers, or lets it go again. */
+    void (*hold)(bool on);
     /** Steers the camera in use by this frame's motion of the drag on a pad (a CameraPad). */
     void (*steer)(uint32_t pad);
     /** Frames the table, or the work chosen on the screen, in the camera in use. */

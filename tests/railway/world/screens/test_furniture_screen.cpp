@@ -23,7 +23,7 @@ char g_bank_stand_in;
 MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
 /** The pad the screen last steered by, -1 none, and whether a drag that began on the interface is held. */
 int32_t g_steered = -1;
-uint32_t g_padHeld = 0;
+bool g_padHeld = false;
 
 class FurnitureScreenTest : public UiTest {
 protected:
@@ -34,7 +34,7 @@ protected:
         ResetFurnitureScreenHooks();
         g_log.clear();
         g_steered = -1;
-        g_padHeld = 0;
+        g_padHeld = false;
         FurnitureScreenHooks &h = GetFurnitureScreenHooks();
         h.infoShow = [](uint32_t model, const char *file, int32_t flag) {
             g_log.push_back("info " + std::to_string(model) + " " + file + " " + std::to_string(flag));
@@ -242,12 +242,12 @@ TEST_F(FurnitureScreenTest, CameraPadsSteerWhileHeldAndRestAfterwards)
 {
     UiGadget *zoom = FurnitureArrowsWindow()->FindById(FURNITURE_ID_PAD_ZOOM);
     const float zx = zoom->x, zy = FurnitureArrowsWindow()->y + zoom->y;
-    g_padHeld = 1;
+    g_padHeld = true;
     Pointer(zx, zy, true, false);
     ScreenFrame();
     EXPECT_EQ(g_steered, static_cast<int32_t>(CAMERA_PAD_ZOOM));
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 7 + 1); // dragged up: zooming in
-    g_padHeld = 0;
+    g_padHeld = false;
     Pointer(zx, zy, false, false);
     ScreenFrame();
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 5 + 1);

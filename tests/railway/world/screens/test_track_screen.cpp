@@ -28,10 +28,11 @@ namespace {
 /** What the screen asked of the World. */
 struct ScreenWorld {
     std::vector<std::string> calls;
-    uint32_t view = 0, labels = 0, dragActive = 0, padHeld = 0;
+    uint32_t view = 0, labels = 0, dragActive = 0;
+    bool padHeld = false;
     float dx = 0, dy = 0;
     int32_t steered = -1; ///< the pad the screen last steered the camera by, -1 none
-    uint32_t hold = 0;
+    bool hold = false;
     std::string banner;
     uint32_t bannerColour = 0;
 };
@@ -78,7 +79,7 @@ protected:
             dy = g_world.dy;
             return g_world.padHeld;
         };
-        pads.hold = [](uint32_t on) { g_world.hold = on; };
+        pads.hold = [](bool on) { g_world.hold = on; };
         GetTrackWorldHooks().showMessage = [](const char *text, uint32_t colour) {
             g_world.banner = text;
             g_world.bannerColour = colour;
@@ -500,13 +501,13 @@ TEST_F(TrackScreenTest, CameraPadSteersWhileHeldButWaitsForATrackDrag)
     UiGadget *move = Tool(TRACK_TOOL_MOVE);
     float x, y;
     Centre(move, x, y);
-    g_world.padHeld = 1;
+    g_world.padHeld = true;
     g_world.dx = 60;
     g_world.dy = 40;
     Pointer(x, y, true, true);
     Run();
     EXPECT_EQ(g_world.steered, TRACK_TOOL_MOVE - TRACK_TOOL_MOVE);
-    EXPECT_EQ(g_world.hold, 1u);
+    EXPECT_TRUE(g_world.hold);
     EXPECT_EQ(move->GetStateTexture(0), Texture(15, 11));
 
     // A flexible drag in the World keeps the pad still.
@@ -515,7 +516,7 @@ TEST_F(TrackScreenTest, CameraPadSteersWhileHeldButWaitsForATrackDrag)
     Pointer(x, y, true, false);
     Run();
     EXPECT_EQ(g_world.steered, -1);
-    EXPECT_EQ(g_world.hold, 0u);
+    EXPECT_FALSE(g_world.hold);
     EXPECT_EQ(move->GetStateTexture(0), Texture(15, 0));
 }
 

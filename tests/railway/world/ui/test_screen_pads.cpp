@@ -6,9 +6,9 @@ namespace {
 
 /** What the pads asked of the World. */
 struct PadWorld {
-    uint32_t held = 0;        ///< a button whose press began on the interface is down
+    bool held = false;        ///< a button whose press began on the interface is down
     float dx = 0, dy = 0;     ///< its drag from the press
-    uint32_t hold = 0;        ///< the pointer held (1) or let go (0), as last asked
+    bool hold = false;        ///< the pointer held, or let go, as last asked
     std::vector<int> steered; ///< the pads steered by, in order
 };
 PadWorld g_pads;
@@ -35,7 +35,7 @@ protected:
             dy = g_pads.dy;
             return g_pads.held;
         };
-        h.hold = [](uint32_t on) { g_pads.hold = on; };
+        h.hold = [](bool on) { g_pads.hold = on; };
         h.steer = [](uint32_t pad) { g_pads.steered.push_back(static_cast<int>(pad)); };
         window.SetTextureBank(reinterpret_cast<MKScene *>(0x100)); // the recorder never reads it
         ScreenAddCameraPads(&window, kIds, kHome, 400, SCREEN_PADS_VIRTUAL);
@@ -50,7 +50,7 @@ protected:
     bool FrameOn(int32_t id, bool allowed = true)
     {
         UiGadget *g = window.FindById(id);
-        Pointer(g->x, g->y, g_pads.held != 0, false);
+        Pointer(g->x, g->y, g_pads.held, false);
         window.Update();
         return ScreenSteerByPad(&window, kIds, allowed);
     }
@@ -76,42 +76,42 @@ TEST_F(ScreenPadsTest, PicturesShowTheDirectionOfTheDragFromThePress)
 
 TEST_F(ScreenPadsTest, ADragSteersWhileHeldThenThePadsRestAndThePointerGoes)
 {
-    g_pads.held = 1;
+    g_pads.held = true;
     g_pads.dx = -40, g_pads.dy = 30;
     EXPECT_TRUE(FrameOn(kIds.move));
     EXPECT_TRUE(FrameOn(kIds.move));
     EXPECT_EQ(g_pads.steered, (std::vector<int>{0, 0}));
-    EXPECT_EQ(g_pads.hold, 1u);
+    EXPECT_TRUE(g_pads.hold);
     for (int look = 0; look < 3; look++)
         EXPECT_EQ(Look(kIds.move, look), Picture(12)) << look;
 
-    g_pads.held = 0;
+    g_pads.held = false;
     EXPECT_FALSE(FrameOn(kIds.move));
-    EXPECT_EQ(g_pads.hold, 0u);
+    EXPECT_FALSE(g_pads.hold);
     EXPECT_EQ(Look(kIds.move), Picture(0));
     EXPECT_EQ(g_pads.steered.size(), 2u);
 
     // ZOOM and PAN steer as themselves; leaving the pads mid-drag rests them.
-    g_pads.held = 1;
+    g_pads.held = true;
     g_pads.dy = -10;
     FrameOn(kIds.zoom);
     FrameOn(kIds.pan);
     EXPECT_EQ(g_pads.steered, (std::vector<int>{0, 0, 2, 1}));
     EXPECT_FALSE(FrameOn(30));
-    EXPECT_EQ(g_pads.hold, 0u);
+    EXPECT_FALSE(g_pads.hold);
     EXPECT_EQ(Look(kIds.zoom), Picture(5));
     EXPECT_EQ(Look(kIds.pan), Picture(17));
 }
 
 TEST_F(ScreenPadsTest, ADragOfTheWorldsOwnOrOneThatBeganOffTheInterfaceSteersNothing)
 {
-    g_pads.held = 1;
+    g_pads.held = true;
     EXPECT_TRUE(FrameOn(kIds.zoom));
     EXPECT_FALSE(FrameOn(kIds.zoom, false)); // the World's drag takes over: the pad rests
-    EXPECT_EQ(g_pads.hold, 0u);
+    EXPECT_FALSE(g_pads.hold);
     EXPECT_EQ(Look(kIds.zoom), Picture(5));
     g_pads.steered.clear();
-    g_pads.held = 0; // a press that began over the 3-D view
+    g_pads.held = false; // a press that began over the 3-D view
     EXPECT_FALSE(FrameOn(kIds.zoom));
     EXPECT_TRUE(g_pads.steered.empty());
 }
@@ -119,12 +119,12 @@ TEST_F(ScreenPadsTest, ADragOfTheWorldsOwnOrOneThatBeganOffTheInterfaceSteersNot
 TEST_F(ScreenPadsTest, AnotherWindowsPadsLeaveTheSteeringWindowsHoldAlone)
 {
     UiWindow other(0, 0, 640, 480);
-    g_pads.held = 1;
+    g_pads.held = true;
     FrameOn(kIds.pan);
     // The other window is updated too in the same frame, its pointer on nothing of its own.
     other.Update();
     EXPECT_FALSE(ScreenSteerByPad(&other, kIds));
-    EXPECT_EQ(g_pads.hold, 1u);
+    EXPECT_TRUE(g_pads.hold);
     EXPECT_EQ(Look(kIds.pan), Picture(ScreenPadPicture(CAMERA_PAD_PAN, 0, 0)));
 }
 
