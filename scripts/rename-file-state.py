@@ -12,9 +12,10 @@ whether it is a constant (constexpr, or const on the variable itself rather than
 prefix (g, s, k, g_, s_), its snake_case words joined, its first letter raised, under the scheme's prefix.
 
 Uses are rewritten as whole words in code and, for a name that cannot be an English word (it holds a capital or
-an underscore), in comments; never in string literals, nor after `.` or `->` (a member of the same name). The
-state of one file is rewritten in that file only, a global in railway/, tests/, bench/ and tools/. Nothing is
-written when a new name is already taken: in the files rewritten or, for one file's state, in any header.
+an underscore), in comments (not as a file's name there); never in string literals, nor after `.` or `->` (a
+member of the same name), nor on a line that declares a member of the same name. The state of one file is
+rewritten in that file only, a global in railway/, tests/, bench/ and tools/. Nothing is written when a new name
+is already taken: in the files rewritten or, for one file's state, in any header.
 
 It can be run again on a later tree: state already under the scheme keeps its name. It prints the variables
 found under each scheme before and after. Build and run the tests after it: the compiler is the final check
@@ -196,12 +197,15 @@ def main():
 
     def rewrite(path, v, new):
         use = re.compile(r"(?<!\.)(?<!->)\b%s\b" % re.escape(v["name"]))
+        # In a comment a name can also be a file's (ui_services.cpp, world/hud.h), which keeps it.
+        in_comment = re.compile(r"(?<![./])(?<!->)\b%s\b(?!\.(cpp|h|inc)\b)" % re.escape(v["name"]))
         in_comments = re.search(r"[A-Z_]", v["name"]) is not None
         keep, pieces, line = members[path, v["name"]], [], 1
         for kind, piece in split_code(texts[path]):
             if kind == "code" or (kind == "comment" and in_comments):
-                at = line
-                piece = use.sub(lambda m: m.group(0) if at + piece.count("\n", 0, m.start()) in keep else new, piece)
+                at, words_of = line, use if kind == "code" else in_comment
+                piece = words_of.sub(
+                    lambda m: m.group(0) if at + piece.count("\n", 0, m.start()) in keep else new, piece)
             pieces.append(piece)
             line += piece.count("\n")
         return "".join(pieces)

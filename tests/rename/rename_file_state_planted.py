@@ -15,7 +15,8 @@ if shutil.which("ctags") is None:
 
 PLANTED = {
     "railway/a.h": "extern int g_uiInput; ///< g_uiInput: the pointer\n",
-    "railway/a.cpp": """#include "railway/a.h"
+    "railway/a.cpp": """/** @file a.cpp Reads tm_state.h, not tm_state. */
+#include "railway/a.h"
 namespace {
 int tm_state = 0; ///< tm_state counts
 struct Shown {
@@ -39,6 +40,7 @@ RENAMED = {
     "railway/a.h": "extern int gUiInput; ///< gUiInput: the pointer\n",
     "railway/a.cpp": PLANTED["railway/a.cpp"]
     .replace("tm_state", "sTmState")
+    .replace("sTmState.h", "tm_state.h")
     .replace("} shown;", "} sShown;")
     .replace("label =", "sLabel =")
     .replace("gCount", "sCount")
