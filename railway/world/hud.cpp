@@ -22,7 +22,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
 
-MKScene *g_frontendScene = nullptr;
+MKScene *gFrontendScene = nullptr;
 
 namespace {
 
@@ -57,7 +57,7 @@ HudScreenHooks DefaultHooks()
     return h;
 }
 
-HudScreenHooks hud_hooks = DefaultHooks();
+HudScreenHooks sHudHooks = DefaultHooks();
 
 /** The main tabs of panel 3. */
 struct MainTab {
@@ -109,34 +109,34 @@ void ToggleHelp(intptr_t hudPointer)
         return;
     HudPanel *p = hud->panels[kHelpPanel];
     p->shown = !p->shown;
-    hud_hooks.setModeSubState(p->shown ? kHelpPanel : 0);
+    sHudHooks.setModeSubState(p->shown ? kHelpPanel : 0);
 }
 
 void ShowTipCb(intptr_t tip)
 {
-    hud_hooks.showTip((int32_t)tip);
+    sHudHooks.showTip((int32_t)tip);
 }
 
 void HideTipCb(intptr_t)
 {
-    hud_hooks.hideTip();
+    sHudHooks.hideTip();
 }
 
 void NewLayout(intptr_t)
 {
-    hud_hooks.resetLayout();
+    sHudHooks.resetLayout();
 }
 
 } // namespace
 
 HudScreenHooks &GetHudScreenHooks()
 {
-    return hud_hooks;
+    return sHudHooks;
 }
 
 void ResetHudScreenHooks()
 {
-    hud_hooks = DefaultHooks();
+    sHudHooks = DefaultHooks();
 }
 
 /* ---- Widgets ---- */
@@ -194,7 +194,7 @@ int HudContainer::AddChild(HudWidget *child)
 
 int HudContainer::Run()
 {
-    if (Contains(g_uiInput.x, g_uiInput.y)) {
+    if (Contains(gUiInput.x, gUiInput.y)) {
         for (int i = 0; i < childCount; i++)
             children[i]->Run();
         hovered = true;
@@ -316,10 +316,10 @@ Hud::~Hud()
 void Hud::Load()
 {
     MKScene *scene = nullptr;
-    g_frontendScene = MKSceneLoad("scenes\\frontend.msf", &scene) ? scene : nullptr;
+    gFrontendScene = MKSceneLoad("scenes\\frontend.msf", &scene) ? scene : nullptr;
     menuBank = MKSoundBankLoad("sounds\\menu.mhw", 0);
-    for (auto build : hud_hooks.build)
-        build(g_frontendScene);
+    for (auto build : sHudHooks.build)
+        build(gFrontendScene);
 }
 
 /** Places a new widget and gives it its colour. */
@@ -404,7 +404,7 @@ int SetPanelVisible(Hud *hud, int panel)
 
 void OnMainTab(intptr_t mode)
 {
-    hud_hooks.setWorldMode((uint32_t)mode);
+    sHudHooks.setWorldMode((uint32_t)mode);
     Hud *hud = gApp.hud;
     if (!PanelOk(hud, 3) || hud->panels[3]->childCount < 2)
         return;
@@ -504,30 +504,30 @@ int HudDraw(Hud *hud)
         MKSetTextureStageState(stage, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
         MKSetTextureStageState(stage, GFX_TSS_ALPHAOP, GFX_TOP_DISABLE);
     }
-    g_uiInput.overControl = 0;
+    gUiInput.overControl = 0;
     for (int i = 0; hud && i < kHudPanels; i++)
         if (hud->panels[i] && hud->visible[i])
             hud->panels[i]->Run();
 
     const WorldInput &in = gApp.input;
-    g_uiInput.dx = (float)in.moveX;
-    g_uiInput.dy = (float)in.moveY;
-    g_uiInput.x = (float)in.x;
-    g_uiInput.y = (float)in.y;
-    g_uiInput.wheel = in.wheel;
-    g_uiInput.leftHeld = (uint8_t)in.held[UI_BUTTON_LEFT];
-    g_uiInput.leftPressed = (uint8_t)in.pressed[UI_BUTTON_LEFT];
-    g_uiInput.rightHeld = (uint8_t)in.held[UI_BUTTON_RIGHT];
-    g_uiInput.rightPressed = (uint8_t)in.pressed[UI_BUTTON_RIGHT];
-    g_uiInput.keysTaken = false;
+    gUiInput.dx = (float)in.moveX;
+    gUiInput.dy = (float)in.moveY;
+    gUiInput.x = (float)in.x;
+    gUiInput.y = (float)in.y;
+    gUiInput.wheel = in.wheel;
+    gUiInput.leftHeld = (uint8_t)in.held[UI_BUTTON_LEFT];
+    gUiInput.leftPressed = (uint8_t)in.pressed[UI_BUTTON_LEFT];
+    gUiInput.rightHeld = (uint8_t)in.held[UI_BUTTON_RIGHT];
+    gUiInput.rightPressed = (uint8_t)in.pressed[UI_BUTTON_RIGHT];
+    gUiInput.keysTaken = false;
     UiPressFrameBegin();
 
-    hud_hooks.helpUpdate();
-    if (!hud_hooks.helpIsOpen()) {
-        hud_hooks.screenModeUpdate();
-        hud_hooks.screenModeDraw();
+    sHudHooks.helpUpdate();
+    if (!sHudHooks.helpIsOpen()) {
+        sHudHooks.screenModeUpdate();
+        sHudHooks.screenModeDraw();
     } else {
-        hud_hooks.helpDraw();
+        sHudHooks.helpDraw();
     }
     UiPressFrameEnd();
     if (hud)
@@ -585,12 +585,12 @@ void WorldUiLocal::HudDraw(Hud *hud)
 
 void WorldUiLocal::SetTooltipsEnabled(uint32_t enabled)
 {
-    g_uiTooltipsEnabled = enabled != 0;
+    gUiTooltipsEnabled = enabled != 0;
 }
 
 bool WorldUiLocal::HelpIsOpen()
 {
-    return hud_hooks.helpIsOpen() != 0;
+    return sHudHooks.helpIsOpen() != 0;
 }
 
 bool WorldUiLocal::TextBeingTyped()

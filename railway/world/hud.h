@@ -52,7 +52,7 @@ HudScreenHooks &GetHudScreenHooks();
 void ResetHudScreenHooks();
 
 /** The frontend scene, the texture bank of every screen window; null before the HUD loads it. */
-extern MKScene *g_frontendScene;
+extern MKScene *gFrontendScene;
 
 class HudWidget;
 /** A widget callback and its argument. */

@@ -358,20 +358,20 @@ static const LayoutSection kDefaultSections[kLayoutSectionCount] = {
      CommitControllersSection},
 };
 
-static LayoutSection gLayoutSections[kLayoutSectionCount] = {
+static LayoutSection sLayoutSections[kLayoutSectionCount] = {
     kDefaultSections[0], kDefaultSections[1], kDefaultSections[2], kDefaultSections[3],
     kDefaultSections[4], kDefaultSections[5], kDefaultSections[6], kDefaultSections[7],
 };
 
 LayoutSection *GetLayoutSections()
 {
-    return gLayoutSections;
+    return sLayoutSections;
 }
 
 void ResetLayoutSections()
 {
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
-        gLayoutSections[i] = kDefaultSections[i];
+        sLayoutSections[i] = kDefaultSections[i];
 }
 
 static void NoReset()
@@ -400,16 +400,16 @@ static void NoMessage(const char *)
 static const LayoutWorldHooks kNoLayoutWorldHooks = {NoReset,       NoAfterLoad,    NoRoom,
                                                      NoRoomLoaded,  NoSetRoom,      NoSetUpRoomCameras,
                                                      NoReadCameras, NoApplyCameras, NoMessage};
-static LayoutWorldHooks gLayoutWorldHooks = kNoLayoutWorldHooks;
+static LayoutWorldHooks sLayoutWorldHooks = kNoLayoutWorldHooks;
 
 LayoutWorldHooks &GetLayoutWorldHooks()
 {
-    return gLayoutWorldHooks;
+    return sLayoutWorldHooks;
 }
 
 void ResetLayoutWorldHooks()
 {
-    gLayoutWorldHooks = kNoLayoutWorldHooks;
+    sLayoutWorldHooks = kNoLayoutWorldHooks;
 }
 
 // ---- frame ----
@@ -425,7 +425,7 @@ uint32_t LayoutWrite(LayoutSink &sink)
     if (!WriteWord(sink, kLayoutMagic) || !WriteWord(sink, kLayoutVersionControls))
         return 0;
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
-        if (!gLayoutSections[i].write(sink))
+        if (!sLayoutSections[i].write(sink))
             return 0;
     return 1;
 }
@@ -455,7 +455,7 @@ uint32_t LayoutParse(const uint8_t *data, size_t length, LayoutStage &stage)
         at = kLayoutHeaderSize;
     }
     for (uint32_t i = 0; i < kLayoutSectionCount; i++) {
-        const LayoutSection &section = gLayoutSections[i];
+        const LayoutSection &section = sLayoutSections[i];
         if (!VersionHolds(section, stage.version))
             continue;
         size_t consumed = 0;
@@ -474,9 +474,9 @@ void LayoutCommit(const LayoutStage &stage)
 {
     GetLayoutWorldHooks().resetLayout();
     for (uint32_t i = 0; i < kLayoutSectionCount; i++)
-        if (VersionHolds(gLayoutSections[i], stage.version))
-            gLayoutSections[i].commit(stage);
-    if (!VersionHolds(gLayoutSections[LAYOUT_CAMERAS], stage.version))
+        if (VersionHolds(sLayoutSections[i], stage.version))
+            sLayoutSections[i].commit(stage);
+    if (!VersionHolds(sLayoutSections[LAYOUT_CAMERAS], stage.version))
         FreeLiveCamerasOffTheTrains();
     GetLayoutWorldHooks().afterLoad();
     if (stage.rakesLeftOut == 0)
@@ -515,28 +515,28 @@ struct LayoutFileState {
     std::string fileName; ///< the buffer CurrentLayoutFileName returns
 };
 
-static LayoutFileState gLayoutFiles;
+static LayoutFileState sLayoutFiles;
 
 /** The PDF of a print run beside the layouts: "<layout name> - <document name>.pdf". */
 static std::string LayoutPrintPath(const char *document)
 {
-    std::string layout = gLayoutFiles.name.empty() ? "Untitled" : gLayoutFiles.name;
+    std::string layout = sLayoutFiles.name.empty() ? "Untitled" : sLayoutFiles.name;
     return (LayoutFolder() / (layout + " - " + document + ".pdf")).string();
 }
 
 void SetLayoutFolder(const char *path)
 {
-    gLayoutFiles.folder = path != nullptr ? path : "";
+    sLayoutFiles.folder = path != nullptr ? path : "";
     // One trailing separator is dropped, as a folder taken from the settings may carry one.
-    if (!gLayoutFiles.folder.empty() && (gLayoutFiles.folder.back() == '\\' || gLayoutFiles.folder.back() == '/'))
-        gLayoutFiles.folder.pop_back();
+    if (!sLayoutFiles.folder.empty() && (sLayoutFiles.folder.back() == '\\' || sLayoutFiles.folder.back() == '/'))
+        sLayoutFiles.folder.pop_back();
     PrintSetPathSource(LayoutPrintPath);
 }
 
 fs::path LayoutFolder()
 {
-    if (!gLayoutFiles.folder.empty())
-        return fs::path(gLayoutFiles.folder);
+    if (!sLayoutFiles.folder.empty())
+        return fs::path(sLayoutFiles.folder);
     // Only the default folder is made, and only it: a folder the settings name may be on a drive that is not
     // mounted, and making it with its parents would fill the local disk in its place.
     std::error_code error;
@@ -553,26 +553,26 @@ bool LayoutFolderMissing()
 
 void SetLayoutName(const char *name)
 {
-    gLayoutFiles.name = name != nullptr ? name : "";
+    sLayoutFiles.name = name != nullptr ? name : "";
 }
 
 const char *LayoutName()
 {
-    return gLayoutFiles.name.c_str();
+    return sLayoutFiles.name.c_str();
 }
 
 const char *CurrentLayoutFileName()
 {
-    gLayoutFiles.fileName = gLayoutFiles.name.empty() ? "Untitled" : gLayoutFiles.name + ".bin";
-    return gLayoutFiles.fileName.c_str();
+    sLayoutFiles.fileName = sLayoutFiles.name.empty() ? "Untitled" : sLayoutFiles.name + ".bin";
+    return sLayoutFiles.fileName.c_str();
 }
 
 /** @return the name entry's text, "Untitled" first when it is empty */
 static const std::string &NameOrUntitled()
 {
-    if (gLayoutFiles.name.empty())
-        gLayoutFiles.name = "Untitled";
-    return gLayoutFiles.name;
+    if (sLayoutFiles.name.empty())
+        sLayoutFiles.name = "Untitled";
+    return sLayoutFiles.name;
 }
 
 /** A sink into an open file that fails once a limit is reached, keeping the reason of a failed write. */
@@ -660,7 +660,7 @@ bool LayoutLoad(const char *fileName)
     std::fclose(file);
     if (read != bytes.size() || !LayoutLoadBytes(bytes.data(), bytes.size()))
         return ReportFailure("LAYOUT FILE DAMAGED", path);
-    gLayoutFiles.name = LayoutRowToName(fileName);
+    sLayoutFiles.name = LayoutRowToName(fileName);
     return true;
 }
 

@@ -25,13 +25,13 @@ constexpr float kLabelMargin = 4.0f;            ///< pixels round a label's text
 constexpr float kLabelLeastHeight = 14.0f;      ///< pixels a label's box is high at least
 constexpr uint32_t kShadowColour = 0xC0000000u; ///< behind the text, one pixel down and right
 
-ScreenLabelSet labels;
-bool ready = false; ///< placed this frame and not drawn yet
+ScreenLabelSet sLabels;
+bool sReady = false; ///< placed this frame and not drawn yet
 
 void Clear()
 {
-    labels.count = 0;
-    ready = false;
+    sLabels.count = 0;
+    sReady = false;
 }
 
 /** A text descriptor of the label font at a pixel position. */
@@ -53,14 +53,14 @@ uint32_t Add(float x, float y, float room, const char *text)
     if (textWidth > room)
         return 0; // larger than its piece: it would hide the track it names
     const float textHeight = static_cast<float>(MKFontGetHeight(kLabelFont));
-    return labels.Add(x, y, textWidth + kLabelMargin, textHeight > kLabelLeastHeight ? textHeight : kLabelLeastHeight,
-                      text);
+    return sLabels.Add(x, y, textWidth + kLabelMargin, textHeight > kLabelLeastHeight ? textHeight : kLabelLeastHeight,
+                       text);
 }
 
 void Resolve()
 {
-    labels.ResolveOverlaps();
-    ready = true;
+    sLabels.ResolveOverlaps();
+    sReady = true;
 }
 
 /** The text within [x, x + width], aligned there (the label fits its text, so nothing is squeezed). */
@@ -96,9 +96,9 @@ void InstallTrackLabels()
 
 void DrawTrackLabels()
 {
-    if (!ready)
+    if (!sReady)
         return;
-    ready = false;
+    sReady = false;
     MKPushRenderStates();
     MKSetRenderState(GFX_RS_ZENABLE, 0);
     MKSetRenderState(GFX_RS_ZWRITEENABLE, 0);
@@ -106,6 +106,6 @@ void DrawTrackLabels()
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     MKSetRenderState(GFX_RS_SRCBLEND, GFX_BLEND_SRCALPHA);
     MKSetRenderState(GFX_RS_DESTBLEND, GFX_BLEND_INVSRCALPHA);
-    labels.DrawUncovered(g_mkDevice.screenWidth, g_mkDevice.screenHeight);
+    sLabels.DrawUncovered(g_mkDevice.screenWidth, g_mkDevice.screenHeight);
     MKPopRenderStates();
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-WorldSceneData gWorldScene = {{}, {}, {}, -1, {}, {}, 0};
+WorldSceneData sWorldScene = {{}, {}, {}, -1, {}, {}, 0};
 
 /** The bit pattern 0xFF000000 that marks the w of every floor point. */
 float FloorPointMark()
@@ -53,9 +53,9 @@ bool HandleInRange(int handle)
 /** Frees the tree a handle holds and clears both of its entries. */
 void DropCollisionBlock(int handle)
 {
-    ModelInfo &info = gWorldScene.modelInfo[handle - 1];
-    XFree(gWorldScene.collisionBlocks[handle]);
-    gWorldScene.collisionBlocks[handle] = nullptr;
+    ModelInfo &info = sWorldScene.modelInfo[handle - 1];
+    XFree(sWorldScene.collisionBlocks[handle]);
+    sWorldScene.collisionBlocks[handle] = nullptr;
     info.collision = nullptr;
     info.collisionNodes = 0;
 }
@@ -102,21 +102,21 @@ CollisionNode *ReadCollisionNodes(const uint8_t *data, uint32_t count, const cha
 
 WorldSceneData &GetWorldSceneData()
 {
-    return gWorldScene;
+    return sWorldScene;
 }
 
 void WorldSceneReset()
 {
     for (uint32_t h = 1; h <= kWorldModelsMax; h++)
-        XFree(gWorldScene.collisionBlocks[h]);
-    std::memset(static_cast<void *>(&gWorldScene), 0, sizeof gWorldScene);
-    gWorldScene.currentFloor = -1;
+        XFree(sWorldScene.collisionBlocks[h]);
+    std::memset(static_cast<void *>(&sWorldScene), 0, sizeof sWorldScene);
+    sWorldScene.currentFloor = -1;
 }
 
 void WorldSceneSetFloor(int32_t room, const Vector4 &offset)
 {
-    gWorldScene.currentFloor = room >= 0 && static_cast<uint32_t>(room) < kWorldRooms ? room : -1;
-    gWorldScene.roomOffset = offset;
+    sWorldScene.currentFloor = room >= 0 && static_cast<uint32_t>(room) < kWorldRooms ? room : -1;
+    sWorldScene.roomOffset = offset;
 }
 
 int SetCollisionBlock(int handle, CollisionNode *nodes, uint32_t count)
@@ -126,22 +126,22 @@ int SetCollisionBlock(int handle, CollisionNode *nodes, uint32_t count)
         return 0;
     }
     DropCollisionBlock(handle);
-    gWorldScene.collisionBlocks[handle] = nodes;
-    gWorldScene.modelInfo[handle - 1].collision = nodes;
-    gWorldScene.modelInfo[handle - 1].collisionNodes = nodes ? count : 0;
+    sWorldScene.collisionBlocks[handle] = nodes;
+    sWorldScene.modelInfo[handle - 1].collision = nodes;
+    sWorldScene.modelInfo[handle - 1].collisionNodes = nodes ? count : 0;
     return 1;
 }
 
 const CollisionNode *GetCollisionBlock(int handle)
 {
-    return HandleInRange(handle) ? gWorldScene.collisionBlocks[handle] : nullptr;
+    return HandleInRange(handle) ? sWorldScene.collisionBlocks[handle] : nullptr;
 }
 
 int CopyCollisionBlock(int source, int target)
 {
     if (!HandleInRange(source) || !HandleInRange(target) || source == target)
         return 0;
-    const ModelInfo &from = gWorldScene.modelInfo[source - 1];
+    const ModelInfo &from = sWorldScene.modelInfo[source - 1];
     if (!from.collision) {
         DropCollisionBlock(target);
         return 1;
@@ -166,7 +166,7 @@ void ClearModelInfoEntry(int handle)
     if (!HandleInRange(handle))
         return;
     DropCollisionBlock(handle);
-    std::memset(gWorldScene.modelInfo[handle - 1].words, 0, sizeof gWorldScene.modelInfo[handle - 1].words);
+    std::memset(sWorldScene.modelInfo[handle - 1].words, 0, sizeof sWorldScene.modelInfo[handle - 1].words);
 }
 
 uint32_t LoadCollisionChunk(const MKSceneBlockHeader *h, uint8_t *data, MKScene *scene)
@@ -216,8 +216,8 @@ uint32_t SetSceneOrigin(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
         return 0;
     }
     const Vector4 origin(MKGetF32(data, at), MKGetF32(data, at + 4), MKGetF32(data, at + 8), 0.0f);
-    gWorldScene.sceneOrigin = origin;
-    gWorldScene.hasSceneOrigin = 1;
+    sWorldScene.sceneOrigin = origin;
+    sWorldScene.hasSceneOrigin = 1;
     MKSetModelLoadOffset(kSceneOriginFactor * origin.x, kSceneOriginFactor * origin.y, kSceneOriginFactor * origin.z,
                          0.0f);
     return 1;
@@ -225,7 +225,7 @@ uint32_t SetSceneOrigin(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
 
 uint32_t LoadFloorOutline(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
 {
-    if (gWorldScene.currentFloor < 0) {
+    if (sWorldScene.currentFloor < 0) {
         MKPrintf(3, "Floor outline %s ignored: no room is loading\n", h->name);
         return 0;
     }
@@ -250,8 +250,8 @@ uint32_t LoadFloorOutline(const MKSceneBlockHeader *h, uint8_t *data, MKScene *)
     const uint32_t kept = count > kFloorPointsMax ? kFloorPointsMax : static_cast<uint32_t>(count);
     const float s = BlockScale();
     const Vector4 &o = *MKGetModelLoadOffset();
-    const Vector4 &r = gWorldScene.roomOffset;
-    FloorOutline &floor = gWorldScene.floors[gWorldScene.currentFloor];
+    const Vector4 &r = sWorldScene.roomOffset;
+    FloorOutline &floor = sWorldScene.floors[sWorldScene.currentFloor];
     for (uint32_t i = 0; i < kept; i++) {
         const uint64_t at = countAt + 4 + 12ull * i;
         floor.points[i] = Vector4(MKGetF32(data, at) * s + o.x + r.x, MKGetF32(data, at + 4) * s + o.y + r.y,

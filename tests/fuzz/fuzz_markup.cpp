@@ -111,9 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     page.Draw();
     // Click over the page's first lines: a link may lay the file out again into either page.
     for (int i = 0; i < 8; i++) {
-        g_uiInput.x = (float)(64 + 60 * i);
-        g_uiInput.y = (float)(130 + 12 * (i & 3));
-        g_uiInput.leftPressed = g_uiInput.leftHeld = 1;
+        gUiInput.x = (float)(64 + 60 * i);
+        gUiInput.y = (float)(130 + 12 * (i & 3));
+        gUiInput.leftPressed = gUiInput.leftHeld = 1;
         wheel = (i & 1) ? -160 : 48;
         page.Update();
         other.Update();
@@ -124,6 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     page.Scroll(100000);
     page.Draw();
     other.Draw();
-    g_uiInput = UiInput();
+    gUiInput = UiInput();
     return 0;
 }

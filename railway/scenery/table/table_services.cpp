@@ -16,14 +16,14 @@ static int32_t LegsShown()
     return 0;
 }
 
-static TableServices gTableServices = {NoTiles, NoTexture, NoRelease, NoStates, LegsShown};
+static TableServices sTableServices = {NoTiles, NoTexture, NoRelease, NoStates, LegsShown};
 
 TableServices &GetTableServices()
 {
-    return gTableServices;
+    return sTableServices;
 }
 
 void ResetTableServices()
 {
-    gTableServices = {NoTiles, NoTexture, NoRelease, NoStates, LegsShown};
+    sTableServices = {NoTiles, NoTexture, NoRelease, NoStates, LegsShown};
 }

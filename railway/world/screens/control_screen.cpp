@@ -114,18 +114,18 @@ struct ControlState {
     uint32_t skyBox = 0;
 };
 
-ControlState state;
-UiWindow *windows[kControlWindows] = {};
+ControlState sState;
+UiWindow *sWindows[kControlWindows] = {};
 
 void ResetOrder()
 {
     for (uint32_t r = 0; r < kMaxRakes; r++)
-        state.order[r] = r;
+        sState.order[r] = r;
 }
 
 UiWindow *Controller(uint32_t rake)
 {
-    return rake < kMaxRakes ? windows[kControllerWindowBase + rake] : nullptr;
+    return rake < kMaxRakes ? sWindows[kControllerWindowBase + rake] : nullptr;
 }
 
 UiGadget *Part(uint32_t rake, int32_t part)
@@ -136,7 +136,7 @@ UiGadget *Part(uint32_t rake, int32_t part)
 
 UiGadget *BarGadget(int32_t id)
 {
-    return windows[WINDOW_CAMERA_BAR] ? windows[WINDOW_CAMERA_BAR]->FindById(id) : nullptr;
+    return sWindows[WINDOW_CAMERA_BAR] ? sWindows[WINDOW_CAMERA_BAR]->FindById(id) : nullptr;
 }
 
 /** The controller scale: half size with the small controllers. */
@@ -197,17 +197,17 @@ void Maximise(uint32_t rake)
 void BringToFront(uint32_t rake)
 {
     uint32_t at = 0;
-    while (at < kMaxRakes && state.order[at] != rake)
+    while (at < kMaxRakes && sState.order[at] != rake)
         at++;
     if (at >= kMaxRakes)
         return;
     for (; at > 0; at--)
-        state.order[at] = state.order[at - 1];
-    state.order[0] = rake;
+        sState.order[at] = sState.order[at - 1];
+    sState.order[0] = rake;
     for (uint32_t r = 0; r < kMaxRakes; r++)
         if (UiWindow *w = Controller(r))
             w->draggable = r == rake;
-    state.frontChosen = 1;
+    sState.frontChosen = 1;
 }
 
 UiGadget *LocoGadget(uint32_t rake)
@@ -256,8 +256,8 @@ void BuildController(MKScene *bank, uint32_t rake)
     float c = C();
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     ScreenStyleWindow(w, bank, "CONTROLLER", ControllerHandler);
-    delete windows[index];
-    windows[index] = w;
+    delete sWindows[index];
+    sWindows[index] = w;
     int32_t id = (int32_t)rake;
     ScreenAddGroup(w, id | PART_FACE, 72 * c, 95 * c, 144 * c, 190 * c, 13, 4);
     ScreenAddGroup(w, id | PART_FRAME, 72 * c, 23 * c, 144 * c, 46 * c, 13, 0);
@@ -298,8 +298,8 @@ void BuildList(MKScene *bank)
     TrainListCapacity(UiScreenWidth(), step);
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     ScreenStyleWindow(w, bank, "LOCO LIST", ControlListHandler);
-    delete windows[WINDOW_LIST];
-    windows[WINDOW_LIST] = w;
+    delete sWindows[WINDOW_LIST];
+    sWindows[WINDOW_LIST] = w;
     float v = V();
     for (uint32_t k = 0; k < kMaxRakes; k++) {
         UiButton *b = ScreenAddPictureButton(w, "", (int32_t)k, (float)k * step + step - H() * 36.0f, 32 * v * v,
@@ -309,8 +309,8 @@ void BuildList(MKScene *bank)
     }
     UiWindow *a = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     ScreenStyleWindow(a, bank, "LOCO ARROWS", ControlArrowsHandler);
-    delete windows[WINDOW_LIST_ARROWS];
-    windows[WINDOW_LIST_ARROWS] = a;
+    delete sWindows[WINDOW_LIST_ARROWS];
+    sWindows[WINDOW_LIST_ARROWS] = a;
     AddArrowPair(a, {LIST_BACK_GROUP, LIST_ON_GROUP, LIST_BACK, LIST_ON, "", "", 16, ScreenPx(24), -1, -1});
     SetVisible(a->FindById(LIST_BACK), false);
     SetVisible(a->FindById(LIST_ON), false);
@@ -320,8 +320,8 @@ void BuildCameraBar(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     ScreenStyleWindow(w, bank, "CAMERA BAR", ControlCameraBarHandler);
-    delete windows[WINDOW_CAMERA_BAR];
-    windows[WINDOW_CAMERA_BAR] = w;
+    delete sWindows[WINDOW_CAMERA_BAR];
+    sWindows[WINDOW_CAMERA_BAR] = w;
     float b = 480 - ScreenPx(76);
     if (UiOptionGroup *bar = ScreenAddGroup(w, BAR_BACK, 320, b - 15.75f, 150, 63, 3, 5)) {
         bar->SetName("CAMBACKBAR");
@@ -385,20 +385,20 @@ void ShowLoco(UiGadget *gadget, const Rake &rake, int32_t offsetX, int32_t offse
 
 void RefreshList()
 {
-    UiWindow *list = windows[WINDOW_LIST];
+    UiWindow *list = sWindows[WINDOW_LIST];
     if (!list)
         return;
     for (uint32_t k = 0; k < kMaxRakes; k++)
         SetVisible(list->FindById((int32_t)k), false);
     bool narrow = UiScreenWidth() == 640;
-    state.listedCount = 0;
+    sState.listedCount = 0;
     for (uint32_t r = 0; r < kMaxRakes; r++) {
         ControllerLabelUpdate(r);
         const Rake &rake = gRakes.rakes[r];
         if (!rake.inUse || !rake.hasLoco)
             continue;
-        UiGadget *button = list->FindById((int32_t)state.listedCount);
-        state.listed[state.listedCount++] = r;
+        UiGadget *button = list->FindById((int32_t)sState.listedCount);
+        sState.listed[sState.listedCount++] = r;
         if (button) {
             button->SetVisible(true);
             ShowLoco(button, rake, narrow ? 32 : 24, narrow ? -20 : 22, kListCountColour);
@@ -408,27 +408,27 @@ void RefreshList()
     }
     float step;
     int32_t n = (int32_t)TrainListCapacity(UiScreenWidth(), step);
-    state.scrollMax = std::max<int32_t>((int32_t)state.listedCount - n, 0);
-    state.scroll = std::min(state.scroll, state.scrollMax);
-    if (UiWindow *a = windows[WINDOW_LIST_ARROWS]) {
-        SetVisible(a->FindById(LIST_BACK), state.scroll >= 1);
-        SetVisible(a->FindById(LIST_BACK_GROUP), state.scroll >= 1);
-        SetVisible(a->FindById(LIST_ON), state.scroll < state.scrollMax);
-        SetVisible(a->FindById(LIST_ON_GROUP), state.scroll < state.scrollMax);
+    sState.scrollMax = std::max<int32_t>((int32_t)sState.listedCount - n, 0);
+    sState.scroll = std::min(sState.scroll, sState.scrollMax);
+    if (UiWindow *a = sWindows[WINDOW_LIST_ARROWS]) {
+        SetVisible(a->FindById(LIST_BACK), sState.scroll >= 1);
+        SetVisible(a->FindById(LIST_BACK_GROUP), sState.scroll >= 1);
+        SetVisible(a->FindById(LIST_ON), sState.scroll < sState.scrollMax);
+        SetVisible(a->FindById(LIST_ON_GROUP), sState.scroll < sState.scrollMax);
     }
 }
 
 /** A left click inside an open controller makes the frontmost such one the front controller. */
 void ChooseFrontController()
 {
-    if (!g_uiInput.leftPressed)
+    if (!gUiInput.leftPressed)
         return;
     for (uint32_t k = 0; k < kMaxRakes; k++) {
-        uint32_t r = state.order[k];
+        uint32_t r = sState.order[k];
         UiWindow *w = Controller(r);
         if (!w || r >= kMaxRakes || !gRakes.controllerOpen[r] || !w->IsMouseInside())
             continue;
-        if (k != 0 || !state.frontChosen)
+        if (k != 0 || !sState.frontChosen)
             BringToFront(r);
         return;
     }
@@ -459,19 +459,19 @@ float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float f
 
 UiWindow *ControlWindow(uint32_t index)
 {
-    return index < kControlWindows ? windows[index] : nullptr;
+    return index < kControlWindows ? sWindows[index] : nullptr;
 }
 uint32_t FrontController()
 {
-    return state.order[0];
+    return sState.order[0];
 }
 int32_t ControlListScrollMax()
 {
-    return state.scrollMax;
+    return sState.scrollMax;
 }
 uint32_t SkyBoxFlag()
 {
-    return state.skyBox;
+    return sState.skyBox;
 }
 
 void ControlScreenBuild(MKScene *bank)
@@ -480,17 +480,17 @@ void ControlScreenBuild(MKScene *bank)
     BuildList(bank);
     for (uint32_t r = 0; r < kMaxRakes; r++)
         BuildController(bank, r);
-    windows[WINDOW_EMPTY] = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
-    ScreenStyleWindow(windows[WINDOW_EMPTY], bank, "", nullptr);
+    sWindows[WINDOW_EMPTY] = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
+    ScreenStyleWindow(sWindows[WINDOW_EMPTY], bank, "", nullptr);
     UiWindow *background = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     ScreenStyleWindow(background, bank, "CONTROL", nullptr);
-    windows[WINDOW_BACKGROUND] = background;
+    sWindows[WINDOW_BACKGROUND] = background;
     if (UiOptionGroup *g = ScreenAddGroup(background, 0, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5))
         g->SetName("CONTROL WINDOW");
     ControlSkyBoxBuild(bank);
     BuildCameraBar(bank);
     ResetOrder();
-    state.blinkTick = MKGameTick();
+    sState.blinkTick = MKGameTick();
 }
 
 namespace {
@@ -499,9 +499,9 @@ void SkyBoxHandler(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
     if (id == 0)
-        state.skyBox = 1;
+        sState.skyBox = 1;
     else if (id == 1)
-        state.skyBox = 0;
+        sState.skyBox = 0;
 }
 
 } // namespace
@@ -510,8 +510,8 @@ void ControlSkyBoxBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
     ScreenStyleWindow(w, bank, "SKYBOX", SkyBoxHandler);
-    delete windows[WINDOW_SKY_BOX];
-    windows[WINDOW_SKY_BOX] = w;
+    delete sWindows[WINDOW_SKY_BOX];
+    sWindows[WINDOW_SKY_BOX] = w;
     const struct {
         const char *name;
         int32_t id;
@@ -641,11 +641,11 @@ void ControlModeButtonsReset()
 void ControlCoupleBlink()
 {
     uint32_t now = MKGameTick();
-    if (now - state.blinkTick <= kBlinkTicks)
+    if (now - sState.blinkTick <= kBlinkTicks)
         return;
-    state.blinkTick = now;
-    state.blinkPhase ^= 1;
-    int32_t look = state.blinkPhase ? kLookChosen : kLookRest;
+    sState.blinkTick = now;
+    sState.blinkPhase ^= 1;
+    int32_t look = sState.blinkPhase ? kLookChosen : kLookRest;
     if (gApp.watchPickRequest)
         BarLook(BarGadget(BAR_FOLLOW), look);
     else if (gApp.followPickRequest)
@@ -686,25 +686,25 @@ void ControllerDialDrag(UiGadget *hovered)
 void ControlListHandler(UiGadget *gadget)
 {
     int32_t k = gadget ? gadget->GetId() : -1;
-    if (k >= 0 && (uint32_t)k < state.listedCount)
-        ControllerRefresh(state.listed[k]);
+    if (k >= 0 && (uint32_t)k < sState.listedCount)
+        ControllerRefresh(sState.listed[k]);
 }
 
 void ControlArrowsHandler(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
-    if (id == LIST_BACK && state.scroll > 0)
-        state.scroll--;
-    else if (id == LIST_ON && state.scroll < state.scrollMax)
-        state.scroll++;
+    if (id == LIST_BACK && sState.scroll > 0)
+        sState.scroll--;
+    else if (id == LIST_ON && sState.scroll < sState.scrollMax)
+        sState.scroll++;
     else
         return;
     float step;
     TrainListCapacity(UiScreenWidth(), step);
-    if (UiWindow *list = windows[WINDOW_LIST]) {
+    if (UiWindow *list = sWindows[WINDOW_LIST]) {
         float x, y;
         list->GetPosition(&x, &y);
-        list->SlideTo(-(UiScreenWidth() / 640.0f) * step * (float)state.scroll, y, kSlideSpeed);
+        list->SlideTo(-(UiScreenWidth() / 640.0f) * step * (float)sState.scroll, y, kSlideSpeed);
     }
 }
 
@@ -751,18 +751,18 @@ void ControlScreenUpdate()
                 Maximise(r);
                 gRakes.controllerOpen[r] = 1;
             }
-    ScreenUpdateWindow(windows[WINDOW_BACKGROUND]);
+    ScreenUpdateWindow(sWindows[WINDOW_BACKGROUND]);
     RefreshList();
-    if (state.scrollMax != 0)
-        ScreenUpdateWindow(windows[WINDOW_LIST_ARROWS]);
-    ScreenUpdateWindow(windows[WINDOW_LIST]);
-    if (windows[WINDOW_CAMERA_BAR]) {
-        windows[WINDOW_CAMERA_BAR]->Update();
-        ScreenSteerByPad(windows[WINDOW_CAMERA_BAR], kPads);
+    if (sState.scrollMax != 0)
+        ScreenUpdateWindow(sWindows[WINDOW_LIST_ARROWS]);
+    ScreenUpdateWindow(sWindows[WINDOW_LIST]);
+    if (sWindows[WINDOW_CAMERA_BAR]) {
+        sWindows[WINDOW_CAMERA_BAR]->Update();
+        ScreenSteerByPad(sWindows[WINDOW_CAMERA_BAR], kPads);
     }
     ChooseFrontController();
     for (uint32_t k = 0; k < kMaxRakes; k++) {
-        uint32_t r = state.order[k];
+        uint32_t r = sState.order[k];
         UiWindow *w = Controller(r);
         if (!w || !gRakes.controllerOpen[r])
             continue;
@@ -784,21 +784,21 @@ void ControlScreenUpdate()
                    !picked.vehicles[vehicle].kind->unpowered;
     if (!powered)
         return;
-    if (windows[WINDOW_LIST])
-        windows[WINDOW_LIST]->SetTooltipText("Click to maximise controller");
-    if (g_uiInput.leftPressed && !gRakes.controllerOpen[rake])
+    if (sWindows[WINDOW_LIST])
+        sWindows[WINDOW_LIST]->SetTooltipText("Click to maximise controller");
+    if (gUiInput.leftPressed && !gRakes.controllerOpen[rake])
         ControllerRefresh((uint32_t)rake);
 }
 
 void ControlScreenDraw()
 {
     for (uint32_t index : {WINDOW_BACKGROUND, WINDOW_LIST, WINDOW_LIST_ARROWS, WINDOW_CAMERA_BAR}) {
-        if (index == WINDOW_LIST_ARROWS && state.scrollMax == 0)
+        if (index == WINDOW_LIST_ARROWS && sState.scrollMax == 0)
             continue;
-        ScreenDrawWindow(windows[index], kWindowColour);
+        ScreenDrawWindow(sWindows[index], kWindowColour);
     }
     for (uint32_t k = kMaxRakes; k-- > 0;) {
-        uint32_t r = state.order[k];
+        uint32_t r = sState.order[k];
         if (gRakes.controllerOpen[r])
             ScreenDrawWindow(Controller(r), kWindowColour);
     }
@@ -808,17 +808,17 @@ void ControlScreenDraw()
 
 bool ControlScreenTooltips()
 {
-    return ScreenDrawTooltip({windows[WINDOW_CAMERA_BAR], windows[WINDOW_BACKGROUND], windows[WINDOW_LIST]});
+    return ScreenDrawTooltip({sWindows[WINDOW_CAMERA_BAR], sWindows[WINDOW_BACKGROUND], sWindows[WINDOW_LIST]});
 }
 
 void train_screens::ControlScreenRelease()
 {
-    for (UiWindow *&w : windows) {
+    for (UiWindow *&w : sWindows) {
         delete w;
         w = nullptr;
     }
-    uint32_t skyBox = state.skyBox;
-    state = ControlState();
-    state.skyBox = skyBox;
+    uint32_t skyBox = sState.skyBox;
+    sState = ControlState();
+    sState.skyBox = skyBox;
     ResetOrder();
 }

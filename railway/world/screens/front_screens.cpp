@@ -113,7 +113,7 @@ const ScreenEntry kDefaultScreens[kScreenModes] = {
     {"SHOPPING CART", 0, Nothing, Nothing, NoTooltip},
 };
 
-ScreenEntry screen_table[kScreenModes] = {
+ScreenEntry sScreenTable[kScreenModes] = {
     kDefaultScreens[0], kDefaultScreens[1], kDefaultScreens[2], kDefaultScreens[3], kDefaultScreens[4],
     kDefaultScreens[5], kDefaultScreens[6], kDefaultScreens[7], kDefaultScreens[8],
 };
@@ -127,14 +127,14 @@ FrontScreenHooks &GetFrontScreenHooks()
 
 ScreenEntry *GetScreenTable()
 {
-    return screen_table;
+    return sScreenTable;
 }
 
 void ResetFrontScreenHooks()
 {
     gFrontHooks = DefaultHooks();
     for (int i = 0; i < kScreenModes; i++)
-        screen_table[i] = kDefaultScreens[i];
+        sScreenTable[i] = kDefaultScreens[i];
 }
 
 int32_t GetScreenMode()
@@ -174,30 +174,30 @@ void FrontScreensRelease()
 void ScreenModeUpdate()
 {
     if (gFrontHooks.infoWindowOpen()) {
-        g_uiInput.overControl = 1;
+        gUiInput.overControl = 1;
         gFrontHooks.infoWindowUpdate();
         return;
     }
     if (gFrontHooks.messageWindowOpen()) {
-        g_uiInput.overControl = 1;
+        gUiInput.overControl = 1;
         gFrontHooks.messageWindowUpdate();
         return;
     }
     if (gFrontHooks.trackMessageOpen()) {
-        g_uiInput.overControl = 1;
+        gUiInput.overControl = 1;
         gFrontHooks.trackScreenUpdate();
         return;
     }
-    g_uiInput.overControl = 0;
+    gUiInput.overControl = 0;
     UiWindow *const bar = ModeSelectWindow();
     if (!bar)
         return;
     if (gScreenModeState.mode >= 0 && gScreenModeState.mode < kScreenModes)
-        screen_table[gScreenModeState.mode].update();
+        sScreenTable[gScreenModeState.mode].update();
     bar->Update();
     // The train screens say what a click in the view would do beside the pointer at once (DrawTrainClickAim).
     float h = UiScreenHeight();
-    if (g_uiInput.y > 64.0f * h / 480.0f && g_uiInput.y < 430.0f * h / 480.0f &&
+    if (gUiInput.y > 64.0f * h / 480.0f && gUiInput.y < 430.0f * h / 480.0f &&
         gScreenModeState.mode == SCREEN_TRACK_LAYING)
         ShowTrackPieceTooltip();
 }
@@ -221,11 +221,11 @@ void ScreenModeDraw()
     bar->Render(kWindowColour);
     bool shown = gScreenModeState.mode >= 0 && gScreenModeState.mode < kScreenModes;
     if (shown)
-        screen_table[gScreenModeState.mode].draw();
+        sScreenTable[gScreenModeState.mode].draw();
     if (info)
         return;
     if (shown)
-        gScreenModeState.tooltipShown = screen_table[gScreenModeState.mode].tooltips();
+        gScreenModeState.tooltipShown = sScreenTable[gScreenModeState.mode].tooltips();
     if (!gScreenModeState.tooltipShown)
         bar->RenderTooltip();
 }

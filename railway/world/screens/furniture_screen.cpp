@@ -26,9 +26,9 @@ FurnitureScreenState gFurnitureScreen;
 
 namespace {
 
-UiWindow *browser_window = nullptr;
-UiWindow *backdrop_window = nullptr;
-UiWindow *arrows_window = nullptr;
+UiWindow *sBrowserWindow = nullptr;
+UiWindow *sBackdropWindow = nullptr;
+UiWindow *sArrowsWindow = nullptr;
 
 constexpr int32_t kPage = 3;     ///< the bank's folder of the screen's looks
 constexpr int32_t kToolLook = 6; ///< a tool button; its hover look is the next picture
@@ -40,7 +40,7 @@ constexpr float kSlideSpeed = 0.4f;
 struct FrameButtons {
     bool rightPressed = false; ///< the right button went down this frame
 };
-FrameButtons frame_buttons;
+FrameButtons sFrameButtons;
 
 void NoInfo(uint32_t, const char *, int32_t)
 {}
@@ -49,7 +49,7 @@ FurnitureScreenHooks DefaultHooks()
 {
     return {NoInfo};
 }
-FurnitureScreenHooks furniture_hooks = DefaultHooks();
+FurnitureScreenHooks sFurnitureHooks = DefaultHooks();
 
 float S()
 {
@@ -132,7 +132,7 @@ void BuildArrows(MKScene *bank)
 {
     float s = S();
     UiWindow *w = MakeWindow(bank, "LAY FURNITURE ARROWS", 76 * s, 400 * s, FurnitureArrowsClick);
-    arrows_window = w;
+    sArrowsWindow = w;
     AddPanel(w, FURNITURE_ID_LEFT_END, 16, 36 * s, 32, 84 * s);
     AddPanel(w, FURNITURE_ID_RIGHT_END, 624, 36 * s, 32, 84 * s);
     if (UiOptionGroup *bar = AddPanel(w, FURNITURE_ID_PAD_BAR, 320, 480 - 91.75f * s, 150 * s, 63 * s)) {
@@ -175,7 +175,7 @@ void BuildBrowser(MKScene *bank)
 {
     float s = S(), width = UiScreenWidth() > 0 ? UiScreenWidth() : 640.0f;
     UiWindow *w = MakeWindow(bank, "LAY FURNITURE", 88 * s, 120 * s, FurnitureItemClick);
-    browser_window = w;
+    sBrowserWindow = w;
     float size = 80.0f * 640.0f / width;
     for (int32_t k = 0; k < gFurnitureScreen.itemCount; k++) {
         UiOptionButton *b = Add(w, new UiOptionButton(w));
@@ -198,8 +198,8 @@ void BuildBrowser(MKScene *bank)
 void BuildBackdrop(MKScene *bank)
 {
     float s = S();
-    backdrop_window = MakeWindow(bank, "LAY FURNITURE", 88 * s, 400 * s, nullptr);
-    AddPanel(backdrop_window, FURNITURE_ID_BACKDROP, 320, 24 * s, 640, 84 * s);
+    sBackdropWindow = MakeWindow(bank, "LAY FURNITURE", 88 * s, 400 * s, nullptr);
+    AddPanel(sBackdropWindow, FURNITURE_ID_BACKDROP, 320, 24 * s, 640, 84 * s);
 }
 
 void SetGadgetVisible(UiWindow *w, int32_t id, bool visible)
@@ -213,13 +213,13 @@ void SetGadgetVisible(UiWindow *w, int32_t id, bool visible)
 /** Shows or hides the browser's items and arrow backings; the camera pads always show. */
 void ShowBrowser(bool visible)
 {
-    if (browser_window != nullptr)
-        for (int i = 0; i < browser_window->GadgetCount(); i++)
-            browser_window->GadgetAt(i)->SetVisible(visible);
-    SetGadgetVisible(arrows_window, FURNITURE_ID_LEFT_END, visible);
-    SetGadgetVisible(arrows_window, FURNITURE_ID_RIGHT_END, visible);
+    if (sBrowserWindow != nullptr)
+        for (int i = 0; i < sBrowserWindow->GadgetCount(); i++)
+            sBrowserWindow->GadgetAt(i)->SetVisible(visible);
+    SetGadgetVisible(sArrowsWindow, FURNITURE_ID_LEFT_END, visible);
+    SetGadgetVisible(sArrowsWindow, FURNITURE_ID_RIGHT_END, visible);
     for (int32_t id = FURNITURE_ID_PAD_MOVE; id <= FURNITURE_ID_PAD_BAR; id++)
-        SetGadgetVisible(arrows_window, id, true);
+        SetGadgetVisible(sArrowsWindow, id, true);
 }
 
 /** Chooses a tool: its button shows as chosen and the other three as plain. */
@@ -229,7 +229,7 @@ void ChooseTool(int32_t tool, uint32_t category, int32_t chosenId)
     gFurnitureScreen.tool = tool;
     ShowBrowser(tool == FURNITURE_TOOL_ADD);
     for (int32_t id : {FURNITURE_ID_ADD, FURNITURE_ID_DELETE, FURNITURE_ID_MOVE, FURNITURE_ID_ROTATE})
-        if (UiGadget *g = arrows_window != nullptr ? arrows_window->FindById(id) : nullptr)
+        if (UiGadget *g = sArrowsWindow != nullptr ? sArrowsWindow->FindById(id) : nullptr)
             g->LoadStateTexture(0, kPage, id == chosenId ? kChosenToolLook : kToolLook);
 }
 
@@ -241,12 +241,12 @@ int32_t ScrollLimit()
 void Scroll(int32_t by)
 {
     gFurnitureScreen.scroll += by;
-    if (browser_window == nullptr)
+    if (sBrowserWindow == nullptr)
         return;
     float x = -(UiScreenWidth() * 0.0015625f * gFurnitureScreen.spacing * static_cast<float>(gFurnitureScreen.scroll));
     float ignored = 0.0f, y = 0.0f;
-    browser_window->GetPosition(&ignored, &y);
-    browser_window->SlideTo(x, y, kSlideSpeed);
+    sBrowserWindow->GetPosition(&ignored, &y);
+    sBrowserWindow->SlideTo(x, y, kSlideSpeed);
 }
 
 void Destroy(UiWindow *&w)
@@ -263,11 +263,11 @@ void HudFurnitureBuild(MKScene *bank)
 
 FurnitureScreenHooks &GetFurnitureScreenHooks()
 {
-    return furniture_hooks;
+    return sFurnitureHooks;
 }
 void ResetFurnitureScreenHooks()
 {
-    furniture_hooks = DefaultHooks();
+    sFurnitureHooks = DefaultHooks();
 }
 
 uint8_t FurnitureItemsShown(float screenWidth)
@@ -292,30 +292,30 @@ void FurnitureScreenBuild(MKScene *bank)
 
 void FurnitureScreenUpdate()
 {
-    if (arrows_window == nullptr || browser_window == nullptr)
+    if (sArrowsWindow == nullptr || sBrowserWindow == nullptr)
         return;
     FurnitureScreenState &f = gFurnitureScreen;
     // A control that takes a click clears the frame's button flags: read them first.
-    frame_buttons.rightPressed = g_uiInput.rightPressed;
-    arrows_window->Update();
-    SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_BACK, f.scroll > 0 && f.tool == FURNITURE_TOOL_ADD);
-    SetGadgetVisible(arrows_window, FURNITURE_ID_SCROLL_FORWARD,
+    sFrameButtons.rightPressed = gUiInput.rightPressed;
+    sArrowsWindow->Update();
+    SetGadgetVisible(sArrowsWindow, FURNITURE_ID_SCROLL_BACK, f.scroll > 0 && f.tool == FURNITURE_TOOL_ADD);
+    SetGadgetVisible(sArrowsWindow, FURNITURE_ID_SCROLL_FORWARD,
                      f.scroll < ScrollLimit() && f.tool == FURNITURE_TOOL_ADD);
-    ScreenSteerByPad(arrows_window, {FURNITURE_ID_PAD_MOVE, FURNITURE_ID_PAD_PAN, FURNITURE_ID_PAD_ZOOM});
-    browser_window->Update();
-    UiGadget *item = browser_window->GetHoveredGadget();
-    if (frame_buttons.rightPressed && item != nullptr)
+    ScreenSteerByPad(sArrowsWindow, {FURNITURE_ID_PAD_MOVE, FURNITURE_ID_PAD_PAN, FURNITURE_ID_PAD_ZOOM});
+    sBrowserWindow->Update();
+    UiGadget *item = sBrowserWindow->GetHoveredGadget();
+    if (sFrameButtons.rightPressed && item != nullptr)
         FurnitureItemClick(item);
 }
 
 void FurnitureScreenDraw()
 {
-    if (arrows_window == nullptr || browser_window == nullptr)
+    if (sArrowsWindow == nullptr || sBrowserWindow == nullptr)
         return;
     if (gFurnitureScreen.tool == FURNITURE_TOOL_ADD)
-        ScreenDrawWindow(backdrop_window, kFurnitureWindowColour);
-    browser_window->Render(kFurnitureWindowColour);
-    arrows_window->Render(kFurnitureWindowColour);
+        ScreenDrawWindow(sBackdropWindow, kFurnitureWindowColour);
+    sBrowserWindow->Render(kFurnitureWindowColour);
+    sArrowsWindow->Render(kFurnitureWindowColour);
     // Where the chosen item would not fit, the preview in the view shows it in the refusal colour and this says why.
     const FurnitureAim &aim = gApp.furnitureAim;
     if (aim.shown && aim.refusal != nullptr)
@@ -324,7 +324,7 @@ void FurnitureScreenDraw()
 
 bool FurnitureScreenTooltips()
 {
-    return ScreenDrawTooltip({arrows_window, browser_window});
+    return ScreenDrawTooltip({sArrowsWindow, sBrowserWindow});
 }
 
 void FurnitureItemClick(UiGadget *gadget)
@@ -332,7 +332,7 @@ void FurnitureItemClick(UiGadget *gadget)
     if (gadget == nullptr || gadget->GetId() < 0)
         return;
     uint32_t kind = static_cast<uint32_t>(gadget->GetId());
-    if (!g_uiInput.rightPressed) {
+    if (!gUiInput.rightPressed) {
         SelectScenicKind(kind);
         return;
     }
@@ -343,7 +343,7 @@ void FurnitureItemClick(UiGadget *gadget)
     char id[kScenicIdSize + 1] = {};
     std::memcpy(id, k->id, kScenicIdSize);
     if (CatalogueHelpName(id, name, sizeof name))
-        furniture_hooks.infoShow(GetScenicKindModel(kind), name, 0);
+        sFurnitureHooks.infoShow(GetScenicKindModel(kind), name, 0);
 }
 
 void FurnitureArrowsClick(UiGadget *gadget)
@@ -391,22 +391,22 @@ uint32_t FurnitureOverhead()
 }
 UiWindow *FurnitureBrowserWindow()
 {
-    return browser_window;
+    return sBrowserWindow;
 }
 UiWindow *FurnitureBackdropWindow()
 {
-    return backdrop_window;
+    return sBackdropWindow;
 }
 UiWindow *FurnitureArrowsWindow()
 {
-    return arrows_window;
+    return sArrowsWindow;
 }
 
 void FurnitureScreenRelease()
 {
-    Destroy(browser_window);
-    Destroy(backdrop_window);
-    Destroy(arrows_window);
+    Destroy(sBrowserWindow);
+    Destroy(sBackdropWindow);
+    Destroy(sArrowsWindow);
 }
 
 void InstallFurnitureScreen()

@@ -40,9 +40,9 @@ constexpr const char *kPaintNames[kLandscapePaintButtons] = {
     "Grass", "Rock", "Snow",    "Earth", "Sand",    "Gravel", "Forest floor",  "Meadow",
     "Mud",   "Moss", "Heather", "Clay",  "Cobbles", "Water",  "Ploughed field"};
 
-LandscapeScreenState screen = {0, 0, 0};
-UiWindow *main_window = nullptr;
-UiWindow *paint_window = nullptr;
+LandscapeScreenState sScreen = {0, 0, 0};
+UiWindow *sMainWindow = nullptr;
+UiWindow *sPaintWindow = nullptr;
 
 /** A button with the same picture in every look but the hover one, which is hover added to it. */
 UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, float width, float height, int32_t page,
@@ -59,7 +59,7 @@ UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, fl
 
 UiGadget *MainGadget(int32_t id)
 {
-    return main_window ? main_window->FindById(id) : nullptr;
+    return sMainWindow ? sMainWindow->FindById(id) : nullptr;
 }
 
 void Show(int32_t id, bool show)
@@ -70,24 +70,24 @@ void Show(int32_t id, bool show)
 
 void HeightToolSet()
 {
-    if (main_window)
-        main_window->ShowAllGadgets(false);
+    if (sMainWindow)
+        sMainWindow->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP, LAND_BRUSH_DOWN, LAND_PAD_MOVE,
                        LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR, LAND_PAD_HOME})
         Show(id, true);
-    if (paint_window)
-        paint_window->ShowAllGadgets(false);
+    if (sPaintWindow)
+        sPaintWindow->ShowAllGadgets(false);
 }
 
 void PaintingSet()
 {
-    if (main_window)
-        main_window->ShowAllGadgets(false);
+    if (sMainWindow)
+        sMainWindow->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_PAINT_NEXT, LAND_PAINT_PREV, LAND_FRAME_LEFT, LAND_FRAME_RIGHT, LAND_BRUSH_UP,
                        LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR, LAND_PAD_HOME})
         Show(id, true);
-    if (paint_window)
-        paint_window->ShowAllGadgets(true);
+    if (sPaintWindow)
+        sPaintWindow->ShowAllGadgets(true);
 }
 
 /** The World's tool word and the brush's, together. */
@@ -120,11 +120,11 @@ void SetModeLook(int32_t textId)
 
 void SlideStrip()
 {
-    if (!paint_window)
+    if (!sPaintWindow)
         return;
     float x, y;
-    paint_window->GetPosition(&x, &y);
-    paint_window->SlideTo(-(UiScreenWidth() * 0.0015625f * kLandscapeStripSpacing * screen.scroll), y, 0.4f);
+    sPaintWindow->GetPosition(&x, &y);
+    sPaintWindow->SlideTo(-(UiScreenWidth() * 0.0015625f * kLandscapeStripSpacing * sScreen.scroll), y, 0.4f);
 }
 
 void HudBuild(MKScene *bank)
@@ -136,11 +136,11 @@ void HudBuild(MKScene *bank)
 
 const LandscapeScreenState &GetLandscapeScreenState()
 {
-    return screen;
+    return sScreen;
 }
 UiWindow *LandscapeMainWindow()
 {
-    return main_window;
+    return sMainWindow;
 }
 const char *LandscapePaintName(int32_t k)
 {
@@ -158,21 +158,21 @@ float LandscapeNextBrushSize(float size, int32_t step)
 
 UiWindow *LandscapePaintWindow()
 {
-    return paint_window;
+    return sPaintWindow;
 }
 
 void LandscapeScreenRelease()
 {
-    delete main_window;
-    delete paint_window;
-    main_window = paint_window = nullptr;
+    delete sMainWindow;
+    delete sPaintWindow;
+    sMainWindow = sPaintWindow = nullptr;
 }
 
 void LandscapeScreenBuild(MKScene *bank)
 {
     LandscapeScreenRelease();
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
-    main_window = w;
+    sMainWindow = w;
     ScreenStyleWindow(w, bank, "LAND MODIFICATION", LandscapeScreenClick);
     ScreenAddGroup(w, LAND_FRAME_LEFT, 16, ScreenPx(36), 32, ScreenPx(84), 3, 5);
     ScreenAddGroup(w, LAND_FRAME_RIGHT, 624, ScreenPx(36), 32, ScreenPx(84), 3, 5);
@@ -225,7 +225,7 @@ void LandscapeScreenBuild(MKScene *bank)
                         SCREEN_PADS_BY_HEIGHT);
 
     UiWindow *pw = new UiWindow(0, ScreenPx(62), 16 * kLandscapeStripSpacing, ScreenPx(120));
-    paint_window = pw;
+    sPaintWindow = pw;
     ScreenStyleWindow(pw, bank, nullptr, LandscapePaintClick);
     ScreenAddGroup(pw, LAND_STRIP_BACK, 320, ScreenPx(50), 1280, ScreenPx(84), 3, 5);
     const float left = UiScreenWidth() * 0.0015625f * 8 + kLandscapeStripSpacing;
@@ -253,7 +253,7 @@ void LandscapeScreenBuild(MKScene *bank)
     }
     HeightToolSet();
     Show(LAND_PAINT_PREV, false);
-    screen = {0, 0, 0};
+    sScreen = {0, 0, 0};
 }
 
 void LandscapeScreenClick(UiGadget *gadget)
@@ -263,18 +263,18 @@ void LandscapeScreenClick(UiGadget *gadget)
             ScreenGoHome();
             break;
         case LAND_MODE:
-            if (screen.paintMode) {
-                screen.paintMode = 0;
-                ChooseTool(static_cast<uint8_t>(screen.lastHeightTool));
+            if (sScreen.paintMode) {
+                sScreen.paintMode = 0;
+                ChooseTool(static_cast<uint8_t>(sScreen.lastHeightTool));
                 HeightToolSet();
-                if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
+                if (UiGadget *back = sPaintWindow ? sPaintWindow->FindById(LAND_STRIP_BACK) : nullptr)
                     back->SetVisible(false);
                 SetModeLook(75);
             } else {
-                screen.paintMode = 1;
+                sScreen.paintMode = 1;
                 ChooseTool(3);
                 PaintingSet();
-                if (UiGadget *back = paint_window ? paint_window->FindById(LAND_STRIP_BACK) : nullptr)
+                if (UiGadget *back = sPaintWindow ? sPaintWindow->FindById(LAND_STRIP_BACK) : nullptr)
                     back->SetVisible(true);
                 SetModeLook(76);
             }
@@ -284,7 +284,7 @@ void LandscapeScreenClick(UiGadget *gadget)
         case LAND_FLATTEN: {
             const int32_t tool = gadget->GetId() - LAND_RAISE;
             ChooseTool(static_cast<uint8_t>(tool));
-            screen.lastHeightTool = tool;
+            sScreen.lastHeightTool = tool;
             for (int32_t id = LAND_RAISE; id <= LAND_FLATTEN; id++)
                 if (UiGadget *b = MainGadget(id))
                     b->LoadStateTexture(0, 3, id == gadget->GetId() ? 27 : 6);
@@ -297,14 +297,14 @@ void LandscapeScreenClick(UiGadget *gadget)
             StepBrush(-1, false);
             break;
         case LAND_PAINT_NEXT:
-            if (screen.scroll > 0) {
-                screen.scroll--;
+            if (sScreen.scroll > 0) {
+                sScreen.scroll--;
                 SlideStrip();
             }
             break;
         case LAND_PAINT_PREV:
-            if (screen.scroll < kMaxScroll) {
-                screen.scroll++;
+            if (sScreen.scroll < kMaxScroll) {
+                sScreen.scroll++;
                 SlideStrip();
             }
             break;
@@ -325,7 +325,7 @@ void LandscapePaintClick(UiGadget *gadget)
 
 void LandscapeScreenUpdate()
 {
-    if (!main_window || !paint_window)
+    if (!sMainWindow || !sPaintWindow)
         return;
     // The wheel zooms the view; with Ctrl held it sizes the brush.
     const bool control = MKKeyState[PLAT_KEY_LCONTROL] != 0 || MKKeyState[PLAT_KEY_RCONTROL] != 0;
@@ -333,22 +333,22 @@ void LandscapeScreenUpdate()
     if (wheel != 0)
         for (int k = 0; k < 2; k++)
             StepBrush(wheel > 0 ? 1 : -1, true);
-    main_window->Update();
-    Show(LAND_PAINT_NEXT, screen.paintMode && screen.scroll > 0);
-    Show(LAND_PAINT_PREV, screen.paintMode && screen.scroll < kLandscapePaintButtons - kShownButtons);
-    ScreenSteerByPad(main_window, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM});
-    paint_window->Update();
+    sMainWindow->Update();
+    Show(LAND_PAINT_NEXT, sScreen.paintMode && sScreen.scroll > 0);
+    Show(LAND_PAINT_PREV, sScreen.paintMode && sScreen.scroll < kLandscapePaintButtons - kShownButtons);
+    ScreenSteerByPad(sMainWindow, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM});
+    sPaintWindow->Update();
 }
 
 void LandscapeScreenDraw()
 {
-    ScreenDrawWindow(paint_window, kWindowColour);
-    ScreenDrawWindow(main_window, kWindowColour);
+    ScreenDrawWindow(sPaintWindow, kWindowColour);
+    ScreenDrawWindow(sMainWindow, kWindowColour);
 }
 
 bool LandscapeScreenTooltips()
 {
-    return ScreenDrawTooltip({main_window, paint_window});
+    return ScreenDrawTooltip({sMainWindow, sPaintWindow});
 }
 
 void InstallLandscapeScreen()

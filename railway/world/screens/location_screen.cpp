@@ -24,8 +24,8 @@ constexpr float kDescriptionBaseline = 86 + 314 + 4;
 /** The title and description frames: as wide as the picture's frame between them, and centred with it. */
 constexpr float kFrameMiddle = 320, kFrameWidth = 256;
 
-int32_t location_index = 4;
-UiWindow *location_window = nullptr;
+int32_t sLocationIndex = 4;
+UiWindow *sLocationWindow = nullptr;
 
 /** The caption offset that centres a line of text in a gadget so high, in the units its text is laid out in.
  *  The letters' middle lies an eighth of a line below the line's, which holds room for descenders too. */
@@ -41,7 +41,7 @@ void LocationScreenBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, 86, 640, 400);
     ScreenStyleWindow(w, bank, "LOCATION", LocationScreenHandler);
-    ScreenReplaceWindow(location_window, w);
+    ScreenReplaceWindow(sLocationWindow, w);
     const struct {
         float x, y, w, h;
         int32_t texture;
@@ -92,12 +92,12 @@ void LocationSelect(int32_t index, bool resetCameras)
 {
     if (index < 0 || index >= kLocations)
         return;
-    location_index = index;
+    sLocationIndex = index;
     const Location &l = kLocationTable[index];
-    if (location_window) {
-        if (UiGadget *title = location_window->FindById(LOCATION_TITLE))
+    if (sLocationWindow) {
+        if (UiGadget *title = sLocationWindow->FindById(LOCATION_TITLE))
             title->GetStateLook(0)->textId = l.title;
-        if (UiGadget *picture = location_window->FindById(LOCATION_PICTURE))
+        if (UiGadget *picture = sLocationWindow->FindById(LOCATION_PICTURE))
             picture->LoadStateTexture(0, 4, l.picture);
     }
     gFrontHooks.setRoom(l.room);
@@ -109,23 +109,23 @@ void LocationScreenHandler(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
     if (id == LOCATION_NEXT)
-        LocationSelect((location_index + 1) % kLocations, true);
+        LocationSelect((sLocationIndex + 1) % kLocations, true);
     else if (id == LOCATION_PREV)
-        LocationSelect((location_index + kLocations - 1) % kLocations, true);
+        LocationSelect((sLocationIndex + kLocations - 1) % kLocations, true);
 }
 
 void LocationScreenUpdate()
 {
-    ScreenUpdateWindow(location_window);
+    ScreenUpdateWindow(sLocationWindow);
 }
 
 void LocationScreenDraw()
 {
-    if (!location_window)
+    if (!sLocationWindow)
         return;
-    location_window->Render(kWindowColour);
-    const char *text = GetUiServices().getString(location_window->GetTextureBank(), kUiStringTable,
-                                                 kLocationTable[location_index].description);
+    sLocationWindow->Render(kWindowColour);
+    const char *text = GetUiServices().getString(sLocationWindow->GetTextureBank(), kUiStringTable,
+                                                 kLocationTable[sLocationIndex].description);
     // Half a line of air at each end keeps the words off the frame's rounded ends.
     if (text)
         gFrontHooks.drawWrappedText(text, kFrameMiddle, kDescriptionBaseline, kFrameWidth - 24);
@@ -133,20 +133,20 @@ void LocationScreenDraw()
 
 bool LocationScreenTooltips()
 {
-    return ScreenDrawTooltip({location_window});
+    return ScreenDrawTooltip({sLocationWindow});
 }
 
 int32_t GetLocationIndex()
 {
-    return location_index;
+    return sLocationIndex;
 }
 UiWindow *LocationWindow()
 {
-    return location_window;
+    return sLocationWindow;
 }
 
 void LocationScreenRelease()
 {
-    ScreenReplaceWindow(location_window, nullptr);
-    location_index = 4;
+    ScreenReplaceWindow(sLocationWindow, nullptr);
+    sLocationIndex = 4;
 }

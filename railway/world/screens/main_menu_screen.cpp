@@ -21,9 +21,9 @@ struct MainMenuState {
     LayoutFileList files;
 };
 
-MainMenuState menu_state;
-UiWindow *menu_window = nullptr;
-UiWindow *confirm_window = nullptr;
+MainMenuState sMenuState;
+UiWindow *sMenuWindow = nullptr;
+UiWindow *sConfirmWindow = nullptr;
 
 /** Main-menu gadget ids. */
 enum MenuId : int32_t {
@@ -59,7 +59,7 @@ constexpr int32_t kNameInset = 8; ///< the typed name starts clear of its field'
 
 UiGadget *MenuGadget(int32_t id)
 {
-    return menu_window ? menu_window->FindById(id) : nullptr;
+    return sMenuWindow ? sMenuWindow->FindById(id) : nullptr;
 }
 
 void SetVisible(UiGadget *gadget, bool show)
@@ -70,7 +70,7 @@ void SetVisible(UiGadget *gadget, bool show)
 
 UiListBox *FileListBox()
 {
-    return menu_window ? static_cast<UiListBox *>(menu_window->FindByName("LISTBOX")) : nullptr;
+    return sMenuWindow ? static_cast<UiListBox *>(sMenuWindow->FindByName("LISTBOX")) : nullptr;
 }
 
 UiTextEntry *NameEntry()
@@ -95,16 +95,16 @@ void ShowListChoice()
  *  folder that is not there is named in the list's title, as every save and load into it fails. */
 void RefillFileList()
 {
-    gFrontHooks.layoutListFiles(menu_state.files);
-    if (menu_state.files.folderMissing)
+    gFrontHooks.layoutListFiles(sMenuState.files);
+    if (sMenuState.files.folderMissing)
         SetTitle("LAYOUT FOLDER NOT FOUND");
     UiListBox *box = FileListBox();
     for (uint32_t i = 0; box && i < kUiListRows; i++) {
         UiOptionButton *row = box->GetRow((int)i);
         if (!row)
             continue;
-        bool used = i < menu_state.files.rowCount;
-        row->SetCaption(used ? menu_state.files.captions[i] : "UNUSED");
+        bool used = i < sMenuState.files.rowCount;
+        row->SetCaption(used ? sMenuState.files.captions[i] : "UNUSED");
         row->SetState(1); // an option row in state 1 is not chosen
         if (!used)
             row->SetVisible(false); // an empty row offers no file to choose
@@ -116,9 +116,9 @@ void RefillFileList()
 const char *RowFile(const UiGadget *row)
 {
     UiListBox *box = FileListBox();
-    for (uint32_t i = 0; box && i < menu_state.files.rowCount && i < kUiListRows; i++)
+    for (uint32_t i = 0; box && i < sMenuState.files.rowCount && i < kUiListRows; i++)
         if (box->GetRow((int)i) == row)
-            return menu_state.files.files[i].c_str();
+            return sMenuState.files.files[i].c_str();
     return nullptr;
 }
 
@@ -136,7 +136,7 @@ void NameFromRow(const char *file)
     if (!entry || !file)
         return;
     entry->SetCaption(LayoutRowToName(file).c_str());
-    menu_state.nameGiven = true;
+    sMenuState.nameGiven = true;
 }
 
 /** Asks a question in the AREYOUSURE window; a text id is fetched from the bank, else the literal shows. A
@@ -144,10 +144,10 @@ void NameFromRow(const char *file)
  *  since it was loaded, saved or made. */
 void Ask(const char *literal, int32_t textId, void (*callback)(bool), bool dropsLayout = false)
 {
-    menu_state.confirming = true;
-    menu_state.callback = callback;
-    ScreenSetQuestionDetail(confirm_window, dropsLayout && gFrontHooks.layoutChanged() ? kLayoutChangesLost : "");
-    UiGadget *q = confirm_window ? confirm_window->FindById(CONFIRM_QUESTION) : nullptr;
+    sMenuState.confirming = true;
+    sMenuState.callback = callback;
+    ScreenSetQuestionDetail(sConfirmWindow, dropsLayout && gFrontHooks.layoutChanged() ? kLayoutChangesLost : "");
+    UiGadget *q = sConfirmWindow ? sConfirmWindow->FindById(CONFIRM_QUESTION) : nullptr;
     if (!q)
         return;
     if (literal) {
@@ -167,7 +167,7 @@ void AskAboutLayout(const char *verb, const std::string &name, void (*callback)(
     LayoutNameCaption(name, shown, sizeof(shown));
     Ask("", -1, callback, dropsLayout);
     const std::string before = std::string("Are you sure you want to ") + verb + " \"";
-    if (UiGadget *q = confirm_window ? confirm_window->FindById(CONFIRM_QUESTION) : nullptr)
+    if (UiGadget *q = sConfirmWindow ? sConfirmWindow->FindById(CONFIRM_QUESTION) : nullptr)
         q->SetCaptionAround(before.c_str(), shown, "\"?");
 }
 
@@ -177,37 +177,37 @@ void AnswerNew(bool yes)
         // A new layout has no name yet: it must not save or print under the one before.
         gFrontHooks.resetLayout();
         gFrontHooks.setLayoutName("");
-        menu_state.nameGiven = false;
+        sMenuState.nameGiven = false;
     }
-    menu_state.confirming = false;
+    sMenuState.confirming = false;
 }
 
 void AnswerQuit(bool yes)
 {
     if (yes)
         gFrontHooks.quit();
-    menu_state.confirming = false;
+    sMenuState.confirming = false;
 }
 
 void AnswerLoad(bool yes)
 {
     if (yes) {
         // A loaded layout is saved again under its own name; a failed load leaves the entry as it was.
-        if (gFrontHooks.layoutLoad(menu_state.pending))
-            NameFromRow(menu_state.pending);
-        menu_state.nameGiven = true;
+        if (gFrontHooks.layoutLoad(sMenuState.pending))
+            NameFromRow(sMenuState.pending);
+        sMenuState.nameGiven = true;
         RefillFileList();
     }
-    menu_state.confirming = false;
+    sMenuState.confirming = false;
 }
 
 void AnswerDelete(bool yes)
 {
     if (yes) {
-        gFrontHooks.layoutDelete(menu_state.pending);
+        gFrontHooks.layoutDelete(sMenuState.pending);
         RefillFileList();
     }
-    menu_state.confirming = false;
+    sMenuState.confirming = false;
 }
 
 /** Saves the layout under the entry's name and says so in the message line; the layout files report a save
@@ -227,10 +227,10 @@ void AnswerOverwrite(bool yes)
 {
     if (yes) {
         SaveLayout();
-        menu_state.nameGiven = true;
+        sMenuState.nameGiven = true;
         RefillFileList();
     }
-    menu_state.confirming = false;
+    sMenuState.confirming = false;
 }
 
 /** Saves under the name taken from the entry, asking first over a layout of that name. A name the save would
@@ -240,14 +240,14 @@ void SaveUnderEntryName()
     if (gFrontHooks.layoutNameRefused())
         return;
     if (gFrontHooks.layoutExists()) {
-        if (menu_state.menuMode == MENU_MODE_SAVE) {
+        if (sMenuState.menuMode == MENU_MODE_SAVE) {
             UiGadget *entry = MenuGadget(MENU_NAME);
             AskAboutLayout("overwrite", entry ? entry->GetCaption() : "", AnswerOverwrite);
         }
         return;
     }
     SaveLayout();
-    menu_state.nameGiven = true;
+    sMenuState.nameGiven = true;
     RefillFileList();
 }
 
@@ -264,8 +264,8 @@ void MainMenuBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(90), 640, ScreenPx(200));
     ScreenStyleWindow(w, bank, "MAINMENU", MainMenuHandler);
-    ScreenReplaceWindow(menu_window, w);
-    menu_state.nameGiven = false;
+    ScreenReplaceWindow(sMenuWindow, w);
+    sMenuState.nameGiven = false;
     const struct {
         const char *name;
         int32_t id;
@@ -351,8 +351,8 @@ void MainMenuBuild(MKScene *bank)
         b->SetCaption("CANCEL");
     NameEntryShow(false);
 
-    ScreenReplaceWindow(confirm_window, ScreenBuildQuestion(bank, "AREYOUSURE", ConfirmHandler));
-    menu_state.confirming = false;
+    ScreenReplaceWindow(sConfirmWindow, ScreenBuildQuestion(bank, "AREYOUSURE", ConfirmHandler));
+    sMenuState.confirming = false;
 }
 
 void FileListShow(bool show)
@@ -361,16 +361,16 @@ void FileListShow(bool show)
         box->HideUnused(show);
         box->SetVisible(show);
     }
-    const LayoutFileList &f = menu_state.files;
+    const LayoutFileList &f = sMenuState.files;
     bool many = f.fileCount > kUiListRows;
     SetVisible(MenuGadget(MENU_SCROLL_UP), show && many && f.scroll != 0);
     SetVisible(MenuGadget(MENU_SCROLL_DOWN), show && many && f.scroll < (int32_t)(f.fileCount - kUiListRows));
-    bool buttons = menu_state.menuMode != MENU_MODE_SAVE && show;
+    bool buttons = sMenuState.menuMode != MENU_MODE_SAVE && show;
     SetVisible(MenuGadget(MENU_LIST_OK), buttons);
     SetVisible(MenuGadget(MENU_LIST_CANCEL), buttons);
-    if (buttons && menu_window) {
-        menu_window->SetDefaultGadget(MenuGadget(MENU_LIST_OK));
-        menu_window->SetCancelGadget(MenuGadget(MENU_LIST_CANCEL));
+    if (buttons && sMenuWindow) {
+        sMenuWindow->SetDefaultGadget(MenuGadget(MENU_LIST_OK));
+        sMenuWindow->SetCancelGadget(MenuGadget(MENU_LIST_CANCEL));
     }
     SetVisible(MenuGadget(MENU_TITLE), show);
 }
@@ -378,7 +378,7 @@ void FileListShow(bool show)
 void NameEntryShow(bool show)
 {
     UiTextEntry *entry = NameEntry();
-    if (show && !menu_state.nameGiven && entry)
+    if (show && !sMenuState.nameGiven && entry)
         entry->SetCaption("Untitled");
     // The entry opens typing, its name chosen: a name typed at once replaces it. Hidden, it types no more, so
     // the letter keys are the screens' again.
@@ -391,18 +391,18 @@ void NameEntryShow(bool show)
     SetVisible(MenuGadget(MENU_NAME_PROMPT), show);
     SetVisible(MenuGadget(MENU_NAME_OK), show);
     SetVisible(MenuGadget(MENU_NAME_CANCEL), show);
-    if (show && menu_window) {
-        menu_window->SetDefaultGadget(MenuGadget(MENU_NAME_OK));
-        menu_window->SetCancelGadget(MenuGadget(MENU_NAME_CANCEL));
+    if (show && sMenuWindow) {
+        sMenuWindow->SetDefaultGadget(MenuGadget(MENU_NAME_OK));
+        sMenuWindow->SetCancelGadget(MenuGadget(MENU_NAME_CANCEL));
     }
 }
 
 void MainMenuHandler(UiGadget *gadget)
 {
-    LayoutFileList &f = menu_state.files;
+    LayoutFileList &f = sMenuState.files;
     switch (gadget ? gadget->GetId() : -1) {
         case kUiListRowId:
-            if (menu_state.menuMode == MENU_MODE_SAVE)
+            if (sMenuState.menuMode == MENU_MODE_SAVE)
                 NameFromRow(RowFile(gadget));
             ShowListChoice();
             break;
@@ -417,7 +417,7 @@ void MainMenuHandler(UiGadget *gadget)
             NameEntryShow(false);
             break;
         case MENU_SAVE:
-            menu_state.menuMode = MENU_MODE_SAVE;
+            sMenuState.menuMode = MENU_MODE_SAVE;
             SetTitle("Save File");
             RefillFileList();
             FileListShow(true);
@@ -425,14 +425,14 @@ void MainMenuHandler(UiGadget *gadget)
             break;
         case MENU_LOAD:
             SetTitle("Load File");
-            menu_state.menuMode = MENU_MODE_LOAD;
+            sMenuState.menuMode = MENU_MODE_LOAD;
             RefillFileList();
             FileListShow(true);
             NameEntryShow(false);
             break;
         case MENU_DELETE:
             SetTitle("Delete File");
-            menu_state.menuMode = MENU_MODE_DELETE;
+            sMenuState.menuMode = MENU_MODE_DELETE;
             RefillFileList();
             FileListShow(true);
             NameEntryShow(false);
@@ -456,10 +456,10 @@ void MainMenuHandler(UiGadget *gadget)
             const char *file = box ? RowFile(box->FirstUnselectedRow()) : nullptr;
             if (!file)
                 break; // dimmed: nothing chosen to ask about, and the list stays for a choice
-            snprintf(menu_state.pending, sizeof(menu_state.pending), "%s", file);
-            if (menu_state.menuMode == MENU_MODE_LOAD)
+            snprintf(sMenuState.pending, sizeof(sMenuState.pending), "%s", file);
+            if (sMenuState.menuMode == MENU_MODE_LOAD)
                 AskAboutLayout("load", LayoutRowToName(file), AnswerLoad, true);
-            else if (menu_state.menuMode == MENU_MODE_DELETE)
+            else if (sMenuState.menuMode == MENU_MODE_DELETE)
                 AskAboutLayout("delete", LayoutRowToName(file), AnswerDelete);
             else
                 NameFromRow(file);
@@ -489,58 +489,58 @@ void ConfirmHandler(UiGadget *gadget)
     int32_t id = gadget ? gadget->GetId() : -1;
     if (id != CONFIRM_YES && id != CONFIRM_NO)
         return;
-    void (*callback)(bool) = menu_state.callback;
+    void (*callback)(bool) = sMenuState.callback;
     if (callback)
         callback(id == CONFIRM_YES);
     else
-        menu_state.confirming = false;
+        sMenuState.confirming = false;
     FileListShow(false);
 }
 
 void MainMenuUpdate()
 {
-    ScreenUpdateWindow(menu_state.confirming ? confirm_window : menu_window);
+    ScreenUpdateWindow(sMenuState.confirming ? sConfirmWindow : sMenuWindow);
 }
 
 void MainMenuDraw()
 {
-    if (menu_state.confirming)
-        ScreenDrawWindow(confirm_window, kScreenQuestionColour);
+    if (sMenuState.confirming)
+        ScreenDrawWindow(sConfirmWindow, kScreenQuestionColour);
     else
-        ScreenDrawWindow(menu_window, kWindowColour);
+        ScreenDrawWindow(sMenuWindow, kWindowColour);
 }
 
 bool MainMenuTooltips()
 {
-    if (menu_state.confirming)
-        return ScreenDrawTooltip({confirm_window});
+    if (sMenuState.confirming)
+        return ScreenDrawTooltip({sConfirmWindow});
     // The buttons' tooltips drop below them, onto the name panel's prompt while a name is typed.
     UiGadget *nameEntry = MenuGadget(MENU_NAME);
     if (nameEntry && nameEntry->IsVisible())
         return false;
-    return ScreenDrawTooltip({menu_window});
+    return ScreenDrawTooltip({sMenuWindow});
 }
 
 bool ConfirmationShown()
 {
-    return menu_state.confirming;
+    return sMenuState.confirming;
 }
 LayoutFileList &MainMenuFileList()
 {
-    return menu_state.files;
+    return sMenuState.files;
 }
 UiWindow *MainMenuWindow()
 {
-    return menu_window;
+    return sMenuWindow;
 }
 UiWindow *ConfirmWindow()
 {
-    return confirm_window;
+    return sConfirmWindow;
 }
 
 void MainMenuRelease()
 {
-    ScreenReplaceWindow(menu_window, nullptr);
-    ScreenReplaceWindow(confirm_window, nullptr);
-    menu_state = MainMenuState();
+    ScreenReplaceWindow(sMenuWindow, nullptr);
+    ScreenReplaceWindow(sConfirmWindow, nullptr);
+    sMenuState = MainMenuState();
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-UiWindow *mode_window = nullptr;
+UiWindow *sModeWindow = nullptr;
 
 /** The MODE SELECT buttons left to right. */
 struct ModeButton {
@@ -28,7 +28,7 @@ void ModeSelectBuild(MKScene *bank)
     ScreenStyleWindow(w, bank, "MODE SELECT", ModeSelectHandler);
     // Below the bar lie the screens' own buttons: an icon's tooltip goes beside it, within the bar.
     w->SetTooltipStyle(5.0f, UI_TOOLTIP_BESIDE, 10.0f, 28.0f);
-    ScreenReplaceWindow(mode_window, w);
+    ScreenReplaceWindow(sModeWindow, w);
     if (UiOptionGroup *g = ScreenAddGroup(w, -1, 319, ScreenPx(34), 642, ScreenPx(72)))
         g->LoadStateTexture(0, 1, 27);
     for (const ModeButton &m : kModeButtons) {
@@ -106,22 +106,22 @@ void ModeSelectHandler(UiGadget *gadget)
 void ShowTrackPieceTooltip()
 {
     int32_t piece = gFrontHooks.pickedTrackPiece();
-    if (piece == -1 || !mode_window)
+    if (piece == -1 || !sModeWindow)
         return;
     const int32_t number = gFrontHooks.trackCatalogueNumber(piece);
     if (number <= 0)
         return; // a piece without a catalogue number has nothing to name it by
     char text[32];
     snprintf(text, sizeof(text), "Q%d", (int)number);
-    mode_window->SetTooltipText(text);
+    sModeWindow->SetTooltipText(text);
 }
 
 UiWindow *ModeSelectWindow()
 {
-    return mode_window;
+    return sModeWindow;
 }
 
 void ModeSelectRelease()
 {
-    ScreenReplaceWindow(mode_window, nullptr);
+    ScreenReplaceWindow(sModeWindow, nullptr);
 }

@@ -89,7 +89,7 @@ ShoppingHooks DefaultHooks()
     return h;
 }
 
-ShoppingHooks shopping_hooks = DefaultHooks();
+ShoppingHooks sShoppingHooks = DefaultHooks();
 
 /** The screen's state. */
 struct ShoppingState {
@@ -100,9 +100,9 @@ struct ShoppingState {
     char message[kMessageWindowTextSize] = "text text";
 };
 
-ShoppingState shopping;
-UiWindow *cart_window = nullptr;
-UiWindow *message_window = nullptr;
+ShoppingState sShopping;
+UiWindow *sCartWindow = nullptr;
+UiWindow *sMessageWindow = nullptr;
 
 /** Gadget ids of the cart and message windows. */
 enum ShoppingId : int32_t {
@@ -151,17 +151,17 @@ const char *OrBlank(const char *text)
 /** Fills the rows and page caption from the visible list's current page. */
 void ShowRows()
 {
-    if (!cart_window)
+    if (!sCartWindow)
         return;
-    const ShoppingList &list = shopping.lists[shopping.visible];
+    const ShoppingList &list = sShopping.lists[sShopping.visible];
     for (int32_t i = 0; i < kShoppingPageRows; i++) {
-        UiGadget *row = cart_window->FindById(SHOP_FIRST_ROW + i);
+        UiGadget *row = sCartWindow->FindById(SHOP_FIRST_ROW + i);
         size_t index = (size_t)(list.page * kShoppingPageRows + i);
         if (row)
             row->SetCaptionStyled(index < list.rows.size() ? list.rows[index].c_str() : "", UI_ALIGN_FROM_CENTRE,
                                   0xFFFFFFFFu);
     }
-    if (UiGadget *caption = cart_window->FindById(SHOP_PAGE_CAPTION))
+    if (UiGadget *caption = sCartWindow->FindById(SHOP_PAGE_CAPTION))
         caption->SetCaptionStyled(Format("Page %d / %d", list.page + 1, list.lastPage + 1).c_str(), UI_ALIGN_CENTRE,
                                   0xFFFFFFFFu);
 }
@@ -169,13 +169,13 @@ void ShowRows()
 /** Sets a counted list's last page (an empty list has one page) and keeps its page within it. */
 void FinishList(int32_t kind)
 {
-    ShoppingList &list = shopping.lists[kind];
+    ShoppingList &list = sShopping.lists[kind];
     list.lastPage = list.rows.empty() ? 0 : (int32_t)((list.rows.size() - 1) / kShoppingPageRows);
     if (list.page > list.lastPage)
         list.page = list.lastPage;
     if (list.page < 0)
         list.page = 0;
-    if (kind == shopping.visible)
+    if (kind == sShopping.visible)
         ShowRows();
 }
 
@@ -200,7 +200,7 @@ void Tally(std::vector<uint32_t> &counts, int32_t entry)
 template <class Names>
 void CountedRows(int32_t kind, const std::vector<uint32_t> &counts, Names names)
 {
-    std::vector<std::string> &rows = shopping.lists[kind].rows;
+    std::vector<std::string> &rows = sShopping.lists[kind].rows;
     rows.clear();
     for (uint32_t e = 0; e < counts.size(); e++)
         if (counts[e]) {
@@ -213,7 +213,7 @@ void CountedRows(int32_t kind, const std::vector<uint32_t> &counts, Names names)
 /** Steps a list's page, wrapping past either end, and recounts it. */
 void StepPage(int32_t kind, int32_t step)
 {
-    ShoppingList &list = shopping.lists[kind];
+    ShoppingList &list = sShopping.lists[kind];
     list.page += step;
     if (list.page > list.lastPage)
         list.page = 0;
@@ -226,48 +226,48 @@ void StepPage(int32_t kind, int32_t step)
 
 ShoppingHooks &GetShoppingHooks()
 {
-    return shopping_hooks;
+    return sShoppingHooks;
 }
 void ResetShoppingHooks()
 {
-    shopping_hooks = DefaultHooks();
+    sShoppingHooks = DefaultHooks();
 }
 const ShoppingList &GetShoppingList(int32_t kind)
 {
-    return shopping.lists[kind >= 0 && kind < 3 ? kind : 0];
+    return sShopping.lists[kind >= 0 && kind < 3 ? kind : 0];
 }
 const ShoppingCounts &GetShoppingCounts()
 {
-    return shopping.counts;
+    return sShopping.counts;
 }
 int32_t ShoppingVisibleList()
 {
-    return shopping.visible;
+    return sShopping.visible;
 }
 UiWindow *ShoppingCartWindow()
 {
-    return cart_window;
+    return sCartWindow;
 }
 UiWindow *MessageWindow()
 {
-    return message_window;
+    return sMessageWindow;
 }
 
 void ShoppingCartRelease()
 {
-    ScreenReplaceWindow(cart_window, nullptr);
-    ScreenReplaceWindow(message_window, nullptr);
-    shopping = ShoppingState();
+    ScreenReplaceWindow(sCartWindow, nullptr);
+    ScreenReplaceWindow(sMessageWindow, nullptr);
+    sShopping = ShoppingState();
 }
 
 /* ---- Counting ---- */
 
 void ShoppingCountTrack()
 {
-    ShoppingCounts &c = shopping.counts;
+    ShoppingCounts &c = sShopping.counts;
     std::memset(c.track, 0, sizeof c.track);
     c.flexibleLength = c.plainLength = 0;
-    const ShoppingHooks &h = shopping_hooks;
+    const ShoppingHooks &h = sShoppingHooks;
     uint32_t pieces = h.trackPieceCount();
     for (uint32_t p = 0; p < pieces; p++) {
         uint32_t type = h.trackPieceType(p);
@@ -280,7 +280,7 @@ void ShoppingCountTrack()
         if (h.trackPieceRoutes(p) == 2)
             c.plainLength += length;
     }
-    std::vector<std::string> &rows = shopping.lists[SHOPPING_TRACK].rows;
+    std::vector<std::string> &rows = sShopping.lists[SHOPPING_TRACK].rows;
     rows.clear();
     bool any = false;
     for (uint32_t type = 0; type < kShoppingTrackTypes; type++) {
@@ -300,8 +300,8 @@ void ShoppingCountTrack()
 
 void ShoppingCountStock()
 {
-    const ShoppingHooks &h = shopping_hooks;
-    std::vector<uint32_t> &counts = shopping.counts.stock;
+    const ShoppingHooks &h = sShoppingHooks;
+    std::vector<uint32_t> &counts = sShopping.counts.stock;
     counts.assign(h.stockEntryCount(), 0);
     uint32_t slots = h.rakeSlots();
     for (uint32_t r = 0; r < slots; r++) {
@@ -312,21 +312,21 @@ void ShoppingCountStock()
             Tally(counts, h.rakeVehicleEntry(r, v));
     }
     CountedRows(SHOPPING_STOCK, counts, [](uint32_t e) {
-        ShoppingStockEntry entry = shopping_hooks.stockEntry(e);
+        ShoppingStockEntry entry = sShoppingHooks.stockEntry(e);
         return std::make_pair(entry.id, entry.name);
     });
 }
 
 void ShoppingCountScenics()
 {
-    const ShoppingHooks &h = shopping_hooks;
-    std::vector<uint32_t> &counts = shopping.counts.scenic;
+    const ShoppingHooks &h = sShoppingHooks;
+    std::vector<uint32_t> &counts = sShopping.counts.scenic;
     counts.assign(h.scenicKindCount(), 0);
     uint32_t items = h.scenicItemCount();
     for (uint32_t i = 0; i < items; i++)
         Tally(counts, h.scenicItemKind(i));
     CountedRows(SHOPPING_SCENIC, counts, [](uint32_t k) {
-        ShoppingScenicKind kind = shopping_hooks.scenicKind(k);
+        ShoppingScenicKind kind = sShoppingHooks.scenicKind(k);
         return std::make_pair(kind.id, kind.name);
     });
 }
@@ -334,7 +334,7 @@ void ShoppingCountScenics()
 void ShoppingCountAll()
 {
     for (int32_t k = 1; k <= 3; k++)
-        CountList((shopping.visible + k) % 3);
+        CountList((sShopping.visible + k) % 3);
 }
 
 void ShoppingPageTrack(int32_t step)
@@ -356,7 +356,7 @@ void ShoppingCartBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, 0, 640, 480);
     ScreenStyleWindow(w, bank, "SHOPPING CART", ShoppingCartHandler);
-    ScreenReplaceWindow(cart_window, w);
+    ScreenReplaceWindow(sCartWindow, w);
     if (UiOptionGroup *g = ScreenAddGroup(w, SHOP_BACKGROUND, 320, 225 + ScreenPx(70), 640, 450)) {
         g->LoadStateTexture(0, 3, 28);
         g->SetStateTint(0, kBackgroundTint);
@@ -425,11 +425,11 @@ void ShoppingCartBuild(MKScene *bank)
             button->SetTooltipId(p.tooltip);
             button->SetPressValue(0.01f);
         }
-    for (ShoppingList &list : shopping.lists) {
+    for (ShoppingList &list : sShopping.lists) {
         list.page = 0;
         list.lastPage = 1;
     }
-    shopping.visible = SHOPPING_TRACK;
+    sShopping.visible = SHOPPING_TRACK;
     MessageWindowBuild(bank);
 }
 
@@ -438,7 +438,7 @@ void MessageWindowBuild(MKScene *bank)
     UiWindow *w = new UiWindow(0, 0, 640, 480);
     ScreenStyleWindow(w, bank, "MSG WINDOW", ShoppingCartHandler);
     w->SetBackgroundTexture(2, 0);
-    ScreenReplaceWindow(message_window, w);
+    ScreenReplaceWindow(sMessageWindow, w);
     if (UiOptionGroup *g = ScreenAddGroup(w, SHOP_MESSAGE_BACKGROUND, 320, ScreenPx(124), 512, ScreenPx(120)))
         g->LoadStateTexture(0, 3, 5);
     // A message has one answer: Return and Escape both give it.
@@ -449,7 +449,7 @@ void MessageWindowBuild(MKScene *bank)
     // that is shortened in its middle, keeping its start and the file's end.
     if (UiOptionGroup *text = ScreenAddGroup(w, SHOP_MESSAGE_TEXT, 320, ScreenPx(kMessageLineY), kMessageLineWidth,
                                              ScreenPx(28))) {
-        text->SetCaption(shopping.message);
+        text->SetCaption(sShopping.message);
         ScreenFitMessageLine(text);
     }
     // A second line, for a message that names a file under its outcome.
@@ -458,7 +458,7 @@ void MessageWindowBuild(MKScene *bank)
         detail->SetCaption("");
         ScreenFitMessageLine(detail);
     }
-    shopping.messageOpen = false;
+    sShopping.messageOpen = false;
 }
 
 void ShoppingCartHandler(UiGadget *gadget)
@@ -468,24 +468,24 @@ void ShoppingCartHandler(UiGadget *gadget)
         case SHOPPING_TRACK:
         case SHOPPING_STOCK:
         case SHOPPING_SCENIC:
-            shopping.visible = id;
+            sShopping.visible = id;
             CountList(id);
             break;
         case SHOP_WEB:
             ShoppingWebPageOpening();
-            shopping_hooks.openWebPage();
+            sShoppingHooks.openWebPage();
             break;
         case SHOP_PRINT:
             ShoppingListPrint();
             break;
         case SHOP_PAGE_NEXT:
-            StepPage(shopping.visible, 1);
+            StepPage(sShopping.visible, 1);
             break;
         case SHOP_PAGE_PREV:
-            StepPage(shopping.visible, -1);
+            StepPage(sShopping.visible, -1);
             break;
         case SHOP_MESSAGE_OK:
-            shopping.messageOpen = false;
+            sShopping.messageOpen = false;
             break;
         default:
             break;
@@ -494,20 +494,20 @@ void ShoppingCartHandler(UiGadget *gadget)
 
 void ShoppingCartUpdate()
 {
-    if (shopping.messageOpen)
+    if (sShopping.messageOpen)
         MessageWindowUpdate();
     else
-        ScreenUpdateWindow(cart_window);
+        ScreenUpdateWindow(sCartWindow);
 }
 
 void ShoppingCartDraw()
 {
-    ScreenDrawWindow(cart_window, kCartColour);
+    ScreenDrawWindow(sCartWindow, kCartColour);
 }
 
 bool ShoppingCartTooltips()
 {
-    return ScreenDrawTooltip({shopping.messageOpen ? message_window : cart_window});
+    return ScreenDrawTooltip({sShopping.messageOpen ? sMessageWindow : sCartWindow});
 }
 
 /** @return the text that tells the maker's page is being opened */
@@ -519,7 +519,7 @@ static std::string WebPageOpeningText()
 /** @return true while the message window tells the maker's page is being opened */
 static bool WebPageOpeningShown()
 {
-    return shopping.messageOpen && WebPageOpeningText() == shopping.message;
+    return sShopping.messageOpen && WebPageOpeningText() == sShopping.message;
 }
 
 void ShoppingWebPageOpening()
@@ -538,7 +538,7 @@ void ShoppingWebPageNotOpened(const char *why)
 {
     MKPrintf(3, "The maker's web page https://%s did not open: %s\n", kMakerWebAddress, why);
     // The outcome belongs to this screen: it is not put over another screen, nor over another message.
-    const bool otherMessage = shopping.messageOpen && !WebPageOpeningShown();
+    const bool otherMessage = sShopping.messageOpen && !WebPageOpeningShown();
     if (GetScreenMode() != SCREEN_SHOPPING_CART || otherMessage) {
         MKPrintf(3, "(told in the log alone: %s)\n",
                  otherMessage ? "another message was open" : "the shopping cart was left");
@@ -551,31 +551,31 @@ void ShoppingWebPageNotOpened(const char *why)
 
 void MessageWindowShow(const char *text)
 {
-    std::snprintf(shopping.message, sizeof shopping.message, "%s", text ? text : "");
-    if (message_window)
-        ScreenShowMessage(message_window->FindById(SHOP_MESSAGE_TEXT), message_window->FindById(SHOP_MESSAGE_DETAIL),
-                          message_window->FindById(SHOP_MESSAGE_OK), shopping.message);
-    shopping.messageOpen = true;
+    std::snprintf(sShopping.message, sizeof sShopping.message, "%s", text ? text : "");
+    if (sMessageWindow)
+        ScreenShowMessage(sMessageWindow->FindById(SHOP_MESSAGE_TEXT), sMessageWindow->FindById(SHOP_MESSAGE_DETAIL),
+                          sMessageWindow->FindById(SHOP_MESSAGE_OK), sShopping.message);
+    sShopping.messageOpen = true;
 }
 
 uint32_t MessageWindowIsOpen()
 {
-    return shopping.messageOpen && message_window ? 1 : 0;
+    return sShopping.messageOpen && sMessageWindow ? 1 : 0;
 }
 const char *MessageWindowText()
 {
-    return shopping.message;
+    return sShopping.message;
 }
 
 void MessageWindowUpdate()
 {
-    ScreenUpdateWindow(message_window);
+    ScreenUpdateWindow(sMessageWindow);
 }
 
 void MessageWindowDraw()
 {
-    ScreenDrawWindow(message_window, kMessageColour);
-    ScreenDrawTooltip({message_window});
+    ScreenDrawWindow(sMessageWindow, kMessageColour);
+    ScreenDrawTooltip({sMessageWindow});
 }
 
 /* ---- Printing ---- */
@@ -641,7 +641,7 @@ void NewPage(PrintRun &r)
     r.y = 2 * r.line;
     r.Font(700, 18, 1);
     r.y += r.line;
-    std::string name = shopping_hooks.layoutFileName();
+    std::string name = sShoppingHooks.layoutFileName();
     std::string title = r.pageCount > 1
                             ? Format("CMX2 Shopping List for %s, page %d of %d", name.c_str(), r.pages, r.pageCount)
                             : Format("CMX2 Shopping List for %s", name.c_str());
@@ -748,11 +748,11 @@ int32_t LocoSectionOf(const ShoppingStockEntry &entry)
 std::vector<PrintRow> StockRows(int32_t section)
 {
     std::vector<PrintRow> rows;
-    const std::vector<uint32_t> &counts = shopping.counts.stock;
+    const std::vector<uint32_t> &counts = sShopping.counts.stock;
     for (uint32_t e = 0; e < counts.size(); e++) {
         if (!counts[e])
             continue;
-        ShoppingStockEntry entry = shopping_hooks.stockEntry(e);
+        ShoppingStockEntry entry = sShoppingHooks.stockEntry(e);
         if (LocoSectionOf(entry) != section)
             continue;
         rows.push_back({OrBlank(entry.id), Format("%u", e + 1), OrBlank(entry.name), Format("%u", counts[e])});
@@ -763,11 +763,11 @@ std::vector<PrintRow> StockRows(int32_t section)
 std::vector<PrintRow> TrackRows()
 {
     std::vector<PrintRow> rows;
-    const ShoppingCounts &c = shopping.counts;
+    const ShoppingCounts &c = sShopping.counts;
     for (uint32_t type = 0; type < kShoppingTrackTypes; type++) {
         if (!c.track[type])
             continue;
-        std::string text = OrBlank(shopping_hooks.trackTypeText(type));
+        std::string text = OrBlank(sShoppingHooks.trackTypeText(type));
         std::string name = text.size() > 6 ? text.substr(6) : "";
         name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size() : name.find_first_not_of(' '));
         rows.push_back({text.substr(0, 5), "", name,
@@ -780,10 +780,10 @@ std::vector<PrintRow> TrackRows()
 std::vector<PrintRow> ScenicRows()
 {
     std::vector<PrintRow> rows;
-    const std::vector<uint32_t> &counts = shopping.counts.scenic;
+    const std::vector<uint32_t> &counts = sShopping.counts.scenic;
     for (uint32_t k = 0; k < counts.size(); k++)
         if (counts[k]) {
-            ShoppingScenicKind kind = shopping_hooks.scenicKind(k);
+            ShoppingScenicKind kind = sShoppingHooks.scenicKind(k);
             rows.push_back(
                 {OrBlank(kind.id), Format("%d", kind.printNumber), OrBlank(kind.name), Format("%u", counts[k])});
         }
@@ -798,7 +798,7 @@ int32_t PrintList(PrintRun &r)
         Section(r, kLocoSections[s].heading, StockRows(s));
     Section(r, "ROLLING STOCK", StockRows(-1));
     Section(r, "TRACK", TrackRows(),
-            {"Total Track Length excluding Points", Format("and Crossings %0.2fcm", shopping.counts.plainLength)});
+            {"Total Track Length excluding Points", Format("and Crossings %0.2fcm", sShopping.counts.plainLength)});
     Section(r, "SCENIC BUILDINGS", ScenicRows());
     EndPage(r);
     return r.pages;
@@ -942,7 +942,7 @@ void HudShoppingBuild(MKScene *bank)
 
 void InstallShoppingCart()
 {
-    ShoppingHooks &h = shopping_hooks;
+    ShoppingHooks &h = sShoppingHooks;
     h.trackPieceCount = LaidPieces;
     h.trackPieceType = PieceType;
     h.trackPieceLength = PieceLength;

@@ -37,37 +37,37 @@
 
 namespace {
 
-UiWindow *board_window = nullptr;      ///< "BASE BOARD"
-UiWindow *background_window = nullptr; ///< "BASE BOARD BACKGROUND"
-UiWindow *clear_question = nullptr;    ///< "CLEAR TABLE": asked before CLE wipes the outlines
-bool clear_asked = false;              ///< the question shows; the outlines wait for its answer
-UiWindow *off_question = nullptr;      ///< "TABLE LEAVES OFF": asked before a new table leaves the layout off it
+UiWindow *sBoardWindow = nullptr;      ///< "BASE BOARD"
+UiWindow *sBackgroundWindow = nullptr; ///< "BASE BOARD BACKGROUND"
+UiWindow *sClearQuestion = nullptr;    ///< "CLEAR TABLE": asked before CLE wipes the outlines
+bool sClearAsked = false;              ///< the question shows; the outlines wait for its answer
+UiWindow *sOffQuestion = nullptr;      ///< "TABLE LEAVES OFF": asked before a new table leaves the layout off it
 
 /** A new table waiting for the answer to the question before it leaves track, trains or scenery off it. */
 struct PendingTable {
     std::unique_ptr<PolyBuildStage> table; ///< its outlines; null while nothing waits
     int32_t preset = 0;                    ///< the preset it is, 0 for an outline drawn after CLEAR
-} pending;
+} sPending;
 
 /** The table as CLEAR found it, kept until the outline drawn after it replaces it: NO to the question about the
  *  new outline, or leaving before it is finished while the layout stands on the old table, puts it back. */
 struct ClearedTable {
     std::unique_ptr<PolyBuildStage> table; ///< null while no CLEAR waits for its new outline
     int32_t preset = 0;                    ///< the preset the chooser named then
-} cleared;
+} sCleared;
 
 /** The preset the chooser names (0 none: it reads TABLES), and the outlines it was chosen with: once they change
  *  the table is that preset no longer. */
 struct ShownPreset {
     int32_t preset = 0;
     uint32_t outlines = 0;
-} shown;
+} sShown;
 
 /** The user's time on the screen: open from its first update until it is left. */
 struct TableVisit {
     bool open = false;
     uint32_t outlines = 0; ///< the outlines' checksum when it opened
-} visit;
+} sVisit;
 
 constexpr uint8_t kKeySpace = 0x39;          ///< the engine's scan code of Space
 constexpr int32_t kLookPage = 3;             ///< the bank's folder of the screen's looks
@@ -106,7 +106,7 @@ void AddPushButton(UiWindow *w, const char *name, int32_t id, float x, int32_t t
 void BuildBoardWindow(MKScene *bank)
 {
     UiWindow *w = MakeWindow(bank, "BASE BOARD");
-    board_window = w;
+    sBoardWindow = w;
     for (int32_t k = 1; k <= 6; k++) {
         UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
         if (b == nullptr)
@@ -143,14 +143,14 @@ void BuildBoardWindow(MKScene *bank)
 /** The chooser names a preset (1 to 6), or reads TABLES (0); the option it named goes back into its list. */
 void ShowPreset(int32_t preset)
 {
-    shown = {preset, TablePolygonsChecksum()};
-    UiOptionGroup *chooser = board_window != nullptr
-                                 ? dynamic_cast<UiOptionGroup *>(board_window->FindById(TABLE_ID_TYPE))
+    sShown = {preset, TablePolygonsChecksum()};
+    UiOptionGroup *chooser = sBoardWindow != nullptr
+                                 ? dynamic_cast<UiOptionGroup *>(sBoardWindow->FindById(TABLE_ID_TYPE))
                                  : nullptr;
     if (chooser == nullptr)
         return;
     UiOptionButton *option = preset > 0 ? dynamic_cast<UiOptionButton *>(
-                                              board_window->FindById(TABLE_ID_PRESET_FIRST + preset - 1))
+                                              sBoardWindow->FindById(TABLE_ID_PRESET_FIRST + preset - 1))
                                         : nullptr;
     for (uint32_t k = 0; k < chooser->memberCount; k++)
         chooser->members[k]->SetState(chooser->members[k] == option ? 0 : 1);
@@ -177,50 +177,50 @@ std::unique_ptr<PolyBuildStage> CurrentTable()
 /** Puts back the table CLEAR found, with the chooser's name for it. */
 void RestoreClearedTable()
 {
-    if (cleared.table == nullptr)
+    if (sCleared.table == nullptr)
         return;
-    CommitPolyBuild(*cleared.table);
+    CommitPolyBuild(*sCleared.table);
     MarkTerrainUnderTableChanged();
-    ShowPreset(cleared.preset);
-    cleared.table.reset();
+    ShowPreset(sCleared.preset);
+    sCleared.table.reset();
 }
 
 /** The new table replaces the old when nothing would be left off it; otherwise the question says what would be. */
 void OfferTable(std::unique_ptr<PolyBuildStage> table, int32_t preset)
 {
     const OffTableCount off = CountOffTable(table->outlines, table->count);
-    if (!off.Any() || off_question == nullptr) {
+    if (!off.Any() || sOffQuestion == nullptr) {
         ReplaceTable(*table, false);
         ShowPreset(preset);
-        cleared.table.reset();
+        sCleared.table.reset();
         return;
     }
     char name[64] = "the new table", words[160];
     const char *caption = nullptr;
-    if (preset > 0 && board_window != nullptr)
-        caption = GetUiServices().getString(board_window->GetTextureBank(), kUiStringTable, 31 + preset);
+    if (preset > 0 && sBoardWindow != nullptr)
+        caption = GetUiServices().getString(sBoardWindow->GetTextureBank(), kUiStringTable, 31 + preset);
     if (caption != nullptr)
         std::snprintf(name, sizeof name, "the %s table", caption);
     FormatOffTableQuestion(off, name, words, sizeof words);
-    if (UiGadget *q = off_question->FindById(SCREEN_QUESTION_TEXT))
+    if (UiGadget *q = sOffQuestion->FindById(SCREEN_QUESTION_TEXT))
         q->SetCaption(words);
-    pending.table = std::move(table);
-    pending.preset = preset;
-    ShowPreset(shown.preset); // the chooser keeps the table there is until the answer
+    sPending.table = std::move(table);
+    sPending.preset = preset;
+    ShowPreset(sShown.preset); // the chooser keeps the table there is until the answer
 }
 
 /** YES replaces the table and removes what it leaves off; NO keeps the old table and all on it. */
 void OffQuestionHandler(UiGadget *gadget)
 {
     const int32_t id = gadget != nullptr ? gadget->GetId() : -1;
-    if ((id != SCREEN_QUESTION_YES && id != SCREEN_QUESTION_NO) || pending.table == nullptr)
+    if ((id != SCREEN_QUESTION_YES && id != SCREEN_QUESTION_NO) || sPending.table == nullptr)
         return;
-    std::unique_ptr<PolyBuildStage> table = std::move(pending.table);
+    std::unique_ptr<PolyBuildStage> table = std::move(sPending.table);
     if (id == SCREEN_QUESTION_YES) {
         ReplaceTable(*table, true);
-        ShowPreset(pending.preset);
-        cleared.table.reset();
-    } else if (pending.preset == 0) {
+        ShowPreset(sPending.preset);
+        sCleared.table.reset();
+    } else if (sPending.preset == 0) {
         RestoreClearedTable(); // the outline drawn after CLEAR goes, the table before it comes back
     }
 }
@@ -232,24 +232,24 @@ void ClearQuestionHandler(UiGadget *gadget)
     if (id != SCREEN_QUESTION_YES && id != SCREEN_QUESTION_NO)
         return;
     if (id == SCREEN_QUESTION_YES) {
-        if (cleared.table == nullptr) {
-            cleared.table = CurrentTable();
-            cleared.preset = shown.preset;
+        if (sCleared.table == nullptr) {
+            sCleared.table = CurrentTable();
+            sCleared.preset = sShown.preset;
         }
         ClearTablePolygons();
         ShowPreset(0);
     }
-    clear_asked = false;
+    sClearAsked = false;
 }
 
 void BuildClearQuestion(MKScene *bank)
 {
-    clear_question = ScreenBuildQuestion(bank, "CLEAR TABLE", ClearQuestionHandler);
-    if (UiGadget *q = clear_question->FindById(SCREEN_QUESTION_TEXT))
+    sClearQuestion = ScreenBuildQuestion(bank, "CLEAR TABLE", ClearQuestionHandler);
+    if (UiGadget *q = sClearQuestion->FindById(SCREEN_QUESTION_TEXT))
         q->SetCaption("Are you sure you want to clear the table?");
-    clear_asked = false;
-    off_question = ScreenBuildQuestion(bank, "TABLE LEAVES OFF", OffQuestionHandler);
-    pending.table.reset();
+    sClearAsked = false;
+    sOffQuestion = ScreenBuildQuestion(bank, "TABLE LEAVES OFF", OffQuestionHandler);
+    sPending.table.reset();
 }
 
 /** @return 1 when some outline of the table is closed: an outline drawn after CLEAR is finished */
@@ -264,7 +264,7 @@ bool AnyOutlineClosed()
 void BuildBackgroundWindow(MKScene *bank)
 {
     UiWindow *w = MakeWindow(bank, "BASE BOARD BACKGROUND");
-    background_window = w;
+    sBackgroundWindow = w;
     if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
         // The paper runs from under the buttons to just above the window's foot, its rounded rim whole in view.
         const float height = UiScreenHeight() - kPaperTop - kPaperFoot;
@@ -283,22 +283,22 @@ void BuildBackgroundWindow(MKScene *bank)
 TablePointerState PointerNow()
 {
     TablePointerState p{};
-    p.x = g_uiInput.x;
-    p.y = g_uiInput.y;
-    p.leftHeld = g_uiInput.leftHeld;
-    p.rightHeld = g_uiInput.rightHeld;
-    p.leftPressed = g_uiInput.leftPressed;
-    p.rightPressed = g_uiInput.rightPressed;
+    p.x = gUiInput.x;
+    p.y = gUiInput.y;
+    p.leftHeld = gUiInput.leftHeld;
+    p.rightHeld = gUiInput.rightHeld;
+    p.leftPressed = gUiInput.leftPressed;
+    p.rightPressed = gUiInput.rightPressed;
     p.shift = (MKKeyState[PLAT_KEY_LSHIFT] | MKKeyState[PLAT_KEY_RSHIFT]) != 0;
     return p;
 }
 
 void DrawStatusText()
 {
-    if (gTableScreen.statusText == TABLE_STATUS_NONE || board_window == nullptr)
+    if (gTableScreen.statusText == TABLE_STATUS_NONE || sBoardWindow == nullptr)
         return;
     UiServices &s = GetUiServices();
-    const char *text = s.getString(board_window->GetTextureBank(), kUiStringTable, gTableScreen.statusText);
+    const char *text = s.getString(sBoardWindow->GetTextureBank(), kUiStringTable, gTableScreen.statusText);
     if (text == nullptr)
         return;
     MKTextDesc d = {};
@@ -429,26 +429,26 @@ void TableScreenBuild(MKScene *bank)
 
 void TableScreenUpdate()
 {
-    g_uiInput.overControl = 1;
-    if (!visit.open) {
-        visit.open = true;
-        visit.outlines = TablePolygonsChecksum();
+    gUiInput.overControl = 1;
+    if (!sVisit.open) {
+        sVisit.open = true;
+        sVisit.outlines = TablePolygonsChecksum();
     }
-    if (board_window == nullptr)
+    if (sBoardWindow == nullptr)
         return;
-    if (shown.preset != 0 && TablePolygonsChecksum() != shown.outlines)
+    if (sShown.preset != 0 && TablePolygonsChecksum() != sShown.outlines)
         ShowPreset(0); // reshaped, loaded or cleared: the table is no longer the preset named
-    if (clear_asked) {
-        ScreenUpdateWindow(clear_question); // it alone takes the input until it is answered
+    if (sClearAsked) {
+        ScreenUpdateWindow(sClearQuestion); // it alone takes the input until it is answered
         return;
     }
-    if (pending.table != nullptr) {
-        ScreenUpdateWindow(off_question);
+    if (sPending.table != nullptr) {
+        ScreenUpdateWindow(sOffQuestion);
         return;
     }
-    board_window->Update();
-    UiGadget *hovered = board_window->GetHoveredGadget();
-    if (UiGadget *type = board_window->FindById(TABLE_ID_TYPE)) {
+    sBoardWindow->Update();
+    UiGadget *hovered = sBoardWindow->GetHoveredGadget();
+    if (UiGadget *type = sBoardWindow->FindById(TABLE_ID_TYPE)) {
         if (hovered == type)
             type->LoadStateTexture(0, kLookPage, kTypeHovered);
         else if (hovered == nullptr)
@@ -458,42 +458,42 @@ void TableScreenUpdate()
     if (hovered != nullptr)
         return;
     TableOutlineEdit(PointerNow());
-    if (cleared.table != nullptr && AnyOutlineClosed())
+    if (sCleared.table != nullptr && AnyOutlineClosed())
         OfferTable(CurrentTable(), 0); // the outline drawn after CLEAR is finished: it replaces the old table
 }
 
 void TableScreenDraw()
 {
-    if (board_window == nullptr)
+    if (sBoardWindow == nullptr)
         return;
-    ScreenDrawWindow(background_window, kTableScreenColour);
+    ScreenDrawWindow(sBackgroundWindow, kTableScreenColour);
     DrawRoomFloor();
-    board_window->Render(kTableScreenColour);
+    sBoardWindow->Render(kTableScreenColour);
     DrawTablePolygons();
     DrawOutlineDimensions();
     DrawTrackOnTableScreen();
     DrawStatusText();
-    if (clear_asked)
-        ScreenDrawWindow(clear_question, kScreenQuestionColour);
-    else if (pending.table != nullptr)
-        ScreenDrawWindow(off_question, kScreenQuestionColour);
+    if (sClearAsked)
+        ScreenDrawWindow(sClearQuestion, kScreenQuestionColour);
+    else if (sPending.table != nullptr)
+        ScreenDrawWindow(sOffQuestion, kScreenQuestionColour);
 }
 
 bool TableScreenTooltips()
 {
-    return ScreenDrawTooltip({clear_asked ? clear_question : pending.table != nullptr ? off_question : board_window});
+    return ScreenDrawTooltip({sClearAsked ? sClearQuestion : sPending.table != nullptr ? sOffQuestion : sBoardWindow});
 }
 
 bool TableClearAsked()
 {
-    return clear_asked;
+    return sClearAsked;
 }
 
 void TableScreenHandler(UiGadget *gadget)
 {
     int32_t id = gadget != nullptr ? gadget->GetId() : -1;
     if (id == TABLE_ID_CLEAR) {
-        clear_asked = clear_question != nullptr; // the outlines go only on YES: they have no undo
+        sClearAsked = sClearQuestion != nullptr; // the outlines go only on YES: they have no undo
     } else if (id == TABLE_ID_UNITS) {
         gTableScreen.units = gTableScreen.units == TABLE_UNITS_METRIC ? TABLE_UNITS_IMPERIAL : TABLE_UNITS_METRIC;
     } else if (id >= TABLE_ID_PRESET_FIRST && id <= TABLE_ID_PRESET_LAST) {
@@ -502,7 +502,7 @@ void TableScreenHandler(UiGadget *gadget)
         if (ReadTablePreset(preset, *table))
             OfferTable(std::move(table), preset);
         else
-            ShowPreset(shown.preset);
+            ShowPreset(sShown.preset);
     }
 }
 
@@ -552,57 +552,57 @@ void LeaveTableScreen()
 {
     // Leaving answers no; and a table cleared but not drawn again, under a layout that stood on the old one, is
     // no table to leave it on: the old table stays.
-    if (pending.table != nullptr) {
-        pending.table.reset();
-        if (pending.preset == 0)
+    if (sPending.table != nullptr) {
+        sPending.table.reset();
+        if (sPending.preset == 0)
             RestoreClearedTable();
     }
-    if (cleared.table != nullptr) {
+    if (sCleared.table != nullptr) {
         if (CountOffTable(gTablePolygons.outlines, gTablePolygons.count).Any()) {
             RestoreClearedTable();
             ShowNotice("The new table was not finished: the old table stays");
         }
-        cleared.table.reset();
+        sCleared.table.reset();
     }
     ApplyTableToTerrain();
     GetWorldScenery().TerrainHeightBrush(0.0f, 0.0f, 1.0f, 0);
     // A table reshaped here is shown whole in the 3-D view the user goes to.
     CameraFrame frame;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    if (visit.open && TablePolygonsChecksum() != visit.outlines && camera &&
+    if (sVisit.open && TablePolygonsChecksum() != sVisit.outlines && camera &&
         TablePolygonsBounds(frame.minX, frame.minY, frame.maxX, frame.maxY))
         FrameFromAbove(*camera, frame);
-    visit.open = false;
-    clear_asked = false; // leaving answers no
+    sVisit.open = false;
+    sClearAsked = false; // leaving answers no
 }
 
 UiWindow *TableScreenWindow()
 {
-    return board_window;
+    return sBoardWindow;
 }
 UiWindow *TableScreenBackground()
 {
-    return background_window;
+    return sBackgroundWindow;
 }
 UiWindow *TableClearQuestion()
 {
-    return clear_question;
+    return sClearQuestion;
 }
 UiWindow *TableOffQuestion()
 {
-    return off_question;
+    return sOffQuestion;
 }
 
 void TableScreenRelease()
 {
-    Destroy(board_window);
-    Destroy(background_window);
-    Destroy(clear_question);
-    Destroy(off_question);
-    clear_asked = false;
-    pending.table.reset();
-    cleared.table.reset();
-    shown = ShownPreset{};
+    Destroy(sBoardWindow);
+    Destroy(sBackgroundWindow);
+    Destroy(sClearQuestion);
+    Destroy(sOffQuestion);
+    sClearAsked = false;
+    sPending.table.reset();
+    sCleared.table.reset();
+    sShown = ShownPreset{};
 }
 
 void InstallTableScreen()

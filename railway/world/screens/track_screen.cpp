@@ -414,7 +414,7 @@ void MenuHover(uint32_t menu, UiGadget *button)
     int32_t first = gTrackScreen.firstVisible[menu];
     if (id >= first && id < first + gTrackScreen.visibleCount && id >= 0 && (uint32_t)id < MenuButtons(menu))
         sHooks.chooseTrackPiece(MenuType(menu, (uint32_t)id));
-    if (g_uiInput.rightPressed)
+    if (gUiInput.rightPressed)
         CycleVariant();
 }
 
@@ -509,7 +509,7 @@ int32_t NextInclineGradient(float z, int32_t gradient)
 
 bool PointerResting()
 {
-    if (std::fabs(g_uiInput.dx) < 1.0f && std::fabs(g_uiInput.dy) < 1.0f) {
+    if (std::fabs(gUiInput.dx) < 1.0f && std::fabs(gUiInput.dy) < 1.0f) {
         if (gTrackScreen.restingFrames < UINT16_MAX)
             gTrackScreen.restingFrames++;
     } else {

@@ -35,7 +35,7 @@ TrainScreenHooks DefaultHooks()
     return h;
 }
 
-TrainScreenHooks screen_hooks = DefaultHooks();
+TrainScreenHooks sScreenHooks = DefaultHooks();
 
 /** Gadget ids of the arrows window and the background. */
 enum ArrowId : int32_t {
@@ -89,11 +89,11 @@ struct BuilderState {
     int32_t scroll = 0;
 };
 
-TrainManagerState tm_state;
-BuilderState builder;
-UiWindow *windows[kTrainWindows] = {};
-UiWindow *built_window = nullptr;
-UiWindow *built_arrows = nullptr;
+TrainManagerState sTmState;
+BuilderState sBuilder;
+UiWindow *sWindows[kTrainWindows] = {};
+UiWindow *sBuiltWindow = nullptr;
+UiWindow *sBuiltArrows = nullptr;
 
 void Replace(UiWindow *&slot, UiWindow *window)
 {
@@ -103,17 +103,17 @@ void Replace(UiWindow *&slot, UiWindow *window)
 
 UiWindow *Strip(uint32_t type)
 {
-    return type < kStripTypes ? windows[WINDOW_STRIPS + type] : nullptr;
+    return type < kStripTypes ? sWindows[WINDOW_STRIPS + type] : nullptr;
 }
 
 UiGadget *ArrowGadget(int32_t id)
 {
-    return windows[WINDOW_ARROWS] ? windows[WINDOW_ARROWS]->FindById(id) : nullptr;
+    return sWindows[WINDOW_ARROWS] ? sWindows[WINDOW_ARROWS]->FindById(id) : nullptr;
 }
 
 UiGadget *BackgroundGadget(int32_t id)
 {
-    return windows[WINDOW_BACKGROUND] ? windows[WINDOW_BACKGROUND]->FindById(id) : nullptr;
+    return sWindows[WINDOW_BACKGROUND] ? sWindows[WINDOW_BACKGROUND]->FindById(id) : nullptr;
 }
 
 float Step()
@@ -163,9 +163,9 @@ void BuildStrips(MKScene *bank)
     for (uint32_t t = 0; t < kStripTypes; t++) {
         UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
         ScreenStyleWindow(w, bank, "BUILD TRAIN", TrainManagerStripHandler);
-        Replace(windows[WINDOW_STRIPS + t], w);
-        tm_state.count[t] = 0;
-        tm_state.scroll[t] = 0;
+        Replace(sWindows[WINDOW_STRIPS + t], w);
+        sTmState.count[t] = 0;
+        sTmState.scroll[t] = 0;
     }
     for (uint32_t k = 0; k < gStockCatalogue.count; k++) {
         StockKind &kind = gStockCatalogue.kinds[k];
@@ -174,7 +174,7 @@ void BuildStrips(MKScene *bank)
         if (t < 0)
             continue;
         UiWindow *w = Strip((uint32_t)t);
-        uint32_t j = tm_state.count[t];
+        uint32_t j = sTmState.count[t];
         if (j >= (uint32_t)kUiWindowGadgetsMax) {
             MKPrintf(3, "Train Manager: strip %d is full; %s is not listed\n", t, kind.id);
             continue;
@@ -190,7 +190,7 @@ void BuildStrips(MKScene *bank)
         char tip[kStockIdSize + kStockNameSize + 4];
         snprintf(tip, sizeof tip, "%s: %s", kind.id, kind.name);
         b->SetTooltipText(tip);
-        tm_state.count[t]++;
+        sTmState.count[t]++;
     }
 }
 
@@ -263,7 +263,7 @@ void ShowChosenMode()
 void ChangeMode(uint32_t subState)
 {
     if (gApp.trainManagerSubState != subState)
-        tm_state.status[0] = 0;
+        sTmState.status[0] = 0;
     gApp.trainManagerSubState = subState;
     ShowChosenMode();
 }
@@ -272,7 +272,7 @@ void BuildArrows(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
     ScreenStyleWindow(w, bank, "BUILDTRAIN ARROWS", TrainManagerArrowsHandler);
-    Replace(windows[WINDOW_ARROWS], w);
+    Replace(sWindows[WINDOW_ARROWS], w);
     AddArrowPair(w, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 15, ScreenPx(36),
                      59, 60});
     for (int32_t id : {ARROW_BACK, ARROW_ON})
@@ -333,23 +333,23 @@ void EnterDeleting()
 
 void ShowStripArrows()
 {
-    int32_t position = tm_state.scroll[tm_state.type], count = (int32_t)tm_state.count[tm_state.type];
+    int32_t position = sTmState.scroll[sTmState.type], count = (int32_t)sTmState.count[sTmState.type];
     SetVisible(ArrowGadget(ARROW_BACK), position >= 1);
     SetVisible(ArrowGadget(ARROW_ON), position < count - Visible());
 }
 
 void ShowBuilderArrows()
 {
-    if (!built_arrows)
+    if (!sBuiltArrows)
         return;
-    int32_t visible = Visible(), count = (int32_t)builder.count;
-    SetVisible(built_arrows->FindById(ARROW_BACK), builder.scroll > 0);
-    SetVisible(built_arrows->FindById(ARROW_ON), builder.scroll < count - visible && count > visible);
+    int32_t visible = Visible(), count = (int32_t)sBuilder.count;
+    SetVisible(sBuiltArrows->FindById(ARROW_BACK), sBuilder.scroll > 0);
+    SetVisible(sBuiltArrows->FindById(ARROW_ON), sBuilder.scroll < count - visible && count > visible);
 }
 
 UiGadget *SlotButton(uint32_t slot)
 {
-    return built_window ? built_window->FindById(kBuilderFirstSlotId + (int32_t)slot) : nullptr;
+    return sBuiltWindow ? sBuiltWindow->FindById(kBuilderFirstSlotId + (int32_t)slot) : nullptr;
 }
 
 /** Gives a slot its kind's picture, mirrored when the vehicle is reversed, or empties it. */
@@ -367,7 +367,7 @@ void EmptySlots()
 {
     for (uint32_t s = 0; s < kBuilderSlots; s++)
         DressSlot(s, -1, false);
-    builder.count = 0;
+    sBuilder.count = 0;
 }
 
 /** The slots again from the rake being built. */
@@ -395,48 +395,48 @@ void SetScroll(int32_t &position, int32_t value, UiWindow *window)
 
 TrainScreenHooks &GetTrainScreenHooks()
 {
-    return screen_hooks;
+    return sScreenHooks;
 }
 void ResetTrainScreenHooks()
 {
-    screen_hooks = DefaultHooks();
+    sScreenHooks = DefaultHooks();
 }
 
 uint32_t TrainManagerType()
 {
-    return tm_state.type;
+    return sTmState.type;
 }
 int32_t TrainManagerScroll()
 {
-    return tm_state.scroll[tm_state.type];
+    return sTmState.scroll[sTmState.type];
 }
 uint32_t TrainManagerStripCount(uint32_t type)
 {
-    return type < kStripTypes ? tm_state.count[type] : 0;
+    return type < kStripTypes ? sTmState.count[type] : 0;
 }
 uint32_t BuilderSlotCount()
 {
-    return builder.count;
+    return sBuilder.count;
 }
 uint32_t BuilderSlotKind(uint32_t slot)
 {
-    return slot < kBuilderSlots ? builder.kinds[slot] : 0;
+    return slot < kBuilderSlots ? sBuilder.kinds[slot] : 0;
 }
 int32_t BuilderScroll()
 {
-    return builder.scroll;
+    return sBuilder.scroll;
 }
 UiWindow *TrainManagerWindow(uint32_t which)
 {
-    return which < kTrainWindows ? windows[which] : nullptr;
+    return which < kTrainWindows ? sWindows[which] : nullptr;
 }
 UiWindow *BuiltTrainWindow()
 {
-    return built_window;
+    return sBuiltWindow;
 }
 UiWindow *BuiltTrainArrowsWindow()
 {
-    return built_arrows;
+    return sBuiltArrows;
 }
 
 int32_t StockThumbnailOf(uint32_t index)
@@ -451,7 +451,7 @@ void TrainManagerScreenBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
     ScreenStyleWindow(w, bank, "BUILD TRAIN", nullptr);
-    Replace(windows[WINDOW_BACKGROUND], w);
+    Replace(sWindows[WINDOW_BACKGROUND], w);
     ScreenAddGroup(w, BACKGROUND_GROUP, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5);
     // Behind the built-train slots: the slots' window stands 113 v above the bottom, its buttons 24 v into it.
     if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320, 480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24),
@@ -465,22 +465,22 @@ void TrainManagerScreenBuild(MKScene *bank)
     BuildStrips(bank);
     BuildArrows(bank);
     BuiltTrainWindowBuild(bank);
-    tm_state.type = STRIP_STEAM;
+    sTmState.type = STRIP_STEAM;
     EnterPlacing();
 }
 
 void TrainManagerArrowsHandler(UiGadget *gadget)
 {
     int32_t id = gadget ? gadget->GetId() : -1;
-    uint32_t t = tm_state.type < kStripTypes ? tm_state.type : STRIP_STEAM;
-    int32_t &position = tm_state.scroll[t];
+    uint32_t t = sTmState.type < kStripTypes ? sTmState.type : STRIP_STEAM;
+    int32_t &position = sTmState.scroll[t];
     switch (id) {
         case ARROW_BACK:
             if (position > 0)
                 SetScroll(position, position - 1, Strip(t));
             break;
         case ARROW_ON:
-            if (position < (int32_t)tm_state.count[t] - Visible())
+            if (position < (int32_t)sTmState.count[t] - Visible())
                 SetScroll(position, position + 1, Strip(t));
             break;
         case PLACE_CHOICE:
@@ -495,7 +495,7 @@ void TrainManagerArrowsHandler(UiGadget *gadget)
         case TYPE_DIESEL:
         case TYPE_STOCK:
         case TYPE_STEAM:
-            tm_state.type = (uint32_t)(id - TYPE_DIESEL);
+            sTmState.type = (uint32_t)(id - TYPE_DIESEL);
             StackTypeRows(static_cast<UiOptionGroup *>(ArrowGadget(TYPE_GROUP)));
             break;
         default:
@@ -511,7 +511,7 @@ void TrainManagerStripHandler(UiGadget *gadget)
     if (index < 0)
         return;
     AddStockToRake(StockThumbnailOf((uint32_t)index), (uint32_t)index, 0, 0, 1);
-    if (!g_uiInput.rightPressed)
+    if (!gUiInput.rightPressed)
         gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
 }
 
@@ -522,29 +522,29 @@ void CameraBarHandler(UiGadget *)
  *  use the slots still fill (placing then says why it cannot), so they count here. */
 static bool BuiltSlotsShown()
 {
-    return !screen_hooks.infoIsOpen() && builder.count > 0;
+    return !sScreenHooks.infoIsOpen() && sBuilder.count > 0;
 }
 
 void TrainManagerScreenUpdate()
 {
-    UiWindow *arrows = windows[WINDOW_ARROWS];
+    UiWindow *arrows = sWindows[WINDOW_ARROWS];
     if (!arrows)
         return;
-    bool right = g_uiInput.rightPressed != 0;
+    bool right = gUiInput.rightPressed != 0;
     if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
         ShowStripArrows();
         arrows->Update();
-        if (UiWindow *strip = Strip(tm_state.type)) {
+        if (UiWindow *strip = Strip(sTmState.type)) {
             strip->Update();
             UiGadget *hovered = strip->GetHoveredGadget();
-            if (right && hovered && g_uiInput.rightPressed)
+            if (right && hovered && gUiInput.rightPressed)
                 TrainManagerStripHandler(hovered);
         }
         // Slots that are not drawn take no pointer: a click there belongs to the track behind them.
         if (BuiltSlotsShown()) {
             ShowBuilderArrows();
-            ScreenUpdateWindow(built_arrows);
-            ScreenUpdateWindow(built_window);
+            ScreenUpdateWindow(sBuiltArrows);
+            ScreenUpdateWindow(sBuiltWindow);
         }
     } else {
         SetVisible(ArrowGadget(ARROW_BACK), false);
@@ -576,19 +576,19 @@ static bool SameAim(const TrainClickAim &a, const TrainClickAim &b)
  */
 static void ClearStaleStatus()
 {
-    if (!tm_state.status[0] || SameAim(tm_state.statusAim, gApp.trainAim))
+    if (!sTmState.status[0] || SameAim(sTmState.statusAim, gApp.trainAim))
         return;
     const bool acts = gApp.trainAim.action != TRAIN_CLICK_NONE && !gApp.trainAim.refusal;
     const double frequency = (double)MKCounterFrequency();
-    const double age = frequency > 0 ? (double)(ReadPerformanceCounter() - tm_state.statusSince) / frequency : 0;
-    if ((tm_state.statusAim.refusal && acts) || age >= kWorldMessageSeconds)
-        tm_state.status[0] = 0;
+    const double age = frequency > 0 ? (double)(ReadPerformanceCounter() - sTmState.statusSince) / frequency : 0;
+    if ((sTmState.statusAim.refusal && acts) || age >= kWorldMessageSeconds)
+        sTmState.status[0] = 0;
 }
 
 static void DrawStatusLine()
 {
     ClearStaleStatus();
-    if (!tm_state.status[0])
+    if (!sTmState.status[0])
         return;
     const float sw = UiScreenWidth(), sh = UiScreenHeight();
     if (sw <= 0 || sh <= 0)
@@ -603,26 +603,26 @@ static void DrawStatusLine()
     d.font = kUiDefaultFont;
     d.flags = MK_TEXT_PIXELS | MK_TEXT_FONT;
     char fitted[kStatusSize + 4];
-    UiFitCaption(tm_state.status, d, right - left - 10.0f, fitted, sizeof fitted);
+    UiFitCaption(sTmState.status, d, right - left - 10.0f, fitted, sizeof fitted);
     DrawScreenText(fitted, left + 5.0f, top + 12.0f);
 }
 
 void TrainManagerScreenDraw()
 {
-    ScreenDrawWindow(windows[WINDOW_BACKGROUND], kWindowColour);
+    ScreenDrawWindow(sWindows[WINDOW_BACKGROUND], kWindowColour);
     if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
-        ScreenDrawWindow(Strip(tm_state.type), kWindowColour);
-        ScreenDrawWindow(windows[WINDOW_ARROWS], kWindowColour);
+        ScreenDrawWindow(Strip(sTmState.type), kWindowColour);
+        ScreenDrawWindow(sWindows[WINDOW_ARROWS], kWindowColour);
         bool slots = BuiltSlotsShown();
         // The built-train background belongs to the background window, drawn before the strips: it shows
         // from the next frame on.
         SetVisible(BackgroundGadget(BUILT_BACKGROUND), slots);
         if (slots) {
-            ScreenDrawWindow(built_window, kWindowColour);
-            ScreenDrawWindow(built_arrows, kWindowColour);
+            ScreenDrawWindow(sBuiltWindow, kWindowColour);
+            ScreenDrawWindow(sBuiltArrows, kWindowColour);
         }
     } else {
-        ScreenDrawWindow(windows[WINDOW_ARROWS], kWindowColour);
+        ScreenDrawWindow(sWindows[WINDOW_ARROWS], kWindowColour);
     }
     DrawRakeCounts();
     DrawStatusLine();
@@ -634,15 +634,15 @@ void TrainManagerStatus(const char *text)
     // One line: a refusal's text may end in a line break.
     size_t n = 0;
     for (; text && text[n] && text[n] != '\n' && n + 1 < kStatusSize; n++)
-        tm_state.status[n] = text[n];
-    tm_state.status[n] = 0;
-    tm_state.statusAim = gApp.trainAim;
-    tm_state.statusSince = ReadPerformanceCounter();
+        sTmState.status[n] = text[n];
+    sTmState.status[n] = 0;
+    sTmState.statusAim = gApp.trainAim;
+    sTmState.statusSince = ReadPerformanceCounter();
 }
 
 const char *TrainManagerStatusText()
 {
-    return tm_state.status;
+    return sTmState.status;
 }
 
 /* Only what is drawn shows its tooltip: a window hidden while its tooltip was up is no longer updated, and its
@@ -650,8 +650,8 @@ const char *TrainManagerStatusText()
 bool TrainManagerScreenTooltips()
 {
     const bool placing = gApp.trainManagerSubState == TRAIN_MANAGER_PLACING, slots = placing && BuiltSlotsShown();
-    return ScreenDrawTooltip({windows[WINDOW_ARROWS], placing ? Strip(tm_state.type) : nullptr,
-                              slots ? built_arrows : nullptr, slots ? built_window : nullptr});
+    return ScreenDrawTooltip({sWindows[WINDOW_ARROWS], placing ? Strip(sTmState.type) : nullptr,
+                              slots ? sBuiltArrows : nullptr, slots ? sBuiltWindow : nullptr});
 }
 
 /* ---- The built-train slots ---- */
@@ -660,7 +660,7 @@ void BuiltTrainWindowBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
     ScreenStyleWindow(w, bank, "BUILT TRAIN", BuiltTrainHandler);
-    Replace(built_window, w);
+    Replace(sBuiltWindow, w);
     float step = Step();
     for (uint32_t j = 0; j < kBuilderSlots; j++) {
         UiButton *b = ScreenAddPictureButton(w, "", kBuilderFirstSlotId + (int32_t)j, EntryX(j), ScreenPx(24), step,
@@ -670,7 +670,7 @@ void BuiltTrainWindowBuild(MKScene *bank)
     }
     UiWindow *a = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
     ScreenStyleWindow(a, bank, "BUILTTRAIN ARROWS", BuiltTrainArrowsHandler);
-    Replace(built_arrows, a);
+    Replace(sBuiltArrows, a);
     AddArrowPair(a, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 16, ScreenPx(24),
                      59, 60});
     if (UiButton *clear = ScreenAddPictureButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, ScreenPx(60), 64,
@@ -680,7 +680,7 @@ void BuiltTrainWindowBuild(MKScene *bank)
         ScreenCaptionOnFace(clear);
         clear->SetTooltipId(107);
     }
-    builder = BuilderState();
+    sBuilder = BuilderState();
     ShowBuilderArrows();
 }
 
@@ -692,20 +692,20 @@ void AddStockToRake(int32_t texture, uint32_t index, uint32_t reversed, uint32_t
     // The kind's scene is read once; every vehicle then gets instances of the record's models.
     if (!kind.modelsLoaded)
         EnsureStockModel(&kind);
-    if (!fromRake && g_uiInput.rightPressed) {
+    if (!fromRake && gUiInput.rightPressed) {
         char id[kStockIdSize + 1] = {}, help[kStockIdSize + 16];
         std::memcpy(id, kind.id, kStockIdSize);
-        screen_hooks.infoShow((int32_t)index, CatalogueHelpName(id, help, sizeof help) ? help : nullptr, 1);
+        sScreenHooks.infoShow((int32_t)index, CatalogueHelpName(id, help, sizeof help) ? help : nullptr, 1);
         return;
     }
-    if (builder.count >= kBuilderUsableSlots)
+    if (sBuilder.count >= kBuilderUsableSlots)
         return;
-    uint32_t slot = builder.count++;
-    builder.kinds[slot] = index;
+    uint32_t slot = sBuilder.count++;
+    sBuilder.kinds[slot] = index;
     DressSlot(slot, texture, reversed != 0);
-    int32_t position = (int32_t)builder.count - Visible();
-    builder.scroll = position > 0 ? position : 0;
-    SlideToScroll(built_window, builder.scroll);
+    int32_t position = (int32_t)sBuilder.count - Visible();
+    sBuilder.scroll = position > 0 ? position : 0;
+    SlideToScroll(sBuiltWindow, sBuilder.scroll);
     if (add)
         if (StockKind *copy = NewStockKindCopy(kind))
             EditRakeAddVehicle(copy, 0);
@@ -716,7 +716,7 @@ void BuiltTrainHandler(UiGadget *gadget)
     if (!gadget)
         return;
     int32_t slot = gadget->GetId() - kBuilderFirstSlotId;
-    if (slot < 0 || (uint32_t)slot >= builder.count)
+    if (slot < 0 || (uint32_t)slot >= sBuilder.count)
         return;
     Rake *rake = RakeBeingBuilt();
     if (static_cast<UiButton *>(gadget)->firedByRight) {
@@ -735,12 +735,12 @@ void BuiltTrainArrowsHandler(UiGadget *gadget)
 {
     switch (gadget ? gadget->GetId() : -1) {
         case ARROW_BACK:
-            if (builder.scroll > 0)
-                SetScroll(builder.scroll, builder.scroll - 1, built_window);
+            if (sBuilder.scroll > 0)
+                SetScroll(sBuilder.scroll, sBuilder.scroll - 1, sBuiltWindow);
             break;
         case ARROW_ON:
-            if (builder.scroll < (int32_t)builder.count - Visible())
-                SetScroll(builder.scroll, builder.scroll + 1, built_window);
+            if (sBuilder.scroll < (int32_t)sBuilder.count - Visible())
+                SetScroll(sBuilder.scroll, sBuilder.scroll + 1, sBuiltWindow);
             break;
         case CLEAR_POTENTIAL:
             TrainManagerClearBuilder();
@@ -755,7 +755,7 @@ void TrainManagerClearBuilder()
 {
     EmptySlots();
     EditRakeClear();
-    SetScroll(builder.scroll, 0, built_window);
+    SetScroll(sBuilder.scroll, 0, sBuiltWindow);
     ShowBuilderArrows();
 }
 
@@ -768,10 +768,10 @@ void TrainManagerEditRake(uint32_t rake)
 
 void TrainManagerRefillBuilder()
 {
-    if (!RakeBeingBuilt() || builder.count == 0)
+    if (!RakeBeingBuilt() || sBuilder.count == 0)
         return;
-    for (uint32_t s = 0; s < builder.count; s++) {
-        uint32_t index = builder.kinds[s];
+    for (uint32_t s = 0; s < sBuilder.count; s++) {
+        uint32_t index = sBuilder.kinds[s];
         if (index >= gStockCatalogue.count)
             continue;
         UiGadget *b = SlotButton(s);
@@ -782,10 +782,10 @@ void TrainManagerRefillBuilder()
 
 void train_screens::TrainManagerScreenRelease()
 {
-    for (UiWindow *&w : windows)
+    for (UiWindow *&w : sWindows)
         Replace(w, nullptr);
-    Replace(built_window, nullptr);
-    Replace(built_arrows, nullptr);
-    tm_state = TrainManagerState();
-    builder = BuilderState();
+    Replace(sBuiltWindow, nullptr);
+    Replace(sBuiltArrows, nullptr);
+    sTmState = TrainManagerState();
+    sBuilder = BuilderState();
 }

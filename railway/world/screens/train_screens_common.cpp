@@ -182,9 +182,9 @@ void DrawRakeCounts()
     DrawScreenText(text, 5, last);
 
     bool dragging = gApp.pointer && gApp.pointer->dragging;
-    if (!g_uiInput.leftHeld || dragging)
+    if (!gUiInput.leftHeld || dragging)
         return;
-    if (g_uiInput.x < 5 || g_uiInput.x > sw * 0.3125f + 5 || g_uiInput.y < top || g_uiInput.y > top + h)
+    if (gUiInput.x < 5 || gUiInput.x > sw * 0.3125f + 5 || gUiInput.y < top || gUiInput.y > top + h)
         return;
     for (uint32_t r = 0; r < 16; r++) {
         float y = 420.0f - 18.0f * (float)(16 - r);

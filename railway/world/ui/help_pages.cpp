@@ -49,7 +49,7 @@ const char *NoScreenFile()
     return nullptr;
 }
 /** The content file of the screen showing now. */
-const char *(*help_screenFile)() = NoScreenFile;
+const char *(*sHelpScreenFile)() = NoScreenFile;
 
 struct HelpState {
     UiWindow *window = nullptr;
@@ -66,8 +66,8 @@ struct InfoState {
     float pictureW = kInfoPictureSide, pictureH = kInfoPictureSide; ///< virtual units
 };
 
-HelpState help_state;
-InfoState info_state;
+HelpState sHelpState;
+InfoState sInfoState;
 
 void AddPageFonts(MarkupPage &page)
 {
@@ -88,34 +88,34 @@ float VirtualY(float pixels)
 /** The info window destroyed and its state back to the start; the page keeps its fonts. */
 void ReleaseInfo()
 {
-    delete info_state.window;
-    info_state.window = nullptr;
-    info_state.picture = nullptr;
-    info_state.page.Clear();
-    info_state.open = false;
-    info_state.angle = 0;
-    info_state.pictureW = info_state.pictureH = kInfoPictureSide;
+    delete sInfoState.window;
+    sInfoState.window = nullptr;
+    sInfoState.picture = nullptr;
+    sInfoState.page.Clear();
+    sInfoState.open = false;
+    sInfoState.angle = 0;
+    sInfoState.pictureW = sInfoState.pictureH = kInfoPictureSide;
 }
 
 /** Sizes the picture and keeps it centred on the preview square: a gadget in a preview mode takes its position
  *  as its top-left corner, so the position moves with the size. */
 void PlacePicture()
 {
-    if (!info_state.picture)
+    if (!sInfoState.picture)
         return;
-    info_state.picture->SetPosition(kInfoPictureX - info_state.pictureW / 2, kInfoPictureY - info_state.pictureH / 2,
+    sInfoState.picture->SetPosition(kInfoPictureX - sInfoState.pictureW / 2, kInfoPictureY - sInfoState.pictureH / 2,
                                     false);
-    info_state.picture->SetSize(info_state.pictureW, info_state.pictureH, false);
+    sInfoState.picture->SetSize(sInfoState.pictureW, sInfoState.pictureH, false);
 }
 
 /** Both help pages emptied, help closed. */
 void CloseHelp()
 {
-    help_state.open = false;
-    if (help_state.content)
-        help_state.content->page.Clear();
-    if (help_state.navigation)
-        help_state.navigation->page.Clear();
+    sHelpState.open = false;
+    if (sHelpState.content)
+        sHelpState.content->page.Clear();
+    if (sHelpState.navigation)
+        sHelpState.navigation->page.Clear();
 }
 
 HelpTextView *AddView(UiWindow *w, int32_t id, float cx, float cy, float vw, float vh)
@@ -187,7 +187,7 @@ void HelpTextView::SetArrows(int32_t folder, int32_t upIndex, int32_t downIndex)
 
 void HelpSetScreenFileSource(const char *(*currentFile)())
 {
-    help_screenFile = currentFile ? currentFile : NoScreenFile;
+    sHelpScreenFile = currentFile ? currentFile : NoScreenFile;
 }
 
 UiButton *HelpAddCloseButton(UiWindow *window, const char *name, float x, float y, float w, float h, int32_t texture,
@@ -198,10 +198,10 @@ UiButton *HelpAddCloseButton(UiWindow *window, const char *name, float x, float 
 
 void HelpScreenBuild(MKScene *bank)
 {
-    delete help_state.window;
-    help_state = HelpState();
+    delete sHelpState.window;
+    sHelpState = HelpState();
     UiWindow *w = new UiWindow(0, 0, 640, 480);
-    help_state.window = w;
+    sHelpState.window = w;
     w->SetName("help");
     w->SetTextureBank(bank);
     w->SetHandler(HelpScreenHandler);
@@ -211,12 +211,12 @@ void HelpScreenBuild(MKScene *bank)
     backdrop->SetSize(640, 480, false);
     backdrop->LoadStateTexture(0, kPictureFolder, kViewTexture);
     backdrop->SetStateTint(0, 0x80000000u);
-    help_state.content = AddView(w, kHelpContentId, 320, 240, 512, 240);
-    help_state.content->SetArrows(kPictureFolder, kArrowUp, kArrowDown);
-    help_state.navigation = AddView(w, kHelpNavigationId, 320, 75, 512, 50);
-    for (HelpTextView *v : {help_state.content, help_state.navigation}) {
-        v->page.AddTarget(&help_state.navigation->page, "NAV_BAR");
-        v->page.AddTarget(&help_state.content->page, "CONTENT");
+    sHelpState.content = AddView(w, kHelpContentId, 320, 240, 512, 240);
+    sHelpState.content->SetArrows(kPictureFolder, kArrowUp, kArrowDown);
+    sHelpState.navigation = AddView(w, kHelpNavigationId, 320, 75, 512, 50);
+    for (HelpTextView *v : {sHelpState.content, sHelpState.navigation}) {
+        v->page.AddTarget(&sHelpState.navigation->page, "NAV_BAR");
+        v->page.AddTarget(&sHelpState.content->page, "CONTENT");
         AddPageFonts(v->page);
     }
     HelpAddCloseButton(w, "CLOSE", 586, 57, 16, 14, kCloseTexture, kHelpCloseId, -1);
@@ -230,49 +230,49 @@ void HelpScreenHandler(UiGadget *gadget)
 
 bool HelpScreenUpdate()
 {
-    if (!help_state.window)
+    if (!sHelpState.window)
         return false;
-    if (help_state.open) {
-        if (MKKeyPressed[PLAT_KEY_ESCAPE] && !g_uiInput.keysTaken) {
-            g_uiInput.keysTaken = true; // the screen under the help does not answer it too
+    if (sHelpState.open) {
+        if (MKKeyPressed[PLAT_KEY_ESCAPE] && !gUiInput.keysTaken) {
+            gUiInput.keysTaken = true; // the screen under the help does not answer it too
             CloseHelp();
         }
-        help_state.window->Update();
+        sHelpState.window->Update();
     } else if (MKKeyPressed[PLAT_KEY_F1]) {
-        help_state.open = true;
-        help_state.navigation->LayoutFile("help\\Nav.txt");
-        if (const char *file = help_screenFile())
-            help_state.content->LayoutFile(file);
+        sHelpState.open = true;
+        sHelpState.navigation->LayoutFile("help\\Nav.txt");
+        if (const char *file = sHelpScreenFile())
+            sHelpState.content->LayoutFile(file);
         else
-            help_state.content->page.Clear();
+            sHelpState.content->page.Clear();
     }
-    return help_state.open;
+    return sHelpState.open;
 }
 
 void HelpScreenDraw()
 {
-    if (help_state.open && help_state.window)
-        help_state.window->Render(kDrawColour);
+    if (sHelpState.open && sHelpState.window)
+        sHelpState.window->Render(kDrawColour);
 }
 
 bool HelpIsOpen()
 {
-    return help_state.open;
+    return sHelpState.open;
 }
 
 HelpTextView *HelpContentView()
 {
-    return help_state.content;
+    return sHelpState.content;
 }
 
 HelpTextView *HelpNavigationView()
 {
-    return help_state.navigation;
+    return sHelpState.navigation;
 }
 
 UiWindow *HelpWindow()
 {
-    return help_state.window;
+    return sHelpState.window;
 }
 
 /* ---- The info window ---- */
@@ -290,7 +290,7 @@ UiButton *InfoAddCloseButton(UiWindow *window, const char *name, float x, float 
 
 UiOptionGroup *InfoAddFramePiece(float x, float y, float w, float h, int32_t texture, bool mirrored)
 {
-    UiWindow *win = info_state.window;
+    UiWindow *win = sInfoState.window;
     if (!win || win->GadgetCount() >= kUiWindowGadgetsMax)
         return nullptr;
     UiOptionGroup *g = new UiOptionGroup(win);
@@ -323,7 +323,7 @@ void InfoWindowBuild(MKScene *bank)
 {
     ReleaseInfo();
     UiWindow *w = new UiWindow(0, 0, 640, 480);
-    info_state.window = w;
+    sInfoState.window = w;
     w->SetName("info");
     w->SetTextureBank(bank);
     w->SetBackgroundTexture(2, 0);
@@ -339,15 +339,15 @@ void InfoWindowBuild(MKScene *bank)
     UiOptionGroup *picture = new UiOptionGroup(w);
     picture->SetId(kInfoPictureId);
     picture->stockPreview = true;
-    info_state.picture = picture;
+    sInfoState.picture = picture;
     PlacePicture();
     // Escape closes the window as its close button does.
     w->SetCancelGadget(InfoAddCloseButton(w, "CLOSE", 560, 190 - kInfoLift, 16, 14, kCloseTexture, kInfoCloseId, -1));
     UiServices &s = GetUiServices();
-    info_state.page.SetScrollArrows(bank ? s.findTexture(bank, kPictureFolder, kArrowUp) : 0,
+    sInfoState.page.SetScrollArrows(bank ? s.findTexture(bank, kPictureFolder, kArrowUp) : 0,
                                     bank ? s.findTexture(bank, kPictureFolder, kArrowDown) : 0);
-    if (info_state.page.fontCount == 0)
-        AddPageFonts(info_state.page);
+    if (sInfoState.page.fontCount == 0)
+        AddPageFonts(sInfoState.page);
 }
 
 int32_t CatalogueHelpName(const char *id, char *out, size_t size)
@@ -363,52 +363,52 @@ int32_t CatalogueHelpName(const char *id, char *out, size_t size)
 
 void InfoShow(int32_t handle, const char *file, bool isStock)
 {
-    if (!info_state.window)
+    if (!sInfoState.window)
         return;
-    info_state.open = true;
-    info_state.picture->SetStateTexture(0, handle);
-    info_state.picture->stockPreview = isStock;
-    info_state.picture->SetModelPreview(!isStock);
+    sInfoState.open = true;
+    sInfoState.picture->SetStateTexture(0, handle);
+    sInfoState.picture->stockPreview = isStock;
+    sInfoState.picture->SetModelPreview(!isStock);
     if (file)
-        info_state.page.Layout(336, 200 - kInfoLift, 215, 230, file, true);
+        sInfoState.page.Layout(336, 200 - kInfoLift, 215, 230, file, true);
     else
-        info_state.page.Clear();
+        sInfoState.page.Clear();
 }
 
 bool InfoIsOpen()
 {
-    return info_state.open;
+    return sInfoState.open;
 }
 
 void InfoWindowUpdate()
 {
-    if (!info_state.open || !info_state.window)
+    if (!sInfoState.open || !sInfoState.window)
         return;
-    info_state.window->Update();
-    info_state.picture->SetAngle(info_state.angle);
-    info_state.angle += kInfoTurnStep;
-    if (info_state.angle >= 360)
-        info_state.angle -= 360;
-    info_state.page.Update();
+    sInfoState.window->Update();
+    sInfoState.picture->SetAngle(sInfoState.angle);
+    sInfoState.angle += kInfoTurnStep;
+    if (sInfoState.angle >= 360)
+        sInfoState.angle -= 360;
+    sInfoState.page.Update();
 }
 
 void InfoWindowDraw()
 {
-    if (!info_state.open || !info_state.window)
+    if (!sInfoState.open || !sInfoState.window)
         return;
     // See-through parts of the preview are drawn at once, inside the preview's stencil square; the world's
     // own drawing gets the deferred list back afterwards.
     int deferred = MKGetNoDefer();
     MKSetNoDefer(1);
-    info_state.window->Render(kDrawColour);
-    info_state.page.Draw();
+    sInfoState.window->Render(kDrawColour);
+    sInfoState.page.Draw();
     MKSetNoDefer(deferred);
 }
 
 void InfoZoomPicture(float factor)
 {
-    info_state.pictureW = std::clamp(info_state.pictureW * factor, kInfoPictureMin, kInfoPictureMax);
-    info_state.pictureH = std::clamp(info_state.pictureH * factor, kInfoPictureMin, kInfoPictureMax);
+    sInfoState.pictureW = std::clamp(sInfoState.pictureW * factor, kInfoPictureMin, kInfoPictureMax);
+    sInfoState.pictureH = std::clamp(sInfoState.pictureH * factor, kInfoPictureMin, kInfoPictureMax);
     PlacePicture();
 }
 
@@ -418,7 +418,7 @@ void InfoWindowHandler(UiGadget *gadget)
         return;
     switch (gadget->GetId()) {
         case kInfoCloseId:
-            info_state.open = false;
+            sInfoState.open = false;
             break;
         case kZoomIn:
             InfoZoomPicture(1.05f);
@@ -427,7 +427,7 @@ void InfoWindowHandler(UiGadget *gadget)
             InfoZoomPicture(0.95f);
             break;
         case kZoomReset:
-            info_state.pictureW = info_state.pictureH = 400;
+            sInfoState.pictureW = sInfoState.pictureH = 400;
             InfoZoomPicture(1);
             break;
         default:
@@ -437,17 +437,17 @@ void InfoWindowHandler(UiGadget *gadget)
 
 UiWindow *InfoWindow()
 {
-    return info_state.window;
+    return sInfoState.window;
 }
 
 MarkupPage &InfoPage()
 {
-    return info_state.page;
+    return sInfoState.page;
 }
 
 float InfoPictureAngle()
 {
-    return info_state.angle;
+    return sInfoState.angle;
 }
 
 /* ---- Centred and wrapped text ---- */
@@ -530,7 +530,7 @@ void DrawTextWrapped(const char *text, float x, float y, float width)
 
 void HelpPagesRelease()
 {
-    delete help_state.window;
-    help_state = HelpState();
+    delete sHelpState.window;
+    sHelpState = HelpState();
     ReleaseInfo();
 }

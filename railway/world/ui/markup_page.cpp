@@ -50,7 +50,7 @@ int EngineTextureByKey(uint32_t key)
 
 int32_t EngineWheel()
 {
-    return g_uiInput.wheel;
+    return gUiInput.wheel;
 }
 
 double EngineSeconds()
@@ -69,7 +69,7 @@ constexpr double kArrowRepeatDelay = 0.4, kArrowRepeatStep = 0.1; ///< seconds
 /** The window's wheel units of one notch, and the lines a notch moves the text, as a desktop's pages do. */
 constexpr float kWheelNotchUnits = 120.0f, kLinesPerNotch = 3.0f;
 
-MarkupServices markup_services = kEngineMarkupServices;
+MarkupServices sMarkupServices = kEngineMarkupServices;
 
 bool IsBlank(char c)
 {
@@ -143,12 +143,12 @@ bool ColourValue(const char *tag, const char *keyword, uint32_t *value)
 
 MarkupServices &GetMarkupServices()
 {
-    return markup_services;
+    return sMarkupServices;
 }
 
 void ResetMarkupServices()
 {
-    markup_services = kEngineMarkupServices;
+    sMarkupServices = kEngineMarkupServices;
 }
 
 const char *MarkupCopyText(const char *source, char *destination, int max, const char *delimiters)
@@ -222,7 +222,7 @@ float MarkupPage::LineHeight(int32_t fontHandle) const
 void MarkupPage::Layout(float px, float py, float ph, float pw, const char *file, bool arrows)
 {
     std::string text;
-    if (!file || !markup_services.readFile(file, text) || text.empty()) {
+    if (!file || !sMarkupServices.readFile(file, text) || text.empty()) {
         char error[kMarkupLinkNameMax + 64];
         std::snprintf(error, sizeof error, "Error : File \"%s\" does not exist or contains no data", file ? file : "");
         text = error;
@@ -234,7 +234,7 @@ void MarkupPage::LayoutText(float px, float py, float ph, float pw, const char *
 {
     Clear();
     int aw = 0, ah = 0;
-    if (arrows && up.texture && markup_services.textureSize(up.texture, &aw, &ah))
+    if (arrows && up.texture && sMarkupServices.textureSize(up.texture, &aw, &ah))
         pw -= (float)aw;
     justify = MARKUP_LEFT;
     x = px, y = py, w = pw, h = ph;
@@ -299,7 +299,7 @@ void MarkupPage::ApplyTag(const char *tag)
 
 void MarkupPage::AddImage(const char *, const char *after, uint32_t key)
 {
-    int texture = markup_services.textureByKey(key);
+    int texture = sMarkupServices.textureByKey(key);
     if (!texture)
         return;
     int32_t iw = 0, ih = 0;
@@ -311,7 +311,7 @@ void MarkupPage::AddImage(const char *, const char *after, uint32_t key)
         ReadDecimal(k + 7, &ih);
     if (iw == 0 || ih == 0) {
         int tw = 0, th = 0;
-        markup_services.textureSize(texture, &tw, &th);
+        sMarkupServices.textureSize(texture, &tw, &th);
         iw = tw, ih = th;
     }
     if (cursorX != x)
@@ -447,10 +447,10 @@ void MarkupPage::Finish()
     }
     int aw = 0, ah = 0;
     up.x = x + w, up.y = y;
-    if (up.texture && markup_services.textureSize(up.texture, &aw, &ah))
+    if (up.texture && sMarkupServices.textureSize(up.texture, &aw, &ah))
         up.w = (float)aw, up.h = (float)ah;
     aw = ah = 0;
-    if (down.texture && markup_services.textureSize(down.texture, &aw, &ah))
+    if (down.texture && sMarkupServices.textureSize(down.texture, &aw, &ah))
         down.w = (float)aw, down.h = (float)ah;
     down.x = x + w, down.y = y + h - down.h;
 }
@@ -477,10 +477,10 @@ void MarkupPage::Draw()
         s.drawText(&d);
     }
     for (const MarkupImage &im : images)
-        markup_services.drawSpriteClipped(im.x, im.y, im.w, im.h, 0, im.texture, im.colour, x, y, x + w, y + h, 0);
+        sMarkupServices.drawSpriteClipped(im.x, im.y, im.w, im.h, 0, im.texture, im.colour, x, y, x + w, y + h, 0);
     for (const MarkupArrow *a : {&up, &down})
         if (a->texture)
-            markup_services.drawSpriteSimple(a->x, a->y, a->w, a->h, 0, a->texture, a->colour, 0);
+            sMarkupServices.drawSpriteSimple(a->x, a->y, a->w, a->h, 0, a->texture, a->colour, 0);
 }
 
 namespace {
@@ -500,7 +500,7 @@ void FollowLink(const MarkupLink &link)
         return;
     target->Clear();
     target->Layout(target->x, target->y, target->h, target->w, file.c_str(), false);
-    g_uiInput.leftPressed = 0;
+    gUiInput.leftPressed = 0;
 }
 
 } // namespace
@@ -509,7 +509,7 @@ void MarkupPage::Update()
 {
     if (runs.empty())
         return;
-    float px = g_uiInput.x * 640.0f / UiScreenWidth(), py = g_uiInput.y * 480.0f / UiScreenHeight();
+    float px = gUiInput.x * 640.0f / UiScreenWidth(), py = gUiInput.y * 480.0f / UiScreenHeight();
     const float steps[2] = {1, -1};
     MarkupArrow *arrows[2] = {&up, &down};
     const float line = LineStep();
@@ -519,11 +519,11 @@ void MarkupPage::Update()
             continue;
         if (px > a.x && px < a.x + a.w && py > a.y && py < a.y + a.h) {
             a.colour = 0xFFFFFFFFu;
-            const double now = markup_services.seconds();
-            if (g_uiInput.leftPressed) {
+            const double now = sMarkupServices.seconds();
+            if (gUiInput.leftPressed) {
                 Scroll(steps[i] * line);
                 a.nextStep = now + kArrowRepeatDelay;
-            } else if (g_uiInput.leftHeld && now >= a.nextStep) {
+            } else if (gUiInput.leftHeld && now >= a.nextStep) {
                 Scroll(steps[i] * line);
                 a.nextStep = now + kArrowRepeatStep;
             }
@@ -533,20 +533,20 @@ void MarkupPage::Update()
     }
     if (px < x || px > x + w || py < y || py > y + h)
         return;
-    Scroll((float)markup_services.wheelDelta() / kWheelNotchUnits * kLinesPerNotch * line);
+    Scroll((float)sMarkupServices.wheelDelta() / kWheelNotchUnits * kLinesPerNotch * line);
     for (MarkupRun &r : runs) {
         if (r.link < 0)
             continue;
         const MarkupLink &l = runLinks[(size_t)r.link];
         bool over = Inside(l, x, y, px, py);
         r.desc.colour = over ? overLinkColour : linkColour;
-        if (over && g_uiInput.leftPressed) {
+        if (over && gUiInput.leftPressed) {
             FollowLink(l);
             return;
         }
     }
     for (const MarkupLink &l : imageLinks) {
-        if (Inside(l, x, y, px, py) && g_uiInput.leftPressed) {
+        if (Inside(l, x, y, px, py) && gUiInput.leftPressed) {
             FollowLink(l);
             return;
         }

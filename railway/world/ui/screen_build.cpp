@@ -395,11 +395,11 @@ void ScreenDrawPointerCaption(const char *words, bool refused)
     d.flags = MK_TEXT_PIXELS | MK_TEXT_FONT;
     const float width = (float)ui.textWidth(&d) + 10.0f, height = (float)ui.lineHeight(kUiDefaultFont) + 6.0f;
     const float sw = UiScreenWidth(), sh = UiScreenHeight();
-    float x = g_uiInput.x + kCaptionOffsetX, y = g_uiInput.y + kCaptionOffsetY;
+    float x = gUiInput.x + kCaptionOffsetX, y = gUiInput.y + kCaptionOffsetY;
     if (x + width > sw)
-        x = g_uiInput.x - kCaptionOffsetX - width;
+        x = gUiInput.x - kCaptionOffsetX - width;
     if (y + height > sh)
-        y = g_uiInput.y - kCaptionOffsetY - height;
+        y = gUiInput.y - kCaptionOffsetY - height;
     x = std::max(x, 0.0f);
     y = std::max(y, 0.0f);
     sCaptionBox = {true, x, y, width, height};

@@ -9,16 +9,16 @@
 static void NoDrawText(float, float, float, int32_t, uint32_t, const char *)
 {}
 
-static ScreenLabelHooks gScreenLabelHooks = {NoDrawText};
+static ScreenLabelHooks sScreenLabelHooks = {NoDrawText};
 
 ScreenLabelHooks &GetScreenLabelHooks()
 {
-    return gScreenLabelHooks;
+    return sScreenLabelHooks;
 }
 
 void ResetScreenLabelHooks()
 {
-    gScreenLabelHooks = {NoDrawText};
+    sScreenLabelHooks = {NoDrawText};
 }
 
 ScreenLabelRect ScreenLabel::Rect(int32_t withAnchor) const
@@ -99,7 +99,7 @@ void ScreenLabel::Draw() const
     AnchorPoint(px, py, align);
     // The text is placed within [x, x + width]: a right-aligned label ends at its point, a centred one straddles it.
     float left = align == LABEL_ALIGN_RIGHT ? px - width : align == LABEL_ALIGN_CENTRE ? px - width / 2 : px;
-    gScreenLabelHooks.drawText(left, py - 2, width, align, kScreenLabelColour, text);
+    sScreenLabelHooks.drawText(left, py - 2, width, align, kScreenLabelColour, text);
 }
 
 uint32_t ScreenLabelSet::Add(float x, float y, float width, float height, const char *text)

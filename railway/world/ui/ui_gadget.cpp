@@ -1,6 +1,6 @@
 /** @file ui_gadget.cpp Screen controls: their setters, drawing and the click rule.
  *
- * Every control reads the frame's click flags (g_uiInput) that the HUD sets once a frame. A control
+ * Every control reads the frame's click flags (gUiInput) that the HUD sets once a frame. A control
  * that takes a click clears the flags it used, so a control updated later in the same frame, in this
  * window or another, does not see the same click: the order of the updates decides. Positions given in
  * the 640 x 480 virtual screen are turned into pixels when they are set; the sprite calls take virtual
@@ -286,7 +286,7 @@ bool UiGadget::PointerInside() const
     ScreenRect(&left, &top, x, y, w, h);
     left += hitX;
     top += hitY;
-    return g_uiInput.x > left && g_uiInput.x < left + hitW && g_uiInput.y > top && g_uiInput.y < top + hitH;
+    return gUiInput.x > left && gUiInput.x < left + hitW && gUiInput.y > top && gUiInput.y < top + hitH;
 }
 
 void UiGadget::DrawQuad(float left, float top, float width, float height, int look)
@@ -530,7 +530,7 @@ void UiButton::Render()
 void UiButton::Update()
 {
     if (autoRepeat) {
-        if (!HitTest() || !g_uiInput.leftHeld) {
+        if (!HitTest() || !gUiInput.leftHeld) {
             repeatCounter = 0;
         } else {
             repeatCounter++;
@@ -543,7 +543,7 @@ void UiButton::Update()
     } else if (state == UI_STATE_PRESSED) {
         Release();
         if (HitTest()) {
-            g_uiInput.leftHeld = g_uiInput.leftPressed = 0;
+            gUiInput.leftHeld = gUiInput.leftPressed = 0;
             NotifyHover();
         }
     }
@@ -558,18 +558,18 @@ void UiButton::Track()
     NotifyHover();
     pressCounter += kPressStep;
     state = UI_STATE_HOVER;
-    bool left = fireWhileHeld ? g_uiInput.leftHeld : g_uiInput.leftPressed;
-    bool right = fireWhileHeld ? g_uiInput.rightHeld : g_uiInput.rightPressed;
+    bool left = fireWhileHeld ? gUiInput.leftHeld : gUiInput.leftPressed;
+    bool right = fireWhileHeld ? gUiInput.rightHeld : gUiInput.rightPressed;
     if (left || (rightClick && right))
         UiPressTaken(this);
     if (left) {
-        g_uiInput.leftHeld = g_uiInput.leftPressed = 0;
+        gUiInput.leftHeld = gUiInput.leftPressed = 0;
         firedByRight = 0;
         pressCounter = pressValue;
         state = UI_STATE_PRESSED;
     }
     if (rightClick && right) {
-        g_uiInput.rightHeld = g_uiInput.rightPressed = 0;
+        gUiInput.rightHeld = gUiInput.rightPressed = 0;
         pressCounter = pressValue;
         firedByRight = 1;
         state = UI_STATE_PRESSED;
@@ -615,7 +615,7 @@ void UiDialButton::Render()
 
 /* ---- UiTextEntry ---- */
 
-static int ui_entries_editing;
+static int sUiEntriesEditing;
 
 UiTextEntry::UiTextEntry(UiWindow *window) : UiGadget(window)
 {
@@ -632,13 +632,13 @@ UiTextEntry::~UiTextEntry()
 
 int UiTextEntry::EditingCount()
 {
-    return ui_entries_editing;
+    return sUiEntriesEditing;
 }
 
 void UiTextEntry::SetEditing(bool value)
 {
     if (value != editing)
-        ui_entries_editing += value ? 1 : -1;
+        sUiEntriesEditing += value ? 1 : -1;
     editing = value;
 }
 
@@ -671,7 +671,7 @@ void UiTextEntry::Update()
 {
     if (HitTest()) {
         NotifyHover();
-        if (g_uiInput.leftPressed)
+        if (gUiInput.leftPressed)
             StartEditing(false); // a click puts the caret after the text, to go on typing there
     }
     // Each press in the order typed, so that a key pressed twice within a frame types twice.
@@ -904,17 +904,17 @@ bool UiOptionGroup::OverOpenList() const
         right = std::fmax(right, l + m->hitX + m->hitW);
         bottom = std::fmax(bottom, t + m->hitY + m->hitH);
     }
-    return g_uiInput.x > left && g_uiInput.x < right && g_uiInput.y > top && g_uiInput.y < bottom;
+    return gUiInput.x > left && gUiInput.x < right && gUiInput.y > top && gUiInput.y < bottom;
 }
 
 void UiOptionGroup::TakeClick()
 {
-    if (!g_uiInput.leftPressed && !g_uiInput.rightPressed)
+    if (!gUiInput.leftPressed && !gUiInput.rightPressed)
         return;
     UiPressTaken(this);
     NotifyHover();
-    g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
-    g_uiInput.rightPressed = g_uiInput.rightHeld = 0;
+    gUiInput.leftPressed = gUiInput.leftHeld = 0;
+    gUiInput.rightPressed = gUiInput.rightHeld = 0;
 }
 
 void UiOptionGroup::PlaceMembers()
@@ -962,7 +962,7 @@ void UiOptionGroup::UpdateOpen()
     }
     // After a choice the list opens again only once the pointer has come back onto the group's button, or the
     // button is pressed: resting on it as the choice is made does not reopen the list.
-    if (shut && (!over || g_uiInput.leftPressed))
+    if (shut && (!over || gUiInput.leftPressed))
         shut = false;
     if (shut)
         over = false;
@@ -972,7 +972,7 @@ void UiOptionGroup::UpdateOpen()
             GetUiServices().sound(UI_SOUND_OPEN);
     }
     // A click on the chosen option, listed in its place, closes the list as a choice would.
-    const bool closes = keepsChosenInList && open && option && option == chosen && g_uiInput.leftPressed;
+    const bool closes = keepsChosenInList && open && option && option == chosen && gUiInput.leftPressed;
     PlaceMembers();
     // A group without options is a picture, not a list: the controls over it keep their clicks.
     if (over && !optionTakes && memberCount > 0)
@@ -1033,7 +1033,7 @@ bool UiOptionButton::PointerOver()
 {
     if (HitTest())
         return true;
-    const bool sliding = IsMyGroup(g_uiInput.pressGadget) && UiPressOwnedBy(g_uiInput.pressGadget);
+    const bool sliding = IsMyGroup(gUiInput.pressGadget) && UiPressOwnedBy(gUiInput.pressGadget);
     if (sliding && PointerInside()) {
         slidOnto = true;
         return true;
@@ -1044,7 +1044,7 @@ bool UiOptionButton::PointerOver()
 void UiOptionButton::Track()
 {
     hovered = false;
-    const bool releasing = IsMyGroup(g_uiInput.leftReleasedFrom);
+    const bool releasing = IsMyGroup(gUiInput.leftReleasedFrom);
     if (PointerOver()) {
         if (clickable)
             NotifyHover();
@@ -1053,25 +1053,25 @@ void UiOptionButton::Track()
         slidOnto = false;
     }
     const bool released = releasing && slidOnto;
-    if (!g_uiInput.leftHeld)
+    if (!gUiInput.leftHeld)
         slidOnto = false;
-    if (!hovered || !(g_uiInput.leftPressed || released) || !clickable)
+    if (!hovered || !(gUiInput.leftPressed || released) || !clickable)
         return;
     if (state == 0 && !canDeselect)
         return;
-    g_uiInput.leftReleasedFrom = nullptr;
+    gUiInput.leftReleasedFrom = nullptr;
     UiPressTaken(this);
     Select();
     parent->ForEachOfType(UI_OPTION_GROUP, CloseGroupOnChoice);
     parent->CallHandler(this);
-    g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
+    gUiInput.leftPressed = gUiInput.leftHeld = 0;
     GetUiServices().sound(UI_SOUND_CLICK);
 }
 
 void UiOptionButton::DeselectSibling(UiGadget *gadget)
 {
     UiOptionButton *option = dynamic_cast<UiOptionButton *>(gadget);
-    UiOptionButton *selecting = g_uiSelectingOption;
+    UiOptionButton *selecting = gUiSelectingOption;
     if (option && selecting && selecting->groupId != -1 && option->groupId == selecting->groupId && option->state == 0)
         option->state = 1;
 }
@@ -1081,20 +1081,20 @@ void UiOptionButton::SelectInGroup(UiGadget *gadget)
     // Group -1 is no group: a backdrop (a group with id -1) never takes a toggle (an option of group -1) for
     // its choice, which would move the toggle onto the backdrop and hide it.
     UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
-    if (group && g_uiSelectingOption && group->groupId != -1 && group->groupId == g_uiSelectingOption->groupId)
-        group->Choose(g_uiSelectingOption);
+    if (group && gUiSelectingOption && group->groupId != -1 && group->groupId == gUiSelectingOption->groupId)
+        group->Choose(gUiSelectingOption);
 }
 
 void UiOptionButton::CloseGroupOnChoice(UiGadget *gadget)
 {
     UiOptionGroup *group = dynamic_cast<UiOptionGroup *>(gadget);
-    if (group && g_uiSelectingOption && group->groupId != -1 && group->groupId == g_uiSelectingOption->groupId)
+    if (group && gUiSelectingOption && group->groupId != -1 && group->groupId == gUiSelectingOption->groupId)
         group->CloseOnChoice();
 }
 
 void UiOptionButton::Select()
 {
-    g_uiSelectingOption = this;
+    gUiSelectingOption = this;
     if (parent) {
         parent->ForEachOfType(UI_OPTION_BUTTON, DeselectSibling);
         parent->ForEachOfType(UI_OPTION_GROUP, SelectInGroup);

@@ -11,13 +11,13 @@
 #include "engine/scene/mk_text.h"
 #include "platform/system/plat_system.h"
 
-UiInput g_uiInput;
-bool g_uiTooltipsEnabled = true;
-UiOptionButton *g_uiSelectingOption = nullptr;
+UiInput gUiInput;
+bool gUiTooltipsEnabled = true;
+UiOptionButton *gUiSelectingOption = nullptr;
 
 void UiPressFrameBegin()
 {
-    UiInput &in = g_uiInput;
+    UiInput &in = gUiInput;
     in.pressedNow = (uint8_t)((in.leftPressed ? 1 : 0) | (in.rightPressed ? 2 : 0));
     in.hoverGadget = nullptr;
     in.taker = nullptr;
@@ -35,7 +35,7 @@ void UiPressFrameBegin()
 
 void UiPressFrameEnd()
 {
-    UiInput &in = g_uiInput;
+    UiInput &in = gUiInput;
     // A second button pressed while one is held joins the press that is already owned.
     if (!in.pressedNow || in.pressOwner != UI_PRESS_NONE)
         return;
@@ -45,42 +45,42 @@ void UiPressFrameEnd()
 
 void UiPressTaken(const UiGadget *gadget)
 {
-    if (!g_uiInput.taker)
-        g_uiInput.taker = gadget;
+    if (!gUiInput.taker)
+        gUiInput.taker = gadget;
 }
 
 uint32_t UiHudHoldsPointer()
 {
-    switch (g_uiInput.pressOwner) {
+    switch (gUiInput.pressOwner) {
         case UI_PRESS_CONTROL:
             return 1;
         case UI_PRESS_WORLD:
             return 0;
         default:
-            return g_uiInput.overControl ? 1u : 0u;
+            return gUiInput.overControl ? 1u : 0u;
     }
 }
 
 bool UiPressAdmits(const UiGadget *gadget)
 {
-    return g_uiInput.pressOwner == UI_PRESS_NONE || UiPressOwnedBy(gadget);
+    return gUiInput.pressOwner == UI_PRESS_NONE || UiPressOwnedBy(gadget);
 }
 
 bool UiPressOwnedBy(const UiGadget *gadget)
 {
-    return gadget && g_uiInput.pressOwner == UI_PRESS_CONTROL && g_uiInput.pressGadget == gadget;
+    return gadget && gUiInput.pressOwner == UI_PRESS_CONTROL && gUiInput.pressGadget == gadget;
 }
 
 void UiPressForget(const UiGadget *gadget)
 {
-    if (g_uiInput.pressGadget == gadget)
-        g_uiInput.pressGadget = nullptr;
-    if (g_uiInput.hoverGadget == gadget)
-        g_uiInput.hoverGadget = nullptr;
-    if (g_uiInput.taker == gadget)
-        g_uiInput.taker = nullptr;
-    if (g_uiInput.leftReleasedFrom == gadget)
-        g_uiInput.leftReleasedFrom = nullptr;
+    if (gUiInput.pressGadget == gadget)
+        gUiInput.pressGadget = nullptr;
+    if (gUiInput.hoverGadget == gadget)
+        gUiInput.hoverGadget = nullptr;
+    if (gUiInput.taker == gadget)
+        gUiInput.taker = nullptr;
+    if (gUiInput.leftReleasedFrom == gadget)
+        gUiInput.leftReleasedFrom = nullptr;
 }
 
 /** The preview square, virtual units: the model stays inside it whatever its size. */
@@ -134,15 +134,15 @@ struct PreviewStates {
     uint32_t render[GFX_RENDER_STATE_COUNT];
     uint32_t stage[kPreviewStages][GFX_TSS_COUNT];
 };
-static PreviewStates preview_states;
+static PreviewStates sPreviewStates;
 
 static void NotePreviewStates()
 {
     for (uint32_t s = 0; s < (uint32_t)GFX_RENDER_STATE_COUNT; s++)
-        g_pD3DDevice->GetRenderState(s, &preview_states.render[s]);
+        g_pD3DDevice->GetRenderState(s, &sPreviewStates.render[s]);
     for (uint32_t t = 0; t < kPreviewStages; t++)
         for (uint32_t k = 0; k < (uint32_t)GFX_TSS_COUNT; k++)
-            g_pD3DDevice->GetTextureStageState(t, k, &preview_states.stage[t][k]);
+            g_pD3DDevice->GetTextureStageState(t, k, &sPreviewStates.stage[t][k]);
 }
 
 /** Sends back every state that differs from the one noted. */
@@ -150,12 +150,12 @@ static void RestorePreviewStates()
 {
     uint32_t now = 0;
     for (uint32_t s = 0; s < (uint32_t)GFX_RENDER_STATE_COUNT; s++)
-        if (g_pD3DDevice->GetRenderState(s, &now) == GFX_OK && now != preview_states.render[s])
-            g_pD3DDevice->SetRenderState(s, preview_states.render[s]);
+        if (g_pD3DDevice->GetRenderState(s, &now) == GFX_OK && now != sPreviewStates.render[s])
+            g_pD3DDevice->SetRenderState(s, sPreviewStates.render[s]);
     for (uint32_t t = 0; t < kPreviewStages; t++)
         for (uint32_t k = 0; k < (uint32_t)GFX_TSS_COUNT; k++)
-            if (g_pD3DDevice->GetTextureStageState(t, k, &now) == GFX_OK && now != preview_states.stage[t][k])
-                g_pD3DDevice->SetTextureStageState(t, k, preview_states.stage[t][k]);
+            if (g_pD3DDevice->GetTextureStageState(t, k, &now) == GFX_OK && now != sPreviewStates.stage[t][k])
+                g_pD3DDevice->SetTextureStageState(t, k, sPreviewStates.stage[t][k]);
 }
 
 static void UiEnginePreviewBegin()
@@ -224,14 +224,14 @@ static const UiServices kEngineServices = {
     UiEngineMilliseconds,
 };
 
-static UiServices ui_services = kEngineServices;
+static UiServices sUiServices = kEngineServices;
 
 UiServices &GetUiServices()
 {
-    return ui_services;
+    return sUiServices;
 }
 
 void ResetUiServices()
 {
-    ui_services = kEngineServices;
+    sUiServices = kEngineServices;
 }

@@ -39,7 +39,7 @@ struct UiInput {
 
 /** The frame's input; a control that takes a click clears the flags it used, so later controls of the
  *  same frame do not see it. */
-extern UiInput g_uiInput;
+extern UiInput gUiInput;
 /*
  * A press belongs to what it began on until every button is released. A press that began on a
  * control is that control's: no other control sees the pointer and the World's 3-D input does not
@@ -65,11 +65,11 @@ bool UiPressOwnedBy(const UiGadget *gadget);
 void UiPressForget(const UiGadget *gadget);
 
 /** Tooltips are drawn only while this is set (off while the message banner shows). */
-extern bool g_uiTooltipsEnabled;
+extern bool gUiTooltipsEnabled;
 
 class UiOptionButton;
 /** The option being selected, for the group callbacks of UiOptionButton::Select. */
-extern UiOptionButton *g_uiSelectingOption;
+extern UiOptionButton *gUiSelectingOption;
 
 /** UI sound numbers handed to the sound hook. */
 enum UiSound : int32_t {

@@ -69,7 +69,7 @@ void UiTooltip::Update()
 {
     if (mode == UI_TOOLTIP_OFF)
         return;
-    if (g_uiInput.dx == 0 && g_uiInput.dy == 0) {
+    if (gUiInput.dx == 0 && gUiInput.dy == 0) {
         remaining = std::fmax(0.0f, remaining - 1);
         shown = true;
     } else if (!shown) {
@@ -80,7 +80,7 @@ void UiTooltip::Update()
 
 bool UiTooltip::Render()
 {
-    if (!g_uiTooltipsEnabled || mode == UI_TOOLTIP_OFF || source == -1 || remaining > 0)
+    if (!gUiTooltipsEnabled || mode == UI_TOOLTIP_OFF || source == -1 || remaining > 0)
         return false;
     opacity = std::fmin(1.0f, opacity + kTooltipFade);
     const char *string = source == -2 ? text : GetUiServices().getString(bank, table, source);
@@ -124,8 +124,8 @@ void UiTooltip::Draw(const char *string)
     UiServices &s = GetUiServices();
     float px = offsetX, py = offsetY;
     if (mode == UI_TOOLTIP_FOLLOW || (mode == UI_TOOLTIP_BESIDE && !anchored)) {
-        px += g_uiInput.x;
-        py += g_uiInput.y;
+        px += gUiInput.x;
+        py += gUiInput.y;
     }
     MKTextDesc d = {};
     d.string = string;
@@ -225,7 +225,7 @@ void UiWindow::MoveBy(float dx, float dy)
 
 bool UiWindow::IsMouseInside() const
 {
-    return g_uiInput.x > x && g_uiInput.x < x + w && g_uiInput.y > y && g_uiInput.y < y + h;
+    return gUiInput.x > x && gUiInput.x < x + w && gUiInput.y > y && gUiInput.y < y + h;
 }
 
 void UiWindow::SetBackgroundTexture(int32_t folder, int32_t value)
@@ -296,7 +296,7 @@ void UiWindow::CallHandler(UiGadget *gadget)
 
 bool UiWindow::AnswerKeys()
 {
-    if (g_uiInput.keysTaken || sliding)
+    if (gUiInput.keysTaken || sliding)
         return false;
     UiGadget *pressed = nullptr;
     if (MKKeyPressed[PLAT_KEY_RETURN] || MKKeyPressed[PLAT_KEY_NUMPADENTER])
@@ -305,7 +305,7 @@ bool UiWindow::AnswerKeys()
         pressed = cancelGadget;
     if (!pressed || !pressed->visible)
         return false;
-    g_uiInput.keysTaken = true;
+    gUiInput.keysTaken = true;
     GetUiServices().sound(UI_SOUND_CLICK);
     CallHandler(pressed);
     return true;
@@ -327,10 +327,10 @@ void UiWindow::OnGadgetHover(UiGadget *gadget)
     tooltip->SetAnchor(gadget);
     if (!gadget)
         return;
-    g_uiInput.overControl = 1;
-    const UiGadget *first = g_uiInput.hoverGadget;
+    gUiInput.overControl = 1;
+    const UiGadget *first = gUiInput.hoverGadget;
     if (TakesHoverFrom(gadget, first))
-        g_uiInput.hoverGadget = gadget;
+        gUiInput.hoverGadget = gadget;
     tooltip->SetSource(gadget->tooltipId);
     if (gadget->tooltipId == -2)
         tooltip->SetText(gadget->tooltipText);
@@ -413,11 +413,11 @@ void UiWindow::Update()
     AnswerKeys();
     if (draggable) {
         if (dragging) {
-            if (g_uiInput.leftHeld)
-                MoveBy(g_uiInput.dx, g_uiInput.dy);
+            if (gUiInput.leftHeld)
+                MoveBy(gUiInput.dx, gUiInput.dy);
             else
                 dragging = false;
-        } else if (g_uiInput.leftPressed && IsMouseInside() && !(hovered && hovered->type != UI_OPTION_GROUP)) {
+        } else if (gUiInput.leftPressed && IsMouseInside() && !(hovered && hovered->type != UI_OPTION_GROUP)) {
             dragging = true;
         }
     }

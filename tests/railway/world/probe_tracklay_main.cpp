@@ -65,7 +65,7 @@ void ProbeScreenUpdate()
         fflush(stdout);
     }
     WatchFrameGap();
-    g_uiInput.overControl = TrackMessageIsOpen() ? 1 : 0;
+    gUiInput.overControl = TrackMessageIsOpen() ? 1 : 0;
     TrackScreenUpdate();
     if (gTrackLayout.pieceCount != probe_pieces) {
         probe_pieces = gTrackLayout.pieceCount;

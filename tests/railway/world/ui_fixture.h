@@ -55,8 +55,8 @@ protected:
         frame = 0;
         fired.clear();
         frameOfTest = &frame;
-        g_uiInput = UiInput();
-        g_uiTooltipsEnabled = true;
+        gUiInput = UiInput();
+        gUiTooltipsEnabled = true;
         std::memset(MKKeyState, 0, sizeof(MKKeyState));
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
         MKKeyPressCount = 0;
@@ -111,7 +111,7 @@ protected:
     void TearDown() override
     {
         ResetUiServices();
-        g_uiInput = UiInput();
+        gUiInput = UiInput();
         std::memset(MKKeyState, 0, sizeof(MKKeyState));
         std::memset(MKKeyPressed, 0, sizeof(MKKeyPressed));
         MKKeyPressCount = 0;
@@ -146,15 +146,15 @@ protected:
     /** Sets the frame's pointer as the HUD does: position, movement and the four click flags. */
     void Pointer(float x, float y, bool leftHeld, bool leftPressed, bool rightHeld = false, bool rightPressed = false)
     {
-        g_uiInput.dx = x - g_uiInput.x;
-        g_uiInput.dy = y - g_uiInput.y;
-        g_uiInput.x = x;
-        g_uiInput.y = y;
-        g_uiInput.leftHeld = leftHeld;
-        g_uiInput.leftPressed = leftPressed;
-        g_uiInput.rightHeld = rightHeld;
-        g_uiInput.rightPressed = rightPressed;
-        g_uiInput.overControl = 0;
+        gUiInput.dx = x - gUiInput.x;
+        gUiInput.dy = y - gUiInput.y;
+        gUiInput.x = x;
+        gUiInput.y = y;
+        gUiInput.leftHeld = leftHeld;
+        gUiInput.leftPressed = leftPressed;
+        gUiInput.rightHeld = rightHeld;
+        gUiInput.rightPressed = rightPressed;
+        gUiInput.overControl = 0;
     }
 
     /** Runs one frame of the windows: update, then draw (recorded draws of this frame only). */
@@ -162,7 +162,7 @@ protected:
     {
         frame++;
         g_uiRec.draws.clear();
-        g_uiInput.keysTaken = false; // as the HUD begins each frame
+        gUiInput.keysTaken = false; // as the HUD begins each frame
         for (UiWindow *w : windows)
             w->Update();
         for (UiWindow *w : windows)

@@ -105,7 +105,7 @@ protected:
     {
         frame++;
         g_uiRec.draws.clear();
-        g_uiInput.keysTaken = false;
+        gUiInput.keysTaken = false;
         ScreenModeUpdate();
         ScreenModeDraw();
         MKKeyPressCount = 0; // the presses were this frame's
@@ -183,7 +183,7 @@ TEST_F(FrontScreensTest, OpenWindowsTakeTheFrameInOrder)
     g_infoOpen = g_messageOpen = 1;
     Run();
     EXPECT_EQ(g_log, (std::vector<std::string>{"info update", "info draw", "message draw"}));
-    EXPECT_EQ(g_uiInput.overControl, 1);
+    EXPECT_EQ(gUiInput.overControl, 1);
     g_log.clear();
     g_infoOpen = 0;
     Run();

@@ -167,7 +167,7 @@ TEST_F(TableScreenTest, FrameTakesThePointerAndEditsOnlyBelowTheButtons)
     // Over the pop-out: its hovered look, and no point is added by a click there.
     Pointer(64, 84, false, false);
     ScreenFrame();
-    EXPECT_EQ(g_uiInput.overControl, 1);
+    EXPECT_EQ(gUiInput.overControl, 1);
     EXPECT_EQ(type->GetStateTexture(0), 3 * 1000 + 36 + 1);
     // Over CLE the look stays as it was; over nothing it becomes the idle look.
     Pointer(192, 84, false, false);

@@ -254,7 +254,7 @@ TEST_F(TrackScreenTest, ThePieceShowsAfterSixStillFramesAndOnlyWhenVisible)
 {
     Rest(In(TRACK_WINDOW_STRAIGHTS, 1), 5);
     EXPECT_TRUE(g_world.calls.empty());
-    Pointer(g_uiInput.x, g_uiInput.y, false, false);
+    Pointer(gUiInput.x, gUiInput.y, false, false);
     Run();
     ASSERT_FALSE(g_world.calls.empty());
     EXPECT_EQ(g_world.calls.back(), "choose " + std::to_string(TRACK_DOUBLE_STRAIGHT));
@@ -262,7 +262,7 @@ TEST_F(TrackScreenTest, ThePieceShowsAfterSixStillFramesAndOnlyWhenVisible)
 
     // A move, even of a pixel, starts the count again.
     g_world.calls.clear();
-    Pointer(g_uiInput.x + 1, g_uiInput.y, false, false);
+    Pointer(gUiInput.x + 1, gUiInput.y, false, false);
     Run();
     EXPECT_TRUE(g_world.calls.empty());
 
@@ -270,7 +270,7 @@ TEST_F(TrackScreenTest, ThePieceShowsAfterSixStillFramesAndOnlyWhenVisible)
     // hovered, it would preview nothing, while a right press still turns the piece.
     EXPECT_FALSE(In(TRACK_WINDOW_STRAIGHTS, 4)->IsVisible());
     uint32_t hand = gTrackEdit.hand;
-    Pointer(g_uiInput.x, g_uiInput.y, false, false, true, true);
+    Pointer(gUiInput.x, gUiInput.y, false, false, true, true);
     StraightsMenuHover(In(TRACK_WINDOW_STRAIGHTS, 4));
     EXPECT_TRUE(g_world.calls.empty());
     EXPECT_NE(gTrackEdit.hand, hand);

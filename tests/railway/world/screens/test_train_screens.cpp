@@ -317,11 +317,11 @@ TEST_F(TrainScreensTest, HiddenSlotsLeaveTheClickToTheTrackBehindThem)
         const float x = left + Slot(3)->w / 2, y = top + Slot(3)->h / 2;
         Pointer(x, y, true, true);
         TrainManagerScreenUpdate();
-        EXPECT_EQ(g_uiInput.overControl, 0) << "an empty, hidden slot took the pointer";
+        EXPECT_EQ(gUiInput.overControl, 0) << "an empty, hidden slot took the pointer";
         AddKind(STRIP_STEAM, 0);
         Pointer(x, y, true, true);
         TrainManagerScreenUpdate();
-        EXPECT_EQ(g_uiInput.overControl, 1) << "a shown slot lets the click through";
+        EXPECT_EQ(gUiInput.overControl, 1) << "a shown slot lets the click through";
         TrainScreensRelease();
     }
 }
@@ -330,8 +330,8 @@ TEST_F(TrainScreensTest, HiddenSlotsLeaveTheClickToTheTrackBehindThem)
  *  it does not stay up over the layout. */
 TEST_F(TrainScreensTest, HidingTheBuiltTrainPanelTakesItsTooltip)
 {
-    const bool enabled = g_uiTooltipsEnabled;
-    g_uiTooltipsEnabled = true;
+    const bool enabled = gUiTooltipsEnabled;
+    gUiTooltipsEnabled = true;
     Catalogue(1);
     TrainManagerScreenBuild(nullptr);
     AddKind(STRIP_STEAM, 0);
@@ -353,7 +353,7 @@ TEST_F(TrainScreensTest, HidingTheBuiltTrainPanelTakesItsTooltip)
     TrainManagerClearBuilder();
     EXPECT_FALSE(rest()) << "the hidden CLEAR's tooltip";
     TrainScreensRelease();
-    g_uiTooltipsEnabled = enabled;
+    gUiTooltipsEnabled = enabled;
 }
 
 TEST_F(TrainScreensTest, TwentyAddsLeaveNineteenSlotsAndVehicles)
@@ -400,7 +400,7 @@ TEST_F(TrainScreensTest, RightClickOnTheStripOpensTheHelpPageInstead)
 {
     Catalogue(1);
     TrainManagerScreenBuild(nullptr);
-    g_uiInput.rightPressed = 1;
+    gUiInput.rightPressed = 1;
     AddKind(STRIP_DIESEL, 1);
     ASSERT_EQ(g_log.size(), 1u);
     EXPECT_EQ(g_log[0], "info 1 help/D1.txt 1");

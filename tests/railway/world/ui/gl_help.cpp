@@ -312,10 +312,10 @@ void ExpectLinksAnswerWhereDrawn(Test &t, int width, int height)
             EXPECT_GE((float)b[1] * toVirtualY, page.y + link.y - 1);
             EXPECT_LE((float)(b[3] + 1) * toVirtualY, page.y + link.y + link.h + 1);
             g_laidOut.clear();
-            g_uiInput.x = (float)(b[0] + b[2]) / 2, g_uiInput.y = (float)(b[1] + b[3]) / 2;
-            g_uiInput.leftPressed = g_uiInput.leftHeld = 1;
+            gUiInput.x = (float)(b[0] + b[2]) / 2, gUiInput.y = (float)(b[1] + b[3]) / 2;
+            gUiInput.leftPressed = gUiInput.leftHeld = 1;
             page.Update();
-            g_uiInput.leftPressed = g_uiInput.leftHeld = 0;
+            gUiInput.leftPressed = gUiInput.leftHeld = 0;
             EXPECT_EQ(g_laidOut, link.file) << "a press at the middle of the word";
             checked++;
         }

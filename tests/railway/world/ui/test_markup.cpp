@@ -229,8 +229,8 @@ TEST_F(MarkupLinks, ATargetStaysForLaterLinks)
     content.Layout(0, 200, 100, 400, "nav.txt", false);
     Click(nav, 40, 10);
     EXPECT_EQ(RunTexts(content), "second page");
-    EXPECT_FLOAT_EQ(content.y, 200);     // the target keeps its rectangle
-    EXPECT_EQ(g_uiInput.leftPressed, 0); // the click is taken
+    EXPECT_FLOAT_EQ(content.y, 200);    // the target keeps its rectangle
+    EXPECT_EQ(gUiInput.leftPressed, 0); // the click is taken
 }
 
 TEST_F(MarkupLinks, HoverColoursLinksAndALinkReloadsItsOwnPage)

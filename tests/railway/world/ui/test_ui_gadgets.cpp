@@ -83,8 +83,8 @@ TEST_F(UiTest, FirstInsertedButtonTakesTheClickAcrossWindows)
     EXPECT_EQ(first->GetState(), (uint32_t)UI_STATE_PRESSED);
     EXPECT_EQ(second->GetState(), (uint32_t)UI_STATE_HOVER);
     EXPECT_EQ(other->GetState(), (uint32_t)UI_STATE_HOVER);
-    EXPECT_EQ(g_uiInput.leftPressed, 0);
-    EXPECT_EQ(g_uiInput.overControl, 1);
+    EXPECT_EQ(gUiInput.leftPressed, 0);
+    EXPECT_EQ(gUiInput.overControl, 1);
     Pointer(100, 100, false, false);
     Frame({&a, &b});
     ASSERT_EQ(fired.size(), 1u);
@@ -147,7 +147,7 @@ TEST_F(UiTest, GadgetWithoutHitRectangleIsInert)
     Frame({&w});
     EXPECT_TRUE(fired.empty());
     EXPECT_EQ(w.GetHoveredGadget(), nullptr);
-    EXPECT_EQ(g_uiInput.overControl, 0);
+    EXPECT_EQ(gUiInput.overControl, 0);
 }
 
 TEST_F(UiTest, HundredGadgetsAtMost)
@@ -510,7 +510,7 @@ TEST_F(UiTest, OptionGroupSelectionAndToggle)
     click(3);
     EXPECT_EQ(r.o[3]->GetState(), 1u); // group -1 toggles
     EXPECT_EQ(r.o[1]->GetState(), 0u);
-    EXPECT_EQ(g_uiInput.leftPressed, 0);
+    EXPECT_EQ(gUiInput.leftPressed, 0);
 }
 
 /** A toggle belongs to no group, and neither does a backdrop: neither takes the other for its group's. */
@@ -910,7 +910,7 @@ TEST_F(UiTest, TooltipDelayFadeAndEdges)
         EXPECT_FLOAT_EQ(texts.back().x, c.boxLeft + 5);
         Frame({&w});
         EXPECT_EQ(SpritesOf(3005)[0].colour >> 24, 51u);
-        g_uiTooltipsEnabled = false; // the message banner shows
+        gUiTooltipsEnabled = false; // the message banner shows
         Frame({&w});
         EXPECT_TRUE(SpritesOf(3005).empty());
     }
