@@ -1156,12 +1156,20 @@ row_save_return() {
     answer_no
 }
 
+# still NAME REGION: a picture NAME taken now, and the region the same half a second later (nothing fades there).
+still() {
+    shot "$1-before"
+    sleep 0.5
+    shot "$1"
+    [ "$(changed "$1-before" "$1" "$2")" -lt 50 ]
+}
 # Escape closes SAVE's name panel, LOAD's list and DELETE's list: the main menu shows as before each opened.
 row_escape_closes() {
     local button
     click 80 30
     rest
-    shot menu-closed
+    # The banner of the save before stays its three seconds by the pointer: the menu is pictured once it has gone.
+    until_true 8 still menu-closed "$(ui_region 600x300+20+100)" || { why="the main menu never settles"; return 1; }
     for button in 192 320 448; do
         click "$button" 84
         rest
@@ -1360,10 +1368,15 @@ run_size() {
 # A crash of the program is a fault of its own, not of the rows: its report (the signal and the calls that led
 # there) is shown whole above, and the size runs once more, so that the rows still say whether every gesture
 # works. A second crash fails the table.
+# A size that fails does not stop the next: the table says what fails at every size before it fails.
+failed_sizes=()
 for size in ${GESTURE_SIZES:-640x480 1024x768}; do
     (run_size "$size") && continue
-    grep -q "crashed: signal" "$work/run.err" 2>/dev/null || exit 1
-    echo "CRASH at $size: the program crashed (its report is above); the size runs once more"
-    (run_size "$size") || exit 1
+    if grep -q "crashed: signal" "$work/run.err" 2>/dev/null; then
+        echo "CRASH at $size: the program crashed (its report is above); the size runs once more"
+        (run_size "$size") && continue
+    fi
+    failed_sizes+=("$size")
 done
+[ "${#failed_sizes[@]}" = 0 ] || { echo "FAIL at ${failed_sizes[*]}"; exit 1; }
 echo "PASS"
