@@ -138,6 +138,7 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
     picker.openEnd = -1;
     if (picker.mask & PICKER_TRACK) {
         picker.trackPiece = PickTrackPiece(origin, direction);
+        // The piece being laid stands one past the laid ones, and its control points are picked as theirs.
         if (picker.trackPiece >= 0 && (uint32_t)picker.trackPiece <= gTrackLayout.pieceCount) {
             TrackPiece &piece = gTrackLayout.pieces[picker.trackPiece];
             if (piece.flexible) {
