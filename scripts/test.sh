@@ -15,7 +15,10 @@ CMX2_WERROR=ON bash scripts/build.sh
 # The sanitiser build is made at the lowest priority while the normal build's tests run: the end-to-end scripts
 # spend most of their time waiting on the program under Xvfb, and the build takes the processor time they leave
 # (on a two-core machine that hides most of it) while they keep the processor whenever they want it.
+# It is optimised a little (-O1, the level the sanitisers' own guides advise): unoptimised, the picture tests'
+# loops over every pixel ran twenty times slower than in the normal build, and the sanitiser's checks are the same.
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DCMX2_SANITIZE=ON -DCMX2_FUZZ=ON -DCMX2_BENCH=OFF
 nice -n 19 cmake --build build-asan > build-asan/build.log 2>&1 &
 asan_build=$!
