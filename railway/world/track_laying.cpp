@@ -31,8 +31,3 @@ void AddTrackAtOpenEnd()
     CommitPiece();
     CreatePreviewPiece(gTrackEdit.currentType);
 }
-
-void CycleTrackVariant()
-{
-    CycleVariant();
-}

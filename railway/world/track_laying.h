@@ -10,5 +10,3 @@ void ChooseTrackPiece(uint32_t type);
 void AddTrackAtOpenEnd();
 /** The refusal of a piece whose open end is out of view. */
 extern const char *const kOpenEndOutOfView;
-/** Turns the piece being laid to its next variant. */
-void CycleTrackVariant();
