@@ -63,9 +63,12 @@ protected:
         gRakes.rakes[0].inUse = 1;
         gRakes.rakes[0].vehicleCount = 2;
         SetCameraControlScreen(1);
+        engineCamera = g_mkCamera;
     }
     void TearDown() override
     {
+        // Applying a camera sets the engine's one camera: the next test finds it as this one did.
+        g_mkCamera = engineCamera;
         gApp.world = nullptr;
         gRakes.rakes[0].inUse = 0;
         gRakes.rakes[0].vehicleCount = 0;
@@ -101,6 +104,7 @@ protected:
     }
 
     World world;
+    MKCamera engineCamera;
 };
 
 TEST_F(CameraTest, ConstructedLookingDownTwentyFiveDegrees)
