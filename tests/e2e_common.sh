@@ -1,20 +1,53 @@
 # Steps every end-to-end script shares; source it first. The script defines fail() (message, then exit 1).
 
-# e2e_work_folder: a fresh folder $work, removed at exit together with the process $pid (and those in $pids) if
-# they still run. What the script starts writes its message boxes to standard error alone: nobody is there to press
-# their OK (a script that looks for a box unsets CMX2_NO_MESSAGE_BOXES for that run).
+# e2e_work_folder: a fresh folder $work and an X server of the script's own (e2e_own_display), removed at exit
+# together with the process $pid (and those in $pids) if they still run. What the script starts writes its message
+# boxes to standard error alone: nobody is there to press their OK (a script that looks for a box unsets
+# CMX2_NO_MESSAGE_BOXES for that run).
 e2e_work_folder() {
     export CMX2_NO_MESSAGE_BOXES=1
     work=$(mktemp -d)
     pid=""
     pids=()
     trap e2e_cleanup EXIT
+    e2e_own_display
 }
 
 e2e_cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    e2e_end_display
     rm -rf "$work"
+}
+
+# e2e_own_display: an X server of the script's own (Xvfb, 1280 x 1024 at 24 bits), so that scripts run side by
+# side without sharing a screen, a pointer or the focus. The server takes the first free display number itself;
+# its one cookie, in $work, holds for whichever number that is (an entry with no address and no display number),
+# so no other user's program reaches it. Sets DISPLAY and XAUTHORITY, and e2e_xvfb to the server's process.
+e2e_own_display() {
+    { printf '\377\377\000\000\000\000\000\022MIT-MAGIC-COOKIE-1\000\020'; head -c 16 /dev/urandom; } >"$work/xauth"
+    Xvfb -displayfd 3 -auth "$work/xauth" -nolisten tcp -screen 0 1280x1024x24 3>"$work/xdisplay" \
+        2>"$work/xvfb.err" &
+    e2e_xvfb=$!
+    for _ in $(seq 300); do
+        grep -q '^[0-9]' "$work/xdisplay" 2>/dev/null && break
+        kill -0 "$e2e_xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q '^[0-9]' "$work/xdisplay" 2>/dev/null || fail "no X server: $(tail -3 "$work/xvfb.err")"
+    export DISPLAY=":$(head -1 "$work/xdisplay")" XAUTHORITY="$work/xauth"
+}
+
+# e2e_end_display: ends the script's X server, asked politely so that it removes its lock file.
+e2e_end_display() {
+    [ -n "${e2e_xvfb:-}" ] || return 0
+    kill -TERM "$e2e_xvfb" 2>/dev/null
+    for _ in $(seq 30); do
+        kill -0 "$e2e_xvfb" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -9 "$e2e_xvfb" 2>/dev/null
+    e2e_xvfb=""
 }
 
 # e2e_private_store [FOLDER...]: a runtime folder, a settings folder and a settings store of the test's own

@@ -50,8 +50,8 @@ shot() {
     sleep 0.8
     kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
-    convert "$work/screen.png" -crop "640x480+$X+$Y" +repage "$shots/$1.png"
+    # Cropped as it is taken: one program, and no picture of the whole screen written and read back.
+    import -window root -crop "640x480+$X+$Y" +repage "$shots/$1.png" 2>/dev/null || fail "cannot take a picture"
 }
 
 # differ A B [PIXELS]: fails unless pictures A and B differ in more than PIXELS pixels (50).

@@ -94,8 +94,14 @@ rest() { view at 600 250; }
 # shot NAME: the window's client area, scaled to 640 x 480 pixel for pixel (no blending of colours).
 shot() {
     kill -0 "$pid" 2>/dev/null || fail "the program ended before \"$1\""
-    import -window root "$work/screen.png" 2>/dev/null || fail "cannot take a picture"
-    convert "$work/screen.png" -crop "${width}x${height}+$X+$Y" +repage -sample 640x480! "$shots/$1.png"
+    # Cropped as it is taken; at 640 x 480 that is the picture, larger windows pass through unpacked to be scaled.
+    if [ "$width" = 640 ] && [ "$height" = 480 ]; then
+        import -window root -crop "640x480+$X+$Y" +repage "$shots/$1.png" 2>/dev/null || fail "cannot take a picture"
+    else
+        import -window root -crop "${width}x${height}+$X+$Y" +repage "$work/screen.miff" 2>/dev/null ||
+            fail "cannot take a picture"
+        convert "$work/screen.miff" -sample 640x480! "$shots/$1.png"
+    fi
 }
 # mask NAME REGION COLOUR FUZZ: a region of a picture, white where it has the colour (within FUZZ per cent).
 mask() {

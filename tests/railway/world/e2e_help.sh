@@ -10,10 +10,12 @@ pid=""
 cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
     [ -n "${CMX2_E2E_KEEP:-}" ] && cp "$work"/*.png "$CMX2_E2E_KEEP" 2>/dev/null
+    e2e_end_display
     rm -rf "$work"
 }
 trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
+e2e_own_display
 
 e2e_environment "$(dirname "$cmx2")"
 cd "$work/data"
