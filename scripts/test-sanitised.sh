@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The sanitiser pass: a clang build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, whose unit
+# and GL test programs run again (each program whole, in one process: a sanitised process's start and its leak
+# check at the end cost more than most cases take), and a short fuzz run of every file reader. The fuzz runs
+# replay every input kept in tests/fuzz/regressions/ and share one budget: CMX2_FUZZ_BUDGET seconds (default 240)
+# for all targets together, at least 5 s each, so adding a reader does not lengthen CI by a fixed run of its own.
+# The build's own output goes to build-asan/build.log, and its last lines to standard output when it fails.
+# test.sh runs this beside the normal build's end-to-end scripts, at the lowest priority.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+# Optimised a little (-O1, the level the sanitisers' own guides advise): unoptimised, the picture tests' loops
+# over every pixel ran twenty times slower than in the normal build, and the sanitisers' checks are the same. The
+# unit tests' own sources need no optimising and are compiled unoptimised, in half the time.
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMX2_UNIT_TEST_FLAGS="-O0 -g1" \
+    -DCMX2_TESTS_PER_PROGRAM=ON -DCMX2_SANITIZE=ON -DCMX2_FUZZ=ON -DCMX2_BENCH=OFF > /dev/null
+if ! cmake --build build-asan > build-asan/build.log 2>&1; then
+    tail -n 80 build-asan/build.log
+    echo "The sanitiser build failed."
+    exit 1
+fi
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
+export CMX2_FUZZ_BUDGET=${CMX2_FUZZ_BUDGET:-240}
+# A whole program beside the end-to-end scripts at the lowest priority may take many times its own length.
+timeout=1800
+# LeakSanitizer's tracer crashes while it stops the GL driver's threads at a program's end, after every check
+# has passed ("Tracer caught signal 11"), in some GL programs more often than not; so the GL tests run under
+# the address and behaviour checks without the leak check, and a test program that fails is run once more. A
+# fuzz run is not: what it found may not come again.
+cd build-asan
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --timeout "$timeout" \
+    --repeat until-pass:2 -L unit -LE tree
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --output-on-failure -j"$jobs" --timeout "$timeout" --repeat until-pass:2 -L gl
+ctest --output-on-failure -j"$jobs" --timeout 600 -L fuzz
