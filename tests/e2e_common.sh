@@ -14,10 +14,24 @@ e2e_work_folder() {
 }
 
 e2e_cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
+    e2e_kill KILL "$pid" "${pids[@]}"
     e2e_end_display
     rm -rf "$work"
+}
+
+# e2e_kill SIGNAL PID...: sends the signal to those of the processes that are still this shell's own children. A
+# process that ended earlier may have left its number to another program's process: numbers come round within
+# minutes on a busy machine (a build beside the tests starts thousands of processes), and a stale one must not end
+# another script's X server or a compiler.
+e2e_kill() {
+    local signal=$1 p parent
+    shift
+    for p in "$@"; do
+        [ -n "$p" ] || continue
+        parent=$(sed -n 's/^.*) . \([0-9]*\) .*$/\1/p' "/proc/$p/stat" 2>/dev/null)
+        [ "$parent" = "$BASHPID" ] && kill "-$signal" "$p" 2>/dev/null
+    done
+    return 0
 }
 
 # e2e_own_display: an X server of the script's own (Xvfb, 1280 x 1024 at 24 bits), so that scripts run side by
@@ -41,12 +55,12 @@ e2e_own_display() {
 # e2e_end_display: ends the script's X server, asked politely so that it removes its lock file.
 e2e_end_display() {
     [ -n "${e2e_xvfb:-}" ] || return 0
-    kill -TERM "$e2e_xvfb" 2>/dev/null
+    e2e_kill TERM "$e2e_xvfb"
     for _ in $(seq 30); do
         kill -0 "$e2e_xvfb" 2>/dev/null || break
         sleep 0.1
     done
-    kill -9 "$e2e_xvfb" 2>/dev/null
+    e2e_kill KILL "$e2e_xvfb"
     e2e_xvfb=""
 }
 

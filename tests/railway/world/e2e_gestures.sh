@@ -1332,7 +1332,7 @@ window_is() {
 # ended. Run in a subshell of its own, so that a crash ends that size alone.
 run_size() {
     local size=$1 failed=()
-    trap '[ -n "$pid" ] && kill -9 "$pid" 2>/dev/null' EXIT
+    trap 'e2e_kill KILL "$pid"' EXIT
     case "$size" in
     640x480) e2e_settings 0 1 0 ;;
     1024x768) e2e_settings 2 1 0 ;;

@@ -8,7 +8,7 @@ cmx2=$(realpath "$1")
 work=$(mktemp -d)
 pid=""
 cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    e2e_kill KILL "$pid"
     [ -n "${CMX2_E2E_KEEP:-}" ] && cp "$work"/*.png "$CMX2_E2E_KEEP" 2>/dev/null
     e2e_end_display
     rm -rf "$work"
