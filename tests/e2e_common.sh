@@ -37,10 +37,12 @@ e2e_kill() {
 # e2e_own_display: an X server of the script's own (Xvfb, 1280 x 1024 at 24 bits), so that scripts run side by
 # side without sharing a screen, a pointer or the focus. The server takes the first free display number itself;
 # its one cookie, in $work, holds for whichever number that is (an entry with no address and no display number),
-# so no other user's program reaches it. Sets DISPLAY and XAUTHORITY, and e2e_xvfb to the server's process.
+# so no other user's program reaches it. The server never resets: a reset (when its last client leaves) reads the
+# cookie again, and a program connecting meanwhile on a busy machine was refused. Sets DISPLAY and XAUTHORITY, and
+# e2e_xvfb to the server's process.
 e2e_own_display() {
     { printf '\377\377\000\000\000\000\000\022MIT-MAGIC-COOKIE-1\000\020'; head -c 16 /dev/urandom; } >"$work/xauth"
-    Xvfb -displayfd 3 -auth "$work/xauth" -nolisten tcp -screen 0 1280x1024x24 3>"$work/xdisplay" \
+    Xvfb -displayfd 3 -auth "$work/xauth" -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/xdisplay" \
         2>"$work/xvfb.err" &
     e2e_xvfb=$!
     for _ in $(seq 300); do

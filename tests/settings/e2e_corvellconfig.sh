@@ -22,7 +22,7 @@ cd "$work/cwd"
 
 # Waits for a visible window of the running program with the given name; sets window.
 wait_window() {
-    e2e_wait_window "^$1\$" --all --onlyvisible || fail "corvellconfig $e2e_why (\"$1\")"
+    e2e_wait_window "^$1\$" --all --onlyvisible || { cat "$work"/*.err; fail "corvellconfig $e2e_why (\"$1\")"; }
 }
 
 # Gives the window the keyboard (there is no window manager under the test display).
