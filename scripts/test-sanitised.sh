@@ -11,10 +11,10 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 # Optimised a little (-O1, the level the sanitisers' own guides advise): unoptimised, the picture tests' loops
-# over every pixel ran twenty times slower than in the normal build, and the sanitisers' checks are the same. The
-# unit tests' own sources need no optimising and are compiled unoptimised, in half the time.
+# over every pixel ran twenty times slower than in the normal build, and the sanitisers' checks are the same.
+# Line tables are all the debug information a sanitiser's report reads.
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMX2_UNIT_TEST_FLAGS="-O0 -g1" \
+    -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
     -DCMX2_TESTS_PER_PROGRAM=ON -DCMX2_SANITIZE=ON -DCMX2_FUZZ=ON -DCMX2_BENCH=OFF > /dev/null
 if ! cmake --build build-asan > build-asan/build.log 2>&1; then
     tail -n 80 build-asan/build.log

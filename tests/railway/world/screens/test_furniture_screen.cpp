@@ -64,7 +64,7 @@ protected:
         InitScenics();
         BeginScenicCatalogue(n);
         for (uint32_t k = 0; k < n; k++) {
-            char id[8];
+            char id[16];
             std::snprintf(id, sizeof id, "K%02u", k);
             AddFixtureKind(id, k + 1, 0, nullptr);
         }
