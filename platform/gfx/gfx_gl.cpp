@@ -80,6 +80,7 @@ int GfxGLDevice::Init(SDL_Window *window, GfxPresentParams *params)
     // Instances take per-instance attributes and an instanced draw call.
     instancing_ = epoxy_gl_version() >= 33 || (epoxy_has_gl_extension("GL_ARB_instanced_arrays") &&
                                                epoxy_has_gl_extension("GL_ARB_draw_instanced"));
+    fencesHeld_ = epoxy_gl_version() >= 32 || epoxy_has_gl_extension("GL_ARB_sync");
     return 1;
 }
 
@@ -88,6 +89,7 @@ GfxGLDevice::~GfxGLDevice()
     ReleaseBindings();
     FreeBackBuffer();
     if (context_) {
+        ReleaseHeldFences(true);
         for (auto &entry : programs_)
             glDeleteProgram(entry.second.name);
         glDeleteFramebuffers(1, &targetFbo_);
@@ -261,15 +263,57 @@ GfxResult GfxGLDevice::Present()
                       h - picture.top, picture.right, h - picture.bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     BindTarget();
+    presents_++;
+    ReleaseHeldFences(false);
     return GFX_OK;
 }
 
+/*
+ * Draws handed over between presents, and why their fences are held.
+ *
+ * The software rasteriser (Mesa's llvmpipe) fills a part of the frame on its own threads once the part is handed
+ * over, and signals the part's fence when its last thread is done: under the fence's lock it counts the thread in,
+ * wakes any waiter, and unlocks. The drawing thread, needing room for its next part, takes a part whose count is
+ * complete as finished and lets go of it, fence and all, reading the count without the lock. So when the last
+ * rasteriser thread is held up between counting itself in and unlocking (a busy machine takes it off its core
+ * there), the fence's memory is freed under it, and its wake-up and unlock write into the heap: the C library
+ * later stops the program in an allocation ("smallbin double linked list corrupted"), or a pointer read there
+ * faults. Parts handed over in the middle of a frame are met by the very next draw, which is when the drawing
+ * thread looks for room; at a present the window system waits for the fill under the lock.
+ *
+ * Each hand-over therefore sets a fence of its own, which holds the part's fence until the device lets it go,
+ * kFenceHoldPresents presents later: by then every rasteriser thread has long left it. A change of render target
+ * hands the part drawn so far over too, and is fenced the same way.
+ */
 GfxResult GfxGLDevice::SubmitDraws()
 {
     if (lossState_)
         return GFX_ERR_DEVICELOST;
+    HoldFence();
     glFlush();
     return GFX_OK;
+}
+
+void GfxGLDevice::HoldFence()
+{
+    if (!fencesHeld_)
+        return;
+    if (heldCount_ == kHeldFences) {
+        glDeleteSync(heldFences_[heldFirst_].sync); // held for many frames already: long left
+        heldFirst_ = (heldFirst_ + 1) % kHeldFences;
+        heldCount_--;
+    }
+    heldFences_[(heldFirst_ + heldCount_) % kHeldFences] = {glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), presents_};
+    heldCount_++;
+}
+
+void GfxGLDevice::ReleaseHeldFences(bool all)
+{
+    while (heldCount_ > 0 && (all || presents_ - heldFences_[heldFirst_].present >= kFenceHoldPresents)) {
+        glDeleteSync(heldFences_[heldFirst_].sync);
+        heldFirst_ = (heldFirst_ + 1) % kHeldFences;
+        heldCount_--;
+    }
 }
 
 GfxResult GfxGLDevice::GetDeviceCaps(GfxCaps *caps)
@@ -288,6 +332,8 @@ GfxResult GfxGLDevice::SetRenderTarget(GfxSurface *colour, GfxSurface *depth)
         return GFX_ERR_INVALIDCALL;
     if (depth && !GfxFormatIsDepth(depth->format))
         return GFX_ERR_INVALIDCALL;
+    if ((colour && colour != target_) || depth != depth_)
+        HoldFence();
     SetTarget(colour ? colour : target_, depth);
     viewport_ = GfxViewport{0, 0, targetWidth_, targetHeight_, 0.0f, 1.0f};
     dirty_ |= GFX_DIRTY_VIEWPORT;

@@ -120,6 +120,18 @@ private:
     void LoadShaderConstants();
     void DropShaderPrograms(uint32_t id);
     void FixedArraysBack();
+    /** Fences the draws made so far, as they are handed over, and holds the fence (see SubmitDraws). */
+    void HoldFence();
+    /** Lets go of the fences of handed-over draws that have been held their time, or of all of them. */
+    void ReleaseHeldFences(bool all);
+
+    /** A fence of draws handed over between presents, held by the device (see SubmitDraws). */
+    struct HeldFence {
+        GLsync sync;      ///< the fence
+        uint32_t present; ///< the presents counted when it was set
+    };
+    static constexpr uint32_t kHeldFences = 128;       ///< room for every hand-over of many frames
+    static constexpr uint32_t kFenceHoldPresents = 16; ///< presents a fence is held for after its hand-over
 
     SDL_Window *window_ = nullptr;
     void *context_ = nullptr;
@@ -164,4 +176,8 @@ private:
     int palette_ = 0;             ///< the draw under way places its vertices by the world palette
     uint32_t attribsEnabled_ = 0; ///< generic attribute arrays a vertex shader draw turned on
     int fixedArraysOff_ = 0;      ///< a vertex shader draw turned the fixed-function arrays off
+    bool fencesHeld_ = false;     ///< OpenGL has fence objects: hand-overs are fenced and their fences held
+    HeldFence heldFences_[kHeldFences] = {};
+    uint32_t heldFirst_ = 0, heldCount_ = 0; ///< the held fences, oldest first, as a ring
+    uint32_t presents_ = 0;                  ///< presents since the device was made
 };
