@@ -80,7 +80,7 @@ void DeleteSelection();
 void SelectPiece(int32_t index, uint32_t modifier);
 /** @param index appends the piece and everything connected to it, depth first. */
 void SelectConnected(uint32_t index);
-/** Clears every selection flag; the list stays. */
+/** Empties the selection, its flags and its list together, so that what is selected is always what is lit. */
 void ClearSelectionFlags();
 
 /** What a move or turn of the selection did. */

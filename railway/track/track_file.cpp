@@ -440,7 +440,6 @@ void CommitTrackPieces(const TrackStage &stage)
     gTrackLayout.pieceCount = stage.kept;
     gTrackLayout.allPiecesKept = stage.kept == stage.count;
     gTrackEdit.gradientSelection = 0;
-    gTrackLayout.selection.count = 0;
     ClearSelectionFlags();
     CreatePreviewPiece(gTrackEdit.currentType);
     RebuildConnections();

@@ -49,8 +49,11 @@ static void FlagListedPieces()
 
 void ClearSelectionFlags()
 {
+    // The list goes with the flags: a piece listed but not lit would take the next click on it for a second
+    // click and select its whole run.
     for (uint32_t i = 0; i < kTrackPieceRecords; i++)
         gTrackLayout.selection.flags[i] = 0;
+    gTrackLayout.selection.count = 0;
 }
 
 void SelectConnected(uint32_t index)

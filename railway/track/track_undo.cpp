@@ -6,6 +6,11 @@
  * are matched up to tell the trains where each piece went; the boxes, the curves'
  * picking trees and the free-placement state are derived again from the restored
  * records.
+ *
+ * Undo leaves nothing selected. The selection belongs to the layout it was made on, and
+ * a piece still lit over the restored layout would take the next click on it for a
+ * second click and select its whole run: after Undo a click selects what it selects on
+ * a layout just loaded, and Delete removes what that click lit.
  */
 #include "railway/track/track_undo.h"
 
@@ -19,7 +24,8 @@
 
 static LayoutSnapshot sUndoRing[kUndoSlots];
 static LayoutSnapshot sScratch;
-static LayoutSnapshot sHeld; ///< the layout before an edit that may yet be refused
+static TrackSelection sScratchSelection; ///< the selection while the scratch holds the layout
+static LayoutSnapshot sHeld;             ///< the layout before an edit that may yet be refused
 static uint32_t sUndoCount = 0;
 static int32_t sIndexMap[kTrackPieceRecords];
 
@@ -77,24 +83,6 @@ static uint32_t MapPiecesInto(const LayoutSnapshot &snapshot)
     return changed;
 }
 
-/** Renumbers the selection through sIndexMap, dropping pieces that went. */
-static void RemapSelection(uint32_t oldCount)
-{
-    TrackSelection &selection = gTrackLayout.selection;
-    uint32_t kept = 0;
-    for (uint32_t k = 0; k < selection.count; k++) {
-        uint32_t old = selection.list[k];
-        if (old >= oldCount || sIndexMap[old] < 0)
-            continue;
-        selection.list[kept++] = static_cast<uint32_t>(sIndexMap[old]);
-    }
-    selection.count = kept;
-    for (uint32_t i = 0; i < kTrackPieceRecords; i++)
-        selection.flags[i] = 0;
-    for (uint32_t k = 0; k < kept; k++)
-        selection.flags[selection.list[k]] = 1;
-}
-
 /** @return 1 when no laid piece has an unjoined end: the start marker is the open end. */
 static uint32_t EveryLaidEndJoined()
 {
@@ -136,7 +124,6 @@ static void RestoreSnapshot(const LayoutSnapshot &snapshot, uint32_t tellTrains)
     RefreshPreviewPiece();
     ComputePieceBounds();
     gTrackEdit.freePlacement = EveryLaidEndJoined();
-    RemapSelection(oldCount);
     if (tellTrains && changed)
         GetTrackWorldHooks().remapRakeTrackIndices(sIndexMap, oldCount);
 }
@@ -178,6 +165,7 @@ uint32_t Undo()
     if (sUndoCount == 0)
         return 0;
     RestoreSnapshot(sUndoRing[sUndoCount - 1], 1);
+    ClearSelectionFlags();
     PlacePiers();
     GetTrackServices().terrainRebuild();
     GetTrackWorldHooks().inclineIndicator();
@@ -211,9 +199,11 @@ void ClearUndo()
 void BuildTrackTemplates()
 {
     SaveSnapshot(sScratch);
+    sScratchSelection = gTrackLayout.selection;
     ClearLayout();
     GetTrackWorldHooks().buildTrackMeshes();
     RestoreSnapshot(sScratch, 0);
+    gTrackLayout.selection = sScratchSelection; // the same pieces at the same indices: it shows as it did
     PlacePiers();
     sScratch.valid = 0;
 }

@@ -81,7 +81,6 @@ OffTableCount RemoveOffTable(const TablePolygon *outlines, int32_t count)
     if (!off.pieces.empty()) {
         TrackSelection &selection = gTrackLayout.selection;
         ClearSelectionFlags();
-        selection.count = 0;
         for (uint32_t p : off.pieces) {
             selection.flags[p] = 1;
             selection.list[selection.count++] = p;

@@ -410,6 +410,61 @@ TEST_F(TrackSelect, ClickRules)
     }
 }
 
+/** @return the indices whose selection flag is set: the pieces the drawing shows lit. */
+std::vector<uint32_t> LitPieces()
+{
+    std::vector<uint32_t> lit;
+    for (uint32_t i = 0; i < kTrackPieceRecords; i++)
+        if (gTrackLayout.selection.flags[i])
+            lit.push_back(i);
+    return lit;
+}
+
+struct SelectionEdit {
+    const char *name;
+    void (*edit)();
+    std::vector<uint32_t> after; ///< the selection the edit leaves
+};
+
+/** Whatever an edit does to the layout, the selection it leaves is the one that shows lit, and a click on a piece
+ *  then selects what the click rules say for that selection: after Undo, the piece alone. */
+TEST_F(TrackSelect, EveryEditLeavesSelectedWhatShowsLit)
+{
+    const SelectionEdit edits[] = {
+        {"laying a piece", [] { AddTrack(TRACK_STRAIGHT); }, {}},
+        {"deleting a piece by its index", [] { DeletePiece(0); }, {}},
+        {"undo of a lay", [] { Undo(); }, {}},
+        {"undo of a move",
+         [] {
+             PushUndo(); // as a drag pushes its step when it first moves
+             MoveSelection(1, 0, 30, 0, 0);
+             Undo();
+         },
+         {}},
+        {"undo of a delete",
+         [] {
+             DeleteSelection();
+             Undo();
+         },
+         {}},
+        {"rebuilding the track meshes", [] { BuildTrackTemplates(); }, {1}},
+    };
+    for (const SelectionEdit &e : edits) {
+        SCOPED_TRACE(e.name);
+        FreshLayout();
+        for (int k = 0; k < 4; k++)
+            AddTrack(TRACK_STRAIGHT); // 0 - 1 - 2 - 3 in a row
+        SelectPiece(1, 0);
+        e.edit();
+        EXPECT_EQ(SelectionList(), e.after);
+        EXPECT_EQ(LitPieces(), e.after);
+        SelectPiece(1, 0);
+        const std::vector<uint32_t> clicked = e.after.empty() ? std::vector<uint32_t>{1} : SelectionList();
+        EXPECT_EQ(SelectionList(), clicked);
+        EXPECT_EQ(LitPieces().size(), clicked.size());
+    }
+}
+
 TEST_F(TrackMove, SnapTurnsAndShiftsTheSelectionOntoANearEnd)
 {
     AddTrack(TRACK_STRAIGHT); // end 0 at the origin facing +x

@@ -44,7 +44,8 @@ TEST_F(TrackUndo, UndoAfterClosingALoop)
     EXPECT_EQ(gTrackLayout.pieceCount, 15u);
     EXPECT_EQ(gTrackEdit.freePlacement, 0u);
     EXPECT_EQ(gTrackLayout.openEndCount, 2u);
-    EXPECT_EQ(SelectionList(), std::vector<uint32_t>{3}) << "the vanished piece leaves the selection";
+    EXPECT_EQ(gTrackLayout.selection.count, 0u) << "nothing is selected on the restored layout";
+    EXPECT_EQ(gTrackLayout.selection.flags[3], 0u);
     EXPECT_EQ(gTrackLayout.selection.flags[15], 0u);
     EXPECT_LT(gTrackLayout.boxes[3].min.x, gTrackLayout.boxes[3].max.x) << "boxes are computed again";
     // The piece being laid closes the loop once more.

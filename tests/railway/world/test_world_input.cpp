@@ -509,7 +509,15 @@ TEST_F(TrackPressTest, ADragMovesWhatTheClickShowsSelectedAsOneUndoStep)
         EXPECT_EQ(LaidJoins(), before.joins) << "undo " << undo;
     }
 
-    // A click on the only selected piece shows its joined run selected; a drag then moves the run, one step.
+    // Undo leaves nothing lit and nothing selected: a click selects the piece alone, as the first click did.
+    EXPECT_EQ(selected(), std::vector<uint32_t>{});
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(gTrackLayout.selection.flags[i], 0u) << i;
+    PressAndHold(UI_BUTTON_LEFT, at);
+    Release(UI_BUTTON_LEFT);
+    ASSERT_EQ(selected(), std::vector<uint32_t>{1});
+
+    // A second click on the only selected piece shows its joined run selected; a drag then moves the run, one step.
     PressAndHold(UI_BUTTON_LEFT, at);
     EXPECT_EQ(selected(), std::vector<uint32_t>{1}) << "a press alone does not yet take the run";
     Release(UI_BUTTON_LEFT);
