@@ -9,6 +9,7 @@
 #include "railway/track/track_edit.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "railway/track/flex_edit.h"
 #include "railway/track/track_builders.h"
@@ -400,25 +401,52 @@ uint32_t DeletePiece(uint32_t index)
     return 0;
 }
 
-void DeleteSelection()
+TrackDeletion DeleteSelection()
 {
     PushUndo();
     TrackSelection &selection = gTrackLayout.selection;
-    uint32_t removed = 0;
+    TrackDeletion deletion = {0, 0};
     for (uint32_t k = 0; k < selection.count; k++) {
         uint32_t index = selection.list[k];
-        if (index >= gTrackLayout.pieceCount || RemovePieceRecord(index) != 0)
+        if (index >= gTrackLayout.pieceCount)
             continue;
-        removed++;
+        if (RemovePieceRecord(index) != 0) {
+            deletion.kept++;
+            continue;
+        }
+        deletion.removed++;
         for (uint32_t later = k + 1; later < selection.count; later++)
             if (selection.list[later] > index)
                 selection.list[later]--;
     }
-    selection.count = 0;
-    if (removed > 0)
+    ClearSelectionFlags();
+    if (deletion.removed > 0)
         FinishDeletion();
-    else
-        ClearSelectionFlags();
+    return deletion;
+}
+
+TrackDeletionNote DescribeDeletion(const TrackDeletion &deletion, char *text, size_t size)
+{
+    const uint32_t removed = deletion.removed, kept = deletion.kept;
+    if (kept > 0 && removed == 0) {
+        if (kept == 1)
+            snprintf(text, size, "A train stands on that piece: it stays");
+        else
+            snprintf(text, size, "A train stands on those %u pieces: they stay", kept);
+        return TRACK_DELETION_REFUSED;
+    }
+    if (kept > 0) {
+        snprintf(text, size, "%u %s deleted, %u under a train %s: Undo puts %s back", removed,
+                 removed == 1 ? "piece" : "pieces", kept, kept == 1 ? "stays" : "stay", removed == 1 ? "it" : "them");
+        return TRACK_DELETION_REFUSED;
+    }
+    if (removed > 1) {
+        snprintf(text, size, "%u pieces deleted: Undo puts them back", removed);
+        return TRACK_DELETION_NOTICE;
+    }
+    if (size > 0)
+        text[0] = 0;
+    return TRACK_DELETION_QUIET;
 }
 
 uint32_t FindOpenEndNear(float x, float y, float z, float w, Vector4 &outPosition, Vector4 &outDirection)

@@ -1,6 +1,7 @@
 /** @file track_edit.h Joining and layout editing: the piece being laid, commits, deletes, selection, moves. */
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
@@ -69,8 +70,32 @@ Vector4 FindStartMarkerSpot();
  */
 uint32_t DeletePiece(uint32_t index);
 
-/** Deletes every selected piece (one undo step, one rebuild) and empties the selection. */
-void DeleteSelection();
+/** What DeleteSelection did with the pieces the selection held. */
+struct TrackDeletion {
+    uint32_t removed; ///< pieces removed
+    uint32_t kept;    ///< selected pieces left in place because a rake stands on them
+};
+
+/**
+ * Deletes every selected piece (one undo step, one rebuild) but those a rake stands on, and empties the selection.
+ * @return how many pieces went and how many stayed
+ */
+TrackDeletion DeleteSelection();
+
+/** What the user is told after a deletion. */
+enum TrackDeletionNote : uint32_t {
+    TRACK_DELETION_QUIET,   ///< nothing to say: one piece went, the plan shows it
+    TRACK_DELETION_NOTICE,  ///< several pieces went: how many, and that Undo puts them back
+    TRACK_DELETION_REFUSED, ///< a rake stands on selected pieces, which stay: how many, and why
+};
+
+/**
+ * @param deletion what DeleteSelection did
+ * @param text receives the words to show (empty when quiet)
+ * @param size bytes at text
+ * @return the kind of note
+ */
+TrackDeletionNote DescribeDeletion(const TrackDeletion &deletion, char *text, size_t size);
 
 /**
  * The click rules of the selection.

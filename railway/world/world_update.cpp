@@ -510,6 +510,22 @@ static uint32_t OnFlexPieceBeingLaid(const FrameInput &in, const TrackPiece &lai
     return FlexPieceUnder(laid.curve, ground.x, ground.y, reach) ? 1u : 0u;
 }
 
+/** Deletes what is selected and tells the user when more than one piece went, or when a train kept some. */
+static void DeleteSelectionAndSay()
+{
+    char text[kWorldTextSize];
+    switch (DescribeDeletion(DeleteSelection(), text, sizeof text)) {
+        case TRACK_DELETION_NOTICE:
+            ShowNotice(text);
+            break;
+        case TRACK_DELETION_REFUSED:
+            ShowTrackRefusal(text);
+            break;
+        case TRACK_DELETION_QUIET:
+            break;
+    }
+}
+
 static void TrackLayingInput(World *world, const FrameInput &in)
 {
     WorldTrackDrag &d = gApp.drag;
@@ -584,7 +600,7 @@ static void TrackLayingInput(World *world, const FrameInput &in)
                 MoveAndTurn(world, in, false);
             if ((Pressed(in, WORLD_KEY_DELETE) || (ControlHeld(in) && Pressed(in, WORLD_KEY_D))) &&
                 gTrackLayout.selection.count)
-                DeleteSelection();
+                DeleteSelectionAndSay();
             break;
         case 1: {
             const int32_t piece = in.input.piece;

@@ -318,7 +318,9 @@ TEST_F(TrackDelete, SelectionOfFiveTwoNineWithARakeOnTwo)
     GetTrackServices().terrainRebuild = [] { terrainRebuilds++; };
     gTrackLayout.pieces[2].occupancyMask = 4;
     SetSelection({5, 2, 9});
-    DeleteSelection();
+    const TrackDeletion deletion = DeleteSelection();
+    EXPECT_EQ(deletion.removed, 2u);
+    EXPECT_EQ(deletion.kept, 1u);
     ASSERT_EQ(gTrackLayout.pieceCount, 10u);
     std::vector<float> starts;
     for (uint32_t i = 0; i < 10; i++)
@@ -462,6 +464,48 @@ TEST_F(TrackSelect, EveryEditLeavesSelectedWhatShowsLit)
         const std::vector<uint32_t> clicked = e.after.empty() ? std::vector<uint32_t>{1} : SelectionList();
         EXPECT_EQ(SelectionList(), clicked);
         EXPECT_EQ(LitPieces().size(), clicked.size());
+    }
+}
+
+/** The hand's sequence on a run: a click, a drag, Undo, a click again, Delete. One piece goes, not the run. */
+TEST_F(TrackDelete, AClickAfterUndoingADragDeletesOnePiece)
+{
+    for (int k = 0; k < 5; k++)
+        AddTrack(TRACK_STRAIGHT);
+    SelectPiece(2, 0);
+    PushUndo();
+    MoveSelection(2, 0, 30, 0, 0);
+    Undo();
+    SelectPiece(2, 0);
+    const TrackDeletion deletion = DeleteSelection();
+    EXPECT_EQ(deletion.removed, 1u);
+    EXPECT_EQ(deletion.kept, 0u);
+    EXPECT_EQ(gTrackLayout.pieceCount, 4u);
+    EXPECT_TRUE(LitPieces().empty());
+}
+
+struct DeletionNoteCase {
+    uint32_t removed, kept;
+    TrackDeletionNote note;
+    const char *text;
+};
+
+TEST_F(TrackDelete, TheNoteSaysHowManyWentAndWhatStayed)
+{
+    const DeletionNoteCase cases[] = {
+        {0, 0, TRACK_DELETION_QUIET, ""},
+        {1, 0, TRACK_DELETION_QUIET, ""},
+        {12, 0, TRACK_DELETION_NOTICE, "12 pieces deleted: Undo puts them back"},
+        {0, 1, TRACK_DELETION_REFUSED, "A train stands on that piece: it stays"},
+        {0, 3, TRACK_DELETION_REFUSED, "A train stands on those 3 pieces: they stay"},
+        {1, 1, TRACK_DELETION_REFUSED, "1 piece deleted, 1 under a train stays: Undo puts it back"},
+        {5, 2, TRACK_DELETION_REFUSED, "5 pieces deleted, 2 under a train stay: Undo puts them back"},
+    };
+    for (const DeletionNoteCase &c : cases) {
+        char text[128] = "unchanged";
+        EXPECT_EQ(DescribeDeletion(TrackDeletion{c.removed, c.kept}, text, sizeof text), c.note)
+            << c.removed << " " << c.kept;
+        EXPECT_STREQ(text, c.text);
     }
 }
 

@@ -535,6 +535,48 @@ TEST_F(TrackPressTest, ADragMovesWhatTheClickShowsSelectedAsOneUndoStep)
     EXPECT_EQ(LaidGeometry(), before.geometry);
 }
 
+/** Delete removes what is lit: after a drag put back by Undo, a click and Delete take one piece, quietly; a run of
+ *  several goes with a word of how many. */
+TEST_F(TrackPressTest, DeleteRemovesWhatIsLitAndSaysHowMany)
+{
+    const uint32_t piece = Lay(kPressLayouts[0]);
+    LayStraight(); // a fourth straight: 0 - 1 - 2 - 3
+    const Vector4 at = gTrackLayout.pieces[piece].position;
+    auto click = [&](const Vector4 &ground) {
+        PressAndHold(UI_BUTTON_LEFT, ground);
+        Release(UI_BUTTON_LEFT);
+    };
+    auto press = [&](WorldKey key, bool control) {
+        gApp.input.keyHeld[WORLD_KEY_LCONTROL] = control;
+        gApp.input.keyPressed[key] = true;
+        Frame();
+        gApp.input.keyHeld[WORLD_KEY_LCONTROL] = false;
+    };
+    click(at);
+    PressAndHold(UI_BUTTON_LEFT, at);
+    for (int64_t k = 1; k <= 10; k++) {
+        PointAt(kPressX, kPressY + 3 * k, Vector4(at.x, at.y + 3.0f * (float)k, at.z, 0.0f));
+        Frame();
+    }
+    Release(UI_BUTTON_LEFT);
+    press(WORLD_KEY_Z, true);
+    click(at);
+    EXPECT_EQ(gTrackLayout.selection.count, 1u);
+    gApp.error = {};
+    press(WORLD_KEY_DELETE, false);
+    EXPECT_EQ(gTrackLayout.pieceCount, 3u) << "one piece went, not the run";
+    EXPECT_STREQ(gApp.error.text, "") << "one piece goes without a word";
+
+    // The run of the two pieces left joined, a click and a second click: both go, and the banner says so.
+    gApp.input.piece = 1;
+    click(gTrackLayout.pieces[1].position);
+    click(gTrackLayout.pieces[1].position);
+    ASSERT_EQ(gTrackLayout.selection.count, 2u);
+    press(WORLD_KEY_DELETE, false);
+    EXPECT_EQ(gTrackLayout.pieceCount, 1u);
+    EXPECT_STREQ(gApp.error.text, "2 pieces deleted: Undo puts them back");
+}
+
 /** Picks along a ray from an eye to a ground point with the real picker, as the window's pick does each frame,
  *  and scripts the World's input with what it found under the pointer. @return the picker's record */
 Picker PickFrom(const Vector4 &eye, const Vector4 &ground)
