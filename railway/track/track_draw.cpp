@@ -50,6 +50,9 @@ void CopyTrackPosition(TrackPosition &destination, const TrackPosition &source)
 
 void PrepareArrowModel()
 {
+    // The arrow's colour is its material's, and a material colour reaches the picture only through the lighting:
+    // unlit, as the plan's ribbons leave the device, every arrow would show the white of its texture.
+    MKSetLighting(1);
     int arrow = static_cast<int>(gTrackAssets.arrowModel);
     Vector4 pivot(0.0f, kArrowPivotY, 0.0f, 0.0f);
     MKModelSetPivot(arrow, &pivot);
@@ -98,10 +101,21 @@ void DrawPointsIndicators()
     }
 }
 
+/** @return how much larger than its own the plan draws an arrow at a point: enough to span kArrowLeastPixels */
+static float PlanArrowScale(const Vector4 &at)
+{
+    const float pixels = PixelsPerUnitAt(at) * kArrowLength;
+    return pixels > 0.0f && pixels < kArrowLeastPixels ? kArrowLeastPixels / pixels : 1.0f;
+}
+
 void DrawOpenEndArrows(uint32_t topView)
 {
     if (gTrackAssets.arrowModel != 0) {
         PrepareArrowModel();
+        // The plan draws arrows larger by longer axes, which lengthen the normals too: unit normals keep them lit
+        // as brightly as at their own size.
+        MKPushRenderStates();
+        MKSetRenderState(GFX_RS_NORMALIZENORMALS, topView ? 1u : 0u);
         bool flexLaying = PieceBeingLaid().flexible != 0;
         for (uint32_t i = 0; i < gTrackLayout.openEndCount; i++) {
             if (flexLaying && static_cast<int32_t>(i) == gFlexSnappedOpenEnd)
@@ -112,11 +126,16 @@ void DrawOpenEndArrows(uint32_t topView)
             else
                 MKSetLightMapParams(1.0f, 0.0f, 0.0f, 1.0f);
             Vector4 position = end.position;
-            if (topView)
+            float scale = 1.0f;
+            if (topView) {
                 position.z = kRibbonZ;
-            Vector4 first = end.side.Negated();
-            RenderPlaced(gTrackAssets.arrowModel, position, first, end.forward);
+                scale = PlanArrowScale(position);
+            }
+            // Longer axes draw the arrow larger about its tip, which stays on the end.
+            Vector4 first = end.side.Negated().Scale(scale), second = end.forward.Scale(scale);
+            RenderPlaced(gTrackAssets.arrowModel, position, first, second);
         }
+        MKPopRenderStates();
     }
     DrawArrowCursor();
 }

@@ -14,6 +14,8 @@ constexpr uint32_t kRibbonHovered = 0xFF007F7Fu;  ///< ribbon of the piece under
 constexpr float kRibbonZ = -1.0f;                 ///< plan-view ribbons and arrows lie this high
 constexpr float kRibbonHalfWidth = 1.5f;          ///< half the ribbon's width on the table, where that shows
 constexpr float kRibbonLeastPixels = 2.5f;        ///< pixels a ribbon spans across at least, however far the view
+constexpr float kArrowLength = 6.0f;              ///< an open end's arrow, tip to tail, at its own size
+constexpr float kArrowLeastPixels = 18.0f;        ///< pixels an open end's arrow spans in the plan at least
 
 /** One vertex of a plan-view ribbon (24 bytes). */
 struct RibbonVertex {
@@ -35,7 +37,8 @@ void SetTrackHighlight(uint32_t mode);
 void DrawPiers();
 /** Draws a blue arrow along the set route of every laid set of points. */
 void DrawPointsIndicators();
-/** Draws the open-end arrows (level with the ribbons in the plan view), then the arrow cursor. */
+/** Draws the open-end arrows (level with the ribbons in the plan view, and never shorter there than
+ *  kArrowLeastPixels), then the arrow cursor. */
 void DrawOpenEndArrows(uint32_t topView);
 /** Draws a long bridge: the long straight twice and bridge model 0 above. */
 void DrawLongBridge(uint32_t piece);
@@ -64,5 +67,6 @@ float PixelsPerUnitAt(const Vector4 &point);
 uint32_t TrackRibbonColour(uint32_t piece);
 /** Copies all of a track position. */
 void CopyTrackPosition(TrackPosition &destination, const TrackPosition &source);
-/** Gives the arrow model its pivot and switches its first two parts to the material colour. */
+/** Gives the arrow model its pivot, switches its first two parts to the material colour and the lighting on, through
+ *  which that colour shows. */
 void PrepareArrowModel();

@@ -733,6 +733,82 @@ bool OnScreen(const Vector4 &point, int &x, int &y)
     return x >= 0 && x < int(kWidth) && y >= 0 && y < int(kHeight);
 }
 
+/** The world's own light set-up: the lights are chosen, and the device is left lit or unlit as the last draw left
+ *  it. */
+int32_t SceneLightsOnly()
+{
+    MKAmbientSetWord(0xFFC0C0C0);
+    MKLight &light = g_mkLights[0];
+    light = MKLight{};
+    light.type = MK_LIGHT_DIRECTIONAL;
+    light.direction[1] = light.direction[2] = 0.7071f;
+    light.colour[0] = light.colour[1] = light.colour[2] = 0.5f;
+    g_mkLightCount = 1;
+    MKLightsUpdateAlways();
+    return 1;
+}
+
+/** In the plan, where the ribbons drawn first leave the device unlit, the open ends' arrows show in the colours the
+ *  help names: the chosen end's white, every other red; and however far the view, each is long enough to see. */
+TEST_F(TrackGL, PlanViewArrowsAreRedAndTheChosenOneWhite)
+{
+    GetTrackDrawHooks().setupEngineLights = SceneLightsOnly;
+    GetTrackDrawHooks().screenSize = [](float &width, float &height) {
+        width = float(kWidth);
+        height = float(kHeight);
+    };
+    LayTrackType(TRACK_STRAIGHT);
+    gTrackLayout.pieces[0].model = gTrackAssets.pieceModels[0];
+    gTrackLayout.openEndCount = 2; // the straight's two ends, 16.75 apart along x, facing away from each other
+    for (uint32_t k = 0; k < 2; k++) {
+        OpenEnd &end = gTrackLayout.openEnds[k];
+        end.position = Vector4(k == 0 ? 0.0f : -16.75f, 0, 0);
+        end.forward = Vector4(k == 0 ? 1.0f : -1.0f, 0, 0);
+        end.side = Vector4(0, k == 0 ? 1.0f : -1.0f, 0);
+        end.up = Vector4(0, 0, 1);
+    }
+    gTrackLayout.selectedOpenEnd = 1;
+    gTopView = 1;
+    GetTrackDrawHooks().topView = [] { return gTopView; };
+    Look(Vector4(-8.375f, 0.01f, -40.0f), Vector4(-8.375f, 0, 0));
+    const std::vector<uint32_t> plan = Frame(0, 1);
+    Save(plan, "track_plan_arrows.ppm");
+    gTopView = 0;
+    auto colourAt = [&](const OpenEnd &end) {
+        int x = 0, y = 0;
+        Vector4 shaft = end.position.Add(end.forward.Scale(4.0f));
+        shaft.z = -1.0f; // the plan's arrows lie level with its ribbons
+        EXPECT_TRUE(OnScreen(shaft, x, y));
+        return plan[size_t(y) * kWidth + size_t(x)] & 0xFFFFFF;
+    };
+    const uint32_t other = colourAt(gTrackLayout.openEnds[0]), chosen = colourAt(gTrackLayout.openEnds[1]);
+    EXPECT_TRUE((other >> 16) > 0xB0 && (other >> 8 & 0xFF) < 0x40 && (other & 0xFF) < 0x40)
+        << "the other end's arrow is red: " << std::hex << other;
+    EXPECT_TRUE((chosen >> 16) > 0xD0 && (chosen >> 8 & 0xFF) > 0xD0 && (chosen & 0xFF) > 0xD0)
+        << "the chosen end's arrow is white: " << std::hex << chosen;
+
+    // Seen from so far that the arrow's own six units would span three pixels, it still spans its least length.
+    gTopView = 1;
+    Look(Vector4(-8.375f, 0.01f, -900.0f), Vector4(-8.375f, 0, 0));
+    const std::vector<uint32_t> far = Frame(0, 1);
+    Save(far, "track_plan_arrows_far.ppm");
+    gTopView = 0;
+    int left = int(kWidth), right = -1, top = int(kHeight), bottom = -1;
+    for (uint32_t y = 0; y < kHeight; y++)
+        for (uint32_t x = 0; x < kWidth; x++) {
+            const uint32_t p = far[size_t(y) * kWidth + x];
+            const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+            if (std::min({r, g, b}) > 0xA0 && std::max({r, g, b}) - std::min({r, g, b}) < 0x10) { // white, its rim grey
+                left = std::min(left, int(x));
+                right = std::max(right, int(x));
+                top = std::min(top, int(y));
+                bottom = std::max(bottom, int(y));
+            }
+        }
+    EXPECT_GE(std::max(right - left, bottom - top) + 1, int(kArrowLeastPixels) - 2)
+        << "the chosen end's arrow from far above";
+}
+
 /**
  * Looked down on, a set of points between two straights is track along the whole of both its routes, whatever
  * form draws it: near and far, at each quality, the ground shows nowhere along the through route from the first
