@@ -788,6 +788,10 @@ void WorldUpdate(World *world)
                 default:
                     break;
             }
+        } else if (world->mode == WORLD_TRACK_LAYING && !ui.HelpIsOpen() && Pressed(in, WORLD_KEY_N)) {
+            // A key has no place on the screen: N chooses the next open end with the pointer on the piece strip
+            // too, and the piece resting there shows at once at the end it chose.
+            SelectNextOpenEnd();
         }
     }
 

@@ -699,6 +699,26 @@ TEST_F(WorldInputTest, DeleteRemovesTheSelection)
     EXPECT_EQ(gTrackLayout.pieceCount, 1u);
 }
 
+/** N chooses the next open end wherever the pointer is: on the piece strip too, where the piece resting there then
+ *  shows at the end it chose. Typed into a text entry it chooses nothing. */
+TEST_F(WorldInputTest, NChoosesTheNextOpenEndWithThePointerOnTheStrip)
+{
+    LayStraight();
+    ASSERT_EQ(gTrackLayout.openEndCount, 2u);
+    Script &s = Scripted();
+    s.hudHolds = true;
+    const int32_t first = gTrackLayout.selectedOpenEnd;
+    gApp.input.keyPressed[WORLD_KEY_N] = true;
+    Frame();
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, (first + 1) % 2);
+    s.typing = true;
+    gApp.input.keyPressed[WORLD_KEY_N] = true;
+    Frame();
+    EXPECT_EQ(gTrackLayout.selectedOpenEnd, (first + 1) % 2);
+    s.typing = false;
+    s.hudHolds = false;
+}
+
 /** A name typed into a text entry is no string of commands: its A asks for no follow, its N chooses no other open
  *  end, Delete deletes no piece. Once the entry lets the keys go, they are commands again. */
 TEST_F(WorldInputTest, KeysTypedIntoATextEntryAreNoCommands)
