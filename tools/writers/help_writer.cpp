@@ -89,8 +89,9 @@ const ScreenPage kScreenPages[] = {
       "Rest the pointer on a piece in the strip to see it at the open end, click to lay it and right-click to "
       "turn it round. Level, Rising and Falling (or the I key) set the incline of the next piece; N chooses the "
       "next open end.",
-      "Click a laid piece to select it (Ctrl adds to the selection), then press Delete to remove it. Undo (or "
-      "Ctrl+Z) takes back the last change.",
+      "Click a laid piece to select it, and click it again to select the whole run joined to it (Ctrl adds a "
+      "piece to the selection or takes it out). Selected track shows light blue; Delete removes it. Undo (or "
+      "Ctrl+Z) takes back the last change and leaves nothing selected.",
       "Normal and Plan switch between the 3-D view and the plan from above; Labels shows each piece's catalogue "
       "number; Print writes the track plan to a PDF file beside your layouts.",
       "Flexible track is the last but two of the Curves. Rest on it in the strip and it shows at the open end with its "
