@@ -500,6 +500,175 @@ row_plan_demo() {
     [ "$(count plan-demo "$middle" "#9C7A58" 4)" -ge 4 ] || { why="the barn is not drawn as its footprint"; return 1; }
 }
 
+# pad_click X Y: a click on a pad at the window's foot (a point of it at 640 x 480; the pads keep their pixels).
+pad_click() {
+    xdotool mousemove --window "$window" $((width / 2 + $1 - 320)) $((height - 480 + $2))
+    sleep "$tick"
+    xdotool click 1
+    sleep "$tick"
+}
+# pull_left X Y: the left button down at a point of the view and the mouse moved 150 pixels left by its own motion
+# in ten steps, the button up.
+pull_left() {
+    view at "$1" "$2"
+    xdotool mousedown 1
+    sleep 0.2
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove_relative -- -15 0
+        sleep 0.06
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep "$tick"
+}
+# stop_trains: the CONTROL screen, both of the demo's speed dials (found by their brass rims) turned down to
+# nothing; back on the TRACK screen, the plan view shows the trains standing.
+stop_trains() {
+    local k
+    click 500 30
+    rest
+    shot controllers
+    for k in 16 92; do
+        box controllers "60x100+$k+110" "#AC853C" 10 || { why="no speed dial near x $k on the CONTROL screen"; return 1; }
+        pull_left $((bx + bw / 2)) $((by + bh / 2))
+    done
+    click 260 30
+    rest
+    shot standing-a
+    sleep 1
+    shot standing-b
+    [ "$(changed standing-a standing-b "$run_region")" -lt 20 ] || { why="the trains still run"; return 1; }
+}
+# quiet_spot NAME Y X0 X1 REACH: the x of laid track on a picture's row Y between X0 and X1 that lies farthest from
+# any train within 4 rows of the row (anywhere along it), when that is at least REACH pixels; nothing otherwise.
+# Track, ground and the open ends' arrows are no train.
+quiet_spot() {
+    convert "$shots/$1.png" -crop "640x9+0+$(($2 - 4))" +repage txt:- |
+        awk -v x0="$3" -v x1="$4" -v reach="$5" 'NR > 1 {
+                split($1, at, /[,:]/); x = at[1]; y = at[2]; c = $3
+                split(substr($2, 2), v, /[,)]/); r = v[1] / 255; g = v[2] / 255; b = v[3] / 255
+                lo = r < g ? (r < b ? r : b) : (g < b ? g : b); hi = r > g ? (r > b ? r : b) : (g > b ? g : b)
+                arrow = (r > 0.5 && g < 0.1 && b < 0.1) || (lo > 0.7 && hi - lo < 0.03)
+                if (c != "#808080" && c != "#406B40" && !arrow) train[x] = 1
+                if (y == 4 && c == "#808080") track[x] = 1 }
+            END {
+                best = -1
+                for (x = x0; x <= x1; x++) {
+                    if (!(x in track)) continue
+                    d = 100000
+                    for (t in train) { e = x - t; if (e < 0) e = -e; if (e < d) d = e }
+                    if (d > best) { best = d; at_x = x }
+                }
+                if (best >= reach) print at_x }'
+}
+# on_pixel X Y: the pointer to the middle of a pixel of the pictures (a larger window's pixel there may be thin,
+# and its edge miss the track drawn a pixel wide).
+on_pixel() {
+    xdotool mousemove --window "$window" $(((2 * $1 + 1) * width / 1280)) $(((2 * $2 + 1) * height / 960))
+    sleep "$tick"
+}
+# The demo's plan, its trains stopped: a piece of the loop dragged 75 pixels down, put back by UNDO, clicked again
+# and deleted takes one piece away, not a run. After UNDO nothing shows selected, and the click selects that piece
+# alone.
+row_demo_undo_delete() {
+    load_demo
+    stop_trains || return 1
+    pad_click 413 457 # the whole table
+    rest
+    shot demo-whole
+    loop_whole demo-whole || { why="the loop does not show whole after HOME"; return 1; }
+    # A piece of the loop's top or bottom line with no train standing within the longest piece's length of it
+    # (the box spans about 635 units; the long bridge is 134).
+    local y x c n k step line rows reach=$((bw * 140 / 635))
+    for line in "$by 1" "$((by + bh - 1)) -1"; do
+        # The line: the middle of the rows near the box's edge that are mostly track (the ribbon is a few pixels
+        # wide; the track a click takes runs down its middle).
+        read -r n step <<<"$line"
+        rows=()
+        for ((k = 0; k < 10; k++, n += step)); do
+            c=$(count demo-whole "${bw}x1+$bx+$n" "${grey[@]}")
+            [ "$c" -gt $((bw / 2)) ] && rows+=("$n")
+        done
+        [ "${#rows[@]}" -gt 0 ] || continue
+        y=$(((rows[0] + rows[${#rows[@]} - 1]) / 2))
+        x=$(quiet_spot demo-whole "$y" $((bx + bw / 5)) $((bx + bw * 4 / 5)) "$reach")
+        [ -n "$x" ] && break
+    done
+    [ -n "$x" ] || { why="trains stand all along the loop's top and bottom lines"; return 1; }
+    on_pixel "$x" "$y"
+    xdotool click 1
+    rest
+    shot demo-selected
+    [ "$(count demo-selected "$view_region" "${cyan[@]}")" -gt 10 ] || { why="the click selects nothing"; return 1; }
+    on_pixel "$x" "$y" # and down 75 pixels in ten steps, the button held
+    xdotool mousedown 1
+    sleep 0.2
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove --window "$window" $(((2 * x + 1) * width / 1280)) $(((2 * y + 1) * height / 960 + 75 * k / 10))
+        sleep 0.06
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    rest
+    click 416 66
+    rest
+    shot demo-undone
+    n=$(count demo-undone "$run_region" "${cyan[@]}")
+    [ "$n" = 0 ] || { why="$n pixels still show selected after UNDO"; return 1; }
+    on_pixel "$x" "$y"
+    xdotool click 1
+    rest
+    shot demo-reselected
+    local a b
+    read -r a b <<<"$(extent demo-reselected "600x1+20+$y" "${cyan[@]}")"
+    [ -n "$b" ] || { why="the click after UNDO selects nothing"; return 1; }
+    [ $((b - a)) -lt $((bw / 3)) ] || { why="the click after UNDO selects a run ($a to $b of the loop's $bw)"; return 1; }
+    key Delete
+    save demo-delete && expect demo-delete pieces 53
+}
+
+# whites NAME: how many pixels of the plan view are the lit white of the chosen open end's arrow (no colour of the
+# plan's track, table or trains is a grey as light as that).
+white_fx="min(r,min(g,b)) > 0.7 && max(r,max(g,b)) - min(r,min(g,b)) < 0.03 ? 1 : 0"
+whites() { convert "$shots/$1.png" -crop "$run_region" +repage -fx "$white_fx" -format "%[fx:int(mean*w*h+0.5)]" info:; }
+# reds NAME: how many pixels of the plan view are the lit red of the other open ends' arrows.
+reds() {
+    convert "$shots/$1.png" -crop "$run_region" +repage -fx "r > 0.6 && g < 0.15 && b < 0.15 ? 1 : 0" \
+        -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+# white_box NAME: sets bx and by to the top left of the white pixels of the plan view; 1 when there are none.
+white_box() {
+    local b
+    b=$(convert "$shots/$1.png" -crop "$run_region" +repage -fx "$white_fx" -format "%@" info:)
+    [[ "$b" =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt 0 ] || return 1
+    bx=${BASH_REMATCH[3]} by=${BASH_REMATCH[4]}
+}
+# Then N: the next open end's arrow turns white at once, the others stay red; and with the pointer resting on a
+# piece of the strip, N moves the white arrow on, and the piece shown there with it.
+row_demo_next_end() {
+    click 260 30
+    rest
+    shot ends-before
+    [ "$(reds ends-before)" -gt 50 ] || { why="the open ends' arrows are not red"; return 1; }
+    local before after first
+    before=$(whites ends-before)
+    key n
+    rest
+    shot ends-next
+    after=$(whites ends-next)
+    [ "$after" -gt $((before + 8)) ] || { why="N marks no end white ($before white pixels, then $after)"; return 1; }
+    white_box ends-next
+    first="$bx $by"
+    at 254 102
+    sleep 1
+    key n
+    sleep 0.5
+    rest
+    shot ends-strip
+    white_box ends-strip || { why="no end shows white after N on the strip"; return 1; }
+    [ "$bx $by" != "$first" ] || { why="N with the pointer on the strip leaves the chosen end where it was"; return 1; }
+}
+
 # ---- trains: six double straights from the start marker, seen by the second camera close over the table ----
 
 # PLACE TRAIN and DELETE TRAIN stand side by side at x 72 and 200; the type chooser right of them, at 328, lists
@@ -1305,6 +1474,8 @@ table=(
     "board_no        new"
     "board_yes       -"
     "plan_demo       new"
+    "demo_undo_delete new"
+    "demo_next_end   -"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.
