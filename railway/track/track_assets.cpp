@@ -72,7 +72,7 @@ static void DefaultScreen(float &width, float &height)
     width = 640.0f;
     height = 480.0f;
 }
-static uint32_t LabelRefused(float, float, float, const char *)
+static uint32_t LabelRefused(PieceLabelSpot &)
 {
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
+#include "railway/track/piece_labels.h"
 #include "railway/track/track_route.h"
 #include "settings/keys/settings_keys.h"
 
@@ -71,10 +72,10 @@ struct TrackDrawHooks {
     uint32_t (*labelsOn)();                          ///< the world's label word
     void (*screenSize)(float &width, float &height); ///< back-buffer size in pixels
     void (*clearLabels)();                           ///< empties the label placer
-    /** A label at a screen point, room pixels at most wide (the piece it names spans as much); a label wider
-     *  than its room is left out. @return 1 when the placer is full, else 0 */
-    uint32_t (*addLabel)(float x, float y, float room, const char *text);
-    void (*drawLabels)();                       ///< resolves overlaps and draws every label
+    /** A piece's label: where the piece runs on the screen and its text; the hook sizes the label's box.
+     *  @return 1 when the placer is full, else 0 */
+    uint32_t (*addLabel)(PieceLabelSpot &spot);
+    void (*drawLabels)();                       ///< places the labels added this frame, to be drawn
     const char *(*layoutName)();                ///< the current layout's file name
     void (*showTrackMessage)(const char *text); ///< the track-laying screen's message window
     /** Grows min and max over the table outlines (table units). */

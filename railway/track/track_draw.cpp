@@ -5,13 +5,14 @@
  * and curves from the shared meshes, points and crossings from their models with template rails,
  * bridges from two or three models, flexible track from its curve. In the plan view of the track-laying screen
  * every piece is a flat ribbon instead, end to end along its routes so that joined pieces read as one line, with
- * its catalogue number as a screen label where the piece is long enough to carry it. The
- * planar reflection draws the layout too, without the piece being laid, the arrows and the
- * indicators.
+ * its catalogue number as a screen label, on the piece where it is long enough to carry it and beside it where
+ * not (piece_labels.cpp places them). The planar reflection draws the layout too, without the piece being laid,
+ * the arrows and the indicators.
  */
 #include "railway/track/track_draw.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/mk_device.h"
 #include "engine/render/mk_camera.h"
@@ -272,25 +273,60 @@ uint32_t TrackRibbonColour(uint32_t index)
     return kRibbonGrey;
 }
 
+/** The piece's routes on the screen, as its ribbon lies, for the label placer to keep labels off: route 0, and
+ *  route 2 of points and crossings. */
+static void AddLabelStrokes(const TrackPiece &piece, PieceLabelSpot &spot)
+{
+    const uint32_t routes = piece.routeCount == 2 ? 1 : 2;
+    for (uint32_t r = 0; r < routes; r++) {
+        const TrackRoute &route = piece.routes[2 * r];
+        float lastX = 0.0f, lastY = 0.0f;
+        bool lastSeen = false;
+        for (uint32_t k = 0; k <= kPieceLabelRouteStrokes; k++) {
+            Vector4 p, frame[3];
+            EvaluateRoute(route, route.length * static_cast<float>(k) / kPieceLabelRouteStrokes, p, frame);
+            float x, y;
+            const bool seen = ScreenPoint(Vector4(p.x, p.y, kRibbonZ, 1.0f), x, y);
+            if (seen && lastSeen)
+                PieceLabelAddStroke(spot, lastX, lastY, x, y);
+            lastX = x;
+            lastY = y;
+            lastSeen = seen;
+        }
+    }
+}
+
 /**
- * Adds the catalogue-number label at the middle of route 0, unless the point is behind the camera. Its room is
- * the piece's length on the screen, so that no label is larger than the piece it names.
+ * Hands the label placer the piece's catalogue number with where the piece runs on the screen: the middle of
+ * route 0, its direction and length there, the ribbon's width and the ribbon itself. A piece whose middle is
+ * behind the camera gets no label.
  */
 static void AddPieceLabel(uint32_t index)
 {
+    const TrackPiece &piece = gTrackLayout.pieces[index];
+    PieceLabelSpot spot;
+    std::memset(&spot, 0, sizeof spot); // every byte set: equal spots are equal records
+    if (!TrackPieceLabel(piece, spot.text))
+        return;
     TrackPosition middle;
     if (!TrackPositionAt(middle, index, 0, 0.5f))
         return;
-    float x, y;
-    if (!ScreenPoint(middle.position, x, y))
+    const Vector4 centre(middle.position.x, middle.position.y, kRibbonZ, 1.0f);
+    const Vector4 ahead(centre.x + middle.frame[0].x, centre.y + middle.frame[0].y, kRibbonZ, 1.0f);
+    float x, y, aheadX, aheadY;
+    if (!ScreenPoint(centre, x, y) || !ScreenPoint(ahead, aheadX, aheadY))
         return;
-    const float room = gTrackLayout.pieces[index].routes[0].length * PixelsPerUnitAt(middle.position);
-    char text[kTrackPieceLabelSize];
-    if (!TrackPieceLabel(gTrackLayout.pieces[index], text))
-        return;
+    const float dx = aheadX - x, dy = aheadY - y, run = std::sqrt(dx * dx + dy * dy);
+    const float pixelsPerUnit = PixelsPerUnitAt(centre);
+    spot.x = x;
+    spot.y = y;
+    spot.alongX = run > 0.0f ? dx / run : 1.0f;
+    spot.alongY = run > 0.0f ? dy / run : 0.0f;
+    spot.length = piece.routes[0].length * pixelsPerUnit;
+    spot.halfWidth = RibbonHalfWidth(pixelsPerUnit) * pixelsPerUnit;
+    AddLabelStrokes(piece, spot);
     /* A full label placer refuses the label: past its capacity labels are dropped. */
-    GetTrackDrawHooks().addLabel(static_cast<float>(static_cast<int32_t>(x)),
-                                 static_cast<float>(static_cast<int32_t>(y)), room, text);
+    GetTrackDrawHooks().addLabel(spot);
 }
 
 /** A points or crossing piece from its model parts and template. */

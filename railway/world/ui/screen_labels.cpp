@@ -132,31 +132,6 @@ void ScreenLabelSet::DrawAll() const
         labels[i].Draw();
 }
 
-static bool RectsCross(const ScreenLabelRect &a, const ScreenLabelRect &b)
-{
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-uint32_t ScreenLabelSet::DrawUncovered(float screenWidth, float screenHeight) const
-{
-    static ScreenLabelRect drawn[kMaxScreenLabels];
-    const ScreenLabelRect screen = {0.0f, 0.0f, screenWidth, screenHeight};
-    uint32_t shown = 0;
-    for (uint32_t i = 0; i < count; i++) {
-        const ScreenLabelRect rect = labels[i].Rect(labels[i].anchor);
-        if (!RectsCross(rect, screen))
-            continue; // off screen it would hide a visible neighbour for nothing
-        uint32_t k = 0;
-        while (k < shown && !RectsCross(rect, drawn[k]))
-            k++;
-        if (k < shown)
-            continue;
-        labels[i].Draw();
-        drawn[shown++] = rect;
-    }
-    return shown;
-}
-
 bool ScreenLabelSet::AnyOverlap(uint32_t label) const
 {
     for (uint32_t i = 0; i < count; i++)

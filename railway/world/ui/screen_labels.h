@@ -89,14 +89,6 @@ public:
     /** Draws every label in order. */
     void DrawAll() const;
 
-    /**
-     * Draws, in order, every label that shows within a screen of the given size and crosses no label drawn
-     * before it: where pieces crowd, a label the placer could not move apart waits for a closer view rather
-     * than turning its neighbours into unreadable text.
-     * @return the labels drawn
-     */
-    uint32_t DrawUncovered(float screenWidth, float screenHeight) const;
-
     /** @return true when the label overlaps any other */
     bool AnyOverlap(uint32_t label) const;
 

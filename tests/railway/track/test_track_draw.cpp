@@ -1,5 +1,6 @@
 /** @file test_track_draw.cpp Track drawing on a recording device: culling, near and far pieces, the
  *  flexible buffers across a lost device, refused buffers, tints and plan-view labels. */
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -210,7 +211,7 @@ TEST_F(TrackDraw, ProjectPointMayWriteOverItsInput)
 }
 
 std::vector<std::string> gLabels;
-std::vector<float> gRooms; ///< the room each label was given, pixels
+std::vector<PieceLabelSpot> gSpots; ///< where each label's piece runs on the screen
 
 /** The plan view with its labels on, each label's text kept in gLabels. */
 void RecordPlanLabels()
@@ -220,11 +221,11 @@ void RecordPlanLabels()
     hooks.labelsOn = [] { return 1u; };
     hooks.clearLabels = [] {
         gLabels.clear();
-        gRooms.clear();
+        gSpots.clear();
     };
-    hooks.addLabel = [](float, float, float room, const char *text) {
-        gLabels.push_back(text);
-        gRooms.push_back(room);
+    hooks.addLabel = [](PieceLabelSpot &spot) {
+        gLabels.push_back(spot.text);
+        gSpots.push_back(spot);
         return 0u;
     };
 }
@@ -248,8 +249,9 @@ TEST_F(TrackDraw, PlanViewLabelsOnlyPiecesInFrontOfTheCamera)
 }
 
 /**
- * Close by, the ribbon is the track's own width; from far off it stays wide enough to see. A label's room is
- * the piece's length on the screen, so that a far view leaves out labels that would bury the track.
+ * Close by, the ribbon is the track's own width; from far off it stays wide enough to see. A label's spot gives
+ * the piece's length and width on the screen and the ribbon itself, end to end, so that the placer can keep
+ * labels off the track and put a label on its piece only where the piece is longer than the label.
  */
 TEST_F(TrackDraw, PlanViewKeepsTrackVisibleAndLabelsWithinTheirPiece)
 {
@@ -268,10 +270,27 @@ TEST_F(TrackDraw, PlanViewKeepsTrackVisibleAndLabelsWithinTheirPiece)
         if (height < 100.0f) {
             EXPECT_FLOAT_EQ(RibbonHalfWidth(pixels), kRibbonHalfWidth);
         }
-        ASSERT_EQ(gRooms.size(), 1u) << height;
-        EXPECT_NEAR(gRooms[0], 16.75f * pixels, 0.03f * 16.75f * pixels) << height; // the track lies lower
+        ASSERT_EQ(gSpots.size(), 1u) << height;
+        const PieceLabelSpot &spot = gSpots[0];
+        EXPECT_NEAR(spot.length, 16.75f * pixels, 0.03f * 16.75f * pixels) << height; // the track lies lower
+        EXPECT_FLOAT_EQ(spot.halfWidth, RibbonHalfWidth(pixels) * pixels) << height;
+        EXPECT_NEAR(std::fabs(spot.alongX) + std::fabs(spot.alongY), 1.0f, 1e-3f) << "along the screen's x or y";
+        ASSERT_EQ(spot.strokeCount, kPieceLabelRouteStrokes) << height;
+        float run = 0.0f;
+        for (uint32_t k = 0; k < spot.strokeCount; k++) {
+            const float *s = spot.strokes[k];
+            run += std::hypot(s[2] - s[0], s[3] - s[1]);
+            if (k > 0) {
+                EXPECT_FLOAT_EQ(s[0], spot.strokes[k - 1][2]) << "the strokes join";
+                EXPECT_FLOAT_EQ(s[1], spot.strokes[k - 1][3]) << "the strokes join";
+            }
+        }
+        EXPECT_NEAR(run, spot.length, 0.03f * spot.length) << "the strokes run the piece's length";
+        const float *middle = spot.strokes[kPieceLabelRouteStrokes / 2];
+        EXPECT_NEAR(spot.x, middle[0], 0.01f * spot.length) << "the spot is the middle";
+        EXPECT_NEAR(spot.y, middle[1], 0.01f * spot.length) << "the spot is the middle";
     }
-    EXPECT_LT(gRooms[0], 10.0f) << "far off, the piece is shorter than any label";
+    EXPECT_LT(gSpots[0].length, 10.0f) << "far off, the piece is shorter than any label";
 }
 
 /** The plan view labels every piece the printed schematic labels, flexible track too, with the same text. */

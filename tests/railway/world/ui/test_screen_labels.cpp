@@ -133,31 +133,4 @@ TEST(ScreenLabels, DrawingGoesThroughTheHook)
     EXPECT_EQ(lefts[1], 60) << "above and left: ends at its point";
 }
 
-TEST(ScreenLabels, CrowdedLabelsDrawOnlyWhereTheyStayApart)
-{
-    static std::vector<std::string> drawn;
-    drawn.clear();
-    GetScreenLabelHooks().drawText = [](float, float, float, int32_t, uint32_t, const char *text) {
-        drawn.push_back(text);
-    };
-    auto set = std::make_unique<ScreenLabelSet>();
-    // Labels of 40 x 10 centred on their points, as crowded pieces leave them.
-    const struct {
-        float x, y;
-        const char *text;
-    } placed[] = {
-        {100, 100, "first"},       {110, 104, "crosses the first"},
-        {100, 122, "apart"},       {100, 111, "between: crosses only the hidden one"},
-        {-100, 100, "off screen"}, {630, 100, "half on screen"},
-    };
-    for (const auto &p : placed)
-        set->Add(p.x, p.y, 40, 10, p.text);
-    for (uint32_t i = 0; i < set->count; i++)
-        set->labels[i].anchor = LABEL_CENTRED;
-    EXPECT_EQ(set->DrawUncovered(640, 480), 4u);
-    ResetScreenLabelHooks();
-    EXPECT_EQ(drawn,
-              (std::vector<std::string>{"first", "apart", "between: crosses only the hidden one", "half on screen"}));
-}
-
 } // namespace
