@@ -579,18 +579,25 @@ int32_t PrintLineHeight(PrintJob *job)
     return static_cast<int32_t>(std::lround(std::fmax(extents.height, extents.ascent + extents.descent)));
 }
 
+int32_t PrintTextWidth(PrintJob *job, const char *text)
+{
+    if (job == nullptr || text == nullptr)
+        return 0;
+    cairo_text_extents_t extents;
+    cairo_text_extents(job->context, text, &extents);
+    return static_cast<int32_t>(std::lround(extents.x_advance));
+}
+
 int32_t PrintText(PrintJob *job, int32_t x, int32_t y, int32_t alignment, const char *text)
 {
     if (job == nullptr || text == nullptr)
         return 0;
     cairo_font_extents_t font;
     cairo_font_extents(job->context, &font);
-    cairo_text_extents_t extents;
-    cairo_text_extents(job->context, text, &extents);
     int32_t height = static_cast<int32_t>(std::lround(font.ascent + font.descent));
     if (!job->enabled)
         return height;
-    int32_t width = static_cast<int32_t>(std::lround(extents.x_advance));
+    int32_t width = PrintTextWidth(job, text);
     if (x == 0) {
         x = job->pageWidth / 2;
         alignment = 2; // the page's centre always centres the text
@@ -624,6 +631,7 @@ void PrintLine(PrintJob *job, int32_t x1, int32_t y1, int32_t x2, int32_t y2, ui
     cairo_save(cr);
     cairo_set_source_rgb(cr, (colour & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, ((colour >> 16) & 0xFF) / 255.0);
     cairo_set_line_width(cr, width > 0 ? width : 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_move_to(cr, x1, y1);
     cairo_line_to(cr, x2, y2);
     cairo_stroke(cr);

@@ -205,11 +205,15 @@ PrintFont PrintSelectFont(PrintJob *job, const char *face, int32_t weight, int32
  */
 int32_t PrintText(PrintJob *job, int32_t x, int32_t y, int32_t alignment, const char *text);
 
+/** @return how far the text reaches across in the current font, page units */
+int32_t PrintTextWidth(PrintJob *job, const char *text);
+
 /** @return the current font's line: its height and external leading */
 int32_t PrintLineHeight(PrintJob *job);
 
 /**
- * Draws a solid line.
+ * Draws a solid line with round ends, as a printer's solid pen does, so that lines which meet at their ends join
+ * without a notch.
  * @param colour 0x00BBGGRR
  * @param width the pen width in units
  */

@@ -1,15 +1,14 @@
 /** @file track_schematic.cpp The printed track schematic.
  *
- * The page shows a header (a picture and the layout's name), every laid piece as a thin line
- * along its routes with its catalogue number, and the table outlines, which the table code
- * prints through SchematicToPage. The first and last tenth of each route stay blank, so the
- * pieces show as separate strokes. When the table outlines give no usable bounds the plan is
- * fitted to the track itself, and without track to the whole table grid.
+ * The page shows a header (a picture and the layout's name), every laid piece as a line along its routes with its
+ * catalogue number, and the table outlines, which the table code prints through SchematicToPage. The plan fills
+ * the page below the header. Each route is stroked from end to end, so that joined pieces read as one continuous
+ * line, as the plan view draws them. When the table outlines give no usable bounds the plan is fitted to the
+ * track itself, and without track to the whole table grid.
  *
- * A label is at least 7 points high, so that it reads on a table of any size, and stands across
- * the middle of its stroke, clear of the stroke's width; neighbouring pieces put theirs on
- * opposite sides, so that short pieces in a row do not run their numbers together, and a label
- * that would still meet one printed before moves across or further out.
+ * A label is at least 7 points high, so that it reads on a table of any size, and the placer the plan view uses
+ * (piece_labels.cpp) puts it beside the middle of its piece, clear of every stroke and of the other labels,
+ * further out or along the piece where its first places are taken, and inside the page.
  */
 #include "railway/track/track_schematic.h"
 
@@ -21,6 +20,7 @@
 
 #include "engine/core/mk_log.h"
 #include "platform/print/plat_print.h"
+#include "railway/track/piece_labels.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_route.h"
@@ -28,11 +28,13 @@
 SchematicMapping gSchematicMapping = {1.0f, 1.0f, 0.0f, 0.0f};
 
 static constexpr uint32_t kStrokeColour = 0x3C3C3C;
-static constexpr float kTableGrid = 512.0f;      ///< the table grid's size in table units
-static constexpr int32_t kStrokeSteps = 8;       ///< lines between the tenths 0.1 to 0.9
-static constexpr int32_t kLabelLeastPoints = 7;  ///< labels stay readable on any table
-static constexpr float kLabelGlyphWidth = 0.55f; ///< a label character's width, in line heights (bold digits)
-static constexpr float kLabelGap = 0.2f;         ///< between a stroke and its label, in line heights
+static constexpr float kTableGrid = 512.0f;     ///< the table grid's size in table units
+static constexpr int32_t kLabelLeastPoints = 7; ///< labels stay readable on any table
+static constexpr float kLabelGap = 0.25f;       ///< between a label and a stroke or another label, in text heights
+static constexpr uint32_t kLabelRows = 4;       ///< rows of places beside a piece
+static constexpr float kPageMargin = 0.02f;     ///< labels keep off the page's edges, in the page's shorter side
+static constexpr float kWidestPen = 0.5f;       ///< the track's pen at most, in label heights
+static constexpr float kLeaderPen = 0.08f;      ///< the pen of the line from a piece to its label, in label heights
 
 /** A world point in table-outline units. */
 static void WorldToTable(const Vector4 &p, float &x, float &y)
@@ -84,94 +86,105 @@ static bool BoundsUsable(float minX, float minY, float maxX, float maxY)
     return maxX - minX > 1e-3f && maxY - minY > 1e-3f;
 }
 
-/** A route's point at a distance, on the page. */
-static void RouteOnPage(const TrackRoute &route, float distance, float &x, float &y, Vector4 *side)
+/** A route's point at a distance, on the page; forward, when asked for, receives the route's direction there. */
+static void RouteOnPage(const TrackRoute &route, float distance, float &x, float &y, Vector4 *forward = nullptr)
 {
     Vector4 p, frame[3];
     EvaluateRoute(route, distance, p, frame);
     float tx, ty;
     WorldToTable(p, tx, ty);
     SchematicToPage(tx, ty, x, y);
-    if (side)
-        *side = frame[1];
-}
-
-/** One route as eight lines from 0.1 to 0.9 of its length. @return the lines' width */
-static int32_t PrintRouteStroke(PrintJob *job, const TrackRoute &route, float k)
-{
-    int32_t width = static_cast<int32_t>(10.0f * k / 7.5f);
-    float step = 0.1f * route.length;
-    float px = 0, py = 0;
-    for (int32_t i = 0; i <= kStrokeSteps; i++) {
-        float x, y;
-        RouteOnPage(route, step * (i + 1), x, y, nullptr);
-        if (i > 0)
-            PrintLine(job, static_cast<int32_t>(px), static_cast<int32_t>(py), static_cast<int32_t>(x),
-                      static_cast<int32_t>(y), kStrokeColour, width);
-        px = x;
-        py = y;
-    }
-    return width;
-}
-
-/** A printed label's box on the page, centre and half sizes. */
-struct PrintedLabel {
-    float x, y, halfWidth, halfHeight;
-};
-
-/** The labels printed so far on this page. */
-static PrintedLabel sPrinted[kTrackPieceRecords];
-static uint32_t sPrintedCount = 0;
-
-static bool CrossesPrinted(const PrintedLabel &box)
-{
-    for (uint32_t i = 0; i < sPrintedCount; i++) {
-        const PrintedLabel &o = sPrinted[i];
-        if (std::fabs(box.x - o.x) < box.halfWidth + o.halfWidth &&
-            std::fabs(box.y - o.y) < box.halfHeight + o.halfHeight)
-            return true;
-    }
-    return false;
+    if (forward)
+        *forward = frame[0];
 }
 
 /**
- * The label beside the middle of a route, across the stroke from it and clear of its width; side is +1 or -1,
- * so that the labels of neighbouring pieces can take opposite sides. Where a label printed before stands there,
- * the other side is tried, then each side a line further out; when every place is taken the first is used.
+ * One route as a stroke from end to end, in the segments the label placer keeps labels off; the print layer's
+ * round line ends join the segments, and the strokes of joined pieces, without a gap or a notch.
  */
-static void PrintRouteLabel(PrintJob *job, const TrackRoute &route, float k, int32_t strokeWidth, float side,
-                            const char *label)
+static void PrintRouteStroke(PrintJob *job, const TrackRoute &route, int32_t width, PieceLabelSpot &spot)
 {
+    float lastX = 0, lastY = 0;
+    for (uint32_t k = 0; k <= kPieceLabelRouteStrokes; k++) {
+        float x, y;
+        RouteOnPage(route, route.length * static_cast<float>(k) / kPieceLabelRouteStrokes, x, y);
+        if (k > 0) {
+            PrintLine(job, static_cast<int32_t>(std::lround(lastX)), static_cast<int32_t>(std::lround(lastY)),
+                      static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)), kStrokeColour, width);
+            PieceLabelAddStroke(spot, lastX, lastY, x, y);
+        }
+        lastX = x;
+        lastY = y;
+    }
+}
+
+/** The piece's label spot on the page: the middle of route 0, its direction and its length there. */
+static void SpotOnPage(const TrackRoute &route, PieceLabelSpot &spot)
+{
+    Vector4 forward;
+    RouteOnPage(route, 0.5f * route.length, spot.x, spot.y, &forward);
+    // A world unit is half a table unit; the page mirrors the plan left to right.
+    const float dx = 0.5f * gSchematicMapping.scaleX * forward.x, dy = 0.5f * gSchematicMapping.scaleY * forward.y;
+    const float run = std::sqrt(dx * dx + dy * dy);
+    spot.alongX = run > 0.0f ? dx / run : 1.0f;
+    spot.alongY = run > 0.0f ? dy / run : 0.0f;
+    spot.length = route.length * 0.5f * std::fabs(gSchematicMapping.scaleY);
+}
+
+/**
+ * Prints every laid piece as its strokes, and gives the placer each piece's label beside its middle; the labels
+ * are printed once all are placed, apart from one another and off the track, inside the page below the header.
+ */
+static void PrintPieces(PrintJob *job, float k, float headerBottom)
+{
+    static PieceLabelPlacer sPlacer;
+    sPlacer.Clear();
     const int32_t points = std::max(kLabelLeastPoints, static_cast<int32_t>(std::sqrt(std::max(k, 0.0f))));
     PrintSelectFont(job, "Arial", 700, points, 0, 0, 0);
-    float x, y, ax, ay;
-    Vector4 across;
-    RouteOnPage(route, route.length * 0.5f, x, y, &across);
-    // The route's side axis as a direction on the page (the plan is mirrored there).
-    WorldToTable(Vector4(across.x, across.y, 0.0f, 0.0f), ax, ay);
-    float dx = gSchematicMapping.scaleX * (ax - 256.0f), dy = gSchematicMapping.scaleY * (ay - 256.0f);
-    const float length = std::sqrt(dx * dx + dy * dy);
-    dx = length > 0 ? dx / length : 0.0f;
-    dy = length > 0 ? dy / length : -1.0f;
-    const float height = static_cast<float>(PrintLineHeight(job));
-    const float width = static_cast<float>(std::strlen(label)) * kLabelGlyphWidth * height;
-    const float reach = strokeWidth * 0.5f + kLabelGap * height + std::fabs(dx) * width * 0.5f +
-                        std::fabs(dy) * height * 0.5f;
-    static constexpr int32_t kPlaces = 6; // each side at the stroke, then one and two lines further out
-    PrintedLabel first = {}, box = {};
-    for (int32_t place = 0; place < kPlaces; place++) {
-        const float towards = (place & 1) ? -side : side, out = reach + static_cast<float>(place / 2) * height;
-        box = {x + towards * dx * out, y + towards * dy * out, width * 0.5f, height * 0.5f};
-        if (place == 0)
-            first = box;
-        if (!CrossesPrinted(box))
-            break;
-        if (place == kPlaces - 1)
-            box = first;
+    PrintSetEnabled(job, 0);
+    const float textHeight = static_cast<float>(PrintText(job, 1, 1, 1, "Q"));
+    PrintSetEnabled(job, 1);
+    // The pen grows with the plan's scale, but a small plan filling the page keeps a line no wider than half the
+    // labels' height, so that the track does not bury its own numbers.
+    const int32_t width = std::max(1, static_cast<int32_t>(std::min(10.0f * k / 7.5f, kWidestPen * textHeight)));
+    const int32_t leaderWidth = std::max(1, static_cast<int32_t>(kLeaderPen * textHeight));
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        PieceLabelSpot spot;
+        std::memset(&spot, 0, sizeof spot);
+        if (piece.routeCount > 2)
+            PrintRouteStroke(job, piece.routes[2], width, spot);
+        PrintRouteStroke(job, piece.routes[0], width, spot);
+        if (!TrackPieceLabel(piece, spot.text))
+            continue;
+        SpotOnPage(piece.routes[0], spot);
+        spot.halfWidth = 0.5f * static_cast<float>(width);
+        spot.width = static_cast<float>(PrintTextWidth(job, spot.text)) + kLabelGap * textHeight;
+        spot.height = textHeight;
+        sPlacer.Add(spot);
     }
-    if (sPrintedCount < kTrackPieceRecords)
-        sPrinted[sPrintedCount++] = box;
-    PrintText(job, static_cast<int32_t>(box.x), static_cast<int32_t>(box.y - box.halfHeight), 2, label);
+    const float pageWidth = static_cast<float>(job->pageWidth), pageHeight = static_cast<float>(job->pageHeight);
+    const float margin = kPageMargin * std::min(pageWidth, pageHeight);
+    const PieceLabelRules rules = {{margin, headerBottom, pageWidth - margin, pageHeight - margin},
+                                   kLabelGap * textHeight,
+                                   false,
+                                   true,
+                                   kLabelRows};
+    sPlacer.Place(rules);
+    for (uint32_t i = 0; i < sPlacer.Count(); i++) {
+        if (sPlacer.Placed(i) == PIECE_LABEL_LEFT_OUT) {
+            MKPrintf(3, "Track schematic: no room on the page for the label %s\n", sPlacer.Spot(i).text);
+            continue;
+        }
+        const PieceLabelBox &box = sPlacer.Box(i);
+        float line[4];
+        if (sPlacer.Leader(i, line))
+            PrintLine(job, static_cast<int32_t>(std::lround(line[0])), static_cast<int32_t>(std::lround(line[1])),
+                      static_cast<int32_t>(std::lround(line[2])), static_cast<int32_t>(std::lround(line[3])),
+                      kStrokeColour, leaderWidth);
+        PrintText(job, static_cast<int32_t>(std::lround(0.5f * (box.left + box.right))),
+                  static_cast<int32_t>(std::lround(box.top)), 2, sPlacer.Spot(i).text);
+    }
 }
 
 /** Tells the user how a print goes, and the log what became of it. @return 1 when the PDF was written */
@@ -218,9 +231,6 @@ uint32_t TrackSchematicPrint()
     }
     PrintStartDoc(job);
     PrintStartPage(job);
-    const float pageWidth = static_cast<float>(job->pageWidth), pageHeight = static_cast<float>(job->pageHeight);
-    const float top = 2.0f * PrintLineHeight(job);
-    const float k = 1.05f * std::min(pageWidth / (maxX - minX), (pageHeight - top) / (maxY - minY));
     int32_t y = 60;
     PrintBitmap(job, "textures\\corvell.bmp", 0, y);
     PrintSelectFont(job, "Arial", 700, 18, 0, 0, 0);
@@ -228,17 +238,12 @@ uint32_t TrackSchematicPrint()
     char title[256];
     std::snprintf(title, sizeof title, "CMX2 Track Schematic for %s", hooks.layoutName());
     y += 2 * PrintText(job, 0, y, 2, title);
+    // The plan fills the page below the header.
+    const float pageWidth = static_cast<float>(job->pageWidth), pageHeight = static_cast<float>(job->pageHeight);
+    const float top = static_cast<float>(y);
+    const float k = 1.05f * std::min(pageWidth / (maxX - minX), (pageHeight - top) / (maxY - minY));
     SetSchematicMapping(pageWidth, pageHeight, top, minX, minY, maxX, maxY);
-    sPrintedCount = 0;
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
-        const TrackPiece &piece = gTrackLayout.pieces[i];
-        char label[kTrackPieceLabelSize];
-        if (piece.routeCount > 2)
-            PrintRouteStroke(job, piece.routes[2], k);
-        const int32_t width = PrintRouteStroke(job, piece.routes[0], k);
-        if (TrackPieceLabel(piece, label))
-            PrintRouteLabel(job, piece.routes[0], k, width, (i & 1) ? -1.0f : 1.0f, label);
-    }
+    PrintPieces(job, k, top);
     hooks.printTableOutlines(job);
     // A page or document that fails to end leaves the job in error: the finish says so.
     PrintEndPage(job);

@@ -1,9 +1,12 @@
 /** @file test_track_schematic.cpp The printed track schematic: its mapping, and the PDF read back with
- *  poppler's pdftotext (title, labels, the plan mirrored left to right, one label per points piece). */
+ *  poppler's tools (title, labels apart and beside their strokes, the plan mirrored left to right, one label per
+ *  points piece, and continuous strokes that join at the joints in the rendered page). */
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "platform/print/plat_print.h"
 #include "railway/track/track_assets.h"
+#include "railway/track/track_route.h"
 #include "railway/track/track_schematic.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
@@ -139,16 +143,95 @@ TEST_F(Schematic, LabelsOfAWholeTableAreReadableAndBesideTheirStrokes)
     float x, y;
     SchematicToPage(256, 256, x, y);
     const double toPoints = 72.0 / kPrintDotsPerInch;
-    const double k = 1.05 * std::min(kPrintPageWidth / 300.0, (kPrintPageHeight - 2.0 * 60) / 150.0);
+    // The pen is 10 k / 7.5 wide, k being 1.05 / 0.9 of the mapping's scale.
+    const double k = 1.05 / 0.9 * std::fabs(gSchematicMapping.scaleY);
     const double stroke = y * toPoints, half = 10.0 * k / 7.5 * 0.5 * toPoints;
-    int above = 0, below = 0;
     for (const WordBox &box : labels) {
         EXPECT_GE(box.yMax - box.yMin, 7.0) << "at least 7 points high";
         EXPECT_TRUE(box.yMax < stroke - half || box.yMin > stroke + half)
             << "label " << box.yMin << " to " << box.yMax << ", stroke " << stroke - half << " to " << stroke + half;
-        (box.yMax < stroke ? above : below)++;
+        EXPECT_LT(std::min(std::fabs(box.yMax - stroke), std::fabs(box.yMin - stroke)), 2.0 * (box.yMax - box.yMin))
+            << "beside its stroke";
     }
-    EXPECT_TRUE(above > 0 && below > 0) << "neighbours take opposite sides";
+}
+
+/** Every point of a page position, as dark as a stroke, in a page rendered at 100 dots per inch. */
+bool InkAt(const PdfPage &page, float pageX, float pageY)
+{
+    const int x = static_cast<int>(pageX * 100 / kPrintDotsPerInch),
+              y = static_cast<int>(pageY * 100 / kPrintDotsPerInch);
+    if (x < 0 || y < 0 || x >= page.width || y >= page.height)
+        return false;
+    const uint8_t *p = page.At(x, y);
+    return p[0] < 128 && p[1] < 128 && p[2] < 128;
+}
+
+/** A route's point at a fraction of its length, on the page. */
+void RoutePointOnPage(const TrackRoute &route, float fraction, float &x, float &y)
+{
+    Vector4 p, frame[3];
+    EvaluateRoute(route, route.length * fraction, p, frame);
+    SchematicToPage(p.x * 0.5f + 256.0f, p.y * 0.5f + 256.0f, x, y);
+}
+
+/**
+ * A run of straights, curves and points prints as one continuous line: ink all along every route and at every
+ * joint, where the pieces meet; and each piece's label is printed once, apart from the others, inside the page
+ * below the title.
+ */
+TEST_F(Schematic, StrokesJoinAtTheJointsAndEveryPieceIsLabelledApart)
+{
+    LayTrackType(TRACK_STRAIGHT);
+    LayTrackType(TRACK_LEFT_STANDARD_POINT);
+    for (int n = 0; n < 4; n++)
+        LayTrackType(TRACK_CURVE_R1);
+    LayTrackType(TRACK_SHORT_STRAIGHT);
+    LayTrackType(TRACK_HALF_CURVE);
+    LayTrackType(TRACK_DOUBLE_STRAIGHT);
+    ASSERT_EQ(TrackSchematicPrint(), 1u);
+    const PdfPage page = RenderPdfPage(Pdf(), 100, (gFolder / "page").string());
+    ASSERT_GT(page.width, 0);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        for (uint32_t r = 0; r < piece.routeCount; r += 2)
+            for (int k = 0; k <= 20; k++) {
+                float x, y;
+                RoutePointOnPage(piece.routes[r], k / 20.0f, x, y);
+                EXPECT_TRUE(InkAt(page, x, y)) << "piece " << i << " route " << r << " at " << k / 20.0f;
+            }
+    }
+    // Every label's word, from one reading of the page.
+    const std::string html = RunCommand("pdftotext -bbox '" + Pdf() + "' - 2>/dev/null");
+    std::vector<WordBox> labels;
+    std::vector<std::string> texts, wanted;
+    for (size_t at = html.find(">Q1"); at != std::string::npos; at = html.find(">Q1", at + 1)) {
+        WordBox box;
+        std::sscanf(html.c_str() + html.rfind("<word", at), "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                    &box.xMin, &box.yMin, &box.xMax, &box.yMax);
+        labels.push_back(box);
+        texts.push_back(html.substr(at + 1, html.find('<', at) - at - 1));
+    }
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        char text[kTrackPieceLabelSize];
+        ASSERT_TRUE(TrackPieceLabel(gTrackLayout.pieces[i], text));
+        wanted.push_back(text);
+    }
+    std::sort(texts.begin(), texts.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(texts, wanted) << "one label a piece";
+    const WordBox title = FindWord(Pdf(), "Schematic");
+    const double pageWidth = kPrintPageWidth * 72.0 / kPrintDotsPerInch,
+                 pageHeight = kPrintPageHeight * 72.0 / kPrintDotsPerInch;
+    for (size_t i = 0; i < labels.size(); i++) {
+        const WordBox &a = labels[i];
+        EXPECT_GT(a.yMin, title.yMax) << "below the title";
+        EXPECT_TRUE(a.xMin > 0 && a.xMax < pageWidth && a.yMax < pageHeight) << "on the page";
+        for (size_t j = i + 1; j < labels.size(); j++) {
+            const WordBox &b = labels[j];
+            EXPECT_TRUE(a.xMax <= b.xMin || b.xMax <= a.xMin || a.yMax <= b.yMin || b.yMax <= a.yMin)
+                << "label " << i << " meets label " << j;
+        }
+    }
 }
 
 TEST_F(Schematic, CrowdedLabelsPrintApart)
