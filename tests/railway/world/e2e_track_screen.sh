@@ -4,8 +4,11 @@
 # labels go on and the schematic is printed beside the layouts, where its page names the piece. The print
 # button answers at the foot of its face over the right arrow, and a menu box at its top under the tool bar.
 # The group list lights the row under the pointer and no other.
-# A second run loads the demo loop and prints it with its catalogue numbers to a printer that is paused: the
-# message says so on two lines, and the OK button below them closes it. A third run prints while the print service
+# A second run loads the demo loop, whose plan labels every piece in view, as it first shows and zoomed in, and
+# prints it with its catalogue numbers to a printer that is paused: the page names every piece once with labels
+# that cover none of the others, the message says so on two lines, and the OK button below them closes it. At
+# 1024 x 768 the plan shows the whole loop, labelled but for a few of its shortest pieces, all of them one notch
+# closer. A third run prints while the print service
 # does not answer: the frames go on, the failure shows within 15 s, and a quit while a print is on its way does not
 # wait on it. Fake print-system programs stand first on PATH, so that no real printer is reached. Screenshots of each step go to $CMX2_E2E_SHOTS when it is set.
 # usage: e2e_track_screen.sh PATH_TO_CMX2 (the probe is built next to the tests)
@@ -34,6 +37,20 @@ expect() {
 }
 shot() { import -window "$window" "$shots/$1.png" 2>/dev/null; }
 at() { xdotool mousemove --window "$window" "$1" "$2"; }
+
+# expect_all_labelled SHOT: waits up to 20 s for the plan view's labels to be placed with every piece in view
+# labelled, and takes the picture SHOT.
+expect_all_labelled() {
+    local name=$1 last
+    for _ in $(seq 200); do
+        last=$(grep -E "^plan labels [0-9]+ [0-9]+ [0-9]+$" "$work/out" | tail -1)
+        set -- $last
+        [ -n "$last" ] && [ "$4" -gt 0 ] && [ "$4" = "$5" ] && { shot "$name"; return 0; }
+        sleep 0.1
+    done
+    shot "$name"
+    fail "not every piece in view is labelled (${last:-no labels placed})"
+}
 
 # Starts the probe with its arguments and waits for the screen.
 start() {
@@ -153,12 +170,21 @@ stop
 fake_printer "system default destination: Office" "printer Office disabled since Tue Dec 15 21:20:46 2026 -"
 start "demo loop.bin"
 grep -q -x "ready 0" "$work/out" && fail "the demo loop did not load"
+demo_pieces=$(sed -n 's/^ready \([0-9]*\)$/\1/p' "$work/out" | head -1)
 at 544 66
 sleep 0.5
 xdotool click 1
 expect "labels 1"
-sleep 2
-shot 6-demo-labels
+expect_all_labelled 6-demo-labels
+# Zoomed in on the loop's end, every piece in view still has its number.
+at 200 300
+for _ in 1 2 3 4; do
+    xdotool click 4
+    sleep 0.3
+done
+at 620 300
+sleep 1
+expect_all_labelled 6-demo-labels-near
 at 608 66
 sleep 0.5
 xdotool click 1
@@ -168,12 +194,44 @@ sleep 0.5
 shot 9-printer-paused
 pdf="$work/data/saves/demo loop - Track Schematic.pdf"
 pdftotext "$pdf" - | grep -q "Q1001" || fail "the demo loop's schematic has no Q1001"
+# The page names every piece once, and no label covers another.
+pdftoppm -r 60 -png -singlefile "$pdf" "$shots/9-schematic"
+pdftotext -bbox "$pdf" - | sed -n 's/.*xMin="\([0-9.]*\)" yMin="\([0-9.]*\)" xMax="\([0-9.]*\)" yMax="\([0-9.]*\)">Q1[0-9]*<.*/\1 \2 \3 \4/p' \
+    >"$work/labels"
+[ "$(wc -l <"$work/labels")" = "$demo_pieces" ] ||
+    fail "the schematic names $(wc -l <"$work/labels") pieces of the demo's $demo_pieces"
+meeting=$(awk '{ l[NR] = $1; t[NR] = $2; r[NR] = $3; b[NR] = $4 }
+    END { for (i = 1; i <= NR; i++) for (j = i + 1; j <= NR; j++)
+              if (l[i] < r[j] && l[j] < r[i] && t[i] < b[j] && t[j] < b[i]) n++
+          print n + 0 }' "$work/labels")
+[ "$meeting" = 0 ] || fail "$meeting pairs of the schematic's labels cover each other"
 # Two lines lower the OK button to 140 pixels down.
 at 320 146
 sleep 0.5
 xdotool click 1
 expect "message closed"
 stop
+
+# At 1024 x 768 the demo's plan shows its whole loop, all but a few of its pieces numbered (four curves of a
+# tenth of a label's length meet at each end of the loop); a notch of the wheel closer numbers every piece in view.
+e2e_settings 2 1 0
+start "demo loop.bin"
+at 870 66
+sleep 0.5
+xdotool click 1
+expect "labels 1"
+expect "plan labels [0-9]+ $demo_pieces [0-9]+"
+sleep 1
+shot 11-demo-labels-1024
+last=$(grep -E "^plan labels [0-9]+ [0-9]+ [0-9]+$" "$work/out" | tail -1)
+[ "${last##* }" -ge $((demo_pieces - 3)) ] || fail "the whole loop is not labelled at 1024 x 768 ($last)"
+at 512 440
+xdotool click 4
+sleep 0.3
+at 1000 440
+expect_all_labelled 11-demo-labels-1024-near
+stop
+e2e_settings 0 1 0
 
 # A print service stopped by a signal: lpstat -r still answers from its socket, lpstat -d waits on it. The frames go
 # on while the print is on its way, and the failure shows within 15 s, logged, with the PDF kept.

@@ -4,7 +4,9 @@
  *  "ready" once the screen shows, "laid COUNT TYPE" after each change of the piece count (TYPE of the last
  *  piece), "previewed TYPE" when the piece being laid changes type, "message TEXT" when the message window
  *  opens or its text changes (and "detail TEXT" when it shows a second line), "message closed" when it closes,
- *  "labels ON" when the labels change, and "stall MS" when a frame comes more than a second after the last. */
+ *  "labels ON" when the labels change, "plan labels SHOWN INVIEW LABELLED" when the plan view's labels are placed
+ *  anew (the labels shown, the pieces whose middle lies in the view and how many of those are labelled), and
+ *  "stall MS" when a frame comes more than a second after the last. */
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +25,7 @@
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/screens/screen_table.h"
 #include "railway/world/screens/track_screen.h"
+#include "railway/world/track_labels.h"
 #include "railway/world/ui/ui_services.h"
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
@@ -37,6 +40,7 @@ uint32_t probe_type = ~0u;
 uint32_t probe_message = 0;
 std::string probe_message_text;
 uint32_t probe_labels = 0;
+uint32_t probe_placings = 0;
 uint64_t probe_frame_time = 0;
 
 /** Says so when the frame loop was held: a frame more than a second after the last. */
@@ -56,10 +60,12 @@ void ProbeScreenUpdate()
         probe_entered = true;
         if (probe_layout && !LayoutLoad(probe_layout))
             printf("cannot load %s\n", probe_layout);
-        // Chosen as its MODE SELECT button chooses it, so that the screen shown is the track-laying screen.
+        // Chosen as its MODE SELECT button chooses it, so that the screen shown is the track-laying screen; the
+        // World takes the screen's mode as the program's front hooks would give it, so that the plan view shows.
         UiGadget button(nullptr);
         button.SetId(SCREEN_TRACK_LAYING);
         ModeSelectHandler(&button);
+        WorldSetMode(gApp.world, GetScreenTable()[SCREEN_TRACK_LAYING].worldMode);
         probe_pieces = gTrackLayout.pieceCount;
         printf("ready %u\n", probe_pieces);
         fflush(stdout);
@@ -91,6 +97,11 @@ void ProbeScreenUpdate()
     if (gApp.world->labelWord != probe_labels) {
         probe_labels = gApp.world->labelWord;
         printf("labels %u\n", probe_labels);
+    }
+    const TrackLabelCounts counts = GetTrackLabelCounts();
+    if (counts.placings != probe_placings) {
+        probe_placings = counts.placings;
+        printf("plan labels %u %u %u\n", counts.shown, counts.inView, counts.labelled);
     }
     fflush(stdout);
 }
