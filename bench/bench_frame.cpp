@@ -11,8 +11,10 @@
  * camera stands back until it sees the whole layout; the Control tab draws the loft, and its camera stands inside
  * it under the ridge at one gable, which sees all but the rows below it; the framing view (mixed sides only) draws
  * no room either, from where the program's framing camera stands at its highest, 340 units over the layout's edge
- * looking at its middle: the view a user meets, with the near rows close. 256, 512, 1024 and 2048 pieces carry 4
- * to 32 rakes and 512 to 4096 items.
+ * looking at its middle: the view a user meets, with the near rows close; the plan views (mixed sides only) are the
+ * Track screen's plan from straight above the whole layout with the catalogue numbers on, still (the labels
+ * placed once) or zooming a little each frame (the labels moving every frame). 256, 512, 1024 and 2048 pieces
+ * carry 4 to 32 rakes and 512 to 4096 items.
  *
  * Reported per frame, averaged over the measured frames: `budget`, the frame's work time (the engine's own measure,
  * without the pacing wait) over the 33.3 ms budget; each part's time as a share of the budget (track, rakes, scenery,
@@ -93,7 +95,7 @@ constexpr float kOvalPitchX = 380.0f; ///< from one oval to the next along x
 constexpr float kOvalPitchY = 105.0f; ///< and along y: 11 rows stay within the 600 units of the origin a load keeps
 
 enum Variant : uint32_t { VARIANT_MIXED, VARIANT_PLAIN, VARIANT_FLEXIBLE };
-enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL, VIEW_FRAMING };
+enum View : uint32_t { VIEW_DRIVER, VIEW_CONTROL, VIEW_FRAMING, VIEW_PLAN, VIEW_PLAN_ZOOMING };
 
 enum Part : uint32_t {
     PART_TRACK,
@@ -376,6 +378,25 @@ void PlaceScenery(uint32_t count, const Vector4 &low, const Vector4 &high)
     }
 }
 
+/** A camera straight above the box's middle, raised until every corner of the box lies in view: the plan view
+ *  of a whole layout. */
+void SeeFromAbove(const Vector4 &low, const Vector4 &high)
+{
+    const Vector4 centre((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, 0, 0);
+    for (float height = 100.0f; height < 4000.0f; height += 25.0f) {
+        gRun.eye = Vector4(centre.x, centre.y - 0.01f, -height, 0.0f);
+        gRun.target = centre;
+        MKSetCameraLookAt(&gRun.eye, &gRun.target);
+        int seen = 1;
+        for (int corner = 0; corner < 4 && seen; corner++) {
+            const Vector4 at(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, 0.0f, 0);
+            seen = MKSphereInFrustum(&at, 0.0f);
+        }
+        if (seen)
+            return;
+    }
+}
+
 /** A camera from the south at 50 degrees up, drawn back until every corner of the box (and 20 units above it)
  *  lies in view: the user cameras keep below 350 units and over the room, too low to see a maximal layout. */
 void SeeWhole(const Vector4 &low, const Vector4 &high)
@@ -442,6 +463,15 @@ int BuildLayout()
         return Refuse("the loaded layout lacks pieces or items");
     for (uint32_t r = 0; r < ovals; r++)
         SetRakeThrottle(gRakes.rakes[r], 1.0f);
+    if (gRun.view == VIEW_PLAN || gRun.view == VIEW_PLAN_ZOOMING) {
+        // The Track screen's plan view with its catalogue numbers on: every piece labelled where there is room.
+        WorldSetMode(gApp.world, WORLD_TRACK_LAYING);
+        SetRoom(gApp.world, kWorldRoomNone);
+        gApp.world->viewWord = WORLD_TRACK_LAYING;
+        gApp.world->labelWord = 1;
+        SeeFromAbove(low, high);
+        return 1;
+    }
     const bool inLoft = gRun.view == VIEW_CONTROL;
     WorldSetMode(gApp.world, inLoft ? WORLD_CONTROL_TAB : WORLD_TRAIN_DRIVER);
     SetRoom(gApp.world, inLoft ? kWorldRoomLoft : kWorldRoomNone);
@@ -724,7 +754,12 @@ int Update(float factor)
         gRun.builtAt = gRun.views;
     }
     const int r = Timed(PART_UPDATE, [&] { return AppUpdate(factor); });
-    if (gRun.builtAt)
+    if (gRun.builtAt && gRun.view == VIEW_PLAN_ZOOMING) {
+        // A zoom that never rests: every frame a little nearer or further than the last, so that the labels move
+        // every frame.
+        const Vector4 eye(gRun.eye.x, gRun.eye.y, gRun.eye.z * (gRun.views % 2 ? 0.97f : 1.0f), 0.0f);
+        MKSetCameraLookAt(&eye, &gRun.target);
+    } else if (gRun.builtAt)
         MKSetCameraLookAt(&gRun.eye, &gRun.target);
     return r;
 }
@@ -848,13 +883,13 @@ void BM_Frame(benchmark::State &state, const std::string &name, View view, Varia
     }
 }
 
-/** One case for every view, side variant and size, named as "Driver/Mixed/2048"; the framing view with the mixed
- *  sides alone. */
+/** One case for every view, side variant and size, named as "Driver/Mixed/2048"; the framing and plan views with
+ *  the mixed sides alone. */
 const int kRegistered = [] {
-    const char *const views[3] = {"Driver", "Control", "Framing"};
+    const char *const views[5] = {"Driver", "Control", "Framing", "Plan", "PlanZooming"};
     const char *const variants[3] = {"Mixed", "Plain", "Flexible"};
-    for (uint32_t v = 0; v < 3; v++)
-        for (uint32_t k = 0; k < (v == VIEW_FRAMING ? 1u : 3u); k++)
+    for (uint32_t v = 0; v < 5; v++)
+        for (uint32_t k = 0; k < (v >= VIEW_FRAMING ? 1u : 3u); k++)
             for (uint32_t pieces : {256u, 512u, 1024u, 2048u}) {
                 const std::string tail = std::string(variants[k]) + "/" + std::to_string(pieces);
                 const std::string picture = std::string(views[v]) + "-" + variants[k] + "-" + std::to_string(pieces);
