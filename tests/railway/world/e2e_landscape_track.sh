@@ -206,7 +206,9 @@ for n in 1 2; do
     xdotool click 1
     sleep 0.3
 done
-# In the plan the two straights meet with no gap between them, close by and two steps further out.
+# In the plan the two straights meet with no gap between them, close by and two steps further out. The labels go
+# off first: a piece long enough for its number carries it across its middle.
+click 544 70
 at 600 400
 for scale in near mid far; do
     shot "plan-$scale"
