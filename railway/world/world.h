@@ -114,19 +114,27 @@ struct WorldTimedError {
 
 /** What a left click in the 3-D view of the Train Manager or the Control screen does. */
 enum TrainClickAction : uint32_t {
-    TRAIN_CLICK_NONE = 0, ///< the click is not the trains' (another screen, a control or a camera pick has it)
+    TRAIN_CLICK_NONE = 0, ///< the click is not the trains' (another screen, a control, a camera pick off the trains)
     TRAIN_CLICK_PLACE,    ///< puts the rake being built on the piece
     TRAIN_CLICK_UNCOUPLE, ///< splits the rake behind the vehicle
     TRAIN_CLICK_REMOVE,   ///< takes the rake off the track
     TRAIN_CLICK_MISS,     ///< deleting, with no train under the pointer
+    TRAIN_CLICK_RIDE,     ///< a waiting ATTACH: the current camera rides with the vehicle
+    TRAIN_CLICK_WATCH,    ///< a waiting FOLLOW: the current camera watches the vehicle
 };
+
+/** @return whether the action answers a waiting camera pick */
+inline bool IsCameraPick(TrainClickAction action)
+{
+    return action == TRAIN_CLICK_RIDE || action == TRAIN_CLICK_WATCH;
+}
 
 /** Where a click would go and what it would do there; the pointer's caption shows it before the click. */
 struct TrainClickAim {
     TrainClickAction action;
     int32_t piece;       ///< PLACE: the piece under the pointer, -1 off the track
-    int32_t rake;        ///< UNCOUPLE and REMOVE: the rake; NONE: the train under the pointer; else -1
-    int32_t vehicle;     ///< UNCOUPLE: the coupling is behind this vehicle, else -1
+    int32_t rake;        ///< UNCOUPLE, REMOVE, RIDE and WATCH: the rake; NONE: the train under the pointer; else -1
+    int32_t vehicle;     ///< UNCOUPLE: the coupling is behind this vehicle; RIDE and WATCH: the vehicle; else -1
     const char *refusal; ///< why the click would change nothing; null when it acts
 };
 
@@ -314,7 +322,8 @@ void ResetLayout();
 
 /**
  * The one decision behind both the train screens' preview and their click: what a left click where the picker
- * last looked would do in the current mode. Placing never uncouples; a coupling takes the click only outside it.
+ * last looked would do in the current mode. A waiting camera pick takes a click on a train, its vehicles and its
+ * couplings alike, before anything else; placing never uncouples; a coupling takes the click only outside both.
  */
 TrainClickAim AimTrainClick(const World *world);
 /** After the frame's pick: the aim the screens show, and the piece under the pointer lit when a train fits there. */

@@ -97,14 +97,40 @@ static bool RightHeld(const FrameInput &in)
 
 enum PickRequest { PICK_NONE, PICK_PENDING, PICK_RESOLVED };
 
-/** A pending follow- or watch-pick request resolved by a left click over a vehicle. @return PICK_RESOLVED when this
- *  frame's press resolved it, PICK_PENDING while one waits */
+/** @return whether a follow- or watch-pick request waits for a click on a vehicle */
+static bool CameraPickWaits()
+{
+    return gApp.followPickRequest || gApp.watchPickRequest;
+}
+
+/**
+ * The vehicle a click picks for a waiting camera pick: the one under the pointer, or, between two vehicles where
+ * the ray meets no body, the one in front of the coupling there: a click on a train picks it wherever it lands.
+ * @return false off the trains
+ */
+static bool VehicleToPick(const WorldInput &in, int32_t &rake, int32_t &vehicle)
+{
+    if (in.rake >= 0 && in.vehicle >= 0) {
+        rake = in.rake;
+        vehicle = in.vehicle;
+        return true;
+    }
+    if (in.decoupleRake >= 0 && in.decoupleVehicle >= 0) {
+        rake = in.decoupleRake;
+        vehicle = in.decoupleVehicle;
+        return true;
+    }
+    return false;
+}
+
+/** A pending follow- or watch-pick request resolved by a left click on a train in the view (a click on a control
+ *  is the control's). @return PICK_RESOLVED when this frame's press resolved it, PICK_PENDING while one waits */
 static PickRequest ResolvePickRequest(const FrameInput &in)
 {
-    if (!gApp.followPickRequest && !gApp.watchPickRequest)
+    if (!CameraPickWaits())
         return PICK_NONE;
-    const int32_t rake = in.input.rake, vehicle = in.input.vehicle;
-    if (!LeftPressed(in) || rake < 0 || vehicle < 0)
+    int32_t rake = -1, vehicle = -1;
+    if (!LeftPressed(in) || in.hudHolds || !VehicleToPick(in.input, rake, vehicle))
         return PICK_PENDING;
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     if (gApp.followPickRequest) {
@@ -134,9 +160,8 @@ static bool TrainClicksOpen(const World *world)
     if (!world || (world->mode != WORLD_TRAIN_MANAGER && world->mode != WORLD_DYNACOR))
         return false;
     WorldUi &ui = GetWorldUi();
-    // A waiting camera pick takes the next click on a vehicle, and a control takes any click over it.
-    return !world->modalPanel && !ui.HelpIsOpen() && !ui.HudHoldsPointer(gApp.hud) && !gApp.followPickRequest &&
-           !gApp.watchPickRequest;
+    // A control takes any click over it.
+    return !world->modalPanel && !ui.HelpIsOpen() && !ui.HudHoldsPointer(gApp.hud);
 }
 
 TrainClickAim AimTrainClick(const World *world)
@@ -145,6 +170,12 @@ TrainClickAim AimTrainClick(const World *world)
     if (!TrainClicksOpen(world))
         return aim;
     const WorldInput &in = gApp.input;
+    if (CameraPickWaits()) {
+        // The click picks the vehicle for the camera and does nothing else; off the trains it is the mode's.
+        if (VehicleToPick(in, aim.rake, aim.vehicle))
+            aim.action = gApp.followPickRequest ? TRAIN_CLICK_RIDE : TRAIN_CLICK_WATCH;
+        return aim;
+    }
     WorldTrains &trains = GetWorldTrains();
     if (world->mode == WORLD_TRAIN_MANAGER && gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
         aim.action = TRAIN_CLICK_PLACE;
@@ -242,6 +273,11 @@ static uint32_t TrainClickInput(const World *world, const FrameInput &in)
         return pick == PICK_RESOLVED;
     if (!LeftPressed(in))
         return 0;
+    // The pointer showed this press as a camera pick (the aim of the pick it was made on). The screens see a press
+    // before the World does: when one of them answered the pick first, the press is spent, and the train it was
+    // meant to pick is neither split nor deleted.
+    if (IsCameraPick(gApp.trainAim.action))
+        return 1;
     const TrainClickAim aim = AimTrainClick(world);
     if (aim.action == TRAIN_CLICK_NONE)
         return 0;

@@ -589,14 +589,32 @@ void ControlCloseController(uint32_t rake)
         w->SetTag(kTagWaiting);
 }
 
+namespace {
+
+/** Shows the rake's controller maximised in front, unless it is open already; nothing without a loco. */
+void OpenController(uint32_t rake)
+{
+    rake &= kMaxRakes - 1; // the same number, in a form the compiler's bounds check follows into the split-off part
+    const Rake &r = gRakes.rakes[rake];
+    UiGadget *loco = LocoGadget(rake);
+    UiWindow *w = Controller(rake);
+    if (!r.hasLoco || !r.locoKind || !loco || (gRakes.controllerOpen[rake] && w && w->GetTag() != kTagWaiting))
+        return;
+    Maximise(rake);
+    SetAllLooks(loco, LocoPicture(r));
+    gRakes.controllerOpen[rake] = 1;
+    BringToFront(rake);
+}
+
+} // namespace
+
 void ControllerRefresh(uint32_t rake)
 {
     if (rake >= kMaxRakes)
         return;
-    rake &= kMaxRakes - 1; // the same number, in a form the compiler's bounds check follows into the split-off part
-    Rake &r = gRakes.rakes[rake];
-    UiGadget *loco = LocoGadget(rake);
-    if (!r.hasLoco || !r.locoKind || !loco)
+    rake &= kMaxRakes - 1;
+    const Rake &r = gRakes.rakes[rake];
+    if (!r.hasLoco || !r.locoKind || !LocoGadget(rake))
         return;
     WorldUi &ui = GetWorldUi();
     if (gApp.followPickRequest) {
@@ -608,13 +626,7 @@ void ControllerRefresh(uint32_t rake)
         ui.CameraWatch(CurrentCamera(), rake, r.locoSlot);
         ControlDecoupleDone();
     }
-    UiWindow *w = Controller(rake);
-    if (gRakes.controllerOpen[rake] && w && w->GetTag() != kTagWaiting)
-        return;
-    Maximise(rake);
-    SetAllLooks(loco, LocoPicture(r));
-    gRakes.controllerOpen[rake] = 1;
-    BringToFront(rake);
+    OpenController(rake);
 }
 
 void ControllerLabelUpdate(uint32_t rake)
@@ -784,10 +796,13 @@ void ControlScreenUpdate()
                    !picked.vehicles[vehicle].kind->unpowered;
     if (!powered)
         return;
-    if (sWindows[WINDOW_LIST])
+    // A waiting camera pick is the World's to answer, with the vehicle the click lands on; the pointer's caption
+    // says so. The click opens the controller all the same.
+    const bool pickWaits = gApp.followPickRequest || gApp.watchPickRequest;
+    if (sWindows[WINDOW_LIST] && !pickWaits)
         sWindows[WINDOW_LIST]->SetTooltipText("Click to maximise controller");
     if (gUiInput.leftPressed && !gRakes.controllerOpen[rake])
-        ControllerRefresh((uint32_t)rake);
+        OpenController((uint32_t)rake);
 }
 
 void ControlScreenDraw()

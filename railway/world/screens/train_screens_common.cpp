@@ -108,6 +108,10 @@ const char *AimCaption(const TrainClickAim &aim)
             return "uncouple";
         case TRAIN_CLICK_REMOVE:
             return "delete train";
+        case TRAIN_CLICK_RIDE:
+            return "the camera rides with this vehicle";
+        case TRAIN_CLICK_WATCH:
+            return "the camera watches this vehicle";
         case TRAIN_CLICK_NONE:
             // Over a train away from its couplings: where to point to split it.
             return aim.rake >= 0 ? "to uncouple, point between two vehicles" : nullptr;

@@ -461,11 +461,11 @@ row_plan_stays() {
     [ "$shown" = "$back" ] || { why="the restored piece is not where it was after UNDO ($shown of $back)"; return 1; }
 }
 
-# The sample "demo loop" loaded: MAIN MENU, LOAD, its row, OK (the dialog keeps its pixel rows), yes. The rows'
-# saves remove it, so it is put back first, the only file of the list.
-load_demo() {
+# load_layout FILE NAME: a layout file loaded: put in the saves as NAME, the only file of the list (the rows' saves
+# remove every other), then MAIN MENU, LOAD, its row, OK (the dialog keeps its pixel rows), yes.
+load_layout() {
     rm -f "$saves"/*.bin
-    cp "$work/sample.bin" "$saves/demo loop.bin"
+    cp "$1" "$saves/$2"
     click 80 30
     click 320 84
     click 320 212
@@ -476,6 +476,8 @@ load_demo() {
     click 480 132
     sleep 2
 }
+# The sample "demo loop" loaded.
+load_demo() { load_layout "$work/sample.bin" "demo loop.bin"; }
 # loop_whole NAME: the demo's loop shows whole in a picture of the plan view: its grey box clear of the view's
 # edges; sets bx, by, bw and bh to it.
 loop_whole() {
@@ -808,6 +810,77 @@ row_delete_train() {
     rest
     shot train-deleted
     save train-delete && expect train-delete rakes 2
+}
+
+# ---- the CONTROL screen's camera picks: a click on a train picks it for the camera and never splits it --------
+# They carry on from the first train (its loco and coach seen close by the second camera) and turn that camera to
+# the train; the train rows after them find the view as the first train left it, loaded back from its save.
+
+# caption_width NAME: sets cw to the width, in window pixels, of the caption below the pointer (at vx, vy) in a
+# picture: "uncouple" is about 60 pixels wide, a camera's pick over 150.
+caption_width() {
+    cw=0
+    box "$1" "640x40+0+$vy" "$acts" 6 && cw=$((bw * width / 640))
+    return 0
+}
+# picked_whole BEFORE NAME WHY: after a click that picked the train for the camera, a picture NAME shows the view
+# moved from the picture BEFORE (else the row fails with WHY), and the saved layout still holds the one train.
+picked_whole() {
+    rest
+    shot "$2"
+    local n
+    n=$(changed "$1" "$2" "$view_region")
+    [ "${n:-0}" -gt 3000 ] || { why="$3 ($n pixels changed)"; return 1; }
+    save "$2" && expect "$2" rakes 1
+}
+# The CONTROL screen with the loco's controller closed, FOLLOW, and the pointer put on the coupling between the loco
+# and its coach: the pointer tells the camera's pick, not "uncouple"; the click turns the camera to the train and
+# leaves it whole.
+row_follow_coupling() {
+    cp "$saves"/*.bin "$work/first-train.bin" || { why="no saved first train to come back to"; return 1; }
+    click 500 30
+    key ctrl+n # every controller closed: a click on the loco opens its own
+    rest
+    shot follow-before
+    box follow-before "200x20+${track_x}+$((track_y - 14))" "#4F141B" 10 || { why="no maroon coach on the track"; return 1; }
+    vx=$((bx - 2)) vy=$((track_y - 4))
+    click 445 455 # FOLLOW
+    view at "$vx" "$vy"
+    sleep 0.3
+    shot follow-aim
+    caption_width follow-aim
+    [ "$cw" -gt 120 ] || { why="the pointer on the coupling does not tell the camera's pick ($cw pixels)"; return 1; }
+    view click "$vx" "$vy"
+    picked_whole follow-aim follow-picked "the camera did not turn to the train"
+}
+# ATTACH, and the pointer moved (by the mouse's own motion, not put there) onto the loco's thumbnail in the list:
+# its click puts the camera on the train, and the train stays whole. Then the first train's layout comes back.
+row_attach_list() {
+    attach_by_thumbnail
+    local status=$?
+    [ -f "$work/first-train.bin" ] && load_layout "$work/first-train.bin" "first train.bin"
+    return $status
+}
+attach_by_thumbnail() {
+    click 500 30
+    click 445 470 # ATTACH
+    rest
+    shot attach-before
+    # The thumbnail's green, exactly: the grass about the list is a green too.
+    box attach-before "$(ui_region 580x50+30+80)" "#286E3C" 3 || { why="no loco in the list"; return 1; }
+    local tx=$(((bx + bw / 2) * width / 640)) ty=$(((by + bh / 2) * height / 480)) mx my k
+    eval "$(xdotool getmouselocation --shell)"
+    mx=$((X + 0)) my=$((Y + 0))
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove_relative -- $(((tx + X - mx) * k / 10 - (tx + X - mx) * (k - 1) / 10)) \
+            $(((ty + Y - my) * k / 10 - (ty + Y - my) * (k - 1) / 10))
+        sleep 0.05
+    done
+    sleep "$tick"
+    xdotool click 1
+    sleep "$tick"
+    picked_whole attach-before attach-picked "the thumbnail's click did not move the camera to the train"
 }
 
 # ---- furniture, through the second camera, which stands close over the table --------------------------------
@@ -1438,6 +1511,8 @@ table=(
     "chooser_click   new"
     "chooser_slide   -"
     "train_first     new"
+    "follow_coupling -"
+    "attach_list     -"
     "train_second    -"
     "train_miss      -"
     "train_onto      -"

@@ -1040,6 +1040,102 @@ TEST_F(WorldInputTest, APressThatDecouplesOrPicksDoesNothingElse)
               (std::vector<std::string>{"UserCamera::SetFollowMode 3 0"}));
 }
 
+/** While ATTACH or FOLLOW waits, a click on a train picks its vehicle for the camera, wherever on the train it lands:
+ *  on a body, on a coupling between two bodies, or on both; it never uncouples, deletes or switches points, and the
+ *  pointer says which pick it is before the click. A click on a control picks nothing. */
+TEST_F(WorldInputTest, AWaitingCameraPickTakesAClickOnATrainAndNeverUncouples)
+{
+    ASSERT_EQ(CreatePreviewPiece(TRACK_LEFT_STANDARD_POINT), 1u);
+    ASSERT_EQ(CommitPiece(), 1u);
+    const uint32_t points = gTrackLayout.pieces[0].pointsState;
+    Script &s = Scripted();
+    s.decoupleResult = DECOUPLE_DONE;
+    WorldInput &in = gApp.input;
+    const struct {
+        const char *where;
+        int32_t rake, vehicle, couplingRake, couplingVehicle;
+        const char *picked;
+    } kPlaces[] = {
+        {"a body", 4, 2, -1, -1, " 4 2"},
+        {"a coupling between two bodies", -1, -1, 4, 1, " 4 1"},
+        {"a body at a coupling", 4, 2, 4, 1, " 4 2"},
+    };
+    const struct {
+        uint32_t mode, subState;
+        bool ride;
+    } kScreens[] = {{WORLD_DYNACOR, 0, true},
+                    {WORLD_DYNACOR, 0, false},
+                    {WORLD_TRAIN_MANAGER, 1, true},   // deleting
+                    {WORLD_TRAIN_MANAGER, 4, false}}; // placing
+    for (const auto &screen : kScreens)
+        for (const auto &place : kPlaces) {
+            SCOPED_TRACE(std::string(place.where) + (screen.ride ? ", ATTACH" : ", FOLLOW") + " in mode " +
+                         std::to_string(screen.mode));
+            WorldSetMode(world, screen.mode);
+            gApp.trainManagerSubState = screen.subState;
+            (screen.ride ? gApp.followPickRequest : gApp.watchPickRequest) = 1;
+            in.piece = 0;
+            in.rake = place.rake;
+            in.vehicle = place.vehicle;
+            in.decoupleRake = place.couplingRake;
+            in.decoupleVehicle = place.couplingVehicle;
+            const TrainClickAim aim = AimTrainClick(world);
+            EXPECT_EQ(aim.action, screen.ride ? TRAIN_CLICK_RIDE : TRAIN_CLICK_WATCH) << "what the pointer shows";
+            const std::string camera = screen.ride ? "UserCamera::SetFollowMode" : "UserCamera::SetMode3";
+            in.pressed[0] = 1;
+            Calls().clear();
+            Frame();
+            EXPECT_EQ(CallsAmong({"UserCamera::SetFollowMode", "UserCamera::SetMode3", "DecoupleRakeAt", "RemoveRake",
+                                  "AddTrainAt"}),
+                      (std::vector<std::string>{camera + place.picked}));
+            EXPECT_EQ(gApp.followPickRequest + gApp.watchPickRequest, 0u);
+            EXPECT_EQ(gTrackLayout.pieces[0].pointsState, points);
+        }
+
+    // Over a control the click is the control's: the pick waits on.
+    WorldSetMode(world, WORLD_DYNACOR);
+    gApp.watchPickRequest = 1;
+    s.hudHolds = true;
+    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    in.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_TRUE(CallsAmong({"UserCamera::SetMode3", "DecoupleRakeAt"}).empty());
+    EXPECT_EQ(gApp.watchPickRequest, 1u);
+}
+
+/** The screens see a press before the World does. When one of them answers a waiting camera pick with the press
+ *  the pointer showed as that pick, the World, reading the press next, neither uncouples nor deletes the train. */
+TEST_F(WorldInputTest, APressShownAsACameraPickNeverUncouplesOnceTheScreensAnsweredIt)
+{
+    Script &s = Scripted();
+    s.decoupleResult = DECOUPLE_DONE;
+    WorldInput &in = gApp.input;
+    in.rake = in.decoupleRake = 2;
+    in.vehicle = 0;
+    in.decoupleVehicle = 0;
+    for (uint32_t mode : {WORLD_DYNACOR, WORLD_TRAIN_MANAGER}) {
+        SCOPED_TRACE(mode);
+        WorldSetMode(world, mode);
+        gApp.trainManagerSubState = 1; // deleting
+        gApp.watchPickRequest = 1;
+        AimTrainPreview(world); // the pick the press is made on
+        EXPECT_EQ(gApp.trainAim.action, TRAIN_CLICK_WATCH);
+        gApp.watchPickRequest = 0; // a screen answered it
+        in.pressed[0] = 1;
+        Calls().clear();
+        Frame();
+        EXPECT_TRUE(CallsAmong({"DecoupleRakeAt", "RemoveRake"}).empty());
+    }
+    // The next press, shown as uncoupling, uncouples.
+    AimTrainPreview(world);
+    EXPECT_EQ(gApp.trainAim.action, TRAIN_CLICK_UNCOUPLE);
+    in.pressed[0] = 1;
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(CallsAmong({"DecoupleRakeAt"}), (std::vector<std::string>{"DecoupleRakeAt 2 0"}));
+}
+
 /** A dragged item follows the ground under the pointer; where the pointer leaves the ground (over a wall) it stays
  *  where the drag last took it, rather than jumping to wherever an empty pick lands. */
 TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)

@@ -30,6 +30,10 @@ public:
     {
         g_log.push_back("follow " + std::to_string(r) + " " + std::to_string(v));
     }
+    void CameraWatch(UserCamera *, uint32_t r, uint32_t v) override
+    {
+        g_log.push_back("watch " + std::to_string(r) + " " + std::to_string(v));
+    }
     void ControlModeButtonsReset() override { LocalWorldUi().ControlModeButtonsReset(); }
 } g_ui;
 
@@ -608,6 +612,37 @@ TEST_F(TrainScreensTest, AttachWaitsForALocoAndTheCameraRidesWithIt)
     EXPECT_EQ(g_log[0], "follow 5 1");
     ControlCameraBarHandler(ControlWindow(37)->FindById(13));
     EXPECT_EQ(gApp.schematicView, 1u);
+}
+
+/** The screens see a press before the World does. A click on a loco whose controller is closed, while ATTACH or
+ *  FOLLOW waits, opens the controller and leaves the pick waiting for the World, which picks the vehicle the click
+ *  landed on; the loco list's thumbnail answers the pick itself, with its loco. */
+TEST_F(TrainScreensTest, AClickOnALocoLeavesAWaitingCameraPickToTheWorld)
+{
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(2, 3);
+    gRakes.rakes[2].vehicles[0].kind = &gStockCatalogue.kinds[0]; // powered: a click on it opens its controller
+    for (int32_t mode : {6, 7}) {                                 // ATTACH, FOLLOW
+        SCOPED_TRACE(mode);
+        ControlCameraBarHandler(ControlWindow(37)->FindById(mode));
+        gApp.input = NoWorldInput();
+        gApp.input.rake = 2;
+        gApp.input.vehicle = 0;
+        Pointer(320, 300, true, true);
+        ControlScreenUpdate();
+        EXPECT_EQ(gRakes.controllerOpen[2], 1u);
+        EXPECT_EQ(gApp.followPickRequest, mode == 6 ? 1u : 0u);
+        EXPECT_EQ(gApp.watchPickRequest, mode == 7 ? 1u : 0u);
+        EXPECT_TRUE(g_log.empty());
+        ControlCloseController(2);
+    }
+    Pointer(320, 300, false, false);
+    ControlScreenUpdate();
+    ControlListHandler(ControlWindow(0)->FindById(0));
+    EXPECT_EQ(gApp.watchPickRequest, 0u);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"watch 2 0"}));
+    gRakes.rakes[2].vehicles[0].kind = nullptr; // the catalogue's, not a copy the teardown may free
 }
 
 /** A layout read from a file brings its own current camera: the camera bar then lights that camera's button alone,
