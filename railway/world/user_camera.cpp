@@ -30,6 +30,7 @@
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/camera_input.h"
 #include "railway/world/layout_file.h"
@@ -420,6 +421,22 @@ uint32_t UserCamera::SetMode(uint32_t newMode)
     return 1;
 }
 
+/** Where a riding camera looks from, in its vehicle's frame (forward, side, down) about the point it aims at. */
+constexpr float kRideBeside = 5.96f; ///< out to the side, clear of any body
+constexpr float kRideAbove = 3.0f;   ///< above the aim point, which is itself above the roofs
+constexpr float kRideBehind = 14.0f; ///< behind the vehicle's rear end, to see it whole
+
+/** @return the length of a vehicle of a rake; 0 when there is none or its kind is unknown */
+static float VehicleLength(int32_t rake, int32_t vehicle)
+{
+    if (rake < 0 || (uint32_t)rake >= kMaxRakes || vehicle < 0)
+        return 0.0f;
+    const Rake &r = gRakes.rakes[rake];
+    if ((uint32_t)vehicle >= r.vehicleCount || (uint32_t)vehicle >= kMaxRakeVehicles || !r.vehicles[vehicle].kind)
+        return 0.0f;
+    return std::fmax(r.vehicles[vehicle].kind->Length(), 0.0f);
+}
+
 uint32_t UserCamera::SetFollowMode(int32_t followRake, int32_t followVehicle)
 {
     mode = CAMERA_FOLLOW;
@@ -430,6 +447,16 @@ uint32_t UserCamera::SetFollowMode(int32_t followRake, int32_t followVehicle)
     rake = followRake;
     vehicle = followVehicle;
     requested = eye;
+    // Close beside a long vehicle the eye would see only a wall of its side: it rides behind and above the
+    // vehicle's rear end, out to its side, and looks along it to its front, so that the vehicle and the line ahead
+    // are in view whatever its length. A vehicle of unknown length keeps the offset above.
+    const float half = 0.5f * VehicleLength(followRake, followVehicle);
+    if (half > 0.0f) {
+        followOffset = Vector4(-(half + kRideBehind), kRideBeside, -kRideAbove, 0.0f);
+        followForward = Unit(Vector4(half, 0.0f, 0.0f, 0.0f).Subtract(followOffset));
+        followRight = Unit(Vector4(followForward.y, -followForward.x, 0.0f, 0.0f));
+        followUp = followForward.Cross(followRight);
+    }
     return 1;
 }
 

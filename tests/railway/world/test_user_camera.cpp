@@ -11,6 +11,7 @@
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/trains/rakes.h"
+#include "railway/trains/stock_kind.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/user_camera.h"
@@ -628,6 +629,33 @@ static void OnScreen(const Vector4 &p, float &across, float &down)
     const float depth = MKDot3(d, g_mkCamera.forward);
     across = MKDot3(d, g_mkCamera.right) / (depth * tangent * g_mkCameraSettings.aspect);
     down = -MKDot3(d, g_mkCamera.up) / (depth * tangent);
+}
+
+/** ATTACH rides where its vehicle shows, whatever the vehicle's length: out beside it and above its roof, looking
+ *  along it, with both of its ends in the view in front of the eye, rather than close beside its side. */
+TEST_F(CameraTest, AnAttachedCameraShowsItsVehicleEndToEnd)
+{
+    StockKind kind = {};
+    for (float length : {10.0f, 23.0f, 26.0f}) {
+        SCOPED_TRACE(length);
+        kind.frontOverhang = kind.rearOverhang = 0.5f * length;
+        gRakes.rakes[0].vehicles[1].kind = &kind;
+        UserCamera c;
+        c.SetFollowMode(0, 1);
+        c.Apply();
+        const Vector4 aim = gBody.Subtract(Vector4(0, 0, kCameraWatchAim)); // level with a roof
+        EXPECT_LT(c.eye.z, aim.z) << "above the roof";
+        EXPECT_GT(std::fabs(c.eye.y - gBody.y), 4.0f) << "out beside the body";
+        for (float end : {-0.5f * length, 0.5f * length}) {
+            const Vector4 at = aim.Add(Vector4(end, 0, 0));
+            float across = 0, down = 0;
+            OnScreen(at, across, down);
+            EXPECT_GT(MKDot3(at.Subtract(c.eye), g_mkCamera.forward), 0.0f) << "the end at " << end;
+            EXPECT_LT(std::fabs(across), 0.9f) << "the end at " << end;
+            EXPECT_LT(std::fabs(down), 0.9f) << "the end at " << end;
+        }
+    }
+    gRakes.rakes[0].vehicles[1].kind = nullptr;
 }
 
 /** Looking down onto the table from (0, 200, -130), as a new camera does. */
