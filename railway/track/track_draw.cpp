@@ -84,24 +84,6 @@ void DrawPiers()
     }
 }
 
-void DrawPointsIndicators()
-{
-    if (gTrackAssets.arrowModel == 0)
-        return;
-    PrepareArrowModel();
-    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
-        const TrackPiece &piece = gTrackLayout.pieces[i];
-        if (piece.endCount != 3)
-            continue;
-        const TrackRoute &route = piece.routes[piece.pointsState == 0 ? 0 : 2];
-        Vector4 point, frame[3];
-        EvaluateRoute(route, route.length * 0.75f, point, frame);
-        MKSetLightMapParams(0.0f, 0.0f, 1.0f, 1.0f);
-        Vector4 first = frame[1].Negated();
-        RenderPlaced(gTrackAssets.arrowModel, point, first, frame[0]);
-    }
-}
-
 /** @return how much larger than its own the plan draws an arrow at a point: enough to span kArrowLeastPixels */
 static float PlanArrowScale(const Vector4 &at)
 {
@@ -233,6 +215,104 @@ float PixelsPerUnitAt(const Vector4 &point)
     const float across = std::sqrt((xa - x) * (xa - x) + (ya - y) * (ya - y));
     const float down = std::sqrt((xb - x) * (xb - x) + (yb - y) * (yb - y));
     return across < down ? across : down;
+}
+
+/*
+ * Points indicators. Each is the open-end arrow's outline, its tip on the set route at three quarters of the
+ * route's length and its head pointing back along it, drawn in flat blue as the ribbons are drawn. The arrow model
+ * itself, lying flat in the track below the rail tops, showed a few pixels from a camera looking across the table:
+ * the outline stands clear above the rails, turns about its own length to face the eye, and grows with the distance
+ * so that it is never shorter on the screen than kIndicatorLeastRows of every 480 rows; near the eye it keeps the
+ * arrow's own size.
+ */
+static constexpr uint32_t kIndicatorColour = 0xFF0000FFu; ///< blue
+static constexpr float kIndicatorLength = 6.0f;           ///< the arrow's length: the head 2, the shaft 4
+static constexpr float kIndicatorHead = 2.0f;             ///< from the tip to the head's back
+static constexpr float kIndicatorHeadHalf = 1.5f;         ///< half the head's width
+static constexpr float kIndicatorShaftHalf = 0.4f;        ///< half the shaft's width
+static constexpr float kIndicatorClearance = 0.6f;        ///< of its lowest edge over the route: above the rail tops
+static constexpr float kIndicatorLeastRows = 28.0f;       ///< its least length on the screen, in rows of 480
+static constexpr uint32_t kIndicatorVertices = 18;        ///< three triangles, each drawn from both sides
+
+/** Pixels one unit spans on the screen at a point, square to the view; 0 when the point lies behind the camera. */
+static float PixelsPerUnitFacing(const Vector4 &point)
+{
+    float x, y, xa, ya;
+    const Vector4 beside = point.Add(g_mkCamera.right);
+    if (!ScreenPoint(point, x, y) || !ScreenPoint(Vector4(beside.x, beside.y, beside.z, 1.0f), xa, ya))
+        return 0.0f;
+    return std::sqrt((xa - x) * (xa - x) + (ya - y) * (ya - y));
+}
+
+uint32_t BuildPointsIndicator(const Vector4 &tip, const Vector4 &back, const Vector4 &side, const Vector4 &eye,
+                              float pixelsPerUnit, float screenHeight, RibbonVertex *out)
+{
+    const float least = kIndicatorLeastRows * screenHeight / 480.0f;
+    const float scale = pixelsPerUnit > 0.0f ? std::fmax(1.0f, least / (kIndicatorLength * pixelsPerUnit)) : 1.0f;
+    // Across the arrow: square to its length and to the way to the eye, so that its face turns to the eye. Looking
+    // straight along it, it lies across the track.
+    const Vector4 middle = tip.Add(back.Scale(0.5f * kIndicatorLength * scale));
+    Vector4 across = back.Cross(eye.Subtract(middle));
+    const float length = across.Length();
+    across = length > 1e-4f ? across.Scale(1.0f / length) : side;
+    across.w = 0.0f;
+    // Up is -z: the arrow's lowest edge stands kIndicatorClearance above the route.
+    const float lift = kIndicatorClearance + kIndicatorHeadHalf * scale * std::fabs(across.z);
+    const Vector4 base(tip.x, tip.y, tip.z - lift, 1.0f);
+    auto at = [&](float along, float out) {
+        const Vector4 p = base.Add(back.Scale(along * scale)).Add(across.Scale(out * scale));
+        return RibbonVertex{p.x, p.y, p.z, kIndicatorColour, 0.0f, 0.0f};
+    };
+    const RibbonVertex head[3] = {at(0.0f, 0.0f), at(kIndicatorHead, kIndicatorHeadHalf),
+                                  at(kIndicatorHead, -kIndicatorHeadHalf)};
+    const RibbonVertex shaft[4] = {at(kIndicatorHead, kIndicatorShaftHalf), at(kIndicatorLength, kIndicatorShaftHalf),
+                                   at(kIndicatorLength, -kIndicatorShaftHalf),
+                                   at(kIndicatorHead, -kIndicatorShaftHalf)};
+    const RibbonVertex triangles[9] = {head[0],  head[1],  head[2],  shaft[0], shaft[1],
+                                       shaft[2], shaft[0], shaft[2], shaft[3]};
+    // Each triangle both ways round: whichever way the arrow faces the eye, one of them shows.
+    uint32_t n = 0;
+    for (uint32_t t = 0; t < 3; t++) {
+        out[n++] = triangles[3 * t];
+        out[n++] = triangles[3 * t + 1];
+        out[n++] = triangles[3 * t + 2];
+        out[n++] = triangles[3 * t];
+        out[n++] = triangles[3 * t + 2];
+        out[n++] = triangles[3 * t + 1];
+    }
+    return n;
+}
+
+void DrawPointsIndicators()
+{
+    float width, height;
+    GetTrackDrawHooks().screenSize(width, height);
+    // In world coordinates: the models drawn before leave their own placement as the world transform.
+    MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT);
+    MKSetVertexShader(kRibbonFvf);
+    MKSetRenderState(GFX_RS_LIGHTING, 0);
+    MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
+    MKSetTextureStageState(0, GFX_TSS_COLOROP, GFX_TOP_DISABLE);
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
+        const TrackPiece &piece = gTrackLayout.pieces[i];
+        if (piece.endCount != 3)
+            continue;
+        const TrackRoute &route = piece.routes[piece.pointsState == 0 ? 0 : 2];
+        Vector4 point, frame[3];
+        EvaluateRoute(route, route.length * 0.75f, point, frame);
+        const float pixels = PixelsPerUnitFacing(point);
+        if (!(pixels > 0.0f))
+            continue; // behind the eye
+        if (count + kIndicatorVertices > kRibbonVertices) {
+            MKDrawPrimitiveUP(GFX_PT_TRIANGLELIST, count / 3, sRibbon, sizeof(RibbonVertex));
+            count = 0;
+        }
+        count += BuildPointsIndicator(point, frame[0], frame[1], g_mkCamera.eye, pixels, height, sRibbon + count);
+    }
+    if (count > 0)
+        MKDrawPrimitiveUP(GFX_PT_TRIANGLELIST, count / 3, sRibbon, sizeof(RibbonVertex));
+    MKSetRenderState(GFX_RS_LIGHTING, 1);
 }
 
 void DrawTrackPieceRibbon(uint32_t index, uint32_t colour)

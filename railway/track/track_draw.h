@@ -35,8 +35,17 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
 void SetTrackHighlight(uint32_t mode);
 /** Draws a pier under every raised place that has a pier model. */
 void DrawPiers();
-/** Draws a blue arrow along the set route of every laid set of points. */
+/** Draws a blue arrow along the set route of every laid set of points, large enough to read from any camera. */
 void DrawPointsIndicators();
+/**
+ * The triangles of one points indicator: a flat arrow with its tip at TIP and its length along BACK (a unit
+ * vector), its face turned to the eye, lifted clear of the rails, and at least a set share of the screen's rows
+ * long where one unit spans PIXELSPERUNIT pixels square to the view (0: its own size). SIDE (a unit vector) lies
+ * across it when the eye looks straight along it.
+ * @return vertices written (a triangle list), at most 18
+ */
+uint32_t BuildPointsIndicator(const Vector4 &tip, const Vector4 &back, const Vector4 &side, const Vector4 &eye,
+                              float pixelsPerUnit, float screenHeight, RibbonVertex *out);
 /** Draws the open-end arrows (level with the ribbons in the plan view, and never shorter there than
  *  kArrowLeastPixels), then the arrow cursor. */
 void DrawOpenEndArrows(uint32_t topView);

@@ -1,4 +1,4 @@
-/** @file datagen_arrow.cpp The arrow model that marks open track ends and points, and its texture.
+/** @file datagen_arrow.cpp The arrow model that marks open track ends, and its texture.
  *
  * Two parts in the engine frame (z down): a shaft from the origin to 4 units along -y and a head
  * from there to the tip 6 units along -y, each a flat plate made twice, once facing up and once

@@ -94,14 +94,14 @@ protected:
         e.w = t.w = 1.0f;
         MKSetCameraLookAt(&e, &t);
     }
-    std::vector<uint32_t> Frame(uint32_t preview = 0, uint32_t arrows = 0)
+    std::vector<uint32_t> Frame(uint32_t preview = 0, uint32_t arrows = 0, uint32_t indicators = 0)
     {
         dev_->Clear(0, nullptr, GFX_CLEAR_TARGET | GFX_CLEAR_ZBUFFER, 0xFF204020, 1.0f, 0);
         dev_->BeginScene();
         /* The layout draw ends with blending on for the labels; the world's frame draws the
          * terrain with blending off before the track, as this frame does. */
         MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 0);
-        DrawTrackLayout(preview, arrows, 0);
+        DrawTrackLayout(preview, arrows, indicators);
         dev_->EndScene();
         std::vector<uint32_t> picture(kWidth * kHeight);
         EXPECT_EQ(dev_->ReadPixels(0, 0, kWidth, kHeight, picture.data()), GFX_OK);
@@ -937,6 +937,41 @@ TEST_F(TrackGL, TheSelectedOpenEndShowsAWholeWhiteArrow)
         const uint32_t p = picture[size_t(y) * kWidth + size_t(x)];
         EXPECT_TRUE(white(p)) << place.what << " at " << x << ", " << y << ": " << std::hex << (p & 0xFFFFFF);
     }
+}
+
+/**
+ * A set of points between two straights seen across the table from low and far off, as a numbered camera sees it:
+ * its indicator reads as a blue arrow, drawn where the points are whatever the models drawn before it left as their
+ * placement, and the reflection pass draws none.
+ */
+TEST_F(TrackGL, APointsIndicatorReadsFromALowCameraFarOff)
+{
+    GetTrackDrawHooks().screenSize = [](float &w, float &h) {
+        w = float(kWidth);
+        h = float(kHeight);
+    };
+    for (uint32_t type : {TRACK_STRAIGHT, TRACK_LEFT_STANDARD_POINT, TRACK_STRAIGHT})
+        LayTrackType(type);
+    for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+        gTrackLayout.pieces[i].model = TrackTypeModel(gTrackLayout.pieces[i].type);
+    const TrackRoute &route = gTrackLayout.pieces[1].routes[0];
+    Vector4 point, frame[3];
+    EvaluateRoute(route, route.length * 0.75f, point, frame);
+    Look(point.Add(Vector4(0.0f, 300.0f, -45.0f, 0.0f)), point);
+    auto blue = [](uint32_t p) { return (p & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && ((p >> 16) & 0xFF) < 60; };
+    EXPECT_EQ(Count(Frame(), blue), 0) << "without the indicators";
+    std::vector<uint32_t> picture = Frame(0, 0, 1);
+    Save(picture, "track_points_indicator_far.ppm");
+    EXPECT_GT(Count(picture, blue), 60);
+    // Around the points: within a box of the indicator's least length about the point on the screen.
+    int x = 0, y = 0;
+    ASSERT_TRUE(OnScreen(point, x, y));
+    const int reach = int(28.0f * kHeight / 480.0f) + 4;
+    int near = 0;
+    for (int py = std::max(0, y - reach); py < std::min(int(kHeight), y + reach); py++)
+        for (int px = std::max(0, x - reach); px < std::min(int(kWidth), x + reach); px++)
+            near += blue(picture[size_t(py) * kWidth + size_t(px)]);
+    EXPECT_EQ(near, Count(picture, blue)) << "every blue pixel about the points";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 /** @file test_track_draw.cpp Track drawing on a recording device: culling, near and far pieces, the
  *  flexible buffers across a lost device, refused buffers, tints and plan-view labels. */
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -315,6 +316,53 @@ TEST_F(TrackDraw, PlanViewLabelsFlexibleTrackAsTheSchematicDoes)
     }
     EXPECT_EQ(printed, (std::vector<std::string>{"Q1001", "Q1301"}));
     EXPECT_EQ(gLabels, printed);
+}
+
+/**
+ * A points indicator is the arrow with its tip on its point and its length along the route, standing clear of the
+ * rail tops and turned to the eye. Close by it keeps its own size; far off it keeps a length one can read, 28 rows
+ * of every 480 on the screen. Looking straight along it, it lies across the track.
+ */
+TEST(PointsIndicator, StandsClearOfTheRailsFacesTheEyeAndKeepsAReadableLength)
+{
+    const Vector4 tip(10, 20, 0, 1), back(1, 0, 0, 0), side(0, 1, 0, 0);
+    const struct {
+        const char *from;
+        Vector4 eye;
+        float pixelsPerUnit, screenHeight, length;
+    } kCases[] = {
+        {"above, near", Vector4(13, 20, -50, 1), 20.0f, 480.0f, 6.0f},
+        {"above, far", Vector4(13, 20, -500, 1), 1.0f, 480.0f, 28.0f},
+        {"above, far, on a taller screen", Vector4(13, 20, -500, 1), 1.0f, 768.0f, 44.8f},
+        {"low beside, far", Vector4(13, 400, -1, 1), 0.5f, 480.0f, 56.0f},
+        {"straight along", Vector4(400, 20, 0, 1), 20.0f, 480.0f, 6.0f},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.from);
+        RibbonVertex v[18];
+        ASSERT_EQ(BuildPointsIndicator(tip, back, side, c.eye, c.pixelsPerUnit, c.screenHeight, v), 18u);
+        float nearest = 1e9f, farthest = -1e9f, lowest = -1e9f;
+        for (const RibbonVertex &p : v) {
+            nearest = std::min(nearest, p.x - tip.x);
+            farthest = std::max(farthest, p.x - tip.x);
+            lowest = std::max(lowest, p.z);
+            EXPECT_EQ(p.colour, 0xFF0000FFu);
+        }
+        EXPECT_NEAR(nearest, 0.0f, 1e-4f);
+        EXPECT_NEAR(farthest, c.length, 1e-3f);
+        EXPECT_NEAR(v[0].x, tip.x, 1e-4f) << "the tip";
+        EXPECT_NEAR(v[0].y, tip.y, 1e-4f) << "the tip";
+        EXPECT_LE(lowest, tip.z - 0.59f) << "clear of the rail tops, 0.4 above the route";
+        // The face: square to the way to the eye, or lying across the track when the eye looks along it.
+        const Vector4 a(v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z, 0);
+        const Vector4 b(v[2].x - v[0].x, v[2].y - v[0].y, v[2].z - v[0].z, 0);
+        Vector4 normal = a.Cross(b);
+        normal = normal.Scale(1.0f / normal.Length());
+        Vector4 toEye = c.eye.Subtract(Vector4(tip.x + 0.5f * c.length, tip.y, tip.z, 1));
+        toEye = toEye.Subtract(back.Scale(MKDot3(toEye, back)));
+        const Vector4 facing = toEye.Length() > 1e-3f ? toEye.Scale(1.0f / toEye.Length()) : Vector4(0, 0, 1, 0);
+        EXPECT_GT(std::fabs(MKDot3(normal, facing)), 0.99f);
+    }
 }
 
 } // namespace
