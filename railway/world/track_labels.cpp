@@ -233,6 +233,14 @@ void DrawLabelText(float x, float y, float width, int32_t align, uint32_t colour
 
 void InstallTrackLabels()
 {
+    // Nothing is carried over from an earlier plan: in particular a costly one's placing time, which would hide
+    // a small plan's labels on its first frame.
+    sPlacer.Clear();
+    sLabels.count = 0;
+    sLeaderLines = 0;
+    sPlacement = sHandedOver = 0;
+    sCounts = {};
+    sReady = false;
     TrackDrawHooks &hooks = GetTrackDrawHooks();
     hooks.clearLabels = Clear;
     hooks.addLabel = Add;
