@@ -36,6 +36,10 @@ static constexpr float kMatchFacingDot = 0.97f;
 static constexpr float kStartMarkerStep = 3.0f;
 static constexpr uint32_t kStartMarkerTries = 10;
 static constexpr float kStartMarkerClearance = 2.5f;
+static constexpr uint32_t kStartRoomAhead = 2; ///< straights an empty layout's start marker has room for ahead
+static constexpr float kStartClearance = 8.0f; ///< table kept round that run, beside it and behind the marker
+static constexpr uint32_t kStartHeadings = 16; ///< headings tried at a new spot for the marker
+static constexpr uint32_t kStartRunMost = 24;  ///< straights a run ahead is measured to
 static constexpr float kNearOpenEndSquared = 1.0f;
 static constexpr uint32_t kFullBannerColour = 0xFFFF4040;
 
@@ -475,20 +479,61 @@ static void ResetStartMarker()
     marker.up = kTrackUp;
 }
 
+/** @return whether the table holds a run of length ahead of a point along a level heading, with the clearance
+ *  round it beside and behind */
+static bool RunFitsTable(const Vector4 &at, const Vector4 &forward, float length)
+{
+    const Vector4 ahead = forward.Scale(length), back = forward.Scale(-kStartClearance);
+    const Vector4 side = Vector4(-forward.y, forward.x, 0.0f, 0.0f).Scale(kStartClearance);
+    const Vector4 corners[4] = {at.Add(back).Subtract(side), at.Add(ahead).Subtract(side), at.Add(ahead).Add(side),
+                                at.Add(back).Add(side)};
+    return GetTrackServices().footprintOnTable(corners, 4) != 0;
+}
+
+/** @return how many straights the table holds ahead of a point along a heading, at most kStartRunMost */
+static uint32_t StraightsAhead(const Vector4 &at, const Vector4 &forward)
+{
+    const float straight = GetTrackCatalogueEntry(TRACK_STRAIGHT)->length;
+    uint32_t n = 0;
+    while (n < kStartRunMost && RunFitsTable(at, forward, straight * static_cast<float>(n + 1)))
+        n++;
+    return n;
+}
+
 void KeepStartMarkerOnTable()
 {
     if (gTrackLayout.pieceCount != 0)
         return;
     TrackStartMarker &marker = gTrackLayout.startMarker;
-    const Vector4 from = marker.position;
-    if (!GetTrackServices().moveOntoTable(marker.position.x, marker.position.y))
+    const float straight = GetTrackCatalogueEntry(TRACK_STRAIGHT)->length;
+    if (RunFitsTable(marker.position, marker.forward, static_cast<float>(kStartRoomAhead) * straight))
         return;
-    // It now stands just inside the table's edge: the first piece heads on across the table, not back off it.
-    const float dx = marker.position.x - from.x, dy = marker.position.y - from.y, length = std::sqrt(dx * dx + dy * dy);
-    if (length > 0.0f) {
-        marker.forward = Vector4(dx / length, dy / length, 0.0f);
-        marker.side = marker.up.Cross(marker.forward);
+    // Off the table, at its edge or facing it: the marker goes to the middle of the table's widest part, facing
+    // the longest run from there (its own heading where another is no longer), so that the first pieces lie on
+    // the table's body.
+    Vector4 spot = marker.position;
+    if (!GetTrackServices().deepestTablePoint(spot.x, spot.y))
+        return;
+    // Square to the marker's heading first, as a table's sides mostly stand; the headings between only where none
+    // of those has the room.
+    Vector4 heading = marker.forward;
+    uint32_t longest = 0;
+    for (uint32_t step : {kStartHeadings / 4, 1u}) {
+        if (longest >= kStartRoomAhead)
+            break;
+        for (uint32_t k = 0; k < kStartHeadings; k += step) {
+            const float angle = 360.0f * static_cast<float>(k) / static_cast<float>(kStartHeadings);
+            const Vector4 turned = RotateAroundAxis(marker.forward, kTrackUp, angle);
+            const uint32_t run = StraightsAhead(spot, turned);
+            if (run > longest) {
+                longest = run;
+                heading = turned;
+            }
+        }
     }
+    marker.position = Vector4(spot.x, spot.y, 0.0f, marker.position.w);
+    marker.forward = heading;
+    marker.side = marker.up.Cross(marker.forward);
     UseStartMarkerAsOpenEnd();
     gTrackLayout.savedEnd.Assign(gTrackLayout.openEnds[0]);
     CreatePreviewPiece(gTrackEdit.currentType);

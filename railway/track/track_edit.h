@@ -58,7 +58,10 @@ const char *CommitPieceRefusal();
  */
 uint32_t CommitPiece();
 
-/** With no piece laid, a start marker off the table moves onto the nearest part of it, facing across the table. */
+/**
+ * With no piece laid, a start marker without room on the table for two straights ahead of it (off the table, at its
+ * edge or facing it) moves to the middle of the table's widest part, facing its longest run from there.
+ */
 void KeepStartMarkerOnTable();
 
 /** @return a spot beside the start marker with no track within 5 units in plan, or the origin. */

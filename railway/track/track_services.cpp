@@ -19,13 +19,13 @@ static uint32_t EverywhereTable(const Vector4 *, uint32_t)
 {
     return 1;
 }
-static uint32_t NeverMoved(float &, float &)
+static uint32_t NoTable(float &, float &)
 {
     return 0;
 }
 
 static TrackServices sDefaultServices = {NoModel,    NoModel,   FlatTerrain,     NoRebuild,
-                                         NoRenumber, NoRelease, EverywhereTable, NeverMoved};
+                                         NoRenumber, NoRelease, EverywhereTable, NoTable};
 static TrackServices sTrackServices = sDefaultServices;
 
 TrackServices &GetTrackServices()

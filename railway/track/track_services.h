@@ -26,8 +26,9 @@ struct TrackServices {
         FlexCurve &curve); ///< release a curve's device buffers (handles are zeroed by the caller)
     /** 1 when the table top holds a footprint (its corners in order round it, x and y); default 1. */
     uint32_t (*footprintOnTable)(const Vector4 *corners, uint32_t count);
-    /** Moves a point off the table onto it, a little in from the edge; 1 when moved. Default: never moved. */
-    uint32_t (*moveOntoTable)(float &x, float &y);
+    /** Moves a point to the deepest point of the table top (the middle of its widest part), the nearest of
+     *  equally deep ones; 1 when there is a table. Default: 0, no table. */
+    uint32_t (*deepestTablePoint)(float &x, float &y);
 };
 
 /** @return the hooks the track code calls; never null, every pointer set. */

@@ -180,12 +180,9 @@ static uint32_t FootprintOnTable(const Vector4 *corners, uint32_t count)
     return TableTopHoldsFootprint(corners, static_cast<int32_t>(count), kTableFootprintTolerance) ? 1u : 0u;
 }
 
-/** Points off the table go this far in from its edge, so that a marker put there stands clearly on it. */
-static constexpr float kTableInset = 8.0f;
-
-static uint32_t MoveOntoTable(float &x, float &y)
+static uint32_t DeepestTablePoint(float &x, float &y)
 {
-    return MoveOntoTableTop(x, y, kTableInset) ? 1u : 0u;
+    return TableDeepestPoint(x, y) ? 1u : 0u;
 }
 
 /** The terrain's scene, its Track Laying ground and the table top's reflection. */
@@ -274,7 +271,7 @@ void InstallWorldNeighbours()
     scenic.placingFurniture = PlacingFurniture;
     TrackServices &track = GetTrackServices();
     track.footprintOnTable = FootprintOnTable;
-    track.moveOntoTable = MoveOntoTable;
+    track.deepestTablePoint = DeepestTablePoint;
     InstallWorldTrackHooks();
     InstallHelpPages();
     ConnectHelpToScreens();

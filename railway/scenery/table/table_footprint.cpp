@@ -20,6 +20,8 @@
 
 static constexpr float kWalkStep = 0.25f; ///< steps along a stretch off the top: it may reach 1/8 past the tolerance
 static constexpr int32_t kMaxCuts = 64;   ///< crossings of one footprint edge sorted; beyond, the edge is walked
+static constexpr float kDepthStep = 5.0f; ///< units between the points where the table's depth is measured
+static constexpr float kDepthTie = 1.0f;  ///< points less than this shallower than the deepest count as deep
 
 /** The contours the rule answers for: the table built, or one it is asked about (TableFootprintOf). */
 static const TableOutlineMesh *sRuleMesh = nullptr;
@@ -159,6 +161,57 @@ bool TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float toleran
         fits = fits && EdgeOnTop(ax, ay, bx, by, reach2);
     });
     return fits && (count < 3 || SurroundsNoWell(corners, count, reach2));
+}
+
+/** The rectangle round the contours' corners, in world units. @return false without contours */
+static bool TableEdgeBounds(float &minX, float &minY, float &maxX, float &maxY)
+{
+    minX = minY = INFINITY;
+    maxX = maxY = -INFINITY;
+    ForEachTableEdge([&](float ax, float ay, float, float) {
+        minX = std::min(minX, ax);
+        maxX = std::max(maxX, ax);
+        minY = std::min(minY, ay);
+        maxY = std::max(maxY, ay);
+    });
+    return minX <= maxX;
+}
+
+/** Calls visit(x, y, depth) at every point of a grid through (x0, y0) that lies on the top, with its distance from
+ *  the nearest edge. */
+template <typename Visit>
+static void ForEachDepth(float x0, float y0, Visit visit)
+{
+    float minX, minY, maxX, maxY;
+    if (!TableEdgeBounds(minX, minY, maxX, maxY))
+        return;
+    const float firstX = x0 - std::floor((x0 - minX) / kDepthStep) * kDepthStep;
+    const float firstY = y0 - std::floor((y0 - minY) / kDepthStep) * kDepthStep;
+    for (float x = firstX; x <= maxX; x += kDepthStep)
+        for (float y = firstY; y <= maxY; y += kDepthStep)
+            if (OnTableTop(x, y))
+                visit(x, y, std::sqrt(SquaredDistanceToTableEdge(x, y)));
+}
+
+bool TableDeepestPoint(float &x, float &y)
+{
+    float deepest = -1.0f;
+    ForEachDepth(x, y, [&](float, float, float depth) { deepest = std::max(deepest, depth); });
+    if (deepest < 0.0f)
+        return false;
+    // Of the points about as deep (a long table is as deep all along its middle), the nearest.
+    float nearest = INFINITY, bestX = x, bestY = y;
+    ForEachDepth(x, y, [&](float px, float py, float depth) {
+        const float d2 = (px - x) * (px - x) + (py - y) * (py - y);
+        if (depth >= deepest - kDepthTie && d2 < nearest) {
+            nearest = d2;
+            bestX = px;
+            bestY = py;
+        }
+    });
+    x = bestX;
+    y = bestY;
+    return true;
 }
 
 TableFootprintOf::TableFootprintOf(const TablePolygon *outlines, int32_t count)

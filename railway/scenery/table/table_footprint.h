@@ -24,6 +24,15 @@ constexpr float kTableFootprintTolerance = 1.0f;
 bool TableTopHoldsFootprint(const Vector4 *corners, int32_t count, float tolerance);
 
 /**
+ * Finds the point of the table top farthest from its edges: the middle of its widest part. Depths are measured on a
+ * grid a few units apart that runs through the given point; of points about as deep, the nearest to it is taken.
+ * @param x in: the point to stay near; out: the deepest point (world units)
+ * @param y the same across
+ * @return false, the point unchanged, when there is no table or no grid point lies on it
+ */
+bool TableDeepestPoint(float &x, float &y);
+
+/**
  * While it lives, the rule answers for the table that outlines would make rather than for the table built, so that
  * what a new table would leave off can be asked before the table changes. It keeps its own copy of the outlines'
  * contours; scopes nest, each putting back what the rule read before it.

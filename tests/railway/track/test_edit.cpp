@@ -267,29 +267,43 @@ TEST_F(TrackCommit, TheBallastOfEveryRouteMustFit)
     EXPECT_EQ(PieceFitsTable(point), 0u);
 }
 
-TEST_F(TrackCommit, AnEmptyLayoutStartsOnTheTable)
+/**
+ * An empty layout's start marker (at the origin, facing -x) stays where a board gives it room; on an L whose notch
+ * lies a straight and a half ahead of it, or on a board beside the origin, it moves into the table's body, clear of
+ * every edge, with the first two straights on the table.
+ */
+TEST_F(TrackCommit, AnEmptyLayoutStartsInTheTablesBody)
 {
-    TrackServices &services = GetTrackServices();
-    services.moveOntoTable = [](float &x, float &) {
-        if (x > 50)
-            return 0u;
-        x = 58;
-        return 1u;
+    const struct {
+        const char *name;
+        std::initializer_list<std::pair<float, float>> outline;
+        bool stays;
+    } cases[] = {
+        {"a board round the origin", {{-200, -100}, {200, -100}, {200, 100}, {-200, 100}}, true},
+        {"an L with its notch ahead", {{-25, -60}, {200, -60}, {200, 180}, {-200, 180}, {-200, 60}, {-25, 60}}, false},
+        {"a board beside the origin", {{50, -100}, {300, -100}, {300, 100}, {50, 100}}, false},
     };
-    ClearLayout();
-    EXPECT_EQ(gTrackLayout.startMarker.position.x, 58.0f);
-    EXPECT_EQ(gTrackLayout.openEnds[0].position.x, 58.0f);
-    // It faces the way it moved, so the first straight runs on over the table.
-    EXPECT_NEAR(PieceBeingLaid().ends[1].position.x, 58.0f + 16.75f, 1e-4f);
-    EXPECT_NEAR(PieceBeingLaid().ends[1].position.y, 0.0f, 1e-4f);
-    AddTrack(TRACK_STRAIGHT);
-    // Once track is laid the marker stays where it is, wherever the table goes.
-    services.moveOntoTable = [](float &x, float &) {
-        x = 500;
-        return 1u;
-    };
-    KeepStartMarkerOnTable();
-    EXPECT_EQ(gTrackLayout.startMarker.position.x, 58.0f);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        UseTable(c.outline);
+        GetTrackServices().deepestTablePoint = [](float &x, float &y) { return TableDeepestPoint(x, y) ? 1u : 0u; };
+        ClearLayout();
+        const TrackStartMarker marker = gTrackLayout.startMarker;
+        EXPECT_EQ(marker.position.x == 0.0f && marker.position.y == 0.0f && marker.forward.x == -1.0f, c.stays);
+        const Vector4 clear[4] = {marker.position.Add(Vector4(-30, -30, 0)), marker.position.Add(Vector4(30, -30, 0)),
+                                  marker.position.Add(Vector4(30, 30, 0)), marker.position.Add(Vector4(-30, 30, 0))};
+        EXPECT_EQ(FootprintOnBuiltTable(clear, 4), 1u) << "the marker stands by an edge";
+        EXPECT_EQ(gTrackLayout.openEnds[0].position.x, marker.position.x);
+        for (int k = 0; k < 2; k++) {
+            ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+            EXPECT_EQ(CommitPiece(), 1u) << "straight " << k + 1 << " leaves the table";
+        }
+        // Once track is laid the marker stays where it is, wherever the table goes.
+        UseTable({{500, 500}, {600, 500}, {600, 600}});
+        KeepStartMarkerOnTable();
+        EXPECT_EQ(gTrackLayout.startMarker.position.x, marker.position.x);
+        EXPECT_EQ(gTrackLayout.startMarker.position.y, marker.position.y);
+    }
 }
 
 TEST_F(TrackCommit, ClampedRampEndsTheIncline)

@@ -1057,9 +1057,10 @@ row_furniture_notch_2d() {
     save notch-2d && expect notch-2d scenics 0
 }
 
-# The notch of an L drawn on the TABLES screen, at both sizes the same clicks: four straights laid from the start
-# marker run away from the notch's edge; with the run's open end there selected (N), the straight resting under
-# the pointer shows in the refusal colour before the click, and the click lays nothing.
+# An L drawn on the TABLES screen, at both sizes the same clicks. Its notch takes in the middle of the designer's
+# board, where a new layout's start marker begins: the marker stands in the table's body instead, so the first two
+# pieces laid from it lie on the table. The run goes on to the table's edge, where the piece resting under the
+# pointer shows in the refusal colour before the click, and the click lays nothing.
 row_track_notch() {
     click 200 30
     click 192 84 # CLEAR, and YES to its question
@@ -1067,27 +1068,39 @@ row_track_notch() {
     local p
     for p in "150 160" "450 160" "450 400" "330 400" "330 280" "150 280" "150 160"; do view click $p; done
     rest
-    # Four double straights, one click each on the strip (the plan behind the strip is darker than at the start,
-    # so the strip is not compared with its first picture).
+    # One click each on the strip's second button (the plan behind the strip is darker than at the start, so the
+    # strip is not compared with its first picture).
     click 260 30
     choose 84 || return 1
     rest
     at 250 100
     local k
-    for k in 1 2 3 4; do click 254 102; done
-    rest
-    key n
-    at 100 100
+    for k in 1 2; do click 254 102; done
+    save track-notch-start || return 1
+    expect track-notch-start pieces 2 || { why="$why: the start marker has no room for two pieces"; return 1; }
+    click 260 30
+    at 250 100
+    for k in $(seq 28); do click 254 102; done # more than the arm holds at both sizes
+    at 250 100
     sleep 0.5
-    at 102 102
+    at 252 102
     sleep 1
     shot track-notch
     [ "$(count track-notch "$view_region" "#FF4040" 12)" -gt 8 ] ||
-        { why="the straight over the notch does not show in the refusal colour"; return 1; }
+        { why="the piece over the table's edge does not show in the refusal colour"; return 1; }
+    save track-notch-edge || return 1
+    local laid
+    laid=$(value track-notch-edge pieces)
+    [ "$laid" -lt 30 ] || { why="all $laid pieces were laid: the run never reached the edge"; return 1; }
+    click 260 30
+    at 250 100
+    sleep 0.5
+    at 252 102
+    sleep 1
     xdotool click 1
     sleep "$tick"
     rest
-    save track-notch && expect track-notch pieces 4
+    save track-notch && expect track-notch pieces "$laid"
 }
 
 # green_top NAME: sets gx, gy, gw and gh to the box round the table's green top in a picture of the view below the
