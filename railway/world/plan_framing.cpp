@@ -8,9 +8,10 @@
  * the pieces new since then are found however the indices shifted.
  *
  * New table outlines and another layout (new or loaded: the layout changed with nothing to undo) are framed from
- * the start instead: the whole table when a straight shows long enough there, else the whole track when it does
- * there, else the work at the scale that gives a straight a set length, which leaves a larger window more of the
- * table.
+ * the start instead: new work (no track yet) on the whole table, so that the user sees where the start marker
+ * stands on it; a layout with track on the whole table when a straight shows long enough there, else on the whole
+ * track when it does there, else on the work at the scale that gives a straight a set length, which leaves a
+ * larger window more of the table.
  */
 #include "railway/world/plan_framing.h"
 
@@ -123,7 +124,8 @@ CameraFrame TrackStartFrame(const Vector4 &work, const PlanViewport &viewport, f
     return PlanStartFrameOver(whole, work, viewport.height, freeRows);
 }
 
-/** @return true when the view was framed from the start: the table, else the track, else the work */
+/** @return true when the view was framed from the start: new work on the whole table; a layout with track on the
+ *  table, else the track, else the work */
 bool FrameFromStart(UserCamera &camera, const PlanViewport &viewport)
 {
     CameraFrame frame, table;
@@ -132,7 +134,11 @@ bool FrameFromStart(UserCamera &camera, const PlanViewport &viewport)
     if (!PlanStartFrame(work, viewport.height, freeRows, frame) ||
         !TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
         return false;
-    if (!SameFrame(frame, table) && gTrackLayout.pieceCount > 0)
+    // New work shows where on the table it starts: a part of a large table round the start marker tells the user
+    // nothing of where that is.
+    if (gTrackLayout.pieceCount == 0)
+        frame = table;
+    else if (!SameFrame(frame, table))
         frame = TrackStartFrame(work, viewport, freeRows);
     FrameOverhead(camera, frame, viewport.width, viewport.height, viewport.freeTop, viewport.freeBottom);
     return true;

@@ -85,16 +85,34 @@ protected:
     }
 };
 
-/** The first plan view of new work on a large table shows a straight at least 24 pixels long. */
-TEST_P(PlanFraming, FirstViewOfNewWorkShowsAStraightLongEnoughToSee)
+/** The first plan view of new work shows the whole table, however large, with the start marker on it. */
+TEST_P(PlanFraming, FirstViewOfNewWorkShowsTheWholeTable)
 {
-    Table(600 + static_cast<float>(GetParam()) * 0.01f, 300); // the largest board a user drags out
+    const float halfX = 600 + static_cast<float>(GetParam()) * 0.01f, halfY = 300; // the largest board a user drags out
+    Table(halfX, halfY);
+    Look();
+    for (const Vector4 &corner : {Vector4(-halfX, -halfY, 0), Vector4(halfX, halfY, 0)}) {
+        const Vector4 at = OnScreen(corner, width, height);
+        EXPECT_TRUE(at.x >= 0 && at.x <= width && at.y >= 156 && at.y <= height - 52)
+            << "the table's corner " << corner.x << ", " << corner.y << " shows at " << at.x << ", " << at.y;
+    }
+    const Vector4 marker = OnScreen(gTrackLayout.openEnds[0].position, width, height);
+    EXPECT_TRUE(marker.x > 0 && marker.x < width && marker.y > 156 && marker.y < height - 52) << "the work is in view";
+}
+
+/** A layout with track on a table too large to show whole at a straight of 24 pixels starts on its track at that
+ *  scale or nearer. */
+TEST_P(PlanFraming, FirstViewOfALayoutWithTrackShowsAStraightLongEnoughToSee)
+{
+    Table(600 + static_cast<float>(GetParam()) * 0.01f, 300);
+    for (int k = 0; k < 3; k++)
+        AddTrack(TRACK_STRAIGHT);
+    ClearUndo(); // as a loaded layout has nothing to undo
     Look();
     const float length = GetTrackCatalogueEntry(TRACK_STRAIGHT)->length;
     const Vector4 a = OnScreen(Vector4(0, 0, 0), width, height), b = OnScreen(Vector4(-length, 0, 0), width, height);
     EXPECT_GE(std::fabs(b.x - a.x), 24.0f) << "a straight at the start is too short to see";
-    const Vector4 marker = OnScreen(gTrackLayout.openEnds[0].position, width, height);
-    EXPECT_TRUE(marker.x > 0 && marker.x < width && marker.y > 156 && marker.y < height - 52) << "the work is in view";
+    EXPECT_TRUE(Shows(0) && Shows(2)) << "the track is out of view";
 }
 
 /** Delete leaves the view where it is; UNDO shows the restored piece, moving only when it is out of view. */
