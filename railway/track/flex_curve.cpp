@@ -182,6 +182,37 @@ void FlexCurve::FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3
     outFrame[2] = up;
 }
 
+/** Points of a segment at which its bend is measured: enough that a drag held at a radius leaves no bend between
+ *  two of them more than a few hundredths tighter. */
+static constexpr int kFlexBendSamples = 64;
+
+float FlexCurve::TightestRadius() const
+{
+    float tightest = INFINITY, lastX = 0.0f, lastY = 0.0f;
+    for (uint32_t j = 0; j < kFlexSegments; j++) {
+        const Vector4 &a = controlPoints[j], &b = positionHandles[j].first, &c = positionHandles[j].second,
+                      &d = controlPoints[j + 1];
+        for (int k = 0; k <= kFlexBendSamples; k++) {
+            const float t = static_cast<float>(k) / kFlexBendSamples, u = 1.0f - t;
+            // The first and second derivatives of the segment's Bezier in plan.
+            const float dx = 3.0f * (u * u * (b.x - a.x) + 2.0f * u * t * (c.x - b.x) + t * t * (d.x - c.x));
+            const float dy = 3.0f * (u * u * (b.y - a.y) + 2.0f * u * t * (c.y - b.y) + t * t * (d.y - c.y));
+            const float ddx = 6.0f * (u * (c.x - 2.0f * b.x + a.x) + t * (d.x - 2.0f * c.x + b.x));
+            const float ddy = 6.0f * (u * (c.y - 2.0f * b.y + a.y) + t * (d.y - 2.0f * c.y + b.y));
+            const float speed2 = dx * dx + dy * dy, turn = std::fabs(dx * ddy - dy * ddx);
+            // Stopping, or setting off back the way it came (as a curve folded along a line does between two
+            // points), is a kink.
+            if (!(speed2 > kTrackTinyLength) || dx * lastX + dy * lastY < 0.0f)
+                return 0.0f;
+            lastX = dx;
+            lastY = dy;
+            if (turn > 0.0f)
+                tightest = std::fmin(tightest, speed2 * std::sqrt(speed2) / turn);
+        }
+    }
+    return tightest;
+}
+
 /** Sets the tangents that follow from the control points (T1, T2 and, unless attached, T3). */
 static void ComputeTangents(FlexCurve &c)
 {

@@ -142,6 +142,13 @@ public:
      */
     void FrameAt(float distance, Vector4 &outPosition, Vector4 outFrame[3]) const;
 
+    /**
+     * The radius of the curve's tightest bend in plan, measured from the position curve that the trains follow at
+     * points along every segment.
+     * @return the radius; 0 where the curve folds back on itself, INFINITY for a straight curve
+     */
+    float TightestRadius() const;
+
     /** Recomputes tangents, handles, arc lengths, heights, relative data and the picking tree, and marks
      *  every drawing pass stale. */
     void Rebuild();
@@ -162,8 +169,21 @@ public:
     uint32_t SetEnds(const Vector4 *position, const Vector4 *direction);
     /** Moves control point i (0 to 3) to the horizontal position of point. */
     void MoveControlPoint(int i, Vector4 point);
+    /**
+     * The user's drag of control point i towards point: as MoveControlPoint, but the far end (point 3) draws P1 and
+     * P2 round the arc from the start through it, so that the piece bends evenly; and no further along the way than
+     * keeps the curve's tightest bend at minRadius or wider (a curve already tighter may ease but not tighten).
+     * @return true when the point was held short of point
+     */
+    bool DragControlPoint(int i, Vector4 point, float minRadius);
     /** Puts the far end onto an open end (direction of travel into it) and records its index. */
     void SnapToOpenEnd(const Vector4 *position, const Vector4 *direction, uint32_t index);
+    /**
+     * Snaps as SnapToOpenEnd does when the snapped curve bends no tighter than minRadius; otherwise leaves the curve
+     * as it was.
+     * @return true when it snapped
+     */
+    bool SnapToOpenEndWithin(const Vector4 *position, const Vector4 *direction, uint32_t index, float minRadius);
     /** Moves the whole curve by offset. */
     void Translate(Vector4 offset);
     /** Turns the curve by angle degrees about the vertical through pivot. */

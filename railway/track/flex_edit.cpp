@@ -92,6 +92,95 @@ void FlexCurve::MoveControlPoint(int i, Vector4 point)
     Rebuild();
 }
 
+/** Bisection steps that find how far along a drag the curve stays wide enough: the last step is 1/4096 of it. */
+static constexpr int kFlexHoldSteps = 12;
+static constexpr float kFlexStraightAside = 1e-6f; ///< a far end this little aside (per unit away) lies straight on
+
+/**
+ * Puts P1 and P2 a third and two thirds of the way round the circular arc that leaves P0 along T0 and reaches far,
+ * in plan: the piece bends evenly along its length, as flexible track does when its end is drawn round. Straight
+ * on (or straight back) they stand evenly along the line to far.
+ */
+static void PlaceInnerPointsOnArc(FlexCurve &curve, const Vector4 &far)
+{
+    const Vector4 &start = curve.controlPoints[0];
+    const Vector4 t = TrackNormalised(Vector4(curve.tangents[0].x, curve.tangents[0].y, 0.0f, 0.0f), kTrackUnitX);
+    const Vector4 n(-t.y, t.x, 0.0f, 0.0f);
+    const float dx = far.x - start.x, dy = far.y - start.y;
+    const float ahead = dx * t.x + dy * t.y, aside = dx * n.x + dy * n.y;
+    const bool straight = !(std::fabs(aside) > kFlexStraightAside * std::sqrt(dx * dx + dy * dy));
+    for (int k = 1; k <= 2; k++) {
+        const float share = static_cast<float>(k) / 3.0f;
+        Vector4 &p = curve.controlPoints[k];
+        if (straight) {
+            p = Vector4(start.x + share * dx, start.y + share * dy, 0.0f, p.w);
+            continue;
+        }
+        // The centre lies on the normal at P0, radius away (signed: on the side far lies); the arc sweeps twice
+        // the angle between T0 and the chord.
+        const float radius = (dx * dx + dy * dy) / (2.0f * aside);
+        const float turn = 2.0f * std::atan2(aside, ahead) * share;
+        const float c = std::cos(turn), s = std::sin(turn);
+        const float ox = -n.x * radius, oy = -n.y * radius; // from the centre to P0
+        p = Vector4(start.x + n.x * radius + c * ox - s * oy, start.y + n.y * radius + s * ox + c * oy, 0.0f, p.w);
+    }
+}
+
+bool FlexCurve::DragControlPoint(int i, Vector4 point, float minRadius)
+{
+    if (i < 0 || i >= static_cast<int>(kFlexControlPoints))
+        return false;
+    if (i == 3 && attached) {
+        const float dx = controlPoints[3].x - point.x, dy = controlPoints[3].y - point.y;
+        if (dx * dx + dy * dy <= kFlexDetachSquared)
+            return false; // the far end stays on its open end
+    }
+    const FlexCurveState before = *this;
+    const int32_t snappedBefore = gFlexSnappedOpenEnd;
+    const float least = std::fmin(minRadius, TightestRadius());
+    const Vector4 from = before.controlPoints[i];
+    // The curve with point i a share f of the way from where it was to point.
+    auto moveTo = [&](float f) {
+        static_cast<FlexCurveState &>(*this) = before;
+        gFlexSnappedOpenEnd = snappedBefore;
+        const Vector4 at(from.x + (point.x - from.x) * f, from.y + (point.y - from.y) * f, 0.0f, point.w);
+        if (i == 3)
+            PlaceInnerPointsOnArc(*this, at);
+        MoveControlPoint(i, at);
+    };
+    moveTo(1.0f);
+    if (TightestRadius() >= least)
+        return false;
+    // The furthest point on the way that keeps the bend: the drag stops where the curve reaches it.
+    float reached = 0.0f, missed = 1.0f;
+    for (int step = 0; step < kFlexHoldSteps; step++) {
+        const float f = 0.5f * (reached + missed);
+        moveTo(f);
+        (TightestRadius() >= least ? reached : missed) = f;
+    }
+    if (reached > 0.0f) {
+        moveTo(reached);
+    } else {
+        static_cast<FlexCurveState &>(*this) = before;
+        gFlexSnappedOpenEnd = snappedBefore;
+        Rebuild(); // the trials left their picking trees in this curve's slot
+    }
+    return true;
+}
+
+bool FlexCurve::SnapToOpenEndWithin(const Vector4 *position, const Vector4 *direction, uint32_t index, float minRadius)
+{
+    const FlexCurveState before = *this;
+    const int32_t snappedBefore = gFlexSnappedOpenEnd;
+    SnapToOpenEnd(position, direction, index);
+    if (TightestRadius() >= minRadius)
+        return true;
+    static_cast<FlexCurveState &>(*this) = before;
+    gFlexSnappedOpenEnd = snappedBefore;
+    Rebuild();
+    return false;
+}
+
 void FlexCurve::SnapToOpenEnd(const Vector4 *position, const Vector4 *direction, uint32_t index)
 {
     attachIndex = index;

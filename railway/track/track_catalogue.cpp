@@ -119,3 +119,12 @@ uint32_t TrackMenuButtonCount(TrackMenu menu)
         count++;
     return count;
 }
+
+float TightestCurveRadius()
+{
+    float tightest = 0.0f;
+    for (const TrackCatalogueEntry &e : TrackCatalogue::entries)
+        if (e.builder == TRACK_BUILD_CURVE && e.radius > 0.0f && (tightest == 0.0f || e.radius < tightest))
+            tightest = e.radius;
+    return tightest;
+}

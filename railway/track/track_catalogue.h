@@ -154,3 +154,6 @@ uint32_t TrackMenuType(TrackMenu menu, uint32_t button);
 
 /** @return the number of buttons of a menu: 6 straights, 9 curves, 9 points; 0 for TRACK_MENU_NONE */
 uint32_t TrackMenuButtonCount(TrackMenu menu);
+
+/** @return the radius of the tightest curve of the catalogue, which flexible track may not bend past */
+float TightestCurveRadius();

@@ -11,6 +11,7 @@
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/track/flex_edit.h"
+#include "railway/track/track_catalogue.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_edit.h"
 #include "railway/track/track_pick.h"
@@ -590,13 +591,17 @@ static void TrackLayingInput(World *world, const FrameInput &in)
             if (!p)
                 p = &laid;
             Vector4 target(ground.x - d.grabOffset.x, ground.y - d.grabOffset.y, ground.z - d.grabOffset.z, 0.0f);
-            p->curve.MoveControlPoint(d.point, target);
+            // Flexible track bends no tighter than the tightest curve of the catalogue: a drag past that stops
+            // the point where the curve reaches it, and an open end that would need a tighter bend is not taken.
+            const float tightest = TightestCurveRadius();
+            p->curve.DragControlPoint(d.point, target, tightest);
             UpdateFlexPieceEnds(*p);
             Vector4 at, frame[3];
             p->curve.FrameAt(p->curve.Length(), at, frame);
             Vector4 endAt, endDirection;
-            if (FindOpenEndNear(at.x, at.y, at.z, at.w, endAt, endDirection))
-                p->curve.SnapToOpenEnd(&endAt, &endDirection, (uint32_t)d.point);
+            if (FindOpenEndNear(at.x, at.y, at.z, at.w, endAt, endDirection) &&
+                p->curve.SnapToOpenEndWithin(&endAt, &endDirection, (uint32_t)d.point, tightest))
+                UpdateFlexPieceEnds(*p);
             if (TerraformCursor *cursor = GetWorldScenery().ToolCursor(gApp.terraformTool)) {
                 cursor->x = target.x;
                 cursor->y = target.y;

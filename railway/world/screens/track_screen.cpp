@@ -18,6 +18,7 @@
 
 #include "engine/core/mk_input.h"
 #include "platform/input/plat_input.h"
+#include "railway/track/flex_curve.h"
 #include "railway/track/track_builders.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_edit.h"
@@ -49,8 +50,13 @@ TrackScreenHooks sHooks = kDefaultHooks;
 
 constexpr uint32_t kWindowColour = 0x0A000000u;                                       ///< how the windows are rendered
 constexpr uint32_t kRed = 0xFFFF0000u;                                                ///< the banner's warnings
-constexpr float kFlexCaptionY = 92, kFlexCaptionWidth = 440, kFlexCaptionHeight = 24; ///< pixels, in the tool bar
-constexpr const char *kFlexCaption = "Drag the points to bend it; double-click it or press Return to lay it";
+constexpr float kFlexCaptionY = 92, kFlexCaptionWidth = 600, kFlexCaptionHeight = 24; ///< pixels, in the tool bar
+/** What the caption says while flexible track is shaped, and once a drag has bent it as tight as it may go. */
+constexpr const char *kFlexCaption =
+    "Drag the points to bend it, no tighter than a radius 1 curve; double-click it or press Return to lay it";
+constexpr const char *kFlexTightestCaption =
+    "As tight as it bends: no tighter than a radius 1 curve. Double-click it or press Return to lay it";
+constexpr float kFlexAtTightest = 1.01f;                 ///< a bend within this factor of the tightest is at the limit
 constexpr int32_t kPage = 3;                             ///< the interface's shared pictures
 constexpr int32_t kNoId = -1;                            ///< backdrops, which no handler looks for
 constexpr int32_t kChooserGroupId = 8;                   ///< option group of the ADD MODE chooser
@@ -567,8 +573,13 @@ void TrackScreenUpdate()
     }
     // Flexible track is laid when the user says it is shaped: the caption under the strip says how, and Return
     // lays it as a double-click on it does, unless a dialog or a text entry has the keys.
-    const bool shaping = PieceBeingLaid().flexible && gTrackLayout.selectedOpenEnd >= 0;
-    SetShown(Tool(TRACK_TOOL_FLEX_CAPTION), shaping);
+    const TrackPiece &laid = PieceBeingLaid();
+    const bool shaping = laid.flexible && gTrackLayout.selectedOpenEnd >= 0;
+    if (UiGadget *caption = Tool(TRACK_TOOL_FLEX_CAPTION)) {
+        caption->SetVisible(shaping);
+        const bool tightest = shaping && laid.curve.TightestRadius() <= TightestCurveRadius() * kFlexAtTightest;
+        caption->SetCaption(tightest ? kFlexTightestCaption : kFlexCaption);
+    }
     if (shaping && !sHooks.keysTaken()) {
         if (MKKeyPressed[PLAT_KEY_RETURN])
             sHooks.addTrackAtOpenEnd();

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "railway/track/flex_edit.h"
+#include "railway/track/track_catalogue.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -123,6 +124,99 @@ TEST_F(FlexEditing, PickingAControlPoint)
     EXPECT_EQ(Curve().PickControlPoint(Vector4(-15, 4.4f, -50), Vector4(0, 0, 1)), 1);
     EXPECT_EQ(Curve().PickControlPoint(Vector4(-15, 4.5f, -50), Vector4(0, 0, 1)), -1);
     EXPECT_EQ(Curve().PickControlPoint(Vector4(100, 0, 0), Vector4(1, 0, 0)), 3) << "behind the origin counts too";
+}
+
+/** The tightest radius of the path the trains follow, measured without the curve's derivatives: the circle through
+ *  three points a quarter unit apart along it, at every step. */
+float TightestCircleRadius(const FlexCurve &curve)
+{
+    const float step = 0.25f;
+    float tightest = INFINITY;
+    Vector4 p[3], frame[3];
+    for (float d = 0.0f; d + 2 * step <= curve.Length(); d += step) {
+        for (int k = 0; k < 3; k++)
+            curve.FrameAt(d + k * step, p[k], frame);
+        const float a = std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), b = std::hypot(p[2].x - p[1].x, p[2].y - p[1].y),
+                    c = std::hypot(p[2].x - p[0].x, p[2].y - p[0].y);
+        const float twiceArea = std::fabs((p[1].x - p[0].x) * (p[2].y - p[0].y) -
+                                          (p[1].y - p[0].y) * (p[2].x - p[0].x));
+        if (twiceArea > 1e-7f)
+            tightest = std::fmin(tightest, a * b * c / (2.0f * twiceArea));
+    }
+    return tightest;
+}
+
+TEST_F(FlexEditing, TheTightestRadiusIsThatOfThePathTheTrainsFollow)
+{
+    EXPECT_EQ(Curve().TightestRadius(), INFINITY) << "a fresh piece is straight";
+    for (const Vector4 &far : {Vector4(-44, -8, 0), Vector4(-40, -20, 0), Vector4(-30, -30, 0)}) {
+        Curve().MoveControlPoint(3, far);
+        const float circle = TightestCircleRadius(Curve());
+        EXPECT_NEAR(Curve().TightestRadius(), circle, 0.03f * circle) << far.x << ", " << far.y;
+    }
+}
+
+/**
+ * A drag bends the piece no tighter than the tightest curve of the catalogue: a gentle one goes where it is taken,
+ * the far end drawing the piece round an even arc from its start; one that would make a hook stops part of the
+ * way, the piece left at that radius; a piece already tighter may ease but not tighten.
+ */
+TEST_F(FlexEditing, ADragBendsNoTighterThanTheTightestCurve)
+{
+    const float tightest = TightestCurveRadius();
+    ASSERT_NEAR(tightest, 37.1f, 1e-4f);
+    EXPECT_FALSE(Curve().DragControlPoint(3, Vector4(-44, -8, 0), tightest));
+    ExpectPoint(Curve().controlPoints[3], -44, -8);
+    EXPECT_GE(Curve().TightestRadius(), tightest);
+    // The arc leaving the start (the origin) along -x through (-44, -8) has its centre at (0, -125).
+    for (int k = 1; k <= 2; k++) {
+        const Vector4 &p = Curve().controlPoints[k];
+        EXPECT_NEAR(std::hypot(p.x, p.y + 125.0f), 125.0f, 0.01f) << "P" << k << " is off the arc";
+        EXPECT_NEAR(std::hypot(p.x, p.y), k * std::hypot(44.0f, 8.0f) / 3.0f, 0.5f) << "P" << k << " is not a third on";
+    }
+
+    for (int point : {1, 2, 3}) {
+        SCOPED_TRACE(point);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+        const Vector4 from = Curve().controlPoints[point], to(from.x + 5, 40, 0);
+        EXPECT_TRUE(Curve().DragControlPoint(point, to, tightest));
+        const Vector4 at = Curve().controlPoints[point];
+        EXPECT_GT(at.y, 1.0f) << "the point did not move";
+        EXPECT_LT(at.y, to.y) << "the point went all the way";
+        EXPECT_NEAR((at.x - from.x) * (to.y - from.y) - (at.y - from.y) * (to.x - from.x), 0.0f, 0.01f)
+            << "the point left the way it was dragged";
+        EXPECT_GE(Curve().TightestRadius(), tightest);
+        EXPECT_LT(Curve().TightestRadius(), tightest * 1.01f) << "held short of the radius";
+        EXPECT_GT(TightestCircleRadius(Curve()), tightest * 0.97f) << "the trains' path bends tighter";
+    }
+
+    Curve().MoveControlPoint(2, Vector4(-30, 12, 0)); // a hook, made past the rule
+    const float hook = Curve().TightestRadius();
+    ASSERT_LT(hook, tightest);
+    EXPECT_FALSE(Curve().DragControlPoint(2, Vector4(-30, 8, 0), tightest)) << "easing it is free";
+    EXPECT_GT(Curve().TightestRadius(), hook);
+    const float eased = Curve().TightestRadius();
+    EXPECT_TRUE(Curve().DragControlPoint(2, Vector4(-30, 30, 0), tightest));
+    EXPECT_GE(Curve().TightestRadius(), eased);
+}
+
+/** The far end snaps onto an open end only where the piece can reach it bending no tighter than the rule. */
+TEST_F(FlexEditing, TheFarEndSnapsOnlyWithinTheTightestBend)
+{
+    const float tightest = TightestCurveRadius();
+    gTrackLayout.openEndCount = 2;
+    const Vector4 ahead(-45, 0, 0), along(-1, 0, 0), back(1, 0, 0);
+    gTrackLayout.openEnds[1].position = ahead;
+    EXPECT_TRUE(Curve().SnapToOpenEndWithin(&ahead, &along, 3, tightest));
+    EXPECT_EQ(Curve().attached, 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    const Vector4 before = Curve().controlPoints[3];
+    EXPECT_FALSE(Curve().SnapToOpenEndWithin(&ahead, &back, 3, tightest)) << "a hook back the way it came";
+    EXPECT_EQ(Curve().attached, 0u);
+    ExpectPoint(Curve().controlPoints[3], before.x, before.y, 0);
+    EXPECT_EQ(Curve().TightestRadius(), INFINITY);
 }
 
 /** A double-click lays the piece anywhere on its body or on a control point dragged off it, and nowhere else. */

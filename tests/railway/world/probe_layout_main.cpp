@@ -1,8 +1,10 @@
 /** @file probe_layout_main.cpp probe_layout FILE: reads a saved layout file as a load does, without a window or
  *  the data set, and prints what the end-to-end scripts check, one record a line:
  *    pieces N
- *    piece I TYPE X Y TURN FLEXIBLE BEND   (TURN in degrees; BEND: how far a flexible piece's inner control
- *                                           points stand off the chord between its ends, else 0)
+ *    piece I TYPE X Y TURN FLEXIBLE BEND RADIUS
+ *                                          (TURN in degrees; BEND: how far a flexible piece's inner control
+ *                                           points stand off the chord between its ends, else 0; RADIUS: the
+ *                                           radius of its tightest bend, at most 9999, else 0)
  *    rakes N
  *    rake I VEHICLES
  *    scenics N
@@ -53,13 +55,24 @@ float Bend(const TrackPiece &piece)
     return most;
 }
 
+/** The radius of a flexible piece's tightest bend, its curve rebuilt as the load rebuilds it; at most 9999. */
+float TightestBend(const TrackPiece &piece)
+{
+    if (!piece.flexible)
+        return 0;
+    FlexCurve curve;
+    curve.Assign(piece.curve);
+    curve.Rebuild();
+    return std::fmin(curve.TightestRadius(), 9999.0f);
+}
+
 void PrintTrack(const TrackStage *track)
 {
     printf("pieces %u\n", track ? track->kept : 0u);
     for (uint32_t i = 0; track && i < track->kept; i++) {
         const TrackPiece &p = track->pieces[i];
-        printf("piece %u %u %.2f %.2f %.1f %u %.2f\n", i, p.type, p.position.x, p.position.y, Degrees(p.forward),
-               p.flexible, Bend(p));
+        printf("piece %u %u %.2f %.2f %.1f %u %.2f %.1f\n", i, p.type, p.position.x, p.position.y, Degrees(p.forward),
+               p.flexible, Bend(p), TightestBend(p));
     }
 }
 

@@ -640,8 +640,9 @@ TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DView
         WorldInput &in = gApp.input;
         in.pressed[0] = in.held[0] = 1;
         Frame();
-        // A pixel at a time, half a unit: the point follows from the first step, with no 3 px wait.
-        for (int k = 1; k <= 20; k++) {
+        // A pixel at a time, half a unit: the point follows from the first step, with no 3 px wait. Two steps aside
+        // bend the piece as far as the tightest curve allows a middle point to go.
+        for (int k = 1; k <= 2; k++) {
             PickFrom(eye, point.Add(Vector4(0.5f * (float)k * -away.y, 0.5f * (float)k * away.x, 0.0f, 0.0f)));
             Frame();
             if (k == 1) {
@@ -650,7 +651,7 @@ TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DView
                 EXPECT_GT(now.Subtract(grabbed).Length(), 0.25f) << "the point waits for the hand";
             }
         }
-        const Vector4 target = point.Add(Vector4(10.0f * -away.y, 10.0f * away.x, 0.0f, 0.0f));
+        const Vector4 target = point.Add(Vector4(1.0f * -away.y, 1.0f * away.x, 0.0f, 0.0f));
         Vector4 moved, stayed;
         laid.curve.ControlPoint(moved, dragged);
         laid.curve.ControlPoint(stayed, 0);
@@ -677,6 +678,35 @@ TEST_F(WorldInputTest, APressOnAFlexibleControlPointBendsItInThePlanAndThe3DView
         gTrackLayout.pieces[1].curve.ControlPoint(laidPoint, dragged);
         EXPECT_NEAR(laidPoint.x, moved.x, 1e-3f);
         EXPECT_NEAR(laidPoint.y, moved.y, 1e-3f);
+    }
+}
+
+/** A hand that drags a control point of the flexible piece far aside, into a hook, bends it only as tight as the
+ *  tightest curve of the catalogue, and leaves it at that radius. */
+TEST_F(WorldInputTest, ADragBendsTheFlexiblePieceNoTighterThanTheTightestCurve)
+{
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    TrackPiece &laid = PieceBeingLaid();
+    for (int point : {2, 3}) {
+        SCOPED_TRACE(point);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_STRAIGHT), 1u);
+        ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+        Vector4 at;
+        laid.curve.ControlPoint(at, point);
+        const Vector4 eye = at.Add(Vector4(0.0f, 0.0f, -200.0f, 0.0f));
+        ASSERT_EQ(PickFrom(eye, at).controlPoint, point);
+        WorldInput &in = gApp.input;
+        in.pressed[0] = in.held[0] = 1;
+        Frame();
+        in.pressed[0] = 0;
+        for (int k = 1; k <= 40; k++) { // a unit a frame, round towards the start
+            PickFrom(eye, at.Add(Vector4(0.0f, static_cast<float>(k), 0.0f, 0.0f)));
+            Frame();
+        }
+        in.held[0] = 0;
+        Frame();
+        EXPECT_GE(laid.curve.TightestRadius(), TightestCurveRadius());
+        EXPECT_LT(laid.curve.TightestRadius(), TightestCurveRadius() * 1.01f) << "the piece is not at the radius";
     }
 }
 
