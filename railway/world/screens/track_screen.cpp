@@ -438,12 +438,19 @@ void MenuUpdate(uint32_t menu)
     MenuHover(menu, button);
 }
 
-/** A click lays the clicked button's type, whatever was previewed before the pointer came to rest. */
+/** A click lays the clicked button's type, whatever was previewed before the pointer came to rest; flexible track
+ *  waits to be shaped. */
 void MenuClick(uint32_t menu, UiGadget *gadget)
 {
     if (!gadget || gadget->GetId() < 0 || (uint32_t)gadget->GetId() >= MenuButtons(menu))
         return;
     uint32_t type = MenuType(menu, (uint32_t)gadget->GetId());
+    // Flexible track is shaped before it is laid: the click starts a piece at the open end, and Return or a
+    // double-click on it lays it once the user has bent it.
+    if (type == TRACK_FLEXIBLE) {
+        sHooks.chooseTrackPiece(type);
+        return;
+    }
     if (menu != TRACK_SCREEN_POINTS && gTrackEdit.inclineClamped)
         SetText(Tool(TRACK_TOOL_INCLINE), TEXT_LEVEL);
     if (gTrackEdit.currentType != type)

@@ -297,6 +297,35 @@ TEST_F(TrackScreenTest, AClickLaysTheClickedTypeNotThePreviewedOne)
     EXPECT_EQ(g_world.calls.back(), "add");
 }
 
+/** A click on the flexible piece's button lays nothing: it starts a straight piece to shape at the open end, and
+ *  the caption says how to shape and lay it and how tight it bends; once bent as tight as it may go, it says so. */
+TEST_F(TrackScreenTest, AClickOnFlexibleTrackStartsAPieceToShape)
+{
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_CURVES));
+    for (int i = 0; i < 4; i++)
+        ToolBarClick(Tool(TRACK_TOOL_RIGHT));
+    for (int i = 0; i < 40; i++)
+        Run(); // the menu slides into place
+    ASSERT_EQ(TrackMenuType(TRACK_MENU_CURVES, 6), (uint32_t)TRACK_FLEXIBLE);
+    g_world.calls.clear();
+    Click(In(TRACK_WINDOW_CURVES, 6));
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u) << "the click laid the piece";
+    EXPECT_EQ(std::count(g_world.calls.begin(), g_world.calls.end(), "add"), 0);
+    ASSERT_EQ(PieceBeingLaid().flexible, 1u);
+    EXPECT_EQ(PieceBeingLaid().curve.modified, 0u) << "a fresh piece, straight on from the open end";
+    UiGadget *caption = Tool(TRACK_TOOL_FLEX_CAPTION);
+    EXPECT_TRUE(caption->IsVisible());
+    const std::string shaping = caption->GetCaption();
+    EXPECT_NE(shaping.find("no tighter than a radius 1 curve"), std::string::npos) << shaping;
+
+    FlexCurve &curve = PieceBeingLaid().curve;
+    EXPECT_TRUE(curve.DragControlPoint(2, Vector4(-30, 40, 0), TightestCurveRadius()));
+    Run();
+    EXPECT_NE(std::string(caption->GetCaption()).find("As tight as it bends"), std::string::npos)
+        << caption->GetCaption();
+    EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+}
+
 /** The chooser's list lies over the first menu button and, once the menu has scrolled, over TRACK LEFT. The pointer
  *  moves straight down from the chooser, three pixels a frame, to CURVES and clicks, then to POINTS past the
  *  STRAIGHTS option and clicks: each click chooses its menu, and no piece is laid and the menu does not scroll. */
