@@ -6,12 +6,13 @@
 
 #include "engine/core/mk_maths.h"
 
-constexpr uint32_t kFlexControlPoints = 4; ///< control points P0 to P3
-constexpr uint32_t kFlexSegments = 3;      ///< cubic segments between them
-constexpr uint32_t kFlexRenderBuffers = 6; ///< device buffers a curve owns for drawing
-constexpr uint32_t kFlexRebuildPasses = 3; ///< ballast, sleepers, rails
-constexpr uint32_t kFlexTreeNodes = 15;    ///< nodes of a curve's picking tree (8 leaves)
-constexpr uint32_t kFlexTreeFirstLeaf = 7; ///< node number of the first leaf
+constexpr uint32_t kFlexControlPoints = 4;   ///< control points P0 to P3
+constexpr uint32_t kFlexSegments = 3;        ///< cubic segments between them
+constexpr uint32_t kFlexRenderBuffers = 6;   ///< device buffers a curve owns for drawing
+constexpr uint32_t kFlexRebuildPasses = 3;   ///< ballast, sleepers, rails
+constexpr uint32_t kFlexTreeNodes = 15;      ///< nodes of a curve's picking tree (8 leaves)
+constexpr uint32_t kFlexTreeFirstLeaf = 7;   ///< node number of the first leaf
+constexpr float kFlexPickReach = 4.4721360f; ///< units from a pointer ray within which a control point is picked
 
 /** One box of a picking tree, in the node layout that model box trees use. */
 struct FlexTreeNode {
@@ -188,8 +189,11 @@ public:
     void Translate(Vector4 offset);
     /** Turns the curve by angle degrees about the vertical through pivot. */
     void Rotate(float angle, Vector4 pivot);
-    /** @return the control point under the ray, -1 for none. */
-    int32_t PickControlPoint(Vector4 origin, Vector4 direction) const;
+    /**
+     * @param reach how near the ray a control point must lie; of several, the nearest is picked (the later on a tie)
+     * @return the control point under the ray, -1 for none.
+     */
+    int32_t PickControlPoint(Vector4 origin, Vector4 direction, float reach = kFlexPickReach) const;
 
     /* Drawing: implemented with the flexible-track drawing (flex_draw.cpp). */
 

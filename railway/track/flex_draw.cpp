@@ -25,6 +25,7 @@
 #include "engine/render/mk_render_model.h"
 #include "engine/render/mk_texture.h"
 #include "railway/track/flex_curve.h"
+#include "railway/track/flex_edit.h"
 #include "railway/track/track_assets.h"
 #include "railway/track/track_draw.h"
 #include "railway/track/track_mesh_internal.h"
@@ -577,14 +578,20 @@ uint32_t FlexCurve::DrawHandles(uint32_t topView)
             PointAndTangent(0.0f, i + 1, position, tangent);
         else
             PointAndTangent(1.0f, 3, position, tangent);
-        Vector4 handle = position.Subtract(tangent.Scale(i == 3 ? 6.0f : 3.0f));
-        handle.z = topView ? -2.0f : handle.z - 1.0f;
+        // Each arrow lies centred on its point, in the region that takes the pointer there; seen from far, it grows
+        // to kFlexHandlePixels, so that what can be grabbed shows and stays apart from its neighbours' at the
+        // whole-table view of a small window. Its axes are scaled, which scales its thickness below its origin by
+        // the square.
+        const float pixels = PixelsPerUnitAt(position);
+        const float scale = pixels > 0.0f ? std::fmax(1.0f, kFlexHandlePixels / (kArrowLength * pixels)) : 1.0f;
+        Vector4 handle = position.Subtract(tangent.Scale(scale * 0.5f * kArrowLength));
+        handle.z = (topView ? -2.0f : handle.z - 1.0f) - kArrowThickness * (scale * scale - 1.0f);
         handle.w = 0.0f;
         MKSetRenderState(GFX_RS_LIGHTING, 1);
         MKSetLightMapParams(0.0f, 0.0f, c, 1.0f);
         MKModelSetPositionAbs(arrow, &handle);
-        Vector4 first(-tangent.y, tangent.x, 0.0f, 0.0f);
-        MKModelSetAxes(arrow, &first, &tangent);
+        Vector4 first = Vector4(-tangent.y, tangent.x, 0.0f, 0.0f).Scale(scale), second = tangent.Scale(scale);
+        MKModelSetAxes(arrow, &first, &second);
         MKModelUpdateLights(arrow, 8);
         MKRenderModel(arrow);
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "railway/track/flex_curve.h"
+#include "railway/track/track_draw.h"
 #include "railway/track/track_maths.h"
 #include "railway/track/track_piece.h"
 
@@ -220,9 +221,18 @@ void FlexCurve::Rotate(float angle, Vector4 pivot)
     Rebuild();
 }
 
-int32_t FlexCurve::PickControlPoint(Vector4 origin, Vector4 direction) const
+float FlexGrabReach(const FlexCurve &curve)
+{
+    Vector4 start;
+    curve.ControlPoint(start, 0);
+    const float pixels = PixelsPerUnitAt(start);
+    return pixels > 0.0f ? std::fmax(kFlexPickReach, kFlexGrabPixels / pixels) : kFlexPickReach;
+}
+
+int32_t FlexCurve::PickControlPoint(Vector4 origin, Vector4 direction, float reach) const
 {
     int32_t picked = -1;
+    float nearest = reach * reach;
     for (int i = 0; i < static_cast<int>(kFlexControlPoints); i++) {
         Vector4 point, tangent;
         if (i < 3)
@@ -230,9 +240,13 @@ int32_t FlexCurve::PickControlPoint(Vector4 origin, Vector4 direction) const
         else
             PointAndTangent(1.0f, 3, point, tangent);
         Vector4 d = origin.Subtract(point);
-        Vector4 across = d.Subtract(direction.Scale(MKDot3(d, direction)));
-        if (across.LengthSquared() < kFlexPickSquared)
+        const float across = d.Subtract(direction.Scale(MKDot3(d, direction))).LengthSquared();
+        // Within reach of several points, the one nearest the ray is under the pointer: grab regions wider than
+        // the points lie apart then still give each point its own.
+        if (across < reach * reach && across <= nearest) {
             picked = i;
+            nearest = across;
+        }
     }
     return picked;
 }

@@ -5,10 +5,11 @@
 
 constexpr float kFlexFreshSpacing = 15.0f;  ///< control points of a fresh curve lie this far apart
 constexpr float kFlexDetachSquared = 25.0f; ///< a snapped far end lets go beyond 5 units in plan
-constexpr float kFlexPickSquared = 20.0f;   ///< a control point within this squared distance of the ray is picked
 
-constexpr float kFlexLayReach = 3.0f;   ///< table units round a flexible piece where a double-click lays it, at least
-constexpr float kFlexLayPixels = 10.0f; ///< pixels round it where a double-click lays it, however far the view
+constexpr float kFlexLayReach = 3.0f;    ///< table units round a flexible piece where a double-click lays it, at least
+constexpr float kFlexLayPixels = 10.0f;  ///< pixels round it where a double-click lays it, however far the view
+constexpr float kFlexGrabPixels = 10.0f; ///< pixels round a control point where the pointer takes it, however far
+constexpr float kFlexHandlePixels = 12.0f; ///< pixels a control point's arrow spans at least, however far
 
 /** Index in the open-end list of the end the flexible piece being laid is snapped to, -1 = none. */
 extern int32_t gFlexSnappedOpenEnd;
@@ -21,3 +22,10 @@ class FlexCurve;
  * @param reach table units
  */
 bool FlexPieceUnder(const FlexCurve &curve, float x, float y, float reach);
+
+/**
+ * How near the pointer's ray a control point of the curve is taken: kFlexPickReach, or kFlexGrabPixels where the
+ * view shows the curve so small that those units span fewer pixels.
+ * @return units
+ */
+float FlexGrabReach(const FlexCurve &curve);

@@ -18,6 +18,8 @@ constexpr uint32_t kTrackTintedParts = 64;                   ///< parts whose ma
 constexpr const char *kTrackSceneFile = "scenes\\track.msf"; ///< the track scene
 constexpr float kTrackSceneScale = 0.01f;                    ///< the track scene and arrow are authored in hundredths
 constexpr float kArrowPivotY = -6.01f;                       ///< the arrow model's pivot along its second axis
+constexpr float kArrowLength = 6.0f;                         ///< the arrow model's length along its second axis
+constexpr float kArrowThickness = 0.2f;                      ///< how far its plates lie off its origin's plane
 
 /** The track's drawing resources; one static instance. */
 struct TrackAssets {

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "railway/track/flex_edit.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_footprint.h"
 #include "railway/track/track_maths.h"
@@ -190,7 +191,7 @@ int32_t PickTrackPiece(const Vector4 &origin, const Vector4 &direction)
         if (piece.flexible) {
             distance = hooks.rayCastTree(piece.curve.SegmentTable(), origin, direction);
             if (i == count) {
-                int32_t point = piece.curve.PickControlPoint(origin, direction);
+                int32_t point = piece.curve.PickControlPoint(origin, direction, FlexGrabReach(piece.curve));
                 piece.curve.SetSelectedPoint(point);
                 if (point >= 0)
                     return static_cast<int32_t>(i);

@@ -27,6 +27,7 @@
 #include "railway/scenery/table/table_geometry.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/track/flex_curve.h"
+#include "railway/track/flex_edit.h"
 #include "railway/track/track_pick.h"
 #include "railway/track/track_piece.h"
 #include "railway/track/track_world_hooks.h"
@@ -142,7 +143,7 @@ void PickAlongRay(Picker &picker, const Vector4 &origin, const Vector4 &directio
         if (picker.trackPiece >= 0 && (uint32_t)picker.trackPiece <= gTrackLayout.pieceCount) {
             TrackPiece &piece = gTrackLayout.pieces[picker.trackPiece];
             if (piece.flexible) {
-                picker.controlPoint = piece.curve.PickControlPoint(origin, direction);
+                picker.controlPoint = piece.curve.PickControlPoint(origin, direction, FlexGrabReach(piece.curve));
                 piece.curve.SetSelectedPoint(picker.controlPoint);
             }
         }

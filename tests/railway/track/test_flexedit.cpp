@@ -126,6 +126,17 @@ TEST_F(FlexEditing, PickingAControlPoint)
     EXPECT_EQ(Curve().PickControlPoint(Vector4(100, 0, 0), Vector4(1, 0, 0)), 3) << "behind the origin counts too";
 }
 
+/** With a reach wider than the points lie apart, the point nearest the ray is taken, not the last within reach. */
+TEST_F(FlexEditing, AWideReachTakesTheNearestPoint)
+{
+    const Vector4 down(0, 0, 1);
+    EXPECT_EQ(Curve().PickControlPoint(Vector4(-17, 2, -50), down, 20.0f), 1);
+    EXPECT_EQ(Curve().PickControlPoint(Vector4(-26, 2, -50), down, 20.0f), 2);
+    EXPECT_EQ(Curve().PickControlPoint(Vector4(-17, 2, -50), down), 1);
+    EXPECT_EQ(Curve().PickControlPoint(Vector4(-17, 19, -50), down, 20.0f), 1);
+    EXPECT_EQ(Curve().PickControlPoint(Vector4(-17, 21, -50), down, 20.0f), -1);
+}
+
 /** The tightest radius of the path the trains follow, measured without the curve's derivatives: the circle through
  *  three points a quarter unit apart along it, at every step. */
 float TightestCircleRadius(const FlexCurve &curve)

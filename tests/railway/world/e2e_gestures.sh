@@ -354,46 +354,114 @@ runs() {
         END { if (was) printf "%d ", ox + (first + $1) / 2 }'
 }
 
-# The flexible piece: CURVES, the strip on to the flexible piece, the pointer rested on it, N; its next-to-last
-# blue control point dragged 25 pixels aside bends the preview, and a double click on it lays it bent.
-row_flex_bend() {
-    lay_straights 1 || return 1
+# second_piece NAME CONDITION WHY: the layout saved as NAME holds two pieces, and the second meets an awk condition
+# on its record's fields; else 1, with WHY and the pieces in $why.
+second_piece() {
+    save "$1" || return 1
+    expect "$1" pieces 2 || return 1
+    awk '$1 == "piece" && $2 == 1 && ('"$2"') { ok = 1 } END { exit !ok }' "$work/$1.txt" ||
+        { why="$3: $(grep '^piece' "$work/$1.txt" | tr '\n' ';')"; return 1; }
+}
+
+# flex_button: CURVES chosen, the strip slid on until the flexible piece's button (its yellow control points)
+# shows; sets fx to the button's middle.
+flex_button() {
     choose 102 || return 1
-    # The strip slides on until a piece with the flexible piece's yellow control points shows; the pointer
-    # rests on it.
-    local k found=""
+    local k
     for k in 0 1 2 3 4; do
         rest
         shot flex-strip
-        box flex-strip "$(ui_region 560x40+40+82)" "#E2B03C" 12 && [ "$(count flex-strip "$(ui_region 560x40+40+82)" "#E2B03C" 12)" -ge 3 ] &&
-            { found=1; break; }
+        if box flex-strip "$(ui_region 560x40+40+82)" "#E2B03C" 12 &&
+            [ "$(count flex-strip "$(ui_region 560x40+40+82)" "#E2B03C" 12)" -ge 3 ]; then
+            fx=$((bx + bw / 2))
+            return 0
+        fi
         click 624 100
     done
-    [ -n "$found" ] || { why="no flexible piece in the CURVES strip"; return 1; }
-    local fx=$((bx + bw / 2))
-    at "$fx" 100
-    at $((fx + 4)) 102
-    sleep 0.5
+    why="no flexible piece in the CURVES strip"
+    return 1
+}
+
+# flex_shaping NAME: a picture NAME of the piece being shaped; sets fy to the row through its middle, fstart and fend
+# to its ends and points to the middles of its blue control points along that row, left to right.
+flex_shaping() {
+    shot "$1"
+    box "$1" "$view_region" "#00FF00" 10 || { why="no flexible piece to shape in the plan view"; return 1; }
+    fy=$((by + bh / 2)) fstart=$bx fend=$((bx + bw - 1))
+    points=($(runs "$1" "440x1+20+$fy" "#0000A9" 10))
+    [ "${#points[@]}" -ge 3 ] || { why="the piece shows ${#points[@]} control points"; return 1; }
+}
+
+# drag_by X Y DX DY: the button down at a point of the view, the pointer moved by (DX, DY) view units in ten steps
+# of the mouse's own motion, the button up.
+drag_by() {
+    local k
+    view at "$1" "$2"
+    xdotool mousedown 1
+    sleep 0.2
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove_relative -- $(($3 * width / 6400)) $(($4 * height / 4800))
+        sleep 0.06
+    done
+    sleep 0.3
+    xdotool mouseup 1
+    sleep "$tick"
+}
+
+# flex_started NAME: a straight laid, then a click on the flexible piece's button, which starts the piece to shape
+# at the straight's end; flex_shaping NAME finds it.
+flex_started() {
+    lay_straights 1 || return 1
+    flex_button || return 1
+    click "$fx" 100
     rest
-    key n
-    shot flex-before
-    box flex-before "$view_region" "#00FF00" 10 || { why="no flexible preview in the plan view"; return 1; }
-    local y=$((by + bh / 2)) start=$bx points
-    points=($(runs flex-before "440x1+20+$y" "#0000A9" 10))
-    [ "${#points[@]}" -ge 3 ] || { why="the preview shows ${#points[@]} control points"; return 1; }
-    local p2=${points[${#points[@]} - 2]}
-    view drag "$p2" "$y" "$p2" $((y + 25))
+    flex_shaping "$1"
+}
+
+# A click on the flexible piece's button lays nothing: it starts a piece to shape at the open end, with the caption
+# that says how; Return lays it.
+row_flex_click() {
+    flex_started flex-clicked || return 1
+    save flex-clicked || return 1
+    expect flex-clicked pieces 1 || { why="$why: the click laid the piece"; return 1; }
+    click 260 30
+    rest
+    flex_shaping flex-back || { why="$why, back on the TRACK screen"; return 1; }
+    key Return
+    rest
+    second_piece flex-return '$7 == 1' "no flexible piece laid"
+}
+
+# A click on the flexible piece's button, its far (last) control point dragged aside by pointer positions: the piece
+# bends round, and a double click on it lays it bent, no tighter than the tightest curve.
+row_flex_bend() {
+    flex_started flex-before || return 1
+    local p3=${points[${#points[@]} - 1]}
+    view drag "$p3" "$fy" "$p3" $((fy + 12))
     rest
     shot flex-bent
-    view at $((start + 2)) "$y"
-    xdotool click --repeat 2 --delay 80 1
+    view at $((fstart + 2)) "$fy"
+    xdotool click --repeat 2 --delay 250 1 # apart by more than a frame of a loaded machine, within the double click's half second
     sleep "$tick"
     rest
     shot flex-laid
-    save flex || return 1
-    expect flex pieces 2 || return 1
-    awk '$1 == "piece" && $7 == 1 && $8 > 2 { ok = 1 } END { exit !ok }' "$work/flex.txt" ||
-        { why="no bent flexible piece laid: $(grep '^piece' "$work/flex.txt" | tr '\n' ';')"; return 1; }
+    second_piece flex '$7 == 1 && $8 > 2 && $9 >= 37.1' "no flexible piece laid bent within the tightest radius"
+}
+
+# A hook: the piece's middle control point dragged far aside by the mouse's own motion. The piece bends only as
+# tight as the tightest curve, the caption says so, and Return lays it at that radius.
+row_flex_tight() {
+    flex_started flex-straight || return 1
+    shot flex-caption-before
+    local p2=${points[${#points[@]} - 2]}
+    drag_by "$p2" "$fy" 0 80
+    rest
+    shot flex-tight
+    [ "$(changed flex-caption-before flex-tight "$(ui_region 600x24+20+160)")" -gt 100 ] ||
+        { why="the caption does not change at the tightest bend"; return 1; }
+    key Return
+    rest
+    second_piece flex-tight '$7 == 1 && $8 > 0.2 && $9 >= 37.1 && $9 < 38' "the hook is not held at the tightest radius"
 }
 
 # ---- the plan view: where it looks as the layout changes, and what it draws ---------------------------------
@@ -1519,7 +1587,9 @@ table=(
     "delete          -"
     "undo_delete     -"
     "rotate          -"
+    "flex_click      new"
     "flex_bend       new"
+    "flex_tight      new"
     "plan_stays      new"
     "chooser_click   new"
     "chooser_slide   -"
