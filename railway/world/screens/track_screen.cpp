@@ -424,6 +424,16 @@ void MenuHover(uint32_t menu, UiGadget *button)
         CycleVariant();
 }
 
+/** @return whether a control of the tool bar or the chooser has the pointer: their faces lie over the top rows of
+ *  the strip's buttons, and the pointer resting on them rests on them, not on a piece */
+bool PointerOnControlOverStrip()
+{
+    for (uint32_t which : {TRACK_WINDOW_TOOL_BAR, TRACK_WINDOW_ADD_MODE})
+        if (UiWindow *w = Window(which); w && w->GetHoveredGadget())
+            return true;
+    return false;
+}
+
 void MenuUpdate(uint32_t menu)
 {
     UiWindow *w = MenuWindow(menu);
@@ -431,7 +441,7 @@ void MenuUpdate(uint32_t menu)
         return;
     w->Update();
     UiGadget *button = w->GetHoveredGadget();
-    if (!button || !PointerResting())
+    if (!button || !PointerResting() || PointerOnControlOverStrip())
         return;
     if (menu == TRACK_SCREEN_POINTS && gTrackEdit.gradientSelection != 0)
         return;

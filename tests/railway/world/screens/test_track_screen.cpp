@@ -2,6 +2,7 @@
  *  the menus' width and scrolling, resting and laying, the incline rule, the gradient's hidden buttons, the
  *  views, the camera pad and the message window with a real print. */
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -324,6 +325,41 @@ TEST_F(TrackScreenTest, AClickOnFlexibleTrackStartsAPieceToShape)
     EXPECT_NE(std::string(caption->GetCaption()).find("As tight as it bends"), std::string::npos)
         << caption->GetCaption();
     EXPECT_EQ(gTrackLayout.pieceCount, 0u);
+}
+
+/** The faces of the tool bar's top row lie over the top rows of the strip's buttons: the pointer resting on the
+ *  face of a tool (here VIEW, at 1024 x 768 over a curve's button) rests on the tool, and the flexible piece being
+ *  shaped stays; resting on the strip button itself previews its piece. */
+TEST_F(TrackScreenTest, RestingOnAToolOverTheStripKeepsTheShapedPiece)
+{
+    SetScreen(1024, 768);
+    TrackScreenBuild(FakeBank());
+    AddModeClick(In(TRACK_WINDOW_ADD_MODE, TRACK_CHOOSE_CURVES));
+    ASSERT_EQ(CreatePreviewPiece(TRACK_FLEXIBLE), 1u);
+    UiGadget *view = Tool(TRACK_TOOL_VIEW);
+    float x, y;
+    Centre(view, x, y);
+    const float faceBottom = y - ScreenPx(16) + ScreenPx(19); // the last pixel row of the face, which takes the pointer
+    UiGadget *beneath = nullptr;
+    for (int32_t k = 0; k < (int32_t)gTrackScreen.visibleCount && !beneath; k++) {
+        UiGadget *b = In(TRACK_WINDOW_CURVES, k);
+        float bx, by, bw, bh;
+        Centre(b, bx, by);
+        b->GetSize(&bw, &bh);
+        if (std::fabs(x - bx) < bw / 2 && faceBottom > by - bh / 2)
+            beneath = b;
+    }
+    ASSERT_NE(beneath, nullptr) << "no strip button lies under the face";
+    g_world.calls.clear();
+    for (int i = 0; i < 10; i++) {
+        Pointer(x, faceBottom, false, false);
+        Run();
+    }
+    EXPECT_EQ(view, Tool(TRACK_TOOL_VIEW)->GetParent()->GetHoveredGadget()) << "the face does not take the pointer";
+    EXPECT_TRUE(g_world.calls.empty()) << g_world.calls.front();
+    EXPECT_EQ(PieceBeingLaid().flexible, 1u);
+    Rest(beneath, 6);
+    EXPECT_FALSE(g_world.calls.empty()) << "the strip button previews nothing";
 }
 
 /** The chooser's list lies over the first menu button and, once the menu has scrolled, over TRACK LEFT. The pointer
