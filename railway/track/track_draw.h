@@ -14,7 +14,6 @@ constexpr uint32_t kRibbonHovered = 0xFF007F7Fu;  ///< ribbon of the piece under
 constexpr float kRibbonZ = -1.0f;                 ///< plan-view ribbons and arrows lie this high
 constexpr float kRibbonHalfWidth = 1.5f;          ///< half the ribbon's width on the table, where that shows
 constexpr float kRibbonLeastPixels = 2.5f;        ///< pixels a ribbon spans across at least, however far the view
-constexpr float kArrowLength = 6.0f;              ///< an open end's arrow, tip to tail, at its own size
 constexpr float kArrowLeastPixels = 18.0f;        ///< pixels an open end's arrow spans in the plan at least
 
 /** One vertex of a plan-view ribbon (24 bytes). */
