@@ -73,6 +73,7 @@ constexpr uint8_t kKeySpace = 0x39;          ///< the engine's scan code of Spac
 constexpr int32_t kLookPage = 3;             ///< the bank's folder of the screen's looks
 constexpr int32_t kTypeHovered = 36;         ///< the type selector's look under the pointer
 constexpr int32_t kTypeIdle = 37;            ///< its look while no gadget is hovered
+constexpr float kPresetPitch = 18.0f;        ///< pixels from one preset's row to the next in the type list
 constexpr int32_t kPanelLook = 28;           ///< the plan's paper
 constexpr float kPaperTop = 70.0f;           ///< pixels: the paper's top edge, under the button band
 constexpr float kPaperFoot = 4.0f;           ///< pixels between the paper's rim and the window's foot
@@ -114,19 +115,20 @@ void BuildBoardWindow(MKScene *bank)
         char name[16];
         std::snprintf(name, sizeof name, "PRESET%d", k);
         b->SetName(name);
-        b->SetPosition(64, ScreenPx(84.0f + 18.0f * static_cast<float>(k)), false);
+        b->SetPosition(64, ScreenPx(84.0f + kPresetPitch * static_cast<float>(k)), false);
         b->SetBaseSize(128, ScreenPx(28));
-        b->SetHitRect(0, 0, 128, ScreenPx(20));
+        // Each row answers over its own pitch: the pointer is over one row at a time, and over some row all the
+        // way down the list.
+        b->SetHitRect(0, 0, 128, ScreenPx(kPresetPitch));
         b->SetId(100 + k);
-        b->LoadStateTexture(0, kLookPage, 10);
-        b->LoadStateTexture(1, kLookPage, 6);
-        b->LoadStateTexture(2, kLookPage, 7);
+        ScreenStyleListRow(b);
         Caption(b, 31 + k, 31 + k);
         b->SetGroup(8);
         b->SetCanDeselect(true);
     }
     if (UiOptionGroup *g = ScreenAdd(w, new UiOptionGroup(w))) {
         g->SetName("TYPE");
+        g->keepsChosenInList = true;
         g->SetPosition(64, ScreenPx(84), false);
         g->SetSize(128, ScreenPx(32), false);
         g->SetHitRect(0, 0, 128, ScreenPx(20));
@@ -140,7 +142,7 @@ void BuildBoardWindow(MKScene *bank)
     AddPushButton(w, "UPD", TABLE_ID_UNITS, 320, 40, 41);
 }
 
-/** The chooser names a preset (1 to 6), or reads TABLES (0); the option it named goes back into its list. */
+/** The chooser names a preset (1 to 6), marked in its list, or reads TABLES (0). */
 void ShowPreset(int32_t preset)
 {
     sShown = {preset, TablePolygonsChecksum()};
@@ -158,9 +160,7 @@ void ShowPreset(int32_t preset)
         chooser->Choose(option);
         return;
     }
-    if (chooser->chosen != nullptr)
-        chooser->chosen->SetVisible(true);
-    chooser->chosen = nullptr;
+    chooser->ChooseNone();
     Caption(chooser, 31, -1);
 }
 

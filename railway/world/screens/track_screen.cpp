@@ -65,8 +65,6 @@ constexpr uint32_t kTrackViewPlan = 6;                   ///< the World's track 
 constexpr int32_t kBackbarPage = 9, kBackbarPicture = 6; ///< the yellow band, after the straights' pictures
 constexpr float kFaceHitRows = 20; ///< pixels of a push button's or chooser's 32 that show its face and answer
 constexpr float kListRowPitch = 18, kListHitTop = 1; ///< the chooser's rows: pixels apart, and their face's top
-constexpr int32_t kPlainFace = 6, kLitFace = 7;      ///< a button's face at rest, and lit under the pointer
-constexpr const char *kChosenMark = "\xBB";          ///< before the chosen group's name in the chooser's list
 
 /** Texts of table 1 the screen shows. */
 enum TrackScreenText : int32_t {
@@ -353,13 +351,7 @@ void BuildAddMode(MKScene *bank)
         b->SetBaseSize(128, PxY(32));
         // The rows lie 18 apart: each answers over its own 18, so that the pointer is over one row at a time.
         b->SetHitRect(0, PxY(kListHitTop), 128, PxY(kListRowPitch));
-        // A list lights the row under the pointer, the chosen one too, and only that row; the chosen row is
-        // marked by its caption instead.
-        b->LoadStateTexture(0, kPage, kPlainFace);
-        b->LoadStateTexture(1, kPage, kPlainFace);
-        b->LoadStateTexture(2, kPage, kLitFace);
-        b->lightsWhenChosen = true;
-        ScreenCaptionOnFace(b);
+        ScreenStyleListRow(b);
         b->SetLookAll(o.look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
         b->SetTooltipId(o.tooltip);
         b->SetGroup(kChooserGroupId);
@@ -390,13 +382,6 @@ void ChooseInAddMode(uint32_t menu)
         o->SetState((uint32_t)id == menu ? 0 : 1);
         if ((uint32_t)id == menu && g && g->GetType() == UI_OPTION_GROUP)
             g->Choose(static_cast<UiOptionButton *>(o));
-        const char *name = GetUiServices().getString(w->GetTextureBank(), kUiStringTable, kMenus[id].chooserText);
-        char caption[64];
-        if ((uint32_t)id == menu)
-            std::snprintf(caption, sizeof caption, "%s %s", kChosenMark, name ? name : "");
-        else
-            std::snprintf(caption, sizeof caption, "%s", name ? name : "");
-        o->SetCaption(caption);
     }
 }
 

@@ -58,8 +58,9 @@ enum ArrowId : int32_t {
     BUILT_BACKGROUND = 101,
 };
 constexpr int32_t kTypeOptionGroup = 8;
-constexpr float kTypeRowStep = 18; ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
-constexpr float kTypeRowHit = 20;  ///< pixels of a row, and of the group, that answer the pointer
+constexpr float kTypeRowStep = 18;  ///< pixels from one row of the open type list to the next, as DIESEL to STOCK
+constexpr float kTypeRowHitTop = 1; ///< pixels from a row's top to where it answers, as its face begins
+constexpr float kTypeHeadHit = 20;  ///< pixels of the group's head that answer the pointer
 constexpr int32_t kModeLookPlacing = 98, kModeLookDeleting = 99;      ///< the choices' captions
 constexpr int32_t kModeTipPlacing = 100, kModeTipDeleting = 108;      ///< and their tooltips
 constexpr int32_t kChoicePage = 3, kChoiceLook = 6, kChosenLook = 10; ///< a choice's face, plain and chosen
@@ -194,23 +195,6 @@ void BuildStrips(MKScene *bank)
     }
 }
 
-/**
- * The open type list's rows stand one under another right below the group, the chosen type left out: the list
- * closes as soon as the pointer is over neither the group nor a row, so a gap would put the lower rows out of
- * reach. Rows keep the pitch of their own places (with STEAM chosen they stand there), and answer a little more
- * than it, so that no line between them belongs to neither.
- */
-void StackTypeRows(UiOptionGroup *group)
-{
-    float below = 0;
-    for (uint32_t i = 0; group && i < group->memberCount; i++) {
-        if (group->members[i] == group->chosen)
-            continue;
-        below += kTypeRowStep; // gadget positions are pixels, and so is the step
-        group->memberY[i] = group->y + below;
-    }
-}
-
 UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y, int32_t look, int32_t tooltip)
 {
     UiOptionButton *b = ScreenAdd(w, new UiOptionButton(w));
@@ -221,12 +205,11 @@ UiOptionButton *AddTypeButton(UiWindow *w, const char *name, int32_t id, float y
     b->SetGroup(kTypeOptionGroup);
     b->SetPosition(kTypeX, ScreenPx(y), false);
     b->SetBaseSize(128, ScreenPx(32));
-    b->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
-    b->LoadStateTexture(0, 3, 10);
-    b->LoadStateTexture(1, 3, 6);
-    b->LoadStateTexture(2, 3, 7);
+    // Each row answers over its own pitch, from just under its top: the pointer is over one row at a time, and
+    // over some row all the way down the list.
+    b->SetHitRect(0, ScreenPx(kTypeRowHitTop), 128, ScreenPx(kTypeRowStep));
+    ScreenStyleListRow(b);
     b->SetLookAll(look, UI_ALIGN_CENTRE, 0, kUiDefaultFont);
-    ScreenCaptionOnFace(b);
     b->SetTooltipId(tooltip);
     return b;
 }
@@ -280,9 +263,11 @@ void BuildArrows(MKScene *bank)
             arrow->SetUvRect(0, -0.5f, 1, 1.5f);
     AddModeChoice(w, "PLACE TRAIN", PLACE_CHOICE, 72, kModeLookPlacing, kModeTipPlacing);
     AddModeChoice(w, "DELETE TRAIN", DELETE_CHOICE, 200, kModeLookDeleting, kModeTipDeleting);
+    // The rows stand one under another right below the group, in one order whichever is chosen: the list closes as
+    // soon as the pointer is over neither the group nor a row, so a gap would put the lower rows out of reach.
     AddTypeButton(w, "DIESEL", TYPE_DIESEL, 14, 103, 104);
-    AddTypeButton(w, "STOCK", TYPE_STOCK, 32, 105, 106);
-    UiOptionButton *steam = AddTypeButton(w, "STEAM", TYPE_STEAM, 50, 101, 102);
+    AddTypeButton(w, "STOCK", TYPE_STOCK, 14 + kTypeRowStep, 105, 106);
+    UiOptionButton *steam = AddTypeButton(w, "STEAM", TYPE_STEAM, 14 + 2 * kTypeRowStep, 101, 102);
     for (int32_t id : {TYPE_DIESEL, TYPE_STOCK})
         if (UiGadget *option = w->FindById(id))
             option->SetState(1);
@@ -291,13 +276,12 @@ void BuildArrows(MKScene *bank)
     // After its options: a closed group stacks them in its own place, and its picture covers them.
     if (UiOptionGroup *g = ScreenAddGroup(w, TYPE_GROUP, kTypeX, ScreenPx(-4), 128, ScreenPx(32), 3, 37)) {
         g->SetName("TYPE");
+        g->keepsChosenInList = true;
         ScreenCaptionOnFace(g);
         g->SetGroupId(kTypeOptionGroup);
-        g->SetHitRect(0, 0, 128, ScreenPx(kTypeRowHit));
-        g->CollectMembers();
+        g->SetHitRect(0, 0, 128, ScreenPx(kTypeHeadHit));
         if (steam)
             g->Choose(steam);
-        StackTypeRows(g);
     }
     // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it.
     const float padRow = 480 - ScreenPx(76) - ScreenPx(24);
@@ -308,14 +292,8 @@ void BuildArrows(MKScene *bank)
 void EnterPlacing()
 {
     ChangeMode(TRAIN_MANAGER_PLACING);
-    for (int32_t id : {TYPE_GROUP, ARROW_BACK_GROUP, ARROW_ON_GROUP})
+    for (int32_t id : {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM, TYPE_GROUP, ARROW_BACK_GROUP, ARROW_ON_GROUP})
         SetVisible(ArrowGadget(id), true);
-    // The group draws its chosen option in its own place; the others stand in their rows.
-    const UiOptionGroup *group = static_cast<const UiOptionGroup *>(ArrowGadget(TYPE_GROUP));
-    for (int32_t id : {TYPE_DIESEL, TYPE_STOCK, TYPE_STEAM}) {
-        UiGadget *option = ArrowGadget(id);
-        SetVisible(option, option && (!group || group->chosen != option));
-    }
     SetVisible(BackgroundGadget(BACKGROUND_GROUP), true);
 }
 
@@ -496,7 +474,6 @@ void TrainManagerArrowsHandler(UiGadget *gadget)
         case TYPE_STOCK:
         case TYPE_STEAM:
             sTmState.type = (uint32_t)(id - TYPE_DIESEL);
-            StackTypeRows(static_cast<UiOptionGroup *>(ArrowGadget(TYPE_GROUP)));
             break;
         default:
             break;

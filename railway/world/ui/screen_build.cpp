@@ -16,6 +16,8 @@ namespace {
 constexpr float kFaceMiddle = (kFrontendFaceTop + kFrontendFaceBottom) / 2 / kFrontendButtonRows;
 /** How far capitals rise above the baseline, as a share of the line height of font 2. */
 constexpr float kCapitalRise = 0.6f;
+/** The bank's folder of button faces, and the face at rest and lit under the pointer. */
+constexpr int32_t kButtonPage = 3, kButtonFace = 6, kButtonLitFace = 7;
 
 } // namespace
 
@@ -66,6 +68,17 @@ void ScreenCaptionOnFace(UiGadget *gadget)
     gadget->captionOffsetY = (int32_t)std::lround(baseline - (float)(line / 2) - (float)line);
 }
 
+void ScreenStyleListRow(UiOptionButton *row)
+{
+    if (!row)
+        return;
+    row->LoadStateTexture(0, kButtonPage, kButtonFace);
+    row->LoadStateTexture(1, kButtonPage, kButtonFace);
+    row->LoadStateTexture(2, kButtonPage, kButtonLitFace);
+    row->lightsWhenChosen = true;
+    ScreenCaptionOnFace(row);
+}
+
 void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value)
 {
     if (!gadget)
@@ -100,9 +113,9 @@ UiButton *ScreenAddButton(UiWindow *window, const char *name, int32_t id, float 
     b->SetPosition(x, ScreenPx(y), false);
     b->SetSize(128, ScreenPx(32), false);
     b->SetHitRect(0, 0, 128, ScreenPx(20));
-    b->LoadStateTexture(0, 3, 6);
-    b->LoadStateTexture(1, 3, 7);
-    b->LoadStateTexture(2, 3, 6);
+    b->LoadStateTexture(0, kButtonPage, kButtonFace);
+    b->LoadStateTexture(1, kButtonPage, kButtonLitFace);
+    b->LoadStateTexture(2, kButtonPage, kButtonFace);
     ScreenCaptionOnFace(b);
     if (caption >= 0)
         b->SetLookAll(caption, UI_ALIGN_CENTRE, 0, 2);

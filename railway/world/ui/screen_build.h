@@ -46,6 +46,11 @@ void ScreenLoadAllLooks(UiGadget *gadget, int32_t folder, int32_t value);
  *  20 of 32 rows, where the screens' hit areas answer (the rest of the picture is clear). */
 void ScreenCaptionOnFace(UiGadget *gadget);
 
+/** Makes an option a row of a list that pops out of a chooser: the bank's plain button face at rest, lit under the
+ *  pointer (the chosen row too, which its group marks by its text instead), the caption on the face. A null
+ *  option is passed over. */
+void ScreenStyleListRow(UiOptionButton *row);
+
 /** A push button whose hit area is its whole size and, with a folder (0 or more), with one bank picture in its
  *  three looks. */
 UiButton *ScreenAddPictureButton(UiWindow *window, const char *name, int32_t id, float x, float y, float w, float h,

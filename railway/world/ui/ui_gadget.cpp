@@ -458,6 +458,11 @@ void UiGadget::DrawCaption(int look)
     d.string = hasCaption ? caption : s.getString(parent ? parent->bank : nullptr, kUiStringTable, l.textId);
     if (!d.string)
         return;
+    char marked[kFittedCaptionSize];
+    if (chosenMark) {
+        std::snprintf(marked, sizeof marked, "%s %s", kUiChosenMark, d.string);
+        d.string = marked;
+    }
     d.font = l.font;
     d.flags = kTextFlags;
     float left, top, width = w, offsetX = (float)captionOffsetX, offsetY = (float)captionOffsetY;
@@ -865,12 +870,19 @@ void UiOptionGroup::CollectMembers()
     }
 }
 
+void UiOptionGroup::MarkChosen()
+{
+    for (uint32_t i = 0; i < memberCount; i++)
+        members[i]->chosenMark = keepsChosenInList && members[i] == chosen;
+}
+
 void UiOptionGroup::Choose(UiOptionButton *option)
 {
     if (!option)
         return;
     if (keepsChosenInList) {
         chosen = option;
+        MarkChosen();
         return;
     }
     if (chosen) {
@@ -882,6 +894,18 @@ void UiOptionGroup::Choose(UiOptionButton *option)
     option->y = y;
     option->visible = false;
     chosen = option;
+}
+
+void UiOptionGroup::ChooseNone()
+{
+    for (uint32_t i = 0; chosen && !keepsChosenInList && i < memberCount; i++)
+        if (members[i] == chosen) {
+            chosen->x = open ? memberX[i] : x;
+            chosen->y = open ? memberY[i] : y;
+            chosen->visible = true;
+        }
+    chosen = nullptr;
+    MarkChosen();
 }
 
 bool UiOptionGroup::OverOpenList() const
@@ -949,6 +973,7 @@ void UiOptionGroup::CloseOnChoice()
  */
 void UiOptionGroup::UpdateOpen()
 {
+    const bool wasOpen = open;
     const UiOptionButton *option = nullptr;
     for (uint32_t i = 0; i < memberCount && !option; i++)
         if (members[i]->visible && members[i]->HitTest())
@@ -966,13 +991,23 @@ void UiOptionGroup::UpdateOpen()
         shut = false;
     if (shut)
         over = false;
+    // On the head: the group's own button, where a closed list gathers its options.
+    const bool onHead = HitTest() && !(wasOpen && option);
     if (over != open) {
         open = over;
+        // A click that opens the list asks for it.
+        headAsked = open && onHead && gUiInput.leftPressed;
         if (open)
             GetUiServices().sound(UI_SOUND_OPEN);
     }
-    // A click on the chosen option, listed in its place, closes the list as a choice would.
-    const bool closes = keepsChosenInList && open && option && option == chosen && gUiInput.leftPressed;
+    // A click on the chosen option, listed in its place, closes the list as a choice would; so does a click on
+    // the head of a list the user has asked for, as a desktop menu's does. The first click on the head of a list
+    // the pointer opened on its way there is the hand asking for the list: it keeps it open.
+    const bool headPressed = wasOpen && onHead && gUiInput.leftPressed;
+    const bool closes = (keepsChosenInList && open && option && option == chosen && gUiInput.leftPressed) ||
+                        (headPressed && headAsked);
+    if (headPressed || (wasOpen && open && !onHead))
+        headAsked = true;
     PlaceMembers();
     // A group without options is a picture, not a list: the controls over it keep their clicks.
     if (over && !optionTakes && memberCount > 0)

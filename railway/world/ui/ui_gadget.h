@@ -23,6 +23,7 @@ constexpr int32_t kUiListRowId = -10;               ///< gadget id of list rows
 constexpr uint32_t kUiGreyColour = 0xFF7F7F7Fu;     ///< text colour of greyed gadgets
 constexpr uint32_t kUiChosenBackdrop = 0xFF3C64B4u; ///< the box behind a chosen text
 constexpr uint32_t kUiChosenColour = 0xFFFFFFFFu;   ///< a chosen text's colour on its box
+constexpr const char *kUiChosenMark = "\xBB";       ///< before the text of the chosen row of a list
 
 /** Gadget types. */
 enum UiGadgetType : uint32_t {
@@ -106,6 +107,7 @@ public:
     bool fitMiddle = false;       ///< a fitted caption is a name: its middle is shortened instead (UiFitName)
     float captionInset = 0;       ///< share of the width at each end a fitted caption keeps clear (a mark)
     uint32_t captionBackdrop = 0; ///< ARGB box drawn behind the caption's text, 0 none (a chosen text)
+    bool chosenMark = false;      ///< its text is drawn after kUiChosenMark: the chosen row of a list
     float uLeft = 0, vTop = 0, uRight = 1, vBottom = 1; ///< texture rectangle
     bool autoRepeat = false;                            ///< a held button also fires on frames 11, 13, 15 ...
     uint32_t repeatCounter = 0;                         ///< frames held inside
@@ -291,10 +293,12 @@ public:
     float memberX[kUiGroupMembersMax] = {};           ///< their positions when collected
     float memberY[kUiGroupMembersMax] = {};
     uint32_t memberCount = 0;
-    bool open = false; ///< the members are spread out
-    bool shut = false; ///< closed by a choice: stays closed while the pointer rests on the group's button
+    bool open = false;      ///< the members are spread out
+    bool shut = false;      ///< closed by a choice: stays closed while the pointer rests on the group's button
+    bool headAsked = false; ///< the open list was asked for: a click on its head now closes it
     UiOptionButton *chosen = nullptr; ///< drawn through the group's looks
-    /** The chosen option keeps its place in the open list, so that the rows never move with a choice. */
+    /** The chosen option keeps its place in the open list, marked (UiGadget::chosenMark), so that the rows never
+     *  move with a choice. */
     bool keepsChosenInList = false;
 
     explicit UiOptionGroup(UiWindow *window);
@@ -305,6 +309,8 @@ public:
     int32_t GetGroupId() const { return groupId; }
     void CollectMembers();
     void Choose(UiOptionButton *option);
+    /** Chooses nothing: every option stands in the list unmarked, and the group keeps the looks it has. */
+    void ChooseNone();
     /** Opens or closes with the pointer and moves the members; takes the click the members leave on the list. */
     void UpdateOpen();
     /** @return true while the list is open and the pointer lies within the rectangle spanning the group's and its
@@ -318,6 +324,8 @@ private:
     void TakeClick();
     /** Spreads the members out on their places while open and gathers them under the group while closed. */
     void PlaceMembers();
+    /** Marks the chosen option's row, and only that row, in a list that keeps it in its place. */
+    void MarkChosen();
 };
 
 /** A selectable option (type 2); state 0 selected, 1 not. */

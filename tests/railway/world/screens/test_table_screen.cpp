@@ -80,6 +80,16 @@ protected:
         Pointer(p.x, p.y, leftHeld, leftPressed);
     }
     void RunFrame() override { ScreenFrame(); }
+    /** The six presets' files in the working folder, as the data set has them. */
+    static void WritePresetFiles(TempWorkingFolder &folder)
+    {
+        for (int32_t n = 1; n <= kTablePresetCount; n++) {
+            BuildTablePreset(n);
+            LayoutBufferSink sink;
+            ASSERT_EQ(SavePolyBuild(sink), 1u);
+            folder.Write("presets/baseboard_" + std::to_string(n) + ".bin", sink.bytes);
+        }
+    }
     static std::vector<std::string> TextsOf(uint32_t colour)
     {
         std::vector<std::string> out;
@@ -125,12 +135,7 @@ TEST_F(TableScreenTest, ButtonsKeepTheirPixelSizeOnATallerScreen)
 TEST_F(TableScreenTest, HandlerActsByGadgetId)
 {
     TempWorkingFolder folder;
-    for (int32_t n = 1; n <= kTablePresetCount; n++) {
-        BuildTablePreset(n);
-        LayoutBufferSink sink;
-        ASSERT_EQ(SavePolyBuild(sink), 1u);
-        folder.Write("presets/baseboard_" + std::to_string(n) + ".bin", sink.bytes);
-    }
+    WritePresetFiles(folder);
     const int32_t outlines[kTablePresetCount + 1] = {0, 1, 1, 1, 2, 1, 2};
     struct Case {
         int32_t id;
@@ -158,6 +163,50 @@ TEST_F(TableScreenTest, HandlerActsByGadgetId)
     TableScreenHandler(&units);
     EXPECT_EQ(gTableScreen.units, TABLE_UNITS_METRIC);
     TableScreenHandler(nullptr); // nothing to do
+}
+
+/** The presets pop out of TYPE in one order whichever is chosen, the chosen one marked; a table reshaped is no
+ *  preset, and none is marked. A click on TYPE closes the open list. */
+TEST_F(TableScreenTest, ThePresetListKeepsItsOrderAndMarksThePresetChosen)
+{
+    TempWorkingFolder folder;
+    WritePresetFiles(folder);
+    UiWindow *w = TableScreenWindow();
+    auto *chooser = static_cast<UiOptionGroup *>(w->FindById(TABLE_ID_TYPE));
+    auto row = [&](int32_t preset) { return w->FindById(TABLE_ID_PRESET_FIRST + preset - 1); };
+    const float x = w->x + chooser->x, head = w->y + chooser->y;
+    for (int32_t chosen : {3, 1, 6, 3}) {
+        SCOPED_TRACE(chosen);
+        Pointer(x, head, false, false);
+        ScreenFrame();
+        ASSERT_TRUE(chooser->open);
+        for (float y = head; y < w->y + row(chosen)->y; y += 4) {
+            Pointer(x, y, false, false);
+            ScreenFrame();
+            ASSERT_TRUE(chooser->open) << "closed " << y - head << " below TYPE";
+        }
+        ClickAt(row(chosen));
+        EXPECT_EQ(chooser->GetStateLook(0)->textId, 31 + chosen) << "TYPE names the preset";
+        Pointer(x, 300, false, false);
+        ScreenFrame();
+        Pointer(x, head, false, false);
+        ScreenFrame();
+        for (int32_t k = 1; k <= kTablePresetCount; k++) {
+            EXPECT_TRUE(row(k)->IsVisible()) << k;
+            EXPECT_FLOAT_EQ(row(k)->y, 84 + 18 * k) << k;
+            EXPECT_EQ(row(k)->chosenMark, k == chosen) << k;
+        }
+    }
+    gTablePolygons.outlines[0].points[0].x -= 20; // reshaped: no preset any more
+    ScreenFrame();
+    EXPECT_EQ(chooser->GetStateLook(0)->textId, 31);
+    for (int32_t k = 1; k <= kTablePresetCount; k++)
+        EXPECT_FALSE(row(k)->chosenMark) << k;
+    ASSERT_TRUE(chooser->open);
+    Pointer(x, head + 30, false, false); // a look at the rows, and back
+    ScreenFrame();
+    ClickAt(chooser);
+    EXPECT_FALSE(chooser->open) << "a click on TYPE leaves the list open";
 }
 
 TEST_F(TableScreenTest, FrameTakesThePointerAndEditsOnlyBelowTheButtons)

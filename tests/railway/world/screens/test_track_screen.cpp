@@ -648,7 +648,7 @@ TEST_F(TrackScreenTest, TheChooserLightsTheRowUnderThePointerInOneOrder)
                 EXPECT_EQ(row->y, group->memberY[m]) << "row " << m << " moved with the choice of " << chosen;
                 EXPECT_GT(row->y, lastTop) << m;
                 lastTop = row->y;
-                EXPECT_EQ(std::string(row->GetCaption()).rfind("\xBB", 0) == 0, m == chosen) << m;
+                EXPECT_EQ(row->chosenMark, m == chosen) << m;
             }
             for (uint32_t m = 0; m < group->memberCount; m++) {
                 const UiOptionButton *row = group->members[m];

@@ -62,6 +62,8 @@ protected:
         AppResetGlobals();
         UiTest::TearDown();
     }
+    /** One frame of the Train Manager's input. */
+    void RunFrame() override { TrainManagerScreenUpdate(); }
 
     /** A catalogue of steam locos, then one diesel, one coach and one electric loco; kind k has thumbnail 50 + k. */
     static void Catalogue(uint32_t steam)
@@ -225,10 +227,10 @@ TEST_F(TrainScreensTest, TheStatusLineDropsARefusalThatNoLongerHolds)
     }
 }
 
-/** The open type list at its rows' own places, 18 apart under the group: what each row shows stays clear of the
- *  group and of the other rows, and the pointer reaches the last row going straight down without the list closing,
- *  whichever type is chosen. */
-TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
+/** The open type list at its rows' own places, 18 apart under the group, in one order whichever type is chosen,
+ *  the chosen one marked: what each row shows stays clear of the group and of the other rows, the pointer reaches
+ *  the last row going straight down without the list closing, and a click on the group closes the open list. */
+TEST_F(TrainScreensTest, TheOpenTypeListKeepsItsOrderAndShowsEachRowWholeAndReachable)
 {
     enum { DIESEL = 11, STOCK = 12, STEAM = 13, GROUP = 14 };
     for (float width : {640.0f, 1024.0f}) {
@@ -237,18 +239,19 @@ TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
         Catalogue(2);
         TrainManagerScreenBuild(reinterpret_cast<MKScene *>(0x100)); // any bank: the fixture finds its pictures
         UiWindow *arrows = TrainManagerWindow(4);
-        const UiOptionGroup *group = static_cast<const UiOptionGroup *>(arrows->FindById(GROUP));
-        for (int32_t chosen : {STEAM, DIESEL}) {
+        UiOptionGroup *group = static_cast<UiOptionGroup *>(arrows->FindById(GROUP));
+        for (int32_t chosen : {STEAM, DIESEL, STOCK, STEAM}) {
+            SCOPED_TRACE(chosen);
             // As a click on the row does: the option is chosen, then its handler runs.
             static_cast<UiOptionButton *>(arrows->FindById(chosen))->Select();
             TrainManagerArrowsHandler(arrows->FindById(chosen));
+            EXPECT_EQ(TrainManagerType(), (uint32_t)(chosen - DIESEL));
             const float x = arrows->x + group->x, y0 = arrows->y + group->y;
             std::vector<const UiGadget *> rows;
             for (int32_t id : {DIESEL, STOCK, STEAM})
-                if (id != chosen)
-                    rows.push_back(arrows->FindById(id));
+                rows.push_back(arrows->FindById(id));
             float bottom = 0;
-            for (float y = y0; y <= y0 + 60; y += 2) {
+            for (float y = y0; y <= y0 + 80; y += 2) {
                 Pointer(x, y, false, false);
                 TrainManagerScreenUpdate();
                 ASSERT_TRUE(group->open) << "the list closed with the pointer at " << y - y0 << " below the group";
@@ -256,10 +259,12 @@ TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
                 if (y >= bottom)
                     break;
             }
-            EXPECT_GE(y0 + 60, bottom) << "the last row lies out of the way down";
+            EXPECT_GE(y0 + 80, bottom) << "the last row lies out of the way down";
             std::vector<ScreenBox> shown = {VisibleBox(group, 0)};
             for (const UiGadget *row : rows) {
+                EXPECT_TRUE(row->IsVisible());
                 EXPECT_NEAR(row->y - group->y, 18.0f * (float)(shown.size()), 0.5f) << "rows stand 18 apart";
+                EXPECT_EQ(row->chosenMark, row->GetId() == chosen) << "only the chosen row is marked";
                 shown.push_back(VisibleBox(row, row->GetState() == 0 ? 0 : 1));
             }
             for (size_t i = 0; i < shown.size(); i++) {
@@ -267,6 +272,11 @@ TEST_F(TrainScreensTest, TheOpenTypeListShowsEachRowWholeAndReachable)
                 for (size_t j = i + 1; j < shown.size(); j++)
                     EXPECT_FALSE(shown[i].Overlaps(shown[j])) << "row " << i << " and row " << j << " overlap";
             }
+            ClickAt(group); // back on the group from the rows
+            EXPECT_FALSE(group->open) << "a click on the group leaves its list open";
+            EXPECT_EQ(TrainManagerType(), (uint32_t)(chosen - DIESEL)) << "the click on the group chose a type";
+            Pointer(x, y0 + 200, false, false); // away: the list opens again when the pointer comes back
+            TrainManagerScreenUpdate();
         }
         TrainScreensRelease();
     }

@@ -786,6 +786,76 @@ TEST_F(UiTest, ADropDownClosesOnAChoiceAndOpensAgainOnlyFromItsGroup)
     }
 }
 
+/** A list that keeps its chosen option in its place: whichever option is chosen, the options stand in one order and
+ *  only the chosen one is drawn marked; choosing none leaves none marked. A click on the group of a list the user
+ *  asked for (by a click, or by a look down its rows) closes it; the first click that comes with the pointer's
+ *  arrival, which opened the list, asks for it. */
+TEST_F(UiTest, AListKeepsItsOrderMarksItsChoiceAndClosesOnAClickOnItsGroup)
+{
+    DropDown d(Record);
+    d.group->keepsChosenInList = true;
+    const char *names[3] = {"ONE", "TWO", "THREE"};
+    for (int i = 0; i < 3; i++)
+        d.options[i]->SetCaption(names[i]);
+    auto hudFrame = [&](float x, float y, bool press) {
+        g_uiRec.draws.clear();
+        HudFrame({&d.list, &d.under}, x, y, press, press);
+    };
+    auto drawn = [&](int option) {
+        for (const UiDrawCall &c : g_uiRec.draws)
+            if (c.text && c.string.find(names[option]) != std::string::npos)
+                return c.string;
+        return std::string();
+    };
+    for (int chosen : {2, 0, 1}) {
+        SCOPED_TRACE(chosen);
+        hudFrame(300, 300, false);
+        hudFrame(100, 50, false);
+        ASSERT_TRUE(d.group->open);
+        const float y = d.options[chosen]->y;
+        for (float at = 54; at < y; at += 4)
+            hudFrame(100, at, false);
+        hudFrame(100, y, true);
+        hudFrame(100, y, false);
+        EXPECT_EQ(d.group->chosen, d.options[chosen]);
+        hudFrame(300, 300, false);
+        hudFrame(100, 50, false); // open again: every option in its own place
+        for (int i = 0; i < 3; i++) {
+            EXPECT_FLOAT_EQ(d.options[i]->y, 90 + 20.0f * (float)i) << i;
+            EXPECT_EQ(drawn(i), i == chosen ? std::string(kUiChosenMark) + " " + names[i] : names[i]);
+        }
+    }
+    d.group->ChooseNone();
+    hudFrame(100, 50, false);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(drawn(i), names[i]) << "marked with nothing chosen";
+
+    // Each step: where the pointer goes first (none: it stays on the group), then a click on the group, and
+    // whether the list is open after it.
+    const struct {
+        const char *why;
+        std::vector<float> path;
+        bool open;
+    } kClicks[] = {
+        {"the click that came with the pointer closes the list", {300, 50}, true},
+        {"a second click on the group leaves its list open", {}, false},
+        {"a click on the closed group does not open the list", {51}, true},
+        {"a click on the group of a list a click opened leaves it open", {}, false},
+        {"a click on the group after a look down the list leaves it open", {300, 50, 70, 90, 110, 90, 70, 50}, false},
+    };
+    for (const auto &c : kClicks) {
+        for (float y : c.path)
+            hudFrame(y == 300 ? 300 : 100, y, false);
+        if (!c.path.empty() && c.path.back() == 51) {
+            EXPECT_FALSE(d.group->open) << "the list opens again under the resting pointer";
+        }
+        hudFrame(100, 50, true);
+        hudFrame(100, 50, false);
+        EXPECT_EQ(d.group->open, c.open) << c.why;
+    }
+    EXPECT_TRUE(fired.size() == 3u) << "the clicks on the group chose something";
+}
+
 TEST_F(UiTest, ListRowsKeepPixelSpacingAtTwoScreenSizes)
 {
     for (float scale : {1.0f, 2.0f}) {
