@@ -201,20 +201,36 @@ static void WriteRecord(uint8_t *record, const TrackPiece &piece)
     out.U32(kOffOccupancy, piece.occupancyMask);
 }
 
-uint32_t SaveTrackPieces(LayoutSink &sink)
+/** Writes the section; without the running state, the points' settings and the occupancy are written as 0. */
+static bool WriteSection(LayoutSink &sink, bool runningState)
 {
     uint8_t header[kTrackSectionHeader];
     RecordWriter out = {header};
     out.U32(0, gTrackLayout.pieceCount);
     if (!sink.Write(header, sizeof header))
-        return 0;
+        return false;
     uint8_t record[kTrackRecordSize];
+    RecordWriter fields = {record};
     for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++) {
         WriteRecord(record, gTrackLayout.pieces[i]);
+        if (!runningState) {
+            fields.U32(kOffPointsState, 0);
+            fields.U32(kOffOccupancy, 0);
+        }
         if (!sink.Write(record, sizeof record))
-            return 0;
+            return false;
     }
-    return 1;
+    return true;
+}
+
+uint32_t SaveTrackPieces(LayoutSink &sink)
+{
+    return WriteSection(sink, true) ? 1 : 0;
+}
+
+bool SaveTrackEdits(LayoutSink &sink)
+{
+    return WriteSection(sink, false);
 }
 
 /** Reads the curve's stored fields; the derived ones are rebuilt once the layout is joined. */

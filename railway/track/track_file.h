@@ -38,6 +38,14 @@ public:
  */
 uint32_t SaveTrackPieces(LayoutSink &sink);
 
+/**
+ * Writes what an edit of the track changes: the section as SaveTrackPieces writes it, with what running the
+ * railway changes (how the points are set, which pieces trains hold) left at zero.
+ * @param sink where the bytes go
+ * @return true when every write succeeded
+ */
+bool SaveTrackEdits(LayoutSink &sink);
+
 /** A checked track section, waiting to replace the layout. */
 struct TrackStage {
     uint32_t count = 0;                   ///< pieces in the section

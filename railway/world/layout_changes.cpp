@@ -1,21 +1,26 @@
 /** @file layout_changes.cpp Whether the open layout changed since it was loaded, saved or made.
  *
- * Nothing counts edits as they happen: the track, the table, the terrain, the scenery and the cameras each have
- * many ways to change, and a counter missed in one of them would lose work silently. Instead the layout is
- * digested as a save would write it, and the digest kept when it is loaded, saved or made is compared with the
- * digest of the layout when a question asks. What changes while nobody edits is left out: the ground is digested
- * by its heights and paint (not by which points the mesh last used), a train by its slot and its vehicles (not
- * where it stands or how fast it goes), a camera that follows or watches a train by what it follows (not the eye
- * the train carries along). Positions are rounded to a hundredth, so that a camera easing the last fraction
- * towards where it was asked to be changes nothing. The digest costs what a save costs less its disk: it runs
- * only when marked or asked, never each frame.
+ * Nothing counts edits as they happen: the track, the table, the terrain and the scenery each have many ways to
+ * change, and a counter missed in one of them would lose work silently. Instead the layout is digested as a save
+ * would write it, and the digest kept when it is loaded, saved or made is compared with the digest of the layout
+ * when a question asks. Only what the user builds counts: the track, the table, the ground, the scenery, the room
+ * and the stock put on the track. Running the railway and looking at it change nothing the user would call an
+ * edit, so they are left out, though a save keeps them: where the trains stand and how fast they go, which pieces
+ * they hold, how the points are set, which rakes running trains have coupled or split (the stock is digested as
+ * how many vehicles of each kind stand on the track, whichever rake holds them and whichever way they face), and
+ * the cameras, moved by their pads or carried by a train. The ground is digested by its heights and paint (not by
+ * which points the mesh last used). The digest costs what a save costs less its disk: it runs only when marked or
+ * asked, never each frame.
  */
 #include "railway/world/layout_changes.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "railway/scenery/terrain/terrain_grid.h"
+#include "railway/track/track_file.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/world/layout_file.h"
@@ -34,13 +39,6 @@ public:
         return 1;
     }
     void Word(int64_t value) { Write(reinterpret_cast<const uint8_t *>(&value), sizeof value); }
-    void Position(float value) { Word(std::isfinite(value) ? std::llround(static_cast<double>(value) * 100) : 0); }
-    void Vector(const Vector4 &v)
-    {
-        Position(v.x);
-        Position(v.y);
-        Position(v.z);
-    }
 };
 
 /** The ground by what sculpting and painting change: heights, materials and which points were painted (not which
@@ -54,45 +52,23 @@ void DigestTerrain(DigestSink &sink)
     }
 }
 
-/** The trains by what an edit changes: which slots hold a train, and its vehicles in order. */
-void DigestTrains(DigestSink &sink)
+/** The stock on the track by what building trains changes: how many vehicles of each kind stand there, in the
+ *  kinds' order, whichever rake holds them and whichever way they face. */
+void DigestStock(DigestSink &sink)
 {
-    for (uint32_t slot = 0; slot < kMaxRakes; slot++) {
-        const Rake &rake = gRakes.rakes[slot];
+    std::vector<std::string> kinds;
+    for (const Rake &rake : gRakes.rakes) {
         if (!rake.inUse)
             continue;
-        sink.Word(slot);
-        sink.Word(rake.vehicleCount);
-        for (uint32_t i = 0; i < rake.vehicleCount && i < kMaxRakeVehicles; i++) {
-            const RakeVehicle &vehicle = rake.vehicles[i];
-            if (vehicle.kind)
-                sink.Write(reinterpret_cast<const uint8_t *>(vehicle.kind->id),
-                           strnlen(vehicle.kind->id, kStockIdSize));
-            sink.Word(vehicle.reversed);
-        }
+        for (uint32_t i = 0; i < rake.vehicleCount && i < kMaxRakeVehicles; i++)
+            if (const StockKind *kind = rake.vehicles[i].kind)
+                kinds.emplace_back(kind->id, strnlen(kind->id, kStockIdSize));
     }
-}
-
-/** The cameras as the user set them: a free or overhead camera by where it was asked to be and how it turns, a
- *  camera on a train by the vehicle and its place beside it. */
-void DigestCameras(DigestSink &sink)
-{
-    LayoutCameras cameras = {};
-    GetLayoutWorldHooks().readCameras(cameras);
-    for (const LayoutCamera &camera : cameras.cameras) {
-        sink.Word(camera.mode);
-        if (camera.mode == 2 || camera.mode == 3) {
-            sink.Word(camera.rake);
-            sink.Word(camera.vehicle);
-            sink.Vector(camera.followOffset);
-            if (camera.mode == 3)
-                sink.Vector(camera.requested);
-            continue;
-        }
-        sink.Vector(camera.requested);
-        sink.Vector(camera.forward);
-        sink.Vector(camera.up);
-        sink.Vector(camera.overhead);
+    std::sort(kinds.begin(), kinds.end());
+    sink.Word(static_cast<int64_t>(kinds.size()));
+    for (const std::string &kind : kinds) {
+        sink.Write(reinterpret_cast<const uint8_t *>(kind.data()), kind.size());
+        sink.Word(0); // the end of a kind's id
     }
 }
 
@@ -103,12 +79,12 @@ uint64_t sMarked = 0;
 uint64_t LayoutEditDigest()
 {
     DigestSink sink;
+    SaveTrackEdits(sink);
     const LayoutSection *sections = GetLayoutSections();
-    for (uint32_t id : {LAYOUT_TRACK, LAYOUT_SCENERY, LAYOUT_TABLE, LAYOUT_ROOM})
+    for (uint32_t id : {LAYOUT_SCENERY, LAYOUT_TABLE, LAYOUT_ROOM})
         sections[id].write(sink);
     DigestTerrain(sink);
-    DigestTrains(sink);
-    DigestCameras(sink);
+    DigestStock(sink);
     return sink.digest;
 }
 

@@ -7,11 +7,11 @@
 /** The layout as it is now is the one loaded, saved or made: nothing of it would be lost. */
 void LayoutMarkUnchanged();
 
-/** @return true when the layout changed since LayoutMarkUnchanged: its track, trains, table, terrain, scenery,
- *  room or cameras */
+/** @return true when the layout changed since LayoutMarkUnchanged: its track, the stock on it, its table, terrain,
+ *  scenery or room (running the trains, setting the points and moving the cameras change none of them) */
 bool LayoutChangedSinceSave();
 
-/** @return the digest of what an edit changes in the layout as it is now (a running train's motion is no edit) */
+/** @return the digest of what an edit changes in the layout as it is now (running the railway is no edit) */
 uint64_t LayoutEditDigest();
 
 /** The words a question adds when the layout changed since its last save. */

@@ -1,7 +1,8 @@
 /** @file test_layout_changes.cpp Whether the layout changed since it was loaded, saved or made: every kind of edit
- *  counts, a running train and the eye of a camera riding it do not. */
+ *  counts; running the trains, setting the points and moving the cameras do not. */
 #include <functional>
 
+#include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/scenic/scenic_services.h"
 #include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/world/layout_changes.h"
@@ -36,6 +37,15 @@ protected:
         LayoutMarkUnchanged();
         ASSERT_FALSE(LayoutChangedSinceSave());
     }
+
+    /** @return the first laid piece with three ends (points), -1 when there is none */
+    static int32_t FirstPoints()
+    {
+        for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+            if (gTrackLayout.pieces[i].endCount == 3)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
 };
 
 TEST_F(LayoutChanges, EveryKindOfEditCounts)
@@ -46,16 +56,20 @@ TEST_F(LayoutChanges, EveryKindOfEditCounts)
     } kEdits[] = {
         {"a piece deleted", [] { ASSERT_EQ(DeletePiece(gTrackLayout.pieceCount - 1), 0u); }},
         {"a piece moved", [] { gTrackLayout.pieces[0].position.x += 10; }},
-        {"a train taken away", [] { ResetTrains(); }},
-        {"a vehicle turned round", [] { gRakes.rakes[0].vehicles[1].reversed ^= 1; }},
+        {"a piece laid",
+         [] {
+             SelectOpenEnd(0);
+             ASSERT_TRUE(CreatePreviewPiece(TRACK_STRAIGHT));
+             ASSERT_TRUE(CommitPiece()) << CommitPieceRefusal();
+         }},
+        {"a train taken away", [] { ASSERT_TRUE(RemoveRake(0)); }},
+        {"a train put on the track", [] { ASSERT_EQ(PlaceRake({FIXTURE_COACH}, 5), ADD_TRAIN_PLACED); }},
         {"a table corner moved", [] { gTablePolygons.outlines[0].points[0].x -= 50; }},
         {"the ground raised", [] { gTerrainGrid.v[1000].height += 64; }},
         {"the ground painted", [] { gTerrainGrid.v[1000].material ^= 3; }},
         {"a scenery item placed", [] { ASSERT_EQ(PlaceFixtureItem(2, Vector4(40, -30, 0)), 1); }},
+        {"a scenery item moved", [] { MoveScenicInstance(0, Vector4(60, 30, 0)); }},
         {"another room", [] { gFakeWorld.room = 3; }},
-        {"a camera moved", [] { gFakeWorld.cameras.cameras[0].requested.x += 40; }},
-        {"a camera turned", [] { gFakeWorld.cameras.cameras[2].forward = Vector4(1, 0, 0, 0); }},
-        {"a following camera moved beside its train", [] { gFakeWorld.cameras.cameras[3].followOffset.z += 5; }},
     };
     for (const auto &e : kEdits) {
         SCOPED_TRACE(e.name);
@@ -67,26 +81,79 @@ TEST_F(LayoutChanges, EveryKindOfEditCounts)
     }
 }
 
-// A train that runs moves its vehicles, turns their wheels and carries the eye of the camera that follows it; a
-// camera eases the last fraction towards where it was asked to be. None of it is an edit.
-TEST_F(LayoutChanges, ARunningTrainAndTheCamerasRidingItAreNoEdit)
+// A train that runs moves its vehicles, holds other pieces and carries the eye of the camera that follows it; the
+// user sets its throttle and the points ahead of it, and looks round with the cameras, moving them by their pads.
+// The file would keep all of it, but none of it is an edit.
+TEST_F(LayoutChanges, RunningTheRailwayAndLookingAtItAreNoEdit)
+{
+    const struct {
+        const char *name;
+        std::function<void()> deed;
+    } kDeeds[] = {
+        {"a train run",
+         [] {
+             const std::vector<uint32_t> held = [] {
+                 std::vector<uint32_t> masks;
+                 for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+                     masks.push_back(gTrackLayout.pieces[i].occupancyMask);
+                 return masks;
+             }();
+             Drive(0, 2.5f, 1);
+             RunFrames(40);
+             bool moved = false;
+             for (uint32_t i = 0; i < gTrackLayout.pieceCount; i++)
+                 moved = moved || gTrackLayout.pieces[i].occupancyMask != held[i];
+             EXPECT_TRUE(moved) << "the train holds other pieces";
+         }},
+        {"a throttle opened", [] { Drive(0, 1.0f, 0); }},
+        {"the points set",
+         [] {
+             const int32_t points = FirstPoints();
+             ASSERT_GE(points, 0);
+             gTrackLayout.pieces[points].pointsState ^= 1;
+         }},
+        {"a camera moved by its pad", [] { gFakeWorld.cameras.cameras[0].requested.x += 40; }},
+        {"a camera turned", [] { gFakeWorld.cameras.cameras[2].forward = Vector4(1, 0, 0, 0); }},
+        {"another camera chosen", [] { gFakeWorld.cameras.current = 1; }},
+        {"a camera set to follow a train", [] { gFakeWorld.cameras.cameras[0] = SampleCamera(2, 0, 1, 3); }},
+        {"a following camera moved beside its train", [] { gFakeWorld.cameras.cameras[3].followOffset.z += 5; }},
+        {"the eye of a following camera carried along", [] { gFakeWorld.cameras.cameras[3].eye.x += 30; }},
+        {"the mesh built again over the same ground", [] { gTerrainGrid.v[1000].flags ^= kTerrainFlagUsed; }},
+    };
+    for (const auto &d : kDeeds) {
+        SCOPED_TRACE(d.name);
+        LoadSaved();
+        d.deed();
+        EXPECT_FALSE(LayoutChangedSinceSave());
+    }
+    EXPECT_NE(SavedLayout(), saved) << "the file would keep what the deeds changed";
+}
+
+// Shunting: a train run into a standing rake couples to it, and the user splits a train again. The same vehicles
+// stand on the track, in other rakes and facing other ways: nothing was built or taken away.
+TEST_F(LayoutChanges, CouplingAndSplittingTrainsIsNoEdit)
 {
     LoadSaved();
-    Rake &rake = gRakes.rakes[0];
-    ASSERT_TRUE(rake.inUse);
-    rake.throttle = 2.5f;
-    for (uint32_t i = 0; i < rake.vehicleCount; i++) {
-        rake.vehicles[i].bogies[0].distance += 3.0f;
-        rake.vehicles[i].bogies[0].position.x += 3.0f;
-        rake.vehicles[i].wheelAngles[0] += 1.0f;
+    FaceNewTrainsUpLine(true);
+    ASSERT_EQ(PlaceRake({FIXTURE_COACH, FIXTURE_COACH}, 5), ADD_TRAIN_PLACED);
+    LayoutMarkUnchanged();
+    for (uint32_t direction : {0u, 1u}) {
+        Drive(0, 2.0f, direction);
+        for (uint32_t frames = 0; CountUsedRakes() == 2 && frames < 200; frames++)
+            RunFrames(1);
+        if (CountUsedRakes() == 1)
+            break;
+        Drive(0, 0.0f, 0);
     }
-    gFakeWorld.cameras.cameras[3].eye.x += 30;   // follows the train
-    gFakeWorld.cameras.cameras[5].forward.x = 1; // watches it
-    gFakeWorld.cameras.cameras[0].eye.y += 2;    // still easing to where it was asked
-    gFakeWorld.cameras.cameras[0].requested.y += 0.001f;
-    gTerrainGrid.v[1000].flags ^= kTerrainFlagUsed; // the mesh built again over the same ground
-    EXPECT_NE(SavedLayout(), saved) << "the file would hold the train where it now stands";
-    EXPECT_FALSE(LayoutChangedSinceSave());
+    ASSERT_EQ(CountUsedRakes(), 1u) << "the train ran into the coaches";
+    EXPECT_FALSE(LayoutChangedSinceSave()) << "coupled";
+    // Split where the loco may leave the rest behind.
+    for (uint32_t v = 0; v + 1 < gRakes.rakes[0].vehicleCount && CountUsedRakes() == 1; v++)
+        DecoupleRakeAt(0, v);
+    ASSERT_EQ(CountUsedRakes(), 2u);
+    EXPECT_FALSE(LayoutChangedSinceSave()) << "split";
+    ASSERT_TRUE(RemoveRake(1));
+    EXPECT_TRUE(LayoutChangedSinceSave()) << "a rake taken off the track";
 }
 
 } // namespace
