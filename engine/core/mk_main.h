@@ -113,6 +113,10 @@ int MKDirectXVersion();
 /** Small entries kept for the engine's callers. */
 void MKSetDropHook(void (*fn)(const char *path, int index, int count));
 void MKSetMouseHook(void (*fn)(uintptr_t keys, int x, int y, int wheel));
+/** Asked when the user closes the window (the window manager's close, Alt+F4): true keeps the window open, the
+ *  program having taken the close to answer it itself (a question first); false, or no hook, closes it. The
+ *  session's end (a signal) is not asked. */
+void MKSetCloseHook(bool (*fn)());
 void MKSetActivatedFlag();
 int MKHideCursor();
 int MKShowCursor();

@@ -20,6 +20,7 @@
 static int window_activated_app;
 static void (*window_drop_hook)(const char *path, int index, int count);
 static void (*window_mouse_hook)(uintptr_t keys, int x, int y, int wheel);
+static bool (*window_close_hook)();
 
 void MKSetDropHook(void (*fn)(const char *path, int index, int count))
 {
@@ -29,6 +30,11 @@ void MKSetDropHook(void (*fn)(const char *path, int index, int count))
 void MKSetMouseHook(void (*fn)(uintptr_t keys, int x, int y, int wheel))
 {
     window_mouse_hook = fn;
+}
+
+void MKSetCloseHook(bool (*fn)())
+{
+    window_close_hook = fn;
 }
 
 static int16_t MKLowWord(uintptr_t value)
@@ -182,6 +188,10 @@ static int MKWindowSwallowsCommand(uintptr_t command)
 intptr_t MKWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
+        case PLAT_WM_CLOSE:
+            if (window_close_hook && window_close_hook())
+                return 0;
+            break;
         case PLAT_WM_DESTROY:
             PlatPostMessage(PLAT_WM_USER + 4, 0, 1);
             PlatPostQuitMessage(0);

@@ -25,8 +25,10 @@
  * - the picture keeps its shape in the window (bars where the shapes differ, as in full screen
  *   over a desktop of another shape), and mouse positions are moved off the bars so that the
  *   picture reads as filling the client area;
- * - a close request, SIGINT or SIGTERM (SDL turns both into SDL_QUIT) and Alt+F4 all become a
- *   close, whose default handling destroys the window.
+ * - the window manager's close request and Alt+F4 become a close, which the program may answer
+ *   with a question of its own, and whose default handling destroys the window; SIGINT and SIGTERM
+ *   (SDL turns both into SDL_QUIT, and only those: closing the last window does not) end the
+ *   session, which destroys the window without asking.
  *
  * The queue itself needs no display, so the program's message handling can be driven in tests.
  */
@@ -106,6 +108,7 @@ intptr_t PlatDefWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     switch (message) {
         case PLAT_WM_CLOSE:
+        case PLAT_WM_ENDSESSION:
             PlatDestroyWindow();
             return 0;
         case PLAT_WM_SYSCOMMAND:
@@ -372,7 +375,7 @@ static void PlatTranslateEvent(const SDL_Event &event)
     switch (event.type) {
         case SDL_QUIT:
             if (plat_window && !plat_window_destroyed)
-                PlatPostMessage(PLAT_WM_CLOSE, 0, 0);
+                PlatPostMessage(PLAT_WM_ENDSESSION, 1, 0);
             else
                 PlatPostQuitMessage(0);
             break;
@@ -505,6 +508,9 @@ static int PlatStartVideo()
         return 1;
     const char *requested = SDL_getenv("SDL_VIDEODRIVER");
     const bool takeAnyDriver = requested && *requested;
+    // A close of the window is the window's message, which the program may answer with a question; SDL_QUIT is
+    // left to the signals that end the session.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     for (int attempt = 0; attempt < PLAT_VIDEO_ATTEMPTS; attempt++) {
         if (attempt > 0)
             SDL_Delay(PLAT_VIDEO_RETRY_MS);

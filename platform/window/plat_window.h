@@ -19,6 +19,7 @@ enum : uint32_t {
     PLAT_WM_CLOSE = 0x0010,
     PLAT_WM_QUIT = 0x0012,
     PLAT_WM_ERASEBKGND = 0x0014,
+    PLAT_WM_ENDSESSION = 0x0016, ///< the session ends the program (a signal): the window goes without asking
     PLAT_WM_ACTIVATEAPP = 0x001C,
     PLAT_WM_SETCURSOR = 0x0020,
     PLAT_WM_GETMINMAXINFO = 0x0024,
@@ -158,7 +159,7 @@ int PlatPeekMessage(PlatMessage *out);
 /** Hands a message to the window procedure and returns its result. */
 intptr_t PlatDispatchMessage(const PlatMessage *message);
 
-/** The default answer to a message: WM_CLOSE destroys the window, SC_CLOSE sends WM_CLOSE,
+/** The default answer to a message: WM_CLOSE and WM_ENDSESSION destroy the window, SC_CLOSE sends WM_CLOSE,
  *  WM_NCHITTEST answers the client area; everything else 0. */
 intptr_t PlatDefWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam);
 

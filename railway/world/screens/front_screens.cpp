@@ -3,6 +3,7 @@
  *  location_screen.cpp. */
 #include "railway/world/screens/front_screens_internal.h"
 
+#include "engine/core/mk_main.h"
 #include "railway/scenery/world_scenery.h"
 #include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
@@ -132,6 +133,7 @@ ScreenEntry *GetScreenTable()
 
 void ResetFrontScreenHooks()
 {
+    MKSetCloseHook(nullptr);
     gFrontHooks = DefaultHooks();
     for (int i = 0; i < kScreenModes; i++)
         sScreenTable[i] = kDefaultScreens[i];
@@ -303,8 +305,17 @@ bool LoadAndMark(const char *fileName)
 
 } // namespace
 
+bool AskBeforeWindowClose()
+{
+    if (!gFrontHooks.layoutChanged() || !ConfirmWindow())
+        return false;
+    MainMenuAskQuit();
+    return true;
+}
+
 void InstallFrontScreens()
 {
+    MKSetCloseHook(AskBeforeWindowClose);
     FrontScreenHooks &h = gFrontHooks;
     h.setWorldMode = ApplyWorldMode;
     h.worldMode = CurrentWorldMode;

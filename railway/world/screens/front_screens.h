@@ -17,11 +17,18 @@ constexpr int32_t kLocations = 5;           ///< rooms the location screen offer
 /** Points the HUD's screen slots at these screens and the hooks at the World and the layout files. */
 void InstallFrontScreens();
 
+/** The window's close (the window manager's, Alt+F4), which the engine asks: when the layout has changed since its
+ *  last save it shows QUIT's question on the main menu; an unchanged layout closes at once.
+ *  @return true when the question shows and the window stays */
+bool AskBeforeWindowClose();
+
 /** @return true while the CONTROL screen is chosen */
 bool ControlScreenChosen();
 
 void ModeSelectBuild(MKScene *bank);
 void ModeSelectHandler(UiGadget *gadget);
+/** Chooses a screen as a click on its MODE SELECT button does, showing the interface first when it is hidden. */
+void ModeSelectChoose(int32_t screenMode);
 void ScreenModeUpdate();
 void ScreenModeDraw();
 void ShowTrackPieceTooltip();
@@ -34,6 +41,8 @@ void MainMenuDraw();
 bool MainMenuTooltips();
 void FileListShow(bool show);
 void NameEntryShow(bool show);
+/** Shows the main menu with QUIT's question, as the QUIT button asks it. */
+void MainMenuAskQuit();
 /** @return true while the AREYOUSURE window replaces the main menu */
 bool ConfirmationShown();
 /** @return the main menu's file list */

@@ -52,6 +52,7 @@ enum ConfirmId : int32_t {
 };
 
 constexpr uint32_t kListTint = 0x80000000u; ///< the file list's and its title's panel
+constexpr int32_t kQuitQuestion = 19;       ///< the bank's text that asks whether to quit
 /** The name panel's rows, pixels below the main menu's top: between the buttons (to 10) and the list's title
  *  (from 89). */
 constexpr float kNamePanelY = 50, kNamePromptY = 24, kNameRowY = 60;
@@ -187,6 +188,14 @@ void AnswerQuit(bool yes)
     if (yes)
         gFrontHooks.quit();
     sMenuState.confirming = false;
+}
+
+/** QUIT's question, which says what would be lost, over the main menu with its panels closed. */
+void AskQuit()
+{
+    Ask(nullptr, kQuitQuestion, AnswerQuit, true);
+    FileListShow(false);
+    NameEntryShow(false);
 }
 
 void AnswerLoad(bool yes)
@@ -412,9 +421,7 @@ void MainMenuHandler(UiGadget *gadget)
             NameEntryShow(false);
             break;
         case MENU_QUIT:
-            Ask(nullptr, 19, AnswerQuit, true);
-            FileListShow(false);
-            NameEntryShow(false);
+            AskQuit();
             break;
         case MENU_SAVE:
             sMenuState.menuMode = MENU_MODE_SAVE;
@@ -519,6 +526,12 @@ bool MainMenuTooltips()
     if (nameEntry && nameEntry->IsVisible())
         return false;
     return ScreenDrawTooltip({sMenuWindow});
+}
+
+void MainMenuAskQuit()
+{
+    ModeSelectChoose(SCREEN_MAIN_MENU);
+    AskQuit();
 }
 
 bool ConfirmationShown()

@@ -103,6 +103,24 @@ void ModeSelectHandler(UiGadget *gadget)
     gFrontHooks.setWorldMode(GetScreenTable()[id].worldMode);
 }
 
+void ModeSelectChoose(int32_t screenMode)
+{
+    if (!sModeWindow)
+        return;
+    if (gScreenModeState.hidden) {
+        if (auto *toggle = dynamic_cast<UiOptionButton *>(sModeWindow->FindById(kInterfaceToggleId))) {
+            toggle->Select();
+            ModeSelectHandler(toggle);
+        }
+    }
+    auto *button = dynamic_cast<UiOptionButton *>(sModeWindow->FindById(screenMode));
+    if (!button)
+        return;
+    if (button->GetState() != 0)
+        button->Select();
+    ModeSelectHandler(button);
+}
+
 void ShowTrackPieceTooltip()
 {
     int32_t piece = gFrontHooks.pickedTrackPiece();

@@ -226,4 +226,48 @@ TEST_F(WindowProc, DestructionPostsTheQuitMessage)
     PlatSetWindowProc(nullptr);
 }
 
+int closes_asked;
+bool keeps_window;
+bool AskedToClose()
+{
+    closes_asked++;
+    return keeps_window;
+}
+
+/** The user's close (the window manager's, Alt+F4) is the program's to answer: a program that takes it keeps the
+ *  window; the session's end (a signal) closes the window without asking. */
+TEST_F(WindowProc, TheProgramMayAnswerTheUsersCloseButNotTheSessionsEnd)
+{
+    const struct {
+        const char *name;
+        uint32_t message;
+        uintptr_t wParam;
+        bool keeps;
+        int asked;
+        bool quits;
+    } kCases[] = {
+        {"close taken", PLAT_WM_CLOSE, 0, true, 1, false},
+        {"Alt+F4 taken", PLAT_WM_SYSCOMMAND, PLAT_SC_CLOSE, true, 1, false},
+        {"close left to the window", PLAT_WM_CLOSE, 0, false, 1, true},
+        {"the session ends", PLAT_WM_ENDSESSION, 1, true, 0, true},
+    };
+    PlatSetWindowProc(MKWindowProc);
+    MKSetCloseHook(AskedToClose);
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        closes_asked = 0;
+        keeps_window = c.keeps;
+        PlatSendMessage(c.message, c.wParam, 0);
+        PlatMessage m;
+        bool quit = false;
+        while (PlatPeekMessage(&m))
+            quit |= m.message == PLAT_WM_QUIT;
+        EXPECT_EQ(closes_asked, c.asked);
+        EXPECT_EQ(quit, c.quits);
+        PlatCloseWindow(); // the next case starts with a window that was not destroyed
+    }
+    MKSetCloseHook(nullptr);
+    PlatSetWindowProc(nullptr);
+}
+
 } // namespace

@@ -1,10 +1,13 @@
 /** @file test_front_screens.cpp The screen layer driven by clicks through the recording backend: MODE
  *  SELECT and the hidden interface, the dispatch's precedence, the main menu's file list and questions, and
  *  the location screen's wrap. */
+#include <algorithm>
 #include <functional>
 
+#include "railway/world/layout_changes.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/ui/frontend_bank.h"
+#include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
 #include "tests/railway/world/ui_fixture.h"
 
@@ -314,6 +317,37 @@ TEST_F(FrontScreensTest, DeleteOnNoChangesNothing)
     Click(Confirm(2));
     EXPECT_FALSE(ConfirmationShown());
     EXPECT_TRUE(g_log.empty());
+}
+
+/** The window's close asks QUIT's question, over the main menu whichever screen is up and with the interface shown,
+ *  when the layout changed since its last save, and YES quits; an unchanged layout closes at once. */
+TEST_F(FrontScreensTest, TheWindowsCloseAsksAsQuitDoesWhenTheLayoutChanged)
+{
+    const int32_t kTrack = 4;
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        Click(Mode(kTrack));
+        if (hidden)
+            Click(Mode(kInterfaceToggleId));
+        g_changed = false;
+        EXPECT_FALSE(AskBeforeWindowClose());
+        EXPECT_FALSE(ConfirmationShown());
+        g_changed = true;
+        g_log.clear();
+        EXPECT_TRUE(AskBeforeWindowClose());
+        Run();
+        EXPECT_EQ(GetScreenMode(), 0);
+        EXPECT_EQ(Mode(0)->GetState(), 0u) << "the MAINMENU icon shows chosen";
+        EXPECT_TRUE(ConfirmationShown());
+        EXPECT_EQ(Confirm(999)->GetStateLook(0)->textId, 19);
+        EXPECT_STREQ(Confirm(SCREEN_QUESTION_DETAIL)->GetCaption(), kLayoutChangesLost);
+        Click(Confirm(2));
+        EXPECT_FALSE(ConfirmationShown());
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "quit"), 0);
+    }
+    EXPECT_TRUE(AskBeforeWindowClose());
+    Click(Confirm(1));
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "quit"), 1);
 }
 
 TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
