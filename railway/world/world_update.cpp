@@ -683,7 +683,10 @@ void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v)
             if (!in.hudHolds)
                 v = -1;
         } else if (in.y > (int64_t)in.margin && in.y < (int64_t)in.margin + band) {
-            v = 1;
+            // The band under the top bars holds the screens' buttons (HEIGHT and PAINT among them): a pointer
+            // resting on one to choose it must not carry the view away.
+            if (!in.hudHolds)
+                v = 1;
         }
     } else {
         if (in.x <= 1)

@@ -1316,9 +1316,10 @@ TEST(EdgeScroll, DecisionTable)
         {1, 790, 300, 0, 128, 0, 0, 1, 0},
         {1, 400, 590, 0, 128, 0, 0, 0, -1},
         {1, 400, 150, 0, 128, 0, 0, 0, 1}, // the band below the top margin
-        {1, 400, 150, 0, 128, 0, 1, 0, 1}, // that band scrolls over the HUD too
+        {1, 400, 150, 0, 128, 0, 1, 0, 0}, // nor that band while the HUD holds the pointer (a button there)
         {1, 400, 100, 0, 128, 0, 0, 0, 0}, // inside the margin
         {1, 400, 100, 0, 64, 0, 0, 0, 1},  // the smaller margin of a height brush
+        {1, 72, 66, 0, 64, 0, 1, 0, 0},    // resting on HEIGHT or PAINT there, to choose it
         {1, 400, 300, 0, 128, 0, 0, 0, 0},
         // full screen: at the very edge, moving or not, both axes
         {0, 0, 0, 5, 128, 0, 0, -1, 1},
