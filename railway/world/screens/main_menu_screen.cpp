@@ -210,10 +210,21 @@ void AnswerLoad(bool yes)
     sMenuState.confirming = false;
 }
 
+/** Says in the message line what was done to a layout, naming it as the list's rows do ("Saved "yard""). */
+void TellDone(const char *deed, const std::string &layout)
+{
+    char name[kUiCaptionSize], text[kUiCaptionSize + 16];
+    LayoutNameCaption(layout, name, sizeof(name));
+    snprintf(text, sizeof(text), "%s \"%s\"", deed, name);
+    gFrontHooks.showNotice(text);
+}
+
+/** Deletes the layout asked about and says so; the layout files report a deletion that fails. */
 void AnswerDelete(bool yes)
 {
     if (yes) {
-        gFrontHooks.layoutDelete(sMenuState.pending);
+        if (gFrontHooks.layoutDelete(sMenuState.pending))
+            TellDone("Deleted", LayoutRowToName(sMenuState.pending));
         RefillFileList();
     }
     sMenuState.confirming = false;
@@ -226,10 +237,7 @@ void SaveLayout()
     if (!gFrontHooks.layoutSave())
         return;
     UiGadget *entry = MenuGadget(MENU_NAME);
-    char name[kUiCaptionSize], text[kUiCaptionSize + 16];
-    LayoutNameCaption(entry ? entry->GetCaption() : "", name, sizeof(name));
-    snprintf(text, sizeof(text), "Saved \"%s\"", name);
-    gFrontHooks.showNotice(text);
+    TellDone("Saved", entry ? entry->GetCaption() : "");
 }
 
 void AnswerOverwrite(bool yes)

@@ -350,6 +350,34 @@ TEST_F(FrontScreensTest, TheWindowsCloseAsksAsQuitDoesWhenTheLayoutChanged)
     EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "quit"), 1);
 }
 
+/** YES deletes the layout asked about and the message line says so, naming it as SAVE names a layout it saved; a
+ *  deletion that fails (the layout files report why) is not told as done. */
+TEST_F(FrontScreensTest, DeleteOnYesDeletesAndSaysSo)
+{
+    static bool deletes;
+    GetFrontScreenHooks().showNotice = [](const char *text) { Log(std::string("notice ") + text); };
+    GetFrontScreenHooks().layoutDelete = [](const char *f) {
+        Log(std::string("delete ") + f);
+        return deletes;
+    };
+    for (bool works : {true, false}) {
+        SCOPED_TRACE(works);
+        deletes = works;
+        g_log.clear();
+        g_files = {"my layout.bin"};
+        MainMenuHandler(Menu(8));
+        UiListBox *box = static_cast<UiListBox *>(MainMenuWindow()->FindByName("LISTBOX"));
+        box->GetRow(0)->SetState(0);
+        MainMenuHandler(Menu(9));
+        Click(Confirm(1));
+        EXPECT_FALSE(ConfirmationShown());
+        std::vector<std::string> expected = {"delete my layout.bin"};
+        if (works)
+            expected.push_back("notice Deleted \"my layout\"");
+        EXPECT_EQ(g_log, expected);
+    }
+}
+
 TEST_F(FrontScreensTest, SaveTakesARowNameAndAsksBeforeOverwriting)
 {
     g_files = {"Garden.v2.bin"};
