@@ -60,12 +60,19 @@ void NoName(const char *)
 void NoNotice(const char *)
 {}
 
+/** Without a World the room is the one the location screen chose last. */
+uint32_t ChosenRoom()
+{
+    return LocationRoom(GetLocationIndex());
+}
+
 FrontScreenHooks DefaultHooks()
 {
     FrontScreenHooks h;
     h.setWorldMode = NoMode;
     h.worldMode = ModeZero;
     h.setRoom = NoMode;
+    h.currentRoom = ChosenRoom;
     h.resetLayout = Nothing;
     h.quit = Nothing;
     h.resetCameras = Nothing;
@@ -320,6 +327,7 @@ void InstallFrontScreens()
     h.setWorldMode = ApplyWorldMode;
     h.worldMode = CurrentWorldMode;
     h.setRoom = Room;
+    h.currentRoom = CurrentRoom;
     h.resetLayout = NewLayout;
     h.quit = Quit;
     h.resetCameras = SetUpRoomCameras;

@@ -56,6 +56,8 @@ void LocationScreenDraw();
 bool LocationScreenTooltips();
 /** @return the location index, 0 to 4 */
 int32_t GetLocationIndex();
+/** @return the room a location index chooses (3 for none); an index out of range gives the first location's */
+uint32_t LocationRoom(int32_t index);
 
 /** The windows, null before their builds. */
 UiWindow *ModeSelectWindow();

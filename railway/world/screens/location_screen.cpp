@@ -35,6 +35,28 @@ int32_t CaptionOffsetToCentre(float height)
     return (int32_t)(height / 2) - line - line / 8;
 }
 
+/** The card shows a location: its title, picture and description. */
+void ShowLocation(int32_t index)
+{
+    sLocationIndex = index;
+    const Location &l = kLocationTable[index];
+    if (!sLocationWindow)
+        return;
+    if (UiGadget *title = sLocationWindow->FindById(LOCATION_TITLE))
+        title->GetStateLook(0)->textId = l.title;
+    if (UiGadget *picture = sLocationWindow->FindById(LOCATION_PICTURE))
+        picture->LoadStateTexture(0, 4, l.picture);
+}
+
+/** The card shows the room the table stands in, which a loaded layout brings with it. */
+void ShowCurrentRoom()
+{
+    const uint32_t room = gFrontHooks.currentRoom();
+    for (int32_t i = 0; i < kLocations; i++)
+        if (kLocationTable[i].room == room && i != sLocationIndex)
+            ShowLocation(i);
+}
+
 } // namespace
 
 void LocationScreenBuild(MKScene *bank)
@@ -92,15 +114,8 @@ void LocationSelect(int32_t index, bool resetCameras)
 {
     if (index < 0 || index >= kLocations)
         return;
-    sLocationIndex = index;
-    const Location &l = kLocationTable[index];
-    if (sLocationWindow) {
-        if (UiGadget *title = sLocationWindow->FindById(LOCATION_TITLE))
-            title->GetStateLook(0)->textId = l.title;
-        if (UiGadget *picture = sLocationWindow->FindById(LOCATION_PICTURE))
-            picture->LoadStateTexture(0, 4, l.picture);
-    }
-    gFrontHooks.setRoom(l.room);
+    ShowLocation(index);
+    gFrontHooks.setRoom(kLocationTable[index].room);
     if (resetCameras)
         gFrontHooks.resetCameras();
 }
@@ -116,6 +131,7 @@ void LocationScreenHandler(UiGadget *gadget)
 
 void LocationScreenUpdate()
 {
+    ShowCurrentRoom();
     ScreenUpdateWindow(sLocationWindow);
 }
 
@@ -139,6 +155,10 @@ bool LocationScreenTooltips()
 int32_t GetLocationIndex()
 {
     return sLocationIndex;
+}
+uint32_t LocationRoom(int32_t index)
+{
+    return kLocationTable[index >= 0 && index < kLocations ? index : 0].room;
 }
 UiWindow *LocationWindow()
 {

@@ -40,6 +40,7 @@ struct FrontScreenHooks {
     void (*setWorldMode)(uint32_t mode);
     uint32_t (*worldMode)(); ///< the World's current mode
     void (*setRoom)(uint32_t room);
+    uint32_t (*currentRoom)(); ///< the room the table stands in (a loaded layout's own); by default the one chosen
     void (*resetLayout)();
     void (*quit)();
     void (*resetCameras)(); ///< each user camera updated with zero motion

@@ -642,6 +642,28 @@ TEST_F(FrontScreensTest, LocationArrowsWrapAndChooseTheRoom)
     EXPECT_EQ(g_log, (std::vector<std::string>{"room 4", "cameras"}));
 }
 
+/** The card shows the room the table stands in, which a loaded layout brings (the demo's garage), not the room it
+ *  showed before; the arrows go on from there. */
+TEST_F(FrontScreensTest, TheLocationCardOpensOnTheLayoutsOwnRoom)
+{
+    static uint32_t room;
+    room = 0; // a layout in the garage was loaded
+    GetFrontScreenHooks().currentRoom = [] { return room; };
+    GetFrontScreenHooks().setRoom = [](uint32_t r) {
+        room = r;
+        Log("room " + std::to_string(r));
+    };
+    ASSERT_EQ(GetLocationIndex(), 4);
+    Click(Mode(1));
+    EXPECT_EQ(GetLocationIndex(), 1);
+    EXPECT_EQ(LocationWindow()->FindById(101)->GetStateLook(0)->textId, 24) << "the garage's title";
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "room 0"), 0) << "showing the room chose it again";
+    g_log.clear();
+    Click(LocationWindow()->FindByName("NEXT"));
+    EXPECT_EQ(GetLocationIndex(), 2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"room 2", "cameras"}));
+}
+
 TEST_F(FrontScreensTest, ModeIconsKeepTheirPixelSizeAndShapeOnALargerScreen)
 {
     for (float width : {1280.0f, 1680.0f}) {
