@@ -742,8 +742,8 @@ row_demo_next_end() {
 # ---- trains: six double straights from the start marker, seen by the second camera close over the table ----
 
 # PLACE TRAIN and DELETE TRAIN stand side by side at x 72 and 200; the type chooser right of them, at 328, lists
-# the other two kinds below itself: from "STEAM", "DIESEL" at y 84 and "STOCK" at 102; from "STOCK", "DIESEL" at
-# 84. build_vehicle Y: the chooser's choice at y Y (none for 0), then the strip's first vehicle of that kind into
+# the three kinds below itself in one order, whichever is chosen: "DIESEL" at y 84, "STOCK" at 102 and "STEAM" at
+# 120. build_vehicle Y: the chooser's choice at y Y (none for 0), then the strip's first vehicle of that kind into
 # the built-train slots.
 build_vehicle() {
     if [ "$1" != 0 ]; then
@@ -1496,6 +1496,48 @@ row_save_return() {
     answer_no
 }
 
+# The demo loaded and its trains left to run ten seconds: QUIT asks only whether to quit, as for a layout just made.
+# Running trains change where they stand and which pieces they hold, which a save keeps, but nothing was edited.
+# Two saves a moment apart then show that the trains did run.
+row_demo_runs_unchanged() {
+    load_demo
+    local began=$SECONDS
+    rest
+    until_true 15 test $((SECONDS - began)) -ge 10
+    menu_quit demo-ran-quit || return 1
+    question_lines demo-ran-quit
+    [ "$lines" -lt 10 ] || { why="QUIT after the demo's trains ran names changes ($lines pixels)"; return 1; }
+    answer_no || return 1
+    save demo-ran || return 1
+    sleep 2
+    save demo-ran-later || return 1
+    [ "$(moved demo-ran demo-ran-later rake "4 5")" -ge 1 ] || { why="the demo's trains stood still"; return 1; }
+}
+
+# closes_asking NAME HOW...: the window asked to close by HOW (a command); the question shows with the changes
+# line, and NO keeps the program running.
+closes_asking() {
+    local name=$1
+    shift
+    "$@" || { why="cannot ask the window to close ($*)"; return 1; }
+    until_true 3 asking "$name" || { why="$* closed the window or asked nothing"; return 1; }
+    question_lines "$name"
+    [ "$lines" -ge 30 ] || { why="the question after $* does not name the changes ($lines pixels)"; return 1; }
+    answer_no
+}
+# A piece laid, then the window manager's close (the WM_DELETE_WINDOW request probe_close sends as a window
+# manager does; the X server has none) and Alt+F4: each asks QUIT's question with the changes line, and NO keeps
+# the work. SIGTERM at the end of the table still ends the program at once.
+row_close_changed() {
+    click 260 30
+    rest
+    at 250 100
+    click 254 102
+    closes_asking close-wm "$build/tests/probe_close" "$window" || return 1
+    xdotool windowfocus "$window" 2>/dev/null
+    closes_asking close-alt-f4 xdotool key alt+F4
+}
+
 # still NAME REGION: a picture NAME taken now, and the region the same half a second later (nothing fades there).
 still() {
     shot "$1-before"
@@ -1645,6 +1687,8 @@ table=(
     "plan_demo       new"
     "demo_undo_delete new"
     "demo_next_end   -"
+    "demo_runs_unchanged new"
+    "close_changed   new"
 )
 
 # Marks the rows to run: those asked for (all by default) less those skipped, and the rows they carry on from.

@@ -58,7 +58,9 @@ click 480 132
 sleep 1
 shot loaded
 
-# TRAIN: the steam strip, then the stock strip through the type selector.
+# TRAIN: the steam strip; the type selector's list, which stands in one order under it (DIESEL, STOCK, STEAM at
+# y 116), and a click on STEAM, the type chosen, in its place: the list closes and the steam strip stays, so that
+# the train built has locos to drive.
 click 440 30
 sleep 0.5
 shot train

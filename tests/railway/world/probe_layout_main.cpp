@@ -6,7 +6,7 @@
  *                                           points stand off the chord between its ends, else 0; RADIUS: the
  *                                           radius of its tightest bend, at most 9999, else 0)
  *    rakes N
- *    rake I VEHICLES
+ *    rake I VEHICLES X Y                     (X Y: where its first vehicle's first bogie stands)
  *    scenics N
  *    scenic I ID X Y Z TURN
  *    outlines N
@@ -115,8 +115,11 @@ int main(int argc, char **argv)
     PrintTrack(Staged<TrackStage>(stage, LAYOUT_TRACK));
     const RakeStage *rakes = Staged<RakeStage>(stage, LAYOUT_TRAINS);
     printf("rakes %u\n", rakes ? rakes->rakeCount : 0u);
-    for (uint32_t i = 0; rakes && i < rakes->rakeCount; i++)
-        printf("rake %u %u\n", i, rakes->rakes[i].rake.vehicleCount);
+    for (uint32_t i = 0; rakes && i < rakes->rakeCount; i++) {
+        const Rake &rake = rakes->rakes[i].rake;
+        const Vector4 &at = rake.vehicles[0].bogies[0].position;
+        printf("rake %u %u %.2f %.2f\n", i, rake.vehicleCount, at.x, at.y);
+    }
     const ScenicStage *scenics = Staged<ScenicStage>(stage, LAYOUT_SCENERY);
     printf("scenics %u\n", scenics ? scenics->count : 0u);
     for (uint32_t i = 0; scenics && i < scenics->count; i++) {
