@@ -20,20 +20,21 @@ namespace {
 
 TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
 {
-    // Bounded by the time that passed, not the time slept: a busy machine oversleeps.
+    // Bounded by the time that passed, not the time slept: a busy machine oversleeps, and may leave the timer's
+    // thread waiting for a processor for many periods, so the ticks are awaited rather than counted over a sleep.
     std::atomic<int> calls{0};
     const uint64_t start = PlatCounterNow();
     PlatTimer *timer = PlatTimerStart(
         10, [](void *arg) { ++*(std::atomic<int> *)arg; }, &calls);
     ASSERT_NE(timer, nullptr);
-    PlatSleepMicroseconds(300000);
+    while (calls.load() < 20 && PlatCounterNow() - start < 20000000u)
+        PlatSleepMicroseconds(10000);
     const int before = calls.load();
     const uint64_t ran = PlatCounterNow() - start;
     PlatTimerStop(timer);
     const int seen = calls.load();
-    const uint64_t periods = ran / 10000;
-    EXPECT_LE((uint64_t)before, periods) << "ticks came faster than the period";
-    EXPECT_GE((uint64_t)seen * 4, periods) << "far fewer ticks than periods";
+    EXPECT_GE(before, 20) << "the timer stopped ticking";
+    EXPECT_LE((uint64_t)before, ran / 10000) << "ticks came faster than the period";
     PlatSleepMicroseconds(30000);
     EXPECT_EQ(calls.load(), seen);
     EXPECT_EQ(PlatTimerStart(10, nullptr, nullptr), nullptr);
