@@ -106,6 +106,18 @@ e2e_wait_window() {
     return 1
 }
 
+# e2e_wait_box PID WINDOW: waits up to a minute (the desktop's box program, zenity, takes seconds to start on a
+# loaded machine) for a message box of the program, a window named "Corvell Vazarev" other than WINDOW, while the
+# process PID runs; sets box, "" when none showed.
+e2e_wait_box() {
+    box=""
+    for _ in $(seq 600); do
+        box=$(xdotool search --name "Corvell Vazarev" 2>/dev/null | grep -vx "$2" | head -1)
+        [ -n "$box" ] || ! kill -0 "$1" 2>/dev/null && break
+        sleep 0.1
+    done
+}
+
 # e2e_wait_log FILE TEXT [SECONDS]: waits up to SECONDS (30) for FILE to hold TEXT; returns 1 when it never does.
 # A loaded machine can take far longer than the program's own timers to get there, so a test waits for the line
 # itself rather than for a time.

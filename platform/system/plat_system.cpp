@@ -20,7 +20,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -430,24 +429,14 @@ static int PlatStartWatched(const char *const argv[], char *const envp[], int ou
     return 1;
 }
 
-/** Starts argv with standard input from the null device; envp is the environment. */
-static int PlatSpawnWith(const char *const argv[], char *const envp[], int *pid)
-{
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return 0;
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
-    int started = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char *const *>(argv), envp) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    if (started)
-        *pid = (int)child;
-    return started;
-}
-
 int PlatSpawn(const char *const argv[], int *pid)
 {
-    return PlatSpawnWith(argv, environ, pid);
+    // Started as the programs that are watched are: in a group of its own, which the guardian ends with this process.
+    pid_t child = 0;
+    if (!PlatStartWatched(argv, environ, -1, &child))
+        return 0;
+    *pid = (int)child;
+    return 1;
 }
 
 int PlatSpawnEnded(int pid, int *status)

@@ -59,9 +59,18 @@ bool PlatPrintableName(const char *text, size_t length);
  *  Returns 1, or 0 when the path does not fit. */
 int PlatUserPath(const char *variable, const char *home_fallback, const char *tail, char *buffer, size_t size);
 
+/** From now on everything this process starts ends when it ends, however it ends (an exit, a crash, SIGKILL): the
+ *  programs it starts, what those start in turn, and the programs a library forks (a message box). Each forked child
+ *  leads a process group of its own, which a guardian process kills when this one has gone; the guardian is forked
+ *  here and named for ps after program. Call it first in main, before any thread starts and any file is opened that
+ *  a child should not hold. Returns false when the guardian could not be started: then only the programs started
+ *  through PlatSpawn and PlatRunProgram end with this process, and what they start runs on. */
+bool PlatGuardChildren(const char *program);
+
 /** Starts a program found on PATH with the given arguments (argv[0] is its name; the list ends in
  *  null). The arguments go to the program as they are, never through a shell. Standard input is
- *  the null device. Returns 1 and the process id in *pid, or 0 when it could not be started. */
+ *  the null device. The program leads a process group of its own and is killed when the thread that started it
+ *  ends. Returns 1 and the process id in *pid, or 0 when it could not be started. */
 int PlatSpawn(const char *const argv[], int *pid);
 
 /** Looks whether a started program has ended, without waiting. Returns 1 when it has (its exit
@@ -69,7 +78,7 @@ int PlatSpawn(const char *const argv[], int *pid);
 int PlatSpawnEnded(int pid, int *status);
 
 /** Ends a started program that still runs, and reaps it, so that it is not left behind as a zombie. Only the
- *  program itself is killed: what it started (a browser, say) runs on. */
+ *  program itself is killed: what it started (a browser, say) runs on while this process does. */
 void PlatSpawnEnd(int pid);
 
 /** How a program that PlatRunProgram ran came to its end. */
@@ -97,7 +106,8 @@ struct PlatProgramResult {
  *  a program that is still running when the time is up or the flag is set is killed together with the programs it
  *  started (they share a process group of their own), so that a program waiting on a service that does not answer
  *  never holds the caller for longer. The program is killed too when the calling thread dies with its process (a
- *  crash, a kill): it never outlives the program that asked for it. */
+ *  crash, a kill): it never outlives the program that asked for it, nor does what it started once PlatGuardChildren
+ *  has run. */
 PlatProgramResult PlatRunProgram(const char *const argv[], char *output = nullptr, size_t max_output = 0,
                                  unsigned timeout_ms = 0, const std::atomic<int> *stop = nullptr);
 

@@ -497,7 +497,7 @@ static void OpenWebPage()
     }
 }
 
-/** Ends an opener that still runs: what it started, a browser, runs on. */
+/** Ends an opener that still runs: what it started, a browser, runs on until the program ends. */
 static void EndWebPageOpener()
 {
     PlatSpawnEnd(sWebPageOpener);
@@ -522,7 +522,7 @@ static void WatchWebPageOpener()
         else
             ShoppingWebPageOpened();
     } else if (PlatCounterNow() - sWebPageOpenerStart > kWebPageOpenerTime) {
-        MKPrintf(3, "xdg-open still ran after %llu s: ended; a browser it started runs on\n",
+        MKPrintf(3, "xdg-open still ran after %llu s: ended; a browser it started runs on until the program ends\n",
                  (unsigned long long)(kWebPageOpenerTime / PLAT_COUNTER_FREQUENCY));
         EndWebPageOpener();
         ShoppingWebPageOpened();

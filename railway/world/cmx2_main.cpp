@@ -9,6 +9,8 @@
 
 int main(int argc, char **argv)
 {
+    // First, while the process is small and has one thread: what it starts must end with it, however it ends.
+    PlatGuardChildren("Cmx2");
     PlatReportCrashes("Cmx2");
     InstallRailwayProgram();
     InstallFrontScreens();

@@ -1,4 +1,5 @@
-/** @file test_system.cpp Process services: the counter, the periodic timer and the single-instance lock. */
+/** @file test_system.cpp Process services: the counter, the periodic timer, the single-instance lock and the
+ *  programs a process starts. */
 #include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
 
@@ -128,12 +129,31 @@ TEST(System, HowAProgramEndedIsToldAsItWas)
     EXPECT_STREQ(PlatProgramEndText(PLAT_PROGRAM_SIGNALLED), "was ended by a signal");
 }
 
+/** @return a file in the temporary folder named for the test and this process, none there yet */
+std::string FreshFile(const char *tag)
+{
+    const std::string file =
+        (std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()))).string();
+    std::filesystem::remove(file);
+    return file;
+}
+
+/** @return the process id a file holds once a program has written it there, within 20 s; 0 when none came */
+pid_t PidWrittenTo(const std::string &file)
+{
+    pid_t pid = 0;
+    for (int tries = 0; tries < 2000 && pid == 0; tries++) {
+        std::ifstream in(file);
+        if (!(in >> pid))
+            PlatSleepMicroseconds(10000);
+    }
+    return pid;
+}
+
 // A program killed while it waits on a program it runs takes that program with it.
 TEST(System, AProgramRunEndsWithTheProgramThatRanIt)
 {
-    const std::string pidFile =
-        (std::filesystem::temp_directory_path() / ("cmx2_orphan_" + std::to_string(getpid()))).string();
-    std::filesystem::remove(pidFile);
+    const std::string pidFile = FreshFile("cmx2_orphan_");
     pid_t runner = fork();
     if (runner == 0) {
         const std::string script = "echo $$ > '" + pidFile + ".new'; mv '" + pidFile + ".new' '" + pidFile +
@@ -142,12 +162,7 @@ TEST(System, AProgramRunEndsWithTheProgramThatRanIt)
         PlatRunProgram(argv, nullptr, 0, 600000);
         _exit(0);
     }
-    pid_t program = 0;
-    for (int tries = 0; tries < 2000 && program == 0; tries++) {
-        std::ifstream file(pidFile);
-        if (!(file >> program))
-            PlatSleepMicroseconds(10000);
-    }
+    const pid_t program = PidWrittenTo(pidFile);
     ASSERT_NE(program, 0) << "the program never started";
     kill(runner, SIGKILL);
     waitpid(runner, nullptr, 0);
@@ -156,6 +171,104 @@ TEST(System, AProgramRunEndsWithTheProgramThatRanIt)
         kill(program, SIGKILL);
     EXPECT_TRUE(ended) << "the program outlived the one that ran it";
     std::filesystem::remove(pidFile);
+}
+
+/** @return the first child of a process (the guardian, which it forks before anything), or 0 */
+pid_t FirstChild(pid_t pid)
+{
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    pid_t child = 0;
+    return children >> child ? child : 0;
+}
+
+// A process that guards its children ends everything it started, and what that started in turn, however it ends:
+// killed, by its own exit, by a crash. Its programs start in each way the program starts them: run to their end
+// (print), started and left (the web page's opener), forked by a library (a message box), and a program that has
+// ended leaving a child of its own behind. Its guardian ends with it.
+TEST(System, EverythingAProcessStartsEndsWithIt)
+{
+    enum Start { RUN, SPAWN, FORK, LEFT_BEHIND };
+    enum End { KILLED, EXITS, CRASHES };
+    const struct {
+        const char *name;
+        Start start;
+        End end;
+    } kCases[] = {
+        {"run to its end, killed", RUN, KILLED},       {"started and left, killed", SPAWN, KILLED},
+        {"forked by a library, killed", FORK, KILLED}, {"left behind, killed", LEFT_BEHIND, KILLED},
+        {"run to its end, exit", RUN, EXITS},          {"started and left, exit", SPAWN, EXITS},
+        {"run to its end, crash", RUN, CRASHES},       {"forked by a library, crash", FORK, CRASHES},
+    };
+    const std::string file = FreshFile("cmx2_guarded_");
+    for (const auto &c : kCases) {
+        std::filesystem::remove(file);
+        const std::string waits = "sleep 600 & echo $! > '" + file + "'; wait";
+        const std::string leaves = "sleep 600 & echo $! > '" + file + "'";
+        pid_t guarded = fork();
+        if (guarded == 0) {
+            if (!PlatGuardChildren("test"))
+                _exit(3);
+            const std::string &script = c.start == LEFT_BEHIND ? leaves : waits;
+            const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
+            int pid = 0;
+            if (c.start == RUN)
+                std::thread([&argv] { PlatRunProgram(argv, nullptr, 0, 600000); }).detach();
+            else if (c.start == FORK && fork() == 0)
+                execvp("sh", const_cast<char *const *>(argv)), _exit(127);
+            else if ((c.start == SPAWN || c.start == LEFT_BEHIND) && !PlatSpawn(argv, &pid))
+                _exit(4);
+            while (!std::filesystem::exists(file))
+                PlatSleepMicroseconds(10000);
+            PlatSleepMicroseconds(100000);
+            if (c.end == EXITS)
+                std::exit(0);
+            if (c.end == CRASHES)
+                std::abort();
+            for (;;)
+                pause();
+        }
+        const pid_t grandchild = PidWrittenTo(file);
+        ASSERT_NE(grandchild, 0) << c.name << ": the program never started";
+        const pid_t guardian = FirstChild(guarded);
+        if (c.end == KILLED)
+            kill(guarded, SIGKILL);
+        int status = 0;
+        waitpid(guarded, &status, 0);
+        EXPECT_EQ(WIFSIGNALED(status), c.end != EXITS) << c.name;
+        const bool ended = ProcessEnded(grandchild);
+        if (!ended)
+            kill(grandchild, SIGKILL);
+        EXPECT_TRUE(ended) << c.name << ": what the program started outlived the process";
+        EXPECT_NE(guardian, 0) << c.name;
+        EXPECT_TRUE(guardian == 0 || ProcessEnded(guardian)) << c.name << ": the guardian outlived the process";
+    }
+    std::filesystem::remove(file);
+}
+
+// A program whose group the guardian knows ends by itself: what it left behind runs on while the process runs.
+TEST(System, WhatAProgramLeavesRunsOnWhileTheProcessRuns)
+{
+    const std::string file = FreshFile("cmx2_left_");
+    pid_t guarded = fork();
+    if (guarded == 0) {
+        PlatGuardChildren("test");
+        const std::string script = "sleep 600 & echo $! > '" + file + "'";
+        const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
+        const PlatProgramResult ran = PlatRunProgram(argv, nullptr, 0, 60000);
+        if (ran.end != PLAT_PROGRAM_EXITED)
+            _exit(5);
+        for (;;)
+            pause();
+    }
+    const pid_t left = PidWrittenTo(file);
+    ASSERT_NE(left, 0);
+    // Long enough for the guardian to have seen the program end and looked at its group more than once.
+    PlatSleepMicroseconds(1000000);
+    EXPECT_EQ(kill(left, 0), 0) << "ended while the process that started it runs";
+    kill(guarded, SIGKILL);
+    waitpid(guarded, nullptr, 0);
+    EXPECT_TRUE(ProcessEnded(left));
+    std::filesystem::remove(file);
 }
 
 /** @return the exit status of a child process that runs fn, or -1 */

@@ -62,14 +62,9 @@ grep -q "already running" "$work/second.err" || fail "second copy ended without 
 [ "$elapsed_ms" -lt 8000 ] || fail "second copy took ${elapsed_ms} ms to end"
 NO_AT_BRIDGE=1 CMX2_NO_MESSAGE_BOXES= timeout 90 "$cmx2" 2>"$work/second.err" &
 second_pid=$!
-box=""
-# The box is a program of the desktop's (zenity) that a loaded machine takes seconds to start; where it cannot
-# start at all the copy ends with the reason on standard error alone.
-for _ in $(seq 600); do
-    box=$(xdotool search --name "Corvell Vazarev" 2>/dev/null | grep -vx "$window" | head -1)
-    [ -n "$box" ] || ! kill -0 "$second_pid" 2>/dev/null && break
-    sleep 0.1
-done
+# The box is a program of the desktop's (zenity); where it cannot start at all the copy ends with the reason on
+# standard error alone.
+e2e_wait_box "$second_pid" "$window"
 if [ -n "$box" ]; then
     import -window "$box" "$work/second-box.png" 2>/dev/null
     [ -n "${CMX2_E2E_SHOT:-}" ] && cp "$work/second-box.png" "$(dirname "$CMX2_E2E_SHOT")/second-copy-box.png"

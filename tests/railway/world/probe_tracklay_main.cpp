@@ -119,6 +119,7 @@ void ProbeScreenDraw()
 
 int main(int argc, char **argv)
 {
+    PlatGuardChildren("probe_tracklay");
     probe_layout = argc > 1 ? argv[1] : nullptr;
     InstallRailwayProgram();
     HudScreenHooks &h = GetHudScreenHooks();
