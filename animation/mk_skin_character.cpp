@@ -22,6 +22,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/render/mk_camera.h"
 #include "engine/render/mk_model.h"
+#include "platform/system/plat_system.h"
 
 static int mk_boneCacheHandle;
 static MKMatrix mk_boneCacheMatrix;
@@ -110,7 +111,7 @@ int MKSkinCreateFromSkeleton(const char *fileName, int model)
     if (slot) {
         MKSkinTakeSlot(slot, index, r);
     } else if (!r->coreModel.LoadSkeletonFile(fileName)) {
-        printf("skin error - unable to load core skeleton %s\n", fileName);
+        printf("skin error - unable to load core skeleton %s\n", PlatShown(fileName).c_str());
         MKSkinGiveBack(index);
         return 0;
     }

@@ -8,6 +8,8 @@
  */
 #include "settings/settings_dialog.h"
 
+#include "platform/system/plat_system.h"
+
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -303,7 +305,7 @@ int SettingsDialogRun(SettingsValues &settings, const char *checksumLine)
 
 void SettingsDialogMessage(int hasDisplay, int isError, const char *text)
 {
-    fprintf(stderr, "corvellconfig: %s\n", text);
+    fprintf(stderr, "corvellconfig: %s\n", PlatShownLines(text).c_str()); // it may name the store's path
     if (hasDisplay)
         ShowMessage(nullptr, isError ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, text);
 }

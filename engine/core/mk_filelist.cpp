@@ -14,6 +14,7 @@
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_hash.h"
 #include "engine/core/mk_memory.h"
+#include "platform/system/plat_system.h"
 
 #include <cstdio>
 #include <cstring>
@@ -168,7 +169,8 @@ int MKSCheckLSTFileForFName(const char *name)
         if (MKSLstMatch(name, p->text))
             return 1;
     }
-    printf("MKSCheckLSTFileForFName could not file file %s in LST file %s\n", name, lst_name);
+    printf("MKSCheckLSTFileForFName could not file file %s in LST file %s\n", PlatShown(name).c_str(),
+           PlatShown(lst_name).c_str());
     return 0;
 }
 

@@ -22,6 +22,7 @@
 #include "engine/core/mk_log.h"
 #include "engine/core/mk_memory.h"
 #include "platform/files/files.h"
+#include "platform/system/plat_system.h"
 
 #include <cstdio>
 #include <cstring>
@@ -197,7 +198,7 @@ int MKSFileOpenDataFile(const char *name)
         MKSLoadLSTFile();
         return 1;
     }
-    printf("Data file found %s\n", name);
+    printf("Data file found %s\n", PlatShown(name).c_str());
     MKSPackEntry *found[2] = {0, 0};
     uint32_t counts[2] = {0, 0};
     int good = PackReadDirectory(file_slots[0], name, &found[0], &counts[0]);
@@ -205,7 +206,7 @@ int MKSFileOpenDataFile(const char *name)
     if (good && PatchName(name, patch, sizeof(patch)))
         file_slots[1] = FilesOpen(patch, "rb");
     if (good && file_slots[1]) {
-        printf("Patch data file found %s\n", patch);
+        printf("Patch data file found %s\n", PlatShown(patch).c_str());
         good = PackReadDirectory(file_slots[1], patch, &found[1], &counts[1]);
     }
     int slots = file_slots[1] ? 2 : 1;

@@ -5,6 +5,9 @@
  * name is, below $XDG_DATA_HOME/corvell-miniverse-2/c/. The file is opened and closed for
  * every line so that a crash loses nothing already logged.
  *
+ * A line is written in the printable form of outside text (PlatShownLines): the names and paths it gives come
+ * from files, the settings and the environment, and none of their bytes may reach a terminal as a control.
+ *
  * The threshold and the flag are atomics: the task worker logs through the file layer while the
  * main thread may change them.
  */
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 static std::atomic<int> log_threshold{5};
 static std::atomic<int> log_to_file{0};
@@ -62,10 +66,12 @@ void MKPrintf(int level, const char *format, ...)
     va_start(ap, format);
     vsnprintf(text, sizeof(text), format, ap);
     va_end(ap);
+    // A name or a path from a file or the environment may hold a terminal's escapes: they reach neither.
+    const std::string shown = PlatShownLines(text);
     if (log_to_file.load())
-        MKLogAppendToFile(text);
+        MKLogAppendToFile(shown.c_str());
     else
-        MKDebugOutput(text);
+        MKDebugOutput(shown.c_str());
 }
 
 int MKSetLogLevel(int level)

@@ -15,7 +15,8 @@ constexpr int MK_MAX_ERROR_PROVIDERS = 10;
 
 /** Writes one formatted line when level is at most the threshold (3 errors, 5 information,
  *  -1 always): to standard error, or appended to the log file when logging to file is on.
- *  No newline is added. */
+ *  No newline is added. The line is written printable (PlatShownLines): the names it gives may hold a
+ *  terminal's controls. */
 void MKPrintf(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 /** Sets the log threshold and returns the previous one; -1 only reads it. */

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -75,10 +76,14 @@ __attribute__((format(printf, 1, 2))) static void PlatRegLog(const char *format,
 {
     if (plat_reg_quiet)
         return;
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    vfprintf(stderr, format, args);
+    va_copy(again, args);
+    std::string line(std::max(vsnprintf(nullptr, 0, format, args), 0) + 1, '\0');
     va_end(args);
+    vsnprintf(line.data(), line.size(), format, again);
+    va_end(again);
+    fputs(PlatShownLines(line.c_str()).c_str(), stderr); // the store's path comes from the environment
 }
 
 /** @return a name as its index holds it: ASCII letters in lower case, as strcasecmp compares them */

@@ -231,7 +231,7 @@ static bool PlatMessageBoxesOff()
 
 void PlatMessageBox(const char *title, const char *text)
 {
-    fprintf(stderr, "%s: %s\n", title, text);
+    fprintf(stderr, "%s: %s\n", PlatShown(title).c_str(), PlatShownLines(text).c_str());
     if (PlatMessageBoxesOff())
         return;
     const char *x11 = getenv("DISPLAY"), *wayland = getenv("WAYLAND_DISPLAY");
@@ -261,6 +261,27 @@ void PlatShownText(const char *text, size_t length, char *shown, size_t size)
             at++;
     }
     shown[out] = 0;
+}
+
+std::string PlatShown(const std::string &text)
+{
+    std::string shown(text.size() + 1, '\0');
+    PlatShownText(text.data(), text.size(), shown.data(), shown.size());
+    shown.resize(strlen(shown.c_str()));
+    return shown;
+}
+
+std::string PlatShownLines(const char *text)
+{
+    std::string shown;
+    for (const char *at = text; *at != 0;) {
+        const size_t stretch = strcspn(at, "\n\t");
+        shown += PlatShown(std::string(at, stretch));
+        at += stretch;
+        if (*at != 0)
+            shown += *at++;
+    }
+    return shown;
 }
 
 bool PlatPrintableName(const char *text, size_t length)

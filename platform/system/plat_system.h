@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 /** Counter ticks per second of PlatCounterNow (microseconds). */
 constexpr uint64_t PLAT_COUNTER_FREQUENCY = 1000000;
@@ -49,6 +50,15 @@ void PlatMessageBox(const char *title, const char *text);
  *  "?", so that no byte of it can move a terminal's cursor, retitle it, break a line or garble the text round it;
  *  at most size - 1 characters, ended by a 0. */
 void PlatShownText(const char *text, size_t length, char *shown, size_t size);
+
+/** @return outside text in the form PlatShownText writes it, whole: a value (a name, a path, another program's
+ *  words) as it is put into a line of the log or of standard error */
+std::string PlatShown(const std::string &text);
+
+/** @return a message as it is written to the log or standard error: each stretch between its line breaks and tabs
+ *  in the form PlatShownText writes it, the line breaks and tabs kept, so that outside text within it reaches a
+ *  terminal only as printable characters */
+std::string PlatShownLines(const char *text);
 
 /** Returns true when a name from outside the program may be passed on to another program and shown: it is not
  *  empty, and it is UTF-8 without a control character (C0, DEL or C1). */

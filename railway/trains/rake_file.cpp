@@ -10,13 +10,13 @@
  */
 #include "railway/trains/rake_file.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
+#include "platform/system/plat_system.h"
 #include "railway/trains/rake_motion.h"
 #include "railway/trains/trains_hooks.h"
 
@@ -315,12 +315,11 @@ uint32_t ParseRakes(const uint8_t *data, size_t length, RakeStage &stage, size_t
 /** Tells the terminal and the log that a stock id of a file is not in the catalogue. */
 static void ReportUnknownStock(const char *id)
 {
-    char shown[kStockIdSize]; // the id as the file holds it, with no control characters for the terminal
-    for (uint32_t k = 0; k < kStockIdSize; k++)
-        shown[k] = id[k] == 0 || std::isprint(static_cast<unsigned char>(id[k])) ? id[k] : '?';
-    std::printf("Couldn't load train stock %s\n", shown);
+    // The id as the file holds it, with no control characters for the terminal.
+    const std::string shown = PlatShown(std::string(id, strnlen(id, kStockIdSize)));
+    std::printf("Couldn't load train stock %s\n", shown.c_str());
     std::fflush(stdout);
-    MKPrintf(kLogLevel, "Couldn't load train stock %s\n", shown);
+    MKPrintf(kLogLevel, "Couldn't load train stock %s\n", shown.c_str());
 }
 
 /**

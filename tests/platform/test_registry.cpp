@@ -325,6 +325,14 @@ TEST_F(Registry, WhatIsNotARegularFileIsRefusedWithoutWaiting)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(PlatRegistryOpen(path.c_str()), nullptr);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(path + ": not a regular file"), std::string::npos);
+    // The path comes from the environment: its terminal escapes and bell are written as "?".
+    const std::string planted = (folder / "store\x1b[2J\x07").string();
+    std::filesystem::create_directory(planted);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(PlatRegistryOpen(planted.c_str()), nullptr);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find((folder / "store?[2J?: not a regular file").string()), std::string::npos) << said;
+    EXPECT_EQ(said.find_first_of("\x1b\x07"), std::string::npos) << said;
 }
 
 // A store over the limit is refused before a byte of it is read, with the reason, and neither copied nor written

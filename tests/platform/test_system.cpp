@@ -485,10 +485,15 @@ TEST(System, OutsideTextIsShownPrintableAndOnlyPrintableNamesPass)
                   "bcdef",
                   7, room, sizeof room);
     EXPECT_STREQ(room, "a?bc");
+    // A value is shown whole, however long; a message keeps its own line breaks and tabs, and nothing else.
+    EXPECT_EQ(PlatShown(std::string(5000, 'x') + "\x07"), std::string(5000, 'x') + "?");
+    EXPECT_EQ(PlatShownLines("folder /home/u/\x1b[2J\x07saves\n\tnot found\r\n"),
+              "folder /home/u/?[2J?saves\n\tnot found?\n");
+    EXPECT_EQ(PlatShownLines("\n\n"), "\n\n");
 }
 
-// With CMX2_NO_MESSAGE_BOXES set a message box writes its text to standard error alone and returns at once, on a
-// display too: nobody is there to press its OK.
+// With CMX2_NO_MESSAGE_BOXES set a message box writes its text to standard error alone, printable, and returns at
+// once, on a display too: nobody is there to press its OK.
 TEST(System, MessageBoxesOffOnlyWriteTheirText)
 {
     int err[2];
@@ -500,7 +505,7 @@ TEST(System, MessageBoxesOffOnlyWriteTheirText)
         setenv("CMX2_NO_MESSAGE_BOXES", "1", 1);
         if (!getenv("DISPLAY"))
             setenv("DISPLAY", ":0", 1);
-        PlatMessageBox("Title", "the text");
+        PlatMessageBox("Title\x1b]0;x\x07", "the text of\x1b[2J\nthe settings store");
         _exit(0);
     }
     close(err[1]);
@@ -511,7 +516,8 @@ TEST(System, MessageBoxesOffOnlyWriteTheirText)
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the box waited";
     EXPECT_GT(n, 0);
-    EXPECT_STREQ(said, "Title: the text\n");
+    EXPECT_STREQ(said, "Title?]0;x?: the text of?[2J\nthe settings store\n")
+        << "outside text in a box is shown printable";
 }
 
 } // namespace

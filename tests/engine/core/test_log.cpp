@@ -32,6 +32,16 @@ TEST(Log, ThresholdDecidesWhatIsWritten)
     MKSetLogLevel(5);
 }
 
+// A name from a file or the environment reaches the terminal only as printable characters; the line keeps its own
+// breaks and tabs.
+TEST(Log, OutsideTextIsWrittenPrintable)
+{
+    testing::internal::CaptureStderr();
+    MKPrintf(3, "Layout folder not found: %s\n\tfrom the settings\n", "/srv/\x1b[2J\x07saves\r");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Layout folder not found: /srv/?[2J?saves?\n\tfrom the settings\n");
+}
+
 TEST(Log, LongLinesAreCutAtTheBuffer)
 {
     std::string huge(10000, 'x');

@@ -4,7 +4,8 @@
 # units out loads without its trains and says why in the message line; a save onto a full device keeps the old file
 # and says why; a name typed fast, with doubled letters and characters a file name must not have, is saved under its
 # letters, none lost, and a link a neighbour planted where saves once wrote is not written through; a FIFO named like
-# a layout is refused at once, with the reason. (The unit tests cover the other ways a piece is dropped.) Set
+# a layout is refused at once, with the reason. A layout folder the settings name with a terminal's escapes in its
+# name is logged without them. (The unit tests cover the other ways a piece is dropped.) Set
 # CMX2_E2E_SHOTS to a folder to keep the pictures.
 # usage: e2e_layout_files.sh PATH_TO_CMX2
 set -uo pipefail
@@ -96,5 +97,19 @@ done
 grep -q "COULDN'T SAVE LAYOUT: not a regular file" "$work/run.err" || fail "the save on a FIFO gave no answer in 3 s"
 shot fifo_refused
 [ -p "$saves/fifo.bin" ] || fail "the FIFO was replaced"
+click 320 126
+kill -TERM "$pid"
+e2e_expect_exit 0 "SIGTERM"
+
+# The settings name a layout folder that is not there, its name holding a terminal's escape and a bell: the list
+# says so, and the log names the folder with "?" for each of them, so that neither reaches the terminal.
+printf '"szSavePath"="%s"\n' "$work/gone"$'\e[2J\a'"/layouts" >>"$CMX2_REGISTRY_FILE"
+e2e_start_cmx2
+sleep 4
+click 320 84
+shot folder_gone
+e2e_wait_log "$work/run.err" "Layout folder not found: $work/gone?\[2J?/layouts" 10 ||
+    fail "the missing folder is not logged as it is named: $(grep -a "folder" "$work/run.err")"
+grep -q $'[\e\a]' "$work/run.err" && fail "a terminal's escape or bell reached standard error"
 click 320 126
 e2e_stop_cmx2

@@ -541,22 +541,28 @@ TEST_F(LayoutTest, TwoProcessesSavingIntoOneFolderKeepTheirFilesApart)
 }
 
 // A folder the settings name that is not there (a drive not mounted) is never made: saves and loads say so, and
-// so does the list. Only the default folder is made, and not its parents.
+// so does the list. Only the default folder is made, and not its parents. The log names the folder as the settings
+// give it, its terminal escapes and bell shown as "?".
 TEST_F(LayoutTest, AMissingLayoutFolderIsSaidAndNeverMade)
 {
-    const std::filesystem::path missing = folder / "unmounted" / "layouts";
+    const std::filesystem::path missing = folder / "unmounted\x1b[2J\x07" / "layouts";
     SetLayoutFolder(missing.c_str());
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(LayoutFolderMissing());
     EXPECT_FALSE(LayoutSave());
     EXPECT_FALSE(LayoutLoad("any.bin"));
     EXPECT_FALSE(LayoutExists());
     LayoutFileList list;
     LayoutListFiles(list);
+    const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(list.folderMissing, 1u);
     EXPECT_EQ(list.fileCount, 0u);
     EXPECT_EQ(gFakeWorld.messages, (std::vector<std::string>{"COULDN'T SAVE LAYOUT: LAYOUT FOLDER NOT FOUND",
                                                              "COULDN'T LOAD LAYOUT: LAYOUT FOLDER NOT FOUND"}));
-    EXPECT_FALSE(std::filesystem::exists(folder / "unmounted"));
+    EXPECT_NE(log.find("Layout folder not found: " + folder.string() + "/unmounted?[2J?/layouts\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find_first_of("\x1b\x07"), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(folder / "unmounted\x1b[2J\x07"));
 
     std::filesystem::create_directories(folder / "work");
     const std::filesystem::path previous = std::filesystem::current_path();
