@@ -6,7 +6,8 @@
  *
  * A store too large to be read is neither read nor written over unasked: the program says so, the dialog shows
  * the default settings, and only OK replaces the file with them (Cancel leaves it as it is). Without a display
- * it is refused as any store that cannot be read.
+ * it is refused as any store that cannot be read. A store that could be read is always saved: when the settings would
+ * take it over the limit, what they do not use is left out of it, and the program says what.
  */
 #include "platform/registry/plat_registry.h"
 #include "settings/settings_dialog.h"
@@ -19,12 +20,22 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 /** "Cannot read (or write) the settings store PATH: REASON.", the reason in the system's words when there is one. */
 static void StoreMessage(char *message, size_t size, const char *verb, const char *path)
 {
     const char *reason = PlatRegistryFailureReason();
     snprintf(message, size, "Cannot %s the settings store %s%s%s.", verb, path, *reason ? ": " : "", reason);
+}
+
+/** Says what the last save dropped to make the store fit, if anything, and forgets it. */
+static void SayDropped(int hasDisplay, const char *path, std::vector<std::string> &dropped)
+{
+    if (dropped.empty())
+        return;
+    SettingsDialogMessage(hasDisplay, 0, SettingsDroppedMessage(path, dropped).c_str());
+    dropped.clear();
 }
 
 int main(int argc, char **argv)
@@ -51,14 +62,16 @@ int main(int argc, char **argv)
     std::error_code error;
     std::string folder = std::filesystem::current_path(error).string();
     SettingsValues settings;
+    std::vector<std::string> dropped;
     if (replacing) {
         SettingsRepair(store, folder.c_str(), settings); // nothing is written before OK
-    } else if (!SettingsStart(store, folder.c_str(), settings)) {
+    } else if (!SettingsStart(store, folder.c_str(), settings, &dropped)) {
         StoreMessage(message, sizeof(message), "write", path);
         SettingsDialogMessage(hasDisplay, 1, message);
         PlatRegistryClose(store);
         return 1;
     }
+    SayDropped(hasDisplay, path, dropped);
     if (!hasDisplay) {
         fprintf(stderr, "corvellconfig: no display to show the settings on\n");
         PlatRegistryClose(store);
@@ -72,12 +85,14 @@ int main(int argc, char **argv)
     int status = 0;
     if (SettingsDialogRun(settings, checksum)) {
         SavePathCheck check;
-        if (!SettingsApply(store, settings, &check)) {
+        if (!SettingsApply(store, settings, &check, &dropped)) {
             StoreMessage(message, sizeof(message), "write", path);
             SettingsDialogMessage(hasDisplay, 1, message);
             status = 1;
-        } else if (const char *refusal = SettingsSavePathMessage(check)) {
-            SettingsDialogMessage(hasDisplay, 0, refusal);
+        } else {
+            SayDropped(hasDisplay, path, dropped);
+            if (const char *refusal = SettingsSavePathMessage(check))
+                SettingsDialogMessage(hasDisplay, 0, refusal);
         }
     }
     PlatRegistryClose(store);

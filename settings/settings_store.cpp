@@ -3,6 +3,8 @@
 
 #include "platform/registry/plat_registry.h"
 
+#include <strings.h>
+
 #include <cstdio>
 
 PlatRegistry *SettingsOpenStore(char *path, size_t size)
@@ -48,13 +50,37 @@ void SettingsRepair(PlatRegistry *store, const char *folder, SettingsValues &set
     }
 }
 
-int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &settings)
+/** @return true for the settings key and the values of it that the settings read */
+static bool SettingsKnown(const char *key, const char *name)
 {
-    SettingsRepair(store, folder, settings);
+    if (strcasecmp(key, kSettingsKey) != 0)
+        return false;
+    if (name == nullptr || strcasecmp(name, kSavePathValueName) == 0)
+        return true;
+    for (uint32_t i = 0; i < kSettingCount; i++)
+        if (strcasecmp(name, GetSettingKey(i).name) == 0)
+            return true;
+    return false;
+}
+
+/** Saves the store, first dropping what the settings do not use when it would not fit otherwise. */
+static int SettingsSave(PlatRegistry *store, std::vector<std::string> *dropped)
+{
+    std::vector<std::string> names;
+    PlatRegistryFit(store, SettingsKnown, &names); // a store that still does not fit is refused by the save
+    if (dropped)
+        dropped->insert(dropped->end(), names.begin(), names.end());
     return PlatRegistrySave(store);
 }
 
-int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathCheck *pathCheck)
+int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &settings, std::vector<std::string> *dropped)
+{
+    SettingsRepair(store, folder, settings);
+    return SettingsSave(store, dropped);
+}
+
+int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathCheck *pathCheck,
+                  std::vector<std::string> *dropped)
 {
     for (uint32_t i = 0; i < kSettingCount; i++)
         PlatRegistryWriteDword(store, kSettingsKey, GetSettingKey(i).name, SettingsShownValue(i, settings.values[i]));
@@ -63,5 +89,19 @@ int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathC
         PlatRegistryWriteString(store, kSettingsKey, kSavePathValueName, settings.savePath.c_str());
     if (pathCheck)
         *pathCheck = check;
-    return PlatRegistrySave(store);
+    return SettingsSave(store, dropped);
+}
+
+std::string SettingsDroppedMessage(const char *path, const std::vector<std::string> &dropped)
+{
+    static constexpr size_t kNamesShown = 5;
+    std::string text = std::string("The settings store ") + path + " would have grown over " +
+                       std::to_string(kPlatRegistryLargestFile / 1024) + " KiB with the settings, so " +
+                       std::to_string(dropped.size()) + (dropped.size() == 1 ? " entry" : " entries") +
+                       " they do not use " + (dropped.size() == 1 ? "was" : "were") + " left out of it: ";
+    for (size_t i = 0; i < dropped.size() && i < kNamesShown; i++)
+        text += (i > 0 ? ", " : "") + dropped[i];
+    if (dropped.size() > kNamesShown)
+        text += " and " + std::to_string(dropped.size() - kNamesShown) + " more";
+    return text + ".";
 }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "settings/settings_model.h"
 
@@ -46,19 +48,34 @@ void SettingsRepair(PlatRegistry *store, const char *folder, SettingsValues &set
  * The start step: reads the settings, writes the default of every value missing or not a
  * number and, when there is no save path, the folder followed by "/saves" (only when that fits),
  * then saves the store.
+ *
+ * Both steps save any store that could be read: when the settings would take it over the size a store may have,
+ * what the settings do not use (other values and keys) is dropped until it fits, the last in the file first.
  * @param store The store.
  * @param folder The current folder.
  * @param settings Receives the settings as stored after the repair.
+ * @param dropped Receives the name of each value ("KEY\NAME") and key dropped; may be null.
  * @return 1, or 0 when the store could not be saved.
  */
-int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &settings);
+int SettingsStart(PlatRegistry *store, const char *folder, SettingsValues &settings,
+                  std::vector<std::string> *dropped = nullptr);
 
 /**
  * The OK step: writes all values as shown (see SettingsShownValue) in table order, then the
- * save path when it names an existing folder and fits, then saves the store.
+ * save path when it names an existing folder and fits, then saves the store, dropping what the settings do not
+ * use when it would not fit otherwise (see SettingsStart).
  * @param store The store.
  * @param settings The settings the dialog shows.
  * @param pathCheck Receives what became of the save path; may be null.
+ * @param dropped Receives the name of each value ("KEY\NAME") and key dropped; may be null.
  * @return 1, or 0 when the store could not be saved.
  */
-int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathCheck *pathCheck);
+int SettingsApply(PlatRegistry *store, const SettingsValues &settings, SavePathCheck *pathCheck,
+                  std::vector<std::string> *dropped = nullptr);
+
+/**
+ * What the program says when a save dropped part of the store: its path and the first names dropped.
+ * @param path The store's path.
+ * @param dropped The names SettingsStart or SettingsApply gave; not empty.
+ */
+std::string SettingsDroppedMessage(const char *path, const std::vector<std::string> &dropped);

@@ -48,6 +48,7 @@ struct PlatRegKey {
     std::string name;
     size_t at = 0;              ///< its position in the store's keys
     std::vector<size_t> values; ///< its values' positions in the store's values, in file order
+    bool dropped = false;       ///< left out to make the store fit: no longer in the index, never written
 };
 
 /** Keys and values live in deques, which never move what they hold as they grow. */
@@ -422,6 +423,8 @@ int PlatRegistryKeyExists(const PlatRegistry *registry, const char *key)
         return 0;
     size_t length = strlen(key);
     for (const PlatRegKey &k : registry->keys) {
+        if (k.dropped)
+            continue;
         if (strcasecmp(k.name.c_str(), key) == 0)
             return 1;
         if (k.name.size() > length && k.name[length] == '\\' && strncasecmp(k.name.c_str(), key, length) == 0)
@@ -537,14 +540,69 @@ static int PlatRegSaveFailed(const std::string &path, int reason, bool too_large
     return 0;
 }
 
-int PlatRegistrySave(const PlatRegistry *registry)
+/** @return a key's line as the file holds it, with the empty line before it */
+static std::string PlatRegKeyLine(const PlatRegKey &k)
+{
+    return "\n[" + k.name + "]\n";
+}
+
+/** @return the store as its file holds it */
+static std::string PlatRegText(const PlatRegistry *registry)
 {
     std::string text = std::string(PLAT_REG_HEADER) + "\n";
     for (const PlatRegKey &k : registry->keys) {
-        text += "\n[" + k.name + "]\n";
+        if (k.dropped)
+            continue;
+        text += PlatRegKeyLine(k);
         for (size_t v : k.values)
             PlatRegWriteValue(text, registry->values[v]);
     }
+    return text;
+}
+
+/** Takes the last value of a key out of the store. @return the bytes its line took in the file */
+static size_t PlatRegDropLastValue(PlatRegistry *registry, PlatRegKey &k)
+{
+    const PlatRegValue &value = registry->values[k.values.back()];
+    std::string line;
+    PlatRegWriteValue(line, value);
+    registry->value_index.erase(PlatRegFold(PlatRegValueEntry(&k, value.name.c_str())));
+    k.values.pop_back();
+    return line.size();
+}
+
+bool PlatRegistryFit(PlatRegistry *registry, PlatRegistryKeep keep, std::vector<std::string> *dropped)
+{
+    size_t size = PlatRegText(registry).size();
+    for (auto k = registry->keys.rbegin(); k != registry->keys.rend() && size > kPlatRegistryLargestFile; ++k) {
+        if (k->dropped)
+            continue;
+        // The values it keeps stay in their order: those dropped are taken out from the end, one stretch at a time.
+        std::vector<size_t> kept;
+        while (!k->values.empty() && size > kPlatRegistryLargestFile) {
+            const PlatRegValue &value = registry->values[k->values.back()];
+            if (keep(k->name.c_str(), value.name.c_str())) {
+                kept.push_back(k->values.back());
+                k->values.pop_back();
+                continue;
+            }
+            dropped->push_back(k->name + "\\" + value.name);
+            size -= PlatRegDropLastValue(registry, *k);
+        }
+        k->values.insert(k->values.end(), kept.rbegin(), kept.rend());
+        if (k->values.empty() && size > kPlatRegistryLargestFile && !keep(k->name.c_str(), nullptr)) {
+            size -= PlatRegKeyLine(*k).size();
+            registry->key_index.erase(PlatRegFold(k->name));
+            k->dropped = true;
+            dropped->push_back(k->name);
+        }
+    }
+    return size <= kPlatRegistryLargestFile;
+}
+
+int PlatRegistrySave(const PlatRegistry *registry)
+{
+    const std::string text = PlatRegText(registry);
     // Numbers are written with all their digits, so a store read within the limit may come out over it; it is not
     // written then, since it could not be read back.
     if (text.size() > kPlatRegistryLargestFile)

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 /** Value types (the registry's numbering). */
 enum : int {
@@ -76,6 +78,16 @@ int PlatRegistryWriteDword(PlatRegistry *registry, const char *key, const char *
 /** Sets a text, creating the key when missing. Returns 1, or 0 for a malformed name or a text
  *  holding a line break (the file layout cannot carry one). */
 int PlatRegistryWriteString(PlatRegistry *registry, const char *key, const char *name, const char *text);
+
+/** Says which values a store keeps when it must drop some: keep(key, name) for a value, keep(key, nullptr) for a
+ *  key itself, which is kept while it holds a value as well. */
+using PlatRegistryKeep = bool (*)(const char *key, const char *name);
+
+/** Makes the store fit the file it is saved to: while it would come out larger than kPlatRegistryLargestFile,
+ *  drops the values that keep refuses, the last in the file first, and each key keep refuses once it holds no
+ *  value. Appends "KEY\NAME" for each value dropped and "KEY" for each key to dropped. @return true when the
+ *  store fits, false when what it keeps is larger than that alone */
+bool PlatRegistryFit(PlatRegistry *registry, PlatRegistryKeep keep, std::vector<std::string> *dropped);
 
 /** Writes the store to its file atomically, creating its folder when missing. Returns 1, or 0
  *  when the file could not be written, it would be larger than kPlatRegistryLargestFile, or a file that held

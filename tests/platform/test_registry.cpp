@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -391,6 +392,51 @@ TEST_F(Registry, AStoreOverTheLimitIsRefusedUnreadAndNeverWritten)
     EXPECT_TRUE(PlatRegistryTooLarge());
     PlatRegistryClose(reg);
     EXPECT_EQ(ReadFile(), short_numbers);
+}
+
+// A store that would not fit its file sheds what its owner does not keep, the last in the file first and no more
+// than it must; a key goes once it holds nothing. What it keeps alone over the limit is still refused.
+TEST_F(Registry, FitDropsWhatIsNotKeptFromTheEndUntilTheStoreFits)
+{
+    PlatRegistry *reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    const std::string big(20000, 'x');
+    for (const char *name : {"a1", "a2"})
+        PlatRegistryWriteString(reg, "A", name, big.c_str());
+    PlatRegistryWriteString(reg, "Keep", "k1", big.c_str());
+    PlatRegistryWriteString(reg, "Keep", "x1", big.c_str());
+    PlatRegistryWriteDword(reg, "Keep", "k2", 2);
+    PlatRegistryWriteDword(reg, "B", "b1", 1);
+    auto keep = [](const char *key, const char *name) {
+        return strcmp(key, "Keep") == 0 && (name == nullptr || name[0] == 'k');
+    };
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(PlatRegistryFit(reg, keep, &dropped));
+    EXPECT_EQ(dropped, (std::vector<std::string>{"B\\b1", "B", "Keep\\x1"}));
+    ASSERT_TRUE(PlatRegistrySave(reg));
+    PlatRegistryClose(reg);
+    const std::string text = ReadFile();
+    EXPECT_LE(text.size(), kPlatRegistryLargestFile);
+    EXPECT_EQ(text.find("[B]"), std::string::npos) << "an empty key that is not kept is dropped with its values";
+    const size_t k1 = text.find("\"k1\""), k2 = text.find("\"k2\"");
+    EXPECT_TRUE(k1 != std::string::npos && k2 != std::string::npos && k1 < k2) << "kept values keep their order";
+    reg = PlatRegistryOpen(path.c_str());
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(PlatRegistryValueType(reg, "A", "a1"), PLAT_REG_SZ);
+    EXPECT_EQ(PlatRegistryValueType(reg, "A", "a2"), PLAT_REG_SZ);
+    EXPECT_EQ(PlatRegistryValueType(reg, "Keep", "x1"), PLAT_REG_NONE);
+    EXPECT_FALSE(PlatRegistryKeyExists(reg, "B"));
+
+    // Kept alone, the store is still over the limit: the fit says so and the save refuses it.
+    PlatRegistryWriteString(reg, "Keep", "k3", (big + big + big + big).c_str());
+    dropped.clear();
+    EXPECT_FALSE(PlatRegistryFit(
+        reg, [](const char *, const char *) { return true; }, &dropped));
+    EXPECT_TRUE(dropped.empty());
+    PlatRegistrySetQuiet(1);
+    EXPECT_FALSE(PlatRegistrySave(reg));
+    PlatRegistrySetQuiet(0);
+    PlatRegistryClose(reg);
 }
 
 // Values are found by name through an index, not by a walk over every value: a store packed with values to the

@@ -2,7 +2,8 @@
 # corvellconfig under the test display, on a store of its own: without a display it repairs the
 # store and gives up with a message; a store it cannot read, or a FIFO in its place, shows an error with the
 # reason and ends with status 1; a store over the size limit is left as it is without a display, and with one the
-# program says why, shows the defaults, and only OK replaces the file (never copied);
+# program says why, shows the defaults, and only OK replaces the file (never copied); a store of exactly the limit
+# is saved with the settings, what they do not use dropped as far as they need and named;
 # driven by the keyboard it shows the choices (a picture of the dialog with "1280x800" chosen is
 # left as corvellconfig_dialog.png in the folder the test starts in), opens its About box, and OK
 # stores what was chosen; a run that opens the About box and ends with Escape writes nothing but
@@ -105,6 +106,24 @@ e2e_expect_exit 0 "OK on a store too large"
 [ "$(stat -c %s "$big")" -lt 1024 ] || fail "OK did not replace the store too large"
 grep -qxF '"dwGraphRes"=dword:00000001' "$big" || { cat "$big"; fail "OK did not store the defaults"; }
 [ -e "$big.bak" ] && fail "a copy of a store too large was made"
+
+# 2d. A store of exactly 64 KiB of another program's values is read, and saved with the settings in it: what had to
+# go for them to fit goes, and the program says what (here without a display, so it then gives up).
+full="$work/full.reg"
+{
+    printf 'Windows Registry Editor Version 5.00\n\n[Other\\Program]\n'
+    for i in $(seq 0 1199); do printf '"n%d"="%040d"\n' "$i" 0; done
+} >"$full"
+printf '"last"="%s"\n' "$(head -c $((65536 - $(stat -c %s "$full") - 10)) /dev/zero | tr '\0' w)" >>"$full"
+[ "$(stat -c %s "$full")" = 65536 ] || fail "the full store is $(stat -c %s "$full") bytes"
+CMX2_REGISTRY_FILE="$full" DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$config" 2>"$work/full.err"
+status=$?
+[ "$status" -eq 1 ] || fail "exit status $status on a full store with no display"
+grep -q "corvellconfig: The settings store $full would have grown over 64 KiB with the settings, so [0-9]* entr" \
+    "$work/full.err" || { cat "$work/full.err"; fail "no word of what was dropped from a full store"; }
+[ "$(stat -c %s "$full")" -le 65536 ] || fail "the full store was saved over 64 KiB"
+grep -qxF '"dwGraphRes"=dword:00000001' "$full" || fail "the settings were not saved into the full store"
+grep -q '^"n0"=' "$full" || fail "more was dropped from the full store than had to go"
 
 # 3. The dialog driven by the keyboard. Focus starts on the chosen resolution (800x600).
 "$config" &

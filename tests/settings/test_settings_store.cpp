@@ -4,6 +4,7 @@
 #include "tests/settings/settings_fixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -225,6 +226,49 @@ TEST_F(SettingsStoreTest, AStoreOverTheLimitIsRefusedAndReplacedOnlyByOk)
     EXPECT_EQ(ReadBack(stored), 0u);
     EXPECT_EQ(stored.values[SETTING_GRAPH_RES], 5u);
     EXPECT_FALSE(std::filesystem::exists(storePath + ".bak")) << "no copy of what was too large to read";
+}
+
+// A store of just the size a store may have, full of another program's values, is read; the settings the start
+// step adds would take it over, so that many of the other values go, the last first, and both steps save it.
+TEST_F(SettingsStoreTest, AStoreAtTheLimitIsSavedWithoutWhatTheSettingsDoNotUse)
+{
+    std::string text = std::string(kStoreHeader) + "\n[Other\\Program]\n";
+    int count = 0;
+    for (;; count++) {
+        const std::string line = "\"n" + std::to_string(count) + "\"=\"" + std::string(40, 'v') + "\"\n";
+        if (text.size() + line.size() + 64 > kPlatRegistryLargestFile)
+            break;
+        text += line;
+    }
+    const size_t room = kPlatRegistryLargestFile - text.size() - std::string("\"last\"=\"\"\n").size();
+    text += "\"last\"=\"" + std::string(room, 'w') + "\"\n";
+    ASSERT_EQ(text.size(), kPlatRegistryLargestFile);
+    WriteStore(text);
+
+    PlatRegistry *store = Open();
+    ASSERT_NE(store, nullptr);
+    SettingsValues settings;
+    std::vector<std::string> dropped;
+    ASSERT_TRUE(SettingsStart(store, folder.c_str(), settings, &dropped));
+    ASSERT_GE(dropped.size(), 2u);
+    EXPECT_EQ(dropped[0], "Other\\Program\\last");
+    EXPECT_EQ(dropped[1], "Other\\Program\\n" + std::to_string(count - 1));
+    const std::string said = SettingsDroppedMessage(storePath.c_str(), dropped);
+    EXPECT_NE(said.find(storePath), std::string::npos) << said;
+    EXPECT_NE(said.find(std::to_string(dropped.size()) + " entries"), std::string::npos) << said;
+    EXPECT_NE(said.find("Other\\Program\\last"), std::string::npos) << said;
+
+    std::vector<std::string> again;
+    ASSERT_TRUE(SettingsApply(store, ChosenSettings(folder.string()), nullptr, &again));
+    PlatRegistryClose(store);
+    EXPECT_LE(ReadStore().size(), kPlatRegistryLargestFile);
+    SettingsValues stored;
+    EXPECT_EQ(ReadBack(stored), 0u);
+    EXPECT_EQ(stored.values[SETTING_GRAPH_RES], 5u);
+    store = Open();
+    EXPECT_EQ(PlatRegistryValueType(store, "Other\\Program", "n0"), PLAT_REG_SZ) << "only what had to go went";
+    EXPECT_EQ(PlatRegistryValueType(store, "Other\\Program", "last"), PLAT_REG_NONE);
+    PlatRegistryClose(store);
 }
 
 // The start step finds the settings among thousands of other values in a few times the time a store of that size
