@@ -474,8 +474,11 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     /* Pieces the cells did not draw: untinted plain pieces and untinted points together, pass by
      * pass, after the rest; opaque pieces tested against depth need no order among themselves. */
     uint32_t plain = 0, points = 0;
+    const bool preview = showPreview != 0 && gTrackLayout.openEndCount != 0;
     for (uint32_t i = 0; i <= count; i++) {
-        if (i == count && (showPreview == 0 || gTrackLayout.openEndCount == 0))
+        // The plan draws the piece waiting at the chosen end over the arrows: seen from far, an arrow at its least
+        // size is longer than a short piece and would hide it.
+        if (i == count && (!preview || topView))
             continue;
         if (batched && TrackPieceBatched(i))
             continue;
@@ -502,6 +505,10 @@ void DrawTrackLayout(uint32_t showPreview, uint32_t showArrows, uint32_t showInd
     // The arrows and indicators draw in a flat colour: what is drawn next finds the plain textured stages again.
     if (showArrows || showIndicators)
         MKSetMaterialStates(MK_MAP_PLAIN, 0.0f, 0);
+    if (preview && topView) {
+        MKSetTransforms(MK_TRANSFORM_IDENTITY, MK_TRANSFORM_DEFAULT, MK_TRANSFORM_DEFAULT); // the arrows placed theirs
+        DrawLaidPiece(count, topView, labels, 1);
+    }
     hooks.setupEngineLights();
     MKSetRenderState(GFX_RS_ALPHABLENDENABLE, 1);
     if (labels)

@@ -1149,17 +1149,6 @@ row_track_notch() {
     click 260 30
     at 250 100
     for k in $(seq 28); do click 254 102; done # more than the arm holds at both sizes
-    # In the whole-table view a new layout opens on, at 640 x 480, the chosen end's arrow, drawn at its least
-    # size, covers a short piece resting there: the wheel on that end brings the pieces nearer.
-    rest
-    shot track-notch-end
-    white_box track-notch-end || { why="no open end shows chosen at the table's edge"; return 1; }
-    view at $((20 + bx + 4)) $((160 + by + 2))
-    for k in 1 2 3 4 5 6; do
-        xdotool click 4
-        sleep "$tick"
-    done
-    rest
     at 250 100
     sleep 0.5
     at 252 102
