@@ -19,6 +19,7 @@
 #include "engine/core/mk_log.h"
 #include "platform/files/files.h"
 #include "platform/sound/plat_sound.h"
+#include "platform/system/plat_system.h"
 
 #include <atomic>
 #include <chrono>
@@ -366,6 +367,7 @@ int MKStreamWorkerStart()
     music_stop.store(0);
     try {
         music_worker.thread = std::thread([] {
+            PlatCrashStackForThread();
             while (!music_stop.load()) {
                 MKStreamWorkerStep();
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

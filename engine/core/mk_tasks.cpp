@@ -13,6 +13,7 @@
 
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
+#include "platform/system/plat_system.h"
 
 #include <algorithm>
 #include <atomic>
@@ -47,6 +48,7 @@ static MKTaskWorkerThread task_worker;
 
 static void TaskWorkerRun()
 {
+    PlatCrashStackForThread();
     for (;;) {
         task_semaphore.acquire();
         int tail = task_tail.load(std::memory_order_relaxed);
@@ -145,6 +147,7 @@ struct MKSliceHelpers {
     }
     void Help()
     {
+        PlatCrashStackForThread();
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
             posted.wait(held, [&] { return stop || room > 0; });

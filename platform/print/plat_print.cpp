@@ -308,6 +308,7 @@ int PrintSendLater(const PrintResult &written, PrintReport report)
     gSending.done = 0;
     gSending.stop = 0;
     gSending.worker = std::thread([] {
+        PlatCrashStackForThread();
         PrintSendToDefaultPrinter(gSending.result, &gSending.stop);
         gSending.done = 1;
     });

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +63,7 @@ struct PlatTimer {
 
 static void PlatTimerRun(PlatTimer *timer)
 {
+    PlatCrashStackForThread();
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::milliseconds(timer->period_ms);
     auto next = clock::now() + period;
@@ -647,6 +649,50 @@ static void PlatCrashHandler(int signal_number)
     raise(signal_number);
 }
 
+/** The room the report takes: its own frames, backtrace's and the dynamic linker's lookups of the names. */
+static constexpr size_t kPlatCrashStackBytes = 64 * 1024;
+
+/** A thread's stack for the crash report, mapped above a page that is never readable or writable, so that a
+ *  report overflowing its stack ends the process rather than writing over another thread's memory. */
+struct PlatThreadCrashStack {
+    char *mapped = nullptr;
+    size_t size = 0;
+
+    ~PlatThreadCrashStack()
+    {
+        if (!mapped)
+            return;
+        stack_t off = {};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        munmap(mapped, size);
+    }
+};
+
+void PlatCrashStackForThread()
+{
+#ifndef PLAT_SANITISED
+    static thread_local PlatThreadCrashStack own;
+    if (own.mapped)
+        return;
+    const size_t guard = (size_t)sysconf(_SC_PAGESIZE);
+    const size_t size = guard + kPlatCrashStackBytes;
+    void *mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED)
+        return;
+    mprotect(mapped, guard, PROT_NONE);
+    stack_t stack = {};
+    stack.ss_sp = (char *)mapped + guard;
+    stack.ss_size = kPlatCrashStackBytes;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(mapped, size);
+        return;
+    }
+    own.mapped = (char *)mapped;
+    own.size = size;
+#endif
+}
+
 void PlatReportCrashes(const char *program)
 {
 #ifndef PLAT_SANITISED
@@ -656,7 +702,7 @@ void PlatReportCrashes(const char *program)
     void *frame;
     backtrace(&frame, 1);
     // A stack overflow leaves no stack to run the handler on: it runs on one of its own.
-    static char alternate[64 * 1024];
+    static char alternate[kPlatCrashStackBytes];
     stack_t stack = {};
     stack.ss_sp = alternate;
     stack.ss_size = sizeof alternate;

@@ -126,3 +126,9 @@ PlatProgramResult PlatRunProgram(const char *const argv[], char *output = nullpt
  *  ends by that signal as it would have: a crash on a user's or a test machine leaves a trace of where it happened.
  *  Left alone in a sanitiser build, whose own report says more. */
 void PlatReportCrashes(const char *program);
+
+/** Gives the calling thread a stack of its own for the crash report, freed when the thread ends: a thread whose
+ *  stack has overflowed has no room left to report on, so every thread the program starts calls this first (the
+ *  main thread has its stack from PlatReportCrashes). A second call on the same thread does nothing. Left alone in
+ *  a sanitiser build, which gives its threads stacks of its own. */
+void PlatCrashStackForThread();

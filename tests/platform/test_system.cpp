@@ -2,6 +2,7 @@
  *  programs a process starts. */
 #include "platform/system/plat_system.h"
 #include "platform/window/plat_window.h"
+#include "tests/platform/crash_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -522,31 +523,9 @@ TEST(System, MessageBoxesOffOnlyWriteTheirText)
 
 } // namespace
 
-namespace {
-
-/** A crash somewhere below the test, as a fault in the program would meet it. */
-__attribute__((noinline)) void WriteThroughNull(volatile int *p)
-{
-    *p = 1;
-}
-
-bool Sanitised()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
-} // namespace
-
 TEST(System, ACrashSaysWhereAndEndsByItsSignal)
 {
-    if (Sanitised())
+    if (CrashReportsSanitised())
         GTEST_SKIP() << "the sanitiser reports crashes itself";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The process still ends by its signal, so that whatever ran it sees a crash, and its report comes first.
@@ -563,4 +542,20 @@ TEST(System, ACrashSaysWhereAndEndsByItsSignal)
             abort();
         },
         testing::KilledBySignal(SIGABRT), "aborting test crashed: signal 6 \\(aborted\\)");
+}
+
+TEST(System, AStackOverflowOnTheTimersThreadReports)
+{
+    if (CrashReportsSanitised())
+        GTEST_SKIP() << "the sanitiser reports crashes itself";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The overflowed stack has no room for the handler: it runs on the thread's own signal stack.
+    EXPECT_EXIT(
+        {
+            PlatReportCrashes("overflowing timer");
+            PlatTimerStart(
+                10, [](void *) { OverflowStack(0); }, nullptr);
+            PlatSleepMicroseconds(20 * 1000 * 1000);
+        },
+        testing::KilledBySignal(SIGSEGV), "overflowing timer crashed: signal 11 \\(bad memory access\\)");
 }

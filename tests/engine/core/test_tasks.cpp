@@ -2,10 +2,13 @@
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_sound.h"
 #include "engine/core/mk_tasks.h"
+#include "platform/system/plat_system.h"
 #include "tests/engine/core/test_files_temp.h"
+#include "tests/platform/crash_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +177,45 @@ TEST(Slices, EverySliceRunsOnceAndItsWritesAreTheCallersOnReturn)
         }
     }
     EXPECT_EQ(MKTaskRunSlices(SumSlice, nullptr, 0), 0u) << "no slices, nothing run";
+}
+
+void OverflowTask(void *)
+{
+    OverflowStack(0);
+}
+
+/** A slice that overflows its stack on a helper; the caller's own slice waits for it. */
+void OverflowHelperSlice(void *caller, uint32_t)
+{
+    while (std::this_thread::get_id() == *(std::thread::id *)caller)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    OverflowStack(0);
+}
+
+// A stack overflow on a thread of the engine's still reports: the overflowed stack has no room for the handler,
+// which runs on the thread's own signal stack.
+TEST(Tasks, AStackOverflowOnAWorkerReports)
+{
+    if (CrashReportsSanitised())
+        GTEST_SKIP() << "the sanitiser reports crashes itself";
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: the slices have no helper";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PlatReportCrashes("task worker");
+            MKTaskInit();
+            MKTaskAdd(OverflowTask, nullptr);
+            std::this_thread::sleep_for(std::chrono::seconds(20));
+        },
+        testing::KilledBySignal(SIGSEGV), "task worker crashed: signal 11 \\(bad memory access\\)");
+    EXPECT_EXIT(
+        {
+            PlatReportCrashes("slice helper");
+            std::thread::id caller = std::this_thread::get_id();
+            MKTaskRunSlices(OverflowHelperSlice, &caller, 2, 1);
+        },
+        testing::KilledBySignal(SIGSEGV), "slice helper crashed: signal 11 \\(bad memory access\\)");
 }
 
 } // namespace
