@@ -11,7 +11,7 @@ PACKAGES=(
   libopenal-dev libsndfile1-dev libcairo2-dev libstb-dev libmd-dev libgtk-3-dev
   libfreetype-dev fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick poppler-utils xdg-utils zenity
-  clang libclang-rt-14-dev lld clang-format universal-ctags valgrind
+  clang libclang-rt-14-dev lld llvm clang-format universal-ctags valgrind
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -9,14 +9,33 @@ e2e_work_folder() {
     work=$(mktemp -d)
     pid=""
     pids=()
+    e2e_step=""
     trap e2e_cleanup EXIT
     e2e_own_display
 }
 
+# At exit, a program of the script's that has ended by a signal, a crash report in any file of $work not shown yet,
+# and every crash noted on the way (e2e_crashed) fail the script however it was ending: a crash is a fault of its
+# own, whatever the script checked, and a step run again that passed does not make up for it.
 e2e_cleanup() {
+    local status=$? p signal crashes=""
+    for p in "$pid" "${pids[@]}"; do
+        [ -n "$p" ] && ! kill -0 "$p" 2>/dev/null || continue
+        wait "$p" 2>/dev/null
+        signal=$(e2e_signal $?) || continue
+        echo "FAIL: the program (process $p) ended by $signal${e2e_step:+ in $e2e_step}"
+        e2e_crashed "$signal${e2e_step:+ in $e2e_step}"
+    done
+    e2e_show_crashes
+    [ -s "$work/crashes" ] && crashes=$(paste -s -d ';' "$work/crashes" | sed 's/;/; /g')
     e2e_kill KILL "$pid" "${pids[@]}"
     e2e_end_display
     rm -rf "$work"
+    if [ -n "$crashes" ] && [ "$status" = 0 ]; then
+        echo "FAIL: the program crashed: $crashes"
+        exit 1
+    fi
+    return 0
 }
 
 # e2e_kill SIGNAL PID...: sends the signal to those of the processes that are still this shell's own children. A
@@ -130,7 +149,8 @@ e2e_wait_log() {
     return 1
 }
 
-# e2e_wait_exit WHAT: waits up to 10 s for the process $pid to end after WHAT; sets status.
+# e2e_wait_exit WHAT: waits up to 10 s for the process $pid to end after WHAT; sets status. A program that ended by a
+# signal fails the script.
 e2e_wait_exit() {
     for _ in $(seq 100); do
         kill -0 "$pid" 2>/dev/null || break
@@ -140,6 +160,7 @@ e2e_wait_exit() {
     wait "$pid"
     status=$?
     pid=""
+    e2e_check_signal "$status" "by the end awaited after $1"
 }
 
 # e2e_expect_exit STATUS WHAT: the same, and the exit status must be STATUS.
@@ -153,5 +174,105 @@ e2e_expect_exit() {
 e2e_without_display() {
     DISPLAY=:9999 WAYLAND_DISPLAY= timeout 20 "$1" 2>"$work/nodisplay.err"
     status=$?
+    e2e_check_signal "$status" "with no display"
     grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
+}
+
+# ---- crashes --------------------------------------------------------------------------------------------------
+
+# e2e_signal STATUS: "signal N (SIGNAME)" when STATUS, a process's exit status in the shell, says it ended by a
+# signal (128 + its number); else nothing, and 1.
+e2e_signal() {
+    [ "$1" -gt 128 ] && [ "$1" -le 192 ] || return 1
+    echo "signal $(($1 - 128)) (SIG$(kill -l $(($1 - 128))))"
+}
+
+# e2e_check_signal STATUS WHAT: fails the script when STATUS says the program ended by a signal, naming WHAT and the
+# step ($e2e_step) it was in.
+e2e_check_signal() {
+    local signal
+    signal=$(e2e_signal "$1") || return 0
+    e2e_crashed "$signal${e2e_step:+ in $e2e_step}"
+    fail "the program ended by $signal${e2e_step:+ in $e2e_step}, $2"
+}
+
+# e2e_crashed WHAT: notes a crash in $work/crashes, which fails the script at its end (e2e_cleanup), also when the
+# crash came in a subshell of the script's.
+e2e_crashed() { echo "$*" >>"$work/crashes"; }
+
+# e2e_show_crashes: shows every crash report (the program's own, or a sanitiser's) in the plain files of $work (a
+# FIFO there would hold the reading) that was not shown yet, with its calls read back to functions and source lines
+# (e2e_read_frames), and the step the script is in ($e2e_step); a file shown is kept as NAME.shown. Returns 1 when
+# there was none.
+e2e_show_crashes() {
+    local file found=1
+    [ -d "${work:-}" ] || return 1
+    while IFS= read -r file; do
+        [[ "$file" == *.shown || "$file" == "$work/crashes" ]] && continue
+        e2e_crashed "the report in ${file##*/}${e2e_step:+ (in $e2e_step)}"
+        echo "---- ${file##*/}, the crash report${e2e_step:+ (in $e2e_step)}:"
+        if grep -q "crashed: signal" "$file"; then
+            sed -n '/crashed: signal/,$p' "$file" | head -80 | e2e_read_frames
+        else
+            grep -m1 -A 120 -e "ERROR: AddressSanitizer" -e "WARNING: ThreadSanitizer" -e "runtime error: " "$file"
+        fi
+        mv "$file" "$file.shown"
+        found=0
+    done < <(grep -l -I -s -d skip -D skip -e "crashed: signal" -e "ERROR: AddressSanitizer" \
+        -e "WARNING: ThreadSanitizer" -e "runtime error: " "$work"/*)
+    return $found
+}
+
+# e2e_read_frames: copies a crash report from standard input, each call into a program of the tree (a line
+# "PROGRAM(+0xOFFSET)[0xADDRESS]", or "PROGRAM(SYMBOL+0xOFFSET)[...]") followed by the function and the source
+# line, inlined calls included, that the program's own line tables give for it (llvm-addr2line where installed:
+# the GNU one names the wrong file for some inline functions of headers). A program is found by the path the
+# report gives, else as $cmx2 by its name. The second call is the kernel's return from the handler and the third
+# is where the signal met the program, read at its address; every other one is where a call returns to, read one
+# byte before it, inside the call.
+e2e_read_frames() {
+    local lines=() line object symbol offset address i n tool text
+    local -A program=() symbols=() where=() wanted=()
+    mapfile -t lines
+    tool=$(command -v llvm-addr2line || command -v addr2line) || { printf '%s\n' "${lines[@]}"; return; }
+    n=-1
+    for i in "${!lines[@]}"; do
+        line=${lines[i]}
+        [[ "$line" =~ \[0x[0-9a-f]+\]$ ]] || continue
+        n=$((n + 1))
+        [[ "$line" =~ ^([^\(]+)\(([^+\)]*)\+0x([0-9a-f]+)\) ]] || continue
+        object=${BASH_REMATCH[1]} symbol=${BASH_REMATCH[2]} offset=$((16#${BASH_REMATCH[3]}))
+        [ -f "$object" ] || object=${cmx2:-}
+        [ -n "$object" ] && [ "${object##*/}" = "${BASH_REMATCH[1]##*/}" ] || continue
+        [[ "$object" == /usr/* || "$object" == /lib* ]] && continue
+        if [ -n "$symbol" ]; then
+            [ -n "${symbols[$object]+set}" ] || symbols[$object]=$(nm --defined-only "$object" 2>/dev/null)
+            address=$(awk -v s="$symbol" '$3 == s { print $1; exit }' <<<"${symbols[$object]}")
+            [ -n "$address" ] || continue
+            offset=$((16#$address + offset))
+        fi
+        [ "$n" != 2 ] && offset=$((offset - 1))
+        program[$i]="$object $offset"
+        printf -v address ' 0x%x' "$offset"
+        wanted[$object]+=$address
+    done
+    for object in "${!wanted[@]}"; do
+        address=""
+        while IFS= read -r line; do
+            if [[ "$line" =~ ^0x([0-9a-f]+):\ (.*)$ ]]; then
+                address=$((16#${BASH_REMATCH[1]}))
+                text=${BASH_REMATCH[2]}
+            else
+                text=$line
+            fi
+            [[ "$text" == "??"* ]] && continue
+            text=${text% at \?\?:*}
+            text=${text//\/build\/..\//\/}
+            where["$object $address"]+="    ${text# }"$'\n'
+        done < <("$tool" -a -f -C -i -p -e "$object" ${wanted[$object]} 2>/dev/null)
+    done
+    for i in "${!lines[@]}"; do
+        printf '%s\n' "${lines[i]}"
+        [ -n "${program[$i]:-}" ] && printf '%s' "${where[${program[$i]}]:-}"
+    done
 }

@@ -18,8 +18,7 @@ sleep 1
 xdotool key --delay 150 a q z Up Down Left Right KP_Enter Control_R
 sleep 1
 kill -TERM "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-pid=""
+e2e_wait_exit "SIGTERM"
 
 declare -A want=([0x1e]=a [0x10]=q [0x2c]=z [0xc8]=Up [0xd0]=Down [0xcb]=Left [0xcd]=Right [0x9c]=KP_Enter
                  [0x9d]=Control_R)

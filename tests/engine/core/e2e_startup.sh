@@ -18,7 +18,7 @@ cd "$work/cwd"
 
 # Starts Cmx2 in the background and waits for its window; sets pid and window.
 start() {
-    "$cmx2" &
+    "$cmx2" 2>>"$work/run.err" &
     pid=$!
     pids+=("$pid")
     e2e_wait_window "Corvell Vazarev" && return 0

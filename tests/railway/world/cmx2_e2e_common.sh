@@ -2,18 +2,12 @@
 # $window and $pid; a script may define its own after sourcing this file.
 source "$(dirname "${BASH_SOURCE[0]}")/../../e2e_common.sh"
 
-# fail MESSAGE: the message, then the end of what Cmx2 wrote to standard error (a crash's report whole), and
-# status 1. A script that
-# reports otherwise defines its own fail() before sourcing this file.
+# fail MESSAGE: the message, then a crash's report whole (e2e_show_crashes), else the end of what Cmx2 wrote to
+# standard error, and status 1. A script that reports otherwise defines its own fail() before sourcing this file.
 if ! declare -F fail >/dev/null; then
     fail() {
         echo "FAIL: $*"
-        # A crash's report (the signal and the calls that led there) is shown whole, else the end of the output.
-        if grep -q "crashed: signal" "$work/run.err" 2>/dev/null; then
-            sed -n '/crashed: signal/,$p' "$work/run.err" | head -80
-        elif [ -f "$work/run.err" ]; then
-            tail -20 "$work/run.err"
-        fi
+        e2e_show_crashes || tail -20 "$work/run.err" 2>/dev/null
         exit 1
     }
 fi

@@ -1711,6 +1711,7 @@ run_size() {
     1024x768) e2e_settings 2 1 0 ;;
     *) fail "no setting for $size" ;;
     esac
+    e2e_step="the start at $size"
     e2e_start_cmx2
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     # A loaded machine may map the window at its first size before the asked one.
@@ -1724,6 +1725,7 @@ run_size() {
     for line in "${table[@]}"; do
         read -r name start <<<"$line"
         [ -n "${wanted[$name]:-}" ] || continue
+        e2e_step="row $name at $size"
         [ "$start" = new ] && new_layout
         why=""
         began=$SECONDS
@@ -1735,6 +1737,7 @@ run_size() {
         fi
         kill -0 "$pid" 2>/dev/null || fail "the program ended in row $name"
     done
+    e2e_step="the end at $size"
     kill -TERM "$pid"
     e2e_expect_exit 0 "SIGTERM"
     pid=""
@@ -1744,18 +1747,11 @@ run_size() {
     [ "${#failed[@]}" = 0 ] || fail "${#failed[@]} rows failed: $(printf '%s; ' "${failed[@]}")"
 }
 
-# A crash of the program is a fault of its own, not of the rows: its report (the signal and the calls that led
-# there) is shown whole above, and the size runs once more, so that the rows still say whether every gesture
-# works. A second crash fails the table.
-# A size that fails does not stop the next: the table says what fails at every size before it fails.
+# A size that fails does not stop the next: the table says what fails at every size before it fails. A crash fails
+# its size as any other fault does, with its report and the row it came in: no size runs again.
 failed_sizes=()
 for size in ${GESTURE_SIZES:-640x480 1024x768}; do
-    (run_size "$size") && continue
-    if grep -q "crashed: signal" "$work/run.err" 2>/dev/null; then
-        echo "CRASH at $size: the program crashed (its report is above); the size runs once more"
-        (run_size "$size") && continue
-    fi
-    failed_sizes+=("$size")
+    (run_size "$size") || failed_sizes+=("$size")
 done
 [ "${#failed_sizes[@]}" = 0 ] || { echo "FAIL at ${failed_sizes[*]}"; exit 1; }
 echo "PASS"

@@ -5,17 +5,15 @@
 # usage: e2e_help.sh PATH_TO_CMX2
 set -uo pipefail
 cmx2=$(realpath "$1")
-work=$(mktemp -d)
-pid=""
-cleanup() {
-    e2e_kill KILL "$pid"
-    [ -n "${CMX2_E2E_KEEP:-}" ] && cp "$work"/*.png "$CMX2_E2E_KEEP" 2>/dev/null
-    e2e_end_display
-    rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
-e2e_own_display
+e2e_work_folder
+# CMX2_E2E_KEEP=FOLDER keeps the pictures, whether the script passes or fails; the script's own end stands.
+keep_pictures() {
+    local status=$?
+    [ -n "${CMX2_E2E_KEEP:-}" ] && cp "$work"/*.png "$CMX2_E2E_KEEP" 2>/dev/null
+    return $status
+}
+trap 'keep_pictures; e2e_cleanup' EXIT
 
 e2e_environment "$(dirname "$cmx2")"
 cd "$work/data"
@@ -60,6 +58,5 @@ left=$(differs world closed)
 [ "${left:-0}" -lt $((opened / 4)) ] || fail "Escape leaves the help text up ($left of $opened pixels)"
 [ -n "${CMX2_E2E_SHOT:-}" ] && cp "$work/track.png" "$CMX2_E2E_SHOT"
 kill -TERM "$pid"
-wait "$pid"
-pid=""
+e2e_wait_exit "SIGTERM"
 echo "PASS"

@@ -65,8 +65,7 @@ start() {
 
 stop() {
     kill -TERM "$pid"
-    wait "$pid"
-    pid=""
+    e2e_wait_exit "SIGTERM"
 }
 
 # At 640 x 480 the straights menu shows four buttons 145 pixels apart, 102 pixels down; the double straight

@@ -101,6 +101,5 @@ n=$(grep -c -x "click 1" "$work/out")
 shot 8-resized
 
 kill -TERM "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
-pid=""
+e2e_wait_exit "SIGTERM"
 echo "PASS"
