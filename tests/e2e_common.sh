@@ -3,7 +3,7 @@
 # e2e_work_folder: a fresh folder $work and an X server of the script's own (e2e_own_display), removed at exit
 # together with the process $pid (and those in $pids) if they still run. What the script starts writes its message
 # boxes to standard error alone: nobody is there to press their OK (a script that looks for a box unsets
-# CMX2_NO_MESSAGE_BOXES for that run).
+# CMX2_NO_MESSAGE_BOXES for that run), and checks its heap (e2e_heap_checks).
 e2e_work_folder() {
     export CMX2_NO_MESSAGE_BOXES=1
     work=$(mktemp -d)
@@ -12,6 +12,7 @@ e2e_work_folder() {
     e2e_step=""
     trap e2e_cleanup EXIT
     e2e_own_display
+    e2e_heap_checks
 }
 
 # At exit, a program of the script's that has ended by a signal, a crash report in any file of $work not shown yet,
@@ -178,7 +179,25 @@ e2e_without_display() {
     grep -q "no display" "$work/nodisplay.err" || fail "no message without a display"
 }
 
-# ---- crashes --------------------------------------------------------------------------------------------------
+# ---- heap checks and crashes ----------------------------------------------------------------------------------
+
+# e2e_heap_checks: what the script starts from now on checks its heap at every allocation and release, and fills
+# the memory it takes and gives back with a byte of its own: a write past a block, or through one already
+# released, aborts the program there and then, where it would otherwise crash much later in another part (as in
+# the GL driver's own allocation). The C library reads MALLOC_CHECK_ only in its debugging allocator, preloaded
+# where it is installed. The X server, started before, runs as it would, and so do the picture tools (they are not
+# under test, and the checks slow them by half).
+e2e_heap_checks() {
+    e2e_unchecked_preload=${LD_PRELOAD:-}
+    export MALLOC_CHECK_=3 MALLOC_PERTURB_=165
+    [ -z "$(LD_PRELOAD=libc_malloc_debug.so.0 /bin/true 2>&1)" ] &&
+        export LD_PRELOAD="libc_malloc_debug.so.0${LD_PRELOAD:+ $LD_PRELOAD}"
+    return 0
+}
+e2e_unchecked() { LD_PRELOAD=$e2e_unchecked_preload MALLOC_CHECK_= MALLOC_PERTURB_= command "$@"; }
+convert() { e2e_unchecked convert "$@"; }
+compare() { e2e_unchecked compare "$@"; }
+import() { e2e_unchecked import "$@"; }
 
 # e2e_signal STATUS: "signal N (SIGNAME)" when STATUS, a process's exit status in the shell, says it ended by a
 # signal (128 + its number); else nothing, and 1.

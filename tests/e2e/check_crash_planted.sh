@@ -3,8 +3,8 @@
 # on: each case plants a small script on those steps whose program (the crash probe, which writes through a null
 # pointer, or a shell that ends itself by SIGSEGV) crashes at a point a script meets, and runs it. The script must
 # fail, name the step it was in, and show the probe's report with its calls read back to their functions and
-# source lines; a script whose program ends well must pass. The planted scripts need no
-# display and start no X server.
+# source lines; a script whose program ends well must pass. The probe also overruns a heap block, which the heap
+# checks the scripts turn on must stop at once. The planted scripts need no display and start no X server.
 # usage: check_crash_planted.sh E2E_COMMON PROBE_CRASH
 set -uo pipefail
 common=$(realpath "$1")
@@ -80,5 +80,10 @@ pid=$!
 mkfifo "$work/store.reg"
 e2e_expect_exit 0 "its end"
 echo PASS' PASS
+
+# A block overrun by a byte ends the program at its release.
+plant 1 '"$probe" overrun 2>"$work/run.err" &
+pid=$!
+e2e_wait_exit "the overrun"' "the program ended by signal 6 (SIGABRT)"
 
 exit $((failures > 0))
