@@ -1701,6 +1701,20 @@ window_is() {
     [ "$1" = "${width}x${height}" ]
 }
 
+# strip_in: the picture strip-straights shows the TRACK screen's strip (its khaki between the buttons), as the
+# picture before it did: the strip has slid in and stands. Sets strip_seen when the picture shows the strip.
+strip_in() {
+    local region w h
+    region=$(ui_region 560x40+40+82)
+    IFS='x+' read -r w h _ _ <<<"$region"
+    [ -f "$shots/strip-straights.png" ] && mv "$shots/strip-straights.png" "$shots/strip-last.png"
+    shot strip-straights
+    strip_seen=""
+    [ "$(count strip-straights "$region" "#A6A958" 12)" -gt $((w * h / 8)) ] && strip_seen=1
+    [ -n "$strip_seen" ] && [ -f "$shots/strip-last.png" ] &&
+        [ "$(changed strip-last strip-straights "$region")" -lt 200 ]
+}
+
 # run_size SIZE: the wanted rows in one run of the program at that size; fails when a row failed or the program
 # ended. Run in a subshell of its own, so that a crash ends that size alone.
 run_size() {
@@ -1717,10 +1731,17 @@ run_size() {
     # A loaded machine may map the window at its first size before the asked one.
     until_true 15 window_is "$size" || fail "the window is ${width}x${height}, not $size"
     sleep 3
-    # The TRACK screen as it first shows: the chooser on "Straights"; then back to the MAIN MENU.
+    # The TRACK screen as it first shows: the chooser on "Straights"; then back to the MAIN MENU. A program still
+    # starting (a slow one, sanitised or on a loaded machine) may not take the click yet: while no strip shows, the
+    # click is given again every 10 s, for a minute by the clock.
+    rm -f "$shots/strip-straights.png" "$shots/strip-last.png"
     click 260 30
     rest
-    shot strip-straights
+    local began=$SECONDS clicked=$SECONDS strip_seen=""
+    until strip_in; do
+        [ $((SECONDS - began)) -lt 60 ] || fail "the TRACK screen's strip does not come in"
+        [ -z "$strip_seen" ] && [ $((SECONDS - clicked)) -ge 10 ] && { click 260 30; rest; clicked=$SECONDS; }
+    done
     click 80 30
     for line in "${table[@]}"; do
         read -r name start <<<"$line"
