@@ -4,7 +4,8 @@
 # check at the end cost more than most cases take), and a short fuzz run of every file reader. The fuzz runs
 # replay every input kept in tests/fuzz/regressions/ and share one budget: CMX2_FUZZ_BUDGET seconds (default 240)
 # for all targets together, at least 5 s each, so adding a reader does not lengthen CI by a fixed run of its own.
-# The build's own output goes to build-asan/build.log, and its last lines to standard output when it fails.
+# The build's own output goes to build-asan/build.log, and its last lines to standard output when it fails. With
+# CMX2_SANITISED_GESTURES=1 the gesture table's train rows run against the sanitised program as well (below).
 # test.sh runs this beside the normal build's end-to-end scripts, at the lowest priority.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,4 +38,16 @@ xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --ti
     --repeat until-pass:2 -L unit -LE tree
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --output-on-failure -j"$jobs" --timeout "$timeout" --repeat until-pass:2 -L gl
+# CMX2_SANITISED_GESTURES=1: the gesture table's train rows at both window sizes against the sanitised program too,
+# whose picks, splits and deletes meet trains that the engine's helper threads place. They take about three minutes
+# of processor time, which a two-core CI run, bound by processor time, has not to spare: asked for, not by default.
+# A sanitiser's finding ends the program by a signal (abort_on_error), which fails the table with its report; the
+# leak check is off for the GL driver's threads, as above. The sanitised program at the lowest priority beside the
+# end-to-end scripts answers an event in several of its slower frames: the table's hand waits 0.4 s after each.
+if [ "${CMX2_SANITISED_GESTURES:-0}" = 1 ]; then
+    GESTURE_ROWS="train_first train_second train_miss train_onto decouple delete_train" GESTURE_SIZES= \
+        GESTURE_TICK="${GESTURE_TICK:-0.4}" \
+        ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
+        bash ../tests/railway/world/e2e_gestures.sh Cmx2
+fi
 ctest --output-on-failure -j"$jobs" --timeout 600 -L fuzz

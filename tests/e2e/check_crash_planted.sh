@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The end-to-end scripts' shared steps must fail a script whose program ends by a signal, however the script goes
 # on: each case plants a small script on those steps whose program (the crash probe, which writes through a null
-# pointer, or a shell that ends itself by SIGSEGV) crashes at a point a script meets, and runs it. The script must
+# pointer, or a shell that ends itself by a signal) crashes at a point a script meets, and runs it. The script must
 # fail, name the step it was in, and show the probe's report with its calls read back to their functions and
 # source lines; a script whose program ends well must pass. The probe also overruns a heap block, which the heap
 # checks the scripts turn on must stop at once. The planted scripts need no display and start no X server.
@@ -62,6 +62,11 @@ echo PASS' "the program ended by signal 11 (SIGSEGV), by the end awaited after t
 plant 1 'bash -c "kill -SEGV \$\$" &
 pid=$!
 e2e_wait_exit "the last step"' "the program ended by signal 11 (SIGSEGV)"
+
+# A sanitiser's report, shown whole.
+plant 1 'bash -c "echo \"==1==ERROR: AddressSanitizer: heap-use-after-free\" >&2; kill -ABRT \$\$" 2>"$work/run.err" &
+pid=$!
+e2e_wait_exit "the last step"' "the program ended by signal 6 (SIGABRT)" "ERROR: AddressSanitizer: heap-use-after-free"
 
 # A step that crashed and ran again to pass: the script fails all the same.
 plant 1 'go() {
