@@ -31,13 +31,12 @@ export CMX2_FUZZ_BUDGET=${CMX2_FUZZ_BUDGET:-240}
 timeout=1800
 # LeakSanitizer's tracer crashes while it stops the GL driver's threads at a program's end, after every check
 # has passed ("Tracer caught signal 11"), in some GL programs more often than not; so the GL tests run under
-# the address and behaviour checks without the leak check, and a test program that fails is run once more. A
-# fuzz run is not: what it found may not come again.
+# the address and behaviour checks without the leak check. Every program runs once: a failure or a crash fails
+# the pass, since a finding that does not come again on a second run is a fault all the same.
 cd build-asan
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --timeout "$timeout" \
-    --repeat until-pass:2 -L unit -LE tree
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j"$jobs" --timeout "$timeout" -L unit -LE tree
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --output-on-failure -j"$jobs" --timeout "$timeout" --repeat until-pass:2 -L gl
+    ctest --output-on-failure -j"$jobs" --timeout "$timeout" -L gl
 # CMX2_SANITISED_GESTURES=1: the gesture table's train rows at both window sizes against the sanitised program too,
 # whose picks, splits and deletes meet trains that the engine's helper threads place. They take about three minutes
 # of processor time, which a two-core CI run, bound by processor time, has not to spare: asked for, not by default.
