@@ -65,26 +65,42 @@ e2e_own_display() {
     Xvfb -displayfd 3 -auth "$work/xauth" -nolisten tcp -noreset -screen 0 1280x1024x24 3>"$work/xdisplay" \
         2>"$work/xvfb.err" &
     e2e_xvfb=$!
-    for _ in $(seq 300); do
-        grep -q '^[0-9]' "$work/xdisplay" 2>/dev/null && break
-        kill -0 "$e2e_xvfb" 2>/dev/null || break
-        sleep 0.1
-    done
+    e2e_until 30 e2e_display_named
     grep -q '^[0-9]' "$work/xdisplay" 2>/dev/null || fail "no X server: $(tail -3 "$work/xvfb.err")"
     export DISPLAY=":$(head -1 "$work/xdisplay")" XAUTHORITY="$work/xauth"
 }
 
-# e2e_end_display: ends the script's X server, asked politely so that it removes its lock file.
+# e2e_display_named: the X server has written its display number, or has ended without one.
+e2e_display_named() { grep -q '^[0-9]' "$work/xdisplay" 2>/dev/null || ! kill -0 "$e2e_xvfb" 2>/dev/null; }
+
+# e2e_end_display: ends the script's X server, asked politely so that it removes its lock file, and waits (3 s at
+# most) until it has gone: a server left behind would hold its display number and its memory.
 e2e_end_display() {
     [ -n "${e2e_xvfb:-}" ] || return 0
     e2e_kill TERM "$e2e_xvfb"
-    for _ in $(seq 30); do
-        kill -0 "$e2e_xvfb" 2>/dev/null || break
-        sleep 0.1
-    done
+    e2e_until 3 e2e_ended "$e2e_xvfb"
     e2e_kill KILL "$e2e_xvfb"
+    wait "$e2e_xvfb" 2>/dev/null
     e2e_xvfb=""
 }
+
+# e2e_until SECONDS COMMAND...: runs COMMAND until it succeeds, for SECONDS by the clock; 1 when it never did. The
+# pause between tries grows from 0.05 s to 0.4 s: what is there at once is met at once, and a wait that lasts (a
+# loaded machine starting the software renderer) costs a few tries a second rather than ten or twenty. Each try
+# starts a program or two, and what a wait costs must not grow with how slow the machine is.
+e2e_until() {
+    local end=$((${EPOCHREALTIME/./} + $1 * 1000000)) pause=50 p
+    shift
+    until "$@"; do
+        [ "${EPOCHREALTIME/./}" -lt "$end" ] || return 1
+        printf -v p '0.%03d' "$pause"
+        sleep "$p"
+        pause=$((pause * 2 < 400 ? pause * 2 : 400))
+    done
+}
+
+# e2e_ended PID: the process has ended.
+e2e_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # e2e_private_store [FOLDER...]: a runtime folder, a settings folder and a settings store of the test's own
 # under $work, and any further folders asked for. The store asks for a 640 x 480 window at low quality, which the
@@ -113,17 +129,18 @@ e2e_wait_window() {
     local name="$1"
     shift
     window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search "$@" --pid "$pid" --name "$name" 2>/dev/null | head -1)
-        [ -n "$window" ] && return 0
-        if ! kill -0 "$pid" 2>/dev/null; then
-            e2e_why="ended before its window opened"
-            return 1
-        fi
-        sleep 0.1
-    done
+    e2e_until 30 e2e_window_shown "$name" "$@"
+    [ -n "$window" ] && return 0
     e2e_why="showed no window within 30 s"
+    kill -0 "$pid" 2>/dev/null || e2e_why="ended before its window opened"
     return 1
+}
+# e2e_window_shown NAME [SEARCH OPTION...]: sets window to such a window of $pid's; 1 while it has none and runs.
+e2e_window_shown() {
+    local name="$1"
+    shift
+    window=$(xdotool search "$@" --pid "$pid" --name "$name" 2>/dev/null | head -1)
+    [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null
 }
 
 # e2e_wait_box PID WINDOW: waits up to a minute (the desktop's box program, zenity, takes seconds to start on a
@@ -141,22 +158,12 @@ e2e_wait_box() {
 # e2e_wait_log FILE TEXT [SECONDS]: waits up to SECONDS (30) for FILE to hold TEXT; returns 1 when it never does.
 # A loaded machine can take far longer than the program's own timers to get there, so a test waits for the line
 # itself rather than for a time.
-e2e_wait_log() {
-    local tenths=$((${3:-30} * 10))
-    for _ in $(seq "$tenths"); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
+e2e_wait_log() { e2e_until "${3:-30}" grep -q -- "$2" "$1" 2>/dev/null; }
 
 # e2e_wait_exit WHAT: waits up to 10 s for the process $pid to end after WHAT; sets status. A program that ended by a
 # signal fails the script.
 e2e_wait_exit() {
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
+    e2e_until 10 e2e_ended "$pid"
     kill -0 "$pid" 2>/dev/null && fail "the program still runs after $1"
     wait "$pid"
     status=$?

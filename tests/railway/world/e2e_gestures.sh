@@ -124,17 +124,8 @@ box() {
 changed() {
     compare -metric AE -fuzz 10% -extract "$3" "$shots/$1.png" "$shots/$2.png" null: 2>&1 | sed 's/[^0-9].*//'
 }
-# until_true SECONDS COMMAND...: runs the command every tenth of a second until it succeeds; 1 when it never did.
-until_true() {
-    local n=$(($1 * 10))
-    shift
-    while [ "$n" -gt 0 ]; do
-        "$@" && return 0
-        sleep 0.1
-        n=$((n - 1))
-    done
-    return 1
-}
+# until_true SECONDS COMMAND...: runs the command until it succeeds, for SECONDS by the clock (e2e_until).
+until_true() { e2e_until "$@"; }
 
 # ---- the layout, saved through the MAIN MENU and read back --------------------------------------------------
 
@@ -1019,7 +1010,8 @@ row_message_edge() {
     until_true 5 banner_at message-edge || { why="no banner after the refusal"; return 1; }
     [ $((bw * width / 640)) -ge 150 ] || { why="the banner is $((bw * width / 640)) pixels wide: cut short"; return 1; }
     [ $((bx + bw)) -le 640 ] && [ "$bx" -gt 0 ] || { why="the banner at $bx, $bw wide, leaves the window"; return 1; }
-    until_true 10 eval '[ $(($(date +%s%N) - start)) -ge 2500000000 ]'
+    elapsed=$((($(date +%s%N) - start) / 1000000))
+    [ "$elapsed" -lt 2500 ] && sleep "$(printf '%d.%03d' $(((2500 - elapsed) / 1000)) $(((2500 - elapsed) % 1000)))"
     banner_at message-edge-later
     local shown=$?
     elapsed=$((($(date +%s%N) - start) / 1000000))
@@ -1737,10 +1729,12 @@ run_size() {
     rm -f "$shots/strip-straights.png" "$shots/strip-last.png"
     click 260 30
     rest
-    local began=$SECONDS clicked=$SECONDS strip_seen=""
+    local began=$SECONDS clicked=$SECONDS strip_seen="" pause=0.1
     until strip_in; do
         [ $((SECONDS - began)) -lt 60 ] || fail "the TRACK screen's strip does not come in"
         [ -z "$strip_seen" ] && [ $((SECONDS - clicked)) -ge 10 ] && { click 260 30; rest; clicked=$SECONDS; }
+        sleep "$pause" # each look takes and reads a picture: a slow start costs a look every half second at most
+        pause=0.5
     done
     click 80 30
     for line in "${table[@]}"; do
