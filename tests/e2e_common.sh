@@ -148,11 +148,11 @@ e2e_window_shown() {
 # process PID runs; sets box, "" when none showed.
 e2e_wait_box() {
     box=""
-    for _ in $(seq 600); do
+    e2e_box_or_end() {
         box=$(xdotool search --name "Corvell Vazarev" 2>/dev/null | grep -vx "$2" | head -1)
-        [ -n "$box" ] || ! kill -0 "$1" 2>/dev/null && break
-        sleep 0.1
-    done
+        [ -n "$box" ] || e2e_ended "$1"
+    }
+    e2e_until 60 e2e_box_or_end "$1" "$2" || true
 }
 
 # e2e_wait_log FILE TEXT [SECONDS]: waits up to SECONDS (30) for FILE to hold TEXT; returns 1 when it never does.

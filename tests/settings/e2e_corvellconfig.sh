@@ -78,6 +78,12 @@ status=$?
 [ "$status" -eq 1 ] || fail "exit status $status on a store too large with no display"
 grep -q "Cannot read the settings store $big: File too large (over 64 KiB)." "$work/big.err" ||
     { cat "$work/big.err"; fail "no message with its reason for a store too large"; }
+# dialog_after BOX: sets window to a dialog of the program's other than BOX; 1 while there is none.
+dialog_after() {
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^CMX2 Configuration\$" | grep -vx "$1" | head -1)
+    [ -n "$window" ]
+}
+
 # Starts the program on the store too large, says yes to the warning and waits for the dialog behind it.
 start_on_big_store() {
     CMX2_REGISTRY_FILE="$big" "$config" 2>"$work/big.err" &
@@ -87,11 +93,7 @@ start_on_big_store() {
     keys Return
     local box="$window"
     window=""
-    for _ in $(seq 300); do
-        window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^CMX2 Configuration\$" | grep -vx "$box" | head -1)
-        [ -n "$window" ] && break
-        sleep 0.1
-    done
+    e2e_until 30 dialog_after "$box"
     [ -n "$window" ] || fail "the dialog did not follow the warning on a store too large"
     focus "$window"
 }
@@ -166,10 +168,7 @@ keys alt+a                 # the About box, over the dialog
 wait_window "About CMX2 Config"
 focus "$window"
 keys Return
-for _ in $(seq 50); do
-    xdotool search --all --onlyvisible --pid "$pid" --name "^About CMX2 Config\$" >/dev/null 2>&1 || break
-    sleep 0.1
-done
+e2e_until 5 eval '! xdotool search --all --onlyvisible --pid "$pid" --name "^About CMX2 Config\$" >/dev/null 2>&1'
 xdotool search --all --onlyvisible --pid "$pid" --name "^About CMX2 Config\$" >/dev/null 2>&1 && fail "About box stays"
 focus "$(xdotool search --all --onlyvisible --pid "$pid" --name "^CMX2 Configuration\$" | head -1)"
 keys Escape

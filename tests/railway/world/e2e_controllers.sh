@@ -28,15 +28,19 @@ EOF
 start() {
     "$cmx2" -marrik -win 2>"$work/run.err" &
     pid=$!
-    for _ in $(seq 300); do
-        for w in $(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null); do
-            eval "$(xdotool getwindowgeometry --shell "$w")"
-            [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && window=$w && return 0
-        done
-        kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended while starting ($(cat "$work/run.err"))"
-        sleep 0.1
+    window=""
+    e2e_until 30 window_of "$1" "$2"
+    kill -0 "$pid" 2>/dev/null || fail "Cmx2 ended while starting ($(cat "$work/run.err"))"
+    [ -n "$window" ] || fail "no window of $1 x $2"
+}
+# window_of WIDTH HEIGHT: sets window to the program's window of that size; 1 while it has none and still runs.
+window_of() {
+    local w
+    for w in $(xdotool search --pid "$pid" --name "Corvell Vazarev" 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ] && window=$w && return 0
     done
-    fail "no window of $1 x $2"
+    ! kill -0 "$pid" 2>/dev/null
 }
 
 # at X Y: a click at a pixel of the window.

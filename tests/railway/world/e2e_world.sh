@@ -38,16 +38,14 @@ pid=$!
 # UTF-8 text that xdotool's search does not read: look for it in the window tree (the tests have the display to
 # themselves) until it shows or the program has ended. No window manager runs to pass the focus on: give it to
 # the box, and press Return as a keyboard would.
-for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
+error_box() {
     window=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Error\":" { print $1; exit }')
-    if [ -n "$window" ]; then
-        xdotool windowfocus --sync "$window" 2>/dev/null
-        xdotool key Return 2>/dev/null
-        break
-    fi
-    sleep 0.1
-done
+    [ -n "$window" ] || ! kill -0 "$pid" 2>/dev/null
+}
+if e2e_until 30 error_box && [ -n "$window" ]; then
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    xdotool key Return 2>/dev/null
+fi
 e2e_wait_exit "the missing splash picture"
 [ "$status" -ne 0 ] || fail "exit status 0 without the splash picture"
 grep -qF 'Cannot create texture. titlescreen\splash.bmp' "$work/nosplash.err" || {
