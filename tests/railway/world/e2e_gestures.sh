@@ -757,6 +757,15 @@ status_width() {
     box "$1" "$(ui_region 230x13+402+59)" "#FFFFFF" 20 && status=$((bw * width / 640))
     return 0
 }
+# status_after NAME MORE [LESS]: the picture NAME, taken again until the words on the status line are more than MORE
+# and less than LESS pixels wide, for 5 s by the clock: a loaded machine shows what a click did some frames later.
+# Sets status.
+status_after() { until_true 5 status_within "$@"; }
+status_within() {
+    shot "$1"
+    status_width "$1"
+    [ "$status" -gt "$2" ] && [ "$status" -lt "${3:-100000}" ]
+}
 # caption NAME COLOUR: the caption beside the pointer (at the view point vx, vy), below it, shows in that colour:
 # the teal of a click that acts, the red of a refusal.
 caption() {
@@ -782,8 +791,7 @@ row_train_first() {
     caption train-first-aim "$acts" || { why="no \"place train\" by the pointer over free track"; return 1; }
     view click "$vx" "$vy"
     rest
-    shot train-first
-    status_width train-first
+    status_after train-first 20 110
     [ "$status" -gt 20 ] && [ "$status" -lt 110 ] || { why="the status line does not say \"Train placed\" ($status px)"; return 1; }
     save train-first && expect train-first rakes 1
 }
@@ -808,8 +816,7 @@ row_train_miss() {
     caption train-miss-aim "$refused" || { why="no red refusal by the pointer off the track"; return 1; }
     view click "$vx" "$vy"
     rest
-    shot train-miss
-    status_width train-miss
+    status_after train-miss 150
     [ "$status" -gt 150 ] || { why="the status line does not say why nothing was placed ($status px)"; return 1; }
     # Nothing was placed: the diesel is still in the built-train slots, which stand pixel-true 89 pixels above the
     # window's foot (the next row's saved layout counts the rakes).
@@ -830,8 +837,7 @@ row_train_onto() {
     caption train-onto-aim "$refused" || { why="no red refusal by the pointer over the standing train"; return 1; }
     view click "$vx" "$vy"
     rest
-    shot train-onto
-    status_width train-onto
+    status_after train-onto 150
     [ "$status" -gt 150 ] && [ "$(changed train-onto-aim train-onto "$(ui_region 230x18+402+63)")" -gt 20 ] ||
         { why="the status line does not say why nothing was placed ($status px)"; return 1; }
     save train-onto && expect train-onto rakes 2
@@ -851,8 +857,7 @@ row_decouple() {
     caption decouple-aim "$acts" || { why="no \"uncouple\" by the pointer on the coupling"; return 1; }
     view click "$vx" "$vy"
     rest
-    shot decoupled
-    status_width decoupled
+    status_after decoupled 100
     [ "$status" -gt 100 ] || { why="the status line does not say what the click did ($status px)"; return 1; }
     save decouple && expect decouple rakes 3
 }
