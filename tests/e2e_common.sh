@@ -29,6 +29,10 @@ e2e_cleanup() {
     done
     e2e_show_crashes
     [ -s "$work/crashes" ] && crashes=$(paste -s -d ';' "$work/crashes" | sed 's/;/; /g')
+    # Asked to end first, so that a shell of the script's ends what it started in turn (a program left running
+    # would draw on for nobody, using a core); what has not ended within 3 s is killed.
+    e2e_kill TERM "$pid" "${pids[@]}"
+    e2e_until 3 e2e_ended "$pid" "${pids[@]}"
     e2e_kill KILL "$pid" "${pids[@]}"
     e2e_end_display
     rm -rf "$work"
@@ -99,8 +103,13 @@ e2e_until() {
     done
 }
 
-# e2e_ended PID: the process has ended.
-e2e_ended() { ! kill -0 "$1" 2>/dev/null; }
+# e2e_ended PID...: every one of the processes has ended.
+e2e_ended() {
+    local p
+    for p in "$@"; do
+        [ -z "$p" ] || ! kill -0 "$p" 2>/dev/null || return 1
+    done
+}
 
 # e2e_private_store [FOLDER...]: a runtime folder, a settings folder and a settings store of the test's own
 # under $work, and any further folders asked for. The store asks for a 640 x 480 window at low quality, which the

@@ -1713,7 +1713,8 @@ strip_in() {
 }
 
 # run_size SIZE: the wanted rows in one run of the program at that size; fails when a row failed or the program
-# ended. Run in a subshell of its own, so that a crash ends that size alone.
+# ended. Run in a subshell of its own, so that a crash ends that size alone; the subshell ends its program when it
+# ends, also when the table is asked to end.
 run_size() {
     local size=$1 failed=()
     trap 'e2e_kill KILL "$pid"' EXIT
@@ -1771,7 +1772,10 @@ run_size() {
 # its size as any other fault does, with its report and the row it came in: no size runs again.
 failed_sizes=()
 for size in ${GESTURE_SIZES:-640x480 1024x768}; do
-    (run_size "$size") || failed_sizes+=("$size")
+    (run_size "$size") &
+    pids=("$!")
+    wait "$!" || failed_sizes+=("$size")
+    pids=()
 done
 [ "${#failed_sizes[@]}" = 0 ] || { echo "FAIL at ${failed_sizes[*]}"; exit 1; }
 echo "PASS"
