@@ -70,6 +70,17 @@ struct WorldPadDrag {
     float dx, dy; ///< pixels left to steer, right and down positive
 };
 
+constexpr int32_t kFurnitureClickTurn = 15; ///< degrees a click of the Furniture screen's ROTATE turns an item
+
+/** A press of the Furniture screen's ROTATE on an item: a release on the spot turns the item a fixed step, and once
+ *  the pointer leaves the press point the item follows the drag across. */
+struct FurnitureTurn {
+    bool pressed;           ///< the left button went down on an item and is held
+    bool dragging;          ///< the pointer has left the press point: the drag turns the item
+    int32_t item;           ///< the item pressed
+    int64_t pressX, pressY; ///< where the press went down, back-buffer pixels
+};
+
 /** The railway program's single world object. */
 struct World {
     uint32_t mode;                        ///< current World mode; 1 after construction
@@ -84,6 +95,7 @@ struct World {
     int32_t worldSoundBank;               ///< bank "sounds\world.mhw"
     int32_t hoveredScenic;                ///< scenic under the pointer in Place Furniture, -1 none
     Vector4 grabOffset;                   ///< scenic position minus the terrain point where it was grabbed
+    FurnitureTurn furnitureTurn;          ///< ROTATE's press on an item
     uint32_t placementFlag;               ///< 1 after construction
     Vector4 dragVector;                   ///< scratch vector of the Track Laying move sub-state
     MKMatrix matrix;                      ///< identity after construction

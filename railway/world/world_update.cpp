@@ -344,6 +344,48 @@ void AimFurniturePreview(const World *world)
     aim.refusal = aim.onGround ? PlaceScenicRefusal(aim.position) : kScenicOffTablePlaceMessage;
 }
 
+/** Pointer travel from the press, in pixels, that makes a press a drag; less is a click. */
+static constexpr int64_t kDragStartPixels = 3;
+static constexpr float kFurnitureTurnPerPixel = 0.1f; ///< turn steps (kScenicTurnStep) a pixel of drag across
+
+/** @return true when the pointer stands more than a click's travel from a press point */
+static bool LeftPoint(const FrameInput &in, int64_t pressX, int64_t pressY)
+{
+    const int64_t dx = in.input.x - pressX, dy = in.input.y - pressY;
+    return dx * dx + dy * dy >= kDragStartPixels * kDragStartPixels;
+}
+
+/**
+ * ROTATE: a click on an item (the button down and up on the spot) turns it a fixed step, enough to see; a drag
+ * turns it as far as the pointer goes across, from the press. The item is the one pressed, whatever the pointer
+ * passes over on the way.
+ */
+static void TurnFurniture(World *world, const FrameInput &in)
+{
+    FurnitureTurn &turn = world->furnitureTurn;
+    if (LeftPressed(in)) {
+        turn = FurnitureTurn{world->hoveredScenic >= 0, false, world->hoveredScenic, in.input.x, in.input.y};
+        return;
+    }
+    if (!turn.pressed)
+        return;
+    const uint32_t item = static_cast<uint32_t>(turn.item);
+    if (!LeftHeld(in)) {
+        if (!turn.dragging && !LeftPoint(in, turn.pressX, turn.pressY))
+            RotateScenicInstance(item, static_cast<float>(kFurnitureClickTurn) / kScenicTurnStep);
+        turn.pressed = false;
+        return;
+    }
+    in.ui->PointerSetVisible(in.pointer, 0);
+    if (!turn.dragging && !LeftPoint(in, turn.pressX, turn.pressY))
+        return;
+    // The travel that made the press a drag turns the item too, so that it follows the pointer from the press.
+    const int64_t across = turn.dragging ? in.input.moveX : in.input.x - turn.pressX;
+    turn.dragging = true;
+    if (across != 0)
+        RotateScenicInstance(item, kFurnitureTurnPerPixel * static_cast<float>(across));
+}
+
 /** Tells that a click of DELETE, MOVE or ROTATE met no item: the bare table or the floor. */
 static void TellNothingThere(const FrameInput &in, const char *words)
 {
@@ -399,10 +441,7 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
         case 4:
             if (world->hoveredScenic < 0)
                 TellNothingThere(in, kNothingTurned);
-            if (LeftHeld(in) && world->hoveredScenic >= 0) {
-                in.ui->PointerSetVisible(in.pointer, 0);
-                RotateScenicInstance((uint32_t)world->hoveredScenic, 0.1f * (float)in.input.moveX);
-            }
+            TurnFurniture(world, in);
             break;
         default:
             break;
@@ -427,14 +466,10 @@ static void TogglePointsAt(const FrameInput &in)
         piece->pointsState ^= 1;
 }
 
-/** Pointer travel from the press, in pixels, that makes a press on a piece a move or a turn; less is a click. */
-static constexpr int64_t kDragStartPixels = 3;
-
-/** @return 1 when the pointer has travelled far enough from the press for a move or a turn to start */
+/** @return 1 when the pointer has travelled far enough from the press for a move or a turn of a piece to start */
 static uint32_t LeftThePressPoint(const FrameInput &in, const WorldTrackDrag &d)
 {
-    const int64_t dx = in.input.x - d.pressX, dy = in.input.y - d.pressY;
-    return dx * dx + dy * dy >= kDragStartPixels * kDragStartPixels ? 1u : 0u;
+    return LeftPoint(in, d.pressX, d.pressY) ? 1u : 0u;
 }
 
 /**

@@ -179,7 +179,9 @@ uint32_t ScenicInstanceFitsTable(uint32_t i);
  */
 void MoveScenicInstance(uint32_t i, const Vector4 &position);
 
-/** Turns an item by steps x 3 degrees; the items joined to it follow. */
+constexpr float kScenicTurnStep = 3.0f; ///< degrees of a step of RotateScenicInstance
+
+/** Turns an item by steps x kScenicTurnStep degrees; the items joined to it follow. */
 void RotateScenicInstance(uint32_t i, float steps);
 
 /** Deletes an item: links to it are cut, links above it renumbered, the selection cleared. */

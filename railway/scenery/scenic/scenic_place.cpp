@@ -21,7 +21,6 @@ static constexpr float kSnapMeetSquared = 100.0f;     ///< snap points closer th
 static constexpr float kLinkNearSquared = 400.0f;     ///< items closer than 20 units may be joined on load
 static constexpr float kFacingDot = -0.5f;            ///< snap directions at least this opposed face each other
 static constexpr float kSeatTolerance = 1e-8f;        ///< how far an item may sit off the terrain
-static constexpr float kRotateStep = 3.0f;            ///< degrees per rotation step
 static constexpr float kNoHit = 1e20f;                ///< a pick's starting distance
 
 const char *const kScenicOffTablePlaceMessage = "Cannot place scenery off the table";
@@ -403,7 +402,7 @@ void RotateScenicInstance(uint32_t i, float steps)
     ScenicInstance &item = ScenicStateForUpdate().instances[i];
     const uint32_t joins = KindOf(item).snapCount > 0;
     KeepItemsBefore();
-    item.rotation += steps * kRotateStep;
+    item.rotation += steps * kScenicTurnStep;
     if (joins)
         MoveLinkedScenics(i, -1);
     if (!HoldToTable(i, joins))

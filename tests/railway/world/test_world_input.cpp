@@ -68,6 +68,23 @@ protected:
         memset(in.keyPressed, 0, sizeof in.keyPressed);
     }
 
+    /** The Furniture screen with a tool, the pointer resting at (200, 200) on one item (kind 2, at (30, 20)) for a
+     *  frame. @return the frame's input */
+    WorldInput &RestOnFurniture(uint32_t tool)
+    {
+        SetUpScenicFixture();
+        EXPECT_EQ(PlaceFixtureItem(2, Vector4(30, 20, 0)), 0);
+        WorldSetMode(world, WORLD_PLACE_FURNITURE);
+        SetScenicCategory(tool);
+        WorldInput &in = gApp.input;
+        in.scenic = 0;
+        in.onGround = 1;
+        in.ground = Vector4(30, 20, 0);
+        in.x = in.y = 200;
+        Frame();
+        return in;
+    }
+
     /** Lays a straight at the selected open end. @return its index */
     uint32_t LayStraight()
     {
@@ -1170,15 +1187,7 @@ TEST_F(WorldInputTest, APressShownAsACameraPickNeverUncouplesOnceTheScreensAnswe
  *  where the drag last took it, rather than jumping to wherever an empty pick lands. */
 TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)
 {
-    SetUpScenicFixture();
-    ASSERT_EQ(PlaceFixtureItem(2, Vector4(30, 20, 0)), 0);
-    WorldSetMode(world, WORLD_PLACE_FURNITURE);
-    SetScenicCategory(3); // move
-    WorldInput &in = gApp.input;
-    in.scenic = 0;
-    in.onGround = 1;
-    in.ground = Vector4(30, 20, 0);
-    Frame(); // resting on the item: it is taken where it was grabbed
+    WorldInput &in = RestOnFurniture(SCENIC_TOOL_MOVE); // it is taken where it was grabbed
     in.held[0] = 1;
     in.ground = Vector4(40, 25, 0);
     Frame();
@@ -1192,6 +1201,44 @@ TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)
     EXPECT_NEAR(at.x, 40.0f, 1e-3f);
     EXPECT_NEAR(at.y, 25.0f, 1e-3f);
     in.held[0] = 0;
+    SetScenicCategory(0);
+    InitScenics();
+    ResetScenicServices();
+}
+
+/** ROTATE: a click on an item (the button down and up on the spot, however the hand trembles) turns it a step that
+ *  shows; a drag turns it as far as the pointer goes across from the press, and its release adds no step. A click
+ *  on the bare ground turns nothing. */
+TEST_F(WorldInputTest, AClickOfRotateTurnsAnItemAStepAndADragFollowsThePointer)
+{
+    WorldInput &in = RestOnFurniture(SCENIC_TOOL_ROTATE);
+    auto turned = [] { return GetScenicState().instances[0].rotation; };
+    auto at = [&](int64_t x) {
+        in.moveX = x - in.x;
+        in.x = x;
+        Frame();
+    };
+    in.pressed[0] = in.held[0] = 1;
+    at(200);
+    at(201); // a trembling hand
+    in.held[0] = 0;
+    at(201);
+    EXPECT_NEAR(turned(), static_cast<float>(kFurnitureClickTurn), 1e-3f);
+    in.pressed[0] = in.held[0] = 1;
+    at(201);
+    at(241); // 40 pixels across: a drag, which turns 0.3 degrees a pixel from the press
+    at(261);
+    in.held[0] = 0;
+    at(261);
+    EXPECT_NEAR(turned(), kFurnitureClickTurn + 60 * 0.1f * kScenicTurnStep, 1e-3f);
+    const float before = turned();
+    in.scenic = -1;
+    Frame();
+    in.pressed[0] = in.held[0] = 1;
+    at(261);
+    in.held[0] = 0;
+    at(261);
+    EXPECT_EQ(turned(), before);
     SetScenicCategory(0);
     InitScenics();
     ResetScenicServices();
