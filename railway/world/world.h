@@ -150,13 +150,14 @@ struct TrainClickAim {
     const char *refusal; ///< why the click would change nothing; null when it acts
 };
 
-/** Where a click of the Furniture screen's ADD would place the chosen item, and whether it would: the preview shows
- *  it there before the click. */
+/** What a click of the Furniture screen would act on: the item under the pointer, and where ADD would place the
+ *  chosen item and whether it would. The preview and the screen's caption show it before the click. */
 struct FurnitureAim {
     bool shown;          ///< the pointer is over the view with ADD chosen
     bool onGround;       ///< the pointer meets the ground: position holds where the item would stand
     Vector4 position;    ///< the ground point under the pointer
     const char *refusal; ///< why the click would place nothing; null when it places
+    int32_t item;        ///< the placed item under the pointer over the view, whichever the tool; -1 none
 };
 
 /** Settings read at start-up; several are read by the engine and the neighbours as well. */
@@ -282,7 +283,7 @@ struct AppGlobals {
     uint32_t watchPickRequest;     ///< the next click on a vehicle makes the camera watch it
     WorldInput input;              ///< the frame's input, read after the pick
     TrainClickAim trainAim;        ///< what a click in the train screens' view would do, from the last pick
-    FurnitureAim furnitureAim;     ///< where a click of ADD would place the chosen item, from the last pick
+    FurnitureAim furnitureAim;     ///< what a click of the Furniture screen acts on, from the last pick
     WorldTrackDrag drag;           ///< flexible drag and selection move
     uint32_t trackHighlight;       ///< highlight flag passed to the track draw
     uint8_t schematicView;         ///< schematic-view byte passed to the track draw

@@ -332,10 +332,13 @@ static const char *const kNothingTurned = "Nothing turned: no item there";
 void AimFurniturePreview(const World *world)
 {
     FurnitureAim &aim = gApp.furnitureAim;
-    aim = FurnitureAim{false, false, Vector4(0.0f, 0.0f, 0.0f, 0.0f), nullptr};
+    aim = FurnitureAim{false, false, Vector4(0.0f, 0.0f, 0.0f, 0.0f), nullptr, -1};
     WorldUi &ui = GetWorldUi();
-    if (!world || world->mode != WORLD_PLACE_FURNITURE || GetScenicCategory() != SCENIC_TOOL_PLACE ||
-        world->modalPanel || ui.HelpIsOpen() || ui.HudHoldsPointer(gApp.hud))
+    if (!world || world->mode != WORLD_PLACE_FURNITURE || world->modalPanel || ui.HelpIsOpen() ||
+        ui.HudHoldsPointer(gApp.hud))
+        return;
+    aim.item = gApp.input.scenic;
+    if (GetScenicCategory() != SCENIC_TOOL_PLACE)
         return;
     aim.shown = true;
     aim.onGround = gApp.input.onGround;

@@ -5,6 +5,9 @@
  * buttons, the 2D/3D switch and the camera pads along the bottom. The browser's item count is taken
  * when the screen is built, after the catalogue has loaded. Sizes given in pixels are handed to the
  * gadget layer as value x s, s = 480 / back-buffer height, so they keep their size on tall screens.
+ *
+ * A caption line under the tool bar (under the browser while it shows) says what a click or a drag does with the
+ * tool chosen, naming the item under the pointer, before the click: the 3-D view shows no other sign of it.
  */
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/ui/help_pages.h"
@@ -35,6 +38,9 @@ constexpr int32_t kToolLook = 6; ///< a tool button; its hover look is the next 
 constexpr int32_t kChosenToolLook = 27;
 constexpr int32_t kPanelLook = 5;
 constexpr float kSlideSpeed = 0.4f;
+constexpr float kArrowsTop = 76;                                     ///< pixels: the arrows window's top
+constexpr float kCaptionUnderTools = 92, kCaptionUnderBrowser = 168; ///< pixels: the caption line's middle
+constexpr float kCaptionWidth = 560, kCaptionHeight = 24;            ///< pixels
 
 /** The frame's buttons as the pointer gave them, before a control took the click. */
 struct FrameButtons {
@@ -128,10 +134,76 @@ void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t t
     ScreenCaptionOnFace(b);
 }
 
+/** The caption line's middle in the arrows window, by whether the browser shows above it. */
+float CaptionY(bool underBrowser)
+{
+    return ((underBrowser ? kCaptionUnderBrowser : kCaptionUnderTools) - kArrowsTop) * S();
+}
+
+void BuildCaption(UiWindow *w)
+{
+    // On a panel of its own, so that it reads over any ground; it takes no pointer from the view.
+    UiOptionGroup *caption = ScreenAddGroup(w, FURNITURE_ID_CAPTION, 320, CaptionY(true), ScreenPxWide(kCaptionWidth),
+                                            kCaptionHeight * S(), kPage, kPanelLook);
+    if (caption == nullptr)
+        return;
+    caption->SetName("CAPTION");
+    caption->SetCaption("");
+    caption->fitCaption = true;
+}
+
+/** The caption line says what a click or a drag does now, under the browser while it shows. */
+void UpdateCaption()
+{
+    UiGadget *caption = sArrowsWindow != nullptr ? sArrowsWindow->FindById(FURNITURE_ID_CAPTION) : nullptr;
+    if (caption == nullptr)
+        return;
+    const ScenicState &scenery = GetScenicState();
+    const int32_t item = gApp.furnitureAim.item;
+    const char *itemName = item >= 0 && static_cast<uint32_t>(item) < scenery.instanceCount
+                               ? GetScenicKindName(scenery.instances[item].kind)
+                               : nullptr;
+    char words[128];
+    FurnitureCaptionText(gFurnitureScreen.tool, itemName, GetScenicKindName(scenery.chosenKind), words, sizeof words);
+    if (std::strcmp(caption->GetCaption(), words) != 0)
+        caption->SetCaption(words);
+    float x = 0.0f;
+    caption->GetPosition(&x, nullptr);
+    caption->SetPosition(x, CaptionY(gFurnitureScreen.tool == FURNITURE_TOOL_ADD) * UiScreenHeight() / 480.0f, true);
+}
+
+/** What a click or a drag does with a tool: the words round the item's name, and the words with no item. */
+struct CaptionWords {
+    int32_t tool;
+    const char *before, *after, *unnamed;
+};
+// The ROTATE words name the World's step.
+static_assert(kFurnitureClickTurn == 15, "the ROTATE caption names the step a click turns");
+// clang-format off
+constexpr CaptionWords kCaptionWords[] = {
+    {FURNITURE_TOOL_ADD, "Click on the table to place the ", "; choose another item above",
+     "Choose an item above, then click on the table to place it"},
+    {FURNITURE_TOOL_DELETE, "Click to remove the ", "",
+     "Point at an item and click to remove it"},
+    {FURNITURE_TOOL_MOVE, "Drag the ", " to a new place on the table",
+     "Point at an item and drag it to a new place on the table"},
+    {FURNITURE_TOOL_ROTATE, "Click to turn the ", " by 15 degrees; drag sideways to turn it freely",
+     "Point at an item: a click turns it by 15 degrees, a drag sideways turns it freely"},
+};
+// clang-format on
+
+/** A catalogue name as it reads inside a sentence: "Barn" becomes "barn", "Post and rail" "post and rail". */
+void InSentence(const char *name, char *out, size_t size)
+{
+    std::snprintf(out, size, "%s", name);
+    if (out[0] != '\0' && std::islower(static_cast<unsigned char>(out[1])))
+        out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+}
+
 void BuildArrows(MKScene *bank)
 {
     float s = S();
-    UiWindow *w = MakeWindow(bank, "LAY FURNITURE ARROWS", 76 * s, 400 * s, FurnitureArrowsClick);
+    UiWindow *w = MakeWindow(bank, "LAY FURNITURE ARROWS", kArrowsTop * s, 400 * s, FurnitureArrowsClick);
     sArrowsWindow = w;
     AddPanel(w, FURNITURE_ID_LEFT_END, 16, 36 * s, 32, 84 * s);
     AddPanel(w, FURNITURE_ID_RIGHT_END, 624, 36 * s, 32, 84 * s);
@@ -169,6 +241,7 @@ void BuildArrows(MKScene *bank)
         view->SetCaption("3D");
     if (UiGadget *add = w->FindById(FURNITURE_ID_ADD))
         add->LoadStateTexture(0, kPage, kChosenToolLook);
+    BuildCaption(w);
 }
 
 void BuildBrowser(MKScene *bank)
@@ -270,6 +343,27 @@ void ResetFurnitureScreenHooks()
     sFurnitureHooks = DefaultHooks();
 }
 
+void FurnitureCaptionText(int32_t tool, const char *item, const char *chosen, char *out, size_t size)
+{
+    if (out == nullptr || size == 0)
+        return;
+    out[0] = '\0';
+    const CaptionWords *words = nullptr;
+    for (const CaptionWords &w : kCaptionWords)
+        if (w.tool == tool)
+            words = &w;
+    if (words == nullptr)
+        return;
+    // ADD names the item it places; the other tools the item they act on.
+    const char *subject = tool == FURNITURE_TOOL_ADD ? chosen : item;
+    char name[64] = "";
+    InSentence(subject != nullptr ? subject : "", name, sizeof name);
+    if (name[0] != '\0')
+        std::snprintf(out, size, "%s%s%s", words->before, name, words->after);
+    else
+        std::snprintf(out, size, "%s", words->unnamed);
+}
+
 uint8_t FurnitureItemsShown(float screenWidth)
 {
     float n = (screenWidth - 60.0f) * 0.013888889f;
@@ -302,6 +396,7 @@ void FurnitureScreenUpdate()
     SetGadgetVisible(sArrowsWindow, FURNITURE_ID_SCROLL_FORWARD,
                      f.scroll < ScrollLimit() && f.tool == FURNITURE_TOOL_ADD);
     ScreenSteerByPad(sArrowsWindow, {FURNITURE_ID_PAD_MOVE, FURNITURE_ID_PAD_PAN, FURNITURE_ID_PAD_ZOOM});
+    UpdateCaption();
     sBrowserWindow->Update();
     UiGadget *item = sBrowserWindow->GetHoveredGadget();
     if (sFrameButtons.rightPressed && item != nullptr)

@@ -27,6 +27,7 @@ enum FurnitureId : int32_t {
     FURNITURE_ID_PAD_ZOOM = 13,
     FURNITURE_ID_PAD_BAR = 14,   ///< "CAMBACKBAR"
     FURNITURE_ID_PAD_HOME = 15,  ///< frames the table, or the chosen item
+    FURNITURE_ID_CAPTION = 16,   ///< the line that says what a click or a drag does with the tool
     FURNITURE_ID_BACKDROP = 100, ///< the browser's backdrop panel
 };
 
@@ -65,6 +66,16 @@ void ResetFurnitureScreenHooks();
  * never fewer than one (a narrow window would otherwise divide the spacing by zero).
  */
 uint8_t FurnitureItemsShown(float screenWidth);
+
+/**
+ * The caption line's words: what a click or a drag does with the tool, to the item under the pointer.
+ * @param tool the screen's tool
+ * @param item the name of the placed item under the pointer; null or empty when there is none
+ * @param chosen the name of the kind ADD places; null or empty when none is chosen
+ * @param out the words, always terminated
+ * @param size bytes of out
+ */
+void FurnitureCaptionText(int32_t tool, const char *item, const char *chosen, char *out, size_t size);
 
 /** Builds the browser, the backdrop and the arrows windows over the bank (earlier ones are destroyed). */
 void FurnitureScreenBuild(MKScene *bank);

@@ -171,7 +171,8 @@ TEST_F(FurnitureScreenTest, ToolsSetTheCategoryAndTheBackdropFollowsAdd)
         for (int32_t id : {FURNITURE_ID_ADD, FURNITURE_ID_DELETE, FURNITURE_ID_MOVE, FURNITURE_ID_ROTATE})
             EXPECT_EQ(FurnitureArrowsWindow()->FindById(id)->GetStateTexture(0), id == c.id ? chosen : plain);
         ScreenFrame();
-        EXPECT_EQ(SpritesOf(3 * 1000 + 5 + 1).size(), add ? 4u : 1u) << c.id; // backdrop, arrow backings, pad bar
+        // The backdrop and the arrow backings with ADD, the pad bar and the caption line always.
+        EXPECT_EQ(SpritesOf(3 * 1000 + 5 + 1).size(), add ? 5u : 2u) << c.id;
         EXPECT_FALSE(Shown(FURNITURE_ID_SCROLL_BACK));
         EXPECT_EQ(Shown(FURNITURE_ID_SCROLL_FORWARD), add) << c.id;
     }
@@ -251,6 +252,54 @@ TEST_F(FurnitureScreenTest, CameraPadsSteerWhileHeldAndRestAfterwards)
     Pointer(zx, zy, false, false);
     ScreenFrame();
     EXPECT_EQ(zoom->GetStateTexture(0), 15 * 1000 + 5 + 1);
+}
+
+// The caption line says what a click or a drag does with the tool before the click, naming the item under the
+// pointer (with ADD the item chosen) as it reads in a sentence. It stands under the browser while that shows and
+// under the tool bar otherwise, and takes no pointer from the view.
+TEST_F(FurnitureScreenTest, TheCaptionSaysWhatAClickOrADragDoes)
+{
+    const struct {
+        int32_t tool;
+        const char *item, *chosen, *words;
+    } kCases[] = {
+        {FURNITURE_TOOL_ADD, nullptr, "Barn", "Click on the table to place the barn; choose another item above"},
+        {FURNITURE_TOOL_ADD, nullptr, "", "Choose an item above, then click on the table to place it"},
+        {FURNITURE_TOOL_DELETE, "Village shop", "Barn", "Click to remove the village shop"},
+        {FURNITURE_TOOL_DELETE, nullptr, "Barn", "Point at an item and click to remove it"},
+        {FURNITURE_TOOL_MOVE, "Post and rail", nullptr, "Drag the post and rail to a new place on the table"},
+        {FURNITURE_TOOL_MOVE, "", "Barn", "Point at an item and drag it to a new place on the table"},
+        {FURNITURE_TOOL_ROTATE, "Barn", "Oak", "Click to turn the barn by 15 degrees; drag sideways to turn it freely"},
+        {FURNITURE_TOOL_ROTATE, nullptr, "Oak",
+         "Point at an item: a click turns it by 15 degrees, a drag sideways turns it freely"},
+    };
+    char words[128];
+    for (const auto &c : kCases) {
+        FurnitureCaptionText(c.tool, c.item, c.chosen, words, sizeof words);
+        EXPECT_STREQ(words, c.words);
+    }
+
+    const int32_t placed = AddLoadedScenicInstance(3, Vector4(0, 0, 0, 0), 0.0f);
+    ASSERT_GE(placed, 0);
+    SelectScenicKind(5);
+    UiGadget *caption = FurnitureArrowsWindow()->FindById(FURNITURE_ID_CAPTION);
+    ASSERT_NE(caption, nullptr);
+    gApp.furnitureAim.item = placed; // ADD names the item it places, not the one under the pointer
+    ScreenFrame();
+    EXPECT_STREQ(caption->GetCaption(), "Click on the table to place the kind K05; choose another item above");
+    float underBrowser = 0, y = 0;
+    caption->GetPosition(nullptr, &underBrowser);
+    Click(FURNITURE_ID_ROTATE);
+    ScreenFrame();
+    EXPECT_STREQ(caption->GetCaption(), "Click to turn the kind K03 by 15 degrees; drag sideways to turn it freely");
+    caption->GetPosition(nullptr, &y);
+    EXPECT_LT(y, underBrowser);
+    gApp.furnitureAim.item = -1;
+    Pointer(caption->x, FurnitureArrowsWindow()->y + caption->y, false, false);
+    ScreenFrame();
+    EXPECT_STREQ(caption->GetCaption(),
+                 "Point at an item: a click turns it by 15 degrees, a drag sideways turns it freely");
+    EXPECT_EQ(FurnitureArrowsWindow()->GetHoveredGadget(), nullptr);
 }
 
 TEST_F(FurnitureScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)
