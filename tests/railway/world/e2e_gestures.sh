@@ -979,6 +979,33 @@ row_furniture_rotate() {
     save furniture-rotate || return 1
     [ "$(moved furniture-move furniture-rotate scenic "7")" = 1 ] || { why="the item did not turn"; return 1; }
 }
+# turn NAME: the turn of the first item in a saved layout's summary, degrees.
+turn() { awk '$1 == "scenic" { print $7; exit }' "$work/$1.txt"; }
+# ROTATE, and a click on the barn (the button down and up on the spot): before the click the caption line names
+# what it does, and the click turns the barn by its step, 15 degrees.
+row_furniture_rotate_click() {
+    click 380 30
+    click 168 72
+    view at "$item_x" $((item_y - 2))
+    sleep 0.3
+    shot furniture-rotate-aim
+    # The caption line under the tool bar: dark words on its light panel.
+    local line w h
+    line=$(ui_region 300x14+170+86)
+    IFS='x+' read -r w h _ _ <<<"$line"
+    [ "$(count furniture-rotate-aim "$line" "#DCE1EA" 4)" -gt $((w * h / 2)) ] &&
+        [ "$(convert "$shots/furniture-rotate-aim.png" -crop "$line" +repage -fx "intensity < 0.3" \
+            -format "%[fx:int(mean*w*h+0.5)]" info:)" -gt $((w * h / 50)) ] ||
+        { why="no caption line says what a click does"; return 1; }
+    xdotool click 1
+    sleep "$tick"
+    save furniture-rotate-click || return 1
+    grep -q '^scenic 0 BARN01 ' "$work/furniture-rotate-click.txt" || { why="the item is not the barn"; return 1; }
+    local by
+    by=$(awk -v a="$(turn furniture-rotate)" -v b="$(turn furniture-rotate-click)" \
+        'BEGIN { d = b - a; while (d > 180) d -= 360; while (d < -180) d += 360; print (d < 0 ? -d : d) }')
+    awk -v d="$by" 'BEGIN { exit !(d > 14.5 && d < 15.5) }' || { why="the click turned the barn by $by degrees"; return 1; }
+}
 row_furniture_delete() {
     click 380 30
     click 104 72
@@ -1643,6 +1670,7 @@ table=(
     "furniture_place new"
     "furniture_move  -"
     "furniture_rotate -"
+    "furniture_rotate_click -"
     "furniture_delete -"
     "furniture_off   new"
     "message_edge    -"
