@@ -10,6 +10,9 @@
  * that a console variant of an asset answers to the plain name. The general modes divide by
  * (25 - mode) and shift by remainders of (15 mode - 11); modes from 25 on would divide by zero
  * or shift past the word, and are refused.
+ *
+ * FNV-1a digests data the program keeps (a layout's state, a table's shape) rather than names,
+ * so it folds every byte as it is; digests compared across runs rely on its exact values.
  */
 #include "engine/core/mk_hash.h"
 
@@ -127,4 +130,20 @@ uint32_t MKSHashMode(const char *name, uint32_t mode)
 uint32_t MKSHash(const char *name)
 {
     return MKSHashMode(name, hash_mode);
+}
+
+uint32_t MKFnv1a32(uint32_t hash, const void *data, size_t size)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ bytes[i]) * 16777619u;
+    return hash;
+}
+
+uint64_t MKFnv1a64(uint64_t hash, const void *data, size_t size)
+{
+    const uint8_t *bytes = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < size; i++)
+        hash = (hash ^ bytes[i]) * MK_FNV1A64_PRIME;
+    return hash;
 }

@@ -1,8 +1,10 @@
-/** @file test_hash.cpp The name hash: pinned values, the names that must hash alike, mode limits. */
+/** @file test_hash.cpp The name hash: pinned values, the names that must hash alike, mode limits; FNV-1a's pinned
+ *  values. */
 #include "engine/core/mk_hash.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -107,6 +109,39 @@ TEST(Hash, EveryByteValueInEveryMode)
     }
     for (uint32_t m = 0; m < MKS_HASH_MODES; m++)
         EXPECT_EQ(MKSHashMode(all.c_str(), m), MKSHashMode(kept.c_str(), m)) << m;
+}
+
+struct PinnedFnv {
+    const char *data;
+    uint32_t hash32;
+    uint64_t hash64;
+};
+
+/* Layout digests and table checksums are compared with ones kept earlier, so these values must never move. */
+const PinnedFnv pinnedFnv[] = {
+    {"", 0x811c9dc5u, 0xcbf29ce484222325ull},
+    {"a", 0xe40c292cu, 0xaf63dc4c8601ec8cull},
+    {"foobar", 0xbf9cf968u, 0x85944171f73967e8ull},
+    {"track layout", 0xa5c7d4dau, 0xa2ce04837befe5daull},
+};
+
+TEST(Hash, Fnv1aPinnedValuesAndPiecewiseFeeding)
+{
+    for (const PinnedFnv &p : pinnedFnv) {
+        const size_t size = std::strlen(p.data);
+        EXPECT_EQ(MKFnv1a32(MK_FNV1A32_BASIS, p.data, size), p.hash32) << '"' << p.data << '"';
+        EXPECT_EQ(MKFnv1a64(MK_FNV1A64_BASIS, p.data, size), p.hash64) << '"' << p.data << '"';
+        const size_t half = size / 2;
+        EXPECT_EQ(MKFnv1a64(MKFnv1a64(MK_FNV1A64_BASIS, p.data, half), p.data + half, size - half), p.hash64)
+            << "fed in two pieces: \"" << p.data << '"';
+    }
+}
+
+TEST(Hash, Fnv1aWordFoldsAWholeWordAtOnce)
+{
+    EXPECT_EQ(MKFnv1aWord64(MKFnv1aWord64(MK_FNV1A64_BASIS, 1), ~0ull), 0xf7d0dcf84b177189ull);
+    const uint64_t word = static_cast<uint64_t>(int64_t{-1234567});
+    EXPECT_EQ(MKFnv1aWord64(MK_FNV1A64_BASIS ^ 3u, word), 0x41c9c6b360ce9f6dull);
 }
 
 } // namespace
