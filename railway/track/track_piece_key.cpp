@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/core/mk_hash.h"
+
 namespace {
 
 /** Writes words over a key, as far as it holds them, noting whether any word changed. */
@@ -100,11 +102,9 @@ void MakeTrackPieceKey(const TrackPiece &piece, TrackPieceKey &out)
 
 uint64_t HashTrackPieceKey(const TrackPieceKey &key)
 {
-    uint64_t h = 14695981039346656037ull;
-    for (uint32_t i = 0; i < key.count; i++) {
-        h ^= key.words[i];
-        h *= 1099511628211ull;
-    }
+    uint64_t h = MK_FNV1A64_BASIS;
+    for (uint32_t i = 0; i < key.count; i++)
+        h = MKFnv1aWord64(h, key.words[i]);
     return h;
 }
 

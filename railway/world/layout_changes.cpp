@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/mk_hash.h"
 #include "railway/scenery/terrain/terrain_grid.h"
 #include "railway/track/track_file.h"
 #include "railway/trains/rakes.h"
@@ -30,12 +31,11 @@ namespace {
 /** A sink that folds the bytes it is given into a 64-bit FNV-1a hash. */
 class DigestSink : public LayoutSink {
 public:
-    uint64_t digest = 0xCBF29CE484222325ull; ///< FNV-1a's offset basis
+    uint64_t digest = MK_FNV1A64_BASIS;
 
     uint32_t Write(const uint8_t *data, size_t size) override
     {
-        for (size_t i = 0; i < size; i++)
-            digest = (digest ^ data[i]) * 0x100000001B3ull;
+        digest = MKFnv1a64(digest, data, size);
         return 1;
     }
     void Word(int64_t value) { Write(reinterpret_cast<const uint8_t *>(&value), sizeof value); }

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "engine/core/mk_device.h"
+#include "engine/core/mk_hash.h"
 #include "engine/render/mk_camera.h"
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/track/track_piece.h"
@@ -50,14 +51,13 @@ uint64_t sKeys[kTrackPieceRecords]; ///< the keys of this look, in piece order
 uint64_t Mix(uint64_t hash, float value)
 {
     const int64_t whole = static_cast<int64_t>(std::llround(static_cast<double>(value) * kKeyResolution));
-    hash ^= static_cast<uint64_t>(whole);
-    return hash * 0x100000001B3ull;
+    return MKFnv1aWord64(hash, static_cast<uint64_t>(whole));
 }
 
 /** A piece's key: its type and where it lies, its last end included, which a flexible piece's shape moves. */
 uint64_t PieceKey(const TrackPiece &piece)
 {
-    uint64_t hash = 0xCBF29CE484222325ull ^ piece.type;
+    uint64_t hash = MK_FNV1A64_BASIS ^ piece.type;
     const Vector4 &last = piece.ends[piece.endCount > 0 ? piece.endCount - 1 : 0].position;
     for (float value : {piece.position.x, piece.position.y, piece.position.z, piece.forward.x, piece.forward.y, last.x,
                         last.y, last.z})

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "engine/core/mk_curves.h"
+#include "engine/core/mk_hash.h"
 
 TablePolygonSet gTablePolygons;
 TableScreenView gTableView;
@@ -496,12 +497,8 @@ int32_t TablePolygonsBounds(float &minX, float &minY, float &maxX, float &maxY)
 
 uint32_t TablePolygonsChecksum()
 {
-    uint32_t hash = 2166136261u; // FNV-1a over the words that shape the table
-    auto mix = [&hash](const void *data, size_t size) {
-        const unsigned char *bytes = static_cast<const unsigned char *>(data);
-        for (size_t i = 0; i < size; i++)
-            hash = (hash ^ bytes[i]) * 16777619u;
-    };
+    uint32_t hash = MK_FNV1A32_BASIS; // over the words that shape the table
+    auto mix = [&hash](const void *data, size_t size) { hash = MKFnv1a32(hash, data, size); };
     mix(&gTablePolygons.count, sizeof gTablePolygons.count);
     for (int32_t k = 0; k < gTablePolygons.count; k++) {
         const TablePolygon &outline = gTablePolygons.outlines[k];
