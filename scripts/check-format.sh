@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every C++ source file of the tree at ROOT (default: this checkout) is laid out as .clang-format
-# says, opens with its @file line and returns no yes or no as a uint32_t documented "@return 1 when" (STYLE.md).
+# says, opens with its @file line and returns no yes or no as a number documented "@return 1 when" (STYLE.md).
 # Prints the first places clang-format would change, the files without an @file line and the functions of such a
 # yes or no, and exits 1 when there is any.
 # The format is clang-format 14's (Debian's, which scripts/setup.sh installs): another version lays out some
@@ -62,10 +62,10 @@ if [ -n "$unnamed" ]; then
     echo "These files do not open with an @file line naming them (STYLE.md)."
     status=1
 fi
-# A yes or no is a bool (STYLE.md): a function returning uint32_t whose doc comment says "@return 1 when", "1 if"
-# or "1 on" is one written as a number. The comment is the /** */ block or the /// lines right above the
-# declaration. scripts/yes-no-allowed.txt names the older ones, "FILE FUNCTION" a line, until they are mended; a
-# function of that name in another file is not allowed.
+# A yes or no is a bool (STYLE.md): a function returning uint32_t, int32_t or int whose doc comment says
+# "@return 1 when", "1 if", "1 on" or "1 while" is one written as a number. The comment is the /** */ block or the
+# /// lines right above the declaration. scripts/yes-no-allowed.txt names the older ones, "FILE FUNCTION" a line,
+# until they are mended; a function of that name in another file is not allowed.
 allowed=scripts/yes-no-allowed.txt
 numbered=$(list_sources | xargs -0 -r awk -v allowed="$allowed" '
     BEGIN {
@@ -75,7 +75,7 @@ numbered=$(list_sources | xargs -0 -r awk -v allowed="$allowed" '
                 allow[part[1] " " part[2]] = 1
             }
     }
-    function says_one(line) { return line ~ /@return 1 (when|if|on)([^[:alnum:]_]|$)/ }
+    function says_one(line) { return line ~ /@return 1 (when|if|on|while)([^[:alnum:]_]|$)/ }
     FNR == 1 { in_comment = 0; said = 0; pending = 0; file = FILENAME; sub(/^\.\//, "", file) }
     {
         line = $0
@@ -86,7 +86,7 @@ numbered=$(list_sources | xargs -0 -r awk -v allowed="$allowed" '
             next
         }
         if (line ~ /^[[:space:]]*\/\/\//) { pending = pending || says_one(line); next }
-        if (pending && match(line, /^[[:space:]]*((static|inline|constexpr|extern|virtual)[[:space:]]+)*uint32_t[[:space:]]+[[:alnum:]_:]+[[:space:]]*\(/)) {
+        if (pending && match(line, /^[[:space:]]*((static|inline|constexpr|extern|virtual)[[:space:]]+)*(uint32_t|int32_t|int)[[:space:]]+[[:alnum:]_:]+[[:space:]]*\(/)) {
             name = substr(line, RSTART, RLENGTH)
             sub(/[[:space:]]*\($/, "", name)
             sub(/.*[[:space:]]/, "", name)
@@ -97,7 +97,7 @@ numbered=$(list_sources | xargs -0 -r awk -v allowed="$allowed" '
 ') || status=1
 if [ -n "$numbered" ]; then
     printf '%s\n' "$numbered" | head -40
-    echo "These functions return uint32_t for a yes or no (their comments say \"@return 1 when\"): return bool (STYLE.md)."
+    echo "These functions return a number for a yes or no (their comments say \"@return 1 when\"): return bool (STYLE.md)."
     status=1
 fi
 [ "$status" = 0 ] || exit 1

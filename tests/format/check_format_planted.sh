@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The format check must fail on a yes or no returned as a uint32_t and documented "@return 1 when", "1 if" or
-# "1 on", in each form a doc comment takes, and pass the same comment over a bool, a count documented otherwise
-# and an older function its allow-list names. Each case plants one header in a small tree of its own (with the
-# tree's .clang-format, so that only the rule under test can fail) and runs the check over that tree.
+# The format check must fail on a yes or no returned as a uint32_t, int32_t or int and documented "@return 1 when",
+# "1 if", "1 on" or "1 while", in each form a doc comment takes, and pass the same comment over a bool, a count
+# documented otherwise and an older function its allow-list names. Each case plants one header in a small tree of
+# its own (with the tree's .clang-format, so that only the rule under test can fail) and runs the check over that
+# tree.
 set -uo pipefail
 check="$1"
 style="$(dirname "$check")/../.clang-format"
@@ -52,11 +53,28 @@ plant 1 '/// @return 1 when it stands
 uint32_t Stands();'
 plant 1 '/** @return 1 when it stands */
 uint32_t Railway::Stands();'
+plant 1 '/** @return 1 while it stands */
+uint32_t Stands();'
+
+# The same as an int32_t or an int.
+plant 1 '/** @return 1 when it stands */
+int32_t Stands();'
+plant 1 '/** @return 1 if it stands, else 0 */
+static int Stands(int at)
+{
+    return at > 0;
+}'
+plant 1 '/// @return 1 while it stands
+int Stands();'
 
 # The same comment over a bool, a number documented as one, a comment that does not stand over the function, and
 # an older function that the allow-list names.
 plant 0 '/** @return 1 when it stands */
 bool Stands();'
+plant 0 '/** @return 1 when it stands */
+int64_t Stands();'
+plant 0 '/** @return the items standing, 1 while one is */
+int Standing();'
 plant 0 '/** @return the items standing, 1 when one is */
 uint32_t Standing();'
 plant 0 '/** @return 10 when full */
