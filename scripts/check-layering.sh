@@ -16,8 +16,8 @@
 #                      (screens and the HUD are built on the toolkit, not the other way round);
 #   a screen           includes no other screen's own header; the shared screen headers (screen_table.h, the
 #                      train screens' pair and the front screens' pair) are for every screen;
-#   the programs       (every folder above) include nothing of tests/: only the tests and the benchmarks build
-#                      on the tests' fixtures.
+#   the programs       (every folder above, and tools/, the data generator and its writers) include nothing of
+#                      tests/: only the tests and the benchmarks build on the tests' fixtures.
 #
 # The includes are read by the compiler's preprocessor (clang), not from the text: every .cpp and .c file of the
 # checked folders is preprocessed with its flags from the build (the top of the tree as the include root when the
@@ -47,7 +47,7 @@ fi
 
 tops=(platform engine animation railway tools bench settings tests)
 checked=()
-for top in platform engine animation railway settings; do
+for top in platform engine animation railway settings tools; do
     [ -d "$top" ] && checked+=("$top")
 done
 [ ${#checked[@]} -gt 0 ] || exit 0

@@ -61,6 +61,8 @@ plant 1 railway/world/screens/track_screen.cpp '#include "railway/world/screens/
 plant 1 railway/scenery/scenic/scenic_a.cpp '#include "railway/world/world.h"' railway/world/world.h
 plant 1 railway/scenery/world_scenery_a.h '#include "railway/world/user_camera.h"' railway/world/user_camera.h
 plant 1 railway/world/world_a.cpp '#include "tests/railway/world/world_fakes.h"' tests/railway/world/world_fakes.h
+plant 1 tools/datagen/datagen_a.cpp '#include "tests/railway/world/world_fakes.h"' tests/railway/world/world_fakes.h
+plant 1 tools/writers/writer_a.h '#include "tests/railway/track/track_fixture.h"' tests/railway/track/track_fixture.h
 
 # Each form an include can take.
 plant 1 engine/render/mk_a.cpp '#include <railway/track/track_piece.h>' railway/track/track_piece.h
@@ -108,6 +110,7 @@ plant 0 railway/world/screens/control_screen.cpp '#include "railway/world/screen
     railway/world/screens/train_screens_internal.h
 plant 0 railway/world/screens/main_menu_screen.cpp '#include "front_screens_internal.h"' \
     railway/world/screens/front_screens_internal.h
+plant 0 tools/datagen/datagen_a.cpp '#include "railway/world/world.h"' railway/world/world.h
 
 # A quoted include finds the including file's own folder first: a header of that name beside an engine file is
 # the engine's own, even where the include root holds one of the same path; an angled include never does.

@@ -5,8 +5,7 @@
  * palette is the font's colour with alpha i, and every texel is its glyph coverage. Glyph 128
  * is the badge disc the interface draws numbers on; the generator draws it itself.
  */
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <freetype/freetype.h>
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,7 @@
  * gradient, the program's name set in DejaVu Sans with FreeType, and a small oval of track with
  * its sleepers below it. A 24-bit image has no alpha channel, so every texel loads opaque.
  */
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <freetype/freetype.h>
 
 #include <cmath>
 #include <string>
