@@ -28,6 +28,11 @@
 # A header that no source file reaches is preprocessed on its own. System and library headers are not read: an
 # include that reaches no file of the tree's folders is none of the check's business.
 #
+# clang defines __clang__, so it leaves out what "#if !defined(__clang__)" (or the #else of "#ifdef __clang__")
+# holds, which GCC, the programs' usual compiler, compiles. So every file that mentions a __clang macro is read a
+# second time with clang's own macros undefined: through each source file that reaches it, or on its own when it
+# is a header that no source file reaches. An include counts when either compiler would take it.
+#
 # The compiler proper (clang -cc1) takes every file in one run; the compiler driver would start a process for
 # each file, and loading clang takes longer than reading a file.
 #
@@ -200,6 +205,33 @@ find "${checked[@]}" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.inl' -o
         !($0 in reached)
     ' >"$work/headers"
 [ -s "$work/headers" ] && read_includes "$work/headers" "-I$root"
+
+# The files that mention a __clang macro, and every file that reaches one of them by the includes read so far.
+find "${checked[@]}" -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' -o -name '*.hpp' -o -name '*.inl' \
+    -o -name '*.inc' \) -exec grep -l '__clang' {} + | sed 's|^\./||' | sort >"$work/asks_clang" || true
+if [ -s "$work/asks_clang" ]; then
+    not_clang=$(clang -cc1 -E -dM -x c++ /dev/null | awk '$1 == "#define" && $2 ~ /^__clang/ { printf "\037-U%s", $2 }')
+    awk -F'\t' -v edges="$work/edges" '
+        BEGIN { while ((getline line <edges) > 0) { n++; split(line, pair, "\t"); from[n] = pair[1]; to[n] = pair[2] } }
+        { asks[$0] = 1 }
+        END {
+            do {
+                grown = 0
+                for (i = 1; i <= n; i++)
+                    if ((to[i] in asks) && !(from[i] in asks)) { asks[from[i]] = 1; grown = 1 }
+            } while (grown)
+            for (file in asks) print file
+        }
+    ' "$work/asks_clang" | sort >"$work/again"
+    for ((group = 1; group <= groups; group++)); do
+        if grep -Fxf "$work/again" "$work/group$group" >"$work/again$group"; then
+            read_includes "$work/again$group" "$(cat "$work/group$group.flags")$not_clang"
+        fi
+    done
+    if [ -s "$work/headers" ] && grep -Fxf "$work/again" "$work/headers" >"$work/again_headers"; then
+        read_includes "$work/again_headers" "-I$root$not_clang"
+    fi
+fi
 
 sort -u "$work/edges" | awk -F'\t' -v tops="${tops[*]}" '
 function base(path) { sub(/^.*\//, "", path); return path }

@@ -130,6 +130,24 @@ plant 1 engine/render/mk_a.cpp '#include "settings/keys/settings_keys.h"' \
     'settings/keys/settings_keys.h=#include "railway/track/track_piece.h"' railway/track/track_piece.h
 plant 0 engine/render/mk_a.cpp $'#if 0\n#include "railway/track/track_piece.h"\n#endif' railway/track/track_piece.h
 
+# What GCC compiles counts though clang leaves it out: an include under "#if !defined(__clang__)" or in the #else
+# of "#ifdef __clang__", in a source file, in a header a source file reaches and in a header none reaches. What
+# clang compiles still counts too.
+plant 1 engine/render/mk_a.cpp $'#if !defined(__clang__)\n#include "railway/track/track_piece.h"\n#endif' \
+    railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp \
+    $'#ifdef __clang__\n#include <vector>\n#else\n#include "railway/track/track_piece.h"\n#endif' \
+    railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp '#include "engine/render/mk_a.h"' \
+    $'engine/render/mk_a.h=#ifndef __clang__\n#include "railway/track/track_piece.h"\n#endif' \
+    railway/track/track_piece.h
+plant 1 engine/render/mk_a.h $'#if !defined(__clang__)\n#include "railway/track/track_piece.h"\n#endif' \
+    railway/track/track_piece.h
+plant 1 engine/render/mk_a.cpp $'#if defined(__clang__)\n#include "railway/track/track_piece.h"\n#endif' \
+    railway/track/track_piece.h
+plant 0 engine/render/mk_a.cpp $'#if !defined(__clang__)\n#include "engine/core/mk_device.h"\n#endif' \
+    engine/core/mk_device.h
+
 # An include of a file the preprocessor has read already still counts, though the file is not read again.
 plant 1 railway/track/track_a.cpp $'#include "railway/scenery/scenic.h"\n#include "railway/world/world.h"' \
     'railway/scenery/scenic.h=#include "railway/world/world.h"' 'railway/world/world.h=#pragma once'
