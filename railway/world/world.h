@@ -40,6 +40,13 @@ enum WorldMode : uint32_t {
     kWorldModeCount = 18,
 };
 
+/** The Train Manager's sub-states, set by its screen and read by the World for clicks in the 3D view. */
+enum TrainManagerSubState : uint32_t {
+    TRAIN_MANAGER_NONE = 0,     ///< before the screen is first built: a click in the view neither places nor deletes
+    TRAIN_MANAGER_DELETING = 1, ///< a left click removes a rake, a right click edits it
+    TRAIN_MANAGER_PLACING = 4,  ///< a left click on a piece places the rake being built
+};
+
 constexpr uint32_t kWorldNamedModes = 14;    ///< modes with a name
 constexpr uint32_t kWorldModeNameSize = 100; ///< characters of a mode name, terminator included
 constexpr uint32_t kWorldRoomCount = 5;      ///< room slots: 0 garage, 1 bedroom, 2 games room, 3 none, 4 loft
@@ -272,27 +279,27 @@ struct AppGlobals {
     uint32_t busyCount;                     ///< nesting count of the wait cursor
     AppSettings settings;                   ///< settings read at start-up
 
-    WorldBanner banner;            ///< the message banner
-    WorldTimedError error;         ///< the timed error
-    uint32_t terraformMode;        ///< 0 raise, 1 lower, 2 flatten, 3 paint
-    uint32_t trackSubState;        ///< 0 to 4, set by the track-laying screen
-    uint32_t trainManagerSubState; ///< 1 delete, 4 place, set by the train screen
-    uint32_t hudLeftPress;         ///< the HUD held the pointer when the left button went down
-    uint32_t hudRightPress;        ///< the same for the right button
-    uint32_t followPickRequest;    ///< the next click on a vehicle makes the camera follow it
-    uint32_t watchPickRequest;     ///< the next click on a vehicle makes the camera watch it
-    WorldInput input;              ///< the frame's input, read after the pick
-    TrainClickAim trainAim;        ///< what a click in the train screens' view would do, from the last pick
-    FurnitureAim furnitureAim;     ///< what a click of the Furniture screen acts on, from the last pick
-    WorldTrackDrag drag;           ///< flexible drag and selection move
-    uint32_t trackHighlight;       ///< highlight flag passed to the track draw
-    uint8_t schematicView;         ///< schematic-view byte passed to the track draw
-    Vector4 roomOffset;            ///< added to the floor points while a room scene loads
-    FILE *trace;                   ///< timing trace; nothing opens it
-    uint32_t traceOn;              ///< the trace is open
-    uint32_t traceLine;            ///< trace line counter
-    uint32_t webPageRequest;       ///< set by the shopping screen: open the maker's page once
-    uint32_t exitStatus;           ///< non-zero once a start-up failure ends the program
+    WorldBanner banner;                        ///< the message banner
+    WorldTimedError error;                     ///< the timed error
+    uint32_t terraformMode;                    ///< 0 raise, 1 lower, 2 flatten, 3 paint
+    uint32_t trackSubState;                    ///< 0 to 4, set by the track-laying screen
+    TrainManagerSubState trainManagerSubState; ///< set by the train screen
+    uint32_t hudLeftPress;                     ///< the HUD held the pointer when the left button went down
+    uint32_t hudRightPress;                    ///< the same for the right button
+    uint32_t followPickRequest;                ///< the next click on a vehicle makes the camera follow it
+    uint32_t watchPickRequest;                 ///< the next click on a vehicle makes the camera watch it
+    WorldInput input;                          ///< the frame's input, read after the pick
+    TrainClickAim trainAim;                    ///< what a click in the train screens' view would do, from the last pick
+    FurnitureAim furnitureAim;                 ///< what a click of the Furniture screen acts on, from the last pick
+    WorldTrackDrag drag;                       ///< flexible drag and selection move
+    uint32_t trackHighlight;                   ///< highlight flag passed to the track draw
+    uint8_t schematicView;                     ///< schematic-view byte passed to the track draw
+    Vector4 roomOffset;                        ///< added to the floor points while a room scene loads
+    FILE *trace;                               ///< timing trace; nothing opens it
+    uint32_t traceOn;                          ///< the trace is open
+    uint32_t traceLine;                        ///< trace line counter
+    uint32_t webPageRequest;                   ///< set by the shopping screen: open the maker's page once
+    uint32_t exitStatus;                       ///< non-zero once a start-up failure ends the program
 };
 
 /** The program's global record. */

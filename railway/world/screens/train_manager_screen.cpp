@@ -243,7 +243,7 @@ void ShowChosenMode()
 }
 
 /** A new mode: what the last click of the other mode did no longer applies. */
-void ChangeMode(uint32_t subState)
+void ChangeMode(TrainManagerSubState subState)
 {
     if (gApp.trainManagerSubState != subState)
         sTmState.status[0] = 0;

@@ -16,12 +16,6 @@ constexpr uint32_t kControlWindows = 38;                        ///< windows of 
 constexpr uint32_t kControllerWindowBase = 2;                   ///< window of rake 0's controller
 constexpr float kDialDegreesPerThrottle = 0.33333334f * 284.0f; ///< full throttle 3 turns the dial 284 degrees
 
-/** The Train Manager's sub-states, as the World reads them for clicks in the 3D view. */
-enum TrainManagerSubState : uint32_t {
-    TRAIN_MANAGER_DELETING = 1, ///< a left click removes a rake, a right click edits it
-    TRAIN_MANAGER_PLACING = 4,  ///< a left click on a piece places the rake being built
-};
-
 /** The strips of the Train Manager, by the type selector's order. */
 enum TrainStripType : uint32_t {
     STRIP_DIESEL = 0,

@@ -870,51 +870,69 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
     Script &s = Scripted();
     WorldInput &in = gApp.input;
     const struct Case {
-        uint32_t subState;
+        TrainManagerSubState subState;
         int32_t piece, rake, coupling;
         AddTrainResult add;
         TrainClickAction action;
         std::vector<std::string> calls;
     } kCases[] = {
-        {4,
+        {TRAIN_MANAGER_PLACING,
          0,
          -1,
          -1,
          ADD_TRAIN_PLACED,
          TRAIN_CLICK_PLACE,
          {"AddTrainAt 0", "TrainManagerClearBuilder", "TrainManagerStatus Train placed"}},
-        {4,
+        {TRAIN_MANAGER_PLACING,
          0,
          -1,
          -1,
          ADD_TRAIN_NO_SLOT,
          TRAIN_CLICK_PLACE,
          {"TrainManagerStatus Cannot add train: rake limit exceeded"}},
-        {4, 0, -1, -1, ADD_TRAIN_EMPTY, TRAIN_CLICK_PLACE, {"TrainManagerStatus Cannot add train: no vehicles chosen"}},
-        {4, 0, -1, -1, ADD_TRAIN_NO_ROOM, TRAIN_CLICK_PLACE, {"TrainManagerStatus Cannot add train: no room on track"}},
+        {TRAIN_MANAGER_PLACING,
+         0,
+         -1,
+         -1,
+         ADD_TRAIN_EMPTY,
+         TRAIN_CLICK_PLACE,
+         {"TrainManagerStatus Cannot add train: no vehicles chosen"}},
+        {TRAIN_MANAGER_PLACING,
+         0,
+         -1,
+         -1,
+         ADD_TRAIN_NO_ROOM,
+         TRAIN_CLICK_PLACE,
+         {"TrainManagerStatus Cannot add train: no room on track"}},
         // The trains answer for the piece they are given: off the track, the fake's answer is the one for a miss.
-        {4,
+        {TRAIN_MANAGER_PLACING,
          -1,
          -1,
          -1,
          ADD_TRAIN_OFF_TRACK,
          TRAIN_CLICK_PLACE,
          {"TrainManagerStatus Cannot add train: not on the track"}},
-        {1,
+        {TRAIN_MANAGER_DELETING,
          -1,
          3,
          -1,
          ADD_TRAIN_PLACED,
          TRAIN_CLICK_REMOVE,
          {"RemoveRake 3", "FreeRakeStock 3", "TrainManagerStatus Train deleted"}},
-        {1,
+        {TRAIN_MANAGER_DELETING,
          -1,
          3,
          3,
          ADD_TRAIN_PLACED,
          TRAIN_CLICK_UNCOUPLE,
          {"DecoupleRakeAt 3 1", "TrainManagerStatus Uncoupled: two trains now"}},
-        {1, 2, -1, -1, ADD_TRAIN_PLACED, TRAIN_CLICK_MISS, {"TrainManagerStatus Nothing deleted: no train there"}},
+        {TRAIN_MANAGER_DELETING,
+         2,
+         -1,
+         -1,
+         ADD_TRAIN_PLACED,
+         TRAIN_CLICK_MISS,
+         {"TrainManagerStatus Nothing deleted: no train there"}},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.calls.back());
@@ -937,7 +955,7 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
     }
 
     // A right click on a rake while deleting edits it.
-    gApp.trainManagerSubState = 1;
+    gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
     in.rake = 3;
     in.pressed[1] = 1;
     Calls().clear();
@@ -950,7 +968,7 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
 TEST_F(WorldInputTest, TheAimStaysAwayFromControlsAndCameraPicks)
 {
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
-    gApp.trainManagerSubState = 4;
+    gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
     Script &s = Scripted();
     WorldInput &in = gApp.input;
     in.piece = 0;
@@ -972,7 +990,7 @@ TEST_F(WorldInputTest, TheAimStaysAwayFromControlsAndCameraPicks)
 TEST_F(WorldInputTest, ThePieceLightsOnlyWhereTheTrainFits)
 {
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
-    gApp.trainManagerSubState = 4;
+    gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
     Script &s = Scripted();
     WorldInput &in = gApp.input;
     in.piece = 0;
@@ -1024,7 +1042,7 @@ TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     Script &s = Scripted();
     WorldInput &in = gApp.input;
-    gApp.trainManagerSubState = 4;
+    gApp.trainManagerSubState = TRAIN_MANAGER_PLACING;
     in.decoupleRake = 2;
     in.decoupleVehicle = 1;
     s.decoupleResult = DECOUPLE_DONE;
@@ -1044,7 +1062,7 @@ TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
     s.addTrainResult = ADD_TRAIN_EMPTY;
     EXPECT_STREQ(AimTrainClick(world).refusal, "Cannot add train: no vehicles chosen");
 
-    gApp.trainManagerSubState = 1;
+    gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
     EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_UNCOUPLE);
     in.pressed[0] = 1;
     Calls().clear();
@@ -1074,7 +1092,7 @@ TEST_F(WorldInputTest, APressThatDecouplesOrPicksDoesNothingElse)
     EXPECT_EQ(gTrackLayout.pieces[0].pointsState, before) << "the points beneath the coupling";
 
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
-    gApp.trainManagerSubState = 1; // removing rakes
+    gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
     gApp.followPickRequest = 1;
     in.piece = -1;
     in.decoupleRake = -1;
@@ -1108,12 +1126,13 @@ TEST_F(WorldInputTest, AWaitingCameraPickTakesAClickOnATrainAndNeverUncouples)
         {"a body at a coupling", 4, 2, 4, 1, " 4 2"},
     };
     const struct {
-        uint32_t mode, subState;
+        uint32_t mode;
+        TrainManagerSubState subState;
         bool ride;
-    } kScreens[] = {{WORLD_DYNACOR, 0, true},
-                    {WORLD_DYNACOR, 0, false},
-                    {WORLD_TRAIN_MANAGER, 1, true},   // deleting
-                    {WORLD_TRAIN_MANAGER, 4, false}}; // placing
+    } kScreens[] = {{WORLD_DYNACOR, TRAIN_MANAGER_NONE, true},
+                    {WORLD_DYNACOR, TRAIN_MANAGER_NONE, false},
+                    {WORLD_TRAIN_MANAGER, TRAIN_MANAGER_DELETING, true},
+                    {WORLD_TRAIN_MANAGER, TRAIN_MANAGER_PLACING, false}};
     for (const auto &screen : kScreens)
         for (const auto &place : kPlaces) {
             SCOPED_TRACE(std::string(place.where) + (screen.ride ? ", ATTACH" : ", FOLLOW") + " in mode " +
@@ -1164,7 +1183,7 @@ TEST_F(WorldInputTest, APressShownAsACameraPickNeverUncouplesOnceTheScreensAnswe
     for (uint32_t mode : {WORLD_DYNACOR, WORLD_TRAIN_MANAGER}) {
         SCOPED_TRACE(mode);
         WorldSetMode(world, mode);
-        gApp.trainManagerSubState = 1; // deleting
+        gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
         gApp.watchPickRequest = 1;
         AimTrainPreview(world); // the pick the press is made on
         EXPECT_EQ(gApp.trainAim.action, TRAIN_CLICK_WATCH);

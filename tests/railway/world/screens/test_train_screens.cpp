@@ -145,16 +145,16 @@ TEST_F(TrainScreensTest, ModeChoicesEnterTheirModeAndNeverFlipIt)
     TrainManagerScreenDraw(); // shows the built train's background
     UiGadget *built = TrainManagerWindow(0)->FindById(BUILT_BACKGROUND);
     ASSERT_TRUE(built->IsVisible());
-    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+    EXPECT_EQ(gApp.trainManagerSubState, TRAIN_MANAGER_PLACING);
     const int32_t chosenLook = Arrow(PLACE)->GetStateTexture(0), plainLook = Arrow(REMOVE)->GetStateTexture(0);
     ASSERT_NE(chosenLook, plainLook);
     TrainManagerArrowsHandler(Arrow(11));
     TrainManagerArrowsHandler(Arrow(PLACE));
-    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING) << "a click on the current choice";
+    EXPECT_EQ(gApp.trainManagerSubState, TRAIN_MANAGER_PLACING) << "a click on the current choice";
     EXPECT_TRUE(built->IsVisible());
     for (int i = 0; i < 2; i++) {
         TrainManagerArrowsHandler(Arrow(REMOVE));
-        EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_DELETING);
+        EXPECT_EQ(gApp.trainManagerSubState, TRAIN_MANAGER_DELETING);
         EXPECT_EQ(Arrow(REMOVE)->GetStateTexture(0), chosenLook);
         EXPECT_EQ(Arrow(PLACE)->GetStateTexture(0), plainLook);
         TrainManagerScreenDraw();
@@ -162,7 +162,7 @@ TEST_F(TrainScreensTest, ModeChoicesEnterTheirModeAndNeverFlipIt)
         EXPECT_FALSE(built->IsVisible()) << "an empty bar where the built train stood";
     }
     TrainManagerArrowsHandler(Arrow(PLACE));
-    EXPECT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+    EXPECT_EQ(gApp.trainManagerSubState, TRAIN_MANAGER_PLACING);
     EXPECT_EQ(Arrow(PLACE)->GetStateTexture(0), chosenLook);
     EXPECT_TRUE(Arrow(TYPE)->IsVisible());
     EXPECT_EQ(TrainManagerType(), (uint32_t)STRIP_DIESEL);
@@ -325,7 +325,7 @@ TEST_F(TrainScreensTest, HiddenSlotsLeaveTheClickToTheTrackBehindThem)
         SetScreen(width, width * 3 / 4);
         Catalogue(1);
         TrainManagerScreenBuild(nullptr);
-        ASSERT_EQ(gApp.trainManagerSubState, (uint32_t)TRAIN_MANAGER_PLACING);
+        ASSERT_EQ(gApp.trainManagerSubState, TRAIN_MANAGER_PLACING);
         float left, top;
         Slot(3)->ScreenRect(&left, &top, Slot(3)->x, Slot(3)->y, Slot(3)->w, Slot(3)->h);
         const float x = left + Slot(3)->w / 2, y = top + Slot(3)->h / 2;
