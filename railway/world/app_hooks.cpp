@@ -449,7 +449,7 @@ static void CreateRailway()
     TableScreenInit();
     gApp.pointer = ui.CreatePointer();
     SetupSceneLights();
-    ui.PointerSetVisible(gApp.pointer, 1);
+    ui.PointerSetVisible(gApp.pointer, true);
     ui.HudBuild(gApp.hud);
     LoadTableModel();
     MKModelSetSharing(1);
@@ -616,7 +616,7 @@ void AppMouseLeftWindow()
 void AppSetMouseOutside(int outside)
 {
     if (gApp.pointer)
-        GetWorldUi().PointerSetOutside(gApp.pointer, (uint32_t)outside);
+        GetWorldUi().PointerSetOutside(gApp.pointer, outside != 0);
 }
 
 void InstallRailwayProgram()

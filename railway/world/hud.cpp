@@ -560,7 +560,7 @@ bool WorldUiLocal::HudHoldsPointer(Hud *)
     return UiHudHoldsPointer() != 0;
 }
 
-void WorldUiLocal::SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible)
+void WorldUiLocal::SetPanelVisible(Hud *hud, uint32_t panel, bool visible)
 {
     if (visible)
         ::SetPanelVisible(hud, (int)panel);
@@ -583,9 +583,9 @@ void WorldUiLocal::HudDraw(Hud *hud)
     ::HudDraw(hud);
 }
 
-void WorldUiLocal::SetTooltipsEnabled(uint32_t enabled)
+void WorldUiLocal::SetTooltipsEnabled(bool enabled)
 {
-    gUiTooltipsEnabled = enabled != 0;
+    gUiTooltipsEnabled = enabled;
 }
 
 bool WorldUiLocal::HelpIsOpen()

@@ -432,7 +432,7 @@ void WorldUiLocal::PointerDraw(Pointer *pointer)
         pointer->Draw();
 }
 
-void WorldUiLocal::PointerSetVisible(Pointer *pointer, uint32_t visible)
+void WorldUiLocal::PointerSetVisible(Pointer *pointer, bool visible)
 {
     if (pointer)
         pointer->SetVisible(visible);
@@ -444,7 +444,7 @@ void WorldUiLocal::PointerOnLeftWindow(Pointer *pointer)
         pointer->OnLeftWindow();
 }
 
-void WorldUiLocal::PointerSetOutside(Pointer *pointer, uint32_t outside)
+void WorldUiLocal::PointerSetOutside(Pointer *pointer, bool outside)
 {
     if (pointer)
         pointer->SetOutside(outside);

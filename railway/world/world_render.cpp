@@ -190,23 +190,23 @@ int WorldRender(World *world)
 
     if (mode == WORLD_QUIT_QUESTION) {
         ui.SetQuestion(gApp.hud, kPanelQuit, "Are you sure you want to quit? ", QuitFirst, QuitQuestionSecond);
-        ui.SetPanelVisible(gApp.hud, kPanelQuit, 1);
+        ui.SetPanelVisible(gApp.hud, kPanelQuit, true);
     } else if (mode == WORLD_RETURN) {
         WorldSetMode(world, WORLD_FRONTEND);
     } else if (mode == WORLD_SAVE_QUESTION) {
         ui.ClearSaveField(gApp.hud);
         ui.SetQuestion(gApp.hud, kPanelSave, "Save Complete Scene", SaveCompleteScene, SaveQuestionSecond);
-        ui.SetPanelVisible(gApp.hud, kPanelSave, 1);
+        ui.SetPanelVisible(gApp.hud, kPanelSave, true);
     } else if (mode < kWorldModeCount && kModePanels[mode]) {
-        ui.SetPanelVisible(gApp.hud, kModePanels[mode], 1);
+        ui.SetPanelVisible(gApp.hud, kModePanels[mode], true);
     }
     if (mode != WORLD_FRONTEND) {
         if (ui.HudMessagePanel(gApp.hud))
-            ui.SetPanelVisible(gApp.hud, kPanelMessage, 1);
+            ui.SetPanelVisible(gApp.hud, kPanelMessage, true);
         if (world->modalPanel)
-            ui.SetPanelVisible(gApp.hud, world->modalPanel, 1);
+            ui.SetPanelVisible(gApp.hud, world->modalPanel, true);
     }
-    ui.SetPanelVisible(gApp.hud, kPanelAlways, 1);
+    ui.SetPanelVisible(gApp.hud, kPanelAlways, true);
     ui.HudDraw(gApp.hud);
     ui.PointerDraw(gApp.pointer);
     lap();
@@ -286,7 +286,7 @@ void DrawMessageBanner()
 uint32_t TogglePanel(uint32_t panel)
 {
     WorldUi &ui = GetWorldUi();
-    uint32_t visible = !ui.PanelVisible(gApp.hud, panel);
+    const bool visible = !ui.PanelVisible(gApp.hud, panel);
     ui.SetPanelVisible(gApp.hud, panel, visible);
     uint32_t modal = visible ? panel : 0;
     if (gApp.world)
@@ -323,7 +323,7 @@ void QuitApplication(uint32_t code)
 void QuitQuestionSecond(uint32_t)
 {
     WorldUi &ui = GetWorldUi();
-    ui.SetPanelVisible(gApp.hud, kPanelFrontend, 1);
+    ui.SetPanelVisible(gApp.hud, kPanelFrontend, true);
     ui.ShowPanel(gApp.hud, kPanelFrontend);
 }
 

@@ -42,9 +42,9 @@ public:
     virtual void ReleasePointer(Pointer *pointer) = 0; ///< releases its device objects and frees it
     virtual void PointerUpdate(Pointer *pointer) = 0;  ///< once a frame from the window's mouse messages
     virtual void PointerDraw(Pointer *pointer) = 0;
-    virtual void PointerSetVisible(Pointer *pointer, uint32_t visible) = 0; ///< also sets its drawn flag
+    virtual void PointerSetVisible(Pointer *pointer, bool visible) = 0; ///< also sets its drawn flag
     virtual void PointerOnLeftWindow(Pointer *pointer) = 0;
-    virtual void PointerSetOutside(Pointer *pointer, uint32_t outside) = 0;
+    virtual void PointerSetOutside(Pointer *pointer, bool outside) = 0;
 
     virtual Picker *CreatePicker() = 0;
     virtual void ReleasePicker(Picker *picker) = 0;
@@ -61,7 +61,7 @@ public:
     virtual void HudBuild(Hud *hud) = 0;        ///< builds every screen
     virtual bool HudHoldsPointer(Hud *hud) = 0; ///< whether the pointer is over a control
     virtual bool HudMessagePanel(Hud *hud) = 0; ///< whether the message panel is asked for
-    virtual void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) = 0;
+    virtual void SetPanelVisible(Hud *hud, uint32_t panel, bool visible) = 0;
     virtual bool PanelVisible(Hud *hud, uint32_t panel) = 0; ///< whether the panel shows
     virtual void ShowPanel(Hud *hud, uint32_t panel) = 0;
     /** Sets a question panel's message and its two button handlers (quit 30, save 29). */
@@ -72,7 +72,7 @@ public:
     virtual void ClearSaveField(Hud *hud) = 0;             ///< clears the save panel's text field
     virtual void SaveHook(Hud *hud, const char *name) = 0; ///< the HUD's save hook
     virtual void HudDraw(Hud *hud) = 0;                    ///< the screens take their input and draw here
-    virtual void SetTooltipsEnabled(uint32_t enabled) = 0;
+    virtual void SetTooltipsEnabled(bool enabled) = 0;
     virtual bool HelpIsOpen() = 0;     ///< whether the help pages are open
     virtual bool TextBeingTyped() = 0; ///< whether a text entry takes the keys: they are no commands
 
@@ -121,9 +121,9 @@ public:
     void ReleasePointer(Pointer *) override {}
     void PointerUpdate(Pointer *) override {}
     void PointerDraw(Pointer *) override {}
-    void PointerSetVisible(Pointer *, uint32_t) override {}
+    void PointerSetVisible(Pointer *, bool) override {}
     void PointerOnLeftWindow(Pointer *) override {}
-    void PointerSetOutside(Pointer *, uint32_t) override {}
+    void PointerSetOutside(Pointer *, bool) override {}
 
     Picker *CreatePicker() override { return nullptr; }
     void ReleasePicker(Picker *) override {}
@@ -137,7 +137,7 @@ public:
     void HudBuild(Hud *) override {}
     bool HudHoldsPointer(Hud *) override { return false; }
     bool HudMessagePanel(Hud *) override { return false; }
-    void SetPanelVisible(Hud *, uint32_t, uint32_t) override {}
+    void SetPanelVisible(Hud *, uint32_t, bool) override {}
     bool PanelVisible(Hud *, uint32_t) override { return false; }
     void ShowPanel(Hud *, uint32_t) override {}
     void SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) override {}
@@ -145,7 +145,7 @@ public:
     void ClearSaveField(Hud *) override {}
     void SaveHook(Hud *, const char *) override {}
     void HudDraw(Hud *) override {}
-    void SetTooltipsEnabled(uint32_t) override {}
+    void SetTooltipsEnabled(bool) override {}
     bool HelpIsOpen() override { return false; }
     bool TextBeingTyped() override { return false; }
 

@@ -16,9 +16,9 @@ public:
     void ReleasePointer(Pointer *pointer) override;
     void PointerUpdate(Pointer *pointer) override;
     void PointerDraw(Pointer *pointer) override;
-    void PointerSetVisible(Pointer *pointer, uint32_t visible) override;
+    void PointerSetVisible(Pointer *pointer, bool visible) override;
     void PointerOnLeftWindow(Pointer *pointer) override;
-    void PointerSetOutside(Pointer *pointer, uint32_t outside) override;
+    void PointerSetOutside(Pointer *pointer, bool outside) override;
     Picker *CreatePicker() override;
     void ReleasePicker(Picker *picker) override;
     void SetPickMask(Picker *picker, uint32_t mask) override;
@@ -30,7 +30,7 @@ public:
     void HudBuild(Hud *hud) override;
     bool HudHoldsPointer(Hud *hud) override;
     bool HudMessagePanel(Hud *hud) override;
-    void SetPanelVisible(Hud *hud, uint32_t panel, uint32_t visible) override;
+    void SetPanelVisible(Hud *hud, uint32_t panel, bool visible) override;
     bool PanelVisible(Hud *hud, uint32_t panel) override;
     void ShowPanel(Hud *hud, uint32_t panel) override;
     void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
@@ -39,7 +39,7 @@ public:
     void ClearSaveField(Hud *hud) override;
     void SaveHook(Hud *hud, const char *name) override;
     void HudDraw(Hud *hud) override;
-    void SetTooltipsEnabled(uint32_t enabled) override;
+    void SetTooltipsEnabled(bool enabled) override;
     bool HelpIsOpen() override;
     bool TextBeingTyped() override;
     UserCamera *CreateCamera() override;

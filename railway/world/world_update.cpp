@@ -379,7 +379,7 @@ static void TurnFurniture(World *world, const FrameInput &in)
         turn.pressed = false;
         return;
     }
-    in.ui->PointerSetVisible(in.pointer, 0);
+    in.ui->PointerSetVisible(in.pointer, false);
     if (!turn.dragging && !LeftPoint(in, turn.pressX, turn.pressY))
         return;
     // The travel that made the press a drag turns the item too, so that it follows the pointer from the press.
@@ -398,7 +398,7 @@ static void TellNothingThere(const FrameInput &in, const char *words)
 
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
-    in.ui->PointerSetVisible(in.pointer, 1);
+    in.ui->PointerSetVisible(in.pointer, true);
     uint32_t tool = GetScenicCategory();
     const Vector4 &ground = in.input.ground;
     const bool onGround = in.input.onGround;
@@ -823,7 +823,7 @@ void WorldUpdate(World *world)
     else
         ResolvePickRequest(in);
 
-    ui.PointerSetVisible(in.pointer, 1);
+    ui.PointerSetVisible(in.pointer, true);
     TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (tool)
         tool->draw = 1;

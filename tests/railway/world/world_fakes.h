@@ -185,7 +185,7 @@ public:
         return FakePointer();
     }
     void ReleasePointer(Pointer *) override { Note("~Pointer"); }
-    void PointerSetVisible(Pointer *, uint32_t v) override { Note("Pointer::SetVisible " + std::to_string(v)); }
+    void PointerSetVisible(Pointer *, bool v) override { Note("Pointer::SetVisible " + std::to_string(v)); }
     bool TextBeingTyped() override { return Scripted().typing; }
     Picker *CreatePicker() override
     {
@@ -201,7 +201,7 @@ public:
     void ReleaseHud(Hud *) override { Note("~Hud"); }
     void HudBuild(Hud *) override { Note("HudBuild"); }
     bool HudHoldsPointer(Hud *) override { return Scripted().hudHolds; }
-    void SetPanelVisible(Hud *, uint32_t p, uint32_t v) override { Scripted().panels[p & 31] = v != 0; }
+    void SetPanelVisible(Hud *, uint32_t p, bool v) override { Scripted().panels[p & 31] = v; }
     bool PanelVisible(Hud *, uint32_t p) override { return Scripted().panels[p & 31]; }
     UserCamera *CreateCamera() override
     {
