@@ -703,7 +703,7 @@ void DrawFloor()
                                     gFloor.starts[d + 1] - gFloor.starts[d]);
 }
 
-/** @return 1 while the floor's frames are drawn after the program's measured ones */
+/** @return true while the floor's frames are drawn after the program's measured ones */
 bool InFloor()
 {
     return !gRun.failed && gRun.measured >= kMeasuredFrames;

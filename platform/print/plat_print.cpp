@@ -91,7 +91,7 @@ struct PrintAnswer {
         if (ran.end == PLAT_PROGRAM_NOT_RUN || ran.end == PLAT_PROGRAM_NO_ANSWER)
             text[0] = 0;
     }
-    /** @return 1 when it ran to its end and said all went well */
+    /** @return true when it ran to its end and said all went well */
     bool Succeeded() const { return ran.end == PLAT_PROGRAM_EXITED && ran.status == 0; }
     /** @return the answer on one line, as it is shown and logged: its line breaks and tabs as single spaces, its
      *  other control bytes (a terminal's escapes, binary noise) as "?", and no longer than kPrintShownSize */

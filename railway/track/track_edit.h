@@ -16,7 +16,7 @@ extern uint32_t gTrackPieceIds[kTrackPieceRecords];
 /** @return a fresh piece id. */
 uint32_t NewTrackPieceId();
 
-/** @return 1 when the ends meet within 2 units and face each other (dot 0.97). */
+/** @return true when the ends meet within 2 units and face each other (dot 0.97). */
 bool EndsMatch(const OpenEnd &a, const OpenEnd &b);
 
 /** Recomputes boxes, joins, the open-end list, the selected end, piers and the terrain around the track. */

@@ -44,7 +44,7 @@ float BlockScale()
     return 100.0f * MKGetModelLoadScale();
 }
 
-/** @return 1 when handle can index the tables. */
+/** @return true when handle can index the tables. */
 bool HandleInRange(int handle)
 {
     return handle >= 1 && static_cast<uint32_t>(handle) <= kWorldModelsMax;

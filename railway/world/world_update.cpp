@@ -155,7 +155,7 @@ static const char *const kTrainUncoupled = "Uncoupled: two trains now";
 static const char *const kTrainRemoved = "Train deleted";
 static const char *const kNoTrainThere = "Nothing deleted: no train there";
 
-/** @return 1 when the click in the view belongs to the World's train input at all this frame */
+/** @return true when the click in the view belongs to the World's train input at all this frame */
 static bool TrainClicksOpen(const World *world)
 {
     if (!world || (world->mode != WORLD_TRAIN_MANAGER && world->mode != WORLD_DYNACOR))

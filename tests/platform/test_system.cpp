@@ -49,7 +49,7 @@ TEST(System, TimerTicksAtItsPeriodAndStopsAtOnce)
     EXPECT_LT(PlatCounterNow() - stopping, 2500000u);
 }
 
-/** @return 1 when the process has gone or has ended (a zombie left to whoever reaps it) within 5 s */
+/** @return true when the process has gone or has ended (a zombie left to whoever reaps it) within 5 s */
 bool ProcessEnded(pid_t pid)
 {
     for (int tries = 0; tries < 500; tries++, PlatSleepMicroseconds(10000)) {

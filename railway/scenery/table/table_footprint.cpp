@@ -83,7 +83,7 @@ static float SquaredDistanceToTableEdge(float px, float py)
     return best;
 }
 
-/** @return 1 when every step along the stretch from p + t0 d to p + t1 d lies within reach of the table's edge. */
+/** @return true when every step along the stretch from p + t0 d to p + t1 d lies within reach of the table's edge. */
 static bool StretchNearEdge(float px, float py, float dx, float dy, float t0, float t1, float reach2, bool offTop)
 {
     const float length = (t1 - t0) * std::sqrt(dx * dx + dy * dy);
@@ -97,7 +97,7 @@ static bool StretchNearEdge(float px, float py, float dx, float dy, float t0, fl
     return true;
 }
 
-/** @return 1 when the footprint edge from a to b lies on the top, or off it by no more than the reach. */
+/** @return true when the footprint edge from a to b lies on the top, or off it by no more than the reach. */
 static bool EdgeOnTop(float ax, float ay, float bx, float by, float reach2)
 {
     const float dx = bx - ax, dy = by - ay;
@@ -132,7 +132,7 @@ static bool EdgeOnTop(float ax, float ay, float bx, float by, float reach2)
     return true;
 }
 
-/** @return 1 when no contour corner lies inside the footprint further than the reach from its edge. */
+/** @return true when no contour corner lies inside the footprint further than the reach from its edge. */
 static bool SurroundsNoWell(const Vector4 *corners, int32_t count, float reach2)
 {
     const TableOutlineMesh &m = RuleMesh();

@@ -252,7 +252,7 @@ void BuildClearQuestion(MKScene *bank)
     sPending.table.reset();
 }
 
-/** @return 1 when some outline of the table is closed: an outline drawn after CLEAR is finished */
+/** @return true when some outline of the table is closed: an outline drawn after CLEAR is finished */
 bool AnyOutlineClosed()
 {
     for (int32_t k = 0; k < gTablePolygons.count; k++)

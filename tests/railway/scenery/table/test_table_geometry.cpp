@@ -248,7 +248,7 @@ void PlaceLegs()
     PlaceTableLegs();
 }
 
-/** @return 1 when the leg's cell and the four diagonal cells 15 units out are on the table. */
+/** @return true when the leg's cell and the four diagonal cells 15 units out are on the table. */
 bool Stands(const TableLeg &leg)
 {
     const Vector4 &p = leg.position;
