@@ -403,8 +403,7 @@ int AppUpdate(float factor)
     WorldUpdate(gApp.world);
     UpdatePointerAndKeyboard();
     World *w = gApp.world;
-    ui.SetPickMask(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
-    ui.PickUnderPointer(gApp.picker);
+    ui.PickUnderPointer(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
     ReadWorldInput();
     UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
                              ? gApp.tableCamera

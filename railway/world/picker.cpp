@@ -366,16 +366,12 @@ void WorldUiLocal::ReleasePicker(Picker *picker)
     XFree(picker);
 }
 
-void WorldUiLocal::SetPickMask(Picker *picker, uint32_t bits)
+void WorldUiLocal::PickUnderPointer(Picker *picker, uint32_t mask)
 {
-    if (picker)
-        picker->SetPickMask(bits);
-}
-
-void WorldUiLocal::PickUnderPointer(Picker *picker)
-{
-    if (picker)
-        ::PickUnderPointer(*picker, gApp.pointer);
+    if (!picker)
+        return;
+    picker->SetPickMask(mask);
+    ::PickUnderPointer(*picker, gApp.pointer);
 }
 
 void WorldUiLocal::ReadInput(Pointer *pointer, Picker *picker, WorldInput &out)

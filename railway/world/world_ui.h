@@ -48,8 +48,8 @@ public:
 
     virtual Picker *CreatePicker() = 0;
     virtual void ReleasePicker(Picker *picker) = 0;
-    virtual void SetPickMask(Picker *picker, uint32_t mask) = 0;
-    virtual void PickUnderPointer(Picker *picker) = 0;
+    /** Fills the picker with what lies under the pointer, looking only for the kinds in the mask (PICK_*). */
+    virtual void PickUnderPointer(Picker *picker, uint32_t mask) = 0;
     /** Writes the pointer's position, buttons and wheel and the picker's last pick into the frame's input; a null
      *  pointer or picker leaves its part as it was. */
     virtual void ReadInput(Pointer *pointer, Picker *picker, WorldInput &out) = 0;
@@ -127,8 +127,7 @@ public:
 
     Picker *CreatePicker() override { return nullptr; }
     void ReleasePicker(Picker *) override {}
-    void SetPickMask(Picker *, uint32_t) override {}
-    void PickUnderPointer(Picker *) override {}
+    void PickUnderPointer(Picker *, uint32_t) override {}
     void ReadInput(Pointer *, Picker *, WorldInput &) override {}
     bool ViewTerrainPoint(Vector4 &) override { return false; }
 

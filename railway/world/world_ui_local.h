@@ -21,8 +21,7 @@ public:
     void PointerSetOutside(Pointer *pointer, bool outside) override;
     Picker *CreatePicker() override;
     void ReleasePicker(Picker *picker) override;
-    void SetPickMask(Picker *picker, uint32_t mask) override;
-    void PickUnderPointer(Picker *picker) override;
+    void PickUnderPointer(Picker *picker, uint32_t mask) override;
     void ReadInput(Pointer *pointer, Picker *picker, WorldInput &out) override;
     bool ViewTerrainPoint(Vector4 &out) override;
     Hud *CreateHud() override;
