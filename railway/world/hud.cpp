@@ -607,8 +607,6 @@ void WorldUiLocal::SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler,
 {}
 void WorldUiLocal::ShowTip(Hud *, uint32_t, const char *)
 {}
-void WorldUiLocal::ClearSaveField(Hud *)
-{}
 void WorldUiLocal::SaveHook(Hud *, const char *)
 {}
 

@@ -194,7 +194,6 @@ int WorldRender(World *world)
     } else if (mode == WORLD_RETURN) {
         WorldSetMode(world, WORLD_FRONTEND);
     } else if (mode == WORLD_SAVE_QUESTION) {
-        ui.ClearSaveField(gApp.hud);
         ui.SetQuestion(gApp.hud, kPanelSave, "Save Complete Scene", SaveCompleteScene, SaveQuestionSecond);
         ui.SetPanelVisible(gApp.hud, kPanelSave, true);
     } else if (mode < kWorldModeCount && kModePanels[mode]) {

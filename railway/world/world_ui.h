@@ -64,12 +64,12 @@ public:
     virtual void SetPanelVisible(Hud *hud, uint32_t panel, bool visible) = 0;
     virtual bool PanelVisible(Hud *hud, uint32_t panel) = 0; ///< whether the panel shows
     virtual void ShowPanel(Hud *hud, uint32_t panel) = 0;
-    /** Sets a question panel's message and its two button handlers (quit 30, save 29). */
+    /** Sets a question panel's message and its two button handlers (quit 30, save 29); the save question starts
+     *  with its text field empty. */
     virtual void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
                              UiQuestionHandler second) = 0;
     /** Shows the tip container of a panel with the caption; null hides it and clears the caption. */
     virtual void ShowTip(Hud *hud, uint32_t panel, const char *caption) = 0;
-    virtual void ClearSaveField(Hud *hud) = 0;             ///< clears the save panel's text field
     virtual void SaveHook(Hud *hud, const char *name) = 0; ///< the HUD's save hook
     virtual void HudDraw(Hud *hud) = 0;                    ///< the screens take their input and draw here
     virtual void SetTooltipsEnabled(bool enabled) = 0;
@@ -141,7 +141,6 @@ public:
     void ShowPanel(Hud *, uint32_t) override {}
     void SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) override {}
     void ShowTip(Hud *, uint32_t, const char *) override {}
-    void ClearSaveField(Hud *) override {}
     void SaveHook(Hud *, const char *) override {}
     void HudDraw(Hud *) override {}
     void SetTooltipsEnabled(bool) override {}

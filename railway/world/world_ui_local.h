@@ -35,7 +35,6 @@ public:
     void SetQuestion(Hud *hud, uint32_t panel, const char *message, UiQuestionHandler first,
                      UiQuestionHandler second) override;
     void ShowTip(Hud *hud, uint32_t panel, const char *caption) override;
-    void ClearSaveField(Hud *hud) override;
     void SaveHook(Hud *hud, const char *name) override;
     void HudDraw(Hud *hud) override;
     void SetTooltipsEnabled(bool enabled) override;
