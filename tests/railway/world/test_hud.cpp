@@ -4,7 +4,7 @@
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

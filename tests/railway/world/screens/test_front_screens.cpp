@@ -9,7 +9,7 @@
 #include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

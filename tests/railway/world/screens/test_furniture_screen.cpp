@@ -13,7 +13,7 @@
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/world.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

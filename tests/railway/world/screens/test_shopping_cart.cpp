@@ -16,7 +16,7 @@
 #include "railway/world/ui/screen_build.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace fs = std::filesystem;
 

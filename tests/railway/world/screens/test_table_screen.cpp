@@ -25,7 +25,7 @@
 #include "tests/platform/pdf_check.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
 #include "tests/railway/scenery/table/table_fixture.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 #include "tools/datagen/table_presets.h"
 
 namespace {

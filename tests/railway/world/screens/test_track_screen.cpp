@@ -22,7 +22,7 @@
 #include "tests/platform/fake_print_system.h"
 #include "tests/railway/track/track_fixture.h"
 #include "tests/railway/world/screens/visible_boxes.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

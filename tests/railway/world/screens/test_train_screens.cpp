@@ -16,7 +16,7 @@
 #include "railway/world/world_ui_local.h"
 #include "tests/railway/trains/trains_fixture.h"
 #include "tests/railway/world/screens/visible_boxes.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

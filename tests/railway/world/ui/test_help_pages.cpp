@@ -7,7 +7,7 @@
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/ui/help_pages.h"
 #include "railway/world/world.h"
-#include "tests/railway/world/markup_fixture.h"
+#include "tests/railway/world/ui/markup_fixture.h"
 #include "tools/writers/help_writer.h"
 
 namespace {

@@ -2,7 +2,7 @@
  *  wrapping at the page edge, tags, pictures, links, scrolling and drawing. */
 #include <cstring>
 
-#include "tests/railway/world/markup_fixture.h"
+#include "tests/railway/world/ui/markup_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 /** @file test_screen_pads.cpp The camera pads every screen shares: their pictures, the hold and the steering. */
 #include "railway/world/ui/screen_build.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

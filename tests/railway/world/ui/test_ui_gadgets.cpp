@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "railway/world/ui/markup_page.h"
-#include "tests/railway/world/ui_fixture.h"
+#include "tests/railway/world/ui/ui_fixture.h"
 
 /** One recorded sprite of a page. */
 struct MarkupSprite {
