@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "railway/track/track_file.h"
+#include "tests/railway/track/section_bytes_fixture.h"
 #include "tests/railway/track/test_edit_fixture.h"
 
 namespace {
@@ -26,9 +27,7 @@ protected:
 
 std::vector<uint8_t> Save()
 {
-    LayoutBufferSink sink;
-    EXPECT_EQ(SaveTrackPieces(sink), 1u);
-    return sink.bytes;
+    return SavedSection(SaveTrackPieces);
 }
 
 uint32_t Load(const std::vector<uint8_t> &bytes)
@@ -39,32 +38,6 @@ uint32_t Load(const std::vector<uint8_t> &bytes)
         EXPECT_EQ(consumed, bytes.size());
     }
     return ok;
-}
-
-uint32_t U32At(const std::vector<uint8_t> &b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-float F32At(const std::vector<uint8_t> &b, size_t at)
-{
-    uint32_t v = U32At(b, at);
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-
-void PutU32(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int k = 0; k < 4; k++)
-        b[at + k] = uint8_t(v >> (8 * k));
-}
-
-void PutF32(std::vector<uint8_t> &b, size_t at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(b, at, v);
 }
 
 size_t Record(uint32_t i)
@@ -84,51 +57,51 @@ TEST_F(TrackFile, RecordFieldsAtTheirOffsets)
     uint32_t flex = AddTrack(TRACK_FLEXIBLE);
     std::vector<uint8_t> b = Save();
     ASSERT_EQ(b.size(), 4u + 3 * 1228);
-    EXPECT_EQ(U32At(b, 0), 3u);
+    EXPECT_EQ(WordAt(b, 0), 3u);
 
     size_t s = Record(0); // the straight
-    EXPECT_EQ(U32At(b, s + 64), uint32_t(TRACK_STRAIGHT));
-    EXPECT_EQ(U32At(b, s + 68), 1u); // model slot 0
-    EXPECT_EQ(U32At(b, s + 72), uint32_t(CATNO_STRAIGHT));
-    EXPECT_EQ(U32At(b, s + 76), 0xFFFFFFFFu);  // end 0 open...
-    EXPECT_EQ(U32At(b, s + 84), 1u);           // ...end 1 joined to piece 1
-    EXPECT_EQ(F32At(b, s + 108), 16.75f);      // route 0 length
-    EXPECT_EQ(U32At(b, s + 108 + 12), 1u);     // route 0 to end 1
-    EXPECT_EQ(F32At(b, s + 108 + 32), 16.75f); // its one segment's length
-    EXPECT_EQ(U32At(b, s + 316), 2u);
-    EXPECT_NEAR(F32At(b, s + 324 + 72), -16.75f, 1e-4f); // end 1 position x
-    EXPECT_EQ(U32At(b, s + 324 + 72 + 64), 1u);          // end 1 joined
-    EXPECT_EQ(U32At(b, s + 324 + 72 + 68), 0u);          // end 1 owner
-    EXPECT_EQ(U32At(b, s + 612), 2u);
-    EXPECT_EQ(U32At(b, s + 616), 0u);
+    EXPECT_EQ(WordAt(b, s + 64), uint32_t(TRACK_STRAIGHT));
+    EXPECT_EQ(WordAt(b, s + 68), 1u); // model slot 0
+    EXPECT_EQ(WordAt(b, s + 72), uint32_t(CATNO_STRAIGHT));
+    EXPECT_EQ(WordAt(b, s + 76), 0xFFFFFFFFu);   // end 0 open...
+    EXPECT_EQ(WordAt(b, s + 84), 1u);            // ...end 1 joined to piece 1
+    EXPECT_EQ(FloatAt(b, s + 108), 16.75f);      // route 0 length
+    EXPECT_EQ(WordAt(b, s + 108 + 12), 1u);      // route 0 to end 1
+    EXPECT_EQ(FloatAt(b, s + 108 + 32), 16.75f); // its one segment's length
+    EXPECT_EQ(WordAt(b, s + 316), 2u);
+    EXPECT_NEAR(FloatAt(b, s + 324 + 72), -16.75f, 1e-4f); // end 1 position x
+    EXPECT_EQ(WordAt(b, s + 324 + 72 + 64), 1u);           // end 1 joined
+    EXPECT_EQ(WordAt(b, s + 324 + 72 + 68), 0u);           // end 1 owner
+    EXPECT_EQ(WordAt(b, s + 612), 2u);
+    EXPECT_EQ(WordAt(b, s + 616), 0u);
     for (size_t k = 1022; k < 1088; k++)
         EXPECT_EQ(b[s + k], 0) << "reserved byte " << k;
 
     size_t p = Record(1); // the points
-    EXPECT_EQ(U32At(b, p + 64), uint32_t(TRACK_LEFT_STANDARD_POINT));
-    EXPECT_EQ(U32At(b, p + 68), 13u);
-    EXPECT_EQ(U32At(b, p + 316), 4u);
-    EXPECT_EQ(U32At(b, p + 612), 3u);
-    EXPECT_EQ(U32At(b, p + 108 + 2 * 52 + 8), 0u);  // route 2 from end 0...
-    EXPECT_EQ(U32At(b, p + 108 + 2 * 52 + 12), 2u); // ...to end 2
-    EXPECT_EQ(U32At(b, p + 324 + 2 * 72 + 68), 1u); // end 2's owner
+    EXPECT_EQ(WordAt(b, p + 64), uint32_t(TRACK_LEFT_STANDARD_POINT));
+    EXPECT_EQ(WordAt(b, p + 68), 13u);
+    EXPECT_EQ(WordAt(b, p + 316), 4u);
+    EXPECT_EQ(WordAt(b, p + 612), 3u);
+    EXPECT_EQ(WordAt(b, p + 108 + 2 * 52 + 8), 0u);  // route 2 from end 0...
+    EXPECT_EQ(WordAt(b, p + 108 + 2 * 52 + 12), 2u); // ...to end 2
+    EXPECT_EQ(WordAt(b, p + 324 + 2 * 72 + 68), 1u); // end 2's owner
 
     size_t f = Record(flex);
     const FlexCurve &curve = gTrackLayout.pieces[flex].curve;
-    EXPECT_EQ(U32At(b, f + 64), uint32_t(TRACK_FLEXIBLE));
-    EXPECT_EQ(U32At(b, f + 68), 0u);
-    EXPECT_EQ(U32At(b, f + 616), 1u);
-    EXPECT_EQ(U32At(b, f + 108 + 16), uint32_t(ROUTE_FLEX_FORWARD));
-    EXPECT_EQ(F32At(b, f + 624 + 48), -80.0f); // P3.x
-    EXPECT_EQ(F32At(b, f + 624 + 52), 10.0f);  // P3.y
-    EXPECT_EQ(F32At(b, f + 688), curve.tangents[0].x);
-    EXPECT_EQ(F32At(b, f + 1100), curve.Length());
-    EXPECT_EQ(F32At(b, f + 1104 + 12), curve.Length());
-    EXPECT_EQ(U32At(b, f + 1096), flex);
-    EXPECT_EQ(U32At(b, f + 1208), 3u);
-    EXPECT_EQ(U32At(b, f + 1212), 1u);
-    EXPECT_EQ(F32At(b, f + 992), curve.tangentControls[0].first.x);
-    float boxCentreX = F32At(b, f + 1144), boxHalfX = F32At(b, f + 1144 + 12);
+    EXPECT_EQ(WordAt(b, f + 64), uint32_t(TRACK_FLEXIBLE));
+    EXPECT_EQ(WordAt(b, f + 68), 0u);
+    EXPECT_EQ(WordAt(b, f + 616), 1u);
+    EXPECT_EQ(WordAt(b, f + 108 + 16), uint32_t(ROUTE_FLEX_FORWARD));
+    EXPECT_EQ(FloatAt(b, f + 624 + 48), -80.0f); // P3.x
+    EXPECT_EQ(FloatAt(b, f + 624 + 52), 10.0f);  // P3.y
+    EXPECT_EQ(FloatAt(b, f + 688), curve.tangents[0].x);
+    EXPECT_EQ(FloatAt(b, f + 1100), curve.Length());
+    EXPECT_EQ(FloatAt(b, f + 1104 + 12), curve.Length());
+    EXPECT_EQ(WordAt(b, f + 1096), flex);
+    EXPECT_EQ(WordAt(b, f + 1208), 3u);
+    EXPECT_EQ(WordAt(b, f + 1212), 1u);
+    EXPECT_EQ(FloatAt(b, f + 992), curve.tangentControls[0].first.x);
+    float boxCentreX = FloatAt(b, f + 1144), boxHalfX = FloatAt(b, f + 1144 + 12);
     EXPECT_LE(boxCentreX - boxHalfX, -80.0f);
     EXPECT_GE(boxCentreX + boxHalfX, curve.controlPoints[0].x);
 }
@@ -201,7 +174,7 @@ TEST_F(TrackFile, EveryFieldOfARecordAtItsOffsetAndEncoding)
     gTrackLayout.pieceCount = 1;
     std::vector<uint8_t> b = Save();
     ASSERT_EQ(b.size(), 4u + 1228);
-    EXPECT_EQ(U32At(b, 0), 1u);
+    EXPECT_EQ(WordAt(b, 0), 1u);
     enum Kind { FLOAT, WORD, ZERO, SKIP };
     struct Range {
         uint32_t from, to;
@@ -241,10 +214,10 @@ TEST_F(TrackFile, EveryFieldOfARecordAtItsOffsetAndEncoding)
             size_t at = Record(0) + o;
             switch (range.kind) {
                 case FLOAT:
-                    EXPECT_EQ(F32At(b, at), float(o)) << "offset " << o;
+                    EXPECT_EQ(FloatAt(b, at), float(o)) << "offset " << o;
                     break;
                 case WORD:
-                    EXPECT_EQ(U32At(b, at), o) << "offset " << o;
+                    EXPECT_EQ(WordAt(b, at), o) << "offset " << o;
                     break;
                 case ZERO:
                     EXPECT_EQ(b[at], 0) << "offset " << o;
@@ -260,8 +233,8 @@ TEST_F(TrackFile, EveryFieldOfARecordAtItsOffsetAndEncoding)
     std::memcpy(w, &w1020, 4);
     EXPECT_EQ(b[Record(0) + 1020], w[0]);
     EXPECT_EQ(b[Record(0) + 1021], w[1]);
-    EXPECT_EQ(F32At(b, Record(0) + 1100), 1116.0f) << "the last cumulative length";
-    EXPECT_GT(F32At(b, Record(0) + 1200), 0.0f) << "the box's radius";
+    EXPECT_EQ(FloatAt(b, Record(0) + 1100), 1116.0f) << "the last cumulative length";
+    EXPECT_GT(FloatAt(b, Record(0) + 1200), 0.0f) << "the box's radius";
 }
 
 TEST_F(TrackFile, RoundTripOfEveryPieceType)
@@ -320,8 +293,8 @@ TEST_F(TrackFile, PiecesOffTheTableAndWithoutAModelAreDropped)
     for (int k = 0; k < 5; k++)
         AddTrackAt(TRACK_STRAIGHT, Vector4(0, 20.0f * k, 0), Vector4(1, 0, 0));
     std::vector<uint8_t> saved = Save();
-    PutF32(saved, Record(3) + 0, 650.0f);
-    PutU32(saved, Record(1) + 64, TRACK_ISOLATING_STRAIGHT);
+    PutFloat(saved, Record(3) + 0, 650.0f);
+    PutWord(saved, Record(1) + 64, TRACK_ISOLATING_STRAIGHT);
     ClearLayout();
     ASSERT_EQ(Load(saved), 1u);
     ASSERT_EQ(gTrackLayout.pieceCount, 3u);
@@ -388,15 +361,15 @@ TEST_F(TrackFile, BadSectionsAreRefusedAndTheLayoutStays)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> bad = good;
-        PutU32(bad, Record(c.record) + c.offset, c.value);
+        PutWord(bad, Record(c.record) + c.offset, c.value);
         EXPECT_EQ(Load(bad), 0u);
         EXPECT_EQ(Save(), current);
     }
     std::vector<uint8_t> tooMany = good;
-    PutU32(tooMany, 0, kMaxLaidPieces + 1);
+    PutWord(tooMany, 0, kMaxLaidPieces + 1);
     EXPECT_EQ(Load(tooMany), 0u);
     std::vector<uint8_t> claimsThree = good;
-    PutU32(claimsThree, 0, 3);
+    PutWord(claimsThree, 0, 3);
     EXPECT_EQ(Load(claimsThree), 0u);
     for (size_t length : {size_t(0), size_t(3), good.size() - 1}) {
         size_t consumed = 12345;
@@ -428,7 +401,7 @@ TEST_F(TrackFile, NumbersOutOfRangeAreNamedInTheRefusal)
                           {std::numeric_limits<float>::quiet_NaN(), "piece 0: number not finite at record offset 20"}};
     for (const Case &c : cases) {
         std::vector<uint8_t> bad = good;
-        PutF32(bad, Record(0) + 20, c.value);
+        PutFloat(bad, Record(0) + 20, c.value);
         uint32_t loaded = 1;
         std::string log = LoadLogged(bad, loaded);
         EXPECT_EQ(loaded, 0u);
@@ -446,7 +419,7 @@ TEST_F(TrackFile, WhatLoadsSavesIntoASectionThatLoads)
     AddTrack(TRACK_FLEXIBLE);
     std::vector<uint8_t> wide = Save();
     for (uint32_t i = 1; i < 4; i++)
-        PutF32(wide, Record(1) + 624 + 16 * i, i % 2 ? 9e5f : -9e5f); // P1..P3 x
+        PutFloat(wide, Record(1) + 624 + 16 * i, i % 2 ? 9e5f : -9e5f); // P1..P3 x
     std::vector<std::vector<uint8_t>> inputs = {wide};
     for (auto &entry : std::filesystem::directory_iterator(CMX2_TESTS_DIR "/fuzz/regressions/tracksection")) {
         std::ifstream in(entry.path(), std::ios::binary);

@@ -4,42 +4,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/mk_bytes.h"
 #include "railway/trains/rake_file.h"
+#include "tests/railway/track/section_bytes_fixture.h"
 #include "tests/railway/trains/trains_test.h"
 
 namespace {
 
 constexpr size_t kRecord = 28; ///< where the first rake record starts with two stock ids
 
-uint32_t WordAt(const std::vector<uint8_t> &bytes, size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-}
-
-float FloatAt(const std::vector<uint8_t> &bytes, size_t at)
-{
-    uint32_t word = WordAt(bytes, at);
-    float value;
-    std::memcpy(&value, &word, 4);
-    return value;
-}
-
-void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
-{
-    MKPutU32(bytes.data(), at, value);
-}
-
-void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value)
-{
-    MKPutF32(bytes.data(), at, value);
-}
-
 std::vector<uint8_t> Saved()
 {
-    LayoutBufferSink sink;
-    EXPECT_EQ(SaveRakes(sink), 1u);
-    return sink.bytes;
+    return SavedSection(SaveRakes);
 }
 
 /** Reads a section and, when it is good, makes it the rakes. @return 1 when loaded */

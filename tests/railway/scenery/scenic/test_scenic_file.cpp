@@ -5,28 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/mk_bytes.h"
 #include "engine/core/mk_log.h"
 #include "railway/scenery/scenic/scenic_file.h"
 #include "tests/railway/scenery/scenic/test_scenic_fixture.h"
+#include "tests/railway/track/section_bytes_fixture.h"
 
 namespace {
 
-void PutWord(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
-{
-    MKPutU32(bytes.data(), at, value);
-}
-
-void PutFloat(std::vector<uint8_t> &bytes, size_t at, float value)
-{
-    MKPutF32(bytes.data(), at, value);
-}
-
 std::vector<uint8_t> Saved()
 {
-    LayoutBufferSink sink;
-    EXPECT_EQ(SaveScenics(sink), 1u);
-    return sink.bytes;
+    return SavedSection(SaveScenics);
 }
 
 /** One record's bytes. */

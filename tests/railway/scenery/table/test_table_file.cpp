@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "railway/scenery/table/table_file.h"
-#include "railway/track/track_file.h"
 #include "tests/engine/core/test_files_temp.h"
 #include "tests/railway/scenery/table/table_fixture.h"
+#include "tests/railway/track/section_bytes_fixture.h"
 
 namespace {
 
@@ -20,22 +20,7 @@ protected:
 
 std::vector<uint8_t> Save()
 {
-    LayoutBufferSink sink;
-    EXPECT_EQ(SavePolyBuild(sink), 1u);
-    return sink.bytes;
-}
-
-void PutU32(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int k = 0; k < 4; k++)
-        b[at + k] = uint8_t(v >> (8 * k));
-}
-
-void PutF32(std::vector<uint8_t> &b, size_t at, float f)
-{
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    PutU32(b, at, v);
+    return SavedSection(SavePolyBuild);
 }
 
 /** Two outlines: a closed triangle with a curved edge and a selected point, and an open pair. */
@@ -54,28 +39,28 @@ TEST_F(TableFile, SectionBytesStandAtTheirOffsets)
     TwoOutlines();
     std::vector<uint8_t> expected(15 + 2 * 1300, 0);
     std::memcpy(expected.data(), "POLY_BUILD", 11);
-    PutU32(expected, 11, 2);
+    PutWord(expected, 11, 2);
     size_t r = 15;
     const float triangle[3][2] = {{-100, -50}, {120.5f, -50}, {0, 200}};
     for (int i = 0; i < 3; i++) {
-        PutF32(expected, r + 16 * i, triangle[i][0]);
-        PutF32(expected, r + 16 * i + 4, triangle[i][1]);
+        PutFloat(expected, r + 16 * i, triangle[i][0]);
+        PutFloat(expected, r + 16 * i + 4, triangle[i][1]);
     }
-    PutU32(expected, r + 1024 + 4, 1);
-    PutU32(expected, r + 1280, 3);
-    PutU32(expected, r + 1284, 1);
-    PutU32(expected, r + 1288, 1);
-    PutU32(expected, r + 1292, 2);
-    PutF32(expected, r + 1296, 1.5f);
+    PutWord(expected, r + 1024 + 4, 1);
+    PutWord(expected, r + 1280, 3);
+    PutWord(expected, r + 1284, 1);
+    PutWord(expected, r + 1288, 1);
+    PutWord(expected, r + 1292, 2);
+    PutFloat(expected, r + 1296, 1.5f);
     r += 1300;
-    PutF32(expected, r, 300);
-    PutF32(expected, r + 4, 300);
-    PutF32(expected, r + 16, 400);
-    PutF32(expected, r + 20, 300);
-    PutU32(expected, r + 1280, 2);
-    PutU32(expected, r + 1288, 0xFFFFFFFF);
-    PutU32(expected, r + 1292, 0xFFFFFFFF);
-    PutF32(expected, r + 1296, 1.0f);
+    PutFloat(expected, r, 300);
+    PutFloat(expected, r + 4, 300);
+    PutFloat(expected, r + 16, 400);
+    PutFloat(expected, r + 20, 300);
+    PutWord(expected, r + 1280, 2);
+    PutWord(expected, r + 1288, 0xFFFFFFFF);
+    PutWord(expected, r + 1292, 0xFFFFFFFF);
+    PutFloat(expected, r + 1296, 1.0f);
     EXPECT_EQ(Save(), expected);
 }
 
@@ -83,8 +68,8 @@ TEST_F(TableFile, RoundTripGivesEqualBytesAndFreshState)
 {
     TwoOutlines();
     std::vector<uint8_t> bytes = Save();
-    PutF32(bytes, 15 + 16 * 10, 77.0f); // slot and flag past the count: cleared on reading
-    PutU32(bytes, 15 + 1024 + 4 * 10, 1);
+    PutFloat(bytes, 15 + 16 * 10, 77.0f); // slot and flag past the count: cleared on reading
+    PutWord(bytes, 15 + 1024 + 4 * 10, 1);
     ClearTablePolygons();
     gTablePolygons.current = &gTablePolygons.outlines[3];
     size_t consumed = 0;
@@ -116,18 +101,18 @@ TEST_F(TableFile, DamagedSectionsAreRefusedWithTheOutlinesUntouched)
     } cases[] = {
         {"tag differing in its zero byte", [](std::vector<uint8_t> &b) { b[10] = 'S'; }},
         {"other tag", [](std::vector<uint8_t> &b) { b[0] = 'p'; }},
-        {"11 outlines", [](std::vector<uint8_t> &b) { PutU32(b, 11, 11); }},
-        {"negative outline count", [](std::vector<uint8_t> &b) { PutU32(b, 11, 0xFFFFFFFF); }},
-        {"65 points", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1280, 65); }},
-        {"negative point count", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1280, 0xFFFFFFFE); }},
-        {"selected 64", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1288, 64); }},
-        {"selected past the count", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1288, 3); }},
-        {"selected -2", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1288, 0xFFFFFFFE); }},
-        {"hovered last point of an open outline", [](std::vector<uint8_t> &b) { PutU32(b, 15 + 1300 + 1292, 1); }},
+        {"11 outlines", [](std::vector<uint8_t> &b) { PutWord(b, 11, 11); }},
+        {"negative outline count", [](std::vector<uint8_t> &b) { PutWord(b, 11, 0xFFFFFFFF); }},
+        {"65 points", [](std::vector<uint8_t> &b) { PutWord(b, 15 + 1280, 65); }},
+        {"negative point count", [](std::vector<uint8_t> &b) { PutWord(b, 15 + 1280, 0xFFFFFFFE); }},
+        {"selected 64", [](std::vector<uint8_t> &b) { PutWord(b, 15 + 1288, 64); }},
+        {"selected past the count", [](std::vector<uint8_t> &b) { PutWord(b, 15 + 1288, 3); }},
+        {"selected -2", [](std::vector<uint8_t> &b) { PutWord(b, 15 + 1288, 0xFFFFFFFE); }},
+        {"hovered last point of an open outline", [](std::vector<uint8_t> &b) { PutWord(b, 15 + 1300 + 1292, 1); }},
         {"NaN point",
-         [](std::vector<uint8_t> &b) { PutF32(b, 15 + 16 * 2 + 4, std::numeric_limits<float>::quiet_NaN()); }},
+         [](std::vector<uint8_t> &b) { PutFloat(b, 15 + 16 * 2 + 4, std::numeric_limits<float>::quiet_NaN()); }},
         {"infinite scale",
-         [](std::vector<uint8_t> &b) { PutF32(b, 15 + 1296, std::numeric_limits<float>::infinity()); }},
+         [](std::vector<uint8_t> &b) { PutFloat(b, 15 + 1296, std::numeric_limits<float>::infinity()); }},
         {"truncated record", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }},
         {"truncated header", [](std::vector<uint8_t> &b) { b.resize(14); }},
     };
