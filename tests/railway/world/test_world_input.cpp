@@ -869,73 +869,30 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
     WorldSetMode(world, WORLD_TRAIN_MANAGER);
     Script &s = Scripted();
     WorldInput &in = gApp.input;
-    const struct Case {
+    struct Case {
         TrainManagerSubState subState;
         int32_t piece, rake, coupling;
         AddTrainResult add;
         TrainClickAction action;
-        std::vector<std::string> calls;
-    } kCases[] = {
-        {TRAIN_MANAGER_PLACING,
-         0,
-         -1,
-         -1,
-         ADD_TRAIN_PLACED,
-         TRAIN_CLICK_PLACE,
-         {"AddTrainAt 0", "TrainManagerClearBuilder", "TrainManagerStatus Train placed"}},
-        {TRAIN_MANAGER_PLACING,
-         0,
-         -1,
-         -1,
-         ADD_TRAIN_NO_SLOT,
-         TRAIN_CLICK_PLACE,
-         {"TrainManagerStatus Cannot add train: rake limit exceeded"}},
-        {TRAIN_MANAGER_PLACING,
-         0,
-         -1,
-         -1,
-         ADD_TRAIN_EMPTY,
-         TRAIN_CLICK_PLACE,
-         {"TrainManagerStatus Cannot add train: no vehicles chosen"}},
-        {TRAIN_MANAGER_PLACING,
-         0,
-         -1,
-         -1,
-         ADD_TRAIN_NO_ROOM,
-         TRAIN_CLICK_PLACE,
-         {"TrainManagerStatus Cannot add train: no room on track"}},
-        // The trains answer for the piece they are given: off the track, the fake's answer is the one for a miss.
-        {TRAIN_MANAGER_PLACING,
-         -1,
-         -1,
-         -1,
-         ADD_TRAIN_OFF_TRACK,
-         TRAIN_CLICK_PLACE,
-         {"TrainManagerStatus Cannot add train: not on the track"}},
-        {TRAIN_MANAGER_DELETING,
-         -1,
-         3,
-         -1,
-         ADD_TRAIN_PLACED,
-         TRAIN_CLICK_REMOVE,
-         {"RemoveRake 3", "FreeRakeStock 3", "TrainManagerStatus Train deleted"}},
-        {TRAIN_MANAGER_DELETING,
-         -1,
-         3,
-         3,
-         ADD_TRAIN_PLACED,
-         TRAIN_CLICK_UNCOUPLE,
-         {"DecoupleRakeAt 3 1", "TrainManagerStatus Uncoupled: two trains now"}},
-        {TRAIN_MANAGER_DELETING,
-         2,
-         -1,
-         -1,
-         ADD_TRAIN_PLACED,
-         TRAIN_CLICK_MISS,
-         {"TrainManagerStatus Nothing deleted: no train there"}},
+        const char *status;                   ///< what the status line says
+        std::vector<std::string> callsBefore; ///< the calls to the trains before it, in order
     };
+    constexpr TrainManagerSubState kPlacing = TRAIN_MANAGER_PLACING, kDeleting = TRAIN_MANAGER_DELETING;
+    // clang-format off
+    const Case kCases[] = {
+        {kPlacing,   0, -1, -1, ADD_TRAIN_PLACED,    TRAIN_CLICK_PLACE,    "Train placed", {"AddTrainAt 0", "TrainManagerClearBuilder"}},
+        {kPlacing,   0, -1, -1, ADD_TRAIN_NO_SLOT,   TRAIN_CLICK_PLACE,    "Cannot add train: rake limit exceeded", {}},
+        {kPlacing,   0, -1, -1, ADD_TRAIN_EMPTY,     TRAIN_CLICK_PLACE,    "Cannot add train: no vehicles chosen", {}},
+        {kPlacing,   0, -1, -1, ADD_TRAIN_NO_ROOM,   TRAIN_CLICK_PLACE,    "Cannot add train: no room on track", {}},
+        // The trains answer for the piece they are given: off the track, the fake's answer is the one for a miss.
+        {kPlacing,  -1, -1, -1, ADD_TRAIN_OFF_TRACK, TRAIN_CLICK_PLACE,    "Cannot add train: not on the track", {}},
+        {kDeleting, -1,  3, -1, ADD_TRAIN_PLACED,    TRAIN_CLICK_REMOVE,   "Train deleted", {"RemoveRake 3", "FreeRakeStock 3"}},
+        {kDeleting, -1,  3,  3, ADD_TRAIN_PLACED,    TRAIN_CLICK_UNCOUPLE, "Uncoupled: two trains now", {"DecoupleRakeAt 3 1"}},
+        {kDeleting,  2, -1, -1, ADD_TRAIN_PLACED,    TRAIN_CLICK_MISS,     "Nothing deleted: no train there", {}},
+    };
+    // clang-format on
     for (const Case &c : kCases) {
-        SCOPED_TRACE(c.calls.back());
+        SCOPED_TRACE(c.status);
         gApp.trainManagerSubState = c.subState;
         in.piece = c.piece;
         in.rake = c.rake;
@@ -948,9 +905,11 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
         gApp.error = {};
         Calls().clear();
         Frame();
+        std::vector<std::string> calls = c.callsBefore;
+        calls.push_back(std::string("TrainManagerStatus ") + c.status);
         EXPECT_EQ(CallsAmong({"AddTrainAt", "TrainManagerClearBuilder", "RemoveRake", "FreeRakeStock", "DecoupleRakeAt",
                               "TrainManagerStatus"}),
-                  c.calls);
+                  calls);
         EXPECT_EQ(gApp.error.secondsLeft, 0.0f) << "the status line tells it, not the banner";
     }
 
