@@ -977,8 +977,9 @@ void MKParticlesRenderAll()
     for (int i = 0; i < count; i++)
         order[i] = i;
     std::sort(order, order + count, [](int a, int b) { return mk_ptl.sortKeys[a] > mk_ptl.sortKeys[b]; });
-    // Far to near, as before; neighbours in that order that draw alike share a draw (a locomotive's steam
-    // is many systems of one kind), which gives the same picture in a few draws instead of one a system.
+    // Far to near, so that nearer see-through systems blend over farther ones; neighbours in that order that draw
+    // alike share a draw (a locomotive's steam is many systems of one kind), which gives the same picture in a few
+    // draws instead of one a system.
     MKParticleSystem *run[MK_PARTICLE_SYSTEMS_MAX];
     int runCount = 0, runRoom = 0;
     for (int i = 0; i < count; i++) {

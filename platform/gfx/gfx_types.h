@@ -2,8 +2,9 @@
  *
  * The engine was written against a fixed-function 3-D device whose render states, texture-stage
  * states, vertex-format bits, surface formats and primitive types are plain numbers. This layer
- * keeps that numbering so that the engine passes the same numbers it always did; everything here
- * is our own declaration of those values.
+ * keeps that numbering, so that the engine's calls and tables name each state by one number all
+ * the way to the device, with no second numbering to translate between; everything here is our
+ * own declaration of those values.
  */
 #pragma once
 

@@ -44,8 +44,8 @@
  *
  * Drawn alone. The piece being laid, bridges and points whose model cannot be copied never join a
  * cell. Tinted pieces (selected, under the pointer) stay in their cell but are left out of its draws
- * for the frame, the draws split round their triangles, and the layout draw draws them tinted on top
- * as it always has.
+ * for the frame, the draws split round their triangles, and the layout draw draws them on their own
+ * with their tint, which is a state of a whole draw and so cannot be given to part of a cell's.
  */
 #include "railway/track/track_batch.h"
 

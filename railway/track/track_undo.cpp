@@ -203,7 +203,7 @@ void BuildTrackTemplates()
     ClearLayout();
     GetTrackWorldHooks().buildTrackMeshes();
     RestoreSnapshot(sScratch, 0);
-    gTrackLayout.selection = sScratchSelection; // the same pieces at the same indices: it shows as it did
+    gTrackLayout.selection = sScratchSelection; // the same pieces at the same indices: it marks the same pieces
     PlacePiers();
     sScratch.valid = 0;
 }

@@ -24,14 +24,15 @@
  * further cells between nearer ones would cost more in draws than in triangles, which then draws in its neighbours'
  * level. Runs join across hidden cells only within one level, so that no item is ever drawn in two.
  *
- * Each frame the items are first put back on the terrain where it moved, as their draw always did. Then every
- * kind's items are summed into a signature, blind to their order (so a deletion, which renumbers the items after
- * it, changes only the deleted item's kind): a kind whose signature differs from the one its batches were built
- * from is built again, which covers placing, moving, turning, re-seating and deleting items, a layout load and a
- * new catalogue, and leaves the other kinds' batches alone. The selected item is kept out of the batches and drawn
- * on its own with its pulse, so a selection rebuilds the kinds it leaves and joins, and an item being moved or
- * turned, which is the selected one, rebuilds nothing; so are items of a kind whose model cannot be batched (one
- * with a skin, or see-through parts that its plain draw would defer and sort, in any of its levels).
+ * Each frame the items are first put back on the terrain where it moved, as an item drawn on its own is, so that
+ * an item stands on the ground whichever way it is drawn. Then every kind's items are summed into a signature,
+ * blind to their order (so a deletion, which renumbers the items after it, changes only the deleted item's kind):
+ * a kind whose signature differs from the one its batches were built from is built again, which covers placing,
+ * moving, turning, re-seating and deleting items, a layout load and a new catalogue, and leaves the other kinds'
+ * batches alone. The selected item is kept out of the batches and drawn on its own with its pulse, so a selection
+ * rebuilds the kinds it leaves and joins, and an item being moved or turned, which is the selected one, rebuilds
+ * nothing; so are items of a kind whose model cannot be batched (one with a skin, or see-through parts that its
+ * plain draw would defer and sort, in any of its levels).
  *
  * Runs in view are drawn plain ones first, nearest first so that the rasteriser's depth test rejects what lies
  * behind them, then the cut-out ones with the alpha-tested pass's states (the pass as DrawScenicList has it).

@@ -15,7 +15,9 @@
  *
  * Every mesh made from the grid uses x = (gx - 256) x 2, so it stands 2 cm off the designed points
  * (the grid maps the table plane with 255); and each contour's first point moves 0.01 because it
- * equals the closing copy. Both are harmless and kept, so that tables look as they always did.
+ * equals the closing copy. Both are harmless and kept: the terrain clips itself to the table's
+ * triangles with the same mapping, so ground and table meet without a seam, and a first point 0.01
+ * off its place moves no edge the eye can see.
  */
 #include "railway/scenery/table/table_geometry.h"
 
