@@ -206,14 +206,14 @@ int MKSetCullOverride(int mode)
     return 1;
 }
 
-int MKApplyCullMode(int doubleSided)
+int MKApplyCullMode(int oneWay)
 {
     int front = g_mkCameraSettings.planeOrientation;
     if (mk_mat.cullOverride == 1)
         front = !front;
     if (g_mkCamera.mirror)
         front = !front;
-    if (!doubleSided && mk_mat.cullOverride != 2)
+    if (!oneWay && mk_mat.cullOverride != 2)
         return MKSetRenderState(GFX_RS_CULLMODE, front == 1 ? GFX_CULL_CCW : GFX_CULL_CW);
     return MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
@@ -460,7 +460,7 @@ static void MKProjectorStages()
     MKUnbindAbove(0);
 }
 
-int MKSetMaterialStates(int type, float parameter, int doubleSided)
+int MKSetMaterialStates(int type, float parameter, int oneWay)
 {
     if (type == MK_MAP_ENV && mk_mat.chromeDisabled)
         type = MK_MAP_PLAIN;
@@ -481,7 +481,7 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
         Disable(1);
         MKSetTexture(0, 0);
         MKSetRenderState(GFX_RS_LIGHTING, 0);
-        MKApplyCullMode(doubleSided);
+        MKApplyCullMode(oneWay);
         return 1;
     }
     g_mkStages.currentType = type;
@@ -523,7 +523,7 @@ int MKSetMaterialStates(int type, float parameter, int doubleSided)
     if (g_mkStages.second >= 0)
         TSS(g_mkStages.second, GFX_TSS_MIPFILTER, GFX_TEXF_LINEAR);
     MKUnbindAbove(p.highest);
-    MKApplyCullMode(doubleSided);
+    MKApplyCullMode(oneWay);
     return 1;
 }
 

@@ -36,7 +36,7 @@ struct MKStageAssignment {
 };
 extern MKStageAssignment g_mkStages;
 
-int MKSetMaterialStates(int mappingType, float parameter, int doubleSided);
+int MKSetMaterialStates(int mappingType, float parameter, int oneWay);
 int MKSetTextureTransform(int stage, float su, float sv, float ou, float ov);
 int MKSetMipBias(float bias);
 int MKSetFactorForMapping(int mappingType);
@@ -46,7 +46,10 @@ int MKSetLightMapParams(float r, float g, float b, float a);
 int MKSetMaterialTint(float r, float g, float b);
 const float *MKGetMaterialTint();
 int MKSetCullOverride(int mode);
-int MKApplyCullMode(int doubleSided);
+/** Sets the culling from the camera's plane orientation, the cull override and the mirror flag. @param oneWay 1 for
+ *  one-way faces, drawn from either side (a part flagged MK_PART_DOUBLE_SIDED, a batch of a shape's one-way faces):
+ *  nothing is culled */
+int MKApplyCullMode(int oneWay);
 int MKSetEnvMapTransform();
 int MKSetProjectorMode(int texture, const MKMatrix *matrix);
 /** 1 while projected-texture mode is on; matrix (when not null) receives the projector matrix. */

@@ -149,7 +149,7 @@ struct PartPass {
     int32_t model; ///< 0 = the pass is free
     int32_t part;
     uint8_t form;
-    uint8_t twinned; ///< its faces came both ways round: one of each is drawn, culling off
+    uint8_t oneWay; ///< 1 when it draws a shape's one-way faces (given both ways round, one of each kept): culling off
 };
 
 /** One pass of one cell. */
@@ -331,15 +331,15 @@ int32_t PartPassFor(int32_t model, int32_t part, uint8_t form)
     const MKPartShape *shape = ShapeOf(model, part);
     if (shape == nullptr)
         return -1;
-    const uint8_t twinned = static_cast<uint8_t>(!shape->oneWay.empty());
+    const uint8_t oneWay = static_cast<uint8_t>(!shape->oneWay.empty());
     for (uint32_t k = 0; k < kPartPasses; k++) {
         PartPass &p = sPartPasses[k];
         if (p.model == 0) {
-            p = PartPass{model, part, form, twinned};
+            p = PartPass{model, part, form, oneWay};
             return static_cast<int32_t>(PASS_PARTS + k);
         }
         const MKModel *other = MKModelGetRecord(p.model);
-        if (p.form == form && p.twinned == twinned && other != nullptr &&
+        if (p.form == form && p.oneWay == oneWay && other != nullptr &&
             SameMaterial(*m, m->parts[part], *other, other->parts[p.part]))
             return static_cast<int32_t>(PASS_PARTS + k);
     }
@@ -1018,7 +1018,7 @@ void SetPartLook(uint32_t pass)
     TrackUntintedLighting();
     MKSetVertexShader(kTrackVertexFvf);
     MKModelPreparePart(p.model, p.part);
-    if (p.twinned)
+    if (p.oneWay)
         MKSetRenderState(GFX_RS_CULLMODE, GFX_CULL_NONE);
 }
 

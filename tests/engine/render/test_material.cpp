@@ -111,7 +111,7 @@ TEST_F(MaterialTest, UnitTransformSwitchesTheStageTransformOff)
 TEST_F(MaterialTest, CullModes)
 {
     struct Case {
-        int override, mirror, doubleSided;
+        int override, mirror, oneWay;
         uint32_t cull;
     } cases[] = {
         {0, 0, 0, GFX_CULL_CCW}, {0, 0, 1, GFX_CULL_NONE}, {2, 0, 0, GFX_CULL_NONE},
@@ -120,8 +120,8 @@ TEST_F(MaterialTest, CullModes)
     for (const Case &c : cases) {
         MKSetCullOverride(c.override);
         g_mkCamera.mirror = (uint32_t)c.mirror;
-        MKApplyCullMode(c.doubleSided);
-        EXPECT_EQ(State(GFX_RS_CULLMODE), c.cull) << c.override << c.mirror << c.doubleSided;
+        MKApplyCullMode(c.oneWay);
+        EXPECT_EQ(State(GFX_RS_CULLMODE), c.cull) << c.override << c.mirror << c.oneWay;
     }
     MKSetCullOverride(0);
 }
