@@ -57,9 +57,10 @@ FurnitureScreenHooks DefaultHooks()
 }
 FurnitureScreenHooks sFurnitureHooks = DefaultHooks();
 
-float S()
+/** The gadget layer's virtual units in one screen pixel of height: the s of the file's head. */
+float UnitsPerPixel()
 {
-    return UiScreenHeight() > 0 ? 480.0f / UiScreenHeight() : 1.0f;
+    return ScreenPx(1.0f);
 }
 
 template <class T>
@@ -123,7 +124,7 @@ UiButton *AddButton(UiWindow *w, const char *name, int32_t id, float x, float y,
 
 void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t tooltip, int32_t text)
 {
-    float s = S();
+    float s = UnitsPerPixel();
     UiButton *b = AddButton(w, name, id, x, -4 * s, 64, 32 * s, kPage, kToolLook, 1, tooltip);
     if (b == nullptr)
         return;
@@ -137,14 +138,14 @@ void AddToolButton(UiWindow *w, const char *name, int32_t id, float x, int32_t t
 /** The caption line's middle in the arrows window, by whether the browser shows above it. */
 float CaptionY(bool underBrowser)
 {
-    return ((underBrowser ? kCaptionUnderBrowser : kCaptionUnderTools) - kArrowsTop) * S();
+    return ((underBrowser ? kCaptionUnderBrowser : kCaptionUnderTools) - kArrowsTop) * UnitsPerPixel();
 }
 
 void BuildCaption(UiWindow *w)
 {
     // On a panel of its own, so that it reads over any ground; it takes no pointer from the view.
     UiOptionGroup *caption = ScreenAddGroup(w, FURNITURE_ID_CAPTION, 320, CaptionY(true), ScreenPxWide(kCaptionWidth),
-                                            kCaptionHeight * S(), kPage, kPanelLook);
+                                            kCaptionHeight * UnitsPerPixel(), kPage, kPanelLook);
     if (caption == nullptr)
         return;
     caption->SetName("CAPTION");
@@ -202,7 +203,7 @@ void InSentence(const char *name, char *out, size_t size)
 
 void BuildArrows(MKScene *bank)
 {
-    float s = S();
+    float s = UnitsPerPixel();
     UiWindow *w = MakeWindow(bank, "LAY FURNITURE ARROWS", kArrowsTop * s, 400 * s, FurnitureArrowsClick);
     sArrowsWindow = w;
     AddPanel(w, FURNITURE_ID_LEFT_END, 16, 36 * s, 32, 84 * s);
@@ -246,7 +247,7 @@ void BuildArrows(MKScene *bank)
 
 void BuildBrowser(MKScene *bank)
 {
-    float s = S(), width = UiScreenWidth() > 0 ? UiScreenWidth() : 640.0f;
+    float s = UnitsPerPixel(), width = UiScreenWidth() > 0 ? UiScreenWidth() : 640.0f;
     UiWindow *w = MakeWindow(bank, "LAY FURNITURE", 88 * s, 120 * s, FurnitureItemClick);
     sBrowserWindow = w;
     float size = 80.0f * 640.0f / width;
@@ -270,7 +271,7 @@ void BuildBrowser(MKScene *bank)
 
 void BuildBackdrop(MKScene *bank)
 {
-    float s = S();
+    float s = UnitsPerPixel();
     sBackdropWindow = MakeWindow(bank, "LAY FURNITURE", 88 * s, 400 * s, nullptr);
     AddPanel(sBackdropWindow, FURNITURE_ID_BACKDROP, 320, 24 * s, 640, 84 * s);
 }

@@ -37,7 +37,8 @@ protected:
         DrawTrackLayout(0, 0, 0);
         return Draws();
     }
-    uint32_t Builds() const { return GetTrackBatchStats().builds; }
+    /** @return the cells' far and near forms made since the start */
+    uint32_t CellFormsMade() const { return GetTrackBatchStats().builds; }
     void Shift(uint32_t piece, float dy)
     {
         TrackPiece &p = gTrackLayout.pieces[piece];
@@ -50,52 +51,52 @@ protected:
 
 TEST_F(TrackBatch, AWholeLayoutIsAFewDrawsPerCellAndItsCellsAreBuiltOnce)
 {
-    uint32_t before = Builds();
+    uint32_t before = CellFormsMade();
     std::vector<GfxRecordedCall> draws = Frame();
     const TrackBatchStats &stats = GetTrackBatchStats();
     EXPECT_EQ(stats.batchedPieces, 128u);
     EXPECT_GE(stats.cells, 4u);
     EXPECT_EQ(stats.cellsDrawn, stats.cells);
     EXPECT_EQ(stats.nearCells, 0u);
-    EXPECT_EQ(Builds() - before, stats.cells) << "one far form a cell";
+    EXPECT_EQ(CellFormsMade() - before, stats.cells) << "one far form a cell";
     EXPECT_EQ(draws.size(), 3u * stats.cells) << "far ballast, rail sides and rail tops of each cell";
     SetTrackBatching(0);
     EXPECT_EQ(Frame().size(), 3u * 128u) << "piece by piece: three draws a piece";
     SetTrackBatching(1);
-    before = Builds();
+    before = CellFormsMade();
     EXPECT_EQ(Frame().size(), draws.size());
-    EXPECT_EQ(Builds(), before) << "nothing changed, nothing built";
+    EXPECT_EQ(CellFormsMade(), before) << "nothing changed, nothing built";
 }
 
 TEST_F(TrackBatch, NearCellsAddTheirSleepersAndOnlyADraggedPiecesCellIsBuiltAgain)
 {
     Frame();
     Look(Vector4(-8, 40, -30), Vector4(-8, 0, 0)); // over the first pieces of the first row
-    uint32_t before = Builds();
+    uint32_t before = CellFormsMade();
     Frame();
     EXPECT_GE(GetTrackBatchStats().nearCells, 1u);
-    EXPECT_EQ(Builds() - before, GetTrackBatchStats().nearCells) << "each near cell makes its near form once";
-    before = Builds();
+    EXPECT_EQ(CellFormsMade() - before, GetTrackBatchStats().nearCells) << "each near cell makes its near form once";
+    before = CellFormsMade();
     Shift(1, 0.5f);
     Frame();
-    EXPECT_EQ(Builds() - before, 2u) << "the dragged piece's cell, far and near form";
-    before = Builds();
+    EXPECT_EQ(CellFormsMade() - before, 2u) << "the dragged piece's cell, far and near form";
+    before = CellFormsMade();
     Frame();
-    EXPECT_EQ(Builds(), before);
+    EXPECT_EQ(CellFormsMade(), before);
 }
 
 TEST_F(TrackBatch, PiecesMovedDownARecordKeepTheirCellsAndANewSettingBuildsThemAll)
 {
     Frame();
-    uint32_t before = Builds();
+    uint32_t before = CellFormsMade();
     ASSERT_EQ(DeletePiece(100), 0u); // the fourth row: every later piece moves down a record
     Frame();
-    EXPECT_EQ(Builds() - before, 1u) << "only the cell the deleted piece left";
+    EXPECT_EQ(CellFormsMade() - before, 1u) << "only the cell the deleted piece left";
     EXPECT_EQ(GetTrackBatchStats().batchedPieces, 127u);
-    before = Builds();
+    before = CellFormsMade();
     SetTrackQuality(GRAPH_QUALITY_LOW);
     Frame();
-    EXPECT_EQ(Builds() - before, GetTrackBatchStats().cells);
+    EXPECT_EQ(CellFormsMade() - before, GetTrackBatchStats().cells);
 }
 
 TEST_F(TrackBatch, TheLowestQualityDrawsNoSleepersEvenWithTheCameraAmongThePieces)
