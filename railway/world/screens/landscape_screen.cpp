@@ -41,7 +41,7 @@ constexpr const char *kPaintNames[kLandscapePaintButtons] = {
     "Mud",   "Moss", "Heather", "Clay",  "Cobbles", "Water",  "Ploughed field"};
 
 LandscapeScreenState sScreen = {0, 0, 0};
-UiWindow *sMainWindow = nullptr;
+UiWindow *sToolsWindow = nullptr;
 UiWindow *sPaintWindow = nullptr;
 
 /** A button with the same picture in every look but the hover one, which is hover added to it. */
@@ -57,21 +57,21 @@ UiButton *Button(UiWindow *w, const char *name, int32_t id, float x, float y, fl
     return b;
 }
 
-UiGadget *MainGadget(int32_t id)
+UiGadget *ToolsGadget(int32_t id)
 {
-    return sMainWindow ? sMainWindow->FindById(id) : nullptr;
+    return sToolsWindow ? sToolsWindow->FindById(id) : nullptr;
 }
 
 void Show(int32_t id, bool show)
 {
-    if (UiGadget *g = MainGadget(id))
+    if (UiGadget *g = ToolsGadget(id))
         g->SetVisible(show);
 }
 
 void HeightToolSet()
 {
-    if (sMainWindow)
-        sMainWindow->ShowAllGadgets(false);
+    if (sToolsWindow)
+        sToolsWindow->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_RAISE, LAND_LOWER, LAND_FLATTEN, LAND_BRUSH_UP, LAND_BRUSH_DOWN, LAND_PAD_MOVE,
                        LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR, LAND_PAD_HOME})
         Show(id, true);
@@ -81,8 +81,8 @@ void HeightToolSet()
 
 void PaintingSet()
 {
-    if (sMainWindow)
-        sMainWindow->ShowAllGadgets(false);
+    if (sToolsWindow)
+        sToolsWindow->ShowAllGadgets(false);
     for (int32_t id : {LAND_MODE, LAND_PAINT_NEXT, LAND_PAINT_PREV, LAND_FRAME_LEFT, LAND_FRAME_RIGHT, LAND_BRUSH_UP,
                        LAND_BRUSH_DOWN, LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM, LAND_PAD_BAR, LAND_PAD_HOME})
         Show(id, true);
@@ -114,7 +114,7 @@ void StepBrush(int32_t step, bool fine)
 
 void SetModeLook(int32_t textId)
 {
-    if (UiGadget *g = MainGadget(LAND_MODE))
+    if (UiGadget *g = ToolsGadget(LAND_MODE))
         g->SetLookAll(textId, UI_ALIGN_CENTRE, 0, 2);
 }
 
@@ -138,9 +138,9 @@ const LandscapeScreenState &GetLandscapeScreenState()
 {
     return sScreen;
 }
-UiWindow *LandscapeMainWindow()
+UiWindow *LandscapeToolsWindow()
 {
-    return sMainWindow;
+    return sToolsWindow;
 }
 const char *LandscapePaintName(int32_t k)
 {
@@ -163,16 +163,16 @@ UiWindow *LandscapePaintWindow()
 
 void LandscapeScreenRelease()
 {
-    delete sMainWindow;
+    delete sToolsWindow;
     delete sPaintWindow;
-    sMainWindow = sPaintWindow = nullptr;
+    sToolsWindow = sPaintWindow = nullptr;
 }
 
 void LandscapeScreenBuild(MKScene *bank)
 {
     LandscapeScreenRelease();
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(120));
-    sMainWindow = w;
+    sToolsWindow = w;
     ScreenStyleWindow(w, bank, "LAND MODIFICATION", LandscapeScreenClick);
     ScreenAddGroup(w, LAND_FRAME_LEFT, 16, ScreenPx(36), 32, ScreenPx(84), 3, 5);
     ScreenAddGroup(w, LAND_FRAME_RIGHT, 624, ScreenPx(36), 32, ScreenPx(84), 3, 5);
@@ -216,10 +216,10 @@ void LandscapeScreenBuild(MKScene *bank)
         b->SetTooltipId(t.tooltip);
         b->SetLookAll(t.look, UI_ALIGN_CENTRE, 0, 2);
     }
-    if (UiGadget *raise = MainGadget(LAND_RAISE))
+    if (UiGadget *raise = ToolsGadget(LAND_RAISE))
         raise->LoadStateTexture(0, 3, 27);
     ScreenAddGroup(w, LAND_PAD_BAR, 320, 480 - ScreenPx(91.75f), ScreenPx(150), ScreenPx(63), 3, 5);
-    if (UiGadget *bar = MainGadget(LAND_PAD_BAR))
+    if (UiGadget *bar = ToolsGadget(LAND_PAD_BAR))
         bar->SetUvRect(0, 0.25f, 1, 0.8f);
     ScreenAddCameraPads(w, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM}, LAND_PAD_HOME, 480 - ScreenPx(100),
                         SCREEN_PADS_BY_HEIGHT);
@@ -286,7 +286,7 @@ void LandscapeScreenClick(UiGadget *gadget)
             ChooseTool(static_cast<uint8_t>(tool));
             sScreen.lastHeightTool = tool;
             for (int32_t id = LAND_RAISE; id <= LAND_FLATTEN; id++)
-                if (UiGadget *b = MainGadget(id))
+                if (UiGadget *b = ToolsGadget(id))
                     b->LoadStateTexture(0, 3, id == gadget->GetId() ? 27 : 6);
             break;
         }
@@ -325,7 +325,7 @@ void LandscapePaintClick(UiGadget *gadget)
 
 void LandscapeScreenUpdate()
 {
-    if (!sMainWindow || !sPaintWindow)
+    if (!sToolsWindow || !sPaintWindow)
         return;
     // The wheel zooms the view; with Ctrl held it sizes the brush.
     const bool control = MKKeyState[PLAT_KEY_LCONTROL] != 0 || MKKeyState[PLAT_KEY_RCONTROL] != 0;
@@ -333,22 +333,22 @@ void LandscapeScreenUpdate()
     if (wheel != 0)
         for (int k = 0; k < 2; k++)
             StepBrush(wheel > 0 ? 1 : -1, true);
-    sMainWindow->Update();
+    sToolsWindow->Update();
     Show(LAND_PAINT_NEXT, sScreen.paintMode && sScreen.scroll > 0);
     Show(LAND_PAINT_PREV, sScreen.paintMode && sScreen.scroll < kLandscapePaintButtons - kShownButtons);
-    ScreenSteerByPad(sMainWindow, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM});
+    ScreenSteerByPad(sToolsWindow, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM});
     sPaintWindow->Update();
 }
 
 void LandscapeScreenDraw()
 {
     ScreenDrawWindow(sPaintWindow, kWindowColour);
-    ScreenDrawWindow(sMainWindow, kWindowColour);
+    ScreenDrawWindow(sToolsWindow, kWindowColour);
 }
 
 bool LandscapeScreenTooltips()
 {
-    return ScreenDrawTooltip({sMainWindow, sPaintWindow});
+    return ScreenDrawTooltip({sToolsWindow, sPaintWindow});
 }
 
 void InstallLandscapeScreen()

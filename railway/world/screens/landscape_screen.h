@@ -10,7 +10,7 @@ class UiGadget;
 constexpr int32_t kLandscapePaintButtons = 15;       ///< ground materials offered on the strip
 constexpr float kLandscapeStripSpacing = 38.666668f; ///< virtual units between strip buttons
 
-/** Gadget ids of the main window. */
+/** Gadget ids of the tools window. */
 enum LandscapeGadget : int32_t {
     LAND_MODE = 0,
     LAND_RAISE = 3,
@@ -50,16 +50,17 @@ float LandscapeNextBrushSize(float size, int32_t step);
 void LandscapeScreenBuild(MKScene *bank);
 /** Per frame while the screen is current: the wheel, both windows, the camera pads. */
 void LandscapeScreenUpdate();
-/** Renders the paint window, then the main window. */
+/** Renders the paint window, then the tools window. */
 void LandscapeScreenDraw();
-/** Renders the main window's tooltip, else the paint window's. @return true when one was shown */
+/** Renders the tools window's tooltip, else the paint window's. @return true when one was shown */
 bool LandscapeScreenTooltips();
-/** The main window's click handler. */
+/** The tools window's click handler. */
 void LandscapeScreenClick(UiGadget *gadget);
 /** The paint window's click handler: paint button k chooses ground material k. */
 void LandscapePaintClick(UiGadget *gadget);
-/** The windows, null before the build. */
-UiWindow *LandscapeMainWindow();
+/** The windows, null before the build: the tools window holds the tool bar, the strip's arrows and the camera pads,
+ *  the paint window the strip of ground materials. */
+UiWindow *LandscapeToolsWindow();
 UiWindow *LandscapePaintWindow();
 /** Destroys both windows. */
 void LandscapeScreenRelease();

@@ -92,9 +92,9 @@ struct BuilderState {
 
 TrainManagerState sTmState;
 BuilderState sBuilder;
-UiWindow *sWindows[kTrainWindows] = {};
+UiWindow *sManagerWindows[kTrainWindows] = {};
 UiWindow *sBuiltWindow = nullptr;
-UiWindow *sBuiltArrows = nullptr;
+UiWindow *sBuiltArrowsWindow = nullptr;
 
 void Replace(UiWindow *&slot, UiWindow *window)
 {
@@ -104,17 +104,17 @@ void Replace(UiWindow *&slot, UiWindow *window)
 
 UiWindow *Strip(uint32_t type)
 {
-    return type < kStripTypes ? sWindows[WINDOW_STRIPS + type] : nullptr;
+    return type < kStripTypes ? sManagerWindows[WINDOW_STRIPS + type] : nullptr;
 }
 
 UiGadget *ArrowGadget(int32_t id)
 {
-    return sWindows[WINDOW_ARROWS] ? sWindows[WINDOW_ARROWS]->FindById(id) : nullptr;
+    return sManagerWindows[WINDOW_ARROWS] ? sManagerWindows[WINDOW_ARROWS]->FindById(id) : nullptr;
 }
 
 UiGadget *BackgroundGadget(int32_t id)
 {
-    return sWindows[WINDOW_BACKGROUND] ? sWindows[WINDOW_BACKGROUND]->FindById(id) : nullptr;
+    return sManagerWindows[WINDOW_BACKGROUND] ? sManagerWindows[WINDOW_BACKGROUND]->FindById(id) : nullptr;
 }
 
 float Step()
@@ -164,7 +164,7 @@ void BuildStrips(MKScene *bank)
     for (uint32_t t = 0; t < kStripTypes; t++) {
         UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
         ScreenStyleWindow(w, bank, "BUILD TRAIN", TrainManagerStripHandler);
-        Replace(sWindows[WINDOW_STRIPS + t], w);
+        Replace(sManagerWindows[WINDOW_STRIPS + t], w);
         sTmState.count[t] = 0;
         sTmState.scroll[t] = 0;
     }
@@ -255,7 +255,7 @@ void BuildArrows(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
     ScreenStyleWindow(w, bank, "BUILDTRAIN ARROWS", TrainManagerArrowsHandler);
-    Replace(sWindows[WINDOW_ARROWS], w);
+    Replace(sManagerWindows[WINDOW_ARROWS], w);
     AddArrowPair(w, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 15, ScreenPx(36),
                      59, 60});
     for (int32_t id : {ARROW_BACK, ARROW_ON})
@@ -318,11 +318,11 @@ void ShowStripArrows()
 
 void ShowBuilderArrows()
 {
-    if (!sBuiltArrows)
+    if (!sBuiltArrowsWindow)
         return;
     int32_t visible = Visible(), count = (int32_t)sBuilder.count;
-    SetVisible(sBuiltArrows->FindById(ARROW_BACK), sBuilder.scroll > 0);
-    SetVisible(sBuiltArrows->FindById(ARROW_ON), sBuilder.scroll < count - visible && count > visible);
+    SetVisible(sBuiltArrowsWindow->FindById(ARROW_BACK), sBuilder.scroll > 0);
+    SetVisible(sBuiltArrowsWindow->FindById(ARROW_ON), sBuilder.scroll < count - visible && count > visible);
 }
 
 UiGadget *SlotButton(uint32_t slot)
@@ -406,7 +406,7 @@ int32_t BuilderScroll()
 }
 UiWindow *TrainManagerWindow(uint32_t which)
 {
-    return which < kTrainWindows ? sWindows[which] : nullptr;
+    return which < kTrainWindows ? sManagerWindows[which] : nullptr;
 }
 UiWindow *BuiltTrainWindow()
 {
@@ -414,7 +414,7 @@ UiWindow *BuiltTrainWindow()
 }
 UiWindow *BuiltTrainArrowsWindow()
 {
-    return sBuiltArrows;
+    return sBuiltArrowsWindow;
 }
 
 int32_t StockThumbnailOf(uint32_t index)
@@ -429,7 +429,7 @@ void TrainManagerScreenBuild(MKScene *bank)
 {
     UiWindow *w = new UiWindow(0, ScreenPx(76), 640, ScreenPx(400));
     ScreenStyleWindow(w, bank, "BUILD TRAIN", nullptr);
-    Replace(sWindows[WINDOW_BACKGROUND], w);
+    Replace(sManagerWindows[WINDOW_BACKGROUND], w);
     ScreenAddGroup(w, BACKGROUND_GROUP, 320, ScreenPx(36), 640, ScreenPx(84), 3, 5);
     // Behind the built-train slots: the slots' window stands 113 v above the bottom, its buttons 24 v into it.
     if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320, 480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24),
@@ -504,7 +504,7 @@ static bool BuiltSlotsShown()
 
 void TrainManagerScreenUpdate()
 {
-    UiWindow *arrows = sWindows[WINDOW_ARROWS];
+    UiWindow *arrows = sManagerWindows[WINDOW_ARROWS];
     if (!arrows)
         return;
     bool right = gUiInput.rightPressed != 0;
@@ -520,7 +520,7 @@ void TrainManagerScreenUpdate()
         // Slots that are not drawn take no pointer: a click there belongs to the track behind them.
         if (BuiltSlotsShown()) {
             ShowBuilderArrows();
-            ScreenUpdateWindow(sBuiltArrows);
+            ScreenUpdateWindow(sBuiltArrowsWindow);
             ScreenUpdateWindow(sBuiltWindow);
         }
     } else {
@@ -586,20 +586,20 @@ static void DrawStatusLine()
 
 void TrainManagerScreenDraw()
 {
-    ScreenDrawWindow(sWindows[WINDOW_BACKGROUND], kWindowColour);
+    ScreenDrawWindow(sManagerWindows[WINDOW_BACKGROUND], kWindowColour);
     if (gApp.trainManagerSubState == TRAIN_MANAGER_PLACING) {
         ScreenDrawWindow(Strip(sTmState.type), kWindowColour);
-        ScreenDrawWindow(sWindows[WINDOW_ARROWS], kWindowColour);
+        ScreenDrawWindow(sManagerWindows[WINDOW_ARROWS], kWindowColour);
         bool slots = BuiltSlotsShown();
         // The built-train background belongs to the background window, drawn before the strips: it shows
         // from the next frame on.
         SetVisible(BackgroundGadget(BUILT_BACKGROUND), slots);
         if (slots) {
             ScreenDrawWindow(sBuiltWindow, kWindowColour);
-            ScreenDrawWindow(sBuiltArrows, kWindowColour);
+            ScreenDrawWindow(sBuiltArrowsWindow, kWindowColour);
         }
     } else {
-        ScreenDrawWindow(sWindows[WINDOW_ARROWS], kWindowColour);
+        ScreenDrawWindow(sManagerWindows[WINDOW_ARROWS], kWindowColour);
     }
     DrawRakeCounts();
     DrawStatusLine();
@@ -627,8 +627,8 @@ const char *TrainManagerStatusText()
 bool TrainManagerScreenTooltips()
 {
     const bool placing = gApp.trainManagerSubState == TRAIN_MANAGER_PLACING, slots = placing && BuiltSlotsShown();
-    return ScreenDrawTooltip({sWindows[WINDOW_ARROWS], placing ? Strip(sTmState.type) : nullptr,
-                              slots ? sBuiltArrows : nullptr, slots ? sBuiltWindow : nullptr});
+    return ScreenDrawTooltip({sManagerWindows[WINDOW_ARROWS], placing ? Strip(sTmState.type) : nullptr,
+                              slots ? sBuiltArrowsWindow : nullptr, slots ? sBuiltWindow : nullptr});
 }
 
 /* ---- The built-train slots ---- */
@@ -647,7 +647,7 @@ void BuiltTrainWindowBuild(MKScene *bank)
     }
     UiWindow *a = new UiWindow(0, 480 - ScreenPx(113), 640, 90);
     ScreenStyleWindow(a, bank, "BUILTTRAIN ARROWS", BuiltTrainArrowsHandler);
-    Replace(sBuiltArrows, a);
+    Replace(sBuiltArrowsWindow, a);
     AddArrowPair(a, {ARROW_BACK_GROUP, ARROW_ON_GROUP, ARROW_BACK, ARROW_ON, "PAINTNEXT", "PAINTPREV", 16, ScreenPx(24),
                      59, 60});
     if (UiButton *clear = ScreenAddPictureButton(a, "CLEAR POTENTIAL", CLEAR_POTENTIAL, 566, ScreenPx(60), 64,
@@ -759,10 +759,10 @@ void TrainManagerRefillBuilder()
 
 void train_screens::TrainManagerScreenRelease()
 {
-    for (UiWindow *&w : sWindows)
+    for (UiWindow *&w : sManagerWindows)
         Replace(w, nullptr);
     Replace(sBuiltWindow, nullptr);
-    Replace(sBuiltArrows, nullptr);
+    Replace(sBuiltArrowsWindow, nullptr);
     sTmState = TrainManagerState();
     sBuilder = BuilderState();
 }

@@ -300,8 +300,8 @@ TEST_P(ScreenButtonsGL, WhatLooksLikeAButtonAnswersWhereverItIsSeen)
     }
     LandscapeScreenBuild(bank_);
     Check({"landscape",
-           {LandscapeMainWindow(), LandscapePaintWindow(), modes},
-           {modes, LandscapePaintWindow(), LandscapeMainWindow()}});
+           {LandscapeToolsWindow(), LandscapePaintWindow(), modes},
+           {modes, LandscapePaintWindow(), LandscapeToolsWindow()}});
     InitScenics(); // the strip of items to add
     ASSERT_GT(LoadScenicCatalogue(), 0u);
     FurnitureScreenBuild(bank_);

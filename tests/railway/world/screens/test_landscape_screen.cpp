@@ -51,14 +51,14 @@ protected:
         gApp = saved_;
         UiTest::TearDown();
     }
-    static UiGadget *Main(int32_t id) { return LandscapeMainWindow()->FindById(id); }
-    static void Click(int32_t id) { LandscapeScreenClick(Main(id)); }
-    static bool Shown(int32_t id) { return Main(id)->IsVisible(); }
-    /** Ids of the visible gadgets of the main window. */
+    static UiGadget *Tool(int32_t id) { return LandscapeToolsWindow()->FindById(id); }
+    static void Click(int32_t id) { LandscapeScreenClick(Tool(id)); }
+    static bool Shown(int32_t id) { return Tool(id)->IsVisible(); }
+    /** Ids of the visible gadgets of the tools window. */
     static std::vector<int32_t> ShownIds()
     {
         std::vector<int32_t> out;
-        UiWindow *w = LandscapeMainWindow();
+        UiWindow *w = LandscapeToolsWindow();
         for (int k = 0; k < w->GadgetCount(); k++)
             if (w->GadgetAt(k)->IsVisible())
                 out.push_back(w->GadgetAt(k)->GetId());
@@ -104,11 +104,11 @@ TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLast
                                             LAND_PAD_ZOOM, LAND_PAD_BAR,    LAND_PAD_HOME};
     EXPECT_EQ(ShownIds(), heightSet);
     EXPECT_EQ(PaintShown(), 0);
-    EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(0), Bank(3, 27)); // raise starts chosen
-    EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(1), Bank(3, 7));
-    EXPECT_EQ(Main(LAND_MODE)->GetStateLook(0)->textId, 75);
-    EXPECT_EQ(Main(LAND_PAINT_NEXT)->GetTooltipId(), 45);
-    EXPECT_EQ(Main(LAND_PAINT_PREV)->GetTooltipId(), 46);
+    EXPECT_EQ(Tool(LAND_RAISE)->GetStateTexture(0), Bank(3, 27)); // raise starts chosen
+    EXPECT_EQ(Tool(LAND_RAISE)->GetStateTexture(1), Bank(3, 7));
+    EXPECT_EQ(Tool(LAND_MODE)->GetStateLook(0)->textId, 75);
+    EXPECT_EQ(Tool(LAND_PAINT_NEXT)->GetTooltipId(), 45);
+    EXPECT_EQ(Tool(LAND_PAINT_PREV)->GetTooltipId(), 46);
 
     // Switching to painting and back gives raise again after start.
     Click(LAND_MODE);
@@ -116,7 +116,7 @@ TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLast
     EXPECT_EQ(gApp.terraformMode, 3u);
     EXPECT_EQ(gTerraform.tool, 3);
     EXPECT_EQ(PaintShown(), 1 + kLandscapePaintButtons);
-    EXPECT_EQ(Main(LAND_MODE)->GetStateLook(0)->textId, 76);
+    EXPECT_EQ(Tool(LAND_MODE)->GetStateLook(0)->textId, 76);
     EXPECT_TRUE(Shown(LAND_FRAME_LEFT) && Shown(LAND_FRAME_RIGHT));
     EXPECT_FALSE(Shown(LAND_RAISE));
     Click(LAND_MODE);
@@ -126,9 +126,9 @@ TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLast
     // A chosen tool survives a visit to painting, and only its button shows chosen.
     Click(LAND_FLATTEN);
     EXPECT_EQ(gApp.terraformMode, 2u);
-    EXPECT_EQ(Main(LAND_FLATTEN)->GetStateTexture(0), Bank(3, 27));
-    EXPECT_EQ(Main(LAND_RAISE)->GetStateTexture(0), Bank(3, 6));
-    EXPECT_EQ(Main(LAND_LOWER)->GetStateTexture(0), Bank(3, 6));
+    EXPECT_EQ(Tool(LAND_FLATTEN)->GetStateTexture(0), Bank(3, 27));
+    EXPECT_EQ(Tool(LAND_RAISE)->GetStateTexture(0), Bank(3, 6));
+    EXPECT_EQ(Tool(LAND_LOWER)->GetStateTexture(0), Bank(3, 6));
     Click(LAND_MODE);
     Click(LAND_MODE);
     EXPECT_EQ(gApp.terraformMode, 2u);
@@ -215,9 +215,9 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)
 {
     // The screen's pads go through the shared pad handler to the World: a drag on ZOOM is the World's pad drag.
     InstallCameraInput();
-    UiGadget *zoom = Main(LAND_PAD_ZOOM);
+    UiGadget *zoom = Tool(LAND_PAD_ZOOM);
     Drag(0, -10);
-    Pointer(LandscapeMainWindow()->x + zoom->x, LandscapeMainWindow()->y + zoom->y, true, false);
+    Pointer(LandscapeToolsWindow()->x + zoom->x, LandscapeToolsWindow()->y + zoom->y, true, false);
     LandscapeScreenUpdate();
     EXPECT_EQ(world_.padDrag.pad, static_cast<uint32_t>(CAMERA_PAD_ZOOM));
     EXPECT_FLOAT_EQ(world_.padDrag.dy, -10.0f);
