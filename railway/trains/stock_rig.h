@@ -7,33 +7,6 @@
 
 struct StockKind;
 
-constexpr uint32_t kRigLineSize = 256; ///< buffer for one rig line, terminator included
-
-/** A cursor over the text of one "DAT" block; the stock rig and the scenic snap points read through it. */
-struct RigLineReader {
-    const char *cursor; ///< next character
-    int64_t remaining;  ///< characters left in the block
-};
-
-/**
- * Starts reading a block.
- * @param reader the cursor to set
- * @param data the block's data
- * @param size its size in bytes
- */
-void BeginRigBlock(RigLineReader &reader, const uint8_t *data, uint32_t size);
-
-/**
- * Reads the next line that is not a comment ("#" first) into buffer: at most size - 1
- * characters, terminated; the rest of a longer line is skipped. A carriage return stays in the line.
- * @param reader the block's cursor
- * @param buffer receives the line
- * @param size bytes of buffer
- * @return 1 for a line ended by a line feed; 0 when the block is used up (a last line without a
- *         line feed is read into buffer all the same, but reported as 0)
- */
-int ReadRigLine(RigLineReader &reader, char *buffer, uint32_t size);
-
 /**
  * The models of the scene being loaded, as the rig reader sees them: a node id resolves
  * only among them, so a new instance of a kind finds its own models whatever handles the

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/mk_block_lines.h"
 #include "engine/core/mk_log.h"
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/scenic/scenic_internal.h"
 #include "railway/scenery/scenic/scenic_services.h"
-#include "railway/trains/stock_rig.h"
 
 static constexpr int kLogLevel = 3;
 
