@@ -12,6 +12,8 @@
 #   animation/         includes nothing above it: only the engine and the platform layer;
 #   railway/track/, railway/trains/, railway/scenery/
 #                      include nothing of railway/world/ (the World drives them through its seams);
+#   railway/scenery/   includes nothing of railway/trains/ (the scenery stands on the track and the engine; the
+#                      "DAT" block reader it shares with the stock rig is the engine's);
 #   railway/world/ui/  includes no screen and nothing of the World, the track, the trains or the scenery
 #                      (screens and the HUD are built on the toolkit, not the other way round);
 #   a screen           includes no other screen's own header; the shared screen headers (screen_table.h, the
@@ -268,6 +270,8 @@ BEGIN { found = 0; split(tops, top, " ") }
         report("the track and the trains include nothing of the World")
     if (under(file, "railway/scenery") && under(target, "railway/world"))
         report("the scenery includes nothing of the World")
+    if (under(file, "railway/scenery") && under(target, "railway/trains"))
+        report("the scenery includes nothing of the trains")
     if (!under(file, "tests") && !under(file, "bench") && under(target, "tests"))
         report("the programs include nothing of the tests")
     if (under(file, "railway/world/ui") && under(target, "railway") && !under(target, "railway/world/ui"))

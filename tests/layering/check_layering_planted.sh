@@ -60,6 +60,7 @@ plant 1 railway/world/screens/track_screen.cpp '#include "railway/world/screens/
     railway/world/screens/table_screen.h
 plant 1 railway/scenery/scenic/scenic_a.cpp '#include "railway/world/world.h"' railway/world/world.h
 plant 1 railway/scenery/world_scenery_a.h '#include "railway/world/user_camera.h"' railway/world/user_camera.h
+plant 1 railway/scenery/scenic/scenic_a.cpp '#include "railway/trains/stock_rig.h"' railway/trains/stock_rig.h
 plant 1 railway/world/world_a.cpp '#include "tests/railway/world/world_fakes.h"' tests/railway/world/world_fakes.h
 plant 1 tools/datagen/datagen_a.cpp '#include "tests/railway/world/world_fakes.h"' tests/railway/world/world_fakes.h
 plant 1 tools/writers/writer_a.h '#include "tests/railway/track/track_fixture.h"' tests/railway/track/track_fixture.h
@@ -76,6 +77,7 @@ plant 1 railway/world/screens/track_screen.cpp '#include "table_screen.h"' railw
 plant 1 railway/world/ui/ui_a.cpp '#include "../screens/track_screen.h"' railway/world/screens/track_screen.h
 plant 1 railway/world/ui/ui_a.cpp '#include "../world.h"' railway/world/world.h
 plant 1 railway/scenery/terrain/terrain_a.cpp '#include "../../world/world.h"' railway/world/world.h
+plant 1 railway/scenery/table/table_a.cpp '#include "../../trains/rakes.h"' railway/trains/rakes.h
 plant 1 engine/render/mk_a.cpp '#include "../../tests/engine/render/gl_engine_reset.h"' \
     tests/engine/render/gl_engine_reset.h
 plant 1 railway/track/track_a.cpp '#include "railway/track/track_fixture_a.h"' \
@@ -95,6 +97,7 @@ plant 0 railway/trains/rakes_a.cpp '#include "../track/track_piece.h"' railway/t
 plant 0 railway/world/ui/ui_a.cpp '#include "railway/world/ui/ui_gadget.h"' railway/world/ui/ui_gadget.h
 plant 0 railway/world/ui/ui_a.cpp '#include "ui_gadget.h"' railway/world/ui/ui_gadget.h
 plant 0 railway/scenery/scenic/scenic_a.cpp '#include "railway/track/track_piece.h"' railway/track/track_piece.h
+plant 0 railway/scenery/scenic/scenic_a.cpp '#include "engine/core/mk_block_lines.h"' engine/core/mk_block_lines.h
 plant 0 railway/scenery/scenic/scenic_a.cpp '#include "railway/scenery/world_scenery.h"' \
     railway/scenery/world_scenery.h
 plant 0 railway/world/world_a.cpp '#include "railway/scenery/world_scenery.h"' railway/scenery/world_scenery.h
