@@ -254,7 +254,10 @@ int MKGraphicsInit(SDL_Window *window, int width, int height, int windowed, int 
                                       g_mkDevice.caps.pixelShaderVersion < GfxPixelShaderVersion(1, 1);
     if (g_mkDeviceHooks.vertexShadersCreate)
         g_mkDeviceHooks.vertexShadersCreate(g_mkDevice.shaderCapabilityFlag);
+    // A new device holds none of the states sent to one before it: the engine forgets them all, the vertex
+    // format with the render states, or a format the last device had would never reach this one.
     MKClearRenderStateLevel(0);
+    MKSetVertexShader(0xFFFFFFFFu);
     MKCall(g_mkDeviceHooks.fontCreateBuffers);
     g_mkDevice.live = 1;
     return 0;

@@ -278,6 +278,18 @@ TEST_F(DeviceTest, VertexShaderSentOnceAndMinusOneForgets)
     EXPECT_EQ(MKSetShaderMode(0), 1);
 }
 
+TEST_F(DeviceTest, ANewDeviceIsSentTheVertexFormatTheDeviceBeforeItHad)
+{
+    Start();
+    MKSetVertexShader(0x142);
+    MKGraphicsShutdown();
+    GfxRecordingDevice *dev = Start();
+    ASSERT_NE(dev, nullptr);
+    const int before = dev->Count("SetVertexShader");
+    MKSetVertexShader(0x142);
+    EXPECT_EQ(dev->Count("SetVertexShader"), before + 1) << "the format went to the device it was first sent to only";
+}
+
 TEST_F(DeviceTest, LostThenResetSkipsFramesAndRebuildsInOrder)
 {
     GfxRecordingDevice *dev = Start();
