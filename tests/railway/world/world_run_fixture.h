@@ -29,6 +29,7 @@
 /** A run's temporary folder (lock and settings store), the data set as the working folder, and the hooks. */
 struct WorldRun {
     std::filesystem::path folder;
+    AppGlobals found{}; ///< the program's record as the run found it
 
     /**
      * Sets the run up; the test's update and view call AppUpdate and AppRenderView themselves.
@@ -36,6 +37,7 @@ struct WorldRun {
      */
     void Start(const char *tag, int (*update)(float), int (*view)(int), uint32_t wholeProgram = 0)
     {
+        found = gApp;
         folder = std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all); // a runtime folder is the user's alone
@@ -82,5 +84,9 @@ struct WorldRun {
         ResetTrackWorldHooks();
         unsetenv("CMX2_REGISTRY_FILE");
         std::filesystem::remove_all(folder);
+        // The program's record outlives its run in one process: a message still showing would show in the next
+        // test's first frames and fade over the rest, and the camera in use, the screens' states and the picks
+        // asked for would carry over. The next run starts from the record this one found.
+        gApp = found;
     }
 };
