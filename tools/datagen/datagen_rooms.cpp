@@ -8,13 +8,17 @@
  * its load offset to -200 x the origin, and draws every room model at the room's own draw offset.
  * So a world point D of a room drawn at offset R with origin O is stored as (D - R + 200 O) / 2.
  * The "PLS" floor outline is stored the same way, so it lies under the drawn floor (the garage's
- * outline gets its room offset of 50 in y back from the loader, matching its draw offset in y).
+ * outline gets its room offset of 50 in y back from the loader, matching its draw offset in y). It is
+ * the floor where an eye may stand: the footprints of the furniture that stands higher than the table's
+ * top (shelving, a wardrobe, a bookcase, the bar) are cut out of it, each carried out to the walls it
+ * stands by, so that a camera is never put inside a cupboard.
  *
  * Rooms are drawn with lighting off, so the light is baked into the textures: every surface
  * takes its material at a brightness set by the way it faces (floors and tops brightest, the side
  * towards the window brighter than the side away from it, undersides darkest). Textures are
  * 128 x 128 palettised images made from tileable value noise and simple patterns.
  */
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "engine/core/mk_maths.h"
+#include "railway/world/user_camera.h"
 #include "tools/datagen/datagen.h"
 #include "tools/datagen/datagen_steps.h"
 #include "tools/writers/model_writer.h"
@@ -253,6 +258,79 @@ int ShadeLevel(V3 n)
     return (int)std::lround(b * 20.0f) * 5; // steps of 5 %
 }
 
+/** A rectangle of the floor in plan where furniture stands. */
+struct Footprint {
+    float x0, y0, x1, y1;
+};
+
+/**
+ * The outline of a rectangular floor less the footprints of the furniture on it, each carried out to the walls it
+ * stands within reach of: the edges and footprints' edges cut the floor into a grid of cells, and the outline is
+ * the boundary of the free cells, walked cell edge to cell edge. All the footprints reach a wall, so the free floor
+ * is one piece without holes. Another outline than a rectangle is given back as it is.
+ */
+std::vector<V3> FloorLessFurniture(const std::vector<V3> &outline, const std::vector<Footprint> &furniture)
+{
+    constexpr float kReachesWall = 100.0f;
+    if (outline.size() != 4 || furniture.empty())
+        return outline;
+    float x0 = outline[0].x, y0 = outline[0].y, x1 = x0, y1 = y0;
+    for (const V3 &p : outline)
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    std::vector<Footprint> cuts;
+    std::vector<float> xs = {x0, x1}, ys = {y0, y1};
+    for (Footprint f : furniture) {
+        f.x0 = f.x0 - x0 < kReachesWall ? x0 : f.x0, f.y0 = f.y0 - y0 < kReachesWall ? y0 : f.y0;
+        f.x1 = x1 - f.x1 < kReachesWall ? x1 : f.x1, f.y1 = y1 - f.y1 < kReachesWall ? y1 : f.y1;
+        cuts.push_back(f);
+        xs.insert(xs.end(), {f.x0, f.x1});
+        ys.insert(ys.end(), {f.y0, f.y1});
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const int nx = (int)xs.size() - 1, ny = (int)ys.size() - 1;
+    auto free = [&](int i, int j) {
+        if (i < 0 || j < 0 || i >= nx || j >= ny)
+            return false;
+        const float cx = 0.5f * (xs[i] + xs[i + 1]), cy = 0.5f * (ys[j] + ys[j + 1]);
+        for (const Footprint &f : cuts)
+            if (cx > f.x0 && cx < f.x1 && cy > f.y0 && cy < f.y1)
+                return false;
+        return true;
+    };
+    // Each free cell's edges against a blocked cell or the outside, turned so that the cell lies on their left;
+    // from each grid corner one such edge leads on.
+    std::map<std::pair<int, int>, std::pair<int, int>> next;
+    for (int i = 0; i < nx; i++)
+        for (int j = 0; j < ny; j++) {
+            if (!free(i, j))
+                continue;
+            if (!free(i, j - 1))
+                next[{i, j}] = {i + 1, j};
+            if (!free(i + 1, j))
+                next[{i + 1, j}] = {i + 1, j + 1};
+            if (!free(i, j + 1))
+                next[{i + 1, j + 1}] = {i, j + 1};
+            if (!free(i - 1, j))
+                next[{i, j + 1}] = {i, j};
+        }
+    std::vector<std::pair<int, int>> walk;
+    for (std::pair<int, int> at = next.begin()->first; walk.empty() || at != walk.front(); at = next[at])
+        walk.push_back(at);
+    std::vector<V3> out;
+    const size_t n = walk.size();
+    for (size_t k = 0; k < n; k++) {
+        const auto &a = walk[(k + n - 1) % n], &b = walk[k], &c = walk[(k + 1) % n];
+        const bool straight = (a.first == b.first && b.first == c.first) ||
+                              (a.second == b.second && b.second == c.second);
+        if (!straight)
+            out.push_back({xs[b.first], ys[b.second], outline[0].z});
+    }
+    return out;
+}
+
 /** One room being written: its draw offset and origin, and its polygons by texture. */
 class RoomBuilder {
 public:
@@ -313,16 +391,13 @@ public:
         face({{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}}, {1, 0, 0});
         if (hi.z < kFloorZ - 0.5f)
             face({{lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}, {0, 0, 1});
+        // Higher than the table's top and lower than the cameras' ceiling: where an eye could be put.
+        if (lo.z < 0.0f && hi.z > kCameraCeiling)
+            standing_.push_back({lo.x, lo.y, hi.x, hi.y});
     }
 
-    /** The floor outline, stored like the vertices. */
-    void Floor(const std::vector<V3> &outline)
-    {
-        for (const V3 &p : outline) {
-            const V3 a = Stored(p);
-            floor_.push_back({a.x, a.y, a.z});
-        }
-    }
+    /** The floor outline (world frame, corners in order): a rectangle has the standing furniture cut out of it. */
+    void Floor(const std::vector<V3> &outline) { floorOutline_ = outline; }
 
     /** The model of everything added since the last call (one part per texture), then cleared. */
     std::vector<uint8_t> TakeModel()
@@ -374,7 +449,16 @@ public:
         return blocks;
     }
 
-    const std::vector<std::array<float, 3>> &FloorPoints() const { return floor_; }
+    /** The floor outline as stored, the standing furniture cut out of a rectangular floor. */
+    std::vector<std::array<float, 3>> FloorPoints() const
+    {
+        std::vector<std::array<float, 3>> stored;
+        for (const V3 &p : FloorLessFurniture(floorOutline_, standing_)) {
+            const V3 a = Stored(p);
+            stored.push_back({a.x, a.y, a.z});
+        }
+        return stored;
+    }
     V3 Origin() const { return origin_; }
 
 private:
@@ -386,7 +470,8 @@ private:
     std::map<std::string, std::vector<OldVertex>> vertices_;
     std::map<std::string, std::vector<uint16_t>> indices_;
     std::map<std::string, int> textures_;
-    std::vector<std::array<float, 3>> floor_;
+    std::vector<V3> floorOutline_;
+    std::vector<Footprint> standing_;
 };
 
 /** Floor, four walls and a flat ceiling of a box room; the walls stand on the floor's edge. */
@@ -548,6 +633,7 @@ std::vector<SceneBlock> DatagenRoomFloorBlocks(int room)
     RoomBuilder r(spec.drawOffset, spec.origin);
     r.SetInside({0, spec.drawOffset.y, 0});
     spec.shell(r);
+    spec.furniture(r); // the floor is where no furniture stands
     return OriginAndFloor(r);
 }
 
