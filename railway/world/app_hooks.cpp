@@ -462,7 +462,7 @@ static void CreateRailway()
     gApp.tableCamera = ui.CreateCamera();
     ui.CameraSetMode(gApp.tableCamera, 1);
     gApp.currentCamera = 0;
-    ui.CameraAimAtStart(gApp.cameras[0]);
+    ui.CamerasPlaceForTable();
     MKSRand(3);
     MKSoundSetMasterVolume(32767);
     gApp.created = 1;

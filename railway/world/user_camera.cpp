@@ -33,6 +33,7 @@
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/world_trains.h"
 #include "railway/world/camera_input.h"
+#include "railway/world/camera_view.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/picker.h"
 #include "railway/world/plan_framing.h"
@@ -174,8 +175,7 @@ constexpr float kLoftKnee = 200.0f;
 constexpr float kLoftRidge = 700.0f;
 constexpr float kRoofClearance = 20.0f; ///< an eye stays this far under a roof
 
-/** @return the distance from (x, y) to the segment from a to b */
-static float DistanceToEdge(float x, float y, const Vector4 &a, const Vector4 &b)
+float DistanceToEdge(float x, float y, const Vector4 &a, const Vector4 &b)
 {
     const float ex = b.x - a.x, ey = b.y - a.y, length2 = ex * ex + ey * ey;
     float t = length2 > 0.0f ? ((x - a.x) * ex + (y - a.y) * ey) / length2 : 0.0f;
@@ -731,8 +731,7 @@ void UserCamera::SteerFree(uint32_t pad, float dx, float dy)
     requested = eye;
 }
 
-/** @return how far (x, y) stands from the room's nearest wall; without a room (or a floor) as far as can be */
-static float RoomWallDistance(float x, float y)
+float RoomWallDistance(float x, float y)
 {
     const uint32_t room = gApp.world ? gApp.world->room : kWorldRoomNone;
     if (room == kWorldRoomNone || room >= kWorldRooms)
@@ -761,11 +760,9 @@ bool ViewShowsTable(const Vector4 &eye, const Vector4 &forward, const Vector4 &r
     return false;
 }
 
-static bool StaysInRoom(const Vector4 &eye);
 static float TableSpread(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up);
 
-constexpr float kZoomWallClearance = 150.0f; ///< zoomed out, the eye stops this far from the walls, clear of furniture
-constexpr float kFarthestSpread = 0.4f;      ///< nor goes back once the whole table takes less than this of the view
+constexpr float kFarthestSpread = 0.4f; ///< nor goes back once the whole table takes less than this of the view
 
 /**
  * Whether a zoom out may take the eye to p: the room leaves it where it is (no wall, roof or ceiling stops it),
@@ -1057,16 +1054,14 @@ static bool SeesCorners(const CameraFrame &frame, const Vector4 &eye, const Vect
     return CornerSpread(frame, eye, forward, right, up) <= kFrameFill;
 }
 
-/** The level right axis and the frame of a camera at eye looking at target. */
-static void LookAt(const Vector4 &eye, const Vector4 &target, Vector4 &forward, Vector4 &right, Vector4 &up)
+void LookAt(const Vector4 &eye, const Vector4 &target, Vector4 &forward, Vector4 &right, Vector4 &up)
 {
     forward = Unit(target.Subtract(eye));
     right = Horizontal(Vector4(forward.y, -forward.x, 0.0f, 0.0f));
     up = forward.Cross(right);
 }
 
-/** @return true when the room bound leaves an eye where it is (within half a unit) */
-static bool StaysInRoom(const Vector4 &eye)
+bool StaysInRoom(const Vector4 &eye)
 {
     const UserCamera probe;
     Vector4 kept = eye;
@@ -1373,12 +1368,6 @@ void UserCamera::AimAtStart()
         FrameClearOfFurniture(*this, table);
 }
 
-void WorldUiLocal::CameraAimAtStart(UserCamera *camera)
-{
-    if (camera)
-        camera->AimAtStart();
-}
-
 void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target)
 {
     camera.mode = CAMERA_FREE;
@@ -1386,219 +1375,6 @@ void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target
     camera.KeepInRoom(camera.eye);
     LookAt(camera.eye, target, camera.forward, camera.right, camera.up);
     camera.requested = camera.eye;
-}
-
-/** @return true when (x, y) lies on the table: inside its closed outlines by the even-odd rule, curves followed */
-bool PointOnTable(float x, float y)
-{
-    static Vector4 points[kTableMaxExpandedPoints];
-    bool inside = false;
-    for (int32_t k = 0; k < gTablePolygons.count; k++) {
-        const TablePolygon &outline = gTablePolygons.outlines[k];
-        if (!outline.closed)
-            continue;
-        const int32_t count = std::min(outline.ExpandedPointCount(), kTableMaxExpandedPoints);
-        for (int32_t j = 0; j < count; j++)
-            outline.ExpandedPoint(j, points[j]);
-        if (PointInPolygon(x, y, points, static_cast<uint32_t>(count)))
-            inside = !inside;
-    }
-    return inside;
-}
-
-/** The point of the table nearest a wanted one, looked for on a grid over the table's rectangle; the wanted point
- *  itself when it lies on the table or there is none. */
-static Vector4 NearestOnTable(const Vector4 &wanted, const CameraFrame &table)
-{
-    if (PointOnTable(wanted.x, wanted.y))
-        return wanted;
-    constexpr int32_t kSteps = 40;
-    Vector4 best = wanted;
-    float bestDistance = 1e30f;
-    for (int32_t i = 0; i <= kSteps; i++)
-        for (int32_t j = 0; j <= kSteps; j++) {
-            const float x = table.minX + (table.maxX - table.minX) * (0.02f + 0.96f * i / kSteps);
-            const float y = table.minY + (table.maxY - table.minY) * (0.02f + 0.96f * j / kSteps);
-            const float d = (x - wanted.x) * (x - wanted.x) + (y - wanted.y) * (y - wanted.y);
-            if (d < bestDistance && PointOnTable(x, y))
-                best = Vector4(x, y, 0.0f, 0.0f), bestDistance = d;
-        }
-    return best;
-}
-
-/** @return how far (x, y) lies inside the table: the distance to its nearest edge, 0 off it */
-static float DepthInTable(float x, float y)
-{
-    if (!PointOnTable(x, y))
-        return 0.0f;
-    float nearest = 1e30f;
-    Vector4 a, b;
-    for (int32_t k = 0; k < gTablePolygons.count; k++) {
-        const TablePolygon &outline = gTablePolygons.outlines[k];
-        const int32_t count = outline.ExpandedPointCount();
-        for (int32_t j = 0; outline.closed && j < count; j++) {
-            outline.ExpandedPoint(j, a);
-            outline.ExpandedPoint((j + 1) % count, b);
-            nearest = std::fmin(nearest, DistanceToEdge(x, y, a, b));
-        }
-    }
-    return nearest;
-}
-
-/** The heart of the table: the point of it furthest from its edges (of an L, the middle of its broader arm). */
-static Vector4 TableHeart(const CameraFrame &table)
-{
-    constexpr int32_t kSteps = 24;
-    Vector4 best((table.minX + table.maxX) * 0.5f, (table.minY + table.maxY) * 0.5f, 0.0f, 0.0f);
-    float deepest = 0.0f;
-    for (int32_t i = 1; i < kSteps; i++)
-        for (int32_t j = 1; j < kSteps; j++) {
-            const float x = table.minX + (table.maxX - table.minX) * i / kSteps;
-            const float y = table.minY + (table.maxY - table.minY) * j / kSteps;
-            const float depth = DepthInTable(x, y);
-            if (depth > deepest)
-                best = Vector4(x, y, 0.0f, 0.0f), deepest = depth;
-        }
-    return best;
-}
-
-/** @return the corner of the table's outlines nearest a point */
-static Vector4 NearestTableCorner(float x, float y)
-{
-    Vector4 best(x, y, 0.0f, 0.0f), p;
-    float nearest = 1e30f;
-    for (int32_t k = 0; k < gTablePolygons.count; k++) {
-        const TablePolygon &outline = gTablePolygons.outlines[k];
-        for (int32_t j = 0; outline.closed && j < outline.ExpandedPointCount(); j++) {
-            outline.ExpandedPoint(j, p);
-            const float d = (p.x - x) * (p.x - x) + (p.y - y) * (p.y - y);
-            if (d < nearest)
-                best = Vector4(p.x, p.y, 0.0f, 0.0f), nearest = d;
-        }
-    }
-    return best;
-}
-
-/** A view onto a point of the table from a horizontal direction, back that far and up at that tilt. */
-static void AimFrom(UserCamera &camera, const Vector4 &target, float dx, float dy, float back, float tiltDegrees)
-{
-    const float length = std::sqrt(dx * dx + dy * dy);
-    const float ux = length > 0 ? dx / length : 0.0f, uy = length > 0 ? dy / length : 1.0f;
-    const float up = back * std::tan(tiltDegrees * 0.017453292f);
-    AimUserCamera(camera, Vector4(target.x + ux * back, target.y + uy * back, target.z - up, 0.0f), target);
-}
-
-/** @return the first laid piece and the way it runs; false when no track is laid */
-static bool FirstTrack(Vector4 &start, Vector4 &along)
-{
-    const TrackLayout &layout = gTrackLayout;
-    if (layout.pieceCount == 0)
-        return false;
-    start = layout.pieces[0].position;
-    along = Vector4(1.0f, 0.0f, 0.0f, 0.0f);
-    for (uint32_t k = 1; k < layout.pieceCount; k++) {
-        const Vector4 d = layout.pieces[k].position.Subtract(start);
-        if (d.x * d.x + d.y * d.y > 100.0f) {
-            along = Horizontal(d);
-            break;
-        }
-    }
-    return true;
-}
-
-void PlaceTableCameras()
-{
-    CameraFrame table;
-    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY)) {
-        KeepCameraHomes();
-        return;
-    }
-    const Vector4 middle((table.minX + table.maxX) * 0.5f, (table.minY + table.maxY) * 0.5f, 0.0f, 0.0f);
-    const float width = table.maxX - table.minX, depth = table.maxY - table.minY;
-    const float size = std::fmax(std::fmax(width, depth), 1.0f);
-    UserCamera *c[kWorldUserCameras] = {};
-    for (uint32_t i = 0; i < kWorldUserCameras; i++) {
-        c[i] = gApp.cameras[i];
-        if (c[i])
-            c[i]->mode = CAMERA_FREE;
-    }
-    const Vector4 heart = TableHeart(table);
-    // 0: the first view, across the table from the room's far end; looking at the table's heart where its
-    // rectangle's middle lies off it.
-    if (c[0]) {
-        c[0]->AimAtStart();
-        if (!PointOnTable(middle.x, middle.y))
-            AimUserCamera(*c[0], c[0]->eye, heart);
-    }
-    // 1: the whole table, from the side of the room that shows the most of it.
-    if (c[1]) {
-        UserCamera best = *c[1];
-        float bestSpread = 1e30f;
-        const float ways[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
-        for (const auto &way : ways) {
-            UserCamera framed = *c[1];
-            framed.eye = Vector4(middle.x + way[0] * size, middle.y + way[1] * size, -200.0f, 0.0f);
-            framed.forward = Vector4(-way[0], -way[1], 0.0f, 0.0f);
-            FrameClearOfFurniture(framed, table);
-            const float spread = TableSpread(framed.eye, framed.forward, framed.right, framed.up);
-            if (spread < bestSpread)
-                best = framed, bestSpread = spread;
-        }
-        *c[1] = best;
-    }
-    // 2 and 3: two opposite corners, each from beyond it, looking in over it.
-    const float cornerX[2] = {table.minX, table.maxX}, cornerY[2] = {table.maxY, table.minY};
-    for (int32_t k = 0; k < 2; k++) {
-        UserCamera *camera = c[2 + k];
-        if (!camera)
-            continue;
-        const Vector4 corner = NearestTableCorner(cornerX[k], cornerY[k]);
-        const Vector4 in = NearestOnTable(corner.Add(heart.Subtract(corner).Scale(0.2f)), table);
-        AimFrom(*camera, in, corner.x - heart.x, corner.y - heart.y, std::fmin(0.3f * size + 60.0f, 250.0f), 35.0f);
-    }
-    // 4: low over the track, looking along it; with no track, low at one end looking along the table.
-    if (c[4]) {
-        Vector4 start, along;
-        if (FirstTrack(start, along)) {
-            const Vector4 aside(-along.y, along.x, 0.0f, 0.0f);
-            const Vector4 eye = start.Subtract(along.Scale(40.0f)).Add(aside.Scale(10.0f));
-            const Vector4 ahead = NearestOnTable(start.Add(along.Scale(150.0f)), table);
-            AimUserCamera(*c[4], Vector4(eye.x, eye.y, start.z - 8.0f, 0.0f), ahead);
-        } else {
-            const bool wide = width >= depth;
-            const Vector4 way = wide ? Vector4(1.0f, 0.0f, 0.0f, 0.0f) : Vector4(0.0f, 1.0f, 0.0f, 0.0f);
-            const float half = 0.5f * (wide ? width : depth);
-            const Vector4 from = NearestOnTable(heart.Subtract(way.Scale(0.85f * half)), table);
-            AimUserCamera(*c[4], Vector4(from.x, from.y, -8.0f, 0.0f), heart);
-        }
-    }
-    // 5: down onto the middle of the table, as steeply as the room lets the view take the whole table in: under
-    // a low ceiling a steep view from close shows nothing but the table top, so the view leans and stands back
-    // until its corners show, or takes the view that comes nearest.
-    if (c[5]) {
-        const float base = std::fmin(0.4f * size + 60.0f, 300.0f);
-        const float tilts[] = {50.0f, 42.0f, 35.0f};
-        const float backs[] = {1.0f, 1.5f, 2.0f};
-        UserCamera best = *c[5];
-        float bestSpread = 1e30f;
-        for (float tilt : tilts)
-            for (float back : backs) {
-                if (bestSpread <= kFrameFill)
-                    break;
-                UserCamera trial = *c[5];
-                AimFrom(trial, heart, 0.3f, -1.0f, base * back, tilt);
-                const float spread = CornerSpread(table, trial.eye, trial.forward, trial.right, trial.up);
-                if (spread < bestSpread)
-                    best = trial, bestSpread = spread;
-            }
-        *c[5] = best;
-    }
-    KeepCameraHomes();
-}
-
-void WorldUiLocal::CamerasPlaceForTable()
-{
-    PlaceTableCameras();
 }
 
 void InstallUserCameras()

@@ -173,22 +173,28 @@ void FrameFromAbove(UserCamera &camera, const CameraFrame &frame);
 /** @return true when some of the view of a camera so placed looks onto the table top (its plane, z = 0) */
 bool ViewShowsTable(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up);
 
-/** @return true when (x, y) lies on the table: inside its closed outlines by the even-odd rule */
-bool PointOnTable(float x, float y);
-
-/**
- * Places the six numbered cameras for the table there is, in the sample layout's roles: 0 across the table from the
- * room's far end, 1 the whole table from the other side, 2 and 3 two opposite corners from beyond them, 4 low over
- * the first track looking along it (without track, low at one end of the table looking along it), 5 steeply down
- * onto the table's middle. Each looks at a point of the table. They become the cameras' home views.
- */
-void PlaceTableCameras();
-
 /** Keeps the numbered cameras as they are now as their home views, to which Home on the Control screen returns. */
 void KeepCameraHomes();
 
 /** Turns a camera's frame to look from eye at target, its right axis level; the eye kept in the room. */
 void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target);
+
+/** The frame of an eye looking at a target: forward towards it, right level, up = forward x right. */
+void LookAt(const Vector4 &eye, const Vector4 &target, Vector4 &forward, Vector4 &right, Vector4 &up);
+
+/** @return true when the room leaves an eye where it is (within half a unit): over its floor, clear of its walls,
+ *  under its ceiling and above the ground and the table top */
+bool StaysInRoom(const Vector4 &eye);
+
+/** @return how far (x, y) stands from the room's nearest wall; without a room (or a floor) as far as can be */
+float RoomWallDistance(float x, float y);
+
+/** @return the distance from (x, y) to the segment from a to b */
+float DistanceToEdge(float x, float y, const Vector4 &a, const Vector4 &b);
+
+/** The program's own views keep the eye this far from the walls where the room leaves space for it, clear of the
+ *  furniture that stands along them; a zoom out stops there too. */
+constexpr float kZoomWallClearance = 150.0f;
 
 /**
  * Where the plan view starts: over the table outline, or, where that would draw a standard straight shorter than

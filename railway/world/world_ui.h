@@ -92,9 +92,10 @@ public:
     virtual void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) = 0;  ///< mode 3
     /** An overhead camera frames the table when its outlines changed since it last did. */
     virtual void CameraFrameNewTable(UserCamera *camera) = 0;
-    virtual void CameraAimAtStart(UserCamera *camera) = 0; ///< the first view: onto the starting table
     /** The numbered cameras of a new layout or a new table: each placed to look at the table, and kept as home. */
     virtual void CamerasPlaceForTable() = 0;
+    /** After a load: the numbered cameras whose view shows nothing to work on are placed as for a new table. */
+    virtual void CamerasPlaceThoseOffTheTable() = 0;
 
     virtual void TrainManagerEditRake(uint32_t rake) = 0; ///< copies the rake into the builder, sub-state 4
     virtual void TrainManagerClearBuilder() = 0;          ///< empties the built-train slots
@@ -158,8 +159,8 @@ public:
     void CameraFollow(UserCamera *, uint32_t, uint32_t) override {}
     void CameraWatch(UserCamera *, uint32_t, uint32_t) override {}
     void CameraFrameNewTable(UserCamera *) override {}
-    void CameraAimAtStart(UserCamera *) override {}
     void CamerasPlaceForTable() override {}
+    void CamerasPlaceThoseOffTheTable() override {}
 
     void TrainManagerEditRake(uint32_t) override {}
     void TrainManagerClearBuilder() override {}

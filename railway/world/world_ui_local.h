@@ -51,8 +51,8 @@ public:
     void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
     void CameraWatch(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;
     void CameraFrameNewTable(UserCamera *camera) override;
-    void CameraAimAtStart(UserCamera *camera) override;
     void CamerasPlaceForTable() override;
+    void CamerasPlaceThoseOffTheTable() override;
     void TrainManagerEditRake(uint32_t rake) override;
     void TrainManagerClearBuilder() override;
     void TrainManagerStatus(const char *text) override;

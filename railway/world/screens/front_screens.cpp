@@ -14,6 +14,7 @@
 #include "railway/world/ui/ui_window.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -263,11 +264,14 @@ void Notice(const char *text)
 {
     ShowNotice(text);
 }
-/** After a load: rakes on changed track go, and the table and terrain are rebuilt from what was loaded. */
+/** After a load: rakes on changed track go, the table and terrain are rebuilt from what was loaded, and a numbered
+ *  camera the layout left looking at nothing on its table (a file without cameras, or views of another table) is
+ *  placed for the table. */
 void AfterLoad()
 {
     ClearRakesIfTrackChanged();
     GetWorldScenery().TerrainRebuildWithTable();
+    GetWorldUi().CamerasPlaceThoseOffTheTable();
 }
 uint32_t CurrentRoom()
 {
@@ -285,13 +289,12 @@ int32_t PieceCatalogueNumber(int32_t piece)
 {
     return (int32_t)PickedPieceCatalogueNumber(piece);
 }
-/** NEW: an empty layout on the same table, whose numbered cameras already look at it (a table replaced places them
- *  anew), and the current camera looking at that table; nothing of it is unsaved work yet. */
+/** NEW: an empty layout on the same table, whose numbered cameras are placed for that table as for a new one (the
+ *  last layout's views were of its track); nothing of it is unsaved work yet. */
 void NewLayout()
 {
     ResetLayout();
-    if (UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras])
-        camera->AimAtStart();
+    GetWorldUi().CamerasPlaceForTable();
     LayoutMarkUnchanged();
 }
 /** A layout saved or loaded is the one the QUIT, LOAD and NEW questions measure changes from. */

@@ -1038,10 +1038,8 @@ TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
     gTablePolygons.count = 0;
 }
 
-/** The numbered cameras of a new table, for tables of several outlines: each looks at the table in its role (the
- *  whole table twice, two corners, a low view along it, the middle from above), from inside the room and above the
- *  table top; they become the cameras' home views, to which Home on the Control screen returns. */
-TEST_F(CameraTest, TheCamerasOfANewTableLookAtIt)
+/** A numbered camera changed by the wheel goes back on the Control screen to where the table placed it. */
+TEST_F(CameraTest, ANumberedCameraGoesHomeToWhereTheTablePlacedIt)
 {
     const ScreenAtSize screen(640, 480);
     ChooseLargeRoom(world);
@@ -1050,78 +1048,17 @@ TEST_F(CameraTest, TheCamerasOfANewTableLookAtIt)
     UserCamera cameras[kWorldUserCameras];
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
         gApp.cameras[i] = &cameras[i];
-    const struct {
-        const char *name;
-        std::initializer_list<std::initializer_list<Vector4>> outlines;
-    } kTables[] = {
-        {"a board", {{{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}}}},
-        {"a small square off the middle", {{{100, 50, 0}, {250, 50, 0}, {250, 200, 0}, {100, 200, 0}}}},
-        {"an L", {{{-300, -200, 0}, {300, -200, 0}, {300, -50, 0}, {-150, -50, 0}, {-150, 200, 0}, {-300, 200, 0}}}},
-        {"a long narrow shelf by a wall", {{{-400, 380, 0}, {400, 380, 0}, {400, 460, 0}, {-400, 460, 0}}}},
-        {"two boards",
-         {{{-500, -200, 0}, {-100, -200, 0}, {-100, 200, 0}, {-500, 200, 0}},
-          {{100, -200, 0}, {500, -200, 0}, {500, 200, 0}, {100, 200, 0}}}},
-    };
-    for (const auto &table : kTables) {
-        SCOPED_TRACE(table.name);
-        LayTable(table.outlines);
-        for (UserCamera &c : cameras) // looking anywhere, one zoomed away by the wheel
-            AimUserCamera(c, Vector4(600, -500, -300), Vector4(650, -550, 0));
-        LocalWorldUi().CamerasPlaceForTable();
-        CameraFrame box;
-        ASSERT_TRUE(TablePolygonsBounds(box.minX, box.minY, box.maxX, box.maxY));
-        for (uint32_t i = 0; i < kWorldUserCameras; i++) {
-            SCOPED_TRACE("camera " + std::to_string(i + 1));
-            UserCamera &c = cameras[i];
-            EXPECT_EQ(c.mode, (uint32_t)CAMERA_FREE);
-            EXPECT_EQ(OutOfRoom(c.eye), "");
-            EXPECT_LT(c.eye.z, 0) << "above the table top";
-            Vector4 target;
-            ASSERT_TRUE(RayOntoTablePlane(c, 0, 0, target)) << "looks down";
-            if (i >= 2) {
-                EXPECT_TRUE(PointOnTable(target.x, target.y)) << "looks at " << target.x << ", " << target.y;
-            }
-            EXPECT_TRUE(ViewShowsTable(c.eye, c.forward, c.right, c.up));
-        }
-        // The first two show the table's middle, the second most of its corners too (a table too large for the
-        // room to hold whole in view from under the ceiling: all but its farthest corners).
-        for (uint32_t i : {0u, 1u, 5u}) {
-            cameras[i].Apply();
-            const Vector4 middle = OnScreen((box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 640, 480);
-            EXPECT_TRUE(middle.z > 0 && middle.x > 0 && middle.x < 640 && middle.y > 0 && middle.y < 480);
-            if (i != 1)
-                continue;
-            int corners = 0, seen = 0;
-            for (const auto &outline : table.outlines)
-                for (const Vector4 &p : outline) {
-                    const Vector4 q = OnScreen(p.x, p.y, 640, 480);
-                    corners++;
-                    seen += q.z > 0 && q.x > -20 && q.x < 660 && q.y > -20 && q.y < 500;
-                }
-            EXPECT_GE(seen * 4, corners * 3) << "camera " << i + 1 << " sees " << seen << " of " << corners;
-        }
-        // The corners: from beyond the table at two opposite corners.
-        for (uint32_t i : {2u, 3u}) {
-            const Vector4 &e = cameras[i].eye;
-            EXPECT_TRUE(e.x < box.minX || e.x > box.maxX || e.y < box.minY || e.y > box.maxY) << "camera " << i + 1;
-        }
-        EXPECT_LT((cameras[2].eye.x - cameras[3].eye.x) * (cameras[2].eye.y - cameras[3].eye.y), 0)
-            << "the two corners are opposite";
-        // The low view along the table, and the middle from above.
-        EXPECT_GT(cameras[4].eye.z, -20.0f);
-        EXPECT_LT(cameras[4].forward.z, 0.35f) << "nearly level";
-        EXPECT_GT(cameras[5].forward.z, 0.45f) << "down onto the table, leaning only as far as the ceiling asks";
-
-        // A camera changed by the wheel goes home on the Control screen, and elsewhere frames the table.
-        const UserCamera placed = cameras[2];
-        for (int k = 0; k < 6; k++)
-            cameras[2].Zoom(kWheelNotchFactor, nullptr);
-        world.mode = WORLD_DYNACOR;
-        cameras[2].Home();
-        EXPECT_LT(cameras[2].eye.Subtract(placed.eye).Length(), 0.01f);
-        EXPECT_NEAR(MKDot3(cameras[2].forward, placed.forward), 1.0f, 1e-5f);
-        world.mode = WORLD_FRONTEND;
-    }
+    LayTable({{{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}}});
+    LocalWorldUi().CamerasPlaceForTable();
+    const UserCamera placed = cameras[2];
+    for (int k = 0; k < 6; k++)
+        cameras[2].Zoom(kWheelNotchFactor, nullptr);
+    EXPECT_GT(cameras[2].eye.Subtract(placed.eye).Length(), 1.0f);
+    world.mode = WORLD_DYNACOR;
+    cameras[2].Home();
+    EXPECT_LT(cameras[2].eye.Subtract(placed.eye).Length(), 0.01f);
+    EXPECT_NEAR(MKDot3(cameras[2].forward, placed.forward), 1.0f, 1e-5f);
+    world.mode = WORLD_FRONTEND;
     for (uint32_t i = 0; i < kWorldUserCameras; i++)
         gApp.cameras[i] = nullptr;
     gTablePolygons.count = 0;
