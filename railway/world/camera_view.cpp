@@ -70,7 +70,7 @@ struct ViewRay {
 ViewRay RayOfGrid(const CameraLook &look, const FreeRows &rows, int32_t i, int32_t j)
 {
     const float tangent = ViewTangent(), aspect = g_mkCameraSettings.aspect;
-    const float across = -1.0f + (2.0f * static_cast<float>(i) + 1.0f) / kRaysAcross;
+    const float across = rows.across * (-1.0f + (2.0f * static_cast<float>(i) + 1.0f) / kRaysAcross);
     const float down = rows.top + (rows.bottom - rows.top) * (static_cast<float>(j) + 0.5f) / kRaysDown;
     const Vector4 ray =
         look.forward.Add(look.right.Scale(across * tangent * aspect)).Subtract(look.up.Scale(down * tangent));
@@ -167,14 +167,17 @@ float ViewTangent()
     return tangent;
 }
 
+CameraLook OverheadLook(const Vector4 &overhead)
+{
+    // As the overhead camera places the engine camera: down, the view's top towards -y.
+    const Vector4 eye(overhead.x, overhead.y, overhead.z, 0.0f);
+    return {eye, Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(-1.0f, 0.0f, 0.0f, 0.0f), Vector4(0.0f, -1.0f, 0.0f, 0.0f)};
+}
+
 CameraLook LookOf(const UserCamera &camera)
 {
-    if (camera.mode == CAMERA_OVERHEAD) {
-        // As the overhead camera places the engine camera: down, the view's top towards -y.
-        const Vector4 eye(camera.overhead.x, camera.overhead.y, camera.overhead.z, 0.0f);
-        return {eye, Vector4(0.0f, 0.0f, 1.0f, 0.0f), Vector4(-1.0f, 0.0f, 0.0f, 0.0f),
-                Vector4(0.0f, -1.0f, 0.0f, 0.0f)};
-    }
+    if (camera.mode == CAMERA_OVERHEAD)
+        return OverheadLook(camera.overhead);
     return {camera.eye, camera.forward, camera.right, camera.up};
 }
 
@@ -184,6 +187,12 @@ FreeRows CurrentFreeRows()
     if (!(viewport.height > 0.0f) || !(viewport.freeBottom > viewport.freeTop))
         return {-1.0f, 1.0f};
     return {2.0f * viewport.freeTop / viewport.height - 1.0f, 2.0f * viewport.freeBottom / viewport.height - 1.0f};
+}
+
+FreeRows InsetRows(const FreeRows &rows, float part)
+{
+    const float off = part * (rows.bottom - rows.top);
+    return {rows.top + off, rows.bottom - off, rows.across * (1.0f - 2.0f * part)};
 }
 
 ViewPoint ProjectIntoView(const CameraLook &look, const Vector4 &p)
@@ -201,7 +210,7 @@ float FreeViewReach(const ViewPoint &point, const FreeRows &rows)
     if (!(point.depth > 0.0f))
         return 1e9f;
     const float middle = 0.5f * (rows.top + rows.bottom), half = 0.5f * (rows.bottom - rows.top);
-    return std::fmax(std::fabs(point.across), std::fabs(point.down - middle) / half);
+    return std::fmax(std::fabs(point.across) / rows.across, std::fabs(point.down - middle) / half);
 }
 
 float PointsReach(const CameraLook &look, const FreeRows &rows, const Vector4 *points, int32_t count)

@@ -19,15 +19,22 @@ struct CameraLook {
 /** @return how a camera looks as it stands: a 3-D camera's eye and axes, or an overhead camera's look straight down */
 CameraLook LookOf(const UserCamera &camera);
 
-/** The rows of the view the screens' bars leave free, as parts of the view's height from its middle: -1 is the
- *  top row, 1 the bottom. */
+/** @return the look straight down of an overhead camera at a position (x, y and height, z negative upwards) */
+CameraLook OverheadLook(const Vector4 &overhead);
+
+/** The part of the view the screens' bars leave free: rows as parts of the view's height from its middle (-1 the
+ *  top row, 1 the bottom), and how far across it reaches from the middle (1 the view's sides). */
 struct FreeRows {
-    float top;    ///< the first free row
-    float bottom; ///< the last free row
+    float top;           ///< the first free row
+    float bottom;        ///< the last free row
+    float across = 1.0f; ///< the free view's sides
 };
 
 /** @return the free rows of the window as it is now */
 FreeRows CurrentFreeRows();
+
+/** @return the middle part of a free view, a part of its height and width off each side */
+FreeRows InsetRows(const FreeRows &rows, float part);
 
 /** Where a point lands in a view. */
 struct ViewPoint {

@@ -780,6 +780,36 @@ static bool ZoomOutReaches(const UserCamera &camera, const Vector4 &p)
     return !(spread < kFarthestSpread) || !(spread < TableSpread(camera.eye, camera.forward, camera.right, camera.up));
 }
 
+/** A zoom in keeps something to work on at least this part of the free view in from its sides, not a sliver at
+ *  its edge. */
+constexpr float kWorkInset = 0.15f;
+
+/** The furthest from one distance towards another at which a test still holds, found by halving; it holds at the
+ *  first. */
+template <typename Test>
+static float FurthestHolding(float holds, float fails, Test test)
+{
+    for (int32_t k = 0; k < 16; k++) {
+        const float middle = 0.5f * (holds + fails);
+        (test(middle) ? holds : fails) = middle;
+    }
+    return holds;
+}
+
+/**
+ * The nearest a zoom in may come, between where it stands and where it was asked to go: where the view still shows
+ * something to work on (the table's edge, track, scenery or a train), not bare table top filling the view. A view
+ * turned away from all that (to a wall, or up) has nothing to lose: it comes as near as asked.
+ * @param showsWorkAt whether the view from a distance shows something to work on
+ */
+template <typename Test>
+static float NearestShowingWork(float now, float wanted, Test showsWorkAt)
+{
+    if (!(wanted < now) || showsWorkAt(wanted) || !showsWorkAt(now))
+        return wanted;
+    return FurthestHolding(now, wanted, showsWorkAt);
+}
+
 void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
 {
     // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
@@ -796,14 +826,14 @@ void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
             wanted = std::fmax(wanted, std::fmin(distance, distance * kOffTableHeight / -back.z));
         // Backing off, the eye stops on its line where it may still stand: never pressed against a wall or the
         // ceiling, where it would slide aside into the furniture or look at nothing but the wall before it.
-        if (wanted > distance && !ZoomOutReaches(*this, at.Add(back.Scale(wanted / distance)))) {
-            float near = distance, far = wanted;
-            for (int32_t k = 0; k < 16; k++) {
-                const float mid = 0.5f * (near + far);
-                (ZoomOutReaches(*this, at.Add(back.Scale(mid / distance))) ? near : far) = mid;
-            }
-            wanted = near;
-        }
+        auto reaches = [&](float d) { return ZoomOutReaches(*this, at.Add(back.Scale(d / distance))); };
+        if (wanted > distance && !reaches(wanted))
+            wanted = FurthestHolding(distance, wanted, reaches);
+        // Coming nearer, it stops while the view still shows something to work on, well inside the view.
+        const FreeRows rows = InsetRows(CurrentFreeRows(), kWorkInset);
+        wanted = NearestShowingWork(distance, wanted, [&](float d) {
+            return ViewShowsWork({at.Add(back.Scale(d / distance)), forward, right, up}, rows);
+        });
         eye = at.Add(back.Scale(wanted / distance));
     }
     KeepInRoom(eye);
@@ -868,19 +898,68 @@ uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anch
     return 1;
 }
 
+static float OverheadHeight(const CameraFrame &frame, float viewHeight, float freeRows);
+
+/** @return the rectangle round the room's floor; without a room (or a floor), the box the eye is kept in */
+static CameraFrame RoomBounds()
+{
+    const uint32_t room = gApp.world ? gApp.world->room : kWorldRoomNone;
+    const FloorOutline *floor = room < kWorldRooms ? &GetWorldSceneData().floors[room] : nullptr;
+    const uint32_t count = floor ? std::min(floor->count, kFloorPointsMax) : 0;
+    CameraFrame box = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (room == kWorldRoomNone || count < 3) {
+        NoRoomBox(box.minX, box.minY, box.maxX, box.maxY);
+        return box;
+    }
+    box = {floor->points[0].x, floor->points[0].y, floor->points[0].x, floor->points[0].y};
+    for (uint32_t i = 1; i < count; i++) {
+        box.minX = std::fmin(box.minX, floor->points[i].x), box.maxX = std::fmax(box.maxX, floor->points[i].x);
+        box.minY = std::fmin(box.minY, floor->points[i].y), box.maxY = std::fmax(box.maxY, floor->points[i].y);
+    }
+    return box;
+}
+
+/**
+ * The highest the plan view goes: where the room's floor still fills the view (higher, it shows the dark round
+ * the room, where there is nothing to work on), or, where that does not show the whole table between the bars,
+ * where it does.
+ */
+static float PlanHighest()
+{
+    const PlanViewport viewport = CurrentPlanViewport();
+    const CameraFrame room = RoomBounds();
+    if (!(viewport.tangent > 0.0f && viewport.aspect > 0.0f))
+        return kOverheadHighest;
+    const float fills = std::fmin((room.maxX - room.minX) / (2.0f * viewport.tangent * viewport.aspect),
+                                  (room.maxY - room.minY) / (2.0f * viewport.tangent));
+    CameraFrame table;
+    const float tableFits = TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY)
+                                ? OverheadHeight(table, viewport.height, viewport.freeBottom - viewport.freeTop)
+                                : 0.0f;
+    return std::fmin(std::fmax(std::fmax(fills, tableFits), kOverheadLowest), kOverheadHighest);
+}
+
 uint32_t UserCamera::Zoom(float factor, const Vector4 *anchor)
 {
     if (!(std::isfinite(factor) && factor > 0.0f))
         return 1;
     switch (EffectiveMode()) {
         case CAMERA_OVERHEAD: {
+            // Up to where the plan shows the room (or the whole table), and no higher than it stands already above
+            // that; down while it shows something to work on.
             const float height = std::fmax(-overhead.z, kOverheadLowest);
-            const float wanted = std::fmin(std::fmax(height * factor, kOverheadLowest), kOverheadHighest);
-            const float k = wanted / height;
+            const float highest = std::fmax(PlanHighest(), std::fmin(height, kOverheadHighest));
             const float ax = anchor ? anchor->x : overhead.x, ay = anchor ? anchor->y : overhead.y;
-            overhead.x = std::fmin(std::fmax(ax + (overhead.x - ax) * k, -1000.0f), 1000.0f);
-            overhead.y = std::fmin(std::fmax(ay + (overhead.y - ay) * k, -1000.0f), 1000.0f);
-            overhead.z = -wanted;
+            auto at = [&](float h) {
+                const float k = h / height;
+                return Vector4(std::fmin(std::fmax(ax + (overhead.x - ax) * k, -1000.0f), 1000.0f),
+                               std::fmin(std::fmax(ay + (overhead.y - ay) * k, -1000.0f), 1000.0f), -h, 0.0f);
+            };
+            const FreeRows rows = InsetRows(CurrentFreeRows(), kWorkInset);
+            const float wanted = NearestShowingWork(height,
+                                                    std::fmin(std::fmax(height * factor, kOverheadLowest), highest),
+                                                    [&](float h) { return ViewShowsWork(OverheadLook(at(h)), rows); });
+            overhead = at(wanted);
             KeepOverTable(overhead);
             break;
         }

@@ -13,7 +13,9 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/camera_view.h"
 #include "railway/world/layout_file.h"
+#include "railway/world/plan_framing.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -1035,6 +1037,77 @@ TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
                             ASSERT_EQ(OutOfRoom(c.eye), "") << "pad " << pad;
                         }
             }
+    gTablePolygons.count = 0;
+}
+
+/** @return true when the view between the screens' bars shows something beside the table's top: a ray through it
+ *  that meets the table's plane off the table, or that runs above the horizon */
+static bool ShowsMoreThanTableTop(const UserCamera &c)
+{
+    const PlanViewport viewport = CurrentPlanViewport();
+    const float top = 2 * viewport.freeTop / viewport.height - 1,
+                bottom = 2 * viewport.freeBottom / viewport.height - 1;
+    for (int i = 0; i <= 20; i++)
+        for (int j = 0; j <= 20; j++) {
+            Vector4 at;
+            if (!RayOntoTablePlane(c, -1 + i / 10.0f, top + (bottom - top) * j / 20, at) || !PointOnTable(at.x, at.y))
+                return true;
+        }
+    return false;
+}
+
+/** The plan view of an overhead camera, as a camera looking straight down. */
+static UserCamera PlanLook(const UserCamera &overhead)
+{
+    UserCamera c;
+    c.eye = Vector4(overhead.overhead.x, overhead.overhead.y, overhead.overhead.z);
+    c.forward = Vector4(0, 0, 1);
+    c.right = Vector4(-1, 0, 0);
+    c.up = Vector4(0, -1, 0);
+    return c;
+}
+
+/** The wheel in, over a bare table, stops while the view still shows the table's edge, in the 3-D view and in the
+ *  plan; with track where it looks, it comes close to the track. Out, the plan stops where the room's floor fills
+ *  the view, before the dark round the room shows. */
+TEST_F(CameraTest, TheWheelStopsWhereTheViewStillShowsSomethingToWorkOn)
+{
+    const ScreenAtSize screen(640, 480);
+    ChooseLargeRoom(world);
+    LayTable({{{-300, -150, 0}, {300, -150, 0}, {300, 150, 0}, {-300, 150, 0}}});
+    gRakes.rakes[0].inUse = 0; // no train on the table
+    const Vector4 middle(60, 20, 0);
+    auto wheelIn = [&](UserCamera &c) {
+        for (int k = 0; k < 60; k++)
+            c.Zoom(1 / kWheelNotchFactor, &middle);
+        c.Apply();
+    };
+    UserCamera bare;
+    AimUserCamera(bare, Vector4(0, 400, -200), middle);
+    wheelIn(bare);
+    EXPECT_TRUE(ShowsMoreThanTableTop(bare)) << "the 3-D view ends on bare table top";
+    EXPECT_TRUE(ViewShowsTable(bare.eye, bare.forward, bare.right, bare.up));
+
+    UserCamera plan;
+    plan.mode = CAMERA_OVERHEAD;
+    plan.overhead = Vector4(middle.x, middle.y, -600);
+    wheelIn(plan);
+    EXPECT_TRUE(ShowsMoreThanTableTop(PlanLook(plan))) << "the plan ends on bare table top";
+    EXPECT_LT(plan.overhead.z, -20.0f);
+
+    // Out: no wider than the room (1400 across), though the table would fit far lower.
+    for (int k = 0; k < 60; k++)
+        plan.Zoom(kWheelNotchFactor, &middle);
+    const float across = 2 * std::tan(g_mkCameraSettings.fov / 2) * g_mkCameraSettings.aspect * -plan.overhead.z;
+    EXPECT_LE(across, 1400.5f) << "the plan shows the dark round the room";
+    EXPECT_GT(across, 1300.0f) << "the plan stops short of the room's walls";
+
+    // Track where the view looks: the eye comes close to it.
+    AddTrackAt(TRACK_STRAIGHT, Vector4(40, 20, 0), Vector4(1, 0, 0));
+    UserCamera track;
+    AimUserCamera(track, Vector4(0, 400, -200), middle);
+    wheelIn(track);
+    EXPECT_LT(track.eye.Subtract(middle).Length(), 0.5f * bare.eye.Subtract(middle).Length());
     gTablePolygons.count = 0;
 }
 
