@@ -730,7 +730,7 @@ row_demo_next_end() {
     [ "$bx $by" != "$first" ] || { why="N with the pointer on the strip leaves the chosen end where it was"; return 1; }
 }
 
-# ---- trains: six double straights from the start marker, seen by the second camera close over the table ----
+# ---- trains: six double straights from the start marker, seen by the first camera brought near them ----------
 
 # PLACE TRAIN and DELETE TRAIN stand side by side at x 72 and 200; the type chooser right of them, at 328, lists
 # the three kinds below itself in one order, whichever is chosen: "DIESEL" at y 84, "STOCK" at 102 and "STEAM" at
@@ -748,6 +748,35 @@ build_vehicle() {
 find_track() {
     box "$1" 620x90+0+250 "#76695D" 8 || { why="no track in the view"; return 1; }
     track_x=$bx track_w=$bw track_y=$((by + bh / 2))
+}
+# near_track: the first camera, across the table, shows the straights small and far, a level line across the table
+# top. It is found as the row of the table top's middle with the most of the track's colour (the floor and the
+# furniture beyond the table's edges hold much of it); three notches of the wheel with the pointer a little beyond
+# the line's left end bring it near, down into the band find_track looks in, the left end staying in view and the
+# run reaching across the rest of it.
+near_track() {
+    rest
+    shot train-far
+    local b tx ty tw th
+    b=$(convert "$shots/train-far.png" -crop "$shown_region" +repage -fx "min(g-r,g-b) > 0.06 ? 1 : 0" \
+        -format "%@" info:)
+    IFS='x+' read -r tw th tx ty <<<"$b"
+    [ "${tw:-0}" -ge 200 ] && [ "${th:-0}" -ge 60 ] || { why="no table top in the view ($b)"; return 1; }
+    ty=$((ty + ${shown_region##*+}))
+    local y n most=0 row=0 ends
+    for ((y = ty + th / 8; y < ty + th * 7 / 8; y += 2)); do
+        n=$(count train-far "$((tw / 2))x1+$((tx + tw / 4))+$y" "#76695D" 8)
+        [ "$n" -gt "$most" ] && most=$n row=$y
+    done
+    [ "$most" -ge 20 ] || { why="no track across the table"; return 1; }
+    ends=$(extent train-far "$((tw / 2 + tw / 4))x1+$((tx + tw / 4))+$row" "#76695D" 8)
+    view at $((${ends%% *} + 30)) $((row - 45))
+    local k
+    for k in 1 2 3; do
+        xdotool click 4
+        sleep "$tick"
+    done
+    rest
 }
 # status_width NAME: sets status to the width, in screen pixels, of the words on the Train Manager's status line
 # (right of the type chooser, as high as its face) in a picture; 0 when the line is empty. "Train placed" is about
@@ -777,9 +806,9 @@ acts="#146E82" refused="#802020"
 row_train_first() {
     lay_straights 6 || return 1
     click 500 30
-    click 283 421
+    click 257 421
     click 440 30
-    rest
+    near_track || return 1
     shot train-track
     find_track train-track || return 1
     build_vehicle 0
@@ -1409,6 +1438,50 @@ row_camera_buttons() {
     [ "${n:-0}" -lt 2000 ] || { why="camera 1 did not come back ($n pixels differ)"; return 1; }
 }
 
+# ---- the numbered cameras on a table without track, and the wheel's nearest ---------------------------------
+
+# green NAME REGION: how many pixels of a region of a picture are the table top's green (green well above red and
+# blue); the floor, the walls and the table's edge are not.
+green() {
+    convert "$shots/$1.png" -crop "$2" +repage -fx "min(g-r,g-b) > 0.06 ? 1 : 0" -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+shown_region=640x250+0+160 # the view between the Control screen's bars and above its pads
+shown_pixels=160000
+# After NEW on the sample's oval table, each numbered camera shows the table and something beyond it: a tenth of the
+# view or more is table top, and a twentieth or more is not (its edge, the floor, the walls): no view of grass,
+# floor or wall alone.
+row_cameras_after_new() {
+    load_demo
+    new_layout
+    click 500 30
+    local k n xs=(257 283 308 332 357 382)
+    for k in 0 1 2 3 4 5; do
+        click "${xs[k]}" 421
+        rest
+        shot "camera-new-$((k + 1))"
+        n=$(green "camera-new-$((k + 1))" "$shown_region")
+        [ "$n" -ge $((shown_pixels / 10)) ] && [ "$n" -le $((shown_pixels * 19 / 20)) ] ||
+            { why="camera $((k + 1)) shows $n of $shown_pixels pixels of table top"; return 1; }
+    done
+}
+# Sixty notches of the wheel in at the view's middle, on camera 1: the view still shows more than table top (its
+# edge, the floor beyond), not one flat green.
+row_wheel_in_control() {
+    click 257 421
+    view at 320 280
+    local k
+    for k in $(seq 60); do
+        xdotool click 4
+        sleep 0.02
+    done
+    sleep 0.5
+    rest
+    shot wheel-in-60
+    local n
+    n=$(green wheel-in-60 "$shown_region")
+    [ "$n" -le $((shown_pixels * 19 / 20)) ] || { why="after 60 notches in, $n of $shown_pixels pixels are table top"; return 1; }
+}
+
 # ---- the MAIN MENU's name entry and the help screen's links ----------------------------------------------------
 
 # SAVE takes a name typed at once, in place of the name given before (here the sample's, loaded), and writes it
@@ -1701,6 +1774,8 @@ table=(
     "plan_demo       new"
     "demo_undo_delete new"
     "demo_next_end   -"
+    "cameras_after_new new"
+    "wheel_in_control -"
     "demo_runs_unchanged new"
     "close_changed   new"
 )
