@@ -4,9 +4,9 @@
 # opens its help in the info window; MOVE drags one panel against the other until their ends join; ROTATE turns
 # the pair as one; DELETE removes the barn; the SHOPPING CART prints what is left; NEW clears the table and LOAD
 # brings a saved layout's items back. Each step is checked by a picture that changes or by the saved layout's
-# item records (position and turn by catalogue id). The work is done through camera 2, which stands close over
-# the table (the first view shows the whole table, its items too small to pick surely), and items go to points of
-# the table top found in its picture rather than to fixed pixels. Screenshots go to $CMX2_E2E_SHOTS when set.
+# item records (position and turn by catalogue id). The work is done through camera 6 (the table from above)
+# brought near the table's middle by the wheel (the whole table's view shows items too small to pick surely), and
+# items go to points of the table top found in its picture rather than to fixed pixels. Screenshots go to $CMX2_E2E_SHOTS when set.
 # usage: e2e_furniture.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
@@ -76,10 +76,18 @@ joined() {
 }
 
 shot 0-start
-click 500 30  # CONTROL, camera 2
-click 283 421
-shot 0-camera2
-table_top 0-camera2
+click 500 30  # CONTROL, camera 6
+click 387 421
+shot 0-camera6
+table_top 0-camera6
+# Camera 6 shows the whole table from steeply above; the wheel over its middle brings the middle near, its items
+# large enough to pick.
+on_table 50 50
+at "$tx" "$ty"
+xdotool click --repeat 3 --delay 150 4
+sleep 1
+shot 0-near
+table_top 0-near
 click 380 30
 shot 1-furniture
 differ 0-start 1-furniture
