@@ -190,7 +190,16 @@ uint32_t PickViewTarget(float x, float y, Vector4 &out)
 {
     Vector4 origin, direction;
     ScreenRay(x, y, origin, direction);
-    if (GetWorldScenery().TerrainRayPick(origin, direction, out))
+    // An item standing there is what the view shows, not the ground behind it: the zoom heads for the item and
+    // stops short of it.
+    const float item = ScenicRayDistance(origin, direction);
+    const bool ground = GetWorldScenery().TerrainRayPick(origin, direction, out);
+    if (item < kScenicRayMissed && (!ground || item * item < out.Subtract(origin).LengthSquared())) {
+        out = origin.Add(direction.Scale(item));
+        out.w = 0.0f;
+        return 1;
+    }
+    if (ground)
         return 1;
     // Beside the table a zoom towards the table's plane would bring the eye down to the table's height in mid-air,
     // looking at the floor and the legs: it heads for the table instead.

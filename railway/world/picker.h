@@ -79,7 +79,7 @@ uint32_t PickUnderPointer(Picker &picker, const Pointer *pointer);
 uint32_t ViewTerrainPoint(Vector4 &out);
 
 /**
- * What a zoom heads for through a point of the view (back-buffer pixels): the ground or the table top seen there;
+ * What a zoom heads for through a point of the view (back-buffer pixels): the item, ground or table top seen there;
  * where the view passes beside the table, the point of the table top nearest to where it meets the table's plane.
  * @return 0 when the view there looks level or up, and nothing is seen
  */

@@ -194,6 +194,15 @@ void DeleteScenicInstance(uint32_t i);
  */
 uint32_t PickScenicInstance(const Vector4 &origin, const Vector4 &direction, uint32_t &outIndex);
 
+constexpr float kScenicRayMissed = 1e20f; ///< ScenicRayDistance of a ray that meets no item
+
+/**
+ * How far along a ray (in lengths of its direction) it first meets an item's model.
+ * @param outRadius when given, receives that item's size: half the diagonal of its model's box; 0 when none is met
+ * @return the distance; kScenicRayMissed when it meets none
+ */
+float ScenicRayDistance(const Vector4 &origin, const Vector4 &direction, float *outRadius = nullptr);
+
 /** Joins every pair of items whose snap points meet, from scratch (after a layout load). */
 void LinkScenicSnapPoints();
 

@@ -21,7 +21,7 @@ static constexpr float kSnapMeetSquared = 100.0f;     ///< snap points closer th
 static constexpr float kLinkNearSquared = 400.0f;     ///< items closer than 20 units may be joined on load
 static constexpr float kFacingDot = -0.5f;            ///< snap directions at least this opposed face each other
 static constexpr float kSeatTolerance = 1e-8f;        ///< how far an item may sit off the terrain
-static constexpr float kNoHit = 1e20f;                ///< a pick's starting distance
+static constexpr float kNoHit = kScenicRayMissed;     ///< a pick's starting distance
 
 const char *const kScenicOffTablePlaceMessage = "Cannot place scenery off the table";
 const char *const kScenicOffTableMoveMessage = "Cannot move scenery off the table";
@@ -432,12 +432,12 @@ void DeleteScenicInstance(uint32_t i)
     state.selected = -1;
 }
 
-uint32_t PickScenicInstance(const Vector4 &origin, const Vector4 &direction, uint32_t &outIndex)
+/** The item a ray meets first and how far along it; kNoHit when it meets none. */
+static float NearestScenicHit(const Vector4 &origin, const Vector4 &direction, uint32_t &outIndex)
 {
     const ScenicState &state = ScenicStateForUpdate();
     const ScenicServices &services = GetScenicServices();
     float best = kNoHit;
-    uint32_t hit = 0;
     outIndex = 0;
     for (uint32_t k = 0; k < state.instanceCount; k++) {
         const ScenicInstance &item = state.instances[k];
@@ -447,10 +447,29 @@ uint32_t PickScenicInstance(const Vector4 &origin, const Vector4 &direction, uin
         if (services.rayCastModel(item.model, at, item.rotation, origin, direction, distance) && distance < best) {
             best = distance;
             outIndex = k;
-            hit = 1;
         }
     }
-    return hit;
+    return best;
+}
+
+uint32_t PickScenicInstance(const Vector4 &origin, const Vector4 &direction, uint32_t &outIndex)
+{
+    return NearestScenicHit(origin, direction, outIndex) < kNoHit ? 1u : 0u;
+}
+
+float ScenicRayDistance(const Vector4 &origin, const Vector4 &direction, float *outRadius)
+{
+    uint32_t index = 0;
+    const float distance = NearestScenicHit(origin, direction, index);
+    if (outRadius) {
+        *outRadius = 0.0f;
+        if (distance < kNoHit) {
+            Vector4 low, high;
+            GetScenicServices().modelBox(ScenicStateForUpdate().instances[index].model, low, high);
+            *outRadius = 0.5f * high.Subtract(low).Length();
+        }
+    }
+    return distance;
 }
 
 void LinkScenicSnapPoints()

@@ -434,6 +434,14 @@ TEST_F(Scenic, PickTakesTheNearestHit)
     };
     EXPECT_EQ(PickScenicInstance(Vector4(150, 0, 0), Vector4(1, 0, 0), picked), 1u);
     EXPECT_EQ(picked, 2u);
+    // How far, and how large the item met is: half its box's diagonal.
+    float radius = -1.0f;
+    EXPECT_FLOAT_EQ(ScenicRayDistance(Vector4(150, 0, 0), Vector4(1, 0, 0), &radius), 50.0f);
+    Vector4 low, high;
+    ScenicFixtureBox(GetScenicInstance(2)->model, low, high);
+    EXPECT_FLOAT_EQ(radius, 0.5f * high.Subtract(low).Length());
+    EXPECT_EQ(ScenicRayDistance(Vector4(350, 0, 0), Vector4(1, 0, 0), &radius), kScenicRayMissed);
+    EXPECT_EQ(radius, 0.0f);
 }
 
 TEST(ScenicSnapData, ReadsPointsFromBlockText)
