@@ -810,6 +810,38 @@ static float NearestShowingWork(float now, float wanted, Test showsWorkAt)
     return FurthestHolding(now, wanted, showsWorkAt);
 }
 
+/** A zoom in stops at least this far short of the first thing on its line: the eye looks at the track or the
+ *  ground from a little way off, never pressed onto it. */
+constexpr float kNearestToSurface = 12.0f;
+
+/** The first thing solid on the eye's line towards a point. */
+struct SurfaceAhead {
+    float distance;  ///< how far from the eye; the distance to the point when nothing comes before it
+    float clearance; ///< how far short of it a zoom stops: for an item, where the whole of it is in view
+};
+
+/** @return the first thing solid on the eye's line towards a point: a scenic item, or the ground (the terrain, or
+ *  without it the table's plane) */
+static SurfaceAhead FirstSurfaceAhead(const Vector4 &eye, const Vector4 &at, float distance)
+{
+    const Vector4 way = at.Subtract(eye).Scale(1.0f / distance);
+    float radius = 0.0f;
+    const float item = ScenicRayDistance(eye, way, &radius);
+    SurfaceAhead first = {distance, kNearestToSurface};
+    // The point may lie on the item itself, where the zoom heads for an item seen there.
+    if (item < distance + 1.0f)
+        first = {std::fmin(item, distance), std::fmax(kNearestToSurface, radius / ViewTangent())};
+    Vector4 ground(0.0f, 0.0f, 0.0f, 0.0f);
+    float groundDistance = distance;
+    if (GetWorldScenery().TerrainRayPick(eye, way, ground))
+        groundDistance = std::sqrt(ground.Subtract(eye).LengthSquared());
+    else if (way.z > 0.0f && eye.z < 0.0f)
+        groundDistance = -eye.z / way.z;
+    if (groundDistance < first.distance)
+        first = {groundDistance, kNearestToSurface};
+    return first;
+}
+
 void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
 {
     // Along the line from the eye to the anchor, which therefore stays where it is on the screen.
@@ -829,7 +861,12 @@ void UserCamera::ZoomFree(float factor, const Vector4 *anchor)
         auto reaches = [&](float d) { return ZoomOutReaches(*this, at.Add(back.Scale(d / distance))); };
         if (wanted > distance && !reaches(wanted))
             wanted = FurthestHolding(distance, wanted, reaches);
-        // Coming nearer, it stops while the view still shows something to work on, well inside the view.
+        // Coming nearer, it stops short of the first thing on its line (where it stands nearer already, it stays).
+        if (wanted < distance) {
+            const SurfaceAhead first = FirstSurfaceAhead(eye, at, distance);
+            wanted = std::fmax(wanted, std::fmin(distance, distance - first.distance + first.clearance));
+        }
+        // And while the view still shows something to work on, well inside the view.
         const FreeRows rows = InsetRows(CurrentFreeRows(), kWorkInset);
         wanted = NearestShowingWork(distance, wanted, [&](float d) {
             return ViewShowsWork({at.Add(back.Scale(d / distance)), forward, right, up}, rows);

@@ -245,7 +245,8 @@ run_size() { # run_size RESOLUTION WIDTH HEIGHT DIAL_Y
 
     # LANDSCAPE: a ZOOM drag of 150 pixels up by absolute moves and the same down by relative motion come back to
     # the view they left (both forms move the view by the same drag); four long
-    # drags up keep the eye over the table top (the view all table green, no floor or legs); Home, the key and the
+    # drags up stop short of the house they head for (the house whole in view on the table's green, no floor or
+    # legs); Home, the key and the
     # button, frame the whole table again (the table in the middle, the room round it).
     click "$(sx 320)" 30
     away
@@ -261,7 +262,11 @@ run_size() { # run_size RESOLUTION WIDTH HEIGHT DIAL_Y
     away
     snap land_close
     n=$(green)
-    [ "$n" -ge 900 ] || fail "long ZOOM drags took the eye off the table top at ${W}x$H ($n of 1000 green)"
+    [ "$n" -ge 400 ] || fail "long ZOOM drags took the eye off the table top at ${W}x$H ($n of 1000 green)"
+    n=$(convert "$last" -crop "${W}x$((H - 220))+0+150" +repage -scale 25% \
+        -fx "(r > 0.45) * (r - g > 0.2) * (r - b > 0.2)" -format "%[fx:int(mean*1000)]" info:)
+    [ "$n" -ge 50 ] && [ "$n" -le 500 ] ||
+        fail "long ZOOM drags did not stop short of the house at ${W}x$H ($n of 1000 brick red)"
     xdotool key --delay 15 Home
     away
     snap land_home

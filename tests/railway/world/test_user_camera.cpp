@@ -1108,6 +1108,7 @@ TEST_F(CameraTest, TheWheelStopsWhereTheViewStillShowsSomethingToWorkOn)
     AimUserCamera(track, Vector4(0, 400, -200), middle);
     wheelIn(track);
     EXPECT_LT(track.eye.Subtract(middle).Length(), 0.5f * bare.eye.Subtract(middle).Length());
+    EXPECT_GE(track.eye.Subtract(middle).Length(), 11.9f) << "the eye comes down onto the table top";
     gTablePolygons.count = 0;
 }
 
