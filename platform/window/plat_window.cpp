@@ -62,6 +62,7 @@ static PlatRelativeMode plat_relative;       // how the relative mouse mode read
 static int plat_relative_x, plat_relative_y; // its position, in window pixels, unbounded
 static PlatHiddenPointer plat_hidden;        // without SDL's relative mode: the hidden pointer
 static PlatDragMotion plat_drag;             // with it: the motion counted, relative or by position
+static bool plat_drag_counted;               // the relative mode serves the drag now or last pressed
 static bool plat_release_known;              // with it: where the last button came up, window pixels
 static int plat_release_x, plat_release_y;
 static int plat_press_x, plat_press_y;     // client point of the last press outside the relative mode
@@ -357,6 +358,7 @@ static void PlatTranslateButton(const SDL_MouseButtonEvent &event, int down)
     if (down && !plat_relative) {
         plat_press_x = plat_mouse_x;
         plat_press_y = plat_mouse_y;
+        plat_drag_counted = false; // a new drag, which the relative mode has not served (on a slow frame, never)
     }
     const uintptr_t keys = PlatMouseKeys();
     PlatPostMessage(message, keys, PlatPackPoint(plat_mouse_x, plat_mouse_y));
@@ -674,7 +676,8 @@ void PlatSetRelativeMouse(int on)
     PlatClientToPoint(plat_mouse_x, plat_mouse_y, &plat_relative_x, &plat_relative_y);
     PlatHiddenPointerStart(plat_hidden, plat_relative_x, plat_relative_y);
     plat_relative = SDL_SetRelativeMouseMode(SDL_TRUE) == 0 ? PLAT_RELATIVE_DEVICE : PLAT_RELATIVE_HIDDEN;
-    if (plat_relative == PLAT_RELATIVE_DEVICE) {
+    plat_drag_counted = plat_relative == PLAT_RELATIVE_DEVICE;
+    if (plat_drag_counted) {
         PlatDragMotionStart(plat_drag, plat_relative_x, plat_relative_y);
         plat_release_known = false;
         PlatX11WatchButtons(true);
@@ -685,6 +688,11 @@ void PlatSetRelativeMouse(int on)
 int PlatRelativeMouseOn()
 {
     return plat_relative != PLAT_RELATIVE_OFF ? 1 : 0;
+}
+
+int PlatDragMovesByPosition()
+{
+    return plat_drag_counted && !plat_drag.relative ? 1 : 0;
 }
 
 void PlatWindowClientSize(int *width, int *height)

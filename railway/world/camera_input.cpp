@@ -25,8 +25,8 @@ bool PadDrag(float &dx, float &dy)
     const bool right = (down & (1u << POINTER_RIGHT)) && gApp.hudRightPress;
     if (!left && !right)
         return false;
-    dx = static_cast<float>(p->dragX);
-    dy = static_cast<float>(p->dragY);
+    dx = static_cast<float>(p->dragX) * p->SteerStretchX();
+    dy = static_cast<float>(p->dragY) * p->SteerStretchY();
     return true;
 }
 
@@ -36,7 +36,8 @@ void HoldPointer(bool on)
         gApp.pointer->SteerByDrag(on);
 }
 
-/** The mouse's own motion steers, unstopped by the window's edge while the pointer is held. */
+/** The drag's motion steers: the mouse's own, unstopped by the window's edge while the pointer is held, or that of a
+ *  pointer that moves by position, stretched the way the window leaves it less room. */
 void SteerByPad(uint32_t pad)
 {
     if (!gApp.world || !gApp.pointer)

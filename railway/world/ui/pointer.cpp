@@ -17,11 +17,21 @@
  * change of position of a pointer that gives no such motion (a pen, a touch screen, a remote desktop). When the hold
  * ends the pointer is put back where the press began.
  *
+ * Such a pointer still stops at the window's edge, and a control near the edge leaves it little room one way: the
+ * speed dial of the first controller stands a few dozen pixels from the left edge, the camera pads as far above the
+ * foot. For a camera pad its drag is therefore stretched the way that leaves far less room than the other, so that
+ * both ways span the same and a drag either way can undo the other; ways of about the same room (across, from the
+ * pads in the middle) count as a mouse's motion would, so that a drag one way by position and back by a mouse
+ * comes back too. The speed dial takes the share of the room gone (EdgeShareX). A mouse's own motion counts as it
+ * is.
+ *
  * A second source reads relative movement from the mouse device
  * and draws its own pointer texture. It is selected by gPointerDeviceSource, which this
  * program never sets.
  */
 #include "railway/world/ui/pointer.h"
+
+#include <algorithm>
 
 #include "engine/core/mk_input.h"
 #include "engine/core/mk_main.h"
@@ -51,6 +61,7 @@ void PointerReadWindow(PointerWindowState &out)
     PlatWindowClientSize(&width, &height);
     out.clientWidth = width;
     out.clientHeight = height;
+    out.byPosition = PlatDragMovesByPosition() ? 1 : 0;
 }
 
 void PointerRelativeMouse(uint32_t on, int32_t x, int32_t y)
@@ -105,6 +116,7 @@ Pointer::Pointer()
     dragging = 0;
     dragX = dragY = 0;
     padActive = 0;
+    byPosition = 0;
     texture = -1;
     deviceDX = 0;
     readWindow = PointerReadWindow;
@@ -184,6 +196,7 @@ void Pointer::UpdateFromWindow()
     clientX = (int64_t)(MKScreenWidth / (float)width * (float)windowX);
     clientY = (int64_t)(MKScreenHeight / (float)height * (float)windowY);
     wheelTotal = state.wheel;
+    byPosition = state.byPosition;
     buttons = (state.buttons | state.pressed) & 7;
     buttonsCopy = buttons;
     pressedButtons = (state.pressed | (buttons & ~previousButtons)) & 7;
@@ -330,11 +343,58 @@ int64_t Pointer::GetRawMoveY() const
     return rawY - previousRawY;
 }
 
+/** The room a drag has the way an offset goes along an axis of `size` pixels: from the press to the last pixel that
+ *  way, at least one. */
+static float RoomAlong(int64_t offset, int64_t press, float size)
+{
+    return std::max(1.0f, offset < 0 ? (float)press : size - 1.0f - (float)press);
+}
+
+/** A way whose room is less than this share of the other way's is short: a pad's drag is stretched there. */
+constexpr float kShortRoom = 0.5f;
+
+/** How much an offset from a press counts as it steers a pad: on the short way the other way's room over its own,
+ *  so that both span the same; else 1, as a mouse's motion counts. */
+static float StretchAlong(int64_t offset, int64_t press, float size)
+{
+    const float room = RoomAlong(offset, press, size), other = RoomAlong(-offset, press, size);
+    return room < kShortRoom * other ? other / room : 1.0f;
+}
+
+float Pointer::SteerStretchX() const
+{
+    return byPosition ? StretchAlong(rawX - pressX, pressX, MKScreenWidth) : 1.0f;
+}
+
+float Pointer::SteerStretchY() const
+{
+    return byPosition ? StretchAlong(rawY - pressY, pressY, MKScreenHeight) : 1.0f;
+}
+
+float Pointer::EdgeShareX() const
+{
+    if (!byPosition)
+        return 0.0f;
+    const int64_t offset = rawX - pressX;
+    return std::min(1.0f, (float)(offset < 0 ? -offset : offset) / RoomAlong(offset, pressX, MKScreenWidth));
+}
+
+/** An offset from a press as far as it steers a pad. */
+static float PadOffset(int64_t offset, int64_t press, float size, bool byPosition)
+{
+    return (float)offset * (byPosition ? StretchAlong(offset, press, size) : 1.0f);
+}
+
 void Pointer::SteerMotion(float &dx, float &dy) const
 {
-    const bool pressed = (pressedButtons & 3) != 0;
-    dx = pressed ? 0.0f : (float)GetRawMoveX();
-    dy = pressed ? 0.0f : (float)GetRawMoveY();
+    dx = dy = 0.0f;
+    if (pressedButtons & 3)
+        return;
+    const bool stretched = byPosition != 0;
+    dx = PadOffset(rawX - pressX, pressX, MKScreenWidth, stretched) -
+         PadOffset(previousRawX - pressX, pressX, MKScreenWidth, stretched);
+    dy = PadOffset(rawY - pressY, pressY, MKScreenHeight, stretched) -
+         PadOffset(previousRawY - pressY, pressY, MKScreenHeight, stretched);
 }
 
 void Pointer::SteerByDrag(uint32_t on)

@@ -25,6 +25,7 @@ struct PointerWindowState {
     int32_t wheel;              ///< wheel total
     int32_t clientWidth;        ///< client size; 0 when there is no window
     int32_t clientHeight;
+    uint32_t byPosition; ///< the held drag, now or last, moves by position and stops at the window's edge
 };
 
 /** Reads the window procedure's mouse state and takes its latched presses. */
@@ -88,6 +89,7 @@ public:
     uint32_t dragging;                  ///< set by screens while a dial or camera pad is dragged
     int64_t dragX, dragY; ///< raw position minus press position while the left or right button is held, else 0
     uint32_t padActive;   ///< set by the track-laying screen while its camera pad is dragged
+    uint32_t byPosition;  ///< the held drag moves by position: its pointer stops at the window's edge
     int32_t texture;      ///< device source: the pointer's texture, -1 none
     int32_t deviceDX;     ///< device source: the last read's horizontal movement
 
@@ -118,8 +120,17 @@ public:
     /** @return the raw position's movement in the last update: the mouse's own, also while held */
     int64_t GetRawMoveX() const;
     int64_t GetRawMoveY() const;
-    /** The mouse's own motion in the last update for a drag that steers: none in the frame of a press, whose
-     *  motion brought the pointer to where the drag begins. */
+    /** How much a held drag's offset from its press counts the way it now goes across (X) or down (Y) as it
+     *  steers a camera pad: 1 for the mouse's own motion, which no edge stops; for a pointer that moves by
+     *  position, which stops at the window's edge, the other way's room over this way's where this way leaves
+     *  less than half of that (below the pads), so that both ways span the same; else 1. */
+    float SteerStretchX() const;
+    float SteerStretchY() const;
+    /** How far a held drag by position has gone across towards the window's edge the way it goes: 0 at the press
+     *  to 1 at the edge. 0 for the mouse's own motion, which no edge stops. */
+    float EdgeShareX() const;
+    /** The motion in the last update of a drag that steers a camera pad: none in the frame of a press, whose
+     *  motion brought the pointer to where the drag begins; stretched as SteerStretchX and Y say. */
     void SteerMotion(float &dx, float &dy) const;
     /** Sets or clears the hold and the drag flag together, for a screen that steers by the drag. */
     void SteerByDrag(uint32_t on);

@@ -332,6 +332,57 @@ TEST_F(PointerTest, DragOffsetFromThePressPosition)
     EXPECT_EQ(pointer.dragY, 0);
 }
 
+// A pointer that moves by position stops at the window's edge. A pad's drag the way with far less room (less than
+// half) counts the other way's room over its own a pixel, so the room each way spans the same; ways of about the
+// same room count as they are. The dial reads how far towards the edge a drag has gone. The mouse's own motion,
+// which no edge stops, counts as it is.
+TEST_F(PointerTest, ADragByPositionSpansAsMuchTheWayWithLessRoom)
+{
+    for (uint32_t byPosition : {0u, 1u}) {
+        SCOPED_TRACE(byPosition);
+        gWindow.byPosition = byPosition;
+        gWindow.x = 160; // a quarter across: 160 to the left edge, 479 to the right
+        gWindow.y = 455; // 455 to the top, 24 to the bottom
+        Frame(0);
+        Frame(1, 1);
+        pointer.SteerByDrag(1);
+        float dx = -1, dy = -1;
+        pointer.SteerMotion(dx, dy);
+        EXPECT_EQ(dx, 0.0f) << "the press frame";
+        EXPECT_EQ(dy, 0.0f);
+        gWindow.y = 479; // down to the edge
+        Frame(1);
+        pointer.SteerMotion(dx, dy);
+        EXPECT_FLOAT_EQ(dy, byPosition ? 455.0f : 24.0f);
+        gWindow.y = 355; // up, back past the press and 100 beyond it
+        Frame(1);
+        pointer.SteerMotion(dx, dy);
+        EXPECT_FLOAT_EQ(dy, byPosition ? -555.0f : -124.0f);
+        gWindow.x = 80; // half way to the left edge
+        Frame(1);
+        pointer.SteerMotion(dx, dy);
+        EXPECT_FLOAT_EQ(dx, byPosition ? -80.0f * 479.0f / 160.0f : -80.0f);
+        EXPECT_FLOAT_EQ(pointer.EdgeShareX(), byPosition ? 0.5f : 0.0f);
+        EXPECT_FLOAT_EQ(pointer.SteerStretchX(), byPosition ? 479.0f / 160.0f : 1.0f);
+        gWindow.x = 400; // the way with more room counts as a mouse's would
+        Frame(1);
+        EXPECT_FLOAT_EQ(pointer.SteerStretchX(), 1.0f);
+        EXPECT_FLOAT_EQ(pointer.EdgeShareX(), byPosition ? 240.0f / 479.0f : 0.0f);
+        pointer.SteerByDrag(0);
+        Frame(0);
+        gWindow.x = 271; // 271 to the left edge, 368 to the right: about the same
+        Frame(0);
+        Frame(1, 1);
+        pointer.SteerByDrag(1);
+        gWindow.x = 171;
+        Frame(1);
+        pointer.SteerMotion(dx, dy);
+        EXPECT_FLOAT_EQ(dx, -100.0f);
+        pointer.SteerByDrag(0);
+        Frame(0);
+    }
+}
+
 TEST_F(PointerTest, LeavingTheWindowClearsEveryButton)
 {
     MKMouse.buttons = 3;
