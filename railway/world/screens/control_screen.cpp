@@ -7,7 +7,10 @@
  *  to one side keeps it turning. A small offset alone would take many seconds to run a train down from full
  *  throttle, and longer still on a slow machine, so every drag turns at least at a rate that stops a train within
  *  two seconds, and a slow frame turns it as far as the frames it stood for. An offset of a pixel or two is a
- *  hand held still and turns nothing. */
+ *  hand held still and turns nothing. A pointer that moves by position stops at the window's edge, a few dozen
+ *  pixels from the first controller's dial, where the rate is still slow: such a drag also turns the dial at least
+ *  as far as its share of the way to the edge, the room that way spanning the rest of the range, so that a drag
+ *  to the edge stops a train at full speed however quick the hand. */
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +115,9 @@ struct ControlState {
     uint32_t blinkTick = 0;
     uint32_t blinkPhase = 0;
     uint32_t skyBox = 0;
+    uint32_t dialRake = kMaxRakes; ///< the rake whose dial the drag in hand turns
+    int32_t dialWay = 0;           ///< the way that drag went last, left -1 or right 1; 0 not yet
+    float dialWayThrottle = 0;     ///< the throttle when it set out that way
 };
 
 ControlState sState;
@@ -444,6 +450,22 @@ UserCamera *CurrentCamera()
     return gApp.cameras[gApp.currentCamera % kWorldUserCameras];
 }
 
+/** One frame of a drag on the dial: the rate of its offset, and for a pointer that moves by position, at least
+ *  the share of the way to the window's edge, reckoned from the throttle when the drag set out that way. */
+float DialDragThrottle(float throttle, int64_t dragX, float edgeShare)
+{
+    float turned = DialThrottleStep(throttle, dragX, UiScreenWidth(), gApp.frameFactor);
+    const int32_t way = dragX <= -kDialStillPixels ? -1 : dragX >= kDialStillPixels ? 1 : 0;
+    if (way == 0)
+        return turned;
+    if (way != sState.dialWay) {
+        sState.dialWay = way;
+        sState.dialWayThrottle = throttle;
+    }
+    const float reached = DialThrottleReached(sState.dialWayThrottle, dragX, edgeShare);
+    return way < 0 ? std::fmin(turned, reached) : std::fmax(turned, reached);
+}
+
 } // namespace
 
 float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float frameFactor)
@@ -455,6 +477,15 @@ float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float f
     if (!(t > 0))
         return 0;
     return t > kMaxThrottle ? kMaxThrottle : t;
+}
+
+float DialThrottleReached(float pressThrottle, int64_t dragX, float edgeShare)
+{
+    const float share = std::fmin(std::fmax(edgeShare, 0.0f), 1.0f);
+    const float from = std::fmin(std::fmax(pressThrottle, 0.0f), kMaxThrottle);
+    if (dragX > -kDialStillPixels && dragX < kDialStillPixels)
+        return from;
+    return dragX < 0 ? from * (1.0f - share) : from + (kMaxThrottle - from) * share;
 }
 
 UiWindow *ControlWindow(uint32_t index)
@@ -682,16 +713,23 @@ void ControllerDialDrag(UiGadget *hovered)
     Pointer *pointer = gApp.pointer;
     if ((w && w->dragging) || !pointer)
         return;
-    if (!gApp.input.held[UI_BUTTON_LEFT] && !gApp.input.held[UI_BUTTON_RIGHT]) {
+    const uint32_t rake = (uint32_t)(hovered->GetId() & 0xFF);
+    const bool held = gApp.input.held[UI_BUTTON_LEFT] || gApp.input.held[UI_BUTTON_RIGHT];
+    // The frame in which the button comes up still brings the motion made before it: on a slow frame all of a
+    // quick drag to the window's edge.
+    const bool ending = !held && pointer->dragging && (pointer->releasedButtons & 3) && sState.dialRake == rake;
+    if ((!held && !ending) || rake >= kMaxRakes) {
         pointer->SteerByDrag(0);
         return;
     }
-    uint32_t rake = (uint32_t)(hovered->GetId() & 0xFF);
-    if (rake >= kMaxRakes)
-        return;
-    pointer->SteerByDrag(1); // a drag out of the window still turns the dial
     Rake &r = gRakes.rakes[rake];
-    SetRakeThrottle(r, DialThrottleStep(r.throttle, pointer->dragX, UiScreenWidth(), gApp.frameFactor));
+    if ((pointer->pressedButtons & 3) || !pointer->dragging || sState.dialRake != rake) { // the drag begins
+        sState.dialRake = rake;
+        sState.dialWay = 0;
+    }
+    pointer->SteerByDrag(held ? 1 : 0); // a drag out of the window still turns the dial
+    const int64_t dragX = held ? pointer->dragX : pointer->rawX - pointer->pressX;
+    SetRakeThrottle(r, DialDragThrottle(r.throttle, dragX, pointer->EdgeShareX()));
     hovered->SetAngle(r.throttle * kDialDegreesPerThrottle);
 }
 

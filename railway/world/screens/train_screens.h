@@ -134,6 +134,16 @@ constexpr float kDialFramesPerSecond = 30.0f; ///< frames of frame-time factor 1
  */
 float DialThrottleStep(float throttle, int64_t dragX, float screenWidth, float frameFactor);
 
+/**
+ * The throttle a drag by position has turned the dial to at least: the room from the press to the window's edge
+ * spans the way from the throttle at the press to that end of the range.
+ * @param pressThrottle the throttle when the drag began
+ * @param dragX the pointer's horizontal drag offset, pixels: its sign is the way
+ * @param edgeShare how far towards the window's edge the drag has gone, 0 to 1 (Pointer::EdgeShareX)
+ * @return the throttle reached, within [0, 3]
+ */
+float DialThrottleReached(float pressThrottle, int64_t dragX, float edgeShare);
+
 /** @return the Control screen's window, null when missing */
 UiWindow *ControlWindow(uint32_t index);
 /** @return the rake whose controller is in front */

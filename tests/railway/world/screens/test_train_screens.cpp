@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/core/mk_main.h"
 #include "railway/trains/rake_file.h"
 #include "railway/trains/trains_hooks.h"
 #include "railway/world/app_hooks.h"
@@ -533,6 +534,68 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         gApp.pointer = nullptr;
         TearDown();
     }
+}
+
+// A pointer that moves by position stops at the window's edge, 46 pixels left of the first controller's dial at 640
+// pixels across, where a drag's rate is slow. A drag there from full throttle stops the train in the frame it gets
+// there, however quick, also when its motion comes with its release, and half way it has turned half the range;
+// back past the press the dial turns up from where it stands, without a jump. The mouse's own motion, over the same
+// pixels, turns at its rate alone.
+TEST_F(TrainScreensTest, ADragByPositionToTheWindowsEdgeTurnsTheDialThroughItsRange)
+{
+    SetScreen(640, 480);
+    MKScreenWidth = 640;
+    Catalogue(1);
+    ControlScreenBuild(nullptr);
+    LocoRake(0);
+    ControllerRefresh(0);
+    gApp.frameFactor = 1;
+    ::Pointer pointer;
+    gApp.pointer = &pointer;
+    UiGadget *dial = ControlWindow(kControllerWindowBase)->FindById(0x200);
+    ASSERT_NE(dial, nullptr);
+    const float &throttle = gRakes.rakes[0].throttle;
+    // One frame: the pointer at x, the button held (pressed this frame) or come up this frame.
+    auto frame = [&](int64_t x, bool held, bool pressed = false) {
+        const bool released = !held && pointer.dragging;
+        gApp.input.held[UI_BUTTON_LEFT] = held;
+        pointer.pressedButtons = pressed ? 1 : 0;
+        pointer.releasedButtons = released ? 1 : 0;
+        if (pressed)
+            pointer.pressX = x;
+        pointer.rawX = x;
+        pointer.dragX = held ? x - pointer.pressX : 0;
+        ControllerDialDrag(dial);
+    };
+    // The mouse's rate a frame for an offset: a share of the screen's width, at least the least rate.
+    auto rate = [](float pixels) { return std::max(pixels / 640, kDialLeastRate / kDialFramesPerSecond); };
+    for (uint32_t byPosition : {1u, 0u}) {
+        SCOPED_TRACE(byPosition);
+        pointer.byPosition = byPosition;
+        gRakes.rakes[0].throttle = kMaxThrottle;
+        frame(46, true, true);
+        frame(23, true);
+        EXPECT_NEAR(throttle, byPosition ? 1.5f : kMaxThrottle - rate(23), 1e-4f) << "half way";
+        frame(0, true);
+        EXPECT_NEAR(throttle, byPosition ? 0.0f : kMaxThrottle - rate(23) - rate(46), 1e-4f) << "at the edge";
+        frame(0, false);
+        // The whole of a quick drag in the frame of its release.
+        gRakes.rakes[0].throttle = kMaxThrottle;
+        frame(46, true, true);
+        frame(0, false);
+        EXPECT_NEAR(throttle, byPosition ? 0.0f : kMaxThrottle - rate(46), 1e-4f) << "a quick drag";
+        EXPECT_EQ(pointer.dragging, 0u);
+        // Left half way, then back past the press: up from where the dial stands.
+        gRakes.rakes[0].throttle = kMaxThrottle;
+        frame(46, true, true);
+        frame(23, true);
+        const float turned = throttle;
+        frame(46 + 30, true);
+        EXPECT_GE(throttle, turned);
+        EXPECT_NEAR(throttle, byPosition ? turned + (kMaxThrottle - turned) * 30 / 593 : turned + rate(30), 1e-4f);
+        frame(46 + 30, false);
+    }
+    gApp.pointer = nullptr;
 }
 
 TEST_F(TrainScreensTest, AControllerClosesWhenItsLocoIsUncoupledAway)
