@@ -7,7 +7,8 @@
  * a mouse moves the pointer too, and the position can show that move before the mouse's own motion has been read
  * (the two travel apart). A change of position therefore waits for the next reading, and relative motion that
  * comes meanwhile takes its place. Once a drag has had relative motion, positions count no more in it. A place
- * the program itself put the pointer at is no motion.
+ * the program itself put the pointer at is no motion. A drag whose motion has come by position alone moves by
+ * position: its pointer stops at the window's edge; one that has brought no motion yet is not known to.
  */
 #pragma once
 
@@ -16,6 +17,7 @@ struct PlatDragMotion {
     int x, y;               ///< the position last read
     int waitingX, waitingY; ///< the change of position that waits for the next reading
     bool relative;          ///< the drag has had the device's relative motion
+    bool byPosition;        ///< a change of position has counted in it, and no relative motion has come
 };
 
 /** Starts a drag with the pointer at a window point. */

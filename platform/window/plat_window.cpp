@@ -692,7 +692,7 @@ int PlatRelativeMouseOn()
 
 int PlatDragMovesByPosition()
 {
-    return plat_drag_counted && !plat_drag.relative ? 1 : 0;
+    return plat_drag_counted && plat_drag.byPosition ? 1 : 0;
 }
 
 void PlatWindowClientSize(int *width, int *height)

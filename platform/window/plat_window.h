@@ -186,9 +186,10 @@ void PlatWarpMouse(int x, int y);
 void PlatSetRelativeMouse(int on);
 /** Returns 1 while relative mouse mode is on. */
 int PlatRelativeMouseOn();
-/** Returns 1 when the relative mouse mode serves the drag now or last pressed and it has had no motion of the
- *  mouse's own: its pointer moves by position (a pen, a touch screen, a remote desktop) and stops at the window's
- *  edge. It holds past the drag's end, until the next press. */
+/** Returns 1 when the relative mouse mode serves the drag now or last pressed and its motion there has come by
+ *  position alone, none of the mouse's own: its pointer moves by position (a pen, a touch screen, a remote
+ *  desktop) and stops at the window's edge. Motion before the mode began (a slow frame) tells nothing either way.
+ *  It holds past the drag's end, until the next press. */
 int PlatDragMovesByPosition();
 /** Reports the window's client size in pixels; 0 x 0 when there is no window. */
 void PlatWindowClientSize(int *width, int *height);
