@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Cmx2 on the generated data, "demo loop" loaded, the camera pads, the speed dials and the camera buttons under the
-# hand, at 640 x 480 and at 1024 x 768. Every drag is made either of relative motion (the way a mouse reports it) or
-# of absolute moves to the points on the way (the way a pen, a touch screen or a remote desktop reports it), and
-# every gesture is driven both ways. The six camera buttons show six different pictures; a fixed sequence of
-# absolute drags from the second camera frames a house, the same at both sizes; every pad of every screen that has
-# pads (the track screen's plan view, LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way,
-# one way of each pair absolute and the other relative, moves the view and leaves the table in view; a speed dial
-# dragged right turns up and dragged left turns back to stop, by either form; and a PAN drag carried on below the
-# window's bottom edge goes on turning the view while the pointer moves, and the release puts the pointer back on
-# the pad where the press began. The same drags of both forms give the same view with every frame stretched as on a
-# loaded machine. The wheel zooms and comes back on three screens; an absolute ZOOM drag in and an equal relative
-# one out return; long ZOOM drags on the landscape keep the eye over the table; Home (key and button) frames the
-# table. The wheel out towards the window's corners on the landscape keeps the table in view; Home, the key and
-# the button, frames the table on the Train Manager and brings the numbered camera back to the layout's view on
-# CONTROL. Each size and frame rate starts the program once. Set CMX2_E2E_SHOTS to a folder to keep the pictures.
+# hand, at 640 x 480 and at 1024 x 768. Every drag is made either of relative motion (the way a mouse reports it) or of
+# absolute moves to the points on the way (the way a pen, a touch screen or a remote desktop reports it), and every
+# gesture is driven both ways. The six camera buttons show six different pictures; a fixed sequence of drags from the
+# second camera frames a house, the same at both sizes; every pad of every screen that has pads (the track screen's plan
+# view, LANDSCAPE, furniture, the Train Manager, CONTROL) dragged 300 pixels each way, one way of each pair absolute and
+# the other relative, moves the view and leaves the table in view; a speed dial dragged right turns up and dragged left
+# turns back to stop, by either form, and from full throttle one quick absolute drag to the window's edge stops it; and
+# a PAN drag carried on below the window's bottom edge goes on turning the view while the pointer moves, and the release
+# puts the pointer back on the pad where the press began. The same drags of both forms give the same view with every
+# frame stretched as on a loaded machine. The wheel zooms and comes back on three screens; a ZOOM drag out undoes one
+# in, by either form (an absolute one as long a share of the room below the pad as the drag in was of the room above);
+# long ZOOM drags on the landscape keep the eye over the table; Home (key and button) frames the table. The wheel out
+# towards the window's corners on the landscape keeps the table in view; Home, the key and the button, frames the table
+# on the Train Manager and brings the numbered camera back to the layout's view on CONTROL. Each size and frame rate
+# starts the program once. Set CMX2_E2E_SHOTS to a folder to keep the pictures.
 # usage: e2e_camera_pads.sh PATH_TO_CMX2
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/cmx2_e2e_common.sh"
@@ -210,13 +211,29 @@ run_size() { # run_size RESOLUTION WIDTH HEIGHT DIAL_Y
     dial_turn r -72 on dial_stopped "did not turn back by relative motion"
     dial_turn a 72 off dial_stopped "did not turn up by absolute moves"
     dial_turn a -40 on dial_stopped "did not turn back by absolute moves"
+    # From full throttle, one quick drag by absolute moves from the dial to the window's left edge, let go at once:
+    # the room to the edge spans the dial's range, and the train stops.
+    dial_turn r 72 still "did not come to rest at full throttle"
+    dial_crop dial_full
+    dial_differs dial_stopped dial_full || fail "the speed dial shows no throttle at ${W}x$H"
+    drag a $((46 * W / 640)) "$dial_y" $((-46 * W / 640)) 0
+    local stopped=""
+    for k in 1 2 3 4 5 6 7 8 9 10; do
+        dial_crop dial_dropped
+        dial_differs dial_stopped dial_dropped || { stopped=1; break; }
+        sleep 0.2
+    done
+    [ -n "$stopped" ] || fail "one absolute drag to the window's edge did not stop the train at ${W}x$H"
 
     # From the second camera (the whole table), a fixed sequence of absolute drags: PAN right and a little down onto
     # the brick house by the line's far end, then ZOOM in three times by about 100 pixels (a tenth of the distance in
     # all). The house fills the middle of the view, its red brick clear of the table's edge.
     camera_button 1
     pad_point bar 1
-    drag a "$px" "$py" $((240 * H / 480)) $((20 * H / 480)) # PAN turns by the share of the view dragged
+    drag a "$px" "$py" $((240 * H / 480)) 0 # PAN turns by the share of the view dragged
+    # A little down: by relative motion, as the few pixels below the pad count as much as the room above it by
+    # absolute moves.
+    drag r "$px" "$py" 0 $((21 * H / 480))
     pad_point bar 2
     for k in 1 2 3; do drag a "$px" "$py" 0 -108; done
     away
@@ -243,21 +260,34 @@ run_size() { # run_size RESOLUTION WIDTH HEIGHT DIAL_Y
         [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null || fail "$name: the wheel back did not return at ${W}x$H ($n)"
     done
 
-    # LANDSCAPE: a ZOOM drag of 150 pixels up by absolute moves and the same down by relative motion come back to
-    # the view they left (both forms move the view by the same drag); four long
-    # drags up stop short of the house they head for (the house whole in view on the table's green, no floor or
-    # legs); Home, the key and the
+    # LANDSCAPE: a ZOOM drag of 150 pixels up undoes a drag down, each way by either form: by relative motion the
+    # drag down is as long; by absolute moves, which stop at the window's bottom edge, it is as long a share of the
+    # room below the pad as the drag up was of the room above it. Four long drags up stop short of the house they
+    # head for (the house whole in view on the table's green, no floor or legs); Home, the key and the
     # button, frame the whole table again (the table in the middle, the room round it).
     click "$(sx 320)" 30
     away
     snap land_before
     pad_point plain 2
-    drag a "$px" "$py" 0 -150
-    drag r "$px" "$py" 0 150
-    away
-    snap land_back
-    n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_land_before.png" "$last" null: 2>&1)
-    [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null || fail "equal ZOOM drags in and out did not return at ${W}x$H ($n)"
+    local up down
+    for forms in "a r" "a a" "r r"; do
+        read -r up down <<<"$forms"
+        drag "$up" "$px" "$py" 0 -150
+        away
+        snap "land_in_$up$down"
+        if [ "$down" = a ]; then
+            drag a "$px" "$py" 0 $(((150 * (H - 1 - py) + py / 2) / py))
+        else
+            drag r "$px" "$py" 0 150
+        fi
+        away
+        snap "land_back_$up$down"
+        n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_land_in_$up$down.png" "$last" null: 2>&1)
+        [ "${n%% *}" -gt $((W * H / 8)) ] 2>/dev/null || fail "the ZOOM drag up by form $up did not zoom at ${W}x$H ($n)"
+        n=$(compare -metric AE -fuzz 10% "$shots/${W}x${H}_land_before.png" "$last" null: 2>&1)
+        [ "${n%% *}" -lt $((W * H / 12)) ] 2>/dev/null ||
+            fail "a ZOOM drag down by form $down did not undo one up by form $up at ${W}x$H ($n)"
+    done
     for k in 1 2 3 4; do drag r "$px" "$py" 0 -500; done
     away
     snap land_close
