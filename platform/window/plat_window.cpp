@@ -695,6 +695,11 @@ int PlatDragMovesByPosition()
     return plat_drag_counted && plat_drag.byPosition ? 1 : 0;
 }
 
+int PlatDragMayMoveByPosition()
+{
+    return plat_drag_counted && !plat_drag.relative ? 1 : 0;
+}
+
 void PlatWindowClientSize(int *width, int *height)
 {
     *width = 0;

@@ -191,5 +191,9 @@ int PlatRelativeMouseOn();
  *  desktop) and stops at the window's edge. Motion before the mode began (a slow frame) tells nothing either way.
  *  It holds past the drag's end, until the next press. */
 int PlatDragMovesByPosition();
+/** Returns 1 when the relative mouse mode serves the drag now or last pressed and it has had none of the mouse's
+ *  own motion: it moves by position, or all of its motion came before the mode began (a slow frame) and its kind
+ *  is not known. It holds past the drag's end, until the next press. */
+int PlatDragMayMoveByPosition();
 /** Reports the window's client size in pixels; 0 x 0 when there is no window. */
 void PlatWindowClientSize(int *width, int *height);

@@ -22,8 +22,9 @@
  * foot. For a camera pad its drag is therefore stretched the way that leaves far less room than the other, so that
  * both ways span the same and a drag either way can undo the other; ways of about the same room (across, from the
  * pads in the middle) count as a mouse's motion would, so that a drag one way by position and back by a mouse
- * comes back too. The speed dial takes the share of the room gone (EdgeShareX). A mouse's own motion counts as it
- * is.
+ * comes back too. The speed dial takes the share of the room gone (EdgeShareX), also when a slow frame took the
+ * whole drag before its kind could be known, as a drag's end at the edge costs a mouse little; a pad is stretched
+ * only for a drag known to move by position. A mouse's own motion counts as it is.
  *
  * A second source reads relative movement from the mouse device
  * and draws its own pointer texture. It is selected by gPointerDeviceSource, which this
@@ -62,6 +63,7 @@ void PointerReadWindow(PointerWindowState &out)
     out.clientWidth = width;
     out.clientHeight = height;
     out.byPosition = PlatDragMovesByPosition() ? 1 : 0;
+    out.mayByPosition = PlatDragMayMoveByPosition() ? 1 : 0;
 }
 
 void PointerRelativeMouse(uint32_t on, int32_t x, int32_t y)
@@ -117,6 +119,7 @@ Pointer::Pointer()
     dragX = dragY = 0;
     padActive = 0;
     byPosition = 0;
+    mayByPosition = 0;
     texture = -1;
     deviceDX = 0;
     readWindow = PointerReadWindow;
@@ -197,6 +200,7 @@ void Pointer::UpdateFromWindow()
     clientY = (int64_t)(MKScreenHeight / (float)height * (float)windowY);
     wheelTotal = state.wheel;
     byPosition = state.byPosition;
+    mayByPosition = state.mayByPosition;
     buttons = (state.buttons | state.pressed) & 7;
     buttonsCopy = buttons;
     pressedButtons = (state.pressed | (buttons & ~previousButtons)) & 7;
@@ -373,7 +377,7 @@ float Pointer::SteerStretchY() const
 
 float Pointer::EdgeShareX() const
 {
-    if (!byPosition)
+    if (!mayByPosition)
         return 0.0f;
     const int64_t offset = rawX - pressX;
     return std::min(1.0f, (float)(offset < 0 ? -offset : offset) / RoomAlong(offset, pressX, MKScreenWidth));

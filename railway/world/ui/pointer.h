@@ -25,7 +25,8 @@ struct PointerWindowState {
     int32_t wheel;              ///< wheel total
     int32_t clientWidth;        ///< client size; 0 when there is no window
     int32_t clientHeight;
-    uint32_t byPosition; ///< the held drag, now or last, moves by position and stops at the window's edge
+    uint32_t byPosition;    ///< the held drag, now or last, moves by position and stops at the window's edge
+    uint32_t mayByPosition; ///< it has had none of the mouse's own motion: by position, or not known yet
 };
 
 /** Reads the window procedure's mouse state and takes its latched presses. */
@@ -87,11 +88,12 @@ public:
     int32_t pressWindowX, pressWindowY; ///< the same in window client pixels
     int32_t returnX, returnY;           ///< window client pixels the pointer goes back to when a hold ends
     uint32_t dragging;                  ///< set by screens while a dial or camera pad is dragged
-    int64_t dragX, dragY; ///< raw position minus press position while the left or right button is held, else 0
-    uint32_t padActive;   ///< set by the track-laying screen while its camera pad is dragged
-    uint32_t byPosition;  ///< the held drag moves by position: its pointer stops at the window's edge
-    int32_t texture;      ///< device source: the pointer's texture, -1 none
-    int32_t deviceDX;     ///< device source: the last read's horizontal movement
+    int64_t dragX, dragY;   ///< raw position minus press position while the left or right button is held, else 0
+    uint32_t padActive;     ///< set by the track-laying screen while its camera pad is dragged
+    uint32_t byPosition;    ///< the held drag moves by position: its pointer stops at the window's edge
+    uint32_t mayByPosition; ///< the held drag has had none of the mouse's own motion: by position, or not known
+    int32_t texture;        ///< device source: the pointer's texture, -1 none
+    int32_t deviceDX;       ///< device source: the last read's horizontal movement
 
     void (*readWindow)(PointerWindowState &out); ///< the window source; tests script it
     void (*readDevice)(PointerDeviceState &out); ///< the device source
@@ -126,8 +128,10 @@ public:
      *  less than half of that (below the pads), so that both ways span the same; else 1. */
     float SteerStretchX() const;
     float SteerStretchY() const;
-    /** How far a held drag by position has gone across towards the window's edge the way it goes: 0 at the press
-     *  to 1 at the edge. 0 for the mouse's own motion, which no edge stops. */
+    /** How far a held drag that may move by position has gone across towards the window's edge the way it goes:
+     *  0 at the press to 1 at the edge. 0 once the mouse's own motion has come, which no edge stops. A drag whose
+     *  motion all came in one slow frame, before its kind could be known, counts too: one quick drag to the edge
+     *  still spans the dial's range. */
     float EdgeShareX() const;
     /** The motion in the last update of a drag that steers a camera pad: none in the frame of a press, whose
      *  motion brought the pointer to where the drag begins; stretched as SteerStretchX and Y say. */

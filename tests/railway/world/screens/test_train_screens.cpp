@@ -571,7 +571,7 @@ TEST_F(TrainScreensTest, ADragByPositionToTheWindowsEdgeTurnsTheDialThroughItsRa
     auto rate = [](float pixels) { return std::max(pixels / 640, kDialLeastRate / kDialFramesPerSecond); };
     for (uint32_t byPosition : {1u, 0u}) {
         SCOPED_TRACE(byPosition);
-        pointer.byPosition = byPosition;
+        pointer.mayByPosition = byPosition;
         gRakes.rakes[0].throttle = kMaxThrottle;
         frame(46, true, true);
         frame(23, true);

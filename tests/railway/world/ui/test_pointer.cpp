@@ -340,7 +340,7 @@ TEST_F(PointerTest, ADragByPositionSpansAsMuchTheWayWithLessRoom)
 {
     for (uint32_t byPosition : {0u, 1u}) {
         SCOPED_TRACE(byPosition);
-        gWindow.byPosition = byPosition;
+        gWindow.byPosition = gWindow.mayByPosition = byPosition;
         gWindow.x = 160; // a quarter across: 160 to the left edge, 479 to the right
         gWindow.y = 455; // 455 to the top, 24 to the bottom
         Frame(0);
@@ -381,6 +381,23 @@ TEST_F(PointerTest, ADragByPositionSpansAsMuchTheWayWithLessRoom)
         pointer.SteerByDrag(0);
         Frame(0);
     }
+    // A drag whose motion all came before its kind was known: the dial reads its share of the way to the edge, a
+    // pad takes it as it is.
+    gWindow.byPosition = 0;
+    gWindow.mayByPosition = 1;
+    gWindow.x = 160;
+    gWindow.y = 455;
+    Frame(0);
+    Frame(1, 1);
+    pointer.SteerByDrag(1);
+    gWindow.x = 0;
+    gWindow.y = 479;
+    Frame(1);
+    EXPECT_FLOAT_EQ(pointer.EdgeShareX(), 1.0f);
+    EXPECT_FLOAT_EQ(pointer.SteerStretchX(), 1.0f);
+    EXPECT_FLOAT_EQ(pointer.SteerStretchY(), 1.0f);
+    pointer.SteerByDrag(0);
+    Frame(0);
 }
 
 TEST_F(PointerTest, LeavingTheWindowClearsEveryButton)
