@@ -976,7 +976,9 @@ attach_by_thumbnail() {
     picked_whole attach-before attach-picked "the thumbnail's click did not move the camera to the train"
 }
 
-# ---- furniture, through the second camera, which stands close over the table --------------------------------
+# ---- furniture, through the second camera, which shows the whole table from its far side ---------------------
+# The barn is put down nearer the far edge than the middle: the rows move it to the right and turn it, and a turn
+# that would take its corners over the table's edge is refused.
 
 row_furniture_place() {
     click 500 30
@@ -986,7 +988,7 @@ row_furniture_place() {
     shot furniture
     table_top furniture
     click 78 108
-    on_table 50 60
+    on_table 45 45
     item_x=$tx item_y=$ty
     view click "$item_x" "$item_y"
     rest
