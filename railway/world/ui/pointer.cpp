@@ -118,6 +118,7 @@ Pointer::Pointer()
     dragging = 0;
     dragX = dragY = 0;
     padActive = 0;
+    steeredX = steeredY = steerX = steerY = 0.0f;
     byPosition = 0;
     mayByPosition = 0;
     texture = -1;
@@ -305,6 +306,7 @@ void Pointer::Update()
     } else {
         dragX = dragY = 0;
     }
+    CountSteer();
 }
 
 uint32_t Pointer::IsButtonDown(uint32_t n) const
@@ -389,16 +391,27 @@ static float PadOffset(int64_t offset, int64_t press, float size, bool byPositio
     return (float)offset * (byPosition ? StretchAlong(offset, press, size) : 1.0f);
 }
 
+/** The pad motion of this update: how far the drag steers from its press as its kind is now known, less what it
+ *  has steered already; none in the frame of a press. */
+void Pointer::CountSteer()
+{
+    if (pressedButtons & 3) {
+        steeredX = steeredY = steerX = steerY = 0.0f;
+        return;
+    }
+    const bool stretched = byPosition != 0;
+    const float x = PadOffset(rawX - pressX, pressX, MKScreenWidth, stretched);
+    const float y = PadOffset(rawY - pressY, pressY, MKScreenHeight, stretched);
+    steerX = x - steeredX;
+    steerY = y - steeredY;
+    steeredX = x;
+    steeredY = y;
+}
+
 void Pointer::SteerMotion(float &dx, float &dy) const
 {
-    dx = dy = 0.0f;
-    if (pressedButtons & 3)
-        return;
-    const bool stretched = byPosition != 0;
-    dx = PadOffset(rawX - pressX, pressX, MKScreenWidth, stretched) -
-         PadOffset(previousRawX - pressX, pressX, MKScreenWidth, stretched);
-    dy = PadOffset(rawY - pressY, pressY, MKScreenHeight, stretched) -
-         PadOffset(previousRawY - pressY, pressY, MKScreenHeight, stretched);
+    dx = steerX;
+    dy = steerY;
 }
 
 void Pointer::SteerByDrag(uint32_t on)

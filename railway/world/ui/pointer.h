@@ -62,6 +62,8 @@ public:
     int64_t rawX, rawY;                 ///< follows the mouse even while held
     int64_t previousX, previousY;       ///< position at the start of the last update
     int64_t previousRawX, previousRawY; ///< raw position at the start of the last update
+    float steeredX, steeredY;           ///< how far the drag has steered a pad up to the last update, stretched
+    float steerX, steerY;               ///< the pad motion of the last update (SteerMotion)
     uint32_t visible;                   ///< device source: the pointer texture is drawn
     uint32_t clamp;                     ///< device source: the position is kept on the screen
     uint32_t hold;        ///< set by screens: the position stays, the raw position moves with the mouse's own motion
@@ -134,7 +136,10 @@ public:
      *  still spans the dial's range. */
     float EdgeShareX() const;
     /** The motion in the last update of a drag that steers a camera pad: none in the frame of a press, whose
-     *  motion brought the pointer to where the drag begins; stretched as SteerStretchX and Y say. */
+     *  motion brought the pointer to where the drag begins; stretched as SteerStretchX and Y say. A drag first
+     *  taken for one kind and then known for the other (its early motion read by position before the mouse's own
+     *  came, on a slow frame) is counted again whole as it is now known: the drag as a whole steers as far,
+     *  however its motion fell into frames. */
     void SteerMotion(float &dx, float &dy) const;
     /** Sets or clears the hold and the drag flag together, for a screen that steers by the drag. */
     void SteerByDrag(uint32_t on);
@@ -157,4 +162,5 @@ private:
     void ApplyLock();
     void CountIdleFrame(uint32_t anyDown);
     void FollowHold();
+    void CountSteer();
 };

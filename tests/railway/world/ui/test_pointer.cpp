@@ -381,6 +381,27 @@ TEST_F(PointerTest, ADragByPositionSpansAsMuchTheWayWithLessRoom)
         pointer.SteerByDrag(0);
         Frame(0);
     }
+    // A drag taken for a pen's while its first motion was read by position, then known for a mouse's when the
+    // mouse's own motion came: the drag as a whole steers as far as a mouse's, the stretch counted early taken back.
+    gWindow.byPosition = gWindow.mayByPosition = 1;
+    gWindow.x = 160;
+    gWindow.y = 455;
+    Frame(0);
+    Frame(1, 1);
+    pointer.SteerByDrag(1);
+    float steered = 0, dx = 0, dy = 0;
+    for (int32_t y : {465, 475, 495, 555}) {
+        gWindow.y = y;
+        if (y > 470)
+            gWindow.byPosition = gWindow.mayByPosition = 0;
+        Frame(1);
+        pointer.SteerMotion(dx, dy);
+        steered += dy;
+    }
+    EXPECT_FLOAT_EQ(steered, 100.0f);
+    pointer.SteerByDrag(0);
+    Frame(0);
+
     // A drag whose motion all came before its kind was known: the dial reads its share of the way to the edge, a
     // pad takes it as it is.
     gWindow.byPosition = 0;
