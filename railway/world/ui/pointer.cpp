@@ -118,7 +118,8 @@ Pointer::Pointer()
     dragging = 0;
     dragX = dragY = 0;
     padActive = 0;
-    steeredX = steeredY = steerX = steerY = 0.0f;
+    steerByPosition = 0;
+    steerFixX = steerFixY = 0.0f;
     byPosition = 0;
     mayByPosition = 0;
     texture = -1;
@@ -391,27 +392,34 @@ static float PadOffset(int64_t offset, int64_t press, float size, bool byPositio
     return (float)offset * (byPosition ? StretchAlong(offset, press, size) : 1.0f);
 }
 
-/** The pad motion of this update: how far the drag steers from its press as its kind is now known, less what it
- *  has steered already; none in the frame of a press. */
+/** When the drag's kind has changed since the last update, what takes back its offset so far as counted for the
+ *  old kind and counts it again for the new one; so that the frames' pad motion adds up to the whole drag as it is
+ *  known at its end. */
 void Pointer::CountSteer()
 {
-    if (pressedButtons & 3) {
-        steeredX = steeredY = steerX = steerY = 0.0f;
+    steerFixX = steerFixY = 0.0f;
+    if ((pressedButtons & 3) || byPosition == steerByPosition) {
+        steerByPosition = byPosition;
         return;
     }
-    const bool stretched = byPosition != 0;
-    const float x = PadOffset(rawX - pressX, pressX, MKScreenWidth, stretched);
-    const float y = PadOffset(rawY - pressY, pressY, MKScreenHeight, stretched);
-    steerX = x - steeredX;
-    steerY = y - steeredY;
-    steeredX = x;
-    steeredY = y;
+    const bool was = steerByPosition != 0, now = byPosition != 0;
+    steerFixX = PadOffset(previousRawX - pressX, pressX, MKScreenWidth, now) -
+                PadOffset(previousRawX - pressX, pressX, MKScreenWidth, was);
+    steerFixY = PadOffset(previousRawY - pressY, pressY, MKScreenHeight, now) -
+                PadOffset(previousRawY - pressY, pressY, MKScreenHeight, was);
+    steerByPosition = byPosition;
 }
 
 void Pointer::SteerMotion(float &dx, float &dy) const
 {
-    dx = steerX;
-    dy = steerY;
+    dx = dy = 0.0f;
+    if (pressedButtons & 3)
+        return;
+    const bool stretched = byPosition != 0;
+    dx = PadOffset(rawX - pressX, pressX, MKScreenWidth, stretched) -
+         PadOffset(previousRawX - pressX, pressX, MKScreenWidth, stretched) + steerFixX;
+    dy = PadOffset(rawY - pressY, pressY, MKScreenHeight, stretched) -
+         PadOffset(previousRawY - pressY, pressY, MKScreenHeight, stretched) + steerFixY;
 }
 
 void Pointer::SteerByDrag(uint32_t on)

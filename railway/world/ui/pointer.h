@@ -62,8 +62,8 @@ public:
     int64_t rawX, rawY;                 ///< follows the mouse even while held
     int64_t previousX, previousY;       ///< position at the start of the last update
     int64_t previousRawX, previousRawY; ///< raw position at the start of the last update
-    float steeredX, steeredY;           ///< how far the drag has steered a pad up to the last update, stretched
-    float steerX, steerY;               ///< the pad motion of the last update (SteerMotion)
+    uint32_t steerByPosition;           ///< the kind the drag's pad motion has been counted as so far
+    float steerFixX, steerFixY;         ///< what the last update adds to take back a stretch counted as another kind
     uint32_t visible;                   ///< device source: the pointer texture is drawn
     uint32_t clamp;                     ///< device source: the position is kept on the screen
     uint32_t hold;        ///< set by screens: the position stays, the raw position moves with the mouse's own motion
