@@ -12,12 +12,15 @@
  * running into whatever lies behind it.
  *
  * The main block is one 48 MB area with a bottom mark that rises and a top mark that can be
- * pushed down and popped; nothing ever returns single allocations to it.
+ * pushed down and popped; nothing ever returns single allocations to it. It and every engine block
+ * of a megabyte or more are large blocks of the platform layer, on huge pages where the kernel
+ * offers them.
  */
 #include "engine/core/mk_memory.h"
 
 #include "engine/core/mk_files.h"
 #include "engine/core/mk_log.h"
+#include "platform/system/plat_large_block.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +55,25 @@ static void XAllocWriteHeader(unsigned char *header, size_t size, uint32_t syste
     memcpy(header + 12, &guard, 4);
 }
 
+/* A large block gets a mapping of its own, on huge pages where the kernel offers them: the large tables (the model
+ * table among them) are read all over by every frame, and on ordinary pages that costs a translation miss every few
+ * kilobytes. Both kinds of block come zero-filled. */
+static void *XAllocCHeap(size_t total)
+{
+    return total >= PLAT_LARGE_BLOCK_MIN ? PlatLargeBlockAlloc(total) : calloc(1, total);
+}
+
+static void XFreeCHeap(unsigned char *header)
+{
+    uint64_t size;
+    memcpy(&size, header, 8);
+    const size_t total = (size_t)size + XALLOC_HEADER_SIZE;
+    if (total >= PLAT_LARGE_BLOCK_MIN)
+        PlatLargeBlockFree(header, total);
+    else
+        free(header);
+}
+
 static void *XAllocFromSystem(size_t size, int system)
 {
     if (size > SIZE_MAX - XALLOC_HEADER_SIZE) {
@@ -62,7 +84,7 @@ static void *XAllocFromSystem(size_t size, int system)
     size_t total = size + XALLOC_HEADER_SIZE;
     unsigned char *header;
     if (system == 0) {
-        header = (unsigned char *)calloc(1, total);
+        header = (unsigned char *)XAllocCHeap(total);
         if (!header) {
             xalloc_error_count++;
             xalloc_error_bytes += total;
@@ -110,7 +132,7 @@ void XFree(void *block)
     /* Clearing the guard turns a second free of the same block into a logged refusal. */
     memset(header + 12, 0, 4);
     if (system == 0) {
-        free(header);
+        XFreeCHeap(header);
         xalloc_live_count--;
     } else {
         const XAllocSystem &s = xalloc_systems[system];
@@ -306,18 +328,15 @@ int MKSMainBlockInit()
         return 1;
     if (mainblock_failed)
         return 0;
-    mainblock_memory = (unsigned char *)malloc(MKS_MAIN_BLOCK_SIZE + 127);
+    /* Huge pages where the kernel offers them; the block is aligned far past the 128 bytes its units need. */
+    mainblock_memory = (unsigned char *)PlatLargeBlockAlloc(MKS_MAIN_BLOCK_SIZE);
     if (!mainblock_memory) {
         /* The block stays empty: bottom and top stay 0, so every request is refused. */
         fputs("Unable to allocate main memory block\n", stdout);
         mainblock_failed = 1;
         return 0;
     }
-    uintptr_t address = (uintptr_t)mainblock_memory;
-    /* An address that is aligned already stays put: moving it up by a whole 128 bytes would put
-     * the last byte of the block outside the allocation. */
-    uintptr_t aligned = (address + 127) & ~(uintptr_t)127;
-    mainblock_base = mainblock_memory + (aligned - address);
+    mainblock_base = mainblock_memory;
     mainblock_bottom = mainblock_base;
     mainblock_top = mainblock_base + MKS_MAIN_BLOCK_SIZE;
     return 1;

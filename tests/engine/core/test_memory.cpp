@@ -13,7 +13,9 @@ TEST(Memory, BlocksAreZeroFilledAlignedAndDistinct)
     EXPECT_EQ(XAllocHeaderSize(), 16u);
     long live = XAllocLiveCount();
     // Dirty the heap first so that a missing zero fill would show.
-    for (size_t size : {1u, 100u, 4096u}) {
+    // The last size is a large block, on a mapping of its own aligned to a huge page.
+    const size_t sizes[] = {1, 100, 4096, (size_t)3 << 20};
+    for (size_t size : sizes) {
         unsigned char *dirty = (unsigned char *)XAlloc(size);
         memset(dirty, 0xAB, size);
         XFree(dirty);
@@ -22,10 +24,13 @@ TEST(Memory, BlocksAreZeroFilledAlignedAndDistinct)
     void *empty_b = XAlloc(0);
     ASSERT_NE(empty_a, nullptr);
     EXPECT_NE(empty_a, empty_b);
-    for (size_t size : {1u, 100u, 4096u}) {
+    for (size_t size : sizes) {
         unsigned char *block = (unsigned char *)XAlloc(size);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ((uintptr_t)block % 16, 0u);
+        if (size >= ((size_t)1 << 20)) {
+            EXPECT_EQ((uintptr_t)(block - XAllocHeaderSize()) % ((size_t)2 << 20), 0u) << size;
+        }
         for (size_t i = 0; i < size; i++)
             ASSERT_EQ(block[i], 0) << size << " at " << i;
         XFree(block);
