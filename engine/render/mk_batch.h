@@ -8,6 +8,7 @@
 
 #include "engine/core/mk_maths.h"
 #include "engine/render/mk_model.h"
+#include "platform/system/plat_large_block.h"
 
 /** Vertices one batch may hold: its indices are 16 bits. */
 constexpr uint32_t MK_BATCH_VERTICES_MAX = 65535;
@@ -24,10 +25,11 @@ struct MKPartBatch {
     uint32_t oneWay;           ///< 1 when it holds a shape's one-way faces: drawn without culling
 };
 
-/** A batch's vertices and indices as they are gathered, before they go to the device. */
+/** A batch's vertices and indices as they are gathered, before they go to the device; large ones on huge pages
+ *  where the kernel offers them, as every frame writes them whole. */
 struct MKBatchScratch {
-    std::vector<uint8_t> vertices;
-    std::vector<uint16_t> indices;
+    std::vector<uint8_t, PlatLargeBlockAllocator<uint8_t>> vertices;
+    std::vector<uint16_t, PlatLargeBlockAllocator<uint16_t>> indices;
     uint32_t vertexCount;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/gfx/gfx_types.h"
+#include "platform/system/plat_large_block.h"
 
 struct SDL_Window;
 class GfxBuffer;
@@ -63,7 +64,9 @@ public:
     uint32_t usage;
     uint32_t format; ///< vertex format bits, or GFX_FMT_INDEX16 / GFX_FMT_INDEX32
     uint32_t pool;
-    std::vector<uint8_t> bytes;
+    /** A buffer of a megabyte or more (a batch's, the rolling stock's) sits on huge pages where the kernel offers
+     *  them: it is written or read whole, often every frame. */
+    std::vector<uint8_t, PlatLargeBlockAllocator<uint8_t>> bytes;
     uint32_t glName = 0;
     GfxResourceHost *host;
 

@@ -339,7 +339,7 @@ TEST_F(DrawUnitTest, WithoutACharacterLayerASkinnedModelIsDrawnAsModelled)
     EXPECT_EQ(g_mkRenderStats.drawn, 1u);
     EXPECT_EQ(Of("DrawIndexedPrimitive").size(), (size_t)m->partCount);
     ASSERT_NE(m->vertexCopy, nullptr);
-    const std::vector<uint8_t> &drawn = m->vertexBuffer->bytes;
+    const auto &drawn = m->vertexBuffer->bytes;
     EXPECT_EQ(std::memcmp(drawn.data(), m->vertexCopy, drawn.size()), 0);
     const int copy = MKModelCopy(h, 0);
     EXPECT_NE(copy, 0);

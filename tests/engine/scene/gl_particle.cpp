@@ -189,7 +189,8 @@ TEST_F(ParticleGLTest, OneDrawOfAWholeCloudGivesThePictureOfItsQuadsDrawnSixtyFo
     MKParticleSystemRender(h);
     const std::vector<uint32_t> whole = Picture();
     // The same quads from the buffer the draw filled, 64 at a time under the same states, as separate draws.
-    std::vector<uint8_t> vertices = MKParticleVertexBuffer(slot)->bytes;
+    const auto &bytes = MKParticleVertexBuffer(slot)->bytes;
+    std::vector<uint8_t> vertices(bytes.begin(), bytes.end());
     const uint16_t *strip = (const uint16_t *)(const void *)MKParticleIndexBuffer()->bytes.data();
     Clear(0xFF203040u);
     MKParticleSystemRender(h); // the states of the draw, but for the lighting its end puts back
