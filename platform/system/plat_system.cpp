@@ -14,6 +14,7 @@
  * starting, and nobody else can take or replace the file.
  */
 #include "platform/system/plat_system.h"
+#include "platform/system/plat_sanitised.h"
 
 #include <SDL.h>
 #include <execinfo.h>
@@ -584,14 +585,6 @@ PlatProgramResult PlatRunProgram(const char *const argv[], char *output, size_t 
 }
 
 /* ---- Crash reports ----------------------------------------------------------------------------- */
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PLAT_SANITISED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define PLAT_SANITISED 1
-#endif
-#endif
 
 static const char *plat_crash_program = "program";
 

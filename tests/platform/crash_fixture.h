@@ -3,6 +3,8 @@
  *  the build is sanitised (its sanitiser then reports crashes itself, and the program's own report is off). */
 #pragma once
 
+#include "platform/system/plat_sanitised.h"
+
 /** Writes through the pointer given: a null one faults. */
 __attribute__((noinline)) inline void WriteThroughNull(volatile int *p)
 {
@@ -25,12 +27,9 @@ __attribute__((noinline)) inline int OverflowStack(int depth)
 /** Whether a sanitiser is built in. */
 inline bool CrashReportsSanitised()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef PLAT_SANITISED
     return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#endif
-#endif
+#else
     return false;
+#endif
 }
