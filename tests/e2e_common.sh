@@ -311,3 +311,18 @@ e2e_read_frames() {
         [ -n "${program[$i]:-}" ] && printf '%s' "${where[${program[$i]}]:-}"
     done
 }
+
+# e2e_needs_huge_page_heap PROGRAM: ends the script as skipped (77) where the C library cannot put PROGRAM's heap
+# on huge pages: the kernel offers none, or PROGRAM is built under a sanitiser, whose runtime takes over malloc.
+# Sets thp to the kernel's setting (the chosen word in brackets).
+e2e_needs_huge_page_heap() {
+    thp=$(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null)
+    if [[ "$thp" != *"[always]"* && "$thp" != *"[madvise]"* ]]; then
+        echo "SKIP: the kernel offers no huge pages ($thp)"
+        exit 77
+    fi
+    if nm -D "$1" 2>/dev/null | grep -qE " (__asan_init|__tsan_init)$"; then
+        echo "SKIP: a sanitiser's runtime takes over malloc"
+        exit 77
+    fi
+}

@@ -1,9 +1,11 @@
 /** @file plat_large_block.h Large blocks: memory of a megabyte and more, placed on the kernel's huge pages where it
- *  offers them, and a standard allocator that sends a container's large storage there. */
+ *  offers them, and a standard allocator that sends a container's large storage there; and the program's heap on
+ *  huge pages, through the C library's own setting. */
 #pragma once
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 /** The size of a huge page, and the alignment and the step of every large block. */
 constexpr size_t PLAT_HUGE_PAGE_SIZE = (size_t)2 << 20;
@@ -75,3 +77,15 @@ struct PlatLargeBlockAllocator {
         return false;
     }
 };
+
+/** Puts joined to the value of GLIBC_TUNABLES that adds the C library's setting for malloc's heap on huge pages
+ *  (glibc.malloc.hugetlb=1) to current, the variable's value (null when it is unset): after the settings it holds,
+ *  joined by a colon. Returns false, leaving joined alone, when current names that setting already, with whatever
+ *  value: a value given stands. */
+bool PlatHugePageHeapTunables(const char *current, std::string *joined);
+
+/** Starts the program again in place, once, with malloc's heap on huge pages, when the kernel offers them and the
+ *  environment does not name the setting; call it first thing in main, before any thread starts. argv is main's. A
+ *  program with more rights than its user's, or run under a memory checking tool, runs on as it was; so does one
+ *  whose start fails, with the environment it was given. */
+void PlatUseHugePageHeap(char **argv);

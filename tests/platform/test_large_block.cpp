@@ -1,5 +1,5 @@
 /** @file test_large_block.cpp Large blocks: aligned to huge pages, on them where the kernel offers them, and the
- *  allocator that sends a container's large storage there. */
+ *  allocator that sends a container's large storage there; the C library's setting for the heap on huge pages. */
 #include "platform/system/plat_large_block.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +136,35 @@ TEST(LargeBlock, AllocatorSendsLargeStorageToLargeBlocks)
     small.swap(large);
     EXPECT_EQ(small.back(), 9);
     EXPECT_EQ(large.back(), 3);
+}
+
+TEST(LargeBlock, HeapSettingIsAddedToTheGivenOnesUnlessNamed)
+{
+    struct Case {
+        const char *given;
+        const char *joined; // null: the setting is named already, and nothing changes
+    } cases[] = {
+        {nullptr, "glibc.malloc.hugetlb=1"},
+        {"", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2:glibc.malloc.tcache_count=0",
+         "glibc.malloc.arena_max=2:glibc.malloc.tcache_count=0:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.arena_max=2:", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        // Another name that begins alike, or the setting's text inside a value, is not the setting.
+        {"glibc.malloc.hugetlbx=1", "glibc.malloc.hugetlbx=1:glibc.malloc.hugetlb=1"},
+        {"x=glibc.malloc.hugetlb=0", "x=glibc.malloc.hugetlb=0:glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.hugetlb=1", nullptr},
+        {"glibc.malloc.hugetlb=0", nullptr},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2:glibc.malloc.tcache_count=0", nullptr},
+        {"glibc.malloc.arena_max=2:glibc.malloc.hugetlb", nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string joined = "untouched";
+        const bool added = PlatHugePageHeapTunables(c.given, &joined);
+        const char *shown = c.given ? c.given : "(unset)";
+        EXPECT_EQ(added, c.joined != nullptr) << shown;
+        EXPECT_EQ(joined, c.joined ? c.joined : "untouched") << shown;
+    }
 }
 
 } // namespace
