@@ -2,6 +2,7 @@
  *  records, then hands the process to the engine. */
 #include "engine/core/mk_main.h"
 #include "engine/core/mk_switches.h"
+#include "platform/system/plat_large_block.h"
 #include "platform/system/plat_system.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/screens/front_screens.h"
@@ -9,6 +10,9 @@
 
 int main(int argc, char **argv)
 {
+    // Before anything else runs: it may start the program again in place, which the guard of its children and
+    // every thread must not see.
+    PlatUseHugePageHeap(argv);
     // First, while the process is small and has one thread: what it starts must end with it, however it ends.
     PlatGuardChildren("Cmx2");
     PlatReportCrashes("Cmx2");
