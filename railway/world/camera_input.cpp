@@ -38,7 +38,7 @@ void HoldPointer(bool on)
 
 /** The drag's motion steers: the mouse's own, unstopped by the window's edge while the pointer is held, or that of a
  *  pointer that moves by position, stretched the way the window leaves it less room. */
-void SteerByPad(uint32_t pad)
+void SteerByPad(CameraPad pad)
 {
     if (!gApp.world || !gApp.pointer)
         return;

@@ -719,7 +719,7 @@ static Vector4 KeepLookOverTable(const Vector4 &eye, const Vector4 &moved, const
     return Vector4(eye.x + x - look.x, eye.y + y - look.y, moved.z, moved.w);
 }
 
-void UserCamera::SteerFree(uint32_t pad, float dx, float dy)
+void UserCamera::SteerFree(CameraPad pad, float dx, float dy)
 {
     if (pad == CAMERA_PAD_PAN) {
         PanFrame(forward, right, up, dx, dy);
@@ -892,7 +892,7 @@ static Vector4 ZoomedFollowOffset(const Vector4 &offset, float factor)
     return offset.Scale(wanted / length);
 }
 
-void UserCamera::SteerFollow(uint32_t pad, float dx, float dy)
+void UserCamera::SteerFollow(CameraPad pad, float dx, float dy)
 {
     if (pad == CAMERA_PAD_PAN) {
         PanFrame(followForward, followRight, followUp, dx, dy);
@@ -910,7 +910,7 @@ void UserCamera::KeepTableInView(const UserCamera &before)
         *this = before;
 }
 
-uint32_t UserCamera::Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor)
+uint32_t UserCamera::Steer(CameraPad pad, float dx, float dy, const Vector4 *anchor)
 {
     if (!(std::isfinite(dx) && std::isfinite(dy)))
         return 1;
@@ -1350,7 +1350,7 @@ void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
         FollowPlanChanges(*camera);
 }
 
-void UserCamera::SteerByPad(uint32_t pad, float dx, float dy, bool keepWork)
+void UserCamera::SteerByPad(CameraPad pad, float dx, float dy, bool keepWork)
 {
     Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
     const bool anchored = (keepWork && TrackWork(work) && InView(work)) ||
@@ -1365,10 +1365,10 @@ void UserCamera::ZoomAt(float factor, float x, float y)
     Zoom(factor, seen ? &target : nullptr);
 }
 
-void WorldUiLocal::CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork)
+void WorldUiLocal::CameraSteer(UserCamera *camera, CameraPad pad, float dx, float dy, bool keepWork)
 {
     if (camera)
-        camera->SteerByPad(pad, dx, dy, keepWork != 0);
+        camera->SteerByPad(pad, dx, dy, keepWork);
 }
 
 void WorldUiLocal::CameraZoomAt(UserCamera *camera, float factor, float x, float y)

@@ -74,11 +74,10 @@ public:
     void KeepInRoom(Vector4 &position) const;
     /**
      * Steers by one frame of a camera pad's drag, in pixels (right and down positive).
-     * @param pad CameraPad
      * @param anchor the point the zoom keeps where it is on the screen; null keeps the middle
      * @return 1
      */
-    uint32_t Steer(uint32_t pad, float dx, float dy, const Vector4 *anchor);
+    uint32_t Steer(CameraPad pad, float dx, float dy, const Vector4 *anchor);
     /**
      * Multiplies the distance to an anchor by a factor (below 1 comes nearer), the anchor staying where it is on
      * the screen: the plan view's height, the 3-D eye along its line to the anchor, the follow offset's length.
@@ -90,9 +89,8 @@ public:
      * Steers by one frame of a camera pad's drag, the zoom heading for the track's work where keepWork is set and
      * the work is in view, else for what the view shows in its middle: the ground, the table or the table's
      * nearest edge, never a point in mid-air beside it.
-     * @param pad CameraPad
      */
-    void SteerByPad(uint32_t pad, float dx, float dy, bool keepWork);
+    void SteerByPad(CameraPad pad, float dx, float dy, bool keepWork);
     /** Multiplies the distance to what the view shows at a point (back-buffer pixels) by a factor. */
     void ZoomAt(float factor, float x, float y);
     /**
@@ -106,8 +104,8 @@ public:
 private:
     uint32_t EffectiveMode() const;
     void SteerOverhead(float dx, float dy);
-    void SteerFree(uint32_t pad, float dx, float dy);
-    void SteerFollow(uint32_t pad, float dx, float dy);
+    void SteerFree(CameraPad pad, float dx, float dy);
+    void SteerFollow(CameraPad pad, float dx, float dy);
     void ZoomFree(float factor, const Vector4 *anchor);
     /** A step of a pad or the wheel that turned the view off the table, from a view that showed it, is undone. */
     void KeepTableInView(const UserCamera &before);

@@ -213,7 +213,7 @@ void SetScrollSpeeds(World *world, float a, float b, float c, float d, float e)
     world->scroll.flag = 1;
 }
 
-void SteerCameraByPad(World *world, uint32_t pad, float dx, float dy)
+void SteerCameraByPad(World *world, CameraPad pad, float dx, float dy)
 {
     if (!world || !std::isfinite(dx) || !std::isfinite(dy))
         return;

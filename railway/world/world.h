@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/mk_maths.h"
+#include "railway/world/ui/camera_pad.h"
 
 class Hud;
 class Pointer;
@@ -73,8 +74,8 @@ struct WorldScroll {
 /** A camera pad's drag that has not steered yet: the next update takes all of it, so that a drag steers as far
  *  in a few long frames as in many short ones. */
 struct WorldPadDrag {
-    uint32_t pad; ///< the pad dragged (CameraPad)
-    float dx, dy; ///< pixels left to steer, right and down positive
+    CameraPad pad; ///< the pad dragged
+    float dx, dy;  ///< pixels left to steer, right and down positive
 };
 
 constexpr int32_t kFurnitureClickTurn = 15; ///< degrees a click of the Furniture screen's ROTATE turns an item
@@ -368,7 +369,7 @@ void SetScrollSpeeds(World *world, float a, float b, float c, float d, float e);
  * Adds a camera pad's movement this frame (pixels, right and down positive) to what the next updates steer the
  * camera in use by; a drag on another pad drops what the last one left.
  */
-void SteerCameraByPad(World *world, uint32_t pad, float dx, float dy);
+void SteerCameraByPad(World *world, CameraPad pad, float dx, float dy);
 /** Replaces the counter SetScrollSpeeds reads (tests); null restores the performance counter. */
 void SetScrollCounter(uint64_t (*counter)());
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
+#include "railway/world/ui/camera_pad.h"
 
 class Hud;
 class Pointer;
@@ -81,9 +82,9 @@ public:
     virtual void CameraSetMode(UserCamera *camera, uint32_t mode) = 0;
     virtual void CameraApply(UserCamera *camera) = 0; ///< places the engine camera
     virtual void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) = 0;
-    /** One frame of a camera pad's drag (CameraPad, pixels). The zoom heads for the track's work where keepWork is
-     *  set and the work is in view, else for what the view shows in its middle. */
-    virtual void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) = 0;
+    /** One frame of a camera pad's drag (pixels). The zoom heads for the track's work where keepWork is set and the
+     *  work is in view, else for what the view shows in its middle. */
+    virtual void CameraSteer(UserCamera *camera, CameraPad pad, float dx, float dy, bool keepWork) = 0;
     /** Multiplies the distance to what the view shows at a point (back-buffer pixels) by a factor. */
     virtual void CameraZoomAt(UserCamera *camera, float factor, float x, float y) = 0;
     /** The way home: frames the table, or the work chosen in the World's mode (selected track, a chosen item). */
@@ -153,7 +154,7 @@ public:
     void CameraSetMode(UserCamera *, uint32_t) override {}
     void CameraApply(UserCamera *) override { PlaceDefaultCamera(); }
     void CameraUpdate(UserCamera *, const Vector4 &, const Vector4 &) override {}
-    void CameraSteer(UserCamera *, uint32_t, float, float, uint32_t) override {}
+    void CameraSteer(UserCamera *, CameraPad, float, float, bool) override {}
     void CameraZoomAt(UserCamera *, float, float, float) override {}
     void CameraHome(UserCamera *) override {}
     void CameraFollow(UserCamera *, uint32_t, uint32_t) override {}

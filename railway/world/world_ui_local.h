@@ -45,7 +45,7 @@ public:
     void CameraSetMode(UserCamera *camera, uint32_t mode) override;
     void CameraApply(UserCamera *camera) override;
     void CameraUpdate(UserCamera *camera, const Vector4 &move, const Vector4 &rotation) override;
-    void CameraSteer(UserCamera *camera, uint32_t pad, float dx, float dy, uint32_t keepWork) override;
+    void CameraSteer(UserCamera *camera, CameraPad pad, float dx, float dy, bool keepWork) override;
     void CameraZoomAt(UserCamera *camera, float factor, float x, float y) override;
     void CameraHome(UserCamera *camera) override;
     void CameraFollow(UserCamera *camera, uint32_t rake, uint32_t vehicle) override;

@@ -430,11 +430,11 @@ void Pointer::SteerByDrag(uint32_t on)
     FollowHold();
 }
 
-uint32_t Pointer::SetVisible(uint32_t flag)
+uint32_t Pointer::SetVisible(bool shown)
 {
     if (!gPointerDeviceSource)
         return 1;
-    flag = flag ? 1 : 0;
+    const uint32_t flag = shown ? 1 : 0;
     if (visible == flag)
         return 0;
     visible = flag;
@@ -457,9 +457,9 @@ uint32_t Pointer::OnLeftWindow()
     return 0;
 }
 
-void Pointer::SetOutside(uint32_t flag)
+void Pointer::SetOutside(bool isOutside)
 {
-    outside = flag;
+    outside = isOutside ? 1 : 0;
 }
 
 void Pointer::ReleaseDevice()

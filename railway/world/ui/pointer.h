@@ -144,13 +144,13 @@ public:
     /** Sets or clears the hold and the drag flag together, for a screen that steers by the drag. */
     void SteerByDrag(uint32_t on);
     /** With the device source stores the flag (and the clamp); @return 0 when it was already so, else 1 */
-    uint32_t SetVisible(uint32_t flag);
+    uint32_t SetVisible(bool shown);
     /** With the device source draws the pointer texture at the position; @return 1 */
     uint32_t Draw() const;
     /** Clears every button state, so that no button stays down after the cursor left; @return 0 */
     uint32_t OnLeftWindow();
     /** Stores whether the cursor is outside the client area. */
-    void SetOutside(uint32_t flag);
+    void SetOutside(bool isOutside);
     /** With the device source gives the relative mouse mode back. */
     void ReleaseDevice();
     /** Device source: loads the pointer texture and takes the relative mouse mode. */

@@ -195,7 +195,7 @@ bool NoPadDrag(float &dx, float &dy)
 }
 void NoPadHold(bool)
 {}
-void NoPadSteer(uint32_t)
+void NoPadSteer(CameraPad)
 {}
 
 void NoHome()
@@ -240,7 +240,7 @@ bool ScreenSteerByPad(UiWindow *window, const ScreenPadIds &ids, bool allowed)
         if (sSteeringWindow != window)
             sPadHooks.hold(true); // the pointer stays on the pad while its own motion steers, past the window's edge
         sSteeringWindow = window;
-        sPadHooks.steer(static_cast<uint32_t>(pad));
+        sPadHooks.steer(pad);
         return true;
     }
     if (sSteeringWindow == window) {

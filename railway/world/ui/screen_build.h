@@ -80,8 +80,8 @@ struct ScreenPadHooks {
     bool (*drag)(float &dx, float &dy);
     /** Holds the pointer where the press began while a pad steers, or lets it go again. */
     void (*hold)(bool on);
-    /** Steers the camera in use by this frame's motion of the drag on a pad (a CameraPad). */
-    void (*steer)(uint32_t pad);
+    /** Steers the camera in use by this frame's motion of the drag on a pad. */
+    void (*steer)(CameraPad pad);
     /** Frames the table, or the work chosen on the screen, in the camera in use. */
     void (*home)();
 };

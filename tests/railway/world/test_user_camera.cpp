@@ -525,7 +525,7 @@ TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
                      c.SetFollowMode(0, 1);
                  else
                      c.SetMode(mode);
-                 for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN, (uint32_t)CAMERA_PAD_ZOOM})
+                 for (CameraPad pad : {CAMERA_PAD_MOVE, CAMERA_PAD_PAN, CAMERA_PAD_ZOOM})
                      for (float d : {-3000.0f, 6000.0f, -6000.0f})
                          for (int i = 0; i < 30; i++) {
                              c.Steer(pad, d / 60, d / 30, nullptr);
@@ -718,7 +718,7 @@ TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
     const Vector4 seen(30, 20, 0);
     for (float height : {480.0f, 768.0f})
         for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD})
-            for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN})
+            for (CameraPad pad : {CAMERA_PAD_MOVE, CAMERA_PAD_PAN})
                 for (float dx : {40.0f, 0.0f}) {
                     SCOPED_TRACE("height " + std::to_string(height) + " mode " + std::to_string(mode) + " pad " +
                                  std::to_string(pad) + (dx != 0 ? " across" : " down"));
@@ -770,7 +770,7 @@ TEST_F(CameraTest, ALongMoveStopsAtTheTablesFarSide)
 /** Each pad moves the plan and the 3-D view the same way: what lies where the drag goes comes into view. */
 TEST_F(CameraTest, EachPadMovesThePlanAndThe3DViewTheSameWay)
 {
-    for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN})
+    for (CameraPad pad : {CAMERA_PAD_MOVE, CAMERA_PAD_PAN})
         for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " pad " + std::to_string(pad));
             const Vector4 seen(30, 20, 0);
@@ -1029,7 +1029,7 @@ TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
                     ASSERT_GE(wall, std::fmin(homeWall, 150.0f) - 0.5f) << "backed into what stands by the wall";
                     ASSERT_GT(c.eye.z, kCameraCeiling + 0.5f) << "pressed against the ceiling";
                 }
-                for (uint32_t pad : {(uint32_t)CAMERA_PAD_MOVE, (uint32_t)CAMERA_PAD_PAN, (uint32_t)CAMERA_PAD_ZOOM})
+                for (CameraPad pad : {CAMERA_PAD_MOVE, CAMERA_PAD_PAN, CAMERA_PAD_ZOOM})
                     for (float d : {-40.0f, 40.0f})
                         for (int i = 0; i < 40; i++) {
                             c.Steer(pad, pad == CAMERA_PAD_ZOOM ? 0 : d, d, nullptr);

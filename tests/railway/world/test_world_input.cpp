@@ -1452,7 +1452,7 @@ TEST_F(WorldInputTest, APadDragSteersAsFarInFewLongFramesAsInManyShortOnes)
     WorldSetMode(world, WORLD_TERRAFORMING);
     for (int frames : {60, 2}) {
         SCOPED_TRACE(std::to_string(frames) + " frames");
-        for (uint32_t pad : {(uint32_t)CAMERA_PAD_ZOOM, (uint32_t)CAMERA_PAD_MOVE}) {
+        for (CameraPad pad : {CAMERA_PAD_ZOOM, CAMERA_PAD_MOVE}) {
             const float total = pad == CAMERA_PAD_ZOOM ? 300.0f : 90.0f;
             Scripted().padSteered = Vector4(0, 0, 0, 0);
             for (int k = 0; k < frames; k++) {

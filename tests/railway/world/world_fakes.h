@@ -216,7 +216,7 @@ public:
         Scripted().cameraMove = move;
         Scripted().cameraTurn = turn;
     }
-    void CameraSteer(UserCamera *, uint32_t, float dx, float dy, uint32_t) override
+    void CameraSteer(UserCamera *, CameraPad, float dx, float dy, bool) override
     {
         Scripted().padSteered.x += dx;
         Scripted().padSteered.y += dy;

@@ -44,7 +44,7 @@ protected:
             dx = 0, dy = -20;
             return g_padHeld;
         };
-        pads.steer = [](uint32_t pad) { g_steered = static_cast<int32_t>(pad); };
+        pads.steer = [](CameraPad pad) { g_steered = static_cast<int32_t>(pad); };
         Catalogue(12);
     }
     void TearDown() override

@@ -219,7 +219,7 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)
     Drag(0, -10);
     Pointer(LandscapeToolsWindow()->x + zoom->x, LandscapeToolsWindow()->y + zoom->y, true, false);
     LandscapeScreenUpdate();
-    EXPECT_EQ(world_.padDrag.pad, static_cast<uint32_t>(CAMERA_PAD_ZOOM));
+    EXPECT_EQ(world_.padDrag.pad, CAMERA_PAD_ZOOM);
     EXPECT_FLOAT_EQ(world_.padDrag.dy, -10.0f);
     EXPECT_EQ(zoom->GetStateTexture(0), Bank(15, 7));
     EXPECT_EQ(pointer_.dragging, 1u);

@@ -74,7 +74,7 @@ protected:
         h.labelsOn = [] { return g_world.labels; };
         h.trackDragActive = [] { return g_world.dragActive; };
         ScreenPadHooks &pads = GetScreenPadHooks();
-        pads.steer = [](uint32_t pad) { g_world.steered = (int32_t)pad; };
+        pads.steer = [](CameraPad pad) { g_world.steered = (int32_t)pad; };
         pads.drag = [](float &dx, float &dy) {
             dx = g_world.dx;
             dy = g_world.dy;

@@ -432,7 +432,7 @@ TEST_F(PointerTest, LeavingTheWindowClearsEveryButton)
     EXPECT_FALSE(pointer.WasButtonPressed(POINTER_LEFT));
     EXPECT_EQ(MKMouse.buttons, 0u);
     EXPECT_EQ(MKMouseTakePresses(), 0u); // nothing latched survives either
-    pointer.SetOutside(1);
+    pointer.SetOutside(true);
     EXPECT_EQ(pointer.outside, 1u);
 }
 

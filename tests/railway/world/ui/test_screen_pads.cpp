@@ -36,7 +36,7 @@ protected:
             return g_pads.held;
         };
         h.hold = [](bool on) { g_pads.hold = on; };
-        h.steer = [](uint32_t pad) { g_pads.steered.push_back(static_cast<int>(pad)); };
+        h.steer = [](CameraPad pad) { g_pads.steered.push_back(static_cast<int>(pad)); };
         window.SetTextureBank(reinterpret_cast<MKScene *>(0x100)); // the recorder never reads it
         ScreenAddCameraPads(&window, kIds, kHome, 400, SCREEN_PADS_VIRTUAL);
         ScreenAddPictureButton(&window, "OTHER", 30, 100, 400, 48, 48, 3, 6);
