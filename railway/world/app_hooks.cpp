@@ -53,6 +53,7 @@
 #include "railway/trains/rake_batch.h"
 #include "railway/trains/stock_scene.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/camera_input.h"
 #include "railway/world/hud.h"
 #include "railway/world/layout_changes.h"
 #include "railway/world/layout_file.h"
@@ -405,10 +406,7 @@ int AppUpdate(float factor)
     World *w = gApp.world;
     ui.PickUnderPointer(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
     ReadWorldInput();
-    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
-                             ? gApp.tableCamera
-                             : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    ui.CameraApply(camera);
+    ui.CameraApply(CameraInUse(w));
     // What a click would do where the pointer now is, with the camera the next frame's click sees.
     AimTrainPreview(w);
     AimFurniturePreview(w);

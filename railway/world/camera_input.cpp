@@ -7,6 +7,7 @@
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
+#include "railway/world/world_ui.h"
 
 namespace {
 
@@ -49,14 +50,7 @@ void SteerByPad(CameraPad pad)
 
 void GoHome()
 {
-    const World *w = gApp.world;
-    if (!w || !HasWayHome(w->mode))
-        return;
-    UserCamera *camera = UsesTableCamera(w->mode, w->viewWord, FurnitureOverhead())
-                             ? gApp.tableCamera
-                             : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    if (camera)
-        camera->Home();
+    TakeCameraHome(gApp.world);
 }
 
 } // namespace
@@ -65,6 +59,19 @@ bool HasWayHome(uint32_t worldMode)
 {
     return worldMode == WORLD_TRACK_LAYING || worldMode == WORLD_TERRAFORMING || worldMode == WORLD_PLACE_FURNITURE ||
            worldMode == WORLD_TRAIN_MANAGER || worldMode == WORLD_DYNACOR;
+}
+
+UserCamera *CameraInUse(const World *world)
+{
+    if (world && UsesTableCamera(world->mode, world->viewWord, FurnitureOverhead()))
+        return gApp.tableCamera;
+    return gApp.cameras[gApp.currentCamera % kWorldUserCameras];
+}
+
+void TakeCameraHome(const World *world)
+{
+    if (world && HasWayHome(world->mode))
+        GetWorldUi().CameraHome(CameraInUse(world));
 }
 
 void InstallCameraInput()

@@ -18,6 +18,7 @@
 #include "railway/track/track_piece.h"
 #include "railway/track/track_undo.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/app_hooks.h"
 #include "railway/world/camera_input.h"
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/screens/train_screens.h"
@@ -738,7 +739,7 @@ void EdgeScrollDecide(const EdgeScrollInput &in, int32_t &h, int32_t &v)
     }
 }
 
-static void MoveCamera(World *world, uint32_t tableCamera)
+static void MoveCamera(World *world, bool tableCamera)
 {
     WorldUi &ui = GetWorldUi();
     const float *s = world->scroll.speeds;
@@ -766,20 +767,19 @@ static void MoveCamera(World *world, uint32_t tableCamera)
 }
 
 /** Steers the camera in use by all of the pad drag that came since the last update. */
-static void SteerCamera(World *world, uint32_t tableCamera)
+static void SteerCamera(World *world)
 {
     WorldPadDrag &drag = world->padDrag;
     if (drag.dx == 0.0f && drag.dy == 0.0f)
         return;
     const float dx = drag.dx, dy = drag.dy;
     drag.dx = drag.dy = 0.0f;
-    UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    GetWorldUi().CameraSteer(camera, drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
+    GetWorldUi().CameraSteer(CameraInUse(world), drag.pad, dx, dy, world->mode == WORLD_TRACK_LAYING);
 }
 
 /** The wheel zooms the camera in use towards what lies under the pointer, by a fixed factor a notch. Over the
  *  interface the wheel is the interface's; with Ctrl held on the landscape it sizes the brush. */
-static void WheelZoom(const World *world, const FrameInput &in, uint32_t tableCamera)
+static void WheelZoom(const World *world, const FrameInput &in)
 {
     const int32_t wheel = in.input.wheel;
     if (wheel == 0 || in.hudHolds || world->modalPanel != 0 || world->mode == WORLD_DESIGN_TABLE)
@@ -787,8 +787,7 @@ static void WheelZoom(const World *world, const FrameInput &in, uint32_t tableCa
     if (world->mode == WORLD_TERRAFORMING && ControlHeld(in))
         return;
     const float factor = std::pow(kWheelNotchFactor, -static_cast<float>(wheel) / kWheelNotch);
-    UserCamera *camera = tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-    in.ui->CameraZoomAt(camera, factor, static_cast<float>(in.input.x), static_cast<float>(in.input.y));
+    in.ui->CameraZoomAt(CameraInUse(world), factor, static_cast<float>(in.input.x), static_cast<float>(in.input.y));
 }
 
 void WorldUpdate(World *world)
@@ -877,8 +876,7 @@ void WorldUpdate(World *world)
         }
     }
 
-    uint32_t tableCamera = (world->mode == WORLD_TRACK_LAYING && world->viewWord == WORLD_TRACK_LAYING) ||
-                           (world->mode == WORLD_PLACE_FURNITURE && FurnitureOverhead());
+    const bool tableCamera = UsesTableCamera(world->mode, world->viewWord, FurnitureOverhead());
     if (gApp.settings.autoScroll && world->mode != WORLD_FRONTEND && world->mode != WORLD_DESIGN_TABLE &&
         !tableCamera) {
         EdgeScrollInput e;
@@ -905,10 +903,10 @@ void WorldUpdate(World *world)
         world->scroll.flag = 0;
         MoveCamera(world, tableCamera);
     }
-    SteerCamera(world, tableCamera);
-    WheelZoom(world, in, tableCamera);
-    if (Pressed(in, WORLD_KEY_HOME) && world->modalPanel == 0 && HasWayHome(world->mode))
-        ui.CameraHome(tableCamera ? gApp.tableCamera : gApp.cameras[gApp.currentCamera % kWorldUserCameras]);
+    SteerCamera(world);
+    WheelZoom(world, in);
+    if (Pressed(in, WORLD_KEY_HOME) && world->modalPanel == 0)
+        TakeCameraHome(world);
 }
 
 int UpdatePointerAndKeyboard()

@@ -21,6 +21,7 @@
 #include "platform/input/plat_input.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
+#include "railway/world/camera_input.h"
 #include "railway/world/picker.h"
 #include "railway/world/screens/train_screens.h"
 #include "railway/world/screens/train_screens_internal.h"
@@ -445,11 +446,6 @@ bool CtrlHeld()
     return MKKeyState[PLAT_KEY_LCONTROL] || MKKeyState[PLAT_KEY_RCONTROL];
 }
 
-UserCamera *CurrentCamera()
-{
-    return gApp.cameras[gApp.currentCamera % kWorldUserCameras];
-}
-
 /** One frame of a drag on the dial: the rate of its offset, and for a pointer that moves by position, at least
  *  the share of the way to the window's edge, reckoned from the throttle when the drag set out that way. */
 float DialDragThrottle(float throttle, int64_t dragX, float edgeShare)
@@ -650,11 +646,11 @@ void ControllerRefresh(uint32_t rake)
     WorldUi &ui = GetWorldUi();
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
-        ui.CameraFollow(CurrentCamera(), rake, r.locoSlot);
+        ui.CameraFollow(CameraInUse(gApp.world), rake, r.locoSlot);
         ControlCoupleDone();
     } else if (gApp.watchPickRequest) {
         gApp.watchPickRequest = 0;
-        ui.CameraWatch(CurrentCamera(), rake, r.locoSlot);
+        ui.CameraWatch(CameraInUse(gApp.world), rake, r.locoSlot);
         ControlDecoupleDone();
     }
     OpenController(rake);
@@ -772,7 +768,7 @@ void ControlCameraBarHandler(UiGadget *gadget)
         case BAR_ATTACH:
         case BAR_FOLLOW:
         case BAR_FREE:
-            ui.CameraSetMode(CurrentCamera(), 0);
+            ui.CameraSetMode(CameraInUse(gApp.world), 0);
             gApp.followPickRequest = id == BAR_ATTACH;
             gApp.watchPickRequest = id == BAR_FOLLOW;
             for (int32_t mode : {BAR_ATTACH, BAR_FOLLOW, BAR_FREE})
