@@ -167,6 +167,12 @@ float ViewTangent()
     return tangent;
 }
 
+void ViewAngles(float &tangent, float &aspect)
+{
+    tangent = ViewTangent();
+    aspect = g_mkCameraSettings.aspect;
+}
+
 CameraLook OverheadLook(const Vector4 &overhead)
 {
     // As the overhead camera places the engine camera: down, the view's top towards -y.

@@ -48,6 +48,8 @@ bool PointOnTable(float x, float y);
 
 /** @return the tangent of half the engine camera's vertical field of view */
 float ViewTangent();
+/** The tangent of half the engine camera's vertical field of view, and its width over height. */
+void ViewAngles(float &tangent, float &aspect);
 
 /** @return where a point lands in a view */
 ViewPoint ProjectIntoView(const CameraLook &look, const Vector4 &p);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/core/mk_maths.h"
+#include "railway/world/table_framing.h"
 #include "railway/world/ui/camera_pad.h"
 
 /** What a user camera does. */
@@ -147,27 +148,6 @@ void SetReflectionView(Vector4 eye, Vector4 target, Vector4 up);
  */
 void SetUpRoomCameras();
 
-/** A rectangle of the table plane, world units. */
-struct CameraFrame {
-    float minX, minY, maxX, maxY;
-};
-
-/**
- * Puts an overhead camera over a rectangle, high enough that it fits, with a margin, between two pixel rows of
- * the view (the rows the screen's bars leave free), and centred between them.
- * @param viewWidth, viewHeight the view in pixels
- * @param freeTop, freeBottom the free rows, pixels from the top
- */
-void FrameOverhead(UserCamera &camera, const CameraFrame &frame, float viewWidth, float viewHeight, float freeTop,
-                   float freeBottom);
-
-/**
- * Turns a free camera to look down onto a rectangle's middle from the side its eye is on, as far back as it takes
- * to see it whole, looking down more steeply where the room is too small for that, but under the ceiling and over
- * the room's floor (where it then sees as much as it can).
- */
-void FrameFromAbove(UserCamera &camera, const CameraFrame &frame);
-
 /** @return true when some of the view of a camera so placed looks onto the table top (its plane, z = 0) */
 bool ViewShowsTable(const Vector4 &eye, const Vector4 &forward, const Vector4 &right, const Vector4 &up);
 
@@ -184,6 +164,10 @@ void LookAt(const Vector4 &eye, const Vector4 &target, Vector4 &forward, Vector4
  *  under its ceiling and above the ground and the table top */
 bool StaysInRoom(const Vector4 &eye);
 
+/** @return true when a point stands over the room's floor; without a room (or a floor), inside the box round the
+ *  table */
+bool OverFloor(const Vector4 &p);
+
 /** @return how far (x, y) stands from the room's nearest wall; without a room (or a floor) as far as can be */
 float RoomWallDistance(float x, float y);
 
@@ -193,21 +177,6 @@ float DistanceToEdge(float x, float y, const Vector4 &a, const Vector4 &b);
 /** The program's own views keep the eye this far from the walls where the room leaves space for it, clear of the
  *  furniture that stands along them; a zoom out stops there too. */
 constexpr float kZoomWallClearance = 150.0f;
-
-/**
- * Where the plan view starts: over the table outline, or, where that would draw a standard straight shorter than
- * kPlanShortestStraight pixels, over the given point at the scale that draws it kPlanStartStraight pixels long, so
- * that a larger window shows more of the table round the work.
- * @return 0 when there is no table outline
- */
-uint32_t PlanStartFrame(const Vector4 &work, float viewHeight, float freeRows, CameraFrame &out);
-/** The same over any rectangle to be shown whole. */
-CameraFrame PlanStartFrameOver(const CameraFrame &whole, const Vector4 &work, float viewHeight, float freeRows);
-/** The frame round the work that FrameOverhead shows at the start scale: a straight kPlanStartStraight pixels long. */
-CameraFrame PlanStartScaleFrame(const Vector4 &work, float freeRows);
-constexpr float kPlanShortestStraight = 24.0f; ///< pixels a straight spans at least in a first plan view
-/** Pixels a straight spans where the whole does not fit. */
-constexpr float kPlanStartStraight = 36.0f;
 
 /** Fills the World's camera entries and the layout file's camera hooks. */
 void InstallUserCameras();
