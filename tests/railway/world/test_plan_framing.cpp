@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/core/mk_device.h"
@@ -14,6 +15,7 @@
 #include "railway/world/world.h"
 #include "railway/world/world_ui_local.h"
 #include "tests/railway/track/test_edit_fixture.h"
+#include "tests/railway/world/screen_size_fixture.h"
 
 namespace {
 
@@ -29,19 +31,17 @@ Vector4 OnScreen(const Vector4 &p, float width, float height)
 /** Each case a window size, one table outline per test so that each starts as new work. */
 class PlanFraming : public ::testing::TestWithParam<int> {
 protected:
-    float width = 0, height = 0, savedWidth = 0, savedHeight = 0;
+    float width = 0, height = 0;
+    std::optional<ScreenAtSize> screen;
     World world;
     UserCamera camera;
     WorldUiLocal ui;
 
     void SetUp() override
     {
-        savedWidth = g_mkDevice.screenWidth;
-        savedHeight = g_mkDevice.screenHeight;
         width = static_cast<float>(GetParam());
         height = width * 0.75f;
-        g_mkDevice.screenWidth = width;
-        g_mkDevice.screenHeight = height;
+        screen.emplace(width, height);
         std::memset(&world, 0, sizeof world);
         world.room = kWorldRoomNone;
         gApp.world = &world;
@@ -52,8 +52,7 @@ protected:
     {
         gTablePolygons.count = 0;
         gApp.world = nullptr;
-        g_mkDevice.screenWidth = savedWidth;
-        g_mkDevice.screenHeight = savedHeight;
+        screen.reset();
         FreshLayout();
     }
     /** A rectangular table, as large as the designer's starting board or larger. */

@@ -23,6 +23,7 @@
 #include "railway/world/world_ui_local.h"
 #include "tests/railway/scenery/table/table_fixture.h"
 #include "tests/railway/track/test_edit_fixture.h"
+#include "tests/railway/world/screen_size_fixture.h"
 #include "tools/datagen/table_presets.h"
 
 namespace {
@@ -324,9 +325,7 @@ std::string RoleMissed(const UserCamera &c, uint32_t i, const std::vector<Vector
 TEST_F(TableCamerasTest, EachNumberedCameraShowsTheTableInItsRole)
 {
     for (const auto &size : {std::pair<float, float>(640, 480), std::pair<float, float>(1024, 768)}) {
-        const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
-        g_mkDevice.screenWidth = size.first;
-        g_mkDevice.screenHeight = size.second;
+        const ScreenAtSize screen(size.first, size.second);
         for (const Room &room : kRooms)
             for (const Table &table : kTables) {
                 SCOPED_TRACE(std::string(table.name) + " in " + room.name + " at " +
@@ -347,8 +346,6 @@ TEST_F(TableCamerasTest, EachNumberedCameraShowsTheTableInItsRole)
                 // The two views of the whole table are two views.
                 EXPECT_GT(cameras_[1].eye.Subtract(cameras_[5].eye).Length(), 100.0f);
             }
-        g_mkDevice.screenWidth = savedWidth;
-        g_mkDevice.screenHeight = savedHeight;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "railway/world/world_scene_blocks.h"
 #include "railway/world/world_ui_local.h"
 #include "tests/railway/track/test_edit_fixture.h"
+#include "tests/railway/world/screen_size_fixture.h"
 
 namespace {
 
@@ -714,7 +715,6 @@ TEST_F(CameraTest, ZoomIsAFactorAPixelTheSameInAndOut)
  *  window sizes, in the plan and the 3-D view. */
 TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
 {
-    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
     const Vector4 seen(30, 20, 0);
     for (float height : {480.0f, 768.0f})
         for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD})
@@ -722,8 +722,7 @@ TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
                 for (float dx : {40.0f, 0.0f}) {
                     SCOPED_TRACE("height " + std::to_string(height) + " mode " + std::to_string(mode) + " pad " +
                                  std::to_string(pad) + (dx != 0 ? " across" : " down"));
-                    g_mkDevice.screenWidth = height * 4 / 3;
-                    g_mkDevice.screenHeight = height;
+                    const ScreenAtSize screen(height * 4 / 3, height);
                     UserCamera c = LookingAtTheTable(mode);
                     if (mode == CAMERA_OVERHEAD)
                         c.overhead = Vector4(seen.x, seen.y, -300, 0);
@@ -736,8 +735,6 @@ TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
                     EXPECT_GT(moved, 40.0f * 0.8f);
                     EXPECT_LT(moved, 40.0f * 1.2f);
                 }
-    g_mkDevice.screenWidth = savedWidth;
-    g_mkDevice.screenHeight = savedHeight;
 }
 
 /** A long MOVE drag up the view slides the camera over the table until what it looks at reaches the table's far
@@ -827,9 +824,7 @@ bool PlanViewShows(UserCamera &c, const Vector4 &p)
 /** The plan view frames work that appears out of view, and leaves alone a view the user panned off the work. */
 TEST_F(CameraTest, ThePlanViewFramesNewWorkButNotWorkPannedAway)
 {
-    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
-    g_mkDevice.screenWidth = 1024;
-    g_mkDevice.screenHeight = 768;
+    const ScreenAtSize screen(1024, 768);
     TablePolygon &table = gTablePolygons.outlines[0];
     table.Restart();
     const Vector4 corners[4] = {{-500, -300, 0}, {500, -300, 0}, {500, 300, 0}, {-500, 300, 0}};
@@ -862,17 +857,13 @@ TEST_F(CameraTest, ThePlanViewFramesNewWorkButNotWorkPannedAway)
     ui.CameraFrameNewTable(&c);
     EXPECT_TRUE(PlanViewShows(c, gTrackLayout.pieces[far].position));
     gTablePolygons.count = 0;
-    g_mkDevice.screenWidth = savedWidth;
-    g_mkDevice.screenHeight = savedHeight;
 }
 
 /** Home frames the whole table from wherever the camera was taken, in the plan and the 3-D view; on the track
  *  screen with track selected, that track instead. */
 TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
 {
-    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
-    g_mkDevice.screenWidth = 1024;
-    g_mkDevice.screenHeight = 768;
+    const ScreenAtSize screen(1024, 768);
     ChooseLargeRoom(world);
     TablePolygon &table = gTablePolygons.outlines[0];
     table.Restart();
@@ -901,17 +892,13 @@ TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
     EXPECT_TRUE(PlanViewShows(c, gTrackLayout.pieces[piece].position));
     EXPECT_FALSE(PlanViewShows(c, corners[0])) << "the selected track, not the whole table";
     gTablePolygons.count = 0;
-    g_mkDevice.screenWidth = savedWidth;
-    g_mkDevice.screenHeight = savedHeight;
 }
 
 /** Home in the 3-D view frames the table from the side the eye is on, not from a fixed side of the room: the eye
  *  stays on its side, looks at the table's middle, and the table fills most of the view. */
 TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
 {
-    const float savedWidth = g_mkDevice.screenWidth, savedHeight = g_mkDevice.screenHeight;
-    g_mkDevice.screenWidth = 640;
-    g_mkDevice.screenHeight = 480;
+    const ScreenAtSize screen(640, 480);
     ChooseLargeRoom(world);
     TablePolygon &table = gTablePolygons.outlines[0];
     table.Restart();
@@ -949,24 +936,7 @@ TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
         EXPECT_EQ(OutOfRoom(c.eye), "");
     }
     gTablePolygons.count = 0;
-    g_mkDevice.screenWidth = savedWidth;
-    g_mkDevice.screenHeight = savedHeight;
 }
-
-/** The device's screen at a size for the life of a test, then back as it was. */
-struct ScreenAtSize {
-    const float width = g_mkDevice.screenWidth, height = g_mkDevice.screenHeight;
-    ScreenAtSize(float w, float h)
-    {
-        g_mkDevice.screenWidth = w;
-        g_mkDevice.screenHeight = h;
-    }
-    ~ScreenAtSize()
-    {
-        g_mkDevice.screenWidth = width;
-        g_mkDevice.screenHeight = height;
-    }
-};
 
 /** Lays a table of closed outlines with straight edges. */
 static void LayTable(std::initializer_list<std::initializer_list<Vector4>> outlines)
