@@ -404,12 +404,13 @@ int AppUpdate(float factor)
     WorldUpdate(gApp.world);
     UpdatePointerAndKeyboard();
     World *w = gApp.world;
-    ui.PickUnderPointer(gApp.picker, PickMaskForMode(w->mode, ui.HelpIsOpen()));
+    const UiAnswers asked = AskUi();
+    ui.PickUnderPointer(gApp.picker, PickMaskForMode(w->mode, asked.helpIsOpen));
     ReadWorldInput();
     ui.CameraApply(CameraInUse(w));
     // What a click would do where the pointer now is, with the camera the next frame's click sees.
-    AimTrainPreview(w);
-    AimFurniturePreview(w);
+    AimTrainPreview(w, gApp.input, asked);
+    AimFurniturePreview(w, gApp.input, asked);
     gApp.updateTime = ReadPerformanceCounter() - t0;
     return 1;
 }

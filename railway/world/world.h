@@ -256,6 +256,16 @@ WorldInput NoWorldInput();
 /** Fills gApp.input from the pointer, the picker's last pick and the keyboard. Once a frame, after the pick. */
 void ReadWorldInput();
 
+/** What the user interface holds of the input, asked of it once an update and handed to the World's readers. */
+struct UiAnswers {
+    bool hudHoldsPointer; ///< the pointer is over a control, or a control took its press: the view takes no click
+    bool helpIsOpen;      ///< the help pages are open over the screens
+    bool textBeingTyped;  ///< a text entry takes the keys: they are no commands
+};
+
+/** @return the user interface's answers now */
+UiAnswers AskUi();
+
 /** The railway program's single global record: static and zero at start; every object in it is made
  *  over the first frames and freed by AppShutdown. */
 struct AppGlobals {
@@ -346,11 +356,11 @@ void ResetLayout();
  * last looked would do in the current mode. A waiting camera pick takes a click on a train, its vehicles and its
  * couplings alike, before anything else; placing never uncouples; a coupling takes the click only outside both.
  */
-TrainClickAim AimTrainClick(const World *world);
+TrainClickAim AimTrainClick(const World *world, const WorldInput &in, const UiAnswers &ui);
 /** After the frame's pick: the aim the screens show, and the piece under the pointer lit when a train fits there. */
-void AimTrainPreview(const World *world);
+void AimTrainPreview(const World *world, const WorldInput &in, const UiAnswers &ui);
 /** After the frame's pick: where ADD on the Furniture screen would place the chosen item, and whether it would. */
-void AimFurniturePreview(const World *world);
+void AimFurniturePreview(const World *world, const WorldInput &in, const UiAnswers &ui);
 
 /** The per-frame update: rakes, input of the mode, edge scrolling and camera motion. */
 void WorldUpdate(World *world);

@@ -56,25 +56,29 @@ void ReadWorldInput()
     gApp.input = in;
 }
 
-/** The frame's input as the World's update reads it, and the user interface it answers. */
+UiAnswers AskUi()
+{
+    WorldUi &ui = GetWorldUi();
+    return UiAnswers{ui.HudHoldsPointer(gApp.hud), ui.HelpIsOpen(), ui.TextBeingTyped()};
+}
+
+/** The frame's input as the World's update reads it: the pointer, the keys and the pick, and what the user
+ *  interface holds of them. */
 struct FrameInput {
-    WorldUi *ui;
-    Pointer *pointer; ///< only for its look: shown, or hidden while it turns an item
     WorldInput input; ///< read after the last pick
-    bool hudHolds;    ///< the HUD has the pointer: the 3-D view takes no click
-    /** A text entry takes the keys: a name typed into the main menu's entry is no string of commands (its letter
-     *  A would ask to follow a train, its N would choose another open end). */
-    bool keysTyped;
+    UiAnswers ui;     ///< asked once, as the update starts
 };
 
+/** @return whether the key is down, and no text entry takes the keys: a name typed into the main menu's entry is
+ *  no string of commands (its letter A would ask to follow a train, its N would choose another open end) */
 static bool Held(const FrameInput &in, WorldKey key)
 {
-    return !in.keysTyped && in.input.keyHeld[key];
+    return !in.ui.textBeingTyped && in.input.keyHeld[key];
 }
 
 static bool Pressed(const FrameInput &in, WorldKey key)
 {
-    return !in.keysTyped && in.input.keyPressed[key];
+    return !in.ui.textBeingTyped && in.input.keyPressed[key];
 }
 
 static bool ControlHeld(const FrameInput &in)
@@ -132,17 +136,18 @@ static PickRequest ResolvePickRequest(const FrameInput &in)
     if (!CameraPickWaits())
         return PICK_NONE;
     int32_t rake = -1, vehicle = -1;
-    if (!LeftPressed(in) || in.hudHolds || !VehicleToPick(in.input, rake, vehicle))
+    if (!LeftPressed(in) || in.ui.hudHoldsPointer || !VehicleToPick(in.input, rake, vehicle))
         return PICK_PENDING;
+    WorldUi &ui = GetWorldUi();
     UserCamera *camera = gApp.cameras[gApp.currentCamera % kWorldUserCameras];
     if (gApp.followPickRequest) {
         gApp.followPickRequest = 0;
-        in.ui->CameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
-        in.ui->ControlCoupleDone();
+        ui.CameraFollow(camera, (uint32_t)rake, (uint32_t)vehicle);
+        ui.ControlCoupleDone();
     } else {
         gApp.watchPickRequest = 0;
-        in.ui->CameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
-        in.ui->ControlDecoupleDone();
+        ui.CameraWatch(camera, (uint32_t)rake, (uint32_t)vehicle);
+        ui.ControlDecoupleDone();
     }
     return PICK_RESOLVED;
 }
@@ -157,21 +162,19 @@ static const char *const kTrainRemoved = "Train deleted";
 static const char *const kNoTrainThere = "Nothing deleted: no train there";
 
 /** @return true when the click in the view belongs to the World's train input at all this frame */
-static bool TrainClicksOpen(const World *world)
+static bool TrainClicksOpen(const World *world, const UiAnswers &ui)
 {
     if (!world || (world->mode != WORLD_TRAIN_MANAGER && world->mode != WORLD_DYNACOR))
         return false;
-    WorldUi &ui = GetWorldUi();
     // A control takes any click over it.
-    return !world->modalPanel && !ui.HelpIsOpen() && !ui.HudHoldsPointer(gApp.hud);
+    return !world->modalPanel && !ui.helpIsOpen && !ui.hudHoldsPointer;
 }
 
-TrainClickAim AimTrainClick(const World *world)
+TrainClickAim AimTrainClick(const World *world, const WorldInput &in, const UiAnswers &ui)
 {
     TrainClickAim aim = {TRAIN_CLICK_NONE, -1, -1, -1, nullptr};
-    if (!TrainClicksOpen(world))
+    if (!TrainClicksOpen(world, ui))
         return aim;
-    const WorldInput &in = gApp.input;
     if (CameraPickWaits()) {
         // The click picks the vehicle for the camera and does nothing else; off the trains it is the mode's.
         if (VehicleToPick(in, aim.rake, aim.vehicle))
@@ -214,19 +217,19 @@ TrainClickAim AimTrainClick(const World *world)
     return aim;
 }
 
-void AimTrainPreview(const World *world)
+void AimTrainPreview(const World *world, const WorldInput &in, const UiAnswers &ui)
 {
-    gApp.trainAim = AimTrainClick(world);
+    gApp.trainAim = AimTrainClick(world, in, ui);
     // The piece under the pointer lights only where a click would place the train: elsewhere the caption says why.
     if (world && world->mode == WORLD_TRAIN_MANAGER)
         SetTrackHighlight(gApp.trainAim.action == TRAIN_CLICK_PLACE && !gApp.trainAim.refusal ? 2 : 0);
 }
 
 /** Tells what a click did: on the Train Manager's status line, else in the banner by the pointer. */
-static void TellTrainClick(const World *world, const FrameInput &in, const char *text, bool refused)
+static void TellTrainClick(const World *world, const char *text, bool refused)
 {
     if (world->mode == WORLD_TRAIN_MANAGER)
-        in.ui->TrainManagerStatus(text);
+        GetWorldUi().TrainManagerStatus(text);
     else if (refused)
         ShowError(text);
     else
@@ -235,10 +238,10 @@ static void TellTrainClick(const World *world, const FrameInput &in, const char 
 
 /** Does what the aim says. AddTrainAt and DecoupleRakeAt ask the question the aim asked, so that they refuse only
  *  where it did; their answers are told all the same. */
-static void DoTrainClick(const World *world, const FrameInput &in, const TrainClickAim &aim)
+static void DoTrainClick(const World *world, const TrainClickAim &aim)
 {
     if (aim.refusal) {
-        TellTrainClick(world, in, aim.refusal, true);
+        TellTrainClick(world, aim.refusal, true);
         return;
     }
     WorldTrains &trains = GetWorldTrains();
@@ -246,21 +249,21 @@ static void DoTrainClick(const World *world, const FrameInput &in, const TrainCl
         case TRAIN_CLICK_PLACE: {
             const AddTrainResult result = trains.AddTrainAt((uint32_t)aim.piece);
             if (result == ADD_TRAIN_PLACED)
-                in.ui->TrainManagerClearBuilder();
-            TellTrainClick(world, in, result == ADD_TRAIN_PLACED ? kTrainPlaced : AddTrainRefusal(result),
+                GetWorldUi().TrainManagerClearBuilder();
+            TellTrainClick(world, result == ADD_TRAIN_PLACED ? kTrainPlaced : AddTrainRefusal(result),
                            result != ADD_TRAIN_PLACED);
             break;
         }
         case TRAIN_CLICK_UNCOUPLE: {
             const DecoupleResult result = trains.DecoupleRakeAt((uint32_t)aim.rake, (uint32_t)aim.vehicle);
-            TellTrainClick(world, in, result == DECOUPLE_DONE ? kTrainUncoupled : DecoupleRefusal(result),
+            TellTrainClick(world, result == DECOUPLE_DONE ? kTrainUncoupled : DecoupleRefusal(result),
                            result != DECOUPLE_DONE);
             break;
         }
         case TRAIN_CLICK_REMOVE:
             trains.RemoveRake((uint32_t)aim.rake);
             trains.FreeRakeStock((uint32_t)aim.rake);
-            TellTrainClick(world, in, kTrainRemoved, false);
+            TellTrainClick(world, kTrainRemoved, false);
             break;
         default:
             break;
@@ -280,10 +283,10 @@ static uint32_t TrainClickInput(const World *world, const FrameInput &in)
     // meant to pick is neither split nor deleted.
     if (IsCameraPick(gApp.trainAim.action))
         return 1;
-    const TrainClickAim aim = AimTrainClick(world);
+    const TrainClickAim aim = AimTrainClick(world, in.input, in.ui);
     if (aim.action == TRAIN_CLICK_NONE)
         return 0;
-    DoTrainClick(world, in, aim);
+    DoTrainClick(world, aim);
     return 1;
 }
 
@@ -300,7 +303,7 @@ static void TerraformKeys(World *world, const FrameInput &in)
         if (tool->size > 2.0f)
             tool->size -= 1.0f;
     }
-    if (!LeftHeld(in) || in.ui->HelpIsOpen())
+    if (!LeftHeld(in) || in.ui.helpIsOpen)
         return;
     switch (gApp.terraformMode) {
         case 0:
@@ -330,20 +333,18 @@ static const char *const kNothingDeleted = "Nothing deleted: no item there";
 static const char *const kNothingMoved = "Nothing moved: no item there";
 static const char *const kNothingTurned = "Nothing turned: no item there";
 
-void AimFurniturePreview(const World *world)
+void AimFurniturePreview(const World *world, const WorldInput &in, const UiAnswers &ui)
 {
     FurnitureAim &aim = gApp.furnitureAim;
     aim = FurnitureAim{false, false, Vector4(0.0f, 0.0f, 0.0f, 0.0f), nullptr, -1};
-    WorldUi &ui = GetWorldUi();
-    if (!world || world->mode != WORLD_PLACE_FURNITURE || world->modalPanel || ui.HelpIsOpen() ||
-        ui.HudHoldsPointer(gApp.hud))
+    if (!world || world->mode != WORLD_PLACE_FURNITURE || world->modalPanel || ui.helpIsOpen || ui.hudHoldsPointer)
         return;
-    aim.item = gApp.input.scenic;
+    aim.item = in.scenic;
     if (GetScenicCategory() != SCENIC_TOOL_PLACE)
         return;
     aim.shown = true;
-    aim.onGround = gApp.input.onGround;
-    aim.position = gApp.input.ground;
+    aim.onGround = in.onGround;
+    aim.position = in.ground;
     // Where the pointer meets no ground (past the terrain, over a wall) there is no table either.
     aim.refusal = aim.onGround ? PlaceScenicRefusal(aim.position) : kScenicOffTablePlaceMessage;
 }
@@ -380,7 +381,7 @@ static void TurnFurniture(World *world, const FrameInput &in)
         turn.pressed = false;
         return;
     }
-    in.ui->PointerSetVisible(in.pointer, false);
+    GetWorldUi().PointerSetVisible(gApp.pointer, false);
     if (!turn.dragging && !LeftPoint(in, turn.pressX, turn.pressY))
         return;
     // The travel that made the press a drag turns the item too, so that it follows the pointer from the press.
@@ -393,13 +394,13 @@ static void TurnFurniture(World *world, const FrameInput &in)
 /** Tells that a click of DELETE, MOVE or ROTATE met no item: the bare table or the floor. */
 static void TellNothingThere(const FrameInput &in, const char *words)
 {
-    if (LeftPressed(in) && !in.hudHolds)
+    if (LeftPressed(in) && !in.ui.hudHoldsPointer)
         ShowRefusal(words, kScenicRefusalColour);
 }
 
 static void PlaceFurnitureInput(World *world, const FrameInput &in)
 {
-    in.ui->PointerSetVisible(in.pointer, true);
+    GetWorldUi().PointerSetVisible(gApp.pointer, true);
     uint32_t tool = GetScenicCategory();
     const Vector4 &ground = in.input.ground;
     const bool onGround = in.input.onGround;
@@ -416,7 +417,7 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
     }
     switch (tool) {
         case 0:
-            if (LeftPressed(in) && !in.hudHolds) {
+            if (LeftPressed(in) && !in.ui.hudHoldsPointer) {
                 // Where the pointer meets no ground (past the terrain, over a wall) there is no table either.
                 int32_t placed = onGround ? PlaceScenicInstance(ground) : -1;
                 if (placed >= 0)
@@ -456,7 +457,7 @@ static void PlaceFurnitureInput(World *world, const FrameInput &in)
 static void TrainManagerInput(const FrameInput &in)
 {
     if (gApp.trainManagerSubState == TRAIN_MANAGER_DELETING && in.input.pressed[UI_BUTTON_RIGHT] && in.input.rake >= 0)
-        in.ui->TrainManagerEditRake((uint32_t)in.input.rake);
+        GetWorldUi().TrainManagerEditRake((uint32_t)in.input.rake);
 }
 
 static void TogglePointsAt(const FrameInput &in)
@@ -782,27 +783,27 @@ static void SteerCamera(World *world)
 static void WheelZoom(const World *world, const FrameInput &in)
 {
     const int32_t wheel = in.input.wheel;
-    if (wheel == 0 || in.hudHolds || world->modalPanel != 0 || world->mode == WORLD_DESIGN_TABLE)
+    if (wheel == 0 || in.ui.hudHoldsPointer || world->modalPanel != 0 || world->mode == WORLD_DESIGN_TABLE)
         return;
     if (world->mode == WORLD_TERRAFORMING && ControlHeld(in))
         return;
     const float factor = std::pow(kWheelNotchFactor, -static_cast<float>(wheel) / kWheelNotch);
-    in.ui->CameraZoomAt(CameraInUse(world), factor, static_cast<float>(in.input.x), static_cast<float>(in.input.y));
+    GetWorldUi().CameraZoomAt(CameraInUse(world), factor, static_cast<float>(in.input.x),
+                              static_cast<float>(in.input.y));
 }
 
 void WorldUpdate(World *world)
 {
     WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
-    FrameInput in = {&ui, gApp.pointer, gApp.input, false, ui.TextBeingTyped()};
+    const FrameInput in = {gApp.input, AskUi()};
     GetWorldTrains().UpdateRakes();
     MKParticlesUpdateAll();
 
-    in.hudHolds = ui.HudHoldsPointer(gApp.hud);
     if (in.input.pressed[UI_BUTTON_LEFT])
-        gApp.hudLeftPress = in.hudHolds;
+        gApp.hudLeftPress = in.ui.hudHoldsPointer;
     if (in.input.pressed[UI_BUTTON_RIGHT])
-        gApp.hudRightPress = in.hudHolds;
+        gApp.hudRightPress = in.ui.hudHoldsPointer;
 
     // The Train Manager's piece lights once the frame's pick says a train fits there (AimTrainPreview).
     uint32_t highlight = 0;
@@ -822,7 +823,7 @@ void WorldUpdate(World *world)
     else
         ResolvePickRequest(in);
 
-    ui.PointerSetVisible(in.pointer, true);
+    ui.PointerSetVisible(gApp.pointer, true);
     TerraformCursor *tool = scenery.ToolCursor(gApp.terraformTool);
     if (tool)
         tool->draw = 1;
@@ -844,7 +845,7 @@ void WorldUpdate(World *world)
                 }
             }
         }
-        if (!in.hudHolds) {
+        if (!in.ui.hudHoldsPointer) {
             switch (world->mode) {
                 case WORLD_TERRAFORMING:
                     TerraformKeys(world, in);
@@ -869,7 +870,7 @@ void WorldUpdate(World *world)
                 default:
                     break;
             }
-        } else if (world->mode == WORLD_TRACK_LAYING && !ui.HelpIsOpen() && Pressed(in, WORLD_KEY_N)) {
+        } else if (world->mode == WORLD_TRACK_LAYING && !in.ui.helpIsOpen && Pressed(in, WORLD_KEY_N)) {
             // A key has no place on the screen: N chooses the next open end with the pointer on the piece strip
             // too, and the piece resting there shows at once at the end it chose.
             SelectNextOpenEnd();
@@ -889,7 +890,7 @@ void WorldUpdate(World *world)
         e.height = MKScreenHeight;
         e.margin = (world->mode == WORLD_TERRAFORMING && gApp.terraformMode != 3) ? 64 : 128;
         e.dragging = gApp.drag.dragging || gApp.drag.movingPiece >= 0;
-        e.hudHolds = in.hudHolds;
+        e.hudHolds = in.ui.hudHoldsPointer;
         int32_t h, v;
         EdgeScrollDecide(e, h, v);
         if (h || v)

@@ -817,16 +817,16 @@ TEST_F(WorldInputTest, TheControlScreenAimNamesTheTrainUnderThePointer)
     WorldInput &in = gApp.input;
     in.rake = 2;
     in.vehicle = 1;
-    TrainClickAim aim = AimTrainClick(world);
+    TrainClickAim aim = AimTrainClick(world, gApp.input, AskUi());
     EXPECT_EQ(aim.action, TRAIN_CLICK_NONE);
     EXPECT_EQ(aim.rake, 2);
     in.decoupleRake = 2;
     in.decoupleVehicle = 0;
-    aim = AimTrainClick(world);
+    aim = AimTrainClick(world, gApp.input, AskUi());
     EXPECT_EQ(aim.action, TRAIN_CLICK_UNCOUPLE);
     EXPECT_EQ(aim.vehicle, 0);
     in.rake = in.decoupleRake = -1;
-    EXPECT_EQ(AimTrainClick(world).rake, -1);
+    EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).rake, -1);
 }
 
 TEST_F(WorldInputTest, InputOverTheHudNeverReachesTheMode)
@@ -900,7 +900,8 @@ TEST_F(WorldInputTest, TrainManagerClicksDoWhatTheAimSaidAndTellIt)
         in.decoupleRake = c.coupling;
         in.decoupleVehicle = c.coupling >= 0 ? 1 : -1;
         s.addTrainResult = c.add;
-        EXPECT_EQ(AimTrainClick(world).action, c.action) << "what the pointer shows before the click";
+        EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).action, c.action)
+            << "what the pointer shows before the click";
         in.pressed[0] = 1;
         gApp.error = {};
         Calls().clear();
@@ -932,17 +933,17 @@ TEST_F(WorldInputTest, TheAimStaysAwayFromControlsAndCameraPicks)
     WorldInput &in = gApp.input;
     in.piece = 0;
     s.hudHolds = 1;
-    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).action, TRAIN_CLICK_NONE);
     in.pressed[0] = 1;
     Calls().clear();
     Frame();
     EXPECT_TRUE(CallsAmong({"AddTrainAt", "TrainManagerStatus"}).empty());
     s.hudHolds = 0;
     gApp.watchPickRequest = 1;
-    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).action, TRAIN_CLICK_NONE);
     WorldSetMode(world, WORLD_TRACK_LAYING);
     gApp.watchPickRequest = 0;
-    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).action, TRAIN_CLICK_NONE);
 }
 
 /** The piece under the pointer lights only where the train fits: elsewhere the caption says why. */
@@ -954,11 +955,11 @@ TEST_F(WorldInputTest, ThePieceLightsOnlyWhereTheTrainFits)
     WorldInput &in = gApp.input;
     in.piece = 0;
     s.addTrainResult = ADD_TRAIN_PLACED;
-    AimTrainPreview(world);
+    AimTrainPreview(world, gApp.input, AskUi());
     EXPECT_EQ(gTrackAssets.highlightMode, 2u);
     EXPECT_EQ(gApp.trainAim.refusal, nullptr);
     s.addTrainResult = ADD_TRAIN_NO_ROOM;
-    AimTrainPreview(world);
+    AimTrainPreview(world, gApp.input, AskUi());
     EXPECT_EQ(gTrackAssets.highlightMode, 0u);
     EXPECT_STREQ(gApp.trainAim.refusal, "Cannot add train: no room on track");
 }
@@ -1008,7 +1009,7 @@ TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
     for (const AddTrainResult beyond : {ADD_TRAIN_PLACED, ADD_TRAIN_OFF_TRACK}) {
         in.piece = beyond == ADD_TRAIN_PLACED ? 0 : -1;
         s.addTrainResult = beyond;
-        const TrainClickAim aim = AimTrainClick(world);
+        const TrainClickAim aim = AimTrainClick(world, gApp.input, AskUi());
         EXPECT_EQ(aim.action, TRAIN_CLICK_PLACE);
         EXPECT_STREQ(aim.refusal, "Cannot add train: no room on track");
         in.pressed[0] = 1;
@@ -1019,10 +1020,10 @@ TEST_F(WorldInputTest, APressOnACouplingUncouplesOnlyOutsidePlacing)
     }
     // An empty builder says so first: that is what the user can mend.
     s.addTrainResult = ADD_TRAIN_EMPTY;
-    EXPECT_STREQ(AimTrainClick(world).refusal, "Cannot add train: no vehicles chosen");
+    EXPECT_STREQ(AimTrainClick(world, gApp.input, AskUi()).refusal, "Cannot add train: no vehicles chosen");
 
     gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
-    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_UNCOUPLE);
+    EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).action, TRAIN_CLICK_UNCOUPLE);
     in.pressed[0] = 1;
     Calls().clear();
     Frame();
@@ -1104,7 +1105,7 @@ TEST_F(WorldInputTest, AWaitingCameraPickTakesAClickOnATrainAndNeverUncouples)
             in.vehicle = place.vehicle;
             in.decoupleRake = place.couplingRake;
             in.decoupleVehicle = place.couplingVehicle;
-            const TrainClickAim aim = AimTrainClick(world);
+            const TrainClickAim aim = AimTrainClick(world, gApp.input, AskUi());
             EXPECT_EQ(aim.action, screen.ride ? TRAIN_CLICK_RIDE : TRAIN_CLICK_WATCH) << "what the pointer shows";
             const std::string camera = screen.ride ? "UserCamera::SetFollowMode" : "UserCamera::SetMode3";
             in.pressed[0] = 1;
@@ -1121,7 +1122,7 @@ TEST_F(WorldInputTest, AWaitingCameraPickTakesAClickOnATrainAndNeverUncouples)
     WorldSetMode(world, WORLD_DYNACOR);
     gApp.watchPickRequest = 1;
     s.hudHolds = true;
-    EXPECT_EQ(AimTrainClick(world).action, TRAIN_CLICK_NONE);
+    EXPECT_EQ(AimTrainClick(world, gApp.input, AskUi()).action, TRAIN_CLICK_NONE);
     in.pressed[0] = 1;
     Calls().clear();
     Frame();
@@ -1144,7 +1145,7 @@ TEST_F(WorldInputTest, APressShownAsACameraPickNeverUncouplesOnceTheScreensAnswe
         WorldSetMode(world, mode);
         gApp.trainManagerSubState = TRAIN_MANAGER_DELETING;
         gApp.watchPickRequest = 1;
-        AimTrainPreview(world); // the pick the press is made on
+        AimTrainPreview(world, gApp.input, AskUi()); // the pick the press is made on
         EXPECT_EQ(gApp.trainAim.action, TRAIN_CLICK_WATCH);
         gApp.watchPickRequest = 0; // a screen answered it
         in.pressed[0] = 1;
@@ -1153,7 +1154,7 @@ TEST_F(WorldInputTest, APressShownAsACameraPickNeverUncouplesOnceTheScreensAnswe
         EXPECT_TRUE(CallsAmong({"DecoupleRakeAt", "RemoveRake"}).empty());
     }
     // The next press, shown as uncoupling, uncouples.
-    AimTrainPreview(world);
+    AimTrainPreview(world, gApp.input, AskUi());
     EXPECT_EQ(gApp.trainAim.action, TRAIN_CLICK_UNCOUPLE);
     in.pressed[0] = 1;
     Calls().clear();
