@@ -1,6 +1,6 @@
 /** @file hud.cpp The program's user-interface object.
  *
- * Once a frame, after the 3-D world, HudDraw samples the pointer into the click flags every screen
+ * Once a frame, after the 3-D world, HudDraw copies the frame's input into the click flags every screen
  * control reads, clears the flag that a control holds the pointer and runs the help pages or the
  * current screen mode. The panel tree below is the earlier interface design: it is built and kept as
  * records (the World shows, marks and toggles panels), but nothing draws it or sends it pointer input.
@@ -485,7 +485,7 @@ int HudBuild(Hud *hud)
     return 1;
 }
 
-int HudDraw(Hud *hud)
+int HudDraw(Hud *hud, const WorldInput &in)
 {
     MKSetRenderState(GFX_RS_LIGHTING, 0);
     MKSetRenderState(GFX_RS_ZENABLE, 0);
@@ -509,7 +509,6 @@ int HudDraw(Hud *hud)
         if (hud->panels[i] && hud->visible[i])
             hud->panels[i]->Run();
 
-    const WorldInput &in = gApp.input;
     gUiInput.dx = (float)in.moveX;
     gUiInput.dy = (float)in.moveY;
     gUiInput.x = (float)in.x;
@@ -578,9 +577,9 @@ void WorldUiLocal::ShowPanel(Hud *hud, uint32_t panel)
     ::ShowPanel(hud, (int)panel);
 }
 
-void WorldUiLocal::HudDraw(Hud *hud)
+void WorldUiLocal::HudDraw(Hud *hud, const WorldInput &in)
 {
-    ::HudDraw(hud);
+    ::HudDraw(hud, in);
 }
 
 void WorldUiLocal::SetTooltipsEnabled(bool enabled)

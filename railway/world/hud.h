@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MKScene;
+struct WorldInput;
 class Hud;
 
 constexpr int kHudPanels = 31;               ///< panel slots, numbered 0 to 30
@@ -173,8 +174,8 @@ public:
 
 /** Builds panels 1, 2, 3 and 28 and shows panel 2. @return 1 */
 int HudBuild(Hud *hud);
-/** One frame of the user interface. @return 1 */
-int HudDraw(Hud *hud);
+/** One frame of the user interface, on the frame's input. @return 1 */
+int HudDraw(Hud *hud, const WorldInput &in);
 /** Shows one panel and hides the others but the question panel; a missing panel changes nothing. @return 1 */
 int ShowPanel(Hud *hud, int panel);
 /** Shows a panel and marks it visible for this frame. @return 1 */

@@ -419,8 +419,8 @@ struct BannerBox {
  */
 BannerBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, float screenW, float screenH,
                              const BannerBox *caption);
-/** Draws the banner while it shows. */
-void DrawMessageBanner();
+/** Draws the banner by the pointer while it shows. */
+void DrawMessageBanner(const WorldInput &in);
 /** Shows an error in red for a number of seconds, or until another message takes its place. */
 void ShowError(const char *text, float seconds = kWorldMessageSeconds);
 /** Shows a report of work done (a layout saved) in green for a number of seconds. */

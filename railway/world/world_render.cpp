@@ -206,12 +206,12 @@ int WorldRender(World *world)
             ui.SetPanelVisible(gApp.hud, world->modalPanel, true);
     }
     ui.SetPanelVisible(gApp.hud, kPanelAlways, true);
-    ui.HudDraw(gApp.hud);
+    ui.HudDraw(gApp.hud, gApp.input);
     ui.PointerDraw(gApp.pointer);
     lap();
 
     UpdateMessages();
-    DrawMessageBanner();
+    DrawMessageBanner(gApp.input);
     lap();
 
     if (gApp.traceOn && gApp.trace) {
@@ -251,7 +251,7 @@ BannerBox PlaceMessageBanner(float pointerX, float pointerY, float w, float h, f
     return box;
 }
 
-void DrawMessageBanner()
+void DrawMessageBanner(const WorldInput &in)
 {
     BannerBox caption;
     const bool captionShown = ScreenTakePointerCaptionBox(caption.x, caption.y, caption.w, caption.h);
@@ -268,8 +268,8 @@ void DrawMessageBanner()
     const float line = (float)MKFontGetHeight(text.font);
     float width = (float)MKTextWidth(&text) + 10.0f;
     float height = 2.0f * line;
-    const BannerBox box = PlaceMessageBanner((float)gApp.input.x, (float)gApp.input.y, width, height, MKScreenWidth,
-                                             MKScreenHeight, captionShown ? &caption : nullptr);
+    const BannerBox box = PlaceMessageBanner((float)in.x, (float)in.y, width, height, MKScreenWidth, MKScreenHeight,
+                                             captionShown ? &caption : nullptr);
     const float x = box.x, y = box.y;
     float sx = 640.0f / MKScreenWidth, sy = 480.0f / MKScreenHeight;
     uint32_t alpha = (uint32_t)(b.alpha * 255.0f) & 0xFF;

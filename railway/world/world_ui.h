@@ -71,8 +71,8 @@ public:
                              UiQuestionHandler second) = 0;
     /** Shows the tip container of a panel with the caption; null hides it and clears the caption. */
     virtual void ShowTip(Hud *hud, uint32_t panel, const char *caption) = 0;
-    virtual void SaveHook(Hud *hud, const char *name) = 0; ///< the HUD's save hook
-    virtual void HudDraw(Hud *hud) = 0;                    ///< the screens take their input and draw here
+    virtual void SaveHook(Hud *hud, const char *name) = 0;    ///< the HUD's save hook
+    virtual void HudDraw(Hud *hud, const WorldInput &in) = 0; ///< the screens take the input and draw here
     virtual void SetTooltipsEnabled(bool enabled) = 0;
     virtual bool HelpIsOpen() = 0;     ///< whether the help pages are open
     virtual bool TextBeingTyped() = 0; ///< whether a text entry takes the keys: they are no commands
@@ -144,7 +144,7 @@ public:
     void SetQuestion(Hud *, uint32_t, const char *, UiQuestionHandler, UiQuestionHandler) override {}
     void ShowTip(Hud *, uint32_t, const char *) override {}
     void SaveHook(Hud *, const char *) override {}
-    void HudDraw(Hud *) override {}
+    void HudDraw(Hud *, const WorldInput &) override {}
     void SetTooltipsEnabled(bool) override {}
     bool HelpIsOpen() override { return false; }
     bool TextBeingTyped() override { return false; }

@@ -36,7 +36,7 @@ public:
                      UiQuestionHandler second) override;
     void ShowTip(Hud *hud, uint32_t panel, const char *caption) override;
     void SaveHook(Hud *hud, const char *name) override;
-    void HudDraw(Hud *hud) override;
+    void HudDraw(Hud *hud, const WorldInput &in) override;
     void SetTooltipsEnabled(bool enabled) override;
     bool HelpIsOpen() override;
     bool TextBeingTyped() override;

@@ -222,7 +222,7 @@ int ProbeUpdate(float)
 
 int ProbeRenderView(int)
 {
-    GetWorldUi().HudDraw(probe_hud);
+    GetWorldUi().HudDraw(probe_hud, gApp.input);
     return 1;
 }
 

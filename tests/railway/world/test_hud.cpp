@@ -67,9 +67,9 @@ TEST_F(HudTest, ClickTakenInOneWindowIsGoneForTheNext)
     second->SetId(2);
     Hud hud;
     PointerAt(100, 100, true, true);
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     PointerAt(100, 100, false, false);
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, 1);
     EXPECT_EQ(second->GetState(), (uint32_t)UI_STATE_HOVER);
@@ -78,11 +78,11 @@ TEST_F(HudTest, ClickTakenInOneWindowIsGoneForTheNext)
 TEST_F(HudTest, HelpOpenRunsNoScreen)
 {
     Hud hud;
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"help update", "update", "draw"}));
     g_calls.clear();
     GetHudScreenHooks().helpIsOpen = [] { return 1u; };
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"help update", "help draw"}));
     EXPECT_TRUE(GetWorldUi().HelpIsOpen());
 }
@@ -98,10 +98,10 @@ TEST_F(HudTest, HoverHoldsThePointerUntilTheNextDraw)
     Hud hud;
     WorldUi &s = GetWorldUi();
     PointerAt(100, 100, false, false);
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     EXPECT_TRUE(s.HudHoldsPointer(&hud)); // the World's next update skips its 3-D input
     PointerAt(400, 400, false, false);
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     EXPECT_FALSE(s.HudHoldsPointer(&hud));
 }
 
@@ -120,7 +120,7 @@ UiButton *PressTestButton(UiWindow *w, int32_t id, float x, float y)
 void PressFrame(Hud &hud, int64_t x, int64_t y, bool held)
 {
     PointerAt(x, y, held, held && !gApp.input.held[UI_BUTTON_LEFT]);
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
 }
 
 TEST_F(HudTest, APadKeepsItsPressWhereverThePointerGoes)
@@ -220,7 +220,7 @@ TEST_F(HudTest, BuiltPanelsAndTheFiftyFirstChild)
 
     SetPanelVisible(&hud, 3);
     EXPECT_EQ(hud.visible[3], 1);
-    HudDraw(&hud);
+    HudDraw(&hud, gApp.input);
     EXPECT_EQ(hud.visible[3], 0); // visible for one frame
 }
 
