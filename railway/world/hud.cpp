@@ -30,6 +30,8 @@ void NoBuild(MKScene *)
 {}
 void Nothing()
 {}
+void NoInput(const WorldInput &)
+{}
 uint32_t NotOpen()
 {
     return 0;
@@ -47,7 +49,7 @@ HudScreenHooks DefaultHooks()
     h.helpUpdate = Nothing;
     h.helpIsOpen = NotOpen;
     h.helpDraw = Nothing;
-    h.screenModeUpdate = Nothing;
+    h.screenModeUpdate = NoInput;
     h.screenModeDraw = Nothing;
     h.setWorldMode = NoMode;
     h.setModeSubState = NoMode;
@@ -523,7 +525,7 @@ int HudDraw(Hud *hud, const WorldInput &in)
 
     sHudHooks.helpUpdate();
     if (!sHudHooks.helpIsOpen()) {
-        sHudHooks.screenModeUpdate();
+        sHudHooks.screenModeUpdate(in);
         sHudHooks.screenModeDraw();
     } else {
         sHudHooks.helpDraw();

@@ -38,7 +38,7 @@ struct HudScreenHooks {
     void (*helpUpdate)();                      ///< the help pages' input
     uint32_t (*helpIsOpen)();                  ///< the help pages are open
     void (*helpDraw)();
-    void (*screenModeUpdate)(); ///< the current screen mode's input
+    void (*screenModeUpdate)(const WorldInput &in); ///< the current screen mode's input
     void (*screenModeDraw)();
     void (*setWorldMode)(uint32_t mode);     ///< switches the World's mode
     void (*setModeSubState)(uint32_t value); ///< the World's mode sub-state

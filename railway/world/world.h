@@ -224,9 +224,9 @@ enum WorldKey : uint32_t {
 
 /**
  * One frame's input as the World reads it: the pointer, its buttons and wheel, the World's keys, and what the
- * pick found under the pointer. ReadWorldInput fills it once a frame, after the pick; the World's update, the
- * click aims, the HUD and the banner read it and never ask the pointer or the picker themselves. A pick that
- * found nothing of a kind leaves -1 there.
+ * pick found under the pointer. ReadWorldInput fills it once a frame, after the pick; the World's update and
+ * render hand it to their readers (the click aims, the HUD, the screens, the banner), which never ask the pointer
+ * or the picker themselves. A pick that found nothing of a kind leaves -1 there.
  */
 struct WorldInput {
     int64_t x;                       ///< the pointer, back-buffer pixels

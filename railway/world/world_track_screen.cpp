@@ -61,7 +61,9 @@ void InstallTrackScreen()
 
     GetHudScreenHooks().build[HUD_SCREEN_TRACK_LAYING] = TrackScreenBuild;
     ScreenEntry &row = GetScreenTable()[SCREEN_TRACK_LAYING];
-    row.update = TrackScreenUpdate;
+    // The track screen stands apart from the World: it reads the toolkit's click flags, which the HUD filled from
+    // this input.
+    row.update = [](const WorldInput &) { TrackScreenUpdate(); };
     row.draw = TrackScreenDraw;
     row.tooltips = TrackScreenTooltips;
     FrontScreenHooks &front = GetFrontScreenHooks();

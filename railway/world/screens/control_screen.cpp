@@ -701,7 +701,7 @@ void ControlDecoupleDone()
     BarLook(BarGadget(BAR_FOLLOW), kLookChosen);
 }
 
-void ControllerDialDrag(UiGadget *hovered)
+void ControllerDialDrag(UiGadget *hovered, const WorldInput &in)
 {
     if (!hovered || (hovered->GetId() & kPartMask) != PART_DIAL)
         return;
@@ -710,7 +710,7 @@ void ControllerDialDrag(UiGadget *hovered)
     if ((w && w->dragging) || !pointer)
         return;
     const uint32_t rake = (uint32_t)(hovered->GetId() & 0xFF);
-    const bool held = gApp.input.held[UI_BUTTON_LEFT] || gApp.input.held[UI_BUTTON_RIGHT];
+    const bool held = in.held[UI_BUTTON_LEFT] || in.held[UI_BUTTON_RIGHT];
     // The frame in which the button comes up still brings the motion made before it: on a slow frame all of a
     // quick drag to the window's edge.
     const bool ending = !held && pointer->dragging && (pointer->releasedButtons & 3) && sState.dialRake == rake;
@@ -786,7 +786,7 @@ void ControlCameraBarHandler(UiGadget *gadget)
     }
 }
 
-void ControlScreenUpdate()
+void ControlScreenUpdate(const WorldInput &in)
 {
     if (CtrlHeld() && MKKeyPressed[kKeyN])
         for (uint32_t r = 0; r < kMaxRakes; r++)
@@ -816,11 +816,11 @@ void ControlScreenUpdate()
             frame->SetStateTint(0, kFrameTint);
         w->Update();
         if (k == 0)
-            ControllerDialDrag(w->GetHoveredGadget());
+            ControllerDialDrag(w->GetHoveredGadget(), in);
     }
     ControlCoupleBlink();
 
-    const int32_t rake = gApp.input.rake, vehicle = gApp.input.vehicle;
+    const int32_t rake = in.rake, vehicle = in.vehicle;
     if (rake < 0 || rake >= (int32_t)kMaxRakes)
         return;
     if (UiGadget *frame = Part((uint32_t)rake, PART_FRAME))

@@ -20,6 +20,8 @@ namespace {
 
 void Nothing()
 {}
+void NoInput(const WorldInput &)
+{}
 bool NoTooltip()
 {
     return false;
@@ -113,13 +115,13 @@ namespace {
 const ScreenEntry kDefaultScreens[kScreenModes] = {
     {"MAINMENU", 0, MainMenuUpdate, MainMenuDraw, MainMenuTooltips},
     {"LOCATION", 0, LocationScreenUpdate, LocationScreenDraw, LocationScreenTooltips},
-    {"TABLE", 10, Nothing, Nothing, NoTooltip},
-    {"LANDSCAPE", 1, Nothing, Nothing, NoTooltip},
-    {"TRACKLAY", 6, Nothing, Nothing, NoTooltip},
-    {"FURNITURE", 4, Nothing, Nothing, NoTooltip},
-    {"TRAIN", 5, Nothing, Nothing, NoTooltip},
-    {"CONTROL", 11, Nothing, Nothing, NoTooltip},
-    {"SHOPPING CART", 0, Nothing, Nothing, NoTooltip},
+    {"TABLE", 10, NoInput, Nothing, NoTooltip},
+    {"LANDSCAPE", 1, NoInput, Nothing, NoTooltip},
+    {"TRACKLAY", 6, NoInput, Nothing, NoTooltip},
+    {"FURNITURE", 4, NoInput, Nothing, NoTooltip},
+    {"TRAIN", 5, NoInput, Nothing, NoTooltip},
+    {"CONTROL", 11, NoInput, Nothing, NoTooltip},
+    {"SHOPPING CART", 0, NoInput, Nothing, NoTooltip},
 };
 
 ScreenEntry sScreenTable[kScreenModes] = {
@@ -181,7 +183,7 @@ void FrontScreensRelease()
 
 /* ---- The screen-mode dispatch ---- */
 
-void ScreenModeUpdate()
+void ScreenModeUpdate(const WorldInput &in)
 {
     if (gFrontHooks.infoWindowOpen()) {
         gUiInput.overControl = 1;
@@ -203,7 +205,7 @@ void ScreenModeUpdate()
     if (!bar)
         return;
     if (gScreenModeState.mode >= 0 && gScreenModeState.mode < kScreenModes)
-        sScreenTable[gScreenModeState.mode].update();
+        sScreenTable[gScreenModeState.mode].update(in);
     bar->Update();
     // The train screens say what a click in the view would do beside the pointer at once (DrawTrainClickAim).
     float h = UiScreenHeight();

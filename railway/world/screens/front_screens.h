@@ -29,14 +29,14 @@ void ModeSelectBuild(MKScene *bank);
 void ModeSelectHandler(UiGadget *gadget);
 /** Chooses a screen as a click on its MODE SELECT button does, showing the interface first when it is hidden. */
 void ModeSelectChoose(int32_t screenMode);
-void ScreenModeUpdate();
+void ScreenModeUpdate(const WorldInput &in);
 void ScreenModeDraw();
 void ShowTrackPieceTooltip();
 
 void MainMenuBuild(MKScene *bank);
 void MainMenuHandler(UiGadget *gadget);
 void ConfirmHandler(UiGadget *gadget);
-void MainMenuUpdate();
+void MainMenuUpdate(const WorldInput &in);
 void MainMenuDraw();
 bool MainMenuTooltips();
 void FileListShow(bool show);
@@ -51,7 +51,7 @@ LayoutFileList &MainMenuFileList();
 void LocationScreenBuild(MKScene *bank);
 void LocationSelect(int32_t index, bool resetCameras);
 void LocationScreenHandler(UiGadget *gadget);
-void LocationScreenUpdate();
+void LocationScreenUpdate(const WorldInput &in);
 void LocationScreenDraw();
 bool LocationScreenTooltips();
 /** @return the location index, 0 to 4 */

@@ -385,7 +385,7 @@ void FurnitureScreenBuild(MKScene *bank)
     BuildArrows(bank);
 }
 
-void FurnitureScreenUpdate()
+void FurnitureScreenUpdate(const WorldInput &)
 {
     if (sArrowsWindow == nullptr || sBrowserWindow == nullptr)
         return;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct MKScene;
+struct WorldInput;
 class UiGadget;
 class UiWindow;
 
@@ -79,7 +80,7 @@ void FurnitureCaptionText(int32_t tool, const char *item, const char *chosen, ch
 
 /** Builds the browser, the backdrop and the arrows windows over the bank (earlier ones are destroyed). */
 void FurnitureScreenBuild(MKScene *bank);
-void FurnitureScreenUpdate();
+void FurnitureScreenUpdate(const WorldInput &in);
 void FurnitureScreenDraw();
 /** @return true when the arrows or the browser window showed a tooltip */
 bool FurnitureScreenTooltips();

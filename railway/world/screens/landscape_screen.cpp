@@ -17,7 +17,6 @@
 #include "railway/scenery/world_scenery.h"
 #include "railway/world/hud.h"
 #include "railway/world/screens/screen_table.h"
-#include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/ui/ui_gadget.h"
 #include "railway/world/ui/ui_services.h"
@@ -323,13 +322,13 @@ void LandscapePaintClick(UiGadget *gadget)
         gApp.world->paintMaterial = static_cast<uint32_t>(id);
 }
 
-void LandscapeScreenUpdate()
+void LandscapeScreenUpdate(const WorldInput &in)
 {
     if (!sToolsWindow || !sPaintWindow)
         return;
     // The wheel zooms the view; with Ctrl held it sizes the brush.
     const bool control = MKKeyState[PLAT_KEY_LCONTROL] != 0 || MKKeyState[PLAT_KEY_RCONTROL] != 0;
-    const int32_t wheel = gApp.pointer && control ? gApp.pointer->GetWheelDelta() : 0;
+    const int32_t wheel = control ? in.wheel : 0;
     if (wheel != 0)
         for (int k = 0; k < 2; k++)
             StepBrush(wheel > 0 ? 1 : -1, true);

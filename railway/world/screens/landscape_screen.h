@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct MKScene;
+struct WorldInput;
 class UiWindow;
 class UiGadget;
 
@@ -49,7 +50,7 @@ float LandscapeNextBrushSize(float size, int32_t step);
 /** Builds both windows over the bank (deleting earlier ones) and shows the height tools. */
 void LandscapeScreenBuild(MKScene *bank);
 /** Per frame while the screen is current: the wheel, both windows, the camera pads. */
-void LandscapeScreenUpdate();
+void LandscapeScreenUpdate(const WorldInput &in);
 /** Renders the paint window, then the tools window. */
 void LandscapeScreenDraw();
 /** Renders the tools window's tooltip, else the paint window's. @return true when one was shown */

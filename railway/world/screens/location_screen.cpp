@@ -129,7 +129,7 @@ void LocationScreenHandler(UiGadget *gadget)
         LocationSelect((sLocationIndex + kLocations - 1) % kLocations, true);
 }
 
-void LocationScreenUpdate()
+void LocationScreenUpdate(const WorldInput &)
 {
     ShowCurrentRoom();
     ScreenUpdateWindow(sLocationWindow);

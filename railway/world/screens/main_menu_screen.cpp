@@ -512,7 +512,7 @@ void ConfirmHandler(UiGadget *gadget)
     FileListShow(false);
 }
 
-void MainMenuUpdate()
+void MainMenuUpdate(const WorldInput &)
 {
     ScreenUpdateWindow(sMenuState.confirming ? sConfirmWindow : sMenuWindow);
 }

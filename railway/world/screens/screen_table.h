@@ -7,6 +7,8 @@
 
 #include "railway/world/layout_file.h"
 
+struct WorldInput;
+
 constexpr int32_t kScreenModes = 9;       ///< screen modes 0 to 8
 constexpr int32_t kScreenModeHidden = -1; ///< the interface is hidden
 
@@ -25,9 +27,9 @@ enum ScreenMode : int32_t {
 
 /** One screen: its functions and the World mode it runs in. */
 struct ScreenEntry {
-    const char *name;   ///< the MODE SELECT button's name
-    uint32_t worldMode; ///< World mode set when the screen is chosen
-    void (*update)();
+    const char *name;                     ///< the MODE SELECT button's name
+    uint32_t worldMode;                   ///< World mode set when the screen is chosen
+    void (*update)(const WorldInput &in); ///< the screen's input, handed the frame's
     void (*draw)();
     bool (*tooltips)(); ///< renders the screen's tooltips; true when one shows
 };

@@ -492,7 +492,7 @@ void ShoppingCartHandler(UiGadget *gadget)
     }
 }
 
-void ShoppingCartUpdate()
+void ShoppingCartUpdate(const WorldInput &)
 {
     if (sShopping.messageOpen)
         MessageWindowUpdate();

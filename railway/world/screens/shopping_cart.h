@@ -8,6 +8,7 @@
 #include <vector>
 
 struct MKScene;
+struct WorldInput;
 class UiWindow;
 class UiGadget;
 struct PrintJob;
@@ -85,7 +86,7 @@ struct ShoppingCounts {
 void ShoppingCartBuild(MKScene *bank);
 void MessageWindowBuild(MKScene *bank);
 void ShoppingCartHandler(UiGadget *gadget);
-void ShoppingCartUpdate();
+void ShoppingCartUpdate(const WorldInput &in);
 void ShoppingCartDraw();
 bool ShoppingCartTooltips();
 

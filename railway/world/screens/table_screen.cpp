@@ -427,7 +427,7 @@ void TableScreenBuild(MKScene *bank)
     BuildClearQuestion(bank);
 }
 
-void TableScreenUpdate()
+void TableScreenUpdate(const WorldInput &)
 {
     gUiInput.overControl = 1;
     if (!sVisit.open) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MKScene;
+struct WorldInput;
 struct PolyBuildStage;
 class UiGadget;
 class UiWindow;
@@ -29,7 +30,7 @@ constexpr int32_t kTableTextFont = 2;                ///< the plan's font; its c
 /** Builds both windows over the bank (earlier ones are destroyed) and sets the plan's scale. */
 void TableScreenBuild(MKScene *bank);
 /** One frame of the screen's input while it is current. */
-void TableScreenUpdate();
+void TableScreenUpdate(const WorldInput &in);
 /** Draws the screen. */
 void TableScreenDraw();
 /** @return true when the "BASE BOARD" window showed a tooltip */

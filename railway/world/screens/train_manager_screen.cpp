@@ -502,7 +502,7 @@ static bool BuiltSlotsShown()
     return !sScreenHooks.infoIsOpen() && sBuilder.count > 0;
 }
 
-void TrainManagerScreenUpdate()
+void TrainManagerScreenUpdate(const WorldInput &)
 {
     UiWindow *arrows = sManagerWindows[WINDOW_ARROWS];
     if (!arrows)

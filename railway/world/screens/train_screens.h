@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct MKScene;
+struct WorldInput;
 class UiWindow;
 class UiGadget;
 
@@ -46,7 +47,7 @@ uint32_t TrainListCapacity(float screenWidth, float &outStep);
 /* ---- Train Manager ---- */
 
 void TrainManagerScreenBuild(MKScene *bank);
-void TrainManagerScreenUpdate();
+void TrainManagerScreenUpdate(const WorldInput &in);
 void TrainManagerScreenDraw();
 bool TrainManagerScreenTooltips();
 void TrainManagerArrowsHandler(UiGadget *gadget);
@@ -102,7 +103,7 @@ UiWindow *BuiltTrainArrowsWindow();
 /* ---- Control screen ---- */
 
 void ControlScreenBuild(MKScene *bank);
-void ControlScreenUpdate();
+void ControlScreenUpdate(const WorldInput &in);
 void ControlScreenDraw();
 bool ControlScreenTooltips();
 void ControllerRefresh(uint32_t rake);
@@ -113,7 +114,7 @@ void ControlModeButtonsReset();
 void ControlCoupleBlink();
 void ControlCoupleDone();
 void ControlDecoupleDone();
-void ControllerDialDrag(UiGadget *hovered);
+void ControllerDialDrag(UiGadget *hovered, const WorldInput &in);
 void ControllerHandler(UiGadget *gadget);
 void ControlListHandler(UiGadget *gadget);
 void ControlArrowsHandler(UiGadget *gadget);

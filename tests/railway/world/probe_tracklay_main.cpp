@@ -52,7 +52,7 @@ void WatchFrameGap()
     probe_frame_time = now;
 }
 
-void ProbeScreenUpdate()
+void ProbeScreenUpdate(const WorldInput &)
 {
     if (!gApp.world || !gApp.created)
         return;

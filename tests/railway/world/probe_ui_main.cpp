@@ -160,7 +160,7 @@ void BuildProbeScreen(MKScene *bank)
     probe_dial->SetAngle(45);
 }
 
-void ProbeScreenUpdate()
+void ProbeScreenUpdate(const WorldInput &)
 {
     probe_window->Update();
     if (probe_was_editing && !probe_entry->editing) {

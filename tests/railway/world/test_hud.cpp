@@ -31,7 +31,7 @@ protected:
         ResetHudScreenHooks();
         SetWorldUi(&LocalWorldUi());
         HudScreenHooks &h = GetHudScreenHooks();
-        h.screenModeUpdate = [] {
+        h.screenModeUpdate = [](const WorldInput &) {
             g_calls.push_back("update");
             for (UiWindow *w : g_windows)
                 if (w)

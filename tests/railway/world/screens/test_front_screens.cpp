@@ -9,6 +9,7 @@
 #include "railway/world/ui/frontend_bank.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
+#include "railway/world/world.h"
 #include "tests/railway/world/ui/ui_fixture.h"
 
 namespace {
@@ -109,7 +110,7 @@ protected:
         frame++;
         g_uiRec.draws.clear();
         gUiInput.keysTaken = false;
-        ScreenModeUpdate();
+        ScreenModeUpdate(NoWorldInput());
         ScreenModeDraw();
         MKKeyPressCount = 0; // the presses were this frame's
     }

@@ -74,7 +74,7 @@ protected:
     {
         frame++;
         g_uiRec.draws.clear();
-        FurnitureScreenUpdate();
+        FurnitureScreenUpdate(gApp.input);
         FurnitureScreenDraw();
     }
     static void Click(int32_t id)

@@ -139,7 +139,7 @@ TEST_F(LandscapeScreenTest, HeightToolsAndPaintingSwapTheirGadgetsAndKeepTheLast
 TEST_F(LandscapeScreenTest, WithTheFullStripTheArrowsNeverShowAndDoNotScroll)
 {
     Click(LAND_MODE);
-    LandscapeScreenUpdate();
+    LandscapeScreenUpdate(gApp.input);
     EXPECT_FALSE(Shown(LAND_PAINT_NEXT));
     EXPECT_FALSE(Shown(LAND_PAINT_PREV));
     Click(LAND_PAINT_NEXT);
@@ -168,16 +168,15 @@ TEST_F(LandscapeScreenTest, BrushSizeStaysWithinTwoAndAHundred)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.start);
         g_cursor.size = c.start;
-        pointer_.previousWheelTotal = 0;
-        pointer_.wheelTotal = c.wheel;
+        gApp.input.wheel = c.wheel;
         MKKeyState[PLAT_KEY_LCONTROL] = 0x80; // the plain wheel zooms the view: Ctrl sizes the brush
-        LandscapeScreenUpdate();
+        LandscapeScreenUpdate(gApp.input);
         MKKeyState[PLAT_KEY_LCONTROL] = 0;
-        LandscapeScreenUpdate();
+        LandscapeScreenUpdate(gApp.input);
         EXPECT_EQ(g_cursor.size, c.after);
         EXPECT_EQ(gTerraform.size, c.after);
     }
-    pointer_.wheelTotal = pointer_.previousWheelTotal = 0;
+    gApp.input.wheel = 0;
     // BIGGER and SMALLER step by a quarter, which one sees: five BIGGER make the brush three times as wide.
     const struct {
         float start;
@@ -218,7 +217,7 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)
     UiGadget *zoom = Tool(LAND_PAD_ZOOM);
     Drag(0, -10);
     Pointer(LandscapeToolsWindow()->x + zoom->x, LandscapeToolsWindow()->y + zoom->y, true, false);
-    LandscapeScreenUpdate();
+    LandscapeScreenUpdate(gApp.input);
     EXPECT_EQ(world_.padDrag.pad, CAMERA_PAD_ZOOM);
     EXPECT_FLOAT_EQ(world_.padDrag.dy, -10.0f);
     EXPECT_EQ(zoom->GetStateTexture(0), Bank(15, 7));
@@ -228,10 +227,10 @@ TEST_F(LandscapeScreenTest, CameraPadsSteerTheWorldsCamera)
     Drag(0, -30);
     pointer_.previousButtons = 1;
     pointer_.buttons = 0;
-    LandscapeScreenUpdate();
+    LandscapeScreenUpdate(gApp.input);
     EXPECT_FLOAT_EQ(world_.padDrag.dy, -40.0f);
     pointer_.previousButtons = 0;
-    LandscapeScreenUpdate();
+    LandscapeScreenUpdate(gApp.input);
     EXPECT_EQ(pointer_.dragging, 0u);
     EXPECT_EQ(zoom->GetStateTexture(0), Bank(15, 5));
     ResetScreenPadHooks();

@@ -14,6 +14,7 @@
 #include "platform/print/plat_print.h"
 #include "railway/world/screens/front_screens.h"
 #include "railway/world/ui/screen_build.h"
+#include "railway/world/world.h"
 #include "tests/platform/fake_print_system.h"
 #include "tests/platform/pdf_check.h"
 #include "tests/railway/world/ui/ui_fixture.h"
@@ -130,7 +131,7 @@ protected:
             MessageWindowUpdate();
             MessageWindowDraw();
         } else {
-            ShoppingCartUpdate();
+            ShoppingCartUpdate(NoWorldInput());
             ShoppingCartDraw();
         }
     }

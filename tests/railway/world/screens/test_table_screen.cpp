@@ -70,7 +70,7 @@ protected:
     {
         frame++;
         g_uiRec.draws.clear();
-        TableScreenUpdate();
+        TableScreenUpdate(gApp.input);
         TableScreenDraw();
     }
     /** The pointer over a table point, in pixels. */

@@ -64,7 +64,7 @@ protected:
         UiTest::TearDown();
     }
     /** One frame of the Train Manager's input. */
-    void RunFrame() override { TrainManagerScreenUpdate(); }
+    void RunFrame() override { TrainManagerScreenUpdate(gApp.input); }
 
     /** A catalogue of steam locos, then one diesel, one coach and one electric loco; kind k has thumbnail 50 + k. */
     static void Catalogue(uint32_t steam)
@@ -254,7 +254,7 @@ TEST_F(TrainScreensTest, TheOpenTypeListKeepsItsOrderAndShowsEachRowWholeAndReac
             float bottom = 0;
             for (float y = y0; y <= y0 + 80; y += 2) {
                 Pointer(x, y, false, false);
-                TrainManagerScreenUpdate();
+                TrainManagerScreenUpdate(gApp.input);
                 ASSERT_TRUE(group->open) << "the list closed with the pointer at " << y - y0 << " below the group";
                 bottom = arrows->y + rows.back()->y;
                 if (y >= bottom)
@@ -277,7 +277,7 @@ TEST_F(TrainScreensTest, TheOpenTypeListKeepsItsOrderAndShowsEachRowWholeAndReac
             EXPECT_FALSE(group->open) << "a click on the group leaves its list open";
             EXPECT_EQ(TrainManagerType(), (uint32_t)(chosen - DIESEL)) << "the click on the group chose a type";
             Pointer(x, y0 + 200, false, false); // away: the list opens again when the pointer comes back
-            TrainManagerScreenUpdate();
+            TrainManagerScreenUpdate(gApp.input);
         }
         TrainScreensRelease();
     }
@@ -331,11 +331,11 @@ TEST_F(TrainScreensTest, HiddenSlotsLeaveTheClickToTheTrackBehindThem)
         Slot(3)->ScreenRect(&left, &top, Slot(3)->x, Slot(3)->y, Slot(3)->w, Slot(3)->h);
         const float x = left + Slot(3)->w / 2, y = top + Slot(3)->h / 2;
         Pointer(x, y, true, true);
-        TrainManagerScreenUpdate();
+        TrainManagerScreenUpdate(gApp.input);
         EXPECT_EQ(gUiInput.overControl, 0) << "an empty, hidden slot took the pointer";
         AddKind(STRIP_STEAM, 0);
         Pointer(x, y, true, true);
-        TrainManagerScreenUpdate();
+        TrainManagerScreenUpdate(gApp.input);
         EXPECT_EQ(gUiInput.overControl, 1) << "a shown slot lets the click through";
         TrainScreensRelease();
     }
@@ -359,7 +359,7 @@ TEST_F(TrainScreensTest, HidingTheBuiltTrainPanelTakesItsTooltip)
         bool shown = false;
         for (int frame = 0; frame < 200; frame++) {
             Pointer(x, y, false, false);
-            TrainManagerScreenUpdate();
+            TrainManagerScreenUpdate(gApp.input);
             shown = TrainManagerScreenTooltips();
         }
         return shown;
@@ -471,13 +471,13 @@ TEST_F(TrainScreensTest, HoldingTheDialOffToOneSideKeepsTurningIt)
     pointer.dragX = 800; // one screen width to the right of the press, held there
     const float kThrottles[] = {1, 2, 3, 3};
     for (float expected : kThrottles) {
-        ControllerDialDrag(dial);
+        ControllerDialDrag(dial, gApp.input);
         EXPECT_FLOAT_EQ(gRakes.rakes[1].throttle, expected);
     }
     EXPECT_NEAR(dial->angle, 284.0f, 0.001f);
     EXPECT_EQ(pointer.dragging, 1u);
     gApp.input.held[UI_BUTTON_LEFT] = false;
-    ControllerDialDrag(dial);
+    ControllerDialDrag(dial, gApp.input);
     EXPECT_EQ(pointer.dragging, 0u);
     gApp.pointer = nullptr;
 }
@@ -512,12 +512,12 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         for (int64_t still : {0, -2, 2}) { // the press, and a hand that trembles, change nothing
             pointer.dragX = still;
             for (int f = 0; f < twoSeconds; f++)
-                ControllerDialDrag(dial);
+                ControllerDialDrag(dial, gApp.input);
             EXPECT_EQ(gRakes.rakes[0].throttle, kMaxThrottle) << still;
         }
         pointer.dragX = c.drag;
         for (int f = 0; f < 2 * twoSeconds; f++) {
-            ControllerDialDrag(dial);
+            ControllerDialDrag(dial, gApp.input);
             if (f == twoSeconds - 1) {
                 EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f) << "still running after two seconds";
             }
@@ -527,8 +527,8 @@ TEST_F(TrainScreensTest, ADragLeftFromFullThrottleStopsTheTrainWithinTwoSeconds)
         gApp.input.held[UI_BUTTON_LEFT] = false;
         pointer.dragX = 0;
         for (int f = 0; f < twoSeconds; f++) {
-            ControllerDialDrag(dial);
-            ControlScreenUpdate();
+            ControllerDialDrag(dial, gApp.input);
+            ControlScreenUpdate(gApp.input);
         }
         EXPECT_EQ(gRakes.rakes[0].throttle, 0.0f);
         gApp.pointer = nullptr;
@@ -565,7 +565,7 @@ TEST_F(TrainScreensTest, ADragByPositionToTheWindowsEdgeTurnsTheDialThroughItsRa
             pointer.pressX = x;
         pointer.rawX = x;
         pointer.dragX = held ? x - pointer.pressX : 0;
-        ControllerDialDrag(dial);
+        ControllerDialDrag(dial, gApp.input);
     };
     // The mouse's rate a frame for an offset: a share of the screen's width, at least the least rate.
     auto rate = [](float pixels) { return std::max(pixels / 640, kDialLeastRate / kDialFramesPerSecond); };
@@ -606,10 +606,10 @@ TEST_F(TrainScreensTest, AControllerClosesWhenItsLocoIsUncoupledAway)
     ControllerRefresh(0);
     EXPECT_EQ(gRakes.controllerOpen[0], 1u);
     EXPECT_EQ(FrontController(), 0u);
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     EXPECT_EQ(gRakes.controllerOpen[0], 1u);
     gRakes.rakes[0].hasLoco = 0;
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     EXPECT_EQ(gRakes.controllerOpen[0], 0u);
 }
 
@@ -642,7 +642,7 @@ TEST_F(TrainScreensTest, TheLocoListScrollsOverTheLocosThatDoNotFit)
         LocoRake(r * 2, r + 1);
     LocoRake(1, 2);
     gRakes.rakes[1].hasLoco = 0; // an unpowered rake is not listed
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     EXPECT_EQ(ControlListScrollMax(), 2);
     UiGadget *third = ControlWindow(0)->FindById(2);
     EXPECT_TRUE(third->IsVisible());
@@ -659,14 +659,14 @@ TEST_F(TrainScreensTest, CtrlMWithNoRakesLeavesEveryControllerClosed)
     ControlScreenBuild(nullptr);
     LocoRake(3);
     Keys({0x32, 0x1D});
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     EXPECT_EQ(ControllerStateMask(), 1u << 3);
     Keys({0x31, 0x1D});
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     EXPECT_EQ(ControllerStateMask(), 0u);
     gRakes.rakes[3].inUse = 0;
     Keys({0x32, 0x1D});
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     EXPECT_EQ(ControllerStateMask(), 0u);
 }
 
@@ -703,7 +703,7 @@ TEST_F(TrainScreensTest, AClickOnALocoLeavesAWaitingCameraPickToTheWorld)
         gApp.input.rake = 2;
         gApp.input.vehicle = 0;
         Pointer(320, 300, true, true);
-        ControlScreenUpdate();
+        ControlScreenUpdate(gApp.input);
         EXPECT_EQ(gRakes.controllerOpen[2], 1u);
         EXPECT_EQ(gApp.followPickRequest, mode == 6 ? 1u : 0u);
         EXPECT_EQ(gApp.watchPickRequest, mode == 7 ? 1u : 0u);
@@ -711,7 +711,7 @@ TEST_F(TrainScreensTest, AClickOnALocoLeavesAWaitingCameraPickToTheWorld)
         ControlCloseController(2);
     }
     Pointer(320, 300, false, false);
-    ControlScreenUpdate();
+    ControlScreenUpdate(gApp.input);
     ControlListHandler(ControlWindow(0)->FindById(0));
     EXPECT_EQ(gApp.watchPickRequest, 0u);
     EXPECT_EQ(g_log, (std::vector<std::string>{"watch 2 0"}));
