@@ -1,13 +1,18 @@
-/** @file camera_input.cpp How the screens' camera pads reach the pointer and the camera in use. */
+/** @file camera_input.cpp How the screens' camera pads and Home reach the pointer and the camera in use, and the
+ *  work the World hands the camera to steer and frame about. */
 #include "railway/world/camera_input.h"
 
+#include <cmath>
+
+#include "railway/scenery/scenic/scenic.h"
+#include "railway/track/track_piece.h"
 #include "railway/world/app_hooks.h"
 #include "railway/world/screens/furniture_screen.h"
 #include "railway/world/ui/pointer.h"
 #include "railway/world/ui/screen_build.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
-#include "railway/world/world_ui.h"
+#include "railway/world/world_ui_local.h"
 
 namespace {
 
@@ -53,6 +58,30 @@ void GoHome()
     TakeCameraHome(gApp.world);
 }
 
+/** @return the work on the track: the selected open end, else the last laid piece; false when there is neither */
+bool TrackWork(Vector4 &out)
+{
+    const TrackLayout &layout = gTrackLayout;
+    if (layout.selectedOpenEnd >= 0 && (uint32_t)layout.selectedOpenEnd < layout.openEndCount) {
+        out = layout.openEnds[layout.selectedOpenEnd].position;
+        return true;
+    }
+    if (layout.pieceCount == 0)
+        return false;
+    out = layout.pieces[layout.pieceCount - 1].position;
+    return true;
+}
+
+/** Widens the chosen work's rectangle to take in a point. */
+void TakeIntoWork(HomeChoice &choice, const Vector4 &p)
+{
+    CameraFrame &work = choice.work;
+    work = choice.workChosen ? CameraFrame{std::fmin(work.minX, p.x), std::fmin(work.minY, p.y),
+                                           std::fmax(work.maxX, p.x), std::fmax(work.maxY, p.y)}
+                             : CameraFrame{p.x, p.y, p.x, p.y};
+    choice.workChosen = true;
+}
+
 } // namespace
 
 bool HasWayHome(uint32_t worldMode)
@@ -68,6 +97,28 @@ UserCamera *CameraInUse(const World *world)
     return gApp.cameras[gApp.currentCamera % kWorldUserCameras];
 }
 
+HomeChoice ChosenHome(const World *world)
+{
+    const uint32_t mode = world ? world->mode : WORLD_FRONTEND;
+    HomeChoice choice = {mode == WORLD_DYNACOR, false, {0.0f, 0.0f, 0.0f, 0.0f}};
+    if (mode == WORLD_TRACK_LAYING) {
+        const TrackSelection &selection = gTrackLayout.selection;
+        for (uint32_t k = 0; k < selection.count && k < kTrackPieceRecords; k++) {
+            const uint32_t piece = selection.list[k];
+            if (piece < gTrackLayout.pieceCount && selection.flags[piece])
+                TakeIntoWork(choice, gTrackLayout.pieces[piece].position);
+        }
+    } else if (mode == WORLD_PLACE_FURNITURE) {
+        const int32_t item = GetSelectedScenicInstance();
+        Vector4 at(0.0f, 0.0f, 0.0f, 0.0f);
+        if (item >= 0 && static_cast<uint32_t>(item) < GetScenicInstanceCount()) {
+            GetScenicInstancePosition(at, static_cast<uint32_t>(item));
+            TakeIntoWork(choice, at);
+        }
+    }
+    return choice;
+}
+
 void TakeCameraHome(const World *world)
 {
     if (world && HasWayHome(world->mode))
@@ -81,4 +132,18 @@ void InstallCameraInput()
     pads.hold = HoldPointer;
     pads.steer = SteerByPad;
     pads.home = GoHome;
+}
+
+/* The camera is handed the work it steers and frames about: the World's mode and the layout choose it here. */
+void WorldUiLocal::CameraSteer(UserCamera *camera, CameraPad pad, float dx, float dy, bool keepWork)
+{
+    Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
+    if (camera)
+        camera->SteerByPad(pad, dx, dy, keepWork && TrackWork(work) ? &work : nullptr);
+}
+
+void WorldUiLocal::CameraHome(UserCamera *camera)
+{
+    if (camera)
+        camera->Home(ChosenHome(gApp.world));
 }

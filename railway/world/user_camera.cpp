@@ -26,9 +26,7 @@
 #include "railway/scenery/scenic/scenic.h"
 #include "railway/scenery/table/table_polygon.h"
 #include "railway/scenery/world_scenery.h"
-#include "railway/track/track_catalogue.h"
 #include "railway/track/track_pick.h"
-#include "railway/track/track_piece.h"
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/world_trains.h"
@@ -963,20 +961,6 @@ bool StaysInRoom(const Vector4 &eye)
     return kept.Subtract(eye).LengthSquared() < 0.25f;
 }
 
-/** @return the work on the track: the selected open end, else the last laid piece; false when there is neither */
-static bool TrackWork(Vector4 &out)
-{
-    const TrackLayout &layout = gTrackLayout;
-    if (layout.selectedOpenEnd >= 0 && (uint32_t)layout.selectedOpenEnd < layout.openEndCount) {
-        out = layout.openEnds[layout.selectedOpenEnd].position;
-        return true;
-    }
-    if (layout.pieceCount == 0)
-        return false;
-    out = layout.pieces[layout.pieceCount - 1].position;
-    return true;
-}
-
 /* The plan view's framing follows the layout's changes (plan_framing.cpp). */
 void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
 {
@@ -984,12 +968,12 @@ void WorldUiLocal::CameraFrameNewTable(UserCamera *camera)
         FollowPlanChanges(*camera);
 }
 
-void UserCamera::SteerByPad(CameraPad pad, float dx, float dy, bool keepWork)
+void UserCamera::SteerByPad(CameraPad pad, float dx, float dy, const Vector4 *work)
 {
-    Vector4 work(0.0f, 0.0f, 0.0f, 0.0f);
-    const bool anchored = (keepWork && TrackWork(work) && InView(work)) ||
-                          PickViewTarget(g_mkDevice.screenWidth * 0.5f, g_mkDevice.screenHeight * 0.5f, work);
-    Steer(pad, dx, dy, anchored ? &work : nullptr);
+    Vector4 target = work ? *work : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    const bool anchored = (work && InView(target)) ||
+                          PickViewTarget(g_mkDevice.screenWidth * 0.5f, g_mkDevice.screenHeight * 0.5f, target);
+    Steer(pad, dx, dy, anchored ? &target : nullptr);
 }
 
 void UserCamera::ZoomAt(float factor, float x, float y)
@@ -997,12 +981,6 @@ void UserCamera::ZoomAt(float factor, float x, float y)
     Vector4 target(0.0f, 0.0f, 0.0f, 0.0f);
     const bool seen = PickViewTarget(x, y, target);
     Zoom(factor, seen ? &target : nullptr);
-}
-
-void WorldUiLocal::CameraSteer(UserCamera *camera, CameraPad pad, float dx, float dy, bool keepWork)
-{
-    if (camera)
-        camera->SteerByPad(pad, dx, dy, keepWork);
 }
 
 void WorldUiLocal::CameraZoomAt(UserCamera *camera, float factor, float x, float y)
@@ -1013,60 +991,31 @@ void WorldUiLocal::CameraZoomAt(UserCamera *camera, float factor, float x, float
 
 static constexpr float kHomeWorkMargin = 40.0f; ///< Home shows this much round the chosen work
 
-/** What Home frames: the track selected on the track screen or the item chosen on the furniture screen, with a
- *  margin round it; else the table. @return false when there is neither */
-static bool HomeFrame(CameraFrame &out)
+/** What Home frames: the chosen work with a margin round it; else the table. @return false when there is neither */
+static bool HomeFrame(const HomeChoice &choice, CameraFrame &out)
 {
-    const uint32_t mode = gApp.world ? gApp.world->mode : WORLD_FRONTEND;
-    bool any = false;
-    auto take = [&](const Vector4 &p) {
-        out = any ? CameraFrame{std::fmin(out.minX, p.x), std::fmin(out.minY, p.y), std::fmax(out.maxX, p.x),
-                                std::fmax(out.maxY, p.y)}
-                  : CameraFrame{p.x, p.y, p.x, p.y};
-        any = true;
-    };
-    if (mode == WORLD_TRACK_LAYING) {
-        const TrackSelection &selection = gTrackLayout.selection;
-        for (uint32_t k = 0; k < selection.count && k < kTrackPieceRecords; k++) {
-            const uint32_t piece = selection.list[k];
-            if (piece < gTrackLayout.pieceCount && selection.flags[piece])
-                take(gTrackLayout.pieces[piece].position);
-        }
-    } else if (mode == WORLD_PLACE_FURNITURE) {
-        const int32_t item = GetSelectedScenicInstance();
-        Vector4 at(0.0f, 0.0f, 0.0f, 0.0f);
-        if (item >= 0 && static_cast<uint32_t>(item) < GetScenicInstanceCount()) {
-            GetScenicInstancePosition(at, static_cast<uint32_t>(item));
-            take(at);
-        }
-    }
-    if (any) {
-        out = {out.minX - kHomeWorkMargin, out.minY - kHomeWorkMargin, out.maxX + kHomeWorkMargin,
-               out.maxY + kHomeWorkMargin};
+    if (choice.workChosen) {
+        const CameraFrame &work = choice.work;
+        out = {work.minX - kHomeWorkMargin, work.minY - kHomeWorkMargin, work.maxX + kHomeWorkMargin,
+               work.maxY + kHomeWorkMargin};
         return true;
     }
     return TablePolygonsBounds(out.minX, out.minY, out.maxX, out.maxY) != 0;
 }
 
-void UserCamera::Home()
+void UserCamera::Home(const HomeChoice &choice)
 {
     // On the Control screen the numbered cameras are the user's chosen views: Home goes back to the chosen one.
-    if (gApp.world && gApp.world->mode == WORLD_DYNACOR && TakeHomeView(*this))
+    if (choice.homeView && TakeHomeView(*this))
         return;
     CameraFrame frame;
-    if (!HomeFrame(frame))
+    if (!HomeFrame(choice, frame))
         return;
     if (mode == CAMERA_OVERHEAD) {
         const PlanViewport viewport = CurrentPlanViewport();
         FrameOverhead(*this, frame, viewport.width, viewport.height, viewport.freeTop, viewport.freeBottom);
     } else
         FrameClearOfFurniture(*this, frame);
-}
-
-void WorldUiLocal::CameraHome(UserCamera *camera)
-{
-    if (camera)
-        camera->Home();
 }
 
 /** Where the first view stands: at the loft's far end, above the floor, looking down the room onto

@@ -31,6 +31,13 @@ constexpr float kPadPixelsPerDoubling = 100.0f;
 constexpr float kWheelNotch = 120.0f;      ///< the window's wheel units of one notch
 constexpr float kWheelNotchFactor = 1.25f; ///< a notch back multiplies the distance by this, forward divides it
 
+/** Where Home takes a camera, as the screen shown chooses it; the World works it out, the camera frames it. */
+struct HomeChoice {
+    bool homeView;    ///< the Control screen shows: a numbered camera takes its home view again, where it has one
+    bool workChosen;  ///< work is chosen on the screen: the selected track, the item picked
+    CameraFrame work; ///< the rectangle round the chosen work's points
+};
+
 /** One user camera; its fields are the layout file's camera record. */
 class UserCamera {
 public:
@@ -87,18 +94,19 @@ public:
      */
     uint32_t Zoom(float factor, const Vector4 *anchor);
     /**
-     * Steers by one frame of a camera pad's drag, the zoom heading for the track's work where keepWork is set and
-     * the work is in view, else for what the view shows in its middle: the ground, the table or the table's
-     * nearest edge, never a point in mid-air beside it.
+     * Steers by one frame of a camera pad's drag, the zoom heading for the work where one is given and in view,
+     * else for what the view shows in its middle: the ground, the table or the table's nearest edge, never a point
+     * in mid-air beside it.
+     * @param work the point worked on (the track's open end or last piece); null when there is none
      */
-    void SteerByPad(CameraPad pad, float dx, float dy, bool keepWork);
+    void SteerByPad(CameraPad pad, float dx, float dy, const Vector4 *work);
     /** Multiplies the distance to what the view shows at a point (back-buffer pixels) by a factor. */
     void ZoomAt(float factor, float x, float y);
     /**
      * The way home: on the Control screen a numbered camera takes its home view again; elsewhere, or without one,
-     * the camera frames the work chosen in the World's mode (the selected track, the chosen item), else the table.
+     * the camera frames the work chosen on the screen with a margin round it, else the table.
      */
-    void Home();
+    void Home(const HomeChoice &choice);
     /** The first view: a free camera onto the starting table from the room's far end. */
     void AimAtStart();
 

@@ -6,9 +6,9 @@
 
 /**
  * Each member is defined beside the code it reaches: the pointer and the picker in picker.cpp, the HUD in hud.cpp,
- * the cameras in user_camera.cpp, the train screens in train_screens_common.cpp and the reflection in
- * reflection.cpp. The HUD's panel tree is built but never drawn, so its message, question, tip and save entries
- * do nothing.
+ * the cameras in user_camera.cpp (their pads and Home, handed the work the World chooses, in camera_input.cpp), the
+ * train screens in train_screens_common.cpp and the reflection in reflection.cpp. The HUD's panel tree is built but
+ * never drawn, so its message, question, tip and save entries do nothing.
  */
 class WorldUiLocal : public WorldUi {
 public:

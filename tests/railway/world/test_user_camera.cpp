@@ -13,6 +13,7 @@
 #include "railway/trains/rakes.h"
 #include "railway/trains/stock_kind.h"
 #include "railway/trains/world_trains.h"
+#include "railway/world/camera_input.h"
 #include "railway/world/camera_view.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/plan_framing.h"
@@ -877,7 +878,7 @@ TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
         UserCamera c = LookingAtTheTable(mode);
         for (int i = 0; i < 40; i++) // far off: zoomed in beside the table and turned away
             c.Steer(i % 2 ? CAMERA_PAD_ZOOM : CAMERA_PAD_PAN, 40, -40, nullptr);
-        c.Home();
+        c.Home(ChosenHome(&world));
         for (const Vector4 &corner : corners)
             EXPECT_TRUE(PlanViewShows(c, corner)) << corner.x << " " << corner.y;
     }
@@ -888,7 +889,7 @@ TEST_F(CameraTest, HomeFramesTheTableOrTheSelectedTrack)
     gTrackLayout.selection.flags[piece] = 1;
     gTrackLayout.selection.count = 1;
     UserCamera c = LookingAtTheTable(CAMERA_OVERHEAD);
-    c.Home();
+    c.Home(ChosenHome(&world));
     EXPECT_TRUE(PlanViewShows(c, gTrackLayout.pieces[piece].position));
     EXPECT_FALSE(PlanViewShows(c, corners[0])) << "the selected track, not the whole table";
     gTablePolygons.count = 0;
@@ -914,7 +915,7 @@ TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
         SCOPED_TRACE(std::to_string(from.x) + ", " + std::to_string(from.y));
         UserCamera c;
         AimUserCamera(c, from, Vector4(from.x * 2, from.y * 2, 0)); // looking away, out to the wall
-        c.Home();
+        c.Home(ChosenHome(&world));
         c.Apply();
         // On its own side of the table, or, where the room's roof is too low to see the table whole from there
         // clear of the furniture along the walls, at the corner beside it: never round on the far side.
@@ -986,7 +987,7 @@ TEST_F(CameraTest, TheWheelAndThePadsStopWhereTheViewStillShowsTheTable)
                              std::to_string(notches) + " notches");
                 UserCamera c;
                 AimUserCamera(c, from, Vector4(0, 0, 0));
-                c.Home();
+                c.Home(ChosenHome(&world));
                 const float homeWall = std::fmin(700 - std::fabs(c.eye.x), 600 - std::fabs(c.eye.y));
                 for (int k = 0; k < notches; k++) {
                     Vector4 at;
@@ -1099,7 +1100,7 @@ TEST_F(CameraTest, ANumberedCameraGoesHomeToWhereTheTablePlacedIt)
         cameras[2].Zoom(kWheelNotchFactor, nullptr);
     EXPECT_GT(cameras[2].eye.Subtract(placed.eye).Length(), 1.0f);
     world.mode = WORLD_DYNACOR;
-    cameras[2].Home();
+    cameras[2].Home(ChosenHome(&world));
     EXPECT_LT(cameras[2].eye.Subtract(placed.eye).Length(), 0.01f);
     EXPECT_NEAR(MKDot3(cameras[2].forward, placed.forward), 1.0f, 1e-5f);
     world.mode = WORLD_FRONTEND;
