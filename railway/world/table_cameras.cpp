@@ -419,7 +419,7 @@ CameraLook AlongTheTable(const TableFacts &t)
  *  from the room's far end. */
 CameraLook FirstView(const TableFacts &t, UserCamera &camera)
 {
-    camera.AimAtStart();
+    AimAtStart(camera);
     if (!PointOnTable(t.middle.x, t.middle.y))
         AimUserCamera(camera, camera.eye, t.heart);
     const CameraLook start = LookOf(camera);
@@ -435,7 +435,7 @@ Vector4 FirstViewSide(const TableFacts &t)
     const UserCamera *first = gApp.cameras[0];
     UserCamera start;
     if (!first) {
-        start.AimAtStart();
+        AimAtStart(start);
         first = &start;
     }
     return Level(first->eye.x - t.middle.x, first->eye.y - t.middle.y);
@@ -486,6 +486,31 @@ void PlaceInRole(const TableFacts &t, uint32_t i)
 }
 
 } // namespace
+
+/** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
+ *  the starting table, so that a new user sees the whole table where the railway goes (the
+ *  cameras' own start stands over the table and shows only its top). */
+static const Vector4 kStartEye(0.0f, 560.0f, -330.0f, 0.0f);
+static constexpr float kStartTiltDegrees = 32.0f;
+
+/* The fixed start suits the loft; in another room (a new layout keeps the room chosen) it may stand outside or
+ * face a wall, and then the camera frames the table as the designer does. */
+void AimAtStart(UserCamera &camera)
+{
+    camera.mode = CAMERA_FREE;
+    camera.right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
+    camera.forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), camera.right, kStartTiltDegrees);
+    camera.up = camera.forward.Cross(camera.right);
+    camera.eye = camera.requested = kStartEye;
+    CameraFrame table;
+    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
+        return;
+    // Seen when its middle is: the table is wide, and the fixed start shows most of it.
+    const float middle = 0.5f * (table.minX + table.maxX), across = 0.5f * (table.minY + table.maxY);
+    const CameraFrame centre = {middle, across, middle, across};
+    if (!StaysInRoom(kStartEye) || !SeesCorners(centre, kStartEye, camera.forward, camera.right, camera.up))
+        FrameClearOfFurniture(camera, table);
+}
 
 TableCameraRole TableCameraRoleOf(uint32_t i)
 {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class UserCamera;
+
 /** What each numbered camera shows of the table. */
 enum TableCameraRole : uint32_t {
     TABLE_VIEW_START,  ///< across the table from the room's far end: the first view
@@ -11,6 +13,9 @@ enum TableCameraRole : uint32_t {
     TABLE_VIEW_LOW,    ///< low over the table, along the first track or the table's long side
     TABLE_VIEW_ABOVE,  ///< the whole table from as steeply above as the room lets a view take it in
 };
+
+/** Aims a camera at the first view: a free camera onto the starting table from the room's far end. */
+void AimAtStart(UserCamera &camera);
 
 /** @return the role of numbered camera i (0 to 5) */
 TableCameraRole TableCameraRoleOf(uint32_t i);

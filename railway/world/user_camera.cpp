@@ -1018,31 +1018,6 @@ void UserCamera::Home(const HomeChoice &choice)
         FrameClearOfFurniture(*this, frame);
 }
 
-/** Where the first view stands: at the loft's far end, above the floor, looking down the room onto
- *  the starting table, so that a new user sees the whole table where the railway goes (the
- *  cameras' own start stands over the table and shows only its top). */
-static const Vector4 kStartEye(0.0f, 560.0f, -330.0f, 0.0f);
-static constexpr float kStartTiltDegrees = 32.0f;
-
-/* The fixed start suits the loft; in another room (a new layout keeps the room chosen) it may stand outside or
- * face a wall, and then the camera frames the table as the designer does. */
-void UserCamera::AimAtStart()
-{
-    mode = CAMERA_FREE;
-    right = Vector4(-1.0f, 0.0f, 0.0f, 0.0f);
-    forward = RotateAroundAxis(Vector4(0.0f, -1.0f, 0.0f, 0.0f), right, kStartTiltDegrees);
-    up = forward.Cross(right);
-    eye = requested = kStartEye;
-    CameraFrame table;
-    if (!TablePolygonsBounds(table.minX, table.minY, table.maxX, table.maxY))
-        return;
-    // Seen when its middle is: the table is wide, and the fixed start shows most of it.
-    const float middle = 0.5f * (table.minX + table.maxX), across = 0.5f * (table.minY + table.maxY);
-    const CameraFrame centre = {middle, across, middle, across};
-    if (!StaysInRoom(kStartEye) || !SeesCorners(centre, kStartEye, forward, right, up))
-        FrameClearOfFurniture(*this, table);
-}
-
 void AimUserCamera(UserCamera &camera, const Vector4 &eye, const Vector4 &target)
 {
     camera.mode = CAMERA_FREE;

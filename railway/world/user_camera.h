@@ -107,8 +107,6 @@ public:
      * the camera frames the work chosen on the screen with a margin round it, else the table.
      */
     void Home(const HomeChoice &choice);
-    /** The first view: a free camera onto the starting table from the room's far end. */
-    void AimAtStart();
 
 private:
     uint32_t EffectiveMode() const;

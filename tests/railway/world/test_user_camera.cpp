@@ -17,6 +17,7 @@
 #include "railway/world/camera_view.h"
 #include "railway/world/layout_file.h"
 #include "railway/world/plan_framing.h"
+#include "railway/world/table_cameras.h"
 #include "railway/world/user_camera.h"
 #include "railway/world/world.h"
 #include "railway/world/world_scene_blocks.h"
@@ -577,7 +578,7 @@ TEST_F(CameraTest, EveryWayTheEyeIsSetKeepsItInTheRoom)
              c.Apply();
          }},
         {"aimed from outside", [](UserCamera &c) { AimUserCamera(c, Vector4(-5000, 0, -800), Vector4(0, 0, 0)); }},
-        {"the start camera", [](UserCamera &c) { c.AimAtStart(); }},
+        {"the start camera", [](UserCamera &c) { AimAtStart(c); }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
