@@ -330,10 +330,8 @@ void BuildCameraBar(MKScene *bank)
     delete sWindows[WINDOW_CAMERA_BAR];
     sWindows[WINDOW_CAMERA_BAR] = w;
     float b = 480 - ScreenPx(76);
-    if (UiOptionGroup *bar = ScreenAddGroup(w, BAR_BACK, 320, b - 15.75f, 150, 63, 3, 5)) {
-        bar->SetName("CAMBACKBAR");
-        bar->SetUvRect(0, 0.25f, 1, 0.8f);
-    }
+    // The pads' backdrop before the camera numbers, which stand over its top.
+    ScreenAddPadBackdrop({w, BAR_BACK, false}, b - 24, SCREEN_PADS_VIRTUAL);
     static const float kCameraX[kWorldUserCameras] = {-62.4375f, -37.4625f, -12.4875f, 12.4875f, 37.4625f, 62.4375f};
     for (uint32_t i = 0; i < kWorldUserCameras; i++) {
         char name[8], caption[4];

@@ -208,13 +208,10 @@ void BuildArrows(MKScene *bank)
     sArrowsWindow = w;
     AddPanel(w, FURNITURE_ID_LEFT_END, 16, 36 * s, 32, 84 * s);
     AddPanel(w, FURNITURE_ID_RIGHT_END, 624, 36 * s, 32, 84 * s);
-    if (UiOptionGroup *bar = AddPanel(w, FURNITURE_ID_PAD_BAR, 320, 480 - 91.75f * s, 150 * s, 63 * s)) {
-        bar->SetName("CAMBACKBAR");
-        bar->SetGroupId(4);
-        bar->SetUvRect(0, 0.25f, 1, 0.8f);
-    }
+    // The pointer between the pads is the interface's, as it is over the strip's panels.
+    const ScreenPadBackdrop padBackdrop = {w, FURNITURE_ID_PAD_BAR, true};
     ScreenAddCameraPads(w, {FURNITURE_ID_PAD_MOVE, FURNITURE_ID_PAD_PAN, FURNITURE_ID_PAD_ZOOM}, FURNITURE_ID_PAD_HOME,
-                        480 - 100 * s, SCREEN_PADS_BY_HEIGHT);
+                        480 - 100 * s, SCREEN_PADS_BY_HEIGHT, false, &padBackdrop);
     const struct {
         const char *name;
         int32_t id;

@@ -217,11 +217,9 @@ void LandscapeScreenBuild(MKScene *bank)
     }
     if (UiGadget *raise = ToolsGadget(LAND_RAISE))
         raise->LoadStateTexture(0, 3, 27);
-    ScreenAddGroup(w, LAND_PAD_BAR, 320, 480 - ScreenPx(91.75f), ScreenPx(150), ScreenPx(63), 3, 5);
-    if (UiGadget *bar = ToolsGadget(LAND_PAD_BAR))
-        bar->SetUvRect(0, 0.25f, 1, 0.8f);
+    const ScreenPadBackdrop padBackdrop = {w, LAND_PAD_BAR, false};
     ScreenAddCameraPads(w, {LAND_PAD_MOVE, LAND_PAD_PAN, LAND_PAD_ZOOM}, LAND_PAD_HOME, 480 - ScreenPx(100),
-                        SCREEN_PADS_BY_HEIGHT);
+                        SCREEN_PADS_BY_HEIGHT, false, &padBackdrop);
 
     UiWindow *pw = new UiWindow(0, ScreenPx(62), 16 * kLandscapeStripSpacing, ScreenPx(120));
     sPaintWindow = pw;

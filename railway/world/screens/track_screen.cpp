@@ -263,10 +263,6 @@ void BuildToolBar(MKScene *bank)
 {
     UiWindow *w = NewWindow(TRACK_WINDOW_TOOL_BAR, "BASIC MODE", bank, 0, PxY(76), 640, PxY(120), ToolBarClick);
     // The backdrops first, so that the buttons draw over them.
-    if (UiOptionGroup *bar = Backdrop(w, kNoId, 320, 480 - PxY(91.75f), PxX(150), PxY(63), kPage, 5)) {
-        bar->SetName("CAMBACKBAR");
-        bar->SetUvRect(0, 0.25f, 1, 0.8f);
-    }
     Backdrop(w, TRACK_TOOL_LEFT_FRAME, 16, PxY(36), PxX(32), PxY(84), kPage, 5);
     Backdrop(w, TRACK_TOOL_RIGHT_FRAME, 624, PxY(36), PxX(32), PxY(84), kPage, 5);
     // The top row before the arrows, so that it sees a click first: the right arrow's hit area reaches up over
@@ -291,8 +287,9 @@ void BuildToolBar(MKScene *bank)
             // clicks there: the picture starts below them, its foot where it was.
             b->SetUvRect(0, -0.125f, 1, 1);
         }
+    const ScreenPadBackdrop padBackdrop = {w, kNoId, false};
     ScreenAddCameraPads(w, {TRACK_TOOL_MOVE, TRACK_TOOL_PAN, TRACK_TOOL_ZOOM}, TRACK_TOOL_HOME, 480 - PxY(100),
-                        SCREEN_PADS_PIXEL_TRUE);
+                        SCREEN_PADS_PIXEL_TRUE, false, &padBackdrop);
     // Under the strip, on a panel of its own so that it reads over any ground; shown while flexible track is shaped.
     if (UiOptionGroup *caption = Backdrop(w, TRACK_TOOL_FLEX_CAPTION, 320, PxY(kFlexCaptionY), PxX(kFlexCaptionWidth),
                                           PxY(kFlexCaptionHeight), kPage, 5)) {

@@ -283,9 +283,11 @@ void BuildArrows(MKScene *bank)
         if (steam)
             g->Choose(steam);
     }
-    // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it.
+    // Pixel-true, as the built-train panel above them: they stand on the screen's foot and keep clear of it. Their
+    // backdrop is the background window's last picture, which this window draws over.
     const float padRow = 480 - ScreenPx(76) - ScreenPx(24);
-    ScreenAddCameraPads(w, kPads, PAD_HOME, padRow, SCREEN_PADS_PIXEL_TRUE);
+    const ScreenPadBackdrop padBackdrop = {sManagerWindows[WINDOW_BACKGROUND], -1, false};
+    ScreenAddCameraPads(w, kPads, PAD_HOME, padRow, SCREEN_PADS_PIXEL_TRUE, false, &padBackdrop);
 }
 
 /** Sub-state 4 with the type buttons, the strip arrows' backgrounds and PLACE TRAIN chosen. */
@@ -435,11 +437,6 @@ void TrainManagerScreenBuild(MKScene *bank)
     if (UiOptionGroup *g = ScreenAddGroup(w, BUILT_BACKGROUND, 320, 480 - ScreenPx(113) - ScreenPx(76) + ScreenPx(24),
                                           640, ScreenPx(84), 3, 5))
         g->SetVisible(false);
-    if (UiOptionGroup *bar = ScreenAddGroup(w, -1, 320, 480 - ScreenPx(76) - ScreenPx(15.75f), ScreenPxWide(150),
-                                            ScreenPx(63), 3, 5)) {
-        bar->SetName("CAMBACKBAR");
-        bar->SetUvRect(0, 0.25f, 1, 0.8f);
-    }
     BuildStrips(bank);
     BuildArrows(bank);
     BuiltTrainWindowBuild(bank);

@@ -276,9 +276,26 @@ static float PadDown(ScreenPadScale scale, float px)
     return scale == SCREEN_PADS_VIRTUAL ? px : ScreenPx(px);
 }
 
-void ScreenAddCameraPads(UiWindow *window, const ScreenPadIds &ids, int32_t home, float y, ScreenPadScale scale,
-                         bool homeLeft)
+UiOptionGroup *ScreenAddPadBackdrop(const ScreenPadBackdrop &backdrop, float y, ScreenPadScale scale)
 {
+    constexpr int32_t kPanelFolder = 3, kPanelPicture = 5;
+    const float w = PadAcross(scale, 150), h = PadDown(scale, 63);
+    UiOptionGroup *bar = ScreenAddGroup(backdrop.window, backdrop.id, 320, y + PadDown(scale, 8.25f), w, h,
+                                        kPanelFolder, kPanelPicture);
+    if (!bar)
+        return nullptr;
+    bar->SetName("CAMBACKBAR");
+    bar->SetUvRect(0, 0.25f, 1, 0.8f); // the panel's rows from a quarter to four fifths of its height
+    if (backdrop.takesPointer)
+        bar->SetHitRect(0, 0, w, h);
+    return bar;
+}
+
+void ScreenAddCameraPads(UiWindow *window, const ScreenPadIds &ids, int32_t home, float y, ScreenPadScale scale,
+                         bool homeLeft, const ScreenPadBackdrop *backdrop)
+{
+    if (backdrop)
+        ScreenAddPadBackdrop(*backdrop, y, scale);
     const struct {
         const char *name;
         int32_t id;

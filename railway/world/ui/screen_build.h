@@ -116,14 +116,32 @@ enum ScreenPadScale : uint32_t {
     SCREEN_PADS_PIXEL_TRUE, ///< n pixels either way
 };
 
+/** What a pad bar's backdrop is to its screen: the rest is the same on every screen. */
+struct ScreenPadBackdrop {
+    UiWindow *window;  ///< the pads' own window, or one at its place drawn before it
+    int32_t id;        ///< what the screen shows and hides it by, -1 none
+    bool takesPointer; ///< its whole size holds the pointer for the interface (a click there does nothing);
+                       ///< else it takes none, and the view sees the pointer between the pads
+};
+
+/**
+ * The picture a pad bar stands on: the bank's panel, 150 x 63 px sized as the pads are, centred across the window,
+ * its middle 8.25 px below the pads' row, so that its band shows round them and under their foot. It is added at
+ * the window's end: whatever stands over it is added after it.
+ * @param y the row of the pads' middles, virtual units
+ * @return the backdrop, or null when its window is full
+ */
+UiOptionGroup *ScreenAddPadBackdrop(const ScreenPadBackdrop &backdrop, float y, ScreenPadScale scale);
+
 /**
  * The pad bar every screen with camera pads shows: MOVE, PAN and ZOOM, 48 x 48 px, 49.5 px apart and centred
  * across the window, each with its tooltip, and the Home button of 30 x 30 px beside them in their style, 93.5 px
- * from PAN's middle: right of ZOOM, or left of MOVE with homeLeft.
+ * from PAN's middle: right of ZOOM, or left of MOVE with homeLeft. With a backdrop, its picture first, under them.
  * @param y the row of their middles, virtual units
+ * @param backdrop null when the screen has added the backdrop itself, before controls that stand over it
  */
 void ScreenAddCameraPads(UiWindow *window, const ScreenPadIds &ids, int32_t home, float y, ScreenPadScale scale,
-                         bool homeLeft = false);
+                         bool homeLeft = false, const ScreenPadBackdrop *backdrop = nullptr);
 
 /**
  * One line beside the pointer over the view, saying what a click there would do or why it would do nothing: the

@@ -172,4 +172,54 @@ TEST_F(ScreenPadsTest, ThePadBarIsSizedAsTheScreenAsks)
     }
 }
 
+/** The backdrop stands under the bar, drawn before the pads in their window or in one drawn before theirs; the
+ *  pointer between the pads is the interface's only where the screen asks, and a click there does nothing. */
+TEST_F(ScreenPadsTest, ThePadBarStandsOnItsBackdrop)
+{
+    constexpr int32_t kBackdrop = 25;
+    const struct {
+        const char *what;
+        bool ownWindow, takesPointer;
+    } kCases[] = {{"the pads' window, the pointer passing", true, false},
+                  {"the pads' window, the pointer held", true, true},
+                  {"a window drawn before", false, false}};
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        UiWindow under{0, 0, 640, 480}, bar{0, 0, 640, 480};
+        for (UiWindow *w : {&under, &bar}) {
+            w->SetTextureBank(reinterpret_cast<MKScene *>(0x100));
+            w->SetHandler(Record);
+        }
+        UiWindow &home = c.ownWindow ? bar : under;
+        const ScreenPadBackdrop backdrop = {&home, kBackdrop, c.takesPointer};
+        ScreenAddCameraPads(&bar, kIds, kHome, 400, SCREEN_PADS_PIXEL_TRUE, false, &backdrop);
+        const UiGadget *back = home.FindById(kBackdrop), *pan = bar.FindById(kIds.pan);
+        ASSERT_TRUE(back && pan);
+        EXPECT_EQ(home.GadgetAt(0), back);
+        EXPECT_FLOAT_EQ(back->x, pan->x);
+        EXPECT_FLOAT_EQ(back->y - pan->y, 8.25f);
+        EXPECT_FLOAT_EQ(back->w, 150);
+        EXPECT_FLOAT_EQ(back->h, 63);
+
+        // The first picture drawn is the backdrop's, the pads' after it.
+        const float gapX = pan->x - 24.75f; // between MOVE and PAN
+        HudFrame({&under, &bar}, gapX, pan->y, false, false);
+        ASSERT_FALSE(g_uiRec.draws.empty());
+        EXPECT_EQ(g_uiRec.draws.front().texture, 3 * 1000 + 5 + 1);
+        EXPECT_EQ(home.GetHoveredGadget(), c.takesPointer ? back : nullptr);
+        EXPECT_EQ(bar.GetHoveredGadget(), c.takesPointer && c.ownWindow ? back : nullptr);
+        HudFrame({&under, &bar}, gapX, pan->y, true, true);
+        HudFrame({&under, &bar}, gapX, pan->y, false, false);
+        EXPECT_TRUE(fired.empty());
+
+        // A click on Home, beside it, is answered.
+        const UiGadget *homePad = bar.FindById(kHome);
+        HudFrame({&under, &bar}, homePad->x, homePad->y, false, false);
+        HudFrame({&under, &bar}, homePad->x, homePad->y, true, true);
+        HudFrame({&under, &bar}, homePad->x, homePad->y, false, false);
+        EXPECT_EQ(fired.size(), 1u);
+        fired.clear();
+    }
+}
+
 } // namespace
