@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,10 +19,11 @@
 #include "platform/print/plat_print.h"
 
 /** Gives the outcome of a PDF on its way to the print system to its report, polling as the frame loop does; a
- *  sending that has not ended within 20 s fails the test. */
-inline void FinishPrintSending()
+ *  sending that has not ended within its two answer times and 4 s more fails the test.
+ *  @param answerMs the answer time in force (PrintSetAnswerTime) */
+inline void FinishPrintSending(unsigned answerMs = kPrintAnswerTimeMs)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * answerMs + 4000);
     while (PrintSendingNow() && std::chrono::steady_clock::now() < until) {
         PrintPoll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -189,27 +191,38 @@ std::string LoggedBy(Print print)
     return testing::internal::GetCapturedStderr();
 }
 
-/** Prints once under each print system of kPrintOutcomeCases, the print system's answer time cut short. print()
- *  prints; message() is what the user is shown once the print system's outcome is in. Each message must be the
- *  case's, naming the PDF, and the PDF must be written. With checkLog, every outcome but a printed one must be
- *  logged with the PDF's path and the print system's words. */
+/** Prints once under each print system of kPrintOutcomeCases, the answer time cut short where a program never
+ *  answers. print() prints; message() is what the user is shown once the print system's outcome is in. Each message
+ *  must be the case's, naming the PDF, and the PDF must be written. With checkLog, every outcome but a printed one
+ *  must be logged with the PDF's path and the print system's words. */
 template <class Print, class Message>
 void ExpectEveryPrintOutcomeSaid(const std::filesystem::path &folder, const std::filesystem::path &pdf, Print print,
                                  Message message, bool checkLog)
 {
+    // The cases whose print system answers wait as long as it takes: their programs end as they answer, however
+    // slowly a busy machine starts them. The cases with a program that never answers wait a short answer time,
+    // so that they end soon, yet four times the longest whole run of those that answered, so that the programs
+    // before the silent one have answered in it on this machine as it is now.
+    unsigned slowestRunMs = 0;
     for (const PrintOutcomeCase &c : kPrintOutcomeCases) {
         std::filesystem::remove(pdf);
         std::string log;
-        // Short, so that the cases that never answer end soon, yet long enough for a busy machine to start the
-        // fake programs that do answer.
-        PrintSetAnswerTime(3000);
+        const bool silent = c.printer.hangs[0] != 0;
+        const unsigned answerMs = silent ? std::max(3000u, 4 * slowestRunMs) : 120000u;
+        PrintSetAnswerTime(answerMs);
+        const auto start = std::chrono::steady_clock::now();
         {
             FakePrintSystem fake(folder, c.printer);
             log = LoggedBy([&] {
                 print();
-                FinishPrintSending();
+                FinishPrintSending(answerMs);
             });
         }
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (!silent)
+            slowestRunMs = std::max(
+                slowestRunMs,
+                static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
         PrintSetAnswerTime(0);
         EXPECT_EQ(std::string(message()), PrintMessageFor(c.text, pdf)) << c.name;
         EXPECT_TRUE(std::filesystem::exists(pdf)) << c.name;

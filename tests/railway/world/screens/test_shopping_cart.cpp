@@ -383,7 +383,7 @@ TEST_F(ShoppingCartTest, APrintOnItsWayKeepsTheFrameAndItsOutcomeBelongsToThisSc
     // The user closes the message and goes to another screen: the outcome is logged, not shown there.
     Click(MessageWindow()->FindById(8));
     ShowScreen(SCREEN_TRACK_LAYING);
-    const std::string log = LoggedBy(FinishPrintSending);
+    const std::string log = LoggedBy([] { FinishPrintSending(); });
     EXPECT_EQ(MessageWindowIsOpen(), 0u);
     EXPECT_NE(log.find("the print service did not answer"), std::string::npos) << log;
     EXPECT_NE(log.find("the shopping cart was left"), std::string::npos) << log;
