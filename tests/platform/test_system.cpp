@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -205,8 +206,13 @@ TEST(System, EverythingAProcessStartsEndsWithIt)
         std::filesystem::remove(file);
         const std::string waits = "sleep 600 & echo $! > '" + file + "'; wait";
         const std::string leaves = "sleep 600 & echo $! > '" + file + "'";
+        // The process ends only when told, once the test has found its guardian: on a loaded machine a fixed
+        // pause could end it before the test looked.
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
         pid_t guarded = fork();
         if (guarded == 0) {
+            close(go[1]);
             if (!PlatGuardChildren("test"))
                 _exit(3);
             const std::string &script = c.start == LEFT_BEHIND ? leaves : waits;
@@ -220,7 +226,9 @@ TEST(System, EverythingAProcessStartsEndsWithIt)
                 _exit(4);
             while (!std::filesystem::exists(file))
                 PlatSleepMicroseconds(10000);
-            PlatSleepMicroseconds(100000);
+            char told = 0;
+            while (read(go[0], &told, 1) < 0 && errno == EINTR) {
+            }
             if (c.end == EXITS)
                 std::exit(0);
             if (c.end == CRASHES)
@@ -228,9 +236,11 @@ TEST(System, EverythingAProcessStartsEndsWithIt)
             for (;;)
                 pause();
         }
+        close(go[0]);
         const pid_t grandchild = PidWrittenTo(file);
-        ASSERT_NE(grandchild, 0) << c.name << ": the program never started";
         const pid_t guardian = FirstChild(guarded);
+        close(go[1]);
+        ASSERT_NE(grandchild, 0) << c.name << ": the program never started";
         if (c.end == KILLED)
             kill(guarded, SIGKILL);
         int status = 0;
