@@ -42,6 +42,8 @@ public:
                             int32_t &outVehicle) = 0;
     /** Body position and frame rows of a vehicle; 0 when there is no such vehicle. */
     virtual uint32_t VehicleBodyFrame(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3]) = 0;
+    /** Whether the slot holds a train now: a pick made before the rakes moved may name one coupled away since. */
+    virtual bool RakeInUse(uint32_t rake) = 0;
 };
 
 /** An empty railway: no stock, no rakes, picks that miss, placing refused as "nothing to place", draws that do
@@ -70,6 +72,7 @@ public:
         outVehicle = -1;
     }
     uint32_t VehicleBodyFrame(uint32_t, uint32_t, Vector4 &, Vector4[3]) override { return 0; }
+    bool RakeInUse(uint32_t) override { return false; }
 };
 
 /** @return the trains the World calls; a NoWorldTrains until SetWorldTrains names others. */

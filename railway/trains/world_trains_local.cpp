@@ -101,6 +101,11 @@ uint32_t WorldTrainsLocal::VehicleBodyFrame(uint32_t rake, uint32_t vehicle, Vec
     return ::VehicleBodyFrame(rake, vehicle, outPosition, outRows);
 }
 
+bool WorldTrainsLocal::RakeInUse(uint32_t rake)
+{
+    return rake < kMaxRakes && gRakes.rakes[rake].inUse;
+}
+
 namespace {
 NoWorldTrains sNoTrains;
 WorldTrainsLocal sLocalTrains;

@@ -25,4 +25,5 @@ public:
     void PickTrains(const Vector4 &origin, const Vector4 &direction, ModelRayCast cast, int32_t &outRake,
                     int32_t &outVehicle) override;
     uint32_t VehicleBodyFrame(uint32_t rake, uint32_t vehicle, Vector4 &outPosition, Vector4 outRows[3]) override;
+    bool RakeInUse(uint32_t rake) override;
 };

@@ -792,12 +792,25 @@ static void WheelZoom(const World *world, const FrameInput &in)
                               static_cast<float>(in.input.y));
 }
 
+/** The frame's pick was made before the rakes moved: a train that has coupled to another since has left its slot,
+ *  and a click must neither delete, split nor follow the slot it left. */
+static void ForgetPicksOfGoneTrains(WorldInput &input)
+{
+    WorldTrains &trains = GetWorldTrains();
+    if (input.rake >= 0 && !trains.RakeInUse(static_cast<uint32_t>(input.rake)))
+        input.rake = input.vehicle = -1;
+    if (input.decoupleRake >= 0 && !trains.RakeInUse(static_cast<uint32_t>(input.decoupleRake)))
+        input.decoupleRake = input.decoupleVehicle = -1;
+}
+
 void WorldUpdate(World *world)
 {
     WorldUi &ui = GetWorldUi();
     WorldScenery &scenery = GetWorldScenery();
-    const FrameInput in = {gApp.input, AskUi()};
+    const UiAnswers asked = AskUi();
     GetWorldTrains().UpdateRakes();
+    ForgetPicksOfGoneTrains(gApp.input);
+    const FrameInput in = {gApp.input, asked};
     MKParticlesUpdateAll();
 
     if (in.input.pressed[UI_BUTTON_LEFT])

@@ -1162,6 +1162,46 @@ TEST_F(WorldInputTest, APressShownAsACameraPickNeverUncouplesOnceTheScreensAnswe
     EXPECT_EQ(CallsAmong({"DecoupleRakeAt"}), (std::vector<std::string>{"DecoupleRakeAt 2 0"}));
 }
 
+/** The pick a press is read with was made before the trains moved. A train that coupled to another in between has
+ *  left its slot (the slot may already hold the train being built): the press neither deletes, splits nor follows
+ *  it, while a pick of a train still there acts. */
+TEST_F(WorldInputTest, APressOnATrainThatCoupledAwayActsOnNothing)
+{
+    Script &s = Scripted();
+    WorldInput &in = gApp.input;
+    struct Case {
+        uint32_t mode;
+        TrainManagerSubState subState;
+        bool follow, onCoupling;
+        const char *act;
+    } cases[] = {
+        {WORLD_TRAIN_MANAGER, TRAIN_MANAGER_DELETING, false, false, "RemoveRake 2"},
+        {WORLD_DYNACOR, TRAIN_MANAGER_PLACING, false, true, "DecoupleRakeAt 2 1"},
+        {WORLD_DYNACOR, TRAIN_MANAGER_PLACING, true, false, "UserCamera::SetFollowMode 2 1"},
+    };
+    for (const Case &c : cases) {
+        for (bool gone : {true, false}) {
+            SCOPED_TRACE(std::string(c.act) + (gone ? " gone" : " there"));
+            WorldSetMode(world, c.mode);
+            gApp.trainManagerSubState = c.subState;
+            gApp.followPickRequest = c.follow ? 1 : 0;
+            s.goneRakes = gone ? 1u << 2 : 0u;
+            in.rake = c.onCoupling ? -1 : 2;
+            in.decoupleRake = c.onCoupling ? 2 : -1;
+            in.vehicle = in.decoupleVehicle = 1;
+            in.pressed[0] = 1;
+            Calls().clear();
+            Frame();
+            const std::vector<std::string> acted = CallsAmong(
+                {"RemoveRake", "FreeRakeStock", "DecoupleRakeAt", "UserCamera::SetFollowMode"});
+            if (gone)
+                EXPECT_TRUE(acted.empty());
+            else
+                EXPECT_FALSE(acted.empty() || acted[0] != c.act) << (acted.empty() ? "" : acted[0]);
+        }
+    }
+}
+
 /** A dragged item follows the ground under the pointer; where the pointer leaves the ground (over a wall) it stays
  *  where the drag last took it, rather than jumping to wherever an empty pick lands. */
 TEST_F(WorldInputTest, ADraggedItemWaitsWhileThePointerIsOffTheGround)

@@ -35,6 +35,7 @@ struct Script {
     Vector4 cameraMove{0, 0, 0, 0}; ///< what the last camera update was given
     Vector4 cameraTurn{0, 0, 0, 0};
     Vector4 padSteered{0, 0, 0, 0}; ///< the pad drags the camera was steered by, added up (x, y)
+    uint32_t goneRakes = 0;         ///< a bit for each slot whose train coupled away before the frame
 };
 
 inline Script &Scripted()
@@ -102,6 +103,7 @@ public:
     }
     void FreeRakeStock(uint32_t r) override { Note("FreeRakeStock " + std::to_string(r)); }
     AddTrainResult CanAddTrainAt(uint32_t) override { return Scripted().addTrainResult; }
+    bool RakeInUse(uint32_t r) override { return r < 32 && ((Scripted().goneRakes >> r) & 1u) == 0; }
     AddTrainResult AddTrainAt(uint32_t p) override
     {
         Note("AddTrainAt " + std::to_string(p));
