@@ -8,7 +8,7 @@
 
 namespace {
 
-const float kHalf = std::sqrt(0.5f);
+const float kRootHalf = std::sqrt(0.5f);
 
 /* A 1-second cycle alone: time does not wrap, the mixer stops at the end. */
 TEST(SkMixer, CycleRunsToItsEndAndStops)
@@ -218,12 +218,12 @@ TEST(SkMixer, OffsetRotationTurnsBoneZero)
     int a = f.Add(1.0f, {SkSpan(0, 1, SkKey(0, 1, 0, 0), SkKey(0, 1, 0, 0))});
     SkMixer &m = f.Start();
     m.PlayCycle(a, 1.0f, 0.0f);
-    m.cyclesHead->SetOffsetRotation(SkRotQuat(0, 0, kHalf, kHalf));
+    m.cyclesHead->SetOffsetRotation(SkRotQuat(0, 0, kRootHalf, kRootHalf));
     f.model.Update(0.1f, false);
     SkVec3 expected(1, 0, 0);
-    expected.MulMatrix(SkRotMatrix(SkRotQuat(0, 0, kHalf, kHalf)));
+    expected.MulMatrix(SkRotMatrix(SkRotQuat(0, 0, kRootHalf, kRootHalf)));
     EXPECT_TRUE(f.Bone(0).GetTranslation().NearlyEquals(expected, 1e-6f));
-    EXPECT_TRUE(f.Bone(0).GetRotation().NearlyEquals(SkRotQuat(0, 0, kHalf, kHalf), 1e-6f));
+    EXPECT_TRUE(f.Bone(0).GetRotation().NearlyEquals(SkRotQuat(0, 0, kRootHalf, kRootHalf), 1e-6f));
 }
 
 TEST(SkMixer, SampledPosesAddToTheRestPose)

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct LitVertex {
+struct TexturedLitVertex {
     float x, y, z, nx, ny, nz, u, v;
 };
 constexpr uint32_t kLitFormat = GFX_FVF_XYZ | GFX_FVF_NORMAL | GFX_FVF_TEX1;
@@ -71,7 +71,7 @@ protected:
     /** A unit cube of 24 vertices, each face its own normal and the texture once across it. */
     void MakeCube()
     {
-        LitVertex v[24];
+        TexturedLitVertex v[24];
         uint16_t index[36];
         for (int face = 0; face < 6; face++) {
             const int axis = face / 2;
@@ -142,7 +142,7 @@ protected:
         dev_->SetTextureStageState(0, GFX_TSS_COLORARG1, GFX_TA_TEXTURE);
         dev_->SetTextureStageState(0, GFX_TSS_COLORARG2, GFX_TA_DIFFUSE);
         dev_->SetVertexShader(kLitFormat);
-        dev_->SetStreamSource(0, vertices_, sizeof(LitVertex));
+        dev_->SetStreamSource(0, vertices_, sizeof(TexturedLitVertex));
         dev_->SetIndices(indices_, 0);
     }
     void Begin()
@@ -253,14 +253,14 @@ constexpr uint32_t kPaletteFormat = GFX_FVF_XYZB1 | GFX_FVF_LASTBETA_UBYTE4 | GF
 TEST_F(GfxInstancingTest, OnePaletteDrawOfCopiesGivesThePictureOfADrawPerMatrix)
 {
     // The cube copied once for each placement, each copy's vertices naming the palette matrix 1 + its number.
-    LitVertex cube[24];
+    TexturedLitVertex cube[24];
     uint16_t cubeIndex[36];
     std::memcpy(cube, vertices_->bytes.data(), sizeof cube);
     std::memcpy(cubeIndex, indices_->bytes.data(), sizeof cubeIndex);
     std::vector<PaletteVertex> copies;
     std::vector<uint16_t> index;
     for (uint32_t i = 0; i < kInstances; i++) {
-        for (const LitVertex &c : cube)
+        for (const TexturedLitVertex &c : cube)
             copies.push_back({c.x, c.y, c.z, {(uint8_t)(1 + i), 0, 0, 0}, c.nx, c.ny, c.nz, c.u, c.v});
         for (uint16_t k : cubeIndex)
             index.push_back((uint16_t)(k + 24 * i));
@@ -287,7 +287,7 @@ TEST_F(GfxInstancingTest, OnePaletteDrawOfCopiesGivesThePictureOfADrawPerMatrix)
                                                                 12 * kInstances);
             dev_->SetRenderState(GFX_RS_INDEXEDVERTEXBLENDENABLE, 0);
             dev_->SetVertexShader(kLitFormat);
-            dev_->SetStreamSource(0, vertices_, sizeof(LitVertex));
+            dev_->SetStreamSource(0, vertices_, sizeof(TexturedLitVertex));
             dev_->SetIndices(indices_, 0);
             return result;
         });

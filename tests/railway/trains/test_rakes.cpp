@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr float kPiece = kStraightLength;
+constexpr float kPieceLength = kStraightLength;
 
 using Rakes = TrainsTest;
 
@@ -55,8 +55,8 @@ TEST_F(Rakes, AddTrainAtResults)
     EXPECT_EQ(placed.direction, 1u);
     EXPECT_EQ(gRakes.controllerOpen[1], 1u);
     // Its ends are there before the next frame, and it already holds pieces 4 and 5.
-    EXPECT_NEAR(gRakes.ends[1].front.position.x, -5.5f * kPiece, 1e-3f);
-    EXPECT_NEAR(gRakes.ends[1].rear.position.x, -5.5f * kPiece + 12.0f, 1e-3f);
+    EXPECT_NEAR(gRakes.ends[1].front.position.x, -5.5f * kPieceLength, 1e-3f);
+    EXPECT_NEAR(gRakes.ends[1].rear.position.x, -5.5f * kPieceLength + 12.0f, 1e-3f);
     EXPECT_EQ(gTrackLayout.pieces[4].occupancyMask, 2u);
     EXPECT_EQ(gTrackLayout.pieces[5].occupancyMask, 2u);
     EXPECT_EQ(gTrackLayout.pieces[3].occupancyMask, 1u);

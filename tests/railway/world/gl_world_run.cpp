@@ -41,7 +41,7 @@
 
 namespace {
 
-constexpr uint32_t kW = 640, kH = 480;
+constexpr uint32_t kViewW = 640, kViewH = 480;
 
 /** One drawn frame as the test saw it. */
 struct Seen {
@@ -62,7 +62,7 @@ void (*gAfterUpdate)() = nullptr;
 /** A test's look at a frame just drawn (null for none); its answer is kept with the frame. */
 int32_t (*gAfterView)() = nullptr;
 
-int Update(float factor)
+int RunUpdate(float factor)
 {
     if (gViews >= gLastView)
         return 0;
@@ -86,14 +86,14 @@ int View(int view)
 {
     uint32_t mode = gApp.world ? gApp.world->mode : ~0u;
     int r = AppRenderView(view);
-    Seen seen{mode, MKClearColour, std::vector<uint32_t>(kW * kH)};
+    Seen seen{mode, MKClearColour, std::vector<uint32_t>(kViewW * kViewH)};
     if (gAfterView)
         seen.picked = gAfterView();
-    g_pD3DDevice->ReadPixels(0, 0, kW, kH, seen.picture.data());
+    g_pD3DDevice->ReadPixels(0, 0, kViewW, kViewH, seen.picture.data());
     if (const char *dump = getenv("CMX2_GL_WORLD_DUMP")) {
         std::string name = std::string(dump) + "/frame" + std::to_string(gViews) + ".ppm";
         if (FILE *f = fopen(name.c_str(), "wb")) {
-            fprintf(f, "P6 %u %u 255\n", kW, kH);
+            fprintf(f, "P6 %u %u 255\n", kViewW, kViewH);
             for (uint32_t p : seen.picture) {
                 unsigned char rgb[3] = {(unsigned char)(p >> 16), (unsigned char)(p >> 8), (unsigned char)p};
                 fwrite(rgb, 1, 3, f);
@@ -118,7 +118,7 @@ protected:
         gBeforeUpdate = gAfterUpdate = nullptr;
         gAfterView = nullptr;
         gViews = 0;
-        run.Start("cmx2_world_gl_", Update, View, wholeProgram);
+        run.Start("cmx2_world_gl_", RunUpdate, View, wholeProgram);
     }
     void TearDown() override { run.Stop(); }
 
@@ -147,13 +147,13 @@ TEST_F(WorldGL, SplashThenTheLoftThenEveryMode)
 
     // Frame 1: the splash over the whole screen, a picture rather than the clear.
     EXPECT_EQ(gSeen[0].mode, ~0u);
-    EXPECT_GT(Differing(gSeen[0].picture, 0xFF000000), kW * kH / 2);
+    EXPECT_GT(Differing(gSeen[0].picture, 0xFF000000), kViewW * kViewH / 2);
 
     // Frame 4: the front end shows the loft on black.
     const Seen &frontend = gSeen[3];
     EXPECT_EQ(frontend.mode, (uint32_t)WORLD_FRONTEND);
     EXPECT_EQ(frontend.clear, 0xFF000000u);
-    EXPECT_GT(Differing(frontend.picture, 0xFF000000), kW * kH / 10) << "the loft is drawn";
+    EXPECT_GT(Differing(frontend.picture, 0xFF000000), kViewW * kViewH / 10) << "the loft is drawn";
 
     for (size_t i = 4; i < gSeen.size(); i++) {
         const Seen &s = gSeen[i];
@@ -168,7 +168,7 @@ TEST_F(WorldGL, SplashThenTheLoftThenEveryMode)
             // The table view: its own clear colour and no room.
             EXPECT_EQ(s.clear, 0xFF80B080u);
             if (gModeScript[i - 5] == WORLD_TRACK_LAYING) {
-                EXPECT_GT(s.picture.size() - Differing(s.picture, 0xFF80B080), kW * kH / 4);
+                EXPECT_GT(s.picture.size() - Differing(s.picture, 0xFF80B080), kViewW * kViewH / 4);
             }
         } else if (scripted == WORLD_TRAIN_DRIVER) {
             EXPECT_EQ(s.clear, 0xFF203040u) << "the driver's view keeps the clear colour";
@@ -191,15 +191,15 @@ TEST_F(WorldGL, TheLoftAndTheTableShowInEveryFrameNotOnlyTheFirst)
     for (size_t i = 3; i < gSeen.size(); i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(gSeen[i].mode, (uint32_t)WORLD_FRONTEND);
-        const uint32_t wall = gSeen[i].picture[(size_t)120 * kW + kW / 2];
+        const uint32_t wall = gSeen[i].picture[(size_t)120 * kViewW + kViewW / 2];
         EXPECT_TRUE(RgbNear(wall, 0x7D5448, 40)) << std::hex << wall;
-        const uint32_t table = gSeen[i].picture[(size_t)(kH - 8) * kW + kW / 2];
+        const uint32_t table = gSeen[i].picture[(size_t)(kViewH - 8) * kViewW + kViewW / 2];
         EXPECT_FALSE(RgbNear(table, 0x8A6038, 40)) << "bare floor boards where the table stands";
         EXPECT_GT(Differing({table}, 0xFF000000, 0x40), 0u) << std::hex << table;
         uint32_t changed = 0;
         for (size_t k = 0; k < gSeen[i].picture.size(); k++)
             changed += RgbNear(gSeen[i].picture[k], gSeen[3].picture[k], 8) ? 0 : 1;
-        EXPECT_LT(changed, kW * kH / 1000) << "the frame differs from the first";
+        EXPECT_LT(changed, kViewW * kViewH / 1000) << "the frame differs from the first";
     }
 }
 
@@ -275,7 +275,7 @@ int32_t PickDieselAsDrawn()
     for (int c = 0; c < 4; c++)
         clip[c] = side.x * viewProjection.m[c] + side.y * viewProjection.m[4 + c] + side.z * viewProjection.m[8 + c] +
                   viewProjection.m[12 + c];
-    const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * kW, y = (1.0f - clip[1] / clip[3]) * 0.5f * kH;
+    const float x = (clip[0] / clip[3] + 1.0f) * 0.5f * kViewW, y = (1.0f - clip[1] / clip[3]) * 0.5f * kViewH;
     Picker picker;
     picker.SetPickMask(PICKER_RAKES);
     Vector4 origin, direction;
@@ -288,9 +288,9 @@ int32_t PickDieselAsDrawn()
 uint32_t BluePaint(const std::vector<uint32_t> &picture)
 {
     uint32_t n = 0;
-    for (uint32_t y = kH / 4; y < 3 * kH / 4; y++)
-        for (uint32_t x = kW / 4; x < 3 * kW / 4; x++) {
-            const uint32_t p = picture[(size_t)y * kW + x];
+    for (uint32_t y = kViewH / 4; y < 3 * kViewH / 4; y++)
+        for (uint32_t x = kViewW / 4; x < 3 * kViewW / 4; x++) {
+            const uint32_t p = picture[(size_t)y * kViewW + x];
             const int r = (int)(p >> 16 & 0xFF), g = (int)(p >> 8 & 0xFF), b = (int)(p & 0xFF);
             n += b > r + 50 && b > g + 35 ? 1 : 0;
         }
@@ -315,7 +315,7 @@ TEST_F(ProgramGL, TrainsKeepTheirPaintAfterThePointsIndicatorsAndTheTerraforming
     ASSERT_EQ(MKWinMain("-marrik -win"), 0);
     ASSERT_EQ(gSeen.size(), gLastView);
     const uint32_t plain = BluePaint(gSeen[5].picture);
-    EXPECT_GT(plain, kW * kH / 400) << "the blue diesel stands in the view's middle";
+    EXPECT_GT(plain, kViewW * kViewH / 400) << "the blue diesel stands in the view's middle";
     for (uint32_t i = 1; i < kTrainFrameCount; i++) {
         const TrainFrame &f = kTrainFrames[i];
         EXPECT_GT(BluePaint(gSeen[5 + i].picture), plain * 3 / 4)
@@ -337,10 +337,10 @@ TEST_F(ProgramGL, BannerBoxSitsBehindItsText)
     ASSERT_EQ(MKWinMain("-marrik -win"), 0);
     ASSERT_EQ(gSeen.size(), gLastView);
     const std::vector<uint32_t> &picture = gSeen[5].picture;
-    uint32_t top = kH, bottom = 0, left = kW, right = 0;
-    auto at = [&](uint32_t x, uint32_t y) { return picture[(size_t)y * kW + x]; };
-    for (uint32_t y = 0; y < kH; y++)
-        for (uint32_t x = 0; x < kW; x++)
+    uint32_t top = kViewH, bottom = 0, left = kViewW, right = 0;
+    auto at = [&](uint32_t x, uint32_t y) { return picture[(size_t)y * kViewW + x]; };
+    for (uint32_t y = 0; y < kViewH; y++)
+        for (uint32_t x = 0; x < kViewW; x++)
             if (RgbNear(at(x, y), 0xFF0000, 60)) {
                 top = std::min(top, y), bottom = std::max(bottom, y);
                 left = std::min(left, x), right = std::max(right, x);
@@ -348,7 +348,7 @@ TEST_F(ProgramGL, BannerBoxSitsBehindItsText)
     ASSERT_LT(top, bottom) << "a red banner box is drawn";
     auto white = [&](uint32_t y0, uint32_t y1) {
         uint32_t n = 0;
-        for (uint32_t y = y0; y < y1 && y < kH; y++)
+        for (uint32_t y = y0; y < y1 && y < kViewH; y++)
             for (uint32_t x = left; x <= right; x++)
                 n += RgbNear(at(x, y), 0xFFFFFF, 60) ? 1 : 0;
         return n;

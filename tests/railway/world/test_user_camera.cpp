@@ -296,7 +296,7 @@ TEST_F(CameraTest, OverheadClamps)
 }
 
 /** The pixel position of a point of the table plane through the engine camera as the camera last placed it. */
-Vector4 OnScreen(float x, float y, float width, float height)
+Vector4 ScreenPointOf(float x, float y, float width, float height)
 {
     Vector4 p(x, y, 0.0f, 1.0f), view, clip;
     MKTransformPoint4(&view, &g_mkCamera.view, &p);
@@ -320,8 +320,8 @@ TEST_F(CameraTest, OverheadFramingFitsTheTableBetweenTheBars)
             c.SetMode(CAMERA_OVERHEAD);
             FrameOverhead(c, t, view[0], view[1], top, bottom);
             c.Apply();
-            const Vector4 a = OnScreen(t.minX, t.minY, view[0], view[1]);
-            const Vector4 b = OnScreen(t.maxX, t.maxY, view[0], view[1]);
+            const Vector4 a = ScreenPointOf(t.minX, t.minY, view[0], view[1]);
+            const Vector4 b = ScreenPointOf(t.maxX, t.maxY, view[0], view[1]);
             const float left = std::fmin(a.x, b.x), right = std::fmax(a.x, b.x);
             const float high = std::fmin(a.y, b.y), low = std::fmax(a.y, b.y);
             EXPECT_GE(left, 0) << t.maxX << " at " << view[0];
@@ -342,7 +342,7 @@ TEST_F(CameraTest, FramingFromAboveSeesTheWholeTableOrStopsAtTheFloor)
     EXPECT_GT(c.eye.z, kCameraCeiling);
     for (float x : {board.minX, board.maxX})
         for (float y : {board.minY, board.maxY}) {
-            const Vector4 p = OnScreen(x, y, 640, 480);
+            const Vector4 p = ScreenPointOf(x, y, 640, 480);
             EXPECT_GT(p.z, 0) << x << ", " << y;
             EXPECT_TRUE(p.x >= 0 && p.x <= 640 && p.y >= 0 && p.y <= 480) << x << ", " << y;
         }
@@ -627,7 +627,7 @@ TEST_F(CameraTest, WithoutARoomTheKeysKeepTheEyeWhereThePadsTookIt)
 }
 
 /** A camera's view of a point: across and down the view, in halves of its width and height. */
-static void OnScreen(const Vector4 &p, float &across, float &down)
+static void ScreenPointOf(const Vector4 &p, float &across, float &down)
 {
     const float tangent = std::tan(g_mkCameraSettings.fov * 0.5f);
     const Vector4 d = p.Subtract(g_mkCamera.eye);
@@ -654,7 +654,7 @@ TEST_F(CameraTest, AnAttachedCameraShowsItsVehicleEndToEnd)
         for (float end : {-0.5f * length, 0.5f * length}) {
             const Vector4 at = aim.Add(Vector4(end, 0, 0));
             float across = 0, down = 0;
-            OnScreen(at, across, down);
+            ScreenPointOf(at, across, down);
             EXPECT_GT(MKDot3(at.Subtract(c.eye), g_mkCamera.forward), 0.0f) << "the end at " << end;
             EXPECT_LT(std::fabs(across), 0.9f) << "the end at " << end;
             EXPECT_LT(std::fabs(down), 0.9f) << "the end at " << end;
@@ -729,10 +729,10 @@ TEST_F(CameraTest, MoveAndPanShiftTheViewByAboutTheDrag)
                     if (mode == CAMERA_OVERHEAD)
                         c.overhead = Vector4(seen.x, seen.y, -300, 0);
                     c.Apply();
-                    const Vector4 before = OnScreen(seen.x, seen.y, height * 4 / 3, height);
+                    const Vector4 before = ScreenPointOf(seen.x, seen.y, height * 4 / 3, height);
                     c.Steer(pad, dx, dx != 0 ? 0.0f : 40.0f, nullptr);
                     c.Apply();
-                    const Vector4 after = OnScreen(seen.x, seen.y, height * 4 / 3, height);
+                    const Vector4 after = ScreenPointOf(seen.x, seen.y, height * 4 / 3, height);
                     const float moved = std::hypot(after.x - before.x, after.y - before.y);
                     EXPECT_GT(moved, 40.0f * 0.8f);
                     EXPECT_LT(moved, 40.0f * 1.2f);
@@ -776,14 +776,14 @@ TEST_F(CameraTest, EachPadMovesThePlanAndThe3DViewTheSameWay)
             UserCamera c = LookingAtTheTable(mode);
             float x0, y0, x1, y1;
             c.Apply();
-            OnScreen(seen, x0, y0);
+            ScreenPointOf(seen, x0, y0);
             c.Steer(pad, 30, 0, nullptr); // right: the camera goes right, the table slides left
             c.Apply();
-            OnScreen(seen, x1, y1);
+            ScreenPointOf(seen, x1, y1);
             EXPECT_LT(x1, x0);
             c.Steer(pad, -30, -30, nullptr); // up: the camera goes up the view, the table slides down
             c.Apply();
-            OnScreen(seen, x0, y0);
+            ScreenPointOf(seen, x0, y0);
             EXPECT_GT(y0, y1);
         }
     for (uint32_t mode : {(uint32_t)CAMERA_FREE, (uint32_t)CAMERA_OVERHEAD}) {
@@ -806,10 +806,10 @@ TEST_F(CameraTest, ZoomKeepsTheAnchorInPlace)
         UserCamera c = LookingAtTheTable(mode);
         float x0, y0, x1, y1;
         c.Apply();
-        OnScreen(work, x0, y0);
+        ScreenPointOf(work, x0, y0);
         c.Steer(CAMERA_PAD_ZOOM, 0, -40, &work);
         c.Apply();
-        OnScreen(work, x1, y1);
+        ScreenPointOf(work, x1, y1);
         EXPECT_NEAR(x1, x0, 1e-3f);
         EXPECT_NEAR(y1, y0, 1e-3f);
     }
@@ -819,7 +819,7 @@ TEST_F(CameraTest, ZoomKeepsTheAnchorInPlace)
 bool PlanViewShows(UserCamera &c, const Vector4 &p)
 {
     c.Apply();
-    const Vector4 at = OnScreen(p.x, p.y, g_mkDevice.screenWidth, g_mkDevice.screenHeight);
+    const Vector4 at = ScreenPointOf(p.x, p.y, g_mkDevice.screenWidth, g_mkDevice.screenHeight);
     return at.x >= 0 && at.x <= g_mkDevice.screenWidth && at.y >= 0 && at.y <= g_mkDevice.screenHeight;
 }
 
@@ -926,7 +926,7 @@ TEST_F(CameraTest, HomeFramesTheTableFromTheSideTheEyeIsOn)
         EXPECT_NEAR(MKDot3(c.forward, towards), std::sqrt(towards.LengthSquared()), 1.0f) << "looks at the middle";
         float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
         for (const Vector4 &corner : corners) {
-            const Vector4 p = OnScreen(corner.x, corner.y, 640, 480);
+            const Vector4 p = ScreenPointOf(corner.x, corner.y, 640, 480);
             EXPECT_GT(p.z, 0);
             left = std::fmin(left, p.x), right = std::fmax(right, p.x);
             top = std::fmin(top, p.y), bottom = std::fmax(bottom, p.y);

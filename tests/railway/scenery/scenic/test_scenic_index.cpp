@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr Vector4 kUp(0, 0, 1);
+constexpr Vector4 kUpAxis(0, 0, 1);
 
 /** A perspective camera as the engine describes it: six planes with inward normals, the third the far one. */
 struct TestCamera {
@@ -70,7 +70,7 @@ struct TestCamera {
 /** A camera at eye looking along a unit forward direction. */
 TestCamera LookingAlong(const Vector4 &eye, const Vector4 &forward, float halfAngle = 30.0f)
 {
-    Vector4 right = forward.Cross(kUp);
+    Vector4 right = forward.Cross(kUpAxis);
     if (right.LengthSquared() < 1e-6f)
         right = Vector4(1, 0, 0);
     right = right.Normalised();

@@ -17,10 +17,10 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_furnitureLog;
 /** A bank the recording backend never reads: any pointer but null makes the gadgets look up their pictures. */
-char g_bank_stand_in;
-MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
+char g_furnitureBankStandIn;
+MKScene *const g_furnitureBank = reinterpret_cast<MKScene *>(&g_furnitureBankStandIn);
 /** The pad the screen last steered by, -1 none, and whether a drag that began on the interface is held. */
 int32_t g_steered = -1;
 bool g_padHeld = false;
@@ -32,12 +32,12 @@ protected:
         UiTest::SetUp();
         gFurnitureScreen = FurnitureScreenState{};
         ResetFurnitureScreenHooks();
-        g_log.clear();
+        g_furnitureLog.clear();
         g_steered = -1;
         g_padHeld = false;
         FurnitureScreenHooks &h = GetFurnitureScreenHooks();
         h.infoShow = [](uint32_t model, const char *file, int32_t flag) {
-            g_log.push_back("info " + std::to_string(model) + " " + file + " " + std::to_string(flag));
+            g_furnitureLog.push_back("info " + std::to_string(model) + " " + file + " " + std::to_string(flag));
         };
         ScreenPadHooks &pads = GetScreenPadHooks();
         pads.drag = [](float &dx, float &dy) {
@@ -68,7 +68,7 @@ protected:
             std::snprintf(id, sizeof id, "K%02u", k);
             AddFixtureKind(id, k + 1, 0, nullptr);
         }
-        FurnitureScreenBuild(g_bank);
+        FurnitureScreenBuild(g_furnitureBank);
     }
     void ScreenFrame()
     {
@@ -96,7 +96,7 @@ TEST_F(FurnitureScreenTest, ItemsShownFollowTheScreenWidth)
     } cases[] = {{640, 8, 72.5f}, {800, 10, 58.0f}, {1280, 16, 36.25f}, {131, 1, 580.0f}, {60, 1, 580.0f}};
     for (const auto &c : cases) {
         SetScreen(c.width, 480);
-        FurnitureScreenBuild(g_bank);
+        FurnitureScreenBuild(g_furnitureBank);
         EXPECT_EQ(gFurnitureScreen.shown, c.shown) << c.width;
         EXPECT_FLOAT_EQ(gFurnitureScreen.spacing, c.spacing) << c.width;
     }
@@ -206,8 +206,8 @@ TEST_F(FurnitureScreenTest, RightClickOpensHelpAndKeepsTheChosenItem)
     ScreenFrame();
     Pointer(Item(5)->x, y, false, false, true, true);
     ScreenFrame();
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_EQ(g_log[0], "info 6 help/K05.txt 0");
+    ASSERT_EQ(g_furnitureLog.size(), 1u);
+    EXPECT_EQ(g_furnitureLog[0], "info 6 help/K05.txt 0");
     EXPECT_EQ(GetScenicState().chosenKind, 3u);
 }
 
@@ -309,7 +309,7 @@ TEST_F(FurnitureScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)
     InstallFurnitureScreen();
     EXPECT_EQ(GetScreenTable()[SCREEN_FURNITURE].update, FurnitureScreenUpdate);
     FurnitureScreenRelease();
-    GetHudScreenHooks().build[HUD_SCREEN_FURNITURE](g_bank);
+    GetHudScreenHooks().build[HUD_SCREEN_FURNITURE](g_furnitureBank);
     EXPECT_NE(FurnitureArrowsWindow(), nullptr);
     ResetHudScreenHooks();
     ResetFrontScreenHooks();

@@ -34,7 +34,7 @@ struct FakeLayout {
     std::vector<int32_t> scenicItems;
 } g_layout;
 
-fs::path g_folder;
+fs::path g_cartFolder;
 const char *const kTypeTexts[] = {"Q1001  straight", "Q1002  double straight", "Q1003  long straight"};
 
 void FakeHooks()
@@ -78,7 +78,7 @@ void FakeHooks()
 
 std::string PdfPath(const char *document)
 {
-    return (g_folder / (std::string("demo loop - ") + document + ".pdf")).string();
+    return (g_cartFolder / (std::string("demo loop - ") + document + ".pdf")).string();
 }
 
 void AddPieces(uint32_t type, uint32_t count, uint32_t routes, float length)
@@ -96,10 +96,10 @@ protected:
     {
         UiTest::SetUp();
         Fresh();
-        g_folder = fs::temp_directory_path() / ("cmx2_shopping_" + std::to_string(getpid()));
-        fs::remove_all(g_folder);
-        fs::create_directories(g_folder);
-        printSystem = std::make_unique<FakePrintSystem>(g_folder / "no printer");
+        g_cartFolder = fs::temp_directory_path() / ("cmx2_shopping_" + std::to_string(getpid()));
+        fs::remove_all(g_cartFolder);
+        fs::create_directories(g_cartFolder);
+        printSystem = std::make_unique<FakePrintSystem>(g_cartFolder / "no printer");
         PrintSetPathSource(PdfPath);
         ShowScreen(SCREEN_SHOPPING_CART);
     }
@@ -108,7 +108,7 @@ protected:
         PrintSetPathSource(nullptr);
         printSystem.reset();
         ShowScreen(SCREEN_MAIN_MENU);
-        fs::remove_all(g_folder);
+        fs::remove_all(g_cartFolder);
         ShoppingCartRelease();
         ResetShoppingHooks();
         UiTest::TearDown();
@@ -369,7 +369,7 @@ TEST_F(ShoppingCartTest, APrintOnItsWayKeepsTheFrameAndItsOutcomeBelongsToThisSc
     const fs::path pdf = PdfPath(kShoppingDocument);
     const std::string written = "PDF written: " + pdf.filename().string() + " in " + pdf.parent_path().string();
     PrintSetAnswerTime(1000);
-    FakePrintSystem stopped(g_folder / "stopped", {.hangs = "-d"});
+    FakePrintSystem stopped(g_cartFolder / "stopped", {.hangs = "-d"});
     // PRINT returns before the print system has answered, and says the PDF is on its way.
     ShoppingListPrint();
     EXPECT_EQ(PrintSendingNow(), 1) << "PRINT waited for the print system";
@@ -559,8 +559,8 @@ TEST_F(ShoppingCartTest, EveryPrintOutcomeIsToldAndFailuresLogged)
 {
     ShoppingCountAll();
     const fs::path pdf = PdfPath(kShoppingDocument);
-    ExpectEveryPrintOutcomeSaid(g_folder, pdf, ShoppingListPrint, MessageShown, true);
-    ExpectUnwritablePdfSaid(g_folder, pdf, ShoppingListPrint, MessageShown, true);
+    ExpectEveryPrintOutcomeSaid(g_cartFolder, pdf, ShoppingListPrint, MessageShown, true);
+    ExpectUnwritablePdfSaid(g_cartFolder, pdf, ShoppingListPrint, MessageShown, true);
 }
 
 } // namespace

@@ -30,19 +30,19 @@
 
 namespace {
 
-std::vector<std::string> g_log;
+std::vector<std::string> g_tableLog;
 /** A bank the recording backend never reads: any pointer but null makes the gadgets look up their pictures. */
-char g_bank_stand_in;
-MKScene *const g_bank = reinterpret_cast<MKScene *>(&g_bank_stand_in);
+char g_tableBankStandIn;
+MKScene *const g_tableBank = reinterpret_cast<MKScene *>(&g_tableBankStandIn);
 
 /** Scenery that logs the table screen's rebuilds and brushes. */
 class LoggedScenery : public NoWorldScenery {
 public:
-    void TerrainRebuildWithTable() override { g_log.push_back("rebuild"); }
+    void TerrainRebuildWithTable() override { g_tableLog.push_back("rebuild"); }
     void TerrainHeightBrush(float x, float y, float size, int32_t direction) override
     {
-        g_log.push_back("brush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
-                        std::to_string((int)size) + " " + std::to_string(direction));
+        g_tableLog.push_back("brush " + std::to_string((int)x) + " " + std::to_string((int)y) + " " +
+                             std::to_string((int)size) + " " + std::to_string(direction));
     }
 } g_scenery;
 
@@ -53,9 +53,9 @@ protected:
         UiTest::SetUp();
         ResetTableOutlines();
         gTableScreen = TableScreenState{};
-        g_log.clear();
+        g_tableLog.clear();
         SetWorldScenery(&g_scenery);
-        TableScreenBuild(g_bank);
+        TableScreenBuild(g_tableBank);
     }
     void TearDown() override
     {
@@ -104,7 +104,7 @@ TEST_F(TableScreenTest, ButtonsKeepTheirPixelSizeOnATallerScreen)
 {
     for (float h : {480.0f, 960.0f}) {
         SetScreen(640, h);
-        TableScreenBuild(g_bank);
+        TableScreenBuild(g_tableBank);
         UiWindow *w = TableScreenWindow();
         ASSERT_NE(w, nullptr);
         const char *names[] = {"PRESET1", "PRESET2", "PRESET3", "PRESET4", "PRESET5", "PRESET6", "TYPE", "CLE", "UPD"};
@@ -437,13 +437,13 @@ TEST_F(TableScreenTest, LeavingAppliesTheTableAndCentresTheTableCamera)
     gTableRender.changed = 0;
     LeaveTableScreen();
     gApp.tableCamera = nullptr;
-    EXPECT_EQ(g_log, (std::vector<std::string>{"rebuild", "brush 0 0 1 0"}));
+    EXPECT_EQ(g_tableLog, (std::vector<std::string>{"rebuild", "brush 0 0 1 0"}));
     EXPECT_EQ(gTableRender.changed, 1);
     EXPECT_FLOAT_EQ(camera.overhead.x, 200);
     EXPECT_FLOAT_EQ(camera.overhead.y, 50);
     EXPECT_FLOAT_EQ(camera.overhead.z, -300); // the height stays
     ApplyTableToTerrain();                    // without a table camera only the terrain hears of it
-    EXPECT_EQ(g_log.back(), "rebuild");
+    EXPECT_EQ(g_tableLog.back(), "rebuild");
 }
 
 struct PrintedLine {
@@ -526,14 +526,14 @@ TEST_F(TableScreenTest, InstallFillsTheSlotsTheScreenIsReachedThrough)
     ResetTrackDrawHooks();
     InstallTableScreen();
     TableScreenRelease();
-    GetHudScreenHooks().build[HUD_SCREEN_TABLE](g_bank);
+    GetHudScreenHooks().build[HUD_SCREEN_TABLE](g_tableBank);
     EXPECT_NE(TableScreenWindow(), nullptr);
     EXPECT_EQ(GetScreenTable()[SCREEN_TABLE].update, TableScreenUpdate);
     EXPECT_EQ(GetScreenTable()[SCREEN_TABLE].draw, TableScreenDraw);
     EXPECT_EQ(GetTrackDrawHooks().printTableOutlines, PrintTableOutlines);
     AddRectangle(100, -50, 300, 150);
     GetFrontScreenHooks().leaveTableScreen();
-    EXPECT_EQ(g_log.size(), 2u);
+    EXPECT_EQ(g_tableLog.size(), 2u);
     ResetHudScreenHooks();
     ResetFrontScreenHooks();
     ResetTrackDrawHooks();
