@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -65,37 +66,65 @@ bool ProcessEnded(pid_t pid)
     return false;
 }
 
+/** @return the pid the script wrote to FILE once it has (0 if it has not within two minutes); WAITED tells how long
+ *  that took, in counter units */
+pid_t WaitForChildPid(const std::string &file, uint64_t &waited)
+{
+    const uint64_t start = PlatCounterNow();
+    for (int tries = 0; tries < 12000; tries++, PlatSleepMicroseconds(10000)) {
+        std::ifstream in(file);
+        pid_t child = 0;
+        if (in >> child && child > 0) {
+            waited = PlatCounterNow() - start;
+            return child;
+        }
+    }
+    return 0;
+}
+
 TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
 {
-    // The program starts a child of its own that holds the answer pipe, as a script waiting on a service does. It is
-    // given a second or more to say it started: a busy machine is slow to start a shell.
+    // The program starts a child of its own that holds the answer pipe, as a script waiting on a service does. A
+    // busy machine (or this test at the lowest priority beside others) may take seconds to start a shell: the flag
+    // is set only once the child runs, and the case past its time, last, has a limit of several times the slowest
+    // start the cases before it saw.
     const std::string childFile =
         (std::filesystem::temp_directory_path() / ("cmx2_hung_" + std::to_string(getpid()))).string();
-    const std::string script = "echo started; sleep 600 & echo $! > '" + childFile + "'; wait";
+    const std::string script = "echo started; sleep 600 & echo $! > '" + childFile + ".part'; mv '" + childFile +
+                               ".part' '" + childFile + "'; wait";
     const struct {
         const char *name;
         unsigned limitMs;
-        int stopAfterMs; ///< the stop flag is set from another thread after this; -1 never
-    } kCases[] = {{"past its time", 1500, -1}, {"stopped", 0, 1000}, {"stopped before its time", 60000, 1000}};
+        int stopAfterMs; ///< the stop flag is set from another thread this long after the child started; -1 never
+    } kCases[] = {{"stopped", 0, 1000}, {"stopped before its time", 60000, 1000}, {"past its time", 1500, -1}};
+    uint64_t slowestStart = 0;
     for (const auto &c : kCases) {
+        std::filesystem::remove(childFile);
+        std::filesystem::remove(childFile + ".part");
         std::atomic<int> stop{0};
         uint64_t stoppedAt = 0;
         const uint64_t start = PlatCounterNow();
         std::thread stopper([&] {
             if (c.stopAfterMs < 0)
                 return;
+            uint64_t waited = 0;
+            if (WaitForChildPid(childFile, waited))
+                slowestStart = std::max(slowestStart, waited);
             PlatSleepMicroseconds(c.stopAfterMs * 1000ull);
             stoppedAt = PlatCounterNow();
             stop = 1;
         });
+        const unsigned limitMs = c.stopAfterMs >= 0
+                                     ? c.limitMs
+                                     : std::max<unsigned>(c.limitMs, (unsigned)(4 * slowestStart / 1000));
         const char *const argv[] = {"sh", "-c", script.c_str(), nullptr};
         char output[64] = "x";
-        const PlatProgramResult ran = PlatRunProgram(argv, output, sizeof output, c.limitMs, &stop);
+        const PlatProgramResult ran = PlatRunProgram(argv, output, sizeof output, limitMs, &stop);
         const uint64_t took = PlatCounterNow() - start;
         stopper.join();
         EXPECT_EQ(ran.end, PLAT_PROGRAM_NO_ANSWER) << c.name;
         // Bounded by the time that passed until the limit or the flag, which a busy machine stretches.
-        const uint64_t due = c.stopAfterMs >= 0 ? stoppedAt - start : c.limitMs * 1000ull;
+        const uint64_t due = c.stopAfterMs >= 0 ? stoppedAt - start : limitMs * 1000ull;
         EXPECT_LT(took, due + 5000000u) << c.name;
         EXPECT_STREQ(output, "started\n") << c.name;
         std::ifstream file(childFile);
@@ -103,6 +132,7 @@ TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
         ASSERT_TRUE(file >> child) << c.name;
         EXPECT_TRUE(ProcessEnded(child)) << c.name << ": the program's own child still runs";
         std::filesystem::remove(childFile);
+        std::filesystem::remove(childFile + ".part");
     }
 }
 
