@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        MKSetLogLevel(-2);
+        logLevel_ = MKSetLogLevel(-2); // given back as found: the tests run after these log at it
         WorldSceneReset();
         MKSetModelLoadScale(0.02f);
         MKSetModelLoadOffset(10, 20, 30, 0);
@@ -36,7 +36,7 @@ protected:
     {
         WorldSceneReset();
         MKScenesReset();
-        MKSetLogLevel(0);
+        MKSetLogLevel(logLevel_);
         RenderTest::TearDown();
     }
     /** Hands block data to a handler the way the loader does: a header with the size and word. */
@@ -52,6 +52,7 @@ protected:
     int Model(uint32_t number) const { return MKSceneModelByIndex(scene_, number); }
 
     MKScene *scene_ = nullptr;
+    int logLevel_ = 0;
 };
 
 /** A root with two leaves below it. */
