@@ -66,20 +66,16 @@ bool ProcessEnded(pid_t pid)
     return false;
 }
 
-/** @return the pid the script wrote to FILE once it has (0 if it has not within two minutes); WAITED tells how long
- *  that took, in counter units */
-pid_t WaitForChildPid(const std::string &file, uint64_t &waited)
+/** @return the process id a file holds once a program has written it there, within SECONDS (20); 0 when none came */
+pid_t PidWrittenTo(const std::string &file, int seconds = 20)
 {
-    const uint64_t start = PlatCounterNow();
-    for (int tries = 0; tries < 12000; tries++, PlatSleepMicroseconds(10000)) {
+    pid_t pid = 0;
+    for (int tries = 0; tries < seconds * 100 && pid == 0; tries++) {
         std::ifstream in(file);
-        pid_t child = 0;
-        if (in >> child && child > 0) {
-            waited = PlatCounterNow() - start;
-            return child;
-        }
+        if (!(in >> pid))
+            PlatSleepMicroseconds(10000);
     }
-    return 0;
+    return pid;
 }
 
 TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
@@ -107,9 +103,9 @@ TEST(System, AProgramPastItsTimeOrStoppedIsKilledWithWhatItStarted)
         std::thread stopper([&] {
             if (c.stopAfterMs < 0)
                 return;
-            uint64_t waited = 0;
-            if (WaitForChildPid(childFile, waited))
-                slowestStart = std::max(slowestStart, waited);
+            const uint64_t waiting = PlatCounterNow();
+            if (PidWrittenTo(childFile, 120))
+                slowestStart = std::max(slowestStart, PlatCounterNow() - waiting);
             PlatSleepMicroseconds(c.stopAfterMs * 1000ull);
             stoppedAt = PlatCounterNow();
             stop = 1;
@@ -168,18 +164,6 @@ std::string FreshFile(const char *tag)
         (std::filesystem::temp_directory_path() / (std::string(tag) + std::to_string(getpid()))).string();
     std::filesystem::remove(file);
     return file;
-}
-
-/** @return the process id a file holds once a program has written it there, within 20 s; 0 when none came */
-pid_t PidWrittenTo(const std::string &file)
-{
-    pid_t pid = 0;
-    for (int tries = 0; tries < 2000 && pid == 0; tries++) {
-        std::ifstream in(file);
-        if (!(in >> pid))
-            PlatSleepMicroseconds(10000);
-    }
-    return pid;
 }
 
 // A program killed while it waits on a program it runs takes that program with it.
